@@ -1,0 +1,21 @@
+# Checks that a run-time module exports exactly the expected dynamic symbols.
+# -DLIB=<file> -DEXPORTS=<comma separated names>
+execute_process(COMMAND nm -D --defined-only ${LIB}
+  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REPLACE "," ";" expected "${EXPORTS}")
+list(SORT expected)
+string(REPLACE "\n" ";" lines "${out}")
+set(found "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] +([^ ]+)$")
+    list(APPEND found "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(SORT found)
+if(NOT found STREQUAL expected)
+  message(FATAL_ERROR "${LIB} exports [${found}], expected exactly [${expected}]")
+endif()
+message(STATUS "${LIB} exports exactly [${found}]")

@@ -1,0 +1,48 @@
+// Safe file writing: a file that a person would miss is written to a
+// temporary file in the same folder, flushed, and renamed over the old one.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velta::platform {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes the whole content; on any failure the old file stays as it was and
+// FileError names the file. Missing parent folders are created.
+void WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> content);
+void WriteFileAtomic(const std::filesystem::path& file, std::string_view content);
+
+// Reads a whole file; FileError when it cannot be read or is larger than
+// max_size bytes.
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file,
+                                   uint64_t max_size = uint64_t{1} << 31);
+
+// An exclusive advisory lock (flock) on a lock file, held for the lifetime of
+// the object. The lock file is created when missing and never removed.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& lock_file);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Whether a plain file name (no folder part, no "..", not empty) may be used
+// inside a folder. Names that come from data go through this check.
+bool IsPlainFileName(std::u16string_view name);
+bool IsPlainFileName(std::string_view name);
+
+}  // namespace velta::platform

@@ -1,0 +1,70 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/testing/temp_dir.h"
+
+namespace fs = std::filesystem;
+using velta::platform::FileError;
+using velta::platform::IsPlainFileName;
+using velta::platform::ReadFileBytes;
+using velta::platform::WriteFileAtomic;
+using velta::testing::TempDir;
+
+TEST(Files, AtomicWriteReplacesContentKeepsModeAndLeavesNoTemporaries) {
+  TempDir dir;
+  const fs::path file = dir / "sub" / "folder" / "project.vpj";
+  WriteFileAtomic(file, std::string_view("first"));
+  fs::permissions(file, fs::perms(0600), fs::perm_options::replace);
+  WriteFileAtomic(file, std::string_view("second, longer"));
+  const auto bytes = ReadFileBytes(file);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "second, longer");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0600));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(file.parent_path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(Files, FailedWriteKeepsTheOldFile) {
+  TempDir dir;
+  const fs::path file = dir / "a.txt";
+  WriteFileAtomic(file, std::string_view("old"));
+  // A folder in place of the target: the rename fails, the folder stays.
+  const fs::path blocked = dir / "blocked";
+  fs::create_directories(blocked / "inner");
+  EXPECT_THROW(WriteFileAtomic(blocked, std::string_view("new")), FileError);
+  EXPECT_TRUE(fs::is_directory(blocked / "inner"));
+  const auto bytes = ReadFileBytes(file);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old");
+}
+
+TEST(Files, ReadChecksKindAndSize) {
+  TempDir dir;
+  const fs::path file = dir / "f";
+  WriteFileAtomic(file, std::string_view("12345"));
+  EXPECT_EQ(ReadFileBytes(file, 5).size(), 5u);
+  EXPECT_THROW(ReadFileBytes(file, 4), FileError);
+  EXPECT_THROW(ReadFileBytes(dir / "missing"), FileError);
+  EXPECT_THROW(ReadFileBytes(dir.path()), FileError);
+}
+
+TEST(Files, PlainFileNames) {
+  struct Case {
+    const char16_t* name;
+    bool plain;
+  };
+  const Case cases[] = {
+      {u"Anker_M8.jpg", true},       {u"Zulassung ETA-01.pdf", true}, {u"", false},
+      {u".", false},                 {u"..", false},                  {u"../etc/passwd", false},
+      {u"a/b.jpg", false},           {u"a\\b.jpg", false},            {u"/abs.jpg", false},
+      {u"C:evil.jpg", false},        {u"..hidden", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPlainFileName(std::u16string_view(c.name)), c.plain);
+  }
+  EXPECT_FALSE(IsPlainFileName(std::string_view("a/b")));
+  EXPECT_TRUE(IsPlainFileName(std::string_view("b.jpg")));
+}

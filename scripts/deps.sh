@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing Velta need.
+# Sourced by run.sh and test.sh; installs only what is missing.
+set -euo pipefail
+
+VELTA_PACKAGES=(
+  cmake ninja-build pkg-config ccache g++ make file binutils
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
+  xvfb xauth
+  libqpdf-dev qpdf libcrypto++-dev nlohmann-json3-dev libpugixml-dev
+  libcurl4-openssl-dev libpcre2-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev
+  fonts-dejavu-core fonts-liberation2 poppler-utils
+)
+
+velta_install_packages() {
+  local missing=()
+  local p
+  for p in "${VELTA_PACKAGES[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  if [ "${#missing[@]}" -eq 0 ]; then
+    echo "All build packages are installed."
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}

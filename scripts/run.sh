@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, stages the sample installation under
+# build/stage and starts the main program on it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+velta_install_packages
+
+cmake --preset default
+cmake --build --preset default -j "$(nproc)"
+cmake --build --preset default --target velta_stage
+
+export VELTA_ROOT="$PWD/build/stage"
+echo "Sample installation staged in $VELTA_ROOT:"
+(cd "$VELTA_ROOT" && find . -mindepth 1 | sort | sed 's|^\./|  |')
+
+main="$VELTA_ROOT/bin/Veltaplan"
+if [ -x "$main" ]; then
+  exec "$main" "$@"
+else
+  echo "The main program Veltaplan is not built yet; nothing to start."
+fi
