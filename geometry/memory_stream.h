@@ -1,0 +1,80 @@
+// A growable in-memory byte stream with a position, the carrier of the list
+// and matrix records. Numbers are little-endian. Reads past the end raise
+// StreamReadError and leave the position where it was.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velta::geo {
+
+class StreamReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class MemoryStream {
+ public:
+  MemoryStream() = default;
+  explicit MemoryStream(std::vector<uint8_t> bytes) : buf_(std::move(bytes)) {}
+
+  const std::vector<uint8_t>& Bytes() const { return buf_; }
+  size_t Size() const { return buf_.size(); }
+  // Truncates or zero-extends; the position is kept within the new size.
+  void SetSize(size_t n) {
+    buf_.resize(n);
+    if (pos_ > n) pos_ = n;
+  }
+  size_t Position() const { return pos_; }
+  void Seek(size_t pos) {
+    if (pos > buf_.size()) throw StreamReadError("seek past the end of the stream");
+    pos_ = pos;
+  }
+  size_t Remaining() const { return buf_.size() - pos_; }
+
+  // Throws unless `count` items of `item_size` bytes can still be read.
+  void NeedItems(int64_t count, size_t item_size) const {
+    if (count < 0) throw StreamReadError("negative count in the stream");
+    if (item_size != 0 && static_cast<uint64_t>(count) > Remaining() / item_size)
+      throw StreamReadError("count larger than the data left in the stream");
+  }
+
+  void Write(const void* data, size_t n) {
+    if (pos_ + n > buf_.size()) buf_.resize(pos_ + n);
+    if (n) std::memcpy(buf_.data() + pos_, data, n);
+    pos_ += n;
+  }
+  void Read(void* data, size_t n) {
+    if (n > Remaining()) throw StreamReadError("unexpected end of the stream");
+    if (n) std::memcpy(data, buf_.data() + pos_, n);
+    pos_ += n;
+  }
+
+  void WriteU8(uint8_t v) { Write(&v, 1); }
+  void WriteU16(uint16_t v) { Write(&v, 2); }
+  void WriteI32(int32_t v) { Write(&v, 4); }
+  void WriteF64(double v) { Write(&v, 8); }
+  uint8_t ReadU8() { return Get<uint8_t>(); }
+  uint16_t ReadU16() { return Get<uint16_t>(); }
+  int32_t ReadI32() { return Get<int32_t>(); }
+  double ReadF64() { return Get<double>(); }
+
+ private:
+  template <typename T>
+  T Get() {
+    T v;
+    Read(&v, sizeof v);
+    return v;
+  }
+  std::vector<uint8_t> buf_;
+  size_t pos_ = 0;
+};
+
+static_assert(std::endian::native == std::endian::little, "the stream records assume a little-endian host");
+
+}  // namespace velta::geo
