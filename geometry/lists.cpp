@@ -13,6 +13,17 @@ constexpr double kMinSeed = 2147483647.0;
 constexpr double kMaxSeed = -2147483647.0;
 constexpr uint8_t kVertexListTag = 95;
 constexpr size_t kVertexRecordMin = 100;  // a record without handle text
+
+// Smallest or largest coordinate, the search seeded with +-2147483647 so that
+// an empty set yields the seed.
+double Extreme(const TPoint3D* p, int32_t n, double TPoint3D::*field, bool min) {
+  double r = min ? kMinSeed : kMaxSeed;
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = p[i].*field;
+    if (min ? v < r : v > r) r = v;
+  }
+  return r;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- TCAD_List
@@ -114,20 +125,12 @@ int32_t TPoint3DList::IndexOf(const TPoint3D& value) const {
   return found;
 }
 
-#define VELTA_LIST_EXTREME(NAME, FIELD, SEED, CMP)          \
-  double TPoint3DList::NAME() const {                       \
-    double r = SEED;                                        \
-    for (int32_t i = 0; i < FCount; ++i)                    \
-      if (FItems[i].FIELD CMP r) r = FItems[i].FIELD;       \
-    return r;                                               \
-  }
-VELTA_LIST_EXTREME(MinX, x, kMinSeed, <)
-VELTA_LIST_EXTREME(MinY, y, kMinSeed, <)
-VELTA_LIST_EXTREME(MinZ, z, kMinSeed, <)
-VELTA_LIST_EXTREME(MaxX, x, kMaxSeed, >)
-VELTA_LIST_EXTREME(MaxY, y, kMaxSeed, >)
-VELTA_LIST_EXTREME(MaxZ, z, kMaxSeed, >)
-#undef VELTA_LIST_EXTREME
+double TPoint3DList::MinX() const { return Extreme(FItems.data(), FCount, &TPoint3D::x, true); }
+double TPoint3DList::MinY() const { return Extreme(FItems.data(), FCount, &TPoint3D::y, true); }
+double TPoint3DList::MinZ() const { return Extreme(FItems.data(), FCount, &TPoint3D::z, true); }
+double TPoint3DList::MaxX() const { return Extreme(FItems.data(), FCount, &TPoint3D::x, false); }
+double TPoint3DList::MaxY() const { return Extreme(FItems.data(), FCount, &TPoint3D::y, false); }
+double TPoint3DList::MaxZ() const { return Extreme(FItems.data(), FCount, &TPoint3D::z, false); }
 
 TPoint3D TPoint3DList::GetCenter() const {
   TPoint3D s{};
@@ -437,20 +440,12 @@ void TCubePoints::Initialize(const TPoint3D& emin, const TPoint3D& emax) {
   std::copy(c.begin(), c.end(), FPoints.begin());
 }
 
-#define VELTA_CUBE_EXTREME(NAME, FIELD, SEED, CMP) \
-  double TCubePoints::NAME() const {               \
-    double r = SEED;                               \
-    for (const TPoint3D& p : FPoints)              \
-      if (p.FIELD CMP r) r = p.FIELD;              \
-    return r;                                      \
-  }
-VELTA_CUBE_EXTREME(MinX, x, kMinSeed, <)
-VELTA_CUBE_EXTREME(MinY, y, kMinSeed, <)
-VELTA_CUBE_EXTREME(MinZ, z, kMinSeed, <)
-VELTA_CUBE_EXTREME(MaxX, x, kMaxSeed, >)
-VELTA_CUBE_EXTREME(MaxY, y, kMaxSeed, >)
-VELTA_CUBE_EXTREME(MaxZ, z, kMaxSeed, >)
-#undef VELTA_CUBE_EXTREME
+double TCubePoints::MinX() const { return Extreme(FPoints.data(), 8, &TPoint3D::x, true); }
+double TCubePoints::MinY() const { return Extreme(FPoints.data(), 8, &TPoint3D::y, true); }
+double TCubePoints::MinZ() const { return Extreme(FPoints.data(), 8, &TPoint3D::z, true); }
+double TCubePoints::MaxX() const { return Extreme(FPoints.data(), 8, &TPoint3D::x, false); }
+double TCubePoints::MaxY() const { return Extreme(FPoints.data(), 8, &TPoint3D::y, false); }
+double TCubePoints::MaxZ() const { return Extreme(FPoints.data(), 8, &TPoint3D::z, false); }
 
 void TCubePoints::Transform(const Matrix& m) {
   for (TPoint3D& p : FPoints) p = TransformPointAffine(m, p);
