@@ -1,0 +1,43 @@
+// Errors of the design libraries and the value guards every verification
+// uses. A non-finite value must never reach a result: a NaN compares false
+// and would pass as "verified".
+#pragma once
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace velta::calc {
+
+// A value of the design run cannot be computed (a division by a zero
+// resistance or distance, a root of a negative value, an input outside the
+// range the design method knows).
+class ECalculationError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The catalogue values of the chosen anchor do not allow the verification
+// (for example a steel resistance of 0 while the anchor is loaded).
+class ECatalogueDataError : public ECalculationError {
+ public:
+  using ECalculationError::ECalculationError;
+};
+
+// Tolerance below which a value counts as zero.
+inline constexpr double kZeroTolerance = 1e-12;
+
+inline bool IsZero(double v) { return std::fabs(v) <= kZeroTolerance; }
+
+// Returns v, or raises ECalculationError naming the value when it is NaN or
+// infinite.
+inline double CheckFinite(double v, std::string_view name) {
+  if (!std::isfinite(v)) {
+    throw ECalculationError("calculation error: the value " + std::string(name) +
+                            " is not a finite number");
+  }
+  return v;
+}
+
+}  // namespace velta::calc

@@ -1,0 +1,875 @@
+#include "calc/etag/etag_design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "calc/etag/calc_error.h"
+#include "calc/etag/equations.h"
+#include "platform/numeric.h"
+
+namespace velta::calc {
+
+namespace R = ids;
+
+void CheckFireDuration(int32_t feuer) {
+  if (feuer == 0 || feuer == 30 || feuer == 60 || feuer == 90 || feuer == 120) return;
+  throw ECalculationError("calculation error: the fire duration of " + std::to_string(feuer) +
+                          " minutes is not one of 0, 30, 60, 90 and 120 minutes");
+}
+
+double PsireV(const EtagMaterial& m) {
+  if (!m.gerissen) return 1.0;
+  if (m.engmaschigeBewehrung) return 1.4;
+  if (m.geradeBewehrung) return 1.2;
+  return 1.0;
+}
+
+EtagDesign::EtagDesign(const EtagInput& in, DesignResults& out)
+    : in_(in), out_(out), option_(in.l.optionMaxTragfaehigkeit) {}
+
+void EtagDesign::SetOption(bool v) {
+  option_ = v;
+  out_.optionMaxTragfaehigkeit = v;
+}
+
+double EtagDesign::MaxZugkraft() const {
+  double m = 0;
+  const int n = in_.l.bemessungswerte ? 1 : 3;
+  for (const AnchorData& a : in_.g.anchors) {
+    for (int j = 0; j < n; ++j) m = std::max(m, a.f[j].n);
+  }
+  return m;
+}
+
+double EtagDesign::MaxQuerkraft() const {
+  double m = 0;
+  const int n = in_.l.bemessungswerte ? 1 : 3;
+  for (const AnchorData& a : in_.g.anchors) {
+    for (int j = 0; j < n; ++j) m = std::max(m, std::fabs(a.f[j].v));
+  }
+  return m;
+}
+
+double EtagDesign::ResultierendeQuerkraft(int i) const {
+  if (i < 0 || i >= kMaxCombinations) return 0.0;
+  return std::sqrt(in_.l.qy[i] * in_.l.qy[i] + in_.l.qz[i] * in_.l.qz[i]);
+}
+
+double EtagDesign::Decisive(const std::function<double(int)>& routine) {
+  double best = 0;
+  int decisive = 0;
+  for (int i = 0; i < AnzahlKombinationen(); ++i) {
+    const double u = routine(i);
+    if (u > best) {
+      best = u;
+      decisive = i;
+    }
+  }
+  return routine(decisive);
+}
+
+void EtagDesign::RaiseMax(double u) {
+  const double cur = out_.ergebnis.Get(R::MaxAuslastung);
+  out_.ergebnis.Set(R::MaxAuslastung, std::max(cur, u));
+}
+
+double EtagDesign::FireValue(double v0, double v30, double v60, double v90, double v120) const {
+  const int32_t t = in_.m.feuer;
+  if (t == 0) return v0;
+  if (t >= 1 && t <= 30) return v30;
+  if (t >= 31 && t <= 60) return v60;
+  if (t >= 61 && t <= 90) return v90;
+  if (t >= 91 && t <= 120) return v120;
+  return 0.0;
+}
+
+void EtagDesign::Berechnung() {
+  CheckFireDuration(in_.m.feuer);
+  out_.ergebnis.Set(R::MaxAuslastung, 0.0);
+  out_.ergebnis.Set(R::Nsdh, MaxZugkraft());
+  NachweisStahlversagenZug();
+  NachweisHerausziehen();
+  NachweisBetonausbruch();
+  NachweisSpalten();
+  out_.ergebnis.Set(R::Vsdh, MaxQuerkraft());
+  NachweisStahlversagenOhneHebelarm();
+  NachweisStahlversagenMitHebelarm();
+  NachweisPryoutGruppe();
+  NachweisPryoutEinzelduebel();
+  NachweisBetonkantenbruch();
+  NachweisInteraktion();
+}
+
+// ---------------------------------------------------------------- tension
+
+void EtagDesign::NachweisStahlversagenZug() {
+  const EtagProduct& p = in_.p;
+  const double nsdh = out_.ergebnis.Get(R::Nsdh);
+  const double gamma = Gamma(p.gammaMs);
+  const double nrks = FireValue(p.nrks, p.nrksfi30, p.nrksfi60, p.nrksfi90, p.nrksfi120);
+  out_.ergebnis.Set(R::Nrks_erg, nrks);
+  double beta = 0;
+  if (IsZero(nrks)) {
+    if (!IsZero(nsdh)) {
+      throw ECatalogueDataError(
+          "catalogue data error: the anchor has no steel tension resistance N_Rk,s "
+          "for this design although it carries tension");
+    }
+  } else {
+    beta = CheckFinite(Utilisation(nsdh, nrks, gamma), "steel tension utilisation");
+  }
+  out_.ergebnis.Set(R::MaxAuslastung_Stahlversagen, beta);
+  RaiseMax(beta);
+  ValueSet& o = out_.stahlversagen;
+  o.Set(R::stahl::GammaMs, gamma);
+  o.Set(R::stahl::NRksh, nrks);
+  o.Set(R::stahl::NRdsh, nrks / gamma);
+  o.Set(R::stahl::NSdh, nsdh / 1000.0);
+  o.Set(R::stahl::BetaN, beta);
+  o.SetBool(R::IsRelevant, true);
+}
+
+double EtagDesign::GetNrkp(int32_t t) const {
+  const EtagProduct& p = in_.p;
+  if (t == 30 && p.nrkpfi30 != 0) return p.nrkpfi30;
+  if (t == 60 && p.nrkpfi60 != 0) return p.nrkpfi60;
+  if (t == 90 && p.nrkpfi90 != 0) return p.nrkpfi90;
+  if (t == 120 && p.nrkpfi120 != 0) return p.nrkpfi120;
+  const bool thick = in_.g.dicke >= p.mind;
+  double base;
+  const bool normal = (in_.l.shortTimeTemperature <= 80 && in_.l.longTimeTemperature <= 50) ||
+                      IsZero(p.nrkp72120);
+  if (normal) {
+    if (thick) {
+      base = (option_ && p.nrkpMaxN > 0) ? p.nrkpMaxN : p.nrkp;
+    } else {
+      base = p.nrkpMind;
+    }
+  } else {
+    base = thick ? p.nrkp72120 : p.nrkp72120Mind;
+  }
+  if (t >= 1 && t <= 90) return base * 0.25;
+  if (t == 120) return base * 0.2;
+  return base;
+}
+
+void EtagDesign::NachweisHerausziehen() {
+  const EtagProduct& p = in_.p;
+  const double nsdh = out_.ergebnis.Get(R::Nsdh);
+  SetOption(false);
+  double nrkp = GetNrkp(in_.m.feuer);
+  out_.ergebnis.Set(R::Nrkp_erg, nrkp);
+  const double gamma = Gamma(p.gammaMp);
+  const double psic = in_.m.psiBeton;
+  if (std::fabs(nrkp) <= 1e-5 || IsZero(psic) || IsZero(p.gammaMp)) {
+    out_.ergebnis.Set(R::MaxAuslastung_Herausziehen, 0.0);
+    out_.herausziehen.SetBool(R::IsRelevant, false);
+    return;
+  }
+  double beta = Utilisation(nsdh, psic * nrkp, gamma);
+  if (beta > 100 && (p.nrkpMaxN > 0 || p.scrspMaxN > 0)) {
+    SetOption(true);
+    nrkp = GetNrkp(in_.m.feuer);
+    out_.ergebnis.Set(R::Nrkp_erg, nrkp);
+    beta = IsZero(nrkp) ? 0.0 : Utilisation(nsdh, psic * nrkp, gamma);
+  }
+  CheckFinite(beta, "pull-out utilisation");
+  out_.ergebnis.Set(R::MaxAuslastung_Herausziehen, beta);
+  RaiseMax(beta);
+  ValueSet& o = out_.herausziehen;
+  o.SetBool(R::IsRelevant, true);
+  o.Set(R::herausziehen::NRkph, nrkp);
+  o.Set(R::herausziehen::Psic, psic);
+  o.Set(R::herausziehen::GammaMp, gamma);
+  o.Set(R::herausziehen::NRdph, psic * nrkp / gamma);
+  o.Set(R::herausziehen::NSdh, nsdh / 1000.0);
+  o.Set(R::herausziehen::BetaN, beta);
+}
+
+void EtagDesign::NachweisBetonausbruch() {
+  const double u =
+      in_.p.alternativBetonausbruch
+          ? Decisive([this](int i) { return BetonausbruchAlternativKombination(i); })
+          : Decisive([this](int i) { return BetonausbruchKombination(i); });
+  out_.ergebnis.Set(R::MaxAuslastung_Betonausbruch, u);
+  RaiseMax(u);
+}
+
+Point2 EtagDesign::TensionEccentricity(int i) {
+  SetSchwerpunktZugkraft(out_.ergebnis, i, SchwerpunktZugkraft(in_.g, i));
+  SetSchwerpunktZugduebel(out_.ergebnis, i, SchwerpunktZugduebel(in_.g, i));
+  Point2 zk, zd;
+  GetSchwerpunktZugkraft(out_.ergebnis, i, zk);
+  GetSchwerpunktZugduebel(out_.ergebnis, i, zd);
+  return {zk.x - zd.x, zk.y - zd.y};
+}
+
+double EtagDesign::CMinN(int i) const {
+  int32_t c = kMaxInt;
+  for (int k = 0; k < 4; ++k) c = std::min(c, RandabstandN(in_.g, i, k));
+  return c;
+}
+
+double EtagDesign::NarrowHef(double cmax) const {
+  const EtagProduct& p = in_.p;
+  const double hef = p.hef;
+  const double h = std::max(cmax / p.ccrn * hef, MaxAchsAbstand(in_.g, p.scrn) / p.scrn * hef);
+  return CheckFinite(h, "reduced embedment depth h_ef'");
+}
+
+double EtagDesign::BetonausbruchKombination(int i) {
+  const EtagProduct& p = in_.p;
+  const EtagMaterial& m = in_.m;
+  out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
+  const Point2 e = TensionEccentricity(i);
+  const NearEdges near = AnzahlNaheRaender(in_.g, i, p.ccrn);
+
+  const double k1 = K1Cone();
+  const double hef = p.hef;
+  double n0, s, c, hefUsed;
+  if (near.count < 3 || m.feuer > 0) {
+    n0 = NRkc0(k1, m.fckCube, hef);
+    s = p.scrn;
+    c = p.ccrn;
+    const int32_t t = m.feuer;
+    if (t == 30 || t == 60 || t == 90 || t == 120) {
+      const double fire = t == 30 ? p.nrkc0fi30
+                          : t == 60 ? p.nrkc0fi60
+                          : t == 90 ? p.nrkc0fi90
+                                    : p.nrkc0fi120;
+      if (!IsZero(fire)) {
+        n0 = fire;
+      } else {
+        n0 = n0 * std::min(1.0, hef / 200.0);
+        if (t == 120) n0 *= 0.8;
+      }
+      s = 4.0 * hef;
+      c = 2.0 * hef;
+    }
+    hefUsed = hef;
+  } else {
+    hefUsed = NarrowHef(near.cmax);
+    s = p.scrn * hefUsed / hef;
+    c = p.ccrn * hefUsed / hef;
+    n0 = NRkc0(k1, m.fckCube, hefUsed);
+  }
+  CheckFinite(n0, "N0_Rk,c");
+  out_.ergebnis.Set(R::Nrkc0, n0);
+  const double a0 = s * s * 0.01;
+  const double a = CalcAcN(in_.g, i, s);
+  const double psis = CheckFinite(PsiSN(CMinN(i), c), "psi_s,N");
+  const double psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,N");
+  const double psire = PsiReN(m.dicht, hefUsed);
+  const double nrkc = CheckFinite(n0 * (a / a0) * psis * psire * psiec, "N_Rk,c");
+  out_.ergebnis.Set(R::Acn0, a0);
+  out_.ergebnis.Set(R::Acn, a);
+  out_.ergebnis.Set(R::Psisn, psis);
+  out_.ergebnis.Set(R::Psiecn, psiec);
+  out_.ergebnis.Set(R::Psiren, psire);
+  out_.ergebnis.Set(R::Nrkc, nrkc);
+  const double gamma = Gamma(p.gammaMc);
+  const double nsdg = out_.ergebnis.Get(R::Nsdg);
+  const double beta =
+      std::fabs(nrkc) <= 1e-6 ? 0.0 : CheckFinite(Utilisation(nsdg, nrkc, gamma),
+                                                  "concrete cone utilisation");
+  ValueSet& o = out_.betonausbruch;
+  o.Set(R::beton::k1, k1);
+  o.Set(R::beton::hef, hefUsed);
+  o.Set(R::beton::fckcube, m.fckCube);
+  o.Set(R::beton::NRkc0, n0);
+  o.Set(R::beton::AcN, a);
+  o.Set(R::beton::AcN0, a0);
+  o.Set(R::beton::PsisN, psis);
+  o.Set(R::beton::PsireN, psire);
+  o.Set(R::beton::PsiecN, psiec);
+  o.Set(R::beton::NRkcg, nrkc);
+  o.Set(R::beton::GammaMc, gamma);
+  o.Set(R::beton::NRdcg, nrkc / gamma);
+  o.Set(R::beton::NSdg, nsdg / 1000.0);
+  o.Set(R::beton::BetaN, beta);
+  return beta;
+}
+
+double EtagDesign::BetonausbruchAlternativKombination(int i) {
+  const EtagProduct& p = in_.p;
+  const EtagMaterial& m = in_.m;
+  out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
+  const Point2 e = TensionEccentricity(i);
+  const NearEdges near = AnzahlNaheRaender(in_.g, i, p.ccrn);
+  const double hef = p.hef;
+  const double cmin = CMinN(i);
+
+  // Value based on the pull-out resistance.
+  double hef1, s1, c1, n01;
+  if (near.count > 2) {
+    hef1 = NarrowHef(near.cmax);
+    s1 = p.scrn * hef1 / hef;
+    c1 = p.ccrn * hef1 / hef;
+    n01 = GetNrkp(0) * hef1 / hef;
+  } else {
+    hef1 = hef;
+    s1 = p.scrn;
+    c1 = p.ccrn;
+    n01 = GetNrkp(0);
+  }
+  const double a1 = CalcAcN(in_.g, i, s1);
+  const double a01 = s1 * s1 * 0.01;
+  const double psis1 = PsiSN(cmin, c1);
+  const double psire1 = PsiReN(m.dicht, hef1);
+  const double psiec1 = PsiEcN(e.x, e.y, s1);
+  const double n1 = CheckFinite(n01 * a1 / a01 * psis1 * psire1 * psiec1, "N_Rk,c (pull-out)");
+
+  // Value based on the concrete cone.
+  const double n02 = 0.011625 * std::pow(hef, 1.5) * std::sqrt(m.fckCube);
+  const double s2 = 3.0 * hef;
+  const double a2 = CalcAcN(in_.g, i, s2);
+  const double a02 = 9.0 * hef * hef * 0.01;
+  const double psis2 = PsiSN(cmin, 1.5 * hef);
+  const double psire2 = PsiReN(m.dicht, hef);
+  const double psiec2 = PsiEcN(e.x, e.y, s2);
+  const double n2 = CheckFinite(n02 * a2 / a02 * psis2 * psire2 * psiec2, "N_Rk,c (cone)");
+
+  double n0, a, a0, psis, psire, psiec, nrkc;
+  if (n2 >= n1) {
+    n0 = n01, a = a1, a0 = a01, psis = psis1, psire = psire1, psiec = psiec1, nrkc = n1;
+  } else {
+    n0 = n02, a = a2, a0 = a02, psis = psis2, psire = psire2, psiec = psiec2, nrkc = n2;
+  }
+  out_.ergebnis.Set(R::Nrkc0, n0);
+  out_.ergebnis.Set(R::Acn, a);
+  out_.ergebnis.Set(R::Acn0, a0);
+  out_.ergebnis.Set(R::Psisn, psis);
+  out_.ergebnis.Set(R::Psiren, psire);
+  out_.ergebnis.Set(R::Psiecn, psiec);
+  out_.ergebnis.Set(R::Nrkc, nrkc);
+  const double gamma = Gamma(p.gammaMc);
+  const double nsdg = out_.ergebnis.Get(R::Nsdg);
+  const double beta =
+      std::fabs(nrkc) <= 1e-6 ? 0.0 : CheckFinite(Utilisation(nsdg, nrkc, gamma),
+                                                  "concrete cone utilisation");
+  ValueSet& o = out_.betonausbruch;
+  o.Set(R::beton::NRkc0, n0);
+  o.Set(R::beton::AcN, a);
+  o.Set(R::beton::AcN0, a0);
+  o.Set(R::beton::PsisN, psis);
+  o.Set(R::beton::PsireN, psire);
+  o.Set(R::beton::PsiecN, psiec);
+  o.Set(R::beton::NRkcg, nrkc);
+  o.Set(R::beton::GammaMc, gamma);
+  o.Set(R::beton::NRdcg, nrkc / gamma);
+  o.Set(R::beton::NSdg, nsdg / 1000.0);
+  o.Set(R::beton::BetaN, beta);
+  return beta;
+}
+
+// -------------------------------------------------------------- splitting
+
+EtagDesign::SpaltKennwerte EtagDesign::GetSpaltKennwerte() const {
+  const EtagProduct& p = in_.p;
+  SpaltKennwerte k;
+  if (in_.g.dicke >= p.mind) {
+    if (option_ && p.scrspMaxN > 0 && p.ccrspMaxN > 0) {
+      k.s = p.scrspMaxN;
+      k.c = p.ccrspMaxN;
+    } else {
+      k.s = p.scrsp;
+      k.c = p.ccrsp;
+    }
+    k.hMin = p.mind;
+  } else {
+    if (option_ && p.scrspMindMaxN > 0 && p.ccrspMindMaxN > 0) {
+      k.s = p.scrspMindMaxN;
+      k.c = p.ccrspMindMaxN;
+    } else {
+      k.s = p.scrspMind;
+      k.c = p.ccrspMind;
+    }
+    k.hMin = p.mind2;
+  }
+  if (IsZero(k.s) || IsZero(k.c)) {
+    k.s = p.scrsp;
+    k.c = p.ccrsp;
+    k.hMin = p.mind;
+  }
+  return k;
+}
+
+double EtagDesign::GetNrksp0() const {
+  const EtagProduct& p = in_.p;
+  if (in_.g.dicke < p.mind) return p.nrksp0Mind;
+  if (option_) return p.nrksp0MaxN;
+  return p.nrksp0;
+}
+
+void EtagDesign::NachweisSpalten() {
+  const EtagProduct& p = in_.p;
+  const EtagMaterial& m = in_.m;
+  spalt_ = GetSpaltKennwerte();
+  bool relevant = !(IsZero(spalt_.c) || IsZero(spalt_.s));
+  if (relevant) {
+    bool close = in_.g.dicke <= 2 * p.hef;
+    for (int32_t ck : in_.g.c) {
+      if (ck <= kNoEdgeAbove && ck <= 1.2 * spalt_.c) close = true;
+    }
+    relevant = close && !(m.bewehrungRBO3 && m.gerissen) && m.feuer <= 0;
+  }
+  if (!relevant) {
+    out_.ergebnis.Set(R::MaxAuslastung_Spalten, 0.0);
+    out_.spalten.SetBool(R::IsRelevant, false);
+    return;
+  }
+  out_.spalten.SetBool(R::IsRelevant, true);
+  double u;
+  if (p.spaltenVI) {
+    u = Decisive([this](int i) { return SpaltenKombination_W_VI(i); });
+  } else if (p.spaltenFAZ || p.spaltenVIZ) {
+    const bool faz = p.spaltenFAZ;
+    auto run = [this, faz](int i, bool option) {
+      return faz ? SpaltenKombination_W_FAZ(i, option) : SpaltenKombination_W_VIZ(i, option);
+    };
+    if (option_) {
+      u = Decisive([&run](int i) { return run(i, true); });
+    } else {
+      double best = 0;
+      int decisive = 0;
+      for (int i = 0; i < AnzahlKombinationen(); ++i) {
+        const double v = std::min(run(i, false), run(i, true));
+        if (v > best) {
+          best = v;
+          decisive = i;
+        }
+      }
+      const double u0 = run(decisive, false);
+      const double u1 = run(decisive, true);
+      u = run(decisive, u1 <= u0);
+    }
+  } else {
+    u = Decisive([this](int i) { return SpaltenKombination(i); });
+  }
+  out_.ergebnis.Set(R::MaxAuslastung_Spalten, u);
+  RaiseMax(u);
+}
+
+double EtagDesign::SpaltenCommon(int i, double s, double c, double n0, double psiH) {
+  const EtagProduct& p = in_.p;
+  const EtagMaterial& m = in_.m;
+  CheckFinite(n0, "N0_Rk,sp");
+  out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
+  const double a0 = s * s * 0.01;
+  const double a = CalcAcN(in_.g, i, s);
+  const double psis = CheckFinite(PsiSN(CMinN(i), c), "psi_s,sp");
+  const double psire = PsiReN(m.dicht, p.hef);
+  const Point2 e = TensionEccentricity(i);
+  const double psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,sp");
+  const double nrksp = CheckFinite(n0 * (a / a0) * psis * psire * psiec * psiH, "N_Rk,sp");
+  const double nsdg = out_.ergebnis.Get(R::Nsdg);
+  const double gamma = p.gammaMsp;
+  const double beta = std::fabs(nrksp) <= 1e-6
+                          ? 0.0
+                          : CheckFinite(Utilisation(nsdg, nrksp, gamma), "splitting utilisation");
+  out_.ergebnis.Set(R::Nrkc0sp, n0);
+  out_.ergebnis.Set(R::Acn0sp, a0);
+  out_.ergebnis.Set(R::Acnsp, a);
+  out_.ergebnis.Set(R::Psisnsp, psis);
+  out_.ergebnis.Set(R::Psirensp, psire);
+  out_.ergebnis.Set(R::Psiecnsp, psiec);
+  out_.ergebnis.Set(R::Psihsp, psiH);
+  out_.ergebnis.Set(R::Nrksp, nrksp);
+  // Every splitting routine fills the verification object, so that a report
+  // shows the values behind the utilisation.
+  ValueSet& o = out_.spalten;
+  o.Set(R::spalten::k1, K1Cone());
+  o.Set(R::spalten::hef, p.hef);
+  o.Set(R::spalten::fckcube, m.fckCube);
+  o.Set(R::spalten::NRksp0, n0);
+  o.Set(R::spalten::Acsp, a);
+  o.Set(R::spalten::Acsp0, a0);
+  o.Set(R::spalten::Psissp, psis);
+  o.Set(R::spalten::Psiresp, psire);
+  o.Set(R::spalten::Psiecsp, psiec);
+  o.Set(R::spalten::Psihsp, psiH);
+  o.Set(R::spalten::NRkspg, nrksp);
+  o.Set(R::spalten::GammaMsp, gamma);
+  o.Set(R::spalten::NRdspg, nrksp / gamma);
+  o.Set(R::spalten::NSdg, nsdg / 1000.0);
+  o.Set(R::spalten::BetaN, beta);
+  return beta;
+}
+
+double EtagDesign::SpaltenKombination(int i) {
+  const double n0 = NRkc0(K1Cone(), in_.m.fckCube, in_.p.hef);
+  return SpaltenCommon(i, spalt_.s, spalt_.c, n0, PsiHsp(in_.g.dicke, spalt_.hMin));
+}
+
+double EtagDesign::SpaltenKombination_W_VI(int i) {
+  return SpaltenCommon(i, spalt_.s, spalt_.c, GetNrkp(in_.m.feuer), 1.0);
+}
+
+double EtagDesign::SpaltenKombination_W_FAZ(int i, bool option) {
+  SetOption(option);
+  const SpaltKennwerte k = GetSpaltKennwerte();
+  const double psiH = option ? 1.0 : PsiHsp(in_.g.dicke, k.hMin);
+  return SpaltenCommon(i, k.s, k.c, GetNrksp0(), psiH);
+}
+
+double EtagDesign::SpaltenKombination_W_VIZ(int i, bool option) {
+  SetOption(option);
+  const SpaltKennwerte k = GetSpaltKennwerte();
+  const double n0 = option ? NRkc0(K1Cone(), in_.m.fckCube, in_.p.hef) : GetNrksp0();
+  const double psiH = option ? 1.0 : PsiHsp(in_.g.dicke, k.hMin);
+  return SpaltenCommon(i, k.s, k.c, n0, psiH);
+}
+
+// ------------------------------------------------------------------ shear
+
+void EtagDesign::NachweisStahlversagenOhneHebelarm() {
+  const EtagProduct& p = in_.p;
+  const double vsdh = out_.ergebnis.Get(R::Vsdh);
+  const double gamma = Gamma(p.gammaMsq);
+  const double vrks = FireValue(p.vrks, p.vrksfi30, p.vrksfi60, p.vrksfi90, p.vrksfi120);
+  out_.ergebnis.Set(R::Vrks_erg, vrks);
+  double beta = 0;
+  if (IsZero(vrks)) {
+    if (!IsZero(vsdh)) {
+      throw ECatalogueDataError(
+          "catalogue data error: the anchor has no steel shear resistance V_Rk,s "
+          "for this design although it carries shear");
+    }
+  } else {
+    beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation");
+  }
+  out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQ, beta);
+  RaiseMax(beta);
+  ValueSet& o = out_.stahlOhneHebelarm;
+  o.Set(R::ohne::VRks, vrks);
+  o.Set(R::ohne::GammaMs, gamma);
+  o.Set(R::ohne::VRds, vrks / gamma);
+  o.Set(R::ohne::VSdh, vsdh / 1000.0);
+  o.Set(R::ohne::BetaV, beta);
+}
+
+void EtagDesign::NachweisStahlversagenMitHebelarm() {
+  const EtagProduct& p = in_.p;
+  if (p.e1 == 0) {
+    out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, 0.0);
+    out_.stahlMitHebelarm.SetBool(R::IsRelevant, false);
+    return;
+  }
+  const double vsdh = out_.ergebnis.Get(R::Vsdh);
+  const double gamma = Gamma(p.gammaMsqm);
+  const double m0 =
+      FireValue(p.mrks0, p.mrks0fi30, p.mrks0fi60, p.mrks0fi90, p.mrks0fi120);
+  if (IsZero(m0) && !IsZero(vsdh)) {
+    throw ECatalogueDataError(
+        "catalogue data error: the anchor has no bending resistance M0_Rk,s for this design "
+        "although it carries shear with a lever arm");
+  }
+  const double mrks = (1.0 - out_.ergebnis.Get(R::MaxAuslastung_Stahlversagen) * 0.01) * m0;
+  const double mrksErg = std::max(mrks, 0.1);
+  out_.ergebnis.Set(R::Mrks_erg, mrksErg);
+  const double l =
+      p.klemmung ? double(p.e1) : double(p.e1) + p.einspannstelle * p.durchmesser;
+  const double vrks = CheckFinite(p.alphaM * mrksErg / l, "V_Rk,s with lever arm");
+  out_.ergebnis.Set(R::Vrksh, vrks);
+  double beta = 0;
+  if (IsZero(vrks)) {
+    if (!IsZero(vsdh)) {
+      throw ECatalogueDataError(
+          "catalogue data error: the steel shear resistance with lever arm is 0 "
+          "(alpha_M of the anchor is 0) although the anchor carries shear");
+    }
+  } else {
+    beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation with lever arm");
+  }
+  out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, beta);
+  RaiseMax(beta);
+  ValueSet& o = out_.stahlMitHebelarm;
+  o.Set(R::mit::MRks0, p.mrks0);
+  o.Set(R::mit::NSd, out_.stahlversagen.Get(R::stahl::NSdh));
+  o.Set(R::mit::NRds, out_.stahlversagen.Get(R::stahl::NRdsh));
+  o.Set(R::mit::MRks, mrksErg);
+  o.Set(R::mit::alphaM, p.alphaM);
+  o.Set(R::mit::l, p.e1);
+  o.Set(R::mit::VRks, vrks);
+  o.Set(R::mit::GammaMs, gamma);
+  o.Set(R::mit::VRds, vrks / gamma);
+  o.Set(R::mit::VSd, vsdh / 1000.0);
+  o.Set(R::mit::BetaV, beta);
+  o.SetBool(R::IsRelevant, true);
+}
+
+void EtagDesign::NachweisPryoutGruppe() {
+  const double u = Decisive([this](int i) { return PryoutGruppeKombination(i); });
+  out_.ergebnis.Set(R::MaxAuslastung_BetonausbruchQ, u);
+  RaiseMax(u);
+}
+
+double EtagDesign::PryoutGruppeKombination(int i) {
+  const EtagProduct& p = in_.p;
+  out_.ergebnis.Set(R::Vsdg, ResultierendeQuerkraft(i));
+  const NearEdges near = AnzahlNaheRaenderQuer(in_.g, i, p.ccrn);
+  double s = p.scrn, c = p.ccrn;
+  if (near.count > 2) {
+    const double h = NarrowHef(near.cmax);
+    s = p.scrn * h / p.hef;
+    c = p.ccrn * h / p.hef;
+  }
+  const double a0 = s * s * 0.01;
+  const double a = CalcAcNPryout(in_.g, i, s);
+  int32_t cmin = kMaxInt;
+  for (int k = 0; k < 4; ++k) cmin = std::min(cmin, RandabstandV(in_.g, i, k));
+  const double psis = CheckFinite(PsiSN(cmin, c), "psi_s,N (pry-out)");
+  const double psiec = PsiecV(in_.g, i, kEdgeNone, s);
+  const double nrkc0 = out_.ergebnis.Get(R::Nrkc0);
+  const double psire = out_.ergebnis.Get(R::Psiren);
+  const double nrkc = CheckFinite(nrkc0 * (a / a0) * psis * psire * psiec, "N_Rk,c (pry-out)");
+  const double vrkcp = p.k * nrkc;
+  const double gamma = Gamma(p.gammaMcpq);
+  const double vsdg = out_.ergebnis.Get(R::Vsdg);
+  const double beta = std::fabs(vrkcp) <= 1e-6
+                          ? 0.0
+                          : CheckFinite(Utilisation(vsdg, vrkcp, gamma), "pry-out utilisation");
+  out_.ergebnis.Set(R::Acn0Pryout, a0);
+  out_.ergebnis.Set(R::AcnPryout, a);
+  out_.ergebnis.Set(R::PsisnPryout, psis);
+  out_.ergebnis.Set(R::NrkcPryout, nrkc);
+  out_.ergebnis.Set(R::Vrkcp, vrkcp);
+  ValueSet& o = out_.pryoutG;
+  o.Set(R::pryout::NRkc0, nrkc0);
+  o.Set(R::pryout::AcN, a);
+  o.Set(R::pryout::AcN0, a0);
+  o.Set(R::pryout::PsisN, psis);
+  o.Set(R::pryout::PsireN, psire);
+  o.Set(R::pryout::PsiecN, psiec);
+  o.Set(R::pryout::NRkc, nrkc);
+  o.Set(R::pryout::VRkcp, vrkcp);
+  o.Set(R::pryout::k, p.k);
+  o.Set(R::pryout::GammaMcp, gamma);
+  o.Set(R::pryout::VRdcp, vrkcp / gamma);
+  o.Set(R::pryout::VSd, vsdg / 1000.0);
+  o.Set(R::pryout::BetaV, beta);
+  return beta;
+}
+
+void EtagDesign::NachweisPryoutEinzelduebel() {
+  double best = 0;
+  int kept = -1;
+  for (int i = 0; i < AnzahlKombinationen(); ++i) {
+    if (!HatTorsion(in_.g, i)) continue;
+    const double u = PryoutEinzelduebelKombination(i);
+    if (u > best) {
+      best = u;
+      kept = i;
+    }
+  }
+  // The relevance follows the decisive combination (combination 0 when no
+  // combination gave a utilisation).
+  const int decisive = kept >= 0 ? kept : 0;
+  out_.pryoutD.SetBool(R::IsRelevant, HatTorsion(in_.g, decisive));
+  const double u = kept >= 0 ? PryoutEinzelduebelKombination(kept) : 0.0;
+  out_.ergebnis.Set(R::MaxAuslastung_BetonausbruchQDuebel, u);
+  RaiseMax(u);
+}
+
+double EtagDesign::PryoutEinzelduebelKombination(int i) {
+  const EtagProduct& p = in_.p;
+  const GroupData& g = in_.g;
+  const NearEdges near = AnzahlNaheRaenderQuer(g, i, p.ccrn);
+  double s = p.scrn, c = p.ccrn;
+  if (near.count > 2) {
+    const double h = NarrowHef(near.cmax);
+    s = p.scrn * h / p.hef;
+    c = p.ccrn * h / p.hef;
+  }
+  if (g.anchors.empty() || i < 0 || i >= kMaxCombinations) return 0.0;
+  const Point2 first = g.anchors.front().pos;
+  const Point2 last = g.anchors.back().pos;
+  const double nrkc0 = out_.ergebnis.Get(R::Nrkc0);
+  const double psire = out_.ergebnis.Get(R::Psiren);
+  const double gamma = Gamma(p.gammaMcpq);
+  const double a0 = s * s * 0.01;
+  double running = 0;
+  for (size_t n = 0; n < g.anchors.size(); ++n) {
+    const AnchorData& an = g.anchors[n];
+    const double v = an.f[i].v;
+    if (!(v > 0)) continue;
+    const double a = CalcAcNSingleAnchor(g, n, s);
+    const double cmin = std::min({an.pos.x - (first.x - g.c[0]), (last.x + g.c[1]) - an.pos.x,
+                                  an.pos.y - (last.y - g.c[2]), (first.y + g.c[3]) - an.pos.y});
+    const double psis = CheckFinite(PsiSN(cmin, c), "psi_s,N (single-anchor pry-out)");
+    const double nrkc =
+        CheckFinite(nrkc0 * (a / a0) * psis * psire * 1.0, "N_Rk,c (single-anchor pry-out)");
+    const double vrkcp = p.k * nrkc;
+    const double u = std::fabs(vrkcp) <= 1e-6
+                         ? 0.0
+                         : CheckFinite(Utilisation(v, vrkcp, gamma),
+                                       "single-anchor pry-out utilisation");
+    if (u > running) {
+      running = u;
+      out_.ergebnis.Set(R::AcnPryoutDuebel, a);
+      out_.ergebnis.Set(R::VsdhPryoutDuebel, v);
+      out_.ergebnis.Set(R::PsisnPryoutDuebel, psis);
+      out_.ergebnis.Set(R::NrkcPryoutDuebel, nrkc);
+      out_.ergebnis.Set(R::VrkcpDuebel, vrkcp);
+      out_.ergebnis.Set(R::MaxAuslastung_BetonausbruchQDuebel, u);
+      ValueSet& o = out_.pryoutD;
+      o.Set(R::pryout::NRkc0, nrkc0);
+      o.Set(R::pryout::AcN, a);
+      o.Set(R::pryout::AcN0, a0);
+      o.Set(R::pryout::PsisN, psis);
+      o.Set(R::pryout::PsireN, psire);
+      o.Set(R::pryout::PsiecN, 1.0);
+      o.Set(R::pryout::NRkc, nrkc);
+      o.Set(R::pryout::VRkcp, vrkcp);
+      o.Set(R::pryout::k, p.k);
+      o.Set(R::pryout::GammaMcp, gamma);
+      o.Set(R::pryout::VRdcp, vrkcp / gamma);
+      o.Set(R::pryout::VSd, v / 1000.0);
+      o.Set(R::pryout::BetaV, u);
+    }
+  }
+  return running;
+}
+
+void EtagDesign::NachweisBetonkantenbruch() {
+  out_.ergebnis.Set(R::MaxAuslastung_BetonkantenbruchQ, 0.0);
+  const double u = Decisive([this](int i) { return BetonkantenbruchKombination(i); });
+  out_.ergebnis.Set(R::MaxAuslastung_BetonkantenbruchQ, u);
+  RaiseMax(u);
+}
+
+double EtagDesign::BetonkantenbruchKombination(int i) {
+  const EtagProduct& p = in_.p;
+  const EtagMaterial& m = in_.m;
+  const GroupData& g = in_.g;
+  std::array<int32_t, 4> cs{};
+  for (int k = 0; k < 4; ++k) cs[k] = RandabstandV(g, i, k);
+  const int32_t cL = cs[0], cR = cs[1], cB = cs[2], cT = cs[3];
+  const int32_t cmin = std::min({cL, cR, cB, cT});
+
+  ValueSet& o = out_.betonkantenbruch;
+  for (int k = 0; k < 4; ++k) {
+    out_.ergebnis.Set(R::kEdgeIds[k].vsdg, 0.0);
+    o.Set(R::kante::Of(k, R::kante::BetaV), 0.0);
+    o.SetBool(R::kante::kIsRelevant[k], false);
+  }
+  const double gamma = Gamma(p.gammaMcq2);
+  const double k1 = m.gerissen ? 1.7 : 2.4;
+  const double psire = PsireV(m);
+  o.Set(R::kante::k1, k1);
+  o.Set(R::kante::dnom, p.dnom);
+  o.Set(R::kante::hef, p.hef);
+  o.Set(R::kante::fckcube, m.fckCube);
+  o.Set(R::kante::GammaMc, gamma);
+  o.Set(R::kante::PsireV, psire);
+
+  if (g.anchors.size() <= 4 && cmin > 10.0 * p.hef && cmin > 60.0 * p.durchmesser) return 0.0;
+  if (std::fabs(ResultierendeQuerkraft(i)) <= 1e-6 &&
+      std::fabs(i < kMaxCombinations ? in_.l.mx[i] : 0.0) <= 1e-6) {
+    return 0.0;
+  }
+
+  double worst = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int32_t c = cs[k];
+    if (c == kMaxInt) continue;
+    const double side1 = k <= 1 ? cB : cL;
+    const double side2 = k <= 1 ? cT : cR;
+    double cr = c;
+    if (side1 < 1.5 * c && side2 < 1.5 * c && g.dicke < 1.5 * c) {
+      // A single anchor has no spacing, and the reduced distance never
+      // exceeds the real one.
+      const double spacing = g.singleAnchor ? 0.0 : MaxAchsAbstand(g, p.scrn);
+      const double reduced = platform::RoundHalfEven(
+          std::max({std::max(side1, side2) / 1.5, g.dicke / 1.5, spacing / 3.0}));
+      cr = std::min(reduced, static_cast<double>(c));
+    }
+    const char* edge = R::kante::kEdgeNames[k];
+    if (!(cr > 0)) {
+      throw ECalculationError(std::string("calculation error: the edge distance c1 of the edge \"") +
+                              edge + "\" is 0; concrete edge failure cannot be verified");
+    }
+    const double alpha = EdgeAlpha(p.lf, cr);
+    const double beta = EdgeBeta(p.dnom, cr);
+    const EdgeShear sh = QuerlastZumRand(g, i, k);
+    out_.ergebnis.Set(R::kEdgeIds[k].vsdg, sh.v);
+    double v0 = VRkc0(k1, p.dnom, p.hef, m.fckCube, cr, alpha, beta);
+    if (m.feuer > 0 && m.feuer <= 90) v0 *= 0.25;
+    if (m.feuer == 120) v0 *= 0.2;
+    const double a0 = 4.5 * cr * cr * 0.01;
+    const double a = CalcAcV(g, i, k, cr, cL, cR, cB, cT);
+    const double psis = PsiSV(std::min(side1, side2), cr);
+    const double psih = PsiHV(cr, g.dicke);
+    const double psia = PsiAlphaV(sh.alpha);
+    const double psiec = PsiecV(g, i, k, cr);
+    const double vrkc = CheckFinite(v0 * (a / a0) * psis * psih * psia * psiec * psire,
+                                    std::string("V_Rk,c of the edge ") + edge);
+    if (IsZero(vrkc)) {
+      throw ECalculationError(std::string("calculation error: the concrete edge resistance "
+                                          "V_Rk,c of the edge \"") +
+                              edge + "\" is 0");
+    }
+    const double u = CheckFinite(std::fabs(sh.v) * 100.0 / (vrkc / gamma),
+                                 std::string("concrete edge utilisation of the edge ") + edge);
+    worst = std::max(worst, u);
+    const R::EdgeResultIds& e = R::kEdgeIds[k];
+    out_.ergebnis.Set(e.vrkc, vrkc);
+    out_.ergebnis.Set(e.vrkc0, v0);
+    out_.ergebnis.Set(e.acv, a);
+    out_.ergebnis.Set(e.acv0, a0);
+    out_.ergebnis.Set(e.psisv, psis);
+    out_.ergebnis.Set(e.psihv, psih);
+    out_.ergebnis.Set(e.psiav, psia);
+    out_.ergebnis.Set(e.psiecv, psiec);
+    out_.ergebnis.Set(R::Psirev, psire);
+    using EV = R::kante::EdgeValue;
+    o.Set(R::kante::Of(k, EV::c1), cr);
+    o.Set(R::kante::Of(k, EV::Alpha), alpha);
+    o.Set(R::kante::Of(k, EV::Beta), beta);
+    o.Set(R::kante::Of(k, EV::VRkc0), v0 / 1000.0);
+    o.Set(R::kante::Of(k, EV::AcV0), a0);
+    o.Set(R::kante::Of(k, EV::AcV), a);
+    o.Set(R::kante::Of(k, EV::PsisV), psis);
+    o.Set(R::kante::Of(k, EV::PsihV), psih);
+    o.Set(R::kante::Of(k, EV::PsiaV), psia);
+    o.Set(R::kante::Of(k, EV::PsiecV), psiec);
+    o.Set(R::kante::Of(k, EV::VRkc), vrkc / 1000.0);
+    o.Set(R::kante::Of(k, EV::VRdc), vrkc / gamma / 1000.0);
+    o.Set(R::kante::Of(k, EV::VSd), sh.v / 1000.0);
+    o.Set(R::kante::Of(k, EV::BetaV), u);
+    o.SetBool(R::kante::kIsRelevant[k], true);
+  }
+  return worst;
+}
+
+// ------------------------------------------------------------ interaction
+
+void EtagDesign::NachweisInteraktion() {
+  const ValueSet& e = out_.ergebnis;
+  const double st = e.Get(R::MaxAuslastung_Stahlversagen);
+  const double stq = e.Get(R::MaxAuslastung_StahlversagenQ);
+  const double stqh = e.Get(R::MaxAuslastung_StahlversagenQH);
+  const double betaN = std::max({st, e.Get(R::MaxAuslastung_Herausziehen),
+                                 e.Get(R::MaxAuslastung_Betonausbruch),
+                                 e.Get(R::MaxAuslastung_Spalten)});
+  const double betaV = std::max({stq, stqh, e.Get(R::MaxAuslastung_BetonausbruchQ),
+                                 e.Get(R::MaxAuslastung_BetonkantenbruchQ)});
+  out_.ergebnis.Set(R::Betan, betaN);
+  out_.ergebnis.Set(R::Betav, betaV);
+  const bool steel = st == betaN && (stq == betaV || stqh == betaV);
+  const InteractionResult r = Interaction(betaN, betaV, steel);
+  ValueSet& o = out_.interaktion;
+  out_.ergebnis.Set(R::Interaktion, r.value);
+  o.Set(R::interaktion::Beta, r.beta);
+  o.Set(R::interaktion::Beta2, r.beta2);
+  if (r.both) {
+    o.Set(R::interaktion::Alpha, r.alpha);
+    o.SetBool(R::interaktion::StahlversagenMassgebend, r.steelGoverns);
+  }
+  RaiseMax(r.value);
+  o.Set(R::interaktion::MaxBetaN, betaN);
+  o.Set(R::interaktion::MaxBetaV, betaV);
+}
+
+}  // namespace velta::calc

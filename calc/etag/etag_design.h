@@ -1,0 +1,148 @@
+// The ETAG 001 Annex C verifications of mechanical anchors on a plain copy of
+// the design run's input: steel, pull-out, concrete cone and splitting under
+// tension; steel with and without lever arm, pry-out of the group and of the
+// single anchor and concrete edge failure under shear; the interaction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "calc/etag/design_results.h"
+#include "calc/etag/group_geometry.h"
+
+namespace velta::calc {
+
+// Catalogue values of the chosen anchor: resistances in kN, bending
+// resistances in N·m, lengths in mm.
+struct EtagProduct {
+  double nrks = 0, nrksfi30 = 0, nrksfi60 = 0, nrksfi90 = 0, nrksfi120 = 0;
+  double gammaMs = 0, gammaMp = 0, gammaMc = 0;
+  double nrkp = 0, nrkpMaxN = 0, nrkpMind = 0, nrkp72120 = 0, nrkp72120Mind = 0;
+  double nrkpfi30 = 0, nrkpfi60 = 0, nrkpfi90 = 0, nrkpfi120 = 0;
+  double mind = 0, mind2 = 0;
+  int32_t hef = 0;
+  double scrn = 0, ccrn = 0;
+  double nrkc0fi30 = 0, nrkc0fi60 = 0, nrkc0fi90 = 0, nrkc0fi120 = 0;
+  bool alternativBetonausbruch = false;
+  // Splitting.
+  double scrsp = 0, ccrsp = 0, scrspMaxN = 0, ccrspMaxN = 0;
+  double scrspMind = 0, ccrspMind = 0, scrspMindMaxN = 0, ccrspMindMaxN = 0;
+  double nrksp0 = 0, nrksp0MaxN = 0, nrksp0Mind = 0, gammaMsp = 0;
+  bool spaltenVI = false, spaltenFAZ = false, spaltenVIZ = false;
+  // Shear.
+  double vrks = 0, vrksfi30 = 0, vrksfi60 = 0, vrksfi90 = 0, vrksfi120 = 0, gammaMsq = 0;
+  double mrks0 = 0, mrks0fi30 = 0, mrks0fi60 = 0, mrks0fi90 = 0, mrks0fi120 = 0, gammaMsqm = 0;
+  int32_t e1 = 0;
+  bool klemmung = false;
+  double einspannstelle = 0, durchmesser = 0, alphaM = 0;
+  double k = 0, gammaMcpq = 0;
+  double dnom = 0;
+  int32_t lf = 0;
+  double gammaMcq2 = 0;
+};
+
+struct EtagMaterial {
+  double fckCube = 0;
+  double psiBeton = 0;
+  int32_t feuer = 0;  // fire duration in minutes, 0 = none
+  bool gerissen = false;
+  bool geradeBewehrung = false;
+  bool engmaschigeBewehrung = false;
+  bool dicht = false;
+  bool bewehrungRBO3 = false;
+};
+
+struct EtagLoads {
+  bool bemessungswerte = false;  // design values given: one combination
+  bool optionMaxTragfaehigkeit = false;
+  int32_t shortTimeTemperature = 20, longTimeTemperature = 20;
+  // Applied loads of combinations 0..2 (N, N·mm).
+  std::array<double, kMaxCombinations> qy{}, qz{}, mx{};
+};
+
+struct EtagInput {
+  EtagProduct p;
+  EtagMaterial m;
+  EtagLoads l;
+  GroupData g;
+};
+
+// Raises ECalculationError unless the fire duration is 0, 30, 60, 90 or 120.
+void CheckFireDuration(int32_t feuer);
+
+// psi_re,V from the reinforcement of cracked concrete.
+double PsireV(const EtagMaterial& m);
+
+class EtagDesign {
+ public:
+  EtagDesign(const EtagInput& in, DesignResults& out);
+
+  // The whole verification sequence.
+  void Berechnung();
+
+  int AnzahlKombinationen() const { return in_.l.bemessungswerte ? 1 : 3; }
+  double MaxZugkraft() const;
+  double MaxQuerkraft() const;
+  double ResultierendeQuerkraft(int i) const;
+
+  // Catalogue value selections.
+  double GetNrkp(int32_t feuer) const;
+  struct SpaltKennwerte {
+    double s = 0, c = 0, hMin = 0;
+  };
+  SpaltKennwerte GetSpaltKennwerte() const;
+  double GetNrksp0() const;
+
+  // Tension.
+  void NachweisStahlversagenZug();
+  void NachweisHerausziehen();
+  void NachweisBetonausbruch();
+  double BetonausbruchKombination(int i);
+  double BetonausbruchAlternativKombination(int i);
+  void NachweisSpalten();
+  double SpaltenKombination(int i);
+  double SpaltenKombination_W_VI(int i);
+  double SpaltenKombination_W_FAZ(int i, bool option);
+  double SpaltenKombination_W_VIZ(int i, bool option);
+  // Shear.
+  void NachweisStahlversagenOhneHebelarm();
+  void NachweisStahlversagenMitHebelarm();
+  void NachweisPryoutGruppe();
+  double PryoutGruppeKombination(int i);
+  void NachweisPryoutEinzelduebel();
+  double PryoutEinzelduebelKombination(int i);
+  void NachweisBetonkantenbruch();
+  double BetonkantenbruchKombination(int i);
+  // Interaction and overall utilisation.
+  void NachweisInteraktion();
+
+  bool OptionMaxTragfaehigkeit() const { return option_; }
+
+ private:
+  // Runs the routine for every combination and once more for the first one
+  // with the largest utilisation; returns the last run's value.
+  double Decisive(const std::function<double(int)>& routine);
+  void RaiseMax(double u);
+  double Gamma(double g) const { return in_.m.feuer != 0 ? 1.0 : g; }
+  double K1Cone() const { return in_.m.gerissen ? 7.2 : 10.1; }
+  // The fire-dependent catalogue value.
+  double FireValue(double v0, double v30, double v60, double v90, double v120) const;
+  // Eccentricity of tension of combination i; stores both centroids.
+  Point2 TensionEccentricity(int i);
+  // Smallest of the four edge distances of the tensioned anchors.
+  double CMinN(int i) const;
+  // Reduced embedment depth of a narrow member.
+  double NarrowHef(double cmax) const;
+  // Common part of the splitting routines.
+  double SpaltenCommon(int i, double s, double c, double n0, double psiH);
+  void SetOption(bool v);
+
+  const EtagInput& in_;
+  DesignResults& out_;
+  bool option_ = false;
+  // Selection of the splitting driver (s, c, h_min).
+  SpaltKennwerte spalt_{};
+};
+
+}  // namespace velta::calc

@@ -1,0 +1,417 @@
+#include "calc/etag/group_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "calc/etag/calc_error.h"
+#include "platform/numeric.h"
+
+namespace velta::calc {
+
+using platform::RectRegion;
+
+namespace {
+
+// Edge lines further out than this are clamped: no square can reach them,
+// and the clamp keeps the grid coordinates inside 32 bits.
+constexpr double kGridLimit = 1073741824.0;  // 2^30
+
+int32_t ClampedGridCoord(double v) {
+  if (std::isnan(v)) return 0;
+  return GridCoord(std::clamp(v, -kGridLimit, kGridLimit));
+}
+
+// |Ceil(v)| as a distance, kMaxInt when it does not fit.
+int32_t CeilDistance(double v) {
+  double d = std::fabs(std::ceil(v));
+  if (!(d < 2147483647.0)) return kMaxInt;
+  return static_cast<int32_t>(d);
+}
+
+// Ceil(v) for a non-negative distance, kMaxInt when it does not fit.
+int32_t CeilToDistance(double v) {
+  double d = std::ceil(v);
+  if (!(d < 2147483647.0)) return kMaxInt;
+  return static_cast<int32_t>(d);
+}
+
+bool Valid(const GroupData& g, int i) {
+  return !g.anchors.empty() && i >= 0 && i < kMaxCombinations;
+}
+
+template <typename Select>
+double SquaresArea(const GroupData& g, int i, double s, Select select) {
+  if (!Valid(g, i)) return 0.0;
+  RectRegion r;
+  for (const AnchorData& a : g.anchors) {
+    if (select(a.f[i])) r |= GridSquare(a.pos, s);
+  }
+  if (r.IsEmpty()) return 0.0;
+  r &= EdgeRectangle(g);
+  return RegionAreaCm2(r);
+}
+
+template <typename Select>
+NearEdges NearEdgesOf(const GroupData& g, int i, double limit, Select select, bool inclusive) {
+  NearEdges out;
+  if (!Valid(g, i)) return out;
+  const Point2 first = g.anchors.front().pos;
+  const Point2 last = g.anchors.back().pos;
+  std::array<int32_t, 4> dmin{kMaxInt, kMaxInt, kMaxInt, kMaxInt};
+  for (const AnchorData& a : g.anchors) {
+    if (!select(a.f[i])) continue;
+    const double x = a.pos.x, y = a.pos.y;
+    dmin[0] = std::min(dmin[0], CeilDistance(first.x - g.c[0] - x));
+    dmin[1] = std::min(dmin[1], CeilDistance(g.c[1] + last.x - x));
+    dmin[2] = std::min(dmin[2], CeilDistance(last.y - g.c[2] - y));
+    dmin[3] = std::min(dmin[3], CeilDistance(g.c[3] + first.y - y));
+  }
+  for (int32_t d : dmin) {
+    bool near = inclusive ? d <= limit : d < limit;
+    if (near) {
+      ++out.count;
+      out.cmax = std::max(out.cmax, d);
+    }
+  }
+  return out;
+}
+
+template <typename Select>
+int32_t EdgeDistanceOf(const GroupData& g, int i, int k, Select select) {
+  if (!Valid(g, i) || k < 0 || k > 3) return kMaxInt;
+  if (g.c[k] > kNoEdgeAbove) return kMaxInt;
+  const Point2 first = g.anchors.front().pos;
+  const Point2 last = g.anchors.back().pos;
+  int32_t best = kMaxInt;
+  for (size_t n = 0; n < g.anchors.size(); ++n) {
+    if (!select(n)) continue;
+    const Point2 p = g.anchors[n].pos;
+    double d = 0;
+    switch (k) {
+      case kEdgeLeft: d = g.c[0] + std::fabs(p.x - first.x); break;
+      case kEdgeRight: d = g.c[1] + std::fabs(p.x - last.x); break;
+      case kEdgeBottom: d = g.c[2] + std::fabs(p.y - last.y); break;
+      default: d = g.c[3] + std::fabs(p.y - first.y); break;
+    }
+    best = std::min(best, CeilToDistance(d));
+  }
+  return best;
+}
+
+// The sums of the shear towards edge k: the component towards the edge over
+// all anchors, the parallel component over the anchors the pattern admits
+// for that edge. Also the moments of the summed shares.
+struct ShearSums {
+  double fy = 0, fz = 0, my = 0, mz = 0;  // my = sum(share_y * y), mz = sum(share_z * x)
+};
+
+ShearSums SumShear(const GroupData& g, int i, int k) {
+  ShearSums s;
+  if (!Valid(g, i) || k < 0 || k > 3) return s;
+  for (const AnchorData& a : g.anchors) {
+    const double vy = ShearY(a, i), vz = ShearZ(a, i);
+    double sy = 0, sz = 0;
+    switch (k) {
+      case kEdgeLeft:
+        sy = std::min(vy, 0.0);
+        sz = a.admitted[k] ? vz : 0.0;
+        break;
+      case kEdgeRight:
+        sy = std::max(vy, 0.0);
+        sz = a.admitted[k] ? vz : 0.0;
+        break;
+      case kEdgeBottom:
+        sz = std::min(vz, 0.0);
+        sy = a.admitted[k] ? vy : 0.0;
+        break;
+      default:
+        sz = std::max(vz, 0.0);
+        sy = a.admitted[k] ? vy : 0.0;
+        break;
+    }
+    s.fy += sy;
+    s.fz += sz;
+    s.my += sy * a.pos.y;
+    s.mz += sz * a.pos.x;
+  }
+  return s;
+}
+
+}  // namespace
+
+int32_t GridCoord(double hundredthsOfMm) {
+  return platform::RoundToInt32(CheckFinite(hundredthsOfMm, "grid coordinate"),
+                                "grid coordinate");
+}
+
+RectRegion GridSquare(Point2 p, double s) {
+  return RectRegion(GridCoord(100.0 * p.x - 50.0 * s), GridCoord(100.0 * p.y + 50.0 * s),
+                    GridCoord(100.0 * p.x + 50.0 * s), GridCoord(100.0 * p.y - 50.0 * s));
+}
+
+RectRegion EdgeRectangle(const GroupData& g) {
+  if (g.anchors.empty()) return RectRegion();
+  const Point2 first = g.anchors.front().pos;
+  const Point2 last = g.anchors.back().pos;
+  return RectRegion(ClampedGridCoord(100.0 * first.x - 100.0 * g.c[0]),
+                    ClampedGridCoord(100.0 * first.y + 100.0 * g.c[3]),
+                    ClampedGridCoord(100.0 * last.x + 100.0 * g.c[1]),
+                    ClampedGridCoord(100.0 * last.y - 100.0 * g.c[2]));
+}
+
+double RegionAreaCm2(const RectRegion& r) { return static_cast<double>(r.Area()) * 1e-6; }
+
+double CalcAcN(const GroupData& g, int i, double s) {
+  return SquaresArea(g, i, s, [](const AnchorForces& f) { return f.n > 0; });
+}
+
+double CalcAcNPryout(const GroupData& g, int i, double s) {
+  return SquaresArea(g, i, s, [](const AnchorForces& f) { return f.v > 0; });
+}
+
+double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
+  if (a >= g.anchors.size()) return 0.0;
+  const Point2 pa = g.anchors[a].pos;
+  RectRegion r = GridSquare(pa, s);
+  for (size_t b = 0; b < g.anchors.size(); ++b) {
+    if (b == a) continue;
+    const Point2 pb = g.anchors[b].pos;
+    if (pb.x != pa.x && pb.y == pa.y) {
+      const double f = std::fabs(pa.x - pb.x);
+      r -= RectRegion(GridCoord(100.0 * pb.x - 50.0 * f), GridCoord(100.0 * pb.y + 50.0 * s),
+                      GridCoord(100.0 * pb.x + 50.0 * f), GridCoord(100.0 * pb.y - 50.0 * s));
+    } else if (pb.x == pa.x) {
+      const double f = std::fabs(pa.y - pb.y);
+      r -= RectRegion(GridCoord(100.0 * pb.x - 50.0 * s), GridCoord(100.0 * pb.y + 50.0 * f),
+                      GridCoord(100.0 * pb.x + 50.0 * s), GridCoord(100.0 * pb.y - 50.0 * f));
+    }
+  }
+  r &= EdgeRectangle(g);
+  return RegionAreaCm2(r);
+}
+
+Point2 AusdehnungQuerkraftDuebel(const GroupData& g, int i) {
+  if (!Valid(g, i)) return {};
+  double minx = 2147483647.0, maxx = -2147483647.0, miny = 2147483647.0, maxy = -2147483647.0;
+  bool any = false;
+  for (const AnchorData& a : g.anchors) {
+    if (a.f[i].v == 0) continue;
+    any = true;
+    minx = std::min(minx, a.pos.x);
+    maxx = std::max(maxx, a.pos.x);
+    miny = std::min(miny, a.pos.y);
+    maxy = std::max(maxy, a.pos.y);
+  }
+  if (!any) return {};
+  return {maxx - minx, maxy - miny};
+}
+
+namespace {
+
+bool In(int32_t typ, std::initializer_list<int32_t> codes) {
+  return std::find(codes.begin(), codes.end(), typ) != codes.end();
+}
+
+}  // namespace
+
+double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t cR, int32_t cB,
+               int32_t cT) {
+  if (k < 0 || k > 3) return 0.0;
+  const double f = 1.5 * c1;
+  double side1, side2;
+  if (k <= 1) {
+    side1 = std::min(f, static_cast<double>(cT));
+    side2 = std::min(f, static_cast<double>(cB));
+  } else {
+    side1 = std::min(f, static_cast<double>(cR));
+    side2 = std::min(f, static_cast<double>(cL));
+  }
+  const Point2 ext = AusdehnungQuerkraftDuebel(g, i);
+  const int32_t t = g.typ;
+  double spacing = 0;
+  if (k <= 1) {
+    const double ey = ext.y;
+    if (In(t, {5, 7, 16, 27, 28, 37, 38, 47, 48, 57, 58, 67, 68, 77, 78, 110, 120, 130, 140, 150,
+               160, 170})) {
+      spacing = std::min(ey, 6.0 * c1);
+    } else if (In(t, {6, 13, 23, 33, 43, 53, 63, 73})) {
+      bool allSlotted = true;
+      for (int n = 1; n <= 4; ++n) allSlotted = allSlotted && (g.SlotH(n) || g.SlotV(n));
+      spacing = allSlotted ? 0.0 : std::min(ey, 3.0 * c1);
+    } else if (In(t, {3, 8, 12, 17, 22, 29, 32, 39, 42, 49, 52, 59, 62, 69, 72, 79})) {
+      spacing = std::min(ey, 3.0 * c1);
+    } else if (In(t, {111, 121, 131, 141, 151, 161, 171})) {
+      spacing = std::min(ey, 9.0 * c1);
+    } else if (t == 100) {
+      side2 = std::min(side2, 0.5 * g.b1);
+    }
+  } else {
+    const double ex = ext.x;
+    const double b1Term = std::min(static_cast<double>(g.b1), 3.0 * c1);
+    if (In(t, {2, 6, 7, 11, 13, 16, 21, 23, 28, 31, 33, 38, 41, 43, 48, 51, 53, 58, 61, 63, 68, 71,
+               73, 78})) {
+      spacing = std::min(ex, 3.0 * c1);
+    } else if (In(t, {4, 8, 17, 26, 29, 36, 39, 46, 49, 56, 59, 66, 69, 76, 79, 110, 120, 130, 140,
+                      150, 160, 170})) {
+      spacing = std::min(ex, 6.0 * c1);
+    } else if (In(t, {111, 121, 131, 141, 151, 161, 171})) {
+      spacing = std::min(ex, 9.0 * c1);
+    } else if (t == 14 || t == 24) {
+      if (k == kEdgeBottom) {
+        spacing = (g.SlotV(2) && g.SlotV(3)) ? 0.0 : b1Term;
+      } else {
+        spacing = g.SlotV(1) ? b1Term : 0.0;
+      }
+    } else if (t == 15 || t == 25) {
+      if (k == kEdgeBottom) {
+        spacing = g.SlotV(3) ? b1Term : 0.0;
+      } else {
+        spacing = (g.SlotV(1) && g.SlotV(2)) ? 0.0 : b1Term;
+      }
+    } else if (t == 100) {
+      side1 = std::min(side1, 0.5 * g.d1);
+    }
+  }
+  const double width = side1 + spacing + side2;
+  const double depth = std::min(f, static_cast<double>(g.dicke));
+  return width * depth * 0.01;
+}
+
+NearEdges AnzahlNaheRaender(const GroupData& g, int i, double limit) {
+  return NearEdgesOf(g, i, limit, [](const AnchorForces& f) { return f.n > 0; }, true);
+}
+
+NearEdges AnzahlNaheRaenderQuer(const GroupData& g, int i, double limit) {
+  return NearEdgesOf(g, i, limit, [](const AnchorForces& f) { return f.v > 0; }, false);
+}
+
+int32_t RandabstandN(const GroupData& g, int i, int k) {
+  return EdgeDistanceOf(g, i, k, [&](size_t n) { return !IsZero(g.anchors[n].f[i].n); });
+}
+
+int32_t RandabstandV(const GroupData& g, int i, int k) {
+  return EdgeDistanceOf(g, i, k, [&](size_t n) { return BelastetRand(g, k, n, i); });
+}
+
+bool BelastetRand(const GroupData& g, int k, size_t a, int i) {
+  if (a >= g.anchors.size() || i < 0 || i >= kMaxCombinations) return false;
+  const double vy = ShearY(g.anchors[a], i), vz = ShearZ(g.anchors[a], i);
+  switch (k) {
+    case kEdgeLeft: return vy < 0 || vz != 0;
+    case kEdgeRight: return vy > 0 || vz != 0;
+    case kEdgeBottom: return vy != 0 || vz < 0;
+    case kEdgeTop: return vy != 0 || vz > 0;
+    default: return false;
+  }
+}
+
+double VectorAngle2D(double x, double y) {
+  if (std::fabs(x) < 1e-8 && std::fabs(y) < 1e-8) return 0.0;
+  double a = std::atan2(y, x) * 180.0 / std::numbers::pi;
+  if (a < 0) a += 360.0;
+  if (a >= 360.0) a -= 360.0;
+  return a;
+}
+
+EdgeShear QuerlastZumRand(const GroupData& g, int i, int k) {
+  const ShearSums s = SumShear(g, i, k);
+  EdgeShear out;
+  out.v = std::sqrt(s.fy * s.fy + s.fz * s.fz);
+  static constexpr double kOffset[4] = {180.0, 0.0, 90.0, 270.0};
+  double angle = VectorAngle2D(s.fy, s.fz) + ((k >= 0 && k <= 3) ? kOffset[k] : 0.0);
+  if (angle < 0) angle += 360.0;
+  if (angle >= 360.0) angle -= 360.0;
+  if (angle > 180.0) angle = 360.0 - angle;
+  out.alpha = angle;
+  return out;
+}
+
+ShearAction QuerlastAngriffspunkt(const GroupData& g, int i, int k) {
+  const ShearSums s = SumShear(g, i, k);
+  ShearAction out;
+  out.fy = s.fy;
+  out.fz = s.fz;
+  out.px = IsZero(s.fz) ? 0.0 : s.mz / s.fz;
+  out.py = IsZero(s.fy) ? 0.0 : s.my / s.fy;
+  return out;
+}
+
+Point2 SchwerpunktQuerkraftDuebel(const GroupData& g, int i, int k) {
+  if (!Valid(g, i)) return {};
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (const AnchorData& a : g.anchors) {
+    if (IsZero(a.f[i].v)) continue;
+    if (k >= 0 && k <= 3 && !a.admitted[k]) continue;
+    sx += a.pos.x;
+    sy += a.pos.y;
+    ++n;
+  }
+  if (n == 0) return {};
+  return {sx / n, sy / n};
+}
+
+double PsiecV(const GroupData& g, int i, int k, double c1) {
+  if (k < 0 || k > 3) return 1.0;
+  const ShearAction act = QuerlastAngriffspunkt(g, i, k);
+  double ev = 0;
+  if (!(IsZero(act.fy) && IsZero(act.fz))) {
+    const Point2 c = SchwerpunktQuerkraftDuebel(g, i, k);
+    ev = std::fabs(act.fz * (c.x - act.px) - act.fy * (c.y - act.py)) /
+         std::sqrt(act.fy * act.fy + act.fz * act.fz);
+  }
+  const double psi = 1.0 / (1.0 + 2.0 * ev / (3.0 * c1));
+  return CheckFinite(std::min(1.0, psi), "psi_ec,V");
+}
+
+double SummeZugkraft(const GroupData& g, int i) {
+  if (!Valid(g, i)) return 0.0;
+  double sum = 0;
+  for (const AnchorData& a : g.anchors) sum += a.f[i].n;
+  return sum;
+}
+
+Point2 SchwerpunktZugkraft(const GroupData& g, int i) {
+  const double sum = SummeZugkraft(g, i);
+  if (std::fabs(sum) <= 1e-8) return {};
+  double sx = 0, sy = 0;
+  for (const AnchorData& a : g.anchors) {
+    sx += a.pos.x * a.f[i].n;
+    sy += a.pos.y * a.f[i].n;
+  }
+  return {sx / sum, sy / sum};
+}
+
+Point2 SchwerpunktZugduebel(const GroupData& g, int i) {
+  if (!Valid(g, i)) return {};
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (const AnchorData& a : g.anchors) {
+    if (!(a.f[i].n > 0)) continue;
+    sx += a.pos.x;
+    sy += a.pos.y;
+    ++n;
+  }
+  if (n == 0) return {};
+  return {sx / n, sy / n};
+}
+
+double MaxAchsAbstand(const GroupData& g, double limit) {
+  if (g.singleAnchor) return limit;
+  double best = 0;
+  for (size_t n = 0; n < g.spacings.size(); ++n) {
+    if (g.spacingValid[n] && g.spacings[n] < limit) best = std::max(best, double(g.spacings[n]));
+  }
+  return best == 0 ? limit : best;
+}
+
+bool HatTorsion(const GroupData& g, int i) {
+  if (!Valid(g, i)) return false;
+  for (const AnchorData& a : g.anchors) {
+    if (std::fabs(a.f[i].ty) > 1e-8 || std::fabs(a.f[i].tz) > 1e-8) return true;
+  }
+  return false;
+}
+
+}  // namespace velta::calc
