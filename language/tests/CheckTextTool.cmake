@@ -1,0 +1,45 @@
+# Runs the text-table tool on faulty text files and checks that each one stops
+# the build with a message naming the file and the fault.
+# -DTOOL=<velta_make_text_tables> -DTEXTS=<folder with en.txt> -DWORK=<scratch folder>
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(READ ${TEXTS}/en.txt good)
+
+function(expect_failure name content pattern)
+  file(WRITE ${WORK}/${name}.txt "${content}")
+  execute_process(
+    COMMAND ${TOOL} ${WORK}/out.cpp ${TEXTS}/en.txt ${WORK}/${name}.txt ${TEXTS}/en.txt
+            ${TEXTS}/en.txt
+    RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "${name}: the tool accepted a faulty file")
+  endif()
+  if(NOT err MATCHES "${name}\\.txt:[0-9]+: .*${pattern}")
+    message(FATAL_ERROR "${name}: unexpected message: ${err}")
+  endif()
+  message(STATUS "${name}: ${err}")
+endfunction()
+
+string(REPLACE "\n20000400 Characteristic values for shear loads\n" "\n" missing "${good}")
+expect_failure(missing "${missing}" "20000401 found where 20000400 belongs")
+string(REPLACE "\n20000740 Undercut\n" "\n" short "${good}")
+expect_failure(short "${short}" "every number up to 20000740 needs a text")
+string(REPLACE "\n20000401 " "\n20000400 " repeated "${good}")
+expect_failure(repeated "${repeated}" "20000400 found where 20000401 belongs")
+expect_failure(extra "${good}20000741 Extra\n" "no further text")
+string(REPLACE "\n20000005 Cancel\n" "\n20000005 \n" empty "${good}")
+expect_failure(empty "${empty}" "the text is empty")
+string(REPLACE "\n20000005 Cancel\n" "\n20000005\tCancel\n" tab "${good}")
+expect_failure(tab "${tab}" "eight-digit text number and one blank")
+string(ASCII 255 bad_byte)
+string(REPLACE "\n20000005 Cancel\n" "\n20000005 Canc${bad_byte}el\n" utf8 "${good}")
+expect_failure(utf8 "${utf8}" "not valid UTF-8")
+
+# The untouched file passes.
+execute_process(
+  COMMAND ${TOOL} ${WORK}/out.cpp ${TEXTS}/en.txt ${TEXTS}/en.txt ${TEXTS}/en.txt ${TEXTS}/en.txt
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the tool refused the committed English texts: ${err}")
+endif()
+file(REMOVE_RECURSE ${WORK})
