@@ -1,6 +1,9 @@
 #include "objectstore/lzh.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -88,11 +91,9 @@ class HuffmanModel {
       const unsigned k = ++freq_[c];
       // Keep the frequencies sorted: exchange with the rightmost node of
       // smaller frequency.
-      int l = c + 1;
-      if (k > freq_[l]) {
-        while (k > freq_[++l]) {
-        }
-        --l;
+      if (k > freq_[c + 1]) {
+        // The frequencies are sorted, with the guard 0xFFFF at the end.
+        const int l = static_cast<int>(std::lower_bound(freq_.begin() + c + 1, freq_.end(), k) - freq_.begin()) - 1;
         freq_[c] = freq_[l];
         freq_[l] = k;
 
@@ -290,11 +291,8 @@ class Encoder {
           return;
         }
       }
-      int i = 1;
-      for (; i < F; ++i) {
-        cmp = key[i] - text_[p + i];
-        if (cmp != 0) break;
-      }
+      const int i = CommonLength(key, &text_[p]);
+      cmp = i < F ? key[i] - text_[p + i] : 0;
       if (i > kLzhThreshold) {
         const int position = ((r - p) & kRingMask) - 1;
         if (i > match_length_) {
@@ -318,6 +316,27 @@ class Encoder {
       lson_[dad_[p]] = r;
     }
     dad_[p] = kNil;
+  }
+
+  // Number of equal bytes of two strings of the ring from the second byte on
+  // (the first is equal by the tree's root), at most F.
+  static int CommonLength(const uint8_t* a, const uint8_t* b) {
+    int i = 1;
+    for (; i + 8 <= F; i += 8) {
+      uint64_t x;
+      uint64_t y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) {
+        if constexpr (std::endian::native == std::endian::little) {
+          return i + std::countr_zero(x ^ y) / 8;
+        } else {
+          return i + std::countl_zero(x ^ y) / 8;
+        }
+      }
+    }
+    while (i < F && a[i] == b[i]) ++i;
+    return i;
   }
 
   void DeleteNode(int p) {
