@@ -1,0 +1,163 @@
+// Two-axis plate model: the tension forces of the anchors of a rigid anchor
+// plate under a normal force and two bending moments, on concrete that takes
+// no tension. The neutral axis of the cracked section is found by iteration.
+//
+// Units inside the model: lengths and coordinates in cm, forces in kN, moments
+// in kNm, areas in cm², second moments in cm⁴; the eccentricity (Ausmitte)
+// alone is in mm. Angles in degrees.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/types.h"
+
+namespace velta::calc {
+
+// The uncracked section (whole contour) and the cracked one (compression zone).
+enum class TZustand { Zustand1, Zustand2 };
+
+struct TDuebelrec {
+  geo::TPoint3D Position;  // cm, z = 0
+  double Kraft = 0;        // tension force, kN
+  double Durchmesser = 0;  // cm
+};
+using TDuebelreclist = std::vector<TDuebelrec>;
+
+class TAP {
+ public:
+  TAP();
+
+  // Contour (closed polygon, counter-clockwise, last point repeats the first).
+  void ClearPoints();
+  void AddPoint(double x, double y);
+  int32_t PointCount() const;
+  // Leaves p unchanged for an index out of range.
+  void Point(int32_t index, geo::TPoint3D& p) const;
+
+  void ClearDuebel();
+  void AddDuebel(double posx, double posy, double durchmesser);
+  int32_t DuebelCount() const;
+
+  double N() const { return fn; }
+  void SetN(double v);
+  double My() const { return fMy; }
+  void SetMy(double v);
+  double Mz() const { return fMz; }
+  void SetMz(double v);
+  double EsdurchEb() const { return FEsEb; }
+  void SetEsdurchEb(double v);
+  const geo::TPoint3D& Ausmitte() const { return FAusmitte; }
+  void SetAusmitte(const geo::TPoint3D& v);
+  double Winkel() const { return FWinkel; }
+  void SetWinkel(double v);
+  const geo::TPoint3D& P2d() const { return FPoint; }
+  void SetP2d(const geo::TPoint3D& v);
+
+  // Compression zone polygon; the zero point for an index out of range.
+  int32_t InPointsCount() const;
+  geo::TPoint3D InPoints(int32_t index) const;
+  const std::vector<geo::TPoint3D>& OutPointList() const { return FOutPoints; }
+
+  // Uncracked section (whole contour and all anchors).
+  double A() const;
+  geo::TPoint3D Schwerpunkt() const;
+  double MyI() const;
+  double MzI() const;
+  double Iy() const;
+  double Iz() const;
+  double Iyz() const;
+  double xi() const;
+  double eta() const;
+  double Bx() const;
+  double By() const;
+
+  // Compression zone with all anchors, about the origin.
+  double InFlaeche() const;
+  geo::TPoint3D InSchwerpunkt() const;
+  double InIy() const;
+  double InIz() const;
+  double InIyz() const;
+
+  // Cracked section.
+  double AII() const;
+  geo::TPoint3D SII() const;
+  double IyII() const;
+  double IzII() const;
+  double IyzII() const;
+  double xiII() const;
+  double etaII() const;
+  double BxII() const;
+  double ByII() const;
+  double MyII() const;
+  double MzII() const;
+  double y0II() const;
+  double z0II() const;
+
+  // Neutral-axis parameters of the cracked section: the crossings with the
+  // global x and y axes, the direction, and the point from which a pass
+  // starts (for Zustand1 the centroid of the uncracked section).
+  double u0II() const;
+  double v0II() const;
+  double w0II() const;
+  geo::TPoint3D StartPoint(TZustand z) const;
+
+  // Splits the contour at the axis through P2d with the direction Winkel.
+  void CalcPoints();
+  // Anchor forces for the current axis. Zustand1 gives the forces of the
+  // uncracked section in one step.
+  void CalcDuebelkraefte(TZustand z);
+  // The whole iteration: 0 when it settled, -1 when not. For Zustand1 one
+  // computation of the uncracked section, always 0.
+  int32_t iterate(TZustand z);
+  // Sum of the anchor forces minus N (kN), positive when the concrete is pressed.
+  double GetresD() const;
+
+  // True when a stress of the last CalcDuebelkraefte was not a finite number
+  // (the force then reads 0 and must not be taken as a result).
+  bool HadNonFiniteStress() const { return FNonFinite; }
+
+  TDuebelreclist Duebelreclist;
+
+ private:
+  struct Section {
+    double A = 0;
+    geo::TPoint3D S;
+    double Iy = 0, Iz = 0, Iyz = 0, xi = 0, eta = 0, Bx = 0, By = 0;
+  };
+  struct Cracked {
+    double InFlaeche = 0;
+    geo::TPoint3D InSchwerpunkt;
+    double InIy = 0, InIz = 0, InIyz = 0;
+    Section II;
+    double MyII = 0, MzII = 0, y0 = 0, z0 = 0;
+  };
+  const Section& Uncracked() const;
+  const Cracked& CrackedValues() const;
+  void Invalidate();
+  double AnchorArea(const TDuebelrec& d) const;
+
+  double FWinkel = 0;
+  geo::TPoint3D FPoint;
+  std::vector<geo::TPoint3D> FInPoints;
+  std::vector<geo::TPoint3D> FOutPoints;
+  std::vector<geo::TPoint3D> FPoints;
+  double fn = 0;
+  double fMy = 0;
+  double fMz = 0;
+  double FEsEb = 7.0;
+  geo::TPoint3D FAusmitte;
+  bool FNonFinite = false;
+
+  // Cached derived values; they depend on the contour, the compression zone,
+  // the anchors, the loads and n, and are dropped by every setter and by
+  // CalcPoints.
+  mutable bool FUncrackedValid = false;
+  mutable bool FCrackedValid = false;
+  mutable Section FUncracked;
+  mutable Cracked FCracked;
+  // Workspace of CalcPoints.
+  std::vector<geo::TPoint3D> FWork;
+};
+
+}  // namespace velta::calc
