@@ -1,0 +1,375 @@
+// Anchor forces and plate thickness of one load combination, checked against
+// values computed by hand (mm, N, Nmm).
+#include "calc/plate/plate_calc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace velta::calc {
+namespace {
+
+// 300 x 300 mm plate, four anchors M12 at (+-100, +-100) (code 6), no edges.
+PlateRunInput FourAnchors() {
+  PlateRunInput in;
+  in.Typ = 6;
+  in.b = in.d = 300;
+  in.Durchmesser = 12;
+  in.alphaM = 1;
+  in.Anker = {{-100, 100}, {100, 100}, {-100, -100}, {100, -100}};
+  return in;
+}
+
+ShearSharing AllTakeShear(size_t n) {
+  ShearSharing s;
+  s.valid_y.assign(n, true);
+  s.valid_z.assign(n, true);
+  s.count_y = s.count_z = static_cast<int32_t>(n);
+  return s;
+}
+
+TEST(PlateCalc, ShearWithTorsionAndLeverArm) {
+  // Qy = 10000 N, Qz = 4000 N at the load point (50, 30), Mx = 2e6 Nmm.
+  // Direct shares: 10000 / 4 = 2500 and 4000 / 4 = 1000.
+  // C = (0, 0); T = Mx + Qy (C.y - ez) + Qz (ey - C.x) = 2e6 - 3e5 + 2e5 = 1.9e6 Nmm;
+  // IP = 4 * (100² + 100²) = 80000 mm²; T / IP = 23.75 N/mm.
+  // Anchor (x, y): Torsion_y = -y * 23.75, Torsion_z = x * 23.75 (+-2375 N).
+  // Lever arm: e1 = 10 + 0.5 * 12 = 16 mm, alphaM = 2: Moment_V = V * 8.
+  PlateRunInput in = FourAnchors();
+  in.ey = 50;
+  in.ez = 30;
+  in.e1 = 10;
+  in.Einspannstelle = 0.5;
+  in.alphaM = 2;
+  CombinationLoads loads;
+  loads.Qy = 10000;
+  loads.Qz = 4000;
+  loads.Mx = 2e6;
+  CombinationResult r;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+  ASSERT_EQ(r.anker.size(), 4u);
+  EXPECT_DOUBLE_EQ(Hebelarm(in), 16);
+  const double ty[] = {-2375, -2375, 2375, 2375};
+  const double tz[] = {-2375, 2375, -2375, 2375};
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const AnchorForces& a = r.anker[k];
+    EXPECT_DOUBLE_EQ(a.QuerKraft_y, 2500);
+    EXPECT_DOUBLE_EQ(a.QuerKraft_z, 1000);
+    EXPECT_NEAR(a.Torsion_y, ty[k], 1e-9);
+    EXPECT_NEAR(a.Torsion_z, tz[k], 1e-9);
+    const double vy = 2500 + ty[k], vz = 1000 + tz[k];
+    EXPECT_NEAR(a.QuerKraft, std::hypot(vy, vz), 1e-9);
+    EXPECT_NEAR(a.Moment_Vy, vy * 8, 1e-9);
+    EXPECT_NEAR(a.Moment_Vz, vz * 8, 1e-9);
+    EXPECT_NEAR(a.Moment, std::hypot(vy, vz) * 8, 1e-9);
+    EXPECT_EQ(a.Kraft, 0);
+  }
+  // Anchor 4 (100, -100) carries the most: (4875, 3375) -> 5929.2706 N.
+  EXPECT_NEAR(r.anker[3].QuerKraft, 5929.270613, 1e-6);
+}
+
+TEST(PlateCalc, ShearSharingRules) {
+  CombinationLoads loads;
+  loads.Qy = 8000;
+  {
+    SCOPED_TRACE("only the front anchors take the shear");
+    PlateRunInput in = FourAnchors();
+    ShearSharing s = AllTakeShear(4);
+    s.valid_y = {false, true, false, true};
+    s.count_y = 2;
+    CombinationResult r;
+    BerechneDuebelkraefte(in, loads, s, r);
+    EXPECT_EQ(r.anker[0].QuerKraft_y, 0);
+    EXPECT_EQ(r.anker[1].QuerKraft_y, 4000);
+    EXPECT_EQ(r.anker[3].QuerKraft_y, 4000);
+  }
+  {
+    SCOPED_TRACE("shear not on the group: every anchor the whole load, no torsion");
+    PlateRunInput in = FourAnchors();
+    in.LastAufGruppe = false;
+    in.ey = 100;
+    loads.Qz = 3000;
+    CombinationResult r;
+    BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+    for (const AnchorForces& a : r.anker) {
+      EXPECT_EQ(a.QuerKraft_y, 8000);
+      EXPECT_EQ(a.QuerKraft_z, 3000);
+      EXPECT_EQ(a.Torsion_y, 0);
+      EXPECT_EQ(a.Torsion_z, 0);
+      EXPECT_EQ(a.QuerKraft, 8544.003745317531);
+    }
+    loads.Qz = 0;
+  }
+  {
+    SCOPED_TRACE("a single anchor never takes torsion; e1 = 0 gives no moment");
+    PlateRunInput in;
+    in.Typ = 1;
+    in.Durchmesser = 12;
+    in.Einspannstelle = 0.5;
+    in.Anker = {{0, 0}};
+    in.ey = 70;
+    in.e1 = 0;
+    CombinationLoads l2;
+    l2.Qz = 5000;
+    l2.Mx = 1e6;
+    CombinationResult r;
+    BerechneDuebelkraefte(in, l2, AllTakeShear(1), r);
+    EXPECT_EQ(r.anker[0].QuerKraft_z, 5000);
+    EXPECT_EQ(r.anker[0].Torsion_y, 0);
+    EXPECT_EQ(r.anker[0].Torsion_z, 0);
+    EXPECT_EQ(r.anker[0].Moment, 0);
+  }
+}
+
+TEST(PlateCalc, LeverArm) {
+  PlateRunInput in;
+  in.Durchmesser = 16;
+  in.Einspannstelle = 0.5;
+  struct Case {
+    int32_t e1;
+    bool klemmung;
+    double l;
+  };
+  for (const Case& c : {Case{0, false, 0}, Case{-5, false, 0}, Case{20, true, 20}, Case{20, false, 28}}) {
+    in.e1 = c.e1;
+    in.Klemmung = c.klemmung;
+    EXPECT_EQ(Hebelarm(in), c.l) << c.e1 << " " << c.klemmung;
+  }
+}
+
+TEST(PlateCalc, TensionAtTheCentroidIsShared) {
+  PlateRunInput in = FourAnchors();
+  CombinationLoads loads;
+  loads.N = 20000;
+  CombinationResult r;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+  for (const AnchorForces& a : r.anker) EXPECT_EQ(a.Kraft, 5000);
+  EXPECT_EQ(r.DRes, 0);
+  loads.N = -20000;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+  for (const AnchorForces& a : r.anker) EXPECT_EQ(a.Kraft, 0);
+}
+
+TEST(PlateCalc, EccentricTensionThroughThePlateModel) {
+  // N = 40000 N at ez = 50 mm on the plate of the model test in cm: the model
+  // gives 14.998568 kN at the top and 5.001432 kN at the bottom anchors, with
+  // no compression zone.
+  PlateRunInput in = FourAnchors();
+  in.ez = 50;
+  CombinationLoads loads;
+  loads.N = 40000;
+  CombinationResult r;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+  EXPECT_NEAR(r.anker[0].Kraft, 14998.568, 1e-3);
+  EXPECT_NEAR(r.anker[1].Kraft, 14998.568, 1e-3);
+  EXPECT_NEAR(r.anker[2].Kraft, 5001.432, 1e-3);
+  EXPECT_NEAR(r.anker[3].Kraft, 5001.432, 1e-3);
+  EXPECT_EQ(r.DRes, 0);
+  const geo::TPoint2D z = SchwerpunktZugkraft(in.Anker, {r.anker[0].Kraft, r.anker[1].Kraft,
+                                                         r.anker[2].Kraft, r.anker[3].Kraft});
+  // (2 * 14998.568 * 100 - 2 * 5001.432 * 100) / 40000 = 49.98568 mm.
+  EXPECT_NEAR(z.y, 49.98568, 1e-4);
+  EXPECT_NEAR(z.x, 0, 1e-9);
+}
+
+TEST(PlateCalc, BendingGivesACompressionResultant) {
+  // My = 20 kNm = 2e7 Nmm: 42549.43 N at the top, 690.80 N at the bottom,
+  // compression 86480.5 N with its centroid at y = -12.665 cm.
+  PlateRunInput in = FourAnchors();
+  CombinationLoads loads;
+  loads.My = 2e7;
+  CombinationResult r;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+  EXPECT_NEAR(r.anker[0].Kraft, 42549.43, 5);
+  EXPECT_NEAR(r.anker[2].Kraft, 690.80, 5);
+  EXPECT_NEAR(r.DRes, -86480.5, 20);
+  EXPECT_NEAR(r.Druckschwerpunkt.y, -12.665, 1e-3);
+}
+
+TEST(PlateCalc, ContoursOfThePlateForms) {
+  PlateRunInput in = FourAnchors();
+  in.b = 300;
+  in.d = 200;
+  struct Case {
+    int32_t code;
+    size_t points;
+    geo::TPoint3D first;
+    double max_x;
+  };
+  const double r6 = 300 / std::sqrt(3.0) / 10;  // hexagon corner radius, cm
+  const Case cases[] = {
+      {6, 4, {-15, 10, 0}, 15},           // rectangle (left, top) first
+      {33, 33, {0, 10, 0}, 15},           // ellipse from the top
+      {43, 5, {15, 0, 0}, 15},            // rhombus, corners on the axes
+      {53, 9, {15, 15 * std::tan(22.5 * geo::Pi / 180), 0}, 15},  // octagon, sides at +-B/2
+      {63, 7, {15, r6 / 2, 0}, 15},       // hexagon turned by 30: corner at the top, sides at +-B/2
+      {73, 7, {15, 0, 0}, 15},            // hexagon with corners on the x axis
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    in.Typ = c.code;
+    double ey = 0, ez = 0;
+    const geo::TPointList pts = AnkerplattenKontur(in, ey, ez);
+    ASSERT_EQ(pts.size(), c.points);
+    EXPECT_NEAR(pts[0].x, c.first.x, 1e-9);
+    EXPECT_NEAR(pts[0].y, c.first.y, 1e-9);
+    double mx = -1e9;
+    for (const geo::TPoint3D& p : pts) mx = std::max(mx, p.x);
+    EXPECT_NEAR(mx, c.max_x, 1e-9);
+    EXPECT_EQ(ey, 0);
+    EXPECT_EQ(ez, 0);
+  }
+  in.Typ = 20;
+  double ey = 0, ez = 0;
+  EXPECT_THROW(AnkerplattenKontur(in, ey, ez), EPlateCalcError);
+}
+
+TEST(PlateCalc, RectangleIsClippedAtConcreteEdges) {
+  // Anchors from -100 to 100; c1 = 20 -> left = max((-100 - 20) / 10, -15) = -12;
+  // c4 = 30 -> top = min((100 + 30) / 10, 10) = 10 (plate edge); the load
+  // point moves by -5 * (left + right) = -15 mm and -5 * (bottom + top) = 0.
+  PlateRunInput in = FourAnchors();
+  in.b = 300;
+  in.d = 200;
+  in.c1 = 20;
+  in.c4 = 30;
+  double ey = 40, ez = 7;
+  const geo::TPointList pts = AnkerplattenKontur(in, ey, ez);
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_EQ(pts[0], (geo::TPoint3D{-12, 10, 0}));
+  EXPECT_EQ(pts[2], (geo::TPoint3D{15, -10, 0}));
+  EXPECT_EQ(ey, 25);
+  EXPECT_EQ(ez, 7);
+}
+
+TEST(PlateCalc, NonFiniteResultsAreErrors) {
+  // Two anchors on the same spot: the polar moment is 0 and the torsion share
+  // would be a division by zero.
+  PlateRunInput in;
+  in.Typ = 2;
+  in.Durchmesser = 12;
+  in.Anker = {{0, 0}, {0, 0}};
+  CombinationLoads loads;
+  loads.Mx = 1e6;
+  CombinationResult r;
+  EXPECT_THROW(BerechneDuebelkraefte(in, loads, AllTakeShear(2), r), EPlateCalcError);
+  // alphaM = 0 with a lever arm.
+  PlateRunInput in2 = FourAnchors();
+  in2.alphaM = 0;
+  in2.e1 = 10;
+  CombinationLoads l2;
+  l2.Qy = 1000;
+  EXPECT_THROW(BerechneDuebelkraefte(in2, l2, AllTakeShear(4), r), EPlateCalcError);
+}
+
+TEST(PlateCalc, TensionCentroids) {
+  const std::vector<geo::TPoint2D> anker{{-100, 100}, {100, 100}, {0, -100}};
+  EXPECT_EQ(SchwerpunktZugkraft(anker, {0, 0, 0}), (geo::TPoint2D{}));
+  EXPECT_EQ(SchwerpunktZugkraft(anker, {1000, 3000, 0}), (geo::TPoint2D{50, 100}));
+  EXPECT_EQ(SchwerpunktZugduebel(anker, {1000, 3000, 0}), (geo::TPoint2D{0, 100}));
+  EXPECT_EQ(SchwerpunktZugduebel(anker, {0, -1, 0}), (geo::TPoint2D{}));
+}
+
+// 300 x 300 plate, profile 42 x 80 on the centre (Left -21, Top 40, Right 21,
+// Bottom -40), S235-like fyk = 355, anchors M12 at (+-100, +-100).
+ThicknessInput ThicknessPlate() {
+  ThicknessInput in;
+  in.b = in.d = 300;
+  in.fyk = 355;
+  in.Durchmesser = 12;
+  in.Left = -21;
+  in.Top = 40;
+  in.Right = 21;
+  in.Bottom = -40;
+  in.Anker = {{-100, 100}, {100, 100}, {-100, -100}, {100, -100}};
+  return in;
+}
+
+TEST(PlateThickness, ChecksByHand) {
+  // Compression: T = (0, -126.65) mm, D = -20000 N. Nearest outline point is
+  // the midpoint (0, -40): m = 86.65 (the tension centroid (0, 100) is
+  // farther); the lever points along +y (90 degrees) so w = b = 300.
+  //   check 1: h = sqrt(6 * 20000 * 86.65 / (355 * 300 / 1.1)) = 10.3633 -> 11
+  //   check 2: I = 0.08665² * (20000 / 1.35) * 0.0318 = 3.537207,
+  //            h = 10 * (12 * 3.537207 / 30)^0.333333 = 11.2264 -> 12
+  // Anchor (-100, 100), F = 15000 N: nearest is the corner (-21, 40),
+  // m = 99.201814; fan of +-30 degrees stays in the plate: w = 2 m tan 30 = 114.548389.
+  //   check 1: h = sqrt(6 * 15000 * m / (355 * w / 1.1)) = 15.5406 -> 16
+  //   check 2: I = 15000 / 1.35 * 0.0318 * (m / 1000)² = 3.477153, h = 15.3865
+  // Group of the two top anchors, centroid (0, 100) outside the profile:
+  // closest pair corner (-21, 40) / anchor (-100, 100), m = 99.201814, lever
+  // at 142.7836 degrees; the fan meets the line through the anchor inside the
+  // plate at n = 32 (61.988174 mm) and n = 39 (80.332045 mm): w = 142.320219.
+  // With N = 30000 N: f = N / 1.35 = 22222.22
+  //   check 1: h = sqrt(f * 6 * m / (355 * w / 1.1)) = 16.9699 -> 17
+  //   check 2: I = f * 0.0318 * (m / 1000)² = 6.954307, h = 18.0325 -> 19
+  // Shear: 5000 * 1.1 / (355 * 12) = 1.29 -> 2 (below).
+  struct Case {
+    const char* name;
+    bool compression, anchors, group;
+    int32_t max_h;
+    uint8_t massgebend;
+  };
+  const Case cases[] = {
+      {"nothing", false, false, false, 4, 0},
+      {"compression only", true, false, false, 12, 2},
+      {"anchors only", false, true, false, 16, 1},
+      {"compression and anchors", true, true, false, 16, 1},
+      {"all, the group governs", true, true, true, 19, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ThicknessInput in = ThicknessPlate();
+    ThicknessCombination comb;
+    comb.Kraft = c.anchors ? std::vector<double>{15000, 15000, 0, 0} : std::vector<double>(4, 0);
+    if (c.compression) {
+      comb.Druckschwerpunkt = {0, -12.665, 0};
+      comb.DRes = -20000;
+    }
+    comb.N = c.group ? 30000 : 0;
+    int32_t max_h = 4;
+    uint8_t massgebend = 0;
+    if (c.group && !c.anchors) comb.Kraft = {15000, 15000, 0, 0};
+    BerechneAnkerplattendicke(in, comb, 5000, max_h, massgebend);
+    EXPECT_EQ(max_h, c.max_h);
+    EXPECT_EQ(massgebend, c.massgebend);
+  }
+}
+
+TEST(PlateThickness, ShearBearingAndFallBacks) {
+  // Shear 200000 N: h = 200000 * 1.1 / (355 * 12) = 51.64 -> 52, check 3.
+  ThicknessInput in = ThicknessPlate();
+  ThicknessCombination comb;
+  comb.Kraft.assign(4, 0);
+  int32_t max_h = 4;
+  uint8_t massgebend = 0;
+  BerechneAnkerplattendicke(in, comb, 200000, max_h, massgebend);
+  EXPECT_EQ(max_h, 52);
+  EXPECT_EQ(massgebend, 3);
+
+  // An anchor on the profile outline has no lever width: both checks fall
+  // back to 4 mm and raise nothing.
+  in.Anker = {{21, 40}};
+  comb.Kraft = {50000};
+  max_h = 4;
+  massgebend = 0;
+  BerechneAnkerplattendicke(in, comb, 0, max_h, massgebend);
+  EXPECT_EQ(max_h, 4);
+  EXPECT_EQ(massgebend, 0);
+}
+
+TEST(PlateThickness, CompressiveGroupForceIsAnError) {
+  // A tensioned anchor group outside the profile under an overall compressive
+  // normal force: the group check takes the square root of a negative value.
+  const ThicknessInput in = ThicknessPlate();
+  ThicknessCombination comb;
+  comb.Kraft = {15000, 15000, 0, 0};
+  comb.N = -10000;
+  int32_t max_h = 4;
+  uint8_t massgebend = 0;
+  EXPECT_THROW(BerechneAnkerplattendicke(in, comb, 0, max_h, massgebend), EPlateCalcError);
+}
+
+}  // namespace
+}  // namespace velta::calc
