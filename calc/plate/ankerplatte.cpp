@@ -1,0 +1,226 @@
+#include "calc/plate/ankerplatte.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "design/shear_anchors.h"
+#include "objectstore/universal_list.h"
+
+namespace velta::calc {
+
+using namespace design::DLLDatenstruktur;
+
+namespace {
+
+std::string KombinationName(int32_t i, int32_t n) {
+  if (n == 1) return "load combination 1 (design values)";
+  static const char* const kRule[] = {"gamma_g*G + gamma_q*Q", "1.0*G + gamma_q*Q", "gamma_g*G"};
+  std::string s = "load combination " + std::to_string(i + 1) + " of " + std::to_string(n);
+  if (i >= 0 && i < 3) s += std::string(" (") + kRule[i] + ")";
+  return s;
+}
+
+design::TDuebelPoint2D ToDuebelPoint(const geo::TPoint2D& p) { return {p.x, p.y}; }
+
+}  // namespace
+
+TAnkerplatte::TAnkerplatte(store::TUniversalList* list)
+    : FBelastung(list),
+      FGeometrie(list),
+      FMaterial(list),
+      FAnschlussprofil(list),
+      FDuebelList(list),
+      FErgebnis(list) {
+  const bool bound = FBelastung.LoadBelastungFromUniList(list) &
+                     FGeometrie.LoadGeometrieFromUniList(list) &
+                     FMaterial.LoadMaterialFromUniList(list) &
+                     FAnschlussprofil.LoadAnschlussprofilFromUniList(list) &
+                     FDuebelList.LoadDuebelListFromUniList(list);
+  FErgebnis.LoadErgebnisFromUniList(list);
+  if (!bound || !FErgebnis.IsBound()) {
+    throw EPlateCalcError("the parameter list lacks one of its items");
+  }
+}
+
+int32_t TAnkerplatte::AnzahlKombinationen() const { return FBelastung.Bemessungswerte() ? 1 : 3; }
+
+double TAnkerplatte::IP() const {
+  std::vector<geo::TPoint2D> pts;
+  for (int32_t k = 0; k < FDuebelList.Count(); ++k) {
+    const design::TDuebelPoint2D p = FDuebelList.GetItem(k).DPoint();
+    pts.push_back({p.x, p.y});
+  }
+  return PolaresMoment(pts);
+}
+
+void TAnkerplatte::Fehler(int32_t i, const std::string& text) {
+  FFehlerKombination = i;
+  FFehlerText = text;
+}
+
+void TAnkerplatte::ReadInput() {
+  PlateRunInput& in = FInput;
+  in.Typ = FGeometrie.Typ();
+  in.b = FGeometrie.b();
+  in.d = FGeometrie.d();
+  in.c1 = FGeometrie.c1();
+  in.c2 = FGeometrie.c2();
+  in.c3 = FGeometrie.c3();
+  in.c4 = FGeometrie.c4();
+  in.ey = FGeometrie.ey();
+  in.ez = FGeometrie.ez();
+  const design::TPoint s = FDuebelList.GetSchwerpunkt();
+  in.SchwerpunktGerundet = {static_cast<double>(s.X), static_cast<double>(s.Y)};
+  in.Durchmesser = FDuebelList.Durchmesser();
+  in.Einspannstelle = FDuebelList.Einspannstelle();
+  in.e1 = FDuebelList.e1();
+  in.alphaM = FDuebelList.alphaM();
+  in.Klemmung = FDuebelList.Klemmung();
+  in.EsdurchEb = static_cast<double>(FMaterial.Es()) / static_cast<double>(FMaterial.Eb());
+  in.LastAufGruppe = FBelastung.LastAufGruppe();
+  in.Anker.clear();
+  for (int32_t k = 0; k < FDuebelList.Count(); ++k) {
+    const design::TDuebelPoint2D p = FDuebelList.GetItem(k).DPoint();
+    in.Anker.push_back({p.x, p.y});
+  }
+}
+
+std::vector<double> TAnkerplatte::Kraefte(int32_t i) const {
+  std::vector<double> f(static_cast<size_t>(FDuebelList.Count()));
+  for (int32_t k = 0; k < FDuebelList.Count(); ++k) f[static_cast<size_t>(k)] = FDuebelList.GetItem(k).GetKraft(i);
+  return f;
+}
+
+int32_t TAnkerplatte::BerechneDuebelkraefte(int32_t i) {
+  try {
+    CombinationLoads loads;
+    loads.N = FBelastung.GetN_Kombination(i);
+    loads.Qy = FBelastung.GetQy_Kombination(i);
+    loads.Qz = FBelastung.GetQz_Kombination(i);
+    loads.Mx = FBelastung.GetMx_Kombination(i);
+    loads.My = FBelastung.GetMy_Kombination(i);
+    loads.Mz = FBelastung.GetMz_Kombination(i);
+
+    const int32_t count = FDuebelList.Count();
+    ShearSharing sharing;
+    sharing.valid_y.assign(static_cast<size_t>(count), false);
+    sharing.valid_z.assign(static_cast<size_t>(count), false);
+    if (FInput.LastAufGruppe && loads.Qy != 0) {
+      sharing.count_y = FDuebelList.AnzahlQuerkraftDuebel_y(i, FGeometrie, FBelastung);
+      for (int32_t k = 0; k < count; ++k) {
+        sharing.valid_y[static_cast<size_t>(k)] = FDuebelList.IsDuebelValid(
+            i, FGeometrie, design::raany, design::ydir, FDuebelList.GetItem(k), FBelastung);
+      }
+    }
+    if (FInput.LastAufGruppe && loads.Qz != 0) {
+      sharing.count_z = FDuebelList.AnzahlQuerkraftDuebel_z(i, FGeometrie, FBelastung);
+      for (int32_t k = 0; k < count; ++k) {
+        sharing.valid_z[static_cast<size_t>(k)] = FDuebelList.IsDuebelValid(
+            i, FGeometrie, design::raany, design::zdir, FDuebelList.GetItem(k), FBelastung);
+      }
+    }
+
+    CombinationResult r;
+    calc::BerechneDuebelkraefte(FInput, loads, sharing, r);
+    for (int32_t k = 0; k < count; ++k) {
+      const AnchorForces& a = r.anker[static_cast<size_t>(k)];
+      TPrivateDuebel& d = FDuebelList.GetItem(k);
+      d.SetQuerKraft_y(i, a.QuerKraft_y);
+      d.SetQuerKraft_z(i, a.QuerKraft_z);
+      d.SetTorsion_y(i, a.Torsion_y);
+      d.SetTorsion_z(i, a.Torsion_z);
+      d.SetMoment_Vy(i, a.Moment_Vy);
+      d.SetMoment_Vz(i, a.Moment_Vz);
+      d.SetMoment(i, a.Moment);
+      d.SetQuerKraft(i, a.QuerKraft);
+      d.SetKraft(i, a.Kraft);
+    }
+    FDruckschwerpunkt[i] = r.Druckschwerpunkt;
+    FDRes[i] = r.DRes;
+    return 0;
+  } catch (const std::exception& e) {
+    Fehler(i, e.what());
+  } catch (...) {
+    Fehler(i, "an unknown error");
+  }
+  return 1;
+}
+
+int32_t TAnkerplatte::BerechneAnkerplattendicke(int32_t i) {
+  try {
+    ThicknessInput in;
+    in.b = FInput.b;
+    in.d = FInput.d;
+    in.fyk = FMaterial.fyk();
+    in.Durchmesser = FInput.Durchmesser;
+    const design::TDoubleRect r = FAnschlussprofil.SetBorderRect(FInput.ey, FInput.ez);
+    in.Left = r.Left;
+    in.Top = r.Top;
+    in.Right = r.Right;
+    in.Bottom = r.Bottom;
+    in.Anker = FInput.Anker;
+
+    ThicknessCombination comb;
+    comb.Kraft = Kraefte(i);
+    comb.Druckschwerpunkt = FDruckschwerpunkt[i];
+    comb.DRes = FDRes[i];
+    comb.N = FBelastung.GetN_Kombination(i);
+
+    // The largest resultant shear of any anchor in the combinations 0 to 2.
+    double max_q = 0;
+    for (int32_t k = 0; k < FDuebelList.Count(); ++k) {
+      max_q = std::max(max_q, FDuebelList.GetItem(k).MaxQuerKraft());
+    }
+    calc::BerechneAnkerplattendicke(in, comb, max_q, FMaxH, FMassgebend);
+    FErgebnis.SetMaxH(FMaxH);
+    FErgebnis.SetMassgebend(FMassgebend);
+    FGeometrie.Seth(FMaxH);
+    return 0;
+  } catch (const std::exception& e) {
+    Fehler(i, std::string("plate thickness: ") + e.what());
+  } catch (...) {
+    Fehler(i, "plate thickness: an unknown error");
+  }
+  return 1;
+}
+
+int32_t TAnkerplatte::Berechnung() {
+  FDuebelList.Clear_Belastung();
+  ReadInput();
+  const int32_t n = AnzahlKombinationen();
+  int32_t result = 0;
+  for (int32_t i = 0; i < n && result == 0; ++i) result = BerechneDuebelkraefte(i);
+
+  FMaxH = 4;
+  FMassgebend = 0;
+  FErgebnis.SetMaxH(FMaxH);
+  FErgebnis.SetMassgebend(FMassgebend);
+  if (FMaterial.MitBemessungAP() && result == 0) {
+    for (int32_t i = 0; i < n && result == 0; ++i) result = BerechneAnkerplattendicke(i);
+  }
+
+  for (int32_t i = 0; i < n; ++i) {
+    const std::vector<double> f = Kraefte(i);
+    FErgebnis.SetSchwerpunktZugkraft(i, ToDuebelPoint(SchwerpunktZugkraft(FInput.Anker, f)));
+    FErgebnis.SetSchwerpunktZugduebel(i, ToDuebelPoint(SchwerpunktZugduebel(FInput.Anker, f)));
+  }
+  return result;
+}
+
+std::vector<uint8_t> PlatecalcBemessen(const uint8_t* in, size_t in_size) {
+  store::UniExceptionModeGuard guard;
+  store::TUniversalList list(nullptr);
+  if (list.LoadFrom_OleVariant(std::vector<uint8_t>(in, in + in_size), u"") != 0) {
+    throw EPlateCalcError("the parameter list cannot be read");
+  }
+  {
+    TAnkerplatte platte(&list);
+    if (platte.Berechnung() != 0) {
+      throw EPlateCalcError(KombinationName(platte.FehlerKombination(), platte.AnzahlKombinationen()) +
+                            ": " + platte.FehlerText());
+    }
+  }
+  return list.SaveTo_OleVariant(false, u"", 0);
+}
+
+}  // namespace velta::calc
