@@ -622,25 +622,25 @@ std::u16string TMathParser::ReduceMinMax(std::u16string formula, int depth) {
     }
     if (close >= up.size()) return up;  // unbalanced: the parse reports it
 
-    // Pieces between the semicolons outside parentheses.
-    std::vector<std::u16string> pieces;
-    size_t piece_begin = args_begin;
+    // Arguments between the semicolons outside parentheses.
+    std::vector<std::u16string> arguments;
+    size_t arg_begin = args_begin;
     for (size_t k = args_begin, level = 0; k <= close; ++k) {
       if (up[k] == u'(') {
         ++level;
       } else if (up[k] == u')' && level > 0) {
         --level;
       } else if ((up[k] == u';' && level == 0) || k == close) {
-        pieces.push_back(up.substr(piece_begin, k - piece_begin));
-        piece_begin = k + 1;
+        arguments.push_back(up.substr(arg_begin, k - arg_begin));
+        arg_begin = k + 1;
       }
     }
 
     bool syntax_error = false;
     bool math_error = false;
     long double result = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      const Outcome o = CoreParse(std::move(pieces[i]), depth + 1);
+    for (size_t i = 0; i < arguments.size(); ++i) {
+      const Outcome o = CoreParse(std::move(arguments[i]), depth + 1);
       syntax_error = syntax_error || o.token_error != kParseOk;
       math_error = math_error || o.math_error;
       if (i == 0 || (is_min ? o.value < result : o.value > result)) result = o.value;

@@ -129,8 +129,8 @@ TEST(Parser, ReportsErrorsWithValueZero) {
       {"(1 + 2", kParseCloseParenExpected, false},
       {"MIN(1; 2", kParseCloseParenExpected, false},
       {"((((((((((((((1))))))))))))))", kParseStackFull, false},
-      // a list with a failing piece fails as a whole (the math error of the
-      // piece makes the list's value unreadable)
+      // a list with a failing argument fails as a whole (the math error of the
+      // argument makes the list's value unreadable)
       {"MIN(1; 1 / 0)", kParseOperandExpected, false},
       {"MAX(1; 2 +)", kParseOperandExpected, false},
       {"MIN(;1)", kParseOperandExpected, false},
@@ -211,6 +211,14 @@ TEST(Parser, RefusesOverlongAndTooDeepFormulas) {
   p.Parse();
   EXPECT_FALSE(p.ParseError());
   EXPECT_EQ(p.ParseValue(), static_cast<long double>((long_sum.size() + 1) / 2));
+
+  // Hundreds of lists in a formula of the longest length.
+  std::u16string many_lists = u"0";
+  while (many_lists.size() + 16 <= kMaxFormulaLength) many_lists += u"+MAX(1;MIN(2;3))";
+  p.SetParseString(many_lists);
+  p.Parse();
+  EXPECT_FALSE(p.ParseError());
+  EXPECT_EQ(p.ParseValue(), static_cast<long double>((many_lists.size() - 1) / 16 * 2));
 }
 
 TEST(Parser, NotifiesFailuresAndPointsAtTheOffendingToken) {
@@ -264,6 +272,15 @@ TEST(Parser, VariablesStayForLaterParsesAndTheFirstEntryWins) {
   p.Parse();
   EXPECT_TRUE(p.ParseError());
   EXPECT_EQ(p.TokenError(), kParseOperandExpected);
+
+  // Names are compared with the upper-cased formula: one registered in lower
+  // case is never found, whatever case the formula uses.
+  p.AddVariable(u"hef", 3, 80.0);
+  for (const char16_t* formula : {u"hef", u"HEF"}) {
+    p.SetParseString(formula);
+    p.Parse();
+    EXPECT_TRUE(p.ParseError());
+  }
 }
 
 TEST(Parser, ValueStringShowsTheValuesOfTheVariables) {
