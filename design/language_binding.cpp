@@ -173,6 +173,16 @@ void TSprachBibliothek::MakeCopy() {
   Unload();
   FFileName = copy;
   Load();
+  if (!IsLoaded()) {
+    // The copy does not load (a temporary folder mounted without execution,
+    // for one): go back to the shared library and report it.
+    const std::string why = load_error_;
+    RemoveCopyFile();
+    FIsCopy = false;
+    FFileName = shared_file_;
+    Load();
+    throw LibraryError(copy, "the private copy of the language library cannot be used: " + why);
+  }
 }
 
 void TSprachBibliothek::RemoveCopyFile() {

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <span>
 
+#include <vector>
+
 #include "design/link_tables.h"
+#include "design/zlib_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::design;
@@ -16,8 +19,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   marker.bytes[15] = 1;
   table.Connect(marker, marker);
   const LinkTable before = table;
+  // Inputs starting with 'J' are the unpacked text (UTF-16 LE) and are packed
+  // here, so that the fuzzer reaches the JSON and GUID checks past zlib's
+  // checksum.
+  std::vector<uint8_t> packed;
+  std::span<const uint8_t> input(data, size);
+  if (size > 0 && data[0] == 'J') {
+    packed = ZlibCompress(input.subspan(1));
+    input = packed;
+  }
   try {
-    table.LoadFromBytes(std::span<const uint8_t>(data, size), "fuzz", kCap);
+    table.LoadFromBytes(input, "fuzz", kCap);
   } catch (const LinkTableError&) {
     if (!(table == before)) std::abort();
     return 0;
