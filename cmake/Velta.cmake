@@ -3,12 +3,6 @@
 set(VELTA_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VELTA_STAGE_DIR ${PROJECT_BINARY_DIR}/stage)
 
-# In a libFuzzer build every library is instrumented for coverage, so that
-# the fuzzers see the code they drive and not only their own entry points.
-if(VELTA_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
-
 # A module that is unloaded with dlclose must really go away, so that a
 # replaced file takes effect on the next load.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
