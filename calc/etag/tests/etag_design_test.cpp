@@ -1,1 +1,669 @@
+// The ETAG verifications against values computed by hand from the
+// published equations. Units: forces N, catalogue resistances kN, lengths mm.
+#include "calc/etag/etag_design.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+namespace velta::calc {
+namespace {
+
+namespace R = ids;
+constexpr int32_t kNone = 10000;  // no edge on that side
+constexpr double kTol = 1e-6;
+
+// A sample anchor: h_ef 100, s_cr,N 300, c_cr,N 150, N_Rk,s 50 kN,
+// N_Rk,p 20 kN, V_Rk,s 30 kN, M0_Rk,s 60 N·m, k = 2, d = d_nom = 12, l_f 100.
+EtagProduct SampleProduct() {
+  EtagProduct p;
+  p.hef = 100;
+  p.scrn = 300;
+  p.ccrn = 150;
+  p.nrks = 50;
+  p.gammaMs = 1.5;
+  p.nrkp = 20;
+  p.nrkpMind = 16;
+  p.gammaMp = 1.5;
+  p.gammaMc = 1.5;
+  p.mind = 200;
+  p.mind2 = 80;
+  p.scrsp = 400;
+  p.ccrsp = 200;
+  p.gammaMsp = 1.5;
+  p.vrks = 30;
+  p.gammaMsq = 1.25;
+  p.mrks0 = 60;
+  p.gammaMsqm = 1.25;
+  p.einspannstelle = 0.5;
+  p.durchmesser = 12;
+  p.alphaM = 2;
+  p.k = 2;
+  p.gammaMcpq = 1.5;
+  p.dnom = 12;
+  p.lf = 100;
+  p.gammaMcq2 = 1.5;
+  return p;
+}
+
+struct Anchor {
+  double x, y, n = 0, vy = 0, vz = 0, ty = 0, tz = 0;
+};
+
+class EtagDesignTest : public ::testing::Test {
+ protected:
+  EtagDesignTest() {
+    in.p = SampleProduct();
+    in.m.fckCube = 25;
+    in.m.psiBeton = 1.0;
+    in.m.gerissen = true;
+    in.l.bemessungswerte = true;
+    in.g.typ = 1;
+    in.g.dicke = 400;
+    in.g.c = {kNone, kNone, kNone, kNone};
+  }
+
+  // Anchors with the forces of combination 0; scale[i] gives combination i.
+  void SetAnchors(std::initializer_list<Anchor> anchors, std::array<double, 3> scale = {1, 0, 0}) {
+    in.g.anchors.clear();
+    for (const Anchor& a : anchors) {
+      AnchorData d;
+      d.pos = {a.x, a.y};
+      for (int i = 0; i < 3; ++i) {
+        const double f = scale[i];
+        const double vy = (a.vy + a.ty) * f, vz = (a.vz + a.tz) * f;
+        d.f[i] = {a.n * f, std::sqrt(vy * vy + vz * vz), a.vy * f, a.vz * f, a.ty * f, a.tz * f};
+      }
+      in.g.anchors.push_back(d);
+    }
+    in.g.singleAnchor = in.g.anchors.size() == 1;
+    in.l.qy = {};
+    in.l.qz = {};
+    for (const Anchor& a : anchors) {
+      for (int i = 0; i < 3; ++i) {
+        in.l.qy[i] += a.vy * scale[i];
+        in.l.qz[i] += a.vz * scale[i];
+      }
+    }
+  }
+
+  void Run() {
+    out = DesignResults();
+    EtagDesign d(in, out);
+    d.Berechnung();
+  }
+
+  double E(ResultId id) const {
+    auto v = out.ergebnis.Find(id);
+    EXPECT_TRUE(v.has_value()) << id.name << " not written";
+    return v.value_or(-1);
+  }
+  static double V(const ValueSet& s, ResultId id) {
+    auto v = s.Find(id);
+    EXPECT_TRUE(v.has_value()) << id.name << " not written";
+    return v.value_or(-1);
+  }
+  double Edge(int k, R::kante::EdgeValue v) const { return V(out.betonkantenbruch, R::kante::Of(k, v)); }
+
+  EtagInput in;
+  DesignResults out;
+};
+
+// V0_Rk,c for c1 = 100, d_nom = 12, h_ef = 100, f_ck,cube = 25, cracked:
+// alpha = 0.1 (100/100)^0.5 = 0.1, beta = 0.1 (12/100)^0.2 = 0.065438939,
+// V0 = 1.7 * 12^0.1 * 100^beta * 25^0.5 * 100^1.5 = 1.7 * 1.2820889 * 1.3516924 * 5 * 1000.
+constexpr double kV0c100 = 14730.413165;
+
+TEST_F(EtagDesignTest, SingleAnchorFarFromEdges) {
+  SetAnchors({{0, 0, 10000, 5000}});
+  Run();
+  // Steel: 10000 * 0.1 / (50 / 1.5) = 30 %.
+  EXPECT_NEAR(E(R::Nsdh), 10000, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Stahlversagen), 30.0, kTol);
+  EXPECT_NEAR(V(out.stahlversagen, R::stahl::NRdsh), 50 / 1.5, kTol);
+  EXPECT_NEAR(V(out.stahlversagen, R::stahl::NSdh), 10.0, kTol);
+  EXPECT_TRUE(out.stahlversagen.GetBool(R::IsRelevant));
+  // Pull-out: 1000 / (1.0 * 20 / 1.5) = 75 %.
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 75.0, kTol);
+  EXPECT_NEAR(V(out.herausziehen, R::herausziehen::NRdph), 20 / 1.5, kTol);
+  // Cone: N0_Rk,c = 7.2 * 0.001 * 5 * 1000 = 36 kN, A_c,N = A0_c,N = 900 cm²,
+  // all psi = 1: N_Rk,c = 36 kN, 1000 / (36 / 1.5) = 41.667 %.
+  EXPECT_NEAR(E(R::Nrkc0), 36.0, kTol);
+  EXPECT_NEAR(E(R::Acn0), 900.0, kTol);
+  EXPECT_NEAR(E(R::Acn), 900.0, kTol);
+  EXPECT_NEAR(E(R::Psisn), 1.0, kTol);
+  EXPECT_NEAR(E(R::Psiecn), 1.0, kTol);
+  EXPECT_NEAR(E(R::Psiren), 1.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 36.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 41.666667, kTol);
+  EXPECT_NEAR(V(out.betonausbruch, R::beton::k1), 7.2, kTol);
+  EXPECT_NEAR(V(out.betonausbruch, R::beton::hef), 100, kTol);
+  EXPECT_FALSE(out.betonausbruch.FindBool(R::IsRelevant).has_value());  // left as the list holds it
+  // Splitting: no edge within 1.2 c_cr,sp = 240 and h = 400 > 2 h_ef: not relevant.
+  EXPECT_EQ(E(R::MaxAuslastung_Spalten), 0.0);
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  // Steel shear: 500 / (30 / 1.25) = 20.833 %.
+  EXPECT_NEAR(E(R::MaxAuslastung_StahlversagenQ), 20.833333, kTol);
+  EXPECT_EQ(E(R::MaxAuslastung_StahlversagenQH), 0.0);  // e1 = 0
+  EXPECT_FALSE(out.stahlMitHebelarm.GetBool(R::IsRelevant));
+  // Pry-out: N_Rk,c = 36, V_Rk,cp = 2 * 36 = 72, 500 / (72 / 1.5) = 10.417 %.
+  EXPECT_NEAR(E(R::Vrkcp), 72.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 10.416667, kTol);
+  EXPECT_NEAR(V(out.pryoutG, R::pryout::VSd), 5.0, kTol);
+  // Single-anchor pry-out: no torsion, not relevant.
+  EXPECT_EQ(E(R::MaxAuslastung_BetonausbruchQDuebel), 0.0);
+  EXPECT_FALSE(out.pryoutD.GetBool(R::IsRelevant));
+  // Edge failure omitted: no edge at all.
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[k]));
+  // Interaction: beta_N = 75 (pull-out), beta_V = 20.833: alpha 1.5,
+  // (0.75^1.5 + 0.20833^1.5) * 100 = 74.461, linear (0.95833 * 100 / 1.2) = 79.861.
+  EXPECT_NEAR(E(R::Betan), 75.0, kTol);
+  EXPECT_NEAR(E(R::Betav), 20.833333, kTol);
+  EXPECT_NEAR(E(R::Interaktion), 74.460977, kTol);
+  EXPECT_NEAR(V(out.interaktion, R::interaktion::Beta2), 79.861111, kTol);
+  EXPECT_EQ(V(out.interaktion, R::interaktion::Alpha), 1.5);
+  EXPECT_FALSE(out.interaktion.GetBool(R::interaktion::StahlversagenMassgebend));
+  EXPECT_NEAR(E(R::MaxAuslastung), 75.0, kTol);
+}
+
+TEST_F(EtagDesignTest, SingleAnchorNearOneEdge) {
+  in.g.c = {100, kNone, kNone, kNone};
+  SetAnchors({{0, 0, 10000, -5000}});
+  Run();
+  // Cone: square 300 cut 50 mm at the left edge: A_c,N = 250 * 300 = 750 cm²,
+  // psi_s,N = 0.7 + 0.3 * 100/150 = 0.9: N_Rk,c = 36 * 750/900 * 0.9 = 27 kN,
+  // 1000 / (27 / 1.5) = 55.556 %.
+  EXPECT_NEAR(E(R::Acn), 750.0, kTol);
+  EXPECT_NEAR(E(R::Psisn), 0.9, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 27.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 55.555556, kTol);
+  // Splitting (100 <= 1.2 * 200): s = 400, c = 200, h_min = 200,
+  // psi_h,sp = min(1.5, 2^(2/3)) = 1.5, A = 300 * 400 = 1200 cm², A0 = 1600 cm²,
+  // psi_s = 0.7 + 0.3 * 100/200 = 0.85: N_Rk,sp = 36 * 0.75 * 0.85 * 1.5 = 34.425 kN,
+  // 1000 / (34.425 / 1.5) = 43.573 %.
+  EXPECT_TRUE(out.spalten.GetBool(R::IsRelevant));
+  EXPECT_NEAR(E(R::Acnsp), 1200.0, kTol);
+  EXPECT_NEAR(E(R::Acn0sp), 1600.0, kTol);
+  EXPECT_NEAR(E(R::Psisnsp), 0.85, kTol);
+  EXPECT_NEAR(E(R::Psihsp), 1.5, kTol);
+  EXPECT_NEAR(E(R::Nrksp), 34.425, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 43.572985, kTol);
+  EXPECT_NEAR(V(out.spalten, R::spalten::NRkspg), 34.425, kTol);
+  // Edge failure, left edge: c1 = 100, alpha_V = 0, A_c,V = 300 * 150 = 450 cm²
+  // = A0_c,V, every psi 1: V_Rk,c = V0 = 14730.41 N,
+  // u = 5000 * 100 / (14730.41 / 1.5) = 50.915 %.
+  EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeLeft]));
+  EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]));
+  EXPECT_NEAR(E(R::kEdgeIds[0].vrkc0), kV0c100, 1e-5);
+  EXPECT_NEAR(E(R::kEdgeIds[0].acv), 450.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].acv0), 450.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].psiav), 1.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].vsdg), 5000.0, kTol);
+  EXPECT_NEAR(Edge(0, R::kante::c1), 100, kTol);
+  EXPECT_NEAR(Edge(0, R::kante::Alpha), 0.1, kTol);
+  EXPECT_NEAR(Edge(0, R::kante::Beta), 0.065438939, 1e-9);
+  EXPECT_NEAR(Edge(0, R::kante::VRkc), kV0c100 / 1000, 1e-8);
+  EXPECT_NEAR(Edge(0, R::kante::VRdc), kV0c100 / 1500, 1e-8);
+  EXPECT_NEAR(Edge(0, R::kante::BetaV), 50.915069, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 50.915069, kTol);
+  // Pry-out: A = 750 cm², psi_s = 0.9: N_Rk,c = 27, V_Rk,cp = 54, 500 / 36 = 13.889 %.
+  EXPECT_NEAR(E(R::NrkcPryout), 27.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 13.888889, kTol);
+  // Interaction: beta_N = 75 (pull-out), beta_V = 50.915: exponent formula
+  // (0.75^1.5 + 0.50915^1.5) * 100 = 101.282 (linear: 104.93).
+  EXPECT_NEAR(E(R::Interaktion), 101.282249, 1e-5);
+  EXPECT_NEAR(E(R::MaxAuslastung), 101.282249, 1e-5);
+}
+
+TEST_F(EtagDesignTest, SingleAnchorNearACorner) {
+  in.g.c = {100, kNone, 120, kNone};
+  SetAnchors({{0, 0, 10000, -5000}});
+  Run();
+  // Cone: 250 * 270 = 675 cm², psi_s = 0.9: 36 * 0.75 * 0.9 = 24.3 kN, 61.728 %.
+  EXPECT_NEAR(E(R::Acn), 675.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 24.3, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 61.728395, kTol);
+  // Left edge: c1 = 100, side distances 120 (bottom) and none: A_c,V =
+  // (150 + 120) * 150 = 405 cm², psi_s,V = 0.7 + 0.3 * 120/150 = 0.94,
+  // V_Rk,c = 14730.41 * 405/450 * 0.94 = 12461.93 N, u = 60.183 %.
+  EXPECT_NEAR(E(R::kEdgeIds[0].acv), 405.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].psisv), 0.94, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].vrkc), 12461.929538, 1e-5);
+  EXPECT_NEAR(Edge(0, R::kante::BetaV), 60.183296, kTol);
+  // Bottom edge (loaded parallel, alpha_V = 90): c1 = 120,
+  // alpha = 0.1 (100/120)^0.5 = 0.091287, beta = 0.1 (12/120)^0.2 = 0.063096,
+  // V0 = 1.7 * 12^alpha * 100^beta * 5 * 120^1.5 = 18745.52 N,
+  // A_c,V = (180 + 100) * 180 = 504 cm², A0 = 4.5 * 120² = 648 cm²,
+  // psi_s = 0.7 + 0.3 * 100/180 = 0.866667, psi_alpha = 2.5:
+  // V_Rk,c = 18745.52 * 504/648 * 0.866667 * 2.5 = 31589.68 N, u = 23.742 %.
+  EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeBottom]));
+  EXPECT_NEAR(Edge(2, R::kante::Alpha), 0.091287093, 1e-9);
+  EXPECT_NEAR(Edge(2, R::kante::Beta), 0.063095734, 1e-9);
+  EXPECT_NEAR(E(R::kEdgeIds[2].vrkc0), 18745.523890, 1e-5);
+  EXPECT_NEAR(E(R::kEdgeIds[2].acv), 504.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[2].acv0), 648.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[2].psisv), 0.866667, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[2].psiav), 2.5, 1e-12);
+  EXPECT_NEAR(E(R::kEdgeIds[2].vrkc), 31589.679148, 1e-5);
+  EXPECT_NEAR(Edge(2, R::kante::BetaV), 23.741932, kTol);
+  // The combination's value is the worse edge.
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 60.183296, kTol);
+}
+
+TEST_F(EtagDesignTest, SingleAnchorInAThinMember) {
+  in.g.c = {100, kNone, kNone, kNone};
+  in.g.dicke = 100;
+  in.p.scrspMind = 300;
+  in.p.ccrspMind = 150;
+  SetAnchors({{0, 0, 10000, -5000}});
+  Run();
+  // Pull-out in a member thinner than h_min = 200: N_Rk,p = 16 kN, 93.75 %.
+  EXPECT_NEAR(E(R::Nrkp_erg), 16.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 93.75, kTol);
+  // Splitting with the thin-member values: s = 300, c = 150, h_min = 80,
+  // psi_h,sp = (100/80)^(2/3) = 1.160397, A = 750, A0 = 900, psi_s = 0.9:
+  // N_Rk,sp = 36 * 750/900 * 0.9 * 1.160397 = 31.330725 kN, 47.876 %.
+  EXPECT_NEAR(E(R::Psihsp), 1.160397, kTol);
+  EXPECT_NEAR(E(R::Nrksp), 31.330725, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 47.876326, kTol);
+  // Edge: depth limited to h = 100: A_c,V = 300 * 100 = 300 cm²,
+  // psi_h,V = (150/100)^0.5 = 1.224745: V_Rk,c = 14730.41 * 300/450 * 1.224745
+  // = 12027.33 N, u = 62.358 %.
+  EXPECT_NEAR(E(R::kEdgeIds[0].acv), 300.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].psihv), 1.224745, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].vrkc), 12027.331985, 1e-5);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 62.357969, kTol);
+}
+
+TEST_F(EtagDesignTest, GroupOfFourWithEccentricLoadAndMoment) {
+  // 2x2 group, spacing 200, left edge at 100 mm; the moment puts 8 kN on the
+  // top row and 2 kN on the bottom row; 1 kN shear per anchor towards the
+  // left edge. Characteristic loads: three combinations, the first decisive.
+  in.l.bemessungswerte = false;
+  in.g.typ = 8;
+  in.g.c = {100, kNone, kNone, kNone};
+  in.g.spacings = {200, 0, 0, 200, 0, 0};
+  in.g.spacingValid = {true, false, false, true, false, false};
+  in.l.mx = {1.2e6, 0.6e6, 0.3e6};
+  SetAnchors({{0, 200, 8000, -1000}, {200, 200, 8000, -1000}, {0, 0, 2000, -1000}, {200, 0, 2000, -1000}},
+             {1.0, 0.5, 0.25});
+  Run();
+  // Largest anchor forces over all combinations.
+  EXPECT_NEAR(E(R::Nsdh), 8000, kTol);
+  EXPECT_NEAR(E(R::Vsdh), 1000, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Stahlversagen), 24.0, kTol);  // 800 / 33.33
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 60.0, kTol);   // 800 / 13.33
+  // Cone: union of squares 500 x 500 cut to 450 x 500 = 2250 cm², psi_s = 0.9,
+  // centroid of the forces (100, 160), of the anchors (100, 100): e_y = 60,
+  // psi_ec = 1 / (1 + 120/300) = 0.714286:
+  // N_Rk,c = 36 * 2250/900 * 0.9 * 0.714286 = 57.857143 kN, N_Sd = 20 kN: 51.852 %.
+  EXPECT_NEAR(E(R::Nsdg), 20000, kTol);
+  EXPECT_NEAR(E(R::Acn), 2250.0, kTol);
+  EXPECT_NEAR(E(R::Psiecn), 1 / 1.4, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 57.857143, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 51.851852, kTol);
+  // The centroids of every combination are stored.
+  Point2 zk, zd;
+  GetSchwerpunktZugkraft(out.ergebnis, 0, zk);
+  GetSchwerpunktZugduebel(out.ergebnis, 0, zd);
+  EXPECT_EQ(zk, (Point2{100, 160}));
+  EXPECT_EQ(zd, (Point2{100, 100}));
+  EXPECT_TRUE(out.ergebnis.Find({500, "x of combination 1"}).has_value());
+  // Splitting: squares of 400: 500 x 600 = 3000 cm², psi_s = 0.85,
+  // psi_ec = 1/(1 + 120/400) = 0.769231, psi_h = 1.5:
+  // N_Rk,sp = 36 * 3000/1600 * 0.85 * 0.769231 * 1.5 = 66.201923 kN, 45.316 %.
+  EXPECT_NEAR(E(R::Nrksp), 66.201923, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 45.315904, kTol);
+  // Pry-out of the group: V_Sd = 4 kN, A = 2250, psi_s = 0.9:
+  // N_Rk,c = 36 * 2.5 * 0.9 = 81, V_Rk,cp = 162 kN: 400 / 108 = 3.704 %.
+  EXPECT_NEAR(E(R::Vsdg), 4000, kTol);
+  EXPECT_NEAR(E(R::NrkcPryout), 81.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 3.703704, kTol);
+  // Edge: code 8 adds min(200, 3 * 100) for the left edge:
+  // A_c,V = (150 + 200 + 150) * 150 = 750 cm², V_Rk,c = 14730.41 * 750/450
+  // = 24550.69 N, V = 4000 N: 24.439 %.
+  EXPECT_NEAR(E(R::kEdgeIds[0].acv), 750.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].psiecv), 1.0, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].vrkc), 24550.688609, 1e-5);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 24.439233, kTol);
+  // Interaction: 60 and 24.439: (0.6^1.5 + 0.24439^1.5) * 100 = 58.558.
+  EXPECT_NEAR(E(R::Interaktion), 58.557592, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung), 60.0, kTol);
+}
+
+TEST_F(EtagDesignTest, NarrowMemberReducesTheEmbedmentDepth) {
+  // Two anchors 100 apart, edges left 100, right 120, bottom 80: three edges
+  // within c_cr,N = 150. h_ef' = max(120/150 * 100, 100/300 * 100) = 80,
+  // s = 240, c = 120, N0 = 7.2 * 0.001 * 5 * 80^1.5 = 25.759503 kN.
+  in.g.typ = 2;
+  in.g.c = {100, 120, 80, kNone};
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  SetAnchors({{0, 0, 5000}, {100, 0, 5000}});
+  Run();
+  EXPECT_NEAR(V(out.betonausbruch, R::beton::hef), 80.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc0), 25.759503, kTol);
+  // A = 320 x 200 = 640 cm², A0 = 240² = 576 cm², c_min = 80: psi_s = 0.9;
+  // N_Rk,c = 25.759503 * 640/576 * 0.9 = 25.759503, 1000 / (25.7595/1.5) = 58.231 %.
+  EXPECT_NEAR(E(R::Acn0), 576.0, kTol);
+  EXPECT_NEAR(E(R::Acn), 640.0, kTol);
+  EXPECT_NEAR(E(R::Psisn), 0.9, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 58.230937, kTol);
+}
+
+TEST_F(EtagDesignTest, NarrowThinMemberReducesTheEdgeDistance) {
+  // Left edge 100, side distances 120 and 130, h = 100, largest spacing 150:
+  // c' = r(max(130/1.5, 100/1.5, 150/3)) = r(86.67) = 87.
+  in.g.typ = 2;
+  in.g.dicke = 100;
+  in.g.c = {100, kNone, 120, 130};
+  in.g.spacings = {150, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  SetAnchors({{0, 0, 0, -2000}, {150, 0, 0, -2000}});
+  Run();
+  EXPECT_NEAR(Edge(kEdgeLeft, R::kante::c1), 87.0, 0);
+}
+
+TEST_F(EtagDesignTest, ReducedEdgeDistanceNeverExceedsTheRealOne) {
+  // A single anchor has no spacing: c' = r(max(130/1.5, 100/1.5, 0)) = 87,
+  // even though s_cr,N / 3 = 150 would exceed the real 100 mm.
+  in.p.scrn = 450;
+  in.g.dicke = 100;
+  in.g.c = {100, kNone, 120, 130};
+  SetAnchors({{0, 0, 0, -2000}});
+  Run();
+  EXPECT_NEAR(Edge(kEdgeLeft, R::kante::c1), 87.0, 0);
+  // A group whose spacings all reach s_cr,N: the spacing term is s_cr,N/3 =
+  // 150, capped at the real edge distance 100.
+  in.g.typ = 2;
+  in.g.spacings = {500, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  SetAnchors({{0, 0, 0, -2000}, {500, 0, 0, -2000}});
+  Run();
+  EXPECT_NEAR(Edge(kEdgeLeft, R::kante::c1), 100.0, 0);
+}
+
+TEST_F(EtagDesignTest, ShearWithLeverArm) {
+  // e1 = 20, not clamped, 0.5 d below the surface: l = 20 + 0.5 * 12 = 26 mm.
+  // Steel tension 30 %: M_Rk,s = (1 - 0.30) * 60 = 42 N·m,
+  // V_Rk,s = 2 * 42 / 26 = 3.230769 kN, 500 / (3.230769/1.25) = 193.452 %.
+  in.p.e1 = 20;
+  SetAnchors({{0, 0, 10000, 5000}});
+  Run();
+  EXPECT_NEAR(E(R::Mrks_erg), 42.0, kTol);
+  EXPECT_NEAR(E(R::Vrksh), 3.230769, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_StahlversagenQH), 193.452381, kTol);
+  const ValueSet& o = out.stahlMitHebelarm;
+  EXPECT_TRUE(o.GetBool(R::IsRelevant));
+  EXPECT_EQ(V(o, R::mit::l), 20.0);  // the free length, as the field holds it
+  EXPECT_EQ(V(o, R::mit::MRks0), 60.0);
+  EXPECT_NEAR(V(o, R::mit::NSd), 10.0, kTol);
+  EXPECT_NEAR(V(o, R::mit::NRds), 50 / 1.5, kTol);
+  EXPECT_NEAR(V(o, R::mit::VRds), 3.230769 / 1.25, kTol);
+  // Steel shear governs, steel tension does not (pull-out 75 %): alpha 1.5.
+  EXPECT_EQ(V(out.interaktion, R::interaktion::Alpha), 1.5);
+  EXPECT_NEAR(E(R::MaxAuslastung), E(R::Interaktion), 0);
+
+  // Clamped: l = e1 = 20: V_Rk,s = 2 * 42 / 20 = 4.2 kN.
+  in.p.klemmung = true;
+  Run();
+  EXPECT_NEAR(E(R::Vrksh), 4.2, kTol);
+  // Steel tension fully used: M_Rk,s drops to its floor 0.1 N·m.
+  in.p.klemmung = false;
+  SetAnchors({{0, 0, 100000.0 / 3.0, 5000}});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_Stahlversagen), 100.0, 1e-9);
+  EXPECT_EQ(E(R::Mrks_erg), 0.1);
+  EXPECT_NEAR(E(R::Vrksh), 2 * 0.1 / 26, 1e-12);
+}
+
+TEST_F(EtagDesignTest, SteelGovernsBothDirections) {
+  // Only steel resists: no pull-out value, a strong concrete. Steel tension
+  // 30 %, steel shear 20.833 %: exponent 2: (0.09 + 0.043403) * 100 = 13.340 %.
+  in.p.nrkp = 0;
+  in.m.fckCube = 400;
+  SetAnchors({{0, 0, 10000, 5000}});
+  Run();
+  EXPECT_FALSE(out.herausziehen.GetBool(R::IsRelevant));
+  EXPECT_EQ(V(out.interaktion, R::interaktion::Alpha), 2.0);
+  EXPECT_TRUE(out.interaktion.GetBool(R::interaktion::StahlversagenMassgebend));
+  EXPECT_NEAR(E(R::Interaktion), (0.09 + 0.20833333333 * 0.20833333333) * 100, 1e-6);
+}
+
+TEST_F(EtagDesignTest, FireResistance60Minutes) {
+  in.m.feuer = 60;
+  in.p.nrksfi60 = 10;
+  in.p.vrksfi60 = 8;
+  in.g.c = {100, kNone, kNone, kNone};
+  SetAnchors({{0, 0, 10000, -5000}});
+  Run();
+  // Steel: N_Rk,s,fi = 10 kN, gamma 1.0: 100 %.
+  EXPECT_EQ(V(out.stahlversagen, R::stahl::GammaMs), 1.0);
+  EXPECT_NEAR(E(R::MaxAuslastung_Stahlversagen), 100.0, kTol);
+  // Pull-out: no fire value: 20 * 0.25 = 5 kN: 1000 / 5 = 200 %.
+  EXPECT_NEAR(E(R::Nrkp_erg), 5.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 200.0, kTol);
+  // Cone: N0 = 36 * min(1, 100/200) = 18 kN, s = 400, c = 200: A = 300 * 400 =
+  // 1200 cm², psi_s = 0.85: N_Rk,c = 18 * 0.75 * 0.85 = 11.475 kN, 87.146 %.
+  EXPECT_NEAR(E(R::Nrkc0), 18.0, kTol);
+  EXPECT_NEAR(E(R::Acn0), 1600.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 11.475, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 87.145969, kTol);
+  // Splitting never runs with fire.
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  // Steel shear: 500 / 8 = 62.5 %.
+  EXPECT_NEAR(E(R::MaxAuslastung_StahlversagenQ), 62.5, kTol);
+  // Edge: a quarter of V0, gamma 1.0: 5000 * 100 / 3682.60 = 135.774 %.
+  EXPECT_NEAR(E(R::kEdgeIds[0].vrkc0), kV0c100 * 0.25, 1e-5);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 135.773517, 1e-5);
+  // Pry-out uses the cone's N0 = 18 kN with s_cr,N: 18 * 750/900 * 0.9 = 13.5,
+  // V_Rk,cp = 27 kN, 500 / 27 = 18.519 %.
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 18.518519, kTol);
+
+  // 120 minutes without a catalogue value: N0 = 36 * 0.5 * 0.8 = 14.4 kN.
+  in.m.feuer = 120;
+  in.p.nrksfi120 = 10;
+  in.p.vrksfi120 = 8;
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 14.4, kTol);
+  EXPECT_NEAR(E(R::kEdgeIds[0].vrkc0), kV0c100 * 0.2, 1e-5);
+  // A catalogue fire value replaces N0.
+  in.p.nrkc0fi120 = 9.5;
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 9.5, kTol);
+}
+
+TEST_F(EtagDesignTest, FireDurationOutsideTheCatalogueStepsIsAnError) {
+  SetAnchors({{0, 0, 10000, 5000}});
+  for (int t : {45, 150, -30, 1}) {
+    in.m.feuer = t;
+    SCOPED_TRACE(t);
+    try {
+      Run();
+      FAIL() << "no error";
+    } catch (const ECalculationError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::to_string(t) + " minutes"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(EtagDesignTest, ZeroSteelResistanceWithActionIsACatalogueError) {
+  SetAnchors({{0, 0, 10000, 5000}});
+  in.p.nrks = 0;
+  EXPECT_THROW(Run(), ECatalogueDataError);
+  in.p.nrks = 50;
+  in.p.vrks = 0;
+  EXPECT_THROW(Run(), ECatalogueDataError);
+  in.p.vrks = 30;
+  in.p.e1 = 20;
+  in.p.mrks0 = 0;
+  EXPECT_THROW(Run(), ECatalogueDataError);
+  // Without an action the zero resistance is not decisive.
+  SetAnchors({{0, 0, 0, 0}});
+  in.p.nrks = 0;
+  in.p.vrks = 0;
+  EXPECT_NO_THROW(Run());
+  EXPECT_EQ(E(R::MaxAuslastung_Stahlversagen), 0.0);
+  // A zero pull-out resistance keeps its rule: not decisive.
+  SetAnchors({{0, 0, 10000, 0}});
+  in.p.nrks = 50;
+  in.p.nrkp = 0;
+  Run();
+  EXPECT_FALSE(out.herausziehen.GetBool(R::IsRelevant));
+  EXPECT_EQ(E(R::MaxAuslastung_Herausziehen), 0.0);
+}
+
+TEST_F(EtagDesignTest, NonFiniteValueIsACalculationErrorNamingIt) {
+  in.m.fckCube = -25;  // square root of a negative value
+  SetAnchors({{0, 0, 10000, 5000}});
+  try {
+    Run();
+    FAIL() << "no error";
+  } catch (const ECalculationError& e) {
+    EXPECT_NE(std::string(e.what()).find("N0_Rk,c"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(EtagDesignTest, HighLoadValueSetOfPullOut) {
+  // 15 kN: 1500 / 13.33 = 112.5 % with N_Rk,p = 20; the product has the
+  // high-load value 30 kN: the option is set and 1500 / 20 = 75 %.
+  in.p.nrkpMaxN = 30;
+  SetAnchors({{0, 0, 15000, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(true));
+  EXPECT_NEAR(E(R::Nrkp_erg), 30.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 75.0, kTol);
+  // Below 100 % the option is cleared again.
+  in.l.optionMaxTragfaehigkeit = true;
+  SetAnchors({{0, 0, 10000, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
+  EXPECT_NEAR(E(R::Nrkp_erg), 20.0, kTol);
+}
+
+TEST_F(EtagDesignTest, SplittingVariantSearchesTheOptionAndFillsItsObject) {
+  // Variant with its own N0_Rk,sp: 40 kN standard, 50 kN with s = 360, c = 180.
+  in.p.spaltenFAZ = true;
+  in.p.nrksp0 = 40;
+  in.p.nrksp0MaxN = 50;
+  in.p.scrspMaxN = 360;
+  in.p.ccrspMaxN = 180;
+  in.g.c = {100, kNone, kNone, kNone};
+  SetAnchors({{0, 0, 10000, 0}});
+  Run();
+  // Standard set: 40 * 1200/1600 * 0.85 * 1.5 = 38.25 kN, 39.216 %.
+  // High-load set: A = 280 * 360 = 1008, A0 = 1296, psi_s = 0.7 + 0.3 * 100/180,
+  // psi_h = 1: 50 * 0.777778 * 0.866667 = 33.7037 kN, 44.505 %. The smaller one,
+  // the standard set, is decisive and runs last.
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 39.215686, kTol);
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
+  const ValueSet& o = out.spalten;
+  EXPECT_TRUE(o.GetBool(R::IsRelevant));
+  EXPECT_NEAR(V(o, R::spalten::NRksp0), 40.0, kTol);
+  EXPECT_NEAR(V(o, R::spalten::Psihsp), 1.5, kTol);
+  EXPECT_NEAR(V(o, R::spalten::NRkspg), 38.25, kTol);
+  EXPECT_NEAR(V(o, R::spalten::NRdspg), 25.5, kTol);
+  EXPECT_NEAR(V(o, R::spalten::BetaN), 39.215686, kTol);
+
+  // Pull-out value variant: N0 = N_Rk,p = 20: 20 * 0.75 * 0.85 = 12.75 kN, 117.647 %.
+  in.p.spaltenFAZ = false;
+  in.p.spaltenVI = true;
+  Run();
+  EXPECT_NEAR(E(R::Nrksp), 12.75, kTol);
+  EXPECT_NEAR(V(out.spalten, R::spalten::NRkspg), 12.75, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 117.647059, kTol);
+}
+
+TEST_F(EtagDesignTest, SplittingRelevance) {
+  SetAnchors({{0, 0, 10000, 0}});
+  // An edge exactly at 1.2 c_cr,sp = 240: relevant.
+  in.g.c = {240, kNone, kNone, kNone};
+  Run();
+  EXPECT_TRUE(out.spalten.GetBool(R::IsRelevant));
+  in.g.c = {241, kNone, kNone, kNone};
+  Run();
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  // A member of at most 2 h_ef: relevant.
+  in.g.dicke = 200;
+  Run();
+  EXPECT_TRUE(out.spalten.GetBool(R::IsRelevant));
+  // Cracked concrete with crack-limiting reinforcement: never.
+  in.m.bewehrungRBO3 = true;
+  Run();
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  EXPECT_EQ(E(R::MaxAuslastung_Spalten), 0.0);
+}
+
+TEST_F(EtagDesignTest, SingleAnchorPryoutFollowsTheDecisiveCombination) {
+  // Two anchors in a row, 100 apart, far from edges. Combinations 0 and 1 carry
+  // torsion, combination 2 none.
+  in.l.bemessungswerte = false;
+  SetAnchors({{0, 0, 0, 0, 0, 0, 1000}, {100, 0, 0, 0, 0, 0, -1000}}, {1.0, 0.5, 0.0});
+  // Combination 2: shear without torsion.
+  for (AnchorData& a : in.g.anchors) a.f[2] = {0, 100, 100, 0, 0, 0};
+  Run();
+  // Each anchor's area 200 x 300 = 600 cm², psi_s = 1:
+  // N_Rk,c = 36 * 600/900 = 24, V_Rk,cp = 48 kN, 1000 * 0.1 / 32 = 3.125 %.
+  EXPECT_TRUE(out.pryoutD.GetBool(R::IsRelevant));
+  EXPECT_NEAR(E(R::AcnPryoutDuebel), 600.0, kTol);
+  EXPECT_NEAR(E(R::VrkcpDuebel), 48.0, kTol);
+  EXPECT_NEAR(E(R::VsdhPryoutDuebel), 1000.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 3.125, kTol);
+  EXPECT_NEAR(V(out.pryoutD, R::pryout::VSd), 1.0, kTol);
+  EXPECT_NEAR(V(out.pryoutD, R::pryout::AcN0), 900.0, kTol);
+}
+
+TEST_F(EtagDesignTest, EqualUtilisationsKeepTheEarlierCombination) {
+  // Combination 1 loads the left edge, combination 2 the right edge, both at
+  // 100 mm with the same shear: the earlier one is decisive.
+  in.l.bemessungswerte = false;
+  in.g.c = {100, 100, kNone, kNone};
+  SetAnchors({{0, 0, 0, -5000}}, {0.0, 1.0, 0.0});
+  in.g.anchors[0].f[2] = {0, 5000, 5000, 0, 0, 0};
+  in.l.qy[2] = 5000;
+  Run();
+  EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeLeft]));
+  EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]));
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 50.915069, kTol);
+  // The right edge keeps the reset values of the decisive combination, and
+  // the values an earlier combination left.
+  EXPECT_EQ(E(R::kEdgeIds[1].vsdg), 0.0);
+  EXPECT_EQ(Edge(1, R::kante::BetaV), 0.0);
+  EXPECT_NEAR(E(R::kEdgeIds[1].vrkc), kV0c100, 1e-5);
+}
+
+TEST_F(EtagDesignTest, DesignValuesUseOneCombination) {
+  // Forces in combinations 1 and 2 are ignored with design values.
+  SetAnchors({{0, 0, 10000, 5000}}, {1.0, 3.0, 3.0});
+  Run();
+  EXPECT_NEAR(E(R::Nsdh), 10000, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Stahlversagen), 30.0, kTol);
+  Point2 p{-1, -1};
+  GetSchwerpunktZugkraft(out.ergebnis, 1, p);
+  EXPECT_EQ(p, (Point2{0, 0}));  // combination 1 never ran
+}
+
+TEST_F(EtagDesignTest, EdgeCheckOmittedFarFromEdgesOrWithoutShear) {
+  // 800 mm from every edge with h_ef = 70 and d = 12: 800 > 700 and > 720.
+  in.p.hef = 70;
+  in.g.c = {800, 800, 800, 800};
+  SetAnchors({{0, 0, 0, 5000}});
+  Run();
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  for (int k = 0; k < 4; ++k) EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[k]));
+  // Only the right edge exists and is loaded: only its flag is set.
+  in.g.c = {kNone, 100, kNone, kNone};
+  Run();
+  EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]));
+  EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeLeft]));
+  EXPECT_FALSE(out.ergebnis.Find(R::kEdgeIds[0].vrkc).has_value());
+  // No shear and no torsion: omitted.
+  SetAnchors({{0, 0, 1000, 0}});
+  Run();
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+}
+
+}  // namespace
+}  // namespace velta::calc
