@@ -37,6 +37,13 @@ double VRkc0(double k1, double dnom, double hef, double fckCube, double c1, doub
          std::pow(c1, 1.5);
 }
 
+double PsireV(bool gerissen, bool engmaschigeBewehrung, bool geradeBewehrung) {
+  if (!gerissen) return 1.0;
+  if (engmaschigeBewehrung) return 1.4;
+  if (geradeBewehrung) return 1.2;
+  return 1.0;
+}
+
 double PsiSV(double c2, double c1) { return std::min(1.0, 0.7 + 0.3 * c2 / (1.5 * c1)); }
 
 double PsiHV(double c1, double dicke) { return std::max(1.0, std::pow(1.5 * c1 / dicke, 0.5)); }

@@ -19,6 +19,10 @@ double PsiReN(bool dicht, double hef);
 // psi_h,sp = min(1.5, (h / h_min)^(2/3)).
 double PsiHsp(double dicke, double hMin);
 
+// psi_re,V: 1.4 with close-meshed edge reinforcement, 1.2 with a straight
+// edge bar, both in cracked concrete only; else 1.0.
+double PsireV(bool gerissen, bool engmaschigeBewehrung, bool geradeBewehrung);
+
 // Concrete edge failure: exponents alpha = 0.1 (l_f/c1)^0.5 and
 // beta = 0.1 (d_nom/c1)^0.2, V_Rk,c^0 = k1 d_nom^alpha h_ef^beta
 // sqrt(f_ck,cube) c1^1.5 (N).

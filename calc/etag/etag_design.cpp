@@ -18,13 +18,6 @@ void CheckFireDuration(int32_t feuer) {
                           " minutes is not one of 0, 30, 60, 90 and 120 minutes");
 }
 
-double PsireV(const EtagMaterial& m) {
-  if (!m.gerissen) return 1.0;
-  if (m.engmaschigeBewehrung) return 1.4;
-  if (m.geradeBewehrung) return 1.2;
-  return 1.0;
-}
-
 EtagDesign::EtagDesign(const EtagInput& in, DesignResults& out)
     : in_(in), out_(out), option_(in.l.optionMaxTragfaehigkeit) {}
 
@@ -33,23 +26,9 @@ void EtagDesign::SetOption(bool v) {
   out_.optionMaxTragfaehigkeit = v;
 }
 
-double EtagDesign::MaxZugkraft() const {
-  double m = 0;
-  const int n = in_.l.bemessungswerte ? 1 : 3;
-  for (const AnchorData& a : in_.g.anchors) {
-    for (int j = 0; j < n; ++j) m = std::max(m, a.f[j].n);
-  }
-  return m;
-}
+double EtagDesign::MaxZugkraft() const { return calc::MaxZugkraft(in_.g, AnzahlKombinationen()); }
 
-double EtagDesign::MaxQuerkraft() const {
-  double m = 0;
-  const int n = in_.l.bemessungswerte ? 1 : 3;
-  for (const AnchorData& a : in_.g.anchors) {
-    for (int j = 0; j < n; ++j) m = std::max(m, std::fabs(a.f[j].v));
-  }
-  return m;
-}
+double EtagDesign::MaxQuerkraft() const { return calc::MaxQuerkraft(in_.g, AnzahlKombinationen()); }
 
 double EtagDesign::ResultierendeQuerkraft(int i) const {
   if (i < 0 || i >= kMaxCombinations) return 0.0;
@@ -257,7 +236,7 @@ double EtagDesign::BetonausbruchKombination(int i) {
   CheckFinite(n0, "N0_Rk,c");
   out_.ergebnis.Set(R::Nrkc0, n0);
   const double a0 = s * s * 0.01;
-  const double a = CalcAcN(in_.g, i, s);
+  const double a = areas_.CalcAcN(in_.g, i, s);
   const double psis = CheckFinite(PsiSN(CMinN(i), c), "psi_s,N");
   const double psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,N");
   const double psire = PsiReN(m.dicht, hefUsed);
@@ -313,7 +292,7 @@ double EtagDesign::BetonausbruchAlternativKombination(int i) {
     c1 = p.ccrn;
     n01 = GetNrkp(0);
   }
-  const double a1 = CalcAcN(in_.g, i, s1);
+  const double a1 = areas_.CalcAcN(in_.g, i, s1);
   const double a01 = s1 * s1 * 0.01;
   const double psis1 = PsiSN(cmin, c1);
   const double psire1 = PsiReN(m.dicht, hef1);
@@ -323,7 +302,7 @@ double EtagDesign::BetonausbruchAlternativKombination(int i) {
   // Value based on the concrete cone.
   const double n02 = 0.011625 * std::pow(hef, 1.5) * std::sqrt(m.fckCube);
   const double s2 = 3.0 * hef;
-  const double a2 = CalcAcN(in_.g, i, s2);
+  const double a2 = areas_.CalcAcN(in_.g, i, s2);
   const double a02 = 9.0 * hef * hef * 0.01;
   const double psis2 = PsiSN(cmin, 1.5 * hef);
   const double psire2 = PsiReN(m.dicht, hef);
@@ -457,7 +436,7 @@ double EtagDesign::SpaltenCommon(int i, double s, double c, double n0, double ps
   CheckFinite(n0, "N0_Rk,sp");
   out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
   const double a0 = s * s * 0.01;
-  const double a = CalcAcN(in_.g, i, s);
+  const double a = areas_.CalcAcN(in_.g, i, s);
   const double psis = CheckFinite(PsiSN(CMinN(i), c), "psi_s,sp");
   const double psire = PsiReN(m.dicht, p.hef);
   const Point2 e = TensionEccentricity(i);
@@ -616,7 +595,7 @@ double EtagDesign::PryoutGruppeKombination(int i) {
     c = p.ccrn * h / p.hef;
   }
   const double a0 = s * s * 0.01;
-  const double a = CalcAcNPryout(in_.g, i, s);
+  const double a = areas_.CalcAcNPryout(in_.g, i, s);
   int32_t cmin = kMaxInt;
   for (int k = 0; k < 4; ++k) cmin = std::min(cmin, RandabstandV(in_.g, i, k));
   const double psis = CheckFinite(PsiSN(cmin, c), "psi_s,N (pry-out)");
@@ -694,7 +673,7 @@ double EtagDesign::PryoutEinzelduebelKombination(int i) {
     const AnchorData& an = g.anchors[n];
     const double v = an.f[i].v;
     if (!(v > 0)) continue;
-    const double a = CalcAcNSingleAnchor(g, n, s);
+    const double a = areas_.CalcAcNSingleAnchor(g, n, s);
     const double cmin = std::min({an.pos.x - (first.x - g.c[0]), (last.x + g.c[1]) - an.pos.x,
                                   an.pos.y - (last.y - g.c[2]), (first.y + g.c[3]) - an.pos.y});
     const double psis = CheckFinite(PsiSN(cmin, c), "psi_s,N (single-anchor pry-out)");
@@ -756,7 +735,7 @@ double EtagDesign::BetonkantenbruchKombination(int i) {
   }
   const double gamma = Gamma(p.gammaMcq2);
   const double k1 = m.gerissen ? 1.7 : 2.4;
-  const double psire = PsireV(m);
+  const double psire = PsireV(m.gerissen, m.engmaschigeBewehrung, m.geradeBewehrung);
   o.Set(R::kante::k1, k1);
   o.Set(R::kante::dnom, p.dnom);
   o.Set(R::kante::hef, p.hef);

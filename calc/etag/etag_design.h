@@ -71,9 +71,6 @@ struct EtagInput {
 // Raises ECalculationError unless the fire duration is 0, 30, 60, 90 or 120.
 void CheckFireDuration(int32_t feuer);
 
-// psi_re,V from the reinforcement of cracked concrete.
-double PsireV(const EtagMaterial& m);
-
 class EtagDesign {
  public:
   EtagDesign(const EtagInput& in, DesignResults& out);
@@ -143,6 +140,7 @@ class EtagDesign {
   bool option_ = false;
   // Selection of the splitting driver (s, c, h_min).
   SpaltKennwerte spalt_{};
+  AreaCache areas_;
 };
 
 }  // namespace velta::calc

@@ -174,17 +174,25 @@ double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
   if (a >= g.anchors.size()) return 0.0;
   const Point2 pa = g.anchors[a].pos;
   RectRegion r = GridSquare(pa, s);
+  const platform::IntRect box = r.Bounds();
+  // A strip that does not reach into the square changes nothing.
+  auto subtract = [&](RectRegion strip) {
+    const platform::IntRect sb = strip.Bounds();
+    if (sb.left < box.right && box.left < sb.right && sb.top < box.bottom && box.top < sb.bottom) {
+      r -= strip;
+    }
+  };
   for (size_t b = 0; b < g.anchors.size(); ++b) {
     if (b == a) continue;
     const Point2 pb = g.anchors[b].pos;
     if (pb.x != pa.x && pb.y == pa.y) {
       const double f = std::fabs(pa.x - pb.x);
-      r -= RectRegion(GridCoord(100.0 * pb.x - 50.0 * f), GridCoord(100.0 * pb.y + 50.0 * s),
-                      GridCoord(100.0 * pb.x + 50.0 * f), GridCoord(100.0 * pb.y - 50.0 * s));
+      subtract(RectRegion(GridCoord(100.0 * pb.x - 50.0 * f), GridCoord(100.0 * pb.y + 50.0 * s),
+                          GridCoord(100.0 * pb.x + 50.0 * f), GridCoord(100.0 * pb.y - 50.0 * s)));
     } else if (pb.x == pa.x) {
       const double f = std::fabs(pa.y - pb.y);
-      r -= RectRegion(GridCoord(100.0 * pb.x - 50.0 * s), GridCoord(100.0 * pb.y + 50.0 * f),
-                      GridCoord(100.0 * pb.x + 50.0 * s), GridCoord(100.0 * pb.y - 50.0 * f));
+      subtract(RectRegion(GridCoord(100.0 * pb.x - 50.0 * s), GridCoord(100.0 * pb.y + 50.0 * f),
+                          GridCoord(100.0 * pb.x + 50.0 * s), GridCoord(100.0 * pb.y - 50.0 * f)));
     }
   }
   r &= EdgeRectangle(g);
@@ -306,6 +314,52 @@ bool BelastetRand(const GroupData& g, int k, size_t a, int i) {
   }
 }
 
+template <typename Compute>
+double AreaCache::Lookup(uint64_t key, double s, Compute compute) {
+  for (const Entry& e : entries_) {
+    if (e.key == key && e.s == s) return e.area;
+  }
+  const double area = compute();
+  entries_.push_back({key, s, area});
+  return area;
+}
+
+namespace {
+
+// Kinds of cached areas in the two top bits of the key; the anchor selection
+// (or the anchor index) below. Groups of more than 60 anchors are not cached.
+constexpr uint64_t kKindCone = 1ull << 62;
+constexpr uint64_t kKindPryout = 2ull << 62;
+constexpr uint64_t kKindSingle = 3ull << 62;
+constexpr size_t kMaxCachedAnchors = 60;
+
+template <typename Select>
+uint64_t SelectionMask(const GroupData& g, int i, Select select) {
+  uint64_t mask = 0;
+  for (size_t n = 0; n < g.anchors.size(); ++n) {
+    if (select(g.anchors[n].f[i])) mask |= 1ull << n;
+  }
+  return mask;
+}
+
+}  // namespace
+
+double AreaCache::CalcAcN(const GroupData& g, int i, double s) {
+  if (!Valid(g, i) || g.anchors.size() > kMaxCachedAnchors) return calc::CalcAcN(g, i, s);
+  const uint64_t key = kKindCone | SelectionMask(g, i, [](const AnchorForces& f) { return f.n > 0; });
+  return Lookup(key, s, [&] { return calc::CalcAcN(g, i, s); });
+}
+
+double AreaCache::CalcAcNPryout(const GroupData& g, int i, double s) {
+  if (!Valid(g, i) || g.anchors.size() > kMaxCachedAnchors) return calc::CalcAcNPryout(g, i, s);
+  const uint64_t key = kKindPryout | SelectionMask(g, i, [](const AnchorForces& f) { return f.v > 0; });
+  return Lookup(key, s, [&] { return calc::CalcAcNPryout(g, i, s); });
+}
+
+double AreaCache::CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
+  return Lookup(kKindSingle | a, s, [&] { return calc::CalcAcNSingleAnchor(g, a, s); });
+}
+
 double VectorAngle2D(double x, double y) {
   if (std::fabs(x) < 1e-8 && std::fabs(y) < 1e-8) return 0.0;
   double a = std::atan2(y, x) * 180.0 / std::numbers::pi;
@@ -363,6 +417,24 @@ double PsiecV(const GroupData& g, int i, int k, double c1) {
   }
   const double psi = 1.0 / (1.0 + 2.0 * ev / (3.0 * c1));
   return CheckFinite(std::min(1.0, psi), "psi_ec,V");
+}
+
+double MaxZugkraft(const GroupData& g, int combinations) {
+  double m = 0;
+  const int n = std::clamp(combinations, 0, kMaxCombinations);
+  for (const AnchorData& a : g.anchors) {
+    for (int j = 0; j < n; ++j) m = std::max(m, a.f[j].n);
+  }
+  return m;
+}
+
+double MaxQuerkraft(const GroupData& g, int combinations) {
+  double m = 0;
+  const int n = std::clamp(combinations, 0, kMaxCombinations);
+  for (const AnchorData& a : g.anchors) {
+    for (int j = 0; j < n; ++j) m = std::max(m, std::fabs(a.f[j].v));
+  }
+  return m;
 }
 
 double SummeZugkraft(const GroupData& g, int i) {

@@ -132,6 +132,11 @@ Point2 SchwerpunktQuerkraftDuebel(const GroupData& g, int i, int k);
 // Eccentricity factor psi_ec,V for edge k with edge distance c1.
 double PsiecV(const GroupData& g, int i, int k, double c1);
 
+// Largest anchor tension over the first `combinations` combinations, >= 0.
+double MaxZugkraft(const GroupData& g, int combinations);
+// Largest absolute anchor shear over the first `combinations` combinations.
+double MaxQuerkraft(const GroupData& g, int combinations);
+
 // Sum of the anchor tensions of combination i.
 double SummeZugkraft(const GroupData& g, int i);
 // Tension-weighted centroid; (0, 0) when the tension sum is about zero.
@@ -143,6 +148,26 @@ Point2 SchwerpunktZugduebel(const GroupData& g, int i);
 double MaxAchsAbstand(const GroupData& g, double limit);
 // Whether any anchor carries a torsion share in combination i.
 bool HatTorsion(const GroupData& g, int i);
+
+// Remembers projected areas of one design run: the same anchor selection
+// with the same square side always gives the same area, and the checks ask
+// for it again for every combination and for the decisive one once more.
+class AreaCache {
+ public:
+  double CalcAcN(const GroupData& g, int i, double s);
+  double CalcAcNPryout(const GroupData& g, int i, double s);
+  double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s);
+
+ private:
+  struct Entry {
+    uint64_t key;
+    double s;
+    double area;
+  };
+  template <typename Compute>
+  double Lookup(uint64_t key, double s, Compute compute);
+  std::vector<Entry> entries_;
+};
 
 // Direction of a 2D vector from +x in degrees, 0 <= angle < 360; 0 for a
 // null vector.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,7 +33,7 @@ class ValueSet {
   };
 
   void Set(ResultId id, double v) {
-    CheckFinite(v, id.name);
+    if (!std::isfinite(v)) CheckFinite(v, id.name);
     auto it = std::lower_bound(doubles_.begin(), doubles_.end(), id.id,
                                [](const DoubleEntry& e, int32_t k) { return e.id < k; });
     if (it != doubles_.end() && it->id == id.id) {

@@ -282,7 +282,7 @@ TEST_F(EtagDesignTest, GroupOfFourWithEccentricLoadAndMoment) {
   // top row and 2 kN on the bottom row; 1 kN shear per anchor towards the
   // left edge. Characteristic loads: three combinations, the first decisive.
   in.l.bemessungswerte = false;
-  in.g.typ = 8;
+  in.g.typ = 6;  // 2 x 2
   in.g.c = {100, kNone, kNone, kNone};
   in.g.spacings = {200, 0, 0, 200, 0, 0};
   in.g.spacingValid = {true, false, false, true, false, false};
@@ -321,7 +321,7 @@ TEST_F(EtagDesignTest, GroupOfFourWithEccentricLoadAndMoment) {
   EXPECT_NEAR(E(R::Vsdg), 4000, kTol);
   EXPECT_NEAR(E(R::NrkcPryout), 81.0, kTol);
   EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 3.703704, kTol);
-  // Edge: code 8 adds min(200, 3 * 100) for the left edge:
+  // Edge: code 6 adds min(200, 3 * 100) for the left edge:
   // A_c,V = (150 + 200 + 150) * 150 = 750 cm², V_Rk,c = 14730.41 * 750/450
   // = 24550.69 N, V = 4000 N: 24.439 %.
   EXPECT_NEAR(E(R::kEdgeIds[0].acv), 750.0, kTol);

@@ -1,0 +1,132 @@
+#include "calc/etag/custom_calc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/etag/calc_error.h"
+#include "calc/etag/equations.h"
+#include "calc/plate/aputils.h"
+#include "design/common_types.h"
+
+namespace velta::calc {
+
+using design::TRand;
+
+TCustomCalc::TCustomCalc(TUniversalList* parameterlist) {
+  FBelastung = std::make_unique<TBelastung>(parameterlist);
+  if (!FBelastung->LoadBelastungFromUniList(parameterlist)) {
+    throw ECalculationError("the parameter list has no load item");
+  }
+  FGeometrie = std::make_unique<TGeometrie>(parameterlist);
+  if (!FGeometrie->LoadGeometrieFromUniList(parameterlist)) {
+    throw ECalculationError("the parameter list has no geometry item");
+  }
+  FMaterial = std::make_unique<TMaterial>(parameterlist);
+  if (!FMaterial->LoadMaterialFromUniList(parameterlist)) {
+    throw ECalculationError("the parameter list has no material item");
+  }
+  FErgebnis = std::make_unique<TErgebnisOld>(parameterlist);
+  FErgebnis->LoadErgebnisFromUniList(parameterlist);
+  if (!FErgebnis->IsBound() || !FErgebnis->Zuglast() || !FErgebnis->Querlast() ||
+      !FErgebnis->Interaktion_()) {
+    throw ECalculationError("the parameter list has no complete result item");
+  }
+  FDuebelList = std::make_unique<TDuebelList>(parameterlist);
+  if (!FDuebelList->LoadDuebelListFromUniList(parameterlist)) {
+    throw ECalculationError("the parameter list has no anchor item");
+  }
+  group_ = ReadGroup(*FGeometrie, *FDuebelList, *FBelastung);
+}
+
+TCustomCalc::~TCustomCalc() = default;
+
+int TCustomCalc::AnzahlKombinationen() const { return FBelastung->Bemessungswerte() ? 1 : 3; }
+
+double TCustomCalc::MaxZugkraft() const { return calc::MaxZugkraft(group_, AnzahlKombinationen()); }
+
+double TCustomCalc::MaxQuerkraft() const { return calc::MaxQuerkraft(group_, AnzahlKombinationen()); }
+
+double TCustomCalc::ResultierendeQuerkraft(int i) const {
+  const double qy = FBelastung->GetQy_Kombination(i), qz = FBelastung->GetQz_Kombination(i);
+  return std::sqrt(qy * qy + qz * qz);
+}
+
+double TCustomCalc::PsireV() const {
+  return calc::PsireV(FMaterial->Gerissen(), FMaterial->EngmaschigeBewehrung(),
+                      FMaterial->GeradeBewehrung());
+}
+
+GroupData ReadGroup(const TGeometrie& geometrie, const TDuebelList& duebel,
+                    const TBelastung& belastung) {
+  GroupData g;
+  g.typ = geometrie.Typ();
+  g.b1 = geometrie.b1();
+  g.d1 = geometrie.d1();
+  g.spacings = {geometrie.b1(), geometrie.b4(), geometrie.b5(),
+                geometrie.d1(), geometrie.d4(), geometrie.d5()};
+  static constexpr TEingabeTyp kInputs[6] = {TEingabeTyp::tb1, TEingabeTyp::tb4, TEingabeTyp::tb5,
+                                             TEingabeTyp::td1, TEingabeTyp::td4, TEingabeTyp::td5};
+  for (int n = 0; n < 6; ++n) g.spacingValid[n] = TAPUtils::IsEditValueValid(kInputs[n], g.typ);
+  g.singleAnchor = TAPUtils::IsEinzelDuebel(g.typ);
+  g.c = {geometrie.c1(), geometrie.c2(), geometrie.c3(), geometrie.c4()};
+  g.dicke = geometrie.Dicke();
+  g.langloch = geometrie.LanglochValue().bits;
+  const int32_t count = duebel.Count();
+  g.anchors.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t n = 0; n < count; ++n) {
+    const design::DLLDatenstruktur::TPrivateDuebel& d = duebel.GetItem(n);
+    AnchorData a;
+    const design::TDuebelPoint2D p = d.DPoint();
+    a.pos = {CheckFinite(p.x, "anchor position x"), CheckFinite(p.y, "anchor position y")};
+    for (int i = 0; i < kMaxCombinations; ++i) {
+      a.f[i] = {CheckFinite(d.GetKraft(i), "anchor tension"),
+                CheckFinite(d.GetQuerKraft(i), "anchor shear"),
+                CheckFinite(d.GetQuerKraft_y(i), "anchor shear share y"),
+                CheckFinite(d.GetQuerKraft_z(i), "anchor shear share z"),
+                CheckFinite(d.GetTorsion_y(i), "anchor torsion share y"),
+                CheckFinite(d.GetTorsion_z(i), "anchor torsion share z")};
+    }
+    for (int k = 0; k < 4; ++k) {
+      a.admitted[k] = duebel.IsDuebelValid(0, geometrie, static_cast<TRand>(k), design::alldir, d,
+                                           belastung);
+    }
+    g.anchors.push_back(a);
+  }
+  return g;
+}
+
+namespace {
+
+void WriteInto(const ValueSet& values, design::CommonTypes::TNachweis target) {
+  for (const ValueSet::DoubleEntry& e : values.Doubles()) target.SetDouble(e.id, e.value);
+  for (const ValueSet::BoolEntry& e : values.Bools()) target.SetBoolean(e.id, e.value);
+}
+
+}  // namespace
+
+void TCustomCalc::WriteResults(const DesignResults& r) {
+  TErgebnisOld& erg = *FErgebnis;
+  for (const ValueSet::DoubleEntry& e : r.ergebnis.Doubles()) erg.SetDouble(e.id, e.value);
+  for (const ValueSet::BoolEntry& e : r.ergebnis.Bools()) erg.SetBoolean(e.id, e.value);
+  const auto zug = erg.Zuglast();
+  const auto quer = erg.Querlast();
+  // A verification object is made (or touched) only when the run wrote into it.
+  if (!r.stahlversagen.Empty()) WriteInto(r.stahlversagen, zug.GetStahlversagen());
+  if (!r.herausziehen.Empty()) WriteInto(r.herausziehen, zug.GetHerausziehen());
+  if (!r.betonausbruch.Empty()) WriteInto(r.betonausbruch, zug.GetBetonausbruch());
+  if (!r.spalten.Empty()) WriteInto(r.spalten, zug.GetSpalten());
+  if (!r.herausziehenUndBetonausbruch.Empty()) {
+    WriteInto(r.herausziehenUndBetonausbruch, zug.GetHerausziehenUndBetonausbruch());
+  }
+  if (!r.stahlOhneHebelarm.Empty()) WriteInto(r.stahlOhneHebelarm, quer.GetStahlversageOhneHebelarm());
+  if (!r.stahlMitHebelarm.Empty()) WriteInto(r.stahlMitHebelarm, quer.GetStahlversageMitHebelarm());
+  if (!r.pryoutG.Empty()) WriteInto(r.pryoutG, quer.GetPryoutG());
+  if (!r.pryoutD.Empty()) WriteInto(r.pryoutD, quer.GetPryoutD());
+  if (!r.betonkantenbruch.Empty()) WriteInto(r.betonkantenbruch, quer.GetBetonkantenbruch());
+  if (!r.interaktion.Empty()) WriteInto(r.interaktion, erg.Interaktion_());
+  if (r.optionMaxTragfaehigkeit.has_value()) {
+    FBelastung->SetOption_MaxTragfaehigkeit(*r.optionMaxTragfaehigkeit);
+  }
+}
+
+}  // namespace velta::calc
