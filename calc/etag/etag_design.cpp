@@ -6,6 +6,7 @@
 
 #include "calc/etag/calc_error.h"
 #include "calc/etag/equations.h"
+#include "calc/plate/aputils.h"
 #include "platform/numeric.h"
 
 namespace velta::calc {
@@ -181,7 +182,8 @@ Point2 EtagDesign::TensionEccentricity(int i) {
   Point2 zk, zd;
   GetSchwerpunktZugkraft(out_.ergebnis, i, zk);
   GetSchwerpunktZugduebel(out_.ergebnis, i, zd);
-  return {zk.x - zd.x, zk.y - zd.y};
+  const geo::TPoint2D e = VectorSub2D(geo::TPoint2D{zk.x, zk.y}, geo::TPoint2D{zd.x, zd.y});
+  return {e.x, e.y};
 }
 
 double EtagDesign::CMinN(int i) const {

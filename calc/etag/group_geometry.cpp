@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "calc/etag/calc_error.h"
+#include "calc/plate/aputils.h"
 #include "platform/numeric.h"
 
 namespace velta::calc {
@@ -360,20 +360,12 @@ double AreaCache::CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
   return Lookup(kKindSingle | a, s, [&] { return calc::CalcAcNSingleAnchor(g, a, s); });
 }
 
-double VectorAngle2D(double x, double y) {
-  if (std::fabs(x) < 1e-8 && std::fabs(y) < 1e-8) return 0.0;
-  double a = std::atan2(y, x) * 180.0 / std::numbers::pi;
-  if (a < 0) a += 360.0;
-  if (a >= 360.0) a -= 360.0;
-  return a;
-}
-
 EdgeShear QuerlastZumRand(const GroupData& g, int i, int k) {
   const ShearSums s = SumShear(g, i, k);
   EdgeShear out;
   out.v = std::sqrt(s.fy * s.fy + s.fz * s.fz);
   static constexpr double kOffset[4] = {180.0, 0.0, 90.0, 270.0};
-  double angle = VectorAngle2D(s.fy, s.fz) + ((k >= 0 && k <= 3) ? kOffset[k] : 0.0);
+  double angle = VectorAngle2D(geo::TPoint2D{s.fy, s.fz}) + ((k >= 0 && k <= 3) ? kOffset[k] : 0.0);
   if (angle < 0) angle += 360.0;
   if (angle >= 360.0) angle -= 360.0;
   if (angle > 180.0) angle = 360.0 - angle;

@@ -169,8 +169,4 @@ class AreaCache {
   std::vector<Entry> entries_;
 };
 
-// Direction of a 2D vector from +x in degrees, 0 <= angle < 360; 0 for a
-// null vector.
-double VectorAngle2D(double x, double y);
-
 }  // namespace velta::calc
