@@ -1,0 +1,144 @@
+// The one bounds-checked little-endian reader of the store and its writer.
+// Every count and length taken from outside input is checked against the
+// bytes that remain before anything is reserved.
+#pragma once
+
+#include <cstdint>
+#include <bit>
+#include <cstring>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velta::store {
+
+// Raised when a read would pass the end of the data; the image reader turns
+// it into the store's read error.
+class ByteReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ByteReader {
+ public:
+  ByteReader() = default;
+  explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
+
+  size_t Position() const { return pos_; }
+  size_t Size() const { return data_.size(); }
+  size_t Remaining() const { return data_.size() - pos_; }
+  bool AtEnd() const { return pos_ >= data_.size(); }
+  void Seek(size_t pos) {
+    if (pos > data_.size()) throw ByteReadError("seek past the end of the data");
+    pos_ = pos;
+  }
+
+  void Need(size_t n) const {
+    if (n > Remaining()) throw ByteReadError("unexpected end of the data");
+  }
+  // Throws unless count items of at least item_size bytes can still follow.
+  void NeedItems(int64_t count, size_t item_size) const {
+    if (count < 0) throw ByteReadError("negative count in the data");
+    if (item_size != 0 && static_cast<uint64_t>(count) > Remaining() / item_size) {
+      throw ByteReadError("count larger than the remaining data");
+    }
+  }
+
+  uint8_t U8() {
+    Need(1);
+    return data_[pos_++];
+  }
+  int8_t I8() { return static_cast<int8_t>(U8()); }
+  uint16_t U16() { return Get<uint16_t>(); }
+  int16_t I16() { return Get<int16_t>(); }
+  uint32_t U32() { return Get<uint32_t>(); }
+  int32_t I32() { return Get<int32_t>(); }
+  int64_t I64() { return Get<int64_t>(); }
+  float F32() { return Get<float>(); }
+  double F64() { return Get<double>(); }
+  bool Bool() { return U8() != 0; }
+
+  std::span<const uint8_t> Bytes(size_t n) {
+    Need(n);
+    auto s = data_.subspan(pos_, n);
+    pos_ += n;
+    return s;
+  }
+  void Skip(size_t n) {
+    Need(n);
+    pos_ += n;
+  }
+
+ private:
+  template <typename T>
+  T Get() {
+    Need(sizeof(T));
+    T v;
+    std::memcpy(&v, data_.data() + pos_, sizeof(T));  // little-endian host
+    pos_ += sizeof(T);
+    return v;
+  }
+
+  std::span<const uint8_t> data_;
+  size_t pos_ = 0;
+
+ public:
+  // Nesting of frames being read (lists inside objects inside lists ...).
+  int depth = 0;
+};
+
+// Limits the nesting of frames so that a hostile image cannot exhaust the stack.
+class ReadDepthGuard {
+ public:
+  static constexpr int kMaxDepth = 200;
+  explicit ReadDepthGuard(ByteReader& r) : r_(r) {
+    if (++r_.depth > kMaxDepth) {
+      --r_.depth;
+      throw ByteReadError("frames nested too deeply");
+    }
+  }
+  ~ReadDepthGuard() { --r_.depth; }
+  ReadDepthGuard(const ReadDepthGuard&) = delete;
+  ReadDepthGuard& operator=(const ReadDepthGuard&) = delete;
+
+ private:
+  ByteReader& r_;
+};
+
+class ByteWriter {
+ public:
+  ByteWriter() = default;
+  explicit ByteWriter(size_t reserve) { buf_.reserve(reserve); }
+
+  std::vector<uint8_t>& Buffer() { return buf_; }
+  const std::vector<uint8_t>& Buffer() const { return buf_; }
+  size_t Size() const { return buf_.size(); }
+
+  void U8(uint8_t v) { buf_.push_back(v); }
+  void U16(uint16_t v) { Put(v); }
+  void I16(int16_t v) { Put(v); }
+  void U32(uint32_t v) { Put(v); }
+  void I32(int32_t v) { Put(v); }
+  void I64(int64_t v) { Put(v); }
+  void F32(float v) { Put(v); }
+  void F64(double v) { Put(v); }
+  void Bool(bool v) { buf_.push_back(v ? 1 : 0); }
+  void Bytes(std::span<const uint8_t> b) { buf_.insert(buf_.end(), b.begin(), b.end()); }
+  // Overwrites 4 bytes at pos (for counts written after their items).
+  void PatchI32(size_t pos, int32_t v) { std::memcpy(buf_.data() + pos, &v, 4); }
+
+ private:
+  template <typename T>
+  void Put(T v) {
+    const size_t n = buf_.size();
+    buf_.resize(n + sizeof(T));
+    std::memcpy(buf_.data() + n, &v, sizeof(T));
+  }
+
+  std::vector<uint8_t> buf_;
+};
+
+static_assert(std::endian::native == std::endian::little, "the image code assumes a little-endian host");
+
+}  // namespace velta::store

@@ -1,0 +1,40 @@
+// Text form of numbers and dates shown to people, with an explicit settings
+// record (no C locale), and the date-time helpers of the store (days since
+// 30 December 1899, the fraction being the time of day).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velta::store {
+
+struct UniFormatSettings {
+  char16_t DecimalSeparator = u',';
+  // Patterns: d, dd, M, MM, yy, yyyy, h, hh, n, nn, s, ss; other characters as they stand.
+  std::u16string ShortDateFormat = u"dd.MM.yyyy";
+  std::u16string LongTimeFormat = u"hh:nn:ss";
+};
+
+// The settings used by the store's own messages and display texts.
+UniFormatSettings& UniFormat();
+
+// "%.3f"-like fixed form with the given decimals and the separator.
+std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& fs = UniFormat());
+// Shortest general form with at most 15 significant digits, no thousands separators.
+std::u16string FormatGeneral(double value, const UniFormatSettings& fs = UniFormat());
+std::u16string FormatDate(double date_time, const UniFormatSettings& fs = UniFormat());
+std::u16string FormatTime(double date_time, const UniFormatSettings& fs = UniFormat());
+std::u16string FormatDateTime(double date_time, const UniFormatSettings& fs = UniFormat());
+
+// Date-time helpers.
+inline constexpr double kUniDefaultDate = 36526.0;  // 2000-01-01 00:00
+double EncodeDate(int year, int month, int day);
+void DecodeDate(double date_time, int& year, int& month, int& day);
+// Time of day split into parts (milliseconds rounded as the platform does).
+void DecodeTime(double date_time, int& hour, int& minute, int& second, int& msec);
+double EncodeTime(int hour, int minute, int second, int msec);
+// The current local date and time.
+double NowDateTime();
+double TodayDate();
+
+}  // namespace velta::store

@@ -1,0 +1,334 @@
+// Saving and loading a list as the store's image: header, list frame, packer
+// envelope, and the file, memory-stream and byte-array entry points.
+#include <filesystem>
+
+#include "objectstore/packer.h"
+#include "objectstore/universal_list.h"
+#include "platform/files.h"
+
+namespace velta::store {
+
+namespace {
+
+const char* const kBusy = "Diese Aktion ist zur Zeit nicht möglich, da die Liste beschäftigt ist!";
+const char* const kEnvelope = "Beim Entschlüsseln bzw. Entpacken des Streams ist ein Fehler aufgetreten.";
+const char* const kNoPassword =
+    "Das Speichern und Laden mit Passwort wird nicht unterstützt. Bitte kein Passwort angeben.";
+
+// Sets the list status for the length of an operation and back to ready.
+class StatusScope {
+ public:
+  StatusScope(TUniListStatus& s, TUniListStatus v) : s_(s) { s_ = v; }
+  ~StatusScope() { s_ = lsReady; }
+
+ private:
+  TUniListStatus& s_;
+};
+
+uint32_t PasswordCheckValue(const std::u16string& pw) {
+  uint32_t sum = 0;
+  for (size_t i = 0; i < pw.size(); ++i) sum += static_cast<uint32_t>(i + 1) * pw[i];
+  return sum;
+}
+
+std::u16string FileNameText(const std::string& f) { return U16(f); }
+
+std::u16string TextOf(const std::exception& e) {
+  if (auto* u = dynamic_cast<const EUniListError*>(&e)) return u->Message();
+  if (auto* p = dynamic_cast<const ELzrw1Exception*>(&e)) return p->Message();
+  return U16(e.what());
+}
+
+}  // namespace
+
+int16_t CheckSaveVersion(int16_t version) {
+  if (version == 0) return kUniListVersion;
+  if (version >= 15 && version <= kUniListVersion) return version;
+  throw EUniListWriteError(U16Format(
+      U16("Die angegebene Version %d, unter der die Liste gespeichert werden soll, wird nicht unterstützt."),
+      {U16Int(version)}));
+}
+
+// Builds the (packed) image. Refusals raise EUniListWriteError; envelope
+// failures raise EUniListWriteError with the envelope text.
+std::vector<uint8_t> TUniversalList::BuildImage(bool use_packer, const std::u16string& passwort,
+                                                int16_t save_to_version) {
+  if (status_ == lsSaving) throw EUniListWriteError(U16(kBusy));
+  const int16_t version = CheckSaveVersion(save_to_version);
+  if (!passwort.empty()) throw EUniListWriteError(U16(kNoPassword));
+  StatusScope scope(status_, lsSaving);
+  const size_t estimate = static_cast<size_t>(GetSaveSize()) + 10;
+  ByteWriter w(estimate + 8);
+  w.U8(1);
+  w.U32(kUniListMagic);
+  w.U8(0);  // password flag
+  w.U32(PasswordCheckValue(passwort));
+  w.I16(version);
+  WriteToStream(w, version);
+  // The buffer was sized to the estimate: 0 to 5 filler bytes (zeros) follow.
+  const size_t written = w.Size();
+  const size_t buffer = std::max(estimate, written);
+  const size_t filler = written + 5 < buffer ? 5 : buffer - written;
+  w.Buffer().resize(written + filler, 0);
+  if (!use_packer) return std::move(w.Buffer());
+  try {
+    Tlzrw1 packer;
+    packer.CompressMode = UniSettings().UniCompressMode;
+    return packer.Compress(w.Buffer());
+  } catch (const std::exception& e) {
+    throw EUniListWriteError(U16(kEnvelope) + u"\r\n" + TextOf(e));
+  }
+}
+
+bool TUniversalList::SaveTo_File(const std::string& file_name, bool use_packer, const std::u16string& passwort,
+                                 bool save_file_name, int16_t save_to_version) {
+  if (status_ == lsSaving) {
+    ReportUniError<EUniListWriteError>(U16(kBusy));
+    return false;
+  }
+  if (file_name.empty()) {
+    ReportUniError<EUniListWriteError>(U16("Ein Dateiname muß mindestens aus einem Buchstaben bestehen!"));
+    return false;
+  }
+  try {
+    CheckSaveVersion(save_to_version);
+  } catch (const EUniListWriteError& e) {
+    ReportUniError<EUniListWriteError>(e.Message());
+    return false;
+  }
+  if (FileIsReadOnly(file_name)) {
+    ReportUniError<EUniListWriteError>(U16Format(
+        U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."),
+        {FileNameText(file_name)}));
+    return false;
+  }
+  if (save_file_name) file_name_ = file_name;
+  try {
+    std::vector<uint8_t> image = BuildImage(use_packer, passwort, save_to_version);
+    if (BeforeDirectSaveToFile) BeforeDirectSaveToFile(this);
+    platform::WriteFileAtomic(file_name, image);
+    return true;
+  } catch (const std::exception& e) {
+    ReportUniError<EUniListWriteError>(
+        U16Format(U16("Die Daten der Universalliste wurden nicht ordnungsgemäß in die Datei %s gespeichert."),
+                  {FileNameText(file_name)}) +
+        u"\r\n" + TextOf(e));
+    return false;
+  }
+}
+
+bool TUniversalList::SaveTo_DefaultFile(bool use_packer, const std::u16string& passwort) {
+  if (parent_object_ && parent_object_->ParentList()) {
+    return parent_object_->ParentList()->SaveTo_DefaultFile(use_packer, passwort);
+  }
+  if (file_name_.empty()) return false;
+  try {
+    return SaveTo_File(file_name_, use_packer, passwort, false, 0);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TUniversalList::SaveTo_ExternMemoryStream(std::vector<uint8_t>& stream, bool use_packer,
+                                               const std::u16string& passwort, int16_t save_to_version) {
+  if (status_ == lsSaving) {
+    ReportUniError<EUniListWriteError>(U16(kBusy));
+    return false;
+  }
+  try {
+    CheckSaveVersion(save_to_version);
+  } catch (const EUniListWriteError& e) {
+    ReportUniError<EUniListWriteError>(e.Message());
+    return false;
+  }
+  try {
+    stream = BuildImage(use_packer, passwort, save_to_version);
+    return true;
+  } catch (const std::exception& e) {
+    stream.clear();
+    ReportUniError<EUniListWriteError>(
+        U16("Die Daten der Universalliste wurden nicht ordnungsgemäß in den externen MemoryStream gespeichert.") +
+        u"\r\n" + TextOf(e));
+    return false;
+  }
+}
+
+std::vector<uint8_t> TUniversalList::SaveTo_OleVariant(bool use_packer, const std::u16string& passwort,
+                                                       int16_t save_to_version) {
+  std::vector<uint8_t> result(101, 0);
+  if (status_ == lsSaving) {
+    ReportUniError<EUniListWriteError>(U16(kBusy));
+    return result;
+  }
+  try {
+    CheckSaveVersion(save_to_version);
+  } catch (const EUniListWriteError& e) {
+    ReportUniError<EUniListWriteError>(e.Message());
+    return result;
+  }
+  return BuildImage(use_packer, passwort, save_to_version);
+}
+
+bool TUniversalList::SaveTo_OleVariantEx(std::vector<uint8_t>& ole_var_list, bool use_packer,
+                                         const std::u16string& passwort, int16_t save_to_version) {
+  if (status_ == lsSaving) {
+    ReportUniError<EUniListWriteError>(U16(kBusy));
+    return false;
+  }
+  try {
+    CheckSaveVersion(save_to_version);
+  } catch (const EUniListWriteError& e) {
+    ReportUniError<EUniListWriteError>(e.Message());
+    return false;
+  }
+  ole_var_list = BuildImage(use_packer, passwort, save_to_version);
+  return true;
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+int TUniversalList::LoadImage(std::vector<uint8_t> image, const std::u16string& passwort,
+                              int16_t* stream_version) {
+  StatusScope scope(status_, lsLoading);
+  if (IsPackedContainer(image)) {
+    try {
+      Tlzrw1 packer;
+      image = packer.Decompress(image);
+    } catch (const std::exception& e) {
+      throw EUniListReadError(U16(kEnvelope) + u"\r\n" + TextOf(e));
+    }
+  }
+  ByteReader r(image);
+  // Header.
+  auto refuse_header = [&](int code, const char* text) {
+    ReportUniError<EUniListReadError>(U16(text));
+    return code;
+  };
+  if (r.Remaining() < 12) return refuse_header(kLoadNoMagic, "Diese Datei ist keine gültige UniversalListe !");
+  r.U8();
+  if (r.U32() != kUniListMagic) return refuse_header(kLoadNoMagic, "Diese Datei ist keine gültige UniversalListe !");
+  const bool pw_flag = r.U8() != 0;
+  const uint32_t pw_check = r.U32();
+  if (pw_flag || !passwort.empty() || pw_check != PasswordCheckValue(passwort)) {
+    // No image of this system carries a password; a protected image is refused.
+    return refuse_header(kLoadBadPassword, "Das angegebene Passwort ist falsch!");
+  }
+  // Body.
+  const int16_t version = r.I16();
+  if (stream_version) *stream_version = version;
+  if (version < 2) {
+    const std::u16string msg =
+        U16Format(U16("Die zu öffnende UniList-Datei (Version: %d) hat ein älteres Format als benötigt wird "
+                      "(Version: %d)."),
+                  {U16Int(version), U16Int(kUniListVersion)}) +
+        u"\r\n" + U16("Die Datei wird nicht eingelesen.");
+    ReportUniError<EUniListReadError>(msg);
+    return kLoadVersionTooOld;
+  }
+  if (version > kUniListVersion) {
+    const std::u16string msg =
+        U16Format(U16("Die zu öffnende UniList-Datei (Version: %d) hat ein nicht bekanntes Format (MaxVersion: %d)."),
+                  {U16Int(version), U16Int(kUniListVersion)}) +
+        u"\r\n" + U16("Die Datei wird nicht eingelesen.");
+    ReportUniError<EUniListVersionError>(msg);
+    return kLoadVersionTooNew;
+  }
+  if (r.AtEnd() || r.U8() != kTagListStart) {
+    ReportUniError<EUniListReadError>(U16("Die zu öffnende Datei ist keine gültige Uniliste!"));
+    return kLoadNoListTag;
+  }
+  // The list is read into a fresh list; this list changes only when all of it was read.
+  TUniversalList fresh(parent_object_);
+  try {
+    fresh.ReadFromStream(r, version);
+  } catch (const std::exception& e) {
+    if (UniSettings().UniErrorsAsMessages) {
+      ShowUniMessage(TextOf(e) + u"\r\n" + U16("Die Daten wurden nicht ordnungsgemäß geladen."), kDlgError, kBtnOk);
+      return kLoadDamaged;
+    }
+    if (dynamic_cast<const EUniListError*>(&e)) throw;
+    throw EUniListReadError(TextOf(e));
+  }
+  Clear();
+  SwapContent(fresh);
+  return kLoadOk;
+}
+
+bool TUniversalList::LoadFrom_File(const std::string& file_name, const std::u16string& passwort,
+                                   bool save_file_name) {
+  int16_t version = 0;
+  return LoadFrom_FileEx(file_name, passwort, version, save_file_name);
+}
+
+bool TUniversalList::LoadFrom_FileEx(const std::string& file_name, const std::u16string& passwort,
+                                     int16_t& stream_version, bool save_file_name) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file_name, ec)) {
+    ReportUniError<EUniListReadError>(
+        U16Format(U16("Die Datei >%S< wurde nicht gefunden!"), {FileNameText(file_name)}));
+    return false;
+  }
+  if (status_ == lsLoading || status_ == lsSaving) {
+    ReportUniError<EUniListReadError>(U16(kBusy));
+    return false;
+  }
+  if (save_file_name) file_name_ = file_name;
+  const std::u16string failure =
+      U16Format(U16("Die Daten der Datei >%s< wurden nicht ordnungsgemäß geladen."), {FileNameText(file_name)});
+  int code;
+  try {
+    code = LoadImage(platform::ReadFileBytes(file_name), passwort, &stream_version);
+  } catch (const std::exception& e) {
+    ReportUniError<EUniListReadError>(failure + u"\r\n" + TextOf(e));
+    return false;
+  }
+  return code == kLoadOk;
+}
+
+bool TUniversalList::LoadFrom_ExternMemoryStream(std::vector<uint8_t>& stream, const std::u16string& passwort,
+                                                 bool modify_stream_allowed) {
+  if (status_ == lsLoading || status_ == lsSaving) {
+    ReportUniError<EUniListReadError>(U16(kBusy));
+    return false;
+  }
+  int code;
+  if (modify_stream_allowed) {
+    code = LoadImage(std::move(stream), passwort, nullptr);
+    stream.clear();
+  } else {
+    code = LoadImage(stream, passwort, nullptr);
+  }
+  return code == kLoadOk;
+}
+
+int TUniversalList::LoadFrom_OleVariant(std::span<const uint8_t> data, const std::u16string& passwort) {
+  return LoadImage(std::vector<uint8_t>(data.begin(), data.end()), passwort, nullptr);
+}
+
+std::vector<uint8_t> TUniversalList::CopyUniListFile_ToOleVariant(const std::string& file_name, int& error_code) {
+  error_code = -1;
+  std::error_code ec;
+  if (!std::filesystem::exists(file_name, ec)) {
+    ReportUniError<EUniListReadError>(
+        U16Format(U16("Die Datei >%S< wurde nicht gefunden!"), {FileNameText(file_name)}));
+    return {};
+  }
+  if (status_ == lsLoading || status_ == lsSaving) {
+    ReportUniError<EUniListReadError>(U16(kBusy));
+    return {};
+  }
+  StatusScope scope(status_, lsLoading);
+  try {
+    std::vector<uint8_t> bytes = platform::ReadFileBytes(file_name);
+    error_code = 0;
+    return bytes;
+  } catch (const std::exception& e) {
+    error_code = -2;
+    ReportUniError<EUniListReadError>(
+        U16Format(U16("Die Daten der Datei >%s< wurden nicht ordnungsgemäß geladen."), {FileNameText(file_name)}) +
+        u"\r\n" + TextOf(e));
+    return {};
+  }
+}
+
+}  // namespace velta::store

@@ -1,0 +1,485 @@
+// Properties of the store: the common base, short properties (id, kind,
+// value) with their list, and full (named) properties with theirs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "objectstore/byte_io.h"
+#include "objectstore/numberlist.h"
+#include "objectstore/settings.h"
+
+namespace velta::store {
+
+class TUniversalObject;
+class TUniversalList;
+class TPropertyObject;
+class TPropertyList;
+
+enum TPropertyKind : uint8_t {
+  pkText = 0,
+  pkChar5,
+  pkChar10,
+  pkChar20,
+  pkChar35,
+  pkChar50,
+  pkChar75,
+  pkChar100,
+  pkDate,
+  pkTime,
+  pkByte,
+  pkSmallInt,
+  pkLongInt,
+  pkSingle,
+  pkDouble,
+  pkMoney,
+  pkBoolean,
+  pkLink,
+  pkImage,
+  pkTable,
+  pkChoose,
+  pkStream,
+  pkError,
+  pkGraphicLink,
+  pkQUEXUser,
+  pkMultiBit,
+  pkTableFormel,
+  pkDateTime,
+  pkCondition,
+  pkCardinal,
+  pkMultilist,
+  pkWideString
+};
+
+enum TServerInfo : uint8_t {
+  siNone,
+  siOverWriteNewerVersion,
+  siPrivateNew,
+  siPrivateDeleted,
+  siDeletedSuccess,
+  siPrivateChanged,
+  siNameAlreadyExists,
+  siFalseSaveOrder,
+  siNewerObjectExists,
+  siObjectNotExists,
+  siAccessDenied,
+  siError,
+  siWarning,
+  siInfo,
+  siLocalReplace,
+  siInvalidPassword,
+  siIDError,
+  siValueNotExist,
+  siInhaltError,
+  siInvalidIdentity,
+  siListLockError,
+  siLocalAlreadyExisting
+};
+using TServerInfos = uint32_t;  // bit k = value k
+inline constexpr TServerInfos ServerInfoBit(TServerInfo s) { return TServerInfos{1} << s; }
+
+enum TSearchTyp : uint8_t {
+  stAllChanging,
+  stObjectNew,
+  stObjectTypNew,
+  stObjectChanged,
+  stObjectToDelete,
+  stObjectAllChanging,
+  stPropertyNew,
+  stPropertyChanged,
+  stPropertyToDelete,
+  stPropertyAllChanging,
+  stProperty_ShortNew,
+  stProperty_ShortChanged,
+  stProperty_ShortToDelete,
+  stProperty_ShortAllChanging,
+  stSecurityNew,
+  stSecurityChanged,
+  stSecurityToDelete,
+  stSecurityAllChanging,
+  stRefNew,
+  stRefChanged,
+  stRefToDelete,
+  stRefAllChanging,
+  stToDoNew,
+  stToDoChanged,
+  stToDoToDelete,
+  stToDoAllChanging,
+  stTimeNew,
+  stTimeChanged,
+  stTimeToDelete,
+  stTimeAllChanging,
+  stTableRowNew,
+  stTableRowChanged,
+  stTableRowToDelete,
+  stAll
+};
+
+// Frame tags of the image.
+inline constexpr uint8_t kTagListStart = 1;
+inline constexpr uint8_t kTagListEnd = 2;
+inline constexpr uint8_t kTagObjectStart = 3;
+inline constexpr uint8_t kTagObjectEnd = 4;
+inline constexpr uint8_t kTagPropListStart = 5;
+inline constexpr uint8_t kTagPropListEnd = 6;
+inline constexpr uint8_t kTagPropStart = 7;
+inline constexpr uint8_t kTagPropCommonEnd = 8;
+inline constexpr uint8_t kTagShortListStart = 9;
+inline constexpr uint8_t kTagShortListEnd = 10;
+inline constexpr uint8_t kTagShortStart = 11;
+inline constexpr uint8_t kTagTerminList = 12;
+inline constexpr uint8_t kTagToDoList = 15;
+inline constexpr uint8_t kTagRefList = 18;
+inline constexpr uint8_t kTagObsolete = 20;
+
+inline constexpr int16_t kUniListVersion = 17;
+
+// String, blob and obsolete-block fields of the image.
+void WriteStringField(ByteWriter& w, const std::u16string& text, int version);
+std::u16string ReadStringField(ByteReader& r, int version);
+void SkipObsoleteBlock(ByteReader& r, int version);
+
+// ---- base ------------------------------------------------------------------------
+
+class TCustomPropertyObject {
+ public:
+  TCustomPropertyObject(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
+  virtual ~TCustomPropertyObject();
+  TCustomPropertyObject(const TCustomPropertyObject&) = delete;
+  TCustomPropertyObject& operator=(const TCustomPropertyObject&) = delete;
+
+  // Virtual slots.
+  virtual int32_t GetSaveSize() const;
+  virtual void WriteToStream(ByteWriter& w, int version) const = 0;
+  virtual void ReadFromStream(ByteReader& r, int version) = 0;
+  // 0 equal; -2 not comparable.
+  virtual int CompareValue(const TCustomPropertyObject* other) const;
+  virtual bool AssignValue(const TCustomPropertyObject* source);
+  virtual std::u16string GetValueAsString() const = 0;
+  virtual bool IsShort() const = 0;
+
+  TUniversalObject* ParentObject() const { return parent_; }
+  void SetParentObject(TUniversalObject* p) { parent_ = p; }
+  TPropertyObject* SourceProperty() const { return source_; }
+  void SetSourceProperty(TPropertyObject* s) { source_ = s; }
+
+  int32_t ID() const { return id_; }
+  void SetID(int32_t id) {
+    id_ = id;
+    SetStatus_Changed(true);
+  }
+  TPropertyKind PropertyKind() const { return kind_; }
+
+  bool Status_Changed() const { return (status_ & 1) != 0; }
+  void SetStatus_Changed(bool v) { SetBit_Byte(status_, 0, v); }
+  bool Status_Deleted() const { return (status_ & 2) != 0; }
+  void SetStatus_Deleted(bool v) {
+    SetBit_Byte(status_, 1, v);
+    if (v) SetStatus_Changed(true);
+  }
+  bool Empty() const { return (status_ & 4) != 0; }
+  void SetEmpty(bool v) {
+    SetBit_Byte(status_, 2, v);
+    SetStatus_Changed(true);
+  }
+  bool Status_New() const { return (status_ & 8) != 0; }
+  void SetStatus_New(bool v) { SetBit_Byte(status_, 3, v); }
+  uint8_t StatusDef() const { return status_; }
+  void SetStatusDef(uint8_t v) { status_ = v; }
+
+  TServerInfo PropServerInfo() const { return server_info_; }
+  void SetPropServerInfo(TServerInfo s) { server_info_ = s; }
+  double LastUpdate() const { return last_update_; }
+  void SetLastUpdate(double v) { last_update_ = v; }
+  int16_t UpdateNr() const { return update_nr_; }
+  void SetUpdateNr(int16_t v) { update_nr_ = v; }
+  int32_t PropStatus() const { return prop_status_; }
+  void SetPropStatus(int32_t v) { prop_status_ = v; }
+  bool GetPropStatusBit(int bit) const { return IsBitSet_Integer(prop_status_, bit); }
+
+  std::function<void(const TCustomPropertyObject*, std::u16string&)> OnGetValueAsString;
+
+  void ResetStatus(bool reset_without_table_values = false, bool reset_multilist_values = false);
+  bool HasPropertyServerInfo(TServerInfos infos) const;
+
+  // Source values: one row per data definition (column 0), values in the other columns.
+  const TIntegerList2D* PropSourceValues() const { return source_values_.get(); }
+  void DeletePropSourceValues(int32_t data_def);
+  int32_t GetPropSourceValue(int32_t data_def, int32_t column) const;
+  void SetPropSourceValue(int32_t data_def, int32_t column, int32_t column_count, int32_t value);
+
+  void AssignBase(const TCustomPropertyObject& source);
+  void DoGetValueAsString(std::u16string& value) const {
+    if (OnGetValueAsString) OnGetValueAsString(this, value);
+  }
+
+ protected:
+  // Common fields of both frames (after the kind byte): id to the source values.
+  void WriteCommon(ByteWriter& w, int version) const;
+  void ReadCommon(ByteReader& r, int version);
+  virtual void ResetOwnValues(bool /*reset_multilist*/) {}
+  virtual bool HasInnerServerInfo(TServerInfos) const { return false; }
+
+  TUniversalObject* parent_ = nullptr;
+  TPropertyObject* source_ = nullptr;
+  int32_t id_ = 0;
+  TPropertyKind kind_;
+  TServerInfo server_info_ = siNone;
+  uint8_t status_ = 0;
+  double last_update_ = 36526.0;
+  int16_t update_nr_ = 0;
+  int32_t prop_status_ = 0;
+  std::unique_ptr<TIntegerList2D> source_values_;
+};
+
+// ---- short properties ----------------------------------------------------------
+
+class TPropertyList_Short;
+
+class TPropertyObject_Short : public TCustomPropertyObject {
+ public:
+  TPropertyObject_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
+
+  bool IsShort() const final { return true; }
+  int32_t GetSaveSize() const override;
+  void WriteToStream(ByteWriter& w, int version) const final;
+  void ReadFromStream(ByteReader& r, int version) final;
+  std::u16string GetValueAsString() const override;
+
+  virtual void SetStandardValue() {}
+  // Copies the base fields and the value; the source must be of this class.
+  virtual bool Assign(const TPropertyObject_Short& source) {
+    AssignBase(source);
+    return true;
+  }
+  // A new object of the same class and kind, source property and parent as given.
+  virtual std::unique_ptr<TPropertyObject_Short> NewSameKind(TPropertyObject* source,
+                                                             TUniversalObject* parent) const;
+
+  bool HasPropertyChanges(TSearchTyp st) const;
+  double GetValueAsDouble(bool& success) const;
+  int32_t GetListIndex() const;
+  void SetPropSourceID(int32_t data_def, int32_t value) { SetPropSourceValue(data_def, 1, 2, value); }
+
+ protected:
+  virtual void WriteValue(ByteWriter&, int /*version*/) const {}
+  virtual void ReadValue(ByteReader&, int /*version*/) {}
+  virtual int32_t ValueSaveSize() const { return 0; }
+  virtual bool HasRowChanges(TSearchTyp) const { return false; }
+};
+
+// Short property list: owns its items, keeps insertion order, ids need not be unique.
+class TPropertyList_Short {
+ public:
+  explicit TPropertyList_Short(TUniversalObject* parent = nullptr) : parent_(parent) {}
+  virtual ~TPropertyList_Short();
+  TPropertyList_Short(const TPropertyList_Short&) = delete;
+  TPropertyList_Short& operator=(const TPropertyList_Short&) = delete;
+
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  TUniversalObject* ParentObject() const { return parent_; }
+  void SetParentObject(TUniversalObject* p) { parent_ = p; }
+  TPropertyList* SourcePropertyList() const { return source_list_; }
+  void SetSourcePropertyList(TPropertyList* l) { source_list_ = l; }
+
+  // Index-checked access; nil when the check fails in message mode.
+  TPropertyObject_Short* GetItem(int32_t index) const;
+  // Unchecked access for loops over 0..Count-1.
+  TPropertyObject_Short* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
+
+  TPropertyObject_Short* Add(std::unique_ptr<TPropertyObject_Short> item);
+  bool Insert(std::unique_ptr<TPropertyObject_Short> item, int32_t index);
+  // A new item of the kind's short class; nil for kinds without one (reported for 22 and 31).
+  TPropertyObject_Short* NewItem(TPropertyObject* source, TPropertyKind kind);
+  TPropertyObject_Short* CopyItem(const TPropertyObject_Short* item);
+  void Clear() { items_.clear(); }
+  // Removes without freeing: the caller receives ownership.
+  std::unique_ptr<TPropertyObject_Short> Extract(int32_t index);
+  bool Delete(int32_t index, bool do_free = true);
+  int32_t Remove_ByProperty(TPropertyObject_Short* item, bool do_free = true);
+  int32_t Remove_ByID(int32_t id);
+  void Move(int32_t cur, int32_t to);
+  bool Exchange(int32_t a, int32_t b);
+  int32_t IndexOfProperty(const TPropertyObject_Short* item) const;
+  int32_t IndexOfID(int32_t id) const;
+  TPropertyObject_Short* SearchProperty(int32_t id) const;
+  bool ReserveCapacity(int32_t n);
+  void ResetCapacity() { items_.shrink_to_fit(); }
+
+  // Deep copy of the source's items (statuses reset when asked).
+  virtual void Assign(const TPropertyList_Short& source, bool do_reset_status);
+  virtual void ResetStatus();
+  virtual bool HasListChanges(TSearchTyp st) const;
+  virtual bool HasListServerInfo(TServerInfos infos) const;
+
+  // Item callback: True when item1 must stand after item2.
+  void CustomSort(const std::function<bool(TPropertyObject_Short*, TPropertyObject_Short*, int)>& must_follow,
+                  int param);
+  bool CompareListValues(const TPropertyList_Short* source) const;
+  int32_t CountOfExistingValues(const TPropertyObject_Short* searched) const;
+  bool CalcMaxValue(int32_t prop_id, double& value) const;
+  bool CalcMinValue(int32_t prop_id, double& value) const;
+  double MaxItemDate() const;
+  void SetNumberValueTest_BySourceProperty(bool v);
+  void GetListWithChanges(TPropertyList_Short& destination, TSearchTyp st) const;
+  bool FindAndReplacePropertyID(int32_t old_id, int32_t new_id, bool set_status_changed);
+
+  virtual int32_t GetSaveSize() const;
+  virtual void WriteToStream(ByteWriter& w, int version) const;
+  // Reads a frame after its start tag; a failure empties the list and raises.
+  virtual void ReadFromStream(ByteReader& r, int version);
+
+ protected:
+  TUniversalObject* parent_ = nullptr;
+  TPropertyList* source_list_ = nullptr;
+  std::vector<std::unique_ptr<TPropertyObject_Short>> items_;
+};
+
+// Factory of the short classes: nil for kinds without a short class; kinds 22
+// and 31 are reported in the store's error mode.
+std::unique_ptr<TPropertyObject_Short> CreateShortProperty(TPropertyKind kind, TPropertyObject* source,
+                                                           TUniversalObject* parent);
+
+// ---- full (named) properties -------------------------------------------------------
+
+class TPropertyObject : public TCustomPropertyObject {
+ public:
+  TPropertyObject(int32_t id, const std::u16string& name, TUniversalObject* parent, TPropertyKind kind);
+
+  bool IsShort() const final { return false; }
+  int32_t GetSaveSize() const override;
+  void WriteToStream(ByteWriter& w, int version) const final;
+  void ReadFromStream(ByteReader& r, int version) final;
+  std::u16string GetValueAsString() const override;
+  virtual bool Assign(const TPropertyObject& source);
+  virtual std::unique_ptr<TPropertyObject> NewSameKind(TUniversalObject* parent) const;
+
+  const std::u16string& Name() const { return name_; }
+  void SetName(const std::u16string& n) {
+    name_ = n;
+    SetStatus_Changed(true);
+  }
+  int32_t ExternFormatID() const { return extern_format_id_; }
+  void SetExternFormatID(int32_t v) {
+    extern_format_id_ = v;
+    SetStatus_Changed(true);
+  }
+  int32_t PropSecurityValue() const { return prop_security_; }
+  void SetPropSecurityValue(int32_t v) {
+    prop_security_ = v;
+    SetStatus_Changed(true);
+  }
+  int16_t PropSortOrder() const { return prop_sort_order_; }
+  void SetPropSortOrder(int16_t v) {
+    if (v != prop_sort_order_) SetStatus_Changed(true);
+    prop_sort_order_ = v;
+  }
+  int32_t SourceConditionPropID() const { return source_condition_id_; }
+  void SetSourceConditionPropID(int32_t v) {
+    source_condition_id_ = v;
+    SetStatus_Changed(true);
+  }
+  int32_t PropertyStatus_AsInteger() const { return property_status_; }
+  void SetPropertyStatus_AsInteger(int32_t v) { property_status_ = v; }
+
+  bool HasPropertyChanges(TSearchTyp st) const;
+  bool IsPropertyToView() const;
+  double GetValueAsDouble(bool& success) const;
+  double GetMinValueAsDouble(bool& success) const;
+  double GetMaxValueAsDouble(bool& success) const;
+  int32_t GetListIndex() const;
+  int32_t GetPropSourceID(int32_t dd) const { return GetPropSourceValue(dd, 1); }
+  int32_t GetPropSourceID2(int32_t dd) const { return GetPropSourceValue(dd, 2); }
+  void SetPropSourceID(int32_t dd, int32_t v) { SetPropSourceValue(dd, 1, 5, v); }
+  void SetPropSourceID2(int32_t dd, int32_t v) { SetPropSourceValue(dd, 2, 5, v); }
+  void SetPropSourceValue3(int32_t dd, int32_t v) { SetPropSourceValue(dd, 3, 5, v); }
+  void SetPropSourceValue4(int32_t dd, int32_t v) { SetPropSourceValue(dd, 4, 5, v); }
+
+ protected:
+  virtual void WriteValue(ByteWriter&, int) const {}
+  virtual void ReadValue(ByteReader&, int) {}
+  virtual int32_t ValueSaveSize() const { return 0; }
+  virtual bool HasColumnChanges(TSearchTyp) const { return false; }
+
+  std::u16string name_;
+  int32_t extern_format_id_ = 0;
+  int32_t prop_security_ = 0;
+  int16_t prop_sort_order_ = 0;
+  int32_t source_condition_id_ = 0;
+  int32_t property_status_ = 0;
+};
+
+std::unique_ptr<TPropertyObject> CreateFullProperty(TPropertyKind kind, int32_t id, const std::u16string& name,
+                                                    TUniversalObject* parent);
+
+class TPropertyList {
+ public:
+  explicit TPropertyList(TUniversalObject* parent = nullptr) : parent_(parent) {}
+  virtual ~TPropertyList();
+  TPropertyList(const TPropertyList&) = delete;
+  TPropertyList& operator=(const TPropertyList&) = delete;
+
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  TUniversalObject* ParentObject() const { return parent_; }
+  void SetParentObject(TUniversalObject* p) { parent_ = p; }
+  TPropertyObject* GetItem(int32_t index) const;
+  TPropertyObject* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
+
+  TPropertyObject* Add(std::unique_ptr<TPropertyObject> item);
+  TPropertyObject* NewItem(int32_t id, const std::u16string& name, TPropertyKind kind);
+  TPropertyObject* CopyItem(const TPropertyObject* item);
+  void Clear() { items_.clear(); }
+  std::unique_ptr<TPropertyObject> Extract(int32_t index);
+  bool Delete(int32_t index, bool do_free = true);
+  int32_t Remove_ByProperty(TPropertyObject* item, bool do_free = true);
+  int32_t Remove_ByName(const std::u16string& name);
+  int32_t Remove_ByID(int32_t id);
+  void Move(int32_t cur, int32_t to);
+  bool Exchange(int32_t a, int32_t b);
+  int32_t IndexOfProperty(const TPropertyObject* item) const;
+  int32_t IndexOfID(int32_t id) const;
+  int32_t IndexOfName(const std::u16string& name) const;
+  int32_t CountOfNames(const std::u16string& name) const;
+  TPropertyObject* SearchProperty(int32_t id) const;
+  TPropertyObject* SearchPropertyByName(const std::u16string& name) const;
+  bool ReserveCapacity(int32_t n);
+  void ResetCapacity() { items_.shrink_to_fit(); }
+  int32_t FindNextFreeID(int32_t start_id) const;
+  std::u16string FindName_AlsEindeutig(const std::u16string& cur_name) const;
+
+  virtual void Assign(const TPropertyList& source);
+  void ResetStatus();
+  bool HasListChanges(TSearchTyp st) const;
+  bool HasListServerInfo(TServerInfos infos) const;
+  void SetAllProps_Status_Changed();
+  int32_t CountOfPropViewObjects() const;
+  int16_t MaxPropSortOrder() const;
+  double MaxItemDate() const;
+
+  void CustomSort(const std::function<bool(TPropertyObject*, TPropertyObject*)>& must_follow);
+  void SortOrderSort();
+  void AlphaSort_ByPropertyNames(bool a_to_z);
+
+  std::u16string GetStringValueByPropertyName(const std::u16string& name) const;
+  int32_t GetIntegerValueByPropertyName(const std::u16string& name) const;
+  double GetDoubleValueByPropertyName(const std::u16string& name) const;
+
+  int32_t GetSaveSize() const;
+  void WriteToStream(ByteWriter& w, int version) const;
+  void ReadFromStream(ByteReader& r, int version);
+
+ protected:
+  TUniversalObject* parent_ = nullptr;
+  std::vector<std::unique_ptr<TPropertyObject>> items_;
+};
+
+// Upper-casing of a..z only (the name comparisons of the lists).
+std::u16string AsciiUpper(std::u16string_view s);
+// Locale-like comparisons of names.
+std::u16string LowerText(std::u16string_view s);
+int CompareTextCase(std::u16string_view a, std::u16string_view b);
+
+}  // namespace velta::store

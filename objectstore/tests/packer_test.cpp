@@ -1,0 +1,151 @@
+#include "objectstore/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "objectstore/tests/store_test_util.h"
+
+namespace velta::store {
+namespace {
+
+using testing::Hex;
+
+std::vector<uint8_t> Pack(const std::vector<uint8_t>& in) {
+  Tlzrw1 p;
+  p.CompressMode = TCompressMode::Fast;
+  return p.Compress(in);
+}
+
+std::vector<uint8_t> Unpack(const std::vector<uint8_t>& in) {
+  Tlzrw1 p;
+  return p.Decompress(in);
+}
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+// Text-like data with repetitions, as an image holds.
+std::vector<uint8_t> ImageLike(size_t n) {
+  std::vector<uint8_t> v;
+  v.reserve(n);
+  uint32_t i = 0;
+  while (v.size() < n) {
+    const std::string s = "Eigenschaft " + std::to_string(i % 97) + " Wert=" + std::to_string((i * 7919) % 1000);
+    for (char c : s) {
+      v.push_back(static_cast<uint8_t>(c));
+      v.push_back(0);
+    }
+    for (int k = 0; k < 12; ++k) v.push_back(static_cast<uint8_t>(k < 4 ? i : 0));
+    ++i;
+  }
+  v.resize(n);
+  return v;
+}
+
+TEST(Packer, EmptyInputGivesTheElevenByteContainer) {
+  EXPECT_EQ(Hex(Pack({})), "57 52 5A 4C 00 00 00 00 01 00 80");
+  EXPECT_TRUE(Unpack(Pack({})).empty());
+}
+
+TEST(Packer, ZeroChunkIsEightRunsALiteralAndAnOverlappingCopy) {
+  const std::vector<uint8_t> zeros(32768, 0);
+  const std::vector<uint8_t> packed = Pack(zeros);
+  // Container header, then the first block.
+  ASSERT_GE(packed.size(), 12u);
+  EXPECT_EQ(Hex({packed.begin(), packed.begin() + 8}), "57 52 5A 4C 00 80 00 00");
+  const uint16_t blen = static_cast<uint16_t>(packed[8] | packed[9] << 8);
+  // 0x40, control word, 8 runs of 4 bytes, one literal, one copy of 2 bytes.
+  EXPECT_EQ(blen, 1 + 2 + 8 * 4 + 1 + 2);
+  const std::vector<uint8_t> block(packed.begin() + 10, packed.begin() + 10 + blen);
+  // Ten items: 8 runs (1), literal (0), copy (1) -> 1111 1111 0100 0000.
+  EXPECT_EQ(Hex({block.begin(), block.begin() + 3}), "40 FF 40");
+  // Each run: 00, count-16 = 4079 = 0x0FEF big-endian, the byte.
+  EXPECT_EQ(Hex({block.begin() + 3, block.begin() + 7}), "00 0F EF 00");
+  // Literal 00, then the copy: offset 1, length 7 -> 1*16 + 4 = 0x0014.
+  EXPECT_EQ(Hex({block.end() - 3, block.end()}), "00 00 14");
+  // The empty final chunk.
+  EXPECT_EQ(Hex({packed.end() - 3, packed.end()}), "01 00 80");
+  EXPECT_EQ(Unpack(packed), zeros);
+}
+
+TEST(Packer, RandomChunkIsStored) {
+  const auto data = RandomBytes(32768, 7);
+  const auto packed = Pack(data);
+  const uint16_t blen = static_cast<uint16_t>(packed[8] | packed[9] << 8);
+  EXPECT_EQ(blen, 32769);
+  EXPECT_EQ(packed[10], 0x80);
+  EXPECT_EQ(Unpack(packed), data);
+}
+
+TEST(Packer, RoundTripsManySizes) {
+  for (size_t n : {1u, 2u, 3u, 15u, 16u, 17u, 100u, 32767u, 32768u, 32769u, 65536u, 100000u}) {
+    for (const auto& data : {ImageLike(n), RandomBytes(n, static_cast<uint32_t>(n))}) {
+      EXPECT_EQ(Unpack(Pack(data)), data) << n;
+    }
+  }
+}
+
+TEST(Packer, OverlappingCopyRepeatsThePattern) {
+  // Literal A, literal B, copy offset 2 length 6 -> ABABABAB.
+  std::vector<uint8_t> block = {0x40, 0x20, 0x00, 'A', 'B', 0x00, 0x23};
+  uint8_t out[32768];
+  const size_t n = TLZR::Decompression(block, out, sizeof out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), n), "ABABABAB");
+}
+
+TEST(Packer, DamagedContainersRaiseAndNeverOverrun) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases = {
+      {"bad identifier", {'X', 'Y', 'Z', 'W', 0, 0, 0, 0, 1, 0, 0x80}},
+      {"truncated header", {'W', 'R', 'Z'}},
+      {"size larger than data", {'W', 'R', 'Z', 'L', 5, 0, 0, 0, 1, 0, 0x80}},
+      {"size smaller than data", {'W', 'R', 'Z', 'L', 1, 0, 0, 0, 4, 0, 0x80, 'a', 'b', 'c'}},
+      {"copy before the start", {'W', 'R', 'Z', 'L', 3, 0, 0, 0, 5, 0, 0x40, 0x80, 0x00, 0x01, 0x23}},
+      {"run past the chunk", {'W', 'R', 'Z', 'L', 0, 0, 1, 0, 7, 0, 0x40, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0x41}},
+      {"block cut short", {'W', 'R', 'Z', 'L', 3, 0, 0, 0, 9, 0, 0x40}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(Unpack(c.bytes), ELzrw1Exception) << c.name;
+  }
+  // Every prefix of a valid container fails cleanly.
+  const auto packed = Pack(ImageLike(40000));
+  for (size_t n = 0; n < packed.size(); n += 97) {
+    EXPECT_THROW(Unpack({packed.begin(), packed.begin() + static_cast<long>(n)}), ELzrw1Exception) << n;
+  }
+}
+
+TEST(Packer, ErrorTextsAreTheGermanMessages) {
+  try {
+    Unpack({'X', 'Y', 'Z', 'W', 0, 0, 0, 0});
+    FAIL();
+  } catch (const ELzrw1Exception& e) {
+    EXPECT_EQ(testing::Utf8(e.Message()), "Packer - Eingabestream hat ungültigen Dateibeginn!");
+  }
+  try {
+    Unpack({'W', 'R', 'Z', 'L', 5, 0, 0, 0, 1, 0, 0x80});
+    FAIL();
+  } catch (const ELzrw1Exception& e) {
+    EXPECT_EQ(testing::Utf8(e.Message()), "Packer - Orginalgröße und gepackte Größe stimmen nicht überein!");
+  }
+}
+
+TEST(Packer, AdviseSamplesLargeInputsOnly) {
+  Tlzrw1 p;
+  p.CompressMode = TCompressMode::Fast;
+  EXPECT_EQ(p.Advise(std::vector<uint8_t>(98303, 0)), TCompressMode::Good);
+  EXPECT_EQ(p.CompressMode, TCompressMode::Good);
+  Tlzrw1 q;
+  EXPECT_EQ(q.Advise(std::vector<uint8_t>(98304, 0)), TCompressMode::Fast);
+  EXPECT_EQ(q.Advise(RandomBytes(98304, 3)), TCompressMode::Good);
+}
+
+}  // namespace
+}  // namespace velta::store

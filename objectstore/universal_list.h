@@ -1,0 +1,216 @@
+// The object list of the store and its image entry points (files, memory
+// streams, byte arrays). See universal_object.h for an example.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "objectstore/universal_object.h"
+
+namespace velta::store {
+
+enum TUniListStatus : uint8_t { lsReady, lsSaving, lsLoading, lsUpdating, lsDestroying, lsCreating };
+enum TOrderKind : uint8_t { orNormal, orDeletedLast };
+
+// Result codes of reading an image.
+inline constexpr int kLoadOk = 0;
+inline constexpr int kLoadVersionTooNew = -2;
+inline constexpr int kLoadVersionTooOld = -3;
+inline constexpr int kLoadNoListTag = -4;
+inline constexpr int kLoadDamaged = -5;
+inline constexpr int kLoadNoMagic = -6;
+inline constexpr int kLoadBadPassword = -7;
+
+inline constexpr uint32_t kUniListMagic = 0x4EF4AD45;
+
+using TUOCustomSortProc = std::function<bool(TUniversalObject* item1, TUniversalObject* item2, int32_t param)>;
+
+class TUniversalList {
+ public:
+  explicit TUniversalList(TUniversalObject* parent_object = nullptr);
+  virtual ~TUniversalList();
+  TUniversalList(const TUniversalList&) = delete;
+  TUniversalList& operator=(const TUniversalList&) = delete;
+
+  // ---- header fields ----
+  int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  TUniversalObject* ParentObject() const { return parent_object_; }
+  void SetParentObject(TUniversalObject* p) { parent_object_ = p; }
+  double LastUpdate() const { return last_update_; }
+  void SetLastUpdate(double v) { last_update_ = v; }
+  int16_t UpdateNr() const { return update_nr_; }
+  void SetUpdateNr(int16_t v) { update_nr_ = v; }
+  int32_t ZuordnungNr() const { return zuordnung_nr_; }
+  void SetZuordnungNr(int32_t v) { zuordnung_nr_ = v; }
+  const std::string& FileName() const { return file_name_; }
+  void SetFileName(const std::string& f) { file_name_ = f; }
+  bool SuperProtection() const { return super_protection_; }
+  void SetSuperProtection(bool v) { super_protection_ = v; }
+  TUniListStatus ListStatus() const { return status_; }
+  bool ExtendedStreamAssignMode() const { return extended_stream_assign_; }
+  void SetExtendedStreamAssignMode(bool v) { extended_stream_assign_ = v; }
+  std::function<void(TUniversalList*)> BeforeDirectSaveToFile;
+  int32_t GetParentID() const;
+  uint8_t GetParentID2() const;
+
+  void Clear();
+  // Empties the list and answers its objects to the caller.
+  std::vector<std::unique_ptr<TUniversalObject>> ClearListOnly();
+
+  // ---- item access ----
+  TUniversalObject* GetItem(int32_t index) const;  // index-checked
+  TUniversalObject* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
+  TUniversalObject* operator[](int32_t index) const { return GetItem(index); }
+  int32_t IndexOfObject(const TUniversalObject* obj) const;
+  int32_t IndexOfID(int32_t id, uint8_t id2) const;
+  int32_t IndexOfName(const std::u16string& name) const;
+  std::u16string NameOfTypID(int32_t typ_id, bool only_one_level) const;
+  int32_t TypIDOfName(const std::u16string& name, bool only_one_level) const;
+  TUniversalList* TopList();
+  TUniversalObject* TopItem();
+  TUniversalObject* LastItem() const { return items_.empty() ? nullptr : items_.back().get(); }
+
+  // ---- adding ----
+  TUniversalObject* Add(std::unique_ptr<TUniversalObject> item, bool change_parent_list = true);
+  TUniversalObject* NewItem(int32_t id, uint8_t id2, int32_t typ_id, const std::u16string& name);
+  TUniversalObject* NewItem(TUniversalList* list_for_start_auto_id_search, int32_t typ_id,
+                            const std::u16string& name);
+  TUniversalObject* CopyItem(const TUniversalObject* item, bool copy_properties, bool copy_child_lists,
+                             int32_t max_child_level);
+  bool Insert(int32_t index, std::unique_ptr<TUniversalObject> item);
+  bool CopyRetureItems(const TUniversalObject* item, bool copy_properties, TUniversalList& destination) const;
+
+  // ---- removing and reordering ----
+  // Removes and frees the object at index.
+  bool Delete(int32_t index);
+  // Removes the object at index and answers it to the caller.
+  std::unique_ptr<TUniversalObject> Extract(int32_t index);
+  int32_t Remove(int32_t id, uint8_t id2, int32_t typ_id);
+  int32_t Remove_Objekt(TUniversalObject* item);
+  bool Exchange(int32_t a, int32_t b);
+  bool Exchange(TUniversalObject* a, TUniversalObject* b);
+  void Move(int32_t cur, int32_t to);
+  bool MoveObjectIntoOtherChildList(TUniversalObject* obj, TUniversalList* destination);
+  bool ReserveCapacity(int32_t n);
+  void ResetAllCapacity(bool with_props);
+
+  // ---- searches (depth-first in list order; the first match) ----
+  TUniversalObject* SearchObject(int32_t id, uint8_t id2, int32_t typ_id, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByID(int32_t id, uint8_t id2, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByParentID(int32_t pid, uint8_t pid2, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByParent(int32_t pid, uint8_t pid2, int32_t typ_id, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByTypID(int32_t typ_id, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectBySecurityValue(int32_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectBySortOrder(int32_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByZuordnungNr(int32_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByImageIndex(uint16_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectBySelectedIndex(uint16_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByData(const void* data, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByName(const std::u16string& name, bool only_one_level = false,
+                                       bool compare_lower_case = false) const;
+  TUniversalObject* SearchObjectByNameAndParentID(const std::u16string& name, int32_t parent_id,
+                                                  bool only_one_level = false, bool compare_lower_case = false) const;
+  TUniversalObject* SearchObjectByNameAndSelectedIndex(const std::u16string& name, uint16_t selected_index,
+                                                       bool only_one_level = false,
+                                                       bool compare_lower_case = false) const;
+  // Generic depth-first search with a predicate.
+  TUniversalObject* SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred,
+                                   bool only_one_level) const;
+
+  // ---- identifiers ----
+  // The next free (negative) identifier pair of this list's tree.
+  void FindNextFreeID(int32_t& id, uint8_t& id2) const;
+  int32_t FindNextFreeTypID() const;
+  std::u16string FindName_AlsEindeutig(const std::u16string& name, bool only_one_level, bool compare_lower_case,
+                                       bool must_number_extension_to_first_name) const;
+  int32_t Level() const;
+  int32_t MaxLevel() const;
+  double MaxItemDate(bool test_only_objects, bool only_one_level) const;
+  int32_t CountOfAllObjects() const;
+
+  // ---- sorts (the one Shell sort) ----
+  void CustomSort(const TUOCustomSortProc& must_follow, bool only_one_level, int32_t param);
+  void SortOrderSort(bool only_one_level, bool sort_ascending);
+  void AlphaSort(bool a_to_z, bool only_one_level);
+  void RefSort(bool only_one_level);
+
+  // ---- copying and merging ----
+  void Assign(const TUniversalList* source, bool only_one_level, bool copy_properties, int32_t max_child_level,
+              bool only_append_new_items);
+  TUniversalObject* AddOrUpdate(const TUniversalObject* item, bool with_properties, bool is_typ_object,
+                                bool do_reset_status);
+  void Update_WithOtherList(const TUniversalList* other, bool is_typ_list, bool accept_id_0, bool accept_typ_id_0,
+                            bool search_parent_object);
+
+  // ---- change tests and iteration ----
+  bool HasListChanges(TSearchTyp st, bool test_all_child_lists) const;
+  bool HasListServerInfo(TServerInfos infos, bool test_all_child_lists) const;
+  void ResetStatus(bool with_props, bool with_childs);
+  void InitializeSearchNext(TSearchTyp st, TOrderKind order);
+  TUniversalObject* GetNextObject();
+  void SkipChildObjects();
+  void DeInitializeSearchNext();
+  void EnumItems(const TUniEnumProc& proc, bool with_childs, bool with_props, std::u16string* uni_txt);
+
+  // ---- image (files, memory streams, byte arrays) ----
+  int32_t GetSaveSize() const;
+  int32_t SaveSize() const { return GetSaveSize(); }
+  // The list frame (tag 1 to tag 2); the reader is called after the start tag.
+  void WriteToStream(ByteWriter& w, int version) const;
+  void ReadFromStream(ByteReader& r, int version);
+
+  bool SaveTo_File(const std::string& file_name, bool use_packer, const std::u16string& passwort,
+                   bool save_file_name, int16_t save_to_version);
+  bool SaveTo_DefaultFile(bool use_packer, const std::u16string& passwort);
+  // The stream's previous content is replaced by the image.
+  bool SaveTo_ExternMemoryStream(std::vector<uint8_t>& extern_stream, bool use_packer,
+                                 const std::u16string& passwort, int16_t save_to_version);
+  // The image as a byte array; 101 zero bytes when the save is refused.
+  std::vector<uint8_t> SaveTo_OleVariant(bool use_packer, const std::u16string& passwort, int16_t save_to_version);
+  bool SaveTo_OleVariantEx(std::vector<uint8_t>& ole_var_list, bool use_packer, const std::u16string& passwort,
+                           int16_t save_to_version);
+
+  bool LoadFrom_File(const std::string& file_name, const std::u16string& passwort, bool save_file_name);
+  bool LoadFrom_FileEx(const std::string& file_name, const std::u16string& passwort, int16_t& stream_version,
+                       bool save_file_name);
+  // modify_stream_allowed lets the loader unpack the caller's buffer in place.
+  bool LoadFrom_ExternMemoryStream(std::vector<uint8_t>& extern_stream, const std::u16string& passwort,
+                                   bool modify_stream_allowed);
+  // 0 when loaded; the header or body code otherwise.
+  int LoadFrom_OleVariant(std::span<const uint8_t> ole_var_array, const std::u16string& passwort);
+  std::vector<uint8_t> CopyUniListFile_ToOleVariant(const std::string& file_name, int& error_code);
+
+  // Reads an image into this list; on any failure the list keeps what it held.
+  // Answers the result code; failures of the envelope raise EUniListReadError.
+  int LoadImage(std::vector<uint8_t> image, const std::u16string& passwort, int16_t* stream_version);
+
+ private:
+  friend class TUniversalObject;
+  TUniversalObject* AppendObject(std::unique_ptr<TUniversalObject> obj);
+  void ReindexFrom(int32_t index);
+  void SwapContent(TUniversalList& other);
+  std::vector<uint8_t> BuildImage(bool use_packer, const std::u16string& passwort, int16_t save_to_version);
+
+  std::vector<std::unique_ptr<TUniversalObject>> items_;
+  TUniversalObject* parent_object_ = nullptr;
+  TSearchTyp search_typ_ = stAll;
+  std::vector<TUniversalObject*> search_array_;
+  int32_t search_last_index_ = -1;
+  int32_t search_next_kind_ = 0;
+  double last_update_ = 36526.0;
+  int16_t update_nr_ = 0;
+  int32_t zuordnung_nr_ = 0;
+  std::string file_name_;
+  bool super_protection_ = false;
+  TUniListStatus status_ = lsReady;
+  bool extended_stream_assign_ = false;
+};
+
+// Save-version check: 0 becomes 17; 15 to 17 pass; anything else is refused.
+int16_t CheckSaveVersion(int16_t version);
+
+}  // namespace velta::store
