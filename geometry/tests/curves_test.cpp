@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/tests/test_support.h"
+
 #include "geometry/nurbs.h"
 #include "geometry/utilities.h"
 
 namespace velta::geo {
 namespace {
-
-void ExpectNear(const TPoint3D& a, const TPoint3D& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
 
 TEST(ArcPoints, CountsAndEndsTable) {
   struct Case {

@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/tests/test_support.h"
+
 #include "geometry/gl_convert.h"
 #include "geometry/utilities.h"
 
 namespace velta::geo {
 namespace {
-
-void ExpectNear(const TPoint3D& a, const TPoint3D& b, double tol = 1e-9) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
 
 void ExpectPoints(const TPoint3DList& l, const std::vector<TPoint3D>& expect, double tol = 1e-9) {
   ASSERT_EQ(l.Count(), static_cast<int32_t>(expect.size()));
@@ -41,7 +37,7 @@ TEST(LineLine, Table) {
   for (const auto& c : cases) {
     TPoint3D p{-9, -9, -9};
     EXPECT_EQ(LineLineIntersection(c.p1, c.p2, c.q1, c.q2, 1e-10, c.segments, p), c.ok) << c.q1.x << " " << c.q1.z;
-    if (c.ok) ExpectNear(p, c.point);
+    if (c.ok) ExpectNear(p, c.point, 1e-9);
   }
   // parameters are written even when the lines miss each other
   double s = -1, t = -1;
@@ -55,7 +51,7 @@ TEST(LineLine, Table) {
 TEST(LineZPlane, Cases) {
   TPoint3D x;
   EXPECT_TRUE(LineZPlaneIntersection({1, 2, 0}, {0, 0, 2}, false, 5, x));
-  ExpectNear(x, {1, 2, 5});
+  ExpectNear(x, {1, 2, 5}, 1e-9);
   EXPECT_FALSE(LineZPlaneIntersection({1, 2, 0}, {0, 0, 2}, true, 5, x));  // t is a length along the unit direction
   EXPECT_FALSE(LineZPlaneIntersection({0, 0, 0}, {1, 0, 0}, false, 5, x));
 }
@@ -119,8 +115,8 @@ TEST(PlanePlane, LineOnBothPlanes) {
   TPoint3D dir, pt;
   EXPECT_FALSE(PlanePlaneIntersection({0, 0, 1}, {0, 0, 1}, {0, 0, 2}, {0, 0, 1}, dir, pt));
   ASSERT_TRUE(PlanePlaneIntersection({0, 0, 2}, {0, 0, 1}, {0, 0, 3}, {1, 0, 0}, dir, pt));
-  ExpectNear(pt, {3, 0, 2});  // z = 2 and x = 3
-  ExpectNear(dir, {0, 1, 0});
+  ExpectNear(pt, {3, 0, 2}, 1e-9);  // z = 2 and x = 3
+  ExpectNear(dir, {0, 1, 0}, 1e-9);
 }
 
 TEST(CircleCircle, Table) {
@@ -194,7 +190,7 @@ TEST(ArcArc, OnlyPointsOnBothArcs) {
       ExpectPoints(l, c.expect);  // replaced by both points
     } else if (c.expect.size() == 1) {
       ASSERT_EQ(l.Count(), 2);  // appended
-      ExpectNear(l[1], c.expect[0]);
+      ExpectNear(l[1], c.expect[0], 1e-9);
     } else {
       EXPECT_EQ(l.Count(), 1);
     }
@@ -214,11 +210,11 @@ TEST(EntityWrappers, BlockPlacement) {
   LineEntityData b{{0.5, -1, 0}, {0.5, 1, 0}, {}};
   TPoint3D p;
   EXPECT_TRUE(IntersectLineLine(a, b, p, true));
-  ExpectNear(p, {0.5, 0, 0});
+  ExpectNear(p, {0.5, 0, 0}, 1e-9);
   b.placement = {true, TranslationMatrix({10, 0, 0})};
   EXPECT_FALSE(IntersectLineLine(a, b, p, true));
   EXPECT_TRUE(IntersectLineLine(a, b, p, false));
-  ExpectNear(p, {10.5, 0, 0});
+  ExpectNear(p, {10.5, 0, 0}, 1e-9);
 
   CircleEntityData c;
   c.Fp1 = {0, 0, 0};

@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/tests/test_support.h"
+
 #include "geometry/utilities.h"
 
 namespace velta::geo {
 namespace {
-
-void ExpectNear(const TPoint3D& a, const TPoint3D& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
 
 TPoint3D Lin(std::initializer_list<std::pair<double, TPoint3D>> terms) {
   TPoint3D s{};

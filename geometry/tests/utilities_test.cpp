@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "geometry/tests/test_support.h"
+
 namespace velta::geo {
 namespace {
-
-void ExpectNear(const TPoint3D& a, const TPoint3D& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.x, b.x, tol);
-  EXPECT_NEAR(a.y, b.y, tol);
-  EXPECT_NEAR(a.z, b.z, tol);
-}
 
 TEST(PointsEqual, InclusiveToleranceAndZeroMeansTiny) {
   EXPECT_TRUE(PointsEqual({0, 0, 0}, {0.5, 0, 0}, 0.5));
