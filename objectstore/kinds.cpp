@@ -412,8 +412,10 @@ bool TPr_IntFull<N>::SetAllValuesWithInteger(int32_t v, int32_t mn, int32_t mx) 
 template <NumKind N>
 bool TPr_RealFull<N>::SetValueWithDouble(double v) {
   if (!NumTraits<N>::InTypeRange(v)) return false;
-  this->SetValue(FromDouble<N>(v));
-  return NumTraits<N>::ToDouble(this->value_) == v && this->value_ == FromDouble<N>(v);
+  const auto stored = FromDouble<N>(v);
+  if (!this->SetValue(stored)) return false;
+  if constexpr (N == NumKind::Money) return static_cast<long double>(stored) == static_cast<long double>(v) * 10000.0L;
+  else return static_cast<double>(stored) == v;
 }
 template <NumKind N>
 bool TPr_RealFull<N>::SetMaxValueWithDouble(double v) {
@@ -544,7 +546,8 @@ bool TPr_RealShort<N>::SetValueWithDouble(double v) {
   if (!NumTraits<N>::InTypeRange(v)) return false;
   const auto stored = FromDouble<N>(v);
   if (!this->SetValue(stored)) return false;
-  if constexpr (N == NumKind::Money) return static_cast<double>(stored) == v * 10000.0;
+  // Exact test in extended precision: 0.1 is not exactly 1000 counts.
+  if constexpr (N == NumKind::Money) return static_cast<long double>(stored) == static_cast<long double>(v) * 10000.0L;
   else return static_cast<double>(stored) == v;
 }
 

@@ -5,12 +5,7 @@
 #include "objectstore/byte_io.h"
 #include "platform/text.h"
 
-#if __has_include("objectstore/lzh.h")
 #include "objectstore/lzh.h"
-#define VELTA_STORE_HAS_LZH 1
-#else
-#define VELTA_STORE_HAS_LZH 0
-#endif
 
 namespace velta::store {
 
@@ -172,15 +167,11 @@ std::vector<uint8_t> Tlzrw1::Compress(std::span<const uint8_t> input) {
     }
     return out;
   }
-#if VELTA_STORE_HAS_LZH
   PutU32(out, PackerId_LZH);
   PutU32(out, static_cast<uint32_t>(input.size()));
   const std::vector<uint8_t> packed = LzhCompress(input);
   out.insert(out.end(), packed.begin(), packed.end());
   return out;
-#else
-  Fail("Packer - Das LZH-Verfahren steht nicht zur Verfügung!");
-#endif
 }
 
 std::vector<uint8_t> Tlzrw1::Decompress(std::span<const uint8_t> container) {
@@ -196,7 +187,6 @@ std::vector<uint8_t> Tlzrw1::Decompress(std::span<const uint8_t> container) {
   }
   std::vector<uint8_t> out;
   if (id == PackerId_LZH) {
-#if VELTA_STORE_HAS_LZH
     try {
       out = LzhDecompress(container.subspan(8), size);
     } catch (const std::exception& e) {
@@ -204,9 +194,6 @@ std::vector<uint8_t> Tlzrw1::Decompress(std::span<const uint8_t> container) {
     }
     if (out.size() != size) Fail(kSizeMismatch);
     return out;
-#else
-    Fail("Packer - Das LZH-Verfahren steht nicht zur Verfügung!");
-#endif
   }
   // Pre-size to at most three times the input; the declared size caps the output.
   out.reserve(std::min<size_t>(size, container.size() * 3));

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "objectstore/tests/store_test_util.h"
+#include "objectstore/universal_list.h"
 
 namespace velta::store {
 namespace {
@@ -145,6 +146,32 @@ TEST(Packer, AdviseSamplesLargeInputsOnly) {
   Tlzrw1 q;
   EXPECT_EQ(q.Advise(std::vector<uint8_t>(98304, 0)), TCompressMode::Fast);
   EXPECT_EQ(q.Advise(RandomBytes(98304, 3)), TCompressMode::Good);
+}
+
+TEST(Packer, GoodModeWritesAnLzhContainerThatUnpacksInAnyMode) {
+  const auto data = ImageLike(50000);
+  Tlzrw1 good;
+  good.CompressMode = TCompressMode::Good;
+  const auto packed = good.Compress(data);
+  EXPECT_EQ(std::string(packed.begin(), packed.begin() + 4), "!HZL");
+  Tlzrw1 fast;
+  fast.CompressMode = TCompressMode::Fast;
+  EXPECT_EQ(fast.Decompress(packed), data);
+  auto cut = packed;
+  cut.resize(cut.size() / 2);
+  EXPECT_THROW(fast.Decompress(cut), ELzrw1Exception);
+}
+
+TEST(Packer, ImagesPackWithTheStoreMode) {
+  UniSettingsGuard g;
+  UniSettings().UniCompressMode = TCompressMode::Good;
+  TUniversalList list;
+  for (int i = 0; i < 50; ++i) SetShortProp_Double(list.NewItem(i, 0, 1, u"Objekt"), i * 0.5, 1);
+  const auto packed = list.SaveTo_OleVariant(true, u"", 0);
+  EXPECT_EQ(std::string(packed.begin(), packed.begin() + 4), "!HZL");
+  TUniversalList back;
+  ASSERT_EQ(back.LoadFrom_OleVariant(packed, u""), kLoadOk);
+  EXPECT_EQ(back.SaveTo_OleVariant(false, u"", 0), list.SaveTo_OleVariant(false, u"", 0));
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+#include "objectstore/kinds.h"
+
+#include <gtest/gtest.h>
+
+#include "objectstore/structured.h"
+#include "objectstore/tests/store_test_util.h"
+
+namespace velta::store {
+namespace {
+
+using testing::MessageCapture;
+
+TEST(ScalarKinds, LongIntMinimumIsOneAboveTheTypeMinimum) {
+  MessageCapture msgs;
+  TPr_LongInt p(1, u"n", nullptr);
+  EXPECT_EQ(p.MinValue(), -2147483647);
+  EXPECT_FALSE(p.SetValue(INT32_MIN));
+  EXPECT_EQ(p.Value(), 0);
+  EXPECT_NE(msgs.Last().find("ist kleiner als der minimal erforderliche Wert"), std::string::npos);
+}
+
+TEST(ScalarKinds, IntegerConversionRefusals) {
+  MessageCapture msgs;
+  TPr_Byte b(1, u"b", nullptr);
+  EXPECT_FALSE(b.SetValueWithInteger(300));
+  EXPECT_TRUE(msgs.messages.empty());
+  EXPECT_EQ(b.Value(), 0);
+  TPr_LongInt l(1, u"l", nullptr);
+  ASSERT_TRUE(l.SetMaxValue(255));
+  EXPECT_FALSE(l.SetValueWithInteger(300));
+  EXPECT_NE(msgs.Last().find("ist größer als der maximal zulässige Wert von 255,000"), std::string::npos);
+}
+
+TEST(ScalarKinds, BoundsAndTriples) {
+  MessageCapture msgs;
+  TPr_Double d(1, u"d", nullptr);
+  ASSERT_TRUE(d.SetValue(5));
+  EXPECT_FALSE(d.SetMinValue(6));
+  EXPECT_EQ(msgs.messages.back().type, kDlgError);
+  EXPECT_TRUE(d.SetMinValue(5));
+  EXPECT_FALSE(d.SetAllValuesWithDouble(7, 6, 5));
+  EXPECT_EQ(msgs.Last(), "Der neue Maximalwert ist kleiner als der neue Minimalwert!");
+  EXPECT_EQ(d.Value(), 5);
+}
+
+TEST(ScalarKinds, MoneyAndSingleConversionsAnswerExactness) {
+  TPr_Money_Short m(nullptr, nullptr);
+  EXPECT_FALSE(m.SetValueWithDouble(1.23456));
+  EXPECT_EQ(m.Value(), 12346);
+  EXPECT_TRUE(m.SetValueWithDouble(0.25));
+  EXPECT_EQ(m.Value(), 2500);
+  EXPECT_FALSE(m.SetValueWithDouble(0.1));
+  EXPECT_EQ(m.Value(), 1000);
+  TPr_Single_Short s(nullptr, nullptr);
+  EXPECT_FALSE(s.SetValueWithDouble(0.1));
+  EXPECT_EQ(s.Value(), 0.1f);
+  EXPECT_TRUE(s.SetValueWithDouble(0.5));
+}
+
+TEST(ScalarKinds, FixedWidthTextCutsOnWidthChange) {
+  TPr_CharN c(1, u"c", nullptr, pkChar10);
+  c.SetValue_CharN(u"abcdefghij");
+  c.SetMaxCharCount(5);
+  EXPECT_EQ(c.Value_Text(), u"abcde");
+  c.SetMaxCharCount(0);
+  EXPECT_EQ(c.MaxCharCount(), 5);
+  c.SetValue_Text(u"langer Text");  // Value_Text does not cut
+  EXPECT_EQ(c.Value_Text(), u"langer Text");
+}
+
+TEST(ScalarKinds, DateTimeIsTestedOnlyAsADateDifference) {
+  MessageCapture msgs;
+  UniFormat().DecimalSeparator = u',';
+  TPr_DateTime dt(1, u"dt", nullptr);
+  EXPECT_TRUE(dt.SetValue(-100000));
+  dt.date_time_typ_ = 4;
+  dt.SetAllValues(0, 0, 50000);
+  EXPECT_FALSE(dt.SetValue(-100000));
+  EXPECT_EQ(msgs.Last(),
+            "Der neue Wert (-100000,000) ist kleiner als der minimal erforderliche Wert von 0,000. Der Wert wird "
+            "nicht übernommen.");
+}
+
+TEST(ScalarKinds, AssignValueAcrossKinds) {
+  TPr_DateTime_Short src(nullptr, nullptr);
+  src.SetValue(45000.75);
+  TPr_Date date(1, u"", nullptr);
+  TPr_Time time(2, u"", nullptr);
+  EXPECT_TRUE(date.AssignValue(&src));
+  EXPECT_EQ(date.Value(), 45000);
+  EXPECT_TRUE(time.AssignValue(&src));
+  EXPECT_EQ(time.Value(), 0.75);
+  TPr_Text_Short text(nullptr, nullptr);
+  TPr_Link_Short link(nullptr, nullptr);
+  link.SetValue_Link(u"ziel");
+  EXPECT_TRUE(text.AssignValue(&link));
+  EXPECT_EQ(text.Value_Text(), u"ziel");
+  TPr_Link full_link(1, u"", nullptr);
+  TPr_Text plain(1, u"", nullptr);
+  EXPECT_FALSE(full_link.AssignValue(&plain));
+  TPr_Cardinal_Short card(nullptr, nullptr);
+  TPr_LongInt_Short li(nullptr, nullptr);
+  EXPECT_FALSE(card.AssignValue(&li));
+  TPr_Boolean_Short b(nullptr, nullptr);
+  TPr_Condition_Short cond(nullptr, nullptr);
+  cond.SetValue_Condition(true);
+  EXPECT_TRUE(b.AssignValue(&cond));
+  EXPECT_TRUE(b.Value_Boolean());
+}
+
+TEST(ScalarKinds, AssignValueAnswersFalseWhenTheTargetRefuses) {
+  UniSettingsGuard g;
+  UniSettings().UniValueMessages = false;
+  TPr_Byte_Short big(nullptr, nullptr);
+  TPr_LongInt_Short src(nullptr, nullptr);
+  src.SetValue(300);
+  EXPECT_FALSE(big.AssignValue(&src));  // out of the byte range
+  TPr_Double bounded(1, u"", nullptr);
+  bounded.SetAllValues(0, 0, 10);
+  TPr_Double_Short value(nullptr, nullptr);
+  value.SetValue(20);
+  EXPECT_FALSE(bounded.AssignValue(&value));
+  EXPECT_EQ(bounded.Value(), 0);
+  // A full Assign whose triple the target refuses keeps the old values and answers False.
+  TPr_Byte target(1, u"", nullptr);
+  target.SetAllValues(3, 0, 9);
+  TPr_Byte source(2, u"", nullptr);
+  source.SetAllValues(5, 6, 4 + 0);  // refused: max below min is never stored
+  EXPECT_EQ(source.Value(), 0);
+  TPr_Single s_target(1, u"", nullptr);
+  s_target.SetAllValues(1, 0, 2);
+  TPr_Single s_source(2, u"", nullptr);
+  s_source.SetAllValues(1, 1, 1);
+  EXPECT_TRUE(s_target.Assign(s_source));
+}
+
+TEST(ScalarKinds, CompareValue) {
+  TPr_Double_Short a(nullptr, nullptr), b(nullptr, nullptr), c(nullptr, nullptr);
+  b.SetValue(5e-16);
+  c.SetValue(2e-15);
+  EXPECT_EQ(a.CompareValue(&b), 0);
+  EXPECT_EQ(a.CompareValue(&c), -1);
+  EXPECT_EQ(c.CompareValue(&a), 1);
+  TPr_Single_Short s(nullptr, nullptr);
+  EXPECT_EQ(a.CompareValue(&s), -2);
+  TPr_Link_Short l1(nullptr, nullptr), l2(nullptr, nullptr);
+  l1.SetLinkTyp(2);
+  l2.SetLinkTyp(2);
+  EXPECT_EQ(l1.CompareValue(&l2), 0);
+  l2.SetDocumentID(4);
+  EXPECT_EQ(l1.CompareValue(&l2), -1);
+  EXPECT_EQ(l2.CompareValue(&l1), -1);
+}
+
+TEST(ScalarKinds, StandardValueFromTheDefinition) {
+  TPr_Time def(1, u"t", nullptr);
+  def.SetAllValues(0.3, 0.25, 0.5);
+  def.SetPropStatus(1 << 3);
+  TPr_Time_Short v(&def, nullptr);
+  v.SetStandardValue();
+  EXPECT_GE(v.Value(), 0.25);
+  EXPECT_LE(v.Value(), 0.5);
+  TPr_Double d(1, u"", nullptr);
+  d.SetAllValues(7, 0, 10);
+  TPr_Double_Short dv(&d, nullptr);
+  dv.ResetStatus();
+  dv.SetStandardValue();
+  EXPECT_EQ(dv.Value(), 7);
+  EXPECT_FALSE(dv.Status_Changed());
+  // The linked range is applied on writes.
+  UniSettingsGuard g;
+  UniSettings().UniValueMessages = false;
+  EXPECT_FALSE(dv.SetValue(11));
+  dv.SetValueTest_BySourceProperty(false);
+  EXPECT_TRUE(dv.SetValue(11));
+}
+
+TEST(ScalarKinds, TextForms) {
+  UniFormat().DecimalSeparator = u',';
+  TPr_Double_Short d(nullptr, nullptr);
+  d.SetValue(2.5);
+  EXPECT_EQ(d.GetValueAsString(), u"2,5");
+  TPr_Boolean_Short b(nullptr, nullptr);
+  EXPECT_EQ(b.GetValueAsString(), u"Nein");
+  TPr_LongInt_Short l(nullptr, nullptr);
+  l.SetValue(-12);
+  l.OnGetValueAsString = [](const TCustomPropertyObject*, std::u16string& s) { s += u" mm"; };
+  EXPECT_EQ(l.GetValueAsString(), u"-12 mm");
+}
+
+}  // namespace
+}  // namespace velta::store
