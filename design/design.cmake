@@ -23,3 +23,36 @@ if(BUILD_TESTING)
   endfunction()
   cmake_language(DEFER CALL velta_design_test_setup)
 endif()
+
+# The parameter-list views and verification objects sit on the object store.
+target_link_libraries(velta_design PUBLIC velta_objectstore)
+
+if(BUILD_TESTING)
+  # Small calculation libraries for the tests of the library binding, built
+  # into one folder whose path design_tests receives as
+  # VELTA_CALC_TEST_MODULES.
+  set(velta_calc_test_module_dir ${CMAKE_CURRENT_BINARY_DIR}/calc_test_modules)
+  set(velta_calc_test_modules "")
+  foreach(m echo fail garbage truncated nooutput mark)
+    velta_add_runtime_library(test_calc_${m} NO_STAGE
+      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/modules/calc_${m}.cpp
+      EXPORTS Bemessen)
+    list(APPEND velta_calc_test_modules test_calc_${m})
+  endforeach()
+  velta_add_runtime_library(test_calc_noexport NO_STAGE
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tests/modules/calc_noexport.cpp
+    EXPORTS Berechnen)
+  list(APPEND velta_calc_test_modules test_calc_noexport)
+  target_link_libraries(test_calc_mark PRIVATE velta_design)
+  set_target_properties(${velta_calc_test_modules} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${velta_calc_test_module_dir})
+
+  function(velta_wire_calc_test_modules)
+    if(TARGET design_tests)
+      target_compile_definitions(design_tests PRIVATE
+        VELTA_CALC_TEST_MODULES="${velta_calc_test_module_dir}")
+      add_dependencies(design_tests ${velta_calc_test_modules})
+    endif()
+  endfunction()
+  cmake_language(DEFER CALL velta_wire_calc_test_modules)
+endif()
