@@ -179,6 +179,15 @@ bool TItemView::BindItem(TUniversalList* list, int32_t typ) {
   return true;
 }
 
+int32_t TItemView::GetInteger(int32_t id) const { return ReadInteger(FUniObject, id); }
+void TItemView::SetInteger(int32_t id, int32_t v) { WriteInteger(FUniObject, id, v); }
+double TItemView::GetDouble(int32_t id) const { return ReadDouble(FUniObject, id); }
+void TItemView::SetDouble(int32_t id, double v) { WriteDouble(FUniObject, id, v); }
+bool TItemView::GetBoolean(int32_t id) const { return ReadBoolean(FUniObject, id); }
+void TItemView::SetBoolean(int32_t id, bool v) { WriteBoolean(FUniObject, id, v); }
+std::u16string TItemView::GetString(int32_t id) const { return ReadText(FUniObject, id); }
+void TItemView::SetString(int32_t id, const std::u16string& v) { WriteText(FUniObject, id, v); }
+
 // ---- TGeometrie -------------------------------------------------------------------
 
 bool TGeometrie::CreateGeometrie() {
@@ -190,11 +199,6 @@ bool TGeometrie::CreateGeometrie() {
 bool TGeometrie::LoadGeometrieFromUniList(TUniversalList* list) {
   return BindItem(list, TypID_Geometrie);
 }
-
-int32_t TGeometrie::GetInteger(int32_t id) const { return ReadInteger(FUniObject, id); }
-void TGeometrie::SetInteger(int32_t id, int32_t v) { WriteInteger(FUniObject, id, v); }
-double TGeometrie::GetDouble(int32_t id) const { return ReadDouble(FUniObject, id); }
-void TGeometrie::SetDouble(int32_t id, double v) { WriteDouble(FUniObject, id, v); }
 
 double TGeometrie::h() const {
   const double v = ReadDouble(FUniObject, GeometrieId::h, 1.0);
@@ -220,13 +224,6 @@ bool TBelastung::CreateBelastung() {
 bool TBelastung::LoadBelastungFromUniList(TUniversalList* list) {
   return BindItem(list, TypID_Belastung);
 }
-
-double TBelastung::GetDouble(int32_t id) const { return ReadDouble(FUniObject, id); }
-void TBelastung::SetDouble(int32_t id, double v) { WriteDouble(FUniObject, id, v); }
-bool TBelastung::GetBoolean(int32_t id) const { return ReadBoolean(FUniObject, id); }
-void TBelastung::SetBoolean(int32_t id, bool v) { WriteBoolean(FUniObject, id, v); }
-int32_t TBelastung::GetInteger(int32_t id) const { return ReadInteger(FUniObject, id); }
-void TBelastung::SetInteger(int32_t id, int32_t v) { WriteInteger(FUniObject, id, v); }
 
 int32_t TBelastung::ShortTimeTemperature() const {
   return ReadInteger(FUniObject, BelastungId::ShortTimeTemperature, 20);
@@ -285,15 +282,6 @@ bool TMaterial::LoadMaterialFromUniList(TUniversalList* list) {
   return BindItem(list, TypID_Material);
 }
 
-int32_t TMaterial::GetInteger(int32_t id) const { return ReadInteger(FUniObject, id); }
-void TMaterial::SetInteger(int32_t id, int32_t v) { WriteInteger(FUniObject, id, v); }
-double TMaterial::GetDouble(int32_t id) const { return ReadDouble(FUniObject, id); }
-void TMaterial::SetDouble(int32_t id, double v) { WriteDouble(FUniObject, id, v); }
-bool TMaterial::GetBoolean(int32_t id) const { return ReadBoolean(FUniObject, id); }
-void TMaterial::SetBoolean(int32_t id, bool v) { WriteBoolean(FUniObject, id, v); }
-std::u16string TMaterial::GetString(int32_t id) const { return ReadText(FUniObject, id); }
-void TMaterial::SetString(int32_t id, const std::u16string& v) { WriteText(FUniObject, id, v); }
-
 bool TMaterial::BewehrungRBO3vorh() const {
   return ReadBoolean(FUniObject, MaterialId::BewehrungRBO3vorh, true);
 }
@@ -312,11 +300,6 @@ bool TAnschlussprofil::CreateAnschlussprofil() {
 bool TAnschlussprofil::LoadAnschlussprofilFromUniList(TUniversalList* list) {
   return BindItem(list, TypID_Anschlussprofil);
 }
-
-double TAnschlussprofil::GetDouble(int32_t id) const { return ReadDouble(FUniObject, id); }
-void TAnschlussprofil::SetDouble(int32_t id, double v) { WriteDouble(FUniObject, id, v); }
-bool TAnschlussprofil::GetBoolean(int32_t id) const { return ReadBoolean(FUniObject, id); }
-void TAnschlussprofil::SetBoolean(int32_t id, bool v) { WriteBoolean(FUniObject, id, v); }
 
 TDoubleRect TAnschlussprofil::SetBorderRect(double ey, double ez) const {
   double ext_x = bp();
@@ -425,15 +408,6 @@ bool TDuebelList::LoadDuebelListFromUniList(TUniversalList* list) {
   }
   return true;
 }
-
-double TDuebelList::GetDouble(int32_t id) const { return ReadDouble(FUniObject, id); }
-void TDuebelList::SetDouble(int32_t id, double v) { WriteDouble(FUniObject, id, v); }
-int32_t TDuebelList::GetInteger(int32_t id) const { return ReadInteger(FUniObject, id); }
-void TDuebelList::SetInteger(int32_t id, int32_t v) { WriteInteger(FUniObject, id, v); }
-bool TDuebelList::GetBoolean(int32_t id) const { return ReadBoolean(FUniObject, id); }
-void TDuebelList::SetBoolean(int32_t id, bool v) { WriteBoolean(FUniObject, id, v); }
-std::u16string TDuebelList::GetString(int32_t id) const { return ReadText(FUniObject, id); }
-void TDuebelList::SetString(int32_t id, const std::u16string& v) { WriteText(FUniObject, id, v); }
 
 int32_t TDuebelList::Count() const {
   if (FUniObject == nullptr || FUniObject->ChildList() == nullptr) return 0;

@@ -538,6 +538,16 @@ class TItemView {
   // (and unbound) when the list is nil or holds no such object.
   bool BindItem(TUniversalList* list, int32_t typ);
 
+  // Values of the item by id; each view makes public those of its kinds.
+  int32_t GetInteger(int32_t id) const;
+  void SetInteger(int32_t id, int32_t v);
+  double GetDouble(int32_t id) const;
+  void SetDouble(int32_t id, double v);
+  bool GetBoolean(int32_t id) const;
+  void SetBoolean(int32_t id, bool v);
+  std::u16string GetString(int32_t id) const;
+  void SetString(int32_t id, const std::u16string& v);
+
   TUniversalList* FUniList = nullptr;
   TUniversalObject* FUniObject = nullptr;
 };
@@ -549,8 +559,8 @@ class TGeometrie : public TItemView {
   bool CreateGeometrie();
   bool LoadGeometrieFromUniList(TUniversalList* list);
 
-  int32_t GetInteger(int32_t id) const;
-  void SetInteger(int32_t id, int32_t v);
+  using TItemView::GetInteger;
+  using TItemView::SetInteger;
 
   VELTA_GEOMETRIE_VALUES(VELTA_PL_ACCESSOR)
   // Plate thickness, mm; 1.0 when missing or not a number.
@@ -558,10 +568,6 @@ class TGeometrie : public TItemView {
   void Seth(double v);
   TLangLoecher LanglochValue() const;
   void SetLanglochValue(TLangLoecher v);
-
- private:
-  double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
 };
 
 // Item 101: loads (forces in N, moments in Nmm).
@@ -571,12 +577,12 @@ class TBelastung : public TItemView {
   bool CreateBelastung();
   bool LoadBelastungFromUniList(TUniversalList* list);
 
-  double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
-  bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v);
-  int32_t GetInteger(int32_t id) const;
-  void SetInteger(int32_t id, int32_t v);
+  using TItemView::GetDouble;
+  using TItemView::SetDouble;
+  using TItemView::GetBoolean;
+  using TItemView::SetBoolean;
+  using TItemView::GetInteger;
+  using TItemView::SetInteger;
 
   VELTA_BELASTUNG_VALUES(VELTA_PL_ACCESSOR)
   // Temperatures of the base material, °C; 20 when missing.
@@ -609,14 +615,14 @@ class TMaterial : public TItemView {
   bool CreateMaterial();
   bool LoadMaterialFromUniList(TUniversalList* list);
 
-  int32_t GetInteger(int32_t id) const;
-  void SetInteger(int32_t id, int32_t v);
-  double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
-  bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v);
-  std::u16string GetString(int32_t id) const;
-  void SetString(int32_t id, const std::u16string& v);
+  using TItemView::GetInteger;
+  using TItemView::SetInteger;
+  using TItemView::GetDouble;
+  using TItemView::SetDouble;
+  using TItemView::GetBoolean;
+  using TItemView::SetBoolean;
+  using TItemView::GetString;
+  using TItemView::SetString;
 
   VELTA_MATERIAL_VALUES(VELTA_PL_ACCESSOR)
   // Reinforcement present; True when missing.
@@ -631,10 +637,10 @@ class TAnschlussprofil : public TItemView {
   bool CreateAnschlussprofil();
   bool LoadAnschlussprofilFromUniList(TUniversalList* list);
 
-  double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
-  bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v);
+  using TItemView::GetDouble;
+  using TItemView::SetDouble;
+  using TItemView::GetBoolean;
+  using TItemView::SetBoolean;
 
   VELTA_ANSCHLUSSPROFIL_VALUES(VELTA_PL_ACCESSOR)
 
@@ -710,14 +716,14 @@ class TDuebelList : public TItemView {
   int32_t CreateDuebelList(const TGeometrie& geometrie);
   bool LoadDuebelListFromUniList(TUniversalList* list);
 
-  double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
-  int32_t GetInteger(int32_t id) const;
-  void SetInteger(int32_t id, int32_t v);
-  bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v);
-  std::u16string GetString(int32_t id) const;
-  void SetString(int32_t id, const std::u16string& v);
+  using TItemView::GetDouble;
+  using TItemView::SetDouble;
+  using TItemView::GetInteger;
+  using TItemView::SetInteger;
+  using TItemView::GetBoolean;
+  using TItemView::SetBoolean;
+  using TItemView::GetString;
+  using TItemView::SetString;
 
   VELTA_DUEBELLIST_VALUES(VELTA_PL_ACCESSOR)
 

@@ -50,13 +50,6 @@ int32_t TErgebnisOld::LoadErgebnisFromUniList(TUniversalList* list) {
   return 0;
 }
 
-double TErgebnisOld::GetDouble(int32_t id) const { return ReadDouble(FUniObject, id); }
-void TErgebnisOld::SetDouble(int32_t id, double v) { WriteDouble(FUniObject, id, v); }
-int32_t TErgebnisOld::GetInteger(int32_t id) const { return ReadInteger(FUniObject, id); }
-void TErgebnisOld::SetInteger(int32_t id, int32_t v) { WriteInteger(FUniObject, id, v); }
-bool TErgebnisOld::GetBoolean(int32_t id) const { return ReadBoolean(FUniObject, id); }
-void TErgebnisOld::SetBoolean(int32_t id, bool v) { WriteBoolean(FUniObject, id, v); }
-
 TDuebelPoint2D TErgebnisOld::SchwerpunktD() const {
   return {GetDouble(ErgebnisId::SchwerpunktD_x), GetDouble(ErgebnisId::SchwerpunktD_y)};
 }

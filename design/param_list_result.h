@@ -27,12 +27,12 @@ class TErgebnisOld : public TItemView {
   // Binds item 107 and its three children (nil where missing). Returns 0.
   int32_t LoadErgebnisFromUniList(TUniversalList* list);
 
-  double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
-  int32_t GetInteger(int32_t id) const;
-  void SetInteger(int32_t id, int32_t v);
-  bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v);
+  using TItemView::GetDouble;
+  using TItemView::SetDouble;
+  using TItemView::GetInteger;
+  using TItemView::SetInteger;
+  using TItemView::GetBoolean;
+  using TItemView::SetBoolean;
 
 #define VELTA_ERG_ACCESSOR(name, id, cleared)     \
   double name() const { return GetDouble(id); }   \
