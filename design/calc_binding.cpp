@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
 #include "platform/folders.h"
 #include "platform/velta_abi.h"
@@ -82,10 +83,12 @@ void BemessungAufrufen(const platform::Library& library, store::TUniversalList& 
   }
 
   // Read the output into a list of its own first: the caller's list is
-  // replaced only by a readable image.
+  // replaced only by a readable image. A damaged image raises here (no store
+  // message of its own), and the error names the library.
   store::TUniversalList fresh(nullptr);
   int32_t code = 0;
   try {
+    store::UniExceptionModeGuard exceptions;
     code = fresh.LoadFrom_OleVariant(output.bytes, u"");
   } catch (const std::exception& e) {
     throw ECalcLibraryError(file, std::string("the returned parameter list cannot be read: ") + e.what());

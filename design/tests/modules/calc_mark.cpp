@@ -8,6 +8,7 @@
 
 #include "design/param_list.h"
 #include "design/param_list_result.h"
+#include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
 #include "platform/velta_abi.h"
 
@@ -17,6 +18,8 @@ using namespace velta::design::DLLDatenstruktur;
 VELTA_EXPORT int32_t Bemessen(const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx,
                               char* err, size_t err_cap) {
   try {
+    // As in a calculation library, every store error raises.
+    velta::store::UniExceptionModeGuard exceptions;
     velta::store::TUniversalList list(nullptr);
     if (list.LoadFrom_OleVariant(std::span<const uint8_t>(in, in_size), u"") != 0) {
       throw std::runtime_error("cannot read the parameter list");
