@@ -51,14 +51,23 @@ inline constexpr int32_t TypID_PryoutG = 1005;
 
 inline constexpr int32_t kIsRelevantId = 2000;
 
-// One verification.
-class TNachweis {
+// A view over one node; default-made views are bound to nothing.
+class TNodeView {
  public:
-  TNachweis() = default;
-  explicit TNachweis(TUniversalObject* node) : FNode(node) {}
+  TNodeView() = default;
+  explicit TNodeView(TUniversalObject* node) : FNode(node) {}
 
   TUniversalObject* UniObject() const { return FNode; }
   explicit operator bool() const { return FNode != nullptr; }
+
+ protected:
+  TUniversalObject* FNode = nullptr;
+};
+
+// One verification.
+class TNachweis : public TNodeView {
+ public:
+  using TNodeView::TNodeView;
 
   double GetDouble(int32_t id) const;
   void SetDouble(int32_t id, double v);
@@ -68,9 +77,6 @@ class TNachweis {
   // The verification applies to the design and its result counts.
   bool IsRelevant() const { return GetBoolean(kIsRelevantId); }
   void SetIsRelevant(bool v) { SetBoolean(kIsRelevantId, v); }
-
- protected:
-  TUniversalObject* FNode = nullptr;
 };
 
 #define VELTA_NW_DOUBLE(name, id)                         \
@@ -283,13 +289,9 @@ class TInteraktion : public TNachweis {
 
 // Parent view of the verification objects (another class than the load view
 // of DLLDatenstruktur).
-class TBelastung {
+class TBelastung : public TNodeView {
  public:
-  TBelastung() = default;
-  explicit TBelastung(TUniversalObject* node) : FNode(node) {}
-
-  TUniversalObject* UniObject() const { return FNode; }
-  explicit operator bool() const { return FNode != nullptr; }
+  using TNodeView::TNodeView;
 
   // The first child with that type id; when there is none, a new child with
   // that type id, no name and the next free (negative) id of the tree is
@@ -299,8 +301,6 @@ class TBelastung {
  protected:
   // GetChildObject, then the item name is set (again).
   TUniversalObject* NamedChild(int32_t typ, const char16_t* name) const;
-
-  TUniversalObject* FNode = nullptr;
 };
 
 // The tension verifications.

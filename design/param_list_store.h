@@ -16,30 +16,29 @@ namespace velta::design::detail {
 using store::TUniversalList;
 using store::TUniversalObject;
 
-inline double ReadDouble(TUniversalObject* o, int32_t id, double fallback = 0.0) {
-  double v = 0.0;
-  if (o == nullptr || store::GetShortProp_Double(o, id, v) == nullptr) return fallback;
+// The stored value, or the fallback when the node is missing or holds no value
+// of the getter's kind at that id.
+template <typename T, typename Getter>
+T ReadValue(TUniversalObject* o, int32_t id, T fallback, Getter get) {
+  T v{};
+  if (o == nullptr || get(o, id, v) == nullptr) return fallback;
   return v;
+}
+
+inline double ReadDouble(TUniversalObject* o, int32_t id, double fallback = 0.0) {
+  return ReadValue(o, id, fallback, &store::GetShortProp_Double);
 }
 inline int32_t ReadInteger(TUniversalObject* o, int32_t id, int32_t fallback = 0) {
-  int32_t v = 0;
-  if (o == nullptr || store::GetShortProp_LongInt(o, id, v) == nullptr) return fallback;
-  return v;
+  return ReadValue(o, id, fallback, &store::GetShortProp_LongInt);
 }
 inline bool ReadBoolean(TUniversalObject* o, int32_t id, bool fallback = false) {
-  bool v = false;
-  if (o == nullptr || store::GetShortProp_Boolean(o, id, v) == nullptr) return fallback;
-  return v;
+  return ReadValue(o, id, fallback, &store::GetShortProp_Boolean);
 }
 inline uint8_t ReadByte(TUniversalObject* o, int32_t id, uint8_t fallback = 0) {
-  uint8_t v = 0;
-  if (o == nullptr || store::GetShortProp_Byte(o, id, v) == nullptr) return fallback;
-  return v;
+  return ReadValue(o, id, fallback, &store::GetShortProp_Byte);
 }
 inline std::u16string ReadText(TUniversalObject* o, int32_t id) {
-  std::u16string v;
-  if (o == nullptr || store::GetShortProp_Text(o, id, v) == nullptr) return {};
-  return v;
+  return ReadValue(o, id, std::u16string(), &store::GetShortProp_Text);
 }
 
 inline void WriteDouble(TUniversalObject* o, int32_t id, double v) {

@@ -634,3 +634,89 @@ TEST(GeometryTypeCode, CodesTheMainProgramNeverWritesHaveFamilies) {
 
 }  // namespace
 }  // namespace velta::design
+
+namespace velta::design {
+namespace {
+
+using namespace DLLDatenstruktur;
+
+// Named properties write their id with their kind: what another deliverable
+// reads by id and kind.
+TEST_F(ParameterList, NamedValuesUseTheirIdsAndKinds) {
+  duebel.Sethef(85);
+  duebel.Sete1(12);
+  duebel.Sethnom(90);
+  duebel.Setlf(70);
+  duebel.Sethefmax(200);
+  duebel.SetKlemmung(true);
+  duebel.SetDurchgangslochOk(true);
+  duebel.SetAlternativBetonausbruch(true);
+  duebel.SetNrks(30.5);          // kN
+  duebel.SetMrks0(60.0);         // N·m
+  duebel.SetVrksfi120(1.5);      // kN
+  duebel.SetGammaMsp_Wasser(2.1);
+  duebel.SetTauRk_120_72_Wasser_ucr(7.5);
+  duebel.Setmind_TR029(u"2*HEF");
+  duebel.SetScrsp_TR029_h(u"2*CCRSP");
+  material.SetFeuer(90);
+  material.SetFloodedBoreHole(true);
+  material.SetBaustoffguete(u"C30/37");
+  geometrie.Sethefmax(300);
+  geometrie.Setd5(40);
+  profil.Setbp(120.0);
+
+  struct IntCase {
+    TUniversalObject* o;
+    int32_t id;
+    int32_t v;
+  };
+  for (const IntCase& c : std::vector<IntCase>{{duebel.UniObject(), 402, 85},
+                                               {duebel.UniObject(), 404, 12},
+                                               {duebel.UniObject(), 457, 90},
+                                               {duebel.UniObject(), 453, 70},
+                                               {duebel.UniObject(), 632, 200},
+                                               {material.UniObject(), 220, 90},
+                                               {geometrie.UniObject(), 632, 300},
+                                               {geometrie.UniObject(), 159, 40}}) {
+    int32_t v = 0;
+    ASSERT_NE(store::GetShortProp_LongInt(c.o, c.id, v), nullptr) << c.id;
+    EXPECT_EQ(v, c.v) << c.id;
+  }
+  struct BoolCase {
+    TUniversalObject* o;
+    int32_t id;
+  };
+  for (const BoolCase& c : std::vector<BoolCase>{{duebel.UniObject(), 408},
+                                                 {duebel.UniObject(), 409},
+                                                 {duebel.UniObject(), 630},
+                                                 {material.UniObject(), 228}}) {
+    bool v = false;
+    ASSERT_NE(store::GetShortProp_Boolean(c.o, c.id, v), nullptr) << c.id;
+    EXPECT_TRUE(v) << c.id;
+  }
+  struct DoubleCase {
+    TUniversalObject* o;
+    int32_t id;
+    double v;
+  };
+  for (const DoubleCase& c : std::vector<DoubleCase>{{duebel.UniObject(), 413, 30.5},
+                                                     {duebel.UniObject(), 423, 60.0},
+                                                     {duebel.UniObject(), 619, 1.5},
+                                                     {duebel.UniObject(), 641, 2.1},
+                                                     {duebel.UniObject(), 658, 7.5},
+                                                     {profil.UniObject(), 301, 120.0}}) {
+    double v = 0;
+    ASSERT_NE(store::GetShortProp_Double(c.o, c.id, v), nullptr) << c.id;
+    EXPECT_EQ(v, c.v) << c.id;
+  }
+  std::u16string text;
+  ASSERT_NE(store::GetShortProp_Text(duebel.UniObject(), 631, text), nullptr);
+  EXPECT_EQ(text, u"2*HEF");
+  ASSERT_NE(store::GetShortProp_Text(duebel.UniObject(), 644, text), nullptr);
+  EXPECT_EQ(text, u"2*CCRSP");
+  ASSERT_NE(store::GetShortProp_Text(material.UniObject(), 215, text), nullptr);
+  EXPECT_EQ(text, u"C30/37");
+}
+
+}  // namespace
+}  // namespace velta::design
