@@ -85,10 +85,51 @@ void TAnkerplatte::ReadInput() {
   }
 }
 
-std::vector<double> TAnkerplatte::Kraefte(int32_t i) const {
-  std::vector<double> f(static_cast<size_t>(FDuebelList.Count()));
-  for (int32_t k = 0; k < FDuebelList.Count(); ++k) f[static_cast<size_t>(k)] = FDuebelList.GetItem(k).GetKraft(i);
+namespace {
+
+std::vector<double> Kraefte(const CombinationResult& r) {
+  std::vector<double> f(r.anker.size());
+  for (size_t k = 0; k < f.size(); ++k) f[k] = r.anker[k].Kraft;
   return f;
+}
+
+}  // namespace
+
+void TAnkerplatte::Schreiben(int32_t i) {
+  const CombinationResult& r = FErgebnisse[i];
+  for (int32_t k = 0; k < FDuebelList.Count(); ++k) {
+    const AnchorForces& a = r.anker[static_cast<size_t>(k)];
+    TPrivateDuebel& d = FDuebelList.GetItem(k);
+    d.SetKraft(i, a.Kraft);
+    d.SetQuerKraft(i, a.QuerKraft);
+    d.SetMoment(i, a.Moment);
+    d.SetQuerKraft_y(i, a.QuerKraft_y);
+    d.SetQuerKraft_z(i, a.QuerKraft_z);
+    d.SetTorsion_y(i, a.Torsion_y);
+    d.SetTorsion_z(i, a.Torsion_z);
+    d.SetMoment_Vz(i, a.Moment_Vz);
+    d.SetMoment_Vy(i, a.Moment_Vy);
+  }
+}
+
+// Which anchors take the shear of combination i in one direction, and among
+// how many it is shared. The rules depend on the combination only through the
+// sign of the load, so the answer is kept per direction and sign.
+void TAnkerplatte::Teilung(int32_t i, int dir, double q, std::vector<bool>& valid, int32_t& count) {
+  TeilungsCache& c = FTeilung[dir][q < 0 ? 1 : 0];
+  if (!c.bekannt) {
+    const auto d = static_cast<design::TDir>(dir);
+    c.count = dir == design::ydir ? FDuebelList.AnzahlQuerkraftDuebel_y(i, FGeometrie, FBelastung)
+                                  : FDuebelList.AnzahlQuerkraftDuebel_z(i, FGeometrie, FBelastung);
+    c.valid.resize(static_cast<size_t>(FDuebelList.Count()));
+    for (int32_t k = 0; k < FDuebelList.Count(); ++k) {
+      c.valid[static_cast<size_t>(k)] =
+          FDuebelList.IsDuebelValid(i, FGeometrie, design::raany, d, FDuebelList.GetItem(k), FBelastung);
+    }
+    c.bekannt = true;
+  }
+  valid = c.valid;
+  count = c.count;
 }
 
 int32_t TAnkerplatte::BerechneDuebelkraefte(int32_t i) {
@@ -105,36 +146,14 @@ int32_t TAnkerplatte::BerechneDuebelkraefte(int32_t i) {
     ShearSharing sharing;
     sharing.valid_y.assign(static_cast<size_t>(count), false);
     sharing.valid_z.assign(static_cast<size_t>(count), false);
-    if (FInput.LastAufGruppe && loads.Qy != 0) {
-      sharing.count_y = FDuebelList.AnzahlQuerkraftDuebel_y(i, FGeometrie, FBelastung);
-      for (int32_t k = 0; k < count; ++k) {
-        sharing.valid_y[static_cast<size_t>(k)] = FDuebelList.IsDuebelValid(
-            i, FGeometrie, design::raany, design::ydir, FDuebelList.GetItem(k), FBelastung);
-      }
-    }
-    if (FInput.LastAufGruppe && loads.Qz != 0) {
-      sharing.count_z = FDuebelList.AnzahlQuerkraftDuebel_z(i, FGeometrie, FBelastung);
-      for (int32_t k = 0; k < count; ++k) {
-        sharing.valid_z[static_cast<size_t>(k)] = FDuebelList.IsDuebelValid(
-            i, FGeometrie, design::raany, design::zdir, FDuebelList.GetItem(k), FBelastung);
-      }
+    if (FInput.LastAufGruppe) {
+      if (loads.Qy != 0) Teilung(i, design::ydir, loads.Qy, sharing.valid_y, sharing.count_y);
+      if (loads.Qz != 0) Teilung(i, design::zdir, loads.Qz, sharing.valid_z, sharing.count_z);
     }
 
-    CombinationResult r;
+    CombinationResult& r = FErgebnisse[i];
     calc::BerechneDuebelkraefte(FInput, loads, sharing, r);
-    for (int32_t k = 0; k < count; ++k) {
-      const AnchorForces& a = r.anker[static_cast<size_t>(k)];
-      TPrivateDuebel& d = FDuebelList.GetItem(k);
-      d.SetQuerKraft_y(i, a.QuerKraft_y);
-      d.SetQuerKraft_z(i, a.QuerKraft_z);
-      d.SetTorsion_y(i, a.Torsion_y);
-      d.SetTorsion_z(i, a.Torsion_z);
-      d.SetMoment_Vy(i, a.Moment_Vy);
-      d.SetMoment_Vz(i, a.Moment_Vz);
-      d.SetMoment(i, a.Moment);
-      d.SetQuerKraft(i, a.QuerKraft);
-      d.SetKraft(i, a.Kraft);
-    }
+    Schreiben(i);
     FDruckschwerpunkt[i] = r.Druckschwerpunkt;
     FDRes[i] = r.DRes;
     return 0;
@@ -161,15 +180,16 @@ int32_t TAnkerplatte::BerechneAnkerplattendicke(int32_t i) {
     in.Anker = FInput.Anker;
 
     ThicknessCombination comb;
-    comb.Kraft = Kraefte(i);
+    comb.Kraft = Kraefte(FErgebnisse[i]);
     comb.Druckschwerpunkt = FDruckschwerpunkt[i];
     comb.DRes = FDRes[i];
     comb.N = FBelastung.GetN_Kombination(i);
 
-    // The largest resultant shear of any anchor in the combinations 0 to 2.
+    // The largest resultant shear of any anchor in the combinations 0 to 2
+    // (those not computed are 0).
     double max_q = 0;
-    for (int32_t k = 0; k < FDuebelList.Count(); ++k) {
-      max_q = std::max(max_q, FDuebelList.GetItem(k).MaxQuerKraft());
+    for (int32_t c = 0; c < AnzahlKombinationen(); ++c) {
+      for (const AnchorForces& a : FErgebnisse[c].anker) max_q = std::max(max_q, a.QuerKraft);
     }
     calc::BerechneAnkerplattendicke(in, comb, max_q, FMaxH, FMassgebend);
     FErgebnis.SetMaxH(FMaxH);
@@ -185,9 +205,15 @@ int32_t TAnkerplatte::BerechneAnkerplattendicke(int32_t i) {
 }
 
 int32_t TAnkerplatte::Berechnung() {
-  FDuebelList.Clear_Belastung();
+  // Every per-combination value starts at 0. A combination that is computed
+  // overwrites all nine of its values, so only the others are cleared here.
   ReadInput();
   const int32_t n = AnzahlKombinationen();
+  for (CombinationResult& r : FErgebnisse) r.anker.assign(FInput.Anker.size(), AnchorForces{});
+  for (auto& per_dir : FTeilung) {
+    for (TeilungsCache& c : per_dir) c.bekannt = false;
+  }
+  for (int32_t i = n; i < 3; ++i) Schreiben(i);
   int32_t result = 0;
   for (int32_t i = 0; i < n && result == 0; ++i) result = BerechneDuebelkraefte(i);
 
@@ -200,7 +226,7 @@ int32_t TAnkerplatte::Berechnung() {
   }
 
   for (int32_t i = 0; i < n; ++i) {
-    const std::vector<double> f = Kraefte(i);
+    const std::vector<double> f = Kraefte(FErgebnisse[i]);
     FErgebnis.SetSchwerpunktZugkraft(i, ToDuebelPoint(SchwerpunktZugkraft(FInput.Anker, f)));
     FErgebnis.SetSchwerpunktZugduebel(i, ToDuebelPoint(SchwerpunktZugduebel(FInput.Anker, f)));
   }

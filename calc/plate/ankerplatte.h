@@ -46,7 +46,8 @@ class TAnkerplatte {
   int32_t BerechneAnkerplattendicke(int32_t i);
   void Fehler(int32_t i, const std::string& text);
   void ReadInput();
-  std::vector<double> Kraefte(int32_t i) const;
+  void Schreiben(int32_t i);
+  void Teilung(int32_t i, int dir, double q, std::vector<bool>& valid, int32_t& count);
 
   store::UniExceptionModeGuard FStoreGuard;
   design::DLLDatenstruktur::TBelastung FBelastung;
@@ -61,6 +62,16 @@ class TAnkerplatte {
   geo::TPoint3D FDruckschwerpunkt[7] = {};
 
   PlateRunInput FInput;
+  // The anchor values of each combination, written into the list once the
+  // combination is computed.
+  CombinationResult FErgebnisse[3];
+  struct TeilungsCache {
+    bool bekannt = false;
+    std::vector<bool> valid;
+    int32_t count = 1;
+  };
+  // Shear sharing per direction (y, z) and sign of the load (>= 0, < 0).
+  TeilungsCache FTeilung[2][2];
   int32_t FMaxH = 4;
   uint8_t FMassgebend = 0;
   int32_t FFehlerKombination = -1;

@@ -82,19 +82,21 @@ double AxisDirection(double my, double mz, double n, double y0, double z0, doubl
 
 TAP::TAP() = default;
 
-void TAP::Invalidate() {
+void TAP::Invalidate() { FCrackedValid = false; }
+
+void TAP::InvalidateSection() {
   FUncrackedValid = false;
   FCrackedValid = false;
 }
 
 void TAP::ClearPoints() {
   FPoints.clear();
-  Invalidate();
+  InvalidateSection();
 }
 
 void TAP::AddPoint(double x, double y) {
   FPoints.push_back({x, y, 0});
-  Invalidate();
+  InvalidateSection();
 }
 
 int32_t TAP::PointCount() const { return static_cast<int32_t>(FPoints.size()); }
@@ -105,12 +107,12 @@ void TAP::Point(int32_t index, geo::TPoint3D& p) const {
 
 void TAP::ClearDuebel() {
   Duebelreclist.clear();
-  Invalidate();
+  InvalidateSection();
 }
 
 void TAP::AddDuebel(double posx, double posy, double durchmesser) {
   Duebelreclist.push_back({{posx, posy, 0}, 0.0, durchmesser});
-  Invalidate();
+  InvalidateSection();
 }
 
 int32_t TAP::DuebelCount() const { return static_cast<int32_t>(Duebelreclist.size()); }
@@ -129,20 +131,17 @@ void TAP::SetMz(double v) {
 }
 void TAP::SetEsdurchEb(double v) {
   FEsEb = v;
-  Invalidate();
+  InvalidateSection();
 }
 void TAP::SetAusmitte(const geo::TPoint3D& v) {
   FAusmitte = v;
   Invalidate();
 }
-void TAP::SetWinkel(double v) {
-  FWinkel = v;
-  Invalidate();
-}
-void TAP::SetP2d(const geo::TPoint3D& v) {
-  FPoint = v;
-  Invalidate();
-}
+// The section values do not depend on the axis itself (the axis crossings
+// that do are derived on demand), so moving the axis keeps them; the next
+// CalcPoints drops them.
+void TAP::SetWinkel(double v) { FWinkel = v; }
+void TAP::SetP2d(const geo::TPoint3D& v) { FPoint = v; }
 
 int32_t TAP::InPointsCount() const { return static_cast<int32_t>(FInPoints.size()); }
 
@@ -348,15 +347,15 @@ void TAP::CalcPoints() {
   // RotationMatrixZ(sin a, cos a) turns row vectors by -a.
   const geo::Matrix to_axis = geo::MatrixMultiply(
       geo::TranslationMatrix({-FPoint.x, -FPoint.y, -FPoint.z}), geo::RotationMatrixZ(sw, cw));
-  const geo::Matrix back =
-      geo::MatrixMultiply(geo::RotationMatrixZ(-sw, cw), geo::TranslationMatrix(FPoint));
+  // The points are classified in the axis frame and kept as they were in the
+  // plate frame (the way back through the inverse transform would only add
+  // rounding).
   for (const geo::TPoint3D& p : FWork) {
     const geo::TPoint3D q = geo::TransformPoint(p, to_axis);
-    if (q.y > -0.1) FInPoints.push_back(q);
-    if (q.y < 0.1) FOutPoints.push_back(q);
+    if (q.y > -0.1) FInPoints.push_back(p);
+    if (q.y < 0.1) FOutPoints.push_back(p);
   }
   for (auto* list : {&FInPoints, &FOutPoints}) {
-    for (geo::TPoint3D& p : *list) p = geo::TransformPoint(p, back);
     if (!list->empty()) list->push_back(list->front());
   }
 }
@@ -471,7 +470,8 @@ int32_t TAP::iterate(TZustand z) {
     const double kept_winkel = FWinkel;
     SetWinkel(w0II());
     SetP2d(StartPoint(TZustand::Zustand2));
-    CalcPoints();
+    // The split is a function of the axis alone: splitting twice gives the
+    // same zone as splitting once.
     CalcPoints();
     if (std::fabs(FWinkel - kept_winkel) > 2 && !IsZero(delta, 1e-12)) {
       result = -1;

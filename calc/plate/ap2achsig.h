@@ -135,6 +135,7 @@ class TAP {
   const Section& Uncracked() const;
   const Cracked& CrackedValues() const;
   void Invalidate();
+  void InvalidateSection();
   double AnchorArea(const TDuebelrec& d) const;
 
   double FWinkel = 0;
@@ -149,9 +150,9 @@ class TAP {
   geo::TPoint3D FAusmitte;
   bool FNonFinite = false;
 
-  // Cached derived values; they depend on the contour, the compression zone,
-  // the anchors, the loads and n, and are dropped by every setter and by
-  // CalcPoints.
+  // Cached derived values. The uncracked section depends on the contour, the
+  // anchors and n only; the cracked values also on the compression zone, the
+  // loads and the axis, and are dropped by every setter and by CalcPoints.
   mutable bool FUncrackedValid = false;
   mutable bool FCrackedValid = false;
   mutable Section FUncracked;

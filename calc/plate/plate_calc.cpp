@@ -221,6 +221,17 @@ geo::TPoint2D SchwerpunktZugduebel(const std::vector<geo::TPoint2D>& anker,
 namespace {
 
 constexpr double kGamma1 = 1.1;
+
+// tan(n degrees) for n = 0 .. 89.
+struct TanTable {
+  double v[90];
+  TanTable() {
+    for (int n = 0; n < 90; ++n) v[n] = std::tan(n * geo::Pi / 180);
+  }
+  double operator[](int n) const { return v[n]; }
+};
+const TanTable kTanDeg;
+
 constexpr double kGamma2 = 1.35;
 
 struct Outline {
@@ -267,14 +278,42 @@ struct Outline {
 // theta -+ n degrees (n = fan .. 1) meets the line through q normal to t->q;
 // the first crossing inside the plate on each side bounds the width.
 // Returns false when both crossings are the same point (width undefined).
+//
+// The ray at theta + sign * n meets that line at the distance |t - q| tan n
+// from q, on the side of theta + sign * 90. The exact crossing is computed for
+// every n whose distance could lie inside the plate; the others lie clearly
+// outside it and would be passed over by the fan anyway.
 bool EffectiveWidth(const ThicknessInput& in, const geo::TPoint2D& t, const geo::TPoint2D& q,
                     int fan, double& w) {
   const double theta = VectorAngle2D(VectorSub2D(q, t));
   const geo::TPoint2D q2 = PolarPoint2D(q, theta + 90, 100);
   const TRect2D plate = MakeRect2D(-in.b / 2, in.d / 2, in.b / 2, -in.d / 2);
+  const double m = Distance2D(t, q);
   auto side = [&](double sign) {
+    // The part [t0, t1] of the ray q + s * u (s >= 0) inside the plate.
+    const double a = (theta + sign * 90) * geo::Pi / 180;
+    const double u[2] = {std::cos(a), std::sin(a)};
+    const double p[2] = {q.x, q.y};
+    const double lo[2] = {plate.Left, plate.Bottom};
+    const double hi[2] = {plate.Right, plate.Top};
+    double t0 = 0, t1 = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 2; ++k) {
+      if (std::fabs(u[k]) < 1e-12) {
+        if (p[k] < lo[k] || p[k] > hi[k]) t1 = -1;
+      } else {
+        const double s1 = (lo[k] - p[k]) / u[k];
+        const double s2 = (hi[k] - p[k]) / u[k];
+        t0 = std::max(t0, std::min(s1, s2));
+        t1 = std::min(t1, std::max(s1, s2));
+      }
+    }
+    const double slack = 1e-6 * (1 + m + std::fabs(t1 < 1e300 ? t1 : 0));
     geo::TPoint2D x = q;
     for (int n = fan; n >= 1; --n) {
+      if (n > 1) {
+        const double dist = m * kTanDeg[n];
+        if (!(dist >= t0 - slack && dist <= t1 + slack)) continue;
+      }
       geo::TPoint2D s;
       if (LineIntersection2D(q, q2, t, PolarPoint2D(t, theta + sign * n, 100), s)) {
         x = s;

@@ -1,0 +1,255 @@
+// The whole plate-library run on parameter lists built from code: through the
+// in-process entry and through the loaded Platecalc.so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "calc/plate/ankerplatte.h"
+#include "design/param_list.h"
+#include "design/param_list_result.h"
+#include "objectstore/universal_list.h"
+#include "platform/library.h"
+#include "platform/velta_abi.h"
+
+namespace velta::calc {
+namespace {
+
+using namespace design::DLLDatenstruktur;
+
+// A parameter list with all seven items: a 300 x 300 plate with four M12
+// anchors at (+-100, +-100) (code 6), no concrete edges, profile 42 x 80 on
+// the plate centre.
+class ParamList {
+ public:
+  ParamList()
+      : list(nullptr),
+        geometrie(&list),
+        belastung(&list),
+        material(&list),
+        profil(&list),
+        duebel(&list),
+        einstellungen(&list),
+        ergebnis(&list) {
+    geometrie.CreateGeometrie();
+    belastung.CreateBelastung();
+    material.CreateMaterial();
+    profil.CreateAnschlussprofil();
+    geometrie.SetTyp(6);
+    geometrie.Setb1(200);
+    geometrie.Setb2(50);
+    geometrie.Setb3(50);
+    geometrie.Setd1(200);
+    geometrie.Setd2(50);
+    geometrie.Setd3(50);
+    for (auto set : {&TGeometrie::Setc1, &TGeometrie::Setc2, &TGeometrie::Setc3, &TGeometrie::Setc4}) {
+      (geometrie.*set)(10000);
+    }
+    duebel.CreateDuebelList(geometrie);
+    duebel.SetDurchmesser(12);
+    einstellungen.CreateProgrammeinstellungen();
+    ergebnis.CreateErgebnis();
+    // Es / Eb = 7 as in the model's default.
+    material.SetEs(210000);
+    material.SetEb(30000);
+  }
+
+  std::vector<uint8_t> Image() { return list.SaveTo_OleVariant(false, u"", 0); }
+
+  store::TUniversalList list;
+  TGeometrie geometrie;
+  TBelastung belastung;
+  TMaterial material;
+  TAnschlussprofil profil;
+  TDuebelList duebel;
+  TProgrammeinstellungen einstellungen;
+  TErgebnisOld ergebnis;
+};
+
+// The output of a run, loaded into a fresh list with its views bound.
+class Output {
+ public:
+  explicit Output(const std::vector<uint8_t>& image)
+      : list(nullptr), geometrie(&list), duebel(&list), ergebnis(&list) {
+    EXPECT_EQ(list.LoadFrom_OleVariant(image, u""), 0);
+    EXPECT_TRUE(geometrie.LoadGeometrieFromUniList(&list));
+    EXPECT_TRUE(duebel.LoadDuebelListFromUniList(&list));
+    ergebnis.LoadErgebnisFromUniList(&list);
+  }
+  TPrivateDuebel& Anker(int32_t k) { return duebel.GetItem(k); }
+
+  store::TUniversalList list;
+  TGeometrie geometrie;
+  TDuebelList duebel;
+  TErgebnisOld ergebnis;
+};
+
+std::vector<uint8_t> RunPlate(ParamList& p) {
+  const std::vector<uint8_t> in = p.Image();
+  return PlatecalcBemessen(in.data(), in.size());
+}
+
+TEST(Platecalc, AnchorLayoutOfTheTestList) {
+  ParamList p;
+  ASSERT_EQ(p.duebel.Count(), 4);
+  EXPECT_EQ(p.duebel.GetItem(0).DPoint(), (design::TDuebelPoint2D{-100, 100}));
+  EXPECT_EQ(p.duebel.GetItem(3).DPoint(), (design::TDuebelPoint2D{100, -100}));
+}
+
+TEST(Platecalc, EccentricTensionWithDesignValues) {
+  // N = 40000 N at ez = 50 mm: the plate model of the model test (14998.568 N
+  // top, 5001.432 N bottom, no compression); tension centroid at
+  // y = 100 * (2 * 14998.568 - 2 * 5001.432) / 40000 = 49.98568 mm, tensioned
+  // anchors' centroid (0, 0).
+  ParamList p;
+  p.belastung.SetN(40000);
+  p.geometrie.Setez(50);
+  Output out(RunPlate(p));
+  EXPECT_NEAR(out.Anker(0).GetKraft(0), 14998.568, 1e-3);
+  EXPECT_NEAR(out.Anker(1).GetKraft(0), 14998.568, 1e-3);
+  EXPECT_NEAR(out.Anker(2).GetKraft(0), 5001.432, 1e-3);
+  EXPECT_NEAR(out.Anker(3).GetKraft(0), 5001.432, 1e-3);
+  EXPECT_NEAR(out.ergebnis.GetSchwerpunktZugkraft(0).y, 49.98568, 1e-4);
+  EXPECT_EQ(out.ergebnis.GetSchwerpunktZugduebel(0), (design::TDuebelPoint2D{0, 0}));
+  EXPECT_EQ(out.ergebnis.MaxH(), 4);
+  EXPECT_EQ(out.ergebnis.Massgebend(), 0);
+  // Without the thickness request the plate keeps its thickness.
+  EXPECT_EQ(out.geometrie.h(), 10.0);
+}
+
+TEST(Platecalc, ThreeCombinationsOfPermanentAndVariableLoads) {
+  // Ng = 10000, Nq = 5000 at the anchor centroid: N = 21000, 17500, 13500 N,
+  // shared by four: 5250, 4375, 3375 N.
+  // Qyg = 2000, Qyq = 1000: Qy = 4200, 3500, 2700 N; clearance holes not
+  // tight, so only the right column (anchors 2 and 4) takes it: Qy / 2.
+  // Mxg = 1e6 Nmm: Mx = 1.35e6, 1.0e6, 1.35e6; T = Mx (load point at the
+  // centroid); IP = 80000 mm²: Torsion_y = -y T / IP, Torsion_z = x T / IP,
+  // i.e. +-1687.5 N (combinations 1 and 3) and +-1250 N (combination 2).
+  ParamList p;
+  p.belastung.SetBemessungswerte(false);
+  p.belastung.SetNg(10000);
+  p.belastung.SetNq(5000);
+  p.belastung.SetQyg(2000);
+  p.belastung.SetQyq(1000);
+  p.belastung.SetMxg(1e6);
+  Output out(RunPlate(p));
+  const double n_share[] = {5250, 4375, 3375};
+  const double qy[] = {4200, 3500, 2700};
+  const double t_ip[] = {1.35e6 / 80000, 1e6 / 80000, 1.35e6 / 80000};
+  const double x[] = {-100, 100, -100, 100};
+  const double y[] = {100, 100, -100, -100};
+  for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t k = 0; k < 4; ++k) {
+      SCOPED_TRACE(testing::Message() << "combination " << i << " anchor " << k + 1);
+      TPrivateDuebel& a = out.Anker(k);
+      EXPECT_DOUBLE_EQ(a.GetKraft(i), n_share[i]);
+      const double direct = (k == 1 || k == 3) ? qy[i] / 2 : 0.0;
+      EXPECT_DOUBLE_EQ(a.GetQuerKraft_y(i), direct);
+      EXPECT_EQ(a.GetQuerKraft_z(i), 0);
+      EXPECT_NEAR(a.GetTorsion_y(i), -y[k] * t_ip[i], 1e-9);
+      EXPECT_NEAR(a.GetTorsion_z(i), x[k] * t_ip[i], 1e-9);
+      EXPECT_NEAR(a.GetQuerKraft(i), std::hypot(direct - y[k] * t_ip[i], x[k] * t_ip[i]), 1e-9);
+      // No lever arm (e1 = 0).
+      EXPECT_EQ(a.GetMoment_Vy(i), 0);
+    }
+  }
+  // Anchor 4 in combination 1: (2100 + 1687.5, 1687.5) -> 4146.4217 N.
+  EXPECT_NEAR(out.Anker(3).GetQuerKraft(0), 4146.421650, 1e-6);
+}
+
+TEST(Platecalc, PlateThicknessOnRequest) {
+  {
+    SCOPED_TRACE("no load: the 4 mm minimum stands");
+    ParamList p;
+    p.material.SetMitBemessungAP(true);
+    Output out(RunPlate(p));
+    EXPECT_EQ(out.ergebnis.MaxH(), 4);
+    EXPECT_EQ(out.ergebnis.Massgebend(), 0);
+    EXPECT_EQ(out.geometrie.h(), 4.0);
+  }
+  {
+    // Qy = 200000 N on the two front anchors: 100000 N each; no tension, no
+    // compression. Bearing: h = 100000 * 1.1 / (355 * 12) = 25.82 -> 26 mm.
+    SCOPED_TRACE("shear bearing governs");
+    ParamList p;
+    p.material.SetMitBemessungAP(true);
+    p.belastung.SetQy(200000);
+    Output out(RunPlate(p));
+    EXPECT_EQ(out.Anker(1).GetQuerKraft(0), 100000);
+    EXPECT_EQ(out.ergebnis.MaxH(), 26);
+    EXPECT_EQ(out.ergebnis.Massgebend(), 3);
+    EXPECT_EQ(out.geometrie.h(), 26.0);
+  }
+}
+
+TEST(Platecalc, FailingCombinationIsReportedNotHidden) {
+  // Code 20 (one anchor) has no plate contour. Myg = 1e6, Myq = -0.9e6 Nmm:
+  // combination 1 has My = 1.35e6 - 1.35e6 = 0 and is computed, combination 2
+  // has My = 1e6 - 1.35e6 != 0 and needs the plate model: the run fails there.
+  ParamList p;
+  p.geometrie.SetTyp(20);
+  p.duebel.NewChildList(p.geometrie);
+  p.belastung.SetBemessungswerte(false);
+  p.belastung.SetMyg(1e6);
+  p.belastung.SetMyq(-0.9e6);
+  const std::vector<uint8_t> in = p.Image();
+  try {
+    PlatecalcBemessen(in.data(), in.size());
+    FAIL() << "no error";
+  } catch (const EPlateCalcError& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("load combination 2 of 3"), std::string::npos) << m;
+    EXPECT_NE(m.find("geometry code 20"), std::string::npos) << m;
+  }
+}
+
+TEST(Platecalc, UnreadableInputIsAnError) {
+  const std::vector<uint8_t> junk{1, 2, 3, 4, 5};
+  EXPECT_ANY_THROW(PlatecalcBemessen(junk.data(), junk.size()));
+  EXPECT_ANY_THROW(PlatecalcBemessen(nullptr, 0));
+}
+
+struct SinkRecord {
+  int calls = 0;
+  std::vector<uint8_t> data;
+};
+
+void RecordSink(void* ctx, const uint8_t* data, size_t size) {
+  auto* r = static_cast<SinkRecord*>(ctx);
+  ++r->calls;
+  r->data.assign(data, data + size);
+}
+
+TEST(Platecalc, ExportOfTheLoadedLibrary) {
+  platform::Library lib{std::filesystem::path(VELTA_PLATECALC_MODULE)};
+  const auto bemessen = lib.Require<VeltaBemessenFn>("Bemessen");
+
+  ParamList p;
+  p.belastung.SetN(20000);
+  const std::vector<uint8_t> in = p.Image();
+  SinkRecord rec;
+  char err[256] = "untouched";
+  ASSERT_EQ(bemessen(in.data(), in.size(), &RecordSink, &rec, err, sizeof err), 0) << err;
+  ASSERT_EQ(rec.calls, 1);
+  Output out(rec.data);
+  EXPECT_EQ(out.Anker(0).GetKraft(0), 5000);
+
+  // A failure: non-zero, no sink call, a message cut to the buffer.
+  p.geometrie.SetTyp(20);
+  p.belastung.SetMy(1e6);
+  const std::vector<uint8_t> bad = p.Image();
+  SinkRecord none;
+  char small[24];
+  EXPECT_NE(bemessen(bad.data(), bad.size(), &RecordSink, &none, small, sizeof small), 0);
+  EXPECT_EQ(none.calls, 0);
+  EXPECT_EQ(std::string(small), std::string("load combination 1 (design values)").substr(0, 23));
+
+  const uint8_t junk[] = {0xff, 0x00, 0x13};
+  EXPECT_NE(bemessen(junk, sizeof junk, &RecordSink, &none, err, sizeof err), 0);
+  EXPECT_EQ(none.calls, 0);
+  EXPECT_GT(std::string(err).size(), 0u);
+}
+
+}  // namespace
+}  // namespace velta::calc
