@@ -326,8 +326,16 @@ void TAP::CalcPoints() {
   FOutPoints.clear();
   FWork.assign(FPoints.begin(), FPoints.end());
 
-  const geo::TPoint3D a1 = geo::PolarPointDeg(FPoint, 3000, FWinkel + 180);
-  const geo::TPoint3D a2 = geo::PolarPointDeg(FPoint, 3000, FWinkel);
+  // The axis is cut to 3000 cm on either side of the point of the axis next to
+  // the plate origin. (Around P2d itself the cut could miss the plate: P2d may
+  // lie far out on the axis when one of the intercepts is large, and the
+  // contour would then be split without its crossings.)
+  const double rad = FWinkel * kPi / 180.0;
+  const double cw = std::cos(rad), sw = std::sin(rad);
+  geo::TPoint3D base;
+  geo::ProjectPointOnLine(geo::Origin3D, FPoint, {FPoint.x + cw, FPoint.y + sw, FPoint.z}, base);
+  const geo::TPoint3D a1 = geo::PolarPointDeg(base, 3000, FWinkel + 180);
+  const geo::TPoint3D a2 = geo::PolarPointDeg(base, 3000, FWinkel);
   geo::TPoint3D x{};
   if (FWork.size() > 2 &&
       geo::LineLineIntersection(a1, a2, FWork.back(), FWork.front(), 1e-10, true, x)) {
@@ -341,12 +349,10 @@ void TAP::CalcPoints() {
   }
 
   // Into the frame of the axis: the axis direction becomes +x, so the
-  // compression side lies at y > 0.
-  const double rad = FWinkel * kPi / 180.0;
-  const double cw = std::cos(rad), sw = std::sin(rad);
-  // RotationMatrixZ(sin a, cos a) turns row vectors by -a.
+  // compression side lies at y > 0. RotationMatrixZ(sin a, cos a) turns row
+  // vectors by -a.
   const geo::Matrix to_axis = geo::MatrixMultiply(
-      geo::TranslationMatrix({-FPoint.x, -FPoint.y, -FPoint.z}), geo::RotationMatrixZ(sw, cw));
+      geo::TranslationMatrix({-base.x, -base.y, -base.z}), geo::RotationMatrixZ(sw, cw));
   // The points are classified in the axis frame and kept as they were in the
   // plate frame (the way back through the inverse transform would only add
   // rounding).
@@ -465,6 +471,8 @@ int32_t TAP::iterate(TZustand z) {
     }
   }
 
+  FDelta = delta;
+
   // The direction of the axis must have settled as well.
   for (int k = 0; k < 4; ++k) {
     const double kept_winkel = FWinkel;
@@ -473,7 +481,10 @@ int32_t TAP::iterate(TZustand z) {
     // The split is a function of the axis alone: splitting twice gives the
     // same zone as splitting once.
     CalcPoints();
-    if (std::fabs(FWinkel - kept_winkel) > 2 && !IsZero(delta, 1e-12)) {
+    // Directions are compared as angles: 359.9 and 0.1 degrees differ by 0.2.
+    double diff = std::fmod(std::fabs(FWinkel - kept_winkel), 360.0);
+    diff = std::min(diff, 360.0 - diff);
+    if (diff > 2 && !IsZero(delta, 1e-12)) {
       result = -1;
       break;
     }

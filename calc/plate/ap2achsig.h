@@ -116,6 +116,8 @@ class TAP {
   // True when a stress of the last CalcDuebelkraefte was not a finite number
   // (the force then reads 0 and must not be taken as a result).
   bool HadNonFiniteStress() const { return FNonFinite; }
+  // The largest change of an anchor force in the last pass of iterate, kN.
+  double LetzteAenderung() const { return FDelta; }
 
   TDuebelreclist Duebelreclist;
 
@@ -149,6 +151,7 @@ class TAP {
   double FEsEb = 7.0;
   geo::TPoint3D FAusmitte;
   bool FNonFinite = false;
+  double FDelta = 0;
 
   // Cached derived values. The uncracked section depends on the contour, the
   // anchors and n only; the cracked values also on the compression zone, the

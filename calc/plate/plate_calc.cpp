@@ -23,6 +23,11 @@ void RequireFinite(double v, const char* what) {
   }
 }
 
+// Largest change of an anchor force in the last pass of the plate model that
+// still counts as settled, kN (the model's own tolerance up to its tenth pass
+// is 0.001 kN, up to its fifteenth 0.01 kN).
+constexpr double kSettled = 0.01;
+
 double CheckedSqrt(double v, const char* what) {
   if (v < 0) {
     throw EPlateCalcError(std::string("square root of a negative value in ") + what);
@@ -175,6 +180,12 @@ void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& load
     }
     if (r != 0) {
       throw EPlateCalcError("the plate model did not converge (the neutral axis did not settle)");
+    }
+    // The iteration widens its tolerance after ten passes so that it always
+    // ends; forces that still moved by more than 0.01 kN are not a result.
+    if (ap.LetzteAenderung() > kSettled) {
+      throw EPlateCalcError("the plate model did not converge (the anchor forces still changed by " +
+                            std::to_string(ap.LetzteAenderung() * 1000) + " N in the last pass)");
     }
   } else {
     for (AnchorForces& a : out.anker) a.Kraft = loads.N > 0 ? loads.N / static_cast<double>(count) : 0.0;

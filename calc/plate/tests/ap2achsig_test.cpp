@@ -222,6 +222,49 @@ TEST(TAP, BiaxialBendingAboutTheDiagonal) {
   EXPECT_NEAR((c.x - c.y) / std::sqrt(2.0), 21.213203 - 2 * 10.163216 / 3, 1e-3);
 }
 
+TEST(TAP, TensionWithBendingUpwardsAndATinyEccentricity) {
+  // N = 5 kN, My = -20 kNm: compression at the top above the horizontal axis
+  // y = yn. With MyII = My - 0.01 N SII.y and the zero line
+  // yn = SII.y - N IyII / (AII * 100 * MyII), the fixed point is
+  //   yn = 10.438427: zone 30 x 4.561573, Ac = 136.847191, AII = 168.514445,
+  //   SII.y = 10.329017, IyII = 7565.273150, MyII = -20.516451;
+  //   F = a (N / AII + 100 MyII (y - SII.y) / IyII): top 0.941294, bottom 43.880898 kN.
+  // A load point 1 mm off the centre adds MzI = -0.005 kNm and must change
+  // these only slightly. (The axis point used to lie far out on the axis in
+  // that case; the split then missed the plate and the passes flipped between
+  // two states until the widened tolerance accepted the bottom anchors at 21.45 kN.)
+  for (double ey : {0.0, 1.0, -1.0}) {
+    SCOPED_TRACE(ey);
+    TAP ap;
+    SquarePlateFourAnchors(ap);
+    ap.SetN(5);
+    ap.SetMy(-20);
+    ap.SetAusmitte({0, ey, 0});
+    ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
+    const double tol = ey == 0 ? 0.005 : 0.02;
+    EXPECT_NEAR(ap.Duebelreclist[0].Kraft, 0.941294, tol);
+    EXPECT_NEAR(ap.Duebelreclist[1].Kraft, 0.941294, tol);
+    EXPECT_NEAR(ap.Duebelreclist[2].Kraft, 43.880898, tol);
+    EXPECT_NEAR(ap.Duebelreclist[3].Kraft, 43.880898, tol);
+    EXPECT_LT(ap.LetzteAenderung(), 0.001);
+  }
+}
+
+TEST(TAP, AxisDirectionNearZeroCountsAsSettled) {
+  // A moment Mz of 1e-9 kNm leaves the axis direction flipping between just
+  // below 360 and 0 degrees: the same direction, so the iteration settles.
+  for (double mz : {1e-9, -1e-9, 1e-6, -1e-6}) {
+    SCOPED_TRACE(mz);
+    TAP ap;
+    SquarePlateFourAnchors(ap);
+    ap.SetN(5);
+    ap.SetMy(-20);
+    ap.SetMz(mz);
+    EXPECT_EQ(ap.iterate(TZustand::Zustand2), 0);
+    EXPECT_NEAR(ap.Duebelreclist[2].Kraft, 43.880898, 0.005);
+  }
+}
+
 TEST(TAP, CentricCompressionLeavesEveryAnchorUnloaded) {
   TAP ap;
   SquarePlateFourAnchors(ap);
