@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "design/shear_anchors.h"
 #include "objectstore/universal_list.h"
@@ -236,7 +237,7 @@ int32_t TAnkerplatte::Berechnung() {
 std::vector<uint8_t> PlatecalcBemessen(const uint8_t* in, size_t in_size) {
   store::UniExceptionModeGuard guard;
   store::TUniversalList list(nullptr);
-  if (list.LoadFrom_OleVariant(std::vector<uint8_t>(in, in + in_size), u"") != 0) {
+  if (list.LoadFrom_OleVariant(std::span<const uint8_t>(in, in_size), u"") != 0) {
     throw EPlateCalcError("the parameter list cannot be read");
   }
   {
@@ -246,7 +247,11 @@ std::vector<uint8_t> PlatecalcBemessen(const uint8_t* in, size_t in_size) {
                             ": " + platte.FehlerText());
     }
   }
-  return list.SaveTo_OleVariant(false, u"", 0);
+  std::vector<uint8_t> out;
+  if (!list.SaveTo_OleVariantEx(out, false, u"", 0)) {
+    throw EPlateCalcError("the parameter list cannot be saved");
+  }
+  return out;
 }
 
 }  // namespace velta::calc
