@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calc/plate/ankerplatte.h"
+#include "calc/plate/plate_calc.h"
 #include "design/param_list.h"
 #include "design/param_list_result.h"
 #include "objectstore/universal_list.h"
@@ -65,7 +66,42 @@ std::vector<uint8_t> TwelveAnchorImage() {
   return list.SaveTo_OleVariant(false, u"", 0);
 }
 
-// The computation alone, on a list already loaded.
+// The plate model alone: the forces of the three combinations on plain values.
+void BM_Plattenmodell12Anker3Kombinationen(benchmark::State& state) {
+  using namespace velta::calc;
+  PlateRunInput in;
+  in.Typ = 111;
+  in.b = in.d = 400;
+  in.Durchmesser = 16;
+  in.ey = 20;
+  in.ez = -10;
+  const double c[4] = {-150, -50, 50, 150};
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      if (i == 0 || i == 3 || j == 0 || j == 3) in.Anker.push_back({c[i], c[j]});
+    }
+  }
+  ShearSharing s;
+  s.valid_y.assign(12, true);
+  s.valid_z.assign(12, true);
+  s.count_y = s.count_z = 12;
+  const double g[3] = {1.35, 1.0, 1.35}, q[3] = {1.5, 1.5, 0};
+  CombinationResult r;
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i) {
+      CombinationLoads l;
+      l.N = g[i] * 20000 + q[i] * 10000;
+      l.My = g[i] * 5e6 + q[i] * 3e6;
+      l.Mz = g[i] * 2e6 + q[i] * 1e6;
+      BerechneDuebelkraefte(in, l, s, r);
+      benchmark::DoNotOptimize(r);
+    }
+  }
+}
+BENCHMARK(BM_Plattenmodell12Anker3Kombinationen)->Unit(benchmark::kMicrosecond);
+
+// The computation alone, on a list already loaded (reads and writes of the
+// list included).
 void BM_Berechnung12Anker3Kombinationen(benchmark::State& state) {
   const std::vector<uint8_t> image = TwelveAnchorImage();
   velta::store::TUniversalList list(nullptr);

@@ -115,6 +115,18 @@ geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& 
 
 void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& loads,
                            const ShearSharing& sharing, CombinationResult& out) {
+  // A value that is not a number would compare false everywhere below and
+  // could leave an anchor silently unloaded.
+  for (double v : {loads.N, loads.Qy, loads.Qz, loads.Mx, loads.My, loads.Mz}) {
+    RequireFinite(v, "a load of the combination");
+  }
+  for (double v : {in.Durchmesser, in.Einspannstelle, in.alphaM, in.EsdurchEb, in.b, in.d}) {
+    RequireFinite(v, "a value of the plate, the anchor product or the materials");
+  }
+  for (const geo::TPoint2D& p : in.Anker) {
+    RequireFinite(p.x, "an anchor position");
+    RequireFinite(p.y, "an anchor position");
+  }
   const size_t count = in.Anker.size();
   out.anker.assign(count, AnchorForces{});
   out.DRes = 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace velta::calc {
 namespace {
@@ -261,6 +262,19 @@ TEST(PlateCalc, NonFiniteResultsAreErrors) {
   CombinationLoads l2;
   l2.Qy = 1000;
   EXPECT_THROW(BerechneDuebelkraefte(in2, l2, AllTakeShear(4), r), EPlateCalcError);
+}
+
+TEST(PlateCalc, NonFiniteInputIsAnError) {
+  // A normal force that is not a number at the anchor centroid would
+  // otherwise give every anchor 0 (NaN > 0 is false).
+  PlateRunInput in = FourAnchors();
+  CombinationLoads loads;
+  loads.N = std::nan("");
+  CombinationResult r;
+  EXPECT_THROW(BerechneDuebelkraefte(in, loads, AllTakeShear(4), r), EPlateCalcError);
+  loads.N = 1000;
+  in.Anker[2].y = std::numeric_limits<double>::infinity();
+  EXPECT_THROW(BerechneDuebelkraefte(in, loads, AllTakeShear(4), r), EPlateCalcError);
 }
 
 TEST(PlateCalc, TensionCentroids) {

@@ -158,6 +158,26 @@ TEST(Platecalc, ThreeCombinationsOfPermanentAndVariableLoads) {
   EXPECT_NEAR(out.Anker(3).GetQuerKraft(0), 4146.421650, 1e-6);
 }
 
+TEST(Platecalc, SlottedHoleShareIsKeptAsTheRulesGiveIt) {
+  // Four anchors, Qy = 8000 N, clearance holes not tight, anchor 1 slotted
+  // along x: anchors 2, 3 and 4 take shear (a slot in the load direction opens
+  // the group) while the count stays 2, so each takes 4000 N and together
+  // 12000 N, more than the applied 8000 N. The rules give it so; kept.
+  ParamList p;
+  design::TLangLoecher slots;
+  slots.Include(design::ll1h);
+  p.geometrie.SetLanglochValue(slots);
+  p.belastung.SetQy(8000);
+  Output out(RunPlate(p));
+  EXPECT_EQ(out.Anker(0).GetQuerKraft_y(0), 0);
+  double sum = 0;
+  for (int32_t k = 1; k < 4; ++k) {
+    EXPECT_EQ(out.Anker(k).GetQuerKraft_y(0), 4000);
+    sum += out.Anker(k).GetQuerKraft_y(0);
+  }
+  EXPECT_EQ(sum, 12000);
+}
+
 TEST(Platecalc, PlateThicknessOnRequest) {
   {
     SCOPED_TRACE("no load: the 4 mm minimum stands");
