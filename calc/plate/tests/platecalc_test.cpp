@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calc/plate/ankerplatte.h"
+#include "calc/plate/bemessen_export.h"
 #include "design/param_list.h"
 #include "design/param_list_result.h"
 #include "objectstore/universal_list.h"
@@ -228,6 +229,15 @@ TEST(Platecalc, UnreadableInputIsAnError) {
   const std::vector<uint8_t> junk{1, 2, 3, 4, 5};
   EXPECT_ANY_THROW(PlatecalcBemessen(junk.data(), junk.size()));
   EXPECT_ANY_THROW(PlatecalcBemessen(nullptr, 0));
+}
+
+TEST(Platecalc, ErrorTextIsCutBetweenCharacters) {
+  char buf[5];
+  WriteBemessenError(buf, sizeof buf, "ab\xE2\x82\xAC!");  // "ab€!": € takes three bytes
+  EXPECT_EQ(std::string(buf), "ab");
+  WriteBemessenError(buf, 1, "abc");
+  EXPECT_EQ(std::string(buf), "");
+  WriteBemessenError(nullptr, 0, "abc");  // no buffer: nothing written
 }
 
 struct SinkRecord {
