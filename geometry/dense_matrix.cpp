@@ -17,6 +17,7 @@ constexpr char kCannotMultiply[] = "Diese Matrizen können nicht multipliziert w
 constexpr char kTakeOutOfBounds[] = "index out of bounds in TMatrix.TakeMatrixPart";
 constexpr uint16_t kHeader = 9554;
 constexpr uint16_t kVersion = 257;
+constexpr int32_t kMaxEmptyDimension = 1 << 16;
 }  // namespace
 
 double TMatrix::GetItem(int32_t x, int32_t y) const { return Inside(x, y) ? At(x, y) : 0; }
@@ -506,7 +507,10 @@ void TMatrix::LoadFromStream(MemoryStream& s) {
     const int32_t rows = s.ReadI32();
     if (cols < 0 || rows < 0) throw StreamReadError("negative matrix size in the stream");
     s.NeedItems(static_cast<int64_t>(cols) * rows, 8);
-    // An empty row or column count holds no values, whatever the other is.
+    // A matrix without elements still keeps its other dimension (its empty
+    // columns); a damaged count there would reserve memory for nothing.
+    if ((cols == 0 || rows == 0) && std::max(cols, rows) > kMaxEmptyDimension)
+      throw StreamReadError("matrix size in the stream is not plausible");
     TMatrix m(cols, rows);
     for (int32_t y = 1; y <= rows; ++y)
       for (int32_t x = 1; x <= cols; ++x) m.At(x, y) = s.ReadF64();

@@ -60,6 +60,9 @@ void NormalizeScreenRect(const ScreenPoint& p1, const ScreenPoint& p2, ScreenPoi
 double NormalizeAngle(double a) {
   if (!std::isfinite(a)) return a;  // the loops below would never end
   const double two_pi = 2 * Pi;
+  // Far from the range a subtraction of 2 pi no longer changes the value;
+  // the remainder brings it close first.
+  if (std::fabs(a) > 1e6) a = std::fmod(a, two_pi);
   while (a > two_pi) a -= two_pi;
   while (a < 0) a += two_pi;
   return a;

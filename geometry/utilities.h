@@ -79,7 +79,8 @@ void NormalizeScreenRect(const ScreenPoint& p1, const ScreenPoint& p2, ScreenPoi
                          ScreenPoint& bottom_right);
 
 // ---- angles, polar points and rotations in the XY plane ----
-// Into [0, 2 pi]; 2 pi itself is kept.
+// Into [0, 2 pi]; 2 pi itself is kept. Infinities and NaN come back as
+// they are.
 double NormalizeAngle(double a);
 TPoint3D PolarPoint(const TPoint3D& p, double distance, double angle);
 TPoint3D PolarPointDeg(const TPoint3D& p, double distance, double angle_deg);
@@ -138,6 +139,7 @@ pMatrix CombineMatrix(pMatrix m1, pMatrix m2);
 TPoint3D TransformPoint(const TPoint3D& p, const Matrix& m);
 // (x, y, z, 1) * m with the first three columns, no division.
 TPoint3D TransformPointAffine(const Matrix& m, const TPoint3D& p);
+inline TPoint3D TransformPointAffine(const TPoint3D& p, const Matrix& m) { return TransformPointAffine(m, p); }
 // In-place Gauss-Jordan inversion with partial (row) pivoting. Returns false
 // for a singular matrix (a zero or non-finite pivot); m then holds non-finite
 // elements.

@@ -375,6 +375,18 @@ TEST(DenseMatrix, DamagedStreamsFailAndKeepTheMatrix) {
   MemoryStream s(huge);
   TMatrix target;
   EXPECT_THROW(target.LoadFromStream(s), StreamReadError);
+  // no elements, but a huge column count
+  huge[12] = huge[13] = huge[14] = huge[15] = 0;
+  MemoryStream no_rows(huge);
+  EXPECT_THROW(target.LoadFromStream(no_rows), StreamReadError);
+  // a small empty matrix keeps its shape
+  TMatrix empty_rows(3, 0);
+  MemoryStream e;
+  empty_rows.SaveToStream(e);
+  e.Seek(0);
+  target.LoadFromStream(e);
+  EXPECT_EQ(target.ColCount(), 3);
+  EXPECT_EQ(target.RowCount(), 0);
 }
 
 TEST(DenseMatrix, FileRoundTrip) {

@@ -25,6 +25,9 @@ TEST(NormalizeAngle, Table) {
 TEST(NormalizeAngle, NonFiniteReturnsAtOnce) {
   EXPECT_TRUE(std::isinf(NormalizeAngle(INFINITY)));
   EXPECT_TRUE(std::isnan(NormalizeAngle(NAN)));
+  const double huge = NormalizeAngle(1e300);
+  EXPECT_TRUE(huge >= 0 && huge <= 2 * Pi);
+  EXPECT_NEAR(NormalizeAngle(-1e7), std::fmod(-1e7, 2 * Pi) + 2 * Pi, 1e-6);
 }
 
 TEST(VectorAngleXY, Table) {
@@ -101,6 +104,7 @@ TEST(TransformPoint, HomogeneousWeight) {
   const TPoint3D p{1.5, -2, 3};
   ExpectNear(TransformPoint(p, ScaleMatrixUniform(4)), p);
   ExpectNear(TransformPointAffine(ScaleMatrixUniform(4), p), {6, -8, 12});
+  ExpectNear(TransformPointAffine(p, ScaleMatrixUniform(4)), {6, -8, 12});
   Matrix half = UnitMatrix;
   half.val[3][3] = 2;
   ExpectNear(TransformPoint(p, half), {0.75, -1, 1.5});
