@@ -127,10 +127,12 @@ bool PointOnCurveArc(const PlanarCurve& curve, const TPoint3D& world_point, doub
 
 namespace {
 
-bool KeepOnArc(const PlanarCurve& curve, double tolerance, TPoint3DList& points) {
-  for (int32_t i = points.Count() - 1; i >= 0; --i)
+// Tests the points from index `first` on, from the last to the first; points
+// the caller had in the list before stay untouched.
+bool KeepOnArc(const PlanarCurve& curve, double tolerance, int32_t first, TPoint3DList& points) {
+  for (int32_t i = points.Count() - 1; i >= first; --i)
     if (!PointOnCurveArc(curve, points[i], tolerance)) points.Delete(i);
-  return points.Count() > 0;
+  return points.Count() > first;
 }
 
 }  // namespace
@@ -138,15 +140,18 @@ bool KeepOnArc(const PlanarCurve& curve, double tolerance, TPoint3DList& points)
 bool LineArcIntersection(const TPoint3D& p, const TPoint3D& d, const TPoint3D& center, const TPoint3D& extrusion,
                          double radius, double start_angle, double end_angle, bool segments_only,
                          TPoint3DList& points) {
+  const int32_t first = points.Count();
   if (!LineCircleIntersection(p, d, center, extrusion, radius, segments_only, points)) return false;
-  return KeepOnArc(PlanarCurve::Arc(center, extrusion, radius, start_angle, end_angle), 1e-5, points);
+  return KeepOnArc(PlanarCurve::Arc(center, extrusion, radius, start_angle, end_angle), 1e-5, first, points);
 }
 
 bool LineBulgeArcIntersection(const TPoint3D& p, const TPoint3D& d, const TPoint3D& bulge_center,
                               const TPoint3D& extrusion, double radius, bool positive, const TPoint3D& seg_start,
                               const TPoint3D& seg_end, bool segments_only, TPoint3DList& points) {
+  const int32_t first = points.Count();
   if (!LineCircleIntersection(p, d, bulge_center, extrusion, radius, segments_only, points)) return false;
-  return KeepOnArc(PlanarCurve::Bulge(bulge_center, extrusion, radius, positive, seg_start, seg_end), 1e-10, points);
+  return KeepOnArc(PlanarCurve::Bulge(bulge_center, extrusion, radius, positive, seg_start, seg_end), 1e-10, first,
+                   points);
 }
 
 bool PlanePlaneIntersection(const TPoint3D& center_a, const TPoint3D& normal_a, const TPoint3D& center_b,
@@ -227,9 +232,13 @@ bool CircleWithRestricted(const PlanarCurve& circle, const PlanarCurve& restrict
   TPoint3DList tmp;
   IntersectCircleCircle(circle.center, circle.normal, restricted.center, restricted.normal, circle.radius,
                         restricted.radius, tmp);
+  bool any = false;
   for (int32_t i = 0; i < tmp.Count(); ++i)
-    if (PointOnCurveArc(restricted, tmp[i], 1e-10)) points.Add(tmp[i]);
-  return points.Count() > 0;
+    if (PointOnCurveArc(restricted, tmp[i], 1e-10)) {
+      points.Add(tmp[i]);
+      any = true;
+    }
+  return any;
 }
 
 }  // namespace
@@ -256,7 +265,7 @@ bool RestrictedCurvesIntersection(const PlanarCurve& a, const PlanarCurve& b, TP
   const bool first = PointOnCurveArc(a, l[0], 1e-10) && PointOnCurveArc(b, l[0], 1e-10);
   const bool second = l.Count() >= 2 && PointOnCurveArc(a, l[1], 1e-10) && PointOnCurveArc(b, l[1], 1e-10);
   if (first && second) {
-    points.Assign(l);
+    points.AddList(l);
   } else if (first) {
     points.Add(l[0]);
   } else if (second) {

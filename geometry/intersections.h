@@ -6,7 +6,8 @@
 // (counter-clockwise in the OCS); a bulge arc by its segment's start and end
 // vertices (OCS) and the sign of its bulge. A line is a point P and a
 // direction D in world coordinates; its parameter is 0 at P and 1 at P + D.
-// Results are world points appended to a TPoint3DList.
+// Results are world points appended to a TPoint3DList; points already in
+// the list stay as they are.
 #pragma once
 
 #include "geometry/lists.h"

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,12 @@ class TPoint3DList : public TCAD_List {
   // Outside 0..Count-1 p is left untouched / nothing is stored.
   void GetPoint(int32_t index, TPoint3D& p) const;
   void SetPoint(int32_t index, const TPoint3D& p);
-  // Bounds-checked element access for callers that know the index is valid.
-  const TPoint3D& operator[](int32_t index) const { return FItems.at(static_cast<size_t>(index)); }
+  // Element access for callers that know the index is valid; std::out_of_range
+  // outside 0..Count-1.
+  const TPoint3D& operator[](int32_t index) const {
+    if (index < 0 || index >= FCount) throw std::out_of_range("point list index out of range");
+    return FItems[static_cast<size_t>(index)];
+  }
 
   int32_t Count() const { return FCount; }
   int32_t Capacity() const { return FCapacity; }

@@ -304,7 +304,10 @@ TEST(DenseMatrix, DeterminantsTable) {
       {FromRows({{0, 1}, {1, 0}}), -1},
       {FromRows({{2, 0, 0}, {0, 3, 0}, {0, 0, 4}}), 24},
       {FromRows({{0, 0, 1}, {0, 2, 3}, {4, 5, 6}}), -8},
-      {FromRows({{1, 0, 0}, {0, 0, 1}, {0, 0, 1}}), 0},  // zero column after the exchange
+      {FromRows({{1, 0, 0}, {0, 0, 1}, {0, 0, 1}}), 0},
+      // column 1 is zero and the exchanged column has a zero on the diagonal
+      // but not below it: formerly 5 / 0 and a determinant of NaN
+      {FromRows({{0, 0, 1}, {0, 5, 2}, {0, 0, 3}}), 0},
       {FromRows({{5}}), 5},
   };
   for (auto& c : cases) {

@@ -100,6 +100,19 @@ TEST(LineArc, SideTestTable) {
   }
 }
 
+TEST(LineArc, PointsAlreadyInTheListStay) {
+  TPoint3DList l;
+  l.Add({5, 5, 5});  // not on the arc, but the caller's
+  EXPECT_FALSE(LineArcIntersection({-2, 0, 0}, {4, 0, 0}, {0, 0, 0}, {0, 0, 1}, 1, Pi / 4, Pi / 3, false, l));
+  ExpectPoints(l, {{5, 5, 5}});
+  EXPECT_TRUE(LineArcIntersection({-2, 0, 0}, {4, 0, 0}, {0, 0, 0}, {0, 0, 1}, 1, 0, Pi / 2, false, l));
+  ExpectPoints(l, {{5, 5, 5}, {1, 0, 0}});
+  TPoint3DList c;
+  c.Add({5, 5, 5});
+  EXPECT_FALSE(IntersectCircleArc({0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 1, 1, 0, Pi / 2, c));
+  EXPECT_EQ(c.Count(), 1);
+}
+
 TEST(LineBulgeArc, ChordSide) {
   // the lower half circle of the bulge (0,0)-(2,0) with bulge +1, the upper one with -1
   for (bool positive : {true, false}) {
@@ -187,7 +200,10 @@ TEST(ArcArc, OnlyPointsOnBothArcs) {
     const bool ok = ArcArcIntersection({0, 0, 0}, {0, 0, 1}, 1, c.sa, c.ea, {1, 0, 0}, {0, 0, 1}, 1, c.sb, c.eb, l);
     EXPECT_EQ(ok, !c.expect.empty());
     if (c.expect.size() == 2) {
-      ExpectPoints(l, c.expect);  // replaced by both points
+      ASSERT_EQ(l.Count(), 3);  // both appended; the caller's point stays
+      EXPECT_EQ(l[0], (TPoint3D{9, 9, 9}));
+      ExpectNear(l[1], c.expect[0], 1e-9);
+      ExpectNear(l[2], c.expect[1], 1e-9);
     } else if (c.expect.size() == 1) {
       ASSERT_EQ(l.Count(), 2);  // appended
       ExpectNear(l[1], c.expect[0], 1e-9);

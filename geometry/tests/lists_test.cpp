@@ -80,6 +80,8 @@ TEST(Point3DList, RangesAndGeometry) {
   EXPECT_EQ(l.ToPointList(1, 3), (TPointList{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}}));
   EXPECT_TRUE(l.ToPointList(0, 0).empty());
   EXPECT_EQ(l.ToPointList(3, 5).size(), 2u);  // the part beyond the list is left out
+  EXPECT_EQ(l[4], (TPoint3D{4, 0, 0}));
+  EXPECT_THROW(l[5], std::out_of_range);  // spare storage is not a point
   EXPECT_EQ(l.MaxDistance(), 4);
   EXPECT_EQ(l.GetCenter(), (TPoint3D{2, 0, 0}));
   l.GrowFromCenter(1);
