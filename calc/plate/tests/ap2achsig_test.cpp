@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "geometry/utilities.h"
 
 namespace velta::calc {
 namespace {
@@ -262,6 +266,62 @@ TEST(TAP, AxisDirectionNearZeroCountsAsSettled) {
     ap.SetMz(mz);
     EXPECT_EQ(ap.iterate(TZustand::Zustand2), 0);
     EXPECT_NEAR(ap.Duebelreclist[2].Kraft, 43.880898, 0.005);
+  }
+}
+
+// Plates of 20 to 80 cm with 4 to 12 anchors near the edges under random
+// normal forces, moments and load points. Every case must settle; no anchor
+// with a tension force may lie inside the compression zone; the compression
+// resultant is never negative; and moving the load point by 0.5 mm changes
+// the forces only a little.
+TEST(TAP, RandomPlatesSettleConsistently) {
+  uint64_t state = 12345;
+  auto uniform = [&state]() {  // -1 .. 1
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / static_cast<double>(1ull << 52) - 1.0;
+  };
+  for (int it = 0; it < 600; ++it) {
+    SCOPED_TRACE(it);
+    const double b = 50 + 30 * uniform(), d = 50 + 30 * uniform();
+    const int nx = 2 + it % 3, ny = 2 + (it / 3) % 3;
+    const double n = 60 * uniform() + 20, my = 30 * uniform();
+    const double mz = ((it % 4) == 0 ? 1e-3 : 30) * uniform();
+    const double ey = 50 * uniform(), ez = 50 * uniform();
+    auto run = [&](TAP& ap, double shift) {
+      ap.AddPoint(-b / 2, d / 2);
+      ap.AddPoint(-b / 2, -d / 2);
+      ap.AddPoint(b / 2, -d / 2);
+      ap.AddPoint(b / 2, d / 2);
+      ap.AddPoint(-b / 2, d / 2);
+      const double ax = b / 2 - 4, ay = d / 2 - 4;
+      for (int i = 0; i < nx; ++i) {
+        for (int j = 0; j < ny; ++j) {
+          if (i == 0 || j == 0 || i == nx - 1 || j == ny - 1) {
+            ap.AddDuebel(-ax + 2 * ax * i / (nx - 1), -ay + 2 * ay * j / (ny - 1), 1.2);
+          }
+        }
+      }
+      ap.SetN(n);
+      ap.SetMy(my);
+      ap.SetMz(mz);
+      ap.SetAusmitte({0, ey + shift, ez});
+      return ap.iterate(TZustand::Zustand2);
+    };
+    TAP ap, moved;
+    ASSERT_EQ(run(ap, 0), 0);
+    ASSERT_EQ(run(moved, 0.5), 0);
+    EXPECT_LT(ap.LetzteAenderung(), 0.001);
+    EXPECT_GT(ap.GetresD(), -1e-6);
+    std::vector<geo::TPoint3D> zone;
+    for (int32_t k = 0; k < ap.InPointsCount(); ++k) zone.push_back(ap.InPoints(k));
+    double fmax = 0;
+    for (const TDuebelrec& a : ap.Duebelreclist) {
+      if (a.Kraft > 1e-6) EXPECT_FALSE(geo::PointInPolygon(a.Position, zone)) << a.Position.x << " " << a.Position.y;
+      fmax = std::max(fmax, a.Kraft);
+    }
+    for (size_t k = 0; k < ap.Duebelreclist.size(); ++k) {
+      EXPECT_NEAR(ap.Duebelreclist[k].Kraft, moved.Duebelreclist[k].Kraft, 0.05 + 0.02 * fmax);
+    }
   }
 }
 
