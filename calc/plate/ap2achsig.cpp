@@ -158,17 +158,23 @@ const TAP::Section& TAP::Uncracked() const {
   if (FUncrackedValid) return FUncracked;
   Section s;
   const PolygonIntegrals p = Integrate(FPoints);
-  double sax = 0, say = 0, saxx = 0, sayy = 0, saxy = 0, sa = 0;
+  // Sums over the transformed anchor areas; every anchor counts in both
+  // sections, whichever side of the axis it lies on.
+  AnchorSums& as = FAnchorSums;
+  as = AnchorSums{};
   for (const TDuebelrec& d : Duebelreclist) {
     const double a = AnchorArea(d);
     const double x = d.Position.x, y = d.Position.y;
-    sa += a;
-    sax += a * x;
-    say += a * y;
-    saxx += a * x * x;
-    sayy += a * y * y;
-    saxy += a * x * y;
+    const double d2 = d.Durchmesser * d.Durchmesser;
+    as.a += a;
+    as.ax += a * x;
+    as.ay += a * y;
+    as.axx += a * x * x;
+    as.ayy += a * y * y;
+    as.axy += a * x * y;
+    as.own += FEsEb * d2 * d2 / 64;  // own term n*d⁴/64 (without pi)
   }
+  const double sa = as.a, sax = as.ax, say = as.ay, saxx = as.axx, sayy = as.ayy, saxy = as.axy;
   s.A = p.area + sa;
   if (!FPoints.empty() && s.A > 0) {
     s.S = {(p.fx + sax) / s.A, (p.fy + say) / s.A, 0};
@@ -188,26 +194,15 @@ const TAP::Section& TAP::Uncracked() const {
 const TAP::Cracked& TAP::CrackedValues() const {
   if (FCrackedValid) return FCracked;
   const Section& un = Uncracked();
+  const AnchorSums& as = FAnchorSums;
   Cracked c;
   const PolygonIntegrals p = Integrate(FInPoints);
   c.InFlaeche = FInPoints.size() < 2 ? 0.0 : p.area;
   if (c.InFlaeche > 0) c.InSchwerpunkt = {p.fx / c.InFlaeche, p.fy / c.InFlaeche, 0};
-  double sa = 0, sax = 0, say = 0, sayy = 0, saxx = 0, saxy = 0, own = 0;
-  for (const TDuebelrec& d : Duebelreclist) {
-    const double a = AnchorArea(d);
-    const double x = d.Position.x, y = d.Position.y;
-    const double d2 = d.Durchmesser * d.Durchmesser;
-    sa += a;
-    sax += a * x;
-    say += a * y;
-    sayy += a * y * y;
-    saxx += a * x * x;
-    saxy += a * x * y;
-    own += FEsEb * d2 * d2 / 64;  // own term n*d⁴/64 (without pi)
-  }
-  c.InIy = p.iyy + sayy + own;
-  c.InIz = p.ixx + saxx + own;
-  c.InIyz = p.ixy + saxy;
+  const double sa = as.a, sax = as.ax, say = as.ay;
+  c.InIy = p.iyy + as.ayy + as.own;
+  c.InIz = p.ixx + as.axx + as.own;
+  c.InIyz = p.ixy + as.axy;
 
   Section& s = c.II;
   s.A = c.InFlaeche + sa;
@@ -336,14 +331,22 @@ void TAP::CalcPoints() {
   geo::ProjectPointOnLine(geo::Origin3D, FPoint, {FPoint.x + cw, FPoint.y + sw, FPoint.z}, base);
   const geo::TPoint3D a1 = geo::PolarPointDeg(base, 3000, FWinkel + 180);
   const geo::TPoint3D a2 = geo::PolarPointDeg(base, 3000, FWinkel);
+  // A segment whose ends lie clearly on one side of the axis cannot cross it;
+  // the crossing test is made only for the others.
+  auto side = [&](const geo::TPoint3D& p) { return -(p.x - base.x) * sw + (p.y - base.y) * cw; };
+  auto may_cross = [&](const geo::TPoint3D& p, const geo::TPoint3D& q) {
+    const double sp = side(p), sq = side(q);
+    return !((sp > 1e-6 && sq > 1e-6) || (sp < -1e-6 && sq < -1e-6));
+  };
   geo::TPoint3D x{};
-  if (FWork.size() > 2 &&
+  if (FWork.size() > 2 && may_cross(FWork.back(), FWork.front()) &&
       geo::LineLineIntersection(a1, a2, FWork.back(), FWork.front(), 1e-10, true, x)) {
     FWork.push_back(x);
   }
   // Downwards, so that an insertion does not move the points still to come.
   for (size_t n = FWork.empty() ? 0 : FWork.size() - 1; n-- > 0;) {
-    if (geo::LineLineIntersection(a1, a2, FWork[n], FWork[n + 1], 1e-10, true, x)) {
+    if (may_cross(FWork[n], FWork[n + 1]) &&
+        geo::LineLineIntersection(a1, a2, FWork[n], FWork[n + 1], 1e-10, true, x)) {
       FWork.insert(FWork.begin() + static_cast<std::ptrdiff_t>(n) + 1, x);
     }
   }

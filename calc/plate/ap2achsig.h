@@ -159,6 +159,10 @@ class TAP {
   mutable bool FUncrackedValid = false;
   mutable bool FCrackedValid = false;
   mutable Section FUncracked;
+  struct AnchorSums {
+    double a = 0, ax = 0, ay = 0, axx = 0, ayy = 0, axy = 0, own = 0;
+  };
+  mutable AnchorSums FAnchorSums;  // valid with FUncrackedValid
   mutable Cracked FCracked;
   // Workspace of CalcPoints.
   std::vector<geo::TPoint3D> FWork;

@@ -316,7 +316,9 @@ TEST(TAP, RandomPlatesSettleConsistently) {
     for (int32_t k = 0; k < ap.InPointsCount(); ++k) zone.push_back(ap.InPoints(k));
     double fmax = 0;
     for (const TDuebelrec& a : ap.Duebelreclist) {
-      if (a.Kraft > 1e-6) EXPECT_FALSE(geo::PointInPolygon(a.Position, zone)) << a.Position.x << " " << a.Position.y;
+      if (a.Kraft > 1e-6) {
+        EXPECT_FALSE(geo::PointInPolygon(a.Position, zone)) << a.Position.x << " " << a.Position.y;
+      }
       fmax = std::max(fmax, a.Kraft);
     }
     for (size_t k = 0; k < ap.Duebelreclist.size(); ++k) {
