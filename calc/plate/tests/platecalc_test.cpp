@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,79 @@ TEST(Platecalc, FailingCombinationIsReportedNotHidden) {
     EXPECT_NE(m.find("load combination 2 of 3"), std::string::npos) << m;
     EXPECT_NE(m.find("geometry code 20"), std::string::npos) << m;
   }
+}
+
+// Parameter lists with odd and extreme values: every run either returns a
+// list with finite, non-negative anchor forces and a thickness of at least
+// 4 mm, or fails with an error. Nothing crashes or hangs.
+TEST(Platecalc, OddInputGivesResultsOrErrors) {
+  uint64_t state = 987654321;
+  auto pick = [&state](size_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<size_t>((state >> 33) % n);
+  };
+  const int32_t codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 15, 17, 20, 24, 25, 29, 31, 33, 38,
+                           43, 49, 53, 59, 63, 68, 73, 79, 100, 110, 111, 120, 121, 131, 151, 171, 999, -1};
+  const int32_t lengths[] = {0, -100, 50, 150, 300, 600};
+  const int32_t edges[] = {10000, 0, 20, 100, 500};
+  const double diameters[] = {0, -8, 8, 16, 30};
+  const int32_t moduli[] = {0, 30000, 210000};
+  const double loads[] = {0, 1, -1, 5000, -5000, 1e5, -1e5, 1e12};
+  int ok = 0;
+  for (int it = 0; it < 400; ++it) {
+    SCOPED_TRACE(it);
+    ParamList p;
+    p.geometrie.SetTyp(codes[pick(std::size(codes))]);
+    p.geometrie.Setb(lengths[pick(std::size(lengths))]);
+    p.geometrie.Setd(lengths[pick(std::size(lengths))]);
+    p.geometrie.Setb1(lengths[pick(std::size(lengths))]);
+    p.geometrie.Setd1(lengths[pick(std::size(lengths))]);
+    p.geometrie.Setb4(lengths[pick(std::size(lengths))] / 2);
+    p.geometrie.Setd4(lengths[pick(std::size(lengths))] / 2);
+    p.geometrie.Setey(lengths[pick(std::size(lengths))] / 3);
+    p.geometrie.Setez(-lengths[pick(std::size(lengths))] / 4);
+    p.geometrie.Setc1(edges[pick(std::size(edges))]);
+    p.geometrie.Setc2(edges[pick(std::size(edges))]);
+    p.geometrie.Setc3(edges[pick(std::size(edges))]);
+    p.geometrie.Setc4(edges[pick(std::size(edges))]);
+    p.duebel.NewChildList(p.geometrie);
+    p.duebel.SetDurchmesser(diameters[pick(std::size(diameters))]);
+    p.duebel.Sete1(static_cast<int32_t>(pick(3)) * 10);
+    p.duebel.SetalphaM(static_cast<double>(pick(3)));
+    p.duebel.SetEinspannstelle(0.5);
+    p.duebel.SetKlemmung(pick(2) == 0);
+    p.duebel.SetDurchgangslochOk(pick(2) == 0);
+    p.material.SetEs(moduli[pick(std::size(moduli))]);
+    p.material.SetEb(moduli[pick(std::size(moduli))]);
+    p.material.Setfyk(pick(4) == 0 ? 0 : 235);
+    p.material.SetMitBemessungAP(pick(2) == 0);
+    p.belastung.SetBemessungswerte(pick(2) == 0);
+    p.belastung.SetLastAufGruppe(pick(4) != 0);
+    for (auto set : {&TBelastung::SetN, &TBelastung::SetQy, &TBelastung::SetQz, &TBelastung::SetMx,
+                     &TBelastung::SetMy, &TBelastung::SetMz, &TBelastung::SetNg, &TBelastung::SetNq,
+                     &TBelastung::SetQyg, &TBelastung::SetMyg, &TBelastung::SetMzq}) {
+      (p.belastung.*set)(loads[pick(std::size(loads))]);
+    }
+    const std::vector<uint8_t> in = p.Image();
+    std::vector<uint8_t> image;
+    try {
+      image = PlatecalcBemessen(in.data(), in.size());
+    } catch (const std::exception& e) {
+      EXPECT_GT(std::string(e.what()).size(), 0u);
+      continue;
+    }
+    ++ok;
+    Output out(image);
+    for (int32_t k = 0; k < out.duebel.Count(); ++k) {
+      for (int32_t i = 0; i < 3; ++i) {
+        const double f = out.Anker(k).GetKraft(i);
+        EXPECT_TRUE(std::isfinite(f) && f >= 0) << f;
+        EXPECT_TRUE(std::isfinite(out.Anker(k).GetQuerKraft(i)));
+      }
+    }
+    EXPECT_GE(out.ergebnis.MaxH(), 4);
+  }
+  EXPECT_GT(ok, 50);  // the table is not all errors
 }
 
 TEST(Platecalc, UnreadableInputIsAnError) {
