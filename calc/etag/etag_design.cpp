@@ -7,7 +7,6 @@
 #include "calc/etag/calc_error.h"
 #include "calc/etag/equations.h"
 #include "calc/plate/aputils.h"
-#include "platform/numeric.h"
 
 namespace velta::calc {
 
@@ -757,15 +756,7 @@ double EtagDesign::BetonkantenbruchKombination(int i) {
     if (c == kMaxInt) continue;
     const double side1 = k <= 1 ? cB : cL;
     const double side2 = k <= 1 ? cT : cR;
-    double cr = c;
-    if (side1 < 1.5 * c && side2 < 1.5 * c && g.dicke < 1.5 * c) {
-      // A single anchor has no spacing, and the reduced distance never
-      // exceeds the real one.
-      const double spacing = g.singleAnchor ? 0.0 : MaxAchsAbstand(g, p.scrn);
-      const double reduced = platform::RoundHalfEven(
-          std::max({std::max(side1, side2) / 1.5, g.dicke / 1.5, spacing / 3.0}));
-      cr = std::min(reduced, static_cast<double>(c));
-    }
+    const double cr = ReducedEdgeDistance(g, c, side1, side2, p.scrn);
     const char* edge = R::kante::kEdgeNames[k];
     if (!(cr > 0)) {
       throw ECalculationError(std::string("calculation error: the edge distance c1 of the edge \"") +

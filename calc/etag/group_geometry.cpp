@@ -141,8 +141,13 @@ ShearSums SumShear(const GroupData& g, int i, int k) {
 }  // namespace
 
 int32_t GridCoord(double hundredthsOfMm) {
-  return platform::RoundToInt32(CheckFinite(hundredthsOfMm, "grid coordinate"),
-                                "grid coordinate");
+  CheckFinite(hundredthsOfMm, "grid coordinate of a projected area");
+  try {
+    return platform::RoundToInt32(hundredthsOfMm, "grid coordinate");
+  } catch (const platform::ConversionError&) {
+    throw ECalculationError(
+        "calculation error: an anchor or an edge lies outside the grid of the projected areas");
+  }
 }
 
 RectRegion GridSquare(Point2 p, double s) {
@@ -468,6 +473,16 @@ double MaxAchsAbstand(const GroupData& g, double limit) {
     if (g.spacingValid[n] && g.spacings[n] < limit) best = std::max(best, double(g.spacings[n]));
   }
   return best == 0 ? limit : best;
+}
+
+double ReducedEdgeDistance(const GroupData& g, int32_t c, double side1, double side2,
+                           double scrn) {
+  const double cd = c;
+  if (!(side1 < 1.5 * cd && side2 < 1.5 * cd && g.dicke < 1.5 * cd)) return cd;
+  const double spacing = g.singleAnchor ? 0.0 : MaxAchsAbstand(g, scrn);
+  const double reduced = platform::RoundHalfEven(
+      std::max({std::max(side1, side2) / 1.5, g.dicke / 1.5, spacing / 3.0}));
+  return std::min(reduced, cd);
 }
 
 bool HatTorsion(const GroupData& g, int i) {

@@ -146,6 +146,13 @@ Point2 SchwerpunktZugduebel(const GroupData& g, int i);
 
 // Largest spacing of the pattern strictly below the limit, else the limit.
 double MaxAchsAbstand(const GroupData& g, double limit);
+
+// Edge distance c' of the concrete edge check for an edge at distance c with
+// the side distances side1 and side2: in a narrow thin member (both sides and
+// the member thickness below 1.5 c) the largest of max(side)/1.5, h/1.5 and
+// the largest spacing below s_cr,N / 3, rounded half to even; else c. A single
+// anchor has no spacing, and c' never exceeds c.
+double ReducedEdgeDistance(const GroupData& g, int32_t c, double side1, double side2, double scrn);
 // Whether any anchor carries a torsion share in combination i.
 bool HatTorsion(const GroupData& g, int i);
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
+
+#include "calc/etag/calc_error.h"
 
 namespace velta::calc {
 namespace {
@@ -65,6 +68,15 @@ TEST(ProjectedArea, ConeAreasAgainstHandCountedAreas) {
     SCOPED_TRACE(c.what);
     EXPECT_NEAR(CalcAcN(c.g, 0, c.s), c.area, 1e-9);
   }
+}
+
+TEST(ProjectedArea, CoordinatesBeyondTheGridAreACalculationError) {
+  // 3e7 mm is 3e9 grid units: no 32-bit grid coordinate.
+  EXPECT_THROW(CalcAcN(Group({{3e7, 0, 1}}), 0, 300), ECalculationError);
+  EXPECT_THROW(CalcAcN(Group({{std::nan(""), 0, 1}}), 0, 300), ECalculationError);
+  // Absent edges far away are clamped, not an error.
+  EXPECT_NEAR(CalcAcN(Group({{0, 0, 1}}, {2000000000, 2000000000, 2000000000, 2000000000}), 0, 300),
+              900, 1e-9);
 }
 
 TEST(ProjectedArea, PryoutAreaSelectsShearLoadedAnchors) {
