@@ -124,6 +124,10 @@ void TCustomCalc::WriteResults(const DesignResults& r) {
   if (!r.pryoutD.Empty()) WriteInto(r.pryoutD, quer.GetPryoutD());
   if (!r.betonkantenbruch.Empty()) WriteInto(r.betonkantenbruch, quer.GetBetonkantenbruch());
   if (!r.interaktion.Empty()) WriteInto(r.interaktion, erg.Interaktion_());
+  for (int j = 0; j < DesignResults::kCentroidSlots; ++j) {
+    if (const auto& p = r.schwerpunktZugkraft[j]) erg.SetSchwerpunktZugkraft(j, {p->x, p->y});
+    if (const auto& p = r.schwerpunktZugduebel[j]) erg.SetSchwerpunktZugduebel(j, {p->x, p->y});
+  }
   if (r.optionMaxTragfaehigkeit.has_value()) {
     FBelastung->SetOption_MaxTragfaehigkeit(*r.optionMaxTragfaehigkeit);
   }

@@ -1,35 +1,35 @@
 #include "calc/etag/design_results.h"
 
+#include "calc/etag/calc_error.h"
+
 namespace velta::calc {
 
 namespace {
-bool InRange(int j) { return j >= 0 && j <= 6; }
+
+bool InRange(int j) { return j >= 0 && j < DesignResults::kCentroidSlots; }
+
+Point2 Checked(Point2 p, const char* what) {
+  CheckFinite(p.x, what);
+  CheckFinite(p.y, what);
+  return p;
+}
+
 }  // namespace
 
-void SetSchwerpunktZugkraft(ValueSet& ergebnis, int j, Point2 p) {
-  if (!InRange(j)) return;
-  const ids::CentroidIds c = ids::CentroidIdsOf(j);
-  ergebnis.Set({c.zugkraftX, "tension centroid x"}, p.x);
-  ergebnis.Set({c.zugkraftY, "tension centroid y"}, p.y);
+void SetSchwerpunktZugkraft(DesignResults& r, int j, Point2 p) {
+  if (InRange(j)) r.schwerpunktZugkraft[j] = Checked(p, "tension-weighted centroid");
 }
 
-void SetSchwerpunktZugduebel(ValueSet& ergebnis, int j, Point2 p) {
-  if (!InRange(j)) return;
-  const ids::CentroidIds c = ids::CentroidIdsOf(j);
-  ergebnis.Set({c.zugduebelX, "centroid of the tensioned anchors x"}, p.x);
-  ergebnis.Set({c.zugduebelY, "centroid of the tensioned anchors y"}, p.y);
+void SetSchwerpunktZugduebel(DesignResults& r, int j, Point2 p) {
+  if (InRange(j)) r.schwerpunktZugduebel[j] = Checked(p, "centroid of the tensioned anchors");
 }
 
-void GetSchwerpunktZugkraft(const ValueSet& ergebnis, int j, Point2& p) {
-  if (!InRange(j)) return;
-  const ids::CentroidIds c = ids::CentroidIdsOf(j);
-  p = {ergebnis.Get({c.zugkraftX, ""}), ergebnis.Get({c.zugkraftY, ""})};
+void GetSchwerpunktZugkraft(const DesignResults& r, int j, Point2& p) {
+  if (InRange(j)) p = r.schwerpunktZugkraft[j].value_or(Point2{});
 }
 
-void GetSchwerpunktZugduebel(const ValueSet& ergebnis, int j, Point2& p) {
-  if (!InRange(j)) return;
-  const ids::CentroidIds c = ids::CentroidIdsOf(j);
-  p = {ergebnis.Get({c.zugduebelX, ""}), ergebnis.Get({c.zugduebelY, ""})};
+void GetSchwerpunktZugduebel(const DesignResults& r, int j, Point2& p) {
+  if (InRange(j)) p = r.schwerpunktZugduebel[j].value_or(Point2{});
 }
 
 }  // namespace velta::calc

@@ -3,6 +3,7 @@
 // the load-capacity option of the load item.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "calc/etag/group_geometry.h"
@@ -29,14 +30,19 @@ struct DesignResults {
   ValueSet interaktion;
   // Load item: whether the high-load value set is in use, when a check set it.
   std::optional<bool> optionMaxTragfaehigkeit;
+  // Centroids of combination j (0..6): tension-weighted and of the tensioned
+  // anchors, as far as a check stored them.
+  static constexpr int kCentroidSlots = 7;
+  std::array<std::optional<Point2>, kCentroidSlots> schwerpunktZugkraft{};
+  std::array<std::optional<Point2>, kCentroidSlots> schwerpunktZugduebel{};
 };
 
-// The centroid points stored per combination j (0..6) in the result item.
-void SetSchwerpunktZugkraft(ValueSet& ergebnis, int j, Point2 p);
-void SetSchwerpunktZugduebel(ValueSet& ergebnis, int j, Point2 p);
-// Read back what the setters stored; a missing coordinate reads 0, and for
-// j outside 0..6 the point stays untouched.
-void GetSchwerpunktZugkraft(const ValueSet& ergebnis, int j, Point2& p);
-void GetSchwerpunktZugduebel(const ValueSet& ergebnis, int j, Point2& p);
+// Store the centroid points of combination j; j outside 0..6 is ignored.
+void SetSchwerpunktZugkraft(DesignResults& r, int j, Point2 p);
+void SetSchwerpunktZugduebel(DesignResults& r, int j, Point2 p);
+// Read back what the setters stored; a point never stored reads (0, 0), and
+// for j outside 0..6 the point stays untouched.
+void GetSchwerpunktZugkraft(const DesignResults& r, int j, Point2& p);
+void GetSchwerpunktZugduebel(const DesignResults& r, int j, Point2& p);
 
 }  // namespace velta::calc

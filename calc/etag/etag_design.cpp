@@ -176,11 +176,11 @@ void EtagDesign::NachweisBetonausbruch() {
 }
 
 Point2 EtagDesign::TensionEccentricity(int i) {
-  SetSchwerpunktZugkraft(out_.ergebnis, i, SchwerpunktZugkraft(in_.g, i));
-  SetSchwerpunktZugduebel(out_.ergebnis, i, SchwerpunktZugduebel(in_.g, i));
+  SetSchwerpunktZugkraft(out_, i, SchwerpunktZugkraft(in_.g, i));
+  SetSchwerpunktZugduebel(out_, i, SchwerpunktZugduebel(in_.g, i));
   Point2 zk, zd;
-  GetSchwerpunktZugkraft(out_.ergebnis, i, zk);
-  GetSchwerpunktZugduebel(out_.ergebnis, i, zd);
+  GetSchwerpunktZugkraft(out_, i, zk);
+  GetSchwerpunktZugduebel(out_, i, zd);
   const geo::TPoint2D e = VectorSub2D(geo::TPoint2D{zk.x, zk.y}, geo::TPoint2D{zd.x, zd.y});
   return {e.x, e.y};
 }

@@ -306,11 +306,12 @@ TEST_F(EtagDesignTest, GroupOfFourWithEccentricLoadAndMoment) {
   EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 51.851852, kTol);
   // The centroids of every combination are stored.
   Point2 zk, zd;
-  GetSchwerpunktZugkraft(out.ergebnis, 0, zk);
-  GetSchwerpunktZugduebel(out.ergebnis, 0, zd);
+  GetSchwerpunktZugkraft(out, 0, zk);
+  GetSchwerpunktZugduebel(out, 0, zd);
   EXPECT_EQ(zk, (Point2{100, 160}));
   EXPECT_EQ(zd, (Point2{100, 100}));
-  EXPECT_TRUE(out.ergebnis.Find({500, "x of combination 1"}).has_value());
+  EXPECT_TRUE(out.schwerpunktZugkraft[1].has_value());
+  EXPECT_TRUE(out.schwerpunktZugduebel[2].has_value());
   // Splitting: squares of 400: 500 x 600 = 3000 cm², psi_s = 0.85,
   // psi_ec = 1/(1 + 120/400) = 0.769231, psi_h = 1.5:
   // N_Rk,sp = 36 * 3000/1600 * 0.85 * 0.769231 * 1.5 = 66.201923 kN, 45.316 %.
@@ -641,7 +642,7 @@ TEST_F(EtagDesignTest, DesignValuesUseOneCombination) {
   EXPECT_NEAR(E(R::Nsdh), 10000, kTol);
   EXPECT_NEAR(E(R::MaxAuslastung_Stahlversagen), 30.0, kTol);
   Point2 p{-1, -1};
-  GetSchwerpunktZugkraft(out.ergebnis, 1, p);
+  GetSchwerpunktZugkraft(out, 1, p);
   EXPECT_EQ(p, (Point2{0, 0}));  // combination 1 never ran
 }
 

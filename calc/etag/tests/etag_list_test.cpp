@@ -1,0 +1,277 @@
+// The design run on a parameter list built in code, as the main program hands
+// it over: every utilisation, the verification objects, the overall
+// utilisation, and nothing else of the list changed.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calc/etag/calc_error.h"
+#include "calc/etag/etag_calc.h"
+#include "design/common_types.h"
+#include "design/param_list.h"
+#include "design/param_list_result.h"
+#include "objectstore/property.h"
+#include "objectstore/universal_list.h"
+#include "objectstore/universal_object.h"
+#include "platform/library.h"
+#include "platform/velta_abi.h"
+
+namespace velta::calc {
+namespace {
+
+using namespace design;
+using namespace design::DLLDatenstruktur;
+using store::TUniversalList;
+using store::TUniversalObject;
+
+constexpr double kTol = 1e-6;
+
+// Every short property of the list, keyed by the path of (type id, id) of its
+// objects and the property id, with its kind and value as text.
+using Snapshot = std::map<std::string, std::u16string>;
+
+void Collect(const TUniversalList* list, const std::string& path, Snapshot& out) {
+  if (list == nullptr) return;
+  for (int32_t n = 0; n < list->Count(); ++n) {
+    const TUniversalObject* o = list->GetItem(n);
+    const std::string p = path + "/" + std::to_string(o->TypID()) + ":" + std::to_string(o->ID());
+    out[p] = u"object";
+    if (const auto* props = o->ShortProps()) {
+      for (int32_t k = 0; k < props->Count(); ++k) {
+        const auto* prop = props->At(k);
+        out[p + "#" + std::to_string(prop->ID())] =
+            std::u16string(1, char16_t(u'0' + prop->PropertyKind())) + u"=" + prop->GetValueAsString();
+      }
+    }
+    Collect(o->ChildList(), p, out);
+  }
+}
+
+Snapshot Take(const TUniversalList& list) {
+  Snapshot s;
+  Collect(&list, "", s);
+  return s;
+}
+
+class EtagListTest : public ::testing::Test {
+ protected:
+  EtagListTest() {
+    CreateParameterListItems(list);
+    // A single anchor 100 mm from the left edge, the other edges absent; the
+    // sample product of the hand calculations.
+    TGeometrie g(&list);
+    g.LoadGeometrieFromUniList(&list);
+    g.SetTyp(1);
+    g.Setc1(100);
+    g.Setc2(10000);
+    g.Setc3(10000);
+    g.Setc4(10000);
+    g.SetDicke(400);
+    TMaterial m(&list);
+    m.LoadMaterialFromUniList(&list);
+    m.Setfck_cube(25);
+    m.SetGerissen(true);
+    m.SetPsiBeton(1.0);
+    m.SetFeuer(0);
+    m.SetBewehrungRBO3vorh(false);
+    TBelastung b(&list);
+    b.LoadBelastungFromUniList(&list);
+    b.SetBemessungswerte(true);
+    b.SetN(10000);
+    b.SetQy(-5000);
+    TDuebelList d(&list);
+    d.LoadDuebelListFromUniList(&list);
+    d.Sethef(100);
+    d.SetScrn(300);
+    d.SetCcrn(150);
+    d.SetNrks(50);
+    d.SetGammaMs(1.5);
+    d.SetNrkp(20);
+    d.SetGammaMp(1.5);
+    d.SetGammaMc(1.5);
+    d.Setmind(200);
+    d.SetScrsp(400);
+    d.SetCcrsp(200);
+    d.SetGammaMsp(1.5);
+    d.SetVrks(30);
+    d.SetGammamsq(1.25);
+    d.SetMrks0(60);
+    d.SetGammamsqm(1.25);
+    d.Sete1(0);
+    d.SetEinspannstelle(0.5);
+    d.SetDurchmesser(12);
+    d.SetalphaM(2);
+    d.Setk(2);
+    d.SetGammamcpq(1.5);
+    d.Setdnom(12);
+    d.Setlf(100);
+    d.SetGammamcq2(1.5);
+    EXPECT_EQ(d.Count(), 1);
+    TPrivateDuebel& a = d.GetItem(0);
+    a.SetDPoint({0, 0});
+    a.SetKraft(0, 10000);
+    a.SetQuerKraft(0, 5000);
+    a.SetQuerKraft_y(0, -5000);
+  }
+
+  // One design run through the library's own routine; the output replaces
+  // the list in `result`.
+  void Run() {
+    const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+    const std::vector<uint8_t> out = CalcetagcBemessen(in.data(), in.size());
+    ASSERT_EQ(result.LoadFrom_OleVariant(out, u""), 0);
+  }
+
+  double E(int32_t id) {
+    TErgebnisOld e(&result);
+    e.LoadErgebnisFromUniList(&result);
+    return e.GetDouble(id);
+  }
+
+  TUniversalList list{nullptr};
+  TUniversalList result{nullptr};
+};
+
+TEST_F(EtagListTest, SingleAnchorNearOneEdgeEndToEnd) {
+  const Snapshot before = Take(list);
+  ASSERT_GT(before.size(), 300u);  // every item with its values
+  Run();
+  // The utilisations (percent) against the hand calculation of the
+  // single anchor near one edge: steel 30, pull-out 75, cone 55.556
+  // (N_Rk,c = 27 kN), splitting 43.573 (N_Rk,sp = 34.425 kN), steel shear
+  // 20.833, lever arm none, pry-out 13.889, single-anchor pry-out 0, edge
+  // 50.915 (V_Rk,c = 14730.41 N), interaction 101.282.
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Stahlversagen), 30.0, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Herausziehen), 75.0, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Betonausbruch), 55.555556, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Spalten), 43.572985, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_StahlversagenQ), 20.833333, kTol);
+  EXPECT_EQ(E(ErgebnisId::MaxAuslastung_StahlversagenQH), 0.0);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonausbruchQ), 13.888889, kTol);
+  EXPECT_EQ(E(ErgebnisId::MaxAuslastung_BetonausbruchQDuebel), 0.0);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonkantenbruchQ), 50.915069, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Interaktion), 101.282249, 1e-5);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), 101.282249, 1e-5);
+  EXPECT_NEAR(E(ErgebnisId::Nsdh), 10000, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Vsdh), 5000, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Betan), 75.0, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Betav), 50.915069, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Nrkc), 27.0, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Vrkc1), 14730.413165, 1e-5);
+
+  // The verification objects.
+  TErgebnisOld e(&result);
+  e.LoadErgebnisFromUniList(&result);
+  const auto zug = e.Zuglast();
+  const auto quer = e.Querlast();
+  EXPECT_TRUE(zug.GetStahlversagen().IsRelevant());
+  EXPECT_NEAR(zug.GetStahlversagen().BetaN(), 30.0, kTol);
+  EXPECT_NEAR(zug.GetStahlversagen().NRdsh(), 50 / 1.5, kTol);
+  EXPECT_TRUE(zug.GetHerausziehen().IsRelevant());
+  EXPECT_NEAR(zug.GetHerausziehen().NRdph(), 20 / 1.5, kTol);
+  EXPECT_NEAR(zug.GetBetonausbruch().NRkcg(), 27.0, kTol);
+  EXPECT_NEAR(zug.GetBetonausbruch().AcN(), 750.0, kTol);
+  EXPECT_NEAR(zug.GetBetonausbruch().NSdg(), 10.0, kTol);
+  EXPECT_TRUE(zug.GetSpalten().IsRelevant());
+  EXPECT_NEAR(zug.GetSpalten().NRkspg(), 34.425, kTol);
+  EXPECT_NEAR(quer.GetStahlversageOhneHebelarm().BetaV(), 20.833333, kTol);
+  EXPECT_FALSE(quer.GetStahlversageMitHebelarm().IsRelevant());
+  EXPECT_NEAR(quer.GetPryoutG().VRkcp(), 54.0, kTol);
+  EXPECT_NEAR(quer.GetPryoutG().VSdg(), 5.0, kTol);
+  EXPECT_FALSE(quer.GetPryoutD().IsRelevant());
+  const auto kante = quer.GetBetonkantenbruch();
+  EXPECT_TRUE(kante.IsRelevant_links());
+  EXPECT_FALSE(kante.IsRelevant_rechts());
+  EXPECT_FALSE(kante.IsRelevant_unten());
+  EXPECT_FALSE(kante.IsRelevant_oben());
+  EXPECT_NEAR(kante.c1_links(), 100.0, 0);
+  EXPECT_NEAR(kante.VRkc_links(), 14.730413, kTol);
+  EXPECT_NEAR(kante.BetaV_links(), 50.915069, kTol);
+  const auto inter = e.Interaktion_();
+  EXPECT_NEAR(inter.MaxBetaN(), 75.0, kTol);
+  EXPECT_EQ(inter.Alpha(), 1.5);
+  EXPECT_FALSE(inter.StahlversagenMassgebend());
+  TBelastung b(&result);
+  b.LoadBelastungFromUniList(&result);
+  EXPECT_FALSE(b.Option_MaxTragfaehigkeit());
+
+  // Nothing outside the result item and the load-capacity option changed.
+  const Snapshot after = Take(result);
+  const std::string resultPrefix = "/" + std::to_string(TypID_Ergebnis) + ":";
+  const std::string option = "/" + std::to_string(TypID_Belastung) + ":" +
+                             std::to_string(TypID_Belastung) + "#" +
+                             std::to_string(BelastungId::Option_MaxTragfaehigkeit);
+  for (const auto& [key, value] : before) {
+    if (key.rfind(resultPrefix, 0) == 0 || key == option) continue;
+    auto it = after.find(key);
+    ASSERT_NE(it, after.end()) << key << " lost";
+    EXPECT_EQ(it->second, value) << key << " changed";
+  }
+  for (const auto& [key, value] : after) {
+    if (key.rfind(resultPrefix, 0) == 0 || key == option) continue;
+    EXPECT_TRUE(before.count(key)) << key << " added";
+  }
+}
+
+TEST_F(EtagListTest, CatalogueErrorLeavesNoOutput) {
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.SetNrks(0);
+  const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+  EXPECT_THROW(CalcetagcBemessen(in.data(), in.size()), ECatalogueDataError);
+}
+
+TEST_F(EtagListTest, MissingItemIsAnError) {
+  TUniversalList partial(nullptr);
+  TGeometrie g(&partial);
+  g.CreateGeometrie();
+  const std::vector<uint8_t> in = partial.SaveTo_OleVariant(false, u"", 0);
+  EXPECT_THROW(CalcetagcBemessen(in.data(), in.size()), ECalculationError);
+}
+
+// The export itself, loaded as the main program loads it.
+struct Sink {
+  int calls = 0;
+  std::vector<uint8_t> data;
+  static void Take(void* ctx, const uint8_t* d, size_t n) {
+    auto* s = static_cast<Sink*>(ctx);
+    ++s->calls;
+    s->data.assign(d, d + n);
+  }
+};
+
+TEST_F(EtagListTest, ExportReturnsTheListOnceOrAFailure) {
+  platform::Library lib(VELTA_CALCETAGC_MODULE);
+  auto bemessen = lib.Require<VeltaBemessenFn>("Bemessen");
+  const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+  Sink sink;
+  char err[256] = "untouched";
+  ASSERT_EQ(bemessen(in.data(), in.size(), &Sink::Take, &sink, err, sizeof err), 0) << err;
+  EXPECT_EQ(sink.calls, 1);
+  ASSERT_EQ(result.LoadFrom_OleVariant(sink.data, u""), 0);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), 101.282249, 1e-5);
+
+  // A catalogue error: a failure with the message, the sink is not called.
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.SetVrks(0);
+  const std::vector<uint8_t> bad = list.SaveTo_OleVariant(false, u"", 0);
+  Sink none;
+  EXPECT_NE(bemessen(bad.data(), bad.size(), &Sink::Take, &none, err, sizeof err), 0);
+  EXPECT_EQ(none.calls, 0);
+  EXPECT_NE(std::string(err).find("V_Rk,s"), std::string::npos) << err;
+  // A damaged image and a missing sink fail the same way.
+  const uint8_t garbage[] = {1, 2, 3, 4, 5};
+  EXPECT_NE(bemessen(garbage, sizeof garbage, &Sink::Take, &none, err, sizeof err), 0);
+  EXPECT_NE(bemessen(in.data(), in.size(), nullptr, nullptr, err, sizeof err), 0);
+  EXPECT_EQ(none.calls, 0);
+  // The message is cut to the buffer.
+  char tiny[8];
+  EXPECT_NE(bemessen(bad.data(), bad.size(), &Sink::Take, &none, tiny, sizeof tiny), 0);
+  EXPECT_EQ(std::string(tiny).size(), 7u);
+}
+
+}  // namespace
+}  // namespace velta::calc
