@@ -102,16 +102,20 @@ BENCHMARK(BM_Plattenmodell12Anker3Kombinationen)->Unit(benchmark::kMicrosecond);
 
 // The computation alone, on a list already loaded (reads and writes of the
 // list included).
+// Argument 1: with the plate thickness on request, 0: without.
 void BM_Berechnung12Anker3Kombinationen(benchmark::State& state) {
   const std::vector<uint8_t> image = TwelveAnchorImage();
   velta::store::TUniversalList list(nullptr);
   list.LoadFrom_OleVariant(image, u"");
+  TMaterial material(&list);
+  material.LoadMaterialFromUniList(&list);
+  material.SetMitBemessungAP(state.range(0) != 0);
   velta::calc::TAnkerplatte platte(&list);
   for (auto _ : state) {
     benchmark::DoNotOptimize(platte.Berechnung());
   }
 }
-BENCHMARK(BM_Berechnung12Anker3Kombinationen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Berechnung12Anker3Kombinationen)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The whole entry: load the image, compute, save the image.
 void BM_Bemessen12Anker3Kombinationen(benchmark::State& state) {
