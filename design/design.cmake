@@ -56,3 +56,18 @@ if(BUILD_TESTING)
   endfunction()
   cmake_language(DEFER CALL velta_wire_calc_test_modules)
 endif()
+
+# The backend draws the plate outline and the anchors' hole circles with the
+# geometry core.
+target_link_libraries(velta_design PUBLIC velta_geometry)
+
+# The display texts are tested against the real language library.
+if(BUILD_TESTING)
+  function(velta_design_sprache_setup)
+    if(TARGET design_tests AND TARGET Sprache)
+      target_compile_definitions(design_tests PRIVATE VELTA_SPRACHE_MODULE="$<TARGET_FILE:Sprache>")
+      add_dependencies(design_tests Sprache)
+    endif()
+  endfunction()
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL velta_design_sprache_setup)
+endif()

@@ -1,0 +1,119 @@
+#include "design/text_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace velta::design {
+
+namespace {
+
+bool IsPlaceholder(std::u16string_view text, size_t i) {
+  if (text[i] != u'%' || i + 1 >= text.size()) return false;
+  const char16_t c = text[i + 1];
+  return c == u'g' || c == u'd' || c == u's';
+}
+
+std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The text of one argument for its placeholder; nothing when the kind does
+// not fit.
+std::optional<std::u16string> ArgText(char16_t placeholder, const TTextArg& a,
+                                      const store::UniFormatSettings& settings) {
+  switch (placeholder) {
+    case u'g':
+      if (a.kind() == TTextArg::Kind::Number) return FormatZahl(a.number(), settings);
+      if (a.kind() == TTextArg::Kind::Integer) return Ascii(std::to_string(a.integer()));
+      return std::nullopt;
+    case u'd':
+      if (a.kind() == TTextArg::Kind::Integer) return Ascii(std::to_string(a.integer()));
+      if (a.kind() == TTextArg::Kind::Number) {
+        const double v = a.number();
+        if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.2e18) {
+          return Ascii(std::to_string(static_cast<int64_t>(v)));
+        }
+      }
+      return std::nullopt;
+    default:  // 's'
+      if (a.kind() == TTextArg::Kind::Text) return a.text();
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+int32_t CountPlaceholders(std::u16string_view text) {
+  int32_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsPlaceholder(text, i)) {
+      ++n;
+      ++i;
+    }
+  }
+  return n;
+}
+
+std::optional<std::u16string> TryFormatText(std::u16string_view text, std::span<const TTextArg> args,
+                                            const store::UniFormatSettings& settings) {
+  if (static_cast<size_t>(CountPlaceholders(text)) != args.size()) return std::nullopt;
+  std::u16string out;
+  out.reserve(text.size() + 16 * args.size());
+  size_t next = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsPlaceholder(text, i)) {
+      auto piece = ArgText(text[i + 1], args[next++], settings);
+      if (!piece) return std::nullopt;
+      out += *piece;
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::u16string FormatText(std::u16string_view text, std::span<const TTextArg> args,
+                          const store::UniFormatSettings& settings) {
+  if (auto s = TryFormatText(text, args, settings)) return std::move(*s);
+  throw ETextFormatError("the text has " + std::to_string(CountPlaceholders(text)) +
+                         " placeholders for " + std::to_string(args.size()) +
+                         " arguments, or a placeholder does not fit its argument");
+}
+
+std::u16string FormatText(std::u16string_view text, std::initializer_list<TTextArg> args,
+                          const store::UniFormatSettings& settings) {
+  return FormatText(text, std::span<const TTextArg>(args.begin(), args.size()), settings);
+}
+
+std::u16string FormatZahl(double v, const store::UniFormatSettings& settings) {
+  // The general format: at most 15 significant digits, as few as give the
+  // same value, in plain decimal notation for magnitudes from 1E-5 below
+  // 1E15; the exponent form and the special values come from the store.
+  const double a = std::fabs(v);
+  if (!std::isfinite(v) || (a != 0.0 && (a < 1e-5 || a >= 1e15))) return store::FormatGeneral(v, settings);
+  char check[64];
+  std::snprintf(check, sizeof check, "%.15g", v);
+  const double ziel = std::strtod(check, nullptr);
+  char buf[64];
+  int stellen = 1;
+  for (; stellen < 15; ++stellen) {
+    std::snprintf(buf, sizeof buf, "%.*e", stellen - 1, v);
+    if (std::strtod(buf, nullptr) == ziel) break;
+  }
+  std::snprintf(buf, sizeof buf, "%.*e", stellen - 1, v);
+  const double gerundet = std::strtod(buf, nullptr);
+  const char* e = std::strchr(buf, 'e');
+  const int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+  const int dezimalen = std::max(0, stellen - 1 - exponent);
+  std::snprintf(buf, sizeof buf, "%.*f", dezimalen, gerundet);
+  std::u16string out;
+  for (const char* c = buf; *c != 0; ++c) out.push_back(*c == '.' ? settings.DecimalSeparator : char16_t(*c));
+  if (out == u"-0") out = u"0";
+  return out;
+}
+
+}  // namespace velta::design
