@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace velta::calc {
 namespace {
@@ -262,6 +263,25 @@ TEST(PlateCalc, NonFiniteResultsAreErrors) {
   CombinationLoads l2;
   l2.Qy = 1000;
   EXPECT_THROW(BerechneDuebelkraefte(in2, l2, AllTakeShear(4), r), EPlateCalcError);
+}
+
+TEST(PlateCalc, UnsettledPlateModelIsAnError) {
+  // Two anchors placed off every pattern, N = 27 kN with Mz = 1 kNm: the
+  // neutral axis keeps turning and the model does not settle. The
+  // combination must fail rather than hand on the forces of its last pass.
+  PlateRunInput in = FourAnchors();
+  in.Typ = 2;
+  in.Anker = {{3, -10}, {74, -44}};
+  CombinationLoads loads;
+  loads.N = 27000;
+  loads.Mz = 1e6;
+  CombinationResult r;
+  try {
+    BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
+    FAIL() << "no error";
+  } catch (const EPlateCalcError& e) {
+    EXPECT_NE(std::string(e.what()).find("did not converge"), std::string::npos) << e.what();
+  }
 }
 
 TEST(PlateCalc, NonFiniteInputIsAnError) {
