@@ -79,7 +79,7 @@ int CompareTextCase(std::u16string_view a, std::u16string_view b) {
 
 // ---- base ------------------------------------------------------------------------------
 
-TCustomPropertyObject::TCustomPropertyObject(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TCustomPropertyObject::TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : parent_(parent), source_(source), kind_(kind), status_(0x09) {}
 
 TCustomPropertyObject::~TCustomPropertyObject() = default;
@@ -294,7 +294,7 @@ TPropertyObject_Short* TPropertyList_Short::NewItem(TPropertyObject* source, TPr
 
 TPropertyObject_Short* TPropertyList_Short::CopyItem(const TPropertyObject_Short* item) {
   if (!item) return nullptr;
-  auto copy = CreateShortProperty(item->PropertyKind(), item->SourceProperty(), parent_);
+  auto copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()), parent_);
   if (!copy) return nullptr;
   copy->Assign(*item);
   return Add(std::move(copy));
@@ -473,7 +473,7 @@ void TPropertyList_Short::GetListWithChanges(TPropertyList_Short& destination, T
     TPropertyObject_Short* c = destination.CopyItem(p.get());
     if (!c) continue;
     // The copy refers to the item it was copied from.
-    c->SetSourceProperty(nullptr);
+    c->SetSourceProperty(p.get());
     if (c->PropServerInfo() != siOverWriteNewerVersion) c->SetPropServerInfo(siNone);
   }
 }

@@ -18,6 +18,11 @@ class TUniversalObject;
 class TUniversalList;
 class TPropertyObject;
 class TPropertyList;
+class TPr_GraphicLink_Short;
+class TPr_GraphicLink;
+class TPr_Error;
+class TPr_Choose;
+class TPr_Table;
 
 enum TPropertyKind : uint8_t {
   pkText = 0,
@@ -146,7 +151,7 @@ void SkipObsoleteBlock(ByteReader& r, int version);
 
 class TCustomPropertyObject {
  public:
-  TCustomPropertyObject(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
+  TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
   virtual ~TCustomPropertyObject();
   TCustomPropertyObject(const TCustomPropertyObject&) = delete;
   TCustomPropertyObject& operator=(const TCustomPropertyObject&) = delete;
@@ -163,8 +168,10 @@ class TCustomPropertyObject {
 
   TUniversalObject* ParentObject() const { return parent_; }
   void SetParentObject(TUniversalObject* p) { parent_ = p; }
-  TPropertyObject* SourceProperty() const { return source_; }
-  void SetSourceProperty(TPropertyObject* s) { source_ = s; }
+  // The definition (a full property); a copy made by GetListWithChanges
+  // refers to the property it was copied from instead. Never owned.
+  TCustomPropertyObject* SourceProperty() const { return source_; }
+  void SetSourceProperty(TCustomPropertyObject* s) { source_ = s; }
 
   int32_t ID() const { return id_; }
   void SetID(int32_t id) {
@@ -224,7 +231,7 @@ class TCustomPropertyObject {
   virtual bool HasInnerServerInfo(TServerInfos) const { return false; }
 
   TUniversalObject* parent_ = nullptr;
-  TPropertyObject* source_ = nullptr;
+  TCustomPropertyObject* source_ = nullptr;
   int32_t id_ = 0;
   TPropertyKind kind_;
   TServerInfo server_info_ = siNone;
@@ -263,6 +270,14 @@ class TPropertyObject_Short : public TCustomPropertyObject {
   double GetValueAsDouble(bool& success) const;
   int32_t GetListIndex() const;
   void SetPropSourceID(int32_t data_def, int32_t value) { SetPropSourceValue(data_def, 1, 2, value); }
+  // Appends a copy to the destination; its parent object is this one's with set_parent_object.
+  TPropertyObject_Short* DuplicateProperty(TPropertyList_Short& destination, bool set_parent_object) const;
+  // A free copy, owned by the caller.
+  std::unique_ptr<TPropertyObject_Short> DuplicateProperty(bool set_parent_object) const;
+  virtual void SetSourcePropertyNil() { source_ = nullptr; }
+  // Removes the property from its parent object's short property list and
+  // frees it; False (nothing done) when it is not in that list.
+  bool Delete();
 
  protected:
   virtual void WriteValue(ByteWriter&, int /*version*/) const {}
@@ -326,6 +341,36 @@ class TPropertyList_Short {
   void SetNumberValueTest_BySourceProperty(bool v);
   void GetListWithChanges(TPropertyList_Short& destination, TSearchTyp st) const;
   bool FindAndReplacePropertyID(int32_t old_id, int32_t new_id, bool set_status_changed);
+  // Empties the list and answers its items to the caller.
+  std::vector<std::unique_ptr<TPropertyObject_Short>> ClearListOnly();
+
+  // Search-and-replace family: True when at least one value changed.
+  bool FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row_id, int32_t new_row_id,
+                                        bool set_status_changed, const TUniversalList* typ_list,
+                                        bool edit_only_not_server_saved);
+  bool FindAndReplace_GraphicLinkPropertyPageID(int32_t old_page_id, int32_t new_page_id, bool set_status_changed);
+  bool FindAndReplace_LinkDocumentID(uint8_t link_typ, int32_t old_doc_id, int32_t new_doc_id, int32_t old_doc_id2,
+                                     int32_t new_doc_id2, bool set_status_changed, bool edit_only_not_server_saved);
+  bool FindAndReplace_LinkName(uint8_t link_typ, int32_t doc_id, int32_t doc_id2, const std::u16string& caption,
+                               bool replace_only_not_server_saved, bool set_status_changed);
+  bool FindAndReplace_GraphicLink_ID(uint8_t graphic_typ, int32_t old_id, int32_t new_id, bool set_status_changed,
+                                     bool edit_only_not_server_saved);
+  bool FindAndReplace_ConstructionIDs(int32_t zeichnungs_id, int32_t old_id, int32_t new_id, bool set_status_changed,
+                                      bool edit_only_not_server_saved);
+
+  // Links each value to its definition among the type's full properties.
+  void ReferenzUpdate(TPropertyList* objekt_typ_property_list);
+  // Whether the value of a definition is shown, given the condition
+  // definitions; a cycle of conditions ends the test (the value is shown).
+  bool IsShortPropertyToView_ByCondition(int32_t prop_id, const TPropertyList* source_property_list) const;
+
+  int32_t CADConstructionCount(uint8_t graphic_typ) const;
+  TPr_GraphicLink_Short* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
+  TPr_GraphicLink_Short* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
+  TPr_GraphicLink_Short* GetFirstGraphicLink(int32_t zeichnungs_id) const;
+  // The graphic links ordered by ascending priority (equal ones in list
+  // order); the destination only refers to the items. -1 without destination.
+  int32_t GetSortedCADConstructionList(std::vector<TPr_GraphicLink_Short*>* destination) const;
 
   virtual int32_t GetSaveSize() const;
   virtual void WriteToStream(ByteWriter& w, int version) const;
@@ -397,6 +442,11 @@ class TPropertyObject : public TCustomPropertyObject {
   void SetPropSourceID2(int32_t dd, int32_t v) { SetPropSourceValue(dd, 2, 5, v); }
   void SetPropSourceValue3(int32_t dd, int32_t v) { SetPropSourceValue(dd, 3, 5, v); }
   void SetPropSourceValue4(int32_t dd, int32_t v) { SetPropSourceValue(dd, 4, 5, v); }
+  bool HasProperty_NegativeUnitID() const;
+  TPropertyObject* DuplicateProperty(TPropertyList& destination, bool set_parent_object) const;
+  std::unique_ptr<TPropertyObject> DuplicateProperty(bool set_parent_object) const;
+  virtual void SetSourcePropertyNil() { source_ = nullptr; }
+  bool Delete();
 
  protected:
   virtual void WriteValue(ByteWriter&, int) const {}
@@ -462,6 +512,55 @@ class TPropertyList {
   void CustomSort(const std::function<bool(TPropertyObject*, TPropertyObject*)>& must_follow);
   void SortOrderSort();
   void AlphaSort_ByPropertyNames(bool a_to_z);
+
+  std::vector<std::unique_ptr<TPropertyObject>> ClearListOnly();
+  TPropertyObject* AddOrUpdate(const TPropertyObject* item);
+  void UpdateWithOtherList(const TPropertyList* list_with_news);
+  // Puts each condition (negative id) in front of the properties that depend
+  // on it; a cycle of conditions ends the sort.
+  void ConditionSort();
+  bool IsPropertyToView_ByCondition(int32_t prop_index, bool is_typ_property) const;
+
+  bool FindAndReplace_UnitDefID(int32_t old_id, int32_t new_id, bool set_status_changed,
+                                bool edit_only_not_server_saved);
+  bool FindAndReplace_ChooseID(int32_t old_id, int32_t new_id, bool set_status_changed);
+  bool FindAndReplace_PropSourceID(int32_t old_id, int32_t old_id2, int32_t new_id, int32_t new_id2,
+                                   bool set_status_changed, int32_t data_def);
+  bool FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row_id, int32_t new_row_id,
+                                        bool set_status_changed, bool edit_only_not_server_saved);
+  bool FindAndReplace_DocumentID(uint8_t link_typ, int32_t old_doc_id, int32_t new_doc_id, int32_t old_doc_id2,
+                                 int32_t new_doc_id2, bool set_status_changed, bool edit_only_not_server_saved);
+  bool FindAndReplace_LinkName(uint8_t link_typ, int32_t doc_id, int32_t doc_id2, const std::u16string& caption,
+                               bool replace_only_not_server_saved, bool set_status_changed);
+  bool FindAndReplace_GraphicLink_ID(uint8_t graphic_typ, int32_t old_id, int32_t new_id, bool set_status_changed,
+                                     bool edit_only_not_server_saved);
+  bool FindAndReplace_ConstructionIDs(int32_t zeichnungs_id, int32_t old_id, int32_t new_id, bool set_status_changed,
+                                      bool edit_only_not_server_saved);
+  bool FindAndReplace_SourceConditionID(int32_t old_value, int32_t new_value, bool do_set_status_changed);
+  bool ConvertPropertyKind_ImagesToStreams();
+  bool ConvertPropertyKind_StreamsToImages();
+
+  TPr_Error* NewError(int32_t fehler_nummer, uint8_t schweregrad, const std::u16string& sender, uint8_t ort,
+                      int32_t index, const std::u16string& einfach, const std::u16string& erweitert);
+  TPr_Error* GetError(uint8_t ort, int32_t index) const;
+  TPr_Error* GetFirstError() const;
+  int32_t CountOfAllErrorProps() const;
+  int32_t Delete_AllErrors();
+  void Move_AllErrors_ToErrorList(TPropertyList* error_list);
+
+  int32_t CountOfAllCADConstructions() const;
+  TPr_GraphicLink* NewCADConstruction(int32_t construction_id, int32_t zeichnungs_id);
+  TPr_GraphicLink* FindFirstCADConstruction() const;
+  TPr_GraphicLink* FindFirstUnAssignedCADConstruction(const TPropertyList_Short* object_short_props) const;
+  TPr_GraphicLink* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
+  TPr_GraphicLink* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
+  TPr_Choose* SearchPropertyByChooseID(int32_t choose_id) const;
+  TPr_Table* SearchPropertyTableByChooseID(int32_t choose_id, TPropertyObject*& col_prop) const;
+  // Name search with the search object's mask; one result object per match.
+  bool SearchPropNameEx(const TUniversalObject& search_object, TUniversalList& result_list, int32_t& result_count,
+                        uint16_t object_art_as_selected_index, const TPr_Table* table_prop,
+                        bool search_in_table_cols) const;
+  void GetListWithChanges(TPropertyList& destination, TSearchTyp st) const;
 
   std::u16string GetStringValueByPropertyName(const std::u16string& name) const;
   int32_t GetIntegerValueByPropertyName(const std::u16string& name) const;

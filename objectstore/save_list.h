@@ -1,14 +1,137 @@
-// The save bookkeeping list: an object list that collects the changes of
-// another list for saving and takes the server's answers back.
+// Save bookkeeping: a save list collects copies of changed objects, takes a
+// server's answer (a tree of the same shape with a verdict in every server
+// info) back into the local objects, and remembers every old-to-new
+// identifier so that references elsewhere can be rewritten.
 #pragma once
+
+#include <functional>
+#include <vector>
 
 #include "objectstore/universal_list.h"
 
 namespace velta::store {
 
+class TUniversalSaveList;
+
+class TUniversalSaveObject : public TUniversalObject {
+ public:
+  using TUniversalObject::TUniversalObject;
+  TUniversalObject* SourceObject() const { return source_object_; }
+  void SetSourceObject(TUniversalObject* o) { source_object_ = o; }
+  TUniversalSaveList* PrepareSaveChildList();
+
+ private:
+  TUniversalObject* source_object_ = nullptr;
+};
+
+enum TPropertySource : uint8_t { psProperty, psShortProperty, psRef, psTableProperty, psTableShortProperty };
+
+struct RcSavedNewObjectMemory {
+  int32_t OldID = 0;
+  uint8_t OldID2 = 0;
+  int32_t NewID = 0;
+  int32_t NewID2 = 0;
+  int32_t OldTypID = 0;
+  int32_t NewTypID = 0;
+  TUniversalObject* Referenz = nullptr;
+};
+struct RcSavedNewPropMemory {
+  int32_t ID = 0, ID2 = 0, TypID = 0, OldPropID = 0, NewPropID = 0;
+  TCustomPropertyObject* PropReferenz = nullptr;
+};
+struct RcSavedNewTableRowMemory {
+  int32_t ID = 0;
+  uint8_t ID2 = 0;
+  int32_t TypID = 0, TablePropID = 0, OldRowID = 0, NewRowID = 0;
+  TRowPropertyList_Short* RowReferenz = nullptr;
+};
+struct RcSavedNewTableColMemory {
+  int32_t ID = 0, TypID = 0, TablePropID = 0, OldColID = 0, NewColID = 0;
+  TPropertyObject* ColReferenz = nullptr;
+};
+struct RcDeletedObjectMemory {
+  int32_t ID = 0;
+  uint8_t ID2 = 0;
+  int32_t TypID = 0;
+  TUniversalObject* Referenz = nullptr;
+};
+struct RcDeletedPropMemory {
+  int32_t ID = 0, ID2 = 0, TypID = 0, PropID = 0;
+  TCustomPropertyObject* PropReferenz = nullptr;
+};
+struct RcDeletedTableRowMemory {
+  int32_t ID = 0, TypID = 0, TablePropID = 0, RowID = 0;
+  TRowPropertyList_Short* RowReferenz = nullptr;
+};
+
+// (ObjectArt, OldID, NewID, OldID2, NewID2, OldPropID, NewPropID, OldDetailID, NewDetailID)
+using TAfterIDChangeProc =
+    std::function<void(int32_t, int32_t, int32_t, uint8_t, uint8_t, int32_t, int32_t, int32_t, int32_t)>;
+
 class TUniversalSaveList : public TUniversalList {
  public:
+  using ObjectEvent = std::function<void(TUniversalSaveList* sender, TUniversalObject* before, TUniversalObject* after)>;
+  using PropEvent = std::function<void(TUniversalSaveList* sender, TCustomPropertyObject* before,
+                                       TCustomPropertyObject* after, TPropertySource source, TCustomPropertyObject* table,
+                                       TRowPropertyList_Short* row)>;
+  using RowEvent = std::function<void(TUniversalSaveList* sender, TRowPropertyList_Short* before,
+                                      TRowPropertyList_Short* after, TCustomPropertyObject* table)>;
+
   using TUniversalList::TUniversalList;
+
+  bool SaveNewValues = false;
+  bool SaveDeletedValues = false;
+  bool SaveNewTableRows = false;
+  bool SaveDeletedTableRows = false;
+  bool SaveNewTableCols = false;
+
+  ObjectEvent OnUONameAlreadyExistsCheck, OnUONewObjectExistsCheck, OnUOErrorCheck;
+  PropEvent OnPropNameAlreadyExistsCheck, OnPropNewObjectExistsCheck, OnPropErrorCheck;
+  RowEvent OnTableRowNewObjectExistsCheck, OnTableRowErrorCheck;
+
+  std::vector<RcSavedNewObjectMemory> SavedNewObjects;
+  std::vector<RcSavedNewPropMemory> SavedNewProps, SavedNewShortProps;
+  std::vector<RcSavedNewTableRowMemory> SavedNewTableRows;
+  std::vector<RcSavedNewTableColMemory> SavedNewTableCols;
+  std::vector<RcDeletedObjectMemory> DeletedObjects;
+  std::vector<RcDeletedPropMemory> DeletedProps, DeletedShortProps;
+  std::vector<RcDeletedTableRowMemory> DeletedTableRows;
+
+  void ClearMemory();
+  // Appends a save object copied from item (its source object is item).
+  TUniversalSaveObject* CopySaveItem(TUniversalObject* item, bool copy_properties, bool copy_child_lists);
+  void AddNewSavedObject(int32_t old_id, uint8_t old_id2, int32_t old_typ_id, TUniversalObject* obj);
+
+  // Applies a server's answer; the number of conflicts and errors reported.
+  int32_t Update_SavedListFromServer(const TUniversalList* list_after_save, bool delete_values_directly,
+                                     bool update_child_parent_ids, bool update_parent_object_status);
+
+  // Remapping through a callback.
+  void AfterObjectIDChangeUpdate(int32_t object_art, bool is_typ_object, const TAfterIDChangeProc& proc) const;
+  void AfterPropIDChangeUpdate(int32_t object_art, bool is_typ_object, const TUniversalList* source_object_list,
+                               const TAfterIDChangeProc& proc) const;
+  void AfterTableColIDChangeUpdate(int32_t object_art, bool is_typ_object, const TAfterIDChangeProc& proc) const;
+  void AfterTableRowIDChangeUpdate(int32_t object_art, const TAfterIDChangeProc& proc) const;
+  void AfterZuordnungIDChangeUpdate(int32_t object_art, int32_t zuordnung_typ, const TAfterIDChangeProc& proc) const;
+
+  // Remapping directly in other lists.
+  void Update_SavedObjectIDDefinition(TUniversalList* list) const;
+  void Update_SavedTypIDDefinition(TUniversalList* list) const;
+  void Update_SavedPropIDDefinition(TUniversalList* list) const;
+  bool Update_SavedZuordnungID_Definition(TUniversalList* list) const;
+  void Update_SavedChooseIDDefinition(TUniversalList* list) const;
+  void Update_SavedTypImageIDDefinition(TUniversalList* list) const;
+  void Update_SavedRowIDDefinition_ForChooseProps(TUniversalList* list, const TUniversalList* typ_list) const;
+
+  // Clean-up before sending.
+  int32_t RemoveObjects_WithNegativeTypID(int32_t& deleted_child_count);
+  bool RemoveObjects_WithNegativeParentID();
+  int32_t RemoveShortProperties_WithNegativeID();
+  int32_t UpdateObjectsToSaveAfterPropRemove();
+
+ private:
+  void ApplyProperties(TUniversalObject* save, const TUniversalObject* answer, TUniversalObject* local,
+                       bool delete_directly, int32_t& reported);
 };
 
 }  // namespace velta::store

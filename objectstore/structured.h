@@ -519,6 +519,7 @@ class TPr_Table_Short : public TPropertyObject_Short {
   int32_t UpdateColComboItems(std::vector<std::u16string>& items, int32_t chosen_id,
                               const std::function<std::u16string(const TPropertyObject_Short*)>& to_text) const;
   void ResetStatusTableValues();
+  void SetSourcePropertyNil() override;
 
   bool AssignValue(const TCustomPropertyObject* source) override;
   std::u16string GetValueAsString() const override;
@@ -572,6 +573,7 @@ class TPr_Table : public TPropertyObject {
   void UpdateColWidthMemory();
   bool ExistsStaticSortOrder() const;
   void ResetStatusTableValues();
+  void SetSourcePropertyNil() override;
   std::u16string GetValueAsString() const override;
   bool Assign(const TPropertyObject& source) override;
 

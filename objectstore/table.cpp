@@ -423,6 +423,13 @@ int32_t TPr_Table_Short::UpdateColComboItems(
   return found;
 }
 
+void TPr_Table_Short::SetSourcePropertyNil() {
+  source_ = nullptr;
+  for (auto& r : rows_) {
+    for (int32_t c = 0; c < r->Count(); ++c) r->At(c)->SetSourceProperty(nullptr);
+  }
+}
+
 void TPr_Table_Short::ResetStatusTableValues() {
   for (auto& r : rows_) r->ResetStatus();
 }
@@ -531,6 +538,11 @@ bool TPr_Table::ExistsStaticSortOrder() const {
     if (v == 1 || v == -1) return true;
   }
   return false;
+}
+
+void TPr_Table::SetSourcePropertyNil() {
+  source_ = nullptr;
+  for (int32_t i = 0; i < cols_->Count(); ++i) cols_->At(i)->SetSourcePropertyNil();
 }
 
 void TPr_Table::ResetStatusTableValues() {

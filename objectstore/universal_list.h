@@ -29,6 +29,8 @@ inline constexpr uint32_t kUniListMagic = 0x4EF4AD45;
 
 using TUOCustomSortProc = std::function<bool(TUniversalObject* item1, TUniversalObject* item2, int32_t param)>;
 
+class TUniversalSaveList;
+
 class TUniversalList {
  public:
   explicit TUniversalList(TUniversalObject* parent_object = nullptr);
@@ -121,12 +123,61 @@ class TUniversalList {
   TUniversalObject* SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred,
                                    bool only_one_level) const;
 
+  TUniversalObject* SearchObjectByConstruction(int32_t construction_id, int32_t zeichnungs_id,
+                                               bool only_one_level = false) const;
+  // Objects whose reference list equals ref entry by entry.
+  TUniversalObject* SearchObjectByRef(const TPropertyList_Short* ref, bool only_one_level = false) const;
+  TPropertyObject* SearchPropertyByName(const std::u16string& name, bool only_one_level = false) const;
+  TPropertyObject* SearchPropertyByID(int32_t typ_id, int32_t prop_id, bool only_one_level = false) const;
+  TPropertyObject_Short* SearchShortPropertyByID(int32_t typ_id, int32_t prop_id, bool only_one_level,
+                                                 bool use_typ_id) const;
+  void GetAllTypID(TIntegerList* typ_ids, bool only_one_level) const;
+  bool SearchNameEx(const TUniversalObject& search_object, TUniversalList& result_list, int32_t& result_count,
+                    uint16_t object_art_as_selected_index, int32_t object_zuordnung_typ) const;
+  bool SearchRefEx(const TUniversalObject& search_object, TUniversalList& result_list, int32_t& result_count,
+                   uint16_t object_art_as_selected_index, int32_t object_zuordnung_typ) const;
+  bool SearchPropNameEx(const TUniversalObject& search_object, TUniversalList& result_list, int32_t& result_count,
+                        uint16_t object_art_as_selected_index, bool search_in_table_cols) const;
+  // The parent objects of start's list up to the top (top first with start_at_top_list).
+  bool GetParentOfParent_ObjectList(const TUniversalObject* start, std::vector<TUniversalObject*>& parents,
+                                    bool start_at_top_list) const;
+  double MaxItemDateByParent(int32_t parent_id) const;
+
+  // ---- identifier replacement (True when something was replaced) ----
+  bool FindAndReplace_ShortPropID(int32_t typ_id, int32_t old_prop_id, int32_t new_prop_id, bool set_status_changed,
+                                  bool use_typ_id);
+  bool FindAndReplace_TypID(int32_t old_typ_id, int32_t new_typ_id, bool set_status_changed);
+  bool FindAndReplace_ObjectID(int32_t old_id, int32_t new_id, uint8_t old_id2, uint8_t new_id2,
+                               bool set_status_changed);
+  bool FindAndReplace_ZuordnungNr(int32_t old_nr, int32_t new_nr, bool set_status_changed);
+  // Answers whether any object of the tree was changed.
+  bool FindAndReplace_ParentID(int32_t old_pid, uint8_t old_pid2, int32_t new_pid, uint8_t new_pid2,
+                               bool set_status_changed, bool stop_after_first_object);
+  bool FindAndReplace_SortOrder(int32_t typ_id, int32_t old_sort, int32_t new_sort, bool set_status_changed);
+  bool FindAndReplace_UnitDefID(int32_t old_id, int32_t new_id, bool set_status_changed,
+                                bool edit_only_not_server_saved);
+  bool FindAndReplace_ChooseID(int32_t old_id, int32_t new_id, bool set_status_changed);
+  bool FindAndReplace_GraphicLink_ID(uint8_t graphic_typ, int32_t old_id, int32_t new_id, bool set_status_changed,
+                                     bool edit_only_not_server_saved);
+  bool FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row_id, int32_t new_row_id,
+                                        bool set_status_changed, const TUniversalList* typ_list,
+                                        bool edit_only_not_server_saved);
+  bool FindAndReplace_DocumentID(uint8_t link_typ, int32_t old_doc_id, int32_t new_doc_id, int32_t old_doc_id2,
+                                 int32_t new_doc_id2, bool set_status_changed, bool edit_only_not_server_saved);
+  bool ConvertPropertyKind_ImagesToStreams();
+  bool ConvertPropertyKind_StreamsToImages();
+
   // ---- identifiers ----
   // The next free (negative) identifier pair of this list's tree.
   void FindNextFreeID(int32_t& id, uint8_t& id2) const;
   int32_t FindNextFreeTypID() const;
+  int32_t FindNextFreeID_OnlyID1() const;
   std::u16string FindName_AlsEindeutig(const std::u16string& name, bool only_one_level, bool compare_lower_case,
                                        bool must_number_extension_to_first_name) const;
+  std::u16string FindName_AlsEindeutig_WithParentID(const std::u16string& name, int32_t parent_id,
+                                                    bool only_one_level) const;
+  std::u16string FindName_AlsEindeutig_WithSelectedIndex(const std::u16string& name, uint16_t selected_index,
+                                                         bool only_one_level) const;
   int32_t Level() const;
   int32_t MaxLevel() const;
   double MaxItemDate(bool test_only_objects, bool only_one_level) const;
@@ -143,6 +194,18 @@ class TUniversalList {
               bool only_append_new_items);
   TUniversalObject* AddOrUpdate(const TUniversalObject* item, bool with_properties, bool is_typ_object,
                                 bool do_reset_status);
+  TUniversalObject* AddOrUpdate_WithTime(const TUniversalObject* item, bool with_properties,
+                                         bool use_last_update_time_properties, bool use_last_update_time_tables,
+                                         bool is_typ_object, bool& new_object_created, bool& list_object_changed,
+                                         bool assign_image_index, bool& image_index_changed,
+                                         bool& only_security_changed, TUniversalObject* searched_object_to_update,
+                                         bool test_only_last_update);
+  // Copies the objects of another list in as new objects.
+  void AddAsNewItems(const TUniversalList* items, bool with_properties, bool with_child_lists, bool auto_id,
+                     bool property_auto_id, bool name_nicht_mehrfach, bool property_id_unveraendert,
+                     const std::function<void(const std::u16string&)>& status_label,
+                     const std::function<void()>& progress_step, TUniversalList* main_top_list);
+  void UpdateImageIndex_WithTypList(const TUniversalList* typ_list, bool only_one_level);
   void Update_WithOtherList(const TUniversalList* other, bool is_typ_list, bool accept_id_0, bool accept_typ_id_0,
                             bool search_parent_object);
 
@@ -150,6 +213,14 @@ class TUniversalList {
   bool HasListChanges(TSearchTyp st, bool test_all_child_lists) const;
   bool HasListServerInfo(TServerInfos infos, bool test_all_child_lists) const;
   void ResetStatus(bool with_props, bool with_childs);
+  struct ObjectStatusCounts {
+    int32_t all_objects = 0, status_new = 0, status_changed = 0, status_deleted = 0;
+    int32_t only_status_new = 0, only_changed = 0, only_status_deleted = 0, only_deleted_child = 0;
+  };
+  ObjectStatusCounts CountOfAllObjectStatus(bool is_typ_list) const;
+  int32_t CalcListWithChanges(TSearchTyp st) const;
+  // Collects copies of the changed objects (with their changed properties) into destination.
+  bool GetList_With_Changes(TUniversalSaveList& destination, TSearchTyp st, int32_t max_search_item_count);
   void InitializeSearchNext(TSearchTyp st, TOrderKind order);
   TUniversalObject* GetNextObject();
   void SkipChildObjects();

@@ -30,6 +30,12 @@ TUniversalList* TUniversalObject::PrepareChildList() {
   if (!child_list_) child_list_ = std::make_unique<TUniversalList>(this);
   return child_list_.get();
 }
+TUniversalList* TUniversalObject::SetChildList(std::unique_ptr<TUniversalList> list) {
+  child_list_ = std::move(list);
+  if (child_list_) child_list_->SetParentObject(this);
+  return child_list_.get();
+}
+
 TPropertyList* TUniversalObject::PreparePropertyList() {
   if (!props_) props_ = std::make_unique<TPropertyList>(this);
   return props_.get();

@@ -55,7 +55,7 @@ class TUniversalObject {
  public:
   TUniversalObject(int32_t id = 0, uint8_t id2 = 0, int32_t typ_id = 0, int32_t parent_id = 0,
                    uint8_t parent_id2 = 0, const std::u16string& name = {}, TUniversalList* parent_list = nullptr);
-  ~TUniversalObject();
+  virtual ~TUniversalObject();
   TUniversalObject(const TUniversalObject&) = delete;
   TUniversalObject& operator=(const TUniversalObject&) = delete;
 
@@ -137,6 +137,8 @@ class TUniversalObject {
 
   // ---- containers ----
   TUniversalList* PrepareChildList();
+  // Puts the given list in place as the child list (the previous one is freed).
+  TUniversalList* SetChildList(std::unique_ptr<TUniversalList> list);
   TPropertyList* PreparePropertyList();
   TPropertyList_Short* PreparePropertyListShort();
   TPropertyList_Short* PrepareRefList(const TPropertyList_Short* ref_vorlage);
@@ -154,6 +156,14 @@ class TUniversalObject {
   TPropertyObject* SearchPropertyByID(int32_t id) const;
   TPropertyObject_Short* SearchShortPropertyByID(int32_t id) const;
   std::u16string GetStringValueByPropertyName(const std::u16string& name) const;
+  TPr_GraphicLink* SearchFirstCADConstruction() const;
+  TPropertyObject* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
+  TPropertyObject_Short* SearchShortConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
+  TCustomPropertyObject* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
+  // The error property for that place and index, else the first error property.
+  TPr_Error* GetError(uint8_t ort, int32_t index) const;
+  // This object or the nearest parent object with a graphic link among its short properties.
+  TUniversalObject* GetPrevObject_WithGraphicLink();
 
   // ---- change and status tests ----
   void ResetStatus(bool with_props);

@@ -1,0 +1,762 @@
+// Operations of the property lists beyond storage: search-and-replace,
+// reference update, conditions, errors, graphic links, conversions.
+#include <algorithm>
+#include <set>
+
+#include "objectstore/structured.h"
+#include "objectstore/universal_list.h"
+
+namespace velta::store {
+
+// ---- single properties ------------------------------------------------------------------
+
+TPropertyObject_Short* TPropertyObject_Short::DuplicateProperty(TPropertyList_Short& destination,
+                                                                bool set_parent_object) const {
+  TPropertyObject_Short* c = destination.CopyItem(this);
+  if (c) c->SetParentObject(set_parent_object ? parent_ : nullptr);
+  return c;
+}
+
+std::unique_ptr<TPropertyObject_Short> TPropertyObject_Short::DuplicateProperty(bool set_parent_object) const {
+  TPropertyList_Short scratch;
+  if (!DuplicateProperty(scratch, set_parent_object)) return nullptr;
+  return scratch.Extract(0);
+}
+
+bool TPropertyObject_Short::Delete() {
+  if (!parent_ || !parent_->ShortProps()) return false;
+  return parent_->ShortProps()->Remove_ByProperty(this, true) >= 0;
+}
+
+bool TPropertyObject::HasProperty_NegativeUnitID() const {
+  if (auto* n = dynamic_cast<const TPr_CustomNum*>(this)) return n->UnitDefID() < 0;
+  if (auto* t = dynamic_cast<const TPr_Table*>(this)) {
+    for (int32_t i = 0; i < t->HeaderRow().Count(); ++i) {
+      if (t->HeaderRow().At(i)->HasProperty_NegativeUnitID()) return true;
+    }
+  }
+  return false;
+}
+
+TPropertyObject* TPropertyObject::DuplicateProperty(TPropertyList& destination, bool set_parent_object) const {
+  TPropertyObject* c = destination.CopyItem(this);
+  if (c) c->SetParentObject(set_parent_object ? parent_ : nullptr);
+  return c;
+}
+
+std::unique_ptr<TPropertyObject> TPropertyObject::DuplicateProperty(bool set_parent_object) const {
+  TPropertyList scratch;
+  if (!DuplicateProperty(scratch, set_parent_object)) return nullptr;
+  return scratch.Extract(0);
+}
+
+bool TPropertyObject::Delete() {
+  if (!parent_ || !parent_->Props()) return false;
+  return parent_->Props()->Remove_ByProperty(this, true) >= 0;
+}
+
+// ---- short property list -----------------------------------------------------------------
+
+std::vector<std::unique_ptr<TPropertyObject_Short>> TPropertyList_Short::ClearListOnly() {
+  std::vector<std::unique_ptr<TPropertyObject_Short>> out;
+  out.swap(items_);
+  return out;
+}
+
+namespace {
+
+void MarkChanged(TCustomPropertyObject* p, bool set) {
+  if (set) p->SetStatus_Changed(true);
+}
+
+template <typename Link>
+bool ReplaceLinkDocument(Link* l, uint8_t typ, int32_t old_doc, int32_t new_doc, int32_t old_doc2, int32_t new_doc2,
+                         bool set) {
+  if (l->LinkTyp() != typ || l->DocumentID() != old_doc || l->DocumentID2() != old_doc2) return false;
+  const bool changed_bit = l->Status_Changed();
+  l->SetDocumentID(new_doc);
+  l->SetDocumentID2(new_doc2);
+  if (typ > 1 && new_doc == 0) l->SetValue_Text(u"");
+  l->SetStatus_Changed(set || changed_bit);
+  return true;
+}
+
+template <typename Link>
+bool ReplaceLinkName(Link* l, uint8_t typ, int32_t doc, int32_t doc2, const std::u16string& caption, bool set) {
+  if (l->LinkTyp() != typ || l->DocumentID() != doc || l->DocumentID2() != doc2) return false;
+  const bool changed_bit = l->Status_Changed();
+  l->SetValue_Text(caption);
+  l->SetStatus_Changed(set || changed_bit);
+  return true;
+}
+
+template <typename Graphic>
+bool ReplaceGraphicId(Graphic* g, uint8_t typ, int32_t old_id, int32_t new_id, bool set) {
+  if (g->GraphicTyp() != typ || g->ZeichnungsID() != old_id) return false;
+  const bool changed_bit = g->Status_Changed();
+  g->SetZeichnungsID(new_id);
+  g->SetStatus_Changed(set || changed_bit);
+  return true;
+}
+
+template <typename Graphic>
+bool ReplaceConstructionIds(Graphic* g, int32_t zeichnung, int32_t old_id, int32_t new_id, bool set) {
+  if (g->ZeichnungsID() != zeichnung) return false;
+  bool any = false;
+  const bool changed_bit = g->Status_Changed();
+  TIntegerList& ids = g->EditConstructionIDList();
+  for (int32_t i = 0; i < ids.Count(); ++i) {
+    if (ids[i] == old_id) {
+      ids[i] = new_id;
+      any = true;
+    }
+  }
+  g->SetStatus_Changed(changed_bit || (any && set));
+  return any;
+}
+
+bool ReplaceInIdList(TIntegerList& ids, int32_t old_id, int32_t new_id) {
+  bool any = false;
+  for (int32_t i = 0; i < ids.Count(); ++i) {
+    if (ids[i] == old_id) {
+      ids[i] = new_id;
+      any = true;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+bool TPropertyList_Short::FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row,
+                                                          int32_t new_row, bool set, const TUniversalList* typ_list,
+                                                          bool only_new) {
+  bool any = false;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TPropertyObject_Short* p = At(i);
+    if (auto* t = dynamic_cast<TPr_Table_Short*>(p)) {
+      for (int32_t r = 0; r < t->RowCount(); ++r) {
+        any |= t->Row(r)->FindAndReplace_ChooseRowIDValues(choose_id, table_id, old_row, new_row, set, typ_list,
+                                                           only_new);
+      }
+      continue;
+    }
+    auto* c = dynamic_cast<TPr_Choose_Short*>(p);
+    if (!c || (only_new && c->ID() > 0)) continue;
+    if (!c->SourceProperty() && typ_list && parent_) {
+      if (TUniversalObject* typ = typ_list->SearchObjectByTypID(parent_->TypID(), false)) {
+        if (typ->Props()) ReferenzUpdate(typ->Props());
+      }
+      if (i >= Count() || At(i) != p) continue;  // the value was dropped
+    }
+    auto* def = dynamic_cast<const TPr_Choose*>(c->SourceProperty());
+    if (!def || def->ChooseObjectID() != choose_id) continue;
+    if (ReplaceInIdList(c->ValueIDList(), old_row, new_row)) {
+      MarkChanged(c, set);
+      any = true;
+    }
+  }
+  return any;
+}
+
+bool TPropertyList_Short::FindAndReplace_GraphicLinkPropertyPageID(int32_t old_id, int32_t new_id, bool set) {
+  bool any = false;
+  for (auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
+    if (!g || g->LinkPropertyPageID() != old_id) continue;
+    const bool bit = g->Status_Changed();
+    g->SetLinkPropertyPageID(new_id);
+    g->SetStatus_Changed(set || bit);
+    any = true;
+  }
+  return any;
+}
+
+bool TPropertyList_Short::FindAndReplace_LinkDocumentID(uint8_t typ, int32_t old_doc, int32_t new_doc,
+                                                       int32_t old_doc2, int32_t new_doc2, bool set, bool only_new) {
+  bool any = false;
+  for (auto& p : items_) {
+    if (auto* t = dynamic_cast<TPr_Table_Short*>(p.get())) {
+      for (int32_t r = 0; r < t->RowCount(); ++r)
+        any |= t->Row(r)->FindAndReplace_LinkDocumentID(typ, old_doc, new_doc, old_doc2, new_doc2, set, only_new);
+      continue;
+    }
+    auto* l = dynamic_cast<TPr_Link_Short*>(p.get());
+    if (!l || (only_new && !l->Status_New())) continue;
+    any |= ReplaceLinkDocument(l, typ, old_doc, new_doc, old_doc2, new_doc2, set);
+  }
+  return any;
+}
+
+bool TPropertyList_Short::FindAndReplace_LinkName(uint8_t typ, int32_t doc, int32_t doc2,
+                                                 const std::u16string& caption, bool only_new, bool set) {
+  bool any = false;
+  for (auto& p : items_) {
+    if (auto* t = dynamic_cast<TPr_Table_Short*>(p.get())) {
+      for (int32_t r = 0; r < t->RowCount(); ++r)
+        any |= t->Row(r)->FindAndReplace_LinkName(typ, doc, doc2, caption, only_new, set);
+      continue;
+    }
+    auto* l = dynamic_cast<TPr_Link_Short*>(p.get());
+    if (!l || (only_new && !l->Status_New())) continue;
+    any |= ReplaceLinkName(l, typ, doc, doc2, caption, set);
+  }
+  return any;
+}
+
+bool TPropertyList_Short::FindAndReplace_GraphicLink_ID(uint8_t typ, int32_t old_id, int32_t new_id, bool set,
+                                                       bool only_new) {
+  bool any = false;
+  for (auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
+    if (!g || (only_new && !g->Status_New())) continue;
+    any |= ReplaceGraphicId(g, typ, old_id, new_id, set);
+  }
+  return any;
+}
+
+bool TPropertyList_Short::FindAndReplace_ConstructionIDs(int32_t zeichnung, int32_t old_id, int32_t new_id, bool set,
+                                                        bool only_new) {
+  bool any = false;
+  for (auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
+    if (!g || (only_new && !g->Status_New())) continue;
+    any |= ReplaceConstructionIds(g, zeichnung, old_id, new_id, set);
+  }
+  return any;
+}
+
+void TPropertyList_Short::ReferenzUpdate(TPropertyList* typ_props) {
+  if (items_.empty() || !typ_props) return;
+  const std::u16string hint = U16("\r\nHinweis: Sie sollten schnellstmöglich Ihre lokalen Daten verwerfen und neu vom "
+                                  "Server laden!");
+  const std::u16string object_name = parent_ ? parent_->Name() : std::u16string();
+  const std::u16string owner_name =
+      typ_props->ParentObject() ? typ_props->ParentObject()->Name() : std::u16string();
+  // Asks whether to drop the value; True when it was deleted.
+  auto ask_delete = [&](int32_t i, const std::u16string& question) {
+    if (!UniSettings().UniValueMessages) return false;
+    if (ShowUniMessage(question + hint, kDlgConfirmation, kBtnYesNo) != kResultYes) return false;
+    Delete(i, true);
+    return true;
+  };
+  auto update_table = [&](int32_t i, TPropertyObject* def) {
+    auto* t = dynamic_cast<TPr_Table_Short*>(At(i));
+    if (!t) return false;
+    UniSettingsGuard quiet;
+    UniSettings().UniErrorsAsMessages = true;
+    if (t->ReferenzUpdate(def)) return false;
+    return ask_delete(
+        i, U16Format(U16("Soll die fehlerhafte Tabelle des Objektes %s gelöscht werden?"), {object_name}));
+  };
+  for (int32_t i = 0; i < Count();) {
+    TPropertyObject_Short* p = At(i);
+    const std::u16string kind_name = GetPropertyKindName(p->PropertyKind());
+    auto* src = dynamic_cast<TPropertyObject*>(p->SourceProperty());
+    if (src && typ_props->IndexOfProperty(src) >= 0) {
+      if (p->ID() < 0 && src->ID() > 0) p->SetID(src->ID());
+      if (update_table(i, src)) continue;
+      ++i;
+      continue;
+    }
+    const std::u16string no_def = U16Format(
+        U16("Ein gespeicherter Eigenschaftswert (Typ: %s / PropID: %d des Objektes >%s< kann keiner "
+            "Eigenschaftsdefinition des Objekttypes >%s< mehr zugeordnet werden. Soll dieser Wert gelöscht werden?"),
+        {kind_name, U16Int(p->ID()), object_name, owner_name});
+    if (src) {
+      if (ask_delete(i, no_def)) continue;
+      ++i;
+      continue;
+    }
+    TPropertyObject* def = typ_props->SearchProperty(p->ID());
+    if (!def) {
+      if (ask_delete(i, no_def)) continue;
+      ++i;
+      continue;
+    }
+    if (def->PropertyKind() != p->PropertyKind()) {
+      const std::u16string other = U16Format(
+          U16("Ein Eigenschaftswert (Typ: %s / PropID: %d des Objektes >%s< kann keiner Eigenschaftsdefinition des "
+              "Objekttypes >%s< zugeordnet werden, da die entsprechende Typdefinition von einem abweichenden "
+              "Eigenschaftstyp (%s) ist. Soll dieser Wert gelöscht werden?"),
+          {kind_name, U16Int(p->ID()), object_name, owner_name, GetPropertyKindName(def->PropertyKind())});
+      if (ask_delete(i, other)) continue;
+      ++i;
+      continue;
+    }
+    p->SetSourceProperty(def);
+    if (update_table(i, def)) continue;
+    ++i;
+  }
+}
+
+bool TPropertyList_Short::IsShortPropertyToView_ByCondition(int32_t prop_id, const TPropertyList* defs) const {
+  if (!defs) return true;
+  const TPropertyObject* def = defs->SearchProperty(prop_id);
+  if (!def) return true;
+  const TPropertyObject* cond = nullptr;
+  if (def->SourceConditionPropID() != 0) cond = defs->SearchProperty(def->SourceConditionPropID());
+  if (!cond || cond == def || cond->PropertyKind() != pkCondition) return true;
+  std::set<const TPropertyObject*> visited{def};
+  while (cond) {
+    if (!visited.insert(cond).second) return true;  // a cycle: stop, the value is shown
+    const TPropertyObject_Short* value = SearchProperty(cond->ID());
+    if (value && value->PropertyKind() != pkCondition) return true;
+    if (!value || value->GetPropStatusBit(1) || value->GetPropStatusBit(2)) return false;
+    if (!value->Status_Deleted() && !static_cast<const TPr_Condition_Short*>(value)->Value_Condition()) return false;
+    const int32_t next_id = cond->SourceConditionPropID();
+    const TPropertyObject* next = next_id != 0 ? defs->SearchProperty(next_id) : nullptr;
+    if (!next || next == def) return true;
+    cond = next;
+  }
+  return true;
+}
+
+int32_t TPropertyList_Short::CADConstructionCount(uint8_t typ) const {
+  int32_t n = 0;
+  for (const auto& p : items_) {
+    auto* g = dynamic_cast<const TPr_GraphicLink_Short*>(p.get());
+    if (g && (typ == 0 || g->GraphicTyp() == typ)) ++n;
+  }
+  return n;
+}
+
+TPr_GraphicLink_Short* TPropertyList_Short::SearchConstruction(int32_t cid, int32_t zid) const {
+  for (const auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
+    if (g && g->ZeichnungsID() == zid && g->ConstructionIDList().IndexOf(cid) >= 0) return g;
+  }
+  return nullptr;
+}
+
+TPr_GraphicLink_Short* TPropertyList_Short::SearchConstructionByList(const TIntegerList& ids, int32_t zid) const {
+  for (const auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
+    if (g && g->ZeichnungsID() == zid && g->ConstructionIDList().CompareList(ids)) return g;
+  }
+  return nullptr;
+}
+
+TPr_GraphicLink_Short* TPropertyList_Short::GetFirstGraphicLink(int32_t zid) const {
+  for (const auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
+    if (g && g->ZeichnungsID() == zid) return g;
+  }
+  return nullptr;
+}
+
+int32_t TPropertyList_Short::GetSortedCADConstructionList(std::vector<TPr_GraphicLink_Short*>* dest) const {
+  if (!dest) return -1;
+  dest->clear();
+  for (const auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
+    if (!g) continue;
+    auto at = std::find_if(dest->begin(), dest->end(),
+                           [&](const TPr_GraphicLink_Short* e) { return e->Priority() > g->Priority(); });
+    dest->insert(at, g);
+  }
+  return static_cast<int32_t>(dest->size());
+}
+
+// ---- full property list --------------------------------------------------------------------
+
+std::vector<std::unique_ptr<TPropertyObject>> TPropertyList::ClearListOnly() {
+  std::vector<std::unique_ptr<TPropertyObject>> out;
+  out.swap(items_);
+  return out;
+}
+
+TPropertyObject* TPropertyList::AddOrUpdate(const TPropertyObject* item) {
+  if (!item) return nullptr;
+  TPropertyObject* own = SearchProperty(item->ID());
+  if (own && own->PropertyKind() == item->PropertyKind()) own->Assign(*item);
+  else own = CopyItem(item);
+  if (own) own->ResetStatus(false, false);
+  return own;
+}
+
+void TPropertyList::UpdateWithOtherList(const TPropertyList* news) {
+  if (!news) return;
+  for (int32_t i = 0; i < news->Count(); ++i) AddOrUpdate(news->At(i));
+}
+
+void TPropertyList::ConditionSort() {
+  if (Count() < 2) return;
+  // Each move brings a condition in front of a property that depends on it.
+  // A chain of conditions that names itself again would move forever: stop
+  // once a condition would be moved a second time.
+  std::set<const TPropertyObject*> moved;
+  bool restart = true;
+  while (restart) {
+    restart = false;
+    for (int32_t i = 0; i < Count(); ++i) {
+      const int32_t cond_id = At(i)->SourceConditionPropID();
+      if (cond_id >= 0) continue;
+      const int32_t ci = IndexOfID(cond_id);
+      if (ci <= i) continue;
+      TPropertyObject* cond = At(ci);
+      if (!moved.insert(cond).second) return;
+      Move(ci, i);
+      if (i != Count() - 1) restart = true;
+      break;
+    }
+  }
+}
+
+bool TPropertyList::IsPropertyToView_ByCondition(int32_t index, bool is_typ_property) const {
+  if (is_typ_property) return true;
+  if (index < 0 || index >= Count()) return true;
+  const TPropertyObject* item = At(index);
+  const int32_t cid = item->SourceConditionPropID();
+  if (cid == 0) return true;
+  const TPropertyObject* cond = SearchProperty(cid);
+  if (!cond || cond == item) return true;
+  std::set<const TPropertyObject*> visited{item};
+  while (cond) {
+    if (!visited.insert(cond).second) return true;  // a cycle: stop, the property is shown
+    auto* c = dynamic_cast<const TPr_Condition*>(cond);
+    if (!c) return true;
+    if (!c->Status_Deleted() && !c->Value_Condition()) return false;
+    const int32_t next_id = c->SourceConditionPropID();
+    const TPropertyObject* next = next_id != 0 ? SearchProperty(next_id) : nullptr;
+    if (!next || next == c) return true;
+    cond = next;
+  }
+  return true;
+}
+
+namespace {
+template <typename Fn>
+bool ForEachWithColumns(const std::vector<std::unique_ptr<TPropertyObject>>& items, Fn fn) {
+  bool any = false;
+  for (const auto& p : items) {
+    any |= fn(p.get());
+    if (auto* t = dynamic_cast<TPr_Table*>(p.get())) {
+      for (int32_t c = 0; c < t->HeaderRow().Count(); ++c) any |= fn(t->HeaderRow().At(c));
+    }
+  }
+  return any;
+}
+}  // namespace
+
+bool TPropertyList::FindAndReplace_UnitDefID(int32_t old_id, int32_t new_id, bool set, bool only_new) {
+  return ForEachWithColumns(items_, [&](TPropertyObject* p) {
+    auto* n = dynamic_cast<TPr_CustomNum*>(p);
+    if (!n || n->PropertyKind() == pkDateTime || n->UnitDefID() != old_id) return false;
+    if (only_new && n->ID() > 0) return false;
+    const bool bit = n->Status_Changed();
+    n->SetUnitDefID(new_id);
+    n->SetStatus_Changed(set || bit);
+    return true;
+  });
+}
+
+bool TPropertyList::FindAndReplace_ChooseID(int32_t old_id, int32_t new_id, bool set) {
+  return ForEachWithColumns(items_, [&](TPropertyObject* p) {
+    auto* c = dynamic_cast<TPr_Choose*>(p);
+    if (!c || c->ChooseObjectID() != old_id) return false;
+    const bool bit = c->Status_Changed();
+    c->SetChooseObjectID(new_id);
+    c->SetStatus_Changed(set || bit);
+    return true;
+  });
+}
+
+bool TPropertyList::FindAndReplace_PropSourceID(int32_t old_id, int32_t old_id2, int32_t new_id, int32_t new_id2,
+                                                bool set, int32_t data_def) {
+  bool any = false;
+  for (auto& p : items_) {
+    if (p->GetPropSourceID(data_def) != old_id || p->GetPropSourceID2(data_def) != old_id2) continue;
+    if (!p->PropSourceValues() || p->PropSourceValues()->IndexOfRow(0, data_def) < 0) continue;
+    const bool bit = p->Status_Changed();
+    p->SetPropSourceID(data_def, new_id);
+    p->SetPropSourceID2(data_def, new_id2);
+    p->SetStatus_Changed(set || bit);
+    any = true;
+  }
+  return any;
+}
+
+bool TPropertyList::FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t, int32_t old_row, int32_t new_row,
+                                                     bool set, bool only_new) {
+  return ForEachWithColumns(items_, [&](TPropertyObject* p) {
+    auto* c = dynamic_cast<TPr_Choose*>(p);
+    if (!c || c->ChooseObjectID() != choose_id) return false;
+    if (only_new && c->ID() > 0) return false;  // stored by a server already
+    if (!ReplaceInIdList(c->DefaultValueIDList(), old_row, new_row)) return false;
+    MarkChanged(c, set);
+    return true;
+  });
+}
+
+bool TPropertyList::FindAndReplace_DocumentID(uint8_t typ, int32_t old_doc, int32_t new_doc, int32_t old_doc2,
+                                              int32_t new_doc2, bool set, bool only_new) {
+  return ForEachWithColumns(items_, [&](TPropertyObject* p) {
+    auto* l = dynamic_cast<TPr_Link*>(p);
+    if (!l || (only_new && !l->Status_New())) return false;
+    return ReplaceLinkDocument(l, typ, old_doc, new_doc, old_doc2, new_doc2, set);
+  });
+}
+
+bool TPropertyList::FindAndReplace_LinkName(uint8_t typ, int32_t doc, int32_t doc2, const std::u16string& caption,
+                                            bool only_new, bool set) {
+  return ForEachWithColumns(items_, [&](TPropertyObject* p) {
+    auto* l = dynamic_cast<TPr_Link*>(p);
+    if (!l || (only_new && !l->Status_New())) return false;
+    return ReplaceLinkName(l, typ, doc, doc2, caption, set);
+  });
+}
+
+bool TPropertyList::FindAndReplace_GraphicLink_ID(uint8_t typ, int32_t old_id, int32_t new_id, bool set,
+                                                  bool only_new) {
+  bool any = false;
+  for (auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink*>(p.get());
+    if (!g || (only_new && !g->Status_New())) continue;
+    any |= ReplaceGraphicId(g, typ, old_id, new_id, set);
+  }
+  return any;
+}
+
+bool TPropertyList::FindAndReplace_ConstructionIDs(int32_t zid, int32_t old_id, int32_t new_id, bool set,
+                                                   bool only_new) {
+  bool any = false;
+  for (auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink*>(p.get());
+    if (!g || (only_new && !g->Status_New())) continue;
+    any |= ReplaceConstructionIds(g, zid, old_id, new_id, set);
+  }
+  return any;
+}
+
+bool TPropertyList::FindAndReplace_SourceConditionID(int32_t old_value, int32_t new_value, bool set) {
+  bool any = false;
+  for (auto& p : items_) {
+    if (p->SourceConditionPropID() != old_value) continue;
+    const bool bit = p->Status_Changed();
+    p->SetSourceConditionPropID(new_value);
+    p->SetStatus_Changed(set || bit);
+    any = true;
+  }
+  return any;
+}
+
+namespace {
+void CopyPresentation(const TPropertyObject& from, TPropertyObject& to) {
+  to.SetExternFormatID(from.ExternFormatID());
+  to.SetPropSecurityValue(from.PropSecurityValue());
+  to.SetPropSortOrder(from.PropSortOrder());
+  to.SetSourceProperty(from.SourceProperty());
+  to.SetPropServerInfo(from.PropServerInfo());
+  to.SetStatusDef(from.StatusDef());
+  to.SetLastUpdate(from.LastUpdate());
+  to.SetUpdateNr(from.UpdateNr());
+  to.SetPropStatus(from.PropStatus());
+}
+}  // namespace
+
+bool TPropertyList::ConvertPropertyKind_ImagesToStreams() {
+  bool any = false;
+  const int32_t n = Count();
+  for (int32_t i = 0; i < n && i < Count(); ++i) {
+    auto* img = dynamic_cast<TPr_Image*>(At(i));
+    if (!img) continue;
+    try {
+      auto stream = std::make_unique<TPr_Stream>(img->ID(), img->Name(), parent_);
+      ByteWriter w;
+      WritePictureField(w, img->Value_Image());
+      stream->SetValue_Stream(&w.Buffer());
+      CopyPresentation(*img, *stream);
+      items_[static_cast<size_t>(i)] = std::move(stream);  // the picture property is freed
+      any = true;
+    } catch (const std::exception&) {
+    }
+  }
+  return any;
+}
+
+bool TPropertyList::ConvertPropertyKind_StreamsToImages() {
+  bool any = false;
+  const int32_t n = Count();
+  for (int32_t i = 0; i < n && i < Count(); ++i) {
+    auto* st = dynamic_cast<TPr_Stream*>(At(i));
+    if (!st) continue;
+    try {
+      auto img = std::make_unique<TPr_Image>(st->ID(), st->Name(), parent_);
+      if (st->Value_Stream() && !st->Value_Stream()->empty()) {
+        ByteReader r(*st->Value_Stream());
+        std::unique_ptr<TPicture> pic = ReadPictureField(r);
+        img->SetValue_Image(pic.get());
+      }
+      CopyPresentation(*st, *img);
+      items_[static_cast<size_t>(i)] = std::move(img);
+      any = true;
+    } catch (const std::exception&) {
+    }
+  }
+  return any;
+}
+
+TPr_Error* TPropertyList::NewError(int32_t nummer, uint8_t schweregrad, const std::u16string& sender, uint8_t ort,
+                                   int32_t index, const std::u16string& einfach, const std::u16string& erweitert) {
+  auto* e = dynamic_cast<TPr_Error*>(NewItem(999, u"Fehler", pkError));
+  if (!e) return nullptr;
+  e->FehlerNummer = nummer;
+  e->Schweregrad = schweregrad;
+  e->Sender = sender;
+  e->FehlerObjektOrt = ort;
+  e->FehlerObjektIndex = index;
+  e->FehlermeldungEinfach = einfach;
+  e->FehlermeldungErweitert = erweitert;
+  return e;
+}
+
+TPr_Error* TPropertyList::GetError(uint8_t ort, int32_t index) const {
+  for (const auto& p : items_) {
+    auto* e = dynamic_cast<TPr_Error*>(p.get());
+    if (e && e->FehlerObjektOrt == ort && e->FehlerObjektIndex == index) return e;
+  }
+  return nullptr;
+}
+
+TPr_Error* TPropertyList::GetFirstError() const {
+  for (const auto& p : items_) {
+    if (auto* e = dynamic_cast<TPr_Error*>(p.get())) return e;
+  }
+  return nullptr;
+}
+
+int32_t TPropertyList::CountOfAllErrorProps() const {
+  int32_t n = 0;
+  for (const auto& p : items_) n += dynamic_cast<const TPr_Error*>(p.get()) != nullptr;
+  return n;
+}
+
+int32_t TPropertyList::Delete_AllErrors() {
+  int32_t n = 0;
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (dynamic_cast<const TPr_Error*>(At(i))) {
+      Delete(i, true);
+      ++n;
+    }
+  }
+  return n;
+}
+
+void TPropertyList::Move_AllErrors_ToErrorList(TPropertyList* error_list) {
+  if (!error_list) return;
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (dynamic_cast<const TPr_Error*>(At(i))) error_list->Add(Extract(i));
+  }
+}
+
+int32_t TPropertyList::CountOfAllCADConstructions() const {
+  int32_t n = 0;
+  for (const auto& p : items_) n += dynamic_cast<const TPr_GraphicLink*>(p.get()) != nullptr;
+  return n;
+}
+
+TPr_GraphicLink* TPropertyList::NewCADConstruction(int32_t cid, int32_t zid) {
+  auto* g = dynamic_cast<TPr_GraphicLink*>(NewItem(FindNextFreeID(-1), u"", pkGraphicLink));
+  if (!g) return nullptr;
+  g->SetZeichnungsID(zid);
+  g->SetConstructionID(cid);
+  return g;
+}
+
+TPr_GraphicLink* TPropertyList::FindFirstCADConstruction() const {
+  for (const auto& p : items_) {
+    if (auto* g = dynamic_cast<TPr_GraphicLink*>(p.get())) return g;
+  }
+  return nullptr;
+}
+
+TPr_GraphicLink* TPropertyList::FindFirstUnAssignedCADConstruction(const TPropertyList_Short* shorts) const {
+  if (!shorts) return nullptr;
+  for (const auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink*>(p.get());
+    if (g && shorts->IndexOfID(g->ID()) < 0) return g;
+  }
+  return nullptr;
+}
+
+TPr_GraphicLink* TPropertyList::SearchConstruction(int32_t cid, int32_t zid) const {
+  for (const auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink*>(p.get());
+    if (g && g->ZeichnungsID() == zid && g->ConstructionIDList().IndexOf(cid) >= 0) return g;
+  }
+  return nullptr;
+}
+
+TPr_GraphicLink* TPropertyList::SearchConstructionByList(const TIntegerList& ids, int32_t zid) const {
+  for (const auto& p : items_) {
+    auto* g = dynamic_cast<TPr_GraphicLink*>(p.get());
+    if (g && g->ZeichnungsID() == zid && g->ConstructionIDList().CompareList(ids)) return g;
+  }
+  return nullptr;
+}
+
+TPr_Choose* TPropertyList::SearchPropertyByChooseID(int32_t choose_id) const {
+  for (const auto& p : items_) {
+    auto* c = dynamic_cast<TPr_Choose*>(p.get());
+    if (c && c->ChooseObjectID() == choose_id) return c;
+  }
+  return nullptr;
+}
+
+TPr_Table* TPropertyList::SearchPropertyTableByChooseID(int32_t choose_id, TPropertyObject*& col_prop) const {
+  TPr_Table* found = nullptr;
+  col_prop = nullptr;
+  for (const auto& p : items_) {
+    auto* t = dynamic_cast<TPr_Table*>(p.get());
+    if (!t) continue;
+    if (TPr_Choose* c = t->HeaderRow().SearchPropertyByChooseID(choose_id)) {
+      found = t;
+      col_prop = c;
+    }
+  }
+  return found;
+}
+
+bool TPropertyList::SearchPropNameEx(const TUniversalObject& so, TUniversalList& results, int32_t& count,
+                                     uint16_t art, const TPr_Table* table_prop, bool in_cols) const {
+  std::u16string mask = so.Name();
+  if (!so.GetObjectStatusBit(1)) mask = LowerText(mask);
+  bool any = false;
+  for (const auto& p : items_) {
+    if (in_cols) {
+      if (auto* t = dynamic_cast<const TPr_Table*>(p.get())) {
+        any |= t->HeaderRow().SearchPropNameEx(so, results, count, art, t, false);
+        continue;
+      }
+    }
+    if (!so.MatchesSearchName(p->Name(), mask)) continue;
+    TUniversalObject* hit = parent_ ? results.CopyItem(parent_, false, false, 0) : results.NewItem(0, 0, 0, u"");
+    hit->SetSelectedIndex(art);
+    TPropertyList* props = hit->PreparePropertyList();
+    if (table_prop) {
+      auto* t = static_cast<TPr_Table*>(props->CopyItem(table_prop));
+      if (t) {
+        t->HeaderRow().Clear();
+        t->HeaderRow().CopyItem(p.get());
+      }
+    } else {
+      props->CopyItem(p.get());
+    }
+    ++count;
+    any = true;
+  }
+  return any;
+}
+
+void TPropertyList::GetListWithChanges(TPropertyList& destination, TSearchTyp st) const {
+  for (const auto& p : items_) {
+    if (!p->HasPropertyChanges(st)) continue;
+    TPropertyObject* c = destination.CopyItem(p.get());
+    if (!c) continue;
+    c->SetSourceProperty(p.get());
+    if (c->PropServerInfo() != siOverWriteNewerVersion) c->SetPropServerInfo(siNone);
+  }
+}
+
+}  // namespace velta::store

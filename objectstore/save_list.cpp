@@ -1,0 +1,477 @@
+#include "objectstore/save_list.h"
+
+#include <algorithm>
+
+namespace velta::store {
+
+TUniversalSaveList* TUniversalSaveObject::PrepareSaveChildList() {
+  // The child list of a save object is a save list.
+  if (!ChildList()) SetChildList(std::make_unique<TUniversalSaveList>(this));
+  return dynamic_cast<TUniversalSaveList*>(ChildList());
+}
+
+void TUniversalSaveList::ClearMemory() {
+  SavedNewObjects.clear();
+  SavedNewProps.clear();
+  SavedNewShortProps.clear();
+  SavedNewTableRows.clear();
+  SavedNewTableCols.clear();
+  DeletedObjects.clear();
+  DeletedProps.clear();
+  DeletedShortProps.clear();
+  DeletedTableRows.clear();
+}
+
+TUniversalSaveObject* TUniversalSaveList::CopySaveItem(TUniversalObject* item, bool copy_properties,
+                                                       bool copy_child_lists) {
+  if (!item) return nullptr;
+  auto obj = std::make_unique<TUniversalSaveObject>(item->ID(), item->ID2(), item->TypID(), GetParentID(),
+                                                    GetParentID2(), u"", this);
+  obj->Assign(*item, copy_properties, copy_child_lists, 0);
+  obj->SetSourceObject(item);
+  return static_cast<TUniversalSaveObject*>(Add(std::move(obj), true));
+}
+
+void TUniversalSaveList::AddNewSavedObject(int32_t old_id, uint8_t old_id2, int32_t old_typ, TUniversalObject* obj) {
+  if (!obj) return;
+  SavedNewObjects.push_back({old_id, old_id2, obj->ID(), obj->ID2(), old_typ, obj->TypID(), obj});
+}
+
+namespace {
+
+bool IsConflictOrError(TServerInfo s) {
+  return s == siNameAlreadyExists || s == siNewerObjectExists || s == siFalseSaveOrder || s == siObjectNotExists ||
+         s == siAccessDenied || s == siError;
+}
+
+std::vector<const TUniversalObject*> PreOrder(const TUniversalList& l) {
+  std::vector<const TUniversalObject*> out;
+  l.SearchObjectIf(
+      [&](const TUniversalObject& o) {
+        out.push_back(&o);
+        return false;
+      },
+      false);
+  return out;
+}
+
+}  // namespace
+
+void TUniversalSaveList::ApplyProperties(TUniversalObject* save, const TUniversalObject* answer,
+                                         TUniversalObject* local, bool delete_directly, int32_t& reported) {
+  // Named properties.
+  if (answer->Props() && save->Props()) {
+    const int32_t n = std::min(answer->Props()->Count(), save->Props()->Count());
+    for (int32_t j = 0; j < n; ++j) {
+      TPropertyObject* q = answer->Props()->At(j);
+      if (q->PropertyKind() == pkError) continue;
+      TPropertyObject* s = save->Props()->At(j);
+      auto* p = dynamic_cast<TPropertyObject*>(s->SourceProperty());
+      if (!p) continue;
+      switch (q->PropServerInfo()) {
+        case siPrivateNew:
+        case siPrivateChanged:
+          if (q->PropServerInfo() == siPrivateNew) {
+            const int32_t old_id = p->ID();
+            p->SetID(q->ID());
+            if (SaveNewValues)
+              SavedNewProps.push_back({local->ID(), local->ID2(), local->TypID(), old_id, q->ID(), p});
+          }
+          p->SetLastUpdate(q->LastUpdate());
+          p->SetUpdateNr(q->UpdateNr());
+          p->SetPropSecurityValue(q->PropSecurityValue());
+          p->SetPropServerInfo(siNone);
+          p->ResetStatus(false, false);
+          break;
+        case siPrivateDeleted:
+          if (SaveDeletedValues) DeletedProps.push_back({local->ID(), local->ID2(), local->TypID(), p->ID(), p});
+          s->SetPropServerInfo(siDeletedSuccess);
+          if (delete_directly) {
+            s->SetSourceProperty(nullptr);
+            p->Delete();
+          } else {
+            p->SetPropServerInfo(siDeletedSuccess);
+          }
+          continue;
+        default:
+          if (IsConflictOrError(q->PropServerInfo())) {
+            const PropEvent& ev = q->PropServerInfo() == siNameAlreadyExists   ? OnPropNameAlreadyExistsCheck
+                                  : q->PropServerInfo() == siNewerObjectExists ? OnPropNewObjectExistsCheck
+                                                                               : OnPropErrorCheck;
+            if (ev) ev(this, p, q, psProperty, nullptr, nullptr);
+            ++reported;
+          }
+          break;
+      }
+    }
+  }
+  // Short properties.
+  if (answer->ShortProps() && save->ShortProps()) {
+    const int32_t n = std::min(answer->ShortProps()->Count(), save->ShortProps()->Count());
+    for (int32_t j = 0; j < n; ++j) {
+      TPropertyObject_Short* q = answer->ShortProps()->At(j);
+      TPropertyObject_Short* s = save->ShortProps()->At(j);
+      auto* p = dynamic_cast<TPropertyObject_Short*>(s->SourceProperty());
+      if (!p) continue;
+      switch (q->PropServerInfo()) {
+        case siPrivateNew:
+        case siPrivateChanged:
+          p->SetLastUpdate(q->LastUpdate());
+          p->SetUpdateNr(q->UpdateNr());
+          p->SetPropServerInfo(siNone);
+          p->ResetStatus(true, false);
+          break;
+        case siPrivateDeleted:
+          s->SetPropServerInfo(siDeletedSuccess);
+          if (delete_directly) {
+            s->SetSourceProperty(nullptr);
+            p->Delete();
+          } else {
+            p->SetPropServerInfo(siDeletedSuccess);
+          }
+          continue;
+        default:
+          if (IsConflictOrError(q->PropServerInfo())) {
+            const PropEvent& ev = q->PropServerInfo() == siNameAlreadyExists   ? OnPropNameAlreadyExistsCheck
+                                  : q->PropServerInfo() == siNewerObjectExists ? OnPropNewObjectExistsCheck
+                                                                               : OnPropErrorCheck;
+            if (ev) ev(this, p, q, psShortProperty, nullptr, nullptr);
+            ++reported;
+          }
+          break;
+      }
+      // Rows of a short table.
+      auto* qt = dynamic_cast<TPr_Table_Short*>(q);
+      auto* pt = dynamic_cast<TPr_Table_Short*>(p);
+      auto* st = dynamic_cast<TPr_Table_Short*>(s);
+      if (!qt || !pt || !st) continue;
+      const int32_t rows = std::min({qt->RowCount(), st->RowCount()});
+      for (int32_t r = 0; r < rows; ++r) {
+        TRowPropertyList_Short* qr = qt->Row(r);
+        TRowPropertyList_Short* sr = st->Row(r);
+        const int32_t li = pt->IndexOfRowID(sr->RowID());
+        TRowPropertyList_Short* lr = li >= 0 ? pt->Row(li) : nullptr;
+        if (!lr) continue;
+        switch (qr->PropServerInfo()) {
+          case siPrivateNew: {
+            const int32_t old_row = lr->RowID();
+            lr->SetRowID(qr->RowID());
+            if (SaveNewTableRows)
+              SavedNewTableRows.push_back({local->ID(), local->ID2(), local->TypID(), p->ID(), old_row, qr->RowID(), lr});
+            lr->SetLastUpdate(qr->LastUpdate());
+            lr->SetUpdateNr(qr->UpdateNr());
+            lr->SetPropServerInfo(siNone);
+            lr->ResetStatus();
+            break;
+          }
+          case siPrivateChanged:
+            lr->SetLastUpdate(qr->LastUpdate());
+            lr->SetUpdateNr(qr->UpdateNr());
+            lr->SetPropServerInfo(siNone);
+            lr->ResetStatus();
+            break;
+          case siPrivateDeleted:
+            if (SaveDeletedTableRows)
+              DeletedTableRows.push_back({local->ID(), local->TypID(), p->ID(), lr->RowID(), lr});
+            sr->SetPropServerInfo(siDeletedSuccess);
+            if (delete_directly) pt->DeleteRow(li);
+            else lr->SetPropServerInfo(siDeletedSuccess);
+            continue;
+          case siNewerObjectExists:
+            if (OnTableRowNewObjectExistsCheck) OnTableRowNewObjectExistsCheck(this, lr, qr, p);
+            ++reported;
+            break;
+          default:
+            if (IsConflictOrError(qr->PropServerInfo())) {
+              if (OnTableRowErrorCheck) OnTableRowErrorCheck(this, lr, qr, p);
+              ++reported;
+            }
+            break;
+        }
+      }
+    }
+  }
+}
+
+int32_t TUniversalSaveList::Update_SavedListFromServer(const TUniversalList* answer_list, bool delete_directly,
+                                                       bool update_child_parent_ids, bool update_parent_status) {
+  if (Count() == 0 || !answer_list) return 0;
+  if (CountOfAllObjects() != answer_list->CountOfAllObjects()) {
+    ReportUniError(U16("Die vom Server aktualisierte Liste hat nicht die gleiche Länge wie die abgeschickte Liste. "
+                       "Damit ist die bearbeitete Liste nicht mehr aktuell. Bitte aktualisieren Sie die Liste manuell "
+                       "oder starten das Programm neu!"));
+    return 0;
+  }
+  ClearMemory();
+  const auto saves = PreOrder(*this);
+  const auto answers = PreOrder(*answer_list);
+  int32_t reported = 0;
+  for (size_t k = 0; k < saves.size() && k < answers.size(); ++k) {
+    auto* s = const_cast<TUniversalSaveObject*>(dynamic_cast<const TUniversalSaveObject*>(saves[k]));
+    const TUniversalObject* a = answers[k];
+    if (!s || !s->SourceObject()) continue;
+    TUniversalObject* o = s->SourceObject();
+    try {
+      switch (a->ServerInfo()) {
+        case siPrivateNew: {
+          const int32_t old_id = o->ID();
+          const uint8_t old_id2 = o->ID2();
+          const int32_t old_typ = o->TypID();
+          o->SetID(a->ID());
+          o->SetID2(a->ID2());
+          o->SetParentID(a->ParentID());
+          o->SetParentID2(a->ParentID2());
+          o->SetTypID(a->TypID());
+          o->SetSecurityValue(a->SecurityValue());
+          o->SetLastUpdate(a->LastUpdate());
+          o->SetUpdateNr(a->UpdateNr());
+          o->SetZuordnungNr(a->ZuordnungNr());
+          o->SetServerInfo(siNone);
+          if (update_parent_status) o->MarkParentObject();
+          o->ResetStatus(false);
+          if (SaveNewValues) AddNewSavedObject(old_id, old_id2, old_typ, o);
+          if (o->ChildList()) {
+            for (int32_t c = 0; c < o->ChildList()->Count(); ++c) {
+              TUniversalObject* child = o->ChildList()->At(c);
+              if (update_child_parent_ids && child->ParentID() == old_id) child->SetParentID(o->ID());
+              child->SetParentID(o->ID());
+              child->SetParentID2(o->ID2());
+            }
+          }
+          ApplyProperties(s, a, o, delete_directly, reported);
+          break;
+        }
+        case siPrivateChanged:
+          o->SetSecurityValue(a->SecurityValue());
+          o->SetLastUpdate(a->LastUpdate());
+          o->SetUpdateNr(a->UpdateNr());
+          o->SetServerInfo(siNone);
+          if (update_parent_status) o->MarkParentObject();
+          o->ResetStatus(false);
+          ApplyProperties(s, a, o, delete_directly, reported);
+          break;
+        case siPrivateDeleted:
+          if (SaveDeletedValues) DeletedObjects.push_back({o->ID(), o->ID2(), o->TypID(), o});
+          s->SetServerInfo(siDeletedSuccess);
+          if (delete_directly) {
+            s->SetSourceObject(nullptr);
+            o->Delete();
+          } else {
+            o->SetServerInfo(siDeletedSuccess);
+          }
+          break;
+        default:
+          if (IsConflictOrError(a->ServerInfo())) {
+            const ObjectEvent& ev = a->ServerInfo() == siNameAlreadyExists   ? OnUONameAlreadyExistsCheck
+                                    : a->ServerInfo() == siNewerObjectExists ? OnUONewObjectExistsCheck
+                                                                             : OnUOErrorCheck;
+            if (ev) ev(this, o, const_cast<TUniversalObject*>(a));
+            ++reported;
+          } else {
+            ApplyProperties(s, a, o, delete_directly, reported);
+          }
+          break;
+      }
+    } catch (const std::exception&) {
+      // A failure ends this pair only.
+    }
+  }
+  return reported;
+}
+
+// ---- remapping through callbacks -------------------------------------------------------------------
+
+void TUniversalSaveList::AfterObjectIDChangeUpdate(int32_t art, bool typ, const TAfterIDChangeProc& proc) const {
+  if (!proc) return;
+  for (const auto& r : SavedNewObjects) {
+    if (typ) proc(art, r.OldTypID, r.NewTypID, 0, 0, 0, 0, 0, 0);
+    else proc(art, r.OldID, r.NewID, r.OldID2, static_cast<uint8_t>(r.NewID2), 0, 0, 0, 0);
+  }
+}
+
+void TUniversalSaveList::AfterPropIDChangeUpdate(int32_t art, bool typ, const TUniversalList* objects,
+                                                 const TAfterIDChangeProc& proc) const {
+  if (!proc) return;
+  for (const auto& r : SavedNewProps) {
+    if (typ) {
+      proc(art, r.TypID, r.TypID, 0, 0, r.OldPropID, r.NewPropID, 0, 0);
+    } else if (objects && objects->Count() > 0) {
+      objects->SearchObjectIf(
+          [&](const TUniversalObject& o) {
+            if (o.TypID() == r.TypID) proc(art, o.ID(), o.ID(), o.ID2(), o.ID2(), r.OldPropID, r.NewPropID, 0, 0);
+            return false;
+          },
+          false);
+    }
+  }
+}
+
+void TUniversalSaveList::AfterTableColIDChangeUpdate(int32_t art, bool typ, const TAfterIDChangeProc& proc) const {
+  if (!proc) return;
+  for (const auto& r : SavedNewTableCols) {
+    const int32_t id = typ ? r.TypID : r.ID;
+    proc(art, id, id, 0, 0, r.TablePropID, r.TablePropID, r.OldColID, r.NewColID);
+  }
+}
+
+void TUniversalSaveList::AfterTableRowIDChangeUpdate(int32_t art, const TAfterIDChangeProc& proc) const {
+  if (!proc) return;
+  for (const auto& r : SavedNewTableRows)
+    proc(art, r.ID, r.ID, r.ID2, r.ID2, r.TablePropID, r.TablePropID, r.OldRowID, r.NewRowID);
+}
+
+void TUniversalSaveList::AfterZuordnungIDChangeUpdate(int32_t art, int32_t zuordnung_typ,
+                                                      const TAfterIDChangeProc& proc) const {
+  if (!proc) return;
+  for (const auto& r : SavedNewObjects)
+    proc(art, r.OldID, r.NewID, r.OldID2, static_cast<uint8_t>(r.NewID2), zuordnung_typ, zuordnung_typ, 0, 0);
+}
+
+// ---- remapping directly ------------------------------------------------------------------------------
+
+void TUniversalSaveList::Update_SavedObjectIDDefinition(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) {
+    if (r.OldID == r.NewID) break;
+    while (list->FindAndReplace_ObjectID(r.OldID, r.NewID, r.OldID2, static_cast<uint8_t>(r.NewID2), true)) {
+    }
+  }
+}
+
+void TUniversalSaveList::Update_SavedTypIDDefinition(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) {
+    if (r.OldTypID == r.NewTypID) continue;
+    while (list->FindAndReplace_TypID(r.OldTypID, r.NewTypID, true)) {
+    }
+  }
+}
+
+void TUniversalSaveList::Update_SavedPropIDDefinition(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto* records : {&SavedNewProps, &SavedNewShortProps}) {
+    for (const auto& r : *records) {
+      if (r.OldPropID == r.NewPropID) continue;
+      while (list->FindAndReplace_ShortPropID(r.TypID, r.OldPropID, r.NewPropID, true, true)) {
+      }
+    }
+  }
+}
+
+bool TUniversalSaveList::Update_SavedZuordnungID_Definition(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return false;
+  bool any = false;
+  for (const auto& r : SavedNewObjects) {
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      TUniversalObject* o = list->At(i);
+      if (o->ParentID() == r.OldID && o->ParentID2() == r.OldID2) {
+        o->SetParentID(r.NewID);
+        o->SetParentID2(static_cast<uint8_t>(r.NewID2));
+        any = true;
+      }
+    }
+  }
+  return any;
+}
+
+void TUniversalSaveList::Update_SavedChooseIDDefinition(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) list->FindAndReplace_ChooseID(r.OldID, r.NewID, true);
+}
+
+void TUniversalSaveList::Update_SavedTypImageIDDefinition(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) {
+    if (r.OldID == r.NewID) continue;
+    while (list->FindAndReplace_ZuordnungNr(r.OldID, r.NewID, true)) {
+    }
+  }
+}
+
+void TUniversalSaveList::Update_SavedRowIDDefinition_ForChooseProps(TUniversalList* list,
+                                                                    const TUniversalList* typ_list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewTableRows)
+    list->FindAndReplace_ChooseRowIDValues(r.ID, r.TablePropID, r.OldRowID, r.NewRowID, true, typ_list, false);
+}
+
+// ---- clean-up ---------------------------------------------------------------------------------------------
+
+int32_t TUniversalSaveList::RemoveObjects_WithNegativeTypID(int32_t& deleted_children) {
+  deleted_children = 0;
+  int32_t removed = 0;
+  for (;;) {
+    TUniversalObject* o = SearchObjectIf([](const TUniversalObject& x) { return x.TypID() < 0; }, false);
+    if (!o) break;
+    std::vector<std::pair<int32_t, uint8_t>> ids{{o->ID(), o->ID2()}};
+    deleted_children += o->ChildList() ? o->ChildList()->CountOfAllObjects() : 0;
+    o->Delete();
+    ++removed;
+    // Objects elsewhere in the tree whose parent pair names a removed object.
+    for (size_t k = 0; k < ids.size(); ++k) {
+      for (;;) {
+        TUniversalObject* child = SearchObjectIf(
+            [&](const TUniversalObject& x) { return x.ParentID() == ids[k].first && x.ParentID2() == ids[k].second; },
+            false);
+        if (!child) break;
+        ids.emplace_back(child->ID(), child->ID2());
+        deleted_children += 1 + (child->ChildList() ? child->ChildList()->CountOfAllObjects() : 0);
+        child->Delete();
+      }
+    }
+  }
+  return removed;
+}
+
+bool TUniversalSaveList::RemoveObjects_WithNegativeParentID() {
+  bool any = false;
+  while (TUniversalObject* o = SearchObjectIf([](const TUniversalObject& x) { return x.ParentID() < 0; }, false)) {
+    o->Delete();
+    any = true;
+  }
+  return any;
+}
+
+int32_t TUniversalSaveList::RemoveShortProperties_WithNegativeID() {
+  int32_t n = 0;
+  SearchObjectIf(
+      [&](const TUniversalObject& co) {
+        TPropertyList_Short* l = co.ShortProps();
+        if (!l) return false;
+        for (int32_t i = l->Count() - 1; i >= 0; --i) {
+          if (l->At(i)->ID() < 0) {
+            l->Delete(i, true);
+            ++n;
+            continue;
+          }
+          if (auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i))) {
+            for (int32_t r = t->RowCount() - 1; r >= 0; --r) {
+              TRowPropertyList_Short* row = t->Row(r);
+              for (int32_t c = 0; c < row->Count(); ++c) {
+                if (row->At(c)->ID() < 0) {
+                  t->DeleteRow(r);
+                  ++n;
+                  break;
+                }
+              }
+            }
+          }
+        }
+        return false;
+      },
+      false);
+  return n;
+}
+
+int32_t TUniversalSaveList::UpdateObjectsToSaveAfterPropRemove() {
+  int32_t n = 0;
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (!At(i)->HasObjectChanges(stAllChanging, false, false)) {
+      Delete(i);
+      ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace velta::store
