@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <span>
@@ -109,13 +110,19 @@ class ReadDepthGuard {
 class ByteWriter {
  public:
   ByteWriter() = default;
-  explicit ByteWriter(size_t reserve) { buf_.reserve(reserve); }
+  explicit ByteWriter(size_t reserve) { buf_.resize(reserve); }
 
-  std::vector<uint8_t>& Buffer() { return buf_; }
-  const std::vector<uint8_t>& Buffer() const { return buf_; }
-  size_t Size() const { return buf_.size(); }
+  // The bytes written so far (the buffer is cut to them).
+  std::vector<uint8_t>& Buffer() {
+    buf_.resize(size_);
+    return buf_;
+  }
+  size_t Size() const { return size_; }
 
-  void U8(uint8_t v) { buf_.push_back(v); }
+  void U8(uint8_t v) {
+    Ensure(1);
+    buf_[size_++] = v;
+  }
   void U16(uint16_t v) { Put(v); }
   void I16(int16_t v) { Put(v); }
   void U32(uint32_t v) { Put(v); }
@@ -123,21 +130,34 @@ class ByteWriter {
   void I64(int64_t v) { Put(v); }
   void F32(float v) { Put(v); }
   void F64(double v) { Put(v); }
-  void Bool(bool v) { buf_.push_back(v ? 1 : 0); }
-  void Bytes(std::span<const uint8_t> b) { buf_.insert(buf_.end(), b.begin(), b.end()); }
-  // Overwrites 4 bytes at pos (for counts written after their items).
-  void PatchI32(size_t pos, int32_t v) { std::memcpy(buf_.data() + pos, &v, 4); }
+  void Bool(bool v) { U8(v ? 1 : 0); }
+  void Bytes(std::span<const uint8_t> b) {
+    if (b.empty()) return;
+    Ensure(b.size());
+    std::memcpy(buf_.data() + size_, b.data(), b.size());
+    size_ += b.size();
+  }
 
  private:
+  void Ensure(size_t n) {
+    if (size_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, size_ + n + 64));
+  }
   template <typename T>
   void Put(T v) {
-    const size_t n = buf_.size();
-    buf_.resize(n + sizeof(T));
-    std::memcpy(buf_.data() + n, &v, sizeof(T));
+    Ensure(sizeof(T));
+    std::memcpy(buf_.data() + size_, &v, sizeof(T));  // little-endian host
+    size_ += sizeof(T);
   }
 
   std::vector<uint8_t> buf_;
+  size_t size_ = 0;
 };
+
+// Size estimates are kept in 32 bits; sums and products are taken in 64 bits
+// and clamped.
+inline int32_t ClampSize(int64_t n) {
+  return n < 0 ? 0 : n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
 
 static_assert(std::endian::native == std::endian::little, "the image code assumes a little-endian host");
 

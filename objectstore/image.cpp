@@ -69,7 +69,7 @@ std::vector<uint8_t> TUniversalList::BuildImage(bool use_packer, const std::u16s
   const size_t written = w.Size();
   const size_t buffer = std::max(estimate, written);
   const size_t filler = written + 5 < buffer ? 5 : buffer - written;
-  w.Buffer().resize(written + filler, 0);
+  for (size_t i = 0; i < filler; ++i) w.U8(0);
   if (!use_packer) return std::move(w.Buffer());
   try {
     Tlzrw1 packer;

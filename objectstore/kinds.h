@@ -49,7 +49,7 @@ class TPr_Text_Short : public TPropertyObject_Short {
  protected:
   void WriteValue(ByteWriter& w, int version) const override;
   void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return static_cast<int32_t>(value_.size()) + 6; }
+  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 6); }
   std::u16string value_;
   int16_t view_height_ = -1;
 };
@@ -67,7 +67,7 @@ class TPr_CharN_Short : public TPr_Text_Short {
  protected:
   void WriteValue(ByteWriter& w, int version) const override;
   void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return static_cast<int32_t>(value_.size()) + 10; }
+  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 10); }
   int32_t char_count_;
 };
 
@@ -91,7 +91,7 @@ class TPr_Text : public TPropertyObject {
  protected:
   void WriteValue(ByteWriter& w, int version) const override;
   void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return static_cast<int32_t>(value_.size()) + 6; }
+  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 6); }
   std::u16string value_;
   int16_t view_height_ = -1;
 };
@@ -110,7 +110,7 @@ class TPr_CharN : public TPr_Text {
  protected:
   void WriteValue(ByteWriter& w, int version) const override;
   void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return static_cast<int32_t>(value_.size()) + 10; }
+  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 10); }
   int32_t char_count_;
 };
 

@@ -247,7 +247,7 @@ void TNumberListOf<T>::SaveTo_MemoryStream(ByteWriter& w) const {
 template <typename T>
 int32_t TNumberListOf<T>::GetSaveSize() const {
   const int32_t item = std::is_same_v<T, int32_t> ? 4 : std::is_same_v<T, double> ? 8 : 12;
-  return 5 + item * Count();
+  return ClampSize(5 + int64_t{item} * Count());
 }
 
 template <typename T>
@@ -337,6 +337,8 @@ template <typename Row>
 void TNumberList2DOf<Row>::ReadBody(ByteReader& r) {
   try {
     col_count_ = r.I32();
+    // Rows of a table hold a handful of columns; a larger count is damage.
+    if (col_count_ < 1 || col_count_ > kMaxColCount) throw ByteReadError("column count out of range");
     sorted_ = r.Bool();
     duplicates_ = r.Bool();
     const int32_t n = r.I32();
@@ -364,7 +366,7 @@ void TNumberList2DOf<Row>::SaveTo_MemoryStream(ByteWriter& w) const {
 
 template <typename Row>
 int32_t TNumberList2DOf<Row>::GetSaveSize() const {
-  return 8 + RowCount() * (5 + (std::is_same_v<Row, TIntegerList> ? 4 : 8) * col_count_);
+  return ClampSize(8 + int64_t{RowCount()} * (5 + (std::is_same_v<Row, TIntegerList> ? 4 : 8) * int64_t{col_count_}));
 }
 
 template class TNumberList2DOf<TIntegerList>;

@@ -92,8 +92,10 @@ using TIntegerDoubleList = TNumberListOf<TIntDbl>;
 template <typename Row>
 class TNumberList2DOf {
  public:
+  static constexpr int32_t kMaxColCount = 65536;
   using Value = std::remove_cvref_t<decltype(std::declval<Row>()[0])>;
-  explicit TNumberList2DOf(int32_t col_count = 1) : col_count_(col_count < 1 ? 1 : col_count) {}
+  explicit TNumberList2DOf(int32_t col_count = 1)
+      : col_count_(col_count < 1 ? 1 : col_count > kMaxColCount ? kMaxColCount : col_count) {}
   TNumberList2DOf(const TNumberList2DOf& o) { *this = o; }
   TNumberList2DOf& operator=(const TNumberList2DOf& o);
 

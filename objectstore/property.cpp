@@ -85,7 +85,7 @@ TCustomPropertyObject::TCustomPropertyObject(TCustomPropertyObject* source, TUni
 TCustomPropertyObject::~TCustomPropertyObject() = default;
 
 int32_t TCustomPropertyObject::GetSaveSize() const {
-  return 24 + (source_values_ ? source_values_->GetSaveSize() : 0);
+  return ClampSize(24 + int64_t{source_values_ ? source_values_->GetSaveSize() : 0});
 }
 
 int TCustomPropertyObject::CompareValue(const TCustomPropertyObject*) const { return -2; }
@@ -188,7 +188,9 @@ TPropertyObject_Short::TPropertyObject_Short(TPropertyObject* source, TUniversal
   id_ = source ? source->ID() : 0;
 }
 
-int32_t TPropertyObject_Short::GetSaveSize() const { return TCustomPropertyObject::GetSaveSize() + ValueSaveSize(); }
+int32_t TPropertyObject_Short::GetSaveSize() const {
+  return ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + ValueSaveSize());
+}
 
 void TPropertyObject_Short::WriteToStream(ByteWriter& w, int version) const {
   WriteCommon(w, version);
@@ -491,9 +493,9 @@ bool TPropertyList_Short::FindAndReplacePropertyID(int32_t old_id, int32_t new_i
 }
 
 int32_t TPropertyList_Short::GetSaveSize() const {
-  int32_t n = 10;
-  for (const auto& p : items_) n += p->GetSaveSize() + 2;
-  return n;
+  int64_t n = 10;
+  for (const auto& p : items_) n += int64_t{p->GetSaveSize()} + 2;
+  return ClampSize(n);
 }
 
 void TPropertyList_Short::WriteToStream(ByteWriter& w, int version) const {
@@ -527,10 +529,11 @@ void TPropertyList_Short::ReadFromStream(ByteReader& r, int version) {
         throw EUniListReadError(U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "
                                     "aufgetreten."));
       }
+      // Kinds without a short class (22, 31) make the list fail.
       std::unique_ptr<TPropertyObject_Short> p;
-      {
-        UniExceptionModeGuard raise;  // a kind without class raises here
-        p = CreateShortProperty(static_cast<TPropertyKind>(kind), nullptr, parent_);
+      if (kind != pkError) {
+        p = CreateScalarShort(static_cast<TPropertyKind>(kind), nullptr, parent_);
+        if (!p) p = CreateStructuredShort(static_cast<TPropertyKind>(kind), nullptr, parent_);
       }
       if (!p) throw EUniListReadError(U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "
                                           "aufgetreten."));
@@ -556,7 +559,8 @@ TPropertyObject::TPropertyObject(int32_t id, const std::u16string& name, TUniver
 }
 
 int32_t TPropertyObject::GetSaveSize() const {
-  return TCustomPropertyObject::GetSaveSize() + 24 + static_cast<int32_t>(name_.size()) + ValueSaveSize();
+  return ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + 24 + static_cast<int64_t>(name_.size()) +
+                   ValueSaveSize());
 }
 
 void TPropertyObject::WriteToStream(ByteWriter& w, int version) const {
@@ -901,9 +905,9 @@ double TPropertyList::GetDoubleValueByPropertyName(const std::u16string& name) c
 }
 
 int32_t TPropertyList::GetSaveSize() const {
-  int32_t n = 10;
-  for (const auto& p : items_) n += p->GetSaveSize() + 2;
-  return n;
+  int64_t n = 10;
+  for (const auto& p : items_) n += int64_t{p->GetSaveSize()} + 2;
+  return ClampSize(n);
 }
 
 void TPropertyList::WriteToStream(ByteWriter& w, int version) const {
@@ -938,11 +942,8 @@ void TPropertyList::ReadFromStream(ByteReader& r, int version) {
         continue;
       }
       if (kind == pkQUEXUser || kind == pkMultiBit || kind >= pkWideString) throw EUniListReadError(failure);
-      std::unique_ptr<TPropertyObject> p;
-      {
-        UniExceptionModeGuard raise;
-        p = CreateFullProperty(static_cast<TPropertyKind>(kind), 0, u"", parent_);
-      }
+      std::unique_ptr<TPropertyObject> p = CreateScalarFull(static_cast<TPropertyKind>(kind), 0, u"", parent_);
+      if (!p) p = CreateStructuredFull(static_cast<TPropertyKind>(kind), 0, u"", parent_);
       if (!p) throw EUniListReadError(failure);
       p->ReadFromStream(r, version);
       items_.push_back(std::move(p));

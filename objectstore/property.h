@@ -207,7 +207,11 @@ class TCustomPropertyObject {
   void SetPropStatus(int32_t v) { prop_status_ = v; }
   bool GetPropStatusBit(int bit) const { return IsBitSet_Integer(prop_status_, bit); }
 
-  std::function<void(const TCustomPropertyObject*, std::u16string&)> OnGetValueAsString;
+  // Lets the owner rewrite the display text (kept out of line: few properties have one).
+  using TGetValueAsStringEvent = std::function<void(const TCustomPropertyObject*, std::u16string&)>;
+  void SetOnGetValueAsString(TGetValueAsStringEvent ev) {
+    on_get_value_as_string_ = ev ? std::make_unique<TGetValueAsStringEvent>(std::move(ev)) : nullptr;
+  }
 
   void ResetStatus(bool reset_without_table_values = false, bool reset_multilist_values = false);
   bool HasPropertyServerInfo(TServerInfos infos) const;
@@ -220,7 +224,7 @@ class TCustomPropertyObject {
 
   void AssignBase(const TCustomPropertyObject& source);
   void DoGetValueAsString(std::u16string& value) const {
-    if (OnGetValueAsString) OnGetValueAsString(this, value);
+    if (on_get_value_as_string_) (*on_get_value_as_string_)(this, value);
   }
 
  protected:
@@ -240,6 +244,7 @@ class TCustomPropertyObject {
   int16_t update_nr_ = 0;
   int32_t prop_status_ = 0;
   std::unique_ptr<TIntegerList2D> source_values_;
+  std::unique_ptr<TGetValueAsStringEvent> on_get_value_as_string_;
 };
 
 // ---- short properties ----------------------------------------------------------

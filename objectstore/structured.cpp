@@ -529,14 +529,14 @@ void MultiListValues::AssignFrom(const MultiListValues& s) {
 }
 
 int32_t MultiListValues::SaveSize() const {
-  int32_t n = 0;
+  int64_t n = 0;
   if (uni_list) n += uni_list->GetSaveSize();
   if (integer_list) n += integer_list->GetSaveSize();
   if (integer_list2d) n += integer_list2d->GetSaveSize();
   if (double_list) n += double_list->GetSaveSize();
   if (double_list2d) n += double_list2d->GetSaveSize();
   if (integer_double_list) n += integer_double_list->GetSaveSize();
-  return n;
+  return ClampSize(n);
 }
 
 void MultiListValues::ResetStatus() {

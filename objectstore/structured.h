@@ -56,7 +56,7 @@ class TPr_Link_Short : public TPr_Text_Short {
  protected:
   void WriteValue(ByteWriter& w, int version) const override;
   void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return static_cast<int32_t>(value_.size()) + 9; }
+  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 9); }
   uint8_t link_typ_ = 1;
   int32_t document_id_ = 0;
   int32_t document_id2_ = 0;
@@ -78,7 +78,7 @@ class TPr_Link : public TPr_Text {
  protected:
   void WriteValue(ByteWriter& w, int version) const override;
   void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return static_cast<int32_t>(value_.size()) + 9; }
+  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 9); }
   uint8_t link_typ_ = 1;
   int32_t document_id_ = 0;
   int32_t document_id2_ = 0;
@@ -102,7 +102,7 @@ class TPr_Image_Short : public TPropertyObject_Short {
  protected:
   void WriteValue(ByteWriter& w, int) const override { WritePictureField(w, value_.get()); }
   void ReadValue(ByteReader& r, int) override { value_ = ReadPictureField(r); }
-  int32_t ValueSaveSize() const override { return 4 + (value_ ? static_cast<int32_t>(value_->data.size()) + 1 : 0); }
+  int32_t ValueSaveSize() const override { return ClampSize(4 + (value_ ? static_cast<int64_t>(value_->data.size()) + 1 : 0)); }
   std::unique_ptr<TPicture> value_;
 };
 
@@ -123,7 +123,7 @@ class TPr_Image : public TPropertyObject {
  protected:
   void WriteValue(ByteWriter& w, int version) const override;
   void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return 12 + (value_ ? static_cast<int32_t>(value_->data.size()) : 0); }
+  int32_t ValueSaveSize() const override { return ClampSize(12 + (value_ ? static_cast<int64_t>(value_->data.size()) : 0)); }
   std::unique_ptr<TPicture> value_;
   int32_t format_def_ = 0;
   uint16_t max_width_ = 35;
@@ -146,7 +146,7 @@ class TPr_Stream_Short : public TPropertyObject_Short {
  protected:
   void WriteValue(ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
   void ReadValue(ByteReader& r, int) override;
-  int32_t ValueSaveSize() const override { return 4 + (value_ ? static_cast<int32_t>(value_->size()) : 0); }
+  int32_t ValueSaveSize() const override { return ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0)); }
   friend class TPr_Stream;
   std::unique_ptr<std::vector<uint8_t>> value_;
 };
@@ -165,7 +165,7 @@ class TPr_Stream : public TPropertyObject {
  protected:
   void WriteValue(ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
   void ReadValue(ByteReader& r, int) override;
-  int32_t ValueSaveSize() const override { return 4 + (value_ ? static_cast<int32_t>(value_->size()) : 0); }
+  int32_t ValueSaveSize() const override { return ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0)); }
   std::unique_ptr<std::vector<uint8_t>> value_;
 };
 
@@ -261,7 +261,7 @@ class TPr_Choose : public TPropertyObject {
  protected:
   void WriteValue(ByteWriter& w, int) const override;
   void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return 4 + ids_.GetSaveSize(); }
+  int32_t ValueSaveSize() const override { return ClampSize(4 + int64_t{ids_.GetSaveSize()}); }
   int32_t choose_object_id_ = 0;
   TUniversalObject* choose_ref_ = nullptr;
   TIntegerList ids_;
@@ -383,7 +383,7 @@ class TPr_GraphicLinkOf : public Base {
  protected:
   void WriteValue(ByteWriter& w, int) const override { v_.Write(w); }
   void ReadValue(ByteReader& r, int version) override { v_.Read(r, version); }
-  int32_t ValueSaveSize() const override { return v_.construction_ids.GetSaveSize() + 16; }
+  int32_t ValueSaveSize() const override { return ClampSize(int64_t{v_.construction_ids.GetSaveSize()} + 16); }
   GraphicLinkValues v_;
 };
 
@@ -420,7 +420,7 @@ class TPr_Error : public TPropertyObject {
   void WriteValue(ByteWriter& w, int version) const override;
   void ReadValue(ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override {
-    return static_cast<int32_t>(Sender.size() + FehlermeldungEinfach.size() + FehlermeldungErweitert.size()) + 22;
+    return ClampSize(static_cast<int64_t>(Sender.size() + FehlermeldungEinfach.size() + FehlermeldungErweitert.size()) + 22);
   }
 };
 
@@ -463,7 +463,7 @@ class TRowPropertyList_Short : public TPropertyList_Short {
   bool HasRowServerInfo(TServerInfos infos) const { return (infos & ServerInfoBit(server_info_)) != 0; }
   int32_t GetListIndex() const;
 
-  int32_t GetSaveSize() const override { return TPropertyList_Short::GetSaveSize() + 30; }
+  int32_t GetSaveSize() const override { return ClampSize(int64_t{TPropertyList_Short::GetSaveSize()} + 30); }
   void WriteToStream(ByteWriter& w, int version) const override;
   void ReadFromStream(ByteReader& r, int version) override;
   void Assign(const TPropertyList_Short& source, bool do_reset_status) override;

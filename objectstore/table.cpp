@@ -469,14 +469,14 @@ void TPr_Table_Short::ReadValue(ByteReader& r, int version) {
   rows_.reserve(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     r.U8();  // the row's list tag
-    TRowPropertyList_Short* row = NewRow(false);
-    row->ReadFromStream(r, version);
+    rows_.push_back(std::make_unique<TRowPropertyList_Short>(parent_, this));
+    rows_.back()->ReadFromStream(r, version);  // every row field comes from the image
   }
   view_height_ = version > 10 ? r.I16() : int16_t{-1};
 }
 
 int32_t TPr_Table_Short::ValueSaveSize() const {
-  return 6 + RowCount() * (rows_.empty() ? 0 : rows_.front()->GetSaveSize());
+  return ClampSize(6 + int64_t{RowCount()} * (rows_.empty() ? 0 : rows_.front()->GetSaveSize()));
 }
 
 bool TPr_Table_Short::HasInnerServerInfo(TServerInfos infos) const {
@@ -602,7 +602,7 @@ void TPr_Table::ReadValue(ByteReader& r, int version) {
 }
 
 int32_t TPr_Table::ValueSaveSize() const {
-  return cols_->GetSaveSize() + widths_.GetSaveSize() + sort_indexes_.GetSaveSize() + 18;
+  return ClampSize(int64_t{cols_->GetSaveSize()} + widths_.GetSaveSize() + sort_indexes_.GetSaveSize() + 18);
 }
 
 }  // namespace velta::store

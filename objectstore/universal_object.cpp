@@ -415,12 +415,12 @@ void TUniversalObject::EnumItems(bool with_childs, bool with_props, std::u16stri
 }
 
 int32_t TUniversalObject::GetSaveSize() const {
-  int32_t n = 55 + static_cast<int32_t>(name_.size()) * 2;
-  if (refs_) n += 1 + refs_->GetSaveSize();
+  int64_t n = 55 + static_cast<int64_t>(name_.size()) * 2;
+  if (refs_) n += 1 + int64_t{refs_->GetSaveSize()};
   if (child_list_) n += child_list_->GetSaveSize();
   if (props_) n += props_->GetSaveSize();
   if (short_props_) n += short_props_->GetSaveSize();
-  return n;
+  return ClampSize(n);
 }
 
 void TUniversalObject::WriteToStream(ByteWriter& w, int version) const {

@@ -184,7 +184,7 @@ TEST(ScalarKinds, TextForms) {
   EXPECT_EQ(b.GetValueAsString(), u"Nein");
   TPr_LongInt_Short l(nullptr, nullptr);
   l.SetValue(-12);
-  l.OnGetValueAsString = [](const TCustomPropertyObject*, std::u16string& s) { s += u" mm"; };
+  l.SetOnGetValueAsString([](const TCustomPropertyObject*, std::u16string& s) { s += u" mm"; });
   EXPECT_EQ(l.GetValueAsString(), u"-12 mm");
 }
 
