@@ -1,0 +1,556 @@
+// The bonded-anchor verifications and the embedment-depth search, checked
+// against values computed by hand from the TR 029 equations.
+#include "calc/tr029/tr029_design.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "calc/etag/calc_error.h"
+#include "calc/etag/result_ids.h"
+#include "calc/tr029/tr029_ids.h"
+
+namespace velta::calc {
+namespace {
+
+namespace R = ids;
+constexpr double kTol = 1e-6;
+constexpr int32_t kNone = 10000;
+
+AnchorData Anchor(double x, double y, double n) {
+  AnchorData a;
+  a.pos = {x, y};
+  a.f[0].n = n;
+  return a;
+}
+
+// A bonded anchor M12 (d = 12, d0 = 14) with a typical bond-strength table,
+// depths 70 to 300, in C25/30 (f_ck,cube = 30), 20 °C, dry hole.
+Tr029Input BaseInput() {
+  Tr029Input in;
+  Tr029Product& p = in.p;
+  p.nrks = 40;
+  p.gammaMs = 1.5;
+  p.gammaMp = 1.8;
+  p.gammaMpWasser = 2.1;
+  p.gammaMc = 1.8;
+  p.gammaMcWasser = 2.1;
+  p.gammaMsp = 1.8;
+  p.gammaMspWasser = 2.1;
+  p.durchmesser = 12;
+  p.bohrernenndurchmesser = 14;
+  p.tauRk[0] = {7.0, 6.0, 10.0, 9.0};  // 40/24
+  p.tauRk[1] = {5.5, 5.0, 8.5, 7.5};   // 60/43
+  p.tauRk[2] = {0, 0, 0, 0};           // 72/43
+  p.tauRk[3] = {4.5, 4.0, 7.0, 6.5};   // 80/50
+  p.tauRk[4] = {3.5, 3.0, 5.5, 5.0};   // 120/72
+  p.splitting = {u"MAX(1.5*HEF; 12*D)", u"MIN(2.5*HEF; H-20)", u"2*CCRSP"};
+  p.vrks = 20;
+  p.gammaMsq = 1.25;
+  p.mrks0 = 60;
+  p.gammaMsqm = 1.25;
+  p.alphaM = 2;
+  p.e1 = 0;
+  p.k = 2;
+  p.gammaMcpq = 1.5;
+  p.gammaMcq2 = 1.5;
+  p.hef = 70;
+  p.hefmax = 300;
+  in.m.fckCube = 30;
+  in.m.psiBeton = 1.0;
+  in.hef = in.hefmax = 100;
+  return in;
+}
+
+// One anchor far from every edge in a 300 mm member, 20 kN tension.
+Tr029Input SingleAnchor() {
+  Tr029Input in = BaseInput();
+  in.g.typ = 1;
+  in.g.singleAnchor = true;
+  in.g.anchors = {Anchor(0, 0, 20000)};
+  in.g.c = {kNone, kNone, kNone, kNone};
+  in.g.dicke = 300;
+  in.nsdh = 20000;
+  return in;
+}
+
+// Four anchors 150 x 150 (code 6), 80 mm from the left edge, 250 mm member,
+// cracked concrete; 10 kN tension and 2.5 kN shear towards the edge per anchor.
+Tr029Input GroupOfFour() {
+  Tr029Input in = BaseInput();
+  in.p.nrks = 80;
+  in.m.gerissen = true;
+  in.g.typ = 6;
+  in.g.anchors = {Anchor(0, 150, 10000), Anchor(150, 150, 10000), Anchor(0, 0, 10000),
+                  Anchor(150, 0, 10000)};
+  for (AnchorData& a : in.g.anchors) {
+    a.f[0].v = 2500;
+    a.f[0].vy = -2500;
+  }
+  in.g.spacings = {150, 0, 0, 150, 0, 0};
+  in.g.spacingValid = {true, false, false, true, false, false};
+  in.g.b1 = in.g.d1 = 150;
+  in.g.c = {80, kNone, kNone, kNone};
+  in.g.dicke = 250;
+  in.l.qy[0] = -10000;
+  in.nsdh = 10000;
+  in.vsdh = 2500;
+  return in;
+}
+
+struct DesignRun {
+  DesignResults out;
+  Tr029Outcome outcome;
+  double E(ResultId id) const { return out.ergebnis.Get(id); }
+};
+
+DesignRun Design(const Tr029Input& in) {
+  DesignRun r;
+  Tr029Design d(in, r.out);
+  r.outcome = d.Berechnung();
+  return r;
+}
+
+TEST(Tr029Design, SingleAnchorFarFromEdges) {
+  const DesignRun r = Design(SingleAnchor());
+  // Steel: 20 kN against 40 / 1.5: 75 %.
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Stahlversagen), 75.0, kTol);
+  // Combined pull-out: tau_Rk,ucr = 10, s_cr,Np = min(20 * 12 * sqrt(10/7.5), 300) = 277.128;
+  // N0_Rk,p = pi/1000 * 12 * 100 * 10 = 37.6991 kN; A0 = 768 cm², A = (2 * 13856)² on
+  // the grid = 767.954944 cm²; all psi = 1: N_Rk,p = 37.6969 kN; 20 / (37.6969/1.8) = 95.4986 %.
+  EXPECT_NEAR(r.E(R::TauRk), 10.0, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp0), 37.69911184307752, kTol);
+  EXPECT_NEAR(r.E(R::Apn0), 768.0, kTol);
+  EXPECT_NEAR(r.E(R::Apn), 767.954944, kTol);
+  EXPECT_NEAR(r.E(R::Psisnp), 1.0, kTol);
+  EXPECT_NEAR(r.E(R::Psignp0), 1.0, kTol);
+  EXPECT_NEAR(r.E(R::Psignp), 1.0, kTol);
+  EXPECT_NEAR(r.E(R::Psiecnp), 1.0, kTol);
+  EXPECT_NEAR(r.E(R::Psirenp), 1.0, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 37.69690016184939, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 95.49856843781889, kTol);
+  const ValueSet& h = r.out.herausziehenUndBetonausbruch;
+  EXPECT_NEAR(h.Get(R::hub::hef), 100.0, kTol);
+  EXPECT_NEAR(h.Get(R::hub::NSd), 20000.0, kTol);  // in N
+  EXPECT_NEAR(h.Get(R::hub::NRdp), 37.69690016184939 / 1.8, kTol);
+  // Cone: N0_Rk,c = 10.1 * 0.001 * sqrt(30) * 100^1.5 = 55.32 kN, A = A0 = 900 cm²;
+  // 20 / (55.32 / 1.8) = 65.0759 %.
+  EXPECT_NEAR(r.E(R::Nrkc0), 55.319978308021774, kTol);
+  EXPECT_NEAR(r.E(R::Acn), 900.0, kTol);
+  EXPECT_NEAR(r.E(R::Acn0), 900.0, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 65.07594742635638, kTol);
+  // Splitting: c_cr,sp = max(150, 144) = 150; 1.2 * 150 < 10000 and 300 >= 2 * 130:
+  // not relevant.
+  EXPECT_FALSE(r.out.spalten.GetBool(R::IsRelevant));
+  EXPECT_EQ(r.E(R::MaxAuslastung_Spalten), 0.0);
+  // No shear: steel 0, no lever arm (e1 = 0), pry-out 0, edge check omitted.
+  EXPECT_EQ(r.E(R::MaxAuslastung_StahlversagenQ), 0.0);
+  EXPECT_FALSE(r.out.stahlMitHebelarm.GetBool(R::IsRelevant));
+  EXPECT_EQ(r.E(R::MaxAuslastung_BetonausbruchQ), 0.0);
+  EXPECT_EQ(r.E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  // Interaction: tension only, beta_N = 95.4986.
+  EXPECT_NEAR(r.E(R::Interaktion), 95.49856843781889, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung), 95.49856843781889, kTol);
+  EXPECT_EQ(r.outcome.hef, 100);
+  EXPECT_EQ(r.outcome.runs, 1);
+}
+
+TEST(Tr029Design, GroupOfFourNearOneEdge) {
+  const DesignRun r = Design(GroupOfFour());
+  // Combined pull-out, cracked: tau_Rk,cr = 7, tau_Rk,ucr = 10, s_cr,Np = 277.128,
+  // c_cr,Np = 138.564; one near edge (80 mm), no reduction.
+  EXPECT_NEAR(r.E(R::TauRk), 7.0, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp0), 26.389378290154262, kTol);  // pi/1000 * 12 * 100 * 7
+  // A_p,N: x from -80 to 150 + 138.56, y from -138.56 to 288.56 on the grid:
+  // 36856 * 42712 * 1e-6 cm².
+  EXPECT_NEAR(r.E(R::Apn), 1574.193472, kTol);
+  EXPECT_NEAR(r.E(R::Apn0), 768.0, kTol);
+  EXPECT_NEAR(r.E(R::Psisnp), 0.8732050807568877, kTol);  // 0.7 + 0.3 * 80 / 138.564
+  // psi0_g,Np = 2 - (12 * 7 / (2.3 * sqrt(3000)))^1.5 = 1.455515; s = 150:
+  // psi_g,Np = 1.455515 - sqrt(150 / 277.128) * 0.455515 = 1.120389.
+  EXPECT_NEAR(r.E(R::Psignp0), 1.4555146061615645, kTol);
+  EXPECT_NEAR(r.E(R::Psignp), 1.1203889851373816, kTol);
+  EXPECT_NEAR(r.E(R::Psiecnp), 1.0, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 52.91893925723709, kTol);
+  EXPECT_NEAR(r.E(R::Nsdg), 40000.0, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 136.05714893492205, kTol);
+  // Cone, cracked: N0 = 7.2 * 0.001 * sqrt(30) * 1000 = 39.436 kN; A_c,N = 380 * 450 =
+  // 1710 cm²; psi_s,N = 0.7 + 0.3 * 80/150 = 0.86; N_Rk,c = 64.4385; 40 / (64.44/1.8).
+  EXPECT_NEAR(r.E(R::Nrkc0), 39.43602414037196, kTol);
+  EXPECT_NEAR(r.E(R::Acn), 1710.0, kTol);
+  EXPECT_NEAR(r.E(R::Psisn), 0.86, kTol);
+  EXPECT_NEAR(r.E(R::Nrkc), 64.43846344536779, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 111.73450785499104, kTol);
+  // Splitting: 100 + 5 * 80^0.75 = 233.7 <= 250: c_cr,sp = min(250, 230) = 230,
+  // s_cr,sp = 460; relevant (276 > 80); h_min = 130; A = 460 * 610 = 2806 cm²,
+  // A0 = 2116 cm²; psi_s = 0.7 + 0.3 * 80/230; psi_h = min((250/130)^(2/3), (200/130)^(2/3)).
+  EXPECT_TRUE(r.out.spalten.GetBool(R::IsRelevant));
+  EXPECT_NEAR(r.E(R::Acnsp), 2806.0, kTol);
+  EXPECT_NEAR(r.E(R::Acn0sp), 2116.0, kTol);
+  EXPECT_NEAR(r.E(R::Psisnsp), 0.8043478260869564, kTol);
+  EXPECT_NEAR(r.E(R::Psihsp), 1.332675546678312, kTol);
+  EXPECT_NEAR(r.E(R::Nrksp), 56.057464221602814, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Spalten), 128.4396306535989, kTol);
+  // Steel shear: 2.5 kN against 20 / 1.25: 15.625 %.
+  EXPECT_NEAR(r.E(R::MaxAuslastung_StahlversagenQ), 15.625, kTol);
+  // Pry-out: the bond resistance is the smaller (52.92 < 64.44); no torsion;
+  // V_Rk,cp = 2 * 52.919 = 105.838 kN; 10 kN against 105.838 / 1.5: 14.1726 %.
+  EXPECT_FALSE(r.out.ergebnis.GetBool(R::NachweisPryoutEinzelduebel));
+  EXPECT_NEAR(r.E(R::Vrkcp), 105.83787851447418, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonausbruchQ), 14.172619680721045, kTol);
+  EXPECT_NEAR(r.out.pryoutG.Get(R::pryout::NRkc0), 52.91893925723709, kTol);
+  EXPECT_NEAR(r.out.pryoutD.Get(R::pryout::VRkcp), 105.83787851447418, kTol);
+  EXPECT_EQ(r.out.pryoutD.Get(R::pryout::BetaV), 0.0);
+  EXPECT_FALSE(r.out.pryoutD.GetBool(R::IsRelevant));
+  EXPECT_EQ(r.E(R::MaxAuslastung_BetonausbruchQDuebel), 0.0);
+  // Edge failure at the left edge, c = 80, k1 = 1.7, l_f = h_ef = 100, d_nom = 12:
+  // alpha = 0.1 * (100/80)^0.5, beta = 0.1 * (12/80)^0.2, V0 = 12054.57 N,
+  // A0 = 288 cm², A = (120 + 150 + 120) * 120 = 468 cm², psi = 1: V_Rk,c = 19588.68 N;
+  // 10 kN against 19588.68 / 1.5: 76.5748 %.
+  const R::EdgeResultIds& left = R::kEdgeIds[0];
+  EXPECT_NEAR(r.E(left.vrkc0), 12054.570641189097, kTol);
+  EXPECT_NEAR(r.E(left.acv0), 288.0, kTol);
+  EXPECT_NEAR(r.E(left.acv), 468.0, kTol);
+  EXPECT_NEAR(r.E(left.vrkc), 19588.677291932283, kTol);
+  EXPECT_NEAR(r.E(left.vsdg), 10000.0, kTol);
+  const ValueSet& k = r.out.betonkantenbruch;
+  using EV = R::kante::EdgeValue;
+  EXPECT_NEAR(k.Get(R::kante::Of(0, EV::Alpha)), 0.1118033988749895, 1e-12);
+  EXPECT_NEAR(k.Get(R::kante::Of(0, EV::Beta)), 0.06842554289186317, 1e-12);
+  EXPECT_NEAR(k.Get(R::kante::Of(0, EV::c1)), 80.0, kTol);
+  EXPECT_TRUE(k.GetBool(R::kante::kIsRelevant[0]));
+  EXPECT_FALSE(k.GetBool(R::kante::kIsRelevant[1]));
+  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonkantenbruchQ), 76.57484870700199, kTol);
+  // Interaction: beta_N = 136.057 (pull-out), beta_V = 76.575 (edge), exponent 1.5:
+  // b1 = 225.710, b2 = (136.057 + 76.575) / 1.2 = 177.193.
+  EXPECT_NEAR(r.out.interaktion.Get(R::interaktion::Beta), 225.71026767976895, kTol);
+  EXPECT_NEAR(r.out.interaktion.Get(R::interaktion::Beta2), 177.19333136827004, kTol);
+  EXPECT_EQ(r.out.interaktion.Get(R::interaktion::Alpha), 1.5);
+  EXPECT_NEAR(r.E(R::MaxAuslastung), 177.19333136827004, kTol);
+}
+
+TEST(Tr029Design, FloodedHoleUsesFloodedBondAndFactors) {
+  Tr029Input in = SingleAnchor();
+  in.m.flooded = true;
+  in.l.shortTimeTemperature = 50;  // 60/43
+  in.l.longTimeTemperature = 35;
+  const DesignRun r = Design(in);
+  // tau_Rk,ucr flooded at 60/43 = 7.5: s_cr,Np = min(240 * 1, 300) = 240, A = A0 = 576;
+  // N_Rk,p = pi/1000 * 12 * 100 * 7.5 = 28.2743 kN; gamma_Mp flooded 2.1: 148.5446 %.
+  EXPECT_NEAR(r.E(R::TauRk), 7.5, kTol);
+  EXPECT_NEAR(r.E(R::Apn), 576.0, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 28.274333882308138, kTol);
+  EXPECT_NEAR(r.out.herausziehenUndBetonausbruch.Get(R::hub::GammaMp), 2.1, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 148.54461355243566, kTol);
+  // The cone uses gamma_Mc flooded: 20 / (55.32 / 2.1) = 75.9219 %.
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::GammaMc), 2.1, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 75.92193866408243, kTol);
+}
+
+TEST(Tr029Design, HighTemperatureRangeFallsThroughToTheNextRangeWithValues) {
+  Tr029Input in = SingleAnchor();
+  in.m.gerissen = true;
+  in.l.shortTimeTemperature = 70;  // 72/43 first, empty: 80/50
+  in.l.longTimeTemperature = 40;
+  const DesignRun r = Design(in);
+  // tau_Rk,cr = 4.5, tau_Rk,ucr = 7.0: s_cr,Np = 240 * sqrt(7/7.5) = 231.862, A on the
+  // grid (2 * 11593)² = 537.590596 cm², A0 = 537.6 cm²; N0 = pi/1000 * 12 * 100 * 4.5.
+  EXPECT_NEAR(r.E(R::TauRk), 4.5, kTol);
+  EXPECT_NEAR(r.E(R::Apn), 537.590596, kTol);
+  EXPECT_NEAR(r.E(R::Apn0), 537.6, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp0), 16.964600329384883, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 16.964303575103823, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 212.21030289054866, kTol);
+  // Cracked cone: k1 = 7.2: 20 / (39.436 / 1.8) = 91.2871 %.
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 91.28709291752769, kTol);
+}
+
+TEST(Tr029Design, BondStrengthOfZeroIsACalculationError) {
+  Tr029Input in = SingleAnchor();
+  in.l.shortTimeTemperature = 130;  // no range covers it
+  EXPECT_THROW(Design(in), ECatalogueDataError);
+  in = SingleAnchor();
+  for (BondStrengthRow& row : in.p.tauRk) row.crackedDry = 0;  // no cracked values
+  in.m.gerissen = true;
+  try {
+    Design(in);
+    FAIL() << "no error";
+  } catch (const ECatalogueDataError& e) {
+    EXPECT_NE(std::string(e.what()).find("tau_Rk,cr"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Tr029Design, UnparsableSplittingFormulaIsACalculationError) {
+  Tr029Input in = SingleAnchor();
+  in.p.splitting.ccrspH1 = u"1.5*HEF)";
+  try {
+    Design(in);
+    FAIL() << "no error";
+  } catch (const ECatalogueDataError& e) {
+    EXPECT_NE(std::string(e.what()).find("Ccrsp_TR029_h1"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Tr029Design, NonFiniteValueIsAnErrorNeverAUtilisation) {
+  // A NaN would compare false against 100 and end the search as if the
+  // design held.
+  Tr029Input in = SingleAnchor();
+  in.hefmax = 300;  // search
+  in.m.fckCube = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_THROW(Design(in), ECalculationError);
+  in = SingleAnchor();
+  in.hefmax = 300;
+  in.m.psiBeton = std::numeric_limits<double>::infinity();
+  EXPECT_THROW(Design(in), ECalculationError);
+}
+
+TEST(Tr029Design, ZeroBondResistanceUnderTensionIsAnError) {
+  // psi_c = 0 makes N_Rk,p = 0: a utilisation of 0 would pass the anchor.
+  Tr029Input in = SingleAnchor();
+  in.m.psiBeton = 0;
+  EXPECT_THROW(Design(in), ECalculationError);
+}
+
+TEST(Tr029Design, LeverArmCheck) {
+  Tr029Input in = GroupOfFour();
+  in.p.e1 = 20;
+  // Steel tension 18.75 %: M_Rk,s = (1 - 0.1875) * 60 = 48.75 N·m; l = 20 + 6 = 26 mm;
+  // V_Rk,s = 2 * 48.75 / 26 = 3.75 kN; 2.5 kN against 3.75 / 1.25: 83.333 %.
+  DesignRun r = Design(in);
+  EXPECT_NEAR(r.E(R::Mrks_erg), 48.75, kTol);
+  EXPECT_NEAR(r.E(R::Vrksh), 3.75, kTol);
+  EXPECT_NEAR(r.out.stahlMitHebelarm.Get(R::mit::l), 20.0, kTol);  // the free length
+  EXPECT_NEAR(r.E(R::MaxAuslastung_StahlversagenQH), 83.33333333333333, kTol);
+  EXPECT_TRUE(r.out.stahlMitHebelarm.GetBool(R::IsRelevant));
+  in.p.klemmung = true;  // l = e1 = 20: V_Rk,s = 4.875 kN
+  r = Design(in);
+  EXPECT_NEAR(r.E(R::Vrksh), 4.875, kTol);
+}
+
+TEST(Tr029Design, PryOutWithTorsionUsesTheIsolatedAnchor) {
+  Tr029Input in = GroupOfFour();
+  // Torsion shares on every anchor.
+  for (AnchorData& a : in.g.anchors) {
+    a.f[0].ty = 100;
+    a.f[0].vy = -2600;
+  }
+  const DesignRun r = Design(in);
+  EXPECT_TRUE(r.out.ergebnis.GetBool(R::NachweisPryoutEinzelduebel));
+  // N = N_p = 52.919 kN (bond) scaled to one anchor: * A0 / A = 768 / 1574.193472;
+  // V = V_Sd^h = 2.5 kN; V_Rk,cp = 2 * 25.817 kN.
+  const double nScaled = 52.91893925723709 * 768.0 / 1574.193472;
+  EXPECT_NEAR(r.E(R::NrkcPryout), nScaled, kTol);
+  EXPECT_NEAR(r.E(R::Vsdg_Pryout), 2500.0, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonausbruchQ), 2500 * 0.1 / (2 * nScaled / 1.5), kTol);
+}
+
+TEST(Tr029Design, ReducedEdgeDistanceOfASingleAnchorInANarrowThinMember) {
+  // Left edge 100, bottom 130, top 120, member 100 thick, shear to the left.
+  Tr029Input in = SingleAnchor();
+  in.g.c = {100, kNone, 130, 120};
+  in.g.dicke = 100;
+  in.g.anchors[0].f[0] = {0, 1000, -1000, 0, 0, 0};
+  in.nsdh = 0;
+  in.vsdh = 1000;
+  in.l.qy[0] = -1000;
+  in.p.hef = 60;
+  in.hef = in.hefmax = 60;
+  in.p.splitting = {u"1.5*HEF", u"1.5*HEF", u"2*CCRSP"};
+  const DesignRun r = Design(in);
+  // A single anchor has no spacing: c' = r(max(130/1.5, 100/1.5, 0)) = r(86.67) = 87,
+  // not max(..., 3 h_ef / 3 = 60) nor anything above the real 100.
+  using EV = R::kante::EdgeValue;
+  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 87.0, kTol);
+  EXPECT_NEAR(r.E(R::kEdgeIds[0].acv0), 4.5 * 87 * 87 * 0.01, kTol);
+}
+
+TEST(Tr029Design, ReducedEdgeDistanceNeverExceedsTheRealOne) {
+  // Two anchors 320 apart along y, left edge 100, sides 120, member 140 thick,
+  // h_ef = 110: c' = r(max(120/1.5, 140/1.5, MaxAchsAbstand(330)/3 = 106.67)) = 107
+  // would exceed the real edge distance: c' = 100.
+  Tr029Input in = SingleAnchor();
+  in.g.typ = 3;
+  in.g.singleAnchor = false;
+  in.g.anchors = {Anchor(0, 320, 0), Anchor(0, 0, 0)};
+  for (AnchorData& a : in.g.anchors) a.f[0] = {0, 1000, -1000, 0, 0, 0};
+  in.g.spacings = {0, 0, 0, 320, 0, 0};
+  in.g.spacingValid = {false, false, false, true, false, false};
+  in.g.d1 = 320;
+  in.g.c = {100, kNone, 120, 120};
+  in.g.dicke = 140;
+  in.nsdh = 0;
+  in.vsdh = 1000;
+  in.l.qy[0] = -2000;
+  in.hef = in.hefmax = 110;  // 140 - 30 permits 110
+  in.p.splitting = {u"1.5*HEF", u"1.5*HEF", u"2*CCRSP"};
+  using EV = R::kante::EdgeValue;
+  DesignRun r = Design(in);
+  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 100.0, kTol);
+  // A member thick enough is no narrow member: c' = c as well.
+  in.g.dicke = 400;
+  r = Design(in);
+  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 100.0, kTol);
+  // Sides of 140: max(93.3, 93.3, 106.67) with a spacing term below c once h_ef = 95:
+  // MaxAchsAbstand(285) = 285 (no spacing below it) / 3 = 95: c' = 95.
+  in.g.dicke = 140;
+  in.g.c = {100, kNone, 140, 140};
+  in.hef = in.hefmax = 95;
+  r = Design(in);
+  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 95.0, kTol);
+}
+
+// ------------------------------------------------------------ depth search
+
+// A single anchor, 40 kN tension, member 500 mm: the combined pull-out
+// governs: N_Rk,p = pi/1000 * 12 * h_ef * 10 * 767.954944/768 for h_ef >= 93
+// (s_cr,Np = 277.128 < 3 h_ef), so 40 kN * 1.8 needs h_ef >= 190.996: 191.
+Tr029Input SearchInput(double load) {
+  Tr029Input in = SingleAnchor();
+  in.g.anchors[0].f[0].n = load;
+  in.nsdh = load;
+  in.p.nrks = 300;
+  in.g.dicke = 500;
+  in.hef = 70;
+  in.hefmax = 300;
+  return in;
+}
+
+TEST(Tr029Search, FixedDepthDesignsOnce) {
+  Tr029Input in = SearchInput(40000);
+  in.hef = in.hefmax = 150;
+  const DesignRun r = Design(in);
+  EXPECT_TRUE(r.outcome.fixed);
+  EXPECT_EQ(r.outcome.runs, 1);
+  EXPECT_EQ(r.outcome.hef, 150);
+  EXPECT_EQ(r.outcome.hefmax, 150);
+  EXPECT_GT(r.E(R::MaxAuslastung), 100.0);  // no step although it fails
+}
+
+TEST(Tr029Search, EndsAtTheFirstDepthThatHolds) {
+  const double nrdp190 = std::numbers::pi / 1000 * 12 * 190 * 10 * 767.954944 / 768 / 1.8;
+  const double nrdp191 = std::numbers::pi / 1000 * 12 * 191 * 10 * 767.954944 / 768 / 1.8;
+  ASSERT_GT(40.0 / nrdp190 * 100, 100.0);
+  ASSERT_LE(40.0 / nrdp191 * 100, 100.0);
+  const DesignRun r = Design(SearchInput(40000));
+  EXPECT_FALSE(r.outcome.fixed);
+  EXPECT_EQ(r.outcome.hef, 191);
+  EXPECT_EQ(r.outcome.runs, 191 - 70 + 1);
+  EXPECT_EQ(r.outcome.hefmax, 300);  // min(300, 500 - 30)
+  EXPECT_NEAR(r.E(R::MaxAuslastung), 40.0 / nrdp191 * 100, kTol);
+  EXPECT_NEAR(r.out.herausziehenUndBetonausbruch.Get(R::hub::hef), 191.0, kTol);
+}
+
+TEST(Tr029Search, NeverHoldingEndsAtTheLargestDepthAboveOneHundred) {
+  const DesignRun r = Design(SearchInput(100000));
+  EXPECT_EQ(r.outcome.hef, 300);
+  EXPECT_EQ(r.outcome.hefmax, 300);
+  EXPECT_EQ(r.outcome.runs, 300 - 70 + 1);
+  const double nrdp300 = std::numbers::pi / 1000 * 12 * 300 * 10 * 767.954944 / 768 / 1.8;
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 100.0 / nrdp300 * 100, kTol);
+  EXPECT_GT(r.E(R::MaxAuslastung), 100.0);
+  // The values left belong to the reported depth.
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 300.0, kTol);
+}
+
+TEST(Tr029Search, ExactlyOneHundredPercentEndsTheSearch) {
+  // Steel alone at 100 %: 20 kN against 30 / 1.5.
+  Tr029Input in = SearchInput(20000);
+  in.p.nrks = 30;
+  in.p.hef = 200;
+  const DesignRun r = Design(in);
+  ASSERT_EQ(r.E(R::MaxAuslastung), 100.0);
+  EXPECT_EQ(r.outcome.runs, 1);
+  EXPECT_EQ(r.outcome.hef, 200);
+}
+
+TEST(Tr029Search, ReportedDepthIsTheDepthOfTheLastRun) {
+  // The anchor's smallest depth (100) exceeds what a 120 mm member permits
+  // (120 - 30 = 90): the checks run once at 100, and 100 is reported, not 90.
+  Tr029Input in = SearchInput(100000);
+  in.p.hef = 100;
+  in.g.dicke = 120;
+  in.p.splitting = {u"1.5*HEF", u"1.5*HEF", u"2*CCRSP"};
+  DesignRun r = Design(in);
+  EXPECT_EQ(r.outcome.runs, 1);
+  EXPECT_EQ(r.outcome.hefmax, 90);
+  EXPECT_EQ(r.outcome.hef, 100);
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 100.0, kTol);
+  EXPECT_GT(r.E(R::MaxAuslastung), 100.0);
+  // The same when the design holds at once.
+  in = SearchInput(1000);
+  in.p.hef = 100;
+  in.g.dicke = 120;
+  in.p.splitting = {u"1.5*HEF", u"1.5*HEF", u"2*CCRSP"};
+  r = Design(in);
+  EXPECT_EQ(r.outcome.hef, 100);
+  EXPECT_LE(r.E(R::MaxAuslastung), 100.0);
+}
+
+TEST(Tr029Search, FixedDepthKeepsToTheLimitsOfTheSearch) {
+  // Member thickness: 120 - 30 = 90 < 100.
+  Tr029Input in = SearchInput(1000);
+  in.g.dicke = 120;
+  in.hef = in.hefmax = 100;
+  EXPECT_THROW(Design(in), ECalculationError);
+  in.hef = in.hefmax = 90;
+  in.p.hef = 60;
+  in.p.splitting = {u"1.5*HEF", u"1.5*HEF", u"2*CCRSP"};
+  EXPECT_NO_THROW(Design(in));
+  // The anchor's own range.
+  in = SearchInput(1000);
+  in.hef = in.hefmax = 60;  // below the anchor's 70
+  EXPECT_THROW(Design(in), ECalculationError);
+  in.hef = in.hefmax = 301;  // above its 300
+  EXPECT_THROW(Design(in), ECalculationError);
+  // The edge limit of a group of three in shear: 450 / 10 = 45 < 60.
+  in = SearchInput(1000);
+  in.g.typ = 4;
+  in.g.singleAnchor = false;
+  in.g.anchors = {Anchor(0, 0, 500), Anchor(100, 0, 500), Anchor(200, 0, 0)};
+  for (AnchorData& a : in.g.anchors) a.f[0].v = 100, a.f[0].vy = -100;
+  in.g.c = {450, kNone, kNone, kNone};
+  in.l.qy[0] = -300;
+  in.p.hef = 40;
+  in.hef = in.hefmax = 60;
+  try {
+    Design(in);
+    FAIL() << "no error";
+  } catch (const ECalculationError& e) {
+    EXPECT_NE(std::string(e.what()).find("45 mm"), std::string::npos) << e.what();
+  }
+}
+
+TEST(Tr029Search, SearchLimitedByTheEdgesOfAGroupInShear) {
+  Tr029Input in = SearchInput(100000);
+  in.g.typ = 4;
+  in.g.singleAnchor = false;
+  in.g.anchors = {Anchor(0, 0, 50000), Anchor(100, 0, 50000), Anchor(200, 0, 0)};
+  for (AnchorData& a : in.g.anchors) a.f[0].v = 100, a.f[0].vy = -100;
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  in.g.c = {900, kNone, kNone, kNone};
+  in.l.qy[0] = -300;
+  in.p.hef = 60;
+  const DesignRun r = Design(in);
+  EXPECT_EQ(r.outcome.hefmax, 90);
+  EXPECT_EQ(r.outcome.hef, 90);
+  EXPECT_EQ(r.outcome.runs, 31);
+}
+
+TEST(Tr029Search, DecisiveCombinationIsTheFirstWithTheLargestUtilisation) {
+  // Characteristic loads: combination 1 carries twice the tension of 0, 2 none.
+  Tr029Input in = SingleAnchor();
+  in.g.anchors[0].f[0].n = 10000;
+  in.g.anchors[0].f[1].n = 20000;
+  const DesignRun r = Design(in);
+  // The values left belong to combination 1 (20 kN), as for the single
+  // anchor above.
+  EXPECT_NEAR(r.E(R::Nsdg), 20000.0, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 95.49856843781889, kTol);
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::NSdg), 20.0, kTol);
+}
+
+}  // namespace
+}  // namespace velta::calc

@@ -1,0 +1,164 @@
+#include "calc/tr029/tr029_equations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "calc/etag/calc_error.h"
+#include "calc/plate/aputils.h"
+#include "objectstore/parser.h"
+#include "platform/text.h"
+
+namespace velta::calc {
+
+namespace {
+
+double Column(const BondStrengthRow& r, bool cracked, bool flooded) {
+  if (cracked) return flooded ? r.crackedFlooded : r.crackedDry;
+  return flooded ? r.uncrackedFlooded : r.uncrackedDry;
+}
+
+std::string TemperatureText(int32_t shortTerm, int32_t longTerm) {
+  return std::to_string(shortTerm) + " °C short-term / " + std::to_string(longTerm) +
+         " °C long-term";
+}
+
+}  // namespace
+
+double GetTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm, bool cracked,
+                bool flooded) {
+  for (size_t r = 0; r < kTemperatureRanges.size(); ++r) {
+    if (shortTerm > kTemperatureRanges[r].shortTerm || longTerm > kTemperatureRanges[r].longTerm) {
+      continue;
+    }
+    const double v = Column(table[r], cracked, flooded);
+    if (v > 0) return v;
+  }
+  return 0.0;
+}
+
+double RequireTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm,
+                    bool cracked, bool flooded) {
+  const double v = GetTauRk(table, shortTerm, longTerm, cracked, flooded);
+  if (!(v > 0) || !std::isfinite(v)) {
+    throw ECatalogueDataError(
+        std::string("catalogue data error: the bond strength tau_Rk,") + (cracked ? "cr" : "ucr") +
+        " of the anchor for " + (cracked ? "cracked" : "uncracked") + " concrete and a " +
+        (flooded ? "flooded" : "dry") + " drill hole is 0 for the member temperatures " +
+        TemperatureText(shortTerm, longTerm) + "; the anchor cannot be designed for them");
+  }
+  return v;
+}
+
+double ScrNp(double d, double tauRkUcr, double hef) {
+  return std::min(20.0 * d * std::pow(tauRkUcr / 7.5, 0.5), 3.0 * hef);
+}
+
+double NRkp0(double d, double hef, double tauRk, double psiC) {
+  return std::numbers::pi / 1000.0 * d * hef * tauRk * psiC;
+}
+
+double PsiGNp0(int32_t anchors, double d, double tauRk, double psiC, bool cracked, double hef,
+               double fckCube) {
+  const double k = cracked ? 2.3 : 3.2;
+  const double rn = std::sqrt(static_cast<double>(anchors));
+  const double v = rn - (rn - 1.0) * std::pow(d * tauRk * psiC / (k * std::sqrt(hef * fckCube)), 1.5);
+  return std::max(v, 1.0);
+}
+
+double PsiGNp(double psiGNp0, double s, double scrNp) {
+  return std::max(psiGNp0 - std::pow(s / scrNp, 0.5) * (psiGNp0 - 1.0), 1.0);
+}
+
+double MittlererAchsabstand(const GroupData& g) {
+  auto mean = [&g](int first) {
+    double sum = 0;
+    int n = 0;
+    for (int k = first; k < first + 3; ++k) {
+      if (g.spacingValid[k]) {
+        sum += g.spacings[k];
+        ++n;
+      }
+    }
+    return n == 0 ? 0.0 : sum / n;
+  };
+  const double sb = mean(kB1);
+  const double sd = mean(kD1);
+  if (!IsZero(sb) && !IsZero(sd)) return (sb + sd) / 2.0;
+  return std::max(sb, sd);
+}
+
+int32_t MindestBauteildicke(double d, double d0, int32_t hef) {
+  if (d < 20.0) return std::max(hef + 30, 100);
+  const double v = std::ceil(hef + 2.0 * d0);
+  if (!(v > -2147483648.0 && v < 2147483647.0)) {
+    throw ECalculationError("calculation error: the minimum member thickness h_min is out of range");
+  }
+  return static_cast<int32_t>(v);
+}
+
+double PsiHspTr029(double h, double hMin, double hef) {
+  double v = std::pow(h / hMin, 2.0 / 3.0);
+  v = std::max(v, 1.0);
+  return std::min(v, std::pow(2.0 * hef / hMin, 2.0 / 3.0));
+}
+
+namespace {
+
+double Evaluate(store::TMathParser& parser, const std::u16string& formula, const char* name,
+                const char* what) {
+  parser.SetParseString(formula);
+  parser.Parse();
+  const double v = static_cast<double>(parser.ParseValue());
+  if (parser.ParseError() || parser.MathError() || !std::isfinite(v)) {
+    throw ECatalogueDataError(std::string("catalogue data error: the formula ") + name + " (" +
+                              what + ") of the anchor, \"" + platform::Utf16ToUtf8(formula) +
+                              "\", cannot be evaluated");
+  }
+  return v;
+}
+
+}  // namespace
+
+SplittingDistances SpaltKennwerteTR029(const SplittingFormulas& f, double hef, double d, double h,
+                                       double cMinMember) {
+  store::TMathParser parser;
+  const bool first = hef + 5.0 * std::pow(cMinMember, 0.75) > h;
+  parser.AddVariable(u"HEF", 3, hef);
+  parser.AddVariable(u"D", 3, d);
+  parser.AddVariable(u"H", 3, h);
+  SplittingDistances out;
+  out.ccrsp = first ? Evaluate(parser, f.ccrspH1, "Ccrsp_TR029_h1", "c_cr,sp")
+                    : Evaluate(parser, f.ccrspH2, "Ccrsp_TR029_h2", "c_cr,sp");
+  parser.AddVariable(u"CCRSP", 3, out.ccrsp);
+  out.scrsp = Evaluate(parser, f.scrsp, "Scrsp_TR029_h", "s_cr,sp");
+  return out;
+}
+
+int32_t MaxVerankerungstiefe(const DepthLimitInput& in, const GroupData& g) {
+  int64_t m = in.productHefMax;
+  if (in.d < 20.0) {
+    m = std::min<int64_t>(m, int64_t{in.dicke} - 30);
+  } else {
+    const double t = std::floor(in.dicke - 2.0 * in.d0);
+    if (!std::isfinite(t)) {
+      throw ECalculationError("calculation error: the drill hole diameter d0 is not a finite number");
+    }
+    if (t < static_cast<double>(m)) m = static_cast<int64_t>(std::max(t, -2147483648.0));
+  }
+  if (in.annexC && in.shearOrTorsionLoad &&
+      (TAPUtils::IsDreierGruppe(g.typ) || TAPUtils::IsSechserGruppe(g.typ) ||
+       TAPUtils::IsAchterGruppe(g.typ))) {
+    for (int i = 0; i < kMaxCombinations; ++i) {
+      for (int k = 0; k < 4; ++k) {
+        const int32_t c = RandabstandV(g, i, k);
+        if (c == kMaxInt) continue;
+        m = std::min<int64_t>(m, static_cast<int64_t>(std::floor(c / 10.0)));
+      }
+    }
+  }
+  return static_cast<int32_t>(std::max<int64_t>(m, -2147483648LL));
+}
+
+}  // namespace velta::calc
