@@ -8,7 +8,6 @@
 #include "calc/etag/equations.h"
 #include "calc/etag/result_ids.h"
 #include "calc/tr029/tr029_ids.h"
-#include "platform/numeric.h"
 
 namespace velta::calc {
 
@@ -37,6 +36,30 @@ double RequirePositive(double v, const char* name) {
                             " is not positive");
   }
   return v;
+}
+
+// A partial factor of the catalogue; 0 (a missing value) would turn every
+// utilisation into 0.
+double Gamma(double g, const char* name) {
+  if (!(g > 0) || !std::isfinite(g)) {
+    throw ECatalogueDataError(std::string("catalogue data error: the partial factor ") + name +
+                              " of the anchor is not a positive number");
+  }
+  return g;
+}
+
+// Utilisation of a steel check: a resistance of 0 (a missing catalogue value)
+// is an error as soon as the anchor carries the load.
+double SteelUtilisation(double s, double rk, double gamma, const char* resistance,
+                        const char* load) {
+  if (IsZero(rk)) {
+    if (!IsZero(s)) {
+      throw ECatalogueDataError(std::string("catalogue data error: the anchor has no ") +
+                                resistance + " although it carries " + load);
+    }
+    return 0.0;
+  }
+  return CheckFinite(Utilisation(s, rk, gamma), std::string(resistance) + " utilisation");
 }
 
 }  // namespace
@@ -141,18 +164,10 @@ void Tr029Design::NachweisStahlversagenZug() {
   const Tr029Product& p = in_.p;
   const double nsdh = out_.ergebnis.Get(R::Nsdh);
   const double nrks = p.nrks;
-  const double gamma = p.gammaMs;
+  const double gamma = Gamma(p.gammaMs, "gamma_Ms");
   out_.ergebnis.Set(R::Nrks_erg, nrks);
-  double beta = 0;
-  if (IsZero(nrks)) {
-    if (!IsZero(nsdh)) {
-      throw ECatalogueDataError(
-          "catalogue data error: the anchor has no steel tension resistance N_Rk,s "
-          "although it carries tension");
-    }
-  } else {
-    beta = CheckFinite(Utilisation(nsdh, nrks, gamma), "steel tension utilisation");
-  }
+  const double beta =
+      SteelUtilisation(nsdh, nrks, gamma, "steel tension resistance N_Rk,s", "tension");
   out_.ergebnis.Set(R::MaxAuslastung_Stahlversagen, beta);
   RaiseMax(beta);
   ValueSet& o = out_.stahlversagen;
@@ -166,11 +181,11 @@ void Tr029Design::NachweisStahlversagenZug() {
 
 Point2 Tr029Design::CommonStart(int i) {
   out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
-  SetSchwerpunktZugkraft(out_.ergebnis, i, SchwerpunktZugkraft(in_.g, i));
-  SetSchwerpunktZugduebel(out_.ergebnis, i, SchwerpunktZugduebel(in_.g, i));
+  SetSchwerpunktZugkraft(out_, i, SchwerpunktZugkraft(in_.g, i));
+  SetSchwerpunktZugduebel(out_, i, SchwerpunktZugduebel(in_.g, i));
   Point2 zk, zd;
-  GetSchwerpunktZugkraft(out_.ergebnis, i, zk);
-  GetSchwerpunktZugduebel(out_.ergebnis, i, zd);
+  GetSchwerpunktZugkraft(out_, i, zk);
+  GetSchwerpunktZugduebel(out_, i, zd);
   return {zk.x - zd.x, zk.y - zd.y};
 }
 
@@ -196,7 +211,8 @@ Tr029Design::Reduced Tr029Design::ReduceForNearEdges(int i, double scr) const {
 }
 
 double Tr029Design::GammaMc() const {
-  return in_.m.flooded ? in_.p.gammaMcWasser : in_.p.gammaMc;
+  return in_.m.flooded ? Gamma(in_.p.gammaMcWasser, "gamma_Mc (flooded drill hole)")
+                        : Gamma(in_.p.gammaMc, "gamma_Mc");
 }
 
 void Tr029Design::NachweisHerausziehenUndBetonausbruch() {
@@ -248,7 +264,8 @@ double Tr029Design::HerausziehenUndBetonausbruchKombination(int i) {
   out_.ergebnis.Set(R::NrkpPryout, n0 * (apnPryout / a0) * factors);
   psisnpOfBond_ = psis;
 
-  const double gamma = m.flooded ? p.gammaMpWasser : p.gammaMp;
+  const double gamma = m.flooded ? Gamma(p.gammaMpWasser, "gamma_Mp (flooded drill hole)")
+                                  : Gamma(p.gammaMp, "gamma_Mp");
   const double nsdg = out_.ergebnis.Get(R::Nsdg);
   const double beta = GuardedUtilisation(nsdg, nrkp, gamma, "combined pull-out and concrete cone");
   ValueSet& o = out_.herausziehenUndBetonausbruch;
@@ -371,7 +388,8 @@ double Tr029Design::SpaltenKombination(int i) {
   out_.ergebnis.Set(R::Psiecnsp, psiec);
   out_.ergebnis.Set(R::Psihsp, psih);
   out_.ergebnis.Set(R::Nrksp, nrksp);
-  const double gamma = m.flooded ? in_.p.gammaMspWasser : in_.p.gammaMsp;
+  const double gamma = m.flooded ? Gamma(in_.p.gammaMspWasser, "gamma_Msp (flooded drill hole)")
+                                  : Gamma(in_.p.gammaMsp, "gamma_Msp");
   const double nsdg = out_.ergebnis.Get(R::Nsdg);
   const double beta = GuardedUtilisation(nsdg, nrksp, gamma, "splitting");
   ValueSet& o = out_.spalten;
@@ -398,19 +416,11 @@ double Tr029Design::SpaltenKombination(int i) {
 void Tr029Design::NachweisStahlversagenOhneHebelarm() {
   const Tr029Product& p = in_.p;
   const double vsdh = out_.ergebnis.Get(R::Vsdh);
-  const double gamma = p.gammaMsq;
+  const double gamma = Gamma(p.gammaMsq, "gamma_Ms (shear)");
   const double vrks = p.vrks;
   out_.ergebnis.Set(R::Vrks_erg, vrks);
-  double beta = 0;
-  if (IsZero(vrks)) {
-    if (!IsZero(vsdh)) {
-      throw ECatalogueDataError(
-          "catalogue data error: the anchor has no steel shear resistance V_Rk,s "
-          "although it carries shear");
-    }
-  } else {
-    beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation");
-  }
+  const double beta =
+      SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance V_Rk,s", "shear");
   out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQ, beta);
   RaiseMax(beta);
   ValueSet& o = out_.stahlOhneHebelarm;
@@ -442,7 +452,7 @@ void Tr029Design::NachweisStahlversagenMitHebelarm() {
   const double l = p.klemmung ? double(p.e1) : double(p.e1) + 0.5 * p.durchmesser;
   const double vrks = CheckFinite(p.alphaM * mrks / l, "V_Rk,s with lever arm");
   out_.ergebnis.Set(R::Vrksh, vrks);
-  const double gamma = p.gammaMsqm;
+  const double gamma = Gamma(p.gammaMsqm, "gamma_Ms (shear with lever arm)");
   double beta = 0;
   if (vrks > 0) {
     beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation with lever arm");
@@ -528,7 +538,7 @@ double Tr029Design::PryoutGruppeKombination(int i) {
   e.Set(R::NrkcPryout, nrkc);
   const double vrkcp = p.k * nrkc;
   e.Set(R::Vrkcp, vrkcp);
-  const double gamma = p.gammaMcpq;
+  const double gamma = Gamma(p.gammaMcpq, "gamma_Mcp");
   double beta = 0;
   if (std::fabs(vrkcp) <= 1e-6) {
     if (std::fabs(v) > 1e-6) {
@@ -598,15 +608,9 @@ double Tr029Design::BetonkantenbruchKombination(int i) {
     if (c == kMaxInt) continue;
     const double side1 = k <= 1 ? cB : cL;
     const double side2 = k <= 1 ? cT : cR;
-    double cr = c;
-    if (side1 < 1.5 * c && side2 < 1.5 * c && g.dicke < 1.5 * c) {
-      // A single anchor has no spacing, and the reduced distance never
-      // exceeds the real one.
-      const double spacing = g.singleAnchor ? 0.0 : MaxAchsAbstand(g, 3.0 * hef);
-      const double reduced = platform::RoundHalfEven(
-          std::max({std::max(side1, side2) / 1.5, g.dicke / 1.5, spacing / 3.0}));
-      cr = std::min(reduced, static_cast<double>(c));
-    }
+    // In a narrow thin member the reduced distance (no spacing for a single
+    // anchor, never above the real distance), with s_cr,N = 3 h_ef.
+    const double cr = ReducedEdgeDistance(g, c, side1, side2, 3.0 * hef);
     const char* edge = R::kante::kEdgeNames[k];
     if (!(cr > 0)) {
       throw ECalculationError(std::string("calculation error: the edge distance c1 of the edge \"") +
@@ -630,6 +634,7 @@ double Tr029Design::BetonkantenbruchKombination(int i) {
                                           "V_Rk,c of the edge \"") +
                               edge + "\" is 0");
     }
+    Gamma(gamma, "gamma_Mc (concrete edge)");
     const double u = CheckFinite(std::fabs(sh.v) * 100.0 / (vrkc / gamma),
                                  std::string("concrete edge utilisation of the edge ") + edge);
     worst = std::max(worst, u);

@@ -4,50 +4,51 @@
 #pragma once
 
 #include "calc/etag/result_ids.h"
+#include "design/common_types.h"
+#include "design/param_list.h"
 
 namespace velta::calc::ids {
 
-#define VELTA_TR029_RID(name, value) inline constexpr ResultId name{value, #name}
+#define VELTA_TR029_ERG(name) inline constexpr ResultId name{design::ErgebnisId::name, #name}
 
 // Result item.
-VELTA_TR029_RID(Psignp, 854);
-VELTA_TR029_RID(Psignp0, 855);
-VELTA_TR029_RID(Psiecnp, 857);
-VELTA_TR029_RID(Psirenp, 858);
-VELTA_TR029_RID(ApnPryout, 859);
-VELTA_TR029_RID(NrkpPryout, 860);
-VELTA_TR029_RID(NachweisPryoutEinzelduebel, 861);
-VELTA_TR029_RID(Vsdg_Pryout, 862);
-VELTA_TR029_RID(TauRk, 864);
-VELTA_TR029_RID(Nrkp0, 986);
-VELTA_TR029_RID(Apn0, 987);
-VELTA_TR029_RID(Apn, 988);
-VELTA_TR029_RID(Psisnp, 989);
+VELTA_TR029_ERG(Psignp);
+VELTA_TR029_ERG(Psignp0);
+VELTA_TR029_ERG(Psiecnp);
+VELTA_TR029_ERG(Psirenp);
+VELTA_TR029_ERG(ApnPryout);
+VELTA_TR029_ERG(NrkpPryout);
+VELTA_TR029_ERG(NachweisPryoutEinzelduebel);
+VELTA_TR029_ERG(Vsdg_Pryout);
+VELTA_TR029_ERG(TauRk);
+VELTA_TR029_ERG(Nrkp0);
+VELTA_TR029_ERG(Apn0);
+VELTA_TR029_ERG(Apn);
+VELTA_TR029_ERG(Psisnp);
 
-// Type id of the combined pull-out and concrete cone object below the
-// tension item.
-inline constexpr int32_t kTypHerausziehenUndBetonausbruch = 1005;
+#undef VELTA_TR029_ERG
 
 namespace hub {  // combined pull-out and concrete cone
-VELTA_TR029_RID(d, 1002);
-VELTA_TR029_RID(hef, 1003);
-VELTA_TR029_RID(TauRk, 1004);
-VELTA_TR029_RID(NRkp0, 1005);
-VELTA_TR029_RID(ApN, 1006);
-VELTA_TR029_RID(ApN0, 1007);
-VELTA_TR029_RID(PsiNp, 1008);
-VELTA_TR029_RID(PsigNp, 1009);
-VELTA_TR029_RID(PsiecNp, 1010);
-VELTA_TR029_RID(PsireNp, 1011);
-VELTA_TR029_RID(NRkp, 1012);
-VELTA_TR029_RID(GammaMp, 1013);
-VELTA_TR029_RID(NRdp, 1014);
-VELTA_TR029_RID(NSd, 1015);
-VELTA_TR029_RID(BetaN, 1016);
-VELTA_TR029_RID(eN_x, 1017);
-VELTA_TR029_RID(eN_y, 1018);
+#define VELTA_TR029_HUB(name) \
+  inline constexpr ResultId name{design::CommonTypes::THerausziehenUndBetonausbruch::id_##name, #name}
+VELTA_TR029_HUB(d);
+VELTA_TR029_HUB(hef);
+VELTA_TR029_HUB(TauRk);
+VELTA_TR029_HUB(NRkp0);
+VELTA_TR029_HUB(ApN);
+VELTA_TR029_HUB(ApN0);
+VELTA_TR029_HUB(PsiNp);
+VELTA_TR029_HUB(PsigNp);
+VELTA_TR029_HUB(PsiecNp);
+VELTA_TR029_HUB(PsireNp);
+VELTA_TR029_HUB(NRkp);
+VELTA_TR029_HUB(GammaMp);
+VELTA_TR029_HUB(NRdp);
+VELTA_TR029_HUB(NSd);
+VELTA_TR029_HUB(BetaN);
+VELTA_TR029_HUB(eN_x);
+VELTA_TR029_HUB(eN_y);
+#undef VELTA_TR029_HUB
 }  // namespace hub
-
-#undef VELTA_TR029_RID
 
 }  // namespace velta::calc::ids

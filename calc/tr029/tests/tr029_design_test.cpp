@@ -313,6 +313,45 @@ TEST(Tr029Design, ZeroBondResistanceUnderTensionIsAnError) {
   EXPECT_THROW(Design(in), ECalculationError);
 }
 
+TEST(Tr029Design, MissingSteelResistanceUnderLoadIsAnError) {
+  Tr029Input in = GroupOfFour();
+  in.p.nrks = 0;
+  EXPECT_THROW(Design(in), ECatalogueDataError);
+  in = GroupOfFour();
+  in.p.vrks = 0;
+  EXPECT_THROW(Design(in), ECatalogueDataError);
+  in = SingleAnchor();  // no shear: a missing shear resistance does not matter
+  in.p.vrks = 0;
+  EXPECT_NO_THROW(Design(in));
+}
+
+TEST(Tr029Design, MissingPartialFactorIsAnErrorNamingIt) {
+  // A partial factor of 0 would make every utilisation of its check 0.
+  struct Case {
+    double Tr029Product::*factor;
+    bool flooded;
+    const char* name;
+  };
+  const Case cases[] = {
+      {&Tr029Product::gammaMp, false, "gamma_Mp"},
+      {&Tr029Product::gammaMpWasser, true, "gamma_Mp (flooded drill hole)"},
+      {&Tr029Product::gammaMc, false, "gamma_Mc"},
+      {&Tr029Product::gammaMcq2, false, "gamma_Mc (concrete edge)"},
+      {&Tr029Product::gammaMsq, false, "gamma_Ms (shear)"},
+  };
+  for (const Case& c : cases) {
+    Tr029Input in = GroupOfFour();
+    in.m.flooded = c.flooded;
+    in.p.*c.factor = 0;
+    try {
+      Design(in);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const ECatalogueDataError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(Tr029Design, LeverArmCheck) {
   Tr029Input in = GroupOfFour();
   in.p.e1 = 20;

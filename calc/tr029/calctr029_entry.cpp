@@ -1,0 +1,9 @@
+// The export of Calctr029.so.
+#include "calc/plate/bemessen_export.h"
+#include "calc/tr029/tr029_calc.h"
+
+VELTA_EXPORT int32_t Bemessen(const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx,
+                              char* err, size_t err_cap) {
+  return velta::calc::RunBemessen(velta::calc::Calctr029Bemessen, in, in_size, sink, sink_ctx, err,
+                                  err_cap);
+}

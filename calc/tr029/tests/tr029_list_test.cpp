@@ -1,0 +1,271 @@
+// The design run on a parameter list built in code: after the plate library
+// through the library binding as the main program runs it (both modules
+// loaded from the installation's library folder), and through the library's
+// own routine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "calc/etag/calc_error.h"
+#include "calc/tr029/tr029_calc.h"
+#include "design/calc_binding.h"
+#include "design/param_list.h"
+#include "design/param_list_result.h"
+#include "objectstore/universal_list.h"
+#include "platform/folders.h"
+#include "platform/library.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/velta_abi.h"
+
+namespace velta::calc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace design;
+using namespace design::DLLDatenstruktur;
+using store::TUniversalList;
+
+constexpr double kTol = 1e-6;
+
+// Four M12 bonded anchors 200 x 200 (code 6) on a 300 x 300 plate, no edges,
+// 600 mm member, C25/30 uncracked, 120 kN centric tension (design values):
+// the plate library gives 30 kN per anchor.
+class Tr029List : public ::testing::Test {
+ protected:
+  Tr029List() {
+    CreateParameterListItems(list);
+    TGeometrie g(&list);
+    g.LoadGeometrieFromUniList(&list);
+    g.SetTyp(6);
+    g.Setb1(200);
+    g.Setb2(50);
+    g.Setb3(50);
+    g.Setd1(200);
+    g.Setd2(50);
+    g.Setd3(50);
+    g.Setc1(10000);
+    g.Setc2(10000);
+    g.Setc3(10000);
+    g.Setc4(10000);
+    g.SetDicke(600);
+    TMaterial m(&list);
+    m.LoadMaterialFromUniList(&list);
+    m.Setfck_cube(30);
+    m.SetPsiBeton(1.0);
+    m.SetGerissen(false);
+    m.SetEs(210000);
+    m.SetEb(30000);
+    TBelastung b(&list);
+    b.LoadBelastungFromUniList(&list);
+    b.SetBemessungswerte(true);
+    b.SetN(120000);
+    TDuebelList d(&list);
+    d.LoadDuebelListFromUniList(&list);
+    d.NewChildList(g);
+    d.SetDurchmesser(12);
+    d.SetBohrernenndurchmesser(14);
+    d.SetNrks(80);
+    d.SetGammaMs(1.5);
+    d.SetGammaMp(1.8);
+    d.SetGammaMc(1.8);
+    d.SetGammaMsp(1.8);
+    d.SetGammaMp_Wasser(2.1);
+    d.SetGammaMc_Wasser(2.1);
+    d.SetGammaMsp_Wasser(2.1);
+    d.SetTauRk_40_24_Trocken_cr(7.0);
+    d.SetTauRk_40_24_Trocken_ucr(10.0);
+    d.SetCcrsp_TR029_h1(u"MAX(1.5*HEF; 12*D)");
+    d.SetCcrsp_TR029_h2(u"MIN(2.5*HEF; H-20)");
+    d.SetScrsp_TR029_h(u"2*CCRSP");
+    d.SetVrks(40);
+    d.SetGammamsq(1.25);
+    d.Setk(2);
+    d.SetGammamcpq(1.5);
+    d.SetGammamcq2(1.5);
+    SetDepths(70, 300);
+  }
+
+  // The anchor's depths, copied into the geometry as the main program does.
+  void SetDepths(int32_t hef, int32_t hefmax) {
+    TDuebelList d(&list);
+    d.LoadDuebelListFromUniList(&list);
+    d.Sethef(hef);
+    d.Sethefmax(hefmax);
+    TGeometrie g(&list);
+    g.LoadGeometrieFromUniList(&list);
+    g.Sethef(hef);
+    g.Sethefmax(hefmax);
+  }
+
+  double E(int32_t id) {
+    TErgebnisOld e(&list);
+    e.LoadErgebnisFromUniList(&list);
+    return e.GetDouble(id);
+  }
+  int32_t GeometrieHef() {
+    TGeometrie g(&list);
+    g.LoadGeometrieFromUniList(&list);
+    return g.hef();
+  }
+  int32_t GeometrieHefmax() {
+    TGeometrie g(&list);
+    g.LoadGeometrieFromUniList(&list);
+    return g.hefmax();
+  }
+
+  TUniversalList list{nullptr};
+};
+
+// The installation's library folder with both modules, as the main program
+// finds them.
+class Tr029Installed : public Tr029List {
+ protected:
+  void SetUp() override {
+    fs::create_directories(platform::folders::Shared(platform::SharedFolder::Bibliotheken));
+    Install(VELTA_PLATECALC_MODULE, kPlatecalcFile);
+    Install(VELTA_CALCTR029_MODULE, kCalctr029File);
+  }
+  static void Install(const char* from, const char* as) {
+    const fs::path to = BibliothekenFolder() / as;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  }
+  testing::TempDir root;
+  testing::ScopedEnv env{"VELTA_ROOT", root.path().string()};
+};
+
+// Hand calculation of the group at depth h_ef (h_ef >= 93: s_cr,Np =
+// 20 * 12 * sqrt(10 / 7.5) = 277.128 < 3 h_ef): A_p,N = (200 + 2 * 138.56)² on the
+// grid = 47712² * 1e-6 = 2276.434944 cm², A0 = 768 cm²;
+// psi0_g,Np = 2 - (12 * 10 / (3.2 * sqrt(30 h_ef)))^1.5,
+// psi_g,Np = psi0 - sqrt(200 / 277.128) (psi0 - 1).
+double BondUtilisation(int32_t hef) {
+  const double scr = 20.0 * 12 * std::sqrt(10 / 7.5);
+  const double psi0 = 2.0 - std::pow(120.0 / (3.2 * std::sqrt(30.0 * hef)), 1.5);
+  const double psig = psi0 - std::sqrt(200.0 / scr) * (psi0 - 1.0);
+  const double nrkp = std::numbers::pi / 1000 * 12 * hef * 10 * (2276.434944 / 768.0) * psig;
+  return 120000 * 0.1 / (nrkp / 1.8);
+}
+
+TEST_F(Tr029Installed, SearchAfterThePlateLibraryEndsAtTheFirstDepthThatHolds) {
+  // By hand: 100.3287 % at 176 mm, 99.7403 % at 177 mm (psi0 = 1.630830,
+  // psi_g = 1.094926, N_Rk,p = 216.5625 kN); the cone (87.49 %) and steel
+  // (56.25 %) hold from the start.
+  EXPECT_NEAR(BondUtilisation(176), 100.3286591805793, 1e-9);
+  EXPECT_NEAR(BondUtilisation(177), 99.7402770347107, 1e-9);
+  BerechnungsBibliothekenAusfuehren(list, kVerfahrenTR029);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  EXPECT_NEAR(d.GetItem(0).GetKraft(0), 30000, 1e-6);  // the plate library ran first
+  EXPECT_EQ(GeometrieHef(), 177);
+  EXPECT_EQ(GeometrieHefmax(), 300);  // min(300, 600 - 30)
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Herausziehen), 99.7402770347107, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Psignp0), 1.6308303321738824, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Psignp), 1.0949260094963655, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Nrkp_erg), 216.56246244917654, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Apn), 2276.434944, kTol);
+  // Cone at 177: A_c,N = (200 + 531)² = 5343.61 cm², N_Rk,c = 246.881 kN: 87.4916 %.
+  EXPECT_NEAR(E(ErgebnisId::Acn), 5343.61, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Betonausbruch), 87.4915556719026, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Stahlversagen), 56.25, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), 99.7402770347107, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Nsdh), 30000, kTol);
+  TErgebnisOld e(&list);
+  e.LoadErgebnisFromUniList(&list);
+  const auto hub = e.Zuglast().GetHerausziehenUndBetonausbruch();
+  EXPECT_NEAR(hub.hef(), 177, kTol);
+  EXPECT_NEAR(hub.TauRk(), 10.0, kTol);
+  EXPECT_NEAR(hub.NSd(), 120000, kTol);
+  EXPECT_FALSE(e.Zuglast().GetSpalten().IsRelevant());
+  EXPECT_TRUE(e.Zuglast().GetStahlversagen().IsRelevant());
+}
+
+TEST_F(Tr029Installed, FixedDepthDesignsOnceAndLeavesTheDepths) {
+  SetDepths(150, 150);
+  BerechnungsBibliothekenAusfuehren(list, kVerfahrenTR029);
+  EXPECT_EQ(GeometrieHef(), 150);
+  EXPECT_EQ(GeometrieHefmax(), 150);
+  // 118.488 % at 150 mm: the fixed depth does not hold, and says so.
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Herausziehen), 118.4880751097073, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), 118.4880751097073, kTol);
+}
+
+TEST_F(Tr029Installed, FailureLeavesTheListAndNamesTheLibrary) {
+  // A fixed depth that the 200 mm member does not permit (200 - 30 = 170).
+  TGeometrie g(&list);
+  g.LoadGeometrieFromUniList(&list);
+  g.SetDicke(200);
+  SetDepths(180, 180);
+  TUniversalList before{nullptr};
+  ASSERT_EQ(before.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+  try {
+    BerechnungsBibliothekenAusfuehren(list, kVerfahrenTR029);
+    FAIL() << "no error";
+  } catch (const ECalcLibraryError& e) {
+    EXPECT_NE(std::string(e.what()).find(kCalctr029File), std::string::npos) << e.what();
+    EXPECT_NE(e.LibraryMessage().find("fixed embedment depth"), std::string::npos)
+        << e.LibraryMessage();
+  }
+  EXPECT_EQ(GeometrieHef(), 180);
+  EXPECT_EQ(E(ErgebnisId::MaxAuslastung), 0.0);
+}
+
+TEST_F(Tr029List, MissingSettingsItemDesignsWithTheEdgeLimits) {
+  // A group of three in shear 450 mm from the left edge: with the edge limits
+  // the largest depth is 45 mm, whether AnnexC is set or the item is missing.
+  TGeometrie g(&list);
+  g.LoadGeometrieFromUniList(&list);
+  g.SetTyp(4);
+  g.Setc1(450);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.NewChildList(g);
+  ASSERT_EQ(d.Count(), 3);
+  for (int32_t k = 0; k < 3; ++k) {
+    d.GetItem(k).SetDPoint({100.0 * k, 0});
+    d.GetItem(k).SetKraft(0, 1000);
+    d.GetItem(k).SetQuerKraft(0, 100);
+    d.GetItem(k).SetQuerKraft_y(0, -100);
+  }
+  TBelastung b(&list);
+  b.LoadBelastungFromUniList(&list);
+  b.SetQy(-300);
+  SetDepths(40, 300);
+  for (bool dropSettings : {false, true}) {
+    SCOPED_TRACE(dropSettings ? "no settings item" : "AnnexC set");
+    TUniversalList copy{nullptr};
+    ASSERT_EQ(copy.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+    if (!dropSettings) {
+      TProgrammeinstellungen set(&copy);
+      ASSERT_TRUE(set.LoadProgrammeinstellungenFromUniList(&copy));
+      set.SetAnnexC(true);
+    } else {
+      for (int32_t n = 0; n < copy.Count(); ++n) {
+        if (copy.GetItem(n)->TypID() == TypID_Programmeinstellungen) {
+          copy.Delete(n);
+          break;
+        }
+      }
+    }
+    TTR029 calc(&copy);
+    EXPECT_EQ(calc.ReadInput().annexC, true);
+    const Tr029Outcome o = calc.Berechnung();
+    EXPECT_EQ(o.hefmax, 45);
+    TGeometrie out(&copy);
+    out.LoadGeometrieFromUniList(&copy);
+    EXPECT_EQ(out.hefmax(), 45);
+  }
+}
+
+TEST_F(Tr029List, OwnRoutineRejectsAnUnreadableImage) {
+  const std::vector<uint8_t> junk{1, 2, 3, 4, 5};
+  EXPECT_ANY_THROW(Calctr029Bemessen(junk.data(), junk.size()));
+}
+
+}  // namespace
+}  // namespace velta::calc

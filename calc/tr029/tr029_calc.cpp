@@ -1,0 +1,111 @@
+#include "calc/tr029/tr029_calc.h"
+
+#include <span>
+
+#include "calc/etag/calc_error.h"
+#include "objectstore/settings.h"
+#include "objectstore/universal_list.h"
+
+namespace velta::calc {
+
+TTR029::TTR029(TUniversalList* parameterlist) : TCustomCalc(parameterlist) {
+  FProgrammeinstellungen = std::make_unique<TProgrammeinstellungen>(parameterlist);
+  settingsBound_ = FProgrammeinstellungen->LoadProgrammeinstellungenFromUniList(parameterlist);
+}
+
+TTR029::~TTR029() = default;
+
+Tr029Input TTR029::ReadInput() const {
+  Tr029Input in;
+  const TDuebelList& d = Duebellist();
+  Tr029Product& p = in.p;
+  p.nrks = d.Nrks();
+  p.gammaMs = d.GammaMs();
+  p.gammaMp = d.GammaMp();
+  p.gammaMpWasser = d.GammaMp_Wasser();
+  p.gammaMc = d.GammaMc();
+  p.gammaMcWasser = d.GammaMc_Wasser();
+  p.gammaMsp = d.GammaMsp();
+  p.gammaMspWasser = d.GammaMsp_Wasser();
+  p.durchmesser = d.Durchmesser();
+  p.bohrernenndurchmesser = d.Bohrernenndurchmesser();
+  p.tauRk[0] = {d.TauRk_40_24_Trocken_cr(), d.TauRk_40_24_Wasser_cr(),
+                d.TauRk_40_24_Trocken_ucr(), d.TauRk_40_24_Wasser_ucr()};
+  p.tauRk[1] = {d.TauRk_60_43_Trocken_cr(), d.TauRk_60_43_Wasser_cr(),
+                d.TauRk_60_43_Trocken_ucr(), d.TauRk_60_43_Wasser_ucr()};
+  p.tauRk[2] = {d.TauRk_72_43_Trocken_cr(), d.TauRk_72_43_Wasser_cr(),
+                d.TauRk_72_43_Trocken_ucr(), d.TauRk_72_43_Wasser_ucr()};
+  p.tauRk[3] = {d.TauRk_80_50_Trocken_cr(), d.TauRk_80_50_Wasser_cr(),
+                d.TauRk_80_50_Trocken_ucr(), d.TauRk_80_50_Wasser_ucr()};
+  p.tauRk[4] = {d.TauRk_120_72_Trocken_cr(), d.TauRk_120_72_Wasser_cr(),
+                d.TauRk_120_72_Trocken_ucr(), d.TauRk_120_72_Wasser_ucr()};
+  p.splitting = {d.Ccrsp_TR029_h1(), d.Ccrsp_TR029_h2(), d.Scrsp_TR029_h()};
+  p.vrks = d.Vrks();
+  p.gammaMsq = d.Gammamsq();
+  p.mrks0 = d.Mrks0();
+  p.gammaMsqm = d.Gammamsqm();
+  p.alphaM = d.alphaM();
+  p.e1 = d.e1();
+  p.klemmung = d.Klemmung();
+  p.k = d.k();
+  p.gammaMcpq = d.Gammamcpq();
+  p.gammaMcq2 = d.Gammamcq2();
+  p.hef = d.hef();
+  p.hefmax = d.hefmax();
+
+  const TMaterial& m = Material();
+  in.m.fckCube = m.fck_cube();
+  in.m.psiBeton = m.PsiBeton();
+  in.m.gerissen = m.Gerissen();
+  in.m.geradeBewehrung = m.GeradeBewehrung();
+  in.m.engmaschigeBewehrung = m.EngmaschigeBewehrung();
+  in.m.dicht = m.Dicht();
+  in.m.flooded = m.FloodedBoreHole();
+  in.m.bewehrungRBO3 = m.BewehrungRBO3vorh();
+
+  const TBelastung& b = Belastung();
+  in.l.shortTimeTemperature = b.ShortTimeTemperature();
+  in.l.longTimeTemperature = b.LongTimeTemperature();
+  for (int i = 0; i < kMaxCombinations; ++i) {
+    in.l.qy[i] = CheckFinite(b.GetQy_Kombination(i), "shear load Qy");
+    in.l.qz[i] = CheckFinite(b.GetQz_Kombination(i), "shear load Qz");
+    in.l.mx[i] = CheckFinite(b.GetMx_Kombination(i), "torsion moment Mx");
+  }
+  in.g = Group();
+  in.annexC = !settingsBound_ || FProgrammeinstellungen->AnnexC();
+  in.hef = Geometrie().hef();
+  in.hefmax = Geometrie().hefmax();
+  in.nsdh = MaxZugkraft();
+  in.vsdh = MaxQuerkraft();
+  in.psireV = PsireV();
+  return in;
+}
+
+Tr029Outcome TTR029::Berechnung() {
+  const Tr029Input in = ReadInput();
+  DesignResults results;
+  Tr029Design design(in, results);
+  const Tr029Outcome o = design.Berechnung();
+  WriteResults(results);
+  if (!o.fixed) {
+    Geometrie().Sethef(o.hef);
+    Geometrie().Sethefmax(o.hefmax);
+  }
+  return o;
+}
+
+std::vector<uint8_t> Calctr029Bemessen(const uint8_t* in, size_t in_size) {
+  // The library's own copy of the store raises on every error while it runs.
+  store::UniExceptionModeGuard guard;
+  store::TUniversalList list(nullptr);
+  if (list.LoadFrom_OleVariant(std::span<const uint8_t>(in, in_size), u"") != 0) {
+    throw ECalculationError("the parameter list cannot be read");
+  }
+  {
+    TTR029 calc(&list);
+    calc.Berechnung();
+  }
+  return list.SaveTo_OleVariant(false, u"", 0);
+}
+
+}  // namespace velta::calc
