@@ -135,6 +135,30 @@ TEST(Tr029Splitting, CatalogueFormulasWithMinAndMax) {
   EXPECT_DOUBLE_EQ(s.scrsp, 424.0);
 }
 
+TEST(Tr029Splitting, FormulasOfTheSampleCatalogue) {
+  const SplittingFormulas f{u"MIN(2.26*HEF; MAX(HEF; 4.6*HEF - 1.8*H))", u"1.0*HEF", u"2*CCRSP"};
+  struct Case {
+    double hef, h, cMin, ccrsp;
+  };
+  const Case cases[] = {
+      // 100 + 5 * 80^0.75 = 233.7 > 200: min(226, max(100, 460 - 360)) = 100.
+      {100, 200, 80, 100},
+      // > 150: min(226, max(100, 460 - 270)) = 190.
+      {100, 150, 80, 190},
+      // > 120: min(226, max(100, 460 - 216)) = 226.
+      {100, 120, 80, 226},
+      // 233.7 <= 300: the second formula, 1.0 * 100.
+      {100, 300, 80, 100},
+      // No edge (c = 10000): 60 + 5 * 1000 > 400: min(135.6, max(60, 276 - 720)) = 60.
+      {60, 400, 10000, 60},
+  };
+  for (const Case& c : cases) {
+    const SplittingDistances s = SpaltKennwerteTR029(f, c.hef, 12, c.h, c.cMin);
+    EXPECT_NEAR(s.ccrsp, c.ccrsp, 1e-12) << c.hef << " " << c.h << " " << c.cMin;
+    EXPECT_NEAR(s.scrsp, 2 * c.ccrsp, 1e-12) << c.hef << " " << c.h << " " << c.cMin;
+  }
+}
+
 TEST(Tr029Splitting, FormulaThatDoesNotEvaluateIsAnErrorNamingIt) {
   struct Case {
     SplittingFormulas f;
