@@ -71,3 +71,8 @@ if(BUILD_TESTING)
   endfunction()
   cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL velta_design_sprache_setup)
 endif()
+
+# The catalogue's multilingual texts are split with PCRE2 (UTF-16 code units).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VELTA_PCRE2_16 REQUIRED IMPORTED_TARGET libpcre2-16)
+target_link_libraries(velta_design PUBLIC PkgConfig::VELTA_PCRE2_16)

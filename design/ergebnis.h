@@ -1,0 +1,182 @@
+// The design result of the current anchor (TErgebnis), the list of input
+// errors (TFehlerListe) and the mortar quantity of bonded anchors. Plain
+// data: never stored in a file nor passed across a library boundary.
+//
+// The verification parts hold the values as the verification objects of the
+// parameter list carry them, with BetaN and BetaV in percent; the summary
+// utilisations at the end of TErgebnis are fractions (1.0 = 100 %).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace velta::design {
+
+// ---- tension ----
+struct TStahlversagen {
+  double NRksh = 0, GammaMs = 0, NRdsh = 0, NSdh = 0, BetaN = 0;
+  bool IsRelevant = false;
+};
+struct THerausziehen {
+  double NRkph = 0, Psic = 0, GammaMp = 0, NRdph = 0, NSdh = 0, BetaN = 0;
+  bool IsRelevant = false;
+};
+struct THerausziehenUndBetonausbruch {
+  double d = 0, hef = 0, TauRk = 0, NRkp0 = 0, ApN = 0, ApN0 = 0, PsiNp = 0, PsigNp = 0, PsiecNp = 0,
+         PsireNp = 0, NRkp = 0, GammaMp = 0, NRdp = 0, NSd = 0, BetaN = 0;
+  bool IsRelevant = false;
+};
+struct TBetonausbruch {
+  double k1 = 0, hef = 0, fckcube = 0, NRkc0 = 0, AcN = 0, AcN0 = 0, PsisN = 0, PsireN = 0, PsiecN = 0,
+         NRkcg = 0, GammaMc = 0, NSdg = 0, BetaN = 0, NRdcg = 0;
+  bool IsRelevant = false;
+};
+struct TSpalten {
+  double k1 = 0, hef = 0, fckcube = 0, NRksp0 = 0, Acsp = 0, Acsp0 = 0, Psissp = 0, Psiresp = 0, Psihsp = 0,
+         Psiecsp = 0, NRkspg = 0, GammaMsp = 0, NSdg = 0, BetaN = 0, NRdspg = 0;
+  bool IsRelevant = false;
+};
+struct TZuglast {
+  TStahlversagen Stahlversagen;
+  THerausziehen Herausziehen;
+  THerausziehenUndBetonausbruch HerausziehenUndBetonausbruch;
+  TBetonausbruch Betonausbruch;
+  TSpalten Spalten;
+};
+
+// ---- shear ----
+struct TStahlversagenOhneHebelarm {
+  double VRks = 0, GammaMs = 0, VRds = 0, VSdh = 0, BetaV = 0;
+  bool IsRelevant = false;
+};
+struct TStahlversagenMitHebelarm {
+  double MRks0 = 0, NSd = 0, NRds = 0, MRks = 0, alphaM = 0, l = 0, VRks = 0, VRds = 0, VSd = 0, BetaV = 0,
+         GammaMs = 0;
+  bool IsRelevant = false;
+};
+// One edge of the concrete edge failure.
+struct TBetonkantenbruchRand {
+  double c1 = 0, Alpha = 0, Beta = 0, VRkc0 = 0, AcV = 0, AcV0 = 0, PsisV = 0, PsihV = 0, PsiaV = 0, PsiecV = 0,
+         VRkc = 0, VRdc = 0, VSd = 0, BetaV = 0;
+};
+struct TBetonkantenbruch {
+  double k1 = 0, dnom = 0, hef = 0, fckcube = 0, GammaMc = 0, PsireV = 0;
+  TBetonkantenbruchRand links, rechts, unten, oben;
+  bool IsRelevant_links = false, IsRelevant_rechts = false, IsRelevant_unten = false, IsRelevant_oben = false;
+};
+struct TPryoutD {
+  double NRkc0 = 0, AcN = 0, AcN0 = 0, PsisN = 0, PsireN = 0, PsiecN = 0, NRkc = 0, VRkcp = 0, k = 0, VSdh = 0,
+         GammaMcp = 0, VRdcp = 0, BetaV = 0;
+  bool IsRelevant = false;
+};
+struct TPryoutG {
+  double NRkc0 = 0, AcN = 0, AcN0 = 0, PsisN = 0, PsireN = 0, PsiecN = 0, NRkc = 0, VRkcp = 0, k = 0, VSdg = 0,
+         GammaMcp = 0, VRdcp = 0, BetaV = 0;
+  bool IsRelevant = false;
+};
+struct TQuerlast {
+  TStahlversagenOhneHebelarm StahlversagenOhneHebelarm;
+  TStahlversagenMitHebelarm StahlversagenMitHebelarm;
+  TBetonkantenbruch Betonkantenbruch;
+  TPryoutD PryoutD;
+  TPryoutG PryoutG;
+};
+
+struct TInteraktion {
+  double MaxBetaN = 0, MaxBetaV = 0, Alpha = 0, Beta = 0, Beta2 = 0;
+  bool StahlversagenMassgebend = false;
+};
+
+// The mortar quantity (ml) of bonded anchors.
+struct TErgebnisKartusche {
+  double MoertelProLoch = 0;
+  int32_t AnzahlLoecher = 0;
+  double MoertelAlleLoecher = 0;
+  double MoertelProKartusche = 0;
+  int32_t AnzahlKartuschen = 0;
+};
+
+struct TErgebnis {
+  TZuglast Zuglast;
+  TQuerlast Querlast;
+  TInteraktion Interaktion_;
+  TErgebnisKartusche Kartusche;
+  double betaN_Stahlversagen = 0;
+  double betaN_Herausziehen = 0;
+  double betaN_Betonausbruch = 0;
+  double betaV_Betonkantenbruch = 0;
+  double betaN_Spalten = 0;
+  double betaV_Stahlversagen = 0;
+  double betaV_Stahlversagen_Hebelarm = 0;
+  double betaV_Betonausbruch = 0;
+  double hef = 0;
+  double Interaktion = 0;
+  double betaN_Max = 0;
+  double betaV_Max = 0;
+};
+
+// True when the largest of betaN_Max, betaV_Max and Interaktion is at most
+// 1.0. A value that is not a number never counts as verified.
+bool ErgebnisErfuellt(const TErgebnis& e);
+
+// Sets all five fields to 0.
+void KartuscheLoeschen(TErgebnisKartusche& k);
+
+// ---- input errors ----
+
+enum TFehler : int32_t {
+  feKeinDuebel,
+  fe_hef_h,
+  fe_hmin,
+  fe_smin,
+  fe_cmin,
+  feGerissen,
+  feWassergefuellt,
+  feFeuer,
+  feDuebelAusserhalb,
+  feAnkerplatteAusserhalb,
+  fe_tfix_max,
+  feProfilAusserhalb,
+  feTorsionEinzelduebel,
+  feBiegeAbstandsmontage,
+  feTemperaturbereich,
+  feKeineLasten,
+  feNurDrucklast,
+  fe_hef_min_max,
+  fe_tfix_max_Stange
+};
+
+struct TFehlerItem {
+  TFehler Fehler = feKeinDuebel;
+  double Beiwert1 = 0;
+  double Beiwert2 = 0;
+};
+using TFehlerItemListe = std::vector<TFehlerItem>;
+
+class TFehlerListe {
+ public:
+  void Add(TFehler fehler, double beiwert1 = 0, double beiwert2 = 0) {
+    FItems.push_back({fehler, beiwert1, beiwert2});
+  }
+  void Clear() { FItems.clear(); }
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  const TFehlerItemListe& Items() const { return FItems; }
+
+ private:
+  TFehlerItemListe FItems;
+};
+
+// ---- mortar ----
+
+// The effective (thread pitch) diameter of a threaded rod of nominal
+// diameter d (rounded to the nearest integer for the table).
+double EffektiverStangendurchmesser(double d);
+
+// Fills the mortar quantity for `anzahl_loecher` drill holes. Threaded rods
+// use the effective diameter, reinforcing bars d itself. The cartridge count
+// is computed only for a positive cartridge quantity and a finite total;
+// otherwise the count and the quantity per cartridge stay 0.
+void BerechneMoertelmenge(int32_t anzahl_loecher, bool ist_bewehrungsstab, TErgebnisKartusche& ergebnis, double d,
+                          double d0, double stangen_laenge, double bohrloch_tiefe, double kartuschen_inhalt);
+
+}  // namespace velta::design
