@@ -7,10 +7,10 @@
 //
 // The output is the same for the same sources: GUIDs derive from the records'
 // keys and nothing depends on the time.
-#include <jpeglib.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,9 +22,13 @@
 
 #include <nlohmann/json.hpp>
 
+// libjpeg needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include "design/catalogue.h"
 #include "design/catalogue_loader.h"
 #include "design/link_tables.h"
+#include "design/shared_folders.h"
 #include "objectstore/settings.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -437,7 +441,8 @@ void Run(const fs::path& anchors_json, const fs::path& profiles_json, const fs::
   k.produkt_zubehoer.SaveToFile(daten / PathFromText(TMapping_Produkt_Zubehoerteil::kFileName));
 
   velta::store::TUniversalList profile;
-  for (const json& p : ReadJson(profiles_json).at("profiles")) {
+  const json profil_src = ReadJson(profiles_json);
+  for (const json& p : profil_src.at("profiles")) {
     const std::string name = p.at("name").get<std::string>();
     if (!name.starts_with("SAMPLE")) Fail("every profile is marked SAMPLE");
     velta::store::TUniversalObject* o = profile.NewItem(&profile, p.at("type").get<int32_t>(), U16(name));

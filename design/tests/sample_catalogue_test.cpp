@@ -1,0 +1,172 @@
+// The sample installation's catalogue, as the build generates it, loads
+// through the catalogue loader with exactly the expected records kept and
+// carries what every design path needs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "design/catalogue_loader.h"
+#include "objectstore/settings.h"
+#include "platform/files.h"
+
+namespace velta::design {
+namespace {
+
+#ifdef VELTA_SAMPLE_DATEN_DIR
+
+class SampleCatalogue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    k.LadeKatalog(VELTA_SAMPLE_DATEN_DIR);
+    k.LadeProfile(VELTA_SAMPLE_DATEN_DIR);
+    k.SetEingabe(TEingabe(eingabe.NewItem(1, 0, 0, u"")));
+    k.SetErgebnis(&ergebnis);
+  }
+  TDuebel Anker(std::u16string_view name) {
+    for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
+      if (k.DuebelListe().Record(i).KurzBezeichnung() == name) return k.DuebelListe().Record(i);
+    }
+    return TDuebel();
+  }
+
+  store::UniExceptionModeGuard raise_errors;
+  TKatalogAuswahl k;
+  store::TUniversalList eingabe;
+  TErgebnis ergebnis;
+};
+
+TEST_F(SampleCatalogue, KeepsExactlyTheAnchorsThatCanBeOffered) {
+  std::vector<std::u16string> namen;
+  for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
+    namen.push_back(k.DuebelListe().Record(i).KurzBezeichnung());
+  }
+  const std::vector<std::u16string> erwartet = {
+      u"SAMPLE EA M8",  u"SAMPLE EA M10", u"SAMPLE EA M12", u"SAMPLE EA M16", u"SAMPLE EA M20",
+      u"SAMPLE BA M8",  u"SAMPLE BA M10", u"SAMPLE BA M12", u"SAMPLE BA M16", u"SAMPLE BA M20",
+      u"SAMPLE BA M24", u"SAMPLE BA Ø10", u"SAMPLE BA Ø12", u"SAMPLE BA Ø16", u"SAMPLE BA Ø20"};
+  EXPECT_EQ(namen, erwartet);
+  // The files do hold the records that were dropped.
+  TDuebelListe roh;
+  ASSERT_TRUE(roh.LoadFrom_File(std::string(VELTA_SAMPLE_DATEN_DIR) + "/Duebel.db", u"", false));
+  EXPECT_EQ(roh.Count(), 18);
+  std::set<std::u16string> weg;
+  for (int32_t i = 0; i < roh.Count(); ++i) weg.insert(roh.Record(i).KurzBezeichnung());
+  for (const auto& n : erwartet) weg.erase(n);
+  EXPECT_EQ(weg, (std::set<std::u16string>{u"SAMPLE UA M10", u"SAMPLE EA-X M8", u"SAMPLE BA M30"}));
+}
+
+TEST_F(SampleCatalogue, EveryRecordIsMarkedSample) {
+  for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
+    EXPECT_TRUE(k.DuebelListe().Record(i).KurzBezeichnung().starts_with(u"SAMPLE"));
+    EXPECT_TRUE(k.DuebelListe().Record(i).Zulassung().starts_with(u"SAMPLE"));
+  }
+  for (int32_t i = 0; i < k.ProduktListe().Count(); ++i) {
+    const TProdukt p = k.ProduktListe().Record(i);
+    EXPECT_TRUE(p.ItemName().starts_with(u"SAMPLE"));
+    for (const auto& t : p.Bezeichnung()) EXPECT_TRUE(t.starts_with(u"SAMPLE")) << i;
+  }
+  for (int32_t i = 0; i < k.ZubehoerListe().Count(); ++i) {
+    const TZubehoerteil z = k.ZubehoerListe().Record(i);
+    EXPECT_TRUE(z.ItemName().starts_with(u"SAMPLE"));
+    for (const auto& t : z.Bezeichnung()) EXPECT_TRUE(t.starts_with(u"SAMPLE")) << i;
+  }
+  ASSERT_GT(k.ProfilListe().Count(), 0);
+  for (int32_t i = 0; i < k.ProfilListe().Count(); ++i) {
+    EXPECT_TRUE(k.ProfilListe().At(i)->Name().starts_with(u"SAMPLE"));
+  }
+}
+
+TEST_F(SampleCatalogue, ExpansionAnchorsHaveSeveralArticlesAndFireValues) {
+  int mit_feuer = 0;
+  for (const char16_t* name :
+       {u"SAMPLE EA M8", u"SAMPLE EA M10", u"SAMPLE EA M12", u"SAMPLE EA M16", u"SAMPLE EA M20"}) {
+    TDuebel d = Anker(name);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d.Typ(), dtSpreizKraft);
+    EXPECT_EQ(d.Bemessungsverfahren(), bvETAG001CA);
+    EXPECT_GT(d.GetDouble(DuebelId::NRkp_cr), 0);
+    EXPECT_GT(d.GetDouble(DuebelId::NRkp_ucr), d.GetDouble(DuebelId::NRkp_cr));
+    EXPECT_TRUE(d.FuerGerissen());
+    EXPECT_DOUBLE_EQ(d.ccrN(), 1.5 * d.hef());
+    EXPECT_DOUBLE_EQ(d.scrN(), 3 * d.hef());
+    k.SetDuebel(d);
+    k.AktualisiereProdukte();
+    std::set<int32_t> tfix;
+    for (const TProdukt& p : k.DuebelProdukte()) tfix.insert(p.tfix());
+    EXPECT_GE(tfix.size(), 2u);
+    if (d.FuerFeuer()) {
+      ++mit_feuer;
+      for (int i = 0; i < 4; ++i) EXPECT_GT(d.GetDouble(DuebelId::NRks_fi30 + i), 0);
+    }
+  }
+  EXPECT_GE(mit_feuer, 1);
+}
+
+TEST_F(SampleCatalogue, BondedSystemHasBondStrengthsRodsMortarAndAccessory) {
+  for (const char16_t* name : {u"SAMPLE BA M8", u"SAMPLE BA M10", u"SAMPLE BA M12", u"SAMPLE BA M16",
+                               u"SAMPLE BA M20", u"SAMPLE BA M24", u"SAMPLE BA Ø12"}) {
+    TDuebel d = Anker(name);
+    ASSERT_TRUE(d) << static_cast<int>(name[0]);
+    EXPECT_EQ(d.Bemessungsverfahren(), bvTR029);
+    EXPECT_TRUE(d.FuerWassergefuellt());
+    EXPECT_LT(d.hef(), d.hef_max());
+    for (int32_t id = DuebelId::TauRk_ucr_40_24; id <= DuebelId::TauRk_cr_120_72_Wasser; ++id) {
+      if (id > DuebelId::TauRk_cr_80_50_Wasser && id < DuebelId::TauRk_ucr_120_72) continue;
+      EXPECT_GT(d.GetDouble(id), 0) << id;
+    }
+    EXPECT_GT(d.GetDouble(DuebelId::TauRk_ucr_40_24), d.GetDouble(DuebelId::TauRk_cr_40_24));
+    EXPECT_LT(d.Get_gammaMp(false), d.Get_gammaMp(true));
+    // The minimum member thickness formula in HEF and DO.
+    const std::u16string namen[] = {u"HEF", u"DO"};
+    const double werte[] = {d.hef(), d.do_()};
+    EXPECT_GE(GetFormelWert(d.GetString(DuebelId::hmin_Formel), namen, werte), 100.0);
+
+    k.SetDuebel(d);
+    k.AktualisiereProdukte();
+    ASSERT_TRUE(k.Produkt());
+    EXPECT_GT(k.Produkt().KartuschenGroesse(), 0);
+    k.AktualisiereAnkerstangen(true);
+    if (d.Material() == CommonTypes::mtBSt500S) {
+      EXPECT_TRUE(k.DuebelAnkerstangen().empty());
+    } else {
+      EXPECT_GE(k.DuebelAnkerstangen().size(), 3u);
+      for (const TZubehoerteil& s : k.DuebelAnkerstangen()) EXPECT_EQ(s.Durchmesser(), d.d());
+    }
+    k.AktualisiereZubehoer();
+    ASSERT_EQ(k.ProduktZubehoer().size(), 1u);
+    EXPECT_EQ(k.ProduktZubehoer()[0].ItemName(), u"SAMPLE BR");
+  }
+}
+
+TEST_F(SampleCatalogue, ProfilesOfEveryKindAndPicturesAsPlainNames) {
+  for (TProfil p : {pf_I, pf_IPE, pf_IPEo, pf_IPEv, pf_HEA, pf_HEB, pf_HEM, pf_RohrKreis, pf_RohrQuadrat,
+                    pf_RohrRechteck, pf_StabFlach, pf_StabVierkant}) {
+    TEingabe(eingabe.At(0)).SetProfilTyp(p);
+    k.FiltereProfile();
+    EXPECT_GE(k.ProfilAuswahl().size(), 2u) << p;
+  }
+  const std::filesystem::path bilder = VELTA_SAMPLE_BILDER_DIR;
+  std::set<std::u16string> namen = {u"Ankerstange_Bst500.jpg"};
+  for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) namen.insert(k.DuebelListe().Record(i).Bilddateiname());
+  for (int32_t i = 0; i < k.ProduktListe().Count(); ++i) namen.insert(k.ProduktListe().Record(i).Bilddateiname());
+  for (int32_t i = 0; i < k.ZubehoerListe().Count(); ++i) namen.insert(k.ZubehoerListe().Record(i).Bilddateiname());
+  for (const auto& n : namen) {
+    const auto datei = KatalogBildDatei(bilder, n);
+    ASSERT_FALSE(datei.empty());
+    const auto bytes = platform::ReadFileBytes(datei);
+    ASSERT_GT(bytes.size(), 3u);
+    EXPECT_EQ(bytes[0], 0xFF);  // JPEG start of image
+    EXPECT_EQ(bytes[1], 0xD8);
+  }
+}
+
+#else
+
+TEST(SampleCatalogue, NotGenerated) { GTEST_SKIP() << "the sample catalogue is not part of this build"; }
+
+#endif
+
+}  // namespace
+}  // namespace velta::design
