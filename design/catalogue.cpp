@@ -7,7 +7,6 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "design/param_list_store.h"
 #include "objectstore/parser.h"
 
 namespace velta::design {
@@ -111,37 +110,17 @@ double GetFormelWert(std::u16string_view formel, std::span<const std::u16string>
   return static_cast<double>(parser.ParseValue());
 }
 
-// ---- record base ----------------------------------------------------------------------------
-
-double TKatalogRecord::GetDouble(int32_t id) const { return detail::ReadDouble(FNode, id); }
-void TKatalogRecord::SetDouble(int32_t id, double v) { detail::WriteDouble(FNode, id, v); }
-int32_t TKatalogRecord::GetInteger(int32_t id) const { return detail::ReadInteger(FNode, id); }
-void TKatalogRecord::SetInteger(int32_t id, int32_t v) { detail::WriteInteger(FNode, id, v); }
-bool TKatalogRecord::GetBoolean(int32_t id) const { return detail::ReadBoolean(FNode, id); }
-void TKatalogRecord::SetBoolean(int32_t id, bool v) { detail::WriteBoolean(FNode, id, v); }
-std::u16string TKatalogRecord::GetString(int32_t id) const { return detail::ReadText(FNode, id); }
-void TKatalogRecord::SetString(int32_t id, const std::u16string& v) { detail::WriteText(FNode, id, v); }
-Guid TKatalogRecord::GetGuid(int32_t id) const { return ParseGuid(GetString(id)).value_or(Guid{}); }
-void TKatalogRecord::SetGuid(int32_t id, const Guid& v) { SetString(id, GuidToText(v)); }
-
-namespace {
-template <typename E>
-E EnumOrFirst(int32_t stored, int32_t max) {
-  return static_cast<E>(stored >= 0 && stored <= max ? stored : 0);
-}
-}  // namespace
-
 // ---- anchor type ----------------------------------------------------------------------------
 
 TMaterial TDuebel::Material() const {
-  return EnumOrFirst<TMaterial>(GetInteger(DuebelId::Material), CommonTypes::mtBSt500S);
+  return GetEnum<TMaterial>(DuebelId::Material, CommonTypes::mtBSt500S);
 }
 TVerfahren TDuebel::Bemessungsverfahren() const {
-  return EnumOrFirst<TVerfahren>(GetInteger(DuebelId::Bemessungsverfahren), bvTR029);
+  return GetEnum<TVerfahren>(DuebelId::Bemessungsverfahren, bvTR029);
 }
-TDuebelTyp TDuebel::Typ() const { return EnumOrFirst<TDuebelTyp>(GetInteger(DuebelId::Typ), dtHinterschnitt); }
+TDuebelTyp TDuebel::Typ() const { return GetEnum<TDuebelTyp>(DuebelId::Typ, dtHinterschnitt); }
 TMaterialOhneKlasse TDuebel::MaterialOhneKlasse() const {
-  return EnumOrFirst<TMaterialOhneKlasse>(GetInteger(DuebelId::MaterialOhneKlasse), mokHCR);
+  return GetEnum<TMaterialOhneKlasse>(DuebelId::MaterialOhneKlasse, mokHCR);
 }
 
 std::u16string TDuebel::DuebelGroesse(const store::UniFormatSettings& fs) const {
@@ -179,11 +158,11 @@ void TDBItem::SetItemName(const std::u16string& v) {
 }
 
 TProduktGruppe TDBItem::ProduktGruppe() const {
-  return EnumOrFirst<TProduktGruppe>(GetInteger(DBItemId::ProduktGruppe), pgBohrer_Trennscheibe_Bit);
+  return GetEnum<TProduktGruppe>(DBItemId::ProduktGruppe, pgBohrer_Trennscheibe_Bit);
 }
 
 TMaterial TZubehoerteil::Material() const {
-  return EnumOrFirst<TMaterial>(GetInteger(ZubehoerId::Material), CommonTypes::mtBSt500S);
+  return GetEnum<TMaterial>(ZubehoerId::Material, CommonTypes::mtBSt500S);
 }
 
 // ---- lists ----------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "design/common_types.h"
 #include "design/guid.h"
 #include "design/language_types.h"
+#include "design/record_view.h"
 #include "objectstore/format.h"
 #include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
@@ -42,12 +43,10 @@ enum TProduktGruppe : int32_t { pgNone, pgMetallduebel, pgChemischeBefestigung, 
 // ---- multilingual text ----------------------------------------------------------------------
 
 inline constexpr std::u16string_view kTextTrenner = u"|ö|";
-
-// Splits a stored text at every separator: the first four pieces fill the
-// parts in order, missing pieces stay empty, further pieces are ignored.
-TText SplitMultilang(std::u16string_view stored);
-// The four parts with a separator between each two (none at the end).
-std::u16string JoinMultilang(const TText& text);
+// SplitMultilang (record_view.h) splits a stored text at every separator:
+// the first four pieces fill the parts in order, missing pieces stay empty,
+// further pieces are ignored. JoinMultilang puts a separator between each
+// two parts (none at the end).
 
 // A number in the general format: at most 15 significant digits, no
 // trailing zeros, the exponent form ("1.5E+20") only for exponents of 15 and
@@ -95,32 +94,7 @@ inline constexpr int32_t k = 600, Psi_c_25_30 = 601, Psi_c_30_37 = 602, Psi_c_35
 double GetFormelWert(std::u16string_view formel, std::span<const std::u16string> namen,
                      std::span<const double> werte);
 
-// Shared base of the record views: the node and its values by id.
-class TKatalogRecord {
- public:
-  TKatalogRecord() = default;
-  explicit TKatalogRecord(store::TUniversalObject* node) : FNode(node) {}
-  store::TUniversalObject* UniObject() const { return FNode; }
-  explicit operator bool() const { return FNode != nullptr; }
-  bool operator==(const TKatalogRecord& o) const { return FNode == o.FNode; }
-
-  double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
-  int32_t GetInteger(int32_t id) const;
-  void SetInteger(int32_t id, int32_t v);
-  bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v);
-  std::u16string GetString(int32_t id) const;
-  void SetString(int32_t id, const std::u16string& v);
-  TText GetStringMultilang(int32_t id) const { return SplitMultilang(GetString(id)); }
-  void SetStringMultilang(int32_t id, const TText& v) { SetString(id, JoinMultilang(v)); }
-  // The all-zero GUID when the text is missing or not a GUID.
-  Guid GetGuid(int32_t id) const;
-  void SetGuid(int32_t id, const Guid& v);
-
- protected:
-  store::TUniversalObject* FNode = nullptr;
-};
+using TKatalogRecord = TRecordView;
 
 // An anchor type.
 class TDuebel : public TKatalogRecord {

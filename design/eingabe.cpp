@@ -3,57 +3,36 @@
 #include <algorithm>
 #include <cmath>
 
-#include "design/param_list_store.h"
-
 namespace velta::design {
 
 namespace {
 
 constexpr double kWurzel3 = 1.7320508075688772;
 
-template <typename E>
-E EnumOrFirst(int32_t stored, int32_t max) {
-  return static_cast<E>(stored >= 0 && stored <= max ? stored : 0);
-}
-
 }  // namespace
-
-// ---- by id ----------------------------------------------------------------------------------
-
-double TEingabe::GetDouble(int32_t id) const { return detail::ReadDouble(FNode, id); }
-void TEingabe::SetDouble(int32_t id, double v) { detail::WriteDouble(FNode, id, v); }
-bool TEingabe::GetBoolean(int32_t id) const { return detail::ReadBoolean(FNode, id); }
-void TEingabe::SetBoolean(int32_t id, bool v) { detail::WriteBoolean(FNode, id, v); }
-int32_t TEingabe::GetInteger(int32_t id) const { return detail::ReadInteger(FNode, id); }
-void TEingabe::SetInteger(int32_t id, int32_t v) { detail::WriteInteger(FNode, id, v); }
-std::u16string TEingabe::GetString(int32_t id) const { return detail::ReadText(FNode, id); }
-void TEingabe::SetString(int32_t id, const std::u16string& v) { detail::WriteText(FNode, id, v); }
-
-Guid TEingabe::GetGuid(int32_t id) const { return ParseGuid(GetString(id)).value_or(Guid{}); }
-void TEingabe::SetGuid(int32_t id, const Guid& v) { SetString(id, GuidToText(v)); }
 
 // ---- enumerations ---------------------------------------------------------------------------
 
 TFestigkeitsklasse TEingabe::Festigkeitsklasse() const {
-  return EnumOrFirst<TFestigkeitsklasse>(GetInteger(EingabeId::Festigkeitsklasse), kFestigkeitsklasseMax);
+  return GetEnum<TFestigkeitsklasse>(EingabeId::Festigkeitsklasse, kFestigkeitsklasseMax);
 }
-TBewehrung TEingabe::Bewehrung() const { return EnumOrFirst<TBewehrung>(GetInteger(EingabeId::Bewehrung), bwHaenge); }
+TBewehrung TEingabe::Bewehrung() const { return GetEnum<TBewehrung>(EingabeId::Bewehrung, bwHaenge); }
 TLastArt TEingabe::LastArt() const {
-  return EnumOrFirst<TLastArt>(GetInteger(EingabeId::LastArt), laCharakteristisch);
+  return GetEnum<TLastArt>(EingabeId::LastArt, laCharakteristisch);
 }
 TTemperaturBereich TEingabe::TemperaturBereich() const {
-  return EnumOrFirst<TTemperaturBereich>(GetInteger(EingabeId::TemperaturBereich), kTemperaturBereichMax);
+  return GetEnum<TTemperaturBereich>(EingabeId::TemperaturBereich, kTemperaturBereichMax);
 }
 TStahlMaterial TEingabe::StahlMaterial() const {
-  return EnumOrFirst<TStahlMaterial>(GetInteger(EingabeId::StahlMaterial), smBenutzerdefiniert);
+  return GetEnum<TStahlMaterial>(EingabeId::StahlMaterial, smBenutzerdefiniert);
 }
 TAnkerplattenForm TEingabe::AnkerplattenForm() const {
-  return EnumOrFirst<TAnkerplattenForm>(GetInteger(EingabeId::AnkerplattenForm), afEllipse);
+  return GetEnum<TAnkerplattenForm>(EingabeId::AnkerplattenForm, afEllipse);
 }
 TDuebelGruppe TEingabe::DuebelGruppenTyp() const {
-  return EnumOrFirst<TDuebelGruppe>(GetInteger(EingabeId::DuebelGruppenTyp), dg_12);
+  return GetEnum<TDuebelGruppe>(EingabeId::DuebelGruppenTyp, dg_12);
 }
-TProfil TEingabe::ProfilTyp() const { return EnumOrFirst<TProfil>(GetInteger(EingabeId::ProfilTyp), kProfilMax); }
+TProfil TEingabe::ProfilTyp() const { return GetEnum<TProfil>(EingabeId::ProfilTyp, kProfilMax); }
 
 // ---- loads ----------------------------------------------------------------------------------
 

@@ -18,6 +18,7 @@
 
 #include "design/guid.h"
 #include "design/param_list.h"
+#include "design/record_view.h"
 #include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
 
@@ -79,25 +80,9 @@ enum TProjektText : int32_t {
   Firma_Name, Firma_Kontakt, Firma_Adresse, Firma_Telefon, Firma_Fax, Firma_EMail
 };
 
-class TEingabe {
+class TEingabe : public TRecordView {
  public:
-  TEingabe() = default;
-  explicit TEingabe(store::TUniversalObject* node) : FNode(node) {}
-  store::TUniversalObject* UniObject() const { return FNode; }
-  explicit operator bool() const { return FNode != nullptr; }
-
-  // ---- by id ----
-  double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
-  bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v);
-  int32_t GetInteger(int32_t id) const;
-  void SetInteger(int32_t id, int32_t v);
-  std::u16string GetString(int32_t id) const;
-  void SetString(int32_t id, const std::u16string& v);
-  // The all-zero GUID for a missing, empty or unreadable text.
-  Guid GetGuid(int32_t id) const;
-  void SetGuid(int32_t id, const Guid& v);
+  using TRecordView::TRecordView;
 
   // ---- concrete member ----
   TFestigkeitsklasse Festigkeitsklasse() const;
@@ -278,8 +263,6 @@ class TEingabe {
   void RecomputeDesignLoad(int komponente);
   double LengthForWidth(double width) const;
   double WidthForLength(double length) const;
-
-  store::TUniversalObject* FNode = nullptr;
 };
 
 // The project document: an object list holding one input item (type id 0).
