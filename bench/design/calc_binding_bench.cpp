@@ -71,4 +71,23 @@ void BM_PlateRunThroughBinding(benchmark::State& state) {
 }
 BENCHMARK(BM_PlateRunThroughBinding)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
+// The same run with the real plate library: save, load–call–unload, load back
+// and the plate model of all three combinations.
+void BM_RealPlatecalcThroughBinding(benchmark::State& state) {
+  velta::testing::TempDir root;
+  velta::testing::ScopedEnv env("VELTA_ROOT", root.path().string());
+  const fs::path folder = BibliothekenFolder();
+  fs::create_directories(folder);
+  fs::copy_file(VELTA_BENCH_PLATECALC, folder / kPlatecalcFile);
+  fs::permissions(folder / kPlatecalcFile, fs::perms(0755), fs::perm_options::replace);
+
+  velta::store::TUniversalList list(nullptr);
+  BuildList(list);
+  for (auto _ : state) {
+    BerechnungsBibliothekenAusfuehren(list, 0);
+    benchmark::DoNotOptimize(list.Count());
+  }
+}
+BENCHMARK(BM_RealPlatecalcThroughBinding)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
 }  // namespace
