@@ -168,11 +168,11 @@ RectRegion EdgeRectangle(const GroupData& g) {
 double RegionAreaCm2(const RectRegion& r) { return static_cast<double>(r.Area()) * 1e-6; }
 
 double CalcAcN(const GroupData& g, int i, double s) {
-  return SquaresArea(g, i, s, [](const AnchorForces& f) { return f.n > 0; });
+  return SquaresArea(g, i, s, [](const AnchorLoads& f) { return f.n > 0; });
 }
 
 double CalcAcNPryout(const GroupData& g, int i, double s) {
-  return SquaresArea(g, i, s, [](const AnchorForces& f) { return f.v > 0; });
+  return SquaresArea(g, i, s, [](const AnchorLoads& f) { return f.v > 0; });
 }
 
 double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
@@ -292,11 +292,11 @@ double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t 
 }
 
 NearEdges AnzahlNaheRaender(const GroupData& g, int i, double limit) {
-  return NearEdgesOf(g, i, limit, [](const AnchorForces& f) { return f.n > 0; }, true);
+  return NearEdgesOf(g, i, limit, [](const AnchorLoads& f) { return f.n > 0; }, true);
 }
 
 NearEdges AnzahlNaheRaenderQuer(const GroupData& g, int i, double limit) {
-  return NearEdgesOf(g, i, limit, [](const AnchorForces& f) { return f.v > 0; }, false);
+  return NearEdgesOf(g, i, limit, [](const AnchorLoads& f) { return f.v > 0; }, false);
 }
 
 int32_t RandabstandN(const GroupData& g, int i, int k) {
@@ -351,13 +351,13 @@ uint64_t SelectionMask(const GroupData& g, int i, Select select) {
 
 double AreaCache::CalcAcN(const GroupData& g, int i, double s) {
   if (!Valid(g, i) || g.anchors.size() > kMaxCachedAnchors) return calc::CalcAcN(g, i, s);
-  const uint64_t key = kKindCone | SelectionMask(g, i, [](const AnchorForces& f) { return f.n > 0; });
+  const uint64_t key = kKindCone | SelectionMask(g, i, [](const AnchorLoads& f) { return f.n > 0; });
   return Lookup(key, s, [&] { return calc::CalcAcN(g, i, s); });
 }
 
 double AreaCache::CalcAcNPryout(const GroupData& g, int i, double s) {
   if (!Valid(g, i) || g.anchors.size() > kMaxCachedAnchors) return calc::CalcAcNPryout(g, i, s);
-  const uint64_t key = kKindPryout | SelectionMask(g, i, [](const AnchorForces& f) { return f.v > 0; });
+  const uint64_t key = kKindPryout | SelectionMask(g, i, [](const AnchorLoads& f) { return f.v > 0; });
   return Lookup(key, s, [&] { return calc::CalcAcNPryout(g, i, s); });
 }
 

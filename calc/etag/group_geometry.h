@@ -30,7 +30,7 @@ struct Point2 {
 };
 
 // Forces of one anchor in one load combination (N).
-struct AnchorForces {
+struct AnchorLoads {
   double n = 0;    // tension
   double v = 0;    // resultant shear
   double vy = 0;   // direct shear share along x
@@ -41,7 +41,7 @@ struct AnchorForces {
 
 struct AnchorData {
   Point2 pos;                                       // mm
-  std::array<AnchorForces, kMaxCombinations> f{};  // combinations 0..2
+  std::array<AnchorLoads, kMaxCombinations> f{};  // combinations 0..2
   // Whether the anchor pattern admits the anchor for the edges left, right,
   // bottom, top (the fixed pattern table; loads ignored).
   std::array<bool, 4> admitted{true, true, true, true};

@@ -3,12 +3,15 @@
 // utilisation, and nothing else of the list changed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "calc/etag/calc_error.h"
 #include "calc/etag/etag_calc.h"
+#include "calc/plate/ankerplatte.h"
 #include "design/common_types.h"
 #include "design/param_list.h"
 #include "design/param_list_result.h"
@@ -53,6 +56,24 @@ Snapshot Take(const TUniversalList& list) {
   Snapshot s;
   Collect(&list, "", s);
   return s;
+}
+
+// Everything but the result item and the load-capacity option is as it was.
+void ExpectOnlyResultsChanged(const Snapshot& before, const Snapshot& after) {
+  const std::string resultPrefix = "/" + std::to_string(TypID_Ergebnis) + ":";
+  const std::string option = "/" + std::to_string(TypID_Belastung) + ":" +
+                             std::to_string(TypID_Belastung) + "#" +
+                             std::to_string(BelastungId::Option_MaxTragfaehigkeit);
+  for (const auto& [key, value] : before) {
+    if (key.rfind(resultPrefix, 0) == 0 || key == option) continue;
+    auto it = after.find(key);
+    ASSERT_NE(it, after.end()) << key << " lost";
+    EXPECT_EQ(it->second, value) << key << " changed";
+  }
+  for (const auto& [key, value] : after) {
+    if (key.rfind(resultPrefix, 0) == 0 || key == option) continue;
+    EXPECT_TRUE(before.count(key)) << key << " added";
+  }
 }
 
 class EtagListTest : public ::testing::Test {
@@ -198,21 +219,148 @@ TEST_F(EtagListTest, SingleAnchorNearOneEdgeEndToEnd) {
   EXPECT_FALSE(b.Option_MaxTragfaehigkeit());
 
   // Nothing outside the result item and the load-capacity option changed.
-  const Snapshot after = Take(result);
-  const std::string resultPrefix = "/" + std::to_string(TypID_Ergebnis) + ":";
-  const std::string option = "/" + std::to_string(TypID_Belastung) + ":" +
-                             std::to_string(TypID_Belastung) + "#" +
-                             std::to_string(BelastungId::Option_MaxTragfaehigkeit);
-  for (const auto& [key, value] : before) {
-    if (key.rfind(resultPrefix, 0) == 0 || key == option) continue;
-    auto it = after.find(key);
-    ASSERT_NE(it, after.end()) << key << " lost";
-    EXPECT_EQ(it->second, value) << key << " changed";
+  ExpectOnlyResultsChanged(before, Take(result));
+}
+
+// The main program's order: the plate library computes the anchor forces,
+// then the design library verifies. A centred single anchor (plate 300 x 300,
+// the anchor at its centre) takes the whole load: N = 10 kN and 5 kN shear
+// towards the left edge, so the hand values of the single anchor near one
+// edge apply.
+TEST_F(EtagListTest, AfterThePlateLibrary) {
+  TGeometrie g(&list);
+  g.LoadGeometrieFromUniList(&list);
+  g.Setb(300);
+  g.Setd(300);
+  g.Setb2(150);
+  g.Setb3(150);
+  g.Setd2(150);
+  g.Setd3(150);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.NewChildList(g);
+  ASSERT_EQ(d.Count(), 1);
+  EXPECT_EQ(d.GetItem(0).DPoint(), (TDuebelPoint2D{0, 0}));
+  const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+  const std::vector<uint8_t> plate = PlatecalcBemessen(in.data(), in.size());
+  TUniversalList afterPlate(nullptr);
+  ASSERT_EQ(afterPlate.LoadFrom_OleVariant(plate, u""), 0);
+  {
+    TDuebelList pd(&afterPlate);
+    pd.LoadDuebelListFromUniList(&afterPlate);
+    const TPrivateDuebel& a = pd.GetItem(0);
+    EXPECT_NEAR(a.GetKraft(0), 10000, 1e-6);
+    EXPECT_NEAR(a.GetQuerKraft(0), 5000, 1e-6);
+    EXPECT_NEAR(a.GetQuerKraft_y(0), -5000, 1e-6);
   }
-  for (const auto& [key, value] : after) {
-    if (key.rfind(resultPrefix, 0) == 0 || key == option) continue;
-    EXPECT_TRUE(before.count(key)) << key << " added";
+  const Snapshot before = Take(afterPlate);
+  const std::vector<uint8_t> out = CalcetagcBemessen(plate.data(), plate.size());
+  ASSERT_EQ(result.LoadFrom_OleVariant(out, u""), 0);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Betonausbruch), 55.555556, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Spalten), 43.572985, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonkantenbruchQ), 50.915069, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), 101.282249, 1e-5);
+  ExpectOnlyResultsChanged(before, Take(result));
+}
+
+// A group of four near two edges with characteristic loads (three
+// combinations), a moment and torsion: the plate library distributes the
+// loads; every utilisation comes back finite, each verification object
+// carries its own utilisation, and the overall utilisation is the largest of
+// them and the interaction.
+TEST_F(EtagListTest, GroupOfFourAfterThePlateLibrary) {
+  TGeometrie g(&list);
+  g.LoadGeometrieFromUniList(&list);
+  g.SetTyp(6);
+  g.Setb(300);
+  g.Setd(300);
+  g.Setb1(200);
+  g.Setb2(50);
+  g.Setb3(50);
+  g.Setd1(200);
+  g.Setd2(50);
+  g.Setd3(50);
+  g.Setc1(120);
+  g.Setc3(150);
+  TMaterial m(&list);
+  m.LoadMaterialFromUniList(&list);
+  m.SetEs(210000);
+  m.SetEb(30000);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.NewChildList(g);
+  d.Sete1(15);
+  ASSERT_EQ(d.Count(), 4);
+  TBelastung b(&list);
+  b.LoadBelastungFromUniList(&list);
+  b.SetBemessungswerte(false);
+  b.SetNg(8000);
+  b.SetNq(6000);
+  b.SetQyg(-2000);
+  b.SetQyq(-1500);
+  b.SetQzg(-800);
+  b.SetMxg(2.0e5);
+  b.SetMyg(1.5e6);
+  const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+  const std::vector<uint8_t> plate = PlatecalcBemessen(in.data(), in.size());
+  TUniversalList afterPlate(nullptr);
+  ASSERT_EQ(afterPlate.LoadFrom_OleVariant(plate, u""), 0);
+  const Snapshot before = Take(afterPlate);
+  const std::vector<uint8_t> out = CalcetagcBemessen(plate.data(), plate.size());
+  ASSERT_EQ(result.LoadFrom_OleVariant(out, u""), 0);
+
+  // The largest anchor forces of the plate run.
+  TDuebelList pd(&result);
+  pd.LoadDuebelListFromUniList(&result);
+  double nmax = 0, vmax = 0;
+  for (int32_t n = 0; n < pd.Count(); ++n) {
+    for (int i = 0; i < 3; ++i) {
+      nmax = std::max(nmax, pd.GetItem(n).GetKraft(i));
+      vmax = std::max(vmax, std::fabs(pd.GetItem(n).GetQuerKraft(i)));
+    }
   }
+  EXPECT_GT(nmax, 0);
+  EXPECT_NEAR(E(ErgebnisId::Nsdh), nmax, 1e-9);
+  EXPECT_NEAR(E(ErgebnisId::Vsdh), vmax, 1e-9);
+
+  TErgebnisOld e(&result);
+  e.LoadErgebnisFromUniList(&result);
+  const auto zug = e.Zuglast();
+  const auto quer = e.Querlast();
+  const struct {
+    int32_t id;
+    double objectBeta;
+  } utilisations[] = {
+      {ErgebnisId::MaxAuslastung_Stahlversagen, zug.GetStahlversagen().BetaN()},
+      {ErgebnisId::MaxAuslastung_Herausziehen, zug.GetHerausziehen().BetaN()},
+      {ErgebnisId::MaxAuslastung_Betonausbruch, zug.GetBetonausbruch().BetaN()},
+      {ErgebnisId::MaxAuslastung_Spalten, zug.GetSpalten().BetaN()},
+      {ErgebnisId::MaxAuslastung_StahlversagenQ, quer.GetStahlversageOhneHebelarm().BetaV()},
+      {ErgebnisId::MaxAuslastung_StahlversagenQH, quer.GetStahlversageMitHebelarm().BetaV()},
+      {ErgebnisId::MaxAuslastung_BetonausbruchQ, quer.GetPryoutG().BetaV()},
+      {ErgebnisId::MaxAuslastung_BetonausbruchQDuebel, quer.GetPryoutD().BetaV()},
+  };
+  double largest = E(ErgebnisId::Interaktion);
+  for (const auto& u : utilisations) {
+    SCOPED_TRACE(u.id);
+    const double v = E(u.id);
+    EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GT(v, 0.0);  // every check is loaded here
+    EXPECT_NEAR(v, u.objectBeta, 1e-9);
+    largest = std::max(largest, v);
+  }
+  const auto kante = quer.GetBetonkantenbruch();
+  EXPECT_TRUE(kante.IsRelevant_links());
+  EXPECT_TRUE(kante.IsRelevant_unten());
+  EXPECT_FALSE(kante.IsRelevant_rechts());
+  EXPECT_FALSE(kante.IsRelevant_oben());
+  const double edge = E(ErgebnisId::MaxAuslastung_BetonkantenbruchQ);
+  EXPECT_NEAR(edge, std::max(kante.BetaV_links(), kante.BetaV_unten()), 1e-9);
+  largest = std::max(largest, edge);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), largest, 1e-9);
+  EXPECT_TRUE(quer.GetPryoutD().IsRelevant());  // torsion from the eccentric shear
+  EXPECT_TRUE(quer.GetStahlversageMitHebelarm().IsRelevant());
+  ExpectOnlyResultsChanged(before, Take(result));
 }
 
 TEST_F(EtagListTest, CatalogueErrorLeavesNoOutput) {
