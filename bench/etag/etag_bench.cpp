@@ -5,7 +5,12 @@
 #include <array>
 #include <cmath>
 
+#include "calc/etag/etag_calc.h"
 #include "calc/etag/etag_design.h"
+#include "calc/plate/ankerplatte.h"
+#include "design/param_list.h"
+#include "design/param_list_result.h"
+#include "objectstore/universal_list.h"
 
 namespace {
 
@@ -83,5 +88,99 @@ void BM_EtagVerifications12Anchors(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EtagVerifications12Anchors);
+
+// The same kind of fastening as the main program hands it over: a parameter
+// list of a 400 x 400 plate with 12 anchors (ring of a 4 x 4 grid, 100 mm
+// apart) 80 mm from the left and 120 mm from the bottom edge, characteristic
+// loads (three combinations) with moments and torsion, the anchor forces
+// computed by the plate library beforehand.
+std::vector<uint8_t> TwelveAnchorList() {
+  using namespace velta::design;
+  using namespace velta::design::DLLDatenstruktur;
+  velta::store::TUniversalList list(nullptr);
+  CreateParameterListItems(list);
+  TGeometrie g(&list);
+  g.LoadGeometrieFromUniList(&list);
+  g.SetTyp(111);
+  g.Setb(400);
+  g.Setd(400);
+  for (auto set : {&TGeometrie::Setb1, &TGeometrie::Setb4, &TGeometrie::Setb5, &TGeometrie::Setd1,
+                   &TGeometrie::Setd4, &TGeometrie::Setd5}) {
+    (g.*set)(100);
+  }
+  for (auto set : {&TGeometrie::Setb2, &TGeometrie::Setb3, &TGeometrie::Setd2, &TGeometrie::Setd3}) {
+    (g.*set)(50);
+  }
+  g.Setc1(80);
+  g.Setc2(10000);
+  g.Setc3(120);
+  g.Setc4(10000);
+  g.SetDicke(250);
+  TMaterial m(&list);
+  m.LoadMaterialFromUniList(&list);
+  m.Setfck_cube(25);
+  m.SetBewehrungRBO3vorh(false);
+  TBelastung b(&list);
+  b.LoadBelastungFromUniList(&list);
+  b.SetBemessungswerte(false);
+  b.SetNg(20000);
+  b.SetNq(15000);
+  b.SetQyg(-6000);
+  b.SetQyq(-3000);
+  b.SetQzg(-2500);
+  b.SetMxg(1.0e6);
+  b.SetMyg(4.0e6);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.NewChildList(g);
+  d.Sethef(100);
+  d.SetScrn(300);
+  d.SetCcrn(150);
+  d.SetNrks(50);
+  d.SetGammaMs(1.5);
+  d.SetNrkp(20);
+  d.SetGammaMp(1.5);
+  d.SetGammaMc(1.5);
+  d.Setmind(200);
+  d.SetScrsp(400);
+  d.SetCcrsp(200);
+  d.SetGammaMsp(1.5);
+  d.SetVrks(30);
+  d.SetGammamsq(1.25);
+  d.SetMrks0(60);
+  d.SetGammamsqm(1.25);
+  d.Sete1(10);
+  d.SetEinspannstelle(0.5);
+  d.SetDurchmesser(12);
+  d.SetalphaM(2);
+  d.Setk(2);
+  d.SetGammamcpq(1.5);
+  d.Setdnom(12);
+  d.Setlf(100);
+  d.SetGammamcq2(1.5);
+  const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+  return PlatecalcBemessen(in.data(), in.size());
+}
+
+void BM_CalcetagcBemessen12Anchors(benchmark::State& state) {
+  const std::vector<uint8_t> in = TwelveAnchorList();
+  for (auto _ : state) {
+    std::vector<uint8_t> out = CalcetagcBemessen(in.data(), in.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_CalcetagcBemessen12Anchors);
+
+// Loading and saving the same list alone, for comparison.
+void BM_ListLoadSave(benchmark::State& state) {
+  const std::vector<uint8_t> in = TwelveAnchorList();
+  for (auto _ : state) {
+    velta::store::TUniversalList list(nullptr);
+    list.LoadFrom_OleVariant(in, u"");
+    std::vector<uint8_t> out = list.SaveTo_OleVariant(false, u"", 0);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ListLoadSave);
 
 }  // namespace

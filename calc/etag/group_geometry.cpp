@@ -40,15 +40,46 @@ bool Valid(const GroupData& g, int i) {
   return !g.anchors.empty() && i >= 0 && i < kMaxCombinations;
 }
 
+// Corners sorted: left <= right, top <= bottom (grid units).
+platform::IntRect Sorted(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+platform::IntRect SquareRect(Point2 p, double s) {
+  return Sorted(GridCoord(100.0 * p.x - 50.0 * s), GridCoord(100.0 * p.y + 50.0 * s),
+                GridCoord(100.0 * p.x + 50.0 * s), GridCoord(100.0 * p.y - 50.0 * s));
+}
+
+platform::IntRect EdgeRect(const GroupData& g) {
+  const Point2 first = g.anchors.front().pos;
+  const Point2 last = g.anchors.back().pos;
+  return Sorted(ClampedGridCoord(100.0 * first.x - 100.0 * g.c[0]),
+                ClampedGridCoord(100.0 * first.y + 100.0 * g.c[3]),
+                ClampedGridCoord(100.0 * last.x + 100.0 * g.c[1]),
+                ClampedGridCoord(100.0 * last.y - 100.0 * g.c[2]));
+}
+
+// The common part of two sorted rectangles; empty when right <= left or
+// bottom <= top.
+platform::IntRect Clip(const platform::IntRect& a, const platform::IntRect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+bool IsEmpty(const platform::IntRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Squares cut at the edges one by one: the union of the cut squares is the
+// union of the squares cut at the edges.
 template <typename Select>
 double SquaresArea(const GroupData& g, int i, double s, Select select) {
   if (!Valid(g, i)) return 0.0;
+  const platform::IntRect edges = EdgeRect(g);
   RectRegion r;
   for (const AnchorData& a : g.anchors) {
-    if (select(a.f[i])) r |= GridSquare(a.pos, s);
+    if (!select(a.f[i])) continue;
+    const platform::IntRect cut = Clip(SquareRect(a.pos, s), edges);
+    if (!IsEmpty(cut)) r |= RectRegion(cut);
   }
-  if (r.IsEmpty()) return 0.0;
-  r &= EdgeRectangle(g);
   return RegionAreaCm2(r);
 }
 
@@ -150,21 +181,6 @@ int32_t GridCoord(double hundredthsOfMm) {
   }
 }
 
-RectRegion GridSquare(Point2 p, double s) {
-  return RectRegion(GridCoord(100.0 * p.x - 50.0 * s), GridCoord(100.0 * p.y + 50.0 * s),
-                    GridCoord(100.0 * p.x + 50.0 * s), GridCoord(100.0 * p.y - 50.0 * s));
-}
-
-RectRegion EdgeRectangle(const GroupData& g) {
-  if (g.anchors.empty()) return RectRegion();
-  const Point2 first = g.anchors.front().pos;
-  const Point2 last = g.anchors.back().pos;
-  return RectRegion(ClampedGridCoord(100.0 * first.x - 100.0 * g.c[0]),
-                    ClampedGridCoord(100.0 * first.y + 100.0 * g.c[3]),
-                    ClampedGridCoord(100.0 * last.x + 100.0 * g.c[1]),
-                    ClampedGridCoord(100.0 * last.y - 100.0 * g.c[2]));
-}
-
 double RegionAreaCm2(const RectRegion& r) { return static_cast<double>(r.Area()) * 1e-6; }
 
 double CalcAcN(const GroupData& g, int i, double s) {
@@ -178,29 +194,27 @@ double CalcAcNPryout(const GroupData& g, int i, double s) {
 double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
   if (a >= g.anchors.size()) return 0.0;
   const Point2 pa = g.anchors[a].pos;
-  RectRegion r = GridSquare(pa, s);
-  const platform::IntRect box = r.Bounds();
-  // A strip that does not reach into the square changes nothing.
-  auto subtract = [&](RectRegion strip) {
-    const platform::IntRect sb = strip.Bounds();
-    if (sb.left < box.right && box.left < sb.right && sb.top < box.bottom && box.top < sb.bottom) {
-      r -= strip;
-    }
+  // The square cut at the edges first; the strips only matter inside it.
+  const platform::IntRect box = Clip(SquareRect(pa, s), EdgeRect(g));
+  if (IsEmpty(box)) return 0.0;
+  RectRegion r(box);
+  auto subtract = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const platform::IntRect strip = Clip(Sorted(x1, y1, x2, y2), box);
+    if (!IsEmpty(strip)) r -= RectRegion(strip);
   };
   for (size_t b = 0; b < g.anchors.size(); ++b) {
     if (b == a) continue;
     const Point2 pb = g.anchors[b].pos;
     if (pb.x != pa.x && pb.y == pa.y) {
       const double f = std::fabs(pa.x - pb.x);
-      subtract(RectRegion(GridCoord(100.0 * pb.x - 50.0 * f), GridCoord(100.0 * pb.y + 50.0 * s),
-                          GridCoord(100.0 * pb.x + 50.0 * f), GridCoord(100.0 * pb.y - 50.0 * s)));
+      subtract(GridCoord(100.0 * pb.x - 50.0 * f), GridCoord(100.0 * pb.y + 50.0 * s),
+               GridCoord(100.0 * pb.x + 50.0 * f), GridCoord(100.0 * pb.y - 50.0 * s));
     } else if (pb.x == pa.x) {
       const double f = std::fabs(pa.y - pb.y);
-      subtract(RectRegion(GridCoord(100.0 * pb.x - 50.0 * s), GridCoord(100.0 * pb.y + 50.0 * f),
-                          GridCoord(100.0 * pb.x + 50.0 * s), GridCoord(100.0 * pb.y - 50.0 * f)));
+      subtract(GridCoord(100.0 * pb.x - 50.0 * s), GridCoord(100.0 * pb.y + 50.0 * f),
+               GridCoord(100.0 * pb.x + 50.0 * s), GridCoord(100.0 * pb.y - 50.0 * f));
     }
   }
-  r &= EdgeRectangle(g);
   return RegionAreaCm2(r);
 }
 

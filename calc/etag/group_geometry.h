@@ -75,10 +75,6 @@ inline double ShearZ(const AnchorData& a, int i) { return a.f[i].vz + a.f[i].tz;
 // rounded on its own, half to even.
 int32_t GridCoord(double hundredthsOfMm);
 
-// Square of side s (mm) around p on the grid.
-platform::RectRegion GridSquare(Point2 p, double s);
-// The rectangle bounded by the four edge lines of the group.
-platform::RectRegion EdgeRectangle(const GroupData& g);
 // Area of a grid region in cm².
 double RegionAreaCm2(const platform::RectRegion& r);
 

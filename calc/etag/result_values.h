@@ -5,7 +5,7 @@
 // a result.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -32,52 +32,74 @@ class ValueSet {
     bool value;
   };
 
+  ValueSet() { slots_.fill(0); }
+
   void Set(ResultId id, double v) {
     if (!std::isfinite(v)) CheckFinite(v, id.name);
-    auto it = std::lower_bound(doubles_.begin(), doubles_.end(), id.id,
-                               [](const DoubleEntry& e, int32_t k) { return e.id < k; });
-    if (it != doubles_.end() && it->id == id.id) {
-      it->value = v;
+    if (DoubleEntry* e = FindEntry(id.id)) {
+      e->value = v;
     } else {
-      doubles_.insert(it, DoubleEntry{id.id, v});
+      Insert(id.id, v);
     }
   }
   void SetBool(ResultId id, bool v) {
-    auto it = std::lower_bound(bools_.begin(), bools_.end(), id.id,
-                               [](const BoolEntry& e, int32_t k) { return e.id < k; });
-    if (it != bools_.end() && it->id == id.id) {
-      it->value = v;
-    } else {
-      bools_.insert(it, BoolEntry{id.id, v});
+    for (BoolEntry& e : bools_) {
+      if (e.id == id.id) {
+        e.value = v;
+        return;
+      }
     }
+    bools_.push_back({id.id, v});
   }
   std::optional<double> Find(ResultId id) const {
-    auto it = std::lower_bound(doubles_.begin(), doubles_.end(), id.id,
-                               [](const DoubleEntry& e, int32_t k) { return e.id < k; });
-    if (it != doubles_.end() && it->id == id.id) return it->value;
+    if (const DoubleEntry* e = const_cast<ValueSet*>(this)->FindEntry(id.id)) return e->value;
     return std::nullopt;
   }
   std::optional<bool> FindBool(ResultId id) const {
-    auto it = std::lower_bound(bools_.begin(), bools_.end(), id.id,
-                               [](const BoolEntry& e, int32_t k) { return e.id < k; });
-    if (it != bools_.end() && it->id == id.id) return it->value;
+    for (const BoolEntry& e : bools_) {
+      if (e.id == id.id) return e.value;
+    }
     return std::nullopt;
   }
   // The value set in this run, 0 when none was set.
   double Get(ResultId id) const { return Find(id).value_or(0.0); }
   bool GetBool(ResultId id) const { return FindBool(id).value_or(false); }
 
+  // In the order they were first set.
   const std::vector<DoubleEntry>& Doubles() const { return doubles_; }
   const std::vector<BoolEntry>& Bools() const { return bools_; }
   bool Empty() const { return doubles_.empty() && bools_.empty(); }
-  void Clear() {
-    doubles_.clear();
-    bools_.clear();
-  }
 
  private:
+  // Open addressing over the ids; a slot holds the entry index + 1, 0 = free.
+  static constexpr size_t kSlots = 1024;
+  static constexpr size_t kMaxEntries = kSlots / 2;
+  static size_t Hash(int32_t id) { return (static_cast<uint32_t>(id) * 2654435761u) >> 22; }
+
+  DoubleEntry* FindEntry(int32_t id) {
+    if (doubles_.size() > kMaxEntries) {
+      for (DoubleEntry& e : doubles_) {
+        if (e.id == id) return &e;
+      }
+      return nullptr;
+    }
+    for (size_t h = Hash(id);; h = (h + 1) % kSlots) {
+      const uint16_t s = slots_[h];
+      if (s == 0) return nullptr;
+      if (doubles_[s - 1u].id == id) return &doubles_[s - 1u];
+    }
+  }
+  void Insert(int32_t id, double v) {
+    doubles_.push_back({id, v});
+    if (doubles_.size() > kMaxEntries) return;  // from here on a linear search
+    size_t h = Hash(id);
+    while (slots_[h] != 0) h = (h + 1) % kSlots;
+    slots_[h] = static_cast<uint16_t>(doubles_.size());
+  }
+
   std::vector<DoubleEntry> doubles_;
   std::vector<BoolEntry> bools_;
+  std::array<uint16_t, kSlots> slots_;
 };
 
 }  // namespace velta::calc
