@@ -388,7 +388,7 @@ void EtagDesign::NachweisSpalten() {
   spalt_ = GetSpaltKennwerte();
   bool relevant = !(IsZero(spalt_.c) || IsZero(spalt_.s));
   if (relevant) {
-    bool close = in_.g.dicke <= 2 * p.hef;
+    bool close = static_cast<double>(in_.g.dicke) <= 2.0 * p.hef;
     for (int32_t ck : in_.g.c) {
       if (ck <= kNoEdgeAbove && ck <= 1.2 * spalt_.c) close = true;
     }
