@@ -7,6 +7,7 @@
 
 #include "calc/etag/etag_calc.h"
 #include "calc/etag/etag_design.h"
+#include "calc/etag/tests/sample_design.h"
 #include "calc/plate/ankerplatte.h"
 #include "design/param_list.h"
 #include "design/param_list_result.h"
@@ -18,32 +19,8 @@ using namespace velta::calc;
 
 EtagInput TwelveAnchorsNearTwoEdges() {
   EtagInput in;
-  EtagProduct& p = in.p;
-  p.hef = 100;
-  p.scrn = 300;
-  p.ccrn = 150;
-  p.nrks = 50;
-  p.gammaMs = 1.5;
-  p.nrkp = 20;
-  p.gammaMp = 1.5;
-  p.gammaMc = 1.5;
-  p.mind = 200;
-  p.scrsp = 400;
-  p.ccrsp = 200;
-  p.gammaMsp = 1.5;
-  p.vrks = 30;
-  p.gammaMsq = 1.25;
-  p.mrks0 = 60;
-  p.gammaMsqm = 1.25;
-  p.e1 = 10;
-  p.einspannstelle = 0.5;
-  p.durchmesser = 12;
-  p.alphaM = 2;
-  p.k = 2;
-  p.gammaMcpq = 1.5;
-  p.dnom = 12;
-  p.lf = 100;
-  p.gammaMcq2 = 1.5;
+  in.p = SampleProduct();
+  in.p.e1 = 10;
   in.m.fckCube = 25;
   in.m.psiBeton = 1;
   in.m.gerissen = true;
@@ -101,15 +78,9 @@ std::vector<uint8_t> TwelveAnchorList() {
   CreateParameterListItems(list);
   TGeometrie g(&list);
   g.LoadGeometrieFromUniList(&list);
-  g.SetTyp(111);
-  g.Setb(400);
-  g.Setd(400);
-  for (auto set : {&TGeometrie::Setb1, &TGeometrie::Setb4, &TGeometrie::Setb5, &TGeometrie::Setd1,
-                   &TGeometrie::Setd4, &TGeometrie::Setd5}) {
+  SetPlate(g, 111, 400, 400, 100, 50, 100, 50);
+  for (auto set : {&TGeometrie::Setb4, &TGeometrie::Setb5, &TGeometrie::Setd4, &TGeometrie::Setd5}) {
     (g.*set)(100);
-  }
-  for (auto set : {&TGeometrie::Setb2, &TGeometrie::Setb3, &TGeometrie::Setd2, &TGeometrie::Setd3}) {
-    (g.*set)(50);
   }
   g.Setc1(80);
   g.Setc2(10000);
@@ -133,31 +104,8 @@ std::vector<uint8_t> TwelveAnchorList() {
   TDuebelList d(&list);
   d.LoadDuebelListFromUniList(&list);
   d.NewChildList(g);
-  d.Sethef(100);
-  d.SetScrn(300);
-  d.SetCcrn(150);
-  d.SetNrks(50);
-  d.SetGammaMs(1.5);
-  d.SetNrkp(20);
-  d.SetGammaMp(1.5);
-  d.SetGammaMc(1.5);
-  d.Setmind(200);
-  d.SetScrsp(400);
-  d.SetCcrsp(200);
-  d.SetGammaMsp(1.5);
-  d.SetVrks(30);
-  d.SetGammamsq(1.25);
-  d.SetMrks0(60);
-  d.SetGammamsqm(1.25);
+  WriteSampleProduct(d);
   d.Sete1(10);
-  d.SetEinspannstelle(0.5);
-  d.SetDurchmesser(12);
-  d.SetalphaM(2);
-  d.Setk(2);
-  d.SetGammamcpq(1.5);
-  d.Setdnom(12);
-  d.Setlf(100);
-  d.SetGammamcq2(1.5);
   const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
   return PlatecalcBemessen(in.data(), in.size());
 }

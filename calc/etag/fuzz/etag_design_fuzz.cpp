@@ -14,22 +14,18 @@ class Reader {
  public:
   Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
   uint8_t Byte() { return p_ < end_ ? *p_++ : 0; }
-  double Double() {
-    double v = 0;
-    if (end_ - p_ >= 8) {
-      std::memcpy(&v, p_, 8);
-      p_ += 8;
+  // The next value's bytes, 0 when too few are left.
+  template <typename T>
+  T Next() {
+    T v{};
+    if (static_cast<size_t>(end_ - p_) >= sizeof(T)) {
+      std::memcpy(&v, p_, sizeof(T));
+      p_ += sizeof(T);
     }
     return v;
   }
-  int32_t Int() {
-    int32_t v = 0;
-    if (end_ - p_ >= 4) {
-      std::memcpy(&v, p_, 4);
-      p_ += 4;
-    }
-    return v;
-  }
+  double Double() { return Next<double>(); }
+  int32_t Int() { return Next<int32_t>(); }
 
  private:
   const uint8_t* p_;

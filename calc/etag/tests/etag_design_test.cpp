@@ -1,6 +1,7 @@
 // The ETAG verifications against values computed by hand from the
 // published equations. Units: forces N, catalogue resistances kN, lengths mm.
 #include "calc/etag/etag_design.h"
+#include "calc/etag/tests/sample_design.h"
 
 #include <gtest/gtest.h>
 
@@ -13,39 +14,6 @@ namespace {
 namespace R = ids;
 constexpr int32_t kNone = 10000;  // no edge on that side
 constexpr double kTol = 1e-6;
-
-// A sample anchor: h_ef 100, s_cr,N 300, c_cr,N 150, N_Rk,s 50 kN,
-// N_Rk,p 20 kN, V_Rk,s 30 kN, M0_Rk,s 60 N·m, k = 2, d = d_nom = 12, l_f 100.
-EtagProduct SampleProduct() {
-  EtagProduct p;
-  p.hef = 100;
-  p.scrn = 300;
-  p.ccrn = 150;
-  p.nrks = 50;
-  p.gammaMs = 1.5;
-  p.nrkp = 20;
-  p.nrkpMind = 16;
-  p.gammaMp = 1.5;
-  p.gammaMc = 1.5;
-  p.mind = 200;
-  p.mind2 = 80;
-  p.scrsp = 400;
-  p.ccrsp = 200;
-  p.gammaMsp = 1.5;
-  p.vrks = 30;
-  p.gammaMsq = 1.25;
-  p.mrks0 = 60;
-  p.gammaMsqm = 1.25;
-  p.einspannstelle = 0.5;
-  p.durchmesser = 12;
-  p.alphaM = 2;
-  p.k = 2;
-  p.gammaMcpq = 1.5;
-  p.dnom = 12;
-  p.lf = 100;
-  p.gammaMcq2 = 1.5;
-  return p;
-}
 
 struct Anchor {
   double x, y, n = 0, vy = 0, vz = 0, ty = 0, tz = 0;

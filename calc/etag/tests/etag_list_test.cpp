@@ -11,6 +11,7 @@
 
 #include "calc/etag/calc_error.h"
 #include "calc/etag/etag_calc.h"
+#include "calc/etag/tests/sample_design.h"
 #include "calc/plate/ankerplatte.h"
 #include "design/common_types.h"
 #include "design/param_list.h"
@@ -104,31 +105,7 @@ class EtagListTest : public ::testing::Test {
     b.SetQy(-5000);
     TDuebelList d(&list);
     d.LoadDuebelListFromUniList(&list);
-    d.Sethef(100);
-    d.SetScrn(300);
-    d.SetCcrn(150);
-    d.SetNrks(50);
-    d.SetGammaMs(1.5);
-    d.SetNrkp(20);
-    d.SetGammaMp(1.5);
-    d.SetGammaMc(1.5);
-    d.Setmind(200);
-    d.SetScrsp(400);
-    d.SetCcrsp(200);
-    d.SetGammaMsp(1.5);
-    d.SetVrks(30);
-    d.SetGammamsq(1.25);
-    d.SetMrks0(60);
-    d.SetGammamsqm(1.25);
-    d.Sete1(0);
-    d.SetEinspannstelle(0.5);
-    d.SetDurchmesser(12);
-    d.SetalphaM(2);
-    d.Setk(2);
-    d.SetGammamcpq(1.5);
-    d.Setdnom(12);
-    d.Setlf(100);
-    d.SetGammamcq2(1.5);
+    WriteSampleProduct(d);
     EXPECT_EQ(d.Count(), 1);
     TPrivateDuebel& a = d.GetItem(0);
     a.SetDPoint({0, 0});
@@ -230,12 +207,7 @@ TEST_F(EtagListTest, SingleAnchorNearOneEdgeEndToEnd) {
 TEST_F(EtagListTest, AfterThePlateLibrary) {
   TGeometrie g(&list);
   g.LoadGeometrieFromUniList(&list);
-  g.Setb(300);
-  g.Setd(300);
-  g.Setb2(150);
-  g.Setb3(150);
-  g.Setd2(150);
-  g.Setd3(150);
+  SetPlate(g, 1, 300, 300, 0, 150, 0, 150);
   TDuebelList d(&list);
   d.LoadDuebelListFromUniList(&list);
   d.NewChildList(g);
@@ -271,15 +243,7 @@ TEST_F(EtagListTest, AfterThePlateLibrary) {
 TEST_F(EtagListTest, GroupOfFourAfterThePlateLibrary) {
   TGeometrie g(&list);
   g.LoadGeometrieFromUniList(&list);
-  g.SetTyp(6);
-  g.Setb(300);
-  g.Setd(300);
-  g.Setb1(200);
-  g.Setb2(50);
-  g.Setb3(50);
-  g.Setd1(200);
-  g.Setd2(50);
-  g.Setd3(50);
+  SetPlate(g, 6, 300, 300, 200, 50, 200, 50);
   g.Setc1(120);
   g.Setc3(150);
   TMaterial m(&list);
