@@ -53,6 +53,18 @@ void EtagDesign::RaiseMax(double u) {
   out_.ergebnis.Set(R::MaxAuslastung, std::max(cur, u));
 }
 
+double CheckedFactor(double g, const char* name) {
+  if (!(g > 0) || !std::isfinite(g)) {
+    throw ECatalogueDataError(std::string("catalogue data error: the partial factor ") + name +
+                              " of the anchor is not a positive number");
+  }
+  return g;
+}
+
+double EtagDesign::Gamma(double g, const char* name) const {
+  return in_.m.feuer != 0 ? 1.0 : CheckedFactor(g, name);
+}
+
 double EtagDesign::FireValue(double v0, double v30, double v60, double v90, double v120) const {
   const int32_t t = in_.m.feuer;
   if (t == 0) return v0;
@@ -85,7 +97,7 @@ void EtagDesign::Berechnung() {
 void EtagDesign::NachweisStahlversagenZug() {
   const EtagProduct& p = in_.p;
   const double nsdh = out_.ergebnis.Get(R::Nsdh);
-  const double gamma = Gamma(p.gammaMs);
+  const double gamma = Gamma(p.gammaMs, "gamma_Ms (GammaMs)");
   const double nrks = FireValue(p.nrks, p.nrksfi30, p.nrksfi60, p.nrksfi90, p.nrksfi120);
   out_.ergebnis.Set(R::Nrks_erg, nrks);
   double beta = 0;
@@ -139,13 +151,13 @@ void EtagDesign::NachweisHerausziehen() {
   SetOption(false);
   double nrkp = GetNrkp(in_.m.feuer);
   out_.ergebnis.Set(R::Nrkp_erg, nrkp);
-  const double gamma = Gamma(p.gammaMp);
   const double psic = in_.m.psiBeton;
   if (std::fabs(nrkp) <= 1e-5 || IsZero(psic) || IsZero(p.gammaMp)) {
     out_.ergebnis.Set(R::MaxAuslastung_Herausziehen, 0.0);
     out_.herausziehen.SetBool(R::IsRelevant, false);
     return;
   }
+  const double gamma = Gamma(p.gammaMp, "gamma_Mp (GammaMp)");
   double beta = Utilisation(nsdh, psic * nrkp, gamma);
   if (beta > 100 && (p.nrkpMaxN > 0 || p.scrspMaxN > 0)) {
     SetOption(true);
@@ -248,7 +260,7 @@ double EtagDesign::BetonausbruchKombination(int i) {
   out_.ergebnis.Set(R::Psiecn, psiec);
   out_.ergebnis.Set(R::Psiren, psire);
   out_.ergebnis.Set(R::Nrkc, nrkc);
-  const double gamma = Gamma(p.gammaMc);
+  const double gamma = Gamma(p.gammaMc, "gamma_Mc (GammaMc)");
   const double nsdg = out_.ergebnis.Get(R::Nsdg);
   const double beta =
       std::fabs(nrkc) <= 1e-6 ? 0.0 : CheckFinite(Utilisation(nsdg, nrkc, gamma),
@@ -323,7 +335,7 @@ double EtagDesign::BetonausbruchAlternativKombination(int i) {
   out_.ergebnis.Set(R::Psiren, psire);
   out_.ergebnis.Set(R::Psiecn, psiec);
   out_.ergebnis.Set(R::Nrkc, nrkc);
-  const double gamma = Gamma(p.gammaMc);
+  const double gamma = Gamma(p.gammaMc, "gamma_Mc (GammaMc)");
   const double nsdg = out_.ergebnis.Get(R::Nsdg);
   const double beta =
       std::fabs(nrkc) <= 1e-6 ? 0.0 : CheckFinite(Utilisation(nsdg, nrkc, gamma),
@@ -444,7 +456,7 @@ double EtagDesign::SpaltenCommon(int i, double s, double c, double n0, double ps
   const double psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,sp");
   const double nrksp = CheckFinite(n0 * (a / a0) * psis * psire * psiec * psiH, "N_Rk,sp");
   const double nsdg = out_.ergebnis.Get(R::Nsdg);
-  const double gamma = p.gammaMsp;
+  const double gamma = CheckedFactor(p.gammaMsp, "gamma_Msp (GammaMsp)");
   const double beta = std::fabs(nrksp) <= 1e-6
                           ? 0.0
                           : CheckFinite(Utilisation(nsdg, nrksp, gamma), "splitting utilisation");
@@ -506,7 +518,7 @@ double EtagDesign::SpaltenKombination_W_VIZ(int i, bool option) {
 void EtagDesign::NachweisStahlversagenOhneHebelarm() {
   const EtagProduct& p = in_.p;
   const double vsdh = out_.ergebnis.Get(R::Vsdh);
-  const double gamma = Gamma(p.gammaMsq);
+  const double gamma = Gamma(p.gammaMsq, "gamma_Ms for shear (Gammamsq)");
   const double vrks = FireValue(p.vrks, p.vrksfi30, p.vrksfi60, p.vrksfi90, p.vrksfi120);
   out_.ergebnis.Set(R::Vrks_erg, vrks);
   double beta = 0;
@@ -537,7 +549,7 @@ void EtagDesign::NachweisStahlversagenMitHebelarm() {
     return;
   }
   const double vsdh = out_.ergebnis.Get(R::Vsdh);
-  const double gamma = Gamma(p.gammaMsqm);
+  const double gamma = Gamma(p.gammaMsqm, "gamma_Ms for shear with lever arm (Gammamsqm)");
   const double m0 =
       FireValue(p.mrks0, p.mrks0fi30, p.mrks0fi60, p.mrks0fi90, p.mrks0fi120);
   if (IsZero(m0) && !IsZero(vsdh)) {
@@ -605,7 +617,7 @@ double EtagDesign::PryoutGruppeKombination(int i) {
   const double psire = out_.ergebnis.Get(R::Psiren);
   const double nrkc = CheckFinite(nrkc0 * (a / a0) * psis * psire * psiec, "N_Rk,c (pry-out)");
   const double vrkcp = p.k * nrkc;
-  const double gamma = Gamma(p.gammaMcpq);
+  const double gamma = Gamma(p.gammaMcpq, "gamma_Mcp (Gammamcpq)");
   const double vsdg = out_.ergebnis.Get(R::Vsdg);
   const double beta = std::fabs(vrkcp) <= 1e-6
                           ? 0.0
@@ -667,7 +679,7 @@ double EtagDesign::PryoutEinzelduebelKombination(int i) {
   const Point2 last = g.anchors.back().pos;
   const double nrkc0 = out_.ergebnis.Get(R::Nrkc0);
   const double psire = out_.ergebnis.Get(R::Psiren);
-  const double gamma = Gamma(p.gammaMcpq);
+  const double gamma = Gamma(p.gammaMcpq, "gamma_Mcp (Gammamcpq)");
   const double a0 = s * s * 0.01;
   double running = 0;
   for (size_t n = 0; n < g.anchors.size(); ++n) {
@@ -734,14 +746,15 @@ double EtagDesign::BetonkantenbruchKombination(int i) {
     o.Set(R::kante::Of(k, R::kante::BetaV), 0.0);
     o.SetBool(R::kante::kIsRelevant[k], false);
   }
-  const double gamma = Gamma(p.gammaMcq2);
+  // The factor is checked only when an edge is examined below.
+  const double gammaListed = m.feuer != 0 ? 1.0 : p.gammaMcq2;
   const double k1 = m.gerissen ? 1.7 : 2.4;
   const double psire = PsireV(m.gerissen, m.engmaschigeBewehrung, m.geradeBewehrung);
   o.Set(R::kante::k1, k1);
   o.Set(R::kante::dnom, p.dnom);
   o.Set(R::kante::hef, p.hef);
   o.Set(R::kante::fckcube, m.fckCube);
-  o.Set(R::kante::GammaMc, gamma);
+  o.Set(R::kante::GammaMc, gammaListed);
   o.Set(R::kante::PsireV, psire);
 
   if (g.anchors.size() <= 4 && cmin > 10.0 * p.hef && cmin > 60.0 * p.durchmesser) return 0.0;
@@ -754,6 +767,7 @@ double EtagDesign::BetonkantenbruchKombination(int i) {
   for (int k = 0; k < 4; ++k) {
     const int32_t c = cs[k];
     if (c == kMaxInt) continue;
+    const double gamma = Gamma(p.gammaMcq2, "gamma_Mc for edge failure (Gammamcq2)");
     const double side1 = k <= 1 ? cB : cL;
     const double side2 = k <= 1 ? cT : cR;
     const double cr = ReducedEdgeDistance(g, c, side1, side2, p.scrn);

@@ -68,6 +68,10 @@ struct EtagInput {
   GroupData g;
 };
 
+// The catalogue's partial factor g; raises ECatalogueDataError naming it
+// when it is not a positive number.
+double CheckedFactor(double g, const char* name);
+
 // Raises ECalculationError unless the fire duration is 0, 30, 60, 90 or 120.
 void CheckFireDuration(int32_t feuer);
 
@@ -121,7 +125,9 @@ class EtagDesign {
   // with the largest utilisation; returns the last run's value.
   double Decisive(const std::function<double(int)>& routine);
   void RaiseMax(double u);
-  double Gamma(double g) const { return in_.m.feuer != 0 ? 1.0 : g; }
+  // The partial factor of a check: 1.0 with fire, else the catalogue value,
+  // which must be positive (ECatalogueDataError naming it otherwise).
+  double Gamma(double g, const char* name) const;
   double K1Cone() const { return in_.m.gerissen ? 7.2 : 10.1; }
   // The fire-dependent catalogue value.
   double FireValue(double v0, double v30, double v60, double v90, double v120) const;

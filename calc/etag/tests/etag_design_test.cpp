@@ -484,6 +484,44 @@ TEST_F(EtagDesignTest, ZeroSteelResistanceWithActionIsACatalogueError) {
   EXPECT_EQ(E(R::MaxAuslastung_Herausziehen), 0.0);
 }
 
+TEST_F(EtagDesignTest, ZeroPartialFactorIsACatalogueErrorNamingIt) {
+  // Every check of the single anchor near one edge runs; a partial factor of
+  // 0 would make its resistance infinite.
+  in.g.c = {100, kNone, kNone, kNone};
+  in.p.e1 = 20;
+  SetAnchors({{0, 0, 10000, -5000, 0, 0, -100}});
+  Run();  // all factors present: no error
+  double EtagProduct::*factors[] = {&EtagProduct::gammaMs,  &EtagProduct::gammaMc,
+                                     &EtagProduct::gammaMsp, &EtagProduct::gammaMsq,
+                                     &EtagProduct::gammaMsqm, &EtagProduct::gammaMcpq,
+                                     &EtagProduct::gammaMcq2};
+  const char* names[] = {"GammaMs", "GammaMc", "GammaMsp", "Gammamsq", "Gammamsqm", "Gammamcpq",
+                         "Gammamcq2"};
+  for (size_t n = 0; n < std::size(factors); ++n) {
+    SCOPED_TRACE(names[n]);
+    const EtagProduct saved = in.p;
+    in.p.*factors[n] = 0;
+    try {
+      Run();
+      ADD_FAILURE() << "no error";
+    } catch (const ECatalogueDataError& e) {
+      EXPECT_NE(std::string(e.what()).find(names[n]), std::string::npos) << e.what();
+    }
+    // With fire every factor is 1.0 and the catalogue's is not used.
+    in.m.feuer = 30;
+    in.p.nrksfi30 = 10;
+    in.p.vrksfi30 = 8;
+    in.p.mrks0fi30 = 20;
+    EXPECT_NO_THROW(Run());
+    in.m.feuer = 0;
+    in.p = saved;
+  }
+  // An edge check that examines no edge does not need its factor.
+  in.p.gammaMcq2 = 0;
+  in.g.c = {kNone, kNone, kNone, kNone};
+  EXPECT_NO_THROW(Run());
+}
+
 TEST_F(EtagDesignTest, NonFiniteValueIsACalculationErrorNamingIt) {
   in.m.fckCube = -25;  // square root of a negative value
   SetAnchors({{0, 0, 10000, 5000}});
