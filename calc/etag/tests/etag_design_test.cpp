@@ -583,6 +583,58 @@ TEST_F(EtagDesignTest, SplittingVariantSearchesTheOptionAndFillsItsObject) {
   EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 117.647059, kTol);
 }
 
+TEST_F(EtagDesignTest, AlternativeConeTakesTheLowerOfTwoResistances) {
+  in.p.alternativBetonausbruch = true;
+  in.g.c = {100, kNone, kNone, kNone};
+  SetAnchors({{0, 0, 10000, 0}});
+  Run();
+  // Pull-out based: N0 = N_Rk,p = 20 kN, A = 750, A0 = 900, psi_s = 0.9:
+  // N1 = 20 * 750/900 * 0.9 = 15 kN. Cone based: N0' = 0.011625 * 100^1.5 * 5
+  // = 58.125 kN, same area and psi: N2 = 58.125 * 0.75 = 43.59375 kN. N1 is lower:
+  // 1000 / (15 / 1.5) = 100 %.
+  EXPECT_NEAR(E(R::Nrkc0), 20.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 15.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 100.0, kTol);
+  EXPECT_NEAR(V(out.betonausbruch, R::beton::NRkcg), 15.0, kTol);
+  EXPECT_FALSE(out.betonausbruch.Find(R::beton::k1).has_value());  // not written by this routine
+  EXPECT_FALSE(out.betonausbruch.Find(R::beton::hef).has_value());
+  // N_Rk,p = 60 kN: N1 = 45 kN, now the cone value 43.59375 kN is lower: 34.409 %.
+  in.p.nrkp = 60;
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 58.125, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 43.59375, kTol);
+  EXPECT_NEAR(E(R::Psisn), 0.9, kTol);  // with c = 1.5 h_ef
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 34.408602, kTol);
+}
+
+TEST_F(EtagDesignTest, SplittingVariantWithTheConeValueAndAHighLoadSetInUse) {
+  in.p.nrksp0 = 40;
+  in.p.nrksp0MaxN = 50;
+  in.p.scrspMaxN = 360;
+  in.p.ccrspMaxN = 180;
+  in.g.c = {100, kNone, kNone, kNone};
+  // The cone-value variant: with the high-load set N0 = 36 kN and psi_h = 1:
+  // 36 * 1008/1296 * 0.866667 = 24.2667 kN, 61.813 %, against 39.216 % with the
+  // standard set, which is decisive.
+  in.p.spaltenVIZ = true;
+  SetAnchors({{0, 0, 10000, 0}});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 39.215686, kTol);
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
+  // The pull-out check switched to the high-load set (15 kN, N_Rk,p,maxN 30):
+  // every run keeps it: N0 = 50 kN, s = 360, c = 180, psi_h = 1:
+  // 33.7037 kN, 1500 / (33.7037 / 1.5) = 66.758 %.
+  in.p.spaltenVIZ = false;
+  in.p.spaltenFAZ = true;
+  in.p.nrkpMaxN = 30;
+  SetAnchors({{0, 0, 15000, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(true));
+  EXPECT_NEAR(E(R::Nrkc0sp), 50.0, kTol);
+  EXPECT_NEAR(E(R::Psihsp), 1.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 66.758242, kTol);
+}
+
 TEST_F(EtagDesignTest, SplittingRelevance) {
   SetAnchors({{0, 0, 10000, 0}});
   // An edge exactly at 1.2 c_cr,sp = 240: relevant.
