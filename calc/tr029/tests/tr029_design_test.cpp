@@ -231,6 +231,46 @@ TEST(Tr029Design, GroupOfFourNearOneEdge) {
   EXPECT_NEAR(r.E(R::MaxAuslastung), 177.19333136827004, kTol);
 }
 
+TEST(Tr029Design, ThreeNearEdgesReduceTheDepthAndTheCriticalSpacing) {
+  // Two anchors 100 apart (code 2) in a narrow member: left 60, right 70,
+  // bottom 80, no top edge; h_ef = 150, 10 kN tension each, uncracked.
+  Tr029Input in = BaseInput();
+  in.g.typ = 2;
+  in.g.anchors = {Anchor(0, 0, 10000), Anchor(100, 0, 10000)};
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  in.g.b1 = 100;
+  in.g.c = {60, 70, 80, kNone};
+  in.g.dicke = 200;
+  in.nsdh = 10000;
+  in.hef = in.hefmax = 150;
+  const DesignRun r = Design(in);
+  // Pull-out: s_cr,Np = 277.128, c_cr,Np = 138.564; three edges within it, the
+  // farthest at 80: h_ef' = max(80/138.564 * 150, 100/277.128 * 150) = 86.6025,
+  // s_cr,Np' = 80/138.564 * 277.128 = 160, c' = 80; A = 230 * 160 = 368 cm²,
+  // A0 = 256 cm²; psi_s = 0.7 + 0.3 * 60/80 = 0.925; N0 = pi/1000 * 12 * 86.6025 * 10;
+  // psi0_g = sqrt 2 - (sqrt 2 - 1) (120 / (3.2 sqrt 4500))^1.5 = 1.241088,
+  // psi_g = 1.241088 - sqrt(100/160) * 0.241088 = 1.050491.
+  const ValueSet& h = r.out.herausziehenUndBetonausbruch;
+  EXPECT_NEAR(h.Get(R::hub::hef), 86.60254037844388, kTol);
+  EXPECT_NEAR(r.E(R::Apn0), 256.0, kTol);
+  EXPECT_NEAR(r.E(R::Apn), 368.0, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp0), 32.64838855621592, kTol);
+  EXPECT_NEAR(r.E(R::Psisnp), 0.925, kTol);
+  EXPECT_NEAR(r.E(R::Psignp0), 1.241087747356374, kTol);
+  EXPECT_NEAR(r.E(R::Psignp), 1.050491147955029, kTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 45.604083656998796, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 78.9402990108653, kTol);
+  // Cone: c_cr,N = 225: h_ef' = max(80/225 * 150, 100/450 * 150) = 53.333,
+  // s_cr,N' = 160; N0 = 10.1e-3 * sqrt 30 * 53.333^1.5 = 21.5467 kN;
+  // N_Rk,c = 21.5467 * 368/256 * 0.925 = 28.6503 kN; 20 / (28.6503/1.8) = 125.653 %.
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 53.333333333333336, kTol);
+  EXPECT_NEAR(r.E(R::Nrkc0), 21.546666666666667, kTol);
+  EXPECT_NEAR(r.E(R::Acn0), 256.0, kTol);
+  EXPECT_NEAR(r.E(R::Nrkc), 28.650333333333332, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 125.65298833056045, kTol);
+}
+
 TEST(Tr029Design, FloodedHoleUsesFloodedBondAndFactors) {
   Tr029Input in = SingleAnchor();
   in.m.flooded = true;
