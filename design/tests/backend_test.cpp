@@ -1,0 +1,414 @@
+// The backend driven as the user interface drives it: through its property
+// facade, with the sample catalogue and the calculation libraries that exist.
+#include "design/backend.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "design/calc_binding.h"
+#include "design/input_checks.h"
+#include "platform/text.h"
+#include "sample_installation.h"
+
+namespace velta::design {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace DLLDatenstruktur;
+
+std::vector<TFehler> Kinds(const TFehlerListe& l) {
+  std::vector<TFehler> v;
+  for (const auto& i : l.Items()) v.push_back(i.Fehler);
+  return v;
+}
+
+class Backend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef VELTA_SAMPLE_DATEN_DIR
+    GTEST_SKIP() << "the sample catalogue is not built";
+#else
+    testing::KopiereBeispielkatalog(inst_, VELTA_SAMPLE_DATEN_DIR);
+#endif
+    testing::InstalliereRechenbibliotheken(inst_);
+  }
+
+  // The design libraries that are not built yet are stood in for by a test
+  // library that hands the list back as the plate library left it.
+  void DesignLibrariesOrEcho() {
+#ifndef VELTA_CALCETAGC_MODULE
+    InstallTestModule("echo", kCalcetagcFile);
+#endif
+#ifndef VELTA_CALCTR029_MODULE
+    InstallTestModule("echo", kCalctr029File);
+#endif
+  }
+
+  // Installs a test library of the binding's tests under a library's name.
+  void InstallTestModule(const std::string& module, const char* as) {
+    inst_.InstallLibrary(fs::path(VELTA_CALC_TEST_MODULES) / ("test_calc_" + module + ".so"), as);
+  }
+
+  void Attach(TFormBackendMain& b) {
+    b.OnChangeBemessung = [this](void* sender) {
+      EXPECT_EQ(sender, nullptr);
+      events_.push_back("change");
+    };
+    b.OnNotifyChange = [this](void* sender) {
+      EXPECT_EQ(sender, nullptr);
+      events_.push_back("notify");
+    };
+  }
+
+  TDuebel Anker(TFormBackendMain& b, const std::u16string& name) {
+    for (int32_t i = 0; i < b.DuebelListe().Anzahl(); ++i) {
+      const TDuebel d = b.DuebelListe().Record(i);
+      if (d.KurzBezeichnung() == name) return d;
+    }
+    ADD_FAILURE() << "no anchor " << platform::Utf16ToUtf8(name);
+    return {};
+  }
+
+  static bool HatPlatecalc() {
+#ifdef VELTA_PLATECALC_MODULE
+    return true;
+#else
+    return false;
+#endif
+  }
+
+  design::testing::TestInstallation inst_;
+  std::vector<std::string> events_;
+};
+
+TEST_F(Backend, CreationRaisesNoEventAndLeavesTheProjectUnchanged) {
+  TFormBackendMain b;
+  Attach(b);
+  EXPECT_FALSE(b.Geaendert());
+  EXPECT_TRUE(b.NeubemessungNoetig());
+  EXPECT_TRUE(events_.empty());
+  // Start values: no loads, no anchor.
+  EXPECT_EQ(Kinds(b.FehlerListe()), (std::vector<TFehler>{feKeineLasten, feKeinDuebel}));
+  EXPECT_FALSE(b.Duebel());
+  EXPECT_EQ(b.Geometrie().Dicke(), 260);
+  EXPECT_EQ(b.Geometrie().c1(), 300);
+  EXPECT_EQ(b.Material().Baustoffguete(), u"C20/25");
+  EXPECT_EQ(b.Material().fyk(), 355);
+  EXPECT_EQ(b.AnkerplattenPunkte().size(), 4u);
+  EXPECT_GT(b.DuebelListe().Anzahl(), 0);
+}
+
+TEST_F(Backend, AChangedValueReachesTheListAndRaisesBothEventsInOrder) {
+  TFormBackendMain b;
+  Attach(b);
+  b.SetNeubemessungNoetig(false);
+  b.SetBetondicke(250.5);
+  EXPECT_EQ(b.Betondicke(), 250.5);
+  EXPECT_EQ(b.Geometrie().Dicke(), 250);  // half to even
+  EXPECT_EQ(events_, (std::vector<std::string>{"change", "notify"}));
+  EXPECT_TRUE(b.Geaendert());
+  EXPECT_TRUE(b.NeubemessungNoetig());
+
+  // The same value again: nothing at all.
+  events_.clear();
+  b.SetBetondicke(250.5);
+  b.SetBetondicke(std::nan(""));
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(Backend, EqualValueDoesNotEvenSetTheFlag) {
+  TFormBackendMain b;
+  Attach(b);
+  b.SetBetondicke(260);
+  b.SetGerissen(false);
+  b.SetDuebelGruppe(dg_1);
+  EXPECT_FALSE(b.Geaendert());
+  EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(Backend, ConditionalValuesAndMissingEdges) {
+  TFormBackendMain b;
+  Attach(b);
+  // Stand-off off: the distance is stored, the list keeps 0.
+  b.SetMontageAbstand(40);
+  EXPECT_EQ(b.Eingabe().GetDouble(EingabeId::e1), 40);
+  EXPECT_EQ(b.MontageAbstand(), 0);
+  EXPECT_EQ(b.DuebelList().e1(), 0);
+  b.SetAbstandsmontage(true);
+  EXPECT_EQ(b.DuebelList().e1(), 40);
+
+  // An edge that is not present stays 10000 until it is switched on.
+  b.SetRandLinks(false);
+  EXPECT_EQ(b.Geometrie().c1(), kKeinRand);
+  b.SetRandAbstandLinks(120);
+  EXPECT_EQ(b.Geometrie().c1(), kKeinRand);
+  b.SetRandLinks(true);
+  EXPECT_EQ(b.Geometrie().c1(), 120);
+}
+
+TEST_F(Backend, ProjectTextsAndProfileThicknessRaiseNoEvent) {
+  TFormBackendMain b;
+  Attach(b);
+  b.SetProjektText(Projekt_Name, u"Hall 3");
+  EXPECT_TRUE(b.Geaendert());
+  b.SetProfilDicke(8);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(b.ProjektText(Projekt_Name), u"Hall 3");
+}
+
+TEST_F(Backend, SwitchingTheLoadKindKeepsRecordAndListEqual) {
+  TFormBackendMain b;
+  b.SetLastN_d(12000);
+  EXPECT_EQ(b.Belastung().N(), 12000);
+  b.SetLastArt(laCharakteristisch);
+  EXPECT_FALSE(b.Belastung().Bemessungswerte());
+  b.SetLastN_g(1000);
+  b.SetLastMz_q(500);
+  EXPECT_EQ(b.Belastung().Ng(), 1000);
+  EXPECT_EQ(b.Belastung().Mxq(), 500);
+  EXPECT_DOUBLE_EQ(b.LastN_d(), 1350);
+  EXPECT_DOUBLE_EQ(b.Belastung().N(), 1350);
+  b.Setgamma_g(1.0);
+  EXPECT_DOUBLE_EQ(b.Belastung().N(), 1000);
+  EXPECT_EQ(b.Belastung().gammag(), 1.0);
+  b.SetLastArt(laBemessung);
+  EXPECT_TRUE(b.Belastung().Bemessungswerte());
+  // The list holds what the record holds.
+  const TEingabe e = b.Eingabe();
+  EXPECT_EQ(b.Belastung().N(), e.N_d());
+  EXPECT_EQ(b.Belastung().Mx(), e.Mz_d());
+  EXPECT_EQ(b.Belastung().Ng(), e.N_g());
+  EXPECT_EQ(b.Belastung().Mxq(), e.Last_q(5));
+  EXPECT_EQ(b.Belastung().gammag(), e.gamma_g());
+}
+
+TEST_F(Backend, GroupChangeRebuildsTheAnchors) {
+  TFormBackendMain b;
+  b.SetDuebelGruppe(dg_4);
+  EXPECT_EQ(b.DuebelList().Count(), 4);
+  EXPECT_EQ(b.Geometrie().Typ(), GeometrieTyp(b.Eingabe()));
+  b.SetLanglochTyp(5);
+  EXPECT_EQ(b.GetLanglochRichtung(0), lr_v);
+  EXPECT_EQ(b.GetLanglochRichtung(2), lr_h);
+  b.SetAnkerplattenForm(afSechseckEcke);
+  EXPECT_EQ(b.AnkerplattenPunkte().size(), 7u);
+}
+
+TEST_F(Backend, WithoutLibrariesADesignStopsWithTheMissingLibraryAndRaisesNothing) {
+  fs::remove(inst_.Shared(platform::SharedFolder::Bibliotheken) / kPlatecalcFile);
+  TFormBackendMain b;
+  Attach(b);
+  b.SetLastN_d(10000);
+  events_.clear();
+  const TErgebnis vorher = b.Ergebnis();
+  try {
+    b.SetDuebel(Anker(b, u"SAMPLE EA M12"));
+    ADD_FAILURE() << "the design ran without its libraries";
+  } catch (const platform::LibraryError& e) {
+    EXPECT_NE(std::string(e.what()).find(kPlatecalcFile), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(b.Ergebnis().betaN_Max, vorher.betaN_Max);
+  // The views were reloaded: the list can be read.
+  EXPECT_GE(b.DuebelList().Count(), 1);
+}
+
+TEST_F(Backend, AMissingDesignLibraryIsNamedAndTheListKeepsThePlateResults) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+  fs::remove(inst_.Shared(platform::SharedFolder::Bibliotheken) / kCalcetagcFile);
+  TFormBackendMain b;
+  Attach(b);
+  b.SetLastN_d(10000);
+  events_.clear();
+  try {
+    b.SetDuebel(Anker(b, u"SAMPLE EA M12"));
+    ADD_FAILURE() << "the design ran without its library";
+  } catch (const platform::LibraryError& e) {
+    EXPECT_NE(std::string(e.what()).find(kCalcetagcFile), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(events_.empty());
+  // The plate library's anchor forces are in the list.
+  EXPECT_GT(b.DuebelList().GetItem(0).GetKraft(0), 0);
+}
+
+TEST_F(Backend, AnInputErrorStillRaisesBothEventsAndKeepsTheResult) {
+  TFormBackendMain b;
+  Attach(b);
+  b.SetNeubemessungNoetig(false);
+  b.SetLastN_d(5);
+  EXPECT_EQ(Kinds(b.FehlerListe()), (std::vector<TFehler>{feKeinDuebel}));
+  EXPECT_EQ(events_, (std::vector<std::string>{"change", "notify"}));
+  EXPECT_TRUE(b.NeubemessungNoetig());
+}
+
+TEST_F(Backend, CandidateThicknessNeverReachesTheInputRecord) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+  DesignLibrariesOrEcho();
+  TFormBackendMain b;
+  b.SetLastN_d(10000);
+  b.SetDuebel(Anker(b, u"SAMPLE EA M12"));
+  ASSERT_EQ(b.FehlerListe().Count(), 0) << static_cast<int>(b.FehlerListe().Items()[0].Fehler);
+  b.SetBerechneAnkerplattenDicke(true);
+  const double berechnet = b.AnkerplattenDicke();
+  EXPECT_EQ(berechnet, b.Geometrie().h());
+
+  // The backend's own run writes the computed thickness back ...
+  const fs::path datei = inst_.path() / "p.vpj";
+  b.SetLastN_d(30000);
+  const double eigene = b.AnkerplattenDicke();
+  EXPECT_EQ(eigene, b.Geometrie().h());
+  ASSERT_TRUE(b.ProjektSpeichern(datei));
+  EXPECT_FALSE(b.Geaendert());
+  // ... a candidate design neither writes it nor marks the project changed.
+  TFehlerListe fehler;
+  const auto kandidat = b.Bemessen(Anker(b, u"SAMPLE EA M16"), TProdukt(), TZubehoerteil(), fehler);
+  ASSERT_TRUE(kandidat.has_value());
+  EXPECT_EQ(b.AnkerplattenDicke(), eigene);
+  EXPECT_FALSE(b.Geaendert());
+  EXPECT_EQ(b.Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
+}
+
+TEST_F(Backend, ChoosingAnArticleKeepsTheRedesignMark) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+  DesignLibrariesOrEcho();
+  TFormBackendMain b;
+  b.SetLastN_d(10000);
+  b.SetDuebel(Anker(b, u"SAMPLE EA M12"));
+  ASSERT_GE(b.DuebelProdukte().size(), 2u);
+  b.SetNeubemessungNoetig(false);
+  Attach(b);
+  const TProdukt anderes =
+      b.DuebelProdukte()[0].GUID() == b.Produkt().GUID() ? b.DuebelProdukte()[1] : b.DuebelProdukte()[0];
+  b.SetProdukt(anderes);
+  EXPECT_EQ(b.Produkt().GUID(), anderes.GUID());
+  EXPECT_EQ(b.Eingabe().ProduktGUID(), anderes.GUID());
+  EXPECT_FALSE(b.NeubemessungNoetig());
+  EXPECT_EQ(events_, (std::vector<std::string>{"change", "notify"}));
+}
+
+TEST_F(Backend, PlateThicknessChoosesTheArticleAgainAndRodsFollowTheAnchor) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+  DesignLibrariesOrEcho();
+  TFormBackendMain b;
+  b.SetLastN_d(10000);
+  b.SetDuebel(Anker(b, u"SAMPLE EA M12"));
+  // Plate 10: the article with tfix 10 is the smallest that suffices.
+  EXPECT_EQ(b.Produkt().ItemName(), u"SAMPLE EA M12x100/10");
+  b.SetAnkerplattenDicke(25);
+  EXPECT_EQ(b.Produkt().ItemName(), u"SAMPLE EA M12x120/30");
+  EXPECT_EQ(b.Eingabe().ProduktGUID(), b.Produkt().GUID());
+  b.SetAnkerplattenDicke(90);
+  EXPECT_EQ(b.Produkt().ItemName(), u"SAMPLE EA M12x170/80");
+  EXPECT_EQ(Kinds(b.FehlerListe()), (std::vector<TFehler>{fe_tfix_max}));
+  EXPECT_EQ(b.FehlerListe().Items()[0].Beiwert1, 80);
+
+  // A bonded anchor: rods of its diameter, the fitting one chosen after the
+  // first design; the mortar of its four holes in the cartridge part.
+  b.SetAnkerplattenDicke(10);
+  b.SetDuebelGruppe(dg_4);
+  b.SetDuebel(Anker(b, u"SAMPLE BA M12"));
+  ASSERT_FALSE(b.DuebelAnkerstangen().empty());
+  ASSERT_TRUE(b.Ankerstange());
+  EXPECT_EQ(b.Eingabe().AnkerstangeGUID(), b.Ankerstange().GUID());
+  ASSERT_TRUE(b.Produkt());
+  b.BerechneFuellmenge();
+  EXPECT_EQ(b.Ergebnis().Kartusche.AnzahlLoecher, 4);
+  EXPECT_EQ(b.Ergebnis().Kartusche.MoertelProKartusche, b.Produkt().KartuschenGroesse());
+  EXPECT_GT(b.Ergebnis().Kartusche.MoertelAlleLoecher, 0);
+}
+
+TEST_F(Backend, ProfileTypeTakesTheFirstProfileAndANameItsMeasures) {
+  TFormBackendMain b;
+  Attach(b);
+  b.SetProfilTyp(pf_HEA);
+  ASSERT_EQ(b.ProfilAuswahl().size(), 3u);
+  EXPECT_EQ(b.ProfilHoehe(), 96);
+  EXPECT_EQ(b.ProfilBreite(), 100);
+  EXPECT_EQ(b.ProfilDicke(), 5);
+  EXPECT_EQ(b.AnschlussProfil().hp(), 96);
+  EXPECT_EQ(b.AnschlussProfil().bp(), 100);
+  const std::u16string zweites = b.ProfilAuswahl()[1]->Name();
+  b.SetProfilName(zweites);
+  EXPECT_EQ(b.ProfilHoehe(), 152);
+  EXPECT_EQ(b.AnschlussProfil().bp(), 160);
+  // A name that is not in the selection changes only the name.
+  b.SetProfilName(u"own section");
+  EXPECT_EQ(b.ProfilName(), u"own section");
+  EXPECT_EQ(b.ProfilHoehe(), 152);
+  // Turned by 90 degrees: the profile lies across.
+  b.SetProfilWinkel(90);
+  EXPECT_FALSE(b.AnschlussProfil().Einbaurichtung());
+  EXPECT_EQ(events_.size(), 8u);
+}
+
+TEST_F(Backend, BemessenOfACandidateThatFailsTheCheckLeavesNoResult) {
+  TFormBackendMain b;
+  TFehlerListe fehler;
+  const auto r = b.Bemessen(Anker(b, u"SAMPLE EA M12"), TProdukt(), TZubehoerteil(), fehler);
+  EXPECT_FALSE(r.has_value());
+  EXPECT_EQ(Kinds(fehler), (std::vector<TFehler>{feKeineLasten}));
+}
+
+// An ETAG anchor and a TR 029 anchor from the start values: designed, saved,
+// reopened and designed again with equal results.
+TEST_F(Backend, EndToEndDesignSaveReopenDesignAgain) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+  DesignLibrariesOrEcho();
+  for (const std::u16string anker : {u"SAMPLE EA M12", u"SAMPLE BA M12"}) {
+    TFormBackendMain b;
+    b.SetDuebelGruppe(dg_4);
+    b.SetLastN_d(20000);
+    b.SetLastVx_d(5000);
+    b.SetDuebel(Anker(b, anker));
+    ASSERT_TRUE(b.Duebel());
+    ASSERT_EQ(b.FehlerListe().Count(), 0) << static_cast<int>(b.FehlerListe().Items()[0].Fehler);
+    const TErgebnis erstes = b.Ergebnis();
+    const bool etag = b.Duebel().Bemessungsverfahren() == bvETAG001CA;
+#ifdef VELTA_CALCETAGC_MODULE
+    if (etag) {
+      // The real library: utilisations that the checks computed.
+      EXPECT_GT(erstes.betaN_Max, 0);
+      EXPECT_GT(erstes.betaV_Max, 0);
+      EXPECT_TRUE(ErgebnisEndlich(erstes));
+      EXPECT_EQ(erstes.hef, b.Duebel().hef());
+    }
+#endif
+#ifdef VELTA_CALCTR029_MODULE
+    if (!etag) {
+      EXPECT_GT(erstes.betaN_Max, 0);
+      EXPECT_TRUE(ErgebnisEndlich(erstes));
+      EXPECT_GE(erstes.hef, b.Duebel().hef());
+    }
+#endif
+    (void)etag;
+    std::vector<double> kraefte;
+    for (int32_t i = 0; i < b.DuebelList().Count(); ++i) kraefte.push_back(b.DuebelList().GetItem(i).GetKraft(0));
+    EXPECT_GT(kraefte[0] + kraefte[1] + kraefte[2] + kraefte[3], 0);
+    const Guid produkt = b.Eingabe().ProduktGUID();
+    const fs::path datei = inst_.path() / "e2e.vpj";
+    ASSERT_TRUE(b.ProjektSpeichern(datei));
+
+    b.ProjektNeu();
+    EXPECT_FALSE(b.Duebel());
+    ASSERT_TRUE(b.ProjektOeffnen(datei));
+    EXPECT_FALSE(b.Geaendert());
+    EXPECT_EQ(b.Duebel().KurzBezeichnung(), anker);
+    EXPECT_EQ(b.Eingabe().ProduktGUID(), produkt);
+    EXPECT_EQ(b.FehlerListe().Count(), 0);
+    const TErgebnis zweites = b.Ergebnis();
+    EXPECT_EQ(zweites.hef, erstes.hef);
+    EXPECT_EQ(zweites.betaN_Max, erstes.betaN_Max);
+    EXPECT_EQ(zweites.betaV_Max, erstes.betaV_Max);
+    EXPECT_EQ(zweites.Interaktion, erstes.Interaktion);
+    EXPECT_EQ(zweites.Zuglast.Betonausbruch.NRkcg, erstes.Zuglast.Betonausbruch.NRkcg);
+    for (int32_t i = 0; i < b.DuebelList().Count(); ++i) {
+      EXPECT_EQ(b.DuebelList().GetItem(i).GetKraft(0), kraefte[static_cast<size_t>(i)]) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velta::design

@@ -1,0 +1,96 @@
+#include "design/display_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "design/input_checks.h"
+#include "design/language_binding.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/text.h"
+
+namespace velta::design {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Utf16ToUtf8;
+
+// The real language library, registered as the program's binding.
+class DisplayTexts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef VELTA_SPRACHE_MODULE
+    GTEST_SKIP() << "the language library is not built";
+#else
+    const fs::path file = dir_ / "Sprache.so";
+    fs::copy_file(VELTA_SPRACHE_MODULE, file);
+    fs::permissions(file, fs::perms(0755), fs::perm_options::replace);
+    lib_ = std::make_unique<TSprachBibliothek>(file);
+    ASSERT_TRUE(lib_->IsLoaded()) << lib_->LoadError();
+    lib_->SetSprache(1);
+    SetSprachBibliothek(lib_.get());
+#endif
+  }
+  void TearDown() override { SetSprachBibliothek(nullptr); }
+
+  static store::UniFormatSettings Sep(char16_t c) {
+    store::UniFormatSettings s;
+    s.DecimalSeparator = c;
+    return s;
+  }
+
+  velta::testing::TempDir dir_;
+  std::unique_ptr<TSprachBibliothek> lib_;
+};
+
+TEST_F(DisplayTexts, EnumerationsInEnglish) {
+  EXPECT_EQ(Utf16ToUtf8(TToStr::DuebelGruppe(dg_6v)), "Group of six vertical");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::DuebelGruppe(dg_2h)), "Anchor pair horizontal");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::DuebelGruppe(dg_1)), "Single anchor");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::TemperaturBereich(tb40_24)), "short term 40 °C / long term 24 °C");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::Material(CommonTypes::mtVerzinkt_88)), "zinc plated 8.8");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::Material(CommonTypes::mtA4_70)), "A4 70");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::Bewehrung(bwGerade)), "Straight bars (Ø ≥ 12 mm)");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::Festigkeitsklasse(fkC30_37)), "C30/37");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::ProfilTyp(pf_HEB)), "HEB");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::StahlMaterial(smS355)), "S355 (St 52)");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::Verfahren(bvTR029)), "TR 029");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::Sprache(TSprache::sp_dan)), "Danish");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::AnkerplattenForm(afSechseckEcke)), "Hexagon (angle)");
+}
+
+TEST_F(DisplayTexts, FixedTextsAreTheSameInEveryLanguageAndValuesOutsideGiveNothing) {
+  lib_->SetSprache(0);
+  EXPECT_EQ(Utf16ToUtf8(TToStr::Material(CommonTypes::mtA4_70)), "A4 70");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::DuebelGruppe(dg_6v)).rfind("6", 0), std::string::npos);
+  EXPECT_TRUE(TToStr::Sprache(static_cast<TSprache>(9)).empty());
+  EXPECT_TRUE(TToStr::Festigkeitsklasse(static_cast<TFestigkeitsklasse>(9)).empty());
+  EXPECT_TRUE(TToStr::DuebelTyp(dtNone).empty());
+  EXPECT_TRUE(TToStr::Material(CommonTypes::mtNone).empty());
+}
+
+TEST_F(DisplayTexts, ErrorMessagesFillTheirNumbersInTheSettingsFormat) {
+  EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_cmin, 80, 0}, Sep(u'.'))),
+            "The minimum edge distances must be 80 mm");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_cmin, 82.5, 0}, Sep(u','))),
+            "The minimum edge distances must be 82,5 mm");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_hef_min_max, 60, 200}, Sep(u'.'))),
+            "The fixed anchorage depth is outside of approved values (60 mm - 200 mm)");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({feKeinDuebel, 0, 0}, Sep(u'.'))), "No anchor is selected");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({feErgebnisNichtEndlich, 0, 0}, Sep(u'.'))), "Invalid Value");
+  // Every kind has a message.
+  for (int32_t k = feKeinDuebel; k <= feErgebnisNichtEndlich; ++k) {
+    EXPECT_FALSE(TToStr::FehlerItem({static_cast<TFehler>(k), 1, 2}).empty()) << k;
+  }
+}
+
+TEST(DisplayTextsWithoutLibrary, NumberedTextsAreEmptyFixedOnesStay) {
+  SetSprachBibliothek(nullptr);
+  EXPECT_TRUE(TToStr::DuebelTyp(dtVerbund).empty());
+  EXPECT_EQ(Utf16ToUtf8(TToStr::ProfilTyp(pf_IPE)), "IPE");
+  // An empty text has no placeholder for the value: the value is kept.
+  EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_hmin, 120, 0})), " (120)");
+}
+
+}  // namespace
+}  // namespace velta::design
