@@ -177,6 +177,8 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const store::UniForma
     int32_t werte;  // how many of Beiwert1, Beiwert2 fill the text
   };
   Eintrag e{0, 0};
+  // A result that is not a finite number: "Invalid Value".
+  if (item.Fehler == feErgebnisNichtEndlich) return Text(20000119);
   switch (item.Fehler) {
     case feKeinDuebel: e = {20000459, 0}; break;
     case fe_hef_h: e = {20000718, 0}; break;
@@ -197,7 +199,6 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const store::UniForma
     case feNurDrucklast: e = {20000704, 0}; break;
     case fe_hef_min_max: e = {20000706, 2}; break;
     case fe_tfix_max_Stange: e = {20000734, 1}; break;
-    case feErgebnisNichtEndlich: e = {20000119, 0}; break;
     default: return {};
   }
   const std::u16string text = Text(e.text);

@@ -112,7 +112,7 @@ std::u16string FormatZahl(double v, const store::UniFormatSettings& settings) {
   std::snprintf(buf, sizeof buf, "%.*f", dezimalen, gerundet);
   std::u16string out;
   for (const char* c = buf; *c != 0; ++c) out.push_back(*c == '.' ? settings.DecimalSeparator : char16_t(*c));
-  if (out == u"-0") out = u"0";
+  if (out == u"-0") out.assign(1, u'0');
   return out;
 }
 
