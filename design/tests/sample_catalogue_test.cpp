@@ -8,8 +8,11 @@
 #include <set>
 
 #include "design/catalogue_loader.h"
+#include "design/project_file.h"
+#include "design/tests/eingabe_compare.h"
 #include "objectstore/settings.h"
 #include "platform/files.h"
+#include "platform/testing/temp_dir.h"
 
 namespace velta::design {
 namespace {
@@ -159,6 +162,73 @@ TEST_F(SampleCatalogue, ProfilesOfEveryKindAndPicturesAsPlainNames) {
     ASSERT_GT(bytes.size(), 3u);
     EXPECT_EQ(bytes[0], 0xFF);  // JPEG start of image
     EXPECT_EQ(bytes[1], 0xD8);
+  }
+}
+
+// A project with an ETAG 001 anchor and one with a TR 029 anchor of the
+// sample catalogue: saved, reopened and compared value by value; the reopened
+// project finds the same anchor, article and rod in the catalogue.
+TEST_F(SampleCatalogue, ProjectsWithSampleAnchorsSaveAndReopen) {
+  velta::testing::TempDir dir;
+  struct Fall {
+    const char16_t* anker;
+    void (*fill)(TEingabe);
+  };
+  const Fall faelle[] = {
+      {u"SAMPLE EA M12",
+       [](TEingabe e) {
+         e.SetGerissen(true);
+         e.SetFeuerDauer(90);
+         e.SetDuebelGruppenTyp(dg_4);
+         e.Setsx(150);
+         e.Setsy(150);
+         e.SetN_d(20000);
+         e.SetVx_d(5000);
+         e.SetAnkerplattenDicke(15);
+       }},
+      {u"SAMPLE BA M16",
+       [](TEingabe e) {
+         e.SetWassergefuellt(true);
+         e.SetTemperaturBereich(tb72_43);
+         e.SetDuebelGruppenTyp(dg_6v);
+         e.SetLastArt(laCharakteristisch);
+         e.SetN_g(15000);
+         e.SetN_q(10000);
+         e.SetFestes_hef(true);
+         e.Sethef(125);
+         e.SetAnkerplattenDicke(20);
+       }},
+  };
+  for (const Fall& f : faelle) {
+    TProjekt p;
+    TEingabe e = p.Eingabe();
+    f.fill(e);
+    const TDuebel d = Anker(f.anker);
+    ASSERT_TRUE(d);
+    e.SetDuebelGUID(d.GUID());
+    k.SetEingabe(e);
+    k.SetDuebel(d);
+    k.AktualisiereProdukte();
+    k.AktualisiereAnkerstangen(true);
+    ASSERT_TRUE(k.Produkt());
+    e.SetProduktGUID(k.Produkt().GUID());
+    if (k.Ankerstange()) e.SetAnkerstangeGUID(k.Ankerstange().GUID());
+    const auto datei = dir / "sample.vpj";
+    ASSERT_TRUE(p.ProjektSpeichern(datei));
+
+    TProjekt q;
+    ASSERT_TRUE(q.ProjektOeffnen(datei));
+    ExpectSameValues(e, q.Eingabe());
+    TKatalogAuswahl k2;
+    k2.LadeKatalog(VELTA_SAMPLE_DATEN_DIR);
+    k2.SetEingabe(q.Eingabe());
+    k2.SetDuebel(k2.DuebelListe().GetDuebelByGUID(q.Eingabe().DuebelGUID()));
+    ASSERT_TRUE(k2.Duebel());
+    EXPECT_EQ(k2.Duebel().KurzBezeichnung(), f.anker);
+    k2.AktualisiereProdukte();
+    k2.AktualisiereAnkerstangen(false);
+    EXPECT_EQ(k2.Produkt().GUID(), k.Produkt().GUID());
+    EXPECT_EQ(k2.Ankerstange().GUID(), k.Ankerstange().GUID());
   }
 }
 
