@@ -22,7 +22,10 @@ class TrennerMuster {
     static const char16_t kPattern[] = u"\\|ö\\|";
     int error = 0;
     PCRE2_SIZE offset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error,
+    // Compiled for plain 16-bit code units (not UTF mode): the separator is
+    // three single units, and a stored text that is not valid UTF-16 (a lone
+    // surrogate from a damaged file) is matched safely as it stands.
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED, 0, &error,
                           &offset, nullptr);
     if (code_ == nullptr) throw std::logic_error("the text separator pattern does not compile");
   }
@@ -48,9 +51,7 @@ std::vector<std::u16string_view> Split(std::u16string_view text) {
   const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
   PCRE2_SIZE start = 0;
   for (;;) {
-    // Texts that are not valid UTF-16 (lone surrogates) are split as they
-    // stand: the pattern itself holds no surrogates.
-    const int rc = pcre2_match(Muster().Code(), subject, text.size(), start, PCRE2_NO_UTF_CHECK, md, nullptr);
+    const int rc = pcre2_match(Muster().Code(), subject, text.size(), start, 0, md, nullptr);
     if (rc < 0) break;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
     pieces.push_back(text.substr(start, ov[0] - start));

@@ -236,11 +236,17 @@ int32_t TEingabe::FirstNonFiniteValue() const {
   if (FNode == nullptr || FNode->ShortProps() == nullptr) return -1;
   const store::TPropertyList_Short* props = FNode->ShortProps();
   for (int32_t i = 0; i < props->Count(); ++i) {
+    // The real kinds read directly (no conversion of the value on the way).
     const store::TPropertyObject_Short* p = props->At(i);
-    if (p->PropertyKind() != store::pkDouble && p->PropertyKind() != store::pkSingle) continue;
-    bool ok = false;
-    const double v = p->GetValueAsDouble(ok);
-    if (ok && !std::isfinite(v)) return p->ID();
+    double v = 0.0;
+    if (const auto* d = dynamic_cast<const store::TPr_Double_Short*>(p)) {
+      v = d->Value();
+    } else if (const auto* f = dynamic_cast<const store::TPr_Single_Short*>(p)) {
+      v = f->Value();
+    } else {
+      continue;
+    }
+    if (!std::isfinite(v)) return p->ID();
   }
   return -1;
 }
