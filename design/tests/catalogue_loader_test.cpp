@@ -123,6 +123,22 @@ TEST_F(KatalogFixture, DamagedLinkTableIsReported) {
   EXPECT_EQ(meldungen, 1);
 }
 
+TEST_F(KatalogFixture, DamagedListFileIsReportedAndTheOthersLoad) {
+  Produkt(10);
+  Schreiben();
+  std::ofstream(dir / "Duebel.db", std::ios::binary) << "damaged";
+  EXPECT_THROW(k.LadeKatalog(dir.path()), store::EUniListError);
+  store::UniSettingsGuard g;
+  store::UniSettings().UniErrorsAsMessages = true;
+  int meldungen = 0;
+  store::UniSettings().UniMessageHook = [&](const std::u16string&, int, int, int) { return ++meldungen, 0; };
+  TKatalogAuswahl k2;
+  k2.LadeKatalog(dir.path());
+  EXPECT_EQ(meldungen, 1);
+  EXPECT_EQ(k2.DuebelListe().Count(), 0);
+  EXPECT_EQ(k2.ProduktListe().Count(), 1);
+}
+
 TEST_F(KatalogFixture, BestArticleByClampingThickness) {
   store::TUniversalList ein;
   TEingabe e(ein.NewItem(1, 0, 0, u""));
