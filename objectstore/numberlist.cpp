@@ -110,6 +110,11 @@ bool LoadListFile(const std::string& file_name, uint8_t tag, const std::u16strin
 }  // namespace
 
 template <typename T>
+TNumberListOf<T>::~TNumberListOf() {
+  status_ = TNumberListStatus::lsDestroying;
+}
+
+template <typename T>
 uint8_t TNumberListOf<T>::Tag() {
   if constexpr (std::is_same_v<T, int32_t>) return kTagIntegerList;
   else if constexpr (std::is_same_v<T, double>) return kTagDoubleList;
@@ -137,7 +142,10 @@ T TNumberListOf<T>::GetItem(int32_t i) const {
 template <typename T>
 bool TNumberListOf<T>::SetItem(int32_t i, T v) {
   if (!CheckIndex(i, Count() - 1)) return false;
-  items_[static_cast<size_t>(i)] = v;
+  T& slot = items_[static_cast<size_t>(i)];
+  if (slot == v) return true;
+  slot = v;
+  Changed();
   return true;
 }
 
@@ -150,42 +158,85 @@ int32_t TNumberListOf<T>::IndexOf(T v) const {
 }
 
 template <typename T>
-int32_t TNumberListOf<T>::NewItem(T v) {
-  if (!duplicates_ && IndexOf(v) >= 0) return -1;
+bool TNumberListOf<T>::NewItem(T v) {
+  if (!duplicates_ && IndexOf(v) >= 0) return false;
   items_.push_back(v);
-  int32_t at = Count() - 1;
+  Changed();
+  Added(Count() - 1);
   if (sorted_ && Count() >= 2) {
     for (int32_t i = 0; i <= Count() - 2; ++i) {
       if (Less(v, items_[static_cast<size_t>(i)])) {
         Move(Count() - 1, i);
-        at = i;
         break;
       }
     }
   }
-  return at;
+  return true;
 }
 
 template <typename T>
 bool TNumberListOf<T>::Insert(int32_t index, T v) {
-  if (sorted_) return NewItem(v) >= 0;
+  if (sorted_) return NewItem(v);
   if (!CheckIndex(index, Count())) return false;
   if (!duplicates_ && IndexOf(v) >= 0) return false;
   items_.insert(items_.begin() + index, v);
+  Changed();
+  Added(Count() - 1);
   return true;
 }
 
 template <typename T>
 bool TNumberListOf<T>::Delete(int32_t index) {
   if (!CheckIndex(index, Count() - 1)) return false;
+  if constexpr (kEvents) {
+    bool allow = true;
+    if (OnDeleting) OnDeleting(this, index, allow);
+    if (!allow) return false;
+  }
   items_.erase(items_.begin() + index);
+  Changed();
   return true;
+}
+
+template <typename T>
+int32_t TNumberListOf<T>::Remove(T v) {
+  const int32_t i = IndexOf(v);
+  if (i < 0) return -1;
+  return Delete(i) ? i : -1;
+}
+
+template <typename T>
+void TNumberListOf<T>::Clear() {
+  if constexpr (kEvents) {
+    if (OnDeleting) {
+      for (int32_t i = 0; i < Count(); ++i) {
+        bool allow = true;
+        OnDeleting(this, i, allow);  // the answer is ignored
+      }
+    }
+  }
+  items_.clear();
+}
+
+template <typename T>
+bool TNumberListOf<T>::SearchAndReplace(T to_replace, T new_value) {
+  if (to_replace == new_value) return false;
+  bool any = false;
+  for (auto& v : items_) {
+    if (v == to_replace) {
+      v = new_value;
+      any = true;
+      Changed();
+    }
+  }
+  return any;
 }
 
 template <typename T>
 bool TNumberListOf<T>::Exchange(int32_t a, int32_t b) {
   if (!CheckIndex(a, Count() - 1) || !CheckIndex(b, Count() - 1)) return false;
   std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
+  Changed();
   return true;
 }
 
@@ -195,20 +246,99 @@ void TNumberListOf<T>::Move(int32_t cur, int32_t to) {
   T v = items_[static_cast<size_t>(cur)];
   items_.erase(items_.begin() + cur);
   items_.insert(items_.begin() + to, v);
+  Changed();
+}
+
+template <typename T>
+template <typename MustFollow>
+void TNumberListOf<T>::SortWith(MustFollow must_follow) {
+  ShellSort(
+      Count(),
+      [&](int64_t a, int64_t b) { return must_follow(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]); },
+      [&](int64_t a, int64_t b) { std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]); });
 }
 
 template <typename T>
 void TNumberListOf<T>::Sort() {
-  ShellSort(
-      Count(),
-      [&](int64_t a, int64_t b) { return Less(items_[static_cast<size_t>(b)], items_[static_cast<size_t>(a)]); },
-      [&](int64_t a, int64_t b) { std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]); });
+  SortWith([](const T& a, const T& b) { return Less(b, a); });
+}
+
+template <typename T>
+void TNumberListOf<T>::CustomSort(const std::function<bool(const T&, const T&, int32_t)>& must_follow,
+                                  int32_t param) {
+  SortWith([&](const T& a, const T& b) { return must_follow(a, b, param); });
 }
 
 template <typename T>
 void TNumberListOf<T>::DeleteAllDuplicates() {
   for (int32_t i = Count() - 1; i >= 0; --i) {
-    if (IndexOf(items_[static_cast<size_t>(i)]) != i) items_.erase(items_.begin() + i);
+    if (IndexOf(items_[static_cast<size_t>(i)]) != i) Delete(i);
+  }
+}
+
+template <typename T>
+void TNumberListOf<T>::Assign(const TNumberListOf& src) {
+  if (&src == this) return;
+  Clear();
+  const TNumberListStatus before = status_;
+  status_ = TNumberListStatus::lsLoading;
+  items_.reserve(src.items_.size());
+  for (const T& v : src.items_) NewItem(v);
+  status_ = before;
+}
+
+template <typename T>
+int32_t TNumberListOf<T>::IndexOfIntValue(int32_t v) const {
+  if constexpr (std::is_same_v<T, TIntDbl>) return IndexOf(TIntDbl{v, 0.0});
+  else return -1;
+}
+
+template <typename T>
+bool TNumberListOf<T>::EditDblValue(int32_t int_value, double new_dbl) {
+  if constexpr (std::is_same_v<T, TIntDbl>) {
+    const int32_t i = IndexOfIntValue(int_value);
+    if (i < 0) return false;
+    items_[static_cast<size_t>(i)].DblValue = new_dbl;
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <typename T>
+int32_t TNumberListOf<T>::RemoveByIntValue(int32_t v) {
+  const int32_t i = IndexOfIntValue(v);
+  if (i < 0) return -1;
+  return Delete(i) ? i : -1;
+}
+
+template <typename T>
+bool TNumberListOf<T>::SearchAndReplaceIntValue(int32_t to_replace, int32_t new_value) {
+  if constexpr (std::is_same_v<T, TIntDbl>) {
+    if (to_replace == new_value) return false;
+    bool any = false;
+    for (auto& p : items_) {
+      if (p.IntValue == to_replace) p.IntValue = new_value, any = true;
+    }
+    return any;
+  } else {
+    return false;
+  }
+}
+
+template <typename T>
+void TNumberListOf<T>::SortByIntegerValues(bool forward) {
+  if constexpr (std::is_same_v<T, TIntDbl>) {
+    if (forward) SortWith([](const T& a, const T& b) { return a.IntValue > b.IntValue; });
+    else SortWith([](const T& a, const T& b) { return !(a.IntValue > b.IntValue); });
+  }
+}
+
+template <typename T>
+void TNumberListOf<T>::SortByDoubleValues(bool forward) {
+  if constexpr (std::is_same_v<T, TIntDbl>) {
+    if (forward) SortWith([](const T& a, const T& b) { return a.DblValue > b.DblValue; });
+    else SortWith([](const T& a, const T& b) { return !(a.DblValue > b.DblValue); });
   }
 }
 
@@ -220,6 +350,8 @@ void TNumberListOf<T>::WriteBody(ByteWriter& w) const {
 
 template <typename T>
 void TNumberListOf<T>::ReadBody(ByteReader& r) {
+  const TNumberListStatus before = status_;
+  status_ = TNumberListStatus::lsLoading;
   try {
     const int32_t n = r.I32();
     r.NeedItems(n, std::is_same_v<T, TIntDbl> ? 16 : sizeof(T));
@@ -229,11 +361,14 @@ void TNumberListOf<T>::ReadBody(ByteReader& r) {
       ReadValue(r, v);
       NewItem(v);
     }
+    status_ = before;
   } catch (const EUniListError&) {
-    Clear();
+    items_.clear();
+    status_ = before;
     throw;
   } catch (const std::exception&) {
-    Clear();
+    items_.clear();
+    status_ = before;
     throw EUniListReadError(U16(KindTexts<T>::record));
   }
 }
@@ -264,6 +399,7 @@ bool TNumberListOf<T>::LoadFrom_File(const std::string& file_name) {
     return false;
   }
   items_ = std::move(fresh.items_);
+  Changed();
   return true;
 }
 
@@ -272,6 +408,25 @@ template class TNumberListOf<double>;
 template class TNumberListOf<TIntDbl>;
 
 // ---- 2D tables ----------------------------------------------------------------
+
+namespace {
+template <typename Row>
+struct TableTexts;
+template <>
+struct TableTexts<TIntegerList> {
+  static constexpr uint8_t tag = kTagIntegerList2D;
+  static constexpr const char* save = "Die Daten der IntegerList2D wurden nicht ordnungsgemäß gespeichert.";
+  static constexpr const char* wrong = "Diese Datei ist keine gültige Integerlist2D!";
+  static constexpr const char* record = "Beim Laden des Memory-Streams der IntegerListe2D ist ein Fehler aufgetreten.";
+};
+template <>
+struct TableTexts<TDoubleList> {
+  static constexpr uint8_t tag = kTagDoubleList2D;
+  static constexpr const char* save = "Die Daten der DoubleList2D wurden nicht ordnungsgemäß gespeichert.";
+  static constexpr const char* wrong = "Diese Datei ist keine gültige Doublelist2D!";
+  static constexpr const char* record = "Beim Laden des Memory-Streams der DoubleListe2D ist ein Fehler aufgetreten.";
+};
+}  // namespace
 
 template <typename Row>
 TNumberList2DOf<Row>& TNumberList2DOf<Row>::operator=(const TNumberList2DOf& o) {
@@ -286,41 +441,185 @@ TNumberList2DOf<Row>& TNumberList2DOf<Row>::operator=(const TNumberList2DOf& o) 
 }
 
 template <typename Row>
+Row* TNumberList2DOf<Row>::GetRow(int32_t i) const {
+  if (!CheckIndex(i, RowCount() - 1)) return nullptr;
+  return rows_[static_cast<size_t>(i)].get();
+}
+
+template <typename Row>
 Row* TNumberList2DOf<Row>::NewRow() {
   auto row = std::make_unique<Row>();
+  row->ReserveCapacity(col_count_);
   for (int32_t i = 0; i < col_count_; ++i) row->NewItem(Value{});
   rows_.push_back(std::move(row));
   return rows_.back().get();
 }
 
 template <typename Row>
-bool TNumberList2DOf<Row>::DeleteRow(int32_t i) {
-  if (!CheckIndex(i, RowCount() - 1)) return false;
-  rows_.erase(rows_.begin() + i);
+bool TNumberList2DOf<Row>::RowTest(const Row& item) const {
+  if (item.Count() == col_count_) return true;
+  if (UniSettings().UniValueMessages) {
+    ShowUniMessage(U16Format(U16("Das gegebene Listenelement hat nicht die richtige Länge! ( %d Spalten sind "
+                                 "erforderlich)"),
+                             {U16Int(col_count_)}),
+                   kDlgError, kBtnOk);
+  }
+  return false;
+}
+
+template <typename Row>
+Row* TNumberList2DOf<Row>::NewItem(const Row& item) {
+  if (!RowTest(item)) return nullptr;
+  if (!duplicates_ && IndexOf_AllColValuesInOneRow(item) >= 0) return nullptr;
+  auto row = std::make_unique<Row>(item);
+  Row* p = row.get();
+  rows_.push_back(std::move(row));
+  if (sorted_ && RowCount() >= 2) {
+    for (int32_t i = 0; i <= RowCount() - 2; ++i) {
+      if ((*p)[0] < (*rows_[static_cast<size_t>(i)])[0]) {
+        Move(RowCount() - 1, i);
+        break;
+      }
+    }
+  }
+  return p;
+}
+
+template <typename Row>
+Row* TNumberList2DOf<Row>::Insert(int32_t index, const Row& item) {
+  if (sorted_) return NewItem(item);
+  if (!RowTest(item) || !CheckIndex(index, RowCount())) return nullptr;
+  if (!duplicates_ && IndexOf_AllColValuesInOneRow(item) >= 0) return nullptr;
+  rows_.insert(rows_.begin() + index, std::make_unique<Row>(item));
+  return rows_[static_cast<size_t>(index)].get();
+}
+
+template <typename Row>
+Row* TNumberList2DOf<Row>::InsertRow(int32_t index) {
+  if (!CheckIndex(index, RowCount())) return nullptr;
+  auto row = std::make_unique<Row>();
+  for (int32_t i = 0; i < col_count_; ++i) row->NewItem(Value{});
+  rows_.insert(rows_.begin() + index, std::move(row));
+  return rows_[static_cast<size_t>(index)].get();
+}
+
+template <typename Row>
+std::unique_ptr<Row> TNumberList2DOf<Row>::Extract(int32_t index) {
+  if (!CheckIndex(index, RowCount() - 1)) return nullptr;
+  auto row = std::move(rows_[static_cast<size_t>(index)]);
+  rows_.erase(rows_.begin() + index);
+  return row;
+}
+
+template <typename Row>
+bool TNumberList2DOf<Row>::Delete(int32_t index) {
+  return Extract(index) != nullptr;
+}
+
+template <typename Row>
+bool TNumberList2DOf<Row>::Exchange(int32_t a, int32_t b) {
+  if (!CheckIndex(a, RowCount() - 1) || !CheckIndex(b, RowCount() - 1)) return false;
+  std::swap(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]);
   return true;
 }
 
 template <typename Row>
-int32_t TNumberList2DOf<Row>::IndexOfRow(int32_t col, Value v) const {
+void TNumberList2DOf<Row>::Move(int32_t cur, int32_t to) {
+  if (cur == to || !CheckIndex(cur, RowCount() - 1) || !CheckIndex(to, RowCount() - 1)) return;
+  auto row = std::move(rows_[static_cast<size_t>(cur)]);
+  rows_.erase(rows_.begin() + cur);
+  rows_.insert(rows_.begin() + to, std::move(row));
+}
+
+template <typename Row>
+int32_t TNumberList2DOf<Row>::IndexOfNumber(Value v, int32_t col) const {
+  if (col < 0 || col >= col_count_) return -1;
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Row& row = *rows_[i];
-    if (col >= 0 && col < row.Count() && row[col] == v) return static_cast<int32_t>(i);
+    if (col < row.Count() && row[col] == v) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
 template <typename Row>
+bool TNumberList2DOf<Row>::RemoveByNumber(Value v, int32_t col) {
+  const int32_t i = IndexOfNumber(v, col);
+  return i >= 0 && Delete(i);
+}
+
+template <typename Row>
+int32_t TNumberList2DOf<Row>::IndexOfRow(const Row* row) const {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i].get() == row) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+template <typename Row>
+int32_t TNumberList2DOf<Row>::IndexOf_AllColValuesInOneRow(const Row& values) const {
+  if (rows_.empty() || !RowTest(values)) return -1;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (rows_[i]->Items() == values.Items()) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+template <typename Row>
+bool TNumberList2DOf<Row>::SearchAndReplace(Value to_replace, Value new_value, int32_t col) {
+  if (to_replace == new_value || col < 0 || col >= col_count_) return false;
+  bool any = false;
+  for (auto& row : rows_) {
+    if (col < row->Count() && (*row)[col] == to_replace) {
+      row->SetItem(col, new_value);
+      any = true;
+    }
+  }
+  return any;
+}
+
+template <typename Row>
+void TNumberList2DOf<Row>::DoSortAllItems(int32_t col) {
+  if (col < 0 || col >= col_count_) return;
+  ShellSort(
+      RowCount(),
+      [&](int64_t a, int64_t b) {
+        const Row& ra = *rows_[static_cast<size_t>(a)];
+        const Row& rb = *rows_[static_cast<size_t>(b)];
+        return col < ra.Count() && col < rb.Count() && ra[col] > rb[col];
+      },
+      [&](int64_t a, int64_t b) { std::swap(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]); });
+}
+
+template <typename Row>
+void TNumberList2DOf<Row>::DeleteAllDuplicates() {
+  for (int32_t i = RowCount() - 1; i >= 0; --i) {
+    const int32_t first = IndexOf_AllColValuesInOneRow(*rows_[static_cast<size_t>(i)]);
+    if (first >= 0 && first < i) rows_.erase(rows_.begin() + i);
+  }
+}
+
+template <typename Row>
+void TNumberList2DOf<Row>::Assign(const TNumberList2DOf* src) {
+  Clear();
+  if (!src || src == this) return;
+  col_count_ = src->col_count_;
+  for (const auto& row : src->rows_) NewItem(*row);
+}
+
+template <typename Row>
 auto TNumberList2DOf<Row>::GetValue(int32_t row, int32_t col) const -> Value {
-  const Row* r = GetRow(row);
-  if (!r || col < 0 || col >= r->Count()) return Value{};
-  return (*r)[col];
+  if (row < 0 || row >= RowCount()) return Value{};
+  const Row& r = *rows_[static_cast<size_t>(row)];
+  if (col < 0 || col >= r.Count()) return Value{};
+  return r[col];
 }
 
 template <typename Row>
 bool TNumberList2DOf<Row>::SetValue(int32_t row, int32_t col, Value v) {
-  Row* r = GetRow(row);
-  if (!r || col < 0 || col >= r->Count()) return false;
-  (*r)[col] = v;
+  if (row < 0 || row >= RowCount()) return false;
+  Row& r = *rows_[static_cast<size_t>(row)];
+  if (col < 0 || col >= r.Count()) return false;
+  r[col] = v;
   return true;
 }
 
@@ -352,21 +651,36 @@ void TNumberList2DOf<Row>::ReadBody(ByteReader& r) {
     }
   } catch (const std::exception&) {
     rows_.clear();
-    throw EUniListReadError(U16(std::is_same_v<Row, TIntegerList>
-                                    ? "Beim Laden des Memory-Streams der IntegerListe2D ist ein Fehler aufgetreten."
-                                    : "Beim Laden des Memory-Streams der DoubleListe2D ist ein Fehler aufgetreten."));
+    col_count_ = 1;
+    throw EUniListReadError(U16(TableTexts<Row>::record));
   }
 }
 
 template <typename Row>
 void TNumberList2DOf<Row>::SaveTo_MemoryStream(ByteWriter& w) const {
-  w.U8(std::is_same_v<Row, TIntegerList> ? kTagIntegerList2D : kTagDoubleList2D);
+  w.U8(TableTexts<Row>::tag);
   WriteBody(w);
 }
 
 template <typename Row>
 int32_t TNumberList2DOf<Row>::GetSaveSize() const {
   return ClampSize(8 + int64_t{RowCount()} * (5 + (std::is_same_v<Row, TIntegerList> ? 4 : 8) * int64_t{col_count_}));
+}
+
+template <typename Row>
+bool TNumberList2DOf<Row>::SaveTo_File(const std::string& file_name) const {
+  return SaveListFile(file_name, U16(TableTexts<Row>::save), [&](ByteWriter& w) { SaveTo_MemoryStream(w); });
+}
+
+template <typename Row>
+bool TNumberList2DOf<Row>::LoadFrom_File(const std::string& file_name) {
+  TNumberList2DOf fresh;
+  if (!LoadListFile(file_name, TableTexts<Row>::tag, U16(TableTexts<Row>::wrong),
+                    [&](ByteReader& r) { fresh.ReadBody(r); })) {
+    return false;
+  }
+  *this = fresh;
+  return true;
 }
 
 template class TNumberList2DOf<TIntegerList>;

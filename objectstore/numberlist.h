@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "objectstore/byte_io.h"
@@ -25,15 +26,30 @@ struct TIntDbl {
   bool operator==(const TIntDbl&) const = default;
 };
 
-// One list of plain values with the Sorted / Duplicates rules.
+// What a list is doing (the integer list only; the same values as the object list's status).
+enum class TNumberListStatus : uint8_t { lsReady = 0, lsLoading = 2, lsDestroying = 4, lsCreating = 5 };
+
+// One list of plain values with the Sorted / Duplicates rules. The integer
+// list raises its events (OnChange only while ready); the others never do.
 template <typename T>
 class TNumberListOf {
  public:
+  TNumberListOf() = default;
+  TNumberListOf(const TNumberListOf& o) : items_(o.items_), sorted_(o.sorted_), duplicates_(o.duplicates_) {}
+  TNumberListOf& operator=(const TNumberListOf& o) {
+    items_ = o.items_;
+    sorted_ = o.sorted_;
+    duplicates_ = o.duplicates_;
+    return *this;
+  }
+  ~TNumberListOf();
+
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   const std::vector<T>& Items() const { return items_; }
+  // Unchecked access (raises no event); use GetItem / SetItem for the checked forms.
   T& operator[](int32_t i) { return items_.at(static_cast<size_t>(i)); }
   const T& operator[](int32_t i) const { return items_.at(static_cast<size_t>(i)); }
-  T GetItem(int32_t i) const;  // index check; a default value when it fails in message mode
+  T GetItem(int32_t i) const;  // index check; a zero value when it fails in message mode
   bool SetItem(int32_t i, T v);
 
   bool Sorted() const { return sorted_; }
@@ -46,23 +62,48 @@ class TNumberListOf {
     duplicates_ = v;
     if (!v) DeleteAllDuplicates();
   }
+  TNumberListStatus ListStatus() const { return status_; }
 
-  // Adds by the list's rules; the index of the new item, or -1 when refused as a duplicate.
-  int32_t NewItem(T v);
-  int32_t Add(T v) { return NewItem(v); }
+  // Appends by the list's rules; False when refused as a duplicate.
+  bool NewItem(T v);
+  bool Add(T v) { return NewItem(v); }
+  // Inserts at index (ignored when Sorted).
   bool Insert(int32_t index, T v);
   bool Delete(int32_t index);
-  void Clear() { items_.clear(); }
+  // Deletes the first equal entry; its former index or -1.
+  int32_t Remove(T v);
+  void Clear();
   int32_t IndexOf(T v) const;
+  int32_t IndexOfNumber(T v) const { return IndexOf(v); }
+  bool SearchAndReplace(T to_replace, T new_value);
   bool Exchange(int32_t a, int32_t b);
   void Move(int32_t cur, int32_t to);
   void Sort();
+  // The one Shell sort with a caller's test (True: item1 must stand after item2).
+  void CustomSort(const std::function<bool(const T&, const T&, int32_t)>& must_follow, int32_t param);
   void DeleteAllDuplicates();
-  void ReserveCapacity(int32_t n) {
-    if (n > 0) items_.reserve(items_.size() + static_cast<size_t>(n));
+  bool ReserveCapacity(int32_t n) {
+    if (n <= 0) return false;
+    items_.reserve(items_.size() + static_cast<size_t>(n));
+    return true;
   }
+  void ResetAllCapacity() { items_.shrink_to_fit(); }
   bool CompareList(const TNumberListOf& other) const { return items_ == other.items_; }
-  void Assign(const TNumberListOf& src) { *this = src; }
+  // Clear, then NewItem for each entry of the source (this list's rules apply).
+  void Assign(const TNumberListOf& src);
+
+  // Pairs only.
+  int32_t IndexOfIntValue(int32_t v) const;
+  bool EditDblValue(int32_t int_value, double new_dbl);
+  int32_t RemoveByIntValue(int32_t v);
+  bool SearchAndReplaceIntValue(int32_t to_replace, int32_t new_value);
+  void SortByIntegerValues(bool forward);
+  void SortByDoubleValues(bool forward);
+
+  // Events of the integer list.
+  std::function<void(TNumberListOf*)> OnChange;
+  std::function<void(TNumberListOf*, int32_t index)> OnNewItem;
+  std::function<void(TNumberListOf*, int32_t index, bool& allow)> OnDeleting;
 
   // Record body (after the tag); the reader adds through NewItem.
   void WriteBody(ByteWriter& w) const;
@@ -70,18 +111,33 @@ class TNumberListOf {
   void SaveTo_MemoryStream(ByteWriter& w) const;
   int32_t GetSaveSize() const;
 
-  // A list file: u16 1, then the record. False with the kind's message on failure.
+  // A list file: u16 1, then the record. False with the kind's message on
+  // failure; a failed load leaves the list as it was.
   bool SaveTo_File(const std::string& file_name) const;
   bool LoadFrom_File(const std::string& file_name);
 
  protected:
+  static constexpr bool kEvents = std::is_same_v<T, int32_t>;
   static uint8_t Tag();
   static bool Less(const T& a, const T& b);
   static bool Equal(const T& a, const T& b);
+  void Changed() {
+    if constexpr (kEvents) {
+      if (status_ == TNumberListStatus::lsReady && OnChange) OnChange(this);
+    }
+  }
+  void Added(int32_t index) {
+    if constexpr (kEvents) {
+      if (OnNewItem) OnNewItem(this, index);
+    }
+  }
+  template <typename MustFollow>
+  void SortWith(MustFollow must_follow);
 
   std::vector<T> items_;
   bool sorted_ = false;
   bool duplicates_ = true;
+  TNumberListStatus status_ = TNumberListStatus::lsReady;
 };
 
 using TIntegerList = TNumberListOf<int32_t>;
@@ -101,27 +157,58 @@ class TNumberList2DOf {
 
   int32_t ColCount() const { return col_count_; }
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
-  Row* GetRow(int32_t i) { return i >= 0 && i < RowCount() ? rows_[static_cast<size_t>(i)].get() : nullptr; }
-  const Row* GetRow(int32_t i) const {
-    return i >= 0 && i < RowCount() ? rows_[static_cast<size_t>(i)].get() : nullptr;
+  // Index-checked; nil when the check fails in message mode.
+  Row* GetRow(int32_t i) const;
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool v) {
+    sorted_ = v;
+    if (v) Sort();
   }
-  // Appends a row of ColCount zeros and returns it.
+  bool Duplicates() const { return duplicates_; }
+  void SetDuplicates(bool v) {
+    duplicates_ = v;
+    if (!v) DeleteAllDuplicates();
+  }
+
+  // Appends a row of ColCount zeros (no duplicate test, no ordering).
   Row* NewRow();
-  bool DeleteRow(int32_t i);
+  // Appends a copy of item (row test, duplicate test, sorted position); nil when refused.
+  Row* NewItem(const Row& item);
+  Row* Insert(int32_t index, const Row& item);
+  Row* InsertRow(int32_t index);
+  // Removes a row; frees it (answers nil) or hands it to the caller.
+  bool Delete(int32_t index);
+  std::unique_ptr<Row> Extract(int32_t index);
+  bool DeleteRow(int32_t i) { return Delete(i); }
+  bool Exchange(int32_t a, int32_t b);
+  void Move(int32_t cur, int32_t to);
   void Clear() { rows_.clear(); }
-  // First row whose column col holds v; -1 when none.
-  int32_t IndexOfRow(int32_t col, Value v) const;
+  int32_t IndexOfNumber(Value v, int32_t col) const;
+  bool RemoveByNumber(Value v, int32_t col);
+  int32_t IndexOfRow(const Row* row) const;
+  int32_t IndexOf_AllColValuesInOneRow(const Row& values) const;
+  bool SearchAndReplace(Value to_replace, Value new_value, int32_t col);
+  void DoSortAllItems(int32_t col);
+  void Sort() { DoSortAllItems(0); }
+  void DeleteAllDuplicates();
+  void Assign(const TNumberList2DOf* src);
+  bool ReserveCapacity(int32_t n) {
+    if (n <= 0) return false;
+    rows_.reserve(rows_.size() + static_cast<size_t>(n));
+    return true;
+  }
   Value GetValue(int32_t row, int32_t col) const;
   bool SetValue(int32_t row, int32_t col, Value v);
-  bool Sorted() const { return sorted_; }
-  bool Duplicates() const { return duplicates_; }
 
   void WriteBody(ByteWriter& w) const;
   void ReadBody(ByteReader& r);
   void SaveTo_MemoryStream(ByteWriter& w) const;
   int32_t GetSaveSize() const;
+  bool SaveTo_File(const std::string& file_name) const;
+  bool LoadFrom_File(const std::string& file_name);
 
  private:
+  bool RowTest(const Row& item) const;
   int32_t col_count_ = 1;
   bool sorted_ = false;
   bool duplicates_ = true;

@@ -107,20 +107,20 @@ bool TCustomPropertyObject::HasPropertyServerInfo(TServerInfos infos) const {
 
 void TCustomPropertyObject::DeletePropSourceValues(int32_t data_def) {
   if (!source_values_) return;
-  const int32_t row = source_values_->IndexOfRow(0, data_def);
+  const int32_t row = source_values_->IndexOfNumber(data_def, 0);
   if (row >= 0) source_values_->DeleteRow(row);
 }
 
 int32_t TCustomPropertyObject::GetPropSourceValue(int32_t data_def, int32_t column) const {
   if (!source_values_) return 0;
-  const int32_t row = source_values_->IndexOfRow(0, data_def);
+  const int32_t row = source_values_->IndexOfNumber(data_def, 0);
   if (row < 0) return 0;
   return source_values_->GetValue(row, column);
 }
 
 void TCustomPropertyObject::SetPropSourceValue(int32_t data_def, int32_t column, int32_t column_count,
                                                int32_t value) {
-  int32_t row = source_values_ ? source_values_->IndexOfRow(0, data_def) : -1;
+  int32_t row = source_values_ ? source_values_->IndexOfNumber(data_def, 0) : -1;
   if (value == 0 && row < 0) return;
   if (!source_values_) source_values_ = std::make_unique<TIntegerList2D>(column_count);
   if (row < 0) {

@@ -467,7 +467,7 @@ bool TPropertyList::FindAndReplace_PropSourceID(int32_t old_id, int32_t old_id2,
   bool any = false;
   for (auto& p : items_) {
     if (p->GetPropSourceID(data_def) != old_id || p->GetPropSourceID2(data_def) != old_id2) continue;
-    if (!p->PropSourceValues() || p->PropSourceValues()->IndexOfRow(0, data_def) < 0) continue;
+    if (!p->PropSourceValues() || p->PropSourceValues()->IndexOfNumber(data_def, 0) < 0) continue;
     const bool bit = p->Status_Changed();
     p->SetPropSourceID(data_def, new_id);
     p->SetPropSourceID2(data_def, new_id2);

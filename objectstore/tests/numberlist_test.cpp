@@ -37,7 +37,7 @@ TEST(NumberLists, SortedInsertKeepsEqualEntriesInArrivalOrderAndDuplicatesRule) 
   u.NewItem(2);
   u.SetDuplicates(false);
   EXPECT_EQ(u.Items(), (std::vector<int32_t>{1, 2}));
-  EXPECT_LT(u.NewItem(2), 0);
+  EXPECT_FALSE(u.NewItem(2));
 }
 
 TEST(NumberLists, TableRecordRoundTripKeepsFlags) {
@@ -82,6 +82,82 @@ TEST(NumberLists, FilesAndFailedLoadsKeepTheList) {
             std::string::npos);
   EXPECT_FALSE(cut.LoadFrom_File((dir / "fehlt").string()));
   EXPECT_FALSE(TIntegerList().SaveTo_File(""));
+}
+
+TEST(NumberLists, SortedInsertAndReplaceRules) {
+  TIntegerList l;
+  for (int v : {7, 1, 5}) l.NewItem(v);
+  l.SetSorted(true);
+  l.NewItem(5);
+  EXPECT_EQ(l.Items(), (std::vector<int32_t>{1, 5, 5, 7}));
+  TIntegerList d;
+  for (int v : {3, 1, 3, 2, 1}) d.NewItem(v);
+  d.SetDuplicates(false);
+  EXPECT_EQ(d.Items(), (std::vector<int32_t>{3, 1, 2}));
+  TIntegerList r;
+  for (int v : {4, 1, 4}) r.NewItem(v);
+  EXPECT_FALSE(r.SearchAndReplace(4, 4));
+  EXPECT_TRUE(r.SearchAndReplace(4, 9));
+  EXPECT_EQ(r.Items(), (std::vector<int32_t>{9, 1, 9}));
+  EXPECT_EQ(r.Remove(42), -1);
+  TIntegerList two;
+  two.NewItem(2);
+  two.NewItem(1);
+  two.Sort();
+  EXPECT_EQ(two.Items(), (std::vector<int32_t>{1, 2}));
+}
+
+TEST(NumberLists, IntegerListEvents) {
+  TIntegerList l;
+  int changes = 0;
+  std::vector<int32_t> added;
+  l.OnChange = [&](TIntegerList*) { ++changes; };
+  l.OnNewItem = [&](TIntegerList*, int32_t i) { added.push_back(i); };
+  l.OnDeleting = [&](TIntegerList* list, int32_t i, bool& allow) { allow = (*list)[i] != 99; };
+  l.NewItem(1);
+  l.NewItem(99);
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(added, (std::vector<int32_t>{0, 1}));
+  EXPECT_FALSE(l.Delete(1));  // the handler keeps 99
+  EXPECT_EQ(l.Count(), 2);
+  l.Clear();  // the answer is ignored
+  EXPECT_EQ(l.Count(), 0);
+  TIntegerList src;
+  for (int v : {4, 5, 6}) src.NewItem(v);
+  changes = 0;
+  added.clear();
+  l.Assign(src);
+  EXPECT_EQ(changes, 0);  // silent while loading
+  EXPECT_EQ(added.size(), 3u);
+  EXPECT_EQ(l.ListStatus(), TNumberListStatus::lsReady);
+}
+
+TEST(NumberLists, PairsAndTables) {
+  TIntegerDoubleList p;
+  p.SetDuplicates(false);
+  p.NewItem({7, 2.5});
+  EXPECT_FALSE(p.NewItem({7, 1.5}));
+  EXPECT_TRUE(p.EditDblValue(7, 3.5));
+  EXPECT_EQ(p[0].DblValue, 3.5);
+  TIntegerList2D t(3);
+  MessageCapture msgs;
+  TIntegerList short_row;
+  short_row.NewItem(1);
+  short_row.NewItem(2);
+  EXPECT_EQ(t.NewItem(short_row), nullptr);
+  EXPECT_EQ(msgs.Last(), "Das gegebene Listenelement hat nicht die richtige Länge! ( 3 Spalten sind erforderlich)");
+  const size_t before = msgs.messages.size();
+  EXPECT_EQ(t.IndexOf_AllColValuesInOneRow(short_row), -1);  // empty table: no message
+  EXPECT_EQ(msgs.messages.size(), before);
+  TDoubleList2D dt(2);
+  dt.NewRow();
+  dt.NewRow()->SetItem(0, 2.0);
+  EXPECT_EQ(dt.IndexOfNumber(2, 0), 1);
+  dt.DoSortAllItems(0);
+  EXPECT_EQ(dt.GetValue(0, 0), 0.0);
+  dt.SetValue(0, 0, 5.0);
+  dt.Sort();
+  EXPECT_EQ(dt.GetValue(0, 0), 2.0);
 }
 
 }  // namespace
