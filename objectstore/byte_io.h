@@ -70,6 +70,12 @@ class ByteReader {
     Need(n);
     pos_ += n;
   }
+  // Copies n bytes out (after one bounds check).
+  void Read(void* out, size_t n) {
+    Need(n);
+    std::memcpy(out, data_.data() + pos_, n);
+    pos_ += n;
+  }
 
  private:
   template <typename T>
@@ -131,6 +137,11 @@ class ByteWriter {
   void F32(float v) { Put(v); }
   void F64(double v) { Put(v); }
   void Bool(bool v) { U8(v ? 1 : 0); }
+  void Raw(const void* p, size_t n) {
+    Ensure(n);
+    std::memcpy(buf_.data() + size_, p, n);
+    size_ += n;
+  }
   void Bytes(std::span<const uint8_t> b) {
     if (b.empty()) return;
     Ensure(b.size());

@@ -57,19 +57,14 @@ std::vector<uint8_t> TUniversalList::BuildImage(bool use_packer, const std::u16s
   const int16_t version = CheckSaveVersion(save_to_version);
   if (!passwort.empty()) throw EUniListWriteError(U16(kNoPassword));
   StatusScope scope(status_, lsSaving);
-  const size_t estimate = static_cast<size_t>(GetSaveSize()) + 10;
-  ByteWriter w(estimate + 8);
+  ByteWriter w(static_cast<size_t>(GetSaveSize()) + 16);
   w.U8(1);
   w.U32(kUniListMagic);
   w.U8(0);  // password flag
   w.U32(PasswordCheckValue(passwort));
   w.I16(version);
   WriteToStream(w, version);
-  // The buffer was sized to the estimate: 0 to 5 filler bytes (zeros) follow.
-  const size_t written = w.Size();
-  const size_t buffer = std::max(estimate, written);
-  const size_t filler = written + 5 < buffer ? 5 : buffer - written;
-  for (size_t i = 0; i < filler; ++i) w.U8(0);
+  // Nothing follows the list end tag: no filler bytes.
   if (!use_packer) return std::move(w.Buffer());
   try {
     Tlzrw1 packer;
@@ -187,16 +182,19 @@ bool TUniversalList::SaveTo_OleVariantEx(std::vector<uint8_t>& ole_var_list, boo
 
 // ---- loading ------------------------------------------------------------------------------------
 
-int TUniversalList::LoadImage(std::vector<uint8_t> image, const std::u16string& passwort,
+int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16string& passwort,
                               int16_t* stream_version) {
   StatusScope scope(status_, lsLoading);
-  if (IsPackedContainer(image)) {
+  std::vector<uint8_t> unpacked;
+  std::span<const uint8_t> image = stored;
+  if (IsPackedContainer(stored)) {
     try {
       Tlzrw1 packer;
-      image = packer.Decompress(image);
+      unpacked = packer.Decompress(stored);
     } catch (const std::exception& e) {
       throw EUniListReadError(U16(kEnvelope) + u"\r\n" + TextOf(e));
     }
+    image = unpacked;
   }
   ByteReader r(image);
   // Header.
@@ -291,18 +289,14 @@ bool TUniversalList::LoadFrom_ExternMemoryStream(std::vector<uint8_t>& stream, c
     ReportUniError<EUniListReadError>(U16(kBusy));
     return false;
   }
-  int code;
-  if (modify_stream_allowed) {
-    code = LoadImage(std::move(stream), passwort, nullptr);
-    stream.clear();
-  } else {
-    code = LoadImage(stream, passwort, nullptr);
-  }
-  return code == kLoadOk;
+  // The caller's bytes are read in place either way; only a packed image is
+  // unpacked into a buffer of its own.
+  (void)modify_stream_allowed;
+  return LoadImage(stream, passwort, nullptr) == kLoadOk;
 }
 
 int TUniversalList::LoadFrom_OleVariant(std::span<const uint8_t> data, const std::u16string& passwort) {
-  return LoadImage(std::vector<uint8_t>(data.begin(), data.end()), passwort, nullptr);
+  return LoadImage(data, passwort, nullptr);
 }
 
 std::vector<uint8_t> TUniversalList::CopyUniListFile_ToOleVariant(const std::string& file_name, int& error_code) {

@@ -144,12 +144,15 @@ void TCustomPropertyObject::AssignBase(const TCustomPropertyObject& s) {
 }
 
 void TCustomPropertyObject::WriteCommon(ByteWriter& w, int version) const {
-  w.I32(id_);
-  w.U8(status_);
-  w.U8(server_info_);
-  w.F64(last_update_);
-  w.I16(update_nr_);
-  w.I32(prop_status_);
+  // id, status, server info, last update, update number, property status: 20 bytes.
+  uint8_t fixed[20];
+  std::memcpy(fixed, &id_, 4);
+  fixed[4] = status_;
+  fixed[5] = server_info_;
+  std::memcpy(fixed + 6, &last_update_, 8);
+  std::memcpy(fixed + 14, &update_nr_, 2);
+  std::memcpy(fixed + 16, &prop_status_, 4);
+  w.Raw(fixed, sizeof fixed);
   if (version >= 15) {
     w.Bool(source_values_ != nullptr);
     if (source_values_) source_values_->SaveTo_MemoryStream(w);
@@ -157,6 +160,24 @@ void TCustomPropertyObject::WriteCommon(ByteWriter& w, int version) const {
 }
 
 void TCustomPropertyObject::ReadCommon(ByteReader& r, int version) {
+  if (version >= 11) {
+    uint8_t fixed[20];
+    r.Read(fixed, sizeof fixed);
+    std::memcpy(&id_, fixed, 4);
+    status_ = fixed[4];
+    server_info_ = fixed[5] <= siLocalAlreadyExisting ? static_cast<TServerInfo>(fixed[5]) : siNone;
+    std::memcpy(&last_update_, fixed + 6, 8);
+    std::memcpy(&update_nr_, fixed + 14, 2);
+    std::memcpy(&prop_status_, fixed + 16, 4);
+    source_values_.reset();
+    if (version >= 15 && r.Bool()) {
+      r.U8();  // tag 22
+      auto list = std::make_unique<TIntegerList2D>();
+      list->ReadBody(r);
+      source_values_ = std::move(list);
+    }
+    return;
+  }
   id_ = r.I32();
   status_ = r.U8();
   const uint8_t si = r.U8();

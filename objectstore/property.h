@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "objectstore/block_pool.h"
 #include "objectstore/byte_io.h"
 #include "objectstore/numberlist.h"
 #include "objectstore/settings.h"
@@ -154,6 +155,9 @@ class TCustomPropertyObject {
   TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
   virtual ~TCustomPropertyObject();
   TCustomPropertyObject(const TCustomPropertyObject&) = delete;
+  // Property objects come from the store's small-block cache.
+  static void* operator new(std::size_t n) { return detail::PoolAllocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
   TCustomPropertyObject& operator=(const TCustomPropertyObject&) = delete;
 
   // Virtual slots.

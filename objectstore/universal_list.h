@@ -248,7 +248,8 @@ class TUniversalList {
   bool LoadFrom_File(const std::string& file_name, const std::u16string& passwort, bool save_file_name);
   bool LoadFrom_FileEx(const std::string& file_name, const std::u16string& passwort, int16_t& stream_version,
                        bool save_file_name);
-  // modify_stream_allowed lets the loader unpack the caller's buffer in place.
+  // The caller's buffer is read in place and never changed (modify_stream_allowed
+  // is accepted for the callers' sake; nothing needs it).
   bool LoadFrom_ExternMemoryStream(std::vector<uint8_t>& extern_stream, const std::u16string& passwort,
                                    bool modify_stream_allowed);
   // 0 when loaded; the header or body code otherwise.
@@ -257,7 +258,7 @@ class TUniversalList {
 
   // Reads an image into this list; on any failure the list keeps what it held.
   // Answers the result code; failures of the envelope raise EUniListReadError.
-  int LoadImage(std::vector<uint8_t> image, const std::u16string& passwort, int16_t* stream_version);
+  int LoadImage(std::span<const uint8_t> image, const std::u16string& passwort, int16_t* stream_version);
 
  private:
   friend class TUniversalObject;
