@@ -199,10 +199,14 @@ bool TNumberListOf<T>::Delete(int32_t index) {
 }
 
 template <typename T>
-int32_t TNumberListOf<T>::Remove(T v) {
-  const int32_t i = IndexOf(v);
+int32_t TNumberListOf<T>::DeleteFound(int32_t i) {
   if (i < 0) return -1;
   return Delete(i) ? i : -1;
+}
+
+template <typename T>
+int32_t TNumberListOf<T>::Remove(T v) {
+  return DeleteFound(IndexOf(v));
 }
 
 template <typename T>
@@ -307,9 +311,7 @@ bool TNumberListOf<T>::EditDblValue(int32_t int_value, double new_dbl) {
 
 template <typename T>
 int32_t TNumberListOf<T>::RemoveByIntValue(int32_t v) {
-  const int32_t i = IndexOfIntValue(v);
-  if (i < 0) return -1;
-  return Delete(i) ? i : -1;
+  return DeleteFound(IndexOfIntValue(v));
 }
 
 template <typename T>

@@ -133,6 +133,8 @@ class TNumberListOf {
   }
   template <typename MustFollow>
   void SortWith(MustFollow must_follow);
+  // Deletes the entry at a found index; that index, or -1.
+  int32_t DeleteFound(int32_t i);
 
   std::vector<T> items_;
   bool sorted_ = false;

@@ -169,15 +169,20 @@ void TCustomPropertyObject::ReadCommon(ByteReader& r, int version) {
     std::memcpy(&last_update_, fixed + 6, 8);
     std::memcpy(&update_nr_, fixed + 14, 2);
     std::memcpy(&prop_status_, fixed + 16, 4);
-    source_values_.reset();
-    if (version >= 15 && r.Bool()) {
-      r.U8();  // tag 22
-      auto list = std::make_unique<TIntegerList2D>();
-      list->ReadBody(r);
-      source_values_ = std::move(list);
-    }
-    return;
+  } else {
+    ReadCommonOld(r, version);
   }
+  source_values_.reset();
+  if (version >= 15 && r.Bool()) {
+    r.U8();  // tag 22
+    auto list = std::make_unique<TIntegerList2D>();
+    list->ReadBody(r);
+    source_values_ = std::move(list);
+  }
+}
+
+// The common fields of images before version 11.
+void TCustomPropertyObject::ReadCommonOld(ByteReader& r, int version) {
   id_ = r.I32();
   status_ = r.U8();
   const uint8_t si = r.U8();
@@ -189,16 +194,7 @@ void TCustomPropertyObject::ReadCommon(ByteReader& r, int version) {
     last_update_ = 36526.0;
     update_nr_ = 0;
   }
-  if (version >= 11) prop_status_ = r.I32();
-  else if (version >= 4) prop_status_ = r.U8();
-  else prop_status_ = 0;
-  source_values_.reset();
-  if (version >= 15 && r.Bool()) {
-    r.U8();  // tag 22
-    auto list = std::make_unique<TIntegerList2D>();
-    list->ReadBody(r);
-    source_values_ = std::move(list);
-  }
+  prop_status_ = version >= 4 ? r.U8() : 0;
 }
 
 // ---- short property ----------------------------------------------------------------------

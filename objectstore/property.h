@@ -235,6 +235,7 @@ class TCustomPropertyObject {
   // Common fields of both frames (after the kind byte): id to the source values.
   void WriteCommon(ByteWriter& w, int version) const;
   void ReadCommon(ByteReader& r, int version);
+  void ReadCommonOld(ByteReader& r, int version);
   virtual void ResetOwnValues(bool /*reset_multilist*/) {}
   virtual bool HasInnerServerInfo(TServerInfos) const { return false; }
 
