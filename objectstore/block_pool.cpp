@@ -1,6 +1,6 @@
 #include "objectstore/block_pool.h"
 
-#include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace velta::store::detail {
@@ -21,45 +21,37 @@ constexpr bool kPoolOn = true;
 
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClasses = 16;  // blocks up to 256 bytes
-constexpr std::size_t kMaxCached = 8192;
+constexpr std::size_t kMaxCached = 4096;
 
 struct FreeBlock {
   FreeBlock* next;
 };
 
-class Cache {
- public:
-  ~Cache() {
-    for (auto& head : heads_) {
-      while (head) {
-        FreeBlock* b = head;
-        head = b->next;
+// One cache per thread and copy of the store (each run-time library has its
+// own). It is constant-initialised and trivially destructible, so that no
+// thread-exit hook keeps a library mapped. A static cleaner empties the cache
+// of the thread that unloads the library or ends the program (the thread that
+// uses the store); from then on blocks go straight back to the allocator.
+struct Cache {
+  FreeBlock* heads[kClasses];
+  std::size_t counts[kClasses];
+};
+constinit thread_local Cache t_cache{};
+std::atomic<bool> g_dead{false};
+
+struct Cleaner {
+  ~Cleaner() {
+    g_dead.store(true, std::memory_order_relaxed);
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      while (FreeBlock* b = t_cache.heads[c]) {
+        t_cache.heads[c] = b->next;
         ::operator delete(b);
       }
+      t_cache.counts[c] = 0;
     }
   }
-  void* Take(std::size_t cls) {
-    FreeBlock* b = heads_[cls];
-    if (!b) return nullptr;
-    heads_[cls] = b->next;
-    --counts_[cls];
-    return b;
-  }
-  bool Give(std::size_t cls, void* p) {
-    if (counts_[cls] >= kMaxCached) return false;
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = heads_[cls];
-    heads_[cls] = b;
-    ++counts_[cls];
-    return true;
-  }
-
- private:
-  std::array<FreeBlock*, kClasses> heads_{};
-  std::array<std::size_t, kClasses> counts_{};
 };
-
-thread_local Cache t_cache;
+Cleaner g_cleaner;
 
 std::size_t ClassOf(std::size_t n) { return (n + kGranule - 1) / kGranule - 1; }
 
@@ -68,7 +60,11 @@ std::size_t ClassOf(std::size_t n) { return (n + kGranule - 1) / kGranule - 1; }
 void* PoolAllocate(std::size_t n) {
   if (!kPoolOn || n == 0 || n > kGranule * kClasses) return ::operator new(n);
   const std::size_t cls = ClassOf(n);
-  if (void* p = t_cache.Take(cls)) return p;
+  if (FreeBlock* b = t_cache.heads[cls]) {
+    t_cache.heads[cls] = b->next;
+    --t_cache.counts[cls];
+    return b;
+  }
   return ::operator new((cls + 1) * kGranule);
 }
 
@@ -78,7 +74,15 @@ void PoolFree(void* p, std::size_t n) noexcept {
     ::operator delete(p);
     return;
   }
-  if (!t_cache.Give(ClassOf(n), p)) ::operator delete(p);
+  const std::size_t cls = ClassOf(n);
+  if (t_cache.counts[cls] < kMaxCached && !g_dead.load(std::memory_order_relaxed)) {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = t_cache.heads[cls];
+    t_cache.heads[cls] = b;
+    ++t_cache.counts[cls];
+    return;
+  }
+  ::operator delete(p);
 }
 
 }  // namespace velta::store::detail
