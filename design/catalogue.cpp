@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "objectstore/parser.h"
+#include "platform/number_text.h"
 
 namespace velta::design {
 
@@ -84,17 +85,8 @@ std::u16string JoinMultilang(const TText& text) {
 // ---- numbers ----
 
 std::u16string AllgemeineZahl(double v, char16_t dezimaltrenner) {
-  if (std::isnan(v)) return u"NAN";
-  if (std::isinf(v)) return v > 0 ? u"INF" : u"-INF";
-  // to_chars does not depend on the C locale.
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
   std::u16string s;
-  for (const char* c = buf; c != r.ptr; ++c) {
-    if (*c == '.') s += dezimaltrenner;
-    else if (*c == 'e') s += u'E';
-    else s += static_cast<char16_t>(*c);
-  }
+  for (char c : platform::FormatGeneralNumber(v)) s += c == '.' ? dezimaltrenner : char16_t(c);
   return s;
 }
 

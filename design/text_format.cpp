@@ -90,30 +90,7 @@ std::u16string FormatText(std::u16string_view text, std::initializer_list<TTextA
 }
 
 std::u16string FormatZahl(double v, const store::UniFormatSettings& settings) {
-  // The general format: at most 15 significant digits, as few as give the
-  // same value, in plain decimal notation for magnitudes from 1E-5 below
-  // 1E15; the exponent form and the special values come from the store.
-  const double a = std::fabs(v);
-  if (!std::isfinite(v) || (a != 0.0 && (a < 1e-5 || a >= 1e15))) return store::FormatGeneral(v, settings);
-  char check[64];
-  std::snprintf(check, sizeof check, "%.15g", v);
-  const double ziel = std::strtod(check, nullptr);
-  char buf[64];
-  int stellen = 1;
-  for (; stellen < 15; ++stellen) {
-    std::snprintf(buf, sizeof buf, "%.*e", stellen - 1, v);
-    if (std::strtod(buf, nullptr) == ziel) break;
-  }
-  std::snprintf(buf, sizeof buf, "%.*e", stellen - 1, v);
-  const double gerundet = std::strtod(buf, nullptr);
-  const char* e = std::strchr(buf, 'e');
-  const int exponent = e != nullptr ? std::atoi(e + 1) : 0;
-  const int dezimalen = std::max(0, stellen - 1 - exponent);
-  std::snprintf(buf, sizeof buf, "%.*f", dezimalen, gerundet);
-  std::u16string out;
-  for (const char* c = buf; *c != 0; ++c) out.push_back(*c == '.' ? settings.DecimalSeparator : char16_t(*c));
-  if (out == u"-0") out.assign(1, u'0');
-  return out;
+  return store::FormatGeneral(v, settings);
 }
 
 }  // namespace velta::design

@@ -1,5 +1,8 @@
 #include "objectstore/format.h"
 
+#include "platform/number_text.h"
+
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -86,32 +89,17 @@ std::u16string ApplyPattern(const std::u16string& pattern, double dt) {
 }  // namespace
 
 std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& fs) {
-  char buf[400];
-  const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return Widen(buf, n > 0 ? static_cast<size_t>(n) : 0, fs.DecimalSeparator);
+  if (!std::isfinite(value)) return FormatGeneral(value, fs);
+  // to_chars, unlike printf, does not follow the C locale's decimal point.
+  decimals = std::clamp(decimals, 0, 350);
+  std::string buf(static_cast<size_t>(decimals) + 330, '\0');
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
+                               decimals);
+  return Widen(buf.data(), static_cast<size_t>(r.ptr - buf.data()), fs.DecimalSeparator);
 }
 
 std::u16string FormatGeneral(double value, const UniFormatSettings& fs) {
-  if (std::isnan(value)) return u"NAN";
-  if (std::isinf(value)) return value > 0 ? u"INF" : u"-INF";
-  char buf[64];
-  // Shortest form that round-trips at 15 significant digits.
-  for (int prec = 1; prec <= 15; ++prec) {
-    std::snprintf(buf, sizeof buf, "%.*g", prec, value);
-    char check[64];
-    std::snprintf(check, sizeof check, "%.15g", value);
-    if (std::strtod(buf, nullptr) == std::strtod(check, nullptr)) break;
-  }
-  std::string s = buf;
-  // Exponent form like 1E+20 (mantissa, "E", sign, at least two digits).
-  const auto e = s.find('e');
-  if (e != std::string::npos) {
-    std::string mant = s.substr(0, e);
-    int ex = std::atoi(s.c_str() + e + 1);
-    char eb[16];
-    std::snprintf(eb, sizeof eb, "E%c%02d", ex < 0 ? '-' : '+', ex < 0 ? -ex : ex);
-    s = mant + eb;
-  }
+  const std::string s = platform::FormatGeneralNumber(value);
   return Widen(s.data(), s.size(), fs.DecimalSeparator);
 }
 

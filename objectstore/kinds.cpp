@@ -75,7 +75,6 @@ ScalarView ViewOf(const TCustomPropertyObject* p) {
     v.boolean = cf->Value_Condition();
   } else if (auto* ns = dynamic_cast<const TPr_CustomNum_Short*>(p)) {
     v.real = ns->NumberAsDouble();
-    v.integer = static_cast<int64_t>(v.real);
     if (dynamic_cast<const TPr_CustomNumInteger_Short*>(p)) v.family = ValueFamily::Integer;
     else if (dynamic_cast<const TPr_CustomNumReal_Short*>(p)) v.family = ValueFamily::Real;
     else if (p->PropertyKind() == pkDate) v.family = ValueFamily::Date;
@@ -84,7 +83,6 @@ ScalarView ViewOf(const TCustomPropertyObject* p) {
     else v.family = ValueFamily::Cardinal;
   } else if (auto* nf = dynamic_cast<const TPr_CustomNum*>(p)) {
     v.real = nf->NumberAsDouble();
-    v.integer = static_cast<int64_t>(v.real);
     if (dynamic_cast<const TPr_CustomNumInteger*>(p)) v.family = ValueFamily::Integer;
     else if (dynamic_cast<const TPr_CustomNumReal*>(p)) v.family = ValueFamily::Real;
     else if (p->PropertyKind() == pkDate) v.family = ValueFamily::Date;
@@ -92,6 +90,9 @@ ScalarView ViewOf(const TCustomPropertyObject* p) {
     else if (p->PropertyKind() == pkDateTime) v.family = ValueFamily::DateTime;
     else v.family = ValueFamily::Cardinal;
   }
+  // Only the integer kinds carry an integer; a real value read from a file may
+  // lie far outside any integer range.
+  if (v.family == ValueFamily::Integer) v.integer = static_cast<int64_t>(v.real);
   return v;
 }
 

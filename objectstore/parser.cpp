@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <wctype.h>
 
+#include "platform/number_text.h"
+
 namespace velta::store {
 namespace {
 
@@ -79,39 +81,7 @@ std::string NonFinite(long double v) {
 
 // The general number format with 15 significant digits: plain notation for
 // values from 1E-5 to below 1E15, otherwise "1.5E20" / "1E-7".
-std::string FormatGeneral(long double v) {
-  if (!std::isfinite(v)) return NonFinite(v);
-  const Decimal d = ToDecimal(v, 15);
-  std::string out = d.negative ? "-" : "";
-  const int n = static_cast<int>(d.digits.size());
-  if (d.exponent >= 15 || d.exponent < -5) {
-    out += d.digits[0];
-    if (n > 1) {
-      out += '.';
-      out += d.digits.substr(1);
-    }
-    out += 'E';
-    out += std::to_string(d.exponent);
-    return out;
-  }
-  if (d.exponent < 0) {
-    out += '0';
-    out += '.';
-    out.append(static_cast<size_t>(-d.exponent - 1), '0');
-    out += d.digits;
-    return out;
-  }
-  const int whole = d.exponent + 1;
-  if (n <= whole) {
-    out += d.digits;
-    out.append(static_cast<size_t>(whole - n), '0');
-  } else {
-    out += d.digits.substr(0, static_cast<size_t>(whole));
-    out += '.';
-    out += d.digits.substr(static_cast<size_t>(whole));
-  }
-  return out;
-}
+std::string FormatGeneral(long double v) { return platform::FormatGeneralNumber(v); }
 
 // Fixed notation with `decimals` places after the value is rounded to 7
 // significant digits; values with more than 7 whole digits in the

@@ -66,7 +66,7 @@ TEST(AllgemeineZahl, GeneralFormat) {
   EXPECT_EQ(AllgemeineZahl(120, u','), u"120");
   EXPECT_EQ(AllgemeineZahl(48.3, u','), u"48,3");
   EXPECT_EQ(AllgemeineZahl(-0.25, u'.'), u"-0.25");
-  EXPECT_EQ(AllgemeineZahl(1e20, u'.'), u"1E+20");
+  EXPECT_EQ(AllgemeineZahl(1e20, u'.'), u"1E20");
   EXPECT_EQ(AllgemeineZahl(0.1 + 0.2, u'.'), u"0.3");
 }
 

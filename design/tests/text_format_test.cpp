@@ -62,7 +62,7 @@ TEST(TextFormat, WholeNumbersAndSpecialValues) {
   EXPECT_EQ(FormatText(u"%g", {int32_t{-7}}, Punkt()), u"-7");
   EXPECT_EQ(FormatText(u"%g", {0.1 + 0.2}, Punkt()), u"0.3");
   EXPECT_EQ(FormatText(u"%g", {std::numeric_limits<double>::infinity()}, Punkt()), u"INF");
-  EXPECT_EQ(FormatZahl(1e20, Punkt()), u"1E+20");
+  EXPECT_EQ(FormatZahl(1e20, Punkt()), u"1E20");
   // Whole numbers and short decimals stay in plain notation.
   struct Row {
     double v;

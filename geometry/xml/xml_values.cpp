@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace velta::geo {
@@ -32,51 +33,7 @@ pugi::xml_node AddValueChild(pugi::xml_node node, const char* kind, const std::u
 
 }  // namespace
 
-std::string FormatXmlFloat(double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  if (value == 0) return "0";
-  // 15 significant digits: d.dddddddddddddde[+-]x
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-  std::string_view sci(buf, res.ptr - buf);
-  std::string out;
-  if (sci.front() == '-') {
-    out = "-";
-    sci.remove_prefix(1);
-  }
-  const size_t epos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, epos))
-    if (c != '.') digits += c;
-  int exp = 0;
-  std::string_view e = sci.substr(epos + 1);
-  if (!e.empty() && e.front() == '+') e.remove_prefix(1);
-  std::from_chars(e.data(), e.data() + e.size(), exp);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-
-  if (exp >= 15 || exp < -5) {
-    out += digits[0];
-    if (digits.size() > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'E';
-    out += std::to_string(exp);
-    return out;
-  }
-  if (exp >= 0) {
-    const size_t int_len = static_cast<size_t>(exp) + 1;
-    if (digits.size() <= int_len) {
-      out += digits + std::string(int_len - digits.size(), '0');
-    } else {
-      out += digits.substr(0, int_len) + "." + digits.substr(int_len);
-    }
-  } else {
-    out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-  }
-  return out;
-}
+std::string FormatXmlFloat(double value) { return platform::FormatGeneralNumber(value); }
 
 bool ParseXmlFloat(std::string_view text, double& value) {
   text = Trim(text);
