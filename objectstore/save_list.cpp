@@ -4,6 +4,38 @@
 
 namespace velta::store {
 
+namespace {
+// Deletes every object of the tree that the test picks; True when any.
+template <typename Test>
+bool RemoveWhere(TUniversalList& list, Test test) {
+  bool any = false;
+  while (TUniversalObject* o = list.SearchObjectIf(test, false)) {
+    o->Delete();
+    any = true;
+  }
+  return any;
+}
+
+// Deletes the named properties of every object that the test picks; the count.
+template <typename Test>
+int32_t RemovePropsWhere(TUniversalList& list, Test test) {
+  int32_t n = 0;
+  list.SearchObjectIf(
+      [&](const TUniversalObject& o) {
+        TPropertyList* props = o.Props();
+        for (int32_t i = props ? props->Count() - 1 : -1; i >= 0; --i) {
+          if (test(props->At(i))) {
+            props->Delete(i, true);
+            ++n;
+          }
+        }
+        return false;
+      },
+      false);
+  return n;
+}
+}  // namespace
+
 TUniversalSaveList* TUniversalSaveObject::PrepareSaveChildList() {
   // The child list of a save object is a save list.
   if (!ChildList()) SetChildList(std::make_unique<TUniversalSaveList>(this));
@@ -395,6 +427,91 @@ void TUniversalSaveList::Update_SavedRowIDDefinition_ForChooseProps(TUniversalLi
     list->FindAndReplace_ChooseRowIDValues(r.ID, r.TablePropID, r.OldRowID, r.NewRowID, true, typ_list, false);
 }
 
+void TUniversalSaveList::Update_SavedTypIDDefinitionForLastPropertyPages(TIntegerList2D* pages) const {
+  if (!pages || pages->RowCount() == 0) return;
+  for (const auto& r : SavedNewObjects) {
+    for (int32_t c = 0; c < pages->ColCount(); ++c) pages->SearchAndReplace(r.OldTypID, r.NewTypID, c);
+  }
+}
+
+void TUniversalSaveList::Update_SavedIDDefinitionForPartedPropertyPages(TIntegerDoubleList* pages) const {
+  if (!pages || pages->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) pages->SearchAndReplaceIntValue(r.OldID, r.NewID);
+}
+
+void TUniversalSaveList::Update_SavedPropertyPageIDDefinitionForGraphicLinks(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) {
+    list->SearchObjectIf(
+        [&](const TUniversalObject& o) {
+          if (o.ShortProps()) o.ShortProps()->FindAndReplace_GraphicLinkPropertyPageID(r.OldID, r.NewID, true);
+          return false;
+        },
+        false);
+  }
+}
+
+bool TUniversalSaveList::Update_SavedPropSourceIDDefinition(TUniversalList* list, int32_t data_def) const {
+  if (!list || list->Count() == 0) return false;
+  bool any = false;
+  for (const auto& r : SavedNewObjects) {
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      if (TPropertyList* props = list->At(i)->Props())
+        any |= props->FindAndReplace_PropSourceID(r.OldID, r.OldID2, r.NewID, r.NewID2, true, data_def);
+    }
+  }
+  return any;
+}
+
+void TUniversalSaveList::Update_SavedConditionPropIDDefinition(TUniversalList* typ_list) const {
+  if (!typ_list || typ_list->Count() == 0) return;
+  for (const auto& r : SavedNewProps) {
+    for (int32_t i = 0; i < typ_list->Count(); ++i) {
+      TUniversalObject* o = typ_list->At(i);
+      if (o->TypID() == r.TypID && o->Props()) o->Props()->FindAndReplace_SourceConditionID(r.OldPropID, r.NewPropID, true);
+    }
+  }
+}
+
+void TUniversalSaveList::Update_SavedUnitIDDefinition(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) list->FindAndReplace_UnitDefID(r.OldID, r.NewID, true, false);
+}
+
+void TUniversalSaveList::Update_SavedGraphicIDDefinition(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) {
+    list->FindAndReplace_GraphicLink_ID(static_cast<uint8_t>(r.OldTypID & 0xFF), r.OldID, r.NewID, true, false);
+  }
+}
+
+void TUniversalSaveList::Update_SavedLinkDocumentIDDefinition(TUniversalList* list, uint8_t link_typ) const {
+  if (!list || list->Count() == 0) return;
+  for (const auto& r : SavedNewObjects) list->FindAndReplace_DocumentID(link_typ, r.OldID, r.NewID, r.OldID2, r.NewID2, true, false);
+}
+
+bool TUniversalSaveList::Update_SavedLinkZuordnungDefinition(TUniversalList* list, bool is_typ_list) const {
+  if (!list || list->Count() == 0) return false;
+  bool any = false;
+  for (const auto& r : SavedNewObjects) {
+    const int32_t old_id = is_typ_list ? r.OldTypID : r.OldID;
+    const int32_t new_id = is_typ_list ? r.NewTypID : r.NewID;
+    list->SearchObjectIf(
+        [&](const TUniversalObject& o) {
+          if (!o.Props()) return false;
+          for (int32_t k = 0; k < o.Props()->Count(); ++k) {
+            if (o.Props()->At(k)->ID() == old_id) {
+              o.Props()->At(k)->SetID(new_id);
+              any = true;
+            }
+          }
+          return false;
+        },
+        false);
+  }
+  return any;
+}
+
 // ---- clean-up ---------------------------------------------------------------------------------------------
 
 int32_t TUniversalSaveList::RemoveObjects_WithNegativeTypID(int32_t& deleted_children) {
@@ -424,12 +541,98 @@ int32_t TUniversalSaveList::RemoveObjects_WithNegativeTypID(int32_t& deleted_chi
 }
 
 bool TUniversalSaveList::RemoveObjects_WithNegativeParentID() {
+  return RemoveWhere(*this, [](const TUniversalObject& o) { return o.ParentID() < 0; });
+}
+
+
+bool TUniversalSaveList::RemoveObjects_WithNegativeParentIDOrZuordnungID() {
+  return RemoveWhere(*this, [](const TUniversalObject& o) { return o.ParentID() < 0 || o.ZuordnungNr() < 0; });
+}
+
+bool TUniversalSaveList::RemoveOneLevelObjects_WithNegativeParentID() {
   bool any = false;
-  while (TUniversalObject* o = SearchObjectIf([](const TUniversalObject& x) { return x.ParentID() < 0; }, false)) {
-    o->Delete();
-    any = true;
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (At(i)->ParentID() < 0) any |= Delete(i);
   }
   return any;
+}
+
+bool TUniversalSaveList::RemoveTypes_WithNegativeTypImageLink() {
+  return RemoveWhere(*this, [](const TUniversalObject& o) { return o.ZuordnungNr() < 0; });
+}
+
+bool TUniversalSaveList::RemoveProperties_WithNegativeUnitID() {
+  return RemovePropsWhere(*this, [](const TPropertyObject* p) { return p->HasProperty_NegativeUnitID(); }) > 0;
+}
+
+bool TUniversalSaveList::RemoveProperties_WithNegativeChooseObjectID() {
+  bool any = RemovePropsWhere(*this, [](const TPropertyObject* p) {
+               auto* c = dynamic_cast<const TPr_Choose*>(p);
+               return c && c->ChooseObjectID() < 0;
+             }) > 0;
+  SearchObjectIf(
+      [&](const TUniversalObject& o) {
+        for (int32_t i = 0; o.Props() && i < o.Props()->Count(); ++i) {
+          auto* t = dynamic_cast<TPr_Table*>(o.Props()->At(i));
+          if (!t) continue;
+          for (int32_t c = t->ColCount() - 1; c >= 0; --c) {
+            auto* col = dynamic_cast<const TPr_Choose*>(t->HeaderRow().At(c));
+            if (col && col->ChooseObjectID() < 0) {
+              t->DeleteColByID(col->ID());
+              any = true;
+            }
+          }
+        }
+        return false;
+      },
+      false);
+  return any;
+}
+
+int32_t TUniversalSaveList::RemoveGraphicLinks_WithNegativeLinkID() {
+  int32_t n = RemovePropsWhere(*this, [](const TPropertyObject* p) {
+    return p->PropertyKind() == pkGraphicLink && p->ID() < 0;
+  });
+  SearchObjectIf(
+      [&](const TUniversalObject& o) {
+        TPropertyList_Short* l = o.ShortProps();
+        for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
+          if (l->At(i)->PropertyKind() == pkGraphicLink && l->At(i)->ID() < 0) l->Delete(i, true), ++n;
+        }
+        return false;
+      },
+      false);
+  return n;
+}
+
+int32_t TUniversalSaveList::RemoveGraphicLinks_WithNegativeConstructionID() {
+  auto negative = [](const TIntegerList& ids) {
+    for (int32_t v : ids.Items()) {
+      if (v < 0) return true;
+    }
+    return false;
+  };
+  int32_t n = RemovePropsWhere(*this, [&](const TPropertyObject* p) {
+    auto* g = dynamic_cast<const TPr_GraphicLink*>(p);
+    return g && negative(g->ConstructionIDList());
+  });
+  SearchObjectIf(
+      [&](const TUniversalObject& o) {
+        TPropertyList_Short* l = o.ShortProps();
+        for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
+          auto* g = dynamic_cast<const TPr_GraphicLink_Short*>(l->At(i));
+          if (g && negative(g->ConstructionIDList())) l->Delete(i, true), ++n;
+        }
+        return false;
+      },
+      false);
+  return n;
+}
+
+bool TUniversalSaveList::RemoveServerSavedPropsWithNegativeCourceConditionID() {
+  return RemovePropsWhere(*this, [](const TPropertyObject* p) {
+           return p->ID() > 0 && !p->Status_Deleted() && p->SourceConditionPropID() < 0;
+         }) > 0;
 }
 
 int32_t TUniversalSaveList::RemoveShortProperties_WithNegativeID() {

@@ -122,10 +122,27 @@ class TUniversalSaveList : public TUniversalList {
   void Update_SavedChooseIDDefinition(TUniversalList* list) const;
   void Update_SavedTypImageIDDefinition(TUniversalList* list) const;
   void Update_SavedRowIDDefinition_ForChooseProps(TUniversalList* list, const TUniversalList* typ_list) const;
+  void Update_SavedTypIDDefinitionForLastPropertyPages(TIntegerList2D* last_selected_pages) const;
+  void Update_SavedIDDefinitionForPartedPropertyPages(TIntegerDoubleList* parted_property_pages) const;
+  void Update_SavedPropertyPageIDDefinitionForGraphicLinks(TUniversalList* list) const;
+  bool Update_SavedPropSourceIDDefinition(TUniversalList* list, int32_t data_def) const;
+  void Update_SavedConditionPropIDDefinition(TUniversalList* typ_list) const;
+  void Update_SavedUnitIDDefinition(TUniversalList* list) const;
+  void Update_SavedGraphicIDDefinition(TUniversalList* list) const;
+  void Update_SavedLinkDocumentIDDefinition(TUniversalList* list, uint8_t link_typ) const;
+  bool Update_SavedLinkZuordnungDefinition(TUniversalList* list, bool is_typ_list) const;
 
   // Clean-up before sending.
   int32_t RemoveObjects_WithNegativeTypID(int32_t& deleted_child_count);
   bool RemoveObjects_WithNegativeParentID();
+  bool RemoveObjects_WithNegativeParentIDOrZuordnungID();
+  bool RemoveOneLevelObjects_WithNegativeParentID();
+  bool RemoveTypes_WithNegativeTypImageLink();
+  bool RemoveProperties_WithNegativeUnitID();
+  bool RemoveProperties_WithNegativeChooseObjectID();
+  int32_t RemoveGraphicLinks_WithNegativeLinkID();
+  int32_t RemoveGraphicLinks_WithNegativeConstructionID();
+  bool RemoveServerSavedPropsWithNegativeCourceConditionID();
   int32_t RemoveShortProperties_WithNegativeID();
   int32_t UpdateObjectsToSaveAfterPropRemove();
 

@@ -445,3 +445,49 @@ TEST(Table, FailuresInsideTheMultiColumnSortAreReported) {
 
 }  // namespace
 }  // namespace velta::store
+
+namespace velta::store {
+namespace {
+
+TEST(SaveList, CleanUpBeforeSending) {
+  TUniversalSaveList save;
+  TUniversalObject* typ = save.NewItem(1, 0, -5, u"neuer Typ");
+  save.NewItem(2, 0, 3, u"Kind des neuen Typs")->SetParentID(1);
+  save.NewItem(3, 0, 3, u"bleibt");
+  int32_t children = 0;
+  (void)typ;
+  EXPECT_EQ(save.RemoveObjects_WithNegativeTypID(children), 1);
+  EXPECT_EQ(children, 1);
+  ASSERT_EQ(save.Count(), 1);
+  TUniversalObject* o = save.At(0);
+  o->PreparePropertyList()->NewItem(-1, u"", pkGraphicLink);
+  auto* g = static_cast<TPr_GraphicLink*>(o->Props()->NewItem(5, u"", pkGraphicLink));
+  g->SetConstructionID(-8);
+  EXPECT_EQ(save.RemoveGraphicLinks_WithNegativeLinkID(), 1);
+  EXPECT_EQ(save.RemoveGraphicLinks_WithNegativeConstructionID(), 1);
+  EXPECT_EQ(o->Props()->Count(), 0);
+  o->SetParentID(-4);
+  EXPECT_TRUE(save.RemoveOneLevelObjects_WithNegativeParentID());
+  EXPECT_EQ(save.Count(), 0);
+}
+
+TEST(SaveList, RemapsIntoPageListsAndPropertySources) {
+  TUniversalSaveList save;
+  save.SavedNewObjects.push_back({-2, 0, 517, 0, -3, 40, nullptr});
+  TIntegerList2D pages(2);
+  pages.NewRow()->SetItem(1, -3);
+  save.Update_SavedTypIDDefinitionForLastPropertyPages(&pages);
+  EXPECT_EQ(pages.GetValue(0, 1), 40);
+  TIntegerDoubleList parted;
+  parted.NewItem({-2, 0.5});
+  save.Update_SavedIDDefinitionForPartedPropertyPages(&parted);
+  EXPECT_EQ(parted[0].IntValue, 517);
+  TUniversalList list;
+  TPropertyObject* p = list.NewItem(1, 0, 0, u"")->PreparePropertyList()->NewItem(1, u"p", pkText);
+  p->SetPropSourceID(1, -2);
+  EXPECT_TRUE(save.Update_SavedPropSourceIDDefinition(&list, 1));
+  EXPECT_EQ(p->GetPropSourceID(1), 517);
+}
+
+}  // namespace
+}  // namespace velta::store
