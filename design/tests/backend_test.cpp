@@ -410,5 +410,48 @@ TEST_F(Backend, EndToEndDesignSaveReopenDesignAgain) {
   }
 }
 
+// The results page's multiple design over the whole sample catalogue with the
+// real libraries: every anchor that passes the input check designs with finite
+// utilisations; an anchor the check refuses brings its reason and no result.
+TEST_F(Backend, EveryAnchorOfTheSampleCatalogueDesigns) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+#if !defined(VELTA_CALCETAGC_MODULE) || !defined(VELTA_CALCTR029_MODULE)
+  GTEST_SKIP() << "a design library is not built";
+#else
+  TFormBackendMain b;
+  b.SetDuebelGruppe(dg_4);
+  b.SetLastN_d(20000);
+  b.SetLastVx_d(5000);
+  int32_t entworfen = 0;
+  int32_t etag = 0;
+  int32_t tr029 = 0;
+  std::vector<std::string> abgewiesen;
+  for (int32_t i = 0; i < b.DuebelListe().Anzahl(); ++i) {
+    const TDuebel d = b.DuebelListe().Record(i);
+    const std::string name = platform::Utf16ToUtf8(d.KurzBezeichnung());
+    SCOPED_TRACE(name);
+    TFehlerListe fehler;
+    const auto r = b.Bemessen(d, TProdukt(), TZubehoerteil(), fehler);
+    if (fehler.Count() == 0) {
+      ASSERT_TRUE(r.has_value());
+      EXPECT_TRUE(ErgebnisEndlich(*r));
+      EXPECT_GT(r->betaN_Max, 0);
+      EXPECT_GT(r->betaV_Max, 0);
+      ++entworfen;
+      (d.Bemessungsverfahren() == bvETAG001CA ? etag : tr029) += 1;
+    } else {
+      EXPECT_FALSE(r.has_value());
+      abgewiesen.push_back(name);
+    }
+  }
+  // Both design methods are among the designed anchors, and at most one
+  // sample anchor is outside the check for this load.
+  EXPECT_GT(etag, 0);
+  EXPECT_GT(tr029, 0);
+  EXPECT_GE(entworfen, b.DuebelListe().Anzahl() - 1);
+  EXPECT_LE(abgewiesen.size(), 1u) << ::testing::PrintToString(abgewiesen);
+#endif
+}
+
 }  // namespace
 }  // namespace velta::design
