@@ -65,6 +65,15 @@ double EtagDesign::Gamma(double g, const char* name) const {
   return in_.m.feuer != 0 ? 1.0 : CheckedFactor(g, name);
 }
 
+double SteelUtilisation(double action, double rk, double gamma, const char* resistance) {
+  if (IsZero(rk)) {
+    if (IsZero(action)) return 0.0;
+    throw ECatalogueDataError(std::string("catalogue data error: the anchor has no ") + resistance +
+                              " for this design although it is loaded");
+  }
+  return CheckFinite(Utilisation(action, rk, gamma), resistance);
+}
+
 double EtagDesign::FireValue(double v0, double v30, double v60, double v90, double v120) const {
   const int32_t t = in_.m.feuer;
   if (t == 0) return v0;
@@ -100,16 +109,7 @@ void EtagDesign::NachweisStahlversagenZug() {
   const double gamma = Gamma(p.gammaMs, "gamma_Ms (GammaMs)");
   const double nrks = FireValue(p.nrks, p.nrksfi30, p.nrksfi60, p.nrksfi90, p.nrksfi120);
   out_.ergebnis.Set(R::Nrks_erg, nrks);
-  double beta = 0;
-  if (IsZero(nrks)) {
-    if (!IsZero(nsdh)) {
-      throw ECatalogueDataError(
-          "catalogue data error: the anchor has no steel tension resistance N_Rk,s "
-          "for this design although it carries tension");
-    }
-  } else {
-    beta = CheckFinite(Utilisation(nsdh, nrks, gamma), "steel tension utilisation");
-  }
+  const double beta = SteelUtilisation(nsdh, nrks, gamma, "steel tension resistance N_Rk,s");
   out_.ergebnis.Set(R::MaxAuslastung_Stahlversagen, beta);
   RaiseMax(beta);
   ValueSet& o = out_.stahlversagen;
@@ -247,37 +247,42 @@ double EtagDesign::BetonausbruchKombination(int i) {
     n0 = NRkc0(k1, m.fckCube, hefUsed);
   }
   CheckFinite(n0, "N0_Rk,c");
-  out_.ergebnis.Set(R::Nrkc0, n0);
   const double a0 = s * s * 0.01;
   const double a = areas_.CalcAcN(in_.g, i, s);
   const double psis = CheckFinite(PsiSN(CMinN(i), c), "psi_s,N");
   const double psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,N");
   const double psire = PsiReN(m.dicht, hefUsed);
   const double nrkc = CheckFinite(n0 * (a / a0) * psis * psire * psiec, "N_Rk,c");
-  out_.ergebnis.Set(R::Acn0, a0);
-  out_.ergebnis.Set(R::Acn, a);
-  out_.ergebnis.Set(R::Psisn, psis);
-  out_.ergebnis.Set(R::Psiecn, psiec);
-  out_.ergebnis.Set(R::Psiren, psire);
-  out_.ergebnis.Set(R::Nrkc, nrkc);
-  const double gamma = Gamma(p.gammaMc, "gamma_Mc (GammaMc)");
-  const double nsdg = out_.ergebnis.Get(R::Nsdg);
-  const double beta =
-      std::fabs(nrkc) <= 1e-6 ? 0.0 : CheckFinite(Utilisation(nsdg, nrkc, gamma),
-                                                  "concrete cone utilisation");
   ValueSet& o = out_.betonausbruch;
   o.Set(R::beton::k1, k1);
   o.Set(R::beton::hef, hefUsed);
   o.Set(R::beton::fckcube, m.fckCube);
-  o.Set(R::beton::NRkc0, n0);
-  o.Set(R::beton::AcN, a);
-  o.Set(R::beton::AcN0, a0);
-  o.Set(R::beton::PsisN, psis);
-  o.Set(R::beton::PsireN, psire);
-  o.Set(R::beton::PsiecN, psiec);
-  o.Set(R::beton::NRkcg, nrkc);
+  return StoreCone({n0, a, a0, psis, psire, psiec, nrkc});
+}
+
+double EtagDesign::StoreCone(const ConeValues& v) {
+  out_.ergebnis.Set(R::Nrkc0, v.n0);
+  out_.ergebnis.Set(R::Acn, v.a);
+  out_.ergebnis.Set(R::Acn0, v.a0);
+  out_.ergebnis.Set(R::Psisn, v.psis);
+  out_.ergebnis.Set(R::Psiren, v.psire);
+  out_.ergebnis.Set(R::Psiecn, v.psiec);
+  out_.ergebnis.Set(R::Nrkc, v.nrkc);
+  const double gamma = Gamma(in_.p.gammaMc, "gamma_Mc (GammaMc)");
+  const double nsdg = out_.ergebnis.Get(R::Nsdg);
+  const double beta = std::fabs(v.nrkc) <= 1e-6
+                          ? 0.0
+                          : CheckFinite(Utilisation(nsdg, v.nrkc, gamma), "concrete cone utilisation");
+  ValueSet& o = out_.betonausbruch;
+  o.Set(R::beton::NRkc0, v.n0);
+  o.Set(R::beton::AcN, v.a);
+  o.Set(R::beton::AcN0, v.a0);
+  o.Set(R::beton::PsisN, v.psis);
+  o.Set(R::beton::PsireN, v.psire);
+  o.Set(R::beton::PsiecN, v.psiec);
+  o.Set(R::beton::NRkcg, v.nrkc);
   o.Set(R::beton::GammaMc, gamma);
-  o.Set(R::beton::NRdcg, nrkc / gamma);
+  o.Set(R::beton::NRdcg, v.nrkc / gamma);
   o.Set(R::beton::NSdg, nsdg / 1000.0);
   o.Set(R::beton::BetaN, beta);
   return beta;
@@ -322,37 +327,9 @@ double EtagDesign::BetonausbruchAlternativKombination(int i) {
   const double psiec2 = PsiEcN(e.x, e.y, s2);
   const double n2 = CheckFinite(n02 * a2 / a02 * psis2 * psire2 * psiec2, "N_Rk,c (cone)");
 
-  double n0, a, a0, psis, psire, psiec, nrkc;
-  if (n2 >= n1) {
-    n0 = n01, a = a1, a0 = a01, psis = psis1, psire = psire1, psiec = psiec1, nrkc = n1;
-  } else {
-    n0 = n02, a = a2, a0 = a02, psis = psis2, psire = psire2, psiec = psiec2, nrkc = n2;
-  }
-  out_.ergebnis.Set(R::Nrkc0, n0);
-  out_.ergebnis.Set(R::Acn, a);
-  out_.ergebnis.Set(R::Acn0, a0);
-  out_.ergebnis.Set(R::Psisn, psis);
-  out_.ergebnis.Set(R::Psiren, psire);
-  out_.ergebnis.Set(R::Psiecn, psiec);
-  out_.ergebnis.Set(R::Nrkc, nrkc);
-  const double gamma = Gamma(p.gammaMc, "gamma_Mc (GammaMc)");
-  const double nsdg = out_.ergebnis.Get(R::Nsdg);
-  const double beta =
-      std::fabs(nrkc) <= 1e-6 ? 0.0 : CheckFinite(Utilisation(nsdg, nrkc, gamma),
-                                                  "concrete cone utilisation");
-  ValueSet& o = out_.betonausbruch;
-  o.Set(R::beton::NRkc0, n0);
-  o.Set(R::beton::AcN, a);
-  o.Set(R::beton::AcN0, a0);
-  o.Set(R::beton::PsisN, psis);
-  o.Set(R::beton::PsireN, psire);
-  o.Set(R::beton::PsiecN, psiec);
-  o.Set(R::beton::NRkcg, nrkc);
-  o.Set(R::beton::GammaMc, gamma);
-  o.Set(R::beton::NRdcg, nrkc / gamma);
-  o.Set(R::beton::NSdg, nsdg / 1000.0);
-  o.Set(R::beton::BetaN, beta);
-  return beta;
+  // The lower value; a tie keeps the pull-out based one.
+  if (n2 >= n1) return StoreCone({n01, a1, a01, psis1, psire1, psiec1, n1});
+  return StoreCone({n02, a2, a02, psis2, psire2, psiec2, n2});
 }
 
 // -------------------------------------------------------------- splitting
@@ -521,16 +498,7 @@ void EtagDesign::NachweisStahlversagenOhneHebelarm() {
   const double gamma = Gamma(p.gammaMsq, "gamma_Ms for shear (Gammamsq)");
   const double vrks = FireValue(p.vrks, p.vrksfi30, p.vrksfi60, p.vrksfi90, p.vrksfi120);
   out_.ergebnis.Set(R::Vrks_erg, vrks);
-  double beta = 0;
-  if (IsZero(vrks)) {
-    if (!IsZero(vsdh)) {
-      throw ECatalogueDataError(
-          "catalogue data error: the anchor has no steel shear resistance V_Rk,s "
-          "for this design although it carries shear");
-    }
-  } else {
-    beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation");
-  }
+  const double beta = SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance V_Rk,s");
   out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQ, beta);
   RaiseMax(beta);
   ValueSet& o = out_.stahlOhneHebelarm;
@@ -564,16 +532,8 @@ void EtagDesign::NachweisStahlversagenMitHebelarm() {
       p.klemmung ? double(p.e1) : double(p.e1) + p.einspannstelle * p.durchmesser;
   const double vrks = CheckFinite(p.alphaM * mrksErg / l, "V_Rk,s with lever arm");
   out_.ergebnis.Set(R::Vrksh, vrks);
-  double beta = 0;
-  if (IsZero(vrks)) {
-    if (!IsZero(vsdh)) {
-      throw ECatalogueDataError(
-          "catalogue data error: the steel shear resistance with lever arm is 0 "
-          "(alpha_M of the anchor is 0) although the anchor carries shear");
-    }
-  } else {
-    beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation with lever arm");
-  }
+  const double beta =
+      SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance with lever arm V_Rk,s (alpha_M)");
   out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, beta);
   RaiseMax(beta);
   ValueSet& o = out_.stahlMitHebelarm;

@@ -72,6 +72,10 @@ struct EtagInput {
 // when it is not a positive number.
 double CheckedFactor(double g, const char* name);
 
+// Utilisation (percent) of a steel check; a resistance of 0 is a catalogue
+// error while the anchor is loaded, and no utilisation when it is not.
+double SteelUtilisation(double action, double rk, double gamma, const char* resistance);
+
 // Raises ECalculationError unless the fire duration is 0, 30, 60, 90 or 120.
 void CheckFireDuration(int32_t feuer);
 
@@ -131,6 +135,12 @@ class EtagDesign {
   double K1Cone() const { return in_.m.gerissen ? 7.2 : 10.1; }
   // The fire-dependent catalogue value.
   double FireValue(double v0, double v30, double v60, double v90, double v120) const;
+  // The values of one concrete cone resistance; StoreCone writes them and
+  // the utilisation into the result item and the cone object.
+  struct ConeValues {
+    double n0, a, a0, psis, psire, psiec, nrkc;
+  };
+  double StoreCone(const ConeValues& v);
   // Eccentricity of tension of combination i; stores both centroids.
   Point2 TensionEccentricity(int i);
   // Smallest of the four edge distances of the tensioned anchors.
