@@ -6,6 +6,7 @@
 
 #include "calc/etag/calc_error.h"
 #include "calc/etag/equations.h"
+#include "calc/etag/shared_checks.h"
 #include "calc/plate/aputils.h"
 
 namespace velta::calc {
@@ -743,79 +744,14 @@ double EtagDesign::BetonkantenbruchKombination(int i) {
     double v0 = VRkc0(k1, p.dnom, p.hef, m.fckCube, cr, alpha, beta);
     if (m.feuer > 0 && m.feuer <= 90) v0 *= 0.25;
     if (m.feuer == 120) v0 *= 0.2;
-    const double a0 = 4.5 * cr * cr * 0.01;
-    const double a = CalcAcV(g, i, k, cr, cL, cR, cB, cT);
-    const double psis = PsiSV(std::min(side1, side2), cr);
-    const double psih = PsiHV(cr, g.dicke);
-    const double psia = PsiAlphaV(sh.alpha);
-    const double psiec = PsiecV(g, i, k, cr);
-    const double vrkc = CheckFinite(v0 * (a / a0) * psis * psih * psia * psiec * psire,
-                                    std::string("V_Rk,c of the edge ") + edge);
-    if (IsZero(vrkc)) {
-      throw ECalculationError(std::string("calculation error: the concrete edge resistance "
-                                          "V_Rk,c of the edge \"") +
-                              edge + "\" is 0");
-    }
-    const double u = CheckFinite(std::fabs(sh.v) * 100.0 / (vrkc / gamma),
-                                 std::string("concrete edge utilisation of the edge ") + edge);
-    worst = std::max(worst, u);
-    const R::EdgeResultIds& e = R::kEdgeIds[k];
-    out_.ergebnis.Set(e.vrkc, vrkc);
-    out_.ergebnis.Set(e.vrkc0, v0);
-    out_.ergebnis.Set(e.acv, a);
-    out_.ergebnis.Set(e.acv0, a0);
-    out_.ergebnis.Set(e.psisv, psis);
-    out_.ergebnis.Set(e.psihv, psih);
-    out_.ergebnis.Set(e.psiav, psia);
-    out_.ergebnis.Set(e.psiecv, psiec);
-    out_.ergebnis.Set(R::Psirev, psire);
-    using EV = R::kante::EdgeValue;
-    o.Set(R::kante::Of(k, EV::c1), cr);
-    o.Set(R::kante::Of(k, EV::Alpha), alpha);
-    o.Set(R::kante::Of(k, EV::Beta), beta);
-    o.Set(R::kante::Of(k, EV::VRkc0), v0 / 1000.0);
-    o.Set(R::kante::Of(k, EV::AcV0), a0);
-    o.Set(R::kante::Of(k, EV::AcV), a);
-    o.Set(R::kante::Of(k, EV::PsisV), psis);
-    o.Set(R::kante::Of(k, EV::PsihV), psih);
-    o.Set(R::kante::Of(k, EV::PsiaV), psia);
-    o.Set(R::kante::Of(k, EV::PsiecV), psiec);
-    o.Set(R::kante::Of(k, EV::VRkc), vrkc / 1000.0);
-    o.Set(R::kante::Of(k, EV::VRdc), vrkc / gamma / 1000.0);
-    o.Set(R::kante::Of(k, EV::VSd), sh.v / 1000.0);
-    o.Set(R::kante::Of(k, EV::BetaV), u);
-    o.SetBool(R::kante::kIsRelevant[k], true);
+    worst = std::max(worst, BetonkanteAmRand(out_, g, EdgeAtDistance{i, k, cr, side1, side2, alpha, beta, v0,
+                                                                     gamma, psire, cL, cR, cB, cT, sh}));
   }
   return worst;
 }
 
 // ------------------------------------------------------------ interaction
 
-void EtagDesign::NachweisInteraktion() {
-  const ValueSet& e = out_.ergebnis;
-  const double st = e.Get(R::MaxAuslastung_Stahlversagen);
-  const double stq = e.Get(R::MaxAuslastung_StahlversagenQ);
-  const double stqh = e.Get(R::MaxAuslastung_StahlversagenQH);
-  const double betaN = std::max({st, e.Get(R::MaxAuslastung_Herausziehen),
-                                 e.Get(R::MaxAuslastung_Betonausbruch),
-                                 e.Get(R::MaxAuslastung_Spalten)});
-  const double betaV = std::max({stq, stqh, e.Get(R::MaxAuslastung_BetonausbruchQ),
-                                 e.Get(R::MaxAuslastung_BetonkantenbruchQ)});
-  out_.ergebnis.Set(R::Betan, betaN);
-  out_.ergebnis.Set(R::Betav, betaV);
-  const bool steel = st == betaN && (stq == betaV || stqh == betaV);
-  const InteractionResult r = Interaction(betaN, betaV, steel);
-  ValueSet& o = out_.interaktion;
-  out_.ergebnis.Set(R::Interaktion, r.value);
-  o.Set(R::interaktion::Beta, r.beta);
-  o.Set(R::interaktion::Beta2, r.beta2);
-  if (r.both) {
-    o.Set(R::interaktion::Alpha, r.alpha);
-    o.SetBool(R::interaktion::StahlversagenMassgebend, r.steelGoverns);
-  }
-  RaiseMax(r.value);
-  o.Set(R::interaktion::MaxBetaN, betaN);
-  o.Set(R::interaktion::MaxBetaV, betaV);
-}
+void EtagDesign::NachweisInteraktion() { RaiseMax(InteraktionSchreiben(out_)); }
 
 }  // namespace velta::calc
