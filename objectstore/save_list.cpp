@@ -89,9 +89,149 @@ std::vector<const TUniversalObject*> PreOrder(const TUniversalList& l) {
 
 }  // namespace
 
+const TUniversalSaveList::PropEvent& TUniversalSaveList::PropEventFor(TServerInfo info) const {
+  return info == siNameAlreadyExists   ? OnPropNameAlreadyExistsCheck
+         : info == siNewerObjectExists ? OnPropNewObjectExistsCheck
+                                       : OnPropErrorCheck;
+}
+
+void TUniversalSaveList::ApplyFullVerdict(TPropertyObject* s, TPropertyObject* q, TPropertyObject* p,
+                                          TUniversalObject* local, TPr_Table* table, bool delete_directly,
+                                          int32_t& reported) {
+  const TPropertySource source = table ? psTableProperty : psProperty;
+  switch (q->PropServerInfo()) {
+    case siPrivateNew:
+    case siPrivateChanged:
+      if (q->PropServerInfo() == siPrivateNew) {
+        const int32_t old_id = p->ID();
+        p->SetID(q->ID());
+        if (table) {
+          if (SaveNewTableCols)
+            SavedNewTableCols.push_back({local->ID(), local->TypID(), table->ID(), old_id, q->ID(), p});
+        } else if (SaveNewValues) {
+          SavedNewProps.push_back({local->ID(), local->ID2(), local->TypID(), old_id, q->ID(), p});
+        }
+      }
+      p->SetLastUpdate(q->LastUpdate());
+      p->SetUpdateNr(q->UpdateNr());
+      p->SetPropSecurityValue(q->PropSecurityValue());
+      p->SetPropServerInfo(siNone);
+      p->ResetStatus(false, false);
+      break;
+    case siPrivateDeleted:
+      if (SaveDeletedValues) DeletedProps.push_back({local->ID(), local->ID2(), local->TypID(), p->ID(), p});
+      s->SetPropServerInfo(siDeletedSuccess);
+      if (delete_directly) {
+        s->SetSourceProperty(nullptr);
+        if (table) table->DeleteColByID(p->ID());
+        else p->Delete();
+      } else {
+        p->SetPropServerInfo(siDeletedSuccess);
+      }
+      break;
+    default:
+      if (IsConflictOrError(q->PropServerInfo())) {
+        if (const PropEvent& ev = PropEventFor(q->PropServerInfo())) ev(this, p, q, source, table, nullptr);
+        ++reported;
+      }
+      break;
+  }
+}
+
+void TUniversalSaveList::ApplyShortVerdict(TPropertyObject_Short* s, TPropertyObject_Short* q,
+                                           TPropertyObject_Short* p, TPr_Table_Short* table,
+                                           TRowPropertyList_Short* row, bool delete_directly, int32_t& reported) {
+  switch (q->PropServerInfo()) {
+    case siPrivateNew:
+    case siPrivateChanged:
+      p->SetLastUpdate(q->LastUpdate());
+      p->SetUpdateNr(q->UpdateNr());
+      p->SetPropServerInfo(siNone);
+      p->ResetStatus(true, false);
+      break;
+    case siPrivateDeleted:
+      s->SetPropServerInfo(siDeletedSuccess);
+      if (delete_directly) {
+        s->SetSourceProperty(nullptr);
+        if (row) row->Delete(row->IndexOfID(p->ID()), true);
+        else p->Delete();
+      } else {
+        p->SetPropServerInfo(siDeletedSuccess);
+      }
+      break;
+    default:
+      if (IsConflictOrError(q->PropServerInfo())) {
+        if (const PropEvent& ev = PropEventFor(q->PropServerInfo()))
+          ev(this, p, q, row ? psTableShortProperty : psShortProperty, table, row);
+        ++reported;
+      }
+      break;
+  }
+}
+
+void TUniversalSaveList::ApplyRows(TPr_Table_Short* st, TPr_Table_Short* qt, TPr_Table_Short* pt,
+                                   TUniversalObject* local, bool delete_directly, int32_t& reported) {
+  const int32_t rows = std::min(qt->RowCount(), st->RowCount());
+  for (int32_t r = 0; r < rows; ++r) {
+    TRowPropertyList_Short* qr = qt->Row(r);
+    TRowPropertyList_Short* sr = st->Row(r);
+    const int32_t li = pt->IndexOfRowID(sr->RowID());
+    TRowPropertyList_Short* lr = li >= 0 ? pt->Row(li) : nullptr;
+    if (!lr) continue;
+    auto take_row_id = [&] {
+      const int32_t old_row = lr->RowID();
+      lr->SetRowID(qr->RowID());
+      if (SaveNewTableRows)
+        SavedNewTableRows.push_back({local->ID(), local->ID2(), local->TypID(), pt->ID(), old_row, qr->RowID(), lr});
+    };
+    switch (qr->PropServerInfo()) {
+      case siPrivateNew:
+        take_row_id();
+        lr->SetLastUpdate(qr->LastUpdate());
+        lr->SetUpdateNr(qr->UpdateNr());
+        lr->SetPropServerInfo(siNone);
+        lr->ResetStatus();
+        break;
+      case siPrivateChanged:
+        lr->SetLastUpdate(qr->LastUpdate());
+        lr->SetUpdateNr(qr->UpdateNr());
+        lr->SetPropServerInfo(siNone);
+        lr->ResetStatus();
+        break;
+      case siPrivateDeleted:
+        if (SaveDeletedTableRows) DeletedTableRows.push_back({local->ID(), local->TypID(), pt->ID(), lr->RowID(), lr});
+        sr->SetPropServerInfo(siDeletedSuccess);
+        if (delete_directly) pt->DeleteRow(li);
+        else lr->SetPropServerInfo(siDeletedSuccess);
+        continue;
+      case siNewerObjectExists:
+        if (OnTableRowNewObjectExistsCheck) OnTableRowNewObjectExistsCheck(this, lr, qr, pt);
+        ++reported;
+        break;
+      default:
+        if (IsConflictOrError(qr->PropServerInfo())) {
+          if (OnTableRowErrorCheck) OnTableRowErrorCheck(this, lr, qr, pt);
+          ++reported;
+        }
+        break;
+    }
+    // A row stored with its first new cell before the row itself counted as new.
+    if (qr->PropServerInfo() != siPrivateNew && lr->RowID() < 0 && qr->Count() > 0 &&
+        qr->At(0)->PropServerInfo() == siPrivateNew)
+      take_row_id();
+    // The cells of the row.
+    const int32_t cells = std::min(qr->Count(), sr->Count());
+    for (int32_t c = 0; c < cells; ++c) {
+      TPropertyObject_Short* sc = sr->At(c);
+      TPropertyObject_Short* lc = lr->SearchProperty(sc->ID());
+      if (lc) ApplyShortVerdict(sc, qr->At(c), lc, pt, lr, delete_directly, reported);
+    }
+  }
+}
+
 void TUniversalSaveList::ApplyProperties(TUniversalObject* save, const TUniversalObject* answer,
                                          TUniversalObject* local, bool delete_directly, int32_t& reported) {
-  // Named properties.
+  // Named properties, and the column definitions of named tables.
   if (answer->Props() && save->Props()) {
     const int32_t n = std::min(answer->Props()->Count(), save->Props()->Count());
     for (int32_t j = 0; j < n; ++j) {
@@ -100,44 +240,24 @@ void TUniversalSaveList::ApplyProperties(TUniversalObject* save, const TUniversa
       TPropertyObject* s = save->Props()->At(j);
       auto* p = dynamic_cast<TPropertyObject*>(s->SourceProperty());
       if (!p) continue;
-      switch (q->PropServerInfo()) {
-        case siPrivateNew:
-        case siPrivateChanged:
-          if (q->PropServerInfo() == siPrivateNew) {
-            const int32_t old_id = p->ID();
-            p->SetID(q->ID());
-            if (SaveNewValues)
-              SavedNewProps.push_back({local->ID(), local->ID2(), local->TypID(), old_id, q->ID(), p});
-          }
-          p->SetLastUpdate(q->LastUpdate());
-          p->SetUpdateNr(q->UpdateNr());
-          p->SetPropSecurityValue(q->PropSecurityValue());
-          p->SetPropServerInfo(siNone);
-          p->ResetStatus(false, false);
-          break;
-        case siPrivateDeleted:
-          if (SaveDeletedValues) DeletedProps.push_back({local->ID(), local->ID2(), local->TypID(), p->ID(), p});
-          s->SetPropServerInfo(siDeletedSuccess);
-          if (delete_directly) {
-            s->SetSourceProperty(nullptr);
-            p->Delete();
-          } else {
-            p->SetPropServerInfo(siDeletedSuccess);
-          }
-          continue;
-        default:
-          if (IsConflictOrError(q->PropServerInfo())) {
-            const PropEvent& ev = q->PropServerInfo() == siNameAlreadyExists   ? OnPropNameAlreadyExistsCheck
-                                  : q->PropServerInfo() == siNewerObjectExists ? OnPropNewObjectExistsCheck
-                                                                               : OnPropErrorCheck;
-            if (ev) ev(this, p, q, psProperty, nullptr, nullptr);
-            ++reported;
-          }
-          break;
+      ApplyFullVerdict(s, q, p, local, nullptr, delete_directly, reported);
+      if (q->PropServerInfo() == siPrivateDeleted) continue;
+      auto* qt = dynamic_cast<TPr_Table*>(q);
+      auto* st = dynamic_cast<TPr_Table*>(s);
+      auto* pt = dynamic_cast<TPr_Table*>(p);
+      if (!qt || !st || !pt) continue;
+      const int32_t cols = std::min(qt->ColCount(), st->ColCount());
+      for (int32_t c = 0; c < cols; ++c) {
+        TPropertyObject* sc = st->HeaderRow().At(c);
+        TPropertyObject* qc = qt->HeaderRow().At(c);
+        if (qc->PropertyKind() == pkError) continue;
+        // The copy of a column shares its id with the local column.
+        if (TPropertyObject* lc = pt->HeaderRow().SearchProperty(sc->ID()))
+          ApplyFullVerdict(sc, qc, lc, local, pt, delete_directly, reported);
       }
     }
   }
-  // Short properties.
+  // Short properties, and the rows and cells of short tables.
   if (answer->ShortProps() && save->ShortProps()) {
     const int32_t n = std::min(answer->ShortProps()->Count(), save->ShortProps()->Count());
     for (int32_t j = 0; j < n; ++j) {
@@ -145,82 +265,12 @@ void TUniversalSaveList::ApplyProperties(TUniversalObject* save, const TUniversa
       TPropertyObject_Short* s = save->ShortProps()->At(j);
       auto* p = dynamic_cast<TPropertyObject_Short*>(s->SourceProperty());
       if (!p) continue;
-      switch (q->PropServerInfo()) {
-        case siPrivateNew:
-        case siPrivateChanged:
-          p->SetLastUpdate(q->LastUpdate());
-          p->SetUpdateNr(q->UpdateNr());
-          p->SetPropServerInfo(siNone);
-          p->ResetStatus(true, false);
-          break;
-        case siPrivateDeleted:
-          s->SetPropServerInfo(siDeletedSuccess);
-          if (delete_directly) {
-            s->SetSourceProperty(nullptr);
-            p->Delete();
-          } else {
-            p->SetPropServerInfo(siDeletedSuccess);
-          }
-          continue;
-        default:
-          if (IsConflictOrError(q->PropServerInfo())) {
-            const PropEvent& ev = q->PropServerInfo() == siNameAlreadyExists   ? OnPropNameAlreadyExistsCheck
-                                  : q->PropServerInfo() == siNewerObjectExists ? OnPropNewObjectExistsCheck
-                                                                               : OnPropErrorCheck;
-            if (ev) ev(this, p, q, psShortProperty, nullptr, nullptr);
-            ++reported;
-          }
-          break;
-      }
-      // Rows of a short table.
+      ApplyShortVerdict(s, q, p, nullptr, nullptr, delete_directly, reported);
+      if (q->PropServerInfo() == siPrivateDeleted) continue;
       auto* qt = dynamic_cast<TPr_Table_Short*>(q);
       auto* pt = dynamic_cast<TPr_Table_Short*>(p);
       auto* st = dynamic_cast<TPr_Table_Short*>(s);
-      if (!qt || !pt || !st) continue;
-      const int32_t rows = std::min({qt->RowCount(), st->RowCount()});
-      for (int32_t r = 0; r < rows; ++r) {
-        TRowPropertyList_Short* qr = qt->Row(r);
-        TRowPropertyList_Short* sr = st->Row(r);
-        const int32_t li = pt->IndexOfRowID(sr->RowID());
-        TRowPropertyList_Short* lr = li >= 0 ? pt->Row(li) : nullptr;
-        if (!lr) continue;
-        switch (qr->PropServerInfo()) {
-          case siPrivateNew: {
-            const int32_t old_row = lr->RowID();
-            lr->SetRowID(qr->RowID());
-            if (SaveNewTableRows)
-              SavedNewTableRows.push_back({local->ID(), local->ID2(), local->TypID(), p->ID(), old_row, qr->RowID(), lr});
-            lr->SetLastUpdate(qr->LastUpdate());
-            lr->SetUpdateNr(qr->UpdateNr());
-            lr->SetPropServerInfo(siNone);
-            lr->ResetStatus();
-            break;
-          }
-          case siPrivateChanged:
-            lr->SetLastUpdate(qr->LastUpdate());
-            lr->SetUpdateNr(qr->UpdateNr());
-            lr->SetPropServerInfo(siNone);
-            lr->ResetStatus();
-            break;
-          case siPrivateDeleted:
-            if (SaveDeletedTableRows)
-              DeletedTableRows.push_back({local->ID(), local->TypID(), p->ID(), lr->RowID(), lr});
-            sr->SetPropServerInfo(siDeletedSuccess);
-            if (delete_directly) pt->DeleteRow(li);
-            else lr->SetPropServerInfo(siDeletedSuccess);
-            continue;
-          case siNewerObjectExists:
-            if (OnTableRowNewObjectExistsCheck) OnTableRowNewObjectExistsCheck(this, lr, qr, p);
-            ++reported;
-            break;
-          default:
-            if (IsConflictOrError(qr->PropServerInfo())) {
-              if (OnTableRowErrorCheck) OnTableRowErrorCheck(this, lr, qr, p);
-              ++reported;
-            }
-            break;
-        }
-      }
+      if (qt && pt && st) ApplyRows(st, qt, pt, local, delete_directly, reported);
     }
   }
 }
@@ -675,6 +725,107 @@ int32_t TUniversalSaveList::UpdateObjectsToSaveAfterPropRemove() {
     }
   }
   return n;
+}
+
+namespace {
+bool HasNegative(const TIntegerList& ids) {
+  for (int32_t v : ids.Items()) {
+    if (v < 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
+int32_t TUniversalSaveList::RemoveProperties_WithNegativeChooseRows() {
+  int32_t n = RemovePropsWhere(*this, [](const TPropertyObject* p) {
+    auto* c = dynamic_cast<const TPr_Choose*>(p);
+    return c && HasNegative(c->DefaultValueIDList());
+  });
+  SearchObjectIf(
+      [&](const TUniversalObject& o) {
+        // Choose columns of named tables.
+        for (int32_t i = 0; o.Props() && i < o.Props()->Count(); ++i) {
+          auto* t = dynamic_cast<TPr_Table*>(o.Props()->At(i));
+          for (int32_t c = t ? t->ColCount() - 1 : -1; c >= 0; --c) {
+            auto* col = dynamic_cast<const TPr_Choose*>(t->HeaderRow().At(c));
+            if (col && HasNegative(col->DefaultValueIDList())) {
+              t->DeleteColByID(col->ID());
+              ++n;
+            }
+          }
+        }
+        // Short choose values, and the rows of short tables with such a cell.
+        TPropertyList_Short* l = o.ShortProps();
+        for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
+          if (auto* c = dynamic_cast<const TPr_Choose_Short*>(l->At(i)); c && HasNegative(c->ValueIDList())) {
+            l->Delete(i, true);
+            ++n;
+            continue;
+          }
+          auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i));
+          for (int32_t r = t ? t->RowCount() - 1 : -1; r >= 0; --r) {
+            TRowPropertyList_Short* row = t->Row(r);
+            for (int32_t c = 0; c < row->Count(); ++c) {
+              auto* cell = dynamic_cast<const TPr_Choose_Short*>(row->At(c));
+              if (cell && HasNegative(cell->ValueIDList())) {
+                t->DeleteRow(r);
+                ++n;
+                break;
+              }
+            }
+          }
+        }
+        return false;
+      },
+      false);
+  return n;
+}
+
+void TUniversalSaveList::PreparePropSourceIDs() {
+  // Source values that name an object the server has not stored yet.
+  auto prepare = [](TPropertyObject* p) {
+    for (int32_t dd = 1; dd <= 2; ++dd) {
+      if (p->GetPropSourceID(dd) < 0) p->DeletePropSourceValues(dd);
+    }
+  };
+  for (int32_t i = 0; i < Count(); ++i) {
+    TPropertyList* props = At(i)->Props();
+    for (int32_t j = 0; props && j < props->Count(); ++j) {
+      prepare(props->At(j));
+      if (auto* t = dynamic_cast<TPr_Table*>(props->At(j))) {
+        for (int32_t c = 0; c < t->ColCount(); ++c) prepare(t->HeaderRow().At(c));
+      }
+    }
+  }
+}
+
+void TUniversalSaveList::TableReferenzUpdate_AfterTypSave(TUniversalList* list) const {
+  if (!list || list->Count() == 0) return;
+  SearchObjectIf(
+      [&](const TUniversalObject& so) {
+        auto* save = dynamic_cast<const TUniversalSaveObject*>(&so);
+        TUniversalObject* typ = save ? save->SourceObject() : nullptr;
+        TPropertyList* defs = typ ? typ->Props() : nullptr;
+        if (!defs) return false;
+        bool has_table = false;
+        for (int32_t i = 0; i < defs->Count() && !has_table; ++i) has_table = defs->At(i)->PropertyKind() == pkTable;
+        if (!has_table) return false;
+        list->SearchObjectIf(
+            [&](const TUniversalObject& o) {
+              TPropertyList_Short* l = o.TypID() == typ->TypID() ? o.ShortProps() : nullptr;
+              for (int32_t i = 0; l && i < l->Count(); ++i) {
+                auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i));
+                auto* def = t ? dynamic_cast<TPr_Table*>(defs->SearchProperty(t->ID())) : nullptr;
+                if (!def) continue;
+                t->SetSourceProperty(def);
+                t->ReferenzUpdate(def);
+              }
+              return false;
+            },
+            false);
+        return false;
+      },
+      false);
 }
 
 }  // namespace velta::store

@@ -145,8 +145,23 @@ class TUniversalSaveList : public TUniversalList {
   bool RemoveServerSavedPropsWithNegativeCourceConditionID();
   int32_t RemoveShortProperties_WithNegativeID();
   int32_t UpdateObjectsToSaveAfterPropRemove();
+  int32_t RemoveProperties_WithNegativeChooseRows();
+  void PreparePropSourceIDs();
+
+  // Re-links the short tables of every object of list's tree whose type was
+  // saved here to the saved type's table definitions.
+  void TableReferenzUpdate_AfterTypSave(TUniversalList* list) const;
 
  private:
+  const PropEvent& PropEventFor(TServerInfo info) const;
+  // Applies one verdict to a named property, or (table given) to a column definition of that table.
+  void ApplyFullVerdict(TPropertyObject* save, TPropertyObject* answer, TPropertyObject* local_prop,
+                        TUniversalObject* local, TPr_Table* table, bool delete_directly, int32_t& reported);
+  // Applies one verdict to a short property, or (row given) to a cell of that row.
+  void ApplyShortVerdict(TPropertyObject_Short* save, TPropertyObject_Short* answer, TPropertyObject_Short* local_prop,
+                         TPr_Table_Short* table, TRowPropertyList_Short* row, bool delete_directly, int32_t& reported);
+  void ApplyRows(TPr_Table_Short* save, TPr_Table_Short* answer, TPr_Table_Short* local_table,
+                 TUniversalObject* local, bool delete_directly, int32_t& reported);
   void ApplyProperties(TUniversalObject* save, const TUniversalObject* answer, TUniversalObject* local,
                        bool delete_directly, int32_t& reported);
 };

@@ -149,23 +149,32 @@ void TPr_Image_Short::SetValue_Image(const TPicture* picture) {
   value_ = std::make_unique<TPicture>(picture ? *picture : TPicture{});
   SetStatus_Changed(true);
 }
-bool TPr_Image_Short::SetValue_ImageAsStream(std::span<const uint8_t> field) {
-  value_.reset();
+namespace {
+// Reads one picture field into value (none for an empty field); False, and no
+// picture, when the field is damaged.
+bool ReadPictureFromField(std::span<const uint8_t> field, std::unique_ptr<TPicture>& value) {
+  value.reset();
   if (field.empty()) return true;
   try {
     ByteReader r(field);
-    value_ = ReadPictureField(r);
+    value = ReadPictureField(r);
     return true;
   } catch (const std::exception&) {
-    value_.reset();
+    value.reset();
     return false;
   }
 }
-void TPr_Image_Short::GetValue_ImageAsStream(std::vector<uint8_t>& out) const {
+void WritePictureToField(const TPicture* value, std::vector<uint8_t>& out) {
   ByteWriter w;
-  WritePictureField(w, value_.get());
+  WritePictureField(w, value);
   out = std::move(w.Buffer());
 }
+}  // namespace
+
+bool TPr_Image_Short::SetValue_ImageAsStream(std::span<const uint8_t> field) {
+  return ReadPictureFromField(field, value_);
+}
+void TPr_Image_Short::GetValue_ImageAsStream(std::vector<uint8_t>& out) const { WritePictureToField(value_.get(), out); }
 std::u16string TPr_Image_Short::GetValueAsString() const {
   std::u16string s = u"Image";
   DoGetValueAsString(s);
@@ -187,6 +196,8 @@ void TPr_Image::SetValue_Image(const TPicture* picture) {
   value_ = std::make_unique<TPicture>(picture ? *picture : TPicture{});
   SetStatus_Changed(true);
 }
+bool TPr_Image::SetValue_ImageAsStream(std::span<const uint8_t> field) { return ReadPictureFromField(field, value_); }
+void TPr_Image::GetValue_ImageAsStream(std::vector<uint8_t>& out) const { WritePictureToField(value_.get(), out); }
 std::u16string TPr_Image::GetValueAsString() const {
   std::u16string s = u"Image";
   DoGetValueAsString(s);

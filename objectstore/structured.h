@@ -111,6 +111,10 @@ class TPr_Image : public TPropertyObject {
   TPr_Image(int32_t id, const std::u16string& name, TUniversalObject* parent);
   const TPicture* Value_Image() const { return value_.get(); }
   void SetValue_Image(const TPicture* picture);
+  // Reads a picture field (empty: no picture); False for a damaged field.
+  bool SetValue_ImageAsStream(std::span<const uint8_t> field);
+  // Writes the held picture as a picture field.
+  void GetValue_ImageAsStream(std::vector<uint8_t>& out) const;
   int32_t FormatDef() const { return format_def_; }
   void SetFormatDef(int32_t v) { format_def_ = v, SetStatus_Changed(true); }
   uint16_t MaxWidth() const { return max_width_; }

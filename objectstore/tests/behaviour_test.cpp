@@ -489,5 +489,168 @@ TEST(SaveList, RemapsIntoPageListsAndPropertySources) {
   EXPECT_EQ(p->GetPropSourceID(1), 517);
 }
 
+namespace {
+// A short table with rows of the given ids, each row a text cell (id 1) and a double cell (id 2).
+TPr_Table_Short* AddShortTable(TUniversalObject* o, int32_t id, std::initializer_list<int32_t> row_ids) {
+  auto* t = static_cast<TPr_Table_Short*>(o->PreparePropertyListShort()->NewItem(nullptr, pkTable));
+  t->SetID(id);
+  for (int32_t rid : row_ids) {
+    TRowPropertyList_Short* row = t->NewRow(false);
+    row->SetRowID(rid);
+    row->NewItem(nullptr, pkText)->SetID(1);
+    row->NewItem(nullptr, pkDouble)->SetID(2);
+  }
+  return t;
+}
+}  // namespace
+
+TEST(SaveList, AnswersReachColumnDefinitionsRowsAndCells) {
+  TUniversalList local;
+  TUniversalObject* o = local.NewItem(3, 0, 5, u"Typ");
+  auto* table = static_cast<TPr_Table*>(o->PreparePropertyList()->NewItem(-7, u"Tabelle", pkTable));
+  table->HeaderRow().NewItem(-8, u"neu", pkText);
+  table->HeaderRow().NewItem(9, u"alt", pkDouble);
+  table->HeaderRow().NewItem(10, u"weg", pkDouble);
+  TPr_Table_Short* values = AddShortTable(o, 20, {-4, 5});
+
+  TUniversalSaveList save;
+  save.SaveNewValues = save.SaveNewTableCols = save.SaveNewTableRows = true;
+  TUniversalSaveObject* so = save.CopySaveItem(o, true, false);
+  ASSERT_NE(so, nullptr);
+  so->Props()->At(0)->SetSourceProperty(table);
+  so->ShortProps()->At(0)->SetSourceProperty(values);
+
+  // The server stores the table as 70 and its new column as 80, refuses column
+  // 9, deletes column 10; the row -4 is stored through its first cell, row 5
+  // loses its first cell and has a newer second cell on the server.
+  TUniversalList answer;
+  TUniversalObject* a = answer.NewItem(3, 0, 5, u"Typ");
+  a->SetServerInfo(siPrivateChanged);
+  auto* at = static_cast<TPr_Table*>(a->PreparePropertyList()->NewItem(70, u"Tabelle", pkTable));
+  at->SetPropServerInfo(siPrivateNew);
+  at->HeaderRow().NewItem(80, u"neu", pkText)->SetPropServerInfo(siPrivateNew);
+  at->HeaderRow().NewItem(9, u"alt", pkDouble)->SetPropServerInfo(siError);
+  at->HeaderRow().NewItem(10, u"weg", pkDouble)->SetPropServerInfo(siPrivateDeleted);
+  TPr_Table_Short* av = AddShortTable(a, 20, {12, 5});
+  av->SetPropServerInfo(siPrivateChanged);
+  av->Row(0)->SetPropServerInfo(siPrivateChanged);
+  av->Row(0)->At(0)->SetPropServerInfo(siPrivateNew);
+  av->Row(1)->SetPropServerInfo(siPrivateChanged);
+  av->Row(1)->At(0)->SetPropServerInfo(siPrivateDeleted);
+  av->Row(1)->At(1)->SetPropServerInfo(siNewerObjectExists);
+
+  std::vector<std::tuple<TPropertySource, TCustomPropertyObject*, TRowPropertyList_Short*, int32_t>> events;
+  auto record = [&](TUniversalSaveList*, TCustomPropertyObject* before, TCustomPropertyObject*, TPropertySource src,
+                    TCustomPropertyObject* tab, TRowPropertyList_Short* row) {
+    events.emplace_back(src, tab, row, before->ID());
+  };
+  save.OnPropErrorCheck = record;
+  save.OnPropNewObjectExistsCheck = record;
+
+  EXPECT_EQ(save.Update_SavedListFromServer(&answer, true, false, false), 2);
+  EXPECT_EQ(table->ID(), 70);
+  ASSERT_EQ(table->ColCount(), 2);
+  EXPECT_EQ(table->HeaderRow().At(0)->ID(), 80);
+  EXPECT_EQ(table->HeaderRow().At(1)->ID(), 9);
+  ASSERT_EQ(save.SavedNewTableCols.size(), 1u);
+  EXPECT_EQ(save.SavedNewTableCols[0].TablePropID, 70);
+  EXPECT_EQ(save.SavedNewTableCols[0].OldColID, -8);
+  EXPECT_EQ(save.SavedNewTableCols[0].NewColID, 80);
+  ASSERT_EQ(save.SavedNewProps.size(), 1u);
+  EXPECT_EQ(save.SavedNewProps[0].OldPropID, -7);
+
+  // The row with the negative id takes the server's id through its new first cell.
+  EXPECT_EQ(values->Row(0)->RowID(), 12);
+  ASSERT_EQ(save.SavedNewTableRows.size(), 1u);
+  EXPECT_EQ(save.SavedNewTableRows[0].OldRowID, -4);
+  EXPECT_EQ(save.SavedNewTableRows[0].NewRowID, 12);
+  EXPECT_EQ(values->Row(0)->At(0)->PropServerInfo(), siNone);
+  // Row 5 lost its deleted cell.
+  ASSERT_EQ(values->Row(1)->Count(), 1);
+  EXPECT_EQ(values->Row(1)->At(0)->ID(), 2);
+
+  using E = decltype(events)::value_type;
+  EXPECT_EQ(events, (std::vector<E>{{psTableProperty, table, nullptr, 9},
+                                    {psTableShortProperty, values, values->Row(1), 2}}));
+
+  // Without direct deletion a deleted column stays, marked.
+  TPropertyObject* kept = table->HeaderRow().NewItem(11, u"bleibt", pkText);
+  so->Props()->At(0)->SetSourceProperty(table);
+  at->HeaderRow().Clear();
+  at->HeaderRow().NewItem(80, u"neu", pkText)->SetPropServerInfo(siPrivateChanged);
+  at->HeaderRow().NewItem(9, u"alt", pkDouble)->SetPropServerInfo(siPrivateChanged);
+  at->HeaderRow().NewItem(11, u"bleibt", pkText)->SetPropServerInfo(siPrivateDeleted);
+  auto* sc = static_cast<TPr_Table*>(so->Props()->At(0));
+  sc->HeaderRow().Clear();
+  sc->HeaderRow().NewItem(80, u"neu", pkText);
+  sc->HeaderRow().NewItem(9, u"alt", pkDouble);
+  sc->HeaderRow().NewItem(11, u"bleibt", pkText);
+  at->SetPropServerInfo(siPrivateChanged);
+  EXPECT_EQ(save.Update_SavedListFromServer(&answer, false, false, false), 1);  // the newer cell again
+  EXPECT_EQ(table->ColCount(), 3);
+  EXPECT_EQ(kept->PropServerInfo(), siDeletedSuccess);
+}
+
+TEST(SaveList, CleansChooseRowsAndSourceValuesAndRelinksTables) {
+  TUniversalSaveList save;
+  TUniversalObject* o = save.NewItem(1, 0, 5, u"");
+  auto* named = static_cast<TPr_Choose*>(o->PreparePropertyList()->NewItem(1, u"Wahl", pkChoose));
+  named->DefaultValueIDList().NewItem(-3);
+  o->Props()->NewItem(2, u"gut", pkChoose);
+  auto* table = static_cast<TPr_Table*>(o->Props()->NewItem(3, u"T", pkTable));
+  static_cast<TPr_Choose*>(table->HeaderRow().NewItem(31, u"c", pkChoose))->DefaultValueIDList().NewItem(-1);
+  table->HeaderRow().NewItem(32, u"d", pkChoose);
+  auto* sc = static_cast<TPr_Choose_Short*>(o->PreparePropertyListShort()->NewItem(nullptr, pkChoose));
+  sc->ValueIDList().NewItem(4);
+  sc->ValueIDList().NewItem(-5);
+  auto* st = static_cast<TPr_Table_Short*>(o->ShortProps()->NewItem(nullptr, pkTable));
+  static_cast<TPr_Choose_Short*>(st->NewRow(true)->NewItem(nullptr, pkChoose))->ValueIDList().NewItem(-6);
+  static_cast<TPr_Choose_Short*>(st->NewRow(true)->NewItem(nullptr, pkChoose))->ValueIDList().NewItem(6);
+
+  EXPECT_EQ(save.RemoveProperties_WithNegativeChooseRows(), 4);
+  ASSERT_EQ(o->Props()->Count(), 2);
+  EXPECT_EQ(o->Props()->At(0)->ID(), 2);
+  ASSERT_EQ(table->ColCount(), 1);
+  EXPECT_EQ(table->HeaderRow().At(0)->ID(), 32);
+  ASSERT_EQ(o->ShortProps()->Count(), 1);
+  ASSERT_EQ(st->RowCount(), 1);
+  EXPECT_EQ(save.RemoveProperties_WithNegativeChooseRows(), 0);
+
+  // Source values naming unstored objects go; others and other definitions stay.
+  TPropertyObject* p = o->Props()->At(0);
+  p->SetPropSourceID(1, -9);
+  p->SetPropSourceID(2, 9);
+  p->SetPropSourceID(3, -9);
+  TPropertyObject* col = table->HeaderRow().At(0);
+  col->SetPropSourceID(2, -1);
+  save.PreparePropSourceIDs();
+  EXPECT_EQ(p->GetPropSourceID(1), 0);
+  EXPECT_EQ(p->GetPropSourceID(2), 9);
+  EXPECT_EQ(p->GetPropSourceID(3), -9);
+  EXPECT_EQ(col->GetPropSourceID(2), 0);
+
+  // A saved type with a named table re-links the short tables of its objects.
+  TUniversalList types;
+  TUniversalObject* typ = types.NewItem(5, 0, 5, u"Typ");
+  auto* def = static_cast<TPr_Table*>(typ->PreparePropertyList()->NewItem(3, u"T", pkTable));
+  def->HeaderRow().NewItem(41, u"a", pkDouble);
+  def->HeaderRow().NewItem(42, u"b", pkText);
+  TUniversalSaveList type_save;
+  type_save.CopySaveItem(typ, false, false);
+  TUniversalList objects;
+  TUniversalObject* obj = objects.NewItem(8, 0, 5, u"");
+  TUniversalObject* other = objects.NewItem(9, 0, 6, u"");
+  TPr_Table_Short* values = AddShortTable(obj, 3, {1});
+  values->Row(0)->At(0)->SetID(42);
+  values->Row(0)->At(1)->SetID(41);
+  TPr_Table_Short* untouched = AddShortTable(other, 3, {1});
+  type_save.TableReferenzUpdate_AfterTypSave(&objects);
+  EXPECT_EQ(values->SourceProperty(), def);
+  ASSERT_EQ(values->Row(0)->Count(), 2);
+  EXPECT_EQ(values->Row(0)->At(0)->ID(), 41);
+  EXPECT_EQ(values->Row(0)->At(0)->SourceProperty(), def->HeaderRow().At(0));
+  EXPECT_EQ(untouched->SourceProperty(), nullptr);
+}
+
 }  // namespace
 }  // namespace velta::store

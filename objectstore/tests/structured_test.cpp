@@ -392,3 +392,47 @@ TEST(Table, CountOfExistingValues) {
 
 }  // namespace
 }  // namespace velta::store
+
+namespace velta::store {
+namespace {
+
+// Both picture classes take a picture field in and hand it out again.
+template <typename Image>
+void CheckPictureFieldRoundTrip(Image& image) {
+  const TPicture pic{{1, 2, 3, 4, 5}, 2};
+  image.SetValue_Image(&pic);
+  std::vector<uint8_t> field;
+  image.GetValue_ImageAsStream(field);
+  // Blob length 5, the bytes, then the kind.
+  EXPECT_EQ(field, (std::vector<uint8_t>{5, 0, 0, 0, 1, 2, 3, 4, 5, 2}));
+
+  image.SetValue_Image(nullptr);
+  EXPECT_TRUE(image.SetValue_ImageAsStream(field));
+  ASSERT_NE(image.Value_Image(), nullptr);
+  EXPECT_EQ(*image.Value_Image(), pic);
+
+  // An empty stream and the empty field leave no picture.
+  EXPECT_TRUE(image.SetValue_ImageAsStream({}));
+  EXPECT_EQ(image.Value_Image(), nullptr);
+  const std::vector<uint8_t> none = {0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_TRUE(image.SetValue_ImageAsStream(none));
+  EXPECT_EQ(image.Value_Image(), nullptr);
+  image.GetValue_ImageAsStream(field);
+  EXPECT_EQ(field, none);
+
+  // A field that claims more bytes than it holds: False and no picture.
+  image.SetValue_Image(&pic);
+  const std::vector<uint8_t> cut = {9, 0, 0, 0, 1, 2};
+  EXPECT_FALSE(image.SetValue_ImageAsStream(cut));
+  EXPECT_EQ(image.Value_Image(), nullptr);
+}
+
+TEST(ImageStream, ShortAndFullPictureFieldsRoundTrip) {
+  TPr_Image full(7, u"Bild", nullptr);
+  CheckPictureFieldRoundTrip(full);
+  TPr_Image_Short short_image(&full, nullptr);
+  CheckPictureFieldRoundTrip(short_image);
+}
+
+}  // namespace
+}  // namespace velta::store
