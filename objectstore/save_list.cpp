@@ -16,6 +16,30 @@ bool RemoveWhere(TUniversalList& list, Test test) {
   return any;
 }
 
+bool HasNegative(const TIntegerList& ids) {
+  for (int32_t v : ids.Items()) {
+    if (v < 0) return true;
+  }
+  return false;
+}
+
+// Deletes every row of the table with a cell that the test picks; the count.
+template <typename Test>
+int32_t RemoveRowsWithCell(TPr_Table_Short& t, Test test) {
+  int32_t n = 0;
+  for (int32_t r = t.RowCount() - 1; r >= 0; --r) {
+    TRowPropertyList_Short* row = t.Row(r);
+    for (int32_t c = 0; c < row->Count(); ++c) {
+      if (test(row->At(c))) {
+        t.DeleteRow(r);
+        ++n;
+        break;
+      }
+    }
+  }
+  return n;
+}
+
 // Deletes the named properties of every object that the test picks; the count.
 template <typename Test>
 int32_t RemovePropsWhere(TUniversalList& list, Test test) {
@@ -89,10 +113,29 @@ std::vector<const TUniversalObject*> PreOrder(const TUniversalList& l) {
 
 }  // namespace
 
-const TUniversalSaveList::PropEvent& TUniversalSaveList::PropEventFor(TServerInfo info) const {
-  return info == siNameAlreadyExists   ? OnPropNameAlreadyExistsCheck
-         : info == siNewerObjectExists ? OnPropNewObjectExistsCheck
-                                       : OnPropErrorCheck;
+namespace {
+// A deleted verdict: the local property is removed, or marked when it stays.
+template <typename Remove>
+void RemoveOrMark(TCustomPropertyObject* save, TCustomPropertyObject* local_prop, bool delete_directly, Remove remove) {
+  if (delete_directly) {
+    save->SetSourceProperty(nullptr);
+    remove();
+  } else {
+    local_prop->SetPropServerInfo(siDeletedSuccess);
+  }
+}
+}  // namespace
+
+void TUniversalSaveList::ReportPropVerdict(TCustomPropertyObject* p, TCustomPropertyObject* q, TPropertySource source,
+                                           TCustomPropertyObject* table, TRowPropertyList_Short* row,
+                                           int32_t& reported) {
+  const TServerInfo info = q->PropServerInfo();
+  if (!IsConflictOrError(info)) return;
+  const PropEvent& ev = info == siNameAlreadyExists   ? OnPropNameAlreadyExistsCheck
+                        : info == siNewerObjectExists ? OnPropNewObjectExistsCheck
+                                                      : OnPropErrorCheck;
+  if (ev) ev(this, p, q, source, table, row);
+  ++reported;
 }
 
 void TUniversalSaveList::ApplyFullVerdict(TPropertyObject* s, TPropertyObject* q, TPropertyObject* p,
@@ -121,19 +164,13 @@ void TUniversalSaveList::ApplyFullVerdict(TPropertyObject* s, TPropertyObject* q
     case siPrivateDeleted:
       if (SaveDeletedValues) DeletedProps.push_back({local->ID(), local->ID2(), local->TypID(), p->ID(), p});
       s->SetPropServerInfo(siDeletedSuccess);
-      if (delete_directly) {
-        s->SetSourceProperty(nullptr);
+      RemoveOrMark(s, p, delete_directly, [&] {
         if (table) table->DeleteColByID(p->ID());
         else p->Delete();
-      } else {
-        p->SetPropServerInfo(siDeletedSuccess);
-      }
+      });
       break;
     default:
-      if (IsConflictOrError(q->PropServerInfo())) {
-        if (const PropEvent& ev = PropEventFor(q->PropServerInfo())) ev(this, p, q, source, table, nullptr);
-        ++reported;
-      }
+      ReportPropVerdict(p, q, source, table, nullptr, reported);
       break;
   }
 }
@@ -151,20 +188,13 @@ void TUniversalSaveList::ApplyShortVerdict(TPropertyObject_Short* s, TPropertyOb
       break;
     case siPrivateDeleted:
       s->SetPropServerInfo(siDeletedSuccess);
-      if (delete_directly) {
-        s->SetSourceProperty(nullptr);
+      RemoveOrMark(s, p, delete_directly, [&] {
         if (row) row->Delete(row->IndexOfID(p->ID()), true);
         else p->Delete();
-      } else {
-        p->SetPropServerInfo(siDeletedSuccess);
-      }
+      });
       break;
     default:
-      if (IsConflictOrError(q->PropServerInfo())) {
-        if (const PropEvent& ev = PropEventFor(q->PropServerInfo()))
-          ev(this, p, q, row ? psTableShortProperty : psShortProperty, table, row);
-        ++reported;
-      }
+      ReportPropVerdict(p, q, row ? psTableShortProperty : psShortProperty, table, row, reported);
       break;
   }
 }
@@ -656,22 +686,16 @@ int32_t TUniversalSaveList::RemoveGraphicLinks_WithNegativeLinkID() {
 }
 
 int32_t TUniversalSaveList::RemoveGraphicLinks_WithNegativeConstructionID() {
-  auto negative = [](const TIntegerList& ids) {
-    for (int32_t v : ids.Items()) {
-      if (v < 0) return true;
-    }
-    return false;
-  };
   int32_t n = RemovePropsWhere(*this, [&](const TPropertyObject* p) {
     auto* g = dynamic_cast<const TPr_GraphicLink*>(p);
-    return g && negative(g->ConstructionIDList());
+    return g && HasNegative(g->ConstructionIDList());
   });
   SearchObjectIf(
       [&](const TUniversalObject& o) {
         TPropertyList_Short* l = o.ShortProps();
         for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
           auto* g = dynamic_cast<const TPr_GraphicLink_Short*>(l->At(i));
-          if (g && negative(g->ConstructionIDList())) l->Delete(i, true), ++n;
+          if (g && HasNegative(g->ConstructionIDList())) l->Delete(i, true), ++n;
         }
         return false;
       },
@@ -697,18 +721,8 @@ int32_t TUniversalSaveList::RemoveShortProperties_WithNegativeID() {
             ++n;
             continue;
           }
-          if (auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i))) {
-            for (int32_t r = t->RowCount() - 1; r >= 0; --r) {
-              TRowPropertyList_Short* row = t->Row(r);
-              for (int32_t c = 0; c < row->Count(); ++c) {
-                if (row->At(c)->ID() < 0) {
-                  t->DeleteRow(r);
-                  ++n;
-                  break;
-                }
-              }
-            }
-          }
+          if (auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i)))
+            n += RemoveRowsWithCell(*t, [](const TPropertyObject_Short* cell) { return cell->ID() < 0; });
         }
         return false;
       },
@@ -726,15 +740,6 @@ int32_t TUniversalSaveList::UpdateObjectsToSaveAfterPropRemove() {
   }
   return n;
 }
-
-namespace {
-bool HasNegative(const TIntegerList& ids) {
-  for (int32_t v : ids.Items()) {
-    if (v < 0) return true;
-  }
-  return false;
-}
-}  // namespace
 
 int32_t TUniversalSaveList::RemoveProperties_WithNegativeChooseRows() {
   int32_t n = RemovePropsWhere(*this, [](const TPropertyObject* p) {
@@ -762,17 +767,11 @@ int32_t TUniversalSaveList::RemoveProperties_WithNegativeChooseRows() {
             ++n;
             continue;
           }
-          auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i));
-          for (int32_t r = t ? t->RowCount() - 1 : -1; r >= 0; --r) {
-            TRowPropertyList_Short* row = t->Row(r);
-            for (int32_t c = 0; c < row->Count(); ++c) {
-              auto* cell = dynamic_cast<const TPr_Choose_Short*>(row->At(c));
-              if (cell && HasNegative(cell->ValueIDList())) {
-                t->DeleteRow(r);
-                ++n;
-                break;
-              }
-            }
+          if (auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i))) {
+            n += RemoveRowsWithCell(*t, [](const TPropertyObject_Short* cell) {
+              auto* c = dynamic_cast<const TPr_Choose_Short*>(cell);
+              return c && HasNegative(c->ValueIDList());
+            });
           }
         }
         return false;

@@ -153,7 +153,9 @@ class TUniversalSaveList : public TUniversalList {
   void TableReferenzUpdate_AfterTypSave(TUniversalList* list) const;
 
  private:
-  const PropEvent& PropEventFor(TServerInfo info) const;
+  // Fires the property event of a conflict or error verdict and counts it.
+  void ReportPropVerdict(TCustomPropertyObject* local_prop, TCustomPropertyObject* answer, TPropertySource source,
+                         TCustomPropertyObject* table, TRowPropertyList_Short* row, int32_t& reported);
   // Applies one verdict to a named property, or (table given) to a column definition of that table.
   void ApplyFullVerdict(TPropertyObject* save, TPropertyObject* answer, TPropertyObject* local_prop,
                         TUniversalObject* local, TPr_Table* table, bool delete_directly, int32_t& reported);
