@@ -1,6 +1,7 @@
 #include "objectstore/lzh.h"
 
 #include <algorithm>
+#include <climits>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -151,9 +152,10 @@ class HuffmanModel {
 // ---------------------------------------------------------------------------
 // Bits, most significant first.
 
+template <typename Sink>
 class BitWriter {
  public:
-  explicit BitWriter(std::vector<uint8_t>& out) : out_(out) {}
+  explicit BitWriter(Sink& out) : out_(out) {}
 
   // Writes the low `count` bits of `value` (count <= 32).
   void Put(int count, uint32_t value) {
@@ -161,25 +163,27 @@ class BitWriter {
     fill_ += count;
     while (fill_ >= 8) {
       fill_ -= 8;
-      out_.push_back(static_cast<uint8_t>(acc_ >> fill_));
+      out_(static_cast<uint8_t>(acc_ >> fill_));
     }
   }
 
   // The last partly filled byte, its unused low bits 0.
   void Flush() {
-    if (fill_ > 0) out_.push_back(static_cast<uint8_t>(acc_ << (8 - fill_)));
+    if (fill_ > 0) out_(static_cast<uint8_t>(acc_ << (8 - fill_)));
     fill_ = 0;
   }
 
  private:
-  std::vector<uint8_t>& out_;
+  Sink& out_;
   uint64_t acc_ = 0;
   int fill_ = 0;
 };
 
+// Source: bool(uint8_t&), False once the packed data has ended.
+template <typename Source>
 class BitReader {
  public:
-  explicit BitReader(std::span<const uint8_t> in) : p_(in.data()), end_(in.data() + in.size()) {}
+  explicit BitReader(Source& in) : in_(in) {}
 
   int Bit() {
     if (fill_ == 0) Refill(1);
@@ -200,8 +204,9 @@ class BitReader {
 
  private:
   void Refill(int needed) {
-    while (fill_ <= 56 && p_ < end_) {
-      buf_ |= static_cast<uint64_t>(*p_++) << (56 - fill_);
+    uint8_t b;
+    while (fill_ <= 56 && in_(b)) {
+      buf_ |= static_cast<uint64_t>(b) << (56 - fill_);
       fill_ += 8;
     }
     // Every code the packer wrote is complete in the stream (the last byte is
@@ -209,8 +214,7 @@ class BitReader {
     if (fill_ < needed) throw LzhError("LZH: the packed data ends before the unpacked size is reached");
   }
 
-  const uint8_t* p_;
-  const uint8_t* end_;
+  Source& in_;
   uint64_t buf_ = 0;
   int fill_ = 0;
 };
@@ -218,9 +222,13 @@ class BitReader {
 // ---------------------------------------------------------------------------
 // Packing.
 
+// Source: bool(uint8_t&), False once the input has ended (and from then on);
+// Sink: void(uint8_t) takes each packed byte.
+template <typename Source, typename Sink>
 class Encoder {
  public:
-  Encoder(std::span<const uint8_t> in, std::vector<uint8_t>& out) : in_(in), bits_(out) {}
+  Encoder(Source& in, Sink& out) : in_(in), bits_(out) {}
+  size_t Consumed() const { return consumed_; }
 
   void Run() {
     for (int i = N + 1; i <= N + 256; ++i) rson_[i] = kNil;
@@ -230,7 +238,8 @@ class Encoder {
     int r = kStartFill;
     for (int i = 0; i < r; ++i) text_[i] = kLzhFillByte;
     int len = 0;
-    while (len < F && pos_ < in_.size()) text_[r + len++] = in_[pos_++];
+    uint8_t c;
+    while (len < F && Next(c)) text_[r + len++] = c;
     for (int i = 1; i <= F; ++i) InsertNode(r - i);
     InsertNode(r);
 
@@ -245,8 +254,7 @@ class Encoder {
       }
       const int last_match_length = match_length_;
       int i = 0;
-      for (; i < last_match_length && pos_ < in_.size(); ++i) {
-        const uint8_t c = in_[pos_++];
+      for (; i < last_match_length && Next(c); ++i) {
         DeleteNode(s);
         text_[s] = c;
         if (s < F - 1) text_[s + N] = c;
@@ -265,6 +273,12 @@ class Encoder {
   }
 
  private:
+  bool Next(uint8_t& c) {
+    if (ended_ || !in_(c)) return ended_ = true, false;
+    ++consumed_;
+    return true;
+  }
+
   // Inserts the string at r into the tree of its first byte and finds the
   // longest match (the nearest one among equally long matches).
   void InsertNode(int r) {
@@ -391,9 +405,10 @@ class Encoder {
     bits_.Put(6, position & 0x3F);
   }
 
-  std::span<const uint8_t> in_;
-  size_t pos_ = 0;
-  BitWriter bits_;
+  Source& in_;
+  bool ended_ = false;
+  size_t consumed_ = 0;
+  BitWriter<Sink> bits_;
   HuffmanModel huff_;
   // The ring buffer with the look-ahead mirrored behind its end. Bytes that no
   // input filled yet read as 0.
@@ -408,9 +423,12 @@ class Encoder {
 // ---------------------------------------------------------------------------
 // Unpacking.
 
+// Source: bool(uint8_t&) delivers the packed bytes; Sink: void(uint8_t) takes
+// each unpacked byte, never more than `size` of them.
+template <typename Source, typename Sink>
 class Decoder {
  public:
-  Decoder(std::span<const uint8_t> in, uint8_t* out, size_t size) : bits_(in), out_(out), size_(size) {}
+  Decoder(Source& in, Sink& out, size_t size) : bits_(in), out_(out), size_(size) {}
 
   void Run() {
     for (int i = 0; i < kStartFill; ++i) text_[i] = kLzhFillByte;
@@ -419,7 +437,8 @@ class Decoder {
     while (produced < size_) {
       const int c = DecodeChar();
       if (c < 256) {
-        out_[produced++] = static_cast<uint8_t>(c);
+        out_(static_cast<uint8_t>(c));
+        ++produced;
         text_[r] = static_cast<uint8_t>(c);
         r = (r + 1) & kRingMask;
         continue;
@@ -438,7 +457,8 @@ class Decoder {
       for (size_t k = 0; k < length; ++k) {
         const uint8_t b = text_[from];
         from = (from + 1) & kRingMask;
-        out_[produced++] = b;
+        out_(b);
+        ++produced;
         text_[r] = b;
         r = (r + 1) & kRingMask;
       }
@@ -462,8 +482,8 @@ class Decoder {
     return (upper << 6) | static_cast<int>(i & 0x3F);
   }
 
-  BitReader bits_;
-  uint8_t* out_;
+  BitReader<Source> bits_;
+  Sink& out_;
   size_t size_;
   HuffmanModel huff_;
   std::array<uint8_t, N> text_{};
@@ -475,8 +495,14 @@ std::vector<uint8_t> LzhCompress(std::span<const uint8_t> data) {
   std::vector<uint8_t> out;
   if (data.empty()) return out;  // nothing that a decoder would read
   out.reserve(data.size() / 2 + 64);
-  auto encoder = std::make_unique<Encoder>(data, out);
-  encoder->Run();
+  size_t pos = 0;
+  auto in = [&](uint8_t& c) {
+    if (pos == data.size()) return false;
+    c = data[pos++];
+    return true;
+  };
+  auto sink = [&](uint8_t c) { out.push_back(c); };
+  std::make_unique<Encoder<decltype(in), decltype(sink)>>(in, sink)->Run();
   return out;
 }
 
@@ -487,9 +513,72 @@ std::vector<uint8_t> LzhDecompress(std::span<const uint8_t> packed, size_t origi
                    " cannot come from " + std::to_string(packed.size()) + " packed bytes");
   }
   std::vector<uint8_t> out(original_size);
-  auto decoder = std::make_unique<Decoder>(packed, out.data(), original_size);
-  decoder->Run();
+  size_t pos = 0;
+  auto in = [&](uint8_t& c) {
+    if (pos == packed.size()) return false;
+    c = packed[pos++];
+    return true;
+  };
+  uint8_t* dst = out.data();
+  auto sink = [&](uint8_t c) { *dst++ = c; };
+  std::make_unique<Decoder<decltype(in), decltype(sink)>>(in, sink, original_size)->Run();
   return out;
+}
+
+namespace {
+// The callback source: one byte per call; False from the first call that
+// delivers nothing on.
+struct CallbackSource {
+  const TReadProc& get;
+  bool ended = false;
+  bool operator()(uint8_t& c) {
+    if (ended) return false;
+    uint16_t got = 0;
+    get(&c, 1, got);
+    if (got > 1) throw LzhError("LZH: the reader delivered more bytes than asked for");
+    ended = got == 0;
+    return !ended;
+  }
+};
+struct CallbackSink {
+  const TWriteProc& put;
+  void operator()(uint8_t c) {
+    uint16_t taken = 0;
+    put(&c, 1, taken);
+    if (taken != 1) throw LzhError("LZH: the writer did not take every byte");
+  }
+};
+}  // namespace
+
+void LZHPack(int32_t& bytes_written, const TReadProc& get_bytes, const TWriteProc& put_bytes) {
+  bytes_written = 0;
+  if (!get_bytes || !put_bytes) throw LzhError("LZH: no reader or writer given");
+  CallbackSource in{get_bytes};
+  CallbackSink out{put_bytes};
+  // An empty input writes no payload: look at the first byte before coding.
+  uint8_t first = 0;
+  if (!in(first)) return;
+  bool first_pending = true;
+  auto source = [&](uint8_t& c) {
+    if (!first_pending) return in(c);
+    first_pending = false;
+    c = first;
+    return true;
+  };
+  auto coder = std::make_unique<Encoder<decltype(source), CallbackSink>>(source, out);
+  coder->Run();
+  if (coder->Consumed() > static_cast<size_t>(INT32_MAX)) throw LzhError("LZH: the input is larger than 2 GiB");
+  bytes_written = static_cast<int32_t>(coder->Consumed());
+}
+
+void LZHUnpack(int32_t text_size, const TReadProc& get_bytes, const TWriteProc& put_bytes) {
+  if (text_size < 0) throw LzhError("LZH: negative unpacked size " + std::to_string(text_size));
+  if (text_size == 0) return;  // nothing is read
+  if (!get_bytes || !put_bytes) throw LzhError("LZH: no reader or writer given");
+  CallbackSource in{get_bytes};
+  CallbackSink out{put_bytes};
+  auto decoder = std::make_unique<Decoder<CallbackSource, CallbackSink>>(in, out, static_cast<size_t>(text_size));
+  decoder->Run();
 }
 
 }  // namespace velta::store

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -44,5 +45,25 @@ std::vector<uint8_t> LzhCompress(std::span<const uint8_t> data);
 // damaged input; never writes past `original_size` and never reserves more
 // than the packed data can hold. Unused trailing bytes are ignored.
 std::vector<uint8_t> LzhDecompress(std::span<const uint8_t> packed, size_t original_size);
+
+// Byte source and sink of the streaming forms. The reader delivers up to
+// nbytes into dta and reports how many (0: the input has ended); the writer
+// takes nbytes from dta and reports how many it took. The coder asks for and
+// hands over one byte at a time.
+using TReadProc = std::function<void(uint8_t* dta, uint16_t nbytes, uint16_t& bytes_got)>;
+using TWriteProc = std::function<void(const uint8_t* dta, uint16_t nbytes, uint16_t& bytes_put)>;
+
+// Packs everything get_bytes delivers until it reports 0 bytes; the stream is
+// the one LzhCompress gives for the same input. bytes_written receives the
+// number of input bytes consumed. Throws LzhError when the writer refuses a
+// byte or the reader reports more bytes than asked for.
+void LZHPack(int32_t& bytes_written, const TReadProc& get_bytes, const TWriteProc& put_bytes);
+
+// Unpacks exactly text_size bytes from the stream get_bytes delivers and hands
+// them to put_bytes. A size of 0 reads nothing. Throws LzhError for a negative
+// size, a damaged or cut stream (as LzhDecompress) and a writer that refuses a
+// byte; never hands over more than text_size bytes and reserves nothing by
+// the declared size.
+void LZHUnpack(int32_t text_size, const TReadProc& get_bytes, const TWriteProc& put_bytes);
 
 }  // namespace velta::store

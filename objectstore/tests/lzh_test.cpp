@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -117,6 +118,30 @@ TEST(Lzh, PacksBitForBit) {
   EXPECT_EQ(Fnv1a(packed), 0x49c6b11f6d6642c4ull);
 }
 
+// A byte source over a buffer and a sink into a vector, counting the calls.
+struct CallbackPair {
+  Bytes input;
+  size_t pos = 0;
+  Bytes output;
+  int reads = 0;
+  int largest_request = 0;
+  TReadProc reader() {
+    return [this](uint8_t* dta, uint16_t n, uint16_t& got) {
+      ++reads;
+      largest_request = std::max<int>(largest_request, n);
+      got = static_cast<uint16_t>(std::min<size_t>(n, input.size() - pos));
+      std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(pos), got, dta);
+      pos += got;
+    };
+  }
+  TWriteProc writer() {
+    return [this](const uint8_t* dta, uint16_t n, uint16_t& put) {
+      output.insert(output.end(), dta, dta + n);
+      put = n;
+    };
+  }
+};
+
 TEST(Lzh, RejectsDamagedStreams) {
   const Bytes a61 = {0xF6, 0xFB, 0x40, 0x00};
   struct Case {
@@ -124,17 +149,19 @@ TEST(Lzh, RejectsDamagedStreams) {
     Bytes packed;
     size_t size;
     const char* message;
+    // The streaming form cannot see the packed size in advance.
+    const char* streaming_message;
   };
   const std::vector<Case> cases = {
       {"declared size beyond what the stream can hold", a61, 4 * kLzhMaxExpansion + 1,
-       "cannot come from"},
-      {"stream cut inside a code", Bytes(a61.begin(), a61.begin() + 3), 61, "ends before"},
-      {"declared size larger than the stream", a61, 100, "ends before"},
-      {"match runs past the declared size", a61, 30, "runs past"},
+       "cannot come from", "ends before"},
+      {"stream cut inside a code", Bytes(a61.begin(), a61.begin() + 3), 61, "ends before", "ends before"},
+      {"declared size larger than the stream", a61, 100, "ends before", "ends before"},
+      {"match runs past the declared size", a61, 30, "runs past", "runs past"},
       // The position bits of the match set to all ones: distance 4096 after
       // one byte reaches ring bytes nothing has written.
-      {"match before the start", {0xF6, 0xFB, 0x7F, 0xFF}, 61, "before the start"},
-      {"nothing at all", {}, 1, "cannot come from"},
+      {"match before the start", {0xF6, 0xFB, 0x7F, 0xFF}, 61, "before the start", "before the start"},
+      {"nothing at all", {}, 1, "cannot come from", "ends before"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +171,15 @@ TEST(Lzh, RejectsDamagedStreams) {
     } catch (const LzhError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
+    // The streaming form: the same errors, and never more bytes than the size.
+    CallbackPair p{c.packed};
+    try {
+      LZHUnpack(static_cast<int32_t>(c.size), p.reader(), p.writer());
+      ADD_FAILURE() << "no error";
+    } catch (const LzhError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.streaming_message), std::string::npos) << e.what();
+    }
+    EXPECT_LE(p.output.size(), c.size);
   }
   EXPECT_EQ(LzhDecompress(a61, 61), Bytes(61, 'a'));
 }
@@ -163,6 +199,48 @@ TEST(Lzh, RandomDamageNeverEscapesAsAnythingButLzhError) {
     } catch (const LzhError&) {
     }
   }
+}
+
+TEST(Lzh, CallbackFormsGiveTheSameStreamAsTheBufferForms) {
+  for (const Bytes& data : {Bytes(61, 'a'), FromText("   abcabcabc"), PseudoText(100000, 3), RandomBytes(5000, 4)}) {
+    CallbackPair pack{data};
+    int32_t written = -1;
+    LZHPack(written, pack.reader(), pack.writer());
+    EXPECT_EQ(written, static_cast<int32_t>(data.size()));
+    EXPECT_EQ(pack.output, LzhCompress(data));
+    EXPECT_EQ(pack.largest_request, 1);
+
+    CallbackPair unpack{pack.output};
+    LZHUnpack(static_cast<int32_t>(data.size()), unpack.reader(), unpack.writer());
+    EXPECT_EQ(unpack.output, data);
+    EXPECT_EQ(unpack.largest_request, 1);
+  }
+  // An empty input: no payload; an unpacked size of 0 reads nothing.
+  CallbackPair empty;
+  int32_t written = -1;
+  LZHPack(written, empty.reader(), empty.writer());
+  EXPECT_EQ(written, 0);
+  EXPECT_TRUE(empty.output.empty());
+  CallbackPair none{{1, 2, 3}};
+  LZHUnpack(0, none.reader(), none.writer());
+  EXPECT_EQ(none.reads, 0);
+  EXPECT_TRUE(none.output.empty());
+}
+
+TEST(Lzh, CallbackFormsRejectBadSizesAndMisbehavingCallbacks) {
+  const Bytes a61 = {0xF6, 0xFB, 0x40, 0x00};
+  CallbackPair negative{a61};
+  EXPECT_THROW(LZHUnpack(-1, negative.reader(), negative.writer()), LzhError);
+  EXPECT_EQ(negative.reads, 0);
+
+  // A writer that refuses a byte and a reader that reports more than it was asked for.
+  CallbackPair p{a61};
+  const TWriteProc refusing = [](const uint8_t*, uint16_t, uint16_t& put) { put = 0; };
+  EXPECT_THROW(LZHUnpack(61, p.reader(), refusing), LzhError);
+  const TReadProc boasting = [](uint8_t* dta, uint16_t, uint16_t& got) { *dta = 0x20, got = 2; };
+  int32_t written = 0;
+  EXPECT_THROW(LZHPack(written, boasting, p.writer()), LzhError);
+  EXPECT_THROW(LZHUnpack(61, boasting, p.writer()), LzhError);
 }
 
 }  // namespace
