@@ -310,28 +310,40 @@ bool TPr_NumFull<N, Base>::SetAllValues(V v, V min_v, V max_v) {
   return true;
 }
 
-template <NumKind N, typename Base>
-bool TPr_NumFull<N, Base>::AssignValue(const TCustomPropertyObject* source) {
+namespace {
+
+// The value of another scalar property taken over by a numeric one, by the
+// same rules for the full and the short classes: dates, times and date-times
+// among themselves, integers from integers, reals from integers and reals.
+template <NumKind N, typename IntClass, typename RealClass, typename Self>
+bool AssignNumberFrom(Self* self, const TCustomPropertyObject* source) {
   const ScalarView s = ViewOf(source);
   if constexpr (N == NumKind::Date) {
     if (s.family != ValueFamily::Date && s.family != ValueFamily::DateTime) return false;
-    return SetValue(std::trunc(s.real));
+    return self->SetValue(std::trunc(s.real));
   } else if constexpr (N == NumKind::Time) {
     if (s.family != ValueFamily::Time && s.family != ValueFamily::DateTime) return false;
-    return SetValue(s.family == ValueFamily::DateTime ? s.real - std::trunc(s.real) : s.real);
+    return self->SetValue(s.family == ValueFamily::DateTime ? s.real - std::trunc(s.real) : s.real);
   } else if constexpr (N == NumKind::DateTime) {
     if (s.family != ValueFamily::Date && s.family != ValueFamily::Time && s.family != ValueFamily::DateTime)
       return false;
-    return SetValue(s.real);
+    return self->SetValue(s.real);
   } else if constexpr (N == NumKind::Cardinal) {
     return false;
-  } else if constexpr (Traits::kFamily == ValueFamily::Integer) {
+  } else if constexpr (NumTraits<N>::kFamily == ValueFamily::Integer) {
     if (s.family != ValueFamily::Integer) return false;
-    return static_cast<TPr_IntFull<N>*>(this)->SetValueWithInteger(static_cast<int32_t>(s.integer));
+    return static_cast<IntClass*>(self)->SetValueWithInteger(static_cast<int32_t>(s.integer));
   } else {
     if (s.family != ValueFamily::Integer && s.family != ValueFamily::Real) return false;
-    return static_cast<TPr_RealFull<N>*>(this)->SetValueWithDouble(s.real);
+    return static_cast<RealClass*>(self)->SetValueWithDouble(s.real);
   }
+}
+
+}  // namespace
+
+template <NumKind N, typename Base>
+bool TPr_NumFull<N, Base>::AssignValue(const TCustomPropertyObject* source) {
+  return AssignNumberFrom<N, TPr_IntFull<N>, TPr_RealFull<N>>(this, source);
 }
 
 template <NumKind N, typename Base>
@@ -472,26 +484,7 @@ int TPr_NumShort<N, Base>::CompareValue(const TCustomPropertyObject* other) cons
 
 template <NumKind N, typename Base>
 bool TPr_NumShort<N, Base>::AssignValue(const TCustomPropertyObject* source) {
-  const ScalarView s = ViewOf(source);
-  if constexpr (N == NumKind::Date) {
-    if (s.family != ValueFamily::Date && s.family != ValueFamily::DateTime) return false;
-    return SetValue(std::trunc(s.real));
-  } else if constexpr (N == NumKind::Time) {
-    if (s.family != ValueFamily::Time && s.family != ValueFamily::DateTime) return false;
-    return SetValue(s.family == ValueFamily::DateTime ? s.real - std::trunc(s.real) : s.real);
-  } else if constexpr (N == NumKind::DateTime) {
-    if (s.family != ValueFamily::Date && s.family != ValueFamily::Time && s.family != ValueFamily::DateTime)
-      return false;
-    return SetValue(s.real);
-  } else if constexpr (N == NumKind::Cardinal) {
-    return false;
-  } else if constexpr (Traits::kFamily == ValueFamily::Integer) {
-    if (s.family != ValueFamily::Integer) return false;
-    return static_cast<TPr_IntShort<N>*>(this)->SetValueWithInteger(static_cast<int32_t>(s.integer));
-  } else {
-    if (s.family != ValueFamily::Integer && s.family != ValueFamily::Real) return false;
-    return static_cast<TPr_RealShort<N>*>(this)->SetValueWithDouble(s.real);
-  }
+  return AssignNumberFrom<N, TPr_IntShort<N>, TPr_RealShort<N>>(this, source);
 }
 
 template <NumKind N, typename Base>
