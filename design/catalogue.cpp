@@ -116,7 +116,7 @@ TMaterialOhneKlasse TDuebel::MaterialOhneKlasse() const {
   return GetEnum<TMaterialOhneKlasse>(DuebelId::MaterialOhneKlasse, mokHCR);
 }
 
-std::u16string TDuebel::DuebelGroesse(const store::UniFormatSettings& fs) const {
+std::u16string TDuebel::DuebelGroesse(const platform::UniFormatSettings& fs) const {
   if (Typ() == dtHinterschnitt) {
     return u"Ø" + AllgemeineZahl(d(), fs.DecimalSeparator) + u"/" + AllgemeineZahl(do_(), fs.DecimalSeparator);
   }

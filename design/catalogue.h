@@ -26,7 +26,7 @@
 #include "design/guid.h"
 #include "design/language_types.h"
 #include "design/record_view.h"
-#include "objectstore/format.h"
+#include "platform/number_format.h"
 #include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
 
@@ -124,7 +124,7 @@ class TDuebel : public TKatalogRecord {
   // "Ø%g/%g" (d, do_) for undercut anchors, "Ø%g" for reinforcing bars,
   // "M%g" otherwise; numbers in the general format with the decimal
   // separator of the user's number format.
-  std::u16string DuebelGroesse(const store::UniFormatSettings& fs = store::UniFormat()) const;
+  std::u16string DuebelGroesse(const platform::UniFormatSettings& fs = platform::UniFormat()) const;
 
   // s_cr,N and c_cr,N: their formulas evaluated with HEF = the anchor's hef.
   double scrN() const;

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "design/shared_folders.h"
-#include "objectstore/format.h"
+#include "platform/number_format.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -173,7 +173,7 @@ void TKatalogAuswahl::LadeProfile() { LadeProfile(KatalogDatenOrdner()); }
 void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
   FProfilAuswahl.clear();
   LadeListe(*FProfilListe, Datei(ordner, kProfileDatei));
-  const store::UniFormatSettings& fs = store::UniFormat();
+  const platform::UniFormatSettings& fs = platform::UniFormat();
   for (int32_t i = 0; i < FProfilListe->Count(); ++i) {
     store::TUniversalObject* p = FProfilListe->At(i);
     double h = 0, b = 0, t = 0;

@@ -171,7 +171,7 @@ std::u16string TToStr::Verfahren(TVerfahren v) {
   return {};
 }
 
-std::u16string TToStr::FehlerItem(const TFehlerItem& item, const store::UniFormatSettings& settings) {
+std::u16string TToStr::FehlerItem(const TFehlerItem& item, const platform::UniFormatSettings& settings) {
   struct Eintrag {
     int32_t text;
     int32_t werte;  // how many of Beiwert1, Beiwert2 fill the text

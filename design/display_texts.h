@@ -16,7 +16,7 @@
 #include "design/ergebnis.h"
 #include "design/language_types.h"
 #include "design/param_list.h"
-#include "objectstore/format.h"
+#include "platform/number_format.h"
 
 namespace velta::design {
 
@@ -29,7 +29,7 @@ class TToStr {
   // The message of an error entry; numbers in the general format of the
   // given settings (the user's by default).
   static std::u16string FehlerItem(const TFehlerItem& item,
-                                   const store::UniFormatSettings& settings = store::UniFormat());
+                                   const platform::UniFormatSettings& settings = platform::UniFormat());
   static std::u16string Festigkeitsklasse(TFestigkeitsklasse v);
   static std::u16string Material(CommonTypes::TMaterial v);
   static std::u16string MaterialOhneKlasse(TMaterialOhneKlasse v);

@@ -23,7 +23,7 @@ std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.
 // The text of one argument for its placeholder; nothing when the kind does
 // not fit.
 std::optional<std::u16string> ArgText(char16_t placeholder, const TTextArg& a,
-                                      const store::UniFormatSettings& settings) {
+                                      const platform::UniFormatSettings& settings) {
   switch (placeholder) {
     case u'g':
       if (a.kind() == TTextArg::Kind::Number) return FormatZahl(a.number(), settings);
@@ -58,7 +58,7 @@ int32_t CountPlaceholders(std::u16string_view text) {
 }
 
 std::optional<std::u16string> TryFormatText(std::u16string_view text, std::span<const TTextArg> args,
-                                            const store::UniFormatSettings& settings) {
+                                            const platform::UniFormatSettings& settings) {
   if (static_cast<size_t>(CountPlaceholders(text)) != args.size()) return std::nullopt;
   std::u16string out;
   out.reserve(text.size() + 16 * args.size());
@@ -77,7 +77,7 @@ std::optional<std::u16string> TryFormatText(std::u16string_view text, std::span<
 }
 
 std::u16string FormatText(std::u16string_view text, std::span<const TTextArg> args,
-                          const store::UniFormatSettings& settings) {
+                          const platform::UniFormatSettings& settings) {
   if (auto s = TryFormatText(text, args, settings)) return std::move(*s);
   throw ETextFormatError("the text has " + std::to_string(CountPlaceholders(text)) +
                          " placeholders for " + std::to_string(args.size()) +
@@ -85,12 +85,12 @@ std::u16string FormatText(std::u16string_view text, std::span<const TTextArg> ar
 }
 
 std::u16string FormatText(std::u16string_view text, std::initializer_list<TTextArg> args,
-                          const store::UniFormatSettings& settings) {
+                          const platform::UniFormatSettings& settings) {
   return FormatText(text, std::span<const TTextArg>(args.begin(), args.size()), settings);
 }
 
-std::u16string FormatZahl(double v, const store::UniFormatSettings& settings) {
-  return store::FormatGeneral(v, settings);
+std::u16string FormatZahl(double v, const platform::UniFormatSettings& settings) {
+  return platform::FormatGeneral(v, settings);
 }
 
 }  // namespace velta::design

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "objectstore/format.h"
+#include "platform/number_format.h"
 
 namespace velta::design {
 
@@ -57,16 +57,16 @@ int32_t CountPlaceholders(std::u16string_view text);
 // "%d" a whole number (or a number that is whole and fits 64 bits), "%s" a
 // text. Throws ETextFormatError when the counts differ or a kind does not fit.
 std::u16string FormatText(std::u16string_view text, std::span<const TTextArg> args,
-                          const store::UniFormatSettings& settings = store::UniFormat());
+                          const platform::UniFormatSettings& settings = platform::UniFormat());
 std::u16string FormatText(std::u16string_view text, std::initializer_list<TTextArg> args,
-                          const store::UniFormatSettings& settings = store::UniFormat());
+                          const platform::UniFormatSettings& settings = platform::UniFormat());
 
 // The same without an exception: nothing when the arguments do not fit.
 std::optional<std::u16string> TryFormatText(
     std::u16string_view text, std::span<const TTextArg> args,
-    const store::UniFormatSettings& settings = store::UniFormat());
+    const platform::UniFormatSettings& settings = platform::UniFormat());
 
 // A number in the general format of the settings (the form "%g" gives).
-std::u16string FormatZahl(double v, const store::UniFormatSettings& settings = store::UniFormat());
+std::u16string FormatZahl(double v, const platform::UniFormatSettings& settings = platform::UniFormat());
 
 }  // namespace velta::design

@@ -505,12 +505,12 @@ void TMatrix::LoadFromStream(MemoryStream& s) {
     if (s.ReadU16() != kVersion) throw EMatrixFormatError("Version of file not supported");
     const int32_t cols = s.ReadI32();
     const int32_t rows = s.ReadI32();
-    if (cols < 0 || rows < 0) throw StreamReadError("negative matrix size in the stream");
+    if (cols < 0 || rows < 0) throw platform::ByteReadError("negative matrix size in the stream");
     s.NeedItems(static_cast<int64_t>(cols) * rows, 8);
     // A matrix without elements still keeps its other dimension (its empty
     // columns); a damaged count there would reserve memory for nothing.
     if ((cols == 0 || rows == 0) && std::max(cols, rows) > kMaxEmptyDimension)
-      throw StreamReadError("matrix size in the stream is not plausible");
+      throw platform::ByteReadError("matrix size in the stream is not plausible");
     TMatrix m(cols, rows);
     for (int32_t y = 1; y <= rows; ++y)
       for (int32_t x = 1; x <= cols; ++x) m.At(x, y) = s.ReadF64();

@@ -115,7 +115,7 @@ class TMatrix {
 
   void SaveToStream(MemoryStream& stream) const;
   // Raises EMatrixFormatError for a wrong signature, header or version and
-  // StreamReadError for sizes that the stream does not hold; the matrix is
+  // platform::ByteReadError for sizes that the stream does not hold; the matrix is
   // unchanged then.
   void LoadFromStream(MemoryStream& stream);
   void SaveToFile(const std::filesystem::path& file) const;

@@ -1,6 +1,7 @@
 // A growable in-memory byte stream with a position, the carrier of the list
-// and matrix records. Numbers are little-endian. Reads past the end raise
-// StreamReadError and leave the position where it was.
+// and matrix records. Numbers are little-endian. Reads go through the
+// platform's byte reader: a read past the end raises platform::ByteReadError
+// and leaves the position where it was.
 #pragma once
 
 #include <bit>
@@ -11,12 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace velta::geo {
+#include "platform/byte_io.h"
 
-class StreamReadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace velta::geo {
 
 class MemoryStream {
  public:
@@ -32,17 +30,13 @@ class MemoryStream {
   }
   size_t Position() const { return pos_; }
   void Seek(size_t pos) {
-    if (pos > buf_.size()) throw StreamReadError("seek past the end of the stream");
+    Reader().Seek(pos);  // raises past the end
     pos_ = pos;
   }
   size_t Remaining() const { return buf_.size() - pos_; }
 
   // Throws unless `count` items of `item_size` bytes can still be read.
-  void NeedItems(int64_t count, size_t item_size) const {
-    if (count < 0) throw StreamReadError("negative count in the stream");
-    if (item_size != 0 && static_cast<uint64_t>(count) > Remaining() / item_size)
-      throw StreamReadError("count larger than the data left in the stream");
-  }
+  void NeedItems(int64_t count, size_t item_size) const { Reader().NeedItems(count, item_size); }
 
   void Write(const void* data, size_t n) {
     if (pos_ + n > buf_.size()) buf_.resize(pos_ + n);
@@ -50,9 +44,9 @@ class MemoryStream {
     pos_ += n;
   }
   void Read(void* data, size_t n) {
-    if (n > Remaining()) throw StreamReadError("unexpected end of the stream");
-    if (n) std::memcpy(data, buf_.data() + pos_, n);
-    pos_ += n;
+    platform::ByteReader r = Reader();
+    r.Read(data, n);
+    pos_ = r.Position();
   }
 
   void WriteU8(uint8_t v) { Write(&v, 1); }
@@ -65,6 +59,12 @@ class MemoryStream {
   double ReadF64() { return Get<double>(); }
 
  private:
+  // A reader over the bytes, standing at the stream's position.
+  platform::ByteReader Reader() const {
+    platform::ByteReader r(buf_);
+    r.Seek(pos_);
+    return r;
+  }
   template <typename T>
   T Get() {
     T v;

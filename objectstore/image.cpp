@@ -57,7 +57,7 @@ std::vector<uint8_t> TUniversalList::BuildImage(bool use_packer, const std::u16s
   const int16_t version = CheckSaveVersion(save_to_version);
   if (!passwort.empty()) throw EUniListWriteError(U16(kNoPassword));
   StatusScope scope(status_, lsSaving);
-  ByteWriter w(static_cast<size_t>(GetSaveSize()) + 16);
+  platform::ByteWriter w(static_cast<size_t>(GetSaveSize()) + 16);
   w.U8(1);
   w.U32(kUniListMagic);
   w.U8(0);  // password flag
@@ -196,7 +196,7 @@ int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16str
     }
     image = unpacked;
   }
-  ByteReader r(image);
+  platform::ByteReader r(image);
   // Header.
   auto refuse_header = [&](int code, const char* text) {
     ReportUniError<EUniListReadError>(U16(text));

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "objectstore/format.h"
+#include "platform/number_format.h"
 #include "objectstore/structured.h"
 #include "platform/numeric.h"
 
@@ -38,10 +38,10 @@ std::u16string NumberText(NumKind n, double v) {
     case NumKind::SmallInt:
     case NumKind::LongInt:
     case NumKind::Cardinal: return U16Int(static_cast<int64_t>(v));
-    case NumKind::Date: return FormatDate(v);
-    case NumKind::Time: return FormatTime(v);
-    case NumKind::DateTime: return FormatDateTime(v);
-    default: return FormatGeneral(v);
+    case NumKind::Date: return platform::FormatDate(v);
+    case NumKind::Time: return platform::FormatTime(v);
+    case NumKind::DateTime: return platform::FormatDateTime(v);
+    default: return platform::FormatGeneral(v);
   }
 }
 
@@ -101,11 +101,11 @@ ScalarView ViewOf(const TCustomPropertyObject* p) {
 TPr_Text_Short::TPr_Text_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {}
 
-void TPr_Text_Short::WriteValue(ByteWriter& w, int version) const {
+void TPr_Text_Short::WriteValue(platform::ByteWriter& w, int version) const {
   WriteStringField(w, value_, version);
   w.I16(view_height_);
 }
-void TPr_Text_Short::ReadValue(ByteReader& r, int version) {
+void TPr_Text_Short::ReadValue(platform::ByteReader& r, int version) {
   value_ = ReadStringField(r, version);
   view_height_ = version > 10 ? r.I16() : int16_t{-1};
 }
@@ -167,11 +167,11 @@ bool TPr_CharN_Short::Assign(const TPropertyObject_Short& source) {
   char_count_ = s.char_count_;
   return TPr_Text_Short::Assign(source);
 }
-void TPr_CharN_Short::WriteValue(ByteWriter& w, int version) const {
+void TPr_CharN_Short::WriteValue(platform::ByteWriter& w, int version) const {
   TPr_Text_Short::WriteValue(w, version);
   if (version > 15) w.I32(char_count_);
 }
-void TPr_CharN_Short::ReadValue(ByteReader& r, int version) {
+void TPr_CharN_Short::ReadValue(platform::ByteReader& r, int version) {
   TPr_Text_Short::ReadValue(r, version);
   if (version > 15) char_count_ = r.I32();
 }
@@ -179,11 +179,11 @@ void TPr_CharN_Short::ReadValue(ByteReader& r, int version) {
 TPr_Text::TPr_Text(int32_t id, const std::u16string& name, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject(id, name, parent, kind) {}
 
-void TPr_Text::WriteValue(ByteWriter& w, int version) const {
+void TPr_Text::WriteValue(platform::ByteWriter& w, int version) const {
   WriteStringField(w, value_, version);
   w.I16(view_height_);
 }
-void TPr_Text::ReadValue(ByteReader& r, int version) {
+void TPr_Text::ReadValue(platform::ByteReader& r, int version) {
   value_ = ReadStringField(r, version);
   view_height_ = version > 10 ? r.I16() : int16_t{-1};
 }
@@ -227,11 +227,11 @@ bool TPr_CharN::Assign(const TPropertyObject& source) {
   char_count_ = dynamic_cast<const TPr_CharN&>(source).char_count_;
   return TPr_Text::Assign(source);
 }
-void TPr_CharN::WriteValue(ByteWriter& w, int version) const {
+void TPr_CharN::WriteValue(platform::ByteWriter& w, int version) const {
   TPr_Text::WriteValue(w, version);
   if (version > 15) w.I32(char_count_);
 }
-void TPr_CharN::ReadValue(ByteReader& r, int version) {
+void TPr_CharN::ReadValue(platform::ByteReader& r, int version) {
   TPr_Text::ReadValue(r, version);
   if (version > 15) char_count_ = r.I32();
 }
@@ -370,7 +370,7 @@ bool TPr_NumFull<N, Base>::Assign(const TPropertyObject& source) {
 }
 
 template <NumKind N, typename Base>
-void TPr_NumFull<N, Base>::WriteValue(ByteWriter& w, int) const {
+void TPr_NumFull<N, Base>::WriteValue(platform::ByteWriter& w, int) const {
   w.I32(this->unit_def_id_);
   w.I32(this->format_def_);
   Traits::Write(w, value_);
@@ -380,7 +380,7 @@ void TPr_NumFull<N, Base>::WriteValue(ByteWriter& w, int) const {
 }
 
 template <NumKind N, typename Base>
-void TPr_NumFull<N, Base>::ReadValue(ByteReader& r, int version) {
+void TPr_NumFull<N, Base>::ReadValue(platform::ByteReader& r, int version) {
   this->unit_def_id_ = r.I32();
   this->format_def_ = r.I32();
   value_ = Traits::Read(r);
@@ -502,12 +502,12 @@ void TPr_NumShort<N, Base>::SetStandardValue() {
     if (twin->GetPropStatusBit(3)) {
       double v;
       if constexpr (N == NumKind::Date) {
-        v = TodayDate();
+        v = platform::TodayDate();
       } else if constexpr (N == NumKind::Time) {
-        v = NowDateTime() - TodayDate();
+        v = platform::NowDateTime() - platform::TodayDate();
       } else {
         const int typ = static_cast<const TPr_DateTime*>(twin)->date_time_typ_;
-        v = typ == 1 ? TodayDate() : typ == 2 ? NowDateTime() - TodayDate() : NowDateTime();
+        v = typ == 1 ? platform::TodayDate() : typ == 2 ? platform::NowDateTime() - platform::TodayDate() : platform::NowDateTime();
         if (typ != 1 && typ != 2) RoundDateTimeToSeconds(v);
       }
       if (v > twin->MaxAsDouble()) v = twin->MaxAsDouble();

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "objectstore/format.h"
+#include "platform/number_format.h"
 #include "objectstore/property.h"
 
 namespace velta::store {
@@ -47,9 +47,9 @@ class TPr_Text_Short : public TPropertyObject_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 6); }
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(static_cast<int64_t>(value_.size()) + 6); }
   std::u16string value_;
   int16_t view_height_ = -1;
 };
@@ -65,9 +65,9 @@ class TPr_CharN_Short : public TPr_Text_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 10); }
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(static_cast<int64_t>(value_.size()) + 10); }
   int32_t char_count_;
 };
 
@@ -89,9 +89,9 @@ class TPr_Text : public TPropertyObject {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 6); }
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(static_cast<int64_t>(value_.size()) + 6); }
   std::u16string value_;
   int16_t view_height_ = -1;
 };
@@ -108,9 +108,9 @@ class TPr_CharN : public TPr_Text {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 10); }
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(static_cast<int64_t>(value_.size()) + 10); }
   int32_t char_count_;
 };
 
@@ -200,8 +200,8 @@ struct NumTraits<NumKind::Byte> {
   static constexpr int kShortSize = 1, kFullSize = 3;
   static constexpr ValueFamily kFamily = ValueFamily::Integer;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.U8(v); }
-  static Value Read(ByteReader& r) { return r.U8(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.U8(v); }
+  static Value Read(platform::ByteReader& r) { return r.U8(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) { v = 0, mn = 0, mx = 255; }
   static bool InTypeRange(double v) { return IsByteValue(v); }
 };
@@ -212,8 +212,8 @@ struct NumTraits<NumKind::SmallInt> {
   static constexpr int kShortSize = 2, kFullSize = 6;
   static constexpr ValueFamily kFamily = ValueFamily::Integer;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.I16(v); }
-  static Value Read(ByteReader& r) { return r.I16(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.I16(v); }
+  static Value Read(platform::ByteReader& r) { return r.I16(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) { v = 0, mn = -32768, mx = 32767; }
   static bool InTypeRange(double v) { return IsSmallIntValue(v); }
 };
@@ -224,8 +224,8 @@ struct NumTraits<NumKind::LongInt> {
   static constexpr int kShortSize = 4, kFullSize = 12;
   static constexpr ValueFamily kFamily = ValueFamily::Integer;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.I32(v); }
-  static Value Read(ByteReader& r) { return r.I32(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.I32(v); }
+  static Value Read(platform::ByteReader& r) { return r.I32(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) { v = 0, mn = -2147483647, mx = 2147483647; }
   static bool InTypeRange(double) { return true; }
 };
@@ -236,8 +236,8 @@ struct NumTraits<NumKind::Cardinal> {
   static constexpr int kShortSize = 4, kFullSize = 12;
   static constexpr ValueFamily kFamily = ValueFamily::Cardinal;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.U32(v); }
-  static Value Read(ByteReader& r) { return r.U32(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.U32(v); }
+  static Value Read(platform::ByteReader& r) { return r.U32(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) { v = 0, mn = 0, mx = 4294967295u; }
   static bool InTypeRange(double v) { return v >= 0 && v <= 4294967295.0; }
 };
@@ -248,8 +248,8 @@ struct NumTraits<NumKind::Single> {
   static constexpr int kShortSize = 4, kFullSize = 12;
   static constexpr ValueFamily kFamily = ValueFamily::Real;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.F32(v); }
-  static Value Read(ByteReader& r) { return r.F32(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.F32(v); }
+  static Value Read(platform::ByteReader& r) { return r.F32(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) { v = 0, mn = -3.3e37f, mx = 3.4e37f; }
   static bool InTypeRange(double v) { return IsSingleRange(v); }
 };
@@ -260,8 +260,8 @@ struct NumTraits<NumKind::Double> {
   static constexpr int kShortSize = 8, kFullSize = 24;
   static constexpr ValueFamily kFamily = ValueFamily::Real;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.F64(v); }
-  static Value Read(ByteReader& r) { return r.F64(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.F64(v); }
+  static Value Read(platform::ByteReader& r) { return r.F64(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) { v = 0, mn = -1.6e307, mx = 1.7e307; }
   static bool InTypeRange(double) { return true; }
 };
@@ -272,8 +272,8 @@ struct NumTraits<NumKind::Money> {
   static constexpr int kShortSize = 8, kFullSize = 24;
   static constexpr ValueFamily kFamily = ValueFamily::Real;
   static double ToDouble(Value v) { return static_cast<double>(v) / 10000.0; }
-  static void Write(ByteWriter& w, Value v) { w.I64(v); }
-  static Value Read(ByteReader& r) { return r.I64(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.I64(v); }
+  static Value Read(platform::ByteReader& r) { return r.I64(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) {
     v = 0, mn = -910000000000000LL * 10000, mx = 910000000000000LL * 10000;
   }
@@ -286,9 +286,9 @@ struct NumTraits<NumKind::Date> {
   static constexpr int kShortSize = 8, kFullSize = 24;
   static constexpr ValueFamily kFamily = ValueFamily::Date;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.F64(v); }
-  static Value Read(ByteReader& r) { return r.F64(); }
-  static inline void Defaults(Value& v, Value& mn, Value& mx) { v = TodayDate(), mn = -53688.0, mx = 2958465.0; }
+  static void Write(platform::ByteWriter& w, Value v) { w.F64(v); }
+  static Value Read(platform::ByteReader& r) { return r.F64(); }
+  static inline void Defaults(Value& v, Value& mn, Value& mx) { v = platform::TodayDate(), mn = -53688.0, mx = 2958465.0; }
   static bool InTypeRange(double) { return true; }
 };
 template <>
@@ -298,10 +298,10 @@ struct NumTraits<NumKind::Time> {
   static constexpr int kShortSize = 8, kFullSize = 24;
   static constexpr ValueFamily kFamily = ValueFamily::Time;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.F64(v); }
-  static Value Read(ByteReader& r) { return r.F64(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.F64(v); }
+  static Value Read(platform::ByteReader& r) { return r.F64(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) {
-    v = NowDateTime() - TodayDate();
+    v = platform::NowDateTime() - platform::TodayDate();
     RoundTimeToSeconds(v);
     mn = 0.0, mx = 0.99999999;
   }
@@ -314,10 +314,10 @@ struct NumTraits<NumKind::DateTime> {
   static constexpr int kShortSize = 8, kFullSize = 25;
   static constexpr ValueFamily kFamily = ValueFamily::DateTime;
   static double ToDouble(Value v) { return v; }
-  static void Write(ByteWriter& w, Value v) { w.F64(v); }
-  static Value Read(ByteReader& r) { return r.F64(); }
+  static void Write(platform::ByteWriter& w, Value v) { w.F64(v); }
+  static Value Read(platform::ByteReader& r) { return r.F64(); }
   static inline void Defaults(Value& v, Value& mn, Value& mx) {
-    v = NowDateTime();
+    v = platform::NowDateTime();
     RoundDateTimeToSeconds(v);
     mn = -53688.0, mx = 2958465.0;
   }
@@ -354,8 +354,8 @@ class TPr_NumFull : public Base {
   int ValueKindCode() const;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override { return 8 + Traits::kFullSize; }
   V value_{};
   V min_{};
@@ -387,8 +387,8 @@ class TPr_NumShort : public Base {
   void SetRaw(V v) { value_ = v; }
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { Traits::Write(w, value_); }
-  void ReadValue(ByteReader& r, int) override { value_ = Traits::Read(r); }
+  void WriteValue(platform::ByteWriter& w, int) const override { Traits::Write(w, value_); }
+  void ReadValue(platform::ByteReader& r, int) override { value_ = Traits::Read(r); }
   int32_t ValueSaveSize() const override { return Traits::kShortSize; }
   V value_{};
 };
@@ -472,8 +472,8 @@ class TPr_Boolean_Short : public TPropertyObject_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { w.Bool(value_); }
-  void ReadValue(ByteReader& r, int) override { value_ = r.U8() != 0; }
+  void WriteValue(platform::ByteWriter& w, int) const override { w.Bool(value_); }
+  void ReadValue(platform::ByteReader& r, int) override { value_ = r.U8() != 0; }
   int32_t ValueSaveSize() const override { return 1; }
   bool value_ = false;
 };
@@ -491,8 +491,8 @@ class TPr_Boolean : public TPropertyObject {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { w.Bool(value_); }
-  void ReadValue(ByteReader& r, int) override { value_ = r.U8() != 0; }
+  void WriteValue(platform::ByteWriter& w, int) const override { w.Bool(value_); }
+  void ReadValue(platform::ByteReader& r, int) override { value_ = r.U8() != 0; }
   int32_t ValueSaveSize() const override { return 1; }
   bool value_ = false;
 };

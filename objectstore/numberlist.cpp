@@ -33,16 +33,16 @@ struct KindTexts<TIntDbl> {
       "Beim Laden des Memory-Streams der IntegerDoubleListe ist ein Fehler aufgetreten.";
 };
 
-void WriteValue(ByteWriter& w, int32_t v) { w.I32(v); }
-void WriteValue(ByteWriter& w, double v) { w.F64(v); }
-void WriteValue(ByteWriter& w, const TIntDbl& v) {
+void WriteValue(platform::ByteWriter& w, int32_t v) { w.I32(v); }
+void WriteValue(platform::ByteWriter& w, double v) { w.F64(v); }
+void WriteValue(platform::ByteWriter& w, const TIntDbl& v) {
   w.I32(v.IntValue);
   w.I32(0);
   w.F64(v.DblValue);
 }
-void ReadValue(ByteReader& r, int32_t& v) { v = r.I32(); }
-void ReadValue(ByteReader& r, double& v) { v = r.F64(); }
-void ReadValue(ByteReader& r, TIntDbl& v) {
+void ReadValue(platform::ByteReader& r, int32_t& v) { v = r.I32(); }
+void ReadValue(platform::ByteReader& r, double& v) { v = r.F64(); }
+void ReadValue(platform::ByteReader& r, TIntDbl& v) {
   v.IntValue = r.I32();
   r.Skip(4);
   v.DblValue = r.F64();
@@ -50,7 +50,7 @@ void ReadValue(ByteReader& r, TIntDbl& v) {
 
 // Writes a list file (u16 1, then the record), with the save checks of the lists.
 bool SaveListFile(const std::string& file_name, const std::u16string& save_text,
-                  const std::function<void(ByteWriter&)>& write_record) {
+                  const std::function<void(platform::ByteWriter&)>& write_record) {
   if (file_name.empty()) {
     ReportUniError<EUniListWriteError>(U16("Ein Dateiname muß mindestens aus einem Buchstaben bestehen!"));
     return false;
@@ -62,7 +62,7 @@ bool SaveListFile(const std::string& file_name, const std::u16string& save_text,
     return false;
   }
   try {
-    ByteWriter w;
+    platform::ByteWriter w;
     w.U16(1);
     write_record(w);
     platform::WriteFileAtomic(file_name, w.Buffer());
@@ -75,7 +75,7 @@ bool SaveListFile(const std::string& file_name, const std::u16string& save_text,
 
 // Reads a list file into a fresh list; the caller's list changes only on success.
 bool LoadListFile(const std::string& file_name, uint8_t tag, const std::u16string& wrong_text,
-                  const std::function<void(ByteReader&)>& read_body) {
+                  const std::function<void(platform::ByteReader&)>& read_body) {
   std::error_code ec;
   if (!std::filesystem::exists(file_name, ec)) {
     ReportUniError<EUniListReadError>(U16Format(U16("Die Datei >%S< wurde nicht gefunden!"), {U16(file_name)}));
@@ -83,7 +83,7 @@ bool LoadListFile(const std::string& file_name, uint8_t tag, const std::u16strin
   }
   try {
     const auto bytes = platform::ReadFileBytes(file_name);
-    ByteReader r(bytes);
+    platform::ByteReader r(bytes);
     r.U16();
     if (r.U8() != tag) {
       ReportUniError<EUniListReadError>(wrong_text);
@@ -345,13 +345,13 @@ void TNumberListOf<T>::SortByDoubleValues(bool forward) {
 }
 
 template <typename T>
-void TNumberListOf<T>::WriteBody(ByteWriter& w) const {
+void TNumberListOf<T>::WriteBody(platform::ByteWriter& w) const {
   w.I32(Count());
   for (const T& v : items_) WriteValue(w, v);
 }
 
 template <typename T>
-void TNumberListOf<T>::ReadBody(ByteReader& r) {
+void TNumberListOf<T>::ReadBody(platform::ByteReader& r) {
   const TNumberListStatus before = status_;
   status_ = TNumberListStatus::lsLoading;
   try {
@@ -376,7 +376,7 @@ void TNumberListOf<T>::ReadBody(ByteReader& r) {
 }
 
 template <typename T>
-void TNumberListOf<T>::SaveTo_MemoryStream(ByteWriter& w) const {
+void TNumberListOf<T>::SaveTo_MemoryStream(platform::ByteWriter& w) const {
   w.U8(Tag());
   WriteBody(w);
 }
@@ -384,12 +384,12 @@ void TNumberListOf<T>::SaveTo_MemoryStream(ByteWriter& w) const {
 template <typename T>
 int32_t TNumberListOf<T>::GetSaveSize() const {
   const int32_t item = std::is_same_v<T, int32_t> ? 4 : std::is_same_v<T, double> ? 8 : 12;
-  return ClampSize(5 + int64_t{item} * Count());
+  return platform::ClampSize(5 + int64_t{item} * Count());
 }
 
 template <typename T>
 bool TNumberListOf<T>::SaveTo_File(const std::string& file_name) const {
-  return SaveListFile(file_name, U16(KindTexts<T>::save), [&](ByteWriter& w) { SaveTo_MemoryStream(w); });
+  return SaveListFile(file_name, U16(KindTexts<T>::save), [&](platform::ByteWriter& w) { SaveTo_MemoryStream(w); });
 }
 
 template <typename T>
@@ -397,7 +397,7 @@ bool TNumberListOf<T>::LoadFrom_File(const std::string& file_name) {
   TNumberListOf<T> fresh;
   fresh.sorted_ = sorted_;
   fresh.duplicates_ = duplicates_;
-  if (!LoadListFile(file_name, Tag(), U16(KindTexts<T>::wrong), [&](ByteReader& r) { fresh.ReadBody(r); })) {
+  if (!LoadListFile(file_name, Tag(), U16(KindTexts<T>::wrong), [&](platform::ByteReader& r) { fresh.ReadBody(r); })) {
     return false;
   }
   items_ = std::move(fresh.items_);
@@ -626,7 +626,7 @@ bool TNumberList2DOf<Row>::SetValue(int32_t row, int32_t col, Value v) {
 }
 
 template <typename Row>
-void TNumberList2DOf<Row>::WriteBody(ByteWriter& w) const {
+void TNumberList2DOf<Row>::WriteBody(platform::ByteWriter& w) const {
   w.I32(col_count_);
   w.Bool(sorted_);
   w.Bool(duplicates_);
@@ -635,11 +635,11 @@ void TNumberList2DOf<Row>::WriteBody(ByteWriter& w) const {
 }
 
 template <typename Row>
-void TNumberList2DOf<Row>::ReadBody(ByteReader& r) {
+void TNumberList2DOf<Row>::ReadBody(platform::ByteReader& r) {
   try {
     col_count_ = r.I32();
     // Rows of a table hold a handful of columns; a larger count is damage.
-    if (col_count_ < 1 || col_count_ > kMaxColCount) throw ByteReadError("column count out of range");
+    if (col_count_ < 1 || col_count_ > kMaxColCount) throw platform::ByteReadError("column count out of range");
     sorted_ = r.Bool();
     duplicates_ = r.Bool();
     const int32_t n = r.I32();
@@ -659,26 +659,26 @@ void TNumberList2DOf<Row>::ReadBody(ByteReader& r) {
 }
 
 template <typename Row>
-void TNumberList2DOf<Row>::SaveTo_MemoryStream(ByteWriter& w) const {
+void TNumberList2DOf<Row>::SaveTo_MemoryStream(platform::ByteWriter& w) const {
   w.U8(TableTexts<Row>::tag);
   WriteBody(w);
 }
 
 template <typename Row>
 int32_t TNumberList2DOf<Row>::GetSaveSize() const {
-  return ClampSize(8 + int64_t{RowCount()} * (5 + (std::is_same_v<Row, TIntegerList> ? 4 : 8) * int64_t{col_count_}));
+  return platform::ClampSize(8 + int64_t{RowCount()} * (5 + (std::is_same_v<Row, TIntegerList> ? 4 : 8) * int64_t{col_count_}));
 }
 
 template <typename Row>
 bool TNumberList2DOf<Row>::SaveTo_File(const std::string& file_name) const {
-  return SaveListFile(file_name, U16(TableTexts<Row>::save), [&](ByteWriter& w) { SaveTo_MemoryStream(w); });
+  return SaveListFile(file_name, U16(TableTexts<Row>::save), [&](platform::ByteWriter& w) { SaveTo_MemoryStream(w); });
 }
 
 template <typename Row>
 bool TNumberList2DOf<Row>::LoadFrom_File(const std::string& file_name) {
   TNumberList2DOf fresh;
   if (!LoadListFile(file_name, TableTexts<Row>::tag, U16(TableTexts<Row>::wrong),
-                    [&](ByteReader& r) { fresh.ReadBody(r); })) {
+                    [&](platform::ByteReader& r) { fresh.ReadBody(r); })) {
     return false;
   }
   *this = fresh;

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "objectstore/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace velta::store {
 
@@ -106,9 +106,9 @@ class TNumberListOf {
   std::function<void(TNumberListOf*, int32_t index, bool& allow)> OnDeleting;
 
   // Record body (after the tag); the reader adds through NewItem.
-  void WriteBody(ByteWriter& w) const;
-  void ReadBody(ByteReader& r);
-  void SaveTo_MemoryStream(ByteWriter& w) const;
+  void WriteBody(platform::ByteWriter& w) const;
+  void ReadBody(platform::ByteReader& r);
+  void SaveTo_MemoryStream(platform::ByteWriter& w) const;
   int32_t GetSaveSize() const;
 
   // A list file: u16 1, then the record. False with the kind's message on
@@ -202,9 +202,9 @@ class TNumberList2DOf {
   Value GetValue(int32_t row, int32_t col) const;
   bool SetValue(int32_t row, int32_t col, Value v);
 
-  void WriteBody(ByteWriter& w) const;
-  void ReadBody(ByteReader& r);
-  void SaveTo_MemoryStream(ByteWriter& w) const;
+  void WriteBody(platform::ByteWriter& w) const;
+  void ReadBody(platform::ByteReader& r);
+  void SaveTo_MemoryStream(platform::ByteWriter& w) const;
   int32_t GetSaveSize() const;
   bool SaveTo_File(const std::string& file_name) const;
   bool LoadFrom_File(const std::string& file_name);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "objectstore/byte_io.h"
+#include "platform/byte_io.h"
 #include "platform/text.h"
 
 #include "objectstore/lzh.h"
@@ -175,14 +175,14 @@ std::vector<uint8_t> Tlzrw1::Compress(std::span<const uint8_t> input) {
 }
 
 std::vector<uint8_t> Tlzrw1::Decompress(std::span<const uint8_t> container) {
-  ByteReader r(container);
+  platform::ByteReader r(container);
   uint32_t id = 0;
   uint32_t size = 0;
   try {
     id = r.U32();
     if (id != PackerId_LZRW1KH && id != PackerId_LZH) Fail(kBadStart);
     size = r.U32();
-  } catch (const ByteReadError&) {
+  } catch (const platform::ByteReadError&) {
     Fail(kReadError);
   }
   std::vector<uint8_t> out;
@@ -203,7 +203,7 @@ std::vector<uint8_t> Tlzrw1::Decompress(std::span<const uint8_t> container) {
     try {
       blen = r.U16();
       blk = r.Bytes(blen);
-    } catch (const ByteReadError&) {
+    } catch (const platform::ByteReadError&) {
       Fail(kReadError);
     }
     const size_t room = std::min<size_t>(kLzrwChunk, size - out.size());

@@ -12,7 +12,7 @@ namespace velta::store {
 
 // ---- fields ------------------------------------------------------------------------
 
-void WriteStringField(ByteWriter& w, const std::u16string& text, int version) {
+void WriteStringField(platform::ByteWriter& w, const std::u16string& text, int version) {
   if (version >= 17) {
     w.I32(static_cast<int32_t>(text.size()));
     if (!text.empty()) {
@@ -26,7 +26,7 @@ void WriteStringField(ByteWriter& w, const std::u16string& text, int version) {
   }
 }
 
-std::u16string ReadStringField(ByteReader& r, int version) {
+std::u16string ReadStringField(platform::ByteReader& r, int version) {
   const int32_t n = r.I32();
   if (n <= 0) return {};
   if (version >= 17) {
@@ -40,7 +40,7 @@ std::u16string ReadStringField(ByteReader& r, int version) {
   return platform::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void SkipObsoleteBlock(ByteReader& r, int version) {
+void SkipObsoleteBlock(platform::ByteReader& r, int version) {
   const int32_t n = r.I32();
   const size_t entry = version > 7 ? 13 : 9;
   r.NeedItems(n, entry);
@@ -85,7 +85,7 @@ TCustomPropertyObject::TCustomPropertyObject(TCustomPropertyObject* source, TUni
 TCustomPropertyObject::~TCustomPropertyObject() = default;
 
 int32_t TCustomPropertyObject::GetSaveSize() const {
-  return ClampSize(24 + int64_t{source_values_ ? source_values_->GetSaveSize() : 0});
+  return platform::ClampSize(24 + int64_t{source_values_ ? source_values_->GetSaveSize() : 0});
 }
 
 int TCustomPropertyObject::CompareValue(const TCustomPropertyObject*) const { return -2; }
@@ -143,7 +143,7 @@ void TCustomPropertyObject::AssignBase(const TCustomPropertyObject& s) {
   else source_values_.reset();
 }
 
-void TCustomPropertyObject::WriteCommon(ByteWriter& w, int version) const {
+void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) const {
   // id, status, server info, last update, update number, property status: 20 bytes.
   uint8_t fixed[20];
   std::memcpy(fixed, &id_, 4);
@@ -159,7 +159,7 @@ void TCustomPropertyObject::WriteCommon(ByteWriter& w, int version) const {
   }
 }
 
-void TCustomPropertyObject::ReadCommon(ByteReader& r, int version) {
+void TCustomPropertyObject::ReadCommon(platform::ByteReader& r, int version) {
   if (version >= 11) {
     uint8_t fixed[20];
     r.Read(fixed, sizeof fixed);
@@ -182,7 +182,7 @@ void TCustomPropertyObject::ReadCommon(ByteReader& r, int version) {
 }
 
 // The common fields of images before version 11.
-void TCustomPropertyObject::ReadCommonOld(ByteReader& r, int version) {
+void TCustomPropertyObject::ReadCommonOld(platform::ByteReader& r, int version) {
   id_ = r.I32();
   status_ = r.U8();
   const uint8_t si = r.U8();
@@ -206,15 +206,15 @@ TPropertyObject_Short::TPropertyObject_Short(TPropertyObject* source, TUniversal
 }
 
 int32_t TPropertyObject_Short::GetSaveSize() const {
-  return ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + ValueSaveSize());
+  return platform::ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + ValueSaveSize());
 }
 
-void TPropertyObject_Short::WriteToStream(ByteWriter& w, int version) const {
+void TPropertyObject_Short::WriteToStream(platform::ByteWriter& w, int version) const {
   WriteCommon(w, version);
   WriteValue(w, version);
 }
 
-void TPropertyObject_Short::ReadFromStream(ByteReader& r, int version) {
+void TPropertyObject_Short::ReadFromStream(platform::ByteReader& r, int version) {
   ReadCommon(r, version);
   if (version == 3) prop_status_ = r.I32();
   if (version == 14) SetPropSourceValue(1, 1, 2, r.I32());
@@ -512,10 +512,10 @@ bool TPropertyList_Short::FindAndReplacePropertyID(int32_t old_id, int32_t new_i
 int32_t TPropertyList_Short::GetSaveSize() const {
   int64_t n = 10;
   for (const auto& p : items_) n += int64_t{p->GetSaveSize()} + 2;
-  return ClampSize(n);
+  return platform::ClampSize(n);
 }
 
-void TPropertyList_Short::WriteToStream(ByteWriter& w, int version) const {
+void TPropertyList_Short::WriteToStream(platform::ByteWriter& w, int version) const {
   w.U8(kTagShortListStart);
   w.I32(Count());
   for (const auto& p : items_) {
@@ -526,9 +526,9 @@ void TPropertyList_Short::WriteToStream(ByteWriter& w, int version) const {
   w.U8(kTagShortListEnd);
 }
 
-void TPropertyList_Short::ReadFromStream(ByteReader& r, int version) {
+void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
   try {
-    ReadDepthGuard depth(r);
+    platform::ReadDepthGuard depth(r);
     const int32_t count = r.I32();
     if (count > 0) items_.reserve(items_.size() + std::min<size_t>(static_cast<size_t>(count), r.Remaining() / 20));
     for (;;) {
@@ -576,11 +576,11 @@ TPropertyObject::TPropertyObject(int32_t id, const std::u16string& name, TUniver
 }
 
 int32_t TPropertyObject::GetSaveSize() const {
-  return ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + 24 + static_cast<int64_t>(name_.size()) +
+  return platform::ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + 24 + static_cast<int64_t>(name_.size()) +
                    ValueSaveSize());
 }
 
-void TPropertyObject::WriteToStream(ByteWriter& w, int version) const {
+void TPropertyObject::WriteToStream(platform::ByteWriter& w, int version) const {
   WriteCommon(w, version);
   w.I16(prop_sort_order_);
   WriteStringField(w, name_, version);
@@ -592,7 +592,7 @@ void TPropertyObject::WriteToStream(ByteWriter& w, int version) const {
   WriteValue(w, version);
 }
 
-void TPropertyObject::ReadFromStream(ByteReader& r, int version) {
+void TPropertyObject::ReadFromStream(platform::ByteReader& r, int version) {
   ReadCommon(r, version);
   prop_sort_order_ = version >= 3 ? r.I16() : int16_t{0};
   name_ = ReadStringField(r, version);
@@ -924,10 +924,10 @@ double TPropertyList::GetDoubleValueByPropertyName(const std::u16string& name) c
 int32_t TPropertyList::GetSaveSize() const {
   int64_t n = 10;
   for (const auto& p : items_) n += int64_t{p->GetSaveSize()} + 2;
-  return ClampSize(n);
+  return platform::ClampSize(n);
 }
 
-void TPropertyList::WriteToStream(ByteWriter& w, int version) const {
+void TPropertyList::WriteToStream(platform::ByteWriter& w, int version) const {
   w.U8(kTagPropListStart);
   w.I32(Count());
   for (const auto& p : items_) {
@@ -938,10 +938,10 @@ void TPropertyList::WriteToStream(ByteWriter& w, int version) const {
   w.U8(kTagPropListEnd);
 }
 
-void TPropertyList::ReadFromStream(ByteReader& r, int version) {
+void TPropertyList::ReadFromStream(platform::ByteReader& r, int version) {
   const std::u16string failure = U16("Beim Laden des Memory-Streams ist in einer Propertyliste ein Fehler aufgetreten.");
   try {
-    ReadDepthGuard depth(r);
+    platform::ReadDepthGuard depth(r);
     const int32_t count = r.I32();
     if (count > 0) items_.reserve(items_.size() + std::min<size_t>(static_cast<size_t>(count), r.Remaining() / 30));
     for (;;) {

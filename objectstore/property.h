@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "objectstore/block_pool.h"
-#include "objectstore/byte_io.h"
+#include "platform/byte_io.h"
 #include "objectstore/numberlist.h"
 #include "objectstore/settings.h"
 
@@ -144,9 +144,9 @@ inline constexpr uint8_t kTagObsolete = 20;
 inline constexpr int16_t kUniListVersion = 17;
 
 // String, blob and obsolete-block fields of the image.
-void WriteStringField(ByteWriter& w, const std::u16string& text, int version);
-std::u16string ReadStringField(ByteReader& r, int version);
-void SkipObsoleteBlock(ByteReader& r, int version);
+void WriteStringField(platform::ByteWriter& w, const std::u16string& text, int version);
+std::u16string ReadStringField(platform::ByteReader& r, int version);
+void SkipObsoleteBlock(platform::ByteReader& r, int version);
 
 // ---- base ------------------------------------------------------------------------
 
@@ -162,8 +162,8 @@ class TCustomPropertyObject {
 
   // Virtual slots.
   virtual int32_t GetSaveSize() const;
-  virtual void WriteToStream(ByteWriter& w, int version) const = 0;
-  virtual void ReadFromStream(ByteReader& r, int version) = 0;
+  virtual void WriteToStream(platform::ByteWriter& w, int version) const = 0;
+  virtual void ReadFromStream(platform::ByteReader& r, int version) = 0;
   // 0 equal; -2 not comparable.
   virtual int CompareValue(const TCustomPropertyObject* other) const;
   virtual bool AssignValue(const TCustomPropertyObject* source);
@@ -233,9 +233,9 @@ class TCustomPropertyObject {
 
  protected:
   // Common fields of both frames (after the kind byte): id to the source values.
-  void WriteCommon(ByteWriter& w, int version) const;
-  void ReadCommon(ByteReader& r, int version);
-  void ReadCommonOld(ByteReader& r, int version);
+  void WriteCommon(platform::ByteWriter& w, int version) const;
+  void ReadCommon(platform::ByteReader& r, int version);
+  void ReadCommonOld(platform::ByteReader& r, int version);
   virtual void ResetOwnValues(bool /*reset_multilist*/) {}
   virtual bool HasInnerServerInfo(TServerInfos) const { return false; }
 
@@ -262,8 +262,8 @@ class TPropertyObject_Short : public TCustomPropertyObject {
 
   bool IsShort() const final { return true; }
   int32_t GetSaveSize() const override;
-  void WriteToStream(ByteWriter& w, int version) const final;
-  void ReadFromStream(ByteReader& r, int version) final;
+  void WriteToStream(platform::ByteWriter& w, int version) const final;
+  void ReadFromStream(platform::ByteReader& r, int version) final;
   std::u16string GetValueAsString() const override;
 
   virtual void SetStandardValue() {}
@@ -290,8 +290,8 @@ class TPropertyObject_Short : public TCustomPropertyObject {
   bool Delete();
 
  protected:
-  virtual void WriteValue(ByteWriter&, int /*version*/) const {}
-  virtual void ReadValue(ByteReader&, int /*version*/) {}
+  virtual void WriteValue(platform::ByteWriter&, int /*version*/) const {}
+  virtual void ReadValue(platform::ByteReader&, int /*version*/) {}
   virtual int32_t ValueSaveSize() const { return 0; }
   virtual bool HasRowChanges(TSearchTyp) const { return false; }
 };
@@ -383,9 +383,9 @@ class TPropertyList_Short {
   int32_t GetSortedCADConstructionList(std::vector<TPr_GraphicLink_Short*>* destination) const;
 
   virtual int32_t GetSaveSize() const;
-  virtual void WriteToStream(ByteWriter& w, int version) const;
+  virtual void WriteToStream(platform::ByteWriter& w, int version) const;
   // Reads a frame after its start tag; a failure empties the list and raises.
-  virtual void ReadFromStream(ByteReader& r, int version);
+  virtual void ReadFromStream(platform::ByteReader& r, int version);
 
  protected:
   TUniversalObject* parent_ = nullptr;
@@ -406,8 +406,8 @@ class TPropertyObject : public TCustomPropertyObject {
 
   bool IsShort() const final { return false; }
   int32_t GetSaveSize() const override;
-  void WriteToStream(ByteWriter& w, int version) const final;
-  void ReadFromStream(ByteReader& r, int version) final;
+  void WriteToStream(platform::ByteWriter& w, int version) const final;
+  void ReadFromStream(platform::ByteReader& r, int version) final;
   std::u16string GetValueAsString() const override;
   virtual bool Assign(const TPropertyObject& source);
   virtual std::unique_ptr<TPropertyObject> NewSameKind(TUniversalObject* parent) const;
@@ -459,8 +459,8 @@ class TPropertyObject : public TCustomPropertyObject {
   bool Delete();
 
  protected:
-  virtual void WriteValue(ByteWriter&, int) const {}
-  virtual void ReadValue(ByteReader&, int) {}
+  virtual void WriteValue(platform::ByteWriter&, int) const {}
+  virtual void ReadValue(platform::ByteReader&, int) {}
   virtual int32_t ValueSaveSize() const { return 0; }
   virtual bool HasColumnChanges(TSearchTyp) const { return false; }
 
@@ -577,8 +577,8 @@ class TPropertyList {
   double GetDoubleValueByPropertyName(const std::u16string& name) const;
 
   int32_t GetSaveSize() const;
-  void WriteToStream(ByteWriter& w, int version) const;
-  void ReadFromStream(ByteReader& r, int version);
+  void WriteToStream(platform::ByteWriter& w, int version) const;
+  void ReadFromStream(platform::ByteReader& r, int version);
 
  protected:
   TUniversalObject* parent_ = nullptr;

@@ -563,7 +563,7 @@ bool TPropertyList::ConvertPropertyKind_ImagesToStreams() {
     if (!img) continue;
     try {
       auto stream = std::make_unique<TPr_Stream>(img->ID(), img->Name(), parent_);
-      ByteWriter w;
+      platform::ByteWriter w;
       WritePictureField(w, img->Value_Image());
       stream->SetValue_Stream(&w.Buffer());
       CopyPresentation(*img, *stream);
@@ -584,7 +584,7 @@ bool TPropertyList::ConvertPropertyKind_StreamsToImages() {
     try {
       auto img = std::make_unique<TPr_Image>(st->ID(), st->Name(), parent_);
       if (st->Value_Stream() && !st->Value_Stream()->empty()) {
-        ByteReader r(*st->Value_Stream());
+        platform::ByteReader r(*st->Value_Stream());
         std::unique_ptr<TPicture> pic = ReadPictureField(r);
         img->SetValue_Image(pic.get());
       }

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "objectstore/format.h"
+#include "platform/number_format.h"
 #include "objectstore/universal_object.h"
 #include "platform/text.h"
 
@@ -77,10 +77,10 @@ bool CheckIndex(int64_t index, int64_t max_index) {
 namespace {
 std::u16string ValueText(int kind, double v) {
   switch (kind) {
-    case 1: return FormatDate(v);
-    case 2: return FormatTime(v);
-    case 3: return FormatDateTime(v);
-    default: return FormatFixed(v, 3);
+    case 1: return platform::FormatDate(v);
+    case 2: return platform::FormatTime(v);
+    case 3: return platform::FormatDateTime(v);
+    default: return platform::FormatFixed(v, 3);
   }
 }
 }  // namespace
@@ -167,13 +167,13 @@ void SetBit_Integer(int32_t& value, int bit, bool on) {
 
 void RoundTimeToSeconds(double& value) {
   int h, m, s, ms;
-  DecodeTime(value, h, m, s, ms);
-  value = EncodeTime(h, m, s, 0);
+  platform::DecodeTime(value, h, m, s, ms);
+  value = platform::EncodeTime(h, m, s, 0);
 }
 void RoundDateTimeToSeconds(double& value) {
   int h, m, s, ms;
-  DecodeTime(value, h, m, s, ms);
-  value = std::trunc(value) + (value < 0 ? -1.0 : 1.0) * EncodeTime(h, m, s, 0);
+  platform::DecodeTime(value, h, m, s, ms);
+  value = std::trunc(value) + (value < 0 ? -1.0 : 1.0) * platform::EncodeTime(h, m, s, 0);
 }
 
 int CompareFloat(double a, double b) {

@@ -10,7 +10,7 @@ namespace velta::store {
 
 // ---- fields ----------------------------------------------------------------------------
 
-void WriteBlobField(ByteWriter& w, const std::vector<uint8_t>* blob) {
+void WriteBlobField(platform::ByteWriter& w, const std::vector<uint8_t>* blob) {
   if (!blob) {
     w.I32(-1);
     return;
@@ -19,7 +19,7 @@ void WriteBlobField(ByteWriter& w, const std::vector<uint8_t>* blob) {
   w.Bytes(*blob);
 }
 
-std::optional<std::vector<uint8_t>> ReadBlobField(ByteReader& r) {
+std::optional<std::vector<uint8_t>> ReadBlobField(platform::ByteReader& r) {
   if (r.AtEnd()) return std::nullopt;
   const int32_t size = r.I32();
   if (size < 0) return std::nullopt;
@@ -27,7 +27,7 @@ std::optional<std::vector<uint8_t>> ReadBlobField(ByteReader& r) {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-void WritePictureField(ByteWriter& w, const TPicture* picture) {
+void WritePictureField(platform::ByteWriter& w, const TPicture* picture) {
   if (!picture || picture->Empty()) {
     w.I32(-1);
     return;
@@ -36,7 +36,7 @@ void WritePictureField(ByteWriter& w, const TPicture* picture) {
   w.U8(picture->format);
 }
 
-std::unique_ptr<TPicture> ReadPictureField(ByteReader& r) {
+std::unique_ptr<TPicture> ReadPictureField(platform::ByteReader& r) {
   auto blob = ReadBlobField(r);
   if (!blob || blob->empty()) return nullptr;
   const uint8_t kind = r.U8();
@@ -48,7 +48,7 @@ std::unique_ptr<TPicture> ReadPictureField(ByteReader& r) {
 }
 
 namespace {
-void ReadIdList(ByteReader& r, int version, TIntegerList& ids) {
+void ReadIdList(platform::ByteReader& r, int version, TIntegerList& ids) {
   ids.Clear();
   if (version > 10) {
     r.U8();  // tag 21
@@ -64,13 +64,13 @@ void ReadIdList(ByteReader& r, int version, TIntegerList& ids) {
 TPr_Link_Short::TPr_Link_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPr_Text_Short(source, parent, kind) {}
 
-void TPr_Link_Short::WriteValue(ByteWriter& w, int version) const {
+void TPr_Link_Short::WriteValue(platform::ByteWriter& w, int version) const {
   TPr_Text_Short::WriteValue(w, version);
   w.U8(link_typ_);
   w.I32(document_id_);
   w.I32(document_id2_);
 }
-void TPr_Link_Short::ReadValue(ByteReader& r, int version) {
+void TPr_Link_Short::ReadValue(platform::ByteReader& r, int version) {
   TPr_Text_Short::ReadValue(r, version);
   link_typ_ = version > 5 ? r.U8() : uint8_t{1};
   document_id_ = version > 5 ? r.I32() : 0;
@@ -110,13 +110,13 @@ bool TPr_Link_Short::Assign(const TPropertyObject_Short& source) {
 
 TPr_Link::TPr_Link(int32_t id, const std::u16string& name, TUniversalObject* parent)
     : TPr_Text(id, name, parent, pkLink) {}
-void TPr_Link::WriteValue(ByteWriter& w, int version) const {
+void TPr_Link::WriteValue(platform::ByteWriter& w, int version) const {
   TPr_Text::WriteValue(w, version);
   w.U8(link_typ_);
   w.I32(document_id_);
   w.I32(document_id2_);
 }
-void TPr_Link::ReadValue(ByteReader& r, int version) {
+void TPr_Link::ReadValue(platform::ByteReader& r, int version) {
   TPr_Text::ReadValue(r, version);
   link_typ_ = version > 5 ? r.U8() : uint8_t{1};
   document_id_ = version > 5 ? r.I32() : 0;
@@ -156,7 +156,7 @@ bool ReadPictureFromField(std::span<const uint8_t> field, std::unique_ptr<TPictu
   value.reset();
   if (field.empty()) return true;
   try {
-    ByteReader r(field);
+    platform::ByteReader r(field);
     value = ReadPictureField(r);
     return true;
   } catch (const std::exception&) {
@@ -165,7 +165,7 @@ bool ReadPictureFromField(std::span<const uint8_t> field, std::unique_ptr<TPictu
   }
 }
 void WritePictureToField(const TPicture* value, std::vector<uint8_t>& out) {
-  ByteWriter w;
+  platform::ByteWriter w;
   WritePictureField(w, value);
   out = std::move(w.Buffer());
 }
@@ -209,13 +209,13 @@ bool TPr_Image::Assign(const TPropertyObject& source) {
   format_def_ = s.format_def_, max_width_ = s.max_width_, max_height_ = s.max_height_;
   return TPropertyObject::Assign(source);
 }
-void TPr_Image::WriteValue(ByteWriter& w, int) const {
+void TPr_Image::WriteValue(platform::ByteWriter& w, int) const {
   WritePictureField(w, value_.get());
   w.I32(format_def_);
   w.U16(max_width_);
   w.U16(max_height_);
 }
-void TPr_Image::ReadValue(ByteReader& r, int version) {
+void TPr_Image::ReadValue(platform::ByteReader& r, int version) {
   value_ = ReadPictureField(r);
   format_def_ = r.I32();
   if (version > 10) {
@@ -264,7 +264,7 @@ bool TPr_Stream_Short::Assign(const TPropertyObject_Short& source) {
   AssignBase(source);
   return true;
 }
-void TPr_Stream_Short::ReadValue(ByteReader& r, int) {
+void TPr_Stream_Short::ReadValue(platform::ByteReader& r, int) {
   auto blob = ReadBlobField(r);
   value_ = blob && !blob->empty() ? std::make_unique<std::vector<uint8_t>>(std::move(*blob)) : nullptr;
 }
@@ -298,7 +298,7 @@ void TPr_Stream::AssignEx(TPr_Stream& source) {
   Assign(source);
   value_ = std::move(taken);
 }
-void TPr_Stream::ReadValue(ByteReader& r, int) {
+void TPr_Stream::ReadValue(platform::ByteReader& r, int) {
   auto blob = ReadBlobField(r);
   value_ = blob ? std::make_unique<std::vector<uint8_t>>(std::move(*blob)) : nullptr;
 }
@@ -352,12 +352,12 @@ bool TPr_Condition::Assign(const TPropertyObject& source) {
   value_ = s.value_, typ_ = s.typ_, format_ = s.format_;
   return true;
 }
-void TPr_Condition::WriteValue(ByteWriter& w, int) const {
+void TPr_Condition::WriteValue(platform::ByteWriter& w, int) const {
   w.Bool(value_);
   w.U8(typ_);
   w.I32(format_);
 }
-void TPr_Condition::ReadValue(ByteReader& r, int) {
+void TPr_Condition::ReadValue(platform::ByteReader& r, int) {
   value_ = r.U8() != 0;
   typ_ = r.U8();
   format_ = r.I32();
@@ -403,7 +403,7 @@ bool TPr_Choose_Short::Assign(const TPropertyObject_Short& source) {
   ids_ = dynamic_cast<const TPr_Choose_Short&>(source).ids_;
   return true;
 }
-void TPr_Choose_Short::ReadValue(ByteReader& r, int version) {
+void TPr_Choose_Short::ReadValue(platform::ByteReader& r, int version) {
   ReadIdList(r, version, ids_);
   source_value_ref_ = nullptr;
 }
@@ -462,11 +462,11 @@ bool TPr_Choose::Assign(const TPropertyObject& source) {
   ids_ = s.ids_;
   return true;
 }
-void TPr_Choose::WriteValue(ByteWriter& w, int) const {
+void TPr_Choose::WriteValue(platform::ByteWriter& w, int) const {
   w.I32(choose_object_id_);
   ids_.SaveTo_MemoryStream(w);
 }
-void TPr_Choose::ReadValue(ByteReader& r, int version) {
+void TPr_Choose::ReadValue(platform::ByteReader& r, int version) {
   choose_object_id_ = r.I32();
   ReadIdList(r, version, ids_);
   choose_ref_ = nullptr;
@@ -477,7 +477,7 @@ void TPr_Choose::ReadValue(ByteReader& r, int version) {
 MultiListValues::MultiListValues() = default;
 MultiListValues::~MultiListValues() = default;
 
-void MultiListValues::Write(ByteWriter& w, int version) const {
+void MultiListValues::Write(platform::ByteWriter& w, int version) const {
   if (uni_list) uni_list->WriteToStream(w, version);
   if (integer_list) integer_list->SaveTo_MemoryStream(w);
   if (integer_list2d) integer_list2d->SaveTo_MemoryStream(w);
@@ -487,7 +487,7 @@ void MultiListValues::Write(ByteWriter& w, int version) const {
   w.U8(26);
 }
 
-void MultiListValues::Read(ByteReader& r, int version) {
+void MultiListValues::Read(platform::ByteReader& r, int version) {
   uint8_t tag = r.U8();
   if (tag == kTagListStart) {
     uni_list = std::make_unique<TUniversalList>();
@@ -547,7 +547,7 @@ int32_t MultiListValues::SaveSize() const {
   if (double_list) n += double_list->GetSaveSize();
   if (double_list2d) n += double_list2d->GetSaveSize();
   if (integer_double_list) n += integer_double_list->GetSaveSize();
-  return ClampSize(n);
+  return platform::ClampSize(n);
 }
 
 void MultiListValues::ResetStatus() {
@@ -611,7 +611,7 @@ bool TPr_MultiList::Assign(const TPropertyObject& source) {
 
 // ---- graphic link ------------------------------------------------------------------------------
 
-void GraphicLinkValues::Write(ByteWriter& w) const {
+void GraphicLinkValues::Write(platform::ByteWriter& w) const {
   w.I32(zeichnungs_id);
   w.I32(link_property_page_id);
   w.U8(priority);
@@ -622,7 +622,7 @@ void GraphicLinkValues::Write(ByteWriter& w) const {
   construction_ids.SaveTo_MemoryStream(w);
 }
 
-void GraphicLinkValues::Read(ByteReader& r, int version) {
+void GraphicLinkValues::Read(platform::ByteReader& r, int version) {
   construction_ids.Clear();
   if (version <= 10) {
     construction_ids.NewItem(r.I32());
@@ -683,7 +683,7 @@ bool TPr_Error::Assign(const TPropertyObject& source) {
   FehlermeldungEinfach = s.FehlermeldungEinfach, FehlermeldungErweitert = s.FehlermeldungErweitert;
   return TPropertyObject::Assign(source);
 }
-void TPr_Error::WriteValue(ByteWriter& w, int version) const {
+void TPr_Error::WriteValue(platform::ByteWriter& w, int version) const {
   w.I32(FehlerNummer);
   w.U8(Schweregrad);
   WriteStringField(w, Sender, version);
@@ -692,7 +692,7 @@ void TPr_Error::WriteValue(ByteWriter& w, int version) const {
   WriteStringField(w, FehlermeldungEinfach, version);
   WriteStringField(w, FehlermeldungErweitert, version);
 }
-void TPr_Error::ReadValue(ByteReader& r, int version) {
+void TPr_Error::ReadValue(platform::ByteReader& r, int version) {
   FehlerNummer = r.I32();
   Schweregrad = r.U8();
   Sender = ReadStringField(r, version);

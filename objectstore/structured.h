@@ -28,12 +28,12 @@ struct TPicture {
 };
 
 // Picture field: blob (-1 for none) and a kind byte; only kinds 1 to 4 load.
-void WritePictureField(ByteWriter& w, const TPicture* picture);
-std::unique_ptr<TPicture> ReadPictureField(ByteReader& r);
+void WritePictureField(platform::ByteWriter& w, const TPicture* picture);
+std::unique_ptr<TPicture> ReadPictureField(platform::ByteReader& r);
 // Blob field: -1 for none, else the size and the bytes.
-void WriteBlobField(ByteWriter& w, const std::vector<uint8_t>* blob);
+void WriteBlobField(platform::ByteWriter& w, const std::vector<uint8_t>* blob);
 // nullopt for -1; an empty vector for 0.
-std::optional<std::vector<uint8_t>> ReadBlobField(ByteReader& r);
+std::optional<std::vector<uint8_t>> ReadBlobField(platform::ByteReader& r);
 
 // ---- link --------------------------------------------------------------------------
 
@@ -54,9 +54,9 @@ class TPr_Link_Short : public TPr_Text_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 9); }
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(static_cast<int64_t>(value_.size()) + 9); }
   uint8_t link_typ_ = 1;
   int32_t document_id_ = 0;
   int32_t document_id2_ = 0;
@@ -76,9 +76,9 @@ class TPr_Link : public TPr_Text {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return ClampSize(static_cast<int64_t>(value_.size()) + 9); }
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(static_cast<int64_t>(value_.size()) + 9); }
   uint8_t link_typ_ = 1;
   int32_t document_id_ = 0;
   int32_t document_id2_ = 0;
@@ -100,9 +100,9 @@ class TPr_Image_Short : public TPropertyObject_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { WritePictureField(w, value_.get()); }
-  void ReadValue(ByteReader& r, int) override { value_ = ReadPictureField(r); }
-  int32_t ValueSaveSize() const override { return ClampSize(4 + (value_ ? static_cast<int64_t>(value_->data.size()) + 1 : 0)); }
+  void WriteValue(platform::ByteWriter& w, int) const override { WritePictureField(w, value_.get()); }
+  void ReadValue(platform::ByteReader& r, int) override { value_ = ReadPictureField(r); }
+  int32_t ValueSaveSize() const override { return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->data.size()) + 1 : 0)); }
   std::unique_ptr<TPicture> value_;
 };
 
@@ -125,9 +125,9 @@ class TPr_Image : public TPropertyObject {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return ClampSize(12 + (value_ ? static_cast<int64_t>(value_->data.size()) : 0)); }
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(12 + (value_ ? static_cast<int64_t>(value_->data.size()) : 0)); }
   std::unique_ptr<TPicture> value_;
   int32_t format_def_ = 0;
   uint16_t max_width_ = 35;
@@ -148,9 +148,9 @@ class TPr_Stream_Short : public TPropertyObject_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
-  void ReadValue(ByteReader& r, int) override;
-  int32_t ValueSaveSize() const override { return ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0)); }
+  void WriteValue(platform::ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
+  void ReadValue(platform::ByteReader& r, int) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0)); }
   friend class TPr_Stream;
   std::unique_ptr<std::vector<uint8_t>> value_;
 };
@@ -167,9 +167,9 @@ class TPr_Stream : public TPropertyObject {
   void AssignEx(TPr_Stream& source);
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
-  void ReadValue(ByteReader& r, int) override;
-  int32_t ValueSaveSize() const override { return ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0)); }
+  void WriteValue(platform::ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
+  void ReadValue(platform::ByteReader& r, int) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0)); }
   std::unique_ptr<std::vector<uint8_t>> value_;
 };
 
@@ -187,8 +187,8 @@ class TPr_Condition_Short : public TPropertyObject_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { w.Bool(value_); }
-  void ReadValue(ByteReader& r, int) override { value_ = r.U8() != 0; }
+  void WriteValue(platform::ByteWriter& w, int) const override { w.Bool(value_); }
+  void ReadValue(platform::ByteReader& r, int) override { value_ = r.U8() != 0; }
   int32_t ValueSaveSize() const override { return 1; }
   bool value_ = false;
 };
@@ -207,8 +207,8 @@ class TPr_Condition : public TPropertyObject {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override;
-  void ReadValue(ByteReader& r, int) override;
+  void WriteValue(platform::ByteWriter& w, int) const override;
+  void ReadValue(platform::ByteReader& r, int) override;
   int32_t ValueSaveSize() const override { return 6; }
   bool value_ = false;
   uint8_t typ_ = 1;
@@ -233,8 +233,8 @@ class TPr_Choose_Short : public TPropertyObject_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { ids_.SaveTo_MemoryStream(w); }
-  void ReadValue(ByteReader& r, int version) override;
+  void WriteValue(platform::ByteWriter& w, int) const override { ids_.SaveTo_MemoryStream(w); }
+  void ReadValue(platform::ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override { return ids_.GetSaveSize(); }
   TIntegerList ids_;
   TPropertyObject_Short* source_value_ref_ = nullptr;
@@ -263,9 +263,9 @@ class TPr_Choose : public TPropertyObject {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override;
-  void ReadValue(ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return ClampSize(4 + int64_t{ids_.GetSaveSize()}); }
+  void WriteValue(platform::ByteWriter& w, int) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
+  int32_t ValueSaveSize() const override { return platform::ClampSize(4 + int64_t{ids_.GetSaveSize()}); }
   int32_t choose_object_id_ = 0;
   TUniversalObject* choose_ref_ = nullptr;
   TIntegerList ids_;
@@ -284,8 +284,8 @@ struct MultiListValues {
   std::unique_ptr<TDoubleList2D> double_list2d;
   std::unique_ptr<TIntegerDoubleList> integer_double_list;
 
-  void Write(ByteWriter& w, int version) const;
-  void Read(ByteReader& r, int version);
+  void Write(platform::ByteWriter& w, int version) const;
+  void Read(platform::ByteReader& r, int version);
   void AssignFrom(const MultiListValues& src);
   int32_t SaveSize() const;
   void ResetStatus();
@@ -311,8 +311,8 @@ class TPr_MultiListOf : public Base {
   std::u16string GetValueAsString() const override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override { values_.Write(w, version); }
-  void ReadValue(ByteReader& r, int version) override { values_.Read(r, version); }
+  void WriteValue(platform::ByteWriter& w, int version) const override { values_.Write(w, version); }
+  void ReadValue(platform::ByteReader& r, int version) override { values_.Read(r, version); }
   int32_t ValueSaveSize() const override { return values_.SaveSize(); }
   void ResetOwnValues(bool multilist) override {
     if (multilist) values_.ResetStatus();
@@ -347,8 +347,8 @@ struct GraphicLinkValues {
   int32_t pref_value1 = 0;
   uint8_t graphic_status = 0;
 
-  void Write(ByteWriter& w) const;
-  void Read(ByteReader& r, int version);
+  void Write(platform::ByteWriter& w) const;
+  void Read(platform::ByteReader& r, int version);
 };
 
 template <typename Base>
@@ -385,9 +385,9 @@ class TPr_GraphicLinkOf : public Base {
   std::u16string GetValueAsString() const override;
 
  protected:
-  void WriteValue(ByteWriter& w, int) const override { v_.Write(w); }
-  void ReadValue(ByteReader& r, int version) override { v_.Read(r, version); }
-  int32_t ValueSaveSize() const override { return ClampSize(int64_t{v_.construction_ids.GetSaveSize()} + 16); }
+  void WriteValue(platform::ByteWriter& w, int) const override { v_.Write(w); }
+  void ReadValue(platform::ByteReader& r, int version) override { v_.Read(r, version); }
+  int32_t ValueSaveSize() const override { return platform::ClampSize(int64_t{v_.construction_ids.GetSaveSize()} + 16); }
   GraphicLinkValues v_;
 };
 
@@ -421,10 +421,10 @@ class TPr_Error : public TPropertyObject {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override {
-    return ClampSize(static_cast<int64_t>(Sender.size() + FehlermeldungEinfach.size() + FehlermeldungErweitert.size()) + 22);
+    return platform::ClampSize(static_cast<int64_t>(Sender.size() + FehlermeldungEinfach.size() + FehlermeldungErweitert.size()) + 22);
   }
 };
 
@@ -467,9 +467,9 @@ class TRowPropertyList_Short : public TPropertyList_Short {
   bool HasRowServerInfo(TServerInfos infos) const { return (infos & ServerInfoBit(server_info_)) != 0; }
   int32_t GetListIndex() const;
 
-  int32_t GetSaveSize() const override { return ClampSize(int64_t{TPropertyList_Short::GetSaveSize()} + 30); }
-  void WriteToStream(ByteWriter& w, int version) const override;
-  void ReadFromStream(ByteReader& r, int version) override;
+  int32_t GetSaveSize() const override { return platform::ClampSize(int64_t{TPropertyList_Short::GetSaveSize()} + 30); }
+  void WriteToStream(platform::ByteWriter& w, int version) const override;
+  void ReadFromStream(platform::ByteReader& r, int version) override;
   void Assign(const TPropertyList_Short& source, bool do_reset_status) override;
   void ResetStatus() override;
   bool HasListChanges(TSearchTyp st) const override;
@@ -530,8 +530,8 @@ class TPr_Table_Short : public TPropertyObject_Short {
   bool Assign(const TPropertyObject_Short& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override;
   void ResetOwnValues(bool) override { ResetStatusTableValues(); }
   bool HasInnerServerInfo(TServerInfos infos) const override;
@@ -582,8 +582,8 @@ class TPr_Table : public TPropertyObject {
   bool Assign(const TPropertyObject& source) override;
 
  protected:
-  void WriteValue(ByteWriter& w, int version) const override;
-  void ReadValue(ByteReader& r, int version) override;
+  void WriteValue(platform::ByteWriter& w, int version) const override;
+  void ReadValue(platform::ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override;
   void ResetOwnValues(bool) override { ResetStatusTableValues(); }
   bool HasInnerServerInfo(TServerInfos infos) const override { return cols_->HasListServerInfo(infos); }

@@ -31,7 +31,7 @@ bool TRowPropertyList_Short::HasRowChanges(TSearchTyp st) const {
 
 int32_t TRowPropertyList_Short::GetListIndex() const { return owner_ ? owner_->IndexOfRow(this) : -1; }
 
-void TRowPropertyList_Short::WriteToStream(ByteWriter& w, int version) const {
+void TRowPropertyList_Short::WriteToStream(platform::ByteWriter& w, int version) const {
   TPropertyList_Short::WriteToStream(w, version);
   w.I16(sort_order_);
   w.U8(status_);
@@ -42,7 +42,7 @@ void TRowPropertyList_Short::WriteToStream(ByteWriter& w, int version) const {
   w.I32(row_height_);
 }
 
-void TRowPropertyList_Short::ReadFromStream(ByteReader& r, int version) {
+void TRowPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
   TPropertyList_Short::ReadFromStream(r, version);
   sort_order_ = version >= 3 ? r.I16() : int16_t{0};
   if (version >= 5) {
@@ -455,14 +455,14 @@ bool TPr_Table_Short::Assign(const TPropertyObject_Short& source) {
   return true;
 }
 
-void TPr_Table_Short::WriteValue(ByteWriter& w, int version) const {
+void TPr_Table_Short::WriteValue(platform::ByteWriter& w, int version) const {
   w.I32(RowCount());
   for (const auto& r : rows_) r->WriteToStream(w, version);
   w.I16(view_height_);
 }
 
-void TPr_Table_Short::ReadValue(ByteReader& r, int version) {
-  ReadDepthGuard depth(r);
+void TPr_Table_Short::ReadValue(platform::ByteReader& r, int version) {
+  platform::ReadDepthGuard depth(r);
   rows_.clear();
   const int32_t n = r.I32();
   r.NeedItems(n, 11);
@@ -476,7 +476,7 @@ void TPr_Table_Short::ReadValue(ByteReader& r, int version) {
 }
 
 int32_t TPr_Table_Short::ValueSaveSize() const {
-  return ClampSize(6 + int64_t{RowCount()} * (rows_.empty() ? 0 : rows_.front()->GetSaveSize()));
+  return platform::ClampSize(6 + int64_t{RowCount()} * (rows_.empty() ? 0 : rows_.front()->GetSaveSize()));
 }
 
 bool TPr_Table_Short::HasInnerServerInfo(TServerInfos infos) const {
@@ -568,7 +568,7 @@ bool TPr_Table::Assign(const TPropertyObject& source) {
   return TPropertyObject::Assign(source);
 }
 
-void TPr_Table::WriteValue(ByteWriter& w, int version) const {
+void TPr_Table::WriteValue(platform::ByteWriter& w, int version) const {
   w.I32(format_def_);
   cols_->WriteToStream(w, version);
   widths_.SaveTo_MemoryStream(w);
@@ -579,8 +579,8 @@ void TPr_Table::WriteValue(ByteWriter& w, int version) const {
   w.I16(view_height_);
 }
 
-void TPr_Table::ReadValue(ByteReader& r, int version) {
-  ReadDepthGuard depth(r);
+void TPr_Table::ReadValue(platform::ByteReader& r, int version) {
+  platform::ReadDepthGuard depth(r);
   format_def_ = r.I32();
   r.U8();
   cols_->Clear();
@@ -602,7 +602,7 @@ void TPr_Table::ReadValue(ByteReader& r, int version) {
 }
 
 int32_t TPr_Table::ValueSaveSize() const {
-  return ClampSize(int64_t{cols_->GetSaveSize()} + widths_.GetSaveSize() + sort_indexes_.GetSaveSize() + 18);
+  return platform::ClampSize(int64_t{cols_->GetSaveSize()} + widths_.GetSaveSize() + sort_indexes_.GetSaveSize() + 18);
 }
 
 }  // namespace velta::store

@@ -661,7 +661,7 @@ int32_t TUniversalList::GetSaveSize() const {
   return static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX));
 }
 
-void TUniversalList::WriteToStream(ByteWriter& w, int version) const {
+void TUniversalList::WriteToStream(platform::ByteWriter& w, int version) const {
   w.U8(kTagListStart);
   w.F64(last_update_);
   w.I16(update_nr_);
@@ -672,9 +672,9 @@ void TUniversalList::WriteToStream(ByteWriter& w, int version) const {
   w.U8(kTagListEnd);
 }
 
-void TUniversalList::ReadFromStream(ByteReader& r, int version) {
+void TUniversalList::ReadFromStream(platform::ByteReader& r, int version) {
   try {
-    ReadDepthGuard depth(r);
+    platform::ReadDepthGuard depth(r);
     last_update_ = r.F64();
     update_nr_ = r.I16();
     super_protection_ = r.Bool();

@@ -231,8 +231,8 @@ class TUniversalList {
   int32_t GetSaveSize() const;
   int32_t SaveSize() const { return GetSaveSize(); }
   // The list frame (tag 1 to tag 2); the reader is called after the start tag.
-  void WriteToStream(ByteWriter& w, int version) const;
-  void ReadFromStream(ByteReader& r, int version);
+  void WriteToStream(platform::ByteWriter& w, int version) const;
+  void ReadFromStream(platform::ByteReader& r, int version);
 
   bool SaveTo_File(const std::string& file_name, bool use_packer, const std::u16string& passwort,
                    bool save_file_name, int16_t save_to_version);

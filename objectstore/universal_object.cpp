@@ -420,10 +420,10 @@ int32_t TUniversalObject::GetSaveSize() const {
   if (child_list_) n += child_list_->GetSaveSize();
   if (props_) n += props_->GetSaveSize();
   if (short_props_) n += short_props_->GetSaveSize();
-  return ClampSize(n);
+  return platform::ClampSize(n);
 }
 
-void TUniversalObject::WriteToStream(ByteWriter& w, int version) const {
+void TUniversalObject::WriteToStream(platform::ByteWriter& w, int version) const {
   w.U8(kTagObjectStart);
   WriteStringField(w, name_, version);
   w.I32(id_);
@@ -452,7 +452,7 @@ void TUniversalObject::WriteToStream(ByteWriter& w, int version) const {
   w.U8(kTagObjectEnd);
 }
 
-void TUniversalObject::ReadFromStream(ByteReader& r, int version) {
+void TUniversalObject::ReadFromStream(platform::ByteReader& r, int version) {
   try {
     name_ = ReadStringField(r, version);
     id_ = r.I32();

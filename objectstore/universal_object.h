@@ -217,8 +217,8 @@ class TUniversalObject {
   void EnumItems(bool with_childs, bool with_props, std::u16string* uni_txt, const TUniEnumProc& proc);
   int32_t GetSaveSize() const;
   int32_t SaveSize() const { return GetSaveSize(); }
-  void WriteToStream(ByteWriter& w, int version) const;
-  void ReadFromStream(ByteReader& r, int version);
+  void WriteToStream(platform::ByteWriter& w, int version) const;
+  void ReadFromStream(platform::ByteReader& r, int version);
 
  private:
   bool Bit(int b) const { return IsBitSet_Integer(status_, b); }

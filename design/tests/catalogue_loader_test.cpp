@@ -255,13 +255,13 @@ TEST_F(KatalogFixture, ProfilesAreNamedAndFilteredByKind) {
   add(ProfilTypID_HEA, u"HEA 120", 114, 120, 5);
   ASSERT_TRUE(profile.SaveTo_File((dir / "Profile.db").string(), true, u"", false, 0));
 
-  const store::UniFormatSettings alt = store::UniFormat();
-  store::UniFormat().DecimalSeparator = u',';
+  const platform::UniFormatSettings alt = platform::UniFormat();
+  platform::UniFormat().DecimalSeparator = u',';
   k.LadeProfile(dir.path());
   ASSERT_EQ(k.ProfilListe().Count(), 3);
   // The names carry the numbers in the user's number format.
   EXPECT_EQ(k.ProfilListe().At(1)->Name(), u"RO 48.3 (48,3 x 48,3 x 3,2)");
-  store::UniFormat() = alt;
+  platform::UniFormat() = alt;
 
   store::TUniversalList ein;
   TEingabe e(ein.NewItem(1, 0, 0, u""));

@@ -55,7 +55,7 @@ TEST_F(DuebelTest, SizeText) {
   EXPECT_EQ(h.DuebelGroesse(), u"Ø10/14");
   EXPECT_EQ(b.DuebelGroesse(), u"Ø12");
   EXPECT_EQ(m.DuebelGroesse(), u"M8");
-  store::UniFormatSettings komma;
+  platform::UniFormatSettings komma;
   komma.DecimalSeparator = u',';
   m.SetDouble(DuebelId::d, 8.5);
   EXPECT_EQ(m.DuebelGroesse(komma), u"M8,5");

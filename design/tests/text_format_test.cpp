@@ -8,13 +8,13 @@
 namespace velta::design {
 namespace {
 
-store::UniFormatSettings Punkt() {
-  store::UniFormatSettings s;
+platform::UniFormatSettings Punkt() {
+  platform::UniFormatSettings s;
   s.DecimalSeparator = u'.';
   return s;
 }
-store::UniFormatSettings Komma() {
-  store::UniFormatSettings s;
+platform::UniFormatSettings Komma() {
+  platform::UniFormatSettings s;
   s.DecimalSeparator = u',';
   return s;
 }

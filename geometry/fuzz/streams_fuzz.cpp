@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       l.Add({1, 2, 3});
       try {
         l.LoadFromSream(s);
-      } catch (const StreamReadError&) {
+      } catch (const velta::platform::ByteReadError&) {
         if (l.Count() != 1) std::abort();
         return 0;
       }
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       l.AddPoint({1, 2, 3}, 0);
       try {
         l.LoadFrom_MemoryStream(s);
-      } catch (const StreamReadError&) {
+      } catch (const velta::platform::ByteReadError&) {
         if (l.Count() != 1 || s.Position() != 0) std::abort();
         return 0;
       }
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TMatrix m(1, 1);
       try {
         m.LoadFromStream(s);
-      } catch (const StreamReadError&) {
+      } catch (const velta::platform::ByteReadError&) {
         if (m.ColCount() != 1 || m.RowCount() != 1) std::abort();
         return 0;
       } catch (const EMatrixFormatError&) {

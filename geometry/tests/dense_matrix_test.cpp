@@ -368,7 +368,7 @@ TEST(DenseMatrix, DamagedStreamsFailAndKeepTheMatrix) {
   for (size_t cut : {size_t{3}, size_t{12}, size_t{16}, good.Size() - 1}) {
     MemoryStream s(std::vector<uint8_t>(good.Bytes().begin(), good.Bytes().begin() + cut));
     TMatrix target(1, 1);
-    EXPECT_THROW(target.LoadFromStream(s), StreamReadError) << cut;
+    EXPECT_THROW(target.LoadFromStream(s), platform::ByteReadError) << cut;
     EXPECT_EQ(target.ColCount(), 1);
   }
   // sizes far beyond the data are refused before anything is allocated
@@ -377,11 +377,11 @@ TEST(DenseMatrix, DamagedStreamsFailAndKeepTheMatrix) {
   huge[12] = huge[13] = huge[14] = 0xFF, huge[15] = 0x7F;
   MemoryStream s(huge);
   TMatrix target;
-  EXPECT_THROW(target.LoadFromStream(s), StreamReadError);
+  EXPECT_THROW(target.LoadFromStream(s), platform::ByteReadError);
   // no elements, but a huge column count
   huge[12] = huge[13] = huge[14] = huge[15] = 0;
   MemoryStream no_rows(huge);
-  EXPECT_THROW(target.LoadFromStream(no_rows), StreamReadError);
+  EXPECT_THROW(target.LoadFromStream(no_rows), platform::ByteReadError);
   // a small empty matrix keeps its shape
   TMatrix empty_rows(3, 0);
   MemoryStream e;

@@ -70,7 +70,7 @@ TEST(ScalarKinds, FixedWidthTextCutsOnWidthChange) {
 
 TEST(ScalarKinds, DateTimeIsTestedOnlyAsADateDifference) {
   MessageCapture msgs;
-  UniFormat().DecimalSeparator = u',';
+  platform::UniFormat().DecimalSeparator = u',';
   TPr_DateTime dt(1, u"dt", nullptr);
   EXPECT_TRUE(dt.SetValue(-100000));
   dt.date_time_typ_ = 4;
@@ -176,7 +176,7 @@ TEST(ScalarKinds, StandardValueFromTheDefinition) {
 }
 
 TEST(ScalarKinds, TextForms) {
-  UniFormat().DecimalSeparator = u',';
+  platform::UniFormat().DecimalSeparator = u',';
   TPr_Double_Short d(nullptr, nullptr);
   d.SetValue(2.5);
   EXPECT_EQ(d.GetValueAsString(), u"2,5");

@@ -16,7 +16,7 @@ TEST(NumberLists, IntegerRecordBytes) {
   TIntegerList l;
   l.NewItem(7);
   l.NewItem(-1);
-  ByteWriter w;
+  platform::ByteWriter w;
   l.SaveTo_MemoryStream(w);
   EXPECT_EQ(Hex(w.Buffer()), "15 02 00 00 00 07 00 00 00 FF FF FF FF");
 }
@@ -44,9 +44,9 @@ TEST(NumberLists, TableRecordRoundTripKeepsFlags) {
   TIntegerList2D t(3);
   t.NewRow();
   t.SetValue(0, 2, 9);
-  ByteWriter w;
+  platform::ByteWriter w;
   t.SaveTo_MemoryStream(w);
-  ByteReader r(w.Buffer());
+  platform::ByteReader r(w.Buffer());
   ASSERT_EQ(r.U8(), kTagIntegerList2D);
   TIntegerList2D back;
   back.ReadBody(r);

@@ -13,7 +13,7 @@ using testing::MessageCapture;
 // Writes an image by hand: one object holding one short property record.
 std::vector<uint8_t> HandImage(int16_t version, const std::vector<uint8_t>& kind_and_value_after_common,
                                uint8_t kind) {
-  ByteWriter w;
+  platform::ByteWriter w;
   w.U8(1);
   w.U32(kUniListMagic);
   w.U8(0);
@@ -184,7 +184,7 @@ TEST(AllKinds, StreamsReadBackAsStored) {
 TEST(AllKinds, MultiListWithOnlyADoubleList) {
   TPr_MultiList_Short m(nullptr, nullptr);
   m.PrepareDoubleList().NewItem(1.5);
-  ByteWriter w;
+  platform::ByteWriter w;
   m.WriteToStream(w, 17);
   const auto& b = w.Buffer();
   // The value record: the double-list record (tag 24, count 1, 8 bytes), then 26.
@@ -192,7 +192,7 @@ TEST(AllKinds, MultiListWithOnlyADoubleList) {
   EXPECT_EQ(b[b.size() - 14], 24);
   EXPECT_EQ(b.back(), 26);
   TPr_MultiList_Short back(nullptr, nullptr);
-  ByteReader r(b);
+  platform::ByteReader r(b);
   back.ReadFromStream(r, 17);
   ASSERT_NE(back.Value_DoubleList(), nullptr);
   EXPECT_EQ((*back.Value_DoubleList())[0], 1.5);
@@ -201,7 +201,7 @@ TEST(AllKinds, MultiListWithOnlyADoubleList) {
 }
 
 TEST(OldImages, Version10TextHasNoViewHeight) {
-  ByteWriter v;
+  platform::ByteWriter v;
   v.I32(3);
   v.U8('a'), v.U8('b'), v.U8(0xE4);
   TUniversalList list;
@@ -213,7 +213,7 @@ TEST(OldImages, Version10TextHasNoViewHeight) {
 }
 
 TEST(OldImages, Version8GraphicLinkHoldsOneConstruction) {
-  ByteWriter v;
+  platform::ByteWriter v;
   v.I32(12);  // construction id
   v.I32(3);   // drawing
   v.U8(1);    // priority
@@ -228,7 +228,7 @@ TEST(OldImages, Version8GraphicLinkHoldsOneConstruction) {
 }
 
 TEST(OldImages, Version4TableRowsAreNewAndChanged) {
-  ByteWriter v;
+  platform::ByteWriter v;
   v.I32(1);  // one row
   v.U8(9);   // the row's cell list
   v.I32(0);
@@ -249,7 +249,7 @@ TEST(OldImages, Version4TableRowsAreNewAndChanged) {
 
 TEST(OldImages, RetiredKindsAreSkippedOrRefused) {
   // Kind 26 in a short list: a base record and a string, then the list goes on.
-  ByteWriter v;
+  platform::ByteWriter v;
   v.I32(0);  // the string field of the obsolete record
   TUniversalList list;
   ASSERT_EQ(list.LoadFrom_OleVariant(HandImage(17, v.Buffer(), pkTableFormel), u""), kLoadOk);

@@ -1,6 +1,8 @@
-// The one bounds-checked little-endian reader of the store and its writer.
-// Every count and length taken from outside input is checked against the
-// bytes that remain before anything is reserved.
+// The one bounds-checked little-endian byte reader of the system and its
+// writer, used by the object store's image and the geometry core's stream
+// records. Every count and length taken from outside input is checked against
+// the bytes that remain before anything is reserved; a read past the end
+// raises ByteReadError.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace velta::store {
+namespace velta::platform {
 
-// Raised when a read would pass the end of the data; the image reader turns
-// it into the store's read error.
+// Raised when a read would pass the end of the data (the object store's image
+// reader turns it into the store's read error).
 class ByteReadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -73,6 +75,7 @@ class ByteReader {
   // Copies n bytes out (after one bounds check).
   void Read(void* out, size_t n) {
     Need(n);
+    if (n == 0) return;
     std::memcpy(out, data_.data() + pos_, n);
     pos_ += n;
   }
@@ -172,4 +175,4 @@ inline int32_t ClampSize(int64_t n) {
 
 static_assert(std::endian::native == std::endian::little, "the image code assumes a little-endian host");
 
-}  // namespace velta::store
+}  // namespace velta::platform

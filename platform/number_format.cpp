@@ -1,4 +1,4 @@
-#include "objectstore/format.h"
+#include "platform/number_format.h"
 
 #include "platform/number_text.h"
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace velta::store {
+namespace velta::platform {
 
 UniFormatSettings& UniFormat() {
   static UniFormatSettings settings;
@@ -157,4 +157,4 @@ double NowDateTime() {
 
 double TodayDate() { return std::trunc(NowDateTime()); }
 
-}  // namespace velta::store
+}  // namespace velta::platform

@@ -1,12 +1,14 @@
-// Text form of numbers and dates shown to people, with an explicit settings
-// record (no C locale), and the date-time helpers of the store (days since
-// 30 December 1899, the fraction being the time of day).
+// The one formatting module: text form of numbers and dates shown to people,
+// with an explicit settings record (no C locale), and the date-time helpers
+// (days since 30 December 1899, the fraction being the time of day). The
+// object store, the backend, the user interface, the report and the start
+// centre all format through it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace velta::store {
+namespace velta::platform {
 
 struct UniFormatSettings {
   char16_t DecimalSeparator = u',';
@@ -37,4 +39,4 @@ double EncodeTime(int hour, int minute, int second, int msec);
 double NowDateTime();
 double TodayDate();
 
-}  // namespace velta::store
+}  // namespace velta::platform
