@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "geometry/utilities.h"
-#include "geometry/xml/xml_values.h"
 
 namespace velta::geo {
 
@@ -25,27 +24,6 @@ double Extreme(const TPoint3D* p, int32_t n, double TPoint3D::*field, bool min) 
   return r;
 }
 }  // namespace
-
-// ---------------------------------------------------------------- TCAD_List
-
-bool TCAD_List::LoadFromXML(pugi::xml_node list_node) {
-  if (!list_node || std::string_view(list_node.name()) != "cadlist") return false;
-  for (pugi::xml_node child = list_node.first_child(); child; child = child.next_sibling()) {
-    std::u16string name;
-    if (!XMLGetName(child, name)) continue;
-    if (name == u"FID") FID = XMLGetInt(child, 0);
-    else if (name == u"FParentID") FParentID = XMLGetInt(child, 0);
-  }
-  return true;
-}
-
-bool TCAD_List::SaveToXML(pugi::xml_node parent_node, const std::u16string& name) {
-  FListXMLNode = parent_node.append_child("cadlist");
-  XMLSetName(FListXMLNode, name);
-  XMLAddInt(FID, FListXMLNode, u"FID");
-  XMLAddInt(FParentID, FListXMLNode, u"FParentID");
-  return true;
-}
 
 // ------------------------------------------------------------- TPoint3DList
 
@@ -275,48 +253,10 @@ void TZQVertex::LoadFrom_MemoryStream(MemoryStream& s) {
     v.FFlag72 = s.ReadI32();
     v.FFlag73 = s.ReadI32();
     *this = std::move(v);
-  } catch (const StreamReadError&) {
+  } catch (const platform::ByteReadError&) {
     s.Seek(start);
     throw;
   }
-}
-
-bool TZQVertex::SaveToXML(pugi::xml_node parent_node, const std::u16string& name) const {
-  pugi::xml_node node = parent_node.append_child("zqvertex");
-  XMLSetName(node, name);
-  if (!FHandle.empty()) XMLAddStr(FHandle, node, u"FHandle");
-  const std::pair<const char16_t*, int32_t> flags[] = {
-      {u"FFlag70", FFlag70}, {u"FFlag71", FFlag71}, {u"FFlag72", FFlag72}, {u"FFlag73", FFlag73}, {u"FFlag74", FFlag74}};
-  for (const auto& [n, v] : flags)
-    if (v != 0) XMLAddInt(v, node, n);
-  const std::pair<const char16_t*, double> reals[] = {
-      {u"FStartwidth", FStartwidth}, {u"FEndwidth", FEndwidth}, {u"FBulge", FBulge}, {u"FTangente", FTangente}};
-  for (const auto& [n, v] : reals)
-    if (v != 0) XMLAddFloat(node, n, v);
-  if (!PointsEqual(FP, Origin3D, 1e-10)) XMLAddPoint3D(FP, node, u"FP");
-  if (!PointsEqual(FExtrusion, Origin3D, 1e-10)) XMLAddPoint3D(FExtrusion, node, u"FExtrusion");
-  return true;
-}
-
-bool TZQVertex::LoadFromXML(pugi::xml_node vertex_node) {
-  if (!vertex_node || std::string_view(vertex_node.name()) != "zqvertex") return false;
-  for (pugi::xml_node child = vertex_node.first_child(); child; child = child.next_sibling()) {
-    std::u16string name;
-    if (!XMLGetName(child, name)) continue;
-    if (name == u"FHandle") XMLGetStr(child, u"", FHandle);
-    else if (name == u"FFlag70") FFlag70 = XMLGetInt(child, 0);
-    else if (name == u"FFlag71") FFlag71 = XMLGetInt(child, 0);
-    else if (name == u"FFlag72") FFlag72 = XMLGetInt(child, 0);
-    else if (name == u"FFlag73") FFlag73 = XMLGetInt(child, 0);
-    else if (name == u"FFlag74") FFlag74 = XMLGetInt(child, 0);
-    else if (name == u"FStartwidth") FStartwidth = XMLGetFloat(child, 0);
-    else if (name == u"FEndwidth") FEndwidth = XMLGetFloat(child, 0);
-    else if (name == u"FBulge") FBulge = XMLGetFloat(child, 0);
-    else if (name == u"FTangente") FTangente = XMLGetFloat(child, 0);
-    else if (name == u"FP") FP = XMLGetPoint3D(child);
-    else if (name == u"FExtrusion") FExtrusion = XMLGetPoint3D(child);
-  }
-  return true;
 }
 
 // -------------------------------------------------------------- TVertexList
@@ -407,30 +347,10 @@ void TVertexList::LoadFrom_MemoryStream(MemoryStream& s) {
       }
     }
     for (auto& v : read) FItems.push_back(std::move(v));
-  } catch (const StreamReadError&) {
+  } catch (const platform::ByteReadError&) {
     s.Seek(start);
     throw;
   }
-}
-
-bool TVertexList::SaveToXML(pugi::xml_node parent_node, const std::u16string& name) {
-  bool ok = TCAD_List::SaveToXML(parent_node, name);
-  for (const auto& v : FItems) ok = v->SaveToXML(FListXMLNode, u"") && ok;
-  return ok;
-}
-
-bool TVertexList::LoadFromXML(pugi::xml_node list_node) {
-  const bool inherited = TCAD_List::LoadFromXML(list_node);
-  FItems.clear();
-  if (!list_node || std::string_view(list_node.name()) != "cadlist" || !list_node.first_child())
-    return inherited;
-  bool ok = true;
-  for (pugi::xml_node child = list_node.child("zqvertex"); child; child = child.next_sibling("zqvertex")) {
-    auto v = std::make_unique<TZQVertex>();
-    ok = v->LoadFromXML(child) && ok;
-    FItems.push_back(std::move(v));
-  }
-  return ok;
 }
 
 // -------------------------------------------------------------- TCubePoints

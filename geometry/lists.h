@@ -1,5 +1,6 @@
-// Growable point list, polyline vertex list and box corners, with their XML
-// form and their stream records.
+// Growable point list, polyline vertex list and box corners, with their
+// stream records. Their XML form lives in the geometry XML target
+// (geometry/xml/list_xml.h), so that the lists need no XML library.
 #pragma once
 
 #include <array>
@@ -8,14 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
 #include "geometry/memory_stream.h"
 #include "geometry/types.h"
 
 namespace velta::geo {
 
-// Base of the two lists: an identifier, a parent identifier and an XML form.
+// Base of the two lists: an identifier and a parent identifier.
 class TCAD_List {
  public:
   TCAD_List() = default;
@@ -28,17 +27,9 @@ class TCAD_List {
 
   static bool ValidIndex(int64_t index, int64_t max_index) { return index >= 0 && index <= max_index; }
 
-  // Loads "FID" and "FParentID" from an element "cadlist"; false otherwise.
-  virtual bool LoadFromXML(pugi::xml_node list_node);
-  // Adds a child "cadlist" with the two identifiers; remembers it.
-  virtual bool SaveToXML(pugi::xml_node parent_node, const std::u16string& name);
-
-  pugi::xml_node ListXMLNode() const { return FListXMLNode; }
-
  protected:
   int32_t FID = 0;
   int32_t FParentID = 0;
-  pugi::xml_node FListXMLNode;
 };
 
 // The general point list. Storage grows geometrically and never shrinks
@@ -101,7 +92,7 @@ class TPoint3DList : public TCAD_List {
   // stream is sized to the record and written from position 0.
   void SaveToStream(MemoryStream& stream, double factor) const;
   // Reads the record from position 0 (no factor). A truncated or damaged
-  // record raises StreamReadError and leaves the list unchanged.
+  // record raises platform::ByteReadError and leaves the list unchanged.
   void LoadFromSream(MemoryStream& stream);
 
  private:
@@ -129,11 +120,9 @@ class TZQVertex {
   // Stream record at the stream's position: 100 + 2 n bytes (FFlag74 is not
   // part of it).
   void SaveTo_MemoryStream(MemoryStream& stream) const;
-  // Raises StreamReadError for a truncated record; the vertex is then unchanged.
+  // Raises platform::ByteReadError for a truncated record; the vertex is then unchanged.
   void LoadFrom_MemoryStream(MemoryStream& stream);
   int32_t GetSaveSize() const { return 84 + static_cast<int32_t>(FHandle.size()); }
-  bool SaveToXML(pugi::xml_node parent_node, const std::u16string& name) const;
-  bool LoadFromXML(pugi::xml_node vertex_node);
 };
 
 // Owning list of polyline vertices.
@@ -161,10 +150,8 @@ class TVertexList : public TCAD_List {
   // Tag byte 95, i32 count, the vertex records.
   void SaveTo_MemoryStream(MemoryStream& stream) const;
   // Appends the stored vertices to those already in the list. A truncated or
-  // damaged record raises StreamReadError and appends nothing.
+  // damaged record raises platform::ByteReadError and appends nothing.
   void LoadFrom_MemoryStream(MemoryStream& stream);
-  bool LoadFromXML(pugi::xml_node list_node) override;
-  bool SaveToXML(pugi::xml_node parent_node, const std::u16string& name) override;
 
  private:
   std::vector<std::unique_ptr<TZQVertex>> FItems;

@@ -130,7 +130,7 @@ TEST(Point3DList, TruncatedStreamFailsAndKeepsList) {
     MemoryStream t(std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().begin() + c.size));
     TPoint3DList r;
     r.Add({9, 9, 9});
-    EXPECT_THROW(r.LoadFromSream(t), StreamReadError) << c.size;
+    EXPECT_THROW(r.LoadFromSream(t), platform::ByteReadError) << c.size;
     ASSERT_EQ(r.Count(), 1);
     EXPECT_EQ(r[0], (TPoint3D{9, 9, 9}));
   }
@@ -139,7 +139,7 @@ TEST(Point3DList, TruncatedStreamFailsAndKeepsList) {
     MemoryStream t;
     t.WriteI32(bad);
     TPoint3DList r;
-    EXPECT_THROW(r.LoadFromSream(t), StreamReadError);
+    EXPECT_THROW(r.LoadFromSream(t), platform::ByteReadError);
   }
 }
 
@@ -244,7 +244,7 @@ TEST(VertexList, TruncatedOrDamagedStreamFailsAndAppendsNothing) {
     MemoryStream t(std::vector<uint8_t>(all.begin(), all.begin() + cut));
     TVertexList dst;
     dst.AddPoint({1, 1, 1}, 0);
-    EXPECT_THROW(dst.LoadFrom_MemoryStream(t), StreamReadError) << cut;
+    EXPECT_THROW(dst.LoadFrom_MemoryStream(t), platform::ByteReadError) << cut;
     EXPECT_EQ(dst.Count(), 1);
     EXPECT_EQ(t.Position(), 0u);
   }
@@ -254,14 +254,14 @@ TEST(VertexList, TruncatedOrDamagedStreamFailsAndAppendsNothing) {
   bad[5 + 24 + 3] = 0x7F;
   MemoryStream t(bad);
   TVertexList dst;
-  EXPECT_THROW(dst.LoadFrom_MemoryStream(t), StreamReadError);
+  EXPECT_THROW(dst.LoadFrom_MemoryStream(t), platform::ByteReadError);
   EXPECT_EQ(dst.Count(), 0);
   // a vertex count beyond the data
   MemoryStream c;
   c.WriteU8(95);
   c.WriteI32(1000000);
   c.Seek(0);
-  EXPECT_THROW(dst.LoadFrom_MemoryStream(c), StreamReadError);
+  EXPECT_THROW(dst.LoadFrom_MemoryStream(c), platform::ByteReadError);
   // zero and negative counts read nothing
   MemoryStream z;
   z.WriteU8(95);
@@ -269,53 +269,6 @@ TEST(VertexList, TruncatedOrDamagedStreamFailsAndAppendsNothing) {
   z.Seek(0);
   dst.LoadFrom_MemoryStream(z);
   EXPECT_EQ(dst.Count(), 0);
-}
-
-TEST(VertexList, XmlForms) {
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("root");
-  TZQVertex plain;
-  plain.SaveToXML(root, u"");
-  EXPECT_FALSE(root.child("zqvertex").first_child());
-  EXPECT_FALSE(root.child("zqvertex").attribute("name"));
-
-  TVertexList l;
-  l.NewItem();
-  pugi::xml_document d2;
-  l.SetID(4);
-  l.SetParentID(9);
-  ASSERT_TRUE(l.SaveToXML(d2.append_child("doc"), u"verts"));
-  pugi::xml_node list = d2.child("doc").child("cadlist");
-  EXPECT_STREQ(list.attribute("name").value(), "verts");
-  pugi::xml_node vx = list.child("zqvertex");
-  pugi::xml_node ext = vx.first_child();
-  EXPECT_STREQ(ext.name(), "point3d");
-  EXPECT_STREQ(ext.attribute("name").value(), "FExtrusion");
-  EXPECT_FALSE(ext.attribute("x"));
-  EXPECT_FALSE(ext.attribute("y"));
-  EXPECT_STREQ(ext.attribute("z").value(), "1");
-  EXPECT_FALSE(ext.next_sibling());
-}
-
-TEST(VertexList, XmlRoundTrip) {
-  TVertexList l;
-  l.NewItem()->assign(SampleVertex());
-  l.AddPoint({0.1, 0, -3}, 0);
-  l.SetID(12);
-  pugi::xml_document doc;
-  l.SaveToXML(doc.append_child("doc"), u"");
-  TVertexList r;
-  ASSERT_TRUE(r.LoadFromXML(doc.child("doc").child("cadlist")));
-  EXPECT_EQ(r.ID(), 12);
-  ASSERT_EQ(r.Count(), 2);
-  EXPECT_EQ(r.Items(0)->FHandle, SampleVertex().FHandle);
-  EXPECT_EQ(r.Items(0)->FFlag74, 77);  // the XML form does hold flag 74
-  EXPECT_EQ(r.Items(0)->FFlag71, -2);
-  EXPECT_EQ(r.Items(0)->FBulge, -1);
-  EXPECT_EQ(r.Items(1)->FP, (TPoint3D{0.1, 0, -3}));
-  EXPECT_EQ(r.Items(1)->FExtrusion, ZAxis3D);
-  EXPECT_FALSE(r.LoadFromXML(pugi::xml_node()));
-  EXPECT_EQ(r.Count(), 0);
 }
 
 TEST(CubePoints, CornersExtremesAndAffineTransform) {
