@@ -113,6 +113,23 @@ function(velta_add_runtime_library name)
   endif()
 endfunction()
 
+# velta_forbid_dependencies(<module target> <regex...>)
+# A test that fails when the module depends, directly or through another
+# library, on a shared library whose file name matches one of the patterns:
+# what the layering keeps out of a module stays out of it at run time too.
+function(velta_forbid_dependencies target)
+  string(REPLACE ";" "," patterns "${ARGN}")
+  add_test(NAME ${target}.dependencies
+    COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> "-DFORBID=${patterns}"
+            -P ${VELTA_CMAKE_DIR}/CheckNeeded.cmake)
+  set_tests_properties(${target}.dependencies PROPERTIES LABELS core)
+endfunction()
+
+# The libraries a calculation library never needs: XML, regular expressions,
+# compression, JSON, networking, pictures, user interface.
+set(VELTA_CALC_FORBIDDEN_LIBS
+  "^libpugixml" "^libpcre2" "^libz[.]so" "^libcurl" "^libjpeg" "^libpng" "^libQt" "^libfreetype" "^libGL")
+
 # velta_stage_program(<target>): the program goes into the install folder of
 # the staged installation. It carries the project's version record.
 function(velta_stage_program target)

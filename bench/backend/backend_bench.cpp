@@ -8,7 +8,7 @@
 
 #include "design/backend.h"
 #include "design/calc_binding.h"
-#include "sample_installation.h"
+#include "tests/integration/sample_installation.h"
 
 namespace {
 

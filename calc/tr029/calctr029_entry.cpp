@@ -1,5 +1,5 @@
 // The export of Calctr029.so.
-#include "calc/plate/bemessen_export.h"
+#include "calc/common/bemessen_export.h"
 #include "calc/tr029/tr029_calc.h"
 
 VELTA_EXPORT int32_t Bemessen(const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx,

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "calc/plate/ankerplatte.h"
-#include "calc/plate/bemessen_export.h"
+#include "calc/common/bemessen_export.h"
+#include "calc/plate/tests/plate_param_list.h"
 #include "design/param_list.h"
 #include "design/param_list_result.h"
 #include "objectstore/universal_list.h"
-#include "design/calc_binding.h"
 #include "platform/folders.h"
 #include "platform/library.h"
 #include "platform/testing/temp_dir.h"
@@ -22,55 +22,7 @@ namespace velta::calc {
 namespace {
 
 using namespace design::DLLDatenstruktur;
-
-// A parameter list with all seven items: a 300 x 300 plate with four M12
-// anchors at (+-100, +-100) (code 6), no concrete edges, profile 42 x 80 on
-// the plate centre.
-class ParamList {
- public:
-  ParamList()
-      : list(nullptr),
-        geometrie(&list),
-        belastung(&list),
-        material(&list),
-        profil(&list),
-        duebel(&list),
-        einstellungen(&list),
-        ergebnis(&list) {
-    geometrie.CreateGeometrie();
-    belastung.CreateBelastung();
-    material.CreateMaterial();
-    profil.CreateAnschlussprofil();
-    geometrie.SetTyp(6);
-    geometrie.Setb1(200);
-    geometrie.Setb2(50);
-    geometrie.Setb3(50);
-    geometrie.Setd1(200);
-    geometrie.Setd2(50);
-    geometrie.Setd3(50);
-    for (auto set : {&TGeometrie::Setc1, &TGeometrie::Setc2, &TGeometrie::Setc3, &TGeometrie::Setc4}) {
-      (geometrie.*set)(10000);
-    }
-    duebel.CreateDuebelList(geometrie);
-    duebel.SetDurchmesser(12);
-    einstellungen.CreateProgrammeinstellungen();
-    ergebnis.CreateErgebnis();
-    // Es / Eb = 7 as in the model's default.
-    material.SetEs(210000);
-    material.SetEb(30000);
-  }
-
-  std::vector<uint8_t> Image() { return list.SaveTo_OleVariant(false, u"", 0); }
-
-  store::TUniversalList list;
-  TGeometrie geometrie;
-  TBelastung belastung;
-  TMaterial material;
-  TAnschlussprofil profil;
-  TDuebelList duebel;
-  TProgrammeinstellungen einstellungen;
-  TErgebnisOld ergebnis;
-};
+using testing::ParamList;
 
 // The output of a run, loaded into a fresh list with its views bound.
 class Output {
@@ -356,49 +308,6 @@ TEST(Platecalc, ExportOfTheLoadedLibrary) {
   EXPECT_NE(bemessen(junk, sizeof junk, &RecordSink, &none, err, sizeof err), 0);
   EXPECT_EQ(none.calls, 0);
   EXPECT_GT(std::string(err).size(), 0u);
-}
-
-// The way the main program runs it: the binding loads Platecalc.so from the
-// installation's library folder, hands over the list and takes the output back
-// into the same list. The views are bound again afterwards, since every item
-// of the list is a new one.
-TEST(Platecalc, RunThroughTheBindingBringsBackAnchorForces) {
-  namespace fs = std::filesystem;
-  velta::testing::TempDir root;
-  velta::testing::ScopedEnv env("VELTA_ROOT", root.path().string());
-  const fs::path folder = design::BibliothekenFolder();
-  fs::create_directories(folder);
-  fs::copy_file(VELTA_PLATECALC_MODULE, folder / design::kPlatecalcFile);
-  fs::permissions(folder / design::kPlatecalcFile, fs::perms(0755), fs::perm_options::replace);
-
-  // N = 40000 N at ez = 50 mm, as in the eccentric-tension case above.
-  ParamList p;
-  p.belastung.SetN(40000);
-  p.geometrie.Setez(50);
-  design::BerechnungsBibliothekenAusfuehren(p.list, 0);
-  TDuebelList duebel(&p.list);
-  ASSERT_TRUE(duebel.LoadDuebelListFromUniList(&p.list));
-  ASSERT_EQ(duebel.Count(), 4);
-  EXPECT_NEAR(duebel.GetItem(0).GetKraft(0), 14998.568, 1e-3);
-  EXPECT_NEAR(duebel.GetItem(1).GetKraft(0), 14998.568, 1e-3);
-  EXPECT_NEAR(duebel.GetItem(2).GetKraft(0), 5001.432, 1e-3);
-  EXPECT_NEAR(duebel.GetItem(3).GetKraft(0), 5001.432, 1e-3);
-
-  // A design method whose library is not installed stops the run with an
-  // error naming the missing file; the plate library's forces stay.
-  p.belastung.LoadBelastungFromUniList(&p.list);
-  p.belastung.SetN(20000);
-  p.geometrie.LoadGeometrieFromUniList(&p.list);
-  p.geometrie.Setez(0);
-  try {
-    design::BerechnungsBibliothekenAusfuehren(p.list, 3);
-    FAIL() << "no error";
-  } catch (const platform::LibraryError& e) {
-    EXPECT_NE(std::string(e.what()).find(design::kCalcetagcFile), std::string::npos) << e.what();
-  }
-  TDuebelList after(&p.list);
-  ASSERT_TRUE(after.LoadDuebelListFromUniList(&p.list));
-  EXPECT_NEAR(after.GetItem(0).GetKraft(0), 5000, 1e-6);
 }
 
 }  // namespace

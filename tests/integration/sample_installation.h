@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "design/calc_binding.h"
-#include "test_installation.h"
+#include "design/tests/test_installation.h"
 
 namespace velta::design::testing {
 

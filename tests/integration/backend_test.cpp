@@ -11,7 +11,7 @@
 #include "design/calc_binding.h"
 #include "design/input_checks.h"
 #include "platform/text.h"
-#include "sample_installation.h"
+#include "tests/integration/sample_installation.h"
 
 namespace velta::design {
 namespace {

@@ -33,8 +33,8 @@ class DisplayTexts : public ::testing::Test {
   }
   void TearDown() override { SetSprachBibliothek(nullptr); }
 
-  static store::UniFormatSettings Sep(char16_t c) {
-    store::UniFormatSettings s;
+  static platform::UniFormatSettings Sep(char16_t c) {
+    platform::UniFormatSettings s;
     s.DecimalSeparator = c;
     return s;
   }
