@@ -5,6 +5,7 @@
 #include "design/input_checks.h"
 #include "design/language_binding.h"
 #include "design/text_format.h"
+#include "language/text_ids.h"
 
 namespace velta::design {
 
@@ -15,49 +16,49 @@ std::u16string TToStr::Text(int32_t id) {
 
 std::u16string TToStr::AnkerplattenForm(TAnkerplattenForm v) {
   switch (v) {
-    case afRechteck: return Text(20000503);
-    case afRaute: return Text(20000504);
-    case afSechseckKante: return Text(20000505);
-    case afSechseckEcke: return Text(20000506);
-    case afAchteck: return Text(20000507);
-    case afEllipse: return Text(20000508);
+    case afRechteck: return Text(text::kRechteck);
+    case afRaute: return Text(text::kRaute);
+    case afSechseckKante: return Text(text::kSechseckKante);
+    case afSechseckEcke: return Text(text::kSechseckEcke);
+    case afAchteck: return Text(text::kAchteck);
+    case afEllipse: return Text(text::kEllipse);
   }
   return {};
 }
 
 std::u16string TToStr::Bewehrung(TBewehrung v) {
   switch (v) {
-    case bwKeine: return Text(20000515);
-    case bwGerade: return Text(20000625) + u" (Ø ≥ 12 mm)";
-    case bwHaenge: return Text(20000626) + u" (s ≤ 100 mm)";
+    case bwKeine: return Text(text::kKeine);
+    case bwGerade: return Text(text::kBewehrungGerade) + u" (Ø ≥ 12 mm)";
+    case bwHaenge: return Text(text::kBewehrungHaenge) + u" (s ≤ 100 mm)";
   }
   return {};
 }
 
 std::u16string TToStr::DuebelGruppe(TDuebelGruppe v) {
-  const auto h = [](int32_t id) { return Text(id) + u" " + Text(20000300); };
-  const auto s = [](int32_t id) { return Text(id) + u" " + Text(20000301); };
+  const auto h = [](int32_t id) { return Text(id) + u" " + Text(text::kHorizontal); };
+  const auto s = [](int32_t id) { return Text(id) + u" " + Text(text::kVertikal); };
   switch (v) {
-    case dg_1: return Text(20000293);
-    case dg_2h: return h(20000294);
-    case dg_2v: return s(20000294);
-    case dg_3h: return h(20000295);
-    case dg_3v: return s(20000295);
-    case dg_4: return Text(20000296);
-    case dg_6h: return h(20000297);
-    case dg_6v: return s(20000297);
-    case dg_8: return Text(20000298);
-    case dg_12: return Text(20000299);
+    case dg_1: return Text(text::kEinzelduebel);
+    case dg_2h: return h(text::kDuebelpaar);
+    case dg_2v: return s(text::kDuebelpaar);
+    case dg_3h: return h(text::kDreiergruppe);
+    case dg_3v: return s(text::kDreiergruppe);
+    case dg_4: return Text(text::kVierergruppe);
+    case dg_6h: return h(text::kSechsergruppe);
+    case dg_6v: return s(text::kSechsergruppe);
+    case dg_8: return Text(text::kAchtergruppe);
+    case dg_12: return Text(text::kZwoelfergruppe);
   }
   return {};
 }
 
 std::u16string TToStr::DuebelTyp(TDuebelTyp v) {
   switch (v) {
-    case dtSpreizKraft: return Text(20000451);
-    case dtSpreizWeg: return Text(20000452);
-    case dtVerbund: return Text(20000453);
-    case dtHinterschnitt: return Text(20000740);
+    case dtSpreizKraft: return Text(text::kSpreizKraft);
+    case dtSpreizWeg: return Text(text::kSpreizWeg);
+    case dtVerbund: return Text(text::kVerbund);
+    case dtHinterschnitt: return Text(text::kHinterschnitt);
     case dtNone: break;
   }
   return {};
@@ -74,11 +75,11 @@ std::u16string TToStr::Festigkeitsklasse(TFestigkeitsklasse v) {
 std::u16string TToStr::Material(CommonTypes::TMaterial v) {
   using namespace CommonTypes;
   switch (v) {
-    case mtVerzinkt_46: return Text(20000352) + u" 4.6";
-    case mtVerzinkt_48: return Text(20000352) + u" 4.8";
-    case mtVerzinkt_56: return Text(20000352) + u" 5.6";
-    case mtVerzinkt_58: return Text(20000352) + u" 5.8";
-    case mtVerzinkt_88: return Text(20000352) + u" 8.8";
+    case mtVerzinkt_46: return Text(text::kVerzinkt) + u" 4.6";
+    case mtVerzinkt_48: return Text(text::kVerzinkt) + u" 4.8";
+    case mtVerzinkt_56: return Text(text::kVerzinkt) + u" 5.6";
+    case mtVerzinkt_58: return Text(text::kVerzinkt) + u" 5.8";
+    case mtVerzinkt_88: return Text(text::kVerzinkt) + u" 8.8";
     case mtA4_50: return u"A4 50";
     case mtA4_70: return u"A4 70";
     case mtA4_80: return u"A4 80";
@@ -92,7 +93,7 @@ std::u16string TToStr::Material(CommonTypes::TMaterial v) {
 
 std::u16string TToStr::MaterialOhneKlasse(TMaterialOhneKlasse v) {
   switch (v) {
-    case mokVerzinkt: return Text(20000352);
+    case mokVerzinkt: return Text(text::kVerzinkt);
     case mokA4: return u"A4";
     case mokHCR: return u"HCR";
     case mokNone: break;
@@ -102,17 +103,17 @@ std::u16string TToStr::MaterialOhneKlasse(TMaterialOhneKlasse v) {
 
 std::u16string TToStr::ProduktGruppe(TProduktGruppe v) {
   switch (v) {
-    case pgNone: return Text(20000515);
-    case pgMetallduebel: return Text(20000570);
-    case pgChemischeBefestigung: return Text(20000571);
-    case pgBohrer_Trennscheibe_Bit: return Text(20000572);
+    case pgNone: return Text(text::kKeine);
+    case pgMetallduebel: return Text(text::kMetallduebel);
+    case pgChemischeBefestigung: return Text(text::kChemischeBefestigung);
+    case pgBohrer_Trennscheibe_Bit: return Text(text::kBohrerTrennscheibeBit);
   }
   return {};
 }
 
 std::u16string TToStr::ProfilTyp(TProfil v) {
   switch (v) {
-    case pf_Kein: return Text(20000497);
+    case pf_Kein: return Text(text::kKeinProfil);
     case pf_I: return u"I";
     case pf_IPE: return u"IPE";
     case pf_IPEo: return u"IPEo";
@@ -120,21 +121,21 @@ std::u16string TToStr::ProfilTyp(TProfil v) {
     case pf_HEA: return u"HEA";
     case pf_HEB: return u"HEB";
     case pf_HEM: return u"HEM";
-    case pf_RohrKreis: return Text(20000498);
-    case pf_RohrQuadrat: return Text(20000499);
-    case pf_RohrRechteck: return Text(20000500);
-    case pf_StabFlach: return Text(20000501);
-    case pf_StabVierkant: return Text(20000502);
+    case pf_RohrKreis: return Text(text::kRohrKreis);
+    case pf_RohrQuadrat: return Text(text::kRohrQuadrat);
+    case pf_RohrRechteck: return Text(text::kRohrRechteck);
+    case pf_StabFlach: return Text(text::kStabFlach);
+    case pf_StabVierkant: return Text(text::kStabVierkant);
   }
   return {};
 }
 
 std::u16string TToStr::Sprache(TSprache v) {
   switch (v) {
-    case TSprache::sp_deu: return Text(20000563);
-    case TSprache::sp_eng: return Text(20000564);
-    case TSprache::sp_bul: return Text(20000495);
-    case TSprache::sp_dan: return Text(20000738);
+    case TSprache::sp_deu: return Text(text::kDeutsch);
+    case TSprache::sp_eng: return Text(text::kEnglisch);
+    case TSprache::sp_bul: return Text(text::kBulgarisch);
+    case TSprache::sp_dan: return Text(text::kDaenisch);
   }
   return {};
 }
@@ -143,17 +144,17 @@ std::u16string TToStr::StahlMaterial(TStahlMaterial v) {
   switch (v) {
     case smS235: return u"S235 (St 37)";
     case smS355: return u"S355 (St 52)";
-    case smBenutzerdefiniert: return Text(20000292);
+    case smBenutzerdefiniert: return Text(text::kBenutzerdefiniert);
   }
   return {};
 }
 
 std::u16string TToStr::TemperaturBereich(TTemperaturBereich v) {
   const auto bereich = [](const char16_t* kurz, const char16_t* lang) {
-    return Text(20000355) + kurz + Text(20000356) + lang;
+    return Text(text::kKurzzeitig) + kurz + Text(text::kLangzeitig) + lang;
   };
   switch (v) {
-    case tbKein: return Text(20000472);
+    case tbKein: return Text(text::kKeineTemperatur);
     case tb40_24: return bereich(u" 40 °C / ", u" 24 °C");
     case tb60_43: return bereich(u" 60 °C / ", u" 43 °C");
     case tb72_43: return bereich(u" 72 °C / ", u" 43 °C");
@@ -165,8 +166,8 @@ std::u16string TToStr::TemperaturBereich(TTemperaturBereich v) {
 
 std::u16string TToStr::Verfahren(TVerfahren v) {
   switch (v) {
-    case bvETAG001CA: return Text(20000357);
-    case bvTR029: return Text(20000358);
+    case bvETAG001CA: return Text(text::kVerfahrenEtag001CA);
+    case bvTR029: return Text(text::kVerfahrenTr029);
   }
   return {};
 }
@@ -178,27 +179,27 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const platform::UniFo
   };
   Eintrag e{0, 0};
   // A result that is not a finite number: "Invalid Value".
-  if (item.Fehler == feErgebnisNichtEndlich) return Text(20000119);
+  if (item.Fehler == feErgebnisNichtEndlich) return Text(text::kUngueltigerWert);
   switch (item.Fehler) {
-    case feKeinDuebel: e = {20000459, 0}; break;
-    case fe_hef_h: e = {20000718, 0}; break;
-    case fe_hmin: e = {20000460, 1}; break;
-    case fe_smin: e = {20000461, 1}; break;
-    case fe_cmin: e = {20000462, 1}; break;
-    case feGerissen: e = {20000463, 0}; break;
-    case feWassergefuellt: e = {20000464, 0}; break;
-    case feFeuer: e = {20000465, 0}; break;
-    case feDuebelAusserhalb: e = {20000466, 0}; break;
-    case feAnkerplatteAusserhalb: e = {20000672, 0}; break;
-    case fe_tfix_max: e = {20000695, 1}; break;
-    case feProfilAusserhalb: e = {20000696, 0}; break;
-    case feTorsionEinzelduebel: e = {20000697, 0}; break;
-    case feBiegeAbstandsmontage: e = {20000698, 0}; break;
-    case feTemperaturbereich: e = {20000701, 0}; break;
-    case feKeineLasten: e = {20000703, 0}; break;
-    case feNurDrucklast: e = {20000704, 0}; break;
-    case fe_hef_min_max: e = {20000706, 2}; break;
-    case fe_tfix_max_Stange: e = {20000734, 1}; break;
+    case feKeinDuebel: e = {text::kFehlerKeinDuebel, 0}; break;
+    case fe_hef_h: e = {text::kFehlerHefH, 0}; break;
+    case fe_hmin: e = {text::kFehlerHmin, 1}; break;
+    case fe_smin: e = {text::kFehlerSmin, 1}; break;
+    case fe_cmin: e = {text::kFehlerCmin, 1}; break;
+    case feGerissen: e = {text::kFehlerGerissen, 0}; break;
+    case feWassergefuellt: e = {text::kFehlerWassergefuellt, 0}; break;
+    case feFeuer: e = {text::kFehlerFeuer, 0}; break;
+    case feDuebelAusserhalb: e = {text::kFehlerDuebelAusserhalb, 0}; break;
+    case feAnkerplatteAusserhalb: e = {text::kFehlerAnkerplatteAusserhalb, 0}; break;
+    case fe_tfix_max: e = {text::kFehlerTfixMax, 1}; break;
+    case feProfilAusserhalb: e = {text::kFehlerProfilAusserhalb, 0}; break;
+    case feTorsionEinzelduebel: e = {text::kFehlerTorsionEinzelduebel, 0}; break;
+    case feBiegeAbstandsmontage: e = {text::kFehlerBiegeAbstandsmontage, 0}; break;
+    case feTemperaturbereich: e = {text::kFehlerTemperaturbereich, 0}; break;
+    case feKeineLasten: e = {text::kFehlerKeineLasten, 0}; break;
+    case feNurDrucklast: e = {text::kFehlerNurDrucklast, 0}; break;
+    case fe_hef_min_max: e = {text::kFehlerHefMinMax, 2}; break;
+    case fe_tfix_max_Stange: e = {text::kFehlerTfixMaxStange, 1}; break;
     default: return {};
   }
   const std::u16string text = Text(e.text);

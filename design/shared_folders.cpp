@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "design/language_binding.h"
+#include "language/text_ids.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
@@ -127,11 +128,12 @@ std::u16string LanguageText(int32_t id) {
 }  // namespace
 
 std::u16string GetGerissenText(bool gerissen) {
-  return LanguageText(gerissen ? 20000353 : 20000354);
+  return LanguageText(gerissen ? text::kGerissen : text::kUngerissen);
 }
 
 std::u16string GetBewehrungsAbstandText(bool dicht) {
-  return dicht ? LanguageText(20000622) + u" (< 150 mm)" : LanguageText(20000623) + u" (\u2265 150 mm)";
+  return dicht ? LanguageText(text::kBewehrungDicht) + u" (< 150 mm)"
+               : LanguageText(text::kBewehrungNormal) + u" (\u2265 150 mm)";
 }
 
 }  // namespace velta::design

@@ -47,9 +47,9 @@ int CompareNatural(std::u16string_view s1, std::u16string_view s2);
 // are left alone).
 void SortStringsNatural(std::vector<std::u16string>& lines);
 
-// Language text 20000353 (cracked) or 20000354 (non-cracked).
+// Language text text::kGerissen or text::kUngerissen.
 std::u16string GetGerissenText(bool gerissen);
-// Language text 20000622 + " (< 150 mm)" or 20000623 + " (≥ 150 mm)".
+// Language text text::kBewehrungDicht + " (< 150 mm)" or text::kBewehrungNormal + " (≥ 150 mm)".
 std::u16string GetBewehrungsAbstandText(bool dicht);
 
 }  // namespace velta::design

@@ -35,6 +35,39 @@ string(ASCII 255 bad_byte)
 string(REPLACE "\n20000005 Cancel\n" "\n20000005 Canc${bad_byte}el\n" utf8 "${good}")
 expect_failure(utf8 "${utf8}" "not valid UTF-8")
 
+# Faulty lists of named text numbers.
+function(expect_ids_failure name content pattern)
+  file(WRITE ${WORK}/${name}.txt "${content}")
+  execute_process(
+    COMMAND ${TOOL} ${WORK}/out.cpp ${TEXTS}/en.txt ${TEXTS}/en.txt ${TEXTS}/en.txt ${TEXTS}/en.txt
+            ${WORK}/${name}.txt ${WORK}/text_ids.h
+    RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "${name}: the tool accepted a faulty list of names")
+  endif()
+  if(NOT err MATCHES "${name}\\.txt:[0-9]+: .*${pattern}")
+    message(FATAL_ERROR "${name}: unexpected message: ${err}")
+  endif()
+  message(STATUS "${name}: ${err}")
+endfunction()
+expect_ids_failure(ids_unknown "20000741 kNone\n" "there is no text number 20000741")
+expect_ids_failure(ids_twice "20000005 kCancel\n20000005 kAbbrechen\n" "named twice")
+expect_ids_failure(ids_name "20000005 k-Cancel\n" "is not a name")
+expect_ids_failure(ids_same_name "20000005 kCancel\n20000006 kCancel\n" "used twice")
+
+# The committed names give a header with each name and its English text.
+execute_process(
+  COMMAND ${TOOL} ${WORK}/out.cpp ${TEXTS}/en.txt ${TEXTS}/en.txt ${TEXTS}/en.txt ${TEXTS}/en.txt
+          ${TEXTS}/ids.txt ${WORK}/text_ids.h
+  RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the tool refused the committed names: ${err}")
+endif()
+file(READ ${WORK}/text_ids.h header)
+if(NOT header MATCHES "inline constexpr int32_t kGerissen = 20000353;  // cracked\n")
+  message(FATAL_ERROR "the header lacks the name of text 20000353: ${header}")
+endif()
+
 # The untouched file passes.
 execute_process(
   COMMAND ${TOOL} ${WORK}/out.cpp ${TEXTS}/en.txt ${TEXTS}/en.txt ${TEXTS}/en.txt ${TEXTS}/en.txt
