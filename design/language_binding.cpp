@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -20,7 +19,7 @@ using platform::LibraryError;
 
 namespace {
 
-std::atomic<TSprachBibliothek*> g_binding{nullptr};
+thread_local TSprachBibliothek* g_binding = nullptr;
 
 struct TextResult {
   std::u16string text;
@@ -96,8 +95,7 @@ TSprachBibliothek::TSprachBibliothek(fs::path file)
 }
 
 TSprachBibliothek::~TSprachBibliothek() {
-  TSprachBibliothek* self = this;
-  g_binding.compare_exchange_strong(self, nullptr);
+  if (g_binding == this) g_binding = nullptr;
   Unload();
   if (FIsCopy) RemoveCopyFile();
 }
@@ -199,8 +197,8 @@ void TSprachBibliothek::DeleteCopy() {
   Load();
 }
 
-TSprachBibliothek* GetSprachBibliothek() noexcept { return g_binding.load(); }
+TSprachBibliothek* GetSprachBibliothek() noexcept { return g_binding; }
 
-void SetSprachBibliothek(TSprachBibliothek* binding) noexcept { g_binding.store(binding); }
+void SetSprachBibliothek(TSprachBibliothek* binding) noexcept { g_binding = binding; }
 
 }  // namespace velta::design

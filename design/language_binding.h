@@ -75,9 +75,11 @@ class TSprachBibliothek {
   std::string load_error_;
 };
 
-// The program's one binding, registered by whoever created it (the main
-// window, the start centre); nullptr when none is registered. The helpers
-// that need texts or the current language use it.
+// The binding registered for the calling thread by whoever created it (the
+// main window, the start centre, on the user-interface thread); nullptr when
+// none is registered. The helpers that need texts or the current language use
+// it. As the store's settings, the registration is per thread: a worker
+// thread sees no binding until it registers one of its own.
 TSprachBibliothek* GetSprachBibliothek() noexcept;
 void SetSprachBibliothek(TSprachBibliothek* binding) noexcept;
 

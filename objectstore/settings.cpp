@@ -5,10 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <memory>
+#include <utility>
 
 #include "platform/number_format.h"
 #include "objectstore/universal_object.h"
 #include "platform/text.h"
+#include "platform/thread_state.h"
 
 namespace velta::store {
 
@@ -16,8 +20,34 @@ EUniListError::EUniListError(const std::u16string& msg)
     : std::runtime_error(platform::Utf16ToUtf8(msg)), msg_(msg) {}
 
 UniStoreSettings& UniSettings() {
-  static UniStoreSettings settings;
-  return settings;
+  static platform::ThreadState<UniStoreSettings> settings;
+  return settings.Get();
+}
+
+void UseMessageMode(TUniMessageHook hook) {
+  UniStoreSettings& s = UniSettings();
+  s.UniErrorsAsMessages = true;
+  s.UniIndexErrorsAsMessages = true;
+  s.UniValueMessages = true;
+  s.UniMessageHook = std::move(hook);
+}
+
+TUniMessageHook UiThreadMessageHook(UiThread& ui, TUniMessageHook show) {
+  auto shared_show = std::make_shared<TUniMessageHook>(std::move(show));
+  return [&ui, shared_show](const std::u16string& msg, int dlg_type, int buttons, int help_ctx) {
+    const auto call = [&]() {
+      try {
+        return *shared_show ? (*shared_show)(msg, dlg_type, buttons, help_ctx) : 0;
+      } catch (...) {
+        return 0;
+      }
+    };
+    if (ui.IsCurrent()) return call();
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> result = answer->get_future();
+    ui.Post([call, answer]() { answer->set_value(call()); });
+    return result.get();
+  };
 }
 
 UniExceptionModeGuard::UniExceptionModeGuard() {

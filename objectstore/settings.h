@@ -4,7 +4,13 @@
 // and the mask test of the name searches.
 //
 // Every deliverable links the store statically and so has its own copy of
-// these settings. Use UniSettingsGuard to switch them for a scope.
+// these settings. Shared state follows one rule: the settings are per thread.
+// Every thread starts with the defaults (errors raise exceptions, no message
+// is shown, no hook), so a guard or a switch on one thread never changes the
+// error mode of another. Only the main program switches its user-interface
+// thread to messages (UseMessageMode); a hook made with UiThreadMessageHook
+// hands the messages of another thread to the user-interface thread. Use
+// UniSettingsGuard to switch them for a scope.
 #pragma once
 
 #include <cstdint>
@@ -76,17 +82,39 @@ using TUniMessageHook = std::function<int(const std::u16string&, int, int, int)>
 // ---- settings -----------------------------------------------------------------
 
 struct UniStoreSettings {
-  bool UniErrorsAsMessages = true;
-  bool UniIndexErrorsAsMessages = true;
-  bool UniValueMessages = true;
+  bool UniErrorsAsMessages = false;
+  bool UniIndexErrorsAsMessages = false;
+  bool UniValueMessages = false;
   TCompressMode UniCompressMode = TCompressMode::Fast;
   TAccessKind UniAccessLimit = akAll;
   // When empty, messages are written to stderr and answered with 0.
   TUniMessageHook UniMessageHook;
 };
 
-// The settings of this deliverable's copy of the store.
+// The settings of this deliverable's copy of the store, for the calling thread.
 UniStoreSettings& UniSettings();
+
+// The main program's error mode, for its user-interface thread: errors, index
+// errors and value checks are shown as messages through the hook (stderr
+// when it is empty) instead of being raised.
+void UseMessageMode(TUniMessageHook hook);
+
+// The user-interface thread as the store's messages see it. The user
+// interface implements it over its event loop.
+class UiThread {
+ public:
+  virtual ~UiThread() = default;
+  // True on the user-interface thread itself.
+  virtual bool IsCurrent() const = 0;
+  // Runs the task on the user-interface thread, later.
+  virtual void Post(std::function<void()> task) = 0;
+};
+
+// A hook that shows every message through `show` on the user-interface
+// thread: directly when called there, otherwise posted to it, waiting for the
+// answer. `ui` must outlive every thread that uses the hook. An exception of
+// `show` answers 0.
+TUniMessageHook UiThreadMessageHook(UiThread& ui, TUniMessageHook show);
 
 // Restores the settings that were in force at construction.
 class UniSettingsGuard {

@@ -1,6 +1,7 @@
 #include "platform/number_format.h"
 
 #include "platform/number_text.h"
+#include "platform/thread_state.h"
 
 #include <algorithm>
 #include <charconv>
@@ -13,8 +14,8 @@
 namespace velta::platform {
 
 UniFormatSettings& UniFormat() {
-  static UniFormatSettings settings;
-  return settings;
+  static ThreadState<UniFormatSettings> settings;
+  return settings.Get();
 }
 
 namespace {

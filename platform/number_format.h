@@ -17,7 +17,9 @@ struct UniFormatSettings {
   std::u16string LongTimeFormat = u"hh:nn:ss";
 };
 
-// The settings used by the store's own messages and display texts.
+// The settings used by the store's own messages and display texts, for the
+// calling thread (every thread starts with the defaults above; a worker that
+// formats for the user interface is handed the settings record).
 UniFormatSettings& UniFormat();
 
 // "%.3f"-like fixed form with the given decimals and the separator.

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
 #include "platform/number_format.h"
 #include "objectstore/tests/store_test_util.h"
 
@@ -10,17 +18,127 @@ namespace {
 
 using testing::MessageCapture;
 
+// Every program and library starts in the exception mode; only the main
+// program switches its user-interface thread to messages.
 TEST(Settings, StartValuesAndScopedSwitches) {
-  EXPECT_TRUE(UniSettings().UniErrorsAsMessages);
+  EXPECT_FALSE(UniSettings().UniErrorsAsMessages);
+  EXPECT_FALSE(UniSettings().UniIndexErrorsAsMessages);
+  EXPECT_FALSE(UniSettings().UniValueMessages);
+  EXPECT_FALSE(UniSettings().UniMessageHook);
   EXPECT_EQ(UniSettings().UniCompressMode, TCompressMode::Fast);
   {
-    UniExceptionModeGuard raise;
-    EXPECT_FALSE(UniSettings().UniErrorsAsMessages);
-    EXPECT_FALSE(UniSettings().UniIndexErrorsAsMessages);
-    EXPECT_FALSE(UniSettings().UniValueMessages);
+    UniSettingsGuard keep;
+    UseMessageMode(nullptr);
+    EXPECT_TRUE(UniSettings().UniErrorsAsMessages);
+    EXPECT_TRUE(UniSettings().UniIndexErrorsAsMessages);
+    EXPECT_TRUE(UniSettings().UniValueMessages);
+    {
+      UniExceptionModeGuard raise;
+      EXPECT_FALSE(UniSettings().UniErrorsAsMessages);
+      EXPECT_FALSE(UniSettings().UniIndexErrorsAsMessages);
+      EXPECT_FALSE(UniSettings().UniValueMessages);
+    }
+    EXPECT_TRUE(UniSettings().UniErrorsAsMessages);
+    EXPECT_TRUE(UniSettings().UniValueMessages);
   }
+  EXPECT_FALSE(UniSettings().UniErrorsAsMessages);
+}
+
+// The settings and the number format are per thread: another thread starts
+// from the defaults, and what it switches stays its own.
+TEST(Settings, EveryThreadHasItsOwnSettings) {
+  MessageCapture msgs;
+  UniSettings().UniCompressMode = TCompressMode::Good;
+  platform::UniFormat().DecimalSeparator = u'.';
+  bool seen_messages = true, seen_hook = true;
+  TCompressMode seen_mode = TCompressMode::Good;
+  char16_t seen_separator = u'.';
+  std::thread other([&] {
+    seen_messages = UniSettings().UniErrorsAsMessages;
+    seen_hook = static_cast<bool>(UniSettings().UniMessageHook);
+    seen_mode = UniSettings().UniCompressMode;
+    seen_separator = platform::UniFormat().DecimalSeparator;
+    EXPECT_THROW(ReportUniError(u"raised here"), EUniListError);
+    UseMessageMode(nullptr);
+    UniSettings().UniCompressMode = TCompressMode::Auto;
+    platform::UniFormat().DecimalSeparator = u';';
+  });
+  other.join();
+  EXPECT_FALSE(seen_messages);
+  EXPECT_FALSE(seen_hook);
+  EXPECT_EQ(seen_mode, TCompressMode::Fast);
+  EXPECT_EQ(seen_separator, u',');
   EXPECT_TRUE(UniSettings().UniErrorsAsMessages);
-  EXPECT_TRUE(UniSettings().UniValueMessages);
+  EXPECT_EQ(UniSettings().UniCompressMode, TCompressMode::Good);
+  EXPECT_EQ(platform::UniFormat().DecimalSeparator, u'.');
+  platform::UniFormat().DecimalSeparator = u',';
+}
+
+// A user-interface thread for the test: tasks posted to it run when the test
+// thread, which plays that thread, drains the queue.
+class TestUiThread : public UiThread {
+ public:
+  bool IsCurrent() const override { return std::this_thread::get_id() == id_; }
+  void Post(std::function<void()> task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    ready_.notify_one();
+  }
+  // Runs posted tasks until `count` have run.
+  void Run(int count) {
+    for (int done = 0; done < count; ++done) {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return !tasks_.empty(); });
+      auto task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+  }
+
+ private:
+  std::thread::id id_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+};
+
+TEST(Settings, MessageHookHandsMessagesToTheUserInterfaceThread) {
+  TestUiThread ui;
+  std::vector<std::thread::id> shown_on;
+  std::vector<std::u16string> shown;
+  const TUniMessageHook hook = UiThreadMessageHook(ui, [&](const std::u16string& m, int, int, int) {
+    shown_on.push_back(std::this_thread::get_id());
+    shown.push_back(m);
+    return kResultYes;
+  });
+
+  // On the user-interface thread itself the message is shown at once.
+  EXPECT_EQ(hook(u"here", kDlgWarning, kBtnOk, 0), kResultYes);
+
+  // A worker in message mode with the hook waits for the answer.
+  int answer = -1;
+  std::thread worker([&] {
+    UseMessageMode(hook);
+    answer = ShowUniMessage(u"from the worker", kDlgConfirmation, kBtnYesNo);
+  });
+  ui.Run(1);
+  worker.join();
+  EXPECT_EQ(answer, kResultYes);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1], u"from the worker");
+  EXPECT_EQ(shown_on[0], std::this_thread::get_id());
+  EXPECT_EQ(shown_on[1], std::this_thread::get_id());
+
+  // A failing display answers 0 on every thread.
+  const TUniMessageHook failing =
+      UiThreadMessageHook(ui, [](const std::u16string&, int, int, int) -> int { throw std::runtime_error("x"); });
+  EXPECT_EQ(failing(u"m", kDlgError, kBtnOk, 0), 0);
+  int failed_answer = -1;
+  std::thread worker2([&] { failed_answer = failing(u"m", kDlgError, kBtnOk, 0); });
+  ui.Run(1);
+  worker2.join();
+  EXPECT_EQ(failed_answer, 0);
 }
 
 TEST(Settings, CheckIndexReportsOrRaises) {

@@ -19,11 +19,13 @@ class MessageCapture {
     int type;
     int buttons;
   };
+  // Switches this thread to the main program's message mode with a hook
+  // that records the messages.
   explicit MessageCapture(int answer = 0) {
-    UniSettings().UniMessageHook = [this, answer](const std::u16string& m, int t, int b, int) {
+    UseMessageMode([this, answer](const std::u16string& m, int t, int b, int) {
       messages.push_back({m, t, b});
       return answer;
-    };
+    });
   }
   std::string Last() const {
     return messages.empty() ? std::string() : platform::Utf16ToUtf8(messages.back().text);
