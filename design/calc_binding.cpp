@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "design/param_list.h"
 #include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
 #include "platform/folders.h"
@@ -102,9 +103,9 @@ void BemessungAufrufen(const platform::Library& library, store::TUniversalList& 
 
 void BerechnungsBibliothekenAusfuehren(store::TUniversalList& list, uint8_t VerfahrenInx) {
   RunLibrary(BibliothekenFolder() / kPlatecalcFile, list);
-  if (VerfahrenInx == 3) {
+  if (VerfahrenInx == kVerfahrenEtagAnnexC) {
     RunLibrary(BibliothekenFolder() / kCalcetagcFile, list);
-  } else if (VerfahrenInx == 8) {
+  } else if (VerfahrenInx == kVerfahrenTR029) {
     RunLibrary(BibliothekenFolder() / kCalctr029File, list);
   }
 }

@@ -178,8 +178,6 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const platform::UniFo
     int32_t werte;  // how many of Beiwert1, Beiwert2 fill the text
   };
   Eintrag e{0, 0};
-  // A result that is not a finite number: "Invalid Value".
-  if (item.Fehler == feErgebnisNichtEndlich) return Text(text::kUngueltigerWert);
   switch (item.Fehler) {
     case feKeinDuebel: e = {text::kFehlerKeinDuebel, 0}; break;
     case fe_hef_h: e = {text::kFehlerHefH, 0}; break;
@@ -200,6 +198,8 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const platform::UniFo
     case feNurDrucklast: e = {text::kFehlerNurDrucklast, 0}; break;
     case fe_hef_min_max: e = {text::kFehlerHefMinMax, 2}; break;
     case fe_tfix_max_Stange: e = {text::kFehlerTfixMaxStange, 1}; break;
+    // A result that is not a finite number: "Invalid Value".
+    case feErgebnisNichtEndlich: return Text(text::kUngueltigerWert);
     default: return {};
   }
   const std::u16string text = Text(e.text);

@@ -143,7 +143,11 @@ enum TFehler : int32_t {
   feKeineLasten,
   feNurDrucklast,
   fe_hef_min_max,
-  fe_tfix_max_Stange
+  fe_tfix_max_Stange,
+  // A mapped result holds a utilisation that is not a finite number: the
+  // design is not usable and never counts as verified (shown as "Invalid
+  // Value").
+  feErgebnisNichtEndlich
 };
 
 struct TFehlerItem {

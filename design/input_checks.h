@@ -15,11 +15,6 @@
 
 namespace velta::design {
 
-// The error of a mapped result that holds a utilisation that is not a finite
-// number: the design is not usable and never counts as verified. It follows
-// the input-error kinds of the error list (shown as "Invalid Value").
-inline constexpr TFehler feErgebnisNichtEndlich = static_cast<TFehler>(fe_tfix_max_Stange + 1);
-
 // What the input check reads besides the input record and the anchor: the
 // plate outline and the anchors of the backend's parameter list with their
 // slotted holes, and whether the profile stands at angle 0.
