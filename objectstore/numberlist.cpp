@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "objectstore/owning_list.h"
 #include "objectstore/settings.h"
 #include "objectstore/shell_sort.h"
 #include "platform/files.h"
@@ -507,10 +508,7 @@ Row* TNumberList2DOf<Row>::InsertRow(int32_t index) {
 
 template <typename Row>
 std::unique_ptr<Row> TNumberList2DOf<Row>::Extract(int32_t index) {
-  if (!CheckIndex(index, RowCount() - 1)) return nullptr;
-  auto row = std::move(rows_[static_cast<size_t>(index)]);
-  rows_.erase(rows_.begin() + index);
-  return row;
+  return owning_list::Extract(rows_, index);
 }
 
 template <typename Row>
@@ -520,17 +518,12 @@ bool TNumberList2DOf<Row>::Delete(int32_t index) {
 
 template <typename Row>
 bool TNumberList2DOf<Row>::Exchange(int32_t a, int32_t b) {
-  if (!CheckIndex(a, RowCount() - 1) || !CheckIndex(b, RowCount() - 1)) return false;
-  std::swap(rows_[static_cast<size_t>(a)], rows_[static_cast<size_t>(b)]);
-  return true;
+  return owning_list::Exchange(rows_, a, b);
 }
 
 template <typename Row>
 void TNumberList2DOf<Row>::Move(int32_t cur, int32_t to) {
-  if (cur == to || !CheckIndex(cur, RowCount() - 1) || !CheckIndex(to, RowCount() - 1)) return;
-  auto row = std::move(rows_[static_cast<size_t>(cur)]);
-  rows_.erase(rows_.begin() + cur);
-  rows_.insert(rows_.begin() + to, std::move(row));
+  owning_list::Move(rows_, cur, to);
 }
 
 template <typename Row>
@@ -551,10 +544,7 @@ bool TNumberList2DOf<Row>::RemoveByNumber(Value v, int32_t col) {
 
 template <typename Row>
 int32_t TNumberList2DOf<Row>::IndexOfRow(const Row* row) const {
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].get() == row) return static_cast<int32_t>(i);
-  }
-  return -1;
+  return owning_list::IndexOf(rows_, row);
 }
 
 template <typename Row>

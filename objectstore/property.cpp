@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "objectstore/kinds.h"
+#include "objectstore/owning_list.h"
 #include "objectstore/shell_sort.h"
 #include "objectstore/structured.h"
 #include "objectstore/universal_object.h"
@@ -319,12 +320,7 @@ TPropertyObject_Short* TPropertyList_Short::CopyItem(const TPropertyObject_Short
   return Add(std::move(copy));
 }
 
-std::unique_ptr<TPropertyObject_Short> TPropertyList_Short::Extract(int32_t index) {
-  if (!CheckIndex(index, Count() - 1)) return nullptr;
-  auto p = std::move(items_[static_cast<size_t>(index)]);
-  items_.erase(items_.begin() + index);
-  return p;
-}
+std::unique_ptr<TPropertyObject_Short> TPropertyList_Short::Extract(int32_t index) { return owning_list::Extract(items_, index); }
 
 bool TPropertyList_Short::Delete(int32_t index, bool do_free) {
   auto p = Extract(index);
@@ -345,26 +341,11 @@ int32_t TPropertyList_Short::Remove_ByID(int32_t id) {
   return Delete(i, true) ? i : -1;
 }
 
-void TPropertyList_Short::Move(int32_t cur, int32_t to) {
-  if (cur == to) return;
-  if (!CheckIndex(cur, Count() - 1) || !CheckIndex(to, Count() - 1)) return;
-  auto p = std::move(items_[static_cast<size_t>(cur)]);
-  items_.erase(items_.begin() + cur);
-  items_.insert(items_.begin() + to, std::move(p));
-}
+void TPropertyList_Short::Move(int32_t cur, int32_t to) { owning_list::Move(items_, cur, to); }
 
-bool TPropertyList_Short::Exchange(int32_t a, int32_t b) {
-  if (!CheckIndex(a, Count() - 1) || !CheckIndex(b, Count() - 1)) return false;
-  std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
-  return true;
-}
+bool TPropertyList_Short::Exchange(int32_t a, int32_t b) { return owning_list::Exchange(items_, a, b); }
 
-int32_t TPropertyList_Short::IndexOfProperty(const TPropertyObject_Short* item) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].get() == item) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
+int32_t TPropertyList_Short::IndexOfProperty(const TPropertyObject_Short* item) const { return owning_list::IndexOf(items_, item); }
 
 int32_t TPropertyList_Short::IndexOfID(int32_t id) const {
   for (size_t i = 0; i < items_.size(); ++i) {
@@ -722,12 +703,7 @@ TPropertyObject* TPropertyList::CopyItem(const TPropertyObject* item) {
   return Add(std::move(copy));
 }
 
-std::unique_ptr<TPropertyObject> TPropertyList::Extract(int32_t index) {
-  if (!CheckIndex(index, Count() - 1)) return nullptr;
-  auto p = std::move(items_[static_cast<size_t>(index)]);
-  items_.erase(items_.begin() + index);
-  return p;
-}
+std::unique_ptr<TPropertyObject> TPropertyList::Extract(int32_t index) { return owning_list::Extract(items_, index); }
 
 bool TPropertyList::Delete(int32_t index, bool do_free) {
   auto p = Extract(index);
@@ -754,26 +730,11 @@ int32_t TPropertyList::Remove_ByID(int32_t id) {
   return Delete(i, true) ? i : -1;
 }
 
-void TPropertyList::Move(int32_t cur, int32_t to) {
-  if (cur == to) return;
-  if (!CheckIndex(cur, Count() - 1) || !CheckIndex(to, Count() - 1)) return;
-  auto p = std::move(items_[static_cast<size_t>(cur)]);
-  items_.erase(items_.begin() + cur);
-  items_.insert(items_.begin() + to, std::move(p));
-}
+void TPropertyList::Move(int32_t cur, int32_t to) { owning_list::Move(items_, cur, to); }
 
-bool TPropertyList::Exchange(int32_t a, int32_t b) {
-  if (!CheckIndex(a, Count() - 1) || !CheckIndex(b, Count() - 1)) return false;
-  std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
-  return true;
-}
+bool TPropertyList::Exchange(int32_t a, int32_t b) { return owning_list::Exchange(items_, a, b); }
 
-int32_t TPropertyList::IndexOfProperty(const TPropertyObject* item) const {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].get() == item) return static_cast<int32_t>(i);
-  }
-  return -1;
-}
+int32_t TPropertyList::IndexOfProperty(const TPropertyObject* item) const { return owning_list::IndexOf(items_, item); }
 
 int32_t TPropertyList::IndexOfID(int32_t id) const {
   for (size_t i = 0; i < items_.size(); ++i) {
