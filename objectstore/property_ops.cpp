@@ -2,6 +2,8 @@
 // reference update, conditions, errors, graphic links, conversions.
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "objectstore/structured.h"
 #include "objectstore/universal_list.h"
@@ -553,9 +555,26 @@ void CopyPresentation(const TPropertyObject& from, TPropertyObject& to) {
   to.SetUpdateNr(from.UpdateNr());
   to.SetPropStatus(from.PropStatus());
 }
+
+// "name (id): cause" of a property whose conversion failed.
+std::u16string FailedConversion(const TPropertyObject& p, const std::exception& e) {
+  return p.Name() + u" (" + U16Int(p.ID()) + u"): " + U16(e.what());
+}
+
+// A property that cannot be converted stays as it was and the others are
+// converted; the failures are then reported in the store's error mode, so
+// none passes unnoticed.
+void ReportFailedConversions(const std::vector<std::u16string>& failed) {
+  if (failed.empty()) return;
+  std::u16string list;
+  for (const std::u16string& f : failed) list += (list.empty() ? u"" : u"; ") + f;
+  ReportUniError<EUniListReadError>(
+      U16Format(U16("Folgende Eigenschaften konnten nicht umgewandelt werden: %s"), {list}));
+}
 }  // namespace
 
 bool TPropertyList::ConvertPropertyKind_ImagesToStreams() {
+  std::vector<std::u16string> failed;
   bool any = false;
   const int32_t n = Count();
   for (int32_t i = 0; i < n && i < Count(); ++i) {
@@ -569,13 +588,16 @@ bool TPropertyList::ConvertPropertyKind_ImagesToStreams() {
       CopyPresentation(*img, *stream);
       items_[static_cast<size_t>(i)] = std::move(stream);  // the picture property is freed
       any = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      failed.push_back(FailedConversion(*img, e));
     }
   }
+  ReportFailedConversions(failed);
   return any;
 }
 
 bool TPropertyList::ConvertPropertyKind_StreamsToImages() {
+  std::vector<std::u16string> failed;
   bool any = false;
   const int32_t n = Count();
   for (int32_t i = 0; i < n && i < Count(); ++i) {
@@ -591,9 +613,11 @@ bool TPropertyList::ConvertPropertyKind_StreamsToImages() {
       CopyPresentation(*st, *img);
       items_[static_cast<size_t>(i)] = std::move(img);
       any = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      failed.push_back(FailedConversion(*st, e));
     }
   }
+  ReportFailedConversions(failed);
   return any;
 }
 

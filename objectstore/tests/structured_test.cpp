@@ -436,3 +436,45 @@ TEST(ImageStream, ShortAndFullPictureFieldsRoundTrip) {
 
 }  // namespace
 }  // namespace velta::store
+
+namespace velta::store {
+namespace {
+
+// A stream whose picture cannot be read stays a stream, the others are
+// converted, and the failure is reported in the store's error mode instead
+// of passing unnoticed.
+TEST(PictureConversion, UnreadableStreamIsReportedAndTheOthersConvert) {
+  TPicture picture{{1, 2, 3}, 3};
+  platform::ByteWriter w;
+  WritePictureField(w, &picture);
+  std::vector<uint8_t> good = w.Buffer();
+  std::vector<uint8_t> cut = {5, 0, 0, 0, 1};  // a blob of 5 bytes with 1 present
+
+  for (const bool messages : {false, true}) {
+    SCOPED_TRACE(messages ? "message mode" : "exception mode");
+    TPropertyList props;
+    static_cast<TPr_Stream*>(props.NewItem(1, u"gut", pkStream))->SetValue_Stream(&good);
+    static_cast<TPr_Stream*>(props.NewItem(2, u"kaputt", pkStream))->SetValue_Stream(&cut);
+    if (messages) {
+      MessageCapture msgs;
+      EXPECT_TRUE(props.ConvertPropertyKind_StreamsToImages());
+      ASSERT_EQ(msgs.messages.size(), 1u);
+      EXPECT_NE(msgs.Last().find("kaputt (2)"), std::string::npos) << msgs.Last();
+    } else {
+      try {
+        props.ConvertPropertyKind_StreamsToImages();
+        ADD_FAILURE() << "no error";
+      } catch (const EUniListReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("kaputt (2)"), std::string::npos) << e.what();
+      }
+    }
+    auto* image = dynamic_cast<TPr_Image*>(props.At(0));
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(image->Value_Image(), nullptr);
+    EXPECT_EQ(*image->Value_Image(), picture);
+    EXPECT_NE(dynamic_cast<TPr_Stream*>(props.At(1)), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace velta::store
