@@ -29,7 +29,6 @@ Matrix GLMatrixToMatrix(const GLMatrixF& m);
 AffineVectorF Point3DToAffineVector(const TPoint3D& p);
 TPoint3D VectorToPoint3D(const AffineVectorF& v);
 TPoint3D VectorToPoint3D(const VectorF& v);
-inline TPoint3D ClonePoint3D(const TPoint3D& p) { return p; }
 
 // The 3D library's single-precision operations.
 // a x b, a applied first (row vectors), every sum in float.

@@ -12,7 +12,6 @@ struct TPoint3D {
   double x = 0, y = 0, z = 0;
   friend bool operator==(const TPoint3D&, const TPoint3D&) = default;
 };
-using PPoint3D = TPoint3D*;
 
 struct TPoint2D {
   double x = 0, y = 0;
@@ -45,7 +44,6 @@ using pMatrix = Matrix*;
 using TPointList = std::vector<TPoint3D>;
 using TPointList2D = std::vector<TPoint2D>;
 using TPointList4D = std::vector<TPoint4D>;
-using TPointxyList = std::vector<ScreenPoint>;
 using TBulgelist = std::vector<double>;
 using TDoubleArray = std::vector<double>;
 

@@ -18,31 +18,24 @@ using coord_convert = std::function<ScreenPoint(const TPoint3D& p, pMatrix ocs)>
 
 // ---- construction and copying ----
 inline TPoint3D MakePoint3D(double x, double y, double z) { return {x, y, z}; }
-inline TPoint3D Point3DFromXYZ(double x, double y, double z) { return {x, y, z}; }
 inline TPoint2D MakePoint2D(double x, double y) { return {x, y}; }
 inline ScreenPoint MakeScreenPoint(int32_t x, int32_t y) { return {x, y}; }
 inline TPoint3D Point2DTo3D(const TPoint2D& p, int32_t z) { return {p.x, p.y, static_cast<double>(z)}; }
 inline TPoint4D Point3DTo4D(const TPoint3D& p, double w) { return {p.x, p.y, p.z, w}; }
-inline TPoint3D CopyPoint3D(const TPoint3D& p) { return p; }
 void SwapPoints3D(TPoint3D& p, TPoint3D& q);
 void SwapInteger(int32_t& a, int32_t& b);
 
 // ---- arithmetic ----
 inline TPoint3D VectorAdd(const TPoint3D& p, const TPoint3D& q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
-inline TPoint3D AddPoints(const TPoint3D& p, const TPoint3D& q) { return VectorAdd(p, q); }
 inline TPoint3D VectorSubtract(const TPoint3D& p, const TPoint3D& q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
 // The vector from a to b.
 inline TPoint3D VectorFromTo(const TPoint3D& a, const TPoint3D& b) { return VectorSubtract(b, a); }
 inline ScreenPoint ScreenPointSubtract(const ScreenPoint& p, const ScreenPoint& q) { return {p.X - q.X, p.Y - q.Y}; }
 inline TPoint3D VectorScale(const TPoint3D& v, double f) { return {v.x * f, v.y * f, v.z * f}; }
-inline TPoint3D ScalePoint3D(const TPoint3D& v, double f) { return VectorScale(v, f); }
-inline TPoint3D VectorScaled(const TPoint3D& v, double f) { return VectorScale(v, f); }
-inline TPoint3D VectorScaledCopy(const TPoint3D& v, double f) { return VectorScale(v, f); }
 inline TPoint3D PointPlusScaledVector(const TPoint3D& p, const TPoint3D& v, double f) {
   return {p.x + v.x * f, p.y + v.y * f, p.z + v.z * f};
 }
 inline TPoint3D VectorNegate(const TPoint3D& v) { return {-v.x, -v.y, -v.z}; }
-inline TPoint3D VectorNegated(const TPoint3D& v) { return VectorNegate(v); }
 inline TPoint3D MidPoint(const TPoint3D& p, const TPoint3D& q) {
   return {(p.x + q.x) / 2, (p.y + q.y) / 2, (p.z + q.z) / 2};
 }
@@ -59,9 +52,7 @@ double DistanceXY(const TPoint3D& p, const TPoint3D& q);
 double ScreenDistanceSqr(const ScreenPoint& p, const ScreenPoint& q);
 // v / |v|; a zero vector yields NaN components.
 TPoint3D VectorNormalize(const TPoint3D& v);
-inline TPoint3D NormalizedVector(const TPoint3D& v) { return VectorNormalize(v); }
 inline double DotProduct(const TPoint3D& p, const TPoint3D& q) { return p.x * q.x + p.y * q.y + p.z * q.z; }
-inline double DotProductExt(const TPoint3D& p, const TPoint3D& q) { return DotProduct(p, q); }
 inline TPoint3D CrossProduct(const TPoint3D& p, const TPoint3D& q) {
   return {p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x};
 }
