@@ -364,6 +364,7 @@ TEST_F(EtagListTest, NonFiniteValueOfTheListIsAnErrorNamingIt) {
       {"etag_ccrsp_nan", "Ccrsp", [](TDuebelList& d, double v) { d.SetCcrsp(v); }, nan},
       {"etag_nrks_inf", "Nrks", [](TDuebelList& d, double v) { d.SetNrks(v); }, inf},
   };
+  seeds::WriteSeed("etag_single_anchor", list.SaveTo_OleVariant(false, u"", 0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
     TUniversalList copy{nullptr};

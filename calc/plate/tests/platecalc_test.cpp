@@ -256,6 +256,12 @@ TEST(Platecalc, HostileListsAreErrors) {
       {"plate_qy_inf", "load Qy",
        [](ParamList& p) { p.belastung.SetQy(std::numeric_limits<double>::infinity()); }},
   };
+  {
+    ParamList p;
+    p.belastung.SetN(40000);
+    p.geometrie.Setez(50);
+    seeds::WriteSeed("plate_eccentric_tension", p.Image());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
     ParamList p;

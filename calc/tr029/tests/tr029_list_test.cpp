@@ -311,6 +311,7 @@ TEST_F(Tr029List, HostileListsAreErrorsNamingTheValue) {
          }
        }},
   };
+  seeds::WriteSeed("tr029_group_of_four", list.SaveTo_OleVariant(false, u"", 0));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);
     TUniversalList copy{nullptr};
