@@ -11,12 +11,15 @@
 
 namespace velta::calc {
 
+template <typename Error>
+[[noreturn, gnu::noinline, gnu::cold]] void ThrowNotFinite(std::string_view name) {
+  throw Error("calculation error: the value " + std::string(name) + " is not a finite number");
+}
+
 // Returns v, or throws Error naming the value when v is NaN or infinite.
 template <typename Error>
-double FiniteValue(double v, std::string_view name) {
-  if (!std::isfinite(v)) {
-    throw Error("calculation error: the value " + std::string(name) + " is not a finite number");
-  }
+inline double FiniteValue(double v, std::string_view name) {
+  if (!std::isfinite(v)) [[unlikely]] ThrowNotFinite<Error>(name);
   return v;
 }
 
