@@ -1,8 +1,12 @@
 #include "design/catalogue_loader.h"
 
+#include <cmath>
+#include <string>
 #include <system_error>
 
 #include "design/shared_folders.h"
+#include "objectstore/property.h"
+#include "objectstore/universal_object.h"
 #include "platform/number_format.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -20,11 +24,61 @@ std::filesystem::path Datei(const std::filesystem::path& ordner, std::u16string_
   return ordner / PathFromText(name);
 }
 
+// The name by which a catalogue record is known to people: the anchor's short
+// name, the article's item name, else the object's name.
+std::u16string RecordName(const store::TUniversalObject& o) {
+  if (const store::TPropertyList_Short* props = o.ShortProps()) {
+    for (const int32_t id : {DuebelId::KurzBezeichnung, DBItemId::ItemName}) {
+      for (int32_t k = 0; k < props->Count(); ++k) {
+        const store::TPropertyObject_Short* p = props->At(k);
+        if (p->ID() == id && p->PropertyKind() != store::pkDouble) return p->GetValueAsString();
+      }
+    }
+  }
+  return o.Name();
+}
+
+// The first number of the list's records (and their child records) that is
+// not finite: a NaN compares false everywhere and would switch a check of
+// the design off. Empty when every number is finite.
+std::string NichtEndlicherWert(const store::TUniversalList& liste, const std::string& pfad) {
+  for (int32_t n = 0; n < liste.Count(); ++n) {
+    const store::TUniversalObject* o = liste.GetItem(n);
+    const std::string record =
+        pfad + "record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*o)) + "\"";
+    if (const store::TPropertyList_Short* props = o->ShortProps()) {
+      for (int32_t k = 0; k < props->Count(); ++k) {
+        const store::TPropertyObject_Short* p = props->At(k);
+        bool zahl = false;
+        const double v = p->GetValueAsDouble(zahl);
+        if (zahl && !std::isfinite(v)) {
+          return record + ", value " + std::to_string(p->ID()) + " = " +
+                 (std::isnan(v) ? "NaN" : v < 0 ? "-infinity" : "infinity");
+        }
+      }
+    }
+    if (o->ChildList() != nullptr) {
+      const std::string inner = NichtEndlicherWert(*o->ChildList(), record + ", child ");
+      if (!inner.empty()) return inner;
+    }
+  }
+  return {};
+}
+
 // Loads a list file when it exists; the store reports a failure in its error
-// mode and leaves the list as it was.
+// mode and leaves the list as it was. A record with a number that is not
+// finite refuses the whole file in the same way, naming the record and the
+// value; the list is then left empty.
 void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei) {
   if (!DateiVorhanden(datei)) return;
-  liste.LoadFrom_File(datei.string(), u"", false);
+  if (!liste.LoadFrom_File(datei.string(), u"", false)) return;
+  const std::string fehler = NichtEndlicherWert(liste, "");
+  if (!fehler.empty()) {
+    liste.Clear();
+    store::ReportUniError<store::EUniListReadError>(platform::Utf8ToUtf16(
+        "The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
+        " is not a finite number."));
+  }
 }
 
 // Loads a link table when its file exists; a damaged file is reported in the

@@ -65,7 +65,9 @@ class TKatalogAuswahl {
   // "Produkte.db" and the three link tables from the folder, then keeps only
   // the anchors that can be offered. An existing file that cannot be read is
   // reported by the object store or raises LinkTableError; the list or table
-  // concerned stays as it was.
+  // concerned stays as it was. A catalogue file with a number that is not
+  // finite is reported in the store's error mode, naming the record and the
+  // value, and its list is left empty.
   void LadeKatalog();
   void LadeKatalog(const std::filesystem::path& daten_ordner);
   // Removes every anchor that cannot be offered (last to first): expansion

@@ -137,6 +137,8 @@ struct TokenRec {
   int state = 0;
   long double value = 0;
   Function function = Function::Abs;
+  int variable = -1;  // the variable a number token stands for
+  int call = -1;      // the MIN or MAX call a number token stands for
 };
 
 // Largest argument of EXP and product ln(base) * exponent of a power: the
@@ -159,6 +161,67 @@ long double IntPower(long double base, long long exponent) {
   return exponent < 0 ? 1.0L / result : result;
 }
 
+long double PowerOf(long double base, long double exponent, bool& math_error) {
+  if (base > 0) {
+    const long double product = std::log(base) * exponent;
+    if (!(product >= -kExpLimit && product <= kExpLimit)) {
+      math_error = true;
+      return 0;
+    }
+    return std::exp(product);
+  }
+  if (exponent == 0) return 1;
+  if (base == 0) {
+    if (exponent > 0) return 0;
+    math_error = true;  // 0 to a negative power
+    return 0;
+  }
+  if (std::trunc(exponent) != exponent) {
+    math_error = true;  // a negative base needs a whole exponent
+    return 0;
+  }
+  if (std::fabs(exponent) <= 2147483647.0L) return IntPower(base, static_cast<long long>(exponent));
+  return std::pow(base, exponent);
+}
+
+long double ApplyFunction(Function f, long double x, bool& math_error) {
+  auto in = [&](long double lo, long double hi) {
+    if (x >= lo && x <= hi) return true;
+    math_error = true;
+    return false;
+  };
+  switch (f) {
+    case Function::Abs: return std::fabs(x);
+    case Function::Atan: return std::atan(x);
+    case Function::Int: return std::trunc(x);
+    case Function::Frac: return x - std::trunc(x);
+    case Function::Cos: return in(-9e18L, 9e18L) ? std::cos(x) : 0;
+    case Function::Sin: return in(-9e18L, 9e18L) ? std::sin(x) : 0;
+    case Function::Exp: return in(-kExpLimit, kExpLimit) ? std::exp(x) : 0;
+    case Function::Ln:
+      if (x > 0) return std::log(x);
+      math_error = true;
+      return 0;
+    case Function::Sqrt:
+      if (x >= 0) return std::sqrt(x);
+      math_error = true;
+      return 0;
+    case Function::Sqr: return in(-1E2466L, 1E2466L) ? x * x : 0;
+    case Function::Round: return in(-2147483647.0L, 2147483647.0L) ? std::nearbyint(x) : 0;
+    case Function::Floor: return in(-2147483647.0L, 2147483647.0L) ? std::floor(x) : 0;
+    case Function::Ceil: return in(-2147483647.0L, 2147483647.0L) ? std::ceil(x) : 0;
+    case Function::Trunc: return std::trunc(x);
+    case Function::Min:
+    case Function::Max: return x;  // a list of one (written with a blank before "(")
+  }
+  return x;
+}
+
+
+// The character that marks the value of a MIN or MAX call in a prepared
+// formula (a noncharacter, never part of a formula of the catalogue).
+constexpr char16_t kCallMark = 0xFDD0;
+
 class Machine {
  public:
   Machine(const std::u16string& text, const std::vector<Tname_wert_NK>& variables)
@@ -170,6 +233,16 @@ class Machine {
     NextToken();
     while (!done_) Step();
   }
+
+  // Records the operations of the parse into `program` (a prepared
+  // formula): the variables and the marked calls become operands.
+  void Record(TCompiledFormula::Program* program) { program_ = program; }
+  // A failure that no value of a variable changes (a number that cannot be
+  // read, the "!" token).
+  bool fixed_math_error() const { return fixed_math_error_; }
+  // The parse failed at a call's value, where the text of a negative value
+  // would have parsed differently.
+  bool value_dependent() const { return value_dependent_; }
 
   long double value() const { return value_; }
   bool math_error() const { return math_error_; }
@@ -184,16 +257,16 @@ class Machine {
         switch (token_) {
           case TokenType::Minus: Shift(5); break;
           case TokenType::OParen: Shift(9); break;
-          case TokenType::Num: Shift(10); break;
+          case TokenType::Num: ShiftNumber(); break;
           case TokenType::Func: Shift(11); break;
-          case TokenType::ERR: math_error_ = true; done_ = true; break;
+          case TokenType::ERR: math_error_ = fixed_math_error_ = true; done_ = true; break;
           default: Fail(kParseOperandExpected);
         }
         break;
       case 5:
         switch (token_) {
           case TokenType::OParen: Shift(9); break;
-          case TokenType::Num: Shift(10); break;
+          case TokenType::Num: ShiftNumber(); break;
           case TokenType::Func: Shift(11); break;
           default: Fail(kParseOperandExpected);
         }
@@ -255,6 +328,45 @@ class Machine {
   void Fail(int code) {
     token_error_ = code;
     done_ = true;
+    if (program_ != nullptr && token_ == TokenType::Num && current_.call >= 0) value_dependent_ = true;
+  }
+
+  void ShiftNumber() {
+    if (program_ != nullptr) {
+      using Op = TCompiledFormula::Op;
+      Op op;
+      if (current_.call >= 0) {
+        op.kind = Op::Slot;
+        op.index = static_cast<uint32_t>(current_.call);
+        op.after_unary_minus = stack_[top_ - 1].state == 5;
+      } else if (current_.variable >= 0) {
+        op.kind = Op::Var;
+        op.index = static_cast<uint32_t>(current_.variable);
+      } else {
+        op.value = current_.value;
+      }
+      program_->ops.push_back(op);
+    }
+    Shift(10);
+  }
+
+  void RecordReduction(int p, Function f) {
+    using Op = TCompiledFormula::Op;
+    Op op;
+    switch (p) {
+      case 1: op.kind = Op::Add; break;
+      case 2: op.kind = Op::Sub; break;
+      case 4: op.kind = Op::Mul; break;
+      case 5: op.kind = Op::Div; break;
+      case 7: op.kind = Op::Pow; break;
+      case 9: op.kind = Op::Neg; break;
+      case 16:
+        op.kind = Op::Func;
+        op.function = static_cast<uint8_t>(f);
+        break;
+      default: return;
+    }
+    program_->ops.push_back(op);
   }
 
   bool Push(const TokenRec& rec) {
@@ -297,6 +409,7 @@ class Machine {
       case 3: case 6: case 8: case 10: case 12: case 15: v = s[t].value; break;
       default: throw std::logic_error("formula parser: invalid reduction");
     }
+    if (program_ != nullptr) RecordReduction(p, p == 16 ? s[t - 3].function : Function::Abs);
     top_ -= pop;
     TokenRec rec;
     rec.value = v;
@@ -332,60 +445,10 @@ class Machine {
   }
 
   long double Power(long double base, long double exponent) {
-    if (base > 0) {
-      const long double product = std::log(base) * exponent;
-      if (!(product >= -kExpLimit && product <= kExpLimit)) {
-        math_error_ = true;
-        return 0;
-      }
-      return std::exp(product);
-    }
-    if (exponent == 0) return 1;
-    if (base == 0) {
-      if (exponent > 0) return 0;
-      math_error_ = true;  // 0 to a negative power
-      return 0;
-    }
-    if (std::trunc(exponent) != exponent) {
-      math_error_ = true;  // a negative base needs a whole exponent
-      return 0;
-    }
-    if (std::fabs(exponent) <= 2147483647.0L) return IntPower(base, static_cast<long long>(exponent));
-    return std::pow(base, exponent);
+    return PowerOf(base, exponent, math_error_);
   }
 
-  long double Apply(Function f, long double x) {
-    auto in = [&](long double lo, long double hi) {
-      if (x >= lo && x <= hi) return true;
-      math_error_ = true;
-      return false;
-    };
-    switch (f) {
-      case Function::Abs: return std::fabs(x);
-      case Function::Atan: return std::atan(x);
-      case Function::Int: return std::trunc(x);
-      case Function::Frac: return x - std::trunc(x);
-      case Function::Cos: return in(-9e18L, 9e18L) ? std::cos(x) : 0;
-      case Function::Sin: return in(-9e18L, 9e18L) ? std::sin(x) : 0;
-      case Function::Exp: return in(-kExpLimit, kExpLimit) ? std::exp(x) : 0;
-      case Function::Ln:
-        if (x > 0) return std::log(x);
-        math_error_ = true;
-        return 0;
-      case Function::Sqrt:
-        if (x >= 0) return std::sqrt(x);
-        math_error_ = true;
-        return 0;
-      case Function::Sqr: return in(-1E2466L, 1E2466L) ? x * x : 0;
-      case Function::Round: return in(-2147483647.0L, 2147483647.0L) ? std::nearbyint(x) : 0;
-      case Function::Floor: return in(-2147483647.0L, 2147483647.0L) ? std::floor(x) : 0;
-      case Function::Ceil: return in(-2147483647.0L, 2147483647.0L) ? std::ceil(x) : 0;
-      case Function::Trunc: return std::trunc(x);
-      case Function::Min:
-      case Function::Max: return x;  // a list of one (written with a blank before "(")
-    }
-    return x;
-  }
+  long double Apply(Function f, long double x) { return ApplyFunction(f, x, math_error_); }
 
   void NextToken() {
     const size_t n = text_.size();
@@ -394,6 +457,16 @@ class Machine {
     current_ = TokenRec{};
     if (pos_ >= n) {
       token_ = TokenType::EOL;
+      return;
+    }
+    if (program_ != nullptr && text_[pos_] == kCallMark) {
+      // A marked call: its number up to the closing mark.
+      size_t k = pos_ + 1;
+      int call = 0;
+      while (k < n && IsDigit(text_[k])) call = call * 10 + (text_[k++] - u'0');
+      pos_ = k < n ? k + 1 : k;
+      token_ = TokenType::Num;
+      current_.call = call;
       return;
     }
     const char16_t c = UpperChar(text_[pos_]);
@@ -447,7 +520,7 @@ class Machine {
     long double v = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
     if (ec != std::errc() || end != number.data() + number.size()) {
-      math_error_ = true;
+      math_error_ = fixed_math_error_ = true;
       v = 0;
     }
     current_.value = v;
@@ -464,10 +537,11 @@ class Machine {
         return;
       }
     }
-    for (const auto& var : variables_) {
-      if (var.FName == name) {
+    for (size_t k = 0; k < variables_.size(); ++k) {
+      if (variables_[k].FName == name) {
         token_ = TokenType::Num;
-        current_.value = var.FWert;
+        current_.value = variables_[k].FWert;
+        current_.variable = static_cast<int>(k);
         return;
       }
     }
@@ -486,6 +560,9 @@ class Machine {
   bool math_error_ = false;
   int token_error_ = kParseOk;
   bool done_ = false;
+  TCompiledFormula::Program* program_ = nullptr;
+  bool fixed_math_error_ = false;
+  bool value_dependent_ = false;
 };
 
 // Deepest nesting of parentheses in the text.
@@ -658,6 +735,208 @@ void TMathParser::BuildValueString() {
     k = end;
   }
   value_string_ = std::move(out);
+}
+
+// ---------------------------------------------------------------------------
+// Prepared formulas.
+
+namespace {
+
+struct Evaluation {
+  long double value = 0;
+  bool failed = false;
+};
+
+// The state of a call's value for the formula that reads it: its value, and
+// whether its text is negative (a "-" token) or no number at all.
+struct CallValue {
+  long double value = 0;
+  bool negative = false;
+  bool failed = false;
+};
+
+Evaluation Run(const TCompiledFormula::Program& program, std::span<const double> values,
+               std::span<const CallValue> calls) {
+  using Op = TCompiledFormula::Op;
+  if (program.fails) return {0, true};
+  std::vector<long double> stack;
+  stack.reserve(16);
+  bool math_error = false;
+  for (const Op& op : program.ops) {
+    switch (op.kind) {
+      case Op::Const: stack.push_back(op.value); break;
+      case Op::Var: stack.push_back(static_cast<long double>(values[op.index])); break;
+      case Op::Slot: {
+        const CallValue& c = calls[op.index];
+        // The text of a failed call is no number, and "--" is no operand.
+        if (c.failed || (c.negative && op.after_unary_minus)) return {0, true};
+        stack.push_back(c.value);
+        break;
+      }
+      case Op::Neg: stack.back() = -stack.back(); break;
+      case Op::Func:
+        stack.back() = ApplyFunction(static_cast<Function>(op.function), stack.back(), math_error);
+        break;
+      default: {
+        const long double b = stack.back();
+        stack.pop_back();
+        long double& a = stack.back();
+        switch (op.kind) {
+          case Op::Add: a = a + b; break;
+          case Op::Sub: a = a - b; break;
+          case Op::Mul: a = a * b; break;
+          case Op::Div:
+            if (b == 0) {
+              math_error = true;
+              a = 0;
+            } else {
+              a = a / b;
+            }
+            break;
+          case Op::Pow: a = PowerOf(a, b, math_error); break;
+          default: break;
+        }
+      }
+    }
+  }
+  if (math_error || stack.size() != 1) return {0, true};
+  return {stack.back(), false};
+}
+
+}  // namespace
+
+TCompiledFormula::TCompiledFormula(std::u16string_view formula,
+                                   std::span<const std::u16string_view> names)
+    : formula_(formula) {
+  for (std::u16string_view n : names) names_.emplace_back(n);
+  interpret_ = false;
+  if (formula_.find(kCallMark) != std::u16string::npos) {
+    interpret_ = true;
+  } else if (formula_.size() > kMaxFormulaLength || NestingDepth(formula_) > kMaxFormulaNesting) {
+    top_.fails = true;
+  } else {
+    // CompileText switches to the parser where a call's value would join the
+    // text around it, or where the parse failed at a call's value.
+    top_ = CompileText(formula_, 0);
+  }
+}
+
+TCompiledFormula::Program TCompiledFormula::CompileText(std::u16string formula, int depth) {
+  Program program;
+  if (depth > kMaxFormulaNesting) {
+    program.fails = true;
+    return program;
+  }
+  bool interpret = false;
+  formula = ReduceMinMax(std::move(formula), depth, interpret);
+  if (interpret) {
+    interpret_ = true;
+    return program;
+  }
+  std::vector<Tname_wert_NK> variables;
+  for (const std::u16string& n : names_) variables.push_back(Tname_wert_NK{3, n, 0.0});
+  Machine machine(formula, variables);
+  machine.Record(&program);
+  machine.Run();
+  if (machine.value_dependent()) interpret_ = true;
+  if (machine.token_error() != kParseOk || machine.fixed_math_error()) {
+    program.ops.clear();
+    program.fails = true;
+  }
+  return program;
+}
+
+std::u16string TCompiledFormula::ReduceMinMax(std::u16string formula, int depth, bool& interpret) {
+  // The same steps as the parser's, but the call's value stands as a marked
+  // call number instead of its text.
+  for (;;) {
+    std::u16string up = FormulaUpperCase(formula);
+    const size_t min_at = FindCall(up, u"MIN(");
+    const size_t max_at = FindCall(up, u"MAX(");
+    const bool is_min = min_at != std::u16string::npos;
+    const size_t at = is_min ? min_at : max_at;
+    if (at == std::u16string::npos) return formula;
+
+    const size_t args_begin = at + 4;
+    size_t close = args_begin;
+    for (int level = 1; close < up.size(); ++close) {
+      if (up[close] == u'(') {
+        ++level;
+      } else if (up[close] == u')' && --level == 0) {
+        break;
+      }
+    }
+    if (close >= up.size()) return up;
+
+    // The value's text joins a "." before it, or digits, "." or an exponent
+    // after it, into another number.
+    const char16_t after = close + 1 < up.size() ? up[close + 1] : u' ';
+    if ((at > 0 && up[at - 1] == u'.') || IsDigit(after) || after == u'.' || after == u'E') {
+      interpret = true;
+      return up;
+    }
+
+    Call call;
+    call.is_min = is_min;
+    size_t arg_begin = args_begin;
+    for (size_t k = args_begin, level = 0; k <= close; ++k) {
+      if (up[k] == u'(') {
+        ++level;
+      } else if (up[k] == u')' && level > 0) {
+        --level;
+      } else if ((up[k] == u';' && level == 0) || k == close) {
+        call.arguments.push_back(CompileText(up.substr(arg_begin, k - arg_begin), depth + 1));
+        arg_begin = k + 1;
+      }
+    }
+    calls_.push_back(std::move(call));
+    std::u16string mark(1, kCallMark);
+    mark += Ascii(std::to_string(calls_.size() - 1));
+    mark += kCallMark;
+    up.replace(at, close + 1 - at, mark);
+    formula = std::move(up);
+  }
+}
+
+TCompiledFormula::Result TCompiledFormula::Evaluate(std::span<const double> values) const {
+  if (interpret_) {
+    TMathParser parser;
+    for (size_t k = 0; k < names_.size() && k < values.size(); ++k) {
+      parser.AddVariable(names_[k], 3, values[k]);
+    }
+    parser.SetParseString(formula_);
+    parser.Parse();
+    return {parser.ParseValue(), parser.ParseError()};
+  }
+  std::vector<CallValue> calls(calls_.size());
+  for (size_t k = 0; k < calls_.size(); ++k) {
+    const Call& c = calls_[k];
+    bool failed = false;
+    long double result = 0;
+    for (size_t i = 0; i < c.arguments.size(); ++i) {
+      const Evaluation e = Run(c.arguments[i], values, calls);
+      failed = failed || e.failed;
+      if (i == 0 || (c.is_min ? e.value < result : e.value > result)) result = e.value;
+    }
+    CallValue& v = calls[k];
+    if (failed || !std::isfinite(result)) {
+      v.failed = true;
+      continue;
+    }
+    // The value as the parser reads the text that stands for it.
+    std::string text = FormatGeneral(result);
+    v.negative = !text.empty() && text[0] == '-';
+    if (v.negative) text.erase(0, 1);
+    long double read = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), read);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+      v.failed = true;
+      continue;
+    }
+    v.value = v.negative ? -read : read;
+  }
+  const Evaluation e = Run(top_, values, calls);
+  return {e.value, e.failed};
 }
 
 FormulaResult EvaluateFormula(std::u16string_view formula, std::span<const FormulaVariable> variables) {

@@ -119,6 +119,56 @@ struct FormulaResult {
 };
 FormulaResult EvaluateFormula(std::u16string_view formula, std::span<const FormulaVariable> variables);
 
+// A formula prepared once for many evaluations with changing values of its
+// variables (the TR 029 design evaluates the catalogue's splitting formulas
+// at every step of its depth search). Evaluate gives the value and the
+// failure that TMathParser::Parse gives for the same formula with the
+// variables registered in the same order; it builds no ValueString and calls
+// no handler.
+class TCompiledFormula {
+ public:
+  TCompiledFormula() = default;
+  // names: the variables in registration order, in upper case.
+  TCompiledFormula(std::u16string_view formula, std::span<const std::u16string_view> names);
+
+  struct Result {
+    long double value = 0;  // 0 after any failure
+    bool failed = false;    // a syntax or a math error
+  };
+  // values: one per name, in the same order.
+  Result Evaluate(std::span<const double> values) const;
+
+  // One step of a prepared formula on a value stack.
+  struct Op {
+    enum Kind : uint8_t { Const, Var, Slot, Add, Sub, Mul, Div, Pow, Neg, Func } kind = Const;
+    uint8_t function = 0;             // Func: the function
+    bool after_unary_minus = false;  // Slot: its text follows a unary minus
+    uint32_t index = 0;               // Var, Slot
+    long double value = 0;            // Const
+  };
+  struct Program {
+    std::vector<Op> ops;
+    bool fails = false;  // a failure that no value changes
+  };
+  // A MIN or MAX call: its value stands in the text of the formula.
+  struct Call {
+    bool is_min = false;
+    std::vector<Program> arguments;
+  };
+
+ private:
+  Program CompileText(std::u16string formula, int depth);
+  std::u16string ReduceMinMax(std::u16string formula, int depth, bool& interpret);
+
+  std::u16string formula_;
+  std::vector<std::u16string> names_;
+  std::vector<Call> calls_;
+  Program top_;
+  // A formula whose meaning depends on the values beyond what the program
+  // records is evaluated by the parser each time.
+  bool interpret_ = true;
+};
+
 // The upper-casing that identifiers get (one UTF-16 unit to one, the same for
 // every locale): callers upper-case their variable names with it.
 std::u16string FormulaUpperCase(std::u16string_view text);

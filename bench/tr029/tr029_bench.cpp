@@ -76,5 +76,28 @@ void BM_DepthSearchWholeRange(benchmark::State& state) {
 }
 BENCHMARK(BM_DepthSearchWholeRange)->Unit(benchmark::kMillisecond);
 
+// The splitting formulas of one depth step: parsed anew at every step, and
+// prepared once per run.
+void BM_SplittingFormulasParsedEachStep(benchmark::State& state) {
+  const Tr029Input in = NeverHoldingGroupOfFour();
+  double hef = 64;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(SpaltKennwerteTR029(in.p.splitting, hef, 16, 400, 150));
+    hef = hef >= 320 ? 64 : hef + 1;
+  }
+}
+BENCHMARK(BM_SplittingFormulasParsedEachStep);
+
+void BM_SplittingFormulasPrepared(benchmark::State& state) {
+  const Tr029Input in = NeverHoldingGroupOfFour();
+  const SplittingEvaluator prepared(in.p.splitting);
+  double hef = 64;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(prepared.Evaluate(hef, 16, 400, 150));
+    hef = hef >= 320 ? 64 : hef + 1;
+  }
+}
+BENCHMARK(BM_SplittingFormulasPrepared);
+
 }  // namespace
 }  // namespace velta::calc

@@ -36,6 +36,19 @@ TCustomCalc::TCustomCalc(TUniversalList* parameterlist) {
     throw ECalculationError("the parameter list has no anchor item");
   }
   group_ = ReadGroup(*FGeometrie, *FDuebelList, *FBelastung);
+  if (group_.anchors.empty()) {
+    // Without anchors every anchor force is 0 and every check would pass at
+    // 0 %: loads without anchors are no design.
+    for (int i = 0; i < AnzahlKombinationen(); ++i) {
+      const TBelastung& b = *FBelastung;
+      for (double v : {b.GetN_Kombination(i), b.GetQy_Kombination(i), b.GetQz_Kombination(i),
+                       b.GetMx_Kombination(i), b.GetMy_Kombination(i), b.GetMz_Kombination(i)}) {
+        if (CheckFinite(v, "load of the combination") != 0) {
+          throw ECalculationError("calculation error: the fastening carries loads but has no anchors");
+        }
+      }
+    }
+  }
 }
 
 TCustomCalc::~TCustomCalc() = default;

@@ -32,47 +32,18 @@ double EtagDesign::MaxZugkraft() const { return calc::MaxZugkraft(in_.g, AnzahlK
 double EtagDesign::MaxQuerkraft() const { return calc::MaxQuerkraft(in_.g, AnzahlKombinationen()); }
 
 double EtagDesign::ResultierendeQuerkraft(int i) const {
-  if (i < 0 || i >= kMaxCombinations) return 0.0;
-  return std::sqrt(in_.l.qy[i] * in_.l.qy[i] + in_.l.qz[i] * in_.l.qz[i]);
+  return calc::ResultierendeQuerkraft(in_.l.qy, in_.l.qz, i);
 }
 
-double EtagDesign::Decisive(const std::function<double(int)>& routine) {
-  double best = 0;
-  int decisive = 0;
-  for (int i = 0; i < AnzahlKombinationen(); ++i) {
-    const double u = routine(i);
-    if (u > best) {
-      best = u;
-      decisive = i;
-    }
-  }
-  return routine(decisive);
+template <typename Routine>
+double EtagDesign::Decisive(Routine&& routine) {
+  return calc::Decisive(AnzahlKombinationen(), routine);
 }
 
-void EtagDesign::RaiseMax(double u) {
-  const double cur = out_.ergebnis.Get(R::MaxAuslastung);
-  out_.ergebnis.Set(R::MaxAuslastung, std::max(cur, u));
-}
-
-double CheckedFactor(double g, const char* name) {
-  if (!(g > 0) || !std::isfinite(g)) {
-    throw ECatalogueDataError(std::string("catalogue data error: the partial factor ") + name +
-                              " of the anchor is not a positive number");
-  }
-  return g;
-}
+void EtagDesign::RaiseMax(double u) { calc::RaiseMax(out_, u); }
 
 double EtagDesign::Gamma(double g, const char* name) const {
-  return in_.m.feuer != 0 ? 1.0 : CheckedFactor(g, name);
-}
-
-double SteelUtilisation(double action, double rk, double gamma, const char* resistance) {
-  if (IsZero(rk)) {
-    if (IsZero(action)) return 0.0;
-    throw ECatalogueDataError(std::string("catalogue data error: the anchor has no ") + resistance +
-                              " for this design although it is loaded");
-  }
-  return CheckFinite(Utilisation(action, rk, gamma), resistance);
+  return PartialFactor(g, in_.m.feuer != 0, name);
 }
 
 double EtagDesign::FireValue(double v0, double v30, double v60, double v90, double v120) const {
@@ -106,20 +77,9 @@ void EtagDesign::Berechnung() {
 
 void EtagDesign::NachweisStahlversagenZug() {
   const EtagProduct& p = in_.p;
-  const double nsdh = out_.ergebnis.Get(R::Nsdh);
   const double gamma = Gamma(p.gammaMs, "gamma_Ms (GammaMs)");
-  const double nrks = FireValue(p.nrks, p.nrksfi30, p.nrksfi60, p.nrksfi90, p.nrksfi120);
-  out_.ergebnis.Set(R::Nrks_erg, nrks);
-  const double beta = SteelUtilisation(nsdh, nrks, gamma, "steel tension resistance N_Rk,s");
-  out_.ergebnis.Set(R::MaxAuslastung_Stahlversagen, beta);
-  RaiseMax(beta);
-  ValueSet& o = out_.stahlversagen;
-  o.Set(R::stahl::GammaMs, gamma);
-  o.Set(R::stahl::NRksh, nrks);
-  o.Set(R::stahl::NRdsh, nrks / gamma);
-  o.Set(R::stahl::NSdh, nsdh / 1000.0);
-  o.Set(R::stahl::BetaN, beta);
-  o.SetBool(R::IsRelevant, true);
+  StahlversagenZug(out_, FireValue(p.nrks, p.nrksfi30, p.nrksfi60, p.nrksfi90, p.nrksfi120),
+                   gamma);
 }
 
 double EtagDesign::GetNrkp(int32_t t) const {
@@ -188,21 +148,6 @@ void EtagDesign::NachweisBetonausbruch() {
   RaiseMax(u);
 }
 
-Point2 EtagDesign::TensionEccentricity(int i) {
-  SetSchwerpunktZugkraft(out_, i, SchwerpunktZugkraft(in_.g, i));
-  SetSchwerpunktZugduebel(out_, i, SchwerpunktZugduebel(in_.g, i));
-  Point2 zk, zd;
-  GetSchwerpunktZugkraft(out_, i, zk);
-  GetSchwerpunktZugduebel(out_, i, zd);
-  const geo::TPoint2D e = VectorSub2D(geo::TPoint2D{zk.x, zk.y}, geo::TPoint2D{zd.x, zd.y});
-  return {e.x, e.y};
-}
-
-double EtagDesign::CMinN(int i) const {
-  int32_t c = kMaxInt;
-  for (int k = 0; k < 4; ++k) c = std::min(c, RandabstandN(in_.g, i, k));
-  return c;
-}
 
 double EtagDesign::NarrowHef(double cmax) const {
   const EtagProduct& p = in_.p;
@@ -214,8 +159,7 @@ double EtagDesign::NarrowHef(double cmax) const {
 double EtagDesign::BetonausbruchKombination(int i) {
   const EtagProduct& p = in_.p;
   const EtagMaterial& m = in_.m;
-  out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
-  const Point2 e = TensionEccentricity(i);
+  const Point2 e = ZugStart(out_, in_.g, i);
   const NearEdges near = AnzahlNaheRaender(in_.g, i, p.ccrn);
 
   const double k1 = K1Cone();
@@ -250,7 +194,7 @@ double EtagDesign::BetonausbruchKombination(int i) {
   CheckFinite(n0, "N0_Rk,c");
   const double a0 = s * s * 0.01;
   const double a = areas_.CalcAcN(in_.g, i, s);
-  const double psis = CheckFinite(PsiSN(CMinN(i), c), "psi_s,N");
+  const double psis = CheckFinite(PsiSN(CMinN(in_.g, i), c), "psi_s,N");
   const double psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,N");
   const double psire = PsiReN(m.dicht, hefUsed);
   const double nrkc = CheckFinite(n0 * (a / a0) * psis * psire * psiec, "N_Rk,c");
@@ -261,42 +205,17 @@ double EtagDesign::BetonausbruchKombination(int i) {
   return StoreCone({n0, a, a0, psis, psire, psiec, nrkc});
 }
 
-double EtagDesign::StoreCone(const ConeValues& v) {
-  out_.ergebnis.Set(R::Nrkc0, v.n0);
-  out_.ergebnis.Set(R::Acn, v.a);
-  out_.ergebnis.Set(R::Acn0, v.a0);
-  out_.ergebnis.Set(R::Psisn, v.psis);
-  out_.ergebnis.Set(R::Psiren, v.psire);
-  out_.ergebnis.Set(R::Psiecn, v.psiec);
-  out_.ergebnis.Set(R::Nrkc, v.nrkc);
-  const double gamma = Gamma(in_.p.gammaMc, "gamma_Mc (GammaMc)");
-  const double nsdg = out_.ergebnis.Get(R::Nsdg);
-  const double beta = std::fabs(v.nrkc) <= 1e-6
-                          ? 0.0
-                          : CheckFinite(Utilisation(nsdg, v.nrkc, gamma), "concrete cone utilisation");
-  ValueSet& o = out_.betonausbruch;
-  o.Set(R::beton::NRkc0, v.n0);
-  o.Set(R::beton::AcN, v.a);
-  o.Set(R::beton::AcN0, v.a0);
-  o.Set(R::beton::PsisN, v.psis);
-  o.Set(R::beton::PsireN, v.psire);
-  o.Set(R::beton::PsiecN, v.psiec);
-  o.Set(R::beton::NRkcg, v.nrkc);
-  o.Set(R::beton::GammaMc, gamma);
-  o.Set(R::beton::NRdcg, v.nrkc / gamma);
-  o.Set(R::beton::NSdg, nsdg / 1000.0);
-  o.Set(R::beton::BetaN, beta);
-  return beta;
+double EtagDesign::StoreCone(const KegelWerte& v) {
+  return BetonausbruchSchreiben(out_, v, Gamma(in_.p.gammaMc, "gamma_Mc (GammaMc)"));
 }
 
 double EtagDesign::BetonausbruchAlternativKombination(int i) {
   const EtagProduct& p = in_.p;
   const EtagMaterial& m = in_.m;
-  out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
-  const Point2 e = TensionEccentricity(i);
+  const Point2 e = ZugStart(out_, in_.g, i);
   const NearEdges near = AnzahlNaheRaender(in_.g, i, p.ccrn);
   const double hef = p.hef;
-  const double cmin = CMinN(i);
+  const double cmin = CMinN(in_.g, i);
 
   // Value based on the pull-out resistance.
   double hef1, s1, c1, n01;
@@ -425,46 +344,20 @@ double EtagDesign::SpaltenCommon(int i, double s, double c, double n0, double ps
   const EtagProduct& p = in_.p;
   const EtagMaterial& m = in_.m;
   CheckFinite(n0, "N0_Rk,sp");
-  out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
-  const double a0 = s * s * 0.01;
-  const double a = areas_.CalcAcN(in_.g, i, s);
-  const double psis = CheckFinite(PsiSN(CMinN(i), c), "psi_s,sp");
-  const double psire = PsiReN(m.dicht, p.hef);
-  const Point2 e = TensionEccentricity(i);
-  const double psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,sp");
-  const double nrksp = CheckFinite(n0 * (a / a0) * psis * psire * psiec * psiH, "N_Rk,sp");
-  const double nsdg = out_.ergebnis.Get(R::Nsdg);
-  const double gamma = CheckedFactor(p.gammaMsp, "gamma_Msp (GammaMsp)");
-  const double beta = std::fabs(nrksp) <= 1e-6
-                          ? 0.0
-                          : CheckFinite(Utilisation(nsdg, nrksp, gamma), "splitting utilisation");
-  out_.ergebnis.Set(R::Nrkc0sp, n0);
-  out_.ergebnis.Set(R::Acn0sp, a0);
-  out_.ergebnis.Set(R::Acnsp, a);
-  out_.ergebnis.Set(R::Psisnsp, psis);
-  out_.ergebnis.Set(R::Psirensp, psire);
-  out_.ergebnis.Set(R::Psiecnsp, psiec);
-  out_.ergebnis.Set(R::Psihsp, psiH);
-  out_.ergebnis.Set(R::Nrksp, nrksp);
-  // Every splitting routine fills the verification object, so that a report
-  // shows the values behind the utilisation.
-  ValueSet& o = out_.spalten;
-  o.Set(R::spalten::k1, K1Cone());
-  o.Set(R::spalten::hef, p.hef);
-  o.Set(R::spalten::fckcube, m.fckCube);
-  o.Set(R::spalten::NRksp0, n0);
-  o.Set(R::spalten::Acsp, a);
-  o.Set(R::spalten::Acsp0, a0);
-  o.Set(R::spalten::Psissp, psis);
-  o.Set(R::spalten::Psiresp, psire);
-  o.Set(R::spalten::Psiecsp, psiec);
-  o.Set(R::spalten::Psihsp, psiH);
-  o.Set(R::spalten::NRkspg, nrksp);
-  o.Set(R::spalten::GammaMsp, gamma);
-  o.Set(R::spalten::NRdspg, nrksp / gamma);
-  o.Set(R::spalten::NSdg, nsdg / 1000.0);
-  o.Set(R::spalten::BetaN, beta);
-  return beta;
+  const Point2 e = ZugStart(out_, in_.g, i);
+  SpaltWerte v;
+  v.k1 = K1Cone();
+  v.hef = p.hef;
+  v.fckCube = m.fckCube;
+  v.n0 = n0;
+  v.a0 = s * s * 0.01;
+  v.a = areas_.CalcAcN(in_.g, i, s);
+  v.psis = CheckFinite(PsiSN(CMinN(in_.g, i), c), "psi_s,sp");
+  v.psire = PsiReN(m.dicht, p.hef);
+  v.psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,sp");
+  v.psih = psiH;
+  v.nrksp = CheckFinite(n0 * (v.a / v.a0) * v.psis * v.psire * v.psiec * psiH, "N_Rk,sp");
+  return SpaltenSchreiben(out_, v, CheckedFactor(p.gammaMsp, "gamma_Msp (GammaMsp)"));
 }
 
 double EtagDesign::SpaltenKombination(int i) {
@@ -495,61 +388,26 @@ double EtagDesign::SpaltenKombination_W_VIZ(int i, bool option) {
 
 void EtagDesign::NachweisStahlversagenOhneHebelarm() {
   const EtagProduct& p = in_.p;
-  const double vsdh = out_.ergebnis.Get(R::Vsdh);
   const double gamma = Gamma(p.gammaMsq, "gamma_Ms for shear (Gammamsq)");
-  const double vrks = FireValue(p.vrks, p.vrksfi30, p.vrksfi60, p.vrksfi90, p.vrksfi120);
-  out_.ergebnis.Set(R::Vrks_erg, vrks);
-  const double beta = SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance V_Rk,s");
-  out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQ, beta);
-  RaiseMax(beta);
-  ValueSet& o = out_.stahlOhneHebelarm;
-  o.Set(R::ohne::VRks, vrks);
-  o.Set(R::ohne::GammaMs, gamma);
-  o.Set(R::ohne::VRds, vrks / gamma);
-  o.Set(R::ohne::VSdh, vsdh / 1000.0);
-  o.Set(R::ohne::BetaV, beta);
+  StahlversagenOhneHebelarm(out_,
+                            FireValue(p.vrks, p.vrksfi30, p.vrksfi60, p.vrksfi90, p.vrksfi120),
+                            gamma);
 }
 
 void EtagDesign::NachweisStahlversagenMitHebelarm() {
   const EtagProduct& p = in_.p;
-  if (p.e1 == 0) {
-    out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, 0.0);
-    out_.stahlMitHebelarm.SetBool(R::IsRelevant, false);
-    return;
-  }
-  const double vsdh = out_.ergebnis.Get(R::Vsdh);
-  const double gamma = Gamma(p.gammaMsqm, "gamma_Ms for shear with lever arm (Gammamsqm)");
-  const double m0 =
-      FireValue(p.mrks0, p.mrks0fi30, p.mrks0fi60, p.mrks0fi90, p.mrks0fi120);
-  if (IsZero(m0) && !IsZero(vsdh)) {
-    throw ECatalogueDataError(
-        "catalogue data error: the anchor has no bending resistance M0_Rk,s for this design "
-        "although it carries shear with a lever arm");
-  }
-  const double mrks = (1.0 - out_.ergebnis.Get(R::MaxAuslastung_Stahlversagen) * 0.01) * m0;
-  const double mrksErg = std::max(mrks, 0.1);
-  out_.ergebnis.Set(R::Mrks_erg, mrksErg);
-  const double l =
-      p.klemmung ? double(p.e1) : double(p.e1) + p.einspannstelle * p.durchmesser;
-  const double vrks = CheckFinite(p.alphaM * mrksErg / l, "V_Rk,s with lever arm");
-  out_.ergebnis.Set(R::Vrksh, vrks);
-  const double beta =
-      SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance with lever arm V_Rk,s (alpha_M)");
-  out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, beta);
-  RaiseMax(beta);
-  ValueSet& o = out_.stahlMitHebelarm;
-  o.Set(R::mit::MRks0, p.mrks0);
-  o.Set(R::mit::NSd, out_.stahlversagen.Get(R::stahl::NSdh));
-  o.Set(R::mit::NRds, out_.stahlversagen.Get(R::stahl::NRdsh));
-  o.Set(R::mit::MRks, mrksErg);
-  o.Set(R::mit::alphaM, p.alphaM);
-  o.Set(R::mit::l, p.e1);
-  o.Set(R::mit::VRks, vrks);
-  o.Set(R::mit::GammaMs, gamma);
-  o.Set(R::mit::VRds, vrks / gamma);
-  o.Set(R::mit::VSd, vsdh / 1000.0);
-  o.Set(R::mit::BetaV, beta);
-  o.SetBool(R::IsRelevant, true);
+  HebelarmStahl s;
+  s.e1 = p.e1;
+  s.mrks0Listed = p.mrks0;
+  s.mrks0 = FireValue(p.mrks0, p.mrks0fi30, p.mrks0fi60, p.mrks0fi90, p.mrks0fi120);
+  s.klemmung = p.klemmung;
+  s.einspannstelle = p.einspannstelle;
+  s.durchmesser = p.durchmesser;
+  s.alphaM = p.alphaM;
+  s.gammaMs = p.gammaMsqm;
+  s.fire = in_.m.feuer != 0;
+  s.gammaName = "gamma_Ms for shear with lever arm (Gammamsqm)";
+  StahlversagenMitHebelarm(out_, s);
 }
 
 void EtagDesign::NachweisPryoutGruppe() {
@@ -695,59 +553,23 @@ void EtagDesign::NachweisBetonkantenbruch() {
 double EtagDesign::BetonkantenbruchKombination(int i) {
   const EtagProduct& p = in_.p;
   const EtagMaterial& m = in_.m;
-  const GroupData& g = in_.g;
-  std::array<int32_t, 4> cs{};
-  for (int k = 0; k < 4; ++k) cs[k] = RandabstandV(g, i, k);
-  const int32_t cL = cs[0], cR = cs[1], cB = cs[2], cT = cs[3];
-  const int32_t cmin = std::min({cL, cR, cB, cT});
-
-  ValueSet& o = out_.betonkantenbruch;
-  for (int k = 0; k < 4; ++k) {
-    out_.ergebnis.Set(R::kEdgeIds[k].vsdg, 0.0);
-    o.Set(R::kante::Of(k, R::kante::BetaV), 0.0);
-    o.SetBool(R::kante::kIsRelevant[k], false);
-  }
-  // The factor is checked only when an edge is examined below.
-  const double gammaListed = m.feuer != 0 ? 1.0 : p.gammaMcq2;
-  const double k1 = m.gerissen ? 1.7 : 2.4;
-  const double psire = PsireV(m.gerissen, m.engmaschigeBewehrung, m.geradeBewehrung);
-  o.Set(R::kante::k1, k1);
-  o.Set(R::kante::dnom, p.dnom);
-  o.Set(R::kante::hef, p.hef);
-  o.Set(R::kante::fckcube, m.fckCube);
-  o.Set(R::kante::GammaMc, gammaListed);
-  o.Set(R::kante::PsireV, psire);
-
-  if (g.anchors.size() <= 4 && cmin > 10.0 * p.hef && cmin > 60.0 * p.durchmesser) return 0.0;
-  if (std::fabs(ResultierendeQuerkraft(i)) <= 1e-6 &&
-      std::fabs(i < kMaxCombinations ? in_.l.mx[i] : 0.0) <= 1e-6) {
-    return 0.0;
-  }
-
-  double worst = 0;
-  for (int k = 0; k < 4; ++k) {
-    const int32_t c = cs[k];
-    if (c == kMaxInt) continue;
-    const double gamma = Gamma(p.gammaMcq2, "gamma_Mc for edge failure (Gammamcq2)");
-    const double side1 = k <= 1 ? cB : cL;
-    const double side2 = k <= 1 ? cT : cR;
-    const double cr = ReducedEdgeDistance(g, c, side1, side2, p.scrn);
-    const char* edge = R::kante::kEdgeNames[k];
-    if (!(cr > 0)) {
-      throw ECalculationError(std::string("calculation error: the edge distance c1 of the edge \"") +
-                              edge + "\" is 0; concrete edge failure cannot be verified");
-    }
-    const double alpha = EdgeAlpha(p.lf, cr);
-    const double beta = EdgeBeta(p.dnom, cr);
-    const EdgeShear sh = QuerlastZumRand(g, i, k);
-    out_.ergebnis.Set(R::kEdgeIds[k].vsdg, sh.v);
-    double v0 = VRkc0(k1, p.dnom, p.hef, m.fckCube, cr, alpha, beta);
-    if (m.feuer > 0 && m.feuer <= 90) v0 *= 0.25;
-    if (m.feuer == 120) v0 *= 0.2;
-    worst = std::max(worst, BetonkanteAmRand(out_, g, EdgeAtDistance{i, k, cr, side1, side2, alpha, beta, v0,
-                                                                     gamma, psire, cL, cR, cB, cT, sh}));
-  }
-  return worst;
+  KantenParameter k;
+  k.hef = p.hef;
+  k.lf = p.lf;
+  k.dnom = p.dnom;
+  k.d = p.durchmesser;
+  k.scrn = p.scrn;
+  k.fckCube = m.fckCube;
+  k.gerissen = m.gerissen;
+  k.psire = PsireV(m.gerissen, m.engmaschigeBewehrung, m.geradeBewehrung);
+  k.gammaMc = p.gammaMcq2;
+  k.fire = m.feuer != 0;
+  k.gammaName = "gamma_Mc for edge failure (Gammamcq2)";
+  if (m.feuer > 0 && m.feuer <= 90) k.v0Factor = 0.25;
+  if (m.feuer == 120) k.v0Factor = 0.2;
+  k.resetBeta = true;
+  return calc::BetonkantenbruchKombination(out_, in_.g, i, k, ResultierendeQuerkraft(i),
+                                           i >= 0 && i < kMaxCombinations ? in_.l.mx[i] : 0.0);
 }
 
 // ------------------------------------------------------------ interaction

@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "calc/etag/design_results.h"
 #include "calc/etag/group_geometry.h"
+#include "calc/etag/shared_checks.h"
 
 namespace velta::calc {
 
@@ -68,14 +68,6 @@ struct EtagInput {
   GroupData g;
 };
 
-// The catalogue's partial factor g; raises ECatalogueDataError naming it
-// when it is not a positive number.
-double CheckedFactor(double g, const char* name);
-
-// Utilisation (percent) of a steel check; a resistance of 0 is a catalogue
-// error while the anchor is loaded, and no utilisation when it is not.
-double SteelUtilisation(double action, double rk, double gamma, const char* resistance);
-
 // Raises ECalculationError unless the fire duration is 0, 30, 60, 90 or 120.
 void CheckFireDuration(int32_t feuer);
 
@@ -127,7 +119,8 @@ class EtagDesign {
  private:
   // Runs the routine for every combination and once more for the first one
   // with the largest utilisation; returns the last run's value.
-  double Decisive(const std::function<double(int)>& routine);
+  template <typename Routine>
+  double Decisive(Routine&& routine);
   void RaiseMax(double u);
   // The partial factor of a check: 1.0 with fire, else the catalogue value,
   // which must be positive (ECatalogueDataError naming it otherwise).
@@ -135,16 +128,9 @@ class EtagDesign {
   double K1Cone() const { return in_.m.gerissen ? 7.2 : 10.1; }
   // The fire-dependent catalogue value.
   double FireValue(double v0, double v30, double v60, double v90, double v120) const;
-  // The values of one concrete cone resistance; StoreCone writes them and
-  // the utilisation into the result item and the cone object.
-  struct ConeValues {
-    double n0, a, a0, psis, psire, psiec, nrkc;
-  };
-  double StoreCone(const ConeValues& v);
-  // Eccentricity of tension of combination i; stores both centroids.
-  Point2 TensionEccentricity(int i);
-  // Smallest of the four edge distances of the tensioned anchors.
-  double CMinN(int i) const;
+  // Writes the values of one concrete cone resistance and the utilisation
+  // into the result item and the cone object.
+  double StoreCone(const KegelWerte& v);
   // Reduced embedment depth of a narrow member.
   double NarrowHef(double cmax) const;
   // Common part of the splitting routines.

@@ -12,6 +12,263 @@ namespace velta::calc {
 
 namespace R = ids;
 
+void RaiseMax(DesignResults& out, double u) {
+  const double cur = out.ergebnis.Get(R::MaxAuslastung);
+  out.ergebnis.Set(R::MaxAuslastung, std::max(cur, u));
+}
+
+double ResultierendeQuerkraft(const std::array<double, kMaxCombinations>& qy,
+                              const std::array<double, kMaxCombinations>& qz, int i) {
+  if (i < 0 || i >= kMaxCombinations) return 0.0;
+  return std::sqrt(qy[i] * qy[i] + qz[i] * qz[i]);
+}
+
+double CMinN(const GroupData& g, int i) {
+  int32_t c = kMaxInt;
+  for (int k = 0; k < 4; ++k) c = std::min(c, RandabstandN(g, i, k));
+  return c;
+}
+
+Point2 ZugStart(DesignResults& out, const GroupData& g, int i) {
+  out.ergebnis.Set(R::Nsdg, SummeZugkraft(g, i));
+  SetSchwerpunktZugkraft(out, i, SchwerpunktZugkraft(g, i));
+  SetSchwerpunktZugduebel(out, i, SchwerpunktZugduebel(g, i));
+  Point2 zk, zd;
+  GetSchwerpunktZugkraft(out, i, zk);
+  GetSchwerpunktZugduebel(out, i, zd);
+  return {zk.x - zd.x, zk.y - zd.y};
+}
+
+double CheckedFactor(double g, const char* name) {
+  if (!(g > 0) || !std::isfinite(g)) {
+    throw ECatalogueDataError(std::string("catalogue data error: the partial factor ") + name +
+                              " of the anchor is not a positive number");
+  }
+  return g;
+}
+
+double PartialFactor(double g, bool fire, const char* name) {
+  return fire ? 1.0 : CheckedFactor(g, name);
+}
+
+double SteelUtilisation(double action, double rk, double gamma, const char* resistance) {
+  if (IsZero(rk)) {
+    if (IsZero(action)) return 0.0;
+    throw ECatalogueDataError(std::string("catalogue data error: the anchor has no ") + resistance +
+                              " for this design although it is loaded");
+  }
+  return CheckFinite(Utilisation(action, rk, gamma), resistance);
+}
+
+double GuardedUtilisation(double s, double rk, double gamma, const char* what) {
+  if (std::fabs(rk) <= 1e-6) {
+    if (s > 1e-6) {
+      throw ECalculationError(std::string("calculation error: the resistance of the ") + what +
+                              " check is 0 although the anchors carry a load");
+    }
+    return 0.0;
+  }
+  return CheckFinite(Utilisation(s, rk, gamma), std::string(what) + " utilisation");
+}
+
+double RequirePositive(double v, const char* name) {
+  CheckFinite(v, name);
+  if (!(v > 0)) {
+    throw ECalculationError(std::string("calculation error: the value ") + name +
+                            " is not positive");
+  }
+  return v;
+}
+
+double StahlversagenZug(DesignResults& out, double nrks, double gamma) {
+  const double nsdh = out.ergebnis.Get(R::Nsdh);
+  out.ergebnis.Set(R::Nrks_erg, nrks);
+  const double beta = SteelUtilisation(nsdh, nrks, gamma, "steel tension resistance N_Rk,s");
+  out.ergebnis.Set(R::MaxAuslastung_Stahlversagen, beta);
+  RaiseMax(out, beta);
+  ValueSet& o = out.stahlversagen;
+  o.Set(R::stahl::GammaMs, gamma);
+  o.Set(R::stahl::NRksh, nrks);
+  o.Set(R::stahl::NRdsh, nrks / gamma);
+  o.Set(R::stahl::NSdh, nsdh / 1000.0);
+  o.Set(R::stahl::BetaN, beta);
+  o.SetBool(R::IsRelevant, true);
+  return beta;
+}
+
+double StahlversagenOhneHebelarm(DesignResults& out, double vrks, double gamma) {
+  const double vsdh = out.ergebnis.Get(R::Vsdh);
+  out.ergebnis.Set(R::Vrks_erg, vrks);
+  const double beta = SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance V_Rk,s");
+  out.ergebnis.Set(R::MaxAuslastung_StahlversagenQ, beta);
+  RaiseMax(out, beta);
+  ValueSet& o = out.stahlOhneHebelarm;
+  o.Set(R::ohne::VRks, vrks);
+  o.Set(R::ohne::GammaMs, gamma);
+  o.Set(R::ohne::VRds, vrks / gamma);
+  o.Set(R::ohne::VSdh, vsdh / 1000.0);
+  o.Set(R::ohne::BetaV, beta);
+  return beta;
+}
+
+double StahlversagenMitHebelarm(DesignResults& out, const HebelarmStahl& s) {
+  if (s.e1 == 0) {
+    if (s.clearWhenNotRelevant) {
+      out.ergebnis.Set(R::Vrksh, 0.0);
+      out.ergebnis.Set(R::Mrks_erg, 0.0);
+    }
+    out.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, 0.0);
+    out.stahlMitHebelarm.SetBool(R::IsRelevant, false);
+    return 0.0;
+  }
+  const double vsdh = out.ergebnis.Get(R::Vsdh);
+  const double gamma = PartialFactor(s.gammaMs, s.fire, s.gammaName);
+  if (IsZero(s.mrks0) && !IsZero(vsdh)) {
+    throw ECatalogueDataError(
+        "catalogue data error: the anchor has no bending resistance M0_Rk,s for this design "
+        "although it carries shear with a lever arm");
+  }
+  const double mrks =
+      std::max((1.0 - out.ergebnis.Get(R::MaxAuslastung_Stahlversagen) * 0.01) * s.mrks0, 0.1);
+  out.ergebnis.Set(R::Mrks_erg, mrks);
+  const double l =
+      s.klemmung ? double(s.e1) : double(s.e1) + s.einspannstelle * s.durchmesser;
+  const double vrks = CheckFinite(s.alphaM * mrks / l, "V_Rk,s with lever arm");
+  out.ergebnis.Set(R::Vrksh, vrks);
+  double beta = 0;
+  if (vrks > 0) {
+    beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation with lever arm");
+  } else if (!IsZero(vsdh)) {
+    throw ECatalogueDataError(
+        "catalogue data error: the steel shear resistance with lever arm V_Rk,s is not positive "
+        "(alpha_M of the anchor) although the anchor carries shear");
+  }
+  out.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, beta);
+  RaiseMax(out, beta);
+  ValueSet& o = out.stahlMitHebelarm;
+  o.Set(R::mit::MRks0, s.mrks0Listed);
+  o.Set(R::mit::NSd, out.stahlversagen.Get(R::stahl::NSdh));
+  o.Set(R::mit::NRds, out.stahlversagen.Get(R::stahl::NRdsh));
+  o.Set(R::mit::MRks, mrks);
+  o.Set(R::mit::alphaM, s.alphaM);
+  o.Set(R::mit::l, s.e1);
+  o.Set(R::mit::VRks, vrks);
+  o.Set(R::mit::GammaMs, gamma);
+  o.Set(R::mit::VRds, vrks / gamma);
+  o.Set(R::mit::VSd, vsdh / 1000.0);
+  o.Set(R::mit::BetaV, beta);
+  o.SetBool(R::IsRelevant, true);
+  return beta;
+}
+
+double BetonausbruchSchreiben(DesignResults& out, const KegelWerte& v, double gamma) {
+  out.ergebnis.Set(R::Nrkc0, v.n0);
+  out.ergebnis.Set(R::Acn, v.a);
+  out.ergebnis.Set(R::Acn0, v.a0);
+  out.ergebnis.Set(R::Psisn, v.psis);
+  out.ergebnis.Set(R::Psiren, v.psire);
+  out.ergebnis.Set(R::Psiecn, v.psiec);
+  out.ergebnis.Set(R::Nrkc, v.nrkc);
+  const double nsdg = out.ergebnis.Get(R::Nsdg);
+  const double beta = GuardedUtilisation(nsdg, v.nrkc, gamma, "concrete cone");
+  ValueSet& o = out.betonausbruch;
+  o.Set(R::beton::NRkc0, v.n0);
+  o.Set(R::beton::AcN, v.a);
+  o.Set(R::beton::AcN0, v.a0);
+  o.Set(R::beton::PsisN, v.psis);
+  o.Set(R::beton::PsireN, v.psire);
+  o.Set(R::beton::PsiecN, v.psiec);
+  o.Set(R::beton::NRkcg, v.nrkc);
+  o.Set(R::beton::GammaMc, gamma);
+  o.Set(R::beton::NRdcg, v.nrkc / gamma);
+  o.Set(R::beton::NSdg, nsdg / 1000.0);
+  o.Set(R::beton::BetaN, beta);
+  return beta;
+}
+
+double SpaltenSchreiben(DesignResults& out, const SpaltWerte& v, double gamma) {
+  out.ergebnis.Set(R::Nrkc0sp, v.n0);
+  out.ergebnis.Set(R::Acn0sp, v.a0);
+  out.ergebnis.Set(R::Acnsp, v.a);
+  out.ergebnis.Set(R::Psisnsp, v.psis);
+  out.ergebnis.Set(R::Psirensp, v.psire);
+  out.ergebnis.Set(R::Psiecnsp, v.psiec);
+  out.ergebnis.Set(R::Psihsp, v.psih);
+  out.ergebnis.Set(R::Nrksp, v.nrksp);
+  const double nsdg = out.ergebnis.Get(R::Nsdg);
+  const double beta = GuardedUtilisation(nsdg, v.nrksp, gamma, "splitting");
+  // Every splitting routine fills the verification object, so that a report
+  // shows the values behind the utilisation.
+  ValueSet& o = out.spalten;
+  o.Set(R::spalten::k1, v.k1);
+  o.Set(R::spalten::hef, v.hef);
+  o.Set(R::spalten::fckcube, v.fckCube);
+  o.Set(R::spalten::NRksp0, v.n0);
+  o.Set(R::spalten::Acsp, v.a);
+  o.Set(R::spalten::Acsp0, v.a0);
+  o.Set(R::spalten::Psissp, v.psis);
+  o.Set(R::spalten::Psiresp, v.psire);
+  o.Set(R::spalten::Psiecsp, v.psiec);
+  o.Set(R::spalten::Psihsp, v.psih);
+  o.Set(R::spalten::NRkspg, v.nrksp);
+  o.Set(R::spalten::GammaMsp, gamma);
+  o.Set(R::spalten::NRdspg, v.nrksp / gamma);
+  o.Set(R::spalten::NSdg, nsdg / 1000.0);
+  o.Set(R::spalten::BetaN, beta);
+  return beta;
+}
+
+double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i,
+                                   const KantenParameter& k, double vres, double mx) {
+  std::array<int32_t, 4> cs{};
+  for (int e = 0; e < 4; ++e) cs[e] = RandabstandV(g, i, e);
+  const int32_t cL = cs[0], cR = cs[1], cB = cs[2], cT = cs[3];
+  const int32_t cmin = std::min({cL, cR, cB, cT});
+
+  ValueSet& o = out.betonkantenbruch;
+  for (int e = 0; e < 4; ++e) {
+    out.ergebnis.Set(R::kEdgeIds[e].vsdg, 0.0);
+    if (k.resetBeta) o.Set(R::kante::Of(e, R::kante::BetaV), 0.0);
+    o.SetBool(R::kante::kIsRelevant[e], false);
+  }
+  const double k1 = k.gerissen ? 1.7 : 2.4;
+  o.Set(R::kante::k1, k1);
+  o.Set(R::kante::dnom, k.dnom);
+  o.Set(R::kante::hef, k.hef);
+  o.Set(R::kante::fckcube, k.fckCube);
+  o.Set(R::kante::GammaMc, k.fire ? 1.0 : k.gammaMc);
+  o.Set(R::kante::PsireV, k.psire);
+
+  if (g.anchors.size() <= 4 && cmin > 10.0 * k.hef && cmin > 60.0 * k.d) return 0.0;
+  if (std::fabs(vres) <= 1e-6 && std::fabs(mx) <= 1e-6) return 0.0;
+
+  double worst = 0;
+  for (int e = 0; e < 4; ++e) {
+    const int32_t c = cs[e];
+    if (c == kMaxInt) continue;
+    const double gamma = PartialFactor(k.gammaMc, k.fire, k.gammaName);
+    const double side1 = e <= 1 ? cB : cL;
+    const double side2 = e <= 1 ? cT : cR;
+    // In a narrow thin member the reduced distance (no spacing for a single
+    // anchor, never above the real distance).
+    const double cr = ReducedEdgeDistance(g, c, side1, side2, k.scrn);
+    const char* edge = R::kante::kEdgeNames[e];
+    if (!(cr > 0)) {
+      throw ECalculationError(std::string("calculation error: the edge distance c1 of the edge \"") +
+                              edge + "\" is 0; concrete edge failure cannot be verified");
+    }
+    const double alpha = EdgeAlpha(k.lf, cr);
+    const double beta = EdgeBeta(k.dnom, cr);
+    const EdgeShear sh = QuerlastZumRand(g, i, e);
+    out.ergebnis.Set(R::kEdgeIds[e].vsdg, sh.v);
+    const double v0 = VRkc0(k1, k.dnom, k.hef, k.fckCube, cr, alpha, beta) * k.v0Factor;
+    worst = std::max(worst, BetonkanteAmRand(out, g,
+                                             EdgeAtDistance{i, e, cr, side1, side2, alpha, beta, v0,
+                                                            gamma, k.psire, cL, cR, cB, cT, sh}));
+  }
+  return worst;
+}
+
 double BetonkanteAmRand(DesignResults& out, const GroupData& g, const EdgeAtDistance& e) {
   const int k = e.k;
   const char* edge = R::kante::kEdgeNames[k];

@@ -1,14 +1,148 @@
-// The parts of the concrete edge check and the interaction that both design
-// libraries run alike: they differ only in how they get V0_Rk,c and the
-// partial factor, and in where the decisive utilisation is raised.
+// The verification steps both design libraries run alike: the decisive
+// combination, the overall utilisation, the guarded utilisations, steel
+// failure under tension and under shear with and without lever arm, the
+// values of the concrete cone, the concrete edge check of one combination and
+// of one edge, and the interaction. The libraries differ only in the values
+// they hand in (fire-dependent catalogue values, the partial factors, the
+// lever arm, the depth and diameter of the edge check).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "calc/etag/design_results.h"
 #include "calc/etag/group_geometry.h"
 
 namespace velta::calc {
+
+// Runs routine(i) for the combinations 0 .. combinations-1 and once more for
+// the first one with the largest utilisation, unless that one ran last, so
+// that its values are the ones left in the results. Returns the largest
+// utilisation.
+template <typename Routine>
+double Decisive(int combinations, Routine&& routine) {
+  double best = 0;
+  int decisive = 0;
+  for (int i = 0; i < combinations; ++i) {
+    const double u = routine(i);
+    if (u > best) {
+      best = u;
+      decisive = i;
+    }
+  }
+  if (combinations > 0 && decisive != combinations - 1) routine(decisive);
+  return best;
+}
+
+// MaxAuslastung := max(MaxAuslastung, u).
+void RaiseMax(DesignResults& out, double u);
+
+// Resultant of the applied shear loads Qy, Qz of combination i (0 outside
+// the combinations).
+double ResultierendeQuerkraft(const std::array<double, kMaxCombinations>& qy,
+                              const std::array<double, kMaxCombinations>& qz, int i);
+
+// Smallest of the four edge distances of the tensioned anchors of
+// combination i.
+double CMinN(const GroupData& g, int i);
+
+// The common start of the tension routines of combination i: the group
+// tension N_Sd^g and both centroids into the results; answers the
+// eccentricity of tension.
+Point2 ZugStart(DesignResults& out, const GroupData& g, int i);
+
+// The catalogue's partial factor g; raises ECatalogueDataError naming it when
+// it is not a positive number (a missing value would turn every utilisation
+// into 0).
+double CheckedFactor(double g, const char* name);
+
+// Utilisation (percent) of a steel check: a resistance of 0 is a catalogue
+// error while the anchor carries the load, and no utilisation when it does
+// not.
+double SteelUtilisation(double action, double rk, double gamma, const char* resistance);
+
+// Utilisation (percent) of the design force s (N) against the resistance rk
+// (kN): 0 for a resistance of at most 1e-6 when nothing pulls, a calculation
+// error when a load meets no resistance.
+double GuardedUtilisation(double s, double rk, double gamma, const char* what);
+
+// Returns v, or raises ECalculationError naming it when it is not a positive
+// finite number.
+double RequirePositive(double v, const char* name);
+
+// Steel failure under tension against N_Rk,s with gamma_Ms (both as the
+// library selected them), at the largest anchor tension Nsdh of the results.
+double StahlversagenZug(DesignResults& out, double nrks, double gamma);
+
+// Steel failure under shear without lever arm against V_Rk,s with gamma_Ms,
+// at the largest anchor shear Vsdh of the results.
+double StahlversagenOhneHebelarm(DesignResults& out, double vrks, double gamma);
+
+// The partial factor of a check: 1.0 with fire, else the catalogue value
+// checked by CheckedFactor.
+double PartialFactor(double g, bool fire, const char* name);
+
+// Steel failure under shear with lever arm.
+struct HebelarmStahl {
+  int32_t e1 = 0;             // free length (mm); 0: the check is not relevant
+  double mrks0Listed = 0;     // M0_Rk,s of the catalogue, shown in the object (N·m)
+  double mrks0 = 0;           // M0_Rk,s of this design (fire value) (N·m)
+  bool klemmung = false;      // clamped: the lever arm is e1
+  double einspannstelle = 0;  // else l = e1 + einspannstelle * d
+  double durchmesser = 0;     // d (mm)
+  double alphaM = 0;
+  double gammaMs = 0;         // gamma_Ms of the catalogue (1.0 is taken with fire)
+  bool fire = false;
+  const char* gammaName = "gamma_Ms";
+  // Whether a check that is not relevant also clears V_Rk,s and M_Rk,s.
+  bool clearWhenNotRelevant = false;
+};
+// M_Rk,s = max((1 - steel tension utilisation / 100) M0_Rk,s, 0.1),
+// V_Rk,s = alpha_M M_Rk,s / l; answers the utilisation (0 when e1 = 0).
+double StahlversagenMitHebelarm(DesignResults& out, const HebelarmStahl& s);
+
+// The values of one concrete cone resistance.
+struct KegelWerte {
+  double n0 = 0, a = 0, a0 = 0, psis = 0, psire = 0, psiec = 0, nrkc = 0;
+};
+// Writes the cone values into the result item and the cone object and
+// answers the utilisation of N_Sd^g against N_Rk,c / gamma_Mc.
+double BetonausbruchSchreiben(DesignResults& out, const KegelWerte& v, double gamma);
+
+// The values of one splitting resistance.
+struct SpaltWerte {
+  double k1 = 0, hef = 0, fckCube = 0;
+  double n0 = 0, a = 0, a0 = 0, psis = 0, psire = 0, psiec = 0, psih = 0, nrksp = 0;
+};
+// Writes the splitting values into the result item and the splitting object
+// and answers the utilisation of N_Sd^g against N_Rk,sp / gamma_Msp.
+double SpaltenSchreiben(DesignResults& out, const SpaltWerte& v, double gamma);
+
+// What the concrete edge check of one combination needs besides the group.
+struct KantenParameter {
+  double hef = 0;           // h_ef for V0_Rk,c and the omission test (mm)
+  double lf = 0;            // l_f of the exponent alpha (mm)
+  double dnom = 0;          // d_nom of V0_Rk,c (mm)
+  double d = 0;             // anchor diameter of the omission test (mm)
+  double scrn = 0;          // s_cr,N of the reduced edge distance (mm)
+  double fckCube = 0;
+  bool gerissen = false;
+  double psire = 1.0;       // psi_re,V
+  // gamma_Mc: 1.0 with fire, else the catalogue value, checked only when an
+  // edge is examined, so that a missing factor of an unloaded design is no
+  // error.
+  double gammaMc = 0;
+  bool fire = false;
+  const char* gammaName = "gamma_Mc";
+  double v0Factor = 1.0;    // reduction of V0_Rk,c (fire)
+  bool resetBeta = false;   // whether the reset also clears each edge's beta_V
+};
+// The concrete edge check of combination i over the edges left, right,
+// bottom, top, with the resultant applied shear vres and the torsion moment
+// mx of the combination; answers the largest utilisation of the examined
+// edges.
+double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i,
+                                   const KantenParameter& k, double vres, double mx);
 
 // One edge k of combination i at the reduced edge distance cr.
 struct EdgeAtDistance {

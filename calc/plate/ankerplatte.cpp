@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "calc/plate/finite_value.h"
 #include "design/shear_anchors.h"
 #include "objectstore/universal_list.h"
 
@@ -22,6 +23,17 @@ std::string KombinationName(int32_t i, int32_t n) {
 }
 
 design::TDuebelPoint2D ToDuebelPoint(const geo::TPoint2D& p) { return {p.x, p.y}; }
+
+// A value of the parameter list, checked where it is read.
+double Gelesen(double v, const char* name) { return FiniteValue<EPlateCalcError>(v, name); }
+
+// A result, checked before it is written back: a value that is not a number
+// is an error of the run, never a result.
+geo::TPoint2D Ergebnis(const geo::TPoint2D& p, const char* name) {
+  FiniteValue<EPlateCalcError>(p.x, name);
+  FiniteValue<EPlateCalcError>(p.y, name);
+  return p;
+}
 
 }  // namespace
 
@@ -72,17 +84,17 @@ void TAnkerplatte::ReadInput() {
   in.ez = FGeometrie.ez();
   const design::TPoint s = FDuebelList.GetSchwerpunkt();
   in.SchwerpunktGerundet = {static_cast<double>(s.X), static_cast<double>(s.Y)};
-  in.Durchmesser = FDuebelList.Durchmesser();
-  in.Einspannstelle = FDuebelList.Einspannstelle();
+  in.Durchmesser = Gelesen(FDuebelList.Durchmesser(), "Durchmesser (anchor diameter)");
+  in.Einspannstelle = Gelesen(FDuebelList.Einspannstelle(), "Einspannstelle");
   in.e1 = FDuebelList.e1();
-  in.alphaM = FDuebelList.alphaM();
+  in.alphaM = Gelesen(FDuebelList.alphaM(), "alphaM");
   in.Klemmung = FDuebelList.Klemmung();
   in.EsdurchEb = static_cast<double>(FMaterial.Es()) / static_cast<double>(FMaterial.Eb());
   in.LastAufGruppe = FBelastung.LastAufGruppe();
   in.Anker.clear();
   for (int32_t k = 0; k < FDuebelList.Count(); ++k) {
     const design::TDuebelPoint2D p = FDuebelList.GetItem(k).DPoint();
-    in.Anker.push_back({p.x, p.y});
+    in.Anker.push_back({Gelesen(p.x, "anchor position x"), Gelesen(p.y, "anchor position y")});
   }
 }
 
@@ -136,12 +148,19 @@ void TAnkerplatte::Teilung(int32_t i, int dir, double q, std::vector<bool>& vali
 int32_t TAnkerplatte::BerechneDuebelkraefte(int32_t i) {
   try {
     CombinationLoads loads;
-    loads.N = FBelastung.GetN_Kombination(i);
-    loads.Qy = FBelastung.GetQy_Kombination(i);
-    loads.Qz = FBelastung.GetQz_Kombination(i);
-    loads.Mx = FBelastung.GetMx_Kombination(i);
-    loads.My = FBelastung.GetMy_Kombination(i);
-    loads.Mz = FBelastung.GetMz_Kombination(i);
+    loads.N = Gelesen(FBelastung.GetN_Kombination(i), "load N");
+    loads.Qy = Gelesen(FBelastung.GetQy_Kombination(i), "load Qy");
+    loads.Qz = Gelesen(FBelastung.GetQz_Kombination(i), "load Qz");
+    loads.Mx = Gelesen(FBelastung.GetMx_Kombination(i), "load Mx");
+    loads.My = Gelesen(FBelastung.GetMy_Kombination(i), "load My");
+    loads.Mz = Gelesen(FBelastung.GetMz_Kombination(i), "load Mz");
+    // Loads without anchors have nowhere to go: no anchor forces is no
+    // result.
+    if (FInput.Anker.empty()) {
+      for (double v : {loads.N, loads.Qy, loads.Qz, loads.Mx, loads.My, loads.Mz}) {
+        if (v != 0) throw EPlateCalcError("the fastening carries loads but has no anchors");
+      }
+    }
 
     const int32_t count = FDuebelList.Count();
     ShearSharing sharing;
@@ -171,7 +190,7 @@ int32_t TAnkerplatte::BerechneAnkerplattendicke(int32_t i) {
     ThicknessInput in;
     in.b = FInput.b;
     in.d = FInput.d;
-    in.fyk = FMaterial.fyk();
+    in.fyk = Gelesen(FMaterial.fyk(), "fyk");
     in.Durchmesser = FInput.Durchmesser;
     const design::TDoubleRect r = FAnschlussprofil.SetBorderRect(FInput.ey, FInput.ez);
     in.Left = r.Left;
@@ -184,7 +203,7 @@ int32_t TAnkerplatte::BerechneAnkerplattendicke(int32_t i) {
     comb.Kraft = Kraefte(FErgebnisse[i]);
     comb.Druckschwerpunkt = FDruckschwerpunkt[i];
     comb.DRes = FDRes[i];
-    comb.N = FBelastung.GetN_Kombination(i);
+    comb.N = Gelesen(FBelastung.GetN_Kombination(i), "load N");
 
     // The largest resultant shear of any anchor in the combinations 0 to 2
     // (those not computed are 0).
@@ -226,10 +245,18 @@ int32_t TAnkerplatte::Berechnung() {
     for (int32_t i = 0; i < n && result == 0; ++i) result = BerechneAnkerplattendicke(i);
   }
 
-  for (int32_t i = 0; i < n; ++i) {
-    const std::vector<double> f = Kraefte(FErgebnisse[i]);
-    FErgebnis.SetSchwerpunktZugkraft(i, ToDuebelPoint(SchwerpunktZugkraft(FInput.Anker, f)));
-    FErgebnis.SetSchwerpunktZugduebel(i, ToDuebelPoint(SchwerpunktZugduebel(FInput.Anker, f)));
+  for (int32_t i = 0; i < n && result == 0; ++i) {
+    try {
+      const std::vector<double> f = Kraefte(FErgebnisse[i]);
+      FErgebnis.SetSchwerpunktZugkraft(
+          i, ToDuebelPoint(Ergebnis(SchwerpunktZugkraft(FInput.Anker, f), "tension centroid")));
+      FErgebnis.SetSchwerpunktZugduebel(
+          i, ToDuebelPoint(Ergebnis(SchwerpunktZugduebel(FInput.Anker, f),
+                                    "centroid of the anchors in tension")));
+    } catch (const std::exception& e) {
+      Fehler(i, e.what());
+      result = 1;
+    }
   }
   return result;
 }

@@ -6,6 +6,7 @@
 
 #include "calc/plate/ap2achsig.h"
 #include "calc/plate/aputils.h"
+#include "calc/plate/finite_value.h"
 #include "calc/plate/geometry_use.h"
 #include "platform/numeric.h"
 
@@ -17,11 +18,7 @@ bool InCodes(int32_t code, int32_t lo, int32_t hi, int32_t eight, int32_t twelve
   return (code >= lo && code <= hi) || code == eight || code == twelve;
 }
 
-void RequireFinite(double v, const char* what) {
-  if (!std::isfinite(v)) {
-    throw EPlateCalcError(std::string(what) + " is not a finite number");
-  }
-}
+void RequireFinite(double v, const char* what) { FiniteValue<EPlateCalcError>(v, what); }
 
 // Largest change of an anchor force in the last pass of the plate model that
 // still counts as settled, kN (the model's own tolerance up to its tenth pass

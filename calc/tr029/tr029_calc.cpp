@@ -19,43 +19,53 @@ Tr029Input TTR029::ReadInput() const {
   Tr029Input in;
   const TDuebelList& d = Duebellist();
   Tr029Product& p = in.p;
-  p.nrks = d.Nrks();
-  p.gammaMs = d.GammaMs();
-  p.gammaMp = d.GammaMp();
-  p.gammaMpWasser = d.GammaMp_Wasser();
-  p.gammaMc = d.GammaMc();
-  p.gammaMcWasser = d.GammaMc_Wasser();
-  p.gammaMsp = d.GammaMsp();
-  p.gammaMspWasser = d.GammaMsp_Wasser();
-  p.durchmesser = d.Durchmesser();
-  p.bohrernenndurchmesser = d.Bohrernenndurchmesser();
-  p.tauRk[0] = {d.TauRk_40_24_Trocken_cr(), d.TauRk_40_24_Wasser_cr(),
-                d.TauRk_40_24_Trocken_ucr(), d.TauRk_40_24_Wasser_ucr()};
-  p.tauRk[1] = {d.TauRk_60_43_Trocken_cr(), d.TauRk_60_43_Wasser_cr(),
-                d.TauRk_60_43_Trocken_ucr(), d.TauRk_60_43_Wasser_ucr()};
-  p.tauRk[2] = {d.TauRk_72_43_Trocken_cr(), d.TauRk_72_43_Wasser_cr(),
-                d.TauRk_72_43_Trocken_ucr(), d.TauRk_72_43_Wasser_ucr()};
-  p.tauRk[3] = {d.TauRk_80_50_Trocken_cr(), d.TauRk_80_50_Wasser_cr(),
-                d.TauRk_80_50_Trocken_ucr(), d.TauRk_80_50_Wasser_ucr()};
-  p.tauRk[4] = {d.TauRk_120_72_Trocken_cr(), d.TauRk_120_72_Wasser_cr(),
-                d.TauRk_120_72_Trocken_ucr(), d.TauRk_120_72_Wasser_ucr()};
+  p.nrks = CheckFinite(d.Nrks(), "Nrks");
+  p.gammaMs = CheckFinite(d.GammaMs(), "GammaMs");
+  p.gammaMp = CheckFinite(d.GammaMp(), "GammaMp");
+  p.gammaMpWasser = CheckFinite(d.GammaMp_Wasser(), "GammaMp_Wasser");
+  p.gammaMc = CheckFinite(d.GammaMc(), "GammaMc");
+  p.gammaMcWasser = CheckFinite(d.GammaMc_Wasser(), "GammaMc_Wasser");
+  p.gammaMsp = CheckFinite(d.GammaMsp(), "GammaMsp");
+  p.gammaMspWasser = CheckFinite(d.GammaMsp_Wasser(), "GammaMsp_Wasser");
+  p.durchmesser = CheckFinite(d.Durchmesser(), "Durchmesser");
+  p.bohrernenndurchmesser = CheckFinite(d.Bohrernenndurchmesser(), "Bohrernenndurchmesser");
+  p.tauRk[0] = {CheckFinite(d.TauRk_40_24_Trocken_cr(), "TauRk_40_24_Trocken_cr"),
+                CheckFinite(d.TauRk_40_24_Wasser_cr(), "TauRk_40_24_Wasser_cr"),
+                CheckFinite(d.TauRk_40_24_Trocken_ucr(), "TauRk_40_24_Trocken_ucr"),
+                CheckFinite(d.TauRk_40_24_Wasser_ucr(), "TauRk_40_24_Wasser_ucr")};
+  p.tauRk[1] = {CheckFinite(d.TauRk_60_43_Trocken_cr(), "TauRk_60_43_Trocken_cr"),
+                CheckFinite(d.TauRk_60_43_Wasser_cr(), "TauRk_60_43_Wasser_cr"),
+                CheckFinite(d.TauRk_60_43_Trocken_ucr(), "TauRk_60_43_Trocken_ucr"),
+                CheckFinite(d.TauRk_60_43_Wasser_ucr(), "TauRk_60_43_Wasser_ucr")};
+  p.tauRk[2] = {CheckFinite(d.TauRk_72_43_Trocken_cr(), "TauRk_72_43_Trocken_cr"),
+                CheckFinite(d.TauRk_72_43_Wasser_cr(), "TauRk_72_43_Wasser_cr"),
+                CheckFinite(d.TauRk_72_43_Trocken_ucr(), "TauRk_72_43_Trocken_ucr"),
+                CheckFinite(d.TauRk_72_43_Wasser_ucr(), "TauRk_72_43_Wasser_ucr")};
+  p.tauRk[3] = {CheckFinite(d.TauRk_80_50_Trocken_cr(), "TauRk_80_50_Trocken_cr"),
+                CheckFinite(d.TauRk_80_50_Wasser_cr(), "TauRk_80_50_Wasser_cr"),
+                CheckFinite(d.TauRk_80_50_Trocken_ucr(), "TauRk_80_50_Trocken_ucr"),
+                CheckFinite(d.TauRk_80_50_Wasser_ucr(), "TauRk_80_50_Wasser_ucr")};
+  p.tauRk[4] = {CheckFinite(d.TauRk_120_72_Trocken_cr(), "TauRk_120_72_Trocken_cr"),
+                CheckFinite(d.TauRk_120_72_Wasser_cr(), "TauRk_120_72_Wasser_cr"),
+                CheckFinite(d.TauRk_120_72_Trocken_ucr(), "TauRk_120_72_Trocken_ucr"),
+                CheckFinite(d.TauRk_120_72_Wasser_ucr(), "TauRk_120_72_Wasser_ucr")};
   p.splitting = {d.Ccrsp_TR029_h1(), d.Ccrsp_TR029_h2(), d.Scrsp_TR029_h()};
-  p.vrks = d.Vrks();
-  p.gammaMsq = d.Gammamsq();
-  p.mrks0 = d.Mrks0();
-  p.gammaMsqm = d.Gammamsqm();
-  p.alphaM = d.alphaM();
+  p.vrks = CheckFinite(d.Vrks(), "Vrks");
+  p.gammaMsq = CheckFinite(d.Gammamsq(), "Gammamsq");
+  p.mrks0 = CheckFinite(d.Mrks0(), "Mrks0");
+  p.gammaMsqm = CheckFinite(d.Gammamsqm(), "Gammamsqm");
+  p.alphaM = CheckFinite(d.alphaM(), "alphaM");
   p.e1 = d.e1();
   p.klemmung = d.Klemmung();
-  p.k = d.k();
-  p.gammaMcpq = d.Gammamcpq();
-  p.gammaMcq2 = d.Gammamcq2();
+  p.k = CheckFinite(d.k(), "k");
+  p.gammaMcpq = CheckFinite(d.Gammamcpq(), "Gammamcpq");
+  p.gammaMcq2 = CheckFinite(d.Gammamcq2(), "Gammamcq2");
   p.hef = d.hef();
   p.hefmax = d.hefmax();
 
   const TMaterial& m = Material();
-  in.m.fckCube = m.fck_cube();
-  in.m.psiBeton = m.PsiBeton();
+  in.m.fckCube = CheckFinite(m.fck_cube(), "fck_cube");
+  in.m.psiBeton = CheckFinite(m.PsiBeton(), "PsiBeton");
   in.m.gerissen = m.Gerissen();
   in.m.geradeBewehrung = m.GeradeBewehrung();
   in.m.engmaschigeBewehrung = m.EngmaschigeBewehrung();

@@ -16,80 +16,27 @@ namespace R = ids;
 
 namespace {
 
-// Utilisation (percent) of the design force s (N) against the resistance rk
-// (kN): 0 for a resistance at most 1e-6 when nothing pulls, a calculation
-// error when a load meets no resistance.
-double GuardedUtilisation(double s, double rk, double gamma, const char* what) {
-  if (std::fabs(rk) <= 1e-6) {
-    if (s > 1e-6) {
-      throw ECalculationError(std::string("calculation error: the resistance of the ") + what +
-                              " check is 0 although the anchors carry a load");
-    }
-    return 0.0;
-  }
-  return CheckFinite(Utilisation(s, rk, gamma), std::string(what) + " utilisation");
-}
-
-double RequirePositive(double v, const char* name) {
-  CheckFinite(v, name);
-  if (!(v > 0)) {
-    throw ECalculationError(std::string("calculation error: the value ") + name +
-                            " is not positive");
-  }
-  return v;
-}
-
 // A partial factor of the catalogue; 0 (a missing value) would turn every
 // utilisation into 0.
-double Gamma(double g, const char* name) {
-  if (!(g > 0) || !std::isfinite(g)) {
-    throw ECatalogueDataError(std::string("catalogue data error: the partial factor ") + name +
-                              " of the anchor is not a positive number");
-  }
-  return g;
-}
-
-// Utilisation of a steel check: a resistance of 0 (a missing catalogue value)
-// is an error as soon as the anchor carries the load.
-double SteelUtilisation(double s, double rk, double gamma, const char* resistance,
-                        const char* load) {
-  if (IsZero(rk)) {
-    if (!IsZero(s)) {
-      throw ECatalogueDataError(std::string("catalogue data error: the anchor has no ") +
-                                resistance + " although it carries " + load);
-    }
-    return 0.0;
-  }
-  return CheckFinite(Utilisation(s, rk, gamma), std::string(resistance) + " utilisation");
-}
+double Gamma(double g, const char* name) { return CheckedFactor(g, name); }
 
 }  // namespace
 
 Tr029Design::Tr029Design(const Tr029Input& in, DesignResults& out)
-    : in_(in), out_(out), hef_(in.hef) {}
+    : in_(in), out_(out), hef_(in.hef), splitting_(in.p.splitting) {}
 
 double Tr029Design::ResultierendeQuerkraft(int i) const {
-  if (i < 0 || i >= kMaxCombinations) return 0.0;
-  return std::sqrt(in_.l.qy[i] * in_.l.qy[i] + in_.l.qz[i] * in_.l.qz[i]);
+  return calc::ResultierendeQuerkraft(in_.l.qy, in_.l.qz, i);
 }
 
 template <typename Routine>
 double Tr029Design::Decisive(Routine routine) {
-  const double u0 = routine(0);
-  const double u1 = routine(1);
-  const double u2 = routine(2);
-  if (u0 >= u1 && u0 >= u2) {
-    routine(0);
-  } else if (u1 >= u0 && u1 >= u2) {
-    routine(1);
-  }
-  return std::max({u0, u1, u2});
+  // Every combination, whatever the design values say: with design values
+  // combinations 1 and 2 carry no load.
+  return calc::Decisive(kMaxCombinations, routine);
 }
 
-void Tr029Design::RaiseMax(double u) {
-  const double cur = out_.ergebnis.Get(R::MaxAuslastung);
-  out_.ergebnis.Set(R::MaxAuslastung, std::max(cur, u));
-}
+void Tr029Design::RaiseMax(double u) { calc::RaiseMax(out_, u); }
 
 // ---------------------------------------------------------------- search
 
@@ -107,6 +54,14 @@ int32_t Tr029Design::MaxVerankerungstiefe() const {
 }
 
 Tr029Outcome Tr029Design::Berechnung() {
+  // The search raises the depth in steps of 1 mm up to a limit that only
+  // these values bound: outside any physical range they are errors, so that
+  // the search stays short and its arithmetic cannot overflow.
+  CheckPhysicalLength(in_.hef, "embedment depth hef");
+  CheckPhysicalLength(in_.hefmax, "largest embedment depth hefmax");
+  CheckPhysicalLength(in_.p.hef, "smallest embedment depth hef of the anchor");
+  CheckPhysicalLength(in_.p.hefmax, "largest embedment depth hefmax of the anchor");
+  CheckPhysicalLength(in_.g.dicke, "member thickness Dicke");
   out_.ergebnis.Set(R::Nsdh, in_.nsdh);
   out_.ergebnis.Set(R::Vsdh, in_.vsdh);
   Tr029Outcome o;
@@ -162,39 +117,10 @@ void Tr029Design::AlleNachweise(int32_t hef) {
 // ---------------------------------------------------------------- tension
 
 void Tr029Design::NachweisStahlversagenZug() {
-  const Tr029Product& p = in_.p;
-  const double nsdh = out_.ergebnis.Get(R::Nsdh);
-  const double nrks = p.nrks;
-  const double gamma = Gamma(p.gammaMs, "gamma_Ms");
-  out_.ergebnis.Set(R::Nrks_erg, nrks);
-  const double beta =
-      SteelUtilisation(nsdh, nrks, gamma, "steel tension resistance N_Rk,s", "tension");
-  out_.ergebnis.Set(R::MaxAuslastung_Stahlversagen, beta);
-  RaiseMax(beta);
-  ValueSet& o = out_.stahlversagen;
-  o.Set(R::stahl::GammaMs, gamma);
-  o.Set(R::stahl::NRksh, nrks);
-  o.Set(R::stahl::NRdsh, nrks / gamma);
-  o.Set(R::stahl::NSdh, nsdh / 1000.0);
-  o.Set(R::stahl::BetaN, beta);
-  o.SetBool(R::IsRelevant, true);
+  StahlversagenZug(out_, in_.p.nrks, Gamma(in_.p.gammaMs, "gamma_Ms"));
 }
 
-Point2 Tr029Design::CommonStart(int i) {
-  out_.ergebnis.Set(R::Nsdg, SummeZugkraft(in_.g, i));
-  SetSchwerpunktZugkraft(out_, i, SchwerpunktZugkraft(in_.g, i));
-  SetSchwerpunktZugduebel(out_, i, SchwerpunktZugduebel(in_.g, i));
-  Point2 zk, zd;
-  GetSchwerpunktZugkraft(out_, i, zk);
-  GetSchwerpunktZugduebel(out_, i, zd);
-  return {zk.x - zd.x, zk.y - zd.y};
-}
-
-double Tr029Design::CMinN(int i) const {
-  int32_t c = kMaxInt;
-  for (int k = 0; k < 4; ++k) c = std::min(c, RandabstandN(in_.g, i, k));
-  return c;
-}
+Point2 Tr029Design::CommonStart(int i) { return ZugStart(out_, in_.g, i); }
 
 Tr029Design::Reduced Tr029Design::ReduceForNearEdges(int i, double scr) const {
   const double hef = hef_;
@@ -226,7 +152,7 @@ double Tr029Design::HerausziehenUndBetonausbruchKombination(int i) {
   const Tr029Product& p = in_.p;
   const Tr029Material& m = in_.m;
   const Point2 e = CommonStart(i);
-  const double cmin = CMinN(i);
+  const double cmin = CMinN(in_.g, i);
   const double d = p.durchmesser;
   const double hef = hef_;
   const int32_t tS = in_.l.shortTimeTemperature, tL = in_.l.longTimeTemperature;
@@ -299,7 +225,7 @@ void Tr029Design::NachweisBetonausbruch() {
 double Tr029Design::BetonausbruchKombination(int i) {
   const Tr029Material& m = in_.m;
   const Point2 e = CommonStart(i);
-  const double cmin = CMinN(i);
+  const double cmin = CMinN(in_.g, i);
   const Reduced red = ReduceForNearEdges(i, 3.0 * hef_);
   RequirePositive(red.scr, "s_cr,N'");
   const double k1 = m.gerissen ? 7.2 : 10.1;
@@ -312,42 +238,21 @@ double Tr029Design::BetonausbruchKombination(int i) {
   const double psiec = CheckFinite(PsiEcN(e.x, e.y, red.scr), "psi_ec,N");
   const double factors = psis * psire * psiec;
   const double nrkc = CheckFinite(n0 * (a / a0) * factors, "N_Rk,c");
-  out_.ergebnis.Set(R::Nrkc0, n0);
-  out_.ergebnis.Set(R::Acn0, a0);
-  out_.ergebnis.Set(R::Acn, a);
-  out_.ergebnis.Set(R::Psisn, psis);
-  out_.ergebnis.Set(R::Psiren, psire);
-  out_.ergebnis.Set(R::Psiecn, psiec);
-  out_.ergebnis.Set(R::Nrkc, nrkc);
   const double acnPryout = CalcAcNPryout(in_.g, i, red.scr);
   out_.ergebnis.Set(R::AcnPryout, acnPryout);
   out_.ergebnis.Set(R::NrkcPryout, n0 * (acnPryout / a0) * factors);
   psisnOfCone_ = psis;
-
-  const double nsdg = out_.ergebnis.Get(R::Nsdg);
-  const double beta = GuardedUtilisation(nsdg, nrkc, gamma, "concrete cone");
   ValueSet& o = out_.betonausbruch;
   o.Set(R::beton::hef, red.hef);
   o.Set(R::beton::k1, k1);
   o.Set(R::beton::fckcube, m.fckCube);
-  o.Set(R::beton::NRkc0, n0);
-  o.Set(R::beton::AcN, a);
-  o.Set(R::beton::AcN0, a0);
-  o.Set(R::beton::PsisN, psis);
-  o.Set(R::beton::PsireN, psire);
-  o.Set(R::beton::PsiecN, psiec);
-  o.Set(R::beton::NRkcg, nrkc);
-  o.Set(R::beton::GammaMc, gamma);
-  o.Set(R::beton::NRdcg, nrkc / gamma);
-  o.Set(R::beton::NSdg, nsdg / 1000.0);
-  o.Set(R::beton::BetaN, beta);
-  return beta;
+  return BetonausbruchSchreiben(out_, {n0, a, a0, psis, psire, psiec, nrkc}, gamma);
 }
 
 void Tr029Design::NachweisSpalten() {
   const GroupData& g = in_.g;
   const double cMinMember = std::min({g.c[0], g.c[1], g.c[2], g.c[3]});
-  split_ = SpaltKennwerteTR029(in_.p.splitting, hef_, in_.p.durchmesser, g.dicke, cMinMember);
+  split_ = splitting_.Evaluate(hef_, in_.p.durchmesser, g.dicke, cMinMember);
   hMin_ = MindestBauteildicke(in_.p.durchmesser, in_.p.bohrernenndurchmesser, hef_);
   const bool relevant = (1.2 * split_.ccrsp > cMinMember || g.dicke < 2 * int64_t{hMin_}) &&
                         !(in_.m.bewehrungRBO3 && in_.m.gerissen);
@@ -369,114 +274,44 @@ void Tr029Design::NachweisSpalten() {
 double Tr029Design::SpaltenKombination(int i) {
   const Tr029Material& m = in_.m;
   const Point2 e = CommonStart(i);
-  const double cmin = CMinN(i);
   const double hef = hef_;
   const double s = split_.scrsp, c = split_.ccrsp;
-  const double k1 = m.gerissen ? 7.2 : 10.1;
-  const double n0 = CheckFinite(NRkc0(k1, m.fckCube, hef), "N0_Rk,sp");
-  const double a0 = s * s * 0.01;
-  const double a = CalcAcN(in_.g, i, s);
-  const double psis = CheckFinite(PsiSN(cmin, c), "psi_s,sp");
-  const double psire = PsiReN(m.dicht, hef);
-  const double psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,sp");
-  const double psih = CheckFinite(PsiHspTr029(in_.g.dicke, hMin_, hef), "psi_h,sp");
-  const double nrksp = CheckFinite(n0 * (a / a0) * psis * psire * psiec * psih, "N_Rk,sp");
-  out_.ergebnis.Set(R::Nrkc0sp, n0);
-  out_.ergebnis.Set(R::Acn0sp, a0);
-  out_.ergebnis.Set(R::Acnsp, a);
-  out_.ergebnis.Set(R::Psisnsp, psis);
-  out_.ergebnis.Set(R::Psirensp, psire);
-  out_.ergebnis.Set(R::Psiecnsp, psiec);
-  out_.ergebnis.Set(R::Psihsp, psih);
-  out_.ergebnis.Set(R::Nrksp, nrksp);
+  SpaltWerte v;
+  v.k1 = m.gerissen ? 7.2 : 10.1;
+  v.hef = hef;
+  v.fckCube = m.fckCube;
+  v.n0 = CheckFinite(NRkc0(v.k1, m.fckCube, hef), "N0_Rk,sp");
+  v.a0 = s * s * 0.01;
+  v.a = CalcAcN(in_.g, i, s);
+  v.psis = CheckFinite(PsiSN(CMinN(in_.g, i), c), "psi_s,sp");
+  v.psire = PsiReN(m.dicht, hef);
+  v.psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,sp");
+  v.psih = CheckFinite(PsiHspTr029(in_.g.dicke, hMin_, hef), "psi_h,sp");
+  v.nrksp = CheckFinite(v.n0 * (v.a / v.a0) * v.psis * v.psire * v.psiec * v.psih, "N_Rk,sp");
   const double gamma = m.flooded ? Gamma(in_.p.gammaMspWasser, "gamma_Msp (flooded drill hole)")
                                   : Gamma(in_.p.gammaMsp, "gamma_Msp");
-  const double nsdg = out_.ergebnis.Get(R::Nsdg);
-  const double beta = GuardedUtilisation(nsdg, nrksp, gamma, "splitting");
-  ValueSet& o = out_.spalten;
-  o.Set(R::spalten::k1, k1);
-  o.Set(R::spalten::hef, hef);
-  o.Set(R::spalten::fckcube, m.fckCube);
-  o.Set(R::spalten::NRksp0, n0);
-  o.Set(R::spalten::Acsp, a);
-  o.Set(R::spalten::Acsp0, a0);
-  o.Set(R::spalten::Psissp, psis);
-  o.Set(R::spalten::Psiresp, psire);
-  o.Set(R::spalten::Psiecsp, psiec);
-  o.Set(R::spalten::Psihsp, psih);
-  o.Set(R::spalten::NRkspg, nrksp);
-  o.Set(R::spalten::GammaMsp, gamma);
-  o.Set(R::spalten::NRdspg, nrksp / gamma);
-  o.Set(R::spalten::NSdg, nsdg / 1000.0);
-  o.Set(R::spalten::BetaN, beta);
-  return beta;
+  return SpaltenSchreiben(out_, v, gamma);
 }
 
 // ------------------------------------------------------------------ shear
 
 void Tr029Design::NachweisStahlversagenOhneHebelarm() {
-  const Tr029Product& p = in_.p;
-  const double vsdh = out_.ergebnis.Get(R::Vsdh);
-  const double gamma = Gamma(p.gammaMsq, "gamma_Ms (shear)");
-  const double vrks = p.vrks;
-  out_.ergebnis.Set(R::Vrks_erg, vrks);
-  const double beta =
-      SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance V_Rk,s", "shear");
-  out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQ, beta);
-  RaiseMax(beta);
-  ValueSet& o = out_.stahlOhneHebelarm;
-  o.Set(R::ohne::VRks, vrks);
-  o.Set(R::ohne::GammaMs, gamma);
-  o.Set(R::ohne::VRds, vrks / gamma);
-  o.Set(R::ohne::VSdh, vsdh / 1000.0);
-  o.Set(R::ohne::BetaV, beta);
+  StahlversagenOhneHebelarm(out_, in_.p.vrks, Gamma(in_.p.gammaMsq, "gamma_Ms (shear)"));
 }
 
 void Tr029Design::NachweisStahlversagenMitHebelarm() {
   const Tr029Product& p = in_.p;
-  if (p.e1 == 0) {
-    out_.ergebnis.Set(R::Vrksh, 0.0);
-    out_.ergebnis.Set(R::Mrks_erg, 0.0);
-    out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, 0.0);
-    out_.stahlMitHebelarm.SetBool(R::IsRelevant, false);
-    return;
-  }
-  const double vsdh = out_.ergebnis.Get(R::Vsdh);
-  if (IsZero(p.mrks0) && !IsZero(vsdh)) {
-    throw ECatalogueDataError(
-        "catalogue data error: the anchor has no bending resistance M0_Rk,s "
-        "although it carries shear with a lever arm");
-  }
-  const double mrks = std::max(
-      (1.0 - out_.ergebnis.Get(R::MaxAuslastung_Stahlversagen) * 0.01) * p.mrks0, 0.1);
-  out_.ergebnis.Set(R::Mrks_erg, mrks);
-  const double l = p.klemmung ? double(p.e1) : double(p.e1) + 0.5 * p.durchmesser;
-  const double vrks = CheckFinite(p.alphaM * mrks / l, "V_Rk,s with lever arm");
-  out_.ergebnis.Set(R::Vrksh, vrks);
-  const double gamma = Gamma(p.gammaMsqm, "gamma_Ms (shear with lever arm)");
-  double beta = 0;
-  if (vrks > 0) {
-    beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation with lever arm");
-  } else if (!IsZero(vsdh)) {
-    throw ECatalogueDataError(
-        "catalogue data error: the steel shear resistance with lever arm is 0 "
-        "(alpha_M of the anchor is 0) although the anchor carries shear");
-  }
-  out_.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, beta);
-  RaiseMax(beta);
-  ValueSet& o = out_.stahlMitHebelarm;
-  o.Set(R::mit::MRks0, p.mrks0);
-  o.Set(R::mit::NSd, out_.stahlversagen.Get(R::stahl::NSdh));
-  o.Set(R::mit::NRds, out_.stahlversagen.Get(R::stahl::NRdsh));
-  o.Set(R::mit::MRks, mrks);
-  o.Set(R::mit::alphaM, p.alphaM);
-  o.Set(R::mit::l, p.e1);
-  o.Set(R::mit::VRks, vrks);
-  o.Set(R::mit::GammaMs, gamma);
-  o.Set(R::mit::VRds, vrks / gamma);
-  o.Set(R::mit::VSd, vsdh / 1000.0);
-  o.Set(R::mit::BetaV, beta);
-  o.SetBool(R::IsRelevant, true);
+  HebelarmStahl s;
+  s.e1 = p.e1;
+  s.mrks0Listed = s.mrks0 = p.mrks0;
+  s.klemmung = p.klemmung;
+  s.einspannstelle = 0.5;
+  s.durchmesser = p.durchmesser;
+  s.alphaM = p.alphaM;
+  s.gammaMs = p.gammaMsqm;
+  s.gammaName = "gamma_Ms (shear with lever arm)";
+  s.clearWhenNotRelevant = true;
+  StahlversagenMitHebelarm(out_, s);
 }
 
 void Tr029Design::NachweisPryoutGruppe() {
@@ -577,56 +412,21 @@ void Tr029Design::NachweisBetonkantenbruch() {
 double Tr029Design::BetonkantenbruchKombination(int i) {
   const Tr029Product& p = in_.p;
   const Tr029Material& m = in_.m;
-  const GroupData& g = in_.g;
-  std::array<int32_t, 4> cs{};
-  for (int k = 0; k < 4; ++k) cs[k] = RandabstandV(g, i, k);
-  const int32_t cL = cs[0], cR = cs[1], cB = cs[2], cT = cs[3];
-  const int32_t cmin = std::min({cL, cR, cB, cT});
-
-  ValueSet& o = out_.betonkantenbruch;
-  for (int k = 0; k < 4; ++k) {
-    out_.ergebnis.Set(R::kEdgeIds[k].vsdg, 0.0);
-    o.SetBool(R::kante::kIsRelevant[k], false);
-  }
-  const double hef = hef_;
-  const double d = p.durchmesser;
-  const double gamma = p.gammaMcq2;
-  const double k1 = m.gerissen ? 1.7 : 2.4;
-  const double psire = in_.psireV;
-  o.Set(R::kante::k1, k1);
-  o.Set(R::kante::dnom, d);
-  o.Set(R::kante::hef, hef);
-  o.Set(R::kante::fckcube, m.fckCube);
-  o.Set(R::kante::GammaMc, gamma);
-  o.Set(R::kante::PsireV, psire);
-
-  if (g.anchors.size() <= 4 && cmin > 10.0 * hef && cmin > 60.0 * d) return 0.0;
-  if (std::fabs(ResultierendeQuerkraft(i)) <= 1e-6 && std::fabs(in_.l.mx[i]) <= 1e-6) return 0.0;
-
-  double worst = 0;
-  for (int k = 0; k < 4; ++k) {
-    const int32_t c = cs[k];
-    if (c == kMaxInt) continue;
-    const double side1 = k <= 1 ? cB : cL;
-    const double side2 = k <= 1 ? cT : cR;
-    // In a narrow thin member the reduced distance (no spacing for a single
-    // anchor, never above the real distance), with s_cr,N = 3 h_ef.
-    const double cr = ReducedEdgeDistance(g, c, side1, side2, 3.0 * hef);
-    const char* edge = R::kante::kEdgeNames[k];
-    if (!(cr > 0)) {
-      throw ECalculationError(std::string("calculation error: the edge distance c1 of the edge \"") +
-                              edge + "\" is 0; concrete edge failure cannot be verified");
-    }
-    const double alpha = EdgeAlpha(hef, cr);
-    const double beta = EdgeBeta(d, cr);
-    const EdgeShear sh = QuerlastZumRand(g, i, k);
-    out_.ergebnis.Set(R::kEdgeIds[k].vsdg, sh.v);
-    const double v0 = VRkc0(k1, d, hef, m.fckCube, cr, alpha, beta);
-    Gamma(gamma, "gamma_Mc (concrete edge)");
-    worst = std::max(worst, BetonkanteAmRand(out_, g, EdgeAtDistance{i, k, cr, side1, side2, alpha, beta, v0,
-                                                                     gamma, psire, cL, cR, cB, cT, sh}));
-  }
-  return worst;
+  KantenParameter k;
+  // h_ef of the search step is l_f, the anchor diameter d_nom, and
+  // s_cr,N = 3 h_ef.
+  k.hef = hef_;
+  k.lf = hef_;
+  k.dnom = p.durchmesser;
+  k.d = p.durchmesser;
+  k.scrn = 3.0 * hef_;
+  k.fckCube = m.fckCube;
+  k.gerissen = m.gerissen;
+  k.psire = in_.psireV;
+  k.gammaMc = p.gammaMcq2;
+  k.gammaName = "gamma_Mc (concrete edge)";
+  return calc::BetonkantenbruchKombination(out_, in_.g, i, k, ResultierendeQuerkraft(i),
+                                           i >= 0 && i < kMaxCombinations ? in_.l.mx[i] : 0.0);
 }
 
 // ------------------------------------------------------------ interaction

@@ -119,8 +119,6 @@ class Tr029Design {
   // The common start of the tension routines of combination i: the group
   // tension, both centroids and the eccentricity of tension.
   Point2 CommonStart(int i);
-  // Smallest edge distance of the tensioned anchors of combination i.
-  double CMinN(int i) const;
   // The reduction for three or more near edges.
   struct Reduced {
     double hef = 0, scr = 0, ccr = 0;
@@ -136,6 +134,8 @@ class Tr029Design {
   double psisnOfCone_ = 0, psisnpOfBond_ = 0;
   // The group resistances from which every pry-out combination starts.
   double pryoutNc_ = 0, pryoutNp_ = 0;
+  // The splitting formulas, prepared once for the whole search.
+  SplittingEvaluator splitting_;
   // Splitting values of the current run.
   SplittingDistances split_{};
   int32_t hMin_ = 0;

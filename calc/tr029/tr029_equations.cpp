@@ -90,7 +90,7 @@ double MittlererAchsabstand(const GroupData& g) {
 }
 
 int32_t MindestBauteildicke(double d, double d0, int32_t hef) {
-  if (d < 20.0) return std::max(hef + 30, 100);
+  if (d < 20.0) return static_cast<int32_t>(std::clamp<int64_t>(int64_t{hef} + 30, 100, kMaxInt));
   const double v = std::ceil(hef + 2.0 * d0);
   if (!(v > -2147483648.0 && v < 2147483647.0)) {
     throw ECalculationError("calculation error: the minimum member thickness h_min is out of range");
@@ -106,34 +106,46 @@ double PsiHspTr029(double h, double hMin, double hef) {
 
 namespace {
 
-double Evaluate(store::TMathParser& parser, const std::u16string& formula, const char* name,
-                const char* what) {
-  parser.SetParseString(formula);
-  parser.Parse();
-  const double v = static_cast<double>(parser.ParseValue());
-  if (parser.ParseError() || parser.MathError() || !std::isfinite(v)) {
-    throw ECatalogueDataError(std::string("catalogue data error: the formula ") + name + " (" +
-                              what + ") of the anchor, \"" + platform::Utf16ToUtf8(formula) +
-                              "\", cannot be evaluated");
-  }
+[[noreturn]] void FormulaError(const std::u16string& formula, const char* name, const char* what) {
+  throw ECatalogueDataError(std::string("catalogue data error: the formula ") + name + " (" + what +
+                            ") of the anchor, \"" + platform::Utf16ToUtf8(formula) +
+                            "\", cannot be evaluated");
+}
+
+double Wert(const store::TCompiledFormula& f, std::span<const double> values,
+                const std::u16string& formula, const char* name, const char* what) {
+  const store::TCompiledFormula::Result r = f.Evaluate(values);
+  const double v = static_cast<double>(r.value);
+  if (r.failed || !std::isfinite(v)) FormulaError(formula, name, what);
   return v;
 }
 
+constexpr std::u16string_view kNames[] = {u"HEF", u"D", u"H", u"CCRSP"};
+
 }  // namespace
+
+SplittingEvaluator::SplittingEvaluator(const SplittingFormulas& f)
+    : formulas_(&f),
+      ccrspH1_(f.ccrspH1, std::span(kNames, 3)),
+      ccrspH2_(f.ccrspH2, std::span(kNames, 3)),
+      scrsp_(f.scrsp, std::span(kNames, 4)) {}
+
+SplittingDistances SplittingEvaluator::Evaluate(double hef, double d, double h,
+                                                double cMinMember) const {
+  const SplittingFormulas& f = *formulas_;
+  const bool first = hef + 5.0 * std::pow(cMinMember, 0.75) > h;
+  SplittingDistances out;
+  const double values[4] = {hef, d, h, 0.0};
+  out.ccrsp = first ? Wert(ccrspH1_, std::span(values, 3), f.ccrspH1, "Ccrsp_TR029_h1", "c_cr,sp")
+                    : Wert(ccrspH2_, std::span(values, 3), f.ccrspH2, "Ccrsp_TR029_h2", "c_cr,sp");
+  const double withCcrsp[4] = {hef, d, h, out.ccrsp};
+  out.scrsp = Wert(scrsp_, withCcrsp, f.scrsp, "Scrsp_TR029_h", "s_cr,sp");
+  return out;
+}
 
 SplittingDistances SpaltKennwerteTR029(const SplittingFormulas& f, double hef, double d, double h,
                                        double cMinMember) {
-  store::TMathParser parser;
-  const bool first = hef + 5.0 * std::pow(cMinMember, 0.75) > h;
-  parser.AddVariable(u"HEF", 3, hef);
-  parser.AddVariable(u"D", 3, d);
-  parser.AddVariable(u"H", 3, h);
-  SplittingDistances out;
-  out.ccrsp = first ? Evaluate(parser, f.ccrspH1, "Ccrsp_TR029_h1", "c_cr,sp")
-                    : Evaluate(parser, f.ccrspH2, "Ccrsp_TR029_h2", "c_cr,sp");
-  parser.AddVariable(u"CCRSP", 3, out.ccrsp);
-  out.scrsp = Evaluate(parser, f.scrsp, "Scrsp_TR029_h", "s_cr,sp");
-  return out;
+  return SplittingEvaluator(f).Evaluate(hef, d, h, cMinMember);
 }
 
 int32_t MaxVerankerungstiefe(const DepthLimitInput& in, const GroupData& g) {

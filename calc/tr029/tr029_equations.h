@@ -10,6 +10,7 @@
 #include <string>
 
 #include "calc/etag/group_geometry.h"
+#include "objectstore/parser.h"
 
 namespace velta::calc {
 
@@ -80,6 +81,19 @@ struct SplittingDistances {
 // names it.
 SplittingDistances SpaltKennwerteTR029(const SplittingFormulas& f, double hef, double d, double h,
                                        double cMinMember);
+
+// The splitting formulas prepared once per design run, evaluated at every
+// step of the depth search with the same results and errors as
+// SpaltKennwerteTR029.
+class SplittingEvaluator {
+ public:
+  explicit SplittingEvaluator(const SplittingFormulas& f);
+  SplittingDistances Evaluate(double hef, double d, double h, double cMinMember) const;
+
+ private:
+  const SplittingFormulas* formulas_;
+  store::TCompiledFormula ccrspH1_, ccrspH2_, scrsp_;
+};
 
 // What limits the largest permitted embedment depth.
 struct DepthLimitInput {

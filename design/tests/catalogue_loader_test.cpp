@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
+#include <string>
 
 #include "objectstore/settings.h"
+#include "platform/text.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::design {
@@ -128,6 +131,38 @@ TEST_F(KatalogFixture, DamagedListFileIsReportedAndTheOthersLoad) {
   Schreiben();
   std::ofstream(dir / "Duebel.db", std::ios::binary) << "damaged";
   EXPECT_THROW(k.LadeKatalog(dir.path()), store::EUniListError);
+  store::UniSettingsGuard g;
+  store::UniSettings().UniErrorsAsMessages = true;
+  int meldungen = 0;
+  store::UniSettings().UniMessageHook = [&](const std::u16string&, int, int, int) { return ++meldungen, 0; };
+  TKatalogAuswahl k2;
+  k2.LadeKatalog(dir.path());
+  EXPECT_EQ(meldungen, 1);
+  EXPECT_EQ(k2.DuebelListe().Count(), 0);
+  EXPECT_EQ(k2.ProduktListe().Count(), 1);
+}
+
+// A number of a catalogue record that is not finite would reach the design
+// libraries and switch a check off: the file is refused, naming the record
+// and the value, and its list stays empty.
+TEST_F(KatalogFixture, NonFiniteValueOfARecordIsRefusedNamingRecordAndValue) {
+  Duebel(dtSpreizWeg).SetString(DuebelId::KurzBezeichnung, u"SAMPLE M10");
+  TDuebel d = Duebel(dtSpreizWeg);
+  d.SetString(DuebelId::KurzBezeichnung, u"SAMPLE M12");
+  d.SetDouble(DuebelId::hef_max, std::numeric_limits<double>::quiet_NaN());
+  Produkt(10);
+  Schreiben();
+  try {
+    k.LadeKatalog(dir.path());
+    FAIL() << "no error";
+  } catch (const store::EUniListReadError& e) {
+    const std::string m = platform::Utf16ToUtf8(e.Message());
+    EXPECT_NE(m.find("Duebel.db"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2 \"SAMPLE M12\""), std::string::npos) << m;
+    EXPECT_NE(m.find("value " + std::to_string(DuebelId::hef_max) + " = NaN"), std::string::npos) << m;
+  }
+  EXPECT_EQ(k.DuebelListe().Count(), 0);
+  // With messages: one message, the other lists load.
   store::UniSettingsGuard g;
   store::UniSettings().UniErrorsAsMessages = true;
   int meldungen = 0;

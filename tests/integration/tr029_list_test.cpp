@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "calc/etag/calc_error.h"
+#include "calc/plate/tests/hostile_seed.h"
 #include "calc/tr029/tr029_calc.h"
 #include "design/calc_binding.h"
 #include "design/param_list.h"
@@ -259,6 +261,70 @@ TEST_F(Tr029List, MissingSettingsItemDesignsWithTheEdgeLimits) {
     TGeometrie out(&copy);
     out.LoadGeometrieFromUniList(&copy);
     EXPECT_EQ(out.hefmax(), 45);
+  }
+}
+
+// The run on lists that broke it: a largest depth of 10^6 mm (the search
+// ran 11 s) or 2^31 - 1 (hours, and h_ef + 30 overflowed), a bond strength or
+// splitting value that is not a number, loads without anchors. Each is an
+// error naming the value.
+TEST_F(Tr029List, HostileListsAreErrorsNamingTheValue) {
+  struct Case {
+    const char* seed;
+    const char* named;
+    void (*change)(TUniversalList&);
+  };
+  const Case cases[] = {
+      {"tr029_hefmax_1e6", "1000000",
+       [](TUniversalList& l) {
+         TDuebelList d(&l);
+         d.LoadDuebelListFromUniList(&l);
+         d.Sethefmax(1000000);
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Sethefmax(1000000);
+         g.SetDicke(2000000);
+       }},
+      {"tr029_hef_intmax", "2147483647",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Sethef(2147483647);
+         g.Sethefmax(2147483647);
+       }},
+      {"tr029_thickness_intmax", "2147483647",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.SetDicke(2147483647);
+       }},
+      {"tr029_taurk_nan", "TauRk_40_24_Trocken_ucr",
+       [](TUniversalList& l) {
+         TDuebelList d(&l);
+         d.LoadDuebelListFromUniList(&l);
+         d.SetTauRk_40_24_Trocken_ucr(std::numeric_limits<double>::quiet_NaN());
+       }},
+      {"tr029_no_anchors", "no anchors",
+       [](TUniversalList& l) {
+         for (int32_t n = 0; n < l.Count(); ++n) {
+           if (l.GetItem(n)->TypID() == TypID_DuebelList) l.GetItem(n)->ChildList()->Clear();
+         }
+       }},
+  };
+  seeds::WriteSeed("tr029_group_of_four", list.SaveTo_OleVariant(false, u"", 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    TUniversalList copy{nullptr};
+    ASSERT_EQ(copy.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+    c.change(copy);
+    const std::vector<uint8_t> in = copy.SaveTo_OleVariant(false, u"", 0);
+    seeds::WriteSeed(c.seed, in);
+    try {
+      Calctr029Bemessen(in.data(), in.size());
+      FAIL() << "no error";
+    } catch (const ECalculationError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "calc/etag/calc_error.h"
 #include "calc/etag/etag_calc.h"
 #include "calc/etag/tests/sample_design.h"
+#include "calc/plate/tests/hostile_seed.h"
 #include "calc/plate/ankerplatte.h"
 #include "design/common_types.h"
 #include "design/param_list.h"
@@ -341,6 +343,77 @@ TEST_F(EtagListTest, MissingItemIsAnError) {
   g.CreateGeometrie();
   const std::vector<uint8_t> in = partial.SaveTo_OleVariant(false, u"", 0);
   EXPECT_THROW(CalcetagcBemessen(in.data(), in.size()), ECalculationError);
+}
+
+// A value of the list that is not a number is an error naming it where it
+// is read: a NaN compares false and switched checks off (mind = NaN made the
+// pull-out check "not relevant", 75 % became 58.2 %; Ccrn = NaN lowered the
+// cone utilisation, Ccrsp = NaN zeroed the splitting values).
+TEST_F(EtagListTest, NonFiniteValueOfTheListIsAnErrorNamingIt) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* seed;
+    const char* named;
+    void (*set)(TDuebelList&, double);
+    double value;
+  };
+  const Case cases[] = {
+      {"etag_mind_nan", "mind", [](TDuebelList& d, double v) { d.Setmind(v); }, nan},
+      {"etag_ccrn_nan", "Ccrn", [](TDuebelList& d, double v) { d.SetCcrn(v); }, nan},
+      {"etag_ccrsp_nan", "Ccrsp", [](TDuebelList& d, double v) { d.SetCcrsp(v); }, nan},
+      {"etag_nrks_inf", "Nrks", [](TDuebelList& d, double v) { d.SetNrks(v); }, inf},
+  };
+  seeds::WriteSeed("etag_single_anchor", list.SaveTo_OleVariant(false, u"", 0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TUniversalList copy{nullptr};
+    ASSERT_EQ(copy.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+    TDuebelList d(&copy);
+    ASSERT_TRUE(d.LoadDuebelListFromUniList(&copy));
+    c.set(d, c.value);
+    const std::vector<uint8_t> in = copy.SaveTo_OleVariant(false, u"", 0);
+    seeds::WriteSeed(c.seed, in);
+    try {
+      CalcetagcBemessen(in.data(), in.size());
+      FAIL() << "no error";
+    } catch (const ECalculationError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("value ") + c.named + " "),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  // A load that is not a number.
+  TBelastung b(&list);
+  b.LoadBelastungFromUniList(&list);
+  b.SetQy(nan);
+  const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+  EXPECT_THROW(CalcetagcBemessen(in.data(), in.size()), ECalculationError);
+}
+
+// Without anchors every anchor force is 0: loads then passed at 0 %.
+TEST_F(EtagListTest, LoadsWithoutAnchorsAreAnError) {
+  for (int32_t n = 0; n < list.Count(); ++n) {
+    if (list.GetItem(n)->TypID() == TypID_DuebelList) list.GetItem(n)->ChildList()->Clear();
+  }
+  TDuebelList d(&list);
+  ASSERT_TRUE(d.LoadDuebelListFromUniList(&list));
+  ASSERT_EQ(d.Count(), 0);
+  const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+  seeds::WriteSeed("etag_no_anchors", in);
+  try {
+    CalcetagcBemessen(in.data(), in.size());
+    FAIL() << "no error";
+  } catch (const ECalculationError& e) {
+    EXPECT_NE(std::string(e.what()).find("no anchors"), std::string::npos) << e.what();
+  }
+  // Without loads there is nothing to verify: every utilisation is 0.
+  TBelastung b(&list);
+  b.LoadBelastungFromUniList(&list);
+  b.SetN(0);
+  b.SetQy(0);
+  Run();
+  EXPECT_EQ(E(ErgebnisId::MaxAuslastung), 0.0);
 }
 
 // The export itself, loaded as the main program loads it.

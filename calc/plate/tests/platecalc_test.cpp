@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "calc/plate/ankerplatte.h"
 #include "calc/common/bemessen_export.h"
+#include "calc/plate/tests/hostile_seed.h"
 #include "calc/plate/tests/plate_param_list.h"
 #include "design/param_list.h"
 #include "design/param_list_result.h"
@@ -179,6 +181,59 @@ TEST(Platecalc, FailingCombinationIsReportedNotHidden) {
     EXPECT_NE(m.find("load combination 2 of 3"), std::string::npos) << m;
     EXPECT_NE(m.find("geometry code 20"), std::string::npos) << m;
   }
+}
+
+// Lists that a run passed with results that are none: loads without anchors
+// (every anchor value 0), N = 1e308 (a tension centroid of NaN), a value of
+// the list that is not a number. Each is an error naming the reason.
+TEST(Platecalc, HostileListsAreErrors) {
+  struct Case {
+    const char* seed;
+    const char* named;
+    void (*change)(ParamList&);
+  };
+  const Case cases[] = {
+      {"plate_no_anchors", "no anchors",
+       [](ParamList& p) {
+         p.belastung.SetN(10000);
+         p.geometrie.SetTyp(999);
+         p.duebel.NewChildList(p.geometrie);
+       }},
+      {"plate_n_1e308", "tension centroid", [](ParamList& p) { p.belastung.SetN(1e308); }},
+      {"plate_diameter_nan", "Durchmesser",
+       [](ParamList& p) {
+         p.belastung.SetN(10000);
+         p.duebel.SetDurchmesser(std::numeric_limits<double>::quiet_NaN());
+       }},
+      {"plate_qy_inf", "load Qy",
+       [](ParamList& p) { p.belastung.SetQy(std::numeric_limits<double>::infinity()); }},
+  };
+  {
+    ParamList p;
+    p.belastung.SetN(40000);
+    p.geometrie.Setez(50);
+    seeds::WriteSeed("plate_eccentric_tension", p.Image());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    ParamList p;
+    c.change(p);
+    const std::vector<uint8_t> in = p.Image();
+    seeds::WriteSeed(c.seed, in);
+    try {
+      PlatecalcBemessen(in.data(), in.size());
+      FAIL() << "no error";
+    } catch (const EPlateCalcError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+  }
+  // No anchors and no loads is no error.
+  ParamList p;
+  p.geometrie.SetTyp(999);
+  p.duebel.NewChildList(p.geometrie);
+  ASSERT_EQ(p.duebel.Count(), 0);
+  const std::vector<uint8_t> in = p.Image();
+  EXPECT_NO_THROW(PlatecalcBemessen(in.data(), in.size()));
 }
 
 // Parameter lists with odd and extreme values: every run either returns a

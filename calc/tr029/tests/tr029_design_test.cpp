@@ -631,5 +631,68 @@ TEST(Tr029Search, DecisiveCombinationIsTheFirstWithTheLargestUtilisation) {
   EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::NSdg), 20.0, kTol);
 }
 
+// A depth or member thickness outside any physical range (above 10 m) is an
+// error naming the value: the search would take 1 mm steps up to it (10^6 mm
+// ran 11 s, 2^31 - 1 for hours), and h_ef + 30 overflowed on the way.
+TEST(Tr029Search, DepthsAndThicknessOutsideAnyPhysicalRangeAreErrorsNamingTheValue) {
+  struct Case {
+    const char* what;
+    void (*set)(Tr029Input&);
+    const char* named;
+  };
+  const Case cases[] = {
+      {"anchor's largest depth 10^6 mm", [](Tr029Input& in) { in.p.hefmax = 1000000; in.g.dicke = 2000000; },
+       "1000000"},
+      {"largest depth of the search 2^31 - 1",
+       [](Tr029Input& in) { in.hefmax = 2147483647; }, "2147483647"},
+      {"start depth 2^31 - 1 (fixed)", [](Tr029Input& in) { in.hef = in.hefmax = 2147483647; },
+       "2147483647"},
+      {"member thickness 10001 mm", [](Tr029Input& in) { in.g.dicke = 10001; }, "10001"},
+      {"anchor's smallest depth -2^31", [](Tr029Input& in) { in.p.hef = -2147483647 - 1; },
+       "-2147483648"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tr029Input in = SearchInput(100000);
+    c.set(in);
+    try {
+      Design(in);
+      FAIL() << "no error";
+    } catch (const ECalculationError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("physical range"), std::string::npos) << e.what();
+    }
+  }
+  // 10 m itself is still a (thick) member: the search ends where it did.
+  Tr029Input in = SearchInput(40000);
+  in.g.dicke = 10000;
+  EXPECT_EQ(Design(in).outcome.hef, 191);
+  // The minimum member thickness of a depth near the integer limit does not
+  // overflow.
+  EXPECT_EQ(MindestBauteildicke(12, 14, 2147483647), 2147483647);
+}
+
+// The splitting formulas prepared once give the parser's values and errors.
+TEST(Tr029Design, PreparedSplittingFormulasGiveTheParsersValues) {
+  const SplittingFormulas f{u"MAX(1.5*HEF; 12*D)", u"MIN(2.5*HEF; H-20)", u"2*CCRSP"};
+  const SplittingEvaluator prepared(f);
+  for (double hef : {50.0, 96.0, 123.0, 200.0}) {
+    for (double h : {100.0, 250.0, 600.0}) {
+      SCOPED_TRACE(std::to_string(hef) + " " + std::to_string(h));
+      const SplittingDistances a = SpaltKennwerteTR029(f, hef, 12, h, 80);
+      const SplittingDistances b = prepared.Evaluate(hef, 12, h, 80);
+      EXPECT_EQ(a.ccrsp, b.ccrsp);
+      EXPECT_EQ(a.scrsp, b.scrsp);
+      // By hand: h_ef + 5 * 80^0.75 = h_ef + 133.7 > h picks the first formula.
+      const bool first = hef + 5 * std::pow(80.0, 0.75) > h;
+      const double c = first ? std::max(1.5 * hef, 144.0) : std::min(2.5 * hef, h - 20);
+      EXPECT_NEAR(b.ccrsp, c, 1e-9);
+      EXPECT_NEAR(b.scrsp, 2 * c, 1e-9);
+    }
+  }
+  const SplittingFormulas bad{u"1/(HEF-HEF)", u"1", u"2*CCRSP"};
+  EXPECT_THROW(SplittingEvaluator(bad).Evaluate(100, 12, 50, 80), ECatalogueDataError);
+}
+
 }  // namespace
 }  // namespace velta::calc

@@ -1,0 +1,20 @@
+// The TR 029 design run on an arbitrary parameter-list image: an
+// error, or a list whose overall utilisation is a finite number.
+#include <cmath>
+
+#include "calc/tr029/tr029_calc.h"
+#include "calc/plate/fuzz/list_run_fuzz.h"
+#include "design/param_list.h"
+#include "design/param_list_result.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace velta;
+  return calc::fuzz::RunListImage(
+      calc::Calctr029Bemessen,
+      [](store::TUniversalList& list) {
+        design::DLLDatenstruktur::TErgebnisOld e(&list);
+        e.LoadErgebnisFromUniList(&list);
+        return e.IsBound() && std::isfinite(e.GetDouble(design::ErgebnisId::MaxAuslastung));
+      },
+      data, size);
+}
