@@ -9,6 +9,7 @@
 #include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
 #include "platform/folders.h"
+#include "platform/library_cache.h"
 #include "platform/velta_abi.h"
 
 namespace velta::design {
@@ -53,10 +54,10 @@ void ReplaceItems(store::TUniversalList& to, store::TUniversalList& from) {
 }
 
 void RunLibrary(const fs::path& file, store::TUniversalList& list) {
-  // Loading checks the file and throws an error naming it; the library is
-  // unloaded when it goes out of scope, on every path.
-  platform::Library library(file);
-  BemessungAufrufen(library, list);
+  // The file is checked anew for every run, and a replaced file is loaded in
+  // place of the old one; an unchanged library stays loaded. Errors name the file.
+  const std::shared_ptr<const platform::Library> library = platform::ProcessLibraryCache().Acquire(file);
+  BemessungAufrufen(*library, list);
 }
 
 }  // namespace
@@ -100,6 +101,8 @@ void BemessungAufrufen(const platform::Library& library, store::TUniversalList& 
   }
   ReplaceItems(list, fresh);
 }
+
+void UnloadCalcLibraries() { platform::ProcessLibraryCache().UnloadAll(); }
 
 void BerechnungsBibliothekenAusfuehren(store::TUniversalList& list, uint8_t VerfahrenInx) {
   RunLibrary(BibliothekenFolder() / kPlatecalcFile, list);

@@ -1,9 +1,11 @@
 // Runs the calculation libraries for one design run (module
 // BerechnungsBibliotheken): the anchor-plate library first, then the design
 // library of the design method index (3 ETAG 001 Annex C, 8 TR 029, anything
-// else none). Each library is loaded from the shared "Bibliotheken" folder for
-// its one call of Bemessen and unloaded again; nothing of it stays between
-// runs. The parameter list is handed over as its plain image and replaced by
+// else none). Before every call the library file in the shared "Bibliotheken"
+// folder is checked; a library whose file is unchanged since the last run
+// stays loaded, a replaced file is loaded (as a private copy) in place of the
+// old one, so a replaced library takes effect at the next run. The library
+// keeps nothing of one run for the next. The parameter list is handed over as its plain image and replaced by
 // the library's output only when that output is a readable image; after any
 // failure the list is exactly as it was before that library's call.
 #pragma once
@@ -42,6 +44,10 @@ std::filesystem::path BibliothekenFolder();
 
 // One call of Bemessen of a loaded library on the list.
 void BemessungAufrufen(const platform::Library& library, store::TUniversalList& list);
+
+// Unloads every calculation library kept loaded (for the tests and for the
+// updater before it replaces library files); the next run loads them afresh.
+void UnloadCalcLibraries();
 
 // The whole run on the list. Throws ECalcLibraryError (or the loader's
 // LibraryError, both naming the file); the libraries after a failing one are

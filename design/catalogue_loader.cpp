@@ -15,9 +15,13 @@ namespace velta::design {
 
 namespace {
 
+// Whatever stands at the file's place counts as there: a FIFO, a folder or a
+// device is then refused by the reader with a clear error (and never blocks
+// it), instead of passing for a missing file.
 bool DateiVorhanden(const std::filesystem::path& p) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(p, ec);
+  const auto st = std::filesystem::status(p, ec);
+  return !ec && std::filesystem::exists(st);
 }
 
 std::filesystem::path Datei(const std::filesystem::path& ordner, std::u16string_view name) {

@@ -115,6 +115,14 @@ bool TProjekt::ProjektOeffnen(const std::filesystem::path& datei) {
 }
 
 bool TProjekt::ProjektSpeichern(const std::filesystem::path& datei) {
+  // The atomic save would rename over a read-only file: refuse it as the
+  // store's own file save does, and keep the file.
+  if (store::FileIsReadOnly(datei.string())) {
+    store::ReportUniError<store::EUniListWriteError>(store::U16Format(
+        store::U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."),
+        {platform::Utf8ToUtf16(datei.string())}));
+    return false;
+  }
   std::vector<uint8_t> image;
   if (!FProjektListe->SaveTo_ExternMemoryStream(image, true, u"", 0)) return false;
   try {

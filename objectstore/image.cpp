@@ -183,13 +183,14 @@ bool TUniversalList::SaveTo_OleVariantEx(std::vector<uint8_t>& ole_var_list, boo
 // ---- loading ------------------------------------------------------------------------------------
 
 int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16string& passwort,
-                              int16_t* stream_version) {
+                              int16_t* stream_version, size_t max_unpacked) {
   StatusScope scope(status_, lsLoading);
   std::vector<uint8_t> unpacked;
   std::span<const uint8_t> image = stored;
   if (IsPackedContainer(stored)) {
     try {
       Tlzrw1 packer;
+      packer.MaxUnpackedSize = max_unpacked;
       unpacked = packer.Decompress(stored);
     } catch (const std::exception& e) {
       throw EUniListReadError(U16(kEnvelope) + u"\r\n" + TextOf(e));
@@ -275,7 +276,8 @@ bool TUniversalList::LoadFrom_FileEx(const std::string& file_name, const std::u1
       U16Format(U16("Die Daten der Datei >%s< wurden nicht ordnungsgemäß geladen."), {FileNameText(file_name)});
   int code;
   try {
-    code = LoadImage(platform::ReadFileBytes(file_name), passwort, &stream_version);
+    code = LoadImage(platform::ReadFileBytes(file_name, kMaxImageFileSize), passwort, &stream_version,
+                     kMaxImageFileSize);
   } catch (const std::exception& e) {
     ReportUniError<EUniListReadError>(failure + u"\r\n" + TextOf(e));
     return false;
@@ -313,7 +315,7 @@ std::vector<uint8_t> TUniversalList::CopyUniListFile_ToOleVariant(const std::str
   }
   StatusScope scope(status_, lsLoading);
   try {
-    std::vector<uint8_t> bytes = platform::ReadFileBytes(file_name);
+    std::vector<uint8_t> bytes = platform::ReadFileBytes(file_name, kMaxImageFileSize);
     error_code = 0;
     return bytes;
   } catch (const std::exception& e) {

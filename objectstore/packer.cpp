@@ -20,6 +20,9 @@ const char* const kReadError = "Packer - Fehler beim Einlesen des Streames! (LZR
 const char* const kDamaged = "Packer - Der gepackte Block ist beschädigt! (LZRW1/KH)";
 const char* const kBadStart = "Packer - Eingabestream hat ungültigen Dateibeginn!";
 const char* const kSizeMismatch = "Packer - Orginalgröße und gepackte Größe stimmen nicht überein!";
+const char* const kTooLarge = "Packer - Die entpackte Größe von %s Bytes überschreitet die Obergrenze von %s Bytes!";
+const char* const kNotProducible =
+    "Packer - Die angegebene Originalgröße kann aus den gepackten Daten nicht entstehen! (LZRW1/KH)";
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   const size_t n = out.size();
@@ -184,6 +187,18 @@ std::vector<uint8_t> Tlzrw1::Decompress(std::span<const uint8_t> container) {
     size = r.U32();
   } catch (const platform::ByteReadError&) {
     Fail(kReadError);
+  }
+  if (size > MaxUnpackedSize) {
+    throw ELzrw1Exception(U16Format(U16(kTooLarge), {U16Int(size), U16Int(static_cast<int64_t>(MaxUnpackedSize))}));
+  }
+  if (id == PackerId_LZRW1KH) {
+    // A run item (4 bytes) yields at most 4111 bytes, so the shortest block
+    // that expands to a whole chunk holds eight runs: 35 bytes, 37 with its
+    // length. A declared size that the payload cannot produce is refused
+    // before anything is allocated.
+    const size_t payload = container.size() - 8;
+    const uint64_t producible = (uint64_t{payload} / 37 + 1) * kLzrwChunk;
+    if (size > producible) Fail(kNotProducible);
   }
   std::vector<uint8_t> out;
   if (id == PackerId_LZH) {

@@ -45,11 +45,16 @@ class Tlzrw1 {
  public:
   TCompressMode CompressMode = TCompressMode::Good;
   int Threshold = 40;
+  // Decompress refuses a container that declares more unpacked bytes than
+  // this, before anything is allocated (file readers set their cap).
+  size_t MaxUnpackedSize = 0xFFFFFFFFu;
 
   // Packs input into a container with the method of CompressMode (Auto asks Advise).
   std::vector<uint8_t> Compress(std::span<const uint8_t> input);
   // Unpacks a container by its identifier, whatever the mode. A bad
-  // identifier, a damaged payload or a size mismatch raises ELzrw1Exception.
+  // identifier, a damaged payload, a size mismatch, a declared size above
+  // MaxUnpackedSize or above what the packed bytes can produce raises
+  // ELzrw1Exception.
   std::vector<uint8_t> Decompress(std::span<const uint8_t> container);
   // Fast for large inputs whose samples shrink below Threshold percent, else
   // Good (and the mode becomes Good for inputs below three chunks).

@@ -24,6 +24,9 @@ inline constexpr int kLoadNoListTag = -4;
 inline constexpr int kLoadDamaged = -5;
 inline constexpr int kLoadNoMagic = -6;
 inline constexpr int kLoadBadPassword = -7;
+// Largest image read from a file (projects, catalogue files): packed on
+// disk and unpacked in memory.
+inline constexpr size_t kMaxImageFileSize = size_t{256} << 20;
 
 inline constexpr uint32_t kUniListMagic = 0x4EF4AD45;
 
@@ -258,7 +261,8 @@ class TUniversalList {
 
   // Reads an image into this list; on any failure the list keeps what it held.
   // Answers the result code; failures of the envelope raise EUniListReadError.
-  int LoadImage(std::span<const uint8_t> image, const std::u16string& passwort, int16_t* stream_version);
+  int LoadImage(std::span<const uint8_t> image, const std::u16string& passwort, int16_t* stream_version,
+                size_t max_unpacked = 0xFFFFFFFFu);
 
  private:
   friend class TUniversalObject;

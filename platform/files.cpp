@@ -46,7 +46,26 @@ std::string RandomSuffix() {
   return s;
 }
 
+// The temporary files of WriteFileAtomic for `file` start with this name.
+std::string TemporaryPrefix(const fs::path& file) { return "." + file.filename().string() + ".tmp-"; }
+
 }  // namespace
+
+int RemoveAtomicWriteTemporaries(const fs::path& file) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string prefix = TemporaryPrefix(file);
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st {};
+    // Only plain files of ours: never follow or remove anything else.
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -62,7 +81,7 @@ void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
   fs::path tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = dir / ("." + file.filename().string() + ".tmp-" + RandomSuffix());
+    tmp = dir / (TemporaryPrefix(file) + RandomSuffix());
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0 && errno != EEXIST) Fail(file, "create a temporary file for", errno);
   }
@@ -99,8 +118,10 @@ void WriteFileAtomic(const fs::path& file, std::string_view content) {
                             reinterpret_cast<const uint8_t*>(content.data()), content.size()));
 }
 
-std::vector<uint8_t> ReadFileBytes(const fs::path& file, uint64_t max_size) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+int OpenRegularFile(const fs::path& file, int extra_flags, struct stat* info) {
+  // Opening a FIFO or a device for reading can block for ever: open without
+  // blocking, check the descriptor, and only then read in blocking mode.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | extra_flags);
   if (fd < 0) Fail(file, "open", errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -112,6 +133,19 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& file, uint64_t max_size) {
     ::close(fd);
     throw FileError("\"" + file.string() + "\" is not a regular file");
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(fd);
+    Fail(file, "open", err);
+  }
+  if (info) *info = st;
+  return fd;
+}
+
+std::vector<uint8_t> ReadFileBytes(const fs::path& file, uint64_t max_size) {
+  struct stat st {};
+  const int fd = OpenRegularFile(file, 0, &st);
   if (static_cast<uint64_t>(st.st_size) > max_size) {
     ::close(fd);
     throw FileError("\"" + file.string() + "\" is too large (" + std::to_string(st.st_size) +

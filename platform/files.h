@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace velta::platform {
 
 class FileError : public std::runtime_error {
@@ -22,7 +24,19 @@ class FileError : public std::runtime_error {
 void WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> content);
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view content);
 
-// Reads a whole file; FileError when it cannot be read or is larger than
+// Removes the temporary files that writers of `file` killed before their
+// rename left behind. Call it only while holding the lock that every writer
+// of the file takes (then no temporary belongs to a live writer). Answers the
+// number removed.
+int RemoveAtomicWriteTemporaries(const std::filesystem::path& file);
+
+// Opens a regular file for reading without ever blocking on a FIFO or a
+// device: FileError naming the file when it cannot be opened or is not a
+// regular file. extra_flags may add O_NOFOLLOW. The descriptor (close-on-exec)
+// belongs to the caller; info receives its status when given.
+int OpenRegularFile(const std::filesystem::path& file, int extra_flags = 0, struct stat* info = nullptr);
+
+// Reads a whole file (a FIFO or device is refused without blocking); FileError when it cannot be read or is larger than
 // max_size bytes.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file,
                                    uint64_t max_size = uint64_t{1} << 31);

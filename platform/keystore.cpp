@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <system_error>
 
 #include "platform/files.h"
@@ -127,8 +128,22 @@ int HexDigit(char c) {
   throw KeyStoreError("The key store \"" + file.string() + "\" is damaged: " + why);
 }
 
+// The store's place must hold a regular file (or nothing): a symbolic link
+// there would let a write replace it, or a read follow it elsewhere.
+void CheckPlace(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(file, ec);
+  if (ec || st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) return;
+  if (st.type() == fs::file_type::symlink) {
+    throw KeyStoreError("The key store \"" + file.string() +
+                        "\" is a symbolic link; it is neither read nor replaced");
+  }
+  throw KeyStoreError("The key store \"" + file.string() + "\" is not a regular file");
+}
+
 Store Load(const fs::path& file) {
   Store store;
+  CheckPlace(file);
   std::error_code ec;
   if (!fs::exists(file, ec)) return store;
   std::vector<uint8_t> bytes;
@@ -223,7 +238,15 @@ void Save(const fs::path& file, const Store& store) {
 void Modify(const fs::path& file, const std::function<bool(Store&)>& change) {
   fs::path lock = file;
   lock += ".lock";
-  FileLock guard(lock);
+  std::optional<FileLock> guard;
+  try {
+    guard.emplace(lock);
+  } catch (const FileError& e) {
+    throw KeyStoreError(std::string("The key store cannot be locked: ") + e.what());
+  }
+  // No writer of this store is running now: a temporary file left over is
+  // one of a killed writer.
+  RemoveAtomicWriteTemporaries(file);
   Store store = Load(file);
   if (change(store)) Save(file, store);
 }

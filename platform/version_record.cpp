@@ -145,7 +145,8 @@ std::optional<FileVersion> ParseFileVersion(std::span<const uint8_t> image) {
 }
 
 std::optional<FileVersion> ReadFileVersion(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never blocks on a FIFO: opened without blocking and checked first.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {

@@ -72,7 +72,14 @@ void BM_RecalculationThroughSetter(benchmark::State& state) {
   benchmark::DoNotOptimize(events);
   state.SetLabel(std::string(state.range(0) == 0 ? "ETAG anchor, " : "TR 029 anchor, ") + Etikett());
 }
-BENCHMARK(BM_RecalculationThroughSetter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// The libraries stay loaded between runs; the comparison with loading them
+// for every run is in bench_design (BM_RealPlatecalcPerRunLoading).
+BENCHMARK(BM_RecalculationThroughSetter)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 // The results page's multiple design: Bemessen of every anchor in turn.
 void BM_BemessenEveryAnchor(benchmark::State& state) {
@@ -98,6 +105,6 @@ void BM_BemessenEveryAnchor(benchmark::State& state) {
       static_cast<double>(anzahl), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetLabel(Etikett());
 }
-BENCHMARK(BM_BemessenEveryAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BemessenEveryAnchor)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace

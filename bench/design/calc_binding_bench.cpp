@@ -1,7 +1,9 @@
-// One run of the plate library through the binding (save the list, load the
-// library, call Bemessen, unload, read the list back) with a library that
-// hands the list back unchanged, on a twelve-anchor plate with three load
-// combinations.
+// One run of the plate library through the binding (save the list, check the
+// library file, call Bemessen, read the list back) with a library that hands
+// the list back unchanged, on a twelve-anchor plate with three load
+// combinations; the library stays loaded between runs. For comparison the
+// same runs with the library loaded and unloaded for every run, as the
+// binding used to do it ("PerRunLoading").
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "design/param_list_result.h"
 #include "objectstore/universal_list.h"
 #include "platform/folders.h"
+#include "platform/library.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -89,5 +92,45 @@ void BM_RealPlatecalcThroughBinding(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RealPlatecalcThroughBinding)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The binding's old way: load, call, unload for every run.
+void RunLoadingPerRun(velta::store::TUniversalList& list) {
+  velta::platform::Library library(BibliothekenFolder() / kPlatecalcFile);
+  BemessungAufrufen(library, list);
+}
+
+void BM_PlateRunPerRunLoading(benchmark::State& state) {
+  velta::testing::TempDir root;
+  velta::testing::ScopedEnv env("VELTA_ROOT", root.path().string());
+  const fs::path folder = BibliothekenFolder();
+  fs::create_directories(folder);
+  fs::copy_file(VELTA_BENCH_CALC_ECHO, folder / kPlatecalcFile);
+  fs::permissions(folder / kPlatecalcFile, fs::perms::owner_all);
+
+  velta::store::TUniversalList list(nullptr);
+  BuildList(list);
+  for (auto _ : state) {
+    RunLoadingPerRun(list);
+    benchmark::DoNotOptimize(list.Count());
+  }
+}
+BENCHMARK(BM_PlateRunPerRunLoading)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_RealPlatecalcPerRunLoading(benchmark::State& state) {
+  velta::testing::TempDir root;
+  velta::testing::ScopedEnv env("VELTA_ROOT", root.path().string());
+  const fs::path folder = BibliothekenFolder();
+  fs::create_directories(folder);
+  fs::copy_file(VELTA_BENCH_PLATECALC, folder / kPlatecalcFile);
+  fs::permissions(folder / kPlatecalcFile, fs::perms(0755), fs::perm_options::replace);
+
+  velta::store::TUniversalList list(nullptr);
+  BuildList(list);
+  for (auto _ : state) {
+    RunLoadingPerRun(list);
+    benchmark::DoNotOptimize(list.Count());
+  }
+}
+BENCHMARK(BM_RealPlatecalcPerRunLoading)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 }  // namespace

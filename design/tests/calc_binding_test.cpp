@@ -11,6 +11,7 @@
 #include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
 #include "platform/folders.h"
+#include "platform/library_cache.h"
 #include "platform/testing/temp_dir.h"
 
 #ifndef VELTA_CALC_TEST_MODULES
@@ -187,6 +188,59 @@ TEST_F(Binding, ALibraryThatFailsStopsTheRun) {
   Install("fail", kPlatecalcFile);
   Install("mark", kCalcetagcFile);
   ExpectFailure(3, "Platecalc.so");
+}
+
+}  // namespace
+}  // namespace velta::design
+
+namespace velta::design {
+namespace {
+
+// The libraries stay loaded between runs; a replaced file takes effect at the
+// next run all the same.
+struct KeptLoaded : Binding {
+  void TearDown() override { UnloadCalcLibraries(); }
+  static uint64_t Copies() { return platform::ProcessLibraryCache().CopiesMade(); }
+  // Replaced by rename, as an update does it.
+  static void Replace(const std::string& module, const char* as) {
+    const fs::path from = fs::path(VELTA_CALC_TEST_MODULES) / ("test_calc_" + module + ".so");
+    const fs::path tmp = BibliothekenFolder() / (std::string(as) + ".new");
+    fs::copy_file(from, tmp);
+    fs::permissions(tmp, fs::perms(0755), fs::perm_options::replace);
+    fs::rename(tmp, BibliothekenFolder() / as);
+  }
+};
+
+TEST_F(KeptLoaded, AnUnchangedLibraryIsNotLoadedAgainAReplacedOneTakesEffect) {
+  UnloadCalcLibraries();
+  Install("mark", kPlatecalcFile);
+  const uint64_t start = Copies();
+  BerechnungsBibliothekenAusfuehren(list, 0);
+  EXPECT_EQ(Kraft(0), 1420.0);
+  BerechnungsBibliothekenAusfuehren(list, 0);
+  EXPECT_EQ(Kraft(0), 1420.0);
+  EXPECT_EQ(Copies(), start + 1);
+  EXPECT_EQ(platform::ProcessLibraryCache().LoadedCount(), 1u);
+
+  Replace("fail", kPlatecalcFile);
+  EXPECT_THROW(BerechnungsBibliothekenAusfuehren(list, 0), ECalcLibraryError);
+  Replace("mark", kPlatecalcFile);
+  BerechnungsBibliothekenAusfuehren(list, 0);
+  EXPECT_EQ(Kraft(0), 1420.0);
+  EXPECT_EQ(Copies(), start + 3);
+
+  // Gone: the error names the file, and nothing of it stays loaded.
+  fs::remove(BibliothekenFolder() / kPlatecalcFile);
+  ExpectFailure(0, "Platecalc.so");
+  EXPECT_EQ(platform::ProcessLibraryCache().LoadedCount(), 0u);
+}
+
+TEST_F(KeptLoaded, ALibraryFolderWritableByGroupOrOthersIsRefused) {
+  Install("mark", kPlatecalcFile);
+  BerechnungsBibliothekenAusfuehren(list, 0);
+  fs::permissions(BibliothekenFolder(), fs::perms(0777), fs::perm_options::replace);
+  const std::string what = ExpectFailure(0, "Platecalc.so");
+  EXPECT_NE(what.find("folder writable by group or others"), std::string::npos) << what;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "objectstore/settings.h"
 #include "platform/text.h"
+#include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::design {
@@ -172,6 +173,31 @@ TEST_F(KatalogFixture, NonFiniteValueOfARecordIsRefusedNamingRecordAndValue) {
   EXPECT_EQ(meldungen, 1);
   EXPECT_EQ(k2.DuebelListe().Count(), 0);
   EXPECT_EQ(k2.ProduktListe().Count(), 1);
+}
+
+TEST_F(KatalogFixture, AFifoInPlaceOfACatalogueFileIsReportedAtOnce) {
+  Produkt(10);
+  Schreiben();
+  for (const char* name : {"Duebel.db", "Duebel_Produkte.db"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir / name);
+    velta::testing::MakeFifo(dir / name);
+    velta::testing::ExpectReturnsOnFifo(dir / name, [&] { EXPECT_THROW(k.LadeKatalog(dir.path()), store::EUniListError); });
+    store::UniSettingsGuard g;
+    store::UniSettings().UniErrorsAsMessages = true;
+    std::vector<std::u16string> meldungen;
+    store::UniSettings().UniMessageHook = [&](const std::u16string& m, int, int, int) {
+      meldungen.push_back(m);
+      return 0;
+    };
+    TKatalogAuswahl k2;
+    velta::testing::ExpectReturnsOnFifo(dir / name, [&] { k2.LadeKatalog(dir.path()); });
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_NE(meldungen[0].find(u"not a regular file"), std::u16string::npos);
+    EXPECT_EQ(k2.ProduktListe().Count(), 1);
+    std::filesystem::remove(dir / name);
+    Schreiben();
+  }
 }
 
 TEST_F(KatalogFixture, BestArticleByClampingThickness) {

@@ -7,6 +7,9 @@
 #include <limits>
 
 #include "objectstore/settings.h"
+#include "objectstore/universal_list.h"
+#include "platform/text.h"
+#include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::design {
@@ -172,6 +175,51 @@ TEST_F(ProjektTest, FailedSaveKeepsTheChangedFlag) {
   store::UniSettings().UniErrorsAsMessages = false;
   EXPECT_THROW(p.ProjektSpeichern(dir / "datei" / "p.vpj"), store::EUniListWriteError);
   EXPECT_TRUE(p.Geaendert());
+}
+
+TEST_F(ProjektTest, SavingOverAReadOnlyFileIsRefusedAsTheStoreRefusesIt) {
+  const auto datei = dir / "ro.vpj";
+  TProjekt alt;
+  alt.Eingabe().Seth(200);
+  ASSERT_TRUE(alt.ProjektSpeichern(datei));
+  std::filesystem::permissions(datei, std::filesystem::perms(0444), std::filesystem::perm_options::replace);
+  std::ifstream in(datei, std::ios::binary);
+  const std::string vorher((std::istreambuf_iterator<char>(in)), {});
+
+  std::vector<std::u16string> texte;
+  store::UniSettings().UniMessageHook = [&](const std::u16string& m, int, int, int) {
+    texte.push_back(m);
+    return 0;
+  };
+  // The store's own file save of the same file, for its message.
+  store::TUniversalList l;
+  EXPECT_FALSE(l.SaveTo_File(datei.string(), true, u"", false, 0));
+  TProjekt p;
+  p.Eingabe().Seth(300);
+  p.SetGeaendert(true);
+  EXPECT_FALSE(p.ProjektSpeichern(datei));
+  ASSERT_EQ(texte.size(), 2u);
+  EXPECT_EQ(texte[1], texte[0]);
+  EXPECT_EQ(texte[1], u"Die Datei >" + platform::Utf8ToUtf16(datei.string()) +
+                          u"< ist schreibgeschützt vorhanden und kann nicht überschrieben werden.");
+  EXPECT_TRUE(p.Geaendert());
+  std::ifstream nachher_in(datei, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(nachher_in)), {}), vorher);
+  EXPECT_EQ(std::filesystem::status(datei).permissions() & std::filesystem::perms::mask,
+            std::filesystem::perms(0444));
+
+  store::UniSettings().UniErrorsAsMessages = false;
+  EXPECT_THROW(p.ProjektSpeichern(datei), store::EUniListWriteError);
+}
+
+TEST_F(ProjektTest, OpeningAFifoFailsAtOnceAndKeepsTheProject) {
+  const auto fifo = dir / "pipe.vpj";
+  velta::testing::MakeFifo(fifo);
+  TProjekt p;
+  p.Eingabe().Seth(321);
+  velta::testing::ExpectReturnsOnFifo(fifo, [&] { EXPECT_FALSE(p.ProjektOeffnen(fifo)); });
+  EXPECT_EQ(meldungen, 1);
+  EXPECT_EQ(p.Eingabe().h(), 321);
 }
 
 TEST_F(ProjektTest, FailedOpenKeepsTheCurrentProject) {

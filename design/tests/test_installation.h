@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/library_cache.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::design::testing {
@@ -21,6 +22,10 @@ class TestInstallation {
     std::filesystem::create_directories(dir_ / "tmp");
     platform::folders::CreateTree();
   }
+  // The libraries of this installation are not kept loaded for the next one.
+  ~TestInstallation() { platform::ProcessLibraryCache().UnloadAll(); }
+  TestInstallation(const TestInstallation&) = delete;
+  TestInstallation& operator=(const TestInstallation&) = delete;
 
   const std::filesystem::path& path() const { return dir_.path(); }
   std::filesystem::path Shared(platform::SharedFolder f) const {

@@ -8,6 +8,7 @@
 #include "objectstore/tests/store_test_util.h"
 #include "objectstore/universal_list.h"
 #include "platform/files.h"
+#include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::store {
@@ -273,6 +274,35 @@ TEST(Image, SaveToFileRefusals) {
     EXPECT_FALSE(list.SaveTo_File(file, false, u"", false, 0));
     EXPECT_EQ(msgs.Last(), "Die Datei >" + file + "< ist schreibgeschützt vorhanden und kann nicht überschrieben werden.");
   }
+}
+
+TEST(Image, FileReadersRefuseImagesAbove256MiBUnpacked) {
+  // 8193 shortest whole-chunk blocks claim 256 MiB + 32 KiB from a file of
+  // about 300 KiB: refused by the cap with a clear message, the list kept.
+  constexpr size_t kBlocks = (kMaxImageFileSize / 32768) + 1;
+  const std::vector<uint8_t> bomb = testing::RunBlocks(kBlocks, static_cast<uint32_t>(kBlocks * 32768));
+  velta::testing::TempDir dir;
+  const std::string file = (dir / "bomb.vpj").string();
+  platform::WriteFileAtomic(file, bomb);
+  MessageCapture msgs;
+  TUniversalList list;
+  list.NewItem(1, 0, 1, u"bleibt");
+  EXPECT_FALSE(list.LoadFrom_File(file, u"", false));
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_NE(msgs.Last().find("überschreitet die Obergrenze von 268435456 Bytes"), std::string::npos) << msgs.Last();
+  EXPECT_NE(msgs.Last().find(file), std::string::npos) << msgs.Last();
+}
+
+TEST(Image, OpeningAFifoFailsAtOnce) {
+  velta::testing::TempDir dir;
+  const auto fifo = dir / "pipe.vpj";
+  velta::testing::MakeFifo(fifo);
+  MessageCapture msgs;
+  TUniversalList list;
+  list.NewItem(1, 0, 1, u"bleibt");
+  velta::testing::ExpectReturnsOnFifo(fifo, [&] { EXPECT_FALSE(list.LoadFrom_File(fifo.string(), u"", false)); });
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_NE(msgs.Last().find("not a regular file"), std::string::npos) << msgs.Last();
 }
 
 TEST(Image, LargeCountsInTheImageReserveNothingBeyondTheData) {

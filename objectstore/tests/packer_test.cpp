@@ -123,6 +123,56 @@ TEST(Packer, DamagedContainersRaiseAndNeverOverrun) {
   }
 }
 
+
+TEST(Packer, DeclaredSizeIsCheckedBeforeAnythingIsAllocated) {
+  // 16 shortest blocks (with the end block 8 + 16 · 37 + 3 bytes) expand to
+  // 16 · 32768 = 524288 bytes.
+  const auto fine = testing::RunBlocks(16, 16 * 32768);
+  const auto out = Unpack(fine);
+  ASSERT_EQ(out.size(), 16u * 32768u);
+  EXPECT_EQ(out.front(), 'A');
+  EXPECT_EQ(out.back(), 'A');
+
+  // What 595 payload bytes can produce at most: (595 / 37 + 1) · 32768 =
+  // 17 · 32768 = 557056 bytes. A container that claims 4 GiB from them is
+  // refused at once (it used to grow its output up to the claim).
+  struct Case {
+    uint32_t declared;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0xFFFFFFFFu, "kann aus den gepackten Daten nicht entstehen"},
+      {17 * 32768 + 1, "kann aus den gepackten Daten nicht entstehen"},
+      {17 * 32768, "Orginalgröße und gepackte Größe stimmen nicht überein"},
+  };
+  for (const Case& c : cases) {
+    try {
+      Unpack(testing::RunBlocks(16, c.declared));
+      ADD_FAILURE() << c.declared;
+    } catch (const ELzrw1Exception& e) {
+      EXPECT_NE(testing::Utf8(e.Message()).find(c.text), std::string::npos) << testing::Utf8(e.Message());
+    }
+  }
+
+  // A reader's cap is applied to the declared size, whatever the method.
+  Tlzrw1 capped;
+  capped.MaxUnpackedSize = 16 * 32768 - 1;
+  try {
+    capped.Decompress(fine);
+    ADD_FAILURE() << "no error";
+  } catch (const ELzrw1Exception& e) {
+    EXPECT_EQ(testing::Utf8(e.Message()),
+              "Packer - Die entpackte Größe von 524288 Bytes überschreitet die Obergrenze von 524287 Bytes!");
+  }
+  Tlzrw1 good;
+  good.CompressMode = TCompressMode::Good;
+  const auto lzh = good.Compress(std::vector<uint8_t>(100000, 7));
+  capped.MaxUnpackedSize = 99999;
+  EXPECT_THROW(capped.Decompress(lzh), ELzrw1Exception);
+  capped.MaxUnpackedSize = 100000;
+  EXPECT_EQ(capped.Decompress(lzh).size(), 100000u);
+}
+
 TEST(Packer, ErrorTextsAreTheGermanMessages) {
   try {
     Unpack({'X', 'Y', 'Z', 'W', 0, 0, 0, 0});

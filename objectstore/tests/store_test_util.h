@@ -36,6 +36,28 @@ class MessageCapture {
   UniSettingsGuard guard_;
 };
 
+// The shortest block that expands to a whole chunk of 32768 bytes 'A': seven
+// runs of 4111 (the largest a run item holds) and one of 3991, 35 bytes.
+inline std::vector<uint8_t> ShortestFullBlock() {
+  std::vector<uint8_t> b = {35, 0, 0x40, 0xFF, 0x00};  // length, compressed, 8 compressed items
+  for (int i = 0; i < 7; ++i) {
+    for (uint8_t x : {0x00, 0x0F, 0xFF, 0x41}) b.push_back(x);  // run of 0x0FFF + 16
+  }
+  for (uint8_t x : {0x00, 0x0F, 0x87, 0x41}) b.push_back(x);  // run of 0x0F87 + 16
+  return b;
+}
+
+// A LZRW1/KH container of `blocks` such blocks and the empty end block,
+// declaring `declared` unpacked bytes.
+inline std::vector<uint8_t> RunBlocks(size_t blocks, uint32_t declared) {
+  std::vector<uint8_t> c = {'W', 'R', 'Z', 'L'};
+  for (int i = 0; i < 4; ++i) c.push_back(static_cast<uint8_t>(declared >> (8 * i)));
+  const std::vector<uint8_t> block = ShortestFullBlock();
+  for (size_t b = 0; b < blocks; ++b) c.insert(c.end(), block.begin(), block.end());
+  for (uint8_t x : {1, 0, 0x80}) c.push_back(x);
+  return c;
+}
+
 inline std::string Hex(const std::vector<uint8_t>& v) {
   static const char* d = "0123456789ABCDEF";
   std::string s;

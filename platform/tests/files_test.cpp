@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,39 @@ TEST(Files, ReadChecksKindAndSize) {
   EXPECT_THROW(ReadFileBytes(file, 4), FileError);
   EXPECT_THROW(ReadFileBytes(dir / "missing"), FileError);
   EXPECT_THROW(ReadFileBytes(dir.path()), FileError);
+}
+
+TEST(Files, ReadingAFifoFailsAtOnce) {
+  TempDir dir;
+  const fs::path fifo = dir / "pipe";
+  velta::testing::MakeFifo(fifo);
+  velta::testing::ExpectReturnsOnFifo(fifo, [&] {
+    try {
+      ReadFileBytes(fifo);
+      ADD_FAILURE() << "a FIFO was read";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
+  });
+}
+
+TEST(Files, LeftoverTemporariesOfAFileAreRemoved) {
+  TempDir dir;
+  const fs::path file = dir / "reg.json";
+  WriteFileAtomic(file, std::string_view("{}"));
+  for (const char* name : {".reg.json.tmp-0123456789ab", ".reg.json.tmp-fedcba987654"}) {
+    std::ofstream(dir / name) << "half";
+  }
+  // Not temporaries of this file: kept.
+  for (const char* name : {".other.json.tmp-0123456789ab", ".reg.json.tmp-short", "reg.json.bak"}) {
+    std::ofstream(dir / name) << "keep";
+  }
+  fs::create_directory(dir / ".reg.json.tmp-aaaaaaaaaaaa");
+  EXPECT_EQ(velta::platform::RemoveAtomicWriteTemporaries(file), 2);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 5);
+  EXPECT_TRUE(fs::exists(file));
 }
 
 TEST(Files, PlainFileNames) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -170,6 +171,68 @@ TEST(KeyStore, WriterKilledMidWriteLeavesAWholeFile) {
     ASSERT_NO_THROW(ks.Read(u"K", u"Counter")) << "round " << round;
     EXPECT_TRUE(ks.ReadInteger(u"K", u"Counter").has_value());
   }
+}
+
+TEST(KeyStore, AFifoInPlaceOfTheStoreFailsAtOnce) {
+  TempDir dir;
+  const fs::path file = dir / "reg.json";
+  velta::testing::MakeFifo(file);
+  velta::testing::ExpectReturnsOnFifo(file, [&] {
+    KeyStore ks(file);
+    EXPECT_THROW(ks.Read(u"K", u"V"), KeyStoreError);
+    EXPECT_THROW(ks.WriteInteger(u"K", u"V", 1), KeyStoreError);
+  });
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::fifo);
+}
+
+TEST(KeyStore, ALockFileThatCannotBeCreatedRaisesTheKeyStoreError) {
+  TempDir dir;
+  const fs::path file = dir / "reg.json";
+  KeyStore(file).WriteInteger(u"K", u"V", 1);
+  fs::remove(dir / "reg.json.lock");
+  fs::create_directory(dir / "reg.json.lock");  // cannot be opened as the lock file
+  try {
+    KeyStore(file).WriteInteger(u"K", u"V", 2);
+    ADD_FAILURE() << "no error";
+  } catch (const KeyStoreError& e) {
+    EXPECT_NE(std::string(e.what()).find("reg.json.lock"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(KeyStore(file).ReadInteger(u"K", u"V"), 1);
+}
+
+TEST(KeyStore, TemporariesOfKilledWritersAreRemovedUnderTheLock) {
+  TempDir dir;
+  const fs::path file = dir / "reg.json";
+  KeyStore(file).WriteInteger(u"K", u"V", 1);
+  // What a writer killed between creating its temporary and the rename leaves.
+  std::ofstream(dir / ".reg.json.tmp-0123456789ab") << "{\"format\":";
+  KeyStore(file).WriteInteger(u"K", u"V", 2);
+  EXPECT_FALSE(fs::exists(dir / ".reg.json.tmp-0123456789ab"));
+  EXPECT_EQ(KeyStore(file).ReadInteger(u"K", u"V"), 2);
+}
+
+TEST(KeyStore, ASymbolicLinkAtTheStoresPlaceIsRefused) {
+  TempDir dir;
+  const fs::path target = dir / "elsewhere.json";
+  KeyStore(target).WriteInteger(u"K", u"V", 1);
+  const fs::path file = dir / "reg.json";
+  fs::create_symlink(target, file);
+  for (int write = 0; write < 2; ++write) {
+    try {
+      KeyStore ks(file);
+      if (write) {
+        ks.WriteInteger(u"K", u"V", 2);
+      } else {
+        ks.Read(u"K", u"V");
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const KeyStoreError& e) {
+      EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(KeyStore(target).ReadInteger(u"K", u"V"), 1);
 }
 
 TEST(KeyStore, ScopesLieWhereTheFolderProviderSays) {
