@@ -1,8 +1,11 @@
 // Saving and loading a list as the store's image: header, list frame, packer
-// envelope, and the file, memory-stream and byte-array entry points.
+// and password envelope, and the file, memory-stream and byte-array entry
+// points.
 #include <filesystem>
+#include <optional>
 
 #include "objectstore/packer.h"
+#include "objectstore/password_layer.h"
 #include "objectstore/universal_list.h"
 #include "platform/files.h"
 
@@ -12,8 +15,6 @@ namespace {
 
 const char* const kBusy = "Diese Aktion ist zur Zeit nicht möglich, da die Liste beschäftigt ist!";
 const char* const kEnvelope = "Beim Entschlüsseln bzw. Entpacken des Streams ist ein Fehler aufgetreten.";
-const char* const kNoPassword =
-    "Das Speichern und Laden mit Passwort wird nicht unterstützt. Bitte kein Passwort angeben.";
 
 // Sets the list status for the length of an operation and back to ready.
 class StatusScope {
@@ -49,27 +50,32 @@ int16_t CheckSaveVersion(int16_t version) {
       {U16Int(version)}));
 }
 
-// Builds the (packed) image. Refusals raise EUniListWriteError; envelope
-// failures raise EUniListWriteError with the envelope text.
+// Builds the stored image: plain, packed, and with a password encrypted after
+// packing. Refusals raise EUniListWriteError; envelope failures raise
+// EUniListWriteError with the envelope text.
 std::vector<uint8_t> TUniversalList::BuildImage(bool use_packer, const std::u16string& passwort,
                                                 int16_t save_to_version) {
   if (status_ == lsSaving) throw EUniListWriteError(U16(kBusy));
   const int16_t version = CheckSaveVersion(save_to_version);
-  if (!passwort.empty()) throw EUniListWriteError(U16(kNoPassword));
   StatusScope scope(status_, lsSaving);
   platform::ByteWriter w(static_cast<size_t>(GetSaveSize()) + 16);
   w.U8(1);
   w.U32(kUniListMagic);
-  w.U8(0);  // password flag
+  w.U8(passwort.empty() ? 0 : 1);  // password flag
   w.U32(PasswordCheckValue(passwort));
   w.I16(version);
   WriteToStream(w, version);
   // Nothing follows the list end tag: no filler bytes.
-  if (!use_packer) return std::move(w.Buffer());
+  if (!use_packer && passwort.empty()) return std::move(w.Buffer());
   try {
-    Tlzrw1 packer;
-    packer.CompressMode = UniSettings().UniCompressMode;
-    return packer.Compress(w.Buffer());
+    std::vector<uint8_t> image = std::move(w.Buffer());
+    if (use_packer) {
+      Tlzrw1 packer;
+      packer.CompressMode = UniSettings().UniCompressMode;
+      image = packer.Compress(image);
+    }
+    if (!passwort.empty()) image = AddPasswordLayer(image, passwort);
+    return image;
   } catch (const std::exception& e) {
     throw EUniListWriteError(U16(kEnvelope) + u"\r\n" + TextOf(e));
   }
@@ -185,13 +191,37 @@ bool TUniversalList::SaveTo_OleVariantEx(std::vector<uint8_t>& ole_var_list, boo
 int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16string& passwort,
                               int16_t* stream_version, size_t max_unpacked) {
   StatusScope scope(status_, lsLoading);
+  auto refuse_header = [&](int code, const char* text) {
+    ReportUniError<EUniListReadError>(U16(text));
+    return code;
+  };
+  const char* const bad_password = "Das angegebene Passwort ist falsch!";
+  // Password layer. An image that already begins like an image or a container
+  // carries none; the header check then answers for the password.
+  std::vector<uint8_t> opened;
+  std::span<const uint8_t> source = stored;
+  if (!StartsAsImageOrContainer(stored)) {
+    if (passwort.empty()) {
+      if (HasPasswordEnvelopeForm(stored)) return refuse_header(kLoadBadPassword, bad_password);
+    } else {
+      std::optional<std::vector<uint8_t>> image;
+      try {
+        image = RemovePasswordLayer(stored, passwort);
+      } catch (const std::exception& e) {
+        throw EUniListReadError(U16(kEnvelope) + u"\r\n" + TextOf(e));
+      }
+      if (!image) return refuse_header(kLoadBadPassword, bad_password);
+      opened = std::move(*image);
+      source = opened;
+    }
+  }
   std::vector<uint8_t> unpacked;
-  std::span<const uint8_t> image = stored;
-  if (IsPackedContainer(stored)) {
+  std::span<const uint8_t> image = source;
+  if (IsPackedContainer(source)) {
     try {
       Tlzrw1 packer;
       packer.MaxUnpackedSize = max_unpacked;
-      unpacked = packer.Decompress(stored);
+      unpacked = packer.Decompress(source);
     } catch (const std::exception& e) {
       throw EUniListReadError(U16(kEnvelope) + u"\r\n" + TextOf(e));
     }
@@ -199,18 +229,13 @@ int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16str
   }
   platform::ByteReader r(image);
   // Header.
-  auto refuse_header = [&](int code, const char* text) {
-    ReportUniError<EUniListReadError>(U16(text));
-    return code;
-  };
   if (r.Remaining() < 12) return refuse_header(kLoadNoMagic, "Diese Datei ist keine gültige UniversalListe !");
   r.U8();
   if (r.U32() != kUniListMagic) return refuse_header(kLoadNoMagic, "Diese Datei ist keine gültige UniversalListe !");
   const bool pw_flag = r.U8() != 0;
   const uint32_t pw_check = r.U32();
-  if (pw_flag || !passwort.empty() || pw_check != PasswordCheckValue(passwort)) {
-    // No image of this system carries a password; a protected image is refused.
-    return refuse_header(kLoadBadPassword, "Das angegebene Passwort ist falsch!");
+  if (pw_flag == passwort.empty() || pw_check != PasswordCheckValue(passwort)) {
+    return refuse_header(kLoadBadPassword, bad_password);
   }
   // Body.
   const int16_t version = r.I16();

@@ -1,6 +1,7 @@
-// Images from files and e-mail: loading any bytes never crashes, never reads
-// outside the data, and a list that loaded saves and loads back to the same
-// image.
+// Images from files and e-mail: loading any bytes, without a password and
+// with one, never crashes, never reads outside the data, and a list that
+// loaded saves and loads back to the same image (with the password also
+// through the password layer).
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -14,20 +15,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)quiet;
-  TUniversalList list;
-  int code;
-  try {
-    code = list.LoadFrom_OleVariant(std::span<const uint8_t>(data, size), u"");
-  } catch (const EUniListError&) {
-    return 0;  // a damaged packed container
+  // The seeds with the password layer are written with "Fuzz".
+  for (const std::u16string password : {u"", u"Fuzz"}) {
+    TUniversalList list;
+    int code;
+    try {
+      code = list.LoadFrom_OleVariant(std::span<const uint8_t>(data, size), password);
+    } catch (const EUniListError&) {
+      continue;  // a damaged packed container or password layer
+    }
+    if (code != kLoadOk) {
+      if (list.Count() != 0) std::abort();  // a failed load leaves the list as it was
+      continue;
+    }
+    const std::vector<uint8_t> image = list.SaveTo_OleVariant(false, u"", 0);
+    TUniversalList again;
+    if (again.LoadFrom_OleVariant(image, u"") != kLoadOk) std::abort();
+    if (again.SaveTo_OleVariant(false, u"", 0) != image) std::abort();
+    if (!password.empty()) {
+      const std::vector<uint8_t> stored = list.SaveTo_OleVariant(true, password, 0);
+      TUniversalList opened;
+      if (opened.LoadFrom_OleVariant(stored, password) != kLoadOk) std::abort();
+      if (opened.SaveTo_OleVariant(false, u"", 0) != image) std::abort();
+    }
   }
-  if (code != kLoadOk) {
-    if (list.Count() != 0) std::abort();  // a failed load leaves the list as it was
-    return 0;
-  }
-  const std::vector<uint8_t> image = list.SaveTo_OleVariant(false, u"", 0);
-  TUniversalList again;
-  if (again.LoadFrom_OleVariant(image, u"") != kLoadOk) std::abort();
-  if (again.SaveTo_OleVariant(false, u"", 0) != image) std::abort();
   return 0;
 }
