@@ -37,20 +37,28 @@ QFont ReportFont(const FontKey& key) {
   return f;
 }
 
-QFontMetricsF& TextMetrics::fm(const FontKey& key) {
+TextMetrics::Entry& TextMetrics::entry(const FontKey& key) {
+  if (last_key_ && *last_key_ == key) return *last_entry_;
   auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, std::make_unique<QFontMetricsF>(ReportFont(key))).first;
-  return *it->second;
+  if (it == cache_.end()) it = cache_.emplace(key, std::make_unique<Entry>(ReportFont(key))).first;
+  last_key_ = &it->first;
+  last_entry_ = it->second.get();
+  return *last_entry_;
 }
 
 LineMetrics TextMetrics::metrics(const FontKey& key) {
-  const QFontMetricsF& m = fm(key);
+  const QFontMetricsF& m = entry(key).metrics;
   return LineMetrics{Um(m.ascent()), Um(m.descent()), std::max(0, Um(m.leading()))};
 }
 
 int32_t TextMetrics::width(const FontKey& key, std::u16string_view text) {
   if (text.empty()) return 0;
-  return Um(fm(key).horizontalAdvance(Q(text)));
+  Entry& e = entry(key);
+  const auto it = e.widths.find(std::u16string(text));
+  if (it != e.widths.end()) return it->second;
+  const int32_t w = Um(e.metrics.horizontalAdvance(Q(text)));
+  if (e.widths.size() < 100000) e.widths.emplace(text, w);
+  return w;
 }
 
 std::vector<std::u16string> TextMetrics::breakLines(const FontKey& key, std::u16string_view text,

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace velta::report {
@@ -52,8 +53,15 @@ class TextMetrics {
                                          bool wrap);
 
  private:
-  QFontMetricsF& fm(const FontKey& key);
-  std::map<FontKey, std::unique_ptr<QFontMetricsF>> cache_;
+  struct Entry {
+    explicit Entry(const QFont& f) : metrics(f) {}
+    QFontMetricsF metrics;
+    std::unordered_map<std::u16string, int32_t> widths;  // texts measured before
+  };
+  Entry& entry(const FontKey& key);
+  std::map<FontKey, std::unique_ptr<Entry>> cache_;
+  const FontKey* last_key_ = nullptr;
+  Entry* last_entry_ = nullptr;
 };
 
 }  // namespace velta::report
