@@ -64,8 +64,11 @@ bool FileCRC(const fs::path& file, uint32_t& crc) {
   }
   uint8_t buf[65536];
   crc = kCRCStart;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+  // The file as fstat found it: its size then is the size compared.
+  off_t left = st.st_size;
+  while (left > 0) {
+    const size_t want = std::min<size_t>(sizeof buf, static_cast<size_t>(left));
+    const ssize_t n = ::read(fd, buf, want);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
@@ -73,6 +76,7 @@ bool FileCRC(const fs::path& file, uint32_t& crc) {
     }
     if (n == 0) break;
     crc = UpdateStreamCRC(crc, {buf, static_cast<size_t>(n)});
+    left -= n;
   }
   ::close(fd);
   return true;
