@@ -67,7 +67,9 @@ int RemoveAtomicWriteTemporaries(const fs::path& file) {
   return removed;
 }
 
-void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
+namespace {
+
+void WriteAtomic(const fs::path& file, std::span<const uint8_t> content, const mode_t* forced) {
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -76,7 +78,11 @@ void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
   // Keep the mode of the file being replaced; new files get 0644 minus umask.
   mode_t mode = 0644;
   struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (forced != nullptr) {
+    mode = *forced & 07777;
+  } else if (::stat(file.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  }
 
   fs::path tmp;
   int fd = -1;
@@ -86,8 +92,11 @@ void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
     if (fd < 0 && errno != EEXIST) Fail(file, "create a temporary file for", errno);
   }
   if (fd < 0) Fail(file, "create a temporary file for", EEXIST);
-  if (::fchmod(fd, mode) != 0) {
-    // A mode the umask stripped is not worth failing for.
+  if (::fchmod(fd, mode) != 0 && forced != nullptr) {
+    const int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    Fail(file, "set the permissions of", err);
   }
 
   if (!WriteAll(fd, content.data(), content.size()) || ::fsync(fd) != 0) {
@@ -111,6 +120,18 @@ void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
     ::fsync(dfd);
     ::close(dfd);
   }
+}
+
+}  // namespace
+
+void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
+  WriteAtomic(file, content, nullptr);
+}
+
+void WriteFileAtomicWithMode(const fs::path& file, std::span<const uint8_t> content,
+                             unsigned mode) {
+  const mode_t m = static_cast<mode_t>(mode);
+  WriteAtomic(file, content, &m);
 }
 
 void WriteFileAtomic(const fs::path& file, std::string_view content) {

@@ -23,6 +23,11 @@ class FileError : public std::runtime_error {
 // FileError names the file. Missing parent folders are created.
 void WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> content);
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view content);
+// As WriteFileAtomic, but the file gets exactly the given permission bits
+// (e.g. 0600 for a file that holds credentials), whatever the old file had;
+// the temporary file is never readable by more than the final file.
+void WriteFileAtomicWithMode(const std::filesystem::path& file, std::span<const uint8_t> content,
+                             unsigned mode);
 
 // Removes the temporary files that writers of `file` killed before their
 // rename left behind. Call it only while holding the lock that every writer

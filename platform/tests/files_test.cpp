@@ -102,3 +102,25 @@ TEST(Files, PlainFileNames) {
   EXPECT_FALSE(IsPlainFileName(std::string_view("a/b")));
   EXPECT_TRUE(IsPlainFileName(std::string_view("b.jpg")));
 }
+
+namespace velta::platform {
+namespace {
+
+TEST(FilesMode, WriteWithModeGivesExactlyThatModeEvenOverAWiderFile) {
+  velta::testing::TempDir tmp;
+  const auto f = tmp / "sub" / "secret.json";
+  WriteFileAtomic(f, std::string_view("old"));
+  std::filesystem::permissions(f, std::filesystem::perms(0666));
+  const std::string_view text = "new";
+  WriteFileAtomicWithMode(
+      f, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+      0600);
+  struct stat st {};
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const auto back = ReadFileBytes(f);
+  EXPECT_EQ(std::string(back.begin(), back.end()), "new");
+}
+
+}  // namespace
+}  // namespace velta::platform

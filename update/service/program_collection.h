@@ -1,0 +1,236 @@
+// The program collection of a file check: one item per program code with its
+// update script; the merge of all scripts into one tree in which every folder
+// and file of the machine occurs once; the reduction of that tree against the
+// machine (local paths, download places and server URLs, comparison with the
+// local copies, operating-system dependent entries, earlier downloads, entries
+// marked for deletion); the lists of files to download and to install; the
+// post-install modules; and the check and unpacking of downloaded files.
+//
+// The trees and lists are guarded by the collection's multi-reader,
+// single-writer lock, which the callers take (BeginRead / BeginWrite); the
+// cancel flag and the progress counters have locks of their own so that they
+// can be used while a reduction runs.
+//
+// Names from scripts become parts of local paths only as single path
+// components; folders are checked to stay inside their root; entries are
+// deleted only inside the install folder and the shared folder; server URLs
+// are http or https only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Tools/DLCommon/script_types.h"
+#include "update/service/zlib_container.h"
+
+namespace velta::update {
+
+using dlcommon::TExecModuleItem;
+using dlcommon::TFile;
+using dlcommon::TMainStructInfoCollection;
+using dlcommon::TMainStructInfoItem;
+using dlcommon::TStructInfoCollection;
+using dlcommon::TStructInfoItem;
+
+// Result codes of the file operations (HRESULT values).
+inline constexpr uint32_t kS_OK = 0;
+inline constexpr uint32_t kE_UNKNOWN = 0x80004005u;
+inline constexpr uint32_t kE_INVALID_INDEX = 0x80000585u;
+inline constexpr uint32_t kE_POINTER = 0x80004003u;
+inline constexpr uint32_t kSTG_E_INVALIDPOINTER = 0x80030009u;
+inline constexpr uint32_t kSTG_E_INVALIDPARAMETER = 0x80030057u;
+inline constexpr uint32_t kSTG_E_FILENOTFOUND = 0x80030002u;
+inline constexpr uint32_t kSTG_E_ACCESSDENIED = 0x80030005u;
+inline constexpr uint32_t kSTG_E_INVALIDHEADER = 0x800300FBu;
+inline constexpr uint32_t kSTG_E_SEEKERROR = 0x80030019u;
+inline constexpr uint32_t kSTG_E_READFAULT = 0x8003001Eu;
+inline constexpr uint32_t kSTG_E_INVALIDFUNCTION = 0x80030001u;
+inline constexpr uint32_t kSTG_E_INCOMPLETE = 0x80030201u;
+// The name the trace gives a result ("UNKNOWN" for others).
+std::string_view HResultName(uint32_t hr);
+
+// The Windows version that operating-system dependent entries are tested
+// against: a configured platform id (1 the 9x family, 2 NT) and version.
+struct TOSVersionInfo {
+  uint32_t MajorVersion = 10;
+  uint32_t MinorVersion = 0;
+  uint32_t BuildNumber = 0;
+  uint32_t PlatformId = 2;
+};
+// From the settings "WindowsPlatform" and "WindowsVersion" (default NT 10.0.0).
+TOSVersionInfo ConfiguredOSVersion();
+
+class TDLProgramItem {
+ public:
+  TDLProgramItem() = default;
+
+  const std::u16string& Name() const { return fName; }
+  // A program code only (see IsValidProgramCode); anything else is refused
+  // with a trace line and the old name kept.
+  bool SetName(std::u16string_view name);
+  std::u16string DisplayName() const { return fName.empty() ? u"TDLProgramItem" : fName; }
+  std::filesystem::path FileName;
+  TMainStructInfoCollection& Items() { return fItems; }
+  bool MustHoldLocal() const { return false; }
+  bool SetHoldLocal() { return true; }
+
+ private:
+  std::u16string fName;
+  TMainStructInfoCollection fItems;
+};
+
+class TDLCount {
+ public:
+  int32_t FilesDone() const;
+  int32_t FilesTotal() const;
+  void SetFilesTotal(int32_t v);
+  void Reset();
+  void IncFilesDone();
+  void IncFilesTotal();
+  void DecFilesDone();
+  void DecFilesTotal();
+
+ private:
+  mutable std::shared_mutex fSync;
+  int32_t fFilesDone = 0;
+  int32_t fFilesTotal = 0;
+};
+
+class TDLProgramCollection {
+ public:
+  TDLProgramCollection();
+
+  // The collection lock.
+  void BeginRead() { fSync.lock_shared(); }
+  void EndRead() { fSync.unlock_shared(); }
+  void BeginWrite() { fSync.lock(); }
+  void EndWrite() { fSync.unlock(); }
+  // Returns when no one holds the lock.
+  void WaitFor() {
+    fSync.lock();
+    fSync.unlock();
+  }
+
+  // Program items.
+  TDLProgramItem* Add();
+  TDLProgramItem* Insert(size_t index);
+  size_t Count() const { return fItems.size(); }
+  TDLProgramItem* Item(size_t i) const { return fItems[i].get(); }
+  void Clear() { fItems.clear(); }
+  bool Contains(std::u16string_view name) const;
+
+  bool CancelReduce() const;
+  void SetCancelReduce(bool v);
+
+  // Merges every program's script into MergedItems; the number merged.
+  int32_t Merge();
+  // Entries a reduction will visit.
+  int32_t CountReduce() const;
+
+  // Downloaded files (HRESULT results; nothing raises).
+  uint32_t GetPackedInfo(TStructInfoItem* item, TZPackedFileInfo& info);
+  uint32_t VerifyDownload(size_t index);
+  uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result);
+
+  // Positive when b describes the newer or a different file, 0 when the two
+  // count as the same, negative when a is the newer.
+  static int CompareFileInfo(const TFile& a, const TFile& b, int32_t mode);
+  // The same with the local file on the a side; ok false when a read the
+  // mode needs failed (the result then does not count).
+  int CompareLocalFile(const std::filesystem::path& local, const TFile& b, bool& ok,
+                       int32_t mode);
+
+  // List splitter (texts of any length): fields separated by sep.
+  static int32_t CountFields(std::u16string_view text, char16_t sep);
+  // The index-th field (from 1); empty beyond the last.
+  static std::u16string GetField(std::u16string_view text, char16_t sep, int32_t index);
+
+  // Reduction, file collection and modules; run under the write lock.
+  bool Reduce();
+  bool CollectFiles();
+  bool PrepareModules();
+  static bool GetModuleParam(const TExecModuleItem& item, std::u16string& param,
+                             int32_t& position);
+
+  static bool IsURL(std::u16string_view text);
+  static bool StartsWithSlash(std::u16string_view text);
+  static std::u16string SetTrailingSlash(std::u16string_view text, bool add);
+
+  // Configuration of the run.
+  std::u16string Programs;
+  std::u16string IPAddress;
+  TCalcStreamCRC* CRC = nullptr;  // not owned
+  TZlibHandler* ZIP = nullptr;    // not owned
+  void SetOSVersionInfo(const TOSVersionInfo& v) {
+    fOSVersionInfo = v;
+    fOSVersionInfoInit = true;
+  }
+  // Whether "[WinDir]" and "[WinSysDir]" may be used (setting
+  // "AllowWindowsFolders", read when the collection is made).
+  bool AllowWindowsFolders = true;
+
+  TDLCount& DLCount() { return fDLCount; }
+  int32_t CurrentIndex() const { return fCurrentIndex; }
+  TMainStructInfoCollection& MergedItems() { return fMergedItems; }
+  const std::vector<TStructInfoItem*>& OptionalFiles() const { return fOptionalFiles; }
+  const std::vector<TStructInfoItem*>& DownloadFiles() const { return fDownloadFiles; }
+  const std::vector<TStructInfoItem*>& InstallFiles() const { return fInstallFiles; }
+  const std::vector<TExecModuleItem*>& ModulesList() const { return fModulesList; }
+  int64_t MaxUnpackedSize() const { return fMaxUnpackedSize; }
+  int64_t MaxPackedSize() const { return fMaxPackedSize; }
+  int64_t MinUnpackedSize() const { return fMinUnpackedSize; }
+  int64_t MinPackedSize() const { return fMinPackedSize; }
+  int64_t InstUnpackedSize() const { return fInstUnpackedSize; }
+  int64_t InstPackedSize() const { return fInstPackedSize; }
+
+ private:
+  bool MergeScript(TDLProgramItem& program);
+  bool MergeEntry(TStructInfoCollection& target, TStructInfoItem& source, bool root);
+  void MergeFileInfo(TFile& t, TFile& s, bool keep, bool is_new);
+  void MergeModules(TStructInfoItem& t, const TStructInfoItem& s);
+
+  bool ReduceMainItem(TMainStructInfoItem& root);
+  bool ReduceDir(TStructInfoCollection& dir, const std::u16string& local_parent,
+                 const std::u16string& temp_parent, const std::u16string& parent_url,
+                 const std::u16string& root_url, const std::u16string& root_folder);
+  bool ReduceDirItem(TStructInfoItem& item, const std::u16string& local_parent,
+                     const std::u16string& temp_parent, const std::u16string& parent_url,
+                     const std::u16string& root_url, const std::u16string& root_folder);
+  bool ReduceFileItem(TStructInfoItem& item, const std::u16string& local_parent,
+                      const std::u16string& temp_parent, const std::u16string& parent_url,
+                      const std::u16string& root_url);
+  bool IsCachedDownload(TStructInfoItem& item);
+  bool MatchesOSDep(const dlcommon::TOSDep& dep);
+  bool ResolveURL(const std::u16string& url, const std::u16string& name,
+                  const std::u16string& parent_url, const std::u16string& root_url,
+                  std::u16string& out) const;
+  bool IsDeleteAllowed(const std::filesystem::path& parent_folder) const;
+  bool CollectDir(TStructInfoCollection& dir);
+  bool PrepareEntryModules(TStructInfoItem& item);
+  bool PrepareDirModules(TStructInfoCollection& dir);
+  void AddToMinSums(const TFile& f);
+
+  std::shared_mutex fSync;
+  mutable std::mutex fCancelReduceSync;
+  bool fCancelReduce = false;
+  TDLCount fDLCount;
+  int32_t fCurrentIndex = 0;
+  std::vector<std::unique_ptr<TDLProgramItem>> fItems;
+  TMainStructInfoCollection fMergedItems;
+  int64_t fMaxUnpackedSize = 0, fMaxPackedSize = 0, fMinPackedSize = 0, fMinUnpackedSize = 0;
+  std::vector<TStructInfoItem*> fOptionalFiles;
+  int64_t fInstUnpackedSize = 0, fInstPackedSize = 0;
+  std::vector<TStructInfoItem*> fDownloadFiles;
+  std::vector<TStructInfoItem*> fInstallFiles;
+  TOSVersionInfo fOSVersionInfo;
+  bool fOSVersionInfoInit = false;
+  std::vector<TExecModuleItem*> fModulesList;
+};
+
+}  // namespace velta::update

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/temp_dir.h"
+#include "update/shared/name_checks.h"
+
+namespace velta::update {
+namespace {
+
+TEST(NameChecks, ProgramCodes) {
+  for (const char16_t* ok : {u"Velta", u"V", u"_x", u"Velta.Docs-2", u"9.0", u"a..b"}) {
+    EXPECT_TRUE(IsValidProgramCode(ok));
+  }
+  for (const char16_t* bad : {u"", u".", u"..", u"...", u".hidden", u"-x", u"a/b", u"a\\b",
+                              u"a b", u"a,b", u"\u00e4", u"a:b"}) {
+    EXPECT_FALSE(IsValidProgramCode(bad));
+  }
+  EXPECT_TRUE(IsValidProgramList(u"Velta,"));
+  EXPECT_TRUE(IsValidProgramList(u""));
+  EXPECT_TRUE(IsValidProgramList(u"A,,B"));
+  EXPECT_FALSE(IsValidProgramList(u"A,../B"));
+}
+
+TEST(NameChecks, LicenceNamesAndSingleComponents) {
+  for (const char16_t* ok : {u"License_enUK.rtf", u"Dokumente/License.rtf", u"a/b/c.rtf"}) {
+    EXPECT_TRUE(IsValidLicenseName(ok));
+  }
+  for (const char16_t* bad : {u"", u"/etc/passwd", u"..", u"a/../b", u"./a", u"a//b", u"a/",
+                              u"a\\b", u"C:x"}) {
+    EXPECT_FALSE(IsValidLicenseName(bad));
+  }
+  EXPECT_FALSE(IsValidLicenseName(std::u16string(u"a\0b", 3)));
+  for (const char16_t* ok : {u"file.dll", u"a b (1).txt", u"...x"}) {
+    EXPECT_TRUE(IsSinglePathComponent(ok));
+  }
+  for (const char16_t* bad : {u"", u".", u"..", u"a/b", u"/", u"\\", u"/abs", u"a\\..\\b"}) {
+    EXPECT_FALSE(IsSinglePathComponent(bad));
+  }
+  EXPECT_FALSE(IsSinglePathComponent(std::u16string(u"a\0", 2)));
+  EXPECT_EQ(BaseFileName(u"C:\\x\\y\\abc.txt"), u"abc.txt");
+  EXPECT_EQ(BaseFileName(u"../../etc/passwd"), u"passwd");
+  EXPECT_EQ(BaseFileName(u"dir/"), u"");
+}
+
+TEST(NameChecks, InsideFolderResolvesDotsAndLinks) {
+  velta::testing::TempDir tmp;
+  const auto root = tmp / "root";
+  std::filesystem::create_directories(root / "sub");
+  std::filesystem::create_directories(tmp / "outside");
+  std::filesystem::create_directory_symlink(tmp / "outside", root / "link");
+  EXPECT_TRUE(IsInsideFolder(root, root));
+  EXPECT_TRUE(IsInsideFolder(root.string() + "/", root / "sub" / "new.txt"));
+  EXPECT_TRUE(IsInsideFolder(root, root / "missing" / "deeper" / "x"));
+  EXPECT_FALSE(IsInsideFolder(root, root / ".." / "outside" / "x"));
+  EXPECT_FALSE(IsInsideFolder(root, root / "link" / "x"));
+  EXPECT_FALSE(IsInsideFolder(root / "sub", root / "subother"));
+}
+
+TEST(NameChecks, UrlSchemes) {
+  EXPECT_TRUE(IsAllowedUrlScheme(u"http://a/b"));
+  EXPECT_TRUE(IsAllowedUrlScheme(u"HTTPS://a/b"));
+  EXPECT_FALSE(IsAllowedUrlScheme(u"file:///etc/passwd"));
+  EXPECT_FALSE(IsAllowedUrlScheme(u"ftp://a"));
+  EXPECT_FALSE(IsAllowedUrlScheme(u"a/b"));
+  EXPECT_EQ(UrlScheme(u"/x://y"), u"");
+  EXPECT_EQ(UrlScheme(u"://y"), u"");
+}
+
+}  // namespace
+}  // namespace velta::update

@@ -1,0 +1,187 @@
+#include "update/shared/update_json.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace velta::update {
+
+namespace {
+
+// Raw control characters inside strings become \u escapes so that the strict
+// parser takes them.
+std::string EscapeRawControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  bool escaped = false;
+  static const char hex[] = "0123456789abcdef";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      } else if (c < 0x20) {
+        out += "\\u00";
+        out.push_back(hex[c >> 4]);
+        out.push_back(hex[c & 15]);
+        continue;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    }
+    out.push_back(ch);
+  }
+  return out;
+}
+
+std::u16string DecodeUtf16(std::span<const uint8_t> b, size_t start, bool little) {
+  std::u16string s;
+  s.reserve((b.size() - start) / 2);
+  for (size_t i = start; i + 1 < b.size(); i += 2) {
+    s.push_back(little ? static_cast<char16_t>(b[i] | (b[i + 1] << 8))
+                       : static_cast<char16_t>((b[i] << 8) | b[i + 1]));
+  }
+  return s;
+}
+
+const JsonObject* Member(const JsonObject& obj, std::string_view key) {
+  if (!obj.is_object()) return nullptr;
+  auto it = obj.find(std::string(key));
+  return it == obj.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::string JsonToText(const JsonObject& value, bool indent, bool escape) {
+  const std::string text =
+      value.dump(indent ? 2 : -1, ' ', escape, nlohmann::json::error_handler_t::replace);
+  if (!indent) return text;
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  for (char c : text) {
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
+  }
+  out += "\r\n";
+  return out;
+}
+
+std::optional<JsonObject> ParseJson(std::string_view utf8) {
+  JsonObject v = JsonObject::parse(EscapeRawControls(utf8), nullptr, false);
+  if (v.is_discarded()) return std::nullopt;
+  return v;
+}
+
+std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
+  const std::vector<uint8_t> b = platform::ReadFileBytes(file, kMaxJsonFileSize);
+  std::string utf8;
+  if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    utf8.assign(b.begin() + 3, b.end());
+  } else if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    utf8 = platform::Utf16ToUtf8(DecodeUtf16(b, 2, true));
+  } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+    utf8 = platform::Utf16ToUtf8(DecodeUtf16(b, 2, false));
+  } else {
+    utf8 = platform::Utf16ToUtf8(
+        platform::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
+  }
+  return ParseJson(utf8);
+}
+
+void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file, bool indent,
+                           bool escape, unsigned mode) {
+  std::string text = "\xEF\xBB\xBF" + JsonToText(value, indent, escape);
+  if (!indent) text += "\r\n";
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (mode != 0) {
+    platform::WriteFileAtomicWithMode(file, bytes, mode);
+  } else {
+    platform::WriteFileAtomic(file, bytes);
+  }
+  // The text may hold credentials: clear the copy before it is freed.
+  volatile char* p = text.data();
+  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+}
+
+uint8_t BytesToByte(std::span<const uint8_t> bytes) { return bytes.empty() ? 0 : bytes[0]; }
+
+std::u16string BytesToString(std::span<const uint8_t> bytes) { return DecodeUtf16(bytes, 0, true); }
+
+std::optional<JsonObject> BytesToSuperObject(std::span<const uint8_t> bytes) {
+  return ParseJson(platform::Utf16ToUtf8(BytesToString(bytes)));
+}
+
+bool JsonReadInt(const JsonObject& obj, std::string_view key, int64_t& value, int64_t missing) {
+  const JsonObject* m = Member(obj, key);
+  if (m == nullptr || m->is_null()) {
+    value = missing;
+    return true;
+  }
+  if (m->is_number_integer()) {
+    value = m->is_number_unsigned() ? static_cast<int64_t>(m->get<uint64_t>()) : m->get<int64_t>();
+    return true;
+  }
+  if (m->is_number_float()) {
+    const double d = m->get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 9.0e18) return false;
+    value = static_cast<int64_t>(std::trunc(d));
+    return true;
+  }
+  if (m->is_boolean()) {
+    value = m->get<bool>() ? 1 : 0;
+    return true;
+  }
+  return false;
+}
+
+bool JsonReadBool(const JsonObject& obj, std::string_view key, bool& value, bool missing) {
+  const JsonObject* m = Member(obj, key);
+  if (m == nullptr || m->is_null()) {
+    value = missing;
+    return true;
+  }
+  if (m->is_boolean()) {
+    value = m->get<bool>();
+    return true;
+  }
+  if (m->is_number_integer()) {
+    value = m->get<int64_t>() != 0;
+    return true;
+  }
+  return false;
+}
+
+bool JsonReadDouble(const JsonObject& obj, std::string_view key, double& value, double missing) {
+  const JsonObject* m = Member(obj, key);
+  if (m == nullptr || m->is_null()) {
+    value = missing;
+    return true;
+  }
+  if (!m->is_number()) return false;
+  const double d = m->get<double>();
+  if (!std::isfinite(d)) return false;
+  value = d;
+  return true;
+}
+
+bool JsonReadString(const JsonObject& obj, std::string_view key, std::u16string& value) {
+  const JsonObject* m = Member(obj, key);
+  if (m == nullptr || m->is_null()) {
+    value.clear();
+    return true;
+  }
+  if (!m->is_string()) return false;
+  value = platform::Utf8ToUtf16(m->get_ref<const std::string&>());
+  return true;
+}
+
+}  // namespace velta::update
