@@ -46,11 +46,14 @@ void TCircle_::CalcVirtualPoints() {
   FVirtualPointsTop.Clear();
   if (FEntityKind != ekCircle) return;
   geo::TPointList pts;
+  pts.reserve(static_cast<size_t>(FSegments) + 1);
   geo::CirclePoints(FSegments, pts, FRadius);
+  FVirtualPoints.SetCapacity(static_cast<int32_t>(pts.size()));
   FVirtualPoints.AddList(pts);
   if (FThickness != 0) {
     pts.clear();
     geo::CirclePointsAt({0, 0, FThickness}, FSegments, pts, FTopRadius);
+    FVirtualPointsTop.SetCapacity(static_cast<int32_t>(pts.size()));
     FVirtualPointsTop.AddList(pts);
   }
 }

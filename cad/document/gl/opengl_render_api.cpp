@@ -61,19 +61,56 @@ GLenum ToGL(PolygonMode m) {
 
 OpenGLRenderApi::~OpenGLRenderApi() = default;
 
+void OpenGLRenderApi::FlushDeferredPushes() {
+  for (; deferred_pushes_ > 0; --deferred_pushes_) glPushMatrix();
+}
+
 void OpenGLRenderApi::SetMatrixMode(MatrixMode mode) {
+  FlushDeferredPushes();
+  matrix_mode_ = mode;
   glMatrixMode(mode == MatrixMode::Projection ? GL_PROJECTION : GL_MODELVIEW);
 }
-void OpenGLRenderApi::PushMatrix() { glPushMatrix(); }
-void OpenGLRenderApi::PopMatrix() { glPopMatrix(); }
-void OpenGLRenderApi::LoadIdentity() { glLoadIdentity(); }
+void OpenGLRenderApi::PushMatrix() {
+  if (compiling_ || matrix_mode_ != MatrixMode::ModelView) {
+    glPushMatrix();
+  } else {
+    ++deferred_pushes_;
+  }
+}
+void OpenGLRenderApi::PopMatrix() {
+  if (deferred_pushes_ > 0) {
+    --deferred_pushes_;  // nothing changed since the push
+  } else {
+    glPopMatrix();
+  }
+}
+void OpenGLRenderApi::LoadIdentity() {
+  FlushDeferredPushes();
+  glLoadIdentity();
+}
 // Row vectors with the translation in the fourth row: in memory this is
 // exactly OpenGL's column-major matrix.
-void OpenGLRenderApi::MultMatrix(const geo::Matrix& m) { glMultMatrixd(&m.val[0][0]); }
-void OpenGLRenderApi::Translate(double x, double y, double z) { glTranslated(x, y, z); }
-void OpenGLRenderApi::Rotate(double a, double x, double y, double z) { glRotated(a, x, y, z); }
-void OpenGLRenderApi::Scale(double x, double y, double z) { glScaled(x, y, z); }
-void OpenGLRenderApi::Ortho(double l, double r, double b, double t, double n, double f) { glOrtho(l, r, b, t, n, f); }
+void OpenGLRenderApi::MultMatrix(const geo::Matrix& m) {
+  if (!compiling_ && m == geo::UnitMatrix) return;
+  FlushDeferredPushes();
+  glMultMatrixd(&m.val[0][0]);
+}
+void OpenGLRenderApi::Translate(double x, double y, double z) {
+  FlushDeferredPushes();
+  glTranslated(x, y, z);
+}
+void OpenGLRenderApi::Rotate(double a, double x, double y, double z) {
+  FlushDeferredPushes();
+  glRotated(a, x, y, z);
+}
+void OpenGLRenderApi::Scale(double x, double y, double z) {
+  FlushDeferredPushes();
+  glScaled(x, y, z);
+}
+void OpenGLRenderApi::Ortho(double l, double r, double b, double t, double n, double f) {
+  FlushDeferredPushes();
+  glOrtho(l, r, b, t, n, f);
+}
 
 void OpenGLRenderApi::Begin(Primitive p) { glBegin(ToGL(p)); }
 void OpenGLRenderApi::End() { glEnd(); }
@@ -82,27 +119,47 @@ void OpenGLRenderApi::Normal(double x, double y, double z) { glNormal3d(x, y, z)
 void OpenGLRenderApi::TexCoord(double s, double t) { glTexCoord2d(s, t); }
 void OpenGLRenderApi::Color(const Color4f& c) { glColor4fv(c.data()); }
 
-void OpenGLRenderApi::LineWidth(float width) { glLineWidth(width); }
+void OpenGLRenderApi::LineWidth(float width) {
+  if (!compiling_ && line_width_ && *line_width_ == width) return;
+  glLineWidth(width);
+  line_width_ = width;
+  ++issued_;
+}
 void OpenGLRenderApi::PointSize(float size) { glPointSize(size); }
 
 void OpenGLRenderApi::PushAttrib(uint32_t bits) {
+  if (!compiling_ && bits == kLineBit) {
+    attrib_stack_.push_back({bits, false, line_width_});
+    return;
+  }
   GLbitfield mask = 0;
   if (bits & kLineBit) mask |= GL_LINE_BIT;
   if (bits & kEnableBit) mask |= GL_ENABLE_BIT;
   if (bits & kPolygonBit) mask |= GL_POLYGON_BIT;
   if (bits & kPointBit) mask |= GL_POINT_BIT;
   glPushAttrib(mask);
-  attrib_stack_.push_back(bits);
+  attrib_stack_.push_back({bits, true, line_width_});
 }
 
 void OpenGLRenderApi::PopAttrib() {
-  glPopAttrib();
   if (attrib_stack_.empty()) {
+    glPopAttrib();
     InvalidateStateCache();
     return;
   }
-  const uint32_t bits = attrib_stack_.back();
+  const AttribEntry entry = attrib_stack_.back();
   attrib_stack_.pop_back();
+  if (!entry.issued) {
+    if (entry.line_width) {
+      LineWidth(*entry.line_width);
+    } else {
+      line_width_.reset();
+    }
+    return;
+  }
+  glPopAttrib();
+  const uint32_t bits = entry.bits;
+  if (bits & kLineBit) line_width_ = entry.line_width;
   // The line and point groups hold no cached state; the line group's smooth
   // and stipple enables are not cached either.
   if (bits & kEnableBit) caps_ = {};
@@ -185,15 +242,19 @@ void OpenGLRenderApi::SetMaterial(Face face, const MaterialState& m) {
 
 uint32_t OpenGLRenderApi::GenList() { return glGenLists(1); }
 void OpenGLRenderApi::NewList(uint32_t name) {
+  FlushDeferredPushes();
   glNewList(name, GL_COMPILE);
+  compiling_ = true;
   InvalidateStateCache();
 }
 // Calls recorded into a list bypass the cache's view of the context.
 void OpenGLRenderApi::EndList() {
   glEndList();
+  compiling_ = false;
   InvalidateStateCache();
 }
 void OpenGLRenderApi::CallList(uint32_t name) {
+  FlushDeferredPushes();
   glCallList(name);
   InvalidateStateCache();
 }
@@ -205,6 +266,7 @@ void OpenGLRenderApi::InvalidateStateCache() {
   blend_.reset();
   polygon_mode_ = {};
   material_ = {};
+  line_width_.reset();
 }
 
 }  // namespace velta::cad::gl

@@ -1,8 +1,15 @@
 // The drawing interface over the current OpenGL 2.1 compatibility context,
 // with the state cache: an enable, the depth mask, the blend function, the
-// polygon mode or a material colour is issued only when it differs from the
-// value last issued through this object. Anything else that changes GL
-// state behind its back must call InvalidateStateCache.
+// polygon mode, the line width or a material colour is issued only when it
+// differs from the value last issued through this object. Anything else
+// that changes GL state behind its back must call InvalidateStateCache.
+//
+// Outside display lists two more calls are saved, since every one of them
+// would end the batch of vertices the driver collects: a model-view push is
+// issued only when the matrix really changes before the matching pop (and
+// a multiplication by the identity is dropped), and saving the line group
+// (the only group whose state, the line width, is changed through this
+// interface) is kept on our own stack.
 #pragma once
 
 #include <array>
@@ -72,7 +79,19 @@ class OpenGLRenderApi : public RenderApi {
   std::optional<std::pair<BlendFactor, BlendFactor>> blend_;
   std::array<std::optional<PolygonMode>, 2> polygon_mode_{};
   std::array<FaceCache, 2> material_{};
-  std::vector<uint32_t> attrib_stack_;
+  void FlushDeferredPushes();
+  bool Compiling() const { return compiling_; }
+
+  struct AttribEntry {
+    uint32_t bits;
+    bool issued;  // a real glPushAttrib
+    std::optional<float> line_width;
+  };
+  std::vector<AttribEntry> attrib_stack_;
+  std::optional<float> line_width_;
+  MatrixMode matrix_mode_ = MatrixMode::ModelView;
+  int deferred_pushes_ = 0;
+  bool compiling_ = false;
   uint64_t issued_ = 0;
 };
 
