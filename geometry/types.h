@@ -1,5 +1,4 @@
-// Point, vector and matrix records of the geometry core and the small types
-// declared for the CAD library and the design view.
+// Point, vector and matrix records of the geometry core.
 #pragma once
 
 #include <cstdint>
@@ -54,24 +53,6 @@ struct TPolyFace {
 };
 using TFaceList = std::vector<TPolyFace>;
 
-// One line family of a hatch pattern.
-struct THatchpatterndata {
-  double PatternLineAngle = 0;
-  TPoint2D PatternLineBasePoint;
-  TPoint2D PatternLineOffset;
-  int32_t NumberOfDashLengthItems = 0;
-  std::vector<double> DashLength;
-};
-
-enum class TSelectDrawStyle { sdLayer, sdSelected, sdNotSelected, sdNone };
-enum class TDrawItem : uint8_t { diAll = 1, diShellFang = 2, diLinked = 4 };
-// Set of TDrawItem as bit mask.
-using TDrawItems = uint8_t;
-inline constexpr TDrawItems DrawItemBit(TDrawItem i) { return static_cast<TDrawItems>(i); }
-struct TDrawOptions {
-  TSelectDrawStyle SelectDrawStyle = TSelectDrawStyle::sdLayer;
-  TDrawItems DrawItems = 0;
-};
 enum class TArtRotation { rotX, rotY, rotZ, rotO };
 
 inline constexpr TPoint3D Origin3D{0, 0, 0};

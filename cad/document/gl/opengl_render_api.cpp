@@ -1,0 +1,272 @@
+#include "cad/document/gl/opengl_render_api.h"
+
+#include <GL/gl.h>
+
+namespace velta::cad::gl {
+
+namespace {
+
+GLenum ToGL(Primitive p) {
+  switch (p) {
+    case Primitive::Points: return GL_POINTS;
+    case Primitive::Lines: return GL_LINES;
+    case Primitive::LineStrip: return GL_LINE_STRIP;
+    case Primitive::LineLoop: return GL_LINE_LOOP;
+    case Primitive::Triangles: return GL_TRIANGLES;
+    case Primitive::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case Primitive::TriangleFan: return GL_TRIANGLE_FAN;
+    case Primitive::Quads: return GL_QUADS;
+    case Primitive::QuadStrip: return GL_QUAD_STRIP;
+    case Primitive::Polygon: return GL_POLYGON;
+  }
+  return GL_POINTS;
+}
+
+GLenum ToGL(Cap c) {
+  switch (c) {
+    case Cap::DepthTest: return GL_DEPTH_TEST;
+    case Cap::Blend: return GL_BLEND;
+    case Cap::AlphaTest: return GL_ALPHA_TEST;
+    case Cap::Lighting: return GL_LIGHTING;
+    case Cap::CullFace: return GL_CULL_FACE;
+    case Cap::TextureGenS: return GL_TEXTURE_GEN_S;
+    case Cap::TextureGenT: return GL_TEXTURE_GEN_T;
+    case Cap::Texture2D: return GL_TEXTURE_2D;
+    case Cap::Normalize: return GL_NORMALIZE;
+    case Cap::StencilTest: return GL_STENCIL_TEST;
+  }
+  return GL_DEPTH_TEST;
+}
+
+GLenum ToGL(BlendFactor f) {
+  switch (f) {
+    case BlendFactor::Zero: return GL_ZERO;
+    case BlendFactor::One: return GL_ONE;
+    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+  }
+  return GL_ONE;
+}
+
+GLenum ToGL(PolygonMode m) {
+  switch (m) {
+    case PolygonMode::Fill: return GL_FILL;
+    case PolygonMode::Line: return GL_LINE;
+    case PolygonMode::Point: return GL_POINT;
+  }
+  return GL_FILL;
+}
+
+}  // namespace
+
+OpenGLRenderApi::~OpenGLRenderApi() = default;
+
+void OpenGLRenderApi::FlushDeferredPushes() {
+  for (; deferred_pushes_ > 0; --deferred_pushes_) glPushMatrix();
+}
+
+void OpenGLRenderApi::SetMatrixMode(MatrixMode mode) {
+  FlushDeferredPushes();
+  matrix_mode_ = mode;
+  glMatrixMode(mode == MatrixMode::Projection ? GL_PROJECTION : GL_MODELVIEW);
+}
+void OpenGLRenderApi::PushMatrix() {
+  if (compiling_ || matrix_mode_ != MatrixMode::ModelView) {
+    glPushMatrix();
+  } else {
+    ++deferred_pushes_;
+  }
+}
+void OpenGLRenderApi::PopMatrix() {
+  if (deferred_pushes_ > 0) {
+    --deferred_pushes_;  // nothing changed since the push
+  } else {
+    glPopMatrix();
+  }
+}
+void OpenGLRenderApi::LoadIdentity() {
+  FlushDeferredPushes();
+  glLoadIdentity();
+}
+// Row vectors with the translation in the fourth row: in memory this is
+// exactly OpenGL's column-major matrix.
+void OpenGLRenderApi::MultMatrix(const geo::Matrix& m) {
+  if (!compiling_ && m == geo::UnitMatrix) return;
+  FlushDeferredPushes();
+  glMultMatrixd(&m.val[0][0]);
+}
+void OpenGLRenderApi::Translate(double x, double y, double z) {
+  FlushDeferredPushes();
+  glTranslated(x, y, z);
+}
+void OpenGLRenderApi::Rotate(double a, double x, double y, double z) {
+  FlushDeferredPushes();
+  glRotated(a, x, y, z);
+}
+void OpenGLRenderApi::Scale(double x, double y, double z) {
+  FlushDeferredPushes();
+  glScaled(x, y, z);
+}
+void OpenGLRenderApi::Ortho(double l, double r, double b, double t, double n, double f) {
+  FlushDeferredPushes();
+  glOrtho(l, r, b, t, n, f);
+}
+
+void OpenGLRenderApi::Begin(Primitive p) { glBegin(ToGL(p)); }
+void OpenGLRenderApi::End() { glEnd(); }
+void OpenGLRenderApi::Vertex(double x, double y, double z) { glVertex3d(x, y, z); }
+void OpenGLRenderApi::Normal(double x, double y, double z) { glNormal3d(x, y, z); }
+void OpenGLRenderApi::TexCoord(double s, double t) { glTexCoord2d(s, t); }
+void OpenGLRenderApi::Color(const Color4f& c) { glColor4fv(c.data()); }
+
+void OpenGLRenderApi::LineWidth(float width) {
+  if (!compiling_ && line_width_ && *line_width_ == width) return;
+  glLineWidth(width);
+  line_width_ = width;
+  ++issued_;
+}
+void OpenGLRenderApi::PointSize(float size) { glPointSize(size); }
+
+void OpenGLRenderApi::PushAttrib(uint32_t bits) {
+  if (!compiling_ && bits == kLineBit) {
+    attrib_stack_.push_back({bits, false, line_width_});
+    return;
+  }
+  GLbitfield mask = 0;
+  if (bits & kLineBit) mask |= GL_LINE_BIT;
+  if (bits & kEnableBit) mask |= GL_ENABLE_BIT;
+  if (bits & kPolygonBit) mask |= GL_POLYGON_BIT;
+  if (bits & kPointBit) mask |= GL_POINT_BIT;
+  glPushAttrib(mask);
+  attrib_stack_.push_back({bits, true, line_width_});
+}
+
+void OpenGLRenderApi::PopAttrib() {
+  if (attrib_stack_.empty()) {
+    glPopAttrib();
+    InvalidateStateCache();
+    return;
+  }
+  const AttribEntry entry = attrib_stack_.back();
+  attrib_stack_.pop_back();
+  if (!entry.issued) {
+    if (entry.line_width) {
+      LineWidth(*entry.line_width);
+    } else {
+      line_width_.reset();
+    }
+    return;
+  }
+  glPopAttrib();
+  const uint32_t bits = entry.bits;
+  if (bits & kLineBit) line_width_ = entry.line_width;
+  // The line and point groups hold no cached state; the line group's smooth
+  // and stipple enables are not cached either.
+  if (bits & kEnableBit) caps_ = {};
+  if (bits & kPolygonBit) {
+    polygon_mode_ = {};
+    caps_[static_cast<int>(Cap::CullFace)].reset();
+  }
+}
+
+void OpenGLRenderApi::TexGenEyePlane(TexCoordName coord, const double plane[4]) {
+  const GLenum c = coord == TexCoordName::S ? GL_S : GL_T;
+  glTexGeni(c, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+  glTexGendv(c, GL_EYE_PLANE, plane);
+}
+
+void OpenGLRenderApi::SetCap(Cap cap, bool on) {
+  auto& cached = caps_[static_cast<int>(cap)];
+  if (cached && *cached == on) return;
+  if (on) {
+    glEnable(ToGL(cap));
+  } else {
+    glDisable(ToGL(cap));
+  }
+  cached = on;
+  ++issued_;
+}
+
+void OpenGLRenderApi::SetDepthMask(bool on) {
+  if (depth_mask_ && *depth_mask_ == on) return;
+  glDepthMask(on ? GL_TRUE : GL_FALSE);
+  depth_mask_ = on;
+  ++issued_;
+}
+
+void OpenGLRenderApi::SetBlendFunc(BlendFactor src, BlendFactor dst) {
+  if (blend_ && blend_->first == src && blend_->second == dst) return;
+  glBlendFunc(ToGL(src), ToGL(dst));
+  blend_ = std::make_pair(src, dst);
+  ++issued_;
+}
+
+void OpenGLRenderApi::SetPolygonMode(Face face, PolygonMode mode) {
+  const bool front = face != Face::Back, back = face != Face::Front;
+  const bool front_changed = front && polygon_mode_[0] != mode;
+  const bool back_changed = back && polygon_mode_[1] != mode;
+  if (!front_changed && !back_changed) return;
+  if (front_changed && back_changed) {
+    glPolygonMode(GL_FRONT_AND_BACK, ToGL(mode));
+  } else {
+    glPolygonMode(front_changed ? GL_FRONT : GL_BACK, ToGL(mode));
+  }
+  if (front) polygon_mode_[0] = mode;
+  if (back) polygon_mode_[1] = mode;
+  ++issued_;
+}
+
+void OpenGLRenderApi::SetFaceMaterial(int i, unsigned gl_face, const MaterialState& m) {
+  FaceCache& c = material_[i];
+  auto color = [&](std::optional<Color4f>& cached, const Color4f& v, GLenum what) {
+    if (cached && *cached == v) return;
+    glMaterialfv(gl_face, what, v.data());
+    cached = v;
+    ++issued_;
+  };
+  color(c.emission, m.emission, GL_EMISSION);
+  color(c.ambient, m.ambient, GL_AMBIENT);
+  color(c.diffuse, m.diffuse, GL_DIFFUSE);
+  color(c.specular, m.specular, GL_SPECULAR);
+  if (!c.shininess || *c.shininess != m.shininess) {
+    glMaterialf(gl_face, GL_SHININESS, m.shininess);
+    c.shininess = m.shininess;
+    ++issued_;
+  }
+}
+
+void OpenGLRenderApi::SetMaterial(Face face, const MaterialState& m) {
+  if (face != Face::Back) SetFaceMaterial(0, GL_FRONT, m);
+  if (face != Face::Front) SetFaceMaterial(1, GL_BACK, m);
+}
+
+uint32_t OpenGLRenderApi::GenList() { return glGenLists(1); }
+void OpenGLRenderApi::NewList(uint32_t name) {
+  FlushDeferredPushes();
+  glNewList(name, GL_COMPILE);
+  compiling_ = true;
+  InvalidateStateCache();
+}
+// Calls recorded into a list bypass the cache's view of the context.
+void OpenGLRenderApi::EndList() {
+  glEndList();
+  compiling_ = false;
+  InvalidateStateCache();
+}
+void OpenGLRenderApi::CallList(uint32_t name) {
+  FlushDeferredPushes();
+  glCallList(name);
+  InvalidateStateCache();
+}
+void OpenGLRenderApi::DeleteList(uint32_t name) { glDeleteLists(name, 1); }
+
+void OpenGLRenderApi::InvalidateStateCache() {
+  caps_ = {};
+  depth_mask_.reset();
+  blend_.reset();
+  polygon_mode_ = {};
+  material_ = {};
+  line_width_.reset();
+}
+
+}  // namespace velta::cad::gl

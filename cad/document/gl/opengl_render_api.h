@@ -1,0 +1,98 @@
+// The drawing interface over the current OpenGL 2.1 compatibility context,
+// with the state cache: an enable, the depth mask, the blend function, the
+// polygon mode, the line width or a material colour is issued only when it
+// differs from the value last issued through this object. Anything else
+// that changes GL state behind its back must call InvalidateStateCache.
+//
+// Outside display lists two more calls are saved, since every one of them
+// would end the batch of vertices the driver collects: a model-view push is
+// issued only when the matrix really changes before the matching pop (and
+// a multiplication by the identity is dropped), and saving the line group
+// (the only group whose state, the line width, is changed through this
+// interface) is kept on our own stack.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "cad/document/gl/render_api.h"
+
+namespace velta::cad::gl {
+
+class OpenGLRenderApi : public RenderApi {
+ public:
+  OpenGLRenderApi() = default;
+  ~OpenGLRenderApi() override;
+
+  void SetMatrixMode(MatrixMode mode) override;
+  void PushMatrix() override;
+  void PopMatrix() override;
+  void LoadIdentity() override;
+  void MultMatrix(const geo::Matrix& m) override;
+  void Translate(double x, double y, double z) override;
+  void Rotate(double angle_deg, double x, double y, double z) override;
+  void Scale(double x, double y, double z) override;
+  void Ortho(double left, double right, double bottom, double top, double near_z, double far_z) override;
+
+  void Begin(Primitive p) override;
+  void End() override;
+  void Vertex(double x, double y, double z) override;
+  void Normal(double x, double y, double z) override;
+  void TexCoord(double s, double t) override;
+  void Color(const Color4f& c) override;
+  using RenderApi::Normal;
+  using RenderApi::Vertex;
+
+  void LineWidth(float width) override;
+  void PointSize(float size) override;
+  void PushAttrib(uint32_t bits) override;
+  void PopAttrib() override;
+  void TexGenEyePlane(TexCoordName coord, const double plane[4]) override;
+
+  void SetCap(Cap cap, bool on) override;
+  void SetDepthMask(bool on) override;
+  void SetBlendFunc(BlendFactor src, BlendFactor dst) override;
+  void SetPolygonMode(Face face, PolygonMode mode) override;
+  void SetMaterial(Face face, const MaterialState& m) override;
+
+  uint32_t GenList() override;
+  void NewList(uint32_t name) override;
+  void EndList() override;
+  void CallList(uint32_t name) override;
+  void DeleteList(uint32_t name) override;
+
+  // Forget every cached value; the next call of each kind is issued.
+  void InvalidateStateCache();
+  // Number of state-changing OpenGL calls issued through the cache.
+  uint64_t IssuedStateCalls() const { return issued_; }
+
+ private:
+  struct FaceCache {
+    std::optional<Color4f> emission, ambient, diffuse, specular;
+    std::optional<float> shininess;
+  };
+  void SetFaceMaterial(int face_index, unsigned gl_face, const MaterialState& m);
+
+  std::array<std::optional<bool>, kCapCount> caps_{};
+  std::optional<bool> depth_mask_;
+  std::optional<std::pair<BlendFactor, BlendFactor>> blend_;
+  std::array<std::optional<PolygonMode>, 2> polygon_mode_{};
+  std::array<FaceCache, 2> material_{};
+  void FlushDeferredPushes();
+  bool Compiling() const { return compiling_; }
+
+  struct AttribEntry {
+    uint32_t bits;
+    bool issued;  // a real glPushAttrib
+    std::optional<float> line_width;
+  };
+  std::vector<AttribEntry> attrib_stack_;
+  std::optional<float> line_width_;
+  MatrixMode matrix_mode_ = MatrixMode::ModelView;
+  int deferred_pushes_ = 0;
+  bool compiling_ = false;
+  uint64_t issued_ = 0;
+};
+
+}  // namespace velta::cad::gl

@@ -1,0 +1,130 @@
+// The drawing interface through which scene objects and entities draw. It
+// mirrors the fixed-function OpenGL 2.1 calls the CAD library needs and
+// knows no OpenGL header, so entities can be drawn into a recording canvas
+// in tests as well as into a real context (OpenGLRenderApi).
+//
+// State that is expensive to change (enables, depth mask, blend function,
+// polygon mode, material colours) is set through the state-caching calls:
+// an implementation issues the OpenGL call only when the value differs from
+// the one it last issued.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <unordered_set>
+
+#include "cad/document/gl/colors.h"
+#include "geometry/types.h"
+
+namespace velta::cad::gl {
+
+enum class Primitive : uint8_t { Points, Lines, LineStrip, LineLoop, Triangles, TriangleStrip, TriangleFan, Quads, QuadStrip, Polygon };
+enum class Cap : uint8_t { DepthTest, Blend, AlphaTest, Lighting, CullFace, TextureGenS, TextureGenT, Texture2D, Normalize, StencilTest };
+inline constexpr int kCapCount = 10;
+enum class Face : uint8_t { Front, Back, FrontAndBack };
+enum class PolygonMode : uint8_t { Fill, Line, Point };
+enum class BlendFactor : uint8_t { Zero, One, SrcAlpha, OneMinusSrcAlpha };
+enum class MatrixMode : uint8_t { ModelView, Projection };
+enum class TexCoordName : uint8_t { S, T };
+// Attribute groups of PushAttrib.
+enum AttribBits : uint32_t { kLineBit = 1, kEnableBit = 2, kPolygonBit = 4, kPointBit = 8 };
+
+// The material colours of one face.
+struct MaterialState {
+  Color4f emission{0, 0, 0, 1};
+  Color4f ambient{0.2f, 0.2f, 0.2f, 1};
+  Color4f diffuse{0.8f, 0.8f, 0.8f, 1};
+  Color4f specular{0, 0, 0, 1};
+  float shininess = 0;
+  friend bool operator==(const MaterialState&, const MaterialState&) = default;
+};
+
+class RenderApi;
+
+// A display-list name owned by one context. The handle forgets its name when
+// the context goes away, so a list is never called or deleted in a context
+// that did not make it.
+class ListHandle {
+ public:
+  ListHandle() = default;
+  ~ListHandle() { DestroyHandle(); }
+  ListHandle(const ListHandle&) = delete;
+  ListHandle& operator=(const ListHandle&) = delete;
+
+  uint32_t Handle() const { return name_; }
+  RenderApi* Context() const { return owner_; }
+  // Allocates a name in the context unless one is held there already; a
+  // name held in another context is released first. Returns the name (0
+  // when none could be allocated).
+  uint32_t AllocateHandle(RenderApi& context);
+  // Releases the name (the handle object stays usable).
+  void DestroyHandle();
+
+ private:
+  friend class RenderApi;
+  RenderApi* owner_ = nullptr;
+  uint32_t name_ = 0;
+};
+
+class RenderApi {
+ public:
+  RenderApi() = default;
+  RenderApi(const RenderApi&) = delete;
+  RenderApi& operator=(const RenderApi&) = delete;
+  // Forgets the names of every handle still holding one of this context.
+  virtual ~RenderApi();
+
+  // Matrices. MultMatrix takes the geometry core's row-vector matrix as it
+  // is: its memory layout is OpenGL's column-major layout.
+  virtual void SetMatrixMode(MatrixMode mode) = 0;
+  virtual void PushMatrix() = 0;
+  virtual void PopMatrix() = 0;
+  virtual void LoadIdentity() = 0;
+  virtual void MultMatrix(const geo::Matrix& m) = 0;
+  virtual void Translate(double x, double y, double z) = 0;
+  virtual void Rotate(double angle_deg, double x, double y, double z) = 0;
+  virtual void Scale(double x, double y, double z) = 0;
+  virtual void Ortho(double left, double right, double bottom, double top, double near_z, double far_z) = 0;
+
+  // Immediate mode.
+  virtual void Begin(Primitive p) = 0;
+  virtual void End() = 0;
+  virtual void Vertex(double x, double y, double z) = 0;
+  void Vertex(const geo::TPoint3D& p) { Vertex(p.x, p.y, p.z); }
+  virtual void Normal(double x, double y, double z) = 0;
+  void Normal(const geo::TPoint3D& n) { Normal(n.x, n.y, n.z); }
+  virtual void TexCoord(double s, double t) = 0;
+  virtual void Color(const Color4f& c) = 0;
+
+  virtual void LineWidth(float width) = 0;
+  virtual void PointSize(float size) = 0;
+  virtual void PushAttrib(uint32_t bits) = 0;
+  virtual void PopAttrib() = 0;
+  virtual void TexGenEyePlane(TexCoordName coord, const double plane[4]) = 0;
+
+  // State-cached calls.
+  virtual void SetCap(Cap cap, bool on) = 0;
+  void Enable(Cap cap) { SetCap(cap, true); }
+  void Disable(Cap cap) { SetCap(cap, false); }
+  virtual void SetDepthMask(bool on) = 0;
+  virtual void SetBlendFunc(BlendFactor src, BlendFactor dst) = 0;
+  virtual void SetPolygonMode(Face face, PolygonMode mode) = 0;
+  // Front, back or both faces; only the values that changed are issued.
+  virtual void SetMaterial(Face face, const MaterialState& m) = 0;
+
+  // Display lists of the current context. GenList returns 0 when no name
+  // could be allocated.
+  virtual uint32_t GenList() = 0;
+  virtual void NewList(uint32_t name) = 0;
+  virtual void EndList() = 0;
+  virtual void CallList(uint32_t name) = 0;
+  virtual void DeleteList(uint32_t name) = 0;
+
+  size_t LiveListHandles() const { return handles_.size(); }
+
+ private:
+  friend class ListHandle;
+  std::unordered_set<ListHandle*> handles_;
+};
+
+}  // namespace velta::cad::gl

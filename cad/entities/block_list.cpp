@@ -1,0 +1,254 @@
+#include "cad/entities/block_list.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <string>
+
+#include "geometry/xml/xml_values.h"
+
+namespace velta::cad {
+
+namespace {
+
+std::u16string Upper(const std::u16string& s) {
+  std::u16string r = s;
+  for (auto& c : r) c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+  return r;
+}
+
+}  // namespace
+
+TCAD_Block::TCAD_Block(TCAD_BlockList* parent)
+    : FParent(parent),
+      FEntityList(std::make_unique<TCAD_EntityList>(parent ? parent->Document() : nullptr, TEntityListType::eltBlock)) {
+  FEntityList->OnDataChange = [this](CadObject*) { Changed(); };
+}
+
+TCAD_Block::~TCAD_Block() { FEntityList->OnDataChange = nullptr; }
+
+void TCAD_Block::Changed() {
+  if (FParent) FParent->SetChanged(true);
+}
+
+void TCAD_Block::SetHandle(const std::u16string& v) {
+  FHandle = v;
+  Changed();
+}
+void TCAD_Block::SetBlockFlag(uint8_t v) {
+  FBlockFlag = v;
+  Changed();
+}
+void TCAD_Block::SetDescription(const std::u16string& v) {
+  FDescription = v;
+  Changed();
+}
+void TCAD_Block::SetBlockName(const std::u16string& v) {
+  FBlockName = v;
+  Changed();
+}
+void TCAD_Block::SetLayerName(const std::u16string& v) {
+  FLayerName = v;
+  Changed();
+}
+void TCAD_Block::SetXRefPath(const std::u16string& v) {
+  FXRefPath = v;
+  Changed();
+}
+void TCAD_Block::SetBasePoint(const geo::TPoint3D& p) {
+  FBasePoint = p;
+  FTransMatrix = geo::TranslationMatrix(geo::VectorNegate(p));
+  Changed();
+}
+void TCAD_Block::SetEntityList(const TCAD_EntityList& list) {
+  FEntityList->assign(&list);
+  Changed();
+}
+
+void TCAD_Block::Render(TRenderContextInfo& rci, const TParentDrawStates& pds) {
+  for (int32_t i = 0; i < FEntityList->Count(); ++i) {
+    TCAD_Entity* e = FEntityList->GetEntity(i);
+    if (e->EntityKind() != ekAttdef) e->Render(rci, pds);
+  }
+}
+
+bool TCAD_Block::SaveToXML(pugi::xml_node parent, const std::u16string& name) {
+  pugi::xml_node n = parent.append_child("block");
+  geo::XMLSetName(n, name);
+  geo::XMLAddStr(FBlockName, n, u"FBlockName");
+  return FEntityList->SaveToXML(n, u"FEntityList");
+}
+
+bool TCAD_Block::LoadFromXML(pugi::xml_node node) {
+  if (!node || std::string(node.name()) != "block") return false;
+  bool ok = true;
+  for (pugi::xml_node c : node.children()) {
+    std::u16string name;
+    if (!geo::XMLGetName(c, name)) continue;
+    if (name == u"FHandle") {
+      geo::XMLGetStr(c, u"", FHandle);
+    } else if (name == u"FDescription") {
+      geo::XMLGetStr(c, u"", FDescription);
+    } else if (name == u"FBlockName") {
+      geo::XMLGetStr(c, u"", FBlockName);
+    } else if (name == u"FLayerName") {
+      geo::XMLGetStr(c, u"", FLayerName);
+    } else if (name == u"FXRefPath") {
+      geo::XMLGetStr(c, u"", FXRefPath);
+    } else if (name == u"FBlockFlag") {
+      FBlockFlag = static_cast<uint8_t>(geo::XMLGetInt(c, 0));
+    } else if (name == u"FBasePoint") {
+      FBasePoint = geo::XMLGetPoint3D(c);
+      FTransMatrix = geo::TranslationMatrix(geo::VectorNegate(FBasePoint));
+    } else if (name == u"FEntityList") {
+      ok = FEntityList->LoadFromXML(c) && ok;
+    }
+  }
+  return ok;
+}
+
+TCAD_BlockList::~TCAD_BlockList() { FBlocks.clear(); }
+
+TCAD_Block* TCAD_BlockList::GetBlock(int32_t index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return FBlocks[static_cast<size_t>(index)].get();
+}
+
+TCAD_Block* TCAD_BlockList::NewItem() {
+  FBlocks.push_back(std::make_unique<TCAD_Block>(this));
+  SetChanged(true);
+  return FBlocks.back().get();
+}
+
+void TCAD_BlockList::AddBlock(std::unique_ptr<TCAD_Block> block) {
+  if (!block) return;
+  FBlocks.push_back(std::move(block));
+  SetChanged(true);
+}
+
+std::unique_ptr<TCAD_Block> TCAD_BlockList::Remove(const TCAD_Block* block) {
+  auto it = std::find_if(FBlocks.begin(), FBlocks.end(), [&](const auto& b) { return b.get() == block; });
+  if (it == FBlocks.end()) return nullptr;
+  std::unique_ptr<TCAD_Block> out = std::move(*it);
+  FBlocks.erase(it);
+  SetChanged(true);
+  SetStatus_Changed(true);
+  return out;
+}
+
+std::unique_ptr<TCAD_Block> TCAD_BlockList::Delete(int32_t index) {
+  if (index < 0 || index >= Count()) return nullptr;
+  return Remove(FBlocks[static_cast<size_t>(index)].get());
+}
+
+void TCAD_BlockList::Clear() {
+  FBlocks.clear();
+  SetChanged(true);
+}
+
+TCAD_Block* TCAD_BlockList::GetBlockByName(const std::u16string& name) const {
+  for (const auto& b : FBlocks) {
+    if (b->BlockName() == name) return b.get();
+  }
+  return nullptr;
+}
+
+TCAD_Block* TCAD_BlockList::GetBlockByHandle(const std::u16string& handle) const {
+  const std::u16string u = Upper(handle);
+  for (const auto& b : FBlocks) {
+    if (Upper(b->Handle()) == u) return b.get();
+  }
+  return nullptr;
+}
+
+std::u16string TCAD_BlockList::GetBlockNameByHandle(const std::u16string& handle) const {
+  for (const auto& b : FBlocks) {
+    if (b->Handle() == handle) return b->BlockName();
+  }
+  return {};
+}
+
+std::u16string TCAD_BlockList::GetUniqueName() const {
+  for (int n = 1;; ++n) {
+    std::u16string name = u"D";
+    for (char c : std::to_string(n)) name.push_back(static_cast<char16_t>(c));
+    if (GetBlockByName(name) == nullptr) return name;
+  }
+}
+
+bool TCAD_BlockList::IsLayerUsed(int32_t layer_id) const {
+  for (const auto& b : FBlocks) {
+    TCAD_EntityList& l = b->EntityList();
+    for (int32_t i = 0; i < l.Count(); ++i) {
+      if (l.GetEntity(i)->LayerID() == layer_id) return true;
+    }
+  }
+  return false;
+}
+
+void TCAD_BlockList::AddRange(const TCAD_BlockList& source) {
+  if (&source == this) return;
+  for (const auto& src : source.FBlocks) {
+    TCAD_Block* b = NewItem();
+    b->SetBlockName(src->BlockName());
+    TCAD_EntityList& from = src->EntityList();
+    for (int32_t i = 0; i < from.Count(); ++i) {
+      if (TCAD_Entity* e = b->EntityList().NewItem(from.GetEntity(i)->EntityKind())) e->AssignEntity(*from.GetEntity(i));
+    }
+  }
+}
+
+TCAD_Block* TCAD_BlockList::NewItemFromXML(pugi::xml_node node) {
+  TCAD_Block* b = NewItem();
+  if (!b->LoadFromXML(node)) {
+    Remove(b);  // the returned owner frees it
+    return nullptr;
+  }
+  return b;
+}
+
+bool TCAD_BlockList::SaveToXML(pugi::xml_node parent, const std::u16string& name) {
+  pugi::xml_node n = parent.append_child("blocklist");
+  geo::XMLSetName(n, name);
+  geo::XMLAddInt(UpdateNr, n, u"FUpdateNr");
+  geo::XMLAddInt(SecurityValue, n, u"FSecurityValue");
+  geo::XMLAddInt(SortOrder, n, u"FSortOrder");
+  geo::XMLAddInt(StatusDef, n, u"FStatusDef");
+  geo::XMLAddInt(UniObjectID, n, u"FUniObjectID");
+  geo::XMLAddInt(CustomStatus, n, u"FCustomStatus");
+  geo::XMLAddInt(Serverinfo, n, u"FServerinfo");
+  bool ok = true;
+  for (auto& b : FBlocks) ok = b->SaveToXML(n, u"") && ok;
+  return ok;
+}
+
+bool TCAD_BlockList::LoadFromXML(pugi::xml_node node) {
+  Clear();
+  if (!node || std::string(node.name()) != "blocklist") return false;
+  bool ok = true;
+  for (pugi::xml_node c : node.children()) {
+    std::u16string name;
+    if (!geo::XMLGetName(c, name)) {
+      if (std::string(c.name()) == "block") ok = NewItemFromXML(c) != nullptr && ok;
+      continue;
+    }
+    const int32_t v = geo::XMLGetInt(c, 0);
+    if (name == u"FUpdateNr") {
+      UpdateNr = static_cast<int16_t>(v);
+    } else if (name == u"FSecurityValue") {
+      SecurityValue = v;
+    } else if (name == u"FSortOrder") {
+      SortOrder = v;
+    } else if (name == u"FStatusDef") {
+      StatusDef = static_cast<uint8_t>(v);
+    } else if (name == u"FUniObjectID") {
+      UniObjectID = v;
+    } else if (name == u"FCustomStatus") {
+      CustomStatus = v;
+    } else if (name == u"FServerinfo") {
+      if (v >= 0 && v < 22) Serverinfo = static_cast<uint8_t>(v);
+    }
+  }
+  return ok;
+}
+
+}  // namespace velta::cad

@@ -1,0 +1,155 @@
+// The ordered, owning container of the entities of one owner (an object-
+// tree node, a block, a space, an entity's line-type expansion) and the
+// entity factory: NewItem makes an empty entity of a kind code, and the add
+// operations make complete entities with the document's current colour,
+// layer, line type and handle. The list draws its entities in render
+// passes, combines their extents, passes their changes on to its owner,
+// copies lists and reads and writes its XML element.
+//
+// Classes register their kind with RegisterKind; the point, line, ray and
+// circle are registered here, the later classes by their own modules.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "cad/document/cad_types.h"
+#include "cad/document/cad_view_port.h"
+#include "cad/entities/cad_entity.h"
+
+namespace velta::cad {
+
+class TLine_;
+class TRay_;
+class TCircle_;
+class TPoint_;
+class TCAD_LType;
+
+enum class TEntityListType : uint8_t { eltStandard, eltBlock, eltLinetype, eltHatchlist, eltDimension, eltAttrib };
+
+class TCAD_EntityList : public CadObject {
+ public:
+  TCAD_EntityList(TCAD_DocumentBase* document, TEntityListType list_type);
+  ~TCAD_EntityList() override;
+  TCAD_EntityList(const TCAD_EntityList&) = delete;
+  TCAD_EntityList& operator=(const TCAD_EntityList&) = delete;
+
+  int32_t accessflag() const { return FAccessflag; }
+  TCAD_DocumentBase* Document() const { return FDocument; }
+  TSelectDrawStyle DrawStyle() const { return FDrawStyle; }
+  void SetDrawStyle(TSelectDrawStyle s);
+  TEntityListType ListType = TEntityListType::eltStandard;
+  int32_t BlockColInx() const { return FBlockcolinx; }
+  void SetBlockColInx(int32_t v);
+  TMaterialInfo BlockMaterialInfo;
+  TNotifyEvent OnChange;
+  int32_t ListFlag = 0;
+  CadTreeNode* ParentObject() const { return FParentObject; }
+  void SetParentObject(CadTreeNode* node);
+  TNotifyEvent OnDataChange;
+  geo::Matrix parentMatrix = geo::UnitMatrix;
+  gl::WinColor BlendColor = 0x1FFFFFFF;
+  uint8_t BlendIntensity = 0;
+
+  int32_t Count() const { return static_cast<int32_t>(FEntities.size()); }
+  // Null outside 0 .. Count - 1.
+  TCAD_Entity* GetEntity(int32_t index) const;
+
+  void BeginWrite() { ++FAccessflag; }
+  void EndWrite() { --FAccessflag; }
+
+  // Takes ownership, gives the entity a handle when it has none.
+  bool AddEntity(std::unique_ptr<TCAD_Entity> entity);
+  bool AddEntityWithParent(std::unique_ptr<TCAD_Entity> entity);
+  // Removes the first occurrence; with delete_entity false the entity is
+  // handed back to the caller, who owns it from then on (null when it was
+  // not in the list).
+  std::unique_ptr<TCAD_Entity> ExtractEntity(TCAD_Entity* entity);
+  bool RemoveEntity(TCAD_Entity* entity, bool delete_entity);
+  void Clear();
+  // Empties the list without freeing the entities: they go to the caller.
+  std::vector<std::unique_ptr<TCAD_Entity>> ClearListOnly();
+  // An empty entity of a kind (null for a kind without a registered class).
+  TCAD_Entity* NewItem(uint8_t kind);
+  TCAD_Entity* CopyItem(const TCAD_Entity& source);
+  void CopyEntityList(const TCAD_EntityList* source);
+  void assign(const TCAD_EntityList* source);
+  bool ReserveCapacity(uint16_t count);
+  void ResetCapacity() { FEntities.shrink_to_fit(); }
+  TCAD_Entity* GetEntityByHandle(const std::u16string& handle) const;
+  void ChooseAll(bool choosed);
+  void Move_AllEntities(const geo::TPoint3D& d);
+  void ClearAllLtypeELists();
+
+  // The document's current attributes for a new entity. Without a current
+  // layer (line type) the first entry becomes current and its ID is given;
+  // an empty table gives 0.
+  void GetCurrentIndexValues(int16_t& col_index, int32_t& layer_id, int32_t& linetype_id,
+                             std::u16string& entity_handle);
+
+  // Add operations; visibility 0 means visible.
+  TPoint_* AddPoint(double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness, double angle,
+                    const geo::TPoint3D& p1);
+  TLine_* AddLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                  const geo::TPoint3D& p1, const geo::TPoint3D& p2);
+  TRay_* AddRay(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                const geo::TPoint3D& p1, const geo::TPoint3D& p2);
+  TCircle_* AddCircle(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                      double angle, const geo::TPoint3D& p1, double radius);
+
+  // Drawing, extents, picking.
+  void Render_Primitives(TRenderContextInfo& rci, TSelectDrawStyle draw_style, const TParentDrawStates& pds,
+                         TRenderMode mode);
+  bool max_min_extents(geo::TPoint3D& emax, geo::TPoint3D& emin);
+  void ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result);
+  bool GetEntityVisible(const TCAD_Entity* entity) const;
+  uint8_t GetEntityLineWidth(const TCAD_Entity& entity, bool parent_choosed) const;
+  const TCAD_LType* GetEntityLType(const TCAD_Entity& entity) const;
+  // Whether an entity is drawn in the transparent pass.
+  static bool IsTransparent(const TCAD_Entity& entity);
+
+  // Change chain.
+  void EntityChanged(CadObject* sender);
+  void EntitiesChanged(TCAD_EntityList& other);
+  void ChangeNotification(CadObject* sender);
+  void DataChangeNotification(CadObject* sender);
+
+  bool SaveToXML(pugi::xml_node parent, const std::u16string& name);
+  bool LoadFromXML(pugi::xml_node node);
+
+  // The class factory by kind code.
+  using Creator = std::function<std::unique_ptr<TCAD_Entity>(TCAD_EntityList* list)>;
+  static void RegisterKind(uint8_t kind, Creator creator);
+  static bool KindRegistered(uint8_t kind);
+
+ private:
+  struct WriteBracket {
+    explicit WriteBracket(TCAD_EntityList& l) : list(l) { list.BeginWrite(); }
+    ~WriteBracket() { list.EndWrite(); }
+    TCAD_EntityList& list;
+  };
+  TCAD_DocumentBase& RequireDocument() const;
+  // The common arguments of an add operation with the current attributes.
+  TEntityArgs CurrentArgs(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                          double thickness, uint8_t kind);
+  template <typename T>
+  T* AddMade(std::unique_ptr<T> e) {
+    T* p = e.get();
+    AddEntity(std::move(e));
+    return p;
+  }
+
+  int32_t FAccessflag = 0;
+  TCAD_DocumentBase* FDocument;
+  TSelectDrawStyle FDrawStyle = TSelectDrawStyle::sdNone;
+  int32_t FBlockcolinx = 0;
+  CadTreeNode* FParentObject = nullptr;
+  std::vector<std::unique_ptr<TCAD_Entity>> FEntities;
+};
+
+}  // namespace velta::cad
