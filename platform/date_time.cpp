@@ -66,14 +66,6 @@ std::time_t UnixFromDateTime(double date_time) {
   return std::mktime(&tm);
 }
 
-double NowDateTime() {
-  const auto now = std::chrono::system_clock::now();
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-  const std::time_t t = static_cast<std::time_t>(ms / 1000);
-  return DateTimeFromUnix(t, static_cast<double>(ms % 1000) / 1000.0);
-}
-
 uint32_t DosDateTimeFromUnix(std::time_t t) {
   std::tm tm{};
   if (!LocalTime(t, tm) || tm.tm_year < 80) return (1u << 21) | (1u << 16);

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/number_format.h"  // NowDateTime
+
 namespace velta::platform {
 
 // The local date-time of a moment given in seconds since 1970 (UTC), with an
@@ -15,8 +17,6 @@ namespace velta::platform {
 double DateTimeFromUnix(std::time_t t, double fraction = 0.0);
 // The moment of a local date-time, rounded down to the second.
 std::time_t UnixFromDateTime(double date_time);
-// Now, local time, to the millisecond.
-double NowDateTime();
 
 // The packed DOS form of a moment (bits 25-31 year - 1980, 21-24 month,
 // 16-20 day, 11-15 hour, 5-10 minute, 0-4 seconds / 2), local time. Moments
