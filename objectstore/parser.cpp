@@ -22,9 +22,12 @@ locale_t UnicodeCType() {
   return loc;
 }
 
+// The noncharacters U+FDD0 .. U+FDEF are no letters and have no case.
+bool IsNoncharacter(char16_t c) { return c >= 0xFDD0 && c <= 0xFDEF; }
+
 bool IsLetter(char16_t c) {
   if (c < 0x80) return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if ((c >= 0xD800 && c <= 0xDFFF) || IsNoncharacter(c)) return false;
   if (const locale_t loc = UnicodeCType()) return iswalpha_l(static_cast<wint_t>(c), loc) != 0;
   return c >= 0xC0 && c != 0xD7 && c != 0xF7;
 }
@@ -34,7 +37,7 @@ bool IsIdentChar(char16_t c) { return IsLetter(c) || IsDigit(c) || c == u'_'; }
 
 char16_t UpperChar(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  if ((c >= 0xD800 && c <= 0xDFFF) || IsNoncharacter(c)) return c;
   if (const locale_t loc = UnicodeCType()) {
     const wint_t u = towupper_l(static_cast<wint_t>(c), loc);
     return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
