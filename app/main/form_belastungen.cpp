@@ -128,6 +128,7 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
       QFont f = lblCharHeading[h]->font();
       f.setBold(true);
       lblCharHeading[h]->setFont(f);
+      lblCharHeading[h]->setFixedHeight(QFontMetrics(f).height() + 4);
     }
     pnlBemessungslasten_ = new QWidget(both);
     pnlBemessungslasten_->setObjectName(QStringLiteral("pnlBemessungslasten_"));
@@ -139,13 +140,17 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     for (int k = 0; k < 6; ++k) {
       if (k == 0 || k == 1 || k == 3) {
         gc->addWidget(lblCharHeading[k == 0 ? 0 : (k == 1 ? 1 : 2)], row, 0, 1, 4);
-        gr->addWidget(new QLabel(pnlBemessungslasten_), row, 0);
+        // An empty heading of the same height keeps the rows of both panels level.
+        auto* spacer = new QLabel(pnlBemessungslasten_);
+        spacer->setFixedHeight(lblCharHeading[0]->height());
+        gr->addWidget(spacer, row, 0);
         ++row;
       }
       edtG[k] = NewEdit(kNamesG[k], QString(), 2, false, pnlCharakteristischeLasten);
       edtQ[k] = NewEdit(kNamesQ[k], QString(), 2, false, pnlCharakteristischeLasten);
       edtD_[k] = NewEdit(kNamesD_[k], QString(), 2, false, pnlBemessungslasten_);
       edtD_[k]->setEnabled(false);
+      for (auto* e : {edtG[k], edtQ[k], edtD_[k]}) e->setFixedHeight(22);
       gc->addWidget(Symbol(k, "g", pnlCharakteristischeLasten), row, 0);
       gc->addWidget(edtG[k], row, 1);
       gc->addWidget(Symbol(k, "q", pnlCharakteristischeLasten), row, 2);
@@ -157,6 +162,7 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     auto gamma = [&](const char* name, const char* sub) {
       auto* e = NewEdit(name, QString(), 2, false, pnlBemessungslasten_);
       e->setFocusPolicy(Qt::ClickFocus);
+      e->setFixedHeight(22);
       auto* l = new QLabel(QStringLiteral("γ<sub>%1</sub>").arg(QLatin1String(sub)), pnlBemessungslasten_);
       l->setTextFormat(Qt::RichText);
       l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -169,6 +175,9 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     gc->setColumnStretch(1, 1);
     gc->setColumnStretch(3, 1);
     gr->setColumnStretch(1, 1);
+    // Both grids keep their rows at the top, so the rows stay level.
+    gc->setRowStretch(row, 1);
+    gr->setRowStretch(row, 1);
     hb->addWidget(pnlCharakteristischeLasten, 2);
     hb->addWidget(pnlBemessungslasten_, 1);
     v->addWidget(both);

@@ -273,15 +273,9 @@ void TFormDuebelbemessung::BuildWindow() {
   tbbTableiste->setDrawBase(false);
   tbbTableiste->setExpanding(false);
   tbbTableiste->setElideMode(Qt::ElideNone);
+  tbbTableiste->setUsesScrollButtons(false);
+  tbbTableiste->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   tbbTableiste->setFocusPolicy(Qt::NoFocus);
-  const QColor c = BgrColor(kBarColour);
-  tbbTableiste->setStyleSheet(
-      QStringLiteral("QTabBar::tab { background: %1; color: white; min-width: 85px; padding: 4px 6px;"
-                     " border: 1px solid rgba(255,255,255,90); border-bottom: none;"
-                     " border-top-left-radius: 4px; border-top-right-radius: 4px; margin-right: 2px; }"
-                     "QTabBar::tab:selected { font-weight: bold; background: %2; }"
-                     "QTabBar::tab:hover { background: %2; }")
-          .arg(c.name(), c.lighter(115).name()));
   for (int i = 0; i < kTabCount; ++i) tbbTableiste->addTab(QString());
   auto* tabs = new QHBoxLayout;
   tabs->setContentsMargins(0, 0, 0, 0);
@@ -557,6 +551,7 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   const int32_t tabs[kTabCount] = {TabProject, TabMaterial, TabGeometry, TabProfile,
                                    TabLoads,   TabResults,  TabPrintout};
   for (int i = 0; i < kTabCount; ++i) tbbTableiste->setTabText(i, Txt(tabs[i]));
+  ApplyTabStyle();
   lblPosition->setText(tbbTableiste->tabText(tbbTableiste->currentIndex()));
   grafik_top_->LadeSprachStrings();
   grafik_bottom_->LadeSprachStrings();
@@ -576,6 +571,27 @@ void TFormDuebelbemessung::LoadAllParameters() {
   geometrie_->LoadParameters();
   profil_->LoadParameters();
   belastungen_->LoadParameters();
+}
+
+// The tabs are 85 px wide, or as wide as the widest caption in bold (the
+// selected tab's font), so that no caption is cut in any language.
+void TFormDuebelbemessung::ApplyTabStyle() {
+  QFont bold = tbbTableiste->font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  int width = 85;
+  for (int i = 0; i < tbbTableiste->count(); ++i) {
+    width = std::max(width, fm.horizontalAdvance(tbbTableiste->tabText(i)) + 8);
+  }
+  const QColor c = BgrColor(kBarColour);
+  tbbTableiste->setStyleSheet(
+      QStringLiteral("QTabBar::tab { background: %1; color: white; min-width: %3px; padding: 4px 6px;"
+                     " border: 1px solid rgba(255,255,255,90); border-bottom: none;"
+                     " border-top-left-radius: 4px; border-top-right-radius: 4px; margin-right: 2px; }"
+                     "QTabBar::tab:selected { font-weight: bold; background: %2; }"
+                     "QTabBar::tab:hover { background: %2; }")
+          .arg(c.name(), c.lighter(115).name())
+          .arg(width));
 }
 
 void TFormDuebelbemessung::ShowLanguageIcon(int index) { btnSprache->setIcon(LanguageIcon(index)); }

@@ -144,6 +144,7 @@ class TFormDuebelbemessung : public QMainWindow {
   void ShowLanguageIcon(int index);
   void Highlight(QPushButton* b, bool on);
   void SetOpacity(double opacity);
+  void ApplyTabStyle();
 
   TMessageService& messages_;
   std::unique_ptr<design::TFormBackendMain> backend_;

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <cstdlib>
 
+#include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/xp_bar.h"
@@ -76,9 +77,54 @@ TEST_F(Screenshots, MainWindowInEachLanguage) {
       // Every text is there and none is cut.
       const QStringList cut = CutCaptions(W().centralWidget());
       EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
-      for (int t = 0; t < 5; ++t) EXPECT_FALSE(W().tbbTableiste->tabText(t).isEmpty());
+      for (int t = 0; t < 6; ++t) {
+        EXPECT_FALSE(W().tbbTableiste->tabText(t).isEmpty());
+        // Every tab lies whole inside the tab bar: no scrolling, no cut.
+        EXPECT_TRUE(W().tbbTableiste->rect().contains(W().tbbTableiste->tabRect(t))) << t;
+      }
     }
     window_.reset();
+  }
+}
+
+// A design as a user types it: an anchor, characteristic loads and a
+// stand-off installation with a lever arm; the loads page and the summary.
+TEST_F(Screenshots, TypedDesignInEnglish) {
+  const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  Open();
+  W().move(0, 0);
+  ASSERT_GT(W().cmbDuebel->count(), 0);
+  W().cmbDuebel->setCurrentIndex(0);
+  emit W().cmbDuebel->activated(0);
+  auto* l = W().Belastungen();
+  W().SelectTab(pgBelastungen);
+  l->cmbLastArt->setCurrentIndex(1);
+  emit l->cmbLastArt->activated(1);
+  auto type = [](NumberEdit* e, const char* text) {
+    e->setText(QString::fromLatin1(text));
+    emit e->editingFinished();
+  };
+  type(l->edtG[0], "8");
+  type(l->edtQ[0], "4");
+  type(l->edtG[1], "2");
+  l->chkKeineAbstandsmontage->click();
+  type(l->edtAbstand, "10");
+  QApplication::processEvents();
+  const QImage shot = W().grab().toImage();
+  ASSERT_TRUE(shot.save(dir + QStringLiteral("/design_en_loads.png")));
+  EXPECT_TRUE(W().Summary().contains(QStringLiteral("Utilisation"))) << W().Summary().toStdString();
+  const QStringList cut = CutCaptions(W().centralWidget());
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+  // No two input fields of the page overlap.
+  const auto edits = l->findChildren<NumberEdit*>();
+  for (auto* a : edits) {
+    for (auto* b : edits) {
+      if (a == b || !a->isVisible() || !b->isVisible()) continue;
+      const QRect ra(a->mapTo(l, QPoint(0, 0)), a->size());
+      const QRect rb(b->mapTo(l, QPoint(0, 0)), b->size());
+      EXPECT_FALSE(ra.intersects(rb)) << a->objectName().toStdString() << " " << b->objectName().toStdString();
+    }
   }
 }
 
