@@ -1,5 +1,6 @@
 #include "app/main/form_materialien.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QSignalBlocker>
 #include <cmath>
@@ -24,6 +25,8 @@ void SetItems(QComboBox* c, const QStringList& items) {
   c->clear();
   c->addItems(items);
   c->setCurrentIndex(keep >= 0 && keep < c->count() ? keep : 0);
+  // The drop-down list shows long items whole.
+  c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
 }
 
 QComboBox* NewCombo(const char* name, QWidget* parent) {

@@ -61,6 +61,13 @@ void TypedValueToUtilisation(benchmark::State& state) {
   velta::app::testing::InstallSample(inst);
   velta::app::TQtMessageService messages;
   auto window = std::make_unique<velta::app::TFormDuebelbemessung>(messages, QStringList{});
+  // A design that runs the libraries: the first anchor of the catalogue.
+  window->cmbDuebel->setCurrentIndex(0);
+  emit window->cmbDuebel->activated(0);
+  if (!window->Backend().Duebel()) {
+    state.SkipWithError("no anchor in the catalogue");
+    return;
+  }
   auto* page = window->Belastungen();
   auto* edit = page->edtD[0];
   int i = 0;
@@ -69,6 +76,7 @@ void TypedValueToUtilisation(benchmark::State& state) {
     emit edit->editingFinished();
     benchmark::DoNotOptimize(window->Summary());
   }
+  if (window->Backend().FehlerListe().Count() > 0) state.SkipWithError("the design did not run");
 }
 BENCHMARK(TypedValueToUtilisation)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
