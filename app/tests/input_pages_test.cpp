@@ -3,6 +3,7 @@
 // rules of the pages hold.
 #include <QApplication>
 #include <QSignalBlocker>
+#include <limits>
 
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
@@ -307,6 +308,29 @@ TEST_F(InputPages, ProfileSizesAndCircularTube) {
   Type(p->edtProfilHoehe, QStringLiteral("88.9"));
   EXPECT_DOUBLE_EQ(B().ProfilBreite(), 88.9);
   EXPECT_DOUBLE_EQ(p->edtProfilBreite->Value(), 88.9);
+}
+
+TEST(PageHelpers, StoredValuesOutsideTheirRangeShowTheNearestItem) {
+  struct Case {
+    double minutes;
+    int item;
+  };
+  for (const Case& c : {Case{-30, 0}, Case{1, 1}, Case{90, 3}, Case{1e9, 4},
+                        Case{std::numeric_limits<double>::quiet_NaN(), 0},
+                        Case{std::numeric_limits<double>::infinity(), 0}}) {
+    EXPECT_EQ(TFormMaterialien::FeuerIndex(c.minutes), c.item) << c.minutes;
+  }
+}
+
+TEST_F(InputPages, ADegreeOfRestraintOutsideTheBarStaysOnTheBar) {
+  auto* l = W().Belastungen();
+  B().SetAbstandsmontage(true);
+  for (double v : {0.0, 7.0, -3.0}) {
+    B().SetEinspanngrad(v);
+    l->LoadParameters();
+    EXPECT_GE(l->TrackBar_Einspanngrad->value(), 0) << v;
+    EXPECT_LE(l->TrackBar_Einspanngrad->value(), 10) << v;
+  }
 }
 
 TEST(PageHelpers, ZweiZeiligBreaksAtTheFirstBlankFromTheMiddle) {

@@ -92,6 +92,7 @@ TEST_F(MainWindow, UnsavedChangesQuestion) {
     std::vector<Answer> answers;
     bool save_as_cancelled;
     bool goes_on;  // the window closes / the action runs
+    bool save_fails = false;
   };
   const std::vector<Case> cases = {
       {"unchanged close asks nothing", Action::Close, false, {}, false, true},
@@ -104,6 +105,7 @@ TEST_F(MainWindow, UnsavedChangesQuestion) {
       {"yes with a cancelled save-as stops new", Action::New, true, {Answer::Yes}, true, false},
       {"yes with a cancelled save-as stops open", Action::Open, true, {Answer::Yes}, true, false},
       {"yes saves and goes on", Action::New, true, {Answer::Yes}, false, true},
+      {"yes with a failed save keeps the window", Action::Close, true, {Answer::Yes}, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +116,13 @@ TEST_F(MainWindow, UnsavedChangesQuestion) {
     for (Answer a : c.answers) messages_.answers.push_back(a);
     const QString target = QString::fromStdString(Temp("saved.vpj").string());
     std::filesystem::remove(Temp("saved.vpj"));
-    if (!c.save_as_cancelled) messages_.save_names.push_back(target);
+    if (c.save_fails) {
+      // A folder that is a file: the save cannot succeed.
+      std::ofstream(Temp("plain file")) << "x";
+      messages_.save_names.push_back(QString::fromStdString((Temp("plain file") / "x.vpj").string()));
+    } else if (!c.save_as_cancelled) {
+      messages_.save_names.push_back(target);
+    }
     bool went_on = false;
     switch (c.action) {
       case Action::Close:
@@ -133,12 +141,16 @@ TEST_F(MainWindow, UnsavedChangesQuestion) {
     if (!c.goes_on) {
       EXPECT_TRUE(W().Backend().Geaendert());
       EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), thickness);
-      EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+      if (c.save_fails) {
+        EXPECT_FALSE(messages_.errors.isEmpty());
+      } else {
+        EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+      }
       if (c.action == Action::Close) {
         EXPECT_TRUE(W().isVisible());
       }
     }
-    if (c.answers == std::vector<Answer>{Answer::Yes} && !c.save_as_cancelled) {
+    if (c.answers == std::vector<Answer>{Answer::Yes} && !c.save_as_cancelled && !c.save_fails) {
       EXPECT_TRUE(std::filesystem::exists(Temp("saved.vpj")));
       EXPECT_FALSE(W().Backend().Geaendert());
     }
