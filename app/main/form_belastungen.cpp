@@ -338,7 +338,7 @@ void TFormBelastungen::LadeLasten() {
   pnlCharakteristischeLasten->setVisible(!design);
   pnlBemessungslasten_->setVisible(!design);
   if (design) {
-    for (int k = 0; k < 6; ++k) SetEditValue(edtD[k], (backend_.*kGetD[k])() / Scale(k));
+  for (int k = 0; k < 6; ++k) SetEditValue(edtD[k], (backend_.*kGetD[k])() / Scale(k));
   } else {
     for (int k = 0; k < 6; ++k) {
       SetEditValue(edtG[k], (backend_.*kGetG[k])() / Scale(k));
@@ -395,34 +395,33 @@ void TFormBelastungen::LoadParameters() {
 }
 
 void TFormBelastungen::LadeSprachStrings() {
-  using namespace tid;
-  xpbBelastungen->SetCaption(Txt(TabLoads));
-  xpbQuerkraftbedingungen->SetCaption(Txt(ShearForceConditions));
-  cmbLastArt->setItemText(0, Txt(DesignLoads));
-  cmbLastArt->setItemText(1, Txt(CharacteristicLoads));
-  const int32_t headings[3] = {NormalForces, ShearForces, Moments};
+  xpbBelastungen->SetCaption(Txt(tid::TabLoads));
+  xpbQuerkraftbedingungen->SetCaption(Txt(tid::ShearForceConditions));
+  cmbLastArt->setItemText(0, Txt(tid::DesignLoads));
+  cmbLastArt->setItemText(1, Txt(tid::CharacteristicLoads));
+  const int32_t headings[3] = {tid::NormalForces, tid::ShearForces, tid::Moments};
   const char* units[3] = {" [kN]", " [kN]", " [kNm]"};
   for (int h = 0; h < 3; ++h) {
     lblDesignHeading[h]->setText(Txt(headings[h]));
     lblCharHeading[h]->setText(Txt(headings[h]) + QLatin1String(units[h]));
   }
-  lblKeineAbstandsmontage->setText(Txt(FixedDirectly));
-  const QString hint = ZweiZeilig(Txt(FixedDirectlyHint));
+  lblKeineAbstandsmontage->setText(Txt(tid::FixedDirectly));
+  const QString hint = ZweiZeilig(Txt(tid::FixedDirectlyHint));
   lblKeineAbstandsmontage->setToolTip(hint);
   chkKeineAbstandsmontage->setToolTip(hint);
-  lblAnkerplatteAmDuebel->setText(Txt(PlateInContact));
-  lblAnkerplatteAmDuebel->setToolTip(ZweiZeilig(Txt(PlateInContact)));
-  chkAnkerplatteAmDuebel->setToolTip(ZweiZeilig(Txt(PlateInContact)));
-  lblDurchgangslochOkay->setText(Txt(ClearanceHoleOkay));
-  lblDurchgangslochOkay->setToolTip(ZweiZeilig(Txt(ClearanceHoleOkay)));
-  chkDurchgangslochOkay->setToolTip(ZweiZeilig(Txt(ClearanceHoleOkay)));
-  lblAbstandsmontage->setText(Txt(StandOff));
-  lblAbstand->setText(Txt(Spacing));
-  lblEinspanngrad->setText(Txt(DegreeOfRestraint));
-  lblFreiDrehbar->setText(Txt(NoRestraint));
-  lblVollEingespannt->setText(Txt(FullRestraint));
-  lblGeklemmt->setText(Txt(Clamped));
-  lblUnterfuettert->setText(Txt(Relined));
+  lblAnkerplatteAmDuebel->setText(Txt(tid::PlateInContact));
+  lblAnkerplatteAmDuebel->setToolTip(ZweiZeilig(Txt(tid::PlateInContact)));
+  chkAnkerplatteAmDuebel->setToolTip(ZweiZeilig(Txt(tid::PlateInContact)));
+  lblDurchgangslochOkay->setText(Txt(tid::ClearanceHoleOkay));
+  lblDurchgangslochOkay->setToolTip(ZweiZeilig(Txt(tid::ClearanceHoleOkay)));
+  chkDurchgangslochOkay->setToolTip(ZweiZeilig(Txt(tid::ClearanceHoleOkay)));
+  lblAbstandsmontage->setText(Txt(tid::StandOff));
+  lblAbstand->setText(Txt(tid::Spacing));
+  lblEinspanngrad->setText(Txt(tid::DegreeOfRestraint));
+  lblFreiDrehbar->setText(Txt(tid::NoRestraint));
+  lblVollEingespannt->setText(Txt(tid::FullRestraint));
+  lblGeklemmt->setText(Txt(tid::Clamped));
+  lblUnterfuettert->setText(Txt(tid::Relined));
 }
 
 }  // namespace velta::app

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
+#include <vector>
 
 #include "app/main/text_ids.h"
 #include "app/widgets/ui_texts.h"
@@ -286,45 +287,29 @@ void TFormGeometrie::BerechneDickeClick() {
 void TFormGeometrie::ZeigeAnkerplattenDicke(double t) { SetEditValue(edtAnkerplatteZ, t); }
 
 QStringList TFormGeometrie::LanglochTexte(int group) {
-  using namespace tid;
-  auto j = [](std::initializer_list<int32_t> ids) {
-    QStringList parts;
-    for (int32_t id : ids) parts << Txt(id);
-    return parts.join(QLatin1Char(' '));
+  // The items after "non-slotted holes" of each layout, each joined from
+  // language texts with single blanks.
+  constexpr int32_t L = tid::Left, R = tid::Right, U = tid::Up, D = tid::Down, One = tid::OneSlottedHole,
+                    S = tid::SlottedHoles, Two = tid::Two, Three = tid::Three, Four = tid::Four;
+  using Item = std::vector<int32_t>;
+  static const std::vector<Item> kItems[10] = {
+      {},                                                                                  // dg_1
+      {{One, L}, {One, R}, {Two, S}, {Two, S}},                                            // dg_2h
+      {{One, U}, {One, D}, {Two, S}, {Two, S}},                                            // dg_2v
+      {{One, L}, {One, R}, {Two, S, L}, {Two, S, R}},                                      // dg_3h
+      {{One, U}, {One, D}, {Two, S, U}, {Two, S, D}},                                      // dg_3v
+      {{Two, S, L}, {Two, S, R}, {Two, S, U}, {Two, S, D}, {Four, S}, {Four, S}},          // dg_4
+      {{Two, S, L}, {Two, S, R}, {Three, S, U}, {Three, S, D}, {Four, S, L}, {Four, S, R}},  // dg_6h
+      {{Two, S, U}, {Two, S, D}, {Three, S, L}, {Three, S, R}, {Four, S, U}, {Four, S, D}},  // dg_6v
+      {},                                                                                  // dg_8
+      {},                                                                                  // dg_12
   };
-  QStringList items{Txt(NonSlottedHoles)};
-  switch (group) {
-    case 1:  // dg_2h
-      items << j({OneSlottedHole, Left}) << j({OneSlottedHole, Right}) << j({Two, SlottedHoles})
-            << j({Two, SlottedHoles});
-      break;
-    case 2:  // dg_2v
-      items << j({OneSlottedHole, Up}) << j({OneSlottedHole, Down}) << j({Two, SlottedHoles})
-            << j({Two, SlottedHoles});
-      break;
-    case 3:  // dg_3h
-      items << j({OneSlottedHole, Left}) << j({OneSlottedHole, Right}) << j({Two, SlottedHoles, Left})
-            << j({Two, SlottedHoles, Right});
-      break;
-    case 4:  // dg_3v
-      items << j({OneSlottedHole, Up}) << j({OneSlottedHole, Down}) << j({Two, SlottedHoles, Up})
-            << j({Two, SlottedHoles, Down});
-      break;
-    case 5:  // dg_4
-      items << j({Two, SlottedHoles, Left}) << j({Two, SlottedHoles, Right}) << j({Two, SlottedHoles, Up})
-            << j({Two, SlottedHoles, Down}) << j({Four, SlottedHoles}) << j({Four, SlottedHoles});
-      break;
-    case 6:  // dg_6h
-      items << j({Two, SlottedHoles, Left}) << j({Two, SlottedHoles, Right}) << j({Three, SlottedHoles, Up})
-            << j({Three, SlottedHoles, Down}) << j({Four, SlottedHoles, Left})
-            << j({Four, SlottedHoles, Right});
-      break;
-    case 7:  // dg_6v
-      items << j({Two, SlottedHoles, Up}) << j({Two, SlottedHoles, Down}) << j({Three, SlottedHoles, Left})
-            << j({Three, SlottedHoles, Right}) << j({Four, SlottedHoles, Up})
-            << j({Four, SlottedHoles, Down});
-      break;
-    default: break;  // dg_1, dg_8, dg_12
+  QStringList items{Txt(tid::NonSlottedHoles)};
+  if (group < 0 || group > 9) return items;
+  for (const Item& item : kItems[group]) {
+    QStringList parts;
+    for (int32_t id : item) parts << Txt(id);
+    items << parts.join(QLatin1Char(' '));
   }
   return items;
 }
@@ -397,26 +382,25 @@ void TFormGeometrie::LoadParameters() {
 }
 
 void TFormGeometrie::LadeSprachStrings() {
-  using namespace tid;
-  xpbAnkerAnordnung->SetCaption(Txt(AnchorArrangement));
+  xpbAnkerAnordnung->SetCaption(Txt(tid::AnchorArrangement));
   const auto* binding = design::GetSprachBibliothek();
   const bool bulgarian = binding && binding->GetSprache() == 2;
-  xpbBetondickeRandabstaende->SetCaption(bulgarian ? Txt(EdgeDistances)
-                                                   : Txt(EdgeDistances) + QStringLiteral(" / ") +
-                                                         Txt(ThicknessOfMember));
-  xpbAnkerplattenabmessungen->SetCaption(Txt(AnchorPlateDimensions));
-  lblAchsabstaende->setText(Txt(SpacingOfAnchors));
-  lblExzentrizitaet->setText(Txt(EccentricityOfGroup));
-  lblVerankerungstiefe->setText(Txt(FixedAnchorageDepth));
-  lblBerechneAnkerplattenDicke->setText(Txt(CalculatePlateThickness));
-  lblVerankerungstiefe->setToolTip(Txt(FixedAnchorageDepthHint));
-  chkVerankerungstiefe->setToolTip(Txt(FixedAnchorageDepthHint));
+  xpbBetondickeRandabstaende->SetCaption(bulgarian ? Txt(tid::EdgeDistances)
+                                                   : Txt(tid::EdgeDistances) + QStringLiteral(" / ") +
+                                                         Txt(tid::ThicknessOfMember));
+  xpbAnkerplattenabmessungen->SetCaption(Txt(tid::AnchorPlateDimensions));
+  lblAchsabstaende->setText(Txt(tid::SpacingOfAnchors));
+  lblExzentrizitaet->setText(Txt(tid::EccentricityOfGroup));
+  lblVerankerungstiefe->setText(Txt(tid::FixedAnchorageDepth));
+  lblBerechneAnkerplattenDicke->setText(Txt(tid::CalculatePlateThickness));
+  lblVerankerungstiefe->setToolTip(Txt(tid::FixedAnchorageDepthHint));
+  chkVerankerungstiefe->setToolTip(Txt(tid::FixedAnchorageDepthHint));
   for (int s = 0; s < 4; ++s) {
-    chkRand[s]->setToolTip(Txt(EdgeDistance) + QLatin1Char(' ') + Txt(kSeite[s]) + QLatin1Char(' ') +
-                           Txt(OnOff));
+    chkRand[s]->setToolTip(Txt(tid::EdgeDistance) + QLatin1Char(' ') + Txt(kSeite[s]) + QLatin1Char(' ') +
+                           Txt(tid::OnOff));
   }
   for (int i = 0; i < 10; ++i) {
-    cmbDuebelGruppe->setItemText(i, Q(design::TToStr::DuebelGruppe(static_cast<design::TDuebelGruppe>(i))));
+  cmbDuebelGruppe->setItemText(i, Q(design::TToStr::DuebelGruppe(static_cast<design::TDuebelGruppe>(i))));
   }
   for (int i = 0; i < 6; ++i) {
     cmbAnkerplattenForm->setItemText(

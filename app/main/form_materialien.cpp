@@ -102,7 +102,7 @@ TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPa
     xpbBeton->SetClientHeight(140);
   }
   connect(cobFestigkeitsklasse, &QComboBox::activated, this, [this](int i) {
-    Write([&] { backend_.SetFestigkeitsklasse(static_cast<design::TFestigkeitsklasse>(i + 2)); });
+  Write([&] { backend_.SetFestigkeitsklasse(static_cast<design::TFestigkeitsklasse>(i + 2)); });
   });
   connect(cmbZustand, &QComboBox::activated, this, [this](int i) {
     Write([&] {
@@ -151,7 +151,7 @@ TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPa
     xpbBeanspruchung->SetClientHeight(110);
   }
   connect(cmbTemperaturbereich, &QComboBox::activated, this, [this](int i) {
-    Write([&] { backend_.SetTemperaturBereich(static_cast<design::TTemperaturBereich>(i)); });
+  Write([&] { backend_.SetTemperaturBereich(static_cast<design::TTemperaturBereich>(i)); });
   });
   connect(cmbFeuerwiderstandsdauer, &QComboBox::activated, this,
           [this](int i) { Write([&] { backend_.SetFeuerDauer(i * 30.0); }); });
@@ -184,36 +184,35 @@ void TFormMaterialien::LoadParameters() {
 }
 
 void TFormMaterialien::LadeSprachStrings() {
-  using namespace tid;
-  xpbAnkerplatte->SetCaption(Txt(AnchorPlate));
-  xpbBeton->SetCaption(Txt(Concrete));
-  xpbBewehrung->SetCaption(Txt(Reinforcement));
-  xpbBeanspruchung->SetCaption(Txt(Load));
-  lblFestigkeitsklasse->setText(Txt(StrengthClass));
-  lblZustand->setText(Txt(Condition));
-  lblBewehrungsabstand->setText(Txt(ReinforcementSpacing));
-  lblRandRueckhaengebewehrung->setText(Txt(EdgeReinforcement));
-  lblTemperaturbereich->setText(Txt(TemperatureRange));
-  lblFeuerwiderstandsdauer->setText(Txt(FireResistance));
+  xpbAnkerplatte->SetCaption(Txt(tid::AnchorPlate));
+  xpbBeton->SetCaption(Txt(tid::Concrete));
+  xpbBewehrung->SetCaption(Txt(tid::Reinforcement));
+  xpbBeanspruchung->SetCaption(Txt(tid::Load));
+  lblFestigkeitsklasse->setText(Txt(tid::StrengthClass));
+  lblZustand->setText(Txt(tid::Condition));
+  lblBewehrungsabstand->setText(Txt(tid::ReinforcementSpacing));
+  lblRandRueckhaengebewehrung->setText(Txt(tid::EdgeReinforcement));
+  lblTemperaturbereich->setText(Txt(tid::TemperatureRange));
+  lblFeuerwiderstandsdauer->setText(Txt(tid::FireResistance));
   {
     const QSignalBlocker block(cmbAnkerplattenMaterial);
-    cmbAnkerplattenMaterial->setItemText(2, Txt(UserDefined));
+    cmbAnkerplattenMaterial->setItemText(2, Txt(tid::UserDefined));
   }
-  const QString cracked = Txt(Cracked);
-  SetItems(cmbZustand, {Txt(NonCracked), QStringLiteral("%1 (≤ %2 mm)").arg(cracked, FormatFixed(0.3, 1)),
+  const QString cracked = Txt(tid::Cracked);
+  SetItems(cmbZustand, {Txt(tid::NonCracked), QStringLiteral("%1 (≤ %2 mm)").arg(cracked, FormatFixed(0.3, 1)),
                         QStringLiteral("%1 (> %2 mm)").arg(cracked, FormatFixed(0.3, 1))});
-  SetItems(cmbFeuchtigkeit, {Txt(DryOrWet), Txt(WaterFilled)});
+  SetItems(cmbFeuchtigkeit, {Txt(tid::DryOrWet), Txt(tid::WaterFilled)});
   SetItems(cmbBewehrungsAbstand,
-           {Txt(Normal) + QStringLiteral(" (≥ 150 mm)"), Txt(Dense) + QStringLiteral(" (< 150 mm)")});
-  SetItems(cmbRandRueckhaengebewehrung, {Txt(None), Txt(StraightBars) + QStringLiteral(" (Ø ≥ 12 mm)"),
-                                         Txt(StraightBarsMesh) + QStringLiteral(" (s ≤ 100 mm)")});
+           {Txt(tid::Normal) + QStringLiteral(" (≥ 150 mm)"), Txt(tid::Dense) + QStringLiteral(" (< 150 mm)")});
+  SetItems(cmbRandRueckhaengebewehrung, {Txt(tid::None), Txt(tid::StraightBars) + QStringLiteral(" (Ø ≥ 12 mm)"),
+                                         Txt(tid::StraightBarsMesh) + QStringLiteral(" (s ≤ 100 mm)")});
   QStringList temps;
   for (int i = 0; i < 6; ++i) {
-    temps << Q(design::TToStr::TemperaturBereich(static_cast<design::TTemperaturBereich>(i)));
+  temps << Q(design::TToStr::TemperaturBereich(static_cast<design::TTemperaturBereich>(i)));
   }
   SetItems(cmbTemperaturbereich, temps);
-  QStringList fire{Txt(NoFire)};
-  for (int i = 1; i <= 4; ++i) fire << QStringLiteral("%1 %2").arg(i * 30).arg(Txt(Minutes));
+  QStringList fire{Txt(tid::NoFire)};
+  for (int i = 1; i <= 4; ++i) fire << QStringLiteral("%1 %2").arg(i * 30).arg(Txt(tid::Minutes));
   SetItems(cmbFeuerwiderstandsdauer, fire);
 }
 

@@ -205,20 +205,19 @@ void TFormProfil::LoadParameters() {
 }
 
 void TFormProfil::LadeSprachStrings() {
-  using namespace tid;
-  xpbProfilauswahl->SetCaption(Txt(ProfileSelection));
+  xpbProfilauswahl->SetCaption(Txt(tid::ProfileSelection));
   {
     const QSignalBlocker block(cmbProfilTyp);
     for (int i = 0; i < 13; ++i) {
       cmbProfilTyp->setItemText(i, Q(design::TToStr::ProfilTyp(static_cast<design::TProfil>(i))));
     }
   }
-  lblProfilHoehe->setText(Txt(Height));
-  lblProfilBreite->setText(Txt(Width));
-  lblProfilDicke->setText(Txt(Thickness));
-  lblExzentrizitaet->setText(Txt(Eccentricity));
-  lblPosition->setText(Txt(Position));
-  lblDrehwinkel->setText(Txt(RotationAngle));
+  lblProfilHoehe->setText(Txt(tid::Height));
+  lblProfilBreite->setText(Txt(tid::Width));
+  lblProfilDicke->setText(Txt(tid::Thickness));
+  lblExzentrizitaet->setText(Txt(tid::Eccentricity));
+  lblPosition->setText(Txt(tid::Position));
+  lblDrehwinkel->setText(Txt(tid::RotationAngle));
 }
 
 }  // namespace velta::app

@@ -459,7 +459,7 @@ void TFormDuebelbemessung::DuebelSelect(int index) {
   try {
     backend_->SetDuebel(liste.Record(index));
   } catch (const std::exception& e) {
-    messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
   }
   grafik_top_->Aktualisieren(false);
   grafik_bottom_->Aktualisieren(false);
@@ -537,19 +537,18 @@ void TFormDuebelbemessung::UpdateCaption() {
 }
 
 void TFormDuebelbemessung::LadeSprachStrings() {
-  using namespace tid;
   UpdateCaption();
-  btnBeenden->setToolTip(Txt(ExitProgram));
-  btnNeu->setToolTip(Txt(NewProject));
-  btnOeffnen->setToolTip(Txt(OpenProject));
-  btnSpeichern->setToolTip(Txt(SaveProject));
-  btnSpeichernUnter->setToolTip(Txt(SaveProjectAs));
-  btnInformationen->setToolTip(Txt(ProgramInformation));
-  btnSprache->setToolTip(Txt(ChooseLanguage));
-  btnZurueck->setText(Txt(Back));
-  btnWeiter->setText(Txt(Next));
-  const int32_t tabs[kTabCount] = {TabProject, TabMaterial, TabGeometry, TabProfile,
-                                   TabLoads,   TabResults,  TabPrintout};
+  btnBeenden->setToolTip(Txt(tid::ExitProgram));
+  btnNeu->setToolTip(Txt(tid::NewProject));
+  btnOeffnen->setToolTip(Txt(tid::OpenProject));
+  btnSpeichern->setToolTip(Txt(tid::SaveProject));
+  btnSpeichernUnter->setToolTip(Txt(tid::SaveProjectAs));
+  btnInformationen->setToolTip(Txt(tid::ProgramInformation));
+  btnSprache->setToolTip(Txt(tid::ChooseLanguage));
+  btnZurueck->setText(Txt(tid::Back));
+  btnWeiter->setText(Txt(tid::Next));
+  const int32_t tabs[kTabCount] = {tid::TabProject, tid::TabMaterial, tid::TabGeometry, tid::TabProfile,
+                                   tid::TabLoads,   tid::TabResults,  tid::TabPrintout};
   for (int i = 0; i < kTabCount; ++i) tbbTableiste->setTabText(i, Txt(tabs[i]));
   ApplyTabStyle();
   lblPosition->setText(tbbTableiste->tabText(tbbTableiste->currentIndex()));
@@ -558,10 +557,10 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   for (auto* p : pages_) p->LadeSprachStrings();
   const auto actions = FormSprache->actions();
   for (int i = 0; i < actions.size(); ++i) {
-    actions[i]->setText(Q(design::TToStr::Sprache(static_cast<design::TSprache>(i))));
+  actions[i]->setText(Q(design::TToStr::Sprache(static_cast<design::TSprache>(i))));
   }
-  FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(ChangeTo3D)
-                                                                                      : Txt(ChangeTo2D));
+  FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(tid::ChangeTo3D)
+                                                                                      : Txt(tid::ChangeTo2D));
   ChangeBemessung();
 }
 
@@ -581,7 +580,7 @@ void TFormDuebelbemessung::ApplyTabStyle() {
   const QFontMetrics fm(bold);
   int width = 85;
   for (int i = 0; i < tbbTableiste->count(); ++i) {
-    width = std::max(width, fm.horizontalAdvance(tbbTableiste->tabText(i)) + 8);
+  width = std::max(width, fm.horizontalAdvance(tbbTableiste->tabText(i)) + 8);
   }
   const QColor c = BgrColor(kBarColour);
   tbbTableiste->setStyleSheet(
@@ -602,7 +601,7 @@ void TFormDuebelbemessung::SpracheSelect(int index) {
   try {
     design::WriteLanguage(index);
   } catch (const std::exception& e) {
-    messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
   }
   LadeSprachStrings();
 }
@@ -617,7 +616,7 @@ void TFormDuebelbemessung::BackendNotifyChange() {
 QString TFormDuebelbemessung::Summary() const {
   QStringList lines;
   for (auto* l : summary_labels_) {
-    if (!l->text().isEmpty()) lines << l->text();
+  if (!l->text().isEmpty()) lines << l->text();
   }
   return lines.join(QLatin1Char('\n'));
 }
@@ -691,7 +690,7 @@ bool TFormDuebelbemessung::btnNeuClick() {
   try {
     backend_->ProjektNeu();
   } catch (const std::exception& e) {
-    messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
   }
   AfterProjectLoaded();
   return true;
@@ -709,7 +708,7 @@ bool TFormDuebelbemessung::btnOeffnenClick() {
   try {
     ok = backend_->ProjektOeffnen(std::filesystem::path(file.toStdString()));
   } catch (const std::exception& e) {
-    messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
   }
   // A file that could not be read leaves the previous project and its file
   // name, so that the next Save cannot overwrite the unreadable file.
@@ -726,7 +725,7 @@ void TFormDuebelbemessung::LoadCommandLineProject() {
   try {
     ok = backend_->ProjektOeffnen(std::filesystem::path(project_file_name_.toStdString()));
   } catch (const std::exception& e) {
-    messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
   }
   if (!ok) {
     // An existing file that cannot be read must not be overwritten by the
@@ -744,7 +743,7 @@ bool TFormDuebelbemessung::Save(const QString& file) {
   try {
     ok = backend_->ProjektSpeichern(std::filesystem::path(file.toStdString()));
   } catch (const std::exception& e) {
-    messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
   }
   return ok;
 }
@@ -856,7 +855,7 @@ void TFormDuebelbemessung::SetAnsicht2D() {
 
 void TFormDuebelbemessung::GrafikSwitchButtonClick() {
   if (grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D) {
-    SetAnsicht3D();
+  SetAnsicht3D();
   } else {
     SetAnsicht2D();
   }
@@ -923,7 +922,7 @@ void TFormDuebelbemessung::TimerBlendTick() {
   alpha_ = std::min(alpha_ + 32, 255);
   SetOpacity(alpha_ / 255.0);
   if (alpha_ < 255) {
-    timer_blend_.start();
+  timer_blend_.start();
   } else {
     SetOpacity(1.0);
     const int page = tbbTableiste->currentIndex();
@@ -935,7 +934,7 @@ void TFormDuebelbemessung::TimerBlendTick() {
 
 void TFormDuebelbemessung::closeEvent(QCloseEvent* e) {
   if (FormCloseQuery()) {
-    e->accept();
+  e->accept();
   } else {
     e->ignore();
   }

@@ -41,7 +41,7 @@ void TInputPage::Write(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    ctx_.messages.Error(window(), windowTitle(), QString::fromUtf8(e.what()));
+  ctx_.messages.Error(window(), windowTitle(), QString::fromUtf8(e.what()));
   }
 }
 
