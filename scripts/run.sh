@@ -14,9 +14,8 @@ export VELTA_ROOT="$PWD/build/stage"
 echo "Sample installation staged in $VELTA_ROOT:"
 (cd "$VELTA_ROOT" && find . -mindepth 1 | sort | sed 's|^\./|  |')
 
-main="$VELTA_ROOT/bin/Veltaplan"
-if [ -x "$main" ]; then
-  exec "$main" "$@"
-else
-  echo "The main program Veltaplan is not built yet; nothing to start."
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): run ./scripts/run.sh in a desktop session, or under Xvfb: xvfb-run -a ./scripts/run.sh" >&2
+  exit 2
 fi
+exec "$VELTA_ROOT/bin/Veltaplan" "$@"

@@ -11,7 +11,12 @@ jobs=$(nproc)
 
 cmake --preset default
 cmake --build --preset default -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+# The screenshot test needs a display: without one, CTest runs under Xvfb.
+xvfb=()
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
+fi
+(cd build && "${xvfb[@]}" ctest --output-on-failure -j "$jobs" --timeout 600)
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

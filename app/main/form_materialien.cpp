@@ -1,0 +1,219 @@
+#include "app/main/form_materialien.h"
+
+#include <QAbstractItemView>
+#include <QGridLayout>
+#include <QSignalBlocker>
+#include <cmath>
+
+#include "app/main/text_ids.h"
+#include "app/widgets/ui_texts.h"
+#include "design/display_texts.h"
+
+namespace velta::app {
+
+namespace {
+
+void SetIndex(QComboBox* c, int i) {
+  const QSignalBlocker block(c);
+  c->setCurrentIndex(i);
+}
+
+// Replaces the items of a list and keeps its selected index.
+void SetItems(QComboBox* c, const QStringList& items) {
+  const QSignalBlocker block(c);
+  const int keep = c->currentIndex();
+  c->clear();
+  c->addItems(items);
+  c->setCurrentIndex(keep >= 0 && keep < c->count() ? keep : 0);
+  // The drop-down list shows long items whole.
+  c->view()->setMinimumWidth(c->view()->sizeHintForColumn(0) + 24);
+}
+
+QComboBox* NewCombo(const char* name, QWidget* parent) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(8);
+  return c;
+}
+
+QLabel* NewLabel(const char* name, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->setWordWrap(true);
+  return l;
+}
+
+QGridLayout* Grid(QWidget* body) {
+  auto* g = new QGridLayout(body);
+  g->setContentsMargins(2, 2, 2, 2);
+  g->setVerticalSpacing(3);
+  return g;
+}
+
+}  // namespace
+
+TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPage(std::move(ctx), parent) {
+  xpbAnkerplatte = AddBar("xpbAnkerplatte");
+  {
+    auto* body = xpbAnkerplatte->Body();
+    auto* g = Grid(body);
+    cmbAnkerplattenMaterial = NewCombo("cmbAnkerplattenMaterial", body);
+    cmbAnkerplattenMaterial->addItems({QStringLiteral("S235 (St 37)"), QStringLiteral("S355 (St 52)"), QString()});
+    edtAnkerplatte1 = NewEdit("edtAnkerplatte1", QStringLiteral(" N/mm²"), 2, true, body);
+    edtAnkerplatte1->SetMinimum(0);
+    edtAnkerplatte1->setEnabled(false);
+    auto* f = new QLabel(QStringLiteral("f<sub>yk</sub>"), body);
+    f->setTextFormat(Qt::RichText);
+    f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    g->addWidget(cmbAnkerplattenMaterial, 0, 0, 1, 2);
+    g->addWidget(f, 1, 0);
+    g->addWidget(edtAnkerplatte1, 1, 1);
+    g->setColumnStretch(1, 1);
+    xpbAnkerplatte->SetClientHeight(70);
+  }
+  connect(cmbAnkerplattenMaterial, &QComboBox::activated, this, [this](int i) {
+    Write([&] { backend_.SetStahlMaterial(static_cast<design::TStahlMaterial>(i)); });
+    LadeStreckgrenze();
+  });
+  connect(edtAnkerplatte1, &NumberEdit::ValueCommitted, this,
+          [this](double v) { Write([&] { backend_.SetStahlStreckgrenze(v); }); });
+
+  xpbBeton = AddBar("xpbBeton");
+  {
+    auto* body = xpbBeton->Body();
+    auto* g = Grid(body);
+    lblFestigkeitsklasse = NewLabel("lblFestigkeitsklasse", body);
+    cobFestigkeitsklasse = NewCombo("cobFestigkeitsklasse", body);
+    cobFestigkeitsklasse->addItems({QStringLiteral("C20/25"), QStringLiteral("C25/30"), QStringLiteral("C30/37"),
+                                    QStringLiteral("C35/45"), QStringLiteral("C40/50"), QStringLiteral("C45/55"),
+                                    QStringLiteral("C50/60")});
+    cobFestigkeitsklasse->setCurrentIndex(1);
+    lblZustand = NewLabel("lblZustand", body);
+    cmbZustand = NewCombo("cmbZustand", body);
+    cmbZustand->addItems({QString(), QString(), QString()});
+    cmbFeuchtigkeit = NewCombo("cmbFeuchtigkeit", body);
+    cmbFeuchtigkeit->addItems({QString(), QString()});
+    g->addWidget(lblFestigkeitsklasse, 0, 0);
+    g->addWidget(cobFestigkeitsklasse, 1, 0);
+    g->addWidget(lblZustand, 2, 0);
+    g->addWidget(cmbZustand, 3, 0);
+    g->addWidget(cmbFeuchtigkeit, 4, 0);
+    xpbBeton->SetClientHeight(140);
+  }
+  connect(cobFestigkeitsklasse, &QComboBox::activated, this, [this](int i) {
+  Write([&] { backend_.SetFestigkeitsklasse(static_cast<design::TFestigkeitsklasse>(i + 2)); });
+  });
+  connect(cmbZustand, &QComboBox::activated, this, [this](int i) {
+    Write([&] {
+      backend_.SetGerissen(i > 0);
+      backend_.SetBewehrungVorhanden(i < 2);
+    });
+  });
+  connect(cmbFeuchtigkeit, &QComboBox::activated, this,
+          [this](int i) { Write([&] { backend_.SetWassergefuellt(i == 1); }); });
+
+  xpbBewehrung = AddBar("xpbBewehrung");
+  {
+    auto* body = xpbBewehrung->Body();
+    auto* g = Grid(body);
+    lblBewehrungsabstand = NewLabel("lblBewehrungsabstand", body);
+    cmbBewehrungsAbstand = NewCombo("cmbBewehrungsAbstand", body);
+    cmbBewehrungsAbstand->addItems({QString(), QString()});
+    lblRandRueckhaengebewehrung = NewLabel("lblRandRueckhaengebewehrung", body);
+    cmbRandRueckhaengebewehrung = NewCombo("cmbRandRueckhaengebewehrung", body);
+    cmbRandRueckhaengebewehrung->addItems({QString(), QString(), QString()});
+    g->addWidget(lblBewehrungsabstand, 0, 0);
+    g->addWidget(cmbBewehrungsAbstand, 1, 0);
+    g->addWidget(lblRandRueckhaengebewehrung, 2, 0);
+    g->addWidget(cmbRandRueckhaengebewehrung, 3, 0);
+    xpbBewehrung->SetClientHeight(110);
+  }
+  connect(cmbBewehrungsAbstand, &QComboBox::activated, this,
+          [this](int i) { Write([&] { backend_.SetDicht(i == 1); }); });
+  connect(cmbRandRueckhaengebewehrung, &QComboBox::activated, this,
+          [this](int i) { Write([&] { backend_.SetBewehrung(static_cast<design::TBewehrung>(i)); }); });
+
+  xpbBeanspruchung = AddBar("xpbBeanspruchung");
+  {
+    auto* body = xpbBeanspruchung->Body();
+    auto* g = Grid(body);
+    lblTemperaturbereich = NewLabel("lblTemperaturbereich", body);
+    cmbTemperaturbereich = NewCombo("cmbTemperaturbereich", body);
+    for (int i = 0; i < 6; ++i) cmbTemperaturbereich->addItem(QString());
+    lblFeuerwiderstandsdauer = NewLabel("lblFeuerwiderstandsdauer", body);
+    cmbFeuerwiderstandsdauer = NewCombo("cmbFeuerwiderstandsdauer", body);
+    for (int i = 0; i < 5; ++i) cmbFeuerwiderstandsdauer->addItem(QString());
+    g->addWidget(lblTemperaturbereich, 0, 0);
+    g->addWidget(cmbTemperaturbereich, 1, 0);
+    g->addWidget(lblFeuerwiderstandsdauer, 2, 0);
+    g->addWidget(cmbFeuerwiderstandsdauer, 3, 0);
+    xpbBeanspruchung->SetClientHeight(110);
+  }
+  connect(cmbTemperaturbereich, &QComboBox::activated, this, [this](int i) {
+  Write([&] { backend_.SetTemperaturBereich(static_cast<design::TTemperaturBereich>(i)); });
+  });
+  connect(cmbFeuerwiderstandsdauer, &QComboBox::activated, this,
+          [this](int i) { Write([&] { backend_.SetFeuerDauer(i * 30.0); }); });
+}
+
+int TFormMaterialien::FeuerIndex(double minutes) {
+  if (!std::isfinite(minutes) || minutes <= 0) return 0;
+  return static_cast<int>(std::min(4.0, std::ceil(minutes / 30.0)));
+}
+
+void TFormMaterialien::LadeStreckgrenze() {
+  const bool user = cmbAnkerplattenMaterial->currentIndex() == 2;
+  edtAnkerplatte1->setEnabled(user);
+  const QSignalBlocker block(edtAnkerplatte1);
+  edtAnkerplatte1->SetValue(backend_.StahlStreckgrenze());
+}
+
+void TFormMaterialien::LoadParameters() {
+  SetIndex(cmbAnkerplattenMaterial, static_cast<int>(backend_.StahlMaterial()));
+  LadeStreckgrenze();
+  SetIndex(cobFestigkeitsklasse, std::clamp(static_cast<int>(backend_.Festigkeitsklasse()) - 2, 0, 6));
+  int zustand = backend_.Gerissen() ? 1 : 0;
+  if (backend_.Gerissen() && !backend_.BewehrungVorhanden()) zustand = 2;
+  SetIndex(cmbZustand, zustand);
+  SetIndex(cmbFeuchtigkeit, backend_.Wassergefuellt() ? 1 : 0);
+  SetIndex(cmbBewehrungsAbstand, backend_.Dicht() ? 1 : 0);
+  SetIndex(cmbRandRueckhaengebewehrung, static_cast<int>(backend_.Bewehrung()));
+  SetIndex(cmbTemperaturbereich, static_cast<int>(backend_.TemperaturBereich()));
+  SetIndex(cmbFeuerwiderstandsdauer, FeuerIndex(backend_.FeuerDauer()));
+}
+
+void TFormMaterialien::LadeSprachStrings() {
+  xpbAnkerplatte->SetCaption(Txt(tid::AnchorPlate));
+  xpbBeton->SetCaption(Txt(tid::Concrete));
+  xpbBewehrung->SetCaption(Txt(tid::Reinforcement));
+  xpbBeanspruchung->SetCaption(Txt(tid::Load));
+  lblFestigkeitsklasse->setText(Txt(tid::StrengthClass));
+  lblZustand->setText(Txt(tid::Condition));
+  lblBewehrungsabstand->setText(Txt(tid::ReinforcementSpacing));
+  lblRandRueckhaengebewehrung->setText(Txt(tid::EdgeReinforcement));
+  lblTemperaturbereich->setText(Txt(tid::TemperatureRange));
+  lblFeuerwiderstandsdauer->setText(Txt(tid::FireResistance));
+  {
+    const QSignalBlocker block(cmbAnkerplattenMaterial);
+    cmbAnkerplattenMaterial->setItemText(2, Txt(tid::UserDefined));
+  }
+  const QString cracked = Txt(tid::Cracked);
+  SetItems(cmbZustand, {Txt(tid::NonCracked), QStringLiteral("%1 (≤ %2 mm)").arg(cracked, FormatFixed(0.3, 1)),
+                        QStringLiteral("%1 (> %2 mm)").arg(cracked, FormatFixed(0.3, 1))});
+  SetItems(cmbFeuchtigkeit, {Txt(tid::DryOrWet), Txt(tid::WaterFilled)});
+  SetItems(cmbBewehrungsAbstand,
+           {Txt(tid::Normal) + QStringLiteral(" (≥ 150 mm)"), Txt(tid::Dense) + QStringLiteral(" (< 150 mm)")});
+  SetItems(cmbRandRueckhaengebewehrung, {Txt(tid::None), Txt(tid::StraightBars) + QStringLiteral(" (Ø ≥ 12 mm)"),
+                                         Txt(tid::StraightBarsMesh) + QStringLiteral(" (s ≤ 100 mm)")});
+  QStringList temps;
+  for (int i = 0; i < 6; ++i) {
+  temps << Q(design::TToStr::TemperaturBereich(static_cast<design::TTemperaturBereich>(i)));
+  }
+  SetItems(cmbTemperaturbereich, temps);
+  QStringList fire{Txt(tid::NoFire)};
+  for (int i = 1; i <= 4; ++i) fire << QStringLiteral("%1 %2").arg(i * 30).arg(Txt(tid::Minutes));
+  SetItems(cmbFeuerwiderstandsdauer, fire);
+}
+
+}  // namespace velta::app

@@ -1,0 +1,997 @@
+#include "app/main/main_window.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "app/main/form_belastungen.h"
+#include "app/main/form_geometrie.h"
+#include "app/main/form_materialien.h"
+#include "app/main/form_profil.h"
+#include "app/main/text_ids.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/ui_texts.h"
+#include "app/widgets/window_identity.h"
+#include "design/display_texts.h"
+#include "design/registry_helpers.h"
+#include "objectstore/settings.h"
+
+namespace velta::app {
+
+namespace {
+
+constexpr int kTabCount = 7;
+constexpr int kMinDuebelWidth = 8;
+
+// The flag of a language (0 German, 1 English, 2 Bulgarian, 3 Danish).
+QIcon LanguageIcon(int index) {
+  QPixmap pm(72, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  const QRect f(2, 2, 34, 20);
+  switch (index) {
+    case 0:
+      p.fillRect(f.x(), f.y(), f.width(), 7, Qt::black);
+      p.fillRect(f.x(), f.y() + 7, f.width(), 7, QColor(221, 0, 0));
+      p.fillRect(f.x(), f.y() + 14, f.width(), 6, QColor(255, 206, 0));
+      break;
+    case 2:
+      p.fillRect(f.x(), f.y(), f.width(), 7, Qt::white);
+      p.fillRect(f.x(), f.y() + 7, f.width(), 7, QColor(0, 150, 110));
+      p.fillRect(f.x(), f.y() + 14, f.width(), 6, QColor(214, 38, 18));
+      break;
+    case 3:
+      p.fillRect(f, QColor(200, 16, 46));
+      p.fillRect(f.x() + 10, f.y(), 4, f.height(), Qt::white);
+      p.fillRect(f.x(), f.y() + 8, f.width(), 4, Qt::white);
+      break;
+    default:
+      p.fillRect(f, QColor(1, 33, 105));
+      p.setPen(QPen(Qt::white, 4));
+      p.drawLine(f.topLeft(), f.bottomRight());
+      p.drawLine(f.bottomLeft(), f.topRight());
+      p.setPen(QPen(QColor(200, 16, 46), 2));
+      p.drawLine(f.topLeft(), f.bottomRight());
+      p.drawLine(f.bottomLeft(), f.topRight());
+      p.fillRect(f.x(), f.y() + 7, f.width(), 6, Qt::white);
+      p.fillRect(f.x() + 14, f.y(), 6, f.height(), Qt::white);
+      p.fillRect(f.x(), f.y() + 8, f.width(), 4, QColor(200, 16, 46));
+      p.fillRect(f.x() + 15, f.y(), 4, f.height(), QColor(200, 16, 46));
+      break;
+  }
+  p.setPen(Qt::white);
+  QFont font = p.font();
+  font.setBold(true);
+  font.setPixelSize(13);
+  p.setFont(font);
+  static const char* codes[4] = {"DE", "EN", "BG", "DA"};
+  p.drawText(QRect(40, 0, 32, 24), Qt::AlignCenter, QLatin1String(codes[index >= 0 && index < 4 ? index : 1]));
+  return QIcon(pm);
+}
+
+// The picture of the 2D/3D switch.
+QIcon SwitchIcon(bool to2D) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(BgrColor(kBarColour), 1.5));
+  p.drawRoundedRect(QRectF(1, 1, 22, 22), 3, 3);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPixelSize(10);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, to2D ? QStringLiteral("2D") : QStringLiteral("3D"));
+  return QIcon(pm);
+}
+
+QToolButton* ToolButton(const char* name, QStyle::StandardPixmap icon, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFixedSize(44, 44);
+  b->setIconSize(QSize(28, 28));
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+QWidget* Separator(QWidget* parent) {
+  auto* s = new QWidget(parent);
+  s->setFixedSize(9, 44);
+  return s;
+}
+
+}  // namespace
+
+TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStringList& args,
+                                           QWidget* parent)
+    : QMainWindow(parent), messages_(messages) {
+  setObjectName(QStringLiteral("FormDuebelbemessung"));
+  // Errors of the object store (a project file that cannot be read or
+  // written) are shown as messages.
+  store::UniSettings().UniErrorsAsMessages = true;
+  store::UniSettings().UniMessageHook = [this](const std::u16string& msg, int type, int buttons, int) {
+    if (buttons == store::kBtnYesNo) {
+      return messages_.Question(this, Txt(tid::AnchorDesign), Q(msg), false) == Answer::Yes
+                 ? store::kResultYes
+                 : 7;
+    }
+    (void)type;
+    messages_.Error(this, Txt(tid::AnchorDesign), Q(msg));
+    return 1;
+  };
+
+  BuildWindow();
+  // 1. fit to the screen's work area
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const int work = screen->availableGeometry().height();
+    setMinimumHeight(std::min(768, work));
+    if (work < 768) setWindowState(windowState() | Qt::WindowMaximized);
+  }
+  // 3. the project named on the command line
+  if (!args.isEmpty()) project_file_name_ = args.first();
+  // 4. the backend and its one subscriber
+  backend_ = std::make_unique<design::TFormBackendMain>();
+  bridge_ = new TBackendBridge(*backend_, this);
+  connect(bridge_, &TBackendBridge::ChangeBemessung, this, &TFormDuebelbemessung::ChangeBemessung);
+  connect(bridge_, &TBackendBridge::NotifyChange, this, &TFormDuebelbemessung::BackendNotifyChange);
+  // 5. the printout tab is hidden
+  SetAusdruckVisible(false);
+  // 6. the language binding with the stored language
+  sprache_ = std::make_unique<design::TSprachBibliothek>();
+  design::SetSprachBibliothek(sprache_.get());
+  const int language = design::ReadLanguage();
+  sprache_->SetSprache(language);
+  ShowLanguageIcon(language);
+  // 7. the language picker under its button
+  FormSprache = new QMenu(this);
+  FormSprache->setObjectName(QStringLiteral("FormSprache"));
+  for (int i = 0; i < 4; ++i) {
+    QAction* a = FormSprache->addAction(LanguageIcon(i), QString());
+    connect(a, &QAction::triggered, this, [this, i] { SpracheSelect(i); });
+  }
+  // 8. the module forms
+  LoadForms();
+  // 10. one 3D view
+  SetAnsicht3D();
+  // 11.-13.
+  LadeSprachStrings();
+  LoadAllParameters();
+  ChangeBemessung();
+  // 16. window identity
+  SetAppUserModelID(QString::fromLatin1(kVeltaplanAppId), this);
+  SetRelaunchProperties(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QLatin1Char('"'),
+                        windowTitle(), this);
+  // 17. the project of the command line
+  if (!args.isEmpty()) LoadCommandLineProject();
+
+  qApp->installEventFilter(this);
+  timer_blend_.setInterval(21);
+  timer_slide_.setInterval(21);
+  connect(&timer_blend_, &QTimer::timeout, this, &TFormDuebelbemessung::TimerBlendTick);
+  connect(&timer_slide_, &QTimer::timeout, this, &TFormDuebelbemessung::TimerSlideTick);
+}
+
+TFormDuebelbemessung::~TFormDuebelbemessung() {
+  destroying_ = true;
+  qApp->removeEventFilter(this);
+  timer_blend_.stop();
+  timer_slide_.stop();
+  store::UniSettings().UniMessageHook = nullptr;
+  // The pages and the bridge go before the backend they use.
+  delete centralWidget();
+  delete bridge_;
+  bridge_ = nullptr;
+  if (design::GetSprachBibliothek() == sprache_.get()) design::SetSprachBibliothek(nullptr);
+}
+
+void TFormDuebelbemessung::BuildWindow() {
+  resize(1016, 741);
+  setMinimumWidth(1024);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+
+  auto* central = new QWidget(this);
+  auto* v = new QVBoxLayout(central);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  setCentralWidget(central);
+
+  // ---- top bar ----
+  pnlMenue = new QWidget(central);
+  pnlMenue->setObjectName(QStringLiteral("pnlMenue"));
+  pnlMenue->setFixedHeight(86);
+  pnlMenue->setAutoFillBackground(true);
+  QPalette bar = pnlMenue->palette();
+  bar.setColor(QPalette::Window, BgrColor(kBarColour));
+  bar.setColor(QPalette::WindowText, Qt::white);
+  bar.setColor(QPalette::ButtonText, Qt::white);
+  pnlMenue->setPalette(bar);
+  auto* mv = new QVBoxLayout(pnlMenue);
+  mv->setContentsMargins(6, 4, 6, 0);
+  mv->setSpacing(2);
+  auto* tools = new QHBoxLayout;
+  tools->setSpacing(0);
+  btnBeenden = ToolButton("btnBeenden", QStyle::SP_DialogCloseButton, pnlMenue);
+  btnNeu = ToolButton("btnNeu", QStyle::SP_FileIcon, pnlMenue);
+  btnOeffnen = ToolButton("btnOeffnen", QStyle::SP_DialogOpenButton, pnlMenue);
+  btnSpeichern = ToolButton("btnSpeichern", QStyle::SP_DialogSaveButton, pnlMenue);
+  btnSpeichernUnter = ToolButton("btnSpeichernUnter", QStyle::SP_DriveFDIcon, pnlMenue);
+  btnEinstellungen = ToolButton("btnEinstellungen", QStyle::SP_FileDialogDetailedView, pnlMenue);
+  btnEinstellungen->setVisible(false);
+  btnInformationen = ToolButton("btnInformationen", QStyle::SP_MessageBoxInformation, pnlMenue);
+  tools->addWidget(btnBeenden);
+  tools->addWidget(Separator(pnlMenue));
+  tools->addWidget(btnNeu);
+  tools->addWidget(btnOeffnen);
+  tools->addWidget(btnSpeichern);
+  tools->addWidget(btnSpeichernUnter);
+  tools->addWidget(Separator(pnlMenue));
+  tools->addWidget(btnEinstellungen);
+  tools->addWidget(btnInformationen);
+  tools->addWidget(Separator(pnlMenue));
+  btnSprache = new QToolButton(pnlMenue);
+  btnSprache->setObjectName(QStringLiteral("btnSprache"));
+  btnSprache->setFixedSize(79, 44);
+  btnSprache->setIconSize(QSize(72, 24));
+  btnSprache->setAutoRaise(true);
+  btnSprache->setFocusPolicy(Qt::NoFocus);
+  tools->addWidget(btnSprache);
+  tools->addStretch(1);
+  auto* imgLogo = new QLabel(QStringLiteral("Velta"), pnlMenue);
+  imgLogo->setObjectName(QStringLiteral("imgLogo"));
+  QFont logo = imgLogo->font();
+  logo.setBold(true);
+  logo.setItalic(true);
+  logo.setPixelSize(30);
+  imgLogo->setFont(logo);
+  imgLogo->setCursor(Qt::PointingHandCursor);
+  imgLogo->installEventFilter(this);
+  tools->addWidget(imgLogo);
+  mv->addLayout(tools);
+
+  tbbTableiste = new QTabBar(pnlMenue);
+  tbbTableiste->setObjectName(QStringLiteral("tbbTableiste"));
+  tbbTableiste->setDrawBase(false);
+  tbbTableiste->setExpanding(false);
+  tbbTableiste->setElideMode(Qt::ElideNone);
+  tbbTableiste->setUsesScrollButtons(false);
+  tbbTableiste->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+  tbbTableiste->setFocusPolicy(Qt::NoFocus);
+  for (int i = 0; i < kTabCount; ++i) tbbTableiste->addTab(QString());
+  auto* tabs = new QHBoxLayout;
+  tabs->setContentsMargins(0, 0, 0, 0);
+  tabs->addWidget(tbbTableiste);
+  tabs->addStretch(1);
+  mv->addStretch(1);
+  mv->addLayout(tabs);
+  v->addWidget(pnlMenue);
+
+  // ---- below the bar ----
+  spl_main_ = new QSplitter(Qt::Horizontal, central);
+  spl_main_->setObjectName(QStringLiteral("Splitter"));
+  spl_main_->setChildrenCollapsible(false);
+  spl_main_->setHandleWidth(3);
+  v->addWidget(spl_main_, 1);
+
+  pnlEingabe = new QWidget(spl_main_);
+  pnlEingabe->setObjectName(QStringLiteral("pnlEingabe"));
+  pnlEingabe->setMinimumWidth(276);
+  pnlEingabe->setMaximumWidth(504);
+  auto* ev = new QVBoxLayout(pnlEingabe);
+  ev->setContentsMargins(0, 0, 0, 0);
+  ev->setSpacing(0);
+  pglEingabe = new QStackedWidget(pnlEingabe);
+  pglEingabe->setObjectName(QStringLiteral("pglEingabe"));
+  ev->addWidget(pglEingabe, 1);
+  auto* pnlNavigation = new QWidget(pnlEingabe);
+  pnlNavigation->setObjectName(QStringLiteral("pnlNavigation"));
+  pnlNavigation->setFixedHeight(38);
+  auto* nav = new QHBoxLayout(pnlNavigation);
+  nav->setContentsMargins(4, 3, 4, 3);
+  btnZurueck = new QPushButton(pnlNavigation);
+  btnZurueck->setObjectName(QStringLiteral("btnZurueck"));
+  btnZurueck->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  btnZurueck->setMinimumWidth(85);
+  btnZurueck->setFocusPolicy(Qt::NoFocus);
+  btnZurueck->setEnabled(false);
+  btnWeiter = new QPushButton(pnlNavigation);
+  btnWeiter->setObjectName(QStringLiteral("btnWeiter"));
+  btnWeiter->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  btnWeiter->setLayoutDirection(Qt::RightToLeft);
+  btnWeiter->setMinimumWidth(85);
+  btnWeiter->setFocusPolicy(Qt::NoFocus);
+  lblPosition = new QLabel(pnlNavigation);
+  lblPosition->setObjectName(QStringLiteral("lblPosition"));
+  lblPosition->setAlignment(Qt::AlignCenter);
+  btnZurueckTab = new QPushButton(pnlNavigation);
+  btnZurueckTab->setObjectName(QStringLiteral("btnZurueckTab"));
+  btnWeiterTab = new QPushButton(pnlNavigation);
+  btnWeiterTab->setObjectName(QStringLiteral("btnWeiterTab"));
+  for (auto* b : {btnZurueckTab, btnWeiterTab}) {
+    b->setFixedSize(0, 0);
+    b->setFlat(true);
+    b->installEventFilter(this);
+  }
+  nav->addWidget(btnZurueckTab);
+  nav->addWidget(btnZurueck);
+  nav->addWidget(lblPosition, 1);
+  nav->addWidget(btnWeiter);
+  nav->addWidget(btnWeiterTab);
+  ev->addWidget(pnlNavigation);
+
+  pnlGrafik = new QWidget(spl_main_);
+  pnlGrafik->setObjectName(QStringLiteral("pnlGrafik"));
+  auto* gv = new QVBoxLayout(pnlGrafik);
+  gv->setContentsMargins(0, 0, 0, 0);
+  splGrafik = new QSplitter(Qt::Vertical, pnlGrafik);
+  splGrafik->setObjectName(QStringLiteral("splGrafik"));
+  splGrafik->setHandleWidth(3);
+  splGrafik->setChildrenCollapsible(false);
+  gv->addWidget(splGrafik);
+  pnlGrafikTop = new QWidget(splGrafik);
+  pnlGrafikTop->setObjectName(QStringLiteral("pnlGrafikTop"));
+  pnlGrafikTop->setMinimumHeight(200);
+  pnlGrafikBottom = new QWidget(splGrafik);
+  pnlGrafikBottom->setObjectName(QStringLiteral("pnlGrafikBottom"));
+  pnlGrafikBottom->setMinimumHeight(100);
+  splGrafik->addWidget(pnlGrafikTop);
+  splGrafik->addWidget(pnlGrafikBottom);
+
+  pnlDuebel = new QWidget(spl_main_);
+  pnlDuebel->setObjectName(QStringLiteral("pnlDuebel"));
+  pnlDuebel->setMinimumWidth(kMinDuebelWidth);
+  pnlDuebel->setMaximumWidth(504);
+  pnlDuebel->setAutoFillBackground(true);
+  QPalette dp = pnlDuebel->palette();
+  dp.setColor(QPalette::Window, QColor(244, 244, 244));
+  pnlDuebel->setPalette(dp);
+  pnlDuebel->installEventFilter(this);
+  auto* dh = new QHBoxLayout(pnlDuebel);
+  dh->setContentsMargins(0, 0, 0, 0);
+  dh->setSpacing(0);
+  btnDuebelSlide = new QToolButton(pnlDuebel);
+  btnDuebelSlide->setObjectName(QStringLiteral("btnDuebelSlide"));
+  btnDuebelSlide->setFixedWidth(kMinDuebelWidth);
+  btnDuebelSlide->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  btnDuebelSlide->setArrowType(Qt::RightArrow);
+  btnDuebelSlide->setAutoRaise(true);
+  btnDuebelSlide->setFocusPolicy(Qt::NoFocus);
+  dh->addWidget(btnDuebelSlide);
+  // The anchor list arrives later; meanwhile the panel shows the summary of
+  // the current design, so every change can be seen recalculated.
+  summary_ = new QWidget(pnlDuebel);
+  summary_->setObjectName(QStringLiteral("pnlDuebelAuswahl"));
+  auto* sg = new QVBoxLayout(summary_);
+  sg->setContentsMargins(8, 8, 8, 8);
+  cmbDuebel = new QComboBox(summary_);
+  cmbDuebel->setObjectName(QStringLiteral("cmbDuebel"));
+  cmbDuebel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cmbDuebel->setMinimumContentsLength(10);
+  sg->addWidget(cmbDuebel);
+  for (auto*& l : summary_labels_) {
+    l = new QLabel(summary_);
+    l->setWordWrap(true);
+    sg->addWidget(l);
+  }
+  QFont hf = summary_labels_[0]->font();
+  hf.setBold(true);
+  summary_labels_[0]->setFont(hf);
+  summary_labels_[1]->setFont(hf);
+  sg->addStretch(1);
+  dh->addWidget(summary_, 1);
+
+  pnlErgebnisse = new QWidget(spl_main_);
+  pnlErgebnisse->setObjectName(QStringLiteral("pnlErgebnisse"));
+  pnlErgebnisse->setVisible(false);
+  pnlAusdruck = new QWidget(spl_main_);
+  pnlAusdruck->setObjectName(QStringLiteral("pnlAusdruck"));
+  pnlAusdruck->setVisible(false);
+  spl_main_->addWidget(pnlEingabe);
+  spl_main_->addWidget(pnlGrafik);
+  spl_main_->addWidget(pnlDuebel);
+  spl_main_->addWidget(pnlErgebnisse);
+  spl_main_->addWidget(pnlAusdruck);
+  spl_main_->setStretchFactor(0, 0);
+  spl_main_->setStretchFactor(1, 1);
+  spl_main_->setStretchFactor(2, 0);
+  spl_main_->setStretchFactor(3, 1);
+  spl_main_->setStretchFactor(4, 1);
+  spl_main_->setSizes({300, 480, 236, 0, 0});
+
+  connect(btnBeenden, &QToolButton::clicked, this, [this] {
+    FocusToInput();
+    close();
+  });
+  connect(btnNeu, &QToolButton::clicked, this, [this] { btnNeuClick(); });
+  connect(btnOeffnen, &QToolButton::clicked, this, [this] { btnOeffnenClick(); });
+  connect(btnSpeichern, &QToolButton::clicked, this, [this] { btnSpeichernClick(); });
+  connect(btnSpeichernUnter, &QToolButton::clicked, this, [this] { btnSpeichernUnterClick(); });
+  connect(btnInformationen, &QToolButton::clicked, this, [this] {
+    QMessageBox::about(this, Txt(tid::ProgramInformation),
+                       Txt(tid::AnchorDesign) + QStringLiteral("\n") + QCoreApplication::applicationVersion());
+  });
+  connect(btnSprache, &QToolButton::clicked, this,
+          [this] { FormSprache->popup(btnSprache->mapToGlobal(QPoint(0, btnSprache->height()))); });
+  connect(btnZurueck, &QPushButton::clicked, this, &TFormDuebelbemessung::btnZurueckClick);
+  connect(btnWeiter, &QPushButton::clicked, this, &TFormDuebelbemessung::btnWeiterClick);
+  connect(btnZurueckTab, &QPushButton::clicked, this, &TFormDuebelbemessung::btnZurueckClick);
+  connect(btnWeiterTab, &QPushButton::clicked, this, &TFormDuebelbemessung::btnWeiterClick);
+  connect(tbbTableiste, &QTabBar::currentChanged, this, &TFormDuebelbemessung::TabChanged);
+  connect(btnDuebelSlide, &QToolButton::clicked, this, &TFormDuebelbemessung::btnDuebelSlideClick);
+  connect(cmbDuebel, &QComboBox::activated, this, &TFormDuebelbemessung::DuebelSelect);
+}
+
+void TFormDuebelbemessung::LadeDuebel() {
+  const QSignalBlocker block(cmbDuebel);
+  cmbDuebel->clear();
+  auto& liste = backend_->DuebelListe();
+  const auto current = backend_->Duebel();
+  for (int32_t i = 0; i < liste.Anzahl(); ++i) {
+    const auto d = liste.Record(i);
+    cmbDuebel->addItem(Q(d.KurzBezeichnung()));
+    if (current && d.GUID() == current.GUID()) cmbDuebel->setCurrentIndex(i);
+  }
+  if (!current) cmbDuebel->setCurrentIndex(-1);
+}
+
+void TFormDuebelbemessung::DuebelSelect(int index) {
+  auto& liste = backend_->DuebelListe();
+  if (index < 0 || index >= liste.Anzahl()) return;
+  try {
+    backend_->SetDuebel(liste.Record(index));
+  } catch (const std::exception& e) {
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  }
+  grafik_top_->Aktualisieren(false);
+  grafik_bottom_->Aktualisieren(false);
+}
+
+void TFormDuebelbemessung::LoadForms() {
+  grafik_top_ = new TFormGrafik(pnlGrafikTop);
+  grafik_top_->setObjectName(QStringLiteral("FormGrafikTop"));
+  auto* tl = new QVBoxLayout(pnlGrafikTop);
+  tl->setContentsMargins(0, 0, 0, 0);
+  tl->addWidget(grafik_top_);
+  grafik_bottom_ = new TFormGrafik(pnlGrafikBottom);
+  grafik_bottom_->setObjectName(QStringLiteral("FormGrafikBottom"));
+  auto* bl = new QVBoxLayout(pnlGrafikBottom);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->addWidget(grafik_bottom_);
+
+  TPageContext ctx{*backend_, messages_, [this] {
+                     grafik_top_->Aktualisieren(false);
+                     grafik_bottom_->Aktualisieren(false);
+                   }};
+  auto page = [this](const char* name) {
+    auto* scroll = new QScrollArea(pglEingabe);
+    scroll->setObjectName(QString::fromLatin1(name));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pglEingabe->addWidget(scroll);
+    return scroll;
+  };
+  auto* pgProjektinfoPage = page("pgProjektinfo");
+  pgProjektinfoPage->setWidget(new QWidget);
+  auto* pgMaterialienPage = page("pgMaterialien");
+  auto* pgGeometriePage = page("pgGeometrie");
+  auto* pgProfilPage = page("pgProfil");
+  auto* pgBelastungenPage = page("pgBelastungen");
+  page("pgErgebnisse")->setWidget(new QWidget);
+  page("pgAusdruck")->setWidget(new QWidget);
+  materialien_ = new TFormMaterialien(ctx, nullptr);
+  pgMaterialienPage->setWidget(materialien_);
+  geometrie_ = new TFormGeometrie(ctx, nullptr);
+  pgGeometriePage->setWidget(geometrie_);
+  profil_ = new TFormProfil(ctx, nullptr);
+  pgProfilPage->setWidget(profil_);
+  belastungen_ = new TFormBelastungen(ctx, nullptr);
+  pgBelastungenPage->setWidget(belastungen_);
+  pages_ = {materialien_, geometrie_, profil_, belastungen_};
+
+  // 9. the 2D/3D switch in the top-left corner of the top view
+  auto* FGrafikSwitchPanel = new QWidget(pnlGrafikTop);
+  FGrafikSwitchPanel->setObjectName(QStringLiteral("FGrafikSwitchPanel"));
+  FGrafikSwitchPanel->setGeometry(8, 8, 29, 28);
+  FGrafikSwitchPanel->setAutoFillBackground(true);
+  QPalette sp = FGrafikSwitchPanel->palette();
+  sp.setColor(QPalette::Window, Qt::white);
+  FGrafikSwitchPanel->setPalette(sp);
+  FGrafikSwitchButton = new QToolButton(FGrafikSwitchPanel);
+  FGrafikSwitchButton->setObjectName(QStringLiteral("FGrafikSwitchButton"));
+  FGrafikSwitchButton->setGeometry(0, 0, 29, 28);
+  FGrafikSwitchButton->setAutoRaise(true);
+  FGrafikSwitchButton->setIconSize(QSize(24, 24));
+  FGrafikSwitchButton->setCursor(Qt::PointingHandCursor);
+  FGrafikSwitchButton->setFocusPolicy(Qt::NoFocus);
+  FGrafikSwitchPanel->raise();
+  connect(FGrafikSwitchButton, &QToolButton::clicked, this, &TFormDuebelbemessung::GrafikSwitchButtonClick);
+}
+
+// ---- captions and texts ----------------------------------------------------------------------
+
+void TFormDuebelbemessung::UpdateCaption() {
+  const QString name = project_file_name_.isEmpty() ? Txt(tid::Unnamed) : QFileInfo(project_file_name_).fileName();
+  setWindowTitle(Txt(tid::AnchorDesign) + QStringLiteral(" - ") + name);
+  SetRelaunchProperties(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QLatin1Char('"'),
+                        windowTitle(), this);
+}
+
+void TFormDuebelbemessung::LadeSprachStrings() {
+  UpdateCaption();
+  btnBeenden->setToolTip(Txt(tid::ExitProgram));
+  btnNeu->setToolTip(Txt(tid::NewProject));
+  btnOeffnen->setToolTip(Txt(tid::OpenProject));
+  btnSpeichern->setToolTip(Txt(tid::SaveProject));
+  btnSpeichernUnter->setToolTip(Txt(tid::SaveProjectAs));
+  btnInformationen->setToolTip(Txt(tid::ProgramInformation));
+  btnSprache->setToolTip(Txt(tid::ChooseLanguage));
+  btnZurueck->setText(Txt(tid::Back));
+  btnWeiter->setText(Txt(tid::Next));
+  const int32_t tabs[kTabCount] = {tid::TabProject, tid::TabMaterial, tid::TabGeometry, tid::TabProfile,
+                                   tid::TabLoads,   tid::TabResults,  tid::TabPrintout};
+  for (int i = 0; i < kTabCount; ++i) tbbTableiste->setTabText(i, Txt(tabs[i]));
+  ApplyTabStyle();
+  lblPosition->setText(tbbTableiste->tabText(tbbTableiste->currentIndex()));
+  grafik_top_->LadeSprachStrings();
+  grafik_bottom_->LadeSprachStrings();
+  for (auto* p : pages_) p->LadeSprachStrings();
+  const auto actions = FormSprache->actions();
+  for (int i = 0; i < actions.size(); ++i) {
+  actions[i]->setText(Q(design::TToStr::Sprache(static_cast<design::TSprache>(i))));
+  }
+  FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(tid::ChangeTo3D)
+                                                                                      : Txt(tid::ChangeTo2D));
+  ChangeBemessung();
+}
+
+void TFormDuebelbemessung::LoadAllParameters() {
+  LadeDuebel();
+  materialien_->LoadParameters();
+  geometrie_->LoadParameters();
+  profil_->LoadParameters();
+  belastungen_->LoadParameters();
+}
+
+// The tabs are 85 px wide, or as wide as the widest caption in bold (the
+// selected tab's font), so that no caption is cut in any language.
+void TFormDuebelbemessung::ApplyTabStyle() {
+  QFont bold = tbbTableiste->font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  int width = 85;
+  for (int i = 0; i < tbbTableiste->count(); ++i) {
+  width = std::max(width, fm.horizontalAdvance(tbbTableiste->tabText(i)) + 8);
+  }
+  const QColor c = BgrColor(kBarColour);
+  tbbTableiste->setStyleSheet(
+      QStringLiteral("QTabBar::tab { background: %1; color: white; min-width: %3px; padding: 4px 6px;"
+                     " border: 1px solid rgba(255,255,255,90); border-bottom: none;"
+                     " border-top-left-radius: 4px; border-top-right-radius: 4px; margin-right: 2px; }"
+                     "QTabBar::tab:selected { font-weight: bold; background: %2; }"
+                     "QTabBar::tab:hover { background: %2; }")
+          .arg(c.name(), c.lighter(115).name())
+          .arg(width));
+}
+
+void TFormDuebelbemessung::ShowLanguageIcon(int index) { btnSprache->setIcon(LanguageIcon(index)); }
+
+void TFormDuebelbemessung::SpracheSelect(int index) {
+  ShowLanguageIcon(index);
+  sprache_->SetSprache(index);
+  try {
+    design::WriteLanguage(index);
+  } catch (const std::exception& e) {
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  }
+  LadeSprachStrings();
+}
+
+// ---- backend events -------------------------------------------------------------------------
+
+void TFormDuebelbemessung::BackendNotifyChange() {
+  SetAusdruckVisible(false);
+  if (backend_->BerechneAnkerplattenDicke()) geometrie_->ZeigeAnkerplattenDicke(backend_->AnkerplattenDicke());
+}
+
+QString TFormDuebelbemessung::Summary() const {
+  QStringList lines;
+  for (auto* l : summary_labels_) {
+  if (!l->text().isEmpty()) lines << l->text();
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void TFormDuebelbemessung::ChangeBemessung() {
+  if (!summary_labels_[0]) return;
+  const auto duebel = backend_->Duebel();
+  summary_labels_[0]->setText(duebel ? Q(duebel.Zulassung()) : QString());
+  const auto& fehler = backend_->FehlerListe();
+  if (fehler.Count() > 0) {
+    summary_labels_[1]->setText(QString());
+    QStringList texts;
+    for (const auto& item : fehler.Items()) texts << Q(design::TToStr::FehlerItem(item));
+    summary_labels_[2]->setText(texts.join(QLatin1Char('\n')));
+    QPalette red = summary_labels_[2]->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    summary_labels_[2]->setPalette(red);
+    summary_labels_[3]->clear();
+    summary_labels_[4]->clear();
+    return;
+  }
+  const auto& e = backend_->Ergebnis();
+  summary_labels_[1]->setText(Txt(tid::Utilisation));
+  const std::pair<int32_t, double> rows[3] = {
+      {tid::TensileForce, e.betaN_Max}, {tid::ShearForce, e.betaV_Max}, {tid::Interaction, e.Interaktion}};
+  for (int i = 0; i < 3; ++i) {
+    auto* l = summary_labels_[2 + i];
+    l->setText(QStringLiteral("%1: %2 %").arg(Txt(rows[i].first), FormatFixed(rows[i].second * 100.0, 1)));
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, rows[i].second > 1.0 ? Qt::red : Qt::black);
+    l->setPalette(pal);
+  }
+}
+
+// ---- project commands ----------------------------------------------------------------------
+
+void TFormDuebelbemessung::FocusToInput() {
+  // The focused edit commits its value when it loses the focus.
+  pnlEingabe->setFocus(Qt::OtherFocusReason);
+}
+
+QString TFormDuebelbemessung::ProjectFilter() const {
+  return QStringLiteral("%1 (*.%2)").arg(Txt(tid::AnchorDesign), QStringLiteral("vpj"));
+}
+
+bool TFormDuebelbemessung::FormCloseQuery() {
+  if (!backend_->Geaendert()) return true;
+  const Answer a =
+      messages_.Question(this, Txt(tid::SaveProject) + QLatin1Char('?'), Txt(tid::SaveChangesQuestion), true);
+  if (a == Answer::Cancel) return false;
+  if (a == Answer::No) return true;
+  // Yes: only a project that was really saved lets the action go on; a
+  // cancelled or failed save keeps the window and the project as they are.
+  return btnSpeichernClick() && !backend_->Geaendert();
+}
+
+void TFormDuebelbemessung::AfterProjectLoaded() {
+  SelectTab(pgProjektinfo);
+  LoadAllParameters();
+  for (auto* v : {grafik_top_, grafik_bottom_}) {
+    v->Aktualisieren(false);
+    v->ViewReset();
+  }
+}
+
+bool TFormDuebelbemessung::btnNeuClick() {
+  FocusToInput();
+  if (!FormCloseQuery()) return false;
+  project_file_name_.clear();
+  UpdateCaption();
+  try {
+    backend_->ProjektNeu();
+  } catch (const std::exception& e) {
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  }
+  AfterProjectLoaded();
+  return true;
+}
+
+bool TFormDuebelbemessung::btnOeffnenClick() {
+  FocusToInput();
+  if (!FormCloseQuery()) return false;
+  QString folder = last_folder_;
+  if (folder.isEmpty() && !project_file_name_.isEmpty()) folder = QFileInfo(project_file_name_).absolutePath();
+  const QString file = messages_.OpenFileName(this, folder, ProjectFilter());
+  if (file.isEmpty()) return false;
+  last_folder_ = QFileInfo(file).absolutePath();
+  bool ok = false;
+  try {
+    ok = backend_->ProjektOeffnen(std::filesystem::path(file.toStdString()));
+  } catch (const std::exception& e) {
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  }
+  // A file that could not be read leaves the previous project and its file
+  // name, so that the next Save cannot overwrite the unreadable file.
+  if (!ok) return false;
+  project_file_name_ = file;
+  UpdateCaption();
+  AfterProjectLoaded();
+  return true;
+}
+
+void TFormDuebelbemessung::LoadCommandLineProject() {
+  if (!QFileInfo(project_file_name_).isFile()) return;  // the name stays: Save writes to it
+  bool ok = false;
+  try {
+    ok = backend_->ProjektOeffnen(std::filesystem::path(project_file_name_.toStdString()));
+  } catch (const std::exception& e) {
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  }
+  if (!ok) {
+    // An existing file that cannot be read must not be overwritten by the
+    // start project on the next Save.
+    project_file_name_.clear();
+    UpdateCaption();
+    return;
+  }
+  UpdateCaption();
+  AfterProjectLoaded();
+}
+
+bool TFormDuebelbemessung::Save(const QString& file) {
+  bool ok = false;
+  try {
+    ok = backend_->ProjektSpeichern(std::filesystem::path(file.toStdString()));
+  } catch (const std::exception& e) {
+  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  }
+  return ok;
+}
+
+bool TFormDuebelbemessung::btnSpeichernClick() {
+  if (project_file_name_.isEmpty()) return btnSpeichernUnterClick();
+  FocusToInput();
+  return Save(project_file_name_);
+}
+
+bool TFormDuebelbemessung::btnSpeichernUnterClick() {
+  FocusToInput();
+  QString proposal;
+  if (!project_file_name_.isEmpty()) {
+    const QFileInfo info(project_file_name_);
+    proposal = (last_folder_.isEmpty() ? info.absolutePath() : last_folder_) + QLatin1Char('/') + info.fileName();
+  } else {
+    proposal = last_folder_;
+  }
+  const QString file = messages_.SaveFileName(this, proposal, ProjectFilter(), QStringLiteral("vpj"));
+  if (file.isEmpty()) return false;
+  last_folder_ = QFileInfo(file).absolutePath();
+  project_file_name_ = file;
+  UpdateCaption();
+  return Save(file);
+}
+
+// ---- tabs and pages ------------------------------------------------------------------------
+
+void TFormDuebelbemessung::SetAusdruckVisible(bool visible) {
+  tbbTableiste->setTabVisible(pgAusdruck, visible);
+}
+
+void TFormDuebelbemessung::SelectTab(int index) {
+  if (index < 0 || index >= tbbTableiste->count() || !tbbTableiste->isTabVisible(index)) return;
+  if (index == tbbTableiste->currentIndex()) {
+    TabChanged(index);
+    return;
+  }
+  tbbTableiste->setCurrentIndex(index);
+}
+
+void TFormDuebelbemessung::TabChanged(int index) {
+  if (index < 0) return;
+  const bool back = index > 0;
+  const bool next = index < tbbTableiste->count() - 1;
+  btnZurueck->setEnabled(back);
+  btnZurueckTab->setEnabled(back);
+  btnWeiter->setEnabled(next);
+  btnWeiterTab->setEnabled(next);
+  lblPosition->setText(tbbTableiste->tabText(index));
+  PageChanging(index);
+  pglEingabe->setCurrentIndex(index);
+}
+
+void TFormDuebelbemessung::PageChanging(int index) {
+  if (index == pgErgebnisse) {
+    for (auto* w : {pnlGrafik, pnlDuebel, pnlAusdruck}) w->setVisible(false);
+    pnlErgebnisse->setVisible(true);
+    pnlErgebnisse->repaint();
+  } else if (index == pgAusdruck) {
+    for (auto* w : {pnlGrafik, pnlDuebel, pnlErgebnisse}) w->setVisible(false);
+    pnlAusdruck->setVisible(true);
+    pnlAusdruck->repaint();
+  } else {
+    pnlErgebnisse->setVisible(false);
+    pnlAusdruck->setVisible(false);
+    pnlDuebel->setVisible(true);
+    pnlGrafik->setVisible(!timer_blend_.isActive());
+  }
+}
+
+void TFormDuebelbemessung::btnZurueckClick() {
+  btnZurueckTab->setFocus();
+  SelectTab(tbbTableiste->currentIndex() - 1);
+}
+
+void TFormDuebelbemessung::btnWeiterClick() {
+  btnWeiterTab->setFocus();
+  SelectTab(tbbTableiste->currentIndex() + 1);
+}
+
+void TFormDuebelbemessung::ErgebnisseErgebnisSelected() {
+  SetAusdruckVisible(backend_->FehlerListe().Count() == 0);
+}
+
+// ---- 2D and 3D -----------------------------------------------------------------------------
+
+void TFormDuebelbemessung::SetAnsicht3D() {
+  FGrafikSwitchButton->setIcon(SwitchIcon(true));
+  FGrafikSwitchButton->setToolTip(Txt(tid::ChangeTo2D));
+  pnlGrafikBottom->setVisible(false);
+  grafik_top_->SetGrafikAnsicht(TGrafikAnsicht::ga3D);
+  grafik_top_->Aktualisieren(true);
+  grafik_top_->ZoomVoll();
+}
+
+void TFormDuebelbemessung::SetAnsicht2D() {
+  FGrafikSwitchButton->setIcon(SwitchIcon(false));
+  FGrafikSwitchButton->setToolTip(Txt(tid::ChangeTo3D));
+  pnlGrafikBottom->setVisible(true);
+  const int half = std::max(splGrafik->height() / 2, 1);
+  splGrafik->setSizes({half, half});
+  grafik_top_->SetGrafikAnsicht(TGrafikAnsicht::gaOben);
+  grafik_bottom_->SetGrafikAnsicht(TGrafikAnsicht::gaVorn);
+  grafik_top_->Aktualisieren(true);
+  grafik_bottom_->Aktualisieren(true);
+}
+
+void TFormDuebelbemessung::GrafikSwitchButtonClick() {
+  if (grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D) {
+  SetAnsicht3D();
+  } else {
+    SetAnsicht2D();
+  }
+}
+
+TFormGrafik* TFormDuebelbemessung::WheelTarget(const QPoint& globalPos) const {
+  if (!pnlGrafik->isVisible()) return nullptr;
+  for (auto* panel : {pnlGrafikTop, pnlGrafikBottom}) {
+    if (!panel->isVisible()) continue;
+    const QPoint p = panel->mapFromGlobal(globalPos);
+    if (p.x() >= 0 && p.x() <= panel->width() && p.y() >= 0 && p.y() <= panel->height()) {
+      return panel == pnlGrafikTop ? grafik_top_ : grafik_bottom_;
+    }
+  }
+  return nullptr;
+}
+
+// ---- anchor panel slide --------------------------------------------------------------------
+
+int TFormDuebelbemessung::DuebelPanelWidth() const { return pnlDuebel->width(); }
+
+void TFormDuebelbemessung::btnDuebelSlideClick() {
+  slide_tag_ = -slide_tag_;
+  btnDuebelSlide->setArrowType(slide_tag_ < 0 ? Qt::LeftArrow : Qt::RightArrow);
+  timer_slide_.start();
+}
+
+void TFormDuebelbemessung::TimerSlideTick() {
+  timer_slide_.stop();
+  slide_timer_tag_ = 1;
+  const int full = std::max(pnl_duebel_width_, kMinDuebelWidth);
+  const int width = std::clamp(pnlDuebel->width() + (slide_tag_ * full) / 4, kMinDuebelWidth, full);
+  QList<int> sizes = spl_main_->sizes();
+  const int delta = width - sizes[2];
+  sizes[2] = width;
+  sizes[1] = std::max(sizes[1] - delta, 0);
+  spl_main_->setSizes(sizes);
+  pnlDuebel->resize(width, pnlDuebel->height());
+  slide_timer_tag_ = 0;
+  if (width > kMinDuebelWidth && width < full) timer_slide_.start();
+}
+
+// ---- fade-in -------------------------------------------------------------------------------
+
+void TFormDuebelbemessung::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (shown_once_) return;
+  shown_once_ = true;
+  alpha_ = 0;
+  SetOpacity(0.0);
+  grafik_top_->ZoomVoll();
+  grafik_bottom_->ZoomVoll();
+  pnlGrafik->setVisible(false);
+  timer_blend_.start();
+}
+
+void TFormDuebelbemessung::SetOpacity(double opacity) {
+  // Platforms without window opacity (offscreen) show the window at once.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) setWindowOpacity(opacity);
+}
+
+void TFormDuebelbemessung::TimerBlendTick() {
+  timer_blend_.stop();
+  alpha_ = std::min(alpha_ + 32, 255);
+  SetOpacity(alpha_ / 255.0);
+  if (alpha_ < 255) {
+  timer_blend_.start();
+  } else {
+    SetOpacity(1.0);
+    const int page = tbbTableiste->currentIndex();
+    pnlGrafik->setVisible(page != pgErgebnisse && page != pgAusdruck);
+  }
+}
+
+// ---- closing, keys, wheel ------------------------------------------------------------------
+
+void TFormDuebelbemessung::closeEvent(QCloseEvent* e) {
+  if (FormCloseQuery()) {
+  e->accept();
+  } else {
+    e->ignore();
+  }
+}
+
+void TFormDuebelbemessung::Highlight(QPushButton* b, bool on) {
+  b->setStyleSheet(on ? QStringLiteral("QPushButton { background: #a0a0a0; }") : QString());
+}
+
+bool TFormDuebelbemessung::eventFilter(QObject* watched, QEvent* e) {
+  if (destroying_) return false;
+  if (watched == pnlDuebel && e->type() == QEvent::Resize) {
+    // A width set by the user (not by a slide step) is the open width.
+    if (slide_timer_tag_ == 0 && !timer_slide_.isActive() && pnlDuebel->width() >= 9) {
+      pnl_duebel_width_ = pnlDuebel->width();
+      slide_tag_ = 1;
+      btnDuebelSlide->setArrowType(Qt::RightArrow);
+    }
+    return false;
+  }
+  if ((watched == btnZurueckTab || watched == btnWeiterTab) &&
+      (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+    Highlight(watched == btnZurueckTab ? btnZurueck : btnWeiter, e->type() == QEvent::FocusIn);
+    return false;
+  }
+  if (watched->objectName() == QLatin1String("imgLogo") && e->type() == QEvent::MouseButtonRelease) {
+    btnInformationen->click();
+    return true;
+  }
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w || w->window() != this) return false;
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    QWidget* focus = QApplication::focusWidget();
+    if (watched != focus) return false;  // each key once, at the focused control
+    const bool textual = qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
+                         qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractItemView*>(focus);
+    const int key = k->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down) &&
+        !textual && k->modifiers() == Qt::NoModifier) {
+      focusNextPrevChild(key != Qt::Key_Up);
+      return true;
+    }
+    if (key == Qt::Key_S && (k->modifiers() & Qt::ControlModifier)) {
+      btnSpeichern->click();
+      return true;
+    }
+    return false;
+  }
+  if (e->type() == QEvent::Wheel) {
+    auto* we = static_cast<QWheelEvent*>(e);
+    if (TFormGrafik* view = WheelTarget(we->globalPosition().toPoint())) {
+      view->MouseWheel(we->angleDelta().y(), view->mapFromGlobal(we->globalPosition().toPoint()));
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace velta::app

@@ -1,0 +1,175 @@
+// The main window of the design program: the tool bar with the project
+// commands and the language button, the seven-page tab bar with back and next
+// navigation, the input column, the design views with their 2D/3D switch, the
+// sliding anchor panel, the fade-in, key preview and wheel routing. It owns
+// the calculation backend and the language binding, and is the one place
+// that reacts to the backend's events (through the bridge).
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <array>
+#include <memory>
+
+#include "app/main/backend_bridge.h"
+#include "app/main/design_view_panel.h"
+#include "app/widgets/message_service.h"
+#include "design/backend.h"
+#include "design/language_binding.h"
+
+namespace velta::app {
+
+class TFormGeometrie;
+class TFormBelastungen;
+class TFormMaterialien;
+class TFormProfil;
+class TInputPage;
+
+// Page indexes of the tab bar and the page list.
+enum TPage { pgProjektinfo, pgMaterialien, pgGeometrie, pgProfil, pgBelastungen, pgErgebnisse, pgAusdruck };
+
+class TFormDuebelbemessung : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // args: the command line without the program (the first names a project).
+  TFormDuebelbemessung(TMessageService& messages, const QStringList& args, QWidget* parent = nullptr);
+  ~TFormDuebelbemessung() override;
+
+  void LoadAllParameters();
+  void LadeSprachStrings();
+  void UpdateCaption();
+
+  // Commands (each returns whether it went through).
+  bool btnNeuClick();
+  bool btnOeffnenClick();
+  bool btnSpeichernClick();
+  bool btnSpeichernUnterClick();
+  void btnZurueckClick();
+  void btnWeiterClick();
+  void SpracheSelect(int index);
+  void GrafikSwitchButtonClick();
+  void btnDuebelSlideClick();
+  void ErgebnisseErgebnisSelected();
+  // The unsaved-changes question; false when the action must stop.
+  bool FormCloseQuery();
+
+  void SetAusdruckVisible(bool visible);
+  void SetAnsicht3D();
+  void SetAnsicht2D();
+  // Selects a tab; a hidden tab cannot be selected.
+  void SelectTab(int index);
+
+  // One tick of the timers (the timers call them; tests call them directly).
+  void TimerSlideTick();
+  void TimerBlendTick();
+  // The design view under a screen point while the views are shown.
+  TFormGrafik* WheelTarget(const QPoint& globalPos) const;
+
+  design::TFormBackendMain& Backend() const { return *backend_; }
+  design::TSprachBibliothek& Sprache() const { return *sprache_; }
+  TBackendBridge& Bridge() const { return *bridge_; }
+  const QString& ProjectFileName() const { return project_file_name_; }
+  int DuebelPanelWidth() const;
+  int DuebelPanelOpenWidth() const { return pnl_duebel_width_; }
+  bool Blending() const { return timer_blend_.isActive(); }
+  bool Sliding() const { return timer_slide_.isActive(); }
+  QString Summary() const;
+
+  TFormGeometrie* Geometrie() const { return geometrie_; }
+  TFormBelastungen* Belastungen() const { return belastungen_; }
+  TFormMaterialien* Materialien() const { return materialien_; }
+  TFormProfil* Profil() const { return profil_; }
+  TFormGrafik* GrafikTop() const { return grafik_top_; }
+  TFormGrafik* GrafikBottom() const { return grafik_bottom_; }
+
+  QTabBar* tbbTableiste;
+  QStackedWidget* pglEingabe;
+  QToolButton* btnBeenden;
+  QToolButton* btnNeu;
+  QToolButton* btnOeffnen;
+  QToolButton* btnSpeichern;
+  QToolButton* btnSpeichernUnter;
+  QToolButton* btnEinstellungen;
+  QToolButton* btnInformationen;
+  QToolButton* btnSprache;
+  QPushButton* btnZurueck;
+  QPushButton* btnWeiter;
+  QPushButton* btnZurueckTab;
+  QPushButton* btnWeiterTab;
+  QLabel* lblPosition;
+  QWidget* pnlMenue;
+  QWidget* pnlEingabe;
+  QWidget* pnlGrafik;
+  QWidget* pnlGrafikTop;
+  QWidget* pnlGrafikBottom;
+  QSplitter* splGrafik;
+  QWidget* pnlDuebel;
+  QToolButton* btnDuebelSlide;
+  QWidget* pnlErgebnisse;
+  QWidget* pnlAusdruck;
+  QToolButton* FGrafikSwitchButton;
+  QMenu* FormSprache;
+  // The anchor of the design (until the anchor list arrives).
+  QComboBox* cmbDuebel;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void BuildWindow();
+  void LoadForms();
+  void BackendNotifyChange();
+  void LadeDuebel();
+  void DuebelSelect(int index);
+  void ChangeBemessung();
+  void TabChanged(int index);
+  void PageChanging(int index);
+  void FocusToInput();
+  bool Save(const QString& file);
+  void AfterProjectLoaded();
+  void LoadCommandLineProject();
+  QString ProjectFilter() const;
+  void ShowLanguageIcon(int index);
+  void Highlight(QPushButton* b, bool on);
+  void SetOpacity(double opacity);
+  void ApplyTabStyle();
+
+  TMessageService& messages_;
+  std::unique_ptr<design::TFormBackendMain> backend_;
+  std::unique_ptr<design::TSprachBibliothek> sprache_;
+  TBackendBridge* bridge_ = nullptr;
+  QString project_file_name_;
+  QString last_folder_;
+  int pnl_duebel_width_ = 236;
+  int slide_tag_ = 1;
+  int slide_timer_tag_ = 0;
+  int alpha_ = 255;
+  bool shown_once_ = false;
+  bool destroying_ = false;
+  QSplitter* spl_main_ = nullptr;
+  QWidget* summary_ = nullptr;
+  std::array<QLabel*, 5> summary_labels_{};
+  QTimer timer_blend_;
+  QTimer timer_slide_;
+  TFormGrafik* grafik_top_ = nullptr;
+  TFormGrafik* grafik_bottom_ = nullptr;
+  TFormGeometrie* geometrie_ = nullptr;
+  TFormBelastungen* belastungen_ = nullptr;
+  TFormMaterialien* materialien_ = nullptr;
+  TFormProfil* profil_ = nullptr;
+  std::array<TInputPage*, 4> pages_{};
+};
+
+}  // namespace velta::app

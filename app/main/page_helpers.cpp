@@ -1,0 +1,140 @@
+#include "app/main/page_helpers.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <cmath>
+#include <vector>
+
+#include "app/widgets/colors.h"
+
+namespace velta::app {
+
+TClickLabel::TClickLabel(QCheckBox* box, QWidget* parent) : QLabel(parent), box_(box) {
+  setWordWrap(true);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && box_->isEnabled()) box_->click();
+  QLabel::mouseReleaseEvent(e);
+}
+
+TInputPage::TInputPage(TPageContext ctx, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(ctx)), backend_(ctx_.backend) {
+  setObjectName(QStringLiteral("pnlParent"));
+  bars_ = new QVBoxLayout(this);
+  bars_->setContentsMargins(6, 2, 6, 6);
+  bars_->setSpacing(2);
+  bars_->addStretch(1);
+}
+
+TKRMXPBar* TInputPage::AddBar(const char* name) {
+  auto* bar = new TKRMXPBar(this);
+  bar->setObjectName(QString::fromLatin1(name));
+  bars_->insertWidget(bars_->count() - 1, bar);
+  return bar;
+}
+
+void TInputPage::Write(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+  ctx_.messages.Error(window(), windowTitle(), QString::fromUtf8(e.what()));
+  }
+}
+
+NumberEdit* TInputPage::NewEdit(const char* name, const QString& suffix, int decimals, bool trim,
+                                QWidget* parent) {
+  auto* e = new NumberEdit(parent);
+  e->setObjectName(QString::fromLatin1(name));
+  e->SetDecimals(decimals, trim);
+  e->SetSuffix(suffix);
+  return e;
+}
+
+namespace {
+
+// Anchor positions of the group layouts dg_1 ... dg_12 in a unit square.
+std::vector<QPointF> GroupPoints(int group) {
+  const double a = 0.25, b = 0.75, m = 0.5;
+  switch (group) {
+    case 0: return {{m, m}};
+    case 1: return {{a, m}, {b, m}};
+    case 2: return {{m, a}, {m, b}};
+    case 3: return {{0.2, m}, {m, m}, {0.8, m}};
+    case 4: return {{m, 0.2}, {m, m}, {m, 0.8}};
+    case 5: return {{a, a}, {b, a}, {a, b}, {b, b}};
+    case 6: return {{0.2, a}, {m, a}, {0.8, a}, {0.2, b}, {m, b}, {0.8, b}};
+    case 7: return {{a, 0.2}, {b, 0.2}, {a, m}, {b, m}, {a, 0.8}, {b, 0.8}};
+    case 8:
+      return {{0.2, 0.2}, {m, 0.2}, {0.8, 0.2}, {0.2, m}, {0.8, m}, {0.2, 0.8}, {m, 0.8}, {0.8, 0.8}};
+    case 9: {
+      std::vector<QPointF> v;
+      for (double y : {0.2, 0.4, 0.6, 0.8})
+        for (double x : {0.2, 0.5, 0.8}) v.push_back({x, y});
+      return v;
+    }
+    default: return {};
+  }
+}
+
+}  // namespace
+
+QIcon GroupLayoutIcon(int group, int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF plate(size * 0.1, size * 0.1, size * 0.8, size * 0.8);
+  p.setPen(QPen(QColor(90, 90, 90), 1));
+  p.setBrush(QColor(215, 215, 215));
+  p.drawRect(plate);
+  p.setPen(Qt::NoPen);
+  p.setBrush(BgrColor(kBarColour));
+  const double r = std::max(1.5, size * 0.06);
+  for (const auto& pt : GroupPoints(group)) {
+    p.drawEllipse(QPointF(plate.left() + pt.x() * plate.width(), plate.top() + pt.y() * plate.height()),
+                  r, r);
+  }
+  return QIcon(pm);
+}
+
+QIcon PlateFormIcon(int form, int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(90, 90, 90), 1));
+  p.setBrush(QColor(215, 215, 215));
+  const double c = size / 2.0, r = size * 0.42;
+  auto polygon = [&](int n, double start_deg) {
+    QPolygonF poly;
+    for (int i = 0; i < n; ++i) {
+      const double t = (start_deg + 360.0 * i / n) * M_PI / 180.0;
+      poly << QPointF(c + r * std::cos(t), c + r * std::sin(t));
+    }
+    p.drawPolygon(poly);
+  };
+  switch (form) {
+    case 0: p.drawRect(QRectF(c - r, c - r * 0.75, 2 * r, 1.5 * r)); break;
+    case 1: polygon(4, 0); break;
+    case 2: polygon(6, 0); break;
+    case 3: polygon(6, 30); break;
+    case 4: polygon(8, 22.5); break;
+    default: p.drawEllipse(QPointF(c, c), r, r * 0.7); break;
+  }
+  return QIcon(pm);
+}
+
+QString ZweiZeilig(const QString& text) {
+  // The middle is counted from 1, as the position of a character.
+  const int i = text.indexOf(QLatin1Char(' '), std::max<qsizetype>(text.size() / 2 - 1, 0));
+  if (i < 0) return QStringLiteral("\n") + text;
+  QString s = text;
+  s.replace(i, 1, QStringLiteral("\n"));
+  return s;
+}
+
+}  // namespace velta::app

@@ -1,0 +1,73 @@
+// What every input page shares: the backend, the message service, the redraw
+// of both design views, the page's content panel with its collapsible bars,
+// and small helpers (labels that toggle their box, pictures of the choices).
+#pragma once
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "app/widgets/message_service.h"
+#include "app/widgets/number_edit.h"
+#include "app/widgets/xp_bar.h"
+#include "design/backend.h"
+
+namespace velta::app {
+
+struct TPageContext {
+  design::TFormBackendMain& backend;
+  TMessageService& messages;
+  // Both design views rebuild their drawing (without zoom).
+  std::function<void()> redraw;
+};
+
+// A label whose click toggles its check box, which then acts as if clicked.
+class TClickLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  TClickLabel(QCheckBox* box, QWidget* parent);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  QCheckBox* box_;
+};
+
+// The content panel of an input page ("pnlParent").
+class TInputPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TInputPage(TPageContext ctx, QWidget* parent);
+
+  virtual void LoadParameters() = 0;
+  virtual void LadeSprachStrings() = 0;
+
+ protected:
+  TKRMXPBar* AddBar(const char* name);
+  // Runs a write into the backend; a failure of the recalculation is shown
+  // and the page reloads what the backend holds.
+  void Write(const std::function<void()>& f);
+  void Redraw() {
+    if (ctx_.redraw) ctx_.redraw();
+  }
+  NumberEdit* NewEdit(const char* name, const QString& suffix, int decimals, bool trim,
+                      QWidget* parent);
+
+  TPageContext ctx_;
+  design::TFormBackendMain& backend_;
+  QVBoxLayout* bars_;
+};
+
+// Pictures of the choices, drawn at the given size.
+QIcon GroupLayoutIcon(int group, int size);
+QIcon PlateFormIcon(int form, int size);
+
+// Breaks a hint into two lines at the first blank at or after its middle.
+QString ZweiZeilig(const QString& text);
+
+}  // namespace velta::app

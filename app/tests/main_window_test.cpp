@@ -1,0 +1,330 @@
+// The main window on the sample installation: start state, the project
+// commands with their unsaved-changes question, tabs, views, language, keys
+// and the slide of the anchor panel.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <fstream>
+
+#include "app/main/form_belastungen.h"
+#include "app/main/form_geometrie.h"
+#include "app_fixture.h"
+#include "design/registry_helpers.h"
+
+namespace velta::app {
+namespace {
+
+using testing::MainWindowTest;
+
+class MainWindow : public MainWindowTest {
+ protected:
+  // A value change that marks the project as changed.
+  void Change() {
+    W().Backend().SetBetondicke(W().Backend().Betondicke() + 10);
+    ASSERT_TRUE(W().Backend().Geaendert());
+  }
+  QString SaveProject(const char* name) {
+    const QString file = QString::fromStdString(Temp(name).string());
+    EXPECT_TRUE(W().Backend().ProjektSpeichern(Temp(name)));
+    return file;
+  }
+};
+
+TEST_F(MainWindow, StartsUnnamedOnTheProjectPageWithOne3DView) {
+  Open();
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgProjektinfo);
+  EXPECT_EQ(W().pglEingabe->currentIndex(), pgProjektinfo);
+  EXPECT_FALSE(W().tbbTableiste->isTabVisible(pgAusdruck));
+  EXPECT_TRUE(W().pnlGrafik->isVisible());
+  EXPECT_TRUE(W().pnlGrafikTop->isVisible());
+  EXPECT_FALSE(W().pnlGrafikBottom->isVisible());
+  EXPECT_EQ(W().GrafikTop()->GrafikAnsicht(), TGrafikAnsicht::ga3D);
+  EXPECT_EQ(W().FGrafikSwitchButton->toolTip(), QStringLiteral("Change to 2D view"));
+  EXPECT_FALSE(W().btnZurueck->isEnabled());
+  EXPECT_TRUE(W().btnWeiter->isEnabled());
+  EXPECT_EQ(W().lblPosition->text(), QStringLiteral("Project"));
+  EXPECT_EQ(W().btnSpeichern->toolTip(), QStringLiteral("Save project"));
+  EXPECT_FALSE(W().Backend().Geaendert());
+  EXPECT_FALSE(W().Summary().isEmpty());
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MainWindow, CommandLineProjectIsOpenedAndAMissingOneNamed) {
+  QString file;
+  {
+    Open({}, false);
+    W().Backend().SetBetondicke(432);
+    file = SaveProject("Halle 3.vpj");
+    window_.reset();
+  }
+  Open({file});
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Halle 3.vpj"));
+  EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), 432);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgProjektinfo);
+  EXPECT_EQ(W().ProjectFileName(), file);
+  window_.reset();
+
+  const QString missing = QString::fromStdString(Temp("nowhere.vpj").string());
+  Open({missing});
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - nowhere.vpj"));
+  EXPECT_EQ(W().ProjectFileName(), missing);  // Save writes to it
+  EXPECT_NE(W().Backend().Betondicke(), 432);
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+TEST_F(MainWindow, AnUnreadableCommandLineProjectIsNeitherTakenNorOverwritten) {
+  const auto bad = Temp("broken.vpj");
+  std::ofstream(bad, std::ios::binary) << "not a project";
+  Open({QString::fromStdString(bad.string())});
+  EXPECT_FALSE(messages_.errors.isEmpty());
+  EXPECT_TRUE(W().ProjectFileName().isEmpty());
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+}
+
+// Close, New and Open on a changed project ask; the answers decide.
+TEST_F(MainWindow, UnsavedChangesQuestion) {
+  enum class Action { Close, New, Open };
+  struct Case {
+    const char* name;
+    Action action;
+    bool change;
+    std::vector<Answer> answers;
+    bool save_as_cancelled;
+    bool goes_on;  // the window closes / the action runs
+    bool save_fails = false;
+  };
+  const std::vector<Case> cases = {
+      {"unchanged close asks nothing", Action::Close, false, {}, false, true},
+      {"unchanged new asks nothing", Action::New, false, {}, false, true},
+      {"cancel keeps the window", Action::Close, true, {Answer::Cancel}, false, false},
+      {"cancel stops new", Action::New, true, {Answer::Cancel}, false, false},
+      {"cancel stops open", Action::Open, true, {Answer::Cancel}, false, false},
+      {"no goes on", Action::New, true, {Answer::No}, false, true},
+      {"yes with a cancelled save-as keeps the window", Action::Close, true, {Answer::Yes}, true, false},
+      {"yes with a cancelled save-as stops new", Action::New, true, {Answer::Yes}, true, false},
+      {"yes with a cancelled save-as stops open", Action::Open, true, {Answer::Yes}, true, false},
+      {"yes saves and goes on", Action::New, true, {Answer::Yes}, false, true},
+      {"yes with a failed save keeps the window", Action::Close, true, {Answer::Yes}, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_ = {};
+    Open();
+    if (c.change) Change();
+    const double thickness = W().Backend().Betondicke();
+    for (Answer a : c.answers) messages_.answers.push_back(a);
+    const QString target = QString::fromStdString(Temp("saved.vpj").string());
+    std::filesystem::remove(Temp("saved.vpj"));
+    if (c.save_fails) {
+      // A folder that is a file: the save cannot succeed.
+      std::ofstream(Temp("plain file")) << "x";
+      messages_.save_names.push_back(QString::fromStdString((Temp("plain file") / "x.vpj").string()));
+    } else if (!c.save_as_cancelled) {
+      messages_.save_names.push_back(target);
+    }
+    bool went_on = false;
+    switch (c.action) {
+      case Action::Close:
+        went_on = W().close();
+        break;
+      case Action::New:
+        went_on = W().btnNeuClick();
+        break;
+      case Action::Open:
+        went_on = W().btnOeffnenClick();
+        went_on = went_on || messages_.open_dialogs > 0;
+        break;
+    }
+    EXPECT_EQ(went_on, c.goes_on);
+    EXPECT_EQ(messages_.questions.size(), c.answers.size());
+    if (!c.goes_on) {
+      EXPECT_TRUE(W().Backend().Geaendert());
+      EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), thickness);
+      if (c.save_fails) {
+        EXPECT_FALSE(messages_.errors.isEmpty());
+      } else {
+        EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+      }
+      if (c.action == Action::Close) {
+        EXPECT_TRUE(W().isVisible());
+      }
+    }
+    if (c.answers == std::vector<Answer>{Answer::Yes} && !c.save_as_cancelled && !c.save_fails) {
+      EXPECT_TRUE(std::filesystem::exists(Temp("saved.vpj")));
+      EXPECT_FALSE(W().Backend().Geaendert());
+    }
+    window_.reset();
+  }
+}
+
+TEST_F(MainWindow, AFailedOpenKeepsTheFileNameAndTheProject) {
+  Open();
+  W().Backend().SetBetondicke(555);
+  const QString good = QString::fromStdString(Temp("good.vpj").string());
+  messages_.save_names.push_back(good);
+  ASSERT_TRUE(W().btnSpeichernUnterClick());
+  const auto bad = Temp("bad.vpj");
+  std::ofstream(bad, std::ios::binary) << "WRZL garbage";
+  messages_.open_names.push_back(QString::fromStdString(bad.string()));
+  EXPECT_FALSE(W().btnOeffnenClick());
+  EXPECT_FALSE(messages_.errors.isEmpty());
+  EXPECT_EQ(W().ProjectFileName(), good);
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - good.vpj"));
+  EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), 555);
+  // The next Save writes the project to its own file, not over the bad one.
+  W().Backend().SetBetondicke(556);
+  EXPECT_TRUE(W().btnSpeichernClick());
+  std::ifstream in(bad, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "WRZL garbage");
+}
+
+TEST_F(MainWindow, OpenNewAndSaveRoundTrip) {
+  Open();
+  W().Backend().SetBetondicke(321);
+  messages_.save_names.push_back(QString::fromStdString(Temp("a.vpj").string()));
+  ASSERT_TRUE(W().btnSpeichernClick());  // unnamed: Save as
+  EXPECT_EQ(messages_.save_dialogs, 1);
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - a.vpj"));
+  EXPECT_FALSE(W().Backend().Geaendert());
+  ASSERT_TRUE(W().btnNeuClick());
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+  EXPECT_NE(W().Backend().Betondicke(), 321);
+  W().SelectTab(pgBelastungen);
+  messages_.open_names.push_back(QString::fromStdString(Temp("a.vpj").string()));
+  ASSERT_TRUE(W().btnOeffnenClick());
+  EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), 321);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgProjektinfo);
+  EXPECT_DOUBLE_EQ(W().Geometrie()->edtBetondicke->Value(), 321);
+  EXPECT_GT(W().GrafikTop()->ResetCount(), 0);
+  // A cancelled dialog changes nothing.
+  EXPECT_FALSE(W().btnOeffnenClick());
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - a.vpj"));
+}
+
+TEST_F(MainWindow, CtrlSSavesAlsoFromAnEditAndUnnamedAsksForAName) {
+  Open();
+  W().SelectTab(pgGeometrie);
+  W().Geometrie()->edtBetondicke->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(messages_.save_dialogs, 1);
+}
+
+TEST_F(MainWindow, EnterMovesToTheNextFieldAndCommits) {
+  Open();
+  W().SelectTab(pgGeometrie);
+  auto* edit = W().Geometrie()->edtBetondicke;
+  edit->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), edit);
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("250"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_NE(QApplication::focusWidget(), edit);
+  EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), 250);
+}
+
+TEST_F(MainWindow, TabsNavigationAndTheHiddenPrintoutTab) {
+  Open();
+  W().btnWeiterClick();
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgMaterialien);
+  EXPECT_TRUE(W().btnZurueck->isEnabled());
+  EXPECT_EQ(W().lblPosition->text(), QStringLiteral("Material"));
+  W().SelectTab(pgErgebnisse);
+  EXPECT_FALSE(W().pnlGrafik->isVisible());
+  EXPECT_FALSE(W().pnlDuebel->isVisible());
+  EXPECT_TRUE(W().pnlErgebnisse->isVisible());
+  EXPECT_TRUE(W().btnWeiter->isEnabled());  // the count includes the hidden tab
+  W().btnWeiterClick();                     // onto the hidden printout tab: nothing
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgErgebnisse);
+  // A selected result shows the printout tab only without input errors.
+  W().ErgebnisseErgebnisSelected();
+  EXPECT_EQ(W().tbbTableiste->isTabVisible(pgAusdruck), W().Backend().FehlerListe().Count() == 0);
+  W().SetAusdruckVisible(true);
+  W().btnWeiterClick();
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgAusdruck);
+  EXPECT_TRUE(W().pnlAusdruck->isVisible());
+  EXPECT_FALSE(W().btnWeiter->isEnabled());
+  // Every recalculation hides the printout tab again.
+  W().SelectTab(pgGeometrie);
+  EXPECT_TRUE(W().pnlGrafik->isVisible());
+  W().Backend().SetBetondicke(W().Backend().Betondicke() + 1);
+  EXPECT_FALSE(W().tbbTableiste->isTabVisible(pgAusdruck));
+}
+
+TEST_F(MainWindow, TwoDShowsPlanAndFrontOfEqualHeightAndBack) {
+  Open();
+  W().GrafikSwitchButtonClick();
+  EXPECT_TRUE(W().pnlGrafikBottom->isVisible());
+  EXPECT_EQ(W().GrafikTop()->GrafikAnsicht(), TGrafikAnsicht::gaOben);
+  EXPECT_EQ(W().GrafikBottom()->GrafikAnsicht(), TGrafikAnsicht::gaVorn);
+  EXPECT_EQ(W().FGrafikSwitchButton->toolTip(), QStringLiteral("Change to 3D view"));
+  QApplication::processEvents();
+  EXPECT_LE(std::abs(W().pnlGrafikTop->height() - W().pnlGrafikBottom->height()), 3);
+  W().GrafikSwitchButtonClick();
+  EXPECT_FALSE(W().pnlGrafikBottom->isVisible());
+  EXPECT_EQ(W().GrafikTop()->GrafikAnsicht(), TGrafikAnsicht::ga3D);
+}
+
+TEST_F(MainWindow, WheelGoesToTheViewUnderTheMouse) {
+  Open();
+  W().GrafikSwitchButtonClick();
+  QApplication::processEvents();
+  const QPoint top = W().pnlGrafikTop->mapToGlobal(QPoint(20, 20));
+  const QPoint bottom = W().pnlGrafikBottom->mapToGlobal(QPoint(20, 20));
+  EXPECT_EQ(W().WheelTarget(top), W().GrafikTop());
+  EXPECT_EQ(W().WheelTarget(bottom), W().GrafikBottom());
+  EXPECT_EQ(W().WheelTarget(W().pnlEingabe->mapToGlobal(QPoint(5, 5))), nullptr);
+  W().SelectTab(pgErgebnisse);
+  EXPECT_EQ(W().WheelTarget(top), nullptr);
+}
+
+TEST_F(MainWindow, AnchorPanelSlidesClosedTo8AndOpensToTheLastWidth) {
+  Open();
+  const int open = W().DuebelPanelWidth();
+  ASSERT_GE(open, 9);
+  EXPECT_EQ(W().DuebelPanelOpenWidth(), open);
+  W().btnDuebelSlideClick();
+  int ticks = 0;
+  while (W().Sliding() && ticks < 20) {
+    W().TimerSlideTick();
+    ++ticks;
+  }
+  EXPECT_EQ(W().DuebelPanelWidth(), 8);
+  EXPECT_LE(ticks, 5);
+  W().btnDuebelSlideClick();
+  while (W().Sliding()) W().TimerSlideTick();
+  EXPECT_EQ(W().DuebelPanelWidth(), open);
+}
+
+TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndIsStored) {
+  Open();
+  W().SelectTab(pgGeometrie);
+  W().SpracheSelect(0);
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Dübelbemessung - Unbenannt"));
+  EXPECT_EQ(W().lblPosition->text(), W().tbbTableiste->tabText(pgGeometrie));
+  EXPECT_EQ(W().btnZurueck->text(), QStringLiteral("Zurück"));
+  EXPECT_EQ(design::ReadLanguage(), 0);
+  const QString german_bar = W().Geometrie()->xpbBetondickeRandabstaende->Caption();
+  EXPECT_TRUE(german_bar.contains(QStringLiteral(" / ")));
+  // Bulgarian shows only the edge-distance title on the middle bar.
+  W().SpracheSelect(2);
+  EXPECT_FALSE(W().Geometrie()->xpbBetondickeRandabstaende->Caption().contains(QStringLiteral(" / ")));
+  EXPECT_FALSE(W().Geometrie()->xpbBetondickeRandabstaende->Caption().isEmpty());
+  W().SpracheSelect(3);
+  W().SpracheSelect(1);
+  EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+  EXPECT_EQ(W().Geometrie()->xpbBetondickeRandabstaende->Caption(),
+            QStringLiteral("Edge distances / Thickness of member"));
+  // A new window starts in the stored language.
+  W().SpracheSelect(3);
+  window_.reset();
+  Open();
+  EXPECT_EQ(W().Sprache().GetSprache(), 3);
+}
+
+}  // namespace
+}  // namespace velta::app

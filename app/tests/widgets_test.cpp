@@ -1,0 +1,325 @@
+// Own widgets and glue: colours, the numeric edit, the collapsible side bar,
+// the bevel heading, the link label and the update-client tracking.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <array>
+#include <fstream>
+
+#include "app/widgets/colors.h"
+#include "app/widgets/link_label.h"
+#include "app/widgets/number_edit.h"
+#include "app/widgets/panel_with_bevel.h"
+#include "app/widgets/update_tracking.h"
+#include "app/widgets/xp_bar.h"
+#include "platform/folders.h"
+#include "platform/testing/temp_dir.h"
+
+namespace velta::app {
+namespace {
+
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "app_widget_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  QLocale::setDefault(QLocale::c());
+}
+
+class Widgets : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureApplication(); }
+};
+
+TEST(Colours, BlueGreenRedIntegersBecomeRgb) {
+  struct Case {
+    uint32_t bgr;
+    int r, g, b;
+  };
+  for (const Case& c : {Case{1068281, 249, 76, 16}, Case{0xCC6600, 0, 102, 204},
+                        Case{16750899, 51, 153, 255}, Case{0xFFFFFF, 255, 255, 255}, Case{0, 0, 0, 0},
+                        Case{0x840000, 0, 0, 132}}) {
+    const QColor q = BgrColor(c.bgr);
+    EXPECT_EQ(q.red(), c.r) << c.bgr;
+    EXPECT_EQ(q.green(), c.g) << c.bgr;
+    EXPECT_EQ(q.blue(), c.b) << c.bgr;
+    EXPECT_EQ(ToBgr(q), c.bgr);
+  }
+}
+
+TEST_F(Widgets, NumberEditFormatsParsesAndCommits) {
+  struct Case {
+    int decimals;
+    bool trim;
+    const char* suffix;
+    double value;
+    const char* shown;
+  };
+  for (const Case& c : {Case{2, false, " kN", 12.5, "12.50 kN"}, Case{2, true, " mm", 12.5, "12.5 mm"},
+                        Case{2, true, " mm", 12.0, "12 mm"}, Case{1, true, "°", 0.0, "0°"},
+                        Case{2, false, "", -3.456, "-3.46"}}) {
+    NumberEdit e;
+    e.SetDecimals(c.decimals, c.trim);
+    e.SetSuffix(QString::fromUtf8(c.suffix));
+    e.SetValue(c.value);
+    EXPECT_EQ(e.text().toStdString(), c.shown);
+  }
+
+  // Typed text → committed value (minimum 0 active where noted)
+  struct Typed {
+    const char* text;
+    bool minimum;
+    bool commits;
+    double value;
+  };
+  for (const Typed& t : {Typed{"12.5", false, true, 12.5}, Typed{"12.5 kN", false, true, 12.5},
+                         Typed{"-4", false, true, -4}, Typed{"-4", true, true, 0},
+                         Typed{"abc", false, false, 7}, Typed{"", false, false, 7},
+                         Typed{"1e400", false, false, 7}}) {
+    NumberEdit e;
+    e.SetSuffix(QStringLiteral(" kN"));
+    e.SetValue(7);
+    if (t.minimum) e.SetMinimum(0);
+    int commits = 0;
+    double got = 0;
+    QObject::connect(&e, &NumberEdit::ValueCommitted, [&](double v) {
+      ++commits;
+      got = v;
+    });
+    e.setText(QString::fromUtf8(t.text));
+    emit e.editingFinished();
+    EXPECT_EQ(commits, t.commits ? 1 : 0) << t.text;
+    EXPECT_DOUBLE_EQ(e.Value(), t.value) << t.text;
+    if (t.commits) {
+      EXPECT_DOUBLE_EQ(got, t.value) << t.text;
+    }
+    EXPECT_EQ(e.text(), e.Format(e.Value())) << t.text;
+  }
+}
+
+TEST_F(Widgets, NumberEditUsesTheLocaleSeparator) {
+  const QLocale old;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  NumberEdit e;
+  e.SetDecimals(2, false);
+  e.SetSuffix(QStringLiteral(" kN"));
+  e.SetValue(12.5);
+  EXPECT_EQ(e.text(), QStringLiteral("12,50 kN"));
+  double v = 0;
+  EXPECT_TRUE(e.Parse(QStringLiteral("3,25"), v));
+  EXPECT_DOUBLE_EQ(v, 3.25);
+  QLocale::setDefault(old);
+}
+
+TEST_F(Widgets, SideBarCollapsesIn3PixelStepsAndReportsTheEnd) {
+  TKRMXPBar bar;
+  bar.resize(200, bar.height());
+  EXPECT_EQ(bar.height(), 185);  // 28 + 150 + 5 + 2
+  std::vector<std::string> events;
+  QObject::connect(&bar, &TKRMXPBar::CollapsedChange, [&](bool c) { events.push_back(c ? "change:c" : "change:e"); });
+  QObject::connect(&bar, &TKRMXPBar::AfterCollapsedChange,
+                   [&](bool c) { events.push_back(c ? "after:c" : "after:e"); });
+  bar.SetCollapsed(true);
+  EXPECT_TRUE(bar.Rolling());
+  EXPECT_FALSE(bar.Collapsed());  // flips when the roll ends
+  int steps = 0;
+  int last = bar.height();
+  while (bar.Rolling()) {
+    bar.RollTick();
+    ++steps;
+    EXPECT_EQ(last - bar.height(), 3);
+    last = bar.height();
+  }
+  EXPECT_EQ(steps, 50);
+  EXPECT_EQ(bar.height(), 35);
+  EXPECT_TRUE(bar.Collapsed());
+  EXPECT_EQ(events, (std::vector<std::string>{"change:c"}));
+  QApplication::processEvents();
+  EXPECT_EQ(events, (std::vector<std::string>{"change:c", "after:c"}));
+}
+
+TEST_F(Widgets, SideBarVetoKeepsItAsItIsAndFiresNothingElse) {
+  TKRMXPBar bar;
+  int others = 0;
+  QObject::connect(&bar, &TKRMXPBar::CollapsedChanging, [](bool, bool* allow) { *allow = false; });
+  QObject::connect(&bar, &TKRMXPBar::BeforeCollapsedChange, [&](bool) { ++others; });
+  QObject::connect(&bar, &TKRMXPBar::CollapsedChange, [&](bool) { ++others; });
+  bar.SetCollapsed(true);
+  QApplication::processEvents();
+  EXPECT_FALSE(bar.Rolling());
+  EXPECT_FALSE(bar.Collapsed());
+  EXPECT_EQ(bar.height(), 185);
+  EXPECT_EQ(others, 0);
+}
+
+TEST_F(Widgets, SideBarToggleDuringARollTurnsItRound) {
+  TKRMXPBar bar;
+  bar.SetCollapsed(true);
+  for (int i = 0; i < 10; ++i) bar.RollTick();
+  EXPECT_EQ(bar.height(), 155);
+  bar.SetCollapsed(false);  // back
+  while (bar.Rolling()) bar.RollTick();
+  EXPECT_FALSE(bar.Collapsed());
+  EXPECT_EQ(bar.height(), 185);
+}
+
+TEST_F(Widgets, DestroyingARollingBarStopsTheRoll) {
+  auto* bar = new TKRMXPBar;
+  bar->SetRollDelay(1);
+  bar->SetCollapsed(true);
+  ASSERT_TRUE(bar->Rolling());
+  delete bar;
+  QApplication::processEvents();  // no tick reaches the freed bar
+  SUCCEED();
+}
+
+TEST_F(Widgets, GroupedBarsFormAnAccordion) {
+  QWidget parent;
+  std::array<TKRMXPBar*, 3> bars{};
+  for (auto*& b : bars) {
+    b = new TKRMXPBar(&parent);
+    b->SetFading(false);
+  }
+  for (auto* b : bars) b->SetGrouped(true);  // grouping collapses an expanded bar
+  QApplication::processEvents();
+  for (auto* b : bars) EXPECT_TRUE(b->Collapsed());
+  for (int open = 0; open < 3; ++open) {
+    bars[static_cast<size_t>(open)]->SetCollapsed(false);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(bars[static_cast<size_t>(i)]->Collapsed(), i != open) << open;
+  }
+}
+
+TEST_F(Widgets, RollButtonFromAWidthOf115) {
+  TKRMXPBar bar;
+  bar.setMinimumWidth(0);
+  for (const auto& [w, shown] : {std::pair{114, false}, std::pair{115, true}, std::pair{300, true}}) {
+    bar.resize(w, bar.height());
+    EXPECT_EQ(bar.RollButtonShown(), shown) << w;
+  }
+  bar.resize(200, bar.height());
+  EXPECT_EQ(bar.GetHitTestAt(200 - 20, 5 + 14), TKRMXPBarHitTest::htRollButton);
+  EXPECT_EQ(bar.GetHitTestAt(20, 5 + 14), TKRMXPBarHitTest::htHeader);
+  EXPECT_EQ(bar.GetHitTestAt(20, 2), TKRMXPBarHitTest::htNone);
+  EXPECT_EQ(bar.GetHitTestAt(20, 100), TKRMXPBarHitTest::htNone);
+}
+
+TEST_F(Widgets, SideBarBodyNeverShowsLessThanItsContent) {
+  TKRMXPBar bar;
+  auto* v = new QVBoxLayout(bar.Body());
+  auto* filler = new QWidget;
+  filler->setMinimumHeight(300);
+  v->addWidget(filler);
+  bar.SetClientHeight(105);
+  QApplication::processEvents();
+  EXPECT_EQ(bar.ClientHeight(), 105);
+  EXPECT_GE(bar.height(), 28 + 5 + 2 + 300);
+}
+
+TEST_F(Widgets, BevelHeadingFollowsTheFont) {
+  TPanelWithBevel p;
+  p.SetText(QStringLiteral("Options"));
+  p.resize(200, 40);
+  const int h = p.Label()->fontMetrics().height() + 4;
+  EXPECT_EQ(p.height(), h);
+  EXPECT_EQ(p.Bevel()->height(), 2);
+  EXPECT_EQ(p.Bevel()->geometry().left(), p.Label()->width() + 6);
+  EXPECT_EQ(p.Text(), QStringLiteral("Options"));
+}
+
+TEST_F(Widgets, LinkLabelHoverAndRestore) {
+  TKRMLinkLabel l;
+  QFont bold = l.font();
+  bold.setBold(true);
+  l.setFont(bold);
+  const QColor normal = l.FontColor();
+  EXPECT_EQ(normal, QColor(0, 102, 204));
+  l.SetHovered(true);
+  EXPECT_EQ(l.FontColor(), QColor(51, 153, 255));
+  EXPECT_TRUE(l.font().underline());
+  l.SetHovered(true);  // twice: nothing more
+  l.SetHovered(false);
+  EXPECT_EQ(l.FontColor(), normal);
+  EXPECT_FALSE(l.font().underline());
+  EXPECT_TRUE(l.font().bold());
+  l.setEnabled(false);
+  l.SetHovered(true);
+  EXPECT_EQ(l.FontColor(), normal);
+}
+
+TEST(UpdateTracking, WhoIsToldOfTheStart) {
+  struct Case {
+    TTrackingSettings s;
+    bool told;
+  };
+  for (const Case& c : {Case{{0, 0, 0, false}, false}, Case{{0, 0, 0x04, false}, true},
+                        Case{{1, 0, 0, false}, true}, Case{{0, 2, 0, false}, true},
+                        Case{{0, 0, 0x01, false}, true}, Case{{0, 0, 0x08, false}, true},
+                        Case{{0, 0, 0x10, false}, false}, Case{{0, 0, 0, true}, true},
+                        Case{TTrackingSettings{}, true}}) {
+    const bool told = UpdateSettingsHas1(c.s) || UpdateSettingsHas2(c.s) || c.s.ClientAutoStart;
+    EXPECT_EQ(told, c.told) << int(c.s.AllowCheckForUpdates) << " " << int(c.s.AllowDownload) << " "
+                            << int(c.s.AskInstall);
+  }
+}
+
+class Tracking : public ::testing::Test {
+ protected:
+  velta::testing::TempDir dir_;
+  velta::testing::ScopedEnv root_{"VELTA_ROOT", dir_.path().string()};
+  velta::testing::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_.path() / "config").string()};
+};
+
+TEST_F(Tracking, SettingsFileAndClientStart) {
+  platform::folders::CreateTree();
+  // No file: the defaults, which tell the client.
+  EXPECT_EQ(LoadTrackingSettings(false).AllowCheckForUpdates, 2);
+  const auto file = platform::folders::UpdateDir() / "Settings.json";
+  auto write = [&](const std::string& text) { std::ofstream(file, std::ios::binary) << text; };
+  write("\xEF\xBB\xBF{\"AllowCheckForUpdates\":0,\"AllowDownload\":0,\"AskInstall\":[],\"ClientAutoStart\":false}");
+  auto s = LoadTrackingSettings(true);
+  EXPECT_EQ(s.AllowCheckForUpdates, 0);
+  EXPECT_EQ(s.AskInstall, 0);
+  EXPECT_FALSE(s.ClientAutoStart);
+  write("{\"AllowCheckForUpdates\":0}");  // no AskInstall: the defaults
+  EXPECT_EQ(LoadTrackingSettings(false).AskInstall, 6);
+  write("{\"AllowCheckForUpdates\":0,\"AllowDownload\":0,\"AskInstall\":[3,0,9]}");
+  EXPECT_EQ(LoadTrackingSettings(false).AskInstall, 0x09);
+
+  std::vector<QStringList> calls;
+  TUpdateTracking t(QStringLiteral("/opt/velta dir/bin/Veltaplan"), [&](const QString& p, const QStringList& a) {
+    calls.push_back(QStringList{p} + a);
+    return true;
+  });
+  TTrackingSettings only_end{0, 0, 0x04, false};
+  t.StartTracking(only_end);  // the client file is missing: silent
+  t.StopTracking();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(t.Started());
+
+  std::filesystem::create_directories(GetUpdateClientPath().parent_path());
+  std::ofstream(GetUpdateClientPath()) << "#!/bin/sh\n";
+  t.StartTracking(only_end);
+  t.StopTracking();
+  ASSERT_EQ(calls.size(), 2u);
+  const QString client = QString::fromStdString(GetUpdateClientPath().string());
+  EXPECT_EQ(calls[0], (QStringList{client, QStringLiteral("-started"), QStringLiteral("/opt/velta dir/bin/Veltaplan")}));
+  EXPECT_EQ(calls[1], (QStringList{client, QStringLiteral("-closed"), QStringLiteral("/opt/velta dir/bin/Veltaplan")}));
+
+  calls.clear();
+  TUpdateTracking manual(QStringLiteral("/x"), [&](const QString& p, const QStringList& a) {
+    calls.push_back(QStringList{p} + a);
+    return true;
+  });
+  manual.StartTracking({0, 0, 0, false});
+  manual.StopTracking();
+  EXPECT_TRUE(calls.empty());
+}
+
+}  // namespace
+}  // namespace velta::app

@@ -1,0 +1,38 @@
+// The questions, messages and file choices of the user interface go through
+// one injected service: the real one shows Qt's dialogs, tests script the
+// answers.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace velta::app {
+
+enum class Answer { Yes, No, Cancel, Ok };
+
+class TMessageService {
+ public:
+  virtual ~TMessageService() = default;
+  // A question with a question icon: Yes/No/Cancel when withCancel, else Yes/No.
+  virtual Answer Question(QWidget* parent, const QString& caption, const QString& text,
+                          bool withCancel) = 0;
+  virtual void Error(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // File choice for opening or saving; the empty text when cancelled. The save
+  // choice asks before an existing file is overwritten.
+  virtual QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
+  virtual QString SaveFileName(QWidget* parent, const QString& proposal, const QString& filter,
+                               const QString& defaultSuffix) = 0;
+};
+
+// The service that shows QMessageBox and QFileDialog.
+class TQtMessageService : public TMessageService {
+ public:
+  Answer Question(QWidget* parent, const QString& caption, const QString& text,
+                  bool withCancel) override;
+  void Error(QWidget* parent, const QString& caption, const QString& text) override;
+  QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) override;
+  QString SaveFileName(QWidget* parent, const QString& proposal, const QString& filter,
+                       const QString& defaultSuffix) override;
+};
+
+}  // namespace velta::app
