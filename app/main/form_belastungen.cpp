@@ -5,7 +5,7 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-#include "app/main/text_ids.h"
+#include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
 
 namespace velta::app {
@@ -315,8 +315,8 @@ void TFormBelastungen::GammaCommitted(bool permanent) {
   NumberEdit* e = permanent ? edtgamma_g : edtgamma_q;
   const double stored = permanent ? backend_.gamma_g() : backend_.gamma_q();
   if (e->Value() == stored) return;
-  const auto answer = ctx_.messages.Question(window(), Txt(tid::ChangeFactorCaption) + QLatin1Char('?'),
-                                             Txt(tid::ChangeFactorQuestion), false);
+  const auto answer = ctx_.messages.Question(window(), Txt(text::kChangeFactorCaption) + QLatin1Char('?'),
+                                             Txt(text::kChangeFactorQuestion), false);
   if (answer == Answer::Yes) {
     const double v = e->Value();
     Write([&] {
@@ -395,33 +395,33 @@ void TFormBelastungen::LoadParameters() {
 }
 
 void TFormBelastungen::LadeSprachStrings() {
-  xpbBelastungen->SetCaption(Txt(tid::TabLoads));
-  xpbQuerkraftbedingungen->SetCaption(Txt(tid::ShearForceConditions));
-  cmbLastArt->setItemText(0, Txt(tid::DesignLoads));
-  cmbLastArt->setItemText(1, Txt(tid::CharacteristicLoads));
-  const int32_t headings[3] = {tid::NormalForces, tid::ShearForces, tid::Moments};
+  xpbBelastungen->SetCaption(Txt(text::kTabLoads));
+  xpbQuerkraftbedingungen->SetCaption(Txt(text::kShearForceConditions));
+  cmbLastArt->setItemText(0, Txt(text::kDesignLoads));
+  cmbLastArt->setItemText(1, Txt(text::kCharacteristicLoads));
+  const int32_t headings[3] = {text::kNormalForces, text::kShearForces, text::kMoments};
   const char* units[3] = {" [kN]", " [kN]", " [kNm]"};
   for (int h = 0; h < 3; ++h) {
     lblDesignHeading[h]->setText(Txt(headings[h]));
     lblCharHeading[h]->setText(Txt(headings[h]) + QLatin1String(units[h]));
   }
-  lblKeineAbstandsmontage->setText(Txt(tid::FixedDirectly));
-  const QString hint = ZweiZeilig(Txt(tid::FixedDirectlyHint));
+  lblKeineAbstandsmontage->setText(Txt(text::kFixedDirectly));
+  const QString hint = ZweiZeilig(Txt(text::kFixedDirectlyHint));
   lblKeineAbstandsmontage->setToolTip(hint);
   chkKeineAbstandsmontage->setToolTip(hint);
-  lblAnkerplatteAmDuebel->setText(Txt(tid::PlateInContact));
-  lblAnkerplatteAmDuebel->setToolTip(ZweiZeilig(Txt(tid::PlateInContact)));
-  chkAnkerplatteAmDuebel->setToolTip(ZweiZeilig(Txt(tid::PlateInContact)));
-  lblDurchgangslochOkay->setText(Txt(tid::ClearanceHoleOkay));
-  lblDurchgangslochOkay->setToolTip(ZweiZeilig(Txt(tid::ClearanceHoleOkay)));
-  chkDurchgangslochOkay->setToolTip(ZweiZeilig(Txt(tid::ClearanceHoleOkay)));
-  lblAbstandsmontage->setText(Txt(tid::StandOff));
-  lblAbstand->setText(Txt(tid::Spacing));
-  lblEinspanngrad->setText(Txt(tid::DegreeOfRestraint));
-  lblFreiDrehbar->setText(Txt(tid::NoRestraint));
-  lblVollEingespannt->setText(Txt(tid::FullRestraint));
-  lblGeklemmt->setText(Txt(tid::Clamped));
-  lblUnterfuettert->setText(Txt(tid::Relined));
+  lblAnkerplatteAmDuebel->setText(Txt(text::kPlateInContact));
+  lblAnkerplatteAmDuebel->setToolTip(ZweiZeilig(Txt(text::kPlateInContact)));
+  chkAnkerplatteAmDuebel->setToolTip(ZweiZeilig(Txt(text::kPlateInContact)));
+  lblDurchgangslochOkay->setText(Txt(text::kClearanceHoleOkay));
+  lblDurchgangslochOkay->setToolTip(ZweiZeilig(Txt(text::kClearanceHoleOkay)));
+  chkDurchgangslochOkay->setToolTip(ZweiZeilig(Txt(text::kClearanceHoleOkay)));
+  lblAbstandsmontage->setText(Txt(text::kStandOff));
+  lblAbstand->setText(Txt(text::kSpacing));
+  lblEinspanngrad->setText(Txt(text::kDegreeOfRestraint));
+  lblFreiDrehbar->setText(Txt(text::kNoRestraint));
+  lblVollEingespannt->setText(Txt(text::kFullRestraint));
+  lblGeklemmt->setText(Txt(text::kClamped));
+  lblUnterfuettert->setText(Txt(text::kRelined));
 }
 
 }  // namespace velta::app

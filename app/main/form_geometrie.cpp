@@ -5,7 +5,7 @@
 #include <QSignalBlocker>
 #include <vector>
 
-#include "app/main/text_ids.h"
+#include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "design/display_texts.h"
 #include "design/language_binding.h"
@@ -36,7 +36,7 @@ constexpr const char* kRandEdit[4] = {"edtRandabstandXP", "edtRandabstandXN", "e
                                       "edtRandabstandYN"};
 constexpr const char* kRandBox[4] = {"chkRandLinks", "chkRandRechts", "chkRandOben", "chkRandUnten"};
 constexpr const char* kRandSub[4] = {"xp", "xn", "yp", "yn"};
-constexpr int32_t kSeite[4] = {tid::Left, tid::Right, tid::Up, tid::Down};
+constexpr int32_t kSeite[4] = {text::kLeft, text::kRight, text::kUp, text::kDown};
 
 QLabel* Symbol(const QString& letter, const QString& sub, QWidget* parent) {
   auto* l = new QLabel(sub.isEmpty() ? letter : QStringLiteral("%1<sub>%2</sub>").arg(letter, sub), parent);
@@ -289,8 +289,9 @@ void TFormGeometrie::ZeigeAnkerplattenDicke(double t) { SetEditValue(edtAnkerpla
 QStringList TFormGeometrie::LanglochTexte(int group) {
   // The items after "non-slotted holes" of each layout, each joined from
   // language texts with single blanks.
-  constexpr int32_t L = tid::Left, R = tid::Right, U = tid::Up, D = tid::Down, One = tid::OneSlottedHole,
-                    S = tid::SlottedHoles, Two = tid::Two, Three = tid::Three, Four = tid::Four;
+  constexpr int32_t L = text::kLeft, R = text::kRight, U = text::kUp, D = text::kDown;
+  constexpr int32_t One = text::kOneSlottedHole, S = text::kSlottedHoles;
+  constexpr int32_t Two = text::kTwo, Three = text::kThree, Four = text::kFour;
   using Item = std::vector<int32_t>;
   static const std::vector<Item> kItems[10] = {
       {},                                                                                  // dg_1
@@ -304,7 +305,7 @@ QStringList TFormGeometrie::LanglochTexte(int group) {
       {},                                                                                  // dg_8
       {},                                                                                  // dg_12
   };
-  QStringList items{Txt(tid::NonSlottedHoles)};
+  QStringList items{Txt(text::kNonSlottedHoles)};
   if (group < 0 || group > 9) return items;
   for (const Item& item : kItems[group]) {
     QStringList parts;
@@ -382,22 +383,22 @@ void TFormGeometrie::LoadParameters() {
 }
 
 void TFormGeometrie::LadeSprachStrings() {
-  xpbAnkerAnordnung->SetCaption(Txt(tid::AnchorArrangement));
+  xpbAnkerAnordnung->SetCaption(Txt(text::kAnchorArrangement));
   const auto* binding = design::GetSprachBibliothek();
   const bool bulgarian = binding && binding->GetSprache() == 2;
-  xpbBetondickeRandabstaende->SetCaption(bulgarian ? Txt(tid::EdgeDistances)
-                                                   : Txt(tid::EdgeDistances) + QStringLiteral(" / ") +
-                                                         Txt(tid::ThicknessOfMember));
-  xpbAnkerplattenabmessungen->SetCaption(Txt(tid::AnchorPlateDimensions));
-  lblAchsabstaende->setText(Txt(tid::SpacingOfAnchors));
-  lblExzentrizitaet->setText(Txt(tid::EccentricityOfGroup));
-  lblVerankerungstiefe->setText(Txt(tid::FixedAnchorageDepth));
-  lblBerechneAnkerplattenDicke->setText(Txt(tid::CalculatePlateThickness));
-  lblVerankerungstiefe->setToolTip(Txt(tid::FixedAnchorageDepthHint));
-  chkVerankerungstiefe->setToolTip(Txt(tid::FixedAnchorageDepthHint));
+  xpbBetondickeRandabstaende->SetCaption(bulgarian ? Txt(text::kEdgeDistances)
+                                                   : Txt(text::kEdgeDistances) + QStringLiteral(" / ") +
+                                                         Txt(text::kThicknessOfMember));
+  xpbAnkerplattenabmessungen->SetCaption(Txt(text::kAnchorPlateDimensions));
+  lblAchsabstaende->setText(Txt(text::kSpacingOfAnchors));
+  lblExzentrizitaet->setText(Txt(text::kEccentricityOfGroup));
+  lblVerankerungstiefe->setText(Txt(text::kFixedAnchorageDepth));
+  lblBerechneAnkerplattenDicke->setText(Txt(text::kCalculatePlateThickness));
+  lblVerankerungstiefe->setToolTip(Txt(text::kFixedAnchorageDepthHint));
+  chkVerankerungstiefe->setToolTip(Txt(text::kFixedAnchorageDepthHint));
   for (int s = 0; s < 4; ++s) {
-    chkRand[s]->setToolTip(Txt(tid::EdgeDistance) + QLatin1Char(' ') + Txt(kSeite[s]) + QLatin1Char(' ') +
-                           Txt(tid::OnOff));
+    chkRand[s]->setToolTip(Txt(text::kEdgeDistance) + QLatin1Char(' ') + Txt(kSeite[s]) + QLatin1Char(' ') +
+                           Txt(text::kOnOff));
   }
   for (int i = 0; i < 10; ++i) {
   cmbDuebelGruppe->setItemText(i, Q(design::TToStr::DuebelGruppe(static_cast<design::TDuebelGruppe>(i))));

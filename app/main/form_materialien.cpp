@@ -5,7 +5,7 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-#include "app/main/text_ids.h"
+#include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "design/display_texts.h"
 
@@ -184,35 +184,35 @@ void TFormMaterialien::LoadParameters() {
 }
 
 void TFormMaterialien::LadeSprachStrings() {
-  xpbAnkerplatte->SetCaption(Txt(tid::AnchorPlate));
-  xpbBeton->SetCaption(Txt(tid::Concrete));
-  xpbBewehrung->SetCaption(Txt(tid::Reinforcement));
-  xpbBeanspruchung->SetCaption(Txt(tid::Load));
-  lblFestigkeitsklasse->setText(Txt(tid::StrengthClass));
-  lblZustand->setText(Txt(tid::Condition));
-  lblBewehrungsabstand->setText(Txt(tid::ReinforcementSpacing));
-  lblRandRueckhaengebewehrung->setText(Txt(tid::EdgeReinforcement));
-  lblTemperaturbereich->setText(Txt(tid::TemperatureRange));
-  lblFeuerwiderstandsdauer->setText(Txt(tid::FireResistance));
+  xpbAnkerplatte->SetCaption(Txt(text::kAnchorPlate));
+  xpbBeton->SetCaption(Txt(text::kConcrete));
+  xpbBewehrung->SetCaption(Txt(text::kReinforcement));
+  xpbBeanspruchung->SetCaption(Txt(text::kLoad));
+  lblFestigkeitsklasse->setText(Txt(text::kStrengthClass));
+  lblZustand->setText(Txt(text::kCondition));
+  lblBewehrungsabstand->setText(Txt(text::kReinforcementSpacing));
+  lblRandRueckhaengebewehrung->setText(Txt(text::kEdgeReinforcement));
+  lblTemperaturbereich->setText(Txt(text::kTemperatureRange));
+  lblFeuerwiderstandsdauer->setText(Txt(text::kFireResistance));
   {
     const QSignalBlocker block(cmbAnkerplattenMaterial);
-    cmbAnkerplattenMaterial->setItemText(2, Txt(tid::UserDefined));
+    cmbAnkerplattenMaterial->setItemText(2, Txt(text::kBenutzerdefiniert));
   }
-  const QString cracked = Txt(tid::Cracked);
-  SetItems(cmbZustand, {Txt(tid::NonCracked), QStringLiteral("%1 (≤ %2 mm)").arg(cracked, FormatFixed(0.3, 1)),
+  const QString cracked = Txt(text::kGerissen);
+  SetItems(cmbZustand, {Txt(text::kUngerissen), QStringLiteral("%1 (≤ %2 mm)").arg(cracked, FormatFixed(0.3, 1)),
                         QStringLiteral("%1 (> %2 mm)").arg(cracked, FormatFixed(0.3, 1))});
-  SetItems(cmbFeuchtigkeit, {Txt(tid::DryOrWet), Txt(tid::WaterFilled)});
+  SetItems(cmbFeuchtigkeit, {Txt(text::kDryOrWet), Txt(text::kWaterFilled)});
   SetItems(cmbBewehrungsAbstand,
-           {Txt(tid::Normal) + QStringLiteral(" (≥ 150 mm)"), Txt(tid::Dense) + QStringLiteral(" (< 150 mm)")});
-  SetItems(cmbRandRueckhaengebewehrung, {Txt(tid::None), Txt(tid::StraightBars) + QStringLiteral(" (Ø ≥ 12 mm)"),
-                                         Txt(tid::StraightBarsMesh) + QStringLiteral(" (s ≤ 100 mm)")});
+           {Txt(text::kBewehrungNormal) + QStringLiteral(" (≥ 150 mm)"), Txt(text::kBewehrungDicht) + QStringLiteral(" (< 150 mm)")});
+  SetItems(cmbRandRueckhaengebewehrung, {Txt(text::kKeine), Txt(text::kBewehrungGerade) + QStringLiteral(" (Ø ≥ 12 mm)"),
+                                         Txt(text::kBewehrungHaenge) + QStringLiteral(" (s ≤ 100 mm)")});
   QStringList temps;
   for (int i = 0; i < 6; ++i) {
   temps << Q(design::TToStr::TemperaturBereich(static_cast<design::TTemperaturBereich>(i)));
   }
   SetItems(cmbTemperaturbereich, temps);
-  QStringList fire{Txt(tid::NoFire)};
-  for (int i = 1; i <= 4; ++i) fire << QStringLiteral("%1 %2").arg(i * 30).arg(Txt(tid::Minutes));
+  QStringList fire{Txt(text::kNoFire)};
+  for (int i = 1; i <= 4; ++i) fire << QStringLiteral("%1 %2").arg(i * 30).arg(Txt(text::kMinutes));
   SetItems(cmbFeuerwiderstandsdauer, fire);
 }
 

@@ -4,7 +4,7 @@
 #include <QSignalBlocker>
 #include <vector>
 
-#include "app/main/text_ids.h"
+#include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "design/display_texts.h"
 #include "design/shared_folders.h"
@@ -174,7 +174,7 @@ void TFormProfil::LadeProfilmasse() {
   const QSignalBlocker block(cobProfilmasse);
   cobProfilmasse->clear();
   for (const auto& n : names) cobProfilmasse->addItem(Q(n));
-  cobProfilmasse->addItem(Txt(tid::UserDefined));
+  cobProfilmasse->addItem(Txt(text::kBenutzerdefiniert));
   const QString current = Q(backend_.ProfilName());
   int found = -1;
   for (int i = 0; i < cobProfilmasse->count(); ++i) {
@@ -205,19 +205,19 @@ void TFormProfil::LoadParameters() {
 }
 
 void TFormProfil::LadeSprachStrings() {
-  xpbProfilauswahl->SetCaption(Txt(tid::ProfileSelection));
+  xpbProfilauswahl->SetCaption(Txt(text::kProfileSelection));
   {
     const QSignalBlocker block(cmbProfilTyp);
     for (int i = 0; i < 13; ++i) {
       cmbProfilTyp->setItemText(i, Q(design::TToStr::ProfilTyp(static_cast<design::TProfil>(i))));
     }
   }
-  lblProfilHoehe->setText(Txt(tid::Height));
-  lblProfilBreite->setText(Txt(tid::Width));
-  lblProfilDicke->setText(Txt(tid::Thickness));
-  lblExzentrizitaet->setText(Txt(tid::Eccentricity));
-  lblPosition->setText(Txt(tid::Position));
-  lblDrehwinkel->setText(Txt(tid::RotationAngle));
+  lblProfilHoehe->setText(Txt(text::kHeight));
+  lblProfilBreite->setText(Txt(text::kWidth));
+  lblProfilDicke->setText(Txt(text::kThickness));
+  lblExzentrizitaet->setText(Txt(text::kEccentricity));
+  lblPosition->setText(Txt(text::kPosition));
+  lblDrehwinkel->setText(Txt(text::kRotationAngle));
 }
 
 }  // namespace velta::app

@@ -24,7 +24,7 @@
 #include "app/main/form_geometrie.h"
 #include "app/main/form_materialien.h"
 #include "app/main/form_profil.h"
-#include "app/main/text_ids.h"
+#include "language/text_ids.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_identity.h"
@@ -129,12 +129,12 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   store::UniSettings().UniErrorsAsMessages = true;
   store::UniSettings().UniMessageHook = [this](const std::u16string& msg, int type, int buttons, int) {
     if (buttons == store::kBtnYesNo) {
-      return messages_.Question(this, Txt(tid::AnchorDesign), Q(msg), false) == Answer::Yes
+      return messages_.Question(this, Txt(text::kAnchorDesign), Q(msg), false) == Answer::Yes
                  ? store::kResultYes
                  : 7;
     }
     (void)type;
-    messages_.Error(this, Txt(tid::AnchorDesign), Q(msg));
+    messages_.Error(this, Txt(text::kAnchorDesign), Q(msg));
     return 1;
   };
 
@@ -426,8 +426,8 @@ void TFormDuebelbemessung::BuildWindow() {
   connect(btnSpeichern, &QToolButton::clicked, this, [this] { btnSpeichernClick(); });
   connect(btnSpeichernUnter, &QToolButton::clicked, this, [this] { btnSpeichernUnterClick(); });
   connect(btnInformationen, &QToolButton::clicked, this, [this] {
-    QMessageBox::about(this, Txt(tid::ProgramInformation),
-                       Txt(tid::AnchorDesign) + QStringLiteral("\n") + QCoreApplication::applicationVersion());
+    QMessageBox::about(this, Txt(text::kProgramInformation),
+                       Txt(text::kAnchorDesign) + QStringLiteral("\n") + QCoreApplication::applicationVersion());
   });
   connect(btnSprache, &QToolButton::clicked, this,
           [this] { FormSprache->popup(btnSprache->mapToGlobal(QPoint(0, btnSprache->height()))); });
@@ -459,7 +459,7 @@ void TFormDuebelbemessung::DuebelSelect(int index) {
   try {
     backend_->SetDuebel(liste.Record(index));
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   grafik_top_->Aktualisieren(false);
   grafik_bottom_->Aktualisieren(false);
@@ -530,25 +530,25 @@ void TFormDuebelbemessung::LoadForms() {
 // ---- captions and texts ----------------------------------------------------------------------
 
 void TFormDuebelbemessung::UpdateCaption() {
-  const QString name = project_file_name_.isEmpty() ? Txt(tid::Unnamed) : QFileInfo(project_file_name_).fileName();
-  setWindowTitle(Txt(tid::AnchorDesign) + QStringLiteral(" - ") + name);
+  const QString name = project_file_name_.isEmpty() ? Txt(text::kUnnamed) : QFileInfo(project_file_name_).fileName();
+  setWindowTitle(Txt(text::kAnchorDesign) + QStringLiteral(" - ") + name);
   SetRelaunchProperties(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QLatin1Char('"'),
                         windowTitle(), this);
 }
 
 void TFormDuebelbemessung::LadeSprachStrings() {
   UpdateCaption();
-  btnBeenden->setToolTip(Txt(tid::ExitProgram));
-  btnNeu->setToolTip(Txt(tid::NewProject));
-  btnOeffnen->setToolTip(Txt(tid::OpenProject));
-  btnSpeichern->setToolTip(Txt(tid::SaveProject));
-  btnSpeichernUnter->setToolTip(Txt(tid::SaveProjectAs));
-  btnInformationen->setToolTip(Txt(tid::ProgramInformation));
-  btnSprache->setToolTip(Txt(tid::ChooseLanguage));
-  btnZurueck->setText(Txt(tid::Back));
-  btnWeiter->setText(Txt(tid::Next));
-  const int32_t tabs[kTabCount] = {tid::TabProject, tid::TabMaterial, tid::TabGeometry, tid::TabProfile,
-                                   tid::TabLoads,   tid::TabResults,  tid::TabPrintout};
+  btnBeenden->setToolTip(Txt(text::kExitProgram));
+  btnNeu->setToolTip(Txt(text::kNewProject));
+  btnOeffnen->setToolTip(Txt(text::kOpenProject));
+  btnSpeichern->setToolTip(Txt(text::kSaveProject));
+  btnSpeichernUnter->setToolTip(Txt(text::kSaveProjectAs));
+  btnInformationen->setToolTip(Txt(text::kProgramInformation));
+  btnSprache->setToolTip(Txt(text::kChooseLanguage));
+  btnZurueck->setText(Txt(text::kBack));
+  btnWeiter->setText(Txt(text::kNext));
+  const int32_t tabs[kTabCount] = {text::kTabProject, text::kTabMaterial, text::kTabGeometry, text::kTabProfile,
+                                   text::kTabLoads,   text::kTabResults,  text::kTabPrintout};
   for (int i = 0; i < kTabCount; ++i) tbbTableiste->setTabText(i, Txt(tabs[i]));
   ApplyTabStyle();
   lblPosition->setText(tbbTableiste->tabText(tbbTableiste->currentIndex()));
@@ -559,8 +559,8 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   for (int i = 0; i < actions.size(); ++i) {
   actions[i]->setText(Q(design::TToStr::Sprache(static_cast<design::TSprache>(i))));
   }
-  FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(tid::ChangeTo3D)
-                                                                                      : Txt(tid::ChangeTo2D));
+  FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(text::kChangeTo3D)
+                                                                                      : Txt(text::kChangeTo2D));
   ChangeBemessung();
 }
 
@@ -601,7 +601,7 @@ void TFormDuebelbemessung::SpracheSelect(int index) {
   try {
     design::WriteLanguage(index);
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   LadeSprachStrings();
 }
@@ -639,9 +639,9 @@ void TFormDuebelbemessung::ChangeBemessung() {
     return;
   }
   const auto& e = backend_->Ergebnis();
-  summary_labels_[1]->setText(Txt(tid::Utilisation));
+  summary_labels_[1]->setText(Txt(text::kUtilisation));
   const std::pair<int32_t, double> rows[3] = {
-      {tid::TensileForce, e.betaN_Max}, {tid::ShearForce, e.betaV_Max}, {tid::Interaction, e.Interaktion}};
+      {text::kTensileForce, e.betaN_Max}, {text::kShearForce, e.betaV_Max}, {text::kInteraction, e.Interaktion}};
   for (int i = 0; i < 3; ++i) {
     auto* l = summary_labels_[2 + i];
     l->setText(QStringLiteral("%1: %2 %").arg(Txt(rows[i].first), FormatFixed(rows[i].second * 100.0, 1)));
@@ -659,13 +659,13 @@ void TFormDuebelbemessung::FocusToInput() {
 }
 
 QString TFormDuebelbemessung::ProjectFilter() const {
-  return QStringLiteral("%1 (*.%2)").arg(Txt(tid::AnchorDesign), QStringLiteral("vpj"));
+  return QStringLiteral("%1 (*.%2)").arg(Txt(text::kAnchorDesign), QStringLiteral("vpj"));
 }
 
 bool TFormDuebelbemessung::FormCloseQuery() {
   if (!backend_->Geaendert()) return true;
   const Answer a =
-      messages_.Question(this, Txt(tid::SaveProject) + QLatin1Char('?'), Txt(tid::SaveChangesQuestion), true);
+      messages_.Question(this, Txt(text::kSaveProject) + QLatin1Char('?'), Txt(text::kSaveChangesQuestion), true);
   if (a == Answer::Cancel) return false;
   if (a == Answer::No) return true;
   // Yes: only a project that was really saved lets the action go on; a
@@ -690,7 +690,7 @@ bool TFormDuebelbemessung::btnNeuClick() {
   try {
     backend_->ProjektNeu();
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   AfterProjectLoaded();
   return true;
@@ -708,7 +708,7 @@ bool TFormDuebelbemessung::btnOeffnenClick() {
   try {
     ok = backend_->ProjektOeffnen(std::filesystem::path(file.toStdString()));
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   // A file that could not be read leaves the previous project and its file
   // name, so that the next Save cannot overwrite the unreadable file.
@@ -725,7 +725,7 @@ void TFormDuebelbemessung::LoadCommandLineProject() {
   try {
     ok = backend_->ProjektOeffnen(std::filesystem::path(project_file_name_.toStdString()));
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   if (!ok) {
     // An existing file that cannot be read must not be overwritten by the
@@ -743,7 +743,7 @@ bool TFormDuebelbemessung::Save(const QString& file) {
   try {
     ok = backend_->ProjektSpeichern(std::filesystem::path(file.toStdString()));
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(tid::AnchorDesign), QString::fromUtf8(e.what()));
+  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   return ok;
 }
@@ -834,7 +834,7 @@ void TFormDuebelbemessung::ErgebnisseErgebnisSelected() {
 
 void TFormDuebelbemessung::SetAnsicht3D() {
   FGrafikSwitchButton->setIcon(SwitchIcon(true));
-  FGrafikSwitchButton->setToolTip(Txt(tid::ChangeTo2D));
+  FGrafikSwitchButton->setToolTip(Txt(text::kChangeTo2D));
   pnlGrafikBottom->setVisible(false);
   grafik_top_->SetGrafikAnsicht(TGrafikAnsicht::ga3D);
   grafik_top_->Aktualisieren(true);
@@ -843,7 +843,7 @@ void TFormDuebelbemessung::SetAnsicht3D() {
 
 void TFormDuebelbemessung::SetAnsicht2D() {
   FGrafikSwitchButton->setIcon(SwitchIcon(false));
-  FGrafikSwitchButton->setToolTip(Txt(tid::ChangeTo3D));
+  FGrafikSwitchButton->setToolTip(Txt(text::kChangeTo3D));
   pnlGrafikBottom->setVisible(true);
   const int half = std::max(splGrafik->height() / 2, 1);
   splGrafik->setSizes({half, half});

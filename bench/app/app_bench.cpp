@@ -14,7 +14,7 @@
 
 #include "app/main/form_belastungen.h"
 #include "app/main/main_window.h"
-#include "app_fixture.h"
+#include "tests/integration/app/app_fixture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "app/main/main_window.h"
 #include "app/widgets/message_service.h"
-#include "sample_installation.h"
-#include "test_installation.h"
+#include "design/tests/test_installation.h"
+#include "tests/integration/sample_installation.h"
 
 namespace velta::app::testing {
 
