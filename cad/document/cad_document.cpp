@@ -15,6 +15,7 @@ TCAD_Document::~TCAD_Document() {
 
 void TCAD_Document::New(bool standard) {
   FCurrentSpace = nullptr;
+  CurrentFloor = CurrentGroup = CurrentConstruction = nullptr;
   Fang().SelectedConstr.Clear();
   if (FFloors) FFloors->Clear();
   FInitialID = -100;

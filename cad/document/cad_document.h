@@ -34,6 +34,8 @@ class CadObjectTree {
                       TRenderMode mode) = 0;
 };
 
+class TUniversalCADObject;
+
 class TCAD_Document : public TCAD_DocumentBase {
  public:
   TCAD_Document();
@@ -61,6 +63,10 @@ class TCAD_Document : public TCAD_DocumentBase {
   void ClearAllLineTypeCaches() override;
 
   bool ReadOnly = false;
+  // The current floor, group and construction of the tree (not owned).
+  TUniversalCADObject* CurrentFloor = nullptr;
+  TUniversalCADObject* CurrentGroup = nullptr;
+  TUniversalCADObject* CurrentConstruction = nullptr;
 
  private:
   std::unique_ptr<TCAD_BlockList> FBlocks;

@@ -9,7 +9,6 @@
 
 #include "cad/document/scene_object.h"
 #include "geometry/types.h"
-#include "objectstore/property.h"
 #include "platform/byte_io.h"
 
 namespace velta::cad {

@@ -155,6 +155,11 @@ class TCAD_Entity : public TGLKRMSceneObject {
                         bool& pmin_ok);
   bool IsInsideRect(const geo::TPoint3D& p1, const geo::TPoint3D& p2, bool only2d);
 
+  // Whether the entity draws with the text style (dimension style) of that
+  // name (handle); the text and dimension classes answer.
+  virtual bool UsesTextStyle(const std::u16string& /*name*/) const { return false; }
+  virtual bool UsesDimStyle(const std::u16string& /*handle*/) const { return false; }
+
   // --- hit tests ---------------------------------------------------------
   virtual void ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result) = 0;
   virtual bool IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) = 0;

@@ -3,7 +3,6 @@
 #include <set>
 
 #include "cad/document/cad_document.h"
-#include "objectstore/property.h"
 #include "platform/byte_io.h"
 
 namespace velta::cad {
