@@ -60,7 +60,7 @@ void TCAD_ModelSpace::assign(const TCAD_ModelSpace& s) {
   Changed();
 }
 
-void TCAD_ModelSpace::SaveTo_MemoryStream(store::ByteWriter& w, int version) {
+void TCAD_ModelSpace::SaveTo_MemoryStream(platform::ByteWriter& w, int version) {
   if (OnBeforeSaveToStream) OnBeforeSaveToStream(this);
   w.U8(kRecordMarker);
   store::WriteStringField(w, FName, version);
@@ -75,7 +75,7 @@ void TCAD_ModelSpace::SaveTo_MemoryStream(store::ByteWriter& w, int version) {
   if (OnAfterSaveToStream) OnAfterSaveToStream(this);
 }
 
-void TCAD_ModelSpace::LoadFrom_MemoryStream(store::ByteReader& r, int version) {
+void TCAD_ModelSpace::LoadFrom_MemoryStream(platform::ByteReader& r, int version) {
   if (OnBeforeLoadFromStream) OnBeforeLoadFromStream(this);
   FName = store::ReadStringField(r, version);
   FHandle = store::ReadStringField(r, version);

@@ -9,7 +9,7 @@
 
 #include "cad/document/scene_object.h"
 #include "geometry/types.h"
-#include "objectstore/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace velta::cad {
 
@@ -40,9 +40,9 @@ class TCAD_ModelSpace : public CadObject {
   void assign(const TCAD_ModelSpace& source);
   // The record: marker 0x6C, name, handle, layout handle, flag, base point,
   // description, reference path (string fields of the store's version).
-  void SaveTo_MemoryStream(store::ByteWriter& w, int version);
-  // Reads the record after its marker; store::ByteReadError when it ends early.
-  void LoadFrom_MemoryStream(store::ByteReader& r, int version);
+  void SaveTo_MemoryStream(platform::ByteWriter& w, int version);
+  // Reads the record after its marker; platform::ByteReadError when it ends early.
+  void LoadFrom_MemoryStream(platform::ByteReader& r, int version);
   int32_t GetSaveSize() const;
 
  private:

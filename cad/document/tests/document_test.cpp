@@ -3,7 +3,7 @@
 #include <set>
 
 #include "cad/document/cad_document.h"
-#include "objectstore/byte_io.h"
+#include "platform/byte_io.h"
 
 namespace velta::cad {
 namespace {
@@ -96,13 +96,13 @@ TEST(ModelSpaces, StreamRecordRoundTripsInBothStringForms) {
     s.SetBasePoint({1.5, -2, 3});
     s.SetDescription(u"Grundriss");
     s.SetXRefPath(u"ref");
-    store::ByteWriter w;
+    platform::ByteWriter w;
     s.SaveTo_MemoryStream(w, version);
     const std::vector<uint8_t> bytes = w.Buffer();
     // Marker, 5 strings with lengths, flag, 3 doubles.
     const size_t chars = 5 + 2 + 2 + 9 + 3;
     EXPECT_EQ(bytes.size(), 1 + 5 * 4 + chars * (version > 16 ? 2 : 1) + 1 + 24);
-    store::ByteReader r(bytes);
+    platform::ByteReader r(bytes);
     ASSERT_EQ(r.U8(), TCAD_ModelSpace::kRecordMarker);
     TCAD_ModelSpace back;
     back.LoadFrom_MemoryStream(r, version);
@@ -114,9 +114,9 @@ TEST(ModelSpaces, StreamRecordRoundTripsInBothStringForms) {
     EXPECT_EQ(back.Description(), u"Grundriss");
     EXPECT_EQ(back.XRefPath(), u"ref");
     // A record cut short fails with the reader's error.
-    store::ByteReader cut(std::span<const uint8_t>(bytes.data() + 1, bytes.size() - 10));
+    platform::ByteReader cut(std::span<const uint8_t>(bytes.data() + 1, bytes.size() - 10));
     TCAD_ModelSpace partial;
-    EXPECT_THROW(partial.LoadFrom_MemoryStream(cut, version), store::ByteReadError);
+    EXPECT_THROW(partial.LoadFrom_MemoryStream(cut, version), platform::ByteReadError);
   }
 }
 
