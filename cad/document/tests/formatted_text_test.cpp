@@ -122,7 +122,9 @@ TEST(FormatCodeParser, NumbersOfFormatCodes) {
   for (const Case& c : cases) {
     double n = -1;
     EXPECT_EQ(ReadFormatNumber(c.value, n), c.ok) << std::string(c.value.begin(), c.value.end());
-    if (c.ok) EXPECT_DOUBLE_EQ(n, c.number);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(n, c.number);
+    }
   }
 }
 

@@ -138,8 +138,12 @@ TEST_F(EntityFixture, ThickPolylineWallsAndCaps) {
         ASSERT_EQ(b.vertices.size(), 5u);
         EXPECT_EQ(b.vertices.front().p, b.vertices.back().p);
       }
-      if (b.primitive == gl::Primitive::Triangles) EXPECT_EQ(b.vertices.size(), 6u);
-      if (b.primitive == gl::Primitive::TriangleStrip) EXPECT_EQ(b.vertices.size(), 4u);
+      if (b.primitive == gl::Primitive::Triangles) {
+        EXPECT_EQ(b.vertices.size(), 6u);
+      }
+      if (b.primitive == gl::Primitive::TriangleStrip) {
+        EXPECT_EQ(b.vertices.size(), 4u);
+      }
     }
   }
 }
