@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "cad/document/document_base.h"
+#include "cad/entities/arrow.h"
 #include "cad/entities/circle.h"
 #include "cad/entities/line.h"
+#include "cad/entities/lwpolyline.h"
 #include "cad/entities/point.h"
 #include "geometry/xml/xml_values.h"
 
@@ -33,6 +35,15 @@ std::map<uint8_t, TCAD_EntityList::Creator>& Registry() {
     };
     r[ekRay] = [](TCAD_EntityList* l) {
       return std::make_unique<TRay_>(Neutral(l, ekRay), geo::Origin3D, geo::Origin3D);
+    };
+    r[ekLWPolyline] = [](TCAD_EntityList* l) {
+      return std::make_unique<TLWPolyline_>(Neutral(l, ekLWPolyline), geo::TPointList{}, nullptr, 0, 0, 0);
+    };
+    r[ekArrow] = [](TCAD_EntityList* l) {
+      return std::make_unique<TArrow_>(Neutral(l, ekArrow), 8, 0, 0, 0, 0, geo::Origin3D);
+    };
+    r[ekRoundArrow] = [](TCAD_EntityList* l) {
+      return std::make_unique<TRoundArrow_>(Neutral(l, ekRoundArrow), 8, 0, 0, 0, 0, 0, 0, geo::Origin3D);
     };
     return r;
   }();
