@@ -10,7 +10,6 @@ namespace velta::design {
 namespace {
 
 constexpr const char* kNewLine = "\r\n";
-constexpr uint64_t kMaxJsonFile = 64u << 20;
 
 void QuotedString(std::string& out, const std::string& s) {
   out.push_back('"');
@@ -206,8 +205,8 @@ std::optional<JsonValue> ParseJsonText(std::string_view utf8) {
   return v;
 }
 
-std::optional<JsonValue> LoadJsonFromFile(const std::filesystem::path& file) {
-  const std::vector<uint8_t> b = platform::ReadFileBytes(file, kMaxJsonFile);
+std::optional<JsonValue> LoadJsonFromFile(const std::filesystem::path& file, uint64_t max_size) {
+  const std::vector<uint8_t> b = platform::ReadFileBytes(file, max_size);
   std::string utf8;
   if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
     utf8.assign(b.begin() + 3, b.end());

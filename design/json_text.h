@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -66,7 +67,8 @@ void SaveJsonToFile(const std::filesystem::path& file, const JsonValue& value,
 // UTF-16 LE or BE; without one code page 1252) and parses it; no value when
 // the text is not valid JSON. Throws platform::FileError when the file cannot
 // be read.
-std::optional<JsonValue> LoadJsonFromFile(const std::filesystem::path& file);
+std::optional<JsonValue> LoadJsonFromFile(const std::filesystem::path& file,
+                                          uint64_t max_size = 64u << 20);
 
 // Parses JSON text, accepting raw control characters inside strings; no
 // value when it is not valid JSON.

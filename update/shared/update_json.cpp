@@ -3,43 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "design/json_text.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace velta::update {
 
 namespace {
-
-// Raw control characters inside strings become \u escapes so that the strict
-// parser takes them.
-std::string EscapeRawControls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool in_string = false;
-  bool escaped = false;
-  static const char hex[] = "0123456789abcdef";
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      } else if (c < 0x20) {
-        out += "\\u00";
-        out.push_back(hex[c >> 4]);
-        out.push_back(hex[c & 15]);
-        continue;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    }
-    out.push_back(ch);
-  }
-  return out;
-}
 
 std::u16string DecodeUtf16(std::span<const uint8_t> b, size_t start, bool little) {
   std::u16string s;
@@ -73,28 +43,12 @@ std::string JsonToText(const JsonObject& value, bool indent, bool escape) {
   return out;
 }
 
-std::optional<JsonObject> ParseJson(std::string_view utf8) {
-  JsonObject v = JsonObject::parse(EscapeRawControls(utf8), nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
-}
+std::optional<JsonObject> ParseJson(std::string_view utf8) { return design::ParseJsonText(utf8); }
 
 std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
-  const std::vector<uint8_t> b = platform::ReadFileBytes(file, kMaxJsonFileSize);
-  std::string utf8;
-  if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-    utf8.assign(b.begin() + 3, b.end());
-  } else if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-    utf8 = platform::Utf16ToUtf8(DecodeUtf16(b, 2, true));
-  } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-    utf8 = platform::Utf16ToUtf8(DecodeUtf16(b, 2, false));
-  } else {
-    utf8 = platform::Utf16ToUtf8(
-        platform::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
-  }
-  return ParseJson(utf8);
+  return design::LoadJsonFromFile(file, kMaxJsonFileSize);
 }
 
 void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file, bool indent,
