@@ -18,14 +18,27 @@ function(velta_add_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   # The test framework's headers are the most expensive part of every test file.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  set(props LABELS "${T_LABELS}")
-  if(T_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${T_ENVIRONMENT}")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ${props})
+    TEST_LIST ${name}_TESTS)
+  # Labels and environment are set by a script of our own that CTest runs after
+  # the discovery: passed through the discovery's PROPERTIES, a list value (two
+  # labels, two variables) would be split into separate arguments and shift
+  # every property after it.
+  set(props "")
+  if(T_LABELS)
+    string(APPEND props " LABELS [==[${T_LABELS}]==]")
+  endif()
+  if(T_ENVIRONMENT)
+    string(APPEND props " ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
+  endif()
+  if(props)
+    set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(WRITE "${props_file}"
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${props})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
+  endif()
 endfunction()
 
 # velta_add_version_record(<target> [VERSION <major.minor.release.build>])
