@@ -321,6 +321,10 @@ int32_t RandabstandV(const GroupData& g, int i, int k) {
   return EdgeDistanceOf(g, i, k, [&](size_t n) { return BelastetRand(g, k, n, i); });
 }
 
+int32_t SeitenabstandV(const GroupData& g, int i, int side, int k) {
+  return EdgeDistanceOf(g, i, side, [&](size_t n) { return BelastetRand(g, k, n, i); });
+}
+
 bool BelastetRand(const GroupData& g, int k, size_t a, int i) {
   if (a >= g.anchors.size() || i < 0 || i >= kMaxCombinations) return false;
   const double vy = ShearY(g.anchors[a], i), vz = ShearZ(g.anchors[a], i);

@@ -109,6 +109,11 @@ NearEdges AnzahlNaheRaenderQuer(const GroupData& g, int i, double limit);
 int32_t RandabstandN(const GroupData& g, int i, int k);
 // The same over the anchors that load edge k in shear.
 int32_t RandabstandV(const GroupData& g, int i, int k);
+// Distance from the anchors that load edge k in shear to the edge `side` at
+// its side. The side edge bounds the failure cone of edge k whether or not
+// any anchor loads it, so only an absent side edge (or no anchor loading
+// edge k) gives kMaxInt.
+int32_t SeitenabstandV(const GroupData& g, int i, int side, int k);
 // Whether anchor a loads edge k in shear (pointing at it or parallel to it).
 bool BelastetRand(const GroupData& g, int k, size_t a, int i);
 

@@ -247,8 +247,14 @@ double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i
     const int32_t c = cs[e];
     if (c == kMaxInt) continue;
     const double gamma = PartialFactor(k.gammaMc, k.fire, k.gammaName);
-    const double side1 = e <= 1 ? cB : cL;
-    const double side2 = e <= 1 ? cT : cR;
+    // The side edges are measured from the anchors that load this edge; an
+    // existing side edge counts even when no shear points at it.
+    const int32_t s1 = SeitenabstandV(g, i, e <= 1 ? kEdgeBottom : kEdgeLeft, e);
+    const int32_t s2 = SeitenabstandV(g, i, e <= 1 ? kEdgeTop : kEdgeRight, e);
+    const double side1 = s1;
+    const double side2 = s2;
+    const int32_t sL = e <= 1 ? cL : s1, sR = e <= 1 ? cR : s2;
+    const int32_t sB = e <= 1 ? s1 : cB, sT = e <= 1 ? s2 : cT;
     // In a narrow thin member the reduced distance (no spacing for a single
     // anchor, never above the real distance).
     const double cr = ReducedEdgeDistance(g, c, side1, side2, k.scrn);
@@ -264,7 +270,7 @@ double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i
     const double v0 = VRkc0(k1, k.dnom, k.hef, k.fckCube, cr, alpha, beta) * k.v0Factor;
     worst = std::max(worst, BetonkanteAmRand(out, g,
                                              EdgeAtDistance{i, e, cr, side1, side2, alpha, beta, v0,
-                                                            gamma, k.psire, cL, cR, cB, cT, sh}));
+                                                            gamma, k.psire, sL, sR, sB, sT, sh}));
   }
   return worst;
 }

@@ -354,6 +354,43 @@ TEST_F(EtagDesignTest, ReducedEdgeDistanceNeverExceedsTheRealOne) {
   EXPECT_NEAR(Edge(kEdgeLeft, R::kante::c1), 100.0, 0);
 }
 
+TEST_F(EtagDesignTest, ASideEdgeBoundsTheEdgeFailureEvenWhenNoShearPointsAtIt) {
+  // One anchor 60 mm from the left edge and 100 mm from the bottom edge,
+  // h = 400, shear 2 kN pointing right: the left edge is not loaded, but it
+  // still cuts the failure cone of the bottom edge.
+  // Bottom edge: c' = 100 (the right side is open, so not a narrow member);
+  // alpha = 0.1 * (100/100)^0.5 = 0.1, beta = 0.1 * (12/100)^0.2 = 0.0654389;
+  // V0 = 1.7 * 12^0.1 * 100^0.0654389 * sqrt(25) * 100^1.5
+  //    = 1.7 * 1.282089 * 1.351692 * 5 * 1000 = 14730.41 N;
+  // A0 = 4.5 * 100^2 = 450 cm^2; A = (60 + 150) * min(150, 400) = 315 cm^2;
+  // psi_s = 0.7 + 0.3 * 60 / 150 = 0.82; psi_h = 1; psi_alpha = 2.5 (parallel);
+  // V_Rk,c = 14730.41 * 315/450 * 0.82 * 2.5 = 21138.14 N;
+  // u = 2000 * 100 / (21138.14 / 1.5) = 14.1924 %.
+  in.g.c = {60, kNone, 100, kNone};
+  SetAnchors({{0, 0, 0, 2000}});
+  Run();
+  const ValueSet& o = out.betonkantenbruch;
+  EXPECT_FALSE(o.GetBool(R::kante::kIsRelevant[kEdgeLeft]));
+  ASSERT_TRUE(o.GetBool(R::kante::kIsRelevant[kEdgeBottom]));
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::c1), 100.0, 0);
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::VRkc0), 14.730413, 1e-6);
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::AcV0), 450.0, kTol);
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::AcV), 315.0, kTol);
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::PsisV), 0.82, kTol);
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::PsiaV), 2.5, kTol);
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::VRkc), 21.138143, 1e-6);
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::BetaV), 14.192354, 1e-6);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 14.192354, 1e-6);
+
+  // Both sides within 1.5 c in a thin member: the unloaded left edge also
+  // takes part in the narrow-member reduction. Sides 60 and 90, h = 120:
+  // c' = r(max(90/1.5, 120/1.5, 0)) = 80 instead of 100.
+  in.g.c = {60, 90, 100, kNone};
+  in.g.dicke = 120;
+  Run();
+  EXPECT_NEAR(Edge(kEdgeBottom, R::kante::c1), 80.0, 0);
+}
+
 TEST_F(EtagDesignTest, ShearWithLeverArm) {
   // e1 = 20, not clamped, 0.5 d below the surface: l = 20 + 0.5 * 12 = 26 mm.
   // Steel tension 30 %: M_Rk,s = (1 - 0.30) * 60 = 42 N·m,
