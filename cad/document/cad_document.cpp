@@ -1,11 +1,15 @@
 #include "cad/document/cad_document.h"
 
+#include "cad/document/text/glyph_outlines.h"
+
 namespace velta::cad {
 
 TCAD_Document::TCAD_Document()
     : FBlocks(std::make_unique<TCAD_BlockList>(this)),
       FModelSpaces(std::make_unique<TCAD_ModelSpaceList>(this)),
-      FPaperSpaces(std::make_unique<TCAD_PaperSpaceList>(this)) {}
+      FPaperSpaces(std::make_unique<TCAD_PaperSpaceList>(this)) {
+  FontManager().SetOutlineSource(&SharedGlyphCache());
+}
 
 TCAD_Document::~TCAD_Document() {
   FCurrentSpace = nullptr;
@@ -56,6 +60,8 @@ int32_t TCAD_Document::FindNextFreeID() {
 }
 
 void TCAD_Document::Render(TRenderContextInfo& rci) {
+  // Every text of this frame looks its font entry up again.
+  FontManager().Clear();
   if (FFloors == nullptr) return;
   const TParentDrawStates pds{false};
   const TDrawOptions options{TSelectDrawStyle::sdLayer, DrawItemBit(TDrawItem::diAll)};

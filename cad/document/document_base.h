@@ -19,6 +19,7 @@
 #include "cad/document/ltype_list.h"
 #include "cad/document/material_library.h"
 #include "cad/document/style_list.h"
+#include "cad/document/text/font_manager.h"
 
 namespace velta::cad {
 
@@ -39,6 +40,8 @@ class TCAD_DocumentBase : public CadObject {
   TCAD_StyleList& Styles() { return *FStyles; }
   TCAD_DimStyleList& DimStyles() { return *FDimStyles; }
   TGLMaterialLibrary* MaterialLibrary() { return FMaterialLibrary.get(); }
+  // The shared font entries of the document's texts.
+  TFontManager& FontManager() { return *FFontManager; }
   // Copies the given library's materials into the document's own.
   void SetMaterialLibrary(const TGLMaterialLibrary* library);
   // The block table; null until the full document provides one.
@@ -80,6 +83,7 @@ class TCAD_DocumentBase : public CadObject {
   virtual void ClearAllLineTypeCaches() {}
 
  private:
+  std::unique_ptr<TFontManager> FFontManager = std::make_unique<TFontManager>();
   std::unique_ptr<TKRMCADColors> FCADColors;
   std::unique_ptr<TCAD_Globals> FGlobals;
   std::unique_ptr<TCAD_Fang> FFang;

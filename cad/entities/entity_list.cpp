@@ -14,6 +14,9 @@
 
 namespace velta::cad {
 
+// Texts, polylines, faces and meshes (entity_list_shapes.cpp).
+void RegisterTextAndSurfaceKinds(std::map<uint8_t, TCAD_EntityList::Creator>& r);
+
 namespace {
 
 TEntityArgs Neutral(TCAD_EntityList* list, uint8_t kind) {
@@ -45,6 +48,7 @@ std::map<uint8_t, TCAD_EntityList::Creator>& Registry() {
     r[ekRoundArrow] = [](TCAD_EntityList* l) {
       return std::make_unique<TRoundArrow_>(Neutral(l, ekRoundArrow), 8, 0, 0, 0, 0, 0, 0, geo::Origin3D);
     };
+    RegisterTextAndSurfaceKinds(r);
     return r;
   }();
   return registry;

@@ -21,6 +21,7 @@
 #include "cad/document/cad_types.h"
 #include "cad/document/cad_view_port.h"
 #include "cad/entities/cad_entity.h"
+#include "geometry/lists.h"
 
 namespace velta::cad {
 
@@ -29,6 +30,18 @@ class TRay_;
 class TCircle_;
 class TPoint_;
 class TCAD_LType;
+class TText_;
+class TMText_;
+class TAttrib_;
+class TAttdef_;
+class TPolyline_;
+class TLWPolyline_;
+class TPolygon_mesh_;
+class TPolyface_mesh_;
+class T3DFace_;
+class TSolid_;
+class TArrow_;
+class TRoundArrow_;
 
 enum class TEntityListType : uint8_t { eltStandard, eltBlock, eltLinetype, eltHatchlist, eltDimension, eltAttrib };
 
@@ -101,6 +114,58 @@ class TCAD_EntityList : public CadObject {
                 const geo::TPoint3D& p1, const geo::TPoint3D& p2);
   TCircle_* AddCircle(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
                       double angle, const geo::TPoint3D& p1, double radius);
+
+  // Texts (angles in degrees; the attribute's rotation in radians). AddText
+  // adds nothing and gives null for an empty text.
+  TText_* AddText(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                  double rotation, const geo::TPoint3D& start, const geo::TPoint3D& alignment,
+                  const std::u16string& text, const std::u16string& style, double height, double x_scale,
+                  double oblique, uint8_t flag71, uint8_t hor_align, uint8_t flag73);
+  TMText_* AddMText(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                    double rotation, const geo::TPoint3D& start, const geo::TPoint3D& alignment,
+                    const std::u16string& text, const std::u16string& style, double height, double x_scale,
+                    double flag42, double flag43, double flag44, double oblique, uint8_t flag71, uint8_t hor_align,
+                    uint8_t flag73);
+  TAttrib_* AddAttrib(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                      double rotation, const geo::TPoint3D& start, const geo::TPoint3D& alignment,
+                      const std::u16string& text, const std::u16string& tag, const std::u16string& style,
+                      double height, double x_scale, double oblique, uint8_t flag70, uint8_t flag71,
+                      uint8_t hor_align, uint8_t flag73, uint8_t flag74);
+  TAttdef_* AddAttdef(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                      double rotation, const geo::TPoint3D& start, const geo::TPoint3D& alignment,
+                      const std::u16string& text, const std::u16string& tag, const std::u16string& prompt,
+                      const std::u16string& style, double height, double x_scale, double oblique, uint8_t flag70,
+                      uint8_t flag71, uint8_t hor_align, uint8_t flag73, uint8_t flag74);
+  // Polylines, faces, meshes, arrows.
+  TPolyline_* AddPolyLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                          const geo::TPoint3D& p1, double thickness, const geo::TVertexList* vertices,
+                          double start_width, double end_width, uint8_t flag70);
+  TPolyline_* AddPolyLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                          const geo::TPoint3D& p1, double thickness, const geo::TPoint3DList& points,
+                          double start_width, double end_width, uint8_t flag70);
+  TLWPolyline_* AddLWPolyLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                              double thickness, const geo::TPointList& points, const geo::TBulgelist* bulges,
+                              uint8_t flag70, double flag38, double flag43);
+  TPolygon_mesh_* AddPolygon_mesh(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                                  const geo::TPoint3D& p1, const geo::TVertexList* vertices, uint8_t flag70,
+                                  uint8_t flag71, uint8_t flag72, uint8_t flag73, uint8_t flag74, uint8_t flag75);
+  TPolyface_mesh_* AddPolyFace_mesh(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                                    const geo::TVertexList* vertices, double start_width, double end_width,
+                                    int32_t flag70, int32_t point_count, int32_t face_count);
+  T3DFace_* Add3DFace(uint8_t lw, double lts, const geo::TPoint3D& extrusion, uint8_t visibility,
+                      const geo::TPoint3D& p1, const geo::TPoint3D& p2, const geo::TPoint3D& p3,
+                      const geo::TPoint3D& p4, int16_t flag70);
+  TSolid_* AddSolid(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& p1, const geo::TPoint3D& p2,
+                    const geo::TPoint3D& p3, const geo::TPoint3D& p4, const geo::TPoint3D& extrusion,
+                    double thickness);
+  // Null when the arrow cannot be made.
+  TRoundArrow_* AddRoundArrow(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                              int32_t segments, double start_angle, double end_angle, double radius,
+                              double radius_schaft, double radius_spitze, double length_spitze,
+                              const geo::TPoint3D& p1);
+  TArrow_* AddArrow(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, int32_t segments,
+                    double radius_schaft, double radius_spitze, double length_spitze, double length_schaft,
+                    const geo::TPoint3D& p1);
 
   // Drawing, extents, picking.
   void Render_Primitives(TRenderContextInfo& rci, TSelectDrawStyle draw_style, const TParentDrawStates& pds,

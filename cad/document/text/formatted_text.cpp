@@ -4,9 +4,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "cad/document/cad_colors.h"
+#include "cad/document/text/font_manager.h"
 
 namespace velta::cad {
 
@@ -108,8 +110,73 @@ void TGLTextDescription::Assign(const TGLTextDescription& source) {
   Changed();
 }
 
-TGLTextItem::TGLTextItem() : FTextDescription(std::make_unique<TGLTextDescription>()) {
+char32_t NextCodePoint(const std::u16string& text, size_t& i) {
+  char32_t ch = text[i++];
+  if (ch >= 0xD800 && ch < 0xDC00 && i < text.size() && text[i] >= 0xDC00 && text[i] < 0xE000) {
+    ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i++] - 0xDC00);
+  }
+  return ch;
+}
+
+TGLTextItem::TGLTextItem(TFontManager* font_manager)
+    : FFontManager(font_manager), FTextDescription(std::make_unique<TGLTextDescription>()) {
   FTextDescription->OnChanged = [this](TGLTextDescription*) { Changed(); };
+}
+
+TGLTextItem::~TGLTextItem() { Release(); }
+
+void TGLTextItem::Release() {
+  TFontEntry* e = FTextFontEntry;
+  FTextFontEntry = nullptr;
+  if (e != nullptr && FFontManager != nullptr) FFontManager->Release(e, this);
+}
+
+void TGLTextItem::FontManagerMessage(TFontEntry* entry) {
+  if (entry == FTextFontEntry) FTextFontEntry = nullptr;
+}
+
+void TGLTextItem::Prepare(gl::RenderApi& context) {
+  if (FText.empty() || FFontManager == nullptr) return;
+  if (FTextFontEntry != nullptr && FTextFontEntry->Handle() != 0 &&
+      FTextFontEntry->glyphMetricsDict.hContext() == &context) {
+    return;
+  }
+  Release();
+  FTextFontEntry = FFontManager->GetFontBase(context, FTextDescription->Fontname(), FText,
+                                             FTextDescription->TextStyle(), 0, 0, this);
+}
+
+void TGLTextItem::BuildList(gl::RenderApi& api) const {
+  if (FText.empty() || FTextFontEntry == nullptr) return;
+  api.PushAttrib(gl::kPolygonBit);
+  for (size_t i = 0; i < FText.size();) {
+    const char32_t ch = NextCodePoint(FText, i);
+    const TGlyphData* g = FTextFontEntry->Glyph(ch);
+    if (g == nullptr || g->Base == 0) {
+      api.PopAttrib();
+      std::string c;
+      if (ch < 0x80) {
+        c += static_cast<char>(ch);
+      } else if (ch < 0x800) {
+        c += static_cast<char>(0xC0 | (ch >> 6));
+        c += static_cast<char>(0x80 | (ch & 0x3F));
+      } else if (ch < 0x10000) {
+        c += static_cast<char>(0xE0 | (ch >> 12));
+        c += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        c += static_cast<char>(0x80 | (ch & 0x3F));
+      } else {
+        c += static_cast<char>(0xF0 | (ch >> 18));
+        c += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        c += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        c += static_cast<char>(0x80 | (ch & 0x3F));
+      }
+      const std::string msg = std::string(g == nullptr ? "Dictionary item for " : "Displaylist for ") + "\"" + c +
+                              "\" not found (TGLTextItem.BuildList)";
+      throw std::logic_error(msg);
+    }
+    api.CallList(g->Base);
+  }
+  api.PopAttrib();
 }
 
 void TGLTextItem::SetText(const std::u16string& v) {
@@ -134,6 +201,7 @@ TGLTextCharRange TGLTextItem::CharRange() const {
 }
 
 void TGLTextItem::Assign(const TGLTextItem& source) {
+  Release();
   auto keep = std::move(FTextDescription->OnChanged);
   FTextDescription->Assign(*source.FTextDescription);
   FTextDescription->OnChanged = std::move(keep);
@@ -152,14 +220,23 @@ void TGLTextItemList::Bind(TGLTextItem& item) {
 
 int32_t TGLTextItemList::Add(std::unique_ptr<TGLTextItem> item) {
   if (!item) return -1;
+  item->Release();
   Bind(*item);
   FItems.push_back(std::move(item));
   Changed();
   return Count() - 1;
 }
 
+void TGLTextItemList::PrepareAll(gl::RenderApi& context) {
+  for (auto& item : FItems) item->Prepare(context);
+}
+
+void TGLTextItemList::ReleaseAll() {
+  for (auto& item : FItems) item->Release();
+}
+
 TGLTextItem* TGLTextItemList::AddNew() {
-  auto item = std::make_unique<TGLTextItem>();
+  auto item = std::make_unique<TGLTextItem>(FFontManager);
   TGLTextItem* p = item.get();
   Add(std::move(item));
   return p;
@@ -169,7 +246,7 @@ void TGLTextItemList::Assign(const TGLTextItemList& source) {
   if (&source == this) return;
   FItems.clear();
   for (const auto& s : source.FItems) {
-    auto item = std::make_unique<TGLTextItem>();
+    auto item = std::make_unique<TGLTextItem>(FFontManager);
     item->Assign(*s);
     Bind(*item);
     FItems.push_back(std::move(item));
@@ -214,8 +291,16 @@ int32_t TGLTextLines::Add(std::unique_ptr<TGLTextItemList> line) {
   return Count() - 1;
 }
 
+void TGLTextLines::PrepareAll(gl::RenderApi& context) {
+  for (auto& line : FItems) line->PrepareAll(context);
+}
+
+void TGLTextLines::ReleaseAll() {
+  for (auto& line : FItems) line->ReleaseAll();
+}
+
 TGLTextItemList* TGLTextLines::AddNew() {
-  auto line = std::make_unique<TGLTextItemList>();
+  auto line = std::make_unique<TGLTextItemList>(FFontManager);
   TGLTextItemList* p = line.get();
   Add(std::move(line));
   return p;
@@ -225,7 +310,7 @@ void TGLTextLines::Assign(const TGLTextLines& source) {
   if (&source == this) return;
   FItems.clear();
   for (const auto& s : source.FItems) {
-    auto line = std::make_unique<TGLTextItemList>();
+    auto line = std::make_unique<TGLTextItemList>(FFontManager);
     line->Assign(*s);
     Bind(*line);
     FItems.push_back(std::move(line));
@@ -295,7 +380,9 @@ bool ReadFormatNumber(const std::u16string& value, double& number) {
   return true;
 }
 
-TGLTextACTextParser::TGLTextACTextParser() { FTextItemList = FTextLines.AddNew(); }
+TGLTextACTextParser::TGLTextACTextParser(TFontManager* font_manager) : FTextLines(font_manager) {
+  FTextItemList = FTextLines.AddNew();
+}
 
 void TGLTextACTextParser::AddRun(const std::u16string& text) {
   TGLTextItem* item = FTextItemList->AddNew();

@@ -16,9 +16,26 @@
 #include <vector>
 
 #include "cad/document/gl/colors.h"
+#include "cad/document/gl/render_api.h"
 #include "geometry/types.h"
 
 namespace velta::cad {
+
+struct TFontEntry;
+class TFontManager;
+
+// A holder of a shared font entry (font_manager.h). The manager calls
+// FontManagerMessage when it gives the holder's reference back or destroys
+// the entry: the holder then forgets the entry.
+class TFontClient {
+ public:
+  virtual ~TFontClient() = default;
+  virtual void FontManagerMessage(TFontEntry* entry) = 0;
+};
+
+// The code point at i of a UTF-16 text (a surrogate pair read as one);
+// i moves past it.
+char32_t NextCodePoint(const std::u16string& text, size_t& i);
 
 enum class TGLTextHorzAdjust : uint8_t { haLeft, haCenter, haRight, haAligned, haCentrically, haFitIn };
 enum class TGLTextVertAdjust : uint8_t { vaTop, vaCenter, vaBottom, vaBaseLine };
@@ -105,10 +122,14 @@ struct TGLTextCharRange {
   int32_t LastChar;
 };
 
-// One run of uniformly formatted text.
-class TGLTextItem {
+// One run of uniformly formatted text. A run bound to a font manager holds
+// one reference to the shared font entry of its font from Prepare on.
+class TGLTextItem : public TFontClient {
  public:
-  TGLTextItem();
+  explicit TGLTextItem(TFontManager* font_manager = nullptr);
+  ~TGLTextItem() override;
+  TGLTextItem(const TGLTextItem&) = delete;
+  TGLTextItem& operator=(const TGLTextItem&) = delete;
   const std::u16string& Text() const { return FText; }
   void SetText(const std::u16string& v);
   float Extrusion() const { return FExtrusion; }
@@ -118,14 +139,29 @@ class TGLTextItem {
   void SetTextDescription(const TGLTextDescription& d) { FTextDescription->Assign(d); }
   // The smallest and largest character code; MaxInt and -MaxInt when empty.
   TGLTextCharRange CharRange() const;
-  // Copies the description and the text (not the extrusion).
+  // Copies the description and the text (not the extrusion) and gives the
+  // font entry back.
   void Assign(const TGLTextItem& source);
   TextChangeEvent<TGLTextItem> OnChange;
+
+  TFontManager* FontManager() const { return FFontManager; }
+  TFontEntry* TextFontEntry() const { return FTextFontEntry; }
+  void SetTextFontEntry(TFontEntry* e) { FTextFontEntry = e; }
+  // Takes the font entry in the context unless the run holds a usable one.
+  void Prepare(gl::RenderApi& context);
+  void Release();
+  // Draws the glyphs at the em height 1 from the pen position, which moves
+  // on by the run's width. Prepare must have run in the same context;
+  // a character missing from the entry raises std::logic_error.
+  void BuildList(gl::RenderApi& api) const;
+  void FontManagerMessage(TFontEntry* entry) override;
 
  private:
   void Changed() {
     if (OnChange) OnChange(this);
   }
+  TFontManager* FFontManager = nullptr;
+  TFontEntry* FTextFontEntry = nullptr;
   std::u16string FText;
   float FExtrusion = 0;
   std::unique_ptr<TGLTextDescription> FTextDescription;
@@ -134,6 +170,10 @@ class TGLTextItem {
 // One line of runs.
 class TGLTextItemList {
  public:
+  explicit TGLTextItemList(TFontManager* font_manager = nullptr) : FFontManager(font_manager) {}
+  TFontManager* Fontmanager() const { return FFontManager; }
+  void PrepareAll(gl::RenderApi& context);
+  void ReleaseAll();
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   // Null outside 0 .. Count - 1.
   TGLTextItem* GetItem(int32_t index) const;
@@ -152,12 +192,17 @@ class TGLTextItemList {
     if (OnChange) OnChange(this);
   }
   void Bind(TGLTextItem& item);
+  TFontManager* FFontManager;
   std::vector<std::unique_ptr<TGLTextItem>> FItems;
 };
 
 // A parsed text: its lines.
 class TGLTextLines {
  public:
+  explicit TGLTextLines(TFontManager* font_manager = nullptr) : FFontManager(font_manager) {}
+  TFontManager* Fontmanager() const { return FFontManager; }
+  void PrepareAll(gl::RenderApi& context);
+  void ReleaseAll();
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TGLTextItemList* GetLine(int32_t index) const;
   int32_t Add(std::unique_ptr<TGLTextItemList> line);
@@ -174,6 +219,7 @@ class TGLTextLines {
     if (OnChange) OnChange(this);
   }
   void Bind(TGLTextItemList& line);
+  TFontManager* FFontManager;
   std::vector<std::unique_ptr<TGLTextItemList>> FItems;
 };
 
@@ -202,7 +248,7 @@ class TGLTextCurrentParseResult {
 // Turns text with inline format codes into lines of runs.
 class TGLTextACTextParser {
  public:
-  TGLTextACTextParser();
+  explicit TGLTextACTextParser(TFontManager* font_manager = nullptr);
   // A start height of 0 keeps the default 8. When lines is given it
   // receives a copy of the result.
   void Parse(const std::u16string& text, double start_height, TGLTextLines* lines);

@@ -218,6 +218,11 @@ std::shared_ptr<const GlyphGeometry> GlyphCache::Get(const std::u16string& famil
   return g;
 }
 
+GlyphCache& SharedGlyphCache() {
+  static GlyphCache cache;
+  return cache;
+}
+
 void GlyphCache::Clear() {
   glyphs_.clear();
   fonts_.clear();

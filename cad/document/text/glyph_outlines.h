@@ -19,6 +19,7 @@
 
 #include "cad/document/gl/render_api.h"
 #include "cad/document/text/formatted_text.h"
+#include "cad/document/text/glyph_geometry.h"
 #include "geometry/types.h"
 
 namespace velta::cad {
@@ -26,17 +27,6 @@ namespace velta::cad {
 // The font file for a family name and styles (bold, italic); empty when
 // fontconfig finds none.
 std::string ResolveFontFile(const std::u16string& family, TGLTextStyles styles);
-
-// One glyph: triangles of its face in the plane z = 0 (three points each),
-// its flattened contours and its metrics.
-struct GlyphGeometry {
-  double Advance = 0;
-  double OriginY = 0;    // top of the black box above the baseline
-  double BlackBoxY = 0;  // height of the black box
-  bool Missing = false;  // drawn with the font's missing-glyph box
-  std::vector<geo::TPoint3D> Triangles;
-  std::vector<std::vector<geo::TPoint3D>> Contours;
-};
 
 // One opened font file.
 class OutlineFont {
@@ -63,10 +53,14 @@ class OutlineFont {
 // The glyphs made so far, shared by every text: keyed by font file, styles,
 // extrusion, deviation and code point, so a text that is prepared again
 // every frame finds its glyphs instead of making them again.
-class GlyphCache {
+class GlyphCache : public TGlyphOutlineSource {
  public:
   std::shared_ptr<const GlyphGeometry> Get(const std::u16string& family, TGLTextStyles styles, double extrusion,
                                            double deviation, char32_t code_point);
+  std::shared_ptr<const GlyphGeometry> Outline(const std::u16string& family, TGLTextStyles styles, double deviation,
+                                               char32_t code_point) override {
+    return Get(family, styles, 0, deviation, code_point);
+  }
   size_t Size() const { return glyphs_.size(); }
   size_t Misses() const { return misses_; }
   void Clear();
@@ -95,6 +89,9 @@ class OutlineMetricsSource : public TGlyphMetricsSource {
  private:
   GlyphCache& cache_;
 };
+
+// The glyph cache of the process, shared by every document.
+GlyphCache& SharedGlyphCache();
 
 // Draws a text on the baseline from the origin along +X with the em height
 // `height`, glyph by glyph from the cache (filled faces, normal +Z);
