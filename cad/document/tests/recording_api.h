@@ -60,7 +60,7 @@ class RecordingApi : public gl::RenderApi {
   void SetDepthMask(bool) override {}
   void SetBlendFunc(gl::BlendFactor, gl::BlendFactor) override { calls.push_back("BlendFunc"); }
   void SetPolygonMode(gl::Face, gl::PolygonMode m) override {
-    calls.push_back(std::string("PolygonMode ") + (m == gl::PolygonMode::Fill ? "Fill" : "Line"));
+    calls.push_back(m == gl::PolygonMode::Fill ? "PolygonMode Fill" : "PolygonMode Line");
   }
   void SetMaterial(gl::Face face, const gl::MaterialState& m) override {
     if (face != gl::Face::Back) front = m;

@@ -1,0 +1,72 @@
+// A multi-line text drawn with real glyphs (a fixed font file) into the
+// headless context: the letters cover their stems and leave their counters
+// free. The view maps one drawing unit to one pixel, origin bottom left.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include "cad/document/headless/headless_context.h"
+#include "cad/document/headless/ortho_view.h"
+#include "cad/document/text/glyph_outlines.h"
+#include "cad/entities/tests/entity_fixture.h"
+#include "cad/entities/text.h"
+
+namespace velta::cad {
+namespace {
+
+constexpr int kW = 128, kH = 96;
+
+class TextPixels : public testing::EntityFixture {
+ protected:
+  void SetUp() override {
+    EntityFixture::SetUp();
+    cache_.SetFixedFontFile(VELTA_TEST_FONT);
+    doc.FontManager().SetOutlineSource(&cache_);
+    ctx_ = std::make_unique<headless::HeadlessContext>(kW, kH);
+    ASSERT_NE(glGetString(GL_VERSION), nullptr) << "no OpenGL context: nothing would be drawn";
+    doc.SetCurrentView(&view_);
+    doc.Fang().FangStyle = TCADFang_Style::fsRed_and_Bold;
+  }
+  void TearDown() override { doc.SetCurrentView(nullptr); }
+  headless::RgbaImage Draw() {
+    ctx_->BeginFrame(0x00FFFFFF, 0, kW, 0, kH);
+    ctx_->Api().Enable(gl::Cap::Lighting);
+    TRenderContextInfo rci{&ctx_->Api()};
+    list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmAll);
+    headless::RgbaImage img = ctx_->ReadPixels();
+    return img;
+  }
+  GlyphCache cache_;
+  headless::OrthoView view_{kW, kH, 0, kW, 0, kH};
+  std::unique_ptr<headless::HeadlessContext> ctx_;
+};
+
+TEST_F(TextPixels, MultiLineTextIsDrawnWithRealGlyphs) {
+  // "HI", 40 high, its top at y = 70 (left, baseline attachment: the first
+  // line hangs below the insertion point by its ascent).
+  TMText_* m = list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 0, {10, 70, 0}, {10, 70, 0}, u"HI", u"", 40, 1, 0, 0, 1, 0, 0,
+                              0, 2);
+  m->SetColIndex(1);
+  m->EnableLightning(false);
+  const headless::RgbaImage img = Draw();
+  const headless::Rgba red = headless::RgbaOf(ACADColorTable()[1]);
+  const headless::Rgba white{255, 255, 255, 255};
+  auto at = [&](int x, int y) { return img.At(x, kH - 1 - y); };
+  // The left stem of "H" (0.08 .. 0.17 em from the pen).
+  EXPECT_EQ(at(15, 65), red);
+  EXPECT_EQ(at(15, 45), red);
+  // Between the stems above the bar, left of the text, above it.
+  EXPECT_EQ(at(24, 65), white);
+  EXPECT_EQ(at(5, 55), white);
+  EXPECT_EQ(at(15, 75), white);
+  // The box measured from the same glyphs frames the drawn letters.
+  m->ForceRebuildExtents();
+  EXPECT_NEAR(m->ExtentPoints()[0].y, 70, 0.5);
+  EXPECT_LT(m->ExtentPoints()[2].x, 60);
+  EXPECT_GT(m->ExtentPoints()[2].x, 40);
+}
+
+}  // namespace
+}  // namespace velta::cad

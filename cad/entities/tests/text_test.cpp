@@ -1,0 +1,198 @@
+// Text entities on glyphs with round numbers (every glyph 0.5 em wide, "g"
+// from -0.2 to 0.5 em, the others from 0 to 1 em): construction rules,
+// scaling of single-line texts, the height of multi-line texts, their box
+// and its corners, picking, re-parsing and font entries.
+#include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "cad/document/tests/fake_glyphs.h"
+#include "cad/document/tests/recording_api.h"
+#include "cad/entities/tests/entity_fixture.h"
+#include "cad/entities/text.h"
+
+namespace velta::cad {
+namespace {
+
+struct ScaleRecorder : testing::RecordingApi {
+  void Scale(double x, double y, double) override { scales.push_back({x, y}); }
+  std::vector<std::pair<double, double>> scales;
+};
+
+class TextTest : public testing::EntityFixture {
+ protected:
+  void SetUp() override {
+    EntityFixture::SetUp();
+    doc.FontManager().SetOutlineSource(&glyphs);
+  }
+  void Draw(TCAD_Entity& e) {
+    TRenderContextInfo rci{&gl};
+    e.Render(rci, {});
+  }
+  TMText_* MText(const std::u16string& s, double height, uint8_t flag71 = 0, double angle = 0,
+                 geo::TPoint3D p1 = {10, 20, 0}) {
+    return list->AddMText(1, 1, 0, geo::ZAxis3D, 0, angle, p1, p1, s, u"Standard", height, 1, 0, 0, 1, 0, flag71, 0,
+                          2);
+  }
+  testing::FakeGlyphs glyphs;
+  ScaleRecorder gl;
+};
+
+geo::coord_convert TenPixelsPerUnit() {
+  return [](const geo::TPoint3D& p, geo::pMatrix m) {
+    const geo::TPoint3D w = m ? geo::TransformPoint(p, *m) : p;
+    return geo::ScreenPoint{static_cast<int32_t>(std::lround(w.x * 10)), static_cast<int32_t>(std::lround(-w.y * 10))};
+  };
+}
+
+TEST_F(TextTest, ConstructionRules) {
+  TText_* at_origin = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {3, 4, 0}, {0, 0, 0}, u"A", u"", 1, 0, 0, 0, 0, 0);
+  EXPECT_TRUE(geo::PointsEqual(at_origin->Align_pt(), {3, 4, 0}, 1e-12));
+  TText_* elsewhere = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {3, 4, 0}, {5, 6, 0}, u"A", u"", 1, 0, 0, 0, 0, 0);
+  EXPECT_TRUE(geo::PointsEqual(elsewhere->Align_pt(), {5, 6, 0}, 1e-12));
+  EXPECT_EQ(list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"", u"", 1, 0, 0, 0, 0, 0), nullptr);
+
+  TAttrib_* att = list->AddAttrib(1, 1, 0, geo::ZAxis3D, 0, geo::Pi / 2, {0, 0, 0}, {0, 0, 0}, u"v", u"TAG", u"", 1,
+                                  1, 0, 0, 0, 0, 0, 3);
+  EXPECT_NEAR(att->Angle(), 90, 1e-12);
+  EXPECT_EQ(att->Flag73(), 3);  // the vertical alignment comes from Flag74
+
+  TMText_* keeps = MText(u"x", 1, 0, 30);
+  EXPECT_EQ(keeps->Angle(), 30);
+  TMText_* turned = list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 30, {0, 0, 0}, {0, 1, 0}, u"x", u"", 1, 1, 0, 0, 1, 0,
+                                   0, 0, 2);
+  EXPECT_NEAR(turned->Angle(), 90, 1e-12);
+}
+
+TEST_F(TextTest, SingleLineTextIsScaledToItsHeightOnlyWhenAsked) {
+  TText_* natural = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"g", u"", 0, 0, 0, 0, 0, 0);
+  Draw(*natural);
+  EXPECT_TRUE(gl.scales.empty());
+  EXPECT_EQ(std::count(gl.calls.begin(), gl.calls.end(), "CallList"), 1);
+  // Glyph height 0.5, text height 5: scaled by 10.
+  TText_* sized = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"g", u"", 5, 0, 0, 0, 0, 0);
+  Draw(*sized);
+  ASSERT_EQ(gl.scales.size(), 1u);
+  EXPECT_DOUBLE_EQ(gl.scales[0].first, 10);
+  double w, h, d;
+  sized->MeasureText(u"gAg", w, h, d);  // "A" has no glyph in this text's entry
+  EXPECT_DOUBLE_EQ(w, 1.0);
+  EXPECT_DOUBLE_EQ(h, 0.5);
+  EXPECT_NEAR(d, -0.2, 1e-7);
+}
+
+TEST_F(TextTest, MultiLineHeightAddsFiveThirdsOfTheFirstAscentPerLineBreak) {
+  TMText_* m = MText(u"A\\PA\\Pg", 1);
+  ASSERT_EQ(m->DecodedText().Count(), 3);
+  Draw(*m);
+  EXPECT_FALSE(m->TextAttribsDirty());
+  EXPECT_NEAR(m->TextAttributes().Height, 1 + 2 * 1 * 1.6666666666666667 + 0.2, 1e-6);
+  EXPECT_NEAR(m->TextAttributes().Width, 0.5, 1e-6);
+  // Each run scaled by its own height; "{\H2x;...}" doubles it.
+  TMText_* mixed = MText(u"a{\\H2x;b}", 3);
+  gl.scales.clear();
+  Draw(*mixed);
+  EXPECT_NEAR(mixed->TextAttributes().Width, 0.5 * 3 + 0.5 * 6, 1e-6);
+  ASSERT_EQ(gl.scales.size(), 2u);
+  EXPECT_DOUBLE_EQ(gl.scales[0].first, 3);
+  EXPECT_DOUBLE_EQ(gl.scales[1].first, 6);
+}
+
+TEST_F(TextTest, MultiLineBoxCornersFollowTheAttachmentPointAndTheAngle) {
+  struct Case {
+    uint8_t flag71;
+    double angle;
+    geo::TPoint3D min, max;
+  } cases[] = {
+      {0, 0, {10, 18, 0}, {12, 20, 0}},   // left, top (extents start there)
+      {1, 0, {10, 18, 0}, {12, 20, 0}},   // top left
+      {5, 0, {9, 19, 0}, {11, 21, 0}},    // centre
+      {9, 0, {8, 20, 0}, {10, 22, 0}},    // bottom right
+      {0, 90, {10, 20, 0}, {12, 22, 0}},  // turned counter-clockwise with the text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.flag71));
+    TMText_* m = MText(u"AA", 2, c.flag71, c.angle);  // 2 wide, 2 high
+    m->ForceRebuildExtents();
+    const auto& e = m->ExtentPoints();
+    ASSERT_EQ(e.size(), 4u);
+    // Upper left, lower left, lower right, upper right.
+    EXPECT_TRUE(geo::PointsEqual(e[0], {c.min.x, c.max.y, 0}, 1e-5));
+    EXPECT_TRUE(geo::PointsEqual(e[1], {c.min.x, c.min.y, 0}, 1e-5));
+    EXPECT_TRUE(geo::PointsEqual(e[2], {c.max.x, c.min.y, 0}, 1e-5));
+    EXPECT_TRUE(geo::PointsEqual(e[3], {c.max.x, c.max.y, 0}, 1e-5));
+    EXPECT_TRUE(geo::PointsEqual(m->MaxExtent(), c.max, 1e-5));
+  }
+}
+
+TEST_F(TextTest, MultiLineTextIsPickedByItsBoxSingleLineTextNever) {
+  TMText_* m = MText(u"AA", 2, 1);  // box 10 .. 12 x 18 .. 20
+  m->ForceRebuildExtents();
+  TFangContextInfo fci;
+  fci.map_fn = TenPixelsPerUnit();
+  fci.Fangrectwidth = 4;
+  EXPECT_TRUE(m->Is_Point_Inside_Object3D({110, -190}, fci));
+  EXPECT_FALSE(m->Is_Point_Inside_Object3D({130, -190}, fci));
+  EXPECT_TRUE(m->IsTouchRect3D(fci, {98, -192}, {102, -188}));  // the left edge
+  EXPECT_FALSE(m->IsTouchRect3D(fci, {108, -192}, {112, -188}));
+  EXPECT_TRUE(m->IsInsideRect3D(fci, {90, -210}, {130, -170}));
+  EXPECT_FALSE(m->IsInsideRect3D(fci, {90, -210}, {115, -170}));
+  TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {10, 20, 0}, {0, 0, 0}, u"A", u"", 2, 0, 0, 0, 0, 0);
+  EXPECT_FALSE(t->Is_Point_Inside_Object3D({100, -200}, fci));
+  EXPECT_FALSE(t->IsTouchRect3D(fci, {90, -210}, {130, -170}));
+}
+
+TEST_F(TextTest, SameTextIsNotParsedAgainAndAttributesWithoutCornersAreMarked) {
+  TMText_* m = MText(u"abc", 1);
+  int changes = 0;
+  m->OnDataChange = [&](CadObject*) { ++changes; };
+  m->SetTextStr(u"abc");
+  EXPECT_EQ(changes, 0);
+  m->SetTextStr(u"abd");
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(m->DecodedText().GetLine(0)->GetItem(0)->Text(), u"abd");
+
+  TAttrib_* att = list->AddAttrib(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"v", u"TAG", u"", 1, 1, 0, 0, 0,
+                                  0, 0, 0);
+  att->CalcExtents();
+  EXPECT_EQ(att->ZQFlag() & 256, 256);
+}
+
+TEST_F(TextTest, TextsGiveTheirFontEntriesBack) {
+  TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"AB", u"", 1, 0, 0, 0, 0, 0);
+  TMText_* m = MText(u"ab\\Pcd", 1);
+  Draw(*t);
+  Draw(*m);
+  EXPECT_NE(t->TextFontEntry(), nullptr);
+  EXPECT_GT(doc.FontManager().LiveEntries(), 0u);
+  // Every frame the multi-line text prepares again: no outline is made twice.
+  const int outlines = glyphs.calls;
+  doc.FontManager().Clear();
+  Draw(*m);
+  EXPECT_EQ(glyphs.calls, outlines);
+  t->DestroyHandle();
+  EXPECT_EQ(t->TextFontEntry(), nullptr);
+  list->Clear();
+  EXPECT_EQ(doc.FontManager().LiveEntries(), 0u);
+}
+
+TEST_F(TextTest, MovingAndCopying) {
+  TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {1, 1, 0}, {2, 1, 0}, u"A", u"S", 3, 0.8, 0, 0, 1, 2);
+  t->Move_({1, 2, 0});
+  EXPECT_TRUE(geo::PointsEqual(t->P1(), {2, 3, 0}, 1e-12));
+  EXPECT_TRUE(geo::PointsEqual(t->Align_pt(), {3, 3, 0}, 1e-12));
+  TMText_* m = MText(u"x", 1);
+  m->Move_({1, 2, 0});
+  EXPECT_TRUE(geo::PointsEqual(m->P1(), {11, 22, 0}, 1e-12));
+  EXPECT_TRUE(geo::PointsEqual(m->Align_pt(), {10, 20, 0}, 1e-12));  // a direction: it stays
+  TText_* copy = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"B", u"", 1, 0, 0, 0, 0, 0);
+  copy->AssignEntity(*t);
+  EXPECT_EQ(copy->TextStr(), u"A");
+  EXPECT_EQ(copy->TextHeight(), 3);
+  EXPECT_EQ(copy->XScale(), 0.8);
+  EXPECT_EQ(copy->Flag73(), 2);
+}
+
+}  // namespace
+}  // namespace velta::cad
