@@ -28,29 +28,6 @@ TGLTextVertAdjust VertOf(uint8_t v) {
   }
 }
 
-std::string Utf8(const std::u16string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    const char32_t c = NextCodePoint(s, i);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 geo::TPointList ScreenPolygon(const std::vector<geo::ScreenPoint>& pts) {
   geo::TPointList out;
   for (const auto& s : pts) out.push_back({static_cast<double>(s.X), static_cast<double>(s.Y), 0});
@@ -73,7 +50,11 @@ TText_::TText_(const TEntityArgs& a, double angle, const geo::TPoint3D& p1, cons
       FObliqueAngle(oblique_angle),
       FFlag71(flag71),
       FHor_Align(hor_align),
-      FFlag73(flag73) {}
+      FFlag73(flag73) {
+  // A text is drawn from its own display list: its glyphs go to the
+  // driver once, not every frame.
+  FObjectStyle = static_cast<uint8_t>(FObjectStyle & ~osDirectDraw);
+}
 
 TText_::~TText_() {
   FExtentPoints.clear();
@@ -219,17 +200,13 @@ void TText_::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) {
       if (dx != 0 || dy != 0) api.Translate(dx, dy, 0);
     }
     api.PushAttrib(gl::kPolygonBit);
-    for (size_t i = 0; i < FTextStr.size();) {
-      const char32_t ch = NextCodePoint(FTextStr, i);
-      const TGlyphData* g = FTextFontEntry->Glyph(ch);
-      if (g == nullptr || g->Base == 0) {
-        api.PopAttrib();
-        api.PopMatrix();
-        api.PopMatrix();
-        throw std::logic_error("Displaylist for \"" + Utf8(std::u16string(1, static_cast<char16_t>(ch))) +
-                               "\" in \"" + Utf8(FTextStr) + "\" not found");
-      }
-      api.CallList(g->Base);
+    try {
+      DrawGlyphs(api, *FTextFontEntry, FTextStr, "TText_.BuildList");
+    } catch (...) {
+      api.PopAttrib();
+      api.PopMatrix();
+      api.PopMatrix();
+      throw;
     }
     api.PopAttrib();
     api.PopMatrix();
@@ -505,44 +482,49 @@ void TMText_::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) {
     if (adj.Vert() == TGLTextVertAdjust::vaBottom) dy = std::fabs(height);
     if (adj.Vert() == TGLTextVertAdjust::vaCenter) dy = height / 2;
     api.Translate(dx, dy - ascent, 0);
-    api.PushMatrix();
+    // The faces of all flat runs go out in one batch, placed on the CPU;
+    // extruded runs are drawn run by run with their walls.
+    std::vector<geo::TPoint3D> tris;
+    double y = 0;
     for (int32_t l = 0; l < n; ++l) {
       const TGLTextItemList& line = *FDecodedText->GetLine(l);
-      api.PushMatrix();
       double x = 0;
       if (adj.Horz() == TGLTextHorzAdjust::haRight) x = width - LineAdvance(api, line);
       if (adj.Horz() == TGLTextHorzAdjust::haCenter) x = (width - LineAdvance(api, line)) / 2;
-      if (x > 0) api.Translate(x, 0, 0);
-      api.PushMatrix();
+      if (x < 0) x = 0;
       for (int32_t r = 0; r < line.Count(); ++r) {
         const TGLTextItem& run = *line.GetItem(r);
         const double h = run.TextDescription().TextHeight();
-        api.PushMatrix();
-        api.Scale(h, h, 1);
-        run.BuildList(api);
-        double sum = 0;
-        if (run.TextFontEntry() != nullptr) {
-          for (size_t i = 0; i < run.Text().size();) {
-            const TGlyphData* g = run.TextFontEntry()->Glyph(NextCodePoint(run.Text(), i));
-            if (g == nullptr) {
-              api.PopMatrix();
-              api.PopMatrix();
-              api.PopMatrix();
-              api.PopMatrix();
-              api.PopMatrix();
-              throw std::logic_error("Texteintrag nicht gefunden");
-            }
-            sum += g->GlyphMetricsFloat.gmfCellIncX;
-          }
+        if (run.TextFontEntry() == nullptr) continue;
+        bool complete = true;
+        double w = 0;
+        if (run.TextFontEntry()->Extrusion > 0) {
+          api.PushMatrix();
+          api.Translate(x, y, 0);
+          api.Scale(h, h, 1);
+          run.BuildList(api);
+          api.PopMatrix();
+          std::vector<geo::TPoint3D> unused;
+          w = AppendGlyphTriangles(*run.TextFontEntry(), run.Text(), h, 0, 0, unused, complete);
+        } else {
+          w = AppendGlyphTriangles(*run.TextFontEntry(), run.Text(), h, x, y, tris, complete);
         }
-        api.PopMatrix();
-        api.Translate(sum * h, 0, 0);
+        if (!complete) {
+          api.PopMatrix();
+          throw std::logic_error("Texteintrag nicht gefunden");
+        }
+        x += w;
       }
-      api.PopMatrix();
-      api.PopMatrix();
-      api.Translate(0, -ascent * 5 / 3 * FLineSpace.SpaceValue(), 0);
+      y -= ascent * 5 / 3 * FLineSpace.SpaceValue();
     }
-    api.PopMatrix();
+    if (!tris.empty()) {
+      api.PushAttrib(gl::kPolygonBit);
+      api.Begin(gl::Primitive::Triangles);
+      api.Normal(0, 0, 1);
+      for (const geo::TPoint3D& p : tris) api.Vertex(p);
+      api.End();
+      api.PopAttrib();
+    }
   }
   api.PopMatrix();
 }

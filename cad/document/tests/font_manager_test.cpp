@@ -183,13 +183,25 @@ TEST_F(FontManagerTest, RunsTakeAndGiveBackTheirEntries) {
   lines.PrepareAll(gl);
   TGLTextItem* run = lines.GetLine(0)->GetItem(0);
   ASSERT_NE(run->TextFontEntry(), nullptr);
+  gl.batches.clear();
   gl.calls.clear();
   run->BuildList(gl);
-  EXPECT_EQ(std::count(gl.calls.begin(), gl.calls.end(), "CallList"), 3);  // "ab "
+  // "ab ": the faces of both boxes in one batch, then the pen moves on.
+  ASSERT_EQ(gl.batches.size(), 1u);
+  ASSERT_EQ(gl.batches[0].vertices.size(), 12u);
+  EXPECT_DOUBLE_EQ(gl.batches[0].vertices[6].p.x, 0.5);  // "b" starts one advance on
+  EXPECT_EQ(std::count(gl.calls.begin(), gl.calls.end(), "Translate"), 1);
   // A run that was not prepared in this context cannot be drawn.
   TGLTextItem unprepared(&fm);
   unprepared.SetText(u"x");
-  EXPECT_NO_THROW(unprepared.BuildList(gl));
+  EXPECT_NO_THROW(unprepared.BuildList(gl));  // no entry: nothing
+  // An entry that lacks a character of the run is an error.
+  TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"a", 0, 0, 0, nullptr);
+  TGLTextItem other(&fm);
+  other.SetText(u"az");
+  other.SetTextFontEntry(e);
+  EXPECT_THROW(other.BuildList(gl), std::logic_error);
+  other.SetTextFontEntry(nullptr);
 }
 
 }  // namespace

@@ -61,6 +61,87 @@ void CompileGlyph(gl::RenderApi& api, const GlyphGeometry& g, double extrusion) 
 
 }  // namespace
 
+void DrawGlyphs(gl::RenderApi& api, const TFontEntry& entry, const std::u16string& text, const char* where) {
+  // Look every glyph up first, so that a missing one draws nothing.
+  std::vector<const TGlyphData*> glyphs;
+  glyphs.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const char32_t ch = NextCodePoint(text, i);
+    const TGlyphData* g = entry.Glyph(ch);
+    if (g == nullptr || g->Base == 0) {
+      std::string c;
+      for (char16_t u : std::u16string(1, static_cast<char16_t>(ch))) c += u < 0x80 ? static_cast<char>(u) : '?';
+      throw std::logic_error(std::string("Displaylist for \"") + c + "\" not found (" + where + ")");
+    }
+    glyphs.push_back(g);
+  }
+  const double depth = entry.Extrusion;
+  std::vector<geo::TPoint3D> front, back;
+  double pen = 0;
+  for (const TGlyphData* g : glyphs) {
+    if (!g->Outline) continue;
+    const auto& t = g->Outline->Triangles;
+    for (const geo::TPoint3D& p : t) front.push_back({pen + p.x, p.y, 0});
+    if (depth > 0) {
+      for (size_t i = 0; i + 2 < t.size(); i += 3) {
+        for (int k = 2; k >= 0; --k) back.push_back({pen + t[i + k].x, t[i + k].y, -depth});
+      }
+    }
+    pen += g->Outline->Advance;
+  }
+  if (!front.empty()) {
+    api.Begin(gl::Primitive::Triangles);
+    api.Normal(0, 0, 1);
+    for (const geo::TPoint3D& p : front) api.Vertex(p);
+    if (!back.empty()) {
+      api.Normal(0, 0, -1);
+      for (const geo::TPoint3D& p : back) api.Vertex(p);
+    }
+    api.End();
+  }
+  if (depth > 0) {
+    pen = 0;
+    api.Begin(gl::Primitive::Quads);
+    for (const TGlyphData* g : glyphs) {
+      if (!g->Outline) continue;
+      for (const auto& contour : g->Outline->Contours) {
+        const size_t n = contour.size();
+        for (size_t i = 0; i < n; ++i) {
+          const geo::TPoint3D& a = contour[i];
+          const geo::TPoint3D& b = contour[(i + 1) % n];
+          const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+          if (len > 0) api.Normal(dy / len, -dx / len, 0);
+          api.Vertex(pen + a.x, a.y, 0);
+          api.Vertex(pen + a.x, a.y, -depth);
+          api.Vertex(pen + b.x, b.y, -depth);
+          api.Vertex(pen + b.x, b.y, 0);
+        }
+      }
+      pen += g->Outline->Advance;
+    }
+    api.End();
+  }
+  if (pen != 0) api.Translate(pen, 0, 0);
+}
+
+double AppendGlyphTriangles(const TFontEntry& entry, const std::u16string& text, double scale, double x, double y,
+                            std::vector<geo::TPoint3D>& triangles, bool& complete) {
+  double pen = 0;
+  for (size_t i = 0; i < text.size();) {
+    const TGlyphData* g = entry.Glyph(NextCodePoint(text, i));
+    if (g == nullptr) {
+      complete = false;
+      continue;
+    }
+    if (!g->Outline) continue;
+    for (const geo::TPoint3D& p : g->Outline->Triangles) {
+      triangles.push_back({x + (pen + p.x) * scale, y + p.y * scale, 0});
+    }
+    pen += g->Outline->Advance;
+  }
+  return pen * scale;
+}
+
 TFontManager::TFontManager(TGlyphOutlineSource* source) : FSource(source) {}
 
 TFontManager::~TFontManager() {
@@ -134,6 +215,7 @@ const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context,
   context.EndList();
   ++FListsMade;
   FCurrentBase = list;
+  made.Outline = g;
   TGlyphMetricsFloat& m = made.Metrics;
   double min_x = 0, max_x = 0;
   bool any = false;
@@ -161,7 +243,7 @@ void TFontManager::UpdateText(TFontEntry& entry, const std::u16string& text) {
     const char32_t ch = NextCodePoint(text, i);
     if (entry.glyphMetricsDict.count(static_cast<uint32_t>(ch)) != 0) continue;
     const CachedGlyph& g = GlyphList(*context, entry, ch);
-    entry.glyphMetricsDict.emplace(static_cast<uint32_t>(ch), TGlyphData{g.List->Handle(), g.Metrics});
+    entry.glyphMetricsDict.emplace(static_cast<uint32_t>(ch), TGlyphData{g.List->Handle(), g.Metrics, g.Outline});
   }
 }
 

@@ -42,6 +42,7 @@ struct TGlyphMetricsFloat {
 struct TGlyphData {
   uint32_t Base = 0;  // display list of the glyph
   TGlyphMetricsFloat GlyphMetricsFloat;
+  std::shared_ptr<const GlyphGeometry> Outline;  // what the list draws
 };
 
 class TglDataDictionary : public std::unordered_map<uint32_t, TGlyphData> {
@@ -77,6 +78,18 @@ struct TFontEntry {
     return it == glyphMetricsDict.end() ? nullptr : &it->second;
   }
 };
+
+// Draws the glyphs of text from the entry in one batch (what calling their
+// display lists one after the other draws) and moves the pen on by the
+// width of the text. Raises std::logic_error naming the character and
+// `where` for a character the entry lacks.
+void DrawGlyphs(gl::RenderApi& api, const TFontEntry& entry, const std::u16string& text, const char* where);
+
+// Appends the face triangles of text, scaled by scale and placed with its
+// pen start at (x, y), to triangles; returns the scaled width. Characters
+// the entry lacks are left out (false is returned through complete).
+double AppendGlyphTriangles(const TFontEntry& entry, const std::u16string& text, double scale, double x, double y,
+                            std::vector<geo::TPoint3D>& triangles, bool& complete);
 
 class TFontManager : public TGlyphMetricsSource {
  public:
@@ -123,6 +136,7 @@ class TFontManager : public TGlyphMetricsSource {
   struct CachedGlyph {
     std::unique_ptr<gl::ListHandle> List;
     TGlyphMetricsFloat Metrics;
+    std::shared_ptr<const GlyphGeometry> Outline;
   };
   using Key = std::tuple<gl::RenderApi*, std::u16string, TGLTextStyles, float, float, uint32_t>;
   const CachedGlyph& GlyphList(gl::RenderApi& context, const TFontEntry& entry, char32_t ch);

@@ -149,32 +149,11 @@ void TGLTextItem::Prepare(gl::RenderApi& context) {
 void TGLTextItem::BuildList(gl::RenderApi& api) const {
   if (FText.empty() || FTextFontEntry == nullptr) return;
   api.PushAttrib(gl::kPolygonBit);
-  for (size_t i = 0; i < FText.size();) {
-    const char32_t ch = NextCodePoint(FText, i);
-    const TGlyphData* g = FTextFontEntry->Glyph(ch);
-    if (g == nullptr || g->Base == 0) {
-      api.PopAttrib();
-      std::string c;
-      if (ch < 0x80) {
-        c += static_cast<char>(ch);
-      } else if (ch < 0x800) {
-        c += static_cast<char>(0xC0 | (ch >> 6));
-        c += static_cast<char>(0x80 | (ch & 0x3F));
-      } else if (ch < 0x10000) {
-        c += static_cast<char>(0xE0 | (ch >> 12));
-        c += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        c += static_cast<char>(0x80 | (ch & 0x3F));
-      } else {
-        c += static_cast<char>(0xF0 | (ch >> 18));
-        c += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        c += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        c += static_cast<char>(0x80 | (ch & 0x3F));
-      }
-      const std::string msg = std::string(g == nullptr ? "Dictionary item for " : "Displaylist for ") + "\"" + c +
-                              "\" not found (TGLTextItem.BuildList)";
-      throw std::logic_error(msg);
-    }
-    api.CallList(g->Base);
+  try {
+    DrawGlyphs(api, *FTextFontEntry, FText, "TGLTextItem.BuildList");
+  } catch (...) {
+    api.PopAttrib();
+    throw;
   }
   api.PopAttrib();
 }

@@ -91,12 +91,20 @@ TEST_F(TextTest, MultiLineHeightAddsFiveThirdsOfTheFirstAscentPerLineBreak) {
   EXPECT_NEAR(m->TextAttributes().Width, 0.5, 1e-6);
   // Each run scaled by its own height; "{\H2x;...}" doubles it.
   TMText_* mixed = MText(u"a{\\H2x;b}", 3);
-  gl.scales.clear();
+  gl.batches.clear();
   Draw(*mixed);
   EXPECT_NEAR(mixed->TextAttributes().Width, 0.5 * 3 + 0.5 * 6, 1e-6);
-  ASSERT_EQ(gl.scales.size(), 2u);
-  EXPECT_DOUBLE_EQ(gl.scales[0].first, 3);
-  EXPECT_DOUBLE_EQ(gl.scales[1].first, 6);
+  // The glyph lists are made first; then both runs go out in one batch.
+  ASSERT_FALSE(gl.batches.empty());
+  const auto& drawn = gl.batches.back();
+  ASSERT_EQ(drawn.vertices.size(), 12u);
+  double right = 0, top = 0;
+  for (const auto& v : drawn.vertices) {
+    right = std::max(right, v.p.x);
+    top = std::max(top, v.p.y);
+  }
+  EXPECT_NEAR(right, 1.5 + 0.4 * 6, 1e-9);  // "b" starts after "a" (0.5 * 3) and is 0.4 * 6 wide
+  EXPECT_NEAR(top, 6, 1e-9);
 }
 
 TEST_F(TextTest, MultiLineBoxCornersFollowTheAttachmentPointAndTheAngle) {

@@ -1,0 +1,125 @@
+// A frame with 200 multi-line labels (the fastening drawing has about 40)
+// in the headless context at 1280 x 1024: the first frame, which makes every
+// glyph outline and display list, and the following frames, in which the
+// document empties its font entry list and every label prepares its fonts
+// again from the glyph lists kept below the entries; each label keeps its
+// own display list, so the following frames send no glyph geometry. Run with
+// --benchmark_repetitions=10 and read the medians.
+#include <benchmark/benchmark.h>
+
+#include <GL/gl.h>
+
+#include <memory>
+#include <string>
+
+#include "cad/document/cad_document.h"
+#include "cad/document/headless/headless_context.h"
+#include "cad/document/headless/ortho_view.h"
+#include "cad/document/text/glyph_outlines.h"
+#include "cad/entities/entity_list.h"
+#include "cad/entities/text.h"
+
+namespace {
+
+using namespace velta;
+using namespace velta::cad;
+
+std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+void AddLabels(TCAD_EntityList& list) {
+  for (int i = 0; i < 200; ++i) {
+    const double x = (i % 10) * 125.0 + 5, y = (i / 10) * 50.0 + 40;
+    const std::u16string text = Ascii("{\\H1.2x;N" + std::to_string(i % 7 + 1) + "}\\PV = " +
+                                      std::to_string(12 + i % 50) + "." + std::to_string(i % 10) + " kN\\P" +
+                                      "c = " + std::to_string(100 + i) + " mm");
+    list.AddMText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {x, y, 0}, text, u"Standard", 10, 1, 0, 0, 1, 0, 1, 0, 2);
+  }
+}
+
+struct Scene {
+  explicit Scene(GlyphCache& cache) : ctx(1280, 1024), view(1280, 1024, 0, 1280, 0, 1024) {
+    doc.New(true);
+    doc.FontManager().SetOutlineSource(&cache);
+    doc.SetCurrentView(&view);
+    list = std::make_unique<TCAD_EntityList>(&doc, TEntityListType::eltStandard);
+    AddLabels(*list);
+  }
+  ~Scene() {
+    list.reset();
+    doc.SetCurrentView(nullptr);
+  }
+  void Frame() {
+    ctx.BeginFrame(0x00FFFFFF, view.Left(), view.Right(), view.Bottom(), view.Top());
+    ctx.Api().Enable(gl::Cap::Lighting);
+    TRenderContextInfo rci{&ctx.Api()};
+    doc.FontManager().Clear();  // as the document does before every frame
+    list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmSolidOnly);
+    list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmTransparentOnly);
+    glFinish();
+  }
+  headless::HeadlessContext ctx;
+  headless::OrthoView view;
+  TCAD_Document doc;
+  std::unique_ptr<TCAD_EntityList> list;
+};
+
+const char* kFont = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+void BM_LabelsFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    GlyphCache cache;  // nothing made yet
+    cache.SetFixedFontFile(kFont);
+    auto scene = std::make_unique<Scene>(cache);
+    if (glGetString(GL_VERSION) == nullptr) {
+      state.SkipWithError("no OpenGL context");
+      return;
+    }
+    state.ResumeTiming();
+    scene->Frame();
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LabelsFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_LabelsFollowingFrame(benchmark::State& state) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(kFont);
+  Scene scene(cache);
+  if (glGetString(GL_VERSION) == nullptr) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  scene.Frame();
+  for (auto _ : state) scene.Frame();
+  state.counters["glyph_lists"] = static_cast<double>(scene.doc.FontManager().GlyphListsMade());
+}
+BENCHMARK(BM_LabelsFollowingFrame)->Unit(benchmark::kMillisecond);
+
+// For comparison: every frame with an empty glyph cache, so that every
+// label makes its outlines and glyph lists again (what the glyph cache
+// saves the following frames).
+void BM_LabelsFrameWithoutGlyphCache(benchmark::State& state) {
+  auto cache = std::make_unique<GlyphCache>();
+  cache->SetFixedFontFile(kFont);
+  Scene scene(*cache);
+  if (glGetString(GL_VERSION) == nullptr) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  scene.Frame();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto fresh = std::make_unique<GlyphCache>();
+    fresh->SetFixedFontFile(kFont);
+    scene.doc.FontManager().SetOutlineSource(fresh.get());
+    cache = std::move(fresh);
+    state.ResumeTiming();
+    scene.Frame();
+  }
+}
+BENCHMARK(BM_LabelsFrameWithoutGlyphCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace
