@@ -170,6 +170,21 @@ TEST_F(FontManagerTest, ACodePointWithoutGlyphDrawsTheMissingGlyphBox) {
   EXPECT_NO_THROW(run.BuildList(gl));
 }
 
+TEST_F(FontManagerTest, EntryMetricsComeFromTheFontFile) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(VELTA_TEST_FONT);
+  TFontManager real(&cache);
+  TFontEntry* e = real.GetFontBase(gl, u"Arial", u"Hi", 0, 0, 0, &a);
+  // Advances of the font file in its 2048 units per em.
+  EXPECT_NEAR(e->Glyph(U'H')->GlyphMetricsFloat.gmfCellIncX, 1479.0 / 2048, 1e-6);
+  EXPECT_NEAR(e->Glyph(U'i')->GlyphMetricsFloat.gmfCellIncX, 455.0 / 2048, 1e-6);
+  // The measurement works at the em height 50.
+  TGlyphMetrics m;
+  ASSERT_TRUE(real.GlyphMetrics(u"Arial", 0, U'H', m));
+  EXPECT_NEAR(m.CellIncX, 50 * 1479.0 / 2048, 1e-9);
+  EXPECT_NEAR(m.OriginY, 50 * e->Glyph(U'H')->GlyphMetricsFloat.gmfptGlyphOriginY, 1e-4);
+}
+
 TEST_F(FontManagerTest, RunsTakeAndGiveBackTheirEntries) {
   TGLTextLines lines(&fm);
   TGLTextACTextParser parser(&fm);
