@@ -17,7 +17,8 @@ namespace {
 
 struct ScaleRecorder : testing::RecordingApi {
   void Scale(double x, double y, double) override { scales.push_back({x, y}); }
-  std::vector<std::pair<double, double>> scales;
+  void Translate(double x, double y, double) override { moves.push_back({x, y}); }
+  std::vector<std::pair<double, double>> scales, moves;
 };
 
 class TextTest : public testing::EntityFixture {
@@ -80,6 +81,34 @@ TEST_F(TextTest, SingleLineTextIsScaledToItsHeightOnlyWhenAsked) {
   EXPECT_DOUBLE_EQ(w, 1.0);
   EXPECT_DOUBLE_EQ(h, 0.5);
   EXPECT_NEAR(d, -0.2, 1e-7);
+}
+
+TEST_F(TextTest, SingleLineAlignmentMovesByTheMeasuredText) {
+  // "g": width 0.5, height 0.5, descent -0.2.
+  struct Case {
+    uint8_t horz, vert;
+    double dx, dy;
+  } cases[] = {
+      {1, 0, -0.25, 0},           // centre, baseline
+      {2, 0, -0.5, 0},            // right
+      {0, 3, 0, -0.5},            // top: down by the height
+      {0, 2, 0, 0.1 - 0.25},      // centre: |d| / 2 - h / 2
+      {0, 1, 0, 0.2},             // bottom: up by |d|
+      {1, 2, -0.25, 0.1 - 0.25},  // both
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.horz) << " " << int(c.vert));
+    TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"g", u"", 0, 0, 0, 0, c.horz, c.vert);
+    gl.moves.clear();
+    Draw(*t);
+    // The text is placed, then the pen moves past the glyphs (a glyph list
+    // made on the way moves its own pen first).
+    ASSERT_GE(gl.moves.size(), 2u);
+    const auto& place = gl.moves[gl.moves.size() - 2];
+    EXPECT_NEAR(place.first, c.dx, 1e-7);
+    EXPECT_NEAR(place.second, c.dy, 1e-7);
+    EXPECT_NEAR(gl.moves.back().first, 0.5, 1e-12);
+  }
 }
 
 TEST_F(TextTest, MultiLineHeightAddsFiveThirdsOfTheFirstAscentPerLineBreak) {
