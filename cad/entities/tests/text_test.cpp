@@ -203,11 +203,19 @@ TEST_F(TextTest, TextsGiveTheirFontEntriesBack) {
   Draw(*m);
   EXPECT_NE(t->TextFontEntry(), nullptr);
   EXPECT_GT(doc.FontManager().LiveEntries(), 0u);
-  // Every frame the multi-line text prepares again: no outline is made twice.
+  // Every frame the document empties the entry list and the multi-line
+  // text prepares again: no outline is made twice, no list compiled again.
   const int outlines = glyphs.calls;
-  doc.FontManager().Clear();
+  const int compiled = gl.lists_compiled;
+  TRenderContextInfo rci{&gl};
+  doc.Render(rci);
+  EXPECT_EQ(doc.FontManager().Count(), 0);
   Draw(*m);
   EXPECT_EQ(glyphs.calls, outlines);
+  EXPECT_EQ(gl.lists_compiled, compiled);
+  m->SetTextStr(u"ab\\Pce");  // a change compiles the text's list again
+  Draw(*m);
+  EXPECT_GT(gl.lists_compiled, compiled);
   t->DestroyHandle();
   EXPECT_EQ(t->TextFontEntry(), nullptr);
   list->Clear();
