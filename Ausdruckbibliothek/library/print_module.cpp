@@ -324,7 +324,10 @@ std::string TCustomPrintModule::ConstFileText(const std::u16string& unit_name) c
 
 int32_t TCustomPrintModule::CreateConstFile(const std::filesystem::path& file) const {
   try {
+    // Only the file named: no folder is made for it.
     if (file.empty() || file.filename().empty()) return -1;
+    const std::filesystem::path folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    if (!std::filesystem::is_directory(folder)) return -1;
     const std::string text = ConstFileText(file.stem().u16string());
     platform::WriteFileAtomic(file, std::string_view(text));
     return 0;
