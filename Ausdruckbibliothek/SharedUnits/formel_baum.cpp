@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QBrush>
 #include <QPen>
 #include <QString>
 
@@ -356,13 +357,68 @@ void TFormelKnoten::DrawKnoten(QPainter& canvas, QPoint position, bool drawSizeR
         DrawText(canvas, g, u"Σ", true);
         L->DrawKnoten(canvas, QPoint(g.x(), p.y() + (L->Height() < th ? th / 2 - L->Height() / 2 : 0)),
                       drawSizeRects);
-    } else if (op == u"[" || op == u"nroot") {
-        // Drawn as operands side by side for now.
-        L->DrawKnoten(canvas, QPoint(p.x() + (op == u"[" ? fFontSize / 2 : 0), p.y()), drawSizeRects);
-        if (R) R->DrawKnoten(canvas, QPoint(p.x() + L->Width(), p.y()), drawSizeRects);
+    } else if (op == u"[") {
+        DrawBracket(canvas, p, drawSizeRects);
+    } else if (op == u"nroot") {
+        DrawNRoot(canvas, p, drawSizeRects);
     } else {
         DrawText(canvas, p, op, false);
     }
+}
+
+void TFormelKnoten::DrawBracket(QPainter& canvas, QPoint p, bool drawSizeRects) const {
+    // Square brackets as filled bars with arms, drawn with a black brush.
+    const TFormelKnoten* C = fLeft.get();
+    const int F = fFontSize;
+    const int a = Trunc(F / 2.25), t = F / 8, s = F / 6, b = F / 2;
+    const int hC = C->Height(), wC = C->Width();
+    const QBrush oldBrush = canvas.brush();
+    const QPen oldPen = canvas.pen();
+    canvas.setPen(Qt::NoPen);
+    canvas.setBrush(QBrush(Qt::black, Qt::SolidPattern));
+    auto fill = [&](int x1, int y1, int x2, int y2) { canvas.drawRect(QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1))); };
+    const int l = p.x(), top = p.y();
+    fill(l, top + t, l + s, top + hC);
+    fill(l, top + t, l + a, top + t + s);
+    fill(l, top + hC - s, l + a, top + hC);
+    const int r = l + b + wC + b;  // outer edge of the right bracket
+    fill(r - s, top + t, r, top + hC);
+    fill(r - a, top + t, r, top + t + s);
+    fill(r - a, top + hC - s, r, top + hC);
+    canvas.setBrush(oldBrush);
+    canvas.setPen(oldPen);
+    C->DrawKnoten(canvas, QPoint(l + b, top), drawSizeRects);
+}
+
+void TFormelKnoten::DrawNRoot(QPainter& canvas, QPoint p, bool drawSizeRects) const {
+    // Index I (left child) and content C (right child) with the radical sign.
+    const TFormelKnoten* I = fLeft.get();
+    const TFormelKnoten* C = fRight.get();
+    const int H = fHeight, hI = I->Height(), wI = I->Width(), hC = C->Height(), wC = C->Width();
+    const QFontMetrics fm(canvas.font(), canvas.device());
+    const int w = fm.horizontalAdvance(Q(FirstChar(I))) / 2;
+    const int third = fm.horizontalAdvance(Q(FirstChar(C))) / 3;
+    const bool fraction = I->Operator() == u"over" && I->LinkesKind();
+    const int numerator = fraction ? I->LinkesKind()->Height() : 0;
+    QPoint start;
+    if (hC < hI) {
+        I->DrawKnoten(canvas, p, drawSizeRects);
+        start = QPoint(p.x(), p.y() + hI);
+    } else {
+        I->DrawKnoten(canvas, QPoint(p.x(), p.y() + H - hC / 2 - hI), drawSizeRects);
+        start = QPoint(p.x(), p.y() + H - hC / 2);
+    }
+    SetSize(canvas, fFontSize);
+    const QPen old = canvas.pen();
+    canvas.setPen(QPen(Qt::black, std::max(1, fFontSize / 20), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    const QPoint a(start.x() + wI, start.y());
+    const QPoint b(a.x() + w / 2, p.y() + H);
+    const QPoint c(b.x() + w / 2, fraction ? p.y() + numerator / 2 : p.y() + Trunc(hC * 0.1));
+    const QPoint d(c.x() + wC + third, c.y());
+    const QPoint pts[] = {start, a, b, c, d};
+    canvas.drawPolyline(pts, 5);
+    canvas.setPen(old);
+    C->DrawKnoten(canvas, QPoint(c.x() + third, p.y() + (fraction ? numerator : Trunc(hC * 0.1))), drawSizeRects);
 }
 
 void TFormelBaum::Init(const std::u16string& formel, const QFont& font, QPoint startPoint, bool greekSymbols,
@@ -379,10 +435,23 @@ QRect TFormelBaum::GetGroesse(QPainter& canvas) {
     return fWurzel->GetGroesse(canvas, fFont.pointSize() > 0 ? fFont.pointSize() : 10);
 }
 
-void TFormelBaum::DrawBaum(QPainter& canvas, bool drawSizeRects) const {
+void TFormelBaum::DrawBaum(QPainter& canvas, bool drawSizeRects, bool enabled, QColor colour) const {
     if (!fWurzel) return;
-    canvas.setFont(fFont);
-    fWurzel->DrawKnoten(canvas, fStartPoint, drawSizeRects);
+    const QPen old = canvas.pen();
+    QPen pen = old;
+    auto draw = [&](QColor c, QPoint at) {
+        pen.setColor(c);
+        canvas.setPen(pen);
+        canvas.setFont(fFont);
+        fWurzel->DrawKnoten(canvas, at, drawSizeRects);
+    };
+    if (enabled) {
+        draw(colour, fStartPoint);
+    } else {
+        draw(kBtnHighlight, fStartPoint + QPoint(1, 1));
+        draw(kBtnShadow, fStartPoint);
+    }
+    canvas.setPen(old);
 }
 
 }  // namespace velta::print

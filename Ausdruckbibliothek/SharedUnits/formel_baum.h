@@ -5,6 +5,7 @@
 
 #include "Ausdruckbibliothek/SharedUnits/formel_parser.h"
 
+#include <QColor>
 #include <QFont>
 #include <QPoint>
 #include <QRect>
@@ -41,6 +42,8 @@ private:
     bool TextBox(QPainter& canvas, int& w, int& h) const;
     bool HasGreek() const;
     void DrawText(QPainter& canvas, QPoint& at, const std::u16string& text, bool glyphPath) const;
+    void DrawBracket(QPainter& canvas, QPoint p, bool drawSizeRects) const;
+    void DrawNRoot(QPainter& canvas, QPoint p, bool drawSizeRects) const;
     void DrawInfixCentred(QPainter& canvas, QPoint at, const std::u16string& glyph, bool glyphPath,
                           bool drawSizeRects) const;
 
@@ -61,7 +64,11 @@ public:
     void Init(const std::u16string& formel, const QFont& font, QPoint startPoint, bool greekSymbols,
               double subScriptSize, double supScriptSize);
     QRect GetGroesse(QPainter& canvas);
-    void DrawBaum(QPainter& canvas, bool drawSizeRects) const;
+    // Draws the formula at the start point in the font's colour; disabled, it
+    // is drawn embossed: first in the highlight colour one pixel right of and
+    // below the start point, then in the shadow colour at it.
+    void DrawBaum(QPainter& canvas, bool drawSizeRects, bool enabled = true,
+                  QColor colour = QColor(Qt::black)) const;
     const TFormelKnoten* Wurzel() const { return fWurzel.get(); }
 
 private:
@@ -69,6 +76,10 @@ private:
     QFont fFont;
     QPoint fStartPoint;
 };
+
+// The button shades of the disabled look.
+inline const QColor kBtnHighlight(0xFF, 0xFF, 0xFF);
+inline const QColor kBtnShadow(0xA0, 0xA0, 0xA0);
 
 // Limits a sub- or superscript factor to [0, 1].
 double ClampScriptSize(double value);
