@@ -29,3 +29,18 @@ while read -r exe corpus; do
   echo "== $name for ${seconds}s (corpus $corpus, new inputs in $out)"
   "$exe" -max_total_time="$seconds" -artifact_prefix="$out/" "$out" "$corpus"
 done < build-fuzz/fuzz_targets.txt
+
+# The report library's stream exports need Qt: a second build that holds the
+# user-interface folders, of that one fuzz target only.
+report_target=fuzz_veltaprint_streams
+if [ -z "$filter" ] || [[ "$report_target" == *"$filter"* ]]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz-qt -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTA_FUZZ=ON -DVELTA_SANITIZE=ON \
+    -DVELTA_BUILD_BENCH=OFF -DBUILD_TESTING=OFF
+  cmake --build build-fuzz-qt -j "$(nproc)" --target "$report_target"
+  out="fuzz-out/$report_target"
+  mkdir -p "$out"
+  echo "== $report_target for ${seconds}s"
+  QT_QPA_PLATFORM=offscreen build-fuzz-qt/Ausdruckbibliothek/library/"$report_target" \
+    -max_total_time="$seconds" -artifact_prefix="$out/" "$out" Ausdruckbibliothek/library/fuzz/corpus/streams
+fi

@@ -329,5 +329,30 @@ TEST(Veltaprint, MalformedValuesNeverCrash) {
   EXPECT_EQ(a.pictures.size(), 2u);
 }
 
+// Seeds of the stream fuzz target: the lists above, each behind the byte
+// that picks the export reading it first.
+TEST(Veltaprint, SeedsForTheStreamFuzzer) {
+  const char* folder = std::getenv("VELTA_WRITE_SEEDS");
+  if (!folder) GTEST_SKIP() << "VELTA_WRITE_SEEDS not set";
+  TPrintDLL dll("/nonexistent.so");
+  FillSample(dll, {{u"N", u"1", u"2", u"-9,00", u"4,00", u"2,00"}});
+  TPipeDataContainer& p = dll.PipeData();
+  p.OpenContainer(u"Common");
+  p.AddSubReport(u"Common", u"SubReport_Formel");
+  p.SetStaticPicture(u"Formel_Bild", QImage(8, 4, QImage::Format_RGB32));
+  p.AddToContainer(nullptr);
+  dll.Options().SetAddZertifikat(true);
+  auto write = [&](const char* name, uint8_t first, store::TUniversalList& list) {
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(list.SaveTo_ExternMemoryStream(image, false, u"", 17));
+    image.insert(image.begin(), first);
+    std::ofstream(std::filesystem::path(folder) / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  };
+  write("options", 0, dll.Options().UniList());
+  write("static_values", 1, dll.StaticData().UniList());
+  write("pipe_data", 2, dll.PipeData().UniList());
+}
+
 }  // namespace
 }  // namespace velta::print
