@@ -1,6 +1,7 @@
 #include "formel_baum.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QBrush>
 #include <QPen>
@@ -21,6 +22,14 @@ int TW(QPainter& c, const std::u16string& s) { return c.fontMetrics().horizontal
 int TH(QPainter& c) { return c.fontMetrics().height(); }
 int Trunc(double x) { return static_cast<int>(std::trunc(x)); }
 int Nearest(double x) { return static_cast<int>(std::nearbyint(x)); }
+
+// The font size used as a length in pixels: the layout rules were made for a
+// 96 dpi screen, so on a finer device the length grows with its resolution.
+int Px(const QPainter& canvas, int points) {
+    const QPaintDevice* d = canvas.device();
+    const int dpi = d ? d->logicalDpiY() : 96;
+    return dpi > 96 ? points * dpi / 96 : points;
+}
 
 bool IsGreek(char16_t c) { return kGreek.find(c) != std::u16string::npos; }
 
@@ -186,7 +195,7 @@ QRect TFormelKnoten::GetGroesse(QPainter& canvas, int fontSize) {
             w = TW(canvas, op) + TW(canvas, u")") + wL;
             h = hL;
         } else if (op == u"[") {
-            w = 2 * (F / 2) + wL;
+            w = 2 * (Px(canvas, F) / 2) + wL;
             h = hL;
         } else if (op == u"sum") {
             SetSize(canvas, Trunc(F * 1.5));
@@ -339,7 +348,7 @@ void TFormelKnoten::DrawKnoten(QPainter& canvas, QPoint position, bool drawSizeR
         const int w = Trunc(wC * 0.2);
         const int third = QFontMetrics(canvas.font(), canvas.device()).horizontalAdvance(Q(FirstChar(L))) / 3;
         const QPen old = canvas.pen();
-        QPen pen(Qt::black, std::max(1, fFontSize / 20), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        QPen pen(Qt::black, std::max(1, Px(canvas, fFontSize) / 20), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
         canvas.setPen(pen);
         const QPoint a(p.x(), p.y() + Trunc(hC * 0.5));
         const QPoint b(a.x() + w / 3, a.y());
@@ -369,7 +378,7 @@ void TFormelKnoten::DrawKnoten(QPainter& canvas, QPoint position, bool drawSizeR
 void TFormelKnoten::DrawBracket(QPainter& canvas, QPoint p, bool drawSizeRects) const {
     // Square brackets as filled bars with arms, drawn with a black brush.
     const TFormelKnoten* C = fLeft.get();
-    const int F = fFontSize;
+    const int F = Px(canvas, fFontSize);
     const int a = Trunc(F / 2.25), t = F / 8, s = F / 6, b = F / 2;
     const int hC = C->Height(), wC = C->Width();
     const QBrush oldBrush = canvas.brush();
@@ -410,7 +419,7 @@ void TFormelKnoten::DrawNRoot(QPainter& canvas, QPoint p, bool drawSizeRects) co
     }
     SetSize(canvas, fFontSize);
     const QPen old = canvas.pen();
-    canvas.setPen(QPen(Qt::black, std::max(1, fFontSize / 20), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    canvas.setPen(QPen(Qt::black, std::max(1, Px(canvas, fFontSize) / 20), Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     const QPoint a(start.x() + wI, start.y());
     const QPoint b(a.x() + w / 2, p.y() + H);
     const QPoint c(b.x() + w / 2, fraction ? p.y() + numerator / 2 : p.y() + Trunc(hC * 0.1));
