@@ -217,6 +217,15 @@ void TFormelKnoten::DrawText(QPainter& canvas, QPoint& at, const std::u16string&
     // Glyph path: with Greek symbols on, the whole glyph is drawn in the
     // special font and advances by its width in the node's font. An atom
     // holding Greek letters draws only those letters in the special font.
+    if (!fGreekSymbols) {
+        // Everything in the node's font: the text in one run, advancing by
+        // its measured width.
+        const QFontMetrics fm = canvas.fontMetrics();
+        const QString t = Q(text);
+        canvas.drawText(at.x(), at.y() + fm.ascent(), t);
+        at.rx() += fm.horizontalAdvance(t);
+        return;
+    }
     const QFont base = canvas.font();
     QFont special = base;
     special.setFamily(QStringLiteral("Times New Roman"));

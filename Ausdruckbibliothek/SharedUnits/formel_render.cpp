@@ -37,12 +37,17 @@ QSize MeasureFormel(const std::u16string& formel, const FormelOptions& options) 
 
 QImage RenderFormel(const std::u16string& formel, const FormelOptions& options) {
     if (formel.empty()) return {};
-    const QSize size = MeasureFormel(formel, options);
+    // One tree: measured on a probe of the picture's resolution, then drawn.
+    TFormelBaum tree = Build(formel, options);
+    QSize size;
+    {
+        QImage probe = Blank(QSize(1, 1));
+        QPainter painter(&probe);
+        size = tree.GetGroesse(painter).size();
+    }
     QImage img = Blank(size);
     QPainter painter(&img);
     painter.setPen(QPen(Qt::black, 1));
-    TFormelBaum tree = Build(formel, options);
-    tree.GetGroesse(painter);
     tree.DrawBaum(painter, options.drawSizeRects);
     return img;
 }

@@ -27,7 +27,8 @@ store::TPicture PictureFromImage(const QImage& image) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (image.save(&buffer, "PNG")) p.data.assign(bytes.begin(), bytes.end());
+  // Light compression: the pictures are small and made for every report.
+  if (image.save(&buffer, "PNG", 80)) p.data.assign(bytes.begin(), bytes.end());
   return p;
 }
 
