@@ -14,6 +14,10 @@ namespace velta::print {
 
 namespace {
 
+// Greek letters: the metric twin of "Times New Roman" that every
+// installation has.
+constexpr char16_t kSpecialFont[] = u"Liberation Serif";
+
 const std::u16string kGreek = u"αβγδεζηθικλμνξπρστυφχψωΓΔΘΛΞΠΣΦΨΩ";
 
 QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
@@ -103,7 +107,7 @@ bool TFormelKnoten::HasGreek() const {
 bool TFormelKnoten::TextBox(QPainter& canvas, int& w, int& h) const {
     if (fGreekSymbols && HasGreek()) {
         QFont special = canvas.font();
-        special.setFamily(QStringLiteral("Times New Roman"));
+        special.setFamily(QString::fromUtf16(kSpecialFont));
         const QFontMetrics sm(special, canvas.device());
         const QFontMetrics fm = canvas.fontMetrics();
         w = 0;
@@ -228,7 +232,7 @@ void TFormelKnoten::DrawText(QPainter& canvas, QPoint& at, const std::u16string&
     }
     const QFont base = canvas.font();
     QFont special = base;
-    special.setFamily(QStringLiteral("Times New Roman"));
+    special.setFamily(QString::fromUtf16(kSpecialFont));
     const QFontMetrics fm(base, canvas.device());
     const QFontMetrics sm(special, canvas.device());
     const bool atom = !glyphPath && fGreekSymbols && HasGreek();
