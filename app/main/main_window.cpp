@@ -27,6 +27,7 @@
 #include "language/text_ids.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/ui_texts.h"
+#include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
 #include "design/display_texts.h"
 #include "design/registry_helpers.h"
@@ -145,6 +146,8 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
     setMinimumHeight(std::min(768, work));
     if (work < 768) setWindowState(windowState() | Qt::WindowMaximized);
   }
+  // 2. hints stay until the mouse leaves their control
+  TStayingHints::Install();
   // 3. the project named on the command line
   if (!args.isEmpty()) project_file_name_ = args.first();
   // 4. the backend and its one subscriber
@@ -910,6 +913,17 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   grafik_bottom_->ZoomVoll();
   pnlGrafik->setVisible(false);
   timer_blend_.start();
+}
+
+void TFormDuebelbemessung::setVisible(bool visible) {
+  if (!visible && isVisible() && shown_once_ && !destroying_) {
+    timer_blend_.stop();
+    FadeOutWindow(this, kFadeOutMs);
+    QMainWindow::setVisible(false);
+    RestoreWindowOpacity(this);
+    return;
+  }
+  QMainWindow::setVisible(visible);
 }
 
 void TFormDuebelbemessung::SetOpacity(double opacity) {

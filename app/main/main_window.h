@@ -125,6 +125,8 @@ class TFormDuebelbemessung : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  // Hiding the shown window blends it out first.
+  void setVisible(bool visible) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
