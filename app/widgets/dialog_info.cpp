@@ -106,7 +106,8 @@ std::filesystem::path PrivateRunFolder() {
   static std::mutex lock;
   static std::filesystem::path folder;
   const std::lock_guard<std::mutex> guard(lock);
-  if (!folder.empty()) return folder;
+  std::error_code ec;
+  if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return folder;
   std::filesystem::create_directories(platform::folders::TempDir());
   std::string templ = (platform::folders::TempDir() / "velta-XXXXXX").string();
   if (!::mkdtemp(templ.data())) throw std::runtime_error("cannot create a private folder in " + templ);
