@@ -220,7 +220,7 @@ TfrmVeltaStartMain::TfrmVeltaStartMain(app::TMessageService& messages, Launcher 
   modules->setContentsMargins(8, 8, 8, 8);
   pnlDuebel = new QWidget(xpModule->Body());
   pnlDuebel->setObjectName(QStringLiteral("pnlDuebel"));
-  pnlDuebel->setFixedSize(180, 190);
+  pnlDuebel->setFixedSize(200, 196);
   pnlDuebel->setAutoFillBackground(true);
   QPalette tp = pnlDuebel->palette();
   tp.setColor(QPalette::Window, app::BgrColor(app::kBarColour));
@@ -230,13 +230,15 @@ TfrmVeltaStartMain::TfrmVeltaStartMain(app::TMessageService& messages, Launcher 
   tile->setContentsMargins(0, 0, 0, 6);
   imgDuebel = new QLabel(pnlDuebel);
   imgDuebel->setObjectName(QStringLiteral("imgDuebel"));
-  imgDuebel->setPixmap(ModulePicture(180, 150));
+  imgDuebel->setPixmap(ModulePicture(200, 150));
   imgDuebel->setCursor(Qt::PointingHandCursor);
   imgDuebel->installEventFilter(this);
   tile->addWidget(imgDuebel);
   lblDuebel = new app::TKRMLinkLabel(pnlDuebel);
   lblDuebel->setObjectName(QStringLiteral("lblDuebel"));
   lblDuebel->setAlignment(Qt::AlignCenter);
+  lblDuebel->setWordWrap(true);
+  lblDuebel->setContentsMargins(4, 0, 4, 0);
   QFont lf = lblDuebel->font();
   lf.setBold(true);
   lf.setPixelSize(13);
@@ -247,7 +249,7 @@ TfrmVeltaStartMain::TfrmVeltaStartMain(app::TMessageService& messages, Launcher 
   tile->addWidget(lblDuebel);
   modules->addWidget(pnlDuebel);
   modules->addStretch(1);
-  xpModule->SetClientHeight(214);
+  xpModule->SetClientHeight(224);
   av->addWidget(xpModule);
   av->addStretch(1);
   v->addWidget(area, 1);

@@ -47,6 +47,7 @@ QPlainTextEdit* AddressMemo(const QString& text, QWidget* parent) {
   m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m->document()->setDocumentMargin(0);
+  m->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
   QPalette p = m->palette();
   p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x33, 0x33, 0x33));
   p.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
@@ -58,7 +59,7 @@ QPlainTextEdit* AddressMemo(const QString& text, QWidget* parent) {
 // The maker's and the developer's logos: simple drawn marks.
 QLabel* Logo(const QString& text, const QColor& colour, QWidget* parent) {
   QPixmap pm(120, 44);
-  pm.fill(Qt::white);
+  pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
@@ -75,6 +76,14 @@ QLabel* Logo(const QString& text, const QColor& colour, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setPixmap(pm);
   return l;
+}
+
+// The dialog's font, not bold: the groups' bold captions must not reach the
+// addresses and links inside them.
+QFont NormalFont(const QWidget* w) {
+  QFont f = w->font();
+  f.setBold(false);
+  return f;
 }
 
 }  // namespace
@@ -161,7 +170,7 @@ TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, Proj
     g->addWidget(header, 0, 0, 1, 2);
     memCopyrightAdresse = AddressMemo(addresses_.MakerAddress, grpCopyright);
     memCopyrightAdresse->setObjectName(QStringLiteral("memCopyrightAdresse"));
-    memCopyrightAdresse->setFont(font());
+    memCopyrightAdresse->setFont(NormalFont(this));
     g->addWidget(memCopyrightAdresse, 1, 0, 4, 1);
     lblCopyrightMail = MailLabel(addresses_.MakerEMail, QStringLiteral("mailto:") + addresses_.MakerEMail,
                                  grpCopyright);
@@ -177,7 +186,7 @@ TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, Proj
       lblProjektAnVelta->setObjectName(QStringLiteral("lblProjektAnVelta"));
       lblProjektAnVelta->setWordWrap(true);
       lblProjektAnVelta->setMinimumHeight(26);
-      lblProjektAnVelta->setFont(font());
+      lblProjektAnVelta->setFont(NormalFont(this));
       lblProjektAnVelta->SetUnderlineOnHover(false);
       lblProjektAnVelta->SetHoverColor(BgrColor(kLinkHoverColour));
       connect(lblProjektAnVelta, &TKRMLinkLabel::Clicked, this, [this] { lblProjektAnVeltaClick(); });
@@ -185,7 +194,7 @@ TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, Proj
     }
     lblLizenz = new TKRMLinkLabel(grpCopyright);
     lblLizenz->setObjectName(QStringLiteral("lblLizenz"));
-    lblLizenz->setFont(font());
+    lblLizenz->setFont(NormalFont(this));
     lblLizenz->SetUnderlineOnHover(false);
     lblLizenz->SetHoverColor(BgrColor(kLinkHoverColour));
     connect(lblLizenz, &TKRMLinkLabel::Clicked, this, &TFormInfo::lblLizenzClick);
@@ -212,7 +221,7 @@ TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, Proj
     g->setContentsMargins(10, 8, 10, 8);
     memEntwicklungAdresse = AddressMemo(addresses_.DeveloperAddress, grpEntwicklung);
     memEntwicklungAdresse->setObjectName(QStringLiteral("memEntwicklungAdresse"));
-    memEntwicklungAdresse->setFont(font());
+    memEntwicklungAdresse->setFont(NormalFont(this));
     g->addWidget(memEntwicklungAdresse, 0, 0);
     lblEntwicklungMail = MailLabel(addresses_.DeveloperEMail,
                                    QStringLiteral("mailto:") + addresses_.DeveloperEMail, grpEntwicklung);
@@ -264,7 +273,7 @@ TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, Proj
 
 QLabel* TFormInfo::MailLabel(const QString& text, const QString& target, QWidget* parent) {
   auto* l = new QLabel(text, parent);
-  l->setFont(font());
+  l->setFont(NormalFont(this));
   l->setCursor(Qt::PointingHandCursor);
   // The link target is kept in the hint, as the label shows it.
   l->setToolTip(target);

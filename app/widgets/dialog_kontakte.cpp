@@ -101,7 +101,7 @@ TfrmKontakte::TfrmKontakte(TMessageService& messages, QWidget* parent, std::file
   for (int i = 0; i < 7; ++i) {
     auto* l = new QLabel(body);
     l->setFixedWidth(100);
-    l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    l->setAlignment(Qt::AlignRight | (i == 2 ? Qt::AlignTop : Qt::AlignVCenter));
     QPalette lp = l->palette();
     lp.setColor(QPalette::WindowText, BgrColor(0xE0E0E0));
     l->setPalette(lp);

@@ -29,6 +29,7 @@ void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc) {
   bool first = true;
   for (const auto& para : rich.paragraphs) {
     QTextBlockFormat block;
+    block.setBottomMargin(3);
     switch (para.alignment) {
       case report::RichAlignment::Center: block.setAlignment(Qt::AlignHCenter); break;
       case report::RichAlignment::Right: block.setAlignment(Qt::AlignRight); break;
