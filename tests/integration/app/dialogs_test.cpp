@@ -260,6 +260,13 @@ TEST_F(Dialogs, SendingTheProjectHandsAPrivateCopyToTheMailProgram) {
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(messages_.errors.isEmpty());
+  // The mail and web labels open their targets with the desktop's opener.
+  calls.clear();
+  info.lblClick(info.lblCopyrightWebsite);
+  info.lblClick(info.lblEntwicklungMail);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (QStringList{QStringLiteral("xdg-open"), QStringLiteral("http://www.velta.example/")}));
+  EXPECT_EQ(calls[1], (QStringList{QStringLiteral("xdg-open"), QStringLiteral("mailto:info@developer.example")}));
   // A mail program that does not start: the one message of the box.
   started = false;
   EXPECT_FALSE(info.lblProjektAnVeltaClick());
