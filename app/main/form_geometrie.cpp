@@ -72,6 +72,7 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     for (int i = 0; i < 10; ++i) cmbDuebelGruppe->addItem(GroupLayoutIcon(i, 32), QString());
     cmbLangloecher = new QComboBox(body);
     cmbLangloecher->setObjectName(QStringLiteral("cmbLangloecher"));
+    cmbLangloecher->setIconSize(QSize(40, 40));
     lblAchsabstaende = new QLabel(body);
     lblAchsabstaende->setObjectName(QStringLiteral("lblAchsabstaende"));
     edtAchsabstandX = NewEdit("edtAchsabstandX", QStringLiteral(" mm"), 2, true, body);
@@ -319,7 +320,9 @@ void TFormGeometrie::LadeLangloecher() {
   const QSignalBlocker block(cmbLangloecher);
   const int keep = cmbLangloecher->currentIndex();
   cmbLangloecher->clear();
-  cmbLangloecher->addItems(LanglochTexte(static_cast<int>(backend_.DuebelGruppe())));
+  const int group = static_cast<int>(backend_.DuebelGruppe());
+  const QStringList items = LanglochTexte(group);
+  for (int i = 0; i < items.size(); ++i) cmbLangloecher->addItem(SlottedHoleIcon(group, i, 40), items[i]);
   if (keep >= 0 && keep < cmbLangloecher->count()) cmbLangloecher->setCurrentIndex(keep);
 }
 

@@ -39,7 +39,8 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
   v->setContentsMargins(2, 2, 2, 2);
   cmbProfilTyp = new QComboBox(body);
   cmbProfilTyp->setObjectName(QStringLiteral("cmbProfilTyp"));
-  for (int i = 0; i < 13; ++i) cmbProfilTyp->addItem(QString());
+  cmbProfilTyp->setIconSize(QSize(36, 36));
+  for (int i = 0; i < 13; ++i) cmbProfilTyp->addItem(ProfileTypeIcon(i, 36), QString());
   v->addWidget(cmbProfilTyp);
 
   pnlProfilMasse = new QWidget(body);

@@ -24,9 +24,13 @@
 #include "app/main/form_geometrie.h"
 #include "app/main/form_materialien.h"
 #include "app/main/form_profil.h"
+#include "app/main/form_projektinfo.h"
+#include "app/widgets/dialog_info.h"
+#include "platform/files.h"
 #include "language/text_ids.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/ui_texts.h"
+#include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
 #include "design/display_texts.h"
 #include "design/registry_helpers.h"
@@ -145,6 +149,8 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
     setMinimumHeight(std::min(768, work));
     if (work < 768) setWindowState(windowState() | Qt::WindowMaximized);
   }
+  // 2. hints stay until the mouse leaves their control
+  TStayingHints::Install();
   // 3. the project named on the command line
   if (!args.isEmpty()) project_file_name_ = args.first();
   // 4. the backend and its one subscriber
@@ -161,12 +167,8 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   sprache_->SetSprache(language);
   ShowLanguageIcon(language);
   // 7. the language picker under its button
-  FormSprache = new QMenu(this);
-  FormSprache->setObjectName(QStringLiteral("FormSprache"));
-  for (int i = 0; i < 4; ++i) {
-    QAction* a = FormSprache->addAction(LanguageIcon(i), QString());
-    connect(a, &QAction::triggered, this, [this, i] { SpracheSelect(i); });
-  }
+  FormSprache = new TFormSprache(btnSprache, design::IsSupervisorMode(), language);
+  FormSprache->OnSelect = [this](int i) { SpracheSelect(i); };
   // 8. the module forms
   LoadForms();
   // 10. one 3D view
@@ -425,12 +427,8 @@ void TFormDuebelbemessung::BuildWindow() {
   connect(btnOeffnen, &QToolButton::clicked, this, [this] { btnOeffnenClick(); });
   connect(btnSpeichern, &QToolButton::clicked, this, [this] { btnSpeichernClick(); });
   connect(btnSpeichernUnter, &QToolButton::clicked, this, [this] { btnSpeichernUnterClick(); });
-  connect(btnInformationen, &QToolButton::clicked, this, [this] {
-    QMessageBox::about(this, Txt(text::kProgramInformation),
-                       Txt(text::kAnchorDesign) + QStringLiteral("\n") + QCoreApplication::applicationVersion());
-  });
-  connect(btnSprache, &QToolButton::clicked, this,
-          [this] { FormSprache->popup(btnSprache->mapToGlobal(QPoint(0, btnSprache->height()))); });
+  connect(btnInformationen, &QToolButton::clicked, this, &TFormDuebelbemessung::btnInformationenClick);
+  connect(btnSprache, &QToolButton::clicked, this, &TFormDuebelbemessung::btnSpracheClick);
   connect(btnZurueck, &QPushButton::clicked, this, &TFormDuebelbemessung::btnZurueckClick);
   connect(btnWeiter, &QPushButton::clicked, this, &TFormDuebelbemessung::btnWeiterClick);
   connect(btnZurueckTab, &QPushButton::clicked, this, &TFormDuebelbemessung::btnZurueckClick);
@@ -491,13 +489,14 @@ void TFormDuebelbemessung::LoadForms() {
     return scroll;
   };
   auto* pgProjektinfoPage = page("pgProjektinfo");
-  pgProjektinfoPage->setWidget(new QWidget);
   auto* pgMaterialienPage = page("pgMaterialien");
   auto* pgGeometriePage = page("pgGeometrie");
   auto* pgProfilPage = page("pgProfil");
   auto* pgBelastungenPage = page("pgBelastungen");
   page("pgErgebnisse")->setWidget(new QWidget);
   page("pgAusdruck")->setWidget(new QWidget);
+  projektinfo_ = new TFormProjektinfo(ctx, nullptr);
+  pgProjektinfoPage->setWidget(projektinfo_);
   materialien_ = new TFormMaterialien(ctx, nullptr);
   pgMaterialienPage->setWidget(materialien_);
   geometrie_ = new TFormGeometrie(ctx, nullptr);
@@ -506,7 +505,7 @@ void TFormDuebelbemessung::LoadForms() {
   pgProfilPage->setWidget(profil_);
   belastungen_ = new TFormBelastungen(ctx, nullptr);
   pgBelastungenPage->setWidget(belastungen_);
-  pages_ = {materialien_, geometrie_, profil_, belastungen_};
+  pages_ = {projektinfo_, materialien_, geometrie_, profil_, belastungen_};
 
   // 9. the 2D/3D switch in the top-left corner of the top view
   auto* FGrafikSwitchPanel = new QWidget(pnlGrafikTop);
@@ -555,10 +554,6 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   grafik_top_->LadeSprachStrings();
   grafik_bottom_->LadeSprachStrings();
   for (auto* p : pages_) p->LadeSprachStrings();
-  const auto actions = FormSprache->actions();
-  for (int i = 0; i < actions.size(); ++i) {
-  actions[i]->setText(Q(design::TToStr::Sprache(static_cast<design::TSprache>(i))));
-  }
   FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(text::kChangeTo3D)
                                                                                       : Txt(text::kChangeTo2D));
   ChangeBemessung();
@@ -566,6 +561,7 @@ void TFormDuebelbemessung::LadeSprachStrings() {
 
 void TFormDuebelbemessung::LoadAllParameters() {
   LadeDuebel();
+  projektinfo_->LoadParameters();
   materialien_->LoadParameters();
   geometrie_->LoadParameters();
   profil_->LoadParameters();
@@ -594,6 +590,29 @@ void TFormDuebelbemessung::ApplyTabStyle() {
 }
 
 void TFormDuebelbemessung::ShowLanguageIcon(int index) { btnSprache->setIcon(LanguageIcon(index)); }
+
+void TFormDuebelbemessung::btnSpracheClick() {
+  // Not while the picker's hiding timer runs: the click that just closed the
+  // picker does not open it again.
+  FormSprache->DropDown();
+}
+
+std::unique_ptr<TFormInfo> TFormDuebelbemessung::CreateInfo() {
+  auto saver = [this](const std::filesystem::path& file) {
+    std::vector<uint8_t> image;
+    if (!backend_->ProjektListe().SaveTo_ExternMemoryStream(image, true, u"", 0)) return false;
+    platform::WriteFileAtomicWithMode(file, image, 0600);
+    return true;
+  };
+  auto info = std::make_unique<TFormInfo>(messages_, QCoreApplication::applicationFilePath(), saver, this);
+  info->SetProgramName(Txt(text::kAnchorDesign));
+  return info;
+}
+
+void TFormDuebelbemessung::btnInformationenClick() {
+  auto info = CreateInfo();
+  info->exec();
+}
 
 void TFormDuebelbemessung::SpracheSelect(int index) {
   ShowLanguageIcon(index);
@@ -912,6 +931,17 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   timer_blend_.start();
 }
 
+void TFormDuebelbemessung::setVisible(bool visible) {
+  if (!visible && isVisible() && shown_once_ && !destroying_) {
+    timer_blend_.stop();
+    FadeOutWindow(this, kFadeOutMs);
+    QMainWindow::setVisible(false);
+    RestoreWindowOpacity(this);
+    return;
+  }
+  QMainWindow::setVisible(visible);
+}
+
 void TFormDuebelbemessung::SetOpacity(double opacity) {
   // Platforms without window opacity (offscreen) show the window at once.
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) setWindowOpacity(opacity);
@@ -933,6 +963,11 @@ void TFormDuebelbemessung::TimerBlendTick() {
 // ---- closing, keys, wheel ------------------------------------------------------------------
 
 void TFormDuebelbemessung::closeEvent(QCloseEvent* e) {
+  // The close box does not move the focus as Exit does: the field being
+  // edited writes its text before the question, so it is neither lost nor
+  // left out of the save.
+  projektinfo_->CommitFocused();
+  FocusToInput();
   if (FormCloseQuery()) {
   e->accept();
   } else {

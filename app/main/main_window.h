@@ -22,6 +22,7 @@
 
 #include "app/main/backend_bridge.h"
 #include "app/main/design_view_panel.h"
+#include "app/widgets/dialog_sprache.h"
 #include "app/widgets/message_service.h"
 #include "design/backend.h"
 #include "design/language_binding.h"
@@ -32,6 +33,8 @@ class TFormGeometrie;
 class TFormBelastungen;
 class TFormMaterialien;
 class TFormProfil;
+class TFormProjektinfo;
+class TFormInfo;
 class TInputPage;
 
 // Page indexes of the tab bar and the page list.
@@ -89,6 +92,12 @@ class TFormDuebelbemessung : public QMainWindow {
   TFormBelastungen* Belastungen() const { return belastungen_; }
   TFormMaterialien* Materialien() const { return materialien_; }
   TFormProfil* Profil() const { return profil_; }
+  TFormProjektinfo* Projektinfo() const { return projektinfo_; }
+  // The about box with the project sender of this window (shown modally by
+  // the Information button).
+  std::unique_ptr<TFormInfo> CreateInfo();
+  void btnInformationenClick();
+  void btnSpracheClick();
   TFormGrafik* GrafikTop() const { return grafik_top_; }
   TFormGrafik* GrafikBottom() const { return grafik_bottom_; }
 
@@ -118,13 +127,15 @@ class TFormDuebelbemessung : public QMainWindow {
   QWidget* pnlErgebnisse;
   QWidget* pnlAusdruck;
   QToolButton* FGrafikSwitchButton;
-  QMenu* FormSprache;
+  TFormSprache* FormSprache;
   // The anchor of the design (until the anchor list arrives).
   QComboBox* cmbDuebel;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  // Hiding the shown window blends it out first.
+  void setVisible(bool visible) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
@@ -169,7 +180,8 @@ class TFormDuebelbemessung : public QMainWindow {
   TFormBelastungen* belastungen_ = nullptr;
   TFormMaterialien* materialien_ = nullptr;
   TFormProfil* profil_ = nullptr;
-  std::array<TInputPage*, 4> pages_{};
+  TFormProjektinfo* projektinfo_ = nullptr;
+  std::array<TInputPage*, 5> pages_{};
 };
 
 }  // namespace velta::app

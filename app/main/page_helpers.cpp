@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/widgets/colors.h"
+#include "design/input_transfer.h"
 
 namespace velta::app {
 
@@ -124,6 +125,106 @@ QIcon PlateFormIcon(int form, int size) {
     case 3: polygon(6, 30); break;
     case 4: polygon(8, 22.5); break;
     default: p.drawEllipse(QPointF(c, c), r, r * 0.7); break;
+  }
+  return QIcon(pm);
+}
+
+QIcon SlottedHoleIcon(int group, int typ, int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF plate(size * 0.08, size * 0.08, size * 0.84, size * 0.84);
+  p.setPen(QPen(QColor(90, 90, 90), 1));
+  p.setBrush(QColor(215, 215, 215));
+  p.drawRect(plate);
+  const auto set = design::LanglochSet(static_cast<design::TDuebelGruppe>(group), typ);
+  const auto points = GroupPoints(group);
+  const double r = std::max(1.5, size * 0.045);
+  const double slot = std::max(3.0, size * 0.11);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const QPointF c(plate.left() + points[i].x() * plate.width(), plate.top() + points[i].y() * plate.height());
+    const auto dir = design::GetLanglochRichtung(set, static_cast<int32_t>(i));
+    if (dir == design::lr_Keine) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(60, 60, 60));
+      p.drawEllipse(c, r, r);
+      continue;
+    }
+    const QRectF hole = dir == design::lr_h ? QRectF(c.x() - slot, c.y() - r, 2 * slot, 2 * r)
+                                            : QRectF(c.x() - r, c.y() - slot, 2 * r, 2 * slot);
+    p.setPen(Qt::NoPen);
+    p.setBrush(BgrColor(kBarColour));
+    p.drawRoundedRect(hole, r, r);
+  }
+  return QIcon(pm);
+}
+
+QIcon ProfileTypeIcon(int type, int size) {
+  QPixmap pm(size, size);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(70, 70, 70), 1));
+  p.setBrush(QColor(170, 178, 190));
+  const double s = size;
+  const double c = s / 2.0;
+  // An I section: height h, flange width b, flange and web thickness (all
+  // relative to the picture).
+  auto i_section = [&](double h, double b, double tf, double tw) {
+    QPainterPath path;
+    const double top = c - h * s / 2, bottom = c + h * s / 2;
+    const double left = c - b * s / 2, right = c + b * s / 2;
+    const double f = tf * s, w = tw * s / 2;
+    path.moveTo(left, top);
+    path.lineTo(right, top);
+    path.lineTo(right, top + f);
+    path.lineTo(c + w, top + f);
+    path.lineTo(c + w, bottom - f);
+    path.lineTo(right, bottom - f);
+    path.lineTo(right, bottom);
+    path.lineTo(left, bottom);
+    path.lineTo(left, bottom - f);
+    path.lineTo(c - w, bottom - f);
+    path.lineTo(c - w, top + f);
+    path.lineTo(left, top + f);
+    path.closeSubpath();
+    p.drawPath(path);
+  };
+  auto tube = [&](const QRectF& outer, double t, bool round) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    const QRectF inner = outer.adjusted(t, t, -t, -t);
+    if (round) {
+      path.addEllipse(outer);
+      path.addEllipse(inner);
+    } else {
+      path.addRoundedRect(outer, t, t);
+      path.addRect(inner);
+    }
+    p.drawPath(path);
+  };
+  switch (type) {
+    case 1: i_section(0.84, 0.42, 0.09, 0.08); break;   // I: narrow, tapered flanges
+    case 2: i_section(0.84, 0.48, 0.07, 0.06); break;   // IPE
+    case 3: i_section(0.84, 0.52, 0.10, 0.08); break;   // IPE O
+    case 4: i_section(0.84, 0.54, 0.12, 0.09); break;   // IPE V
+    case 5: i_section(0.72, 0.80, 0.08, 0.06); break;   // HEA
+    case 6: i_section(0.80, 0.80, 0.10, 0.07); break;   // HEB
+    case 7: i_section(0.86, 0.80, 0.14, 0.10); break;   // HEM
+    case 8: tube(QRectF(s * 0.12, s * 0.12, s * 0.76, s * 0.76), s * 0.1, true); break;
+    case 9: tube(QRectF(s * 0.14, s * 0.14, s * 0.72, s * 0.72), s * 0.1, false); break;
+    case 10: tube(QRectF(s * 0.08, s * 0.24, s * 0.84, s * 0.52), s * 0.1, false); break;
+    case 11: p.drawRect(QRectF(s * 0.08, s * 0.38, s * 0.84, s * 0.24)); break;
+    case 12: p.drawRect(QRectF(s * 0.24, s * 0.24, s * 0.52, s * 0.52)); break;
+    default: {
+      // No profile: the plate alone, crossed out.
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(QColor(150, 150, 150), 1.5));
+      p.drawRect(QRectF(s * 0.15, s * 0.15, s * 0.7, s * 0.7));
+      p.drawLine(QPointF(s * 0.15, s * 0.85), QPointF(s * 0.85, s * 0.15));
+      break;
+    }
   }
   return QIcon(pm);
 }

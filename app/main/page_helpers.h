@@ -66,6 +66,12 @@ class TInputPage : public QWidget {
 // Pictures of the choices, drawn at the given size.
 QIcon GroupLayoutIcon(int group, int size);
 QIcon PlateFormIcon(int form, int size);
+// The slotted holes of a slotted-hole choice (0: none) of a group layout:
+// every anchor of the layout, drawn as a round hole or as a horizontal or
+// vertical slot, so that choices with the same text differ by their picture.
+QIcon SlottedHoleIcon(int group, int typ, int size);
+// The cross-section of a profile type (0: none, 1 ... 12 as the list).
+QIcon ProfileTypeIcon(int type, int size);
 
 // Breaks a hint into two lines at the first blank at or after its middle.
 QString ZweiZeilig(const QString& text);

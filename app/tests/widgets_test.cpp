@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLocale>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <array>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include "app/widgets/number_edit.h"
 #include "app/widgets/panel_with_bevel.h"
 #include "app/widgets/update_tracking.h"
+#include "app/widgets/window_effects.h"
 #include "app/widgets/xp_bar.h"
 #include "platform/folders.h"
 #include "platform/testing/temp_dir.h"
@@ -319,6 +324,39 @@ TEST_F(Tracking, SettingsFileAndClientStart) {
   manual.StartTracking({0, 0, 0, false});
   manual.StopTracking();
   EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(Widgets, FadeOutFallsToZeroOverItsDuration) {
+  QWidget w;
+  w.resize(100, 100);
+  w.show();
+  std::vector<double> steps;
+  QElapsedTimer clock;
+  clock.start();
+  FadeOutWindow(&w, kFadeOutMs, [&](double o) { steps.push_back(o); });
+  EXPECT_GE(clock.elapsed(), kFadeOutMs);
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_GT(steps.front(), 0.8);
+  EXPECT_EQ(steps.back(), 0.0);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(steps[i], steps[i - 1]) << i;
+  // A hidden window is not faded.
+  w.hide();
+  steps.clear();
+  FadeOutWindow(&w, kFadeOutMs, [&](double o) { steps.push_back(o); });
+  EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(Widgets, HintsGetNoHidingTimer) {
+  TStayingHints::Install();
+  QLabel label(QStringLiteral("x"));
+  label.setToolTip(QStringLiteral("Exit program"));
+  label.resize(80, 20);
+  label.show();
+  QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&label, &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("Exit program"));
+  QToolTip::hideText();
 }
 
 }  // namespace

@@ -2,12 +2,10 @@
 
 #include <QProcess>
 #include <stdexcept>
-#include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
 
 #include "design/registry_helpers.h"
 #include "platform/folders.h"
+#include "update/shared/update_paths.h"
 
 namespace velta::app {
 
@@ -31,34 +29,18 @@ std::filesystem::path GetUpdateClientPath() {
 }
 
 TTrackingSettings LoadTrackingSettings(bool readAutostart) {
+  // The update settings as the update system itself reads them.
   TTrackingSettings s;
   try {
-    std::ifstream in(platform::folders::UpdateDir() / "Settings.json", std::ios::binary);
-    if (in) {
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-      const auto j = nlohmann::json::parse(text, nullptr, false);
-      if (j.is_object() && j.contains("AskInstall") && j["AskInstall"].is_array()) {
-        TTrackingSettings r;
-        auto integer = [&](const char* key) -> uint8_t {
-          const auto it = j.find(key);
-          if (it == j.end()) return 0;
-          if (!it->is_number_integer()) throw std::runtime_error("not an integer");
-          return static_cast<uint8_t>(it->get<int64_t>() & 0xFF);
-        };
-        r.AllowCheckForUpdates = integer("AllowCheckForUpdates");
-        r.AllowDownload = integer("AllowDownload");
-        r.AskInstall = 0;
-        for (const auto& e : j["AskInstall"]) {
-          if (!e.is_number_integer()) continue;
-          const int bit = static_cast<int>(e.get<int64_t>() & 0xFF);
-          if (bit >= 0 && bit <= 7) r.AskInstall |= static_cast<uint8_t>(1u << bit);
-        }
-        const auto it = j.find("ClientAutoStart");
-        r.ClientAutoStart = it != j.end() && it->is_boolean() && it->get<bool>();
-        s = r;
-      }
-    }
+    // The folders as the installation's folder provider gives them now (the
+    // server address, which reading does not need, stays as it was).
+    update::InitUpdatePaths(update::UpdatePaths(), std::u16string(update::UpdatePaths().fIPAddress));
+    update::TUpdateSettings u;
+    update::LoadUpdateSettings(false, u);
+    s.AllowCheckForUpdates = u.AllowCheckForUpdates;
+    s.AllowDownload = u.AllowDownload;
+    s.AskInstall = u.AskInstall;
+    s.ClientAutoStart = u.ClientAutoStart;
   } catch (...) {
     s = TTrackingSettings{};
   }

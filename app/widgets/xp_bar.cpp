@@ -214,7 +214,7 @@ void TKRMXPBar::paintEvent(QPaintEvent*) {
   }
   // Caption
   const bool hot = hit_ != TKRMXPBarHitTest::htNone;
-  p.setPen(hot ? BgrColor(kHotTrackColour) : BgrColor(kFontColour));
+  p.setPen(hot && show_roll_button_ ? BgrColor(kHotTrackColour) : BgrColor(colors_.FontColor));
   p.setFont(font());
   const QRect text_rect(6, top, std::max(caption_right - 6, 0), header_height_);
   const QString shown = fontMetrics().elidedText(caption_, Qt::ElideRight, text_rect.width());

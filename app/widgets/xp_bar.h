@@ -28,6 +28,7 @@ struct TKRMXPBarColors {
   uint32_t GradientFrom = 0xFFFFFF;
   uint32_t SeparatorColor = 0xF7D7C6;
   uint32_t BorderColor = 0xFFFFFF;
+  uint32_t FontColor = 0x840000;  // the caption
 };
 
 class TKRMXPBar : public QWidget {
@@ -65,6 +66,10 @@ class TKRMXPBar : public QWidget {
   bool ShowRollButton() const { return show_roll_button_; }
   void SetShowRollButton(bool v);
   const TKRMXPBarColors& Colors() const { return colors_; }
+  void SetColors(const TKRMXPBarColors& c) {
+    colors_ = c;
+    update();
+  }
 
   // True when the roll button is drawn (it is, from a width of 115 pixels).
   bool RollButtonShown() const;

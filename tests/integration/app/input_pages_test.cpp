@@ -2,6 +2,7 @@
 // units, loaded values show in the controls, and the enabled and visible
 // rules of the pages hold.
 #include <QApplication>
+#include <QImage>
 #include <QSignalBlocker>
 #include <limits>
 
@@ -342,6 +343,43 @@ TEST(PageHelpers, ZweiZeiligBreaksAtTheFirstBlankFromTheMiddle) {
                         Case{"nospace", "\nnospace"}, Case{"", "\n"}}) {
     EXPECT_EQ(ZweiZeilig(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
   }
+}
+
+}  // namespace
+}  // namespace velta::app
+
+namespace velta::app {
+namespace {
+
+QImage IconImage(const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); }
+
+// Choices with the same text (the last two of dg_2h, dg_2v and dg_4) differ by
+// their pictures, and every slotted-hole choice's picture differs from "none".
+TEST_F(InputPages, SlottedHoleChoicesAreToldApartByTheirPictures) {
+  auto* g = W().Geometrie();
+  for (auto group : {design::dg_2h, design::dg_2v, design::dg_3h, design::dg_3v, design::dg_4,
+                     design::dg_6h, design::dg_6v}) {
+    SCOPED_TRACE(static_cast<int>(group));
+    g->Picker()->ButtonClick(group);
+    const int n = g->cmbLangloecher->count();
+    ASSERT_EQ(n, TFormGeometrie::LanglochTexte(group).size());
+    std::vector<QImage> pictures;
+    for (int i = 0; i < n; ++i) {
+      ASSERT_FALSE(g->cmbLangloecher->itemIcon(i).isNull()) << i;
+      pictures.push_back(IconImage(g->cmbLangloecher->itemIcon(i), 40));
+    }
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
+  }
+}
+
+TEST_F(InputPages, EveryProfileTypeHasItsOwnPicture) {
+  auto* p = W().Profil();
+  ASSERT_EQ(p->cmbProfilTyp->count(), 13);
+  std::vector<QImage> pictures;
+  for (int i = 0; i < 13; ++i) pictures.push_back(IconImage(p->cmbProfilTyp->itemIcon(i), 36));
+  for (int i = 0; i < 13; ++i)
+    for (int j = i + 1; j < 13; ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
 }
 
 }  // namespace

@@ -56,13 +56,13 @@ TEST_F(Screenshots, MainWindowInEachLanguage) {
   const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
   QDir().mkpath(dir);
   const char* codes[4] = {"de", "en", "bg", "da"};
-  const int pages[4] = {pgGeometrie, pgBelastungen, pgMaterialien, pgProfil};
+  const int pages[5] = {pgGeometrie, pgBelastungen, pgMaterialien, pgProfil, pgProjektinfo};
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
     design::WriteLanguage(language);
     Open();
     W().move(0, 0);
-    for (int p = 0; p < 4; ++p) {
+    for (int p = 0; p < 5; ++p) {
       W().SelectTab(pages[p]);
       QApplication::processEvents();
       const QImage shot = W().grab().toImage();

@@ -1,0 +1,167 @@
+// The address book's file "Contacts.json": its exact written form, the
+// lenient reader and the display-name proposals.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/widgets/kontakte.h"
+#include "platform/testing/temp_dir.h"
+
+namespace velta::app {
+namespace {
+
+TKontakt Kontakt(std::u16string firma, std::u16string person, std::u16string adresse, std::u16string name) {
+  TKontakt k;
+  k.Firma = std::move(firma);
+  k.Ansprechpartner = std::move(person);
+  k.Adresse = std::move(adresse);
+  k.Telefon = u"+49 30 1234";
+  k.Fax = u"";
+  k.EMail = u"a@b.example";
+  k.AnzeigeName = std::move(name);
+  return k;
+}
+
+TEST(Kontakte, TwoContactsAreWrittenInTheExactForm) {
+  TKontaktListe l;
+  l.Add(Kontakt(u"Bau GmbH", u"Anna Müller", u"Weg 1\r\n12345 Ort", u"Bau GmbH"));
+  l.Add(Kontakt(u"X", u"", u"", u"X"));
+  const std::string expected =
+      "\xEF\xBB\xBF[\r\n"
+      "  {\r\n"
+      "    \"FFirma\" : \"Bau GmbH\",\r\n"
+      "    \"FAnsprechpartner\" : \"Anna M\xC3\xBCller\",\r\n"
+      "    \"FAdresse\" : \"Weg 1\r\n12345 Ort\",\r\n"
+      "    \"FTel\" : \"+49 30 1234\",\r\n"
+      "    \"FFax\" : \"\",\r\n"
+      "    \"FEMail\" : \"a@b.example\",\r\n"
+      "    \"FAnzeigeName\" : \"Bau GmbH\"\r\n"
+      "  },\r\n"
+      "  {\r\n"
+      "    \"FFirma\" : \"X\",\r\n"
+      "    \"FAnsprechpartner\" : \"\",\r\n"
+      "    \"FAdresse\" : \"\",\r\n"
+      "    \"FTel\" : \"+49 30 1234\",\r\n"
+      "    \"FFax\" : \"\",\r\n"
+      "    \"FEMail\" : \"a@b.example\",\r\n"
+      "    \"FAnzeigeName\" : \"X\"\r\n"
+      "  }\r\n"
+      "]\r\n";
+  EXPECT_EQ(l.SaveToText(), expected);
+  // And it reads back as it was, raw line break included.
+  TKontaktListe back;
+  back.LoadFromText(expected);
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back[0], l[0]);
+  EXPECT_EQ(back[1], l[1]);
+  EXPECT_EQ(back[0].Adresse, u"Weg 1\r\n12345 Ort");
+}
+
+TEST(Kontakte, AnEmptyBookIsAnEmptyArray) {
+  TKontaktListe l;
+  EXPECT_EQ(l.SaveToText(), "\xEF\xBB\xBF[]\r\n");
+}
+
+TEST(Kontakte, QuotesAndBackslashesRoundTrip) {
+  TKontaktListe l;
+  l.Add(Kontakt(u"\"Quote\" & Co", u"C:\\path\\", u"a\r\nb\r\nc", u"\\\""));
+  const std::string text = l.SaveToText();
+  EXPECT_NE(text.find("\"FFirma\" : \"\\\"Quote\\\" & Co\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"FAnsprechpartner\" : \"C:\\\\path\\\\\""), std::string::npos) << text;
+  TKontaktListe back;
+  back.LoadFromText(text);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back[0], l[0]);
+}
+
+TEST(Kontakte, TheReaderIsLenientButTakesOnlyAnArray) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int count;
+  };
+  const Case cases[] = {
+      {"object", "{\"FFirma\":\"A\"}", 0},
+      {"invalid", "[{\"FFirma\":\"A\"", 0},
+      {"empty text", "", 0},
+      {"garbage after", "[] x", 0},
+      {"empty array", "[]", 0},
+      {"non-objects skipped", "[1, \"x\", {\"FFirma\":\"A\"}, null, []]", 1},
+      {"raw tab and line feed", "[{\"FFirma\":\"A\tB\nC\"}]", 1},
+  };
+  for (const Case& c : cases) {
+    TKontaktListe l;
+    l.Add(TKontakt{});
+    l.LoadFromText(c.text);
+    EXPECT_EQ(l.Count(), c.count) << c.name;
+  }
+  // Keys in any letter case; unknown keys ignored; escapes understood; a
+  // number gives its text; missing keys stay empty.
+  TKontaktListe l;
+  l.LoadFromText(
+      "[{\"ffirma\":\"Caf\\u00e9 \\\"A\\\"\",\"FEMAIL\":\"x\\/y\",\"FAdresse\":\"a\\r\\nb\\tc\","
+      "\"Other\":\"z\",\"FTel\":12345}]");
+  ASSERT_EQ(l.Count(), 1);
+  EXPECT_EQ(l[0].Firma, u"Café \"A\"");
+  EXPECT_EQ(l[0].EMail, u"x/y");
+  EXPECT_EQ(l[0].Adresse, u"a\r\nb\tc");
+  EXPECT_EQ(l[0].Telefon, u"12345");
+  EXPECT_EQ(l[0].Ansprechpartner, u"");
+  // Without a byte-order mark the text is code page 1252.
+  l.LoadFromText("[{\"FFirma\":\"M\xFCller\"}]");
+  ASSERT_EQ(l.Count(), 1);
+  EXPECT_EQ(l[0].Firma, u"Müller");
+  // Deep nesting is refused, not followed.
+  l.LoadFromText(std::string(100000, '[') + std::string(100000, ']'));
+  EXPECT_EQ(l.Count(), 0);
+}
+
+TEST(Kontakte, DisplayNameProposalsInOrderWithoutRepeats) {
+  struct Case {
+    TKontakt k;
+    std::vector<std::u16string> names;
+  };
+  auto k = [](std::u16string name, std::u16string firma, std::u16string person) {
+    TKontakt c;
+    c.AnzeigeName = std::move(name);
+    c.Firma = std::move(firma);
+    c.Ansprechpartner = std::move(person);
+    return c;
+  };
+  const Case cases[] = {
+      {k(u"Mine", u"Bau GmbH", u"Anna"),
+       {u"Mine", u"Bau GmbH", u"Anna", u"Bau GmbH (Anna)", u"Anna (Bau GmbH)"}},
+      {k(u"Bau GmbH", u"Bau GmbH", u""), {u"Bau GmbH"}},
+      {k(u"", u"", u"Anna"), {u"Anna"}},
+      {k(u"  ", u" Bau ", u"Anna "), {u"Bau", u"Anna", u"Bau  (Anna )", u"Anna  ( Bau )"}},
+      {k(u"", u"", u""), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.k.GetPossibleAnzeigeNamen(), c.names);
+}
+
+TEST(Kontakte, FileSaveCreatesTheFolderAndLoadReadsIt) {
+  velta::testing::TempDir dir;
+  const auto file = dir.path() / "user" / "Velta Shared" / "Contacts.json";
+  TKontaktListe l;
+  l.LoadFromFile(file);  // missing: empty
+  EXPECT_EQ(l.Count(), 0);
+  l.Add(Kontakt(u"A", u"B", u"C", u"D"));
+  l.SaveToFile(file);
+  TKontaktListe back;
+  back.LoadFromFile(file);
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back[0], l[0]);
+  // A damaged file loads as an empty book.
+  std::ofstream(file, std::ios::binary) << "[{";
+  back.LoadFromFile(file);
+  EXPECT_EQ(back.Count(), 0);
+}
+
+TEST(Kontakte, StoredLineBreaks) {
+  EXPECT_EQ(ToStoredLines(u"a\nb\r\nc\rd"), u"a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(FromStoredLines(u"a\r\nb\rc\nd"), u"a\nb\nc\nd");
+}
+
+}  // namespace
+}  // namespace velta::app

@@ -1,0 +1,141 @@
+#include "app/widgets/dialog_lizenz.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "app/widgets/dialog_text_ids.h"
+#include "app/widgets/ui_texts.h"
+#include "design/shared_folders.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/report/format/rich_text.h"
+#include "platform/text.h"
+
+namespace velta::app {
+
+namespace {
+// A licence text is a few pages; a file far beyond that is not one.
+constexpr uint64_t kMaxLicenceBytes = 8u << 20;
+}  // namespace
+
+void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc) {
+  doc.clear();
+  QTextCursor cursor(&doc);
+  bool first = true;
+  for (const auto& para : rich.paragraphs) {
+    QTextBlockFormat block;
+    block.setBottomMargin(3);
+    switch (para.alignment) {
+      case report::RichAlignment::Center: block.setAlignment(Qt::AlignHCenter); break;
+      case report::RichAlignment::Right: block.setAlignment(Qt::AlignRight); break;
+      case report::RichAlignment::Justify: block.setAlignment(Qt::AlignJustify); break;
+      default: block.setAlignment(Qt::AlignLeft); break;
+    }
+    if (first) {
+      cursor.setBlockFormat(block);
+      first = false;
+    } else {
+      cursor.insertBlock(block);
+    }
+    for (const auto& run : para.runs) {
+      QTextCharFormat f;
+      const auto& s = run.style;
+      if (s.font >= 0 && static_cast<size_t>(s.font) < rich.fonts.size()) {
+        f.setFontFamilies({QString::fromStdU16String(rich.fonts[static_cast<size_t>(s.font)].name)});
+      }
+      if (s.halfPoints > 0) f.setFontPointSize(s.halfPoints / 2.0);
+      f.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+      f.setFontItalic(s.italic);
+      f.setFontUnderline(s.underline);
+      if (s.script == report::RichScript::Super) f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+      if (s.script == report::RichScript::Sub) f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+      if (s.colour > 0 && static_cast<size_t>(s.colour) < rich.colours.size()) {
+        f.setForeground(QColor::fromRgb(rich.colours[static_cast<size_t>(s.colour)]));
+      }
+      // Line breaks inside a paragraph stay inside it.
+      QString text = QString::fromStdU16String(run.text);
+      text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+      cursor.insertText(text, f);
+    }
+  }
+}
+
+std::filesystem::path TfrmDialogLizenz::LicenceFile(int language) {
+  return platform::folders::Shared(platform::SharedFolder::Dokumente) /
+         design::PathFromText(design::GetLicenseFileName(language != 0));
+}
+
+TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmDialogLizenz"));
+  resize(584, 362);
+  setMinimumSize(500, 300);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  lblCaption = new QLabel(this);
+  lblCaption->setObjectName(QStringLiteral("lblCaption"));
+  QFont big = lblCaption->font();
+  big.setPixelSize(16);
+  lblCaption->setFont(big);
+  lblCaption->setContentsMargins(11, 11, 11, 11);
+  v->addWidget(lblCaption);
+  rtfLizenz = new QTextEdit(this);
+  rtfLizenz->setObjectName(QStringLiteral("rtfLizenz"));
+  rtfLizenz->setReadOnly(true);
+  rtfLizenz->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* mid = new QHBoxLayout;
+  mid->setContentsMargins(11, 0, 11, 11);
+  mid->addWidget(rtfLizenz);
+  v->addLayout(mid, 1);
+  auto* bottom = new QFrame(this);
+  bottom->setObjectName(QStringLiteral("pnlBottom"));
+  bottom->setFixedHeight(45);
+  bottom->setFrameShape(QFrame::HLine);
+  bottom->setFrameShape(QFrame::NoFrame);
+  bottom->setAutoFillBackground(true);
+  QPalette bp = bottom->palette();
+  bp.setColor(QPalette::Window, QColor(240, 240, 240));
+  bottom->setPalette(bp);
+  auto* bh = new QHBoxLayout(bottom);
+  bh->setContentsMargins(11, 9, 11, 9);
+  bh->addStretch(1);
+  btnOK = new QPushButton(bottom);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setMinimumSize(75, 25);
+  btnOK->setDefault(true);
+  bh->addWidget(btnOK);
+  v->addWidget(bottom);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+  // 1. texts
+  setWindowTitle(Txt(txt::kLicenceTerms));
+  lblCaption->setText(Txt(txt::kLicenceTerms));
+  btnOK->setText(Txt(txt::kOK));
+  // 2.-3. the file of the language, when it exists (links followed)
+  file_ = LicenceFile(language);
+  rtfLizenz->clear();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file_, ec)) {
+    try {
+      const auto bytes = platform::ReadFileBytes(file_, kMaxLicenceBytes);
+      const std::u16string text =
+          platform::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      RichToTextDocument(report::ReadRichText(text), *rtfLizenz->document());
+    } catch (const std::exception&) {
+      rtfLizenz->clear();  // unreadable: an empty window, as for a missing file
+    }
+  }
+  rtfLizenz->moveCursor(QTextCursor::Start);
+}
+
+}  // namespace velta::app

@@ -1,0 +1,42 @@
+// The licence terms window: the rich-text terms from the shared "Dokumente"
+// folder, read-only. German reads "License_deCH.rtf", every other language
+// "License_enUK.rtf". A missing file gives an empty window without a message.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+#include <filesystem>
+
+class QTextDocument;
+
+namespace velta::report {
+struct RichDocument;
+}
+
+namespace velta::app {
+
+// Fills the document from a rich text read by the report engine's reader.
+void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc);
+
+class TfrmDialogLizenz : public QDialog {
+  Q_OBJECT
+
+ public:
+  // language: the language index as stored (ReadLanguage).
+  TfrmDialogLizenz(int language, QWidget* parent = nullptr);
+
+  // The terms file for a language.
+  static std::filesystem::path LicenceFile(int language);
+  const std::filesystem::path& File() const { return file_; }
+
+  QLabel* lblCaption;
+  QTextEdit* rtfLizenz;
+  QPushButton* btnOK;
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace velta::app

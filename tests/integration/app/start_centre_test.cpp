@@ -1,0 +1,183 @@
+// The start centre on a private installation with the real language library
+// (offscreen): its window, texts, program starts, language choice and the
+// change-log window.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <fstream>
+
+#include "app/widgets/ui_texts.h"
+#include "app/widgets/update_tracking.h"
+#include "app_fixture.h"
+#include "design/registry_helpers.h"
+#include "start/changelog.h"
+#include "start/start_main.h"
+
+namespace velta::start {
+namespace {
+
+class StartCentre : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app::testing::EnsureApplication();
+    app::testing::InstallSample(inst_);
+  }
+  TfrmVeltaStartMain& Open(bool realLauncher = false) {
+    TfrmVeltaStartMain::Launcher l;
+    if (!realLauncher) {
+      l = [this](const std::filesystem::path& p, const QStringList& a) {
+        starts_.push_back(QString::fromStdString(p.string()) + QLatin1Char('|') + a.join(QLatin1Char(' ')));
+        return true;
+      };
+    }
+    window_ = std::make_unique<TfrmVeltaStartMain>(messages_, l);
+    window_->show();
+    QApplication::processEvents();
+    return *window_;
+  }
+  void InstallStub(const char* name) const {
+    const auto to = platform::folders::InstallDir() / name;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(VELTA_STUB_PROGRAM, to, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(to, std::filesystem::perms(0755), std::filesystem::perm_options::replace);
+  }
+
+  design::testing::TestInstallation inst_;
+  app::testing::TScriptedMessages messages_;
+  QStringList starts_;
+  std::unique_ptr<TfrmVeltaStartMain> window_;
+};
+
+TEST_F(StartCentre, WindowTextsInTheCurrentLanguage) {
+  auto& w = Open();
+  EXPECT_EQ(w.size(), QSize(669, 402));
+  EXPECT_EQ(w.minimumSize(), w.maximumSize());  // not resizable
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("Velta Design software"));
+  EXPECT_EQ(w.lblCaption->text(), QStringLiteral("Velta Design software"));
+  EXPECT_EQ(w.xpModule->Caption(), QStringLiteral("Modules"));
+  EXPECT_EQ(w.lblDuebel->text(), QStringLiteral("Anchor design"));
+  EXPECT_EQ(w.btnBeenden->toolTip(), QStringLiteral("Exit program"));
+  EXPECT_EQ(w.btnChangelog->toolTip(), QStringLiteral("Changelog"));
+  EXPECT_EQ(w.btnUpdate->toolTip(), QStringLiteral("Update"));
+  EXPECT_EQ(w.btnContacts->toolTip(), QStringLiteral("Contacts"));
+  EXPECT_EQ(w.btnInformationen->toolTip(), QStringLiteral("Program information"));
+  EXPECT_EQ(w.btnSprache->toolTip(), QStringLiteral("Choose language"));
+  EXPECT_FALSE(w.btnEinstellungen->isVisible());
+  EXPECT_EQ(w.ScreenTipHeader(), QStringLiteral("Anchor design"));
+  EXPECT_TRUE(w.ScreenTipDescription().startsWith(
+      QStringLiteral("The software supports and verifies both basic and complex design problems.\r\n\r\nThe design")));
+  // No design program: the footer is the word and a blank.
+  EXPECT_EQ(w.ScreenTipFooter(), QStringLiteral("Version "));
+  EXPECT_TRUE(w.imgDuebel->toolTip().contains(QStringLiteral("Anchor design")));
+  // The module bar stays open.
+  w.xpModule->SetCollapsed(true);
+  EXPECT_FALSE(w.xpModule->Collapsed());
+}
+
+TEST_F(StartCentre, AMissingDesignProgramIsNamedAndNothingStarts) {
+  auto& w = Open();
+  EXPECT_FALSE(w.imgDuebelClick());
+  EXPECT_FALSE(w.btnUpdateClick());
+  EXPECT_TRUE(starts_.isEmpty());
+  const QString plan = QString::fromStdString((platform::folders::InstallDir() / "Veltaplan").string());
+  const QString update = QString::fromStdString((platform::folders::InstallDir() / "Veltaupdate").string());
+  ASSERT_EQ(messages_.errors.size(), 2);
+  EXPECT_EQ(messages_.errors[0], QStringLiteral("The file \"%1\" could not be found.").arg(plan));
+  EXPECT_EQ(messages_.errors[1], QStringLiteral("The file \"%1\" could not be found.").arg(update));
+  // The label does the same as the picture.
+  emit w.lblDuebel->Clicked();
+  EXPECT_EQ(messages_.errors.size(), 3);
+  EXPECT_TRUE(starts_.isEmpty());
+}
+
+TEST_F(StartCentre, APresentProgramStartsAndTheWindowStaysOpen) {
+  InstallStub("Veltaplan");
+  const auto marker = inst_.path() / "marker.txt";
+  velta::testing::ScopedEnv env("VELTA_STUB_MARKER", marker.string());
+  auto& w = Open(true);
+  EXPECT_EQ(w.ScreenTipFooter(), QStringLiteral("Version 1.2.3.4"));
+  EXPECT_TRUE(w.imgDuebelClick());
+  QElapsedTimer t;
+  t.start();
+  while (!std::filesystem::exists(marker) && t.elapsed() < 10000) QThread::msleep(20);
+  std::ifstream in(marker);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "started");  // no arguments
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+TEST_F(StartCentre, ChoosingBulgarianRelabelsStoresAndPicksItsChangelog) {
+  auto& w = Open();
+  const QString english = w.windowTitle();
+  w.FormSprache->lstSpracheClick(2);
+  EXPECT_EQ(design::ReadLanguage(), 2);
+  EXPECT_EQ(w.LanguageIndex(), 2);
+  EXPECT_NE(w.windowTitle(), english);
+  EXPECT_EQ(w.windowTitle(), app::Txt(20000534));
+  EXPECT_EQ(w.lblCaption->text(), w.windowTitle());
+  EXPECT_NE(w.btnBeenden->toolTip(), QStringLiteral("Exit program"));
+  QString file;
+  w.RunDialog = [&](QDialog& d) {
+    if (auto* c = qobject_cast<TfrmChangelog*>(&d)) file = QString::fromStdString(c->File().filename().string());
+    return int(QDialog::Accepted);
+  };
+  w.btnChangelogClick();
+  EXPECT_EQ(file, QStringLiteral("Changelog_bul.html"));
+}
+
+TEST_F(StartCentre, ChangelogWindow) {
+  struct Case {
+    int language;
+    const char* file;
+  };
+  for (const Case& c : {Case{0, "Changelog_deu.html"}, Case{1, "Changelog_eng.html"},
+                        Case{2, "Changelog_bul.html"}, Case{3, "Changelog_dan.html"},
+                        Case{7, "Changelog_eng.html"}, Case{-1, "Changelog_eng.html"}}) {
+    EXPECT_EQ(ChangelogDateiname(c.language), QString::fromLatin1(c.file)) << c.language;
+  }
+  const auto folder = inst_.Shared(platform::SharedFolder::Changelog);
+  design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html",
+                                               "<html><body><h1>Changes</h1><p>First</p>"
+                                               "<img src=\"http://remote.example/x.png\"></body></html>");
+  design::RegWriteInteger(design::RootKey::User, design::kVeltaKey, 7, u"Language");
+  TfrmChangelog log(design::ReadLanguage());
+  EXPECT_EQ(log.File().filename(), "Changelog_eng.html");
+  EXPECT_TRUE(log.Loaded());
+  EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("First")));
+  EXPECT_EQ(log.minimumSize(), QSize(500, 300));
+  // Nothing from outside the folder is loaded.
+  EXPECT_FALSE(log.wbMain->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://remote.example/x.png")))
+                   .isValid());
+  EXPECT_FALSE(log.wbMain->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(QStringLiteral("/etc/passwd")))
+                   .isValid());
+  EXPECT_FALSE(log.wbMain->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("../x.png"))).isValid());
+  // A missing file shows an error inside the window.
+  TfrmChangelog missing(2);
+  EXPECT_FALSE(missing.Loaded());
+  EXPECT_TRUE(missing.wbMain->toPlainText().contains(QStringLiteral("Changelog_bul.html")));
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+TEST_F(StartCentre, UpdateSettingsAllOnRequestStartNoClient) {
+  InstallStub("Veltaupdate");
+  design::testing::TestInstallation::WriteFile(
+      platform::folders::UpdateDir() / "Settings.json",
+      "\xEF\xBB\xBF{\"AllowCheckForUpdates\":0,\"AllowDownload\":0,\"AskInstall\":[],\"ClientAutoStart\":false}");
+  std::vector<QStringList> calls;
+  app::TUpdateTracking tracking(QStringLiteral("/x/Veltastart"), [&](const QString& p, const QStringList& a) {
+    calls.push_back(QStringList{p} + a);
+    return true;
+  });
+  tracking.StartTracking(app::LoadTrackingSettings(true));
+  tracking.StopTracking();
+  EXPECT_TRUE(calls.empty());
+  // With the defaults (no file) the client hears of the start.
+  std::filesystem::remove(platform::folders::UpdateDir() / "Settings.json");
+  tracking.StartTracking(app::LoadTrackingSettings(true));
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velta::start

@@ -1,0 +1,138 @@
+// The start centre and the about box on a real display in each language:
+// grabbed to PNG files kept with the test output and checked coarsely (not
+// blank, the bar's colour present, every caption there and none cut).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QSet>
+#include <cstdlib>
+
+#include "app/widgets/colors.h"
+#include "app/widgets/dialog_info.h"
+#include "app/widgets/dialog_kontakte.h"
+#include "app/widgets/dialog_lizenz.h"
+#include "app/widgets/ui_texts.h"
+#include "app/widgets/xp_bar.h"
+#include "app_fixture.h"
+#include "design/registry_helpers.h"
+#include "start/changelog.h"
+#include "start/start_main.h"
+
+namespace velta::start {
+namespace {
+
+class StartScreenshots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+      GTEST_SKIP() << "no display: run through scripts/test.sh, which starts Xvfb";
+    }
+    app::testing::EnsureApplication();
+    app::testing::InstallSample(inst_);
+    const auto docs = std::filesystem::path(VELTA_SAMPLE_DOCUMENTS_DIR);
+    for (const char* f : {"Changelog_deu.html", "Changelog_eng.html", "Changelog_bul.html", "Changelog_dan.html"})
+      std::filesystem::copy_file(docs / f, inst_.Shared(platform::SharedFolder::Changelog) / f);
+    for (const char* f : {"License_deCH.rtf", "License_enUK.rtf"})
+      std::filesystem::copy_file(docs / f, inst_.Shared(platform::SharedFolder::Dokumente) / f);
+    dir_ = QStringLiteral(VELTA_SCREENSHOT_DIR);
+    QDir().mkpath(dir_);
+  }
+
+  // Texts that do not fit their space.
+  static QStringList Cut(QWidget* root) {
+    QStringList cut;
+    for (auto* label : root->findChildren<QLabel*>()) {
+      if (!label->isVisible() || label->wordWrap() || label->text().isEmpty()) continue;
+      if (label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width() + 1)
+        cut << label->text();
+    }
+    for (auto* button : root->findChildren<QAbstractButton*>()) {
+      if (!button->isVisible() || button->text().isEmpty()) continue;
+      if (button->sizeHint().width() > button->width() + 1) cut << button->text();
+    }
+    for (auto* bar : root->findChildren<app::TKRMXPBar*>()) {
+      if (bar->isVisible() && bar->fontMetrics().horizontalAdvance(bar->Caption()) > bar->width() - 9)
+        cut << bar->Caption();
+    }
+    return cut;
+  }
+  void Check(QWidget* w, const QString& name, bool bar) {
+    QApplication::processEvents();
+    const QImage shot = w->grab().toImage();
+    ASSERT_TRUE(shot.save(dir_ + QLatin1Char('/') + name)) << name.toStdString();
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 5)
+      for (int x = 0; x < shot.width(); x += 5) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << name.toStdString();
+    if (bar) {
+      bool found = false;
+      for (int y = 0; y < shot.height() && !found; y += 2)
+        found = QColor(shot.pixel(shot.width() / 2, y)).rgb() == app::BgrColor(app::kBarColour).rgb();
+      EXPECT_TRUE(found) << name.toStdString();
+    }
+    const QStringList cut = Cut(w);
+    EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << ": " << cut.join(QStringLiteral(" | ")).toStdString();
+  }
+
+  design::testing::TestInstallation inst_;
+  app::testing::TScriptedMessages messages_;
+  QString dir_;
+};
+
+TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
+  const char* codes[4] = {"de", "en", "bg", "da"};
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(codes[language]);
+    design::WriteLanguage(language);
+    TfrmVeltaStartMain w(messages_);
+    w.move(0, 0);
+    w.show();
+    const QString c = QLatin1String(codes[language]);
+    Check(&w, QStringLiteral("start_%1.png").arg(c), true);
+    EXPECT_FALSE(w.lblDuebel->text().isEmpty());
+    EXPECT_FALSE(w.xpModule->Caption().isEmpty());
+
+    app::TFormInfo info(messages_, QStringLiteral(VELTA_VELTAPLAN_FILE), {}, &w);
+    info.SetProgramName(app::Txt(20000534));
+    info.show();
+    Check(&info, QStringLiteral("about_start_%1.png").arg(c), false);
+    for (auto* g : info.findChildren<QGroupBox*>()) EXPECT_FALSE(g->title().trimmed().isEmpty());
+    info.hide();
+
+    app::TFormInfo plan(messages_, QStringLiteral(VELTA_VELTAPLAN_FILE),
+                        [](const std::filesystem::path&) { return true; }, &w);
+    plan.SetProgramName(app::Txt(20000339));
+    plan.show();
+    Check(&plan, QStringLiteral("about_plan_%1.png").arg(c), false);
+    plan.hide();
+
+    TfrmChangelog log(language, &w);
+    log.show();
+    EXPECT_TRUE(log.Loaded());
+    Check(&log, QStringLiteral("changelog_%1.png").arg(c), false);
+    log.hide();
+
+    app::TfrmDialogLizenz licence(language, &w);
+    licence.show();
+    EXPECT_FALSE(licence.rtfLizenz->toPlainText().isEmpty());
+    Check(&licence, QStringLiteral("licence_%1.png").arg(c), false);
+    licence.hide();
+
+    app::TKontakt k;
+    k.Firma = u"SAMPLE Bau GmbH";
+    k.Ansprechpartner = u"Anna Muster";
+    k.Adresse = u"Musterweg 1\r\n12345 Musterstadt";
+    k.AnzeigeName = u"SAMPLE Bau GmbH";
+    app::TfrmKontakte contacts(messages_, &w);
+    contacts.AddContact(k);
+    contacts.show();
+    Check(&contacts, QStringLiteral("contacts_%1.png").arg(c), false);
+    contacts.hide();
+  }
+}
+
+}  // namespace
+}  // namespace velta::start
