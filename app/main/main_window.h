@@ -33,6 +33,9 @@ class TFormBelastungen;
 class TFormMaterialien;
 class TFormProfil;
 class TInputPage;
+class TFormDuebelAuswahl;
+class TFormProduktAuswahl;
+class TFormErgebnisse;
 
 // Page indexes of the tab bar and the page list.
 enum TPage { pgProjektinfo, pgMaterialien, pgGeometrie, pgProfil, pgBelastungen, pgErgebnisse, pgAusdruck };
@@ -83,12 +86,16 @@ class TFormDuebelbemessung : public QMainWindow {
   int DuebelPanelOpenWidth() const { return pnl_duebel_width_; }
   bool Blending() const { return timer_blend_.isActive(); }
   bool Sliding() const { return timer_slide_.isActive(); }
+  // What the utilisation panel under the anchor list shows.
   QString Summary() const;
 
   TFormGeometrie* Geometrie() const { return geometrie_; }
   TFormBelastungen* Belastungen() const { return belastungen_; }
   TFormMaterialien* Materialien() const { return materialien_; }
   TFormProfil* Profil() const { return profil_; }
+  TFormDuebelAuswahl* DuebelAuswahl() const { return duebel_auswahl_; }
+  TFormProduktAuswahl* ProduktAuswahl() const { return produkt_auswahl_; }
+  TFormErgebnisse* Ergebnisse() const { return ergebnisse_; }
   TFormGrafik* GrafikTop() const { return grafik_top_; }
   TFormGrafik* GrafikBottom() const { return grafik_bottom_; }
 
@@ -119,8 +126,6 @@ class TFormDuebelbemessung : public QMainWindow {
   QWidget* pnlAusdruck;
   QToolButton* FGrafikSwitchButton;
   QMenu* FormSprache;
-  // The anchor of the design (until the anchor list arrives).
-  QComboBox* cmbDuebel;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -131,8 +136,6 @@ class TFormDuebelbemessung : public QMainWindow {
   void BuildWindow();
   void LoadForms();
   void BackendNotifyChange();
-  void LadeDuebel();
-  void DuebelSelect(int index);
   void ChangeBemessung();
   void TabChanged(int index);
   void PageChanging(int index);
@@ -159,8 +162,10 @@ class TFormDuebelbemessung : public QMainWindow {
   bool shown_once_ = false;
   bool destroying_ = false;
   QSplitter* spl_main_ = nullptr;
-  QWidget* summary_ = nullptr;
-  std::array<QLabel*, 5> summary_labels_{};
+  QWidget* duebel_host_ = nullptr;
+  TFormDuebelAuswahl* duebel_auswahl_ = nullptr;
+  TFormProduktAuswahl* produkt_auswahl_ = nullptr;
+  TFormErgebnisse* ergebnisse_ = nullptr;
   QTimer timer_blend_;
   QTimer timer_slide_;
   TFormGrafik* grafik_top_ = nullptr;

@@ -15,6 +15,7 @@
 #include "app/main/form_geometrie.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/xp_bar.h"
+#include "app/main/anchor_list_panel.h"
 #include "app_fixture.h"
 #include "design/registry_helpers.h"
 
@@ -94,9 +95,9 @@ TEST_F(Screenshots, TypedDesignInEnglish) {
   QDir().mkpath(dir);
   Open();
   W().move(0, 0);
-  ASSERT_GT(W().cmbDuebel->count(), 0);
-  W().cmbDuebel->setCurrentIndex(0);
-  emit W().cmbDuebel->activated(0);
+  TSortableList* list = W().DuebelAuswahl()->vstDuebelListe;
+  ASSERT_FALSE(list->VisibleItems().empty());
+  list->SelectRow(list->VisibleItems().front());
   auto* l = W().Belastungen();
   W().SelectTab(pgBelastungen);
   l->cmbLastArt->setCurrentIndex(1);
@@ -113,7 +114,7 @@ TEST_F(Screenshots, TypedDesignInEnglish) {
   QApplication::processEvents();
   const QImage shot = W().grab().toImage();
   ASSERT_TRUE(shot.save(dir + QStringLiteral("/design_en_loads.png")));
-  EXPECT_TRUE(W().Summary().contains(QStringLiteral("Utilisation"))) << W().Summary().toStdString();
+  EXPECT_TRUE(W().Summary().contains(QStringLiteral("Tensile force"))) << W().Summary().toStdString();
   const QStringList cut = CutCaptions(W().centralWidget());
   EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
   // No two input fields of the page overlap.
