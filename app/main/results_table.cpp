@@ -70,6 +70,10 @@ QColor TFormErgebnisse::GruenTon(int b, int h) {
   return QColor(v, 255, v);
 }
 
+QColor TFormErgebnisse::TextFarbe(const TErgebnisZeile& z, int column) {
+  return column >= 4 && z.Auslastung > 1.0 ? QColor(Qt::red) : QColor(Qt::black);
+}
+
 TFormErgebnisse::TFormErgebnisse(TPageContext ctx, TFormDuebelAuswahl& duebel, TFormProduktAuswahl& produkte,
                                  QWidget* parent)
     : QWidget(parent), ctx_(std::move(ctx)), backend_(ctx_.backend), duebel_(duebel), produkte_(produkte) {
@@ -168,10 +172,9 @@ void TFormErgebnisse::PaintRow(QTreeWidgetItem* item) {
   const TErgebnisZeile* z = ZeileOf(item);
   if (!z) return;
   for (int c = 0; c < 6; ++c) item->setText(c, CellText(*z, c));
-  const bool rot = z->Auslastung > 1.0;
   for (int c = 0; c < 6; ++c) {
-    item->setData(c, kGruenRole, !rot);
-    item->setForeground(c, (rot && c >= 4) ? QBrush(Qt::red) : QBrush(Qt::black));
+    item->setData(c, kGruenRole, Gruen(*z));
+    item->setForeground(c, QBrush(TextFarbe(*z, c)));
   }
   QFont bold = vstErgebnisse->font();
   bold.setBold(true);

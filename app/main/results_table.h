@@ -50,6 +50,10 @@ class TFormErgebnisse : public QWidget {
   int Compare(const TErgebnisZeile& a, const TErgebnisZeile& b, int column) const;
   // The green of line b (0..h) from the cell's edge toward its middle.
   static QColor GruenTon(int b, int h);
+  // Rows whose design holds (utilisation at most 100 %) are green.
+  static bool Gruen(const TErgebnisZeile& z) { return z.Auslastung <= 1.0; }
+  // Utilisation and verdict are red above 100 % (failed rows included).
+  static QColor TextFarbe(const TErgebnisZeile& z, int column);
 
   const TErgebnisZeile* ZeileOf(const QTreeWidgetItem* item) const;
   // The rows in display order.
