@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 #include <stdexcept>
@@ -125,7 +126,7 @@ bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& 
 TFormDuebelfilter::TFormDuebelfilter(QPushButton* button, std::vector<TDuebelFamilie> familien)
     : QFrame(button, Qt::Popup | Qt::FramelessWindowHint), button_(button), familien_(std::move(familien)) {
   setObjectName(QStringLiteral("FormDuebelfilter"));
-  setFixedSize(320, 350);
+  setMinimumSize(320, 350);
   setAutoFillBackground(true);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
@@ -138,15 +139,11 @@ TFormDuebelfilter::TFormDuebelfilter(QPushButton* button, std::vector<TDuebelFam
   grid->addWidget(Panel("pnlGroessen", lblGroessen, chkGroessenAlle, chklGroessen), 0, 1);
   auto* typen = Panel("pnlTypen", lblTypen, chkTypenAlle, chklTypen);
   auto* materialien = Panel("pnlMaterialien", lblMaterialien, chkMaterialienAlle, chklMaterialien);
-  typen->setFixedHeight(72);
-  materialien->setFixedHeight(72);
   grid->addWidget(typen, 1, 0, 1, 2);
   grid->addWidget(materialien, 2, 0, 1, 2);
   grid->setColumnMinimumWidth(0, 158);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(0, 1);
-  // The type and material lists lie side by side in their short panels.
-  for (QListWidget* l : {chklTypen, chklMaterialien}) l->setFlow(QListView::LeftToRight), l->setWrapping(true);
 
   auto add = [](QListWidget* list, const QString& text) {
     auto* item = new QListWidgetItem(text, list);
@@ -185,11 +182,10 @@ QWidget* TFormDuebelfilter::Panel(const char* name, QLabel*& label, QCheckBox*& 
   QFont bold = label->font();
   bold.setBold(true);
   label->setFont(bold);
-  auto* head = new QHBoxLayout;
-  head->addWidget(label, 1);
+  label->setWordWrap(true);
+  v->addWidget(label);
   alle = new QCheckBox(p);
-  head->addWidget(alle);
-  v->addLayout(head);
+  v->addWidget(alle);
   list = new QListWidget(p);
   list->setFrameShape(QFrame::NoFrame);
   list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -210,6 +206,28 @@ void TFormDuebelfilter::LadeSprachStrings() {
     chklTypen->item(t - 1)->setText(Q(design::TToStr::DuebelTyp(static_cast<design::TDuebelTyp>(t))));
   }
   chklMaterialien->item(0)->setText(Txt(text::kVerzinkt));
+  FitLists();
+}
+
+// The short lists show all their rows, the long ones their widest row; the
+// pop-up grows when a language needs more room.
+void TFormDuebelfilter::FitLists() {
+  const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  auto rows_height = [](QListWidget* l, int rows) {
+    const int row = std::max(static_cast<QAbstractItemView*>(l)->sizeHintForRow(0), 1);
+    return rows * (row + 2 * l->spacing()) + 2 * l->frameWidth() + 4;
+  };
+  chklTypen->setFixedHeight(rows_height(chklTypen, chklTypen->count()));
+  chklMaterialien->setFixedHeight(rows_height(chklMaterialien, chklMaterialien->count()));
+  const int long_rows = std::min(std::max(chklDuebel->count(), chklGroessen->count()), 16);
+  for (QListWidget* l : {chklDuebel, chklGroessen}) {
+    l->setMinimumHeight(rows_height(l, long_rows));
+    l->setMinimumWidth(static_cast<QAbstractItemView*>(l)->sizeHintForColumn(0) + scroll + 2 * l->frameWidth() + 4);
+  }
+  layout()->activate();
+  const QSize need = layout()->minimumSize();
+  setMinimumSize(std::max(320, need.width()), std::max(350, need.height()));
+  resize(minimumSize());
 }
 
 QCheckBox* TFormDuebelfilter::AlleOf(QListWidget* list) const {

@@ -97,6 +97,7 @@ class TFormDuebelfilter : public QFrame {
   QWidget* Panel(const char* name, QLabel*& label, QCheckBox*& alle, QListWidget*& list);
   void RowChanged(QListWidget* list);
   QCheckBox* AlleOf(QListWidget* list) const;
+  void FitLists();
 
   QPushButton* button_;
   std::vector<TDuebelFamilie> familien_;

@@ -1,6 +1,7 @@
 #include "app/main/anchor_list_panel.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QImageReader>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -102,7 +103,7 @@ TFormDuebelAuswahl::TFormDuebelAuswahl(TPageContext ctx, QWidget* parent)
   vstDuebelListe->setColumnWidth(0, 123);
   vstDuebelListe->setColumnWidth(1, 54);
   vstDuebelListe->setColumnWidth(2, 39);
-  vstDuebelListe->header()->setSectionResizeMode(2, QHeaderView::Stretch);
+  vstDuebelListe->header()->setStretchLastSection(true);
   lv->addWidget(vstDuebelListe, 1);
   imgDuebel = new QLabel(pnlDuebelListe);
   imgDuebel->setObjectName(QStringLiteral("imgDuebel"));
@@ -223,6 +224,18 @@ void TFormDuebelAuswahl::LadeSprachStrings() {
   vstDuebelListe->FitColumns({0, 1, 2});
   filter_->LadeSprachStrings();
   bemessung_->LadeSprachStrings();
+}
+
+int TFormDuebelAuswahl::PreferredWidth() const {
+  int columns = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int content = std::max(static_cast<const QAbstractItemView*>(vstDuebelListe)->sizeHintForColumn(c),
+                                 vstDuebelListe->header()->sectionSizeHint(c));
+    columns += content;
+  }
+  const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QMargins m = layout()->contentsMargins();
+  return columns + scroll + m.left() + m.right() + 2 * 2;
 }
 
 void TFormDuebelAuswahl::FilterChanged() {

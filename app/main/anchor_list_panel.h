@@ -45,6 +45,9 @@ class TFormDuebelAuswahl : public QWidget {
   // The list order of two anchors by a column (-1: name, material, d).
   static int Compare(const design::TDuebel& a, const design::TDuebel& b, int column);
 
+  // The width at which the list shows every column whole.
+  int PreferredWidth() const;
+
   TFormDuebelfilter* Filter() const { return filter_; }
   TfrmBemessung* Bemessung() const { return bemessung_; }
 

@@ -541,6 +541,28 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(text::kChangeTo3D)
                                                                                       : Txt(text::kChangeTo2D));
   ChangeBemessung();
+  FitDuebelPanel();
+}
+
+// The anchor panel opens at least as wide as its list needs to show every
+// column whole in the current language (at most its largest width).
+void TFormDuebelbemessung::FitDuebelPanel() {
+  const int wanted = std::min(duebel_auswahl_->PreferredWidth() + kMinDuebelWidth, pnlDuebel->maximumWidth());
+  if (wanted <= pnl_duebel_width_) return;
+  pnl_duebel_width_ = wanted;
+  if (slide_tag_ < 0) return;  // closed: it opens to the new width
+  if (!isVisible()) {
+    // Before the first show the splitter has not laid out its sizes yet:
+    // the design views give up the width, the input column keeps its own.
+    spl_main_->setSizes({300, std::max(480 + 236 - wanted, 100), wanted, 0, 0});
+    return;
+  }
+  QList<int> sizes = spl_main_->sizes();
+  const int delta = wanted - sizes[2];
+  if (delta <= 0) return;
+  sizes[2] = wanted;
+  sizes[1] = std::max(sizes[1] - delta, 0);
+  spl_main_->setSizes(sizes);
 }
 
 void TFormDuebelbemessung::LoadAllParameters() {

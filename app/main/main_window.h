@@ -148,6 +148,7 @@ class TFormDuebelbemessung : public QMainWindow {
   void Highlight(QPushButton* b, bool on);
   void SetOpacity(double opacity);
   void ApplyTabStyle();
+  void FitDuebelPanel();
 
   TMessageService& messages_;
   std::unique_ptr<design::TFormBackendMain> backend_;

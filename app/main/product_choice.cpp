@@ -204,7 +204,7 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
   // ---- results ----
   xpbErgebnisse = new TKRMXPBar(this);
   xpbErgebnisse->setObjectName(QStringLiteral("xpbErgebnisse"));
-  xpbErgebnisse->SetClientHeight(210);
+  xpbErgebnisse->SetClientHeight(60);
   v->addWidget(xpbErgebnisse);
   auto* ev = new QVBoxLayout(xpbErgebnisse->Body());
   ev->setContentsMargins(0, 0, 0, 0);
@@ -215,6 +215,7 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
   bemessung_ = new TfrmBemessung(backend_, pnlErgebnisse);
   // Both trees in the colour of their host.
   bemessung_->vstAuslastung->setStyleSheet(QStringLiteral("QTreeWidget { background: transparent; }"));
+  bemessung_->SetFitContent(true);
   rv->addWidget(bemessung_);
   ev->addWidget(pnlErgebnisse);
   v->addStretch(1);
@@ -309,7 +310,7 @@ void TFormProduktAuswahl::Aktualisieren() {
   if (!d) {
     pnlHinweisAnkerwahl->setVisible(true);
     xpbErgebnisse->setVisible(true);
-    bemessung_->LadeBemessungsergebnis();
+    LadeBemessung();
     return;
   }
   if (d.Bemessungsverfahren() == design::bvTR029) {
@@ -346,6 +347,11 @@ void TFormProduktAuswahl::Aktualisieren() {
   BaueDokumente();
   xpbProdukte->setVisible(true);
   xpbErgebnisse->setVisible(true);
+  LadeBemessung();
+}
+
+// The own utilisation panel, its bar as high as its content.
+void TFormProduktAuswahl::LadeBemessung() {
   bemessung_->LadeBemessungsergebnis();
 }
 
@@ -520,7 +526,7 @@ void TFormProduktAuswahl::ProduktGewaehlt(QTreeWidgetItem* item) {
     ctx_.messages.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   ZeigeBilder();
-  bemessung_->LadeBemessungsergebnis();
+  LadeBemessung();
   Melde();
   ZeigeWerte();
   BaueDokumente();
@@ -534,7 +540,7 @@ void TFormProduktAuswahl::StangeGewaehlt(QTreeWidgetItem* item) {
     ctx_.messages.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   ZeigeBilder();
-  bemessung_->LadeBemessungsergebnis();
+  LadeBemessung();
   Melde();
   ZeigeWerte();
   BaueDokumente();

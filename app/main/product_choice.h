@@ -91,6 +91,7 @@ class TFormProduktAuswahl : public QWidget {
   void ProduktGewaehlt(QTreeWidgetItem* item);
   void StangeGewaehlt(QTreeWidgetItem* item);
   void Melde();
+  void LadeBemessung();
 
   TPageContext ctx_;
   design::TFormBackendMain& backend_;

@@ -1,5 +1,6 @@
 #include "app/main/results_table.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -37,6 +38,11 @@ int Vergleich(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 class TErgebnisDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  // The green takes the place of the row tint.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(kGruenRole).toBool()) option->backgroundBrush = Qt::NoBrush;
+  }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool selected = option.state & QStyle::State_Selected;
     if (!selected && index.data(kGruenRole).toBool()) {
@@ -47,9 +53,7 @@ class TErgebnisDelegate : public QStyledItemDelegate {
         p->fillRect(QRect(r.left(), r.top() + b, r.width(), 1), c);
         p->fillRect(QRect(r.left(), r.bottom() - b, r.width(), 1), c);
       }
-      QStyleOptionViewItem o = option;
-      o.backgroundBrush = Qt::NoBrush;
-      QStyledItemDelegate::paint(p, o, index);
+      QStyledItemDelegate::paint(p, option, index);
     } else {
       QStyledItemDelegate::paint(p, option, index);
     }
@@ -98,7 +102,8 @@ TFormErgebnisse::TFormErgebnisse(TPageContext ctx, TFormDuebelAuswahl& duebel, T
   vstErgebnisse->setColumnWidth(3, 139);
   vstErgebnisse->setColumnWidth(4, 81);
   vstErgebnisse->setColumnWidth(5, 360);
-  vstErgebnisse->header()->setSectionResizeMode(5, QHeaderView::Stretch);
+  vstErgebnisse->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  vstErgebnisse->viewport()->installEventFilter(this);
   v->addWidget(vstErgebnisse);
   vstErgebnisse->SetCompare([this](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) {
     const TErgebnisZeile* za = ZeileOf(a);
@@ -230,7 +235,7 @@ void TFormErgebnisse::Aktualisieren() {
       }
     }
     vstErgebnisse->Sort();
-    vstErgebnisse->FitColumns({0, 1, 2});
+    FitColumns();
     ++runs_;
     last_count_ = static_cast<int>(zeilen_.size());
     backend_.SetNeubemessungNoetig(false);
@@ -270,6 +275,7 @@ void TFormErgebnisse::BemessungAktualisiert() {
   const auto& fehler = backend_.FehlerListe();
   FuelleZeile(z, fehler, &backend_.Ergebnis());
   PaintRow(item);
+  FitLastColumn();
   vstErgebnisse->viewport()->update();
   emit ErgebnisSelected();
 }
@@ -278,8 +284,31 @@ void TFormErgebnisse::LadeSprachStrings() {
   vstErgebnisse->setHeaderLabels({Txt(text::kColName), Txt(text::kColMaterial), Txt(text::kColSize),
                                   Txt(text::kAnchorageDepth), Txt(text::kUtilisation), Txt(text::kColResults)});
   for (int i = 0; i < vstErgebnisse->topLevelItemCount(); ++i) PaintRow(vstErgebnisse->topLevelItem(i));
-  vstErgebnisse->FitColumns({0, 1, 2});
+  FitColumns();
   vstErgebnisse->viewport()->update();
+}
+
+// Name, material and size fit their contents; depth and utilisation keep
+// their widths unless a caption needs more.
+void TFormErgebnisse::FitColumns() {
+  vstErgebnisse->FitColumns({0, 1, 2, 3, 4});
+  vstErgebnisse->setColumnWidth(3, std::max(vstErgebnisse->columnWidth(3), 139));
+  vstErgebnisse->setColumnWidth(4, std::max(vstErgebnisse->columnWidth(4), 81));
+  FitLastColumn();
+}
+
+// The verdict column takes the rest of the width, and more when a verdict
+// is longer (the table then scrolls sideways instead of cutting it).
+void TFormErgebnisse::FitLastColumn() {
+  QHeaderView* h = vstErgebnisse->header();
+  const int rest = vstErgebnisse->viewport()->width() - h->sectionPosition(5);
+  const int content = vstErgebnisse->topLevelItemCount() > 0 ? static_cast<QAbstractItemView*>(vstErgebnisse)->sizeHintForColumn(5) + 8 : 0;
+  vstErgebnisse->setColumnWidth(5, std::max({rest, content, 50}));
+}
+
+bool TFormErgebnisse::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == vstErgebnisse->viewport() && e->type() == QEvent::Resize) FitLastColumn();
+  return QWidget::eventFilter(watched, e);
 }
 
 }  // namespace velta::app

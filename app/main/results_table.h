@@ -68,6 +68,9 @@ class TFormErgebnisse : public QWidget {
   QWidget* pnlParent;
   TSortableList* vstErgebnisse;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  signals:
   void ErgebnisSelected();
 
@@ -75,6 +78,8 @@ class TFormErgebnisse : public QWidget {
   void RowChosen(QTreeWidgetItem* item);
   void PaintRow(QTreeWidgetItem* item);
   void SelectCurrent();
+  void FitLastColumn();
+  void FitColumns();
 
   TPageContext ctx_;
   design::TFormBackendMain& backend_;

@@ -1,7 +1,9 @@
 #include "app/main/utilisation_panel.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "app/widgets/ui_texts.h"
@@ -11,6 +13,30 @@
 namespace velta::app {
 
 namespace {
+
+// Row heights from the names wrapped to the room they are drawn in: the
+// name column less the indentation of the row's level (and the branch
+// column of the groups).
+class TAuslastungDelegate : public QStyledItemDelegate {
+ public:
+  explicit TAuslastungDelegate(QTreeWidget* tree) : QStyledItemDelegate(tree), tree_(tree) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() != 0) return size;
+    const int level = index.parent().isValid() ? 2 : 1;
+    const int room = std::max(tree_->columnWidth(0) - level * tree_->indentation() - 8, 20);
+    QFont font = tree_->font();
+    const QVariant f = index.data(Qt::FontRole);
+    if (f.canConvert<QFont>()) font = f.value<QFont>();
+    const QRect r = QFontMetrics(font).boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap,
+                                                    index.data(Qt::DisplayRole).toString());
+    size.setHeight(std::max(size.height(), r.height() + 3));
+    return size;
+  }
+
+ private:
+  QTreeWidget* tree_;
+};
 
 struct TRowDef {
   int32_t text;
@@ -66,7 +92,14 @@ TfrmBemessung::TfrmBemessung(design::TFormBackendMain& backend, QWidget* parent)
   vstAuslastung->setIndentation(16);
   vstAuslastung->setRootIsDecorated(true);
   vstAuslastung->setItemsExpandable(false);
+  // Long names wrap onto a second line instead of being cut.
   vstAuslastung->setWordWrap(true);
+  vstAuslastung->setTextElideMode(Qt::ElideNone);
+  vstAuslastung->setUniformRowHeights(false);
+  vstAuslastung->setItemDelegate(new TAuslastungDelegate(vstAuslastung));
+  connect(vstAuslastung->header(), &QHeaderView::sectionResized, vstAuslastung, [this](int column) {
+    if (column == 0) QMetaObject::invokeMethod(vstAuslastung, [this] { vstAuslastung->doItemsLayout(); }, Qt::QueuedConnection);
+  });
   vstAuslastung->header()->setStretchLastSection(false);
   vstAuslastung->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   vstAuslastung->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -137,6 +170,7 @@ void TfrmBemessung::LadeBemessungsergebnis() {
       item->setForeground(0, QBrush(text_colour_));
     }
     vstAuslastung->resizeColumnToContents(1);
+    FitHeight();
   } else {
     pages_->setCurrentWidget(pnlFehler);
     for (QLabel* l : fehler_labels_) delete l->parentWidget();
@@ -174,6 +208,37 @@ void TfrmBemessung::LadeBemessungsergebnis() {
 void TfrmBemessung::LadeSprachStrings() {
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) rows_[static_cast<size_t>(i)]->setText(0, Txt(kRows[i].text));
   if (!TableShown()) LadeBemessungsergebnis();
+}
+
+void TfrmBemessung::SetFitContent(bool fit) {
+  fit_content_ = fit;
+  if (fit) {
+    vstAuslastung->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vstAuslastung->installEventFilter(this);
+    FitHeight();
+  }
+}
+
+void TfrmBemessung::FitHeight() {
+  if (!fit_content_ || fitting_) return;
+  fitting_ = true;
+  if (TableShown()) vstAuslastung->setMinimumHeight(ContentHeight());
+  fitting_ = false;
+}
+
+bool TfrmBemessung::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == vstAuslastung && e->type() == QEvent::Resize) {
+    QMetaObject::invokeMethod(this, [this] { FitHeight(); }, Qt::QueuedConnection);
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+int TfrmBemessung::ContentHeight() {
+  if (!TableShown()) return pnlFehler->sizeHint().height();
+  vstAuslastung->doItemsLayout();
+  int h = 0;
+  for (QTreeWidgetItem* item : rows_) h += vstAuslastung->visualItemRect(item).height();
+  return h + 2 * vstAuslastung->frameWidth() + 4;
 }
 
 QString TfrmBemessung::RowName(int row) const { return Row(row) ? Row(row)->text(0) : QString(); }

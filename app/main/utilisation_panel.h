@@ -34,6 +34,12 @@ class TfrmBemessung : public QWidget {
   QString RowValue(int row) const;
   bool RowRed(int row) const;
   QStringList ErrorTexts() const;
+  // The table grows to show every row without scrolling (its host then
+  // scrolls as a whole).
+  void SetFitContent(bool fit);
+  // The height that shows every row or error without scrolling (at the
+  // panel's current width).
+  int ContentHeight();
   // Everything shown, one line per row or error.
   QString Text() const;
 
@@ -47,8 +53,12 @@ class TfrmBemessung : public QWidget {
   QWidget* pnlFehler;
   QTreeWidget* vstAuslastung;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   QTreeWidgetItem* Row(int row) const;
+  void FitHeight();
 
   design::TFormBackendMain& backend_;
   QStackedWidget* pages_;
@@ -56,6 +66,8 @@ class TfrmBemessung : public QWidget {
   std::vector<QTreeWidgetItem*> rows_;
   std::vector<QLabel*> fehler_labels_;
   QColor text_colour_ = Qt::black;
+  bool fit_content_ = false;
+  bool fitting_ = false;
 };
 
 }  // namespace velta::app
