@@ -770,7 +770,15 @@ void TFormDuebelbemessung::TabChanged(int index) {
   lblPosition->setText(tbbTableiste->tabText(index));
   PageChanging(index);
   pglEingabe->setCurrentIndex(index);
-  if (index == pgErgebnisse) ergebnisse_->Aktualisieren();
+  if (index == pgErgebnisse) {
+    // A library failure during the multiple design leaves the table empty
+    // and the redesign mark set, so that the next visit tries again.
+    try {
+      ergebnisse_->Aktualisieren();
+    } catch (const std::exception& e) {
+      messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+    }
+  }
 }
 
 void TFormDuebelbemessung::PageChanging(int index) {
