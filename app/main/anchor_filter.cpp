@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPropertyAnimation>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -282,10 +283,17 @@ TFilterZustand TFormDuebelfilter::Zustand() const {
 
 void TFormDuebelfilter::Popup() {
   const QPoint origin = button_->mapToGlobal(QPoint(0, 0));
-  move(origin.x() - width(), origin.y() + button_->height() + 8);
+  const QRect target(origin.x() - width(), origin.y() + button_->height() + 8, width(), height());
   button_->setChecked(true);
+  // It slides in from right to left into its place beside the button.
+  auto* slide = new QPropertyAnimation(this, "pos", this);
+  slide->setDuration(168);
+  slide->setStartValue(QPoint(target.x() + target.width() / 2, target.y()));
+  slide->setEndValue(target.topLeft());
+  move(slide->startValue().toPoint());
   show();
   activateWindow();
+  slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TFormDuebelfilter::hideEvent(QHideEvent* e) {
