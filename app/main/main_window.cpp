@@ -27,6 +27,9 @@
 #include "app/main/form_projektinfo.h"
 #include "app/widgets/dialog_info.h"
 #include "platform/files.h"
+#include "app/main/anchor_list_panel.h"
+#include "app/main/product_choice.h"
+#include "app/main/results_table.h"
 #include "language/text_ids.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/ui_texts.h"
@@ -156,7 +159,6 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   // 4. the backend and its one subscriber
   backend_ = std::make_unique<design::TFormBackendMain>();
   bridge_ = new TBackendBridge(*backend_, this);
-  connect(bridge_, &TBackendBridge::ChangeBemessung, this, &TFormDuebelbemessung::ChangeBemessung);
   connect(bridge_, &TBackendBridge::NotifyChange, this, &TFormDuebelbemessung::BackendNotifyChange);
   // 5. the printout tab is hidden
   SetAusdruckVisible(false);
@@ -378,28 +380,12 @@ void TFormDuebelbemessung::BuildWindow() {
   btnDuebelSlide->setAutoRaise(true);
   btnDuebelSlide->setFocusPolicy(Qt::NoFocus);
   dh->addWidget(btnDuebelSlide);
-  // The anchor list arrives later; meanwhile the panel shows the summary of
-  // the current design, so every change can be seen recalculated.
-  summary_ = new QWidget(pnlDuebel);
-  summary_->setObjectName(QStringLiteral("pnlDuebelAuswahl"));
-  auto* sg = new QVBoxLayout(summary_);
-  sg->setContentsMargins(8, 8, 8, 8);
-  cmbDuebel = new QComboBox(summary_);
-  cmbDuebel->setObjectName(QStringLiteral("cmbDuebel"));
-  cmbDuebel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  cmbDuebel->setMinimumContentsLength(10);
-  sg->addWidget(cmbDuebel);
-  for (auto*& l : summary_labels_) {
-    l = new QLabel(summary_);
-    l->setWordWrap(true);
-    sg->addWidget(l);
-  }
-  QFont hf = summary_labels_[0]->font();
-  hf.setBold(true);
-  summary_labels_[0]->setFont(hf);
-  summary_labels_[1]->setFont(hf);
-  sg->addStretch(1);
-  dh->addWidget(summary_, 1);
+  // The anchor list (made with the other module forms).
+  duebel_host_ = new QWidget(pnlDuebel);
+  duebel_host_->setObjectName(QStringLiteral("pnlDuebelAuswahl"));
+  auto* dv = new QVBoxLayout(duebel_host_);
+  dv->setContentsMargins(0, 0, 0, 0);
+  dh->addWidget(duebel_host_, 1);
 
   pnlErgebnisse = new QWidget(spl_main_);
   pnlErgebnisse->setObjectName(QStringLiteral("pnlErgebnisse"));
@@ -435,32 +421,6 @@ void TFormDuebelbemessung::BuildWindow() {
   connect(btnWeiterTab, &QPushButton::clicked, this, &TFormDuebelbemessung::btnWeiterClick);
   connect(tbbTableiste, &QTabBar::currentChanged, this, &TFormDuebelbemessung::TabChanged);
   connect(btnDuebelSlide, &QToolButton::clicked, this, &TFormDuebelbemessung::btnDuebelSlideClick);
-  connect(cmbDuebel, &QComboBox::activated, this, &TFormDuebelbemessung::DuebelSelect);
-}
-
-void TFormDuebelbemessung::LadeDuebel() {
-  const QSignalBlocker block(cmbDuebel);
-  cmbDuebel->clear();
-  auto& liste = backend_->DuebelListe();
-  const auto current = backend_->Duebel();
-  for (int32_t i = 0; i < liste.Anzahl(); ++i) {
-    const auto d = liste.Record(i);
-    cmbDuebel->addItem(Q(d.KurzBezeichnung()));
-    if (current && d.GUID() == current.GUID()) cmbDuebel->setCurrentIndex(i);
-  }
-  if (!current) cmbDuebel->setCurrentIndex(-1);
-}
-
-void TFormDuebelbemessung::DuebelSelect(int index) {
-  auto& liste = backend_->DuebelListe();
-  if (index < 0 || index >= liste.Anzahl()) return;
-  try {
-    backend_->SetDuebel(liste.Record(index));
-  } catch (const std::exception& e) {
-  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
-  }
-  grafik_top_->Aktualisieren(false);
-  grafik_bottom_->Aktualisieren(false);
 }
 
 void TFormDuebelbemessung::LoadForms() {
@@ -479,6 +439,11 @@ void TFormDuebelbemessung::LoadForms() {
                      grafik_top_->Aktualisieren(false);
                      grafik_bottom_->Aktualisieren(false);
                    }};
+  duebel_auswahl_ = new TFormDuebelAuswahl(ctx, duebel_host_);
+  duebel_host_->layout()->addWidget(duebel_auswahl_);
+  // Every recalculation reloads the utilisation panel under the list.
+  connect(bridge_, &TBackendBridge::ChangeBemessung, duebel_auswahl_->Bemessung(),
+          &TfrmBemessung::LadeBemessungsergebnis);
   auto page = [this](const char* name) {
     auto* scroll = new QScrollArea(pglEingabe);
     scroll->setObjectName(QString::fromLatin1(name));
@@ -493,7 +458,7 @@ void TFormDuebelbemessung::LoadForms() {
   auto* pgGeometriePage = page("pgGeometrie");
   auto* pgProfilPage = page("pgProfil");
   auto* pgBelastungenPage = page("pgBelastungen");
-  page("pgErgebnisse")->setWidget(new QWidget);
+  auto* pgErgebnissePage = page("pgErgebnisse");
   page("pgAusdruck")->setWidget(new QWidget);
   projektinfo_ = new TFormProjektinfo(ctx, nullptr);
   pgProjektinfoPage->setWidget(projektinfo_);
@@ -506,6 +471,17 @@ void TFormDuebelbemessung::LoadForms() {
   belastungen_ = new TFormBelastungen(ctx, nullptr);
   pgBelastungenPage->setWidget(belastungen_);
   pages_ = {projektinfo_, materialien_, geometrie_, profil_, belastungen_};
+  produkt_auswahl_ = new TFormProduktAuswahl(ctx, nullptr);
+  pgErgebnissePage->setWidget(produkt_auswahl_);
+  ergebnisse_ = new TFormErgebnisse(ctx, *duebel_auswahl_, *produkt_auswahl_, pnlErgebnisse);
+  auto* rl = new QVBoxLayout(pnlErgebnisse);
+  rl->setContentsMargins(0, 0, 0, 0);
+  rl->addWidget(ergebnisse_);
+  connect(ergebnisse_, &TFormErgebnisse::ErgebnisSelected, this, &TFormDuebelbemessung::ErgebnisseErgebnisSelected);
+  // A choice on the product page refreshes its results row once the choice
+  // has been processed (the page posts it).
+  connect(produkt_auswahl_, &TFormProduktAuswahl::AuswahlGeaendert, ergebnisse_,
+          &TFormErgebnisse::BemessungAktualisiert);
 
   // 9. the 2D/3D switch in the top-left corner of the top view
   auto* FGrafikSwitchPanel = new QWidget(pnlGrafikTop);
@@ -553,14 +529,39 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   lblPosition->setText(tbbTableiste->tabText(tbbTableiste->currentIndex()));
   grafik_top_->LadeSprachStrings();
   grafik_bottom_->LadeSprachStrings();
+  duebel_auswahl_->LadeSprachStrings();
   for (auto* p : pages_) p->LadeSprachStrings();
+  ergebnisse_->LadeSprachStrings();
+  produkt_auswahl_->LadeSprachStrings();
   FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(text::kChangeTo3D)
                                                                                       : Txt(text::kChangeTo2D));
   ChangeBemessung();
+  FitDuebelPanel();
+}
+
+// The anchor panel opens at least as wide as its list needs to show every
+// column whole in the current language (at most its largest width).
+void TFormDuebelbemessung::FitDuebelPanel() {
+  const int wanted = std::min(duebel_auswahl_->PreferredWidth() + kMinDuebelWidth, pnlDuebel->maximumWidth());
+  if (wanted <= pnl_duebel_width_) return;
+  pnl_duebel_width_ = wanted;
+  if (slide_tag_ < 0) return;  // closed: it opens to the new width
+  if (!isVisible()) {
+    // Before the first show the splitter has not laid out its sizes yet:
+    // the design views give up the width, the input column keeps its own.
+    spl_main_->setSizes({300, std::max(480 + 236 - wanted, 100), wanted, 0, 0});
+    return;
+  }
+  QList<int> sizes = spl_main_->sizes();
+  const int delta = wanted - sizes[2];
+  if (delta <= 0) return;
+  sizes[2] = wanted;
+  sizes[1] = std::max(sizes[1] - delta, 0);
+  spl_main_->setSizes(sizes);
 }
 
 void TFormDuebelbemessung::LoadAllParameters() {
-  LadeDuebel();
+  duebel_auswahl_->LoadParameters();
   projektinfo_->LoadParameters();
   materialien_->LoadParameters();
   geometrie_->LoadParameters();
@@ -633,41 +634,13 @@ void TFormDuebelbemessung::BackendNotifyChange() {
 }
 
 QString TFormDuebelbemessung::Summary() const {
-  QStringList lines;
-  for (auto* l : summary_labels_) {
-  if (!l->text().isEmpty()) lines << l->text();
-  }
-  return lines.join(QLatin1Char('\n'));
+  return duebel_auswahl_ ? duebel_auswahl_->Bemessung()->Text() : QString();
 }
 
+// The result event once by hand (at start): the utilisation panel loads the
+// first result.
 void TFormDuebelbemessung::ChangeBemessung() {
-  if (!summary_labels_[0]) return;
-  const auto duebel = backend_->Duebel();
-  summary_labels_[0]->setText(duebel ? Q(duebel.Zulassung()) : QString());
-  const auto& fehler = backend_->FehlerListe();
-  if (fehler.Count() > 0) {
-    summary_labels_[1]->setText(QString());
-    QStringList texts;
-    for (const auto& item : fehler.Items()) texts << Q(design::TToStr::FehlerItem(item));
-    summary_labels_[2]->setText(texts.join(QLatin1Char('\n')));
-    QPalette red = summary_labels_[2]->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    summary_labels_[2]->setPalette(red);
-    summary_labels_[3]->clear();
-    summary_labels_[4]->clear();
-    return;
-  }
-  const auto& e = backend_->Ergebnis();
-  summary_labels_[1]->setText(Txt(text::kUtilisation));
-  const std::pair<int32_t, double> rows[3] = {
-      {text::kTensileForce, e.betaN_Max}, {text::kShearForce, e.betaV_Max}, {text::kInteraction, e.Interaktion}};
-  for (int i = 0; i < 3; ++i) {
-    auto* l = summary_labels_[2 + i];
-    l->setText(QStringLiteral("%1: %2 %").arg(Txt(rows[i].first), FormatFixed(rows[i].second * 100.0, 1)));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, rows[i].second > 1.0 ? Qt::red : Qt::black);
-    l->setPalette(pal);
-  }
+  if (duebel_auswahl_) duebel_auswahl_->Bemessung()->LadeBemessungsergebnis();
 }
 
 // ---- project commands ----------------------------------------------------------------------
@@ -816,11 +789,23 @@ void TFormDuebelbemessung::TabChanged(int index) {
   lblPosition->setText(tbbTableiste->tabText(index));
   PageChanging(index);
   pglEingabe->setCurrentIndex(index);
+  if (index == pgErgebnisse) {
+    // A library failure during the multiple design leaves the table empty
+    // and the redesign mark set, so that the next visit tries again.
+    try {
+      ergebnisse_->Aktualisieren();
+    } catch (const std::exception& e) {
+      messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+    }
+  }
 }
 
 void TFormDuebelbemessung::PageChanging(int index) {
   if (index == pgErgebnisse) {
     for (auto* w : {pnlGrafik, pnlDuebel, pnlAusdruck}) w->setVisible(false);
+    produkt_auswahl_->Aktualisieren();
+    // The table's own refresh shows it again.
+    ergebnisse_->pnlParent->setVisible(false);
     pnlErgebnisse->setVisible(true);
     pnlErgebnisse->repaint();
   } else if (index == pgAusdruck) {

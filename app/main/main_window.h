@@ -36,6 +36,9 @@ class TFormProfil;
 class TFormProjektinfo;
 class TFormInfo;
 class TInputPage;
+class TFormDuebelAuswahl;
+class TFormProduktAuswahl;
+class TFormErgebnisse;
 
 // Page indexes of the tab bar and the page list.
 enum TPage { pgProjektinfo, pgMaterialien, pgGeometrie, pgProfil, pgBelastungen, pgErgebnisse, pgAusdruck };
@@ -86,6 +89,7 @@ class TFormDuebelbemessung : public QMainWindow {
   int DuebelPanelOpenWidth() const { return pnl_duebel_width_; }
   bool Blending() const { return timer_blend_.isActive(); }
   bool Sliding() const { return timer_slide_.isActive(); }
+  // What the utilisation panel under the anchor list shows.
   QString Summary() const;
 
   TFormGeometrie* Geometrie() const { return geometrie_; }
@@ -98,6 +102,9 @@ class TFormDuebelbemessung : public QMainWindow {
   std::unique_ptr<TFormInfo> CreateInfo();
   void btnInformationenClick();
   void btnSpracheClick();
+  TFormDuebelAuswahl* DuebelAuswahl() const { return duebel_auswahl_; }
+  TFormProduktAuswahl* ProduktAuswahl() const { return produkt_auswahl_; }
+  TFormErgebnisse* Ergebnisse() const { return ergebnisse_; }
   TFormGrafik* GrafikTop() const { return grafik_top_; }
   TFormGrafik* GrafikBottom() const { return grafik_bottom_; }
 
@@ -128,8 +135,6 @@ class TFormDuebelbemessung : public QMainWindow {
   QWidget* pnlAusdruck;
   QToolButton* FGrafikSwitchButton;
   TFormSprache* FormSprache;
-  // The anchor of the design (until the anchor list arrives).
-  QComboBox* cmbDuebel;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -142,8 +147,6 @@ class TFormDuebelbemessung : public QMainWindow {
   void BuildWindow();
   void LoadForms();
   void BackendNotifyChange();
-  void LadeDuebel();
-  void DuebelSelect(int index);
   void ChangeBemessung();
   void TabChanged(int index);
   void PageChanging(int index);
@@ -156,6 +159,7 @@ class TFormDuebelbemessung : public QMainWindow {
   void Highlight(QPushButton* b, bool on);
   void SetOpacity(double opacity);
   void ApplyTabStyle();
+  void FitDuebelPanel();
 
   TMessageService& messages_;
   std::unique_ptr<design::TFormBackendMain> backend_;
@@ -170,8 +174,10 @@ class TFormDuebelbemessung : public QMainWindow {
   bool shown_once_ = false;
   bool destroying_ = false;
   QSplitter* spl_main_ = nullptr;
-  QWidget* summary_ = nullptr;
-  std::array<QLabel*, 5> summary_labels_{};
+  QWidget* duebel_host_ = nullptr;
+  TFormDuebelAuswahl* duebel_auswahl_ = nullptr;
+  TFormProduktAuswahl* produkt_auswahl_ = nullptr;
+  TFormErgebnisse* ergebnisse_ = nullptr;
   QTimer timer_blend_;
   QTimer timer_slide_;
   TFormGrafik* grafik_top_ = nullptr;

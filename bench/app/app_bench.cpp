@@ -5,6 +5,8 @@
 //     (VELTA_QUIT_WHEN_SHOWN). Needs a display (xvfb-run -a).
 //   TypedValueToUtilisation: a load typed into the loads page and committed,
 //     through the backend's recalculation, to the utilisation panel's text.
+//   MultipleDesignOfAllAnchors: the results table designing every anchor of
+//     the sample catalogue.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,8 +14,10 @@
 #include <QProcess>
 #include <memory>
 
+#include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/main_window.h"
+#include "app/main/results_table.h"
 #include "tests/integration/app/app_fixture.h"
 
 namespace {
@@ -62,8 +66,9 @@ void TypedValueToUtilisation(benchmark::State& state) {
   velta::app::TQtMessageService messages;
   auto window = std::make_unique<velta::app::TFormDuebelbemessung>(messages, QStringList{});
   // A design that runs the libraries: the first anchor of the catalogue.
-  window->cmbDuebel->setCurrentIndex(0);
-  emit window->cmbDuebel->activated(0);
+  if (window->Backend().DuebelListe().Anzahl() > 0) {
+    window->DuebelAuswahl()->WaehleDuebel(window->Backend().DuebelListe().Record(0).GUID());
+  }
   if (!window->Backend().Duebel()) {
     state.SkipWithError("no anchor in the catalogue");
     return;
@@ -79,5 +84,28 @@ void TypedValueToUtilisation(benchmark::State& state) {
   if (window->Backend().FehlerListe().Count() > 0) state.SkipWithError("the design did not run");
 }
 BENCHMARK(TypedValueToUtilisation)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+
+// The results page's multiple design over every sample anchor (each with its
+// best article and rod, on a scratch copy of the parameter list), with its
+// progress window, the filling and sorting of the table.
+void MultipleDesignOfAllAnchors(benchmark::State& state) {
+  App();
+  velta::design::testing::TestInstallation inst;
+  velta::app::testing::InstallSample(inst);
+  velta::app::TQtMessageService messages;
+  auto window = std::make_unique<velta::app::TFormDuebelbemessung>(messages, QStringList{});
+  auto& b = window->Backend();
+  b.SetLastArt(velta::design::laBemessung);
+  b.SetLastN_d(8000);
+  b.SetLastVx_d(3000);
+  auto* results = window->Ergebnisse();
+  for (auto _ : state) {
+    b.SetNeubemessungNoetig(true);
+    results->Aktualisieren();
+  }
+  state.counters["anchors"] = results->LetzteAnzahl();
+  if (results->LetzteAnzahl() == 0) state.SkipWithError("no anchor designed");
+}
+BENCHMARK(MultipleDesignOfAllAnchors)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/main/form_profil.h"
 #include "app/main/page_helpers.h"
 #include "app/widgets/ui_texts.h"
+#include "app/main/anchor_list_panel.h"
 #include "app_fixture.h"
 
 namespace velta::app {
@@ -81,10 +82,11 @@ TEST_F(InputPages, TypedValuesReachTheBackendInItsUnits) {
 }
 
 TEST_F(InputPages, ATypedValueIsRecalculatedAtOnce) {
-  ASSERT_GT(W().cmbDuebel->count(), 0);
-  Choose(W().cmbDuebel, 0);
+  TSortableList* list = W().DuebelAuswahl()->vstDuebelListe;
+  ASSERT_FALSE(list->VisibleItems().empty());
+  list->SelectRow(list->VisibleItems().front());
   ASSERT_TRUE(B().Duebel());
-  EXPECT_EQ(Q(B().Duebel().KurzBezeichnung()), W().cmbDuebel->itemText(0));
+  EXPECT_EQ(Q(B().Duebel().KurzBezeichnung()), list->VisibleItems().front()->text(0));
   B().SetLastArt(design::laBemessung);
   W().Belastungen()->LoadParameters();
   Type(W().Belastungen()->edtD[0], QStringLiteral("5"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QSet>
+#include <QHeaderView>
 #include <QTabBar>
 #include <cstdlib>
 
@@ -15,6 +16,9 @@
 #include "app/main/form_geometrie.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/xp_bar.h"
+#include "app/main/anchor_list_panel.h"
+#include "app/main/product_choice.h"
+#include "app/main/results_table.h"
 #include "app_fixture.h"
 #include "design/registry_helpers.h"
 
@@ -94,9 +98,10 @@ TEST_F(Screenshots, TypedDesignInEnglish) {
   QDir().mkpath(dir);
   Open();
   W().move(0, 0);
-  ASSERT_GT(W().cmbDuebel->count(), 0);
-  W().cmbDuebel->setCurrentIndex(0);
-  emit W().cmbDuebel->activated(0);
+  // The first anchor of the catalogue.
+  ASSERT_GT(W().Backend().DuebelListe().Anzahl(), 0);
+  W().DuebelAuswahl()->WaehleDuebel(W().Backend().DuebelListe().Record(0).GUID());
+  ASSERT_TRUE(W().Backend().Duebel());
   auto* l = W().Belastungen();
   W().SelectTab(pgBelastungen);
   l->cmbLastArt->setCurrentIndex(1);
@@ -113,7 +118,7 @@ TEST_F(Screenshots, TypedDesignInEnglish) {
   QApplication::processEvents();
   const QImage shot = W().grab().toImage();
   ASSERT_TRUE(shot.save(dir + QStringLiteral("/design_en_loads.png")));
-  EXPECT_TRUE(W().Summary().contains(QStringLiteral("Utilisation"))) << W().Summary().toStdString();
+  EXPECT_TRUE(W().Summary().contains(QStringLiteral("Tensile force"))) << W().Summary().toStdString();
   const QStringList cut = CutCaptions(W().centralWidget());
   EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
   // No two input fields of the page overlap.
@@ -125,6 +130,102 @@ TEST_F(Screenshots, TypedDesignInEnglish) {
       const QRect rb(b->mapTo(l, QPoint(0, 0)), b->size());
       EXPECT_FALSE(ra.intersects(rb)) << a->objectName().toStdString() << " " << b->objectName().toStdString();
     }
+  }
+}
+
+// The anchor list with its utilisation panel, and the results page with the
+// product choice and the results table, in each language: grabbed to PNG
+// files and checked coarsely (nothing cut, the table filled, a failing
+// design's utilisation in red).
+TEST_F(Screenshots, AnchorListAndResultsInEachLanguage) {
+  const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  // The sample pictures beside the catalogue.
+  const auto bilder = std::filesystem::path(VELTA_SAMPLE_DATEN_DIR).parent_path() / "Bilder";
+  for (const auto& entry : std::filesystem::directory_iterator(bilder)) {
+    std::filesystem::copy_file(entry.path(), inst_.Shared(platform::SharedFolder::Bilder) / entry.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  const char* codes[4] = {"de", "en", "bg", "da"};
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(codes[language]);
+    design::WriteLanguage(language);
+    Open();
+    W().move(0, 0);
+    auto& b = W().Backend();
+    // Loads that the small anchors cannot carry.
+    b.SetLastArt(design::laBemessung);
+    b.SetLastN_d(21000);
+    b.SetLastVx_d(6000);
+    TSortableList* list = W().DuebelAuswahl()->vstDuebelListe;
+    QTreeWidgetItem* m12 = nullptr;
+    for (auto* item : list->VisibleItems()) {
+      if (item->text(0) == QStringLiteral("SAMPLE EA M12")) m12 = item;
+    }
+    ASSERT_NE(m12, nullptr);
+    list->SelectRow(m12);
+    EXPECT_FALSE(W().DuebelAuswahl()->imgDuebel->pixmap().isNull());
+    W().SelectTab(pgGeometrie);
+    QApplication::processEvents();
+    QImage shot = W().grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral("%1/anchor_list_%2.png").arg(dir, QLatin1String(codes[language]))));
+    QStringList cut = CutCaptions(W().pnlDuebel);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(W().Summary().isEmpty());
+
+    // The filter pop-up.
+    W().DuebelAuswahl()->btnFilterClick();
+    QApplication::processEvents();
+    auto* filter = W().DuebelAuswahl()->Filter();
+    ASSERT_TRUE(filter->isVisible());
+    ASSERT_TRUE(filter->grab().toImage().save(QStringLiteral("%1/anchor_filter_%2.png").arg(dir, QLatin1String(codes[language]))));
+    cut = CutCaptions(filter);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    filter->hide();
+
+    W().SelectTab(pgErgebnisse);
+    QApplication::processEvents();
+    shot = W().grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral("%1/results_%2.png").arg(dir, QLatin1String(codes[language]))));
+    cut = CutCaptions(W().pglEingabe);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    // Every row filled; an overloaded row's utilisation is drawn in red.
+    auto* table = W().Ergebnisse()->vstErgebnisse;
+    ASSERT_GT(table->topLevelItemCount(), 3);
+    QTreeWidgetItem* overloaded = nullptr;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = table->topLevelItem(i);
+      for (int c = 0; c < 6; ++c) EXPECT_FALSE(item->text(c).isEmpty()) << i << " " << c;
+      const TErgebnisZeile* z = W().Ergebnisse()->ZeileOf(item);
+      if (z->Ok && z->Auslastung > 1.0 && item != table->currentItem()) overloaded = item;
+    }
+    ASSERT_NE(overloaded, nullptr);
+    QRect cell = table->visualItemRect(overloaded);
+    cell.setLeft(table->header()->sectionViewportPosition(4));
+    cell.setWidth(table->header()->sectionSize(4));
+    const QImage cells = table->viewport()->grab(cell).toImage();
+    int red = 0;
+    for (int y = 0; y < cells.height(); ++y)
+      for (int x = 0; x < cells.width(); ++x) {
+        const QColor c = cells.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++red;
+      }
+    EXPECT_GT(red, 5);
+
+    // A bonded anchor: the rod list and the cartridge values.
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = table->topLevelItem(i);
+      if (item->text(0) == QStringLiteral("SAMPLE BA M16")) table->SelectRow(item);
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(W().ProduktAuswahl()->pnlProdukt2->isHidden());
+    EXPECT_FALSE(W().ProduktAuswahl()->imgProdukt1->pixmap().isNull());
+    EXPECT_FALSE(W().ProduktAuswahl()->imgProdukt2->pixmap().isNull());
+    shot = W().grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral("%1/results_bonded_%2.png").arg(dir, QLatin1String(codes[language]))));
+    cut = CutCaptions(W().pglEingabe);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    window_.reset();
   }
 }
 

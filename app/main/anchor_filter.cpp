@@ -1,0 +1,307 @@
+#include "app/main/anchor_filter.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPropertyAnimation>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/widgets/ui_texts.h"
+#include "design/catalogue_loader.h"
+#include "design/display_texts.h"
+#include "design/shared_folders.h"
+#include "language/text_ids.h"
+
+namespace velta::app {
+
+namespace {
+
+constexpr qint64 kMaxFamilienDatei = 1 << 20;
+
+std::runtime_error Fehler(const std::filesystem::path& file, const QString& why) {
+  return std::runtime_error(("\"" + file.string() + "\": " + why.toStdString()));
+}
+
+}  // namespace
+
+std::filesystem::path DuebelFamilienDatei() { return design::KatalogDatenOrdner() / "Duebelfamilien.json"; }
+
+std::vector<TDuebelFamilie> LadeDuebelFamilien(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return {};
+  if (!std::filesystem::is_regular_file(file, ec)) throw Fehler(file, QStringLiteral("not a regular file"));
+  QFile f(QString::fromStdString(file.string()));
+  if (!f.open(QIODevice::ReadOnly)) throw Fehler(file, f.errorString());
+  if (f.size() > kMaxFamilienDatei) throw Fehler(file, QStringLiteral("file too large"));
+  const QByteArray bytes = f.read(kMaxFamilienDatei + 1);
+  if (bytes.size() > kMaxFamilienDatei) throw Fehler(file, QStringLiteral("file too large"));
+  QJsonParseError err{};
+  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+  if (err.error != QJsonParseError::NoError) throw Fehler(file, err.errorString());
+  const QJsonValue list = doc.object().value(QStringLiteral("families"));
+  if (!list.isArray()) throw Fehler(file, QStringLiteral("no list \"families\""));
+  std::vector<TDuebelFamilie> out;
+  for (const QJsonValue& v : list.toArray()) {
+    const QJsonObject o = v.toObject();
+    TDuebelFamilie fam;
+    fam.name = o.value(QStringLiteral("name")).toString();
+    fam.token = FamilienSchluessel(o.value(QStringLiteral("token")).toString());
+    const QString match = o.value(QStringLiteral("match")).toString();
+    if (fam.name.isEmpty() || fam.token.isEmpty() ||
+        (match != QLatin1String("contains") && match != QLatin1String("equals"))) {
+      throw Fehler(file, QStringLiteral("family %1: name, token and match (contains or equals) are required")
+                             .arg(out.size() + 1));
+    }
+    fam.contains = match == QLatin1String("contains");
+    out.push_back(fam);
+  }
+  return out;
+}
+
+QString FamilienSchluessel(const QString& kurzBezeichnung) {
+  QString s = kurzBezeichnung;
+  s.remove(QLatin1Char(' '));
+  s.remove(QLatin1Char('-'));
+  return s.toUpper();
+}
+
+int FamilienIndex(const std::vector<TDuebelFamilie>& familien, const QString& kurzBezeichnung) {
+  const QString key = FamilienSchluessel(kurzBezeichnung);
+  for (size_t i = 0; i < familien.size(); ++i) {
+    const TDuebelFamilie& f = familien[i];
+    if (f.contains ? key.contains(f.token) : key == f.token) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien,
+                    const design::TDuebel& d) {
+  if (!d) return false;
+  // 1. type
+  const int typ = d.Typ();
+  if (typ < 1 || typ > 3 || !z.typen[static_cast<size_t>(typ - 1)]) return false;
+  // 2. material
+  int row = -1;
+  switch (d.Material()) {
+    case design::CommonTypes::mtVerzinkt_46:
+    case design::CommonTypes::mtVerzinkt_48:
+    case design::CommonTypes::mtVerzinkt_56:
+    case design::CommonTypes::mtVerzinkt_58:
+    case design::CommonTypes::mtVerzinkt_88: row = 0; break;
+    case design::CommonTypes::mtA4_50:
+    case design::CommonTypes::mtA4_70:
+    case design::CommonTypes::mtA4_80: row = 1; break;
+    case design::CommonTypes::mtBSt500S: row = 2; break;
+    default: return false;
+  }
+  if (!z.materialien[static_cast<size_t>(row)]) return false;
+  // 3. size: the diameter rounded to a whole millimetre
+  const double dd = d.d();
+  if (!std::isfinite(dd) || std::fabs(dd) > 1e6) return false;
+  const int mm = static_cast<int>(std::nearbyint(dd));
+  bool found = false;
+  for (size_t i = 0; i < std::size(kFilterGroessen); ++i) {
+    if (kFilterGroessen[i] == mm) {
+      if (!z.groessen[i]) return false;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  // 4. product family
+  if (!familien.empty()) {
+    const int f = FamilienIndex(familien, Q(d.KurzBezeichnung()));
+    if (f < 0 || static_cast<size_t>(f) >= z.familien.size() || !z.familien[static_cast<size_t>(f)]) return false;
+  }
+  return true;
+}
+
+// ---- the pop-up ------------------------------------------------------------------------------
+
+TFormDuebelfilter::TFormDuebelfilter(QPushButton* button, std::vector<TDuebelFamilie> familien)
+    : QFrame(button, Qt::Popup | Qt::FramelessWindowHint), button_(button), familien_(std::move(familien)) {
+  setObjectName(QStringLiteral("FormDuebelfilter"));
+  setMinimumSize(320, 350);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(1, 1, 1, 1);
+  grid->setSpacing(1);
+  grid->addWidget(Panel("pnlDuebel", lblDuebel, chkDuebelAlle, chklDuebel), 0, 0);
+  grid->addWidget(Panel("pnlGroessen", lblGroessen, chkGroessenAlle, chklGroessen), 0, 1);
+  auto* typen = Panel("pnlTypen", lblTypen, chkTypenAlle, chklTypen);
+  auto* materialien = Panel("pnlMaterialien", lblMaterialien, chkMaterialienAlle, chklMaterialien);
+  grid->addWidget(typen, 1, 0, 1, 2);
+  grid->addWidget(materialien, 2, 0, 1, 2);
+  grid->setColumnMinimumWidth(0, 158);
+  grid->setColumnStretch(1, 1);
+  grid->setRowStretch(0, 1);
+
+  auto add = [](QListWidget* list, const QString& text) {
+    auto* item = new QListWidgetItem(text, list);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+  };
+  for (const auto& f : familien_) add(chklDuebel, f.name);
+  for (int g : kFilterGroessen) add(chklGroessen, QStringLiteral("%1 mm").arg(g));
+  for (int i = 0; i < 3; ++i) add(chklTypen, QString());
+  for (int i = 0; i < 3; ++i) add(chklMaterialien, QString());
+  chklMaterialien->item(1)->setText(QStringLiteral("A4"));
+  chklMaterialien->item(2)->setText(QStringLiteral("BSt 500 S"));
+  for (QCheckBox* b : {chkDuebelAlle, chkGroessenAlle, chkTypenAlle, chkMaterialienAlle}) {
+    b->setChecked(true);
+    connect(b, &QCheckBox::clicked, this, [this, b] { AlleClick(b); });
+  }
+  for (QListWidget* l : {chklDuebel, chklGroessen, chklTypen, chklMaterialien}) {
+    connect(l, &QListWidget::itemChanged, this, [this, l] { RowChanged(l); });
+  }
+  timer_hiding_.setSingleShot(true);
+  timer_hiding_.setInterval(100);
+  LadeSprachStrings();
+}
+
+QWidget* TFormDuebelfilter::Panel(const char* name, QLabel*& label, QCheckBox*& alle, QListWidget*& list) {
+  auto* p = new QWidget(this);
+  p->setObjectName(QString::fromLatin1(name));
+  p->setAutoFillBackground(true);
+  QPalette pal = p->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  p->setPalette(pal);
+  auto* v = new QVBoxLayout(p);
+  v->setContentsMargins(4, 3, 4, 3);
+  v->setSpacing(1);
+  label = new QLabel(p);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  label->setWordWrap(true);
+  v->addWidget(label);
+  alle = new QCheckBox(p);
+  v->addWidget(alle);
+  list = new QListWidget(p);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  list->setFocusPolicy(Qt::NoFocus);
+  v->addWidget(list, 1);
+  return p;
+}
+
+void TFormDuebelfilter::LadeSprachStrings() {
+  lblDuebel->setText(Txt(text::kAnchor));
+  lblTypen->setText(Txt(text::kAnchorType));
+  lblMaterialien->setText(Txt(text::kAnchorMaterial));
+  lblGroessen->setText(Txt(text::kAnchorSize));
+  for (QCheckBox* b : {chkDuebelAlle, chkGroessenAlle, chkTypenAlle, chkMaterialienAlle}) b->setText(Txt(text::kAll));
+  const QSignalBlocker block1(chklTypen);
+  const QSignalBlocker block2(chklMaterialien);
+  for (int t = 1; t <= 3; ++t) {
+    chklTypen->item(t - 1)->setText(Q(design::TToStr::DuebelTyp(static_cast<design::TDuebelTyp>(t))));
+  }
+  chklMaterialien->item(0)->setText(Txt(text::kVerzinkt));
+  FitLists();
+}
+
+// The short lists show all their rows, the long ones their widest row; the
+// pop-up grows when a language needs more room.
+void TFormDuebelfilter::FitLists() {
+  const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  auto rows_height = [](QListWidget* l, int rows) {
+    const int row = std::max(static_cast<QAbstractItemView*>(l)->sizeHintForRow(0), 1);
+    return rows * (row + 2 * l->spacing()) + 2 * l->frameWidth() + 4;
+  };
+  chklTypen->setFixedHeight(rows_height(chklTypen, chklTypen->count()));
+  chklMaterialien->setFixedHeight(rows_height(chklMaterialien, chklMaterialien->count()));
+  const int long_rows = std::min(std::max(chklDuebel->count(), chklGroessen->count()), 16);
+  for (QListWidget* l : {chklDuebel, chklGroessen}) {
+    l->setMinimumHeight(rows_height(l, long_rows));
+    l->setMinimumWidth(static_cast<QAbstractItemView*>(l)->sizeHintForColumn(0) + scroll + 2 * l->frameWidth() + 4);
+  }
+  layout()->activate();
+  const QSize need = layout()->minimumSize();
+  setMinimumSize(std::max(320, need.width()), std::max(350, need.height()));
+  resize(minimumSize());
+}
+
+QCheckBox* TFormDuebelfilter::AlleOf(QListWidget* list) const {
+  if (list == chklDuebel) return chkDuebelAlle;
+  if (list == chklGroessen) return chkGroessenAlle;
+  if (list == chklTypen) return chkTypenAlle;
+  return chkMaterialienAlle;
+}
+
+void TFormDuebelfilter::AlleClick(QCheckBox* alle) {
+  QListWidget* list = alle == chkDuebelAlle     ? chklDuebel
+                      : alle == chkGroessenAlle ? chklGroessen
+                      : alle == chkTypenAlle    ? chklTypen
+                                                : chklMaterialien;
+  {
+    const QSignalBlocker block(list);
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(alle->isChecked() ? Qt::Checked : Qt::Unchecked);
+  }
+  list->viewport()->update();
+  emit Changed();
+}
+
+void TFormDuebelfilter::SetRowChecked(QListWidget* list, int row, bool checked) {
+  if (row < 0 || row >= list->count()) return;
+  list->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);  // reports through itemChanged
+}
+
+void TFormDuebelfilter::RowChanged(QListWidget* list) {
+  bool all = true;
+  for (int i = 0; i < list->count(); ++i) all = all && list->item(i)->checkState() == Qt::Checked;
+  QCheckBox* alle = AlleOf(list);
+  {
+    const QSignalBlocker block(alle);
+    alle->setChecked(all);
+  }
+  emit Changed();
+}
+
+TFilterZustand TFormDuebelfilter::Zustand() const {
+  auto ticks = [](const QListWidget* l) {
+    std::vector<bool> v;
+    for (int i = 0; i < l->count(); ++i) v.push_back(l->item(i)->checkState() == Qt::Checked);
+    return v;
+  };
+  TFilterZustand z;
+  z.familien = ticks(chklDuebel);
+  z.typen = ticks(chklTypen);
+  z.materialien = ticks(chklMaterialien);
+  z.groessen = ticks(chklGroessen);
+  return z;
+}
+
+void TFormDuebelfilter::Popup() {
+  const QPoint origin = button_->mapToGlobal(QPoint(0, 0));
+  const QRect target(origin.x() - width(), origin.y() + button_->height() + 8, width(), height());
+  button_->setChecked(true);
+  // It slides in from right to left into its place beside the button.
+  auto* slide = new QPropertyAnimation(this, "pos", this);
+  slide->setDuration(168);
+  slide->setStartValue(QPoint(target.x() + target.width() / 2, target.y()));
+  slide->setEndValue(target.topLeft());
+  move(slide->startValue().toPoint());
+  show();
+  activateWindow();
+  slide->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TFormDuebelfilter::hideEvent(QHideEvent* e) {
+  QFrame::hideEvent(e);
+  button_->setChecked(false);
+  if (QWidget* w = button_->window()) w->repaint();
+  // A click on the button that took the focus away must not reopen it.
+  timer_hiding_.start();
+}
+
+}  // namespace velta::app

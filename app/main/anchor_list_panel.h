@@ -1,0 +1,78 @@
+// The anchor panel on the right of the main window: the filter button, the
+// list of the catalogue anchors (name, material, size), the picture of the
+// chosen anchor and, below a splitter, the utilisation panel, which this
+// panel binds to the backend's result event. Choosing an anchor makes it the
+// backend's current anchor (which recalculates) and redraws both views.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QWidget>
+#include <functional>
+
+#include "app/main/anchor_filter.h"
+#include "app/main/page_helpers.h"
+#include "app/main/sortable_list.h"
+#include "app/main/utilisation_panel.h"
+#include "design/guid.h"
+
+namespace velta::app {
+
+class TFormDuebelAuswahl : public QWidget {
+  Q_OBJECT
+
+ public:
+  TFormDuebelAuswahl(TPageContext ctx, QWidget* parent = nullptr);
+
+  // Selects the anchor of the project input.
+  void LoadParameters();
+  // Selects the first visible row of that anchor; none when there is none.
+  void WaehleDuebel(const design::Guid& guid);
+  void LadeDuebelBild(const std::u16string& name);
+  void LadeSprachStrings();
+  // The filter's change: visibility recomputed, a hidden choice replaced by
+  // the first visible anchor, the results page told to design again.
+  void FilterChanged();
+  void btnFilterClick();
+
+  // The anchor of a row (unbound for none).
+  design::TDuebel DuebelOf(const QTreeWidgetItem* item) const;
+  // The visible anchors in display order.
+  std::vector<design::TDuebel> SichtbareDuebel() const;
+  // The three cell texts of an anchor.
+  static QString CellText(const design::TDuebel& d, int column);
+  // The list order of two anchors by a column (-1: name, material, d).
+  static int Compare(const design::TDuebel& a, const design::TDuebel& b, int column);
+
+  // The width at which the list shows every column whole.
+  int PreferredWidth() const;
+
+  TFormDuebelfilter* Filter() const { return filter_; }
+  TfrmBemessung* Bemessung() const { return bemessung_; }
+
+  QPushButton* btnFilter;
+  TSortableList* vstDuebelListe;
+  QLabel* imgDuebel;
+  QSplitter* SplitterBemessung;
+  QWidget* pnlBemessung;
+  // The row host's left edge, where the main window puts its slide button.
+  QWidget* pnlParent;
+
+ private:
+  void FocusChanged(QTreeWidgetItem* item);
+  void ApplyFilter();
+
+  TPageContext ctx_;
+  design::TFormBackendMain& backend_;
+  TFormDuebelfilter* filter_ = nullptr;
+  TfrmBemessung* bemessung_ = nullptr;
+};
+
+// A catalogue picture of the shared "Bilder" folder fitted into a box with
+// the box filter; a null pixmap when the name is not a plain file name, the
+// file is missing or not a regular file, or cannot be read. The stored size
+// of the picture goes to *original when given (0 x 0 without a picture).
+QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original = nullptr);
+
+}  // namespace velta::app

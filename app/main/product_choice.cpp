@@ -1,0 +1,549 @@
+#include "app/main/product_choice.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/main/anchor_list_panel.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/ui_texts.h"
+#include "design/display_texts.h"
+#include "design/shared_folders.h"
+#include "language/text_ids.h"
+
+namespace velta::app {
+
+namespace {
+
+constexpr int kItemRole = Qt::UserRole + 1;
+constexpr int kBildBreite = 150;
+constexpr int kBildHoehe = 120;
+constexpr char16_t kBst500Bild[] = u"Ankerstange_Bst500.jpg";
+
+// "%g" of a number in the user's locale.
+QString G(double v) {
+  const QString dp = QLocale().decimalPoint();
+  return Q(design::AllgemeineZahl(v, dp.isEmpty() ? u'.' : dp.at(0).unicode()));
+}
+QString Mm(double v) { return G(v) + QStringLiteral(" mm"); }
+QString IntMm(int v) { return QString::number(v) + QStringLiteral(" mm"); }
+
+QLabel* NewLabel(const char* name, QWidget* parent, bool value) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QString::fromLatin1(name));
+  if (value) {
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  } else {
+    l->setWordWrap(true);
+  }
+  return l;
+}
+
+TSortableList* NewTree(const char* name, QWidget* parent) {
+  auto* t = new TSortableList(parent);
+  t->setObjectName(QString::fromLatin1(name));
+  t->setColumnCount(2);
+  t->header()->setStretchLastSection(true);
+  t->setMinimumHeight(60);
+  t->setFrameShape(QFrame::StyledPanel);
+  return t;
+}
+
+}  // namespace
+
+int TFormProduktAuswahl::RodPictureHeight(int area, QSize article, QSize rod) {
+  if (area <= 0 || rod.width() <= 0 || rod.height() <= 0) return 0;
+  if (article.width() <= 0 || article.height() <= 0) return area;
+  // Both at the same width w: h1' = h1 * w / w1, h2' = h2 * w / w2 and
+  // h1' + h2' = area.
+  const double denominator = static_cast<double>(article.height()) * rod.width() / article.width() + rod.height();
+  if (!(denominator > 0)) return 0;
+  const double h = static_cast<double>(area) * rod.height() / denominator;
+  return std::clamp(static_cast<int>(std::nearbyint(h)), 0, area);
+}
+
+QString TFormProduktAuswahl::NutzLaengeText(const TStangenNutzLaenge& s) {
+  if (s.tfix > 0) return IntMm(s.tfix);
+  const double l = static_cast<double>(s.laenge) - s.ueberstand;
+  if (s.fehlerfrei) return Mm(std::max(l - s.hef, 0.0));
+  if (s.fest) return Mm(std::max(l - s.fest_hef, 0.0));
+  return QStringLiteral("%1 mm - %2 mm").arg(G(std::max(l - s.hef_max, 0.0)), G(l - s.hef_min));
+}
+
+TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
+    : QWidget(parent), ctx_(std::move(ctx)), backend_(ctx_.backend) {
+  setObjectName(QStringLiteral("FormProduktAuswahl"));
+  open_document_ = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(4, 4, 4, 4);
+  v->setSpacing(4);
+
+  pnlHinweisAnkerwahl = new QWidget(this);
+  pnlHinweisAnkerwahl->setObjectName(QStringLiteral("pnlHinweisAnkerwahl"));
+  auto* hv = new QVBoxLayout(pnlHinweisAnkerwahl);
+  lblHinweisAnkerwahl = new QLabel(pnlHinweisAnkerwahl);
+  lblHinweisAnkerwahl->setObjectName(QStringLiteral("lblHinweisAnkerwahl"));
+  lblHinweisAnkerwahl->setWordWrap(true);
+  QFont bold = lblHinweisAnkerwahl->font();
+  bold.setBold(true);
+  lblHinweisAnkerwahl->setFont(bold);
+  hv->addWidget(lblHinweisAnkerwahl);
+  v->addWidget(pnlHinweisAnkerwahl);
+
+  // ---- products ----
+  xpbProdukte = new TKRMXPBar(this);
+  xpbProdukte->setObjectName(QStringLiteral("xpbProdukte"));
+  v->addWidget(xpbProdukte);
+  auto* body = xpbProdukte->Body();
+  auto* pv = new QVBoxLayout(body);
+  pv->setContentsMargins(2, 2, 2, 2);
+  pv->setSpacing(4);
+  auto* pnlProdukteBild = new QWidget(body);
+  pnlProdukteBild->setObjectName(QStringLiteral("pnlProdukteBild"));
+  auto* bh = new QHBoxLayout(pnlProdukteBild);
+  bh->setContentsMargins(0, 0, 0, 0);
+  pnlProdukteBildMerge = new QWidget(pnlProdukteBild);
+  pnlProdukteBildMerge->setObjectName(QStringLiteral("pnlProdukteBildMerge"));
+  pnlProdukteBildMerge->setFixedSize(kBildBreite, kBildHoehe);
+  pnlProdukteBildMerge->setAutoFillBackground(true);
+  QPalette white = pnlProdukteBildMerge->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  pnlProdukteBildMerge->setPalette(white);
+  auto* mv = new QVBoxLayout(pnlProdukteBildMerge);
+  mv->setContentsMargins(0, 0, 0, 0);
+  mv->setSpacing(0);
+  imgProdukt1 = new QLabel(pnlProdukteBildMerge);
+  imgProdukt1->setObjectName(QStringLiteral("imgProdukt1"));
+  imgProdukt2 = new QLabel(pnlProdukteBildMerge);
+  imgProdukt2->setObjectName(QStringLiteral("imgProdukt2"));
+  for (QLabel* l : {imgProdukt1, imgProdukt2}) {
+    l->setAlignment(Qt::AlignCenter);
+    mv->addWidget(l);
+  }
+  bh->addWidget(pnlProdukteBildMerge);
+  auto* misc = new QVBoxLayout;
+  btnZubehoer = new QPushButton(pnlProdukteBild);
+  btnZubehoer->setObjectName(QStringLiteral("btnZubehoer"));
+  // The accessories have no function in this design yet.
+  btnZubehoer->setEnabled(false);
+  btnDokumente = new QPushButton(pnlProdukteBild);
+  btnDokumente->setObjectName(QStringLiteral("btnDokumente"));
+  pmDokumente = new QMenu(this);
+  pmDokumente->setObjectName(QStringLiteral("pmDokumente"));
+  connect(btnDokumente, &QPushButton::clicked, this, [this] { pmDokumente->popup(QCursor::pos()); });
+  misc->addWidget(btnZubehoer);
+  misc->addWidget(btnDokumente);
+  misc->addStretch(1);
+  bh->addLayout(misc, 1);
+  pv->addWidget(pnlProdukteBild);
+
+  pnlProdukt1 = new QWidget(body);
+  pnlProdukt1->setObjectName(QStringLiteral("pnlProdukt1"));
+  auto* p1 = new QVBoxLayout(pnlProdukt1);
+  p1->setContentsMargins(0, 0, 0, 0);
+  vstProdukt1 = NewTree("vstProdukt1", pnlProdukt1);
+  p1->addWidget(vstProdukt1, 1);
+  auto* g1 = new QGridLayout;
+  g1->setVerticalSpacing(1);
+  lblDurchmesser = NewLabel("lblDurchmesser", pnlProdukt1, false);
+  lblDurchmesserWert = NewLabel("lblDurchmesserWert", pnlProdukt1, true);
+  lblAnkerLaenge = NewLabel("lblAnkerLaenge", pnlProdukt1, false);
+  lblAnkerLaengeWert = NewLabel("lblAnkerLaengeWert", pnlProdukt1, true);
+  lblNutzLaenge = NewLabel("lblNutzLaenge", pnlProdukt1, false);
+  lblNutzLaengeWert = NewLabel("lblNutzLaengeWert", pnlProdukt1, true);
+  lblBestellnummer = NewLabel("lblBestellnummer", pnlProdukt1, false);
+  lblBestellnummerWert = NewLabel("lblBestellnummerWert", pnlProdukt1, true);
+  const std::pair<QLabel*, QLabel*> rows1[4] = {{lblDurchmesser, lblDurchmesserWert},
+                                                {lblAnkerLaenge, lblAnkerLaengeWert},
+                                                {lblNutzLaenge, lblNutzLaengeWert},
+                                                {lblBestellnummer, lblBestellnummerWert}};
+  for (int i = 0; i < 4; ++i) {
+    g1->addWidget(rows1[i].first, i, 0);
+    g1->addWidget(rows1[i].second, i, 1);
+  }
+  g1->setColumnStretch(0, 1);
+  p1->addLayout(g1);
+  pv->addWidget(pnlProdukt1, 1);
+
+  pnlProdukt2 = new QWidget(body);
+  pnlProdukt2->setObjectName(QStringLiteral("pnlProdukt2"));
+  auto* p2 = new QVBoxLayout(pnlProdukt2);
+  p2->setContentsMargins(0, 0, 0, 0);
+  vstProdukt2 = NewTree("vstProdukt2", pnlProdukt2);
+  p2->addWidget(vstProdukt2, 1);
+  auto* g2 = new QGridLayout;
+  g2->setVerticalSpacing(1);
+  lblStangenLaenge = NewLabel("lblStangenLaenge", pnlProdukt2, false);
+  lblStangenLaengeWert = NewLabel("lblStangenLaengeWert", pnlProdukt2, true);
+  lblStangenNutzLaenge = NewLabel("lblStangenNutzLaenge", pnlProdukt2, false);
+  lblStangenNutzLaengeWert = NewLabel("lblStangenNutzLaengeWert", pnlProdukt2, true);
+  lblStangenBestellnummer = NewLabel("lblStangenBestellnummer", pnlProdukt2, false);
+  lblStangenBestellnummerWert = NewLabel("lblStangenBestellnummerWert", pnlProdukt2, true);
+  const std::pair<QLabel*, QLabel*> rows2[3] = {{lblStangenLaenge, lblStangenLaengeWert},
+                                                {lblStangenNutzLaenge, lblStangenNutzLaengeWert},
+                                                {lblStangenBestellnummer, lblStangenBestellnummerWert}};
+  for (int i = 0; i < 3; ++i) {
+    g2->addWidget(rows2[i].first, i, 0);
+    g2->addWidget(rows2[i].second, i, 1);
+  }
+  g2->setColumnStretch(0, 1);
+  p2->addLayout(g2);
+  pv->addWidget(pnlProdukt2, 1);
+
+  // ---- results ----
+  xpbErgebnisse = new TKRMXPBar(this);
+  xpbErgebnisse->setObjectName(QStringLiteral("xpbErgebnisse"));
+  xpbErgebnisse->SetClientHeight(60);
+  v->addWidget(xpbErgebnisse);
+  auto* ev = new QVBoxLayout(xpbErgebnisse->Body());
+  ev->setContentsMargins(0, 0, 0, 0);
+  auto* pnlErgebnisse = new QWidget(xpbErgebnisse->Body());
+  pnlErgebnisse->setObjectName(QStringLiteral("pnlErgebnisse"));
+  auto* rv = new QVBoxLayout(pnlErgebnisse);
+  rv->setContentsMargins(0, 0, 0, 0);
+  bemessung_ = new TfrmBemessung(backend_, pnlErgebnisse);
+  // Both trees in the colour of their host.
+  bemessung_->vstAuslastung->setStyleSheet(QStringLiteral("QTreeWidget { background: transparent; }"));
+  bemessung_->SetFitContent(true);
+  rv->addWidget(bemessung_);
+  ev->addWidget(pnlErgebnisse);
+  v->addStretch(1);
+
+  auto compare_text = [](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) {
+    if (column == 1) return design::CompareNatural(U16(a->text(1)), U16(b->text(1)));
+    return QString::compare(a->text(0), b->text(0), Qt::CaseInsensitive);
+  };
+  vstProdukt1->SetCompare([compare_text](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) {
+    if (column >= 0) return compare_text(a, b, column);
+    if (int c = compare_text(a, b, 0)) return c;
+    return compare_text(a, b, 1);
+  });
+  vstProdukt2->SetCompare([this, compare_text](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) {
+    if (column >= 0) return compare_text(a, b, column);
+    const int la = StangeOf(a).Laenge(), lb = StangeOf(b).Laenge();
+    if (la != lb) return la < lb ? -1 : 1;
+    if (int c = compare_text(a, b, 0)) return c;
+    return compare_text(a, b, 1);
+  });
+  connect(vstProdukt1, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { ProduktGewaehlt(item); });
+  connect(vstProdukt2, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { StangeGewaehlt(item); });
+  bemessung_->LadeVSTAuslastung();
+  LadeSprachStrings();
+}
+
+design::TProdukt TFormProduktAuswahl::ProduktOf(const QTreeWidgetItem* item) const {
+  if (!item) return {};
+  const int i = item->data(0, kItemRole).toInt();
+  return i >= 0 && i < static_cast<int>(produkte_.size()) ? produkte_[static_cast<size_t>(i)] : design::TProdukt();
+}
+
+design::TZubehoerteil TFormProduktAuswahl::StangeOf(const QTreeWidgetItem* item) const {
+  if (!item) return {};
+  const int i = item->data(0, kItemRole).toInt();
+  return i >= 0 && i < static_cast<int>(stangen_.size()) ? stangen_[static_cast<size_t>(i)]
+                                                          : design::TZubehoerteil();
+}
+
+void TFormProduktAuswahl::LadeSprachStrings() {
+  lblHinweisAnkerwahl->setText(Txt(text::kPleaseSelectAnchor));
+  xpbProdukte->SetCaption(Txt(text::kProducts));
+  btnDokumente->setText(Txt(text::kDocuments));
+  btnZubehoer->setText(Txt(text::kAccessories));
+  lblBestellnummer->setText(Txt(text::kOrderNumber));
+  lblStangenBestellnummer->setText(Txt(text::kOrderNumber));
+  vstProdukt2->setHeaderLabels({Txt(text::kAnchorRod), Txt(text::kColType)});
+  lblStangenLaenge->setText(Txt(text::kLength));
+  lblStangenNutzLaenge->setText(Txt(text::kUsableLength));
+  xpbErgebnisse->SetCaption(Txt(text::kTabResults));
+  DetailTexte();
+  vstProdukt1->FitColumns({0});
+  vstProdukt2->FitColumns({0});
+  if (backend_.Duebel()) BaueDokumente();
+  bemessung_->LadeSprachStrings();
+}
+
+void TFormProduktAuswahl::DetailTexte() {
+  int32_t spalte = text::kAnchor, durchmesser = text::kPlugAndDrillDiameter, laenge = text::kAnchorLength, nutz = 0;
+  switch (detail_typ_) {
+    case TDuebelDetailTyp::ddtMetall: {
+      const design::TDuebel d = backend_.Duebel();
+      nutz = d && d.Typ() == design::dtSpreizWeg ? text::kDrillingDepth : text::kUsableLength;
+      break;
+    }
+    case TDuebelDetailTyp::ddtChemischKartusche:
+      spalte = text::kCartridge;
+      durchmesser = text::kContent;
+      laenge = text::kRequiredMortar;
+      nutz = text::kRequiredCartridges;
+      break;
+    case TDuebelDetailTyp::ddtChemischPatrone:
+      spalte = text::kCapsule;
+      durchmesser = text::kCapsuleDiameter;
+      laenge = text::kCapsuleLength;
+      nutz = 0;
+      break;
+  }
+  vstProdukt1->setHeaderLabels({Txt(spalte), Txt(text::kColType)});
+  lblDurchmesser->setText(Txt(durchmesser));
+  lblAnkerLaenge->setText(Txt(laenge));
+  lblNutzLaenge->setText(nutz ? Txt(nutz) : QString());
+}
+
+void TFormProduktAuswahl::Aktualisieren() {
+  xpbErgebnisse->setVisible(false);
+  xpbProdukte->setVisible(false);
+  pnlHinweisAnkerwahl->setVisible(false);
+  const design::TDuebel d = backend_.Duebel();
+  if (!d) {
+    pnlHinweisAnkerwahl->setVisible(true);
+    xpbErgebnisse->setVisible(true);
+    LadeBemessung();
+    return;
+  }
+  if (d.Bemessungsverfahren() == design::bvTR029) {
+    detail_typ_ = TDuebelDetailTyp::ddtChemischKartusche;
+  } else if (d.Typ() == design::dtVerbund) {
+    detail_typ_ = TDuebelDetailTyp::ddtChemischPatrone;
+  } else {
+    detail_typ_ = TDuebelDetailTyp::ddtMetall;
+  }
+  DetailTexte();
+  const bool bst = d.Material() == design::CommonTypes::mtBSt500S;
+  bool stangen = false;
+  int hoehe = 222;
+  switch (detail_typ_) {
+    case TDuebelDetailTyp::ddtMetall: break;
+    case TDuebelDetailTyp::ddtChemischKartusche:
+      stangen = !bst;
+      hoehe = stangen ? 347 : 222;
+      break;
+    case TDuebelDetailTyp::ddtChemischPatrone:
+      stangen = true;
+      hoehe = 330;
+      break;
+  }
+  const bool third = detail_typ_ != TDuebelDetailTyp::ddtChemischPatrone;
+  lblNutzLaenge->setVisible(third);
+  lblNutzLaengeWert->setVisible(third);
+  pnlProdukt2->setVisible(stangen);
+  imgProdukt2->setVisible(detail_typ_ != TDuebelDetailTyp::ddtMetall);
+  xpbProdukte->SetClientHeight(hoehe + (kBildHoehe - 72));
+  FuelleListen();
+  ZeigeBilder();
+  ZeigeWerte();
+  BaueDokumente();
+  xpbProdukte->setVisible(true);
+  xpbErgebnisse->setVisible(true);
+  LadeBemessung();
+}
+
+// The own utilisation panel, its bar as high as its content.
+void TFormProduktAuswahl::LadeBemessung() {
+  bemessung_->LadeBemessungsergebnis();
+}
+
+void TFormProduktAuswahl::FuelleListen() {
+  const design::TEingabe e = backend_.Eingabe();
+  produkte_ = backend_.DuebelProdukte();
+  stangen_ = backend_.DuebelAnkerstangen();
+  auto fill = [](TSortableList* tree, int count, auto item_of, const design::Guid& chosen) {
+    const QSignalBlocker block(tree);
+    tree->clear();
+    QTreeWidgetItem* focus = nullptr;
+    for (int i = 0; i < count; ++i) {
+      auto* item = new QTreeWidgetItem(tree);
+      item->setData(0, kItemRole, i);
+      const auto rec = item_of(i);
+      item->setText(0, Q(rec.ItemName()));
+      item->setText(1, Q(rec.Info()));
+      if (rec.GUID() == chosen) focus = item;
+    }
+    tree->Sort();
+    tree->FitColumns({0});
+    if (focus) {
+      tree->setCurrentItem(focus);
+      focus->setSelected(true);
+      tree->scrollToItem(focus);
+    }
+  };
+  fill(vstProdukt1, static_cast<int>(produkte_.size()),
+       [this](int i) { return produkte_[static_cast<size_t>(i)]; }, e.ProduktGUID());
+  fill(vstProdukt2, static_cast<int>(stangen_.size()), [this](int i) { return stangen_[static_cast<size_t>(i)]; },
+       e.AnkerstangeGUID());
+}
+
+void TFormProduktAuswahl::ZeigeBilder() {
+  imgProdukt1->clear();
+  imgProdukt2->clear();
+  const design::TDuebel d = backend_.Duebel();
+  const design::TProdukt p = backend_.Produkt();
+  std::u16string rod_name;
+  if (d && detail_typ_ != TDuebelDetailTyp::ddtMetall) {
+    if (d.Material() == design::CommonTypes::mtBSt500S) {
+      rod_name = kBst500Bild;
+    } else if (const design::TZubehoerteil s = backend_.Ankerstange()) {
+      rod_name = s.Bilddateiname();
+    }
+  }
+  QSize a, r;
+  const std::u16string article_name = p ? p.Bilddateiname() : std::u16string();
+  KatalogBild(article_name, QSize(kBildBreite, kBildHoehe), &a);
+  KatalogBild(rod_name, QSize(kBildBreite, kBildHoehe), &r);
+  const int rod_h = rod_name.empty() ? 0 : RodPictureHeight(kBildHoehe, a, r);
+  const int article_h = kBildHoehe - rod_h;
+  imgProdukt1->setFixedHeight(article_h);
+  imgProdukt2->setFixedHeight(rod_h);
+  if (article_h > 0) {
+    const QPixmap pm = KatalogBild(article_name, QSize(kBildBreite, article_h));
+    if (!pm.isNull()) imgProdukt1->setPixmap(pm);
+  }
+  if (rod_h > 0) {
+    const QPixmap pm = KatalogBild(rod_name, QSize(kBildBreite, rod_h));
+    if (!pm.isNull()) imgProdukt2->setPixmap(pm);
+  }
+}
+
+void TFormProduktAuswahl::ZeigeWerte() {
+  for (QLabel* l : {lblDurchmesserWert, lblAnkerLaengeWert, lblNutzLaengeWert, lblBestellnummerWert,
+                    lblStangenLaengeWert, lblStangenNutzLaengeWert, lblStangenBestellnummerWert}) {
+    l->clear();
+  }
+  const design::TDuebel d = backend_.Duebel();
+  if (!d) return;
+  const design::TProdukt p = backend_.Produkt();
+  const design::TZubehoerteil s = backend_.Ankerstange();
+  switch (detail_typ_) {
+    case TDuebelDetailTyp::ddtMetall:
+      lblDurchmesserWert->setText(Mm(d.GetDouble(design::DuebelId::dnom)));
+      if (p) {
+        lblAnkerLaengeWert->setText(IntMm(p.Laenge()));
+        lblNutzLaengeWert->setText(IntMm(d.Typ() == design::dtSpreizWeg ? p.h0() : p.tfix()));
+      }
+      break;
+    case TDuebelDetailTyp::ddtChemischKartusche: {
+      backend_.BerechneFuellmenge();
+      const design::TErgebnis& r = backend_.Ergebnis();
+      if (p) {
+        lblDurchmesserWert->setText(QString::number(p.KartuschenGroesse()) + QStringLiteral(" ml"));
+        const double ml = r.Kartusche.MoertelAlleLoecher;
+        lblAnkerLaengeWert->setText(
+            QString::number(std::isfinite(ml) && ml < 1e9 ? static_cast<long long>(std::ceil(ml)) : 0) +
+            QStringLiteral(" ml"));
+        lblNutzLaengeWert->setText(QString::number(r.Kartusche.AnzahlKartuschen));
+      }
+      if (s) {
+        lblStangenLaengeWert->setText(IntMm(s.Laenge()));
+        TStangenNutzLaenge n;
+        n.tfix = s.tfix();
+        n.laenge = s.Laenge();
+        n.ueberstand = s.UeberstandsLaenge();
+        n.fehlerfrei = backend_.FehlerListe().Count() == 0;
+        n.hef = r.hef;
+        n.fest = backend_.FesteVerankerungstiefe();
+        n.fest_hef = backend_.Verankerungstiefe();
+        n.hef_min = d.hef();
+        n.hef_max = d.hef_max();
+        lblStangenNutzLaengeWert->setText(NutzLaengeText(n));
+      }
+      break;
+    }
+    case TDuebelDetailTyp::ddtChemischPatrone:
+      lblDurchmesserWert->setText(Mm(d.d()));
+      if (p) lblAnkerLaengeWert->setText(IntMm(p.Laenge()));
+      if (s) {
+        lblStangenLaengeWert->setText(IntMm(s.Laenge()));
+        lblStangenNutzLaengeWert->setText(IntMm(s.tfix()));
+      }
+      break;
+  }
+  if (p) lblBestellnummerWert->setText(Q(p.Bestellnummer()));
+  if (s) lblStangenBestellnummerWert->setText(Q(s.Bestellnummer()));
+}
+
+void TFormProduktAuswahl::BaueDokumente() {
+  pmDokumente->clear();
+  const design::TDuebel d = backend_.Duebel();
+  const design::TProdukt p = backend_.Produkt();
+  struct TEintrag {
+    bool da;
+    design::TText namen;
+    int32_t text;
+  };
+  std::vector<TEintrag> eintraege;
+  eintraege.push_back({static_cast<bool>(p), p ? p.Katalog() : design::TText{}, text::kCatalogPages});
+  if (d) {
+    eintraege.push_back({true, d.GetStringMultilang(design::DuebelId::Zulassungsdatei), text::kApproval});
+    eintraege.push_back({true, d.GetStringMultilang(design::DuebelId::Konformitaetszertifikat), text::kCertificate});
+    eintraege.push_back({true, d.GetStringMultilang(design::DuebelId::Sicherheitsbestimmungen), text::kSafetyDataSheet});
+  }
+  int count = 0;
+  for (const TEintrag& e : eintraege) {
+    if (!e.da) continue;
+    int32_t sprache = 0;
+    const QString path = Q(design::FindDocumentLanguage(e.namen, sprache));
+    if (path.isEmpty()) continue;
+    if (count > 0) pmDokumente->addSeparator();
+    QAction* a = pmDokumente->addAction(QStringLiteral("%1 (%2)").arg(
+        Txt(e.text), Q(design::TToStr::Sprache(static_cast<design::TSprache>(sprache)))));
+    a->setToolTip(path);
+    a->setData(path);
+    if (QFileInfo(path).suffix() == QLatin1String("pdf")) a->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    connect(a, &QAction::triggered, this, [this, path] { OpenDocument(path); });
+    ++count;
+  }
+  btnDokumente->setEnabled(count > 0);
+}
+
+void TFormProduktAuswahl::OpenDocument(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile() || !open_document_ || !open_document_(path)) {
+    ctx_.messages.Error(this, Txt(text::kDocuments), Txt(text::kFileNotFound).replace(QStringLiteral("%s"), path));
+  }
+}
+
+void TFormProduktAuswahl::Melde() {
+  QMetaObject::invokeMethod(this, [this] { emit AuswahlGeaendert(); }, Qt::QueuedConnection);
+}
+
+void TFormProduktAuswahl::ProduktGewaehlt(QTreeWidgetItem* item) {
+  if (!item) return;
+  try {
+    backend_.SetProdukt(ProduktOf(item));
+  } catch (const std::exception& e) {
+    ctx_.messages.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+  }
+  ZeigeBilder();
+  LadeBemessung();
+  Melde();
+  ZeigeWerte();
+  BaueDokumente();
+}
+
+void TFormProduktAuswahl::StangeGewaehlt(QTreeWidgetItem* item) {
+  if (!item) return;
+  try {
+    backend_.SetAnkerstange(StangeOf(item));
+  } catch (const std::exception& e) {
+    ctx_.messages.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+  }
+  ZeigeBilder();
+  LadeBemessung();
+  Melde();
+  ZeigeWerte();
+  BaueDokumente();
+}
+
+}  // namespace velta::app

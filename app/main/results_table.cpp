@@ -1,0 +1,314 @@
+#include "app/main/results_table.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/main/anchor_list_panel.h"
+#include "app/main/product_choice.h"
+#include "app/main/progress_window.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/ui_texts.h"
+#include "design/display_texts.h"
+#include "language/text_ids.h"
+
+namespace velta::app {
+
+namespace {
+
+constexpr int kZeileRole = Qt::UserRole + 1;
+constexpr int kGruenRole = Qt::UserRole + 2;
+constexpr double kFehlgeschlagen = 1.7e308;
+constexpr uint32_t kGridColour = 10526880;
+
+QString G(double v) {
+  const QString dp = QLocale().decimalPoint();
+  return Q(design::AllgemeineZahl(v, dp.isEmpty() ? u'.' : dp.at(0).unicode()));
+}
+
+int Vergleich(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// Rows of designs that hold get a green background that deepens from the
+// cell's edges toward its middle; the grid lines are drawn over every cell.
+class TErgebnisDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  // The green takes the place of the row tint.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(kGruenRole).toBool()) option->backgroundBrush = Qt::NoBrush;
+  }
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    if (!selected && index.data(kGruenRole).toBool()) {
+      const QRect r = option.rect;
+      const int h = r.height() / 2;
+      for (int b = 0; b <= h; ++b) {
+        const QColor c = TFormErgebnisse::GruenTon(b, h);
+        p->fillRect(QRect(r.left(), r.top() + b, r.width(), 1), c);
+        p->fillRect(QRect(r.left(), r.bottom() - b, r.width(), 1), c);
+      }
+      QStyledItemDelegate::paint(p, option, index);
+    } else {
+      QStyledItemDelegate::paint(p, option, index);
+    }
+    p->save();
+    p->setPen(BgrColor(kGridColour));
+    p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    p->drawLine(option.rect.topRight(), option.rect.bottomRight());
+    p->restore();
+  }
+};
+
+}  // namespace
+
+QColor TFormErgebnisse::GruenTon(int b, int h) {
+  if (h <= 0) return QColor(224, 255, 224);
+  // (-(b * 48 div h) - 32) mod 256, as a byte.
+  const int v = ((-(b * 48 / h) - 32) % 256 + 256) % 256;
+  return QColor(v, 255, v);
+}
+
+QColor TFormErgebnisse::TextFarbe(const TErgebnisZeile& z, int column) {
+  return column >= 4 && z.Auslastung > 1.0 ? QColor(Qt::red) : QColor(Qt::black);
+}
+
+TFormErgebnisse::TFormErgebnisse(TPageContext ctx, TFormDuebelAuswahl& duebel, TFormProduktAuswahl& produkte,
+                                 QWidget* parent)
+    : QWidget(parent), ctx_(std::move(ctx)), backend_(ctx_.backend), duebel_(duebel), produkte_(produkte) {
+  setObjectName(QStringLiteral("FormErgebnisse"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  pnlParent = new QWidget(this);
+  pnlParent->setObjectName(QStringLiteral("pnlParent"));
+  pnlParent->setAutoFillBackground(true);
+  QPalette pal = pnlParent->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  pnlParent->setPalette(pal);
+  outer->addWidget(pnlParent);
+  auto* v = new QVBoxLayout(pnlParent);
+  v->setContentsMargins(0, 2, 0, 0);
+  vstErgebnisse = new TSortableList(pnlParent);
+  vstErgebnisse->setObjectName(QStringLiteral("vstErgebnisse"));
+  vstErgebnisse->setColumnCount(6);
+  vstErgebnisse->setItemDelegate(new TErgebnisDelegate(vstErgebnisse));
+  vstErgebnisse->header()->setMinimumSectionSize(31);
+  vstErgebnisse->setColumnWidth(1, 54);
+  vstErgebnisse->setColumnWidth(3, 139);
+  vstErgebnisse->setColumnWidth(4, 81);
+  vstErgebnisse->setColumnWidth(5, 360);
+  vstErgebnisse->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  vstErgebnisse->viewport()->installEventFilter(this);
+  v->addWidget(vstErgebnisse);
+  vstErgebnisse->SetCompare([this](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) {
+    const TErgebnisZeile* za = ZeileOf(a);
+    const TErgebnisZeile* zb = ZeileOf(b);
+    return za && zb ? Compare(*za, *zb, column) : 0;
+  });
+  connect(vstErgebnisse, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { RowChosen(item); });
+  LadeSprachStrings();
+}
+
+void TFormErgebnisse::FuelleZeile(TErgebnisZeile& z, const design::TFehlerListe& fehler, const design::TErgebnis* r) {
+  z.Ok = fehler.Count() == 0 && r != nullptr;
+  if (!z.Ok) {
+    z.hef = z.Duebel ? z.Duebel.hef() : 0;
+    z.Auslastung = kFehlgeschlagen;
+    z.Fehler = fehler.Count() > 0 ? fehler.Items().front() : design::TFehlerItem{};
+  } else {
+    z.hef = r->hef;
+    z.Auslastung = std::max({r->betaN_Max, r->betaV_Max, r->Interaktion});
+    z.Fehler = design::TFehlerItem{};
+  }
+}
+
+const TErgebnisZeile* TFormErgebnisse::ZeileOf(const QTreeWidgetItem* item) const {
+  if (!item) return nullptr;
+  const int i = item->data(0, kZeileRole).toInt();
+  return i >= 0 && i < static_cast<int>(zeilen_.size()) ? &zeilen_[static_cast<size_t>(i)] : nullptr;
+}
+
+std::vector<const TErgebnisZeile*> TFormErgebnisse::Zeilen() const {
+  std::vector<const TErgebnisZeile*> out;
+  for (int i = 0; i < vstErgebnisse->topLevelItemCount(); ++i) out.push_back(ZeileOf(vstErgebnisse->topLevelItem(i)));
+  return out;
+}
+
+QString TFormErgebnisse::CellText(const TErgebnisZeile& z, int column) const {
+  switch (column) {
+    case 0:
+    case 1:
+    case 2: return TFormDuebelAuswahl::CellText(z.Duebel, column);
+    case 3:
+      if (!z.Duebel || z.Duebel.Bemessungsverfahren() != design::bvTR029 || z.Ok) {
+        return G(z.hef) + QStringLiteral(" mm");
+      }
+      if (backend_.FesteVerankerungstiefe()) return G(backend_.Verankerungstiefe()) + QStringLiteral(" mm");
+      return QStringLiteral("%1 mm - %2 mm").arg(G(z.hef), G(z.Duebel.hef_max()));
+    case 4: return z.Ok ? FormatFixed(z.Auslastung * 100.0, 0) + QStringLiteral(" %") : QStringLiteral("-");
+    case 5:
+      if (!z.Ok) return Q(design::TToStr::FehlerItem(z.Fehler));
+      return z.Auslastung > 1.0 ? Txt(text::kAnchorOverloaded) : Txt(text::kAnchorVerified);
+    default: return {};
+  }
+}
+
+int TFormErgebnisse::Compare(const TErgebnisZeile& a, const TErgebnisZeile& b, int column) const {
+  switch (column) {
+    case 0:
+    case 1:
+    case 2: return TFormDuebelAuswahl::Compare(a.Duebel, b.Duebel, column);
+    case 3: return Vergleich(a.hef, b.hef);
+    case 4: return Vergleich(a.Auslastung, b.Auslastung);
+    case 5: return QString::compare(CellText(a, 5), CellText(b, 5), Qt::CaseInsensitive);
+    default:
+      if (int c = Vergleich(a.Auslastung, b.Auslastung)) return c;
+      return TFormDuebelAuswahl::Compare(a.Duebel, b.Duebel, -1);
+  }
+}
+
+void TFormErgebnisse::PaintRow(QTreeWidgetItem* item) {
+  const TErgebnisZeile* z = ZeileOf(item);
+  if (!z) return;
+  for (int c = 0; c < 6; ++c) item->setText(c, CellText(*z, c));
+  for (int c = 0; c < 6; ++c) {
+    item->setData(c, kGruenRole, Gruen(*z));
+    item->setForeground(c, QBrush(TextFarbe(*z, c)));
+  }
+  QFont bold = vstErgebnisse->font();
+  bold.setBold(true);
+  item->setFont(4, bold);
+  for (int c : {2, 3, 4}) item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TFormErgebnisse::Aktualisieren() {
+  if (backend_.NeubemessungNoetig()) {
+    const auto sichtbar = duebel_.SichtbareDuebel();
+    vstErgebnisse->setUpdatesEnabled(false);
+    TFormFortschritt fortschritt(Txt(text::kMultipleDesign), Txt(text::kMultipleDesignRunning),
+                                 static_cast<int>(sichtbar.size()), window());
+    fortschritt.show();
+    struct TEnde {
+      TSortableList* list;
+      TFormFortschritt& f;
+      ~TEnde() {
+        f.hide();
+        list->setUpdatesEnabled(true);
+      }
+    } ende{vstErgebnisse, fortschritt};
+    {
+      const QSignalBlocker block(vstErgebnisse);
+      vstErgebnisse->clear();
+    }
+    zeilen_.clear();
+    zeilen_.reserve(sichtbar.size());
+    design::TKatalogAuswahl& katalog = backend_.Katalog();
+    design::TFehlerListe fehler;
+    for (const design::TDuebel& d : sichtbar) {
+      TErgebnisZeile z;
+      z.Duebel = d;
+      const auto produkte =
+          backend_.ProduktListe().GetProdukteByGUID(katalog.Mapping_Duebel_Produkt().GetProdukteFuerDuebel(d.GUID()));
+      const auto stangen = backend_.ZubehoerListe().GetZubehoerteileByGuid(
+          katalog.Mapping_Duebel_Ankerstange().GetAnkerstangenFuerDuebel(d.GUID()));
+      const design::TZubehoerteil stange = katalog.GetBesteAnkerstange(stangen, true);
+      const design::TProdukt produkt = katalog.GetBestesProdukt(produkte);
+      fehler.Clear();
+      const std::optional<design::TErgebnis> r = backend_.Bemessen(d, produkt, stange, fehler);
+      FuelleZeile(z, fehler, r ? &*r : nullptr);
+      zeilen_.push_back(z);
+      fortschritt.Tick();
+      if (OnFortschritt) OnFortschritt(fortschritt);
+    }
+    {
+      const QSignalBlocker block(vstErgebnisse);
+      for (size_t i = 0; i < zeilen_.size(); ++i) {
+        auto* item = new QTreeWidgetItem(vstErgebnisse);
+        item->setData(0, kZeileRole, static_cast<int>(i));
+        PaintRow(item);
+      }
+    }
+    vstErgebnisse->Sort();
+    FitColumns();
+    ++runs_;
+    last_count_ = static_cast<int>(zeilen_.size());
+    backend_.SetNeubemessungNoetig(false);
+  }
+  SelectCurrent();
+  pnlParent->setVisible(true);
+  if (parentWidget() && parentWidget()->isVisible()) vstErgebnisse->setFocus();
+}
+
+void TFormErgebnisse::SelectCurrent() {
+  const design::Guid g = backend_.Eingabe().DuebelGUID();
+  QTreeWidgetItem* found = nullptr;
+  for (auto* item : vstErgebnisse->VisibleItems()) {
+    const TErgebnisZeile* z = ZeileOf(item);
+    if (z && z->Duebel && z->Duebel.GUID() == g) {
+      found = item;
+      break;
+    }
+  }
+  vstErgebnisse->SelectRow(found);
+}
+
+void TFormErgebnisse::RowChosen(QTreeWidgetItem* item) {
+  const TErgebnisZeile* z = ZeileOf(item);
+  if (!z) return;
+  duebel_.WaehleDuebel(z->Duebel.GUID());
+  produkte_.Aktualisieren();
+  emit ErgebnisSelected();
+}
+
+void TFormErgebnisse::BemessungAktualisiert() {
+  QTreeWidgetItem* item = vstErgebnisse->currentItem();
+  if (!item || !item->isSelected()) return;
+  const int i = item->data(0, kZeileRole).toInt();
+  if (i < 0 || i >= static_cast<int>(zeilen_.size())) return;
+  TErgebnisZeile& z = zeilen_[static_cast<size_t>(i)];
+  const auto& fehler = backend_.FehlerListe();
+  FuelleZeile(z, fehler, &backend_.Ergebnis());
+  PaintRow(item);
+  FitLastColumn();
+  vstErgebnisse->viewport()->update();
+  emit ErgebnisSelected();
+}
+
+void TFormErgebnisse::LadeSprachStrings() {
+  vstErgebnisse->setHeaderLabels({Txt(text::kColName), Txt(text::kColMaterial), Txt(text::kColSize),
+                                  Txt(text::kAnchorageDepth), Txt(text::kUtilisation), Txt(text::kColResults)});
+  for (int i = 0; i < vstErgebnisse->topLevelItemCount(); ++i) PaintRow(vstErgebnisse->topLevelItem(i));
+  FitColumns();
+  vstErgebnisse->viewport()->update();
+}
+
+// Name, material and size fit their contents; depth and utilisation keep
+// their widths unless a caption needs more.
+void TFormErgebnisse::FitColumns() {
+  vstErgebnisse->FitColumns({0, 1, 2, 3, 4});
+  vstErgebnisse->setColumnWidth(3, std::max(vstErgebnisse->columnWidth(3), 139));
+  vstErgebnisse->setColumnWidth(4, std::max(vstErgebnisse->columnWidth(4), 81));
+  FitLastColumn();
+}
+
+// The verdict column takes the rest of the width, and more when a verdict
+// is longer (the table then scrolls sideways instead of cutting it).
+void TFormErgebnisse::FitLastColumn() {
+  QHeaderView* h = vstErgebnisse->header();
+  const int rest = vstErgebnisse->viewport()->width() - h->sectionPosition(5);
+  const int content = vstErgebnisse->topLevelItemCount() > 0 ? static_cast<QAbstractItemView*>(vstErgebnisse)->sizeHintForColumn(5) + 8 : 0;
+  vstErgebnisse->setColumnWidth(5, std::max({rest, content, 50}));
+}
+
+bool TFormErgebnisse::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == vstErgebnisse->viewport() && e->type() == QEvent::Resize) FitLastColumn();
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace velta::app

@@ -1,0 +1,685 @@
+// The anchor list with its filter, the utilisation panel, the progress
+// window, the product choice and the results table, in the main window on
+// the sample installation; and the picture resampler they draw with.
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+
+#include "app/main/anchor_filter.h"
+#include "app/main/anchor_list_panel.h"
+#include "app/main/product_choice.h"
+#include "app/main/progress_window.h"
+#include "app/main/results_table.h"
+#include "app/main/utilisation_panel.h"
+#include "app/widgets/resampler.h"
+#include "app/widgets/ui_texts.h"
+#include "app_fixture.h"
+#include "design/display_texts.h"
+
+namespace velta::app {
+namespace {
+
+using design::TDuebel;
+using design::TFormBackendMain;
+namespace CT = design::CommonTypes;
+
+class Panels : public testing::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    Open();
+    // A tension and a shear load, so that the designs can run.
+    B().SetLastArt(design::laBemessung);
+    B().SetLastN_d(8000);
+    B().SetLastVx_d(3000);
+  }
+  TFormBackendMain& B() { return W().Backend(); }
+  TFormDuebelAuswahl& A() { return *W().DuebelAuswahl(); }
+  TSortableList& List() { return *A().vstDuebelListe; }
+  TFormErgebnisse& R() { return *W().Ergebnisse(); }
+  TFormProduktAuswahl& P() { return *W().ProduktAuswahl(); }
+
+  QTreeWidgetItem* RowOf(const char* name) {
+    for (auto* item : List().VisibleItems()) {
+      if (item->text(0) == QString::fromUtf8(name)) return item;
+    }
+    return nullptr;
+  }
+  void Choose(const char* name) {
+    QTreeWidgetItem* item = RowOf(name);
+    ASSERT_NE(item, nullptr) << name;
+    List().SelectRow(item);
+    ASSERT_TRUE(B().Duebel());
+    ASSERT_EQ(Q(B().Duebel().KurzBezeichnung()), QString::fromUtf8(name));
+  }
+  QStringList Column(int c) {
+    QStringList out;
+    for (auto* item : List().VisibleItems()) out << item->text(c);
+    return out;
+  }
+  std::vector<double> Diameters() {
+    std::vector<double> out;
+    for (auto* item : List().VisibleItems()) out.push_back(A().DuebelOf(item).d());
+    return out;
+  }
+};
+
+// ---- anchor list ---------------------------------------------------------------------------
+
+TEST_F(Panels, AnchorListSortsBySizeNumericallyAndTheHeaderFlips) {
+  ASSERT_GE(List().VisibleItems().size(), 10u);
+  EXPECT_EQ(List().headerItem()->text(0), QStringLiteral("Name"));
+  EXPECT_EQ(List().headerItem()->text(2), QStringLiteral("Size"));
+  List().HeaderClick(2);
+  EXPECT_EQ(List().SortColumn(), 2);
+  EXPECT_TRUE(List().SortAscending());
+  const auto up = Diameters();
+  EXPECT_TRUE(std::is_sorted(up.begin(), up.end()));
+  const QStringList sizes = Column(2);
+  // As text "M10" < "M8"; by diameter M8 comes first.
+  EXPECT_LT(sizes.indexOf(QStringLiteral("M8")), sizes.indexOf(QStringLiteral("M10")));
+  List().HeaderClick(2);
+  EXPECT_FALSE(List().SortAscending());
+  const auto down = Diameters();
+  EXPECT_TRUE(std::is_sorted(down.rbegin(), down.rend()));
+  // Another column: ascending by it.
+  List().HeaderClick(0);
+  EXPECT_EQ(List().SortColumn(), 0);
+  EXPECT_TRUE(List().SortAscending());
+  // Odd visible rows are tinted, even ones plain.
+  const auto rows = List().VisibleItems();
+  EXPECT_EQ(rows[1]->background(0).color(), TSortableList::StripeColour());
+  EXPECT_EQ(rows[0]->background(0).style(), Qt::NoBrush);
+}
+
+TEST_F(Panels, AnchorCellTexts) {
+  design::TDuebelListe liste;
+  TDuebel d = liste.AddDuebel();
+  d.SetMaterial(CT::mtA4_70);
+  d.SetInteger(design::DuebelId::MaterialOhneKlasse, design::mokA4);
+  d.SetDouble(design::DuebelId::d, 12);
+  EXPECT_EQ(TFormDuebelAuswahl::CellText(d, 0), QStringLiteral("Unnamed"));
+  EXPECT_EQ(TFormDuebelAuswahl::CellText(d, 1), Q(design::TToStr::MaterialOhneKlasse(design::mokA4)));
+  EXPECT_EQ(TFormDuebelAuswahl::CellText(d, 2), QStringLiteral("M12"));
+  // Without a material class text the material with its class is shown.
+  d.SetInteger(design::DuebelId::MaterialOhneKlasse, design::mokNone);
+  EXPECT_EQ(TFormDuebelAuswahl::CellText(d, 1), Q(design::TToStr::Material(CT::mtA4_70)));
+}
+
+TEST_F(Panels, ChoosingAnAnchorMakesItCurrentWithItsPicture) {
+  const int redraws = W().GrafikTop()->RedrawCount();
+  Choose("SAMPLE EA M12");
+  EXPECT_GT(W().GrafikTop()->RedrawCount(), redraws);
+  // The sample pictures are not part of the test installation: no picture.
+  EXPECT_TRUE(A().imgDuebel->pixmap().isNull());
+  // A GUID that is not listed clears the choice.
+  A().WaehleDuebel(design::Guid{});
+  EXPECT_FALSE(B().Duebel());
+  EXPECT_EQ(List().currentItem(), nullptr);
+}
+
+TEST_F(Panels, AnchorPictureFromTheSharedFolder) {
+  const auto bilder = inst_.Shared(platform::SharedFolder::Bilder);
+  QImage img(300, 100, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  ASSERT_TRUE(img.save(QString::fromStdString((bilder / "wide.png").string())));
+  std::filesystem::create_directory(bilder / "folder.png");
+  QSize original;
+  const QPixmap pm = KatalogBild(u"wide.png", QSize(210, 72), &original);
+  EXPECT_EQ(original, QSize(300, 100));
+  EXPECT_EQ(pm.size(), QSize(210, 70));
+  EXPECT_EQ(pm.toImage().pixelColor(100, 35), QColor(Qt::red));
+  // Only plain names of regular files inside the folder.
+  for (const char16_t* bad : {u"../wide.png", u"/etc/passwd", u"folder.png", u"missing.png", u""}) {
+    EXPECT_TRUE(KatalogBild(bad, QSize(210, 72), &original).isNull());
+    EXPECT_EQ(original, QSize(0, 0));
+  }
+}
+
+// ---- filter --------------------------------------------------------------------------------
+
+TEST(AnchorFilterRules, VisibilityTable) {
+  const std::vector<TDuebelFamilie> familien = {
+      {QStringLiteral("EA"), QStringLiteral("SAMPLEEAM"), true},
+      {QStringLiteral("EA-X M8"), QStringLiteral("SAMPLEEAXM8"), false},
+      {QStringLiteral("BA Ø"), QStringLiteral("SAMPLEBAØ"), true},
+  };
+  design::TDuebelListe liste;
+  auto anchor = [&](const char* name, design::TDuebelTyp typ, CT::TMaterial m, double d) {
+    TDuebel a = liste.AddDuebel();
+    a.SetString(design::DuebelId::KurzBezeichnung, QString::fromUtf8(name).toStdU16String());
+    a.SetTyp(typ);
+    a.SetMaterial(m);
+    a.SetDouble(design::DuebelId::d, d);
+    return a;
+  };
+  TFilterZustand all;
+  all.familien.assign(familien.size(), true);
+  auto without = [&](auto member, size_t row) {
+    TFilterZustand z = all;
+    (z.*member)[row] = false;
+    return z;
+  };
+  struct Case {
+    const char* what;
+    TDuebel d;
+    TFilterZustand z;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"plain", anchor("SAMPLE EA M12", design::dtSpreizKraft, CT::mtVerzinkt_88, 12), all, true},
+      {"blank and hyphen removed, upper case", anchor("sample ea-m12", design::dtSpreizKraft, CT::mtVerzinkt_58, 12),
+       all, true},
+      {"type row unticked", anchor("SAMPLE EA M12", design::dtSpreizKraft, CT::mtVerzinkt_88, 12),
+       without(&TFilterZustand::typen, 0), false},
+      {"undercut type never", anchor("SAMPLE EA M12", design::dtHinterschnitt, CT::mtVerzinkt_88, 12), all, false},
+      {"A4 needs row 1", anchor("SAMPLE EA M12", design::dtSpreizKraft, CT::mtA4_70, 12),
+       without(&TFilterZustand::materialien, 1), false},
+      {"A4 with row 0 unticked", anchor("SAMPLE EA M12", design::dtSpreizKraft, CT::mtA4_70, 12),
+       without(&TFilterZustand::materialien, 0), true},
+      {"HCR never", anchor("SAMPLE EA M12", design::dtSpreizKraft, CT::mtHCR_70, 12), all, false},
+      {"rebar row 2", anchor("SAMPLE BA Ø12", design::dtVerbund, CT::mtBSt500S, 12),
+       without(&TFilterZustand::materialien, 2), false},
+      {"18 mm never", anchor("SAMPLE EA M18", design::dtSpreizKraft, CT::mtVerzinkt_88, 18), all, false},
+      {"25 mm is row 8", anchor("SAMPLE BA Ø25", design::dtVerbund, CT::mtBSt500S, 25),
+       without(&TFilterZustand::groessen, 8), false},
+      {"12.4 rounds to 12", anchor("SAMPLE EA M12", design::dtSpreizKraft, CT::mtVerzinkt_88, 12.4), all, true},
+      {"size row unticked", anchor("SAMPLE EA M12", design::dtSpreizKraft, CT::mtVerzinkt_88, 12),
+       without(&TFilterZustand::groessen, 3), false},
+      {"equals rule", anchor("SAMPLE EA-X M8", design::dtSpreizKraft, CT::mtVerzinkt_88, 8), all, true},
+      {"equals rule needs the whole name", anchor("SAMPLE EA-X M8 L", design::dtSpreizKraft, CT::mtVerzinkt_88, 8),
+       all, false},
+      {"family row unticked", anchor("SAMPLE EA-X M8", design::dtSpreizKraft, CT::mtVerzinkt_88, 8),
+       without(&TFilterZustand::familien, 1), false},
+      {"no family", anchor("OTHER M12", design::dtSpreizKraft, CT::mtVerzinkt_88, 12), all, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DuebelSichtbar(c.z, familien, c.d), c.visible) << c.what;
+  }
+  // The first rule that applies names the family.
+  EXPECT_EQ(FamilienIndex(familien, QStringLiteral("SAMPLE BA Ø12")), 2);
+  EXPECT_EQ(FamilienIndex(familien, QStringLiteral("SAMPLE EA M8")), 0);
+  // Without a family list the family test is left out.
+  EXPECT_TRUE(DuebelSichtbar(all, {}, anchor("OTHER M12", design::dtSpreizKraft, CT::mtVerzinkt_88, 12)));
+}
+
+TEST(AnchorFilterRules, FamilyFileErrors) {
+  design::testing::TestInstallation inst;
+  const auto file = inst.path() / "families.json";
+  EXPECT_TRUE(LadeDuebelFamilien(inst.path() / "missing.json").empty());
+  const char* bad[] = {"{", "[]", "{\"families\": 3}", "{\"families\": [{\"name\": \"A\", \"token\": \"A\"}]}",
+                       "{\"families\": [{\"name\": \"A\", \"token\": \"\", \"match\": \"equals\"}]}"};
+  for (const char* text : bad) {
+    design::testing::TestInstallation::WriteFile(file, text);
+    EXPECT_THROW(LadeDuebelFamilien(file), std::runtime_error) << text;
+  }
+  design::testing::TestInstallation::WriteFile(
+      file, "{\"families\": [{\"name\": \"A\", \"token\": \"sample a-1\", \"match\": \"equals\"}]}");
+  const auto f = LadeDuebelFamilien(file);
+  ASSERT_EQ(f.size(), 1u);
+  EXPECT_EQ(f[0].token, QStringLiteral("SAMPLEA1"));
+  EXPECT_FALSE(f[0].contains);
+}
+
+TEST_F(Panels, SampleFamiliesListEveryOfferedAnchor) {
+  const auto& familien = A().Filter()->Familien();
+  ASSERT_EQ(familien.size(), 11u);
+  for (size_t i = 0; i < familien.size(); ++i) {
+    EXPECT_EQ(familien[i].contains, i == 0 || i == 1 || i == 4) << i;
+  }
+  EXPECT_EQ(A().Filter()->chklDuebel->count(), 11);
+  // With every box ticked each catalogue anchor is listed.
+  EXPECT_EQ(static_cast<int>(List().VisibleItems().size()), B().DuebelListe().Anzahl());
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Panels, FilterTicksHideAnchorsAndMarkTheRedesign) {
+  TFormDuebelfilter& f = *A().Filter();
+  Choose("SAMPLE EA M12");
+  const size_t all = List().VisibleItems().size();
+  // One size row: its "all" box goes off, the other rows stay ticked.
+  B().SetNeubemessungNoetig(false);
+  f.SetRowChecked(f.chklGroessen, 3, false);  // 12 mm
+  EXPECT_FALSE(f.chkGroessenAlle->isChecked());
+  EXPECT_EQ(f.chklGroessen->item(2)->checkState(), Qt::Checked);
+  EXPECT_TRUE(B().NeubemessungNoetig());
+  EXPECT_LT(List().VisibleItems().size(), all);
+  EXPECT_FALSE(Column(2).contains(QStringLiteral("M12")));
+  // The hidden choice gave way to the first visible anchor.
+  ASSERT_TRUE(B().Duebel());
+  EXPECT_EQ(List().currentItem(), List().VisibleItems().front());
+  EXPECT_NE(B().Duebel().d(), 12.0);
+  f.SetRowChecked(f.chklGroessen, 3, true);
+  EXPECT_TRUE(f.chkGroessenAlle->isChecked());
+  EXPECT_EQ(List().VisibleItems().size(), all);
+
+  // All types off: nothing listed, nothing chosen.
+  f.chkTypenAlle->click();
+  EXPECT_FALSE(f.chkTypenAlle->isChecked());
+  for (int i = 0; i < f.chklTypen->count(); ++i) EXPECT_EQ(f.chklTypen->item(i)->checkState(), Qt::Unchecked);
+  EXPECT_TRUE(List().VisibleItems().empty());
+  EXPECT_EQ(List().currentItem(), nullptr);
+  EXPECT_FALSE(B().Duebel());
+  f.chkTypenAlle->click();
+  EXPECT_EQ(List().VisibleItems().size(), all);
+  EXPECT_TRUE(B().Duebel());
+  // Bonded only: the expansion anchors go.
+  f.SetRowChecked(f.chklTypen, 0, false);
+  for (const TDuebel& d : A().SichtbareDuebel()) EXPECT_EQ(d.Typ(), design::dtVerbund);
+}
+
+TEST_F(Panels, FilterButtonClosesThePopupWithoutReopeningIt) {
+  TFormDuebelfilter& f = *A().Filter();
+  A().btnFilterClick();
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_TRUE(A().btnFilter->isChecked());
+  // The click on the button first takes the focus from the pop-up.
+  f.hide();
+  A().btnFilter->setChecked(true);
+  A().btnFilterClick();
+  EXPECT_FALSE(f.isVisible());
+  EXPECT_FALSE(A().btnFilter->isChecked());
+  QTest::qWait(150);
+  A().btnFilterClick();
+  EXPECT_TRUE(f.isVisible());
+  f.hide();
+}
+
+// ---- utilisation panel ---------------------------------------------------------------------
+
+TEST_F(Panels, UtilisationPanelValuesColoursAndErrors) {
+  Choose("SAMPLE EA M12");
+  ASSERT_EQ(B().FehlerListe().Count(), 0) << W().Summary().toStdString();
+  TfrmBemessung& u = *A().Bemessung();
+  EXPECT_TRUE(u.TableShown());
+  EXPECT_EQ(u.RowName(0), QStringLiteral("Tensile force"));
+  EXPECT_EQ(u.RowName(6), QStringLiteral("Steel failure"));
+  EXPECT_EQ(u.RowName(9), QStringLiteral("Combined force"));
+  design::TErgebnis e = B().Ergebnis();
+  e.betaN_Max = 1.0;
+  e.betaN_Stahlversagen = 1.004;
+  e.betaV_Stahlversagen = 0.5;
+  e.betaV_Stahlversagen_Hebelarm = 0.8;
+  e.Interaktion = 0.0;
+  B().SetErgebnis(e);
+  u.LadeBemessungsergebnis();
+  struct Row {
+    int row;
+    const char* shown;
+    bool red;
+  };
+  for (const Row& r : {Row{0, "100 %", false}, Row{1, "100 %", true}, Row{6, "80 %", false}, Row{9, "0 %", false}}) {
+    EXPECT_EQ(u.RowValue(r.row), QString::fromUtf8(r.shown)) << r.row;
+    EXPECT_EQ(u.RowRed(r.row), r.red) << r.row;
+  }
+  // An input error replaces the table by the bulleted errors; the table
+  // returns once the input is correct again.
+  const double h = B().Betondicke();
+  B().SetBetondicke(20);
+  ASSERT_GT(B().FehlerListe().Count(), 0);
+  EXPECT_FALSE(u.TableShown());
+  EXPECT_EQ(u.ErrorTexts().size(), B().FehlerListe().Count());
+  EXPECT_EQ(u.ErrorTexts().front(), Q(design::TToStr::FehlerItem(B().FehlerListe().Items().front())));
+  EXPECT_EQ(u.pnlFehler->findChildren<QLabel*>().first()->text(), QStringLiteral("\u2022"));
+  B().SetBetondicke(h);
+  EXPECT_TRUE(u.TableShown());
+  EXPECT_TRUE(W().Summary().contains(QStringLiteral("Tensile force")));
+}
+
+// ---- progress window -----------------------------------------------------------------------
+
+TEST_F(Panels, ProgressWindowCountsAndDisablesTheOtherWindows) {
+  EXPECT_EQ(TFormFortschritt::LabelText(QStringLiteral("Task"), 1, 4), QStringLiteral("Task ... 25 %"));
+  EXPECT_EQ(TFormFortschritt::LabelText(QStringLiteral("Task"), 4, 4), QStringLiteral("Task ... 100 %"));
+  // A job of no steps does not divide by zero.
+  EXPECT_EQ(TFormFortschritt::LabelText(QStringLiteral("Task"), 0, 0), QStringLiteral("Task ... 100 %"));
+  {
+    TFormFortschritt f(QStringLiteral("Caption"), QStringLiteral("Task"), 4, &W());
+    f.show();
+    EXPECT_FALSE(W().isEnabled());
+    EXPECT_TRUE(f.isEnabled());
+    f.Tick();
+    EXPECT_EQ(f.lblVorgang->text(), QStringLiteral("Task ... 25 %"));
+    EXPECT_EQ(f.pbFortschrittsBalken->value(), 1);
+    f.hide();
+    EXPECT_TRUE(W().isEnabled());
+    f.show();
+  }
+  // Destroyed while shown: the windows are enabled again.
+  EXPECT_TRUE(W().isEnabled());
+}
+
+// ---- results table -------------------------------------------------------------------------
+
+TEST_F(Panels, ResultsDesignEveryVisibleAnchorOnceWithProgress) {
+  Choose("SAMPLE EA M12");
+  int ticks = 0, maximum = -1;
+  bool main_disabled = true;
+  R().OnFortschritt = [&](TFormFortschritt& f) {
+    ++ticks;
+    maximum = f.Maximum();
+    main_disabled = main_disabled && !W().isEnabled();
+  };
+  const int visible = static_cast<int>(List().VisibleItems().size());
+  W().SelectTab(pgErgebnisse);
+  EXPECT_EQ(R().Mehrfachbemessungen(), 1);
+  EXPECT_EQ(R().LetzteAnzahl(), visible);
+  EXPECT_EQ(ticks, visible);
+  EXPECT_EQ(maximum, visible);
+  EXPECT_TRUE(main_disabled);
+  EXPECT_TRUE(W().isEnabled());
+  EXPECT_FALSE(B().NeubemessungNoetig());
+  EXPECT_TRUE(R().pnlParent->isVisible());
+  // The current anchor's row is chosen; the rows are in utilisation order.
+  const TErgebnisZeile* current = R().ZeileOf(R().vstErgebnisse->currentItem());
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(Q(current->Duebel.KurzBezeichnung()), QStringLiteral("SAMPLE EA M12"));
+  const auto rows = R().Zeilen();
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i - 1]->Auslastung, rows[i]->Auslastung);
+
+  // Again without a change: nothing is designed.
+  W().SelectTab(pgBelastungen);
+  W().SelectTab(pgErgebnisse);
+  EXPECT_EQ(R().Mehrfachbemessungen(), 1);
+  // A recalculation marks the redesign.
+  W().SelectTab(pgGeometrie);
+  B().SetBetondicke(B().Betondicke() + 10);
+  W().SelectTab(pgErgebnisse);
+  EXPECT_EQ(R().Mehrfachbemessungen(), 2);
+  // A filter change too; with no anchor visible the table is empty.
+  W().SelectTab(pgGeometrie);
+  A().Filter()->chkTypenAlle->click();
+  ticks = 0;
+  W().SelectTab(pgErgebnisse);
+  EXPECT_EQ(R().Mehrfachbemessungen(), 3);
+  EXPECT_EQ(R().vstErgebnisse->topLevelItemCount(), 0);
+  EXPECT_EQ(ticks, 0);
+}
+
+TEST_F(Panels, FailedRowsShowTheirFirstErrorAndSortLast) {
+  Choose("SAMPLE EA M8");
+  // Too thin for the larger expansion anchors (minimum member thickness).
+  B().SetBetondicke(130);
+  W().SelectTab(pgErgebnisse);
+  const auto rows = R().Zeilen();
+  ASSERT_FALSE(rows.empty());
+  const auto first_failed =
+      std::find_if(rows.begin(), rows.end(), [](const TErgebnisZeile* z) { return !z->Ok; });
+  ASSERT_NE(first_failed, rows.end());
+  ASSERT_NE(first_failed, rows.begin());
+  EXPECT_TRUE(std::all_of(first_failed, rows.end(), [](const TErgebnisZeile* z) { return !z->Ok; }));
+  const TErgebnisZeile& z = **first_failed;
+  EXPECT_EQ(R().CellText(z, 4), QStringLiteral("-"));
+  EXPECT_EQ(R().CellText(z, 5), Q(design::TToStr::FehlerItem(z.Fehler)));
+  EXPECT_FALSE(R().CellText(z, 5).isEmpty());
+  EXPECT_EQ(R().TextFarbe(z, 5), QColor(Qt::red));
+  EXPECT_FALSE(TFormErgebnisse::Gruen(z));
+  EXPECT_DOUBLE_EQ(z.hef, z.Duebel.hef());
+}
+
+TEST_F(Panels, RowTextsAndColours) {
+  TErgebnisZeile z;
+  design::TDuebelListe liste;
+  z.Duebel = liste.AddDuebel();
+  z.Duebel.SetString(design::DuebelId::KurzBezeichnung, u"SAMPLE EA M12");
+  design::TErgebnis r;
+  r.hef = 70;
+  r.betaN_Max = 0.4;
+  r.betaV_Max = 1.0;
+  r.Interaktion = 0.9;
+  design::TFehlerListe none;
+  TFormErgebnisse::FuelleZeile(z, none, &r);
+  EXPECT_TRUE(z.Ok);
+  EXPECT_DOUBLE_EQ(z.Auslastung, 1.0);
+  EXPECT_EQ(R().CellText(z, 3), QStringLiteral("70 mm"));
+  EXPECT_EQ(R().CellText(z, 4), QStringLiteral("100 %"));
+  EXPECT_EQ(R().CellText(z, 5), QStringLiteral("The anchor design has been successfully verified"));
+  EXPECT_TRUE(TFormErgebnisse::Gruen(z));
+  EXPECT_EQ(TFormErgebnisse::TextFarbe(z, 4), QColor(Qt::black));
+  r.betaV_Max = 1.004;
+  TFormErgebnisse::FuelleZeile(z, none, &r);
+  EXPECT_EQ(R().CellText(z, 4), QStringLiteral("100 %"));
+  EXPECT_EQ(R().CellText(z, 5), QStringLiteral("The anchor is overloaded (overstressed)"));
+  EXPECT_EQ(TFormErgebnisse::TextFarbe(z, 4), QColor(Qt::red));
+  EXPECT_EQ(TFormErgebnisse::TextFarbe(z, 0), QColor(Qt::black));
+  EXPECT_FALSE(TFormErgebnisse::Gruen(z));
+  // The green deepens from the edge (224) to the middle (176); h = 0 is safe.
+  EXPECT_EQ(TFormErgebnisse::GruenTon(0, 8), QColor(224, 255, 224));
+  EXPECT_EQ(TFormErgebnisse::GruenTon(4, 8), QColor(200, 255, 200));
+  EXPECT_EQ(TFormErgebnisse::GruenTon(8, 8), QColor(176, 255, 176));
+  EXPECT_EQ(TFormErgebnisse::GruenTon(0, 0), QColor(224, 255, 224));
+  // A TR 029 row with errors: the depth range of the anchor.
+  z.Duebel.SetInteger(design::DuebelId::Bemessungsverfahren, design::bvTR029);
+  z.Duebel.SetDouble(design::DuebelId::hef, 60);
+  z.Duebel.SetDouble(design::DuebelId::hef_max, 240);
+  design::TFehlerListe fehler;
+  fehler.Add(design::feKeinDuebel);
+  TFormErgebnisse::FuelleZeile(z, fehler, nullptr);
+  ASSERT_FALSE(B().FesteVerankerungstiefe());
+  EXPECT_EQ(R().CellText(z, 3), QStringLiteral("60 mm - 240 mm"));
+}
+
+TEST_F(Panels, ChoosingAResultShowsThePrintoutTabUntilTheNextRecalculation) {
+  Choose("SAMPLE EA M12");
+  W().SelectTab(pgErgebnisse);
+  // Entering chose the current anchor's row.
+  EXPECT_TRUE(W().tbbTableiste->isTabVisible(pgAusdruck));
+  B().SetBetondicke(B().Betondicke() + 5);
+  EXPECT_FALSE(W().tbbTableiste->isTabVisible(pgAusdruck));
+  // Choosing another row makes its anchor current.
+  QTreeWidgetItem* other = nullptr;
+  for (auto* item : R().vstErgebnisse->VisibleItems()) {
+    const TErgebnisZeile* z = R().ZeileOf(item);
+    if (z->Ok && Q(z->Duebel.KurzBezeichnung()) == QStringLiteral("SAMPLE EA M8")) other = item;
+  }
+  ASSERT_NE(other, nullptr);
+  R().vstErgebnisse->SelectRow(other);
+  EXPECT_EQ(Q(B().Duebel().KurzBezeichnung()), QStringLiteral("SAMPLE EA M8"));
+  EXPECT_EQ(B().FehlerListe().Count(), 0);
+  EXPECT_TRUE(W().tbbTableiste->isTabVisible(pgAusdruck));
+  EXPECT_EQ(A().vstDuebelListe->currentItem()->text(0), QStringLiteral("SAMPLE EA M8"));
+}
+
+// ---- product choice ------------------------------------------------------------------------
+
+TEST_F(Panels, ChoosingAnArticleRefreshesOnlyItsRowAfterTheEvent) {
+  Choose("SAMPLE EA M12");
+  W().SelectTab(pgErgebnisse);
+  ASSERT_EQ(P().DetailTyp(), TDuebelDetailTyp::ddtMetall);
+  EXPECT_TRUE(P().pnlProdukt2->isHidden());
+  ASSERT_GE(P().vstProdukt1->topLevelItemCount(), 2);
+  std::vector<TErgebnisZeile> before;
+  for (const auto* z : R().Zeilen()) before.push_back(*z);
+  const TErgebnisZeile* current = R().ZeileOf(R().vstErgebnisse->currentItem());
+  ASSERT_NE(current, nullptr);
+  // Another article: the longest one.
+  QTreeWidgetItem* other = nullptr;
+  for (int i = 0; i < P().vstProdukt1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = P().vstProdukt1->topLevelItem(i);
+    if (!other || P().ProduktOf(item).Laenge() > P().ProduktOf(other).Laenge()) other = item;
+  }
+  ASSERT_NE(P().ProduktOf(other).GUID(), B().Produkt().GUID());
+  const int runs = R().Mehrfachbemessungen();
+  P().vstProdukt1->SelectRow(other);
+  EXPECT_EQ(B().Produkt().GUID(), P().ProduktOf(other).GUID());
+  EXPECT_EQ(P().lblAnkerLaengeWert->text(), QStringLiteral("%1 mm").arg(P().ProduktOf(other).Laenge()));
+  // Not yet: the row follows once the event has finished.
+  const double expected = std::max({B().Ergebnis().betaN_Max, B().Ergebnis().betaV_Max, B().Ergebnis().Interaktion});
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(current->Auslastung, expected);
+  const auto after = R().Zeilen();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (after[i] == current) continue;
+    EXPECT_DOUBLE_EQ(after[i]->Auslastung, before[i].Auslastung) << i;
+  }
+  // The choice of an article does not ask for a new multiple design.
+  W().SelectTab(pgBelastungen);
+  W().SelectTab(pgErgebnisse);
+  EXPECT_EQ(R().Mehrfachbemessungen(), runs);
+}
+
+TEST_F(Panels, BondedAnchorsShowTheirRodsAndReinforcingBarsNone) {
+  Choose("SAMPLE BA M12");
+  W().SelectTab(pgErgebnisse);
+  EXPECT_EQ(P().DetailTyp(), TDuebelDetailTyp::ddtChemischKartusche);
+  EXPECT_FALSE(P().pnlProdukt2->isHidden());
+  EXPECT_GT(P().vstProdukt2->topLevelItemCount(), 0);
+  EXPECT_EQ(P().vstProdukt1->headerItem()->text(0), QStringLiteral("Cartridge"));
+  EXPECT_EQ(P().lblDurchmesser->text(), QStringLiteral("Content"));
+  EXPECT_TRUE(P().lblDurchmesserWert->text().endsWith(QStringLiteral(" ml")));
+  EXPECT_FALSE(P().lblStangenNutzLaengeWert->text().isEmpty());
+
+  W().SelectTab(pgBelastungen);
+  Choose("SAMPLE BA Ø12");
+  W().SelectTab(pgErgebnisse);
+  EXPECT_EQ(P().DetailTyp(), TDuebelDetailTyp::ddtChemischKartusche);
+  EXPECT_TRUE(P().pnlProdukt2->isHidden());
+  // The sample has no documents: the button is off.
+  EXPECT_FALSE(P().btnDokumente->isEnabled());
+
+  // No anchor at all: the hint.
+  W().SelectTab(pgBelastungen);
+  A().WaehleDuebel(design::Guid{});
+  P().Aktualisieren();
+  EXPECT_FALSE(P().pnlHinweisAnkerwahl->isHidden());
+  EXPECT_TRUE(P().xpbProdukte->isHidden());
+  EXPECT_EQ(P().lblHinweisAnkerwahl->text(), QStringLiteral("Please select an anchor"));
+}
+
+TEST_F(Panels, RodUsableLengthRules) {
+  using N = TFormProduktAuswahl::TStangenNutzLaenge;
+  struct Case {
+    const char* what;
+    N n;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"tfix given", N{50, 200, 20, true, 110, false, 0, 60, 240}, "50 mm"},
+      {"length - projection - result hef", N{0, 200, 20, true, 110, false, 0, 60, 240}, "70 mm"},
+      {"never below 0", N{0, 100, 20, true, 110, false, 0, 60, 240}, "0 mm"},
+      {"errors, fixed depth", N{0, 200, 20, false, 110, true, 95.5, 60, 240}, "84.5 mm"},
+      {"errors, no fixed depth: the range", N{0, 200, 20, false, 110, false, 0, 60, 160}, "20 mm - 120 mm"},
+      {"range starts at 0", N{0, 200, 20, false, 110, false, 0, 60, 240}, "0 mm - 120 mm"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TFormProduktAuswahl::NutzLaengeText(c.n), QString::fromUtf8(c.shown)) << c.what;
+}
+
+TEST_F(Panels, PictureSplitBetweenArticleAndRod) {
+  struct Case {
+    QSize article, rod;
+    int rod_height;
+  };
+  const Case cases[] = {
+      {{100, 50}, {100, 50}, 60},  // equal pictures share equally
+      {{200, 50}, {100, 50}, 80},  // at the same width the article is half as high: 120 * 50 / (25 + 50)
+      {{0, 0}, {0, 0}, 0},         // both missing: no division by zero
+      {{0, 0}, {10, 20}, 120},     // only the rod
+      {{100, 100}, {0, 0}, 0},     // only the article
+  };
+  for (const Case& c : cases) EXPECT_EQ(TFormProduktAuswahl::RodPictureHeight(120, c.article, c.rod), c.rod_height);
+}
+
+TEST_F(Panels, DocumentsMenuOffersExistingFilesAndOpensThem) {
+  Choose("SAMPLE EA M12");
+  const auto docs = inst_.Shared(platform::SharedFolder::Dokumente);
+  design::testing::TestInstallation::WriteFile(docs / "approval_en.pdf", "%PDF-1.4");
+  TDuebel d = B().Duebel();
+  d.SetStringMultilang(design::DuebelId::Zulassungsdatei, {u"approval_de.pdf", u"approval_en.pdf", u"", u""});
+  d.SetStringMultilang(design::DuebelId::Sicherheitsbestimmungen, {u"../approval_en.pdf", u"", u"", u""});
+  QStringList opened;
+  P().SetDocumentOpener([&](const QString& path) {
+    opened << path;
+    return true;
+  });
+  W().SelectTab(pgErgebnisse);
+  ASSERT_TRUE(P().btnDokumente->isEnabled());
+  QList<QAction*> entries;
+  for (QAction* a : P().pmDokumente->actions()) {
+    if (!a->isSeparator()) entries << a;
+  }
+  ASSERT_EQ(entries.size(), 1);  // the name with a folder part is refused
+  EXPECT_EQ(entries[0]->text(), QStringLiteral("European technical approval (English)"));
+  const QString path = entries[0]->data().toString();
+  EXPECT_TRUE(path.endsWith(QStringLiteral("/approval_en.pdf")));
+  entries[0]->trigger();
+  EXPECT_EQ(opened, QStringList{path});
+  // A file that has gone meanwhile is reported, not opened.
+  QFile::remove(path);
+  entries[0]->trigger();
+  EXPECT_EQ(opened.size(), 1);
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_TRUE(messages_.errors[0].contains(path));
+}
+
+// ---- resampler -----------------------------------------------------------------------------
+
+QImage Row(std::initializer_list<int> greys) {
+  QImage img(static_cast<int>(greys.size()), 1, QImage::Format_ARGB32);
+  int x = 0;
+  for (int g : greys) img.setPixel(x++, 0, qRgb(g, g, g));
+  return img;
+}
+
+std::vector<int> Greys(const QImage& img) {
+  std::vector<int> out;
+  for (int x = 0; x < img.width(); ++x) out.push_back(qRed(img.pixel(x, 0)));
+  return out;
+}
+
+TEST(Resampler, KnownValues) {
+  // Box, 4 -> 2: the mean of each pair (227.5 rounds half to even).
+  EXPECT_EQ(Greys(Resample(Row({0, 100, 200, 255}), QSize(2, 1), TResampleFilter::Box)), (std::vector<int>{50, 228}));
+  // Box, 2 -> 4: each pixel twice.
+  EXPECT_EQ(Greys(Resample(Row({10, 90}), QSize(4, 1), TResampleFilter::Box)), (std::vector<int>{10, 10, 90, 90}));
+  // Lanczos-3 at the same size is the identity (sinc is 0 at whole numbers).
+  EXPECT_EQ(Greys(Resample(Row({0, 30, 255, 7, 0}), QSize(5, 1), TResampleFilter::Lanczos3)),
+            (std::vector<int>{0, 30, 255, 7, 0}));
+  // The cubic B-spline at the same size spreads an impulse 1/6, 2/3, 1/6:
+  // 240 * 2/3 = 160, 240 / 6 = 40; at the edge the weights 2/3 and 1/6
+  // (the third falls outside) are normalised: 240 * (1/6) / (5/6) = 48.
+  EXPECT_EQ(Greys(Resample(Row({0, 0, 240, 0, 0}), QSize(5, 1), TResampleFilter::Spline)),
+            (std::vector<int>{0, 40, 160, 40, 0}));
+  EXPECT_EQ(Greys(Resample(Row({0, 240, 0, 0}), QSize(4, 1), TResampleFilter::Spline)),
+            (std::vector<int>{48, 160, 40, 0}));
+  // A plain picture stays plain with every filter and size.
+  QImage plain(7, 5, QImage::Format_ARGB32);
+  plain.fill(qRgb(12, 200, 77));
+  for (auto f : {TResampleFilter::Box, TResampleFilter::Spline, TResampleFilter::Lanczos3}) {
+    for (QSize s : {QSize(3, 2), QSize(15, 11)}) {
+      const QImage out = Resample(plain, s, f);
+      ASSERT_EQ(out.size(), s);
+      for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) EXPECT_EQ(out.pixel(x, y), qRgb(12, 200, 77));
+    }
+  }
+  // Lanczos rings are clamped to the channel range.
+  for (int g : Greys(Resample(Row({0, 0, 255, 255, 0, 0}), QSize(13, 1), TResampleFilter::Lanczos3))) {
+    EXPECT_GE(g, 0);
+    EXPECT_LE(g, 255);
+  }
+  EXPECT_TRUE(Resample(QImage(), QSize(2, 2), TResampleFilter::Box).isNull());
+  EXPECT_TRUE(Resample(plain, QSize(0, 2), TResampleFilter::Box).isNull());
+}
+
+TEST(Resampler, FitIntoBox) {
+  struct Case {
+    QSize picture, box, fitted;
+  };
+  const Case cases[] = {
+      {{300, 100}, {210, 72}, {210, 70}},  // wide: to the box width
+      {{100, 300}, {210, 72}, {24, 72}},   // tall: to the box height
+      {{10, 10}, {210, 72}, {72, 72}},     // square: width first, then too high
+      {{400, 100}, {100, 100}, {100, 25}},
+      {{100, 50}, {25, 25}, {25, 12}},     // 25 * 50 / 100 = 12.5 rounds half to even
+      {{0, 0}, {210, 72}, {0, 0}},
+      {{100, 50}, {0, 72}, {0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FitIntoBox(c.picture, c.box), c.fitted) << c.picture.width();
+}
+
+}  // namespace
+}  // namespace velta::app
