@@ -127,6 +127,12 @@ class TCAD_FangTool : public TCustomZoomRect {
   void DrawStart();
   void DrawStop();
   void ResetFang() { FPunktGefangen = false; }
+  // Holds a snap point found by the caller's own search.
+  void HoldFangPoint(const geo::TPoint3D& p, int32_t tag) {
+    FFangPunkt = p;
+    FFangTag = tag;
+    FPunktGefangen = true;
+  }
   void FangCancel();
 
   // Picks the constructions under the pick square about p; null when the
