@@ -68,12 +68,14 @@ inline void Build(TCAD_Document& doc, std::vector<int32_t>* ids = nullptr) {
     return c->Entities();
   };
   TCAD_EntityList* plate = next(u"Platte");
-  Polyline(plate, {{-100, -75, 0}, {100, -75, 0}, {100, 75, 0}, {-100, 75, 0}}, kPlateColor, 15, true);
+  // Top, bottom and walls drawn.
+  Polyline(plate, {{-100, -75, 0}, {100, -75, 0}, {100, 75, 0}, {-100, 75, 0}}, kPlateColor, 15, true)->SetZQFlag(7);
 
   TCAD_EntityList* anchors = next(u"Anker");
   for (double x : {-70.0, 70.0})
     for (double y : {-45.0, 45.0}) {
       auto c = std::make_unique<TCircle_>(Args(anchors, ekCircle, 1, 40), 0, geo::TPoint3D{x, y, 15}, 8);
+      c->SetZQFlag(1);  // filled
       anchors->AddEntity(std::move(c));
     }
 
@@ -105,11 +107,11 @@ inline void Build(TCAD_Document& doc, std::vector<int32_t>* ids = nullptr) {
   TLightValues spot;
   spot.LightStyle = TLightStyle::lsSpot;
   spot.SpotCutOff = 60;
-  spot.Diffuse = 0x00E0E0E0;
+  spot.Diffuse = 0x00505050;
   spot.SpotDirection = {0, 0, -1};
   AddLight(*sphere, {0, 0, 600}, spot);
   spot.SpotDirection = {0.5, 0.5, -0.7};
-  spot.Diffuse = 0x00A0A0A0;
+  spot.Diffuse = 0x00303030;
   AddLight(*sphere, {-400, -400, 500}, spot);
 }
 
