@@ -101,14 +101,23 @@ void TCadGLWidget::ReleaseContext() {
 }
 
 void TCadGLWidget::initializeGL() {
+  ++FContexts;
   FApi = std::make_unique<gl::OpenGLRenderApi>();
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { ReleaseContext(); },
-          Qt::UniqueConnection);
+  // One connection per context: a new context replaces the old one's.
+  disconnect(FContextConnection);
+  FContextConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { ReleaseContext(); });
 }
 
 void TCadGLWidget::resizeGL(int w, int h) {
   const double r = devicePixelRatioF();
   View().SetViewport(static_cast<int32_t>(std::lround(w * r)), static_cast<int32_t>(std::lround(h * r)));
+}
+
+headless::RgbaImage TCadGLWidget::TakePicture(TCAD_Document& document, int width, int height, double zoom_factor) {
+  // The pictures' EGL context cannot be made current on a thread that holds
+  // a window context of another kind.
+  if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
+  return RenderPicture(document, width, height, zoom_factor);
 }
 
 void TCadGLWidget::paintGL() {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "cad/document/gl/colors.h"
+#include "cad/document/headless/rgba_image.h"
 
 namespace velta::cad {
 
@@ -28,6 +29,9 @@ class TCadGLWidget : public QOpenGLWidget {
   explicit TCadGLWidget(TCAD_Document& document, QWidget* parent = nullptr);
   ~TCadGLWidget() override;
 
+  // An off-screen picture of the document (see RenderPicture), after
+  // releasing whatever window context is current on this thread.
+  static headless::RgbaImage TakePicture(TCAD_Document& document, int width, int height, double zoom_factor = 1.0);
   // The surface format every view asks for.
   static QSurfaceFormat ViewFormat();
 
@@ -37,6 +41,8 @@ class TCadGLWidget : public QOpenGLWidget {
   // Frames drawn so far, and how many of them had a failing part.
   int FramesDrawn() const { return FFrames; }
   int FramesWithErrors() const { return FFailedFrames; }
+  // Contexts the widget has been given so far.
+  int ContextsSeen() const { return FContexts; }
 
  protected:
   void initializeGL() override;
@@ -52,8 +58,9 @@ class TCadGLWidget : public QOpenGLWidget {
   TCAD_Document& FDocument;
   std::unique_ptr<gl::OpenGLRenderApi> FApi;
   QTimer FSnapTimer;
+  QMetaObject::Connection FContextConnection;
   gl::WinColor FBackground = 0x00FFFFFF;
-  int FFrames = 0, FFailedFrames = 0;
+  int FFrames = 0, FFailedFrames = 0, FContexts = 0;
 };
 
 }  // namespace velta::cad

@@ -46,6 +46,8 @@ bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& vie
 // through a headless context, with the camera and orientation of the
 // document's view: zoomed to all, then by zoom_factor. The document must
 // have a view (Initialize). std::runtime_error when no context can be made.
+// No window-system context of another kind (GLX) may be current on the
+// calling thread; the Qt view's TakePicture releases it first.
 headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, double zoom_factor = 1.0,
                                   gl::WinColor background = 0x00FFFFFF);
 
