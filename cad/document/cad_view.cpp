@@ -93,6 +93,17 @@ void PitchRoot(TRootOrientation& root, double a) { RotateRoot(root, Cross(V3(roo
 void TurnRoot(TRootOrientation& root, double a) { RotateRoot(root, V3(root.Up), -a); }
 void RollRoot(TRootOrientation& root, double a) { RotateRoot(root, V3(root.Direction), -a); }
 
+namespace {
+std::atomic<bool>& StopDrawingEvent() {
+  static std::atomic<bool> e{false};
+  return e;
+}
+}  // namespace
+
+bool StopDrawingRequested() { return StopDrawingEvent().load(); }
+void ResetStopDrawing() { StopDrawingEvent().store(false); }
+void TCadViewCore::HandleStopDrawingMessage() { StopDrawingEvent().store(true); }
+
 TCadViewCore::TCadViewCore() { FCamera.Initialize(); }
 
 TCadViewCore::~TCadViewCore() { RemoveAllLightSources(); }
@@ -229,7 +240,7 @@ bool TCadViewCore::Screen_to_CAD3D(geo::ScreenPoint p, const geo::TPoint3D& plan
   ScreenRay(p.X, p.Y, a, b);
   const geo::TPoint3D d = geo::VectorSubtract(b, a);
   const double den = geo::DotProduct(d, pn);
-  if (std::fabs(den) < 1e-300) return false;
+  if (!(std::fabs(den) > 1e-9 * geo::VectorLength(d) * geo::VectorLength(pn))) return false;
   const double t = geo::DotProduct(geo::VectorSubtract(pp, a), pn) / den;
   const geo::TPoint3D hit = geo::PointPlusScaledVector(a, d, t);
   geo::Matrix inv = ocs;
@@ -278,24 +289,47 @@ GLMatrix16 TCadViewCore::ModelViewProjection() const {
   return MultiplyGL(FCamera.ProjectionMatrix(FWidth, FHeight), FCamera.ViewMatrix());
 }
 
+namespace {
+// Window pixel (y from the top) of a point through the coordinate system and
+// the projection; false when it does not land on a finite pixel.
+bool ProjectToWindow(const GLMatrix16& mvp, int32_t w, int32_t h, const geo::Matrix& ocs, const geo::TPoint3D& p,
+                     geo::ScreenPoint& out) {
+  const geo::TPoint3D wp = geo::TransformPointAffine(p, ocs);
+  const auto ndc = TransformGL(mvp, wp);
+  const double x = (ndc[0] + 1) / 2 * w;
+  const double y = (ndc[1] + 1) / 2 * h;
+  if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 2e9 || std::fabs(y) > 2e9) return false;
+  out = {static_cast<int32_t>(std::lround(x)), h - static_cast<int32_t>(std::lround(y))};
+  return true;
+}
+}  // namespace
+
 geo::ScreenPoint TCadViewCore::CAD_to_Screen(const geo::TPoint3D& p, const geo::Matrix* m) const {
   if (!FFrameReady || FWidth <= 0 || FHeight <= 0) return {0, 0};
   try {
-    const geo::Matrix ocs = m ? *m : GetCurrentOCS();
-    const geo::TPoint3D w = geo::TransformPointAffine(p, ocs);
-    const auto ndc = TransformGL(ModelViewProjection(), w);
-    const double x = (ndc[0] + 1) / 2 * FWidth;
-    const double y = (ndc[1] + 1) / 2 * FHeight;
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 2e9 || std::fabs(y) > 2e9) return {0, 0};
-    return {static_cast<int32_t>(std::lround(x)), FHeight - static_cast<int32_t>(std::lround(y))};
+    geo::ScreenPoint r{0, 0};
+    if (!ProjectToWindow(ModelViewProjection(), FWidth, FHeight, m ? *m : GetCurrentOCS(), p, r)) return {0, 0};
+    return r;
   } catch (...) {
     const_cast<TCadViewCore*>(this)->Zoom_Vorher();
     return {0, 0};
   }
 }
 
+// A snapshot of the current projection: a pick maps many points through a
+// camera that does not move meanwhile.
 geo::coord_convert TCadViewCore::MapFunction() const {
-  return [this](const geo::TPoint3D& p, geo::pMatrix m) { return CAD_to_Screen(p, m); };
+  if (!FFrameReady || FWidth <= 0 || FHeight <= 0) {
+    return [](const geo::TPoint3D&, geo::pMatrix) { return geo::ScreenPoint{0, 0}; };
+  }
+  const GLMatrix16 mvp = ModelViewProjection();
+  const geo::Matrix ocs = GetCurrentOCS();
+  const int32_t w = FWidth, h = FHeight;
+  return [mvp, ocs, w, h](const geo::TPoint3D& p, geo::pMatrix m) {
+    geo::ScreenPoint r{0, 0};
+    if (!ProjectToWindow(mvp, w, h, m ? *m : ocs, p, r)) return geo::ScreenPoint{0, 0};
+    return r;
+  };
 }
 
 void TCadViewCore::Zoom(double faktor) {

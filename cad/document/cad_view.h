@@ -4,6 +4,7 @@
 // the off-screen pictures both drive one of these.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,20 @@ void RotateRootAbsolute(TRootOrientation& root, const geo::TPoint3D& axis, doubl
 void PitchRoot(TRootOrientation& root, double angle_deg);
 void TurnRoot(TRootOrientation& root, double angle_deg);
 void RollRoot(TRootOrientation& root, double angle_deg);
+
+// The library's window messages, registered by name at start-up; only
+// "ZQ_ABORTFANG" is sent (by the pick tool's FangCancel).
+inline constexpr std::array<const char*, 18> kLibraryMessages{
+    "ZQ_STEP",        "ZQ_ABORTFANG",          "ZQ_QUEXSAVE",   "ZQ_NEWDOCUMENT",          "ZQ_ABORTALL",
+    "ZQ_LAYERAKT",    "ZQ_ENABLEFANG",         "ZQ_EBENE",      "ZQ_DRAWBUTTONUP",         "ZQ_CADVIEWPOPUP",
+    "ZQ_DRAW",        "ZQ_CONSTRUCTIONSSELECTED", "ZQ_CONSTRUCTIONSSELECTED2", "ZQ_MOUSEMOVE", "ZQ_REFRESHLINKS",
+    "ZQ_LINKEDLISTINDEXREQUEST", "ZQ_ISLINKEDREQUEST", "ZQ_Help"};
+inline constexpr const char* kStopDrawingMessage = "Skizzo Stop Drawing Window Message";
+
+// The module-wide drawing-stop event (manual reset, not signalled at
+// start): a view that receives the stop message sets it; nothing waits on it.
+bool StopDrawingRequested();
+void ResetStopDrawing();
 
 class TCadViewCore : public CadViewPort {
  public:
@@ -126,10 +141,15 @@ class TCadViewCore : public CadViewPort {
   std::function<void()> OnZoomAllesBtnClick;
   std::function<void(int32_t x, int32_t y, uint32_t shift)> OnMouseMove;
   bool Initialized() const { return FInitialized; }
+  void SetInitialized(bool v) { FInitialized = v; }
+  // The drawing-stop message: sets the module-wide event.
+  void HandleStopDrawingMessage();
   GLMatrix16 ModelViewProjection() const;
   // Window pixel of a CAD point, y from the top; (0, 0) before the first
   // frame and after a failure (which also restores the previous zoom).
   geo::ScreenPoint CAD_to_Screen(const geo::TPoint3D& p, const geo::Matrix* m) const override;
+  // CAD_to_Screen as a function over a snapshot of the current camera and
+  // coordinate system (valid until the view changes).
   geo::coord_convert MapFunction() const;
 
   void StoreView() { FCamera.AddViewMemoryItem(FRoot); }
