@@ -168,4 +168,23 @@ headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, dou
   return ctx.ReadPixels();
 }
 
+std::vector<headless::RgbaImage> RenderPictureTiles(TCAD_Document& doc, int tile_width, int tile_height, int cols,
+                                                    int rows, double zoom_factor, gl::WinColor background) {
+  if (cols < 1 || rows < 1) throw std::invalid_argument("a tiled picture needs at least one column and one row");
+  if (tile_width < 1 || tile_height < 1) throw std::invalid_argument("a tile must be at least 1 x 1 pixel");
+  if (static_cast<int64_t>(tile_width) * cols > 16384 || static_cast<int64_t>(tile_height) * rows > 16384) {
+    throw std::invalid_argument("a tiled picture may be at most 16384 pixels across");
+  }
+  const headless::RgbaImage whole = RenderPicture(doc, tile_width * cols, tile_height * rows, zoom_factor, background);
+  std::vector<headless::RgbaImage> tiles;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      headless::RgbaImage t(tile_width, tile_height);
+      for (int y = 0; y < tile_height; ++y)
+        for (int x = 0; x < tile_width; ++x) t.Set(x, y, whole.At(c * tile_width + x, r * tile_height + y));
+      tiles.push_back(std::move(t));
+    }
+  return tiles;
+}
+
 }  // namespace velta::cad

@@ -51,4 +51,12 @@ bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& vie
 headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, double zoom_factor = 1.0,
                                   gl::WinColor background = 0x00FFFFFF);
 
+// The document drawn once into a picture of (tile_width x cols) by
+// (tile_height x rows) pixels and cut into cols x rows tiles, row by row,
+// left to right (pictures printed over several pages).
+// std::invalid_argument for a tile count or size below 1.
+std::vector<headless::RgbaImage> RenderPictureTiles(TCAD_Document& doc, int tile_width, int tile_height, int cols,
+                                                    int rows, double zoom_factor = 1.0,
+                                                    gl::WinColor background = 0x00FFFFFF);
+
 }  // namespace velta::cad

@@ -115,6 +115,17 @@ TEST_F(SceneFixture, ExceptionInTheDrawingIsLoggedAndTheFrameStillEnds) {
   EXPECT_NE(log[0].find("broken"), std::string::npos);
 }
 
+TEST_F(SceneFixture, TiledPictureIsCutRowByRowAndAZeroTileCountIsRefused) {
+  scene::SetPlan(*view);
+  const RgbaImage whole = RenderPicture(doc, 120, 60);
+  const std::vector<RgbaImage> tiles = RenderPictureTiles(doc, 40, 30, 3, 2);
+  ASSERT_EQ(tiles.size(), 6u);
+  EXPECT_EQ(tiles[4].At(5, 7), whole.At(40 + 5, 30 + 7));  // row 1, column 1
+  EXPECT_EQ(tiles[2].At(39, 0), whole.At(119, 0));
+  EXPECT_THROW(RenderPictureTiles(doc, 40, 30, 0, 2), std::invalid_argument);
+  EXPECT_THROW(RenderPictureTiles(doc, 40, 30, 3, 0), std::invalid_argument);
+}
+
 TEST(ListHandleAcrossContexts, ListIsDeletedInItsOwnContextAtItsNextFrame) {
   headless::HeadlessContext a(8, 8);
   gl::ListHandle h;
