@@ -79,6 +79,8 @@ void TCAD_Document::New(bool standard) {
   FCurrentSpace = nullptr;
   CurrentFloor = CurrentGroup = CurrentConstruction = nullptr;
   Fang().SelectedConstr.Clear();
+  // The chosen entities are unmarked before the tree frees them.
+  FChoose->ChooseSelection().Clear();
   if (FViewCore) {
     FViewCore->SetViewStatus(TCADViewStatus::vsNothing);
     FViewCore->Camera().Viewmemory().Clear();
@@ -99,7 +101,6 @@ void TCAD_Document::New(bool standard) {
   FSaved = false;
   FDrawingLimitsDirty = true;
   FDrawingLimits.Init(200, 200, 200, -200, -200, -200);
-  FChoose->ChooseSelection().Clear();
   if (standard) {
     if (FFloors) FFloors->InitializeStandard();
     CurrentLayer = Layers().GetLayer(0);

@@ -343,6 +343,14 @@ TEST_F(ToolFixture, ChoiceWindowFromRightToLeftCollectsTouchedEntitiesFromLeftTo
   EXPECT_EQ(ch.ChooseSelection().Count(), 2);
 }
 
+TEST_F(ToolFixture, NewDrawingUnmarksTheChosenEntitiesBeforeFreeingThem) {
+  doc.Choose().ChooseFenster(Px({160, -20, 0}), Px({-50, 20, 0}));
+  ASSERT_EQ(doc.Choose().ChooseSelection().Count(), 2);
+  EXPECT_TRUE(a->Entities()->GetEntity(0)->Choosed());
+  doc.New(true);
+  EXPECT_EQ(doc.Choose().ChooseSelection().Count(), 0);
+}
+
 TEST_F(ToolFixture, PickOptionStackPopsInReverseAndAnEmptyStackKeepsTheOptions) {
   doc.ShowAttribs = true;
   doc.ZoomTool().Brennweite = 50;
