@@ -776,6 +776,23 @@ void TCAD_Zoom::Zoom_Selected(const store::TIntegerList& selection, bool only_if
   v->Invalidate();
 }
 
+void TCAD_Zoom::Zoom_SelectedNew(const store::TIntegerList& selection) {
+  const bool keep = ZoomDetailAvailable;
+  ZoomDetailAvailable = true;
+  Zoom_Selected(selection, false);
+  ZoomDetailAvailable = keep;
+}
+
+void TCAD_Zoom::Zoom_SelectedNew(int32_t id) {
+  store::TIntegerList one;
+  one.NewItem(id);
+  Zoom_SelectedNew(one);
+}
+
+void TCAD_Zoom::Ansicht(TViewDirection direction) {
+  if (TCadViewCore* v = FDocument->View()) v->Ansicht(direction);
+}
+
 void TCAD_Zoom::Pan_ToConstructions(const store::TIntegerList& selection) {
   TCadViewCore* v = FDocument->View();
   if (v == nullptr) return;

@@ -14,6 +14,7 @@
 
 #include "cad/document/cad_fang.h"
 #include "cad/document/cad_object_tree.h"
+#include "cad/document/cad_view.h"
 #include "cad/document/gl/render_api.h"
 #include "geometry/arcball.h"
 #include "geometry/types.h"
@@ -269,7 +270,13 @@ class TCAD_Zoom : public TCustomZoomRect {
   void Zoom_Alles();
   void Zoom_Bereich(int32_t minx, int32_t maxx, int32_t miny, int32_t maxy);
   void Zoom_Selected(const store::TIntegerList& selection, bool only_if_zoom_detail_available);
+  // Zoom to the selection's box (with the focal-length margin) whatever
+  // ZoomDetailAvailable says; one construction by ID in the second form.
+  void Zoom_SelectedNew(const store::TIntegerList& selection);
+  void Zoom_SelectedNew(int32_t id);
   void Pan_ToConstructions(const store::TIntegerList& selection);
+  // Standard views of the view.
+  void Ansicht(TViewDirection direction);
 
   void ZoomFenster_Start();
   void ZoomFenster_Point(geo::ScreenPoint p);

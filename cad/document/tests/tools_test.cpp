@@ -159,6 +159,15 @@ TEST_F(ToolFixture, ZoomToOneConstructionShowsItsBoxEnlargedByTheFocalLengthMarg
   EXPECT_NEAR((l.X + r.X) / 2.0, 200, 1.0);
 }
 
+TEST_F(ToolFixture, ZoomToOneConstructionByIdCentresItWhateverTheDetailSwitchSays) {
+  doc.ZoomTool().ZoomDetailAvailable = false;
+  doc.ZoomTool().Zoom_SelectedNew(b->ID());
+  const geo::ScreenPoint lo = Px({150, -50, 0}), hi = Px({150, 50, 0});
+  EXPECT_NEAR(lo.X, 200, 1);
+  EXPECT_NEAR(lo.Y - hi.Y, 400 / SelectionZoomMargin(100), 2.0);
+  EXPECT_FALSE(doc.ZoomTool().ZoomDetailAvailable);
+}
+
 TEST_F(ToolFixture, ZoomToASelectionWithoutEntitiesZoomsToAll) {
   doc.ZoomTool().Zoom_Alles();
   const float all = view->Camera().SceneScale;
