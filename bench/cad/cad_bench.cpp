@@ -66,3 +66,58 @@ void BM_DrawFrame(benchmark::State& state) {
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The fastening-like scene of the picture tests: rebuilding it in the
+// document, one perspective frame at 1280 x 1024 (software rendering), and
+// picking one point.
+#include "cad/document/cad_tools.h"
+#include "cad/document/render/scene_renderer.h"
+#include "cad/document/tests/fastening_scene.h"
+
+namespace {
+
+void BM_SceneRebuild(benchmark::State& state) {
+  TCAD_Document doc;
+  doc.OwnObjectTree();
+  doc.Initialize().SetViewport(1280, 1024);
+  for (auto _ : state) {
+    scene::Build(doc);
+    benchmark::DoNotOptimize(doc.CurrentConstruction);
+  }
+}
+BENCHMARK(BM_SceneRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_SceneFrame(benchmark::State& state) {
+  headless::HeadlessContext ctx(1280, 1024);
+  TCAD_Document doc;
+  doc.OwnObjectTree();
+  TCadViewCore& view = doc.Initialize();
+  view.SetViewport(1280, 1024);
+  scene::Build(doc);
+  scene::SetPerspective(view);
+  doc.ZoomTool().Zoom_Alles();
+  for (auto _ : state) {
+    RenderFrame(ctx.Api(), doc, view, 0x00FFFFFF);
+    glFinish();
+  }
+}
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ScenePickPoint(benchmark::State& state) {
+  TCAD_Document doc;
+  doc.OwnObjectTree();
+  TCadViewCore& view = doc.Initialize();
+  view.SetViewport(1280, 1024);
+  scene::Build(doc);
+  scene::SetPerspective(view);
+  doc.ZoomTool().Zoom_Alles();
+  view.FrameReady();
+  const geo::ScreenPoint p = view.CAD_to_Screen({70, 45, 55}, nullptr);  // an anchor's top
+  for (auto _ : state) {
+    store::TIntegerList found;
+    benchmark::DoNotOptimize(doc.FangTool().IsConstructionAtPoint(p.X, p.Y, &found));
+  }
+}
+BENCHMARK(BM_ScenePickPoint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -4,11 +4,16 @@
 // the off-screen pictures both drive one of these.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 #include "cad/document/cad_camera.h"
 #include "cad/document/cad_view_port.h"
+#include "cad/document/light_source.h"
 #include "geometry/types.h"
 #include "geometry/view_extents.h"
 
@@ -18,9 +23,48 @@ namespace velta::cad {
 // focal length B held at 2.5 or more so the factor stays positive and finite.
 double SelectionZoomMargin(double focal_length);
 
+enum class TCADViewStatus : uint8_t { vsNothing, vsPan };
+enum class TViewDirection : uint8_t { vdFront, vdBack, vdLeft, vdRight, vdTop, vdBottom };
+enum class TArtRotation : uint8_t { rotX, rotY, rotZ, rotO };
+
+// The nine zoom buttons of a view, one bit each, in their order on the
+// button row.
+enum TZoomButton : int32_t {
+  zbAlles = 1, zbVorher = 2, zbFenster = 4, zbGroesser = 8, zbKleiner = 16, zbPan = 32, zbRotate = 64,
+  zbOrigin = 128, zbSpecial = 256,
+};
+
+// Row-vector matrix of the drawing's orientation: rows left, up,
+// direction (left = up x direction), no translation.
+geo::Matrix RootMatrix(const TRootOrientation& root);
+// Turns the orientation about an axis given in world coordinates.
+void RotateRootAbsolute(TRootOrientation& root, const geo::TPoint3D& axis, double angle_deg);
+// Pitch (about the orientation's own left axis), turn (own up axis) and
+// roll (own direction axis), degrees.
+void PitchRoot(TRootOrientation& root, double angle_deg);
+void TurnRoot(TRootOrientation& root, double angle_deg);
+void RollRoot(TRootOrientation& root, double angle_deg);
+
+// The library's window messages, registered by name at start-up; only
+// "ZQ_ABORTFANG" is sent (by the pick tool's FangCancel).
+inline constexpr std::array<const char*, 18> kLibraryMessages{
+    "ZQ_STEP",        "ZQ_ABORTFANG",          "ZQ_QUEXSAVE",   "ZQ_NEWDOCUMENT",          "ZQ_ABORTALL",
+    "ZQ_LAYERAKT",    "ZQ_ENABLEFANG",         "ZQ_EBENE",      "ZQ_DRAWBUTTONUP",         "ZQ_CADVIEWPOPUP",
+    "ZQ_DRAW",        "ZQ_CONSTRUCTIONSSELECTED", "ZQ_CONSTRUCTIONSSELECTED2", "ZQ_MOUSEMOVE", "ZQ_REFRESHLINKS",
+    "ZQ_LINKEDLISTINDEXREQUEST", "ZQ_ISLINKEDREQUEST", "ZQ_Help"};
+inline constexpr const char* kStopDrawingMessage = "Skizzo Stop Drawing Window Message";
+
+// The module-wide drawing-stop event (manual reset, not signalled at
+// start): a view that receives the stop message sets it; nothing waits on it.
+bool StopDrawingRequested();
+void ResetStopDrawing();
+
 class TCadViewCore : public CadViewPort {
  public:
   TCadViewCore();
+  ~TCadViewCore() override;
+  TCadViewCore(const TCadViewCore&) = delete;
+  TCadViewCore& operator=(const TCadViewCore&) = delete;
 
   TCADCamera& Camera() { return FCamera; }
   const TCADCamera& Camera() const { return FCamera; }
@@ -38,18 +82,82 @@ class TCadViewCore : public CadViewPort {
   // Marks that a frame has been set up; before that CAD_to_Screen gives (0, 0).
   void FrameReady() { FFrameReady = true; }
 
-  // The drawing's orientation: the arcball's rotation.
+  // The drawing's coordinate system: arcball rotation x root orientation
+  // (computed under the view's lock).
   geo::Matrix GetCurrentOCS() const;
+  // Root orientation back to the drawing's own axes, arcball reset.
+  void Reset_Matrix();
+  // Standard views (the root object turned), then zoom to all through
+  // OnZoomAllesBtnClick.
+  void Ansicht(TViewDirection direction);
+  void RotateAxis(TArtRotation art, double angle_deg);
+  void RotateAxis(const geo::TPoint3D& axis, double angle_deg);
+  // The camera placed again from the transformed limits.
+  void ReSetCamera(bool depth_of_view_only);
+  // Moves the camera, then places it again.
+  void Move(double ax, double ay, double az);
+
+  // World point of a window pixel on the plane through plane_point with
+  // plane_normal (both in drawing coordinates); false when the ray is
+  // parallel to the plane.
+  bool Screen_to_CAD3D(geo::ScreenPoint p, const geo::TPoint3D& plane_point, const geo::TPoint3D& plane_normal,
+                       geo::TPoint3D& result) const;
+  // Drawing point of a window pixel for the orthogonal camera (on the
+  // camera's focal plane, taken back through the current coordinate system).
+  geo::TPoint3D Screen_to_CAD3D(geo::ScreenPoint p) const;
+  // Ray of a window pixel (y from the top) in world coordinates: points on
+  // the near and the far plane.
+  void ScreenRay(double x, double y, geo::TPoint3D& near_point, geo::TPoint3D& far_point) const;
+
+  // Pan drag state: the first mouse move in vsPan only records its point.
+  TCADViewStatus ViewStatus() const { return FViewStatus; }
+  void SetViewStatus(TCADViewStatus s) { FViewStatus = s; PanActive = false; }
+  bool PanActive = false;
+  bool ForceMouseMoveEvent = false;
+  // Mouse move from the window: pans in vsPan, otherwise raises OnMouseMove.
+  void Mouse_Move(int32_t x, int32_t y, uint32_t shift);
+
+  // Paint brackets: a frame is asked for (OnInvalidate) only outside them;
+  // the last EndUpdate asks for one.
+  void BeginUpdate() { ++PaintLock; }
+  void EndUpdate();
+  int32_t PaintLock = 0;
+  void Invalidate();
+
+  // Light sources attached to the view (not owned).
+  void AddLightSource(TGLLightSource* light);
+  void RemoveLightSource(TGLLightSource* light);
+  void RemoveAllLightSources();
+  const std::vector<TGLLightSource*>& LightSources() const { return FLights; }
+
+  // Lock protocol for readers of the coordinate system on other threads.
+  void Lock() const;
+  void UnLock() const;
+  bool TryLock() const;
+
+  // Events the document (or the widget) binds.
+  std::function<void()> OnInvalidate;
+  std::function<void()> OnCancelZoom;
+  std::function<void()> OnZoomAllesBtnClick;
+  std::function<void(int32_t x, int32_t y, uint32_t shift)> OnMouseMove;
+  bool Initialized() const { return FInitialized; }
+  void SetInitialized(bool v) { FInitialized = v; }
+  // The drawing-stop message: sets the module-wide event.
+  void HandleStopDrawingMessage();
   GLMatrix16 ModelViewProjection() const;
   // Window pixel of a CAD point, y from the top; (0, 0) before the first
   // frame and after a failure (which also restores the previous zoom).
   geo::ScreenPoint CAD_to_Screen(const geo::TPoint3D& p, const geo::Matrix* m) const override;
+  // CAD_to_Screen as a function over a snapshot of the current camera and
+  // coordinate system (valid until the view changes).
   geo::coord_convert MapFunction() const;
 
   void StoreView() { FCamera.AddViewMemoryItem(FRoot); }
+  // Scene scale times the factor (the view stored first); nothing before
+  // the view is initialised.
   void Zoom(double faktor);
-  void Zoom_Groesser() { Zoom(ZoomSchrittweite); }
-  void Zoom_Kleiner() { Zoom(1 / ZoomSchrittweite); }
+  void Zoom_Groesser() { if (OnCancelZoom) OnCancelZoom(); Zoom(ZoomSchrittweite); }
+  void Zoom_Kleiner() { if (OnCancelZoom) OnCancelZoom(); Zoom(1 / ZoomSchrittweite); }
   void Zoom_Alles();
   // Zoom to a box given in drawing coordinates.
   void Zoom_Selected(const geo::TPoint3D& emin, const geo::TPoint3D& emax);
@@ -65,6 +173,11 @@ class TCadViewCore : public CadViewPort {
 
   TCADCamera FCamera;
   TRootOrientation FRoot;
+  TCADViewStatus FViewStatus = TCADViewStatus::vsNothing;
+  std::vector<TGLLightSource*> FLights;
+  mutable std::recursive_mutex FLock;
+  mutable int32_t FLockCount = 0;
+  bool FInitialized = true;
   int32_t FWidth = 1, FHeight = 1;
   bool FFrameReady = false;
 };

@@ -9,6 +9,12 @@ RenderApi::~RenderApi() {
   }
 }
 
+void RenderApi::FlushPendingDeletes() {
+  std::vector<uint32_t> names;
+  names.swap(pending_deletes_);
+  for (uint32_t n : names) DeleteList(n);
+}
+
 uint32_t ListHandle::AllocateHandle(RenderApi& context) {
   if (owner_ == &context && name_ != 0) return name_;
   DestroyHandle();
@@ -23,7 +29,7 @@ uint32_t ListHandle::AllocateHandle(RenderApi& context) {
 void ListHandle::DestroyHandle() {
   if (owner_ != nullptr) {
     owner_->handles_.erase(this);
-    if (name_ != 0) owner_->DeleteList(name_);
+    if (name_ != 0) owner_->pending_deletes_.push_back(name_);
   }
   owner_ = nullptr;
   name_ = 0;

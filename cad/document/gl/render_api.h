@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstddef>
 #include <unordered_set>
+#include <vector>
 
 #include "cad/document/gl/colors.h"
 #include "geometry/types.h"
@@ -57,7 +58,9 @@ class ListHandle {
   // name held in another context is released first. Returns the name (0
   // when none could be allocated).
   uint32_t AllocateHandle(RenderApi& context);
-  // Releases the name (the handle object stays usable).
+  // Releases the name (the handle object stays usable). The list itself is
+  // deleted in its own context at that context's next frame, since another
+  // context (or none) may be current now.
   void DestroyHandle();
 
  private:
@@ -121,10 +124,16 @@ class RenderApi {
   virtual void DeleteList(uint32_t name) = 0;
 
   size_t LiveListHandles() const { return handles_.size(); }
+  // Names released while this context may not have been current; deleted
+  // by FlushPendingDeletes, which the owner calls with the context current
+  // (at the start of every frame).
+  size_t PendingDeletes() const { return pending_deletes_.size(); }
+  void FlushPendingDeletes();
 
  private:
   friend class ListHandle;
   std::unordered_set<ListHandle*> handles_;
+  std::vector<uint32_t> pending_deletes_;
 };
 
 }  // namespace velta::cad::gl

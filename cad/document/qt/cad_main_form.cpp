@@ -1,0 +1,66 @@
+#include "cad/document/qt/cad_main_form.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+#include "cad/document/cad_document.h"
+#include "cad/document/cad_object_tree.h"
+#include "cad/document/qt/cad_view_widget.h"
+
+namespace velta::cad {
+
+TCADMainForm::TCADMainForm(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("CADMainForm"));
+  setWindowTitle(QStringLiteral("Skizzo"));
+  resize(589, 313);
+  FPanel = new QWidget(this);
+  FPanel->setObjectName(QStringLiteral("CADViewPanel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(FPanel);
+  auto* panel_layout = new QVBoxLayout(FPanel);
+  panel_layout->setContentsMargins(0, 0, 0, 0);
+}
+
+TCADMainForm::~TCADMainForm() {
+  std::lock_guard<std::mutex> lock(TCAD_Document::GlobalLock());
+  // The views use the document: they go first.
+  delete FView;
+  FView = nullptr;
+  FDocument.reset();
+}
+
+void TCADMainForm::PlaceView() {
+  if (!FDocument) {
+    FDocument = std::make_unique<TCAD_Document>();
+    FDocument->OwnObjectTree();
+  }
+  FView = new TCAD_View(*FDocument, FPanel);
+  FPanel->layout()->addWidget(FView);
+}
+
+void TCADMainForm::ChangeToSkizzo(bool scrolls_visible, int32_t btn_visible) {
+  PlaceView();
+  FDocument->New(true);
+  FView->SetVisibleZoomButtons(btn_visible);
+  FView->SetClientAreaColor(0x00FFFFFF);
+  FView->SetScrollsVisible(scrolls_visible);
+}
+
+void TCADMainForm::ChangeToDrawing(bool read_only) {
+  PlaceView();
+  FDocument->ReadOnly = read_only;
+  FDocument->New(true);
+  FDocument->ReadOnly = read_only;
+  FView->SetVisibleZoomButtons(1 + 4 + 8 + 16);
+  FView->SetScrollsVisible(true);
+}
+
+void TCADMainForm::closeEvent(QCloseEvent* e) {
+  if (OnFormClose) OnFormClose();
+  QWidget::closeEvent(e);
+}
+
+}  // namespace velta::cad
