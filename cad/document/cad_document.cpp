@@ -1,6 +1,8 @@
 #include "cad/document/cad_document.h"
 
+#include "cad/document/linetype_expansion.h"
 #include "cad/document/text/glyph_outlines.h"
+#include "cad/entities/entity_kinds.h"
 
 namespace velta::cad {
 
@@ -9,6 +11,8 @@ TCAD_Document::TCAD_Document()
       FModelSpaces(std::make_unique<TCAD_ModelSpaceList>(this)),
       FPaperSpaces(std::make_unique<TCAD_PaperSpaceList>(this)) {
   FontManager().SetOutlineSource(&SharedGlyphCache());
+  RegisterDrawingEntityKinds();
+  InstallLinetypeExpansion();
 }
 
 TCAD_Document::~TCAD_Document() {
