@@ -202,7 +202,7 @@ bool IntersectLineLWPolyline(TLine_& line, TLWPolyline_& pl, geo::TPoint3DList& 
       double r = 0;
       geo::BulgeArcCenter(s.sa, s.sb, s.bulge, c, r);
       geo::TPoint3DList tmp;
-      geo::LineBulgeArcIntersection(p1, geo::VectorSubtract(p2, p1), c, n, r, s.bulge > 0, s.b, s.a, segments_only, tmp);
+      geo::LineBulgeArcIntersection(p1, geo::VectorSubtract(p2, p1), c, n, r, s.bulge > 0, s.a, s.b, segments_only, tmp);
       Append(points, tmp);
     } else {
       geo::TPoint3D x;
@@ -220,7 +220,7 @@ bool IntersectCircleLWPolyline(TCircle_& circle, TLWPolyline_& pl, geo::TPoint3D
       geo::TPoint3D c;
       double r = 0;
       geo::BulgeArcCenter(s.sa, s.sb, s.bulge, c, r);
-      geo::CircleBulgeArcIntersection(cc, cn, c, n, circle.Radius(), r, s.bulge > 0, s.sb, s.sa, tmp);
+      geo::CircleBulgeArcIntersection(cc, cn, c, n, circle.Radius(), r, s.bulge > 0, s.sa, s.sb, tmp);
     } else {
       geo::LineCircleIntersection(s.a, geo::VectorSubtract(s.b, s.a), cc, cn, circle.Radius(), true, tmp);
     }
@@ -243,11 +243,11 @@ bool IntersectLWPolylineLWPolyline(TLWPolyline_& a, TLWPolyline_& b, geo::TPoint
         geo::TPoint3D x;
         if (geo::LineLineIntersection(s.a, s.b, t.a, t.b, 1e-10, true, x)) tmp.Add(x);
       } else if (sb && !tb) {
-        geo::LineBulgeArcIntersection(t.a, geo::VectorSubtract(t.b, t.a), cs, na, rs, s.bulge > 0, s.b, s.a, true, tmp);
+        geo::LineBulgeArcIntersection(t.a, geo::VectorSubtract(t.b, t.a), cs, na, rs, s.bulge > 0, s.a, s.b, true, tmp);
       } else if (!sb && tb) {
-        geo::LineBulgeArcIntersection(s.a, geo::VectorSubtract(s.b, s.a), ct, nb, rt, t.bulge > 0, t.b, t.a, true, tmp);
+        geo::LineBulgeArcIntersection(s.a, geo::VectorSubtract(s.b, s.a), ct, nb, rt, t.bulge > 0, t.a, t.b, true, tmp);
       } else {
-        geo::BulgeArcBulgeArcIntersection(cs, na, rs, s.bulge > 0, s.b, s.a, ct, nb, rt, t.bulge > 0, t.b, t.a, tmp);
+        geo::BulgeArcBulgeArcIntersection(cs, na, rs, s.bulge > 0, s.a, s.b, ct, nb, rt, t.bulge > 0, t.a, t.b, tmp);
       }
       Append(points, tmp);
     }
