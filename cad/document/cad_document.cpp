@@ -73,6 +73,20 @@ void TCAD_Document::Render(TRenderContextInfo& rci) {
   FFloors->Render(rci, options, pds, TRenderMode::rmTransparentOnly);
 }
 
+void TCAD_Document::RenderDrawing(TRenderContextInfo& rci, const TParentDrawStates& pds, TRenderMode mode) {
+  if (FFloors == nullptr) return;
+  const TDrawOptions options{TSelectDrawStyle::sdLayer, DrawItemBit(TDrawItem::diAll)};
+  FFloors->Render(rci, options, pds, mode);
+}
+
+TCAD_Entity* TCAD_Document::FindDrawingEntity(const std::u16string& handle, bool tree_only) {
+  if (handle.empty()) return nullptr;
+  if (FFloors != nullptr) {
+    if (TCAD_Entity* e = FFloors->FindEntityByHandle(handle)) return e;
+  }
+  return tree_only ? nullptr : FPaperSpaces->GetEntityByHandle(handle);
+}
+
 bool TCAD_Document::IsLayerUsedInDrawing(int32_t layer_id) const {
   return (FFloors && FFloors->IsLayerUsed(layer_id)) || FBlocks->IsLayerUsed(layer_id);
 }

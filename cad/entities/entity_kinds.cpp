@@ -5,6 +5,7 @@
 #include "cad/entities/hatch.h"
 #include "cad/entities/insert.h"
 #include "cad/entities/spline.h"
+#include "cad/entities/viewport.h"
 #include "cad/entities/xline.h"
 
 namespace velta::cad {
@@ -40,6 +41,9 @@ void RegisterDrawingEntityKinds() {
     });
     TCAD_EntityList::RegisterKind(ekXLine, [](TCAD_EntityList* l) {
       return std::make_unique<TXLine_>(Neutral(l, ekXLine), geo::Origin3D, geo::XAxis3D);
+    });
+    TCAD_EntityList::RegisterKind(ekViewport, [](TCAD_EntityList* l) {
+      return std::make_unique<TViewport_>(Neutral(l, ekViewport), u"");
     });
     return true;
   }();
