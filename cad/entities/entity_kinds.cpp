@@ -4,6 +4,7 @@
 #include "cad/entities/entity_list.h"
 #include "cad/entities/hatch.h"
 #include "cad/entities/insert.h"
+#include "cad/entities/leader.h"
 #include "cad/entities/spline.h"
 #include "cad/entities/viewport.h"
 #include "cad/entities/xline.h"
@@ -44,6 +45,9 @@ void RegisterDrawingEntityKinds() {
     });
     TCAD_EntityList::RegisterKind(ekViewport, [](TCAD_EntityList* l) {
       return std::make_unique<TViewport_>(Neutral(l, ekViewport), u"");
+    });
+    TCAD_EntityList::RegisterKind(ekLeader, [](TCAD_EntityList* l) {
+      return std::make_unique<TLeader_>(Neutral(l, ekLeader));
     });
     return true;
   }();
