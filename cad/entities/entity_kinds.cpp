@@ -5,6 +5,7 @@
 #include "cad/entities/hatch.h"
 #include "cad/entities/insert.h"
 #include "cad/entities/leader.h"
+#include "cad/entities/plane.h"
 #include "cad/entities/spline.h"
 #include "cad/entities/viewport.h"
 #include "cad/entities/xline.h"
@@ -48,6 +49,9 @@ void RegisterDrawingEntityKinds() {
     });
     TCAD_EntityList::RegisterKind(ekLeader, [](TCAD_EntityList* l) {
       return std::make_unique<TLeader_>(Neutral(l, ekLeader));
+    });
+    TCAD_EntityList::RegisterKind(ekPlane, [](TCAD_EntityList* l) {
+      return std::make_unique<TPlane_>(Neutral(l, ekPlane), 0, geo::Origin3D);
     });
     return true;
   }();
