@@ -8,7 +8,6 @@
 #include "cad/entities/plane.h"
 #include "cad/entities/spline.h"
 #include "cad/entities/viewport.h"
-#include "cad/entities/xline.h"
 
 namespace velta::cad {
 
@@ -40,9 +39,6 @@ void RegisterDrawingEntityKinds() {
     TCAD_EntityList::RegisterKind(ekInsert, [](TCAD_EntityList* l) {
       return std::make_unique<TInsert_>(Neutral(l, ekInsert), geo::Origin3D, geo::TPoint3D{1, 1, 1}, 0, 0, 0, 0, 1,
                                         1, u"");
-    });
-    TCAD_EntityList::RegisterKind(ekXLine, [](TCAD_EntityList* l) {
-      return std::make_unique<TXLine_>(Neutral(l, ekXLine), geo::Origin3D, geo::XAxis3D);
     });
     TCAD_EntityList::RegisterKind(ekViewport, [](TCAD_EntityList* l) {
       return std::make_unique<TViewport_>(Neutral(l, ekViewport), u"");

@@ -254,11 +254,12 @@ TEST_F(Curves, ConstructionLineDrawsCentredOnItsBase) {
 }
 
 TEST_F(Curves, FactoryMakesTheNewKinds) {
-  for (uint8_t kind : {ekArc, ekEllipse, ekHatch, ekSpline, ekInsert, ekXLine}) {
+  for (uint8_t kind : {ekArc, ekEllipse, ekHatch, ekSpline, ekInsert, ekViewport, ekLeader, ekPlane}) {
     TCAD_Entity* e = list->NewItem(kind);
     ASSERT_NE(e, nullptr) << int(kind);
     EXPECT_EQ(e->EntityKind(), kind);
   }
+  EXPECT_EQ(list->NewItem(ekXLine), nullptr);  // only through AddXLine
 }
 
 }  // namespace
