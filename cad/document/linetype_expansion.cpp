@@ -8,6 +8,7 @@
 #include "cad/entities/entity_list.h"
 #include "cad/entities/line.h"
 #include "cad/entities/lwpolyline.h"
+#include "cad/entities/polyline.h"
 #include "cad/entities/xline.h"
 
 namespace velta::cad {
@@ -209,6 +210,14 @@ void BuildLinetypeEntities(TCAD_Entity& entity, const TCAD_LType& ltype, TCAD_En
     if (t > 0) {
       walk.Chain(Transformed(c->VirtualPoints(), m, {0, 0, t}), nullptr);
       for (const auto& p : ends) walk.Line({p.x, p.y, p.z + t}, p);
+    }
+  } else if (auto* poly = dynamic_cast<TPolyline_*>(&entity); poly && kind == ekPolyline) {
+    geo::TPointList pts = poly->PolyPoints();
+    if (poly->Flag70() == 1 && !pts.empty()) pts.push_back(pts.front());
+    walk.Chain(Transformed(pts, m, geo::Origin3D), &ends);
+    if (t != 0) {
+      walk.Chain(Transformed(pts, m, up), nullptr);
+      for (const auto& p : ends) walk.Line(geo::VectorAdd(p, up), p);
     }
   } else if (auto* pl = dynamic_cast<TLWPolyline_*>(&entity); pl && kind == ekLWPolyline) {
     if (pl->VirtualPoints().size() < 2) return;

@@ -1,7 +1,7 @@
 // The dash expansion of the line types: an entity whose line type has dash
 // elements is drawn as plain solid lines and points laid along its outline
 // (lines, rays, construction lines, circles, arcs, ellipses, lightweight
-// polylines). The generated entities carry the entity's colour, layer and
+// and general polylines). The generated entities carry the entity's colour, layer and
 // line width and the continuous line type.
 #pragma once
 

@@ -7,6 +7,7 @@
 
 #include "cad/document/linetype_expansion.h"
 #include "cad/entities/lwpolyline.h"
+#include "cad/entities/polyline.h"
 #include "cad/entities/tests/entity_fixture.h"
 
 namespace velta::cad {
@@ -81,6 +82,26 @@ TEST_F(Dashes, PolylineCornerContinuesTheDash) {
   EXPECT_EQ(first->P2(), (geo::TPoint3D{3, 0, 0}));
   EXPECT_EQ(second->P1(), (geo::TPoint3D{3, 0, 0}));
   EXPECT_NEAR(second->P2().y, 2, 1e-12);
+}
+
+// A closed polyline (Flag70 1) walks its closing side too: a 10 x 10 square
+// is 40 long, dashes of 5 every 10 cover half of it.
+TEST_F(Dashes, ClosedPolylineWalksItsClosingSide) {
+  geo::TVertexList v;
+  for (const geo::TPoint3D& p : {geo::TPoint3D{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}) v.AddPoint(p, 0);
+  for (int32_t flag : {0, 1}) {
+    TEntityArgs a;
+    a.ParentEntityList = list.get();
+    a.EntityKind = ekPolyline;
+    TPolyline_ pl(a, geo::Origin3D, &v, 0, 0, static_cast<uint8_t>(flag));
+    auto out = Expand(pl, Type(u"Dashed line"));
+    double drawn = 0;
+    for (int32_t i = 0; i < out->Count(); ++i) {
+      auto* l = static_cast<TLine_*>(out->GetEntity(i));
+      drawn += geo::Distance3D(l->P1(), l->P2());
+    }
+    EXPECT_NEAR(drawn, flag == 1 ? 20 : 15, 1e-9) << flag;  // open: 30 long, dashes 0-5, 10-15, 20-25
+  }
 }
 
 // The expansion runs while drawing: the document's current colour, handle,
