@@ -6,6 +6,8 @@
 #include "cad/document/cad_tools.h"
 #include "cad/document/cad_view.h"
 #include "cad/document/text/glyph_outlines.h"
+#include "cad/document/linetype_expansion.h"
+#include "cad/entities/entity_kinds.h"
 #include "geometry/utilities.h"
 
 namespace velta::cad {
@@ -38,6 +40,8 @@ TCAD_Document::TCAD_Document()
       FZoom(std::make_unique<TCAD_Zoom>(this)) {
   FDrawingLimits.Init(200, 200, 200, -200, -200, -200);
   FontManager().SetOutlineSource(&SharedGlyphCache());
+  RegisterDrawingEntityKinds();
+  InstallLinetypeExpansion();
 }
 
 TCAD_Document::~TCAD_Document() {
@@ -429,6 +433,20 @@ void TCAD_Document::MoveSelectedConstructions(const geo::TPoint3D& offset) {
     if (c && c->Entities()) c->Entities()->Move_AllEntities(offset);
     Draw();
   }
+}
+
+void TCAD_Document::RenderDrawing(TRenderContextInfo& rci, const TParentDrawStates& pds, TRenderMode mode) {
+  if (FFloors == nullptr) return;
+  const TDrawOptions options{TSelectDrawStyle::sdLayer, DrawItemBit(TDrawItem::diAll)};
+  FFloors->Render(rci, options, pds, mode);
+}
+
+TCAD_Entity* TCAD_Document::FindDrawingEntity(const std::u16string& handle, bool tree_only) {
+  if (handle.empty()) return nullptr;
+  if (FFloors != nullptr) {
+    if (TCAD_Entity* e = FFloors->FindEntityByHandle(handle)) return e;
+  }
+  return tree_only ? nullptr : FPaperSpaces->GetEntityByHandle(handle);
 }
 
 bool TCAD_Document::IsLayerUsedInDrawing(int32_t layer_id) const {

@@ -35,6 +35,7 @@ class CadObjectTree {
   virtual bool IsLTypeUsed(int32_t ltype_id) const = 0;
   virtual bool IsDimStyleUsed(const std::u16string& handle) const = 0;
   virtual void ClearAllLtypeELists() = 0;
+  virtual TCAD_Entity* FindEntityByHandle(const std::u16string& /*handle*/) const { return nullptr; }
   virtual void Render(TRenderContextInfo& rci, const TDrawOptions& options, const TParentDrawStates& pds,
                       TRenderMode mode) = 0;
 };
@@ -185,6 +186,8 @@ class TCAD_Document : public TCAD_DocumentBase {
   bool IsLTypeUsedInDrawing(int32_t ltype_id) const override;
   bool IsDimStyleUsedInDrawing(const std::u16string& handle) const override;
   void ClearAllLineTypeCaches() override;
+  void RenderDrawing(TRenderContextInfo& rci, const TParentDrawStates& pds, TRenderMode mode) override;
+  TCAD_Entity* FindDrawingEntity(const std::u16string& handle, bool tree_only) override;
 
   bool ReadOnly = false;
   // The current floor, group and construction of the tree (not owned).

@@ -205,6 +205,9 @@ class TUniversalCADList : public CadObjectTree {
   bool IsLTypeUsed(int32_t ltype_id) const override;
   bool IsDimStyleUsed(const std::u16string& handle) const override;
   void ClearAllLtypeELists() override;
+  TCAD_Entity* FindEntityByHandle(const std::u16string& handle) const override {
+    return GetEntityByHandle(handle, false);
+  }
   void Render(TRenderContextInfo& rci, const TDrawOptions& options, const TParentDrawStates& pds,
               TRenderMode mode) override;
 

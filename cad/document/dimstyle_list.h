@@ -10,6 +10,12 @@
 #include <vector>
 
 #include "cad/document/dimstyle_fields.h"
+#include "platform/byte_io.h"
+
+namespace velta::store {
+class TUniversalObject;
+class TUniversalList;
+}  // namespace velta::store
 
 namespace velta::cad {
 
@@ -33,6 +39,10 @@ class TCAD_DimStyle {
   void assign(const TCAD_DimStyle& source);
   int32_t GetSavesize() const;
   bool IsDimStyleUsed() const;
+  // One short property per field of the object (texts, 16-bit integers,
+  // doubles; the ID as a 32-bit integer); a missing one reads as 0 or empty.
+  void SaveTo_UniObject(store::TUniversalObject& object) const;
+  void LoadFrom_UniObject(const store::TUniversalObject& object);
 
   const std::u16string& DimStyle_Name() const { return FDimStyle_Name; }
   const std::u16string& DimStyle_Handle() const { return FDimStyle_Handle; }
@@ -122,6 +132,18 @@ class TCAD_DimStyleList {
   bool Status_Changed() const { return (StatusDef & 8) != 0; }
   bool Status_Deleted() const { return (StatusDef & 16) != 0; }
   void Assign(const TCAD_DimStyleList& source);
+  // One object per style, in table order.
+  void SaveTo_UniList(store::TUniversalList& list) const;
+  // Clears the table, then adds the style of every object in order; a name
+  // that repeats an earlier one (ignoring case) is dropped.
+  void LoadFrom_UniList(const store::TUniversalList& list);
+  // The styles as an object-store image, appended as one blob field.
+  void SaveTo_MemoryStream(platform::ByteWriter& w) const;
+  // Reads one blob field and loads the styles from it through the store's
+  // checked image reader. A damaged or truncated blob ends the load quietly
+  // (the table keeps what was loaded before the failure). Afterwards the
+  // first style is current, or "Standard" is created when none was loaded.
+  void LoadFrom_MemoryStream(platform::ByteReader& r);
 
  private:
   TCAD_DocumentBase* FDocument;

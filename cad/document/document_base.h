@@ -13,6 +13,7 @@
 #include "cad/document/cad_colors.h"
 #include "cad/document/cad_fang.h"
 #include "cad/document/cad_globals.h"
+#include "cad/document/cad_types.h"
 #include "cad/document/cad_view_port.h"
 #include "cad/document/dimstyle_list.h"
 #include "cad/document/layer_list.h"
@@ -24,6 +25,7 @@
 namespace velta::cad {
 
 class TCAD_BlockList;
+class TCAD_Entity;
 
 class TCAD_DocumentBase : public CadObject {
  public:
@@ -81,6 +83,11 @@ class TCAD_DocumentBase : public CadObject {
   virtual bool IsDimStyleUsedInDrawing(const std::u16string& handle) const;
   // Drops the cached line-type patterns of every entity of the drawing.
   virtual void ClearAllLineTypeCaches() {}
+  // Draws the drawing's object tree (viewports show it); the base has none.
+  virtual void RenderDrawing(TRenderContextInfo& /*rci*/, const TParentDrawStates& /*pds*/, TRenderMode /*mode*/) {}
+  // The entity with that handle in the object tree and, unless tree_only,
+  // in the paper spaces; null when none.
+  virtual TCAD_Entity* FindDrawingEntity(const std::u16string& /*handle*/, bool /*tree_only*/) { return nullptr; }
 
  private:
   std::unique_ptr<TFontManager> FFontManager = std::make_unique<TFontManager>();

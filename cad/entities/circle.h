@@ -42,7 +42,7 @@ class TCircle_ : public TQuadricPoint_ {
   void Move_(const geo::TPoint3D& d) override;
   const char* ClassName() const override { return "TCircle_"; }
 
- private:
+ protected:
   void DrawOutline(gl::RenderApi& api, double r);
   std::vector<geo::ScreenPoint> Project(const geo::TPoint3DList& pts, const TFangContextInfo& fci);
 

@@ -29,6 +29,9 @@ class TLine_;
 class TRay_;
 class TCircle_;
 class TPoint_;
+class TArc_;
+class TEllipse_;
+class TXLine_;
 class TCAD_LType;
 class TText_;
 class TMText_;
@@ -166,6 +169,14 @@ class TCAD_EntityList : public CadObject {
   TArrow_* AddArrow(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, int32_t segments,
                     double radius_schaft, double radius_spitze, double length_spitze, double length_schaft,
                     const geo::TPoint3D& p1);
+  // Arcs keep radians; the ellipse's major axis is relative to the centre.
+  TArc_* AddArc(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                double angle, double end_angle, const geo::TPoint3D& p1, double radius);
+  TEllipse_* AddEllipse(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                        double angle, double end_angle, const geo::TPoint3D& p1, const geo::TPoint3D& p2,
+                        double ratio);
+  TXLine_* AddXLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                    const geo::TPoint3D& p1, const geo::TPoint3D& p2);
 
   // Drawing, extents, picking.
   void Render_Primitives(TRenderContextInfo& rci, TSelectDrawStyle draw_style, const TParentDrawStates& pds,

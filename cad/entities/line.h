@@ -49,7 +49,7 @@ class TRay_ : public TLine_ {
   void Move_(const geo::TPoint3D& d) override;
   const char* ClassName() const override { return "TRay_"; }
 
- private:
+ protected:
   geo::TPoint3D FCalculatedP2;
 };
 

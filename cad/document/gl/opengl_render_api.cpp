@@ -187,6 +187,21 @@ void OpenGLRenderApi::SetCap(Cap cap, bool on) {
   ++issued_;
 }
 
+void OpenGLRenderApi::ColorMask(bool r, bool g, bool b, bool a) {
+  glColorMask(r ? GL_TRUE : GL_FALSE, g ? GL_TRUE : GL_FALSE, b ? GL_TRUE : GL_FALSE, a ? GL_TRUE : GL_FALSE);
+}
+void OpenGLRenderApi::ClearStencil(int32_t value) {
+  glClearStencil(value);
+  glClear(GL_STENCIL_BUFFER_BIT);
+}
+void OpenGLRenderApi::StencilFunc(StencilTest test, int32_t ref, uint32_t mask) {
+  glStencilFunc(test == StencilTest::Always ? GL_ALWAYS : GL_EQUAL, ref, mask);
+}
+void OpenGLRenderApi::StencilOp(StencilAction fail, StencilAction zfail, StencilAction zpass) {
+  auto gl = [](StencilAction a) { return a == StencilAction::Keep ? GL_KEEP : GL_REPLACE; };
+  glStencilOp(gl(fail), gl(zfail), gl(zpass));
+}
+
 void OpenGLRenderApi::SetDepthMask(bool on) {
   if (depth_mask_ && *depth_mask_ == on) return;
   glDepthMask(on ? GL_TRUE : GL_FALSE);

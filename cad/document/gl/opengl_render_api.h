@@ -52,6 +52,10 @@ class OpenGLRenderApi : public RenderApi {
 
   void SetCap(Cap cap, bool on) override;
   void SetDepthMask(bool on) override;
+  void ColorMask(bool r, bool g, bool b, bool a) override;
+  void ClearStencil(int32_t value) override;
+  void StencilFunc(StencilTest test, int32_t ref, uint32_t mask) override;
+  void StencilOp(StencilAction fail, StencilAction zfail, StencilAction zpass) override;
   void SetBlendFunc(BlendFactor src, BlendFactor dst) override;
   void SetPolygonMode(Face face, PolygonMode mode) override;
   void SetMaterial(Face face, const MaterialState& m) override;

@@ -27,6 +27,8 @@ enum class PolygonMode : uint8_t { Fill, Line, Point };
 enum class BlendFactor : uint8_t { Zero, One, SrcAlpha, OneMinusSrcAlpha };
 enum class MatrixMode : uint8_t { ModelView, Projection };
 enum class TexCoordName : uint8_t { S, T };
+enum class StencilTest : uint8_t { Always, Equal };
+enum class StencilAction : uint8_t { Keep, Replace };
 // Attribute groups of PushAttrib.
 enum AttribBits : uint32_t { kLineBit = 1, kEnableBit = 2, kPolygonBit = 4, kPointBit = 8 };
 
@@ -114,6 +116,13 @@ class RenderApi {
   virtual void SetPolygonMode(Face face, PolygonMode mode) = 0;
   // Front, back or both faces; only the values that changed are issued.
   virtual void SetMaterial(Face face, const MaterialState& m) = 0;
+
+  // Stencil and colour-write masks for clipped drawing (viewports, shadow
+  // planes). A canvas without a stencil buffer ignores them.
+  virtual void ColorMask(bool /*r*/, bool /*g*/, bool /*b*/, bool /*a*/) {}
+  virtual void ClearStencil(int32_t /*value*/) {}
+  virtual void StencilFunc(StencilTest /*test*/, int32_t /*ref*/, uint32_t /*mask*/) {}
+  virtual void StencilOp(StencilAction /*fail*/, StencilAction /*zfail*/, StencilAction /*zpass*/) {}
 
   // Display lists of the current context. GenList returns 0 when no name
   // could be allocated.
