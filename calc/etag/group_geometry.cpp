@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "calc/etag/calc_error.h"
 #include "calc/plate/aputils.h"
@@ -68,19 +73,65 @@ platform::IntRect Clip(const platform::IntRect& a, const platform::IntRect& b) {
 
 bool IsEmpty(const platform::IntRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// The area of the union of non-empty half-open rectangles, exact: a sweep
+// over the strips between consecutive left and right edges, adding the
+// covered height of each strip times its width. The same value as the area
+// of the region built from the rectangles, without building it.
+int64_t UnionArea(std::span<const platform::IntRect> rects) {
+  if (rects.empty()) return 0;
+  std::vector<int32_t> xs;
+  xs.reserve(2 * rects.size());
+  for (const platform::IntRect& r : rects) {
+    xs.push_back(r.left);
+    xs.push_back(r.right);
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  spans.reserve(rects.size());
+  unsigned __int128 total = 0;
+  for (size_t k = 0; k + 1 < xs.size(); ++k) {
+    const int32_t x0 = xs[k], x1 = xs[k + 1];
+    spans.clear();
+    for (const platform::IntRect& r : rects) {
+      if (r.left <= x0 && r.right >= x1) spans.emplace_back(r.top, r.bottom);
+    }
+    if (spans.empty()) continue;
+    std::sort(spans.begin(), spans.end());
+    uint64_t height = 0;
+    int64_t top = spans.front().first, bottom = spans.front().second;
+    for (const auto& [t, b] : spans) {
+      if (t > bottom) {
+        height += static_cast<uint64_t>(bottom - top);
+        top = t;
+        bottom = b;
+      } else if (b > bottom) {
+        bottom = b;
+      }
+    }
+    height += static_cast<uint64_t>(bottom - top);
+    total += static_cast<unsigned __int128>(height) * static_cast<uint64_t>(int64_t{x1} - x0);
+  }
+  if (total > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+    throw std::overflow_error("region area exceeds the 64-bit range");
+  }
+  return static_cast<int64_t>(total);
+}
+
 // Squares cut at the edges one by one: the union of the cut squares is the
 // union of the squares cut at the edges.
 template <typename Select>
 double SquaresArea(const GroupData& g, int i, double s, Select select) {
   if (!Valid(g, i)) return 0.0;
   const platform::IntRect edges = EdgeRect(g);
-  RectRegion r;
+  std::vector<platform::IntRect> cuts;
+  cuts.reserve(g.anchors.size());
   for (const AnchorData& a : g.anchors) {
     if (!select(a.f[i])) continue;
     const platform::IntRect cut = Clip(SquareRect(a.pos, s), edges);
-    if (!IsEmpty(cut)) r |= RectRegion(cut);
+    if (!IsEmpty(cut)) cuts.push_back(cut);
   }
-  return RegionAreaCm2(r);
+  return static_cast<double>(UnionArea(cuts)) * 1e-6;
 }
 
 template <typename Select>
@@ -197,10 +248,12 @@ double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
   // The square cut at the edges first; the strips only matter inside it.
   const platform::IntRect box = Clip(SquareRect(pa, s), EdgeRect(g));
   if (IsEmpty(box)) return 0.0;
-  RectRegion r(box);
+  // The square less the union of the strips inside it.
+  std::vector<platform::IntRect> strips;
+  strips.reserve(g.anchors.size());
   auto subtract = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const platform::IntRect strip = Clip(Sorted(x1, y1, x2, y2), box);
-    if (!IsEmpty(strip)) r -= RectRegion(strip);
+    if (!IsEmpty(strip)) strips.push_back(strip);
   };
   for (size_t b = 0; b < g.anchors.size(); ++b) {
     if (b == a) continue;
@@ -215,7 +268,8 @@ double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
                GridCoord(100.0 * pb.x + 50.0 * s), GridCoord(100.0 * pb.y - 50.0 * f));
     }
   }
-  return RegionAreaCm2(r);
+  const platform::IntRect whole[1] = {box};
+  return static_cast<double>(UnionArea(whole) - UnionArea(strips)) * 1e-6;
 }
 
 Point2 AusdehnungQuerkraftDuebel(const GroupData& g, int i) {

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "calc/etag/calc_error.h"
 
@@ -100,6 +102,74 @@ TEST(ProjectedArea, SingleAnchorPryoutArea) {
   // The edge cuts as well: left edge 100 mm from the anchors: 150 x 200 = 300 cm².
   four.c = {100, kNone, kNone, kNone};
   EXPECT_NEAR(CalcAcNSingleAnchor(four, 0, 300), 300, 1e-9);
+}
+
+// The areas are summed by a sweep over the rectangles instead of building a
+// region: on irregular groups (overlapping squares, anchors on a line and off
+// it, edges cutting through the group, odd grid positions) they must equal
+// the area of the region built from the same squares, cut and strips.
+TEST(ProjectedArea, SweptAreasEqualTheRegionAreas) {
+  auto grid = [](double v) { return GridCoord(v); };
+  auto square = [&](Point2 p, double s) {
+    return platform::RectRegion(grid(100.0 * p.x - 50.0 * s), grid(100.0 * p.y + 50.0 * s),
+                                grid(100.0 * p.x + 50.0 * s), grid(100.0 * p.y - 50.0 * s));
+  };
+  uint32_t seed = 12345;
+  auto next = [&](int range) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<A> anchors;
+    const int count = 1 + next(9);
+    for (int n = 0; n < count; ++n) {
+      // Positions on a coarse grid (shared rows and columns) with odd offsets now and then.
+      const double x = 40.0 * next(6) + (next(4) == 0 ? 0.37 * next(50) : 0.0);
+      const double y = 40.0 * next(6) + (next(4) == 0 ? 0.61 * next(50) : 0.0);
+      anchors.push_back({x, y, next(3) == 0 ? 0.0 : 1.0, next(3) == 0 ? 0.0 : 1.0});
+    }
+    GroupData g;
+    for (const A& a : anchors) {
+      AnchorData d;
+      d.pos = {a.x, a.y};
+      d.f[0] = {a.n, a.v, 0, 0, 0, 0};
+      g.anchors.push_back(d);
+    }
+    for (int k = 0; k < 4; ++k) g.c[static_cast<size_t>(k)] = next(3) == 0 ? kNone : 20 + next(150);
+    const double s = 50.0 + next(300) + 0.5 * next(2);
+    SCOPED_TRACE("round " + std::to_string(round));
+
+    // Edge rectangle as the computation takes it: from the first and the last anchor.
+    const Point2 first = g.anchors.front().pos, last = g.anchors.back().pos;
+    const platform::RectRegion edges(grid(100.0 * first.x - 100.0 * g.c[0]), grid(100.0 * first.y + 100.0 * g.c[3]),
+                                     grid(100.0 * last.x + 100.0 * g.c[1]), grid(100.0 * last.y - 100.0 * g.c[2]));
+    platform::RectRegion cone, pryout;
+    for (const AnchorData& a : g.anchors) {
+      if (a.f[0].n > 0) cone |= square(a.pos, s).Intersect(edges);
+      if (a.f[0].v > 0) pryout |= square(a.pos, s).Intersect(edges);
+    }
+    EXPECT_EQ(CalcAcN(g, 0, s), RegionAreaCm2(cone));
+    EXPECT_EQ(CalcAcNPryout(g, 0, s), RegionAreaCm2(pryout));
+
+    for (size_t a = 0; a < g.anchors.size(); ++a) {
+      const Point2 pa = g.anchors[a].pos;
+      platform::RectRegion r = square(pa, s).Intersect(edges);
+      for (size_t b = 0; b < g.anchors.size(); ++b) {
+        if (b == a) continue;
+        const Point2 pb = g.anchors[b].pos;
+        if (pb.x != pa.x && pb.y == pa.y) {
+          const double f = std::fabs(pa.x - pb.x);
+          r -= platform::RectRegion(grid(100.0 * pb.x - 50.0 * f), grid(100.0 * pb.y + 50.0 * s),
+                                    grid(100.0 * pb.x + 50.0 * f), grid(100.0 * pb.y - 50.0 * s));
+        } else if (pb.x == pa.x) {
+          const double f = std::fabs(pa.y - pb.y);
+          r -= platform::RectRegion(grid(100.0 * pb.x - 50.0 * s), grid(100.0 * pb.y + 50.0 * f),
+                                    grid(100.0 * pb.x + 50.0 * s), grid(100.0 * pb.y - 50.0 * f));
+        }
+      }
+      EXPECT_EQ(CalcAcNSingleAnchor(g, a, s), RegionAreaCm2(r)) << "anchor " << a;
+    }
+  }
 }
 
 TEST(ProjectedArea, EdgeAreas) {
