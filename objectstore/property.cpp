@@ -133,8 +133,14 @@ void TCustomPropertyObject::SetPropSourceValue(int32_t data_def, int32_t column,
   SetStatus_Changed(true);
 }
 
+void TCustomPropertyObject::NotifyIdChanged() {
+  if (owner_list_) owner_list_->ReindexIds();
+}
+
 void TCustomPropertyObject::AssignBase(const TCustomPropertyObject& s) {
+  const int32_t old_id = id_;
   id_ = s.id_;
+  if (id_ != old_id && owner_list_) NotifyIdChanged();
   server_info_ = s.server_info_;
   update_nr_ = s.update_nr_;
   last_update_ = s.last_update_;
@@ -173,6 +179,7 @@ void TCustomPropertyObject::ReadCommon(platform::ByteReader& r, int version) {
   } else {
     ReadCommonOld(r, version);
   }
+  if (owner_list_) NotifyIdChanged();
   source_values_.reset();
   if (version >= 15 && r.Bool()) {
     r.U8();  // tag 22
@@ -298,13 +305,17 @@ TPropertyObject_Short* TPropertyList_Short::GetItem(int32_t index) const {
 
 TPropertyObject_Short* TPropertyList_Short::Add(std::unique_ptr<TPropertyObject_Short> item) {
   if (!item) return nullptr;
+  Adopt(item.get());
   items_.push_back(std::move(item));
+  IndexAppended();
   return items_.back().get();
 }
 
 bool TPropertyList_Short::Insert(std::unique_ptr<TPropertyObject_Short> item, int32_t index) {
   if (!item || !CheckIndex(index, Count())) return false;
+  Adopt(item.get());
   items_.insert(items_.begin() + index, std::move(item));
+  ReindexIds();
   return true;
 }
 
@@ -320,7 +331,13 @@ TPropertyObject_Short* TPropertyList_Short::CopyItem(const TPropertyObject_Short
   return Add(std::move(copy));
 }
 
-std::unique_ptr<TPropertyObject_Short> TPropertyList_Short::Extract(int32_t index) { return owning_list::Extract(items_, index); }
+std::unique_ptr<TPropertyObject_Short> TPropertyList_Short::Extract(int32_t index) {
+  auto item = owning_list::Extract(items_, index);
+  if (!item) return nullptr;
+  item->owner_list_ = nullptr;
+  ReindexIds();
+  return item;
+}
 
 bool TPropertyList_Short::Delete(int32_t index, bool do_free) {
   auto p = Extract(index);
@@ -341,13 +358,21 @@ int32_t TPropertyList_Short::Remove_ByID(int32_t id) {
   return Delete(i, true) ? i : -1;
 }
 
-void TPropertyList_Short::Move(int32_t cur, int32_t to) { owning_list::Move(items_, cur, to); }
+void TPropertyList_Short::Move(int32_t cur, int32_t to) {
+  owning_list::Move(items_, cur, to);
+  ReindexIds();
+}
 
-bool TPropertyList_Short::Exchange(int32_t a, int32_t b) { return owning_list::Exchange(items_, a, b); }
+bool TPropertyList_Short::Exchange(int32_t a, int32_t b) {
+  const bool done = owning_list::Exchange(items_, a, b);
+  if (done) ReindexIds();
+  return done;
+}
 
 int32_t TPropertyList_Short::IndexOfProperty(const TPropertyObject_Short* item) const { return owning_list::IndexOf(items_, item); }
 
 int32_t TPropertyList_Short::IndexOfID(int32_t id) const {
+  if (!index_.empty()) return IndexFind(id);
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i]->ID() == id) return static_cast<int32_t>(i);
   }
@@ -355,10 +380,66 @@ int32_t TPropertyList_Short::IndexOfID(int32_t id) const {
 }
 
 TPropertyObject_Short* TPropertyList_Short::SearchProperty(int32_t id) const {
+  if (!index_.empty()) {
+    const int32_t i = IndexFind(id);
+    return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+  }
   for (const auto& p : items_) {
     if (p->ID() == id) return p.get();
   }
   return nullptr;
+}
+
+namespace {
+inline uint32_t IdHash(int32_t id, uint32_t shift) {
+  return (static_cast<uint32_t>(id) * 0x9E3779B1u) >> shift;
+}
+}  // namespace
+
+int32_t TPropertyList_Short::IndexFind(int32_t id) const {
+  const uint32_t mask = static_cast<uint32_t>(index_.size()) - 1;
+  for (uint32_t k = IdHash(id, index_shift_);; k = (k + 1) & mask) {
+    const IdSlot& slot = index_[k];
+    if (slot.pos < 0) return -1;
+    if (slot.id == id) return slot.pos;
+  }
+}
+
+bool TPropertyList_Short::IndexInsert(int32_t id, int32_t pos) {
+  const uint32_t mask = static_cast<uint32_t>(index_.size()) - 1;
+  for (uint32_t k = IdHash(id, index_shift_);; k = (k + 1) & mask) {
+    IdSlot& slot = index_[k];
+    if (slot.pos < 0) {
+      slot = {id, pos};
+      ++index_used_;
+      return true;
+    }
+    if (slot.id == id) return false;  // an earlier item has the id
+  }
+}
+
+void TPropertyList_Short::ReindexIds() {
+  index_.clear();
+  index_used_ = 0;
+  if (Count() < kIdIndexFrom) return;
+  // At most half full: a table of at least twice the item count.
+  uint32_t bits = 5;
+  while ((size_t{1} << bits) < 2 * items_.size()) ++bits;
+  index_.assign(size_t{1} << bits, IdSlot{0, -1});
+  index_shift_ = 32 - bits;
+  for (size_t i = 0; i < items_.size(); ++i) IndexInsert(items_[i]->ID(), static_cast<int32_t>(i));
+}
+
+void TPropertyList_Short::IndexAppended() {
+  if (index_.empty()) {
+    if (Count() >= kIdIndexFrom) ReindexIds();
+    return;
+  }
+  if (2 * (static_cast<size_t>(index_used_) + 1) > index_.size()) {
+    ReindexIds();
+    return;
+  }
+  IndexInsert(items_.back()->ID(), Count() - 1);
 }
 
 bool TPropertyList_Short::ReserveCapacity(int32_t n) {
@@ -403,6 +484,7 @@ void TPropertyList_Short::CustomSort(
         return must_follow(items_[static_cast<size_t>(a)].get(), items_[static_cast<size_t>(b)].get(), param);
       },
       [&](int64_t a, int64_t b) { std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]); });
+  ReindexIds();
 }
 
 bool TPropertyList_Short::CompareListValues(const TPropertyList_Short* source) const {
@@ -536,8 +618,10 @@ void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
       if (!p) throw EUniListReadError(U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "
                                           "aufgetreten."));
       p->ReadFromStream(r, version);
+      Adopt(p.get());
       items_.push_back(std::move(p));
     }
+    ReindexIds();
   } catch (const EUniListError&) {
     Clear();
     throw;

@@ -19,6 +19,7 @@ class TUniversalObject;
 class TUniversalList;
 class TPropertyObject;
 class TPropertyList;
+class TPropertyList_Short;
 class TPr_GraphicLink_Short;
 class TPr_GraphicLink;
 class TPr_Error;
@@ -181,6 +182,7 @@ class TCustomPropertyObject {
   void SetID(int32_t id) {
     id_ = id;
     SetStatus_Changed(true);
+    if (owner_list_) NotifyIdChanged();
   }
   TPropertyKind PropertyKind() const { return kind_; }
 
@@ -238,6 +240,8 @@ class TCustomPropertyObject {
   void ReadCommonOld(platform::ByteReader& r, int version);
   virtual void ResetOwnValues(bool /*reset_multilist*/) {}
   virtual bool HasInnerServerInfo(TServerInfos) const { return false; }
+  // Tells the short property list holding this item that its id changed.
+  void NotifyIdChanged();
 
   TUniversalObject* parent_ = nullptr;
   TCustomPropertyObject* source_ = nullptr;
@@ -250,6 +254,12 @@ class TCustomPropertyObject {
   int32_t prop_status_ = 0;
   std::unique_ptr<TIntegerList2D> source_values_;
   std::unique_ptr<TGetValueAsStringEvent> on_get_value_as_string_;
+
+ private:
+  friend class TPropertyList_Short;
+  // The short property list that holds this item (its id index follows the
+  // item's id); nil for full properties and for items outside a list.
+  TPropertyList_Short* owner_list_ = nullptr;
 };
 
 // ---- short properties ----------------------------------------------------------
@@ -320,7 +330,10 @@ class TPropertyList_Short {
   // A new item of the kind's short class; nil for kinds without one (reported for 22 and 31).
   TPropertyObject_Short* NewItem(TPropertyObject* source, TPropertyKind kind);
   TPropertyObject_Short* CopyItem(const TPropertyObject_Short* item);
-  void Clear() { items_.clear(); }
+  void Clear() {
+    items_.clear();
+    index_.clear();
+  }
   // Removes without freeing: the caller receives ownership.
   std::unique_ptr<TPropertyObject_Short> Extract(int32_t index);
   bool Delete(int32_t index, bool do_free = true);
@@ -387,10 +400,37 @@ class TPropertyList_Short {
   // Reads a frame after its start tag; a failure empties the list and raises.
   virtual void ReadFromStream(platform::ByteReader& r, int version);
 
+  // Lists from this many items on find an id through a hash index instead of
+  // comparing every item (the lists of a parameter list hold 40 to 300).
+  static constexpr int32_t kIdIndexFrom = 16;
+  bool HasIdIndex() const { return !index_.empty(); }
+
  protected:
   TUniversalObject* parent_ = nullptr;
   TPropertyList* source_list_ = nullptr;
   std::vector<std::unique_ptr<TPropertyObject_Short>> items_;
+
+ private:
+  friend class TCustomPropertyObject;
+  // Id index: open addressing over a power-of-two table; for every id the
+  // position of its first item. Kept exact on every change of the list and of
+  // an item's id (the items tell their list), so a lookup only reads it.
+  struct IdSlot {
+    int32_t id;
+    int32_t pos;  // -1: free slot
+  };
+  std::vector<IdSlot> index_;
+  int32_t index_used_ = 0;
+  uint32_t index_shift_ = 32;
+
+  void Adopt(TPropertyObject_Short* item) { item->owner_list_ = this; }
+  // After any change other than an append: rebuilt, or dropped for a short list.
+  void ReindexIds();
+  // After an append at the end.
+  void IndexAppended();
+  // True when the id was new in the index (then pos is stored).
+  bool IndexInsert(int32_t id, int32_t pos);
+  int32_t IndexFind(int32_t id) const;
 };
 
 // Factory of the short classes: nil for kinds without a short class; kinds 22

@@ -62,6 +62,8 @@ bool TPropertyObject::Delete() {
 std::vector<std::unique_ptr<TPropertyObject_Short>> TPropertyList_Short::ClearListOnly() {
   std::vector<std::unique_ptr<TPropertyObject_Short>> out;
   out.swap(items_);
+  for (auto& p : out) p->owner_list_ = nullptr;
+  index_.clear();
   return out;
 }
 

@@ -515,9 +515,12 @@ TPropertyObject_Short* FindOrCreateShortProp(TUniversalObject* obj, TPropertyKin
   TPropertyList_Short* list = obj->PreparePropertyListShort();
   TPropertyObject_Short* p = list->SearchProperty(id);
   if (!p) {
-    p = list->NewItem(nullptr, kind);
-    if (!p) return nullptr;
-    p->SetID(id);
+    // The id is set before the item joins the list, so that the list's id
+    // index takes it in one step.
+    auto item = CreateShortProperty(kind, nullptr, list->ParentObject());
+    if (!item) return nullptr;
+    item->SetID(id);
+    p = list->Add(std::move(item));
   }
   return p->PropertyKind() == kind ? p : nullptr;
 }
