@@ -32,7 +32,7 @@ class ValueSet {
     bool value;
   };
 
-  ValueSet() { slots_.fill(0); }
+  ValueSet() : slots_(kInitialSlots, 0) {}
 
   void Set(ResultId id, double v) {
     if (!std::isfinite(v)) CheckFinite(v, id.name);
@@ -72,34 +72,41 @@ class ValueSet {
 
  private:
   // Open addressing over the ids; a slot holds the entry index + 1, 0 = free.
-  static constexpr size_t kSlots = 1024;
-  static constexpr size_t kMaxEntries = kSlots / 2;
-  static size_t Hash(int32_t id) { return (static_cast<uint32_t>(id) * 2654435761u) >> 22; }
+  // The table doubles when it would be more than half full.
+  static constexpr size_t kInitialSlots = 64;
+  size_t Slot(int32_t id) const {
+    return static_cast<size_t>((static_cast<uint32_t>(id) * 2654435761u) >> shift_);
+  }
 
   DoubleEntry* FindEntry(int32_t id) {
-    if (doubles_.size() > kMaxEntries) {
-      for (DoubleEntry& e : doubles_) {
-        if (e.id == id) return &e;
-      }
-      return nullptr;
-    }
-    for (size_t h = Hash(id);; h = (h + 1) % kSlots) {
-      const uint16_t s = slots_[h];
+    const size_t mask = slots_.size() - 1;
+    for (size_t h = Slot(id);; h = (h + 1) & mask) {
+      const uint32_t s = slots_[h];
       if (s == 0) return nullptr;
       if (doubles_[s - 1u].id == id) return &doubles_[s - 1u];
     }
   }
+  void Place(size_t entry) {
+    const size_t mask = slots_.size() - 1;
+    size_t h = Slot(doubles_[entry].id);
+    while (slots_[h] != 0) h = (h + 1) & mask;
+    slots_[h] = static_cast<uint32_t>(entry + 1);
+  }
   void Insert(int32_t id, double v) {
     doubles_.push_back({id, v});
-    if (doubles_.size() > kMaxEntries) return;  // from here on a linear search
-    size_t h = Hash(id);
-    while (slots_[h] != 0) h = (h + 1) % kSlots;
-    slots_[h] = static_cast<uint16_t>(doubles_.size());
+    if (2 * doubles_.size() > slots_.size()) {
+      slots_.assign(2 * slots_.size(), 0);
+      --shift_;
+      for (size_t i = 0; i < doubles_.size(); ++i) Place(i);
+      return;
+    }
+    Place(doubles_.size() - 1);
   }
 
   std::vector<DoubleEntry> doubles_;
   std::vector<BoolEntry> bools_;
-  std::array<uint16_t, kSlots> slots_;
+  std::vector<uint32_t> slots_;
+  uint32_t shift_ = 26;  // 32 - log2(slot count)
 };
 
 }  // namespace velta::calc

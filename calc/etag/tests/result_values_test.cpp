@@ -1,0 +1,33 @@
+// The value set of a design run: values found by id however many there are,
+// set again in place, kept in the order they were first set.
+#include "calc/etag/result_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace velta::calc {
+namespace {
+
+TEST(ValueSet, ManyIdsFoundSetAgainAndKeptInOrder) {
+  // Well beyond the first table: ids spread wide and packed close, negative ones too.
+  ValueSet set;
+  std::vector<int32_t> ids;
+  for (int32_t k = 0; k < 3000; ++k) ids.push_back(k % 3 == 0 ? -k : (k % 3 == 1 ? k * 65536 : 900000 + k));
+  for (size_t k = 0; k < ids.size(); ++k) set.Set({ids[k], "value"}, static_cast<double>(k));
+  for (size_t k = 0; k < ids.size(); k += 7) set.Set({ids[k], "value"}, -1.0 * static_cast<double>(k));
+  ASSERT_EQ(set.Doubles().size(), ids.size());
+  for (size_t k = 0; k < ids.size(); ++k) {
+    SCOPED_TRACE(std::to_string(k));
+    EXPECT_EQ(set.Doubles()[k].id, ids[k]);
+    const double want = k % 7 == 0 ? -1.0 * static_cast<double>(k) : static_cast<double>(k);
+    EXPECT_EQ(set.Get({ids[k], "value"}), want);
+  }
+  EXPECT_FALSE(set.Find({12345, "absent"}).has_value());
+  EXPECT_THROW(set.Set({7, "the bad value"}, std::nan("")), ECalculationError);
+}
+
+}  // namespace
+}  // namespace velta::calc
