@@ -452,10 +452,17 @@ void TPropertyList_Short::Assign(const TPropertyList_Short& source, bool do_rese
   Clear();
   if (source.Count() == 0) return;
   items_.reserve(static_cast<size_t>(source.Count()));
+  // The copies join without the id index, which is built once at the end.
   for (const auto& item : source.items_) {
-    TPropertyObject_Short* c = CopyItem(item.get());
-    if (c && do_reset_status) c->ResetStatus(false, false);
+    auto copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()),
+                                    parent_);
+    if (!copy) continue;
+    copy->Assign(*item);
+    if (do_reset_status) copy->ResetStatus(false, false);
+    Adopt(copy.get());
+    items_.push_back(std::move(copy));
   }
+  ReindexIds();
 }
 
 void TPropertyList_Short::ResetStatus() {
