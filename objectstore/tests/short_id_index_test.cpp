@@ -107,10 +107,11 @@ TEST(ShortIdIndex, LookupsAgreeWithThePlainSearchThroughEveryChange) {
         break;
       }
       case 11: {
-        what = "image round trip of the object";
+        what = "copy of the list and image round trip of the copy";
         TUniversalList list;
         list.Add(std::make_unique<TUniversalObject>());
         list.At(0)->PreparePropertyListShort()->Assign(*l, false);
+        ExpectLookupsAgree(*list.At(0)->ShortProps(), "copy at step " + std::to_string(step));
         const std::vector<uint8_t> image = list.SaveTo_OleVariant(false, u"", 0);
         TUniversalList loaded;
         ASSERT_EQ(loaded.LoadFrom_OleVariant(image, u""), 0);
