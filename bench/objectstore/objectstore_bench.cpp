@@ -117,4 +117,46 @@ void BM_LoadLargeList(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLargeList)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// Finding every short property of one object by id: through the list (with
+// its id index from TPropertyList_Short::kIdIndexFrom items on) and by
+// comparing every item from the front, for lists of 8 to 300 items.
+TUniversalObject& ObjectWithShortProps(TUniversalObject& o, int32_t n) {
+  for (int32_t p = 0; p < n; ++p) SetShortProp_Double(&o, p * 0.5, 1000 + 7 * p);
+  return o;
+}
+
+void BM_ShortPropLookup(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  TUniversalObject o;
+  const TPropertyList_Short& l = *ObjectWithShortProps(o, n).ShortProps();
+  for (auto _ : state) {
+    for (int32_t p = 0; p < n; ++p) benchmark::DoNotOptimize(l.SearchProperty(1000 + 7 * p));
+  }
+  // Seconds per lookup.
+  state.counters["per_lookup"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetLabel(l.HasIdIndex() ? "id index" : "plain search");
+}
+BENCHMARK(BM_ShortPropLookup)->Arg(8)->Arg(15)->Arg(16)->Arg(40)->Arg(300);
+
+void BM_ShortPropLookupComparingEveryItem(benchmark::State& state) {
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  TUniversalObject o;
+  const TPropertyList_Short& l = *ObjectWithShortProps(o, n).ShortProps();
+  for (auto _ : state) {
+    for (int32_t p = 0; p < n; ++p) {
+      const int32_t id = 1000 + 7 * p;
+      const TPropertyObject_Short* found = nullptr;
+      for (int32_t i = 0; i < l.Count() && !found; ++i) {
+        if (l.At(i)->ID() == id) found = l.At(i);
+      }
+      benchmark::DoNotOptimize(found);
+    }
+  }
+  // Seconds per lookup.
+  state.counters["per_lookup"] = benchmark::Counter(
+      static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ShortPropLookupComparingEveryItem)->Arg(8)->Arg(15)->Arg(16)->Arg(40)->Arg(300);
+
 }  // namespace
