@@ -1,0 +1,333 @@
+#include "update/service/ipc_message.h"
+
+#include <grp.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+
+#include "platform/text.h"
+#include "update/shared/update_registry.h"
+#include "update/shared/update_trace.h"
+
+namespace velta::update {
+
+namespace {
+
+void PutInt(std::vector<uint8_t>& b, int32_t v) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(u >> (8 * i)));
+}
+
+void PutText(std::vector<uint8_t>& b, std::u16string_view t) {
+  if (t.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max() / 2)) {
+    throw std::length_error("message text too long");
+  }
+  PutInt(b, static_cast<int32_t>(t.size() * 2));
+  for (char16_t c : t) {
+    b.push_back(static_cast<uint8_t>(c & 0xFF));
+    b.push_back(static_cast<uint8_t>(c >> 8));
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> b) : b_(b) {}
+  bool Int(int32_t& v) {
+    if (b_.size() - pos_ < 4) return false;
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(b_[pos_ + i]) << (8 * i);
+    pos_ += 4;
+    v = static_cast<int32_t>(u);
+    return true;
+  }
+  // A length field and its bytes; a negative length or one past the end fails.
+  bool Block(std::span<const uint8_t>& out, const char* what, std::string& err) {
+    int32_t len;
+    if (!Int(len)) {
+      err = std::string("cut before the length of ") + what;
+      return false;
+    }
+    if (len < 0) {
+      err = std::string("negative length of ") + what;
+      return false;
+    }
+    if (static_cast<size_t>(len) > b_.size() - pos_) {
+      err = std::string("length of ") + what + " past the end";
+      return false;
+    }
+    out = b_.subspan(pos_, static_cast<size_t>(len));
+    pos_ += static_cast<size_t>(len);
+    return true;
+  }
+  size_t Left() const { return b_.size() - pos_; }
+
+ private:
+  std::span<const uint8_t> b_;
+  size_t pos_ = 0;
+};
+
+std::u16string TextOf(std::span<const uint8_t> b) {
+  std::u16string s(b.size() / 2, u'\0');
+  for (size_t i = 0; i < s.size(); ++i) {
+    s[i] = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<uint8_t> IPCMessageToBytes(const TIPCMessage& msg) {
+  std::vector<uint8_t> b;
+  b.reserve(20 + 2 * (msg.Sender.size() + msg.Recipient.size()) + msg.Data.size());
+  PutInt(b, msg.ID);
+  PutText(b, msg.Sender);
+  PutText(b, msg.Recipient);
+  PutInt(b, msg.MessageType);
+  if (msg.Data.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    throw std::length_error("message payload too long");
+  }
+  PutInt(b, static_cast<int32_t>(msg.Data.size()));
+  b.insert(b.end(), msg.Data.begin(), msg.Data.end());
+  return b;
+}
+
+std::optional<TIPCMessage> BytesToIPCMessage(std::span<const uint8_t> bytes, std::string* error) {
+  std::string err;
+  auto fail = [&](std::string e) -> std::optional<TIPCMessage> {
+    if (error != nullptr) *error = std::move(e);
+    return std::nullopt;
+  };
+  Reader r(bytes);
+  TIPCMessage m;
+  std::span<const uint8_t> s;
+  if (!r.Int(m.ID)) return fail("cut before the message number");
+  if (!r.Block(s, "the sender", err)) return fail(err);
+  if (s.size() % 2 != 0) return fail("odd length of the sender");
+  m.Sender = TextOf(s);
+  if (!r.Block(s, "the recipient", err)) return fail(err);
+  if (s.size() % 2 != 0) return fail("odd length of the recipient");
+  m.Recipient = TextOf(s);
+  if (!r.Int(m.MessageType)) return fail("cut before the message type");
+  if (!r.Block(s, "the data", err)) return fail(err);
+  m.Data.assign(s.begin(), s.end());
+  if (r.Left() != 0) return fail("bytes after the message");
+  return m;
+}
+
+std::string_view IPCMessageTypeName(int32_t type) {
+  switch (type) {
+#define N(x) \
+  case x: return #x;
+    N(ipcStartFileCheck) N(ipcStartDownload) N(ipcStartDownloadForeground) N(ipcStartInstall)
+    N(ipcStartFileCheckAndDownload) N(ipcCancelAll) N(ipcCancelKeepFiles) N(ipcGetStatus)
+    N(ipcGetFilesDone) N(ipcGetFilesTotal) N(ipcGetBytesDone) N(ipcGetBytesTotal) N(ipcGetState)
+    N(ipcGetProgress) N(ipcGetUpdateJob) N(ipcSetPrograms) N(ipcSetIPAddress)
+    N(ipcSetLicensePacked) N(ipcSetLicenseUnpacked) N(ipcSetForegroundDownload) N(ipcSetSettings)
+    N(ipcSetProxySettings) N(ipcSetUpdateJob) N(ipcFileCheckDone) N(ipcDownloadDone)
+    N(ipcInstallDone) N(ipcUpdateDownloadable) N(ipcNoUpdateDownloadable) N(ipcUpdateInstallable)
+    N(ipcStatus) N(ipcFilesDone) N(ipcFilesTotal) N(ipcBytesDone) N(ipcBytesTotal)
+    N(ipcLicenceChanged) N(ipcClientNeedsUpdate) N(ipcErrorBusy) N(ipcErrorFileCheck)
+    N(ipcErrorDownload) N(ipcErrorInstall) N(ipcErrorNoInternetConnection)
+    N(ipcErrorBITSUnavailable) N(ipcErrorBITSVersion) N(ipcErrorProxyAuthRequired)
+    N(ipcStateReply) N(ipcProgressReply) N(ipcUpdateJobReply)
+#undef N
+    default: return {};
+  }
+}
+
+// ---- sender policy ----
+
+TSenderPolicy TSenderPolicy::ForThisProcess() {
+  TSenderPolicy p;
+  p.ServiceUid = ::geteuid();
+  p.ServiceGid = ::getegid();
+  const std::u16string group = ReadUpdateOptionString(u"AdminGroup", u"");
+  if (!group.empty()) {
+    const std::string name = platform::Utf16ToUtf8(group);
+    std::vector<char> buf(16384);
+    {
+      struct group g {};
+      struct group* res = nullptr;
+      if (::getgrnam_r(name.c_str(), &g, buf.data(), buf.size(), &res) == 0 && res != nullptr) {
+        p.AdminGid = res->gr_gid;
+      }
+    }
+  }
+  return p;
+}
+
+bool TSenderPolicy::Allows(int32_t type, const platform::PeerCredentials& s) const {
+  const bool root = s.uid == 0;
+  const bool service = s.uid == ServiceUid;
+  if (root || service) return true;
+  const int32_t kind = type / 100000;  // 1001 starts .. 1004 settings, 2001.. replies
+  if (kind == 1003) return s.gid == ServiceGid || (AdminGid != static_cast<gid_t>(-1) && s.gid == AdminGid);
+  if (kind == 1001 || kind == 1002 || kind == 1004) {
+    return AdminGid != static_cast<gid_t>(-1) && s.gid == AdminGid;
+  }
+  return false;
+}
+
+// ---- payloads ----
+
+std::vector<uint8_t> PayloadOfInt(int32_t v) {
+  std::vector<uint8_t> b;
+  PutInt(b, v);
+  return b;
+}
+
+std::vector<uint8_t> PayloadOfText(std::u16string_view text) {
+  std::vector<uint8_t> b;
+  b.reserve(text.size() * 2);
+  for (char16_t c : text) {
+    b.push_back(static_cast<uint8_t>(c & 0xFF));
+    b.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return b;
+}
+
+std::vector<uint8_t> PayloadOfJson(const JsonObject* obj) {
+  if (obj == nullptr) return {};
+  return PayloadOfText(platform::Utf8ToUtf16(JsonToText(*obj, false, false)));
+}
+
+int32_t PayloadToInt(std::span<const uint8_t> b) {
+  if (b.size() < 4) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                              static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+// ---- nodes ----
+
+TIPCNode::TIPCNode(std::u16string name, bool is_service)
+    : fName(std::move(name)), fIsService(is_service), fPolicy(TSenderPolicy::ForThisProcess()) {
+  fServer = std::make_unique<TMailslotServerNonBlocking>(platform::Utf16ToUtf8(fName), 0);
+  fServer->SetRaiseExceptions(false);
+  fServer->SetUseDefaultSecurityAttributes(!is_service);
+  fServer->SetSleepIntervall(500);
+  if (!fServer->Start()) {
+    fLastErorr = fServer->LastError();
+    fLastErrorMessage = fServer->LastErrorMessageFull();
+  }
+}
+
+TIPCNode::~TIPCNode() = default;
+
+bool TIPCNode::GetMessages(std::vector<TIPCMessage>& list) {
+  std::vector<TMailslotMessage> raw;
+  if (!fServer->GetMessages(raw)) {
+    fLastErorr = fServer->LastError();
+    fLastErrorMessage = fServer->LastErrorMessageFull();
+    return false;
+  }
+  bool any = false;
+  for (const auto& d : raw) {
+    std::string err;
+    auto m = BytesToIPCMessage(d.data, &err);
+    if (!m) {
+      ++fDropped;
+      Trace("\tDropped malformed message (" + std::to_string(d.data.size()) + " bytes): " + err);
+      continue;
+    }
+    const bool allowed =
+        d.has_credentials &&
+        (fIsService ? fPolicy.Allows(m->MessageType, d.sender)
+                    : (d.sender.uid == 0 || d.sender.uid == fPolicy.ServiceUid ||
+                       d.sender.uid == ::geteuid()));
+    if (!allowed) {
+      ++fDropped;
+      Trace("Rejected message type " + std::to_string(m->MessageType) + " from uid " +
+            (d.has_credentials ? std::to_string(d.sender.uid) : std::string("unknown")));
+      continue;
+    }
+    m->Credentials = d.sender;
+    list.push_back(std::move(*m));
+    any = true;
+  }
+  return any;
+}
+
+bool TIPCNode::Send(int32_t type, std::span<const uint8_t> data) {
+  if (fDefaultRecipientUnavailable) return false;
+  const bool ok = Send(fDefaultRecipient, type, data);
+  if (!ok) fDefaultRecipientUnavailable = true;
+  return ok;
+}
+
+bool TIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) {
+  TMailslotClient client(platform::Utf16ToUtf8(recipient));
+  client.SetRaiseExceptions(fRaiseExceptionsOnSend);
+  bool ok = false;
+  if (client.Connect()) {
+    ++fCurrentID;
+    TIPCMessage m;
+    m.ID = fCurrentID;
+    m.Sender = fName;
+    m.Recipient = recipient;
+    m.MessageType = type;
+    m.Data.assign(data.begin(), data.end());
+    ok = client.Send(IPCMessageToBytes(m));
+  }
+  if (!ok) {
+    fLastErorr = client.LastError();
+    fLastErrorMessage = client.LastErrorMessageFull();
+  }
+  return ok;
+}
+
+bool TIPCNodeThreadSafe::GetMessages(std::vector<TIPCMessage>& list) {
+  std::lock_guard<std::recursive_mutex> g(fLock);
+  return TIPCNode::GetMessages(list);
+}
+
+bool TIPCNodeThreadSafe::Send(const std::u16string& recipient, int32_t type,
+                              std::span<const uint8_t> data) {
+  std::lock_guard<std::recursive_mutex> g(fLock);
+  return TIPCNode::Send(recipient, type, data);
+}
+
+TUpdateIPCNode::TUpdateIPCNode(std::u16string name, bool is_service)
+    : TIPCNodeThreadSafe(std::move(name), is_service) {}
+
+bool TUpdateIPCNode::Send(int32_t type, std::span<const uint8_t> data) {
+  const bool ok = TIPCNode::Send(type, data);
+  if (fDefaultRecipientUnavailable && OnSendError) OnSendError(*this);
+  return ok;
+}
+
+bool TUpdateIPCNode::Send(const std::u16string& recipient, int32_t type,
+                          std::span<const uint8_t> data) {
+  if (!fSendMessages) return false;
+  return TIPCNodeThreadSafe::Send(recipient, type, data);
+}
+
+bool TUpdateIPCNode::SendType(int32_t type) { return Send(fDefaultRecipient, type); }
+bool TUpdateIPCNode::SendByte(int32_t type, uint8_t v) {
+  const uint8_t b[1] = {v};
+  return Send(fDefaultRecipient, type, b);
+}
+bool TUpdateIPCNode::SendInt(int32_t type, int32_t v) {
+  return Send(fDefaultRecipient, type, PayloadOfInt(v));
+}
+bool TUpdateIPCNode::SendText(int32_t type, std::u16string_view text) {
+  return Send(fDefaultRecipient, type, PayloadOfText(text));
+}
+bool TUpdateIPCNode::SendJson(int32_t type, const JsonObject* obj) {
+  return Send(fDefaultRecipient, type, PayloadOfJson(obj));
+}
+bool TUpdateIPCNode::SendBytes(int32_t type, std::span<const uint8_t> bytes) {
+  return Send(fDefaultRecipient, type, bytes);
+}
+
+bool TUpdateIPCNode::CheckForServer(const std::u16string& server_name) {
+  try {
+    TMailslotClient c(platform::Utf16ToUtf8(server_name));
+    c.SetRaiseExceptions(false);
+    return c.Connect();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace velta::update

@@ -1,0 +1,325 @@
+// The message slots and the message protocol over real sockets.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/message_socket.h"
+#include "platform/testing/temp_dir.h"
+#include "update/service/ipc_message.h"
+#include "update/shared/update_trace.h"
+
+extern char** environ;
+
+namespace velta::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private slot folder for one test.
+class SlotDir {
+ public:
+  SlotDir() : env_("VELTA_MAILSLOT_DIR", (tmp_ / "s").string()) {}
+  fs::path path() const { return tmp_ / "s"; }
+  const fs::path& root() const { return tmp_.path(); }
+
+ private:
+  velta::testing::TempDir tmp_;
+  velta::testing::ScopedEnv env_;
+};
+
+// Collects the trace lines of a test.
+class TraceCapture {
+ public:
+  TraceCapture() {
+    SetTraceSink([this](std::string_view l) {
+      std::lock_guard<std::mutex> g(m_);
+      lines_.emplace_back(l);
+    });
+  }
+  ~TraceCapture() { SetTraceSink({}); }
+  bool Has(std::string_view part) {
+    std::lock_guard<std::mutex> g(m_);
+    for (const auto& l : lines_) {
+      if (l.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+std::vector<TIPCMessage> WaitFor(TIPCNode& node, size_t count, int ms = 3000) {
+  std::vector<TIPCMessage> got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (got.size() < count && std::chrono::steady_clock::now() < end) {
+    if (!node.GetMessages(got)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return got;
+}
+
+// Sends raw bytes to a slot with plain system calls (usable after fork).
+int RawSend(const fs::path& socket_file, const std::vector<uint8_t>& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+  if (fd < 0) return errno;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, socket_file.c_str(), sizeof a.sun_path - 1);
+  int rc = 0;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::send(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    rc = errno;
+  }
+  ::close(fd);
+  return rc;
+}
+
+// The client's query for the status: 4 + 4 + 46 + 4 + 48 + 4 + 4 = 114 bytes.
+const uint8_t kGolden[114] = {
+    0x07, 0x00, 0x00, 0x00, 0x2E, 0x00, 0x00, 0x00,
+    'V', 0, 'e', 0, 'l', 0, 't', 0, 'a', 0, '\\', 0, 'U', 0, 'p', 0, 'd', 0, 'a', 0, 't', 0, 'e', 0,
+    'C', 0, 'l', 0, 'i', 0, 'e', 0, 'n', 0, 't', 0, '\\', 0, 'M', 0, 'a', 0, 'i', 0, 'n', 0,
+    0x30, 0x00, 0x00, 0x00,
+    'V', 0, 'e', 0, 'l', 0, 't', 0, 'a', 0, '\\', 0, 'U', 0, 'p', 0, 'd', 0, 'a', 0, 't', 0, 'e', 0,
+    'S', 0, 'e', 0, 'r', 0, 'v', 0, 'i', 0, 'c', 0, 'e', 0, '\\', 0, 'M', 0, 'a', 0, 'i', 0, 'n', 0,
+    0xE0, 0x74, 0xFA, 0x05,  // 100300000
+    0x00, 0x00, 0x00, 0x00};
+
+TEST(IPCCodec, GoldenDatagramBothWays) {
+  TIPCMessage m;
+  m.ID = 7;
+  m.Sender = std::u16string(kClientSlotName);
+  m.Recipient = std::u16string(kServiceSlotName);
+  m.MessageType = ipcGetStatus;
+  const auto bytes = IPCMessageToBytes(m);
+  ASSERT_EQ(bytes.size(), 114u);
+  EXPECT_EQ(0, std::memcmp(bytes.data(), kGolden, 114));
+  const auto back = BytesToIPCMessage(std::span<const uint8_t>(kGolden, 114));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, m);
+
+  // A payload round-trips; an empty text is written with length 0.
+  m.MessageType = ipcSetPrograms;
+  m.Data = PayloadOfText(u"VT,ÄÖ");
+  EXPECT_EQ(*BytesToIPCMessage(IPCMessageToBytes(m)), m);
+  EXPECT_TRUE(PayloadOfText(u"").empty());
+  EXPECT_EQ(PayloadToInt(PayloadOfInt(-2)), -2);
+  // ipcBytesDone carries only the low 32 bits of a count past 4 GiB.
+  EXPECT_EQ(PayloadToInt(PayloadOfInt(static_cast<int32_t>(4294967296LL + 5))), 5);
+}
+
+TEST(IPCCodec, MalformedDatagramsAreRefused) {
+  auto with = [](size_t offset, uint32_t v) {
+    std::vector<uint8_t> b(kGolden, kGolden + 114);
+    for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"sender length past the end", with(4, 200)},
+      {"negative sender length", with(4, 0xFFFFFFFEu)},
+      {"sender length 2^31-1", with(4, 0x7FFFFFFFu)},
+      {"recipient length 2^31-1", with(54, 0x7FFFFFFFu)},
+      {"data length past the end", with(110, 1)},
+      {"negative data length", with(110, 0x80000000u)},
+      {"odd sender length", with(4, 45)},
+      {"cut header", std::vector<uint8_t>(kGolden, kGolden + 6)},
+      {"cut before the type", std::vector<uint8_t>(kGolden, kGolden + 106)},
+      {"empty", {}},
+      {"bytes left over", [] {
+         std::vector<uint8_t> b(kGolden, kGolden + 114);
+         b.push_back(0);
+         return b;
+       }()},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_FALSE(BytesToIPCMessage(c.bytes, &err)) << c.what;
+    EXPECT_FALSE(err.empty()) << c.what;
+  }
+}
+
+TEST(IPCNode, MalformedDatagramIsDroppedWithATraceLine) {
+  SlotDir dir;
+  TraceCapture trace;
+  TUpdateIPCNode service(std::u16string(kServiceSlotName), true);
+  ASSERT_TRUE(service.Ready()) << service.LastErrorMessage();
+  service.SetPollInterval(10);
+  const auto file = *platform::MessageSlotPath("Velta\\UpdateService\\Main");
+  std::vector<uint8_t> bad(kGolden, kGolden + 114);
+  bad[4] = 0xFF;  // sender length past the end
+  ASSERT_EQ(RawSend(file, bad), 0);
+  ASSERT_EQ(RawSend(file, std::vector<uint8_t>(kGolden, kGolden + 114)), 0);
+  const auto got = WaitFor(service, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].ID, 7);
+  EXPECT_EQ(service.Dropped(), 1u);
+  EXPECT_TRUE(trace.Has("Dropped malformed message (114 bytes)"));
+}
+
+TEST(IPCNode, ThreeQuickMessagesFromAnotherProcessArriveInOrder) {
+  SlotDir dir;
+  TUpdateIPCNode service(std::u16string(kServiceSlotName), true);
+  ASSERT_TRUE(service.Ready()) << service.LastErrorMessage();
+  // The command-line client, as its own process, sends three queries.
+  const std::string prog = VELTA_UPDATE_CLIENT;
+  std::vector<std::string> args = {prog, "send", "ipcGetStatus", "--repeat", "3"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // All three are taken by one call once the reader has seen them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  std::vector<TIPCMessage> got;
+  ASSERT_TRUE(service.GetMessages(got));
+  ASSERT_EQ(got.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(got[i].ID, i + 1);
+    EXPECT_EQ(got[i].MessageType, ipcGetStatus);
+    EXPECT_EQ(got[i].Recipient, kServiceSlotName);
+    EXPECT_NE(got[i].Credentials.pid, ::getpid());
+  }
+}
+
+TEST(IPCNode, SendToAnUnservedNameFailsQuietlyAndLatches) {
+  SlotDir dir;
+  TUpdateIPCNode client(std::u16string(kClientSlotName), false);
+  EXPECT_FALSE(TUpdateIPCNode::CheckForServer(std::u16string(kServiceSlotName)));
+  int errors = 0;
+  client.OnSendError = [&](TUpdateIPCNode&) { ++errors; };
+  client.SetDefaultRecipient(std::u16string(kServiceSlotName));
+  EXPECT_NO_THROW(EXPECT_FALSE(client.Send(ipcGetStatus, {})));
+  EXPECT_NE(client.LastError(), 0);
+  EXPECT_NE(client.LastErrorMessage().find("Connect"), std::string::npos);
+  EXPECT_EQ(errors, 1);
+  // Latched: no second attempt until the recipient is set again; the typed
+  // sends try every time.
+  TUpdateIPCNode service(std::u16string(kServiceSlotName), true);
+  EXPECT_FALSE(client.Send(ipcGetStatus, {}));
+  EXPECT_TRUE(client.SendType(ipcGetStatus));
+  client.SetDefaultRecipient(std::u16string(kServiceSlotName));
+  EXPECT_TRUE(client.Send(ipcGetStatus, {}));
+  // Numbers were used only by the sends that reached the slot.
+  const auto got = WaitFor(service, 2);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].ID, 1);
+  EXPECT_EQ(got[1].ID, 2);
+}
+
+TEST(IPCNode, StaleSocketIsReplacedLiveServerKeepsItsName) {
+  SlotDir dir;
+  ASSERT_EQ(platform::EnsureMessageSlotFolder(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
+  const auto file = *platform::MessageSlotPath("Velta\\UpdateService\\Main");
+  EXPECT_EQ(file.filename(), "Velta~UpdateService~Main");
+  {
+    // A socket file whose server is gone.
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, file.c_str(), sizeof a.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(fd);
+  }
+  TUpdateIPCNode first(std::u16string(kServiceSlotName), true);
+  EXPECT_TRUE(first.Ready()) << first.LastErrorMessage();
+  TUpdateIPCNode second(std::u16string(kServiceSlotName), true);
+  EXPECT_FALSE(second.Ready());
+  EXPECT_EQ(second.LastError(), EADDRINUSE);
+  std::vector<TIPCMessage> none;
+  EXPECT_FALSE(second.GetMessages(none));
+  // The refused second server did not take the first one's file away.
+  TUpdateIPCNode client(std::u16string(kClientSlotName), false);
+  EXPECT_TRUE(client.Send(std::u16string(kServiceSlotName), ipcGetStatus));
+  EXPECT_EQ(WaitFor(first, 1).size(), 1u);
+  // Names that cannot be socket files.
+  EXPECT_FALSE(platform::MessageSlotPath("a/b"));
+  EXPECT_FALSE(platform::MessageSlotPath(".."));
+  EXPECT_FALSE(platform::MessageSlotPath(std::string(200, 'x')));
+}
+
+TEST(IPCNode, SenderCredentialsDecide) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+  SlotDir dir;
+  TraceCapture trace;
+  TUpdateIPCNode service(std::u16string(kServiceSlotName), true);
+  ASSERT_TRUE(service.Ready());
+  service.SetPollInterval(10);
+  ASSERT_EQ(::chmod(dir.root().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);  // let the other user reach the socket
+  const auto file = *platform::MessageSlotPath("Velta\\UpdateService\\Main");
+  TIPCMessage m;
+  m.ID = 1;
+  m.Sender = std::u16string(kClientSlotName);
+  m.Recipient = std::u16string(kServiceSlotName);
+  m.MessageType = ipcStartDownload;
+  const auto start = IPCMessageToBytes(m);
+  m.MessageType = ipcGetStatus;
+  const auto query = IPCMessageToBytes(m);
+  auto send_as = [&](uid_t uid, gid_t gid, const std::vector<uint8_t>& bytes) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+      ::_exit(RawSend(file, bytes) == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  ASSERT_EQ(send_as(65534, 65534, start), 0);
+  ASSERT_EQ(send_as(65534, 65534, query), 0);
+  ASSERT_EQ(send_as(0, 0, start), 0);
+  const auto got = WaitFor(service, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<TIPCMessage> rest;
+  service.GetMessages(rest);
+  ASSERT_EQ(got.size() + rest.size(), 1u);
+  EXPECT_EQ(got[0].MessageType, ipcStartDownload);
+  EXPECT_EQ(got[0].Credentials.uid, 0u);
+  EXPECT_EQ(service.Dropped(), 2u);
+  EXPECT_TRUE(trace.Has("Rejected message type 100100001 from uid 65534"));
+  EXPECT_TRUE(trace.Has("Rejected message type 100300000 from uid 65534"));
+
+  // Queries from the service's group, starts from the admin group only.
+  TSenderPolicy p;
+  p.ServiceUid = 990;
+  p.ServiceGid = 990;
+  p.AdminGid = 50;
+  EXPECT_TRUE(p.Allows(ipcGetStatus, {1, 1000, 990}));
+  EXPECT_FALSE(p.Allows(ipcStartInstall, {1, 1000, 990}));
+  EXPECT_TRUE(p.Allows(ipcStartInstall, {1, 1000, 50}));
+  EXPECT_TRUE(p.Allows(ipcSetUpdateJob, {1, 990, 1}));
+  EXPECT_FALSE(p.Allows(ipcCancelAll, {1, 1000, 1000}));
+  EXPECT_FALSE(p.Allows(ipcStatus, {1, 1000, 50}));
+}
+
+TEST(Mailslot, NonBlockingServerWithoutSlotAnswersFalse) {
+  SlotDir dir;
+  TMailslotServerNonBlocking s("bad/name", 0);
+  EXPECT_FALSE(s.Start());
+  std::vector<TMailslotMessage> list;
+  EXPECT_NO_THROW(EXPECT_FALSE(s.GetMessages(list)));
+  EXPECT_NE(s.LastErrorMessageFull().find("CreateMailslot"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velta::update
