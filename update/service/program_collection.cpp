@@ -522,7 +522,7 @@ uint32_t TDLProgramCollection::GetPackedInfo(TStructInfoItem* item, TZPackedFile
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return kSTG_E_FILENOTFOUND;
     hr = kSTG_E_ACCESSDENIED;
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (fd >= 0) ::close(fd);
       return hr;
@@ -580,11 +580,25 @@ uint32_t TDLProgramCollection::GetPackedInfo(TStructInfoItem* item, TZPackedFile
   }
 }
 
+bool TDLProgramCollection::HeaderMatchesEntry(const TZPackedFileInfo& h, const TFile& f) {
+  if (f.Size != -1 && h.Size != f.Size) return false;
+  if (f.CRC != 0x7FFFFFFF && h.CRC != f.CRC) return false;
+  if (f.PSize != -1 && h.PackedSize != f.PSize) return false;
+  if (f.PCRC != 0x7FFFFFFF && h.PackedCRC != f.PCRC) return false;
+  return h.MajorNumber == f.MajorNumber && h.MinorNumber == f.MinorNumber &&
+         h.ReleaseNumber == f.ReleaseNumber && h.BuildNumber == f.BuildNumber;
+}
+
 uint32_t TDLProgramCollection::VerifyDownload(size_t index) {
   try {
     if (index >= fInstallFiles.size()) return kE_INVALID_INDEX;
     TZPackedFileInfo info;
-    return GetPackedInfo(fInstallFiles[index], info);
+    const uint32_t hr = GetPackedInfo(fInstallFiles[index], info);
+    if (hr != kS_OK) return hr;
+    // The container must be the file the script describes, not just any
+    // intact container.
+    return HeaderMatchesEntry(info, *fInstallFiles[index]->FileInfo()) ? kS_OK
+                                                                       : kSTG_E_INVALIDHEADER;
   } catch (...) {
     return kE_UNKNOWN;
   }
@@ -936,7 +950,8 @@ bool TDLProgramCollection::IsCachedDownload(TStructInfoItem& item) {
     d.MinorNumber = h.MinorNumber;
     d.ReleaseNumber = h.ReleaseNumber;
     d.BuildNumber = h.BuildNumber;
-    return CompareFileInfo(d, *item.FileInfo(), item.FileInfo()->CompareMode) <= 0;
+    return CompareFileInfo(d, *item.FileInfo(), item.FileInfo()->CompareMode) <= 0 &&
+           HeaderMatchesEntry(h, *item.FileInfo());
   } catch (...) {
     return false;
   }

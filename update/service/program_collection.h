@@ -135,7 +135,10 @@ class TDLProgramCollection {
 
   // Downloaded files (HRESULT results; nothing raises).
   uint32_t GetPackedInfo(TStructInfoItem* item, TZPackedFileInfo& info);
+  // S_OK only when the container is intact and its header matches the
+  // entry's description (sizes, checksums, version).
   uint32_t VerifyDownload(size_t index);
+  static bool HeaderMatchesEntry(const TZPackedFileInfo& header, const TFile& entry);
   uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result);
 
   // Positive when b describes the newer or a different file, 0 when the two
@@ -180,6 +183,7 @@ class TDLProgramCollection {
   TMainStructInfoCollection& MergedItems() { return fMergedItems; }
   const std::vector<TStructInfoItem*>& OptionalFiles() const { return fOptionalFiles; }
   const std::vector<TStructInfoItem*>& DownloadFiles() const { return fDownloadFiles; }
+  std::vector<TStructInfoItem*>& DownloadFilesRef() { return fDownloadFiles; }
   const std::vector<TStructInfoItem*>& InstallFiles() const { return fInstallFiles; }
   const std::vector<TExecModuleItem*>& ModulesList() const { return fModulesList; }
   int64_t MaxUnpackedSize() const { return fMaxUnpackedSize; }

@@ -146,13 +146,19 @@ TEST(Reduce, LocalComparisonCacheAndCollection) {
   WriteText(m.env.dir() / "pack" / "cached.txt", "new cached");
   fs::create_directories(m.temp / "Velta");
   testing::Pack(m.env.dir() / "pack" / "cached.txt", m.temp / "Velta" / "cached.txt.zlf");
-  Scripted r([](auto& s) {
+  // The script describes that container exactly (a download counts only
+  // when its header matches the entry).
+  const TZPackedFileInfo cached_header =
+      *ParsePackedFileInfo(testing::ReadBytes(m.temp / "Velta" / "cached.txt.zlf"));
+  Scripted r([&](auto& s) {
     auto& d = RootDir(s, u"[VeltaDir]");
     FileEntry(d, u"same.txt", "same");
     FileEntry(d, u"changed.txt", "new");
     FileEntry(d, u"never.txt", "other", dlcommon::fcmNone);
     FileEntry(d, u"missing.txt", "m", dlcommon::fcmNone)->FileInfo()->Optional = true;
-    FileEntry(d, u"cached.txt", "new cached");
+    TFile* cf = FileEntry(d, u"cached.txt", "new cached")->FileInfo();
+    cf->PSize = cached_header.PackedSize;
+    cf->PCRC = cached_header.PackedCRC;
   });
   ASSERT_TRUE(r.c.Reduce());
   auto& d = r.Root();
