@@ -1,0 +1,67 @@
+// HTTP transfers of the update service over libcurl: the options every
+// request shares (user agent "KRM Update", http and https only, also for
+// redirects, at most 10 redirects, connect and low-speed time-outs, TLS
+// verification on, an optional proxy with Basic authentication), a HEAD
+// request, and a GET streamed into a ".part" file that can be resumed with
+// a Range request.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velta::update {
+
+struct THttpOptions {
+  long ConnectTimeoutSeconds = 30;
+  // A transfer slower than LowSpeedLimit bytes/s for LowSpeedTimeSeconds fails.
+  long LowSpeedLimit = 1;
+  long LowSpeedTimeSeconds = 60;
+  // 0: no limit.
+  int64_t MaxBytesPerSecond = 0;
+  // "host:port"; empty: no proxy.
+  std::string Proxy;
+  bool ProxyAuth = false;
+  std::string ProxyUser;
+  std::string ProxyPassword;
+  // Asked regularly during a transfer; true aborts it.
+  std::function<bool()> Cancelled;
+  // Bytes of the running request so far and its announced total (-1 unknown).
+  std::function<void(int64_t done, int64_t total)> Progress;
+};
+
+struct THttpResult {
+  int CurlCode = 0;       // 0 when the exchange itself worked
+  long Status = 0;        // the HTTP status of the last answer
+  std::string StatusText; // its reason phrase
+  std::string Error;      // the transfer error, if any
+  int64_t ContentLength = -1;
+  bool Chunked = false;
+  int64_t Bytes = 0;      // body bytes written by this request
+  bool Aborted = false;
+  // Whether a failure may pass when tried again later (connect, name
+  // lookup, time-out, 5xx, 408, 429).
+  bool Transient() const;
+};
+
+// The address as it goes on the wire: characters outside the URL character
+// set (blanks, non-ASCII as UTF-8) percent-encoded; an address written as
+// "http://https://..." (a server address that names https) loses the first
+// scheme.
+std::string EncodeUrl(std::u16string_view url);
+// The URL with any user information removed (for logs).
+std::string UrlWithoutUserInfo(std::string_view url);
+
+THttpResult HttpHead(const std::string& url, const THttpOptions& options);
+// GET into part_file. With resume and an existing part file, asks only for
+// the bytes after it (Range); a server that answers 200 instead restarts the
+// file. The file is opened without following links, mode 0600.
+THttpResult HttpGetToFile(const std::string& url, const std::filesystem::path& part_file,
+                          bool resume, const THttpOptions& options);
+
+// Creates the folder (and parents) with mode 0700 for the folder itself.
+bool EnsurePrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace velta::update

@@ -1,0 +1,520 @@
+// The background transfer engine, the direct download and the download
+// manager against the loopback HTTP server.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/number_format.h"
+#include "platform/text.h"
+#include "update/service/download_manager.h"
+#include "update/service/service_log.h"
+#include "update/service/testing/http_test_server.h"
+#include "update/service/tests/service_env.h"
+#include "update/service/transfer_engine.h"
+#include "update/shared/update_paths.h"
+#include "update/shared/update_trace.h"
+
+namespace velta::update {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HttpTestServer;
+using testing::ReadText;
+
+std::string Generated(uint64_t n) {
+  std::string s(n, '\0');
+  for (uint64_t i = 0; i < n; ++i) s[i] = static_cast<char>(HttpTestServer::GeneratedByte(i));
+  return s;
+}
+
+template <class F>
+bool WaitUntil(F f, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return f();
+}
+
+TTransferConfig FastConfig() {
+  TTransferConfig c;
+  c.SecondsScale = 0.01;
+  c.Http.ConnectTimeoutSeconds = 5;
+  return c;
+}
+
+struct EngineEvents {
+  std::mutex m;
+  std::condition_variable cv;
+  int transferred = 0, errors = 0;
+  TTransferEngine::TJobCallback Transferred() {
+    return [this](const std::string&) {
+      std::lock_guard<std::mutex> g(m);
+      ++transferred;
+      cv.notify_all();
+    };
+  }
+  TTransferEngine::TJobCallback Error() {
+    return [this](const std::string&) {
+      std::lock_guard<std::mutex> g(m);
+      ++errors;
+      cv.notify_all();
+    };
+  }
+  bool Wait(int n = 1) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, std::chrono::seconds(20), [&] { return transferred + errors >= n; });
+  }
+  bool WaitTransferred(int n) {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, std::chrono::seconds(20), [&] { return transferred >= n; });
+  }
+};
+
+TEST(TransferEngine, TwoFilesThenResumeAfterAStopWithARange) {
+  velta::testing::TempDir dir;
+  HttpTestServer server;
+  const uint64_t big = 3u << 20;
+  HttpTestServer::Resource r;
+  r.generated_size = big;
+  r.stall_after = big / 3;
+  r.stall_ms = 20000;
+  server.Add("/big.bin", r);
+  server.AddFile("/small.txt", "small file");
+  server.Start();
+  const fs::path jobs = dir / "jobs";
+  const std::string a = (dir / "a.txt").string(), b = (dir / "b.bin").string();
+  std::string guid;
+  {
+    TTransferEngine engine(jobs, FastConfig());
+    ASSERT_EQ(engine.CreateJob("test", guid), kTE_S_OK);
+    ASSERT_EQ(engine.AddFiles(guid, {{server.Url("/small.txt"), a}, {server.Url("/big.bin"), b}}),
+              kTE_S_OK);
+    EXPECT_EQ(engine.AddFile(guid, "ftp://x/y", a), kTE_E_INVALIDARG);
+    EXPECT_EQ(engine.AddFile(guid, server.Url("/x"), "relative"), kTE_E_INVALIDARG);
+    ASSERT_EQ(engine.Resume(guid), kTE_S_OK);
+    // Stop in the middle of the big file.
+    ASSERT_TRUE(WaitUntil([&] {
+      TTransferJobInfo i;
+      return engine.GetInfo(guid, i) == kTE_S_OK && i.Files[1].BytesTransferred >= int64_t(big / 3);
+    }));
+    engine.Shutdown();
+  }
+  EXPECT_TRUE(fs::exists(jobs / (guid + ".json")));
+  EXPECT_EQ(ReadText(a + ".part"), "small file");
+  EXPECT_EQ(fs::file_size(b + ".part"), big / 3);
+  EXPECT_EQ(ReadText(jobs / (guid + ".json")).find("assword"), std::string::npos);
+  struct stat st {};
+  ASSERT_EQ(::stat(jobs.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // The next start takes the job over and asks only for the rest.
+  server.ClearLog();
+  TTransferEngine engine(jobs, FastConfig());
+  EngineEvents ev;
+  ASSERT_EQ(engine.SetCallbacks(guid, ev.Transferred(), ev.Error()), kTE_S_OK);
+  ASSERT_TRUE(ev.Wait());
+  EXPECT_EQ(ev.transferred, 1);
+  const auto log = server.Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].headers.at("range"), "bytes=" + std::to_string(big / 3) + "-");
+  EXPECT_EQ(log[0].headers.at("user-agent"), "KRM Update");
+  EXPECT_EQ(log[0].status, 206);
+  TTransferJobInfo info;
+  ASSERT_EQ(engine.GetInfo(guid, info), kTE_S_OK);
+  EXPECT_EQ(info.State, TTransferState::Transferred);
+  EXPECT_EQ(info.BytesTransferred(), int64_t(big + 10));
+  ASSERT_EQ(engine.Complete(guid), kTE_S_OK);
+  EXPECT_EQ(ReadText(a), "small file");
+  EXPECT_TRUE(ReadText(b) == Generated(big));
+  EXPECT_FALSE(fs::exists(b + ".part"));
+  EXPECT_FALSE(engine.JobExists(guid));
+  EXPECT_FALSE(fs::exists(jobs / (guid + ".json")));
+  EXPECT_EQ(engine.Complete(guid), kTE_E_NOT_FOUND);
+  EXPECT_EQ(engine.Resume("{00000000-0000-0000-0000-000000000000}"), kTE_E_NOT_FOUND);
+}
+
+TEST(TransferEngine, HttpErrorsAndProxyAuthAreMapped) {
+  velta::testing::TempDir dir;
+  HttpTestServer server;
+  server.Start();
+  HttpTestServer proxy;
+  proxy.AddFile("/f", "through the proxy");
+  proxy.RequireProxyAuth("user", "secret");
+  proxy.Start();
+  TTransferEngine engine(dir / "jobs", FastConfig());
+  EngineEvents ev;
+  std::string missing, guarded, cancelled;
+  ASSERT_EQ(engine.CreateJob("404", missing), kTE_S_OK);
+  engine.AddFile(missing, server.Url("/missing.zlf"), (dir / "m").string());
+  engine.SetCallbacks(missing, ev.Transferred(), ev.Error());
+  ASSERT_EQ(engine.CreateJob("407", guarded), kTE_S_OK);
+  engine.AddFile(guarded, "http://update.invalid/f", (dir / "p").string());
+  engine.SetProxySettings(guarded, tpuOverride, proxy.HostAndPath(""));
+  engine.SetCallbacks(guarded, ev.Transferred(), ev.Error());
+  engine.Resume(missing);
+  engine.Resume(guarded);
+  ASSERT_TRUE(ev.Wait(2));
+  EXPECT_EQ(ev.errors, 2);
+  TTransferJobInfo i;
+  ASSERT_EQ(engine.GetInfo(missing, i), kTE_S_OK);
+  EXPECT_EQ(i.State, TTransferState::Error);
+  EXPECT_EQ(i.ErrorCode, 0x80190194u);
+  ASSERT_EQ(engine.GetInfo(guarded, i), kTE_S_OK);
+  EXPECT_EQ(i.ErrorCode, 0x80190197u);
+  EXPECT_EQ(engine.Resume(guarded), kTE_S_OK) << "an error can be resumed";
+  EXPECT_EQ(engine.Cancel(guarded), kTE_S_OK);
+  EXPECT_FALSE(fs::exists(dir / "p.part"));
+  // With the credentials the proxy lets it through.
+  ASSERT_EQ(engine.CreateJob("auth", cancelled), kTE_S_OK);
+  engine.AddFile(cancelled, "http://update.invalid/f", (dir / "q").string());
+  engine.SetProxySettings(cancelled, tpuOverride, proxy.HostAndPath(""));
+  engine.SetProxyCredentials(cancelled, "user", "secret");
+  engine.SetCallbacks(cancelled, ev.Transferred(), ev.Error());
+  engine.Resume(cancelled);
+  ASSERT_TRUE(ev.WaitTransferred(1));
+  EXPECT_EQ(engine.Complete(cancelled), kTE_S_OK);
+  EXPECT_EQ(ReadText(dir / "q"), "through the proxy");
+  EXPECT_EQ(ReadText(dir / "jobs" / (missing + ".json")).find("secret"), std::string::npos);
+}
+
+TEST(TransferEngine, RefusedConnectionIsRetried) {
+  velta::testing::TempDir dir;
+  const uint16_t port = HttpTestServer::FreePort();
+  TTransferEngine engine(dir / "jobs", FastConfig());
+  EngineEvents ev;
+  std::string guid;
+  engine.CreateJob("retry", guid);
+  engine.AddFile(guid, "http://127.0.0.1:" + std::to_string(port) + "/late.txt", (dir / "late").string());
+  engine.SetMinimumRetryDelay(guid, 5);  // 50 ms with the test's scale
+  engine.SetCallbacks(guid, ev.Transferred(), ev.Error());
+  engine.Resume(guid);
+  ASSERT_TRUE(WaitUntil([&] {
+    TTransferJobInfo i;
+    return engine.GetInfo(guid, i) == kTE_S_OK && i.State == TTransferState::TransientError;
+  }));
+  HttpTestServer server;
+  server.AddFile("/late.txt", "arrived late");
+  HttpTestServer::Resource flaky;
+  server.Start(port);
+  ASSERT_TRUE(ev.Wait());
+  EXPECT_EQ(ev.transferred, 1);
+  engine.Complete(guid);
+  EXPECT_EQ(ReadText(dir / "late"), "arrived late");
+}
+
+// ---- download manager ----
+
+struct Env {
+  testing::UpdateEnv env;
+  HttpTestServer server;
+  std::shared_ptr<TTransferEngine> engine;
+  fs::path temp;
+  Env() {
+    server.Start();
+    InitUpdatePaths(UpdatePaths(), platform::Utf8ToUtf16(server.HostAndPath("/update")));
+    temp = PathFromText(UpdatePaths().TempDownloadDir);
+    StartEngine();
+  }
+  ~Env() {
+    if (engine) engine->Shutdown();
+    SetTransferEngine(nullptr);
+  }
+  void StartEngine(TTransferConfig c = FastConfig()) {
+    engine = std::make_shared<TTransferEngine>(env.dir() / "engine", c);
+    SetTransferEngine(engine);
+  }
+  void StopEngine() {
+    SetTransferEngine(nullptr);
+    engine->Shutdown();
+    engine.reset();
+  }
+  TUpdateFile Entry(const std::string& name) {
+    return TUpdateFile::Create(BuildUpdateURL(platform::Utf8ToUtf16(name)),
+                               TextFromPath(temp / (name + ".local")), fsCheck_NeedsUpdate,
+                               TextFromPath(temp / name));
+  }
+};
+
+struct ManagerEvents {
+  std::mutex m;
+  std::condition_variable cv;
+  int done = 0;
+  std::vector<TUpdateError> errors;
+  void Hook(TDownloadManager& dm) {
+    dm.OnDone = [this](TDownloadManager&) {
+      std::lock_guard<std::mutex> g(m);
+      ++done;
+      cv.notify_all();
+    };
+    dm.OnError = [this](TUpdateError e) {
+      std::lock_guard<std::mutex> g(m);
+      errors.push_back(e);
+      cv.notify_all();
+    };
+  }
+  bool Wait() {
+    std::unique_lock<std::mutex> l(m);
+    return cv.wait_for(l, std::chrono::seconds(20), [&] { return done + errors.size() > 0; });
+  }
+};
+
+TDownloadConfig FastManager() {
+  TDownloadConfig c;
+  c.PollSeconds = 0.01;
+  c.FileCheckTimeoutSeconds = 0.5;
+  return c;
+}
+
+TEST(DownloadManager, ForegroundFileCheckFetchesDirectly) {
+  Env e;
+  e.server.AddFile("/update/VT.zml", "script");
+  e.server.AddFile("/update/Lizenz Datei.zlf", "licence");
+  TUpdateFileList list;
+  list.Add(e.Entry("VT.zml"));
+  list.Add(e.Entry("Lizenz Datei.zlf"));
+  TDownloadManager dm(&list, FastManager());
+  ManagerEvents ev;
+  ev.Hook(dm);
+  dm.SetForeground(true);
+  dm.Download(jtFileCheck, "FileCheck", "", 0);
+  ASSERT_TRUE(ev.Wait());
+  ASSERT_EQ(ev.done, 1);
+  EXPECT_EQ(list[0].Status, fsDownload_Complete);
+  EXPECT_EQ(list[1].Status, fsDownload_Complete);
+  EXPECT_EQ(ReadText(e.temp / "VT.zml"), "script");
+  EXPECT_EQ(ReadText(e.temp / "Lizenz Datei.zlf"), "licence");
+  const auto log = e.server.Log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0].method, "HEAD");
+  EXPECT_EQ(log[1].method, "GET");
+  EXPECT_EQ(log[1].target, "/update/VT.zml");
+  EXPECT_EQ(log[2].method, "HEAD");
+  EXPECT_EQ(log[3].target, "/update/Lizenz%20Datei.zlf");
+  for (const auto& r : log) EXPECT_EQ(r.headers.at("user-agent"), "KRM Update");
+  struct stat st {};
+  ASSERT_EQ(::stat(e.temp.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(dm.TryDirectDownload());
+}
+
+TEST(DownloadManager, FailedDirectTransferFallsBackToTheEngine) {
+  Env e;
+  HttpTestServer::Resource r;
+  r.body = "second time lucky";
+  r.fail_first = 1;  // the direct HEAD fails
+  e.server.Add("/update/a.zlf", r);
+  HttpTestServer::Resource redirect;
+  redirect.status = 302;
+  redirect.location = "/update/b-real.zlf";
+  e.server.Add("/update/b.zlf", redirect);
+  e.server.AddFile("/update/b-real.zlf", "redirected");
+  TUpdateFileList list;
+  list.Add(e.Entry("a.zlf"));
+  list.Add(e.Entry("b.zlf"));
+  TDownloadManager dm(&list, FastManager());
+  ManagerEvents ev;
+  ev.Hook(dm);
+  dm.SetForeground(true);
+  dm.Download(jtDownload, "Download", "", 0);
+  ASSERT_TRUE(ev.Wait());
+  ASSERT_EQ(ev.done, 1) << (ev.errors.empty() ? 0 : ev.errors[0]);
+  EXPECT_FALSE(dm.TryDirectDownload());
+  EXPECT_EQ(list[0].Status, fsDownload_Complete);
+  EXPECT_EQ(list[1].Status, fsDownload_Complete);
+  EXPECT_EQ(ReadText(e.temp / "a.zlf"), "second time lucky");
+  EXPECT_EQ(ReadText(e.temp / "b.zlf"), "redirected");
+}
+
+TEST(DownloadManager, ErrorsReachTheCaller) {
+  Env e;
+  HttpTestServer proxy;
+  proxy.RequireProxyAuth("u", "p");
+  proxy.Start();
+  TProxySettings p;
+  p.UseProxy = true;
+  p.Address = u"127.0.0.1";
+  p.Port = proxy.port();
+  SaveProxySettings(p);
+  {
+    TUpdateFileList list;
+    list.Add(e.Entry("x.zlf"));
+    TDownloadManager dm(&list, FastManager());
+    ManagerEvents ev;
+    ev.Hook(dm);
+    dm.Download(jtDownload, "Download", "", 0);  // background: the engine only
+    ASSERT_TRUE(ev.Wait());
+    ASSERT_EQ(ev.errors.size(), 1u);
+    EXPECT_EQ(ev.errors[0], ueProxyAuthRequired);
+    EXPECT_EQ(list[0].Status, fsDownload_Error);
+    for (const auto& r : e.server.Log()) EXPECT_NE(r.method, "HEAD") << "no direct request";
+  }
+  SaveProxySettings(TProxySettings{});
+  {
+    // A file check whose server takes the connection and never answers ends
+    // after the (shortened) limit with "no internet connection".
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
+    TUpdateFileList list;
+    list.Add(TUpdateFile::Create(
+        u"http://127.0.0.1:" + platform::Utf8ToUtf16(std::to_string(ntohs(a.sin_port))) + u"/s.zml",
+        TextFromPath(e.temp / "s.local"), fsCheck_NeedsUpdate, TextFromPath(e.temp / "s.zml")));
+    TDownloadManager dm(&list, FastManager());
+    ManagerEvents ev;
+    ev.Hook(dm);
+    dm.Download(jtFileCheck, "FileCheck", "", 0);
+    ASSERT_TRUE(ev.Wait());
+    ASSERT_EQ(ev.errors.size(), 1u);
+    EXPECT_EQ(ev.errors[0], ueNoInternetConnection);
+    EXPECT_TRUE(e.engine->Jobs().empty());
+    ::close(silent);
+  }
+  {
+    // No engine: the background transfer is unavailable.
+    e.StopEngine();
+    TUpdateFileList list;
+    list.Add(e.Entry("y.zlf"));
+    TDownloadManager dm(&list, FastManager());
+    ManagerEvents ev;
+    ev.Hook(dm);
+    dm.Download(jtDownload, "Download", "", 0);
+    ASSERT_TRUE(ev.Wait());
+    ASSERT_EQ(ev.errors.size(), 1u);
+    EXPECT_EQ(ev.errors[0], ueBITSUnavailabe);
+  }
+}
+
+TEST(DownloadManager, ShutdownKeepsTheJobForTheNextStartWithin36Hours) {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "after 36 hours" : "within 36 hours");
+    Env e;
+    const uint64_t size = 1u << 20;
+    HttpTestServer::Resource r;
+    r.generated_size = size;
+    r.stall_after = size / 2;
+    r.stall_ms = 20000;
+    e.server.Add("/update/big.zlf", r);
+    e.server.AddFile("/update/small.zlf", "small");
+    double clock = 46000.0;
+    TDownloadConfig cfg = FastManager();
+    cfg.Now = [&] { return clock; };
+    TTransferConfig tc = FastConfig();
+    tc.Now = [&] { return clock; };
+    e.StopEngine();
+    e.StartEngine(tc);
+    {
+      TUpdateFileList list;
+      list.Add(e.Entry("small.zlf"));
+      list.Add(e.Entry("big.zlf"));
+      TDownloadManager dm(&list, cfg);
+      dm.Download(jtDownload, "Download", "", 0);
+      ASSERT_TRUE(WaitUntil([&] { return dm.GetBytesDone() >= int64_t(size / 2); }));
+      dm.Cancel_Shutdown();
+    }
+    const fs::path job_file = e.env.UpdateDir() / "BITSJob.json";
+    ASSERT_TRUE(fs::exists(job_file));
+    // The service stops; the next start finds the job (which goes on at
+    // once, up to the next stall).
+    e.StopEngine();
+    r.stall_after = late ? size * 3 / 4 : 0;
+    e.server.Add("/update/big.zlf", r);
+    e.StartEngine(tc);
+    clock += late ? 37.0 / 24 : 35.0 / 24;
+    TUpdateFileList list;
+    TDownloadManager dm(&list, cfg);
+    ManagerEvents ev;
+    ev.Hook(dm);
+    bool previous = false, resumed = false;
+    dm.ResumePreviousDownload(previous, resumed);
+    EXPECT_TRUE(previous);
+    EXPECT_FALSE(fs::exists(job_file));
+    if (late) {
+      EXPECT_FALSE(resumed);
+      EXPECT_TRUE(e.engine->Jobs().empty());
+      // What was transferred stays; the unfinished part is gone.
+      EXPECT_EQ(ReadText(e.temp / "small.zlf"), "small");
+      EXPECT_FALSE(fs::exists(e.temp / "big.zlf.part"));
+      EXPECT_FALSE(fs::exists(e.temp / "big.zlf"));
+      continue;
+    }
+    ASSERT_TRUE(resumed);
+    ASSERT_TRUE(ev.Wait());
+    ASSERT_EQ(ev.done, 1);
+    ASSERT_EQ(list.Count(), 2u);  // rebuilt from the job's files
+    EXPECT_EQ(list.GetCount(fsDownload_Complete), 2);
+    EXPECT_TRUE(ReadText(e.temp / "big.zlf") == Generated(size));
+    bool ranged = false;
+    for (const auto& q : e.server.Log()) {
+      if (q.headers.count("range") != 0) ranged = true;
+    }
+    EXPECT_TRUE(ranged);
+  }
+}
+
+TEST(DownloadManager, CancelledTransferLeavesANewOneAlone) {
+  Env e;
+  HttpTestServer::Resource r;
+  r.generated_size = 1u << 20;
+  r.stall_after = 1000;
+  r.stall_ms = 300;
+  e.server.Add("/update/c.zlf", r);
+  TUpdateFileList list;
+  list.Add(e.Entry("c.zlf"));
+  auto first = std::make_unique<TDownloadManager>(&list, FastManager());
+  ManagerEvents ev1;
+  ev1.Hook(*first);
+  first->SetForeground(true);
+  first->Download(jtDownload, "Download", "", 0);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(e.temp / "c.zlf.part"); }));
+  first->Cancel_User();
+  first.reset();  // the cancelled worker outlives its manager
+  // A new transfer of the same kind waits for the cancelled one's clean-up,
+  // so that clean-up cannot delete the new files.
+  TUpdateFileList list2;
+  list2.Add(e.Entry("c.zlf"));
+  e.server.AddFile("/update/c.zlf", "fresh");
+  TDownloadManager second(&list2, FastManager());
+  ManagerEvents ev2;
+  ev2.Hook(second);
+  second.SetForeground(true);
+  second.Download(jtDownload, "Download", "", 0);
+  ASSERT_TRUE(ev2.Wait());
+  EXPECT_EQ(ev2.done, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(ReadText(e.temp / "c.zlf"), "fresh");
+  EXPECT_EQ(ev1.done + ev1.errors.size(), 0u);
+}
+
+TEST(HttpTransfer, UrlsForTheWireAndTheLog) {
+  EXPECT_EQ(EncodeUrl(u"http://h/a b/ä.zlf"), "http://h/a%20b/%C3%A4.zlf");
+  EXPECT_EQ(EncodeUrl(u"http://https://h/x"), "https://h/x");
+  EXPECT_EQ(UrlWithoutUserInfo("http://u:p@h/x@y"), "http://h/x@y");
+  // TLS verification stays on: a self-signed or unreachable https server fails.
+  THttpOptions o;
+  o.ConnectTimeoutSeconds = 2;
+  HttpTestServer plain;
+  plain.Start();
+  const THttpResult r = HttpHead("https://" + plain.HostAndPath("/x"), o);
+  EXPECT_NE(r.CurlCode, 0);
+  const THttpResult f = HttpHead("file:///etc/passwd", o);
+  EXPECT_EQ(f.CurlCode, 1) << "only http and https";  // CURLE_UNSUPPORTED_PROTOCOL
+}
+
+}  // namespace
+}  // namespace velta::update
