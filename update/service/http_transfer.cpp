@@ -264,11 +264,12 @@ THttpResult HttpGetToFile(const std::string& url, const fs::path& part_file, boo
     r = THttpResult{};
     r.Status = 206;
   }
-  if (::fsync(fd) != 0 && r.CurlCode == 0) {
+  // No fsync: every download is checked against its container header and
+  // checksum before it counts, so a file torn by a crash is fetched again.
+  if (::close(fd) != 0 && r.CurlCode == 0) {
     r.CurlCode = CURLE_WRITE_ERROR;
     r.Error = std::strerror(errno);
   }
-  ::close(fd);
   return r;
 }
 

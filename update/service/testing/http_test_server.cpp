@@ -299,9 +299,11 @@ bool HttpTestServer::Answer(int fd, Request& req) {
     // The stall happens at an absolute position of the file.
     const bool stalls = r.stall_after != 0 && from + sent < r.stall_after;
     if (stalls) take = static_cast<size_t>(std::min<uint64_t>(n, r.stall_after - from - sent));
-    for (size_t i = 0; i < take; ++i) {
-      const uint64_t at = from + sent + i;
-      block[i] = r.generated_size != 0 ? static_cast<char>(GeneratedByte(at)) : r.body[at];
+    const uint64_t at = from + sent;
+    if (r.generated_size != 0) {
+      for (size_t i = 0; i < take; ++i) block[i] = static_cast<char>(GeneratedByte(at + i));
+    } else {
+      std::memcpy(block.data(), r.body.data() + at, take);
     }
     if (r.chunked) {
       char len[32];
