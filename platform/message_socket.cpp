@@ -54,7 +54,7 @@ int ProbeServer(const fs::path& file) {
   return rc;
 }
 
-constexpr size_t kMaxDatagram = 4u * 1024 * 1024;
+constexpr size_t kMaxDatagram = 1u << 20;
 
 }  // namespace
 
@@ -143,17 +143,12 @@ void DatagramServer::Close() {
 
 int DatagramServer::Receive(Datagram& out) {
   if (fd_ < 0) return EBADF;
+  // One call per datagram: a buffer larger than any datagram the kernel
+  // lets a sender write (the send buffer limits it to a few hundred KiB).
+  if (buffer_.size() != kMaxDatagram) buffer_.resize(kMaxDatagram);
   for (;;) {
-    // The size of the next datagram, without taking it.
-    const ssize_t size = ::recv(fd_, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
-    if (size < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    std::vector<uint8_t> buf(std::min(static_cast<size_t>(size), kMaxDatagram));
-    uint8_t dummy = 0;
-    iovec iov{buf.empty() ? &dummy : buf.data(), buf.empty() ? 1 : buf.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+    iovec iov{buffer_.data(), buffer_.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(16 * sizeof(int))];
     msghdr msg{};
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
@@ -165,12 +160,6 @@ int DatagramServer::Receive(Datagram& out) {
       return errno;
     }
     out = Datagram{};
-    if ((msg.msg_flags & MSG_TRUNC) != 0) {
-      // Larger than any message of ours: dropped as a whole.
-      continue;
-    }
-    buf.resize(static_cast<size_t>(n));
-    out.data = std::move(buf);
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
       if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
           c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
@@ -188,6 +177,8 @@ int DatagramServer::Receive(Datagram& out) {
         }
       }
     }
+    if ((msg.msg_flags & MSG_TRUNC) != 0) continue;  // larger than any message: dropped
+    out.data.assign(buffer_.data(), buffer_.data() + n);
     return 0;
   }
 }

@@ -75,6 +75,7 @@ class DatagramServer {
  private:
   int fd_ = -1;
   std::filesystem::path path_;
+  std::vector<uint8_t> buffer_;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
 };

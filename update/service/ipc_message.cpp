@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -256,22 +257,53 @@ bool TIPCNode::Send(int32_t type, std::span<const uint8_t> data) {
 }
 
 bool TIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) {
-  TMailslotClient client(platform::Utf16ToUtf8(recipient));
-  client.SetRaiseExceptions(fRaiseExceptionsOnSend);
-  bool ok = false;
-  if (client.Connect()) {
-    ++fCurrentID;
-    TIPCMessage m;
-    m.ID = fCurrentID;
-    m.Sender = fName;
-    m.Recipient = recipient;
-    m.MessageType = type;
-    m.Data.assign(data.begin(), data.end());
-    ok = client.Send(IPCMessageToBytes(m));
+  // A connection to a recipient is kept for the next message; a recipient
+  // that has gone (or restarted) is connected afresh.
+  auto it = fClients.find(recipient);
+  bool fresh = false;
+  if (it == fClients.end()) {
+    auto client = std::make_unique<TMailslotClient>(platform::Utf16ToUtf8(recipient));
+    client->SetRaiseExceptions(fRaiseExceptionsOnSend);
+    if (!client->Connect()) {
+      fLastErorr = client->LastError();
+      fLastErrorMessage = client->LastErrorMessageFull();
+      return false;
+    }
+    if (fClients.size() >= 8) fClients.clear();
+    it = fClients.emplace(recipient, std::move(client)).first;
+    fresh = true;
+  }
+  it->second->SetRaiseExceptions(fRaiseExceptionsOnSend);
+  ++fCurrentID;
+  TIPCMessage m;
+  m.ID = fCurrentID;
+  m.Sender = fName;
+  m.Recipient = recipient;
+  m.MessageType = type;
+  m.Data.assign(data.begin(), data.end());
+  const std::vector<uint8_t> bytes = IPCMessageToBytes(m);
+  bool ok = it->second->Send(bytes);
+  if (!ok && !fresh) {
+    const int e = it->second->LastError();
+    if (e == ECONNREFUSED || e == ENOTCONN || e == ECONNRESET) {
+      auto client = std::make_unique<TMailslotClient>(platform::Utf16ToUtf8(recipient));
+      client->SetRaiseExceptions(fRaiseExceptionsOnSend);
+      if (client->Connect()) {
+        it->second = std::move(client);
+        ok = it->second->Send(bytes);
+      } else {
+        fLastErorr = client->LastError();
+        fLastErrorMessage = client->LastErrorMessageFull();
+        fClients.erase(it);
+        --fCurrentID;  // the slot could not be opened: the number stays unused
+        return false;
+      }
+    }
   }
   if (!ok) {
-    fLastErorr = client.LastError();
-    fLastErrorMessage = client.LastErrorMessageFull();
+    fLastErorr = it->second->LastError();
+    fLastErrorMessage = it->second->LastErrorMessageFull();
+    fClients.erase(it);
   }
   return ok;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -188,6 +189,7 @@ class TIPCNode {
 
  private:
   std::u16string fName;
+  std::map<std::u16string, std::unique_ptr<TMailslotClient>> fClients;
   bool fIsService;
   TSenderPolicy fPolicy;
   uint64_t fDropped = 0;

@@ -223,6 +223,22 @@ TEST(IPCNode, SendToAnUnservedNameFailsQuietlyAndLatches) {
   EXPECT_EQ(got[1].ID, 2);
 }
 
+TEST(IPCNode, RestartedRecipientIsReachedAgain) {
+  SlotDir dir;
+  TUpdateIPCNode client(std::u16string(kClientSlotName), false);
+  auto service = std::make_unique<TUpdateIPCNode>(std::u16string(kServiceSlotName), true);
+  EXPECT_TRUE(client.Send(std::u16string(kServiceSlotName), ipcGetStatus));
+  EXPECT_EQ(WaitFor(*service, 1).size(), 1u);
+  service.reset();
+  EXPECT_FALSE(client.Send(std::u16string(kServiceSlotName), ipcGetStatus));
+  service = std::make_unique<TUpdateIPCNode>(std::u16string(kServiceSlotName), true);
+  EXPECT_TRUE(client.Send(std::u16string(kServiceSlotName), ipcGetProgress));
+  const auto got = WaitFor(*service, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].MessageType, ipcGetProgress);
+  EXPECT_EQ(got[0].ID, 2) << "the failed send found no slot and used no number";
+}
+
 TEST(IPCNode, StaleSocketIsReplacedLiveServerKeepsItsName) {
   SlotDir dir;
   ASSERT_EQ(platform::EnsureMessageSlotFolder(), 0);
