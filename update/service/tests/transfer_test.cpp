@@ -512,6 +512,18 @@ TEST(HttpTransfer, UrlsForTheWireAndTheLog) {
   plain.Start();
   const THttpResult r = HttpHead("https://" + plain.HostAndPath("/x"), o);
   EXPECT_NE(r.CurlCode, 0);
+  // A part file that is a link is not followed.
+  velta::testing::TempDir dir;
+  plain.AddFile("/f", "payload");
+  testing::WriteText(dir / "target", "untouched");
+  fs::create_symlink(dir / "target", dir / "f.part");
+  const THttpResult l = HttpGetToFile(plain.Url("/f"), dir / "f.part", false, o);
+  EXPECT_NE(l.CurlCode, 0);
+  EXPECT_EQ(ReadText(dir / "target"), "untouched");
+  const THttpResult ok = HttpGetToFile(plain.Url("/f"), dir / "g.part", false, o);
+  EXPECT_EQ(ok.CurlCode, 0);
+  EXPECT_EQ(ok.Status, 200);
+  EXPECT_EQ(ReadText(dir / "g.part"), "payload");
   const THttpResult f = HttpHead("file:///etc/passwd", o);
   EXPECT_EQ(f.CurlCode, 1) << "only http and https";  // CURLE_UNSUPPORTED_PROTOCOL
 }
