@@ -120,12 +120,15 @@ class TDownloadThread : public std::enable_shared_from_this<TDownloadThread> {
       std::lock_guard<std::mutex> g(lock);
       end = on_terminate;
     }
+    // The manager's end handling runs before the thread counts as finished,
+    // so that a manager waiting for its worker never frees what the handler
+    // still uses.
+    if (end) end(shared_from_this());
     {
       std::lock_guard<std::mutex> g(lock);
       finished = true;
     }
     wake.notify_all();
-    if (end) end(shared_from_this());
   }
 };
 

@@ -288,8 +288,8 @@ TEST(FileManager, ChecksScriptsOnItsThread) {
   c.Item(1)->FileName = m.env.dir() / "missing.xml";
   TUpdateFileList files;
   files.Add(TUpdateFile::Create(u"stale", u"stale", fsNA, u"stale"));
-  TFileManager fm(&files, &c);
   Waiter w;
+  TFileManager fm(&files, &c);
   w.Hook(fm);
   ASSERT_TRUE(fm.CheckFiles());
   EXPECT_EQ(trace.Count("\tLoadFromFile UpdateScript failed: " + (m.env.dir() / "missing.xml").string()), 1);
@@ -321,8 +321,8 @@ TEST(FileManager, BusyAndFailedReductionEndInTheErrorEvent) {
   c.Item(0)->FileName = file;
   TUpdateFileList files;
   files.Add(TUpdateFile::Create(u"kept", u"kept", fsNA, u"kept"));
-  TFileManager fm(&files, &c);
   Waiter w;
+  TFileManager fm(&files, &c);
   w.Hook(fm);
   // The end is held back until the test has tried a second check.
   std::function<void()> held;
@@ -369,8 +369,8 @@ TEST(FileManager, CancelCallsNoEvent) {
   c.Add()->SetName(u"VT");
   c.Item(0)->FileName = file;
   TUpdateFileList files;
-  TFileManager fm(&files, &c);
   Waiter w;
+  TFileManager fm(&files, &c);
   w.Hook(fm);
   ASSERT_TRUE(fm.CheckFiles());
   fm.Cancel();

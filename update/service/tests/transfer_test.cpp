@@ -283,8 +283,8 @@ TEST(DownloadManager, ForegroundFileCheckFetchesDirectly) {
   TUpdateFileList list;
   list.Add(e.Entry("VT.zml"));
   list.Add(e.Entry("Lizenz Datei.zlf"));
-  TDownloadManager dm(&list, FastManager());
   ManagerEvents ev;
+  TDownloadManager dm(&list, FastManager());
   ev.Hook(dm);
   dm.SetForeground(true);
   dm.Download(jtFileCheck, "FileCheck", "", 0);
@@ -322,8 +322,8 @@ TEST(DownloadManager, FailedDirectTransferFallsBackToTheEngine) {
   TUpdateFileList list;
   list.Add(e.Entry("a.zlf"));
   list.Add(e.Entry("b.zlf"));
-  TDownloadManager dm(&list, FastManager());
   ManagerEvents ev;
+  TDownloadManager dm(&list, FastManager());
   ev.Hook(dm);
   dm.SetForeground(true);
   dm.Download(jtDownload, "Download", "", 0);
@@ -349,8 +349,8 @@ TEST(DownloadManager, ErrorsReachTheCaller) {
   {
     TUpdateFileList list;
     list.Add(e.Entry("x.zlf"));
-    TDownloadManager dm(&list, FastManager());
     ManagerEvents ev;
+    TDownloadManager dm(&list, FastManager());
     ev.Hook(dm);
     dm.Download(jtDownload, "Download", "", 0);  // background: the engine only
     ASSERT_TRUE(ev.Wait());
@@ -375,8 +375,8 @@ TEST(DownloadManager, ErrorsReachTheCaller) {
     list.Add(TUpdateFile::Create(
         u"http://127.0.0.1:" + platform::Utf8ToUtf16(std::to_string(ntohs(a.sin_port))) + u"/s.zml",
         TextFromPath(e.temp / "s.local"), fsCheck_NeedsUpdate, TextFromPath(e.temp / "s.zml")));
-    TDownloadManager dm(&list, FastManager());
     ManagerEvents ev;
+    TDownloadManager dm(&list, FastManager());
     ev.Hook(dm);
     dm.Download(jtFileCheck, "FileCheck", "", 0);
     ASSERT_TRUE(ev.Wait());
@@ -390,8 +390,8 @@ TEST(DownloadManager, ErrorsReachTheCaller) {
     e.StopEngine();
     TUpdateFileList list;
     list.Add(e.Entry("y.zlf"));
-    TDownloadManager dm(&list, FastManager());
     ManagerEvents ev;
+    TDownloadManager dm(&list, FastManager());
     ev.Hook(dm);
     dm.Download(jtDownload, "Download", "", 0);
     ASSERT_TRUE(ev.Wait());
@@ -437,8 +437,8 @@ TEST(DownloadManager, ShutdownKeepsTheJobForTheNextStartWithin36Hours) {
     e.StartEngine(tc);
     clock += late ? 37.0 / 24 : 35.0 / 24;
     TUpdateFileList list;
-    TDownloadManager dm(&list, cfg);
     ManagerEvents ev;
+    TDownloadManager dm(&list, cfg);
     ev.Hook(dm);
     bool previous = false, resumed = false;
     dm.ResumePreviousDownload(previous, resumed);
@@ -489,8 +489,8 @@ TEST(DownloadManager, CancelledTransferLeavesANewOneAlone) {
   TUpdateFileList list2;
   list2.Add(e.Entry("c.zlf"));
   e.server.AddFile("/update/c.zlf", "fresh");
-  TDownloadManager second(&list2, FastManager());
   ManagerEvents ev2;
+  TDownloadManager second(&list2, FastManager());
   ev2.Hook(second);
   second.SetForeground(true);
   second.Download(jtDownload, "Download", "", 0);
