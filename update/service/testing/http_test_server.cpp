@@ -257,10 +257,10 @@ bool HttpTestServer::Answer(int fd, Request& req) {
   const auto range = req.headers.find("range");
   if (status == 200 && range != req.headers.end() && !r.chunked &&
       range->second.rfind("bytes=", 0) == 0) {
-    const std::string spec = range->second.substr(6);
-    const size_t dash = spec.find('-');
-    from = std::stoull(spec.substr(0, dash));
-    if (dash + 1 < spec.size()) to = std::min<uint64_t>(to, std::stoull(spec.substr(dash + 1)));
+    const std::string wanted = range->second.substr(6);
+    const size_t dash = wanted.find('-');
+    from = std::stoull(wanted.substr(0, dash));
+    if (dash + 1 < wanted.size()) to = std::min<uint64_t>(to, std::stoull(wanted.substr(dash + 1)));
     status = from >= size ? 416 : 206;
   }
   req.status = status;
