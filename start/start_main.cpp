@@ -73,48 +73,6 @@ QPixmap ModulePicture(int w, int h) {
 
 }  // namespace
 
-QIcon LanguageFlag(int index) {
-  QPixmap pm(72, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  const QRect f(2, 2, 34, 20);
-  switch (index) {
-    case 0:
-      p.fillRect(f.x(), f.y(), f.width(), 7, Qt::black);
-      p.fillRect(f.x(), f.y() + 7, f.width(), 7, QColor(221, 0, 0));
-      p.fillRect(f.x(), f.y() + 14, f.width(), 6, QColor(255, 206, 0));
-      break;
-    case 2:
-      p.fillRect(f.x(), f.y(), f.width(), 7, Qt::white);
-      p.fillRect(f.x(), f.y() + 7, f.width(), 7, QColor(0, 150, 110));
-      p.fillRect(f.x(), f.y() + 14, f.width(), 6, QColor(214, 38, 18));
-      break;
-    case 3:
-      p.fillRect(f, QColor(200, 16, 46));
-      p.fillRect(f.x() + 10, f.y(), 4, f.height(), Qt::white);
-      p.fillRect(f.x(), f.y() + 8, f.width(), 4, Qt::white);
-      break;
-    default:
-      p.fillRect(f, QColor(1, 33, 105));
-      p.setPen(QPen(Qt::white, 4));
-      p.drawLine(f.topLeft(), f.bottomRight());
-      p.drawLine(f.bottomLeft(), f.topRight());
-      p.fillRect(f.x(), f.y() + 7, f.width(), 6, Qt::white);
-      p.fillRect(f.x() + 14, f.y(), 6, f.height(), Qt::white);
-      p.fillRect(f.x(), f.y() + 8, f.width(), 4, QColor(200, 16, 46));
-      p.fillRect(f.x() + 15, f.y(), 4, f.height(), QColor(200, 16, 46));
-      break;
-  }
-  p.setPen(Qt::white);
-  QFont font = p.font();
-  font.setBold(true);
-  font.setPixelSize(13);
-  p.setFont(font);
-  static const char* codes[4] = {"DE", "EN", "BG", "DA"};
-  p.drawText(QRect(40, 0, 32, 24), Qt::AlignCenter, QLatin1String(codes[index >= 0 && index < 4 ? index : 1]));
-  return QIcon(pm);
-}
-
 TfrmVeltaStartMain::TfrmVeltaStartMain(app::TMessageService& messages, Launcher launcher, QWidget* parent)
     : QMainWindow(parent), messages_(messages), launcher_(std::move(launcher)) {
   if (!launcher_) {
@@ -284,7 +242,7 @@ TfrmVeltaStartMain::~TfrmVeltaStartMain() {
   if (design::GetSprachBibliothek() == sprache_.get()) design::SetSprachBibliothek(nullptr);
 }
 
-void TfrmVeltaStartMain::ShowLanguageIcon(int index) { btnSprache->setIcon(LanguageFlag(index)); }
+void TfrmVeltaStartMain::ShowLanguageIcon(int index) { btnSprache->setIcon(app::LanguageFlag(index)); }
 
 void TfrmVeltaStartMain::LadeSprachStrings() {
   const QString title = Txt(txt::kVeltaDesignSoftware);

@@ -83,7 +83,4 @@ class TfrmVeltaStartMain : public QMainWindow {
   QString tip_header_, tip_description_, tip_footer_;
 };
 
-// The flag of a language on the language button (72 x 24).
-QIcon LanguageFlag(int index);
-
 }  // namespace velta::start

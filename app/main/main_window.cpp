@@ -32,6 +32,7 @@
 #include "app/main/results_table.h"
 #include "language/text_ids.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/dialog_sprache.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
@@ -45,52 +46,6 @@ namespace {
 
 constexpr int kTabCount = 7;
 constexpr int kMinDuebelWidth = 8;
-
-// The flag of a language (0 German, 1 English, 2 Bulgarian, 3 Danish).
-QIcon LanguageIcon(int index) {
-  QPixmap pm(72, 24);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  const QRect f(2, 2, 34, 20);
-  switch (index) {
-    case 0:
-      p.fillRect(f.x(), f.y(), f.width(), 7, Qt::black);
-      p.fillRect(f.x(), f.y() + 7, f.width(), 7, QColor(221, 0, 0));
-      p.fillRect(f.x(), f.y() + 14, f.width(), 6, QColor(255, 206, 0));
-      break;
-    case 2:
-      p.fillRect(f.x(), f.y(), f.width(), 7, Qt::white);
-      p.fillRect(f.x(), f.y() + 7, f.width(), 7, QColor(0, 150, 110));
-      p.fillRect(f.x(), f.y() + 14, f.width(), 6, QColor(214, 38, 18));
-      break;
-    case 3:
-      p.fillRect(f, QColor(200, 16, 46));
-      p.fillRect(f.x() + 10, f.y(), 4, f.height(), Qt::white);
-      p.fillRect(f.x(), f.y() + 8, f.width(), 4, Qt::white);
-      break;
-    default:
-      p.fillRect(f, QColor(1, 33, 105));
-      p.setPen(QPen(Qt::white, 4));
-      p.drawLine(f.topLeft(), f.bottomRight());
-      p.drawLine(f.bottomLeft(), f.topRight());
-      p.setPen(QPen(QColor(200, 16, 46), 2));
-      p.drawLine(f.topLeft(), f.bottomRight());
-      p.drawLine(f.bottomLeft(), f.topRight());
-      p.fillRect(f.x(), f.y() + 7, f.width(), 6, Qt::white);
-      p.fillRect(f.x() + 14, f.y(), 6, f.height(), Qt::white);
-      p.fillRect(f.x(), f.y() + 8, f.width(), 4, QColor(200, 16, 46));
-      p.fillRect(f.x() + 15, f.y(), 4, f.height(), QColor(200, 16, 46));
-      break;
-  }
-  p.setPen(Qt::white);
-  QFont font = p.font();
-  font.setBold(true);
-  font.setPixelSize(13);
-  p.setFont(font);
-  static const char* codes[4] = {"DE", "EN", "BG", "DA"};
-  p.drawText(QRect(40, 0, 32, 24), Qt::AlignCenter, QLatin1String(codes[index >= 0 && index < 4 ? index : 1]));
-  return QIcon(pm);
-}
 
 // The picture of the 2D/3D switch.
 QIcon SwitchIcon(bool to2D) {
@@ -590,7 +545,7 @@ void TFormDuebelbemessung::ApplyTabStyle() {
           .arg(width));
 }
 
-void TFormDuebelbemessung::ShowLanguageIcon(int index) { btnSprache->setIcon(LanguageIcon(index)); }
+void TFormDuebelbemessung::ShowLanguageIcon(int index) { btnSprache->setIcon(LanguageFlag(index)); }
 
 void TFormDuebelbemessung::btnSpracheClick() {
   // Not while the picker's hiding timer runs: the click that just closed the

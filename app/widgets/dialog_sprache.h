@@ -9,6 +9,7 @@
 // running, so the click that closed the list does not open it again.
 #pragma once
 
+#include <QIcon>
 #include <QListWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -54,5 +55,9 @@ class TFormSprache : public QWidget {
   bool selecting_ = false;
   int full_height_ = 0;
 };
+
+// The flag of a language on the language buttons (72 x 24; 0 German,
+// 1 English, 2 Bulgarian, 3 Danish).
+QIcon LanguageFlag(int index);
 
 }  // namespace velta::app
