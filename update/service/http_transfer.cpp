@@ -124,7 +124,11 @@ CURL* NewHandle(const std::string& url, const THttpOptions& o, Ctx& ctx, char* e
     curl_easy_setopt(h, CURLOPT_PROXY, o.Proxy.c_str());
     curl_easy_setopt(h, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
     if (o.ProxyAuth) {
-      curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_BASIC);
+      // NTLM and Negotiate always; basic and digest only with both a user
+      // name and a password. The proxy's challenge picks the scheme.
+      unsigned long schemes = CURLAUTH_NTLM | CURLAUTH_NEGOTIATE;
+      if (!o.ProxyUser.empty() && !o.ProxyPassword.empty()) schemes |= CURLAUTH_BASIC | CURLAUTH_DIGEST;
+      curl_easy_setopt(h, CURLOPT_PROXYAUTH, schemes);
       curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, o.ProxyUser.c_str());
       curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, o.ProxyPassword.c_str());
     }
