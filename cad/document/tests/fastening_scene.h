@@ -1,5 +1,5 @@
 // A small scene like the fastening drawing, built through the document: a
-// plate, four anchors, a framed label, two straight arrows, two spot lights,
+// plate, four anchors, a framed text label, two straight arrows, two spot lights,
 // a sphere and a rough concrete outline from a fixed seed. Shared by the
 // picture tests, the widget test and the benchmark.
 #pragma once
@@ -82,6 +82,7 @@ inline void Build(TCAD_Document& doc, std::vector<int32_t>* ids = nullptr) {
   TCAD_EntityList* label = next(u"Beschriftung");
   Polyline(label, {{110, 80, 15}, {190, 80, 15}, {190, 110, 15}, {110, 110, 15}}, 7, 0, true);
   Polyline(label, {{110, 80, 15}, {70, 45, 15}}, 7, 0, false);
+  label->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {120, 87, 15}, {0, 0, 0}, u"4 x M12", u"", 14, 1, 0, 0, 0, 0);
 
   TCAD_EntityList* arrows = next(u"Pfeile");
   auto arrow = [&](const geo::TPoint3D& p, const geo::TPoint3D& dir) {
