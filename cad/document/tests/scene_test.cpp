@@ -76,7 +76,7 @@ TEST_F(SceneFixture, PerspectiveViewMatchesItsStoredPicture) {
   scene::SetPerspective(*view);
   const RgbaImage img = RenderPicture(doc, 160, 120);
   EXPECT_TRUE(HasBlueish(img)) << "no plate colour in the picture";
-  CompareWithStored(img, "fastening_perspective");
+  CompareWithStored(img, "fastening_3d");
 }
 
 TEST_F(SceneFixture, PictureHasThePixelSizeAskedForAndTheScreensViewDirection) {
