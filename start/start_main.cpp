@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/colors.h"
+#include "app/widgets/top_bar.h"
 #include "app/widgets/dialog_info.h"
 #include "app/widgets/dialog_kontakte.h"
 #include "app/widgets/dialog_text_ids.h"
@@ -25,27 +26,12 @@
 
 namespace velta::start {
 
+using app::Separator;
+using app::ToolButton;
 using app::Txt;
 namespace txt = app::txt;
 
 namespace {
-
-QToolButton* ToolButton(const char* name, QStyle::StandardPixmap icon, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setFixedSize(44, 44);
-  b->setIconSize(QSize(28, 28));
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setAutoRaise(true);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
-QWidget* Separator(QWidget* parent) {
-  auto* s = new QWidget(parent);
-  s->setFixedSize(9, 44);
-  return s;
-}
 
 // The picture of the design module's tile: an anchor plate with four anchors
 // on a concrete block.

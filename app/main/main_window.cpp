@@ -32,6 +32,7 @@
 #include "app/main/results_table.h"
 #include "language/text_ids.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/top_bar.h"
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_effects.h"
@@ -61,23 +62,6 @@ QIcon SwitchIcon(bool to2D) {
   p.setFont(f);
   p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, to2D ? QStringLiteral("2D") : QStringLiteral("3D"));
   return QIcon(pm);
-}
-
-QToolButton* ToolButton(const char* name, QStyle::StandardPixmap icon, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setFixedSize(44, 44);
-  b->setIconSize(QSize(28, 28));
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setAutoRaise(true);
-  b->setFocusPolicy(Qt::NoFocus);
-  return b;
-}
-
-QWidget* Separator(QWidget* parent) {
-  auto* s = new QWidget(parent);
-  s->setFixedSize(9, 44);
-  return s;
 }
 
 }  // namespace
