@@ -17,7 +17,21 @@ function(velta_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   # The test framework's headers are the most expensive part of every test file.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # One precompiled header serves every test executable (one per test would
+  # take about 110 MB of disk each). GCC accepts it only where the code model
+  # flags match, and Qt asks for -fPIC: every test compiles with it.
+  if(NOT TARGET velta_test_pch)
+    set(pch_source "${PROJECT_BINARY_DIR}/velta_test_pch.cpp")
+    if(NOT EXISTS "${pch_source}")
+      file(WRITE "${pch_source}" "// Carries the shared precompiled header of the tests.\n")
+    endif()
+    add_library(velta_test_pch OBJECT "${pch_source}")
+    target_link_libraries(velta_test_pch PRIVATE GTest::gmock GTest::gtest Threads::Threads)
+    target_compile_options(velta_test_pch PRIVATE -fPIE -fPIC)
+    target_precompile_headers(velta_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_compile_options(${name} PRIVATE -fPIE -fPIC)
+  target_precompile_headers(${name} REUSE_FROM velta_test_pch)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120

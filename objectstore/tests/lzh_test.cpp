@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velta::store {
@@ -120,6 +121,7 @@ TEST(Lzh, PacksBitForBit) {
 
 // A byte source over a buffer and a sink into a vector, counting the calls.
 struct CallbackPair {
+  explicit CallbackPair(Bytes in = {}) : input(std::move(in)) {}
   Bytes input;
   size_t pos = 0;
   Bytes output;
