@@ -1,0 +1,51 @@
+// The content of the printed report: the static values of the module
+// "Master" (title page, page header and footer) and the chain of sections of
+// the module "Common" (anchor overview, input values with the model
+// drawings, loads, internal forces per anchor, verifications, verdict and
+// notes), filled into the containers of the report-library client.
+//
+// Both fill routines read the backend as it stands after a successful
+// recalculation and change nothing in it. Texts come from the registered
+// language binding in the current language; numbers are shown with the
+// decimal separator of the given format settings. Forces held in N and
+// moments in Nmm are shown in kN and kNm.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+#include <functional>
+#include <string>
+
+#include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
+#include "platform/number_format.h"
+
+namespace velta::design {
+class TFormBackendMain;
+}
+
+namespace velta::print {
+
+// Renders the fastening off-screen: view direction `ansicht` (0 = 3D,
+// 1 = plan, 2 = front ...), drawing kind `modus` (0 geometry with dimension
+// chains, 1 loads) at the given pixel size. An empty image means "no
+// picture": the slot stays empty and the gap is logged.
+using DrawingRenderer = std::function<QImage(int ansicht, int modus, QSize size)>;
+
+// Called with a line for every picture that could not be made (missing or
+// unreadable file, no drawing); the report goes on without the picture.
+using ReportLog = std::function<void(const std::u16string& line)>;
+
+struct ReportContext {
+  platform::UniFormatSettings format;  // decimal separator of the user's locale
+  ReportLog log;                       // may be empty
+};
+
+// The static values of "Master".
+void FillMaster(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
+                const ReportContext& context = {});
+// The sections of "Common", in report order.
+void FillCommon(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
+                const ReportContext& context = {});
+
+}  // namespace velta::print
