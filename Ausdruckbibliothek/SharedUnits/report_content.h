@@ -39,6 +39,9 @@ using ReportLog = std::function<void(const std::u16string& line)>;
 struct ReportContext {
   platform::UniFormatSettings format;  // decimal separator of the user's locale
   ReportLog log;                       // may be empty
+  // The program's file version for the title page and the header; empty:
+  // that of the running executable.
+  std::u16string version;
 };
 
 // The static values of "Master".

@@ -1,11 +1,11 @@
-#include "app/widgets/resampler.h"
+#include "Ausdruckbibliothek/SharedUnits/resampler.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
-namespace velta::app {
+namespace velta::print {
 
 namespace {
 
@@ -156,4 +156,4 @@ QSize FitIntoBox(QSize picture, QSize box) {
   return {std::max(w, 1), std::max(h, 1)};
 }
 
-}  // namespace velta::app
+}  // namespace velta::print

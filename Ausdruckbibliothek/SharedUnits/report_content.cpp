@@ -1,0 +1,980 @@
+// The report's content. Every section is one template of the module
+// "Common"; a verification step is one group kept together on a page: its
+// headings, the formula picture and one or two tables with one record each.
+// Rich-text labels are written in a short notation: the base letters, "^"
+// before a superscript run, "_" before a subscript run (a second "_" starts
+// another subscript run) and the unit after a blank, e.g. "N^h_Rk,s [kN]".
+#include "Ausdruckbibliothek/SharedUnits/report_content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <numbers>
+#include <vector>
+
+#include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
+#include "Ausdruckbibliothek/SharedUnits/resampler.h"
+#include "Ausdruckbibliothek/SharedUnits/rtf_helper.h"
+#include "design/backend.h"
+#include "design/catalogue_loader.h"
+#include "design/display_texts.h"
+#include "design/language_binding.h"
+#include "design/shared_folders.h"
+#include "platform/numeric.h"
+#include "platform/text.h"
+
+namespace velta::print {
+
+namespace {
+
+using design::TFormBackendMain;
+using design::TToStr;
+
+constexpr char16_t kCommon[] = u"Common";
+constexpr char16_t kMaster[] = u"Master";
+
+std::u16string T(int32_t id) { return TToStr::Text(id); }
+
+int32_t CurrentLanguage() {
+  const design::TSprachBibliothek* s = design::GetSprachBibliothek();
+  const int32_t l = s ? s->GetSprache() : 0;
+  return (l >= 0 && l < design::kSprachenAnzahl) ? l : 0;
+}
+
+std::u16string InLanguage(const design::TText& t) { return t[static_cast<size_t>(CurrentLanguage())]; }
+
+// The rich-text label of the short notation described at the top.
+std::u16string Label(std::u16string_view notation) {
+  TRTFHelper r;
+  r.Init();
+  size_t i = 0;
+  auto run_end = [&](size_t from, std::u16string_view stops) {
+    size_t e = from;
+    while (e < notation.size() && stops.find(notation[e]) == std::u16string_view::npos) ++e;
+    return e;
+  };
+  const size_t base_end = run_end(0, u"^_ ");
+  for (; i < base_end; ++i) {
+    const char16_t c = notation[i];
+    switch (c) {
+      case u'α': r.Alpha(); break;
+      case u'β': r.Beta(); break;
+      case u'γ': r.Gamma(); break;
+      case u'π': r.Pi(); break;
+      case u'ψ': r.Psi(); break;
+      case u'τ': r.Tau(); break;
+      default: r.Add(std::u16string(1, c));
+    }
+  }
+  while (i < notation.size()) {
+    const char16_t mark = notation[i];
+    if (mark == u'^') {
+      const size_t e = run_end(i + 1, u"_ ");
+      r.Super(std::u16string(notation.substr(i + 1, e - i - 1)));
+      i = e;
+    } else if (mark == u'_') {
+      const size_t e = run_end(i + 1, u"_ ");
+      r.Sub(std::u16string(notation.substr(i + 1, e - i - 1)));
+      i = e;
+    } else {  // the unit
+      r.AddSpace(std::u16string(notation.substr(i + 1)));
+      break;
+    }
+  }
+  return platform::Utf8ToUtf16(r.Text());
+}
+
+// A verification table column: its heading and its value.
+struct Col {
+  std::u16string_view label;
+  std::u16string value;
+};
+
+class ReportFiller {
+ public:
+  ReportFiller(TPrintDLL& dll, TFormBackendMain& backend, const DrawingRenderer& drawings, const ReportContext& ctx)
+      : dll_(dll), b_(backend), drawings_(drawings), ctx_(ctx), version_(ctx.version) {
+    if (version_.empty()) {
+      std::error_code ec;
+      const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+      if (!ec) version_ = design::GetFileVersionString(exe.u16string());
+    }
+  }
+
+  void FillMaster();
+  void FillCommon();
+
+ private:
+  // ---- numbers ----
+  std::u16string F(double v, int decimals) const { return platform::FormatFixed(v, decimals, ctx_.format); }
+  std::u16string F2(double v) const { return F(v, 2); }
+  std::u16string Gmm(double v) const { return platform::FormatGeneral(v, ctx_.format) + u" mm"; }
+  static std::u16string Dmm(int64_t v) { return platform::Utf8ToUtf16(std::to_string(v)) + u" mm"; }
+  static std::u16string Dml(int64_t v) { return platform::Utf8ToUtf16(std::to_string(v)) + u" ml"; }
+
+  void Log(const std::u16string& line) const {
+    if (ctx_.log) ctx_.log(line);
+  }
+
+  TPipeDataContainer& P() { return dll_.PipeData(); }
+
+  // ---- derived values ----
+  std::u16string DuebelTitel() const;
+  double MaxZugkraft() const;
+  double MaxMoment() const { return std::max(std::fabs(b_.LastMx_d()), std::fabs(b_.LastMy_d())); }
+  double MaxQuerkraft() const;
+  double Torsion() const { return std::fabs(b_.LastMz_d()); }
+  bool HatRandabstand() const { return b_.RandLinks() || b_.RandRechts() || b_.RandOben() || b_.RandUnten(); }
+
+  // ---- pictures ----
+  QSize Box(const std::u16string& module, const std::u16string& component);
+  QImage ProduktBild(QSize box) const;
+  void AddProduktBild(const std::u16string& module, const std::u16string& component, bool master);
+  QImage Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component);
+  store::TUniversalObject* AddBild(int modus, int ansicht);
+  store::TUniversalObject* AddBilder(int modus_links, int modus_rechts, int ansicht_links, int ansicht_rechts);
+
+  // ---- section builders ----
+  store::TUniversalObject* Section(const char16_t* name, std::initializer_list<const char16_t*> fields);
+  store::TUniversalObject* AddH1(const std::u16string& text);
+  store::TUniversalObject* AddH2(const std::u16string& text);
+  store::TUniversalObject* AddFormel(const std::u16string& formel);
+  store::TUniversalObject* AddNachweisTabelle(const std::vector<Col>& cols);
+  store::TUniversalObject* AddRandTabelle();
+  void Group() { P().OpenContainer(kCommon); }
+  void Into(store::TUniversalObject* s) { P().AddToContainer(s); }
+  void Close() { P().CloseContainer(); }
+  // One verification step: headings (empty: none), formula, tables.
+  void Step(const std::u16string& h1, const std::u16string& h2, const std::u16string& formel,
+            std::initializer_list<std::vector<Col>> tables);
+
+  // ---- master ----
+  void FillTitle();
+  void FillHeader();
+  void FillFooter();
+  void Text(const char16_t* component, const std::u16string& value) { dll_.StaticData().AddText(component, value); }
+
+  // ---- common ----
+  void FillProdukt();
+  void FillZubehoer(const std::vector<design::TZubehoerteil>& zubehoer);
+  void FillEingabewerte();
+  void FillLasten();
+  void FillSchnittkraefte();
+  void FillNachweise();
+  void FillZugNachweise();
+  void FillQuerNachweise();
+  void FillInteraktion();
+  void FillHinweise();
+
+  TPrintDLL& dll_;
+  TFormBackendMain& b_;
+  const DrawingRenderer& drawings_;
+  const ReportContext& ctx_;
+  std::u16string version_;
+};
+
+// ---------------------------------------------------------------------------
+// derived values
+
+std::u16string ReportFiller::DuebelTitel() const {
+  const design::TDuebel d = b_.Duebel();
+  const std::u16string material = d.MaterialOhneKlasse() != 0 ? TToStr::MaterialOhneKlasse(d.MaterialOhneKlasse())
+                                                               : TToStr::Material(d.Material());
+  return T(20000663) + u" " + d.KurzBezeichnung() + u", " + material + u", " + d.DuebelGroesse(ctx_.format);
+}
+
+double ReportFiller::MaxZugkraft() const {
+  const auto& l = b_.Belastung();
+  double m = l.GetN_Kombination(0);
+  for (int i = 1; i < 3; ++i) m = std::max(m, l.GetN_Kombination(i));
+  return m;
+}
+
+double ReportFiller::MaxQuerkraft() const {
+  const auto& l = b_.Belastung();
+  double qy = 0, qz = 0;
+  for (int i = 0; i < 3; ++i) {
+    qy = std::max(qy, std::fabs(l.GetQy_Kombination(i)));
+    qz = std::max(qz, std::fabs(l.GetQz_Kombination(i)));
+  }
+  return std::max(qy, qz);
+}
+
+// ---------------------------------------------------------------------------
+// pictures
+
+QSize ReportFiller::Box(const std::u16string& module, const std::u16string& component) {
+  int32_t h = 0, w = 0;
+  if (dll_.GetPictureDimensions(module, component, h, w) != 0) return {};
+  return QSize(w, h);
+}
+
+QImage ReportFiller::ProduktBild(QSize box) const {
+  const design::TProdukt produkt = b_.Produkt();
+  if (!produkt) return {};
+  const auto artikel_datei = design::KatalogBildDatei(produkt.Bilddateiname());
+  const QImage artikel = LoadPictureFile(artikel_datei);
+  if (artikel.isNull()) {
+    if (!produkt.Bilddateiname().empty()) Log(u"Picture missing or unreadable: " + produkt.Bilddateiname());
+    return {};
+  }
+  std::u16string stange_name;
+  if (const design::TZubehoerteil stange = b_.Ankerstange()) {
+    stange_name = stange.Bilddateiname();
+  } else if (b_.Duebel().Material() == design::CommonTypes::mtBSt500S) {
+    stange_name = u"Ankerstange_Bst500.jpg";
+  }
+  const QImage stange = LoadPictureFile(design::KatalogBildDatei(stange_name));
+  if (stange.isNull() && !stange_name.empty()) Log(u"Picture missing or unreadable: " + stange_name);
+  return ScaleToBox(StackArticleAndRod(artikel, stange), box);
+}
+
+void ReportFiller::AddProduktBild(const std::u16string& module, const std::u16string& component, bool master) {
+  const QImage bild = ProduktBild(Box(module, component));
+  if (bild.isNull()) return;
+  if (master) {
+    dll_.StaticData().AddPicture(component, bild);
+  } else {
+    P().SetStaticPicture(component, bild);
+  }
+}
+
+QImage ReportFiller::Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component) {
+  if (box.isEmpty()) return {};
+  QImage bild;
+  if (drawings_) bild = drawings_(ansicht, modus, QSize(box.width() * 3, box.height() * 3));
+  if (bild.isNull()) {
+    Log(u"No drawing for " + component);
+    return {};
+  }
+  return ScaleToBox(CropWhiteBorder(bild), box);
+}
+
+store::TUniversalObject* ReportFiller::AddBild(int modus, int ansicht) {
+  store::TUniversalObject* s = P().AddSubReport(kCommon, u"SubReport_Bild");
+  const QImage bild = Zeichnung(modus, ansicht, Box(kCommon, u"Bild_Bild"), u"Bild_Bild");
+  if (!bild.isNull()) P().SetStaticPicture(u"Bild_Bild", bild);
+  return s;
+}
+
+store::TUniversalObject* ReportFiller::AddBilder(int modus_links, int modus_rechts, int ansicht_links,
+                                                 int ansicht_rechts) {
+  store::TUniversalObject* s = P().AddSubReport(kCommon, u"SubReport_Bilder");
+  for (const auto& [modus, ansicht, name] :
+       {std::tuple{modus_links, ansicht_links, std::u16string(u"Bilder_BildLinks")},
+        std::tuple{modus_rechts, ansicht_rechts, std::u16string(u"Bilder_BildRechts")}}) {
+    const QImage bild = Zeichnung(modus, ansicht, Box(kCommon, name), name);
+    if (!bild.isNull()) P().SetStaticPicture(name, bild);
+  }
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// section builders
+
+store::TUniversalObject* ReportFiller::Section(const char16_t* name, std::initializer_list<const char16_t*> fields) {
+  store::TUniversalObject* s = P().AddSubReport(kCommon, name);
+  for (const char16_t* f : fields) P().AddField(f, TFieldDataType::dtText);
+  return s;
+}
+
+store::TUniversalObject* ReportFiller::AddH1(const std::u16string& text) {
+  store::TUniversalObject* s = Section(u"SubReport_H1", {});
+  P().SetStaticText(u"H1_Text", text);
+  return s;
+}
+
+store::TUniversalObject* ReportFiller::AddH2(const std::u16string& text) {
+  store::TUniversalObject* s = Section(u"SubReport_H2", {});
+  P().SetStaticText(u"H2_Text", text);
+  return s;
+}
+
+store::TUniversalObject* ReportFiller::AddFormel(const std::u16string& formel) {
+  store::TUniversalObject* s = Section(u"SubReport_Formel", {});
+  P().SetFormel(u"Formel_Bild", formel);
+  return s;
+}
+
+// Four columns or fewer go into the narrow table, five into the wide one;
+// neither has a label column, so the first value fills the first column.
+store::TUniversalObject* ReportFiller::AddNachweisTabelle(const std::vector<Col>& cols) {
+  const bool neu = cols.size() > 4;
+  const std::u16string prefix = neu ? u"NachweisTabelleNeu" : u"NachweisTabelle";
+  store::TUniversalObject* s = P().AddSubReport(kCommon, u"SubReport_" + prefix);
+  const size_t n = neu ? 5 : 4;
+  for (size_t i = 1; i <= n; ++i) {
+    P().AddField(prefix + u"_Wert" + platform::Utf8ToUtf16(std::to_string(i)), TFieldDataType::dtText);
+  }
+  std::vector<std::u16string> values;
+  for (size_t i = 0; i < cols.size() && i < n; ++i) {
+    P().SetStaticText(prefix + u"_HeadFormelbezeichnungRTF" + platform::Utf8ToUtf16(std::to_string(i + 1)),
+                      Label(cols[i].label));
+    values.push_back(cols[i].value);
+  }
+  P().AddValues(values);
+  return s;
+}
+
+store::TUniversalObject* ReportFiller::AddRandTabelle() {
+  store::TUniversalObject* s =
+      Section(u"SubReport_NachweisTabelleNeu", {u"NachweisTabelleNeu_BezeichnungRTF", u"NachweisTabelleNeu_Einheit",
+                                                u"NachweisTabelleNeu_Wert1", u"NachweisTabelleNeu_Wert2",
+                                                u"NachweisTabelleNeu_Wert3", u"NachweisTabelleNeu_Wert4"});
+  P().SetStaticText(u"NachweisTabelleNeu_HeadFormelbezeichnungRTF1", T(20000708));
+  P().SetStaticText(u"NachweisTabelleNeu_HeadFormelbezeichnungRTF2", T(20000709));
+  P().SetStaticText(u"NachweisTabelleNeu_HeadFormelbezeichnungRTF3", T(20000711));
+  P().SetStaticText(u"NachweisTabelleNeu_HeadFormelbezeichnungRTF4", T(20000710));
+  return s;
+}
+
+void ReportFiller::Step(const std::u16string& h1, const std::u16string& h2, const std::u16string& formel,
+                        std::initializer_list<std::vector<Col>> tables) {
+  Group();
+  if (!h1.empty()) Into(AddH1(h1));
+  if (!h2.empty()) Into(AddH2(h2));
+  if (!formel.empty()) Into(AddFormel(formel));
+  for (const auto& t : tables) Into(AddNachweisTabelle(t));
+  Close();
+}
+
+// ---------------------------------------------------------------------------
+// master
+
+void ReportFiller::FillMaster() {
+  dll_.StaticData().AddModule(kMaster);
+  FillTitle();
+  FillHeader();
+  FillFooter();
+}
+
+void ReportFiller::FillTitle() {
+  using design::TProjektText;
+  AddProduktBild(kMaster, u"Title_DuebelBild", true);
+  Text(u"Title_Ankerbemessung", T(20000611));
+  Text(u"Title_Duebel", DuebelTitel());
+  Text(u"Title_ApplicationInfo", T(20000336) + u" " + version_);
+  Text(u"Title_ProjektNummerLabel", T(20000317));
+  Text(u"Title_ProjektLabel", T(20000318));
+  Text(u"Title_BauteilLabel", T(20000319));
+  Text(u"Title_OrtLabel", T(20000320));
+  Text(u"Title_TerminLabel", T(20000321));
+  Text(u"Title_BemerkungenLabel", T(20000322));
+  Text(u"Title_ProjektNummer", b_.ProjektText(design::Projekt_Nummer));
+  Text(u"Title_Projekt", b_.ProjektText(design::Projekt_Name));
+  Text(u"Title_Bauteil", b_.ProjektText(design::Projekt_Objekt));
+  Text(u"Title_Ort", b_.ProjektText(design::Projekt_Ort));
+  Text(u"Title_Termin", b_.ProjektText(design::Projekt_Termin));
+  Text(u"Title_BemerkungenMemo", b_.ProjektText(design::Projekt_Bemerkungen));
+
+  Text(u"Title_Projektdaten", T(20000316));
+  Text(u"Title_Bauherr", T(20000323));
+  Text(u"Title_Planer", T(20000330));
+  Text(u"Title_Firma", T(20000331));
+  struct Zeile {
+    const char16_t* label;
+    const char16_t* value;
+    int32_t text;
+    int32_t offset;  // from the party's name text
+  };
+  static constexpr Zeile kZeilen[] = {{u"Firma", u"Firma", 20000324, 0},
+                                      {u"Ansprechpartner", u"Ansprechpartner", 20000325, 1},
+                                      {u"Adresse", u"AdressMemo", 20000326, 2},
+                                      {u"Telefon", u"Telefon", 20000327, 3},
+                                      {u"Fax", u"Fax", 20000328, 4},
+                                      {u"Email", u"Email", 20000329, 5}};
+  static constexpr std::pair<const char16_t*, design::TProjektText> kParteien[] = {
+      {u"Bauherr", design::Bauherr_Name}, {u"Planer", design::Planer_Name}, {u"Firma", design::Firma_Name}};
+  for (const auto& [partei, name] : kParteien) {
+    for (const Zeile& z : kZeilen) {
+      dll_.StaticData().AddText(std::u16string(u"Title_Label") + partei + z.label, T(z.text));
+    }
+  }
+  for (const auto& [partei, name] : kParteien) {
+    for (const Zeile& z : kZeilen) {
+      dll_.StaticData().AddText(std::u16string(u"Title_") + partei + z.value,
+                                b_.ProjektText(static_cast<TProjektText>(name + z.offset)));
+    }
+  }
+}
+
+void ReportFiller::FillHeader() {
+  Text(u"Header_ProjektNummerLabel", T(20000317));
+  Text(u"Header_ProjektNummer", b_.ProjektText(design::Projekt_Nummer));
+  Text(u"Header_ProjektLabel", T(20000318));
+  Text(u"Header_Projekt", b_.ProjektText(design::Projekt_Name));
+  Text(u"Header_Seite", T(20000602));
+  Text(u"Header_ApplicationInfoLabel", T(20000339));
+  Text(u"Header_ApplicationInfo", version_);
+  Text(u"Header_Beschreibung", T(20000611) + u" " + DuebelTitel());
+}
+
+void ReportFiller::FillFooter() {
+  Text(u"Footer_Velta", T(20000663));
+  Text(u"Footer_Velta2", T(20000664));
+  Text(u"Footer_Adresse", T(20000665));
+  Text(u"Footer_Adresse2", T(20000666));
+  Text(u"Footer_PhoneLabel", T(20000671));
+  Text(u"Footer_Phone", T(20000667));
+  Text(u"Footer_FaxLabel", T(20000328));
+  Text(u"Footer_Fax", T(20000668));
+  Text(u"Footer_Email", T(20000669));
+  Text(u"Footer_Website", T(20000670));
+}
+
+// ---------------------------------------------------------------------------
+// anchor overview, input values, loads, internal forces, notes
+
+void ReportFiller::FillProdukt() {
+  const design::TDuebel d = b_.Duebel();
+  const design::TErgebnis& e = b_.Ergebnis();
+  const std::u16string titel = DuebelTitel();
+
+  Group();
+  Into(AddH1(T(20000646)));
+  store::TUniversalObject* duebel = Section(u"SubReport_Duebel", {});
+  P().SetStaticText(u"Duebel_Titel", titel);
+  P().SetStaticText(u"Duebel_TypLabel", T(20000520));
+  P().SetStaticText(u"Duebel_VerfahrenLabel", T(20000364));
+  P().SetStaticText(u"Duebel_ZulassungLabel", T(20000525));
+  P().SetStaticText(u"Duebel_VerankerungstiefeLabel", T(20000454));
+  P().SetStaticText(u"Duebel_BohrerdurchmesserLabel", T(20000521));
+  Into(duebel);
+  AddProduktBild(kCommon, u"Duebel_Bild", false);
+  P().SetStaticText(u"Duebel_Typ", TToStr::DuebelTyp(d.Typ()));
+  P().SetStaticText(u"Duebel_Verfahren", TToStr::Verfahren(d.Bemessungsverfahren()));
+  P().SetStaticText(u"Duebel_Zulassung", d.Zulassung().empty() ? u"-" : d.Zulassung());
+  P().SetStaticText(u"Duebel_Verankerungstiefe", Gmm(e.hef));
+  P().SetStaticText(u"Duebel_Bohrerdurchmesser", Gmm(d.do_()));
+
+  if (!b_.DuebelProdukte().empty()) {
+    const design::TProdukt p = b_.Produkt();
+    const std::u16string artikel_name = p.ItemName() + u" " + InLanguage(p.Bezeichnung());
+    const double dnom = d.GetDouble(design::DuebelId::dnom);
+    Into(Section(u"SubReport_Artikel", {u"Artikel_Bezeichnung", u"Artikel_Nummer", u"Artikel_Typ",
+                                        u"Artikel_Durchmesser", u"Artikel_Laenge", u"Artikel_Tiefe"}));
+    P().SetStaticText(u"Artikel_Header", T(20000522));
+    auto heads = [&](int32_t bez, std::u16string durchmesser, int32_t laenge, int32_t tiefe) {
+      P().SetStaticText(u"Artikel_BezeichnungHeader", T(bez));
+      P().SetStaticText(u"Artikel_NummerHeader", T(20000650));
+      P().SetStaticText(u"Artikel_TypHeader", T(20000520));
+      P().SetStaticText(u"Artikel_DurchmesserHeader", durchmesser);
+      P().SetStaticText(u"Artikel_LaengeHeader", T(laenge));
+      P().SetStaticText(u"Artikel_TiefeHeader", T(tiefe));
+    };
+    const bool tr029 = d.Bemessungsverfahren() == design::bvTR029;
+    switch (d.Typ()) {
+      case design::dtSpreizKraft:
+        heads(20000652, u"dnom", 20000719, 20000557);
+        P().AddValues({artikel_name, p.Bestellnummer(), p.Info(), Gmm(dnom), Dmm(p.Laenge()), Dmm(p.tfix())});
+        break;
+      case design::dtSpreizWeg:
+        heads(20000652, u"dnom", 20000719, 20000556);
+        P().AddValues({artikel_name, p.Bestellnummer(), p.Info(), Gmm(dnom), Dmm(p.Laenge()), Dmm(p.h0())});
+        break;
+      case design::dtVerbund:
+        if (tr029) {
+          heads(20000437, T(20000438), 20000732, 20000733);
+          const auto ml = [](double v) { return platform::TruncToInt64(std::ceil(v), "mortar quantity"); };
+          P().AddValues({artikel_name, p.Bestellnummer(), p.Info(), Dml(p.KartuschenGroesse()),
+                         Dml(ml(e.Kartusche.MoertelAlleLoecher)), Dml(ml(e.Kartusche.MoertelProLoch))});
+        } else {
+          heads(20000726, u"dnom", 20000719, 20000556);
+          P().AddValues({artikel_name, p.Bestellnummer(), p.Info(), Gmm(d.d()), Dmm(p.Laenge()), Dmm(p.h0())});
+        }
+        break;
+      default:
+        break;
+    }
+
+    if (const design::TZubehoerteil s = b_.Ankerstange()) {
+      Into(Section(u"SubReport_ArtikelAnkerstange", {u"Ankerstange_Bezeichnung", u"Ankerstange_Nummer",
+                                                      u"Ankerstange_Typ", u"Ankerstange_Laenge",
+                                                      u"Ankerstange_Tiefe"}));
+      P().SetStaticText(u"Ankerstange_BezeichnungHeader", T(20000435));
+      P().SetStaticText(u"Ankerstange_NummerHeader", T(20000650));
+      P().SetStaticText(u"Ankerstange_TypHeader", T(20000520));
+      P().SetStaticText(u"Ankerstange_LaengeHeader", T(20000719));
+      P().SetStaticText(u"Ankerstange_TiefeHeader", T(20000557));
+      std::u16string nutzbar;
+      if (tr029) {
+        double l = s.tfix();
+        if (s.tfix() < 1) l = std::max(0.0, s.Laenge() - s.UeberstandsLaenge() - e.hef);
+        nutzbar = Gmm(l);
+      } else {
+        nutzbar = Dmm(s.tfix());
+      }
+      P().AddValues({s.ItemName() + u" " + InLanguage(s.Bezeichnung()), s.Bestellnummer(), s.Info(),
+                     Dmm(s.Laenge()), nutzbar});
+    }
+  }
+  Close();
+
+  const std::vector<design::TZubehoerteil>& zubehoer = b_.ProduktZubehoer();
+  if (!zubehoer.empty()) {
+    Section(u"SubReport_Zubehoer", {});
+    P().SetStaticText(u"Zubehoer_Header", T(20000731));
+    FillZubehoer(zubehoer);
+  }
+}
+
+// Pages of up to four accessories. A picture that cannot be loaded leaves its
+// slot empty (and is logged); the report goes on.
+void ReportFiller::FillZubehoer(const std::vector<design::TZubehoerteil>& zubehoer) {
+  std::vector<const design::TZubehoerteil*> seite;
+  for (size_t i = 0; i < zubehoer.size(); ++i) {
+    seite.push_back(&zubehoer[i]);
+    if (seite.size() < 4 && i + 1 < zubehoer.size()) continue;
+    P().AddSubReport(kCommon, u"SubReport_ZubehoerNeu");
+    for (size_t n = 0; n < seite.size(); ++n) {
+      const std::u16string slot = platform::Utf8ToUtf16(std::to_string(n + 1));
+      const design::TZubehoerteil& z = *seite[n];
+      const std::u16string bild_key = u"ZubehoerNeu_Bild" + slot;
+      const QImage bild = LoadPictureFile(design::KatalogBildDatei(z.Bilddateiname()));
+      if (bild.isNull()) {
+        Log(u"Accessory picture missing or unreadable: " + z.Bilddateiname());
+      } else {
+        const QImage scaled = ScaleToBox(bild, Box(kCommon, bild_key));
+        if (!scaled.isNull()) P().SetStaticPicture(bild_key, scaled);
+      }
+      P().SetStaticText(u"ZubehoerNeu_Titel" + slot, z.ItemName());
+      P().SetStaticText(u"ZubehoerNeu_Memo" + slot, InLanguage(z.Bezeichnung()));
+    }
+    seite.clear();
+  }
+}
+
+void ReportFiller::FillEingabewerte() {
+  Group();
+  Into(AddH1(T(20000347)));
+  Into(Section(u"SubReport_EingabewerteNeu", {u"EingabewerteNeu_Header", u"EingabewerteNeu_Label",
+                                              u"EingabewerteNeu_Formelzeichen", u"EingabewerteNeu_Wert",
+                                              u"EingabewerteNeu_Einheit"}));
+  auto row = [&](const std::u16string& header, const std::u16string& label, std::u16string_view symbol,
+                 const std::u16string& value, std::u16string unit) {
+    const std::u16string sym = symbol.empty() ? std::u16string() : Label(symbol);
+    if (unit.empty()) {
+      P().AddValues({header, label, sym, value});
+    } else {
+      P().AddValues({header, label, sym, value, unit});
+    }
+  };
+  const std::u16string mm = u"mm";
+  auto f0 = [&](double v) { return F(v, 0); };
+  const design::TEingabe ein = b_.Eingabe();
+  const std::u16string platte = T(20000278);
+  row(platte, T(20000520), u"", TToStr::StahlMaterial(b_.StahlMaterial()), u"");
+  row(platte, T(20000631), u"f_yk", f0(b_.StahlStreckgrenze()), u"N/mm²");
+  row(T(20000282), T(20000283), u"", design::GetBewehrungsAbstandText(b_.Dicht()), u"");
+  row(T(20000282), T(20000284), u"", TToStr::Bewehrung(b_.Bewehrung()), u"");
+  const std::u16string rand = T(20000303) + u" / " + T(20000304);
+  const std::u16string randabstand = T(20000627) + u" ";
+  if (b_.RandLinks()) row(rand, randabstand + T(20000509), u"c_xp", f0(b_.RandAbstandLinks()), mm);
+  if (b_.RandRechts()) row(rand, randabstand + T(20000510), u"c_xn", f0(b_.RandAbstandRechts()), mm);
+  if (b_.RandOben()) row(rand, randabstand + T(20000511), u"c_yp", f0(b_.RandAbstandOben()), mm);
+  if (b_.RandUnten()) row(rand, randabstand + T(20000512), u"c_yn", f0(b_.RandAbstandUnten()), mm);
+  row(rand, T(20000304), u"h", f0(b_.Betondicke()), mm);
+  row(T(20000305), T(20000483), u"s_x", f0(b_.AchsAbstandX()), mm);
+  row(T(20000305), T(20000483), u"s_y", f0(b_.AchsAbstandY()), mm);
+  row(T(20000279), T(20000280), u"", TToStr::Festigkeitsklasse(b_.Festigkeitsklasse()), u"");
+  row(T(20000279), T(20000281), u"", design::GetGerissenText(b_.Gerissen()), u"");
+  row(T(20000302), T(20000624), u"", TToStr::DuebelGruppe(b_.DuebelGruppe()), u"");
+  const std::u16string abm = T(20000306);
+  row(abm, T(20000628), u"a", f0(b_.AnkerplattenBreite()), mm);
+  row(abm, T(20000630), u"b", f0(b_.AnkerplattenLaenge()), mm);
+  row(abm, T(20000629) + u" (" + T(b_.BerechneAnkerplattenDicke() ? 20000716 : 20000715) + u")", u"t",
+      f0(b_.AnkerplattenDicke()), mm);
+  row(T(20000307), T(20000639), u"x", f0(b_.GruppenPositionX()), mm);
+  row(T(20000307), T(20000639), u"y", f0(b_.GruppenPositionY()), mm);
+  row(T(20000720), T(20000639), u"x", f0(b_.ProfilPositionX()), mm);
+  row(T(20000720), T(20000639), u"y", f0(b_.ProfilPositionY()), mm);
+  row(T(20000720), T(20000291), u"α", f0(b_.ProfilWinkel()), u"°");
+  const std::u16string montage = T(20000313);
+  row(montage, T(20000632), u"m", f0(b_.MontageAbstand()), mm);
+  row(montage, T(20000643), u"αM", F(b_.Einspanngrad(), 1), u"");
+  row(montage, T(20000315), u"", T(ein.Geklemmt() ? 20000426 : 20000427), u"");
+  row(montage, T(20000314), u"", T(ein.Unterfuettert() ? 20000426 : 20000427), u"");
+
+  AddBild(0, 0);
+  AddBilder(0, 0, 1, 2);
+  Close();
+}
+
+void ReportFiller::FillLasten() {
+  Group();
+  Into(AddH1(T(20000308)));
+  const auto& l = b_.Belastung();
+  struct Zeile {
+    const char16_t* label;
+    const char16_t* unit;
+    double teiler;
+  };
+  static constexpr Zeile kZeilen[] = {{u"N", u"[kN]", 1e3},    {u"V_x", u"[kN]", 1e3},  {u"V_y", u"[kN]", 1e3},
+                                      {u"M_x", u"[kNm]", 1e6}, {u"M_y", u"[kNm]", 1e6}, {u"M_z", u"[kNm]", 1e6}};
+  if (b_.LastArt() == design::laCharakteristisch) {
+    const std::u16string lk = T(20000685), g = T(20000638), q = T(20000637);
+    Into(AddFormel(u"{" + lk + u" 1}={{{{γ}_{g}}.{" + g + u"}}+{{{γ}_{q}}.{" + q + u"}}}"));
+    Into(AddFormel(u"{" + lk + u" 2}={{{1}.{" + g + u"}}+{{{γ}_{q}}.{" + q + u"}}}"));
+    Into(AddFormel(u"{" + lk + u" 3}={{{γ}_{g}}.{" + g + u"}}"));
+    Into(Section(u"SubReport_Zwischenwerte",
+                 {u"Zwischenwerte_LabelRTF", u"Zwischenwerte_Operator", u"Zwischenwerte_Value",
+                  u"Zwischenwerte_Einheit"}));
+    P().AddValues({Label(u"γ_g"), u"=", F2(b_.gamma_g())});
+    P().AddValues({Label(u"γ_q"), u"=", F2(b_.gamma_q())});
+    Into(Section(u"SubReport_LastTabelle", {u"LastTabelle_BezeichnungRTF", u"LastTabelle_Einheit",
+                                            u"LastTabelle_Text1", u"LastTabelle_Text2", u"LastTabelle_Text3",
+                                            u"LastTabelle_Text4", u"LastTabelle_Text5"}));
+    P().SetStaticText(u"LastTabelle_Head1", T(20000638));
+    P().SetStaticText(u"LastTabelle_Head2", T(20000637));
+    P().SetStaticText(u"LastTabelle_Head3", T(20000686));
+    P().SetStaticText(u"LastTabelle_Head4", T(20000687));
+    P().SetStaticText(u"LastTabelle_Head5", T(20000688));
+    const double gs[] = {b_.LastN_g(), b_.LastVx_g(), b_.LastVy_g(), b_.LastMx_g(), b_.LastMy_g(), b_.LastMz_g()};
+    const double qs[] = {b_.LastN_q(), b_.LastVx_q(), b_.LastVy_q(), b_.LastMx_q(), b_.LastMy_q(), b_.LastMz_q()};
+    for (int z = 0; z < 6; ++z) {
+      auto kombi = [&](int i) {
+        switch (z) {
+          case 0: return l.GetN_Kombination(i);
+          case 1: return l.GetQy_Kombination(i);
+          case 2: return l.GetQz_Kombination(i);
+          case 3: return l.GetMx_Kombination(i);
+          case 4: return l.GetMy_Kombination(i);
+          default: return l.GetMz_Kombination(i);
+        }
+      };
+      const double t = kZeilen[z].teiler;
+      P().AddValues({Label(kZeilen[z].label), kZeilen[z].unit, F2(gs[z] / t), F2(qs[z] / t), F2(kombi(0) / t),
+                     F2(kombi(1) / t), F2(kombi(2) / t)});
+    }
+  } else {
+    Into(Section(u"SubReport_LastTabelle",
+                 {u"LastTabelle_BezeichnungRTF", u"LastTabelle_Einheit", u"LastTabelle_Text1", u"LastTabelle_Text2",
+                  u"LastTabelle_Text3", u"LastTabelle_Text4", u"LastTabelle_Text5"}));
+    P().SetStaticText(u"LastTabelle_Head1", T(20000636));
+    const double ds[] = {b_.LastN_d(), b_.LastVx_d(), b_.LastVy_d(), b_.LastMx_d(), b_.LastMy_d(), b_.LastMz_d()};
+    for (int z = 0; z < 6; ++z) {
+      P().AddValues({Label(kZeilen[z].label), kZeilen[z].unit, F2(ds[z] / kZeilen[z].teiler)});
+    }
+  }
+  AddBild(1, 0);
+  Close();
+}
+
+void ReportFiller::FillSchnittkraefte() {
+  Group();
+  Into(AddH1(T(20000640)));
+  Into(Section(u"SubReport_Schnittkraefte",
+               {u"Schnittkraefte_Anker", u"Schnittkraefte_Normalkraft", u"Schnittkraefte_Querkraft"}));
+  P().SetStaticText(u"Schnittkraefte_AnkerHeader", T(20000652));
+  P().SetStaticText(u"Schnittkraefte_NormalKraftHeader", T(20000653) + u" [kN]");
+  P().SetStaticText(u"Schnittkraefte_QuerkraftHeader", T(20000641) + u" [kN]");
+  auto& liste = b_.DuebelList();
+  for (int32_t i = 0; i < liste.Count(); ++i) {
+    const auto& a = liste.GetItem(i);
+    P().AddValues({platform::Utf8ToUtf16(std::to_string(i + 1)), F2(a.MaxKraft() / 1000), F2(a.MaxQuerKraft() / 1000)});
+  }
+  Close();
+}
+
+void ReportFiller::FillHinweise() {
+  Section(u"SubReport_Hinweise", {u"Hinweise_Aufzaehlungszeichen", u"Hinweise_Text"});
+  P().SetStaticText(u"Hinweise_Header", T(20000654));
+  for (int32_t id : {20000658, 20000659, 20000660, 20000714}) P().AddValues({u"-", T(id)});
+  const design::TDuebel d = b_.Duebel();
+  if (!design::FindDocument(d.GetStringMultilang(design::DuebelId::Sicherheitsbestimmungen)).empty()) {
+    P().AddValues({u"-", T(20000713)});
+  }
+  const double n = b_.LastN_d();
+  const bool druck = n < 0 || (n > 0 && (b_.ProfilPositionX() != 0 || b_.ProfilPositionY() != 0)) ||
+                     b_.LastMx_d() != 0 || b_.LastMy_d() != 0;
+  if (b_.Abstandsmontage() && !b_.Eingabe().Unterfuettert() && druck) P().AddValues({u"-", T(20000729)});
+  if (b_.AnkerplattenUeberstand()) P().AddValues({u"-", T(20000737)});
+}
+
+// ---------------------------------------------------------------------------
+// verifications
+
+void ReportFiller::FillNachweise() {
+  const bool zug = MaxZugkraft() > 0 || MaxMoment() != 0;
+  const bool quer = MaxQuerkraft() != 0 || Torsion() != 0;
+  if (zug) FillZugNachweise();
+  if (quer) FillQuerNachweise();
+  if (zug && quer) FillInteraktion();
+
+  const bool ok = design::ErgebnisErfuellt(b_.Ergebnis());
+  Section(u"SubReport_NachweisOk", {});
+  if (ok) {
+    P().SetStaticText(u"NachweisOK_Label", T(20000468) + u"!");
+  } else {
+    P().SetStaticText(u"NachweisNichtOK_Label", T(20000467) + u"!");
+  }
+}
+
+void ReportFiller::FillZugNachweise() {
+  const design::TZuglast& z = b_.Ergebnis().Zuglast;
+  const design::TDuebel d = b_.Duebel();
+  const bool tr029 = d.Bemessungsverfahren() == design::bvTR029;
+  auto f3 = [&](double v) { return F(v, 3); };
+
+  // steel
+  const auto& s = z.Stahlversagen;
+  Step(T(20000443), T(20000377), u"{{{N}^{h}}_{Rd,s}}={{{{N}^{h}}_{Rk,s}}over{{γ}_{M,s}}}",
+       {{{u"N^h_Rk,s [kN]", F2(s.NRksh)}, {u"γ_M,s", F2(s.GammaMs)}, {u"N^h_Rd,s [kN]", F2(s.NRdsh)}}});
+  Step(u"", u"", u"{{β}_{N}}={{{{N}^{h}}_{Sd}}over{{{N}^{h}}_{Rd,s}}}",
+       {{{u"N^h_Sd [kN]", F2(s.NSdh)}, {u"N^h_Rd,s [kN]", F2(s.NRdsh)}, {u"β_N [%]", F2(s.BetaN)}}});
+
+  if (tr029) {
+    const auto& p = z.HerausziehenUndBetonausbruch;
+    Step(u"", T(20000657), u"{{{N}^{0}}_{Rk,p}}={{π}.{{d}.{{{h}_{ef}}.{{τ}_{Rk}}}}}",
+         {{{u"π", f3(std::numbers::pi)},
+           {u"d [mm]", F(p.d, 0)},
+           {u"h_ef [mm]", F(p.hef, 0)},
+           {u"τ_Rk [N/mm²]", F2(p.TauRk)},
+           {u"N^0_Rk,p [kN]", F2(p.NRkp0)}}});
+    Step(u"", u"",
+         u"{{{N}^{g}}_{Rk,p}}={{{{N}^{0}}_{Rk,p}}.{{{{A}_{p,N}}over{{{A}^{0}}_{p,N}}}.{{{ψ}_{s,Np}}.{{{ψ}_{g,Np}}."
+         u"{{{ψ}_{ec,Np}}.{{ψ}_{re,Np}}}}}}}",
+         {{{u"N^0_Rk,p [kN]", F2(p.NRkp0)},
+           {u"A_p,N [cm²]", F2(p.ApN)},
+           {u"A^0_p,N [cm²]", F2(p.ApN0)},
+           {u"ψ_s,Np", f3(p.PsiNp)},
+           {u"ψ_g,Np", f3(p.PsigNp)}},
+          {{u"ψ_ec,Np", f3(p.PsiecNp)}, {u"ψ_re,Np", f3(p.PsireNp)}, {u"N^g_Rk,p [kN]", F2(p.NRkp)}}});
+    Step(u"", u"", u"{{{N}^{g}}_{Rd,p}}={{{{N}^{g}}_{Rk,p}}over{{γ}_{M,p}}}",
+         {{{u"N^g_Rk,p [kN]", F2(p.NRkp)}, {u"γ_M,p", F2(p.GammaMp)}, {u"N^g_Rd,p [kN]", F2(p.NRdp)}}});
+    Step(u"", u"", u"{{β}_{N}}={{{{N}^{g}}_{Sd}}over{{{N}^{g}}_{Rd,p}}}",
+         {{{u"N^g_Sd [kN]", F2(p.NSd / 1000)}, {u"N^g_Rd,p [kN]", F2(p.NRdp)}, {u"β_N [%]", F2(p.BetaN)}}});
+  } else if (z.Herausziehen.IsRelevant) {
+    const auto& p = z.Herausziehen;
+    Step(u"", T(20000380), u"{{{N}^{h}}_{Rd,p}}={{{{{N}^{h}}_{Rk,p}}.{{ψ}_{c}}}over{{γ}_{M,p}}}",
+         {{{u"N^h_Rk,p [kN]", F2(p.NRkph)},
+           {u"ψ_c", F2(p.Psic)},
+           {u"γ_M,p", F2(p.GammaMp)},
+           {u"N^h_Rd,p [kN]", F2(p.NRdph)}}});
+    Step(u"", u"", u"{{β}_{N}}={{{{N}^{h}}_{Sd}}over{{{N}^{h}}_{Rd,p}}}",
+         {{{u"N^h_Sd [kN]", F2(p.NSdh)}, {u"N^h_Rd,p [kN]", F2(p.NRdph)}, {u"β_N [%]", F2(p.BetaN)}}});
+  }
+
+  // concrete cone
+  const auto& c = z.Betonausbruch;
+  const bool ohne_n0 = d.Typ() == design::dtVerbund && d.Bemessungsverfahren() == design::bvETAG001CA;
+  if (ohne_n0) {
+    Step(u"", T(20000393), u"", {});
+  } else {
+    Step(u"", T(20000393), u"{{{N}^{0}}_{Rk,c}}={{{k}_{1}}.{{{{h}_{ef}}^{1,5}}.{sqrt{{f}_{ck,cube}}}}}",
+         {{{u"k_1", F(c.k1, 1)},
+           {u"h_ef [mm]", F2(c.hef)},
+           {u"f_ck,cube [N/mm²]", F2(c.fckcube)},
+           {u"N^0_Rk,c [kN]", F2(c.NRkc0)}}});
+  }
+  Step(u"", u"",
+       u"{{{N}^{g}}_{Rk,c}}={{{{N}^{0}}_{Rk,c}}.{{{{A}_{c,N}}over{{{A}^{0}}_{c,N}}}.{{{ψ}_{s,N}}.{{{ψ}_{re,N}}."
+       u"{{ψ}_{ec,N}}}}}}",
+       {{{u"N^0_Rk,c [kN]", F2(c.NRkc0)},
+         {u"A_c,N [cm²]", F2(c.AcN)},
+         {u"A^0_c,N [cm²]", F2(c.AcN0)},
+         {u"ψ_s,N", f3(c.PsisN)},
+         {u"ψ_re,N", f3(c.PsireN)}},
+        {{u"ψ_ec,N", f3(c.PsiecN)}, {u"N^g_Rk,c [kN]", F2(c.NRkcg)}}});
+  Step(u"", u"", u"{{{N}^{g}}_{Rd,c}}={{{{N}^{g}}_{Rk,c}}over{{γ}_{M,c}}}",
+       {{{u"N^g_Rk,c [kN]", F2(c.NRkcg)}, {u"γ_M,c", F2(c.GammaMc)}, {u"N^g_Rd,c [kN]", F2(c.NRdcg)}}});
+  Step(u"", u"", u"{{β}_{N}}={{{{N}^{g}}_{Sd}}over{{{N}^{g}}_{Rd,c}}}",
+       {{{u"N^g_Sd [kN]", F2(c.NSdg)}, {u"N^g_Rd,c [kN]", F2(c.NRdcg)}, {u"β_N [%]", F2(c.BetaN)}}});
+
+  // splitting
+  const auto& sp = z.Spalten;
+  if (sp.IsRelevant) {
+    Step(u"", T(20000396), u"{{{N}^{0}}_{Rk,c}}={{{k}_{1}}.{{{{h}_{ef}}^{1,5}}.{sqrt{{f}_{ck,cube}}}}}",
+         {{{u"k_1", F(sp.k1, 1)},
+           {u"h_ef [mm]", F2(sp.hef)},
+           {u"f_ck,cube [N/mm²]", F2(sp.fckcube)},
+           {u"N^0_Rk,c [kN]", F2(sp.NRksp0)}}});
+    Step(u"", u"",
+         u"{{{N}^{g}}_{Rk,sp}}={{{{N}^{0}}_{Rk,c}}.{{{{A}_{c,sp}}over{{{A}^{0}}_{c,sp}}}.{{{ψ}_{s,sp}}.{{{ψ}_{ec,sp}}."
+         u"{{{ψ}_{re,sp}}.{{ψ}_{h,sp}}}}}}}",
+         {{{u"N^0_Rk,c [kN]", F2(sp.NRksp0)},
+           {u"A_c,sp [mm²]", F2(sp.Acsp)},
+           {u"A^0_c,sp [mm²]", F2(sp.Acsp0)},
+           {u"ψ_s,sp", f3(sp.Psissp)},
+           {u"ψ_ec,sp", f3(sp.Psiecsp)}},
+          {{u"ψ_re,sp", f3(sp.Psiresp)}, {u"ψ_h,sp", f3(sp.Psihsp)}, {u"N^g_Rk,sp [kN]", F2(sp.NRkspg)}}});
+    Step(u"", u"", u"{{{N}^{g}}_{Rd,sp}}={{{{N}^{g}}_{Rk,sp}}over{{γ}_{M,sp}}}",
+         {{{u"N^g_Rk,sp [kN]", F2(sp.NRkspg)}, {u"γ_M,sp", F2(sp.GammaMsp)}, {u"N^g_Rd,sp [kN]", F2(sp.NRdspg)}}});
+    Step(u"", u"", u"{{β}_{N}}={{{{N}^{g}}_{Sd}}over{{{N}^{g}}_{Rd,sp}}}",
+         {{{u"N^g_Sd [kN]", F2(sp.NSdg)}, {u"N^g_Rd,sp [kN]", F2(sp.NRdspg)}, {u"β_N [%]", F2(sp.BetaN)}}});
+  } else {
+    Step(u"", T(20000396), T(20000721), {});
+  }
+}
+
+void ReportFiller::FillQuerNachweise() {
+  const design::TQuerlast& q = b_.Ergebnis().Querlast;
+
+  const auto& o = q.StahlversagenOhneHebelarm;
+  Step(T(20000444), T(20000401), u"{{V}_{Rd,s}}={{{V}_{Rk,s}}over{{γ}_{M,s}}}",
+       {{{u"V_Rk,s [kN]", F2(o.VRks)}, {u"γ_M,s", F2(o.GammaMs)}, {u"V_Rd,s [kN]", F2(o.VRds)}}});
+  Step(u"", u"", u"{{β}_{V}}={{{{V}^{h}}_{Sd}}over{{V}_{Rd,s}}}",
+       {{{u"V^h_Sd [kN]", F2(o.VSdh)}, {u"V_Rd,s [kN]", F2(o.VRds)}, {u"β_V [%]", F2(o.BetaV)}}});
+
+  const auto& m = q.StahlversagenMitHebelarm;
+  if (m.IsRelevant) {
+    Step(u"", T(20000404), u"{{M}_{Rk,s}}={{{{M}^{0}}_{Rk,s}}.{({{1}-{{{N}_{Sd}}over{{N}_{Rd,s}}}}}}",
+         {{{u"M^0_Rk,s [Nm]", F2(m.MRks0)},
+           {u"N_Sd [kN]", F2(m.NSd)},
+           {u"N_Rd,s [kN]", F2(m.NRds)},
+           {u"M_Rk,s [Nm]", F2(m.MRks)}}});
+    Step(u"", u"", u"{{V}_{Rk,s}}={{{α}_{M}}.{{{M}_{Rk,s}}over{l}}}",
+         {{{u"α_M", F(m.alphaM, 1)},
+           {u"M_Rk,s [Nm]", F2(m.MRks)},
+           {u"l [mm]", F(m.l, 0)},
+           {u"V_Rk,s [kN]", F2(m.VRks)}}});
+    Step(u"", u"", u"{{V}_{Rd,s}}={{{V}_{Rk,s}}over{{γ}_{M,s}}}",
+         {{{u"V_Rk,s [kN]", F2(m.VRks)}, {u"γ_M,s", F2(m.GammaMs)}, {u"V_Rd,s [kN]", F2(m.VRds)}}});
+    Step(u"", u"", u"{{β}_{V}}={{{{V}^{h}}_{Sd}}over{{V}_{Rd,s}}}",
+         {{{u"V^h_Sd [kN]", F2(m.VSd)}, {u"V_Rd,s [kN]", F2(m.VRds)}, {u"β_V [%]", F2(m.BetaV)}}});
+  }
+
+  if (HatRandabstand()) {
+    const auto& k = q.Betonkantenbruch;
+    using Rand = design::TBetonkantenbruchRand;
+    const bool relevant[] = {k.IsRelevant_links, k.IsRelevant_rechts, k.IsRelevant_unten, k.IsRelevant_oben};
+    const Rand* raender[] = {&k.links, &k.rechts, &k.unten, &k.oben};
+    // One row: the value of every relevant edge, the fallback elsewhere.
+    auto row = [&](std::u16string_view label, const char16_t* unit, auto value, const std::u16string& fallback) {
+      std::vector<std::u16string> r = {Label(label), unit};
+      for (int i = 0; i < 4; ++i) r.push_back(relevant[i] ? F2(value(*raender[i])) : fallback);
+      P().AddValues(r);
+    };
+    const std::u16string nr = T(20000722), dash = u"-";
+    auto steps = [&](const std::u16string& h2, const std::u16string& formel, auto rows) {
+      Group();
+      if (!h2.empty()) Into(AddH2(h2));
+      Into(AddFormel(formel));
+      Into(AddRandTabelle());
+      rows();
+      Close();
+    };
+    steps(T(20000410),
+          u"{{{V}^{0}}_{Rk,c}}={{{k}_{1}}.{{{d}^{α}}.{{{{h}_{ef}}^{β}}.{{sqrt{{f}_{ck,cube}}}.{{{c}_{1}}^{1,5}}}}}}",
+          [&] {
+            row(u"k_1", u"", [&](const Rand&) { return k.k1; }, nr);
+            row(u"d", u"[mm]", [&](const Rand&) { return k.dnom; }, dash);
+            row(u"α", u"", [](const Rand& r) { return r.Alpha; }, dash);
+            row(u"h_ef", u"[mm]", [&](const Rand&) { return k.hef; }, dash);
+            row(u"β", u"", [](const Rand& r) { return r.Beta; }, dash);
+            row(u"f_ck,cube", u"[N/mm²]", [&](const Rand&) { return k.fckcube; }, dash);
+            row(u"c_1", u"[mm]", [](const Rand& r) { return r.c1; }, dash);
+            row(u"V^0_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc0; }, dash);
+          });
+    steps(u"",
+          u"{{V}_{Rk,c}}={{{{V}^{0}}_{Rk,c}}.{{({{{A}_{c,V}}over{{{A}^{0}}_{c,V}}}}.{{{ψ}_{s,V}}.{{{ψ}_{h,V}}."
+          u"{{{ψ}_{α,V}}.{{{ψ}_{ec,V}}.{{ψ}_{re,V}}}}}}}}",
+          [&] {
+            row(u"V^0_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc0; }, dash);
+            row(u"A_c,V", u"[cm²]", [](const Rand& r) { return r.AcV; }, dash);
+            row(u"A^0_c,V", u"[cm²]", [](const Rand& r) { return r.AcV0; }, dash);
+            row(u"ψ_s,V", u"", [](const Rand& r) { return r.PsisV; }, dash);
+            row(u"ψ_h,V", u"", [](const Rand& r) { return r.PsihV; }, dash);
+            row(u"ψ_a,V", u"", [](const Rand& r) { return r.PsiaV; }, dash);
+            row(u"ψ_ec,V", u"", [](const Rand& r) { return r.PsiecV; }, dash);
+            row(u"ψ_re,V", u"", [&](const Rand&) { return k.PsireV; }, dash);
+            row(u"V_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc; }, dash);
+          });
+    steps(u"", u"{{{V}^{g}}_{Rd,c}}={{{{V}^{g}}_{Rk,c}}over{{γ}_{M,c}}}", [&] {
+      row(u"V_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc; }, dash);
+      row(u"γ_M,c", u"", [&](const Rand&) { return k.GammaMc; }, dash);
+      row(u"V_Rd,c", u"[kN]", [](const Rand& r) { return r.VRdc; }, dash);
+    });
+    steps(u"", u"{{β}_{V}}={{{{V}^{g}}_{Sd}}over{{V}_{Rd,c}}}", [&] {
+      row(u"V^g_Sd", u"[kN]", [](const Rand& r) { return r.VSd; }, dash);
+      row(u"V_Rd,c", u"[kN]", [](const Rand& r) { return r.VRdc; }, dash);
+      row(u"β_V", u"[%]", [](const Rand& r) { return r.BetaV; }, dash);
+    });
+  }
+
+  auto pryout = [&](const auto& p, const std::u16string& h2, double vsd, std::u16string_view vsd_label,
+                    const std::u16string& beta_formel) {
+    auto f1 = [&](double v) { return F(v, 1); };
+    Step(u"", h2,
+         u"{{N}_{Rk,c}}={{{{N}^{0}}_{Rk,c}}.{{{{A}_{c,N}}over{{{A}^{0}}_{c,N}}}.{{{ψ}_{s,N}}.{{{ψ}_{re,N}}."
+         u"{{ψ}_{ec,N}}}}}}",
+         {{{u"N^0_Rk,c [kN]", F2(p.NRkc0)},
+           {u"A_c,N [cm²]", F2(p.AcN)},
+           {u"A^0_c,N [cm²]", F2(p.AcN0)},
+           {u"ψ_s,N", f1(p.PsisN)}},
+          {{u"ψ_re,N", f1(p.PsireN)}, {u"ψ_ec,N", f1(p.PsiecN)}, {u"N_Rk,c [kN]", F2(p.NRkc)}}});
+    Step(u"", u"", u"{{V}_{Rk,cp}}={{k}.{{N}_{Rk,c}}}",
+         {{{u"k", f1(p.k)}, {u"N_Rk,c [kN]", F2(p.NRkc)}, {u"V_Rk,cp [kN]", F2(p.VRkcp)}}});
+    Step(u"", u"", u"{{V}_{Rd,cp}}={{{V}_{Rk,cp}}over{{γ}_{M,cp}}}",
+         {{{u"V_Rk,cp [kN]", F2(p.VRkcp)}, {u"γ_M,cp", F2(p.GammaMcp)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}}});
+    Step(u"", u"", beta_formel,
+         {{{vsd_label, F2(vsd)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}, {u"β_V [%]", F2(p.BetaV)}}});
+  };
+  if (q.PryoutD.IsRelevant) {
+    pryout(q.PryoutD, T(20000406) + u" (" + T(20000293) + u")", q.PryoutD.VSdh, u"V^h_Sd [kN]",
+           u"{{β}_{V}}={{{{V}^{h}}_{Sd}}over{{V}_{Rd,cp}}}");
+  }
+  pryout(q.PryoutG, T(20000406), q.PryoutG.VSdg, u"V^g_Sd [kN]", u"{{β}_{V}}={{{{V}^{g}}_{Sd}}over{{V}_{Rd,cp}}}");
+}
+
+void ReportFiller::FillInteraktion() {
+  const design::TErgebnis& e = b_.Ergebnis();
+  const design::TInteraktion& i = e.Interaktion_;
+  const bool tr029 = b_.Duebel().Bemessungsverfahren() == design::bvTR029;
+  const double beta_p = tr029 ? e.Zuglast.HerausziehenUndBetonausbruch.BetaN : e.Zuglast.Herausziehen.BetaN;
+  Step(T(20000642), u"", u"{{β}_{N,max}}={Max({{{β}_{N,s}};{{{β}_{N,p}};{{{β}_{N,c}};{{β}_{N,sp}}}}}}",
+       {{{u"β_N,s [%]", F2(e.Zuglast.Stahlversagen.BetaN)},
+         {u"β_N,p [%]", F2(beta_p)},
+         {u"β_N,c [%]", F2(e.Zuglast.Betonausbruch.BetaN)},
+         {u"β_N,sp [%]", F2(e.Zuglast.Spalten.BetaN)}},
+        {{u"β_N,max [%]", F2(i.MaxBetaN)}}});
+  const auto& k = e.Querlast.Betonkantenbruch;
+  const double beta_c = std::max({k.links.BetaV, k.rechts.BetaV, k.unten.BetaV, k.oben.BetaV});
+  Step(u"", u"", u"{{β}_{V,max}}={Max({{{β}_{V,s1}};{{{β}_{V,s2}};{{{β}_{V,c}};{{β}_{V,pr}}}}}}",
+       {{{u"β_V,s1 [%]", F2(e.Querlast.StahlversagenOhneHebelarm.BetaV)},
+         {u"β_V,s2 [%]", F2(e.Querlast.StahlversagenMitHebelarm.BetaV)},
+         {u"β_V,c [%]", F2(beta_c)},
+         {u"β_V,pr [%]", F2(e.Querlast.PryoutG.BetaV)}},
+        {{u"β_V,max [%]", F2(i.MaxBetaV)}}});
+  if (i.StahlversagenMassgebend) {
+    Step(u"", u"", u"{{β}_{N,V}}={{{{β}_{N,max}}^{α}}+{{{β}_{V,max}}^{α}}}",
+         {{{u"β_N,max [%]", F2(i.MaxBetaN)},
+           {u"β_V,max [%]", F2(i.MaxBetaV)},
+           {u"α", F(i.Alpha, 1)},
+           {u"β_N,V [%]", F2(i.Beta)}}});
+  } else {
+    Step(u"", u"", u"{{β}_{{N},{{V}_{1}}}}={{{{β}_{N,max}}^{α}}+{{{β}_{V,max}}^{α}}}",
+         {{{u"β_N,max [%]", F2(i.MaxBetaN)},
+           {u"β_V,max [%]", F2(i.MaxBetaV)},
+           {u"α", F(i.Alpha, 1)},
+           {u"β_N,V_1 [%]", F2(i.Beta)}}});
+    Step(u"", u"", u"{{β}_{{N},{{V}_{2}}}}={{({{{β}_{N,max}}+{{β}_{V,max}}}}over{1,2}}",
+         {{{u"β_N,max [%]", F2(i.MaxBetaN)}, {u"β_V,max [%]", F2(i.MaxBetaV)}, {u"β_N,V_2 [%]", F2(i.Beta2)}}});
+    Step(u"", u"", u"{{β}_{N,V}}={Min({{{β}_{{N},{{V}_{1}}}};{{β}_{{N},{{V}_{2}}}}}}",
+         {{{u"β_N,V_1 [%]", F2(i.Beta)}, {u"β_N,V_2 [%]", F2(i.Beta2)}, {u"β_N,V [%]", F2(std::min(i.Beta, i.Beta2))}}});
+  }
+}
+
+void ReportFiller::FillCommon() {
+  FillProdukt();
+  FillEingabewerte();
+  FillLasten();
+  FillSchnittkraefte();
+  FillNachweise();
+  FillHinweise();
+}
+
+}  // namespace
+
+void FillMaster(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
+                const ReportContext& context) {
+  ReportFiller(dll, backend, drawings, context).FillMaster();
+}
+
+void FillCommon(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
+                const ReportContext& context) {
+  ReportFiller(dll, backend, drawings, context).FillCommon();
+}
+
+}  // namespace velta::print
