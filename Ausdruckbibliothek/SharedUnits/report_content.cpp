@@ -91,6 +91,14 @@ struct Col {
   std::u16string value;
 };
 
+// The size of a picture component of the template, in screen pixels; empty
+// when the library does not know it.
+QSize PictureBox(TPrintDLL& dll, const std::u16string& module, const std::u16string& component) {
+  int32_t h = 0, w = 0;
+  if (dll.GetPictureDimensions(module, component, h, w) != 0) return {};
+  return QSize(w, h);
+}
+
 class ReportFiller {
  public:
   ReportFiller(TPrintDLL& dll, TFormBackendMain& backend, const DrawingRenderer& drawings, const ReportContext& ctx)
@@ -205,9 +213,7 @@ double ReportFiller::MaxQuerkraft() const {
 // pictures
 
 QSize ReportFiller::Box(const std::u16string& module, const std::u16string& component) {
-  int32_t h = 0, w = 0;
-  if (dll_.GetPictureDimensions(module, component, h, w) != 0) return {};
-  return QSize(w, h);
+  return PictureBox(dll_, module, component);
 }
 
 QImage ReportFiller::ProduktBild(QSize box) const {
@@ -519,30 +525,8 @@ void ReportFiller::FillProdukt() {
   }
 }
 
-// Pages of up to four accessories. A picture that cannot be loaded leaves its
-// slot empty (and is logged); the report goes on.
 void ReportFiller::FillZubehoer(const std::vector<design::TZubehoerteil>& zubehoer) {
-  std::vector<const design::TZubehoerteil*> seite;
-  for (size_t i = 0; i < zubehoer.size(); ++i) {
-    seite.push_back(&zubehoer[i]);
-    if (seite.size() < 4 && i + 1 < zubehoer.size()) continue;
-    P().AddSubReport(kCommon, u"SubReport_ZubehoerNeu");
-    for (size_t n = 0; n < seite.size(); ++n) {
-      const std::u16string slot = platform::Utf8ToUtf16(std::to_string(n + 1));
-      const design::TZubehoerteil& z = *seite[n];
-      const std::u16string bild_key = u"ZubehoerNeu_Bild" + slot;
-      const QImage bild = LoadPictureFile(design::KatalogBildDatei(z.Bilddateiname()));
-      if (bild.isNull()) {
-        Log(u"Accessory picture missing or unreadable: " + z.Bilddateiname());
-      } else {
-        const QImage scaled = ScaleToBox(bild, Box(kCommon, bild_key));
-        if (!scaled.isNull()) P().SetStaticPicture(bild_key, scaled);
-      }
-      P().SetStaticText(u"ZubehoerNeu_Titel" + slot, z.ItemName());
-      P().SetStaticText(u"ZubehoerNeu_Memo" + slot, InLanguage(z.Bezeichnung()));
-    }
-    seite.clear();
-  }
+  AddZubehoerNeu(dll_, zubehoer, ctx_);
 }
 
 void ReportFiller::FillEingabewerte() {
@@ -966,6 +950,34 @@ void ReportFiller::FillCommon() {
 }
 
 }  // namespace
+
+// Pages of up to four accessories. A picture that cannot be loaded leaves its
+// slot empty (and is logged); the report goes on.
+void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zubehoer,
+                    const ReportContext& context) {
+  TPipeDataContainer& p = dll.PipeData();
+  std::vector<const design::TZubehoerteil*> seite;
+  for (size_t i = 0; i < zubehoer.size(); ++i) {
+    seite.push_back(&zubehoer[i]);
+    if (seite.size() < 4 && i + 1 < zubehoer.size()) continue;
+    p.AddSubReport(kCommon, u"SubReport_ZubehoerNeu");
+    for (size_t n = 0; n < seite.size(); ++n) {
+      const std::u16string slot = platform::Utf8ToUtf16(std::to_string(n + 1));
+      const design::TZubehoerteil& z = *seite[n];
+      const std::u16string bild_key = u"ZubehoerNeu_Bild" + slot;
+      const QImage bild = LoadPictureFile(design::KatalogBildDatei(z.Bilddateiname()));
+      if (bild.isNull()) {
+        if (context.log) context.log(u"Accessory picture missing or unreadable: " + z.Bilddateiname());
+      } else {
+        const QImage scaled = ScaleToBox(bild, PictureBox(dll, kCommon, bild_key));
+        if (!scaled.isNull()) p.SetStaticPicture(bild_key, scaled);
+      }
+      p.SetStaticText(u"ZubehoerNeu_Titel" + slot, z.ItemName());
+      p.SetStaticText(u"ZubehoerNeu_Memo" + slot, InLanguage(z.Bezeichnung()));
+    }
+    seite.clear();
+  }
+}
 
 void FillMaster(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
                 const ReportContext& context) {

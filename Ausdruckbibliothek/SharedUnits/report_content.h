@@ -16,8 +16,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
+#include "design/catalogue.h"
 #include "platform/number_format.h"
 
 namespace velta::design {
@@ -50,5 +52,11 @@ void FillMaster(TPrintDLL& dll, design::TFormBackendMain& backend, const Drawing
 // The sections of "Common", in report order.
 void FillCommon(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
                 const ReportContext& context = {});
+
+// The accessory pages: one section "SubReport_ZubehoerNeu" per four
+// accessories (slots 1 to 4 with picture, title and text). A picture that
+// cannot be loaded leaves its slot empty and is logged.
+void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zubehoer,
+                    const ReportContext& context = {});
 
 }  // namespace velta::print

@@ -1,0 +1,85 @@
+// The report pictures: stacking, cropping and the size sent for a box.
+#include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+namespace velta::print {
+namespace {
+
+QImage Filled(int w, int h, QColor c) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(c);
+  return img;
+}
+
+TEST(ReportPictures, SizeForBoxIsAFifthLargerThanTheFittingSize) {
+  struct Case {
+    QSize picture, box, expected;
+  };
+  const Case cases[] = {
+      // s = min(280/400, 117/600) * 1.2 = 0.195 * 1.2 = 0.234: 93.6 -> 94, 140.4 -> 140
+      {{400, 600}, {280, 117}, {94, 140}},
+      // s = min(100/50, 100/100) * 1.2 = 1.2: the picture grows to 60 x 120
+      {{50, 100}, {100, 100}, {60, 120}},
+      // s = min(300/600, 90/100) * 1.2 = 0.6: 360 x 60
+      {{600, 100}, {300, 90}, {360, 60}},
+      // s = min(5/10, 5/10) * 1.2 = 0.6
+      {{10, 10}, {5, 5}, {6, 6}},
+      {{0, 10}, {5, 5}, {}},
+      {{10, 10}, {0, 5}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SizeForBox(c.picture, c.box), c.expected) << c.picture.width() << "x" << c.picture.height();
+  }
+}
+
+TEST(ReportPictures, ScaleToBoxResamplesToThatSize) {
+  const QImage out = ScaleToBox(Filled(400, 600, Qt::red), QSize(280, 117));
+  EXPECT_EQ(out.size(), QSize(94, 140));
+  // A plain picture stays plain through the Lanczos filter.
+  EXPECT_EQ(QColor(out.pixel(47, 70)), QColor(Qt::red));
+  EXPECT_TRUE(ScaleToBox(QImage(), QSize(10, 10)).isNull());
+  EXPECT_TRUE(ScaleToBox(Filled(4, 4, Qt::red), QSize()).isNull());
+}
+
+TEST(ReportPictures, RodIsScaledToTheArticleWidthAndStackedBelow) {
+  // Article 40 x 20 red, rod 20 x 10 blue: the rod becomes 40 x (40/20*10) = 40 x 20.
+  const QImage stacked = StackArticleAndRod(Filled(40, 20, Qt::red), Filled(20, 10, Qt::blue));
+  ASSERT_EQ(stacked.size(), QSize(40, 40));
+  EXPECT_EQ(stacked.depth(), 24);
+  EXPECT_EQ(QColor(stacked.pixel(20, 5)), QColor(Qt::red));
+  EXPECT_EQ(QColor(stacked.pixel(20, 19)), QColor(Qt::red));
+  EXPECT_EQ(QColor(stacked.pixel(20, 21)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(stacked.pixel(39, 39)), QColor(Qt::blue));
+  // A rod of another aspect: 30 x 45 -> 40 x (40/30*45) = 40 x 60.
+  EXPECT_EQ(StackArticleAndRod(Filled(40, 20, Qt::red), Filled(30, 45, Qt::blue)).size(), QSize(40, 80));
+  // Without a rod the article alone; without an article nothing.
+  EXPECT_EQ(StackArticleAndRod(Filled(40, 20, Qt::red), QImage()).size(), QSize(40, 20));
+  EXPECT_TRUE(StackArticleAndRod(QImage(), Filled(20, 10, Qt::blue)).isNull());
+}
+
+TEST(ReportPictures, CropKeepsTheBoxOfNonWhitePixels) {
+  QImage img = Filled(30, 20, Qt::white);
+  img.setPixel(5, 3, qRgb(0, 0, 0));
+  img.setPixel(24, 16, qRgb(254, 255, 255));  // almost white counts as content
+  const QImage cropped = CropWhiteBorder(img);
+  ASSERT_EQ(cropped.size(), QSize(24 - 5 + 1, 16 - 3 + 1));
+  EXPECT_EQ(QColor(cropped.pixel(0, 0)), QColor(0, 0, 0));
+  EXPECT_EQ(QColor(cropped.pixel(19, 13)), QColor(254, 255, 255));
+
+  // White all over: unchanged.
+  EXPECT_EQ(CropWhiteBorder(Filled(30, 20, Qt::white)).size(), QSize(30, 20));
+  // No border: unchanged.
+  EXPECT_EQ(CropWhiteBorder(Filled(7, 9, Qt::black)).size(), QSize(7, 9));
+}
+
+TEST(ReportPictures, MissingFileGivesNoPicture) {
+  EXPECT_TRUE(LoadPictureFile({}).isNull());
+  EXPECT_TRUE(LoadPictureFile("/nonexistent/picture.png").isNull());
+}
+
+}  // namespace
+}  // namespace velta::print

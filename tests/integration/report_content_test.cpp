@@ -1,0 +1,558 @@
+// The report of designed sample projects, end to end without drawing pages:
+// backend -> filled containers -> report library -> archive, then read back.
+// Every printed number is compared with the backend's own values.
+#include "Ausdruckbibliothek/SharedUnits/report_content.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design/backend.h"
+#include "design/display_texts.h"
+#include "design/language_binding.h"
+#include "platform/report/format/archive.h"
+#include "platform/text.h"
+#include "tests/integration/sample_installation.h"
+
+namespace velta::print {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace design;
+using platform::Utf16ToUtf8;
+
+platform::UniFormatSettings Sep(char16_t c) {
+  platform::UniFormatSettings s;
+  s.DecimalSeparator = c;
+  return s;
+}
+
+// A drawing as the design view would render it: a dark frame on white.
+QImage FakeDrawing(int, int, QSize size) {
+  QImage img(size, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y)
+    for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x) img.setPixel(x, y, qRgb(20, 20, 20));
+  return img;
+}
+
+struct Report {
+  report::Archive archive;
+  std::vector<std::u16string> texts;  // every text item, page by page
+  std::u16string joined;              // the same, joined by blanks (wrapped lines meet again)
+  std::vector<std::u16string> log;
+
+  bool Has(const std::u16string& t) const { return joined.find(t) != std::u16string::npos; }
+  size_t Count(const std::u16string& t) const { return static_cast<size_t>(std::count(texts.begin(), texts.end(), t)); }
+  int PageOf(const std::u16string& t) const {
+    for (size_t n = 0; n < archive.pages.size(); ++n)
+      for (const auto& i : archive.pages[n].items)
+        if (const auto* x = std::get_if<report::TextItem>(&i); x && x->text == t) return static_cast<int>(n);
+    return -1;
+  }
+  // The values appear as text items in this order (others may lie between).
+  ::testing::AssertionResult InOrder(const std::vector<std::u16string>& expected, size_t* from = nullptr) const {
+    size_t pos = from ? *from : 0;
+    for (const auto& e : expected) {
+      auto it = std::find(texts.begin() + static_cast<std::ptrdiff_t>(pos), texts.end(), e);
+      if (it == texts.end()) {
+        return ::testing::AssertionFailure() << "\"" << Utf16ToUtf8(e) << "\" not found after item " << pos;
+      }
+      pos = static_cast<size_t>(it - texts.begin()) + 1;
+    }
+    if (from) *from = pos;
+    return ::testing::AssertionSuccess();
+  }
+};
+
+class ReportContent : public ::testing::Test {
+ public:
+  void SetUp() override {
+    design::testing::KopiereBeispielkatalog(inst_, VELTA_SAMPLE_DATEN_DIR);
+    for (const auto& e : fs::directory_iterator(VELTA_SAMPLE_BILDER_DIR)) {
+      fs::copy_file(e.path(), inst_.Shared(platform::SharedFolder::Bilder) / e.path().filename(),
+                    fs::copy_options::overwrite_existing);
+    }
+    design::testing::InstalliereRechenbibliotheken(inst_);
+    const fs::path sprache = inst_.path() / "Sprache.so";
+    fs::copy_file(VELTA_SPRACHE_MODULE, sprache);
+    fs::permissions(sprache, fs::perms(0755), fs::perm_options::replace);
+    sprache_ = std::make_unique<TSprachBibliothek>(sprache);
+    ASSERT_TRUE(sprache_->IsLoaded()) << sprache_->LoadError();
+    sprache_->SetSprache(1);
+    SetSprachBibliothek(sprache_.get());
+    dll_ = std::make_unique<TPrintDLL>(VELTA_PRINT_MODULE);
+    ASSERT_TRUE(dll_->IsReady());
+    b_ = std::make_unique<TFormBackendMain>();
+  }
+  void TearDown() override {
+    b_.reset();
+    dll_.reset();
+    SetSprachBibliothek(nullptr);
+  }
+
+  TDuebel Anker(const std::u16string& name) {
+    for (int32_t i = 0; i < b_->DuebelListe().Anzahl(); ++i) {
+      const TDuebel d = b_->DuebelListe().Record(i);
+      if (d.KurzBezeichnung() == name) return d;
+    }
+    ADD_FAILURE() << "no anchor " << Utf16ToUtf8(name);
+    return {};
+  }
+
+  Report Build(char16_t separator = u'.') {
+    Report r;
+    ReportContext ctx;
+    ctx.format = Sep(separator);
+    ctx.version = u"1.2.3.4";
+    ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
+    dll_->Options();
+    FillMaster(*dll_, *b_, FakeDrawing, ctx);
+    FillCommon(*dll_, *b_, FakeDrawing, ctx);
+    return Run(std::move(r));
+  }
+
+  Report Run(Report r) {
+    EXPECT_EQ(dll_->SetOptions(), 0);
+    if (dll_->HasStaticData()) EXPECT_EQ(dll_->AssignStaticValues(), 0);
+    EXPECT_EQ(dll_->CreatePipelines(), 0);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(dll_->GetReport(bytes), 0);
+    r.archive = report::ReadArchive(bytes);
+    for (const auto& p : r.archive.pages) {
+      for (const auto& t : report::PageTexts(p)) {
+        r.texts.push_back(t);
+        r.joined += t + u" ";
+      }
+    }
+    return r;
+  }
+
+  static std::u16string F(double v, int decimals = 2, char16_t sep = u'.') {
+    return platform::FormatFixed(v, decimals, Sep(sep));
+  }
+  static std::u16string T(int32_t id) { return TToStr::Text(id); }
+
+  // The designs of the sample projects.
+  void PureTension() {
+    b_->SetLastN_d(10000);
+    b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  }
+  void TensionShearLeftEdge() {
+    b_->SetDuebelGruppe(dg_4);
+    b_->SetRandAbstandLinks(150);
+    b_->SetRandLinks(true);
+    b_->SetLastN_d(12000);
+    b_->SetLastVx_d(6000);
+    b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  }
+  void MomentAndShear() {
+    b_->SetDuebelGruppe(dg_4);
+    b_->SetLastMx_d(3e6);
+    b_->SetLastVy_d(5000);
+    b_->SetLastMz_d(5e5);
+    b_->SetDuebel(Anker(u"SAMPLE EA M16"));
+  }
+  void BondedTr029() {
+    b_->SetDuebelGruppe(dg_4);
+    b_->SetLastN_d(15000);
+    b_->SetLastVy_d(4000);
+    b_->SetDuebel(Anker(u"SAMPLE BA M12"));
+  }
+
+  design::testing::TestInstallation inst_;
+  std::unique_ptr<TSprachBibliothek> sprache_;
+  std::unique_ptr<TPrintDLL> dll_;
+  std::unique_ptr<TFormBackendMain> b_;
+};
+
+// Which verification sections a design prints follows its loads.
+TEST_F(ReportContent, SectionsFollowTheLoads) {
+  struct Case {
+    const char* name;
+    double n, vx, mx;
+    bool tension, shear;
+  };
+  const Case cases[] = {
+      {"pure tension", 10000, 0, 0, true, false},
+      {"moment only", 0, 0, 2e6, true, false},
+      {"compression only", -10000, 0, 0, false, false},
+      {"tension and shear", 10000, 5000, 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b_ = std::make_unique<TFormBackendMain>();
+    b_->SetDuebelGruppe(dg_4);
+    b_->SetLastN_d(c.n);
+    b_->SetLastVx_d(c.vx);
+    b_->SetLastMx_d(c.mx);
+    b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+    const Report r = Build();
+    EXPECT_EQ(r.Count(T(20000443)), c.tension ? 1u : 0u);  // "Tensile force"
+    EXPECT_EQ(r.Count(T(20000393)), c.tension ? 1u : 0u);  // "Concrete cone failure"
+    EXPECT_EQ(r.Count(T(20000444)), c.shear ? 1u : 0u);    // "Shear force"
+    EXPECT_EQ(r.Count(T(20000642)), c.tension && c.shear ? 1u : 0u);
+    // The verdict closes every report, the notes follow it.
+    const std::u16string verdict = T(ErgebnisErfuellt(b_->Ergebnis()) ? 20000468 : 20000467) + u"!";
+    EXPECT_EQ(r.Count(verdict), 1u);
+    EXPECT_GT(r.PageOf(T(20000654)), -1);
+    EXPECT_TRUE(r.InOrder({verdict, T(20000654)}));
+  }
+}
+
+// TR 029: pi printed with three decimals in the user's separator, the last
+// step's force (held in N) divided by 1000, the method's own sections.
+TEST_F(ReportContent, Tr029PullOutStep) {
+  struct Case {
+    int32_t sprache;
+    char16_t sep;
+    const char16_t* pi;
+  };
+  for (const Case& c : {Case{1, u'.', u"3.142"}, Case{0, u',', u"3,142"}}) {
+    b_ = std::make_unique<TFormBackendMain>();
+    sprache_->SetSprache(c.sprache);
+    BondedTr029();
+    const auto& p = b_->Ergebnis().Zuglast.HerausziehenUndBetonausbruch;
+    ASSERT_GT(p.NSd, 1000);  // held in N
+    const Report r = Build(c.sep);
+    EXPECT_EQ(r.Count(T(20000657)), 1u);
+    EXPECT_EQ(r.Count(T(20000380)), 0u);  // no ETAG pull-out section
+    EXPECT_TRUE(r.InOrder({c.pi, F(p.d, 0, c.sep), F(p.hef, 0, c.sep), F(p.TauRk, 2, c.sep), F(p.NRkp0, 2, c.sep)}));
+    EXPECT_TRUE(r.InOrder({F(p.NSd / 1000, 2, c.sep), F(p.NRdp, 2, c.sep), F(p.BetaN, 2, c.sep)}));
+    EXPECT_EQ(r.Count(c.sep == u'.' ? u"3,142" : u"3.142"), 0u);
+  }
+}
+
+// A bonded anchor designed by ETAG 001 Annex C has the cone heading without
+// the N0 step; other anchor kinds show it. (f_ck,cube is only in that step
+// and in the splitting step here: no edge table without shear.)
+TEST_F(ReportContent, BondedEtagAnchorHasNoConeBaseStep) {
+  for (TDuebelTyp typ : {dtSpreizKraft, dtVerbund}) {
+    SCOPED_TRACE(static_cast<int>(typ));
+    b_ = std::make_unique<TFormBackendMain>();
+    TDuebel d = Anker(u"SAMPLE EA M10");
+    d.SetTyp(typ);
+    b_->SetLastN_d(8000);
+    b_->SetDuebel(d);
+    ASSERT_EQ(b_->Duebel().Bemessungsverfahren(), bvETAG001CA);
+    const Report r = Build();
+    const auto& z = b_->Ergebnis().Zuglast;
+    EXPECT_EQ(r.Count(T(20000393)), 1u);
+    const size_t spalten = z.Spalten.IsRelevant ? 1 : 0;
+    EXPECT_EQ(r.Count(u"ck,cube"), (typ == dtVerbund ? 0u : 1u) + spalten);
+    // The heading is followed directly by the N^g_Rk,c step.
+    size_t pos = 0;
+    EXPECT_TRUE(r.InOrder({T(20000393)}, &pos));
+    if (typ == dtVerbund) EXPECT_EQ(r.texts[pos], u"N");
+  }
+}
+
+// Splitting that needs no verification prints its heading and the note as a
+// formula picture, not as text.
+TEST_F(ReportContent, SplittingNotRelevantShowsTheNoteAsPicture) {
+  PureTension();
+  TErgebnis e = b_->Ergebnis();
+  for (bool relevant : {true, false}) {
+    SCOPED_TRACE(relevant);
+    e.Zuglast.Spalten.IsRelevant = relevant;
+    b_->SetErgebnis(e);
+    const Report r = Build();
+    const int page = r.PageOf(T(20000396));
+    ASSERT_GE(page, 0);
+    EXPECT_FALSE(r.Has(T(20000721)));
+    EXPECT_EQ(r.Count(u"c,sp"), relevant ? 2u : 0u);  // A_c,sp and A^0_c,sp of the splitting table
+    if (!relevant) {
+      // A picture right under the heading.
+      int32_t heading_y = 0;
+      for (const auto& i : r.archive.pages[page].items)
+        if (const auto* t = std::get_if<report::TextItem>(&i); t && t->text == T(20000396)) heading_y = t->baseline;
+      bool picture_below = false;
+      for (const auto& i : r.archive.pages[page].items)
+        if (const auto* p = std::get_if<report::PictureItem>(&i); p && p->y > heading_y && p->y < heading_y + 20000)
+          picture_below = true;
+      EXPECT_TRUE(picture_below);
+    }
+  }
+}
+
+// Only the left edge set: the input table lists that edge alone; the edge
+// table holds values in the left column and the fallback elsewhere ("not
+// relevant" in the k1 row, "-" in every other).
+TEST_F(ReportContent, OnlyTheLeftEdge) {
+  b_->SetRandLinks(true);
+  b_->SetRandRechts(false);
+  b_->SetRandOben(false);
+  b_->SetRandUnten(false);
+  b_->SetRandAbstandLinks(150);
+  b_->SetLastN_d(10000);
+  b_->SetLastVx_d(-6000);
+  b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  const auto& k = b_->Ergebnis().Querlast.Betonkantenbruch;
+  ASSERT_TRUE(k.IsRelevant_links);
+  ASSERT_FALSE(k.IsRelevant_rechts || k.IsRelevant_unten || k.IsRelevant_oben);
+  const Report r = Build();
+
+  const std::u16string rand = T(20000627) + u" ";
+  EXPECT_EQ(r.Count(rand + T(20000509)), 1u);
+  for (int32_t other : {20000510, 20000511, 20000512}) EXPECT_EQ(r.Count(rand + T(other)), 0u);
+  EXPECT_EQ(r.Count(T(20000304)), 1u);  // member thickness always
+
+  const auto& l = k.links;
+  const std::u16string nr = T(20000722), x = u"-";
+  size_t pos = 0;
+  for (const auto& row : std::vector<std::vector<std::u16string>>{
+           {F(k.k1), nr, nr, nr},       {F(k.dnom), x, x, x},    {F(l.Alpha), x, x, x},  {F(k.hef), x, x, x},
+           {F(l.Beta), x, x, x},        {F(k.fckcube), x, x, x}, {F(l.c1), x, x, x},     {F(l.VRkc0), x, x, x},
+           {F(l.VRkc0), x, x, x},       {F(l.AcV), x, x, x},     {F(l.AcV0), x, x, x},   {F(l.PsisV), x, x, x},
+           {F(l.PsihV), x, x, x},       {F(l.PsiaV), x, x, x},   {F(l.PsiecV), x, x, x}, {F(k.PsireV), x, x, x},
+           {F(l.VRkc), x, x, x},        {F(l.VRkc), x, x, x},    {F(k.GammaMc), x, x, x}, {F(l.VRdc), x, x, x},
+           {F(l.VSd), x, x, x},         {F(l.VRdc), x, x, x},    {F(l.BetaV), x, x, x}}) {
+    ASSERT_TRUE(r.InOrder(row, &pos)) << Utf16ToUtf8(row[0]);
+  }
+  EXPECT_EQ(r.Count(nr), 3u);
+}
+
+// Characteristic loads: three combination formulas, the partial factors and
+// five value columns; design loads: one column "Total load".
+TEST_F(ReportContent, LoadTableByLoadKind) {
+  b_->Setgamma_g(1.35);
+  b_->Setgamma_q(1.5);
+  b_->SetLastArt(laCharakteristisch);
+  b_->SetLastN_g(5000);
+  b_->SetLastN_q(3000);
+  b_->SetLastVx_g(1000);
+  b_->SetLastMx_q(400000);
+  b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  {
+    const Report r = Build();
+    for (int32_t id : {20000638, 20000637, 20000686, 20000687, 20000688}) EXPECT_EQ(r.Count(T(id)), 1u) << id;
+    EXPECT_EQ(r.Count(T(20000636)), 0u);
+    EXPECT_TRUE(r.InOrder({u"1.35", u"1.50"}));
+    // N: G 5.00, Q 3.00; LCC1 = 1.35*5 + 1.5*3 = 11.25; LCC2 = 5 + 4.5 = 9.50; LCC3 = 1.35*5 = 6.75
+    // Vx: G 1.00, Q 0; 1.35, 1.00, 1.35.  Mx (kNm): G 0, Q 0.4; 0.60, 0.60, 0.00
+    EXPECT_TRUE(r.InOrder({u"5.00", u"3.00", u"11.25", u"9.50", u"6.75", u"[kN]", u"N"}));
+    EXPECT_TRUE(r.InOrder({u"1.00", u"0.00", u"1.35", u"1.00", u"1.35", u"[kN]", u"V"}));
+    EXPECT_TRUE(r.InOrder({u"0.00", u"0.40", u"0.60", u"0.60", u"0.00", u"[kNm]", u"M"}));
+  }
+  b_->SetLastArt(laBemessung);
+  b_->SetLastN_d(10000);
+  b_->SetLastMy_d(-2500000);
+  {
+    const Report r = Build();
+    EXPECT_EQ(r.Count(T(20000636)), 1u);
+    for (int32_t id : {20000686, 20000687, 20000688}) EXPECT_EQ(r.Count(T(id)), 0u) << id;
+    EXPECT_TRUE(r.InOrder({T(20000636), u"10.00", u"[kN]", u"N"}));
+    EXPECT_TRUE(r.InOrder({u"-2.50", u"[kNm]", u"M", u"y"}));
+  }
+}
+
+// The note on compressive forces with a stand-off installation: only when
+// the plate is not relined.
+TEST_F(ReportContent, CompressionNoteOnlyWhenNotRelined) {
+  for (bool relined : {false, true}) {
+    SCOPED_TRACE(relined);
+    b_ = std::make_unique<TFormBackendMain>();
+    b_->SetAbstandsmontage(true);
+    b_->SetMontageAbstand(20);
+    b_->SetUnterfuettert(relined);
+    b_->SetLastN_d(-5000);
+    b_->SetLastVx_d(2000);
+    b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+    ASSERT_EQ(b_->Eingabe().Unterfuettert(), relined);
+    const Report r = Build();
+    EXPECT_EQ(r.Has(T(20000729)), !relined);
+    EXPECT_TRUE(r.Has(T(20000658)));
+  }
+}
+
+// Five accessories: two pages, slots 1 to 4 and then slot 1. A picture that
+// cannot be loaded leaves its slot empty and is logged; the report goes on.
+TEST_F(ReportContent, AccessoryPagesAndAMissingPicture) {
+  std::vector<TZubehoerteil> zubehoer;
+  for (int i = 0; i < 5; ++i) zubehoer.push_back(b_->ZubehoerListe().Record(i));
+  ASSERT_FALSE(zubehoer[0].Bilddateiname().empty());
+  zubehoer[2].SetString(ZubehoerId::Bilddateiname, u"SAMPLE_missing.jpg");
+  Report r;
+  ReportContext ctx;
+  ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
+  dll_->Options();
+  AddZubehoerNeu(*dll_, zubehoer, ctx);
+  r = Run(std::move(r));
+  // Titles by slot: 1 to 4 side by side in one row, the fifth in slot 1 of a second row.
+  const report::TextItem* titel[5] = {};
+  int page = -1;
+  for (size_t n = 0; n < r.archive.pages.size(); ++n) {
+    for (const auto& i : r.archive.pages[n].items) {
+      const auto* t = std::get_if<report::TextItem>(&i);
+      for (int z = 0; t && z < 5; ++z) {
+        if (t->text == zubehoer[z].ItemName()) {
+          titel[z] = t;
+          page = static_cast<int>(n);
+        }
+      }
+    }
+  }
+  for (int z = 0; z < 5; ++z) ASSERT_NE(titel[z], nullptr) << z;
+  for (int z = 1; z < 4; ++z) {
+    EXPECT_EQ(titel[z]->baseline, titel[0]->baseline) << z;
+    EXPECT_GT(titel[z]->x, titel[z - 1]->x) << z;
+  }
+  EXPECT_GT(titel[4]->baseline, titel[0]->baseline);
+  EXPECT_EQ(titel[4]->x, titel[0]->x);
+  // Pictures stand above their titles: three in the first row (slot 3 has
+  // none), one in the second.
+  int row1 = 0, row2 = 0;
+  for (const auto& i : r.archive.pages[static_cast<size_t>(page)].items) {
+    if (const auto* p = std::get_if<report::PictureItem>(&i)) {
+      if (p->y < titel[0]->baseline && p->y > titel[0]->baseline - 30000) ++row1;
+      if (p->y > titel[0]->baseline && p->y < titel[4]->baseline) ++row2;
+    }
+  }
+  EXPECT_EQ(row1, 3);
+  EXPECT_EQ(row2, 1);
+  ASSERT_EQ(r.log.size(), 1u);
+  EXPECT_NE(r.log[0].find(u"SAMPLE_missing.jpg"), std::u16string::npos);
+}
+
+bool IsDecimal(const std::u16string& t) {
+  int seps = 0;
+  for (char16_t c : t) {
+    if (c == u'.' || c == u',') {
+      ++seps;
+    } else if ((c < u'0' || c > u'9') && c != u'-') {
+      return false;
+    }
+  }
+  return seps == 1 && t.size() > 2;
+}
+
+// Another language changes the captions and not one number.
+TEST_F(ReportContent, LanguageChangesCaptionsNotNumbers) {
+  TensionShearLeftEdge();
+  const Report en = Build();
+  std::vector<std::u16string> en_captions;
+  const int32_t ids[] = {20000646, 20000347, 20000308, 20000640, 20000443, 20000377, 20000393,
+                         20000654, 20000611, 20000318, 20000708, 20000444, 20000410, 20000642};
+  for (int32_t id : ids) en_captions.push_back(T(id));
+  sprache_->SetSprache(0);
+  const Report de = Build();
+  for (size_t i = 0; i < std::size(ids); ++i) {
+    const std::u16string de_caption = T(ids[i]);
+    ASSERT_NE(de_caption, en_captions[i]) << ids[i];
+    EXPECT_GE(en.Count(en_captions[i]), 1u) << ids[i];
+    EXPECT_EQ(de.Count(en_captions[i]), 0u) << ids[i];
+    EXPECT_GE(de.Count(de_caption), 1u) << ids[i];
+  }
+  std::vector<std::u16string> en_numbers, de_numbers;
+  for (const auto& t : en.texts)
+    if (IsDecimal(t)) en_numbers.push_back(t);
+  for (const auto& t : de.texts)
+    if (IsDecimal(t)) de_numbers.push_back(t);
+  EXPECT_GT(en_numbers.size(), 100u);
+  EXPECT_EQ(en_numbers, de_numbers);
+}
+
+// Every printed resistance, utilisation and anchor force is the backend's
+// value, in report order, for three sample designs.
+TEST_F(ReportContent, PrintedValuesAreTheBackendResults) {
+  struct Case {
+    const char* name;
+    void (ReportContent::*design)();
+  };
+  const Case cases[] = {{"expansion, tension and shear, left edge", &ReportContent::TensionShearLeftEdge},
+                        {"bonded TR 029, tension and shear", &ReportContent::BondedTr029},
+                        {"expansion, moment and shear", &ReportContent::MomentAndShear}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b_ = std::make_unique<TFormBackendMain>();
+    (this->*c.design)();
+    const TErgebnis& e = b_->Ergebnis();
+    const bool tr029 = b_->Duebel().Bemessungsverfahren() == bvTR029;
+    ASSERT_EQ(b_->FehlerListe().Count(), 0);
+    const Report r = Build();
+
+    std::vector<std::vector<std::u16string>> tables;
+    // anchor forces: force, shear, number
+    for (int32_t i = 0; i < b_->DuebelList().Count(); ++i) {
+      const auto& a = b_->DuebelList().GetItem(i);
+      tables.push_back({F(a.MaxKraft() / 1000), F(a.MaxQuerKraft() / 1000), platform::Utf8ToUtf16(std::to_string(i + 1))});
+    }
+    const auto& s = e.Zuglast.Stahlversagen;
+    tables.push_back({F(s.NRksh), F(s.GammaMs), F(s.NRdsh)});
+    tables.push_back({F(s.NSdh), F(s.NRdsh), F(s.BetaN)});
+    if (tr029) {
+      const auto& p = e.Zuglast.HerausziehenUndBetonausbruch;
+      tables.push_back({u"3.142", F(p.d, 0), F(p.hef, 0), F(p.TauRk), F(p.NRkp0)});
+      tables.push_back({F(p.NRkp0), F(p.ApN), F(p.ApN0), F(p.PsiNp, 3), F(p.PsigNp, 3)});
+      tables.push_back({F(p.PsiecNp, 3), F(p.PsireNp, 3), F(p.NRkp)});
+      tables.push_back({F(p.NRkp), F(p.GammaMp), F(p.NRdp)});
+      tables.push_back({F(p.NSd / 1000), F(p.NRdp), F(p.BetaN)});
+    } else {
+      const auto& p = e.Zuglast.Herausziehen;
+      EXPECT_TRUE(p.IsRelevant);
+      tables.push_back({F(p.NRkph), F(p.Psic), F(p.GammaMp), F(p.NRdph)});
+      tables.push_back({F(p.NSdh), F(p.NRdph), F(p.BetaN)});
+    }
+    const auto& k = e.Zuglast.Betonausbruch;
+    tables.push_back({F(k.k1, 1), F(k.hef), F(k.fckcube), F(k.NRkc0)});
+    tables.push_back({F(k.NRkc0), F(k.AcN), F(k.AcN0), F(k.PsisN, 3), F(k.PsireN, 3)});
+    tables.push_back({F(k.PsiecN, 3), F(k.NRkcg)});
+    tables.push_back({F(k.NRkcg), F(k.GammaMc), F(k.NRdcg)});
+    tables.push_back({F(k.NSdg), F(k.NRdcg), F(k.BetaN)});
+    const auto& sp = e.Zuglast.Spalten;
+    if (sp.IsRelevant) {
+      tables.push_back({F(sp.k1, 1), F(sp.hef), F(sp.fckcube), F(sp.NRksp0)});
+      tables.push_back({F(sp.NRksp0), F(sp.Acsp), F(sp.Acsp0), F(sp.Psissp, 3), F(sp.Psiecsp, 3)});
+      tables.push_back({F(sp.Psiresp, 3), F(sp.Psihsp, 3), F(sp.NRkspg)});
+      tables.push_back({F(sp.NRkspg), F(sp.GammaMsp), F(sp.NRdspg)});
+      tables.push_back({F(sp.NSdg), F(sp.NRdspg), F(sp.BetaN)});
+    }
+    const auto& o = e.Querlast.StahlversagenOhneHebelarm;
+    tables.push_back({F(o.VRks), F(o.GammaMs), F(o.VRds)});
+    tables.push_back({F(o.VSdh), F(o.VRds), F(o.BetaV)});
+    const auto& m = e.Querlast.StahlversagenMitHebelarm;
+    if (m.IsRelevant) {
+      tables.push_back({F(m.MRks0), F(m.NSd), F(m.NRds), F(m.MRks)});
+      tables.push_back({F(m.alphaM, 1), F(m.MRks), F(m.l, 0), F(m.VRks)});
+      tables.push_back({F(m.VRks), F(m.GammaMs), F(m.VRds)});
+      tables.push_back({F(m.VSd), F(m.VRds), F(m.BetaV)});
+    }
+    const auto& g = e.Querlast.PryoutG;
+    if (e.Querlast.PryoutD.IsRelevant) {
+      const auto& d = e.Querlast.PryoutD;
+      tables.push_back({F(d.NRkc0), F(d.AcN), F(d.AcN0), F(d.PsisN, 1), F(d.PsireN, 1), F(d.PsiecN, 1), F(d.NRkc)});
+      tables.push_back({F(d.k, 1), F(d.NRkc), F(d.VRkcp), F(d.VRkcp), F(d.GammaMcp), F(d.VRdcp)});
+      tables.push_back({F(d.VSdh), F(d.VRdcp), F(d.BetaV)});
+    }
+    tables.push_back({F(g.NRkc0), F(g.AcN), F(g.AcN0), F(g.PsisN, 1), F(g.PsireN, 1), F(g.PsiecN, 1), F(g.NRkc)});
+    tables.push_back({F(g.k, 1), F(g.NRkc), F(g.VRkcp), F(g.VRkcp), F(g.GammaMcp), F(g.VRdcp)});
+    tables.push_back({F(g.VSdg), F(g.VRdcp), F(g.BetaV)});
+    const auto& i = e.Interaktion_;
+    const auto& kb = e.Querlast.Betonkantenbruch;
+    tables.push_back({F(s.BetaN),
+                      F(tr029 ? e.Zuglast.HerausziehenUndBetonausbruch.BetaN : e.Zuglast.Herausziehen.BetaN),
+                      F(k.BetaN), F(sp.BetaN), F(i.MaxBetaN)});
+    tables.push_back({F(o.BetaV), F(m.BetaV),
+                      F(std::max({kb.links.BetaV, kb.rechts.BetaV, kb.unten.BetaV, kb.oben.BetaV})), F(g.BetaV),
+                      F(i.MaxBetaV)});
+    if (i.StahlversagenMassgebend) {
+      tables.push_back({F(i.MaxBetaN), F(i.MaxBetaV), F(i.Alpha, 1), F(i.Beta)});
+    } else {
+      tables.push_back({F(i.MaxBetaN), F(i.MaxBetaV), F(i.Alpha, 1), F(i.Beta)});
+      tables.push_back({F(i.MaxBetaN), F(i.MaxBetaV), F(i.Beta2)});
+      tables.push_back({F(i.Beta), F(i.Beta2), F(std::min(i.Beta, i.Beta2))});
+    }
+    size_t pos = 0;
+    for (const auto& t : tables) ASSERT_TRUE(r.InOrder(t, &pos)) << "table starting " << Utf16ToUtf8(t[0]);
+  }
+}
+
+}  // namespace
+}  // namespace velta::print
