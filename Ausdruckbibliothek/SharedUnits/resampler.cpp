@@ -1,6 +1,7 @@
 #include "Ausdruckbibliothek/SharedUnits/resampler.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -95,7 +96,8 @@ QImage Resample(const QImage& source, QSize size, TResampleFilter filter) {
   const auto cy = Contributions(sh, dh, filter);
 
   // Horizontal pass into a buffer of doubles (4 channels), then vertical.
-  std::vector<double> mid(static_cast<size_t>(dw) * sh * 4);
+  // Every element is written by the first pass: no need to clear it first.
+  const auto mid = std::make_unique_for_overwrite<double[]>(static_cast<size_t>(dw) * sh * 4);
   for (int y = 0; y < sh; ++y) {
     const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
     for (int x = 0; x < dw; ++x) {

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,8 +26,7 @@ using namespace velta;
 QImage Drawing(int, int, QSize size) {
   QImage img(size, QImage::Format_RGB32);
   img.fill(Qt::white);
-  for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y)
-    for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x) img.setPixel(x, y, qRgb(30, 30, 30));
+  QPainter(&img).fillRect(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2, QColor(30, 30, 30));
   return img;
 }
 

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,8 +39,7 @@ platform::UniFormatSettings Sep(char16_t c) {
 QImage FakeDrawing(int, int, QSize size) {
   QImage img(size, QImage::Format_RGB32);
   img.fill(Qt::white);
-  for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y)
-    for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x) img.setPixel(x, y, qRgb(20, 20, 20));
+  QPainter(&img).fillRect(size.width() / 4, size.height() / 4, size.width() / 2, size.height() / 2, QColor(20, 20, 20));
   return img;
 }
 
