@@ -373,52 +373,58 @@ TEST_F(ReportContent, CompressionNoteOnlyWhenNotRelined) {
 }
 
 // Five accessories: two pages, slots 1 to 4 and then slot 1. A picture that
-// cannot be loaded leaves its slot empty and is logged; the report goes on.
+// cannot be loaded (missing, or a name that is not a plain file name even
+// though the file it points to exists) leaves its slot empty and is logged;
+// the report goes on.
 TEST_F(ReportContent, AccessoryPagesAndAMissingPicture) {
   std::vector<TZubehoerteil> zubehoer;
   for (int i = 0; i < 5; ++i) zubehoer.push_back(b_->ZubehoerListe().Record(i));
-  ASSERT_FALSE(zubehoer[0].Bilddateiname().empty());
-  zubehoer[2].SetString(ZubehoerId::Bilddateiname, u"SAMPLE_missing.jpg");
-  Report r;
-  ReportContext ctx;
-  ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
-  dll_->Options();
-  AddZubehoerNeu(*dll_, zubehoer, ctx);
-  r = Run(std::move(r));
-  // Titles by slot: 1 to 4 side by side in one row, the fifth in slot 1 of a second row.
-  const report::TextItem* titel[5] = {};
-  int page = -1;
-  for (size_t n = 0; n < r.archive.pages.size(); ++n) {
-    for (const auto& i : r.archive.pages[n].items) {
-      const auto* t = std::get_if<report::TextItem>(&i);
-      for (int z = 0; t && z < 5; ++z) {
-        if (t->text == zubehoer[z].ItemName()) {
-          titel[z] = t;
-          page = static_cast<int>(n);
+  const std::u16string good = zubehoer[0].Bilddateiname();
+  ASSERT_TRUE(fs::exists(inst_.Shared(platform::SharedFolder::Bilder) / fs::path(good)));
+  for (const std::u16string& bad : {std::u16string(u"SAMPLE_missing.jpg"), u"../Bilder/" + good}) {
+    SCOPED_TRACE(Utf16ToUtf8(bad));
+    zubehoer[2].SetString(ZubehoerId::Bilddateiname, bad);
+    Report r;
+    ReportContext ctx;
+    ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
+    dll_->Options();
+    AddZubehoerNeu(*dll_, zubehoer, ctx);
+    r = Run(std::move(r));
+    // Titles by slot: 1 to 4 side by side in one row, the fifth in slot 1 of a second row.
+    const report::TextItem* titel[5] = {};
+    int page = -1;
+    for (size_t n = 0; n < r.archive.pages.size(); ++n) {
+      for (const auto& i : r.archive.pages[n].items) {
+        const auto* t = std::get_if<report::TextItem>(&i);
+        for (int z = 0; t && z < 5; ++z) {
+          if (t->text == zubehoer[z].ItemName()) {
+            titel[z] = t;
+            page = static_cast<int>(n);
+          }
         }
       }
     }
-  }
-  for (int z = 0; z < 5; ++z) ASSERT_NE(titel[z], nullptr) << z;
-  for (int z = 1; z < 4; ++z) {
-    EXPECT_EQ(titel[z]->baseline, titel[0]->baseline) << z;
-    EXPECT_GT(titel[z]->x, titel[z - 1]->x) << z;
-  }
-  EXPECT_GT(titel[4]->baseline, titel[0]->baseline);
-  EXPECT_EQ(titel[4]->x, titel[0]->x);
-  // Pictures stand above their titles: three in the first row (slot 3 has
-  // none), one in the second.
-  int row1 = 0, row2 = 0;
-  for (const auto& i : r.archive.pages[static_cast<size_t>(page)].items) {
-    if (const auto* p = std::get_if<report::PictureItem>(&i)) {
-      if (p->y < titel[0]->baseline && p->y > titel[0]->baseline - 30000) ++row1;
-      if (p->y > titel[0]->baseline && p->y < titel[4]->baseline) ++row2;
+    for (int z = 0; z < 5; ++z) ASSERT_NE(titel[z], nullptr) << z;
+    for (int z = 1; z < 4; ++z) {
+      EXPECT_EQ(titel[z]->baseline, titel[0]->baseline) << z;
+      EXPECT_GT(titel[z]->x, titel[z - 1]->x) << z;
     }
+    EXPECT_GT(titel[4]->baseline, titel[0]->baseline);
+    EXPECT_EQ(titel[4]->x, titel[0]->x);
+    // Pictures stand above their titles: three in the first row (slot 3 has
+    // none), one in the second.
+    int row1 = 0, row2 = 0;
+    for (const auto& i : r.archive.pages[static_cast<size_t>(page)].items) {
+      if (const auto* p = std::get_if<report::PictureItem>(&i)) {
+        if (p->y < titel[0]->baseline && p->y > titel[0]->baseline - 30000) ++row1;
+        if (p->y > titel[0]->baseline && p->y < titel[4]->baseline) ++row2;
+      }
+    }
+    EXPECT_EQ(row1, 3);
+    EXPECT_EQ(row2, 1);
+    ASSERT_EQ(r.log.size(), 1u);
+    EXPECT_NE(r.log[0].find(bad), std::u16string::npos);
   }
-  EXPECT_EQ(row1, 3);
-  EXPECT_EQ(row2, 1);
-  ASSERT_EQ(r.log.size(), 1u);
-  EXPECT_NE(r.log[0].find(u"SAMPLE_missing.jpg"), std::u16string::npos);
 }
 
 bool IsDecimal(const std::u16string& t) {
