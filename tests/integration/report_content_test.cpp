@@ -121,7 +121,9 @@ class ReportContent : public ::testing::Test {
 
   Report Run(Report r) {
     EXPECT_EQ(dll_->SetOptions(), 0);
-    if (dll_->HasStaticData()) EXPECT_EQ(dll_->AssignStaticValues(), 0);
+    if (dll_->HasStaticData()) {
+      EXPECT_EQ(dll_->AssignStaticValues(), 0);
+    }
     EXPECT_EQ(dll_->CreatePipelines(), 0);
     std::vector<uint8_t> bytes;
     EXPECT_EQ(dll_->GetReport(bytes), 0);
@@ -250,7 +252,9 @@ TEST_F(ReportContent, BondedEtagAnchorHasNoConeBaseStep) {
     // The heading is followed directly by the N^g_Rk,c step.
     size_t pos = 0;
     EXPECT_TRUE(r.InOrder({T(20000393)}, &pos));
-    if (typ == dtVerbund) EXPECT_EQ(r.texts[pos], u"N");
+    if (typ == dtVerbund) {
+      EXPECT_EQ(r.texts[pos], u"N");
+    }
   }
 }
 
