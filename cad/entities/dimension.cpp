@@ -47,7 +47,7 @@ std::u16string FormatGeneral(double value, char16_t separator) {
   std::string s;
   if (mag >= 1e-5 && mag < 1e15) {
     // Fixed notation with 15 significant digits, trailing zeros dropped.
-    const int int_digits = mag >= 1 ? static_cast<int>(std::floor(std::log10(mag))) + 1 : 0;
+    const int int_digits = static_cast<int>(std::floor(std::log10(mag))) + 1;
     const int decimals = std::clamp(15 - int_digits, 0, 20);
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     s = buf;
@@ -148,7 +148,7 @@ void TDimension_::FormatMeasurement(const TCAD_DimStyle& style, std::u16string& 
   const double step = std::pow(10.0, -static_cast<double>(style.DIMDEC()));
   double v = value;
   const double scaled = value / step;
-  if (std::isfinite(scaled) && step > 0) v = std::trunc(scaled + (value < 0 ? -0.5 : 0.5)) * step;
+  if (std::isfinite(scaled) && std::isfinite(step) && step > 0) v = std::trunc(scaled + (value < 0 ? -0.5 : 0.5)) * step;
   result = FormatGeneral(v, sep);
   if (!style.DIMPOST().empty()) {
     std::u16string r;

@@ -79,6 +79,11 @@ TEST_F(DimensionTest, MeasurementText) {
       {2, 0, u"", u"[<>]", u"", 1, u'.', u"2[50.8]"},  // 2 x 25.4, not rounded
       {2, 0, u"", u"in", u"", 1, u'.', u"250.8in"},
       {2, 0, u"", u"[<>]", u"", 0, u'.', u"2"},
+      {0.1 + 0.2, 3, u"", u"", u"", 0, u'.', u"0.3"},
+      {0.000123456, 9, u"", u"", u"", 0, u'.', u"0.000123456"},
+      {1234.5, -2, u"", u"", u"", 0, u'.', u"1200"},  // rounded to hundreds
+      {7.25, 400, u"", u"", u"", 0, u'.', u"7.25"},   // no step to round to: the value itself
+      {7.25, -400, u"", u"", u"", 0, u'.', u"7.25"},
   };
   TDimensionAligned_* d = list->AddDimensionAligned({0, 5, 0}, {0, 0, 0}, {10, 0, 0});
   for (const Case& c : cases) {
