@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cad/document/headless/headless_context.h"
+#include "cad/document/headless/ortho_view.h"
 #include "cad/document/tests/fake_glyphs.h"
 #include "cad/document/tests/recording_api.h"
 #include "cad/entities/block_list.h"
@@ -412,6 +414,33 @@ TEST_F(DimensionTest, ExtentsAndPicking) {
   d->ClosestVertex(on_line, fci, snap);
   EXPECT_EQ(snap.Entity, d);
   ExpectPoint(snap.closest_vertex, {100, 10, 0}, "snapped line definition point");
+}
+
+// An unlit red dimension drawn headless: one drawing unit per pixel, the
+// pixel (column x, row r) covering x .. x+1, 95-r .. 96-r.
+TEST_F(DimensionTest, DrawnPixels) {
+  headless::HeadlessContext ctx(128, 96);
+  headless::OrthoView view(128, 96, 0, 128, 0, 96);
+  doc.SetCurrentView(&view);
+  doc.Fang().FangStyle = TCADFang_Style::fsRed_and_Bold;
+  TDimensionAligned_* d = list->AddDimensionAligned({110.5, 50.5, 0}, {10.5, 20.5, 0}, {110.5, 20.5, 0});
+  d->SetColIndex(1);
+  d->EnableLightning(false);
+  ctx.BeginFrame(0x00FFFFFF, 0, 128, 0, 96);
+  ctx.Api().Enable(gl::Cap::Lighting);  // colours are materials: an unlit entity shows its emission
+  TRenderContextInfo rci{&ctx.Api()};
+  list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmAll);
+  const headless::RgbaImage img = ctx.ReadPixels();
+  doc.SetCurrentView(nullptr);
+  const headless::Rgba red = headless::RgbaOf(ACADColorTable()[1]), white{255, 255, 255, 255};
+  EXPECT_EQ(img.At(30, 45), red);   // dimension line at y = 50.5
+  EXPECT_EQ(img.At(10, 60), red);   // extension line at P2, y = 35
+  EXPECT_EQ(img.At(110, 60), red);  // extension line at P3
+  EXPECT_EQ(img.At(11, 45), red);   // filled arrowhead at the P2 end
+  EXPECT_EQ(img.At(60, 60), white);  // between the extension lines
+  EXPECT_EQ(img.At(10, 75), red);    // the definition point P2 at y = 20.5
+  EXPECT_EQ(img.At(20, 75), white);  // nothing else along the measured points
+  EXPECT_EQ(img.At(5, 45), white);   // nothing beyond the ends
 }
 
 }  // namespace
