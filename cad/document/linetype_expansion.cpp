@@ -9,6 +9,7 @@
 #include "cad/entities/line.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/polyline.h"
+#include "cad/entities/text.h"
 #include "cad/entities/xline.h"
 
 namespace velta::cad {
@@ -39,9 +40,11 @@ class CurrentEntriesGuard {
 
 class DashWalker {
  public:
-  DashWalker(TCAD_EntityList& t, const TCAD_Entity& e, const TLinestyle& ls, double scale, bool curve)
-      : target(t), style(ls), s(scale), curved(curve) {
+  DashWalker(TCAD_EntityList& t, const TCAD_Entity& e, const TLinestyle& ls, double scale, bool curve,
+             TCAD_DocumentBase& document)
+      : target(t), style(ls), s(scale), curved(curve), doc(document) {
     lw = e.LineWidth();
+    lts = e.LineTypeScale();
     vis = e.Visibility() ? 0 : 1;
     // Flag73 counts the elements; never read past the stored ones.
     n = std::min<int32_t>(ls.Flag73, ls.dashlength.Count());
@@ -65,15 +68,38 @@ class DashWalker {
   double Element() const { return style.dashlength[k]; }
   void Next() { k = (k + 1 < n) ? k + 1 : 0; }
 
-  void Emit(double e, const geo::TPoint3D& start, const geo::TPoint3D& c, std::vector<geo::TPoint3D>* ends) {
+  // The piece of element e from start to c; L the length of the run or
+  // segment, d the distance walked on it, carry whether the element goes on
+  // over the next vertex.
+  void Emit(double e, const geo::TPoint3D& start, const geo::TPoint3D& c, std::vector<geo::TPoint3D>* ends, double L,
+            double d, bool carry) {
     if (e > 0 && std::fabs(e) > 1e-8) {
       Line(start, c);
       if (ends) ends->insert(ends->end(), {start, c});
     } else if (std::fabs(e) <= 1e-8) {
       Point(start);
       if (ends) ends->push_back(start);
+    } else if (!carry && (curved || L - d > std::fabs(e) * s)) {
+      GapText(start, c);
     }
-    // Gaps draw nothing; embedded texts of complex elements are not drawn.
+  }
+
+  // The text a complex element puts into its gap, turned along the gap
+  // (or by its own absolute angle) and shifted by its offset.
+  void GapText(const geo::TPoint3D& start, const geo::TPoint3D& c) {
+    const TComplexLineType* x = style.complexelement.GetItem(k);
+    if (x == nullptr || (x->Flag74 & 2) == 0) return;
+    double rotation = x->Flag50;
+    if ((x->Flag74 & 1) == 0) {
+      const geo::TPoint3D dir{c.x - start.x, c.y - start.y, 0};
+      rotation += geo::VectorAngleXY(dir);
+    }
+    double h = 1.0;
+    if (const TCAD_Style* st = doc.Styles().GetStyle_ByHandle(x->Flag340)) h = st->Height > 0 ? st->Height * x->Flag46 : x->Flag46;
+    geo::TPoint3D offset;
+    geo::RotatePointXY(geo::Origin3D, {lts * x->Flag44, lts * x->Flag45, 0}, offset, rotation);
+    const geo::TPoint3D at{c.x + offset.x, c.y + offset.y, c.z};
+    target.AddText(lw, 1.0, vis, geo::ZAxis3D, 0, rotation, at, at, x->Flag9, u"", lts * h, 1.0, 0, 0, 0, 0);
   }
 
   // A single run from a to b.
@@ -94,7 +120,7 @@ class DashWalker {
       c = geo::PointPlusScaledVector(start, u, std::fabs(e) * s);
       d += geo::Distance3D(c, start);
       if (d > L) c = b;
-      Emit(e, start, c, ends);
+      Emit(e, start, c, ends, L, d, false);
       Next();
       if (d > L || L == 0) break;
     }
@@ -123,7 +149,7 @@ class DashWalker {
         d += geo::Distance3D(c, start);
         r = d > L ? d - L : 0;
         if (r > 0) c = b;
-        Emit(e, start, c, ends);
+        Emit(e, start, c, ends, L, d, r > 0);
         if (r == 0) Next();
         if (d > L) break;
       }
@@ -135,6 +161,8 @@ class DashWalker {
   const TLinestyle& style;
   double s;
   bool curved;
+  TCAD_DocumentBase& doc;
+  double lts = 1;
   uint8_t lw = 1;
   uint8_t vis = 0;
   int32_t n = 0;
@@ -174,7 +202,7 @@ void BuildLinetypeEntities(TCAD_Entity& entity, const TCAD_LType& ltype, TCAD_En
   const double s = entity.LineTypeScale() * doc->Globals().LTScale();
   const uint8_t kind = entity.EntityKind();
   const bool curve = kind == ekCircle || kind == ekArc || kind == ekEllipse;
-  DashWalker walk(*target, entity, ltype.Linestyle, s, curve);
+  DashWalker walk(*target, entity, ltype.Linestyle, s, curve, *doc);
   const double t = entity.Thickness();
   const geo::TPoint3D up = geo::VectorScale(entity.Extrusion(), t);
   std::vector<geo::TPoint3D> ends;

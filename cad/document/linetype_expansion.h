@@ -2,7 +2,9 @@
 // elements is drawn as plain solid lines and points laid along its outline
 // (lines, rays, construction lines, circles, arcs, ellipses, lightweight
 // and general polylines). The generated entities carry the entity's colour, layer and
-// line width and the continuous line type.
+// line width and the continuous line type. A complex line type's gap that
+// carries a text gets that text, turned along the gap (or by its own
+// absolute angle) and shifted by the element's offset.
 #pragma once
 
 namespace velta::cad {

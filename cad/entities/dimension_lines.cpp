@@ -35,7 +35,9 @@ void DimensionTextGap(const TDimLineInput& in, TPoint3D& f, TPoint3D& e) {
   TPoint3D a = in.A, b = in.B;
   if (in.TextOutside) {
     const TPoint3D end = in.DIMJUST == 1 ? in.A : in.B;
-    const double l = 2 * (in.Measurement + geo::Distance3D(in.TextMidPoint, end));
+    double l = 2 * (in.Measurement + geo::Distance3D(in.TextMidPoint, end));
+    // The linear dimension cuts on the unlimited line.
+    if (in.Linear) l = 1e6 * (l + 1);
     a = Add(in.A, in.d, -l);
     b = Add(in.B, in.d, l);
   }
@@ -120,14 +122,23 @@ void AddDimensionLine(const TDimLineInput& in, std::vector<TDimPiece>& out) {
       o.Line(B, plus(A, a));
     }
     const TPoint3D P = in.DIMJUST == 3 ? A : B;
-    o.Line(Add(P, in.e, in.TextWidth / 2 + in.Across), Add(P, in.e, in.DIMEXE), in.DIMCLRE);
+    const bool above = in.DIMTAD == 1 || in.DIMTAD == 2;
+    if (in.Linear && in.DIMJUST == 4 && in.Mirrored && !above) {
+      o.Line(Add(B, in.e, -in.DIMEXE), Add(B, in.e, -(in.TextWidth / 2 + in.Across)), in.DIMCLRE);
+    } else if (in.Linear && in.DIMTAD == 0) {
+      o.Line(P, Add(P, in.e, in.DIMEXE), in.DIMCLRE);
+    } else {
+      o.Line(Add(P, in.e, in.TextWidth / 2 + in.Across), Add(P, in.e, in.DIMEXE), in.DIMCLRE);
+    }
   } else if (TO) {
     TPoint3D J = A, K = B;
     if (AO) {
       J = minus(A, T1 ? t : a);
       K = plus(B, T2 ? t : a);
     }
-    const TPoint3D v = geo::VectorScale(d, in.TextWidth + (2 * in.DIMGAP + in.DIMASZ) * S);
+    const bool linear_above = in.Linear && in.DIMTMOVE == 0 && in.DIMJUST == 1 && (in.DIMTAD == 1 || in.DIMTAD == 2);
+    const TPoint3D v = geo::VectorScale(d, in.TextWidth + (linear_above ? (in.DIMASZ + 6.5 * in.DIMGAP) * S
+                                                                          : (2 * in.DIMGAP + in.DIMASZ) * S));
     if (in.DIMJUST == 1) {
       J = minus(J, v);
     } else {
@@ -259,9 +270,11 @@ void AddDimensionLine(const TDimLineInput& in, std::vector<TDimPiece>& out) {
     }
   }
   if (in.DIMDLE != 0) {
-    const TPoint3D n = geo::VectorNormalize(geo::VectorSubtract(B, A));
-    o.Line(Add(B, n, in.DIMDLE), B);
-    o.Line(Add(A, n, -in.DIMDLE), A);
+    // The linear dimension lengthens by DIMEXO there.
+    const double by = in.Linear ? in.DIMEXO * S : in.DIMDLE;
+    const TPoint3D n = geo::PointsEqual(A, B, 1e-10) ? d : geo::VectorNormalize(geo::VectorSubtract(B, A));
+    o.Line(Add(B, n, by), B);
+    o.Line(Add(A, n, -by), A);
   }
 }
 

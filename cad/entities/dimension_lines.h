@@ -30,6 +30,13 @@ struct TDimLineInput {
   bool ArrowsOutside = false, TextOutside = false, TextBreaksLine = false;
   bool Flip = false;
   double DimensionLineAngle = 0;  // degrees
+  // The linear dimension's differences: the gap of an outside text cut on
+  // the unlimited line, its outer end for DIMJUST 1, the lengthened
+  // extension line of DIMJUST 3 and 4, and the lengthening of both ends by
+  // DIMEXO. Mirrored: P2 lies beyond P3 along the axis of the dimension.
+  bool Linear = false, Mirrored = false;
+  int16_t DIMTAD = 0, DIMTMOVE = 0;
+  double DIMEXO = 0;
 };
 
 struct TDimPiece {

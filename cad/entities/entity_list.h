@@ -45,6 +45,8 @@ class T3DFace_;
 class TSolid_;
 class TArrow_;
 class TRoundArrow_;
+class TDimensionAligned_;
+class TDimensionLinear_;
 
 enum class TEntityListType : uint8_t { eltStandard, eltBlock, eltLinetype, eltHatchlist, eltDimension, eltAttrib };
 
@@ -177,6 +179,12 @@ class TCAD_EntityList : public CadObject {
                         double ratio);
   TXLine_* AddXLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
                     const geo::TPoint3D& p1, const geo::TPoint3D& p2);
+  // Dimensions through the line definition point and the two measured
+  // points, with the current colour, layer and line type.
+  TDimensionAligned_* AddDimensionAligned(const geo::TPoint3D& line_def, const geo::TPoint3D& p1,
+                                          const geo::TPoint3D& p2);
+  TDimensionLinear_* AddDimensionLinear(const geo::TPoint3D& line_def, const geo::TPoint3D& p1,
+                                        const geo::TPoint3D& p2);
 
   // Drawing, extents, picking.
   void Render_Primitives(TRenderContextInfo& rci, TSelectDrawStyle draw_style, const TParentDrawStates& pds,

@@ -154,5 +154,47 @@ TEST(DimensionLines, Arrowheads) {
   EXPECT_EQ(ins[0].scale, 2.5);
 }
 
+TEST(DimensionLines, LinearDifferences) {
+  struct Case {
+    const char* name;
+    int16_t just, tad;
+    bool mirrored, to;
+    double dle;
+    std::vector<geo::TPoint3D> want;  // the line's end points, in order
+  } cases[] = {
+      // Lengthened at both ends by DIMEXO x DIMSCALE = 0.625, not by DIMDLE.
+      {"DIMDLE lengthens by DIMEXO", 0, 1, false, false, 0.5,
+       {{97.5, 0, 0}, {2.5, 0, 0}, {100.625, 0, 0}, {100, 0, 0}, {-0.625, 0, 0}, {0, 0, 0}}},
+      // Text over the P2 extension line, in the line: the end to DIMEXE.
+      {"DIMJUST 3, DIMTAD 0", 3, 0, false, false, 0, {{97.5, 0, 0}, {2.5, 0, 0}, {0, 0, 0}, {0, 1.25, 0}}},
+      // Text over the P3 extension line with P2 beyond P3: below B instead.
+      {"DIMJUST 4, mirrored", 4, 0, true, false, 0, {{97.5, 0, 0}, {2.5, 0, 0}, {100, -1.25, 0}, {100, -6, 0}}},
+      // Text above and outside at A: the outer end moves by W + (DIMASZ + 6.5 DIMGAP) S.
+      {"DIMJUST 1, outside, above", 1, 1, false, true, 0,
+       {{0, 0, 0}, {-(10 + 2.5 + 6.5 * 0.625), 0, 0}, {100, 0, 0}, {100, 0, 0}, {2.5, 0, 0}, {97.5, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDimLineInput in = Base();
+    in.Linear = true;
+    in.DIMEXO = 0.625;
+    in.DIMJUST = c.just;
+    in.DIMTAD = c.tad;
+    in.Mirrored = c.mirrored;
+    in.TextOutside = c.to;
+    in.DIMDLE = c.dle;
+    in.Across = 1;
+    std::vector<TDimPiece> out;
+    AddDimensionLine(in, out);
+    std::vector<geo::TPoint3D> got;
+    for (const auto& p : out) got.insert(got.end(), p.points.begin(), p.points.end());
+    ASSERT_EQ(got.size(), c.want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].x, c.want[i].x, 1e-9) << i;
+      EXPECT_NEAR(got[i].y, c.want[i].y, 1e-9) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velta::cad

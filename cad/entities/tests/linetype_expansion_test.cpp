@@ -8,6 +8,7 @@
 #include "cad/document/linetype_expansion.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/polyline.h"
+#include "cad/entities/text.h"
 #include "cad/entities/tests/entity_fixture.h"
 
 namespace velta::cad {
@@ -141,8 +142,8 @@ TEST_F(Dashes, AllZeroPatternEndsAsSolid) {
   // More elements claimed than stored: only the stored ones are read.
   z->Linestyle.Flag73 = 9;
   z->Linestyle.dashlength.Clear();
-  z->Linestyle.dashlength.Add(5);
-  z->Linestyle.dashlength.Add(-5);
+  z->Linestyle.dashlength.NewItem(5);
+  z->Linestyle.dashlength.NewItem(-5);
   z->Linestyle.PatternLength = 10;
   EXPECT_EQ(Pieces(*Expand(*l, *z)).size(), 2u);
 }
@@ -169,6 +170,66 @@ TEST_F(Dashes, DrawingUsesTheExpansion) {
   TLine_* l = Line({0, 0, 0}, {12, 0, 0});
   l->SetLinetypeID(Type(u"Dashed line").ID);
   EXPECT_TRUE(l->UsesLinetypeExpansion(&Type(u"Dashed line")));
+}
+
+// A complex line type: dash 5, gap 5 carrying the text "GAS" (scale 2,
+// offset (0.5, -1)), on a line of length 30 along +Y: texts in the gaps
+// ending at 10 and 20, not in the last one (no room left after it).
+TEST_F(Dashes, ComplexLineTypeTextsSitInTheGaps) {
+  TCAD_Style* style = doc.Styles().NewStyle(u"gas");
+  style->Handle = u"5A";
+  style->Height = 1.5;
+  struct Case {
+    const char* name;
+    uint8_t flag74;
+    double flag50;
+    std::u16string style_handle;
+    double rotation, height;
+    std::vector<geo::TPoint3D> at;
+  } cases[] = {
+      // Along the gap (90 degrees): the offset turns to (1, 0.5).
+      {"along the line", 2, 0, u"FF", 90, 1, {{1, 10.5, 0}, {1, 20.5, 0}}},
+      {"with a style", 2, 0, u"5A", 90, 1.5 * 2, {{1, 10.5, 0}, {1, 20.5, 0}}},
+      // A style without a fixed height (the standard one): the scale alone.
+      {"style of no height", 2, 0, doc.Styles().GetStyle(0)->Handle, 90, 2, {{1, 10.5, 0}, {1, 20.5, 0}}},
+      {"turned further", 2, 90, u"FF", 180, 1, {{-0.5, 11, 0}, {-0.5, 21, 0}}},
+      // Absolute angle 0: the offset stays (0.5, -1).
+      {"absolute angle", 3, 0, u"FF", 0, 1, {{0.5, 9, 0}, {0.5, 19, 0}}},
+      {"no text flag", 1, 0, u"FF", 0, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCAD_LType* lt = doc.LTypes().NewLType(u"Gas line");
+    lt->Handle = u"77";
+    lt->Linestyle.Flag73 = 2;
+    lt->Linestyle.PatternLength = 10;
+    lt->Linestyle.dashlength.NewItem(5);
+    lt->Linestyle.dashlength.NewItem(-5);
+    lt->Linestyle.complexelement.NewItem();
+    TComplexLineType* x = lt->Linestyle.complexelement.NewItem();
+    x->Flag74 = c.flag74;
+    x->Flag46 = 2;
+    x->Flag44 = 0.5;
+    x->Flag45 = -1;
+    x->Flag50 = c.flag50;
+    x->Flag340 = c.style_handle;
+    x->Flag9 = u"GAS";
+    TLine_* l = Line({0, 0, 0}, {0, 30, 0});
+    auto out = Expand(*l, *lt);
+    std::vector<TText_*> texts;
+    for (int32_t i = 0; i < out->Count(); ++i) {
+      if (auto* t = dynamic_cast<TText_*>(out->GetEntity(i))) texts.push_back(t);
+    }
+    ASSERT_EQ(texts.size(), c.at.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_EQ(texts[i]->TextStr(), u"GAS");
+      EXPECT_NEAR(texts[i]->Angle(), c.rotation, 1e-9);
+      EXPECT_NEAR(texts[i]->TextHeight(), c.height, 1e-12);
+      EXPECT_NEAR(texts[i]->P1().x, c.at[i].x, 1e-9);
+      EXPECT_NEAR(texts[i]->P1().y, c.at[i].y, 1e-9);
+    }
+    doc.LTypes().Delete(doc.LTypes().IndexOfName(u"Gas line"));
+  }
 }
 
 }  // namespace
