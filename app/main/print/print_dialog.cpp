@@ -184,6 +184,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   fg->addWidget(lblPrintToFileWhere, 2, 0);
   fg->addWidget(edtPrintToFileName, 2, 1);
   fg->addWidget(spbPrintToFile, 2, 2);
+  allow_file_ = allowPrintToFile;
   pnlPrintToFile->setVisible(allowPrintToFile);
   root->addWidget(pnlPrintToFile);
   PrintToFileToggled(false);
@@ -284,7 +285,7 @@ bool TppPrintDialog2009::TryAccept() {
     r.pages = {std::max(1, current_page_)};
   }
   // 2. Printing to a file.
-  r.toFile = pnlPrintToFile->isVisible() && cbxPrintToFile->isChecked();
+  r.toFile = allow_file_ && cbxPrintToFile->isChecked();
   if (r.toFile) {
     r.fileType = static_cast<TPrintRequest::FileType>(cbxPrintToFileTypes->currentData().toInt());
     QString name = edtPrintToFileName->text().trimmed();

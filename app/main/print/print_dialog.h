@@ -108,6 +108,7 @@ class TppPrintDialog2009 : public QDialog {
   TMessageService& messages_;
   std::vector<TPrinterEntry> printers_;
   int current_page_;
+  bool allow_file_ = false;
   TPrintRequest request_;
 };
 
