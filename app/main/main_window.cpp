@@ -30,6 +30,11 @@
 #include "app/main/anchor_list_panel.h"
 #include "app/main/product_choice.h"
 #include "app/main/results_table.h"
+#include "app/main/print/form_ausdruck.h"
+#include "app/main/print/form_ausdruck_menue.h"
+#include "platform/report/preview/report_preview.h"
+#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "design/shared_folders.h"
 #include "language/text_ids.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/top_bar.h"
@@ -398,7 +403,16 @@ void TFormDuebelbemessung::LoadForms() {
   auto* pgProfilPage = page("pgProfil");
   auto* pgBelastungenPage = page("pgBelastungen");
   auto* pgErgebnissePage = page("pgErgebnisse");
-  page("pgAusdruck")->setWidget(new QWidget);
+  // The print page: the preview on the right, its side panel as the page.
+  ausdruck_ = new TFormAusdruck(messages_, backend_.get(), design::PathFromText(design::GetPrintDLLPath()), pnlAusdruck);
+  auto* al = new QVBoxLayout(pnlAusdruck);
+  al->setContentsMargins(0, 0, 0, 0);
+  al->addWidget(ausdruck_);
+  // The report content of the sample report until the design's own content
+  // is handed over.
+  ausdruck_->SetReportContent([](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll); });
+  ausdruck_menue_ = new TFormAusdruckMenue(ausdruck_, nullptr);
+  page("pgAusdruck")->setWidget(ausdruck_menue_);
   projektinfo_ = new TFormProjektinfo(ctx, nullptr);
   pgProjektinfoPage->setWidget(projektinfo_);
   materialien_ = new TFormMaterialien(ctx, nullptr);
@@ -472,6 +486,9 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   for (auto* p : pages_) p->LadeSprachStrings();
   ergebnisse_->LadeSprachStrings();
   produkt_auswahl_->LadeSprachStrings();
+  if (ausdruck_menue_) ausdruck_menue_->LadeSprachStrings();
+  // The report follows the language while it is shown.
+  if (ausdruck_ && tbbTableiste->currentIndex() == pgAusdruck && pnlAusdruck->isVisible()) ausdruck_->Aktualisieren();
   FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(text::kChangeTo3D)
                                                                                       : Txt(text::kChangeTo2D));
   ChangeBemessung();
@@ -737,6 +754,10 @@ void TFormDuebelbemessung::TabChanged(int index) {
       messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
     }
   }
+  if (index == pgAusdruck && ausdruck_) {
+    ausdruck_menue_->Initialize();
+    ausdruck_->Aktualisieren();
+  }
 }
 
 void TFormDuebelbemessung::PageChanging(int index) {
@@ -941,6 +962,12 @@ bool TFormDuebelbemessung::eventFilter(QObject* watched, QEvent* e) {
       btnSpeichern->click();
       return true;
     }
+    // Page keys page through the report while the print page is active
+    // (not while the page field is edited).
+    if (ausdruck_ && tbbTableiste->currentIndex() == pgAusdruck && focus != ausdruck_menue_->edtPageNumber &&
+        k->modifiers() == Qt::NoModifier && focus != ausdruck_->ppViewer1) {
+      return ausdruck_->FormKeyDown(key);
+    }
     return false;
   }
   if (e->type() == QEvent::Wheel) {
@@ -948,6 +975,12 @@ bool TFormDuebelbemessung::eventFilter(QObject* watched, QEvent* e) {
     if (TFormGrafik* view = WheelTarget(we->globalPosition().toPoint())) {
       view->MouseWheel(we->angleDelta().y(), view->mapFromGlobal(we->globalPosition().toPoint()));
       return true;
+    }
+    // The wheel over the print page turns the report (the preview handles
+    // its own wheel events).
+    if (ausdruck_ && pnlAusdruck->isVisible() && we->angleDelta().y() != 0 && watched != ausdruck_->ppViewer1 &&
+        watched != ausdruck_->ppViewer1->viewport() && pnlAusdruck->isAncestorOf(w)) {
+      return ausdruck_->FormMouseWheel(we->angleDelta().y() < 0);
     }
   }
   return false;

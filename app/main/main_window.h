@@ -39,6 +39,8 @@ class TInputPage;
 class TFormDuebelAuswahl;
 class TFormProduktAuswahl;
 class TFormErgebnisse;
+class TFormAusdruck;
+class TFormAusdruckMenue;
 
 // Page indexes of the tab bar and the page list.
 enum TPage { pgProjektinfo, pgMaterialien, pgGeometrie, pgProfil, pgBelastungen, pgErgebnisse, pgAusdruck };
@@ -105,6 +107,8 @@ class TFormDuebelbemessung : public QMainWindow {
   TFormDuebelAuswahl* DuebelAuswahl() const { return duebel_auswahl_; }
   TFormProduktAuswahl* ProduktAuswahl() const { return produkt_auswahl_; }
   TFormErgebnisse* Ergebnisse() const { return ergebnisse_; }
+  TFormAusdruck* Ausdruck() const { return ausdruck_; }
+  TFormAusdruckMenue* AusdruckMenue() const { return ausdruck_menue_; }
   TFormGrafik* GrafikTop() const { return grafik_top_; }
   TFormGrafik* GrafikBottom() const { return grafik_bottom_; }
 
@@ -188,6 +192,8 @@ class TFormDuebelbemessung : public QMainWindow {
   TFormProfil* profil_ = nullptr;
   TFormProjektinfo* projektinfo_ = nullptr;
   std::array<TInputPage*, 5> pages_{};
+  TFormAusdruck* ausdruck_ = nullptr;
+  TFormAusdruckMenue* ausdruck_menue_ = nullptr;
 };
 
 }  // namespace velta::app

@@ -1,0 +1,332 @@
+#include "app/main/print/form_ausdruck.h"
+
+#include <cxxabi.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <exception>
+#include <span>
+#include <typeinfo>
+
+#include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
+#include "Ausdruckbibliothek/SharedUnits/report_switches.h"
+#include "app/main/print/form_ausdruck_menue.h"
+#include "app/main/print/page_range.h"
+#include "app/main/print/pdf_utils.h"
+#include "app/main/print/print_text_ids.h"
+#include "app/main/print/report_pdf.h"
+#include "app/main/progress_window.h"
+#include "app/widgets/message_service.h"
+#include "app/widgets/ui_texts.h"
+#include "design/backend.h"
+#include "design/catalogue.h"
+#include "design/language_binding.h"
+#include "design/shared_folders.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "platform/mail.h"
+#include "platform/report/page_painter.h"
+#include "platform/report/preview/report_preview.h"
+
+namespace velta::app {
+namespace {
+
+bool German() {
+  const design::TSprachBibliothek* binding = design::GetSprachBibliothek();
+  return binding && binding->GetSprache() == 0;
+}
+
+std::filesystem::path Dokument(const char* name) {
+  return platform::folders::Shared(platform::SharedFolder::Dokumente) / name;
+}
+
+// The class of an error as the message names it.
+QString ErrorClass(const std::exception& e) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+  QString out = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
+  std::free(name);
+  const int colon = out.lastIndexOf(QStringLiteral("::"));
+  return colon >= 0 ? out.mid(colon + 2) : out;
+}
+
+void AddFound(std::vector<std::filesystem::path>& out, const std::u16string& found) {
+  if (!found.empty()) out.push_back(design::PathFromText(found));
+}
+
+}  // namespace
+
+TFormAusdruck::TFormAusdruck(TMessageService& messages, design::TFormBackendMain* backend,
+                             const std::filesystem::path& dll_path, QWidget* parent)
+    : QWidget(parent), messages_(messages), backend_(backend), printers_(&SystemPrinters) {
+  setObjectName(QStringLiteral("FormAusdruck"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  pnlParent = new QWidget(this);
+  pnlParent->setObjectName(QStringLiteral("pnlAusdruckParent"));
+  pnlParent->setAutoFillBackground(true);
+  QPalette pal = pnlParent->palette();
+  pal.setColor(QPalette::Window, QColor(0x6F, 0x6F, 0x6F));
+  pnlParent->setPalette(pal);
+  auto* inner = new QVBoxLayout(pnlParent);
+  inner->setContentsMargins(0, 0, 0, 0);
+  ppViewer1 = new report::ReportPreview(pnlParent);
+  ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
+  inner->addWidget(ppViewer1);
+  layout->addWidget(pnlParent);
+  connect(ppViewer1, &report::ReportPreview::pageChanged, this, [this](int page) {
+    if (menue_) menue_->PageChanged();
+    emit PageChanged(page);
+  });
+
+  // The formula font: Arial 8 pt.
+  QFont formula = font();
+  formula.setFamily(QStringLiteral("Arial"));
+  formula.setPointSize(8);
+  FPrintDLL = std::make_unique<print::TPrintDLL>(dll_path, formula);
+}
+
+TFormAusdruck::~TFormAusdruck() = default;
+
+bool TFormAusdruck::LibraryReady() const { return FPrintDLL && FPrintDLL->IsReady(); }
+
+bool TFormAusdruck::Aktualisieren() {
+  if (menue_) menue_->IsBusy(true);
+  bool ok = false;
+  QString error;
+  {
+    TFormFortschritt progress(Txt(ptxt::kPreparingPreview), window());
+    if (isVisible()) progress.show();
+    FStream.clear();
+    try {
+      ok = CreateReport(FStream);
+      if (ok) {
+        auto archive = std::make_shared<const report::Archive>(report::ReadArchive(FStream));
+        if (archive->pages.empty()) {
+          ok = false;
+        } else {
+          ShowArchive(std::move(archive));
+        }
+      }
+    } catch (const std::exception& e) {
+      ok = false;
+      error = QString::fromUtf8(e.what());
+    }
+  }
+  // A failed build must not leave an earlier design's report to print.
+  if (!ok) ClearReport();
+  if (menue_) {
+    menue_->IsBusy(false);
+    menue_->InitEdits();
+  }
+  ppViewer1->setVisible(true);
+  if (!error.isEmpty()) messages_.Error(this, Txt(ptxt::kPrintPreview), error);
+  return ok;
+}
+
+bool TFormAusdruck::CreateReport(std::vector<uint8_t>& bytes) {
+  if (!LibraryReady()) return false;
+  auto& options = FPrintDLL->Options();
+  options.SetAddUnternehmensprofil(print::GetReportAddUnternehmensprofil());
+  options.SetAddKatalogseiten(print::GetReportAddKatalogseiten());
+  options.SetAddZulassung(print::GetReportAddZulassung());
+  options.SetAddZertifikat(print::GetReportAddZertifikat());
+  options.SetAddSicherheitsdaten(print::GetReportAddSicherheitsdaten());
+  if (content_) content_(*FPrintDLL);
+  if (FPrintDLL->SetOptions() != 0) return false;
+  if (FPrintDLL->AssignStaticValues() != 0) return false;
+  if (FPrintDLL->CreatePipelines() != 0) return false;
+  return FPrintDLL->GetReport(bytes) == 0;
+}
+
+void TFormAusdruck::ShowArchive(std::shared_ptr<const report::Archive> archive) {
+  archive_ = std::move(archive);
+  ppViewer1->setArchive(archive_);
+  ppViewer1->firstPage();
+}
+
+void TFormAusdruck::ClearReport() {
+  archive_.reset();
+  FStream.clear();
+  ppViewer1->setArchive(nullptr);
+}
+
+void TFormAusdruck::NextPage() { ppViewer1->nextPage(); }
+void TFormAusdruck::PrevPage() { ppViewer1->previousPage(); }
+void TFormAusdruck::FirstPage() { ppViewer1->firstPage(); }
+void TFormAusdruck::LastPage() { ppViewer1->lastPage(); }
+void TFormAusdruck::GotoPage(int page) { ppViewer1->goToPage(page); }
+void TFormAusdruck::ZoomGanzeSeite() { ppViewer1->setZoom(report::ReportPreview::Zoom::WholePage); }
+void TFormAusdruck::ZoomeGesamteBreite() { ppViewer1->setZoom(report::ReportPreview::Zoom::PageWidth); }
+void TFormAusdruck::Zoom100Percent() { ppViewer1->setZoom(report::ReportPreview::Zoom::Percent100); }
+int TFormAusdruck::Currentpage() const { return ppViewer1->currentPage(); }
+int TFormAusdruck::PageCount() const { return ppViewer1->pageCount(); }
+
+bool TFormAusdruck::FormKeyDown(int key) {
+  switch (key) {
+    case Qt::Key_PageUp: PrevPage(); return true;
+    case Qt::Key_PageDown: NextPage(); return true;
+    case Qt::Key_End: LastPage(); return true;
+    case Qt::Key_Home: FirstPage(); return true;
+    default: return false;
+  }
+}
+
+bool TFormAusdruck::FormMouseWheel(bool down) {
+  if (menue_ && !menue_->ScrollEnabled()) return false;
+  ppViewer1->wheelStep(down);
+  return true;
+}
+
+// ---- documents ----------------------------------------------------------------------------
+
+std::filesystem::path TFormAusdruck::GetUnternehmensprofilDokument() {
+  return Dokument(German() ? "Unternehmensprofil_Velta_deu.pdf" : "Unternehmensprofil_Velta_eng.pdf");
+}
+std::filesystem::path TFormAusdruck::GetZertifikatDokument() {
+  return Dokument(German() ? "Zertifikat_Velta_ISO9001-2008_deu.pdf" : "Zertifikat_Velta_ISO9001-2008_eng.pdf");
+}
+std::filesystem::path TFormAusdruck::GetZertifikatIQNetDokument() {
+  return Dokument("Zertifikat_Velta_ISO9001-2008_IQNet_eng.pdf");
+}
+
+std::u16string TFormAusdruck::ReportFileBaseName() {
+  const std::u16string name = Txt(ptxt::kAnchorDesignFile).toStdU16String();
+  // The text comes from the language tables: only a plain name.
+  return !name.empty() && platform::IsPlainFileName(name + u".pdf") ? name : u"Anchor design";
+}
+
+std::vector<std::filesystem::path> TFormAusdruck::AttachmentsInOrder() const {
+  std::vector<std::filesystem::path> out;
+  std::error_code ec;
+  if (AddUnternehmensprofil) {
+    for (const auto& doc : {GetUnternehmensprofilDokument(), GetZertifikatDokument(), GetZertifikatIQNetDokument()}) {
+      if (std::filesystem::is_regular_file(doc, ec)) out.push_back(doc);
+    }
+  }
+  if (!backend_) return out;
+  const design::TDuebel duebel = backend_->Duebel();
+  const design::TProdukt produkt = backend_->Produkt();
+  if (AddKatalogseiten && produkt) AddFound(out, design::FindDocument(produkt.Katalog()));
+  if (duebel) {
+    if (AddZulassung) AddFound(out, design::FindDocument(duebel.GetStringMultilang(design::DuebelId::Zulassungsdatei)));
+    if (AddZertifikat) {
+      AddFound(out, design::FindDocument(duebel.GetStringMultilang(design::DuebelId::Konformitaetszertifikat)));
+    }
+    if (AddSicherheitsdaten) {
+      AddFound(out, design::FindDocument(duebel.GetStringMultilang(design::DuebelId::Sicherheitsbestimmungen)));
+    }
+  }
+  return out;
+}
+
+// ---- output -------------------------------------------------------------------------------
+
+void TFormAusdruck::ExportPDF(const std::filesystem::path& file) {
+  if (!archive_) throw PdfError("there is no report to export");
+  const bool merge = AddUnternehmensprofil || AddKatalogseiten || AddZulassung || AddZertifikat || AddSicherheitsdaten;
+  ExportReportPdf(*archive_, merge, merge ? AttachmentsInOrder() : std::vector<std::filesystem::path>{}, file,
+                  ReportFileBaseName() + u"_Temp.pdf", Txt(ptxt::kAnchorDesignFile));
+}
+
+bool TFormAusdruck::SaveAsPDF() {
+  if (!archive_) return false;
+  const QString name = messages_.SaveFileName(this, save_folder_, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+  bool ok = false;
+  if (!name.isEmpty()) {
+    // The next save starts in this folder with an empty name.
+    save_folder_ = QFileInfo(name).absolutePath();
+    try {
+      ExportPDF(name.toStdString());
+      ok = true;
+    } catch (const std::exception& e) {
+      messages_.Error(this, Txt(ptxt::kSaveAsPdf), QString::fromUtf8(e.what()));
+    }
+    if (ok && QFileInfo::exists(name)) {
+      try {
+        platform::OpenDocument(name.toStdString());
+      } catch (const std::exception&) {
+        // Without a viewer the file is still saved.
+      }
+    }
+  }
+  return ok;
+}
+
+bool TFormAusdruck::SendPdfViaEMail() {
+  if (!archive_) return false;
+  try {
+    const std::filesystem::path file =
+        platform::RunPrivateFolder() / std::filesystem::path(ReportFileBaseName() + u".pdf");
+    ExportPDF(file);
+    platform::SendMailWithAttachment(Txt(ptxt::kMailSubject).toStdU16String(), file);
+    return true;
+  } catch (const std::exception& e) {
+    messages_.Error(this, Txt(ptxt::kSendAsEMail),
+                    Txt(ptxt::kMailProgramNotStarted) + QStringLiteral("\n") + ErrorClass(e) + QStringLiteral(": ") +
+                        QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+bool TFormAusdruck::Print() {
+  if (!archive_) return false;
+  TppPrintDialog2009 dialog(messages_, printers_ ? printers_() : std::vector<TPrinterEntry>{}, Currentpage(), true,
+                            window());
+  if (dialog.exec() != QDialog::Accepted) return false;
+  return PrintRequest(dialog.Request());
+}
+
+bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
+  if (!archive_) return false;
+  const int count = static_cast<int>(archive_->pages.size());
+  std::vector<int> pages;
+  if (request.range == TPrintRequest::Range::All) {
+    for (int p = 1; p <= count; ++p) pages.push_back(p);
+  } else {
+    for (int p : request.pages) {
+      if (p >= 1 && p <= count) pages.push_back(p);
+    }
+  }
+  pages = FilterPages(pages, request.printWhat);
+  try {
+    if (request.toFile) {
+      const std::filesystem::path file = request.fileName.toStdString();
+      if (request.fileType == TPrintRequest::FileType::Archive) {
+        platform::WriteFileAtomic(file, std::span<const uint8_t>(FStream.data(), FStream.size()));
+      } else {
+        ExportPDF(file);
+      }
+      return true;
+    }
+    if (pages.empty()) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(request.printer);
+    printer.setCopyCount(request.copies);
+    printer.setCollateCopies(request.collate);
+    printer.setFullPage(true);
+    printer.setDocName(Txt(ptxt::kAnchorDesignFile));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+      messages_.Error(this, Txt(ptxt::kDialogCaption), Txt(ptxt::kPrinterSetupProblem));
+      return false;
+    }
+    report::PagePainter painterPages(*archive_);
+    const double scale = report::PagePainter::DeviceScale(printer);
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (i > 0) printer.newPage();
+      painterPages.paint(painter, pages[i] - 1, scale);
+    }
+    painter.end();
+    return true;
+  } catch (const std::exception& e) {
+    messages_.Error(this, Txt(ptxt::kDialogCaption), QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+}  // namespace velta::app

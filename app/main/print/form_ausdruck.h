@@ -1,0 +1,125 @@
+// The print page: the report of the current design in a page preview, with
+// page navigation, zoom, printing (through the program's print dialog),
+// saving as PDF (with the maker's documents appended on request) and sending
+// the PDF by e-mail.
+//
+// The page owns the client of the report library and the archive of the last
+// successful build. A build that fails clears the preview and leaves print,
+// PDF and e-mail disabled until a build succeeds, so nothing of an earlier
+// design can be output.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/main/print/print_dialog.h"
+#include "platform/report/format/archive.h"
+
+namespace velta::print {
+class TPrintDLL;
+}
+namespace velta::report {
+class ReportPreview;
+}
+namespace velta::design {
+class TFormBackendMain;
+}
+
+namespace velta::app {
+
+class TMessageService;
+class TFormAusdruckMenue;
+
+class TFormAusdruck : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Fills the option-less containers of one report (static values of
+  // "Master", sections of "Common").
+  using ReportContent = std::function<void(print::TPrintDLL&)>;
+  // The printers the print dialog offers.
+  using PrinterSource = std::function<std::vector<TPrinterEntry>()>;
+
+  // backend may be null (no documents then); dll_path: the report library.
+  TFormAusdruck(TMessageService& messages, design::TFormBackendMain* backend, const std::filesystem::path& dll_path,
+                QWidget* parent = nullptr);
+  ~TFormAusdruck() override;
+
+  void SetMenue(TFormAusdruckMenue* menue) { menue_ = menue; }
+  void SetReportContent(ReportContent content) { content_ = std::move(content); }
+  void SetPrinterSource(PrinterSource source) { printers_ = std::move(source); }
+
+  bool LibraryReady() const;
+  // Rebuilds and shows the report; false when the build failed.
+  bool Aktualisieren();
+  // A report of the last build is shown (print, PDF and e-mail allowed).
+  bool HasReport() const { return archive_ != nullptr; }
+  const report::Archive* Archive() const { return archive_.get(); }
+
+  void NextPage();
+  void PrevPage();
+  void FirstPage();
+  void LastPage();
+  void GotoPage(int page);
+  void ZoomGanzeSeite();
+  void ZoomeGesamteBreite();
+  void Zoom100Percent();
+  int Currentpage() const;
+  int PageCount() const;
+
+  // The print dialog, then the request; false when cancelled or failed.
+  bool Print();
+  bool PrintRequest(const TPrintRequest& request);
+  bool SaveAsPDF();
+  bool SendPdfViaEMail();
+  // Writes the shown report as PDF; throws on failure (nothing written).
+  void ExportPDF(const std::filesystem::path& file);
+  // The documents a PDF export appends now, in their fixed order (only those
+  // that exist and whose switch is on).
+  std::vector<std::filesystem::path> AttachmentsInOrder() const;
+
+  // Keys and wheel turns the main window passes on; true when handled.
+  bool FormKeyDown(int key);
+  bool FormMouseWheel(bool down);
+
+  // The maker's company documents in the shared "Dokumente" folder.
+  static std::filesystem::path GetUnternehmensprofilDokument();
+  static std::filesystem::path GetZertifikatDokument();
+  static std::filesystem::path GetZertifikatIQNetDokument();
+  // The plain file name of exported reports ("Anchor design").
+  static std::u16string ReportFileBaseName();
+
+  bool AddUnternehmensprofil = false;
+  bool AddKatalogseiten = false;
+  bool AddZulassung = false;
+  bool AddZertifikat = false;
+  bool AddSicherheitsdaten = false;
+
+  QWidget* pnlParent;
+  report::ReportPreview* ppViewer1;
+
+ signals:
+  void PageChanged(int page);
+
+ private:
+  bool CreateReport(std::vector<uint8_t>& bytes);
+  void ShowArchive(std::shared_ptr<const report::Archive> archive);
+  void ClearReport();
+
+  TMessageService& messages_;
+  design::TFormBackendMain* backend_;
+  std::unique_ptr<print::TPrintDLL> FPrintDLL;
+  std::shared_ptr<const report::Archive> archive_;
+  std::vector<uint8_t> FStream;
+  ReportContent content_;
+  PrinterSource printers_;
+  TFormAusdruckMenue* menue_ = nullptr;
+  QString save_folder_;
+};
+
+}  // namespace velta::app

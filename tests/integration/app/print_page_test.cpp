@@ -1,0 +1,631 @@
+// The print page on the sample installation with the real report library:
+// building and paging the report, the side panel's page field and document
+// switches, the PDF export (checked with qpdf and poppler's tools), the
+// hand-over to the mail program and the desktop's opener (fake helpers first
+// in PATH), and the print dialog.
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <qpdf/QPDF.hh>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
+#include "Ausdruckbibliothek/SharedUnits/report_switches.h"
+#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "app/main/anchor_list_panel.h"
+#include "app/main/print/form_ausdruck.h"
+#include "app/main/sortable_list.h"
+#include "app/main/print/form_ausdruck_menue.h"
+#include "app/main/print/page_range.h"
+#include "app/main/print/pdf_utils.h"
+#include "app/main/print/print_dialog.h"
+#include "app_fixture.h"
+#include "design/catalogue.h"
+#include "platform/keystore.h"
+#include "platform/mail.h"
+#include "platform/report/preview/report_preview.h"
+#include "platform/testing/temp_dir.h"
+
+namespace velta::app {
+namespace {
+
+using testing::MainWindowTest;
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int code = -1;
+  QString out;
+};
+
+// Runs a tool of the system and returns its exit code and output.
+ToolRun Tool(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(60000)) return {};
+  return {p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+QString S(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// A one-page PDF that carries a marker text.
+void FixturePdf(const fs::path& file, const QString& marker) {
+  QPdfWriter w(S(file));
+  w.setPageSize(QPageSize(QPageSize::A5));
+  QPainter p(&w);
+  QFont f(QStringLiteral("DejaVu Sans"));
+  f.setPointSize(24);
+  p.setFont(f);
+  p.drawText(QPoint(300, 600), marker);
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The image encodings pdfimages lists ("jpeg", "image", ...).
+QStringList ImageEncodings(const fs::path& pdf) {
+  const ToolRun r = Tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), S(pdf)});
+  QStringList enc;
+  const QStringList lines = r.out.split(QLatin1Char('\n'));
+  for (int i = 2; i < lines.size(); ++i) {
+    const QStringList cols = lines[i].split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (cols.size() > 8) enc << cols[8];
+  }
+  return enc;
+}
+
+
+class PrintPage : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    inst_.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
+    docs_ = inst_.Shared(platform::SharedFolder::Dokumente);
+  }
+  // The main window with the printout tab open and the report built.
+  TFormAusdruck& OpenPrintPage(int formulas = 24, bool choose_anchor = false) {
+    Open();
+    if (choose_anchor) {
+      // The first listed anchor with its first article.
+      auto items = W().DuebelAuswahl()->vstDuebelListe->VisibleItems();
+      EXPECT_FALSE(items.empty());
+      if (!items.empty()) W().DuebelAuswahl()->vstDuebelListe->SelectRow(items.front());
+      if (!W().Backend().Produkt() && !W().Backend().DuebelProdukte().empty()) {
+        W().Backend().SetProdukt(W().Backend().DuebelProdukte().front());
+      }
+    }
+    W().Ausdruck()->SetReportContent([formulas](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, formulas); });
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    EXPECT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    return *W().Ausdruck();
+  }
+  TFormAusdruckMenue& Menue() { return *W().AusdruckMenue(); }
+  fs::path docs_;
+};
+
+TEST_F(PrintPage, BuildsTheReportAndPagesThroughItWithKeysAndButtons) {
+  TFormAusdruck& page = OpenPrintPage();
+  const int count = page.PageCount();
+  ASSERT_GE(count, 3);
+  EXPECT_EQ(page.Currentpage(), 1);
+  EXPECT_EQ(Menue().edtPageNumber->text(), QStringLiteral("1/%1").arg(count));
+  EXPECT_TRUE(Menue().btnPrint->isEnabled());
+  EXPECT_TRUE(Menue().btnSaveAsPDF->isEnabled());
+  EXPECT_TRUE(Menue().btnEMail->isEnabled());
+
+  struct Step {
+    int key;
+    int expected;  // 0: the last page
+  } steps[] = {{Qt::Key_PageUp, 1},  // nothing before the first page
+               {Qt::Key_PageDown, 2}, {Qt::Key_End, 0},
+               {Qt::Key_PageDown, 0},  // nothing after the last page
+               {Qt::Key_Home, 1}};
+  for (const Step& s : steps) {
+    EXPECT_TRUE(page.FormKeyDown(s.key));
+    const int want = s.expected == 0 ? count : s.expected;
+    EXPECT_EQ(page.Currentpage(), want) << "key " << s.key;
+    EXPECT_EQ(Menue().edtPageNumber->text(), QStringLiteral("%1/%2").arg(want).arg(count));
+  }
+  Menue().btnLastPage->click();
+  EXPECT_EQ(page.Currentpage(), count);
+  Menue().btnPrevPage->click();
+  EXPECT_EQ(page.Currentpage(), count - 1);
+  // The wheel on the first page at the top does nothing.
+  page.FirstPage();
+  page.FormMouseWheel(false);
+  EXPECT_EQ(page.Currentpage(), 1);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PrintPage, PageFieldShowsPageAndCountForAnyCountAndGoesToTheTypedPage) {
+  // The field's text for counts below and above 99 pages.
+  const struct {
+    int page, count;
+    const char* text;
+  } cases[] = {{9, 9, "9/9"}, {1, 10, "1/10"}, {3, 12, "3/12"}, {99, 99, "99/99"}, {120, 120, "120/120"}, {7, 1234, "7/1234"}};
+  for (const auto& c : cases) EXPECT_EQ(TFormAusdruckMenue::PageFieldText(c.page, c.count), QLatin1String(c.text));
+
+  // A report of more than 99 pages from start to end, and a typed page.
+  TFormAusdruck& page = OpenPrintPage(900);
+  const int count = page.PageCount();
+  ASSERT_GT(count, 99) << "the sample content makes too few pages";
+  page.LastPage();
+  EXPECT_EQ(Menue().edtPageNumber->text(), QStringLiteral("%1/%1").arg(count));
+
+  W().activateWindow();
+  Menue().edtPageNumber->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(Menue().edtPageNumber->text(), QString::number(count));  // the page alone while editing
+  EXPECT_FALSE(Menue().ScrollEnabled());
+  Menue().edtPageNumber->setText(QStringLiteral("4"));
+  Menue().btnFirstPage->setFocus();  // leaving the field
+  QApplication::processEvents();
+  EXPECT_EQ(page.Currentpage(), 4);
+  EXPECT_EQ(Menue().edtPageNumber->text(), QStringLiteral("4/%1").arg(count));
+  EXPECT_TRUE(Menue().ScrollEnabled());
+  // Left empty: the page stays.
+  Menue().edtPageNumber->setFocus();
+  QApplication::processEvents();
+  Menue().edtPageNumber->clear();
+  Menue().btnFirstPage->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(page.Currentpage(), 4);
+  EXPECT_EQ(Menue().edtPageNumber->text(), QStringLiteral("4/%1").arg(count));
+}
+
+TEST_F(PrintPage, AFailedBuildClearsThePreviewAndDisablesOutputUntilABuildSucceeds) {
+  TFormAusdruck& page = OpenPrintPage();
+  ASSERT_GT(page.PageCount(), 0);
+  // A content error ends the build: the error is shown, nothing of the
+  // earlier report stays to be printed.
+  page.SetReportContent([](print::TPrintDLL&) { throw std::runtime_error("picture cannot be read"); });
+  EXPECT_FALSE(page.Aktualisieren());
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_TRUE(messages_.errors[0].contains(QStringLiteral("picture cannot be read")));
+  EXPECT_FALSE(page.HasReport());
+  EXPECT_EQ(page.PageCount(), 0);
+  EXPECT_EQ(page.ppViewer1->archive(), nullptr);
+  for (auto* b : {Menue().btnPrint, Menue().btnSaveAsPDF, Menue().btnEMail}) EXPECT_FALSE(b->isEnabled());
+  EXPECT_TRUE(Menue().pnlParent->isEnabled());  // the panel itself is ready again
+  EXPECT_FALSE(page.SaveAsPDF());
+  EXPECT_FALSE(page.SendPdfViaEMail());
+  EXPECT_EQ(messages_.save_dialogs, 0);
+  EXPECT_THROW(page.ExportPDF(Temp("x.pdf")), std::exception);
+  EXPECT_FALSE(fs::exists(Temp("x.pdf")));
+
+  // A report library result other than 0 (no sections: -6) fails too.
+  page.SetReportContent([](print::TPrintDLL&) {});
+  EXPECT_FALSE(page.Aktualisieren());
+  EXPECT_FALSE(page.HasReport());
+
+  page.SetReportContent([](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, 4); });
+  EXPECT_TRUE(page.Aktualisieren());
+  EXPECT_TRUE(Menue().btnPrint->isEnabled());
+  EXPECT_EQ(page.Currentpage(), 1);
+}
+
+TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
+  TFormAusdruck& page = OpenPrintPage();
+  const fs::path pdf = Temp("plain.pdf");
+  page.ExportPDF(pdf);
+
+  const ToolRun enc = Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), S(pdf)});
+  EXPECT_EQ(enc.code, 0) << enc.out.toStdString();
+  for (const char* line : {"R = 4", "User password = ", "print low resolution: allowed", "print high resolution: allowed",
+                           "extract for any purpose: not allowed", "modify document assembly: not allowed",
+                           "modify forms: not allowed", "modify annotations: not allowed", "modify other: not allowed",
+                           "stream encryption method: AESv2"}) {
+    EXPECT_TRUE(enc.out.contains(QLatin1String(line))) << line << "\n" << enc.out.toStdString();
+  }
+  // The user password is empty: the line ends right after "= ".
+  EXPECT_TRUE(enc.out.contains(QRegularExpression(QStringLiteral("User password = \\n")))) << enc.out.toStdString();
+
+  const ToolRun info = Tool(QStringLiteral("pdfinfo"), {S(pdf)});
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
+      << info.out.toStdString();
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(page.PageCount()))))
+      << info.out.toStdString();
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+yes"))));
+
+  const QStringList images = ImageEncodings(pdf);
+  ASSERT_FALSE(images.isEmpty());
+  EXPECT_TRUE(images.contains(QStringLiteral("jpeg"))) << images.join(QLatin1Char(' ')).toStdString();
+
+  // The owner password is the setting's (checked in-process, never shown).
+  {
+    QPDF q;
+    q.setSuppressWarnings(true);
+    q.processFile(pdf.c_str(), PdfOwnerPassword().c_str());
+    EXPECT_TRUE(q.ownerPasswordMatched());
+    EXPECT_TRUE(q.allowPrintHighRes());
+    EXPECT_FALSE(q.allowModifyAll());
+  }
+
+  // Page 1 rendered is not blank; a few pages are kept as pictures.
+  const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
+  fs::create_directories(out_dir);
+  const ToolRun ppm = Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                                                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"),
+                                                    QStringLiteral("-png"), S(pdf), S(out_dir / "report-page")});
+  ASSERT_EQ(ppm.code, 0) << ppm.out.toStdString();
+  QImage first;
+  for (const char* name : {"report-page-1.png", "report-page-01.png", "report-page-001.png"}) {
+    if (fs::exists(out_dir / name)) first.load(S(out_dir / name));
+  }
+  ASSERT_FALSE(first.isNull());
+  int dark = 0;
+  for (int y = 0; y < first.height(); ++y) {
+    for (int x = 0; x < first.width(); ++x) dark += qGray(first.pixel(x, y)) < 200 ? 1 : 0;
+  }
+  EXPECT_GT(dark, first.width() * first.height() / 200) << "page 1 looks blank";
+}
+
+TEST_F(PrintPage, OwnerPasswordComesFromTheMachineSetting) {
+  TFormAusdruck& page = OpenPrintPage(2);
+  platform::KeyStore::Open(platform::KeyScope::Machine)
+      .WriteString(kPdfOwnerPasswordKey, kPdfOwnerPasswordValue, u"another owner secret");
+  ASSERT_EQ(PdfOwnerPassword(), "another owner secret");
+  const fs::path pdf = Temp("setting.pdf");
+  page.ExportPDF(pdf);
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processFile(pdf.c_str(), "another owner secret");
+  EXPECT_TRUE(q.ownerPasswordMatched());
+}
+
+TEST_F(PrintPage, AttachedDocumentsFollowTheReportInTheFixedOrderWhateverTheClickOrder) {
+  // The maker's documents and the anchor's and article's documents.
+  const struct {
+    const char* file;
+    const char* marker;
+  } fixtures[] = {{"Unternehmensprofil_Velta_eng.pdf", "MARKPROFILE"},
+                  {"Zertifikat_Velta_ISO9001-2008_eng.pdf", "MARKISO"},
+                  {"Zertifikat_Velta_ISO9001-2008_IQNet_eng.pdf", "MARKIQNET"},
+                  {"katalog_sample_eng.pdf", "MARKCATALOGUE"},
+                  {"approval_sample_eng.pdf", "MARKAPPROVAL"},
+                  {"certificate_sample_eng.pdf", "MARKCERTIFICATE"},
+                  {"safety_sample_eng.pdf", "MARKSAFETY"}};
+  for (const auto& f : fixtures) FixturePdf(docs_ / f.file, QLatin1String(f.marker));
+
+  TFormAusdruck& page = OpenPrintPage(2, true);
+  design::TDuebel duebel = W().Backend().Duebel();
+  design::TProdukt produkt = W().Backend().Produkt();
+  ASSERT_TRUE(duebel);
+  ASSERT_TRUE(produkt);
+  auto english = [](const char* name) { return design::TText{u"", std::u16string(name, name + std::strlen(name)), u"", u""}; };
+  produkt.SetStringMultilang(design::ProduktId::Katalog, english("katalog_sample_eng.pdf"));
+  duebel.SetStringMultilang(design::DuebelId::Zulassungsdatei, english("approval_sample_eng.pdf"));
+  duebel.SetStringMultilang(design::DuebelId::Konformitaetszertifikat, english("certificate_sample_eng.pdf"));
+  duebel.SetStringMultilang(design::DuebelId::Sicherheitsbestimmungen, english("../safety_sample_eng.pdf"));
+
+  // Every row is shown once its documents exist (the safety sheet's name is
+  // not a plain name: its row stays hidden).
+  Menue().Initialize();
+  Menue().InitEdits();
+  EXPECT_TRUE(Menue().rows[0]->isVisibleTo(&Menue()));
+  EXPECT_TRUE(Menue().rows[1]->isVisibleTo(&Menue()));
+  EXPECT_TRUE(Menue().rows[2]->isVisibleTo(&Menue()));
+  EXPECT_TRUE(Menue().rows[3]->isVisibleTo(&Menue()));
+  EXPECT_FALSE(Menue().rows[4]->isVisibleTo(&Menue()));
+
+  // Clicked in reverse order; the switches land in the user's store.
+  for (int tag : {4, 3, 2, 1, 0}) Menue().checks[static_cast<size_t>(tag)]->click();
+  EXPECT_TRUE(print::GetReportAddUnternehmensprofil());
+  EXPECT_TRUE(print::GetReportAddSicherheitsdaten());
+  EXPECT_TRUE(page.AddZulassung);
+
+  const fs::path pdf = Temp("merged.pdf");
+  page.ExportPDF(pdf);
+  const fs::path plain = Temp("merged-decrypted.pdf");
+  const ToolRun dec = Tool(QStringLiteral("qpdf"), {QStringLiteral("--decrypt"), S(pdf), S(plain)});
+  ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.out.toStdString();
+  const ToolRun text = Tool(QStringLiteral("pdftotext"), {S(plain), QStringLiteral("-")});
+  const QStringList order = {QStringLiteral("MARKPROFILE"), QStringLiteral("MARKISO"), QStringLiteral("MARKIQNET"),
+                             QStringLiteral("MARKCATALOGUE"), QStringLiteral("MARKAPPROVAL"),
+                             QStringLiteral("MARKCERTIFICATE")};
+  int last = -1;
+  for (const QString& m : order) {
+    const int at = text.out.indexOf(m);
+    EXPECT_GT(at, last) << m.toStdString() << " out of order or missing";
+    last = std::max(last, at);
+  }
+  EXPECT_FALSE(text.out.contains(QStringLiteral("MARKSAFETY")));
+  const ToolRun info = Tool(QStringLiteral("pdfinfo"), {S(pdf)});
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(page.PageCount() + 6))))
+      << info.out.toStdString();
+  // The report part keeps lossless pictures; the result is encrypted.
+  const QStringList images = ImageEncodings(pdf);
+  ASSERT_FALSE(images.isEmpty());
+  EXPECT_FALSE(images.contains(QStringLiteral("jpeg"))) << images.join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), S(pdf)})
+                  .out.contains(QStringLiteral("extract for any purpose: not allowed")));
+
+  // A missing document is left out; only the certificate asked for.
+  fs::remove(docs_ / "approval_sample_eng.pdf");
+  for (int tag : {0, 1, 2, 4}) Menue().checks[static_cast<size_t>(tag)]->click();
+  ASSERT_EQ(page.AttachmentsInOrder(), (std::vector<fs::path>{docs_ / "certificate_sample_eng.pdf"}));
+  Menue().checks[2]->click();  // approval on again, but its file is gone
+  EXPECT_EQ(page.AttachmentsInOrder().size(), 1u);
+  page.ExportPDF(pdf);
+  EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {S(pdf)})
+                  .out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(page.PageCount() + 1))));
+  // Nothing unencrypted is left behind: no intermediate file remains.
+  for (const auto& e : fs::recursive_directory_iterator(platform::RunPrivateFolder())) {
+    EXPECT_EQ(e.path().filename().string().find("_Temp"), std::string::npos) << e.path();
+  }
+}
+
+TEST(PdfUtils, AnUnreadableReportOrDocumentFailsAndWritesNothing) {
+  testing::EnsureApplication();
+  velta::testing::TempDir dir;
+  const fs::path target = dir / "out.pdf";
+  std::ofstream(target) << "earlier file";
+  std::ofstream(dir / "broken.pdf") << "%PDF-1.4 this is no pdf";
+  FixturePdf(dir / "good.pdf", QStringLiteral("GOOD"));
+
+  {  // No report loaded.
+    TPDFUtils u;
+    u.Add(dir / "good.pdf");
+    EXPECT_THROW(u.Save(target), PdfError);
+  }
+  {  // A report that does not parse.
+    TPDFUtils u;
+    EXPECT_THROW(u.SetFileName(dir / "broken.pdf"), PdfError);
+    EXPECT_FALSE(u.Loaded());
+    EXPECT_THROW(u.Save(target), PdfError);
+  }
+  {  // A damaged document to append.
+    TPDFUtils u;
+    u.SetFileName(dir / "good.pdf");
+    ASSERT_TRUE(u.Loaded());
+    u.Add(dir / "broken.pdf");
+    u.Add(dir / "missing.pdf");  // not listed
+    EXPECT_EQ(u.Documents().size(), 1u);
+    EXPECT_THROW(u.Save(target), PdfError);
+  }
+  EXPECT_EQ(ReadFile(target), "earlier file");
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 3u) << "a temporary file was left behind";
+}
+
+// ---- hand-over to the desktop ---------------------------------------------------------------
+
+class HandOver : public PrintPage {
+ protected:
+  void SetUp() override {
+    PrintPage::SetUp();
+    bin_ = inst_.path() / "bin";
+    fs::create_directories(bin_);
+    runtime_ = inst_.path() / "run";
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    path_env_ = std::make_unique<velta::testing::ScopedEnv>(
+        "PATH", bin_.string() + ":" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+    runtime_env_ = std::make_unique<velta::testing::ScopedEnv>("XDG_RUNTIME_DIR", runtime_.string());
+  }
+  // A helper script that writes its arguments, one a line, and exits.
+  void FakeHelper(const char* name, int exit_code) {
+    const fs::path script = bin_ / name;
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (bin_ / name).string()
+                          << ".args\"\nexit " << exit_code << "\n";
+    fs::permissions(script, fs::perms(0755));
+  }
+  QStringList Args(const char* name) const {
+    const std::string s = ReadFile(bin_ / (std::string(name) + ".args"));
+    return QString::fromStdString(s).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  fs::path bin_, runtime_;
+  std::unique_ptr<velta::testing::ScopedEnv> path_env_, runtime_env_;
+};
+
+TEST_F(HandOver, EMailGetsTheEncryptedReportFromThePrivateRunFolder) {
+  FakeHelper("xdg-email", 0);
+  TFormAusdruck& page = OpenPrintPage(2);
+  ASSERT_TRUE(page.SendPdfViaEMail()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  const QStringList args = Args("xdg-email");
+  ASSERT_EQ(args.size(), 4) << args.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(args[0], QStringLiteral("--subject"));
+  EXPECT_EQ(args[1], QStringLiteral("Anchor design"));
+  EXPECT_EQ(args[2], QStringLiteral("--attach"));
+  const fs::path file = args[3].toStdString();
+  EXPECT_EQ(file.filename(), "Anchor design.pdf");
+  EXPECT_EQ(file.parent_path().parent_path(), runtime_);
+  struct stat st{};
+  ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), args[3]}).out.contains(QStringLiteral("R = 4")));
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+TEST_F(HandOver, AFailingMailProgramIsReported) {
+  const struct {
+    bool present;
+    int exit_code;
+  } cases[] = {{true, 3}, {false, 0}};
+  for (const auto& c : cases) {
+    fs::remove(bin_ / "xdg-email");
+    if (c.present) FakeHelper("xdg-email", c.exit_code);
+    // Without a helper in the private PATH the system's is not found either.
+    velta::testing::ScopedEnv path("PATH", c.present ? bin_.string() : (inst_.path() / "empty").string());
+    if (!window_) OpenPrintPage(2);
+    messages_.errors.clear();
+    EXPECT_FALSE(W().Ausdruck()->SendPdfViaEMail());
+    ASSERT_EQ(messages_.errors.size(), 1);
+    EXPECT_TRUE(messages_.errors[0].startsWith(QStringLiteral("Your default email program could not be started.\nHandOverError: ")))
+        << messages_.errors[0].toStdString();
+  }
+}
+
+TEST_F(HandOver, SaveAsPdfWritesTheFileOpensItAndRemembersTheFolder) {
+  FakeHelper("xdg-open", 0);
+  TFormAusdruck& page = OpenPrintPage(2);
+  const fs::path target = Temp("saved/Report 1.pdf");
+  fs::create_directories(target.parent_path());
+  messages_.save_names.push_back(S(target));
+  ASSERT_TRUE(page.SaveAsPDF()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(Args("xdg-open"), QStringList{S(target)});
+  EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {S(target)}).out.contains(QStringLiteral("Encrypted:")));
+  // Cancelled: nothing written, nothing opened.
+  fs::remove(bin_ / "xdg-open.args");
+  EXPECT_FALSE(page.SaveAsPDF());
+  EXPECT_EQ(messages_.save_dialogs, 2);
+  EXPECT_FALSE(fs::exists(bin_ / "xdg-open.args"));
+}
+
+// ---- print dialog -------------------------------------------------------------------------
+
+TEST(PageRange, ParsesNumbersAndRangesAndRefusesAnythingElse) {
+  const struct {
+    const char16_t* text;
+    std::vector<int> pages;
+  } cases[] = {
+      {u"1,3,5-12", {1, 3, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {u" 2 , 4 - 6 ", {2, 4, 5, 6}},
+      {u"12-10", {10, 11, 12}},
+      {u"3,1,3,2-3", {3, 1, 2}},
+      {u"7,", {7}},
+      {u"", {}},
+      {u"  ", {}},
+      {u"abc", {}},
+      {u"0", {}},
+      {u"3-", {}},
+      {u"1,x", {}},
+      {u"-4", {}},
+      {u"10000", {}},
+      {u"1-2-3", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParsePageRange(c.text), c.pages) << QString::fromStdU16String(c.text).toStdString();
+  }
+  EXPECT_EQ(PageRangeText({1, 3, 5, 6, 7, 8, 9, 10, 11, 12}), u"1,3,5-12");
+  EXPECT_EQ(FilterPages({1, 2, 3, 4, 5}, 1), (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(FilterPages({1, 2, 3, 4, 5}, 2), (std::vector<int>{2, 4}));
+  const struct {
+    const char16_t* text;
+    int copies;
+  } copies[] = {{u"1", 1}, {u"5", 5}, {u"999", 999}, {u"1000", 999}, {u"0", 1}, {u"abc", 1}, {u"", 1}, {u"-3", 1}};
+  for (const auto& c : copies) EXPECT_EQ(CopiesFromText(c.text), c.copies);
+}
+
+class PrintDialog : public MainWindowTest {
+ protected:
+  std::vector<TPrinterEntry> Printers() const {
+    return {{QStringLiteral("Office"), QStringLiteral("Laser 2000"), QStringLiteral("Room 4"), false},
+            {QStringLiteral("Plotter"), QStringLiteral("Plot 9"), QStringLiteral("Basement"), true}};
+  }
+};
+
+TEST_F(PrintDialog, PageListsCopiesAndTheDefaultPrinter) {
+  Open({}, false);
+  TppPrintDialog2009 d(messages_, Printers(), 3, false);
+  EXPECT_EQ(d.windowTitle(), QStringLiteral("Print"));
+  EXPECT_EQ(d.cbxPrinters->currentText(), QStringLiteral("Plotter"));
+  EXPECT_EQ(d.lblPrinterTypeDesc->text(), QStringLiteral("Plot 9"));
+  EXPECT_FALSE(d.pnlPrintToFile->isVisibleTo(&d));
+  EXPECT_FALSE(d.lblNoPrintersInstalled->isVisibleTo(&d));
+
+  // The copies stop at 1 and 999.
+  d.edtCopies->setValue(1);
+  d.edtCopies->stepDown();
+  EXPECT_EQ(d.edtCopies->value(), 1);
+  d.edtCopies->setValue(999);
+  d.edtCopies->stepUp();
+  EXPECT_EQ(d.edtCopies->value(), 999);
+
+  // Typing a page list selects "pages".
+  QTest::keyClicks(d.edtPageRange, QStringLiteral("1,3,5-12"));
+  EXPECT_TRUE(d.rdbPages->isChecked());
+  d.cbxPrintWhat->setCurrentIndex(2);
+  d.cbxCollate->setChecked(true);
+  ASSERT_TRUE(d.TryAccept());
+  EXPECT_EQ(d.Request().range, TPrintRequest::Range::Pages);
+  EXPECT_EQ(d.Request().pages, (std::vector<int>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12}));
+  EXPECT_EQ(d.Request().copies, 999);
+  EXPECT_EQ(d.Request().printWhat, 2);
+  EXPECT_TRUE(d.Request().collate);
+  EXPECT_EQ(d.Request().printer, QStringLiteral("Plotter"));
+
+  TppPrintDialog2009 current(messages_, Printers(), 3, false);
+  current.rdbCurrentPage->setChecked(true);
+  ASSERT_TRUE(current.TryAccept());
+  EXPECT_EQ(current.Request().pages, std::vector<int>{3});
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+TEST_F(PrintDialog, RefusesEmptyPagesNoPrinterAndAMissingFileName) {
+  Open({}, false);
+  {
+    TppPrintDialog2009 d(messages_, Printers(), 1, false);
+    d.rdbPages->setChecked(true);
+    for (const char* text : {"", "  ", "a-b"}) {
+      d.edtPageRange->setText(QLatin1String(text));
+      EXPECT_FALSE(d.TryAccept());
+    }
+    EXPECT_EQ(messages_.errors, QStringList(3, QStringLiteral("No pages entered.")));
+    EXPECT_FALSE(d.result() == QDialog::Accepted);
+  }
+  messages_.errors.clear();
+  {
+    TppPrintDialog2009 d(messages_, {}, 1, true);
+    EXPECT_TRUE(d.lblNoPrintersInstalled->isVisibleTo(&d));
+    EXPECT_EQ(d.lblNoPrintersInstalled->text(), QStringLiteral("There are no printers connected to your computer."));
+    EXPECT_FALSE(d.cbxPrinters->isVisibleTo(&d));
+    EXPECT_FALSE(d.TryAccept());
+    EXPECT_EQ(messages_.errors, QStringList{QStringLiteral("There are no printers connected to your computer.")});
+    // Printing to a file needs no printer, but a name.
+    d.cbxPrintToFile->setChecked(true);
+    EXPECT_FALSE(d.TryAccept());
+    EXPECT_EQ(messages_.errors.last(), QStringLiteral("Please specify file name before continuing."));
+    // The device's extension is added; an existing file is replaced only on Yes.
+    d.edtPrintToFileName->setText(S(Temp("printed")));
+    ASSERT_TRUE(d.TryAccept());
+    EXPECT_EQ(d.Request().fileName, S(Temp("printed.pdf")));
+    EXPECT_EQ(d.Request().fileType, TPrintRequest::FileType::Pdf);
+  }
+  {
+    TppPrintDialog2009 d(messages_, {}, 1, true);
+    std::ofstream(Temp("there.raf")) << "x";
+    d.cbxPrintToFile->setChecked(true);
+    d.cbxPrintToFileTypes->setCurrentIndex(1);
+    d.edtPrintToFileName->setText(S(Temp("there.")));
+    messages_.answers = {Answer::No, Answer::Yes};
+    EXPECT_FALSE(d.TryAccept());
+    ASSERT_TRUE(d.TryAccept());
+    EXPECT_EQ(d.Request().fileName, S(Temp("there.raf")));
+    EXPECT_EQ(d.Request().fileType, TPrintRequest::FileType::Archive);
+    EXPECT_TRUE(messages_.questions.last().endsWith(QStringLiteral(" already exists.\nDo you want to replace it?")));
+  }
+}
+
+TEST_F(PrintPage, PrintingToAFileWritesTheReportAsPdfOrArchive) {
+  TFormAusdruck& page = OpenPrintPage(2);
+  TPrintRequest pdf;
+  pdf.toFile = true;
+  pdf.fileName = S(Temp("printed.pdf"));
+  ASSERT_TRUE(page.PrintRequest(pdf));
+  EXPECT_TRUE(Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), pdf.fileName}).out.contains(QStringLiteral("R = 4")));
+  TPrintRequest archive = pdf;
+  archive.fileType = TPrintRequest::FileType::Archive;
+  archive.fileName = S(Temp("printed.raf"));
+  ASSERT_TRUE(page.PrintRequest(archive));
+  const std::string bytes = ReadFile(Temp("printed.raf"));
+  const auto read = report::ReadArchive(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_EQ(static_cast<int>(read.pages.size()), page.PageCount());
+}
+
+}  // namespace
+}  // namespace velta::app

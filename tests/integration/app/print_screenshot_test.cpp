@@ -1,0 +1,71 @@
+// The print page on a real display: the printout tab with the report preview
+// and its side panel, grabbed to a PNG kept with the test output and checked
+// coarsely (the page is shown, no caption of the side panel is cut).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QSet>
+#include <cstdlib>
+
+#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
+#include "app/main/print/form_ausdruck.h"
+#include "app/main/print/form_ausdruck_menue.h"
+#include "app/widgets/xp_bar.h"
+#include "app_fixture.h"
+#include "platform/report/preview/report_preview.h"
+
+namespace velta::app {
+namespace {
+
+TEST(PrintPageScreenshot, PreviewAndSidePanel) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    GTEST_SKIP() << "no display: run through scripts/test.sh, which starts Xvfb";
+  }
+  testing::EnsureApplication();
+  design::testing::TestInstallation inst;
+  testing::InstallSample(inst);
+  inst.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
+  testing::TScriptedMessages messages;
+  TFormDuebelbemessung w(messages, {});
+  w.show();
+  while (w.Blending()) w.TimerBlendTick();
+  w.move(0, 0);
+  w.Ausdruck()->SetReportContent([](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, 24); });
+  w.SetAusdruckVisible(true);
+  w.SelectTab(pgAusdruck);
+  QApplication::processEvents();
+  ASSERT_TRUE(w.Ausdruck()->HasReport());
+  w.Ausdruck()->NextPage();
+  QApplication::processEvents();
+
+  const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  const QImage shot = w.grab().toImage();
+  ASSERT_TRUE(shot.save(dir + QStringLiteral("/print_page_en.png")));
+  // The preview shows a white page on its grey ground.
+  const QImage preview = w.Ausdruck()->ppViewer1->viewport()->grab().toImage();
+  QSet<QRgb> colours;
+  int white = 0;
+  for (int y = 0; y < preview.height(); y += 5) {
+    for (int x = 0; x < preview.width(); x += 5) {
+      colours.insert(preview.pixel(x, y));
+      white += preview.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(colours.size(), 5);
+  EXPECT_GT(white, 100);
+  // The side panel's captions fit.
+  TFormAusdruckMenue& m = *w.AusdruckMenue();
+  for (auto* bar : m.findChildren<TKRMXPBar*>()) {
+    const int room = bar->width() - 6 - (bar->RollButtonShown() ? 28 : 3);
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->Caption()), room) << bar->Caption().toStdString();
+  }
+  EXPECT_EQ(m.edtPageNumber->text(), QStringLiteral("2/%1").arg(w.Ausdruck()->PageCount()));
+  EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
+}  // namespace velta::app
