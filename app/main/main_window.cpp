@@ -32,8 +32,8 @@
 #include "app/main/results_table.h"
 #include "app/main/print/form_ausdruck.h"
 #include "app/main/print/form_ausdruck_menue.h"
+#include "platform/number_format.h"
 #include "platform/report/preview/report_preview.h"
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "design/shared_folders.h"
 #include "language/text_ids.h"
 #include "app/widgets/colors.h"
@@ -408,9 +408,15 @@ void TFormDuebelbemessung::LoadForms() {
   auto* al = new QVBoxLayout(pnlAusdruck);
   al->setContentsMargins(0, 0, 0, 0);
   al->addWidget(ausdruck_);
-  // The report content of the sample report until the design's own content
-  // is handed over.
-  ausdruck_->SetReportContent([](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll); });
+  // The report of the current design. The drawings come from the design
+  // view's off-screen pictures once a renderer is set.
+  ausdruck_->SetReportContent([this](print::TPrintDLL& dll) {
+    print::ReportContext ctx;
+    ctx.format = platform::UniFormat();
+    ctx.log = [](const std::u16string& line) { qWarning("%s", QString::fromStdU16String(line).toUtf8().constData()); };
+    print::FillMaster(dll, *backend_, report_drawings_, ctx);
+    print::FillCommon(dll, *backend_, report_drawings_, ctx);
+  });
   ausdruck_menue_ = new TFormAusdruckMenue(ausdruck_, nullptr);
   page("pgAusdruck")->setWidget(ausdruck_menue_);
   projektinfo_ = new TFormProjektinfo(ctx, nullptr);

@@ -24,6 +24,7 @@
 #include "app/main/design_view_panel.h"
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/message_service.h"
+#include "Ausdruckbibliothek/SharedUnits/report_content.h"
 #include "design/backend.h"
 #include "design/language_binding.h"
 
@@ -167,6 +168,8 @@ class TFormDuebelbemessung : public QMainWindow {
 
   TMessageService& messages_;
   std::unique_ptr<design::TFormBackendMain> backend_;
+  // Renders the fastening for the report's drawing slots (empty: no pictures).
+  print::DrawingRenderer report_drawings_;
   std::unique_ptr<design::TSprachBibliothek> sprache_;
   TBackendBridge* bridge_ = nullptr;
   QString project_file_name_;
