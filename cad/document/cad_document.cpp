@@ -7,6 +7,7 @@
 #include "cad/document/cad_view.h"
 #include "cad/document/text/glyph_outlines.h"
 #include "cad/document/linetype_expansion.h"
+#include "cad/document/shadow_plane.h"
 #include "cad/entities/entity_kinds.h"
 #include "geometry/utilities.h"
 
@@ -41,6 +42,7 @@ TCAD_Document::TCAD_Document()
   FDrawingLimits.Init(200, 200, 200, -200, -200, -200);
   FontManager().SetOutlineSource(&SharedGlyphCache());
   RegisterDrawingEntityKinds();
+  RegisterShadowPlaneKind();
   InstallLinetypeExpansion();
 }
 
