@@ -96,6 +96,9 @@ class ShadowPlanes : public SceneFixture {
 
 TEST_F(ShadowPlanes, ShadowDarkensThePlaneAroundTheCaster) {
   Scene();
+  // A second caster of side 4 above (56, 60): its shadow, side 8 about
+  // (48, 72), is blended as well, not drawn opaque after the first caster.
+  Square(56, 60, 50, 4, 1);
   const headless::RgbaImage img = Draw();
   const Rgba half_green{0, static_cast<uint8_t>(kGreen.g / 2 + 0.5), 0, 255};
   struct Case {
@@ -108,6 +111,7 @@ TEST_F(ShadowPlanes, ShadowDarkensThePlaneAroundTheCaster) {
       {64, 30, half_green, "shadow below the caster"},
       {90, 48, kGreen, "plane outside the shadow"},
       {64, 80, kGreen, "plane above the shadow"},
+      {48, 74, half_green, "shadow of the second caster"},
       {120, 48, kBlack, "outside the plane (14..114)"},
   };
   for (const Case& c : cases) EXPECT_TRUE(Near(Probe(img, c.x, c.y), c.expected)) << c.what;
