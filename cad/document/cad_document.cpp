@@ -7,6 +7,7 @@
 #include "cad/document/cad_view.h"
 #include "cad/document/text/glyph_outlines.h"
 #include "cad/document/linetype_expansion.h"
+#include "cad/document/shadow_plane.h"
 #include "cad/entities/entity_kinds.h"
 #include "geometry/utilities.h"
 
@@ -35,12 +36,14 @@ TCAD_Document::TCAD_Document()
     : FBlocks(std::make_unique<TCAD_BlockList>(this)),
       FModelSpaces(std::make_unique<TCAD_ModelSpaceList>(this)),
       FPaperSpaces(std::make_unique<TCAD_PaperSpaceList>(this)),
+      FLayouts(std::make_unique<TCAD_LayoutList>(this)),
       FFangTool(std::make_unique<TCAD_FangTool>(this)),
       FChoose(std::make_unique<TCAD_Choose>(this)),
       FZoom(std::make_unique<TCAD_Zoom>(this)) {
   FDrawingLimits.Init(200, 200, 200, -200, -200, -200);
   FontManager().SetOutlineSource(&SharedGlyphCache());
   RegisterDrawingEntityKinds();
+  RegisterShadowPlaneKind();
   InstallLinetypeExpansion();
 }
 
@@ -51,6 +54,7 @@ TCAD_Document::~TCAD_Document() {
     FOwnTree->Clear();
     FFloors = nullptr;
   }
+  FLayouts.reset();
   FPaperSpaces.reset();
   FBlocks.reset();
   CurrentFloor = CurrentGroup = CurrentConstruction = nullptr;
@@ -100,6 +104,7 @@ void TCAD_Document::New(bool standard) {
   FPaperSpaces->Clear();
   FModelSpaces->Clear();
   FCurrentSpace = FModelSpaces->Items(0);
+  FLayouts->Clear();
   CurrentColIndex = 256;
   ReadOnly = false;
   FSaved = false;

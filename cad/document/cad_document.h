@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cad/document/document_base.h"
+#include "cad/document/layout_list.h"
 #include "cad/document/model_space_list.h"
 #include "cad/document/paper_space_list.h"
 #include "cad/entities/block_list.h"
@@ -168,6 +169,8 @@ class TCAD_Document : public TCAD_DocumentBase {
   TCAD_BlockList* Blockliste() override { return FBlocks.get(); }
   TCAD_ModelSpaceList& ModelSpaces() { return *FModelSpaces; }
   TCAD_PaperSpaceList& PaperSpaces() { return *FPaperSpaces; }
+  // The layouts; a paper space names its layout by the layout's handle.
+  TCAD_LayoutList& Layouts() { return *FLayouts; }
   CadObject* CurrentSpace() const { return FCurrentSpace; }
   // The object tree; null until one is attached.
   CadObjectTree* Floors() const { return FFloors; }
@@ -199,6 +202,7 @@ class TCAD_Document : public TCAD_DocumentBase {
   std::unique_ptr<TCAD_BlockList> FBlocks;
   std::unique_ptr<TCAD_ModelSpaceList> FModelSpaces;
   std::unique_ptr<TCAD_PaperSpaceList> FPaperSpaces;
+  std::unique_ptr<TCAD_LayoutList> FLayouts;
   CadObjectTree* FFloors = nullptr;
   std::unique_ptr<TUniversalCADList> FOwnTree;
   std::unique_ptr<TCAD_FangTool> FFangTool;

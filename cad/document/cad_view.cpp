@@ -285,6 +285,18 @@ geo::Matrix TCadViewCore::GetCurrentOCS() const {
   return m;
 }
 
+bool TCadViewCore::EyePosition(geo::TPoint3D& position, geo::TPoint3D& direction) const {
+  const geo::Matrix ocs = GetCurrentOCS();
+  const auto& p = FCamera.Position;
+  const auto& d = FCamera.Direction;
+  const geo::TPoint3D cam{p[0], p[1], p[2]};
+  geo::TPoint3D ahead;
+  geo::InverseTransformPoint(ocs, cam, position);
+  geo::InverseTransformPoint(ocs, geo::VectorAdd(cam, {d[0], d[1], d[2]}), ahead);
+  direction = geo::VectorSubtract(ahead, position);
+  return true;
+}
+
 GLMatrix16 TCadViewCore::ModelViewProjection() const {
   return MultiplyGL(FCamera.ProjectionMatrix(FWidth, FHeight), FCamera.ViewMatrix());
 }

@@ -79,6 +79,8 @@ class TCadViewCore : public CadViewPort {
   void SetViewport(int32_t width, int32_t height);
   int ViewerWidth() const override { return FWidth; }
   int ViewerHeight() const override { return FHeight; }
+  // The camera taken back through the drawing's current orientation.
+  bool EyePosition(geo::TPoint3D& position, geo::TPoint3D& direction) const override;
   // Marks that a frame has been set up; before that CAD_to_Screen gives (0, 0).
   void FrameReady() { FFrameReady = true; }
 

@@ -18,6 +18,9 @@ class CadViewPort {
   virtual geo::ScreenPoint CAD_to_Screen(const geo::TPoint3D& p, const geo::Matrix* m) const = 0;
   virtual int ViewerWidth() const = 0;
   virtual int ViewerHeight() const = 0;
+  // The eye's position and viewing direction in world coordinates; false
+  // when the view cannot tell.
+  virtual bool EyePosition(geo::TPoint3D& /*position*/, geo::TPoint3D& /*direction*/) const { return false; }
 };
 
 // A node of the document's object tree (floor 100, group 101, construction

@@ -144,6 +144,15 @@ class TCAD_DimStyleList {
   // (the table keeps what was loaded before the failure). Afterwards the
   // first style is current, or "Standard" is created when none was loaded.
   void LoadFrom_MemoryStream(platform::ByteReader& r);
+  // The table from an object of the store: cleared to "Standard", the
+  // object's record values taken over and, when it has short properties,
+  // the priority (byte property 1) and the styles (stream property 16, a
+  // blob field as SaveTo_MemoryStream writes it). Changed is False after.
+  void NewFromUniList(const store::TUniversalObject& object);
+  // As NewFromUniList without the clear, with both status bits cleared;
+  // the short properties are read only when the object carries no server
+  // information.
+  void UpdateWithUniList(const store::TUniversalObject& object);
 
  private:
   TCAD_DocumentBase* FDocument;

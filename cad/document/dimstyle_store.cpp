@@ -103,4 +103,46 @@ void TCAD_DimStyleList::LoadFrom_MemoryStream(platform::ByteReader& r) {
   }
 }
 
+namespace {
+
+// The record values of the table's object.
+void TakeRecord(TCAD_DimStyleList& t, const TUniversalObject& o) {
+  t.UniObjectID = o.ID();
+  t.LastUpdate = o.LastUpdate();
+  t.UpdateNr = o.UpdateNr();
+  t.Serverinfo = static_cast<uint8_t>(o.ServerInfo());
+  t.SecurityValue = o.SecurityValue();
+  t.SortOrder = o.SortOrder();
+}
+
+void TakeShortProps(TCAD_DimStyleList& t, const TUniversalObject& o) {
+  if (o.ShortProps() == nullptr || o.ShortProps()->Count() == 0) return;
+  uint8_t priority = 0;
+  if (store::GetShortProp_Byte(&o, 1, priority)) t.Priority = priority;
+  const store::TPropertyObject_Short* p = o.ShortProps()->SearchProperty(16);
+  if (p == nullptr || p->PropertyKind() != store::pkStream) return;
+  const std::vector<uint8_t>* bytes = static_cast<const store::TPr_Stream_Short*>(p)->Value_Stream();
+  if (bytes == nullptr) return;
+  platform::ByteReader r(*bytes);
+  t.LoadFrom_MemoryStream(r);
+}
+
+}  // namespace
+
+void TCAD_DimStyleList::NewFromUniList(const store::TUniversalObject& object) {
+  Clear(true);
+  TakeRecord(*this, object);
+  StatusDef = static_cast<uint8_t>((StatusDef & ~24u) | (object.Status_Changed() ? 8u : 0u) |
+                                   (object.Status_Deleted() ? 16u : 0u));
+  TakeShortProps(*this, object);
+  SetChanged(false);
+}
+
+void TCAD_DimStyleList::UpdateWithUniList(const store::TUniversalObject& object) {
+  TakeRecord(*this, object);
+  StatusDef = static_cast<uint8_t>(StatusDef & ~24u);
+  if (object.ServerInfo() == store::siNone) TakeShortProps(*this, object);
+  SetChanged(false);
+}
+
 }  // namespace velta::cad

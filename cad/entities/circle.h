@@ -39,6 +39,7 @@ class TCircle_ : public TQuadricPoint_ {
   bool IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
   bool Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextInfo& fci) override;
   bool IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
+  bool IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContextInfo& fci, TFangResult& result) override;
   void Move_(const geo::TPoint3D& d) override;
   const char* ClassName() const override { return "TCircle_"; }
 

@@ -33,6 +33,9 @@ void TCAD_Entity::DoRender(TRenderContextInfo& rci, bool renderSelf, bool render
     throw;
   }
   api.PopAttrib();
+  // Drawn without materials (shadows, one-colour pictures) the entity set no
+  // blending, and the caller's stays on.
+  if (rci.ignoreMaterials) return;
   api.Disable(gl::Cap::Blend);
   api.Disable(gl::Cap::AlphaTest);
 }

@@ -5,10 +5,17 @@
 #include "cad/document/document_base.h"
 #include "cad/entities/block_list.h"
 #include "cad/entities/entity_list.h"
+#include "cad/entities/text.h"
 
 namespace velta::cad {
 
 namespace {
+
+// An attribute with bit 0 of its flag set is drawn but not picked.
+bool IsInvisibleAttrib(const TCAD_Entity& e) {
+  const auto* a = dynamic_cast<const TAttrib_*>(&e);
+  return a != nullptr && (a->AttribFlag() & 1) != 0;
+}
 
 // Resets the parent matrix of a block's list when the scope ends.
 struct ParentMatrixScope {
@@ -164,7 +171,9 @@ void TInsert_::DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChi
     for (int32_t i = 0; i < FAttribList->Count(); ++i) {
       TCAD_Entity* e = FAttribList->GetEntity(i);
       const TCAD_Layer* layer = doc->Layers().GetLayer_ByID(e->LayerID());
-      if (layer != nullptr && layer->Visible) e->Render(rci, pds);
+      if (layer == nullptr || !layer->Visible) continue;
+      if (auto* a = dynamic_cast<TAttrib_*>(e)) a->SetInsertRotation(Angle());
+      e->Render(rci, pds);
     }
   }
 }
@@ -259,7 +268,8 @@ bool TInsert_::Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextIn
   }
   if (FAttribList) {
     for (int32_t i = 0; i < FAttribList->Count(); ++i) {
-      if (FAttribList->GetEntity(i)->Is_Point_Inside_Object3D(p, fci)) return true;
+      TCAD_Entity* e = FAttribList->GetEntity(i);
+      if (!IsInvisibleAttrib(*e) && e->Is_Point_Inside_Object3D(p, fci)) return true;
     }
   }
   return false;
@@ -282,7 +292,8 @@ bool TInsert_::IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, g
   }
   if (FAttribList) {
     for (int32_t i = 0; i < FAttribList->Count(); ++i) {
-      if (FAttribList->GetEntity(i)->IsTouchRect3D(fci, r1, r2)) return true;
+      TCAD_Entity* e = FAttribList->GetEntity(i);
+      if (!IsInvisibleAttrib(*e) && e->IsTouchRect3D(fci, r1, r2)) return true;
     }
   }
   return false;

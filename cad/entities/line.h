@@ -23,6 +23,7 @@ class TLine_ : public TCAD_Entity {
   void ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result) override;
   bool IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
   bool IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
+  bool IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContextInfo& fci, TFangResult& result) override;
   void Move_(const geo::TPoint3D& d) override;
   const char* ClassName() const override { return "TLine_"; }
 
@@ -46,6 +47,7 @@ class TRay_ : public TLine_ {
   void ClosestVertex(geo::ScreenPoint, const TFangContextInfo&, TFangResult&) override {}
   bool IsInsideRect3D(const TFangContextInfo&, geo::ScreenPoint, geo::ScreenPoint) override { return false; }
   bool IsTouchRect3D(const TFangContextInfo&, geo::ScreenPoint, geo::ScreenPoint) override { return false; }
+  bool IsIntersection(geo::ScreenPoint, int32_t, const TFangContextInfo&, TFangResult&) override { return false; }
   void Move_(const geo::TPoint3D& d) override;
   const char* ClassName() const override { return "TRay_"; }
 

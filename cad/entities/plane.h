@@ -7,6 +7,8 @@
 
 namespace velta::cad {
 
+class TCAD_EntityList;
+
 enum TPlaneStyle : uint8_t { psSingleQuad = 1, psTileTexture = 2 };
 
 class TPlane_ : public TPoint_ {
@@ -54,5 +56,9 @@ class TPlane_ : public TPoint_ {
   uint32_t FXTiles = 1, FYTiles = 1;
   uint8_t FStyle = psSingleQuad | psTileTexture;
 };
+
+// Adds a plane of the given size with the list's current attributes.
+TPlane_* AddPlane(TCAD_EntityList& list, const geo::TPoint3D& centre, float width, float height,
+                  const geo::TPoint3D& extrusion = {0, 0, 1});
 
 }  // namespace velta::cad

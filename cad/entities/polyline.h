@@ -45,6 +45,7 @@ class TPolyline_ : public TCAD_Entity {
   bool IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
   bool Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextInfo& fci) override;
   bool IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
+  bool IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContextInfo& fci, TFangResult& result) override;
   void Move_(const geo::TPoint3D& d) override;
   bool SaveToXML(pugi::xml_node parent, const std::u16string& name) override;
   bool LoadFromXML(pugi::xml_node node) override;

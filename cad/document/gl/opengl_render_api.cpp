@@ -1,6 +1,10 @@
 #include "cad/document/gl/opengl_render_api.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
 
 namespace velta::cad::gl {
 
@@ -34,6 +38,11 @@ GLenum ToGL(Cap c) {
     case Cap::Texture2D: return GL_TEXTURE_2D;
     case Cap::Normalize: return GL_NORMALIZE;
     case Cap::StencilTest: return GL_STENCIL_TEST;
+    case Cap::ScissorTest: return GL_SCISSOR_TEST;
+    case Cap::PolygonOffsetFill: return GL_POLYGON_OFFSET_FILL;
+    case Cap::Fog: return GL_FOG;
+    case Cap::ColorMaterial: return GL_COLOR_MATERIAL;
+    case Cap::LineSmooth: return GL_LINE_SMOOTH;
   }
   return GL_DEPTH_TEST;
 }
@@ -197,8 +206,46 @@ void OpenGLRenderApi::ClearStencil(int32_t value) {
 void OpenGLRenderApi::StencilFunc(StencilTest test, int32_t ref, uint32_t mask) {
   glStencilFunc(test == StencilTest::Always ? GL_ALWAYS : GL_EQUAL, ref, mask);
 }
+void OpenGLRenderApi::Scissor(int32_t x, int32_t y, int32_t width, int32_t height) {
+  glScissor(x, y, std::max(width, 0), std::max(height, 0));
+}
+void OpenGLRenderApi::PolygonOffset(float factor, float units) { glPolygonOffset(factor, units); }
+
+// The query is made for one count and deleted after it: the count is read
+// at once, so no name outlives the call or crosses contexts.
+bool OpenGLRenderApi::BeginSamplesQuery() {
+  if (samples_query_ != 0 || compiling_) return false;
+  FlushDeferredPushes();
+  GLuint q = 0;
+  glGenQueries(1, &q);
+  if (q == 0) return false;
+  glBeginQuery(GL_SAMPLES_PASSED, q);
+  if (glGetError() != GL_NO_ERROR) {
+    glDeleteQueries(1, &q);
+    return false;
+  }
+  samples_query_ = q;
+  return true;
+}
+int64_t OpenGLRenderApi::EndSamplesQuery() {
+  if (samples_query_ == 0) return -1;
+  glEndQuery(GL_SAMPLES_PASSED);
+  GLuint count = 0;
+  glGetQueryObjectuiv(samples_query_, GL_QUERY_RESULT, &count);
+  glDeleteQueries(1, &samples_query_);
+  samples_query_ = 0;
+  return static_cast<int64_t>(count);
+}
+
 void OpenGLRenderApi::StencilOp(StencilAction fail, StencilAction zfail, StencilAction zpass) {
-  auto gl = [](StencilAction a) { return a == StencilAction::Keep ? GL_KEEP : GL_REPLACE; };
+  auto gl = [](StencilAction a) -> GLenum {
+    switch (a) {
+      case StencilAction::Keep: return GL_KEEP;
+      case StencilAction::Zero: return GL_ZERO;
+      case StencilAction::Replace: break;
+    }
+    return GL_REPLACE;
+  };
   glStencilOp(gl(fail), gl(zfail), gl(zpass));
 }
 

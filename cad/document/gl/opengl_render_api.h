@@ -56,6 +56,10 @@ class OpenGLRenderApi : public RenderApi {
   void ClearStencil(int32_t value) override;
   void StencilFunc(StencilTest test, int32_t ref, uint32_t mask) override;
   void StencilOp(StencilAction fail, StencilAction zfail, StencilAction zpass) override;
+  void Scissor(int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void PolygonOffset(float factor, float units) override;
+  bool BeginSamplesQuery() override;
+  int64_t EndSamplesQuery() override;
   void SetBlendFunc(BlendFactor src, BlendFactor dst) override;
   void SetPolygonMode(Face face, PolygonMode mode) override;
   void SetMaterial(Face face, const MaterialState& m) override;
@@ -79,6 +83,7 @@ class OpenGLRenderApi : public RenderApi {
   void SetFaceMaterial(int face_index, unsigned gl_face, const MaterialState& m);
 
   std::array<std::optional<bool>, kCapCount> caps_{};
+  uint32_t samples_query_ = 0;
   std::optional<bool> depth_mask_;
   std::optional<std::pair<BlendFactor, BlendFactor>> blend_;
   std::array<std::optional<PolygonMode>, 2> polygon_mode_{};

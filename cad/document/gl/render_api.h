@@ -20,15 +20,18 @@
 namespace velta::cad::gl {
 
 enum class Primitive : uint8_t { Points, Lines, LineStrip, LineLoop, Triangles, TriangleStrip, TriangleFan, Quads, QuadStrip, Polygon };
-enum class Cap : uint8_t { DepthTest, Blend, AlphaTest, Lighting, CullFace, TextureGenS, TextureGenT, Texture2D, Normalize, StencilTest };
-inline constexpr int kCapCount = 10;
+enum class Cap : uint8_t {
+  DepthTest, Blend, AlphaTest, Lighting, CullFace, TextureGenS, TextureGenT, Texture2D, Normalize, StencilTest,
+  ScissorTest, PolygonOffsetFill, Fog, ColorMaterial, LineSmooth
+};
+inline constexpr int kCapCount = 15;
 enum class Face : uint8_t { Front, Back, FrontAndBack };
 enum class PolygonMode : uint8_t { Fill, Line, Point };
 enum class BlendFactor : uint8_t { Zero, One, SrcAlpha, OneMinusSrcAlpha };
 enum class MatrixMode : uint8_t { ModelView, Projection };
 enum class TexCoordName : uint8_t { S, T };
 enum class StencilTest : uint8_t { Always, Equal };
-enum class StencilAction : uint8_t { Keep, Replace };
+enum class StencilAction : uint8_t { Keep, Replace, Zero };
 // Attribute groups of PushAttrib.
 enum AttribBits : uint32_t { kLineBit = 1, kEnableBit = 2, kPolygonBit = 4, kPointBit = 8 };
 
@@ -123,6 +126,14 @@ class RenderApi {
   virtual void ClearStencil(int32_t /*value*/) {}
   virtual void StencilFunc(StencilTest /*test*/, int32_t /*ref*/, uint32_t /*mask*/) {}
   virtual void StencilOp(StencilAction /*fail*/, StencilAction /*zfail*/, StencilAction /*zpass*/) {}
+  // Scissor box in window pixels (origin at the bottom left) and the depth
+  // offset of filled polygons; a canvas without them ignores them.
+  virtual void Scissor(int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/) {}
+  virtual void PolygonOffset(float /*factor*/, float /*units*/) {}
+  // Counts the samples that pass the depth test between the two calls.
+  // Begin answers false and End -1 on a canvas that cannot count them.
+  virtual bool BeginSamplesQuery() { return false; }
+  virtual int64_t EndSamplesQuery() { return -1; }
 
   // Display lists of the current context. GenList returns 0 when no name
   // could be allocated.

@@ -23,6 +23,12 @@ class OrthoView : public CadViewPort {
   }
   int ViewerWidth() const override { return width_; }
   int ViewerHeight() const override { return height_; }
+  // The eye looks down -Z from far above the middle of the box.
+  bool EyePosition(geo::TPoint3D& position, geo::TPoint3D& direction) const override {
+    position = {(left_ + right_) / 2, (bottom_ + top_) / 2, 1e6};
+    direction = {0, 0, -1};
+    return true;
+  }
   double Left() const { return left_; }
   double Right() const { return right_; }
   double Bottom() const { return bottom_; }

@@ -74,5 +74,25 @@ TEST(Layouts, UsedWhenAPaperSpaceNamesIt) {
   EXPECT_FALSE(TCAD_Layout(nullptr).IsLayoutUsed());
 }
 
+TEST(Layouts, TheDocumentKeepsItsTableAndEmptiesItWhenNew) {
+  TCAD_Document doc;
+  doc.New(true);
+  TCAD_LayoutList& list = doc.Layouts();
+  EXPECT_EQ(list.UniObjectID, -7);
+  EXPECT_EQ(list.Count(), 0);
+  int list_changes = 0;
+  list.OnChange = [&](TCAD_Layout* l) { list_changes += l == nullptr ? 1 : 0; };
+  TCAD_Layout* a = list.NewItem(u"Sheet");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Document(), &doc);
+  a->SetLayoutHandle(u"3C");
+  doc.PaperSpaces().NewPaperSpace(u"Paper")->SetLayoutObjHandle(u"3c");
+  EXPECT_TRUE(a->IsLayoutUsed());
+  EXPECT_EQ(doc.Layouts().GetLayout_ByHandle(u"3C"), a);
+  doc.New(true);
+  EXPECT_EQ(doc.Layouts().Count(), 0);
+  EXPECT_EQ(list_changes, 1);  // the clear reports for the whole list
+}
+
 }  // namespace
 }  // namespace velta::cad

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cad/document/tests/recording_api.h"
 #include "cad/entities/arc.h"
 #include "cad/entities/block_list.h"
 #include "cad/entities/hatch.h"
 #include "cad/entities/insert.h"
+#include "cad/entities/text.h"
 #include "cad/entities/tests/entity_fixture.h"
 
 namespace velta::cad {
@@ -210,6 +212,52 @@ TEST_F(Inserts, MoveWithPlusZMovesTheInsertionPoint) {
   ins->Move_({3, 4, 0});
   EXPECT_EQ(ins->P1(), (geo::TPoint3D{4, 6, 0}));
   EXPECT_NEAR(geo::TransformPoint(geo::Origin3D, ins->GetOCS_WCS()).x, 4, 1e-12);
+}
+
+// An attribute that every pick test hits (texts of one line are never
+// picked by their own tests): it shows which attributes the insert asks.
+class PickedAttrib : public TAttrib_ {
+ public:
+  using TAttrib_::TAttrib_;
+  bool IsTouchRect3D(const TFangContextInfo&, geo::ScreenPoint, geo::ScreenPoint) override { return true; }
+  bool Is_Point_Inside_Object3D(geo::ScreenPoint, const TFangContextInfo&) override { return true; }
+};
+
+TEST_F(Inserts, AttributesTakeTheRotationAndInvisibleOnesAreNotPicked) {
+  Block(u"B", {0, 0, 0});
+  struct Case {
+    uint8_t flag;
+    bool picked;
+  } cases[] = {{0, true}, {1, false}, {2, true}, {3, false}};
+  for (const Case& c : cases) {
+    TInsert_* ins = Insert(u"B", {0, 0, 0}, {1, 1, 1}, geo::Pi / 6);
+    auto attribs = std::make_unique<TCAD_EntityList>(&doc, TEntityListType::eltBlock);
+    TEntityArgs a;
+    a.ParentEntityList = attribs.get();
+    a.EntityKind = ekAttrib;
+    auto att = std::make_unique<PickedAttrib>(a, 0, geo::TPoint3D{50, 50, 0}, geo::TPoint3D{50, 50, 0}, u"v",
+                                              u"TAG", u"", 1, 1, 0, 0, 0, 0, 0, 0);
+    PickedAttrib* p = att.get();
+    p->SetAttribFlag(c.flag);
+    attribs->AddEntity(std::move(att));
+    ins->SetAttribList(std::move(attribs));
+    TFangContextInfo fci;
+    fci.map_fn = [](const geo::TPoint3D& q, geo::pMatrix m) {
+      const geo::TPoint3D w = m ? geo::TransformPoint(q, *m) : q;
+      return geo::ScreenPoint{static_cast<int32_t>(std::lround(w.x)), static_cast<int32_t>(std::lround(-w.y))};
+    };
+    // Far from the block's line: only the attribute can answer.
+    EXPECT_EQ(ins->IsTouchRect3D(fci, {500, -500}, {501, -501}), c.picked) << int(c.flag);
+    EXPECT_EQ(ins->Is_Point_Inside_Object3D({500, -500}, fci), c.picked) << int(c.flag);
+    // Drawing hands the insert's rotation (its Angle, radians for an
+    // insert) to every attribute, the invisible ones included.
+    EXPECT_EQ(p->InsertRotation(), 0);
+    testing::RecordingApi api;
+    TRenderContextInfo rci{&api};
+    ins->Render(rci, {});
+    EXPECT_DOUBLE_EQ(p->InsertRotation(), geo::Pi / 6) << int(c.flag);
+    EXPECT_DOUBLE_EQ(ins->Angle(), geo::Pi / 6);
+  }
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ TEST_F(Planes, TilesAndScope) {
   EXPECT_EQ(p->XScope(), 1.0f);
   p->SetXTiles(0);
   EXPECT_EQ(p->XTiles(), 1u);
+  TPlane_* added = AddPlane(*list, {1, 2, 0}, 6, 4);
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->EntityKind(), ekPlane);
+  EXPECT_EQ(added->Width(), 6.0f);
+  EXPECT_EQ(added->P1(), (geo::TPoint3D{1, 2, 0}));
 }
 
 TEST_F(Planes, ExtentsAndPixels) {
