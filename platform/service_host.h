@@ -36,6 +36,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,10 +98,16 @@ class ServiceHost {
   void ProcessRequests();
   bool Terminated() const { return terminated_.load(); }
   // Waits up to timeout_ms, returning early when a signal arrives or one of
-  // the extra descriptors becomes readable.
-  void Wait(int timeout_ms, const std::vector<int>& extra_fds = {});
+  // the extra descriptors becomes readable. True when a request waits.
+  bool Wait(int timeout_ms, const std::vector<int>& extra_fds = {});
   // Asks the loop to end (as SIGTERM does).
   void RequestStop();
+  // Whether a pause holds the service at the moment (for tests).
+  bool Paused() const { return paused_.load(); }
+
+  // Called once with the result of module.Start (RunService uses it to let
+  // the starting process go).
+  std::function<void(bool)> OnStarted;
 
  private:
   void SetReady(bool ready);
@@ -109,6 +116,7 @@ class ServiceHost {
   std::string name_;
   ServiceModule* module_ = nullptr;
   std::atomic<bool> terminated_{false};
+  std::atomic<bool> paused_{false};
   int lock_fd_ = -1;
   bool stopped_ = false;
 };
