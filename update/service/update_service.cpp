@@ -601,7 +601,10 @@ int RunUpdateService(int argc, char** argv) {
     InitUpdatePaths(UpdatePaths(), u"");
     SetTransferEngine(std::make_shared<TTransferEngine>(
         PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
-    return std::unique_ptr<platform::ServiceModule>(std::make_unique<TVeltaUpdateSvc>());
+    TUpdateServiceConfig config;
+    config.Manager.ClientExitTimeoutSeconds =
+        std::max(1, ReadUpdateOptionInteger(u"ClientExitTimeout", 600));
+    return std::unique_ptr<platform::ServiceModule>(std::make_unique<TVeltaUpdateSvc>(config));
   });
 }
 
