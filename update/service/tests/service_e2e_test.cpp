@@ -480,3 +480,39 @@ TEST(ServiceEndToEnd, BadCommandLine) {
 
 }  // namespace
 }  // namespace velta::update
+
+namespace velta::update {
+namespace {
+
+TEST(ServiceEndToEnd, AServerThatKeepsServingADamagedFileEndsAfterThreeRounds) {
+  Installation inst;
+  UpdateSite site(inst.env.dir() / "site");
+  site.AddFile("good.txt", "good");
+  site.AddFile("bad.txt", "what the script describes");
+  site.Publish();
+  // The server holds another container under the name: intact, but not the
+  // file the script describes, so every download must be repeated.
+  {
+    const fs::path other = inst.env.dir() / "other" / "bad.txt";
+    testing::WriteBytes(other, {'o', 't', 'h', 'e', 'r'});
+    const auto z = testing::ReadBytes(testing::Pack(other));
+    site.server.AddFile("/update/Velta/bad.txt.zlf", std::string(z.begin(), z.end()));
+  }
+  Service svc(inst);
+  Client c;
+  c.Configure(site);
+  c.Send(ipcStartFileCheck);
+  const auto got = c.Until(ipcErrorDownload, 30s);
+  ASSERT_TRUE(Client::Has(got, ipcErrorDownload)) << ::testing::PrintToString(Types(got));
+  int file_checks = 0;
+  for (const auto& m : got) file_checks += m.MessageType == ipcFileCheckDone;
+  EXPECT_EQ(file_checks, 3);
+  int gets = 0;
+  for (const auto& r : site.server.Log()) gets += r.method == "GET" && r.path == "/update/Velta/bad.txt.zlf";
+  EXPECT_EQ(gets, 3);
+  // And the service rests: no further check starts by itself.
+  EXPECT_FALSE(Client::Has(c.Until(ipcFileCheckDone, 2500ms), ipcFileCheckDone));
+}
+
+}  // namespace
+}  // namespace velta::update
