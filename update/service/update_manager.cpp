@@ -6,6 +6,7 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "update/service/service_log.h"
+#include "update/service/update_signature.h"
 #include "update/shared/system_helpers.h"
 #include "update/shared/update_trace.h"
 
@@ -166,6 +167,16 @@ bool TUpdateManager::FileCheck_Start() {
           fFiles.Add(TUpdateFile::Create(BuildUpdateURL(prog->Name() + u".zml"), xml,
                                          fsCheck_NeedsUpdate,
                                          p.TempDownloadDir + prog->Name() + u".zml"));
+        }
+        if (ConfiguredUpdatePublicKey()) {
+          // The signed manifests come with the scripts.
+          for (size_t i = 0; i < c.Count(); ++i) {
+            for (const char16_t* ext : {u".manifest", u".manifest.sig"}) {
+              const std::u16string name = c.Item(i)->Name() + ext;
+              fFiles.Add(TUpdateFile::Create(BuildUpdateURL(name), p.TempDownloadDir + name,
+                                             fsCheck_NeedsUpdate, p.TempDownloadDir + name));
+            }
+          }
         }
         fFiles.Add(TUpdateFile::Create(BuildUpdateURL(LicensePacked()),
                                        p.CommonFilesCustomerDir + LicenseUnpacked(),
@@ -369,7 +380,21 @@ bool TUpdateManager::Install_Start() {
   fInstallManager = std::make_unique<TInstallManager>(&fFiles, DLCSPrograms());
   fInstallManager->Dispatch = Dispatch;
   fInstallManager->ServicePath = fConfig.ServicePath;
-  fInstallManager->BeforeInstall = fConfig.BeforeInstall;
+  if (auto key = ConfiguredUpdatePublicKey()) {
+    const std::u16string address = IPAddress();
+    std::vector<std::u16string> codes;
+    const int32_t n = TDLProgramCollection::CountFields(Programs(), u',');
+    for (int32_t i = 1; i <= n; ++i) {
+      std::u16string code = TDLProgramCollection::GetField(Programs(), u',', i);
+      if (!code.empty()) codes.push_back(std::move(code));
+    }
+    fInstallManager->BeforeInstall = [key = *key, address, codes](TDLProgramCollection& c) {
+      return CheckSignedManifests(c, codes, key, address);
+    };
+  } else {
+    WarnUnsignedOnce();
+    fInstallManager->BeforeInstall = fConfig.BeforeInstall;
+  }
   fInstallManager->OnDone = [this](TInstallManager&) { Install_InstallDone(); };
   fInstallManager->OnError = [this](TInstallManager&) { Install_InstallError(); };
   fInstallManager->Install();

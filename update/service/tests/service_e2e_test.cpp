@@ -516,3 +516,118 @@ TEST(ServiceEndToEnd, AServerThatKeepsServingADamagedFileEndsAfterThreeRounds) {
 
 }  // namespace
 }  // namespace velta::update
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include "update/service/update_signature.h"
+
+namespace velta::update {
+namespace {
+
+struct KeyPair {
+  EVP_PKEY* key = nullptr;
+  KeyPair() {
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_keygen(ctx, &key);
+    EVP_PKEY_CTX_free(ctx);
+  }
+  ~KeyPair() { EVP_PKEY_free(key); }
+  std::string PublicPem() const {
+    BIO* b = BIO_new(BIO_s_mem());
+    PEM_write_bio_PUBKEY(b, key);
+    char* data = nullptr;
+    const long n = BIO_get_mem_data(b, &data);
+    std::string s(data, static_cast<size_t>(n));
+    BIO_free(b);
+    return s;
+  }
+  std::string Sign(const std::string& msg) const {
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
+    unsigned char sig[64];
+    size_t len = sizeof sig;
+    EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char*>(msg.data()), msg.size());
+    EVP_MD_CTX_free(ctx);
+    return std::string(reinterpret_cast<char*>(sig), len);
+  }
+};
+
+TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
+  enum Kind { kSigned, kUnsigned, kOtherKey, kWrongHash, kFileMissingFromManifest };
+  struct Case {
+    const char* name;
+    Kind kind;
+  };
+  const Case cases[] = {{"signed", kSigned},
+                        {"unsigned", kUnsigned},
+                        {"signed by another key", kOtherKey},
+                        {"a hash does not match", kWrongHash},
+                        {"a file is not listed", kFileMissingFromManifest}};
+  const KeyPair trusted, other;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Installation inst;
+    platform::KeyStore::Open(RootKey::Machine)
+        .WriteString(u"Software\\KRM\\Update", u"UpdatePublicKey",
+                     platform::Utf8ToUtf16(trusted.PublicPem()));
+    UpdateSite site(inst.env.dir() / "site");
+    site.AddFile("one.txt", "one");
+    site.AddFile("two.txt", "two");
+    site.Publish();
+    std::string manifest;
+    for (const fs::path& f : site.PackedFiles()) {
+      if (k.kind == kFileMissingFromManifest && f.filename() == "two.txt.zlf") continue;
+      std::string hash = Sha256OfFile(f);
+      if (k.kind == kWrongHash && f.filename() == "one.txt.zlf") hash[0] = hash[0] == '0' ? '1' : '0';
+      manifest += hash + " Velta/" + f.filename().string() + "\n";
+    }
+    if (k.kind != kUnsigned) {
+      site.server.AddFile("/update/VT.manifest", manifest);
+      site.server.AddFile("/update/VT.manifest.sig",
+                          (k.kind == kOtherKey ? other : trusted).Sign(manifest));
+    }
+    Service svc(inst);
+    Client c;
+    c.Configure(site);
+    c.Send(ipcStartFileCheck);
+    if (k.kind == kUnsigned) {
+      EXPECT_TRUE(Client::Has(c.Until(ipcErrorFileCheck), ipcErrorFileCheck));
+    } else {
+      ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
+      c.Send(ipcStartInstall);
+      const int32_t expected = k.kind == kSigned ? ipcInstallDone : ipcErrorInstall;
+      EXPECT_TRUE(Client::Has(c.Until(expected), expected));
+    }
+    EXPECT_EQ(fs::exists(inst.install / "one.txt"), k.kind == kSigned);
+    EXPECT_EQ(fs::exists(inst.install / "two.txt"), k.kind == kSigned);
+  }
+}
+
+TEST(UpdateSignature, ManifestLines) {
+  struct Case {
+    const char* text;
+    bool ok;
+    size_t count;
+  };
+  const std::string h(64, 'a');
+  const std::string ok2 = h + " Velta/a.zlf\r\n" + h + " Velta/b c.zlf\n\n";
+  const std::string upper = std::string(64, 'A') + " x\n";
+  const std::string short_hash = std::string(63, 'a') + " x\n";
+  const std::string no_name = h + " \n";
+  const Case cases[] = {{ok2.c_str(), true, 2}, {"", true, 0}, {upper.c_str(), false, 0},
+                        {short_hash.c_str(), false, 0}, {no_name.c_str(), false, 0}};
+  for (const Case& c : cases) {
+    const auto m = ParseManifest(c.text);
+    ASSERT_EQ(m.has_value(), c.ok) << c.text;
+    if (m) {
+      EXPECT_EQ(m->size(), c.count) << c.text;
+    }
+  }
+  EXPECT_EQ(ManifestName(u"http://srv/update/Velta/a.zlf", u"srv/update"), "Velta/a.zlf");
+  EXPECT_EQ(ManifestName(u"https://elsewhere/a.zlf", u"srv/update"), "https://elsewhere/a.zlf");
+}
+
+}  // namespace
+}  // namespace velta::update

@@ -68,7 +68,12 @@ class UpdateSite {
     f.BuildNumber = h.BuildNumber;
     f.CompareMode = dlcommon::fcmCheckSum;
     server.AddFile("/update/Velta/" + name + ".zlf", std::string(bytes.begin(), bytes.end()));
+    packed_.push_back(work_ / (name + ".zlf"));
   }
+
+  // The packed program files (as served under "Velta/").
+  const std::vector<std::filesystem::path>& PackedFiles() const { return packed_; }
+  const std::filesystem::path& Work() const { return work_; }
 
   // The script and the licence terms go on the server.
   void Publish(const std::string& licence_packed = "License_enUK_rtf.zlf",
@@ -88,6 +93,7 @@ class UpdateSite {
   std::string program_;
   dlcommon::TMainStructInfoCollection script_;
   dlcommon::TStructInfoCollection* root_ = nullptr;
+  std::vector<std::filesystem::path> packed_;
 };
 
 }  // namespace velta::update::testing
