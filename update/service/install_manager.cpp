@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -197,6 +198,32 @@ bool TInstallManager::ThreadState::DLCSInstall() {
       Trace("\tInstall refused before any file was installed");
       result = false;
     } else {
+      // One flush of the file systems at the end instead of one per file.
+      struct SyncOnce {
+        TZlibHandler* zip;
+        bool old;
+        std::vector<fs::path> folders;
+        explicit SyncOnce(TZlibHandler* z) : zip(z), old(z ? z->SyncEachFile : true) {
+          if (zip) zip->SyncEachFile = false;
+        }
+        ~SyncOnce() {
+          if (zip) zip->SyncEachFile = old;
+          std::vector<dev_t> done;
+          for (const fs::path& f : folders) {
+            struct stat st {};
+            if (::stat(f.c_str(), &st) != 0 ||
+                std::find(done.begin(), done.end(), st.st_dev) != done.end()) {
+              continue;
+            }
+            done.push_back(st.st_dev);
+            const int fd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+              ::syncfs(fd);
+              ::close(fd);
+            }
+          }
+        }
+      } sync_once(c.ZIP);
       const auto& installs = c.InstallFiles();
       for (size_t i = 0; i < installs.size(); ++i) {
         TStructInfoItem* e = installs[i];
@@ -222,6 +249,9 @@ bool TInstallManager::ThreadState::DLCSInstall() {
           continue;
         }
         TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Active, packed);
+        if (sync_once.folders.empty() || sync_once.folders.back() != target_path.parent_path()) {
+          sync_once.folders.push_back(target_path.parent_path());
+        }
         fs::path unpacked;
         TZlibResult zr = zrOK;
         const uint32_t hr = c.InstallDownload(i, unpacked, zr);
