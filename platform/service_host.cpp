@@ -202,6 +202,15 @@ int ServiceHost::Run(ServiceModule& module) {
   const bool started = module.Start();
   SetReady(started);
   if (OnStarted) OnStarted(started);
+  if (!started) {
+    // A service that cannot listen is of no use: end so that the service
+    // manager sees the failure.
+    std::cerr << name_ << ": the service could not start\n";
+    module.Stop();
+    module_ = nullptr;
+    ::unlink(ServicePidFile(name_).c_str());
+    return kServiceExitStartFailed;
+  }
   module.Execute(*this);
   SetReady(false);
   module.Stop();

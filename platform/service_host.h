@@ -27,8 +27,9 @@
 // process exits 0); SIGUSR1 pauses (the module's Pause runs and the main
 // loop is held); SIGUSR2 continues (the module's Continue runs).
 //
-// Exit codes: 0 stopped normally, 1 start failed, 2 bad command line,
-// 3 another instance holds the lock.
+// Exit codes: 0 stopped normally, 1 start failed (also when the module's
+// Start answers false: its Stop runs and the process ends), 2 bad command
+// line, 3 another instance holds the lock.
 #pragma once
 
 #include <sys/types.h>

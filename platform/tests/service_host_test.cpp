@@ -101,5 +101,22 @@ TEST(ServiceHost, SignalsPauseContinueAndStop) {
   EXPECT_FALSE(fs::exists(ServiceReadyMarker("HostTest")));
 }
 
+TEST(ServiceHost, AModuleThatCannotStartEndsTheService) {
+  velta::testing::TempDir tmp;
+  velta::testing::ScopedEnv env("VELTA_RUN_DIR", tmp.path().string());
+  struct Failing : CountingModule {
+    bool Start() override { return ++starts, false; }
+  } m;
+  ServiceHost host("HostFail");
+  bool reported = true;
+  host.OnStarted = [&](bool ok) { reported = ok; };
+  EXPECT_EQ(host.Run(m), kServiceExitStartFailed);
+  EXPECT_FALSE(reported);
+  EXPECT_EQ(m.stops, 1);
+  EXPECT_EQ(m.passes, 0);
+  EXPECT_FALSE(fs::exists(ServicePidFile("HostFail")));
+  EXPECT_FALSE(fs::exists(ServiceReadyMarker("HostFail")));
+}
+
 }  // namespace
 }  // namespace velta::platform
