@@ -277,7 +277,7 @@ TEST(ServiceEndToEnd, ClientReplacementWaitsForTheClientWithATimeOut) {
     SCOPED_TRACE(k.name);
     Installation inst;
     platform::KeyStore::Open(RootKey::Machine)
-        .WriteInteger(u"Software\\KRM\\Update", u"ClientExitTimeout", 2);
+        .WriteInteger(u"Software\\KRM\\Update", u"ClientExitTimeout", k.client_ends ? 60 : 2);
     UpdateSite site(inst.env.dir() / "site");
     const std::string new_client = kElf + "new client";
     site.AddFile("Veltaupdate", new_client);
