@@ -136,7 +136,6 @@ void TVeltaUpdateSvc::Init() {
     fIPCNode->SetDefaultRecipient(std::u16string(kClientSlotName));
     fIPCNode->SetRaiseExceptionsOnSend(false);
     fIPCNode->SetRaiseExceptionsOnReceive(true);
-    fIPCNode->SetPollInterval(fConfig.IdlePollMs);
     fManager = std::make_unique<TUpdateManager>(fConfig.Manager);
     std::weak_ptr<int> gen = fGeneration;
     fManager->Dispatch = [this, gen](std::function<void()> fn) {

@@ -30,7 +30,7 @@ struct TUpdateServiceConfig {
   int DelayTimerMs = 180000;
   int IdleSleepMs = 1000;
   // How often an idle loop looks for messages while it sleeps.
-  int IdlePollMs = 50;
+  int IdlePollMs = 100;
   TUpdateManagerConfig Manager;
 };
 
