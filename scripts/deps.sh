@@ -12,6 +12,7 @@ VELTA_PACKAGES=(
   libqpdf-dev qpdf libcrypto++-dev nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libpcre2-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils
+  libssl-dev
 )
 
 velta_install_packages() {

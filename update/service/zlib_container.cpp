@@ -526,15 +526,17 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
     ::futimens(tmp.fd, times);
   }
   const mode_t mode = (h.Attr & 0x01) ? 0444 : 0644;
-  if (::fchmod(tmp.fd, mode) != 0 || ::fsync(tmp.fd) != 0) return result;
+  if (::fchmod(tmp.fd, mode) != 0 || (SyncEachFile && ::fsync(tmp.fd) != 0)) return result;
   ::close(tmp.fd);
   tmp.fd = -1;
   if (::rename(tmp.path.c_str(), out_path.c_str()) != 0) return result;
   tmp.keep = true;
-  const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  if (SyncEachFile) {
+    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
   }
   return zrOK;
 }

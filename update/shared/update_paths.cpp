@@ -203,6 +203,8 @@ double GetLastUpdateCheck() {
   try {
     double v = 0;
     if (RegReadDateTime(RootKey::Machine, kVeltaKey, kLastUpdateCheckValue, v)) return v;
+  } catch (const std::exception& e) {
+    Trace(std::string("\tLastUpdateCheck unreadable: ") + e.what());
   } catch (...) {
   }
   return 0.0;

@@ -1,0 +1,152 @@
+// The update service end to end: the real Veltasvc checks, downloads and
+// installs an update of 200 files (20 MB) from the loopback server; and the
+// service's processor use while it is idle.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/keystore.h"
+#include "platform/service_host.h"
+#include "platform/text.h"
+#include "update/service/ipc_message.h"
+#include "update/service/tests/update_site.h"
+#include "update/shared/update_names.h"
+#include "update/shared/update_paths.h"
+#include "update/shared/update_registry.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velta::update;
+using namespace std::chrono_literals;
+
+struct Installation {
+  testing::UpdateEnv env;
+  velta::testing::ScopedEnv slots{"VELTA_MAILSLOT_DIR", (env.dir() / "slots").string()};
+  velta::testing::ScopedEnv run{"VELTA_RUN_DIR", (env.dir() / "run").string()};
+  Installation() {
+    fs::create_directories(env.dir() / "slots");
+    fs::create_directories(env.root() / "bin");
+    velta::platform::KeyStore::Open(RootKey::Machine)
+        .WriteString(kVeltaKey, kInstallDirValue, TextFromPath(env.root() / "bin"));
+    InitUpdatePaths(UpdatePaths(), u"");
+  }
+};
+
+pid_t StartService(const Installation& inst) {
+  const std::string root = inst.env.root().string();
+  std::vector<char*> argv = {const_cast<char*>(VELTA_SERVICE_PROGRAM),
+                             const_cast<char*>("--foreground"), const_cast<char*>("--root"),
+                             const_cast<char*>(root.c_str()), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  for (int i = 0; i < 1000 && !fs::exists(velta::platform::ServiceReadyMarker("Veltasvc")); ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  return pid;
+}
+
+void StopService(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+}
+
+bool WaitFor(TUpdateIPCNode& n, int32_t type, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    std::vector<TIPCMessage> b;
+    n.GetMessages(b);
+    for (const auto& m : b) {
+      if (m.MessageType == type) return true;
+      if (m.MessageType == ipcErrorFileCheck || m.MessageType == ipcErrorDownload ||
+          m.MessageType == ipcErrorInstall) {
+        return false;
+      }
+    }
+    if (b.empty()) std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// Arg: 1 = foreground (direct) download, 0 = background transfer.
+void BM_CheckDownloadInstall200Files(benchmark::State& state) {
+  const bool foreground = state.range(0) != 0;
+  for (auto _ : state) {
+    Installation inst;
+    testing::UpdateSite site(inst.env.dir() / "site");
+    std::string content(100000, '\0');
+    uint64_t x = 88172645463325252ull;
+    for (int f = 0; f < 200; ++f) {
+      for (char& ch : content) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        ch = static_cast<char>(x);
+      }
+      site.AddFile("file" + std::to_string(f) + ".bin", content);
+    }
+    site.Publish();
+    const pid_t pid = StartService(inst);
+    TUpdateIPCNode client(std::u16string(kClientSlotName), false);
+    client.SetDefaultRecipient(std::u16string(kServiceSlotName));
+    client.SetPollInterval(1);
+    client.SendText(ipcSetIPAddress, velta::platform::Utf8ToUtf16(site.Address()));
+    client.SendText(ipcSetPrograms, u"VT,");
+    client.SendByte(ipcSetForegroundDownload, foreground ? 1 : 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    client.SendType(ipcStartFileCheck);
+    bool ok = WaitFor(client, ipcUpdateInstallable, 120s);
+    if (ok) {
+      client.SendType(ipcStartInstall);
+      ok = WaitFor(client, ipcInstallDone, 120s);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    StopService(pid);
+    if (!ok) {
+      state.SkipWithError("the update did not complete");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+}
+BENCHMARK(BM_CheckDownloadInstall200Files)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+double CpuSeconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), {});
+  const size_t p = s.rfind(')');
+  std::istringstream in(s.substr(p + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+void BM_IdleCpu10s(benchmark::State& state) {
+  for (auto _ : state) {
+    Installation inst;
+    const pid_t pid = StartService(inst);
+    std::this_thread::sleep_for(1s);
+    const double c0 = CpuSeconds(pid);
+    std::this_thread::sleep_for(10s);
+    const double c1 = CpuSeconds(pid);
+    StopService(pid);
+    state.counters["cpu_percent_of_one_core"] = (c1 - c0) / 10.0 * 100.0;
+  }
+}
+BENCHMARK(BM_IdleCpu10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

@@ -1,0 +1,454 @@
+#include "update/service/install_manager.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "update/shared/name_checks.h"
+#include "update/shared/system_helpers.h"
+#include "update/shared/update_paths.h"
+#include "update/shared/update_registry.h"
+#include "update/shared/update_trace.h"
+
+extern char** environ;
+
+namespace velta::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
+
+std::string Format(const char* fmt, auto... args) {
+  char buf[2048];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  return buf;
+}
+
+fs::path SelfExecutable() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : p;
+}
+
+bool SamePath(const fs::path& a, const fs::path& b) {
+  if (a.empty() || b.empty()) return false;
+  std::error_code ec1, ec2;
+  const fs::path ca = fs::weakly_canonical(a, ec1);
+  const fs::path cb = fs::weakly_canonical(b, ec2);
+  return (ec1 ? a : ca) == (ec2 ? b : cb);
+}
+
+std::string_view InstallErrorText(uint32_t hr) {
+  switch (hr) {
+    case kE_INVALID_INDEX: return "E_INVALID_INDEX";
+    case kE_POINTER: return "E_POINTER";
+    case kSTG_E_FILENOTFOUND: return "STG_E_FILENOTFOUND";
+    case kSTG_E_ACCESSDENIED: return "STG_E_ACCESSDENIED";
+    default: return "";
+  }
+}
+
+// Runs the argument vector and waits up to timeout_s; the exit status, or
+// -1 when it could not start, ended by a signal or ran too long.
+int RunCommand(const std::vector<std::string>& args, int timeout_s) {
+  if (args.empty()) return -1;
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  for (;;) {
+    int st = 0;
+    const pid_t r = ::waitpid(pid, &st, WNOHANG);
+    if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    if (r < 0) return -1;
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &st, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+void ClearInstallMetaData(TInstallMetaData& m) { m = TInstallMetaData{}; }
+
+bool MarkExecutableWhenElf(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  unsigned char magic[4] = {};
+  const bool elf = ::read(fd, magic, 4) == 4 && magic[0] == 0x7F && magic[1] == 'E' &&
+                   magic[2] == 'L' && magic[3] == 'F';
+  struct stat st {};
+  if (elf && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    mode_t m = st.st_mode & 07777;
+    if (m & S_IRUSR) m |= S_IXUSR;
+    if (m & S_IRGRP) m |= S_IXGRP;
+    if (m & S_IROTH) m |= S_IXOTH;
+    ::fchmod(fd, m);
+  }
+  ::close(fd);
+  return elf;
+}
+
+bool TModule_RegComServer::Execute() {
+  Trace("\tRegCOMServer: " + fPath.string());
+  fLastError = 0;
+  const std::u16string cmd_text = ReadUpdateOptionString(u"ModuleCommand", u"");
+  if (!cmd_text.empty()) {
+    std::vector<std::string> args;
+    try {
+      const auto j = nlohmann::json::parse(U8(cmd_text));
+      if (!j.is_array()) throw std::runtime_error("not an array");
+      for (const auto& a : j) {
+        std::string s = a.get<std::string>();
+        for (size_t p; (p = s.find("%1")) != std::string::npos;) s.replace(p, 2, fPath.string());
+        args.push_back(std::move(s));
+      }
+    } catch (const std::exception& e) {
+      Trace(std::string("\tModuleCommand unusable: ") + e.what());
+      fLastError = EINVAL;
+      return false;
+    }
+    const int status = RunCommand(args, 300);
+    Trace("\tModuleCommand exit status " + std::to_string(status));
+    fLastError = status;
+    return status == 0;
+  }
+  // Nothing downloaded is loaded into the service: the entry must name a
+  // regular file of the installation.
+  struct stat st {};
+  if (::lstat(fPath.c_str(), &st) != 0) {
+    fLastError = errno;
+    Trace("\tRegCOMServer: file not found");
+    return false;
+  }
+  if (!S_ISREG(st.st_mode) || !IsInsideFolder(platform::folders::Root(), fPath)) {
+    fLastError = EPERM;
+    Trace("\tRegCOMServer: not a regular file inside the installation");
+    return false;
+  }
+  Trace("\tRegCOMServer: nothing to register on this platform");
+  return true;
+}
+
+bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code) {
+  error_code = 0;
+  if (item.Name != u"RegCOMServer") return false;
+  TModule_SmartRegComServer m(PathFromText(IncludeTrailingSlash(item.FilePath) + item.FileName));
+  bool ok = false;
+  try {
+    ok = m.Execute();
+  } catch (const std::exception& e) {
+    Trace(std::string("\tRegCOMServer: ") + e.what());
+    ok = false;
+  }
+  error_code = m.LastError();
+  return ok;
+}
+
+struct TInstallManager::ThreadState {
+  std::thread thread;
+  std::atomic<bool> detached{false};
+  std::vector<TUpdateFile> files;
+  TInstallMetaData meta;
+  bool success = false;
+  bool failed = false;  // an exception escaped
+  std::string error;
+  TDLProgramCollection* programs = nullptr;
+  fs::path service_path;
+  std::function<bool(TDLProgramCollection&)> before_install;
+
+  bool DLCSInstall();
+  bool ExecuteModules();
+  void Execute();
+};
+
+bool TInstallManager::ThreadState::DLCSInstall() {
+  Trace("+TInstallManager.TInstallThread.DLCSInstall");
+  bool result = true;
+  const fs::path service = ExpandLongPath(service_path);
+  const fs::path client = ExpandLongPath(PathFromText(GetUpdateClientPath()));
+  Trace("\tUpdateServicePath = " + service.string());
+  Trace("\tUpdateClientPath = " + client.string());
+  TDLProgramCollection& c = *programs;
+  c.BeginWrite();
+  try {
+    if (before_install && !before_install(c)) {
+      Trace("\tInstall refused before any file was installed");
+      result = false;
+    } else {
+      // One flush of the file systems at the end instead of one per file.
+      struct SyncOnce {
+        TZlibHandler* zip;
+        bool old;
+        std::vector<fs::path> folders;
+        explicit SyncOnce(TZlibHandler* z) : zip(z), old(z ? z->SyncEachFile : true) {
+          if (zip) zip->SyncEachFile = false;
+        }
+        ~SyncOnce() {
+          if (zip) zip->SyncEachFile = old;
+          std::vector<dev_t> done;
+          for (const fs::path& f : folders) {
+            struct stat st {};
+            if (::stat(f.c_str(), &st) != 0 ||
+                std::find(done.begin(), done.end(), st.st_dev) != done.end()) {
+              continue;
+            }
+            done.push_back(st.st_dev);
+            const int fd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+              ::syncfs(fd);
+              ::close(fd);
+            }
+          }
+        }
+      } sync_once(c.ZIP);
+      const auto& installs = c.InstallFiles();
+      for (size_t i = 0; i < installs.size(); ++i) {
+        TStructInfoItem* e = installs[i];
+        if (e == nullptr || e->Inst() == nullptr) {
+          result = false;
+          continue;
+        }
+        const std::u16string target = e->Inst()->Target;
+        const std::u16string packed = e->Inst()->SourceFile;
+        const fs::path target_path = ExpandLongPath(PathFromText(target));
+        if (SamePath(target_path, service)) {
+          meta.ServiceNeedsUpdate = true;
+          meta.ServiceTempPathPacked = packed;
+          meta.ServiceDestPath = target;
+          Trace("\tServiceNeedsUpdate");
+          continue;
+        }
+        if (SamePath(target_path, client)) {
+          meta.ClientNeedsUpdate = true;
+          meta.ClientTempPathPacked = packed;
+          meta.ClientDestPath = target;
+          Trace("\tClientNeedsUpdate");
+          continue;
+        }
+        TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Active, packed);
+        if (sync_once.folders.empty() || sync_once.folders.back() != target_path.parent_path()) {
+          sync_once.folders.push_back(target_path.parent_path());
+        }
+        fs::path unpacked;
+        TZlibResult zr = zrOK;
+        const uint32_t hr = c.InstallDownload(i, unpacked, zr);
+        if (static_cast<int32_t>(hr) < 0) {
+          result = false;
+          if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
+          f.Status = zr != zrOK ? fsInstall_ErrorUncompress : fsInstall_Error;
+          Trace(Format("\tInstallDownload Error: %s, %s", std::string(InstallErrorText(hr)).c_str(),
+                       U8(target).c_str()));
+        } else {
+          const fs::path packed_path = PathFromText(packed);
+          std::error_code ec;
+          if (fs::is_symlink(packed_path, ec) || !fs::is_directory(packed_path, ec)) {
+            fs::remove(packed_path, ec);
+          } else {
+            DeleteDirectory(packed_path);
+          }
+          if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
+          MarkExecutableWhenElf(PathFromText(f.LocalFile));
+          f.Status = fsInstall_Complete;
+        }
+        files.push_back(std::move(f));
+        c.DLCount().IncFilesDone();
+      }
+    }
+  } catch (...) {
+    c.EndWrite();
+    throw;
+  }
+  c.EndWrite();
+  Trace("-TInstallManager.TInstallThread.DLCSInstall");
+  return result;
+}
+
+bool TInstallManager::ThreadState::ExecuteModules() {
+  Trace("+TInstallManager.TInstallThread.ExecuteModules");
+  if (!IsModulesAllowed()) {
+    Trace("\tNoModules Override");
+    Trace("-TInstallManager.TInstallThread.ExecuteModules");
+    return true;
+  }
+  TDLProgramCollection& c = *programs;
+  bool result = true;
+  c.BeginWrite();
+  try {
+    if (!c.PrepareModules()) {
+      Trace("\tPrepareModules failed");
+      result = false;
+    } else {
+      const auto& list = c.ModulesList();
+      const int n = static_cast<int>(list.size());
+      for (int i = 0; i < n; ++i) {
+        const TExecModuleItem* m = list[static_cast<size_t>(i)];
+        if (m == nullptr) {
+          Trace("\tlModuleItem = nil");
+          continue;
+        }
+        int32_t code = 0;
+        bool ok = false;
+        try {
+          ok = RunModuleItem(*m, code);
+        } catch (...) {
+          ok = false;
+        }
+        const std::string folder = U8(IncludeTrailingSlash(m->FilePath));
+        if (ok) {
+          Trace(Format("\t%d/%d OK: %s (%s%s)", i, n - 1, U8(m->Name).c_str(), folder.c_str(),
+                       U8(m->FileName).c_str()));
+        } else {
+          Trace(Format("\tExecuteModule %d/%d Error: %s (%s%s), %d %s", i, n - 1,
+                       U8(m->Name).c_str(), folder.c_str(), U8(m->FileName).c_str(), code,
+                       code > 0 ? std::strerror(code) : ""));
+          result = false;
+        }
+      }
+    }
+  } catch (...) {
+    c.EndWrite();
+    throw;
+  }
+  c.EndWrite();
+  Trace("-TInstallManager.TInstallThread.ExecuteModules");
+  return result;
+}
+
+void TInstallManager::ThreadState::Execute() {
+  Trace("+TInstallManager.TInstallThread.Execute");
+  try {
+    if (!DLCSInstall()) {
+      Trace("\tDLCSInstall: Failure");
+    } else {
+      Trace("\tDLCSInstall: Success");
+      if (!ExecuteModules()) {
+        Trace("\tExecuteModules: Failure");
+      } else {
+        Trace("\tExecuteModules: Success");
+        if (!meta.ClientNeedsUpdate && !meta.ServiceNeedsUpdate) DeleteTempDownloadDir();
+        success = true;
+      }
+    }
+  } catch (const std::exception& e) {
+    failed = true;
+    error = e.what();
+  } catch (...) {
+    failed = true;
+    error = "unknown exception";
+  }
+  Trace("-TInstallManager.TInstallThread.Execute");
+}
+
+TInstallManager::TInstallManager(TUpdateFileList* files, TDLProgramCollection* programs)
+    : ServicePath(SelfExecutable()), fFiles(files), fDLCSPrograms(programs) {}
+
+TInstallManager::~TInstallManager() { FreeThread(); }
+
+int32_t TInstallManager::GetFilesDone() const {
+  return fBusy ? fDLCSPrograms->DLCount().FilesDone() : 0;
+}
+int32_t TInstallManager::GetFilesTotal() const {
+  return fBusy ? fDLCSPrograms->DLCount().FilesTotal() : 0;
+}
+
+void TInstallManager::FreeThread() {
+  if (!fThread) return;
+  // The thread runs on to its end; its result is then not reported. It owns
+  // its data, but it uses the collection, so wait for it here.
+  fThread->detached.store(true);
+  if (fThread->thread.joinable()) {
+    if (fThread->thread.get_id() == std::this_thread::get_id()) {
+      fThread->thread.detach();
+    } else {
+      fThread->thread.join();
+    }
+  }
+  fThread.reset();
+}
+
+void TInstallManager::Install() {
+  if (fBusy) return;
+  Trace("\tInstall " + std::string(50, '-'));
+  fBusy = true;
+  FreeThread();
+  fDLCSPrograms->BeginRead();
+  fDLCSPrograms->DLCount().SetFilesTotal(static_cast<int32_t>(fDLCSPrograms->InstallFiles().size()));
+  fDLCSPrograms->EndRead();
+  auto st = std::make_shared<ThreadState>();
+  st->programs = fDLCSPrograms;
+  st->service_path = ServicePath;
+  st->before_install = BeforeInstall;
+  fThread = st;
+  TDispatch dispatch = Dispatch;
+  st->thread = std::thread([this, st, dispatch] {
+    st->Execute();
+    if (st->detached.load()) return;
+    auto end = [this, st] {
+      if (st->detached.load() || fThread != st) return;
+      OnThreadTerminate(st);
+    };
+    if (dispatch) {
+      dispatch(end);
+    } else {
+      end();
+    }
+  });
+}
+
+void TInstallManager::Cancel() {
+  if (!fBusy) return;
+  fBusy = false;
+  fSuccess = false;
+  FreeThread();
+}
+
+void TInstallManager::OnThreadTerminate(const std::shared_ptr<ThreadState>& st) {
+  fBusy = false;
+  if (st->thread.joinable()) {
+    if (st->thread.get_id() == std::this_thread::get_id()) {
+      st->thread.detach();
+    } else {
+      st->thread.join();
+    }
+  }
+  fThread.reset();
+  if (st->failed) {
+    Trace("\tThread terminated: Error");
+    Trace("--\r\n" + st->error);
+    if (OnError) OnError(*this);
+    return;
+  }
+  Trace("\tThread terminated: No Errors");
+  fInstallMetaData = st->meta;
+  fSuccess = st->success;
+  {
+    std::lock_guard<std::recursive_mutex> g(fFiles->Monitor());
+    fFiles->Items() = st->files;
+  }
+  if (OnDone) OnDone(*this);
+}
+
+}  // namespace velta::update

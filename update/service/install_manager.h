@@ -1,0 +1,116 @@
+// Puts the downloaded files of an update into place on a worker thread and
+// then runs the post-install modules of the scripts. The update client's and
+// the service's own programs are not replaced here: the install only notes
+// that they are part of the update and leaves them to the update manager.
+//
+// Modules: only "RegCOMServer" is known. Nothing downloaded is ever loaded
+// into the service: by default the action checks that the named file is a
+// regular file inside the installation tree and succeeds; an administrator
+// may set the option "ModuleCommand" (machine, "Software\KRM\Update") to a
+// JSON array of strings, the program and its arguments, in which "%1" stands
+// for the file; the command then runs (no shell) and its exit status is the
+// action's result.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "update/service/program_collection.h"
+#include "update/service/update_file_list.h"
+
+namespace velta::update {
+
+struct TInstallMetaData {
+  bool ClientNeedsUpdate = false;
+  std::u16string ClientTempPathPacked;
+  std::u16string ClientDestPath;
+  bool ServiceNeedsUpdate = false;
+  std::u16string ServiceTempPathPacked;
+  std::u16string ServiceDestPath;
+};
+void ClearInstallMetaData(TInstallMetaData& m);
+
+// A post-install action; Execute answers its real result and LastError holds
+// the code that goes with it (0 on success).
+class TModule_Custom {
+ public:
+  virtual ~TModule_Custom() = default;
+  virtual bool Execute() = 0;
+  int32_t LastError() const { return fLastError; }
+
+ protected:
+  int32_t fLastError = 0;
+};
+
+class TModule_RegComServer : public TModule_Custom {
+ public:
+  explicit TModule_RegComServer(std::filesystem::path path) : fPath(std::move(path)) {}
+  bool Execute() override;
+  const std::filesystem::path& Path() const { return fPath; }
+
+ protected:
+  std::filesystem::path fPath;
+};
+
+class TModule_SmartRegComServer : public TModule_RegComServer {
+ public:
+  using TModule_RegComServer::TModule_RegComServer;
+  bool Execute() override { return TModule_RegComServer::Execute(); }
+};
+
+// Runs one prepared module entry; error_code gets the module's code.
+bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code);
+
+// Sets the executable bits (as far as the read bits go) of a file that
+// starts with the ELF magic. Answers whether the file is an ELF file.
+bool MarkExecutableWhenElf(const std::filesystem::path& file);
+
+class TInstallManager {
+ public:
+  using TDispatch = std::function<void(std::function<void()>)>;
+  using TNotifyEvent = std::function<void(TInstallManager&)>;
+
+  TInstallManager(TUpdateFileList* files, TDLProgramCollection* programs);
+  ~TInstallManager();
+  TInstallManager(const TInstallManager&) = delete;
+  TInstallManager& operator=(const TInstallManager&) = delete;
+
+  void Install();
+  void Cancel();
+  bool Busy() const { return fBusy; }
+  bool Success() const { return fSuccess; }
+  const TInstallMetaData& InstallMetaData() const { return fInstallMetaData; }
+  int32_t GetFilesDone() const;
+  int32_t GetFilesTotal() const;
+
+  TNotifyEvent OnDone;
+  TNotifyEvent OnError;
+  // Runs the end of the worker on the owner's thread; by default on the
+  // worker's thread.
+  TDispatch Dispatch;
+
+  // The service's own program (default: the running executable).
+  std::filesystem::path ServicePath;
+  // Called before the files are installed, under the collection's write
+  // lock; false stops the install with nothing installed (authenticity).
+  std::function<bool(TDLProgramCollection&)> BeforeInstall;
+
+ private:
+  struct ThreadState;
+  void FreeThread();
+  void OnThreadTerminate(const std::shared_ptr<ThreadState>& st);
+
+  TUpdateFileList* fFiles;
+  TDLProgramCollection* fDLCSPrograms;
+  std::shared_ptr<ThreadState> fThread;
+  bool fBusy = false;
+  bool fSuccess = false;
+  TInstallMetaData fInstallMetaData;
+};
+
+}  // namespace velta::update

@@ -1,0 +1,4 @@
+// Veltasvc: the update service.
+#include "update/service/update_service.h"
+
+int main(int argc, char** argv) { return velta::update::RunUpdateService(argc, argv); }

@@ -1,0 +1,647 @@
+#include "update/service/update_manager.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/process.h"
+#include "platform/text.h"
+#include "update/service/service_log.h"
+#include "update/service/update_signature.h"
+#include "update/shared/system_helpers.h"
+#include "update/shared/update_trace.h"
+
+namespace velta::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string U8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
+
+fs::path SelfExecutable() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : p;
+}
+}  // namespace
+
+// The wait for the update client to end, off the event loop.
+struct TUpdateManager::ClientWait {
+  std::thread thread;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> finished{false};
+  fs::path unpacked;
+  fs::path dest;
+};
+
+TUpdateManager::TUpdateManager(TUpdateManagerConfig config) : fConfig(std::move(config)) {
+  if (fConfig.ServicePath.empty()) fConfig.ServicePath = SelfExecutable();
+}
+
+TUpdateManager::~TUpdateManager() {
+  OnFileCheck_Done = nullptr;
+  OnDownload_Done = nullptr;
+  OnInstall_Done = nullptr;
+  Cancel_Shutdown();
+  if (fClientWait) {
+    fClientWait->cancel.store(true);
+    if (fClientWait->thread.joinable()) fClientWait->thread.join();
+    fClientWait.reset();
+  }
+  try {
+    SaveUpdateState(fState);
+  } catch (const std::exception& e) {
+    Trace(std::string("\tSaveUpdateState failed: ") + e.what());
+  }
+}
+
+void TUpdateManager::StepLog(const char* handler, const char* step, bool success) {
+  const std::string caption = std::string("TUpdateManager.") + handler + ": " + step +
+                              (success ? " (Success)" : " (Error)");
+  Trace("\t" + caption);
+  LogUpdateFileList(fFiles, caption);
+}
+
+std::unique_ptr<TDownloadManager> TUpdateManager::MakeDownloadManager() {
+  auto m = std::make_unique<TDownloadManager>(&fFiles, fConfig.Download);
+  m->Dispatch = Dispatch;
+  return m;
+}
+
+void TUpdateManager::FreeManagers() {
+  if (fFileManager) {
+    fFileManager->Cancel();
+    fFileManager.reset();
+  }
+  if (fDownloadManager) {
+    fDownloadManager->Cancel_User();
+    fDownloadManager.reset();
+  }
+  if (fInstallManager) {
+    fInstallManager->Cancel();
+    fInstallManager.reset();
+  }
+  DLCSPrograms()->DLCount().Reset();
+}
+
+void TUpdateManager::ClearJob() {
+  {
+    std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+    fFiles.Clear();
+  }
+  CreateProgramCollection();
+}
+
+void TUpdateManager::DoUpdateError(TUpdateError e) {
+  if (OnError) OnError(e);
+}
+
+int32_t TUpdateManager::GetFilesDone(uint8_t status) const {
+  switch (status) {
+    case usFileChecking: return fFileManager ? fFileManager->FilesDone() : 0;
+    case usDownloading: return fDownloadManager ? fDownloadManager->GetFilesDone() : 0;
+    case usInstalling: return fInstallManager ? fInstallManager->GetFilesDone() : 0;
+    default: return 0;
+  }
+}
+
+int32_t TUpdateManager::GetFilesTotal(uint8_t status) const {
+  switch (status) {
+    case usFileChecking: return fFileManager ? fFileManager->FilesTotal() : 0;
+    case usDownloading: return fDownloadManager ? fDownloadManager->GetFilesTotal() : 0;
+    case usInstalling: return fInstallManager ? fInstallManager->GetFilesTotal() : 0;
+    default: return 0;
+  }
+}
+
+int64_t TUpdateManager::GetBytesDone(uint8_t status) const {
+  return status == usDownloading && fDownloadManager ? fDownloadManager->GetBytesDone() : 0;
+}
+
+int64_t TUpdateManager::GetBytesTotal(uint8_t status) const {
+  return status == usDownloading && fDownloadManager ? fDownloadManager->GetBytesTotal() : 0;
+}
+
+TUpdateProgress TUpdateManager::GetProgress(uint8_t status) const {
+  TUpdateProgress p;
+  p.CurrentAction = status;
+  p.FilesDone = GetFilesDone(status);
+  p.FilesTotal = GetFilesTotal(status);
+  p.BytesDone = GetBytesDone(status);
+  p.BytesTotal = GetBytesTotal(status);
+  return p;
+}
+
+void TUpdateManager::SetForegroundDownload(bool v) {
+  if (v == fForegroundDownload) return;
+  fForegroundDownload = v;
+  if (fDownloadManager && fDownloadManager->JobType() != jtFileCheck) {
+    fDownloadManager->SetForeground(v);
+  }
+}
+
+// ---- file check ----
+
+bool TUpdateManager::FileCheck_Start() {
+  if (fBusy) return false;
+  Trace("+TUpdateManager.FileCheck_Start");
+  fBusy = true;
+  fState.Reset();
+  fState.FileCheck().Start();
+  FreeManagers();
+  ClearJob();
+  bool result = false;
+  if (!CheckProgramsParameter()) {
+    Trace("\tInvalid Programs Parameter: " + U8(Programs()));
+  } else {
+    TDLProgramCollection& c = *DLCSPrograms();
+    const TUpdatePaths& p = UpdatePaths();
+    c.BeginWrite();
+    try {
+      if (c.Count() > 0 && ForceDirectoriesLogged(PathFromText(p.CommonFilesCustomerDir)) &&
+          ForceDirectoriesLogged(PathFromText(p.TempDownloadDir))) {
+        std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+        for (size_t i = 0; i < c.Count(); ++i) {
+          TDLProgramItem* prog = c.Item(i);
+          const std::u16string xml = p.TempDownloadDir + prog->Name() + u".xml";
+          prog->FileName = PathFromText(xml);
+          fFiles.Add(TUpdateFile::Create(BuildUpdateURL(prog->Name() + u".zml"), xml,
+                                         fsCheck_NeedsUpdate,
+                                         p.TempDownloadDir + prog->Name() + u".zml"));
+        }
+        if (ConfiguredUpdatePublicKey()) {
+          // The signed manifests come with the scripts.
+          for (size_t i = 0; i < c.Count(); ++i) {
+            for (const char16_t* ext : {u".manifest", u".manifest.sig"}) {
+              const std::u16string name = c.Item(i)->Name() + ext;
+              fFiles.Add(TUpdateFile::Create(BuildUpdateURL(name), p.TempDownloadDir + name,
+                                             fsCheck_NeedsUpdate, p.TempDownloadDir + name));
+            }
+          }
+        }
+        fFiles.Add(TUpdateFile::Create(BuildUpdateURL(LicensePacked()),
+                                       p.CommonFilesCustomerDir + LicenseUnpacked(),
+                                       fsCheck_NeedsUpdate,
+                                       p.CommonFilesCustomerDir + LicensePacked()));
+        result = true;
+      }
+    } catch (...) {
+      c.EndWrite();
+      fBusy = false;
+      fState.FileCheck().Reset();
+      throw;
+    }
+    c.EndWrite();
+    if (result) {
+      UpdateLicenceCRC();
+      fDownloadManager = MakeDownloadManager();
+      fDownloadManager->SetForeground(true);
+      fDownloadManager->OnDone = [this](TDownloadManager&) { FileCheck_DownloadDone(); };
+      fDownloadManager->OnError = [this](TUpdateError e) { FileCheck_DownloadError(e); };
+      fDownloadManager->Download(jtFileCheck, "FileCheck", "", 0);
+    }
+  }
+  if (!result) fState.FileCheck().Reset();
+  fBusy = result;
+  Trace("-TUpdateManager.FileCheck_Start");
+  return result;
+}
+
+void TUpdateManager::FileCheck_Failure() {
+  FreeManagers();
+  ClearJob();
+  fState.FileCheck().Finish(false);
+  fBusy = false;
+  if (OnFileCheck_Done) OnFileCheck_Done(true, false, false);
+}
+
+void TUpdateManager::FileCheck_DownloadDone() {
+  StepLog("FileCheck_DownloadDone", "Download", true);
+  bool ok;
+  {
+    std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+    ok = fFiles.UnCompress(ZIP());
+  }
+  if (!ok) {
+    StepLog("FileCheck_DownloadDone", "UnCompress", false);
+    FileCheck_Failure();
+    return;
+  }
+  StepLog("FileCheck_DownloadDone", "UnCompress", true);
+  if (fDownloadManager) {
+    fDownloadManager->Cancel_User();
+    fDownloadManager.reset();
+  }
+  {
+    std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+    fFiles.Clear();
+  }
+  fFileManager = std::make_unique<TFileManager>(&fFiles, DLCSPrograms());
+  fFileManager->Dispatch = Dispatch;
+  fFileManager->OnDone = [this](TFileManager&) { FileCheck_FileCheckDone(); };
+  fFileManager->OnError = [this](TFileManager&) {
+    StepLog("FileCheck_FileCheckError", "FileCheck", false);
+    FileCheck_Failure();
+  };
+  if (LicenceChanged()) {
+    // The user is asked again to accept the changed terms.
+    SetCustomerLicenseRead(false);
+    if (OnLicenceChanged) OnLicenceChanged();
+  }
+  if (fFileManager->CheckFiles()) {
+    if (OnProgressTotal) OnProgressTotal();
+    return;
+  }
+  FileCheck_Failure();
+}
+
+void TUpdateManager::FileCheck_DownloadError(TUpdateError e) {
+  StepLog("FileCheck_DownloadError", "Download", false);
+  FileCheck_Failure();
+  DoUpdateError(e);
+}
+
+void TUpdateManager::FileCheck_FileCheckDone() {
+  StepLog("FileCheck_FileCheckDone", "FileCheck", true);
+  TDLProgramCollection& c = *DLCSPrograms();
+  c.BeginRead();
+  const size_t d = c.DownloadFiles().size();
+  const size_t i = c.InstallFiles().size();
+  c.EndRead();
+  if (d < 1 && i < 1) {
+    SetLastUpdateRemind();
+    DeleteTempDownloadDir();
+  }
+  SetLastUpdateCheck();
+  FreeManagers();
+  fState.SetCanDownload(d > 0);
+  fState.SetCanInstall(i > 0);
+  fState.FileCheck().Finish(true);
+  fBusy = false;
+  if (OnFileCheck_Done) OnFileCheck_Done(false, d > 0, i > 0);
+}
+
+// ---- download ----
+
+bool TUpdateManager::Download_Start() {
+  if (fBusy || !fState.CanDownload()) return false;
+  Trace("+TUpdateManager.Download_Start");
+  fBusy = true;
+  fState.SetCanDownload(false);
+  fState.Download().Start();
+  FreeManagers();
+  bool result = false;
+  TDLProgramCollection& c = *DLCSPrograms();
+  c.BeginRead();
+  const bool any = !c.DownloadFiles().empty();
+  const int64_t bytes = c.InstPackedSize();
+  c.EndRead();
+  if (any) {
+    fDownloadManager = MakeDownloadManager();
+    fDownloadManager->SetForeground(fForegroundDownload);
+    fDownloadManager->OnDone = [this](TDownloadManager&) { Download_DownloadDone(); };
+    fDownloadManager->OnError = [this](TUpdateError e) { Download_DownloadError(e); };
+    fDownloadManager->Download(jtDownload, "Download", "", bytes);
+    result = true;
+  }
+  if (!result) fState.Download().Reset();
+  fBusy = result;
+  Trace("-TUpdateManager.Download_Start");
+  return result;
+}
+
+void TUpdateManager::Download_DownloadDone() {
+  StepLog("Download_DownloadDone", "Download", true);
+  FreeManagers();
+  {
+    std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+    fFiles.Clear();
+  }
+  if (!VerifyFiles()) {
+    ClearJob();
+    fState.Download().Finish(false);
+    fBusy = false;
+    if (OnDownload_Done) OnDownload_Done(true, false, false);
+    return;
+  }
+  fState.Download().Finish(true);
+  fBusy = false;
+  TDLProgramCollection& c = *DLCSPrograms();
+  c.BeginRead();
+  const bool left = !c.DownloadFiles().empty();
+  c.EndRead();
+  if (left) {
+    ++fDownloadRetries;
+    Trace("\tDownload rounds with files missing: " + std::to_string(fDownloadRetries));
+    if (fDownloadRetries >= kMaxDownloadRounds) {
+      fDownloadRetries = 0;
+      ClearJob();
+      fState.Download().Finish(false);
+      if (OnDownload_Done) OnDownload_Done(true, false, false);
+      return;
+    }
+  } else {
+    fDownloadRetries = 0;
+  }
+  if (OnDownload_Done) OnDownload_Done(false, !left, left);
+}
+
+void TUpdateManager::Download_DownloadError(TUpdateError e) {
+  StepLog("Download_DownloadError", "Download", false);
+  FreeManagers();
+  ClearJob();
+  fState.Download().Finish(false);
+  fBusy = false;
+  if (OnDownload_Done) OnDownload_Done(true, false, false);
+  DoUpdateError(e);
+}
+
+void TUpdateManager::Download_ResumedDownloadDone() {
+  StepLog("Download_ResumedDownloadDone", "Download", true);
+  FreeManagers();
+  ClearJob();
+  fState.Download().Finish(true);
+  fBusy = false;
+  if (OnDownload_Done) OnDownload_Done(false, true, false);
+}
+
+// ---- install ----
+
+bool TUpdateManager::Install_Start() {
+  if (fBusy || !fState.CanInstall()) return false;
+  Trace("+TUpdateManager.Install_Start");
+  fBusy = true;
+  fState.SetCanInstall(false);
+  fState.Install().Start();
+  FreeManagers();
+  {
+    std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+    fFiles.Clear();
+  }
+  fInstallManager = std::make_unique<TInstallManager>(&fFiles, DLCSPrograms());
+  fInstallManager->Dispatch = Dispatch;
+  fInstallManager->ServicePath = fConfig.ServicePath;
+  if (auto key = ConfiguredUpdatePublicKey()) {
+    const std::u16string address = IPAddress();
+    std::vector<std::u16string> codes;
+    const int32_t n = TDLProgramCollection::CountFields(Programs(), u',');
+    for (int32_t i = 1; i <= n; ++i) {
+      std::u16string code = TDLProgramCollection::GetField(Programs(), u',', i);
+      if (!code.empty()) codes.push_back(std::move(code));
+    }
+    fInstallManager->BeforeInstall = [key = *key, address, codes](TDLProgramCollection& c) {
+      return CheckSignedManifests(c, codes, key, address);
+    };
+  } else {
+    WarnUnsignedOnce();
+    fInstallManager->BeforeInstall = fConfig.BeforeInstall;
+  }
+  fInstallManager->OnDone = [this](TInstallManager&) { Install_InstallDone(); };
+  fInstallManager->OnError = [this](TInstallManager&) { Install_InstallError(); };
+  fInstallManager->Install();
+  Trace("-TUpdateManager.Install_Start");
+  return true;
+}
+
+void TUpdateManager::Install_InstallDone() {
+  const TInstallMetaData meta = fInstallManager->InstallMetaData();
+  const bool success = fInstallManager->Success();
+  if (success) {
+    StepLog("Install_InstallDone", "Install", true);
+    SetLastUpdateRemind();
+    SetLastUpdateInstalled();
+  } else {
+    StepLog("Install_InstallDone", "Install", false);
+  }
+  FreeManagers();
+  ClearJob();
+  fState.Install().Finish(success);
+  fBusy = false;
+  if (OnInstall_Done) OnInstall_Done(!success);
+  if (!success) return;
+  if (meta.ClientNeedsUpdate) Install_UpdateClient(meta.ClientTempPathPacked, meta.ClientDestPath);
+  if (meta.ServiceNeedsUpdate) {
+    Install_UpdateService(meta.ServiceTempPathPacked, meta.ServiceDestPath);
+  }
+}
+
+void TUpdateManager::Install_InstallError() {
+  StepLog("Install_InstallError", "Install", false);
+  FreeManagers();
+  ClearJob();
+  fState.Install().Finish(false);
+  fBusy = false;
+  if (OnInstall_Done) OnInstall_Done(true);
+}
+
+bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked) {
+  Trace("\tUnpacking: " + packed.string());
+  TZlibHandler& z = ZIP();
+  z.Input = packed;
+  z.Output = packed.parent_path() / "";
+  unpacked.clear();
+  const TZlibResult r = z.UnCompress(unpacked);
+  bool ok = r == zrOK;
+  if (ok) {
+    Trace("\tSuccess: Unpacked to " + unpacked.string());
+  } else {
+    Trace("\tError: " + std::string(ZlibResultToString(r)));
+  }
+  std::error_code ec;
+  if (fs::exists(packed, ec)) fs::remove(packed, ec);
+  return ok;
+}
+
+bool TUpdateManager::ClientUpdatePending() const {
+  return fClientWait && !fClientWait->finished.load();
+}
+
+void TUpdateManager::Install_UpdateClient(const std::u16string& packed, const std::u16string& dest) {
+  Trace("+TUpdateManager.Install_UpdateClient");
+  Trace("\tClientTempPathPacked = " + U8(packed));
+  Trace("\tClientDestPath = " + U8(dest));
+  fs::path unpacked;
+  if (!UnpackFile(PathFromText(packed), unpacked)) {
+    if (OnClientUpdateFailed) OnClientUpdateFailed();
+    Trace("-TUpdateManager.Install_UpdateClient");
+    return;
+  }
+  unpacked = ExpandLongPath(unpacked);
+  Trace("\tSending ClientNeedsUpdate (" + unpacked.string() + ")");
+  if (OnClientNeedsUpdate) OnClientNeedsUpdate(TextFromPath(unpacked));
+  // A previous wait that is still running is given up (its file stays).
+  if (fClientWait) {
+    fClientWait->cancel.store(true);
+    if (fClientWait->thread.joinable()) fClientWait->thread.join();
+  }
+  auto w = std::make_shared<ClientWait>();
+  w->unpacked = unpacked;
+  w->dest = PathFromText(dest);
+  fClientWait = w;
+  const double timeout = fConfig.ClientExitTimeoutSeconds;
+  const auto poll = std::chrono::milliseconds(
+      static_cast<int64_t>(std::max(0.01, fConfig.ClientPollSeconds) * 1000));
+  TDispatch dispatch = Dispatch;
+  w->thread = std::thread([this, w, timeout, poll, dispatch] {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
+    bool closed = false;
+    while (!w->cancel.load()) {
+      if (!IsProcessRunning(w->dest)) {
+        closed = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= end) break;
+      std::this_thread::sleep_for(poll);
+    }
+    if (w->cancel.load()) {
+      w->finished.store(true);
+      return;
+    }
+    auto fin = [this, w, closed] {
+      if (w->cancel.load()) return;
+      FinishClientUpdate(w, closed);
+    };
+    if (dispatch) {
+      dispatch(fin);
+    } else {
+      fin();
+    }
+  });
+  Trace("-TUpdateManager.Install_UpdateClient");
+}
+
+void TUpdateManager::FinishClientUpdate(const std::shared_ptr<ClientWait>& w, bool closed) {
+  Trace("+TUpdateManager.FinishClientUpdate");
+  bool ok = false;
+  if (!closed) {
+    Trace("\tUpdateClient still running: time-out; the new file is kept: " + w->unpacked.string());
+  } else {
+    Trace("\tUpdateClient closed");
+    MarkExecutableWhenElf(w->unpacked);
+    const int rc = ReplaceFile(w->unpacked, w->dest);
+    if (rc == 0) {
+      Trace("\tCopyFile Success");
+      Trace("\tDeleteFile Success");
+      ok = true;
+    } else {
+      Trace("\tCopyFile Error " + std::to_string(rc) + " " + std::strerror(rc) +
+            "; the new file is kept: " + w->unpacked.string());
+    }
+  }
+  w->finished.store(true);
+  if (!ok && OnClientUpdateFailed) OnClientUpdateFailed();
+  Trace("-TUpdateManager.FinishClientUpdate");
+}
+
+void TUpdateManager::Install_UpdateService(const std::u16string& packed, const std::u16string& dest) {
+  Trace("+TUpdateManager.Install_UpdateService");
+  Trace("\tServiceTempPathPacked = " + U8(packed));
+  Trace("\tServiceDestPath = " + U8(dest));
+  fs::path unpacked;
+  if (UnpackFile(PathFromText(packed), unpacked)) {
+    unpacked = ExpandLongPath(unpacked);
+    MarkExecutableWhenElf(unpacked);
+    const fs::path updater = ExpandLongPath(
+        fConfig.UpdaterPath.empty() ? PathFromText(GetUpdateUpdaterPath()) : fConfig.UpdaterPath);
+    Trace("\tServiceTempPath = " + unpacked.string());
+    Trace("\tUpdateUpdaterPath = " + updater.string());
+    const std::vector<std::string> args = {"-service", "VeltaUpdateSvc", U8(dest), unpacked.string()};
+    try {
+      platform::StartDetachedProcess(updater, args);
+    } catch (const std::exception& e) {
+      Trace(std::string("\t") + e.what());
+    }
+    Trace("\tShellExecute: \"" + updater.string() + "\" -service \"VeltaUpdateSvc\" \"" + U8(dest) +
+          "\" \"" + unpacked.string() + "\"");
+    std::error_code ec;
+    if (!fs::exists(updater, ec)) Trace("\tError: File not found");
+  }
+  Trace("-TUpdateManager.Install_UpdateService");
+}
+
+// ---- resume, proxy, cancel ----
+
+void TUpdateManager::TryResumePreviousDownload(bool& previous_job, bool& job_resumed) {
+  previous_job = false;
+  job_resumed = false;
+  FreeManagers();
+  ClearJob();
+  fBusy = true;
+  fDownloadManager = MakeDownloadManager();
+  fDownloadManager->SetForeground(fForegroundDownload);
+  fDownloadManager->OnDone = [this](TDownloadManager&) { Download_ResumedDownloadDone(); };
+  fDownloadManager->OnError = [this](TUpdateError e) { Download_DownloadError(e); };
+  fDownloadManager->ResumePreviousDownload(previous_job, job_resumed);
+  fBusy = job_resumed;
+  if (!job_resumed) {
+    FreeManagers();
+    ClearJob();
+  }
+}
+
+void TUpdateManager::UpdateProxySettings(const TProxySettings& proxy) {
+  SaveProxySettings(proxy);
+  if (!fDownloadManager) return;
+  switch (fDownloadManager->JobType()) {
+    case jtFileCheck:
+      fDownloadManager->Cancel_User();
+      fDownloadManager.reset();
+      fState.FileCheck().Reset();
+      fBusy = false;
+      break;
+    case jtDownload: {
+      fDownloadManager->Cancel_KeepFiles();
+      fDownloadManager.reset();
+      fState.Download().Reset();
+      {
+        std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+        for (auto& f : fFiles.Items()) {
+          if (f.Status == fsDownload_Active || f.Status == fsDownload_Error) {
+            f.Status = fsCheck_NeedsUpdate;
+          }
+        }
+      }
+      fBusy = false;
+      fState.SetCanDownload(true);
+      Download_Start();
+      break;
+    }
+    default:
+      fDownloadManager->Cancel_User();
+      fDownloadManager.reset();
+      fState.Reset();
+      fBusy = false;
+      break;
+  }
+}
+
+void TUpdateManager::Cancel_User() {
+  FreeManagers();
+  ClearJob();
+  fState.Reset();
+  fBusy = false;
+}
+
+void TUpdateManager::Cancel_KeepFiles() {
+  if (!fDownloadManager) return;
+  fDownloadManager->Cancel_KeepFiles();
+  fDownloadManager.reset();
+  fState.Download().Reset();
+  fBusy = false;
+  std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+  for (auto& f : fFiles.Items()) {
+    if (f.Status == fsDownload_Active || f.Status == fsDownload_Error) f.Status = fsCheck_NeedsUpdate;
+  }
+}
+
+void TUpdateManager::Cancel_Shutdown() {
+  if (fDownloadManager && fDownloadManager->JobType() == jtDownload) {
+    fDownloadManager->Cancel_Shutdown();
+    fDownloadManager.reset();
+  }
+  FreeManagers();
+  ClearJob();
+  fBusy = false;
+}
+
+}  // namespace velta::update

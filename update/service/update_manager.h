@@ -1,0 +1,127 @@
+// The three jobs of the update service, one at a time: the file check (fetch
+// every program's script and the licence terms, unpack them, compare them
+// with what is installed), the download (fetch what the check found) and the
+// install (put the files into place, run the modules, then replace the
+// update client or start the self-updater for the service's own program).
+// Keeps the job state the client can query and reports every end through
+// events. Workers report their ends through Dispatch (the service passes one
+// that runs them on its event-loop thread).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "update/service/download_manager.h"
+#include "update/service/file_manager.h"
+#include "update/service/install_manager.h"
+#include "update/service/ipc_message.h"
+#include "update/service/setup_manager.h"
+#include "update/service/update_file_list.h"
+#include "update/shared/update_paths.h"
+#include "update/shared/update_state.h"
+
+namespace velta::update {
+
+// Downloads that leave files missing, in a row, before the download ends as
+// failed (the count starts again only with a start from the client).
+inline constexpr int32_t kMaxDownloadRounds = 3;
+
+struct TUpdateManagerConfig {
+  TDownloadConfig Download;
+  // How long the client replacement waits for the client to end.
+  double ClientExitTimeoutSeconds = 600;
+  double ClientPollSeconds = 1.0;
+  // The self-updater's program (default: GetUpdateUpdaterPath).
+  std::filesystem::path UpdaterPath;
+  // The service's own program (default: the running executable).
+  std::filesystem::path ServicePath;
+  // Authenticity check of the scripts' files before anything is installed.
+  std::function<bool(TDLProgramCollection&)> BeforeInstall;
+};
+
+class TUpdateManager : public TDLSetupManager {
+ public:
+  using TDispatch = std::function<void(std::function<void()>)>;
+
+  explicit TUpdateManager(TUpdateManagerConfig config = {});
+  ~TUpdateManager() override;
+
+  bool FileCheck_Start();
+  bool Download_Start();
+  bool Install_Start();
+
+  int32_t GetFilesDone(uint8_t status) const;
+  int32_t GetFilesTotal(uint8_t status) const;
+  int64_t GetBytesDone(uint8_t status) const;
+  int64_t GetBytesTotal(uint8_t status) const;
+  TUpdateProgress GetProgress(uint8_t status) const;
+
+  void Cancel_User();
+  void Cancel_KeepFiles();
+  void Cancel_Shutdown();
+  void TryResumePreviousDownload(bool& previous_job, bool& job_resumed);
+  void UpdateProxySettings(const TProxySettings& proxy);
+
+  bool IsBusy() const { return fBusy; }
+  bool ForegroundDownload() const { return fForegroundDownload; }
+  void SetForegroundDownload(bool v);
+  TUpdateState& State() { return fState; }
+  TUpdateFileList& Files() { return fFiles; }
+  int32_t DownloadRetries() const { return fDownloadRetries; }
+  // A start asked for by the client begins the count of download rounds anew.
+  void ResetDownloadRetries() { fDownloadRetries = 0; }
+  // Whether a client replacement is still waiting.
+  bool ClientUpdatePending() const;
+
+  std::function<void(bool error, bool can_download, bool can_install)> OnFileCheck_Done;
+  std::function<void(bool error, bool can_install, bool must_download_again)> OnDownload_Done;
+  std::function<void(bool error)> OnInstall_Done;
+  std::function<void()> OnProgressTotal;
+  std::function<void()> OnLicenceChanged;
+  std::function<void(TUpdateError)> OnError;
+  std::function<void(const std::u16string& client_temp_path)> OnClientNeedsUpdate;
+  // The client's replacement failed after the install was reported done.
+  std::function<void()> OnClientUpdateFailed;
+  TDispatch Dispatch;
+
+  // Helpers of the install's end (public for tests).
+  bool UnpackFile(const std::filesystem::path& packed, std::filesystem::path& unpacked);
+  void Install_UpdateClient(const std::u16string& packed, const std::u16string& dest);
+  void Install_UpdateService(const std::u16string& packed, const std::u16string& dest);
+
+ private:
+  struct ClientWait;
+  void FreeManagers();
+  void ClearJob();
+  void DoUpdateError(TUpdateError e);
+  void StepLog(const char* handler, const char* step, bool success);
+  std::unique_ptr<TDownloadManager> MakeDownloadManager();
+
+  void FileCheck_DownloadDone();
+  void FileCheck_DownloadError(TUpdateError e);
+  void FileCheck_FileCheckDone();
+  void FileCheck_Failure();
+  void Download_DownloadDone();
+  void Download_DownloadError(TUpdateError e);
+  void Download_ResumedDownloadDone();
+  void Install_InstallDone();
+  void Install_InstallError();
+  void FinishClientUpdate(const std::shared_ptr<ClientWait>& w, bool closed);
+
+  TUpdateManagerConfig fConfig;
+  bool fBusy = false;
+  TUpdateState fState;
+  bool fForegroundDownload = false;
+  int32_t fDownloadRetries = 0;
+  TUpdateFileList fFiles;
+  std::unique_ptr<TFileManager> fFileManager;
+  std::unique_ptr<TDownloadManager> fDownloadManager;
+  std::unique_ptr<TInstallManager> fInstallManager;
+  std::shared_ptr<ClientWait> fClientWait;
+};
+
+}  // namespace velta::update

@@ -1,0 +1,610 @@
+#include "update/service/update_service.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/date_time.h"
+#include "platform/text.h"
+#include "platform/version_record.h"
+#include "update/service/service_log.h"
+#include "update/shared/update_registry.h"
+#include "update/shared/update_state.h"
+#include "update/shared/update_trace.h"
+
+namespace velta::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string U8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
+
+std::string VersionLine(const fs::path& file) {
+  std::string v;
+  try {
+    if (auto fv = platform::ReadFileVersion(file)) {
+      v = std::to_string(fv->major) + "." + std::to_string(fv->minor) + "." +
+          std::to_string(fv->release) + "." + std::to_string(fv->build);
+    }
+  } catch (...) {
+  }
+  return "\t" + file.string() + " v" + v;
+}
+
+fs::path SelfExecutable() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : p;
+}
+
+}  // namespace
+
+TVeltaUpdateSvc::TVeltaUpdateSvc(TUpdateServiceConfig config) : fConfig(std::move(config)) {
+  ::pipe2(fWake, O_CLOEXEC | O_NONBLOCK);
+  InitUpdatePaths(UpdatePaths(), u"");
+  InitLogFiles(PathFromText(UpdatePaths().LogDir));
+  RouteTraceToLog();
+  Trace("+TKRMUpdateSvc.Create\r\n" + std::string(100, '*') + "\r\n\r\n" + std::string(100, '*') +
+        "\r\n\r\n");
+  Trace(VersionLine(SelfExecutable()));
+  Trace(VersionLine(PathFromText(GetUpdateClientPath())));
+  Trace("\tInstallDir = " + U8(GetCustomerInstallDir()));
+  Trace("-TKRMUpdateSvc.Create");
+}
+
+TVeltaUpdateSvc::~TVeltaUpdateSvc() {
+  Trace("+TKRMUpdateSvc.Destroy");
+  DisableTimer();
+  Cleanup();
+  Trace("-TKRMUpdateSvc.Destroy");
+  for (int& fd : fWake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+bool TVeltaUpdateSvc::Start() {
+  Trace("+TKRMUpdateSvc.Start");
+  Init();
+  Trace("-TKRMUpdateSvc.Start");
+  return fIPCNode && fIPCNode->Ready();
+}
+
+void TVeltaUpdateSvc::Stop() {
+  Trace("+TKRMUpdateSvc.Stop");
+  Cleanup();
+  Trace("-TKRMUpdateSvc.Stop");
+}
+
+void TVeltaUpdateSvc::Pause() {
+  Trace("+TKRMUpdateSvc.Pause");
+  Cleanup();
+  Trace("-TKRMUpdateSvc.Pause");
+}
+
+bool TVeltaUpdateSvc::Continue() {
+  Trace("+TKRMUpdateSvc.Continue");
+  Init();
+  Trace("-TKRMUpdateSvc.Continue");
+  return fIPCNode && fIPCNode->Ready();
+}
+
+void TVeltaUpdateSvc::Post(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> g(fQueueLock);
+    fQueue.push_back(std::move(fn));
+  }
+  if (fWake[1] >= 0) {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fWake[1], &b, 1);
+  }
+}
+
+bool TVeltaUpdateSvc::RunPosted() {
+  if (fWake[0] >= 0) {
+    char buf[64];
+    while (::read(fWake[0], buf, sizeof buf) > 0) {
+    }
+  }
+  std::deque<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> g(fQueueLock);
+    work.swap(fQueue);
+  }
+  for (auto& fn : work) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      ++fCaught;
+      LogException(e.what());
+    }
+  }
+  return !work.empty();
+}
+
+void TVeltaUpdateSvc::Init() {
+  try {
+    DisableTimer();
+    LoadUpdateSettings(false, fSettings);
+    fCurrentStatus = usIdle;
+    fLastIntervalCheck = 0;
+    fCleanedUp = false;
+    fGeneration = std::make_shared<int>(0);
+    fIPCNode = std::make_unique<TUpdateIPCNode>(std::u16string(kServiceSlotName), true);
+    fIPCNode->SetDefaultRecipient(std::u16string(kClientSlotName));
+    fIPCNode->SetRaiseExceptionsOnSend(false);
+    fIPCNode->SetRaiseExceptionsOnReceive(true);
+    fManager = std::make_unique<TUpdateManager>(fConfig.Manager);
+    std::weak_ptr<int> gen = fGeneration;
+    fManager->Dispatch = [this, gen](std::function<void()> fn) {
+      Post([gen, fn = std::move(fn)] {
+        if (gen.lock()) fn();
+      });
+    };
+    fManager->OnProgressTotal = [this] { SendFilesTotal(); };
+    fManager->OnLicenceChanged = [this] { fIPCNode->SendType(ipcLicenceChanged); };
+    fManager->OnError = [this](TUpdateError e) { Signal_Error(e); };
+    fManager->OnClientNeedsUpdate = [this](const std::u16string& path) {
+      fIPCNode->SendText(ipcClientNeedsUpdate, path);
+    };
+    fManager->OnClientUpdateFailed = [this] { fIPCNode->SendType(ipcErrorInstall); };
+    AutoStart();
+  } catch (const std::exception& e) {
+    LogException(e.what());
+  }
+}
+
+void TVeltaUpdateSvc::Cleanup() {
+  if (fCleanedUp) return;
+  fCleanedUp = true;
+  try {
+    DisableTimer();
+    fGeneration.reset();
+    auto manager = std::move(fManager);
+    manager.reset();
+    auto node = std::move(fIPCNode);
+    node.reset();
+    fPending.clear();
+    ++fFreed;
+  } catch (const std::exception& e) {
+    LogException(e.what());
+  }
+}
+
+void TVeltaUpdateSvc::AutoStart() {
+  bool previous = false, resumed = false;
+  fManager->TryResumePreviousDownload(previous, resumed);
+  if (previous) {
+    Trace("\tInformation about previous Job found");
+    if (resumed) {
+      Trace("\tPrevious job resumed");
+      fCurrentStatus = usDownloading;
+      fManager->OnDownload_Done = [this](bool e, bool ci, bool again) {
+        DoOnResumedDownload_Done(e, ci, again);
+      };
+    } else {
+      Trace("\tPrevious job not resumed");
+      Trace("\tDelayed auto FileCheck enabled (Resume)");
+      fAutoStartDownload = true;
+      EnableAutoStartTimer();
+    }
+    return;
+  }
+  TUpdateState state;
+  LoadUpdateState(state);
+  if (state.FileCheck().HasSucceeded() &&
+      (state.CanDownload() || state.Download().IsStarted() || state.CanInstall() ||
+       state.Install().IsStarted())) {
+    Trace("\tDelayed auto FileCheck enabled (Resume)");
+    EnableAutoStartTimer();
+  } else if (fSettings.AllowCheckForUpdates == acAutoOnSystemStart && IsIntervalCheckDue(fSettings)) {
+    Trace("\tDelayed auto FileCheck enabled (Interval)");
+    EnableAutoStartTimer();
+  }
+}
+
+void TVeltaUpdateSvc::EnableAutoStartTimer() {
+  fDelayDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fConfig.DelayTimerMs);
+}
+
+void TVeltaUpdateSvc::TimerDue() {
+  DisableTimer();
+  Trace("+TKRMUpdateSvc.tmrDelayTimer");
+  Start_FileCheck();
+  Trace("-TKRMUpdateSvc.tmrDelayTimer");
+}
+
+bool TVeltaUpdateSvc::IsAutoDownloadAllowed() const {
+  return fSettings.AllowDownload == adAutoAlways || fAutoStartDownload;
+}
+
+void TVeltaUpdateSvc::DoIntervalCheck() {
+  if (fDelayDeadline || fCurrentStatus != usIdle ||
+      fSettings.AllowCheckForUpdates != acAutoOnSystemStart) {
+    return;
+  }
+  if (fLastIntervalCheck == 0) fLastIntervalCheck = GetLastUpdateCheck();
+  const double now = platform::NowDateTime();
+  if (!(now > fLastIntervalCheck + 3600.0 / 86400.0)) return;
+  fLastIntervalCheck = now;
+  if (IsIntervalCheckDue(fSettings)) {
+    Trace("\tCheckForUpdates Interval triggered");
+    Start_FileCheck();
+  }
+}
+
+// ---- job starts ----
+
+void TVeltaUpdateSvc::Start_FileCheck() {
+  Trace("+TKRMUpdateSvc.Start_FileCheck");
+  DisableTimer();
+  if (fManager->IsBusy()) {
+    Trace("\tError: Busy");
+    fIPCNode->SendType(ipcErrorBusy);
+  } else {
+    fCurrentStatus = usFileChecking;
+    fManager->OnFileCheck_Done = [this](bool e, bool cd, bool ci) { DoOnFileCheck_Done(e, cd, ci); };
+    if (!fManager->FileCheck_Start()) {
+      Trace("\tError: Could not start");
+      fCurrentStatus = usIdle;
+      fIPCNode->SendType(ipcErrorFileCheck);
+    }
+    Report();
+  }
+  Trace("-TKRMUpdateSvc.Start_FileCheck");
+}
+
+void TVeltaUpdateSvc::Start_Download() {
+  Trace("+TKRMUpdateSvc.Start_Download");
+  DisableTimer();
+  if (fManager->IsBusy()) {
+    Trace("\tError: Busy");
+    fIPCNode->SendType(ipcErrorBusy);
+  } else {
+    fCurrentStatus = usDownloading;
+    fManager->OnDownload_Done = [this](bool e, bool ci, bool again) {
+      DoOnDownload_Done(e, ci, again);
+    };
+    if (!fManager->Download_Start()) {
+      Trace("\tError: Could not start");
+      fCurrentStatus = usIdle;
+      fIPCNode->SendType(ipcErrorDownload);
+    }
+    Report();
+  }
+  Trace("-TKRMUpdateSvc.Start_Download");
+}
+
+void TVeltaUpdateSvc::Start_Install() {
+  Trace("+TKRMUpdateSvc.Start_Install");
+  DisableTimer();
+  if (fManager->IsBusy()) {
+    Trace("\tError: Busy");
+    fIPCNode->SendType(ipcErrorBusy);
+  } else {
+    fCurrentStatus = usInstalling;
+    fManager->OnInstall_Done = [this](bool e) { DoOnInstall_Done(e); };
+    if (!fManager->Install_Start()) {
+      Trace("\tError: Could not start");
+      fCurrentStatus = usIdle;
+      fIPCNode->SendType(ipcErrorInstall);
+    }
+    Report();
+  }
+  Trace("-TKRMUpdateSvc.Start_Install");
+}
+
+// ---- end handlers ----
+
+void TVeltaUpdateSvc::DoOnFileCheck_Done(bool error, bool can_download, bool can_install) {
+  Trace("+TKRMUpdateSvc.DoOnFileCHeck_Done");
+  fManager->OnFileCheck_Done = nullptr;
+  Trace(error ? "\tError" : "\tSuccess");
+  fCurrentStatus = usIdle;
+  Report();
+  if (error) {
+    fIPCNode->SendType(ipcErrorFileCheck);
+  } else {
+    fIPCNode->SendType(ipcFileCheckDone);
+    if (can_download) {
+      Trace("\tUpdateDownloadable");
+      fIPCNode->SendType(ipcUpdateDownloadable);
+      if (IsAutoDownloadAllowed()) Start_Download();
+    } else if (can_install) {
+      Trace("\tUpdateInstallable");
+      fIPCNode->SendType(ipcUpdateInstallable);
+    } else {
+      Trace("\tNoUpdateDownloadable");
+      fIPCNode->SendType(ipcNoUpdateDownloadable);
+    }
+  }
+  Trace("-TKRMUpdateSvc.DoOnFileCHeck_Done");
+}
+
+void TVeltaUpdateSvc::DoOnDownload_Done(bool error, bool can_install, bool must_download_again) {
+  Trace("+TKRMUpdateSvc.DoOnDownload_Done");
+  fManager->OnDownload_Done = nullptr;
+  Trace(error ? "\tError" : "\tSuccess");
+  fCurrentStatus = usIdle;
+  if (error) {
+    Report();
+    fIPCNode->SendType(ipcErrorDownload);
+  } else if (can_install) {
+    Trace("\tUpdateInstallable");
+    Report();
+    fIPCNode->SendType(ipcDownloadDone);
+    fIPCNode->SendType(ipcUpdateInstallable);
+  } else if (must_download_again) {
+    Trace("\tMustDownloadAgain");
+    fAutoStartDownload = true;
+    Start_FileCheck();
+  } else {
+    Trace("\tNoUpdateInstallable");
+    Report();
+  }
+  Trace("-TKRMUpdateSvc.DoOnDownload_Done");
+}
+
+void TVeltaUpdateSvc::DoOnResumedDownload_Done(bool error, bool, bool) {
+  Trace("+TKRMUpdateSvc.DoOnResumedDownload_Done");
+  fManager->OnDownload_Done = nullptr;
+  Trace(error ? "\tError" : "\tSuccess");
+  fCurrentStatus = usIdle;
+  Report();
+  if (error) {
+    fIPCNode->SendType(ipcErrorDownload);
+  } else {
+    Start_FileCheck();
+  }
+  Trace("-TKRMUpdateSvc.DoOnResumedDownload_Done");
+}
+
+void TVeltaUpdateSvc::DoOnInstall_Done(bool error) {
+  Trace("+TKRMUpdateSvc.DoOnInstall_Done");
+  fManager->OnInstall_Done = nullptr;
+  Trace(error ? "\tError" : "\tSuccess");
+  fCurrentStatus = usIdle;
+  Report();
+  fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
+  Trace("-TKRMUpdateSvc.DoOnInstall_Done");
+}
+
+void TVeltaUpdateSvc::Signal_Error(TUpdateError e) {
+  switch (e) {
+    case ueNoInternetConnection: fIPCNode->SendType(ipcErrorNoInternetConnection); break;
+    case ueBITSUnavailabe: fIPCNode->SendType(ipcErrorBITSUnavailable); break;
+    case ueBITSVersion: fIPCNode->SendType(ipcErrorBITSVersion); break;
+    case ueProxyAuthRequired: fIPCNode->SendType(ipcErrorProxyAuthRequired); break;
+    default: break;
+  }
+}
+
+// ---- reports ----
+
+void TVeltaUpdateSvc::SendStatus() { fIPCNode->SendByte(ipcStatus, fCurrentStatus); }
+void TVeltaUpdateSvc::SendFilesDone() {
+  fIPCNode->SendInt(ipcFilesDone, fManager->GetFilesDone(fCurrentStatus));
+}
+void TVeltaUpdateSvc::SendFilesTotal() {
+  fIPCNode->SendInt(ipcFilesTotal, fManager->GetFilesTotal(fCurrentStatus));
+}
+void TVeltaUpdateSvc::SendBytesDone() {
+  fIPCNode->SendInt(ipcBytesDone,
+                    static_cast<int32_t>(static_cast<uint32_t>(fManager->GetBytesDone(fCurrentStatus))));
+}
+void TVeltaUpdateSvc::SendBytesTotal() {
+  fIPCNode->SendInt(ipcBytesTotal,
+                    static_cast<int32_t>(static_cast<uint32_t>(fManager->GetBytesTotal(fCurrentStatus))));
+}
+void TVeltaUpdateSvc::Report() {
+  SendStatus();
+  SendFilesDone();
+  SendFilesTotal();
+}
+
+void TVeltaUpdateSvc::CancelAll() {
+  fManager->Cancel_User();
+  fCurrentStatus = usIdle;
+}
+
+namespace {
+std::u16string PayloadText(const std::vector<uint8_t>& data) {
+  std::u16string s;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) {
+    s.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  }
+  while (!s.empty() && s.back() == u'\0') s.pop_back();
+  return s;
+}
+
+std::optional<JsonObject> PayloadJson(const std::vector<uint8_t>& data) {
+  return ParseJson(platform::Utf16ToUtf8(PayloadText(data)));
+}
+}  // namespace
+
+void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
+  const TUpdateStatus remembered = fCurrentStatus;
+  try {
+    switch (msg.MessageType) {
+      case ipcStartFileCheck:
+        fAutoStartDownload = false;
+        fManager->ResetDownloadRetries();
+        Start_FileCheck();
+        break;
+      case ipcStartDownload:
+        fAutoStartDownload = false;
+        fManager->SetForegroundDownload(false);
+        fManager->ResetDownloadRetries();
+        Start_Download();
+        break;
+      case ipcStartDownloadForeground:
+        fAutoStartDownload = false;
+        fManager->SetForegroundDownload(true);
+        fManager->ResetDownloadRetries();
+        Start_Download();
+        break;
+      case ipcStartInstall: Start_Install(); break;
+      case ipcStartFileCheckAndDownload:
+        fAutoStartDownload = true;
+        fManager->ResetDownloadRetries();
+        Start_FileCheck();
+        break;
+      case ipcCancelAll: CancelAll(); break;
+      case ipcCancelKeepFiles: fManager->Cancel_KeepFiles(); break;
+      case ipcGetStatus: SendStatus(); break;
+      case ipcGetFilesDone: SendFilesDone(); break;
+      case ipcGetFilesTotal: SendFilesTotal(); break;
+      case ipcGetBytesDone: SendBytesDone(); break;
+      case ipcGetBytesTotal: SendBytesTotal(); break;
+      case ipcGetState: {
+        const JsonObject o = fManager->State().SaveToSuperObject();
+        fIPCNode->SendJson(ipcStateReply, &o);
+        break;
+      }
+      case ipcGetProgress: {
+        const JsonObject o = fManager->GetProgress(remembered).SaveToSuperObject();
+        fIPCNode->SendJson(ipcProgressReply, &o);
+        break;
+      }
+      case ipcGetUpdateJob: {
+        const JsonObject o = fManager->GetUpdateJob().SaveToSuperObject();
+        fIPCNode->SendJson(ipcUpdateJobReply, &o);
+        break;
+      }
+      case ipcSetPrograms: fManager->SetPrograms(PayloadText(msg.Data)); break;
+      case ipcSetIPAddress: fManager->SetIPAddress(PayloadText(msg.Data)); break;
+      case ipcSetLicensePacked:
+      case ipcSetLicenseUnpacked: {
+        TUpdateJob job = fManager->GetUpdateJob();
+        const std::u16string name = PayloadText(msg.Data);
+        const bool ok = msg.MessageType == ipcSetLicensePacked ? job.SetLicensePacked(name)
+                                                               : job.SetLicenseUnpacked(name);
+        if (!ok) {
+          Trace("\tLicence file name refused: " + U8(name));
+        } else {
+          fManager->SetUpdateJob(job);
+        }
+        break;
+      }
+      case ipcSetForegroundDownload:
+        fManager->SetForegroundDownload(!msg.Data.empty() && msg.Data[0] != 0);
+        break;
+      case ipcSetSettings: {
+        const auto j = PayloadJson(msg.Data);
+        TUpdateSettings s;
+        s.LoadFromSuperObject(j ? &*j : nullptr);
+        fSettings = s;
+        SaveUpdateSettings(fSettings, true);
+        break;
+      }
+      case ipcSetProxySettings: {
+        if (remembered == usFileChecking) fCurrentStatus = usIdle;
+        const auto j = PayloadJson(msg.Data);
+        const TProxySettings p = TProxySettings::Create(j ? &*j : nullptr);
+        fManager->UpdateProxySettings(p);
+        break;
+      }
+      case ipcSetUpdateJob: {
+        const auto j = PayloadJson(msg.Data);
+        const TUpdateJob job = TUpdateJob::Create(j ? &*j : nullptr);
+        fManager->SetUpdateJob(job);
+        SaveUpdateJob(fManager->GetUpdateJob());
+        break;
+      }
+      default: Trace("\tUnknown MessageType " + std::to_string(msg.MessageType)); break;
+    }
+    if (fCurrentStatus != remembered) SendStatus();
+  } catch (const std::exception& e) {
+    LogException(e.what());
+    if (fIPCNode) SendStatus();
+  }
+}
+
+// ---- main loop ----
+
+void TVeltaUpdateSvc::Pass(platform::ServiceHost* host) {
+  if (BeforePass) BeforePass();
+  RunPosted();
+  if (!fIPCNode || !fManager) return;
+  if (fDelayDeadline && std::chrono::steady_clock::now() >= *fDelayDeadline) TimerDue();
+  std::vector<TIPCMessage> list;
+  list.swap(fPending);
+  if (list.empty()) fIPCNode->GetMessages(list);
+  if (list.empty()) {
+    DoIntervalCheck();
+    if (host == nullptr) return;
+    // Sleep up to the idle time, waking for posted work, signals, messages
+    // or the timer.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(fConfig.IdleSleepMs);
+    if (fDelayDeadline && *fDelayDeadline < end) end = *fDelayDeadline;
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end) break;
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
+      if (host->Wait(std::min(left, fConfig.IdlePollMs), {fWake[0]})) break;
+      if (host->Terminated()) break;
+      {
+        std::lock_guard<std::mutex> g(fQueueLock);
+        if (!fQueue.empty()) break;
+      }
+      if (fIPCNode && fIPCNode->GetMessages(fPending) && !fPending.empty()) break;
+    }
+    return;
+  }
+  for (const TIPCMessage& m : list) {
+    if (host != nullptr && host->Terminated()) break;
+    if (!fIPCNode || !fManager) break;
+    HandleClientMessage(m);
+  }
+}
+
+bool TVeltaUpdateSvc::RunOnce() {
+  std::size_t before;
+  {
+    std::lock_guard<std::mutex> g(fQueueLock);
+    before = fQueue.size();
+  }
+  const bool had_pending = !fPending.empty();
+  try {
+    Pass(nullptr);
+  } catch (const std::exception& e) {
+    ++fCaught;
+    LogException(e.what());
+  }
+  return before > 0 || had_pending;
+}
+
+void TVeltaUpdateSvc::Execute(platform::ServiceHost& host) {
+  Trace("+TKRMUpdateSvc.Execute");
+  while (!host.Terminated()) {
+    host.ProcessRequests();
+    if (host.Terminated()) break;
+    // One failing pass is logged; the service goes on listening.
+    try {
+      Pass(&host);
+    } catch (const std::exception& e) {
+      ++fCaught;
+      LogException(e.what());
+      host.Wait(fConfig.IdlePollMs);
+    }
+  }
+  Trace("-TKRMUpdateSvc.Execute");
+}
+
+int RunUpdateService(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return platform::RunService(kServiceProgramName, args, [] {
+    InitUpdatePaths(UpdatePaths(), u"");
+    SetTransferEngine(std::make_shared<TTransferEngine>(
+        PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
+    TUpdateServiceConfig config;
+    config.Manager.ClientExitTimeoutSeconds =
+        std::max(1, ReadUpdateOptionInteger(u"ClientExitTimeout", 600));
+    return std::unique_ptr<platform::ServiceModule>(std::make_unique<TVeltaUpdateSvc>(config));
+  });
+}
+
+}  // namespace velta::update

@@ -1,0 +1,166 @@
+#include "update/service/update_signature.h"
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/text.h"
+#include "update/shared/name_checks.h"
+#include "update/shared/update_paths.h"
+#include "update/shared/update_registry.h"
+#include "update/shared/update_trace.h"
+
+namespace velta::update {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> ConfiguredUpdatePublicKey() {
+  const std::u16string key = ReadUpdateOptionString(u"UpdatePublicKey", u"");
+  if (key.empty()) return std::nullopt;
+  return platform::Utf16ToUtf8(key);
+}
+
+bool VerifyEd25519(const std::string& pem, std::span<const uint8_t> data,
+                   std::span<const uint8_t> signature, std::string* error) {
+  auto fail = [&](const char* what) {
+    if (error) *error = what;
+    return false;
+  };
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                 BIO_free);
+  if (!bio) return fail("out of memory");
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+  if (!key) return fail("the public key cannot be read");
+  if (EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) return fail("the public key is not an Ed25519 key");
+  if (signature.size() != 64) return fail("the signature has the wrong length");
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
+    return fail("the verifier cannot start");
+  }
+  if (EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), data.data(), data.size()) != 1) {
+    return fail("the signature does not match");
+  }
+  return true;
+}
+
+std::string Sha256OfFile(const fs::path& file) {
+  FILE* f = std::fopen(file.c_str(), "rb");
+  if (f == nullptr) return {};
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+  std::vector<unsigned char> buf(65536);
+  size_t n;
+  while (ok && (n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+    ok = EVP_DigestUpdate(ctx.get(), buf.data(), n) == 1;
+  }
+  ok = ok && !std::ferror(f);
+  std::fclose(f);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  if (!ok || EVP_DigestFinal_ex(ctx.get(), md, &len) != 1) return {};
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    out.push_back(hex[md[i] >> 4]);
+    out.push_back(hex[md[i] & 15]);
+  }
+  return out;
+}
+
+std::optional<std::map<std::string, std::string>> ParseManifest(std::string_view text) {
+  std::map<std::string, std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (line.size() < 66 || line[64] != ' ') return std::nullopt;
+    const std::string_view hash = line.substr(0, 64);
+    for (char ch : hash) {
+      if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return std::nullopt;
+    }
+    out[std::string(line.substr(65))] = std::string(hash);
+  }
+  return out;
+}
+
+std::string ManifestName(std::u16string_view url, std::u16string_view server_address) {
+  const std::u16string base = u"http://" + std::u16string(server_address) + u"/";
+  if (url.substr(0, base.size()) == base) url.remove_prefix(base.size());
+  return platform::Utf16ToUtf8(url);
+}
+
+bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16string>& codes,
+                          const std::string& pem, std::u16string_view server_address) {
+  Trace("+CheckSignedManifests");
+  std::map<std::string, std::string> listed;
+  const fs::path dir = PathFromText(UpdatePaths().TempDownloadDir);
+  bool ok = true;
+  for (size_t i = 0; i < codes.size() && ok; ++i) {
+    const std::string code = platform::Utf16ToUtf8(codes[i]);
+    if (!IsValidProgramCode(codes[i])) {
+      ok = false;
+      break;
+    }
+    std::vector<uint8_t> manifest, sig;
+    try {
+      manifest = platform::ReadFileBytes(dir / (code + ".manifest"));
+      sig = platform::ReadFileBytes(dir / (code + ".manifest.sig"));
+    } catch (const std::exception& e) {
+      Trace("\tManifest of " + code + " missing: " + e.what());
+      ok = false;
+      break;
+    }
+    std::string error;
+    if (!VerifyEd25519(pem, manifest, sig, &error)) {
+      Trace("\tManifest of " + code + " refused: " + error);
+      ok = false;
+      break;
+    }
+    auto lines = ParseManifest(std::string_view(reinterpret_cast<const char*>(manifest.data()),
+                                                manifest.size()));
+    if (!lines) {
+      Trace("\tManifest of " + code + " is malformed");
+      ok = false;
+      break;
+    }
+    listed.insert(lines->begin(), lines->end());
+    Trace("\tManifest of " + code + ": " + std::to_string(lines->size()) + " files");
+  }
+  if (ok) {
+    for (TStructInfoItem* e : c.InstallFiles()) {
+      if (e == nullptr || e->Inst() == nullptr) continue;
+      const std::string name = ManifestName(e->URL, server_address);
+      const auto it = listed.find(name);
+      const std::string hash = Sha256OfFile(PathFromText(e->Inst()->SourceFile));
+      if (it == listed.end() || hash.empty() || it->second != hash) {
+        Trace("\tFile not covered by a signed manifest: " + name +
+              (it == listed.end() ? std::string(" (not listed)")
+                                  : " (SHA-256 " + (hash.empty() ? std::string("unreadable") : hash) + ")"));
+        ok = false;
+        break;
+      }
+    }
+  }
+  Trace(ok ? "\tSigned manifests: Success" : "\tSigned manifests: Failure");
+  Trace("-CheckSignedManifests");
+  return ok;
+}
+
+void WarnUnsignedOnce() {
+  static std::atomic<bool> warned{false};
+  if (!warned.exchange(true)) {
+    Trace("\tWarning: no public key configured (UpdatePublicKey); update files are not checked "
+          "for a signature");
+  }
+}
+
+}  // namespace velta::update

@@ -1,0 +1,49 @@
+// Optional authenticity of updates. When the option "UpdatePublicKey"
+// (machine, "Software\KRM\Update") holds an Ed25519 public key in PEM form,
+// every program of the job must come with a manifest "<code>.manifest" next
+// to its script on the server, signed by "<code>.manifest.sig" (the raw
+// 64-byte Ed25519 signature of the manifest's bytes). The manifest has one
+// line per packed file: the SHA-256 of the packed file in lower-case hex, a
+// blank, and the file's URL without "http://<server address>/" in front.
+// Before anything is installed every file to install must be listed with its
+// hash; otherwise nothing is installed. Without a key the files are taken as
+// the scripts describe them and one warning is logged.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "update/service/program_collection.h"
+
+namespace velta::update {
+
+// The configured key (PEM text), none when the option is missing or empty.
+std::optional<std::string> ConfiguredUpdatePublicKey();
+
+// Whether signature is a valid Ed25519 signature of data under the key.
+bool VerifyEd25519(const std::string& public_key_pem, std::span<const uint8_t> data,
+                   std::span<const uint8_t> signature, std::string* error = nullptr);
+
+// SHA-256 of a file in lower-case hex; empty when it cannot be read.
+std::string Sha256OfFile(const std::filesystem::path& file);
+
+// The manifest's lines (name to hash); none when a line is malformed.
+std::optional<std::map<std::string, std::string>> ParseManifest(std::string_view text);
+
+// The name a manifest gives the file of this URL.
+std::string ManifestName(std::u16string_view url, std::u16string_view server_address);
+
+// Checks the manifests of the programs (codes) in the download folder and
+// the hash of every file to install (called under the collection's write
+// lock).
+bool CheckSignedManifests(TDLProgramCollection& programs, const std::vector<std::u16string>& codes,
+                          const std::string& public_key_pem, std::u16string_view server_address);
+
+// Logs once per process that updates are not checked for a signature.
+void WarnUnsignedOnce();
+
+}  // namespace velta::update
