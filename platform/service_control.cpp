@@ -200,17 +200,31 @@ bool PidFileServiceManager::ReadDescriptor(const std::string& name, ServiceDescr
     errno = EINVAL;
     return false;
   }
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = ReadFileBytes(DescriptorFile(name), 1 << 20);
-  } catch (const FileError&) {
-    if (!ExistsNoThrow(DescriptorFile(name))) {
-      errno = ENOENT;
-    } else if (errno == 0 || errno == ENOENT) {
-      errno = EIO;
-    }
+  // The descriptor names the program that a start runs: it is taken only
+  // from a regular file that no one but root or this user can change.
+  const fs::path file = DescriptorFile(name);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno != ENOENT) errno = errno == ELOOP ? EPERM : errno;
     return false;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 022) != 0 ||
+      (st.st_uid != 0 && st.st_uid != ::geteuid()) || st.st_size > (1 << 20)) {
+    ::close(fd);
+    errno = EPERM;
+    return false;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
   try {
     const Json j = Json::parse(bytes.begin(), bytes.end());
     ServiceDescriptor r;

@@ -5,7 +5,9 @@
 //
 //  - PidFileServiceManager: a service is installed when its descriptor file
 //    "<descriptor folder>/<name>.service.json" exists (program path, display
-//    name, arguments, pid file, readiness marker, wait hint). Start launches
+//    name, arguments, pid file, readiness marker, wait hint; trusted only as a
+//    regular file, not a link, that no one but root or the caller can
+//    change). Start launches
 //    the program detached in a new session (setsid) and waits for the
 //    readiness marker; stop sends SIGTERM to the pid of the pid file, but only
 //    after /proc/<pid>/exe has shown that the process runs the service's

@@ -472,7 +472,7 @@ TEST_F(PidFileServiceTest, AProgramThatCannotStartEndsTheWaitAtOnce) {
   EXPECT_EQ(admin.GetState(), ssStopped);
 }
 
-TEST_F(PidFileServiceTest, DamagedDescriptorIsAnError) {
+TEST_F(PidFileServiceTest, DamagedOrUntrustedDescriptorIsAnError) {
   fs::create_directories(dir / "services");
   for (const std::string text : {"", "{", R"({"ExePath": 5})", R"([1,2])"}) {
     WriteText(dir / "services" / "VeltaUpdateSvc.service.json", text);
@@ -480,6 +480,27 @@ TEST_F(PidFileServiceTest, DamagedDescriptorIsAnError) {
     EXPECT_EQ(info.GetState(), ssNotInstalled) << text;
     EXPECT_EQ(info.LastError(), EBADMSG) << text;
   }
+  // A descriptor that others can change, or a link, is not trusted.
+  fs::path descriptor = dir / "services" / "VeltaUpdateSvc.service.json";
+  fs::remove(descriptor);
+  PidFileServiceManager::Options o;
+  o.descriptor_folder = dir / "services";
+  o.run_folder = dir / "run";
+  PidFileServiceManager m(o);
+  ServiceDescriptor d;
+  d.ExePath = program;
+  ASSERT_TRUE(m.CreateService("VeltaUpdateSvc", d));
+  EXPECT_TRUE(TServiceInfo("VeltaUpdateSvc", m).IsInstalled());
+  ::chmod(descriptor.c_str(), 0666);
+  TServiceInfo writable("VeltaUpdateSvc", m);
+  EXPECT_EQ(writable.GetState(), ssNotInstalled);
+  EXPECT_EQ(writable.LastError(), EPERM);
+  ::chmod(descriptor.c_str(), 0644);
+  fs::rename(descriptor, dir / "elsewhere.json");
+  fs::create_symlink(dir / "elsewhere.json", descriptor);
+  TServiceInfo linked("VeltaUpdateSvc", m);
+  EXPECT_EQ(linked.GetState(), ssNotInstalled);
+  EXPECT_EQ(linked.LastError(), EPERM);
 }
 
 }  // namespace
