@@ -91,7 +91,14 @@ bool TServiceUpdater::Update(std::ostream& errors) {
   }
 
   bool result = true;
-  if (!admin.IsInstalled()) result = admin.Install();
+  if (!admin.IsInstalled()) {
+    result = admin.Install();
+    if (!result && (admin.Errors() & platform::seFileNotFound) != 0) {
+      errors << "The service \"" << fServiceName
+             << "\" is not installed and its program did not exist before the update: the "
+                "program is in place, the service is neither installed nor started.\n";
+    }
+  }
   if (result) result = admin.Start();
 
   if (!result && stopped) {
@@ -102,7 +109,7 @@ bool TServiceUpdater::Update(std::ostream& errors) {
     if (!admin.RestoreExe() || !admin.Start()) errors << admin.LastErrorMessageFull() << "\n";
     return false;
   }
-  if (!result) errors << admin.LastErrorMessageFull() << "\n";
+  if (!result && !admin.LastErrorMessageFull().empty()) errors << admin.LastErrorMessageFull() << "\n";
 
   // The new file has been consumed; a failure to delete it is ignored (a
   // link is removed as a link).

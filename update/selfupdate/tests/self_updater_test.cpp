@@ -187,6 +187,7 @@ TEST_F(SelfUpdateTest, ServiceNotInstalledIsInstalledAndStarted) {
   fs::copy_file(VELTA_STANDIN_V1, new_file);
   const RunResult r2 = Run({"-service", kService, program.string(), new_file.string()});
   EXPECT_NE(r2.exit_code, 0);
+  EXPECT_NE(r2.output.find("neither installed nor started"), std::string::npos) << r2.output;
   EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
   EXPECT_FALSE(fs::exists(root / "services" / "VeltaUpdateSvc.service.json"));
   EXPECT_FALSE(platform::IsProcessRunning(program));
