@@ -1,0 +1,263 @@
+// The self-updater program against the stand-in service under the pid-file
+// back end, on a temporary installation root.
+#include "update/selfupdate/self_updater.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+
+#include "platform/keystore.h"
+#include "platform/process.h"
+#include "platform/testing/service_standin.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/version_record.h"
+
+extern char** environ;
+
+namespace velta::selfupdate {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::FileVersion;
+using platform::ReadFileVersion;
+using platform::TServiceAdmin;
+using velta::testing::AskStandinVersion;
+using velta::testing::ScopedEnv;
+using velta::testing::TempDir;
+using velta::testing::WaitUntil;
+
+constexpr const char* kService = "VeltaUpdateSvc";
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct RunResult {
+  int exit_code = -1;
+  std::string output;  // standard output and error
+};
+
+// Runs the self-updater program with the arguments in the current
+// environment, its output into a file.
+RunResult RunSelfup(const std::vector<std::string>& args, const fs::path& log) {
+  std::vector<std::string> all = {VELTA_SELFUP_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  RunResult r;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return r;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  r.output = ReadText(log);
+  return r;
+}
+
+class SelfUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "new");
+    fs::create_directories(root / "run");
+    fs::copy_file(VELTA_STANDIN_V1, program);
+    fs::copy_file(VELTA_STANDIN_V2, new_file);
+    manager = MakeServiceManager();
+  }
+  void TearDown() override {
+    for (const fs::path& p : {program, new_file}) {
+      for (pid_t pid : platform::FindProcesses(p)) ::kill(pid, SIGKILL);
+    }
+  }
+  // Installs the service and starts the old program.
+  pid_t InstallAndStart() {
+    TServiceAdmin admin(kService, program, *manager);
+    EXPECT_TRUE(admin.Install()) << admin.LastErrorMessageFull();
+    EXPECT_TRUE(admin.Start()) << admin.LastErrorMessageFull();
+    EXPECT_EQ(Answer(), "1.0.0.1\n");
+    return ServicePid();
+  }
+  pid_t ServicePid() { return platform::FindProcessID(program); }
+  std::string Answer() { return AskStandinVersion(root / "run" / "Veltasvc.sock"); }
+  platform::TServiceState State() { return TServiceAdmin(kService, program, *manager).GetState(); }
+  RunResult Run(const std::vector<std::string>& args) { return RunSelfup(args, root / "selfup.log"); }
+
+  TempDir root;
+  ScopedEnv root_env{"VELTA_ROOT", root.path().string()};
+  ScopedEnv run_env{"VELTA_RUN_DIR", (root / "run").string()};
+  fs::path program = root / "bin" / "Veltasvc";
+  fs::path new_file = root / "new" / "Veltasvc.new";
+  std::unique_ptr<platform::ServiceManager> manager;
+};
+
+TEST_F(SelfUpdateTest, ServiceUpdateStopsReplacesAndStartsTheNewProgram) {
+  const pid_t old_pid = InstallAndStart();
+  ASSERT_NE(old_pid, 0);
+
+  const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+
+  EXPECT_EQ(ReadFileVersion(program), (FileVersion{2, 0, 0, 0}));
+  EXPECT_EQ(ReadFileVersion(platform::BackupPathOf(program)), (FileVersion{1, 0, 0, 1}));
+  EXPECT_FALSE(fs::exists(new_file));
+  EXPECT_EQ(::kill(old_pid, 0) == 0 && platform::ProcessExecutable(old_pid) == program, false);
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_EQ(Answer(), "2.0.0.0\n");
+}
+
+TEST_F(SelfUpdateTest, ReadOnlyProgramFolderKeepsTheOldProgramRunning) {
+  const pid_t old_pid = InstallAndStart();
+  velta::testing::ReadOnlyFolder ro(root / "bin");
+  if (!ro.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
+
+  const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(r.output.find("ReplaceExe"), std::string::npos) << r.output;
+
+  EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
+  EXPECT_TRUE(fs::exists(new_file));
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_EQ(Answer(), "1.0.0.1\n");
+  EXPECT_NE(ServicePid(), old_pid) << "it was stopped and started again";
+}
+
+TEST_F(SelfUpdateTest, NewProgramThatCannotStartIsRolledBack) {
+  InstallAndStart();
+  fs::remove(new_file);
+  fs::copy_file(VELTA_STANDIN_BROKEN, new_file);
+
+  const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_NE(r.exit_code, 0) << r.output;
+
+  EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
+  EXPECT_EQ(ReadFileVersion(new_file), (FileVersion{2, 0, 0, 1})) << "the new file is kept";
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_EQ(Answer(), "1.0.0.1\n");
+}
+
+TEST_F(SelfUpdateTest, OtherCommandsAndAMissingNewFileLeaveTheServiceAlone) {
+  const pid_t pid = InstallAndStart();
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+  } cases[] = {
+      {{"-Service", kService, program.string(), new_file.string()}, 0},
+      {{"-SERVICE", kService, program.string(), new_file.string()}, 0},
+      {{"service", kService, program.string(), new_file.string()}, 0},
+      {{}, 0},
+      {{"-service", kService, program.string(), (root / "new" / "gone").string()}, 1},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << (c.args.empty() ? "" : c.args[0]) << r.output;
+    EXPECT_EQ(ServicePid(), pid);
+    EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
+    EXPECT_TRUE(fs::exists(new_file));
+    EXPECT_FALSE(fs::exists(platform::BackupPathOf(program)));
+  }
+}
+
+TEST_F(SelfUpdateTest, ServiceNotInstalledIsInstalledAndStarted) {
+  const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(root / "services" / "VeltaUpdateSvc.service.json"));
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_EQ(Answer(), "2.0.0.0\n");
+
+  // Without a program at the start, the file is copied in but nothing is
+  // installed or started.
+  TServiceAdmin(kService, program, *manager).Uninstall();
+  fs::remove(program);
+  fs::copy_file(VELTA_STANDIN_V1, new_file);
+  const RunResult r2 = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_NE(r2.exit_code, 0);
+  EXPECT_NE(r2.output.find("neither installed nor started"), std::string::npos) << r2.output;
+  EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
+  EXPECT_FALSE(fs::exists(root / "services" / "VeltaUpdateSvc.service.json"));
+  EXPECT_FALSE(platform::IsProcessRunning(program));
+}
+
+TEST(ClientUpdateTest, WaitsForTheTemporaryFileWithinTheTimeOut) {
+  TempDir root;
+  ScopedEnv root_env("VELTA_ROOT", root.path().string());
+  platform::KeyStore::Open(platform::KeyScope::Machine)
+      .WriteInteger(u"Software\\KRM\\Update", u"ClientUpdateTimeout", 3);
+  const fs::path client = root / "Veltaupdate";
+  const fs::path out = root / "started.txt";
+  {
+    std::ofstream s(client);
+    s << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"" << out.string() << "\"\n";
+  }
+  fs::permissions(client, fs::perms::owner_all);
+  const fs::path temp = root / "Veltaupdate.tmp";
+
+  const struct {
+    const char* what;
+    bool temp_exists;
+    std::optional<std::chrono::milliseconds> remove_after;
+    int exit_code;
+    std::chrono::milliseconds min_time, max_time;
+  } cases[] = {
+      {"no temporary file", false, std::nullopt, 0, 0ms, 900ms},
+      {"removed after a while", true, 1500ms, 0, 1400ms, 2900ms},
+      {"never removed", true, std::nullopt, 1, 2900ms, 4900ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(out);
+    if (c.temp_exists) std::ofstream(temp) << "x";
+    std::thread remover;
+    if (c.remove_after) {
+      remover = std::thread([&, d = *c.remove_after] {
+        std::this_thread::sleep_for(d);
+        fs::remove(temp);
+      });
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const RunResult r =
+        RunSelfup({"-client", client.string(), temp.string(), "-startedbyuser \"a b\""}, root / "log");
+    const auto took = std::chrono::steady_clock::now() - t0;
+    if (remover.joinable()) remover.join();
+    fs::remove(temp);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    EXPECT_GE(took, c.min_time);
+    EXPECT_LE(took, c.max_time);
+    // The client is started in every case, with its parameters as words.
+    EXPECT_TRUE(WaitUntil([&] { return ReadText(out) == "[-startedbyuser]\n[a b]\n"; }, 5s))
+        << ReadText(out);
+  }
+}
+
+TEST(ClientUpdateTest, ParametersSplitIntoWords) {
+  const struct {
+    std::string text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"-autostart", {"-autostart"}},
+      {"  -a   -b\t-c ", {"-a", "-b", "-c"}},
+      {"-file \"C:/My Files/x.txt\" -q", {"-file", "C:/My Files/x.txt", "-q"}},
+      {"\"\"", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitParameters(c.text), c.words) << c.text;
+}
+
+}  // namespace
+}  // namespace velta::selfupdate
