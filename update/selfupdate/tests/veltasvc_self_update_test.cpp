@@ -1,0 +1,176 @@
+// The self-updater with the real update service under the pid-file back end:
+// the service runs on a temporary installation, Veltaselfup replaces its
+// program with a copy that carries another version record.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/keystore.h"
+#include "platform/process.h"
+#include "platform/service_control.h"
+#include "platform/testing/service_standin.h"
+#include "platform/version_record.h"
+#include "update/selfupdate/self_updater.h"
+#include "update/service/ipc_message.h"
+#include "update/shared/tests/update_env.h"
+#include "update/shared/update_names.h"
+#include "update/shared/update_paths.h"
+
+extern char** environ;
+
+namespace velta::selfupdate {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::FileVersion;
+using platform::ReadFileVersion;
+using platform::TServiceAdmin;
+
+constexpr const char* kService = "VeltaUpdateSvc";
+
+int RunProgram(std::vector<std::string> all, const fs::path& log) {
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A copy of the program whose version record says `v`.
+void CopyWithVersion(const fs::path& from, const fs::path& to, FileVersion v) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  // The record: the magic followed by the version that the file now carries.
+  const std::optional<FileVersion> current = ReadFileVersion(from);
+  ASSERT_TRUE(current.has_value());
+  const uint16_t c[4] = {current->major, current->minor, current->release, current->build};
+  std::string record(platform::kVersionRecordMagic);
+  for (uint16_t x : c) record += {static_cast<char>(x & 0xff), static_cast<char>(x >> 8)};
+  const size_t at = bytes.find(record);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(bytes.find(record, at + 1), std::string::npos);
+  const uint16_t n[4] = {v.major, v.minor, v.release, v.build};
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + 8 + 2 * i] = static_cast<char>(n[i] & 0xff);
+    bytes[at + 9 + 2 * i] = static_cast<char>(n[i] >> 8);
+  }
+  std::ofstream(to, std::ios::binary) << bytes;
+  fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec);
+}
+
+class VeltasvcSelfUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(env.dir() / "slots");
+    fs::create_directories(env.dir() / "run");
+    fs::create_directories(bin);
+    fs::create_directories(env.dir() / "new");
+    platform::KeyStore::Open(platform::KeyScope::Machine)
+        .WriteString(update::kVeltaKey, update::kInstallDirValue, bin.u16string());
+    update::InitUpdatePaths(update::UpdatePaths(), u"");
+    fs::copy_file(VELTA_SERVICE_PROGRAM, program);
+    CopyWithVersion(VELTA_SERVICE_PROGRAM, new_file, kNew);
+    manager = MakeServiceManager();
+    TServiceAdmin admin(kService, program, *manager);
+    ASSERT_TRUE(admin.Install()) << admin.LastErrorMessageFull();
+    ASSERT_TRUE(admin.Start()) << admin.LastErrorMessageFull();
+    ASSERT_TRUE(Answers());
+    old_pid = platform::FindProcessID(program);
+    ASSERT_NE(old_pid, 0);
+  }
+  void TearDown() override {
+    TServiceAdmin admin(kService, program, *manager);
+    admin.SetWaitTimeout(20s);
+    if (admin.IsRunning()) admin.Stop();
+    for (pid_t p : platform::FindProcesses(program)) ::kill(p, SIGKILL);
+  }
+  // The service answers a status request.
+  bool Answers() {
+    update::TUpdateIPCNode node(std::u16string(update::kClientSlotName), false);
+    node.SetDefaultRecipient(std::u16string(update::kServiceSlotName));
+    node.SetPollInterval(10);
+    if (!node.SendType(update::ipcGetStatus)) return false;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+      std::vector<update::TIPCMessage> batch;
+      node.GetMessages(batch);
+      for (const auto& m : batch) {
+        if (m.MessageType == update::ipcStatus) return true;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  platform::TServiceState State() { return TServiceAdmin(kService, program, *manager).GetState(); }
+  int Run(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {VELTA_SELFUP_PROGRAM};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(all, env.dir() / "selfup.log");
+  }
+  std::string Log() { return update::testing::ReadText(env.dir() / "selfup.log"); }
+
+  static constexpr FileVersion kNew{1, 0, 0, 7};
+  update::testing::UpdateEnv env;
+  velta::testing::ScopedEnv slots{"VELTA_MAILSLOT_DIR", (env.dir() / "slots").string()};
+  velta::testing::ScopedEnv run{"VELTA_RUN_DIR", (env.dir() / "run").string()};
+  fs::path bin = env.root() / "bin";
+  fs::path program = bin / "Veltasvc";
+  fs::path new_file = env.dir() / "new" / "Veltasvc.new";
+  std::unique_ptr<platform::ServiceManager> manager;
+  pid_t old_pid = 0;
+};
+
+TEST_F(VeltasvcSelfUpdateTest, ReplacesTheProgramAndTheNewOneAnswers) {
+  const FileVersion old_version = *ReadFileVersion(program);
+  ASSERT_NE(old_version, kNew);
+  EXPECT_EQ(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
+  EXPECT_EQ(ReadFileVersion(program), kNew);
+  EXPECT_EQ(ReadFileVersion(platform::BackupPathOf(program)), old_version);
+  EXPECT_FALSE(fs::exists(new_file));
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_NE(platform::FindProcessID(program), old_pid);
+  EXPECT_TRUE(Answers());
+}
+
+TEST_F(VeltasvcSelfUpdateTest, ReadOnlyFolderKeepsTheOldProgramAndRestartsIt) {
+  const FileVersion old_version = *ReadFileVersion(program);
+  {
+    velta::testing::ReadOnlyFolder ro(bin);
+    if (!ro.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
+    EXPECT_NE(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
+  }
+  EXPECT_EQ(ReadFileVersion(program), old_version);
+  EXPECT_TRUE(fs::exists(new_file));
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_TRUE(Answers());
+}
+
+TEST_F(VeltasvcSelfUpdateTest, FirstArgumentInOtherLetterCaseDoesNothing) {
+  for (const char* command : {"-Service", "-SERVICE"}) {
+    EXPECT_EQ(Run({command, kService, program.string(), new_file.string()}), 0) << Log();
+    EXPECT_EQ(platform::FindProcessID(program), old_pid);
+    EXPECT_TRUE(fs::exists(new_file));
+    EXPECT_NE(ReadFileVersion(program), kNew);
+  }
+}
+
+}  // namespace
+}  // namespace velta::selfupdate
