@@ -107,6 +107,8 @@ class Client {
     node_.SetPollInterval(10);
   }
   void Send(int32_t type) { ASSERT_TRUE(node_.SendType(type)); }
+  // A send that may find no listener (the result is not asked for).
+  void TrySend(int32_t type) { (void)node_.SendType(type); }
   void SendText(int32_t type, const std::string& text) {
     ASSERT_TRUE(node_.SendText(type, platform::Utf8ToUtf16(text)));
   }
@@ -436,7 +438,8 @@ TEST(ServiceEndToEnd, HostFilesPauseContinueAndSecondInstance) {
   Client c;
   ::kill(svc.pid(), SIGUSR1);
   ASSERT_TRUE(WaitUntil([] { return !fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 5s));
-  c.Send(ipcGetStatus);
+  // Once paused the socket goes too, so the send itself may fail.
+  c.TrySend(ipcGetStatus);
   EXPECT_FALSE(Client::Has(c.Until(ipcStatus, 1500ms), ipcStatus)) << "paused: nobody listens";
   ::kill(svc.pid(), SIGUSR2);
   ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 5s));
