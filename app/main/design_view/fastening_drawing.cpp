@@ -712,6 +712,37 @@ bool FasteningDrawing::Editierbar(int32_t id) const {
   return (id >= kIdRandOben && id <= kIdAchsAbstandY) || (id >= kIdLastVxD && id <= kIdLastMzQ);
 }
 
+namespace {
+bool IstMoment(int32_t id) {
+  const int32_t k = id < kIdLastVxD ? -1 : (id - kIdLastVxD) % 6;
+  return k >= 3;
+}
+}  // namespace
+
+std::u16string FasteningDrawing::Einheit(int32_t id) {
+  if (id >= kIdRandOben && id <= kIdAchsAbstandY) return u"mm";
+  if (id >= kIdLastVxD && id <= kIdLastMzQ) return IstMoment(id) ? u"kNm" : u"kN";
+  return u"";
+}
+
+double FasteningDrawing::AnzeigeWert(int32_t id) const {
+  switch (id) {
+    case kIdRandOben: return FBackend.RandAbstandOben();
+    case kIdRandUnten: return FBackend.RandAbstandUnten();
+    case kIdRandLinks: return FBackend.RandAbstandLinks();
+    case kIdRandRechts: return FBackend.RandAbstandRechts();
+    case kIdBetondicke: return FBackend.Betondicke();
+    case kIdPlattenBreite: return FBackend.AnkerplattenBreite();
+    case kIdPlattenLaenge: return FBackend.AnkerplattenLaenge();
+    case kIdPlattenDicke: return FBackend.AnkerplattenDicke();
+    case kIdAchsAbstandX: return FBackend.AchsAbstandX();
+    case kIdAchsAbstandY: return FBackend.AchsAbstandY();
+    default: break;
+  }
+  if (id < kIdLastVxD || id > kIdLastMzQ) return std::nan("");
+  return LastWert(id) / (IstMoment(id) ? 1000000.0 : 1000.0);
+}
+
 double FasteningDrawing::LastWert(int32_t id) const {
   switch (id) {
     case kIdLastVxD: return FBackend.LastVx_d();

@@ -73,7 +73,8 @@ class FasteningDrawing {
   void SetZufall(std::uint32_t seed);
 
   // Rebuild step 1: plate width, length, drawn thickness (3..1000) and the
-  // stand-off distance from the backend; hides the legend.
+  // stand-off distance (0 without stand-off mounting) from the backend;
+  // clears the legend flag.
   void LeseWerte();
   // The screen's drawing: empties the current floor and draws every group in
   // order (light, plate, member, anchors, profile, loads, axes), all with
@@ -95,6 +96,11 @@ class FasteningDrawing {
   // the value table, and the plate thickness not while the program computes
   // it.
   bool Editierbar(int32_t id) const;
+  // The value behind an id as the view shows and edits it: lengths in mm,
+  // forces in kN, moments in kNm; NaN for an id outside the value table.
+  double AnzeigeWert(int32_t id) const;
+  // Its unit: "mm", "kN" or "kNm" (empty outside the table).
+  static std::u16string Einheit(int32_t id);
   // The backend value behind a load id (N or Nmm), 0 for another id.
   double LastWert(int32_t id) const;
 
@@ -115,10 +121,10 @@ class FasteningDrawing {
                                 int32_t texthoehe, int32_t textdrehung);
 
   // The text of a chain's value and whether it is drawn to scale: "%.4g"
-  // for the plate thickness (compared with wert - 1, the drawn thickness
-  // being one less than the chain's length), an integer with thousands
+  // for the plate thickness (its chain runs over the drawn thickness less 1,
+  // so the length is compared with wert - 1), an integer with thousands
   // separators otherwise; a length that differs from the compared value by
-  // more than 1e-6 mm appends "*".
+  // more than 1e-6 mm appends "*". Coinciding end points draw no chain.
   static std::u16string Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich);
 
  private:

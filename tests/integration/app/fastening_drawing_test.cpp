@@ -327,6 +327,28 @@ TEST_F(Drawing, FrontViewChainsStandInTheFrontPlaneAndAThinMemberIsDrawn50Deep) 
   EXPECT_TRUE(WithId(7).empty());
 }
 
+TEST_F(Drawing, ValuesAreShownInMillimetresKilonewtonsAndKilonewtonMetres) {
+  B().SetBetondicke(180);
+  B().SetAchsAbstandY(125);
+  B().SetLastVy_d(-2500);      // N
+  B().SetLastMx_g(3400000);    // Nmm
+  B().SetLastMz_q(-1200000);
+  B().SetLastN_q(750);
+  struct Fall {
+    int32_t id;
+    double wert;
+    const char* einheit;
+  } faelle[] = {{kIdBetondicke, 180, "mm"}, {kIdAchsAbstandY, 125, "mm"}, {kIdLastVyD, -2.5, "kN"},
+                {kIdLastMxG, 3.4, "kNm"}, {kIdLastMzQ, -1.2, "kNm"}, {kIdLastNQ, 0.75, "kN"}};
+  for (const Fall& f : faelle) {
+    EXPECT_DOUBLE_EQ(D().AnzeigeWert(f.id), f.wert) << f.id;
+    EXPECT_EQ(U8(FasteningDrawing::Einheit(f.id)), f.einheit) << f.id;
+  }
+  EXPECT_TRUE(std::isnan(D().AnzeigeWert(11)));
+  EXPECT_TRUE(std::isnan(D().AnzeigeWert(-20)));
+  EXPECT_EQ(U8(FasteningDrawing::Einheit(19)), "");
+}
+
 TEST_F(Drawing, ThePlateThicknessIsEditableOnlyWhileTheUserSetsIt) {
   B().SetBerechneAnkerplattenDicke(true);
   EXPECT_FALSE(D().Editierbar(kIdPlattenDicke));
