@@ -329,6 +329,7 @@ TEST_F(Drawing, FrontViewChainsStandInTheFrontPlaneAndAThinMemberIsDrawn50Deep) 
 
 TEST_F(Drawing, ValuesAreShownInMillimetresKilonewtonsAndKilonewtonMetres) {
   B().SetBetondicke(180);
+  B().SetDuebelGruppe(design::dg_4);
   B().SetAchsAbstandY(125);
   B().SetLastVy_d(-2500);      // N
   B().SetLastMx_g(3400000);    // Nmm
