@@ -5,9 +5,9 @@
 
 #include <QFrame>
 
-namespace velta::app {
+#include "app/main/design_view/fastening_drawing.h"
 
-enum class TGrafikAnsicht { ga3D, gaOben, gaVorn, gaHinten, gaRechts, gaLinks };
+namespace velta::app {
 
 class TFormGrafik : public QFrame {
   Q_OBJECT

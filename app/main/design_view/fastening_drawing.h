@@ -1,0 +1,149 @@
+// The fastening drawing of the design view: turns the backend's current
+// values into groups and constructions of a drawing document (lights, the
+// anchor plate, the concrete member with its broken-off edges, the anchors
+// with their numbers, nuts and slotted holes, the profile stub, the load
+// symbols, the coordinate axes) and labels them with dimension chains of its
+// own making.
+//
+// World coordinates in mm: the origin is the centre of the plate's top face,
+// x along the plate width, y along its length, z upward. The plate occupies
+// z from 0 down to -AnkerplatteZ(); with stand-off mounting the concrete
+// surface lies MontageAbstand() further down.
+//
+// Every chain and load symbol that the user may edit is drawn into a
+// construction whose id names the value (kIdRandOben .. kIdLastMzQ): +id holds
+// the chain's text and frame (or the whole load symbol), -id the chain's
+// lines and arrows, so the pick tool finds the text and the view can
+// highlight the whole chain. No window system is involved: the drawing works
+// on a document without a visible view (tests, report pictures).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "geometry/curves.h"
+#include "geometry/types.h"
+
+namespace velta::cad {
+class TCAD_Document;
+class TCAD_EntityList;
+class TUniversalCADObject;
+}  // namespace velta::cad
+
+namespace velta::design {
+class TFormBackendMain;
+}
+
+namespace velta::app {
+
+enum class TGrafikAnsicht { ga3D, gaOben, gaVorn, gaHinten, gaRechts, gaLinks };
+enum class TGrafikModus { gmGeometrie, gmLast };
+
+// Ids of the editable values (dimension chains 1..10, load symbols 20..37).
+enum TGrafikWertId : int32_t {
+  kIdRandOben = 1, kIdRandUnten = 2, kIdRandLinks = 3, kIdRandRechts = 4, kIdBetondicke = 5,
+  kIdPlattenBreite = 6, kIdPlattenLaenge = 7, kIdPlattenDicke = 8, kIdAchsAbstandX = 9, kIdAchsAbstandY = 10,
+  kIdLastVxD = 20, kIdLastVyD, kIdLastND, kIdLastMxD, kIdLastMyD, kIdLastMzD,
+  kIdLastVxG = 26, kIdLastVyG, kIdLastNG, kIdLastMxG, kIdLastMyG, kIdLastMzG,
+  kIdLastVxQ = 32, kIdLastVyQ, kIdLastNQ, kIdLastMxQ, kIdLastMyQ, kIdLastMzQ,
+};
+
+// Numbers as the view shows them, with the decimal separator of the settings
+// record: an integer rounded half to even with thousands separators ("." when
+// the decimal separator is ",", else ","), and the general form with four
+// significant digits ("%.4g").
+std::u16string FormatGanzzahl(double v, char16_t dezimalTrenner = u',');
+std::u16string FormatG4(double v, char16_t dezimalTrenner = u',');
+
+class FasteningDrawing {
+ public:
+  FasteningDrawing(cad::TCAD_Document& doc, design::TFormBackendMain& backend);
+  ~FasteningDrawing();
+  FasteningDrawing(const FasteningDrawing&) = delete;
+  FasteningDrawing& operator=(const FasteningDrawing&) = delete;
+
+  TGrafikAnsicht GrafikAnsicht() const { return FGrafikAnsicht; }
+  // Only stores the direction; the view form sets the camera.
+  void SetGrafikAnsicht(TGrafikAnsicht a) { FGrafikAnsicht = a; }
+  // Fixes the random source of the rough outline (tests); without a call the
+  // outline changes at every rebuild.
+  void SetZufall(std::uint32_t seed);
+
+  // Rebuild step 1: plate width, length, drawn thickness (3..1000) and the
+  // stand-off distance from the backend; hides the legend.
+  void LeseWerte();
+  // The screen's drawing: empties the current floor and draws every group in
+  // order (light, plate, member, anchors, profile, loads, axes), all with
+  // their dimension chains. Reads the values first.
+  void ZeichneAlles();
+  // A report picture: geometry with dimension chains, or the loads.
+  void ZeichneFuerAusdruck(TGrafikModus m);
+
+  // A chain was drawn not to scale since the last LeseWerte (the legend
+  // "* ..." must show).
+  bool LegendeSichtbar() const { return FLegendeSichtbar; }
+  double AnkerplatteX() const { return FAnkerplatteX; }
+  double AnkerplatteY() const { return FAnkerplatteY; }
+  double AnkerplatteZ() const { return FAnkerplatteZ; }
+  double MontageAbstand() const { return FMontageAbstand; }
+
+  cad::TCAD_Document& Document() const { return FDoc; }
+
+  // ---- the groups (each found by name or created, then emptied) ----
+  void ZeichneLicht();
+  void ZeichneAnkerplatte(bool mitMassketten);
+  void ZeichneBeton(bool mitMassketten);
+  void ZeichneDuebel();
+  void ZeichneProfil();
+  void ZeichneLasten();
+  void ZeichneKoordinatensystem();
+
+  // ---- dimension chains (into the current group) ----
+  void ZeichneMasskette(int32_t id, const geo::TPoint3D& a, const geo::TPoint3D& b, double wert, double abstand,
+                        int32_t winkel, double ueberstandA, double ueberstandB, int32_t texthoehe);
+  void ZeichneMassketteVertikal(int32_t id, const geo::TPoint3D& a, const geo::TPoint3D& b, double wert,
+                                double abstand, int32_t winkel, double ueberstandA, double ueberstandB,
+                                int32_t texthoehe, int32_t textdrehung);
+
+  // The text of a chain's value and whether it is drawn to scale: "%.4g"
+  // for the plate thickness (compared with wert - 1, the drawn thickness
+  // being one less than the chain's length), an integer with thousands
+  // separators otherwise; a length that differs from the compared value by
+  // more than 1e-6 mm appends "*".
+  static std::u16string Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich);
+
+ private:
+  struct Kette;
+  cad::TUniversalCADObject* Gruppe(const std::u16string& name);
+  cad::TCAD_EntityList* NeueKonstruktion(const std::u16string& name, int32_t id, bool fang);
+  void KetteLinienUndPfeile(const Kette& k);
+  void ZeichneMasstext(const Kette& k, const std::u16string& text);
+  void ZeichneMasstextVertikal(const Kette& k, const std::u16string& text, int32_t textdrehung);
+  void ZeichneEinzelduebel(const geo::TPoint3D& p, const std::u16string& material, int32_t nummer, double d);
+  void ZeichneMutter(const geo::TPoint3D& p, const std::u16string& material, int32_t richtung, double d);
+  void ZeichneLangloch(const geo::TPoint3D& p, bool vertikal, double d);
+  void ZeichneKoerper(cad::TCAD_EntityList& list, const geo::TPointList& punkte, const std::u16string& material,
+                      double hoehe);
+  void ZeichneFlaeche(cad::TCAD_EntityList& list, const geo::TPoint3D& normale, int16_t farbe, double hoehe,
+                      const geo::TPointList& punkte);
+  void ZeichneRing(cad::TCAD_EntityList& list, const geo::TPoint3D& mitte, const std::u16string& material,
+                   double radius, double wand);
+  void ZeichneKraftpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& richtung,
+                         double wert);
+  void ZeichneMomentpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& achse,
+                          double wert);
+  void ZeichneLastText(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& normale,
+                       uint8_t anhang, double drehung, const std::u16string& text);
+  void ZeichneLastSymbol(int32_t id, bool moment, double wert);
+  geo::RandomSource& Zufall();
+
+  cad::TCAD_Document& FDoc;
+  design::TFormBackendMain& FBackend;
+  TGrafikAnsicht FGrafikAnsicht = TGrafikAnsicht::ga3D;
+  double FAnkerplatteX = 0, FAnkerplatteY = 0, FAnkerplatteZ = 3, FMontageAbstand = 0;
+  bool FLegendeSichtbar = false;
+  std::unique_ptr<geo::RandomSource> FZufall;
+};
+
+}  // namespace velta::app
