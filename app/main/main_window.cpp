@@ -363,12 +363,12 @@ void TFormDuebelbemessung::BuildWindow() {
 }
 
 void TFormDuebelbemessung::LoadForms() {
-  grafik_top_ = new TFormGrafik(pnlGrafikTop);
+  grafik_top_ = new TFormGrafik(*backend_, pnlGrafikTop);
   grafik_top_->setObjectName(QStringLiteral("FormGrafikTop"));
   auto* tl = new QVBoxLayout(pnlGrafikTop);
   tl->setContentsMargins(0, 0, 0, 0);
   tl->addWidget(grafik_top_);
-  grafik_bottom_ = new TFormGrafik(pnlGrafikBottom);
+  grafik_bottom_ = new TFormGrafik(*backend_, pnlGrafikBottom);
   grafik_bottom_->setObjectName(QStringLiteral("FormGrafikBottom"));
   auto* bl = new QVBoxLayout(pnlGrafikBottom);
   bl->setContentsMargins(0, 0, 0, 0);
@@ -410,6 +410,15 @@ void TFormDuebelbemessung::LoadForms() {
   belastungen_ = new TFormBelastungen(ctx, nullptr);
   pgBelastungenPage->setWidget(belastungen_);
   pages_ = {projektinfo_, materialien_, geometrie_, profil_, belastungen_};
+  // The design views edit values in place through the pages' edits.
+  for (auto* v : {grafik_top_, grafik_bottom_}) {
+    v->Eingabefeld = [this](int32_t id) -> NumberEdit* {
+      const TGrafikWert* w = GrafikWert(id);
+      if (w == nullptr) return nullptr;
+      QWidget* page = id <= 10 ? static_cast<QWidget*>(geometrie_) : static_cast<QWidget*>(belastungen_);
+      return page->findChild<NumberEdit*>(QString::fromLatin1(w->eingabefeld));
+    };
+  }
   produkt_auswahl_ = new TFormProduktAuswahl(ctx, nullptr);
   pgErgebnissePage->setWidget(produkt_auswahl_);
   ergebnisse_ = new TFormErgebnisse(ctx, *duebel_auswahl_, *produkt_auswahl_, pnlErgebnisse);

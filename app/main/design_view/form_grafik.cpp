@@ -166,6 +166,15 @@ QString GrafikHinweis(int32_t id, double wert) {
   return text + literal.left(at) + FormatWert(literal.mid(at, 4), wert) + literal.mid(at + 4);
 }
 
+void SetzeMaterialien(cad::TCAD_Document& doc) {
+  cad::TGLMaterialLibrary lib;
+  SetzeMaterial(lib, u"Beton", {0.72f, 0.72f, 0.70f, 1}, 0);
+  SetzeMaterial(lib, u"Metall", {0.55f, 0.60f, 0.68f, 1}, 80);
+  SetzeMaterial(lib, u"Metall_Duebel", {0.80f, 0.78f, 0.70f, 1}, 80);
+  SetzeMaterial(lib, u"Metall_Profil", {0.45f, 0.52f, 0.62f, 1}, 80);
+  doc.SetMaterialLibrary(&lib);
+}
+
 TAnsichtswinkel Ansichtswinkel(TGrafikAnsicht a) {
   switch (a) {
     case TGrafikAnsicht::ga3D: return {60, -30};
@@ -217,13 +226,7 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
   format.setSamples(4);
   gl.setFormat(format);
 
-  // The four materials of the drawing.
-  FMaterialLibrary = std::make_unique<cad::TGLMaterialLibrary>();
-  SetzeMaterial(*FMaterialLibrary, u"Beton", {0.72f, 0.72f, 0.70f, 1}, 0);
-  SetzeMaterial(*FMaterialLibrary, u"Metall", {0.55f, 0.60f, 0.68f, 1}, 80);
-  SetzeMaterial(*FMaterialLibrary, u"Metall_Duebel", {0.80f, 0.78f, 0.70f, 1}, 80);
-  SetzeMaterial(*FMaterialLibrary, u"Metall_Profil", {0.45f, 0.52f, 0.62f, 1}, 80);
-  FCADDocument->SetMaterialLibrary(FMaterialLibrary.get());
+  SetzeMaterialien(*FCADDocument);
   FCADDocument->CurrentColIndex = 255;
 
   FZeichnung = std::make_unique<FasteningDrawing>(*FCADDocument, FBackend);

@@ -29,7 +29,6 @@ namespace velta::cad {
 class TCADMainForm;
 class TCAD_Document;
 class TCadViewCore;
-class TGLMaterialLibrary;
 enum class TMouseButton : uint8_t;
 }  // namespace velta::cad
 
@@ -76,6 +75,10 @@ TAnsichtswinkel Ansichtswinkel(TGrafikAnsicht a);
 // origin as centre for the 3D view, orthogonal otherwise; the standard angles
 // applied to a reset orientation. Returns the tilt applied.
 double SetzeKamera(cad::TCadViewCore& view, TGrafikAnsicht a);
+
+// Gives a document the drawing's four materials ("Beton", "Metall",
+// "Metall_Duebel", "Metall_Profil").
+void SetzeMaterialien(cad::TCAD_Document& doc);
 
 class TFormGrafik : public QWidget {
   Q_OBJECT
@@ -153,7 +156,6 @@ class TFormGrafik : public QWidget {
   design::TFormBackendMain& FBackend;
   cad::TCADMainForm* FMainForm = nullptr;
   cad::TCAD_Document* FCADDocument = nullptr;
-  std::unique_ptr<cad::TGLMaterialLibrary> FMaterialLibrary;
   std::unique_ptr<FasteningDrawing> FZeichnung;
   NumberEdit* FEdit = nullptr;
   QWidget* FResetPanel = nullptr;
