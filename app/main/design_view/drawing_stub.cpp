@@ -44,8 +44,8 @@ void FasteningDrawing::ZeichneAlles() {
   plate->Entities()->AddEntity(std::move(pl));
   auto* text = cs->NewConstruction(u"Masskette");
   text->SetID(6);
-  text->Entities()->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, -hy - 60, 2}, {0, -hy - 60, 2},
-                            u"\\fArial|b1; " + std::u16string(u"300") + u" ", u"", 20, 1, 0, 0, 1, 2);
+  text->Entities()->AddLine(1, 1, 0, geo::ZAxis3D, 0, {-20, -hy - 66, 2}, {20, -hy - 66, 2});
+  text->Entities()->AddLine(1, 1, 0, geo::ZAxis3D, 0, {0, -hy - 56, 2}, {0, -hy - 76, 2});
   auto* lines = cs->NewConstruction(u"Masskette_");
   lines->SetID(-6);
   lines->Entities()->AddLine(1, 1, 0, geo::ZAxis3D, 0, {-hx, -hy - 5, 0}, {-hx, -hy - 70, 0});

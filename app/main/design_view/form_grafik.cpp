@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QLocale>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -101,14 +102,24 @@ Qt::CursorShape CursorOf(TMouseModus m) {
   return Qt::ArrowCursor;
 }
 
-void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, gl::Color4f farbe, uint8_t glanz) {
+void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::Color4f farbe, uint8_t glanz) {
   cad::TGLLibMaterial* m = lib.Add(name);
   for (cad::TGLKRMFaceProperties* f : {&m->Front, &m->Back}) {
     f->Diffuse().Initialize(farbe);
-    f->Ambient().Initialize({farbe[0] * 0.5f, farbe[1] * 0.5f, farbe[2] * 0.5f, 1});
-    if (glanz > 0) f->Specular().Initialize({0.6f, 0.6f, 0.6f, 1});
+    f->Ambient().Initialize(cad::gl::Color4f{farbe.r * 0.5f, farbe.g * 0.5f, farbe.b * 0.5f, 1});
+    if (glanz > 0) f->Specular().Initialize(cad::gl::Color4f{0.6f, 0.6f, 0.6f, 1});
     f->SetShininess(glanz);
   }
+}
+
+// Whether the platform can give the view an OpenGL context (a headless
+// platform cannot; asked once).
+bool OpenGLVerfuegbar() {
+  static const bool ok = [] {
+    QOpenGLContext c;
+    return c.create();
+  }();
+  return ok;
 }
 
 }  // namespace
@@ -206,13 +217,35 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
   setMinimumSize(50, 50);
   FGrafikAnsicht = TGrafikAnsicht::ga3D;
 
-  // The CAD main form fills the host: drawing mode without buttons or bars.
-  FMainForm = new cad::TCADMainForm(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(FMainForm);
-  FMainForm->ChangeToSkizzo(false, 0);
-  FCADDocument = FMainForm->Document();
+  if (OpenGLVerfuegbar()) {
+    // The CAD main form fills the host: drawing mode without buttons or bars.
+    FMainForm = new cad::TCADMainForm(this);
+    layout->addWidget(FMainForm);
+    FMainForm->ChangeToSkizzo(false, 0);
+    FCADDocument = FMainForm->Document();
+    cad::TCadGLWidget& gl = FMainForm->View()->ClientAreaGL();
+    QSurfaceFormat format = gl.format();
+    format.setSamples(4);
+    gl.setFormat(format);
+    FFlaeche = &gl;
+  } else {
+    // No OpenGL (a headless platform): the document without a window; a
+    // white area stands in for the view.
+    FEigenesDokument = std::make_unique<cad::TCAD_Document>();
+    FEigenesDokument->OwnObjectTree();
+    FEigenesDokument->Initialize();
+    FEigenesDokument->New(true);
+    FCADDocument = FEigenesDokument.get();
+    FFlaeche = new QWidget(this);
+    FFlaeche->setObjectName(QStringLiteral("CADViewPanel"));
+    FFlaeche->setAutoFillBackground(true);
+    QPalette weiss = FFlaeche->palette();
+    weiss.setColor(QPalette::Window, Qt::white);
+    FFlaeche->setPalette(weiss);
+    layout->addWidget(FFlaeche);
+  }
   cad::TCadViewCore& view = *FCADDocument->View();
 
   // Camera: perspective, 1500 away, centred on the origin, focal length
@@ -221,10 +254,6 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
   view.Camera().CameraZDistance = 1500;
   view.Camera().OnGetCenterPoint = [] { return geo::TPoint3D{0, 0, 0}; };
   view.CameraFocallength = 1000;
-  cad::TCadGLWidget& gl = FMainForm->View()->ClientAreaGL();
-  QSurfaceFormat format = gl.format();
-  format.setSamples(4);
-  gl.setFormat(format);
 
   SetzeMaterialien(*FCADDocument);
   FCADDocument->CurrentColIndex = 255;
@@ -298,8 +327,6 @@ TFormGrafik::~TFormGrafik() {
   }
   if (FEdit != nullptr) FEdit->removeEventFilter(this);
 }
-
-QWidget* TFormGrafik::GLArea() const { return &FMainForm->View()->ClientAreaGL(); }
 
 bool TFormGrafik::eventFilter(QObject* watched, QEvent* e) {
   if (watched == FEdit && e->type() == QEvent::FocusOut && FEdit->isVisible()) EditExit();
@@ -376,10 +403,7 @@ void TFormGrafik::LadeSprachStrings() {
 
 // ---- rebuild ---------------------------------------------------------------------------------
 
-void TFormGrafik::Neuzeichnen() {
-  auto* gl = static_cast<cad::TCadGLWidget*>(GLArea());
-  gl->update();
-}
+void TFormGrafik::Neuzeichnen() { GLArea()->update(); }
 
 void TFormGrafik::Aktualisieren(bool zoom) {
   if (!isVisible()) return;

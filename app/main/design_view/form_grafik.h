@@ -89,7 +89,11 @@ class TFormGrafik : public QWidget {
   ~TFormGrafik() override;
 
   cad::TCAD_Document* CADDocument() const { return FCADDocument; }
-  cad::TCADMainForm& CADMainForm() const { return *FMainForm; }
+  // The embedded CAD main form; null where the platform offers no OpenGL
+  // (the view then keeps its document without a window of its own).
+  cad::TCADMainForm* CADMainForm() const { return FMainForm; }
+  // The area the mouse positions refer to (the OpenGL view).
+  QWidget* Zeichenflaeche() const { return FFlaeche; }
   FasteningDrawing& Zeichnung() const { return *FZeichnung; }
 
   TGrafikAnsicht GrafikAnsicht() const { return FGrafikAnsicht; }
@@ -151,11 +155,13 @@ class TFormGrafik : public QWidget {
   void ZeigeHinweis(const QString& text);
   void WaehleAus(int32_t id, bool add);
   void Neuzeichnen();
-  QWidget* GLArea() const;
+  QWidget* GLArea() const { return FFlaeche; }
 
   design::TFormBackendMain& FBackend;
   cad::TCADMainForm* FMainForm = nullptr;
   cad::TCAD_Document* FCADDocument = nullptr;
+  std::unique_ptr<cad::TCAD_Document> FEigenesDokument;
+  QWidget* FFlaeche = nullptr;
   std::unique_ptr<FasteningDrawing> FZeichnung;
   NumberEdit* FEdit = nullptr;
   QWidget* FResetPanel = nullptr;

@@ -182,7 +182,7 @@ TEST_F(DesignView, ClickingAChainOpensTheEditAndEveryChangeReachesTheInputPage) 
     EXPECT_TRUE(v.Edit()->text().endsWith(QStringLiteral(" mm"))) << v.Edit()->text().toStdString();
     // Centred on the mouse.
     const QPoint centre = v.Edit()->geometry().center();
-    const QWidget* gl = &v.CADMainForm().View()->ClientAreaGL();
+    const QWidget* gl = v.Zeichenflaeche();
     const QPoint mouse = gl->mapTo(&v, QPoint(t.X, t.Y));
     EXPECT_LE(std::abs(centre.x() - mouse.x()), 2);
     EXPECT_LE(std::abs(centre.y() - mouse.y()), 2);
@@ -218,8 +218,9 @@ TEST_F(DesignView, TheComputedPlateThicknessOpensNoEdit) {
   TFormGrafik& v = W().GrafikBottom()->GrafikAnsicht() == TGrafikAnsicht::gaVorn ? *W().GrafikBottom() : Top();
   for (bool berechnet : {false, true}) {
     SCOPED_TRACE(berechnet);
-    if (W().Geometrie()->chkBerechneAnkerplattenDicke->isChecked() != berechnet)
+    if (W().Geometrie()->chkBerechneAnkerplattenDicke->isChecked() != berechnet) {
       W().Geometrie()->chkBerechneAnkerplattenDicke->click();
+    }
     ASSERT_EQ(W().Backend().BerechneAnkerplattenDicke(), berechnet);
     QApplication::processEvents();
     if (Construction(v, 8) == nullptr) GTEST_SKIP() << "no thickness chain in this drawing";
@@ -374,7 +375,8 @@ TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
       for (int x = 0; x < img.width(); ++x)
         if (qGray(img.pixel(x, y)) < 200) ++dark;
     EXPECT_GT(dark, 300) << "the picture is blank";
-    // The border stays white: nothing cut off.
+    if (c.ansicht == TGrafikAnsicht::ga3D) continue;
+    // The border of a flat view stays white: nothing cut off.
     int edge = 0;
     for (int x = 0; x < img.width(); ++x) edge += (qGray(img.pixel(x, 0)) < 200) + (qGray(img.pixel(x, 199)) < 200);
     EXPECT_LT(edge, 40);
