@@ -454,6 +454,82 @@ TEST_F(Drawing, AnchorsCarryTheirNumbersAndTheFirstRowAndColumnTheirSpacings) {
   }
 }
 
+TEST_F(Drawing, SlottedHolesFollowTheirDirectionAndKeepADefaultWidthWithoutAnAnchor) {
+  // Two anchors in a row, slotted-hole type 3: the first slot horizontal,
+  // the second vertical.
+  B().SetDuebelGruppe(design::dg_2h);
+  B().SetLanglochTyp(3);
+  struct Fall {
+    bool anker;
+    double d;
+    size_t schaefte;
+  } faelle[] = {{true, B().Duebel().d(), 2}, {false, 10, 0}};
+  for (const Fall& f : faelle) {
+    if (!f.anker) B().SetDuebel(design::TDuebel());
+    Draw(TGrafikAnsicht::gaOben);
+    auto& dl = B().DuebelList();
+    ASSERT_EQ(dl.Count(), 2);
+    TUniversalCADObject* duebel = Named(u"Duebel");
+    EXPECT_EQ(Of<cad::TCircle_>(duebel).size(), f.schaefte) << "shafts";
+    EXPECT_EQ(Of<cad::TMText_>(duebel).size(), f.schaefte) << "numbers";
+    const auto slots = Of<cad::TLWPolyline_>(duebel);
+    ASSERT_EQ(slots.size(), 2u);
+    const double d = f.d;
+    // A slot 3d long and d wide: straight sides from -d to d, half circles
+    // (bulge -1) at the ends; the vertical one turned by 90 degrees.
+    const auto p0 = dl.GetItem(0).DPoint(), p1 = dl.GetItem(1).DPoint();
+    const geo::TPointList h = slots[0]->VertexList().ToPointList();
+    const geo::TPointList v = slots[1]->VertexList().ToPointList();
+    ASSERT_EQ(h.size(), 4u);
+    ASSERT_EQ(v.size(), 4u);
+    ExpectPoint(h[0], {p0.x - d, p0.y + d / 2, 0}, "horizontal slot, first point");
+    ExpectPoint(h[2], {p0.x + d, p0.y - d / 2, 0}, "horizontal slot, third point");
+    ExpectPoint(v[0], {p1.x - d / 2, p1.y - d, 0}, "vertical slot, first point");
+    ExpectPoint(v[2], {p1.x + d / 2, p1.y + d, 0}, "vertical slot, third point");
+    EXPECT_TRUE(slots[0]->hasBulges());
+    EXPECT_EQ(slots[0]->ZQFlag(), 7);
+    EXPECT_DOUBLE_EQ(slots[0]->Thickness(), 1);
+  }
+}
+
+TEST_F(Drawing, ProfilesDrawTheirSectionTurnedAndMovedOrATubeAsARing) {
+  B().SetProfilPositionX(10);
+  B().SetProfilPositionY(-20);
+  B().SetProfilWinkel(90);
+  struct Fall {
+    design::TProfil typ;
+    double breite, hoehe, dicke;
+    size_t punkte;
+  } faelle[] = {{design::pf_StabFlach, 100, 40, 10, 4}, {design::pf_HEB, 100, 100, 10, 16},
+                {design::pf_RohrRechteck, 80, 60, 5, 10}, {design::pf_RohrKreis, 60, 60, 4, 1}};
+  for (const Fall& f : faelle) {
+    B().SetProfilTyp(f.typ);
+    B().SetProfilBreite(f.breite);
+    B().SetProfilHoehe(f.hoehe);
+    B().SetProfilDicke(f.dicke);
+    Draw(TGrafikAnsicht::ga3D);
+    TUniversalCADObject* profil = Named(u"Profil");
+    ASSERT_NE(profil, nullptr);
+    if (f.punkte == 1) {
+      const auto ring = Of<cad::TCircle_>(profil);
+      ASSERT_EQ(ring.size(), 1u);
+      EXPECT_DOUBLE_EQ(ring[0]->Radius(), 30);
+      EXPECT_DOUBLE_EQ(ring[0]->Angle(), 26) << "inner radius = radius - wall";
+      EXPECT_EQ(ring[0]->ZQFlag(), 3);
+      ExpectPoint(World(*ring[0]), {10, -20, 0}, "ring at the profile position");
+      continue;
+    }
+    const auto k = Of<cad::TLWPolyline_>(profil);
+    ASSERT_EQ(k.size(), 1u);
+    const geo::TPointList p = k[0]->VertexList().ToPointList();
+    ASSERT_EQ(p.size(), f.punkte);
+    // First point (-b, h) turned by 90 degrees is (-h, -b), then moved.
+    ExpectPoint(p[0], {10 - f.hoehe / 2, -20 - f.breite / 2, 0}, "first point");
+    EXPECT_DOUBLE_EQ(k[0]->Thickness(), 20);
+    EXPECT_EQ(U8(k[0]->PrivateBrush()), "Metall_Profil");
+  }
+}
+
 // ---- loads --------------------------------------------------------------------
 
 TEST_F(Drawing, EachViewShowsOnlyItsLoadSymbolsOfTheCurrentKind) {
