@@ -295,6 +295,38 @@ TEST_F(Drawing, PlateThicknessIsDrawnWithin3And1000AndItsChainKeepsTheRealValue)
   }
 }
 
+TEST_F(Drawing, FrontViewChainsStandInTheFrontPlaneAndAThinMemberIsDrawn50Deep) {
+  B().SetBerechneAnkerplattenDicke(false);
+  B().SetAnkerplattenDicke(21);
+  B().SetBetondicke(40);
+  Draw(TGrafikAnsicht::gaVorn);
+  const double x = D().AnkerplatteX(), y = D().AnkerplatteY();
+  // Plate thickness: A = (x/2, -y/2, 0), B = A - (0, 0, 20); offset side
+  // (1, 0, 0), dimension line 46 out; the text turned by 90 moves 15 along x
+  // and 1 toward the viewer: T = (x/2 + 61, -y/2 - 1, -10 + 2).
+  const auto dicke = WithId(8);
+  ASSERT_EQ(dicke.size(), 1u);
+  const auto t = Of<cad::TMText_>(dicke[0]);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(U8(t[0]->TextStr()), "\\fArial|b1; 21 ");
+  EXPECT_EQ(t[0]->Flag71(), 7);
+  ExpectPoint(t[0]->Extrusion(), {0, -1, 0}, "text faces the front");
+  const TPoint3D w = World(*t[0]);
+  EXPECT_NEAR(w.x, x / 2 + 61, 1e-3);
+  EXPECT_NEAR(w.y, -y / 2 - 1, 1e-3);
+  EXPECT_NEAR(w.z, -8, 1e-3);
+  EXPECT_EQ(Of<cad::TLine_>(dicke[0]).size(), 4u) << "frame";
+  // Member thickness 40 drawn 50 deep: the chain states 40 with "*".
+  const auto beton = WithId(5);
+  ASSERT_EQ(beton.size(), 1u);
+  EXPECT_EQ(U8(TextOf(beton[0])), "\\fArial|b1; 40* ");
+  EXPECT_TRUE(D().LegendeSichtbar());
+  EXPECT_DOUBLE_EQ(Of<cad::TLWPolyline_>(Named(u"Beton"))[0]->Thickness(), -50);
+  // Plan chains of the plate stay out of the front view.
+  EXPECT_TRUE(WithId(6).empty());
+  EXPECT_TRUE(WithId(7).empty());
+}
+
 TEST_F(Drawing, ThePlateThicknessIsEditableOnlyWhileTheUserSetsIt) {
   B().SetBerechneAnkerplattenDicke(true);
   EXPECT_FALSE(D().Editierbar(kIdPlattenDicke));
