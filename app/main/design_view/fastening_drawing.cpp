@@ -123,7 +123,6 @@ void FasteningDrawing::LeseWerte() {
 
 void FasteningDrawing::LeereEbene() {
   if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
-  FDoc.FangTool();  // the selection keeps ids only; nothing to release
   if (cad::TUniversalCADList* l = FDoc.CurrentFloor->ChildList()) l->Clear();
   FDoc.CurrentGroup = nullptr;
   FDoc.CurrentConstruction = nullptr;
