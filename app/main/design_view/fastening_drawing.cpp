@@ -1,13 +1,785 @@
 #include "app/main/design_view/fastening_drawing.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
 #include "cad/document/cad_document.h"
+#include "cad/document/cad_object_tree.h"
+#include "cad/document/light_entity.h"
+#include "cad/entities/arrow.h"
+#include "cad/entities/circle.h"
+#include "cad/entities/entity_list.h"
+#include "cad/entities/face.h"
+#include "cad/entities/line.h"
+#include "cad/entities/lwpolyline.h"
+#include "cad/entities/sphere.h"
+#include "cad/entities/text.h"
 #include "design/backend.h"
+#include "geometry/utilities.h"
+#include "platform/number_format.h"
 
 namespace velta::app {
 
+using geo::TPoint3D;
+
+namespace {
+
+constexpr TPoint3D kNormalePlan{0, 0, 1};
+constexpr TPoint3D kNormaleVorn{0, -1, 0};
+constexpr TPoint3D kNormaleHinten{0, 1, 0};
+
+// Chains whose drawn length and stated value differ by no more than this are
+// drawn to scale: inputs with one decimal carry rounding noise far below it.
+constexpr double kMassstabToleranz = 1e-6;
+
+TPoint3D Add(const TPoint3D& a, const TPoint3D& b) { return geo::VectorAdd(a, b); }
+TPoint3D Sub(const TPoint3D& a, const TPoint3D& b) { return geo::VectorSubtract(a, b); }
+TPoint3D Mul(const TPoint3D& a, double f) { return geo::VectorScale(a, f); }
+
+TPoint3D ToOcs(const TPoint3D& normale, const TPoint3D& p) {
+  TPoint3D r;
+  geo::PointWcsToOcs(p, normale, r);
+  return r;
+}
+
+TPoint3D Dreh(const TPoint3D& mitte, const TPoint3D& p, double winkel) {
+  TPoint3D r;
+  geo::RotatePointXY(mitte, p, r, winkel);
+  return r;
+}
+
+std::u16string Ascii(const char* b, const char* e) { return std::u16string(b, e); }
+
+// The plane facing the viewer of a view (texts of the front views stand in it).
+TPoint3D BlickNormale(TGrafikAnsicht a) {
+  switch (a) {
+    case TGrafikAnsicht::gaVorn: return kNormaleVorn;
+    case TGrafikAnsicht::gaHinten: return kNormaleHinten;
+    case TGrafikAnsicht::gaRechts: return {1, 0, 0};
+    case TGrafikAnsicht::gaLinks: return {-1, 0, 0};
+    default: return kNormalePlan;
+  }
+}
+
+bool IstPlan(TGrafikAnsicht a) { return a == TGrafikAnsicht::ga3D || a == TGrafikAnsicht::gaOben; }
+
+}  // namespace
+
+std::u16string FormatGanzzahl(double v, char16_t dezimalTrenner) {
+  if (!std::isfinite(v)) return u"-";
+  const double r = std::nearbyint(v);
+  std::array<char, 400> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(r), std::chars_format::fixed, 0);
+  const std::u16string ziffern = Ascii(buf.data(), res.ptr);
+  const char16_t tausender = dezimalTrenner == u',' ? u'.' : u',';
+  std::u16string out;
+  for (size_t i = 0; i < ziffern.size(); ++i) {
+    if (i > 0 && (ziffern.size() - i) % 3 == 0) out += tausender;
+    out += ziffern[i];
+  }
+  if (r < 0) out.insert(out.begin(), u'-');
+  return out;
+}
+
+std::u16string FormatG4(double v, char16_t dezimalTrenner) {
+  if (!std::isfinite(v)) return u"-";
+  std::array<char, 64> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, 4);
+  std::u16string out = Ascii(buf.data(), res.ptr);
+  std::replace(out.begin(), out.end(), u'.', dezimalTrenner);
+  return out;
+}
+
+// One dimension chain's geometry (see ZeichneMasskette).
+struct FasteningDrawing::Kette {
+  int32_t id = 0;
+  TPoint3D a, b, d, n, a1, b1, a2, b2, t;
+  double wert = 0, ueberstandA = 0, ueberstandB = 0;
+  int32_t winkel = 0, texthoehe = 0;
+};
+
 FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, design::TFormBackendMain& backend)
-    : FDoc(doc), FBackend(backend) {}
+    : FDoc(doc), FBackend(backend) {
+  if (FDoc.FloorList() == nullptr) FDoc.OwnObjectTree();
+  if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
+}
 
 FasteningDrawing::~FasteningDrawing() = default;
+
+void FasteningDrawing::SetZufall(std::uint32_t seed) { FZufall = std::make_unique<geo::SeededRandomSource>(seed); }
+
+geo::RandomSource& FasteningDrawing::Zufall() { return FZufall ? *FZufall : geo::DefaultRandomSource(); }
+
+void FasteningDrawing::LeseWerte() {
+  FAnkerplatteX = FBackend.AnkerplattenBreite();
+  FAnkerplatteY = FBackend.AnkerplattenLaenge();
+  const double t = FBackend.AnkerplattenDicke();
+  FAnkerplatteZ = !(t > 3) ? 3 : (t >= 1000 ? 1000 : t);
+  FMontageAbstand = FBackend.Abstandsmontage() ? FBackend.MontageAbstand() : 0;
+  FLegendeSichtbar = false;
+}
+
+void FasteningDrawing::LeereEbene() {
+  if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
+  if (cad::TUniversalCADList* l = FDoc.CurrentFloor->ChildList()) l->Clear();
+  FDoc.CurrentGroup = nullptr;
+  FDoc.CurrentConstruction = nullptr;
+  FDoc.InvalidateDrawingLimits();
+}
+
+void FasteningDrawing::ZeichneAlles() {
+  LeseWerte();
+  LeereEbene();
+  ZeichneLicht();
+  ZeichneAnkerplatte(true);
+  ZeichneBeton(true);
+  ZeichneDuebel();
+  ZeichneProfil();
+  ZeichneLasten();
+  ZeichneKoordinatensystem();
+}
+
+void FasteningDrawing::ZeichneFuerAusdruck(TGrafikModus m) {
+  LeseWerte();
+  LeereEbene();
+  const bool geometrie = m == TGrafikModus::gmGeometrie;
+  ZeichneLicht();
+  ZeichneAnkerplatte(geometrie);
+  ZeichneBeton(geometrie);
+  ZeichneDuebel();
+  ZeichneProfil();
+  ZeichneKoordinatensystem();
+  if (!geometrie) ZeichneLasten();
+}
+
+// ---- groups and constructions ---------------------------------------------
+
+cad::TUniversalCADObject* FasteningDrawing::Gruppe(const std::u16string& name) {
+  if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
+  cad::TUniversalCADObject* g = nullptr;
+  if (cad::TUniversalCADList* tree = FDoc.FloorList()) {
+    g = tree->SearchObjectByName(name, false, false);
+    if (g != nullptr && g->TypID() != cad::kTypGroup) g = nullptr;
+  }
+  if (g == nullptr) g = FDoc.CurrentFloor->ChildList()->NewGroup(name);
+  g->PrepareChildList();
+  g->ChildList()->Clear();
+  FDoc.CurrentGroup = g;
+  FDoc.CurrentConstruction = nullptr;
+  FDoc.InvalidateDrawingLimits();
+  return g;
+}
+
+cad::TCAD_EntityList* FasteningDrawing::NeueKonstruktion(const std::u16string& name, int32_t id, bool fang) {
+  cad::TUniversalCADObject* c = FDoc.CurrentGroup->ChildList()->NewConstruction(name);
+  if (id != 0) c->SetID(id);
+  c->ShellFang = fang;
+  return c->Entities();
+}
+
+// ---- drawing helpers ------------------------------------------------------
+
+void FasteningDrawing::ZeichneKoerper(cad::TCAD_EntityList& list, const geo::TPointList& punkte,
+                                      const std::u16string& material, double hoehe) {
+  if (punkte.empty()) return;
+  cad::TLWPolyline_* p = list.AddLWPolyLine(4, 1, 0, kNormalePlan, hoehe, punkte, nullptr, 1, 0, 0);
+  p->SetZQFlag(7);
+  p->SetPrivateBrush(material);
+}
+
+cad::TCAD_Entity* FasteningDrawing::ZeichneFlaeche(cad::TCAD_EntityList& list, const TPoint3D& normale,
+                                                   int16_t farbe, double hoehe, const geo::TPointList& punkte) {
+  FDoc.CurrentColIndex = farbe;
+  if (punkte.empty()) return nullptr;
+  geo::TPointList p = punkte;
+  if (!geo::PointsEqual(p.front(), p.back(), 1e-10)) p.push_back(p.front());
+  const double elevation = p.front().z;
+  for (TPoint3D& q : p) q.z = 0;
+  return list.AddLWPolyLine(1, 1, 0, normale, hoehe, p, nullptr, 1, elevation, 1);
+}
+
+void FasteningDrawing::ZeichneRing(cad::TCAD_EntityList& list, const TPoint3D& mitte, const std::u16string& material,
+                                   double radius, double wand) {
+  cad::TCircle_* c = list.AddCircle(1, 1, 0, kNormalePlan, 20, radius - wand, mitte, radius);
+  c->SetZQFlag(3);
+  c->SetSegments(64);
+  c->SetPrivateBrush(material);
+}
+
+// ---- lights and plate -----------------------------------------------------
+
+void FasteningDrawing::ZeichneLicht() {
+  Gruppe(u"Gruppe_Licht");
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Licht", 0, false);
+  cad::TLightValues v;
+  v.LightStyle = cad::TLightStyle::lsSpot;
+  v.Ambient = v.Diffuse = v.Specular = 0x00FFFFFF;
+  v.ConstAttenuation = 1;
+  v.LinearAttenuation = v.QuadraticAttenuation = 0;
+  v.SpotCutOff = 60;
+  v.SpotExponent = 0;
+  v.Shining = true;
+  v.SpotDirection = {1, -1, -1};
+  cad::AddLight(*list, {-1000, 1000, 1000}, v);
+  v.SpotDirection = {-1, -1, -1};
+  cad::AddLight(*list, {1000, 1000, 1000}, v);
+}
+
+void FasteningDrawing::ZeichneAnkerplatte(bool mitMassketten) {
+  Gruppe(u"Gruppe_Ankerplatte");
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Ankerplatte", 0, false);
+  ZeichneKoerper(*list, FBackend.AnkerplattenPunkte(), u"Metall", -FAnkerplatteZ);
+  if (!mitMassketten) return;
+  const double x = FAnkerplatteX, y = FAnkerplatteY, z = FAnkerplatteZ;
+  if (IstPlan(FGrafikAnsicht)) {
+    ZeichneMasskette(kIdPlattenBreite, {-x / 2, -y / 2, 0}, {x / 2, -y / 2, 0}, x, 75, 0, 0, 0, 32);
+    ZeichneMasskette(kIdPlattenLaenge, {x / 2, y / 2, 0}, {x / 2, -y / 2, 0}, y, 75, 0, 0, 0, 32);
+  }
+  const TPoint3D a{x / 2, -y / 2, 0};
+  const TPoint3D b{a.x, a.y, a.z - (z - 1)};
+  if (FGrafikAnsicht == TGrafikAnsicht::ga3D)
+    ZeichneMasskette(kIdPlattenDicke, a, b, FBackend.AnkerplattenDicke(), 50, -30, 0, 0, 32);
+  else if (FGrafikAnsicht == TGrafikAnsicht::gaVorn)
+    ZeichneMassketteVertikal(kIdPlattenDicke, a, b, FBackend.AnkerplattenDicke(), 50, 0, 0, 0, 32, 90);
+}
+
+// ---- concrete member ------------------------------------------------------
+
+void FasteningDrawing::ZeichneBeton(bool mitMassketten) {
+  const TPoint3D hoch{0, 0, 1};
+  const TPoint3D vorn = Add(FBackend.DuebelVorn(), hoch), hinten = Add(FBackend.DuebelHinten(), hoch);
+  const TPoint3D links = Add(FBackend.DuebelLinks(), hoch), rechts = Add(FBackend.DuebelRechts(), hoch);
+  const double x = FAnkerplatteX, y = FAnkerplatteY;
+  const bool randO = FBackend.RandOben(), randU = FBackend.RandUnten();
+  const bool randL = FBackend.RandLinks(), randR = FBackend.RandRechts();
+  const double yMax = randO ? std::min(hinten.y + FBackend.RandAbstandOben(), 750.0) : y / 2 + 150;
+  const double yMin = randU ? std::max(vorn.y - FBackend.RandAbstandUnten(), -750.0) : -y / 2 - 150;
+  const double xMin = randL ? std::max(links.x - FBackend.RandAbstandLinks(), -750.0) : -x / 2 - 150;
+  const double xMax = randR ? std::min(rechts.x + FBackend.RandAbstandRechts(), 750.0) : x / 2 + 150;
+  const double h = std::max(FBackend.Betondicke(), 50.0);
+  const double zTop = -(FAnkerplatteZ + FMontageAbstand);
+  const TPoint3D c1{xMin, yMax, zTop}, c2{xMax, yMax, zTop}, c3{xMax, yMin, zTop}, c4{xMin, yMin, zTop};
+
+  geo::TPointList umriss;
+  auto seite = [&](bool rand, const TPoint3D& von, const TPoint3D& bis, const TPoint3D& aussen) {
+    if (rand) {
+      umriss.push_back(bis);
+      return;
+    }
+    geo::TPointList rau;
+    const double laenge = geo::Distance3D(von, bis);
+    const double n = std::trunc(laenge / 40);
+    const int32_t anzahl = std::isfinite(n) && n < 1e6 ? static_cast<int32_t>(n) : 0;
+    geo::RoughEdgePoints(von, bis, aussen, 30, anzahl, 0, rau, Zufall());
+    umriss.insert(umriss.end(), rau.begin(), rau.end());
+  };
+  if (randO) umriss.push_back(c1);
+  seite(randO, c1, c2, {0, 1, 0});
+  seite(randR, c2, c3, {1, 0, 0});
+  seite(randU, c3, c4, {0, -1, 0});
+  seite(randL, c4, c1, {-1, 0, 0});
+
+  Gruppe(u"Gruppe_Beton");
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Beton", 0, false);
+  if (cad::TCAD_Entity* e = ZeichneFlaeche(*list, kNormalePlan, 7, -h, umriss)) {
+    e->SetZQFlag(7);
+    e->SetPrivateBrush(u"Beton");
+  }
+  if (!mitMassketten) return;
+  if (IstPlan(FGrafikAnsicht)) {
+    if (randO)
+      ZeichneMasskette(kIdRandOben, hinten, {hinten.x, yMax, hinten.z}, FBackend.RandAbstandOben(),
+                       hinten.x - xMin + 75, 0, 0, hinten.x - xMin, 32);
+    if (randU)
+      ZeichneMasskette(kIdRandUnten, {vorn.x, yMin, vorn.z}, vorn, FBackend.RandAbstandUnten(), vorn.x - xMin + 75, 0,
+                       vorn.x - xMin, 0, 32);
+    if (randL)
+      ZeichneMasskette(kIdRandLinks, links, {xMin, links.y, links.z}, FBackend.RandAbstandLinks(),
+                       yMax - links.y + 75, 0, 0, yMax - links.y, 32);
+    if (randR)
+      ZeichneMasskette(kIdRandRechts, {xMax, rechts.y, rechts.z}, rechts, FBackend.RandAbstandRechts(),
+                       yMax - rechts.y + 75, 0, yMax - rechts.y, 0, 32);
+  }
+  const TPoint3D unten{c3.x, c3.y, c3.z - h};
+  if (FGrafikAnsicht == TGrafikAnsicht::ga3D)
+    ZeichneMasskette(kIdBetondicke, c3, unten, FBackend.Betondicke(), 50, -30, 0, 0, 32);
+  else if (FGrafikAnsicht == TGrafikAnsicht::gaVorn)
+    ZeichneMassketteVertikal(kIdBetondicke, c3, unten, FBackend.Betondicke(), 50, 0, 0, 0, 32, 0);
+}
+
+// ---- anchors --------------------------------------------------------------
+
+void FasteningDrawing::ZeichneMutter(cad::TCAD_EntityList& list, const TPoint3D& p, const std::u16string& material,
+                                     int32_t richtung, double d) {
+  const double s = richtung >= 0 ? 1 : -1;
+  cad::TCircle_* scheibe = list.AddCircle(1, 1, 0, kNormalePlan, s * d / 5, 0, p, d);
+  scheibe->SetZQFlag(1);
+  scheibe->SetPrivateBrush(material);
+  cad::TCircle_* mutter = list.AddCircle(1, 1, 0, kNormalePlan, s * 3 * d / 4, 0, p, 0.9 * d);
+  mutter->SetSegments(6);
+  mutter->SetZQFlag(1);
+  mutter->SetPrivateBrush(material);
+}
+
+void FasteningDrawing::ZeichneEinzelduebel(cad::TCAD_EntityList& list, const TPoint3D& p,
+                                           const std::u16string& material, int32_t nummer, double d) {
+  cad::TCircle_* schaft = list.AddCircle(1, 1, 0, kNormalePlan, -FAnkerplatteZ - 10 - FMontageAbstand, 0,
+                                         {p.x, p.y, 10}, d / 2);
+  schaft->SetZQFlag(1);
+  schaft->SetSegments(64);
+  schaft->SetPrivateBrush(material);
+
+  FDoc.CurrentColIndex = 7;
+  const TPoint3D t = Add(p, {20, -20, 5});
+  const std::u16string text = u"\\fArial|b0|i0|c0|p34;" + FormatGanzzahl(nummer);
+  if (cad::TMText_* m = list.AddMText(1, 1, 0, kNormalePlan, 0, 0, t, t, text, u"", 20, 1000, 0, 0, 0, 0, 1, 0, 0))
+    m->EnableLightning(false);
+
+  if (FBackend.Abstandsmontage()) {
+    ZeichneMutter(list, Sub(p, {0, 0, FAnkerplatteZ}), material, -1, d);
+    if (FBackend.Geklemmt()) ZeichneMutter(list, Sub(p, {0, 0, FMontageAbstand + FAnkerplatteZ}), material, 1, d);
+  }
+}
+
+void FasteningDrawing::ZeichneLangloch(cad::TCAD_EntityList& list, const TPoint3D& p, bool vertikal, double d) {
+  geo::TPointList pts{{-d, d / 2, 0}, {d, d / 2, 0}, {d, -d / 2, 0}, {-d, -d / 2, 0}};
+  const geo::TBulgelist bulges{0, -1, 0, -1};
+  for (TPoint3D& q : pts) {
+    if (vertikal) q = Dreh(geo::Origin3D, q, 90);
+    q = {q.x + p.x, q.y + p.y, 0};
+  }
+  FDoc.CurrentColIndex = 7;
+  cad::TLWPolyline_* l = list.AddLWPolyLine(4, 1, 0, kNormalePlan, 1, pts, &bulges, 1, 0, 1);
+  l->SetZQFlag(7);
+  l->EnableLightning(false);
+}
+
+void FasteningDrawing::ZeichneDuebel() {
+  Gruppe(u"Gruppe_Duebel");
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Duebel", 0, false);
+  const design::TDuebel duebel = FBackend.Duebel();
+  const bool gewaehlt = static_cast<bool>(duebel);
+  const double d = gewaehlt ? duebel.d() : 10;
+  auto& dl = FBackend.DuebelList();
+  const int32_t anzahl = dl.Count();
+  std::vector<TPoint3D> pos;
+  for (int32_t i = 0; i < anzahl; ++i) {
+    const design::TDuebelPoint2D dp = dl.GetItem(i).DPoint();
+    const TPoint3D p{dp.x, dp.y, 0};
+    pos.push_back(p);
+    if (gewaehlt) ZeichneEinzelduebel(*list, p, u"Metall_Duebel", i + 1, d);
+    const design::TLanglochRichtung r = FBackend.GetLanglochRichtung(i);
+    if (r == design::lr_h || r == design::lr_v) ZeichneLangloch(*list, p, r == design::lr_v, d);
+  }
+  const double x = FAnkerplatteX, y = FAnkerplatteY;
+  for (size_t c = 1; c < pos.size(); ++c) {
+    const TPoint3D& p0 = pos[0];
+    const TPoint3D& pc = pos[c];
+    const TPoint3D& pv = pos[c - 1];
+    if (pc.y == p0.y)
+      ZeichneMasskette(kIdAchsAbstandX, {pc.x, p0.y, 1}, {pv.x, p0.y, 1}, pc.x - pv.x, y / 2 - p0.y + 75, 0, 0, 0,
+                       26);
+    if (pc.x == p0.x)
+      ZeichneMasskette(kIdAchsAbstandY, {p0.x, pc.y, 1}, {p0.x, pv.y, 1}, pv.y - pc.y, p0.x + x / 2 + 75, 0, 0, 0,
+                       26);
+  }
+}
+
+// ---- profile --------------------------------------------------------------
+
+void FasteningDrawing::ZeichneProfil() {
+  const double b = FBackend.ProfilBreite() / 2, h = FBackend.ProfilHoehe() / 2, t = FBackend.ProfilDicke();
+  geo::TPointList pts;
+  switch (FBackend.ProfilTyp()) {
+    case design::pf_I: case design::pf_IPE: case design::pf_IPEo: case design::pf_IPEv:
+    case design::pf_HEA: case design::pf_HEB: case design::pf_HEM:
+      pts = {{-b, h, 0}, {b, h, 0}, {b, h - t, 0}, {t / 2, h - t, 0}, {t / 4, h - 1.5 * t, 0},
+             {t / 4, 1.5 * t - h, 0}, {t / 2, t - h, 0}, {b, t - h, 0}, {b, -h, 0}, {-b, -h, 0},
+             {-b, t - h, 0}, {-t / 2, t - h, 0}, {-t / 4, 1.5 * t - h, 0}, {-t / 4, h - 1.5 * t, 0},
+             {-t / 2, h - t, 0}, {-b, h - t, 0}};
+      break;
+    case design::pf_RohrKreis:
+      pts = {{0, 0, 0}};
+      break;
+    case design::pf_RohrQuadrat: case design::pf_RohrRechteck:
+      pts = {{-b, h, 0}, {b, h, 0}, {b, -h, 0}, {-b, -h, 0}, {-b, h, 0},
+             {t - b, h - t, 0}, {b - t, h - t, 0}, {b - t, t - h, 0}, {t - b, t - h, 0}, {t - b, h - t, 0}};
+      break;
+    case design::pf_StabFlach: case design::pf_StabVierkant:
+      pts = {{-b, h, 0}, {b, h, 0}, {b, -h, 0}, {-b, -h, 0}};
+      break;
+    default:
+      break;
+  }
+  const double w = FBackend.ProfilWinkel(), px = FBackend.ProfilPositionX(), py = FBackend.ProfilPositionY();
+  for (TPoint3D& p : pts) {
+    p = Dreh(geo::Origin3D, p, w);
+    p = {p.x + px, p.y + py, 0};
+  }
+  Gruppe(u"Gruppe_Profil");
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Profil", 0, false);
+  if (pts.size() == 1)
+    ZeichneRing(*list, pts[0], u"Metall_Profil", b, t);
+  else
+    ZeichneKoerper(*list, pts, u"Metall_Profil", 20);
+}
+
+// ---- coordinate axes ------------------------------------------------------
+
+void FasteningDrawing::ZeichneKoordinatensystem() {
+  const TPoint3D o{-FBackend.AnkerplattenBreite() / 2 - 134, -FBackend.AnkerplattenLaenge() / 2 - 134, 16};
+  Gruppe(u"Gruppe_Koordinatensystem");
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Koordinatensystem", 0, false);
+  FDoc.CurrentColIndex = 7;
+  cad::AddSphere(*list, 1, o, 4);
+  using A = TGrafikAnsicht;
+  struct Achse {
+    TPoint3D richtung;
+    int16_t farbe;
+    const char16_t* text;
+    uint8_t anhang;
+    std::array<A, 5> ansichten;
+    int zahl;
+  };
+  const Achse achsen[] = {
+      {{1, 0, 0}, 1, u"\\fArial|b1;x", 4, {A::ga3D, A::gaOben, A::gaVorn, A::gaHinten}, 4},
+      {{0, 1, 0}, 3, u"\\fArial|b1;y", 8, {A::ga3D, A::gaOben, A::gaRechts, A::gaLinks}, 4},
+      {{0, 0, 1}, 5, u"\\fArial|b1;z", 5, {A::ga3D, A::gaVorn, A::gaHinten, A::gaRechts, A::gaLinks}, 5},
+  };
+  const TPoint3D normale = BlickNormale(FGrafikAnsicht);
+  for (const Achse& a : achsen) {
+    if (std::find(a.ansichten.begin(), a.ansichten.begin() + a.zahl, FGrafikAnsicht) ==
+        a.ansichten.begin() + a.zahl)
+      continue;
+    FDoc.CurrentColIndex = a.farbe;
+    list->AddArrow(1, 1, 0, a.richtung, 32, 3, 8, 16, 59, ToOcs(a.richtung, o));
+    const TPoint3D p = ToOcs(normale, Add(o, Mul(a.richtung, 76)));
+    if (cad::TMText_* m = list->AddMText(1, 1, 0, normale, 0, 0, p, p, a.text, u"", 32, 1, 0, 0, 0, 0, a.anhang, 0, 0))
+      m->EnableLightning(false);
+  }
+  FDoc.CurrentColIndex = 255;
+}
+
+// ---- dimension chains -----------------------------------------------------
+
+std::u16string FasteningDrawing::Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich) {
+  const char16_t sep = platform::UniFormat().DecimalSeparator;
+  std::u16string text;
+  double vergleich;
+  if (id == kIdPlattenDicke) {
+    text = FormatG4(wert, sep);
+    vergleich = wert - 1;
+  } else {
+    text = FormatGanzzahl(wert, sep);
+    vergleich = wert;
+  }
+  nichtMassstaeblich = !(std::fabs(laenge - vergleich) <= kMassstabToleranz);
+  if (nichtMassstaeblich) text += u'*';
+  return text;
+}
+
+bool FasteningDrawing::KetteAufbauen(Kette& k, int32_t id, const TPoint3D& a, const TPoint3D& b, double wert,
+                                     double abstand, int32_t winkel, double ueberstandA, double ueberstandB,
+                                     int32_t texthoehe) {
+  const double laenge = geo::Distance3D(a, b);
+  // Coinciding points give no direction: no chain.
+  if (!(laenge > 0) || !std::isfinite(laenge)) return false;
+  k.id = id;
+  k.a = a;
+  k.b = b;
+  k.wert = wert;
+  k.winkel = winkel;
+  k.ueberstandA = ueberstandA;
+  k.ueberstandB = ueberstandB;
+  k.texthoehe = texthoehe;
+  k.d = Mul(Sub(a, b), 1 / laenge);
+  k.n = {k.d.y + k.d.z, k.d.x, 0};
+  k.a1 = Add(a, Mul(k.n, abstand));
+  k.b1 = Add(b, Mul(k.n, abstand));
+  k.a2 = Add(a, Mul(k.n, abstand - 4));
+  k.b2 = Add(b, Mul(k.n, abstand - 4));
+  if (winkel != 0) {
+    k.a1 = Dreh(a, k.a1, winkel);
+    k.a2 = Dreh(a, k.a2, winkel);
+    k.b1 = Dreh(b, k.b1, winkel);
+    k.b2 = Dreh(b, k.b2, winkel);
+  }
+  FDoc.CurrentColIndex = 7;
+  k.t = Add(geo::MidPoint(k.a2, k.b2), {0, 0, 2});
+  return true;
+}
+
+void FasteningDrawing::KetteLinienUndPfeile(const Kette& k) {
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Masskette_", -k.id, true);
+  auto linie = [&](const TPoint3D& p, const TPoint3D& q) {
+    list->AddLine(1, 1, 0, kNormalePlan, 0, p, q)->EnableLightning(false);
+  };
+  linie(Add(k.a, Mul(k.n, k.ueberstandA)), k.a1);
+  linie(Add(k.b, Mul(k.n, k.ueberstandB)), k.b1);
+  linie(k.a2, k.b2);
+  auto pfeil = [&](const TPoint3D& p, const TPoint3D& richtung) {
+    if (cad::TArrow_* a = list->AddArrow(1, 1, 0, richtung, 16, 0, 4, 7, 0, ToOcs(richtung, p)))
+      a->EnableLightning(false);
+  };
+  pfeil(Sub(k.a2, Mul(k.d, 7)), k.d);
+  pfeil(Add(k.b2, Mul(k.d, 7)), Mul(k.d, -1));
+  FDoc.CurrentColIndex = 255;
+}
+
+double FasteningDrawing::TextWinkel(const Kette& k) {
+  double w = k.winkel != 0 ? k.winkel : geo::VectorAngleXY(k.d);
+  if (w > 60 && w < 240) w += 180;
+  return w;
+}
+
+void FasteningDrawing::Editflaeche(const std::array<TPoint3D, 4>& ecken, const TPoint3D& versatz,
+                                   const TPoint3D& normale) {
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Masskette_Editflaeche", 0, false);
+  std::array<TPoint3D, 4> p;
+  for (size_t i = 0; i < 4; ++i) p[i] = ToOcs(normale, Add(ecken[i], versatz));
+  if (cad::TSolid_* s = list->AddSolid(1, 1, 0, p[0], p[1], p[2], p[3], normale, 0)) {
+    s->SetColIndex(255);
+    s->EnableLightning(false);
+  }
+}
+
+void FasteningDrawing::Rahmen(cad::TCAD_EntityList& list, const std::array<TPoint3D, 4>& ecken) {
+  for (size_t i = 0; i < 4; ++i)
+    list.AddLine(1, 1, 0, kNormalePlan, 0, ecken[i], ecken[(i + 1) % 4])->EnableLightning(false);
+}
+
+void FasteningDrawing::ZeichneMasstext(const Kette& k, const std::u16string& wertText) {
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Masskette", k.id, true);
+  const std::u16string text = u"\\fArial|b1; " + wertText + u" ";
+  const double w = TextWinkel(k);
+  const uint8_t anhang = w >= 0 ? 5 : 4;
+  if (cad::TMText_* m =
+          list->AddMText(1, 1, 0, kNormalePlan, 0, w, k.t, k.t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0))
+    m->EnableLightning(false);
+  cad::TMText_* maske =
+      list->AddMText(1, 1, 1, kNormalePlan, 0, 0, k.t, k.t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0);
+  if (maske == nullptr) return;
+  maske->ForceRebuildExtents();
+  const std::vector<TPoint3D>& e = maske->ExtentPoints();
+  if (e.size() != 4) return;
+  std::array<TPoint3D, 4> ecken{Add(e[0], {0, 7, 0}), Add(e[1], {0, -7, 0}), Add(e[2], {0, -7, 0}),
+                                Add(e[3], {0, 7, 0})};
+  for (TPoint3D& p : ecken) p = Dreh(k.t, p, w);
+  Rahmen(*list, ecken);
+  Editflaeche(ecken, {0, 0, -0.5}, kNormalePlan);
+}
+
+void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung) {
+  cad::TCAD_EntityList* list = NeueKonstruktion(u"Masskette", k.id, true);
+  const std::u16string text = u"\\fArial|b1; " + wertText + u" ";
+  const double w = textdrehung + TextWinkel(k);
+  TPoint3D t = k.t;
+  uint8_t anhang;
+  if (textdrehung != 0) {
+    t.x += 15;
+    anhang = 7;
+  } else {
+    anhang = w >= 0 ? 5 : 4;
+  }
+  const TPoint3D start = ToOcs(kNormaleVorn, Add(t, {0, -1, 0}));
+  cad::TMText_* m =
+      list->AddMText(1, 1, 0, kNormaleVorn, 0, w, start, start, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0);
+  if (m == nullptr) return;
+  m->EnableLightning(false);
+  m->ForceRebuildExtents();
+  const std::vector<TPoint3D>& e = m->ExtentPoints();
+  if (e.size() != 4) return;
+  const std::array<TPoint3D, 4> ecken{Add(e[0], {-7, 0, 7}), Add(e[1], {-7, 0, -7}), Add(e[2], {7, 0, -7}),
+                                      Add(e[3], {7, 0, 7})};
+  Rahmen(*list, ecken);
+  Editflaeche(ecken, {0, 0.5, 0}, kNormaleVorn);
+}
+
+void FasteningDrawing::ZeichneMasskette(int32_t id, const TPoint3D& a, const TPoint3D& b, double wert, double abstand,
+                                        int32_t winkel, double ueberstandA, double ueberstandB, int32_t texthoehe) {
+  Kette k;
+  if (!KetteAufbauen(k, id, a, b, wert, abstand, winkel, ueberstandA, ueberstandB, texthoehe)) return;
+  bool nicht = false;
+  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht);
+  if (nicht) FLegendeSichtbar = true;
+  ZeichneMasstext(k, text);
+  KetteLinienUndPfeile(k);
+}
+
+void FasteningDrawing::ZeichneMassketteVertikal(int32_t id, const TPoint3D& a, const TPoint3D& b, double wert,
+                                                double abstand, int32_t winkel, double ueberstandA,
+                                                double ueberstandB, int32_t texthoehe, int32_t textdrehung) {
+  Kette k;
+  if (!KetteAufbauen(k, id, a, b, wert, abstand, winkel, ueberstandA, ueberstandB, texthoehe)) return;
+  bool nicht = false;
+  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht);
+  if (nicht) FLegendeSichtbar = true;
+  ZeichneMasstextVertikal(k, text, textdrehung);
+  KetteLinienUndPfeile(k);
+}
+
+// ---- load symbols ---------------------------------------------------------
+
+void FasteningDrawing::ZeichneKraftpfeil(cad::TCAD_EntityList& list, const TPoint3D& p, const TPoint3D& richtung,
+                                         double wert) {
+  TPoint3D start = p, r = richtung;
+  if (!(wert >= 0)) {
+    start = Add(p, Mul(richtung, 75));
+    r = Mul(richtung, -1);
+  }
+  if (cad::TArrow_* a = list.AddArrow(1, 1, 0, r, 32, 3, 8, 16, 59, ToOcs(r, start))) a->EnableLightning(false);
+}
+
+void FasteningDrawing::ZeichneMomentpfeil(cad::TCAD_EntityList& list, const TPoint3D& p, const TPoint3D& achse,
+                                          double wert) {
+  const TPoint3D ax = wert < 0 ? Mul(achse, -1) : achse;
+  if (cad::TRoundArrow_* a = list.AddRoundArrow(1, 1, 0, ax, 48, -45, 225, 24, 1.75, 4.6, 16, ToOcs(ax, p)))
+    a->EnableLightning(false);
+}
+
+void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3D& p, const TPoint3D& normale,
+                                       uint8_t anhang, double drehung, const std::u16string& text) {
+  const TPoint3D q = ToOcs(normale, p);
+  if (cad::TMText_* m = list.AddMText(1, 1, 0, normale, 0, drehung, q, q, text, u"", 32, 1, 0, 0, 0, 0, anhang, 0, 0))
+    m->EnableLightning(false);
+}
+
+namespace {
+
+enum class Ebene { Ansicht, Plan, VornHinten };
+enum Sicht : uint8_t { sAlle, sPlan, sNichtOben, s3DVorn };
+
+struct LastZeile {
+  const char16_t* name;
+  int32_t id;
+  Sicht sicht;
+  bool moment;
+  TPoint3D richtung;
+  // Points relative to (px + fx·hx, py + fy·hy): offsets and the factors.
+  TPoint3D symbol;
+  double symFx, symFy;
+  TPoint3D label;
+  double labFx, labFy;
+  Ebene ebene;
+  uint8_t anhang1, anhang2;  // second: the back label of a front/back pair
+  double drehung;
+};
+
+constexpr TPoint3D X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+
+// Design loads.
+const LastZeile kBemessung[] = {
+    {u"Last_Vxd", kIdLastVxD, sAlle, false, X, {275, 0, 25}, 1, 0, {305, -40, 25}, 1, 0, Ebene::Ansicht, 4, 0, -90},
+    {u"Last_Vyd", kIdLastVyD, sPlan, false, Y, {0, -350, 25}, 0, -1, {-40, -320, 25}, 0, -1, Ebene::Plan, 6, 0, 0},
+    {u"Last_Nd", kIdLastND, sNichtOben, false, Z, {0, 0, 325}, 0, 0, {-40, 0, 355}, 0, 0, Ebene::VornHinten, 6, 4, 0},
+    {u"Last_Mxd", kIdLastMxD, sAlle, true, X, {225, 0, 25}, 1, 0, {225, -40, 25}, 1, 0, Ebene::Ansicht, 7, 0, -90},
+    {u"Last_Myd", kIdLastMyD, sPlan, true, Y, {0, -225, 25}, 0, -1, {-40, -225, 25}, 0, -1, Ebene::Plan, 3, 0, 0},
+    {u"Last_Mzd", kIdLastMzD, s3DVorn, true, Z, {0, 0, 275}, 0, 0, {-40, 0, 275}, 0, 0, Ebene::VornHinten, 9, 7, 0},
+};
+
+// Characteristic loads, permanent then variable.
+const LastZeile kCharakteristisch[] = {
+    {u"Last_Vxg", kIdLastVxG, sAlle, false, X, {300, -15, 25}, 1, 0, {330, -40, 25}, 1, 0, Ebene::Ansicht, 4, 0, -90},
+    {u"Last_Vyg", kIdLastVyG, sPlan, false, Y, {-15, -375, 25}, 0, -1, {-40, -345, 25}, 0, -1, Ebene::Plan, 6, 0, 0},
+    {u"Last_Ng", kIdLastNG, sNichtOben, false, Z, {-15, 0, 350}, 0, 0, {-40, 0, 380}, 0, 0, Ebene::VornHinten, 6, 4, 0},
+    {u"Last_Mxg", kIdLastMxG, sAlle, true, X, {260, 0, 25}, 1, 0, {260, -40, 25}, 1, 0, Ebene::Ansicht, 7, 0, -90},
+    {u"Last_Myg", kIdLastMyG, sPlan, true, Y, {0, -260, 25}, 0, -1, {-40, -260, 25}, 0, -1, Ebene::Plan, 3, 0, 0},
+    {u"Last_Mzg", kIdLastMzG, sNichtOben, true, Z, {0, 0, 310}, 0, 0, {-40, 0, 310}, 0, 0, Ebene::VornHinten, 9, 7, 0},
+    {u"Last_Vxq", kIdLastVxQ, sAlle, false, X, {300, 15, 25}, 1, 0, {330, 40, 25}, 1, 0, Ebene::Ansicht, 6, 0, -90},
+    {u"Last_Vyq", kIdLastVyQ, sPlan, false, Y, {15, -375, 25}, 0, -1, {40, -345, 25}, 0, -1, Ebene::Plan, 4, 0, 0},
+    {u"Last_Nq", kIdLastNQ, sNichtOben, false, Z, {15, 0, 350}, 0, 0, {40, 0, 380}, 0, 0, Ebene::VornHinten, 4, 6, 0},
+    {u"Last_Mxq", kIdLastMxQ, sAlle, true, X, {200, 0, 25}, 1, 0, {200, -40, 25}, 1, 0, Ebene::Ansicht, 7, 0, -90},
+    {u"Last_Myq", kIdLastMyQ, sPlan, true, Y, {0, -200, 25}, 0, -1, {-40, -200, 25}, 0, -1, Ebene::Plan, 3, 0, 0},
+    {u"Last_Mzq", kIdLastMzQ, sNichtOben, true, Z, {0, 0, 250}, 0, 0, {-40, 0, 250}, 0, 0, Ebene::VornHinten, 9, 7, 0},
+};
+
+bool InAnsicht(Sicht s, TGrafikAnsicht a) {
+  switch (s) {
+    case sAlle: return true;
+    case sPlan: return IstPlan(a);
+    case sNichtOben: return a != TGrafikAnsicht::gaOben;
+    case s3DVorn: return a == TGrafikAnsicht::ga3D || a == TGrafikAnsicht::gaVorn;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool FasteningDrawing::Editierbar(int32_t id) const {
+  if (id == kIdPlattenDicke) return !FBackend.BerechneAnkerplattenDicke();
+  return (id >= kIdRandOben && id <= kIdAchsAbstandY) || (id >= kIdLastVxD && id <= kIdLastMzQ);
+}
+
+double FasteningDrawing::LastWert(int32_t id) const {
+  switch (id) {
+    case kIdLastVxD: return FBackend.LastVx_d();
+    case kIdLastVyD: return FBackend.LastVy_d();
+    case kIdLastND: return FBackend.LastN_d();
+    case kIdLastMxD: return FBackend.LastMx_d();
+    case kIdLastMyD: return FBackend.LastMy_d();
+    case kIdLastMzD: return FBackend.LastMz_d();
+    case kIdLastVxG: return FBackend.LastVx_g();
+    case kIdLastVyG: return FBackend.LastVy_g();
+    case kIdLastNG: return FBackend.LastN_g();
+    case kIdLastMxG: return FBackend.LastMx_g();
+    case kIdLastMyG: return FBackend.LastMy_g();
+    case kIdLastMzG: return FBackend.LastMz_g();
+    case kIdLastVxQ: return FBackend.LastVx_q();
+    case kIdLastVyQ: return FBackend.LastVy_q();
+    case kIdLastNQ: return FBackend.LastN_q();
+    case kIdLastMxQ: return FBackend.LastMx_q();
+    case kIdLastMyQ: return FBackend.LastMy_q();
+    case kIdLastMzQ: return FBackend.LastMz_q();
+    default: return 0;
+  }
+}
+
+void FasteningDrawing::ZeichneLasten() {
+  Gruppe(u"Gruppe_Lasten");
+  const double px = FBackend.ProfilPositionX(), py = FBackend.ProfilPositionY();
+  const double hx = FBackend.AnkerplattenBreite() / 2, hy = FBackend.AnkerplattenLaenge() / 2;
+  const bool charakteristisch = FBackend.LastArt() == design::laCharakteristisch;
+  const char16_t sep = platform::UniFormat().DecimalSeparator;
+  FDoc.CurrentColIndex = 7;
+  auto zeile = [&](const LastZeile& z) {
+    if (!InAnsicht(z.sicht, FGrafikAnsicht)) return;
+    const double wert = LastWert(z.id);
+    FDoc.CurrentColIndex = (charakteristisch && z.id >= kIdLastVxQ) ? 161 : 7;
+    cad::TCAD_EntityList* list = NeueKonstruktion(z.name, z.id, true);
+    const TPoint3D basis{px, py, 0};
+    const TPoint3D sp = Add(basis, {z.symbol.x + z.symFx * hx, z.symbol.y + z.symFy * hy, z.symbol.z});
+    TPoint3D lp = Add(basis, {z.label.x + z.labFx * hx, z.label.y + z.labFy * hy, z.label.z});
+    std::u16string text;
+    if (z.moment) {
+      ZeichneMomentpfeil(*list, sp, z.richtung, wert);
+      text = u"\\fArial|b1;" + FormatG4(std::fabs(wert) / 1000000, sep) + u" \\fKartika|b0;kNm";
+    } else {
+      ZeichneKraftpfeil(*list, sp, z.richtung, wert);
+      text = u"\\fArial|b1;" + FormatG4(std::fabs(wert) / 1000, sep) + u" \\fKartika|b0;kN";
+    }
+    switch (z.ebene) {
+      case Ebene::Plan:
+        ZeichneLastText(*list, lp, kNormalePlan, z.anhang1, z.drehung, text);
+        break;
+      case Ebene::VornHinten:
+        ZeichneLastText(*list, lp, kNormaleVorn, z.anhang1, z.drehung, text);
+        ZeichneLastText(*list, lp, kNormaleHinten, z.anhang2, z.drehung, text);
+        break;
+      case Ebene::Ansicht: {
+        const TPoint3D normale = BlickNormale(FGrafikAnsicht);
+        if (!IstPlan(FGrafikAnsicht)) lp = Add(lp, z.moment ? TPoint3D{0, 0, -50} : TPoint3D{10, 0, -50});
+        ZeichneLastText(*list, lp, normale, z.anhang1, z.drehung, text);
+        break;
+      }
+    }
+  };
+  if (charakteristisch)
+    for (const LastZeile& z : kCharakteristisch) zeile(z);
+  else
+    for (const LastZeile& z : kBemessung) zeile(z);
+  FDoc.CurrentColIndex = 255;
+}
 
 }  // namespace velta::app

@@ -18,6 +18,7 @@
 // on a document without a visible view (tests, report pictures).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 
 namespace velta::cad {
 class TCAD_Document;
+class TCAD_Entity;
 class TCAD_EntityList;
 class TUniversalCADObject;
 }  // namespace velta::cad
@@ -89,6 +91,12 @@ class FasteningDrawing {
   double MontageAbstand() const { return FMontageAbstand; }
 
   cad::TCAD_Document& Document() const { return FDoc; }
+  // Whether the value behind an id may be edited in place: only the ids of
+  // the value table, and the plate thickness not while the program computes
+  // it.
+  bool Editierbar(int32_t id) const;
+  // The backend value behind a load id (N or Nmm), 0 for another id.
+  double LastWert(int32_t id) const;
 
   // ---- the groups (each found by name or created, then emptied) ----
   void ZeichneLicht();
@@ -115,18 +123,27 @@ class FasteningDrawing {
 
  private:
   struct Kette;
+  void LeereEbene();
   cad::TUniversalCADObject* Gruppe(const std::u16string& name);
   cad::TCAD_EntityList* NeueKonstruktion(const std::u16string& name, int32_t id, bool fang);
+  bool KetteAufbauen(Kette& k, int32_t id, const geo::TPoint3D& a, const geo::TPoint3D& b, double wert,
+                     double abstand, int32_t winkel, double ueberstandA, double ueberstandB, int32_t texthoehe);
+  static double TextWinkel(const Kette& k);
   void KetteLinienUndPfeile(const Kette& k);
-  void ZeichneMasstext(const Kette& k, const std::u16string& text);
-  void ZeichneMasstextVertikal(const Kette& k, const std::u16string& text, int32_t textdrehung);
-  void ZeichneEinzelduebel(const geo::TPoint3D& p, const std::u16string& material, int32_t nummer, double d);
-  void ZeichneMutter(const geo::TPoint3D& p, const std::u16string& material, int32_t richtung, double d);
-  void ZeichneLangloch(const geo::TPoint3D& p, bool vertikal, double d);
+  void ZeichneMasstext(const Kette& k, const std::u16string& wertText);
+  void ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung);
+  void Rahmen(cad::TCAD_EntityList& list, const std::array<geo::TPoint3D, 4>& ecken);
+  void Editflaeche(const std::array<geo::TPoint3D, 4>& ecken, const geo::TPoint3D& versatz,
+                   const geo::TPoint3D& normale);
+  void ZeichneEinzelduebel(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const std::u16string& material,
+                           int32_t nummer, double d);
+  void ZeichneMutter(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const std::u16string& material,
+                     int32_t richtung, double d);
+  void ZeichneLangloch(cad::TCAD_EntityList& list, const geo::TPoint3D& p, bool vertikal, double d);
   void ZeichneKoerper(cad::TCAD_EntityList& list, const geo::TPointList& punkte, const std::u16string& material,
                       double hoehe);
-  void ZeichneFlaeche(cad::TCAD_EntityList& list, const geo::TPoint3D& normale, int16_t farbe, double hoehe,
-                      const geo::TPointList& punkte);
+  cad::TCAD_Entity* ZeichneFlaeche(cad::TCAD_EntityList& list, const geo::TPoint3D& normale, int16_t farbe,
+                                   double hoehe, const geo::TPointList& punkte);
   void ZeichneRing(cad::TCAD_EntityList& list, const geo::TPoint3D& mitte, const std::u16string& material,
                    double radius, double wand);
   void ZeichneKraftpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& richtung,
@@ -135,7 +152,6 @@ class FasteningDrawing {
                           double wert);
   void ZeichneLastText(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& normale,
                        uint8_t anhang, double drehung, const std::u16string& text);
-  void ZeichneLastSymbol(int32_t id, bool moment, double wert);
   geo::RandomSource& Zufall();
 
   cad::TCAD_Document& FDoc;
