@@ -34,6 +34,11 @@ namespace {
 constexpr int32_t kTxtKameraZuruecksetzen = 20000429;
 constexpr int32_t kTxtNichtMassstaeblich = 20000450;
 
+// The tilt turns the scene about the world's X axis so that a positive tilt
+// brings its top towards the viewer (the orientation turns the other way
+// round than the drawing appears to).
+constexpr geo::TPoint3D kKippachse{-1, 0, 0};
+
 constexpr std::array<TGrafikWert, 28> kWerte{{
     {1, "mm", 20000627, 20000511, " cyp: %.0n mm", "edtRandabstandYP"},
     {2, "mm", 20000627, 20000512, " cyn: %.0n mm", "edtRandabstandYN"},
@@ -205,7 +210,7 @@ double SetzeKamera(cad::TCadViewCore& view, TGrafikAnsicht a) {
   cam.Centermode = raum ? cad::TCenterMode::cmPoint : cad::TCenterMode::cmMiddleExtents;
   view.Reset_Matrix();
   const TAnsichtswinkel w = Ansichtswinkel(a);
-  view.RotateAxis(geo::TPoint3D{1, 0, 0}, w.neigung);
+  view.RotateAxis(kKippachse, w.neigung);
   view.RotateAxis(cad::TArtRotation::rotZ, w.drehung);
   return w.neigung;
 }
@@ -338,7 +343,7 @@ bool TFormGrafik::eventFilter(QObject* watched, QEvent* e) {
 void TFormGrafik::DreheAnsicht(double neigung, double drehung) {
   cad::TCadViewCore& view = *FCADDocument->View();
   const double n = std::clamp(neigung, -FWinkelX, 90 - FWinkelX);
-  view.RotateAxis(geo::TPoint3D{1, 0, 0}, n);
+  view.RotateAxis(kKippachse, n);
   FWinkelX += n;
   view.RotateAxis(cad::TArtRotation::rotZ, drehung);
 }

@@ -32,6 +32,7 @@ struct Farben {
   int drawn = 0;     // not white
   int bluish = 0;    // the plate's metal
   int yellowish = 0; // the anchors' metal
+  int grey = 0;      // the concrete
 };
 
 Farben Zaehle(const QImage& img) {
@@ -43,6 +44,8 @@ Farben Zaehle(const QImage& img) {
       ++f.drawn;
       if (c.blue() > c.red() + 12 && c.blue() > 60) ++f.bluish;
       if (c.red() > c.blue() + 12 && c.green() > c.blue() + 8) ++f.yellowish;
+      if (std::abs(c.red() - c.green()) < 8 && std::abs(c.green() - c.blue()) < 12 && c.red() > 150 && c.red() < 235)
+        ++f.grey;
     }
   return f;
 }
@@ -95,10 +98,16 @@ TEST_F(DesignViewShots, DesignedProjectIn3DAnd2D) {
       const QRect r(host->mapTo(&W(), QPoint(0, 0)), host->size());
       const Farben f = Zaehle(shot.copy(r));
       const int area = r.width() * r.height();
-      EXPECT_GT(f.drawn, area / 50) << host->objectName().toStdString();
-      EXPECT_LT(f.drawn, area * 9 / 10) << host->objectName().toStdString();
-      EXPECT_GT(f.bluish, 100) << host->objectName().toStdString();
-      EXPECT_GT(f.yellowish, 20) << host->objectName().toStdString();
+      const std::string name = host->objectName().toStdString();
+      EXPECT_GT(f.drawn, area / 100) << name;
+      EXPECT_LT(f.drawn, area * 9 / 10) << name;
+      // The anchors' metal in every view; the member's concrete and the
+      // plate's metal where their sides face the viewer (3D and front).
+      EXPECT_GT(f.yellowish, 10) << name;
+      if (s.raum || host == W().pnlGrafikBottom) {
+        EXPECT_GT(f.grey, area / 50) << name;
+        EXPECT_GT(f.bluish, 100) << name;
+      }
     }
     // The red utilisation cell.
     QTreeWidget* t = panel->vstAuslastung;

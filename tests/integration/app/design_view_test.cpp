@@ -4,6 +4,7 @@
 // wheel zoom, the corner panels, and the report picture rendered off screen.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLocale>
 
 #include <cmath>
@@ -122,7 +123,9 @@ TEST_F(DesignView, BackendValuesAreReadInMillimetresKilonewtonsAndKilonewtonMetr
   const Case cases[] = {{20, -5.0, "kN"}, {23, 2.5, "kNm"}, {6, 310, "mm"}, {99, 0, nullptr}};
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(GrafikWertLesen(b, c.id), c.expected) << c.id;
-    if (c.unit) EXPECT_STREQ(GrafikWert(c.id)->einheit, c.unit) << c.id;
+    if (c.unit) {
+      EXPECT_STREQ(GrafikWert(c.id)->einheit, c.unit) << c.id;
+    }
   }
 }
 
@@ -131,9 +134,18 @@ TEST_F(DesignView, BackendValuesAreReadInMillimetresKilonewtonsAndKilonewtonMetr
 TEST_F(DesignView, HoverOverAChainTextShowsItsHintAndSelectsTheChainItsLinesShowNothing) {
   W().SetAnsicht2D();
   QApplication::processEvents();
-  TFormGrafik& v = Top();
-  ASSERT_EQ(v.GrafikAnsicht(), TGrafikAnsicht::gaOben);
-  for (int32_t id : {6}) {
+  ASSERT_EQ(Top().GrafikAnsicht(), TGrafikAnsicht::gaOben);
+  ASSERT_EQ(W().GrafikBottom()->GrafikAnsicht(), TGrafikAnsicht::gaVorn);
+  struct Case {
+    int32_t id;
+    bool front;
+  };
+  // Plate width and length, an edge distance, a shear load in the plan; the
+  // member's thickness and the plate's in the front view.
+  const Case cases[] = {{6, false}, {7, false}, {1, false}, {20, false}, {5, true}, {8, true}};
+  for (const Case& c : cases) {
+    const int32_t id = c.id;
+    TFormGrafik& v = c.front ? *W().GrafikBottom() : Top();
     SCOPED_TRACE(id);
     const geo::ScreenPoint t = MiddleOf(v, id);
     v.MouseMoved(0, t.X, t.Y);
@@ -144,12 +156,14 @@ TEST_F(DesignView, HoverOverAChainTextShowsItsHintAndSelectsTheChainItsLinesShow
     std::vector<int32_t> sel = Selection(v);
     std::sort(sel.begin(), sel.end());
     EXPECT_EQ(sel, (std::vector<int32_t>{-id, id}));
-    // Over the chain's lines: nothing to edit, the selection is cleared.
-    const geo::ScreenPoint l = OnFirstLine(v, -id);
-    v.MouseMoved(0, l.X, l.Y);
-    EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
-    EXPECT_TRUE(v.Hinweis().isEmpty());
-    EXPECT_TRUE(Selection(v).empty());
+    if (id <= 10) {
+      // Over the chain's lines: nothing to edit, the selection is cleared.
+      const geo::ScreenPoint l = OnFirstLine(v, -id);
+      v.MouseMoved(0, l.X, l.Y);
+      EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
+      EXPECT_TRUE(v.Hinweis().isEmpty());
+      EXPECT_TRUE(Selection(v).empty());
+    }
     // Far away from everything: nothing either.
     v.MouseMoved(0, 2, 2);
     EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
@@ -169,7 +183,11 @@ TEST_F(DesignView, ClickingAChainOpensTheEditAndEveryChangeReachesTheInputPage) 
   };
   const Case cases[] = {
       {6, W().Geometrie()->edtAnkerplatteX, {"35", "350", "360"}, 360},
+      {7, W().Geometrie()->edtAnkerplatteY, {"250"}, 250},
+      {20, W().Belastungen()->edtD[1], {"2.5", "4"}, 4},
   };
+  W().Backend().SetLastArt(design::laBemessung);
+  W().Belastungen()->LoadParameters();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     const geo::ScreenPoint t = MiddleOf(v, c.id);
@@ -179,7 +197,8 @@ TEST_F(DesignView, ClickingAChainOpensTheEditAndEveryChangeReachesTheInputPage) 
     ASSERT_TRUE(v.Edit()->isVisible());
     EXPECT_EQ(v.EditTag(), c.id);
     EXPECT_DOUBLE_EQ(v.Edit()->Value(), GrafikWertLesen(b, c.id));
-    EXPECT_TRUE(v.Edit()->text().endsWith(QStringLiteral(" mm"))) << v.Edit()->text().toStdString();
+    EXPECT_TRUE(v.Edit()->text().endsWith(QLatin1Char(' ') + QLatin1String(GrafikWert(c.id)->einheit)))
+        << v.Edit()->text().toStdString();
     // Centred on the mouse.
     const QPoint centre = v.Edit()->geometry().center();
     const QWidget* gl = v.Zeichenflaeche();
@@ -362,19 +381,23 @@ TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
   struct Case {
     TGrafikAnsicht ansicht;
     TGrafikModus modus;
+    int min_dark;
   };
-  const Case cases[] = {{TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie},
-                        {TGrafikAnsicht::gaOben, TGrafikModus::gmLast},
-                        {TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie}};
+  // The loads in the plan are arrows and labels only.
+  const Case cases[] = {{TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, 2000},
+                        {TGrafikAnsicht::gaOben, TGrafikModus::gmLast, 100},
+                        {TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, 1000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.ansicht));
     const QImage img = GrafikAusdruckBild(b, c.ansicht, c.modus, QSize(320, 200), 7u);
     ASSERT_EQ(img.size(), QSize(320, 200));
+    QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+    img.save(QStringLiteral("%1/report_picture_%2.png").arg(QStringLiteral(VELTA_SCREENSHOT_DIR)).arg(static_cast<int>(c.ansicht)));
     int dark = 0;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x)
-        if (qGray(img.pixel(x, y)) < 200) ++dark;
-    EXPECT_GT(dark, 300) << "the picture is blank";
+        if (qGray(img.pixel(x, y)) < 240) ++dark;
+    EXPECT_GT(dark, c.min_dark) << "the picture is blank";
     if (c.ansicht == TGrafikAnsicht::ga3D) continue;
     // The border of a flat view stays white: nothing cut off.
     int edge = 0;
