@@ -34,9 +34,9 @@ QImage GrafikAusdruckBild(design::TFormBackendMain& backend, TGrafikAnsicht ansi
   if (seed) zeichnung.SetZufall(*seed);
   zeichnung.ZeichneFuerAusdruck(modus);
 
-  // The 3D picture fills the frame as the screen's zoom to all does; the
-  // flat views keep a small margin.
-  const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.3 : 0.95;
+  // Zoomed to all with a small margin, so that nothing of the member is cut
+  // off at the picture's edge.
+  const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
   const cad::headless::RgbaImage pic = cad::RenderPicture(doc, size.width(), size.height(), zoom);
