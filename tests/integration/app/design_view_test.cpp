@@ -372,6 +372,31 @@ TEST_F(DesignView, ResetButtonAndLegendSitInTheCornersWithTheirTexts) {
   EXPECT_EQ(v.ResetCount(), resets + 1);
 }
 
+TEST_F(DesignView, ANotToScaleChainShowsTheLegendAndAHiddenViewIsNotRebuilt) {
+  TFormGrafik& v = Top();
+  NumberEdit* t = W().Geometrie()->edtAnkerplatteZ;
+  struct Case {
+    const char* typed;
+    bool legend;
+    double drawn;
+  };
+  // Below 3 mm the plate is drawn 3 mm thick and its chain is marked.
+  const Case cases[] = {{"2", true, 3}, {"20", false, 20}, {"1500", true, 1000}};
+  for (const Case& c : cases) {
+    t->setText(QString::fromLatin1(c.typed));
+    emit t->editingFinished();
+    EXPECT_EQ(v.LegendePanel()->isVisible(), c.legend) << c.typed;
+    EXPECT_DOUBLE_EQ(v.AnkerplatteZ(), c.drawn) << c.typed;
+  }
+  // On the results page the views are hidden: a rebuild does nothing.
+  W().SelectTab(pgErgebnisse);
+  QApplication::processEvents();
+  ASSERT_FALSE(v.isVisible());
+  const int before = v.RedrawCount();
+  v.Aktualisieren(false);
+  EXPECT_EQ(v.RedrawCount(), before);
+}
+
 // ---- report picture --------------------------------------------------------------------------
 
 TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
