@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QOpenGLContext>
 #include <QPainter>
@@ -119,8 +120,12 @@ void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::
 
 // Whether the platform can give the view an OpenGL context (a headless
 // platform cannot; asked once).
+// The headless platforms may make contexts (through an X display when one
+// is there) but cannot show an OpenGL widget.
 bool OpenGLVerfuegbar() {
   static const bool ok = [] {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
     QOpenGLContext c;
     return c.create();
   }();
