@@ -32,6 +32,7 @@
 #include "app/main/results_table.h"
 #include "app/main/print/form_ausdruck.h"
 #include "app/main/print/form_ausdruck_menue.h"
+#include "app/main/design_view/grafik_ausdruck.h"
 #include "platform/number_format.h"
 #include "platform/report/preview/report_preview.h"
 #include "design/shared_folders.h"
@@ -368,12 +369,12 @@ void TFormDuebelbemessung::BuildWindow() {
 }
 
 void TFormDuebelbemessung::LoadForms() {
-  grafik_top_ = new TFormGrafik(pnlGrafikTop);
+  grafik_top_ = new TFormGrafik(*backend_, pnlGrafikTop);
   grafik_top_->setObjectName(QStringLiteral("FormGrafikTop"));
   auto* tl = new QVBoxLayout(pnlGrafikTop);
   tl->setContentsMargins(0, 0, 0, 0);
   tl->addWidget(grafik_top_);
-  grafik_bottom_ = new TFormGrafik(pnlGrafikBottom);
+  grafik_bottom_ = new TFormGrafik(*backend_, pnlGrafikBottom);
   grafik_bottom_->setObjectName(QStringLiteral("FormGrafikBottom"));
   auto* bl = new QVBoxLayout(pnlGrafikBottom);
   bl->setContentsMargins(0, 0, 0, 0);
@@ -408,8 +409,17 @@ void TFormDuebelbemessung::LoadForms() {
   auto* al = new QVBoxLayout(pnlAusdruck);
   al->setContentsMargins(0, 0, 0, 0);
   al->addWidget(ausdruck_);
-  // The report of the current design. The drawings come from the design
-  // view's off-screen pictures once a renderer is set.
+  // The report of the current design, its drawings rendered off screen. A
+  // drawing that cannot be made leaves its slot empty (logged by the report).
+  report_drawings_ = [this](int ansicht, int modus, QSize size) -> QImage {
+    try {
+      return GrafikAusdruckBild(*backend_, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
+                                size);
+    } catch (const std::exception& e) {
+      qWarning("report drawing: %s", e.what());
+      return {};
+    }
+  };
   ausdruck_->SetReportContent([this](print::TPrintDLL& dll) {
     print::ReportContext ctx;
     ctx.format = platform::UniFormat();
@@ -430,6 +440,15 @@ void TFormDuebelbemessung::LoadForms() {
   belastungen_ = new TFormBelastungen(ctx, nullptr);
   pgBelastungenPage->setWidget(belastungen_);
   pages_ = {projektinfo_, materialien_, geometrie_, profil_, belastungen_};
+  // The design views edit values in place through the pages' edits.
+  for (auto* v : {grafik_top_, grafik_bottom_}) {
+    v->Eingabefeld = [this](int32_t id) -> NumberEdit* {
+      const TGrafikWert* w = GrafikWert(id);
+      if (w == nullptr) return nullptr;
+      QWidget* page = id <= 10 ? static_cast<QWidget*>(geometrie_) : static_cast<QWidget*>(belastungen_);
+      return page->findChild<NumberEdit*>(QString::fromLatin1(w->eingabefeld));
+    };
+  }
   produkt_auswahl_ = new TFormProduktAuswahl(ctx, nullptr);
   pgErgebnissePage->setWidget(produkt_auswahl_);
   ergebnisse_ = new TFormErgebnisse(ctx, *duebel_auswahl_, *produkt_auswahl_, pnlErgebnisse);

@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "app/main/backend_bridge.h"
-#include "app/main/design_view_panel.h"
+#include "app/main/design_view/form_grafik.h"
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/message_service.h"
 #include "Ausdruckbibliothek/SharedUnits/report_content.h"

@@ -1,0 +1,638 @@
+#include "app/main/design_view/form_grafik.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QSurfaceFormat>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/widgets/number_edit.h"
+#include "app/widgets/ui_texts.h"
+#include "cad/document/cad_document.h"
+#include "cad/document/cad_tools.h"
+#include "cad/document/cad_view.h"
+#include "cad/document/material_library.h"
+#include "cad/document/qt/cad_gl_widget.h"
+#include "cad/document/qt/cad_main_form.h"
+#include "cad/document/qt/cad_view_widget.h"
+#include "design/backend.h"
+
+namespace velta::app {
+
+namespace {
+
+// Text numbers of the view's own captions.
+constexpr int32_t kTxtKameraZuruecksetzen = 20000429;
+constexpr int32_t kTxtNichtMassstaeblich = 20000450;
+
+// The tilt turns the scene about the world's X axis so that a positive tilt
+// brings its top towards the viewer (the orientation turns the other way
+// round than the drawing appears to).
+constexpr geo::TPoint3D kKippachse{-1, 0, 0};
+
+constexpr std::array<TGrafikWert, 28> kWerte{{
+    {1, "mm", 20000627, 20000511, " cyp: %.0n mm", "edtRandabstandYP"},
+    {2, "mm", 20000627, 20000512, " cyn: %.0n mm", "edtRandabstandYN"},
+    {3, "mm", 20000627, 20000509, " cxp: %.0n mm", "edtRandabstandXP"},
+    {4, "mm", 20000627, 20000510, " cxn: %.0n mm", "edtRandabstandXN"},
+    {5, "mm", 20000304, 0, " h: %.0n mm", "edtBetondicke"},
+    {6, "mm", 20000628, 0, " a: %.0n mm", "edtAnkerplatteX"},
+    {7, "mm", 20000630, 0, " b: %.0n mm", "edtAnkerplatteY"},
+    {8, "mm", 20000629, 0, " t: %.4g mm", "edtAnkerplatteZ"},
+    {9, "mm", 20000483, 0, " sx: %.0n mm", "edtAchsabstandX"},
+    {10, "mm", 20000483, 0, " sy: %.0n mm", "edtAchsabstandY"},
+    {20, "kN", 20000444, 0, " Vxd: %.4g kN", "edtQuerkraftXD"},
+    {21, "kN", 20000444, 0, " Vyd: %.4g kN", "edtQuerkraftYD"},
+    {22, "kN", 20000443, 0, " Nd: %.4g kN", "edtNormalkraftD"},
+    {23, "kNm", 20000484, 0, " Mxd: %.4g kNm", "edtDrehmomentXD"},
+    {24, "kNm", 20000484, 0, " Myd: %.4g kNm", "edtDrehmomentYD"},
+    {25, "kNm", 20000485, 0, " Mzd: %.4g kNm", "edtDrehmomentZD"},
+    {26, "kN", 20000486, 0, " Vxg: %.4g kN", "edtQuerkraftXG"},
+    {27, "kN", 20000486, 0, " Vyg: %.4g kN", "edtQuerkraftYG"},
+    {28, "kN", 20000487, 0, " Ng: %.4g kN", "edtNormalkraftG"},
+    {29, "kNm", 20000488, 0, " Mxg: %.4g kNm", "edtDrehmomentXG"},
+    {30, "kNm", 20000488, 0, " Myg: %.4g kNm", "edtDrehmomentYG"},
+    {31, "kNm", 20000489, 0, " Mzg: %.4g kNm", "edtDrehmomentZG"},
+    {32, "kN", 20000490, 0, " Vxq: %.4g kN", "edtQuerkraftXQ"},
+    {33, "kN", 20000490, 0, " Vyq: %.4g kN", "edtQuerkraftYQ"},
+    {34, "kN", 20000491, 0, " Nq: %.4g kN", "edtNormalkraftQ"},
+    {35, "kNm", 20000492, 0, " Mxq: %.4g kNm", "edtDrehmomentXQ"},
+    {36, "kNm", 20000492, 0, " Myq: %.4g kNm", "edtDrehmomentYQ"},
+    {37, "kNm", 20000493, 0, " Mzq: %.4g kNm", "edtDrehmomentZQ"},
+}};
+
+// The number in the form a literal asks for, in the user's locale.
+QString FormatWert(const QString& form, double wert) {
+  QLocale loc;
+  if (form == QLatin1String("%.0n")) {
+    // Rounded half to even, with thousands separators.
+    double r = std::nearbyint(wert);
+    if (r == 0) r = 0;  // no "-0"
+    return loc.toString(r, 'f', 0);
+  }
+  return loc.toString(wert, 'g', 4);
+}
+
+QIcon ResetIcon() {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(60, 60, 60), 2));
+  // A circular arrow: the camera back to its place.
+  p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 280 * 16);
+  p.setBrush(QColor(60, 60, 60));
+  const QPointF tip[3] = {QPointF(15, 1), QPointF(20, 6), QPointF(13, 8)};
+  p.drawPolygon(tip, 3);
+  return QIcon(pm);
+}
+
+Qt::CursorShape CursorOf(TMouseModus m) {
+  switch (m) {
+    case TMouseModus::mmEdit: return Qt::PointingHandCursor;
+    case TMouseModus::mmRotate:
+    case TMouseModus::mmMoveXY: return Qt::SizeAllCursor;
+    case TMouseModus::mmMoveZ: return Qt::SizeVerCursor;
+    case TMouseModus::mmDefault: break;
+  }
+  return Qt::ArrowCursor;
+}
+
+void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::Color4f farbe, uint8_t glanz) {
+  cad::TGLLibMaterial* m = lib.Add(name);
+  for (cad::TGLKRMFaceProperties* f : {&m->Front, &m->Back}) {
+    f->Diffuse().Initialize(farbe);
+    f->Ambient().Initialize(cad::gl::Color4f{farbe.r * 0.5f, farbe.g * 0.5f, farbe.b * 0.5f, 1});
+    if (glanz > 0) f->Specular().Initialize(cad::gl::Color4f{0.6f, 0.6f, 0.6f, 1});
+    f->SetShininess(glanz);
+  }
+}
+
+// Whether the platform can give the view an OpenGL context (a headless
+// platform cannot; asked once).
+// The headless platforms may make contexts (through an X display when one
+// is there) but cannot show an OpenGL widget.
+bool OpenGLVerfuegbar() {
+  static const bool ok = [] {
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    QOpenGLContext c;
+    return c.create();
+  }();
+  return ok;
+}
+
+}  // namespace
+
+const TGrafikWert* GrafikWert(int32_t id) {
+  for (const TGrafikWert& w : kWerte)
+    if (w.id == id) return &w;
+  return nullptr;
+}
+
+double GrafikWertLesen(const design::TFormBackendMain& b, int32_t id) {
+  constexpr double kN = 1000.0, kNm = 1000000.0;
+  switch (id) {
+    case 1: return b.RandAbstandOben();
+    case 2: return b.RandAbstandUnten();
+    case 3: return b.RandAbstandLinks();
+    case 4: return b.RandAbstandRechts();
+    case 5: return b.Betondicke();
+    case 6: return b.AnkerplattenBreite();
+    case 7: return b.AnkerplattenLaenge();
+    case 8: return b.AnkerplattenDicke();
+    case 9: return b.AchsAbstandX();
+    case 10: return b.AchsAbstandY();
+    case 20: return b.LastVx_d() / kN;
+    case 21: return b.LastVy_d() / kN;
+    case 22: return b.LastN_d() / kN;
+    case 23: return b.LastMx_d() / kNm;
+    case 24: return b.LastMy_d() / kNm;
+    case 25: return b.LastMz_d() / kNm;
+    case 26: return b.LastVx_g() / kN;
+    case 27: return b.LastVy_g() / kN;
+    case 28: return b.LastN_g() / kN;
+    case 29: return b.LastMx_g() / kNm;
+    case 30: return b.LastMy_g() / kNm;
+    case 31: return b.LastMz_g() / kNm;
+    case 32: return b.LastVx_q() / kN;
+    case 33: return b.LastVy_q() / kN;
+    case 34: return b.LastN_q() / kN;
+    case 35: return b.LastMx_q() / kNm;
+    case 36: return b.LastMy_q() / kNm;
+    case 37: return b.LastMz_q() / kNm;
+    default: return 0;
+  }
+}
+
+QString GrafikHinweis(int32_t id, double wert) {
+  const TGrafikWert* w = GrafikWert(id);
+  if (w == nullptr) return {};
+  QString text = Txt(w->text1);
+  if (w->text2 != 0) text += QLatin1Char(' ') + Txt(w->text2);
+  // The value goes into the literal's place; the translated prefix is never
+  // read as a format.
+  const QString literal = QString::fromLatin1(w->literal);
+  const int at = literal.indexOf(QLatin1Char('%'));
+  return text + literal.left(at) + FormatWert(literal.mid(at, 4), wert) + literal.mid(at + 4);
+}
+
+void SetzeMaterialien(cad::TCAD_Document& doc) {
+  cad::TGLMaterialLibrary lib;
+  SetzeMaterial(lib, u"Beton", {0.72f, 0.72f, 0.70f, 1}, 0);
+  SetzeMaterial(lib, u"Metall", {0.55f, 0.60f, 0.68f, 1}, 80);
+  SetzeMaterial(lib, u"Metall_Duebel", {0.80f, 0.78f, 0.70f, 1}, 80);
+  SetzeMaterial(lib, u"Metall_Profil", {0.45f, 0.52f, 0.62f, 1}, 80);
+  doc.SetMaterialLibrary(&lib);
+}
+
+TAnsichtswinkel Ansichtswinkel(TGrafikAnsicht a) {
+  switch (a) {
+    case TGrafikAnsicht::ga3D: return {60, -30};
+    case TGrafikAnsicht::gaOben: return {0, 0};
+    case TGrafikAnsicht::gaVorn: return {90, 0};
+    case TGrafikAnsicht::gaHinten: return {90, 180};
+    case TGrafikAnsicht::gaRechts: return {90, 90};
+    case TGrafikAnsicht::gaLinks: return {90, -90};
+  }
+  return {0, 0};
+}
+
+double SetzeKamera(cad::TCadViewCore& view, TGrafikAnsicht a) {
+  cad::TCADCamera& cam = view.Camera();
+  const bool raum = a == TGrafikAnsicht::ga3D;
+  cam.CameraStyle = raum ? cad::TGLCameraStyle::csPerspective : cad::TGLCameraStyle::csOrthogonal;
+  cam.Centermode = raum ? cad::TCenterMode::cmPoint : cad::TCenterMode::cmMiddleExtents;
+  view.Reset_Matrix();
+  const TAnsichtswinkel w = Ansichtswinkel(a);
+  view.RotateAxis(kKippachse, w.neigung);
+  view.RotateAxis(cad::TArtRotation::rotZ, w.drehung);
+  return w.neigung;
+}
+
+// ---- creation --------------------------------------------------------------------------------
+
+TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : QWidget(parent), FBackend(backend) {
+  setObjectName(QStringLiteral("FormGrafik"));
+  setMinimumSize(50, 50);
+  FGrafikAnsicht = TGrafikAnsicht::ga3D;
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (OpenGLVerfuegbar()) {
+    // The CAD main form fills the host: drawing mode without buttons or bars.
+    FMainForm = new cad::TCADMainForm(this);
+    layout->addWidget(FMainForm);
+    FMainForm->ChangeToSkizzo(false, 0);
+    FCADDocument = FMainForm->Document();
+    cad::TCadGLWidget& gl = FMainForm->View()->ClientAreaGL();
+    QSurfaceFormat format = gl.format();
+    format.setSamples(4);
+    gl.setFormat(format);
+    FFlaeche = &gl;
+  } else {
+    // No OpenGL (a headless platform): the document without a window; a
+    // white area stands in for the view.
+    FEigenesDokument = std::make_unique<cad::TCAD_Document>();
+    FEigenesDokument->OwnObjectTree();
+    FEigenesDokument->Initialize();
+    FEigenesDokument->New(true);
+    FCADDocument = FEigenesDokument.get();
+    FFlaeche = new QWidget(this);
+    FFlaeche->setObjectName(QStringLiteral("CADViewPanel"));
+    FFlaeche->setAutoFillBackground(true);
+    QPalette weiss = FFlaeche->palette();
+    weiss.setColor(QPalette::Window, Qt::white);
+    FFlaeche->setPalette(weiss);
+    layout->addWidget(FFlaeche);
+  }
+  cad::TCadViewCore& view = *FCADDocument->View();
+
+  // Camera: perspective, 1500 away, centred on the origin, focal length
+  // 1000; four samples per pixel.
+  view.Camera().CameraStyle = cad::TGLCameraStyle::csPerspective;
+  view.Camera().CameraZDistance = 1500;
+  view.Camera().OnGetCenterPoint = [] { return geo::TPoint3D{0, 0, 0}; };
+  view.CameraFocallength = 1000;
+
+  SetzeMaterialien(*FCADDocument);
+  FCADDocument->CurrentColIndex = 255;
+
+  FZeichnung = std::make_unique<FasteningDrawing>(*FCADDocument, FBackend);
+  FZeichnung->SetGrafikAnsicht(FGrafikAnsicht);
+
+  FWinkelX = 0;
+  DreheAnsicht(60, -30);
+
+  FCADDocument->FangTool().SetFangStyle(cad::TCADFang_Style::fsRed_and_Bold);
+  FCADDocument->OnMouseDown = [this](cad::TMouseButton b, uint32_t shift, int32_t x, int32_t y) {
+    DocumentMouseDown(b, shift, x, y);
+  };
+  FCADDocument->OnMouseUp = [this](cad::TMouseButton b, uint32_t shift, int32_t x, int32_t y) {
+    DocumentMouseUp(b, shift, x, y);
+  };
+  FCADDocument->OnMouseMoving = [this](uint32_t shift, int32_t x, int32_t y) { MouseMoved(shift, x, y); };
+
+  // The in-place edit.
+  FEdit = new NumberEdit(this);
+  FEdit->setObjectName(QStringLiteral("edtGrafik"));
+  FEdit->setVisible(false);
+  FEdit->setFixedWidth(65);
+  FEdit->SetDecimals(2, true);
+  FEdit->installEventFilter(this);
+  connect(FEdit, &QLineEdit::textEdited, this, [this] { EditValueChanged(); });
+  connect(FEdit, &QLineEdit::returnPressed, this, [this] { EditExit(); });
+
+  // The reset button in the bottom-right corner.
+  FResetPanel = new QWidget(this);
+  FResetPanel->setObjectName(QStringLiteral("pnlReset"));
+  FResetPanel->setAutoFillBackground(true);
+  QPalette pal = FResetPanel->palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  FResetPanel->setPalette(pal);
+  FResetButton = new QToolButton(FResetPanel);
+  FResetButton->setObjectName(QStringLiteral("btnReset"));
+  FResetButton->setAutoRaise(true);
+  FResetButton->setCursor(Qt::PointingHandCursor);
+  FResetButton->setFocusPolicy(Qt::NoFocus);
+  FResetButton->setIcon(ResetIcon());
+  FResetButton->setIconSize(QSize(22, 22));
+  auto* rl = new QVBoxLayout(FResetPanel);
+  rl->setContentsMargins(0, 0, 0, 0);
+  rl->addWidget(FResetButton);
+  connect(FResetButton, &QToolButton::clicked, this, [this] { ViewReset(); });
+
+  // The not-to-scale legend in the bottom-left corner.
+  FLegendePanel = new QWidget(this);
+  FLegendePanel->setObjectName(QStringLiteral("pnlLegende"));
+  FLegendePanel->setAutoFillBackground(true);
+  FLegendePanel->setPalette(pal);
+  FLegendeLabel = new QLabel(FLegendePanel);
+  FLegendeLabel->setObjectName(QStringLiteral("lblLegende"));
+  auto* ll = new QVBoxLayout(FLegendePanel);
+  ll->setContentsMargins(2, 1, 2, 1);
+  ll->addWidget(FLegendeLabel);
+  FLegendePanel->setVisible(false);
+
+  LadeSprachStrings();
+  FResetPanel->raise();
+  FLegendePanel->raise();
+}
+
+TFormGrafik::~TFormGrafik() {
+  if (FCADDocument != nullptr) {
+    FCADDocument->OnMouseDown = nullptr;
+    FCADDocument->OnMouseUp = nullptr;
+    FCADDocument->OnMouseMoving = nullptr;
+  }
+  if (FEdit != nullptr) FEdit->removeEventFilter(this);
+}
+
+bool TFormGrafik::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == FEdit && e->type() == QEvent::FocusOut && FEdit->isVisible()) EditExit();
+  return QWidget::eventFilter(watched, e);
+}
+
+// ---- camera ----------------------------------------------------------------------------------
+
+void TFormGrafik::DreheAnsicht(double neigung, double drehung) {
+  cad::TCadViewCore& view = *FCADDocument->View();
+  const double n = std::clamp(neigung, -FWinkelX, 90 - FWinkelX);
+  view.RotateAxis(kKippachse, n);
+  FWinkelX += n;
+  view.RotateAxis(cad::TArtRotation::rotZ, drehung);
+}
+
+void TFormGrafik::SetzeAnsichtswinkel() {
+  FCADDocument->View()->Reset_Matrix();
+  FWinkelX = 0;
+  const TAnsichtswinkel w = Ansichtswinkel(FGrafikAnsicht);
+  DreheAnsicht(w.neigung, w.drehung);
+}
+
+void TFormGrafik::SetGrafikAnsicht(TGrafikAnsicht a) {
+  FGrafikAnsicht = a;
+  FZeichnung->SetGrafikAnsicht(a);
+  cad::TCADCamera& cam = FCADDocument->View()->Camera();
+  const bool raum = a == TGrafikAnsicht::ga3D;
+  cam.CameraStyle = raum ? cad::TGLCameraStyle::csPerspective : cad::TGLCameraStyle::csOrthogonal;
+  cam.Centermode = raum ? cad::TCenterMode::cmPoint : cad::TCenterMode::cmMiddleExtents;
+  SetzeAnsichtswinkel();
+}
+
+void TFormGrafik::ZoomVoll() {
+  cad::TCadViewCore& view = *FCADDocument->View();
+  // The view at its final size, even before its first frame.
+  QWidget* gl = GLArea();
+  const double r = gl->devicePixelRatioF();
+  view.SetViewport(std::max(1, static_cast<int>(std::lround(gl->width() * r))),
+                   std::max(1, static_cast<int>(std::lround(gl->height() * r))));
+  view.FrameReady();
+  FCADDocument->ZoomTool().Zoom_Alles();
+  view.Zoom(FGrafikAnsicht == TGrafikAnsicht::ga3D ? 1.3 : 0.95);
+}
+
+void TFormGrafik::ViewReset() {
+  ++FResets;
+  SetzeAnsichtswinkel();
+  ZoomVoll();
+  ZoomVoll();
+}
+
+void TFormGrafik::ViewResize() {
+  const int w = width(), h = height();
+  FResetPanel->setGeometry(w - 36, h - 36, 28, 28);
+  FLegendeLabel->adjustSize();
+  FLegendePanel->adjustSize();
+  FLegendePanel->move(8, h - FLegendePanel->height() - 8);
+  ZoomVoll();
+}
+
+void TFormGrafik::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  ViewResize();
+}
+
+void TFormGrafik::LadeSprachStrings() {
+  FResetButton->setToolTip(Txt(kTxtKameraZuruecksetzen));
+  FLegendeLabel->setText(QStringLiteral("* ") + Txt(kTxtNichtMassstaeblich));
+  FLegendeLabel->adjustSize();
+  FLegendePanel->adjustSize();
+  FLegendePanel->move(8, height() - FLegendePanel->height() - 8);
+}
+
+// ---- rebuild ---------------------------------------------------------------------------------
+
+void TFormGrafik::Neuzeichnen() { GLArea()->update(); }
+
+void TFormGrafik::Aktualisieren(bool zoom) {
+  if (!isVisible()) return;
+  ++FRedraws;
+  cad::TCadViewCore& view = *FCADDocument->View();
+  FLegendePanel->setVisible(false);
+  view.BeginUpdate();
+  view.Camera().Centermode = cad::TCenterMode::cmPoint;
+  struct Ende {
+    TFormGrafik* self;
+    cad::TCadViewCore& view;
+    ~Ende() {
+      view.EndUpdate();
+      self->Neuzeichnen();
+    }
+  } ende{this, view};
+  FZeichnung->ZeichneAlles();
+  FAnkerplatteX = FZeichnung->AnkerplatteX();
+  FAnkerplatteY = FZeichnung->AnkerplatteY();
+  FAnkerplatteZ = FZeichnung->AnkerplatteZ();
+  FMontageAbstand = FZeichnung->MontageAbstand();
+  if (FZeichnung->LegendeSichtbar()) {
+    FLegendePanel->setVisible(true);
+    FLegendePanel->raise();
+  }
+  if (zoom) {
+    ZoomVoll();
+  } else {
+    view.ReSetCamera(false);
+  }
+  FBackend.AddDebugMessage(u"Grafikanzeige (" + U16(objectName()) + u") aktualisiert", 0);
+}
+
+void TFormGrafik::Aktualisieren_Ausdruck(TGrafikModus modus) {
+  cad::TCadViewCore& view = *FCADDocument->View();
+  FLegendePanel->setVisible(false);
+  view.BeginUpdate();
+  view.Camera().Centermode = cad::TCenterMode::cmMiddleExtents;
+  struct Ende {
+    TFormGrafik* self;
+    cad::TCadViewCore& view;
+    ~Ende() {
+      view.EndUpdate();
+      self->Neuzeichnen();
+    }
+  } ende{this, view};
+  FZeichnung->ZeichneFuerAusdruck(modus);
+  FAnkerplatteX = FZeichnung->AnkerplatteX();
+  FAnkerplatteY = FZeichnung->AnkerplatteY();
+  FAnkerplatteZ = FZeichnung->AnkerplatteZ();
+  FMontageAbstand = FZeichnung->MontageAbstand();
+  if (FZeichnung->LegendeSichtbar()) FLegendePanel->setVisible(true);
+  if (FGrafikAnsicht == TGrafikAnsicht::ga3D) {
+    ZoomVoll();
+  } else {
+    view.Camera().SceneScale = 1.1f;
+  }
+  FBackend.AddDebugMessage(u"Grafik f\u00fcr Ausdruck (" + U16(objectName()) + u") aktualisiert", 0);
+}
+
+// ---- mouse -----------------------------------------------------------------------------------
+
+void TFormGrafik::WaehleAus(int32_t id, bool add) {
+  cad::TCAD_FangTool& fang = FCADDocument->FangTool();
+  if (!add) return;
+  for (int32_t c : {id, -id}) {
+    if (fang.SelectedConstr().IndexOf(c) >= 0) continue;
+    fang.SelectedConstr().NewItem(c);
+    fang.SelectionAdded(c);
+  }
+}
+
+void TFormGrafik::SetMouseModus(TMouseModus m) {
+  FMouseModus = m;
+  switch (m) {
+    case TMouseModus::mmDefault:
+      QToolTip::hideText();
+      FHinweis.clear();
+      GLArea()->setToolTip(QString());
+      if (!FEdit->isVisible()) {
+        FCADDocument->FangTool().DoSelectionConstrCancel();
+        FCADDocument->Draw();
+      }
+      break;
+    case TMouseModus::mmEdit:
+      if (!FEdit->isVisible() && FConstructionList.Count() > 0) {
+        FCADDocument->FangTool().DoSelectionConstrCancel();
+        WaehleAus(FConstructionList[0], true);
+        FCADDocument->Draw();
+      }
+      break;
+    case TMouseModus::mmRotate:
+    case TMouseModus::mmMoveXY:
+    case TMouseModus::mmMoveZ:
+      break;
+  }
+  GLArea()->setCursor(CursorOf(m));
+}
+
+void TFormGrafik::DocumentMouseDown(cad::TMouseButton button, uint32_t, int32_t x, int32_t y) {
+  if (FEdit->isVisible()) EditExit();
+  switch (FMouseModus) {
+    case TMouseModus::mmDefault:
+      if (button == cad::TMouseButton::mbLeft) {
+        SetMouseModus(TMouseModus::mmMoveXY);
+      } else if (button == cad::TMouseButton::mbRight) {
+        if (FGrafikAnsicht == TGrafikAnsicht::ga3D) SetMouseModus(TMouseModus::mmRotate);
+      } else {
+        SetMouseModus(TMouseModus::mmMoveZ);
+      }
+      FMouseX = x;
+      FMouseY = y;
+      break;
+    case TMouseModus::mmEdit: {
+      if (FConstructionList.Count() == 0) return;
+      const int32_t id = FConstructionList[0];
+      const TGrafikWert* w = GrafikWert(id);
+      if (w == nullptr) return;
+      // A thickness the program computes is not the user's to edit.
+      if (id == 8 && FBackend.BerechneAnkerplattenDicke()) return;
+      FMouseX = x;
+      FMouseY = y;
+      ZeigeEingabefeld(QString::fromLatin1(w->einheit), GrafikWertLesen(FBackend, id));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TFormGrafik::DocumentMouseUp(cad::TMouseButton, uint32_t shift, int32_t x, int32_t y) {
+  if ((shift & (cad::ssLeft | cad::ssRight | cad::ssMiddle)) != 0 || FMouseModus == TMouseModus::mmEdit) return;
+  SetMouseModus(TMouseModus::mmDefault);
+  MouseMoved(shift, x, y);
+}
+
+void TFormGrafik::MouseMoved(uint32_t, int32_t x, int32_t y) {
+  cad::TCadViewCore& view = *FCADDocument->View();
+  switch (FMouseModus) {
+    case TMouseModus::mmDefault:
+    case TMouseModus::mmEdit: {
+      const bool gefunden = FCADDocument->FangTool().IsConstructionAtPoint(x, y, &FConstructionList);
+      const int32_t id = gefunden ? FConstructionList[0] : 0;
+      if (gefunden && id > 0 && GrafikWert(id) != nullptr) {
+        ZeigeHinweis(GrafikHinweis(id, GrafikWertLesen(FBackend, id)));
+      } else {
+        SetMouseModus(TMouseModus::mmDefault);
+      }
+      break;
+    }
+    case TMouseModus::mmRotate:
+      DreheAnsicht((FMouseY - y) / 2.0, (FMouseX - x) / 2.0);
+      break;
+    case TMouseModus::mmMoveXY:
+      view.AktPanStartpunkt = {FMouseX, FMouseY};
+      view.Pan(x, y);
+      break;
+    case TMouseModus::mmMoveZ:
+      view.Zoom(1 - (FMouseY - y) / 200.0);
+      break;
+  }
+  FMouseX = x;
+  FMouseY = y;
+}
+
+void TFormGrafik::ZeigeHinweis(const QString& text) {
+  if (text != FHinweis) {
+    FHinweis = text;
+    GLArea()->setToolTip(text);
+    QToolTip::showText(QCursor::pos(), text, GLArea());
+  }
+  SetMouseModus(TMouseModus::mmEdit);
+}
+
+void TFormGrafik::MouseWheel(int delta, const QPoint&) {
+  if (FEdit->isVisible()) EditExit();
+  FCADDocument->View()->Zoom(1 + delta / 2000.0);
+}
+
+// ---- in-place edit ---------------------------------------------------------------------------
+
+void TFormGrafik::ZeigeEingabefeld(const QString& einheit, double wert) {
+  if (FConstructionList.Count() == 0) return;
+  FEditTag = FConstructionList[0];
+  // Centred on the mouse (view pixels to this widget's coordinates).
+  QWidget* gl = GLArea();
+  const double r = gl->devicePixelRatioF();
+  const QPoint p = gl->mapTo(this, QPoint(static_cast<int>(FMouseX / r), static_cast<int>(FMouseY / r)));
+  FEdit->adjustSize();
+  FEdit->move(p.x() - FEdit->width() / 2, p.y() - FEdit->height() / 2);
+  // Setting the value from code reports no change.
+  FEdit->SetSuffix(QLatin1Char(' ') + einheit);
+  FEdit->SetValue(wert);
+  FEdit->setVisible(true);
+  FEdit->raise();
+  FEdit->setFocus();
+  FEdit->selectAll();
+  WaehleAus(FEditTag, true);
+  Neuzeichnen();
+}
+
+void TFormGrafik::EditValueChanged() {
+  if (!Eingabefeld) return;
+  NumberEdit* ziel = Eingabefeld(FEditTag);
+  if (ziel == nullptr) return;
+  double v = 0;
+  if (!FEdit->Parse(FEdit->text(), v)) return;
+  // As if typed into the page's edit: its own change path runs.
+  ziel->setText(ziel->Format(v));
+  emit ziel->editingFinished();
+}
+
+void TFormGrafik::EditExit() {
+  if (FEditSchliesst) return;
+  FEditSchliesst = true;
+  FEdit->setVisible(false);
+  FEditSchliesst = false;
+  FCADDocument->FangTool().DoSelectionConstrCancel();
+  FCADDocument->Draw();
+}
+
+}  // namespace velta::app

@@ -1,0 +1,184 @@
+// The design view: one drawing document with its OpenGL view inside a host
+// control, drawing the whole fastening from the backend's current values.
+// The main window holds two (the 3D view alone, or the plan above the front
+// view). The view navigates with the mouse (left drag pans, right drag tilts
+// and turns the 3D view, middle drag zooms, the wheel zooms), shows the value
+// of a dimension chain or a load symbol as a hint while the mouse rests on
+// it, and edits that value in place: every change of the small edit field is
+// written into the matching edit of the geometry or loads page, whose own
+// change path recalculates and redraws both views.
+//
+// Angles in degrees; mouse positions in view pixels (y from the top); the
+// backend holds forces in N and moments in Nmm, the view shows and edits kN
+// and kNm.
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QToolButton>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "app/main/design_view/fastening_drawing.h"
+#include "objectstore/numberlist.h"
+
+namespace velta::cad {
+class TCADMainForm;
+class TCAD_Document;
+class TCadViewCore;
+enum class TMouseButton : uint8_t;
+}  // namespace velta::cad
+
+namespace velta::design {
+class TFormBackendMain;
+}
+
+namespace velta::app {
+
+class NumberEdit;
+
+enum class TMouseModus { mmDefault, mmEdit, mmRotate, mmMoveXY, mmMoveZ };
+
+// The values the view shows and edits, by construction id (1..10 the
+// geometry page, 20..37 the loads page).
+struct TGrafikWert {
+  int32_t id;
+  // Unit shown and edited: "mm", "kN" or "kNm".
+  const char* einheit;
+  // Text numbers of the hint's prefix (the second is 0, or joined after a blank).
+  int32_t text1, text2;
+  // The literal after the prefix, with the value's place and form: "%.0n"
+  // (integer with thousands separators) or "%.4g".
+  const char* literal;
+  // Object name of the input page's edit.
+  const char* eingabefeld;
+};
+// Null for an id without a row.
+const TGrafikWert* GrafikWert(int32_t id);
+// The current backend value of an id in the unit shown (mm, kN, kNm).
+double GrafikWertLesen(const design::TFormBackendMain& backend, int32_t id);
+// The hint of an id with a value: prefix texts and literal joined, the value
+// put in its place in the user's locale.
+QString GrafikHinweis(int32_t id, double wert);
+
+// The standard tilt (about the world X axis) and turn (about the scene's own
+// vertical axis) of a view direction.
+struct TAnsichtswinkel {
+  double neigung, drehung;
+};
+TAnsichtswinkel Ansichtswinkel(TGrafikAnsicht a);
+
+// The camera of a view direction on a document's view: perspective with the
+// origin as centre for the 3D view, orthogonal otherwise; the standard angles
+// applied to a reset orientation. Returns the tilt applied.
+double SetzeKamera(cad::TCadViewCore& view, TGrafikAnsicht a);
+
+// Gives a document the drawing's four materials ("Beton", "Metall",
+// "Metall_Duebel", "Metall_Profil").
+void SetzeMaterialien(cad::TCAD_Document& doc);
+
+class TFormGrafik : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The view fills this widget; the backend must outlive it.
+  TFormGrafik(design::TFormBackendMain& backend, QWidget* parent = nullptr);
+  ~TFormGrafik() override;
+
+  cad::TCAD_Document* CADDocument() const { return FCADDocument; }
+  // The embedded CAD main form; null where the platform offers no OpenGL
+  // (the view then keeps its document without a window of its own).
+  cad::TCADMainForm* CADMainForm() const { return FMainForm; }
+  // The area the mouse positions refer to (the OpenGL view).
+  QWidget* Zeichenflaeche() const { return FFlaeche; }
+  FasteningDrawing& Zeichnung() const { return *FZeichnung; }
+
+  TGrafikAnsicht GrafikAnsicht() const { return FGrafikAnsicht; }
+  void SetGrafikAnsicht(TGrafikAnsicht a);
+
+  // Rebuilds the drawing for the screen (nothing while hidden); with zoom it
+  // zooms to all, else it only places the camera at the drawing's limits.
+  void Aktualisieren(bool zoom);
+  // Rebuilds the drawing for a report picture (also while hidden).
+  void Aktualisieren_Ausdruck(TGrafikModus modus);
+  void ZoomVoll();
+  void ViewReset();
+  void ViewResize();
+  void LadeSprachStrings();
+  // Tilt increment (clamped so that the total tilt stays within 0..90) and
+  // turn about the scene's vertical axis.
+  void DreheAnsicht(double neigung, double drehung);
+  void SetzeAnsichtswinkel();
+
+  // Mouse (view pixels). shift: the CAD library's shift bits.
+  void SetMouseModus(TMouseModus m);
+  void DocumentMouseDown(cad::TMouseButton button, uint32_t shift, int32_t x, int32_t y);
+  void DocumentMouseUp(cad::TMouseButton button, uint32_t shift, int32_t x, int32_t y);
+  void MouseMoved(uint32_t shift, int32_t x, int32_t y);
+  // A wheel turn (angle delta, 120 per notch) over the view.
+  void MouseWheel(int delta, const QPoint& pos);
+
+  // The in-place edit at the mouse for the first id found under it.
+  void ZeigeEingabefeld(const QString& einheit, double wert);
+  void EditValueChanged();
+  void EditExit();
+
+  // Finds the input page's edit of a value id (set by the main window).
+  std::function<NumberEdit*(int32_t id)> Eingabefeld;
+
+  TMouseModus MouseModus() const { return FMouseModus; }
+  double WinkelX() const { return FWinkelX; }
+  const QString& Hinweis() const { return FHinweis; }
+  const store::TIntegerList& ConstructionList() const { return FConstructionList; }
+  NumberEdit* Edit() const { return FEdit; }
+  QWidget* LegendePanel() const { return FLegendePanel; }
+  QLabel* LegendeLabel() const { return FLegendeLabel; }
+  QToolButton* ResetButton() const { return FResetButton; }
+  double AnkerplatteX() const { return FAnkerplatteX; }
+  double AnkerplatteY() const { return FAnkerplatteY; }
+  double AnkerplatteZ() const { return FAnkerplatteZ; }
+  double MontageAbstand() const { return FMontageAbstand; }
+  // Rebuilds done and camera resets asked for so far.
+  int RedrawCount() const { return FRedraws; }
+  int ResetCount() const { return FResets; }
+  // The value id the in-place edit writes to.
+  int32_t EditTag() const { return FEditTag; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void ZeigeHinweis(const QString& text);
+  void WaehleAus(int32_t id, bool add);
+  void Neuzeichnen();
+  QWidget* GLArea() const { return FFlaeche; }
+
+  design::TFormBackendMain& FBackend;
+  cad::TCADMainForm* FMainForm = nullptr;
+  cad::TCAD_Document* FCADDocument = nullptr;
+  std::unique_ptr<cad::TCAD_Document> FEigenesDokument;
+  QWidget* FFlaeche = nullptr;
+  std::unique_ptr<FasteningDrawing> FZeichnung;
+  NumberEdit* FEdit = nullptr;
+  QWidget* FResetPanel = nullptr;
+  QToolButton* FResetButton = nullptr;
+  QWidget* FLegendePanel = nullptr;
+  QLabel* FLegendeLabel = nullptr;
+  TMouseModus FMouseModus = TMouseModus::mmDefault;
+  int32_t FMouseX = 0, FMouseY = 0;
+  double FWinkelX = 0;
+  store::TIntegerList FConstructionList;
+  double FAnkerplatteX = 0, FAnkerplatteY = 0, FAnkerplatteZ = 3, FMontageAbstand = 0;
+  TGrafikAnsicht FGrafikAnsicht = TGrafikAnsicht::ga3D;
+  QString FHinweis;
+  int32_t FEditTag = 0;
+  bool FEditSchliesst = false;
+  int FRedraws = 0;
+  int FResets = 0;
+};
+
+}  // namespace velta::app

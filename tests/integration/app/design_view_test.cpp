@@ -1,0 +1,437 @@
+// The design views of the main window on the sample installation (offscreen):
+// hover hints over dimension chains and load symbols, the in-place edit that
+// writes through the input pages, the mouse modes with the tilt limits, the
+// wheel zoom, the corner panels, and the report picture rendered off screen.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLocale>
+
+#include <cmath>
+
+#include "app/main/design_view/form_grafik.h"
+#include "app/main/design_view/grafik_ausdruck.h"
+#include "app/main/anchor_list_panel.h"
+#include "app/main/form_belastungen.h"
+#include "app/main/form_geometrie.h"
+#include "app/main/sortable_list.h"
+#include "app_fixture.h"
+#include "cad/document/cad_document.h"
+#include "cad/document/cad_object_tree.h"
+#include "cad/document/cad_tools.h"
+#include "cad/document/cad_view.h"
+#include "cad/document/qt/cad_gl_widget.h"
+#include "cad/document/qt/cad_main_form.h"
+#include "cad/document/qt/cad_view_widget.h"
+#include "cad/entities/line.h"
+
+namespace velta::app {
+namespace {
+
+using cad::TMouseButton;
+
+class DesignView : public testing::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Open();
+    W().resize(1200, 800);
+    QApplication::processEvents();
+    // The first anchor of the catalogue: the drawing has anchors to show.
+    ASSERT_GT(W().Backend().DuebelListe().Anzahl(), 0);
+    W().DuebelAuswahl()->WaehleDuebel(W().Backend().DuebelListe().Record(0).GUID());
+  }
+  void TearDown() override {
+    QLocale::setDefault(QLocale::c());
+    MainWindowTest::TearDown();
+  }
+
+  TFormGrafik& Top() { return *W().GrafikTop(); }
+  static cad::TUniversalCADObject* Construction(TFormGrafik& v, int32_t id) {
+    return v.CADDocument()->FloorList()->SearchObjectByID(id, false);
+  }
+  // The view pixel at the middle of a construction's entities.
+  static geo::ScreenPoint MiddleOf(TFormGrafik& v, int32_t id) {
+    cad::TUniversalCADObject* c = Construction(v, id);
+    EXPECT_NE(c, nullptr) << id;
+    if (c == nullptr) return {0, 0};
+    geo::TPoint3D emax = cad::kExtentsResetMax, emin = cad::kExtentsResetMin;
+    c->UpdateLimits(emax, emin, false);
+    const geo::TPoint3D m{(emax.x + emin.x) / 2, (emax.y + emin.y) / 2, (emax.z + emin.z) / 2};
+    return v.CADDocument()->View()->CAD_to_Screen(m, nullptr);
+  }
+  // A point on the first line of a construction, a quarter along it (away
+  // from the text in the middle of the chain).
+  static geo::ScreenPoint OnFirstLine(TFormGrafik& v, int32_t id) {
+    cad::TUniversalCADObject* c = Construction(v, id);
+    EXPECT_NE(c, nullptr) << id;
+    if (c == nullptr) return {0, 0};
+    for (int32_t i = 0; i < c->Entities()->Count(); ++i) {
+      if (auto* l = dynamic_cast<cad::TLine_*>(c->Entities()->GetEntity(i))) {
+        const geo::TPoint3D p{l->P1().x + (l->P2().x - l->P1().x) * 0.75, l->P1().y + (l->P2().y - l->P1().y) * 0.75,
+                              l->P1().z + (l->P2().z - l->P1().z) * 0.75};
+        return v.CADDocument()->View()->CAD_to_Screen(p, nullptr);
+      }
+    }
+    ADD_FAILURE() << "no line in " << id;
+    return {0, 0};
+  }
+  std::vector<int32_t> Selection(TFormGrafik& v) { return v.CADDocument()->FangTool().SelectedConstr().Items(); }
+};
+
+// ---- the value table and the hint texts ----------------------------------------------------
+
+TEST_F(DesignView, HintTextsJoinThePrefixWithTheLiteralAndFormatTheValue) {
+  struct Case {
+    int32_t id;
+    double wert;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 1234.4, "Edge distance up cyp: 1,234 mm"},
+      {2, 0.5, "Edge distance down cyn: 0 mm"},  // half to even
+      {3, 1.5, "Edge distance left cxp: 2 mm"},
+      {4, 2500.5, "Edge distance right cxn: 2,500 mm"},
+      {5, 200, "Thickness of member h: 200 mm"},
+      {8, 12.5, "Anchor plate thickness t: 12.5 mm"},
+      {10, 80, "Spacing sy: 80 mm"},
+      {20, -5, "Shear force Vxd: -5 kN"},
+      {22, 12.3456, "Tensile force Nd: 12.35 kN"},
+      {31, 1.25, "Permanent torsion moment Mzg: 1.25 kNm"},
+      {37, 0, "Variable torsion moment Mzq: 0 kNm"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GrafikHinweis(c.id, c.wert).toStdString(), c.text) << c.id;
+  // Ids without a row: no hint, no row.
+  for (int32_t id : {0, -6, 11, 19, 38}) {
+    EXPECT_TRUE(GrafikHinweis(id, 1).isEmpty()) << id;
+    EXPECT_EQ(GrafikWert(id), nullptr) << id;
+  }
+}
+
+TEST_F(DesignView, BackendValuesAreReadInMillimetresKilonewtonsAndKilonewtonMetres) {
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastVx_d(-5000);
+  b.SetLastMx_d(2500000);
+  b.SetAnkerplattenBreite(310);
+  struct Case {
+    int32_t id;
+    double expected;
+    const char* unit;
+  };
+  const Case cases[] = {{20, -5.0, "kN"}, {23, 2.5, "kNm"}, {6, 310, "mm"}, {99, 0, nullptr}};
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(GrafikWertLesen(b, c.id), c.expected) << c.id;
+    if (c.unit) {
+      EXPECT_STREQ(GrafikWert(c.id)->einheit, c.unit) << c.id;
+    }
+  }
+}
+
+// ---- hover and in-place edit ---------------------------------------------------------------
+
+TEST_F(DesignView, HoverOverAChainTextShowsItsHintAndSelectsTheChainItsLinesShowNothing) {
+  W().SetAnsicht2D();
+  QApplication::processEvents();
+  ASSERT_EQ(Top().GrafikAnsicht(), TGrafikAnsicht::gaOben);
+  ASSERT_EQ(W().GrafikBottom()->GrafikAnsicht(), TGrafikAnsicht::gaVorn);
+  struct Case {
+    int32_t id;
+    bool front;
+  };
+  // Plate width and length, an edge distance, a shear load in the plan; the
+  // member's thickness and the plate's in the front view.
+  const Case cases[] = {{6, false}, {7, false}, {1, false}, {20, false}, {5, true}, {8, true}};
+  for (const Case& c : cases) {
+    const int32_t id = c.id;
+    TFormGrafik& v = c.front ? *W().GrafikBottom() : Top();
+    SCOPED_TRACE(id);
+    const geo::ScreenPoint t = MiddleOf(v, id);
+    v.MouseMoved(0, t.X, t.Y);
+    ASSERT_EQ(v.MouseModus(), TMouseModus::mmEdit);
+    ASSERT_GT(v.ConstructionList().Count(), 0);
+    EXPECT_EQ(v.ConstructionList()[0], id);
+    EXPECT_EQ(v.Hinweis(), GrafikHinweis(id, GrafikWertLesen(W().Backend(), id)));
+    std::vector<int32_t> sel = Selection(v);
+    std::sort(sel.begin(), sel.end());
+    EXPECT_EQ(sel, (std::vector<int32_t>{-id, id}));
+    if (id <= 10) {
+      // Over the chain's lines: nothing to edit, the selection is cleared.
+      const geo::ScreenPoint l = OnFirstLine(v, -id);
+      v.MouseMoved(0, l.X, l.Y);
+      EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
+      EXPECT_TRUE(v.Hinweis().isEmpty());
+      EXPECT_TRUE(Selection(v).empty());
+    }
+    // Far away from everything: nothing either.
+    v.MouseMoved(0, 2, 2);
+    EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
+  }
+}
+
+TEST_F(DesignView, ClickingAChainOpensTheEditAndEveryChangeReachesTheInputPage) {
+  W().SetAnsicht2D();
+  QApplication::processEvents();
+  TFormGrafik& v = Top();
+  auto& b = W().Backend();
+  struct Case {
+    int32_t id;
+    NumberEdit* page_edit;
+    std::vector<const char*> typed;
+    double expected;
+  };
+  const Case cases[] = {
+      {6, W().Geometrie()->edtAnkerplatteX, {"35", "350", "360"}, 360},
+      {7, W().Geometrie()->edtAnkerplatteY, {"250"}, 250},
+      {20, W().Belastungen()->edtD[1], {"2.5", "4"}, 4},
+  };
+  W().Backend().SetLastArt(design::laBemessung);
+  W().Belastungen()->LoadParameters();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const geo::ScreenPoint t = MiddleOf(v, c.id);
+    v.MouseMoved(0, t.X, t.Y);
+    ASSERT_EQ(v.MouseModus(), TMouseModus::mmEdit);
+    v.DocumentMouseDown(TMouseButton::mbLeft, cad::ssLeft, t.X, t.Y);
+    ASSERT_TRUE(v.Edit()->isVisible());
+    EXPECT_EQ(v.EditTag(), c.id);
+    EXPECT_DOUBLE_EQ(v.Edit()->Value(), GrafikWertLesen(b, c.id));
+    EXPECT_TRUE(v.Edit()->text().endsWith(QLatin1Char(' ') + QLatin1String(GrafikWert(c.id)->einheit)))
+        << v.Edit()->text().toStdString();
+    // Centred on the mouse.
+    const QPoint centre = v.Edit()->geometry().center();
+    const QWidget* gl = v.Zeichenflaeche();
+    const QPoint mouse = gl->mapTo(&v, QPoint(t.X, t.Y));
+    EXPECT_LE(std::abs(centre.x() - mouse.x()), 2);
+    EXPECT_LE(std::abs(centre.y() - mouse.y()), 2);
+    // A mouse-up in edit mode keeps the mode and the edit.
+    v.DocumentMouseUp(TMouseButton::mbLeft, 0, t.X, t.Y);
+    EXPECT_EQ(v.MouseModus(), TMouseModus::mmEdit);
+    EXPECT_TRUE(v.Edit()->isVisible());
+    // Every change goes through at once; the views are rebuilt each time.
+    for (const char* text : c.typed) {
+      const int before = v.RedrawCount();
+      v.Edit()->setText(QString::fromLatin1(text));
+      emit v.Edit()->textEdited(v.Edit()->text());
+      const double typed = QString::fromLatin1(text).toDouble();
+      EXPECT_DOUBLE_EQ(c.page_edit->Value(), typed) << text;
+      EXPECT_DOUBLE_EQ(GrafikWertLesen(b, c.id), typed) << text;
+      EXPECT_GT(v.RedrawCount(), before) << text;
+    }
+    EXPECT_DOUBLE_EQ(GrafikWertLesen(b, c.id), c.expected);
+    // Text that is no number changes nothing.
+    v.Edit()->setText(QStringLiteral("abc"));
+    emit v.Edit()->textEdited(v.Edit()->text());
+    EXPECT_DOUBLE_EQ(GrafikWertLesen(b, c.id), c.expected);
+    // Leaving the edit hides it and clears the selection.
+    v.EditExit();
+    EXPECT_FALSE(v.Edit()->isVisible());
+    EXPECT_TRUE(Selection(v).empty());
+  }
+}
+
+TEST_F(DesignView, TheComputedPlateThicknessOpensNoEdit) {
+  W().SetAnsicht2D();
+  QApplication::processEvents();
+  TFormGrafik& v = W().GrafikBottom()->GrafikAnsicht() == TGrafikAnsicht::gaVorn ? *W().GrafikBottom() : Top();
+  for (bool berechnet : {false, true}) {
+    SCOPED_TRACE(berechnet);
+    if (W().Geometrie()->chkBerechneAnkerplattenDicke->isChecked() != berechnet) {
+      W().Geometrie()->chkBerechneAnkerplattenDicke->click();
+    }
+    ASSERT_EQ(W().Backend().BerechneAnkerplattenDicke(), berechnet);
+    QApplication::processEvents();
+    if (Construction(v, 8) == nullptr) GTEST_SKIP() << "no thickness chain in this drawing";
+    const geo::ScreenPoint t = MiddleOf(v, 8);
+    v.MouseMoved(0, t.X, t.Y);
+    ASSERT_EQ(v.MouseModus(), TMouseModus::mmEdit);
+    v.DocumentMouseDown(TMouseButton::mbLeft, cad::ssLeft, t.X, t.Y);
+    EXPECT_EQ(v.Edit()->isVisible(), !berechnet);
+    v.EditExit();
+  }
+}
+
+// ---- mouse modes -----------------------------------------------------------------------------
+
+TEST_F(DesignView, ButtonsChooseTheModeAndReleasingAllButtonsReturnsToDefault) {
+  struct Case {
+    bool raum;
+    TMouseButton button;
+    uint32_t held;
+    TMouseModus mode;
+  };
+  const Case cases[] = {
+      {true, TMouseButton::mbLeft, cad::ssLeft, TMouseModus::mmMoveXY},
+      {true, TMouseButton::mbMiddle, cad::ssMiddle, TMouseModus::mmMoveZ},
+      {true, TMouseButton::mbRight, cad::ssRight, TMouseModus::mmRotate},
+      {false, TMouseButton::mbLeft, cad::ssLeft, TMouseModus::mmMoveXY},
+      {false, TMouseButton::mbRight, cad::ssRight, TMouseModus::mmDefault},  // no rotation in plan
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.button) + (c.raum ? 10 : 0));
+    if (c.raum) {
+      W().SetAnsicht3D();
+    } else {
+      W().SetAnsicht2D();
+    }
+    TFormGrafik& v = Top();
+    v.SetMouseModus(TMouseModus::mmDefault);
+    v.DocumentMouseDown(c.button, c.held, 2, 2);
+    EXPECT_EQ(v.MouseModus(), c.mode);
+    // Another button still held: the mode stays.
+    v.DocumentMouseUp(c.button, cad::ssLeft | cad::ssMiddle | cad::ssRight, 2, 2);
+    EXPECT_EQ(v.MouseModus(), c.mode);
+    v.DocumentMouseUp(c.button, 0, 2, 2);
+    EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
+  }
+}
+
+TEST_F(DesignView, RightDragTiltsWithinZeroAndNinetyDegreesOnlyIn3D) {
+  W().SetAnsicht3D();
+  TFormGrafik& v = Top();
+  ASSERT_DOUBLE_EQ(v.WinkelX(), 60);
+  struct Case {
+    int dy;  // pixels moved down
+    double tilt;
+  };
+  // Half a degree per pixel: up 40 pixels adds 20 degrees, the limits hold.
+  const Case cases[] = {{-40, 80}, {-400, 90}, {-10, 90}, {100, 40}, {400, 0}, {20, 0}, {-20, 10}};
+  v.DocumentMouseDown(TMouseButton::mbRight, cad::ssRight, 300, 300);
+  ASSERT_EQ(v.MouseModus(), TMouseModus::mmRotate);
+  int y = 300;
+  for (const Case& c : cases) {
+    y += c.dy;
+    v.MouseMoved(cad::ssRight, 300, y);
+    EXPECT_DOUBLE_EQ(v.WinkelX(), c.tilt) << c.dy;
+  }
+  v.DocumentMouseUp(TMouseButton::mbRight, 0, 300, y);
+  EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
+  // The reset returns to the standard angles.
+  v.ViewReset();
+  EXPECT_DOUBLE_EQ(v.WinkelX(), 60);
+
+  // In the plan the right button does nothing.
+  W().SetAnsicht2D();
+  ASSERT_DOUBLE_EQ(Top().WinkelX(), 0);
+  Top().DocumentMouseDown(TMouseButton::mbRight, cad::ssRight, 300, 300);
+  Top().MouseMoved(cad::ssRight, 300, 0);
+  EXPECT_DOUBLE_EQ(Top().WinkelX(), 0);
+  EXPECT_EQ(Top().MouseModus(), TMouseModus::mmDefault);
+}
+
+TEST_F(DesignView, MiddleDragAndWheelZoomLeftDragPans) {
+  W().SetAnsicht2D();
+  TFormGrafik& v = Top();
+  cad::TCadViewCore& view = *v.CADDocument()->View();
+  // Middle button dragged up by 100 pixels: scale times 1 - 100 / 200.
+  double before = view.Camera().SceneScale;
+  v.DocumentMouseDown(TMouseButton::mbMiddle, cad::ssMiddle, 200, 200);
+  v.MouseMoved(cad::ssMiddle, 200, 100);
+  EXPECT_NEAR(view.Camera().SceneScale / before, 0.5, 1e-6);
+  v.DocumentMouseUp(TMouseButton::mbMiddle, 0, 200, 100);
+  // One wheel notch: times 1 + 120 / 2000; back: times 1 - 120 / 2000.
+  for (int delta : {120, -120, 240}) {
+    before = view.Camera().SceneScale;
+    v.MouseWheel(delta, QPoint(10, 10));
+    EXPECT_NEAR(view.Camera().SceneScale / before, 1 + delta / 2000.0, 1e-6) << delta;
+  }
+  // Left drag moves the camera.
+  const auto pos = view.Camera().Position;
+  v.DocumentMouseDown(TMouseButton::mbLeft, cad::ssLeft, 200, 200);
+  v.MouseMoved(cad::ssLeft, 260, 200);
+  EXPECT_NE(view.Camera().Position[0], pos[0]);
+  EXPECT_FLOAT_EQ(view.Camera().Position[1], pos[1]);
+  v.DocumentMouseUp(TMouseButton::mbLeft, 0, 260, 200);
+}
+
+TEST_F(DesignView, TheWheelClosesAnOpenEdit) {
+  W().SetAnsicht2D();
+  TFormGrafik& v = Top();
+  const geo::ScreenPoint t = MiddleOf(v, 6);
+  v.MouseMoved(0, t.X, t.Y);
+  v.DocumentMouseDown(TMouseButton::mbLeft, cad::ssLeft, t.X, t.Y);
+  ASSERT_TRUE(v.Edit()->isVisible());
+  v.MouseWheel(120, QPoint(t.X, t.Y));
+  EXPECT_FALSE(v.Edit()->isVisible());
+}
+
+// ---- corner panels and texts ---------------------------------------------------------------
+
+TEST_F(DesignView, ResetButtonAndLegendSitInTheCornersWithTheirTexts) {
+  TFormGrafik& v = Top();
+  v.resize(400, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(v.ResetButton()->parentWidget()->geometry(), QRect(364, 264, 28, 28));
+  EXPECT_EQ(v.LegendePanel()->x(), 8);
+  EXPECT_EQ(v.LegendePanel()->geometry().bottom() + 1, 300 - 8);
+  EXPECT_EQ(v.ResetButton()->toolTip(), QStringLiteral("Reset camera"));
+  EXPECT_EQ(v.LegendeLabel()->text(), QStringLiteral("* Layout/drawing not to scale"));
+  const int resets = v.ResetCount();
+  v.ResetButton()->click();
+  EXPECT_EQ(v.ResetCount(), resets + 1);
+}
+
+TEST_F(DesignView, ANotToScaleChainShowsTheLegendAndAHiddenViewIsNotRebuilt) {
+  TFormGrafik& v = Top();
+  NumberEdit* t = W().Geometrie()->edtAnkerplatteZ;
+  struct Case {
+    const char* typed;
+    bool legend;
+    double drawn;
+  };
+  // Below 3 mm the plate is drawn 3 mm thick and its chain is marked.
+  const Case cases[] = {{"2", true, 3}, {"20", false, 20}, {"1500", true, 1000}};
+  for (const Case& c : cases) {
+    t->setText(QString::fromLatin1(c.typed));
+    emit t->editingFinished();
+    EXPECT_EQ(v.LegendePanel()->isVisible(), c.legend) << c.typed;
+    EXPECT_DOUBLE_EQ(v.AnkerplatteZ(), c.drawn) << c.typed;
+  }
+  // On the results page the views are hidden: a rebuild does nothing.
+  W().SelectTab(pgErgebnisse);
+  QApplication::processEvents();
+  ASSERT_FALSE(v.isVisible());
+  const int before = v.RedrawCount();
+  v.Aktualisieren(false);
+  EXPECT_EQ(v.RedrawCount(), before);
+}
+
+// ---- report picture --------------------------------------------------------------------------
+
+TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastVx_d(5000);
+  struct Case {
+    TGrafikAnsicht ansicht;
+    TGrafikModus modus;
+    int min_dark;
+  };
+  // The loads in the plan are arrows and labels only.
+  const Case cases[] = {{TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, 2000},
+                        {TGrafikAnsicht::gaOben, TGrafikModus::gmLast, 100},
+                        {TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.ansicht));
+    const QImage img = GrafikAusdruckBild(b, c.ansicht, c.modus, QSize(320, 200), 7u);
+    ASSERT_EQ(img.size(), QSize(320, 200));
+    QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+    img.save(QStringLiteral("%1/report_picture_%2.png").arg(QStringLiteral(VELTA_SCREENSHOT_DIR)).arg(static_cast<int>(c.ansicht)));
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 240) ++dark;
+    EXPECT_GT(dark, c.min_dark) << "the picture is blank";
+    if (c.ansicht == TGrafikAnsicht::ga3D) continue;
+    // The border of a flat view stays white: nothing cut off.
+    int edge = 0;
+    for (int x = 0; x < img.width(); ++x) edge += (qGray(img.pixel(x, 0)) < 200) + (qGray(img.pixel(x, 199)) < 200);
+    EXPECT_LT(edge, 40);
+  }
+  EXPECT_THROW(GrafikAusdruckBild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmLast, QSize(0, 10)),
+               std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace velta::app
