@@ -111,9 +111,13 @@ Qt::CursorShape CursorOf(TMouseModus m) {
 void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::Color4f farbe, uint8_t glanz) {
   cad::TGLLibMaterial* m = lib.Add(name);
   for (cad::TGLKRMFaceProperties* f : {&m->Front, &m->Back}) {
-    f->Diffuse().Initialize(farbe);
-    f->Ambient().Initialize(cad::gl::Color4f{farbe.r * 0.5f, farbe.g * 0.5f, farbe.b * 0.5f, 1});
-    if (glanz > 0) f->Specular().Initialize(cad::gl::Color4f{0.6f, 0.6f, 0.6f, 1});
+    // The two spot lights of the drawing are full white, ambient included:
+    // a face turned to both receives about 1.2 times the diffuse colour and
+    // twice the ambient one. The factors keep such a face below white, so
+    // that the member and the plate stay visible on the white background.
+    f->Diffuse().Initialize(cad::gl::Color4f{farbe.r * 0.25f, farbe.g * 0.25f, farbe.b * 0.25f, 1});
+    f->Ambient().Initialize(cad::gl::Color4f{farbe.r * 0.42f, farbe.g * 0.42f, farbe.b * 0.42f, 1});
+    if (glanz > 0) f->Specular().Initialize(cad::gl::Color4f{0.3f, 0.3f, 0.3f, 1});
     f->SetShininess(glanz);
   }
 }

@@ -101,13 +101,12 @@ TEST_F(DesignViewShots, DesignedProjectIn3DAnd2D) {
       const std::string name = host->objectName().toStdString();
       EXPECT_GT(f.drawn, area / 100) << name;
       EXPECT_LT(f.drawn, area * 9 / 10) << name;
-      // The anchors' metal in every view; the member's concrete and the
-      // plate's metal where their sides face the viewer (3D and front).
+      // The anchors' metal, the member's concrete and the plate's metal in
+      // every view: lit from above, the plan's faces must not wash out to
+      // the background's white.
       EXPECT_GT(f.yellowish, 10) << name;
-      if (s.raum || host == W().pnlGrafikBottom) {
-        EXPECT_GT(f.grey, area / 50) << name;
-        EXPECT_GT(f.bluish, 100) << name;
-      }
+      EXPECT_GT(f.grey, area / 50) << name;
+      EXPECT_GT(f.bluish, 100) << name;
     }
     // The red utilisation cell.
     QTreeWidget* t = panel->vstAuslastung;
