@@ -217,6 +217,43 @@ TEST_F(PrintPage, AFailedBuildClearsThePreviewAndDisablesOutputUntilABuildSuccee
   EXPECT_EQ(page.Currentpage(), 1);
 }
 
+TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
+  // The report of the chosen anchor itself (not the sample report), with the
+  // drawings rendered off screen; its first pages are kept as pictures.
+  Open();
+  auto items = W().DuebelAuswahl()->vstDuebelListe->VisibleItems();
+  ASSERT_FALSE(items.empty());
+  W().DuebelAuswahl()->vstDuebelListe->SelectRow(items.front());
+  W().SetAusdruckVisible(true);
+  W().SelectTab(pgAusdruck);
+  TFormAusdruck& page = *W().Ausdruck();
+  ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GE(page.PageCount(), 3);
+  const fs::path pdf = Temp("design.pdf");
+  page.ExportPDF(pdf);
+  const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
+  fs::create_directories(out_dir);
+  const ToolRun ppm = Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                                                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("4"),
+                                                    QStringLiteral("-png"), S(pdf), S(out_dir / "design-report-page")});
+  ASSERT_EQ(ppm.code, 0) << ppm.out.toStdString();
+  // The drawings carry the member's grey: some page has a larger grey area.
+  int grey = 0;
+  for (const auto& e : fs::directory_iterator(out_dir)) {
+    if (e.path().filename().string().rfind("design-report-page", 0) != 0) continue;
+    QImage img;
+    if (!img.load(S(e.path()))) continue;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (std::abs(c.red() - c.green()) < 10 && std::abs(c.green() - c.blue()) < 14 && c.red() > 140 && c.red() < 235)
+          ++grey;
+      }
+  }
+  EXPECT_GT(grey, 2000) << "no drawing of the member on the first pages";
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
   TFormAusdruck& page = OpenPrintPage();
   const fs::path pdf = Temp("plain.pdf");
