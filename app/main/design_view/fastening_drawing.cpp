@@ -725,44 +725,44 @@ std::u16string FasteningDrawing::Einheit(int32_t id) {
   return u"";
 }
 
-double FasteningDrawing::AnzeigeWert(int32_t id) const {
+double FasteningDrawing::AnzeigeWert(const design::TFormBackendMain& backend, int32_t id) {
   switch (id) {
-    case kIdRandOben: return FBackend.RandAbstandOben();
-    case kIdRandUnten: return FBackend.RandAbstandUnten();
-    case kIdRandLinks: return FBackend.RandAbstandLinks();
-    case kIdRandRechts: return FBackend.RandAbstandRechts();
-    case kIdBetondicke: return FBackend.Betondicke();
-    case kIdPlattenBreite: return FBackend.AnkerplattenBreite();
-    case kIdPlattenLaenge: return FBackend.AnkerplattenLaenge();
-    case kIdPlattenDicke: return FBackend.AnkerplattenDicke();
-    case kIdAchsAbstandX: return FBackend.AchsAbstandX();
-    case kIdAchsAbstandY: return FBackend.AchsAbstandY();
+    case kIdRandOben: return backend.RandAbstandOben();
+    case kIdRandUnten: return backend.RandAbstandUnten();
+    case kIdRandLinks: return backend.RandAbstandLinks();
+    case kIdRandRechts: return backend.RandAbstandRechts();
+    case kIdBetondicke: return backend.Betondicke();
+    case kIdPlattenBreite: return backend.AnkerplattenBreite();
+    case kIdPlattenLaenge: return backend.AnkerplattenLaenge();
+    case kIdPlattenDicke: return backend.AnkerplattenDicke();
+    case kIdAchsAbstandX: return backend.AchsAbstandX();
+    case kIdAchsAbstandY: return backend.AchsAbstandY();
     default: break;
   }
   if (id < kIdLastVxD || id > kIdLastMzQ) return std::nan("");
-  return LastWert(id) / (IstMoment(id) ? 1000000.0 : 1000.0);
+  return LastWert(backend, id) / (IstMoment(id) ? 1000000.0 : 1000.0);
 }
 
-double FasteningDrawing::LastWert(int32_t id) const {
+double FasteningDrawing::LastWert(const design::TFormBackendMain& backend, int32_t id) {
   switch (id) {
-    case kIdLastVxD: return FBackend.LastVx_d();
-    case kIdLastVyD: return FBackend.LastVy_d();
-    case kIdLastND: return FBackend.LastN_d();
-    case kIdLastMxD: return FBackend.LastMx_d();
-    case kIdLastMyD: return FBackend.LastMy_d();
-    case kIdLastMzD: return FBackend.LastMz_d();
-    case kIdLastVxG: return FBackend.LastVx_g();
-    case kIdLastVyG: return FBackend.LastVy_g();
-    case kIdLastNG: return FBackend.LastN_g();
-    case kIdLastMxG: return FBackend.LastMx_g();
-    case kIdLastMyG: return FBackend.LastMy_g();
-    case kIdLastMzG: return FBackend.LastMz_g();
-    case kIdLastVxQ: return FBackend.LastVx_q();
-    case kIdLastVyQ: return FBackend.LastVy_q();
-    case kIdLastNQ: return FBackend.LastN_q();
-    case kIdLastMxQ: return FBackend.LastMx_q();
-    case kIdLastMyQ: return FBackend.LastMy_q();
-    case kIdLastMzQ: return FBackend.LastMz_q();
+    case kIdLastVxD: return backend.LastVx_d();
+    case kIdLastVyD: return backend.LastVy_d();
+    case kIdLastND: return backend.LastN_d();
+    case kIdLastMxD: return backend.LastMx_d();
+    case kIdLastMyD: return backend.LastMy_d();
+    case kIdLastMzD: return backend.LastMz_d();
+    case kIdLastVxG: return backend.LastVx_g();
+    case kIdLastVyG: return backend.LastVy_g();
+    case kIdLastNG: return backend.LastN_g();
+    case kIdLastMxG: return backend.LastMx_g();
+    case kIdLastMyG: return backend.LastMy_g();
+    case kIdLastMzG: return backend.LastMz_g();
+    case kIdLastVxQ: return backend.LastVx_q();
+    case kIdLastVyQ: return backend.LastVy_q();
+    case kIdLastNQ: return backend.LastN_q();
+    case kIdLastMxQ: return backend.LastMx_q();
+    case kIdLastMyQ: return backend.LastMy_q();
+    case kIdLastMzQ: return backend.LastMz_q();
     default: return 0;
   }
 }

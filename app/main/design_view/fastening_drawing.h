@@ -98,11 +98,13 @@ class FasteningDrawing {
   bool Editierbar(int32_t id) const;
   // The value behind an id as the view shows and edits it: lengths in mm,
   // forces in kN, moments in kNm; NaN for an id outside the value table.
-  double AnzeigeWert(int32_t id) const;
+  double AnzeigeWert(int32_t id) const { return AnzeigeWert(FBackend, id); }
+  static double AnzeigeWert(const design::TFormBackendMain& backend, int32_t id);
   // Its unit: "mm", "kN" or "kNm" (empty outside the table).
   static std::u16string Einheit(int32_t id);
   // The backend value behind a load id (N or Nmm), 0 for another id.
-  double LastWert(int32_t id) const;
+  double LastWert(int32_t id) const { return LastWert(FBackend, id); }
+  static double LastWert(const design::TFormBackendMain& backend, int32_t id);
 
   // ---- the groups (each found by name or created, then emptied) ----
   void ZeichneLicht();

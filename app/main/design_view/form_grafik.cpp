@@ -145,38 +145,8 @@ const TGrafikWert* GrafikWert(int32_t id) {
 }
 
 double GrafikWertLesen(const design::TFormBackendMain& b, int32_t id) {
-  constexpr double kN = 1000.0, kNm = 1000000.0;
-  switch (id) {
-    case 1: return b.RandAbstandOben();
-    case 2: return b.RandAbstandUnten();
-    case 3: return b.RandAbstandLinks();
-    case 4: return b.RandAbstandRechts();
-    case 5: return b.Betondicke();
-    case 6: return b.AnkerplattenBreite();
-    case 7: return b.AnkerplattenLaenge();
-    case 8: return b.AnkerplattenDicke();
-    case 9: return b.AchsAbstandX();
-    case 10: return b.AchsAbstandY();
-    case 20: return b.LastVx_d() / kN;
-    case 21: return b.LastVy_d() / kN;
-    case 22: return b.LastN_d() / kN;
-    case 23: return b.LastMx_d() / kNm;
-    case 24: return b.LastMy_d() / kNm;
-    case 25: return b.LastMz_d() / kNm;
-    case 26: return b.LastVx_g() / kN;
-    case 27: return b.LastVy_g() / kN;
-    case 28: return b.LastN_g() / kN;
-    case 29: return b.LastMx_g() / kNm;
-    case 30: return b.LastMy_g() / kNm;
-    case 31: return b.LastMz_g() / kNm;
-    case 32: return b.LastVx_q() / kN;
-    case 33: return b.LastVy_q() / kN;
-    case 34: return b.LastN_q() / kN;
-    case 35: return b.LastMx_q() / kNm;
-    case 36: return b.LastMy_q() / kNm;
-    case 37: return b.LastMz_q() / kNm;
-    default: return 0;
-  }
+  const double v = FasteningDrawing::AnzeigeWert(b, id);
+  return std::isnan(v) ? 0 : v;
 }
 
 QString GrafikHinweis(int32_t id, double wert) {
