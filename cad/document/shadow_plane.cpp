@@ -200,16 +200,7 @@ void TShadowPlane_::RenderShadow(TRenderContextInfo& rci, const TParentDrawState
 
 TShadowPlane_* AddShadowPlane(TCAD_EntityList& list, const geo::TPoint3D& centre, float width, float height,
                               const geo::TPoint3D& extrusion) {
-  int16_t col = 0;
-  int32_t layer = 0, ltype = 0;
-  TEntityArgs a;
-  list.GetCurrentIndexValues(col, layer, ltype, a.Entityhandle);
-  a.ColIndex = col;
-  a.LayerID = layer;
-  a.LinetypeID = ltype;
-  a.Extrusion = extrusion;
-  a.ParentEntityList = &list;
-  a.EntityKind = ekShadowPlane;
+  const TEntityArgs a = list.CurrentArgs(1, 1.0, 0, extrusion, 0, ekShadowPlane);
   auto s = std::make_unique<TShadowPlane_>(a, 0, centre);
   TShadowPlane_* p = s.get();
   p->SetWidth(width);

@@ -211,6 +211,10 @@ class TCAD_EntityList : public CadObject {
   static void RegisterKind(uint8_t kind, Creator creator);
   static bool KindRegistered(uint8_t kind);
 
+  // The common arguments of an add operation with the current attributes.
+  TEntityArgs CurrentArgs(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                          double thickness, uint8_t kind);
+
  private:
   struct WriteBracket {
     explicit WriteBracket(TCAD_EntityList& l) : list(l) { list.BeginWrite(); }
@@ -218,9 +222,6 @@ class TCAD_EntityList : public CadObject {
     TCAD_EntityList& list;
   };
   TCAD_DocumentBase& RequireDocument() const;
-  // The common arguments of an add operation with the current attributes.
-  TEntityArgs CurrentArgs(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
-                          double thickness, uint8_t kind);
   template <typename T>
   T* AddMade(std::unique_ptr<T> e) {
     T* p = e.get();

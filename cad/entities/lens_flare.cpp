@@ -250,16 +250,7 @@ void TLensFlare_::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) {
 }
 
 TLensFlare_* AddLensflare(TCAD_EntityList& list, const geo::TPoint3D& position) {
-  int16_t col = 0;
-  int32_t layer = 0, ltype = 0;
-  TEntityArgs a;
-  list.GetCurrentIndexValues(col, layer, ltype, a.Entityhandle);
-  a.ColIndex = col;
-  a.LayerID = layer;
-  a.LinetypeID = ltype;
-  a.LineWidth = 1;
-  a.ParentEntityList = &list;
-  a.EntityKind = ekLensFlare;
+  const TEntityArgs a = list.CurrentArgs(1, 1.0, 0, {0, 0, 1}, 0, ekLensFlare);
   auto f = std::make_unique<TLensFlare_>(a, position);
   TLensFlare_* p = f.get();
   if (!list.AddEntity(std::move(f))) return nullptr;

@@ -140,16 +140,7 @@ bool TPlane_::Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextInf
 
 TPlane_* AddPlane(TCAD_EntityList& list, const geo::TPoint3D& centre, float width, float height,
                   const geo::TPoint3D& extrusion) {
-  int16_t col = 0;
-  int32_t layer = 0, ltype = 0;
-  TEntityArgs a;
-  list.GetCurrentIndexValues(col, layer, ltype, a.Entityhandle);
-  a.ColIndex = col;
-  a.LayerID = layer;
-  a.LinetypeID = ltype;
-  a.Extrusion = extrusion;
-  a.ParentEntityList = &list;
-  a.EntityKind = ekPlane;
+  const TEntityArgs a = list.CurrentArgs(1, 1.0, 0, extrusion, 0, ekPlane);
   auto e = std::make_unique<TPlane_>(a, 0, centre);
   TPlane_* p = e.get();
   p->SetWidth(width);

@@ -68,18 +68,7 @@ void TSphere_::Move_(const geo::TPoint3D& d) {
 
 TSphere_* AddSphere(TCAD_EntityList& list, uint8_t lw, const geo::TPoint3D& centre, double radius,
                     const geo::TPoint3D& extrusion, uint8_t visibility) {
-  int16_t col = 0;
-  int32_t layer = 0, ltype = 0;
-  TEntityArgs a;
-  list.GetCurrentIndexValues(col, layer, ltype, a.Entityhandle);
-  a.ColIndex = col;
-  a.LayerID = layer;
-  a.LinetypeID = ltype;
-  a.LineWidth = lw;
-  a.Visibility = visibility == 0;
-  a.Extrusion = extrusion;
-  a.ParentEntityList = &list;
-  a.EntityKind = ekSphere;
+  const TEntityArgs a = list.CurrentArgs(lw, 1.0, visibility, extrusion, 0, ekSphere);
   auto s = std::make_unique<TSphere_>(a, centre, radius, 32);
   TSphere_* p = s.get();
   if (!list.AddEntity(std::move(s))) return nullptr;
