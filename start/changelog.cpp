@@ -1,4 +1,5 @@
 #include "start/changelog.h"
+#include "app/widgets/white_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,20 +51,8 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmChangelog"));
   resize(584, 412);
   setMinimumSize(500, 300);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-  setAutoFillBackground(true);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
-  lblCaption = new QLabel(this);
-  lblCaption->setObjectName(QStringLiteral("lblCaption"));
-  QFont big = lblCaption->font();
-  big.setPixelSize(16);
-  lblCaption->setFont(big);
-  lblCaption->setContentsMargins(11, 11, 11, 11);
-  v->addWidget(lblCaption);
+  QVBoxLayout* v = nullptr;
+  lblCaption = app::WhiteDialogWithCaption(this, &v);
   auto* content = new QFrame(this);
   content->setObjectName(QStringLiteral("pnlContent"));
   auto* cl = new QVBoxLayout(content);

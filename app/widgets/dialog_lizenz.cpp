@@ -1,4 +1,5 @@
 #include "app/widgets/dialog_lizenz.h"
+#include "app/widgets/white_dialog.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -74,21 +75,8 @@ TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(pare
   setObjectName(QStringLiteral("frmDialogLizenz"));
   resize(584, 362);
   setMinimumSize(500, 300);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-  setAutoFillBackground(true);
-
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
-  lblCaption = new QLabel(this);
-  lblCaption->setObjectName(QStringLiteral("lblCaption"));
-  QFont big = lblCaption->font();
-  big.setPixelSize(16);
-  lblCaption->setFont(big);
-  lblCaption->setContentsMargins(11, 11, 11, 11);
-  v->addWidget(lblCaption);
+  QVBoxLayout* v = nullptr;
+  lblCaption = WhiteDialogWithCaption(this, &v);
   rtfLizenz = new QTextEdit(this);
   rtfLizenz->setObjectName(QStringLiteral("rtfLizenz"));
   rtfLizenz->setReadOnly(true);

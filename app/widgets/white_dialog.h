@@ -1,0 +1,16 @@
+// The look of the text windows (licence terms, change log): a white dialog
+// whose content stands in one column under a large caption.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace velta::app {
+
+// Makes the dialog white and gives it its column without margins; returns
+// the caption label "lblCaption" (16 pixels, 11 pixels around), already the
+// column's first widget.
+QLabel* WhiteDialogWithCaption(QDialog* dialog, QVBoxLayout** column);
+
+}  // namespace velta::app
