@@ -10,10 +10,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # velta_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                [ENVIRONMENT <VAR=value...>])
-# A GoogleTest executable whose cases are registered one by one with CTest.
+#                [ENVIRONMENT <VAR=value...>] [CASES | SHARDS <n>])
+# A GoogleTest executable registered with CTest. A unit-test executable is one
+# CTest test that runs all its cases in one process (starting a process per
+# case costs more than most cases take, most of all under the sanitizers);
+# gtest's brief output still names every failing case. SHARDS <n> splits a
+# long-running executable into n CTest tests through gtest's sharding, so that
+# they run in parallel. CASES registers every case as a CTest test of its own:
+# for end-to-end and window tests, whose cases start programs, servers or
+# windows and are slow enough to run side by side.
 function(velta_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CASES" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   # The test framework's headers are the most expensive part of every test file.
@@ -32,27 +39,53 @@ function(velta_add_test name)
   endif()
   target_compile_options(${name} PRIVATE -fPIE -fPIC)
   target_precompile_headers(${name} REUSE_FROM velta_test_pch)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    TEST_LIST ${name}_TESTS)
-  # Labels and environment are set by a script of our own that CTest runs after
-  # the discovery: passed through the discovery's PROPERTIES, a list value (two
-  # labels, two variables) would be split into separate arguments and shift
-  # every property after it.
-  set(props "")
-  if(T_LABELS)
-    string(APPEND props " LABELS [==[${T_LABELS}]==]")
+
+  if(T_CASES)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      TEST_LIST ${name}_TESTS)
+    # Labels and environment are set by a script of our own that CTest runs
+    # after the discovery: passed through the discovery's PROPERTIES, a list
+    # value (two labels, two variables) would be split into separate arguments
+    # and shift every property after it.
+    set(props "")
+    if(T_LABELS)
+      string(APPEND props " LABELS [==[${T_LABELS}]==]")
+    endif()
+    if(T_ENVIRONMENT)
+      string(APPEND props " ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
+    endif()
+    if(props)
+      set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+      file(WRITE "${props_file}"
+        "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${props})\nendif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
+    endif()
+    return()
   endif()
-  if(T_ENVIRONMENT)
-    string(APPEND props " ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
+
+  set(shards 1)
+  if(T_SHARDS)
+    set(shards ${T_SHARDS})
   endif()
-  if(props)
-    set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
-    file(WRITE "${props_file}"
-      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${props})\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${props_file}")
-  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    set(env ${T_ENVIRONMENT})
+    if(shards EQUAL 1)
+      set(test_name ${name})
+    else()
+      set(test_name ${name}.shard${i})
+      list(APPEND env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i})
+    endif()
+    add_test(NAME ${test_name} COMMAND ${name} --gtest_brief=1)
+    if(T_LABELS)
+      set_property(TEST ${test_name} PROPERTY LABELS ${T_LABELS})
+    endif()
+    if(env)
+      set_property(TEST ${test_name} PROPERTY ENVIRONMENT ${env})
+    endif()
+  endforeach()
 endfunction()
 
 # velta_add_version_record(<target> [VERSION <major.minor.release.build>])

@@ -1,5 +1,7 @@
 #include "design/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <vector>
 
 #include "platform/files.h"

@@ -17,7 +17,7 @@
 // An empty object or array is the two braces or brackets alone.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>

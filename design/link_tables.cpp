@@ -1,5 +1,7 @@
 #include "design/link_tables.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <system_error>
 

@@ -34,3 +34,16 @@ velta_install_packages() {
   $sudo apt-get update
   $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
+
+# The compiler cache (used by the build when ccache is installed) stays in
+# ccache's own folder outside the clone (~/.cache/ccache unless configured),
+# capped at ccache's size limit (5 GB unless configured), and is shared by
+# every clone on the machine: paths inside the clone are hashed relative to
+# it and the working folder is not hashed, so a second clone in another
+# folder hits what the first one compiled. The precompiled header of the
+# tests is cacheable only with these sloppiness settings.
+velta_setup_ccache() {
+  export CCACHE_BASEDIR="$PWD"
+  export CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+}

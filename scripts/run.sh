@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 velta_install_packages
+velta_setup_ccache
 
 cmake --preset default
 cmake --build --preset default -j "$(nproc)"

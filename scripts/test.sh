@@ -6,11 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 velta_install_packages
+velta_setup_ccache
 
 jobs=$(nproc)
 
 cmake --preset default
 cmake --build --preset default -j "$jobs"
+# The sample installation, as run.sh leaves it.
+cmake --build --preset default --target velta_stage
 # The screenshot test needs a display: without one, CTest runs under Xvfb.
 xvfb=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,5 +1,7 @@
 #include "design/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include "design/tests/test_installation.h"

@@ -1,5 +1,7 @@
 #include "update/service/download_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <chrono>

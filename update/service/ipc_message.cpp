@@ -1,5 +1,7 @@
 #include "update/service/ipc_message.h"
 
+#include <nlohmann/json.hpp>
+
 #include <grp.h>
 #include <unistd.h>
 

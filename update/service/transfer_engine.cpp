@@ -1,5 +1,7 @@
 #include "update/service/transfer_engine.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,5 +1,7 @@
 #include "update/service/update_service.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -1,5 +1,7 @@
 #include "update/shared/update_json.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include "update/shared/update_paths.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "platform/date_time.h"

@@ -1,5 +1,7 @@
 #include "update/shared/update_state.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/date_time.h"
 #include "platform/text.h"
 #include "update/shared/name_checks.h"
