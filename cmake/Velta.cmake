@@ -39,6 +39,23 @@ function(velta_add_test name)
   endif()
   target_compile_options(${name} PRIVATE -fPIE -fPIC)
   target_precompile_headers(${name} REUSE_FROM velta_test_pch)
+  # Test files are compiled in batches: the headers of the code under test and
+  # the framework's templates are then read and instantiated once per batch
+  # rather than once per file. Helpers of a test file therefore need names of
+  # their own within the executable. A file that opens one of our namespaces
+  # with a using-directive at namespace scope is compiled on its own, so that
+  # the directive cannot change name lookup in the files after it.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(src_path "${src}" ABSOLUTE)
+    if(src_path MATCHES "[.]cpp$" AND EXISTS "${src_path}")
+      file(STRINGS "${src_path}" directives REGEX "^using namespace ")
+      list(FILTER directives EXCLUDE REGEX "^using namespace std[:;]")
+      if(directives)
+        set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
 
   if(T_CASES)
     gtest_discover_tests(${name}

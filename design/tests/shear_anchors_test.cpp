@@ -70,7 +70,7 @@ TEST(ShearAnchors, SlotsOfAnchorsOneToEight) {
 struct ShearGroup : ::testing::Test {
   store::TUniversalList list{nullptr};
   TGeometrie geometrie{&list};
-  TBelastung belastung{&list};
+  DLLDatenstruktur::TBelastung belastung{&list};
   TDuebelList duebel{&list};
 
   void SetUp() override {

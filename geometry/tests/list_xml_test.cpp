@@ -8,7 +8,7 @@
 namespace velta::geo {
 namespace {
 
-TZQVertex SampleVertex() {
+TZQVertex XmlSampleVertex() {
   TZQVertex v;
   v.FP = {1, 2, 3};
   v.FHandle = u"A\u00e9";
@@ -53,7 +53,7 @@ TEST(VertexList, XmlForms) {
 
 TEST(VertexList, XmlRoundTrip) {
   TVertexList l;
-  l.NewItem()->assign(SampleVertex());
+  l.NewItem()->assign(XmlSampleVertex());
   l.AddPoint({0.1, 0, -3}, 0);
   l.SetID(12);
   pugi::xml_document doc;
@@ -62,7 +62,7 @@ TEST(VertexList, XmlRoundTrip) {
   ASSERT_TRUE(LoadFromXML(r, doc.child("doc").child("cadlist")));
   EXPECT_EQ(r.ID(), 12);
   ASSERT_EQ(r.Count(), 2);
-  EXPECT_EQ(r.Items(0)->FHandle, SampleVertex().FHandle);
+  EXPECT_EQ(r.Items(0)->FHandle, XmlSampleVertex().FHandle);
   EXPECT_EQ(r.Items(0)->FFlag74, 77);  // the XML form does hold flag 74
   EXPECT_EQ(r.Items(0)->FFlag71, -2);
   EXPECT_EQ(r.Items(0)->FBulge, -1);

@@ -23,7 +23,7 @@ std::vector<uint8_t> Unpack(const std::vector<uint8_t>& in) {
   return p.Decompress(in);
 }
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+std::vector<uint8_t> RandomPackerInput(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> v(n);
   for (auto& b : v) b = static_cast<uint8_t>(rng());
@@ -75,7 +75,7 @@ TEST(Packer, ZeroChunkIsEightRunsALiteralAndAnOverlappingCopy) {
 }
 
 TEST(Packer, RandomChunkIsStored) {
-  const auto data = RandomBytes(32768, 7);
+  const auto data = RandomPackerInput(32768, 7);
   const auto packed = Pack(data);
   const uint16_t blen = static_cast<uint16_t>(packed[8] | packed[9] << 8);
   EXPECT_EQ(blen, 32769);
@@ -85,7 +85,7 @@ TEST(Packer, RandomChunkIsStored) {
 
 TEST(Packer, RoundTripsManySizes) {
   for (size_t n : {1u, 2u, 3u, 15u, 16u, 17u, 100u, 32767u, 32768u, 32769u, 65536u, 100000u}) {
-    for (const auto& data : {ImageLike(n), RandomBytes(n, static_cast<uint32_t>(n))}) {
+    for (const auto& data : {ImageLike(n), RandomPackerInput(n, static_cast<uint32_t>(n))}) {
       EXPECT_EQ(Unpack(Pack(data)), data) << n;
     }
   }
@@ -195,7 +195,7 @@ TEST(Packer, AdviseSamplesLargeInputsOnly) {
   EXPECT_EQ(p.CompressMode, TCompressMode::Good);
   Tlzrw1 q;
   EXPECT_EQ(q.Advise(std::vector<uint8_t>(98304, 0)), TCompressMode::Fast);
-  EXPECT_EQ(q.Advise(RandomBytes(98304, 3)), TCompressMode::Good);
+  EXPECT_EQ(q.Advise(RandomPackerInput(98304, 3)), TCompressMode::Good);
 }
 
 TEST(Packer, GoodModeWritesAnLzhContainerThatUnpacksInAnyMode) {

@@ -137,8 +137,8 @@ class Tr029Installed : public Tr029List {
     fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                             fs::perms::others_read | fs::perms::others_exec);
   }
-  testing::TempDir root;
-  testing::ScopedEnv env{"VELTA_ROOT", root.path().string()};
+  velta::testing::TempDir root;
+  velta::testing::ScopedEnv env{"VELTA_ROOT", root.path().string()};
 };
 
 // Hand calculation of the group at depth h_ef (h_ef >= 93: s_cr,Np =

@@ -12,7 +12,7 @@ namespace velta::calc {
 namespace {
 
 namespace R = ids;
-constexpr int32_t kNone = 10000;  // no edge on that side
+constexpr int32_t kNoEdge = 10000;  // no edge on that side
 constexpr double kTol = 1e-6;
 
 struct Anchor {
@@ -29,7 +29,7 @@ class EtagDesignTest : public ::testing::Test {
     in.l.bemessungswerte = true;
     in.g.typ = 1;
     in.g.dicke = 400;
-    in.g.c = {kNone, kNone, kNone, kNone};
+    in.g.c = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
   }
 
   // Anchors with the forces of combination 0; scale[i] gives combination i.
@@ -137,7 +137,7 @@ TEST_F(EtagDesignTest, SingleAnchorFarFromEdges) {
 }
 
 TEST_F(EtagDesignTest, SingleAnchorNearOneEdge) {
-  in.g.c = {100, kNone, kNone, kNone};
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
   SetAnchors({{0, 0, 10000, -5000}});
   Run();
   // Cone: square 300 cut 50 mm at the left edge: A_c,N = 250 * 300 = 750 cm²,
@@ -186,7 +186,7 @@ TEST_F(EtagDesignTest, SingleAnchorNearOneEdge) {
 }
 
 TEST_F(EtagDesignTest, SingleAnchorNearACorner) {
-  in.g.c = {100, kNone, 120, kNone};
+  in.g.c = {100, kNoEdge, 120, kNoEdge};
   SetAnchors({{0, 0, 10000, -5000}});
   Run();
   // Cone: 250 * 270 = 675 cm², psi_s = 0.9: 36 * 0.75 * 0.9 = 24.3 kN, 61.728 %.
@@ -221,7 +221,7 @@ TEST_F(EtagDesignTest, SingleAnchorNearACorner) {
 }
 
 TEST_F(EtagDesignTest, SingleAnchorInAThinMember) {
-  in.g.c = {100, kNone, kNone, kNone};
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
   in.g.dicke = 100;
   in.p.scrspMind = 300;
   in.p.ccrspMind = 150;
@@ -251,7 +251,7 @@ TEST_F(EtagDesignTest, GroupOfFourWithEccentricLoadAndMoment) {
   // left edge. Characteristic loads: three combinations, the first decisive.
   in.l.bemessungswerte = false;
   in.g.typ = 6;  // 2 x 2
-  in.g.c = {100, kNone, kNone, kNone};
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
   in.g.spacings = {200, 0, 0, 200, 0, 0};
   in.g.spacingValid = {true, false, false, true, false, false};
   in.l.mx = {1.2e6, 0.6e6, 0.3e6};
@@ -307,7 +307,7 @@ TEST_F(EtagDesignTest, NarrowMemberReducesTheEmbedmentDepth) {
   // within c_cr,N = 150. h_ef' = max(120/150 * 100, 100/300 * 100) = 80,
   // s = 240, c = 120, N0 = 7.2 * 0.001 * 5 * 80^1.5 = 25.759503 kN.
   in.g.typ = 2;
-  in.g.c = {100, 120, 80, kNone};
+  in.g.c = {100, 120, 80, kNoEdge};
   in.g.spacings = {100, 0, 0, 0, 0, 0};
   in.g.spacingValid = {true, false, false, false, false, false};
   SetAnchors({{0, 0, 5000}, {100, 0, 5000}});
@@ -327,7 +327,7 @@ TEST_F(EtagDesignTest, NarrowThinMemberReducesTheEdgeDistance) {
   // c' = r(max(130/1.5, 100/1.5, 150/3)) = r(86.67) = 87.
   in.g.typ = 2;
   in.g.dicke = 100;
-  in.g.c = {100, kNone, 120, 130};
+  in.g.c = {100, kNoEdge, 120, 130};
   in.g.spacings = {150, 0, 0, 0, 0, 0};
   in.g.spacingValid = {true, false, false, false, false, false};
   SetAnchors({{0, 0, 0, -2000}, {150, 0, 0, -2000}});
@@ -340,7 +340,7 @@ TEST_F(EtagDesignTest, ReducedEdgeDistanceNeverExceedsTheRealOne) {
   // even though s_cr,N / 3 = 150 would exceed the real 100 mm.
   in.p.scrn = 450;
   in.g.dicke = 100;
-  in.g.c = {100, kNone, 120, 130};
+  in.g.c = {100, kNoEdge, 120, 130};
   SetAnchors({{0, 0, 0, -2000}});
   Run();
   EXPECT_NEAR(Edge(kEdgeLeft, R::kante::c1), 87.0, 0);
@@ -366,7 +366,7 @@ TEST_F(EtagDesignTest, ASideEdgeBoundsTheEdgeFailureEvenWhenNoShearPointsAtIt) {
   // psi_s = 0.7 + 0.3 * 60 / 150 = 0.82; psi_h = 1; psi_alpha = 2.5 (parallel);
   // V_Rk,c = 14730.41 * 315/450 * 0.82 * 2.5 = 21138.14 N;
   // u = 2000 * 100 / (21138.14 / 1.5) = 14.1924 %.
-  in.g.c = {60, kNone, 100, kNone};
+  in.g.c = {60, kNoEdge, 100, kNoEdge};
   SetAnchors({{0, 0, 0, 2000}});
   Run();
   const ValueSet& o = out.betonkantenbruch;
@@ -385,7 +385,7 @@ TEST_F(EtagDesignTest, ASideEdgeBoundsTheEdgeFailureEvenWhenNoShearPointsAtIt) {
   // Both sides within 1.5 c in a thin member: the unloaded left edge also
   // takes part in the narrow-member reduction. Sides 60 and 90, h = 120:
   // c' = r(max(90/1.5, 120/1.5, 0)) = 80 instead of 100.
-  in.g.c = {60, 90, 100, kNone};
+  in.g.c = {60, 90, 100, kNoEdge};
   in.g.dicke = 120;
   Run();
   EXPECT_NEAR(Edge(kEdgeBottom, R::kante::c1), 80.0, 0);
@@ -442,7 +442,7 @@ TEST_F(EtagDesignTest, FireResistance60Minutes) {
   in.m.feuer = 60;
   in.p.nrksfi60 = 10;
   in.p.vrksfi60 = 8;
-  in.g.c = {100, kNone, kNone, kNone};
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
   SetAnchors({{0, 0, 10000, -5000}});
   Run();
   // Steel: N_Rk,s,fi = 10 kN, gamma 1.0: 100 %.
@@ -524,7 +524,7 @@ TEST_F(EtagDesignTest, ZeroSteelResistanceWithActionIsACatalogueError) {
 TEST_F(EtagDesignTest, ZeroPartialFactorIsACatalogueErrorNamingIt) {
   // Every check of the single anchor near one edge runs; a partial factor of
   // 0 would make its resistance infinite.
-  in.g.c = {100, kNone, kNone, kNone};
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
   in.p.e1 = 20;
   SetAnchors({{0, 0, 10000, -5000, 0, 0, -100}});
   Run();  // all factors present: no error
@@ -555,7 +555,7 @@ TEST_F(EtagDesignTest, ZeroPartialFactorIsACatalogueErrorNamingIt) {
   }
   // An edge check that examines no edge does not need its factor.
   in.p.gammaMcq2 = 0;
-  in.g.c = {kNone, kNone, kNone, kNone};
+  in.g.c = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
   EXPECT_NO_THROW(Run());
 }
 
@@ -594,7 +594,7 @@ TEST_F(EtagDesignTest, SplittingVariantSearchesTheOptionAndFillsItsObject) {
   in.p.nrksp0MaxN = 50;
   in.p.scrspMaxN = 360;
   in.p.ccrspMaxN = 180;
-  in.g.c = {100, kNone, kNone, kNone};
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
   SetAnchors({{0, 0, 10000, 0}});
   Run();
   // Standard set: 40 * 1200/1600 * 0.85 * 1.5 = 38.25 kN, 39.216 %.
@@ -622,7 +622,7 @@ TEST_F(EtagDesignTest, SplittingVariantSearchesTheOptionAndFillsItsObject) {
 
 TEST_F(EtagDesignTest, AlternativeConeTakesTheLowerOfTwoResistances) {
   in.p.alternativBetonausbruch = true;
-  in.g.c = {100, kNone, kNone, kNone};
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
   SetAnchors({{0, 0, 10000, 0}});
   Run();
   // Pull-out based: N0 = N_Rk,p = 20 kN, A = 750, A0 = 900, psi_s = 0.9:
@@ -649,7 +649,7 @@ TEST_F(EtagDesignTest, SplittingVariantWithTheConeValueAndAHighLoadSetInUse) {
   in.p.nrksp0MaxN = 50;
   in.p.scrspMaxN = 360;
   in.p.ccrspMaxN = 180;
-  in.g.c = {100, kNone, kNone, kNone};
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
   // The cone-value variant: with the high-load set N0 = 36 kN and psi_h = 1:
   // 36 * 1008/1296 * 0.866667 = 24.2667 kN, 61.813 %, against 39.216 % with the
   // standard set, which is decisive.
@@ -675,10 +675,10 @@ TEST_F(EtagDesignTest, SplittingVariantWithTheConeValueAndAHighLoadSetInUse) {
 TEST_F(EtagDesignTest, SplittingRelevance) {
   SetAnchors({{0, 0, 10000, 0}});
   // An edge exactly at 1.2 c_cr,sp = 240: relevant.
-  in.g.c = {240, kNone, kNone, kNone};
+  in.g.c = {240, kNoEdge, kNoEdge, kNoEdge};
   Run();
   EXPECT_TRUE(out.spalten.GetBool(R::IsRelevant));
-  in.g.c = {241, kNone, kNone, kNone};
+  in.g.c = {241, kNoEdge, kNoEdge, kNoEdge};
   Run();
   EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
   // A member of at most 2 h_ef: relevant.
@@ -715,7 +715,7 @@ TEST_F(EtagDesignTest, EqualUtilisationsKeepTheEarlierCombination) {
   // Combination 1 loads the left edge, combination 2 the right edge, both at
   // 100 mm with the same shear: the earlier one is decisive.
   in.l.bemessungswerte = false;
-  in.g.c = {100, 100, kNone, kNone};
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
   SetAnchors({{0, 0, 0, -5000}}, {0.0, 1.0, 0.0});
   in.g.anchors[0].f[2] = {0, 5000, 5000, 0, 0, 0};
   in.l.qy[2] = 5000;
@@ -750,7 +750,7 @@ TEST_F(EtagDesignTest, EdgeCheckOmittedFarFromEdgesOrWithoutShear) {
   EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
   for (int k = 0; k < 4; ++k) EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[k]));
   // Only the right edge exists and is loaded: only its flag is set.
-  in.g.c = {kNone, 100, kNone, kNone};
+  in.g.c = {kNoEdge, 100, kNoEdge, kNoEdge};
   Run();
   EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]));
   EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeLeft]));

@@ -32,7 +32,7 @@ using namespace design::DLLDatenstruktur;
 using store::TUniversalList;
 using store::TUniversalObject;
 
-constexpr double kTol = 1e-6;
+constexpr double kListTol = 1e-6;
 
 // Every short property of the list, keyed by the path of (type id, id) of its
 // objects and the property id, with its kind and value as text.
@@ -143,22 +143,22 @@ TEST_F(EtagListTest, SingleAnchorNearOneEdgeEndToEnd) {
   // (N_Rk,c = 27 kN), splitting 43.573 (N_Rk,sp = 34.425 kN), steel shear
   // 20.833, lever arm none, pry-out 13.889, single-anchor pry-out 0, edge
   // 50.915 (V_Rk,c = 14730.41 N), interaction 101.282.
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Stahlversagen), 30.0, kTol);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Herausziehen), 75.0, kTol);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Betonausbruch), 55.555556, kTol);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Spalten), 43.572985, kTol);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_StahlversagenQ), 20.833333, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Stahlversagen), 30.0, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Herausziehen), 75.0, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Betonausbruch), 55.555556, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Spalten), 43.572985, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_StahlversagenQ), 20.833333, kListTol);
   EXPECT_EQ(E(ErgebnisId::MaxAuslastung_StahlversagenQH), 0.0);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonausbruchQ), 13.888889, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonausbruchQ), 13.888889, kListTol);
   EXPECT_EQ(E(ErgebnisId::MaxAuslastung_BetonausbruchQDuebel), 0.0);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonkantenbruchQ), 50.915069, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonkantenbruchQ), 50.915069, kListTol);
   EXPECT_NEAR(E(ErgebnisId::Interaktion), 101.282249, 1e-5);
   EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), 101.282249, 1e-5);
-  EXPECT_NEAR(E(ErgebnisId::Nsdh), 10000, kTol);
-  EXPECT_NEAR(E(ErgebnisId::Vsdh), 5000, kTol);
-  EXPECT_NEAR(E(ErgebnisId::Betan), 75.0, kTol);
-  EXPECT_NEAR(E(ErgebnisId::Betav), 50.915069, kTol);
-  EXPECT_NEAR(E(ErgebnisId::Nrkc), 27.0, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Nsdh), 10000, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::Vsdh), 5000, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::Betan), 75.0, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::Betav), 50.915069, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::Nrkc), 27.0, kListTol);
   EXPECT_NEAR(E(ErgebnisId::Vrkc1), 14730.413165, 1e-5);
 
   // The verification objects.
@@ -167,19 +167,19 @@ TEST_F(EtagListTest, SingleAnchorNearOneEdgeEndToEnd) {
   const auto zug = e.Zuglast();
   const auto quer = e.Querlast();
   EXPECT_TRUE(zug.GetStahlversagen().IsRelevant());
-  EXPECT_NEAR(zug.GetStahlversagen().BetaN(), 30.0, kTol);
-  EXPECT_NEAR(zug.GetStahlversagen().NRdsh(), 50 / 1.5, kTol);
+  EXPECT_NEAR(zug.GetStahlversagen().BetaN(), 30.0, kListTol);
+  EXPECT_NEAR(zug.GetStahlversagen().NRdsh(), 50 / 1.5, kListTol);
   EXPECT_TRUE(zug.GetHerausziehen().IsRelevant());
-  EXPECT_NEAR(zug.GetHerausziehen().NRdph(), 20 / 1.5, kTol);
-  EXPECT_NEAR(zug.GetBetonausbruch().NRkcg(), 27.0, kTol);
-  EXPECT_NEAR(zug.GetBetonausbruch().AcN(), 750.0, kTol);
-  EXPECT_NEAR(zug.GetBetonausbruch().NSdg(), 10.0, kTol);
+  EXPECT_NEAR(zug.GetHerausziehen().NRdph(), 20 / 1.5, kListTol);
+  EXPECT_NEAR(zug.GetBetonausbruch().NRkcg(), 27.0, kListTol);
+  EXPECT_NEAR(zug.GetBetonausbruch().AcN(), 750.0, kListTol);
+  EXPECT_NEAR(zug.GetBetonausbruch().NSdg(), 10.0, kListTol);
   EXPECT_TRUE(zug.GetSpalten().IsRelevant());
-  EXPECT_NEAR(zug.GetSpalten().NRkspg(), 34.425, kTol);
-  EXPECT_NEAR(quer.GetStahlversageOhneHebelarm().BetaV(), 20.833333, kTol);
+  EXPECT_NEAR(zug.GetSpalten().NRkspg(), 34.425, kListTol);
+  EXPECT_NEAR(quer.GetStahlversageOhneHebelarm().BetaV(), 20.833333, kListTol);
   EXPECT_FALSE(quer.GetStahlversageMitHebelarm().IsRelevant());
-  EXPECT_NEAR(quer.GetPryoutG().VRkcp(), 54.0, kTol);
-  EXPECT_NEAR(quer.GetPryoutG().VSdg(), 5.0, kTol);
+  EXPECT_NEAR(quer.GetPryoutG().VRkcp(), 54.0, kListTol);
+  EXPECT_NEAR(quer.GetPryoutG().VSdg(), 5.0, kListTol);
   EXPECT_FALSE(quer.GetPryoutD().IsRelevant());
   const auto kante = quer.GetBetonkantenbruch();
   EXPECT_TRUE(kante.IsRelevant_links());
@@ -187,10 +187,10 @@ TEST_F(EtagListTest, SingleAnchorNearOneEdgeEndToEnd) {
   EXPECT_FALSE(kante.IsRelevant_unten());
   EXPECT_FALSE(kante.IsRelevant_oben());
   EXPECT_NEAR(kante.c1_links(), 100.0, 0);
-  EXPECT_NEAR(kante.VRkc_links(), 14.730413, kTol);
-  EXPECT_NEAR(kante.BetaV_links(), 50.915069, kTol);
+  EXPECT_NEAR(kante.VRkc_links(), 14.730413, kListTol);
+  EXPECT_NEAR(kante.BetaV_links(), 50.915069, kListTol);
   const auto inter = e.Interaktion_();
-  EXPECT_NEAR(inter.MaxBetaN(), 75.0, kTol);
+  EXPECT_NEAR(inter.MaxBetaN(), 75.0, kListTol);
   EXPECT_EQ(inter.Alpha(), 1.5);
   EXPECT_FALSE(inter.StahlversagenMassgebend());
   TBelastung b(&result);
@@ -230,9 +230,9 @@ TEST_F(EtagListTest, AfterThePlateLibrary) {
   const Snapshot before = Take(afterPlate);
   const std::vector<uint8_t> out = CalcetagcBemessen(plate.data(), plate.size());
   ASSERT_EQ(result.LoadFrom_OleVariant(out, u""), 0);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Betonausbruch), 55.555556, kTol);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Spalten), 43.572985, kTol);
-  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonkantenbruchQ), 50.915069, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Betonausbruch), 55.555556, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Spalten), 43.572985, kListTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_BetonkantenbruchQ), 50.915069, kListTol);
   EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), 101.282249, 1e-5);
   ExpectOnlyResultsChanged(before, Take(result));
 }

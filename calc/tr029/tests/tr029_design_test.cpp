@@ -16,8 +16,8 @@ namespace velta::calc {
 namespace {
 
 namespace R = ids;
-constexpr double kTol = 1e-6;
-constexpr int32_t kNone = 10000;
+constexpr double kResultTol = 1e-6;
+constexpr int32_t kNoEdge = 10000;
 
 AnchorData Anchor(double x, double y, double n) {
   AnchorData a;
@@ -70,7 +70,7 @@ Tr029Input SingleAnchor() {
   in.g.typ = 1;
   in.g.singleAnchor = true;
   in.g.anchors = {Anchor(0, 0, 20000)};
-  in.g.c = {kNone, kNone, kNone, kNone};
+  in.g.c = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
   in.g.dicke = 300;
   in.nsdh = 20000;
   return in;
@@ -92,7 +92,7 @@ Tr029Input GroupOfFour() {
   in.g.spacings = {150, 0, 0, 150, 0, 0};
   in.g.spacingValid = {true, false, false, true, false, false};
   in.g.b1 = in.g.d1 = 150;
-  in.g.c = {80, kNone, kNone, kNone};
+  in.g.c = {80, kNoEdge, kNoEdge, kNoEdge};
   in.g.dicke = 250;
   in.l.qy[0] = -10000;
   in.nsdh = 10000;
@@ -116,31 +116,31 @@ DesignRun Design(const Tr029Input& in) {
 TEST(Tr029Design, SingleAnchorFarFromEdges) {
   const DesignRun r = Design(SingleAnchor());
   // Steel: 20 kN against 40 / 1.5: 75 %.
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Stahlversagen), 75.0, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Stahlversagen), 75.0, kResultTol);
   // Combined pull-out: tau_Rk,ucr = 10, s_cr,Np = min(20 * 12 * sqrt(10/7.5), 300) = 277.128;
   // N0_Rk,p = pi/1000 * 12 * 100 * 10 = 37.6991 kN; A0 = 768 cm², A = (2 * 13856)² on
   // the grid = 767.954944 cm²; all psi = 1: N_Rk,p = 37.6969 kN; 20 / (37.6969/1.8) = 95.4986 %.
-  EXPECT_NEAR(r.E(R::TauRk), 10.0, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp0), 37.69911184307752, kTol);
-  EXPECT_NEAR(r.E(R::Apn0), 768.0, kTol);
-  EXPECT_NEAR(r.E(R::Apn), 767.954944, kTol);
-  EXPECT_NEAR(r.E(R::Psisnp), 1.0, kTol);
-  EXPECT_NEAR(r.E(R::Psignp0), 1.0, kTol);
-  EXPECT_NEAR(r.E(R::Psignp), 1.0, kTol);
-  EXPECT_NEAR(r.E(R::Psiecnp), 1.0, kTol);
-  EXPECT_NEAR(r.E(R::Psirenp), 1.0, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp_erg), 37.69690016184939, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 95.49856843781889, kTol);
+  EXPECT_NEAR(r.E(R::TauRk), 10.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp0), 37.69911184307752, kResultTol);
+  EXPECT_NEAR(r.E(R::Apn0), 768.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Apn), 767.954944, kResultTol);
+  EXPECT_NEAR(r.E(R::Psisnp), 1.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Psignp0), 1.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Psignp), 1.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Psiecnp), 1.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Psirenp), 1.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 37.69690016184939, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 95.49856843781889, kResultTol);
   const ValueSet& h = r.out.herausziehenUndBetonausbruch;
-  EXPECT_NEAR(h.Get(R::hub::hef), 100.0, kTol);
-  EXPECT_NEAR(h.Get(R::hub::NSd), 20000.0, kTol);  // in N
-  EXPECT_NEAR(h.Get(R::hub::NRdp), 37.69690016184939 / 1.8, kTol);
+  EXPECT_NEAR(h.Get(R::hub::hef), 100.0, kResultTol);
+  EXPECT_NEAR(h.Get(R::hub::NSd), 20000.0, kResultTol);  // in N
+  EXPECT_NEAR(h.Get(R::hub::NRdp), 37.69690016184939 / 1.8, kResultTol);
   // Cone: N0_Rk,c = 10.1 * 0.001 * sqrt(30) * 100^1.5 = 55.32 kN, A = A0 = 900 cm²;
   // 20 / (55.32 / 1.8) = 65.0759 %.
-  EXPECT_NEAR(r.E(R::Nrkc0), 55.319978308021774, kTol);
-  EXPECT_NEAR(r.E(R::Acn), 900.0, kTol);
-  EXPECT_NEAR(r.E(R::Acn0), 900.0, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 65.07594742635638, kTol);
+  EXPECT_NEAR(r.E(R::Nrkc0), 55.319978308021774, kResultTol);
+  EXPECT_NEAR(r.E(R::Acn), 900.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Acn0), 900.0, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 65.07594742635638, kResultTol);
   // Splitting: c_cr,sp = max(150, 144) = 150; 1.2 * 150 < 10000 and 300 >= 2 * 130:
   // not relevant.
   EXPECT_FALSE(r.out.spalten.GetBool(R::IsRelevant));
@@ -151,8 +151,8 @@ TEST(Tr029Design, SingleAnchorFarFromEdges) {
   EXPECT_EQ(r.E(R::MaxAuslastung_BetonausbruchQ), 0.0);
   EXPECT_EQ(r.E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
   // Interaction: tension only, beta_N = 95.4986.
-  EXPECT_NEAR(r.E(R::Interaktion), 95.49856843781889, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung), 95.49856843781889, kTol);
+  EXPECT_NEAR(r.E(R::Interaktion), 95.49856843781889, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung), 95.49856843781889, kResultTol);
   EXPECT_EQ(r.outcome.hef, 100);
   EXPECT_EQ(r.outcome.runs, 1);
 }
@@ -161,47 +161,47 @@ TEST(Tr029Design, GroupOfFourNearOneEdge) {
   const DesignRun r = Design(GroupOfFour());
   // Combined pull-out, cracked: tau_Rk,cr = 7, tau_Rk,ucr = 10, s_cr,Np = 277.128,
   // c_cr,Np = 138.564; one near edge (80 mm), no reduction.
-  EXPECT_NEAR(r.E(R::TauRk), 7.0, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp0), 26.389378290154262, kTol);  // pi/1000 * 12 * 100 * 7
+  EXPECT_NEAR(r.E(R::TauRk), 7.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp0), 26.389378290154262, kResultTol);  // pi/1000 * 12 * 100 * 7
   // A_p,N: x from -80 to 150 + 138.56, y from -138.56 to 288.56 on the grid:
   // 36856 * 42712 * 1e-6 cm².
-  EXPECT_NEAR(r.E(R::Apn), 1574.193472, kTol);
-  EXPECT_NEAR(r.E(R::Apn0), 768.0, kTol);
-  EXPECT_NEAR(r.E(R::Psisnp), 0.8732050807568877, kTol);  // 0.7 + 0.3 * 80 / 138.564
+  EXPECT_NEAR(r.E(R::Apn), 1574.193472, kResultTol);
+  EXPECT_NEAR(r.E(R::Apn0), 768.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Psisnp), 0.8732050807568877, kResultTol);  // 0.7 + 0.3 * 80 / 138.564
   // psi0_g,Np = 2 - (12 * 7 / (2.3 * sqrt(3000)))^1.5 = 1.455515; s = 150:
   // psi_g,Np = 1.455515 - sqrt(150 / 277.128) * 0.455515 = 1.120389.
-  EXPECT_NEAR(r.E(R::Psignp0), 1.4555146061615645, kTol);
-  EXPECT_NEAR(r.E(R::Psignp), 1.1203889851373816, kTol);
-  EXPECT_NEAR(r.E(R::Psiecnp), 1.0, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp_erg), 52.91893925723709, kTol);
-  EXPECT_NEAR(r.E(R::Nsdg), 40000.0, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 136.05714893492205, kTol);
+  EXPECT_NEAR(r.E(R::Psignp0), 1.4555146061615645, kResultTol);
+  EXPECT_NEAR(r.E(R::Psignp), 1.1203889851373816, kResultTol);
+  EXPECT_NEAR(r.E(R::Psiecnp), 1.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 52.91893925723709, kResultTol);
+  EXPECT_NEAR(r.E(R::Nsdg), 40000.0, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 136.05714893492205, kResultTol);
   // Cone, cracked: N0 = 7.2 * 0.001 * sqrt(30) * 1000 = 39.436 kN; A_c,N = 380 * 450 =
   // 1710 cm²; psi_s,N = 0.7 + 0.3 * 80/150 = 0.86; N_Rk,c = 64.4385; 40 / (64.44/1.8).
-  EXPECT_NEAR(r.E(R::Nrkc0), 39.43602414037196, kTol);
-  EXPECT_NEAR(r.E(R::Acn), 1710.0, kTol);
-  EXPECT_NEAR(r.E(R::Psisn), 0.86, kTol);
-  EXPECT_NEAR(r.E(R::Nrkc), 64.43846344536779, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 111.73450785499104, kTol);
+  EXPECT_NEAR(r.E(R::Nrkc0), 39.43602414037196, kResultTol);
+  EXPECT_NEAR(r.E(R::Acn), 1710.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Psisn), 0.86, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkc), 64.43846344536779, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 111.73450785499104, kResultTol);
   // Splitting: 100 + 5 * 80^0.75 = 233.7 <= 250: c_cr,sp = min(250, 230) = 230,
   // s_cr,sp = 460; relevant (276 > 80); h_min = 130; A = 460 * 610 = 2806 cm²,
   // A0 = 2116 cm²; psi_s = 0.7 + 0.3 * 80/230; psi_h = min((250/130)^(2/3), (200/130)^(2/3)).
   EXPECT_TRUE(r.out.spalten.GetBool(R::IsRelevant));
-  EXPECT_NEAR(r.E(R::Acnsp), 2806.0, kTol);
-  EXPECT_NEAR(r.E(R::Acn0sp), 2116.0, kTol);
-  EXPECT_NEAR(r.E(R::Psisnsp), 0.8043478260869564, kTol);
-  EXPECT_NEAR(r.E(R::Psihsp), 1.332675546678312, kTol);
-  EXPECT_NEAR(r.E(R::Nrksp), 56.057464221602814, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Spalten), 128.4396306535989, kTol);
+  EXPECT_NEAR(r.E(R::Acnsp), 2806.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Acn0sp), 2116.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Psisnsp), 0.8043478260869564, kResultTol);
+  EXPECT_NEAR(r.E(R::Psihsp), 1.332675546678312, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrksp), 56.057464221602814, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Spalten), 128.4396306535989, kResultTol);
   // Steel shear: 2.5 kN against 20 / 1.25: 15.625 %.
-  EXPECT_NEAR(r.E(R::MaxAuslastung_StahlversagenQ), 15.625, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_StahlversagenQ), 15.625, kResultTol);
   // Pry-out: the bond resistance is the smaller (52.92 < 64.44); no torsion;
   // V_Rk,cp = 2 * 52.919 = 105.838 kN; 10 kN against 105.838 / 1.5: 14.1726 %.
   EXPECT_FALSE(r.out.ergebnis.GetBool(R::NachweisPryoutEinzelduebel));
-  EXPECT_NEAR(r.E(R::Vrkcp), 105.83787851447418, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonausbruchQ), 14.172619680721045, kTol);
-  EXPECT_NEAR(r.out.pryoutG.Get(R::pryout::NRkc0), 52.91893925723709, kTol);
-  EXPECT_NEAR(r.out.pryoutD.Get(R::pryout::VRkcp), 105.83787851447418, kTol);
+  EXPECT_NEAR(r.E(R::Vrkcp), 105.83787851447418, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonausbruchQ), 14.172619680721045, kResultTol);
+  EXPECT_NEAR(r.out.pryoutG.Get(R::pryout::NRkc0), 52.91893925723709, kResultTol);
+  EXPECT_NEAR(r.out.pryoutD.Get(R::pryout::VRkcp), 105.83787851447418, kResultTol);
   EXPECT_EQ(r.out.pryoutD.Get(R::pryout::BetaV), 0.0);
   EXPECT_FALSE(r.out.pryoutD.GetBool(R::IsRelevant));
   EXPECT_EQ(r.E(R::MaxAuslastung_BetonausbruchQDuebel), 0.0);
@@ -210,25 +210,25 @@ TEST(Tr029Design, GroupOfFourNearOneEdge) {
   // A0 = 288 cm², A = (120 + 150 + 120) * 120 = 468 cm², psi = 1: V_Rk,c = 19588.68 N;
   // 10 kN against 19588.68 / 1.5: 76.5748 %.
   const R::EdgeResultIds& left = R::kEdgeIds[0];
-  EXPECT_NEAR(r.E(left.vrkc0), 12054.570641189097, kTol);
-  EXPECT_NEAR(r.E(left.acv0), 288.0, kTol);
-  EXPECT_NEAR(r.E(left.acv), 468.0, kTol);
-  EXPECT_NEAR(r.E(left.vrkc), 19588.677291932283, kTol);
-  EXPECT_NEAR(r.E(left.vsdg), 10000.0, kTol);
+  EXPECT_NEAR(r.E(left.vrkc0), 12054.570641189097, kResultTol);
+  EXPECT_NEAR(r.E(left.acv0), 288.0, kResultTol);
+  EXPECT_NEAR(r.E(left.acv), 468.0, kResultTol);
+  EXPECT_NEAR(r.E(left.vrkc), 19588.677291932283, kResultTol);
+  EXPECT_NEAR(r.E(left.vsdg), 10000.0, kResultTol);
   const ValueSet& k = r.out.betonkantenbruch;
   using EV = R::kante::EdgeValue;
   EXPECT_NEAR(k.Get(R::kante::Of(0, EV::Alpha)), 0.1118033988749895, 1e-12);
   EXPECT_NEAR(k.Get(R::kante::Of(0, EV::Beta)), 0.06842554289186317, 1e-12);
-  EXPECT_NEAR(k.Get(R::kante::Of(0, EV::c1)), 80.0, kTol);
+  EXPECT_NEAR(k.Get(R::kante::Of(0, EV::c1)), 80.0, kResultTol);
   EXPECT_TRUE(k.GetBool(R::kante::kIsRelevant[0]));
   EXPECT_FALSE(k.GetBool(R::kante::kIsRelevant[1]));
-  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonkantenbruchQ), 76.57484870700199, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonkantenbruchQ), 76.57484870700199, kResultTol);
   // Interaction: beta_N = 136.057 (pull-out), beta_V = 76.575 (edge), exponent 1.5:
   // b1 = 225.710, b2 = (136.057 + 76.575) / 1.2 = 177.193.
-  EXPECT_NEAR(r.out.interaktion.Get(R::interaktion::Beta), 225.71026767976895, kTol);
-  EXPECT_NEAR(r.out.interaktion.Get(R::interaktion::Beta2), 177.19333136827004, kTol);
+  EXPECT_NEAR(r.out.interaktion.Get(R::interaktion::Beta), 225.71026767976895, kResultTol);
+  EXPECT_NEAR(r.out.interaktion.Get(R::interaktion::Beta2), 177.19333136827004, kResultTol);
   EXPECT_EQ(r.out.interaktion.Get(R::interaktion::Alpha), 1.5);
-  EXPECT_NEAR(r.E(R::MaxAuslastung), 177.19333136827004, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung), 177.19333136827004, kResultTol);
 }
 
 TEST(Tr029Design, ThreeNearEdgesReduceTheDepthAndTheCriticalSpacing) {
@@ -240,7 +240,7 @@ TEST(Tr029Design, ThreeNearEdgesReduceTheDepthAndTheCriticalSpacing) {
   in.g.spacings = {100, 0, 0, 0, 0, 0};
   in.g.spacingValid = {true, false, false, false, false, false};
   in.g.b1 = 100;
-  in.g.c = {60, 70, 80, kNone};
+  in.g.c = {60, 70, 80, kNoEdge};
   in.g.dicke = 200;
   in.nsdh = 10000;
   in.hef = in.hefmax = 150;
@@ -252,23 +252,23 @@ TEST(Tr029Design, ThreeNearEdgesReduceTheDepthAndTheCriticalSpacing) {
   // psi0_g = sqrt 2 - (sqrt 2 - 1) (120 / (3.2 sqrt 4500))^1.5 = 1.241088,
   // psi_g = 1.241088 - sqrt(100/160) * 0.241088 = 1.050491.
   const ValueSet& h = r.out.herausziehenUndBetonausbruch;
-  EXPECT_NEAR(h.Get(R::hub::hef), 86.60254037844388, kTol);
-  EXPECT_NEAR(r.E(R::Apn0), 256.0, kTol);
-  EXPECT_NEAR(r.E(R::Apn), 368.0, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp0), 32.64838855621592, kTol);
-  EXPECT_NEAR(r.E(R::Psisnp), 0.925, kTol);
-  EXPECT_NEAR(r.E(R::Psignp0), 1.241087747356374, kTol);
-  EXPECT_NEAR(r.E(R::Psignp), 1.050491147955029, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp_erg), 45.604083656998796, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 78.9402990108653, kTol);
+  EXPECT_NEAR(h.Get(R::hub::hef), 86.60254037844388, kResultTol);
+  EXPECT_NEAR(r.E(R::Apn0), 256.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Apn), 368.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp0), 32.64838855621592, kResultTol);
+  EXPECT_NEAR(r.E(R::Psisnp), 0.925, kResultTol);
+  EXPECT_NEAR(r.E(R::Psignp0), 1.241087747356374, kResultTol);
+  EXPECT_NEAR(r.E(R::Psignp), 1.050491147955029, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 45.604083656998796, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 78.9402990108653, kResultTol);
   // Cone: c_cr,N = 225: h_ef' = max(80/225 * 150, 100/450 * 150) = 53.333,
   // s_cr,N' = 160; N0 = 10.1e-3 * sqrt 30 * 53.333^1.5 = 21.5467 kN;
   // N_Rk,c = 21.5467 * 368/256 * 0.925 = 28.6503 kN; 20 / (28.6503/1.8) = 125.653 %.
-  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 53.333333333333336, kTol);
-  EXPECT_NEAR(r.E(R::Nrkc0), 21.546666666666667, kTol);
-  EXPECT_NEAR(r.E(R::Acn0), 256.0, kTol);
-  EXPECT_NEAR(r.E(R::Nrkc), 28.650333333333332, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 125.65298833056045, kTol);
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 53.333333333333336, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkc0), 21.546666666666667, kResultTol);
+  EXPECT_NEAR(r.E(R::Acn0), 256.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkc), 28.650333333333332, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 125.65298833056045, kResultTol);
 }
 
 TEST(Tr029Design, FloodedHoleUsesFloodedBondAndFactors) {
@@ -279,14 +279,14 @@ TEST(Tr029Design, FloodedHoleUsesFloodedBondAndFactors) {
   const DesignRun r = Design(in);
   // tau_Rk,ucr flooded at 60/43 = 7.5: s_cr,Np = min(240 * 1, 300) = 240, A = A0 = 576;
   // N_Rk,p = pi/1000 * 12 * 100 * 7.5 = 28.2743 kN; gamma_Mp flooded 2.1: 148.5446 %.
-  EXPECT_NEAR(r.E(R::TauRk), 7.5, kTol);
-  EXPECT_NEAR(r.E(R::Apn), 576.0, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp_erg), 28.274333882308138, kTol);
-  EXPECT_NEAR(r.out.herausziehenUndBetonausbruch.Get(R::hub::GammaMp), 2.1, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 148.54461355243566, kTol);
+  EXPECT_NEAR(r.E(R::TauRk), 7.5, kResultTol);
+  EXPECT_NEAR(r.E(R::Apn), 576.0, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 28.274333882308138, kResultTol);
+  EXPECT_NEAR(r.out.herausziehenUndBetonausbruch.Get(R::hub::GammaMp), 2.1, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 148.54461355243566, kResultTol);
   // The cone uses gamma_Mc flooded: 20 / (55.32 / 2.1) = 75.9219 %.
-  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::GammaMc), 2.1, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 75.92193866408243, kTol);
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::GammaMc), 2.1, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 75.92193866408243, kResultTol);
 }
 
 TEST(Tr029Design, HighTemperatureRangeFallsThroughToTheNextRangeWithValues) {
@@ -297,14 +297,14 @@ TEST(Tr029Design, HighTemperatureRangeFallsThroughToTheNextRangeWithValues) {
   const DesignRun r = Design(in);
   // tau_Rk,cr = 4.5, tau_Rk,ucr = 7.0: s_cr,Np = 240 * sqrt(7/7.5) = 231.862, A on the
   // grid (2 * 11593)² = 537.590596 cm², A0 = 537.6 cm²; N0 = pi/1000 * 12 * 100 * 4.5.
-  EXPECT_NEAR(r.E(R::TauRk), 4.5, kTol);
-  EXPECT_NEAR(r.E(R::Apn), 537.590596, kTol);
-  EXPECT_NEAR(r.E(R::Apn0), 537.6, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp0), 16.964600329384883, kTol);
-  EXPECT_NEAR(r.E(R::Nrkp_erg), 16.964303575103823, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 212.21030289054866, kTol);
+  EXPECT_NEAR(r.E(R::TauRk), 4.5, kResultTol);
+  EXPECT_NEAR(r.E(R::Apn), 537.590596, kResultTol);
+  EXPECT_NEAR(r.E(R::Apn0), 537.6, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp0), 16.964600329384883, kResultTol);
+  EXPECT_NEAR(r.E(R::Nrkp_erg), 16.964303575103823, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 212.21030289054866, kResultTol);
   // Cracked cone: k1 = 7.2: 20 / (39.436 / 1.8) = 91.2871 %.
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 91.28709291752769, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Betonausbruch), 91.28709291752769, kResultTol);
 }
 
 TEST(Tr029Design, BondStrengthOfZeroIsACalculationError) {
@@ -398,14 +398,14 @@ TEST(Tr029Design, LeverArmCheck) {
   // Steel tension 18.75 %: M_Rk,s = (1 - 0.1875) * 60 = 48.75 N·m; l = 20 + 6 = 26 mm;
   // V_Rk,s = 2 * 48.75 / 26 = 3.75 kN; 2.5 kN against 3.75 / 1.25: 83.333 %.
   DesignRun r = Design(in);
-  EXPECT_NEAR(r.E(R::Mrks_erg), 48.75, kTol);
-  EXPECT_NEAR(r.E(R::Vrksh), 3.75, kTol);
-  EXPECT_NEAR(r.out.stahlMitHebelarm.Get(R::mit::l), 20.0, kTol);  // the free length
-  EXPECT_NEAR(r.E(R::MaxAuslastung_StahlversagenQH), 83.33333333333333, kTol);
+  EXPECT_NEAR(r.E(R::Mrks_erg), 48.75, kResultTol);
+  EXPECT_NEAR(r.E(R::Vrksh), 3.75, kResultTol);
+  EXPECT_NEAR(r.out.stahlMitHebelarm.Get(R::mit::l), 20.0, kResultTol);  // the free length
+  EXPECT_NEAR(r.E(R::MaxAuslastung_StahlversagenQH), 83.33333333333333, kResultTol);
   EXPECT_TRUE(r.out.stahlMitHebelarm.GetBool(R::IsRelevant));
   in.p.klemmung = true;  // l = e1 = 20: V_Rk,s = 4.875 kN
   r = Design(in);
-  EXPECT_NEAR(r.E(R::Vrksh), 4.875, kTol);
+  EXPECT_NEAR(r.E(R::Vrksh), 4.875, kResultTol);
 }
 
 TEST(Tr029Design, PryOutWithTorsionUsesTheIsolatedAnchor) {
@@ -420,15 +420,15 @@ TEST(Tr029Design, PryOutWithTorsionUsesTheIsolatedAnchor) {
   // N = N_p = 52.919 kN (bond) scaled to one anchor: * A0 / A = 768 / 1574.193472;
   // V = V_Sd^h = 2.5 kN; V_Rk,cp = 2 * 25.817 kN.
   const double nScaled = 52.91893925723709 * 768.0 / 1574.193472;
-  EXPECT_NEAR(r.E(R::NrkcPryout), nScaled, kTol);
-  EXPECT_NEAR(r.E(R::Vsdg_Pryout), 2500.0, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonausbruchQ), 2500 * 0.1 / (2 * nScaled / 1.5), kTol);
+  EXPECT_NEAR(r.E(R::NrkcPryout), nScaled, kResultTol);
+  EXPECT_NEAR(r.E(R::Vsdg_Pryout), 2500.0, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_BetonausbruchQ), 2500 * 0.1 / (2 * nScaled / 1.5), kResultTol);
 }
 
 TEST(Tr029Design, ReducedEdgeDistanceOfASingleAnchorInANarrowThinMember) {
   // Left edge 100, bottom 130, top 120, member 100 thick, shear to the left.
   Tr029Input in = SingleAnchor();
-  in.g.c = {100, kNone, 130, 120};
+  in.g.c = {100, kNoEdge, 130, 120};
   in.g.dicke = 100;
   in.g.anchors[0].f[0] = {0, 1000, -1000, 0, 0, 0};
   in.nsdh = 0;
@@ -441,8 +441,8 @@ TEST(Tr029Design, ReducedEdgeDistanceOfASingleAnchorInANarrowThinMember) {
   // A single anchor has no spacing: c' = r(max(130/1.5, 100/1.5, 0)) = r(86.67) = 87,
   // not max(..., 3 h_ef / 3 = 60) nor anything above the real 100.
   using EV = R::kante::EdgeValue;
-  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 87.0, kTol);
-  EXPECT_NEAR(r.E(R::kEdgeIds[0].acv0), 4.5 * 87 * 87 * 0.01, kTol);
+  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 87.0, kResultTol);
+  EXPECT_NEAR(r.E(R::kEdgeIds[0].acv0), 4.5 * 87 * 87 * 0.01, kResultTol);
 }
 
 TEST(Tr029Design, ReducedEdgeDistanceNeverExceedsTheRealOne) {
@@ -457,7 +457,7 @@ TEST(Tr029Design, ReducedEdgeDistanceNeverExceedsTheRealOne) {
   in.g.spacings = {0, 0, 0, 320, 0, 0};
   in.g.spacingValid = {false, false, false, true, false, false};
   in.g.d1 = 320;
-  in.g.c = {100, kNone, 120, 120};
+  in.g.c = {100, kNoEdge, 120, 120};
   in.g.dicke = 140;
   in.nsdh = 0;
   in.vsdh = 1000;
@@ -466,18 +466,18 @@ TEST(Tr029Design, ReducedEdgeDistanceNeverExceedsTheRealOne) {
   in.p.splitting = {u"1.5*HEF", u"1.5*HEF", u"2*CCRSP"};
   using EV = R::kante::EdgeValue;
   DesignRun r = Design(in);
-  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 100.0, kTol);
+  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 100.0, kResultTol);
   // A member thick enough is no narrow member: c' = c as well.
   in.g.dicke = 400;
   r = Design(in);
-  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 100.0, kTol);
+  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 100.0, kResultTol);
   // Sides of 140: max(93.3, 93.3, 106.67) with a spacing term below c once h_ef = 95:
   // MaxAchsAbstand(285) = 285 (no spacing below it) / 3 = 95: c' = 95.
   in.g.dicke = 140;
-  in.g.c = {100, kNone, 140, 140};
+  in.g.c = {100, kNoEdge, 140, 140};
   in.hef = in.hefmax = 95;
   r = Design(in);
-  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 95.0, kTol);
+  EXPECT_NEAR(r.out.betonkantenbruch.Get(R::kante::Of(0, EV::c1)), 95.0, kResultTol);
 }
 
 // ------------------------------------------------------------ depth search
@@ -517,8 +517,8 @@ TEST(Tr029Search, EndsAtTheFirstDepthThatHolds) {
   EXPECT_EQ(r.outcome.hef, 191);
   EXPECT_EQ(r.outcome.runs, 191 - 70 + 1);
   EXPECT_EQ(r.outcome.hefmax, 300);  // min(300, 500 - 30)
-  EXPECT_NEAR(r.E(R::MaxAuslastung), 40.0 / nrdp191 * 100, kTol);
-  EXPECT_NEAR(r.out.herausziehenUndBetonausbruch.Get(R::hub::hef), 191.0, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung), 40.0 / nrdp191 * 100, kResultTol);
+  EXPECT_NEAR(r.out.herausziehenUndBetonausbruch.Get(R::hub::hef), 191.0, kResultTol);
 }
 
 TEST(Tr029Search, NeverHoldingEndsAtTheLargestDepthAboveOneHundred) {
@@ -527,10 +527,10 @@ TEST(Tr029Search, NeverHoldingEndsAtTheLargestDepthAboveOneHundred) {
   EXPECT_EQ(r.outcome.hefmax, 300);
   EXPECT_EQ(r.outcome.runs, 300 - 70 + 1);
   const double nrdp300 = std::numbers::pi / 1000 * 12 * 300 * 10 * 767.954944 / 768 / 1.8;
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 100.0 / nrdp300 * 100, kTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 100.0 / nrdp300 * 100, kResultTol);
   EXPECT_GT(r.E(R::MaxAuslastung), 100.0);
   // The values left belong to the reported depth.
-  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 300.0, kTol);
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 300.0, kResultTol);
 }
 
 TEST(Tr029Search, ExactlyOneHundredPercentEndsTheSearch) {
@@ -555,7 +555,7 @@ TEST(Tr029Search, ReportedDepthIsTheDepthOfTheLastRun) {
   EXPECT_EQ(r.outcome.runs, 1);
   EXPECT_EQ(r.outcome.hefmax, 90);
   EXPECT_EQ(r.outcome.hef, 100);
-  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 100.0, kTol);
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::hef), 100.0, kResultTol);
   EXPECT_GT(r.E(R::MaxAuslastung), 100.0);
   // The same when the design holds at once.
   in = SearchInput(1000);
@@ -589,7 +589,7 @@ TEST(Tr029Search, FixedDepthKeepsToTheLimitsOfTheSearch) {
   in.g.singleAnchor = false;
   in.g.anchors = {Anchor(0, 0, 500), Anchor(100, 0, 500), Anchor(200, 0, 0)};
   for (AnchorData& a : in.g.anchors) a.f[0].v = 100, a.f[0].vy = -100;
-  in.g.c = {450, kNone, kNone, kNone};
+  in.g.c = {450, kNoEdge, kNoEdge, kNoEdge};
   in.l.qy[0] = -300;
   in.p.hef = 40;
   in.hef = in.hefmax = 60;
@@ -609,7 +609,7 @@ TEST(Tr029Search, SearchLimitedByTheEdgesOfAGroupInShear) {
   for (AnchorData& a : in.g.anchors) a.f[0].v = 100, a.f[0].vy = -100;
   in.g.spacings = {100, 0, 0, 0, 0, 0};
   in.g.spacingValid = {true, false, false, false, false, false};
-  in.g.c = {900, kNone, kNone, kNone};
+  in.g.c = {900, kNoEdge, kNoEdge, kNoEdge};
   in.l.qy[0] = -300;
   in.p.hef = 60;
   const DesignRun r = Design(in);
@@ -626,9 +626,9 @@ TEST(Tr029Search, DecisiveCombinationIsTheFirstWithTheLargestUtilisation) {
   const DesignRun r = Design(in);
   // The values left belong to combination 1 (20 kN), as for the single
   // anchor above.
-  EXPECT_NEAR(r.E(R::Nsdg), 20000.0, kTol);
-  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 95.49856843781889, kTol);
-  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::NSdg), 20.0, kTol);
+  EXPECT_NEAR(r.E(R::Nsdg), 20000.0, kResultTol);
+  EXPECT_NEAR(r.E(R::MaxAuslastung_Herausziehen), 95.49856843781889, kResultTol);
+  EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::NSdg), 20.0, kResultTol);
 }
 
 // A depth or member thickness outside any physical range (above 10 m) is an
