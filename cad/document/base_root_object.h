@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "cad/document/gl/colors.h"
+#include "cad/document/light_source.h"
 #include "cad/document/scene_object.h"
 #include "geometry/types.h"
 
 namespace velta::cad {
-
-enum class TLightStyle : uint8_t { lsSpot, lsOmni, lsParallel };
 
 // A light source of the view (the values OpenGL's fixed-function light takes).
 struct TLightSource {

@@ -19,7 +19,7 @@ namespace velta::cad {
 namespace {
 
 using testing::EntityFixture;
-constexpr double kPi = geo::Pi;
+constexpr double kIntersectionPi = geo::Pi;
 
 std::vector<geo::TPoint3D> Sorted(const geo::TPoint3DList& l) {
   std::vector<geo::TPoint3D> v;
@@ -73,9 +73,9 @@ TEST_F(Intersections, LineWithCurves) {
     if (c.curve == 0) {
       IntersectLineCircle(*l, *Circle({0, 0, 0}, 10), pts, true);
     } else if (c.curve == 1) {
-      IntersectLineArc(*l, *list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, 0, kPi, {0, 0, 0}, 10), pts, true);
+      IntersectLineArc(*l, *list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, 0, kIntersectionPi, {0, 0, 0}, 10), pts, true);
     } else {
-      IntersectLineEllipse(*l, *list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kPi, {0, 0, 0}, {10, 0, 0}, 0.5),
+      IntersectLineEllipse(*l, *list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kIntersectionPi, {0, 0, 0}, {10, 0, 0}, 0.5),
                            pts, true);
     }
     ExpectPoints(pts, c.want);
@@ -84,11 +84,11 @@ TEST_F(Intersections, LineWithCurves) {
 
 TEST_F(Intersections, RotatedEllipseAndDegenerateRatio) {
   // Major axis along +Y (length 10), minor 5 along -X.
-  TEllipse_* e = list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kPi, {1, 1, 0}, {0, 10, 0}, 0.5);
+  TEllipse_* e = list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kIntersectionPi, {1, 1, 0}, {0, 10, 0}, 0.5);
   geo::TPoint3DList pts;
   IntersectLineEllipse(*Line({-20, 1, 0}, {20, 1, 0}), *e, pts, true);
   ExpectPoints(pts, {{-4, 1, 0}, {6, 1, 0}});
-  TEllipse_* flat = list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kPi, {0, 0, 0}, {10, 0, 0}, 0);
+  TEllipse_* flat = list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kIntersectionPi, {0, 0, 0}, {10, 0, 0}, 0);
   geo::TPoint3DList none;
   EXPECT_FALSE(IntersectLineEllipse(*Line({0, -20, 0}, {0, 20, 0}), *flat, none, true));
 }
@@ -99,7 +99,7 @@ TEST_F(Intersections, CirclesAndArcs) {
   geo::TPoint3DList pts;
   IntersectCircleCircle(*a, *b, pts);
   ExpectPoints(pts, {{4, -3, 0}, {4, 3, 0}});
-  TArc_* upper = list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, 0, kPi, {8, 0, 0}, 5);
+  TArc_* upper = list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, 0, kIntersectionPi, {8, 0, 0}, 5);
   geo::TPoint3DList one;
   IntersectCircleArc(*a, *upper, one);
   ExpectPoints(one, {{4, 3, 0}});
@@ -139,9 +139,9 @@ TEST_F(Intersections, LinePointListTakesTheClosingEdgeAndNoDuplicates) {
 
 TEST_F(Intersections, ArcSnapsToTheCrossingWithALine) {
   doc.Globals().OSMode = osIntersection;
-  TArc_* arc = list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, 0, kPi, {0, 0, 0}, 10);
+  TArc_* arc = list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, 0, kIntersectionPi, {0, 0, 0}, 10);
   TLine_* l = Line({0, -20, 0}, {0, 20, 0});
-  TEllipse_* skipped = list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kPi, {0, 0, 0}, {9, 0, 0}, 0.5);
+  TEllipse_* skipped = list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kIntersectionPi, {0, 0, 0}, {9, 0, 0}, 0.5);
   TFangContextInfo fci;
   fci.Fangrectwidth = 20;
   fci.map_fn = [](const geo::TPoint3D& p, geo::pMatrix m) {
@@ -181,7 +181,7 @@ class ShapePairs : public Intersections {
   }
   T3DFace_* FaceSquare10() { return Face({0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}); }
   TEllipse_* Ellipse10x5() {
-    return list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kPi, {0, 0, 0}, {10, 0, 0}, 0.5);
+    return list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kIntersectionPi, {0, 0, 0}, {10, 0, 0}, 0.5);
   }
 };
 
@@ -223,13 +223,13 @@ TEST_F(ShapePairs, PolylinesAndFacesWithTheirPartners) {
        {{5, 0, 0}, {0, 5, 0}}},
       {"arc pi/4..pi with the face: (5,0) lies outside the arc",
        [&](auto& p) {
-         return IntersectArc3DFace(*list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, kPi / 4, kPi, {0, 0, 0}, 5),
+         return IntersectArc3DFace(*list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, kIntersectionPi / 4, kIntersectionPi, {0, 0, 0}, 5),
                                    *FaceSquare10(), p);
        },
        {{0, 5, 0}}},
       {"arc pi/4..pi with y = 3: x = -4 (143 degrees) only, not x = 4 (37 degrees)",
        [&](auto& p) {
-         return IntersectArcPolyline(*list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, kPi / 4, kPi, {0, 0, 0}, 5),
+         return IntersectArcPolyline(*list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, kIntersectionPi / 4, kIntersectionPi, {0, 0, 0}, 5),
                                      *Polyline({{{-10, 3, 0}, 0}, {{10, 3, 0}, 0}}, 0), p);
        },
        {{-4, 3, 0}}},

@@ -22,7 +22,7 @@ std::unique_ptr<TLWPolyline_> Poly(TCAD_EntityList* list, const geo::TPointList&
 
 const geo::TPointList kSquare = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
 
-geo::coord_convert TenPixelsPerUnit() {
+geo::coord_convert LwTenPixelsPerUnit() {
   return [](const geo::TPoint3D& p, geo::pMatrix m) {
     const geo::TPoint3D w = m ? geo::TransformPoint(p, *m) : p;
     return geo::ScreenPoint{static_cast<int32_t>(std::lround(w.x * 10)), static_cast<int32_t>(std::lround(-w.y * 10))};
@@ -59,7 +59,7 @@ TEST_F(EntityFixture, OpenTwoPointPolylineCanBePickedAndSnapped) {
   auto p = Poly(list.get(), {{0, 0, 0}, {10, 0, 0}}, nullptr, 0);
   TFangContextInfo fci;
   fci.Fangrectwidth = 4;
-  fci.map_fn = TenPixelsPerUnit();
+  fci.map_fn = LwTenPixelsPerUnit();
   EXPECT_TRUE(p->IsTouchRect3D(fci, {48, -2}, {52, 2}));
   EXPECT_FALSE(p->IsTouchRect3D(fci, {48, 10}, {52, 20}));
   doc.Globals().OSMode = osEndPoint | osMidPoint;
@@ -79,7 +79,7 @@ TEST_F(EntityFixture, ClosedPolylineWithBulgedLastVertexHasNoClosingMidpoint) {
   auto p = Poly(list.get(), kSquare, &bulges, 1);
   TFangContextInfo fci;
   fci.Fangrectwidth = 4;
-  fci.map_fn = TenPixelsPerUnit();
+  fci.map_fn = LwTenPixelsPerUnit();
   doc.Globals().OSMode = osMidPoint;
   // The closing arc passes (-2.5, 5): touched there, but its chord's
   // midpoint (0, 5) is no candidate; the nearest is a straight side's.

@@ -45,7 +45,7 @@ class ShapesTest : public testing::EntityFixture {
   Rec gl;
 };
 
-geo::coord_convert TenPixelsPerUnit() {
+geo::coord_convert ShapesTenPixelsPerUnit() {
   return [](const geo::TPoint3D& p, geo::pMatrix m) {
     const geo::TPoint3D w = m ? geo::TransformPoint(p, *m) : p;
     return geo::ScreenPoint{static_cast<int32_t>(std::lround(w.x * 10)), static_cast<int32_t>(std::lround(-w.y * 10))};
@@ -109,7 +109,7 @@ TEST_F(ShapesTest, TwoPointPolylineIsPickableAndSnaps) {
   geo::TVertexList v = Vertices({{0, 0, 0}, {10, 0, 0}});
   TPolyline_* p = list->AddPolyLine(1, 1, 0, geo::ZAxis3D, {0, 0, 0}, 0, &v, 0, 0, 0);
   TFangContextInfo fci;
-  fci.map_fn = TenPixelsPerUnit();
+  fci.map_fn = ShapesTenPixelsPerUnit();
   fci.Fangrectwidth = 6;
   EXPECT_TRUE(p->IsTouchRect3D(fci, {47, -3}, {53, 3}));
   doc.Globals().OSMode = osMidPoint;
@@ -157,7 +157,7 @@ TEST_F(ShapesTest, FaceWithRepeatedCornerIsATriangle) {
   // No closing midpoint for a triangle: only three midpoints are offered.
   doc.Globals().OSMode = osMidPoint;
   TFangContextInfo fci;
-  fci.map_fn = TenPixelsPerUnit();
+  fci.map_fn = ShapesTenPixelsPerUnit();
   fci.Fangrectwidth = 6;
   TFangResult r;
   f->ClosestVertex({0, -10}, fci, r);  // near the midpoint of P3-P4, which is the closing edge's too
@@ -254,7 +254,7 @@ TEST_F(ShapesTest, PolyfaceMeshDrawsTheFirstThreeIndicesOfEachFace) {
   EXPECT_EQ(gl.batches[0].vertices.size(), 3u);
   EXPECT_TRUE(geo::PointsEqual(gl.batches[0].vertices[0].n, {0, 0, 1}, 1e-12));
   TFangContextInfo fci;
-  fci.map_fn = TenPixelsPerUnit();
+  fci.map_fn = ShapesTenPixelsPerUnit();
   EXPECT_TRUE(m->IsInsideRect3D(fci, {-1, -1}, {1, 1}));  // one point inside is enough
   EXPECT_FALSE(m->IsInsideRect3D(fci, {20, 20}, {30, 30}));
   EXPECT_TRUE(m->Is_Point_Inside_Object3D({7, -3}, fci));
