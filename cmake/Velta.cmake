@@ -34,10 +34,13 @@ function(velta_add_test name)
     endif()
     add_library(velta_test_pch OBJECT "${pch_source}")
     target_link_libraries(velta_test_pch PRIVATE GTest::gmock GTest::gtest Threads::Threads)
-    target_compile_options(velta_test_pch PRIVATE -fPIE -fPIC)
+    target_compile_options(velta_test_pch PRIVATE -fPIE -fPIC -O0)
     target_precompile_headers(velta_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  target_compile_options(${name} PRIVATE -fPIE -fPIC)
+  # The test code itself is not optimised (the code under test keeps its
+  # build's optimisation): most of a test file's compile time would otherwise
+  # go into optimising the framework's expansions.
+  target_compile_options(${name} PRIVATE -fPIE -fPIC -O0)
   target_precompile_headers(${name} REUSE_FROM velta_test_pch)
   # Test files are compiled in batches: the headers of the code under test and
   # the framework's templates are then read and instantiated once per batch

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 VELTA_PACKAGES=(
-  cmake ninja-build pkg-config ccache g++ make file binutils
+  cmake ninja-build pkg-config ccache g++ make file binutils lld
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
   libegl-mesa0 libopengl-dev
