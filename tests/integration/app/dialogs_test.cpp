@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 #include "app/main/form_projektinfo.h"
@@ -305,6 +308,31 @@ TEST_F(Dialogs, LicenceWindowShowsTheFileOfTheLanguage) {
   std::filesystem::remove(docs / "License_enUK.rtf");
   TfrmDialogLizenz missing(1);
   EXPECT_TRUE(missing.rtfLizenz->toPlainText().isEmpty());
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+// A 240 kB terms file of one paragraph in 40,000 style runs, far inside the
+// file cap: the window opens with the whole text, each run in its style.
+TEST_F(Dialogs, LicenceWindowOpensATermsFileOfManyStyleRuns) {
+  constexpr int kRuns = 40000;
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs20 ";
+  for (int i = 0; i < kRuns / 2; ++i) rtf += "{\\b abc} de ";
+  rtf += "\\par}";
+  design::testing::TestInstallation::WriteFile(inst_.Shared(platform::SharedFolder::Dokumente) / "License_enUK.rtf",
+                                               rtf);
+  TfrmDialogLizenz d(1);
+  d.show();
+  QApplication::processEvents();
+  QTextDocument& doc = *d.rtfLizenz->document();
+  EXPECT_EQ(doc.blockCount(), 1);
+  EXPECT_EQ(doc.characterCount(), kRuns / 2 * 7 + 1);
+  for (int pair : {0, kRuns / 2 - 1}) {
+    QTextCursor c(&doc);
+    c.setPosition(pair * 7 + 1);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold) << pair;
+    c.setPosition(pair * 7 + 5);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Normal) << pair;
+  }
   EXPECT_TRUE(messages_.errors.isEmpty());
 }
 
