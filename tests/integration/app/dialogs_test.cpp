@@ -210,6 +210,42 @@ TEST_F(Dialogs, ContactsDialogAddsDeletesSavesAndCancels) {
   EXPECT_FALSE(empty.cmbAnzeigeName->isEnabled());
 }
 
+// An address book of millions of empty entries opens with the first
+// kMaxKontakte of them and a message that names the file and the cap; Cancel
+// leaves the file as it was. A file beyond the size cap is not read at all.
+TEST_F(Dialogs, ContactsDialogNamesACutOrUnreadAddressBook) {
+  const auto file = ContactsFile();
+  std::filesystem::create_directories(file.parent_path());
+  std::string text = "[";
+  for (int i = 0; i < 3 * kMaxKontakte; ++i) text += "{},";
+  text += "{}]";
+  design::testing::TestInstallation::WriteFile(file, text);
+  {
+    TfrmKontakte d(messages_);
+    EXPECT_EQ(d.Liste().Count(), kMaxKontakte);
+    EXPECT_EQ(d.lvContacts->count(), kMaxKontakte);
+    ASSERT_EQ(messages_.errors.size(), 1);
+    EXPECT_TRUE(messages_.errors[0].contains(QString::fromStdString(file.string())))
+        << messages_.errors[0].toStdString();
+    EXPECT_TRUE(messages_.errors[0].contains(QStringLiteral("more than %1 contacts").arg(kMaxKontakte)));
+    d.btnCancel->click();
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+
+  messages_.errors.clear();
+  design::testing::TestInstallation::WriteFile(file, "[" + std::string(kMaxKontakteFileBytes, ' ') + "]");
+  TfrmKontakte big(messages_);
+  EXPECT_EQ(big.Liste().Count(), 0);
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_TRUE(messages_.errors[0].contains(QStringLiteral("was not read")));
+  // A whole book opens without a message.
+  messages_.errors.clear();
+  WriteContacts({TKontakt{}});
+  TfrmKontakte fine(messages_);
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
 TEST_F(Dialogs, AboutBoxVersionLinesAndSupportLink) {
   const QString program = QStringLiteral(VELTA_VELTAPLAN_FILE);
   const QString version = QString::fromStdU16String(design::GetFileVersionString(program.toStdU16String()));
