@@ -367,7 +367,7 @@ class TPr_NumFull : public Base {
   // 9999) and now, cut to whole seconds. Sets no status bit.
   void SetStartValuesDateTime() requires(N == NumKind::DateTime);
   // A difference: 0 to 50000 days, the value 0 and the unit definition 4
-  // (days); only the unit write sets the status bit.
+  // that marks it; only the unit write sets the status bit.
   void SetStartValuesDateDiff() requires(N == NumKind::DateTime);
 
  protected:
