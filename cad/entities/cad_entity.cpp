@@ -1,11 +1,16 @@
 #include "cad/entities/cad_entity.h"
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #include "cad/document/document_base.h"
+#include "cad/document/material_library.h"
+#include "cad/document/resource_reader.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/xml/xml_values.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace velta::cad {
 
@@ -161,10 +166,31 @@ void TCAD_Entity::BindMaterial(const std::u16string& name) {
   FMaterialInfo = {};
   TCAD_DocumentBase* doc = Document();
   if (doc == nullptr || doc->MaterialLibrary() == nullptr) return;
-  // Pictures as textures are not loaded here: only materials of the
-  // document's library bind.
+  if (!name.empty() && doc->MaterialLibrary()->Find(name) == nullptr) LoadPrivateBrushTexture();
   FMaterialInfo.MaterialLibrary = doc->MaterialLibrary();
-  FMaterialInfo.LibMaterial = doc->MaterialLibrary()->Find(name);
+  FMaterialInfo.LibMaterial = name.empty() ? nullptr : doc->MaterialLibrary()->Find(name);
+}
+
+void TCAD_Entity::LoadPrivateBrushTexture() {
+  TCAD_DocumentBase* doc = Document();
+  if (doc == nullptr || doc->MaterialLibrary() == nullptr || FPrivateBrush.empty()) return;
+  TGLMaterialLibrary& library = *doc->MaterialLibrary();
+  std::shared_ptr<const gl::TextureImage> picture;
+  const std::string name = platform::Utf16ToUtf8(FPrivateBrush);
+  const std::filesystem::path file(name);
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    // A picture of at most kMaxSide x kMaxSide pixels of four bytes, with
+    // room for its headers and colour table.
+    constexpr uint64_t kMaxBytes = uint64_t{4} * gl::TextureImage::kMaxSide * gl::TextureImage::kMaxSide + 4096;
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file, kMaxBytes);
+    picture = gl::ReadBitmap(bytes, name);
+  } else if (auto bitmap = FindEmbeddedResource(TKRMResourceType::RT_BITMAP, FPrivateBrush); !bitmap.empty()) {
+    picture = gl::ReadBitmap(bitmap, name);
+  } else if (auto data = FindEmbeddedResource(TKRMResourceType::RT_RCDATA, FPrivateBrush); !data.empty()) {
+    picture = gl::ReadBitmap(data, name);
+  }
+  if (picture) library.AddTextureMaterial(FPrivateBrush, std::move(picture));
 }
 
 void TCAD_Entity::SetPrivateBrush(const std::u16string& v) {

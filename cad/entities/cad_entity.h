@@ -223,7 +223,15 @@ class TCAD_Entity : public TGLKRMSceneObject {
   // The entity's own colour as a packed colour (material or table).
   gl::WinColor OwnColor();
   void ApplyPaletteColor(TRenderContextInfo& rci, TKRMCADColor* e, bool lit);
+  // Binds the document's material of the name; a name the material library
+  // does not hold yet is first loaded as a picture (LoadPrivateBrushTexture).
   void BindMaterial(const std::u16string& name);
+  // Adds a texture material named PrivateBrush to the document's material
+  // library from a Windows bitmap: the file of that name when it exists,
+  // else the program's embedded bitmap or raw-data resource of that name.
+  // Nothing is added when there is neither; a picture that cannot be read
+  // raises its error (platform::FileError, gl::PictureError).
+  void LoadPrivateBrushTexture();
 
   uint8_t FEntityKind;
   TCAD_EntityList* FParentEntityList;

@@ -3,6 +3,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 
 #include <algorithm>
 
@@ -77,7 +78,11 @@ void OpenGLRenderApi::FlushDeferredPushes() {
 void OpenGLRenderApi::SetMatrixMode(MatrixMode mode) {
   FlushDeferredPushes();
   matrix_mode_ = mode;
-  glMatrixMode(mode == MatrixMode::Projection ? GL_PROJECTION : GL_MODELVIEW);
+  switch (mode) {
+    case MatrixMode::ModelView: glMatrixMode(GL_MODELVIEW); break;
+    case MatrixMode::Projection: glMatrixMode(GL_PROJECTION); break;
+    case MatrixMode::Texture: glMatrixMode(GL_TEXTURE); break;
+  }
 }
 void OpenGLRenderApi::PushMatrix() {
   if (compiling_ || matrix_mode_ != MatrixMode::ModelView) {
@@ -302,6 +307,48 @@ void OpenGLRenderApi::SetMaterial(Face face, const MaterialState& m) {
   if (face != Face::Front) SetFaceMaterial(1, GL_BACK, m);
 }
 
+bool OpenGLRenderApi::BindTexture(const std::shared_ptr<const TextureImage>& image) {
+  if (!image) return false;
+  auto it = textures_.find(image->Serial());
+  if (it == textures_.end()) {
+    if (compiling_) return false;  // the upload would be recorded, not done
+    for (auto e = textures_.begin(); e != textures_.end();) {
+      if (e->second.image.expired()) {
+        const GLuint old = e->second.name;
+        glDeleteTextures(1, &old);
+        if (bound_texture_ == old) bound_texture_.reset();
+        e = textures_.erase(e);
+      } else {
+        ++e;
+      }
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) return false;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    if (gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, image->Width(), image->Height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                          image->Rgba().data()) != 0) {
+      glDeleteTextures(1, &name);
+      bound_texture_.reset();
+      return false;
+    }
+    it = textures_.emplace(image->Serial(), TextureEntry{image, name}).first;
+    bound_texture_ = name;
+    ++issued_;
+  } else if (bound_texture_ != it->second.name) {
+    glBindTexture(GL_TEXTURE_2D, it->second.name);
+    bound_texture_ = it->second.name;
+    ++issued_;
+  }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  return true;
+}
+
 uint32_t OpenGLRenderApi::GenList() { return glGenLists(1); }
 void OpenGLRenderApi::NewList(uint32_t name) {
   FlushDeferredPushes();
@@ -329,6 +376,7 @@ void OpenGLRenderApi::InvalidateStateCache() {
   polygon_mode_ = {};
   material_ = {};
   line_width_.reset();
+  bound_texture_.reset();
 }
 
 }  // namespace velta::cad::gl

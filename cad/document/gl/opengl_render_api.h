@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "cad/document/gl/render_api.h"
@@ -63,6 +65,9 @@ class OpenGLRenderApi : public RenderApi {
   void SetBlendFunc(BlendFactor src, BlendFactor dst) override;
   void SetPolygonMode(Face face, PolygonMode mode) override;
   void SetMaterial(Face face, const MaterialState& m) override;
+  bool BindTexture(const std::shared_ptr<const TextureImage>& image) override;
+  // Textures made in this context and still kept.
+  size_t LiveTextures() const { return textures_.size(); }
 
   uint32_t GenList() override;
   void NewList(uint32_t name) override;
@@ -97,6 +102,15 @@ class OpenGLRenderApi : public RenderApi {
     std::optional<float> line_width;
   };
   std::vector<AttribEntry> attrib_stack_;
+  // Textures by picture serial; a texture whose picture is gone is deleted
+  // when the next one is made (the context is current then). The textures
+  // die with the context otherwise.
+  struct TextureEntry {
+    std::weak_ptr<const TextureImage> image;
+    uint32_t name = 0;
+  };
+  std::map<uint64_t, TextureEntry> textures_;
+  std::optional<uint32_t> bound_texture_;
   std::optional<float> line_width_;
   MatrixMode matrix_mode_ = MatrixMode::ModelView;
   int deferred_pushes_ = 0;

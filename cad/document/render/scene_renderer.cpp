@@ -105,6 +105,10 @@ bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& vie
   api.SetCap(gl::Cap::DepthTest, defaults.DepthTest);
   api.SetCap(gl::Cap::CullFace, defaults.FaceCulling);
   api.Enable(gl::Cap::Normalize);
+  // Textured materials switch their texture on and off again.
+  api.Disable(gl::Cap::Texture2D);
+  api.SetMatrixMode(gl::MatrixMode::Texture);
+  api.LoadIdentity();
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, defaults.TwoSidedLighting ? GL_TRUE : GL_FALSE);
   const float ambient[4] = {defaults.SceneAmbient, defaults.SceneAmbient, defaults.SceneAmbient, 1.0f};
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
