@@ -49,6 +49,10 @@ class TGLMaterialLibrary {
   // Null when there is none.
   TGLLibMaterial* Find(const std::u16string& name) const;
   int32_t Count() const { return static_cast<int32_t>(FMaterials.size()); }
+  // Null outside 0 .. Count - 1.
+  TGLLibMaterial* Item(int32_t index) const {
+    return index >= 0 && index < Count() ? FMaterials[static_cast<size_t>(index)].get() : nullptr;
+  }
   // Replaces the materials by copies of the source's.
   void Assign(const TGLMaterialLibrary& source);
 

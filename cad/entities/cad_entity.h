@@ -9,6 +9,7 @@
 // Entities draw only through the GL layer's interface (gl::RenderApi).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,6 +97,14 @@ struct TEntityArgs {
 class TCAD_Entity : public TGLKRMSceneObject {
  public:
   explicit TCAD_Entity(const TEntityArgs& a);
+
+  // Entities come and go by the thousand when a drawing is rebuilt: their
+  // memory is kept per thread and size for the next entities of that size
+  // (at most 32 MB per thread), instead of going back to the general heap
+  // each time, whose bookkeeping for so many objects of a few sizes cost
+  // more than building the entities.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
   ~TCAD_Entity() override;
 
   // --- attributes -------------------------------------------------------

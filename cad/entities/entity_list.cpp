@@ -401,10 +401,12 @@ void TCAD_EntityList::EntitiesChanged(TCAD_EntityList& other) {
 
 void TCAD_EntityList::ChangeNotification(CadObject* sender) {
   WriteBracket w(*this);
+  if (FDocument) FDocument->DrawingChanged();
   if (OnChange) OnChange(sender);
 }
 
 void TCAD_EntityList::DataChangeNotification(CadObject* sender) {
+  if (FDocument) FDocument->DrawingChanged();
   if (FParentObject) FParentObject->MarkChanged();
   if (OnDataChange) OnDataChange(sender);
 }

@@ -34,6 +34,15 @@ void TLine_::SetP2(const geo::TPoint3D& p) {
 void TLine_::DrawSegment(gl::RenderApi& api, const geo::TPoint3D& a, const geo::TPoint3D& b) {
   api.PushMatrix();
   api.MultMatrix(GetOCS_WCS());
+  if (std::fabs(FThickness) == 0) {
+    // A separate segment: consecutive lines are drawn in one batch.
+    api.Begin(gl::Primitive::Lines);
+    api.Vertex(a);
+    api.Vertex(b);
+    api.End();
+    api.PopMatrix();
+    return;
+  }
   api.Begin(gl::Primitive::LineStrip);
   api.Vertex(a);
   api.Vertex(b);
