@@ -55,6 +55,7 @@ struct Scene {
     doc.FontManager().Clear();  // as the document does before every frame
     list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmSolidOnly);
     list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmTransparentOnly);
+    ctx.Api().Flush();
     glFinish();
   }
   headless::HeadlessContext ctx;
@@ -82,7 +83,7 @@ void BM_LabelsFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LabelsFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LabelsFollowingFrame(benchmark::State& state) {
   GlyphCache cache;
@@ -96,7 +97,7 @@ void BM_LabelsFollowingFrame(benchmark::State& state) {
   for (auto _ : state) scene.Frame();
   state.counters["glyph_lists"] = static_cast<double>(scene.doc.FontManager().GlyphListsMade());
 }
-BENCHMARK(BM_LabelsFollowingFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsFollowingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // For comparison: every frame with an empty glyph cache, so that every
 // label makes its outlines and glyph lists again (what the glyph cache
@@ -120,6 +121,6 @@ void BM_LabelsFrameWithoutGlyphCache(benchmark::State& state) {
     scene.Frame();
   }
 }
-BENCHMARK(BM_LabelsFrameWithoutGlyphCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsFrameWithoutGlyphCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
