@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "geometry/utilities.h"
+
 namespace velta::cad::gl {
 
 namespace {
@@ -477,6 +479,19 @@ bool OpenGLRenderApi::BindTexture(const std::shared_ptr<const TextureImage>& ima
   }
   FlushBatch();
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  return true;
+}
+
+bool OpenGLRenderApi::CurrentProjection(geo::Matrix& model_view_projection, int32_t viewport[4]) {
+  if (compiling_) return false;
+  // Deferred pushes leave the current matrix as it is: the query needs none.
+  geo::Matrix mv, p;
+  glGetDoublev(GL_MODELVIEW_MATRIX, &mv.val[0][0]);
+  glGetDoublev(GL_PROJECTION_MATRIX, &p.val[0][0]);
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  model_view_projection = geo::MatrixMultiply(mv, p);
+  for (int i = 0; i < 4; ++i) viewport[i] = vp[i];
   return true;
 }
 

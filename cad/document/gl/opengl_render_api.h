@@ -77,6 +77,7 @@ class OpenGLRenderApi : public RenderApi {
   void SetPolygonMode(Face face, PolygonMode mode) override;
   void SetMaterial(Face face, const MaterialState& m) override;
   bool BindTexture(const std::shared_ptr<const TextureImage>& image) override;
+  bool CurrentProjection(geo::Matrix& model_view_projection, int32_t viewport[4]) override;
   // Textures made in this context and still kept.
   size_t LiveTextures() const { return textures_.size(); }
 

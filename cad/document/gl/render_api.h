@@ -137,6 +137,13 @@ class RenderApi {
   virtual bool BeginSamplesQuery() { return false; }
   virtual int64_t EndSamplesQuery() { return -1; }
 
+  // The current model-view and projection matrices multiplied (row
+  // vectors: a point times model-view times projection gives its clip
+  // coordinates) and the viewport (x, y, width, height), so that a caller
+  // can tell how large something will be on screen. False on a canvas that
+  // cannot tell (and while a display list is being compiled).
+  virtual bool CurrentProjection(geo::Matrix& /*model_view_projection*/, int32_t /*viewport*/[4]) { return false; }
+
   // Binds the texture of a picture in this context: made on first use (not
   // while a display list is being compiled) and kept while the picture
   // lives; repeated in both directions, mip-mapped, its colours multiplied
