@@ -1,10 +1,10 @@
 // A frame with 200 multi-line labels (the fastening drawing has about 40)
 // in the headless context at 1280 x 1024: the first frame, which makes every
-// glyph outline and display list, and the following frames, in which the
-// document empties its font entry list and every label prepares its fonts
-// again from the glyph lists kept below the entries; each label keeps its
-// own display list, so the following frames send no glyph geometry. Run with
-// --benchmark_repetitions=10 and read the medians.
+// glyph outline (flattened for the labels' 10 and 12 pixels on screen) and
+// display list, and the following frames, in which each label draws its
+// own display list again. Frames report wall time: the renderer's threads
+// do not show in the CPU column. Run with --benchmark_repetitions=5 and
+// read the medians.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -99,9 +99,9 @@ void BM_LabelsFollowingFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelsFollowingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// For comparison: every frame with an empty glyph cache, so that every
-// label makes its outlines and glyph lists again (what the glyph cache
-// saves the following frames).
+// For comparison: every frame with an empty glyph cache and every label
+// changed, so that every label makes its outlines, glyph lists and display
+// list again (what the caches save the following frames).
 void BM_LabelsFrameWithoutGlyphCache(benchmark::State& state) {
   auto cache = std::make_unique<GlyphCache>();
   cache->SetFixedFontFile(kFont);
@@ -117,6 +117,7 @@ void BM_LabelsFrameWithoutGlyphCache(benchmark::State& state) {
     fresh->SetFixedFontFile(kFont);
     scene.doc.FontManager().SetOutlineSource(fresh.get());
     cache = std::move(fresh);
+    for (int32_t i = 0; i < scene.list->Count(); ++i) scene.list->GetEntity(i)->StructureChanged();
     state.ResumeTiming();
     scene.Frame();
   }
