@@ -173,7 +173,9 @@ void OpenGLRenderApi::End() {
 
 void OpenGLRenderApi::Vertex(double x, double y, double z) {
   if (mode_ == Mode::Collecting) {
-    batch_.insert(batch_.end(), {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)});
+    batch_.push_back(static_cast<float>(x));
+    batch_.push_back(static_cast<float>(y));
+    batch_.push_back(static_cast<float>(z));
     return;
   }
   glVertex3d(x, y, z);
