@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "cad/document/cad_document.h"
+#include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
 #include "cad/document/headless/headless_context.h"
 #include "cad/document/layer_list.h"
@@ -144,6 +145,25 @@ TEST_F(FrameCacheTest, GuidesAreDrawnOverACopiedFrame) {
   const RgbaImage with_rect = Frame(&cache);
   EXPECT_TRUE(cache.LastFrameCopied());
   EXPECT_GT(with_rect.MaxDifference(before), 0) << "no zoom rectangle drawn";
+}
+
+TEST(FrameStateCalls, EntitiesOfOneLookIssueNoStateCallOfTheirOwn) {
+  // Every entity saves and restores the line width around its own: with a
+  // known width at the start of the frame that costs no call per entity
+  // (each call would also end the batch the lines are drawn in).
+  headless::HeadlessContext ctx(kW, kH);
+  TCAD_Document doc;
+  doc.OwnObjectTree();
+  TCadViewCore& view = doc.Initialize();
+  view.SetViewport(kW, kH);
+  doc.New(true);
+  TUniversalCADObject* c = doc.CurrentGroup->ChildList()->NewConstruction(u"Linien");
+  for (int i = 0; i < 500; ++i) c->Entities()->AddLine(1, 1, 0, geo::ZAxis3D, 0, {0, i * 1.0, 0}, {100, i * 1.0, 0});
+  view.Zoom_Alles();
+  RenderFrame(ctx.Api(), doc, view, 0x00FFFFFF);
+  const uint64_t before = ctx.Api().IssuedStateCalls();
+  RenderFrame(ctx.Api(), doc, view, 0x00FFFFFF);
+  EXPECT_LT(ctx.Api().IssuedStateCalls() - before, 60u);
 }
 
 }  // namespace
