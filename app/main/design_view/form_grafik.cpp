@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/main/design_view/material_textures.h"
 #include "app/widgets/number_edit.h"
 #include "app/widgets/ui_texts.h"
 #include "cad/document/cad_document.h"
@@ -163,8 +164,14 @@ QString GrafikHinweis(int32_t id, double wert) {
 
 void SetzeMaterialien(cad::TCAD_Document& doc) {
   cad::TGLMaterialLibrary lib;
-  SetzeMaterial(lib, u"Beton", {0.72f, 0.72f, 0.70f, 1}, 0);
-  SetzeMaterial(lib, u"Metall", {0.55f, 0.60f, 0.68f, 1}, 80);
+  // The textured materials: the picture's light greys are multiplied into
+  // the lit colour, so their colours are a little lighter than the plain ones.
+  SetzeMaterial(lib, u"Beton", {0.80f, 0.80f, 0.78f, 1}, 0);
+  lib.Find(u"Beton")->Texture = BetonTextur();
+  lib.Find(u"Beton")->TextureTile = kBetonKachel;
+  SetzeMaterial(lib, u"Metall", {0.62f, 0.67f, 0.76f, 1}, 80);
+  lib.Find(u"Metall")->Texture = MetallTextur();
+  lib.Find(u"Metall")->TextureTile = kMetallKachel;
   SetzeMaterial(lib, u"Metall_Duebel", {0.80f, 0.78f, 0.70f, 1}, 80);
   SetzeMaterial(lib, u"Metall_Profil", {0.45f, 0.52f, 0.62f, 1}, 80);
   doc.SetMaterialLibrary(&lib);

@@ -130,6 +130,7 @@ void HeadlessContext::MakeCurrent() {
 
 void HeadlessContext::BeginFrame(gl::WinColor background, double left, double right, double bottom, double top) {
   MakeCurrent();
+  api_->Flush();
   glViewport(0, 0, width_, height_);
   const gl::Color4f c = gl::WinToColor(background);
   glClearColor(c.r, c.g, c.b, 1.0f);
@@ -149,6 +150,7 @@ void HeadlessContext::BeginFrame(gl::WinColor background, double left, double ri
 
 RgbaImage HeadlessContext::ReadPixels() {
   MakeCurrent();
+  api_->Flush();
   glFinish();
   RgbaImage img(width_, height_);
   std::vector<uint8_t> rows(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
