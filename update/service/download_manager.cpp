@@ -336,6 +336,7 @@ class TBITSDownloadThread : public TDownloadThread {
     }
     subscribed = true;
     std::weak_ptr<TDownloadThread> weak = shared_from_this();
+    TTransferState state = TTransferState::Queued;
     engine->SetCallbacks(
         id,
         [weak](const std::string& g) {
@@ -343,7 +344,12 @@ class TBITSDownloadThread : public TDownloadThread {
         },
         [weak](const std::string& g) {
           if (auto t = weak.lock()) static_cast<TBITSDownloadThread*>(t.get())->OnJobError(g);
-        });
+        },
+        &state);
+    // A job that had ended before anyone listened (one taken over at start)
+    // calls no one: its end is handled here.
+    if (state == TTransferState::Transferred) CompleteJob_(id);
+    if (state == TTransferState::Error) OnJobError(id);
   }
 
   void ProxySetup(const std::string& id) {
@@ -400,15 +406,6 @@ class TBITSDownloadThread : public TDownloadThread {
       }
       TTransferJobInfo info;
       if (engine->GetInfo(id, info) == kTE_S_OK) {
-        // A job that ended while nobody listened (taken over at start).
-        if (info.State == TTransferState::Transferred) {
-          CompleteJob_(id);
-          continue;
-        }
-        if (info.State == TTransferState::Error) {
-          OnJobError(id);
-          continue;
-        }
         const bool now_waiting = info.State == TTransferState::TransientError;
         if (now_waiting != waiting) {
           waiting = now_waiting;

@@ -185,7 +185,9 @@ bool IsUrlChar(unsigned char c) {
 bool THttpResult::Transient() const {
   if (Aborted || TooLarge) return false;
   switch (CurlCode) {
-    case CURLE_OK: break;
+    case CURLE_OK:
+    case CURLE_HTTP_RETURNED_ERROR:  // the status decides
+      break;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -366,12 +366,13 @@ uint32_t TTransferEngine::SetProxyCredentials(const std::string& guid, const std
   WITH_JOB(job->user = user; job->password = password);
 }
 uint32_t TTransferEngine::SetCallbacks(const std::string& guid, TJobCallback on_transferred,
-                                       TJobCallback on_error) {
+                                       TJobCallback on_error, TTransferState* state_now) {
   std::lock_guard<std::mutex> g(fLock);
   auto job = Find(guid);
   if (!job) return kTE_E_NOT_FOUND;
   job->on_transferred = std::move(on_transferred);
   job->on_error = std::move(on_error);
+  if (state_now != nullptr) *state_now = job->info.State;
   return kTE_S_OK;
 }
 #undef WITH_JOB
