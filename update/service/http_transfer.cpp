@@ -231,6 +231,8 @@ std::string UrlWithoutUserInfo(std::string_view url) {
   return std::string(url.substr(0, host)) + std::string(url.substr(host + at + 1));
 }
 
+void HttpGlobalInit() { GlobalInit(); }
+
 THttpResult HttpHead(const std::string& url, const THttpOptions& options) {
   THttpResult r;
   Ctx ctx;

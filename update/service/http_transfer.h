@@ -65,6 +65,12 @@ std::string EncodeUrl(std::u16string_view url);
 // The URL with any user information removed (for logs).
 std::string UrlWithoutUserInfo(std::string_view url);
 
+// Sets up libcurl (once per process). Its first use does this by itself; a
+// user that starts threads of its own calls it first from the main thread,
+// so that what the TLS library keeps per thread is not left to a thread that
+// may outlive the library's clean-up at exit.
+void HttpGlobalInit();
+
 THttpResult HttpHead(const std::string& url, const THttpOptions& options);
 // GET into part_file. With resume and an existing part file, asks only for
 // the bytes after it (Range); a server that answers 200 instead restarts the

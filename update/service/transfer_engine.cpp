@@ -93,6 +93,7 @@ int TTransferJobInfo::FilesTransferred() const {
 
 TTransferEngine::TTransferEngine(fs::path job_folder, TTransferConfig config)
     : fFolder(std::move(job_folder)), fConfig(std::move(config)) {
+  HttpGlobalInit();
   LoadJobs();
   fThread = std::thread([this] { Run(); });
 }
