@@ -77,7 +77,7 @@ bool IsValidServerAddress(std::u16string_view a) {
   if (a.empty() || a.size() > 2048) return false;
   for (char16_t c : a) {
     if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return false;
-    if (std::u16string_view(u"\"<>^`{|}\\").find(c) != std::u16string_view::npos) return false;
+    if (std::u16string_view(u"\"<>^`{|}").find(c) != std::u16string_view::npos) return false;
   }
   size_t start, end;
   AuthorityOf(a, start, end);

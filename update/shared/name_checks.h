@@ -21,8 +21,8 @@ bool IsValidLicenseName(std::u16string_view name);
 // An update server address as the job holds it: host, optional port and
 // path, optionally led by "http://" or "https://" and optionally with user
 // information ("user:password@"). Not empty, at most 2048 characters, no
-// blank, control character, backslash, quote or other character that has
-// no place in a URL.
+// blank, control character, quote or other character that has no place in a
+// URL (a backslash is taken: the address goes on the wire with "/" for it).
 bool IsValidServerAddress(std::u16string_view address);
 
 // The user information of an address ("user:password" of
