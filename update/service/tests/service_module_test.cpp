@@ -179,17 +179,21 @@ TEST(ServiceModule, ATransferWaitingAfterAServerOutageIsReported) {
   }
   svc.Stop();
   SetTransferEngine(nullptr);
-  std::vector<int> statuses;
+  // Downloading, waiting after the outage, then going on (downloading
+  // again, or straight to the end when the next try ends at once).
+  std::vector<std::string> seen;
   for (const auto& m : got) {
-    if (m.MessageType == ipcStatus && !m.Data.empty()) statuses.push_back(m.Data[0]);
+    std::string s(IPCMessageTypeName(m.MessageType));
+    if (m.MessageType == ipcStatus && !m.Data.empty()) s += "(" + std::to_string(m.Data[0]) + ")";
+    if (m.MessageType != ipcFilesDone && m.MessageType != ipcFilesTotal) seen.push_back(s);
   }
   ASSERT_FALSE(got.empty()) << ReadText(TraceLogPath());
-  EXPECT_EQ(got.back().MessageType, ipcUpdateInstallable);
-  // Downloading, waiting after the outage, downloading again.
-  const auto waiting = std::find(statuses.begin(), statuses.end(), usErrorTransient);
-  ASSERT_NE(waiting, statuses.end()) << ::testing::PrintToString(statuses) << ReadText(TraceLogPath());
-  EXPECT_NE(std::find(waiting, statuses.end(), usDownloading), statuses.end())
-      << ::testing::PrintToString(statuses);
+  EXPECT_EQ(got.back().MessageType, ipcUpdateInstallable) << ::testing::PrintToString(seen);
+  const auto waiting = std::find(seen.begin(), seen.end(), "ipcStatus(5)");
+  ASSERT_NE(waiting, seen.end()) << ::testing::PrintToString(seen) << ReadText(TraceLogPath());
+  EXPECT_TRUE(std::find(waiting, seen.end(), "ipcStatus(2)") != seen.end() ||
+              std::find(waiting, seen.end(), "ipcDownloadDone") != seen.end())
+      << ::testing::PrintToString(seen);
   EXPECT_NE(ReadText(TraceLogPath()).find("\tTransfer waits after a transient error"),
             std::string::npos);
 }
