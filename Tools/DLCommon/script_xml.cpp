@@ -147,8 +147,7 @@ struct ItemBudget {
   size_t left = TMainStructInfoCollection::kMaxScriptItems;
   void Take() {
     if (left == 0) {
-      throw ScriptError("The script has more than " +
-                        std::to_string(TMainStructInfoCollection::kMaxScriptItems) +
+      throw ScriptError("The script has more than " + std::to_string(TMainStructInfoCollection::kMaxScriptItems) +
                         " entries and modules");
     }
     --left;
@@ -170,8 +169,7 @@ void ReadExecModule(TExecModule& m, const pugi::xml_node& el, ItemBudget& budget
   }
 }
 
-void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int depth,
-                    ItemBudget& budget);
+void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int depth, ItemBudget& budget);
 
 void ReadItem(TStructInfoItem& item, const pugi::xml_node& el, int depth, ItemBudget& budget) {
   for (pugi::xml_node c = el.first_child(); c; c = c.next_sibling()) {
@@ -204,8 +202,7 @@ void ReadItem(TStructInfoItem& item, const pugi::xml_node& el, int depth, ItemBu
   }
 }
 
-void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int depth,
-                    ItemBudget& budget) {
+void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int depth, ItemBudget& budget) {
   if (depth > TMainStructInfoCollection::kMaxFolderDepth) {
     throw ScriptError("The script nests its folders too deeply");
   }
@@ -475,9 +472,8 @@ bool TMainStructInfoCollection::LoadFromStream(std::span<const uint8_t> data, ui
     const uint8_t next = data[i + 1];
     if (next == '/' || next == '!' || next == '?') continue;
     if (++elements > kMaxScriptElements) {
-      throw ScriptError("The script has more than " + std::to_string(kMaxScriptElements) +
-                        " elements (at most " + std::to_string(kMaxScriptItems) +
-                        " entries and modules are taken)");
+      throw ScriptError("The script has more than " + std::to_string(kMaxScriptElements) + " elements (at most " +
+                        std::to_string(kMaxScriptItems) + " entries and modules are taken)");
     }
   }
   pugi::xml_document doc;

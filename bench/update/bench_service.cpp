@@ -188,8 +188,14 @@ void BM_UpdateWithTheServiceLog(benchmark::State& state) {
   }
   state.counters["written_MB"] = written;
 }
-BENCHMARK(BM_UpdateWithTheServiceLog)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)
-    ->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateWithTheServiceLog)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 double CpuSeconds(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");

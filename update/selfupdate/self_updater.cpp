@@ -138,10 +138,7 @@ bool TServiceUpdater::UpdateService(std::ostringstream& errors) {
 
   if (!result && stopped) {
     errors << admin.LastErrorMessageFull() << "\n";
-    WriteFailure(ResultFile,
-                 Trimmed(errors.str()) +
-                     " The old program was put back.",
-                 errors);
+    WriteFailure(ResultFile, Trimmed(errors.str()) + " The old program was put back.", errors);
     // The new program does not run: put the old one back and start it. The
     // new file stays where the service left it.
     if (admin.GetStateCode() != platform::kServiceStopped) admin.Stop();
@@ -219,8 +216,7 @@ int RunUpdaterCommand(const std::vector<std::string>& args, std::ostream& out, s
       auto manager = MakeServiceManager();
       TServiceUpdater updater(arg(1), arg(2), arg(3), *manager);
       updater.wait_timeout = SecondsSetting(u"ServiceWaitTimeout", 120);
-      updater.ResultFile =
-          platform::folders::UpdateDir() / platform::Utf16ToUtf8(update::kSelfUpdateResultFile);
+      updater.ResultFile = platform::folders::UpdateDir() / platform::Utf16ToUtf8(update::kSelfUpdateResultFile);
       return updater.Update(errors) ? kExitOk : kExitFailed;
     }
     if (command == "-client") {

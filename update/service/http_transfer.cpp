@@ -34,8 +34,8 @@ struct Ctx {
 
 void MarkTooLarge(Ctx* c) {
   c->result->TooLarge = true;
-  c->result->Error = "the answer is larger than the " + std::to_string(c->options->MaxBytes) +
-                     " bytes the file may have";
+  c->result->Error =
+      "the answer is larger than the " + std::to_string(c->options->MaxBytes) + " bytes the file may have";
 }
 
 size_t HeaderCb(char* data, size_t size, size_t n, void* user) {
@@ -83,8 +83,7 @@ size_t WriteCb(char* data, size_t size, size_t n, void* user) {
   auto* c = static_cast<Ctx*>(user);
   const size_t len = size * n;
   if (c->fd < 0) return len;
-  if (c->options->MaxBytes >= 0 &&
-      c->offset + c->result->Bytes + static_cast<int64_t>(len) > c->options->MaxBytes) {
+  if (c->options->MaxBytes >= 0 && c->offset + c->result->Bytes + static_cast<int64_t>(len) > c->options->MaxBytes) {
     MarkTooLarge(c);
     return 0;
   }

@@ -204,8 +204,7 @@ std::string SysText(int e) { return e == 0 ? std::string() : std::strerror(e); }
 fs::path KeptName(const fs::path& target) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%012llx",
-                static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+  std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
   return target.parent_path() / ("." + target.filename().string() + ".old-" + suffix);
 }
 
@@ -347,8 +346,8 @@ bool TInstallManager::ThreadState::DLCSInstall() {
           result = false;
           f.Status = fsInstall_Error;
           Trace(Format("\tInstallDownload Error: %s (%s), %s",
-                       err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_ACCESSDENIED",
-                       SysText(err).c_str(), U8(target).c_str()));
+                       err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_ACCESSDENIED", SysText(err).c_str(),
+                       U8(target).c_str()));
           files.push_back(std::move(f));
           break;
         }
@@ -392,8 +391,8 @@ bool TInstallManager::ThreadState::DLCSInstall() {
           const int err = errno;
           result = false;
           Trace(Format("\tInstall Error: %s (%s), %s",
-                       err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_WRITEFAULT",
-                       SysText(err).c_str(), folders[k].string().c_str()));
+                       err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_WRITEFAULT", SysText(err).c_str(),
+                       folders[k].string().c_str()));
         }
         ::close(fd);
       }
@@ -415,14 +414,14 @@ bool TInstallManager::ThreadState::DLCSInstall() {
           if (PutBack(placed[k], true)) {
             ++back;
           } else {
-            Trace("\tCould not put back: " + placed[k].target.string() + " (" + SysText(errno) +
-                  "); the old file is " + placed[k].kept.string());
+            Trace("\tCould not put back: " + placed[k].target.string() + " (" + SysText(errno) + "); the old file is " +
+                  placed[k].kept.string());
           }
           files[placed_entries[k]].Status = fsInstall_Error;
         }
         for (size_t k = made_folders.size(); k-- > 0;) ::rmdir(made_folders[k].c_str());
-        Trace("\tInstall rolled back: " + std::to_string(back) + " of " +
-              std::to_string(placed.size()) + " placed files put back as they were");
+        Trace("\tInstall rolled back: " + std::to_string(back) + " of " + std::to_string(placed.size()) +
+              " placed files put back as they were");
       }
     }
   } catch (...) {

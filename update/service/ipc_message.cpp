@@ -249,8 +249,7 @@ TIPCNode::TIPCNode(std::u16string name, bool is_service)
     const uid_t service = ConfiguredServiceUid();
     if (service != static_cast<uid_t>(-1)) fAllowedOwners.push_back(service);
   }
-  fServer = std::make_unique<TMailslotServerNonBlocking>(platform::Utf16ToUtf8(fName),
-                                                         kMaxIPCMessageSize);
+  fServer = std::make_unique<TMailslotServerNonBlocking>(platform::Utf16ToUtf8(fName), kMaxIPCMessageSize);
   fServer->SetRaiseExceptions(false);
   fServer->SetUseDefaultSecurityAttributes(!is_service);
   fServer->SetSleepIntervall(500);
@@ -269,16 +268,14 @@ bool TIPCNode::Accept(const platform::Datagram& d) {
   std::string err;
   const std::optional<int32_t> type = PeekIPCMessageType(d.data, &err);
   if (!type) {
-    NoteDrop(kMalformed, 1,
-             "\tDropped malformed message (" + std::to_string(d.data.size()) + " bytes): " + err);
+    NoteDrop(kMalformed, 1, "\tDropped malformed message (" + std::to_string(d.data.size()) + " bytes): " + err);
     return false;
   }
   bool allowed = false;
   if (d.has_credentials) {
     std::lock_guard<std::mutex> g(fPolicyLock);
     allowed = fIsService ? fPolicy.Allows(*type, d.sender)
-                         : (d.sender.uid == 0 || d.sender.uid == fPolicy.ServiceUid ||
-                            d.sender.uid == ::geteuid());
+                         : (d.sender.uid == 0 || d.sender.uid == fPolicy.ServiceUid || d.sender.uid == ::geteuid());
   }
   if (!allowed) {
     NoteDrop(kRefused, 1,
@@ -313,20 +310,19 @@ void TIPCNode::TraceDrops() {
            "\tDropped " + std::to_string(counts.too_large) + " message(s) larger than " +
                std::to_string(kMaxIPCMessageSize) + " bytes");
   NoteDrop(kQueueFull, counts.queue_full,
-           "\tDropped " + std::to_string(counts.queue_full) + " message(s): " +
-               std::to_string(kMaxIPCQueueCount) + " messages or " +
-               std::to_string(kMaxIPCQueueBytes) + " bytes are waiting already");
+           "\tDropped " + std::to_string(counts.queue_full) + " message(s): " + std::to_string(kMaxIPCQueueCount) +
+               " messages or " + std::to_string(kMaxIPCQueueBytes) + " bytes are waiting already");
   std::vector<std::string> lines;
   std::string summary;
   {
     std::lock_guard<std::mutex> g(fDropLock);
     lines.swap(fDropLines);
     if (fDropWindowOpen && std::chrono::steady_clock::now() - fDropWindowStart >= kDropWindow) {
-      const uint64_t total = fSuppressed[kRefused] + fSuppressed[kMalformed] +
-                             fSuppressed[kTooLarge] + fSuppressed[kQueueFull];
+      const uint64_t total =
+          fSuppressed[kRefused] + fSuppressed[kMalformed] + fSuppressed[kTooLarge] + fSuppressed[kQueueFull];
       if (total > 0) {
-        summary = "\tDropped " + std::to_string(total) + " more message(s) in 5 s (not allowed: " +
-                  std::to_string(fSuppressed[kRefused]) +
+        summary = "\tDropped " + std::to_string(total) +
+                  " more message(s) in 5 s (not allowed: " + std::to_string(fSuppressed[kRefused]) +
                   ", malformed: " + std::to_string(fSuppressed[kMalformed]) +
                   ", too large: " + std::to_string(fSuppressed[kTooLarge]) +
                   ", queue full: " + std::to_string(fSuppressed[kQueueFull]) + ")";
@@ -354,8 +350,7 @@ bool TIPCNode::GetMessages(std::vector<TIPCMessage>& list) {
     auto m = BytesToIPCMessage(d.data, &err);
     if (!m) {
       // Checked on arrival already; kept for safety.
-      NoteDrop(kMalformed, 1,
-               "\tDropped malformed message (" + std::to_string(d.data.size()) + " bytes): " + err);
+      NoteDrop(kMalformed, 1, "\tDropped malformed message (" + std::to_string(d.data.size()) + " bytes): " + err);
       continue;
     }
     m->Credentials = d.sender;

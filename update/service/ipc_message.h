@@ -11,9 +11,9 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,8 +62,7 @@ std::optional<TIPCMessage> BytesToIPCMessage(std::span<const uint8_t> bytes,
                                              std::string* error = nullptr);
 // The same checks without copying anything: the message type of a
 // well-formed message.
-std::optional<int32_t> PeekIPCMessageType(std::span<const uint8_t> bytes,
-                                          std::string* error = nullptr);
+std::optional<int32_t> PeekIPCMessageType(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 enum TUpdateStatus : uint8_t {
   usIdle = 0,

@@ -613,8 +613,8 @@ uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_na
   return InstallDownload(index, z_file_name, z_result, sys_error);
 }
 
-uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_name,
-                                               TZlibResult& z_result, int& sys_error) {
+uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_name, TZlibResult& z_result,
+                                               int& sys_error) {
   sys_error = 0;
   uint32_t hr = kE_UNKNOWN;
   try {

@@ -148,8 +148,7 @@ class TDLProgramCollection {
   // names that (STG_E_MEDIUMFULL for a full file system, STG_E_WRITEFAULT
   // otherwise) and sys_error holds its errno value.
   uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result);
-  uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result,
-                           int& sys_error);
+  uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result, int& sys_error);
 
   // Positive when b describes the newer or a different file, 0 when the two
   // count as the same, negative when a is the newer.

@@ -42,8 +42,7 @@ constexpr int kBatchFactor = 8;
 void WriteLogFile(const std::filesystem::path& file, std::string_view text) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%012llx",
-                static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+  std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
   const std::filesystem::path tmp = file.parent_path() / ("." + file.filename().string() + ".tmp-" + suffix);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0 && errno == ENOENT) {
@@ -111,7 +110,7 @@ bool IdentityOf(const std::filesystem::path& p, FileIdentity& id) {
 struct LogFile {
   // Guarded by LogState::lock.
   std::filesystem::path path;
-  std::vector<std::string> pending;  // entries not yet in the file
+  std::vector<std::string> pending;   // entries not yet in the file
   std::atomic<std::size_t> bytes{0};  // size of the file as last written or read
 
   // Guarded by LogState::write_lock.
@@ -150,8 +149,7 @@ struct LogState {
     std::error_code ec;
     if (!std::filesystem::exists(f.loaded_path, ec)) return;
     const std::vector<uint8_t> bytes = platform::ReadFileBytes(f.loaded_path);
-    for (std::string& l : SplitLines(
-             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    for (std::string& l : SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
       f.line_bytes += l.size() + 2;
       f.lines.push_back(std::move(l));
     }

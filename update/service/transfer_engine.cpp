@@ -235,8 +235,7 @@ uint32_t TTransferEngine::AddFiles(const std::string& guid,
   return AddFileSpecs(guid, specs);
 }
 
-uint32_t TTransferEngine::AddFileSpecs(const std::string& guid,
-                                       const std::vector<TTransferFileSpec>& files) {
+uint32_t TTransferEngine::AddFileSpecs(const std::string& guid, const std::vector<TTransferFileSpec>& files) {
   std::lock_guard<std::mutex> g(fLock);
   auto job = Find(guid);
   if (!job) return kTE_E_NOT_FOUND;
@@ -366,8 +365,8 @@ uint32_t TTransferEngine::SetProxyCredentials(const std::string& guid, const std
                                               const std::string& password) {
   WITH_JOB(job->user = user; job->password = password);
 }
-uint32_t TTransferEngine::SetCallbacks(const std::string& guid, TJobCallback on_transferred,
-                                       TJobCallback on_error, TTransferState* state_now) {
+uint32_t TTransferEngine::SetCallbacks(const std::string& guid, TJobCallback on_transferred, TJobCallback on_error,
+                                       TTransferState* state_now) {
   std::lock_guard<std::mutex> g(fLock);
   auto job = Find(guid);
   if (!job) return kTE_E_NOT_FOUND;

@@ -140,8 +140,8 @@ class TTransferEngine {
   // Called on the engine's thread when the job has transferred every file,
   // or has failed for good. state_now gets the job's state as the callbacks
   // are set: a job that is Transferred or Error then calls neither.
-  uint32_t SetCallbacks(const std::string& guid, TJobCallback on_transferred,
-                        TJobCallback on_error, TTransferState* state_now = nullptr);
+  uint32_t SetCallbacks(const std::string& guid, TJobCallback on_transferred, TJobCallback on_error,
+                        TTransferState* state_now = nullptr);
   bool JobExists(const std::string& guid) const;
   std::vector<std::string> Jobs() const;
   // Stops the engine thread (jobs stay in their files).

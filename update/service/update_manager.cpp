@@ -22,8 +22,8 @@ std::string U8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
 // container header.
 constexpr int64_t kMaxFetchedScriptSize =
     static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize) +
-    static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize / 1000) +
-    64 * 1024 + static_cast<int64_t>(kPackedHeaderSize);
+    static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize / 1000) + 64 * 1024 +
+    static_cast<int64_t>(kPackedHeaderSize);
 constexpr int64_t kMaxManifestSize = 16 * 1024 * 1024;
 
 fs::path SelfExecutable() {
@@ -273,8 +273,9 @@ bool TUpdateManager::FetchedFilesSigned() {
   }
   if (CheckSignedFetchedFiles(fetched, ProgramCodes(), *key, IPAddress())) return true;
   // Nothing of an update that is not signed by the key is used or kept.
-  Trace("\tThe fetched files are not covered by a manifest signed with the configured key: "
-        "nothing of them is used");
+  Trace(
+      "\tThe fetched files are not covered by a manifest signed with the configured key: "
+      "nothing of them is used");
   for (const TFetchedFile& f : fetched) {
     std::error_code ec;
     fs::remove(f.File, ec);
@@ -343,8 +344,8 @@ void TUpdateManager::FileCheck_DownloadError(TUpdateError e) {
 }
 
 void TUpdateManager::FileCheck_FileCheckDone() {
-  Guarded("FileCheck_FileCheckDone", [this] { FileCheck_FileCheckDone_(); },
-          [this] { FileCheck_Failure(); });
+  Guarded(
+      "FileCheck_FileCheckDone", [this] { FileCheck_FileCheckDone_(); }, [this] { FileCheck_Failure(); });
 }
 
 void TUpdateManager::FileCheck_FileCheckDone_() {
@@ -408,8 +409,8 @@ void TUpdateManager::Download_Failure() {
 }
 
 void TUpdateManager::Download_DownloadDone() {
-  Guarded("Download_DownloadDone", [this] { Download_DownloadDone_(); },
-          [this] { Download_Failure(); });
+  Guarded(
+      "Download_DownloadDone", [this] { Download_DownloadDone_(); }, [this] { Download_Failure(); });
 }
 
 void TUpdateManager::Download_DownloadDone_() {
@@ -444,8 +445,8 @@ void TUpdateManager::Download_DownloadDone_() {
 }
 
 void TUpdateManager::Download_DownloadError(TUpdateError e) {
-  Guarded("Download_DownloadError",
-          [this] { StepLog("Download_DownloadError", "Download", false); }, [] {});
+  Guarded(
+      "Download_DownloadError", [this] { StepLog("Download_DownloadError", "Download", false); }, [] {});
   Download_Failure();
   DoUpdateError(e);
 }
@@ -507,8 +508,8 @@ bool TUpdateManager::Install_Start() {
 }
 
 void TUpdateManager::Install_InstallDone() {
-  Guarded("Install_InstallDone", [this] { Install_InstallDone_(); },
-          [this] { Install_InstallError(); });
+  Guarded(
+      "Install_InstallDone", [this] { Install_InstallDone_(); }, [this] { Install_InstallError(); });
 }
 
 void TUpdateManager::Install_InstallDone_() {

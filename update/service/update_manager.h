@@ -9,12 +9,12 @@
 #pragma once
 
 #include <atomic>
-#include <vector>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "update/service/download_manager.h"
 #include "update/service/file_manager.h"
@@ -100,8 +100,7 @@ class TUpdateManager : public TDLSetupManager {
  private:
   struct ClientWait;
   // Runs a step handler; an exception in it ends the job through `failure`.
-  void Guarded(const char* handler, const std::function<void()>& step,
-               const std::function<void()>& failure);
+  void Guarded(const char* handler, const std::function<void()>& step, const std::function<void()>& failure);
   std::vector<std::u16string> ProgramCodes() const;
   bool FetchedFilesSigned();
   void Download_Failure();

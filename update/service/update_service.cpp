@@ -185,8 +185,7 @@ void TVeltaUpdateSvc::Cleanup() {
 void TVeltaUpdateSvc::ReportSelfUpdate() {
   const std::optional<JsonObject> obj = LoadUpdateFolderFile(kSelfUpdateResultFile);
   std::error_code ec;
-  fs::remove(PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(kSelfUpdateResultFile)),
-             ec);
+  fs::remove(PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(kSelfUpdateResultFile)), ec);
   if (!obj) return;
   bool ok = false;
   std::u16string message;
@@ -530,8 +529,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         // nothing.
         TUpdateJob job = fManager->GetUpdateJob();
         const std::u16string text = PayloadText(msg.Data);
-        const bool ok = msg.MessageType == ipcSetPrograms ? job.SetPrograms(text)
-                                                          : job.SetIPAddress(text);
+        const bool ok = msg.MessageType == ipcSetPrograms ? job.SetPrograms(text) : job.SetIPAddress(text);
         if (ok) fManager->SetUpdateJob(job);
         break;
       }
@@ -560,8 +558,8 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         const auto j = PayloadJson(msg.Data);
         TUpdateSettings s;
         if (!j || !j->is_object() || !s.LoadFromSuperObject(&*j)) {
-          Trace("\tSettings message refused: the payload is not a settings record (" +
-                std::to_string(msg.Data.size()) + " bytes); nothing changed");
+          Trace("\tSettings message refused: the payload is not a settings record (" + std::to_string(msg.Data.size()) +
+                " bytes); nothing changed");
           break;
         }
         fSettings = s;
@@ -584,8 +582,8 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         const auto j = PayloadJson(msg.Data);
         TUpdateJob job;
         if (!j || !j->is_object() || !job.LoadFromSuperObject(&*j)) {
-          Trace("\tUpdate job message refused: the payload is not a job record (" +
-                std::to_string(msg.Data.size()) + " bytes); nothing changed");
+          Trace("\tUpdate job message refused: the payload is not a job record (" + std::to_string(msg.Data.size()) +
+                " bytes); nothing changed");
           break;
         }
         fManager->SetUpdateJob(job);

@@ -9,11 +9,11 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "update/service/service_log.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
 #include "update/shared/update_trace.h"
-#include "update/service/service_log.h"
 
 namespace velta::update {
 
@@ -134,8 +134,8 @@ bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::st
 }
 
 // Whether the file is listed with its hash.
-bool Covered(const std::map<std::string, std::string>& listed, std::u16string_view url,
-             const fs::path& file, std::u16string_view server_address) {
+bool Covered(const std::map<std::string, std::string>& listed, std::u16string_view url, const fs::path& file,
+             std::u16string_view server_address) {
   const std::string name = ManifestName(url, server_address);
   const auto it = listed.find(name);
   const std::string hash = Sha256OfFile(file);
@@ -148,8 +148,8 @@ bool Covered(const std::map<std::string, std::string>& listed, std::u16string_vi
 
 }  // namespace
 
-bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16string>& codes,
-                          const std::string& pem, std::u16string_view server_address) {
+bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16string>& codes, const std::string& pem,
+                          std::u16string_view server_address) {
   Trace("+CheckSignedManifests");
   std::map<std::string, std::string> listed;
   bool ok = LoadSignedManifests(codes, pem, listed);
@@ -167,9 +167,8 @@ bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16str
   return ok;
 }
 
-bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files,
-                             const std::vector<std::u16string>& codes, const std::string& pem,
-                             std::u16string_view server_address) {
+bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files, const std::vector<std::u16string>& codes,
+                             const std::string& pem, std::u16string_view server_address) {
   Trace("+CheckSignedFetchedFiles");
   std::map<std::string, std::string> listed;
   bool ok = LoadSignedManifests(codes, pem, listed);

@@ -54,8 +54,7 @@ struct TFetchedFile {
 };
 // Checks the manifests of the programs and that every fetched file is listed
 // with its hash (the file check's scripts and licence terms).
-bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files,
-                             const std::vector<std::u16string>& codes,
+bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files, const std::vector<std::u16string>& codes,
                              const std::string& public_key_pem, std::u16string_view server_address);
 
 // Logs once per process that updates are not checked for a signature.

@@ -516,15 +516,14 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   result = zrUnCompressionFailed;
   if (::lseek(in.fd, static_cast<off_t>(kPackedHeaderSize), SEEK_SET) < 0) return result;
   uint32_t crc = 0;
-  result = InflateChecked(
-      [&](uint8_t* b, size_t cap) { return ReadSome(in.fd, b, cap); },
-      [&](const uint8_t* d, size_t n) {
-        if (WriteAll(tmp.fd, d, n)) return true;
-        fLastErrno = errno;
-        return false;
-      },
-      static_cast<uint64_t>(h.Size), crc, buf.size(), OnUnCompressProgress,
-      static_cast<uint64_t>(h.PackedSize));
+  result = InflateChecked([&](uint8_t* b, size_t cap) { return ReadSome(in.fd, b, cap); },
+                          [&](const uint8_t* d, size_t n) {
+                            if (WriteAll(tmp.fd, d, n)) return true;
+                            fLastErrno = errno;
+                            return false;
+                          },
+                          static_cast<uint64_t>(h.Size), crc, buf.size(), OnUnCompressProgress,
+                          static_cast<uint64_t>(h.PackedSize));
   if (result != zrOK) return result;
   if (HandleCRC && crc != static_cast<uint32_t>(h.CRC)) return zrCheckOutputFailed;
 

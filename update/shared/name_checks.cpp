@@ -115,8 +115,7 @@ std::u16string AddressWithLogon(std::u16string_view a, std::u16string_view logon
   if (logon.empty()) return std::u16string(a);
   size_t start, end;
   AuthorityOf(a, start, end);
-  return std::u16string(a.substr(0, start)) + std::u16string(logon) + u"@" +
-         std::u16string(a.substr(start));
+  return std::u16string(a.substr(0, start)) + std::u16string(logon) + u"@" + std::u16string(a.substr(start));
 }
 
 std::u16string_view BaseFileName(std::u16string_view name) {

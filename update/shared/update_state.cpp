@@ -60,9 +60,7 @@ std::string Printable(std::u16string_view text) {
 }
 
 // An address for the trace: without its user information.
-std::string UrlWithoutLogonForTrace(std::u16string_view address) {
-  return Printable(AddressWithoutLogon(address));
-}
+std::string UrlWithoutLogonForTrace(std::u16string_view address) { return Printable(AddressWithoutLogon(address)); }
 
 }  // namespace
 
@@ -242,8 +240,8 @@ void LoadUpdateJob(TUpdateJob& job) {
   if (obj) {
     // An enciphered logon goes back in front of the address's host.
     std::u16string logon, address;
-    if (JsonReadString(*obj, "IPAddressLogon", logon) && !logon.empty() &&
-        JsonReadString(*obj, "IPAddress", address) && AddressLogon(address).empty()) {
+    if (JsonReadString(*obj, "IPAddressLogon", logon) && !logon.empty() && JsonReadString(*obj, "IPAddress", address) &&
+        AddressLogon(address).empty()) {
       std::u16string plain = DecipherProxyText(logon);
       (*obj)["IPAddress"] = platform::Utf16ToUtf8(AddressWithLogon(address, plain));
       SecureClear(plain);

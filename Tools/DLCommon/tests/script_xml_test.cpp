@@ -226,8 +226,7 @@ TEST(ScriptXml, ScriptsBeyondWhatAnUpdateNeedsAreRefused) {
     huge.LoadFromStream(Bytes(with_items(4000000, "<STRUCTITEM/>")));
     ADD_FAILURE() << "not refused";
   } catch (const ScriptError& e) {
-    EXPECT_NE(std::string(e.what()).find("The script has more than 800000 elements"),
-              std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("The script has more than 800000 elements"), std::string::npos);
   }
   EXPECT_EQ(huge.Count(), 0u);
 }

@@ -177,8 +177,7 @@ TEST_F(VeltasvcSelfUpdateTest, ReadOnlyFolderKeepsTheOldProgramAndRestartsIt) {
   client.reset();  // the slot is free again for the next question
   const fs::path log = update::PathFromText(update::UpdatePaths().LogDir) / "KRM.Update.Service.log";
   EXPECT_TRUE(velta::testing::WaitUntil([&] {
-    return update::testing::ReadText(log).find("\tSelf-update of the service failed: ") !=
-           std::string::npos;
+    return update::testing::ReadText(log).find("\tSelf-update of the service failed: ") != std::string::npos;
   }));
   EXPECT_FALSE(fs::exists(env.UpdateDir() / "SelfUpdate.json"));
   EXPECT_TRUE(Answers());

@@ -103,9 +103,7 @@ class NginxServer {
 
   uint16_t port() const { return port_; }
   // "127.0.0.1:<port>" followed by the path.
-  std::string HostAndPath(const std::string& path) const {
-    return "127.0.0.1:" + std::to_string(port_) + path;
-  }
+  std::string HostAndPath(const std::string& path) const { return "127.0.0.1:" + std::to_string(port_) + path; }
 
   // The requests of the access log, in the order served.
   std::vector<Request> Log() const {

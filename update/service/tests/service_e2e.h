@@ -54,8 +54,7 @@ struct Installation {
     fs::create_directories(env.dir() / "slots");
     install = env.root() / "bin";
     fs::create_directories(install);
-    platform::KeyStore::Open(RootKey::Machine)
-        .WriteString(kVeltaKey, kInstallDirValue, TextFromPath(install));
+    platform::KeyStore::Open(RootKey::Machine).WriteString(kVeltaKey, kInstallDirValue, TextFromPath(install));
     InitUpdatePaths(UpdatePaths(), u"");
   }
   fs::path Shared() const { return PathFromText(UpdatePaths().CommonFilesCustomerDir); }
@@ -93,8 +92,7 @@ inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::millisecon
 
 // The service log holds the text (the log may be written a moment after the
 // message that follows it has gone out).
-inline bool LogHas(const Installation& inst, const std::string& text,
-                   std::chrono::milliseconds limit = 10s) {
+inline bool LogHas(const Installation& inst, const std::string& text, std::chrono::milliseconds limit = 10s) {
   return WaitUntil([&] { return inst.ServiceLog().find(text) != std::string::npos; }, limit);
 }
 
@@ -267,9 +265,7 @@ class Client {
     if (got.empty() || got.back().MessageType != ipcUpdateJobReply) return {};
     return Text(got.back());
   }
-  static std::string Text(const TIPCMessage& m) {
-    return platform::Utf16ToUtf8(BytesToString(m.Data));
-  }
+  static std::string Text(const TIPCMessage& m) { return platform::Utf16ToUtf8(BytesToString(m.Data)); }
   static bool Has(const std::vector<TIPCMessage>& l, int32_t type) {
     for (const auto& m : l) {
       if (m.MessageType == type) return true;
@@ -316,7 +312,11 @@ inline std::vector<std::string> Outline(const std::vector<TIPCMessage>& l) {
   return out;
 }
 
-inline const std::string kElf = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(200, '\x01');
+inline const std::string kElf = std::string(
+                                    "\x7f"
+                                    "ELF\x02\x01\x01",
+                                    7) +
+                                std::string(200, '\x01');
 
 }  // namespace e2e
 }  // namespace velta::update::testing

@@ -19,11 +19,11 @@
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
 #include "update/service/tests/update_site.h"
+#include "update/shared/system_helpers.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
 #include "update/shared/update_state.h"
-#include "update/shared/system_helpers.h"
 
 extern char** environ;
 
@@ -560,8 +560,7 @@ TEST(ServiceEndToEnd, AScriptThatCannotBeReadEndsTheCheck) {
   const size_t at = empty_int.find("<BuildNumber>0</BuildNumber>");
   ASSERT_NE(at, std::string::npos);
   empty_int.replace(at, std::string("<BuildNumber>0</BuildNumber>").size(), "<BuildNumber/>");
-  const Case cases[] = {{"not well-formed XML", "<STRUCT><STRUCTUREITEM>"},
-                        {"an empty integer element", empty_int}};
+  const Case cases[] = {{"not well-formed XML", "<STRUCT><STRUCTUREITEM>"}, {"an empty integer element", empty_int}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Installation inst;
@@ -631,8 +630,7 @@ TEST(ServiceEndToEnd, AKilledServiceTakesItsDownloadOverAtTheNextStart) {
   ASSERT_TRUE(Client::Has(got, ipcStatus));
   EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usDownloading});
   got = c.Until(ipcUpdateInstallable);
-  ASSERT_TRUE(Client::Has(got, ipcUpdateInstallable))
-      << ::testing::PrintToString(Outline(got)) << inst.ServiceLog();
+  ASSERT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got)) << inst.ServiceLog();
   EXPECT_TRUE(LogHas(inst, "\tTransfer job of an earlier run taken over: "));
   // The range of the resumed transfer.
   bool ranged = false;
@@ -663,8 +661,8 @@ TEST(ServiceEndToEnd, TheStagedInstallationUpdatesOutOfTheBox) {
       << "set(STAGE_PROGRAMS \"" << VELTA_SERVICE_PROGRAM << "\")\n"
       << "set(STAGE_FILES \"\")\n";
   }
-  const pid_t stager = Spawn({VELTA_CMAKE_COMMAND, "-DMANIFEST=" + (dir / "manifest.cmake").string(),
-                              "-P", VELTA_STAGE_SCRIPT});
+  const pid_t stager =
+      Spawn({VELTA_CMAKE_COMMAND, "-DMANIFEST=" + (dir / "manifest.cmake").string(), "-P", VELTA_STAGE_SCRIPT});
   int st = 0;
   ::waitpid(stager, &st, 0);
   ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
@@ -680,8 +678,7 @@ TEST(ServiceEndToEnd, TheStagedInstallationUpdatesOutOfTheBox) {
   UpdateSite site(dir / "site");
   site.AddFile("Veltaplan", kElf + "new");
   site.Publish();
-  const pid_t svc = Spawn({(stage / "bin" / "Veltasvc").string(), "--foreground", "--root",
-                           stage.string()});
+  const pid_t svc = Spawn({(stage / "bin" / "Veltasvc").string(), "--foreground", "--root", stage.string()});
   ASSERT_GT(svc, 0);
   ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s));
   Client c;

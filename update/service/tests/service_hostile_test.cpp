@@ -86,9 +86,10 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
   const uint64_t peak = PeakMemory(svc.pid());
   EXPECT_GT(peak, 0u);
   EXPECT_LT(peak, uint64_t{64} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
-  std::printf("[ measured ] Veltasvc peak resident memory (VmHWM) after %d datagrams of %zu bytes: "
-              "%.1f MiB\n",
-              kCount, kSize, static_cast<double>(peak) / (1 << 20));
+  std::printf(
+      "[ measured ] Veltasvc peak resident memory (VmHWM) after %d datagrams of %zu bytes: "
+      "%.1f MiB\n",
+      kCount, kSize, static_cast<double>(peak) / (1 << 20));
   // The drops are logged in bounded form: a few lines, then counts.
   ASSERT_TRUE(LogHas(inst, "message(s) larger than 65536 bytes"));
   EXPECT_LE(CountOf(inst.ServiceLog(), "\tDropped "), 40u);
@@ -133,8 +134,7 @@ TEST(ServiceHostile, SetterMessagesThatDoNotParseChangeNothing) {
   c.SendText(ipcSetSettings,
              "{\"AllowCheckForUpdates\":1,\"IntervalCheckForUpdates\":2,\"AllowDownload\":1,"
              "\"AskInstall\":[0],\"NotificationStyle\":1,\"TrayVisible\":0,\"ClientAutoStart\":false}");
-  ASSERT_TRUE(WaitUntil(
-      [&] { return ReadText(inst.UpdateDir() / "Settings.json") != settings_before; }, 10s));
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(inst.UpdateDir() / "Settings.json") != settings_before; }, 10s));
   TUpdateSettings now;
   LoadUpdateSettings(false, now);
   EXPECT_EQ(now.AllowCheckForUpdates, acAutoOnProgramStart);
@@ -147,8 +147,8 @@ TEST(ServiceHostile, DamagedFilesAtStartAreLoggedAndReadAsMissing) {
   WriteText(inst.UpdateDir() / "State.json", "[1, 2, 3]");
   WriteText(inst.UpdateDir() / "UpdateJob.json", "{\"IPAddress\": 17}");
   Service svc(inst);
-  EXPECT_TRUE(LogHas(inst, "\tDamaged " + (inst.UpdateDir() / "Settings.json").string() +
-                               " (no JSON object), read as missing"));
+  EXPECT_TRUE(LogHas(
+      inst, "\tDamaged " + (inst.UpdateDir() / "Settings.json").string() + " (no JSON object), read as missing"));
   EXPECT_TRUE(LogHas(inst, "\tDamaged " + (inst.UpdateDir() / "State.json").string()));
   EXPECT_TRUE(LogHas(inst, "\tDamaged " + (inst.UpdateDir() / "UpdateJob.json").string() +
                                " (values that cannot be read), read as missing"));
@@ -236,9 +236,10 @@ TEST(ServiceHostile, AHugeScriptIsRefusedWithoutBeingBuilt) {
   EXPECT_TRUE(LogHas(inst, "The script has more than 800000 elements"));
   const uint64_t peak = PeakMemory(svc.pid());
   EXPECT_LT(peak, uint64_t{160} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
-  std::printf("[ measured ] Veltasvc peak resident memory (VmHWM) refusing a script of 4000000 "
-              "items: %.1f MiB\n",
-              static_cast<double>(peak) / (1 << 20));
+  std::printf(
+      "[ measured ] Veltasvc peak resident memory (VmHWM) refusing a script of 4000000 "
+      "items: %.1f MiB\n",
+      static_cast<double>(peak) / (1 << 20));
 }
 
 }  // namespace

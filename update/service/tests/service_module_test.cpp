@@ -168,8 +168,7 @@ TEST(ServiceModule, ATransferWaitingAfterAServerOutageIsReported) {
   // The service's loop, run here, until the download has ended.
   std::vector<TIPCMessage> got;
   const auto end = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < end &&
-         (got.empty() || got.back().MessageType != ipcUpdateInstallable)) {
+  while (std::chrono::steady_clock::now() < end && (got.empty() || got.back().MessageType != ipcUpdateInstallable)) {
     if (!svc.RunOnce()) std::this_thread::sleep_for(5ms);
     std::vector<TIPCMessage> b;
     client.GetMessages(b);
@@ -194,8 +193,7 @@ TEST(ServiceModule, ATransferWaitingAfterAServerOutageIsReported) {
   EXPECT_TRUE(std::find(waiting, seen.end(), "ipcStatus(2)") != seen.end() ||
               std::find(waiting, seen.end(), "ipcDownloadDone") != seen.end())
       << ::testing::PrintToString(seen);
-  EXPECT_NE(ReadText(TraceLogPath()).find("\tTransfer waits after a transient error"),
-            std::string::npos);
+  EXPECT_NE(ReadText(TraceLogPath()).find("\tTransfer waits after a transient error"), std::string::npos);
 }
 
 TEST(InstallModules, RegComServerChecksTheFileAndNeverLoadsIt) {

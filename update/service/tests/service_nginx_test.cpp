@@ -21,8 +21,7 @@ namespace scenarios = testing::scenarios;
 
 // An installation and an update site that nginx serves.
 struct NginxSite {
-  explicit NginxSite(std::string extra = {})
-      : site(inst.env.dir() / "site"), nginx(site.Www(), std::move(extra)) {
+  explicit NginxSite(std::string extra = {}) : site(inst.env.dir() / "site"), nginx(site.Www(), std::move(extra)) {
     nginx.Start();
     site.UseAddress(nginx.HostAndPath("/update"));
   }

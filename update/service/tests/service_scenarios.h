@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "update/service/tests/service_e2e.h"
 #include "update/service/tests/script_builder.h"
+#include "update/service/tests/service_e2e.h"
 #include "update/service/update_signature.h"
 
 namespace velta::update::testing::scenarios {
@@ -191,8 +191,7 @@ inline void UnsignedUpdateChangesNothing(Installation& inst, UpdateSite& site, b
 // A server that keeps serving a damaged container: the download is given up
 // after the rounds the manager allows, and an install afterwards is an
 // error that installs nothing and records nothing.
-inline void FailedDownloadInstallsNothing(Installation& inst, UpdateSite& site,
-                                          const RequestLog& log) {
+inline void FailedDownloadInstallsNothing(Installation& inst, UpdateSite& site, const RequestLog& log) {
   site.AddFile("good.txt", "good");
   site.AddFile("bad.txt", "damaged on the server");
   auto& loop = SubDir(site.Root(), u"loop");
@@ -279,8 +278,7 @@ inline void FullFileSystemRollsBack(Installation& inst, UpdateSite& site) {
 // A server that answers with far more than the script says the file packs
 // to: the download stops at the size and ends with the download error.
 inline void OversizedBodyStopsTheDownload(Installation& inst, UpdateSite& site,
-                                          const std::function<void(const std::string&, uint64_t)>&
-                                              serve_large) {
+                                          const std::function<void(const std::string&, uint64_t)>& serve_large) {
   site.AddFile("small.txt", "small");
   site.AddFile("large.dat", std::string(300000, 'x'));
   site.Publish();

@@ -39,9 +39,7 @@ class UpdateSite {
   std::string Program() const { return program_; }
   // The job's server address (the loopback server's, unless another server
   // serves the site).
-  std::string Address() const {
-    return address_.empty() ? server.HostAndPath("/update") : address_;
-  }
+  std::string Address() const { return address_.empty() ? server.HostAndPath("/update") : address_; }
   void UseAddress(std::string host_and_path) { address_ = std::move(host_and_path); }
   // The folder that mirrors the served files ("<Www>/update/...").
   std::filesystem::path Www() const { return work_ / "www"; }
@@ -66,9 +64,8 @@ class UpdateSite {
 
   // The same in a collection of the script (a sub-folder's entries) whose
   // files the server has under `url_folder` (ending with "/").
-  void AddFileTo(dlcommon::TStructInfoCollection& into, const std::string& url_folder,
-                 const std::string& name, const std::string& content, bool read_only = false,
-                 std::time_t mtime = 1700000000) {
+  void AddFileTo(dlcommon::TStructInfoCollection& into, const std::string& url_folder, const std::string& name,
+                 const std::string& content, bool read_only = false, std::time_t mtime = 1700000000) {
     const std::filesystem::path src = work_ / "src" / name;
     WriteBytes(src, std::vector<uint8_t>(content.begin(), content.end()));
     const struct timeval tv[2] = {{mtime, 0}, {mtime, 0}};
@@ -110,8 +107,7 @@ class UpdateSite {
   }
 
   // The same with a script text as given (which need not be a script).
-  void PublishScriptText(const std::string& text,
-                         const std::string& licence_packed = "License_enUK_rtf.zlf",
+  void PublishScriptText(const std::string& text, const std::string& licence_packed = "License_enUK_rtf.zlf",
                          const std::string& licence_text = "{\\rtf1 terms}") {
     const std::filesystem::path xml = work_ / (program_ + ".xml");
     WriteBytes(xml, std::vector<uint8_t>(text.begin(), text.end()));

@@ -43,16 +43,13 @@ TEST(NameChecks, LicenceNamesAndSingleComponents) {
 }
 
 TEST(NameChecks, ServerAddressesAndTheirLogon) {
-  for (const char16_t* ok : {u"update.velta.invalid/update", u"127.0.0.1:8080/update", u"host",
-                             u"host\\update",
-                             u"https://host/update", u"HTTP://host:1/x", u"user:pw@host/update",
-                             u"https://u:p%40x@host/a/b?c=d"}) {
+  for (const char16_t* ok :
+       {u"update.velta.invalid/update", u"127.0.0.1:8080/update", u"host", u"host\\update", u"https://host/update",
+        u"HTTP://host:1/x", u"user:pw@host/update", u"https://u:p%40x@host/a/b?c=d"}) {
     EXPECT_TRUE(IsValidServerAddress(ok)) << platform::Utf16ToUtf8(ok);
   }
-  for (const char16_t* bad :
-       {u"", u"host/update\r\nX: 1", u"host name", u"ftp://host/x", u"file:///etc/passwd",
-        u"http://https://host", u"\"host\"", u"user@", u"http:///x", u":80/x",
-        u"host\tx"}) {
+  for (const char16_t* bad : {u"", u"host/update\r\nX: 1", u"host name", u"ftp://host/x", u"file:///etc/passwd",
+                              u"http://https://host", u"\"host\"", u"user@", u"http:///x", u":80/x", u"host\tx"}) {
     EXPECT_FALSE(IsValidServerAddress(bad)) << platform::Utf16ToUtf8(bad);
   }
   EXPECT_FALSE(IsValidServerAddress(std::u16string(3000, u'a')));

@@ -108,8 +108,7 @@ TEST(UpdateSettings, DamagedFilesAreTracedAndReadAsMissing) {
   const Case cases[] = {
       {"not json at all", "(no JSON object), read as missing"},
       {"[1, 2]", "(no JSON object), read as missing"},
-      {R"({"AllowCheckForUpdates": "often", "AskInstall": []})",
-       "(values that cannot be read), read as missing"},
+      {R"({"AllowCheckForUpdates": "often", "AskInstall": []})", "(values that cannot be read), read as missing"},
       // A missing "AskInstall" stands for the defaults: no damage.
       {R"({"AllowCheckForUpdates": 0})", ""},
   };
