@@ -569,6 +569,7 @@ void TFormDuebelbemessung::ApplyTabStyle() {
                      "QTabBar::tab:hover { background: %2; }")
           .arg(c.name(), c.lighter(115).name())
           .arg(width));
+  TabBarChanged();
 }
 
 void TFormDuebelbemessung::ShowLanguageIcon(int index) { btnSprache->setIcon(LanguageFlag(index)); }
@@ -747,7 +748,20 @@ bool TFormDuebelbemessung::btnSpeichernUnterClick() {
 // ---- tabs and pages ------------------------------------------------------------------------
 
 void TFormDuebelbemessung::SetAusdruckVisible(bool visible) {
+  if (tbbTableiste->isTabVisible(pgAusdruck) == visible) return;
   tbbTableiste->setTabVisible(pgAusdruck, visible);
+  TabBarChanged();
+}
+
+// The tab bar does not tell the top bar's layout when a tab is shown or hidden
+// or when its style sheet takes effect, so the layout would keep the width it
+// learned before: a tab shown later would lie outside the bar, undrawn and
+// unclickable, and a size learned before the style sheet was applied would cut
+// the bar after its first tab. The bar is polished now and the layout asks it
+// for its size again.
+void TFormDuebelbemessung::TabBarChanged() {
+  tbbTableiste->ensurePolished();
+  tbbTableiste->updateGeometry();
 }
 
 void TFormDuebelbemessung::SelectTab(int index) {
