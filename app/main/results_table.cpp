@@ -16,6 +16,7 @@
 #include "app/widgets/ui_texts.h"
 #include "design/display_texts.h"
 #include "language/text_ids.h"
+#include "platform/number_format.h"
 
 namespace velta::app {
 
@@ -27,8 +28,7 @@ constexpr double kFehlgeschlagen = 1.7e308;
 constexpr uint32_t kGridColour = 10526880;
 
 QString G(double v) {
-  const QString dp = QLocale().decimalPoint();
-  return Q(design::AllgemeineZahl(v, dp.isEmpty() ? u'.' : dp.at(0).unicode()));
+  return Q(design::AllgemeineZahl(v, platform::UniFormat().DecimalSeparator));
 }
 
 int Vergleich(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }

@@ -27,6 +27,10 @@
 #include "app/main/print/page_range.h"
 #include "app/main/print/pdf_utils.h"
 #include "app/main/print/print_dialog.h"
+#include "app/main/design_view/fastening_drawing.h"
+#include "app/main/form_belastungen.h"
+#include "design/registry_helpers.h"
+#include "platform/number_format.h"
 #include "app_fixture.h"
 #include "design/catalogue.h"
 #include "platform/keystore.h"
@@ -252,6 +256,67 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   }
   EXPECT_GT(grey, 2000) << "no drawing of the member on the first pages";
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// One number format, that of the user's settings, serves the edits, the
+// design views and the report, in the German interface too: the load typed
+// with the settings' separator is read, the report prints it and the date
+// in the same format, and the other separator is refused at the field with
+// a German message instead of being dropped.
+TEST_F(PrintPage, TypedNumbersTheViewsAndTheReportShareTheUsersFormat) {
+  struct Case {
+    char16_t separator;
+    const char16_t* date;
+    const char* typed;
+    const char* refused;
+    const char16_t* printed;
+    const char16_t* dimension;
+  } cases[] = {{u',', u"dd.MM.yyyy", "9,5", "9.5", u"9,50", u"12,5"},
+               {u'.', u"dd/MM/yyyy", "9.5", "9,5", u"9.50", u"12.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    platform::UniFormat().DecimalSeparator = c.separator;
+    platform::UniFormat().ShortDateFormat = c.date;
+    design::WriteLanguage(0);
+    Open();
+    ASSERT_EQ(W().Sprache().GetSprache(), 0);
+    auto items = W().DuebelAuswahl()->vstDuebelListe->VisibleItems();
+    ASSERT_FALSE(items.empty());
+    W().DuebelAuswahl()->vstDuebelListe->SelectRow(items.front());
+    W().SelectTab(pgBelastungen);
+    NumberEdit* n = W().Belastungen()->edtD[0];
+    n->setText(QString::fromLatin1(c.typed));
+    emit n->editingFinished();
+    EXPECT_DOUBLE_EQ(W().Backend().LastN_d(), 9500);
+    EXPECT_EQ(n->text(), QString::fromStdU16String(c.printed) + QStringLiteral(" kN"));
+    // The other separator: refused at the field, in German, nothing changes.
+    NumberEdit* v = W().Belastungen()->edtD[1];
+    const double vx = W().Backend().LastVx_d();
+    v->setText(QString::fromLatin1(c.refused));
+    emit v->editingFinished();
+    EXPECT_DOUBLE_EQ(W().Backend().LastVx_d(), vx);
+    EXPECT_EQ(v->text(), QString::fromLatin1(c.refused));
+    EXPECT_TRUE(v->RefusalMessage().contains(QStringLiteral("ist keine gültige Zahl"))) << v->RefusalMessage().toStdString();
+    ASSERT_NE(v->MessageLabel(), nullptr);
+    EXPECT_TRUE(v->MessageLabel()->isVisible());
+    // The views' texts.
+    bool star = false;
+    EXPECT_EQ(FasteningDrawing::Masstext(kIdPlattenDicke, 12.5, 11.5, star), c.dimension);
+    // The report of this design.
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    ASSERT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    std::vector<std::u16string> texts;
+    for (const auto& page : W().Ausdruck()->Archive()->pages) {
+      for (auto& t : report::PageTexts(page)) texts.push_back(t);
+    }
+    auto has = [&](const std::u16string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has(c.printed));
+    const std::u16string other = c.separator == u',' ? u"9.50" : u"9,50";
+    EXPECT_FALSE(has(other));
+    EXPECT_TRUE(has(platform::FormatDate(platform::TodayDate())) || has(platform::FormatDate(platform::TodayDate() - 1)));
+    window_.reset();
+  }
 }
 
 TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
