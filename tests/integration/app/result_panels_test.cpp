@@ -282,7 +282,8 @@ TEST_F(Panels, FilterButtonClosesThePopupWithoutReopeningIt) {
   A().btnFilterClick();
   EXPECT_FALSE(f.isVisible());
   EXPECT_FALSE(A().btnFilter->isChecked());
-  QTest::qWait(150);
+  // Once the pop-up's hiding timer has run out, a click opens it again.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.HidingTimerActive(); }, 10000));
   A().btnFilterClick();
   EXPECT_TRUE(f.isVisible());
   f.hide();
