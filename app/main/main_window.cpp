@@ -40,6 +40,7 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/top_bar.h"
 #include "app/widgets/dialog_sprache.h"
+#include "app/widgets/qt_translations.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
@@ -112,6 +113,7 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   design::SetSprachBibliothek(sprache_.get());
   const int language = design::ReadLanguage();
   sprache_->SetSprache(language);
+  ApplyQtTranslations(language);
   ShowLanguageIcon(language);
   // 7. the language picker under its button
   FormSprache = new TFormSprache(btnSprache, design::IsSupervisorMode(), language);
@@ -600,6 +602,8 @@ void TFormDuebelbemessung::btnInformationenClick() {
 void TFormDuebelbemessung::SpracheSelect(int index) {
   ShowLanguageIcon(index);
   sprache_->SetSprache(index);
+  // The file and print dialogs and the message boxes' buttons follow.
+  ApplyQtTranslations(index);
   try {
     design::WriteLanguage(index);
   } catch (const std::exception& e) {

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHelpEvent>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLocale>
 #include <QTest>
 #include <QToolTip>
@@ -17,6 +19,7 @@
 #include "app/widgets/link_label.h"
 #include "app/widgets/number_edit.h"
 #include "app/widgets/panel_with_bevel.h"
+#include "app/widgets/qt_translations.h"
 #include "app/widgets/update_tracking.h"
 #include "app/widgets/user_format.h"
 #include "app/widgets/window_effects.h"
@@ -139,6 +142,28 @@ TEST_F(Widgets, NumberEditUsesTheSettingsSeparator) {
   e.SetDecimals(2, true);
   e.SetValue(-0.001);
   EXPECT_EQ(e.text(), QStringLiteral("0 kN"));
+}
+
+// Qt's own texts (file dialogs, message-box buttons) follow the interface
+// language; switching back to English removes the translation.
+TEST_F(Widgets, QtTranslationsFollowTheInterfaceLanguage) {
+  struct Case {
+    int language;
+    const char* cancel;
+    const char* look_in;
+  } cases[] = {{0, "Abbrechen", "Suchen in:"}, {2, "Отказ", nullptr}, {3, "Annuller", nullptr},
+               {1, "Cancel", "Look in:"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    EXPECT_TRUE(ApplyQtTranslations(c.language));
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+    if (c.look_in) {
+      EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(c.look_in));
+    } else {
+      EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    }
+  }
 }
 
 // The user's regional settings give the one format: decimal separator and

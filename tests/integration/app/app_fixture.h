@@ -38,6 +38,7 @@ class TScriptedMessages : public TMessageService {
   std::deque<Answer> answers;
   std::deque<QString> open_names;
   std::deque<QString> save_names;
+  QStringList save_proposals;
   QStringList questions;
   QStringList errors;
   int open_dialogs = 0;
@@ -61,8 +62,9 @@ class TScriptedMessages : public TMessageService {
     open_names.pop_front();
     return s;
   }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+  QString SaveFileName(QWidget*, const QString& proposal, const QString&, const QString&) override {
     ++save_dialogs;
+    save_proposals << proposal;
     if (save_names.empty()) return {};
     const QString s = save_names.front();
     save_names.pop_front();

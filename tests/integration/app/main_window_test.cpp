@@ -2,6 +2,8 @@
 // commands with their unsaved-changes question, tabs, views, language, keys
 // and the slide of the anchor panel.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTest>
@@ -378,9 +380,14 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndIsStored) {
   W().SpracheSelect(2);
   EXPECT_FALSE(W().Geometrie()->xpbBetondickeRandabstaende->Caption().contains(QStringLiteral(" / ")));
   EXPECT_FALSE(W().Geometrie()->xpbBetondickeRandabstaende->Caption().isEmpty());
+  // Qt's own texts (file dialogs, message-box buttons) follow.
+  QDialogButtonBox bulgarian(QDialogButtonBox::Cancel);
+  EXPECT_EQ(bulgarian.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отказ"));
   W().SpracheSelect(3);
   W().SpracheSelect(1);
   EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+  QDialogButtonBox english(QDialogButtonBox::Cancel);
+  EXPECT_EQ(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(W().Geometrie()->xpbBetondickeRandabstaende->Caption(),
             QStringLiteral("Edge distances / Thickness of member"));
   // A new window starts in the stored language.

@@ -29,6 +29,7 @@
 #include "app/main/print/print_dialog.h"
 #include "app/main/design_view/fastening_drawing.h"
 #include "app/main/form_belastungen.h"
+#include "app/widgets/dialog_info.h"
 #include "design/registry_helpers.h"
 #include "platform/number_format.h"
 #include "app_fixture.h"
@@ -566,25 +567,40 @@ TEST_F(HandOver, AFailingMailProgramIsReported) {
     if (!window_) OpenPrintPage(2);
     messages_.errors.clear();
     EXPECT_FALSE(W().Ausdruck()->SendPdfViaEMail());
+    // A plain message, the same as the about box gives for the same cause:
+    // no class name, no helper's error text.
     ASSERT_EQ(messages_.errors.size(), 1);
-    EXPECT_TRUE(messages_.errors[0].startsWith(QStringLiteral("Your default email program could not be started.\nHandOverError: ")))
-        << messages_.errors[0].toStdString();
+    EXPECT_EQ(messages_.errors[0], QStringLiteral("Your default email program could not be started."));
+    if (!c.present) {
+      auto info = W().CreateInfo();
+      EXPECT_FALSE(info->lblProjektAnVeltaClick());
+      ASSERT_EQ(messages_.errors.size(), 2);
+      EXPECT_EQ(messages_.errors[1], messages_.errors[0]);
+    }
   }
 }
 
 TEST_F(HandOver, SaveAsPdfWritesTheFileOpensItAndRemembersTheFolder) {
   FakeHelper("xdg-open", 0);
+  const fs::path home = inst_.path() / "home";
+  fs::create_directories(home / "Documents");
+  velta::testing::ScopedEnv home_env("HOME", home.string());
   TFormAusdruck& page = OpenPrintPage(2);
   const fs::path target = Temp("saved/Report 1.pdf");
   fs::create_directories(target.parent_path());
   messages_.save_names.push_back(S(target));
   ASSERT_TRUE(page.SaveAsPDF()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  // The first save proposes the report's name in the user's documents folder.
+  ASSERT_EQ(messages_.save_proposals.size(), 1);
+  EXPECT_EQ(messages_.save_proposals[0], S(home / "Documents" / "Anchor design.pdf"));
   EXPECT_EQ(Args("xdg-open"), QStringList{S(target)});
   EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {S(target)}).out.contains(QStringLiteral("Encrypted:")));
   // Cancelled: nothing written, nothing opened.
   fs::remove(bin_ / "xdg-open.args");
   EXPECT_FALSE(page.SaveAsPDF());
   EXPECT_EQ(messages_.save_dialogs, 2);
+  // The next one the same name in the folder saved to last.
+  EXPECT_EQ(messages_.save_proposals.value(1), S(target.parent_path() / "Anchor design.pdf"));
   EXPECT_FALSE(fs::exists(bin_ / "xdg-open.args"));
 }
 
@@ -630,6 +646,35 @@ class PrintDialog : public MainWindowTest {
             {QStringLiteral("Plotter"), QStringLiteral("Plot 9"), QStringLiteral("Basement"), true}};
   }
 };
+
+// In every language no label shows a literal "&": a label that leads to a
+// control shows its mnemonic (and Alt with the letter reaches the control),
+// any other label its text without the mark.
+TEST_F(PrintDialog, NoLiteralAmpersandInAnyLanguage) {
+  Open({}, false);
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(language);
+    W().SpracheSelect(language);
+    TppPrintDialog2009 d(messages_, Printers(), 3, true);
+    int mnemonics = 0;
+    for (QLabel* l : d.findChildren<QLabel*>()) {
+      if (l->buddy()) {
+        ++mnemonics;
+        EXPECT_EQ(l->text().count(QLatin1Char('&')) - 2 * l->text().count(QStringLiteral("&&")), 1)
+            << l->text().toStdString();
+      } else {
+        EXPECT_FALSE(l->text().contains(QLatin1Char('&'))) << l->text().toStdString();
+      }
+    }
+    EXPECT_EQ(mnemonics, 3);  // name, number of copies, print
+    EXPECT_EQ(d.lblNumberOfCopies->buddy(), d.edtCopies);
+  }
+  // The English wording without its marks where no control follows.
+  W().SpracheSelect(1);
+  TppPrintDialog2009 d(messages_, Printers(), 3, true);
+  EXPECT_EQ(d.lblPrinterName->text(), QStringLiteral("&Name"));
+  EXPECT_EQ(d.lblPrinterType->text(), QStringLiteral("Type"));
+}
 
 TEST_F(PrintDialog, PageListsCopiesAndTheDefaultPrinter) {
   Open({}, false);
