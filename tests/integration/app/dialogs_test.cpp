@@ -13,6 +13,7 @@
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
+#include "platform/mail.h"
 #include "design/registry_helpers.h"
 #include "design/shared_folders.h"
 
@@ -256,6 +257,8 @@ TEST_F(Dialogs, SendingTheProjectHandsAPrivateCopyToTheMailProgram) {
   const std::filesystem::path file = c[4].toStdString();
   EXPECT_EQ(file.filename(), "Anchor design.vpj");
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  // In the run's private folder, which goes when the program ends.
+  EXPECT_EQ(file.parent_path(), platform::RunPrivateFolder());
   struct stat st{};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
