@@ -150,6 +150,12 @@ TFormDuebelAuswahl::TFormDuebelAuswahl(TPageContext ctx, QWidget* parent)
   vstDuebelListe->SetCompare([this](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) {
     return Compare(DuebelOf(a), DuebelOf(b), column);
   });
+  // The filter offers what the catalogue has.
+  {
+    std::vector<design::TDuebel> alle;
+    for (int32_t i = 0; i < liste.Anzahl(); ++i) alle.push_back(liste.Record(i));
+    filter_->SetKatalog(alle);
+  }
   // 5. sorted; the utilisation rows
   ApplyFilter();
   vstDuebelListe->Sort();

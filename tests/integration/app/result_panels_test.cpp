@@ -236,6 +236,47 @@ TEST_F(Panels, SampleFamiliesListEveryOfferedAnchor) {
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// The filter offers only what the catalogue has: each row shown, ticked on
+// its own in its list, leaves some anchor listed; the rows of families,
+// sizes, types or materials without any anchor are not offered, and "all"
+// counts the offered rows only.
+TEST_F(Panels, FilterOffersOnlyWhatTheCatalogueHas) {
+  TFormDuebelfilter& f = *A().Filter();
+  int hidden = 0;
+  for (QListWidget* list : {f.chklDuebel, f.chklGroessen, f.chklTypen, f.chklMaterialien}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    QCheckBox* alle = list == f.chklDuebel       ? f.chkDuebelAlle
+                      : list == f.chklGroessen   ? f.chkGroessenAlle
+                      : list == f.chklTypen      ? f.chkTypenAlle
+                                                 : f.chkMaterialienAlle;
+    int offered = 0;
+    for (int row = 0; row < list->count(); ++row) {
+      if (list->item(row)->isHidden()) {
+        ++hidden;
+        continue;
+      }
+      ++offered;
+      if (alle->isChecked()) alle->click();  // all off
+      ASSERT_FALSE(alle->isChecked());
+      f.SetRowChecked(list, row, true);
+      EXPECT_FALSE(List().VisibleItems().empty()) << list->item(row)->text().toStdString();
+      if (!alle->isChecked()) alle->click();  // all on again
+    }
+    EXPECT_GT(offered, 0);
+    // Every offered row ticked one by one after "all" was cleared: "all" is on.
+    if (alle->isChecked()) alle->click();
+    for (int row = 0; row < list->count(); ++row) {
+      if (!list->item(row)->isHidden()) f.SetRowChecked(list, row, true);
+    }
+    EXPECT_TRUE(alle->isChecked());
+    EXPECT_EQ(static_cast<int>(List().VisibleItems().size()), B().DuebelListe().Anzahl());
+  }
+  // The sample catalogue has no 6 mm and no 32 mm anchor.
+  EXPECT_TRUE(f.chklGroessen->item(0)->isHidden());
+  EXPECT_TRUE(f.chklGroessen->item(12)->isHidden());
+  EXPECT_GT(hidden, 0);
+}
+
 TEST_F(Panels, FilterTicksHideAnchorsAndMarkTheRedesign) {
   TFormDuebelfilter& f = *A().Filter();
   Choose("SAMPLE EA M12");
