@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -460,6 +461,41 @@ TEST_F(Panels, FailedRowsShowTheirFirstErrorAndSortLast) {
   EXPECT_EQ(R().TextFarbe(z, 5), QColor(Qt::red));
   EXPECT_FALSE(TFormErgebnisse::Gruen(z));
   EXPECT_DOUBLE_EQ(z.hef, z.Duebel.hef());
+}
+
+// At the smallest window (1024 pixels) the results table needs no sideways
+// scrolling in any language: the verdict column ends at the table's edge
+// and a long verdict wraps within its row, whole.
+TEST_F(Panels, ResultsTableFitsTheSmallestWindowInEveryLanguage) {
+  W().resize(1024, 768);
+  B().SetLastN_d(21000);
+  B().SetLastVx_d(6000);
+  auto* table = R().vstErgebnisse;
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(language);
+    W().SpracheSelect(language);
+    W().SelectTab(pgErgebnisse);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          QApplication::processEvents();
+          return table->topLevelItemCount() > 0 && table->horizontalScrollBar()->maximum() == 0;
+        },
+        10000))
+        << table->horizontalScrollBar()->maximum();
+    QHeaderView* h = table->header();
+    EXPECT_EQ(h->sectionPosition(5) + h->sectionSize(5), table->viewport()->width());
+    const QFontMetrics fm(table->font());
+    bool wrapped = false;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = table->topLevelItem(i);
+      const QRect cell = table->visualRect(table->indexFromItem(item, 5));
+      const QRect text = fm.boundingRect(QRect(0, 0, cell.width() - 6, 1 << 20), Qt::TextWordWrap, item->text(5));
+      EXPECT_LE(text.height(), cell.height()) << item->text(5).toStdString();
+      wrapped = wrapped || text.height() > fm.height() + 2;
+    }
+    EXPECT_TRUE(wrapped);  // the sample's long input-error verdicts
+    W().SelectTab(pgGeometrie);
+  }
 }
 
 TEST_F(Panels, RowTextsAndColours) {
