@@ -5,7 +5,9 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QTabBar>
+#include <QTreeWidget>
 #include <QTest>
 #include <fstream>
 
@@ -364,6 +366,30 @@ TEST_F(MainWindow, AnchorPanelSlidesClosedTo8AndOpensToTheLastWidth) {
   W().btnDuebelSlideClick();
   while (W().Sliding()) W().TimerSlideTick();
   EXPECT_EQ(W().DuebelPanelWidth(), open);
+}
+
+// A change of language keeps the anchor panel as wide as it is, and its
+// list still shows every column whole (the panel opened wide enough for
+// every language).
+TEST_F(MainWindow, LanguageSwitchKeepsTheSideBarWidthAndItsColumnsWhole) {
+  Open();
+  QApplication::processEvents();
+  const int width = W().pnlDuebel->width();
+  ASSERT_GE(width, 236);
+  QTreeWidget* list = W().DuebelAuswahl()->vstDuebelListe;
+  for (int language : {0, 2, 3, 1, 0}) {
+    SCOPED_TRACE(language);
+    W().SpracheSelect(language);
+    QApplication::processEvents();
+    EXPECT_EQ(W().pnlDuebel->width(), width);
+    EXPECT_EQ(W().DuebelPanelOpenWidth(), width);
+    int columns = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+      EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c) - 1) << c;
+      columns += list->columnWidth(c);
+    }
+    EXPECT_LE(columns, list->viewport()->width());
+  }
 }
 
 TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndIsStored) {

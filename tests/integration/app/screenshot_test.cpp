@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QHeaderView>
 #include <QTabBar>
+#include <QTest>
+#include <QScrollArea>
 #include <cstdlib>
 
 #include "app/main/form_belastungen.h"
@@ -88,6 +90,66 @@ TEST_F(Screenshots, MainWindowInEachLanguage) {
       }
     }
     window_.reset();
+  }
+}
+
+// The keyboard's way through every input page: from the last field Tab goes
+// to Next, then Back (where there is a page before), the anchor filter and
+// the anchor list, and round to the page's first field; every control on the
+// way shows that it has the focus (its picture with the focus differs from
+// its picture without), and no Tab is swallowed by a field.
+TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
+  Open();
+  W().move(0, 0);
+  W().activateWindow();
+  QApplication::processEvents();
+  const int pages[5] = {pgProjektinfo, pgMaterialien, pgGeometrie, pgProfil, pgBelastungen};
+  for (int page : pages) {
+    SCOPED_TRACE(page);
+    W().SelectTab(page);
+    QApplication::processEvents();
+    // The first field of the page.
+    QWidget* content = static_cast<QScrollArea*>(W().pglEingabe->currentWidget())->widget();
+    QWidget* first = content->nextInFocusChain();
+    while (first != content && (!first->isVisible() || !first->isEnabled() || !(first->focusPolicy() & Qt::TabFocus)))
+      first = first->nextInFocusChain();
+    ASSERT_TRUE(content->isAncestorOf(first));
+    first->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    std::vector<QWidget*> chain;
+    for (int i = 0; i < 80; ++i) {
+      QWidget* f = QApplication::focusWidget();
+      ASSERT_NE(f, nullptr);
+      if (!chain.empty() && f == chain.front()) break;
+      ASSERT_EQ(std::count(chain.begin(), chain.end(), f), 0) << "Tab kept in " << f->objectName().toStdString();
+      chain.push_back(f);
+      QTest::keyClick(f, Qt::Key_Tab);
+      QApplication::processEvents();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), chain.front()) << "Tab does not come round";
+    // Where the page's fields end: Next, Back, the filter, the list.
+    const auto next = std::find(chain.begin(), chain.end(), W().btnWeiterTab);
+    ASSERT_NE(next, chain.end());
+    ASSERT_NE(next, chain.begin());
+    EXPECT_TRUE(content->isAncestorOf(*(next - 1)));
+    std::vector<QWidget*> tail(next, chain.end());
+    std::vector<QWidget*> expected = {W().btnWeiterTab};
+    if (W().btnZurueckTab->isEnabled()) expected.push_back(W().btnZurueckTab);
+    expected.push_back(W().DuebelAuswahl()->btnFilter);
+    expected.push_back(W().DuebelAuswahl()->vstDuebelListe);
+    EXPECT_EQ(tail, expected);
+    // Every control shows its focus.
+    for (QWidget* w : chain) {
+      SCOPED_TRACE(w->objectName().toStdString());
+      QWidget* shown = w == W().btnWeiterTab ? W().btnWeiter : w == W().btnZurueckTab ? W().btnZurueck : w;
+      w->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      const QImage with = shown->grab().toImage();
+      W().pnlEingabe->setFocus(Qt::OtherFocusReason);
+      QApplication::processEvents();
+      const QImage without = shown->grab().toImage();
+      EXPECT_NE(with, without);
+    }
   }
 }
 
