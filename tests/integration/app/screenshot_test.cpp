@@ -21,6 +21,7 @@
 #include "app/main/anchor_list_panel.h"
 #include "app/main/product_choice.h"
 #include "app/main/results_table.h"
+#include "app/main/print/form_ausdruck_menue.h"
 #include "app_fixture.h"
 #include "design/registry_helpers.h"
 
@@ -93,12 +94,37 @@ TEST_F(Screenshots, MainWindowInEachLanguage) {
   }
 }
 
+// The first control inside `content` that Tab stops at.
+QWidget* FirstField(QWidget* content) {
+  for (QWidget* w = content->nextInFocusChain(); w != content; w = w->nextInFocusChain()) {
+    if (content->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) return w;
+  }
+  return nullptr;
+}
+
+// Every control of a tab chain looks different with the focus than without
+// (the zero-width Next and Back stand-ins light up their buttons).
+void ExpectFocusShown(TFormDuebelbemessung& w, const std::vector<QWidget*>& chain) {
+  for (QWidget* c : chain) {
+    SCOPED_TRACE(c->objectName().toStdString());
+    QWidget* shown = c == w.btnWeiterTab ? w.btnWeiter : c == w.btnZurueckTab ? w.btnZurueck : c;
+    c->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage with = shown->grab().toImage();
+    w.pnlEingabe->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    const QImage without = shown->grab().toImage();
+    EXPECT_NE(with, without);
+  }
+}
+
 // The keyboard's way through every input page: from the last field Tab goes
 // to Next, then Back (where there is a page before), the anchor filter and
 // the anchor list, and round to the page's first field; every control on the
 // way shows that it has the focus (its picture with the focus differs from
 // its picture without), and no Tab is swallowed by a field.
 TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
+  inst_.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
   Open();
   W().move(0, 0);
   W().activateWindow();
@@ -110,10 +136,8 @@ TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
     QApplication::processEvents();
     // The first field of the page.
     QWidget* content = static_cast<QScrollArea*>(W().pglEingabe->currentWidget())->widget();
-    QWidget* first = content->nextInFocusChain();
-    while (first != content && (!first->isVisible() || !first->isEnabled() || !(first->focusPolicy() & Qt::TabFocus)))
-      first = first->nextInFocusChain();
-    ASSERT_TRUE(content->isAncestorOf(first));
+    QWidget* first = FirstField(content);
+    ASSERT_NE(first, nullptr);
     first->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     std::vector<QWidget*> chain;
@@ -138,18 +162,39 @@ TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
     expected.push_back(W().DuebelAuswahl()->btnFilter);
     expected.push_back(W().DuebelAuswahl()->vstDuebelListe);
     EXPECT_EQ(tail, expected);
-    // Every control shows its focus.
-    for (QWidget* w : chain) {
-      SCOPED_TRACE(w->objectName().toStdString());
-      QWidget* shown = w == W().btnWeiterTab ? W().btnWeiter : w == W().btnZurueckTab ? W().btnZurueck : w;
-      w->setFocus(Qt::TabFocusReason);
+    ExpectFocusShown(W(), chain);
+  }
+  // The results and the printout page: Tab comes round, every control shows
+  // its focus.
+  W().Backend().SetLastN_d(8000);
+  W().Backend().SetLastVx_d(3000);
+  W().SelectTab(pgErgebnisse);
+  auto* table = W().Ergebnisse()->vstErgebnisse;
+  ASSERT_GT(table->topLevelItemCount(), 0);
+  table->SelectRow(table->topLevelItem(0));
+  for (int page : {pgErgebnisse, pgAusdruck}) {
+    SCOPED_TRACE(page);
+    W().SelectTab(page);
+    QApplication::processEvents();
+    // The progress window of the page took the activation for a moment.
+    W().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&W(), 10000));
+    QWidget* start = page == pgErgebnisse ? static_cast<QWidget*>(table) : FirstField(W().pglEingabe->currentWidget());
+    ASSERT_NE(start, nullptr);
+    start->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    std::vector<QWidget*> chain;
+    for (int i = 0; i < 80; ++i) {
+      QWidget* f = QApplication::focusWidget();
+      ASSERT_NE(f, nullptr);
+      if (std::count(chain.begin(), chain.end(), f)) break;
+      chain.push_back(f);
+      QTest::keyClick(f, Qt::Key_Tab);
       QApplication::processEvents();
-      const QImage with = shown->grab().toImage();
-      W().pnlEingabe->setFocus(Qt::OtherFocusReason);
-      QApplication::processEvents();
-      const QImage without = shown->grab().toImage();
-      EXPECT_NE(with, without);
     }
+    EXPECT_EQ(QApplication::focusWidget(), chain.front()) << "Tab does not come round";
+    EXPECT_GE(chain.size(), 3u);
+    ExpectFocusShown(W(), chain);
   }
 }
 
