@@ -24,7 +24,7 @@ int InterfaceLanguage() {
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
   static const std::array<std::array<const char*, 4>, 2> texts = {{
-      {"Dezimaltrennzeichen: %1", "Decimal separator: %1", "Десетичен разделител: %1", "Decimaltegn: %1"},
+      {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
        "Switching to characteristic loads sets all loads entered to 0. Would you like to switch anyway?",
