@@ -135,20 +135,56 @@ QWidget* FirstField(QWidget* content) {
   return nullptr;
 }
 
+// Runs `step` while the window is the active one; when another window took
+// the activation meanwhile (tests run side by side on one display), the step
+// runs again.
+void WithActiveWindow(QWidget* window, const std::function<void()>& step) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, 5000)) continue;
+    step();
+    if (window->isActiveWindow()) return;
+  }
+  ADD_FAILURE() << "the window does not stay active";
+}
+
 // Every control of a tab chain looks different with the focus than without
 // (the zero-width Next and Back stand-ins light up their buttons).
 void ExpectFocusShown(TFormDuebelbemessung& w, const std::vector<QWidget*>& chain) {
   for (QWidget* c : chain) {
     SCOPED_TRACE(c->objectName().toStdString());
     QWidget* shown = c == w.btnWeiterTab ? w.btnWeiter : c == w.btnZurueckTab ? w.btnZurueck : c;
-    c->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    const QImage with = shown->grab().toImage();
-    w.pnlEingabe->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
-    const QImage without = shown->grab().toImage();
+    QImage with, without;
+    WithActiveWindow(&w, [&] {
+      c->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      with = shown->grab().toImage();
+      w.pnlEingabe->setFocus(Qt::OtherFocusReason);
+      QApplication::processEvents();
+      without = shown->grab().toImage();
+    });
     EXPECT_NE(with, without);
   }
+}
+
+// The tab chain from `start` as the Tab key leads on, until it comes round,
+// walked while the window is active (as a user's keys are; only then do the
+// controls draw their keyboard focus).
+std::vector<QWidget*> TabChain(QWidget* window, QWidget* start) {
+  std::vector<QWidget*> chain;
+  WithActiveWindow(window, [&] {
+    chain.clear();
+    start->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (int i = 0; i < 80; ++i) {
+      QWidget* f = window->focusWidget();
+      if (!f || std::count(chain.begin(), chain.end(), f)) break;
+      chain.push_back(f);
+      QTest::keyClick(f, Qt::Key_Tab);
+      QApplication::processEvents();
+    }
+  });
+  return chain;
 }
 
 // The keyboard's way through every input page: from the last field Tab goes
@@ -160,8 +196,6 @@ TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
   inst_.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
   Open();
   W().move(0, 0);
-  W().activateWindow();
-  QApplication::processEvents();
   const int pages[5] = {pgProjektinfo, pgMaterialien, pgGeometrie, pgProfil, pgBelastungen};
   for (int page : pages) {
     SCOPED_TRACE(page);
@@ -171,19 +205,10 @@ TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
     QWidget* content = static_cast<QScrollArea*>(W().pglEingabe->currentWidget())->widget();
     QWidget* first = FirstField(content);
     ASSERT_NE(first, nullptr);
-    first->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    std::vector<QWidget*> chain;
-    for (int i = 0; i < 80; ++i) {
-      QWidget* f = QApplication::focusWidget();
-      ASSERT_NE(f, nullptr);
-      if (!chain.empty() && f == chain.front()) break;
-      ASSERT_EQ(std::count(chain.begin(), chain.end(), f), 0) << "Tab kept in " << f->objectName().toStdString();
-      chain.push_back(f);
-      QTest::keyClick(f, Qt::Key_Tab);
-      QApplication::processEvents();
-    }
-    ASSERT_EQ(QApplication::focusWidget(), chain.front()) << "Tab does not come round";
+    const std::vector<QWidget*> chain = TabChain(&W(), first);
+    ASSERT_FALSE(chain.empty());
+    ASSERT_EQ(W().focusWidget(), chain.front()) << "Tab does not come round, it stays in "
+                                                << chain.back()->objectName().toStdString();
     // Where the page's fields end: Next, Back, the filter, the list.
     const auto next = std::find(chain.begin(), chain.end(), W().btnWeiterTab);
     ASSERT_NE(next, chain.end());
@@ -209,23 +234,10 @@ TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
     SCOPED_TRACE(page);
     W().SelectTab(page);
     QApplication::processEvents();
-    // The progress window of the page took the activation for a moment.
-    W().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&W(), 10000));
     QWidget* start = page == pgErgebnisse ? static_cast<QWidget*>(table) : FirstField(W().pglEingabe->currentWidget());
     ASSERT_NE(start, nullptr);
-    start->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    std::vector<QWidget*> chain;
-    for (int i = 0; i < 80; ++i) {
-      QWidget* f = QApplication::focusWidget();
-      ASSERT_NE(f, nullptr);
-      if (std::count(chain.begin(), chain.end(), f)) break;
-      chain.push_back(f);
-      QTest::keyClick(f, Qt::Key_Tab);
-      QApplication::processEvents();
-    }
-    EXPECT_EQ(QApplication::focusWidget(), chain.front()) << "Tab does not come round";
+    const std::vector<QWidget*> chain = TabChain(&W(), start);
+    EXPECT_EQ(W().focusWidget(), chain.front()) << "Tab does not come round";
     EXPECT_GE(chain.size(), 3u);
     ExpectFocusShown(W(), chain);
   }
