@@ -136,7 +136,8 @@ bool ParseNumber(std::u16string_view text, double& out, const UniFormatSettings&
     ++i;
     if (i < e && (text[i] == u'+' || text[i] == u'-')) ascii.push_back(static_cast<char>(text[i++]));
     int exponent_digits = 0;
-    for (; i < e && text[i] >= u'0' && text[i] <= u'9'; ++i, ++exponent_digits) ascii.push_back(static_cast<char>(text[i]));
+    for (; i < e && text[i] >= u'0' && text[i] <= u'9'; ++i, ++exponent_digits)
+      ascii.push_back(static_cast<char>(text[i]));
     if (exponent_digits == 0) return false;
   }
   if (i != e) return false;

@@ -33,8 +33,8 @@
 
 #include "Ausdruckbibliothek/library/veltaprint_abi.h"
 #include "objectstore/universal_list.h"
-#include "platform/number_format.h"
 #include "platform/library.h"
+#include "platform/number_format.h"
 
 namespace velta::print {
 

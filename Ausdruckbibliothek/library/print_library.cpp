@@ -4,8 +4,8 @@
 #include <string>
 
 #include "objectstore/universal_list.h"
-#include "platform/report/format/archive.h"
 #include "platform/number_format.h"
+#include "platform/report/format/archive.h"
 #include "platform/report/report_layout.h"
 
 namespace velta::print {

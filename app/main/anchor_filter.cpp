@@ -112,8 +112,7 @@ int GroessenZeile(const design::TDuebel& d) {
   return -1;
 }
 
-bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien,
-                    const design::TDuebel& d) {
+bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien, const design::TDuebel& d) {
   if (!d) return false;
   // 1. type
   const int typ = TypZeile(d);

@@ -29,9 +29,7 @@ constexpr int kBildHoehe = 120;
 constexpr char16_t kBst500Bild[] = u"Ankerstange_Bst500.jpg";
 
 // "%g" of a number in the user's locale.
-QString G(double v) {
-  return Q(design::AllgemeineZahl(v, platform::UniFormat().DecimalSeparator));
-}
+QString G(double v) { return Q(design::AllgemeineZahl(v, platform::UniFormat().DecimalSeparator)); }
 QString Mm(double v) { return G(v) + QStringLiteral(" mm"); }
 QString IntMm(int v) { return QString::number(v) + QStringLiteral(" mm"); }
 

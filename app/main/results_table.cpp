@@ -30,9 +30,7 @@ constexpr double kFehlgeschlagen = 1.7e308;
 constexpr uint32_t kGridColour = 10526880;
 constexpr int kMinVerdictWidth = 120;
 
-QString G(double v) {
-  return Q(design::AllgemeineZahl(v, platform::UniFormat().DecimalSeparator));
-}
+QString G(double v) { return Q(design::AllgemeineZahl(v, platform::UniFormat().DecimalSeparator)); }
 
 int Vergleich(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 

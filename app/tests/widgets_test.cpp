@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QHelpEvent>
-#include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -151,8 +151,8 @@ TEST_F(Widgets, QtTranslationsFollowTheInterfaceLanguage) {
     int language;
     const char* cancel;
     const char* look_in;
-  } cases[] = {{0, "Abbrechen", "Suchen in:"}, {2, "Отказ", nullptr}, {3, "Annuller", nullptr},
-               {1, "Cancel", "Look in:"}};
+  } cases[] = {
+      {0, "Abbrechen", "Suchen in:"}, {2, "Отказ", nullptr}, {3, "Annuller", nullptr}, {1, "Cancel", "Look in:"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
     EXPECT_TRUE(ApplyQtTranslations(c.language));

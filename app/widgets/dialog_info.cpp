@@ -302,7 +302,8 @@ bool TFormInfo::lblProjektAnVeltaClick() {
     // ends, so no copy of the project stays behind.
     QString name = Txt(txt::kProjectFileName);
     if (name.isEmpty() || !platform::IsPlainFileName(name.toStdU16String())) name = QStringLiteral("Project");
-    const std::filesystem::path file = platform::RunPrivateFolder() / design::PathFromText((name + QStringLiteral(".vpj")).toStdU16String());
+    const std::filesystem::path file =
+        platform::RunPrivateFolder() / design::PathFromText((name + QStringLiteral(".vpj")).toStdU16String());
     if (save_project_(file)) {
       ok = launcher_(QStringLiteral("xdg-email"),
                      {QStringLiteral("--subject"), Txt(txt::kAnchorDesign), QStringLiteral("--attach"),

@@ -173,8 +173,7 @@ bool NumberEdit::eventFilter(QObject* watched, QEvent* e) {
         // After the move has been laid out.
         QTimer::singleShot(0, this, &NumberEdit::PlaceMessage);
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return QLineEdit::eventFilter(watched, e);

@@ -288,7 +288,8 @@ TEST(Veltaprint, OptionsCarryTheUsersNumberAndDateFormat) {
     const auto other = FindTexts(a, u"2" + sep + u"00");
     ASSERT_EQ(other.size(), 1u);
     EXPECT_FALSE(other[0]->style & report::kTextBold);
-    const size_t dates = FindTexts(a, platform::FormatDate(before, fs)).size() + FindTexts(a, platform::FormatDate(after, fs)).size();
+    const size_t dates =
+        FindTexts(a, platform::FormatDate(before, fs)).size() + FindTexts(a, platform::FormatDate(after, fs)).size();
     EXPECT_GE(dates, 2u);  // the cover and the page headers
   }
 }

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QPainter>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <exception>
@@ -229,7 +229,8 @@ bool TFormAusdruck::SaveAsPDF() {
   QString folder = save_folder_;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-  const QString proposal = QDir(folder).filePath(QString::fromStdU16String(ReportFileBaseName()) + QStringLiteral(".pdf"));
+  const QString proposal =
+      QDir(folder).filePath(QString::fromStdU16String(ReportFileBaseName()) + QStringLiteral(".pdf"));
   const QString name = messages_.SaveFileName(this, proposal, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
   bool ok = false;
   if (!name.isEmpty()) {

@@ -61,9 +61,7 @@ QString WithoutMnemonic(const QString& text) {
   return out;
 }
 
-void SetLabel(QLabel* label, const QString& text) {
-  label->setText(label->buddy() ? text : WithoutMnemonic(text));
-}
+void SetLabel(QLabel* label, const QString& text) { label->setText(label->buddy() ? text : WithoutMnemonic(text)); }
 
 }  // namespace
 

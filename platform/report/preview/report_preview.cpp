@@ -154,9 +154,8 @@ void ReportPreview::paintEvent(QPaintEvent*) {
   painter.fillRect(viewport()->rect(), kGround);
   if (page_ >= 1) {
     const QImage image = pageImage(page_);
-    const int x = image.width() + 2 * kMargin <= viewport()->width()
-                      ? (viewport()->width() - image.width()) / 2
-                      : kMargin - horizontalScrollBar()->value();
+    const int x = image.width() + 2 * kMargin <= viewport()->width() ? (viewport()->width() - image.width()) / 2
+                                                                     : kMargin - horizontalScrollBar()->value();
     const int y = kMargin - verticalScrollBar()->value();
     painter.drawImage(x, y, image);
   }

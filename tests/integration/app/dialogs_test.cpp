@@ -13,9 +13,9 @@
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
-#include "platform/mail.h"
 #include "design/registry_helpers.h"
 #include "design/shared_folders.h"
+#include "platform/mail.h"
 
 namespace velta::app {
 namespace {

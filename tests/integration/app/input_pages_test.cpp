@@ -222,7 +222,8 @@ TEST_F(InputPages, SwitchingToCharacteristicLoadsAsksBeforeTheLoadsAreCleared) {
   messages_.answers.push_back(Answer::No);
   Choose(l->cmbLastArt, 1);
   ASSERT_EQ(messages_.questions.size(), 1);
-  EXPECT_TRUE(messages_.questions[0].startsWith(QStringLiteral("Characteristic loads? | "))) << messages_.questions[0].toStdString();
+  EXPECT_TRUE(messages_.questions[0].startsWith(QStringLiteral("Characteristic loads? | ")))
+      << messages_.questions[0].toStdString();
   EXPECT_EQ(B().LastArt(), design::laBemessung);
   EXPECT_EQ(l->cmbLastArt->currentIndex(), 0);
   EXPECT_FALSE(l->pnlBemessungslasten->isHidden());

@@ -3,12 +3,12 @@
 // and the slide of the anchor panel.
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QPushButton>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QTabBar>
-#include <QTreeWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <fstream>
 
 #include "app/main/anchor_list_panel.h"

@@ -21,21 +21,21 @@
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
 #include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "app/main/anchor_list_panel.h"
+#include "app/main/design_view/fastening_drawing.h"
+#include "app/main/form_belastungen.h"
 #include "app/main/print/form_ausdruck.h"
-#include "app/main/sortable_list.h"
 #include "app/main/print/form_ausdruck_menue.h"
 #include "app/main/print/page_range.h"
 #include "app/main/print/pdf_utils.h"
 #include "app/main/print/print_dialog.h"
-#include "app/main/design_view/fastening_drawing.h"
-#include "app/main/form_belastungen.h"
+#include "app/main/sortable_list.h"
 #include "app/widgets/dialog_info.h"
-#include "design/registry_helpers.h"
-#include "platform/number_format.h"
 #include "app_fixture.h"
 #include "design/catalogue.h"
+#include "design/registry_helpers.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
+#include "platform/number_format.h"
 #include "platform/report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
 
@@ -297,7 +297,8 @@ TEST_F(PrintPage, TypedNumbersTheViewsAndTheReportShareTheUsersFormat) {
     emit v->editingFinished();
     EXPECT_DOUBLE_EQ(W().Backend().LastVx_d(), vx);
     EXPECT_EQ(v->text(), QString::fromLatin1(c.refused));
-    EXPECT_TRUE(v->RefusalMessage().contains(QStringLiteral("ist keine gültige Zahl"))) << v->RefusalMessage().toStdString();
+    EXPECT_TRUE(v->RefusalMessage().contains(QStringLiteral("ist keine gültige Zahl")))
+        << v->RefusalMessage().toStdString();
     ASSERT_NE(v->MessageLabel(), nullptr);
     EXPECT_TRUE(v->MessageLabel()->isVisible());
     // The views' texts.
@@ -315,7 +316,8 @@ TEST_F(PrintPage, TypedNumbersTheViewsAndTheReportShareTheUsersFormat) {
     EXPECT_TRUE(has(c.printed));
     const std::u16string other = c.separator == u',' ? u"9.50" : u"9,50";
     EXPECT_FALSE(has(other));
-    EXPECT_TRUE(has(platform::FormatDate(platform::TodayDate())) || has(platform::FormatDate(platform::TodayDate() - 1)));
+    EXPECT_TRUE(has(platform::FormatDate(platform::TodayDate())) ||
+                has(platform::FormatDate(platform::TodayDate() - 1)));
     window_.reset();
   }
 }

@@ -246,10 +246,10 @@ TEST_F(Panels, FilterOffersOnlyWhatTheCatalogueHas) {
   int hidden = 0;
   for (QListWidget* list : {f.chklDuebel, f.chklGroessen, f.chklTypen, f.chklMaterialien}) {
     SCOPED_TRACE(list->objectName().toStdString());
-    QCheckBox* alle = list == f.chklDuebel       ? f.chkDuebelAlle
-                      : list == f.chklGroessen   ? f.chkGroessenAlle
-                      : list == f.chklTypen      ? f.chkTypenAlle
-                                                 : f.chkMaterialienAlle;
+    QCheckBox* alle = list == f.chklDuebel     ? f.chkDuebelAlle
+                      : list == f.chklGroessen ? f.chkGroessenAlle
+                      : list == f.chklTypen    ? f.chkTypenAlle
+                                               : f.chkMaterialienAlle;
     int offered = 0;
     for (int row = 0; row < list->count(); ++row) {
       if (list->item(row)->isHidden()) {

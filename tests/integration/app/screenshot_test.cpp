@@ -4,30 +4,30 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
-#include <QSet>
-#include <QHeaderView>
-#include <QTabBar>
-#include <functional>
 #include <QLineEdit>
-#include <QTimer>
-#include <QTest>
+#include <QScreen>
 #include <QScrollArea>
+#include <QSet>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <functional>
 
+#include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/xp_bar.h"
-#include "app/main/anchor_list_panel.h"
-#include "app/main/product_choice.h"
-#include "app/main/results_table.h"
 #include "app/main/print/form_ausdruck.h"
 #include "app/main/print/form_ausdruck_menue.h"
 #include "app/main/print/print_dialog.h"
+#include "app/main/product_choice.h"
+#include "app/main/results_table.h"
+#include "app/widgets/colors.h"
 #include "app/widgets/ui_texts.h"
+#include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
 #include "design/registry_helpers.h"
 
@@ -207,8 +207,8 @@ TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
     ASSERT_NE(first, nullptr);
     const std::vector<QWidget*> chain = TabChain(&W(), first);
     ASSERT_FALSE(chain.empty());
-    ASSERT_EQ(W().focusWidget(), chain.front()) << "Tab does not come round, it stays in "
-                                                << chain.back()->objectName().toStdString();
+    ASSERT_EQ(W().focusWidget(), chain.front())
+        << "Tab does not come round, it stays in " << chain.back()->objectName().toStdString();
     // Where the page's fields end: Next, Back, the filter, the list.
     const auto next = std::find(chain.begin(), chain.end(), W().btnWeiterTab);
     ASSERT_NE(next, chain.end());
@@ -303,7 +303,8 @@ TEST_F(Screenshots, DialogsInEachLanguage) {
     auto no_english_buttons = [&](QWidget* m) {
       const QStringList texts = VisibleTexts(m);
       for (const QString& e : english_buttons) {
-        EXPECT_EQ(texts.contains(e), english && texts.contains(e)) << e.toStdString() << " in " << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(texts.contains(e), english && texts.contains(e))
+            << e.toStdString() << " in " << texts.join(QLatin1Char('|')).toStdString();
       }
       for (const QString& t : texts) EXPECT_FALSE(t.contains(QLatin1Char('&'))) << t.toStdString();
     };
@@ -311,32 +312,36 @@ TEST_F(Screenshots, DialogsInEachLanguage) {
     // The PDF save dialog with the report's name in the documents folder.
     const QString proposal = QDir(QDir::homePath()).filePath(Txt(20000611) + QStringLiteral(".pdf"));
     GrabModal([&] { real.SaveFileName(&W(), proposal, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf")); },
-              QStringLiteral("%1/dialog_save_pdf_%2.png").arg(dir, c), [&](QWidget* m) {
+              QStringLiteral("%1/dialog_save_pdf_%2.png").arg(dir, c),
+              [&](QWidget* m) {
                 EXPECT_EQ(m->windowTitle() == QStringLiteral("Save As"), english) << m->windowTitle().toStdString();
                 bool named = false;
-                for (auto* e : m->findChildren<QLineEdit*>()) named = named || e->text() == Txt(20000611) + QStringLiteral(".pdf");
+                for (auto* e : m->findChildren<QLineEdit*>())
+                  named = named || e->text() == Txt(20000611) + QStringLiteral(".pdf");
                 EXPECT_TRUE(named);
                 no_english_buttons(m);
               });
     // The project's open dialog.
     GrabModal([&] { real.OpenFileName(&W(), QDir::homePath(), Txt(20000339) + QStringLiteral(" (*.vpj)")); },
-              QStringLiteral("%1/dialog_open_%2.png").arg(dir, c), [&](QWidget* m) {
+              QStringLiteral("%1/dialog_open_%2.png").arg(dir, c),
+              [&](QWidget* m) {
                 EXPECT_EQ(m->windowTitle() == QStringLiteral("Open"), english) << m->windowTitle().toStdString();
                 no_english_buttons(m);
               });
     // The unsaved-changes question and the loads question.
     GrabModal([&] { real.Question(&W(), Txt(20000338) + QLatin1Char('?'), Txt(20000337), true); },
               QStringLiteral("%1/dialog_question_%2.png").arg(dir, c), no_english_buttons);
-    GrabModal([&] {
-      real.Question(&W(), Txt(20000635) + QLatin1Char('?'), OwnText(TOwnText::LoadsClearedQuestion), false);
-    }, QStringLiteral("%1/dialog_loads_question_%2.png").arg(dir, c), no_english_buttons);
+    GrabModal(
+        [&] { real.Question(&W(), Txt(20000635) + QLatin1Char('?'), OwnText(TOwnText::LoadsClearedQuestion), false); },
+        QStringLiteral("%1/dialog_loads_question_%2.png").arg(dir, c), no_english_buttons);
     // The mail error box.
     GrabModal([&] { real.Error(&W(), Txt(20000617), Txt(20000431)); },
               QStringLiteral("%1/dialog_mail_error_%2.png").arg(dir, c), no_english_buttons);
 
     // The print dialog.
     {
-      TppPrintDialog2009 d(messages_, {{QStringLiteral("Office"), QStringLiteral("Laser 2000"), QStringLiteral("Room 4"), true}},
+      TppPrintDialog2009 d(messages_,
+                           {{QStringLiteral("Office"), QStringLiteral("Laser 2000"), QStringLiteral("Room 4"), true}},
                            1, true, &W());
       d.show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, 10000));

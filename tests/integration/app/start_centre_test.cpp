@@ -3,8 +3,8 @@
 // change-log window.
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QThread>
 #include <fstream>
 
