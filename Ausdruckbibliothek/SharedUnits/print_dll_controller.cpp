@@ -197,6 +197,10 @@ void TOptionList::SetAddZertifikat(bool v) { store::SetShortProp_Boolean(fUniObj
 void TOptionList::SetAddSicherheitsdaten(bool v) { store::SetShortProp_Boolean(fUniObject, v, 14); }
 void TOptionList::SetStartPageNumber(int32_t v) { store::SetShortProp_LongInt(fUniObject, v, 20); }
 void TOptionList::SetPrintOnLastPage(bool v) { store::SetShortProp_Boolean(fUniObject, v, 21); }
+void TOptionList::SetFormat(const platform::UniFormatSettings& format) {
+  store::SetShortProp_LongInt(fUniObject, static_cast<int32_t>(format.DecimalSeparator), 30);
+  store::SetShortProp_Text(fUniObject, format.ShortDateFormat, 31);
+}
 
 // ---- TPrintDLL -----------------------------------------------------------------------
 

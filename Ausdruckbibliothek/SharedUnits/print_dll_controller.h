@@ -34,6 +34,7 @@
 #include "Ausdruckbibliothek/library/veltaprint_abi.h"
 #include "objectstore/universal_list.h"
 #include "platform/library.h"
+#include "platform/number_format.h"
 
 namespace velta::print {
 
@@ -144,6 +145,9 @@ class TOptionList {
   void SetAddSicherheitsdaten(bool v);
   void SetPrintOnLastPage(bool v);
   void SetStartPageNumber(int32_t v);
+  // The number and date format of the user's settings, so that the library
+  // prints the date and reads the report's numbers as they were written.
+  void SetFormat(const platform::UniFormatSettings& format);
 
  private:
   std::unique_ptr<store::TUniversalList> fUniList;

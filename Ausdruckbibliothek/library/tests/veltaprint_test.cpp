@@ -13,6 +13,7 @@
 #include "Ausdruckbibliothek/library/tests/report_fixture.h"
 #include "Ausdruckbibliothek/library/velta_stream.h"
 #include "platform/library.h"
+#include "platform/number_format.h"
 
 namespace velta::print {
 namespace {
@@ -256,6 +257,41 @@ TEST(Veltaprint, BoldRuleMarksTheLargestLoad) {
   EXPECT_TRUE(bold(u"12,25"));  // decimal comma
   EXPECT_FALSE(bold(u"-3,5"));
   EXPECT_FALSE(bold(u"mixed"));
+}
+
+// The format of the user's settings travels with the options: the load
+// tables are read with its decimal separator and the print date is written
+// with its date pattern. Without it the defaults hold (above).
+TEST(Veltaprint, OptionsCarryTheUsersNumberAndDateFormat) {
+  struct Case {
+    char16_t separator;
+    const char16_t* pattern;
+    const char16_t* largest;
+    const char16_t* other_separator;
+  } cases[] = {{u'.', u"dd/MM/yyyy", u"-8.00", u"9,50"}, {u',', u"yyyy-MM-dd", u"-8,00", u"9.50"}};
+  for (const Case& c : cases) {
+    auto dll = LoadLibrary();
+    const std::u16string sep(1, c.separator);
+    FillSample(*dll, {{u"mixed", u"t1", u"t2", u"3" + sep + u"00", u"-8" + sep + u"00", u"5" + sep + u"50"},
+                      {u"other", u"t1", u"t2", c.other_separator, u"1" + sep + u"00", u"2" + sep + u"00"}});
+    platform::UniFormatSettings fs;
+    fs.DecimalSeparator = c.separator;
+    fs.ShortDateFormat = c.pattern;
+    dll->Options().SetFormat(fs);
+    const double before = platform::TodayDate();
+    const report::Archive a = RunReport(*dll);
+    const double after = platform::TodayDate();
+    const auto largest = FindTexts(a, c.largest);
+    ASSERT_EQ(largest.size(), 1u);
+    EXPECT_TRUE(largest[0]->style & report::kTextBold);
+    // The other separator is not a number to the rule: its line has no mark.
+    const auto other = FindTexts(a, u"2" + sep + u"00");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_FALSE(other[0]->style & report::kTextBold);
+    const size_t dates =
+        FindTexts(a, platform::FormatDate(before, fs)).size() + FindTexts(a, platform::FormatDate(after, fs)).size();
+    EXPECT_GE(dates, 2u);  // the cover and the page headers
+  }
 }
 
 TEST(Veltaprint, GroupKeepsItsSectionsTogether) {

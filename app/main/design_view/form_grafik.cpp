@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QResizeEvent>
@@ -27,6 +26,7 @@
 #include "cad/document/qt/cad_main_form.h"
 #include "cad/document/qt/cad_view_widget.h"
 #include "design/backend.h"
+#include "platform/number_format.h"
 
 namespace velta::app {
 
@@ -72,16 +72,15 @@ constexpr std::array<TGrafikWert, 28> kWerte{{
     {37, "kNm", 20000493, 0, " Mzq: %.4g kNm", "edtDrehmomentZQ"},
 }};
 
-// The number in the form a literal asks for, in the user's locale.
+// The number in the form a literal asks for, in the one number format of the
+// user's settings (as the drawing's own texts).
 QString FormatWert(const QString& form, double wert) {
-  QLocale loc;
+  const char16_t sep = platform::UniFormat().DecimalSeparator;
   if (form == QLatin1String("%.0n")) {
     // Rounded half to even, with thousands separators.
-    double r = std::nearbyint(wert);
-    if (r == 0) r = 0;  // no "-0"
-    return loc.toString(r, 'f', 0);
+    return Q(FormatGanzzahl(wert, sep));
   }
-  return loc.toString(wert, 'g', 4);
+  return Q(FormatG4(wert, sep));
 }
 
 QIcon ResetIcon() {

@@ -1,16 +1,15 @@
 #include "app/main/print/form_ausdruck.h"
 
-#include <cxxabi.h>
-
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <exception>
 #include <span>
-#include <typeinfo>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
@@ -42,16 +41,6 @@ bool German() {
 
 std::filesystem::path Dokument(const char* name) {
   return platform::folders::Shared(platform::SharedFolder::Dokumente) / name;
-}
-
-// The class of an error as the message names it.
-QString ErrorClass(const std::exception& e) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-  QString out = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
-  std::free(name);
-  const int colon = out.lastIndexOf(QStringLiteral("::"));
-  return colon >= 0 ? out.mid(colon + 2) : out;
 }
 
 void AddFound(std::vector<std::filesystem::path>& out, const std::u16string& found) {
@@ -235,7 +224,14 @@ void TFormAusdruck::ExportPDF(const std::filesystem::path& file) {
 
 bool TFormAusdruck::SaveAsPDF() {
   if (!archive_) return false;
-  const QString name = messages_.SaveFileName(this, save_folder_, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+  // The report's file name is proposed, in the folder of the last saved
+  // report or else the user's documents folder.
+  QString folder = save_folder_;
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  const QString proposal =
+      QDir(folder).filePath(QString::fromStdU16String(ReportFileBaseName()) + QStringLiteral(".pdf"));
+  const QString name = messages_.SaveFileName(this, proposal, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
   bool ok = false;
   if (!name.isEmpty()) {
     // The next save starts in this folder with an empty name.
@@ -259,16 +255,23 @@ bool TFormAusdruck::SaveAsPDF() {
 
 bool TFormAusdruck::SendPdfViaEMail() {
   if (!archive_) return false;
+  std::filesystem::path file;
   try {
-    const std::filesystem::path file =
-        platform::RunPrivateFolder() / std::filesystem::path(ReportFileBaseName() + u".pdf");
+    file = platform::RunPrivateFolder() / std::filesystem::path(ReportFileBaseName() + u".pdf");
     ExportPDF(file);
+  } catch (const std::exception& e) {
+    // The report could not be written: that is no fault of the mail program.
+    messages_.Error(this, Txt(ptxt::kSendAsEMail), QString::fromUtf8(e.what()));
+    return false;
+  }
+  try {
     platform::SendMailWithAttachment(Txt(ptxt::kMailSubject).toStdU16String(), file);
     return true;
   } catch (const std::exception& e) {
-    messages_.Error(this, Txt(ptxt::kSendAsEMail),
-                    Txt(ptxt::kMailProgramNotStarted) + QStringLiteral("\n") + ErrorClass(e) + QStringLiteral(": ") +
-                        QString::fromUtf8(e.what()));
+    // The same plain message as the about box gives for the same cause; the
+    // helper's own words go to the log for whoever looks into it.
+    qWarning("mail hand-over: %s", e.what());
+    messages_.Error(this, Txt(ptxt::kSendAsEMail), Txt(ptxt::kMailProgramNotStarted));
     return false;
   }
 }

@@ -45,6 +45,24 @@ QPixmap CollatePicture(bool collated) {
   return pm;
 }
 
+// A label's text as shown: "&" marks the mnemonic of the control the label
+// belongs to ("&&" stands for one "&"). A label that belongs to no control
+// shows the text without the marks.
+QString WithoutMnemonic(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (int i = 0; i < text.size(); ++i) {
+    if (text.at(i) == QLatin1Char('&')) {
+      ++i;  // the mark goes; of "&&" one "&" stays
+      if (i >= text.size()) break;
+    }
+    out += text.at(i);
+  }
+  return out;
+}
+
+void SetLabel(QLabel* label, const QString& text) { label->setText(label->buddy() ? text : WithoutMnemonic(text)); }
+
 }  // namespace
 
 std::vector<TPrinterEntry> SystemPrinters() {
@@ -116,6 +134,8 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   pg->addWidget(lblPrinterWhereDesc, 2, 1, 1, 2);
   pg->setColumnStretch(1, 1);
   root->addWidget(GroupBoxPrinter);
+  // The labels' mnemonics lead to their controls.
+  lblPrinterName->setBuddy(cbxPrinters);
 
   auto* row = new QHBoxLayout;
   GroupBoxPageRange = new QGroupBox(this);
@@ -145,6 +165,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   edtCopies->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   imgCollate = new QLabel(GroupBoxCopies);
   cbxCollate = new QCheckBox(GroupBoxCopies);
+  lblNumberOfCopies->setBuddy(edtCopies);
   cg->addWidget(lblNumberOfCopies, 0, 0);
   cg->addWidget(edtCopies, 0, 1);
   cg->addWidget(imgCollate, 1, 0);
@@ -158,6 +179,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   cbxBackgroundPrinting->setVisible(false);
   lblPrintWhat = new QLabel(this);
   cbxPrintWhat = new QComboBox(this);
+  lblPrintWhat->setBuddy(cbxPrintWhat);
   what->addWidget(cbxBackgroundPrinting);
   what->addStretch(1);
   what->addWidget(lblPrintWhat);
@@ -216,21 +238,21 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
 void TppPrintDialog2009::LanguageChanged() {
   setWindowTitle(Txt(ptxt::kDialogCaption));
   GroupBoxPrinter->setTitle(Txt(ptxt::kPrinter));
-  lblPrinterName->setText(Txt(ptxt::kName));
-  lblPrinterType->setText(Txt(ptxt::kType));
-  lblPrintToFileType->setText(Txt(ptxt::kType));
-  lblPrinterWhere->setText(Txt(ptxt::kWhere));
-  lblPrintToFileWhere->setText(Txt(ptxt::kWhere));
+  SetLabel(lblPrinterName, Txt(ptxt::kName));
+  SetLabel(lblPrinterType, Txt(ptxt::kType));
+  SetLabel(lblPrintToFileType, Txt(ptxt::kType));
+  SetLabel(lblPrinterWhere, Txt(ptxt::kWhere));
+  SetLabel(lblPrintToFileWhere, Txt(ptxt::kWhere));
   btnPrinterProperties->setText(Txt(ptxt::kProperties));
   cbxCollate->setText(Txt(ptxt::kCollate));
   GroupBoxPageRange->setTitle(Txt(ptxt::kPageRange));
   rdbAll->setText(Txt(ptxt::kAll));
   rdbCurrentPage->setText(Txt(ptxt::kCurrentPage));
   rdbPages->setText(Txt(ptxt::kPages));
-  lblPageRangeDescription->setText(Txt(ptxt::kPageRangeNote));
+  SetLabel(lblPageRangeDescription, Txt(ptxt::kPageRangeNote));
   GroupBoxCopies->setTitle(Txt(ptxt::kCopies));
-  lblNumberOfCopies->setText(Txt(ptxt::kNumberOfCopies));
-  lblPrintWhat->setText(Txt(ptxt::kPrintWhat));
+  SetLabel(lblNumberOfCopies, Txt(ptxt::kNumberOfCopies));
+  SetLabel(lblPrintWhat, Txt(ptxt::kPrintWhat));
   const int what = std::max(0, cbxPrintWhat->currentIndex());
   cbxPrintWhat->clear();
   cbxPrintWhat->addItem(Txt(ptxt::kAllPagesInRange), 0);
@@ -241,7 +263,7 @@ void TppPrintDialog2009::LanguageChanged() {
   btnOK->setText(Txt(ptxt::kOk));
   btnCancel->setText(Txt(ptxt::kCancel));
   cbxBackgroundPrinting->setText(Txt(ptxt::kPrintInBackground));
-  lblNoPrintersInstalled->setText(Txt(ptxt::kNoPrinters));
+  SetLabel(lblNoPrintersInstalled, Txt(ptxt::kNoPrinters));
 }
 
 void TppPrintDialog2009::PrinterSelected(int index) {

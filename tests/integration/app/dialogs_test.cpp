@@ -18,6 +18,7 @@
 #include "app_fixture.h"
 #include "design/registry_helpers.h"
 #include "design/shared_folders.h"
+#include "platform/mail.h"
 
 namespace velta::app {
 namespace {
@@ -295,6 +296,8 @@ TEST_F(Dialogs, SendingTheProjectHandsAPrivateCopyToTheMailProgram) {
   const std::filesystem::path file = c[4].toStdString();
   EXPECT_EQ(file.filename(), "Anchor design.vpj");
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  // In the run's private folder, which goes when the program ends.
+  EXPECT_EQ(file.parent_path(), platform::RunPrivateFolder());
   struct stat st{};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);

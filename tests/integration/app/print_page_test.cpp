@@ -21,16 +21,21 @@
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
 #include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "app/main/anchor_list_panel.h"
+#include "app/main/design_view/fastening_drawing.h"
+#include "app/main/form_belastungen.h"
 #include "app/main/print/form_ausdruck.h"
-#include "app/main/sortable_list.h"
 #include "app/main/print/form_ausdruck_menue.h"
 #include "app/main/print/page_range.h"
 #include "app/main/print/pdf_utils.h"
 #include "app/main/print/print_dialog.h"
+#include "app/main/sortable_list.h"
+#include "app/widgets/dialog_info.h"
 #include "app_fixture.h"
 #include "design/catalogue.h"
+#include "design/registry_helpers.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
+#include "platform/number_format.h"
 #include "platform/report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
 
@@ -252,6 +257,69 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   }
   EXPECT_GT(grey, 2000) << "no drawing of the member on the first pages";
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// One number format, that of the user's settings, serves the edits, the
+// design views and the report, in the German interface too: the load typed
+// with the settings' separator is read, the report prints it and the date
+// in the same format, and the other separator is refused at the field with
+// a German message instead of being dropped.
+TEST_F(PrintPage, TypedNumbersTheViewsAndTheReportShareTheUsersFormat) {
+  struct Case {
+    char16_t separator;
+    const char16_t* date;
+    const char* typed;
+    const char* refused;
+    const char16_t* printed;
+    const char16_t* dimension;
+  } cases[] = {{u',', u"dd.MM.yyyy", "9,5", "9.5", u"9,50", u"12,5"},
+               {u'.', u"dd/MM/yyyy", "9.5", "9,5", u"9.50", u"12.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    platform::UniFormat().DecimalSeparator = c.separator;
+    platform::UniFormat().ShortDateFormat = c.date;
+    design::WriteLanguage(0);
+    Open();
+    ASSERT_EQ(W().Sprache().GetSprache(), 0);
+    auto items = W().DuebelAuswahl()->vstDuebelListe->VisibleItems();
+    ASSERT_FALSE(items.empty());
+    W().DuebelAuswahl()->vstDuebelListe->SelectRow(items.front());
+    W().SelectTab(pgBelastungen);
+    NumberEdit* n = W().Belastungen()->edtD[0];
+    n->setText(QString::fromLatin1(c.typed));
+    emit n->editingFinished();
+    EXPECT_DOUBLE_EQ(W().Backend().LastN_d(), 9500);
+    EXPECT_EQ(n->text(), QString::fromStdU16String(c.printed) + QStringLiteral(" kN"));
+    // The other separator: refused at the field, in German, nothing changes.
+    NumberEdit* v = W().Belastungen()->edtD[1];
+    const double vx = W().Backend().LastVx_d();
+    v->setText(QString::fromLatin1(c.refused));
+    emit v->editingFinished();
+    EXPECT_DOUBLE_EQ(W().Backend().LastVx_d(), vx);
+    EXPECT_EQ(v->text(), QString::fromLatin1(c.refused));
+    EXPECT_TRUE(v->RefusalMessage().contains(QStringLiteral("ist keine gültige Zahl")))
+        << v->RefusalMessage().toStdString();
+    ASSERT_NE(v->MessageLabel(), nullptr);
+    EXPECT_TRUE(v->MessageLabel()->isVisible());
+    // The views' texts.
+    bool star = false;
+    EXPECT_EQ(FasteningDrawing::Masstext(kIdPlattenDicke, 12.5, 11.5, star), c.dimension);
+    // The report of this design.
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    ASSERT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    std::vector<std::u16string> texts;
+    for (const auto& page : W().Ausdruck()->Archive()->pages) {
+      for (auto& t : report::PageTexts(page)) texts.push_back(t);
+    }
+    auto has = [&](const std::u16string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has(c.printed));
+    const std::u16string other = c.separator == u',' ? u"9.50" : u"9,50";
+    EXPECT_FALSE(has(other));
+    EXPECT_TRUE(has(platform::FormatDate(platform::TodayDate())) ||
+                has(platform::FormatDate(platform::TodayDate() - 1)));
+    window_.reset();
+  }
 }
 
 TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
@@ -501,25 +569,40 @@ TEST_F(HandOver, AFailingMailProgramIsReported) {
     if (!window_) OpenPrintPage(2);
     messages_.errors.clear();
     EXPECT_FALSE(W().Ausdruck()->SendPdfViaEMail());
+    // A plain message, the same as the about box gives for the same cause:
+    // no class name, no helper's error text.
     ASSERT_EQ(messages_.errors.size(), 1);
-    EXPECT_TRUE(messages_.errors[0].startsWith(QStringLiteral("Your default email program could not be started.\nHandOverError: ")))
-        << messages_.errors[0].toStdString();
+    EXPECT_EQ(messages_.errors[0], QStringLiteral("Your default email program could not be started."));
+    if (!c.present) {
+      auto info = W().CreateInfo();
+      EXPECT_FALSE(info->lblProjektAnVeltaClick());
+      ASSERT_EQ(messages_.errors.size(), 2);
+      EXPECT_EQ(messages_.errors[1], messages_.errors[0]);
+    }
   }
 }
 
 TEST_F(HandOver, SaveAsPdfWritesTheFileOpensItAndRemembersTheFolder) {
   FakeHelper("xdg-open", 0);
+  const fs::path home = inst_.path() / "home";
+  fs::create_directories(home / "Documents");
+  velta::testing::ScopedEnv home_env("HOME", home.string());
   TFormAusdruck& page = OpenPrintPage(2);
   const fs::path target = Temp("saved/Report 1.pdf");
   fs::create_directories(target.parent_path());
   messages_.save_names.push_back(S(target));
   ASSERT_TRUE(page.SaveAsPDF()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  // The first save proposes the report's name in the user's documents folder.
+  ASSERT_EQ(messages_.save_proposals.size(), 1);
+  EXPECT_EQ(messages_.save_proposals[0], S(home / "Documents" / "Anchor design.pdf"));
   EXPECT_EQ(Args("xdg-open"), QStringList{S(target)});
   EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {S(target)}).out.contains(QStringLiteral("Encrypted:")));
   // Cancelled: nothing written, nothing opened.
   fs::remove(bin_ / "xdg-open.args");
   EXPECT_FALSE(page.SaveAsPDF());
   EXPECT_EQ(messages_.save_dialogs, 2);
+  // The next one the same name in the folder saved to last.
+  EXPECT_EQ(messages_.save_proposals.value(1), S(target.parent_path() / "Anchor design.pdf"));
   EXPECT_FALSE(fs::exists(bin_ / "xdg-open.args"));
 }
 
@@ -565,6 +648,35 @@ class PrintDialog : public MainWindowTest {
             {QStringLiteral("Plotter"), QStringLiteral("Plot 9"), QStringLiteral("Basement"), true}};
   }
 };
+
+// In every language no label shows a literal "&": a label that leads to a
+// control shows its mnemonic (and Alt with the letter reaches the control),
+// any other label its text without the mark.
+TEST_F(PrintDialog, NoLiteralAmpersandInAnyLanguage) {
+  Open({}, false);
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(language);
+    W().SpracheSelect(language);
+    TppPrintDialog2009 d(messages_, Printers(), 3, true);
+    int mnemonics = 0;
+    for (QLabel* l : d.findChildren<QLabel*>()) {
+      if (l->buddy()) {
+        ++mnemonics;
+        EXPECT_EQ(l->text().count(QLatin1Char('&')) - 2 * l->text().count(QStringLiteral("&&")), 1)
+            << l->text().toStdString();
+      } else {
+        EXPECT_FALSE(l->text().contains(QLatin1Char('&'))) << l->text().toStdString();
+      }
+    }
+    EXPECT_EQ(mnemonics, 3);  // name, number of copies, print
+    EXPECT_EQ(d.lblNumberOfCopies->buddy(), d.edtCopies);
+  }
+  // The English wording without its marks where no control follows.
+  W().SpracheSelect(1);
+  TppPrintDialog2009 d(messages_, Printers(), 3, true);
+  EXPECT_EQ(d.lblPrinterName->text(), QStringLiteral("&Name"));
+  EXPECT_EQ(d.lblPrinterType->text(), QStringLiteral("Type"));
+}
 
 TEST_F(PrintDialog, PageListsCopiesAndTheDefaultPrinter) {
   Open({}, false);

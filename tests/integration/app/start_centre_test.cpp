@@ -2,7 +2,9 @@
 // (offscreen): its window, texts, program starts, language choice and the
 // change-log window.
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
@@ -129,6 +131,12 @@ TEST_F(StartCentre, ChoosingBulgarianRelabelsStoresAndPicksItsChangelog) {
   };
   w.btnChangelogClick();
   EXPECT_EQ(file, QStringLiteral("Changelog_bul.html"));
+  // Qt's own buttons (message boxes, file dialogs) follow the language.
+  QDialogButtonBox box(QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отказ"));
+  w.FormSprache->lstSpracheClick(1);
+  QDialogButtonBox english_box(QDialogButtonBox::Cancel);
+  EXPECT_EQ(english_box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
 }
 
 TEST_F(StartCentre, ChangelogWindow) {
