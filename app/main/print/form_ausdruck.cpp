@@ -297,6 +297,7 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
     if (request.toFile) {
       const std::filesystem::path file = request.fileName.toStdString();
       if (request.fileType == TPrintRequest::FileType::Archive) {
+        platform::RemoveStaleTemporaries(file);
         platform::WriteFileAtomic(file, std::span<const uint8_t>(FStream.data(), FStream.size()));
       } else {
         ExportPDF(file);

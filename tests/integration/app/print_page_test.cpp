@@ -29,6 +29,7 @@
 #include "app/main/print/print_dialog.h"
 #include "app_fixture.h"
 #include "design/catalogue.h"
+#include "design/registry_helpers.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
 #include "platform/report/preview/report_preview.h"
@@ -252,6 +253,76 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   }
   EXPECT_GT(grey, 2000) << "no drawing of the member on the first pages";
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The words of a PDF page with their boxes (points), as pdftotext reads them.
+struct Word {
+  QString text;
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+};
+std::vector<Word> WordsOf(const fs::path& pdf, int page) {
+  const ToolRun r = Tool(QStringLiteral("pdftotext"),
+                         {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                          QString::number(page), S(pdf), QStringLiteral("-")});
+  std::vector<Word> out;
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  for (auto it = word.globalMatch(r.out); it.hasNext();) {
+    const auto m = it.next();
+    out.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble(),
+                   m.captured(4).toDouble()});
+  }
+  return out;
+}
+
+TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) {
+  // The design's own report in German with a long project name: on the
+  // cover and in every page header, nothing runs into the right margin of
+  // 15 mm or over the page number; the anchor's title keeps its size "M 12".
+  design::WriteLanguage(0);
+  Open();
+  W().Backend().SetProjektText(design::Projekt_Name,
+                               u"Erweiterung der Lagerhalle Nord mit Anbau des Verwaltungsgebäudes und Tiefgarage, "
+                               u"Bauabschnitt 2 (Ausführungsplanung)");
+  for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+    W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+    if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
+  }
+  ASSERT_EQ(W().Backend().Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
+  W().SetAusdruckVisible(true);
+  W().SelectTab(pgAusdruck);
+  TFormAusdruck& page = *W().Ausdruck();
+  ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  const fs::path pdf = Temp("long-texts.pdf");
+  page.ExportPDF(pdf);
+  const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
+  fs::create_directories(out_dir);
+  ASSERT_EQ(Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"),
+                                              QStringLiteral("-png"), S(pdf), S(out_dir / "long-texts-page")})
+                .code,
+            0);
+  constexpr double kMargin = (210.0 - 15.0) / 25.4 * 72.0;  // points
+  QStringList title;  // the words inside the title's bar on the cover
+  for (int p = 1; p <= page.PageCount(); ++p) {
+    const std::vector<Word> words = WordsOf(pdf, p);
+    ASSERT_FALSE(words.empty()) << "page " << p;
+    const Word* seite = nullptr;
+    for (const Word& w : words) {
+      EXPECT_LE(w.xMax, kMargin + 0.5) << "page " << p << ": " << w.text.toStdString();
+      if (w.text == QStringLiteral("Seite")) seite = &w;
+      if (p == 1 && w.yMin > 76 / 25.4 * 72 && w.yMax < 89.5 / 25.4 * 72) title << w.text;
+    }
+    if (p == 1) continue;
+    // The header's project name ends before "Seite" on its line.
+    ASSERT_TRUE(seite) << "page " << p;
+    for (const Word& w : words) {
+      if (w.yMax <= seite->yMin || w.yMin >= seite->yMax || &w == seite || w.xMin > seite->xMin) continue;
+      EXPECT_LT(w.xMax, seite->xMin) << "page " << p << ": " << w.text.toStdString();
+    }
+  }
+  EXPECT_TRUE(title.join(QLatin1Char(' ')).endsWith(QStringLiteral("galvanisch verzinkt, M12")))
+      << title.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
