@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
@@ -379,6 +380,22 @@ TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
     for (int x = 0; x < first.width(); ++x) dark += qGray(first.pixel(x, y)) < 200 ? 1 : 0;
   }
   EXPECT_GT(dark, first.width() * first.height() / 200) << "page 1 looks blank";
+}
+
+TEST_F(PrintPage, AnExportRemovesTheTemporariesThatKilledExportsLeft) {
+  TFormAusdruck& page = OpenPrintPage(2);
+  const fs::path folder = Temp("exports");
+  fs::create_directories(folder);
+  // Left by exports killed before their rename (nothing holds them), and
+  // files of other kinds that stay.
+  for (const char* name : {".Bericht.pdf.tmp-0123456789ab", ".Anchor design.pdf.tmp-00000000000f"})
+    std::ofstream(folder / name) << std::string(8192, 'x');
+  for (const char* name : {".p.vpj.tmp-0123456789ab", "notes.txt"}) std::ofstream(folder / name) << "keep";
+  page.ExportPDF(folder / "Bericht.pdf");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{".p.vpj.tmp-0123456789ab", "Bericht.pdf", "notes.txt"}));
+  EXPECT_EQ(Tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), S(folder / "Bericht.pdf")}).code, 0);
 }
 
 TEST_F(PrintPage, OwnerPasswordComesFromTheMachineSetting) {
