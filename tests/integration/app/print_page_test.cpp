@@ -493,6 +493,62 @@ TEST_F(PrintPage, AttachedDocumentsFollowTheReportInTheFixedOrderWhateverTheClic
   }
 }
 
+TEST_F(PrintPage, TheSampleInstallationsDocumentsShowTheirRowsAndFollowTheReport) {
+  // The sample installation's own documents, as staged.
+  for (const auto& e : fs::directory_iterator(VELTA_SAMPLE_DOCUMENTS_DIR))
+    if (e.path().extension() == ".pdf") fs::copy_file(e.path(), docs_ / e.path().filename());
+  Open();
+  const auto choose = [&](std::u16string_view anchor) {
+    for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+      W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+      if (W().Backend().Duebel().KurzBezeichnung() == anchor) break;
+    }
+    ASSERT_EQ(W().Backend().Duebel().KurzBezeichnung(), anchor);
+    if (!W().Backend().Produkt()) W().Backend().SetProdukt(W().Backend().DuebelProdukte().front());
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    ASSERT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  };
+  const auto shown = [&] {
+    std::vector<bool> out;
+    for (QWidget* row : Menue().rows) out.push_back(row->isVisibleTo(&Menue()));
+    return out;
+  };
+  // Rows: company profile, catalogue pages, approval, certificate, safety data sheet.
+  choose(u"SAMPLE EA M12");
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, false}));
+  choose(u"SAMPLE BA M12");
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false, true}));
+  choose(u"SAMPLE BA Ø12");
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, false, false, false}));
+
+  // The bonded anchor's report with everything attached that it has.
+  choose(u"SAMPLE BA M12");
+  for (QCheckBox* box : Menue().checks) {
+    if (!box->isChecked()) box->click();
+  }
+  TFormAusdruck& page = *W().Ausdruck();
+  const fs::path pdf = Temp("with-documents.pdf");
+  page.ExportPDF(pdf);
+  const ToolRun info = Tool(QStringLiteral("pdfinfo"), {S(pdf)});
+  // Profile with its two certificates, catalogue pages, approval, safety data sheet.
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(page.PageCount() + 6))))
+      << info.out.toStdString();
+  const fs::path plain = Temp("with-documents-decrypted.pdf");
+  const ToolRun dec = Tool(QStringLiteral("qpdf"), {QStringLiteral("--decrypt"), S(pdf), S(plain)});
+  ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.out.toStdString();
+  const QString text = Tool(QStringLiteral("pdftotext"), {S(plain), QStringLiteral("-")}).out;
+  int last = -1;
+  for (const char* marker : {"SAMPLE company profile", "SAMPLE certificate ISO 9001:2008", "SAMPLE IQNet certificate",
+                             "SAMPLE Katalogseiten / catalogue pages", "SAMPLE European technical approval",
+                             "SAMPLE safety data sheet"}) {
+    const int at = text.indexOf(QLatin1String(marker));
+    EXPECT_GT(at, last) << marker << " out of order or missing";
+    last = std::max(last, at);
+  }
+  EXPECT_FALSE(text.contains(QStringLiteral("certificate of conformity")));
+}
+
 TEST(PdfUtils, AnUnreadableReportOrDocumentFailsAndWritesNothing) {
   testing::EnsureApplication();
   velta::testing::TempDir dir;

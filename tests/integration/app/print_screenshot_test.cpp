@@ -9,10 +9,14 @@
 #include <QSet>
 #include <cstdlib>
 
+#include <filesystem>
+
 #include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "app/main/print/form_ausdruck.h"
+#include "app/main/anchor_list_panel.h"
 #include "app/main/print/form_ausdruck_menue.h"
+#include "app/main/sortable_list.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
 #include "platform/report/preview/report_preview.h"
@@ -28,11 +32,22 @@ TEST(PrintPageScreenshot, PreviewAndSidePanel) {
   design::testing::TestInstallation inst;
   testing::InstallSample(inst);
   inst.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
+  // The sample installation's documents, so that "Attach documents" lists
+  // those of the chosen anchor.
+  for (const auto& e : std::filesystem::directory_iterator(VELTA_SAMPLE_DOCUMENTS_DIR))
+    if (e.path().extension() == ".pdf")
+      std::filesystem::copy_file(e.path(), inst.Shared(platform::SharedFolder::Dokumente) / e.path().filename());
   testing::TScriptedMessages messages;
   TFormDuebelbemessung w(messages, {});
   w.show();
   while (w.Blending()) w.TimerBlendTick();
   w.move(0, 0);
+  for (const auto& r : w.DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+    w.DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+    if (w.Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
+  }
+  if (!w.Backend().Produkt() && !w.Backend().DuebelProdukte().empty())
+    w.Backend().SetProdukt(w.Backend().DuebelProdukte().front());
   w.Ausdruck()->SetReportContent([](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, 24); });
   w.SetAusdruckVisible(true);
   w.SelectTab(pgAusdruck);
@@ -64,6 +79,9 @@ TEST(PrintPageScreenshot, PreviewAndSidePanel) {
     EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->Caption()), room) << bar->Caption().toStdString();
   }
   EXPECT_EQ(m.edtPageNumber->text(), QStringLiteral("2/%1").arg(w.Ausdruck()->PageCount()));
+  // The anchor's documents are offered: all rows but the safety data sheet,
+  // which an expansion anchor has none of.
+  for (size_t i = 0; i < m.rows.size(); ++i) EXPECT_EQ(m.rows[i]->isVisible(), i != 4) << i;
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
 }
 
