@@ -5,15 +5,20 @@
 // in PATH), and the print dialog.
 #include <QApplication>
 #include <QDir>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <qpdf/QPDF.hh>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -28,6 +33,8 @@
 #include "app/main/print/page_range.h"
 #include "app/main/print/pdf_utils.h"
 #include "app/main/print/print_dialog.h"
+#include "app/main/print/print_job.h"
+#include "app/main/print/print_status_window.h"
 #include "app_fixture.h"
 #include "design/catalogue.h"
 #include "design/registry_helpers.h"
@@ -790,6 +797,195 @@ TEST_F(PrintDialog, RefusesEmptyPagesNoPrinterAndAMissingFileName) {
     EXPECT_EQ(d.Request().fileType, TPrintRequest::FileType::Archive);
     EXPECT_TRUE(messages_.questions.last().endsWith(QStringLiteral(" already exists.\nDo you want to replace it?")));
   }
+}
+
+TEST_F(PrintDialog, PropertiesSetUpTheChosenPrinterAndTheRequestCarriesIt) {
+  Open({}, false);
+  TppPrintDialog2009 d(messages_, Printers(), 1, false);
+  EXPECT_TRUE(d.btnPrinterProperties->isEnabled());
+  int asked = 0;
+  bool confirm = false;
+  d.propertiesDialog = [&](QPrinter& printer, QWidget*) {
+    ++asked;
+    if (confirm) {
+      printer.setPageOrientation(QPageLayout::Landscape);
+      printer.setPageSize(QPageSize(QPageSize::A5));
+    }
+    return confirm;
+  };
+  d.btnPrinterProperties->click();  // cancelled
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(d.PrinterChanged());
+  confirm = true;
+  d.btnPrinterProperties->click();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(d.PrinterChanged());
+  EXPECT_EQ(d.lblPrinterTypeDesc->text(), QStringLiteral("Plot 9"));
+  ASSERT_TRUE(d.TryAccept());
+  ASSERT_TRUE(d.Request().setup);
+  EXPECT_EQ(d.Request().setup->pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(d.Request().setup->pageLayout().pageSize().id(), QPageSize::A5);
+  // Another printer keeps its own defaults.
+  TppPrintDialog2009 other(messages_, Printers(), 1, false);
+  other.cbxPrinters->setCurrentIndex(0);
+  ASSERT_TRUE(other.TryAccept());
+  EXPECT_EQ(other.Request().printer, QStringLiteral("Office"));
+  EXPECT_FALSE(other.Request().setup);
+  // Without printers there is nothing to set up.
+  TppPrintDialog2009 none(messages_, {}, 1, true);
+  EXPECT_FALSE(none.btnPrinterProperties->isVisibleTo(&none));
+  EXPECT_FALSE(none.btnPrinterProperties->isEnabled());
+}
+
+TEST_F(PrintDialog, PropertiesOpenQtsPageSetUp) {
+  Open({}, false);
+  TppPrintDialog2009 d(messages_, Printers(), 1, false);
+  QString seen;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* setup = qobject_cast<QPageSetupDialog*>(modal)) {
+      seen = QStringLiteral("page set-up");
+      setup->reject();
+    } else if (modal) {
+      seen = QString::fromLatin1(modal->metaObject()->className());
+      modal->close();
+    }
+  });
+  d.btnPrinterProperties->click();
+  EXPECT_EQ(seen, QStringLiteral("page set-up"));
+  EXPECT_FALSE(d.PrinterChanged());
+}
+
+TEST_F(PrintDialog, BackgroundPrintingIsOfferedAndKeepsTheLastChoice) {
+  Open({}, false);
+  TppPrintDialog2009 d(messages_, Printers(), 1, false);
+  d.SetBackgroundPrinting(true, false);
+  EXPECT_TRUE(d.cbxBackgroundPrinting->isVisibleTo(&d));
+  EXPECT_EQ(d.cbxBackgroundPrinting->text(), QStringLiteral("Print in Background"));
+  d.cbxBackgroundPrinting->setChecked(true);
+  ASSERT_TRUE(d.TryAccept());
+  EXPECT_TRUE(d.Request().background);
+  TppPrintDialog2009 again(messages_, Printers(), 1, false);
+  again.SetBackgroundPrinting(true, true);
+  EXPECT_TRUE(again.cbxBackgroundPrinting->isChecked());
+  again.SetBackgroundPrinting(false, true);
+  EXPECT_FALSE(again.cbxBackgroundPrinting->isVisibleTo(&again));
+  EXPECT_FALSE(again.cbxBackgroundPrinting->isChecked());
+}
+
+// A print request on a printer that writes a PDF file, for the print runs.
+TPrintRequest FilePrinterRequest(const fs::path& file, bool background, std::vector<int> pages = {}) {
+  TPrintRequest r;
+  r.printer = QStringLiteral("Office");
+  r.background = background;
+  if (!pages.empty()) {
+    r.range = TPrintRequest::Range::Pages;
+    r.pages = std::move(pages);
+  }
+  r.setup = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  r.setup->setOutputFormat(QPrinter::PdfFormat);
+  r.setup->setOutputFileName(S(file));
+  r.setup->setFullPage(true);
+  return r;
+}
+
+int PdfPages(const fs::path& pdf) {
+  const ToolRun info = Tool(QStringLiteral("pdfinfo"), {S(pdf)});
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(PrintPage, PrintingRunsOffTheInterfaceThreadBehindAModalStatusWindow) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  ASSERT_GE(page.PageCount(), 3);
+  const fs::path out = Temp("foreground.pdf");
+  // While the run is held at its second page: the status window is modal,
+  // names the page and the printer, and the interface thread is free.
+  std::atomic<bool> release{false}, held{false};
+  page.beforePrintPage = [&](int done) {
+    if (done != 1) return;
+    held = true;
+    while (!release) QThread::msleep(1);
+  };
+  QString text;
+  bool modal = false, print_enabled = true;
+  std::function<void()> look = [&] {
+    if (!held) {
+      QTimer::singleShot(5, look);
+      return;
+    }
+    QApplication::processEvents();
+    if (TFormDruckStatus* s = page.PrintStatus()) {
+      text = s->lblStatus->text();
+      modal = s->isModal() && s->isVisible();
+    }
+    print_enabled = Menue().btnPrint->isEnabled();
+    release = true;
+  };
+  QTimer::singleShot(0, look);
+  const int pages = page.PageCount();
+  EXPECT_TRUE(page.PrintRequest(FilePrinterRequest(out, false)));
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(text, QStringLiteral("Printing page 2 of %1 for report Anchor design on the Office").arg(pages));
+  EXPECT_FALSE(print_enabled);
+  EXPECT_FALSE(page.Printing());
+  EXPECT_EQ(page.PrintStatus(), nullptr);
+  EXPECT_TRUE(Menue().btnPrint->isEnabled());
+  EXPECT_EQ(PdfPages(out), pages);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PrintPage, PrintingInTheBackgroundLeavesTheProgramUsableAndCanBeCancelled) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  ASSERT_GE(page.PageCount(), 3);
+  std::atomic<bool> release{false};
+  std::atomic<int> reached{-1};
+  page.beforePrintPage = [&](int done) {
+    reached = done;
+    if (done == 1)
+      while (!release) QThread::msleep(1);
+  };
+  // Pages 1 and 3 in the background: the call returns at once.
+  const fs::path done_pdf = Temp("background.pdf");
+  ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(done_pdf, true, {1, 3})));
+  ASSERT_TRUE(page.Printing());
+  ASSERT_TRUE(page.PrintStatus());
+  EXPECT_FALSE(page.PrintStatus()->isModal());
+  EXPECT_TRUE(page.PrintStatus()->isVisible());
+  EXPECT_TRUE(W().isEnabled());
+  // The program goes on: pages turn while the run prints; a second run waits.
+  page.NextPage();
+  EXPECT_EQ(page.Currentpage(), 2);
+  EXPECT_FALSE(Menue().btnPrint->isEnabled());
+  EXPECT_FALSE(page.PrintRequest(FilePrinterRequest(Temp("second.pdf"), true)));
+  release = true;
+  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  EXPECT_EQ(PdfPages(done_pdf), 2);
+  EXPECT_TRUE(Menue().btnPrint->isEnabled());
+
+  // Cancelled while held before its second page: no page more is drawn.
+  release = false;
+  reached = -1;
+  bool printed = true;
+  QObject::connect(&page, &TFormAusdruck::PrintFinished, &page, [&](bool ok) { printed = ok; });
+  ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(Temp("cancelled.pdf"), true)));
+  QTRY_VERIFY_WITH_TIMEOUT(reached == 1, 60000);
+  page.PrintStatus()->btnCancel->click();
+  EXPECT_FALSE(page.PrintStatus()->btnCancel->isEnabled());
+  release = true;
+  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  EXPECT_FALSE(printed);
+  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(page.PrintStatus(), nullptr);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PrintPage, APrinterThatCannotStartIsReported) {
+  TFormAusdruck& page = OpenPrintPage(2);
+  // A file printer whose folder does not exist cannot begin.
+  EXPECT_FALSE(page.PrintRequest(FilePrinterRequest(Temp("no-such-folder") / "x.pdf", false)));
+  EXPECT_EQ(messages_.errors, QStringList{QStringLiteral("Windows cannot print due to a problem with the current printer setup.")});
+  EXPECT_FALSE(page.Printing());
 }
 
 TEST_F(PrintPage, PrintingToAFileWritesTheReportAsPdfOrArchive) {
