@@ -2,6 +2,7 @@
 
 #include <QOpenGLContext>
 
+#include <cstring>
 #include <stdexcept>
 
 #include "app/main/design_view/form_grafik.h"
@@ -40,16 +41,14 @@ QImage GrafikAusdruckBild(design::TFormBackendMain& backend, TGrafikAnsicht ansi
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
   const cad::headless::RgbaImage pic = cad::RenderPicture(doc, size.width(), size.height(), zoom);
+  // The read-back bytes row by row, made opaque (the fourth byte of the
+  // render target is not the picture's alpha).
   QImage img(pic.Width(), pic.Height(), QImage::Format_RGBA8888);
+  const size_t stride = static_cast<size_t>(pic.Width()) * 4;
   for (int y = 0; y < pic.Height(); ++y) {
-    auto* line = img.scanLine(y);
-    for (int x = 0; x < pic.Width(); ++x) {
-      const cad::headless::Rgba c = pic.At(x, y);
-      line[4 * x] = c.r;
-      line[4 * x + 1] = c.g;
-      line[4 * x + 2] = c.b;
-      line[4 * x + 3] = 255;
-    }
+    uchar* line = img.scanLine(y);
+    std::memcpy(line, pic.Bytes().data() + static_cast<size_t>(y) * stride, stride);
+    for (size_t a = 3; a < stride; a += 4) line[a] = 255;
   }
   return img.convertToFormat(QImage::Format_RGB32);
 }

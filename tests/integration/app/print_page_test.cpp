@@ -306,7 +306,7 @@ TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) 
   const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
   fs::create_directories(out_dir);
   ASSERT_EQ(Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"),
-                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("4"),
                                               QStringLiteral("-png"), S(pdf), S(out_dir / "long-texts-page")})
                 .code,
             0);
