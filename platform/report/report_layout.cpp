@@ -42,8 +42,8 @@ struct Ctx {
   int32_t x0 = 0;
   int record = 0;
   Pos start;
-  // Where texts may stand, on the paper: inside a region its box, else the
-  // paper's printable width (set when the pass starts).
+  // Where texts may stand, on the paper: inside a region its box; elsewhere
+  // no more than the paper's printable width, which applies everywhere.
   int32_t clipLeft = std::numeric_limits<int32_t>::min();
   int32_t clipRight = std::numeric_limits<int32_t>::max();
 };
@@ -328,7 +328,7 @@ class Engine {
     const int32_t left = ctx.x0 + c.rect.left;  // on the paper
     const int32_t right = left + c.rect.width;
     const auto lo = static_cast<int32_t>(std::max<int64_t>(ctx.clipLeft, main_.marginLeft) - left);
-    int32_t hi = static_cast<int32_t>(
+    const auto hi = static_cast<int32_t>(
         std::min<int64_t>(std::min<int64_t>(ctx.clipRight, int64_t{main_.paperWidth} - main_.marginRight), INT32_MAX) -
         left);
     TextSpace space;

@@ -234,10 +234,13 @@ TEST(Veltaprint, LongTextsStayInsideTheRightMarginAndBeforeTheNextField) {
   const report::Archive a = RunReport(*dll);
   ASSERT_GE(a.pages.size(), 2u);
   // Nothing reaches into the right margin of 15 mm, on any page.
-  for (const report::ArchivePage& page : a.pages)
-    for (const report::PageItem& i : page.items)
-      if (const auto* t = std::get_if<report::TextItem>(&i))
+  for (const report::ArchivePage& page : a.pages) {
+    for (const report::PageItem& i : page.items) {
+      if (const auto* t = std::get_if<report::TextItem>(&i)) {
         EXPECT_LE(RightEnd(a, *t), 195000) << std::string(t->text.begin(), t->text.end()).size();
+      }
+    }
+  }
   // The cover's title wraps inside its bar and keeps the size: two lines.
   EXPECT_EQ(FindTexts(a, u"M 12").size() + FindTexts(a, u"verzinkt, M 12").size() +
                 FindTexts(a, u"galvanisch verzinkt, M 12").size(),
@@ -257,7 +260,9 @@ TEST(Veltaprint, LongTextsStayInsideTheRightMarginAndBeforeTheNextField) {
       const auto* t = std::get_if<report::TextItem>(&i);
       if (!t || t->text.empty() || t->text.back() != u'\u2026') continue;
       EXPECT_TRUE(project.starts_with(t->text.substr(0, t->text.size() - 1)));
-      if (&page != &a.pages[0]) EXPECT_LT(RightEnd(a, *t), seite->x);
+      if (&page != &a.pages[0]) {
+        EXPECT_LT(RightEnd(a, *t), seite->x);
+      }
       ++shortened;
     }
   }

@@ -415,7 +415,9 @@ TEST(ReportLayout, TextsOfAnyLengthStayInTheirBandsAndTheArchiveTakesThem) {
     for (const TextItem& i : TextsOf(a.pages[p])) {
       EXPECT_LE(i.text.size(), 0xFFFFu);
       // Nothing lies below the page's body, over the footer.
-      if (i.text != u"Footer") EXPECT_LE(i.baseline, 297000 - 18000) << "page " << p;
+      if (i.text != u"Footer") {
+        EXPECT_LE(i.baseline, 297000 - 18000) << "page " << p;
+      }
       EXPECT_LE(Span(a, i).second, 195000);
       if (!i.text.empty() && i.text[0] == u'\u200B') zero_line += i.text;
     }

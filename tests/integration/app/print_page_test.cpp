@@ -289,9 +289,10 @@ TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) 
   // 15 mm or over the page number; the anchor's title keeps its size "M 12".
   design::WriteLanguage(0);
   Open();
-  W().Backend().SetProjektText(design::Projekt_Name,
-                               u"Erweiterung der Lagerhalle Nord mit Anbau des Verwaltungsgebäudes und Tiefgarage, "
-                               u"Bauabschnitt 2 (Ausführungsplanung)");
+  const QString project = QStringLiteral(
+      "Erweiterung der Lagerhalle Nord mit Anbau des Verwaltungsgebäudes und Tiefgarage, Bauabschnitt 2 "
+      "(Ausführungsplanung)");
+  W().Backend().SetProjektText(design::Projekt_Name, project.toStdU16String());
   for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
     W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
     if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
@@ -318,6 +319,11 @@ TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) 
     const Word* seite = nullptr;
     for (const Word& w : words) {
       EXPECT_LE(w.xMax, kMargin + 0.5) << "page " << p << ": " << w.text.toStdString();
+      // Only the project name is too long for its place: nothing else of the
+      // report is shortened.
+      if (w.text.endsWith(QChar(0x2026))) {
+        EXPECT_TRUE(project.contains(w.text.chopped(1))) << "page " << p << ": " << w.text.toStdString();
+      }
       if (w.text == QStringLiteral("Seite")) seite = &w;
       if (p == 1 && w.yMin > 76 / 25.4 * 72 && w.yMax < 89.5 / 25.4 * 72) title << w.text;
     }
