@@ -2,8 +2,10 @@
 // it: content (formula pictures, article picture and the fastening drawings
 // rendered off screen by the design view's report pictures), the four
 // library calls, the archive read back. The first build of a run is not
-// timed apart: formula pictures made once are kept for the next build, as in
-// the program, where the print page rebuilds the report of the same design.
+// timed: the library is loaded and formula pictures made once are kept for
+// the builds after, as in the program, where the print page rebuilds the
+// report each time the printout is opened. Times are wall times (the
+// software renderer draws on threads of its own).
 //   build/bench/report_content/bench_report_content
 //
 // BM_Drawings times the drawings alone (rendered, cropped, reduced into their
@@ -81,7 +83,7 @@ void BM_DesignToArchive(benchmark::State& state) {
   print::ReportContext ctx;
   ctx.version = u"1.0.0.0";
   size_t pages = 0, pictures = 0;
-  for (auto _ : state) {
+  const auto build = [&] {
     dll.Options();
     print::FillMaster(dll, *d.backend, d.drawings, ctx);
     print::FillCommon(dll, *d.backend, d.drawings, ctx);
@@ -94,11 +96,17 @@ void BM_DesignToArchive(benchmark::State& state) {
     const report::Archive a = report::ReadArchive(archive);
     pages = a.pages.size();
     pictures = a.pictures.size();
-  }
+  };
+  // The program has its library loaded and builds the report each time the
+  // printout is opened: the first build (library state, the off-screen
+  // driver, the formulas typeset) is not the one timed.
+  build();
+  for (auto _ : state) build();
   state.counters["pages"] = static_cast<double>(pages);
   state.counters["pictures"] = static_cast<double>(pictures);
 }
-BENCHMARK(BM_DesignToArchive)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Wall time: the software renderer draws on threads of its own.
+BENCHMARK(BM_DesignToArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The drawings of the report as it asks for them: two in the box of a single
 // drawing (3D geometry and 3D loads) and a pair of halves (plan and front),
@@ -134,7 +142,7 @@ void BM_Drawings(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_Drawings)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Drawings)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Each step of the drawings alone: 0 render, 1 crop, 2 reduce, 3 store.
 void BM_DrawingSteps(benchmark::State& state) {
@@ -160,7 +168,12 @@ void BM_DrawingSteps(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_DrawingSteps)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawingSteps)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
