@@ -20,6 +20,7 @@ double Sinc(double x) {
 struct TContributions {
   int first = 0;
   std::vector<double> weights;
+  std::vector<float> fweights;  // the same, as the passes use them
 };
 
 // The source pixels and weights of every target pixel along one axis.
@@ -51,6 +52,7 @@ std::vector<TContributions> Contributions(int src, int dst, TResampleFilter f) {
       c.weights.assign(1, 1.0);
     }
   }
+  for (TContributions& c : out) c.fweights.assign(c.weights.begin(), c.weights.end());
   return out;
 }
 
@@ -164,44 +166,39 @@ QImage Resample(const QImage& source, QSize size, TResampleFilter filter) {
   const auto cx = Contributions(sw, dw, filter);
   const auto cy = Contributions(sh, dh, filter);
 
-  // Horizontal pass into rows of doubles (4 channels), then vertical. The
+  // Horizontal pass into rows of floats (4 channels; the precision of a
+  // float is far beyond that of an 8-bit channel), then vertical. The
   // vertical filter moves down the source rows, so only the rows under it
   // are kept, each filtered once, in a ring as deep as the filter is tall.
   size_t window = 1;
   for (const TContributions& c : cy) window = std::max(window, c.weights.size());
   const size_t row = static_cast<size_t>(dw) * 4;
-  std::vector<double> ring(window * row);
+  std::vector<float> ring(window * row);
   std::vector<int> held(window, -1);
-  std::vector<double> unpacked(static_cast<size_t>(sw) * 4);
-  const auto filtered = [&](int sy) -> const double* {
+  std::vector<float> unpacked(static_cast<size_t>(sw) * 4);
+  const auto filtered = [&](int sy) -> const float* {
     const size_t slot = static_cast<size_t>(sy) % window;
-    double* m = &ring[slot * row];
+    float* m = &ring[slot * row];
     if (held[slot] == sy) return m;
     held[slot] = sy;
     const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
     for (int x = 0; x < sw; ++x) {
-      double* u = &unpacked[static_cast<size_t>(x) * 4];
-      u[0] = qAlpha(line[x]);
-      u[1] = qRed(line[x]);
-      u[2] = qGreen(line[x]);
-      u[3] = qBlue(line[x]);
+      float* u = &unpacked[static_cast<size_t>(x) * 4];
+      u[0] = static_cast<float>(qAlpha(line[x]));
+      u[1] = static_cast<float>(qRed(line[x]));
+      u[2] = static_cast<float>(qGreen(line[x]));
+      u[3] = static_cast<float>(qBlue(line[x]));
     }
-    double* out = m;
+    float* out = m;
     for (int x = 0; x < dw; ++x, out += 4) {
       const TContributions& c = cx[static_cast<size_t>(x)];
-      const double* u = &unpacked[static_cast<size_t>(c.first) * 4];
-      double a = 0, r = 0, g = 0, b = 0;
-      for (const double w : c.weights) {
-        a += w * u[0];
-        r += w * u[1];
-        g += w * u[2];
-        b += w * u[3];
+      const float* u = &unpacked[static_cast<size_t>(c.first) * 4];
+      float acc[4] = {0, 0, 0, 0};
+      for (const float w : c.fweights) {
+        for (int ch = 0; ch < 4; ++ch) acc[ch] += w * u[ch];
         u += 4;
       }
-      out[0] = a;
-      out[1] = r;
-      out[2] = g;
-      out[3] = b;
+      for (int ch = 0; ch < 4; ++ch) out[ch] = acc[ch];
     }
     return m;
   };
@@ -209,18 +206,18 @@ QImage Resample(const QImage& source, QSize size, TResampleFilter filter) {
   // Vertical pass a whole row at a time: each source row under the filter is
   // added into the row's sums, in the same order as pixel by pixel.
   QImage out(dw, dh, QImage::Format_ARGB32);
-  std::vector<double> sums(row);
+  std::vector<float> sums(row);
   for (int y = 0; y < dh; ++y) {
     const TContributions& c = cy[static_cast<size_t>(y)];
-    std::fill(sums.begin(), sums.end(), 0.0);
-    for (size_t k = 0; k < c.weights.size(); ++k) {
-      const double w = c.weights[k];
-      const double* m = filtered(c.first + static_cast<int>(k));
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (size_t k = 0; k < c.fweights.size(); ++k) {
+      const float w = c.fweights[k];
+      const float* m = filtered(c.first + static_cast<int>(k));
       for (size_t i = 0; i < row; ++i) sums[i] += w * m[i];
     }
     auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
     for (int x = 0; x < dw; ++x) {
-      const double* v = &sums[static_cast<size_t>(x) * 4];
+      const float* v = &sums[static_cast<size_t>(x) * 4];
       line[x] = qRgba(Channel(v[1]), Channel(v[2]), Channel(v[3]), Channel(v[0]));
     }
   }
