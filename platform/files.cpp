@@ -76,8 +76,7 @@ bool RemoveIfStale(const fs::path& path) {
   bool removed = false;
   struct stat st {};
   struct stat now {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
     // Still the same file under that name (not renamed meanwhile).
     if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
       removed = ::unlink(path.c_str()) == 0;

@@ -1,9 +1,9 @@
 #include "Ausdruckbibliothek/SharedUnits/resampler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <cmath>
 #include <numbers>
 #include <vector>
 

@@ -16,10 +16,10 @@
 #include <QImage>
 
 #include <cstdlib>
-#include <tuple>
-#include <vector>
 #include <filesystem>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_content.h"
@@ -160,9 +160,7 @@ void BM_DrawingSteps(benchmark::State& state) {
       switch (state.range(0)) {
         case 0: benchmark::DoNotOptimize(pics.Render(i).constBits()); break;
         case 1: benchmark::DoNotOptimize(print::CropWhiteBorder(rendered[i]).constBits()); break;
-        case 2:
-          benchmark::DoNotOptimize(print::ScaleToBox(cropped[i], std::get<2>(pics.kinds[i])).constBits());
-          break;
+        case 2: benchmark::DoNotOptimize(print::ScaleToBox(cropped[i], std::get<2>(pics.kinds[i])).constBits()); break;
         default: benchmark::DoNotOptimize(print::PictureFromImage(reduced[i]).data.data()); break;
       }
     }

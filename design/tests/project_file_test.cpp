@@ -172,7 +172,8 @@ TEST_F(ProjektTest, SaveRemovesTheTemporariesThatKilledSavesLeftBesideIt) {
   TProjekt p;
   ASSERT_TRUE(p.ProjektSpeichern(dir / "p.vpj"));
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{".Bericht.pdf.tmp-0123456789ab", "notes.txt", "p.vpj"}));
   EXPECT_EQ(meldungen, 0);
 }

@@ -66,10 +66,8 @@ bool IsField(const Component& c) {
     case ComponentKind::Shape:
     case ComponentKind::Line:
     case ComponentKind::PageBreak:
-    case ComponentKind::SubReport:
-      return false;
-    default:
-      return c.visible;
+    case ComponentKind::SubReport: return false;
+    default: return c.visible;
   }
 }
 
@@ -77,10 +75,8 @@ bool IsOneLineText(const Component& c) {
   switch (c.kind) {
     case ComponentKind::Label:
     case ComponentKind::DataText:
-    case ComponentKind::SystemVariable:
-      return !c.wordWrap;
-    default:
-      return false;
+    case ComponentKind::SystemVariable: return !c.wordWrap;
+    default: return false;
   }
 }
 
@@ -193,8 +189,8 @@ class Engine {
         TextItem piece = *t;
         piece.text = t->text.substr(at, n);
         piece.x = x;
-        x = static_cast<int32_t>(std::clamp<int64_t>(int64_t{x} + metrics_.width(key, piece.text),
-                                                     -kArchiveMaxLength, kArchiveMaxLength));
+        x = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{x} + metrics_.width(key, piece.text), -kArchiveMaxLength, kArchiveMaxLength));
         out.push_back(std::move(piece));
         at += n;
       }
@@ -507,8 +503,7 @@ class Engine {
       case ComponentKind::DataText:
       case ComponentKind::DataMemo:
       case ComponentKind::DataRichText:
-      case ComponentKind::SystemVariable:
-        return MeasureText(c, TextOf(c, ctx, page), space);
+      case ComponentKind::SystemVariable: return MeasureText(c, TextOf(c, ctx, page), space);
       case ComponentKind::Image:
       case ComponentKind::DataImage:
         return MeasurePicture(c, ctx);
@@ -541,7 +536,8 @@ class Engine {
         // Its texts stay inside its box.
         Ctx inner = ctx;
         inner.clipLeft = std::max(ctx.clipLeft, ctx.x0 + c.rect.left);
-        inner.clipRight = static_cast<int32_t>(std::min<int64_t>(ctx.clipRight, int64_t{ctx.x0} + c.rect.left + c.rect.width));
+        inner.clipRight =
+            static_cast<int32_t>(std::min<int64_t>(ctx.clipRight, int64_t{ctx.x0} + c.rect.left + c.rect.width));
         Block b = LayoutBlock(c.children, inner, page, c.rect.top + c.rect.height, true);
         Measured m{std::max(c.rect.height, b.height - c.rect.top), false, {}};
         m.grew = m.height > c.rect.height;

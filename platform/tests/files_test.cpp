@@ -126,7 +126,8 @@ TEST(Files, TemporariesOfKilledWritersGoWithTheNextSaveOfTheirKindAndLiveOnesSta
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   // Left by killed saves earlier (their locks ended with them), of this file
   // and of another file of the kind; other kinds and other names stay.
-  for (const char* name : {".design.vpj.tmp-0123456789ab", ".Other.VPJ.tmp-fedcba987654"}) std::ofstream(dir / name) << "x";
+  for (const char* name : {".design.vpj.tmp-0123456789ab", ".Other.VPJ.tmp-fedcba987654"})
+    std::ofstream(dir / name) << "x";
   const std::set<std::string> foreign = {".report.pdf.tmp-0123456789ab", "design.vpj.tmp-0123456789ab",
                                          ".vpj.tmp-0123456789ab", ".design.vpj.tmp-01234567"};
   for (const std::string& name : foreign) std::ofstream(dir / name) << "keep";

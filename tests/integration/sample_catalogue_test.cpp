@@ -12,8 +12,8 @@
 #include "design/tests/eingabe_compare.h"
 #include "objectstore/settings.h"
 #include "platform/files.h"
-#include "platform/text.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 
 namespace velta::design {
 namespace {

@@ -129,8 +129,7 @@ TEST(ReportPictures, ALargeDrawingShrunkFirstLooksAsLanczosAloneWouldHaveIt) {
   const QImage lanczos = Resample(drawing, sent.size(), TResampleFilter::Lanczos3);
   double total = 0;
   for (int y = 0; y < sent.height(); ++y)
-    for (int x = 0; x < sent.width(); ++x)
-      total += std::abs(qGray(sent.pixel(x, y)) - qGray(lanczos.pixel(x, y)));
+    for (int x = 0; x < sent.width(); ++x) total += std::abs(qGray(sent.pixel(x, y)) - qGray(lanczos.pixel(x, y)));
   EXPECT_LT(total / (sent.width() * sent.height()), 2.0);
 }
 

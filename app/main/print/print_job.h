@@ -38,8 +38,8 @@ class TPrintJob : public QObject {
   enum class Outcome { Printed, Cancelled, Failed };
 
   // pages: numbers from 1 in print order (each must exist in the archive).
-  TPrintJob(std::shared_ptr<const report::Archive> archive, std::vector<int> pages,
-            std::shared_ptr<QPrinter> printer, QObject* parent = nullptr);
+  TPrintJob(std::shared_ptr<const report::Archive> archive, std::vector<int> pages, std::shared_ptr<QPrinter> printer,
+            QObject* parent = nullptr);
   // Cancels a running job and waits for its thread.
   ~TPrintJob() override;
 

@@ -341,13 +341,14 @@ TEST(ReportLayout, LinesRunOnOverFreePaperOnlyAndAreShortenedBeforeFieldsAndTheM
   };
   Component region = Text(ComponentKind::Region, u"Region", 15, 30, 100, 10);
   region.children = {label(u"InRegion", 60, 30, 20, long_name)};
-  t.detail = MakeBand(BandKind::Detail, 60,
-                      {// A row as the page header has it: a name before a right-aligned "Page".
-                       label(u"Name", 60, 0, 90, long_name), label(u"Page", 180.219, 0, 6.477, u"Page", Alignment::Right),
-                       // Texts a little longer than their boxes, with free paper beside them.
-                       label(u"Short", 15, 10, 5, u"Notes"), label(u"Left", 100, 10, 3, u"Seite", Alignment::Right),
-                       // A box that reaches past the printable width, and a wrapping one.
-                       label(u"Edge", 95, 20, 115, long_name), region});
+  t.detail =
+      MakeBand(BandKind::Detail, 60,
+               {// A row as the page header has it: a name before a right-aligned "Page".
+                label(u"Name", 60, 0, 90, long_name), label(u"Page", 180.219, 0, 6.477, u"Page", Alignment::Right),
+                // Texts a little longer than their boxes, with free paper beside them.
+                label(u"Short", 15, 10, 5, u"Notes"), label(u"Left", 100, 10, 3, u"Seite", Alignment::Right),
+                // A box that reaches past the printable width, and a wrapping one.
+                label(u"Edge", 95, 20, 115, long_name), region});
   Component wrapped = label(u"Wrapped", 95, 45, 115, u"galvanisch verzinkt, M 12 galvanisch verzinkt, M 12");
   wrapped.wordWrap = true;
   wrapped.font.size = 1500;

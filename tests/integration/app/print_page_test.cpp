@@ -3,20 +3,20 @@
 // switches, the PDF export (checked with qpdf and poppler's tools), the
 // hand-over to the mail program and the desktop's opener (fake helpers first
 // in PATH), and the print dialog.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDir>
-#include <QPageSetupDialog>
-#include <QPrinter>
-#include <QTimer>
 #include <QImage>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <qpdf/QPDF.hh>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
@@ -28,13 +28,13 @@
 #include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "app/main/anchor_list_panel.h"
 #include "app/main/print/form_ausdruck.h"
-#include "app/main/sortable_list.h"
 #include "app/main/print/form_ausdruck_menue.h"
 #include "app/main/print/page_range.h"
 #include "app/main/print/pdf_utils.h"
 #include "app/main/print/print_dialog.h"
 #include "app/main/print/print_job.h"
 #include "app/main/print/print_status_window.h"
+#include "app/main/sortable_list.h"
 #include "app_fixture.h"
 #include "design/catalogue.h"
 #include "design/registry_helpers.h"
@@ -269,9 +269,9 @@ struct Word {
   double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
 };
 std::vector<Word> WordsOf(const fs::path& pdf, int page) {
-  const ToolRun r = Tool(QStringLiteral("pdftotext"),
-                         {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                          QString::number(page), S(pdf), QStringLiteral("-")});
+  const ToolRun r =
+      Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                         QStringLiteral("-l"), QString::number(page), S(pdf), QStringLiteral("-")});
   std::vector<Word> out;
   static const QRegularExpression word(QStringLiteral(
       "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
@@ -312,7 +312,7 @@ TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) 
                 .code,
             0);
   constexpr double kMargin = (210.0 - 15.0) / 25.4 * 72.0;  // points
-  QStringList title;  // the words inside the title's bar on the cover
+  QStringList title;                                        // the words inside the title's bar on the cover
   for (int p = 1; p <= page.PageCount(); ++p) {
     const std::vector<Word> words = WordsOf(pdf, p);
     ASSERT_FALSE(words.empty()) << "page " << p;
@@ -552,9 +552,9 @@ TEST_F(PrintPage, TheSampleInstallationsDocumentsShowTheirRowsAndFollowTheReport
   ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.out.toStdString();
   const QString text = Tool(QStringLiteral("pdftotext"), {S(plain), QStringLiteral("-")}).out;
   int last = -1;
-  for (const char* marker : {"SAMPLE company profile", "SAMPLE certificate ISO 9001:2008", "SAMPLE IQNet certificate",
-                             "SAMPLE Katalogseiten / catalogue pages", "SAMPLE European technical approval",
-                             "SAMPLE safety data sheet"}) {
+  for (const char* marker :
+       {"SAMPLE company profile", "SAMPLE certificate ISO 9001:2008", "SAMPLE IQNet certificate",
+        "SAMPLE Katalogseiten / catalogue pages", "SAMPLE European technical approval", "SAMPLE safety data sheet"}) {
     const int at = text.indexOf(QLatin1String(marker));
     EXPECT_GT(at, last) << marker << " out of order or missing";
     last = std::max(last, at);
@@ -990,7 +990,8 @@ TEST_F(PrintPage, APrinterThatCannotStartIsReported) {
   TFormAusdruck& page = OpenPrintPage(2);
   // A file printer whose folder does not exist cannot begin.
   EXPECT_FALSE(page.PrintRequest(FilePrinterRequest(Temp("no-such-folder") / "x.pdf", false)));
-  EXPECT_EQ(messages_.errors, QStringList{QStringLiteral("Windows cannot print due to a problem with the current printer setup.")});
+  EXPECT_EQ(messages_.errors,
+            QStringList{QStringLiteral("Windows cannot print due to a problem with the current printer setup.")});
   EXPECT_FALSE(page.Printing());
 }
 

@@ -11,17 +11,17 @@
 
 #include <filesystem>
 
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
-#include "app/main/print/form_ausdruck.h"
+#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "app/main/anchor_list_panel.h"
+#include "app/main/print/form_ausdruck.h"
 #include "app/main/print/form_ausdruck_menue.h"
 #include "app/main/print/print_dialog.h"
 #include "app/main/print/print_status_window.h"
-#include "design/registry_helpers.h"
 #include "app/main/sortable_list.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
+#include "design/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::app {
