@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace velta::cad::headless {
@@ -157,9 +158,14 @@ RgbaImage HeadlessContext::ReadPixels() {
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.Bytes().data());
   const size_t stride = static_cast<size_t>(width_) * 4;
   uint8_t* const bytes = img.Bytes().data();
-  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom)
-    std::swap_ranges(bytes + static_cast<size_t>(top) * stride, bytes + static_cast<size_t>(top + 1) * stride,
-                     bytes + static_cast<size_t>(bottom) * stride);
+  std::vector<uint8_t> spare(stride);
+  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+    uint8_t* const a = bytes + static_cast<size_t>(top) * stride;
+    uint8_t* const b = bytes + static_cast<size_t>(bottom) * stride;
+    std::memcpy(spare.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, spare.data(), stride);
+  }
   return img;
 }
 
