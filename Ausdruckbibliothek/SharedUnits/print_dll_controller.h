@@ -49,7 +49,8 @@ inline constexpr int32_t kPrintDllNotReady = -100;
 // as a raster picture.
 store::TPicture PictureFromImage(const QImage& image);
 // The formula typeset as a picture ("Arial" 10 pt unless a font is given;
-// Greek letters drawn as they are).
+// Greek letters drawn as they are), dark on white as 8-bit grey. Made once
+// per formula and font and kept for the reports after.
 store::TPicture FormulaPicture(const std::u16string& formel, const std::optional<QFont>& font);
 
 class TPrintDLL;

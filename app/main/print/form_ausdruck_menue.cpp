@@ -259,6 +259,8 @@ void TFormAusdruckMenue::InitEdits() {
   for (auto* b : {btnPrint, btnSaveAsPDF, btnEMail, btnFirstPage, btnPrevPage, btnNextPage, btnLastPage}) {
     b->setEnabled(report);
   }
+  // One print run at a time.
+  if (ausdruck_ && ausdruck_->Printing()) btnPrint->setEnabled(false);
   edtPageNumber->setEnabled(report);
   PageChanged();
 }

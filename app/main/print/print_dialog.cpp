@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -82,9 +84,18 @@ std::vector<TPrinterEntry> SystemPrinters() {
   return out;
 }
 
+bool RunPageSetup(QPrinter& printer, QWidget* parent) {
+  QPageSetupDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
 TppPrintDialog2009::TppPrintDialog2009(TMessageService& messages, std::vector<TPrinterEntry> printers,
                                        int currentPage, bool allowPrintToFile, QWidget* parent)
-    : QDialog(parent), messages_(messages), printers_(std::move(printers)), current_page_(currentPage) {
+    : QDialog(parent),
+      propertiesDialog(&RunPageSetup),
+      messages_(messages),
+      printers_(std::move(printers)),
+      current_page_(currentPage) {
   setObjectName(QStringLiteral("ppPrintDialog2009"));
   Build(allowPrintToFile);
   LanguageChanged();
@@ -115,7 +126,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   cbxPrinters = new QComboBox(GroupBoxPrinter);
   cbxPrinters->setObjectName(QStringLiteral("cbxPrinters"));
   btnPrinterProperties = new QPushButton(GroupBoxPrinter);
-  // Driver settings are made in the system's printer set-up.
+  btnPrinterProperties->setObjectName(QStringLiteral("btnPrinterProperties"));
   btnPrinterProperties->setEnabled(false);
   lblNoPrintersInstalled = new QLabel(GroupBoxPrinter);
   lblNoPrintersInstalled->setObjectName(QStringLiteral("lblNoPrintersInstalled"));
@@ -175,8 +186,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
 
   auto* what = new QHBoxLayout;
   cbxBackgroundPrinting = new QCheckBox(this);
-  // Printing runs while the dialog's caller waits; there is no background job.
-  cbxBackgroundPrinting->setVisible(false);
+  cbxBackgroundPrinting->setObjectName(QStringLiteral("cbxBackgroundPrinting"));
   lblPrintWhat = new QLabel(this);
   cbxPrintWhat = new QComboBox(this);
   lblPrintWhat->setBuddy(cbxPrintWhat);
@@ -211,6 +221,11 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   root->addWidget(pnlPrintToFile);
   PrintToFileToggled(false);
 
+  // The labels' "&" marks their control's shortcut (Alt+letter).
+  lblPrinterName->setBuddy(cbxPrinters);
+  lblNumberOfCopies->setBuddy(edtCopies);
+  lblPrintWhat->setBuddy(cbxPrintWhat);
+
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
   btnOK = new QPushButton(this);
@@ -230,6 +245,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   });
   connect(edtPageRange, &QLineEdit::textEdited, this, [this] { rdbPages->setChecked(true); });
   connect(cbxPrintToFile, &QCheckBox::toggled, this, &TppPrintDialog2009::PrintToFileToggled);
+  connect(btnPrinterProperties, &QPushButton::clicked, this, &TppPrintDialog2009::ShowProperties);
   connect(spbPrintToFile, &QPushButton::clicked, this, &TppPrintDialog2009::BrowseFile);
   connect(btnOK, &QPushButton::clicked, this, &TppPrintDialog2009::accept);
   connect(btnCancel, &QPushButton::clicked, this, &TppPrintDialog2009::reject);
@@ -266,14 +282,47 @@ void TppPrintDialog2009::LanguageChanged() {
   SetLabel(lblNoPrintersInstalled, Txt(ptxt::kNoPrinters));
 }
 
+void TppPrintDialog2009::SetBackgroundPrinting(bool enabled, bool active) {
+  cbxBackgroundPrinting->setVisible(enabled);
+  cbxBackgroundPrinting->setChecked(enabled && active);
+}
+
 void TppPrintDialog2009::PrinterSelected(int index) {
-  if (index < 0 || index >= static_cast<int>(printers_.size())) {
+  const bool valid = index >= 0 && index < static_cast<int>(printers_.size());
+  btnPrinterProperties->setEnabled(valid);
+  if (!valid) {
     lblPrinterTypeDesc->clear();
     lblPrinterWhereDesc->clear();
     return;
   }
   lblPrinterTypeDesc->setText(printers_[static_cast<size_t>(index)].driver);
   lblPrinterWhereDesc->setText(printers_[static_cast<size_t>(index)].where);
+}
+
+std::shared_ptr<QPrinter> TppPrintDialog2009::SetupOf(const QString& name) {
+  auto& setup = setups_[name];
+  if (!setup) {
+    setup = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    setup->setPrinterName(name);
+    setup->setFullPage(true);
+  }
+  return setup;
+}
+
+void TppPrintDialog2009::ShowProperties() {
+  const int index = cbxPrinters->currentIndex();
+  if (index < 0 || index >= static_cast<int>(printers_.size()) || !propertiesDialog) return;
+  TPrinterEntry& entry = printers_[static_cast<size_t>(index)];
+  // The page set-up changes the printer only when it is confirmed.
+  if (!propertiesDialog(*SetupOf(entry.name), this)) return;
+  printer_changed_ = true;
+  // The driver may report another make or place now.
+  const QPrinterInfo info = QPrinterInfo::printerInfo(entry.name);
+  if (!info.isNull()) {
+    entry.driver = info.makeAndModel();
+    entry.where = info.location();
+  }
+  PrinterSelected(index);
 }
 
 void TppPrintDialog2009::PrintToFileToggled(bool on) {
@@ -336,6 +385,7 @@ bool TppPrintDialog2009::TryAccept() {
     return false;
   } else {
     r.printer = cbxPrinters->currentText();
+    if (const auto it = setups_.find(r.printer); it != setups_.end()) r.setup = it->second;
   }
   r.printWhat = std::max(0, cbxPrintWhat->currentIndex());
   // Leaving the field turns a text that is not a whole number into 1.
