@@ -126,6 +126,9 @@ bool TProjekt::ProjektSpeichern(const std::filesystem::path& datei) {
   std::vector<uint8_t> image;
   if (!FProjektListe->SaveTo_ExternMemoryStream(image, true, u"", 0)) return false;
   try {
+    // Saves that were killed before their rename left their temporaries
+    // (as large as a project) beside the file: this save clears them away.
+    platform::RemoveStaleTemporaries(datei);
     platform::WriteFileAtomic(datei, image);
   } catch (const std::exception& e) {
     store::ReportUniError<store::EUniListWriteError>(

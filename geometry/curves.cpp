@@ -1,6 +1,8 @@
 #include "geometry/curves.h"
 
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 #include "geometry/dense_matrix.h"
@@ -42,12 +44,24 @@ void ArcPointsAt(const TPoint3D& center, int32_t segments, TPointList& points, d
   for (TPoint3D& p : points) p = VectorAdd(p, center);
 }
 
+const TPointList& UnitCirclePoints(uint8_t segments) {
+  static std::array<TPointList, 256> tables;
+  static std::array<std::once_flag, 256> made;
+  std::call_once(made[segments], [segments] {
+    TPointList& t = tables[segments];
+    t.assign(static_cast<size_t>(segments) + 1, TPoint3D{});
+    for (int i = 0; i <= segments; ++i) {
+      const double a = i * kTwoPi / segments;
+      t[i] = {std::cos(a), std::sin(a), 0};
+    }
+  });
+  return tables[segments];
+}
+
 void CirclePoints(uint8_t segments, TPointList& points, double radius) {
-  points.assign(static_cast<size_t>(segments) + 1, TPoint3D{});
-  for (int i = 0; i <= segments; ++i) {
-    const double a = i * kTwoPi / segments;
-    points[i] = {radius * std::cos(a), radius * std::sin(a), 0};
-  }
+  const TPointList& unit = UnitCirclePoints(segments);
+  points.resize(unit.size());
+  for (size_t i = 0; i < unit.size(); ++i) points[i] = {radius * unit[i].x, radius * unit[i].y, 0};
 }
 
 void CirclePointsAt(const TPoint3D& center, uint8_t segments, TPointList& points, double radius) {

@@ -17,6 +17,10 @@ void ArcPointsAt(const TPoint3D& center, int32_t segments, TPointList& points, d
                  double start_angle, double end_angle);
 // segments + 1 points, the first repeated at the end.
 void CirclePoints(uint8_t segments, TPointList& points, double radius);
+// The points of CirclePoints with radius 1, made once per segment count and
+// shared (safe to call from any thread): radius times a point of this table
+// is exactly the point CirclePoints gives for that radius.
+const TPointList& UnitCirclePoints(uint8_t segments);
 void CirclePointsAt(const TPoint3D& center, uint8_t segments, TPointList& points, double radius);
 void CirclePointsDiameter(uint8_t segments, TPointList& points, double diameter);
 // A full turn always has 32 segments; an end angle below the start angle

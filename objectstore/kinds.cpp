@@ -263,6 +263,28 @@ bool TPr_NumFull<N, Base>::SetValue(V v) {
 }
 
 template <NumKind N, typename Base>
+void TPr_NumFull<N, Base>::SetDateTimeTyp(uint8_t typ) requires(N == NumKind::DateTime) {
+  if (date_time_typ_ == 0 && typ == 4) SetStartValuesDateDiff();
+  date_time_typ_ = typ;
+}
+
+template <NumKind N, typename Base>
+void TPr_NumFull<N, Base>::SetStartValuesDateTime() requires(N == NumKind::DateTime) {
+  min_ = -53688.0;
+  max_ = 2958465.0;
+  value_ = platform::NowDateTime();
+  RoundDateTimeToSeconds(value_);
+}
+
+template <NumKind N, typename Base>
+void TPr_NumFull<N, Base>::SetStartValuesDateDiff() requires(N == NumKind::DateTime) {
+  min_ = 0.0;
+  max_ = 50000.0;
+  value_ = 0.0;
+  this->SetUnitDefID(4);
+}
+
+template <NumKind N, typename Base>
 bool TPr_NumFull<N, Base>::SetMinValue(V v) {
   if (Traits::ToDouble(v) <= Traits::ToDouble(value_)) {
     min_ = v;

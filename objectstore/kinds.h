@@ -353,6 +353,23 @@ class TPr_NumFull : public Base {
   // Date-time only: 0..4 (see TPr_DateTime).
   int ValueKindCode() const;
 
+  // Date-time only. What the value means: 0 date and time (a new property),
+  // 1 date, 2 time of day, 3 date and time, 4 a date difference in days.
+  // Modes 1 to 3 format the range warnings as dates and times, 0 and 4 as
+  // plain numbers; only a difference is range-tested on writing its value.
+  uint8_t DateTimeTyp() const requires(N == NumKind::DateTime) { return date_time_typ_; }
+  // Stores the mode. A new date-time (mode 0) that becomes a difference first
+  // takes the difference's start values, so that the point in time it held
+  // does not stand as a count of days. The mode is no change of the value:
+  // no status bit is set by it.
+  void SetDateTimeTyp(uint8_t typ) requires(N == NumKind::DateTime);
+  // A point in time: the whole date range (1 January 1753 to 31 December
+  // 9999) and now, cut to whole seconds. Sets no status bit.
+  void SetStartValuesDateTime() requires(N == NumKind::DateTime);
+  // A difference: 0 to 50000 days, the value 0 and the unit definition 4
+  // that marks it; only the unit write sets the status bit.
+  void SetStartValuesDateDiff() requires(N == NumKind::DateTime);
+
  protected:
   void WriteValue(platform::ByteWriter& w, int version) const override;
   void ReadValue(platform::ByteReader& r, int version) override;

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <string_view>
 
 namespace velta::platform {
 
@@ -48,6 +50,58 @@ std::string RandomSuffix() {
 
 // The temporary files of WriteFileAtomic for `file` start with this name.
 std::string TemporaryPrefix(const fs::path& file) { return "." + file.filename().string() + ".tmp-"; }
+constexpr size_t kSuffixLength = 12;
+
+bool IsSuffix(std::string_view s) {
+  return s.size() == kSuffixLength && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+bool EndsWithNoCase(std::string_view s, std::string_view end) {
+  if (s.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i) {
+    const auto a = static_cast<unsigned char>(s[s.size() - end.size() + i]);
+    const auto b = static_cast<unsigned char>(end[i]);
+    if (std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+// Removes one temporary of an atomic write when it is a plain file of ours
+// that no live writer holds: every writer keeps its temporary locked until
+// it is renamed, and the lock goes with the writer's process, so a temporary
+// that can be locked was left by a writer that was killed.
+bool RemoveIfStale(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat st {};
+  struct stat now {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    // Still the same file under that name (not renamed meanwhile).
+    if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      removed = ::unlink(path.c_str()) == 0;
+  }
+  ::close(fd);
+  return removed;
+}
+
+// A new temporary beside `file`, locked for as long as the descriptor is
+// open (see RemoveIfStale).
+int CreateLockedTemporary(const fs::path& file, const fs::path& dir, mode_t mode, fs::path& tmp) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    tmp = dir / (TemporaryPrefix(file) + RandomSuffix());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      Fail(file, "create a temporary file for", errno);
+    }
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    // Another writer's clean-up took it between creating and locking: a new one.
+    ::close(fd);
+  }
+  Fail(file, "create a temporary file for", EEXIST);
+}
 
 }  // namespace
 
@@ -58,11 +112,30 @@ int RemoveAtomicWriteTemporaries(const fs::path& file) {
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    struct stat st {};
-    // Only plain files of ours: never follow or remove anything else.
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    if (::unlink(it->path().c_str()) == 0) ++removed;
+    if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (RemoveIfStale(it->path())) ++removed;
+  }
+  return removed;
+}
+
+int RemoveStaleTemporaries(const fs::path& file) {
+  const std::string extension = file.extension().string();
+  if (extension.empty() || extension == ".") return RemoveAtomicWriteTemporaries(file);
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string marker = ".tmp-";
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    // "." + name + extension + ".tmp-" + suffix
+    const std::string name = it->path().filename().string();
+    if (name.size() < 1 + 1 + extension.size() + marker.size() + kSuffixLength || name[0] != '.') continue;
+    const std::string_view view(name);
+    const std::string_view suffix = view.substr(view.size() - kSuffixLength);
+    const std::string_view rest = view.substr(0, view.size() - kSuffixLength);
+    if (!IsSuffix(suffix) || !rest.ends_with(marker)) continue;
+    const std::string_view target = rest.substr(1, rest.size() - 1 - marker.size());
+    if (target.size() <= extension.size() || !EndsWithNoCase(target, extension)) continue;
+    if (RemoveIfStale(it->path())) ++removed;
   }
   return removed;
 }
@@ -84,36 +157,30 @@ void WriteAtomic(const fs::path& file, std::span<const uint8_t> content, const m
     mode = st.st_mode & 07777;
   }
 
+  // The temporary stays locked until it is renamed (or removed).
   fs::path tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = dir / (TemporaryPrefix(file) + RandomSuffix());
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-    if (fd < 0 && errno != EEXIST) Fail(file, "create a temporary file for", errno);
-  }
-  if (fd < 0) Fail(file, "create a temporary file for", EEXIST);
+  const int fd = CreateLockedTemporary(file, dir, mode, tmp);
   if (::fchmod(fd, mode) != 0 && forced != nullptr) {
     const int err = errno;
-    ::close(fd);
     ::unlink(tmp.c_str());
+    ::close(fd);
     Fail(file, "set the permissions of", err);
   }
 
   if (!WriteAll(fd, content.data(), content.size()) || ::fsync(fd) != 0) {
     const int err = errno;
+    ::unlink(tmp.c_str());
     ::close(fd);
-    ::unlink(tmp.c_str());
-    Fail(file, "write", err);
-  }
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
     Fail(file, "write", err);
   }
   if (::rename(tmp.c_str(), file.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
+    ::close(fd);
     Fail(file, "replace", err);
+  }
+  if (::close(fd) != 0) {
+    // The content was synced before the rename; a late close error changes nothing on disk.
   }
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
@@ -123,6 +190,32 @@ void WriteAtomic(const fs::path& file, std::span<const uint8_t> content, const m
 }
 
 }  // namespace
+
+AtomicFileTemporary::AtomicFileTemporary(const fs::path& file, unsigned mode)
+    : file_(file), dir_(file.has_parent_path() ? file.parent_path() : fs::path(".")) {
+  if (file.filename().empty()) Fail(file, "write", EISDIR);
+  fd_ = CreateLockedTemporary(file_, dir_, static_cast<mode_t>(mode & 07777), tmp_);
+}
+
+AtomicFileTemporary::~AtomicFileTemporary() {
+  if (fd_ >= 0) {
+    ::unlink(tmp_.c_str());
+    ::close(fd_);
+  }
+}
+
+void AtomicFileTemporary::Commit() {
+  if (fd_ < 0) Fail(file_, "write", EBADF);
+  if (::fsync(fd_) != 0) Fail(file_, "write", errno);
+  if (::rename(tmp_.c_str(), file_.c_str()) != 0) Fail(file_, "replace", errno);
+  ::close(fd_);
+  fd_ = -1;
+  const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
 
 void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
   WriteAtomic(file, content, nullptr);

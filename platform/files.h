@@ -1,5 +1,6 @@
 // Safe file writing: a file that a person would miss is written to a
-// temporary file in the same folder, flushed, and renamed over the old one.
+// temporary file in the same folder (".<name>.tmp-<12 hex digits>", locked
+// while it is written), flushed, and renamed over the old one.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +30,39 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view content
 void WriteFileAtomicWithMode(const std::filesystem::path& file, std::span<const uint8_t> content,
                              unsigned mode);
 
+// A temporary file beside `file` for a writer that produces the content
+// itself (a library writing through a descriptor): named and locked like
+// WriteFileAtomic's temporaries, created with `mode` less the umask.
+// Commit() syncs it and renames it over `file` (FileError naming the file
+// when that fails); without a commit the destructor removes it.
+class AtomicFileTemporary {
+ public:
+  explicit AtomicFileTemporary(const std::filesystem::path& file, unsigned mode = 0666);
+  ~AtomicFileTemporary();
+  AtomicFileTemporary(const AtomicFileTemporary&) = delete;
+  AtomicFileTemporary& operator=(const AtomicFileTemporary&) = delete;
+
+  // Open for writing until the commit; a duplicate of it shares the lock.
+  int Descriptor() const { return fd_; }
+  const std::filesystem::path& Path() const { return tmp_; }
+  void Commit();
+
+ private:
+  std::filesystem::path file_, dir_, tmp_;
+  int fd_ = -1;
+};
+
 // Removes the temporary files that writers of `file` killed before their
-// rename left behind. Call it only while holding the lock that every writer
-// of the file takes (then no temporary belongs to a live writer). Answers the
-// number removed.
+// rename left behind. A writer keeps its temporary locked (flock) until the
+// rename, and the lock ends with its process, so a temporary still locked
+// belongs to a live writer and stays. Only plain files of the current user
+// are removed. Answers the number removed.
 int RemoveAtomicWriteTemporaries(const std::filesystem::path& file);
+// The same for every file of the kind of `file` in its folder: temporaries
+// of files with the same extension (case ignored), so that a save removes
+// what killed saves of other files of that kind left there as well. For a
+// file without extension only its own temporaries.
+int RemoveStaleTemporaries(const std::filesystem::path& file);
 
 // Opens a regular file for reading without ever blocking on a FIFO or a
 // device: FileError naming the file when it cannot be opened or is not a

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,10 +81,19 @@ std::optional<fs::path> MessageSlotPath(std::string_view name) {
 int EnsureMessageSlotFolder(uid_t owner_uid, gid_t owner_gid) {
   const fs::path dir = MessageSlotFolder();
   std::error_code ec;
-  if (fs::is_directory(dir, ec)) return 0;
+  if (fs::is_directory(dir, ec)) {
+    // Writable for others: without the sticky bit anyone who may write there
+    // could remove the service's socket and bind one of their own.
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 022) != 0 && (st.st_mode & S_ISVTX) == 0 &&
+        st.st_uid == ::geteuid()) {
+      if (::chmod(dir.c_str(), (st.st_mode & 07777) | S_ISVTX) != 0) return errno;
+    }
+    return 0;
+  }
   if (!dir.parent_path().empty()) fs::create_directories(dir.parent_path(), ec);
   if (::mkdir(dir.c_str(), 0750) != 0 && errno != EEXIST) return errno;
-  if (::chmod(dir.c_str(), 0750) != 0) return errno;
+  if (::chmod(dir.c_str(), 01750) != 0) return errno;
   if (owner_uid != static_cast<uid_t>(-1) || owner_gid != static_cast<gid_t>(-1)) {
     if (::chown(dir.c_str(), owner_uid, owner_gid) != 0) return errno;
   }
@@ -143,9 +153,11 @@ void DatagramServer::Close() {
 
 int DatagramServer::Receive(Datagram& out) {
   if (fd_ < 0) return EBADF;
-  // One call per datagram: a buffer larger than any datagram the kernel
-  // lets a sender write (the send buffer limits it to a few hundred KiB).
-  if (buffer_.size() != kMaxDatagram) buffer_.resize(kMaxDatagram);
+  // One call per datagram into a buffer one byte larger than the largest
+  // datagram taken; MSG_TRUNC makes the kernel answer the real length of a
+  // larger one, which is then dropped without being copied.
+  const size_t cap = std::min(max_size_, kMaxDatagram) + 1;
+  if (buffer_.size() != cap) buffer_.assign(cap, 0);
   for (;;) {
     iovec iov{buffer_.data(), buffer_.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(16 * sizeof(int))];
@@ -154,7 +166,7 @@ int DatagramServer::Receive(Datagram& out) {
     msg.msg_iovlen = 1;
     msg.msg_control = control;
     msg.msg_controllen = sizeof control;
-    const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    const ssize_t n = ::recvmsg(fd_, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC | MSG_TRUNC);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -177,7 +189,7 @@ int DatagramServer::Receive(Datagram& out) {
         }
       }
     }
-    if ((msg.msg_flags & MSG_TRUNC) != 0) continue;  // larger than any message: dropped
+    if (static_cast<size_t>(n) > max_size_ || (msg.msg_flags & MSG_TRUNC) != 0) return EMSGSIZE;
     out.data.assign(buffer_.data(), buffer_.data() + n);
     return 0;
   }
@@ -207,20 +219,38 @@ void DatagramCollector::Run() {
     bool got = false;
     if (server_.IsBound()) {
       std::vector<Datagram> batch;
+      DropCounts drops;
       for (;;) {
         Datagram d;
         const int rc = server_.Receive(d);
-        if (rc == 0) {
-          batch.push_back(std::move(d));
-          if (batch.size() >= 256) break;
+        if (rc == EMSGSIZE) {
+          ++drops.too_large;
+          got = true;
+          if (drops.Total() >= 256) break;
           continue;
         }
-        break;  // EAGAIN or an error: wait and look again
-      }
-      if (!batch.empty()) {
+        if (rc != 0) break;  // EAGAIN or an error: wait and look again
         got = true;
+        if (filter_ && !filter_(d)) {
+          ++drops.refused;
+        } else {
+          batch.push_back(std::move(d));
+        }
+        if (batch.size() + drops.Total() >= 256) break;
+      }
+      if (got) {
         std::lock_guard<std::mutex> g(lock_);
-        for (auto& d : batch) list_.push_back(std::move(d));
+        for (auto& d : batch) {
+          if (list_.size() >= max_count_ || list_bytes_ + d.data.size() > max_bytes_) {
+            ++drops.queue_full;
+            continue;
+          }
+          list_bytes_ += d.data.size();
+          list_.push_back(std::move(d));
+        }
+        drops_.too_large += drops.too_large;
+        drops_.refused += drops.refused;
+        drops_.queue_full += drops.queue_full;
       }
     }
     if (got || stop_.load()) continue;
@@ -238,7 +268,15 @@ size_t DatagramCollector::Take(std::vector<Datagram>& out) {
   const size_t n = list_.size();
   for (auto& d : list_) out.push_back(std::move(d));
   list_.clear();
+  list_bytes_ = 0;
   return n;
+}
+
+DatagramCollector::DropCounts DatagramCollector::TakeDropCounts() {
+  std::lock_guard<std::mutex> g(lock_);
+  const DropCounts d = drops_;
+  drops_ = DropCounts{};
+  return d;
 }
 
 void DatagramCollector::Stop() {
@@ -261,20 +299,45 @@ void DatagramCollector::Stop() {
 
 DatagramClient::~DatagramClient() { Close(); }
 
-int DatagramClient::Connect(const fs::path& socket_file) {
+int DatagramClient::Connect(const fs::path& socket_file, const std::vector<uid_t>& owners) {
   Close();
   sockaddr_un addr;
   socklen_t len;
   if (!FillAddress(socket_file, addr, len)) return ENAMETOOLONG;
+  // With owners to check, the socket file is opened without following a
+  // link, checked, and connected to through its descriptor, so that the
+  // checked file is the one reached even if the name is replaced meanwhile.
+  int path_fd = -1;
+  if (!owners.empty()) {
+    path_fd = ::open(socket_file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (path_fd < 0) return errno == ELOOP ? EPERM : errno;
+    struct stat st {};
+    if (::fstat(path_fd, &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        std::find(owners.begin(), owners.end(), st.st_uid) == owners.end()) {
+      ::close(path_fd);
+      return EPERM;
+    }
+    sockaddr_un via;
+    socklen_t via_len;
+    if (FillAddress("/proc/self/fd/" + std::to_string(path_fd), via, via_len)) {
+      addr = via;
+      len = via_len;
+    }
+  }
   const int fd = NewSocket();
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    const int e = errno;
+    if (path_fd >= 0) ::close(path_fd);
+    return e;
+  }
   // A receiver that does not read must not hold the sender for ever.
   timeval tv{2, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
-    const int e = errno;
+  const int rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ? errno : 0;
+  if (path_fd >= 0) ::close(path_fd);
+  if (rc != 0) {
     ::close(fd);
-    return e;
+    return rc;
   }
   fd_ = fd;
   return 0;

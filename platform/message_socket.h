@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -44,8 +45,11 @@ struct Datagram {
   PeerCredentials sender;
 };
 
-// Creates the run folder when it is missing (mode 0750, and the given owner
-// when owner_uid is not -1). Returns 0 or an errno value.
+// Creates the run folder when it is missing (mode 0750 with the sticky bit,
+// and the given owner when owner_uid is not -1). A folder of ours that an
+// administrator made writable for others gets the sticky bit, so that no one
+// can remove or replace a socket file that is not theirs. Returns 0 or an
+// errno value.
 int EnsureMessageSlotFolder(uid_t owner_uid = static_cast<uid_t>(-1),
                             gid_t owner_gid = static_cast<gid_t>(-1));
 
@@ -64,8 +68,13 @@ class DatagramServer {
   bool IsBound() const { return fd_ >= 0; }
   int fd() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
+  // The largest datagram taken (1 MiB unless set); a larger one is read
+  // without being copied and dropped.
+  void SetMaxDatagramSize(size_t bytes) { max_size_ = bytes; }
+  size_t MaxDatagramSize() const { return max_size_; }
   // Reads one waiting datagram without blocking. Returns 0 with a datagram,
-  // EAGAIN when none waits, or another errno value.
+  // EAGAIN when none waits, EMSGSIZE for a datagram above the maximum (it
+  // is consumed; `out` then holds only its sender), or another errno value.
   int Receive(Datagram& out);
   // Waits up to timeout_ms for a datagram (or a wake-up of wake_fd).
   // True when the socket is readable.
@@ -76,6 +85,7 @@ class DatagramServer {
   int fd_ = -1;
   std::filesystem::path path_;
   std::vector<uint8_t> buffer_;
+  size_t max_size_ = size_t{1} << 20;
   dev_t dev_ = 0;
   ino_t ino_ = 0;
 };
@@ -83,18 +93,42 @@ class DatagramServer {
 // A server whose own thread collects arriving datagrams: it reads back to
 // back while datagrams wait and otherwise waits up to the poll interval
 // (500 ms by default) before it looks again.
+//
+// What it keeps is bounded: datagrams above the maximum size are dropped
+// unread, an optional filter (run on the collecting thread) refuses
+// datagrams before they are kept, and a full queue (by count or by bytes)
+// drops what arrives until it is taken. Every drop is counted.
 class DatagramCollector {
  public:
+  struct DropCounts {
+    uint64_t too_large = 0;
+    uint64_t refused = 0;
+    uint64_t queue_full = 0;
+    uint64_t Total() const { return too_large + refused + queue_full; }
+  };
+  // True keeps the datagram.
+  using Filter = std::function<bool(const Datagram&)>;
+
   DatagramCollector() = default;
   ~DatagramCollector();
   DatagramCollector(const DatagramCollector&) = delete;
   DatagramCollector& operator=(const DatagramCollector&) = delete;
+
+  // Set before Start.
+  void SetMaxDatagramSize(size_t bytes) { server_.SetMaxDatagramSize(bytes); }
+  void SetQueueLimit(size_t count, size_t bytes) {
+    max_count_ = count;
+    max_bytes_ = bytes;
+  }
+  void SetFilter(Filter f) { filter_ = std::move(f); }
 
   // Binds (see DatagramServer::Bind) and starts the thread, also when the
   // bind failed (the thread then only sleeps). Returns 0 or an errno value.
   int Start(const std::filesystem::path& socket_file, mode_t file_mode = 0660);
   // Appends every collected datagram in arrival order; the number taken.
   size_t Take(std::vector<Datagram>& out);
+  // The drops since the last call (and resets them).
+  DropCounts TakeDropCounts();
   void SetPollInterval(int ms) { poll_ms_.store(ms); }
   int PollInterval() const { return poll_ms_.load(); }
   bool IsBound() const { return server_.IsBound(); }
@@ -107,6 +141,11 @@ class DatagramCollector {
   std::thread thread_;
   std::mutex lock_;
   std::vector<Datagram> list_;
+  size_t list_bytes_ = 0;
+  size_t max_count_ = 4096;
+  size_t max_bytes_ = size_t{16} << 20;
+  Filter filter_;
+  DropCounts drops_;
   std::atomic<int> poll_ms_{500};
   std::atomic<bool> stop_{false};
   int wake_[2] = {-1, -1};
@@ -121,7 +160,9 @@ class DatagramClient {
   DatagramClient& operator=(const DatagramClient&) = delete;
 
   // Returns 0 or an errno value (ENOENT or ECONNREFUSED when nobody serves).
-  int Connect(const std::filesystem::path& socket_file);
+  // With owners given, the socket file must belong to one of them (EPERM
+  // otherwise); the socket connected to is the very file that was checked.
+  int Connect(const std::filesystem::path& socket_file, const std::vector<uid_t>& owners = {});
   bool IsConnected() const { return fd_ >= 0; }
   // Sends one datagram whole. Returns 0 or an errno value; a datagram that
   // cannot be sent whole is not sent (EMSGSIZE).

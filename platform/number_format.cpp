@@ -104,6 +104,51 @@ std::u16string FormatGeneral(double value, const UniFormatSettings& fs) {
   return Widen(s.data(), s.size(), fs.DecimalSeparator);
 }
 
+bool ParseNumber(std::u16string_view text, double& out, const UniFormatSettings& fs) {
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u00a0' || c == u'\u202f'; };
+  size_t b = 0, e = text.size();
+  while (b < e && blank(text[b])) ++b;
+  while (e > b && blank(text[e - 1])) --e;
+  std::string ascii;
+  ascii.reserve(e - b);
+  size_t i = b;
+  if (i < e && (text[i] == u'+' || text[i] == u'-')) {
+    if (text[i] == u'-') ascii.push_back('-');
+    ++i;
+  }
+  int mantissa_digits = 0;
+  bool separator = false;
+  for (; i < e; ++i) {
+    const char16_t c = text[i];
+    if (c >= u'0' && c <= u'9') {
+      ascii.push_back(static_cast<char>(c));
+      ++mantissa_digits;
+    } else if (c == fs.DecimalSeparator && !separator) {
+      separator = true;
+      ascii.push_back('.');
+    } else {
+      break;
+    }
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < e && (text[i] == u'e' || text[i] == u'E')) {
+    ascii.push_back('e');
+    ++i;
+    if (i < e && (text[i] == u'+' || text[i] == u'-')) ascii.push_back(static_cast<char>(text[i++]));
+    int exponent_digits = 0;
+    for (; i < e && text[i] >= u'0' && text[i] <= u'9'; ++i, ++exponent_digits)
+      ascii.push_back(static_cast<char>(text[i]));
+    if (exponent_digits == 0) return false;
+  }
+  if (i != e) return false;
+  double v = 0;
+  // from_chars reads "." whatever the C locale says.
+  const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != ascii.data() + ascii.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
 std::u16string FormatDate(double dt, const UniFormatSettings& fs) {
   return ApplyPattern(fs.ShortDateFormat, dt);
 }

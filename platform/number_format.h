@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velta::platform {
 
@@ -27,6 +28,14 @@ std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& 
 // Shortest general form with at most 15 significant digits, no thousands separators.
 std::u16string FormatGeneral(double value, const UniFormatSettings& fs = UniFormat());
 std::u16string FormatDate(double date_time, const UniFormatSettings& fs = UniFormat());
+// Reads a number as a person types it in the format of the settings: an
+// optional sign, digits with at most one decimal separator of the settings,
+// an optional exponent ("1,5e3"), blanks around it. No thousands separators,
+// and the other separator ("." where "," is the decimal separator, and the
+// reverse) is refused rather than guessed, so "1.000" can never become 1 or
+// 1000 by accident. False for anything else and for values that are not
+// finite.
+bool ParseNumber(std::u16string_view text, double& out, const UniFormatSettings& fs = UniFormat());
 std::u16string FormatTime(double date_time, const UniFormatSettings& fs = UniFormat());
 std::u16string FormatDateTime(double date_time, const UniFormatSettings& fs = UniFormat());
 

@@ -11,8 +11,9 @@ VELTA_PACKAGES=(
   xvfb xauth
   libqpdf-dev qpdf libcrypto++-dev nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libpcre2-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libfontconfig-dev
-  fonts-dejavu-core fonts-liberation2 poppler-utils
+  fonts-dejavu-core fonts-liberation2 poppler-utils qt6-translations-l10n
   libssl-dev
+  nginx-light
 )
 
 velta_install_packages() {

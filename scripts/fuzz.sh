@@ -41,6 +41,9 @@ if [ -z "$filter" ] || [[ "$report_target" == *"$filter"* ]]; then
   out="fuzz-out/$report_target"
   mkdir -p "$out"
   echo "== $report_target for ${seconds}s"
+  # Qt's font cache holds fontconfig patterns that LeakSanitizer cannot follow
+  # (see the suppression file).
+  LSAN_OPTIONS="suppressions=$PWD/Ausdruckbibliothek/library/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
   QT_QPA_PLATFORM=offscreen build-fuzz-qt/Ausdruckbibliothek/library/"$report_target" \
     -max_total_time="$seconds" -artifact_prefix="$out/" "$out" Ausdruckbibliothek/library/fuzz/corpus/streams
 fi

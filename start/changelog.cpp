@@ -5,6 +5,9 @@
 #include <QHBoxLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
@@ -25,6 +28,265 @@ QString ChangelogDateiname(int language) {
     case 3: return QStringLiteral("Changelog_dan.html");
     default: return QStringLiteral("Changelog_eng.html");
   }
+}
+
+namespace {
+
+bool IsAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool IsNameChar(QChar c) {
+  return IsAsciiLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.';
+}
+
+// Elements that never hold content.
+bool IsVoidElement(QStringView name) {
+  static const char* const names[] = {"area",  "base", "basefont", "br",     "col",     "embed",
+                                      "frame", "hr",   "img",      "input",  "isindex", "keygen",
+                                      "link",  "meta", "param",    "source", "track",   "wbr"};
+  for (const char* n : names) {
+    if (name == QLatin1String(n)) return true;
+  }
+  return false;
+}
+
+// The innermost open element named in `names`, or -1.
+qsizetype Innermost(const std::vector<QString>& open, std::initializer_list<const char*> names) {
+  for (auto k = static_cast<qsizetype>(open.size()); k-- > 0;) {
+    for (const char* n : names) {
+      if (open[static_cast<size_t>(k)] == QLatin1String(n)) return k;
+    }
+  }
+  return -1;
+}
+
+void AppendEscaped(QString& out, QStringView text, bool inAttribute) {
+  for (const QChar c : text) {
+    if (c == u'<') {
+      out += QLatin1String("&lt;");
+    } else if (c == u'>') {
+      out += QLatin1String("&gt;");
+    } else if (inAttribute && c == u'"') {
+      out += QLatin1String("&quot;");
+    } else {
+      out += c;
+    }
+  }
+}
+
+class HtmlRebuilder {
+ public:
+  HtmlRebuilder(QStringView html, int depthLimit, int tableLimit)
+      : s_(html), n_(html.size()), depthLimit_(depthLimit), tableLimit_(tableLimit) {}
+
+  RebuiltHtml Run() {
+    out_.reserve(n_ + n_ / 8);
+    while (i_ < n_) {
+      const qsizetype lt = s_.indexOf(u'<', i_);
+      if (lt < 0) {
+        AppendEscaped(out_, s_.mid(i_), false);
+        break;
+      }
+      AppendEscaped(out_, s_.mid(i_, lt - i_), false);
+      i_ = lt;
+      if (s_.mid(i_).startsWith(QLatin1String("<!--"))) {
+        const qsizetype close = s_.indexOf(QLatin1String("-->"), i_ + 4);
+        i_ = close < 0 ? n_ : close + 3;
+      } else if (i_ + 1 < n_ && (s_[i_ + 1] == u'!' || s_[i_ + 1] == u'?')) {
+        SkipPast(u'>');  // a declaration or processing instruction
+      } else if (i_ + 2 < n_ && s_[i_ + 1] == u'/' && IsAsciiLetter(s_[i_ + 2])) {
+        i_ += 2;
+        EndTag(Name());
+        SkipPast(u'>');
+      } else if (i_ + 1 < n_ && IsAsciiLetter(s_[i_ + 1])) {
+        ++i_;
+        if (!StartTag()) {
+          result_.page.clear();
+          result_.complete = false;
+          return std::move(result_);
+        }
+      } else {
+        out_ += QLatin1String("&lt;");  // a "<" that starts no tag is text
+        ++i_;
+      }
+    }
+    CloseTo(0);
+    result_.page = std::move(out_);
+    return std::move(result_);
+  }
+
+ private:
+  void SkipPast(QChar c) {
+    const qsizetype k = s_.indexOf(c, i_);
+    i_ = k < 0 ? n_ : k + 1;
+  }
+  void SkipSpace() {
+    while (i_ < n_ && s_[i_].isSpace()) ++i_;
+  }
+  QString Name() {
+    const qsizetype from = i_;
+    while (i_ < n_ && IsNameChar(s_[i_])) ++i_;
+    return s_.mid(from, i_ - from).toString().toLower();
+  }
+
+  // Closes the open elements from index k on, innermost first.
+  void CloseTo(qsizetype k) {
+    while (static_cast<qsizetype>(open_.size()) > k) {
+      out_ += QLatin1String("</") + open_.back() + QLatin1Char('>');
+      if (open_.back() == QLatin1String("table")) --tables_;
+      open_.pop_back();
+    }
+  }
+
+  // An end tag closes its innermost open element and all inside it; one
+  // that closes nothing is dropped.
+  void EndTag(const QString& name) {
+    for (auto k = static_cast<qsizetype>(open_.size()); k-- > 0;) {
+      if (open_[static_cast<size_t>(k)] == name) {
+        CloseTo(k);
+        return;
+      }
+    }
+  }
+
+  // The attributes up to the end of the tag, written as ` name="value"`;
+  // answers whether the tag closed itself ("/>").
+  bool Attributes(QString& attrs) {
+    for (;;) {
+      SkipSpace();
+      if (i_ >= n_) return false;
+      const QChar c = s_[i_];
+      if (c == u'>') {
+        ++i_;
+        return false;
+      }
+      if (c == u'/') {
+        ++i_;
+        SkipSpace();
+        if (i_ < n_ && s_[i_] == u'>') {
+          ++i_;
+          return true;
+        }
+        continue;
+      }
+      const qsizetype keyStart = i_;
+      while (i_ < n_ && !s_[i_].isSpace() && s_[i_] != u'=' && s_[i_] != u'>' && s_[i_] != u'/') ++i_;
+      const QStringView key = s_.mid(keyStart, i_ - keyStart);
+      SkipSpace();
+      bool hasValue = false;
+      QStringView value;
+      if (i_ < n_ && s_[i_] == u'=') {
+        hasValue = true;
+        ++i_;
+        SkipSpace();
+        if (i_ < n_ && (s_[i_] == u'"' || s_[i_] == u'\'')) {
+          const QChar quote = s_[i_++];
+          const qsizetype from = i_;
+          const qsizetype close = s_.indexOf(quote, i_);
+          i_ = close < 0 ? n_ : close;
+          value = s_.mid(from, i_ - from);
+          if (i_ < n_) ++i_;
+        } else {
+          const qsizetype from = i_;
+          while (i_ < n_ && !s_[i_].isSpace() && s_[i_] != u'>') ++i_;
+          value = s_.mid(from, i_ - from);
+        }
+      }
+      bool plainKey = !key.isEmpty() && IsAsciiLetter(key[0]);
+      for (const QChar k : key) plainKey = plainKey && IsNameChar(k);
+      if (plainKey) {
+        attrs += QLatin1Char(' ') + key.toString().toLower();
+        if (hasValue) {
+          attrs += QLatin1String("=\"");
+          AppendEscaped(attrs, value, true);
+          attrs += QLatin1Char('"');
+        }
+      }
+    }
+  }
+
+  // Reads a start tag after its "<"; false when a limit was passed.
+  bool StartTag() {
+    const QString name = Name();
+    QString attrs;
+    const bool selfClosed = Attributes(attrs);
+    const bool script = name == QLatin1String("script");
+    const bool rawText =
+        script || name == QLatin1String("style") || name == QLatin1String("title") || name == QLatin1String("textarea");
+    if (rawText) {
+      // The content runs to the element's own end tag.
+      qsizetype end = n_;
+      if (!selfClosed) {
+        const qsizetype close = s_.indexOf(QLatin1String("</") + name, i_, Qt::CaseInsensitive);
+        end = close < 0 ? n_ : close;
+      } else {
+        end = i_;
+      }
+      const QStringView content = s_.mid(i_, end - i_);
+      i_ = end;
+      if (!selfClosed) {
+        i_ = std::min(n_, i_ + 2 + name.size());
+        SkipPast(u'>');
+      }
+      if (script) return true;  // the browser runs no scripts: nothing to show
+      out_ += QLatin1Char('<') + name + attrs + QLatin1Char('>');
+      if (name == QLatin1String("style")) {
+        // Style rules keep their ">"; a "<" has no place in them.
+        for (const QChar c : content) out_ += c == u'<' ? QChar(u' ') : c;
+      } else {
+        AppendEscaped(out_, content, false);
+      }
+      out_ += QLatin1String("</") + name + QLatin1Char('>');
+      return true;
+    }
+    if (IsVoidElement(name)) {
+      out_ += QLatin1Char('<') + name + attrs + QLatin1Char('>');
+      return true;
+    }
+    // What the browser closes on its own before this element opens.
+    auto closeInside = [&](std::initializer_list<const char*> parents) {
+      const qsizetype k = Innermost(open_, parents);
+      CloseTo(k < 0 ? 0 : k + 1);
+    };
+    if (name == QLatin1String("p") || name == QLatin1String("li")) {
+      if (!open_.empty() && open_.back() == name) CloseTo(static_cast<qsizetype>(open_.size()) - 1);
+    } else if (name == QLatin1String("tr")) {
+      closeInside({"table", "thead", "tbody", "tfoot"});
+    } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
+      closeInside({"tr"});
+    } else if (name == QLatin1String("thead") || name == QLatin1String("tbody") || name == QLatin1String("tfoot") ||
+               name == QLatin1String("caption")) {
+      closeInside({"table"});
+    } else if (name == QLatin1String("dt")) {
+      closeInside({"dl"});
+    } else if (name == QLatin1String("dd")) {
+      closeInside({"dl", "dt"});
+    } else if (name == QLatin1String("body")) {
+      if (!open_.empty() && open_.back() == QLatin1String("head")) CloseTo(static_cast<qsizetype>(open_.size()) - 1);
+    }
+    out_ += QLatin1Char('<') + name + attrs + QLatin1Char('>');
+    open_.push_back(name);
+    if (name == QLatin1String("table")) ++tables_;
+    auto& most = result_.nesting;
+    most.depth = std::max(most.depth, static_cast<int>(open_.size()));
+    most.tables = std::max(most.tables, tables_);
+    // A self-closed element ("<div/>") is an empty one: it counts, and closes at once.
+    if (selfClosed) CloseTo(static_cast<qsizetype>(open_.size()) - 1);
+    return most.depth <= depthLimit_ && most.tables <= tableLimit_;
+  }
+
+  QStringView s_;
+  qsizetype n_;
+  qsizetype i_ = 0;
+  int depthLimit_, tableLimit_;
+  QString out_;
+  std::vector<QString> open_;
+  int tables_ = 0;
+  RebuiltHtml result_;
+};
+
+}  // namespace
+
+RebuiltHtml RebuildHtml(QStringView html, int depthLimit, int tableLimit) {
+  return HtmlRebuilder(html, depthLimit, tableLimit).Run();
 }
 
 QVariant TChangelogBrowser::loadResource(int type, const QUrl& name) {
@@ -93,14 +355,27 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent) : QDialog(parent) {
   if (std::filesystem::is_regular_file(file_, ec)) {
     try {
       const auto bytes = platform::ReadFileBytes(file_, kMaxChangelogBytes);
-      wbMain->setHtml(QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
-                                        static_cast<qsizetype>(bytes.size())));
-      loaded_ = true;
+      const QString html =
+          QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+      RebuiltHtml page = RebuildHtml(html, kMaxChangelogDepth, kMaxChangelogTables);
+      if (page.complete) {
+        wbMain->setHtml(page.page);
+        loaded_ = true;
+      } else {
+        refused_ = true;
+      }
     } catch (const std::exception&) {
       loaded_ = false;
     }
   }
-  if (!loaded_) {
+  if (refused_) {
+    // The page in the window is ours: the file named, and why it is not shown.
+    wbMain->setPlainText(QStringLiteral("The change log \"%1\" is not shown: its HTML nests deeper than %2 "
+                                        "elements or %3 tables.")
+                             .arg(QString::fromStdU16String(file_.u16string()))
+                             .arg(kMaxChangelogDepth)
+                             .arg(kMaxChangelogTables));
+  } else if (!loaded_) {
     // The browser's own error page: the file named in the window's area.
     QString text = app::Txt(app::txt::kFileNotFound);
     if (text.isEmpty()) text = QStringLiteral("\"%s\"");

@@ -15,6 +15,7 @@
 #include "app/widgets/dialog_info.h"
 #include "app/widgets/dialog_kontakte.h"
 #include "app/widgets/dialog_text_ids.h"
+#include "app/widgets/qt_translations.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
@@ -212,6 +213,7 @@ TfrmVeltaStartMain::TfrmVeltaStartMain(app::TMessageService& messages, Launcher 
   design::SetSprachBibliothek(sprache_.get());
   language_ = design::ReadLanguage();
   sprache_->SetSprache(language_);
+  app::ApplyQtTranslations(language_);
   ShowLanguageIcon(language_);
   // 2. the language picker under its button
   FormSprache = new app::TFormSprache(btnSprache, design::IsSupervisorMode(), language_);
@@ -317,6 +319,7 @@ void TfrmVeltaStartMain::SpracheSelect(int index) {
   language_ = index;
   ShowLanguageIcon(index);
   sprache_->SetSprache(index);
+  app::ApplyQtTranslations(index);
   try {
     design::WriteLanguage(index);
   } catch (const std::exception& e) {

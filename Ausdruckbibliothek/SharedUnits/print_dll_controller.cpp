@@ -3,9 +3,12 @@
 #include <QBuffer>
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "Ausdruckbibliothek/SharedUnits/formel_render.h"
 #include "Ausdruckbibliothek/library/velta_stream.h"
@@ -32,12 +35,56 @@ store::TPicture PictureFromImage(const QImage& image) {
   return p;
 }
 
+namespace {
+
+// The formula as the printed page shows it: dark on white paper. A
+// transparent picture would look the same there, but grey takes a quarter of
+// the bytes to store, compress and read back.
+QImage OnWhite(const QImage& formula) {
+  if (formula.isNull()) return {};
+  const QImage src = formula.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QImage grey(src.size(), QImage::Format_Grayscale8);
+  grey.setDotsPerMeterX(src.dotsPerMeterX());
+  grey.setDotsPerMeterY(src.dotsPerMeterY());
+  for (int y = 0; y < src.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    uchar* out = grey.scanLine(y);
+    for (int x = 0; x < src.width(); ++x) {
+      // Premultiplied colour over white: colour + (255 - alpha) per channel.
+      const QRgb p = in[x];
+      out[x] = static_cast<uchar>(std::min(255, qGray(qRed(p), qGreen(p), qBlue(p)) + 255 - qAlpha(p)));
+    }
+  }
+  return grey;
+}
+
+// Formula pictures made so far, by formula and font. The formulas of a
+// report are symbolic (they name quantities, not values), so every rebuild
+// of a report asks for the same pictures again.
+constexpr size_t kKeptFormulas = 512;
+std::mutex g_formula_lock;
+std::unordered_map<std::u16string, store::TPicture>& Formulas() {
+  static std::unordered_map<std::u16string, store::TPicture> kept;
+  return kept;
+}
+
+}  // namespace
+
 store::TPicture FormulaPicture(const std::u16string& formel, const std::optional<QFont>& font) {
   FormelOptions o;
   o.font = font ? *font : QFont(QStringLiteral("Arial"));
   o.font.setPointSize(10);
   o.greekSymbols = false;
-  return PictureFromImage(RenderFormel(formel, o));
+  const std::u16string key = formel + u'\0' + o.font.key().toStdU16String();
+  {
+    const std::lock_guard<std::mutex> guard(g_formula_lock);
+    if (const auto it = Formulas().find(key); it != Formulas().end()) return it->second;
+  }
+  store::TPicture picture = PictureFromImage(OnWhite(RenderFormel(formel, o)));
+  const std::lock_guard<std::mutex> guard(g_formula_lock);
+  if (Formulas().size() >= kKeptFormulas) Formulas().clear();
+  Formulas().emplace(key, picture);
+  return picture;
 }
 
 // ---- TReportDataContainer ------------------------------------------------------------
@@ -197,6 +244,10 @@ void TOptionList::SetAddZertifikat(bool v) { store::SetShortProp_Boolean(fUniObj
 void TOptionList::SetAddSicherheitsdaten(bool v) { store::SetShortProp_Boolean(fUniObject, v, 14); }
 void TOptionList::SetStartPageNumber(int32_t v) { store::SetShortProp_LongInt(fUniObject, v, 20); }
 void TOptionList::SetPrintOnLastPage(bool v) { store::SetShortProp_Boolean(fUniObject, v, 21); }
+void TOptionList::SetFormat(const platform::UniFormatSettings& format) {
+  store::SetShortProp_LongInt(fUniObject, static_cast<int32_t>(format.DecimalSeparator), 30);
+  store::SetShortProp_Text(fUniObject, format.ShortDateFormat, 31);
+}
 
 // ---- TPrintDLL -----------------------------------------------------------------------
 

@@ -34,6 +34,7 @@
 #include "Ausdruckbibliothek/library/veltaprint_abi.h"
 #include "objectstore/universal_list.h"
 #include "platform/library.h"
+#include "platform/number_format.h"
 
 namespace velta::print {
 
@@ -48,7 +49,8 @@ inline constexpr int32_t kPrintDllNotReady = -100;
 // as a raster picture.
 store::TPicture PictureFromImage(const QImage& image);
 // The formula typeset as a picture ("Arial" 10 pt unless a font is given;
-// Greek letters drawn as they are).
+// Greek letters drawn as they are), dark on white as 8-bit grey. Made once
+// per formula and font and kept for the reports after.
 store::TPicture FormulaPicture(const std::u16string& formel, const std::optional<QFont>& font);
 
 class TPrintDLL;
@@ -144,6 +146,9 @@ class TOptionList {
   void SetAddSicherheitsdaten(bool v);
   void SetPrintOnLastPage(bool v);
   void SetStartPageNumber(int32_t v);
+  // The number and date format of the user's settings, so that the library
+  // prints the date and reads the report's numbers as they were written.
+  void SetFormat(const platform::UniFormatSettings& format);
 
  private:
   std::unique_ptr<store::TUniversalList> fUniList;

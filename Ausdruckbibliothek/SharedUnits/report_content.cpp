@@ -981,6 +981,9 @@ void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zu
 
 void FillMaster(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
                 const ReportContext& context) {
+  // The library prints the date and reads back the load tables' numbers in
+  // the same format as the numbers written here.
+  dll.Options().SetFormat(context.format);
   ReportFiller(dll, backend, drawings, context).FillMaster();
 }
 

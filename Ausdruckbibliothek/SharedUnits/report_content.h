@@ -6,9 +6,10 @@
 //
 // Both fill routines read the backend as it stands after a successful
 // recalculation and change nothing in it. Texts come from the registered
-// language binding in the current language; numbers are shown with the
-// decimal separator of the given format settings. Forces held in N and
-// moments in Nmm are shown in kN and kNm.
+// language binding in the current language; numbers are shown in the format
+// of the given settings (the user's), which FillMaster also hands to the
+// library for the print date. Forces held in N and moments in Nmm are shown
+// in kN and kNm.
 #pragma once
 
 #include <QImage>
@@ -39,7 +40,7 @@ using DrawingRenderer = std::function<QImage(int ansicht, int modus, QSize size)
 using ReportLog = std::function<void(const std::u16string& line)>;
 
 struct ReportContext {
-  platform::UniFormatSettings format;  // decimal separator of the user's locale
+  platform::UniFormatSettings format;  // number and date format of the user's settings
   ReportLog log;                       // may be empty
   // The program's file version for the title page and the header; empty:
   // that of the running executable.

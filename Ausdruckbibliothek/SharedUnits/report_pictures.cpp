@@ -36,7 +36,13 @@ QImage ScaleToBox(const QImage& picture, QSize box) {
   if (picture.isNull()) return {};
   const QSize size = SizeForBox(picture.size(), box);
   if (size.isEmpty()) return {};
-  return Resample(picture, size, TResampleFilter::Lanczos3).convertToFormat(QImage::Format_RGB888);
+  // A picture many times larger than it is sent (a drawing made at three
+  // times its box) is first shrunk by the whole factor that keeps it at
+  // least as large as the result, by exact block means; Lanczos-3 then takes
+  // it the rest of the way, over far fewer pixels.
+  const int factor = std::min(picture.width() / size.width(), picture.height() / size.height());
+  const QImage start = factor >= 2 ? ShrinkByBoxAverage(picture, factor) : picture;
+  return Resample(start, size, TResampleFilter::Lanczos3).convertToFormat(QImage::Format_RGB888);
 }
 
 QImage StackArticleAndRod(const QImage& article, const QImage& rod) {
@@ -61,21 +67,41 @@ QImage StackArticleAndRod(const QImage& article, const QImage& rod) {
 
 QImage CropWhiteBorder(const QImage& picture) {
   if (picture.isNull()) return {};
-  const QImage img = picture.convertToFormat(QImage::Format_RGB888);
-  int left = img.width(), right = -1, top = img.height(), bottom = -1;
-  for (int y = 0; y < img.height(); ++y) {
-    const uchar* line = img.constScanLine(y);
-    for (int x = 0; x < img.width(); ++x) {
-      const uchar* p = line + static_cast<size_t>(x) * 3;
-      if (p[0] == 255 && p[1] == 255 && p[2] == 255) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-    }
+  // Words of 0xAARRGGBB: white when red, green and blue are all 255.
+  const QImage img = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+                         ? picture
+                         : picture.convertToFormat(QImage::Format_RGB32);
+  constexpr QRgb kColour = 0x00FFFFFFu;
+  const int w = img.width(), h = img.height();
+  const auto row = [&](int y) { return reinterpret_cast<const QRgb*>(img.constScanLine(y)); };
+  const auto blank = [&](int y) {
+    const QRgb* line = row(y);
+    for (int x = 0; x < w; ++x)
+      if ((line[x] & kColour) != kColour) return false;
+    return true;
+  };
+  // Top and bottom: the first and last rows with anything on them.
+  int top = 0;
+  while (top < h && blank(top)) ++top;
+  if (top == h) return img.convertToFormat(QImage::Format_RGB32);
+  int bottom = h - 1;
+  while (bottom > top && blank(bottom)) --bottom;
+  // Left and right: each row only needs looking at up to the edges found.
+  int left = w, right = -1;
+  for (int y = top; y <= bottom; ++y) {
+    const QRgb* line = row(y);
+    for (int x = 0; x < left; ++x)
+      if ((line[x] & kColour) != kColour) {
+        left = x;
+        break;
+      }
+    for (int x = w - 1; x > right; --x)
+      if ((line[x] & kColour) != kColour) {
+        right = x;
+        break;
+      }
   }
-  if (right < 0) return img;
-  return img.copy(left, top, right - left + 1, bottom - top + 1);
+  return img.copy(left, top, right - left + 1, bottom - top + 1).convertToFormat(QImage::Format_RGB32);
 }
 
 QImage LoadPictureFile(const std::filesystem::path& file) {

@@ -18,8 +18,9 @@ namespace velta::print {
 // pixels: s = min(box w / W, box h / H) × 1.2, each side W·s and H·s rounded
 // half to even. Empty for an empty picture or box.
 QSize SizeForBox(QSize picture, QSize box);
-// The picture resampled (Lanczos-3) to SizeForBox; a null image for a null
-// picture or an empty box.
+// The picture resampled (Lanczos-3) to SizeForBox, shrunk first by exact
+// block means while it is at least twice that size; 24-bit colour (RGB888).
+// A null image for a null picture or an empty box.
 QImage ScaleToBox(const QImage& picture, QSize box);
 
 // The article picture with the rod picture below it: the rod is resampled
@@ -29,8 +30,8 @@ QImage ScaleToBox(const QImage& picture, QSize box);
 QImage StackArticleAndRod(const QImage& article, const QImage& rod);
 
 // The picture cut to the box spanned by its non-white pixels (white: red,
-// green and blue all 255, alpha ignored) and converted to 24 bits; a picture
-// that is white all over is returned uncropped.
+// green and blue all 255, alpha ignored), opaque (24-bit colour, RGB32); a
+// picture that is white all over is returned uncropped.
 QImage CropWhiteBorder(const QImage& picture);
 
 // A picture file; a null image when the path is empty or the file is

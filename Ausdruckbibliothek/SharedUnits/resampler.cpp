@@ -1,8 +1,9 @@
 #include "Ausdruckbibliothek/SharedUnits/resampler.h"
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -19,6 +20,7 @@ double Sinc(double x) {
 struct TContributions {
   int first = 0;
   std::vector<double> weights;
+  std::vector<float> fweights;  // the same, as the passes use them
 };
 
 // The source pixels and weights of every target pixel along one axis.
@@ -50,10 +52,19 @@ std::vector<TContributions> Contributions(int src, int dst, TResampleFilter f) {
       c.weights.assign(1, 1.0);
     }
   }
+  for (TContributions& c : out) c.fweights.assign(c.weights.begin(), c.weights.end());
   return out;
 }
 
-int Channel(double v) { return std::clamp(static_cast<int>(std::nearbyint(v)), 0, 255); }
+// A channel value rounded half to even and kept in 0..255. Adding and taking
+// away 1.5 * 2^52 rounds a double of this size to a whole number in the
+// default rounding mode (to nearest, ties to even), as nearbyint does, without
+// a call per channel.
+int Channel(double v) {
+  constexpr double kRound = 6755399441055744.0;
+  const double c = std::clamp(v, 0.0, 255.0);
+  return static_cast<int>((c + kRound) - kRound);
+}
 
 }  // namespace
 
@@ -87,47 +98,126 @@ double ResampleKernel(TResampleFilter f, double x) {
   return 0.0;
 }
 
+namespace {
+
+// The picture as 32-bit words with alpha in the top byte (RGB32 has 0xFF
+// there already, so it needs no copy).
+QImage Argb32(const QImage& source) {
+  if (source.format() == QImage::Format_ARGB32 || source.format() == QImage::Format_RGB32) return source;
+  return source.convertToFormat(QImage::Format_ARGB32);
+}
+
+// sum / count rounded half to even.
+int MeanHalfEven(uint32_t sum, uint32_t count) {
+  const uint32_t q = sum / count, r = sum % count;
+  return static_cast<int>(2 * r > count || (2 * r == count && (q & 1u)) ? q + 1 : q);
+}
+
+}  // namespace
+
+QImage ShrinkByBoxAverage(const QImage& source, int factor) {
+  if (source.isNull()) return {};
+  if (factor < 2) return source;
+  const QImage src = Argb32(source);
+  const int sw = src.width(), sh = src.height();
+  const int dw = (sw + factor - 1) / factor, dh = (sh + factor - 1) / factor;
+  QImage out(dw, dh, QImage::Format_ARGB32);
+  std::vector<uint32_t> sums(static_cast<size_t>(dw) * 4);
+  // Whole blocks all share one count: their means come from a table made
+  // once (a division per possible sum instead of four per pixel).
+  const auto whole = static_cast<uint32_t>(factor) * static_cast<uint32_t>(factor);
+  std::vector<uint8_t> mean(255 * whole + 1);
+  for (uint32_t sum = 0; sum < mean.size(); ++sum) mean[sum] = static_cast<uint8_t>(MeanHalfEven(sum, whole));
+  for (int ty = 0; ty < dh; ++ty) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    const int y0 = ty * factor, y1 = std::min(sh, y0 + factor);
+    for (int y = y0; y < y1; ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+      for (int tx = 0, x = 0; tx < dw; ++tx) {
+        uint32_t* s = &sums[static_cast<size_t>(tx) * 4];
+        for (const int end = std::min(sw, x + factor); x < end; ++x) {
+          const QRgb p = line[x];
+          s[0] += static_cast<uint32_t>(qAlpha(p));
+          s[1] += static_cast<uint32_t>(qRed(p));
+          s[2] += static_cast<uint32_t>(qGreen(p));
+          s[3] += static_cast<uint32_t>(qBlue(p));
+        }
+      }
+    }
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(ty));
+    const auto rows = static_cast<uint32_t>(y1 - y0);
+    for (int tx = 0; tx < dw; ++tx) {
+      const int x0 = tx * factor;
+      const uint32_t n = rows * static_cast<uint32_t>(std::min(sw, x0 + factor) - x0);
+      const uint32_t* s = &sums[static_cast<size_t>(tx) * 4];
+      line[tx] = n == whole ? qRgba(mean[s[1]], mean[s[2]], mean[s[3]], mean[s[0]])
+                            : qRgba(MeanHalfEven(s[1], n), MeanHalfEven(s[2], n), MeanHalfEven(s[3], n),
+                                    MeanHalfEven(s[0], n));
+    }
+  }
+  return out;
+}
+
 QImage Resample(const QImage& source, QSize size, TResampleFilter filter) {
   if (source.isNull() || size.width() <= 0 || size.height() <= 0) return {};
-  const QImage src = source.convertToFormat(QImage::Format_ARGB32);
+  const QImage src = Argb32(source);
   const int sw = src.width(), sh = src.height();
   const int dw = size.width(), dh = size.height();
   const auto cx = Contributions(sw, dw, filter);
   const auto cy = Contributions(sh, dh, filter);
 
-  // Horizontal pass into a buffer of doubles (4 channels), then vertical.
-  // Every element is written by the first pass: no need to clear it first.
-  const auto mid = std::make_unique_for_overwrite<double[]>(static_cast<size_t>(dw) * sh * 4);
-  for (int y = 0; y < sh; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-    for (int x = 0; x < dw; ++x) {
-      const TContributions& c = cx[static_cast<size_t>(x)];
-      double a = 0, r = 0, g = 0, b = 0;
-      for (size_t k = 0; k < c.weights.size(); ++k) {
-        const QRgb p = line[c.first + static_cast<int>(k)];
-        const double w = c.weights[k];
-        a += w * qAlpha(p);
-        r += w * qRed(p);
-        g += w * qGreen(p);
-        b += w * qBlue(p);
-      }
-      double* m = &mid[(static_cast<size_t>(y) * dw + x) * 4];
-      m[0] = a;
-      m[1] = r;
-      m[2] = g;
-      m[3] = b;
+  // Horizontal pass into rows of floats (4 channels; the precision of a
+  // float is far beyond that of an 8-bit channel), then vertical. The
+  // vertical filter moves down the source rows, so only the rows under it
+  // are kept, each filtered once, in a ring as deep as the filter is tall.
+  size_t window = 1;
+  for (const TContributions& c : cy) window = std::max(window, c.weights.size());
+  const size_t row = static_cast<size_t>(dw) * 4;
+  std::vector<float> ring(window * row);
+  std::vector<int> held(window, -1);
+  std::vector<float> unpacked(static_cast<size_t>(sw) * 4);
+  const auto filtered = [&](int sy) -> const float* {
+    const size_t slot = static_cast<size_t>(sy) % window;
+    float* m = &ring[slot * row];
+    if (held[slot] == sy) return m;
+    held[slot] = sy;
+    const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+    for (int x = 0; x < sw; ++x) {
+      float* u = &unpacked[static_cast<size_t>(x) * 4];
+      u[0] = static_cast<float>(qAlpha(line[x]));
+      u[1] = static_cast<float>(qRed(line[x]));
+      u[2] = static_cast<float>(qGreen(line[x]));
+      u[3] = static_cast<float>(qBlue(line[x]));
     }
-  }
-  QImage out(dw, dh, QImage::Format_ARGB32);
-  for (int y = 0; y < dh; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    const TContributions& c = cy[static_cast<size_t>(y)];
-    for (int x = 0; x < dw; ++x) {
-      double v[4] = {0, 0, 0, 0};
-      for (size_t k = 0; k < c.weights.size(); ++k) {
-        const double* m = &mid[(static_cast<size_t>(c.first + static_cast<int>(k)) * dw + x) * 4];
-        for (int ch = 0; ch < 4; ++ch) v[ch] += c.weights[k] * m[ch];
+    float* out = m;
+    for (int x = 0; x < dw; ++x, out += 4) {
+      const TContributions& c = cx[static_cast<size_t>(x)];
+      const float* u = &unpacked[static_cast<size_t>(c.first) * 4];
+      float acc[4] = {0, 0, 0, 0};
+      for (const float w : c.fweights) {
+        for (int ch = 0; ch < 4; ++ch) acc[ch] += w * u[ch];
+        u += 4;
       }
+      for (int ch = 0; ch < 4; ++ch) out[ch] = acc[ch];
+    }
+    return m;
+  };
+
+  // Vertical pass a whole row at a time: each source row under the filter is
+  // added into the row's sums, in the same order as pixel by pixel.
+  QImage out(dw, dh, QImage::Format_ARGB32);
+  std::vector<float> sums(row);
+  for (int y = 0; y < dh; ++y) {
+    const TContributions& c = cy[static_cast<size_t>(y)];
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (size_t k = 0; k < c.fweights.size(); ++k) {
+      const float w = c.fweights[k];
+      const float* m = filtered(c.first + static_cast<int>(k));
+      for (size_t i = 0; i < row; ++i) sums[i] += w * m[i];
+    }
+    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < dw; ++x) {
+      const float* v = &sums[static_cast<size_t>(x) * 4];
       line[x] = qRgba(Channel(v[1]), Channel(v[2]), Channel(v[3]), Channel(v[0]));
     }
   }

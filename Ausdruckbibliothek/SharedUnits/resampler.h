@@ -23,6 +23,12 @@ double ResampleSupport(TResampleFilter f);
 // picture or an empty size.
 QImage Resample(const QImage& src, QSize size, TResampleFilter filter);
 
+// The picture shrunk by a whole factor: every target pixel is the exact mean
+// (rounded half to even) of the factor x factor block of source pixels it
+// stands for; at the right and bottom edges, of the pixels left. ARGB32; the
+// picture itself for a factor below 2, a null image for a null picture.
+QImage ShrinkByBoxAverage(const QImage& src, int factor);
+
 // The size of a picture fitted into a box keeping its aspect ratio: a
 // picture taller than wide is scaled to the box height and, when then wider
 // than the box, to the box width instead; any other picture to the box width

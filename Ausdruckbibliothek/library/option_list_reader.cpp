@@ -21,4 +21,20 @@ int32_t TOptionListReader::GetStartPageNumber() const {
   return v;
 }
 
+platform::UniFormatSettings TOptionListReader::GetFormat() const {
+  platform::UniFormatSettings fs;
+  if (!uni_object_) return fs;
+  int32_t separator = 0;
+  // Only a character that cannot be taken for a digit, a sign or a blank.
+  if (store::GetShortProp_LongInt(uni_object_, kOptDecimalSeparator, separator) && separator > 32 &&
+      separator < 0xFFFF && separator != u'+' && separator != u'-' && (separator < u'0' || separator > u'9')) {
+    fs.DecimalSeparator = static_cast<char16_t>(separator);
+  }
+  std::u16string date;
+  if (store::GetShortProp_Text(uni_object_, kOptShortDateFormat, date) && !date.empty() && date.size() <= 64) {
+    fs.ShortDateFormat = date;
+  }
+  return fs;
+}
+
 }  // namespace velta::print

@@ -1,11 +1,14 @@
 // The report options the main program sends before every report. The
-// library keeps them; nothing in the report depends on them.
+// library keeps them; of them only the number and date format of the user's
+// settings changes the report (the print date, and the numbers that the load
+// tables compare); without it the report keeps the format's defaults.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "objectstore/universal_list.h"
+#include "platform/number_format.h"
 
 namespace velta::print {
 
@@ -18,6 +21,8 @@ enum TReportOptionId : int32_t {
   kOptAddSicherheitsdaten = 14,
   kOptStartPageNumber = 20,
   kOptPrintOnLastPage = 21,
+  kOptDecimalSeparator = 30,  // the character code of the decimal separator
+  kOptShortDateFormat = 31,   // the date pattern of the number-format module
 };
 
 class TOptionListReader {
@@ -32,6 +37,9 @@ class TOptionListReader {
   bool GetAddSicherheitsdaten() const { return Bool(kOptAddSicherheitsdaten); }
   int32_t GetStartPageNumber() const;
   bool GetPrintOnLastPage() const { return Bool(kOptPrintOnLastPage); }
+  // The number and date format of the user's settings; the defaults where
+  // the options do not carry it.
+  platform::UniFormatSettings GetFormat() const;
 
  private:
   bool Bool(int32_t id) const;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "objectstore/universal_list.h"
+#include "platform/number_format.h"
 #include "platform/report/format/archive.h"
 #include "platform/report/report_layout.h"
 
@@ -116,6 +117,9 @@ std::vector<uint8_t> TPrintLibrary::GetReport() {
   master_->PrepareReport();
   report::LayoutOptions options;
   options.printDate = printDate;
+  // The print date in the date format of the user's settings.
+  const platform::UniFormatSettings format = master_->Options().GetFormat();
+  options.formatDate = [format](double days) { return platform::FormatDate(days, format); };
   options.hooks[kDispatchEventHook] = [this](report::BandEvent& e) { dispatcher_.ExecuteEvent(e); };
   options.hooks[u"SubReportTitleBandBeforePrint"] = SubReportTitleBandBeforePrint;
   options.hooks[u"Master_HeaderBandBeforePrint"] = [](report::BandEvent&) {};

@@ -405,7 +405,8 @@ void TModule_Common::LoadTableRule(report::BandEvent& e) {
     c->font.italic = false;
     c->font.underline = false;
   }
-  const char16_t sep = platform::UniFormat().DecimalSeparator;
+  // The numbers are written in the format of the user's settings.
+  const char16_t sep = library_.Master()->Options().GetFormat().DecimalSeparator;
   double v[3];
   for (int i = 0; i < 3; ++i) {
     const std::optional<double> n = ParseReportNumber(e.displayText(*cols[i]), sep);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "objectstore/kinds.h"
 #include "objectstore/structured.h"
@@ -20,13 +22,46 @@ std::u16string Fold(std::u16string_view s) {
 }
 }  // namespace
 
+namespace {
+
+// Pictures read before, by content: a report is rebuilt from the same
+// formula pictures (and, for the same design, the same drawings) every time,
+// and reading a picture means decoding it. Bounded by the bytes it holds.
+constexpr size_t kKeptPictureBytes = 16u << 20;
+struct KeptPictures {
+  std::unordered_multimap<size_t, report::PicturePtr> byHash;
+  size_t bytes = 0;
+};
+KeptPictures& Kept() {
+  static KeptPictures kept;
+  return kept;
+}
+
+}  // namespace
+
 report::PicturePtr ReportPicture(const store::TPicture* picture) {
   if (!picture || picture->Empty()) return nullptr;
+  const std::string_view bytes(reinterpret_cast<const char*>(picture->data.data()), picture->data.size());
+  const size_t hash = std::hash<std::string_view>{}(bytes);
+  KeptPictures& kept = Kept();
+  const auto [lo, hi] = kept.byHash.equal_range(hash);
+  for (auto it = lo; it != hi; ++it)
+    if (it->second->data == picture->data) return it->second;
+  report::PicturePtr read;
   try {
-    return report::PictureFromData(picture->data);
+    read = report::PictureFromData(picture->data);
   } catch (const std::exception&) {
     return nullptr;
   }
+  if (kept.bytes + read->data.size() > kKeptPictureBytes) {
+    kept.byHash.clear();
+    kept.bytes = 0;
+  }
+  if (read->data.size() <= kKeptPictureBytes) {
+    kept.byHash.emplace(hash, read);
+    kept.bytes += read->data.size();
+  }
+  return read;
 }
 
 TUniPipeline::TUniPipeline(TUniPipelineRegistry& registry) : registry_(registry) {

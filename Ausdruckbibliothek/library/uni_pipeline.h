@@ -67,7 +67,8 @@ class TUniPipelineRegistry {
 };
 
 // A stored picture as the report engine's picture; nullptr when it is empty
-// or does not decode.
+// or does not decode. Pictures of the same bytes as one read before (in
+// this or an earlier report) are that same picture, read once.
 report::PicturePtr ReportPicture(const store::TPicture* picture);
 
 }  // namespace velta::print

@@ -317,9 +317,10 @@ class TMainStructInfoCollection : public TStructInfoCollection {
   // Loading (XML form, script_xml.cpp): replaces the script by the one read
   // and cleans it. False, the script cleaned but otherwise kept, when the file
   // does not exist or the document has no element. ScriptError, the script
-  // unchanged, when the text is larger than max_size, is not well-formed,
-  // holds a DOCTYPE, nests folders deeper than kMaxFolderDepth, or has a
-  // value that does not convert.
+  // unchanged, when the text is larger than max_size, holds more than
+  // kMaxScriptElements elements or kMaxScriptItems entries and modules, is
+  // not well-formed, holds a DOCTYPE, nests folders deeper than
+  // kMaxFolderDepth, or has a value that does not convert.
   bool LoadFromFile(const std::filesystem::path& file, uint64_t max_size = kDefaultMaxScriptSize);
   bool LoadFromStream(std::span<const uint8_t> data, uint64_t max_size = kDefaultMaxScriptSize);
   // Cleans the script, then writes it (pure ASCII, CR LF); throws
@@ -330,6 +331,12 @@ class TMainStructInfoCollection : public TStructInfoCollection {
 
   static constexpr uint64_t kDefaultMaxScriptSize = 64u * 1024 * 1024;
   static constexpr int kMaxFolderDepth = 128;
+  // What a real update needs, many times over: an entry of a file is about
+  // 30 elements, an update a few hundred files. The element count is taken
+  // from the text before it is parsed, so that neither the parsed document
+  // nor the entries of a huge script are ever built.
+  static constexpr size_t kMaxScriptItems = 20000;
+  static constexpr size_t kMaxScriptElements = 40 * kMaxScriptItems;
 
   // Exchanges everything with another script.
   void Swap(TMainStructInfoCollection& other);

@@ -142,21 +142,36 @@ void ReadExecItem(TExecModuleItem& m, const pugi::xml_node& el) {
   }
 }
 
-void ReadExecModule(TExecModule& m, const pugi::xml_node& el) {
+// Counts the entries and modules read; too many end the load.
+struct ItemBudget {
+  size_t left = TMainStructInfoCollection::kMaxScriptItems;
+  void Take() {
+    if (left == 0) {
+      throw ScriptError("The script has more than " + std::to_string(TMainStructInfoCollection::kMaxScriptItems) +
+                        " entries and modules");
+    }
+    --left;
+  }
+};
+
+void ReadExecModule(TExecModule& m, const pugi::xml_node& el, ItemBudget& budget) {
   for (pugi::xml_node c = el.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element || !NameIs(c, "Items")) continue;
     TExecModuleCollection& items = m.Items();
     items.Clear();
     for (pugi::xml_node i = c.first_child(); i; i = i.next_sibling()) {
       if (i.type() != pugi::node_element) continue;
-      if (std::strcmp(i.name(), "EXECMODULE") == 0) ReadExecItem(*items.Add(), i);
+      if (std::strcmp(i.name(), "EXECMODULE") == 0) {
+        budget.Take();
+        ReadExecItem(*items.Add(), i);
+      }
     }
   }
 }
 
-void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int depth);
+void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int depth, ItemBudget& budget);
 
-void ReadItem(TStructInfoItem& item, const pugi::xml_node& el, int depth) {
+void ReadItem(TStructInfoItem& item, const pugi::xml_node& el, int depth, ItemBudget& budget) {
   for (pugi::xml_node c = el.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
     if (NameIs(c, "Attr")) {
@@ -167,12 +182,12 @@ void ReadItem(TStructInfoItem& item, const pugi::xml_node& el, int depth) {
       if (TDir* d = item.Dir()) {
         for (pugi::xml_node i = c.first_child(); i; i = i.next_sibling()) {
           if (i.type() == pugi::node_element && NameIs(i, "Items")) {
-            ReadCollection(d->Items(), i, depth + 1);
+            ReadCollection(d->Items(), i, depth + 1, budget);
           }
         }
       }
     } else if (NameIs(c, "ExecModule")) {
-      if (TExecModule* m = item.ExecModule()) ReadExecModule(*m, c);
+      if (TExecModule* m = item.ExecModule()) ReadExecModule(*m, c, budget);
     } else if (NameIs(c, "FileInfo")) {
       if (TFile* f = item.FileInfo()) ReadFile(*f, c);
     } else if (NameIs(c, "Inst")) {
@@ -187,7 +202,7 @@ void ReadItem(TStructInfoItem& item, const pugi::xml_node& el, int depth) {
   }
 }
 
-void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int depth) {
+void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int depth, ItemBudget& budget) {
   if (depth > TMainStructInfoCollection::kMaxFolderDepth) {
     throw ScriptError("The script nests its folders too deeply");
   }
@@ -197,7 +212,8 @@ void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int d
   for (pugi::xml_node c = el.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
     if (std::strcmp(c.name(), item_tag) == 0) {
-      ReadItem(*coll.AddItem(), c, depth);
+      budget.Take();
+      ReadItem(*coll.AddItem(), c, depth, budget);
     } else if (main != nullptr) {
       if (NameIs(c, "MainURL")) SetText(c, main->MainURL);
       else if (NameIs(c, "HoldLocalRegKey")) SetInt(c, main->HoldLocalRegKey);
@@ -448,6 +464,18 @@ bool TMainStructInfoCollection::LoadFromStream(std::span<const uint8_t> data, ui
   if (data.size() > max_size) {
     throw ScriptError("The script is larger than " + std::to_string(max_size) + " bytes");
   }
+  // Every element starts with "<" and a name: counted before anything is
+  // built, so that a huge script is refused at the cost of one pass.
+  size_t elements = 0;
+  for (size_t i = 0; i + 1 < data.size(); ++i) {
+    if (data[i] != '<') continue;
+    const uint8_t next = data[i + 1];
+    if (next == '/' || next == '!' || next == '?') continue;
+    if (++elements > kMaxScriptElements) {
+      throw ScriptError("The script has more than " + std::to_string(kMaxScriptElements) + " elements (at most " +
+                        std::to_string(kMaxScriptItems) + " entries and modules are taken)");
+    }
+  }
   pugi::xml_document doc;
   const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
   const pugi::xml_parse_result r = doc.load_buffer(data.data(), data.size(), flags);
@@ -466,7 +494,8 @@ bool TMainStructInfoCollection::LoadFromStream(std::span<const uint8_t> data, ui
     return false;
   }
   TMainStructInfoCollection loaded;
-  ReadCollection(loaded, root, 0);
+  ItemBudget budget;
+  ReadCollection(loaded, root, 0, budget);
   loaded.CleanRedundantObjects();
   Swap(loaded);
   return true;

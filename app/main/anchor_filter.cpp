@@ -81,39 +81,48 @@ int FamilienIndex(const std::vector<TDuebelFamilie>& familien, const QString& ku
   return -1;
 }
 
-bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien,
-                    const design::TDuebel& d) {
-  if (!d) return false;
-  // 1. type
+int TypZeile(const design::TDuebel& d) {
   const int typ = d.Typ();
-  if (typ < 1 || typ > 3 || !z.typen[static_cast<size_t>(typ - 1)]) return false;
-  // 2. material
-  int row = -1;
+  return typ >= 1 && typ <= 3 ? typ - 1 : -1;
+}
+
+int MaterialZeile(const design::TDuebel& d) {
   switch (d.Material()) {
     case design::CommonTypes::mtVerzinkt_46:
     case design::CommonTypes::mtVerzinkt_48:
     case design::CommonTypes::mtVerzinkt_56:
     case design::CommonTypes::mtVerzinkt_58:
-    case design::CommonTypes::mtVerzinkt_88: row = 0; break;
+    case design::CommonTypes::mtVerzinkt_88: return 0;
     case design::CommonTypes::mtA4_50:
     case design::CommonTypes::mtA4_70:
-    case design::CommonTypes::mtA4_80: row = 1; break;
-    case design::CommonTypes::mtBSt500S: row = 2; break;
-    default: return false;
+    case design::CommonTypes::mtA4_80: return 1;
+    case design::CommonTypes::mtBSt500S: return 2;
+    default: return -1;
   }
-  if (!z.materialien[static_cast<size_t>(row)]) return false;
-  // 3. size: the diameter rounded to a whole millimetre
+}
+
+int GroessenZeile(const design::TDuebel& d) {
+  // The diameter rounded to a whole millimetre.
   const double dd = d.d();
-  if (!std::isfinite(dd) || std::fabs(dd) > 1e6) return false;
+  if (!std::isfinite(dd) || std::fabs(dd) > 1e6) return -1;
   const int mm = static_cast<int>(std::nearbyint(dd));
-  bool found = false;
   for (size_t i = 0; i < std::size(kFilterGroessen); ++i) {
-    if (kFilterGroessen[i] == mm) {
-      if (!z.groessen[i]) return false;
-      found = true;
-    }
+    if (kFilterGroessen[i] == mm) return static_cast<int>(i);
   }
-  if (!found) return false;
+  return -1;
+}
+
+bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien, const design::TDuebel& d) {
+  if (!d) return false;
+  // 1. type
+  const int typ = TypZeile(d);
+  if (typ < 0 || !z.typen[static_cast<size_t>(typ)]) return false;
+  // 2. material
+  const int material = MaterialZeile(d);
+  if (material < 0 || !z.materialien[static_cast<size_t>(material)]) return false;
+  // 3. size
+  const int groesse = GroessenZeile(d);
+  if (groesse < 0 || !z.groessen[static_cast<size_t>(groesse)]) return false;
   // 4. product family
   if (!familien.empty()) {
     const int f = FamilienIndex(familien, Q(d.KurzBezeichnung()));
@@ -218,9 +227,14 @@ void TFormDuebelfilter::FitLists() {
     const int row = std::max(static_cast<QAbstractItemView*>(l)->sizeHintForRow(0), 1);
     return rows * (row + 2 * l->spacing()) + 2 * l->frameWidth() + 4;
   };
-  chklTypen->setFixedHeight(rows_height(chklTypen, chklTypen->count()));
-  chklMaterialien->setFixedHeight(rows_height(chklMaterialien, chklMaterialien->count()));
-  const int long_rows = std::min(std::max(chklDuebel->count(), chklGroessen->count()), 16);
+  auto shown = [](QListWidget* l) {
+    int n = 0;
+    for (int i = 0; i < l->count(); ++i) n += l->item(i)->isHidden() ? 0 : 1;
+    return std::max(n, 1);
+  };
+  chklTypen->setFixedHeight(rows_height(chklTypen, shown(chklTypen)));
+  chklMaterialien->setFixedHeight(rows_height(chklMaterialien, shown(chklMaterialien)));
+  const int long_rows = std::min(std::max(shown(chklDuebel), shown(chklGroessen)), 16);
   for (QListWidget* l : {chklDuebel, chklGroessen}) {
     l->setMinimumHeight(rows_height(l, long_rows));
     l->setMinimumWidth(static_cast<QAbstractItemView*>(l)->sizeHintForColumn(0) + scroll + 2 * l->frameWidth() + 4);
@@ -229,6 +243,29 @@ void TFormDuebelfilter::FitLists() {
   const QSize need = layout()->minimumSize();
   setMinimumSize(std::max(320, need.width()), std::max(350, need.height()));
   resize(minimumSize());
+}
+
+void TFormDuebelfilter::SetKatalog(const std::vector<design::TDuebel>& duebel) {
+  std::vector<bool> familien(familien_.size(), false), typen(3, false), materialien(3, false),
+      groessen(std::size(kFilterGroessen), false);
+  auto mark = [](std::vector<bool>& rows, int row) {
+    if (row >= 0 && static_cast<size_t>(row) < rows.size()) rows[static_cast<size_t>(row)] = true;
+  };
+  for (const design::TDuebel& d : duebel) {
+    if (!d) continue;
+    mark(typen, TypZeile(d));
+    mark(materialien, MaterialZeile(d));
+    mark(groessen, GroessenZeile(d));
+    mark(familien, FamilienIndex(familien_, Q(d.KurzBezeichnung())));
+  }
+  auto apply = [](QListWidget* list, const std::vector<bool>& offered) {
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setHidden(!offered[static_cast<size_t>(i)]);
+  };
+  apply(chklDuebel, familien);
+  apply(chklTypen, typen);
+  apply(chklMaterialien, materialien);
+  apply(chklGroessen, groessen);
+  FitLists();
 }
 
 QCheckBox* TFormDuebelfilter::AlleOf(QListWidget* list) const {
@@ -257,8 +294,12 @@ void TFormDuebelfilter::SetRowChecked(QListWidget* list, int row, bool checked) 
 }
 
 void TFormDuebelfilter::RowChanged(QListWidget* list) {
+  // "All" means every row offered; the rows the catalogue has no anchor for
+  // are not shown and do not count.
   bool all = true;
-  for (int i = 0; i < list->count(); ++i) all = all && list->item(i)->checkState() == Qt::Checked;
+  for (int i = 0; i < list->count(); ++i) {
+    if (!list->item(i)->isHidden()) all = all && list->item(i)->checkState() == Qt::Checked;
+  }
   QCheckBox* alle = AlleOf(list);
   {
     const QSignalBlocker block(alle);

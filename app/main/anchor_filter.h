@@ -55,6 +55,11 @@ struct TFilterZustand {
 
 bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien,
                     const design::TDuebel& d);
+// The row of an anchor in the type, material and size lists; -1 when it has
+// none (such an anchor is never shown).
+int TypZeile(const design::TDuebel& d);
+int MaterialZeile(const design::TDuebel& d);
+int GroessenZeile(const design::TDuebel& d);
 
 class TFormDuebelfilter : public QFrame {
   Q_OBJECT
@@ -64,6 +69,10 @@ class TFormDuebelfilter : public QFrame {
   TFormDuebelfilter(QPushButton* button, std::vector<TDuebelFamilie> familien);
 
   void LadeSprachStrings();
+  // Offers only the rows that some anchor of the catalogue falls into: the
+  // other rows are not shown (their ticks follow the "all" boxes and decide
+  // nothing, as no anchor is in them).
+  void SetKatalog(const std::vector<design::TDuebel>& duebel);
   TFilterZustand Zustand() const;
   const std::vector<TDuebelFamilie>& Familien() const { return familien_; }
   bool HidingTimerActive() const { return timer_hiding_.isActive(); }

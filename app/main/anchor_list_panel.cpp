@@ -10,6 +10,7 @@
 #include "app/widgets/ui_texts.h"
 #include "design/catalogue_loader.h"
 #include "design/display_texts.h"
+#include "design/language_binding.h"
 #include "language/text_ids.h"
 
 namespace velta::app {
@@ -150,6 +151,12 @@ TFormDuebelAuswahl::TFormDuebelAuswahl(TPageContext ctx, QWidget* parent)
   vstDuebelListe->SetCompare([this](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) {
     return Compare(DuebelOf(a), DuebelOf(b), column);
   });
+  // The filter offers what the catalogue has.
+  {
+    std::vector<design::TDuebel> alle;
+    for (int32_t i = 0; i < liste.Anzahl(); ++i) alle.push_back(liste.Record(i));
+    filter_->SetKatalog(alle);
+  }
   // 5. sorted; the utilisation rows
   ApplyFilter();
   vstDuebelListe->Sort();
@@ -215,15 +222,34 @@ void TFormDuebelAuswahl::LadeDuebelBild(const std::u16string& name) {
 
 void TFormDuebelAuswahl::LadeSprachStrings() {
   btnFilter->setText(Txt(text::kAnchorFilter));
+  LadeListentexte();
+  vstDuebelListe->FitColumns({0, 1, 2});
+  filter_->LadeSprachStrings();
+  bemessung_->LadeSprachStrings();
+}
+
+void TFormDuebelAuswahl::LadeListentexte() {
   vstDuebelListe->setHeaderLabels({Txt(text::kColName), Txt(text::kColMaterial), Txt(text::kColSize)});
   for (int i = 0; i < vstDuebelListe->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = vstDuebelListe->topLevelItem(i);
     const design::TDuebel d = DuebelOf(item);
     for (int c = 0; c < 3; ++c) item->setText(c, CellText(d, c));
   }
-  vstDuebelListe->FitColumns({0, 1, 2});
-  filter_->LadeSprachStrings();
-  bemessung_->LadeSprachStrings();
+}
+
+int TFormDuebelAuswahl::PreferredWidthForEveryLanguage() {
+  design::TSprachBibliothek* binding = design::GetSprachBibliothek();
+  if (!binding) return PreferredWidth();
+  const int32_t current = binding->GetSprache();
+  int widest = 0;
+  for (int32_t language = 0; language < 4; ++language) {
+    binding->SetSprache(language);
+    LadeListentexte();
+    widest = std::max(widest, PreferredWidth());
+  }
+  binding->SetSprache(current);
+  LadeListentexte();
+  return widest;
 }
 
 int TFormDuebelAuswahl::PreferredWidth() const {

@@ -31,6 +31,8 @@ class TFormDuebelAuswahl : public QWidget {
   void WaehleDuebel(const design::Guid& guid);
   void LadeDuebelBild(const std::u16string& name);
   void LadeSprachStrings();
+  // The list's header and cell texts in the current language.
+  void LadeListentexte();
   // The filter's change: visibility recomputed, a hidden choice replaced by
   // the first visible anchor, the results page told to design again.
   void FilterChanged();
@@ -47,6 +49,10 @@ class TFormDuebelAuswahl : public QWidget {
 
   // The width at which the list shows every column whole.
   int PreferredWidth() const;
+  // The widest of PreferredWidth in each of the interface languages, so that
+  // a panel opened at that width shows every column whole whatever language
+  // is chosen later. The texts of the current language are back afterwards.
+  int PreferredWidthForEveryLanguage();
 
   TFormDuebelfilter* Filter() const { return filter_; }
   TfrmBemessung* Bemessung() const { return bemessung_; }

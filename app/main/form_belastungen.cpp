@@ -184,6 +184,14 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     v->addStretch(1);
   }
   connect(cmbLastArt, &QComboBox::activated, this, [this](int i) {
+    // Choosing the kind that is already set changes nothing (the backend
+    // would clear the loads again).
+    if (i == static_cast<int>(backend_.LastArt())) return;
+    if (!LoadsMayBeCleared(i)) {
+      const QSignalBlocker block(cmbLastArt);
+      cmbLastArt->setCurrentIndex(static_cast<int>(backend_.LastArt()));
+      return;
+    }
     Write([&] { backend_.SetLastArt(static_cast<design::TLastArt>(i)); });
     xpbBelastungen->setUpdatesEnabled(false);
     LadeLasten();
@@ -305,6 +313,19 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     LadeAbstandsmontage();
     Redraw();
   });
+}
+
+// Characteristic loads start from zero: every load typed so far is set to 0.
+// With any load entered the user is asked first.
+bool TFormBelastungen::LoadsMayBeCleared(int lastArt) {
+  if (lastArt != static_cast<int>(design::laCharakteristisch)) return true;
+  bool any = false;
+  for (int k = 0; k < 6; ++k) {
+    any = any || (backend_.*kGetD[k])() != 0 || (backend_.*kGetG[k])() != 0 || (backend_.*kGetQ[k])() != 0;
+  }
+  if (!any) return true;
+  return ctx_.messages.Question(window(), Txt(text::kCharacteristicLoads) + QLatin1Char('?'),
+                                OwnText(TOwnText::LoadsClearedQuestion), false) == Answer::Yes;
 }
 
 void TFormBelastungen::ShowAlphaM(int position) {

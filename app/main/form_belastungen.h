@@ -64,6 +64,7 @@ class TFormBelastungen : public TInputPage {
 
  private:
   void GammaCommitted(bool permanent);
+  bool LoadsMayBeCleared(int lastArt);
   void ShowAlphaM(int position);
 };
 

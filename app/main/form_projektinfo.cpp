@@ -46,6 +46,8 @@ TFormProjektinfo::TFormProjektinfo(TPageContext ctx, QWidget* parent) : TInputPa
     memBemerkungen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memBemerkungen->document()->setDocumentMargin(1);
     memBemerkungen->setFixedHeight(80);
+    // Tab leads on to the next field (Enter makes the line break).
+    memBemerkungen->setTabChangesFocus(true);
     memBemerkungen->installEventFilter(this);
     LimitMemo(memBemerkungen, kNotesLines);
     QWidget* w[6] = {edtProjektnummer, edtProjekt, edtBauteil, edtOrt, edtTermin, memBemerkungen};
@@ -113,6 +115,7 @@ void TFormProjektinfo::BuildBlock(int i, const char* prefix, const char* barName
   b.memAdresse = new QPlainTextEdit(b.panel);
   b.memAdresse->setObjectName(QStringLiteral("mem") + p + QStringLiteral("Adresse"));
   b.memAdresse->setFixedHeight(62);
+  b.memAdresse->setTabChangesFocus(true);
   b.memAdresse->document()->setDocumentMargin(1);
   b.memAdresse->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   b.memAdresse->installEventFilter(this);

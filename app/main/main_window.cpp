@@ -40,6 +40,7 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/top_bar.h"
 #include "app/widgets/dialog_sprache.h"
+#include "app/widgets/qt_translations.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
@@ -112,6 +113,7 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   design::SetSprachBibliothek(sprache_.get());
   const int language = design::ReadLanguage();
   sprache_->SetSprache(language);
+  ApplyQtTranslations(language);
   ShowLanguageIcon(language);
   // 7. the language picker under its button
   FormSprache = new TFormSprache(btnSprache, design::IsSupervisorMode(), language);
@@ -122,6 +124,7 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   SetAnsicht3D();
   // 11.-13.
   LadeSprachStrings();
+  FitDuebelPanel();
   LoadAllParameters();
   ChangeBemessung();
   // 16. window identity
@@ -395,6 +398,9 @@ void TFormDuebelbemessung::LoadForms() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page itself takes no focus (it could not show it): Tab goes from
+    // field to field.
+    scroll->setFocusPolicy(Qt::NoFocus);
     pglEingabe->addWidget(scroll);
     return scroll;
   };
@@ -478,6 +484,10 @@ void TFormDuebelbemessung::LoadForms() {
   FGrafikSwitchButton->setFocusPolicy(Qt::NoFocus);
   FGrafikSwitchPanel->raise();
   connect(FGrafikSwitchButton, &QToolButton::clicked, this, &TFormDuebelbemessung::GrafikSwitchButtonClick);
+
+  // From the last field of a page Tab goes to Next, then Back, then to the
+  // anchor panel's filter and list, and round to the page's first field.
+  QWidget::setTabOrder(btnWeiterTab, btnZurueckTab);
 }
 
 // ---- captions and texts ----------------------------------------------------------------------
@@ -517,28 +527,21 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(text::kChangeTo3D)
                                                                                       : Txt(text::kChangeTo2D));
   ChangeBemessung();
-  FitDuebelPanel();
 }
 
 // The anchor panel opens at least as wide as its list needs to show every
-// column whole in the current language (at most its largest width).
+// column whole in any of the languages (at most its largest width), so that
+// a later change of language never has to widen it. Called once, before the
+// window is first shown; from then on only the user's splitter and the slide
+// change the panel's width.
 void TFormDuebelbemessung::FitDuebelPanel() {
-  const int wanted = std::min(duebel_auswahl_->PreferredWidth() + kMinDuebelWidth, pnlDuebel->maximumWidth());
+  const int wanted =
+      std::min(duebel_auswahl_->PreferredWidthForEveryLanguage() + kMinDuebelWidth, pnlDuebel->maximumWidth());
   if (wanted <= pnl_duebel_width_) return;
   pnl_duebel_width_ = wanted;
-  if (slide_tag_ < 0) return;  // closed: it opens to the new width
-  if (!isVisible()) {
-    // Before the first show the splitter has not laid out its sizes yet:
-    // the design views give up the width, the input column keeps its own.
-    spl_main_->setSizes({300, std::max(480 + 236 - wanted, 100), wanted, 0, 0});
-    return;
-  }
-  QList<int> sizes = spl_main_->sizes();
-  const int delta = wanted - sizes[2];
-  if (delta <= 0) return;
-  sizes[2] = wanted;
-  sizes[1] = std::max(sizes[1] - delta, 0);
-  spl_main_->setSizes(sizes);
+  // The splitter has not laid out its sizes yet: the design views give up
+  // the width, the input column keeps its own.
+  spl_main_->setSizes({300, std::max(480 + 236 - wanted, 100), wanted, 0, 0});
 }
 
 void TFormDuebelbemessung::LoadAllParameters() {
@@ -569,6 +572,7 @@ void TFormDuebelbemessung::ApplyTabStyle() {
                      "QTabBar::tab:hover { background: %2; }")
           .arg(c.name(), c.lighter(115).name())
           .arg(width));
+  TabBarChanged();
 }
 
 void TFormDuebelbemessung::ShowLanguageIcon(int index) { btnSprache->setIcon(LanguageFlag(index)); }
@@ -599,6 +603,8 @@ void TFormDuebelbemessung::btnInformationenClick() {
 void TFormDuebelbemessung::SpracheSelect(int index) {
   ShowLanguageIcon(index);
   sprache_->SetSprache(index);
+  // The file and print dialogs and the message boxes' buttons follow.
+  ApplyQtTranslations(index);
   try {
     design::WriteLanguage(index);
   } catch (const std::exception& e) {
@@ -747,7 +753,20 @@ bool TFormDuebelbemessung::btnSpeichernUnterClick() {
 // ---- tabs and pages ------------------------------------------------------------------------
 
 void TFormDuebelbemessung::SetAusdruckVisible(bool visible) {
+  if (tbbTableiste->isTabVisible(pgAusdruck) == visible) return;
   tbbTableiste->setTabVisible(pgAusdruck, visible);
+  TabBarChanged();
+}
+
+// The tab bar does not tell the top bar's layout when a tab is shown or hidden
+// or when its style sheet takes effect, so the layout would keep the width it
+// learned before: a tab shown later would lie outside the bar, undrawn and
+// unclickable, and a size learned before the style sheet was applied would cut
+// the bar after its first tab. The bar is polished now and the layout asks it
+// for its size again.
+void TFormDuebelbemessung::TabBarChanged() {
+  tbbTableiste->ensurePolished();
+  tbbTableiste->updateGeometry();
 }
 
 void TFormDuebelbemessung::SelectTab(int index) {

@@ -164,6 +164,7 @@ class TFormDuebelbemessung : public QMainWindow {
   void Highlight(QPushButton* b, bool on);
   void SetOpacity(double opacity);
   void ApplyTabStyle();
+  void TabBarChanged();
   void FitDuebelPanel();
 
   TMessageService& messages_;

@@ -5,7 +5,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLocale>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QUrl>
@@ -18,6 +17,7 @@
 #include "design/display_texts.h"
 #include "design/shared_folders.h"
 #include "language/text_ids.h"
+#include "platform/number_format.h"
 
 namespace velta::app {
 
@@ -29,10 +29,7 @@ constexpr int kBildHoehe = 120;
 constexpr char16_t kBst500Bild[] = u"Ankerstange_Bst500.jpg";
 
 // "%g" of a number in the user's locale.
-QString G(double v) {
-  const QString dp = QLocale().decimalPoint();
-  return Q(design::AllgemeineZahl(v, dp.isEmpty() ? u'.' : dp.at(0).unicode()));
-}
+QString G(double v) { return Q(design::AllgemeineZahl(v, platform::UniFormat().DecimalSeparator)); }
 QString Mm(double v) { return G(v) + QStringLiteral(" mm"); }
 QString IntMm(int v) { return QString::number(v) + QStringLiteral(" mm"); }
 

@@ -4,7 +4,9 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "app/widgets/ui_texts.h"
 #include "design/display_texts.h"
 #include "language/text_ids.h"
+#include "platform/number_format.h"
 
 namespace velta::app {
 
@@ -25,11 +28,9 @@ constexpr int kZeileRole = Qt::UserRole + 1;
 constexpr int kGruenRole = Qt::UserRole + 2;
 constexpr double kFehlgeschlagen = 1.7e308;
 constexpr uint32_t kGridColour = 10526880;
+constexpr int kMinVerdictWidth = 120;
 
-QString G(double v) {
-  const QString dp = QLocale().decimalPoint();
-  return Q(design::AllgemeineZahl(v, dp.isEmpty() ? u'.' : dp.at(0).unicode()));
-}
+QString G(double v) { return Q(design::AllgemeineZahl(v, platform::UniFormat().DecimalSeparator)); }
 
 int Vergleich(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
@@ -62,6 +63,25 @@ class TErgebnisDelegate : public QStyledItemDelegate {
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->drawLine(option.rect.topRight(), option.rect.bottomRight());
     p->restore();
+  }
+  // A wrapped verdict makes its row as high as its lines at the column's
+  // width (the tree view does not pass the width on by itself).
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    // One line of text, measured without the view's wrapping (which would
+    // wrap at whatever width the option happens to carry).
+    QStyleOptionViewItem single(option);
+    single.features &= ~QStyleOptionViewItem::WrapText;
+    QSize s = QStyledItemDelegate::sizeHint(single, index);
+    const auto* view = qobject_cast<const QTreeView*>(parent());
+    if (!view || index.column() != 5) return s;
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QStyle* style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, view) + 1;
+    const int width = std::max(view->columnWidth(5) - 2 * margin - 1, 10);
+    const QRect text = opt.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, opt.text);
+    s.setHeight(std::max(s.height(), text.height() + 4));
+    return s;
   }
 };
 
@@ -103,6 +123,13 @@ TFormErgebnisse::TFormErgebnisse(TPageContext ctx, TFormDuebelAuswahl& duebel, T
   vstErgebnisse->setColumnWidth(4, 81);
   vstErgebnisse->setColumnWidth(5, 360);
   vstErgebnisse->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Long verdicts (input errors) wrap within their column.
+  remeasure_.setSingleShot(true);
+  remeasure_.setInterval(0);
+  connect(&remeasure_, &QTimer::timeout, vstErgebnisse, &QTreeView::doItemsLayout);
+  vstErgebnisse->setWordWrap(true);
+  vstErgebnisse->setUniformRowHeights(false);
+  vstErgebnisse->setTextElideMode(Qt::ElideNone);
   vstErgebnisse->viewport()->installEventFilter(this);
   v->addWidget(vstErgebnisse);
   vstErgebnisse->SetCompare([this](const QTreeWidgetItem* a, const QTreeWidgetItem* b, int column) {
@@ -295,15 +322,23 @@ void TFormErgebnisse::FitColumns() {
   vstErgebnisse->setColumnWidth(3, std::max(vstErgebnisse->columnWidth(3), 139));
   vstErgebnisse->setColumnWidth(4, std::max(vstErgebnisse->columnWidth(4), 81));
   FitLastColumn();
+  RemeasureRows();
 }
 
-// The verdict column takes the rest of the width, and more when a verdict
-// is longer (the table then scrolls sideways instead of cutting it).
+// The verdict column takes the rest of the width; a longer verdict wraps
+// onto further lines of its row, so the table never scrolls sideways (also
+// at the smallest window of 1024 pixels).
 void TFormErgebnisse::FitLastColumn() {
   QHeaderView* h = vstErgebnisse->header();
   const int rest = vstErgebnisse->viewport()->width() - h->sectionPosition(5);
-  const int content = vstErgebnisse->topLevelItemCount() > 0 ? static_cast<QAbstractItemView*>(vstErgebnisse)->sizeHintForColumn(5) + 8 : 0;
-  vstErgebnisse->setColumnWidth(5, std::max({rest, content, 50}));
+  const int width = std::max(rest, kMinVerdictWidth);
+  if (width == vstErgebnisse->columnWidth(5)) return;
+  vstErgebnisse->setColumnWidth(5, width);
+  RemeasureRows();
+}
+
+void TFormErgebnisse::RemeasureRows() {
+  if (!remeasure_.isActive()) remeasure_.start();
 }
 
 bool TFormErgebnisse::eventFilter(QObject* watched, QEvent* e) {

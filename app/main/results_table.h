@@ -6,6 +6,7 @@
 // current one.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -80,6 +81,8 @@ class TFormErgebnisse : public QWidget {
   void SelectCurrent();
   void FitLastColumn();
   void FitColumns();
+  // The rows are measured anew (wrapped verdicts) once the widths settle.
+  void RemeasureRows();
 
   TPageContext ctx_;
   design::TFormBackendMain& backend_;
@@ -88,6 +91,7 @@ class TFormErgebnisse : public QWidget {
   std::vector<TErgebnisZeile> zeilen_;
   int runs_ = 0;
   int last_count_ = 0;
+  QTimer remeasure_;
 };
 
 }  // namespace velta::app

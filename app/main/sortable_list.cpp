@@ -1,6 +1,7 @@
 #include "app/main/sortable_list.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -104,6 +105,25 @@ void TSortableList::SelectRow(QTreeWidgetItem* item) {
 
 void TSortableList::FitColumns(std::initializer_list<int> columns) {
   for (int c : columns) resizeColumnToContents(c);
+}
+
+void TSortableList::paintEvent(QPaintEvent* e) {
+  QTreeWidget::paintEvent(e);
+  if (!hasFocus()) return;
+  QPainter p(viewport());
+  p.setPen(QPen(BgrColor(kSelectedFocused), 2));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+}
+
+void TSortableList::focusInEvent(QFocusEvent* e) {
+  QTreeWidget::focusInEvent(e);
+  viewport()->update();
+}
+
+void TSortableList::focusOutEvent(QFocusEvent* e) {
+  QTreeWidget::focusOutEvent(e);
+  viewport()->update();
 }
 
 void TSortableList::Restripe() {

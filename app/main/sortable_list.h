@@ -44,6 +44,13 @@ class TSortableList : public QTreeWidget {
 
   static QColor StripeColour();
 
+ protected:
+  // The list has no frame of its own: while it has the keyboard focus a
+  // frame in the focused selection colour shows it.
+  void paintEvent(QPaintEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
  private:
   TCompare compare_;
   int sort_column_ = -1;

@@ -10,6 +10,7 @@
 #include "app/main/main_window.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/update_tracking.h"
+#include "app/widgets/user_format.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(11);
   QApplication::setFont(font);
+  // Numbers and dates shown to the user (edits, views, report) follow the
+  // user's regional settings.
+  velta::platform::UniFormat() = velta::app::UserFormatSettings();
 
   velta::app::TUpdateTracking tracking(QCoreApplication::applicationFilePath());
   tracking.StartTracking(velta::app::LoadTrackingSettings(true));

@@ -7,6 +7,7 @@
 
 #include "app/widgets/kontakte.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 
 namespace velta::app {
 namespace {
@@ -156,6 +157,68 @@ TEST(Kontakte, FileSaveCreatesTheFolderAndLoadReadsIt) {
   std::ofstream(file, std::ios::binary) << "[{";
   back.LoadFromFile(file);
   EXPECT_EQ(back.Count(), 0);
+}
+
+// A file of millions of empty objects is no address book: reading stops
+// after kMaxKontakte contacts and says so; the rest of the file is not read.
+TEST(Kontakte, AHostileFileOfEmptyObjectsIsCutAtTheCap) {
+  velta::testing::TempDir dir;
+  const auto file = dir.path() / "Contacts.json";
+  {
+    // Just under the file cap: 5.6 million "{}" entries.
+    std::string text = "\xEF\xBB\xBF[";
+    const size_t entries = (kMaxKontakteFileBytes - 8) / 3;
+    text.reserve(entries * 3 + 8);
+    for (size_t i = 0; i < entries; ++i) text += "{},";
+    text += "{}]";
+    ASSERT_LE(text.size(), kMaxKontakteFileBytes);
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  TKontaktListe l;
+  EXPECT_EQ(l.LoadFromFile(file), TKontaktLoad::Cut);
+  EXPECT_EQ(l.Count(), kMaxKontakte);
+  EXPECT_EQ(l[0], TKontakt{});
+}
+
+TEST(Kontakte, TheCapCountsContactsOnly) {
+  auto book = [](int objects, const std::string& between = "") {
+    std::string text = "[";
+    for (int i = 0; i < objects; ++i) text += (i ? "," : "") + between + "{\"FFirma\":\"F" + std::to_string(i) + "\"}";
+    return text + "]";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    TKontaktLoad result;
+    int count;
+  };
+  const Case cases[] = {
+      {"exactly the cap", book(kMaxKontakte), TKontaktLoad::Ok, kMaxKontakte},
+      {"one more", book(kMaxKontakte + 1), TKontaktLoad::Cut, kMaxKontakte},
+      {"non-objects take no place", book(kMaxKontakte, "0, null, "), TKontaktLoad::Ok, kMaxKontakte},
+      // Past the cap the text is not read, so a damaged end no longer matters.
+      {"damaged after the cap", book(kMaxKontakte + 1) + "x", TKontaktLoad::Cut, kMaxKontakte},
+      {"damaged before the cap", "[{}," + std::string("x") + book(1), TKontaktLoad::Ok, 0},
+  };
+  for (const Case& c : cases) {
+    TKontaktListe l;
+    EXPECT_EQ(l.LoadFromText(c.text), c.result) << c.name;
+    EXPECT_EQ(l.Count(), c.count) << c.name;
+  }
+  TKontaktListe l;
+  l.LoadFromText(book(kMaxKontakte + 1));
+  // The first ones, in file order.
+  EXPECT_EQ(l[kMaxKontakte - 1].Firma, u"F" + platform::Utf8ToUtf16(std::to_string(kMaxKontakte - 1)));
+}
+
+TEST(Kontakte, AFileLargerThanTheFileCapIsNotRead) {
+  velta::testing::TempDir dir;
+  const auto file = dir.path() / "Contacts.json";
+  std::ofstream(file, std::ios::binary) << "[" << std::string(kMaxKontakteFileBytes, ' ') << "]";
+  TKontaktListe l;
+  l.Add(TKontakt{});
+  EXPECT_EQ(l.LoadFromFile(file), TKontaktLoad::TooLarge);
+  EXPECT_EQ(l.Count(), 0);
 }
 
 TEST(Kontakte, StoredLineBreaks) {

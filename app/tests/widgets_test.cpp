@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
-#include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
+#include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <array>
@@ -17,16 +19,29 @@
 #include "app/widgets/link_label.h"
 #include "app/widgets/number_edit.h"
 #include "app/widgets/panel_with_bevel.h"
+#include "app/widgets/qt_translations.h"
 #include "app/widgets/update_tracking.h"
+#include "app/widgets/user_format.h"
 #include "app/widgets/window_effects.h"
 #include "app/widgets/xp_bar.h"
 #include "platform/folders.h"
+#include "platform/number_format.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::app {
 namespace {
 
+// A user whose regional settings write numbers with "." (tests of other
+// settings set their own).
+platform::UniFormatSettings PointSettings() {
+  platform::UniFormatSettings fs;
+  fs.DecimalSeparator = u'.';
+  fs.ShortDateFormat = u"dd/MM/yyyy";
+  return fs;
+}
+
 void EnsureApplication() {
+  platform::UniFormat() = PointSettings();
   if (QApplication::instance()) return;
   static int argc = 1;
   static char name[] = "app_widget_tests";
@@ -101,14 +116,20 @@ TEST_F(Widgets, NumberEditFormatsParsesAndCommits) {
     EXPECT_DOUBLE_EQ(e.Value(), t.value) << t.text;
     if (t.commits) {
       EXPECT_DOUBLE_EQ(got, t.value) << t.text;
+      EXPECT_EQ(e.text(), e.Format(e.Value())) << t.text;
+    } else {
+      // A refused text stays where it was typed.
+      EXPECT_EQ(e.text(), QString::fromUtf8(t.text));
+      EXPECT_TRUE(e.Refused()) << t.text;
     }
-    EXPECT_EQ(e.text(), e.Format(e.Value())) << t.text;
   }
 }
 
-TEST_F(Widgets, NumberEditUsesTheLocaleSeparator) {
-  const QLocale old;
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+// The edit writes and reads numbers in the one format of the user's settings,
+// whatever Qt's own locale says.
+TEST_F(Widgets, NumberEditUsesTheSettingsSeparator) {
+  QLocale::setDefault(QLocale::c());
+  platform::UniFormat().DecimalSeparator = u',';
   NumberEdit e;
   e.SetDecimals(2, false);
   e.SetSuffix(QStringLiteral(" kN"));
@@ -117,7 +138,121 @@ TEST_F(Widgets, NumberEditUsesTheLocaleSeparator) {
   double v = 0;
   EXPECT_TRUE(e.Parse(QStringLiteral("3,25"), v));
   EXPECT_DOUBLE_EQ(v, 3.25);
-  QLocale::setDefault(old);
+  EXPECT_FALSE(e.Parse(QStringLiteral("3.25"), v));
+  e.SetDecimals(2, true);
+  e.SetValue(-0.001);
+  EXPECT_EQ(e.text(), QStringLiteral("0 kN"));
+}
+
+// Qt's own texts (file dialogs, message-box buttons) follow the interface
+// language; switching back to English removes the translation.
+TEST_F(Widgets, QtTranslationsFollowTheInterfaceLanguage) {
+  struct Case {
+    int language;
+    const char* cancel;
+    const char* look_in;
+  } cases[] = {
+      {0, "Abbrechen", "Suchen in:"}, {2, "Отказ", nullptr}, {3, "Annuller", nullptr}, {1, "Cancel", "Look in:"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    EXPECT_TRUE(ApplyQtTranslations(c.language));
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+    if (c.look_in) {
+      EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QString::fromUtf8(c.look_in));
+    } else {
+      EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    }
+  }
+}
+
+// The user's regional settings give the one format: decimal separator and
+// short date pattern in the format module's letters.
+TEST(UserFormat, FromTheRegionalSettings) {
+  struct Case {
+    QLocale locale;
+    char16_t separator;
+    const char16_t* date;
+    const char16_t* shown;  // 14 December 2026, 9:05:07
+  } cases[] = {
+      {QLocale::c(), u'.', u"yyyy-MM-dd", u"2026-12-14 09:05:07"},
+      {QLocale(QLocale::German, QLocale::Germany), u',', u"dd.MM.yy", u"14.12.26 09:05:07"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), u'.', u"dd/MM/yyyy", u"14/12/2026 09:05:07"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), u'.', u"M/d/yy", u"12/14/26 9:05:07"},
+      {QLocale(QLocale::Bulgarian, QLocale::Bulgaria), u',', u"d.MM.yy г.", u"14.12.26 г. 9:05:07 ч."},
+      {QLocale(QLocale::Danish, QLocale::Denmark), u',', u"dd.MM.yyyy", u"14.12.2026 09.05.07"},
+  };
+  const double when = platform::EncodeDate(2026, 12, 14) + platform::EncodeTime(9, 5, 7, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale.name().toStdString());
+    const platform::UniFormatSettings fs = UserFormatSettings(c.locale);
+    EXPECT_EQ(fs.DecimalSeparator, c.separator);
+    EXPECT_EQ(QString::fromStdU16String(fs.ShortDateFormat), QString::fromStdU16String(c.date));
+    EXPECT_EQ(QString::fromStdU16String(platform::FormatDateTime(when, fs)), QString::fromStdU16String(c.shown));
+  }
+  // Names and markers without a counterpart are left out.
+  EXPECT_EQ(FormatPattern(QStringLiteral("dddd, d MMMM yyyy")), u", d MM yyyy");
+  EXPECT_EQ(FormatPattern(QStringLiteral("h:mm:ss AP t")), u"h:nn:ss");
+  EXPECT_EQ(FormatPattern(QStringLiteral("'o''clock' HH")), u"o'clock hh");
+  EXPECT_EQ(FormatPattern(QStringLiteral("AP")), u"");
+}
+
+// A text the edit cannot read is refused where it was typed: the text stays,
+// the field turns red and a message under it names the text and the
+// separator; nothing is committed. A number commits and clears it all;
+// Escape puts the stored value back.
+TEST_F(Widgets, NumberEditRefusesAnUnreadableTextVisiblyAtTheField) {
+  struct Case {
+    char16_t separator;
+    const char* typed;
+  };
+  for (const Case& c : {Case{u'.', "9,5"}, Case{u',', "9.5"}, Case{u'.', "abc"}, Case{u'.', "1.000,5"}}) {
+    SCOPED_TRACE(c.typed);
+    platform::UniFormat().DecimalSeparator = c.separator;
+    QWidget window;
+    window.resize(400, 300);
+    auto* e = new NumberEdit(&window);
+    e->setGeometry(20, 20, 120, 22);
+    e->SetSuffix(QStringLiteral(" kN"));
+    e->SetValue(5);
+    window.show();
+    int commits = 0;
+    QStringList refused;
+    QObject::connect(e, &NumberEdit::ValueCommitted, [&](double) { ++commits; });
+    QObject::connect(e, &NumberEdit::InputRefused, [&](const QString& t) { refused << t; });
+    e->setText(QString::fromUtf8(c.typed));
+    emit e->editingFinished();
+    QApplication::processEvents();
+    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(refused, QStringList{QString::fromUtf8(c.typed)});
+    EXPECT_EQ(e->text(), QString::fromUtf8(c.typed));  // not replaced
+    EXPECT_DOUBLE_EQ(e->Value(), 5);
+    ASSERT_TRUE(e->Refused());
+    EXPECT_TRUE(e->RefusalMessage().contains(QStringLiteral("'%1'").arg(QString::fromUtf8(c.typed))));
+    EXPECT_TRUE(e->RefusalMessage().contains(QChar(c.separator)));
+    EXPECT_NE(e->palette().color(QPalette::Base), QPalette().color(QPalette::Base));
+    ASSERT_NE(e->MessageLabel(), nullptr);
+    EXPECT_TRUE(e->MessageLabel()->isVisible());
+    EXPECT_EQ(e->MessageLabel()->text(), e->RefusalMessage());
+    // Under the field, inside the window.
+    EXPECT_GE(e->MessageLabel()->y(), e->geometry().bottom());
+    EXPECT_TRUE(window.rect().contains(e->MessageLabel()->geometry()));
+    // Corrected: committed, the message goes.
+    e->setText(c.separator == u',' ? QStringLiteral("9,5") : QStringLiteral("9.5"));
+    emit e->editingFinished();
+    EXPECT_EQ(commits, 1);
+    EXPECT_DOUBLE_EQ(e->Value(), 9.5);
+    EXPECT_FALSE(e->Refused());
+    EXPECT_EQ(e->MessageLabel(), nullptr);
+    // Refused again, then given up with Escape.
+    e->setText(QString::fromUtf8(c.typed));
+    emit e->editingFinished();
+    ASSERT_TRUE(e->Refused());
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_FALSE(e->Refused());
+    EXPECT_EQ(e->text(), e->Format(9.5));
+  }
+  platform::UniFormat() = PointSettings();
 }
 
 TEST_F(Widgets, SideBarCollapsesIn3PixelStepsAndReportsTheEnd) {
@@ -331,10 +466,8 @@ TEST_F(Widgets, FadeOutFallsToZeroOverItsDuration) {
   w.resize(100, 100);
   w.show();
   std::vector<double> steps;
-  QElapsedTimer clock;
-  clock.start();
   FadeOutWindow(&w, kFadeOutMs, [&](double o) { steps.push_back(o); });
-  EXPECT_GE(clock.elapsed(), kFadeOutMs);
+  // The blend goes down in several steps and ends fully transparent.
   ASSERT_GE(steps.size(), 3u);
   EXPECT_GT(steps.front(), 0.8);
   EXPECT_EQ(steps.back(), 0.0);

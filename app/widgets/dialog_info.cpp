@@ -1,8 +1,5 @@
 #include "app/widgets/dialog_info.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
@@ -12,7 +9,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QVBoxLayout>
-#include <mutex>
 #include <stdexcept>
 
 #include "app/widgets/colors.h"
@@ -23,6 +19,7 @@
 #include "design/shared_folders.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/mail.h"
 
 namespace velta::app {
 
@@ -109,20 +106,6 @@ TInfoAddresses DefaultInfoAddresses() {
     // A value of another kind: the default stays.
   }
   return a;
-}
-
-std::filesystem::path PrivateRunFolder() {
-  static std::mutex lock;
-  static std::filesystem::path folder;
-  const std::lock_guard<std::mutex> guard(lock);
-  std::error_code ec;
-  if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return folder;
-  std::filesystem::create_directories(platform::folders::TempDir());
-  std::string templ = (platform::folders::TempDir() / "velta-XXXXXX").string();
-  if (!::mkdtemp(templ.data())) throw std::runtime_error("cannot create a private folder in " + templ);
-  ::chmod(templ.c_str(), 0700);
-  folder = templ;
-  return folder;
 }
 
 QString ProgramVersion(const QString& programFile) {
@@ -315,10 +298,12 @@ bool TFormInfo::lblProjektAnVeltaClick() {
   bool ok = false;
   try {
     // The project copy goes into this run's private folder under a plain
-    // file name.
+    // file name; the folder is removed with its contents when the program
+    // ends, so no copy of the project stays behind.
     QString name = Txt(txt::kProjectFileName);
     if (name.isEmpty() || !platform::IsPlainFileName(name.toStdU16String())) name = QStringLiteral("Project");
-    const std::filesystem::path file = PrivateRunFolder() / design::PathFromText((name + QStringLiteral(".vpj")).toStdU16String());
+    const std::filesystem::path file =
+        platform::RunPrivateFolder() / design::PathFromText((name + QStringLiteral(".vpj")).toStdU16String());
     if (save_project_(file)) {
       ok = launcher_(QStringLiteral("xdg-email"),
                      {QStringLiteral("--subject"), Txt(txt::kAnchorDesign), QStringLiteral("--attach"),

@@ -35,10 +35,6 @@ struct TInfoAddresses {
 };
 TInfoAddresses DefaultInfoAddresses();
 
-// The private folder of this run (mode 0700, created once) in the temporary
-// folder; throws when it cannot be created.
-std::filesystem::path PrivateRunFolder();
-
 // The version record of a program file as "a.b.c.d" (empty without one).
 QString ProgramVersion(const QString& programFile);
 

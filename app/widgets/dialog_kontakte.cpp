@@ -143,9 +143,30 @@ TfrmKontakte::TfrmKontakte(TMessageService& messages, QWidget* parent, std::file
   connect(cmbAnzeigeName, &QComboBox::currentTextChanged, this, &TfrmKontakte::NameChanged);
 
   LadeSprachStrings();
-  liste_.LoadFromFile(file_);
+  const TKontaktLoad loaded = liste_.LoadFromFile(file_);
   FillList(nullptr);
   if (lvContacts->count() > 0) lvContacts->setCurrentRow(0);
+  const QString problem = LoadProblemText(loaded, file_);
+  if (!problem.isEmpty()) messages_.Error(parentWidget(), Txt(txt::kContacts), problem);
+}
+
+QString TfrmKontakte::LoadProblemText(TKontaktLoad loaded, const std::filesystem::path& file) {
+  const QString name = QString::fromStdU16String(file.u16string());
+  switch (loaded) {
+    case TKontaktLoad::Cut:
+      return QStringLiteral(
+                 "The address book \"%1\" holds more than %2 contacts. Only the first %2 are shown; OK saves only "
+                 "these, Cancel leaves the file as it is.")
+          .arg(name)
+          .arg(kMaxKontakte);
+    case TKontaktLoad::TooLarge:
+      return QStringLiteral(
+                 "The address book \"%1\" is larger than %2 MB and was not read. OK replaces it with the contacts "
+                 "shown, Cancel leaves the file as it is.")
+          .arg(name)
+          .arg(kMaxKontakteFileBytes >> 20);
+    default: return {};
+  }
 }
 
 void TfrmKontakte::LadeSprachStrings() {

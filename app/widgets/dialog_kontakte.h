@@ -34,6 +34,8 @@ class TfrmKontakte : public QDialog {
   // The contact shown (nullptr when none).
   const TKontakt* CurrentContact() const { return current_; }
   TKontaktListe& Liste() { return liste_; }
+  // The message shown when the file was cut or not read (empty otherwise).
+  static QString LoadProblemText(TKontaktLoad loaded, const std::filesystem::path& file);
 
   void btnAddContactClick();
   void btnDeleteContactClick();

@@ -25,8 +25,15 @@ constexpr uint64_t kMaxLicenceBytes = 8u << 20;
 }  // namespace
 
 void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc) {
+  // One edit block for the whole text: a document shown in an edit lays out
+  // again after every change, and a paragraph of many thousand style runs,
+  // inserted run by run, would be laid out once per run. Nothing here is to
+  // be undone.
+  const bool undo = doc.isUndoRedoEnabled();
+  doc.setUndoRedoEnabled(false);
   doc.clear();
   QTextCursor cursor(&doc);
+  cursor.beginEditBlock();
   bool first = true;
   for (const auto& para : rich.paragraphs) {
     QTextBlockFormat block;
@@ -64,6 +71,8 @@ void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc) {
       cursor.insertText(text, f);
     }
   }
+  cursor.endEditBlock();
+  doc.setUndoRedoEnabled(undo);
 }
 
 std::filesystem::path TfrmDialogLizenz::LicenceFile(int language) {

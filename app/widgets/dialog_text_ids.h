@@ -6,6 +6,7 @@
 
 namespace velta::app::txt {
 
+inline constexpr int32_t kNotAValidNumber = 20000053;  // "is not a valid number."
 inline constexpr int32_t kProjectData = 20000316;
 inline constexpr int32_t kProjectNumber = 20000317;
 inline constexpr int32_t kProject = 20000318;

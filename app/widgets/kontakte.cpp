@@ -32,12 +32,36 @@ class Parser {
  public:
   explicit Parser(std::u16string_view s) : s_(s) {}
 
-  std::optional<Value> Document() {
-    auto v = Parse(0);
-    if (!v) return std::nullopt;
+  // The document as a top-level array, one element at a time: each element
+  // goes to take() as soon as it is read, so that no tree of the whole file is
+  // built. take() answers whether it wants more; when it does not and further
+  // elements follow, they are left unread (Stopped).
+  enum class ArrayResult { NotAnArray, Bad, Whole, Stopped };
+  template <typename Take>
+  ArrayResult Elements(Take take) {
     Skip();
-    if (pos_ != s_.size()) return std::nullopt;
-    return v;
+    if (pos_ >= s_.size() || s_[pos_] != u'[') {
+      // Any other value is read whole only to tell bad text from no array.
+      auto v = Parse(0);
+      Skip();
+      return v && pos_ == s_.size() ? ArrayResult::NotAnArray : ArrayResult::Bad;
+    }
+    ++pos_;
+    if (!Eat(u']')) {
+      for (;;) {
+        auto item = Parse(1);
+        if (!item) return ArrayResult::Bad;
+        const bool more = take(std::move(*item));
+        if (Eat(u',')) {
+          if (!more) return ArrayResult::Stopped;
+          continue;
+        }
+        if (Eat(u']')) break;
+        return ArrayResult::Bad;
+      }
+    }
+    Skip();
+    return pos_ == s_.size() ? ArrayResult::Whole : ArrayResult::Bad;
   }
 
  private:
@@ -253,36 +277,45 @@ int TKontaktListe::IndexOf(const TKontakt* k) const {
   return -1;
 }
 
-void TKontaktListe::LoadFromText(std::string_view bytes) {
+TKontaktLoad TKontaktListe::LoadFromText(std::string_view bytes) {
   Clear();
   const std::u16string text = DecodeText(bytes);
-  auto doc = Parser(text).Document();
-  if (!doc || doc->kind != Value::Array) return;
-  for (const Value& e : doc->items) {
-    if (e.kind != Value::Object) continue;
-    auto k = std::make_unique<TKontakt>();
-    for (const auto& [key, value] : e.members) {
-      for (int i = 0; i < 7; ++i) {
-        if (platform::EqualsNoCase(key, platform::Utf8ToUtf16(kKontaktKeys[i]))) {
-          *Field(*k, i) = value.text;
-          break;
+  std::u16string keys[7];
+  for (int i = 0; i < 7; ++i) keys[i] = platform::Utf8ToUtf16(kKontaktKeys[i]);
+  const auto result = Parser(text).Elements([&](Value&& e) {
+    if (e.kind == Value::Object) {
+      auto k = std::make_unique<TKontakt>();
+      for (auto& [key, value] : e.members) {
+        for (int i = 0; i < 7; ++i) {
+          if (platform::EqualsNoCase(key, keys[i])) {
+            *Field(*k, i) = std::move(value.text);
+            break;
+          }
         }
       }
+      Add(std::move(k));
     }
-    Add(std::move(k));
+    return Count() < kMaxKontakte;
+  });
+  switch (result) {
+    case Parser::ArrayResult::Whole: return TKontaktLoad::Ok;
+    case Parser::ArrayResult::Stopped: return TKontaktLoad::Cut;
+    default: Clear(); return TKontaktLoad::Ok;  // no array, or text that does not parse: an empty book
   }
 }
 
-void TKontaktListe::LoadFromFile(const std::filesystem::path& file) {
+TKontaktLoad TKontaktListe::LoadFromFile(const std::filesystem::path& file) {
   Clear();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return;
+  if (!std::filesystem::is_regular_file(file, ec)) return TKontaktLoad::Ok;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxKontakteFileBytes) return TKontaktLoad::TooLarge;
   try {
-    // An address book is small; a file beyond the cap is not one.
-    const auto bytes = platform::ReadFileBytes(file, 16u << 20);
-    LoadFromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const auto bytes = platform::ReadFileBytes(file, kMaxKontakteFileBytes);
+    return LoadFromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   } catch (const std::exception&) {
     Clear();
+    return TKontaktLoad::Ok;
   }
 }
 

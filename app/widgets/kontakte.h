@@ -40,6 +40,20 @@ struct TKontakt {
 inline constexpr const char* kKontaktKeys[7] = {"FFirma", "FAnsprechpartner", "FAdresse", "FTel",
                                                 "FFax",   "FEMail",           "FAnzeigeName"};
 
+// An address book holds tens or hundreds of contacts. A file with far more is
+// damaged or made to harm: read whole, a 16 MB file of empty objects would
+// take millions of contacts, half a minute and gigabytes. Reading stops
+// after this many contacts, and the dialog says so.
+inline constexpr int kMaxKontakte = 10000;
+// The largest "Contacts.json" that is read at all.
+inline constexpr uint64_t kMaxKontakteFileBytes = uint64_t{16} << 20;
+
+enum class TKontaktLoad {
+  Ok,        // the whole file (or none, or one that holds no array)
+  Cut,       // more than kMaxKontakte contacts: the first ones were taken
+  TooLarge,  // the file is larger than kMaxKontakteFileBytes and was not read
+};
+
 class TKontaktListe {
  public:
   int Count() const { return static_cast<int>(items_.size()); }
@@ -54,11 +68,13 @@ class TKontaktListe {
   void Clear() { items_.clear(); }
 
   // Empties the list; then the contacts of the text when it is a JSON array.
-  // Never throws: text that does not parse leaves the list empty.
-  void LoadFromText(std::string_view bytes);
+  // Never throws: text that does not parse leaves the list empty. Past
+  // kMaxKontakte contacts the rest of the text is not read (Cut).
+  TKontaktLoad LoadFromText(std::string_view bytes);
   // Empties the list; then the file's contacts when it exists and holds an
-  // array. A file that cannot be read gives an empty list.
-  void LoadFromFile(const std::filesystem::path& file);
+  // array. A file that cannot be read gives an empty list; one larger than
+  // kMaxKontakteFileBytes is not read (TooLarge).
+  TKontaktLoad LoadFromFile(const std::filesystem::path& file);
   // The file's bytes in the exact form described above.
   std::string SaveToText() const;
   // Creates the folder when needed and replaces the file atomically; throws

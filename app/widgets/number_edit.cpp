@@ -1,10 +1,24 @@
 #include "app/widgets/number_edit.h"
 
-#include <QLocale>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
+#include "app/widgets/dialog_text_ids.h"
+#include "app/widgets/ui_texts.h"
+#include "platform/number_format.h"
+
 namespace velta::app {
+
+namespace {
+
+constexpr int kMessageMinWidth = 240;
+const QColor kRefusedBase(255, 214, 214);
+
+}  // namespace
 
 NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
   setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -12,15 +26,20 @@ NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
   setText(Format(value_));
 }
 
+NumberEdit::~NumberEdit() {
+  WatchAncestors(false);
+  delete message_;
+}
+
 void NumberEdit::SetSuffix(const QString& suffix) {
   suffix_ = suffix;
-  setText(Format(value_));
+  if (!Refused()) setText(Format(value_));
 }
 
 void NumberEdit::SetDecimals(int decimals, bool trimZeros) {
   decimals_ = decimals;
   trim_ = trimZeros;
-  setText(Format(value_));
+  if (!Refused()) setText(Format(value_));
 }
 
 void NumberEdit::SetMinimum(double minimum) {
@@ -31,19 +50,18 @@ void NumberEdit::SetMinimum(double minimum) {
 void NumberEdit::SetMinimumActive(bool active) { min_active_ = active; }
 
 void NumberEdit::SetValue(double v) {
+  ClearRefusal();
   value_ = v;
   setText(Format(v));
 }
 
 QString NumberEdit::Format(double v) const {
-  QLocale loc;
-  loc.setNumberOptions(QLocale::OmitGroupSeparator);
-  QString s = loc.toString(v, 'f', decimals_);
+  QString s = FormatFixed(v, decimals_);
   if (trim_ && decimals_ > 0) {
-    const QString dp = loc.decimalPoint();
+    const QChar dp(platform::UniFormat().DecimalSeparator);
     if (s.contains(dp)) {
       while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-      if (s.endsWith(dp)) s.chop(dp.size());
+      if (s.endsWith(dp)) s.chop(1);
     }
   }
   if (s == QLatin1String("-0")) s = QStringLiteral("0");
@@ -54,27 +72,132 @@ bool NumberEdit::Parse(const QString& text, double& out) const {
   QString t = text.trimmed();
   const QString sfx = suffix_.trimmed();
   if (!sfx.isEmpty() && t.endsWith(sfx)) t.chop(sfx.size());
-  t = t.trimmed();
-  if (t.isEmpty()) return false;
-  QLocale loc;
-  bool ok = false;
-  double v = loc.toDouble(t, &ok);
-  if (!ok) v = QLocale::c().toDouble(t, &ok);
-  if (!ok || !std::isfinite(v)) return false;
-  out = v;
-  return true;
+  return platform::ParseNumber(t.toStdU16String(), out);
 }
 
 void NumberEdit::Commit() {
   double v = 0;
   if (!Parse(text(), v)) {
-    setText(Format(value_));
+    // Leaving a refused text unchanged asks nothing again.
+    if (Refused() && text() == refused_text_) return;
+    Refuse(text());
     return;
   }
+  ClearRefusal();
   if (min_active_ && v < minimum_) v = minimum_;
   value_ = v;
   setText(Format(v));
   emit ValueCommitted(v);
+}
+
+void NumberEdit::Refuse(const QString& typed) {
+  refused_text_ = typed;
+  const QString shown = typed.trimmed();
+  refusal_ = QStringLiteral("'%1' %2\n%3")
+                 .arg(shown, Txt(txt::kNotAValidNumber),
+                      OwnText(TOwnText::DecimalSeparator).arg(QChar(platform::UniFormat().DecimalSeparator)));
+  QPalette pal = palette();
+  pal.setColor(QPalette::Base, kRefusedBase);
+  setPalette(pal);
+  setToolTip(refusal_);
+  if (QWidget* top = window(); top && top != this) {
+    if (!message_) {
+      message_ = new QLabel(top);
+      message_->setObjectName(QStringLiteral("NumberEditMessage"));
+      message_->setWordWrap(true);
+      message_->setAutoFillBackground(true);
+      message_->setAttribute(Qt::WA_TransparentForMouseEvents);
+      message_->setStyleSheet(QStringLiteral(
+          "QLabel { background: #fff6d8; color: #800000; border: 1px solid #c00000; padding: 3px 5px; }"));
+      WatchAncestors(true);
+    }
+    message_->setText(refusal_);
+    PlaceMessage();
+  }
+  emit InputRefused(typed);
+}
+
+void NumberEdit::ClearRefusal() {
+  if (!Refused()) return;
+  refusal_.clear();
+  refused_text_.clear();
+  setPalette(QPalette());
+  setToolTip(QString());
+  if (message_) {
+    WatchAncestors(false);
+    message_->deleteLater();
+    message_ = nullptr;
+  }
+}
+
+// The message lies under the field, inside the window, while the field is on
+// screen; it follows the field when a page scrolls or the window is resized.
+void NumberEdit::PlaceMessage() {
+  if (!message_) return;
+  QWidget* top = message_->parentWidget();
+  if (!isVisible() || visibleRegion().isEmpty()) {
+    message_->hide();
+    return;
+  }
+  const int width = std::min(std::max(this->width(), kMessageMinWidth), std::max(top->width() - 4, 40));
+  message_->setFixedWidth(width);
+  message_->adjustSize();
+  QPoint at = mapTo(top, QPoint(0, height() + 1));
+  at.setX(std::clamp(at.x(), 2, std::max(2, top->width() - width - 2)));
+  if (at.y() + message_->height() > top->height()) at.setY(mapTo(top, QPoint(0, 0)).y() - message_->height() - 1);
+  message_->move(at);
+  message_->show();
+  message_->raise();
+}
+
+void NumberEdit::WatchAncestors(bool on) {
+  QWidget* top = message_ ? message_->parentWidget() : window();
+  for (QWidget* w = this; w; w = w->parentWidget()) {
+    if (on) {
+      w->installEventFilter(this);
+    } else if (w != this) {
+      w->removeEventFilter(this);
+    }
+    if (w == top) break;
+  }
+}
+
+bool NumberEdit::eventFilter(QObject* watched, QEvent* e) {
+  if (message_ && watched != message_) {
+    switch (e->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::LayoutRequest:
+        // After the move has been laid out.
+        QTimer::singleShot(0, this, &NumberEdit::PlaceMessage);
+        break;
+      default: break;
+    }
+  }
+  return QLineEdit::eventFilter(watched, e);
+}
+
+void NumberEdit::hideEvent(QHideEvent* e) {
+  QLineEdit::hideEvent(e);
+  if (message_) message_->hide();
+}
+
+void NumberEdit::showEvent(QShowEvent* e) {
+  QLineEdit::showEvent(e);
+  if (message_) QTimer::singleShot(0, this, &NumberEdit::PlaceMessage);
+}
+
+void NumberEdit::keyPressEvent(QKeyEvent* e) {
+  // Escape gives up a refused text: the stored value returns.
+  if (e->key() == Qt::Key_Escape && Refused()) {
+    SetValue(value_);
+    selectAll();
+    e->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(e);
 }
 
 void NumberEdit::focusInEvent(QFocusEvent* e) {

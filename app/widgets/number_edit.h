@@ -1,11 +1,20 @@
 // A validating numeric edit: shows its value with a unit suffix and a fixed or
-// trimmed number of decimals in the user's locale, selects its whole text when
+// trimmed number of decimals in the one number format of the user's settings
+// (platform::UniFormat of the interface thread), selects its whole text when
 // entered, and reports a value when the user commits it (Enter or leaving the
-// field). Text that is not a number is refused: the previous value returns.
-// A value below an active minimum is raised to it on commit.
+// field). A value below an active minimum is raised to it on commit.
+//
+// Text that is not a number in that format (also a number written with the
+// other decimal separator) is refused where it was typed: the field keeps the
+// text, turns red and shows a message under itself naming the text and the
+// decimal separator to use; the stored value stays until a number is
+// committed, the value is set from code, or Escape puts the stored value back.
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
+
+class QLabel;
 
 namespace velta::app {
 
@@ -14,6 +23,7 @@ class NumberEdit : public QLineEdit {
 
  public:
   explicit NumberEdit(QWidget* parent = nullptr);
+  ~NumberEdit() override;
 
   void SetSuffix(const QString& suffix);
   void SetDecimals(int decimals, bool trimZeros = false);
@@ -22,24 +32,40 @@ class NumberEdit : public QLineEdit {
   bool MinimumActive() const { return min_active_; }
 
   double Value() const { return value_; }
-  // Sets the value from code: shows it, reports nothing.
+  // Sets the value from code: shows it, reports nothing (a refused text goes).
   void SetValue(double v);
   // The text shown for a value.
   QString Format(double v) const;
-  // Parses a text as the user typed it (suffix, locale or "." separator);
-  // false when it is no finite number.
+  // Parses a text as the user typed it (with or without the suffix, in the
+  // user's number format); false when it is no finite number.
   bool Parse(const QString& text, double& out) const;
+
+  // Whether the field holds a text it refused, and the message shown for it.
+  bool Refused() const { return !refusal_.isEmpty(); }
+  const QString& RefusalMessage() const { return refusal_; }
+  // The message under the field (null while none is shown).
+  QLabel* MessageLabel() const { return message_; }
 
  signals:
   // The user committed a value (after the minimum was applied), also when it
   // equals the previous one.
   void ValueCommitted(double value);
+  // The user committed a text that is not a number.
+  void InputRefused(const QString& text);
 
  protected:
   void focusInEvent(QFocusEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void Commit();
+  void Refuse(const QString& text);
+  void ClearRefusal();
+  void PlaceMessage();
+  void WatchAncestors(bool on);
 
   QString suffix_;
   int decimals_ = 2;
@@ -47,6 +73,9 @@ class NumberEdit : public QLineEdit {
   double minimum_ = 0;
   bool min_active_ = false;
   double value_ = 0;
+  QString refusal_;
+  QString refused_text_;
+  QPointer<QLabel> message_;
 };
 
 }  // namespace velta::app

@@ -14,7 +14,22 @@ QString Txt(int32_t id);
 QString Q(const std::u16string& s);
 std::u16string U16(const QString& s);
 
-// Numbers formatted like the user's locale ("%.1f" and friends).
+// The index of the interface language (0 German, 1 English, 2 Bulgarian,
+// 3 Danish); English without a binding.
+int InterfaceLanguage();
+
+// The few messages of the program that the language library has no text
+// for, in the four interface languages.
+enum class TOwnText {
+  DecimalSeparator,      // "Decimal separator: %1"
+  LoadsClearedQuestion,  // switching to characteristic loads sets the loads to 0
+};
+QString OwnText(TOwnText id);
+
+// Numbers in the one format of the user's settings (platform::UniFormat of
+// the interface thread): "%.1f" and friends.
 QString FormatFixed(double v, int decimals);
+// "%g"-like: at most 15 significant digits, no trailing zeros.
+QString FormatGeneral(double v);
 
 }  // namespace velta::app

@@ -1,33 +1,48 @@
-// Building and drawing a drawing of 10,000 lines and 1,000 circles in the
-// headless context at 1280 x 1024. Run with --benchmark_repetitions=10 and
-// read the medians.
+// Building and drawing a drawing of 10,000 lines and 1,000 circles at
+// 1280 x 1024 in the headless context (software rendering): the build, a
+// frame through the view whose drawing or camera changed (drawn and kept),
+// a frame in which nothing changed (copied from the kept one), and, for
+// comparison, the same primitives drawn raw in two batched calls. Frames
+// report wall time: the renderer's threads do not show in the CPU column.
+// Run with --benchmark_repetitions=5 and read the medians; the ratio of a
+// changed frame to the raw batch is BM_DrawFrameChangedVsRawBatched's
+// counter, both measured in one run, frame after frame.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "cad/document/cad_document.h"
+#include "cad/document/cad_object_tree.h"
+#include "cad/document/cad_view.h"
 #include "cad/document/headless/headless_context.h"
-#include "cad/document/headless/ortho_view.h"
+#include "cad/document/render/frame_cache.h"
+#include "cad/document/render/scene_renderer.h"
 #include "cad/entities/circle.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/line.h"
+#include "geometry/curves.h"
 
 namespace {
 
 using namespace velta;
 using namespace velta::cad;
 
+constexpr int kWidth = 1280, kHeight = 1024;
+
+geo::TPoint3D LineStart(int i) { return {(i / 1000) * 120.0, (i % 1000) * 1.0, 0}; }
+geo::TPoint3D CircleCentre(int i) { return {(i % 40) * 30.0 + 15, (i / 40) * 40.0 + 20, 0}; }
+
 void Fill(TCAD_EntityList& list) {
   list.ReserveCapacity(11000);
   for (int i = 0; i < 10000; ++i) {
-    const double y = (i % 1000) * 1.0, x = (i / 1000) * 120.0;
-    list.AddLine(1, 1.0, 0, geo::ZAxis3D, 0, {x, y, 0}, {x + 100, y + 20, 0});
+    const geo::TPoint3D a = LineStart(i);
+    list.AddLine(1, 1.0, 0, geo::ZAxis3D, 0, a, {a.x + 100, a.y + 20, 0});
   }
-  for (int i = 0; i < 1000; ++i) {
-    list.AddCircle(1, 1.0, 0, geo::ZAxis3D, 0, 0, {(i % 40) * 30.0 + 15, (i / 40) * 40.0 + 20, 0}, 12);
-  }
+  for (int i = 0; i < 1000; ++i) list.AddCircle(1, 1.0, 0, geo::ZAxis3D, 0, 0, CircleCentre(i), 12);
 }
 
 void BM_BuildDrawing(benchmark::State& state) {
@@ -41,29 +56,141 @@ void BM_BuildDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawing)->Unit(benchmark::kMillisecond);
 
-void BM_DrawFrame(benchmark::State& state) {
-  headless::HeadlessContext ctx(1280, 1024);
-  if (glGetString(GL_VERSION) == nullptr) {
-    state.SkipWithError("no OpenGL context");
-    return;
+// The drawing in a construction of the document, seen from above through
+// the document's view, zoomed to all.
+struct Drawing {
+  Drawing() : ctx(kWidth, kHeight) {
+    doc.OwnObjectTree();
+    view = &doc.Initialize();
+    view->SetViewport(kWidth, kHeight);
+    doc.New(true);
+    view->Reset_Matrix();
+    view->Camera().CameraStyle = TGLCameraStyle::csOrthogonal;
+    TUniversalCADObject* c = doc.CurrentGroup->ChildList()->NewConstruction(u"Linien");
+    Fill(*c->Entities());
+    doc.InvalidateDrawingLimits();
+    view->Zoom_Alles();
   }
+  ~Drawing() {
+    ctx.MakeCurrent();
+    cache.Release();
+  }
+  bool Frame() {
+    const bool ok = RenderFrame(ctx.Api(), doc, *view, 0x00FFFFFF, nullptr, {}, &cache);
+    glFinish();
+    return ok;
+  }
+  // A change of the camera that the eye cannot see but the frame key can.
+  void Nudge() {
+    nudged_ = !nudged_;
+    view->Zoom(nudged_ ? 1.0001 : 1 / 1.0001);
+  }
+  headless::HeadlessContext ctx;
   TCAD_Document doc;
-  doc.New(true);
-  headless::OrthoView view(1280, 1024, -10, 1250, -10, 1000);
-  doc.SetCurrentView(&view);
-  TCAD_EntityList list(&doc, TEntityListType::eltStandard);
-  Fill(list);
-  for (auto _ : state) {
-    ctx.BeginFrame(0x00FFFFFF, view.Left(), view.Right(), view.Bottom(), view.Top());
-    ctx.Api().Enable(gl::Cap::Lighting);
-    TRenderContextInfo rci{&ctx.Api()};
-    list.Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmSolidOnly);
-    list.Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmTransparentOnly);
+  TCadViewCore* view = nullptr;
+  TFrameCache cache;
+
+ private:
+  bool nudged_ = false;
+};
+
+// The same primitives as the drawing, in world coordinates, as pairs of
+// points (lines), drawn in two batched calls.
+struct RawBatch {
+  RawBatch() {
+    lines.reserve(10000 * 6);
+    for (int i = 0; i < 10000; ++i) {
+      const geo::TPoint3D a = LineStart(i);
+      lines.insert(lines.end(), {float(a.x), float(a.y), 0, float(a.x + 100), float(a.y + 20), 0});
+    }
+    const geo::TPointList& unit = geo::UnitCirclePoints(TCircle_::kDefaultSegments);
+    circles.reserve(1000 * 32 * 6);
+    for (int i = 0; i < 1000; ++i) {
+      const geo::TPoint3D c = CircleCentre(i);
+      for (int k = 0; k < TCircle_::kDefaultSegments; ++k) {
+        const geo::TPoint3D& p = unit[k];
+        const geo::TPoint3D& q = unit[(k + 1) % TCircle_::kDefaultSegments];
+        circles.insert(circles.end(), {float(c.x + 12 * p.x), float(c.y + 12 * p.y), 0, float(c.x + 12 * q.x),
+                                       float(c.y + 12 * q.y), 0});
+      }
+    }
+  }
+  // Into the drawing's context, with its projection and view left by the
+  // last frame: cleared, lit, one material, two calls.
+  void Draw() {
+    glViewport(0, 0, kWidth, kHeight);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glNormal3f(0, 0, 1);
+    const float black[4] = {0, 0, 0, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, lines.data());
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(lines.size() / 3));
+    glVertexPointer(3, GL_FLOAT, 0, circles.data());
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(circles.size() / 3));
+    glDisableClientState(GL_VERTEX_ARRAY);
     glFinish();
   }
-  doc.SetCurrentView(nullptr);
+  std::vector<float> lines, circles;
+};
+
+void BM_DrawFrameChanged(benchmark::State& state) {
+  Drawing d;
+  d.Frame();
+  for (auto _ : state) {
+    d.Nudge();
+    if (!d.Frame()) state.SkipWithError("a part of the frame failed");
+  }
+  state.counters["copied"] = static_cast<double>(d.cache.FramesCopied());
 }
-BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFrameChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawFrameUnchanged(benchmark::State& state) {
+  Drawing d;
+  d.Frame();
+  for (auto _ : state) d.Frame();
+  if (!d.cache.LastFrameCopied()) state.SkipWithError("the frame was not copied");
+  state.counters["drawn"] = static_cast<double>(d.cache.FramesDrawn());
+}
+BENCHMARK(BM_DrawFrameUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawFrameRawBatched(benchmark::State& state) {
+  Drawing d;
+  d.Frame();
+  RawBatch raw;
+  for (auto _ : state) raw.Draw();
+}
+BENCHMARK(BM_DrawFrameRawBatched)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A changed frame and the raw batch in turns, so that both see the same
+// load; the time is that of both, the counters give each and their ratio.
+void BM_DrawFrameChangedVsRawBatched(benchmark::State& state) {
+  Drawing d;
+  d.Frame();
+  RawBatch raw;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration changed{}, batched{};
+  for (auto _ : state) {
+    d.Nudge();
+    const auto t0 = Clock::now();
+    d.Frame();
+    const auto t1 = Clock::now();
+    raw.Draw();
+    const auto t2 = Clock::now();
+    changed += t1 - t0;
+    batched += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double c = std::chrono::duration<double, std::milli>(changed).count() / n;
+  const double b = std::chrono::duration<double, std::milli>(batched).count() / n;
+  state.counters["changed_ms"] = c;
+  state.counters["raw_ms"] = b;
+  state.counters["ratio"] = b > 0 ? c / b : 0;
+}
+BENCHMARK(BM_DrawFrameChangedVsRawBatched)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -101,7 +228,7 @@ void BM_SceneFrame(benchmark::State& state) {
     glFinish();
   }
 }
-BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ScenePickPoint(benchmark::State& state) {
   TCAD_Document doc;

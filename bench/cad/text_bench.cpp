@@ -1,10 +1,10 @@
 // A frame with 200 multi-line labels (the fastening drawing has about 40)
 // in the headless context at 1280 x 1024: the first frame, which makes every
-// glyph outline and display list, and the following frames, in which the
-// document empties its font entry list and every label prepares its fonts
-// again from the glyph lists kept below the entries; each label keeps its
-// own display list, so the following frames send no glyph geometry. Run with
-// --benchmark_repetitions=10 and read the medians.
+// glyph outline (flattened for the labels' 10 and 12 pixels on screen) and
+// display list, and the following frames, in which each label draws its
+// own display list again. Frames report wall time: the renderer's threads
+// do not show in the CPU column. Run with --benchmark_repetitions=5 and
+// read the medians.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -55,6 +55,7 @@ struct Scene {
     doc.FontManager().Clear();  // as the document does before every frame
     list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmSolidOnly);
     list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmTransparentOnly);
+    ctx.Api().Flush();
     glFinish();
   }
   headless::HeadlessContext ctx;
@@ -82,7 +83,7 @@ void BM_LabelsFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_LabelsFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LabelsFollowingFrame(benchmark::State& state) {
   GlyphCache cache;
@@ -96,11 +97,11 @@ void BM_LabelsFollowingFrame(benchmark::State& state) {
   for (auto _ : state) scene.Frame();
   state.counters["glyph_lists"] = static_cast<double>(scene.doc.FontManager().GlyphListsMade());
 }
-BENCHMARK(BM_LabelsFollowingFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsFollowingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// For comparison: every frame with an empty glyph cache, so that every
-// label makes its outlines and glyph lists again (what the glyph cache
-// saves the following frames).
+// For comparison: every frame with an empty glyph cache and every label
+// changed, so that every label makes its outlines, glyph lists and display
+// list again (what the caches save the following frames).
 void BM_LabelsFrameWithoutGlyphCache(benchmark::State& state) {
   auto cache = std::make_unique<GlyphCache>();
   cache->SetFixedFontFile(kFont);
@@ -116,10 +117,11 @@ void BM_LabelsFrameWithoutGlyphCache(benchmark::State& state) {
     fresh->SetFixedFontFile(kFont);
     scene.doc.FontManager().SetOutlineSource(fresh.get());
     cache = std::move(fresh);
+    for (int32_t i = 0; i < scene.list->Count(); ++i) scene.list->GetEntity(i)->StructureChanged();
     state.ResumeTiming();
     scene.Frame();
   }
 }
-BENCHMARK(BM_LabelsFrameWithoutGlyphCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsFrameWithoutGlyphCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "Ausdruckbibliothek/SharedUnits/formel_render.h"
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
@@ -53,14 +54,28 @@ void BM_FormulaImage(benchmark::State& state) {
 }
 BENCHMARK(BM_FormulaImage)->Unit(benchmark::kMicrosecond);
 
-// As it enters a list: typeset and stored as PNG.
+// As it enters a list the first time: typeset and stored as grey PNG (a
+// formula not asked for before: one more term each time).
 void BM_FormulaPicturePng(benchmark::State& state) {
+  int n = 0;
+  for (auto _ : state) {
+    const std::string term = std::to_string(++n);
+    velta::store::TPicture p =
+        FormulaPicture(kFormula + u"+{" + std::u16string(term.begin(), term.end()) + u"}", std::nullopt);
+    benchmark::DoNotOptimize(p.data.data());
+  }
+}
+BENCHMARK(BM_FormulaPicturePng)->Unit(benchmark::kMicrosecond);
+
+// Asked again, as every rebuild of a report asks: the picture kept.
+void BM_FormulaPictureKept(benchmark::State& state) {
+  FormulaPicture(kFormula, std::nullopt);
   for (auto _ : state) {
     velta::store::TPicture p = FormulaPicture(kFormula, std::nullopt);
     benchmark::DoNotOptimize(p.data.data());
   }
 }
-BENCHMARK(BM_FormulaPicturePng)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FormulaPictureKept)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

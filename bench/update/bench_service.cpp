@@ -121,6 +121,82 @@ void BM_CheckDownloadInstall200Files(benchmark::State& state) {
 BENCHMARK(BM_CheckDownloadInstall200Files)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// Bytes the process has written through system calls (wchar of /proc/<pid>/io).
+double WrittenMegabytes(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = 0;
+  while (f >> key >> value) {
+    if (key == "wchar:") return static_cast<double>(value) / 1e6;
+  }
+  return 0;
+}
+
+// The same update of 200 files with the service log empty (Arg 0) or at its
+// cap of 100000 lines (Arg 1, about 9 MB) when the service starts.
+void BM_UpdateWithTheServiceLog(benchmark::State& state) {
+  const bool full = state.range(0) != 0;
+  double written = 0;
+  for (auto _ : state) {
+    Installation inst;
+    testing::UpdateSite site(inst.env.dir() / "site");
+    std::string content(100000, '\0');
+    uint64_t x = 88172645463325252ull;
+    for (int f = 0; f < 200; ++f) {
+      for (char& ch : content) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        ch = static_cast<char>(x);
+      }
+      site.AddFile("file" + std::to_string(f) + ".bin", content);
+    }
+    site.Publish();
+    const fs::path log = PathFromText(UpdatePaths().LogDir) / "KRM.Update.Service.log";
+    fs::create_directories(log.parent_path());
+    if (full) {
+      std::string text;
+      text.reserve(9500000);
+      for (int i = 0; i < 100000; ++i) {
+        text += "15.12.2026 00:00:00:\t(4242)\t\tTDLProgramCollection.Reduce: an older line of the log " +
+                std::to_string(i) + "\r\n";
+      }
+      std::ofstream(log, std::ios::binary) << text;
+    }
+    const pid_t pid = StartService(inst);
+    TUpdateIPCNode client(std::u16string(kClientSlotName), false);
+    client.SetDefaultRecipient(std::u16string(kServiceSlotName));
+    client.SetPollInterval(1);
+    client.SendText(ipcSetIPAddress, velta::platform::Utf8ToUtf16(site.Address()));
+    client.SendText(ipcSetPrograms, u"VT,");
+    const double w0 = WrittenMegabytes(pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    client.SendType(ipcStartFileCheck);
+    bool ok = WaitFor(client, ipcUpdateInstallable, 120s);
+    if (ok) {
+      client.SendType(ipcStartInstall);
+      ok = WaitFor(client, ipcInstallDone, 120s);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    written = WrittenMegabytes(pid) - w0;
+    StopService(pid);
+    if (!ok) {
+      state.SkipWithError("the update did not complete");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+  state.counters["written_MB"] = written;
+}
+BENCHMARK(BM_UpdateWithTheServiceLog)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
 double CpuSeconds(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string s((std::istreambuf_iterator<char>(f)), {});

@@ -102,6 +102,7 @@ void TUniversalCADObject::SetStatus_Changed(bool v) {
     return;
   }
   StatusDef |= 8;
+  if (TCAD_Document* doc = GetCADDocument()) doc->DrawingChanged();
   if (FParentList && FParentList->ParentObject()) FParentList->ParentObject()->SetStatus_Changed(true);
 }
 
@@ -253,11 +254,13 @@ TUniversalCADList::~TUniversalCADList() = default;
 std::vector<std::unique_ptr<TUniversalCADObject>> TUniversalCADList::ClearListOnly() {
   std::vector<std::unique_ptr<TUniversalCADObject>> r;
   r.swap(FItems);
+  TreeChanged();
   return r;
 }
 
 int32_t TUniversalCADList::Add(std::unique_ptr<TUniversalCADObject> item) {
   FItems.push_back(std::move(item));
+  TreeChanged();
   return Count() - 1;
 }
 
@@ -323,6 +326,7 @@ TUniversalCADObject* TUniversalCADList::CopyItem(const TUniversalCADObject& item
 bool TUniversalCADList::Insert(int32_t index, std::unique_ptr<TUniversalCADObject> item) {
   if (index < 0 || index > Count()) return false;
   FItems.insert(FItems.begin() + index, std::move(item));
+  TreeChanged();
   return true;
 }
 
@@ -330,6 +334,7 @@ std::unique_ptr<TUniversalCADObject> TUniversalCADList::Delete(int32_t index, bo
   if (index < 0 || index >= Count()) throw std::out_of_range("list index out of bounds");
   std::unique_ptr<TUniversalCADObject> o = std::move(FItems[static_cast<size_t>(index)]);
   FItems.erase(FItems.begin() + index);
+  TreeChanged();
   if (!only_one_level)
     for (auto& it : FItems)
       if (it->HasObjectChilds()) it->ChildList()->Delete(index, do_free, false);
@@ -349,6 +354,7 @@ std::unique_ptr<TUniversalCADObject> TUniversalCADList::RemoveByID(int32_t id, b
   if (i >= 0) {
     removed = std::move(FItems[static_cast<size_t>(i)]);
     FItems.erase(FItems.begin() + i);
+    TreeChanged();
   }
   if (!only_one_level)
     for (auto& it : FItems)
@@ -359,6 +365,7 @@ std::unique_ptr<TUniversalCADObject> TUniversalCADList::RemoveByID(int32_t id, b
 
 void TUniversalCADList::Exchange(int32_t i1, int32_t i2) {
   std::swap(FItems.at(static_cast<size_t>(i1)), FItems.at(static_cast<size_t>(i2)));
+  TreeChanged();
 }
 
 void TUniversalCADList::Move(int32_t cur, int32_t to) {
@@ -366,6 +373,16 @@ void TUniversalCADList::Move(int32_t cur, int32_t to) {
   auto o = std::move(FItems[static_cast<size_t>(cur)]);
   FItems.erase(FItems.begin() + cur);
   FItems.insert(FItems.begin() + to, std::move(o));
+  TreeChanged();
+}
+
+void TUniversalCADList::Clear() {
+  FItems.clear();
+  TreeChanged();
+}
+
+void TUniversalCADList::TreeChanged() {
+  if (FDocument) FDocument->DrawingChanged();
 }
 
 int32_t TUniversalCADList::IndexOfName(const std::u16string& name) const {

@@ -148,7 +148,7 @@ class TUniversalCADList : public CadObjectTree {
   // std::out_of_range for an invalid index.
   TUniversalCADObject* Items(int32_t i) const { return FItems.at(static_cast<size_t>(i)).get(); }
 
-  void Clear() override { FItems.clear(); }
+  void Clear() override;
   // The objects go to the caller.
   std::vector<std::unique_ptr<TUniversalCADObject>> ClearListOnly();
   int32_t Add(std::unique_ptr<TUniversalCADObject> item);
@@ -216,6 +216,8 @@ class TUniversalCADList : public CadObjectTree {
   TUniversalCADObject* SearchDepthFirst(const Pred& pred, bool only_one_level) const;
   template <typename Pred>
   bool AnyEntity(const Pred& pred) const;
+  // Tells the document that its drawing changed.
+  void TreeChanged();
 
   TCAD_Document* FDocument;
   TUniversalCADObject* FParentObject;

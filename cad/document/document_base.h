@@ -49,6 +49,12 @@ class TCAD_DocumentBase : public CadObject {
   // The block table; null until the full document provides one.
   virtual TCAD_BlockList* Blockliste() { return nullptr; }
 
+  // Counts the changes of the drawing's content: every change notification
+  // of an entity or an entity list and every change of the object tree.
+  // A kept frame of the drawing is shown again only while this stays.
+  uint64_t DrawingRevision() const { return FDrawingRevision; }
+  void DrawingChanged() { ++FDrawingRevision; }
+
   // The view showing the document, null for a document without view.
   CadViewPort* CurrentView() const { return FView; }
   void SetCurrentView(CadViewPort* view) { FView = view; }
@@ -99,6 +105,7 @@ class TCAD_DocumentBase : public CadObject {
   std::unique_ptr<TCAD_DimStyleList> FDimStyles;
   std::unique_ptr<TCAD_LTypeList> FLTypes;
   std::unique_ptr<TGLMaterialLibrary> FMaterialLibrary;
+  uint64_t FDrawingRevision = 0;
   CadViewPort* FView = nullptr;
   CadPrompt* FPrompt = nullptr;
 };

@@ -24,13 +24,41 @@ void TGLLibMaterial::Apply(TRenderContextInfo& rci) const {
   }
   Front.Apply(rci, gl::Face::Front);
   Back.Apply(rci, gl::Face::Back);
+  if (Texture && rci.gl->BindTexture(Texture)) {
+    api.Enable(gl::Cap::Texture2D);
+    api.SetMatrixMode(gl::MatrixMode::Texture);
+    api.LoadIdentity();
+    const double k = TextureTile > 0 ? 1.0 / TextureTile : 1.0;
+    api.Scale(k, k, 1);
+    api.SetMatrixMode(gl::MatrixMode::ModelView);
+  }
 }
 
-bool TGLLibMaterial::UnApply(TRenderContextInfo&) const { return false; }
+bool TGLLibMaterial::UnApply(TRenderContextInfo& rci) const {
+  if (Texture) {
+    gl::RenderApi& api = *rci.gl;
+    api.Disable(gl::Cap::Texture2D);
+    api.SetMatrixMode(gl::MatrixMode::Texture);
+    api.LoadIdentity();
+    api.SetMatrixMode(gl::MatrixMode::ModelView);
+  }
+  return false;
+}
 
 TGLLibMaterial* TGLMaterialLibrary::Add(const std::u16string& name) {
   FMaterials.push_back(std::make_unique<TGLLibMaterial>(name));
   return FMaterials.back().get();
+}
+
+TGLLibMaterial* TGLMaterialLibrary::AddTextureMaterial(const std::u16string& name,
+                                                       std::shared_ptr<const gl::TextureImage> picture) {
+  TGLLibMaterial* m = Add(name);
+  for (TGLKRMFaceProperties* f : {&m->Front, &m->Back}) {
+    f->Diffuse().Initialize(gl::Color4f{1, 1, 1, 1});
+    f->Ambient().Initialize(gl::Color4f{0.2f, 0.2f, 0.2f, 1});
+  }
+  m->Texture = std::move(picture);
+  return m;
 }
 
 TGLLibMaterial* TGLMaterialLibrary::Find(const std::u16string& name) const {
@@ -48,6 +76,8 @@ void TGLMaterialLibrary::Assign(const TGLMaterialLibrary& source) {
     c->Front.Assign(&m->Front);
     c->Back.Assign(&m->Back);
     c->BlendingMode = m->BlendingMode;
+    c->Texture = m->Texture;
+    c->TextureTile = m->TextureTile;
   }
 }
 

@@ -206,6 +206,13 @@ TCAD_Block* TCAD_BlockList::NewItemFromXML(pugi::xml_node node) {
   return b;
 }
 
+TCAD_Block* TCAD_BlockList::NewItemFromXMLFile(const std::filesystem::path& file) {
+  geo::XmlFile xml;
+  pugi::xml_node root;
+  if (!geo::XMLLoadRootNode(file, xml, root)) return nullptr;
+  return NewItemFromXML(root);
+}
+
 bool TCAD_BlockList::SaveToXML(pugi::xml_node parent, const std::u16string& name) {
   pugi::xml_node n = parent.append_child("blocklist");
   geo::XMLSetName(n, name);

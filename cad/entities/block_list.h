@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,11 @@ class TCAD_BlockList {
   bool IsLayerUsed(int32_t layer_id) const;
   void AddRange(const TCAD_BlockList& source);
   TCAD_Block* NewItemFromXML(pugi::xml_node node);
+  // A block read from a block file (its root element a "block"): null when
+  // the file does not exist or its block cannot be loaded (the block is
+  // removed again). A file that cannot be read or parsed raises
+  // geo::XmlValueError naming it, and no block is added.
+  TCAD_Block* NewItemFromXMLFile(const std::filesystem::path& file);
   bool SaveToXML(pugi::xml_node parent, const std::u16string& name);
   bool LoadFromXML(pugi::xml_node node);
 

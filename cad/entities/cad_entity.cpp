@@ -1,11 +1,18 @@
 #include "cad/entities/cad_entity.h"
 
+#include <array>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "cad/document/document_base.h"
+#include "cad/document/material_library.h"
+#include "cad/document/resource_reader.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/xml/xml_values.h"
+#include "platform/files.h"
+#include "platform/text.h"
 
 namespace velta::cad {
 
@@ -19,6 +26,74 @@ TCAD_Entity::LinetypeExpander& Expander() {
 }  // namespace
 
 void TCAD_Entity::SetLinetypeExpander(LinetypeExpander expander) { Expander() = std::move(expander); }
+
+// --- memory -------------------------------------------------------------------
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer sees every entity's memory come and go.
+constexpr bool kKeepMemory = false;
+#else
+constexpr bool kKeepMemory = true;
+#endif
+
+// Kept blocks per size (in steps of 16 bytes, entities up to 2 kB).
+constexpr size_t kStep = 16, kSizes = 128, kMaxKeptBytes = size_t{32} << 20;
+
+// Whether this thread's store exists (trivially destructible, so that an
+// entity freed after the store went away at thread end still asks it).
+thread_local bool t_store_alive = false;
+
+struct KeptMemory {
+  KeptMemory() { t_store_alive = true; }
+  ~KeptMemory() {
+    t_store_alive = false;
+    for (auto& blocks : kept)
+      for (void* p : blocks) ::operator delete(p);
+  }
+  std::array<std::vector<void*>, kSizes> kept;
+  size_t bytes = 0;
+};
+
+KeptMemory& Store() {
+  thread_local KeptMemory store;
+  return store;
+}
+
+}  // namespace
+
+void* TCAD_Entity::operator new(std::size_t size) {
+  const size_t steps = (size + kStep - 1) / kStep;
+  if (!kKeepMemory || steps >= kSizes) return ::operator new(size);
+  KeptMemory& store = Store();
+  std::vector<void*>& blocks = store.kept[steps];
+  if (!blocks.empty()) {
+    void* p = blocks.back();
+    blocks.pop_back();
+    store.bytes -= steps * kStep;
+    return p;
+  }
+  return ::operator new(steps* kStep);
+}
+
+void TCAD_Entity::operator delete(void* p, std::size_t size) noexcept {
+  if (p == nullptr) return;
+  const size_t steps = (size + kStep - 1) / kStep;
+  if (kKeepMemory && steps < kSizes && t_store_alive) {
+    KeptMemory& store = Store();
+    if (store.bytes + steps * kStep <= kMaxKeptBytes) {
+      try {
+        store.kept[steps].push_back(p);
+        store.bytes += steps * kStep;
+        return;
+      } catch (...) {
+        // No room to remember it: it goes back to the heap.
+      }
+    }
+  }
+  ::operator delete(p);
+}
 
 TCAD_Entity::TCAD_Entity(const TEntityArgs& a)
     : FEntityKind(a.EntityKind),
@@ -161,10 +236,31 @@ void TCAD_Entity::BindMaterial(const std::u16string& name) {
   FMaterialInfo = {};
   TCAD_DocumentBase* doc = Document();
   if (doc == nullptr || doc->MaterialLibrary() == nullptr) return;
-  // Pictures as textures are not loaded here: only materials of the
-  // document's library bind.
+  if (!name.empty() && doc->MaterialLibrary()->Find(name) == nullptr) LoadPrivateBrushTexture();
   FMaterialInfo.MaterialLibrary = doc->MaterialLibrary();
-  FMaterialInfo.LibMaterial = doc->MaterialLibrary()->Find(name);
+  FMaterialInfo.LibMaterial = name.empty() ? nullptr : doc->MaterialLibrary()->Find(name);
+}
+
+void TCAD_Entity::LoadPrivateBrushTexture() {
+  TCAD_DocumentBase* doc = Document();
+  if (doc == nullptr || doc->MaterialLibrary() == nullptr || FPrivateBrush.empty()) return;
+  TGLMaterialLibrary& library = *doc->MaterialLibrary();
+  std::shared_ptr<const gl::TextureImage> picture;
+  const std::string name = platform::Utf16ToUtf8(FPrivateBrush);
+  const std::filesystem::path file(name);
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) {
+    // A picture of at most kMaxSide x kMaxSide pixels of four bytes, with
+    // room for its headers and colour table.
+    constexpr uint64_t kMaxBytes = uint64_t{4} * gl::TextureImage::kMaxSide * gl::TextureImage::kMaxSide + 4096;
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file, kMaxBytes);
+    picture = gl::ReadBitmap(bytes, name);
+  } else if (auto bitmap = FindEmbeddedResource(TKRMResourceType::RT_BITMAP, FPrivateBrush); !bitmap.empty()) {
+    picture = gl::ReadBitmap(bitmap, name);
+  } else if (auto data = FindEmbeddedResource(TKRMResourceType::RT_RCDATA, FPrivateBrush); !data.empty()) {
+    picture = gl::ReadBitmap(data, name);
+  }
+  if (picture) library.AddTextureMaterial(FPrivateBrush, std::move(picture));
 }
 
 void TCAD_Entity::SetPrivateBrush(const std::u16string& v) {
@@ -302,11 +398,13 @@ void TCAD_Entity::NotifyChange(CadObject* sender) {
   }
   SetOption(eoExtentsDirty, true);
   SetOption(eoOCSWCSDirty, true);
+  if (TCAD_DocumentBase* doc = Document()) doc->DrawingChanged();
   StructureChanged();
   TGLKRMSceneObject::NotifyChange(sender);
 }
 
 void TCAD_Entity::NotifyEntityDataChange(CadObject*) {
+  if (TCAD_DocumentBase* doc = Document()) doc->DrawingChanged();
   if (OnDataChange) OnDataChange(this);
 }
 

@@ -9,6 +9,7 @@
 // Entities draw only through the GL layer's interface (gl::RenderApi).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,6 +97,14 @@ struct TEntityArgs {
 class TCAD_Entity : public TGLKRMSceneObject {
  public:
   explicit TCAD_Entity(const TEntityArgs& a);
+
+  // Entities come and go by the thousand when a drawing is rebuilt: their
+  // memory is kept per thread and size for the next entities of that size
+  // (at most 32 MB per thread), instead of going back to the general heap
+  // each time, whose bookkeeping for so many objects of a few sizes cost
+  // more than building the entities.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
   ~TCAD_Entity() override;
 
   // --- attributes -------------------------------------------------------
@@ -223,7 +232,15 @@ class TCAD_Entity : public TGLKRMSceneObject {
   // The entity's own colour as a packed colour (material or table).
   gl::WinColor OwnColor();
   void ApplyPaletteColor(TRenderContextInfo& rci, TKRMCADColor* e, bool lit);
+  // Binds the document's material of the name; a name the material library
+  // does not hold yet is first loaded as a picture (LoadPrivateBrushTexture).
   void BindMaterial(const std::u16string& name);
+  // Adds a texture material named PrivateBrush to the document's material
+  // library from a Windows bitmap: the file of that name when it exists,
+  // else the program's embedded bitmap or raw-data resource of that name.
+  // Nothing is added when there is neither; a picture that cannot be read
+  // raises its error (platform::FileError, gl::PictureError).
+  void LoadPrivateBrushTexture();
 
   uint8_t FEntityKind;
   TCAD_EntityList* FParentEntityList;

@@ -42,20 +42,32 @@ void TCircle_::SetLoops(int32_t v) {
 }
 
 void TCircle_::CalcVirtualPoints() {
+  if (FEntityKind != ekCircle) return;
+  FPointsDirty = true;
+}
+
+void TCircle_::MakeCirclePoints() const {
+  FPointsDirty = false;
   FVirtualPoints.Clear();
   FVirtualPointsTop.Clear();
-  if (FEntityKind != ekCircle) return;
-  geo::TPointList pts;
-  pts.reserve(static_cast<size_t>(FSegments) + 1);
-  geo::CirclePoints(FSegments, pts, FRadius);
-  FVirtualPoints.SetCapacity(static_cast<int32_t>(pts.size()));
-  FVirtualPoints.AddList(pts);
+  const geo::TPointList& unit = geo::UnitCirclePoints(FSegments);
+  const auto n = static_cast<int32_t>(unit.size());
+  FVirtualPoints.SetCapacity(n);
+  for (const geo::TPoint3D& u : unit) FVirtualPoints.Add({FRadius * u.x, FRadius * u.y, 0});
   if (FThickness != 0) {
-    pts.clear();
-    geo::CirclePointsAt({0, 0, FThickness}, FSegments, pts, FTopRadius);
-    FVirtualPointsTop.SetCapacity(static_cast<int32_t>(pts.size()));
-    FVirtualPointsTop.AddList(pts);
+    FVirtualPointsTop.SetCapacity(n);
+    for (const geo::TPoint3D& u : unit) FVirtualPointsTop.Add({FTopRadius * u.x, FTopRadius * u.y, FThickness});
   }
+}
+
+const geo::TPoint3DList& TCircle_::VirtualPoints() const {
+  if (FPointsDirty) MakeCirclePoints();
+  return FVirtualPoints;
+}
+
+const geo::TPoint3DList& TCircle_::VirtualPointsTop() const {
+  if (FPointsDirty) MakeCirclePoints();
+  return FVirtualPointsTop;
 }
 
 void TCircle_::NotifyChange(CadObject* sender) {
@@ -67,41 +79,52 @@ gl::PolygonMode TCircle_::GetPolygonMode() {
   return (FZQFlag & 1) ? TCAD_Entity::GetPolygonMode() : gl::PolygonMode::Line;
 }
 
-void TCircle_::DrawOutline(gl::RenderApi& api, double r) {
-  api.Begin(gl::Primitive::LineStrip);
-  const double step = 2 * geo::Pi / FSegments;
-  for (int i = 0; i < FSegments; ++i) {
-    const double a = i * step;
-    api.Vertex(r * std::cos(a), r * std::sin(a), 0);
+void TCircle_::DrawOutlineSegments(gl::RenderApi& api, const geo::Matrix& m, double r) {
+  const geo::TPointList& unit = geo::UnitCirclePoints(FSegments);
+  auto place = [&](double x, double y) {
+    return geo::TPoint3D{x * m.val[0][0] + y * m.val[1][0] + m.val[3][0],
+                         x * m.val[0][1] + y * m.val[1][1] + m.val[3][1],
+                         x * m.val[0][2] + y * m.val[1][2] + m.val[3][2]};
+  };
+  api.Begin(gl::Primitive::Lines);
+  geo::TPoint3D first = place(r, 0), previous = first;
+  for (int i = 1; i < FSegments; ++i) {
+    const geo::TPoint3D p = place(r * unit[i].x, r * unit[i].y);
+    api.Vertex(previous);
+    api.Vertex(p);
+    previous = p;
   }
-  api.Vertex(r, 0, 0);
+  api.Vertex(previous);
+  api.Vertex(first);
   api.End();
 }
 
 void TCircle_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) {
   gl::RenderApi& api = *rci.gl;
   const TCAD_LType* lt = FParentEntityList ? FParentEntityList->GetEntityLType(*this) : nullptr;
-  api.PushMatrix();
   if (UsesLinetypeExpansion(lt)) {
+    api.PushMatrix();
     DrawWithLinetype(lt, rci, pds);
     api.PopMatrix();
     return;
   }
-  api.MultMatrix(GetOCS_WCS());
   const bool filled = (FZQFlag & 1) != 0, ring = (FZQFlag & 2) != 0;
+  if (FThickness == 0 && !filled) {
+    const geo::Matrix& m = GetOCS_WCS();
+    DrawOutlineSegments(api, m, FRadius);
+    if (ring) DrawOutlineSegments(api, m, FAngle);
+    return;
+  }
+  api.PushMatrix();
+  api.MultMatrix(GetOCS_WCS());
   const int k = std::max(1, static_cast<int>(std::ceil(std::fabs(FThickness / (2 * geo::Pi * FRadius)))));
   gl::Quadric q;
   if (FThickness == 0) {
-    if (!filled) {
-      DrawOutline(api, FRadius);
-      if (ring) DrawOutline(api, FAngle);
-    } else {
-      SetupQuadric(q, !FPrivateBrush.empty());
-      const double inner = ring ? FAngle : 0.0;
-      q.Disk(api, inner, FRadius, FSegments, FLoops);
-      ApplyReversedNormalDirection(q);
-      q.Disk(api, inner, FRadius, FSegments, FLoops);
-    }
+    SetupQuadric(q, !FPrivateBrush.empty());
+    const double inner = ring ? FAngle : 0.0;
+    q.Disk(api, inner, FRadius, FSegments, FLoops);
+    ApplyReversedNormalDirection(q);
+    q.Disk(api, inner, FRadius, FSegments, FLoops);
   } else if (ring) {
     SetupQuadric(q, false);
     q.Cylinder(api, FRadius, FTopRadius, FThickness, FSegments, k);
@@ -201,7 +224,7 @@ std::vector<geo::ScreenPoint> TCircle_::Project(const geo::TPoint3DList& pts, co
 
 bool TCircle_::IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) {
   if (!fci.map_fn) return false;
-  std::vector<geo::ScreenPoint> bottom = Project(FVirtualPoints, fci);
+  std::vector<geo::ScreenPoint> bottom = Project(VirtualPoints(), fci);
   if (bottom.empty()) return false;
   auto chain = [&](std::vector<geo::ScreenPoint> pts) {
     if (IsClosed()) pts.push_back(pts.front());
@@ -212,7 +235,7 @@ bool TCircle_::IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, g
   };
   if (chain(bottom)) return true;
   if (FThickness == 0) return false;
-  std::vector<geo::ScreenPoint> top = Project(FVirtualPointsTop, fci);
+  std::vector<geo::ScreenPoint> top = Project(VirtualPointsTop(), fci);
   for (size_t i = 0; i + 1 < bottom.size() && i < top.size(); ++i) {
     if (geo::LineIntersectsRect(bottom[i], top[i], r1, r2)) return true;
   }
@@ -222,9 +245,9 @@ bool TCircle_::IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, g
 bool TCircle_::IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) {
   if (!fci.map_fn) return false;
   bool inside = true;
-  for (const auto& sp : Project(FVirtualPoints, fci)) inside = geo::PointInScreenRect(sp, r1, r2) && inside;
+  for (const auto& sp : Project(VirtualPoints(), fci)) inside = geo::PointInScreenRect(sp, r1, r2) && inside;
   if (FThickness != 0) {
-    for (const auto& sp : Project(FVirtualPointsTop, fci)) inside = geo::PointInScreenRect(sp, r1, r2) && inside;
+    for (const auto& sp : Project(VirtualPointsTop(), fci)) inside = geo::PointInScreenRect(sp, r1, r2) && inside;
   }
   return inside;
 }
@@ -237,10 +260,10 @@ bool TCircle_::Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextIn
     return poly;
   };
   const geo::TPoint3D q{static_cast<double>(p.X), static_cast<double>(p.Y), 0};
-  const std::vector<geo::ScreenPoint> bottom = Project(FVirtualPoints, fci);
+  const std::vector<geo::ScreenPoint> bottom = Project(VirtualPoints(), fci);
   if (bottom.size() >= 3 && geo::PointInPolygon(q, to_polygon(bottom))) return true;
   if (FThickness == 0) return false;
-  const std::vector<geo::ScreenPoint> top = Project(FVirtualPointsTop, fci);
+  const std::vector<geo::ScreenPoint> top = Project(VirtualPointsTop(), fci);
   if (top.size() >= 3 && geo::PointInPolygon(q, to_polygon(top))) return true;
   const size_t n = std::min(bottom.size(), top.size());
   for (size_t i = 0; i < n; ++i) {

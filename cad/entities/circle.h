@@ -24,9 +24,15 @@ class TCircle_ : public TQuadricPoint_ {
   void SetSegments(int32_t v);
   int32_t Loops() const { return FLoops; }
   void SetLoops(int32_t v);
-  const geo::TPoint3DList& VirtualPoints() const { return FVirtualPoints; }
-  const geo::TPoint3DList& VirtualPointsTop() const { return FVirtualPointsTop; }
+  // The outline (Segments + 1 points, the first repeated at the end) and,
+  // with a thickness, the raised outline, in the entity's coordinates. A
+  // circle makes them from the shared unit circle when they are first asked
+  // for after a change; arcs and ellipses make theirs at once.
+  const geo::TPoint3DList& VirtualPoints() const;
+  const geo::TPoint3DList& VirtualPointsTop() const;
 
+  // Marks the outline of a circle to be made again (arcs and ellipses
+  // make theirs here).
   virtual void CalcVirtualPoints();
   virtual bool IsClosed() const { return true; }
 
@@ -44,15 +50,20 @@ class TCircle_ : public TQuadricPoint_ {
   const char* ClassName() const override { return "TCircle_"; }
 
  protected:
-  void DrawOutline(gl::RenderApi& api, double r);
+  // The outline of radius r placed by the matrix, as separate segments in
+  // world coordinates: between entities drawn this way (and lines) nothing
+  // changes the OpenGL state, so the driver draws them in one batch.
+  void DrawOutlineSegments(gl::RenderApi& api, const geo::Matrix& m, double r);
+  void MakeCirclePoints() const;
   std::vector<geo::ScreenPoint> Project(const geo::TPoint3DList& pts, const TFangContextInfo& fci);
 
   double FRadius;
   double FTopRadius;
   uint8_t FSegments = kDefaultSegments;
   int32_t FLoops = 32;
-  geo::TPoint3DList FVirtualPoints;
-  geo::TPoint3DList FVirtualPointsTop;
+  mutable geo::TPoint3DList FVirtualPoints;
+  mutable geo::TPoint3DList FVirtualPointsTop;
+  mutable bool FPointsDirty = false;
 };
 
 }  // namespace velta::cad

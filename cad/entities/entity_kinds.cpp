@@ -54,4 +54,40 @@ void RegisterDrawingEntityKinds() {
   (void)done;
 }
 
+TSpline_* TCAD_EntityList::AddSpline(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                                     const geo::TPoint3D& p3, const geo::TPoint3D& p4, uint8_t spline_flag,
+                                     int32_t degree) {
+  WriteBracket w(*this);
+  return AddMade(std::make_unique<TSpline_>(CurrentArgs(lw, lts, visibility, extrusion, 0, ekSpline), p3, p4, degree,
+                                            spline_flag));
+}
+
+TInsert_* TCAD_EntityList::AddInsert(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                                     double thickness, double rotation, const std::u16string& block_name,
+                                     const geo::TPoint3D& start, const geo::TPoint3D& scale, double flag44,
+                                     double flag45, uint8_t flag66, uint8_t flag70, uint8_t flag71) {
+  WriteBracket w(*this);
+  return AddMade(std::make_unique<TInsert_>(CurrentArgs(lw, lts, visibility, extrusion, thickness, ekInsert), start,
+                                            scale, rotation, flag44, flag45, flag66, flag70, flag71, block_name));
+}
+
+THatch_* TCAD_EntityList::AddHatch(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                                   const std::u16string& name, double angle, const geo::TPoint3D& p1,
+                                   uint8_t solid_fill) {
+  WriteBracket w(*this);
+  return AddMade(
+      std::make_unique<THatch_>(CurrentArgs(lw, lts, visibility, extrusion, 0, ekHatch), name, angle, p1, solid_fill));
+}
+
+TViewport_* TCAD_EntityList::AddViewport(double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                                         const std::u16string& name) {
+  WriteBracket w(*this);
+  return AddMade(std::make_unique<TViewport_>(CurrentArgs(1, lts, visibility, extrusion, 0, ekViewport), name));
+}
+
+TLeader_* TCAD_EntityList::AddLeader(double lts, uint8_t visibility, const geo::TPoint3D& extrusion) {
+  WriteBracket w(*this);
+  return AddMade(std::make_unique<TLeader_>(CurrentArgs(1, lts, visibility, extrusion, 0, ekLeader)));
+}
+
 }  // namespace velta::cad

@@ -312,15 +312,27 @@ void TCAD_EntityList::Render_Primitives(TRenderContextInfo& rci, TSelectDrawStyl
   if (draw_style != TSelectDrawStyle::sdNone) FDrawStyle = draw_style;
   const bool selected =
       FParentObject != nullptr && doc.Fang().SelectedConstr.IndexOfNumber(FParentObject->NodeID()) >= 0;
+  // Entities in a row mostly share their layer: the last lookup serves
+  // again (the tables do not change while a list is drawn).
+  int32_t last_layer_id = 0;
+  const TCAD_Layer* last_layer = nullptr;
+  bool looked_up = false;
   for (size_t i = 0; i < FEntities.size(); ++i) {
     TCAD_Entity& e = *FEntities[i];
-    const TCAD_Layer* layer = doc.Layers().GetLayer_ByID(e.LayerID());
-    if (layer == nullptr || !layer->Visible || !e.Visibility()) continue;
-    if (selected) FDrawStyle = TSelectDrawStyle::sdSelected;
     const bool transparent = IsTransparent(e);
-    if ((mode == TRenderMode::rmSolidOnly && transparent) || (mode == TRenderMode::rmTransparentOnly && !transparent)) {
-      continue;
+    const bool in_pass = !((mode == TRenderMode::rmSolidOnly && transparent) ||
+                           (mode == TRenderMode::rmTransparentOnly && !transparent));
+    // An entity of another pass only marks the list selected, which it may
+    // be already.
+    if (!in_pass && (!selected || FDrawStyle == TSelectDrawStyle::sdSelected)) continue;
+    if (!looked_up || e.LayerID() != last_layer_id) {
+      last_layer_id = e.LayerID();
+      last_layer = doc.Layers().GetLayer_ByID(last_layer_id);
+      looked_up = true;
     }
+    if (last_layer == nullptr || !last_layer->Visible || !e.Visibility()) continue;
+    if (selected) FDrawStyle = TSelectDrawStyle::sdSelected;
+    if (!in_pass) continue;
     e.Render(rci, pds);
   }
 }
@@ -401,10 +413,12 @@ void TCAD_EntityList::EntitiesChanged(TCAD_EntityList& other) {
 
 void TCAD_EntityList::ChangeNotification(CadObject* sender) {
   WriteBracket w(*this);
+  if (FDocument) FDocument->DrawingChanged();
   if (OnChange) OnChange(sender);
 }
 
 void TCAD_EntityList::DataChangeNotification(CadObject* sender) {
+  if (FDocument) FDocument->DrawingChanged();
   if (FParentObject) FParentObject->MarkChanged();
   if (OnDataChange) OnDataChange(sender);
 }

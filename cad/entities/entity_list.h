@@ -47,6 +47,11 @@ class TArrow_;
 class TRoundArrow_;
 class TDimensionAligned_;
 class TDimensionLinear_;
+class TSpline_;
+class TInsert_;
+class THatch_;
+class TViewport_;
+class TLeader_;
 
 enum class TEntityListType : uint8_t { eltStandard, eltBlock, eltLinetype, eltHatchlist, eltDimension, eltAttrib };
 
@@ -179,6 +184,23 @@ class TCAD_EntityList : public CadObject {
                         double ratio);
   TXLine_* AddXLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
                     const geo::TPoint3D& p1, const geo::TPoint3D& p2);
+  // The spline through its start and end tangents (control points, knots
+  // or fit points are handed to the entity afterwards), the block insert by
+  // block name (scale per axis, rotation in radians, an array of flag70
+  // columns and flag71 rows spaced flag44 and flag45), the hatch of a named
+  // pattern (solid_fill 1 fills; its loops are added afterwards), the
+  // viewport and the leader (both with line width 1; the leader's points are
+  // added afterwards).
+  TSpline_* AddSpline(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                      const geo::TPoint3D& p3, const geo::TPoint3D& p4, uint8_t spline_flag, int32_t degree);
+  TInsert_* AddInsert(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                      double rotation, const std::u16string& block_name, const geo::TPoint3D& start,
+                      const geo::TPoint3D& scale, double flag44, double flag45, uint8_t flag66, uint8_t flag70,
+                      uint8_t flag71);
+  THatch_* AddHatch(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                    const std::u16string& name, double angle, const geo::TPoint3D& p1, uint8_t solid_fill);
+  TViewport_* AddViewport(double lts, uint8_t visibility, const geo::TPoint3D& extrusion, const std::u16string& name);
+  TLeader_* AddLeader(double lts, uint8_t visibility, const geo::TPoint3D& extrusion);
   // Dimensions through the line definition point and the two measured
   // points, with the current colour, layer and line type.
   TDimensionAligned_* AddDimensionAligned(const geo::TPoint3D& line_def, const geo::TPoint3D& p1,

@@ -32,8 +32,25 @@ void TLine_::SetP2(const geo::TPoint3D& p) {
 }
 
 void TLine_::DrawSegment(gl::RenderApi& api, const geo::TPoint3D& a, const geo::TPoint3D& b) {
+  const geo::Matrix& m = GetOCS_WCS();
+  if (std::fabs(FThickness) == 0) {
+    // A separate segment: consecutive lines are drawn in one batch. A line
+    // (unlike a ray or a construction line) always stands in world
+    // coordinates.
+    const bool placed = FEntityKind != ekLine;
+    if (placed) {
+      api.PushMatrix();
+      api.MultMatrix(m);
+    }
+    api.Begin(gl::Primitive::Lines);
+    api.Vertex(a);
+    api.Vertex(b);
+    api.End();
+    if (placed) api.PopMatrix();
+    return;
+  }
   api.PushMatrix();
-  api.MultMatrix(GetOCS_WCS());
+  api.MultMatrix(m);
   api.Begin(gl::Primitive::LineStrip);
   api.Vertex(a);
   api.Vertex(b);

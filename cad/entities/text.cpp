@@ -456,77 +456,111 @@ void TMText_::CalcTextAttributes(gl::RenderApi& context) {
 }
 
 void TMText_::DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren, const TParentDrawStates& pds) {
-  if (FDecodedText->Count() > 0 && TextAttribsDirty()) {
-    CalcTextAttributes(*rci.gl);
-    FOptions &= static_cast<uint8_t>(~mtoTextAttribsDirty);
+  // The glyphs are flattened for the text's size on screen: when that size
+  // asks for another deviation, the text's display list is made again.
+  const double pixels_per_unit = ScreenPixelsPerUnit(*rci.gl);
+  const float deviation = static_cast<float>(GlyphDeviationForScreen(pixels_per_unit * FTextHeight));
+  if (deviation != FListDeviation) FChanges |= ocStructure;
+  const bool list_ready = FListHandle.Handle() != 0 && FListHandle.Context() == rci.gl && (FChanges & ocStructure) == 0;
+  if (!list_ready || TextAttribsDirty()) {
+    FDecodedText->ReleaseAll();
+    FDecodedText->PrepareAll(*rci.gl, pixels_per_unit);
+    FListDeviation = deviation;
+    // The text's measures come from the same glyphs.
+    if (FDecodedText->Count() > 0 && TextAttribsDirty()) {
+      CalcTextAttributes(*rci.gl);
+      FOptions &= static_cast<uint8_t>(~mtoTextAttribsDirty);
+    }
   }
-  FDecodedText->ReleaseAll();
-  FDecodedText->PrepareAll(*rci.gl);
   TText_::DoRender(rci, renderSelf, renderChildren, pds);
+}
+
+double TMText_::ScreenPixelsPerUnit(gl::RenderApi& context) {
+  geo::Matrix mvp;
+  int32_t vp[4];
+  if (!context.CurrentProjection(mvp, vp)) return 0;
+  const geo::Matrix m = geo::MatrixMultiply(GetOCS_WCS(), mvp);
+  // The window point of a point of the text's plane; false behind the eye.
+  auto window = [&](double x, double y, double& wx, double& wy) {
+    double c[4];
+    for (int j = 0; j < 4; ++j) c[j] = x * m.val[0][j] + y * m.val[1][j] + m.val[3][j];
+    if (!(c[3] > 1e-12)) return false;
+    wx = (c[0] / c[3] + 1) / 2 * vp[2];
+    wy = (c[1] / c[3] + 1) / 2 * vp[3];
+    return true;
+  };
+  // Measured over the text's height, along both axes of its plane.
+  const double h = FTextHeight > 0 && std::isfinite(FTextHeight) ? FTextHeight : 1.0;
+  double x0, y0, x1, y1, x2, y2;
+  if (!window(0, 0, x0, y0) || !window(h, 0, x1, y1) || !window(0, h, x2, y2)) return 0;
+  const double s = std::max(std::hypot(x1 - x0, y1 - y0), std::hypot(x2 - x0, y2 - y0)) / h;
+  return std::isfinite(s) ? s : 0;
 }
 
 void TMText_::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) {
   gl::RenderApi& api = *rci.gl;
-  api.PushMatrix();
-  api.MultMatrix(GetOCS_WCS());
   const TGLTextAdjust adj = Alignment(false);
   ApplyLineSpace();
   const int32_t n = FDecodedText->Count();
-  if (n > 0) {
-    const double width = FTextAttributes.Width, height = FTextAttributes.Height;
-    const double ascent = LineAscent(api, *FDecodedText->GetLine(0));
-    api.Rotate(FAngle, 0, 0, 1);
-    double dx = 0, dy = 0;
-    if (adj.Horz() == TGLTextHorzAdjust::haCenter) dx = -width / 2;
-    if (adj.Horz() == TGLTextHorzAdjust::haRight) dx = -width;
-    if (adj.Vert() == TGLTextVertAdjust::vaBottom) dy = std::fabs(height);
-    if (adj.Vert() == TGLTextVertAdjust::vaCenter) dy = height / 2;
-    api.Translate(dx, dy - ascent, 0);
-    // The faces of all flat runs go out in one batch, placed on the CPU;
-    // extruded runs are drawn run by run with their walls.
-    std::vector<geo::TPoint3D> tris;
-    double y = 0;
-    for (int32_t l = 0; l < n; ++l) {
-      const TGLTextItemList& line = *FDecodedText->GetLine(l);
-      double x = 0;
-      if (adj.Horz() == TGLTextHorzAdjust::haRight) x = width - LineAdvance(api, line);
-      if (adj.Horz() == TGLTextHorzAdjust::haCenter) x = (width - LineAdvance(api, line)) / 2;
-      if (x < 0) x = 0;
-      for (int32_t r = 0; r < line.Count(); ++r) {
-        const TGLTextItem& run = *line.GetItem(r);
-        const double h = run.TextDescription().TextHeight();
-        if (run.TextFontEntry() == nullptr) continue;
-        bool complete = true;
-        double w = 0;
-        if (run.TextFontEntry()->Extrusion > 0) {
-          api.PushMatrix();
-          api.Translate(x, y, 0);
-          api.Scale(h, h, 1);
-          run.BuildList(api);
-          api.PopMatrix();
-          std::vector<geo::TPoint3D> unused;
-          w = AppendGlyphTriangles(*run.TextFontEntry(), run.Text(), h, 0, 0, unused, complete);
-        } else {
-          w = AppendGlyphTriangles(*run.TextFontEntry(), run.Text(), h, x, y, tris, complete);
-        }
-        if (!complete) {
-          api.PopMatrix();
-          throw std::logic_error("Texteintrag nicht gefunden");
-        }
-        x += w;
+  if (n == 0) return;
+  const double width = FTextAttributes.Width, height = FTextAttributes.Height;
+  const double ascent = LineAscent(api, *FDecodedText->GetLine(0));
+  double dx = 0, dy = 0;
+  if (adj.Horz() == TGLTextHorzAdjust::haCenter) dx = -width / 2;
+  if (adj.Horz() == TGLTextHorzAdjust::haRight) dx = -width;
+  if (adj.Vert() == TGLTextVertAdjust::vaBottom) dy = std::fabs(height);
+  if (adj.Vert() == TGLTextVertAdjust::vaCenter) dy = height / 2;
+  // The text's own frame: moved to its first baseline, turned by its angle,
+  // placed by the entity's matrix (row vectors: p * shift * turn * place).
+  const double turn = FAngle / kDegPerRad;
+  const geo::Matrix local =
+      geo::MatrixMultiply(geo::MatrixMultiply(geo::TranslationMatrix({dx, dy - ascent, 0}),
+                                              geo::RotationMatrixZ(std::sin(-turn), std::cos(-turn))),
+                          GetOCS_WCS());
+  // The faces of the flat runs go out in one batch, placed on the CPU;
+  // extruded runs are drawn run by run with their walls.
+  std::vector<geo::TPoint3D> tris;
+  double y = 0;
+  for (int32_t l = 0; l < n; ++l) {
+    const TGLTextItemList& line = *FDecodedText->GetLine(l);
+    double x = 0;
+    if (adj.Horz() == TGLTextHorzAdjust::haRight) x = width - LineAdvance(api, line);
+    if (adj.Horz() == TGLTextHorzAdjust::haCenter) x = (width - LineAdvance(api, line)) / 2;
+    if (x < 0) x = 0;
+    for (int32_t r = 0; r < line.Count(); ++r) {
+      const TGLTextItem& run = *line.GetItem(r);
+      const double h = run.TextDescription().TextHeight();
+      if (run.TextFontEntry() == nullptr) continue;
+      bool complete = true;
+      double w = 0;
+      if (run.TextFontEntry()->Extrusion > 0) {
+        api.PushMatrix();
+        api.MultMatrix(local);
+        api.Translate(x, y, 0);
+        api.Scale(h, h, 1);
+        run.BuildList(api);
+        api.PopMatrix();
+        std::vector<geo::TPoint3D> unused;
+        w = AppendGlyphTriangles(*run.TextFontEntry(), run.Text(), h, 0, 0, unused, complete);
+      } else {
+        w = AppendGlyphTriangles(*run.TextFontEntry(), run.Text(), h, x, y, tris, complete);
       }
-      y -= ascent * 5 / 3 * FLineSpace.SpaceValue();
+      if (!complete) throw std::logic_error("Texteintrag nicht gefunden");
+      x += w;
     }
-    if (!tris.empty()) {
-      api.PushAttrib(gl::kPolygonBit);
-      api.Begin(gl::Primitive::Triangles);
-      api.Normal(0, 0, 1);
-      for (const geo::TPoint3D& p : tris) api.Vertex(p);
-      api.End();
-      api.PopAttrib();
-    }
+    y -= ascent * 5 / 3 * FLineSpace.SpaceValue();
   }
-  api.PopMatrix();
+  if (tris.empty()) return;
+  // The face's normal: +Z of the text's frame.
+  geo::TPoint3D normal{local.val[2][0], local.val[2][1], local.val[2][2]};
+  const double len = geo::VectorLength(normal);
+  normal = len > 0 ? geo::VectorScale(normal, 1 / len) : geo::ZAxis3D;
+  api.PushAttrib(gl::kPolygonBit);
+  api.Normal(normal);
+  api.Begin(gl::Primitive::Triangles);
+  for (const geo::TPoint3D& p : tris) api.Vertex(geo::TransformPointAffine(p, local));
+  api.End();
+  api.PopAttrib();
 }
 
 void TMText_::CalcExtents() {

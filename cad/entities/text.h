@@ -144,6 +144,12 @@ class TMText_ : public TText_ {
   double LineDescent(gl::RenderApi& context, const TGLTextItemList& line);
   double LineDepth(const TGLTextItemList& line) const;
   void CalcTextAttributes(gl::RenderApi& context);
+  // Pixels on screen per drawing unit where the text stands, from the
+  // context's current projection (0 when it cannot tell): the glyphs are
+  // flattened only as finely as their size on screen needs.
+  double ScreenPixelsPerUnit(gl::RenderApi& context);
+  // The outline deviation the display list was made with (0: none yet).
+  float FListDeviation = 0;
 
   void DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren, const TParentDrawStates& pds) override;
   void BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) override;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <limits>
+#include <set>
 
 #include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
@@ -159,6 +160,22 @@ TEST_F(ProjektTest, FileIsPackedAndReplacedAtomically) {
     ++dateien;
   }
   EXPECT_EQ(dateien, 1);
+}
+
+TEST_F(ProjektTest, SaveRemovesTheTemporariesThatKilledSavesLeftBesideIt) {
+  // Saves killed before their rename leave their temporaries (as large as a
+  // project each); nothing holds them any more. The next save clears away
+  // those of project files, and only those.
+  for (const char* name : {".p.vpj.tmp-0123456789ab", ".p.vpj.tmp-fedcba987654", ".Halle Nord.vpj.tmp-00000000000a"})
+    std::ofstream(dir / name) << std::string(4096, 'x');
+  for (const char* name : {".Bericht.pdf.tmp-0123456789ab", "notes.txt"}) std::ofstream(dir / name) << "keep";
+  TProjekt p;
+  ASSERT_TRUE(p.ProjektSpeichern(dir / "p.vpj"));
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{".Bericht.pdf.tmp-0123456789ab", "notes.txt", "p.vpj"}));
+  EXPECT_EQ(meldungen, 0);
 }
 
 TEST_F(ProjektTest, FailedSaveKeepsTheChangedFlag) {

@@ -40,6 +40,23 @@ TEST(ArcPoints, CountsAndEndsTable) {
   ExpectNear(p.back(), {1, 4, 3});
 }
 
+TEST(CirclePoints, RadiusTimesTheSharedUnitCircle) {
+  for (uint8_t n : {uint8_t{1}, uint8_t{3}, uint8_t{32}, uint8_t{255}}) {
+    const TPointList& unit = UnitCirclePoints(n);
+    EXPECT_EQ(&unit, &UnitCirclePoints(n));
+    ASSERT_EQ(unit.size(), n + 1u);
+    TPointList p;
+    CirclePoints(n, p, 2.5);
+    for (size_t i = 0; i <= n; ++i) {
+      const double a = i * 2 * Pi / n;
+      EXPECT_EQ(unit[i].x, std::cos(a));
+      EXPECT_EQ(unit[i].y, std::sin(a));
+      EXPECT_EQ(p[i].x, 2.5 * std::cos(a));
+      EXPECT_EQ(p[i].y, 2.5 * std::sin(a));
+    }
+  }
+}
+
 TEST(CirclePoints, FirstPointRepeated) {
   TPointList p;
   CirclePoints(4, p, 1);

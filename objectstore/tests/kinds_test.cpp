@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "objectstore/structured.h"
 #include "objectstore/tests/store_test_util.h"
 
@@ -79,6 +81,112 @@ TEST(ScalarKinds, DateTimeIsTestedOnlyAsADateDifference) {
   EXPECT_EQ(msgs.Last(),
             "Der neue Wert (-100000,000) ist kleiner als der minimal erforderliche Wert von 0,000. Der Wert wird "
             "nicht übernommen.");
+}
+
+// A new date-time holds "now" in mode 0. Made a date difference, it starts
+// at 0 days within 0 to 50000 days, measured in unit 4 (days); its value is
+// range-tested from then on. Only the unit write marks the property changed.
+TEST(ScalarKinds, ANewDateTimeMadeADifferenceStartsAtZeroDays) {
+  UniSettingsGuard g;
+  UniSettings().UniValueMessages = false;
+  TPr_DateTime dt(1, u"dt", nullptr);
+  ASSERT_EQ(dt.DateTimeTyp(), 0);
+  ASSERT_EQ(dt.UnitDefID(), 0);
+  ASSERT_GT(dt.Value(), 40000.0);  // now: a day count after 2009
+  dt.ResetStatus();
+  dt.SetDateTimeTyp(4);
+  EXPECT_EQ(dt.DateTimeTyp(), 4);
+  EXPECT_EQ(dt.Value(), 0.0);
+  EXPECT_EQ(dt.MinValue(), 0.0);
+  EXPECT_EQ(dt.MaxValue(), 50000.0);
+  EXPECT_EQ(dt.UnitDefID(), 4);
+  EXPECT_EQ(dt.FormatDef(), 0);
+  EXPECT_TRUE(dt.Status_Changed());
+  // Range-tested now: -1 and 50000.5 days are refused, a year is taken.
+  EXPECT_FALSE(dt.SetValue(-1.0));
+  EXPECT_FALSE(dt.SetValue(50000.5));
+  EXPECT_EQ(dt.Value(), 0.0);
+  EXPECT_TRUE(dt.SetValue(365.0));
+  // Back to mode 0: the values stay, nothing is marked, writes go untested.
+  dt.ResetStatus();
+  dt.SetDateTimeTyp(0);
+  EXPECT_EQ(dt.DateTimeTyp(), 0);
+  EXPECT_EQ(dt.Value(), 365.0);
+  EXPECT_EQ(dt.MinValue(), 0.0);
+  EXPECT_EQ(dt.MaxValue(), 50000.0);
+  EXPECT_FALSE(dt.Status_Changed());
+  EXPECT_TRUE(dt.SetValue(-100000.0));
+  // From mode 0 to 4 again: the start values replace the value once more.
+  dt.SetDateTimeTyp(4);
+  EXPECT_EQ(dt.Value(), 0.0);
+}
+
+// Only the step from mode 0 to 4 resets anything: every other switch stores
+// the mode alone and leaves value, range, unit and status as they were.
+TEST(ScalarKinds, OtherModeSwitchesStoreTheModeOnly) {
+  struct Case {
+    uint8_t from, to;
+  };
+  for (const Case c : {Case{0, 1}, Case{0, 2}, Case{0, 3}, Case{1, 4}, Case{2, 4}, Case{3, 4}, Case{4, 4},
+                       Case{4, 1}, Case{0, 0}}) {
+    TPr_DateTime dt(1, u"dt", nullptr);
+    dt.date_time_typ_ = c.from;
+    ASSERT_TRUE(dt.SetAllValues(45000.5, 44000.0, 46000.0));
+    dt.ResetStatus();
+    dt.SetDateTimeTyp(c.to);
+    EXPECT_EQ(dt.DateTimeTyp(), c.to) << int(c.from) << "->" << int(c.to);
+    EXPECT_EQ(dt.Value(), 45000.5) << int(c.from) << "->" << int(c.to);
+    EXPECT_EQ(dt.MinValue(), 44000.0) << int(c.from) << "->" << int(c.to);
+    EXPECT_EQ(dt.MaxValue(), 46000.0) << int(c.from) << "->" << int(c.to);
+    EXPECT_EQ(dt.UnitDefID(), 0) << int(c.from) << "->" << int(c.to);
+    EXPECT_FALSE(dt.Status_Changed()) << int(c.from) << "->" << int(c.to);
+  }
+}
+
+// Back to a point in time: the whole date range, 1 January 1753 (-53688 days
+// before 30 December 1899) to 31 December 9999 (2958465 days after), and now
+// cut to whole seconds. Mode and unit stay; nothing is marked changed.
+TEST(ScalarKinds, StartValuesOfAPointInTime) {
+  TPr_DateTime dt(1, u"dt", nullptr);
+  dt.SetDateTimeTyp(4);
+  ASSERT_TRUE(dt.SetValue(12.0));
+  dt.ResetStatus();
+  const double before = platform::NowDateTime();
+  dt.SetStartValuesDateTime();
+  const double after = platform::NowDateTime();
+  EXPECT_EQ(dt.MinValue(), -53688.0);
+  EXPECT_EQ(dt.MaxValue(), 2958465.0);
+  // Cutting to whole seconds moves the value back by less than one second.
+  EXPECT_GE(dt.Value(), before - 1.0 / 86400.0);
+  EXPECT_LE(dt.Value(), after);
+  const double ms = (dt.Value() - std::floor(dt.Value())) * 86400000.0;
+  EXPECT_EQ(static_cast<int64_t>(std::nearbyint(ms)) % 1000, 0) << ms;
+  EXPECT_EQ(dt.DateTimeTyp(), 4);
+  EXPECT_EQ(dt.UnitDefID(), 4);
+  EXPECT_FALSE(dt.Status_Changed());
+  // The start values of a difference, called directly, set only the unit's status.
+  dt.SetStartValuesDateDiff();
+  EXPECT_EQ(dt.Value(), 0.0);
+  EXPECT_EQ(dt.MinValue(), 0.0);
+  EXPECT_EQ(dt.MaxValue(), 50000.0);
+  EXPECT_TRUE(dt.Status_Changed());
+}
+
+// The mode travels with the value record; reading it back runs no reset.
+TEST(ScalarKinds, DateDifferenceModeRoundTripsThroughTheImage) {
+  TPr_DateTime dt(1, u"dt", nullptr);
+  dt.SetDateTimeTyp(4);
+  ASSERT_TRUE(dt.SetValue(730.0));
+  platform::ByteWriter w;
+  dt.WriteToStream(w, 17);
+  TPr_DateTime back(1, u"", nullptr);
+  platform::ByteReader r(w.Buffer());
+  back.ReadFromStream(r, 17);
+  EXPECT_EQ(back.DateTimeTyp(), 4);
+  EXPECT_EQ(back.Value(), 730.0);
+  EXPECT_EQ(back.MinValue(), 0.0);
+  EXPECT_EQ(back.MaxValue(), 50000.0);
+  EXPECT_EQ(back.UnitDefID(), 4);
 }
 
 TEST(ScalarKinds, AssignValueAcrossKinds) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -41,7 +42,43 @@ struct Ctx {
   int32_t x0 = 0;
   int record = 0;
   Pos start;
+  // Where texts may stand, on the paper: inside a region its box; elsewhere
+  // no more than the paper's printable width, which applies everywhere.
+  int32_t clipLeft = std::numeric_limits<int32_t>::min();
+  int32_t clipRight = std::numeric_limits<int32_t>::max();
 };
+
+// Where a text may stand, relative to its box's left edge: a line that does
+// not wrap may reach from `lineLeft` (at most 0) to `lineRight` (at least the
+// box's right edge unless the printable area ends sooner), a wrapping text is
+// broken at `wrapWidth`.
+struct TextSpace {
+  int32_t lineLeft = 0;
+  int32_t lineRight = 0;
+  int32_t wrapWidth = 0;
+};
+
+// Fields a text must not run into: everything that shows content. Lines,
+// shapes and page breaks are decoration or layout, and subreports print where
+// their band flows them.
+bool IsField(const Component& c) {
+  switch (c.kind) {
+    case ComponentKind::Shape:
+    case ComponentKind::Line:
+    case ComponentKind::PageBreak:
+    case ComponentKind::SubReport: return false;
+    default: return c.visible;
+  }
+}
+
+bool IsOneLineText(const Component& c) {
+  switch (c.kind) {
+    case ComponentKind::Label:
+    case ComponentKind::DataText:
+    case ComponentKind::SystemVariable: return !c.wordWrap;
+    default: return false;
+  }
+}
 
 // A measured component: its items relative to its top left corner.
 struct Measured {
@@ -87,6 +124,8 @@ std::u16string ToText(long long n) {
   return std::u16string(s.begin(), s.end());
 }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
 std::u16string DefaultDateText(double days) {
   const QDate d = QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days)));
   return d.toString(QStringLiteral("dd.MM.yyyy")).toStdU16String();
@@ -110,6 +149,7 @@ class Engine {
       RunPass();
       known_pages_ = static_cast<int>(pages_.size());
     }
+    for (auto& p : pages_) SplitLongTexts(p.items);
     Archive a;
     a.fonts = fonts_;
     a.pictures = std::move(pictures_);
@@ -121,6 +161,42 @@ class Engine {
   struct PageState {
     std::vector<PageItem> items;
   };
+
+  // A text item holds at most 65,535 characters: a longer line (one that
+  // fits its box all the same, of characters without width) is split into
+  // items that follow each other on the line.
+  void SplitLongTexts(std::vector<PageItem>& items) {
+    constexpr size_t kMost = 0xFFFF;
+    std::vector<PageItem> out;
+    bool any = false;
+    for (const PageItem& item : items) {
+      const auto* t = std::get_if<TextItem>(&item);
+      if (t && t->text.size() > kMost) any = true;
+    }
+    if (!any) return;
+    out.reserve(items.size());
+    for (PageItem& item : items) {
+      auto* t = std::get_if<TextItem>(&item);
+      if (!t || t->text.size() <= kMost) {
+        out.push_back(std::move(item));
+        continue;
+      }
+      const FontKey key{fonts_[t->font], t->size, t->style};
+      int32_t x = t->x;
+      for (size_t at = 0; at < t->text.size();) {
+        size_t n = std::min(kMost, t->text.size() - at);
+        if (at + n < t->text.size() && IsHighSurrogate(t->text[at + n - 1])) --n;
+        TextItem piece = *t;
+        piece.text = t->text.substr(at, n);
+        piece.x = x;
+        x = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{x} + metrics_.width(key, piece.text), -kArchiveMaxLength, kArchiveMaxLength));
+        out.push_back(std::move(piece));
+        at += n;
+      }
+    }
+    items = std::move(out);
+  }
 
   // ---- pages -------------------------------------------------------------
 
@@ -236,18 +312,112 @@ class Engine {
     }
   }
 
-  Measured MeasureText(const Component& c, const std::u16string& text) {
+  // Where the text of list[k] may stand. A text that wraps breaks at its box
+  // (never past the printable area). A line that does not wrap may run on
+  // past its box, as the templates' texts were sized for shorter words: to
+  // the right when left aligned, to the left when right aligned, both ways
+  // when centred, but only over free paper: not past the printable area or
+  // its region, and not into the box of another field beside it (where that
+  // field's own line may run towards this one, they share the gap).
+  TextSpace SpaceOf(const std::vector<Component>& list, size_t k, const Ctx& ctx) const {
+    const Component& c = list[k];
+    const int32_t left = ctx.x0 + c.rect.left;  // on the paper
+    const int32_t right = left + c.rect.width;
+    const auto lo = static_cast<int32_t>(std::max<int64_t>(ctx.clipLeft, main_.marginLeft) - left);
+    const auto hi = static_cast<int32_t>(
+        std::min<int64_t>(std::min<int64_t>(ctx.clipRight, int64_t{main_.paperWidth} - main_.marginRight), INT32_MAX) -
+        left);
+    TextSpace space;
+    space.wrapWidth = std::max(0, std::min(c.rect.width, hi));
+    const bool grows_right = c.alignment != Alignment::Right;
+    const bool grows_left = c.alignment != Alignment::Left;
+    int32_t reach_right = grows_right ? hi : std::min(hi, c.rect.width);
+    int32_t reach_left = grows_left ? std::min(0, lo) : 0;
+    for (size_t j = 0; j < list.size(); ++j) {
+      const Component& o = list[j];
+      if (j == k || !IsField(o)) continue;
+      // Only fields beside it, on the same height.
+      if (o.rect.top >= c.rect.top + c.rect.height || c.rect.top >= o.rect.top + o.rect.height) continue;
+      const int32_t o_left = ctx.x0 + o.rect.left, o_right = o_left + o.rect.width;
+      const bool o_line = IsOneLineText(o);
+      if (o_left >= right) {
+        // A right or centred line of the field beside it runs this way too.
+        const bool towards = o_line && o.alignment != Alignment::Left;
+        reach_right = std::min(reach_right, (towards ? right + (o_left - right) / 2 : o_left) - left);
+      } else if (o_right <= left) {
+        const bool towards = o_line && o.alignment != Alignment::Right;
+        reach_left = std::max(reach_left, (towards ? left - (left - o_right) / 2 : o_right) - left);
+      } else {
+        // Boxes that overlap leave no room on the side of the other's start.
+        if (o_left > left) reach_right = std::min(reach_right, c.rect.width);
+        if (o_right < right) reach_left = 0;
+      }
+    }
+    if (!IsOneLineText(c)) {
+      reach_left = 0;
+      reach_right = std::min(reach_right, c.rect.width);
+    }
+    space.lineRight = std::max(0, std::max(std::min(reach_right, hi), std::min(c.rect.width, hi)));
+    space.lineLeft = std::min(0, reach_left);
+    if (c.alignment == Alignment::Center) {
+      // Centred lines grow evenly to both sides.
+      const int32_t grow = std::min(-space.lineLeft, space.lineRight - std::min(c.rect.width, space.lineRight));
+      space.lineLeft = -std::max(0, grow);
+      space.lineRight = std::min(c.rect.width, space.lineRight) + std::max(0, grow);
+    }
+    return space;
+  }
+
+  // The line shortened so that it, followed by an ellipsis, fits the room:
+  // the longest start of it that does (cut at a character, never inside a
+  // surrogate pair, trailing blanks dropped). Empty when not even the
+  // ellipsis fits.
+  std::u16string Shorten(const FontKey& key, std::u16string_view line, int32_t room) {
+    constexpr std::u16string_view kEllipsis = u"\u2026";
+    const auto candidate = [&](size_t n) {
+      if (n > 0 && n < line.size() && IsHighSurrogate(line[n - 1])) --n;
+      std::u16string s(line.substr(0, n));
+      while (!s.empty() && s.back() == u' ') s.pop_back();
+      return s + std::u16string(kEllipsis);
+    };
+    if (metrics_.width(key, kEllipsis) > room) return {};
+    // Widths grow with the length: the longest start that fits, by halving.
+    size_t lo = 0, hi = line.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo + 1) / 2;
+      if (metrics_.width(key, candidate(mid)) <= room) {
+        lo = mid;
+      } else {
+        hi = mid - 1;
+      }
+    }
+    return candidate(lo);
+  }
+
+  // The last line kept of a text that goes on: it ends with an ellipsis.
+  std::u16string MarkCut(const FontKey& key, const std::u16string& line, int32_t room) {
+    std::u16string marked = line;
+    while (!marked.empty() && marked.back() == u' ') marked.pop_back();
+    marked += u'\u2026';
+    return metrics_.width(key, marked) <= room ? marked : Shorten(key, line, room);
+  }
+
+  Measured MeasureText(const Component& c, const std::u16string& text, const TextSpace& space) {
+    const int32_t room = space.wrapWidth;
     Measured m{c.rect.height, false, {}};
     const bool rich = c.kind == ComponentKind::RichText || c.kind == ComponentKind::DataRichText;
     if (rich && IsRichText(text)) {
-      const RichLayout rl = LayoutRichText(ReadRichText(text), c.font, c.rect.width, metrics_);
-      if (c.stretch && rl.height > c.rect.height) {
-        m.height = rl.height;
+      const RichLayout rl = LayoutRichText(ReadRichText(text), c.font, room, metrics_);
+      // A stretching text grows at most to the height of a page.
+      const int32_t grown = std::min(rl.height, std::max(c.rect.height, text_height_cap_ - c.rect.top));
+      if (c.stretch && grown > c.rect.height) {
+        m.height = grown;
         m.grew = true;
       }
       int32_t first_baseline = rl.runs.empty() ? 0 : rl.runs.front().baseline + rl.runs.front().shift;
       for (const auto& r : rl.runs) {
-        if (!c.stretch && r.baseline + r.shift > first_baseline && r.baseline > c.rect.height) continue;
+        const int32_t limit = c.stretch ? m.height : c.rect.height;
+        if (r.baseline + r.shift > first_baseline && r.baseline > limit) continue;
         m.items.push_back(TextItem{r.x, r.baseline, FontIndex(r.font.family), static_cast<uint16_t>(r.font.size),
                                    r.font.style, r.colour, r.text});
       }
@@ -255,11 +425,17 @@ class Engine {
     }
     const FontKey key{PrintedFamily(c.font.name), c.font.size, StyleBits(c.font)};
     const bool wrap = c.wordWrap || rich || c.kind == ComponentKind::Memo || c.kind == ComponentKind::DataMemo;
-    std::vector<std::u16string> lines = metrics_.breakLines(key, text, c.rect.width, wrap);
+    std::vector<std::u16string> lines = metrics_.breakLines(key, text, room, wrap);
     const LineMetrics lm = metrics_.metrics(key);
     const int32_t lh = std::max(1, lm.height());
     size_t n = lines.size();
     if (c.stretch) {
+      // A stretching text grows with its lines, but at most to the height of
+      // a page: what does not fit there is cut (a text is not split across
+      // pages), so no line is ever placed below the page.
+      const size_t most =
+          std::max<size_t>(1, static_cast<size_t>(std::max(c.rect.height, text_height_cap_ - c.rect.top) / lh));
+      n = std::min(n, most);
       const int32_t h = static_cast<int32_t>(n) * lh;
       if (h > c.rect.height) {
         m.height = h;
@@ -268,13 +444,27 @@ class Engine {
     } else if (n > 1) {
       n = std::clamp<size_t>(static_cast<size_t>(c.rect.height / lh), 1, n);
     }
+    // A line runs on over free paper beside its box (see SpaceOf); what does
+    // not fit there is shortened, and the last line kept of a text that goes
+    // on says so.
+    const int32_t line_room = wrap ? room : space.lineRight - space.lineLeft;
+    for (size_t k = 0; k < n; ++k)
+      if (metrics_.width(key, lines[k]) > line_room) lines[k] = Shorten(key, lines[k], line_room);
+    if (n > 0 && n < lines.size()) {
+      size_t last = n;
+      while (last > 0 && lines[last - 1].empty()) --last;
+      if (last > 0) lines[last - 1] = MarkCut(key, lines[last - 1], line_room);
+    }
     const uint16_t font = FontIndex(key.family);
     for (size_t k = 0; k < n; ++k) {
       if (lines[k].empty()) continue;
       const int32_t w = metrics_.width(key, lines[k]);
+      // Placed in its box as aligned, then moved back inside the room it has.
+      const int32_t box = std::min(c.rect.width, wrap ? room : space.lineRight);
       int32_t x = 0;
-      if (c.alignment == Alignment::Center) x = (c.rect.width - w) / 2;
-      if (c.alignment == Alignment::Right) x = c.rect.width - w;
+      if (c.alignment == Alignment::Center) x = (box - w) / 2;
+      if (c.alignment == Alignment::Right) x = box - w;
+      if (!wrap) x = std::clamp(x, space.lineLeft, std::max(space.lineLeft, space.lineRight - w));
       m.items.push_back(TextItem{x, static_cast<int32_t>(k) * lh + lm.ascent, font,
                                  static_cast<uint16_t>(key.size), key.style, c.font.colour, lines[k]});
     }
@@ -305,7 +495,7 @@ class Engine {
     return m;
   }
 
-  Measured Measure(const Component& c, Ctx& ctx, int page, int32_t height) {
+  Measured Measure(const Component& c, Ctx& ctx, int page, int32_t height, const TextSpace& space) {
     switch (c.kind) {
       case ComponentKind::Label:
       case ComponentKind::Memo:
@@ -313,8 +503,7 @@ class Engine {
       case ComponentKind::DataText:
       case ComponentKind::DataMemo:
       case ComponentKind::DataRichText:
-      case ComponentKind::SystemVariable:
-        return MeasureText(c, TextOf(c, ctx, page));
+      case ComponentKind::SystemVariable: return MeasureText(c, TextOf(c, ctx, page), space);
       case ComponentKind::Image:
       case ComponentKind::DataImage:
         return MeasurePicture(c, ctx);
@@ -344,7 +533,12 @@ class Engine {
       }
       case ComponentKind::Region: {
         // Children stand in band coordinates; the region grows with them.
-        Block b = LayoutBlock(c.children, ctx, page, c.rect.top + c.rect.height, true);
+        // Its texts stay inside its box.
+        Ctx inner = ctx;
+        inner.clipLeft = std::max(ctx.clipLeft, ctx.x0 + c.rect.left);
+        inner.clipRight =
+            static_cast<int32_t>(std::min<int64_t>(ctx.clipRight, int64_t{ctx.x0} + c.rect.left + c.rect.width));
+        Block b = LayoutBlock(c.children, inner, page, c.rect.top + c.rect.height, true);
         Measured m{std::max(c.rect.height, b.height - c.rect.top), false, {}};
         m.grew = m.height > c.rect.height;
         if (c.pen.visible || c.brush.visible)
@@ -419,7 +613,7 @@ class Engine {
         bottom[k] = top[k] + c.rect.height;
         continue;
       }
-      measured[k] = Measure(c, ctx, page, c.rect.height);
+      measured[k] = Measure(c, ctx, page, c.rect.height, SpaceOf(list, k, ctx));
       bottom[k] = top[k] + measured[k].height;
       if (measured[k].grew || top[k] != c.rect.top) grown = std::max(grown, bottom[k] + c.bottomOffset);
     }
@@ -429,7 +623,7 @@ class Engine {
       const Component& c = list[k];
       if (!c.visible || c.kind == ComponentKind::PageBreak || c.kind == ComponentKind::SubReport) continue;
       if (c.stretchWithBand && (c.kind == ComponentKind::Shape || c.kind == ComponentKind::Line))
-        measured[k] = Measure(c, ctx, page, std::max(0, b.height - top[k]));
+        measured[k] = Measure(c, ctx, page, std::max(0, b.height - top[k]), SpaceOf(list, k, ctx));
       for (PageItem item : measured[k].items) {
         Offset(item, ctx.x0 + c.rect.left, top[k]);
         b.items.push_back(std::move(item));
@@ -474,10 +668,11 @@ class Engine {
         bottom[k] = c.keepTogether ? KeepTogether(t, flow) : flow(t);
         grew = true;
       } else {
-        Measured m = Measure(c, ctx, t.page, c.rect.height);
+        const TextSpace space = SpaceOf(list, k, ctx);
+        Measured m = Measure(c, ctx, t.page, c.rect.height, space);
         if (r >= 0 && t.y + m.height > BodyBottom(t.page) && !AtTop(t)) {
           t = NewPage(t);
-          m = Measure(c, ctx, t.page, c.rect.height);
+          m = Measure(c, ctx, t.page, c.rect.height, space);
         }
         Emit(t.page, ctx.x0 + c.rect.left, t.y, m.items);
         bottom[k] = Pos{t.page, t.y + m.height};
@@ -635,6 +830,8 @@ class Engine {
     cover_ = main_.title && main_.title->visible && main_.title->newPage;
     header_height_ = FrameHeight(main_.pageHeader);
     footer_height_ = FrameHeight(main_.pageFooter);
+    // The body of a page with header and footer: the most a text may grow.
+    text_height_cap_ = std::max(0, BodyBottom(1) - BodyTop(1));
     EnsurePage(0);
     Pos at{0, BodyTop(0)};
     Ctx ctx{&main_, nullptr, main_.marginLeft, 0, at};
@@ -661,6 +858,7 @@ class Engine {
   int known_pages_ = 0;
   bool cover_ = false;
   int32_t header_height_ = 0, footer_height_ = 0;
+  int32_t text_height_cap_ = kArchiveMaxLength;
   std::vector<PageState> pages_;
   std::vector<std::u16string> fonts_;
   std::map<std::u16string, uint16_t> font_index_;

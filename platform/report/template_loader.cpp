@@ -198,6 +198,16 @@ class Loader {
 
   std::vector<Component> Components(Obj& parent, const json& list) {
     if (!list.is_array()) parent.Fail("\"components\" is not a list");
+    // Every level of regions and subreports passes through here: the depth
+    // is bounded before reading deeper, so a hostile template cannot exhaust
+    // the stack here or in the code that walks templates later.
+    if (depth_ >= kMaxTemplateDepth)
+      parent.Fail("regions and subreports are nested deeper than " + std::to_string(kMaxTemplateDepth) + " levels");
+    struct Deeper {
+      int& d;
+      explicit Deeper(int& depth) : d(depth) { ++d; }
+      ~Deeper() { --d; }
+    } deeper(depth_);
     std::vector<Component> out;
     for (size_t i = 0; i < list.size(); ++i) {
       std::string where = parent.where() + ".components[" + std::to_string(i) + "]";
@@ -346,6 +356,7 @@ class Loader {
 
   std::filesystem::path folder_;
   std::map<std::u16string, PicturePtr> pictures_;
+  int depth_ = 0;  // component lists being read, one inside the other
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Report templates from JSON files. The loader is strict: an unknown key, an
 // unknown kind, a missing required field, a value of the wrong type or out of
-// range, or a shift reference to no component of the same band refuses the
-// whole template with a TemplateError that names the place, for example
+// range, a shift reference to no component of the same band, or regions and
+// subreports nested deeper than kMaxTemplateDepth refuse the whole template
+// with a TemplateError that names the place, for example
 //   bands[2].components[5] "Title_Logo": unknown component kind "foo".
 //
 // Form (lengths in millimetres, font sizes in points, colours "#RRGGBB" or
@@ -42,6 +43,10 @@ class TemplateError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Component lists nest (a band's components, a region's, a subreport's
+// bands' components ...) at most this deep; a deeper template is refused.
+inline constexpr int kMaxTemplateDepth = 32;
 
 // Pictures are read from the given folder and must be plain file names in it.
 ReportTemplate LoadTemplate(std::string_view json, const std::filesystem::path& picture_folder);

@@ -1,7 +1,9 @@
 #include "platform/report/text_metrics.h"
 
 #include <QString>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/numeric.h"
 #include "platform/report/format/archive.h"
@@ -14,6 +16,9 @@ namespace {
 QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 
 int32_t Um(qreal v) { return velta::platform::RoundToInt32(v, "text measure"); }
+
+constexpr size_t kCachedTextLength = 256;
+constexpr size_t kMeasurePiece = 1024;
 
 }  // namespace
 
@@ -56,8 +61,19 @@ int32_t TextMetrics::width(const FontKey& key, std::u16string_view text) {
   Entry& e = entry(key);
   const auto it = e.widths.find(std::u16string(text));
   if (it != e.widths.end()) return it->second;
-  const int32_t w = Um(e.metrics.horizontalAdvance(Q(text)));
-  if (e.widths.size() < 100000) e.widths.emplace(text, w);
+  // Qt measures in 26.6 fixed point, which overflows past 2^25 pixels (33 m
+  // at a pixel per micrometre): long texts are measured in pieces.
+  int64_t sum = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t n = std::min(kMeasurePiece, text.size() - at);
+    if (at + n < text.size() && text[at + n - 1] >= 0xD800 && text[at + n - 1] <= 0xDBFF) --n;
+    sum += Um(e.metrics.horizontalAdvance(Q(text.substr(at, n))));
+    at += n;
+  }
+  const auto w = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  // Only short texts are kept: lines and words repeat, and a long text would
+  // hold its own copy for every prefix measured while it is broken or cut.
+  if (text.size() <= kCachedTextLength && e.widths.size() < 100000) e.widths.emplace(text, w);
   return w;
 }
 

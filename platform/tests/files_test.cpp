@@ -1,9 +1,15 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <set>
 
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
@@ -83,6 +89,93 @@ TEST(Files, LeftoverTemporariesOfAFileAreRemoved) {
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 5);
   EXPECT_TRUE(fs::exists(file));
+}
+
+// The names in a folder.
+std::set<std::string> Names(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+  return out;
+}
+
+// A writer killed during its save: a child process makes its locked
+// temporary, writes part of the content and is killed. While it lives its
+// temporary is never taken for stale; once it is dead, the next save of that
+// kind removes what it left.
+TEST(Files, TemporariesOfKilledWritersGoWithTheNextSaveOfTheirKindAndLiveOnesStay) {
+  TempDir dir;
+  const fs::path file = dir / "design.vpj";
+  int ready[2], hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      velta::platform::AtomicFileTemporary temp(file);
+      const char part[] = "half a project";
+      if (::write(temp.Descriptor(), part, sizeof part) < 0) ::_exit(2);
+      if (::write(ready[1], "r", 1) != 1) ::_exit(2);
+      char c;
+      (void)::read(hold[0], &c, 1);  // until the test kills it
+    } catch (...) {
+    }
+    ::_exit(3);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  // Left by killed saves earlier (their locks ended with them), of this file
+  // and of another file of the kind; other kinds and other names stay.
+  for (const char* name : {".design.vpj.tmp-0123456789ab", ".Other.VPJ.tmp-fedcba987654"})
+    std::ofstream(dir / name) << "x";
+  const std::set<std::string> foreign = {".report.pdf.tmp-0123456789ab", "design.vpj.tmp-0123456789ab",
+                                         ".vpj.tmp-0123456789ab", ".design.vpj.tmp-01234567"};
+  for (const std::string& name : foreign) std::ofstream(dir / name) << "keep";
+  // A live writer's temporary is locked: kept.
+  EXPECT_EQ(velta::platform::RemoveStaleTemporaries(file), 2);
+  std::set<std::string> live;
+  for (const std::string& n : Names(dir.path()))
+    if (!foreign.count(n)) live.insert(n);
+  ASSERT_EQ(live.size(), 1u);
+  EXPECT_TRUE(live.begin()->starts_with(".design.vpj.tmp-"));
+  // Killed: its temporary stays behind, and the next save removes it.
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Names(dir.path()).size(), foreign.size() + 1);
+  EXPECT_EQ(velta::platform::RemoveStaleTemporaries(file), 1);
+  WriteFileAtomic(file, std::string_view("saved"));
+  std::set<std::string> expected = foreign;
+  expected.insert("design.vpj");
+  EXPECT_EQ(Names(dir.path()), expected);
+  for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
+}
+
+TEST(Files, TemporaryForOwnWritersIsLockedRenamedOnCommitAndRemovedWithout) {
+  TempDir dir;
+  const fs::path file = dir / "report.pdf";
+  std::ofstream(file) << "old";
+  {
+    velta::platform::AtomicFileTemporary temp(file);
+    ASSERT_EQ(::write(temp.Descriptor(), "new", 3), 3);
+    // Held by this writer: another open file of it cannot take the lock.
+    const int other = ::open(temp.Path().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    EXPECT_EQ(velta::platform::RemoveStaleTemporaries(file), 0);
+    temp.Commit();
+  }
+  auto bytes = ReadFileBytes(file);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+  {
+    velta::platform::AtomicFileTemporary temp(file);
+    ASSERT_EQ(::write(temp.Descriptor(), "lost", 4), 4);
+  }
+  bytes = ReadFileBytes(file);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+  EXPECT_EQ(Names(dir.path()), std::set<std::string>{"report.pdf"});
 }
 
 TEST(Files, PlainFileNames) {

@@ -3,6 +3,7 @@
 // the run's private folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,6 +92,38 @@ TEST(RunPrivateFolder, IsAPrivateFolderUnderTheRuntimeFolder) {
   ASSERT_EQ(::lstat(third.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   std::filesystem::remove_all(again);
+}
+
+// What the program puts into its private folder (the mail attachment, the
+// project copy for the maker's support) goes with the folder when the
+// program ends normally.
+TEST(RunPrivateFolder, IsRemovedWithItsContentsWhenTheProgramEnds) {
+  velta::testing::TempDir runtime;
+  velta::testing::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    const std::filesystem::path folder = RunPrivateFolder();
+    std::ofstream(folder / "Anchor design.vpj") << "project";
+    const std::string path = folder.string() + "\n";
+    (void)!::write(pipe_fds[1], path.data(), path.size());
+    ::close(pipe_fds[1]);
+    std::exit(0);  // a normal end: the program's static objects are destroyed
+  }
+  ::close(pipe_fds[1]);
+  std::string path;
+  char c = 0;
+  while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') path.push_back(c);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), runtime.path());
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -26,5 +26,66 @@ TEST(Format, NumbersAndDates) {
   EXPECT_EQ(FormatDateTime(45000.5, fs), u"15.03.2023 12:00:00");
 }
 
+// Typed numbers are read with the settings' decimal separator only: the other
+// separator and thousands separators are refused, never guessed.
+TEST(Format, ParseNumberWithTheSettingsSeparator) {
+  struct Case {
+    const char16_t* text;
+    char16_t separator;
+    bool ok;
+    double value;
+  } cases[] = {
+      {u"9,5", u',', true, 9.5},
+      {u"9.5", u'.', true, 9.5},
+      {u"9,5", u'.', false, 0},
+      {u"9.5", u',', false, 0},
+      {u" -12,25 ", u',', true, -12.25},
+      {u"+3", u'.', true, 3},
+      {u",5", u',', true, 0.5},
+      {u"5,", u',', true, 5},
+      {u"1,5e3", u',', true, 1500},
+      {u"2E-2", u'.', true, 0.02},
+      {u"1.000", u',', false, 0},
+      {u"1,000", u'.', false, 0},
+      {u"1.000,5", u',', false, 0},
+      {u"1 000", u'.', false, 0},
+      {u"", u',', false, 0},
+      {u"  ", u',', false, 0},
+      {u"-", u',', false, 0},
+      {u",", u',', false, 0},
+      {u"1e", u'.', false, 0},
+      {u"e5", u'.', false, 0},
+      {u"abc", u'.', false, 0},
+      {u"12 kN", u'.', false, 0},
+      {u"1e400", u'.', false, 0},
+      {u"0x10", u'.', false, 0},
+      {u"1,2,3", u',', false, 0},
+      {u"--1", u'.', false, 0},
+      {u"\u00a07,25", u',', true, 7.25},
+  };
+  for (const Case& c : cases) {
+    UniFormatSettings fs;
+    fs.DecimalSeparator = c.separator;
+    double v = -99;
+    const std::u16string text(c.text);
+    EXPECT_EQ(ParseNumber(text, v, fs), c.ok) << std::string(text.begin(), text.end());
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value);
+    } else {
+      EXPECT_EQ(v, -99);  // a refused text leaves the value as it was
+    }
+  }
+  // What is written is read back: the format round-trips with either separator.
+  for (char16_t sep : {u',', u'.'}) {
+    UniFormatSettings fs;
+    fs.DecimalSeparator = sep;
+    for (double x : {0.0, -3.456, 12.5, 1234567.125, 1e-3}) {
+      double back = 0;
+      ASSERT_TRUE(ParseNumber(FormatFixed(x, 3, fs), back, fs));
+      EXPECT_NEAR(back, x, 5e-4);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velta::platform

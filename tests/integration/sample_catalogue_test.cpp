@@ -13,6 +13,7 @@
 #include "objectstore/settings.h"
 #include "platform/files.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 
 namespace velta::design {
 namespace {
@@ -163,6 +164,38 @@ TEST_F(SampleCatalogue, ProfilesOfEveryKindAndPicturesAsPlainNames) {
     EXPECT_EQ(bytes[0], 0xFF);  // JPEG start of image
     EXPECT_EQ(bytes[1], 0xD8);
   }
+}
+
+// The documents the catalogue names (approvals, certificates, safety data
+// sheets, catalogue pages) ship with the sample installation as PDF files,
+// for some anchors and not for others, so that the print page's "Attach
+// documents" rows show and hide.
+TEST_F(SampleCatalogue, TheDocumentsItNamesShipWithItForSomeAnchors) {
+  const std::filesystem::path docs = VELTA_SAMPLE_DOCUMENTS_DIR;
+  int named = 0;
+  std::set<std::u16string> with_approval;
+  auto check = [&](const TText& names) {
+    for (const std::u16string& n : names) {
+      if (n.empty()) continue;
+      ++named;
+      ASSERT_TRUE(platform::IsPlainFileName(n));
+      const auto bytes = platform::ReadFileBytes(docs / platform::Utf16ToUtf8(n));
+      ASSERT_GT(bytes.size(), 5u);
+      EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "%PDF-");
+      EXPECT_NE(std::string(bytes.begin(), bytes.end()).find("SAMPLE"), std::string::npos);
+    }
+  };
+  for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
+    const TDuebel d = k.DuebelListe().Record(i);
+    for (int32_t id : {DuebelId::Zulassungsdatei, DuebelId::Konformitaetszertifikat, DuebelId::Sicherheitsbestimmungen})
+      check(d.GetStringMultilang(id));
+    if (!d.GetStringMultilang(DuebelId::Zulassungsdatei)[1].empty()) with_approval.insert(d.KurzBezeichnung());
+  }
+  for (int32_t i = 0; i < k.ProduktListe().Count(); ++i) check(k.ProduktListe().Record(i).Katalog());
+  EXPECT_GE(named, 20);
+  EXPECT_TRUE(with_approval.count(u"SAMPLE EA M12"));
+  EXPECT_TRUE(with_approval.count(u"SAMPLE BA M12"));
+  EXPECT_FALSE(with_approval.count(u"SAMPLE BA Ø12"));  // some anchors have none
 }
 
 // A project with an ETAG 001 anchor and one with a TR 029 anchor of the

@@ -3,12 +3,15 @@
 #include <cxxabi.h>
 #include <stdlib.h>
 
+#include <sstream>
 #include <thread>
 #include <typeinfo>
 
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "update/shared/update_json.h"
+#include "update/shared/update_names.h"
 #include "update/shared/update_registry.h"
 
 namespace velta::selfupdate {
@@ -71,9 +74,40 @@ TServiceUpdater::TServiceUpdater(std::string service_name, fs::path exe_path, fs
       fServiceExePathTemp(std::move(exe_path_temp)),
       fManager(manager) {}
 
+namespace {
+
+// The failure for the service's next start; a failure to write it is only
+// reported to `errors`.
+void WriteFailure(const fs::path& file, const std::string& message, std::ostream& errors) {
+  if (file.empty()) return;
+  try {
+    update::JsonObject o = update::JsonObject::object();
+    o["Result"] = false;
+    o["Message"] = message;
+    update::SaveSuperObjectToFile(o, file, true, false, 0600);
+  } catch (const std::exception& e) {
+    errors << "The result could not be written to \"" << file.string() << "\": " << e.what() << "\n";
+  }
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
 bool TServiceUpdater::Update(std::ostream& errors) {
+  std::ostringstream why;
+  const bool ok = UpdateService(why);
+  errors << why.str();
+  return ok;
+}
+
+bool TServiceUpdater::UpdateService(std::ostringstream& errors) {
   if (!Exists(fServiceExePathTemp)) {
     errors << "The new program file \"" << fServiceExePathTemp.string() << "\" does not exist.\n";
+    WriteFailure(ResultFile, Trimmed(errors.str()), errors);
     return false;
   }
   TServiceAdmin admin(fServiceName, fServiceExePath, fManager);
@@ -83,6 +117,7 @@ bool TServiceUpdater::Update(std::ostream& errors) {
   bool stopped = false;
   if (!admin.ReplaceExe(fServiceExePathTemp, &stopped)) {
     errors << admin.LastErrorMessageFull() << "\n";
+    WriteFailure(ResultFile, Trimmed(errors.str()), errors);
     // The old program is untouched: bring the service back as it was.
     if (was_running && !admin.IsRunning() && !admin.Start()) {
       errors << admin.LastErrorMessageFull() << "\n";
@@ -103,6 +138,7 @@ bool TServiceUpdater::Update(std::ostream& errors) {
 
   if (!result && stopped) {
     errors << admin.LastErrorMessageFull() << "\n";
+    WriteFailure(ResultFile, Trimmed(errors.str()) + " The old program was put back.", errors);
     // The new program does not run: put the old one back and start it. The
     // new file stays where the service left it.
     if (admin.GetStateCode() != platform::kServiceStopped) admin.Stop();
@@ -110,6 +146,7 @@ bool TServiceUpdater::Update(std::ostream& errors) {
     return false;
   }
   if (!result && !admin.LastErrorMessageFull().empty()) errors << admin.LastErrorMessageFull() << "\n";
+  if (!result) WriteFailure(ResultFile, Trimmed(errors.str()), errors);
 
   // The new file has been consumed; a failure to delete it is ignored (a
   // link is removed as a link).
@@ -179,6 +216,7 @@ int RunUpdaterCommand(const std::vector<std::string>& args, std::ostream& out, s
       auto manager = MakeServiceManager();
       TServiceUpdater updater(arg(1), arg(2), arg(3), *manager);
       updater.wait_timeout = SecondsSetting(u"ServiceWaitTimeout", 120);
+      updater.ResultFile = platform::folders::UpdateDir() / platform::Utf16ToUtf8(update::kSelfUpdateResultFile);
       return updater.Update(errors) ? kExitOk : kExitFailed;
     }
     if (command == "-client") {

@@ -7,6 +7,9 @@
 //   -client  <client program> <temporary file> <parameters for the client>
 // Anything else does nothing.
 //
+// A failed service update is recorded in "SelfUpdate.json" of the update
+// folder for the service's next start.
+//
 // Settings under "Software\KRM\Update" (machine):
 //   "ServiceManager"       "pidfile" (default) or "systemd"
 //   "ServiceUser"          the account of a systemd unit (default "velta-update")
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,11 +48,15 @@ class TServiceUpdater {
   // old one is kept as "<program>.bak". When the service was stopped for the
   // replacement and anything after the stop fails, the old program is put
   // back and started again, and the new file is kept. Failures are written
-  // to `errors`. Answers whether the new program runs (or, for a service
-  // that was not installed, whatever installing and starting answered).
+  // to `errors` and, when ResultFile is set, into that file ("Result" false,
+  // "Message" the reason) before the old program is started again, so that
+  // the service reports the failure to its log and to the update client.
+  // Answers whether the new program runs (or, for a service that was not
+  // installed, whatever installing and starting answered).
   bool Update(std::ostream& errors);
 
   std::chrono::milliseconds wait_timeout{std::chrono::seconds(120)};
+  std::filesystem::path ResultFile;
 
   const std::string& ServiceName() const { return fServiceName; }
   const std::filesystem::path& ServiceExePath() const { return fServiceExePath; }
@@ -59,6 +67,8 @@ class TServiceUpdater {
   std::filesystem::path fServiceExePath;
   std::filesystem::path fServiceExePathTemp;
   platform::ServiceManager& fManager;
+
+  bool UpdateService(std::ostringstream& errors);
 };
 
 class TClientUpdater {

@@ -102,6 +102,7 @@ class TDownloadThread : public std::enable_shared_from_this<TDownloadThread> {
   std::string fatal;  // the message of an exception that ended the thread
   bool has_fatal = false;
   std::function<void(std::shared_ptr<TDownloadThread>)> on_terminate;
+  std::function<void(bool)> on_waiting;
   std::mutex lock;
   std::condition_variable wake;
   bool finished = false;
@@ -231,6 +232,7 @@ class TDirectDownloadThread : public TDownloadThread {
       }
       const int64_t announced = head.ContentLength;
       THttpOptions go = o;
+      go.MaxBytes = e.MaxSize;
       go.Progress = [this, after_last](int64_t done, int64_t total) {
         // Chunked answers and answers without a length do not move it.
         if (total > 0) bytes_done = after_last + done;
@@ -248,6 +250,9 @@ class TDirectDownloadThread : public TDownloadThread {
         e.Status = fsDownload_Error;
         if (get.Status == 407) {
           error_type = ueProxyAuthRequired;
+        } else if (get.TooLarge) {
+          error_type = ueUnknown;
+          LogException("DDL Error: " + UrlWithoutUserInfo(U8(e.RemoteURL)) + "\r\n" + get.Error);
         } else {
           error_type = ueUnknown;
           LogException("DDL Error: " + UrlWithoutUserInfo(U8(e.RemoteURL)) + "\r\n" +
@@ -333,6 +338,7 @@ class TBITSDownloadThread : public TDownloadThread {
     }
     subscribed = true;
     std::weak_ptr<TDownloadThread> weak = shared_from_this();
+    TTransferState state = TTransferState::Queued;
     engine->SetCallbacks(
         id,
         [weak](const std::string& g) {
@@ -340,7 +346,12 @@ class TBITSDownloadThread : public TDownloadThread {
         },
         [weak](const std::string& g) {
           if (auto t = weak.lock()) static_cast<TBITSDownloadThread*>(t.get())->OnJobError(g);
-        });
+        },
+        &state);
+    // A job that had ended before anyone listened (one taken over at start)
+    // calls no one: its end is handled here.
+    if (state == TTransferState::Transferred) CompleteJob_(id);
+    if (state == TTransferState::Error) OnJobError(id);
   }
 
   void ProxySetup(const std::string& id) {
@@ -397,6 +408,22 @@ class TBITSDownloadThread : public TDownloadThread {
       }
       TTransferJobInfo info;
       if (engine->GetInfo(id, info) == kTE_S_OK) {
+        const bool now_waiting = info.State == TTransferState::TransientError;
+        if (now_waiting != waiting) {
+          waiting = now_waiting;
+          if (waiting) {
+            Trace("\tTransfer waits after a transient error (" + info.ErrorText + "); next try in " +
+                  std::to_string(info.MinimumRetryDelay) + " s");
+          } else {
+            Trace("\tTransfer goes on");
+          }
+          std::function<void(bool)> notify;
+          {
+            std::lock_guard<std::mutex> g(lock);
+            notify = on_waiting;
+          }
+          if (notify) notify(waiting);
+        }
         files_done = info.FilesTransferred();
         bytes_done = info.BytesTransferred();
         const double now = std::chrono::duration<double>(
@@ -465,6 +492,7 @@ class TBITSDownloadThread : public TDownloadThread {
   }
 
   std::shared_ptr<TTransferEngine> engine;
+  bool waiting = false;
   mutable std::mutex guid_lock;
   std::mutex complete_lock;
   std::string guid;
@@ -496,7 +524,7 @@ class TBITSDownloadThread_New : public TBITSDownloadThread {
     engine->SetDescription(id, job_description);
     engine->SetPriority(id, foreground ? tpForeground : tpNormal);
     ProxySetup(id);
-    std::vector<std::pair<std::string, std::string>> set;
+    std::vector<TTransferFileSpec> set;
     for (auto& e : files.Items()) {
       if (e.Status != fsDownload_Active) continue;
       const fs::path temp = PathFromText(e.TempFile);
@@ -505,9 +533,9 @@ class TBITSDownloadThread_New : public TBITSDownloadThread {
         Trace("\tError ForceDirectories: " + temp.parent_path().string());
         continue;
       }
-      set.emplace_back(EncodeUrl(e.RemoteURL), U8(e.TempFile));
+      set.push_back({EncodeUrl(e.RemoteURL), U8(e.TempFile), e.MaxSize});
     }
-    if (set.empty() || engine->AddFiles(id, set) != kTE_S_OK) {
+    if (set.empty() || engine->AddFileSpecs(id, set) != kTE_S_OK) {
       Trace("\tCould not add the files to the BITS job");
       engine->Cancel(id);
       error_type = ueUnknown;
@@ -600,8 +628,25 @@ void TDownloadManager::Start(const std::shared_ptr<TDownloadThread>& t) {
   WaitForCancelled(fJobType, fConfig.CancelWaitSeconds);
   {
     std::lock_guard<std::mutex> g(t->lock);
-    t->on_terminate = [this](std::shared_ptr<TDownloadThread> th) {
-      auto run = [this, th] { OnThreadTerminate(th); };
+    std::weak_ptr<int> alive = fAlive;
+    t->on_terminate = [this, alive](std::shared_ptr<TDownloadThread> th) {
+      auto run = [this, alive, th] {
+        if (alive.lock()) OnThreadTerminate(th);
+      };
+      if (Dispatch) {
+        Dispatch(run);
+      } else {
+        run();
+      }
+    };
+    std::weak_ptr<TDownloadThread> weak = t;
+    t->on_waiting = [this, alive, weak](bool waiting) {
+      auto run = [this, alive, weak, waiting] {
+        if (!alive.lock()) return;
+        auto th = weak.lock();
+        if (!th || th != fThread) return;
+        if (OnTransferWaiting) OnTransferWaiting(waiting);
+      };
       if (Dispatch) {
         Dispatch(run);
       } else {
@@ -707,6 +752,7 @@ void TDownloadManager::Detach(bool keep_files) {
   {
     std::lock_guard<std::mutex> g(t->lock);
     t->on_terminate = nullptr;
+    t->on_waiting = nullptr;
   }
   (keep_files ? t->canceled_keep_files : t->canceled) = true;
   t->wake.notify_all();
@@ -750,6 +796,7 @@ void TDownloadManager::FreeThread() {
   {
     std::lock_guard<std::mutex> g(t->lock);
     t->on_terminate = nullptr;
+    t->on_waiting = nullptr;
   }
   t->Terminate();
   // A worker leaves promptly once asked; waiting here keeps it from
@@ -821,7 +868,15 @@ void TDownloadManager::ResumePreviousDownload(bool& previous_job, bool& job_resu
   fJobType = jtDownload;
   std::string guid;
   double created = 0;
-  if (!Load(guid, created)) return;
+  if (!Load(guid, created)) {
+    guid = AdoptLeftOverJob();
+    if (guid.empty()) return;
+    Trace("\tTransfer job of an earlier run taken over: " + guid);
+    previous_job = true;
+    Start(std::make_shared<TBITSDownloadThread_Resumed>(fConfig, guid));
+    job_resumed = true;
+    return;
+  }
   previous_job = true;
   const double now = fConfig.Now ? fConfig.Now() : platform::NowDateTime();
   if (IsOlderThan36Hours(created, now)) {
@@ -830,6 +885,41 @@ void TDownloadManager::ResumePreviousDownload(bool& previous_job, bool& job_resu
   }
   Start(std::make_shared<TBITSDownloadThread_Resumed>(fConfig, guid));
   job_resumed = true;
+}
+
+std::string TDownloadManager::AdoptLeftOverJob() {
+  Scope s("TDownloadManager.AdoptLeftOverJob");
+  auto engine = TransferEngine();
+  if (!engine) return {};
+  const double now = fConfig.Now ? fConfig.Now() : platform::NowDateTime();
+  std::string adopt;
+  double adopt_created = 0;
+  std::vector<std::string> cancel, complete;
+  for (const std::string& id : engine->Jobs()) {
+    TTransferJobInfo info;
+    if (engine->GetInfo(id, info) != kTE_S_OK) continue;
+    const bool download = info.DisplayName.rfind("Velta Update - Download (", 0) == 0;
+    if (!download || info.State == TTransferState::Error) {
+      cancel.push_back(id);
+    } else if (IsOlderThan36Hours(info.CreationTime, now)) {
+      complete.push_back(id);
+    } else if (adopt.empty() || info.CreationTime > adopt_created) {
+      if (!adopt.empty()) cancel.push_back(adopt);
+      adopt = id;
+      adopt_created = info.CreationTime;
+    } else {
+      cancel.push_back(id);
+    }
+  }
+  for (const std::string& id : cancel) {
+    Trace("\tTransfer job of an earlier run cancelled: " + id);
+    CancelJob(id);
+  }
+  for (const std::string& id : complete) {
+    Trace("\tTransfer job of an earlier run older than 36 hours completed: " + id);
+    CompleteJob(id);
+  }
+  return adopt;
 }
 
 void TDownloadManager::CancelJob(const std::string& guid) {

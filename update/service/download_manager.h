@@ -70,6 +70,9 @@ class TDownloadManager {
 
   std::function<void(TDownloadManager&)> OnDone;
   std::function<void(TUpdateError)> OnError;
+  // The transfer waits to be tried again after a transient error (true), or
+  // goes on (false).
+  std::function<void(bool waiting)> OnTransferWaiting;
   // Runs the end of a worker on the thread that owns the manager; by
   // default on the worker's own thread after it finished.
   TDispatch Dispatch;
@@ -83,6 +86,11 @@ class TDownloadManager {
   // "BITSJob.json".
   void Save();
   bool Load(std::string& guid, double& creation_time);
+  // Without "BITSJob.json" (the service was killed): the newest download job
+  // the engine still holds, when it is younger than 36 hours; every other
+  // job of the engine is ended (download jobs older than that completed,
+  // the rest cancelled). Empty when there is none.
+  std::string AdoptLeftOverJob();
 
  private:
   void Start(const std::shared_ptr<TDownloadThread>& t);
@@ -93,6 +101,8 @@ class TDownloadManager {
 
   TUpdateFileList* fFiles;
   TDownloadConfig fConfig;
+  // Work posted through Dispatch checks that the manager still exists.
+  std::shared_ptr<int> fAlive = std::make_shared<int>(0);
   std::shared_ptr<TDownloadThread> fThread;
   bool fBusy = false;
   bool fForeground = false;

@@ -38,6 +38,10 @@ void AddFiles(TStructInfoItem* e, std::vector<TUpdateFile>& out, const std::atom
     f.TempFile = e->FileInfo() != nullptr ? e->FileInfo()->PName : std::u16string();
   }
   f.Status = fsCheck_NeedsUpdate;
+  // The download may have what the script says it packs to, and no more.
+  if (e->FileInfo() != nullptr && e->FileInfo()->PSize >= 0) {
+    f.MaxSize = static_cast<int64_t>(e->FileInfo()->PSize) + static_cast<int64_t>(kPackedHeaderSize);
+  }
   out.push_back(std::move(f));
 }
 

@@ -29,7 +29,14 @@ struct Ctx {
   int64_t offset = 0;
   bool write_failed = false;
   bool resume = false;
+  long status = 0;  // of the answer whose headers arrive
 };
+
+void MarkTooLarge(Ctx* c) {
+  c->result->TooLarge = true;
+  c->result->Error =
+      "the answer is larger than the " + std::to_string(c->options->MaxBytes) + " bytes the file may have";
+}
 
 size_t HeaderCb(char* data, size_t size, size_t n, void* user) {
   auto* c = static_cast<Ctx*>(user);
@@ -43,6 +50,7 @@ size_t HeaderCb(char* data, size_t size, size_t n, void* user) {
     c->result->StatusText = sp2 == std::string::npos ? std::string() : line.substr(sp2 + 1);
     c->result->Chunked = false;
     c->result->ContentLength = -1;
+    c->status = sp == std::string::npos ? 0 : std::atol(line.c_str() + sp + 1);
     return len;
   }
   const size_t colon = line.find(':');
@@ -60,6 +68,13 @@ size_t HeaderCb(char* data, size_t size, size_t n, void* user) {
     } catch (...) {
       c->result->ContentLength = -1;
     }
+    // A body announced larger than the file may be is not fetched at all.
+    const int64_t before = c->status == 206 ? c->offset : 0;
+    if (c->fd >= 0 && c->options->MaxBytes >= 0 && (c->status == 200 || c->status == 206) &&
+        c->result->ContentLength > c->options->MaxBytes - before) {
+      MarkTooLarge(c);
+      return 0;
+    }
   }
   return len;
 }
@@ -68,6 +83,10 @@ size_t WriteCb(char* data, size_t size, size_t n, void* user) {
   auto* c = static_cast<Ctx*>(user);
   const size_t len = size * n;
   if (c->fd < 0) return len;
+  if (c->options->MaxBytes >= 0 && c->offset + c->result->Bytes + static_cast<int64_t>(len) > c->options->MaxBytes) {
+    MarkTooLarge(c);
+    return 0;
+  }
   size_t done = 0;
   while (done < len) {
     const ssize_t w = ::write(c->fd, data + done, len - done);
@@ -120,9 +139,13 @@ CURL* NewHandle(const std::string& url, const THttpOptions& o, Ctx& ctx, char* e
   if (o.MaxBytesPerSecond > 0) {
     curl_easy_setopt(h, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(o.MaxBytesPerSecond));
   }
-  if (!o.Proxy.empty()) {
-    curl_easy_setopt(h, CURLOPT_PROXY, o.Proxy.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
+  if (!o.Proxy.empty() || o.UseEnvironmentProxy) {
+    if (!o.Proxy.empty()) {
+      curl_easy_setopt(h, CURLOPT_PROXY, o.Proxy.c_str());
+      curl_easy_setopt(h, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
+    }
+    // Without a proxy given, libcurl takes it from http_proxy, https_proxy
+    // and no_proxy.
     if (o.ProxyAuth) {
       // NTLM and Negotiate always; basic and digest only with both a user
       // name and a password. The proxy's challenge picks the scheme.
@@ -131,6 +154,12 @@ CURL* NewHandle(const std::string& url, const THttpOptions& o, Ctx& ctx, char* e
       curl_easy_setopt(h, CURLOPT_PROXYAUTH, schemes);
       curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, o.ProxyUser.c_str());
       curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, o.ProxyPassword.c_str());
+    } else {
+      // The logon of the account itself: Negotiate (SPNEGO) with the
+      // process's Kerberos credentials; an empty user name and password
+      // tell the GSS-API to use them.
+      curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE);
+      curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
     }
   } else {
     // Never take a proxy from the environment unasked.
@@ -153,9 +182,11 @@ bool IsUrlChar(unsigned char c) {
 }  // namespace
 
 bool THttpResult::Transient() const {
-  if (Aborted) return false;
+  if (Aborted || TooLarge) return false;
   switch (CurlCode) {
-    case CURLE_OK: break;
+    case CURLE_OK:
+    case CURLE_HTTP_RETURNED_ERROR:  // the status decides
+      break;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -198,6 +229,8 @@ std::string UrlWithoutUserInfo(std::string_view url) {
   if (at == std::string_view::npos) return std::string(url);
   return std::string(url.substr(0, host)) + std::string(url.substr(host + at + 1));
 }
+
+void HttpGlobalInit() { GlobalInit(); }
 
 THttpResult HttpHead(const std::string& url, const THttpOptions& options) {
   THttpResult r;

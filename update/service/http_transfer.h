@@ -21,11 +21,21 @@ struct THttpOptions {
   long LowSpeedTimeSeconds = 60;
   // 0: no limit.
   int64_t MaxBytesPerSecond = 0;
-  // "host:port"; empty: no proxy.
+  // "host:port"; empty: no proxy (or, with UseEnvironmentProxy, the proxy
+  // that the environment names: http_proxy, https_proxy, no_proxy).
   std::string Proxy;
+  bool UseEnvironmentProxy = false;
+  // With a proxy: ProxyAuth logs on with the user name and password (Basic
+  // and Digest only with both, NTLM and Negotiate always); without it the
+  // proxy is answered with Negotiate and the process's own Kerberos
+  // credentials, where there are any.
   bool ProxyAuth = false;
   std::string ProxyUser;
   std::string ProxyPassword;
+  // The most bytes the file may have in the end (a resumed part included);
+  // an answer that announces or brings more ends the transfer (TooLarge).
+  // -1: no bound.
+  int64_t MaxBytes = -1;
   // Asked regularly during a transfer; true aborts it.
   std::function<bool()> Cancelled;
   // Bytes of the running request so far and its announced total (-1 unknown).
@@ -41,6 +51,7 @@ struct THttpResult {
   bool Chunked = false;
   int64_t Bytes = 0;      // body bytes written by this request
   bool Aborted = false;
+  bool TooLarge = false;  // the answer passed MaxBytes
   // Whether a failure may pass when tried again later (connect, name
   // lookup, time-out, 5xx, 408, 429).
   bool Transient() const;
@@ -53,6 +64,12 @@ struct THttpResult {
 std::string EncodeUrl(std::u16string_view url);
 // The URL with any user information removed (for logs).
 std::string UrlWithoutUserInfo(std::string_view url);
+
+// Sets up libcurl (once per process). Its first use does this by itself; a
+// user that starts threads of its own calls it first from the main thread,
+// so that what the TLS library keeps per thread is not left to a thread that
+// may outlive the library's clean-up at exit.
+void HttpGlobalInit();
 
 THttpResult HttpHead(const std::string& url, const THttpOptions& options);
 // GET into part_file. With resume and an existing part file, asks only for

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
 #include "platform/folders.h"
@@ -56,6 +57,8 @@ std::string_view InstallErrorText(uint32_t hr) {
     case kE_POINTER: return "E_POINTER";
     case kSTG_E_FILENOTFOUND: return "STG_E_FILENOTFOUND";
     case kSTG_E_ACCESSDENIED: return "STG_E_ACCESSDENIED";
+    case kSTG_E_MEDIUMFULL: return "STG_E_MEDIUMFULL";
+    case kSTG_E_WRITEFAULT: return "STG_E_WRITEFAULT";
     default: return "";
   }
 }
@@ -184,6 +187,95 @@ struct TInstallManager::ThreadState {
   void Execute();
 };
 
+namespace {
+
+// What placing one file replaced: the old file is kept under a second name
+// in its folder (a hard link, or the old file itself moved aside where links
+// are not possible) until the whole set is in place.
+struct TPlacedFile {
+  fs::path target;
+  fs::path kept;       // the old file's second name; empty when there was none
+  bool moved = false;  // the old file was moved (no link): the target was away
+};
+
+std::string SysText(int e) { return e == 0 ? std::string() : std::strerror(e); }
+
+// A name next to the target that nothing else uses.
+fs::path KeptName(const fs::path& target) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+  return target.parent_path() / ("." + target.filename().string() + ".old-" + suffix);
+}
+
+// Keeps the old target (when there is one) under a second name. False with
+// errno when that is not possible.
+bool KeepOld(TPlacedFile& p) {
+  struct stat st {};
+  if (::lstat(p.target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;  // a new file
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const fs::path kept = KeptName(p.target);
+    if (::link(p.target.c_str(), kept.c_str()) == 0) {
+      p.kept = kept;
+      return true;
+    }
+    if (errno == EEXIST) continue;
+    // No hard links here: the old file itself steps aside.
+    if (::rename(p.target.c_str(), kept.c_str()) == 0) {
+      p.kept = kept;
+      p.moved = true;
+      return true;
+    }
+    return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// Puts the old file back over the target (or removes a new file). A target
+// that was not replaced (placed false) still is the old file: its second
+// name just goes, unless the old file itself was moved aside.
+bool PutBack(const TPlacedFile& p, bool placed) {
+  if (!placed && !p.moved) return p.kept.empty() || ::unlink(p.kept.c_str()) == 0;
+  if (!p.kept.empty()) return ::rename(p.kept.c_str(), p.target.c_str()) == 0;
+  return ::unlink(p.target.c_str()) == 0 || errno == ENOENT;
+}
+
+// Makes the folder and its missing parents, remembering each one made.
+bool MakeFolders(const fs::path& folder, std::vector<fs::path>& made) {
+  std::vector<fs::path> missing;
+  for (fs::path f = folder; !f.empty(); f = f.parent_path()) {
+    struct stat st {};
+    if (::lstat(f.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        // A link to a folder is used as it is; anything else is in the way.
+        struct stat followed {};
+        if (::stat(f.c_str(), &followed) != 0 || !S_ISDIR(followed.st_mode)) {
+          errno = ENOTDIR;
+          return false;
+        }
+      }
+      break;
+    }
+    missing.push_back(f);
+    if (f == f.parent_path()) break;
+  }
+  for (size_t i = missing.size(); i-- > 0;) {
+    if (::mkdir(missing[i].c_str(), 0755) != 0 && errno != EEXIST) return false;
+    made.push_back(missing[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
 bool TInstallManager::ThreadState::DLCSInstall() {
   Trace("+TInstallManager.TInstallThread.DLCSInstall");
   bool result = true;
@@ -199,33 +291,30 @@ bool TInstallManager::ThreadState::DLCSInstall() {
       result = false;
     } else {
       // One flush of the file systems at the end instead of one per file.
-      struct SyncOnce {
+      struct SyncOff {
         TZlibHandler* zip;
         bool old;
-        std::vector<fs::path> folders;
-        explicit SyncOnce(TZlibHandler* z) : zip(z), old(z ? z->SyncEachFile : true) {
+        explicit SyncOff(TZlibHandler* z) : zip(z), old(z ? z->SyncEachFile : true) {
           if (zip) zip->SyncEachFile = false;
         }
-        ~SyncOnce() {
+        ~SyncOff() {
           if (zip) zip->SyncEachFile = old;
-          std::vector<dev_t> done;
-          for (const fs::path& f : folders) {
-            struct stat st {};
-            if (::stat(f.c_str(), &st) != 0 ||
-                std::find(done.begin(), done.end(), st.st_dev) != done.end()) {
-              continue;
-            }
-            done.push_back(st.st_dev);
-            const int fd = ::open(f.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-              ::syncfs(fd);
-              ::close(fd);
-            }
-          }
         }
-      } sync_once(c.ZIP);
+      } sync_off(c.ZIP);
+      // The set is installed as a whole: every file placed keeps what it
+      // replaced until all are in place; a failure puts every replaced file
+      // back and removes the new ones and the folders made for them. The
+      // downloads stay until then, so a later install can use them again.
+      std::vector<TPlacedFile> placed;
+      std::vector<size_t> placed_entries;  // their entries in `files`
+      std::vector<fs::path> made_folders;
+      std::vector<fs::path> packed_files;
+      std::vector<fs::path> folders;  // to flush
+      auto note_folder = [&folders](const fs::path& f) {
+        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+      };
       const auto& installs = c.InstallFiles();
-      for (size_t i = 0; i < installs.size(); ++i) {
+      for (size_t i = 0; i < installs.size() && result; ++i) {
         TStructInfoItem* e = installs[i];
         if (e == nullptr || e->Inst() == nullptr) {
           result = false;
@@ -249,32 +338,90 @@ bool TInstallManager::ThreadState::DLCSInstall() {
           continue;
         }
         TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Active, packed);
-        if (sync_once.folders.empty() || sync_once.folders.back() != target_path.parent_path()) {
-          sync_once.folders.push_back(target_path.parent_path());
+        note_folder(target_path.parent_path());
+        TPlacedFile p;
+        p.target = target_path;
+        if (!MakeFolders(target_path.parent_path(), made_folders) || !KeepOld(p)) {
+          const int err = errno;
+          result = false;
+          f.Status = fsInstall_Error;
+          Trace(Format("\tInstallDownload Error: %s (%s), %s",
+                       err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_ACCESSDENIED", SysText(err).c_str(),
+                       U8(target).c_str()));
+          files.push_back(std::move(f));
+          break;
         }
         fs::path unpacked;
         TZlibResult zr = zrOK;
-        const uint32_t hr = c.InstallDownload(i, unpacked, zr);
+        int sys_error = 0;
+        const uint32_t hr = c.InstallDownload(i, unpacked, zr, sys_error);
         if (static_cast<int32_t>(hr) < 0) {
           result = false;
+          PutBack(p, false);
           if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
           f.Status = zr != zrOK ? fsInstall_ErrorUncompress : fsInstall_Error;
-          Trace(Format("\tInstallDownload Error: %s, %s", std::string(InstallErrorText(hr)).c_str(),
-                       U8(target).c_str()));
+          std::string name(InstallErrorText(hr));
+          if (name.empty()) name = std::string(HResultName(hr));
+          if (sys_error != 0) name += " (" + SysText(sys_error) + ")";
+          Trace(Format("\tInstallDownload Error: %s, %s", name.c_str(), U8(target).c_str()));
         } else {
-          const fs::path packed_path = PathFromText(packed);
+          if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
+          MarkExecutableWhenElf(PathFromText(f.LocalFile));
+          f.Status = fsInstall_Complete;
+          placed.push_back(p);
+          placed_entries.push_back(files.size());
+          packed_files.push_back(PathFromText(packed));
+        }
+        files.push_back(std::move(f));
+        c.DLCount().IncFilesDone();
+      }
+      // Folders of the update that hold no file (made now, not by the check).
+      for (size_t k = 0; result && k < c.FolderTargets().size(); ++k) {
+        if (!MakeFolders(PathFromText(c.FolderTargets()[k]), made_folders)) {
+          const int err = errno;
+          result = false;
+          Trace("\tFolder could not be made: " + U8(c.FolderTargets()[k]) + " (" + SysText(err) + ")");
+        }
+      }
+      // The new files must be on the disk before the old ones go.
+      for (size_t k = 0; result && k < folders.size(); ++k) {
+        const int fd = ::open(folders[k].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::syncfs(fd) != 0) {
+          const int err = errno;
+          result = false;
+          Trace(Format("\tInstall Error: %s (%s), %s",
+                       err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_WRITEFAULT", SysText(err).c_str(),
+                       folders[k].string().c_str()));
+        }
+        ::close(fd);
+      }
+      if (result) {
+        for (const TPlacedFile& p : placed) {
+          if (!p.kept.empty()) ::unlink(p.kept.c_str());
+        }
+        for (const fs::path& packed_path : packed_files) {
           std::error_code ec;
           if (fs::is_symlink(packed_path, ec) || !fs::is_directory(packed_path, ec)) {
             fs::remove(packed_path, ec);
           } else {
             DeleteDirectory(packed_path);
           }
-          if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
-          MarkExecutableWhenElf(PathFromText(f.LocalFile));
-          f.Status = fsInstall_Complete;
         }
-        files.push_back(std::move(f));
-        c.DLCount().IncFilesDone();
+      } else if (!placed.empty() || !made_folders.empty()) {
+        size_t back = 0;
+        for (size_t k = placed.size(); k-- > 0;) {
+          if (PutBack(placed[k], true)) {
+            ++back;
+          } else {
+            Trace("\tCould not put back: " + placed[k].target.string() + " (" + SysText(errno) + "); the old file is " +
+                  placed[k].kept.string());
+          }
+          files[placed_entries[k]].Status = fsInstall_Error;
+        }
+        for (size_t k = made_folders.size(); k-- > 0;) ::rmdir(made_folders[k].c_str());
+        Trace("\tInstall rolled back: " + std::to_string(back) + " of " + std::to_string(placed.size()) +
+              " placed files put back as they were");
       }
     }
   } catch (...) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,6 +119,26 @@ std::optional<TIPCMessage> BytesToIPCMessage(std::span<const uint8_t> bytes, std
   return m;
 }
 
+std::optional<int32_t> PeekIPCMessageType(std::span<const uint8_t> bytes, std::string* error) {
+  std::string err;
+  auto fail = [&](std::string e) -> std::optional<int32_t> {
+    if (error != nullptr) *error = std::move(e);
+    return std::nullopt;
+  };
+  Reader r(bytes);
+  int32_t id = 0, type = 0;
+  std::span<const uint8_t> s;
+  if (!r.Int(id)) return fail("cut before the message number");
+  if (!r.Block(s, "the sender", err)) return fail(err);
+  if (s.size() % 2 != 0) return fail("odd length of the sender");
+  if (!r.Block(s, "the recipient", err)) return fail(err);
+  if (s.size() % 2 != 0) return fail("odd length of the recipient");
+  if (!r.Int(type)) return fail("cut before the message type");
+  if (!r.Block(s, "the data", err)) return fail(err);
+  if (r.Left() != 0) return fail("bytes after the message");
+  return type;
+}
+
 std::string_view IPCMessageTypeName(int32_t type) {
   switch (type) {
 #define N(x) \
@@ -203,23 +224,124 @@ int32_t PayloadToInt(std::span<const uint8_t> b) {
 
 // ---- nodes ----
 
+namespace {
+
+// The user the service runs as by the settings, or -1 when unknown.
+uid_t ConfiguredServiceUid() {
+  const std::string name = platform::Utf16ToUtf8(ReadUpdateOptionString(u"ServiceUser", u"velta-update"));
+  if (name.empty()) return static_cast<uid_t>(-1);
+  std::vector<char> buf(16384);
+  struct passwd pw {};
+  struct passwd* res = nullptr;
+  if (::getpwnam_r(name.c_str(), &pw, buf.data(), buf.size(), &res) == 0 && res != nullptr) {
+    return res->pw_uid;
+  }
+  return static_cast<uid_t>(-1);
+}
+
+constexpr auto kDropWindow = std::chrono::seconds(5);
+constexpr int kDropLinesPerWindow = 10;
+
+}  // namespace
+
 TIPCNode::TIPCNode(std::u16string name, bool is_service)
     : fName(std::move(name)), fIsService(is_service), fPolicy(TSenderPolicy::ForThisProcess()) {
-  fServer = std::make_unique<TMailslotServerNonBlocking>(platform::Utf16ToUtf8(fName), 0);
+  if (!is_service) {
+    fAllowedOwners = {0, ::geteuid()};
+    const uid_t service = ConfiguredServiceUid();
+    if (service != static_cast<uid_t>(-1)) fAllowedOwners.push_back(service);
+  }
+  fServer = std::make_unique<TMailslotServerNonBlocking>(platform::Utf16ToUtf8(fName), kMaxIPCMessageSize);
   fServer->SetRaiseExceptions(false);
   fServer->SetUseDefaultSecurityAttributes(!is_service);
   fServer->SetSleepIntervall(500);
+  fServer->SetQueueLimit(kMaxIPCQueueCount, kMaxIPCQueueBytes);
+  fServer->SetFilter([this](const platform::Datagram& d) { return Accept(d); });
   if (!fServer->Start()) {
     fLastErorr = fServer->LastError();
     fLastErrorMessage = fServer->LastErrorMessageFull();
   }
 }
 
-TIPCNode::~TIPCNode() = default;
+// The slot's thread uses the policy and the drop record: it ends first.
+TIPCNode::~TIPCNode() { fServer.reset(); }
+
+bool TIPCNode::Accept(const platform::Datagram& d) {
+  std::string err;
+  const std::optional<int32_t> type = PeekIPCMessageType(d.data, &err);
+  if (!type) {
+    NoteDrop(kMalformed, 1, "\tDropped malformed message (" + std::to_string(d.data.size()) + " bytes): " + err);
+    return false;
+  }
+  bool allowed = false;
+  if (d.has_credentials) {
+    std::lock_guard<std::mutex> g(fPolicyLock);
+    allowed = fIsService ? fPolicy.Allows(*type, d.sender)
+                         : (d.sender.uid == 0 || d.sender.uid == fPolicy.ServiceUid || d.sender.uid == ::geteuid());
+  }
+  if (!allowed) {
+    NoteDrop(kRefused, 1,
+             "Rejected message type " + std::to_string(*type) + " from uid " +
+                 (d.has_credentials ? std::to_string(d.sender.uid) : std::string("unknown")));
+  }
+  return allowed;
+}
+
+void TIPCNode::NoteDrop(DropKind kind, uint64_t count, std::string detail) {
+  if (count == 0) return;
+  fDropped += count;
+  std::lock_guard<std::mutex> g(fDropLock);
+  const auto now = std::chrono::steady_clock::now();
+  if (!fDropWindowOpen) {
+    fDropWindowOpen = true;
+    fDropWindowStart = now;
+    fDropLinesInWindow = 0;
+  }
+  if (fDropLinesInWindow < kDropLinesPerWindow) {
+    ++fDropLinesInWindow;
+    fDropLines.push_back(std::move(detail));
+    if (count > 1) fSuppressed[kind] += count - 1;
+  } else {
+    fSuppressed[kind] += count;
+  }
+}
+
+void TIPCNode::TraceDrops() {
+  const auto counts = fServer->TakeDropCounts();
+  NoteDrop(kTooLarge, counts.too_large,
+           "\tDropped " + std::to_string(counts.too_large) + " message(s) larger than " +
+               std::to_string(kMaxIPCMessageSize) + " bytes");
+  NoteDrop(kQueueFull, counts.queue_full,
+           "\tDropped " + std::to_string(counts.queue_full) + " message(s): " + std::to_string(kMaxIPCQueueCount) +
+               " messages or " + std::to_string(kMaxIPCQueueBytes) + " bytes are waiting already");
+  std::vector<std::string> lines;
+  std::string summary;
+  {
+    std::lock_guard<std::mutex> g(fDropLock);
+    lines.swap(fDropLines);
+    if (fDropWindowOpen && std::chrono::steady_clock::now() - fDropWindowStart >= kDropWindow) {
+      const uint64_t total =
+          fSuppressed[kRefused] + fSuppressed[kMalformed] + fSuppressed[kTooLarge] + fSuppressed[kQueueFull];
+      if (total > 0) {
+        summary = "\tDropped " + std::to_string(total) +
+                  " more message(s) in 5 s (not allowed: " + std::to_string(fSuppressed[kRefused]) +
+                  ", malformed: " + std::to_string(fSuppressed[kMalformed]) +
+                  ", too large: " + std::to_string(fSuppressed[kTooLarge]) +
+                  ", queue full: " + std::to_string(fSuppressed[kQueueFull]) + ")";
+      }
+      for (uint64_t& c : fSuppressed) c = 0;
+      fDropWindowOpen = false;
+    }
+  }
+  for (const std::string& l : lines) Trace(l);
+  if (!summary.empty()) Trace(summary);
+}
 
 bool TIPCNode::GetMessages(std::vector<TIPCMessage>& list) {
   std::vector<TMailslotMessage> raw;
-  if (!fServer->GetMessages(raw)) {
+  const bool got = fServer->GetMessages(raw);
+  TraceDrops();
+  if (!got) {
     fLastErorr = fServer->LastError();
     fLastErrorMessage = fServer->LastErrorMessageFull();
     return false;
@@ -229,25 +351,15 @@ bool TIPCNode::GetMessages(std::vector<TIPCMessage>& list) {
     std::string err;
     auto m = BytesToIPCMessage(d.data, &err);
     if (!m) {
-      ++fDropped;
-      Trace("\tDropped malformed message (" + std::to_string(d.data.size()) + " bytes): " + err);
-      continue;
-    }
-    const bool allowed =
-        d.has_credentials &&
-        (fIsService ? fPolicy.Allows(m->MessageType, d.sender)
-                    : (d.sender.uid == 0 || d.sender.uid == fPolicy.ServiceUid ||
-                       d.sender.uid == ::geteuid()));
-    if (!allowed) {
-      ++fDropped;
-      Trace("Rejected message type " + std::to_string(m->MessageType) + " from uid " +
-            (d.has_credentials ? std::to_string(d.sender.uid) : std::string("unknown")));
+      // Checked on arrival already; kept for safety.
+      NoteDrop(kMalformed, 1, "\tDropped malformed message (" + std::to_string(d.data.size()) + " bytes): " + err);
       continue;
     }
     m->Credentials = d.sender;
     list.push_back(std::move(*m));
     any = true;
   }
+  TraceDrops();
   return any;
 }
 
@@ -266,9 +378,14 @@ bool TIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<con
   if (it == fClients.end()) {
     auto client = std::make_unique<TMailslotClient>(platform::Utf16ToUtf8(recipient));
     client->SetRaiseExceptions(fRaiseExceptionsOnSend);
+    client->AllowedOwners = fAllowedOwners;
     if (!client->Connect()) {
       fLastErorr = client->LastError();
       fLastErrorMessage = client->LastErrorMessageFull();
+      if (fLastErorr == EPERM) {
+        Trace("\tNot sent: the slot " + platform::Utf16ToUtf8(recipient) +
+              " belongs to neither root nor the service's user");
+      }
       return false;
     }
     if (fClients.size() >= 8) fClients.clear();
@@ -290,6 +407,7 @@ bool TIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<con
     if (e == ECONNREFUSED || e == ENOTCONN || e == ECONNRESET) {
       auto client = std::make_unique<TMailslotClient>(platform::Utf16ToUtf8(recipient));
       client->SetRaiseExceptions(fRaiseExceptionsOnSend);
+      client->AllowedOwners = fAllowedOwners;
       if (client->Connect()) {
         it->second = std::move(client);
         ok = it->second->Send(bytes);
@@ -357,6 +475,9 @@ bool TUpdateIPCNode::SendBytes(int32_t type, std::span<const uint8_t> bytes) {
 bool TUpdateIPCNode::CheckForServer(const std::u16string& server_name) {
   try {
     TMailslotClient c(platform::Utf16ToUtf8(server_name));
+    c.AllowedOwners = {0, ::geteuid()};
+    const uid_t service = ConfiguredServiceUid();
+    if (service != static_cast<uid_t>(-1)) c.AllowedOwners.push_back(service);
     c.SetRaiseExceptions(false);
     return c.Connect();
   } catch (...) {

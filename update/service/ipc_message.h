@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +31,15 @@ namespace velta::update {
 
 inline constexpr std::u16string_view kServiceSlotName = u"Velta\\UpdateService\\Main";
 inline constexpr std::u16string_view kClientSlotName = u"Velta\\UpdateClient\\Main";
+
+// The largest message a node takes (the local limit of the slots the
+// protocol was made for; its largest payload, a JSON record, is far
+// smaller); larger datagrams are dropped unread.
+inline constexpr uint32_t kMaxIPCMessageSize = 64 * 1024;
+// The most messages, and bytes, a node keeps waiting for its owner; what
+// arrives beyond them is dropped.
+inline constexpr size_t kMaxIPCQueueCount = 1024;
+inline constexpr size_t kMaxIPCQueueBytes = 4 * 1024 * 1024;
 
 struct TIPCMessage {
   int32_t ID = 0;
@@ -49,6 +60,9 @@ std::vector<uint8_t> IPCMessageToBytes(const TIPCMessage& msg);
 // past the end, or bytes are left over.
 std::optional<TIPCMessage> BytesToIPCMessage(std::span<const uint8_t> bytes,
                                              std::string* error = nullptr);
+// The same checks without copying anything: the message type of a
+// well-formed message.
+std::optional<int32_t> PeekIPCMessageType(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 enum TUpdateStatus : uint8_t {
   usIdle = 0,
@@ -140,6 +154,16 @@ std::vector<uint8_t> PayloadOfText(std::u16string_view text);
 std::vector<uint8_t> PayloadOfJson(const JsonObject* obj);
 int32_t PayloadToInt(std::span<const uint8_t> bytes);  // 0 when shorter than 4
 
+// A node's own slot keeps at most kMaxIPCQueueCount messages of at most
+// kMaxIPCMessageSize bytes; senders are checked as the datagrams arrive, so
+// that refused ones are never kept. Drops are counted and written to the
+// trace in bounded form: at most ten lines with details in five seconds,
+// then one line with the counts of the rest.
+//
+// A node other than the service's sends only to a slot whose socket file
+// belongs to root, to its own user or to the service's user (the setting
+// "ServiceUser", default "velta-update"): a socket that another user put in
+// the slot's place is not sent to.
 class TIPCNode {
  public:
   // Creates and starts the node's own slot. A service node's slot accepts
@@ -161,8 +185,14 @@ class TIPCNode {
   void SetRaiseExceptionsOnSend(bool v) { fRaiseExceptionsOnSend = v; }
   bool RaiseExceptionsOnReceive() const { return fServer->RaiseExceptions(); }
   void SetRaiseExceptionsOnReceive(bool v) { fServer->SetRaiseExceptions(v); }
-  void SetSenderPolicy(const TSenderPolicy& p) { fPolicy = p; }
-  const TSenderPolicy& SenderPolicy() const { return fPolicy; }
+  void SetSenderPolicy(const TSenderPolicy& p) {
+    std::lock_guard<std::mutex> g(fPolicyLock);
+    fPolicy = p;
+  }
+  TSenderPolicy SenderPolicy() const {
+    std::lock_guard<std::mutex> g(fPolicyLock);
+    return fPolicy;
+  }
   void SetPollInterval(int ms) { fServer->SetSleepIntervall(ms); }
   bool Ready() const { return fServer->Ready(); }
 
@@ -175,8 +205,9 @@ class TIPCNode {
     return Send(recipient, type, std::span<const uint8_t>());
   }
 
-  // Messages dropped since creation (malformed or refused senders).
-  uint64_t Dropped() const { return fDropped; }
+  // Messages dropped since creation (malformed, refused senders, too large,
+  // queue full).
+  uint64_t Dropped() const { return fDropped.load(); }
 
  protected:
   std::unique_ptr<TMailslotServerNonBlocking> fServer;
@@ -188,11 +219,26 @@ class TIPCNode {
   bool fRaiseExceptionsOnSend = false;
 
  private:
+  enum DropKind { kRefused, kMalformed, kTooLarge, kQueueFull, kDropKinds };
+  // Whether a datagram that arrived is kept (runs on the slot's thread).
+  bool Accept(const platform::Datagram& d);
+  void NoteDrop(DropKind kind, uint64_t count, std::string detail);
+  // Writes the drop lines gathered so far (owner's thread).
+  void TraceDrops();
+
   std::u16string fName;
   std::map<std::u16string, std::unique_ptr<TMailslotClient>> fClients;
   bool fIsService;
+  std::vector<uid_t> fAllowedOwners;  // of the slots this node sends to
+  mutable std::mutex fPolicyLock;
   TSenderPolicy fPolicy;
-  uint64_t fDropped = 0;
+  std::atomic<uint64_t> fDropped{0};
+  std::mutex fDropLock;
+  std::vector<std::string> fDropLines;
+  bool fDropWindowOpen = false;
+  std::chrono::steady_clock::time_point fDropWindowStart;
+  int fDropLinesInWindow = 0;
+  uint64_t fSuppressed[kDropKinds] = {};
 };
 
 class TIPCNodeThreadSafe : public TIPCNode {

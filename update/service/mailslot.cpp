@@ -29,6 +29,7 @@ bool TMailslotServer::StartFailed(int rc) {
 bool TMailslotServer::Start() {
   const auto path = platform::MessageSlotPath(fName);
   int rc = path ? platform::EnsureMessageSlotFolder() : EINVAL;
+  if (fMaxMessageSize != 0) fServer.SetMaxDatagramSize(fMaxMessageSize);
   if (rc == 0) rc = fServer.Bind(*path, SocketMode());
   fReady = rc == 0;
   if (!fReady) return StartFailed(rc);
@@ -41,6 +42,7 @@ bool TMailslotServer::GetMessages(std::vector<TMailslotMessage>& list) {
     TMailslotMessage m;
     const int rc = fServer.Receive(m);
     if (rc == EAGAIN || rc == EWOULDBLOCK) return true;
+    if (rc == EMSGSIZE) continue;  // larger than any message taken: dropped
     if (rc != 0) {
       SetErrno(rc);
       HandleLastAPIError("Read", "ReadFile", "");
@@ -66,6 +68,7 @@ bool TMailslotServerNonBlocking::Start() {
   const auto path = platform::MessageSlotPath(fName);
   int rc = path ? platform::EnsureMessageSlotFolder() : EINVAL;
   fCollector.SetPollInterval(fSleepIntervall);
+  if (fMaxMessageSize != 0) fCollector.SetMaxDatagramSize(fMaxMessageSize);
   if (rc == 0) {
     rc = fCollector.Start(*path, SocketMode());
   } else {
@@ -90,7 +93,7 @@ TMailslotClient::TMailslotClient(std::string name) : TMailslotBase(std::move(nam
 
 bool TMailslotClient::Connect() {
   const auto path = platform::MessageSlotPath(fName);
-  const int rc = path ? fClient.Connect(*path) : EINVAL;
+  const int rc = path ? fClient.Connect(*path, AllowedOwners) : EINVAL;
   fReady = rc == 0;
   if (!fReady) {
     SetErrno(rc);

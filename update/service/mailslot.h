@@ -39,6 +39,8 @@ class TMailslotBase : public TWinAPIConsumerPublic {
 
 class TMailslotServer : public TMailslotBase {
  public:
+  // max_message_size: the largest message taken (0: any the platform
+  // carries); a larger one is dropped unread.
   TMailslotServer(std::string name, uint32_t max_message_size);
   ~TMailslotServer() override = default;
   uint32_t MaxMessageSize() const { return fMaxMessageSize; }
@@ -69,6 +71,13 @@ class TMailslotServerNonBlocking : public TMailslotServer {
   int SleepIntervall() const { return fSleepIntervall; }
   void SetSleepIntervall(int ms);
 
+  // Set before Start: the bound of the collected messages (count and bytes)
+  // and a check of each message on the collecting thread (false drops it).
+  void SetQueueLimit(size_t count, size_t bytes) { fCollector.SetQueueLimit(count, bytes); }
+  void SetFilter(platform::DatagramCollector::Filter f) { fCollector.SetFilter(std::move(f)); }
+  // The messages dropped since the last call.
+  platform::DatagramCollector::DropCounts TakeDropCounts() { return fCollector.TakeDropCounts(); }
+
   bool Start() override;
   // Takes every collected message in arrival order; no system call.
   bool GetMessages(std::vector<TMailslotMessage>& list) override;
@@ -82,6 +91,9 @@ class TMailslotServerNonBlocking : public TMailslotServer {
 class TMailslotClient : public TMailslotBase {
  public:
   explicit TMailslotClient(std::string name);
+  // When not empty, Connect reaches only a slot whose socket file belongs to
+  // one of these users (EPERM otherwise).
+  std::vector<uid_t> AllowedOwners;
   bool Connect();
   bool Send(std::span<const uint8_t> data);
   bool Send(std::span<const uint8_t> data, uint32_t& written);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/text.h"
+#include "update/service/service_log.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/system_helpers.h"
 #include "update/shared/update_names.h"
@@ -125,6 +126,8 @@ std::string_view HResultName(uint32_t hr) {
     case kSTG_E_READFAULT: return "STG_E_READFAULT";
     case kSTG_E_INVALIDFUNCTION: return "STG_E_INVALIDFUNCTION";
     case kSTG_E_INCOMPLETE: return "STG_E_INCOMPLETE";
+    case kSTG_E_MEDIUMFULL: return "STG_E_MEDIUMFULL";
+    case kSTG_E_WRITEFAULT: return "STG_E_WRITEFAULT";
     default: return "UNKNOWN";
   }
 }
@@ -606,6 +609,13 @@ uint32_t TDLProgramCollection::VerifyDownload(size_t index) {
 
 uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_name,
                                                TZlibResult& z_result) {
+  int sys_error = 0;
+  return InstallDownload(index, z_file_name, z_result, sys_error);
+}
+
+uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_name, TZlibResult& z_result,
+                                               int& sys_error) {
+  sys_error = 0;
   uint32_t hr = kE_UNKNOWN;
   try {
     if (ZIP == nullptr) return kE_POINTER;
@@ -629,6 +639,12 @@ uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_na
       default: break;
     }
     Trace("\tTDLProgramCollection.InstallDownload: Uncompress failed, " + z_file_name.string());
+    sys_error = ZIP->LastErrno();
+    if (sys_error == ENOSPC || sys_error == EDQUOT) {
+      hr = kSTG_E_MEDIUMFULL;
+    } else if (sys_error != 0 && sys_error != EACCES && sys_error != EPERM && sys_error != EROFS) {
+      hr = kSTG_E_WRITEFAULT;
+    }
     return hr;
   } catch (...) {
     return hr;
@@ -665,7 +681,7 @@ bool TDLProgramCollection::ResolveURL(const std::u16string& url, const std::u16s
     out = parent_url + name;
   } else if (IsURL(url)) {
     if (!IsAllowedUrlScheme(url)) {
-      Trace("\tURL refused: " + U8(url));
+      Trace("\tURL refused: " + UrlForLog(U8(url)));
       return false;
     }
     out = url;
@@ -691,6 +707,7 @@ bool TDLProgramCollection::IsDeleteAllowed(const fs::path& parent_folder) const 
 bool TDLProgramCollection::Reduce() {
   SetCancelReduce(false);
   fOptionalFiles.clear();
+  fFolderTargets.clear();
   fMaxUnpackedSize = fMaxPackedSize = fMinPackedSize = fMinUnpackedSize = 0;
   if (!fOSVersionInfoInit) {
     fOSVersionInfo = ConfiguredOSVersion();
@@ -760,7 +777,7 @@ bool TDLProgramCollection::ReduceMainItem(TMainStructInfoItem& root) {
     std::u16string base = fMergedItems.MainURL.empty() ? IPAddress : fMergedItems.MainURL;
     if (IsURL(base)) {
       if (!IsAllowedUrlScheme(base)) {
-        Trace("\tURL refused: " + U8(base));
+        Trace("\tURL refused: " + UrlForLog(U8(base)));
         return false;
       }
       base = SetTrailingSlash(base, true);
@@ -768,7 +785,7 @@ bool TDLProgramCollection::ReduceMainItem(TMainStructInfoItem& root) {
       base = u"http://" + SetTrailingSlash(base, true);
     }
     const std::u16string root_url = SetTrailingSlash(base + root.Name, true);
-    Trace("\tMainURL: " + U8(root_url));
+    Trace("\tMainURL: " + UrlForLog(U8(root_url)));
 
     const std::u16string temp_root =
         IncludeTrailingSlash(p.TempDownloadDir) + root.Name + (root.Name.empty() ? u"" : u"/");
@@ -831,11 +848,21 @@ bool TDLProgramCollection::ReduceDirItem(TStructInfoItem& item, const std::u16st
     item.Delete();
     return true;
   }
-  if (!ForceFolder(target)) return false;
+  // The folder is made when something is installed: the check changes
+  // nothing on the machine but what the script asks to delete.
+  {
+    std::error_code ec;
+    const fs::file_status st = fs::status(target, ec);
+    if (fs::exists(st) && !fs::is_directory(st)) {
+      Trace("\tNot a folder: " + U8(inst.Target));
+      return false;
+    }
+  }
   if (!IsInsideFolder(PathFromText(root_folder), target)) {
     Trace("\tFolder outside its root: " + U8(inst.Target));
     return false;
   }
+  fFolderTargets.push_back(inst.Target);
   const std::u16string temp = temp_parent + item.Name + u"/";
   if (!ForceFolder(PathFromText(temp))) return false;
   if (!IsInsideFolder(PathFromText(UpdatePaths().TempDownloadDir), PathFromText(temp))) {

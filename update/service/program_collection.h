@@ -52,6 +52,10 @@ inline constexpr uint32_t kSTG_E_SEEKERROR = 0x80030019u;
 inline constexpr uint32_t kSTG_E_READFAULT = 0x8003001Eu;
 inline constexpr uint32_t kSTG_E_INVALIDFUNCTION = 0x80030001u;
 inline constexpr uint32_t kSTG_E_INCOMPLETE = 0x80030201u;
+// The file system holding the target is full (or the user's quota spent).
+inline constexpr uint32_t kSTG_E_MEDIUMFULL = 0x80030070u;
+// Writing the unpacked file failed for another reason of the system.
+inline constexpr uint32_t kSTG_E_WRITEFAULT = 0x8003001Du;
 // The name the trace gives a result ("UNKNOWN" for others).
 std::string_view HResultName(uint32_t hr);
 
@@ -139,7 +143,12 @@ class TDLProgramCollection {
   // entry's description (sizes, checksums, version).
   uint32_t VerifyDownload(size_t index);
   static bool HeaderMatchesEntry(const TZPackedFileInfo& header, const TFile& entry);
+  // Unpacks into place. A failure of the unpacking itself answers
+  // STG_E_ACCESSDENIED; when the file system refused the write, the result
+  // names that (STG_E_MEDIUMFULL for a full file system, STG_E_WRITEFAULT
+  // otherwise) and sys_error holds its errno value.
   uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result);
+  uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result, int& sys_error);
 
   // Positive when b describes the newer or a different file, 0 when the two
   // count as the same, negative when a is the newer.
@@ -186,6 +195,10 @@ class TDLProgramCollection {
   std::vector<TStructInfoItem*>& DownloadFilesRef() { return fDownloadFiles; }
   const std::vector<TStructInfoItem*>& InstallFiles() const { return fInstallFiles; }
   const std::vector<TExecModuleItem*>& ModulesList() const { return fModulesList; }
+  // The folders of the reduced tree on the machine (with a trailing "/"),
+  // parents before their sub-folders. The check creates none of them; the
+  // install makes those that are missing.
+  const std::vector<std::u16string>& FolderTargets() const { return fFolderTargets; }
   int64_t MaxUnpackedSize() const { return fMaxUnpackedSize; }
   int64_t MaxPackedSize() const { return fMaxPackedSize; }
   int64_t MinUnpackedSize() const { return fMinUnpackedSize; }
@@ -235,6 +248,7 @@ class TDLProgramCollection {
   TOSVersionInfo fOSVersionInfo;
   bool fOSVersionInfoInit = false;
   std::vector<TExecModuleItem*> fModulesList;
+  std::vector<std::u16string> fFolderTargets;
 };
 
 }  // namespace velta::update

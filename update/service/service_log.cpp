@@ -1,12 +1,20 @@
 #include "update/service/service_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
+#include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/date_time.h"
@@ -17,18 +25,51 @@ namespace velta::update {
 
 namespace {
 
-struct LogState {
-  std::mutex path_lock;
-  std::filesystem::path trace_log;
-  std::filesystem::path files_log;
-  std::size_t line_limit = kServiceLogLineLimit;
-  std::mutex trace_lock;  // one read-modify-write of the trace log at a time
-  std::mutex files_lock;  // the same for the file-list log
-};
+using Clock = std::chrono::steady_clock;
 
-LogState& State() {
-  static LogState s;
-  return s;
+// Below this size every entry is written at once; above it the writer
+// thread writes in batches.
+constexpr std::size_t kWriteThroughBytes = 256 * 1024;
+// A batch waits at least this long, and at least kBatchFactor times as long
+// as the previous write took.
+constexpr auto kMinBatchPause = std::chrono::milliseconds(50);
+constexpr int kBatchFactor = 8;
+
+// Replaces the file by a temporary file in its folder and a rename, so that
+// a reader sees the old or the new log whole. Not flushed to the disk: a log
+// is rewritten often and is worth no wait; after a crash the log at worst
+// lacks its last entries.
+void WriteLogFile(const std::filesystem::path& file, std::string_view text) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
+  const std::filesystem::path tmp = file.parent_path() / ("." + file.filename().string() + ".tmp-" + suffix);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0 && errno == ENOENT) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  }
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + tmp.string());
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : EIO;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      throw std::system_error(err, std::generic_category(), "write " + tmp.string());
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(tmp.c_str(), file.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    throw std::system_error(err, std::generic_category(), "replace " + file.string());
+  }
 }
 
 // Splits at CR LF (a lone LF also ends a line); a final line break makes no
@@ -48,79 +89,229 @@ std::vector<std::string> SplitLines(std::string_view text) {
   return lines;
 }
 
-void PrependEntry(const std::filesystem::path& file, std::string_view entry, std::size_t limit) {
-  std::vector<std::string> lines;
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
-    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
-    lines = SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{};
+  bool operator==(const FileIdentity& o) const {
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
   }
-  if (lines.size() > limit) lines.resize(limit);
-  std::vector<std::string> head = SplitLines(entry);
-  if (head.empty()) head.emplace_back();
-  std::string out;
-  for (const auto& l : head) out.append(l).append("\r\n");
-  for (const auto& l : lines) out.append(l).append("\r\n");
-  platform::WriteFileAtomic(file, std::string_view(out));
+};
+
+bool IdentityOf(const std::filesystem::path& p, FileIdentity& id) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return false;
+  id = FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+  return true;
 }
 
-void Write(bool trace, std::string_view entry) {
-  LogState& s = State();
-  std::filesystem::path file;
-  std::size_t limit;
-  {
-    std::lock_guard<std::mutex> lock(s.path_lock);
-    file = trace ? s.trace_log : s.files_log;
-    limit = s.line_limit;
+struct LogFile {
+  // Guarded by LogState::lock.
+  std::filesystem::path path;
+  std::vector<std::string> pending;   // entries not yet in the file
+  std::atomic<std::size_t> bytes{0};  // size of the file as last written or read
+
+  // Guarded by LogState::write_lock.
+  std::filesystem::path loaded_path;  // the file the lines below belong to
+  std::deque<std::string> lines;      // newest first, as in the file
+  std::size_t line_bytes = 0;
+  bool identity_known = false;
+  FileIdentity identity;
+};
+
+struct LogState {
+  std::mutex lock;
+  std::condition_variable wake;
+  LogFile logs[2];  // the trace log, the file-list log
+  std::size_t line_limit = kServiceLogLineLimit;
+  std::mutex write_lock;  // one writer of the files at a time
+  std::thread writer;
+  bool stop = false;
+  Clock::time_point next_batch{};
+
+  ~LogState() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      stop = true;
+    }
+    wake.notify_all();
+    if (writer.joinable()) writer.join();
+    FlushAll();
   }
-  if (file.empty()) return;
-  try {
-    std::lock_guard<std::mutex> lock(trace ? s.trace_lock : s.files_lock);
-    PrependEntry(file, entry, limit);
-  } catch (const std::exception& e) {
-    std::string msg = "Log write failed (" + file.string() + "): " + e.what() + "\n";
-    std::fwrite(msg.data(), 1, msg.size(), stderr);
-  } catch (...) {
-    std::fputs("Log write failed\n", stderr);
+
+  void Reload(LogFile& f) {
+    f.lines.clear();
+    f.line_bytes = 0;
+    f.identity_known = false;
+    f.loaded_path = f.path;
+    std::error_code ec;
+    if (!std::filesystem::exists(f.loaded_path, ec)) return;
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(f.loaded_path);
+    for (std::string& l : SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+      f.line_bytes += l.size() + 2;
+      f.lines.push_back(std::move(l));
+    }
+    f.identity_known = IdentityOf(f.loaded_path, f.identity);
+    f.bytes.store(f.line_bytes);
   }
+
+  // One entry on top; above the limit the oldest lines go first, so that
+  // the newest `limit` lines remain below the entry.
+  static void Apply(LogFile& f, std::string_view entry, std::size_t limit) {
+    while (f.lines.size() > limit) {
+      f.line_bytes -= f.lines.back().size() + 2;
+      f.lines.pop_back();
+    }
+    std::vector<std::string> head = SplitLines(entry);
+    if (head.empty()) head.emplace_back();
+    for (std::size_t i = head.size(); i-- > 0;) {
+      f.line_bytes += head[i].size() + 2;
+      f.lines.push_front(std::move(head[i]));
+    }
+  }
+
+  // Writes the pending entries of one log (under write_lock).
+  void Flush(LogFile& f) {
+    std::vector<std::string> entries;
+    std::filesystem::path path;
+    std::size_t limit;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      entries.swap(f.pending);
+      path = f.path;
+      limit = line_limit;
+    }
+    if (entries.empty() || path.empty()) return;
+    try {
+      // The file as we left it, unless someone else changed it meanwhile.
+      FileIdentity now;
+      const bool exists = IdentityOf(path, now);
+      if (f.loaded_path != path || (f.identity_known && (!exists || !(now == f.identity))) ||
+          (!f.identity_known && exists)) {
+        Reload(f);
+      }
+      for (const std::string& e : entries) Apply(f, e, limit);
+      std::string out;
+      out.reserve(f.line_bytes);
+      for (const std::string& l : f.lines) out.append(l).append("\r\n");
+      WriteLogFile(path, out);
+      f.identity_known = IdentityOf(path, f.identity);
+      f.bytes.store(out.size());
+    } catch (const std::exception& e) {
+      std::string msg = "Log write failed (" + path.string() + "): " + e.what() + "\n";
+      std::fwrite(msg.data(), 1, msg.size(), stderr);
+      // The entries stay in memory; the file is read again before the next
+      // write.
+      f.identity_known = false;
+      f.loaded_path.clear();
+    } catch (...) {
+      std::fputs("Log write failed\n", stderr);
+      f.loaded_path.clear();
+    }
+  }
+
+  void FlushAll() {
+    std::lock_guard<std::mutex> w(write_lock);
+    for (LogFile& f : logs) Flush(f);
+  }
+
+  void WriterLoop() {
+    std::unique_lock<std::mutex> l(lock);
+    while (!stop) {
+      const bool any = !logs[0].pending.empty() || !logs[1].pending.empty();
+      if (!any) {
+        wake.wait(l);
+        continue;
+      }
+      if (Clock::now() < next_batch) {
+        wake.wait_until(l, next_batch);
+        continue;
+      }
+      l.unlock();
+      const auto t0 = Clock::now();
+      FlushAll();
+      const auto took = Clock::now() - t0;
+      l.lock();
+      next_batch = Clock::now() + std::max<Clock::duration>(kMinBatchPause, took * kBatchFactor);
+    }
+  }
+
+  void Add(int which, std::string entry) {
+    LogFile& f = logs[which];
+    bool large;
+    {
+      std::lock_guard<std::mutex> g(lock);
+      if (f.path.empty()) return;
+      f.pending.push_back(std::move(entry));
+      large = f.bytes.load() >= kWriteThroughBytes;
+      if (large && !writer.joinable() && !stop) writer = std::thread([this] { WriterLoop(); });
+    }
+    if (large) {
+      wake.notify_all();
+      return;
+    }
+    std::lock_guard<std::mutex> w(write_lock);
+    Flush(f);
+  }
+
+  // New paths (empty: none); what was given for the old ones is written
+  // first.
+  void SetPaths(const std::filesystem::path& trace, const std::filesystem::path& files) {
+    std::lock_guard<std::mutex> w(write_lock);
+    for (LogFile& f : logs) Flush(f);
+    std::lock_guard<std::mutex> g(lock);
+    logs[0].path = trace;
+    logs[1].path = files;
+    for (LogFile& f : logs) {
+      f.pending.clear();
+      f.loaded_path.clear();
+      f.lines.clear();
+      f.line_bytes = 0;
+      f.identity_known = false;
+      std::error_code ec;
+      const auto size = f.path.empty() ? 0 : std::filesystem::file_size(f.path, ec);
+      f.bytes.store(ec ? 0 : static_cast<std::size_t>(size));
+    }
+  }
+};
+
+LogState& State() {
+  static LogState s;
+  return s;
 }
 
 }  // namespace
 
 void InitLogFiles(const std::filesystem::path& log_dir) {
-  LogState& s = State();
   std::error_code ec;
   std::filesystem::create_directories(log_dir, ec);
   if (ec) {
     std::string msg = "Cannot create the log folder " + log_dir.string() + ": " + ec.message() + "\n";
     std::fwrite(msg.data(), 1, msg.size(), stderr);
   }
-  std::lock_guard<std::mutex> lock(s.path_lock);
-  s.trace_log = log_dir / "KRM.Update.Service.log";
-  s.files_log = log_dir / "KRM.Update.log";
+  State().SetPaths(log_dir / "KRM.Update.Service.log", log_dir / "KRM.Update.log");
 }
 
-void DoneLogFiles() {
-  LogState& s = State();
-  std::lock_guard<std::mutex> lock(s.path_lock);
-  s.trace_log.clear();
-  s.files_log.clear();
-}
+void DoneLogFiles() { State().SetPaths({}, {}); }
 
 std::filesystem::path TraceLogPath() {
-  std::lock_guard<std::mutex> lock(State().path_lock);
-  return State().trace_log;
+  std::lock_guard<std::mutex> lock(State().lock);
+  return State().logs[0].path;
 }
 
 std::filesystem::path FileListLogPath() {
-  std::lock_guard<std::mutex> lock(State().path_lock);
-  return State().files_log;
+  std::lock_guard<std::mutex> lock(State().lock);
+  return State().logs[1].path;
 }
 
 void SetLogLineLimit(std::size_t lines) {
-  std::lock_guard<std::mutex> lock(State().path_lock);
+  std::lock_guard<std::mutex> lock(State().lock);
   State().line_limit = lines;
 }
+
+void FlushLogs() { State().FlushAll(); }
 
 void Log(std::string_view text) {
   std::string entry;
@@ -130,14 +321,12 @@ void Log(std::string_view text) {
   } catch (...) {
     return;
   }
-  Write(true, entry);
+  State().Add(0, std::move(entry));
 }
 
-void LogException(std::string_view message) {
-  Write(true, "--\r\n" + std::string(message));
-}
+void LogException(std::string_view message) { State().Add(0, "--\r\n" + std::string(message)); }
 
-void LogFiles(std::string_view text) { Write(false, text); }
+void LogFiles(std::string_view text) { State().Add(1, std::string(text)); }
 
 void RouteTraceToLog() {
   SetTraceSink([](std::string_view line) { Log(line); });

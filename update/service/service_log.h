@@ -3,10 +3,16 @@
 // it does) and the file-list log "KRM.Update.log" (the lists of update files
 // a step handled). Both keep the newest entry at the top and CR LF line ends.
 //
-// Every write rereads the file, trims it to the newest line limit, puts the
-// new entry on top and replaces the file atomically (temporary file and
-// rename) under a lock. A failing write goes to standard error and never
-// reaches the caller: the update work does not depend on its logs.
+// The lines of each log are kept in memory (read from the file once); an
+// entry goes on top of them, the oldest lines beyond the line limit are
+// dropped, and the whole file is replaced atomically (temporary file and
+// rename). While a log is small every entry is written before the writer
+// returns; once it is large, a writer thread of its own writes the file in
+// batches, each batch at least a few times its own writing time after the
+// previous one, so that the cost per entry does not grow with the log's
+// length. A file changed by someone else meanwhile is read again before the
+// next write. A failing write goes to standard error and never reaches the
+// caller: the update work does not depend on its logs.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +41,9 @@ void Log(std::string_view text);
 void LogException(std::string_view message);
 // One entry of the file-list log, as given.
 void LogFiles(std::string_view text);
+
+// Writes every entry given so far to its file before it returns.
+void FlushLogs();
 
 // Routes the update trace (update/shared/update_trace.h) into Log.
 void RouteTraceToLog();

@@ -95,6 +95,7 @@ int TTransferJobInfo::FilesTransferred() const {
 
 TTransferEngine::TTransferEngine(fs::path job_folder, TTransferConfig config)
     : fFolder(std::move(job_folder)), fConfig(std::move(config)) {
+  HttpGlobalInit();
   LoadJobs();
   fThread = std::thread([this] { Run(); });
 }
@@ -149,6 +150,7 @@ void TTransferEngine::SaveJob(const Job& job) {
     e["BytesTotal"] = f.BytesTotal;
     e["BytesTransferred"] = f.BytesTransferred;
     e["Done"] = f.Done;
+    e["MaxBytes"] = f.MaxBytes;
     files.push_back(std::move(e));
   }
   o["Files"] = std::move(files);
@@ -190,9 +192,17 @@ void TTransferEngine::LoadJobs() {
         f.LocalName = e.at("LocalName").get<std::string>();
         f.BytesTotal = e.value("BytesTotal", int64_t{-1});
         f.Done = e.value("Done", false);
+        f.MaxBytes = e.value("MaxBytes", int64_t{-1});
         f.BytesTransferred = f.Done ? e.value("BytesTransferred", int64_t{0})
                                     : FileSize(f.LocalName + ".part");
         i.Files.push_back(std::move(f));
+      }
+      if (Ended(i.State)) {
+        // Acknowledged or cancelled: nothing of it is needed any more.
+        for (const auto& f : i.Files) ::unlink((f.LocalName + ".part").c_str());
+        std::error_code rec;
+        fs::remove(entry.path(), rec);
+        continue;
       }
       if (Runnable(i.State)) i.State = TTransferState::Queued;
       fJobs[i.GUID] = job;
@@ -217,23 +227,32 @@ uint32_t TTransferEngine::CreateJob(const std::string& display_name, std::string
 
 uint32_t TTransferEngine::AddFile(const std::string& guid, const std::string& remote_url,
                                   const std::string& local_name) {
-  return AddFiles(guid, {{remote_url, local_name}});
+  return AddFileSpecs(guid, {{remote_url, local_name, -1}});
 }
 
 uint32_t TTransferEngine::AddFiles(const std::string& guid,
                                    const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<TTransferFileSpec> specs;
+  for (const auto& [url, local] : files) specs.push_back({url, local, -1});
+  return AddFileSpecs(guid, specs);
+}
+
+uint32_t TTransferEngine::AddFileSpecs(const std::string& guid, const std::vector<TTransferFileSpec>& files) {
   std::lock_guard<std::mutex> g(fLock);
   auto job = Find(guid);
   if (!job) return kTE_E_NOT_FOUND;
   if (job->info.State != TTransferState::Suspended) return kTE_E_INVALID_STATE;
-  for (const auto& [url, local] : files) {
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return kTE_E_INVALIDARG;
-    if (local.empty() || local.front() != '/') return kTE_E_INVALIDARG;
+  for (const auto& f : files) {
+    if (f.RemoteURL.rfind("http://", 0) != 0 && f.RemoteURL.rfind("https://", 0) != 0) {
+      return kTE_E_INVALIDARG;
+    }
+    if (f.LocalName.empty() || f.LocalName.front() != '/') return kTE_E_INVALIDARG;
   }
-  for (const auto& [url, local] : files) {
+  for (const auto& spec : files) {
     TTransferFile f;
-    f.RemoteURL = url;
-    f.LocalName = local;
+    f.RemoteURL = spec.RemoteURL;
+    f.LocalName = spec.LocalName;
+    f.MaxBytes = spec.MaxBytes;
     job->info.Files.push_back(std::move(f));
   }
   job->info.ModificationTime = Now();
@@ -348,13 +367,14 @@ uint32_t TTransferEngine::SetProxyCredentials(const std::string& guid, const std
                                               const std::string& password) {
   WITH_JOB(job->user = user; job->password = password);
 }
-uint32_t TTransferEngine::SetCallbacks(const std::string& guid, TJobCallback on_transferred,
-                                       TJobCallback on_error) {
+uint32_t TTransferEngine::SetCallbacks(const std::string& guid, TJobCallback on_transferred, TJobCallback on_error,
+                                       TTransferState* state_now) {
   std::lock_guard<std::mutex> g(fLock);
   auto job = Find(guid);
   if (!job) return kTE_E_NOT_FOUND;
   job->on_transferred = std::move(on_transferred);
   job->on_error = std::move(on_error);
+  if (state_now != nullptr) *state_now = job->info.State;
   return kTE_S_OK;
 }
 #undef WITH_JOB
@@ -378,6 +398,7 @@ std::string TTransferEngine::ErrorText(uint32_t code) {
   if (code == kTE_E_FILE) return "The local file cannot be written";
   if (code == kTE_E_CONNECTION) return "The server cannot be reached";
   if (code == kTE_E_INVALIDARG) return "Invalid argument";
+  if (code == kTE_E_TOO_LARGE) return "The server sent more bytes than the file may have";
   if ((code & 0xFFFF0000u) == kTE_E_HTTP_BASE) return "HTTP status " + std::to_string(code & 0xFFFF);
   return "Transfer error";
 }
@@ -428,6 +449,12 @@ void TTransferEngine::TransferJob(const std::shared_ptr<Job>& job) {
     files = job->info.Files;
     if (job->info.ProxyUsage == tpuOverride && !job->info.ProxyList.empty()) {
       o.Proxy = job->info.ProxyList;
+    } else if (job->info.ProxyUsage != tpuNoProxy) {
+      // Autodetect and the preconfigured settings: the system's proxy, as
+      // the environment names it.
+      o.UseEnvironmentProxy = true;
+    }
+    if (!o.Proxy.empty() || o.UseEnvironmentProxy) {
       if (!job->user.empty()) {
         o.ProxyAuth = true;
         o.ProxyUser = job->user;
@@ -441,6 +468,7 @@ void TTransferEngine::TransferJob(const std::shared_ptr<Job>& job) {
     if (files[idx].Done) continue;
     const std::string part = files[idx].LocalName + ".part";
     const int64_t offset = FileSize(part);
+    o.MaxBytes = files[idx].MaxBytes;
     o.Progress = [this, job, idx, offset](int64_t done, int64_t total) {
       std::lock_guard<std::mutex> g(fLock);
       TTransferFile& f = job->info.Files[idx];
@@ -467,7 +495,11 @@ void TTransferEngine::TransferJob(const std::shared_ptr<Job>& job) {
     }
     failed = true;
     uint32_t code = kTE_E_CONNECTION;
-    if (r.Status >= 400) {
+    if (r.TooLarge) {
+      code = kTE_E_TOO_LARGE;
+      ::unlink(part.c_str());
+      f.BytesTransferred = 0;
+    } else if (r.Status >= 400) {
       code = kTE_E_HTTP_BASE + static_cast<uint32_t>(r.Status);
     } else if (r.CurlCode == 23 /* CURLE_WRITE_ERROR */) {
       code = kTE_E_FILE;

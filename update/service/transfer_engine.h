@@ -4,7 +4,11 @@
 // next start takes it over.
 //
 // Data goes to "<local>.part" and is resumed with a Range request; Complete
-// renames the parts into place, Cancel deletes them. Errors are 32-bit
+// renames the parts into place, Cancel deletes them; the job's file goes with
+// either, and a job file of an ended job found at start is removed. A file
+// may carry the most bytes it may have: a server that sends more fails the
+// job for good (kTE_E_TOO_LARGE). Jobs without a proxy of their own take the
+// proxy the environment names (http_proxy, https_proxy, no_proxy). Errors are 32-bit
 // result codes: an HTTP status s is 0x80190000 + s, a job that does not
 // exist 0x80200001, an operation not allowed in the job's state 0x80200002.
 // Transient failures (connect, name lookup, time-out, 5xx, 408, 429) are
@@ -36,6 +40,7 @@ inline constexpr uint32_t kTE_E_HTTP_BASE = 0x80190000u;
 inline constexpr uint32_t kTE_E_FILE = 0x80070005u;       // local file failure
 inline constexpr uint32_t kTE_E_CONNECTION = 0x80072EFDu; // cannot connect
 inline constexpr uint32_t kTE_E_INVALIDARG = 0x80070057u;
+inline constexpr uint32_t kTE_E_TOO_LARGE = 0x80200010u;  // more bytes than the file may have
 
 enum class TTransferState : int {
   Queued = 0,
@@ -58,6 +63,16 @@ struct TTransferFile {
   int64_t BytesTotal = -1;  // -1: not known yet
   int64_t BytesTransferred = 0;
   bool Done = false;
+  // The most bytes the file may have; a server that sends more fails the
+  // job for good. -1: no bound.
+  int64_t MaxBytes = -1;
+};
+
+// A file to add to a job.
+struct TTransferFileSpec {
+  std::string RemoteURL;
+  std::string LocalName;
+  int64_t MaxBytes = -1;
 };
 
 struct TTransferJobInfo {
@@ -105,6 +120,7 @@ class TTransferEngine {
                    const std::string& local_name);
   uint32_t AddFiles(const std::string& guid,
                     const std::vector<std::pair<std::string, std::string>>& files);
+  uint32_t AddFileSpecs(const std::string& guid, const std::vector<TTransferFileSpec>& files);
   uint32_t Resume(const std::string& guid);
   uint32_t Suspend(const std::string& guid);
   // Renames the transferred parts into place (parts of files not finished
@@ -122,9 +138,10 @@ class TTransferEngine {
   uint32_t SetProxyCredentials(const std::string& guid, const std::string& user,
                                const std::string& password);
   // Called on the engine's thread when the job has transferred every file,
-  // or has failed for good.
-  uint32_t SetCallbacks(const std::string& guid, TJobCallback on_transferred,
-                        TJobCallback on_error);
+  // or has failed for good. state_now gets the job's state as the callbacks
+  // are set: a job that is Transferred or Error then calls neither.
+  uint32_t SetCallbacks(const std::string& guid, TJobCallback on_transferred, TJobCallback on_error,
+                        TTransferState* state_now = nullptr);
   bool JobExists(const std::string& guid) const;
   std::vector<std::string> Jobs() const;
   // Stops the engine thread (jobs stay in their files).

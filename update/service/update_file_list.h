@@ -42,6 +42,9 @@ struct TUpdateFile {
   std::u16string LocalFile;
   std::u16string TempFile;
   TUpdateFileStatus Status = fsNA;
+  // The most bytes its download may have (the packed size the script gives
+  // plus the container header); -1: no bound.
+  int64_t MaxSize = -1;
 
   static TUpdateFile Create(std::u16string remote_url, std::u16string local_file,
                             TUpdateFileStatus status, std::u16string temp_file);

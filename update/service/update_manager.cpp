@@ -17,6 +17,15 @@ namespace fs = std::filesystem;
 namespace {
 std::string U8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
 
+// The most bytes a fetched script or licence container may have: the
+// largest script taken, as zlib packs data that does not shrink, with the
+// container header.
+constexpr int64_t kMaxFetchedScriptSize =
+    static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize) +
+    static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize / 1000) + 64 * 1024 +
+    static_cast<int64_t>(kPackedHeaderSize);
+constexpr int64_t kMaxManifestSize = 16 * 1024 * 1024;
+
 fs::path SelfExecutable() {
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
@@ -64,7 +73,36 @@ void TUpdateManager::StepLog(const char* handler, const char* step, bool success
 std::unique_ptr<TDownloadManager> TUpdateManager::MakeDownloadManager() {
   auto m = std::make_unique<TDownloadManager>(&fFiles, fConfig.Download);
   m->Dispatch = Dispatch;
+  m->OnTransferWaiting = [this](bool waiting) {
+    if (OnTransferWaiting) OnTransferWaiting(waiting);
+  };
   return m;
+}
+
+void TUpdateManager::Guarded(const char* handler, const std::function<void()>& step,
+                             const std::function<void()>& failure) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    LogException(std::string("TUpdateManager.") + handler + ": " + e.what());
+    failure();
+  } catch (...) {
+    LogException(std::string("TUpdateManager.") + handler + ": unknown exception");
+    failure();
+  }
+}
+
+std::vector<std::u16string> TUpdateManager::ProgramCodes() const {
+  std::vector<std::u16string> codes;
+  const int32_t n = TDLProgramCollection::CountFields(Programs(), u',');
+  for (int32_t i = 1; i <= n; ++i) {
+    std::u16string code = TDLProgramCollection::GetField(Programs(), u',', i);
+    if (code == u"UP_AUT") code = u"UP_DEU";
+    bool seen = code.empty();
+    for (const auto& c : codes) seen = seen || dlcommon::CompareTextAscii(c, code) == 0;
+    if (!seen) codes.push_back(std::move(code));
+  }
+  return codes;
 }
 
 void TUpdateManager::FreeManagers() {
@@ -167,6 +205,7 @@ bool TUpdateManager::FileCheck_Start() {
           fFiles.Add(TUpdateFile::Create(BuildUpdateURL(prog->Name() + u".zml"), xml,
                                          fsCheck_NeedsUpdate,
                                          p.TempDownloadDir + prog->Name() + u".zml"));
+          fFiles.Items().back().MaxSize = kMaxFetchedScriptSize;
         }
         if (ConfiguredUpdatePublicKey()) {
           // The signed manifests come with the scripts.
@@ -175,6 +214,7 @@ bool TUpdateManager::FileCheck_Start() {
               const std::u16string name = c.Item(i)->Name() + ext;
               fFiles.Add(TUpdateFile::Create(BuildUpdateURL(name), p.TempDownloadDir + name,
                                              fsCheck_NeedsUpdate, p.TempDownloadDir + name));
+              fFiles.Items().back().MaxSize = kMaxManifestSize;
             }
           }
         }
@@ -182,22 +222,28 @@ bool TUpdateManager::FileCheck_Start() {
                                        p.CommonFilesCustomerDir + LicenseUnpacked(),
                                        fsCheck_NeedsUpdate,
                                        p.CommonFilesCustomerDir + LicensePacked()));
+        fFiles.Items().back().MaxSize = kMaxFetchedScriptSize;
         result = true;
       }
-    } catch (...) {
-      c.EndWrite();
-      fBusy = false;
-      fState.FileCheck().Reset();
-      throw;
+    } catch (const std::exception& e) {
+      LogException(e.what());
+      result = false;
     }
     c.EndWrite();
     if (result) {
-      UpdateLicenceCRC();
-      fDownloadManager = MakeDownloadManager();
-      fDownloadManager->SetForeground(true);
-      fDownloadManager->OnDone = [this](TDownloadManager&) { FileCheck_DownloadDone(); };
-      fDownloadManager->OnError = [this](TUpdateError e) { FileCheck_DownloadError(e); };
-      fDownloadManager->Download(jtFileCheck, "FileCheck", "", 0);
+      try {
+        UpdateLicenceCRC();
+        fDownloadManager = MakeDownloadManager();
+        fDownloadManager->SetForeground(true);
+        fDownloadManager->OnDone = [this](TDownloadManager&) { FileCheck_DownloadDone(); };
+        fDownloadManager->OnError = [this](TUpdateError e) { FileCheck_DownloadError(e); };
+        fDownloadManager->Download(jtFileCheck, "FileCheck", "", 0);
+      } catch (const std::exception& e) {
+        LogException(e.what());
+        FreeManagers();
+        ClearJob();
+        result = false;
+      }
     }
   }
   if (!result) fState.FileCheck().Reset();
@@ -214,44 +260,81 @@ void TUpdateManager::FileCheck_Failure() {
   if (OnFileCheck_Done) OnFileCheck_Done(true, false, false);
 }
 
+bool TUpdateManager::FetchedFilesSigned() {
+  const auto key = ConfiguredUpdatePublicKey();
+  if (!key) return true;
+  std::vector<TFetchedFile> fetched;
+  {
+    std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+    for (const TUpdateFile& f : fFiles.Items()) {
+      if (f.TempFile.ends_with(u".manifest") || f.TempFile.ends_with(u".manifest.sig")) continue;
+      fetched.push_back({f.RemoteURL, PathFromText(f.TempFile)});
+    }
+  }
+  if (CheckSignedFetchedFiles(fetched, ProgramCodes(), *key, IPAddress())) return true;
+  // Nothing of an update that is not signed by the key is used or kept.
+  Trace(
+      "\tThe fetched files are not covered by a manifest signed with the configured key: "
+      "nothing of them is used");
+  for (const TFetchedFile& f : fetched) {
+    std::error_code ec;
+    fs::remove(f.File, ec);
+  }
+  return false;
+}
+
 void TUpdateManager::FileCheck_DownloadDone() {
-  StepLog("FileCheck_DownloadDone", "Download", true);
-  bool ok;
-  {
-    std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
-    ok = fFiles.UnCompress(ZIP());
-  }
-  if (!ok) {
-    StepLog("FileCheck_DownloadDone", "UnCompress", false);
-    FileCheck_Failure();
-    return;
-  }
-  StepLog("FileCheck_DownloadDone", "UnCompress", true);
-  if (fDownloadManager) {
-    fDownloadManager->Cancel_User();
-    fDownloadManager.reset();
-  }
-  {
-    std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
-    fFiles.Clear();
-  }
-  fFileManager = std::make_unique<TFileManager>(&fFiles, DLCSPrograms());
-  fFileManager->Dispatch = Dispatch;
-  fFileManager->OnDone = [this](TFileManager&) { FileCheck_FileCheckDone(); };
-  fFileManager->OnError = [this](TFileManager&) {
-    StepLog("FileCheck_FileCheckError", "FileCheck", false);
-    FileCheck_Failure();
-  };
-  if (LicenceChanged()) {
-    // The user is asked again to accept the changed terms.
-    SetCustomerLicenseRead(false);
-    if (OnLicenceChanged) OnLicenceChanged();
-  }
-  if (fFileManager->CheckFiles()) {
-    if (OnProgressTotal) OnProgressTotal();
-    return;
-  }
-  FileCheck_Failure();
+  Guarded(
+      "FileCheck_DownloadDone",
+      [this] {
+        StepLog("FileCheck_DownloadDone", "Download", true);
+        // With a key, the scripts and the licence terms are checked before
+        // anything of them is unpacked, deleted or created.
+        if (!FetchedFilesSigned()) {
+          StepLog("FileCheck_DownloadDone", "Signature", false);
+          FileCheck_Failure();
+          return;
+        }
+        bool ok;
+        {
+          std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+          ok = fFiles.UnCompress(ZIP());
+        }
+        if (!ok) {
+          StepLog("FileCheck_DownloadDone", "UnCompress", false);
+          FileCheck_Failure();
+          return;
+        }
+        StepLog("FileCheck_DownloadDone", "UnCompress", true);
+        if (fDownloadManager) {
+          fDownloadManager->Cancel_User();
+          fDownloadManager.reset();
+        }
+        {
+          std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
+          fFiles.Clear();
+        }
+        fFileManager = std::make_unique<TFileManager>(&fFiles, DLCSPrograms());
+        fFileManager->Dispatch = Dispatch;
+        fFileManager->OnDone = [this](TFileManager&) { FileCheck_FileCheckDone(); };
+        fFileManager->OnError = [this](TFileManager&) {
+          StepLog("FileCheck_FileCheckError", "FileCheck", false);
+          FileCheck_Failure();
+        };
+        if (LicenceChanged()) {
+          // The user is asked again to accept the changed terms.
+          SetCustomerLicenseRead(false);
+          if (OnLicenceChanged) OnLicenceChanged();
+        }
+        // A script that cannot be read (not well-formed, a value that does
+        // not convert, too large) ends the check as failed.
+        if (fFileManager->CheckFiles()) {
+          if (OnProgressTotal) OnProgressTotal();
+          return;
+        }
+        FileCheck_Failure();
+      },
+      [this] { FileCheck_Failure(); });
 }
 
 void TUpdateManager::FileCheck_DownloadError(TUpdateError e) {
@@ -261,6 +344,11 @@ void TUpdateManager::FileCheck_DownloadError(TUpdateError e) {
 }
 
 void TUpdateManager::FileCheck_FileCheckDone() {
+  Guarded(
+      "FileCheck_FileCheckDone", [this] { FileCheck_FileCheckDone_(); }, [this] { FileCheck_Failure(); });
+}
+
+void TUpdateManager::FileCheck_FileCheckDone_() {
   StepLog("FileCheck_FileCheckDone", "FileCheck", true);
   TDLProgramCollection& c = *DLCSPrograms();
   c.BeginRead();
@@ -309,7 +397,23 @@ bool TUpdateManager::Download_Start() {
   return result;
 }
 
+void TUpdateManager::Download_Failure() {
+  FreeManagers();
+  ClearJob();
+  fDownloadRetries = 0;
+  fState.Download().Finish(false);
+  // Nothing downloaded is left to install.
+  fState.SetCanInstall(false);
+  fBusy = false;
+  if (OnDownload_Done) OnDownload_Done(true, false, false);
+}
+
 void TUpdateManager::Download_DownloadDone() {
+  Guarded(
+      "Download_DownloadDone", [this] { Download_DownloadDone_(); }, [this] { Download_Failure(); });
+}
+
+void TUpdateManager::Download_DownloadDone_() {
   StepLog("Download_DownloadDone", "Download", true);
   FreeManagers();
   {
@@ -317,14 +421,9 @@ void TUpdateManager::Download_DownloadDone() {
     fFiles.Clear();
   }
   if (!VerifyFiles()) {
-    ClearJob();
-    fState.Download().Finish(false);
-    fBusy = false;
-    if (OnDownload_Done) OnDownload_Done(true, false, false);
+    Download_Failure();
     return;
   }
-  fState.Download().Finish(true);
-  fBusy = false;
   TDLProgramCollection& c = *DLCSPrograms();
   c.BeginRead();
   const bool left = !c.DownloadFiles().empty();
@@ -332,26 +431,23 @@ void TUpdateManager::Download_DownloadDone() {
   if (left) {
     ++fDownloadRetries;
     Trace("\tDownload rounds with files missing: " + std::to_string(fDownloadRetries));
-    if (fDownloadRetries >= kMaxDownloadRounds) {
-      fDownloadRetries = 0;
-      ClearJob();
-      fState.Download().Finish(false);
-      if (OnDownload_Done) OnDownload_Done(true, false, false);
+    if (fDownloadRetries > kMaxDownloadRounds) {
+      Trace("\tGiven up after " + std::to_string(fDownloadRetries) + " download rounds");
+      Download_Failure();
       return;
     }
   } else {
     fDownloadRetries = 0;
   }
+  fState.Download().Finish(true);
+  fBusy = false;
   if (OnDownload_Done) OnDownload_Done(false, !left, left);
 }
 
 void TUpdateManager::Download_DownloadError(TUpdateError e) {
-  StepLog("Download_DownloadError", "Download", false);
-  FreeManagers();
-  ClearJob();
-  fState.Download().Finish(false);
-  fBusy = false;
-  if (OnDownload_Done) OnDownload_Done(true, false, false);
+  Guarded(
+      "Download_DownloadError", [this] { StepLog("Download_DownloadError", "Download", false); }, [] {});
+  Download_Failure();
   DoUpdateError(e);
 }
 
@@ -369,6 +465,20 @@ void TUpdateManager::Download_ResumedDownloadDone() {
 bool TUpdateManager::Install_Start() {
   if (fBusy || !fState.CanInstall()) return false;
   Trace("+TUpdateManager.Install_Start");
+  {
+    // An install with nothing downloaded installs nothing: an error, never
+    // "done".
+    TDLProgramCollection& c = *DLCSPrograms();
+    c.BeginRead();
+    const bool any = !c.InstallFiles().empty();
+    c.EndRead();
+    if (!any) {
+      Trace("\tNothing downloaded to install");
+      fState.SetCanInstall(false);
+      Trace("-TUpdateManager.Install_Start");
+      return false;
+    }
+  }
   fBusy = true;
   fState.SetCanInstall(false);
   fState.Install().Start();
@@ -382,12 +492,7 @@ bool TUpdateManager::Install_Start() {
   fInstallManager->ServicePath = fConfig.ServicePath;
   if (auto key = ConfiguredUpdatePublicKey()) {
     const std::u16string address = IPAddress();
-    std::vector<std::u16string> codes;
-    const int32_t n = TDLProgramCollection::CountFields(Programs(), u',');
-    for (int32_t i = 1; i <= n; ++i) {
-      std::u16string code = TDLProgramCollection::GetField(Programs(), u',', i);
-      if (!code.empty()) codes.push_back(std::move(code));
-    }
+    const std::vector<std::u16string> codes = ProgramCodes();
     fInstallManager->BeforeInstall = [key = *key, address, codes](TDLProgramCollection& c) {
       return CheckSignedManifests(c, codes, key, address);
     };
@@ -403,6 +508,11 @@ bool TUpdateManager::Install_Start() {
 }
 
 void TUpdateManager::Install_InstallDone() {
+  Guarded(
+      "Install_InstallDone", [this] { Install_InstallDone_(); }, [this] { Install_InstallError(); });
+}
+
+void TUpdateManager::Install_InstallDone_() {
   const TInstallMetaData meta = fInstallManager->InstallMetaData();
   const bool success = fInstallManager->Success();
   if (success) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "update/service/download_manager.h"
 #include "update/service/file_manager.h"
@@ -26,8 +27,8 @@
 
 namespace velta::update {
 
-// Downloads that leave files missing, in a row, before the download ends as
-// failed (the count starts again only with a start from the client).
+// Downloads that leave files missing, in a row: above this many the download
+// ends as failed (the count starts again only with a start from the client).
 inline constexpr int32_t kMaxDownloadRounds = 3;
 
 struct TUpdateManagerConfig {
@@ -84,6 +85,9 @@ class TUpdateManager : public TDLSetupManager {
   std::function<void()> OnLicenceChanged;
   std::function<void(TUpdateError)> OnError;
   std::function<void(const std::u16string& client_temp_path)> OnClientNeedsUpdate;
+  // A transfer waits to be tried again after a transient error (true), or
+  // goes on again (false).
+  std::function<void(bool waiting)> OnTransferWaiting;
   // The client's replacement failed after the install was reported done.
   std::function<void()> OnClientUpdateFailed;
   TDispatch Dispatch;
@@ -95,6 +99,11 @@ class TUpdateManager : public TDLSetupManager {
 
  private:
   struct ClientWait;
+  // Runs a step handler; an exception in it ends the job through `failure`.
+  void Guarded(const char* handler, const std::function<void()>& step, const std::function<void()>& failure);
+  std::vector<std::u16string> ProgramCodes() const;
+  bool FetchedFilesSigned();
+  void Download_Failure();
   void FreeManagers();
   void ClearJob();
   void DoUpdateError(TUpdateError e);
@@ -104,11 +113,14 @@ class TUpdateManager : public TDLSetupManager {
   void FileCheck_DownloadDone();
   void FileCheck_DownloadError(TUpdateError e);
   void FileCheck_FileCheckDone();
+  void FileCheck_FileCheckDone_();
   void FileCheck_Failure();
   void Download_DownloadDone();
+  void Download_DownloadDone_();
   void Download_DownloadError(TUpdateError e);
   void Download_ResumedDownloadDone();
   void Install_InstallDone();
+  void Install_InstallDone_();
   void Install_InstallError();
   void FinishClientUpdate(const std::shared_ptr<ClientWait>& w, bool closed);
 

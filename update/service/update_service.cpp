@@ -11,6 +11,7 @@
 #include "platform/text.h"
 #include "platform/version_record.h"
 #include "update/service/service_log.h"
+#include "update/shared/update_names.h"
 #include "update/shared/update_registry.h"
 #include "update/shared/update_state.h"
 #include "update/shared/update_trace.h"
@@ -61,6 +62,7 @@ TVeltaUpdateSvc::~TVeltaUpdateSvc() {
   DisableTimer();
   Cleanup();
   Trace("-TKRMUpdateSvc.Destroy");
+  FlushLogs();
   for (int& fd : fWake) {
     if (fd >= 0) ::close(fd);
     fd = -1;
@@ -152,6 +154,13 @@ void TVeltaUpdateSvc::Init() {
       fIPCNode->SendText(ipcClientNeedsUpdate, path);
     };
     fManager->OnClientUpdateFailed = [this] { fIPCNode->SendType(ipcErrorInstall); };
+    fManager->OnTransferWaiting = [this](bool waiting) {
+      if (fTransferWaiting == waiting) return;
+      fTransferWaiting = waiting;
+      SendStatus();
+    };
+    fTransferWaiting = false;
+    ReportSelfUpdate();
     AutoStart();
   } catch (const std::exception& e) {
     LogException(e.what());
@@ -175,6 +184,26 @@ void TVeltaUpdateSvc::Cleanup() {
   }
 }
 
+void TVeltaUpdateSvc::ReportSelfUpdate() {
+  const std::optional<JsonObject> obj = LoadUpdateFolderFile(kSelfUpdateResultFile);
+  std::error_code ec;
+  fs::remove(PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(kSelfUpdateResultFile)), ec);
+  if (!obj) return;
+  bool ok = false;
+  std::u16string message;
+  JsonReadBool(*obj, "Result", ok);
+  JsonReadString(*obj, "Message", message);
+  if (ok) {
+    Trace("\tSelf-update of the service: Success");
+    return;
+  }
+  // The self-updater put the old program back and started it again: the
+  // install the client was told of did not finish.
+  Trace("\tSelf-update of the service failed: " + U8(message));
+  fManager->State().Install().Finish(false);
+  fIPCNode->SendType(ipcErrorInstall);
+}
+
 void TVeltaUpdateSvc::AutoStart() {
   bool previous = false, resumed = false;
   fManager->TryResumePreviousDownload(previous, resumed);
@@ -186,6 +215,8 @@ void TVeltaUpdateSvc::AutoStart() {
       fManager->OnDownload_Done = [this](bool e, bool ci, bool again) {
         DoOnResumedDownload_Done(e, ci, again);
       };
+      // The client hears of the transfer that goes on without asking.
+      Report();
     } else {
       Trace("\tPrevious job not resumed");
       Trace("\tDelayed auto FileCheck enabled (Resume)");
@@ -239,6 +270,17 @@ void TVeltaUpdateSvc::DoIntervalCheck() {
 
 // ---- job starts ----
 
+bool TVeltaUpdateSvc::TryStart(const char* what, const std::function<bool()>& start) {
+  try {
+    return start();
+  } catch (const std::exception& e) {
+    LogException(std::string("TUpdateManager.") + what + ": " + e.what());
+  } catch (...) {
+    LogException(std::string("TUpdateManager.") + what + ": unknown exception");
+  }
+  return false;
+}
+
 void TVeltaUpdateSvc::Start_FileCheck() {
   Trace("+TKRMUpdateSvc.Start_FileCheck");
   DisableTimer();
@@ -248,7 +290,8 @@ void TVeltaUpdateSvc::Start_FileCheck() {
   } else {
     fCurrentStatus = usFileChecking;
     fManager->OnFileCheck_Done = [this](bool e, bool cd, bool ci) { DoOnFileCheck_Done(e, cd, ci); };
-    if (!fManager->FileCheck_Start()) {
+    fTransferWaiting = false;
+    if (!TryStart("FileCheck_Start", [this] { return fManager->FileCheck_Start(); })) {
       Trace("\tError: Could not start");
       fCurrentStatus = usIdle;
       fIPCNode->SendType(ipcErrorFileCheck);
@@ -269,7 +312,8 @@ void TVeltaUpdateSvc::Start_Download() {
     fManager->OnDownload_Done = [this](bool e, bool ci, bool again) {
       DoOnDownload_Done(e, ci, again);
     };
-    if (!fManager->Download_Start()) {
+    fTransferWaiting = false;
+    if (!TryStart("Download_Start", [this] { return fManager->Download_Start(); })) {
       Trace("\tError: Could not start");
       fCurrentStatus = usIdle;
       fIPCNode->SendType(ipcErrorDownload);
@@ -288,7 +332,8 @@ void TVeltaUpdateSvc::Start_Install() {
   } else {
     fCurrentStatus = usInstalling;
     fManager->OnInstall_Done = [this](bool e) { DoOnInstall_Done(e); };
-    if (!fManager->Install_Start()) {
+    fTransferWaiting = false;
+    if (!TryStart("Install_Start", [this] { return fManager->Install_Start(); })) {
       Trace("\tError: Could not start");
       fCurrentStatus = usIdle;
       fIPCNode->SendType(ipcErrorInstall);
@@ -303,6 +348,7 @@ void TVeltaUpdateSvc::Start_Install() {
 void TVeltaUpdateSvc::DoOnFileCheck_Done(bool error, bool can_download, bool can_install) {
   Trace("+TKRMUpdateSvc.DoOnFileCHeck_Done");
   fManager->OnFileCheck_Done = nullptr;
+  fTransferWaiting = false;
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
   Report();
@@ -328,6 +374,7 @@ void TVeltaUpdateSvc::DoOnFileCheck_Done(bool error, bool can_download, bool can
 void TVeltaUpdateSvc::DoOnDownload_Done(bool error, bool can_install, bool must_download_again) {
   Trace("+TKRMUpdateSvc.DoOnDownload_Done");
   fManager->OnDownload_Done = nullptr;
+  fTransferWaiting = false;
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
   if (error) {
@@ -352,6 +399,7 @@ void TVeltaUpdateSvc::DoOnDownload_Done(bool error, bool can_install, bool must_
 void TVeltaUpdateSvc::DoOnResumedDownload_Done(bool error, bool, bool) {
   Trace("+TKRMUpdateSvc.DoOnResumedDownload_Done");
   fManager->OnDownload_Done = nullptr;
+  fTransferWaiting = false;
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
   Report();
@@ -366,6 +414,7 @@ void TVeltaUpdateSvc::DoOnResumedDownload_Done(bool error, bool, bool) {
 void TVeltaUpdateSvc::DoOnInstall_Done(bool error) {
   Trace("+TKRMUpdateSvc.DoOnInstall_Done");
   fManager->OnInstall_Done = nullptr;
+  fTransferWaiting = false;
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
   Report();
@@ -385,7 +434,7 @@ void TVeltaUpdateSvc::Signal_Error(TUpdateError e) {
 
 // ---- reports ----
 
-void TVeltaUpdateSvc::SendStatus() { fIPCNode->SendByte(ipcStatus, fCurrentStatus); }
+void TVeltaUpdateSvc::SendStatus() { fIPCNode->SendByte(ipcStatus, ReportedStatus()); }
 void TVeltaUpdateSvc::SendFilesDone() {
   fIPCNode->SendInt(ipcFilesDone, fManager->GetFilesDone(fCurrentStatus));
 }
@@ -409,6 +458,7 @@ void TVeltaUpdateSvc::Report() {
 void TVeltaUpdateSvc::CancelAll() {
   fManager->Cancel_User();
   fCurrentStatus = usIdle;
+  fTransferWaiting = false;
 }
 
 namespace {
@@ -475,8 +525,16 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         fIPCNode->SendJson(ipcUpdateJobReply, &o);
         break;
       }
-      case ipcSetPrograms: fManager->SetPrograms(PayloadText(msg.Data)); break;
-      case ipcSetIPAddress: fManager->SetIPAddress(PayloadText(msg.Data)); break;
+      case ipcSetPrograms:
+      case ipcSetIPAddress: {
+        // Checked as the job message's values are; a refused value changes
+        // nothing.
+        TUpdateJob job = fManager->GetUpdateJob();
+        const std::u16string text = PayloadText(msg.Data);
+        const bool ok = msg.MessageType == ipcSetPrograms ? job.SetPrograms(text) : job.SetIPAddress(text);
+        if (ok) fManager->SetUpdateJob(job);
+        break;
+      }
       case ipcSetLicensePacked:
       case ipcSetLicenseUnpacked: {
         TUpdateJob job = fManager->GetUpdateJob();
@@ -484,7 +542,11 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         const bool ok = msg.MessageType == ipcSetLicensePacked ? job.SetLicensePacked(name)
                                                                : job.SetLicenseUnpacked(name);
         if (!ok) {
-          Trace("\tLicence file name refused: " + U8(name));
+          std::string shown = U8(name);
+          for (char& ch : shown) {
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+          }
+          Trace("\tLicence file name refused: " + shown);
         } else {
           fManager->SetUpdateJob(job);
         }
@@ -493,24 +555,39 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
       case ipcSetForegroundDownload:
         fManager->SetForegroundDownload(!msg.Data.empty() && msg.Data[0] != 0);
         break;
+      // A setter whose payload cannot be read as its record changes nothing.
       case ipcSetSettings: {
         const auto j = PayloadJson(msg.Data);
         TUpdateSettings s;
-        s.LoadFromSuperObject(j ? &*j : nullptr);
+        if (!j || !j->is_object() || !s.LoadFromSuperObject(&*j)) {
+          Trace("\tSettings message refused: the payload is not a settings record (" + std::to_string(msg.Data.size()) +
+                " bytes); nothing changed");
+          break;
+        }
         fSettings = s;
         SaveUpdateSettings(fSettings, true);
         break;
       }
       case ipcSetProxySettings: {
-        if (remembered == usFileChecking) fCurrentStatus = usIdle;
         const auto j = PayloadJson(msg.Data);
-        const TProxySettings p = TProxySettings::Create(j ? &*j : nullptr);
+        TProxySettings p;
+        if (!j || !j->is_object() || !p.LoadFromSuperObject(&*j)) {
+          Trace("\tProxy settings message refused: the payload is not a proxy record (" +
+                std::to_string(msg.Data.size()) + " bytes); nothing changed");
+          break;
+        }
+        if (remembered == usFileChecking) fCurrentStatus = usIdle;
         fManager->UpdateProxySettings(p);
         break;
       }
       case ipcSetUpdateJob: {
         const auto j = PayloadJson(msg.Data);
-        const TUpdateJob job = TUpdateJob::Create(j ? &*j : nullptr);
+        TUpdateJob job;
+        if (!j || !j->is_object() || !job.LoadFromSuperObject(&*j)) {
+          Trace("\tUpdate job message refused: the payload is not a job record (" + std::to_string(msg.Data.size()) +
+                " bytes); nothing changed");
+          break;
+        }
         fManager->SetUpdateJob(job);
         SaveUpdateJob(fManager->GetUpdateJob());
         break;

@@ -63,6 +63,11 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   void Start_Install();
 
   TUpdateStatus CurrentStatus() const { return fCurrentStatus; }
+  // The status as the client is told it: usErrorTransient while a transfer
+  // waits to be tried again after a transient error.
+  TUpdateStatus ReportedStatus() const {
+    return fTransferWaiting && fCurrentStatus != usIdle ? usErrorTransient : fCurrentStatus;
+  }
   TUpdateManager* Manager() { return fManager.get(); }
   TUpdateIPCNode* Node() { return fIPCNode.get(); }
   bool DelayTimerArmed() const { return fDelayDeadline.has_value(); }
@@ -92,6 +97,9 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   void DoOnResumedDownload_Done(bool error, bool can_install, bool must_download_again);
   void DoOnInstall_Done(bool error);
   void Signal_Error(TUpdateError e);
+  void ReportSelfUpdate();
+  // Runs a manager's start; an exception counts as a start that failed.
+  bool TryStart(const char* what, const std::function<bool()>& start);
   bool RunPosted();
   void Pass(platform::ServiceHost* host);
 
@@ -101,6 +109,7 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   std::unique_ptr<TUpdateManager> fManager;
   TUpdateSettings fSettings;
   bool fAutoStartDownload = false;
+  bool fTransferWaiting = false;
   double fLastIntervalCheck = 0;
   bool fCleanedUp = true;
   int fFreed = 0;

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "update/service/service_log.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
@@ -98,53 +99,64 @@ std::string ManifestName(std::u16string_view url, std::u16string_view server_add
   return platform::Utf16ToUtf8(url);
 }
 
-bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16string>& codes,
-                          const std::string& pem, std::u16string_view server_address) {
-  Trace("+CheckSignedManifests");
-  std::map<std::string, std::string> listed;
+namespace {
+
+// Reads and verifies the manifest of each program; the files they list.
+bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::string& pem,
+                         std::map<std::string, std::string>& listed) {
   const fs::path dir = PathFromText(UpdatePaths().TempDownloadDir);
-  bool ok = true;
-  for (size_t i = 0; i < codes.size() && ok; ++i) {
-    const std::string code = platform::Utf16ToUtf8(codes[i]);
-    if (!IsValidProgramCode(codes[i])) {
-      ok = false;
-      break;
-    }
+  for (const std::u16string& c : codes) {
+    if (!IsValidProgramCode(c)) return false;
+    const std::string code = platform::Utf16ToUtf8(c);
     std::vector<uint8_t> manifest, sig;
     try {
-      manifest = platform::ReadFileBytes(dir / (code + ".manifest"));
-      sig = platform::ReadFileBytes(dir / (code + ".manifest.sig"));
+      manifest = platform::ReadFileBytes(dir / (code + ".manifest"), 16u << 20);
+      sig = platform::ReadFileBytes(dir / (code + ".manifest.sig"), 4096);
     } catch (const std::exception& e) {
       Trace("\tManifest of " + code + " missing: " + e.what());
-      ok = false;
-      break;
+      return false;
     }
     std::string error;
     if (!VerifyEd25519(pem, manifest, sig, &error)) {
       Trace("\tManifest of " + code + " refused: " + error);
-      ok = false;
-      break;
+      return false;
     }
     auto lines = ParseManifest(std::string_view(reinterpret_cast<const char*>(manifest.data()),
                                                 manifest.size()));
     if (!lines) {
       Trace("\tManifest of " + code + " is malformed");
-      ok = false;
-      break;
+      return false;
     }
     listed.insert(lines->begin(), lines->end());
     Trace("\tManifest of " + code + ": " + std::to_string(lines->size()) + " files");
   }
+  return true;
+}
+
+// Whether the file is listed with its hash.
+bool Covered(const std::map<std::string, std::string>& listed, std::u16string_view url, const fs::path& file,
+             std::u16string_view server_address) {
+  const std::string name = ManifestName(url, server_address);
+  const auto it = listed.find(name);
+  const std::string hash = Sha256OfFile(file);
+  if (it != listed.end() && !hash.empty() && it->second == hash) return true;
+  Trace("\tFile not covered by a signed manifest: " + UrlForLog(name) +
+        (it == listed.end() ? std::string(" (not listed)")
+                            : " (SHA-256 " + (hash.empty() ? std::string("unreadable") : hash) + ")"));
+  return false;
+}
+
+}  // namespace
+
+bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16string>& codes, const std::string& pem,
+                          std::u16string_view server_address) {
+  Trace("+CheckSignedManifests");
+  std::map<std::string, std::string> listed;
+  bool ok = LoadSignedManifests(codes, pem, listed);
   if (ok) {
     for (TStructInfoItem* e : c.InstallFiles()) {
       if (e == nullptr || e->Inst() == nullptr) continue;
-      const std::string name = ManifestName(e->URL, server_address);
-      const auto it = listed.find(name);
-      const std::string hash = Sha256OfFile(PathFromText(e->Inst()->SourceFile));
-      if (it == listed.end() || hash.empty() || it->second != hash) {
-        Trace("\tFile not covered by a signed manifest: " + name +
-              (it == listed.end() ? std::string(" (not listed)")
-                                  : " (SHA-256 " + (hash.empty() ? std::string("unreadable") : hash) + ")"));
+      if (!Covered(listed, e->URL, PathFromText(e->Inst()->SourceFile), server_address)) {
         ok = false;
         break;
       }
@@ -152,6 +164,19 @@ bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16str
   }
   Trace(ok ? "\tSigned manifests: Success" : "\tSigned manifests: Failure");
   Trace("-CheckSignedManifests");
+  return ok;
+}
+
+bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files, const std::vector<std::u16string>& codes,
+                             const std::string& pem, std::u16string_view server_address) {
+  Trace("+CheckSignedFetchedFiles");
+  std::map<std::string, std::string> listed;
+  bool ok = LoadSignedManifests(codes, pem, listed);
+  for (size_t i = 0; ok && i < files.size(); ++i) {
+    ok = Covered(listed, files[i].URL, files[i].File, server_address);
+  }
+  Trace(ok ? "\tSigned manifests: Success" : "\tSigned manifests: Failure");
+  Trace("-CheckSignedFetchedFiles");
   return ok;
 }
 

@@ -5,9 +5,13 @@
 // 64-byte Ed25519 signature of the manifest's bytes). The manifest has one
 // line per packed file: the SHA-256 of the packed file in lower-case hex, a
 // blank, and the file's URL without "http://<server address>/" in front.
-// Before anything is installed every file to install must be listed with its
-// hash; otherwise nothing is installed. Without a key the files are taken as
-// the scripts describe them and one warning is logged.
+// The update scripts ("<code>.zml") and the packed licence terms fetched by a
+// file check must be listed too: they are checked before anything of them is
+// used, so that an update whose manifest is not signed by the key deletes,
+// unpacks and creates nothing. Before anything is installed every file to
+// install must be listed with its hash; otherwise nothing is installed.
+// Without a key the files are taken as the scripts describe them and one
+// warning is logged.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +46,16 @@ std::string ManifestName(std::u16string_view url, std::u16string_view server_add
 // lock).
 bool CheckSignedManifests(TDLProgramCollection& programs, const std::vector<std::u16string>& codes,
                           const std::string& public_key_pem, std::u16string_view server_address);
+
+// One fetched file: its URL and where it lies.
+struct TFetchedFile {
+  std::u16string URL;
+  std::filesystem::path File;
+};
+// Checks the manifests of the programs and that every fetched file is listed
+// with its hash (the file check's scripts and licence terms).
+bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files, const std::vector<std::u16string>& codes,
+                             const std::string& public_key_pem, std::u16string_view server_address);
 
 // Logs once per process that updates are not checked for a signature.
 void WarnUnsignedOnce();

@@ -432,6 +432,11 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   } guard{fMode};
   fMode = zmUnCompress;
   out_path.clear();
+  fLastErrno = 0;
+  auto sys_fail = [this](TZlibResult r) {
+    fLastErrno = errno;
+    return r;
+  };
 
   // 1-2: the input and its header.
   TZlibResult result = zrInputFailed;
@@ -499,23 +504,26 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   if (!ExpectedName.empty() && BaseFileName(stored) != ExpectedName) return zrCheckInputFailed;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
-    if (::mkdir(folder.c_str(), 0755) != 0) return result;
+    if (::mkdir(folder.c_str(), 0755) != 0) return sys_fail(result);
   }
   out_path = folder / platform::Utf16ToUtf8(name);
   struct stat tst {};
   if (::lstat(out_path.c_str(), &tst) == 0 && S_ISDIR(tst.st_mode)) return result;  // never a folder
   TempFile tmp;
-  if (!tmp.Create(folder, out_path.filename().string())) return result;
+  if (!tmp.Create(folder, out_path.filename().string())) return sys_fail(result);
 
   // 9-11: unpack with the size cap, check, flush and put in place.
   result = zrUnCompressionFailed;
   if (::lseek(in.fd, static_cast<off_t>(kPackedHeaderSize), SEEK_SET) < 0) return result;
   uint32_t crc = 0;
-  result = InflateChecked(
-      [&](uint8_t* b, size_t cap) { return ReadSome(in.fd, b, cap); },
-      [&](const uint8_t* d, size_t n) { return WriteAll(tmp.fd, d, n); },
-      static_cast<uint64_t>(h.Size), crc, buf.size(), OnUnCompressProgress,
-      static_cast<uint64_t>(h.PackedSize));
+  result = InflateChecked([&](uint8_t* b, size_t cap) { return ReadSome(in.fd, b, cap); },
+                          [&](const uint8_t* d, size_t n) {
+                            if (WriteAll(tmp.fd, d, n)) return true;
+                            fLastErrno = errno;
+                            return false;
+                          },
+                          static_cast<uint64_t>(h.Size), crc, buf.size(), OnUnCompressProgress,
+                          static_cast<uint64_t>(h.PackedSize));
   if (result != zrOK) return result;
   if (HandleCRC && crc != static_cast<uint32_t>(h.CRC)) return zrCheckOutputFailed;
 
@@ -526,10 +534,11 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
     ::futimens(tmp.fd, times);
   }
   const mode_t mode = (h.Attr & 0x01) ? 0444 : 0644;
-  if (::fchmod(tmp.fd, mode) != 0 || (SyncEachFile && ::fsync(tmp.fd) != 0)) return result;
-  ::close(tmp.fd);
+  if (::fchmod(tmp.fd, mode) != 0 || (SyncEachFile && ::fsync(tmp.fd) != 0)) return sys_fail(result);
+  const int closed = ::close(tmp.fd);
   tmp.fd = -1;
-  if (::rename(tmp.path.c_str(), out_path.c_str()) != 0) return result;
+  if (closed != 0) return sys_fail(result);
+  if (::rename(tmp.path.c_str(), out_path.c_str()) != 0) return sys_fail(result);
   tmp.keep = true;
   if (SyncEachFile) {
     const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -131,6 +131,9 @@ class TZlibHandler {
   void SetFileVersion(int32_t v) { fVersion = v; }
   const TZPackedFileInfo& FileInfo() const { return fFileInfo; }
   TZlibMode Mode() const { return fMode; }
+  // The system error (errno) of the file operation that ended the last
+  // UnCompress or Compress, 0 when none did (a damaged container, say).
+  int LastErrno() const { return fLastErrno; }
 
   // Packs Input into the container Output (written atomically).
   TZlibResult Compress();
@@ -145,6 +148,7 @@ class TZlibHandler {
   std::string fID{kContainerIdent};
   int32_t fVersion = kContainerVersion;
   TZlibMode fMode = zmNone;
+  int fLastErrno = 0;
 };
 
 }  // namespace velta::update

@@ -57,6 +57,67 @@ bool IsValidLicenseName(std::u16string_view name) {
   return true;
 }
 
+namespace {
+
+// Where the host of an address starts (after an optional scheme) and where
+// its authority ends.
+void AuthorityOf(std::u16string_view a, size_t& start, size_t& end) {
+  const size_t scheme = a.find(u"://");
+  start = 0;
+  if (scheme != std::u16string_view::npos && a.substr(0, scheme).find(u'/') == std::u16string_view::npos) {
+    start = scheme + 3;
+  }
+  end = a.find(u'/', start);
+  if (end == std::u16string_view::npos) end = a.size();
+}
+
+}  // namespace
+
+bool IsValidServerAddress(std::u16string_view a) {
+  if (a.empty() || a.size() > 2048) return false;
+  for (char16_t c : a) {
+    if (c <= 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return false;
+    if (std::u16string_view(u"\"<>^`{|}").find(c) != std::u16string_view::npos) return false;
+  }
+  size_t start, end;
+  AuthorityOf(a, start, end);
+  if (start > 0) {
+    std::u16string scheme(a.substr(0, start - 3));
+    for (char16_t& c : scheme) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    }
+    if (scheme != u"http" && scheme != u"https") return false;
+  }
+  if (a.find(u"://", start) != std::u16string_view::npos) return false;
+  const std::u16string_view authority = a.substr(start, end - start);
+  const size_t at = authority.rfind(u'@');
+  const std::u16string_view host = at == std::u16string_view::npos ? authority : authority.substr(at + 1);
+  return !host.empty() && host.front() != u':';
+}
+
+std::u16string AddressLogon(std::u16string_view a) {
+  size_t start, end;
+  AuthorityOf(a, start, end);
+  const size_t at = a.substr(start, end - start).rfind(u'@');
+  if (at == std::u16string_view::npos) return {};
+  return std::u16string(a.substr(start, at));
+}
+
+std::u16string AddressWithoutLogon(std::u16string_view a) {
+  size_t start, end;
+  AuthorityOf(a, start, end);
+  const size_t at = a.substr(start, end - start).rfind(u'@');
+  if (at == std::u16string_view::npos) return std::u16string(a);
+  return std::u16string(a.substr(0, start)) + std::u16string(a.substr(start + at + 1));
+}
+
+std::u16string AddressWithLogon(std::u16string_view a, std::u16string_view logon) {
+  if (logon.empty()) return std::u16string(a);
+  size_t start, end;
+  AuthorityOf(a, start, end);
+  return std::u16string(a.substr(0, start)) + std::u16string(logon) + u"@" + std::u16string(a.substr(start));
+}
+
 std::u16string_view BaseFileName(std::u16string_view name) {
   const size_t p = name.find_last_of(u"/\\");
   return p == std::u16string_view::npos ? name : name.substr(p + 1);

@@ -18,6 +18,22 @@ bool IsValidProgramList(std::u16string_view list);
 // empty, no empty, "." or ".." component, no backslash, colon or NUL.
 bool IsValidLicenseName(std::u16string_view name);
 
+// An update server address as the job holds it: host, optional port and
+// path, optionally led by "http://" or "https://" and optionally with user
+// information ("user:password@"). Not empty, at most 2048 characters, no
+// blank, control character, quote or other character that has no place in a
+// URL (a backslash is taken: the address goes on the wire with "/" for it).
+bool IsValidServerAddress(std::u16string_view address);
+
+// The user information of an address ("user:password" of
+// "https://user:password@host/path"), empty when it has none; and the
+// address without it.
+std::u16string AddressLogon(std::u16string_view address);
+std::u16string AddressWithoutLogon(std::u16string_view address);
+// The address with the user information put in front of its host (the
+// address itself when logon is empty).
+std::u16string AddressWithLogon(std::u16string_view address, std::u16string_view logon);
+
 // A single path component: not empty, not "." or "..", no "/", "\", NUL.
 bool IsSinglePathComponent(std::u16string_view name);
 

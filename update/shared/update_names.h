@@ -30,6 +30,10 @@ inline constexpr std::u16string_view kProxySettingsFile = u"ProxySettings.json";
 inline constexpr std::u16string_view kBitsJobFile = u"BITSJob.json";
 inline constexpr std::u16string_view kUpdateJobFile = u"UpdateJob.json";
 inline constexpr std::u16string_view kStateFile = u"State.json";
+// Written by the self-updater when it could not replace the service's
+// program ("Result", "Message"); read and removed by the service at its next
+// start.
+inline constexpr std::u16string_view kSelfUpdateResultFile = u"SelfUpdate.json";
 
 // Logs in the shared "Logs" folder.
 inline constexpr std::u16string_view kServiceLogFile = u"KRM.Update.Service.log";

@@ -91,9 +91,10 @@ TUpdateSettings GetUpdateSettingsDefaults() { return TUpdateSettings{}; }
 
 void TUpdateSettings::SetDefaults() { *this = GetUpdateSettingsDefaults(); }
 
-void TUpdateSettings::LoadFromSuperObject(const JsonObject* obj) {
+bool TUpdateSettings::LoadFromSuperObject(const JsonObject* obj) {
   SetDefaults();
-  if (obj == nullptr || !obj->is_object()) return;
+  if (obj == nullptr) return true;
+  if (!obj->is_object()) return false;
   TUpdateSettings s;
   int64_t v = 0;
   bool ok = true;
@@ -104,7 +105,8 @@ void TUpdateSettings::LoadFromSuperObject(const JsonObject* obj) {
   ok = ok && JsonReadInt(*obj, "AllowDownload", v);
   s.AllowDownload = static_cast<uint8_t>(v);
   auto ask = obj->find("AskInstall");
-  if (ok && ask != obj->end() && ask->is_array()) {
+  const bool ask_missing = ask == obj->end() || ask->is_null();
+  if (ok && !ask_missing && ask->is_array()) {
     s.AskInstall = 0;
     for (const JsonObject& e : *ask) {
       if (!e.is_number_integer()) {
@@ -122,7 +124,17 @@ void TUpdateSettings::LoadFromSuperObject(const JsonObject* obj) {
   ok = ok && JsonReadInt(*obj, "TrayVisible", v);
   s.TrayVisible = static_cast<uint8_t>(v);
   ok = ok && JsonReadBool(*obj, "ClientAutoStart", s.ClientAutoStart);
-  if (ok) *this = s;
+  if (ok) {
+    *this = s;
+    return true;
+  }
+  // Only a missing "AskInstall" stands for the defaults; any other failure
+  // means the object is not a settings record.
+  if (!ask_missing) return false;
+  TUpdateSettings probe;
+  JsonObject with_ask = *obj;
+  with_ask["AskInstall"] = JsonObject::array();
+  return probe.LoadFromSuperObject(&with_ask);
 }
 
 JsonObject TUpdateSettings::SaveToSuperObject() const {
@@ -147,22 +159,32 @@ fs::path UpdateFile(std::u16string_view name) {
   return PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(name));
 }
 
-// The file's object; an unreadable file counts as missing, with a trace line.
-std::optional<JsonObject> LoadUpdateFile(std::u16string_view name) {
+}  // namespace
+
+std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name) {
   const fs::path file = UpdateFile(name);
   try {
-    return LoadSuperObjectFromFile(file);
+    std::error_code ec;
+    const bool exists = fs::exists(fs::symlink_status(file, ec));
+    std::optional<JsonObject> obj = LoadSuperObjectFromFile(file);
+    if (exists && (!obj || !obj->is_object())) {
+      Trace("\tDamaged " + file.string() + " (no JSON object), read as missing");
+      return std::nullopt;
+    }
+    return obj;
   } catch (const std::exception& e) {
     Trace("\tCannot read " + file.string() + ", using the defaults: " + e.what());
     return std::nullopt;
   }
 }
 
-}  // namespace
+void TraceDamagedUpdateFile(std::u16string_view name) {
+  Trace("\tDamaged " + UpdateFile(name).string() + " (values that cannot be read), read as missing");
+}
 
 void LoadUpdateSettings(bool read_autostart, TUpdateSettings& settings) {
-  const std::optional<JsonObject> obj = LoadUpdateFile(kSettingsFile);
-  settings.LoadFromSuperObject(obj ? &*obj : nullptr);
+  const std::optional<JsonObject> obj = LoadUpdateFolderFile(kSettingsFile);
+  if (!settings.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(kSettingsFile);
   if (read_autostart) ReadClientAutostart(settings);
 }
 
@@ -266,9 +288,10 @@ TProxySettings TProxySettings::Create(const JsonObject* obj) {
   return p;
 }
 
-void TProxySettings::LoadFromSuperObject(const JsonObject* obj) {
+bool TProxySettings::LoadFromSuperObject(const JsonObject* obj) {
   Clear();
-  if (obj == nullptr || !obj->is_object()) return;
+  if (obj == nullptr) return true;
+  if (!obj->is_object()) return false;
   std::u16string text;
   int64_t port = 0;
   bool ok = JsonReadBool(*obj, "UseProxy", UseProxy);
@@ -283,6 +306,7 @@ void TProxySettings::LoadFromSuperObject(const JsonObject* obj) {
   if (ok) Password = DecipherProxyText(text);
   SecureClear(text);
   if (!ok) Clear();
+  return ok;
 }
 
 JsonObject TProxySettings::SaveToSuperObject() const {
@@ -367,8 +391,8 @@ std::u16string DecipherProxyText(std::u16string_view text) {
 }
 
 void LoadProxySettings(TProxySettings& proxy) {
-  std::optional<JsonObject> obj = LoadUpdateFile(kProxySettingsFile);
-  proxy.LoadFromSuperObject(obj ? &*obj : nullptr);
+  std::optional<JsonObject> obj = LoadUpdateFolderFile(kProxySettingsFile);
+  if (!proxy.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(kProxySettingsFile);
 }
 
 void SaveProxySettings(const TProxySettings& proxy) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -106,16 +107,25 @@ struct TUpdateSettings {
   void SetDefaults();
   // Defaults first; no object: the defaults. Any member of an unusable type,
   // or a missing "AskInstall", sets the defaults again (no partial results).
-  void LoadFromSuperObject(const JsonObject* obj);
+  // False when an object was given whose members cannot be read (a missing
+  // "AskInstall" is no such failure: it stands for the defaults).
+  bool LoadFromSuperObject(const JsonObject* obj);
   JsonObject SaveToSuperObject() const;
   bool operator==(const TUpdateSettings&) const = default;
 };
 
 TUpdateSettings GetUpdateSettingsDefaults();
 
-// Reads "Settings.json" (missing, unreadable or damaged: the defaults, an
-// unreadable file with a trace line); with read_autostart, ClientAutoStart
-// is then taken from the autostart entry.
+// One of the update system's files in the "Update" folder: its object, or
+// none when it is missing; an unreadable file, or one that holds no JSON
+// object, is traced as damaged and read as missing.
+std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name);
+// The trace line for a file whose object could not be read as its record.
+void TraceDamagedUpdateFile(std::u16string_view name);
+
+// Reads "Settings.json" (missing, unreadable or damaged: the defaults; an
+// unreadable or damaged file with a trace line); with read_autostart,
+// ClientAutoStart is then taken from the autostart entry.
 void LoadUpdateSettings(bool read_autostart, TUpdateSettings& settings);
 // With write_autostart, first the autostart entry (failures swallowed, the
 // record's ClientAutoStart says what holds); then the file. Throws
@@ -156,7 +166,9 @@ struct TProxySettings {
   // A record filled from a JSON object (the client's proxy message).
   static TProxySettings Create(const JsonObject* obj);
   void Clear();
-  void LoadFromSuperObject(const JsonObject* obj);
+  // False (and cleared) when an object was given whose members cannot be
+  // read.
+  bool LoadFromSuperObject(const JsonObject* obj);
   JsonObject SaveToSuperObject() const;
   // The proxy server as host[:port] (lower case, trimmed, without "http://").
   std::u16string GetProxyServer() const;
@@ -177,8 +189,8 @@ std::u16string EncipherProxyText(std::u16string_view text, std::string_view key)
 std::u16string DecipherProxyText(std::u16string_view text);
 std::u16string DecipherProxyText(std::u16string_view text, std::string_view key);
 
-// "ProxySettings.json": missing or damaged yields cleared settings. The file
-// is written with mode 0600.
+// "ProxySettings.json": missing or damaged yields cleared settings (a damaged
+// file with a trace line). The file is written with mode 0600.
 void LoadProxySettings(TProxySettings& proxy);
 void SaveProxySettings(const TProxySettings& proxy);
 

@@ -20,16 +20,6 @@ fs::path UpdateFile(std::u16string_view name) {
   return PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(name));
 }
 
-std::optional<JsonObject> LoadUpdateFile(std::u16string_view name) {
-  const fs::path file = UpdateFile(name);
-  try {
-    return LoadSuperObjectFromFile(file);
-  } catch (const std::exception& e) {
-    Trace("\tCannot read " + file.string() + ", using the defaults: " + e.what());
-    return std::nullopt;
-  }
-}
-
 JsonObject StepToJson(const TUpdateStateItem& s) {
   JsonObject o = JsonObject::object();
   o["StartTime"] = s.StartTime;
@@ -38,18 +28,41 @@ JsonObject StepToJson(const TUpdateStateItem& s) {
   return o;
 }
 
-// False when the member exists but cannot be read as a step.
-void StepFromJson(const JsonObject& parent, const char* key, TUpdateStateItem& s) {
+// False when the member exists but cannot be read as a step (the step is
+// then reset).
+bool StepFromJson(const JsonObject& parent, const char* key, TUpdateStateItem& s) {
   s.Reset();
   auto it = parent.find(key);
-  if (it == parent.end() || it->is_null()) return;
-  if (!it->is_object()) return;
+  if (it == parent.end() || it->is_null()) return true;
+  if (!it->is_object()) return false;
   TUpdateStateItem v;
   if (JsonReadDouble(*it, "StartTime", v.StartTime) && JsonReadDouble(*it, "EndTime", v.EndTime) &&
       JsonReadBool(*it, "Error", v.Error)) {
     s = v;
+    return true;
   }
+  return false;
 }
+
+// A refused value for the trace: control characters written as "\xNN", so
+// that the value cannot start a line of its own.
+std::string Printable(std::u16string_view text) {
+  std::u16string s;
+  for (char16_t c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char16_t hex[] = u"0123456789ABCDEF";
+      s += u"\\x";
+      s.push_back(hex[(c >> 4) & 15]);
+      s.push_back(hex[c & 15]);
+    } else {
+      s.push_back(c);
+    }
+  }
+  return platform::Utf16ToUtf8(s);
+}
+
+// An address for the trace: without its user information.
+std::string UrlWithoutLogonForTrace(std::u16string_view address) { return Printable(AddressWithoutLogon(address)); }
 
 }  // namespace
 
@@ -85,16 +98,19 @@ JsonObject TUpdateState::SaveToSuperObject() const {
   return o;
 }
 
-void TUpdateState::LoadFromSuperObject(const JsonObject* obj) {
+bool TUpdateState::LoadFromSuperObject(const JsonObject* obj) {
   Reset();
-  if (obj == nullptr || !obj->is_object()) return;
-  StepFromJson(*obj, "fFileCheck", fFileCheck);
-  StepFromJson(*obj, "fDownload", fDownload);
-  StepFromJson(*obj, "fInstall", fInstall);
+  if (obj == nullptr) return true;
+  if (!obj->is_object()) return false;
+  bool ok = StepFromJson(*obj, "fFileCheck", fFileCheck);
+  ok = StepFromJson(*obj, "fDownload", fDownload) && ok;
+  ok = StepFromJson(*obj, "fInstall", fInstall) && ok;
   if (!JsonReadBool(*obj, "fCanDownload", fCanDownload) ||
       !JsonReadBool(*obj, "fCanInstall", fCanInstall)) {
     Reset();
+    return false;
   }
+  return ok;
 }
 
 void SaveUpdateState(const TUpdateState& state) {
@@ -102,8 +118,8 @@ void SaveUpdateState(const TUpdateState& state) {
 }
 
 void LoadUpdateState(TUpdateState& state) {
-  const std::optional<JsonObject> obj = LoadUpdateFile(kStateFile);
-  state.LoadFromSuperObject(obj ? &*obj : nullptr);
+  const std::optional<JsonObject> obj = LoadUpdateFolderFile(kStateFile);
+  if (!state.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(kStateFile);
 }
 
 TUpdateJob GetUpdateCustomerDefaults(int32_t language) {
@@ -126,9 +142,18 @@ TUpdateJob TUpdateJob::Create(const JsonObject* obj) {
   return j;
 }
 
+bool TUpdateJob::SetIPAddress(std::u16string_view address) {
+  if (!IsValidServerAddress(address)) {
+    Trace("\tTUpdateJob: server address refused: " + UrlWithoutLogonForTrace(address));
+    return false;
+  }
+  IPAddress = std::u16string(address);
+  return true;
+}
+
 bool TUpdateJob::SetPrograms(std::u16string_view programs) {
   if (!IsValidProgramList(programs)) {
-    Trace("\tTUpdateJob: program list refused: " + platform::Utf16ToUtf8(programs));
+    Trace("\tTUpdateJob: program list refused: " + Printable(programs));
     return false;
   }
   Programs = std::u16string(programs);
@@ -137,7 +162,7 @@ bool TUpdateJob::SetPrograms(std::u16string_view programs) {
 
 bool TUpdateJob::SetLicensePacked(std::u16string_view name) {
   if (!IsValidLicenseName(name)) {
-    Trace("\tTUpdateJob: licence file name refused: " + platform::Utf16ToUtf8(name));
+    Trace("\tTUpdateJob: licence file name refused: " + Printable(name));
     return false;
   }
   LicensePacked = std::u16string(name);
@@ -146,24 +171,32 @@ bool TUpdateJob::SetLicensePacked(std::u16string_view name) {
 
 bool TUpdateJob::SetLicenseUnpacked(std::u16string_view name) {
   if (!IsValidLicenseName(name)) {
-    Trace("\tTUpdateJob: licence file name refused: " + platform::Utf16ToUtf8(name));
+    Trace("\tTUpdateJob: licence file name refused: " + Printable(name));
     return false;
   }
   LicenseUnpacked = std::u16string(name);
   return true;
 }
 
-void TUpdateJob::LoadFromSuperObject(const JsonObject* obj) {
+bool TUpdateJob::LoadFromSuperObject(const JsonObject* obj) {
   const TUpdateJob defaults = GetUpdateCustomerDefaults();
   *this = defaults;
-  if (obj == nullptr || !obj->is_object()) return;
+  if (obj == nullptr) return true;
+  if (!obj->is_object()) return false;
   std::u16string ip, programs, packed, unpacked;
   if (!JsonReadString(*obj, "IPAddress", ip) || !JsonReadString(*obj, "Programs", programs) ||
       !JsonReadString(*obj, "LicensePacked", packed) ||
       !JsonReadString(*obj, "LicenseUnpacked", unpacked)) {
-    return;
+    return false;
   }
-  IPAddress = ip;
+  // A missing address reads as the empty text (nothing to ask); a present
+  // one must be a server address, else the default stays.
+  if (ip.empty()) {
+    IPAddress.clear();
+  } else {
+    SetIPAddress(ip);
+  }
+  SecureClear(ip);
   // A missing member reads as the empty text (nothing asked for); a present
   // one must pass its check, else the old value stays.
   if (obj->contains("Programs")) {
@@ -181,6 +214,7 @@ void TUpdateJob::LoadFromSuperObject(const JsonObject* obj) {
   } else {
     LicenseUnpacked.clear();
   }
+  return true;
 }
 
 JsonObject TUpdateJob::SaveToSuperObject() const {
@@ -193,12 +227,30 @@ JsonObject TUpdateJob::SaveToSuperObject() const {
 }
 
 void SaveUpdateJob(const TUpdateJob& job) {
-  SaveSuperObjectToFile(job.SaveToSuperObject(), UpdateFile(kUpdateJobFile), true, false);
+  JsonObject o = job.SaveToSuperObject();
+  std::u16string logon = AddressLogon(job.IPAddress);
+  if (!logon.empty()) {
+    o["IPAddress"] = platform::Utf16ToUtf8(AddressWithoutLogon(job.IPAddress));
+    o["IPAddressLogon"] = platform::Utf16ToUtf8(EncipherProxyText(logon));
+    SecureClear(logon);
+  }
+  SaveSuperObjectToFile(o, UpdateFile(kUpdateJobFile), true, false, 0600);
 }
 
 void LoadUpdateJob(TUpdateJob& job) {
-  const std::optional<JsonObject> obj = LoadUpdateFile(kUpdateJobFile);
-  job.LoadFromSuperObject(obj ? &*obj : nullptr);
+  std::optional<JsonObject> obj = LoadUpdateFolderFile(kUpdateJobFile);
+  if (obj) {
+    // An enciphered logon goes back in front of the address's host.
+    std::u16string logon, address;
+    if (JsonReadString(*obj, "IPAddressLogon", logon) && !logon.empty() && JsonReadString(*obj, "IPAddress", address) &&
+        AddressLogon(address).empty()) {
+      std::u16string plain = DecipherProxyText(logon);
+      (*obj)["IPAddress"] = platform::Utf16ToUtf8(AddressWithLogon(address, plain));
+      SecureClear(plain);
+    }
+    obj->erase("IPAddressLogon");
+  }
+  if (!job.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(kUpdateJobFile);
 }
 
 JsonObject TUpdateProgress::SaveToSuperObject() const {

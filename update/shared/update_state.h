@@ -47,8 +47,9 @@ class TUpdateState {
 
   JsonObject SaveToSuperObject() const;
   // Reset first; no object: stays reset; a step member that cannot be read
-  // resets that step; any other failure resets everything.
-  void LoadFromSuperObject(const JsonObject* obj);
+  // resets that step; any other failure resets everything. False when an
+  // object was given and anything in it could not be read.
+  bool LoadFromSuperObject(const JsonObject* obj);
 
  private:
   TUpdateStateItem fFileCheck;
@@ -61,10 +62,15 @@ class TUpdateState {
 void SaveUpdateState(const TUpdateState& state);
 void LoadUpdateState(TUpdateState& state);
 
-// The update job. Programs and licence names are checked when they are set:
-// a program list with a code that is not a program code, or a licence name
-// that is not a plain relative name, is refused with a trace line and the
-// old value kept.
+// The update job. Server address, programs and licence names are checked
+// when they are set: an address that is not a server address
+// (IsValidServerAddress), a program list with a code that is not a program
+// code, or a licence name that is not a plain relative name, is refused with
+// a trace line and the old value kept.
+//
+// "UpdateJob.json" is written with mode 0600; user information in the server
+// address ("user:password@") is kept out of "IPAddress" and stored
+// enciphered as the proxy password is, under "IPAddressLogon".
 struct TUpdateJob {
   std::u16string IPAddress;
   std::u16string Programs;
@@ -74,10 +80,12 @@ struct TUpdateJob {
   static TUpdateJob Create(const JsonObject* obj);
   void SetDefaults();
   // The customer defaults first; no object: they stay. Members missing from
-  // the object read as the empty text.
-  void LoadFromSuperObject(const JsonObject* obj);
+  // the object read as the empty text. False when an object was given whose
+  // members cannot be read (the defaults then stay).
+  bool LoadFromSuperObject(const JsonObject* obj);
   JsonObject SaveToSuperObject() const;
 
+  bool SetIPAddress(std::u16string_view address);
   bool SetPrograms(std::u16string_view programs);
   bool SetLicensePacked(std::u16string_view name);
   bool SetLicenseUnpacked(std::u16string_view name);

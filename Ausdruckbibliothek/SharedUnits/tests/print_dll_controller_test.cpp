@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "Ausdruckbibliothek/SharedUnits/formel_render.h"
 #include "objectstore/kinds.h"
 #include "objectstore/structured.h"
 
@@ -212,14 +216,46 @@ TEST(OptionList, OneObjectWithTheSwitches) {
   EXPECT_EQ(n, 4);
 }
 
-TEST(FormulaPicture, PngWithItsPhysicalSize) {
+TEST(FormulaPicture, GreyPngOnWhiteWithItsPhysicalSizeMadeOncePerFormulaAndFont) {
   const store::TPicture p = FormulaPicture(u"{N}_{Rk,c}", std::nullopt);
   ASSERT_FALSE(p.data.empty());
   EXPECT_EQ(p.format, 1);
   QImage img;
   ASSERT_TRUE(img.loadFromData(p.data.data(), static_cast<int>(p.data.size()), "PNG"));
   EXPECT_EQ(img.dotsPerMeterX(), 23622);  // 600 dpi
-  EXPECT_TRUE(img.hasAlphaChannel());
+  // 8-bit grey, dark glyphs on white paper, as the page shows it.
+  EXPECT_EQ(img.format(), QImage::Format_Grayscale8);
+  EXPECT_FALSE(img.hasAlphaChannel());
+  EXPECT_EQ(qGray(img.pixel(0, 0)), 255);
+  int darkest = 255;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) darkest = std::min(darkest, qGray(img.pixel(x, y)));
+  EXPECT_LT(darkest, 40);
+  // The same picture as the formula's own rendering over white.
+  FormelOptions o;
+  o.font = QFont(QStringLiteral("Arial"));
+  o.font.setPointSize(10);
+  QImage drawn = RenderFormel(u"{N}_{Rk,c}", o).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(drawn.size(), img.size());
+  QImage white(drawn.size(), QImage::Format_RGB32);
+  white.fill(Qt::white);
+  QPainter(&white).drawImage(0, 0, drawn);
+  // (Qt's first rendering of a glyph may shade its edges a little otherwise
+  // than the later ones.)
+  int worst = 0;
+  double total = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const int d = std::abs(qGray(white.pixel(x, y)) - qGray(img.pixel(x, y)));
+      worst = std::max(worst, d);
+      total += d;
+    }
+  EXPECT_LE(worst, 16);
+  EXPECT_LT(total / (img.width() * img.height()), 0.5);
+  // Asked again, the kept picture: byte for byte; another font, another one.
+  EXPECT_EQ(FormulaPicture(u"{N}_{Rk,c}", std::nullopt).data, p.data);
+  QFont big(QStringLiteral("Liberation Serif"));
+  EXPECT_NE(FormulaPicture(u"{N}_{Rk,c}", big).data, p.data);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+
+#include "Ausdruckbibliothek/SharedUnits/resampler.h"
 
 namespace velta::print {
 namespace {
@@ -74,6 +79,58 @@ TEST(ReportPictures, CropKeepsTheBoxOfNonWhitePixels) {
   EXPECT_EQ(CropWhiteBorder(Filled(30, 20, Qt::white)).size(), QSize(30, 20));
   // No border: unchanged.
   EXPECT_EQ(CropWhiteBorder(Filled(7, 9, Qt::black)).size(), QSize(7, 9));
+  // Other formats alike, alpha ignored; the result is opaque.
+  QImage argb(30, 20, QImage::Format_ARGB32);
+  argb.fill(qRgba(255, 255, 255, 0));
+  argb.setPixel(3, 4, qRgba(0, 0, 255, 10));
+  argb.setPixel(9, 15, qRgba(0, 0, 255, 255));
+  const QImage from_argb = CropWhiteBorder(argb.convertToFormat(QImage::Format_RGBA8888));
+  EXPECT_EQ(from_argb.size(), QSize(7, 12));
+  EXPECT_FALSE(from_argb.hasAlphaChannel());
+}
+
+TEST(ReportPictures, BoxShrinkTakesTheExactMeanOfEachBlock) {
+  // 5 x 3 greys shrunk by 2: blocks of 2 x 2, the last column and row of
+  // what is left (2 x 1, 1 x 2, 1 x 1).
+  const int g[3][5] = {{0, 10, 20, 30, 40}, {5, 16, 25, 35, 45}, {100, 101, 200, 201, 7}};
+  QImage img(5, 3, QImage::Format_RGB32);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) img.setPixel(x, y, qRgb(g[y][x], g[y][x], g[y][x]));
+  const QImage out = ShrinkByBoxAverage(img, 2);
+  ASSERT_EQ(out.size(), QSize(3, 2));
+  const auto grey = [&](int x, int y) { return qRed(out.pixel(x, y)); };
+  EXPECT_EQ(grey(0, 0), 8);    // (0 + 10 + 5 + 16) / 4 = 7.75
+  EXPECT_EQ(grey(1, 0), 28);   // (20 + 30 + 25 + 35) / 4 = 27.5, half to even
+  EXPECT_EQ(grey(2, 0), 42);   // (40 + 45) / 2 = 42.5, half to even
+  EXPECT_EQ(grey(0, 1), 100);  // (100 + 101) / 2 = 100.5, half to even
+  EXPECT_EQ(grey(1, 1), 200);  // (200 + 201) / 2 = 200.5, half to even
+  EXPECT_EQ(grey(2, 1), 7);
+  EXPECT_EQ(qAlpha(out.pixel(1, 1)), 255);
+  // A factor below 2 changes nothing; nothing gives nothing.
+  EXPECT_EQ(ShrinkByBoxAverage(img, 1), img);
+  EXPECT_TRUE(ShrinkByBoxAverage(QImage(), 3).isNull());
+}
+
+TEST(ReportPictures, ALargeDrawingShrunkFirstLooksAsLanczosAloneWouldHaveIt) {
+  // A drawing made at three times its box: thin lines on white.
+  QImage drawing(1500, 960, QImage::Format_RGB32);
+  drawing.fill(Qt::white);
+  {
+    QPainter p(&drawing);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 3));
+    for (int i = 0; i < 40; ++i) p.drawLine(i * 37, 0, 1500 - i * 29, 959);
+    p.setPen(QPen(QColor(200, 30, 30), 6));
+    p.drawEllipse(QPoint(750, 480), 300, 200);
+  }
+  const QSize box(500, 320);
+  const QImage sent = ScaleToBox(drawing, box);
+  ASSERT_EQ(sent.size(), SizeForBox(drawing.size(), box));
+  const QImage lanczos = Resample(drawing, sent.size(), TResampleFilter::Lanczos3);
+  double total = 0;
+  for (int y = 0; y < sent.height(); ++y)
+    for (int x = 0; x < sent.width(); ++x) total += std::abs(qGray(sent.pixel(x, y)) - qGray(lanczos.pixel(x, y)));
+  EXPECT_LT(total / (sent.width() * sent.height()), 2.0);
 }
 
 TEST(ReportPictures, MissingFileGivesNoPicture) {

@@ -13,6 +13,8 @@
 #include "Ausdruckbibliothek/library/tests/report_fixture.h"
 #include "Ausdruckbibliothek/library/velta_stream.h"
 #include "platform/library.h"
+#include "platform/number_format.h"
+#include "platform/report/text_metrics.h"
 
 namespace velta::print {
 namespace {
@@ -210,6 +212,93 @@ TEST(Veltaprint, StaticValuesReachTheCover) {
   EXPECT_EQ(a.pictures.size(), 2u);
 }
 
+// Where a text item ends on the paper.
+int32_t RightEnd(const report::Archive& a, const report::TextItem& t) {
+  report::TextMetrics m;
+  return t.x + m.width(report::FontKey{a.fonts[t.font], t.size, t.style}, t.text);
+}
+
+TEST(Veltaprint, LongTextsStayInsideTheRightMarginAndBeforeTheNextField) {
+  auto dll = LoadLibrary();
+  const std::u16string project = u"Erweiterung der Lagerhalle Nord mit Anbau des Verwaltungsgebaeudes, Bauabschnitt 2";
+  const std::u16string title = u"Velta SAMPLE EA M12, galvanisch verzinkt, M 12";
+  TStaticDataContainer& s = dll->StaticData();
+  s.AddModule(u"Master");
+  s.AddText(u"Title_Duebel", title);
+  s.AddText(u"Title_Projekt", project);
+  s.AddText(u"Header_Projekt", project);
+  s.AddText(u"Header_Seite", u"Seite");
+  s.AddText(u"Header_Beschreibung", u"Dübelbemessung " + title);
+  TPipeDataContainer& p = dll->PipeData();
+  p.AddSubReport(u"Common", u"SubReport_H1");
+  p.SetStaticText(u"H1_Text", u"Lasten");
+  const report::Archive a = RunReport(*dll);
+  ASSERT_GE(a.pages.size(), 2u);
+  // Nothing reaches into the right margin of 15 mm, on any page.
+  for (const report::ArchivePage& page : a.pages) {
+    for (const report::PageItem& i : page.items) {
+      if (const auto* t = std::get_if<report::TextItem>(&i)) {
+        EXPECT_LE(RightEnd(a, *t), 195000) << std::string(t->text.begin(), t->text.end()).size();
+      }
+    }
+  }
+  // The cover's title wraps inside its bar and keeps the size: two lines.
+  EXPECT_EQ(FindTexts(a, u"M 12").size() + FindTexts(a, u"verzinkt, M 12").size() +
+                FindTexts(a, u"galvanisch verzinkt, M 12").size(),
+            1u);
+  // The project name is shortened on the cover and in the header, where it
+  // ends well before "Seite" and the page number.
+  int shortened = 0;
+  const report::TextItem* seite = nullptr;
+  for (const report::PageItem& i : a.pages[1].items) {
+    const auto* t = std::get_if<report::TextItem>(&i);
+    if (!t) continue;
+    if (t->text == u"Seite") seite = t;
+  }
+  ASSERT_TRUE(seite);
+  for (const report::ArchivePage& page : a.pages) {
+    for (const report::PageItem& i : page.items) {
+      const auto* t = std::get_if<report::TextItem>(&i);
+      if (!t || t->text.empty() || t->text.back() != u'\u2026') continue;
+      EXPECT_TRUE(project.starts_with(t->text.substr(0, t->text.size() - 1)));
+      if (&page != &a.pages[0]) {
+        EXPECT_LT(RightEnd(a, *t), seite->x);
+      }
+      ++shortened;
+    }
+  }
+  EXPECT_EQ(shortened, static_cast<int>(a.pages.size()));
+}
+
+TEST(Veltaprint, ATextLongerThan65535CharactersStillMakesTheReport) {
+  auto dll = LoadLibrary();
+  std::u16string remark;
+  while (remark.size() < 70000) remark += u"Anmerkung ";
+  const std::u16string name(70000, u'N');
+  TStaticDataContainer& s = dll->StaticData();
+  s.AddModule(u"Master");
+  s.AddText(u"Title_Projekt", name);
+  s.AddText(u"Header_Projekt", name);
+  s.AddText(u"Title_BemerkungenMemo", remark);
+  TPipeDataContainer& p = dll->PipeData();
+  p.AddSubReport(u"Common", u"SubReport_Hinweise");
+  p.SetStaticText(u"Hinweise_Header", u"Notes");
+  p.AddField(u"Hinweise_Aufzaehlungszeichen", TFieldDataType::dtText);
+  p.AddField(u"Hinweise_Text", TFieldDataType::dtText);
+  p.AddValues({u"-", remark});
+  p.AddValues({u"-", u"After the long note"});
+  // GetReport answered -4 for the whole report before.
+  const report::Archive a = RunReport(*dll);
+  ASSERT_GE(a.pages.size(), 2u);
+  EXPECT_GE(PageOf(a, u"After the long note"), 1);
+  for (const report::ArchivePage& page : a.pages)
+    for (const report::PageItem& i : page.items)
+      if (const auto* t = std::get_if<report::TextItem>(&i)) {
+        EXPECT_LE(RightEnd(a, *t), 195000);
+        EXPECT_LE(t->baseline, 297000);
+      }
+}
+
 TEST(Veltaprint, TwoReportsInARowAreByteIdentical) {
   auto dll = LoadLibrary();
   const std::vector<std::vector<std::u16string>> rows = {
@@ -256,6 +345,41 @@ TEST(Veltaprint, BoldRuleMarksTheLargestLoad) {
   EXPECT_TRUE(bold(u"12,25"));  // decimal comma
   EXPECT_FALSE(bold(u"-3,5"));
   EXPECT_FALSE(bold(u"mixed"));
+}
+
+// The format of the user's settings travels with the options: the load
+// tables are read with its decimal separator and the print date is written
+// with its date pattern. Without it the defaults hold (above).
+TEST(Veltaprint, OptionsCarryTheUsersNumberAndDateFormat) {
+  struct Case {
+    char16_t separator;
+    const char16_t* pattern;
+    const char16_t* largest;
+    const char16_t* other_separator;
+  } cases[] = {{u'.', u"dd/MM/yyyy", u"-8.00", u"9,50"}, {u',', u"yyyy-MM-dd", u"-8,00", u"9.50"}};
+  for (const Case& c : cases) {
+    auto dll = LoadLibrary();
+    const std::u16string sep(1, c.separator);
+    FillSample(*dll, {{u"mixed", u"t1", u"t2", u"3" + sep + u"00", u"-8" + sep + u"00", u"5" + sep + u"50"},
+                      {u"other", u"t1", u"t2", c.other_separator, u"1" + sep + u"00", u"2" + sep + u"00"}});
+    platform::UniFormatSettings fs;
+    fs.DecimalSeparator = c.separator;
+    fs.ShortDateFormat = c.pattern;
+    dll->Options().SetFormat(fs);
+    const double before = platform::TodayDate();
+    const report::Archive a = RunReport(*dll);
+    const double after = platform::TodayDate();
+    const auto largest = FindTexts(a, c.largest);
+    ASSERT_EQ(largest.size(), 1u);
+    EXPECT_TRUE(largest[0]->style & report::kTextBold);
+    // The other separator is not a number to the rule: its line has no mark.
+    const auto other = FindTexts(a, u"2" + sep + u"00");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_FALSE(other[0]->style & report::kTextBold);
+    const size_t dates =
+        FindTexts(a, platform::FormatDate(before, fs)).size() + FindTexts(a, platform::FormatDate(after, fs)).size();
+    EXPECT_GE(dates, 2u);  // the cover and the page headers
+  }
 }
 
 TEST(Veltaprint, GroupKeepsItsSectionsTogether) {

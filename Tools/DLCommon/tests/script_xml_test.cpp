@@ -195,3 +195,41 @@ TEST(ScriptXml, MissingFileKeepsTheEntriesAndCleansThem) {
 
 }  // namespace
 }  // namespace velta::dlcommon
+
+namespace velta::dlcommon {
+namespace {
+
+TEST(ScriptXml, ScriptsBeyondWhatAnUpdateNeedsAreRefused) {
+  const std::string head = "<STRUCT><STRUCTUREITEM><SpecialDir>[VeltaDir]</SpecialDir><Dir><Items>";
+  const std::string tail = "</Items></Dir></STRUCTUREITEM></STRUCT>";
+  auto with_items = [&](size_t n, const std::string& item) {
+    std::string s = head;
+    for (size_t i = 0; i < n; ++i) s += item;
+    return s + tail;
+  };
+  // Entries with a name each (four elements a piece): the entry count is
+  // what stops them.
+  const std::string named = "<STRUCTITEM><Name>x</Name><Attr>0</Attr><DeleteMe>True</DeleteMe></STRUCTITEM>";
+  TMainStructInfoCollection ok;
+  EXPECT_TRUE(ok.LoadFromStream(Bytes(with_items(TMainStructInfoCollection::kMaxScriptItems - 1, named))));
+  TMainStructInfoCollection too_many;
+  try {
+    too_many.LoadFromStream(Bytes(with_items(TMainStructInfoCollection::kMaxScriptItems, named)));
+    ADD_FAILURE() << "not refused";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(std::string(e.what()), "The script has more than 20000 entries and modules");
+  }
+  // Four million bare items: refused from the element count, before any is
+  // built.
+  TMainStructInfoCollection huge;
+  try {
+    huge.LoadFromStream(Bytes(with_items(4000000, "<STRUCTITEM/>")));
+    ADD_FAILURE() << "not refused";
+  } catch (const ScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find("The script has more than 800000 elements"), std::string::npos);
+  }
+  EXPECT_EQ(huge.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace velta::dlcommon

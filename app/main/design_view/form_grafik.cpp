@@ -3,7 +3,6 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QResizeEvent>
@@ -16,6 +15,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/main/design_view/material_textures.h"
 #include "app/widgets/number_edit.h"
 #include "app/widgets/ui_texts.h"
 #include "cad/document/cad_document.h"
@@ -26,6 +26,7 @@
 #include "cad/document/qt/cad_main_form.h"
 #include "cad/document/qt/cad_view_widget.h"
 #include "design/backend.h"
+#include "platform/number_format.h"
 
 namespace velta::app {
 
@@ -71,16 +72,15 @@ constexpr std::array<TGrafikWert, 28> kWerte{{
     {37, "kNm", 20000493, 0, " Mzq: %.4g kNm", "edtDrehmomentZQ"},
 }};
 
-// The number in the form a literal asks for, in the user's locale.
+// The number in the form a literal asks for, in the one number format of the
+// user's settings (as the drawing's own texts).
 QString FormatWert(const QString& form, double wert) {
-  QLocale loc;
+  const char16_t sep = platform::UniFormat().DecimalSeparator;
   if (form == QLatin1String("%.0n")) {
     // Rounded half to even, with thousands separators.
-    double r = std::nearbyint(wert);
-    if (r == 0) r = 0;  // no "-0"
-    return loc.toString(r, 'f', 0);
+    return Q(FormatGanzzahl(wert, sep));
   }
-  return loc.toString(wert, 'g', 4);
+  return Q(FormatG4(wert, sep));
 }
 
 QIcon ResetIcon() {
@@ -163,8 +163,14 @@ QString GrafikHinweis(int32_t id, double wert) {
 
 void SetzeMaterialien(cad::TCAD_Document& doc) {
   cad::TGLMaterialLibrary lib;
-  SetzeMaterial(lib, u"Beton", {0.72f, 0.72f, 0.70f, 1}, 0);
-  SetzeMaterial(lib, u"Metall", {0.55f, 0.60f, 0.68f, 1}, 80);
+  // The textured materials: the picture's light greys are multiplied into
+  // the lit colour, so their colours are a little lighter than the plain ones.
+  SetzeMaterial(lib, u"Beton", {0.80f, 0.80f, 0.78f, 1}, 0);
+  lib.Find(u"Beton")->Texture = BetonTextur();
+  lib.Find(u"Beton")->TextureTile = kBetonKachel;
+  SetzeMaterial(lib, u"Metall", {0.62f, 0.67f, 0.76f, 1}, 80);
+  lib.Find(u"Metall")->Texture = MetallTextur();
+  lib.Find(u"Metall")->TextureTile = kMetallKachel;
   SetzeMaterial(lib, u"Metall_Duebel", {0.80f, 0.78f, 0.70f, 1}, 80);
   SetzeMaterial(lib, u"Metall_Profil", {0.45f, 0.52f, 0.62f, 1}, 80);
   doc.SetMaterialLibrary(&lib);

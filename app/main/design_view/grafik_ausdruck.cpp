@@ -40,18 +40,16 @@ QImage GrafikAusdruckBild(design::TFormBackendMain& backend, TGrafikAnsicht ansi
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
   const cad::headless::RgbaImage pic = cad::RenderPicture(doc, size.width(), size.height(), zoom);
-  QImage img(pic.Width(), pic.Height(), QImage::Format_RGBA8888);
+  // The read-back bytes (red, green, blue and a fourth byte that is not the
+  // picture's alpha) straight into opaque 0xFFRRGGBB words, in one pass.
+  QImage img(pic.Width(), pic.Height(), QImage::Format_RGB32);
+  const size_t stride = static_cast<size_t>(pic.Width()) * 4;
   for (int y = 0; y < pic.Height(); ++y) {
-    auto* line = img.scanLine(y);
-    for (int x = 0; x < pic.Width(); ++x) {
-      const cad::headless::Rgba c = pic.At(x, y);
-      line[4 * x] = c.r;
-      line[4 * x + 1] = c.g;
-      line[4 * x + 2] = c.b;
-      line[4 * x + 3] = 255;
-    }
+    const uint8_t* in = pic.Bytes().data() + static_cast<size_t>(y) * stride;
+    auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
+    for (int x = 0; x < pic.Width(); ++x, in += 4) out[x] = qRgb(in[0], in[1], in[2]);
   }
-  return img.convertToFormat(QImage::Format_RGB32);
+  return img;
 }
 
 }  // namespace velta::app

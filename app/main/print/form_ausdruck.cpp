@@ -1,22 +1,23 @@
 #include "app/main/print/form_ausdruck.h"
 
-#include <cxxabi.h>
-
 #include <QApplication>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPrinter>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <exception>
 #include <span>
-#include <typeinfo>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
 #include "app/main/print/form_ausdruck_menue.h"
 #include "app/main/print/page_range.h"
 #include "app/main/print/pdf_utils.h"
+#include "app/main/print/print_job.h"
+#include "app/main/print/print_status_window.h"
 #include "app/main/print/print_text_ids.h"
 #include "app/main/print/report_pdf.h"
 #include "app/main/progress_window.h"
@@ -29,7 +30,6 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/mail.h"
-#include "platform/report/page_painter.h"
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::app {
@@ -42,16 +42,6 @@ bool German() {
 
 std::filesystem::path Dokument(const char* name) {
   return platform::folders::Shared(platform::SharedFolder::Dokumente) / name;
-}
-
-// The class of an error as the message names it.
-QString ErrorClass(const std::exception& e) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-  QString out = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
-  std::free(name);
-  const int colon = out.lastIndexOf(QStringLiteral("::"));
-  return colon >= 0 ? out.mid(colon + 2) : out;
 }
 
 void AddFound(std::vector<std::filesystem::path>& out, const std::u16string& found) {
@@ -90,6 +80,7 @@ TFormAusdruck::TFormAusdruck(TMessageService& messages, design::TFormBackendMain
   FPrintDLL = std::make_unique<print::TPrintDLL>(dll_path, formula);
 }
 
+// A run still printing is cancelled; its worker stops after the page at hand.
 TFormAusdruck::~TFormAusdruck() = default;
 
 bool TFormAusdruck::LibraryReady() const { return FPrintDLL && FPrintDLL->IsReady(); }
@@ -235,7 +226,14 @@ void TFormAusdruck::ExportPDF(const std::filesystem::path& file) {
 
 bool TFormAusdruck::SaveAsPDF() {
   if (!archive_) return false;
-  const QString name = messages_.SaveFileName(this, save_folder_, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+  // The report's file name is proposed, in the folder of the last saved
+  // report or else the user's documents folder.
+  QString folder = save_folder_;
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  const QString proposal =
+      QDir(folder).filePath(QString::fromStdU16String(ReportFileBaseName()) + QStringLiteral(".pdf"));
+  const QString name = messages_.SaveFileName(this, proposal, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
   bool ok = false;
   if (!name.isEmpty()) {
     // The next save starts in this folder with an empty name.
@@ -259,30 +257,39 @@ bool TFormAusdruck::SaveAsPDF() {
 
 bool TFormAusdruck::SendPdfViaEMail() {
   if (!archive_) return false;
+  std::filesystem::path file;
   try {
-    const std::filesystem::path file =
-        platform::RunPrivateFolder() / std::filesystem::path(ReportFileBaseName() + u".pdf");
+    file = platform::RunPrivateFolder() / std::filesystem::path(ReportFileBaseName() + u".pdf");
     ExportPDF(file);
+  } catch (const std::exception& e) {
+    // The report could not be written: that is no fault of the mail program.
+    messages_.Error(this, Txt(ptxt::kSendAsEMail), QString::fromUtf8(e.what()));
+    return false;
+  }
+  try {
     platform::SendMailWithAttachment(Txt(ptxt::kMailSubject).toStdU16String(), file);
     return true;
   } catch (const std::exception& e) {
-    messages_.Error(this, Txt(ptxt::kSendAsEMail),
-                    Txt(ptxt::kMailProgramNotStarted) + QStringLiteral("\n") + ErrorClass(e) + QStringLiteral(": ") +
-                        QString::fromUtf8(e.what()));
+    // The same plain message as the about box gives for the same cause; the
+    // helper's own words go to the log for whoever looks into it.
+    qWarning("mail hand-over: %s", e.what());
+    messages_.Error(this, Txt(ptxt::kSendAsEMail), Txt(ptxt::kMailProgramNotStarted));
     return false;
   }
 }
 
 bool TFormAusdruck::Print() {
-  if (!archive_) return false;
+  if (!archive_ || job_) return false;
   TppPrintDialog2009 dialog(messages_, printers_ ? printers_() : std::vector<TPrinterEntry>{}, Currentpage(), true,
                             window());
+  dialog.SetBackgroundPrinting(true, background_printing_);
   if (dialog.exec() != QDialog::Accepted) return false;
+  background_printing_ = dialog.Request().background;
   return PrintRequest(dialog.Request());
 }
 
 bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
-  if (!archive_) return false;
+  if (!archive_ || job_) return false;
   const int count = static_cast<int>(archive_->pages.size());
   std::vector<int> pages;
   if (request.range == TPrintRequest::Range::All) {
@@ -293,40 +300,68 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
     }
   }
   pages = FilterPages(pages, request.printWhat);
-  try {
-    if (request.toFile) {
+  if (request.toFile) {
+    try {
       const std::filesystem::path file = request.fileName.toStdString();
       if (request.fileType == TPrintRequest::FileType::Archive) {
+        platform::RemoveStaleTemporaries(file);
         platform::WriteFileAtomic(file, std::span<const uint8_t>(FStream.data(), FStream.size()));
       } else {
         ExportPDF(file);
       }
       return true;
-    }
-    if (pages.empty()) return false;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(request.printer);
-    printer.setCopyCount(request.copies);
-    printer.setCollateCopies(request.collate);
-    printer.setFullPage(true);
-    printer.setDocName(Txt(ptxt::kAnchorDesignFile));
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-      messages_.Error(this, Txt(ptxt::kDialogCaption), Txt(ptxt::kPrinterSetupProblem));
+    } catch (const std::exception& e) {
+      messages_.Error(this, Txt(ptxt::kDialogCaption), QString::fromUtf8(e.what()));
       return false;
     }
-    report::PagePainter painterPages(*archive_);
-    const double scale = report::PagePainter::DeviceScale(printer);
-    for (size_t i = 0; i < pages.size(); ++i) {
-      if (i > 0) printer.newPage();
-      painterPages.paint(painter, pages[i] - 1, scale);
-    }
-    painter.end();
-    return true;
-  } catch (const std::exception& e) {
-    messages_.Error(this, Txt(ptxt::kDialogCaption), QString::fromUtf8(e.what()));
-    return false;
   }
+  if (pages.empty()) return false;
+
+  std::shared_ptr<QPrinter> printer = request.setup;
+  if (!printer) {
+    printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setPrinterName(request.printer);
+    printer->setFullPage(true);
+  }
+  printer->setCopyCount(request.copies);
+  printer->setCollateCopies(request.collate);
+  printer->setDocName(Txt(ptxt::kAnchorDesignFile));
+  job_ = std::make_unique<TPrintJob>(archive_, pages, printer);
+  job_->beforePage = beforePrintPage;
+  status_ = new TFormDruckStatus(Txt(ptxt::kAnchorDesignFile), request.printer, static_cast<int>(pages.size()),
+                                 request.background, window());
+  status_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(job_.get(), &TPrintJob::Progress, status_, &TFormDruckStatus::SetProgress);
+  connect(status_, &TFormDruckStatus::CancelRequested, job_.get(), &TPrintJob::Cancel);
+  connect(job_.get(), &TPrintJob::Finished, this,
+          [this](TPrintJob::Outcome outcome) { PrintRunOver(static_cast<int>(outcome)); });
+  if (menue_) menue_->InitEdits();
+  status_->show();
+  job_->Start();
+  if (request.background) return true;
+  // In the foreground the program waits for the run, drawing itself.
+  bool printed = false;
+  QEventLoop wait;
+  connect(this, &TFormAusdruck::PrintFinished, &wait, [&](bool ok) {
+    printed = ok;
+    wait.quit();
+  });
+  if (job_) wait.exec();
+  return printed;
+}
+
+TFormDruckStatus* TFormAusdruck::PrintStatus() const { return status_.data(); }
+
+void TFormAusdruck::PrintRunOver(int outcome) {
+  const auto o = static_cast<TPrintJob::Outcome>(outcome);
+  if (status_) status_->close();  // deletes itself
+  status_ = nullptr;
+  // Deleted once this signal is done with it.
+  if (job_) job_.release()->deleteLater();
+  if (menue_) menue_->InitEdits();
+  if (o == TPrintJob::Outcome::Failed)
+    messages_.Error(this, Txt(ptxt::kDialogCaption), Txt(ptxt::kPrinterSetupProblem));
+  emit PrintFinished(o == TPrintJob::Outcome::Printed);
 }
 
 }  // namespace velta::app

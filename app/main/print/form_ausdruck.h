@@ -9,6 +9,7 @@
 // design can be output.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -34,6 +35,8 @@ namespace velta::app {
 
 class TMessageService;
 class TFormAusdruckMenue;
+class TFormDruckStatus;
+class TPrintJob;
 
 class TFormAusdruck : public QWidget {
   Q_OBJECT
@@ -72,9 +75,23 @@ class TFormAusdruck : public QWidget {
   int Currentpage() const;
   int PageCount() const;
 
-  // The print dialog, then the request; false when cancelled or failed.
+  // The print dialog, then the request; false when cancelled or failed (or
+  // while a run is still printing).
   bool Print();
+  // Prints as asked: into a file at once; on a printer through a print run
+  // on a worker thread with its status window, which can cancel it. In the
+  // foreground the window is modal and this returns when the run is over
+  // (true when printed); in the background the program stays usable and this
+  // returns once the run has started.
   bool PrintRequest(const TPrintRequest& request);
+  // A print run is under way (printing is offered again when it is over).
+  bool Printing() const { return job_ != nullptr; }
+  TPrintJob* PrintJob() const { return job_.get(); }
+  TFormDruckStatus* PrintStatus() const;
+  // The choice of the last print dialog, offered again by the next one.
+  bool BackgroundPrinting() const { return background_printing_; }
+  // Handed to every print run (see TPrintJob::beforePage); for tests.
+  std::function<void(int done)> beforePrintPage;
   bool SaveAsPDF();
   bool SendPdfViaEMail();
   // Writes the shown report as PDF; throws on failure (nothing written).
@@ -105,11 +122,14 @@ class TFormAusdruck : public QWidget {
 
  signals:
   void PageChanged(int page);
+  // A print run on a printer is over.
+  void PrintFinished(bool printed);
 
  private:
   bool CreateReport(std::vector<uint8_t>& bytes);
   void ShowArchive(std::shared_ptr<const report::Archive> archive);
   void ClearReport();
+  void PrintRunOver(int outcome);
 
   TMessageService& messages_;
   design::TFormBackendMain* backend_;
@@ -120,6 +140,9 @@ class TFormAusdruck : public QWidget {
   PrinterSource printers_;
   TFormAusdruckMenue* menue_ = nullptr;
   QString save_folder_;
+  std::unique_ptr<TPrintJob> job_;
+  QPointer<TFormDruckStatus> status_;
+  bool background_printing_ = false;
 };
 
 }  // namespace velta::app

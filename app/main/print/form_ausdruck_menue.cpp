@@ -5,6 +5,7 @@
 #include <QIntValidator>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
 #include "app/main/print/form_ausdruck.h"
@@ -119,6 +120,8 @@ TFormAusdruckMenue::TFormAusdruckMenue(TFormAusdruck* ausdruck, QWidget* parent)
   btnGesamteBreite = Button(pnlParent, "btnGesamteBreite", QStyle::SP_FileDialogListView);
   btn100Percent = Button(pnlParent, "btn100Percent", QStyle::SP_CustomBase);
   btn100Percent->setText(QStringLiteral("100%"));
+  // The text button is as wide as its text needs.
+  btn100Percent->setFixedWidth(std::max(32, btn100Percent->sizeHint().width()));
   btnSaveAsPDF = Button(pnlParent, "btnSaveAsPDF", QStyle::SP_DialogSaveButton);
   btnPrint = Button(pnlParent, "btnPrint", QStyle::SP_FileIcon);
   btnEMail = Button(pnlParent, "btnEMail", QStyle::SP_ArrowForward);
@@ -256,6 +259,8 @@ void TFormAusdruckMenue::InitEdits() {
   for (auto* b : {btnPrint, btnSaveAsPDF, btnEMail, btnFirstPage, btnPrevPage, btnNextPage, btnLastPage}) {
     b->setEnabled(report);
   }
+  // One print run at a time.
+  if (ausdruck_ && ausdruck_->Printing()) btnPrint->setEnabled(false);
   edtPageNumber->setEnabled(report);
   PageChanged();
 }

@@ -1,8 +1,6 @@
 #include "app/main/print/pdf_utils.h"
 
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <qpdf/QPDF.hh>
@@ -10,10 +8,9 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 
+#include "platform/files.h"
 #include "platform/keystore.h"
 #include "platform/text.h"
 
@@ -95,42 +92,37 @@ void TPDFUtils::Save(const std::filesystem::path& target) {
     sources.push_back(std::move(q));
   }
 
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) throw PdfError("cannot write into " + folder.string() + ": " + std::strerror(errno));
-  FILE* file = ::fdopen(fd, "wb");
-  if (!file) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    throw PdfError("cannot write " + temp);
-  }
+  // Exports that were killed before their rename left their temporaries
+  // beside the target: this one clears them away. Its own temporary stays
+  // locked while it is written, so no other export takes it for stale.
+  platform::RemoveStaleTemporaries(target);
   try {
-    const std::string owner = PdfOwnerPassword();
-    QPDFWriter writer(*FPDFOut, temp.c_str(), file, false);
-    writer.setStreamDataMode(qpdf_s_compress);
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.setR4EncryptionParametersInsecure("", owner.c_str(),
-                                             /*accessibility*/ false, /*extract*/ false, /*assemble*/ false,
-                                             /*annotate and forms*/ false, /*form filling*/ false,
-                                             /*modify other*/ false, qpdf_r3p_full,
-                                             /*encrypt metadata*/ true, /*aes*/ true);
-    writer.write();
-    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) throw PdfError("cannot write " + temp);
-  } catch (...) {
-    std::fclose(file);
-    ::unlink(temp.c_str());
-    throw;
-  }
-  // The file keeps the mode a new file of the user would get.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(::fileno(file), 0666 & ~mask);
-  std::fclose(file);
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw PdfError("cannot write " + target.string() + ": " + std::strerror(err));
+    platform::AtomicFileTemporary temp(target);
+    const int fd = ::dup(temp.Descriptor());
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!file) {
+      if (fd >= 0) ::close(fd);
+      throw PdfError("cannot write " + temp.Path().string());
+    }
+    try {
+      const std::string owner = PdfOwnerPassword();
+      QPDFWriter writer(*FPDFOut, temp.Path().c_str(), file, false);
+      writer.setStreamDataMode(qpdf_s_compress);
+      writer.setObjectStreamMode(qpdf_o_generate);
+      writer.setR4EncryptionParametersInsecure("", owner.c_str(),
+                                               /*accessibility*/ false, /*extract*/ false, /*assemble*/ false,
+                                               /*annotate and forms*/ false, /*form filling*/ false,
+                                               /*modify other*/ false, qpdf_r3p_full,
+                                               /*encrypt metadata*/ true, /*aes*/ true);
+      writer.write();
+    } catch (...) {
+      std::fclose(file);
+      throw;
+    }
+    if (std::fclose(file) != 0) throw PdfError("cannot write " + temp.Path().string());
+    temp.Commit();
+  } catch (const platform::FileError& e) {
+    throw PdfError(e.what());
   }
 }
 

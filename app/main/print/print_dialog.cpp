@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -45,6 +47,24 @@ QPixmap CollatePicture(bool collated) {
   return pm;
 }
 
+// A label's text as shown: "&" marks the mnemonic of the control the label
+// belongs to ("&&" stands for one "&"). A label that belongs to no control
+// shows the text without the marks.
+QString WithoutMnemonic(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (int i = 0; i < text.size(); ++i) {
+    if (text.at(i) == QLatin1Char('&')) {
+      ++i;  // the mark goes; of "&&" one "&" stays
+      if (i >= text.size()) break;
+    }
+    out += text.at(i);
+  }
+  return out;
+}
+
+void SetLabel(QLabel* label, const QString& text) { label->setText(label->buddy() ? text : WithoutMnemonic(text)); }
+
 }  // namespace
 
 std::vector<TPrinterEntry> SystemPrinters() {
@@ -64,9 +84,18 @@ std::vector<TPrinterEntry> SystemPrinters() {
   return out;
 }
 
+bool RunPageSetup(QPrinter& printer, QWidget* parent) {
+  QPageSetupDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
 TppPrintDialog2009::TppPrintDialog2009(TMessageService& messages, std::vector<TPrinterEntry> printers,
                                        int currentPage, bool allowPrintToFile, QWidget* parent)
-    : QDialog(parent), messages_(messages), printers_(std::move(printers)), current_page_(currentPage) {
+    : QDialog(parent),
+      propertiesDialog(&RunPageSetup),
+      messages_(messages),
+      printers_(std::move(printers)),
+      current_page_(currentPage) {
   setObjectName(QStringLiteral("ppPrintDialog2009"));
   Build(allowPrintToFile);
   LanguageChanged();
@@ -97,7 +126,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   cbxPrinters = new QComboBox(GroupBoxPrinter);
   cbxPrinters->setObjectName(QStringLiteral("cbxPrinters"));
   btnPrinterProperties = new QPushButton(GroupBoxPrinter);
-  // Driver settings are made in the system's printer set-up.
+  btnPrinterProperties->setObjectName(QStringLiteral("btnPrinterProperties"));
   btnPrinterProperties->setEnabled(false);
   lblNoPrintersInstalled = new QLabel(GroupBoxPrinter);
   lblNoPrintersInstalled->setObjectName(QStringLiteral("lblNoPrintersInstalled"));
@@ -116,6 +145,8 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   pg->addWidget(lblPrinterWhereDesc, 2, 1, 1, 2);
   pg->setColumnStretch(1, 1);
   root->addWidget(GroupBoxPrinter);
+  // The labels' mnemonics lead to their controls.
+  lblPrinterName->setBuddy(cbxPrinters);
 
   auto* row = new QHBoxLayout;
   GroupBoxPageRange = new QGroupBox(this);
@@ -145,6 +176,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   edtCopies->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   imgCollate = new QLabel(GroupBoxCopies);
   cbxCollate = new QCheckBox(GroupBoxCopies);
+  lblNumberOfCopies->setBuddy(edtCopies);
   cg->addWidget(lblNumberOfCopies, 0, 0);
   cg->addWidget(edtCopies, 0, 1);
   cg->addWidget(imgCollate, 1, 0);
@@ -154,10 +186,10 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
 
   auto* what = new QHBoxLayout;
   cbxBackgroundPrinting = new QCheckBox(this);
-  // Printing runs while the dialog's caller waits; there is no background job.
-  cbxBackgroundPrinting->setVisible(false);
+  cbxBackgroundPrinting->setObjectName(QStringLiteral("cbxBackgroundPrinting"));
   lblPrintWhat = new QLabel(this);
   cbxPrintWhat = new QComboBox(this);
+  lblPrintWhat->setBuddy(cbxPrintWhat);
   what->addWidget(cbxBackgroundPrinting);
   what->addStretch(1);
   what->addWidget(lblPrintWhat);
@@ -189,6 +221,11 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   root->addWidget(pnlPrintToFile);
   PrintToFileToggled(false);
 
+  // The labels' "&" marks their control's shortcut (Alt+letter).
+  lblPrinterName->setBuddy(cbxPrinters);
+  lblNumberOfCopies->setBuddy(edtCopies);
+  lblPrintWhat->setBuddy(cbxPrintWhat);
+
   auto* bottom = new QHBoxLayout;
   bottom->addStretch(1);
   btnOK = new QPushButton(this);
@@ -208,6 +245,7 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
   });
   connect(edtPageRange, &QLineEdit::textEdited, this, [this] { rdbPages->setChecked(true); });
   connect(cbxPrintToFile, &QCheckBox::toggled, this, &TppPrintDialog2009::PrintToFileToggled);
+  connect(btnPrinterProperties, &QPushButton::clicked, this, &TppPrintDialog2009::ShowProperties);
   connect(spbPrintToFile, &QPushButton::clicked, this, &TppPrintDialog2009::BrowseFile);
   connect(btnOK, &QPushButton::clicked, this, &TppPrintDialog2009::accept);
   connect(btnCancel, &QPushButton::clicked, this, &TppPrintDialog2009::reject);
@@ -216,21 +254,21 @@ void TppPrintDialog2009::Build(bool allowPrintToFile) {
 void TppPrintDialog2009::LanguageChanged() {
   setWindowTitle(Txt(ptxt::kDialogCaption));
   GroupBoxPrinter->setTitle(Txt(ptxt::kPrinter));
-  lblPrinterName->setText(Txt(ptxt::kName));
-  lblPrinterType->setText(Txt(ptxt::kType));
-  lblPrintToFileType->setText(Txt(ptxt::kType));
-  lblPrinterWhere->setText(Txt(ptxt::kWhere));
-  lblPrintToFileWhere->setText(Txt(ptxt::kWhere));
+  SetLabel(lblPrinterName, Txt(ptxt::kName));
+  SetLabel(lblPrinterType, Txt(ptxt::kType));
+  SetLabel(lblPrintToFileType, Txt(ptxt::kType));
+  SetLabel(lblPrinterWhere, Txt(ptxt::kWhere));
+  SetLabel(lblPrintToFileWhere, Txt(ptxt::kWhere));
   btnPrinterProperties->setText(Txt(ptxt::kProperties));
   cbxCollate->setText(Txt(ptxt::kCollate));
   GroupBoxPageRange->setTitle(Txt(ptxt::kPageRange));
   rdbAll->setText(Txt(ptxt::kAll));
   rdbCurrentPage->setText(Txt(ptxt::kCurrentPage));
   rdbPages->setText(Txt(ptxt::kPages));
-  lblPageRangeDescription->setText(Txt(ptxt::kPageRangeNote));
+  SetLabel(lblPageRangeDescription, Txt(ptxt::kPageRangeNote));
   GroupBoxCopies->setTitle(Txt(ptxt::kCopies));
-  lblNumberOfCopies->setText(Txt(ptxt::kNumberOfCopies));
-  lblPrintWhat->setText(Txt(ptxt::kPrintWhat));
+  SetLabel(lblNumberOfCopies, Txt(ptxt::kNumberOfCopies));
+  SetLabel(lblPrintWhat, Txt(ptxt::kPrintWhat));
   const int what = std::max(0, cbxPrintWhat->currentIndex());
   cbxPrintWhat->clear();
   cbxPrintWhat->addItem(Txt(ptxt::kAllPagesInRange), 0);
@@ -241,17 +279,50 @@ void TppPrintDialog2009::LanguageChanged() {
   btnOK->setText(Txt(ptxt::kOk));
   btnCancel->setText(Txt(ptxt::kCancel));
   cbxBackgroundPrinting->setText(Txt(ptxt::kPrintInBackground));
-  lblNoPrintersInstalled->setText(Txt(ptxt::kNoPrinters));
+  SetLabel(lblNoPrintersInstalled, Txt(ptxt::kNoPrinters));
+}
+
+void TppPrintDialog2009::SetBackgroundPrinting(bool enabled, bool active) {
+  cbxBackgroundPrinting->setVisible(enabled);
+  cbxBackgroundPrinting->setChecked(enabled && active);
 }
 
 void TppPrintDialog2009::PrinterSelected(int index) {
-  if (index < 0 || index >= static_cast<int>(printers_.size())) {
+  const bool valid = index >= 0 && index < static_cast<int>(printers_.size());
+  btnPrinterProperties->setEnabled(valid);
+  if (!valid) {
     lblPrinterTypeDesc->clear();
     lblPrinterWhereDesc->clear();
     return;
   }
   lblPrinterTypeDesc->setText(printers_[static_cast<size_t>(index)].driver);
   lblPrinterWhereDesc->setText(printers_[static_cast<size_t>(index)].where);
+}
+
+std::shared_ptr<QPrinter> TppPrintDialog2009::SetupOf(const QString& name) {
+  auto& setup = setups_[name];
+  if (!setup) {
+    setup = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    setup->setPrinterName(name);
+    setup->setFullPage(true);
+  }
+  return setup;
+}
+
+void TppPrintDialog2009::ShowProperties() {
+  const int index = cbxPrinters->currentIndex();
+  if (index < 0 || index >= static_cast<int>(printers_.size()) || !propertiesDialog) return;
+  TPrinterEntry& entry = printers_[static_cast<size_t>(index)];
+  // The page set-up changes the printer only when it is confirmed.
+  if (!propertiesDialog(*SetupOf(entry.name), this)) return;
+  printer_changed_ = true;
+  // The driver may report another make or place now.
+  const QPrinterInfo info = QPrinterInfo::printerInfo(entry.name);
+  if (!info.isNull()) {
+    entry.driver = info.makeAndModel();
+    entry.where = info.location();
+  }
+  PrinterSelected(index);
 }
 
 void TppPrintDialog2009::PrintToFileToggled(bool on) {
@@ -314,6 +385,7 @@ bool TppPrintDialog2009::TryAccept() {
     return false;
   } else {
     r.printer = cbxPrinters->currentText();
+    if (const auto it = setups_.find(r.printer); it != setups_.end()) r.setup = it->second;
   }
   r.printWhat = std::max(0, cbxPrintWhat->currentIndex());
   // Leaving the field turns a text that is not a whole number into 1.

@@ -5,7 +5,9 @@
 //
 // The dialog only gathers the request; the print page prints it. Printers
 // are handed in (the system's by default), so the dialog can be shown and
-// tested without a print system.
+// tested without a print system. "Properties" sets up the chosen printer
+// with Qt's page set-up (paper, orientation, margins and, for a CUPS printer,
+// its page layout options); the request carries that printer.
 #pragma once
 
 #include <QCheckBox>
@@ -19,7 +21,12 @@
 #include <QSpinBox>
 #include <QString>
 #include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
 #include <vector>
+
+class QPrinter;
 
 namespace velta::app {
 
@@ -45,6 +52,8 @@ struct TPrintRequest {
   bool toFile = false;
   FileType fileType = FileType::Pdf;
   QString fileName;
+  // The printer as its properties set it up; null: the printer's defaults.
+  std::shared_ptr<QPrinter> setup;
 };
 
 // The printers of the system.
@@ -58,7 +67,16 @@ class TppPrintDialog2009 : public QDialog {
                      bool allowPrintToFile, QWidget* parent = nullptr);
 
   void LanguageChanged();
+  // Background printing is offered when enabled and ticked when active.
+  void SetBackgroundPrinting(bool enabled, bool active);
   const TPrintRequest& Request() const { return request_; }
+  // Whether the properties changed a printer while the dialog was open.
+  bool PrinterChanged() const { return printer_changed_; }
+
+  // Shows the properties of a printer (Qt's page set-up by default); true
+  // when confirmed. Tests put their own in.
+  using PropertiesDialog = std::function<bool(QPrinter& printer, QWidget* parent)>;
+  PropertiesDialog propertiesDialog;
   // The OK button's checks; true when the dialog closed with a request.
   bool TryAccept();
 
@@ -101,6 +119,8 @@ class TppPrintDialog2009 : public QDialog {
  private:
   void Build(bool allowPrintToFile);
   void PrinterSelected(int index);
+  void ShowProperties();
+  std::shared_ptr<QPrinter> SetupOf(const QString& printer);
   void PrintToFileToggled(bool on);
   void BrowseFile();
   void ShowCollatePicture();
@@ -110,6 +130,12 @@ class TppPrintDialog2009 : public QDialog {
   int current_page_;
   bool allow_file_ = false;
   TPrintRequest request_;
+  // Printers set up through their properties, by name.
+  std::map<QString, std::shared_ptr<QPrinter>> setups_;
+  bool printer_changed_ = false;
 };
+
+// Qt's page set-up dialog for the printer; true when confirmed.
+bool RunPageSetup(QPrinter& printer, QWidget* parent);
 
 }  // namespace velta::app

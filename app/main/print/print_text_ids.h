@@ -57,6 +57,11 @@ inline constexpr int32_t kOddPages = 20000113;
 inline constexpr int32_t kEvenPages = 20000114;
 inline constexpr int32_t kPrinterSetupProblem = 20000115;
 inline constexpr int32_t kPrintInBackground = 20000164;
+
+// The window of a print run.
+inline constexpr int32_t kPrinting = 20000023;
+inline constexpr int32_t kPrintingPageOf = 20000027;  // <page>, <pagecount>, <documentname>, <printername>
+inline constexpr int32_t kCancelPrinting = 20000005;
 inline constexpr int32_t kOk = 20000541;
 inline constexpr int32_t kCancel = 20000542;
 

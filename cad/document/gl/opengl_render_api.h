@@ -10,11 +10,24 @@
 // a multiplication by the identity is dropped), and saving the line group
 // (the only group whose state, the line width, is changed through this
 // interface) is kept on our own stack.
+//
+// Separate lines and triangles are collected here as well and drawn from
+// one vertex array when anything else is issued: thousands of small
+// primitives in a row (the lines and circles of a drawing, the glyph
+// triangles of its texts) then cost a few draws instead of a vertex call
+// each. Vertices take the current normal, texture coordinate and colour of
+// the moment they are given, as in immediate mode: a change of those
+// draws the vertices collected so far first. Whoever issues OpenGL calls
+// of their own after drawing through this object (reading pixels, copying
+// the frame) calls Flush (or InvalidateStateCache) first.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "cad/document/gl/render_api.h"
 
@@ -63,6 +76,10 @@ class OpenGLRenderApi : public RenderApi {
   void SetBlendFunc(BlendFactor src, BlendFactor dst) override;
   void SetPolygonMode(Face face, PolygonMode mode) override;
   void SetMaterial(Face face, const MaterialState& m) override;
+  bool BindTexture(const std::shared_ptr<const TextureImage>& image) override;
+  bool CurrentProjection(geo::Matrix& model_view_projection, int32_t viewport[4]) override;
+  // Textures made in this context and still kept.
+  size_t LiveTextures() const { return textures_.size(); }
 
   uint32_t GenList() override;
   void NewList(uint32_t name) override;
@@ -70,7 +87,10 @@ class OpenGLRenderApi : public RenderApi {
   void CallList(uint32_t name) override;
   void DeleteList(uint32_t name) override;
 
-  // Forget every cached value; the next call of each kind is issued.
+  // Draws the collected vertices.
+  void Flush();
+  // Draws the collected vertices and forgets every cached value; the next
+  // call of each kind is issued.
   void InvalidateStateCache();
   // Number of state-changing OpenGL calls issued through the cache.
   uint64_t IssuedStateCalls() const { return issued_; }
@@ -90,6 +110,27 @@ class OpenGLRenderApi : public RenderApi {
   std::array<FaceCache, 2> material_{};
   void FlushDeferredPushes();
   bool Compiling() const { return compiling_; }
+  // Draws the collected vertices; every call that issues OpenGL state goes
+  // through here first.
+  void FlushBatch() {
+    if (!batch_.empty()) DrawBatch();
+  }
+  void DrawBatch();
+  // Leaves collecting for the rest of the open Begin .. End: the complete
+  // primitives are drawn, the open one is begun again in immediate mode.
+  void LeaveBatch();
+
+  // The primitive being collected (Lines or Triangles), its vertices, and
+  // where the open Begin .. End began in them.
+  std::vector<float> batch_;
+  Primitive batch_primitive_ = Primitive::Lines;
+  size_t begin_at_ = 0;
+  enum class Mode : uint8_t { Outside, Collecting, Immediate } mode_ = Mode::Outside;
+  // The current vertex attributes as last issued (unknown after a display
+  // list or an invalidation).
+  std::optional<std::array<double, 3>> normal_;
+  std::optional<std::array<double, 2>> texcoord_;
+  std::optional<Color4f> color_;
 
   struct AttribEntry {
     uint32_t bits;
@@ -97,6 +138,15 @@ class OpenGLRenderApi : public RenderApi {
     std::optional<float> line_width;
   };
   std::vector<AttribEntry> attrib_stack_;
+  // Textures by picture serial; a texture whose picture is gone is deleted
+  // when the next one is made (the context is current then). The textures
+  // die with the context otherwise.
+  struct TextureEntry {
+    std::weak_ptr<const TextureImage> image;
+    uint32_t name = 0;
+  };
+  std::map<uint64_t, TextureEntry> textures_;
+  std::optional<uint32_t> bound_texture_;
   std::optional<float> line_width_;
   MatrixMode matrix_mode_ = MatrixMode::ModelView;
   int deferred_pushes_ = 0;

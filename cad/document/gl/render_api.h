@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <cstddef>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
 #include "cad/document/gl/colors.h"
+#include "cad/document/gl/texture_image.h"
 #include "geometry/types.h"
 
 namespace velta::cad::gl {
@@ -28,7 +30,7 @@ inline constexpr int kCapCount = 15;
 enum class Face : uint8_t { Front, Back, FrontAndBack };
 enum class PolygonMode : uint8_t { Fill, Line, Point };
 enum class BlendFactor : uint8_t { Zero, One, SrcAlpha, OneMinusSrcAlpha };
-enum class MatrixMode : uint8_t { ModelView, Projection };
+enum class MatrixMode : uint8_t { ModelView, Projection, Texture };
 enum class TexCoordName : uint8_t { S, T };
 enum class StencilTest : uint8_t { Always, Equal };
 enum class StencilAction : uint8_t { Keep, Replace, Zero };
@@ -134,6 +136,20 @@ class RenderApi {
   // Begin answers false and End -1 on a canvas that cannot count them.
   virtual bool BeginSamplesQuery() { return false; }
   virtual int64_t EndSamplesQuery() { return -1; }
+
+  // The current model-view and projection matrices multiplied (row
+  // vectors: a point times model-view times projection gives its clip
+  // coordinates) and the viewport (x, y, width, height), so that a caller
+  // can tell how large something will be on screen. False on a canvas that
+  // cannot tell (and while a display list is being compiled).
+  virtual bool CurrentProjection(geo::Matrix& /*model_view_projection*/, int32_t /*viewport*/[4]) { return false; }
+
+  // Binds the texture of a picture in this context: made on first use (not
+  // while a display list is being compiled) and kept while the picture
+  // lives; repeated in both directions, mip-mapped, its colours multiplied
+  // into the lit colour. False, and nothing bound, on a canvas without
+  // textures or when no texture can be made.
+  virtual bool BindTexture(const std::shared_ptr<const TextureImage>& /*image*/) { return false; }
 
   // Display lists of the current context. GenList returns 0 when no name
   // could be allocated.

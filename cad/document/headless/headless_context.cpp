@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace velta::cad::headless {
@@ -130,6 +131,7 @@ void HeadlessContext::MakeCurrent() {
 
 void HeadlessContext::BeginFrame(gl::WinColor background, double left, double right, double bottom, double top) {
   MakeCurrent();
+  api_->Flush();
   glViewport(0, 0, width_, height_);
   const gl::Color4f c = gl::WinToColor(background);
   glClearColor(c.r, c.g, c.b, 1.0f);
@@ -149,15 +151,22 @@ void HeadlessContext::BeginFrame(gl::WinColor background, double left, double ri
 
 RgbaImage HeadlessContext::ReadPixels() {
   MakeCurrent();
+  api_->Flush();
   glFinish();
   RgbaImage img(width_, height_);
-  std::vector<uint8_t> rows(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
+  // Read into the picture itself (OpenGL's row 0 is the bottom one), then
+  // turn it upside down in place: no second picture-sized buffer.
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.Bytes().data());
   const size_t stride = static_cast<size_t>(width_) * 4;
-  for (int y = 0; y < height_; ++y) {
-    std::copy_n(rows.begin() + static_cast<ptrdiff_t>((static_cast<size_t>(height_ - 1 - y)) * stride), stride,
-                img.Bytes().begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * stride));
+  uint8_t* const bytes = img.Bytes().data();
+  std::vector<uint8_t> spare(stride);
+  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+    uint8_t* const a = bytes + static_cast<size_t>(top) * stride;
+    uint8_t* const b = bytes + static_cast<size_t>(bottom) * stride;
+    std::memcpy(spare.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, spare.data(), stride);
   }
   return img;
 }

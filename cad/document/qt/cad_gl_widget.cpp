@@ -10,6 +10,7 @@
 #include "cad/document/cad_tools.h"
 #include "cad/document/cad_view.h"
 #include "cad/document/gl/opengl_render_api.h"
+#include "cad/document/render/frame_cache.h"
 #include "cad/document/render/scene_renderer.h"
 
 namespace velta::cad {
@@ -93,16 +94,26 @@ void TCadGLWidget::SetClientAreaColor(gl::WinColor c) {
 }
 
 void TCadGLWidget::ReleaseContext() {
-  if (!FApi) return;
+  if (!FApi && !FFrameCache) return;
   // The lists die with the context; the drawing interface forgets them.
-  if (context() != nullptr && isValid()) makeCurrent();
+  const bool current = context() != nullptr && isValid();
+  if (current) makeCurrent();
+  if (FFrameCache && current) FFrameCache->Release();
+  FFrameCache.reset();
   FApi.reset();
-  if (context() != nullptr && isValid()) doneCurrent();
+  if (current) doneCurrent();
+}
+
+void TCadGLWidget::InvalidateFrame() {
+  if (FFrameCache) FFrameCache->Invalidate();
+  update();
 }
 
 void TCadGLWidget::initializeGL() {
   ++FContexts;
   FApi = std::make_unique<gl::OpenGLRenderApi>();
+  // A kept frame belongs to the context that drew it.
+  FFrameCache.reset();
   // One connection per context: a new context replaces the old one's.
   disconnect(FContextConnection);
   FContextConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { ReleaseContext(); });
@@ -123,8 +134,9 @@ headless::RgbaImage TCadGLWidget::TakePicture(TCAD_Document& document, int width
 void TCadGLWidget::paintGL() {
   try {
     if (!FApi) FApi = std::make_unique<gl::OpenGLRenderApi>();
+    if (!FFrameCache) FFrameCache = std::make_unique<TFrameCache>();
     ++FFrames;
-    if (!RenderFrame(*FApi, FDocument, View(), FBackground)) ++FFailedFrames;
+    if (!RenderFrame(*FApi, FDocument, View(), FBackground, nullptr, {}, FFrameCache.get())) ++FFailedFrames;
   } catch (const std::exception& e) {
     ++FFailedFrames;
     LogRenderError(std::string("frame: ") + e.what());

@@ -5,7 +5,8 @@
 // context (the widget moved to another window), the drawing interface of
 // the old one is dropped with it and every list is compiled again in the
 // new one. No exception leaves the paint handler: a failing part is
-// logged and the rest of the frame is drawn.
+// logged and the rest of the frame is drawn. A paint in which neither the
+// drawing nor the camera changed copies the last frame (TFrameCache).
 #pragma once
 
 #include <QOpenGLWidget>
@@ -19,6 +20,7 @@
 namespace velta::cad {
 
 class TCAD_Document;
+class TFrameCache;
 class TCadViewCore;
 namespace gl {
 class OpenGLRenderApi;
@@ -43,6 +45,11 @@ class TCadGLWidget : public QOpenGLWidget {
   int FramesWithErrors() const { return FFailedFrames; }
   // Contexts the widget has been given so far.
   int ContextsSeen() const { return FContexts; }
+  // The kept last frame (null before the first paint).
+  TFrameCache* FrameCache() const { return FFrameCache.get(); }
+  // The next paint draws the drawing again (after a change the document's
+  // notifications do not report).
+  void InvalidateFrame();
 
  protected:
   void initializeGL() override;
@@ -57,6 +64,7 @@ class TCadGLWidget : public QOpenGLWidget {
   TCadViewCore& View();
   TCAD_Document& FDocument;
   std::unique_ptr<gl::OpenGLRenderApi> FApi;
+  std::unique_ptr<TFrameCache> FFrameCache;
   QTimer FSnapTimer;
   QMetaObject::Connection FContextConnection;
   gl::WinColor FBackground = 0x00FFFFFF;

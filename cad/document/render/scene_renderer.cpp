@@ -6,11 +6,19 @@
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <type_traits>
 
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_tools.h"
 #include "cad/document/cad_view.h"
+#include "cad/document/dimstyle_list.h"
 #include "cad/document/headless/headless_context.h"
+#include "cad/document/layer_list.h"
+#include "cad/document/ltype_list.h"
+#include "cad/document/material_library.h"
+#include "cad/document/render/frame_cache.h"
+#include "cad/document/style_list.h"
+#include "cad/document/text/font_manager.h"
 
 namespace velta::cad {
 
@@ -61,6 +69,38 @@ void ApplyLights(const std::vector<TGLLightSource*>& lights) {
   }
 }
 
+// FNV-1a over the bytes of the values added.
+class KeyHash {
+ public:
+  void Bytes(const void* data, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 1099511628211ull;
+  }
+  template <typename T>
+  void Add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Bytes(&v, sizeof v);
+  }
+  void Add(const std::u16string& s) {
+    Add(s.size());
+    Bytes(s.data(), s.size() * sizeof(char16_t));
+  }
+  uint64_t Value() const { return h_; }
+
+ private:
+  uint64_t h_ = 1469598103934665603ull;
+};
+
+void AddFace(KeyHash& k, const TGLKRMFaceProperties& f) {
+  const gl::MaterialState m = f.State();
+  k.Add(m.emission);
+  k.Add(m.ambient);
+  k.Add(m.diffuse);
+  k.Add(m.specular);
+  k.Add(m.shininess);
+  k.Add(f.PolygonMode());
+}
+
 template <typename F>
 bool Guarded(const char* what, F&& f) {
   try {
@@ -85,19 +125,147 @@ void LogRenderError(const std::string& text) {
   }
 }
 
+uint64_t FrameKey(TCAD_Document& doc, TCadViewCore& view, gl::WinColor background,
+                  const std::vector<TGLLightSource*>& lights, const TBufferDefaults& defaults) {
+  KeyHash k;
+  // The drawing.
+  k.Add(doc.DrawingRevision());
+  k.Add(doc.Floors());
+  k.Add(doc.CurrentSpace());
+  k.Add(doc.ShowAttribs);
+  k.Add(doc.FontManager().OutlineSource());
+  const TCAD_Fang& fang = doc.Fang();
+  k.Add(fang.FangStyle);
+  k.Add(fang.SelectionColor);
+  k.Add(fang.NotSelectionColor);
+  k.Add(fang.SelectionColorBlendIntensity);
+  k.Add(fang.SelectedConstr.Count());
+  for (int32_t id : fang.SelectedConstr.Items()) k.Add(id);
+  TCAD_Globals& g = doc.Globals();
+  k.Add(g.Attmode);
+  k.Add(g.PDMode);
+  k.Add(g.PDSize);
+  k.Add(g.TextSize);
+  k.Add(g.QtextMode);
+  k.Add(g.Fillmode);
+  k.Add(g.SPLFrame);
+  k.Add(g.Visretain);
+  k.Add(g.Tilemode);
+  k.Add(g.LTScale());
+  k.Add(g.PSLTScale());
+  k.Add(doc.ColorLibrary().Count());
+  const TCAD_LayerList& layers = doc.Layers();
+  k.Add(layers.Count());
+  for (int32_t i = 0; i < layers.Count(); ++i) {
+    const TCAD_Layer* l = layers.GetLayer(i);
+    k.Add(l);
+    k.Add(l->ID);
+    k.Add(l->Visible);
+    k.Add(l->ColIndex);
+    k.Add(l->LinetypeIndex);
+  }
+  const TCAD_LTypeList& ltypes = doc.LTypes();
+  k.Add(ltypes.Count());
+  for (int32_t i = 0; i < ltypes.Count(); ++i) {
+    const TCAD_LType* t = ltypes.GetLType(i);
+    k.Add(t);
+    k.Add(t->ID);
+    k.Add(t->Name);
+  }
+  const TCAD_StyleList& styles = doc.Styles();
+  k.Add(styles.Count());
+  for (int32_t i = 0; i < styles.Count(); ++i) {
+    const TCAD_Style* st = styles.GetStyle(i);
+    k.Add(st);
+    k.Add(st->Name);
+    k.Add(st->Height);
+    k.Add(st->WidthFactor);
+    k.Add(st->ObliqueAngle);
+    k.Add(st->Styleflag);
+    k.Add(st->TextGenerationFlag);
+    k.Add(st->PrimaryFontFileName);
+  }
+  k.Add(doc.DimStyles().Count());
+  if (const TGLMaterialLibrary* lib = doc.MaterialLibrary()) {
+    k.Add(lib->Count());
+    for (int32_t i = 0; i < lib->Count(); ++i) {
+      const TGLLibMaterial* m = lib->Item(i);
+      k.Add(m);
+      AddFace(k, m->Front);
+      AddFace(k, m->Back);
+      k.Add(m->BlendingMode);
+      k.Add(m->Texture ? m->Texture->Serial() : 0);
+      k.Add(m->TextureTile);
+    }
+  }
+  // The view.
+  const int w = std::max(1, view.ViewerWidth()), h = std::max(1, view.ViewerHeight());
+  k.Add(w);
+  k.Add(h);
+  k.Add(view.Camera().ProjectionMatrix(w, h));
+  k.Add(view.Camera().ViewMatrix());
+  k.Add(view.GetCurrentOCS());
+  k.Add(RootMatrix(view.Root()));
+  k.Add(background);
+  k.Add(defaults.Lighting);
+  k.Add(defaults.DepthTest);
+  k.Add(defaults.FaceCulling);
+  k.Add(defaults.TwoSidedLighting);
+  k.Add(defaults.SceneAmbient);
+  k.Add(lights.size());
+  for (const TGLLightSource* l : lights) {
+    k.Add(l);
+    if (l == nullptr) continue;
+    k.Add(l->Shining);
+    k.Add(l->Visible);
+    k.Add(l->Position);
+    k.Add(l->ConstAttenuation);
+    k.Add(l->LinearAttenuation);
+    k.Add(l->QuadraticAttenuation);
+    k.Add(l->SpotCutOff);
+    k.Add(l->SpotExponent);
+    k.Add(l->Ambient);
+    k.Add(l->Diffuse);
+    k.Add(l->Specular);
+    k.Add(l->LightStyle);
+    k.Add(l->SpotDirection);
+  }
+  return k.Value();
+}
+
 bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& view, gl::WinColor background,
-                 const std::vector<TGLLightSource*>* lights, const TBufferDefaults& defaults) {
+                 const std::vector<TGLLightSource*>* lights, const TBufferDefaults& defaults, TFrameCache* cache) {
   bool ok = true;
   const int w = std::max(1, view.ViewerWidth()), h = std::max(1, view.ViewerHeight());
+  const std::vector<TGLLightSource*>& frame_lights = lights ? *lights : view.LightSources();
+  api.Flush();
   api.FlushPendingDeletes();
   glViewport(0, 0, w, h);
-  const gl::Color4f c = gl::WinToColor(background);
-  glClearColor(c.r, c.g, c.b, 1.0f);
-  glClearDepth(1.0);
-  glClearStencil(0);
-  glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // A hook drawing before the document draws what no key can see.
+  bool cached = cache != nullptr && !doc.OnBeforeRender && cache->Prepare(w, h);
+  const uint64_t revision = doc.DrawingRevision();
+  uint64_t key = 0;
+  if (cached) {
+    try {
+      key = FrameKey(doc, view, background, frame_lights, defaults);
+    } catch (...) {
+      cache->Invalidate();
+      cached = false;
+    }
+  }
+  const bool copied = cached && cache->Holds(key) && cache->CopyToTarget();
+  if (!copied) {
+    const gl::Color4f c = gl::WinToColor(background);
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
   api.InvalidateStateCache();
+  // A known line width: entities save and restore it around their own, and
+  // an unknown one would be issued again for every entity.
+  api.LineWidth(1);
   glDepthFunc(GL_LEQUAL);
   glCullFace(GL_BACK);
   glFrontFace(GL_CCW);
@@ -105,6 +273,10 @@ bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& vie
   api.SetCap(gl::Cap::DepthTest, defaults.DepthTest);
   api.SetCap(gl::Cap::CullFace, defaults.FaceCulling);
   api.Enable(gl::Cap::Normalize);
+  // Textured materials switch their texture on and off again.
+  api.Disable(gl::Cap::Texture2D);
+  api.SetMatrixMode(gl::MatrixMode::Texture);
+  api.LoadIdentity();
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, defaults.TwoSidedLighting ? GL_TRUE : GL_FALSE);
   const float ambient[4] = {defaults.SceneAmbient, defaults.SceneAmbient, defaults.SceneAmbient, 1.0f};
   glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -118,18 +290,33 @@ bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& vie
   api.MultMatrix(ToMatrix(cam.ViewMatrix()));
   view.FrameReady();
 
-  // Lights hang below the drawing's orientation, not below the arcball.
-  api.PushMatrix();
-  api.MultMatrix(RootMatrix(view.Root()));
-  ok &= Guarded("lights", [&] { ApplyLights(lights ? *lights : view.LightSources()); });
-  api.PopMatrix();
-
   TRenderContextInfo rci{&api};
-  api.PushMatrix();
-  api.MultMatrix(view.GetCurrentOCS());
-  ok &= Guarded("before render", [&] { doc.DoBeforeRender(rci); });
-  ok &= Guarded("drawing", [&] { doc.Render(rci); });
-  api.PopMatrix();
+  if (!copied) {
+    // Lights hang below the drawing's orientation, not below the arcball.
+    api.PushMatrix();
+    api.MultMatrix(RootMatrix(view.Root()));
+    ok &= Guarded("lights", [&] { ApplyLights(frame_lights); });
+    api.PopMatrix();
+
+    api.PushMatrix();
+    api.MultMatrix(view.GetCurrentOCS());
+    ok &= Guarded("before render", [&] { doc.DoBeforeRender(rci); });
+    ok &= Guarded("drawing", [&] { doc.Render(rci); });
+    api.PopMatrix();
+    // A frame is kept only when it drew without failure and drawing it
+    // changed nothing (a change made while drawing may have come after the
+    // part it changed was drawn).
+    api.Flush();
+    if (cached) {
+      if (ok && doc.DrawingRevision() == revision) {
+        cache->Keep(key);
+      } else {
+        cache->Invalidate();
+      }
+    }
+    api.InvalidateStateCache();
+    api.LineWidth(1);
+  }
 
   // Guides: no depth test, no lighting.
   api.Disable(gl::Cap::DepthTest);
@@ -141,6 +328,7 @@ bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& vie
   ok &= Guarded("guides", [&] { doc.DoAfterRender(rci); });
   api.SetCap(gl::Cap::Lighting, defaults.Lighting);
   api.SetCap(gl::Cap::DepthTest, defaults.DepthTest);
+  api.Flush();
   return ok;
 }
 

@@ -6,6 +6,7 @@
 // and the pictures follow the same camera rules.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace velta::cad {
 
 class TCAD_Document;
 class TCadViewCore;
+class TFrameCache;
 
 // The buffer defaults of every frame: lighting on, depth test on, face
 // culling on, single-sided lighting, scene ambient 0.2.
@@ -37,10 +39,19 @@ void LogRenderError(const std::string& text);
 
 // Draws the document through the view into the current context, viewport
 // width x height pixels. lights: the light sources to switch on (the view's
-// own when null). Never throws: a failing part is logged and left out.
-// Returns false when a part failed.
+// own when null). With a frame cache, a frame whose drawing, camera, lights
+// and settings equal the kept frame's is copied from it (see TFrameCache);
+// the guides are drawn in every frame. Never throws: a failing part is
+// logged and left out (and such a frame is not kept). Returns false when a
+// part failed.
 bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& view, gl::WinColor background,
-                 const std::vector<TGLLightSource*>* lights = nullptr, const TBufferDefaults& defaults = {});
+                 const std::vector<TGLLightSource*>* lights = nullptr, const TBufferDefaults& defaults = {},
+                 TFrameCache* cache = nullptr);
+
+// The key of everything a frame of the document through the view depends
+// on besides the guides (see TFrameCache); equal keys draw equal frames.
+uint64_t FrameKey(TCAD_Document& doc, TCadViewCore& view, gl::WinColor background,
+                  const std::vector<TGLLightSource*>& lights, const TBufferDefaults& defaults);
 
 // The document drawn off screen into a picture of width x height pixels
 // through a headless context, with the camera and orientation of the

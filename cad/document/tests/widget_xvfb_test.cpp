@@ -14,6 +14,7 @@
 #include "cad/document/qt/cad_gl_widget.h"
 #include "cad/document/qt/cad_main_form.h"
 #include "cad/document/qt/cad_view_widget.h"
+#include "cad/document/render/frame_cache.h"
 #include "cad/document/render/scene_renderer.h"
 #include "cad/document/tests/fastening_scene.h"
 
@@ -73,6 +74,18 @@ TEST(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewContext
       if (std::abs(a.red() - b.r) > 8 || std::abs(a.green() - b.g) > 8 || std::abs(a.blue() - b.b) > 8) ++differing;
     }
   EXPECT_LT(differing, frame.width() * frame.height() / 100) << differing << " pixels differ";
+
+  // Painted again without a change, the window copies its kept frame.
+  const QImage copied = gl.grabFramebuffer();
+  ASSERT_NE(gl.FrameCache(), nullptr);
+  EXPECT_TRUE(gl.FrameCache()->Usable());
+  EXPECT_TRUE(gl.FrameCache()->LastFrameCopied());
+  EXPECT_EQ(copied, frame);
+  // A zoom draws it again.
+  doc.View()->Zoom(1.5);
+  const QImage zoomed = gl.grabFramebuffer();
+  EXPECT_FALSE(gl.FrameCache()->LastFrameCopied());
+  EXPECT_NE(zoomed, frame);
 
   // Into another window: Qt gives the widget a new context and every list
   // is compiled again there.

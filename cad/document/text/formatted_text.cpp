@@ -135,15 +135,29 @@ void TGLTextItem::FontManagerMessage(TFontEntry* entry) {
   if (entry == FTextFontEntry) FTextFontEntry = nullptr;
 }
 
-void TGLTextItem::Prepare(gl::RenderApi& context) {
+double GlyphDeviationForScreen(double pixels_per_em) {
+  constexpr double kFinest = 1.0 / 512, kCoarsest = 1.0 / 16, kPixels = 0.25;
+  if (!(pixels_per_em > 0) || !std::isfinite(pixels_per_em)) return kFinest;
+  const double wanted = kPixels / pixels_per_em;
+  if (wanted <= kFinest) return kFinest;
+  if (wanted >= kCoarsest) return kCoarsest;
+  return std::exp2(std::nearbyint(std::log2(wanted)));
+}
+
+void TGLTextItem::Prepare(gl::RenderApi& context, double pixels_per_unit) {
   if (FText.empty() || FFontManager == nullptr) return;
+  const float deviation =
+      pixels_per_unit > 0
+          ? static_cast<float>(GlyphDeviationForScreen(pixels_per_unit * FTextDescription->TextHeight()))
+          : 0.0f;
   if (FTextFontEntry != nullptr && FTextFontEntry->Handle() != 0 &&
-      FTextFontEntry->glyphMetricsDict.hContext() == &context) {
+      FTextFontEntry->glyphMetricsDict.hContext() == &context &&
+      (deviation == 0 || FTextFontEntry->allowedDeviation == deviation)) {
     return;
   }
   Release();
   FTextFontEntry = FFontManager->GetFontBase(context, FTextDescription->Fontname(), FText,
-                                             FTextDescription->TextStyle(), 0, 0, this);
+                                             FTextDescription->TextStyle(), 0, deviation, this);
 }
 
 void TGLTextItem::BuildList(gl::RenderApi& api) const {
@@ -206,8 +220,8 @@ int32_t TGLTextItemList::Add(std::unique_ptr<TGLTextItem> item) {
   return Count() - 1;
 }
 
-void TGLTextItemList::PrepareAll(gl::RenderApi& context) {
-  for (auto& item : FItems) item->Prepare(context);
+void TGLTextItemList::PrepareAll(gl::RenderApi& context, double pixels_per_unit) {
+  for (auto& item : FItems) item->Prepare(context, pixels_per_unit);
 }
 
 void TGLTextItemList::ReleaseAll() {
@@ -270,8 +284,8 @@ int32_t TGLTextLines::Add(std::unique_ptr<TGLTextItemList> line) {
   return Count() - 1;
 }
 
-void TGLTextLines::PrepareAll(gl::RenderApi& context) {
-  for (auto& line : FItems) line->PrepareAll(context);
+void TGLTextLines::PrepareAll(gl::RenderApi& context, double pixels_per_unit) {
+  for (auto& line : FItems) line->PrepareAll(context, pixels_per_unit);
 }
 
 void TGLTextLines::ReleaseAll() {

@@ -122,6 +122,12 @@ struct TGLTextCharRange {
   int32_t LastChar;
 };
 
+// The outline deviation (em units) for glyphs whose em is pixels_per_em
+// pixels high on screen: a quarter of a pixel, as the nearest power of two
+// between 1/512 em (the finest, also for 0 or an unknown size) and 1/16 em.
+// Powers of two keep the glyphs of texts of about the same size shared.
+double GlyphDeviationForScreen(double pixels_per_em);
+
 // One run of uniformly formatted text. A run bound to a font manager holds
 // one reference to the shared font entry of its font from Prepare on.
 class TGLTextItem : public TFontClient {
@@ -148,7 +154,11 @@ class TGLTextItem : public TFontClient {
   TFontEntry* TextFontEntry() const { return FTextFontEntry; }
   void SetTextFontEntry(TFontEntry* e) { FTextFontEntry = e; }
   // Takes the font entry in the context unless the run holds a usable one.
-  void Prepare(gl::RenderApi& context);
+  // With pixels_per_unit (the size of one drawing unit on screen where the
+  // text stands) the glyphs are flattened for the run's height on screen
+  // (GlyphDeviationForScreen); a held entry of another deviation is given
+  // back then. Without, the run keeps what it holds (or takes the finest).
+  void Prepare(gl::RenderApi& context, double pixels_per_unit = 0);
   void Release();
   // Draws the glyphs at the em height 1 from the pen position, which moves
   // on by the run's width. Prepare must have run in the same context;
@@ -172,7 +182,7 @@ class TGLTextItemList {
  public:
   explicit TGLTextItemList(TFontManager* font_manager = nullptr) : FFontManager(font_manager) {}
   TFontManager* Fontmanager() const { return FFontManager; }
-  void PrepareAll(gl::RenderApi& context);
+  void PrepareAll(gl::RenderApi& context, double pixels_per_unit = 0);
   void ReleaseAll();
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   // Null outside 0 .. Count - 1.
@@ -201,7 +211,7 @@ class TGLTextLines {
  public:
   explicit TGLTextLines(TFontManager* font_manager = nullptr) : FFontManager(font_manager) {}
   TFontManager* Fontmanager() const { return FFontManager; }
-  void PrepareAll(gl::RenderApi& context);
+  void PrepareAll(gl::RenderApi& context, double pixels_per_unit = 0);
   void ReleaseAll();
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   TGLTextItemList* GetLine(int32_t index) const;

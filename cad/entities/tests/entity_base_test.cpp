@@ -4,6 +4,7 @@
 
 #include "cad/document/tests/recording_api.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "geometry/curves.h"
 #include "geometry/utilities.h"
 
 namespace velta::cad {
@@ -181,6 +182,37 @@ TEST_F(EntityFixture, CircleSegmentsStayInTheByteRange) {
   }
   c->SetSegments(255);
   EXPECT_EQ(c->Segments(), 255);
+}
+
+TEST_F(EntityFixture, CircleOutlineFollowsEveryChangeAndIsDrawnAsSegmentsInWorldCoordinates) {
+  TCircle_* c = Circle({10, 20, 0}, 5);
+  EXPECT_EQ(c->VirtualPoints()[0], (geo::TPoint3D{5, 0, 0}));
+  EXPECT_EQ(c->VirtualPointsTop().Count(), 0);
+  c->SetRadius(2);
+  EXPECT_EQ(c->VirtualPoints()[0], (geo::TPoint3D{2, 0, 0}));
+  EXPECT_EQ(c->VirtualPoints()[8].y, 2 * geo::UnitCirclePoints(32)[8].y);
+  c->SetThickness(3);
+  ASSERT_EQ(c->VirtualPointsTop().Count(), 33);
+  EXPECT_EQ(c->VirtualPointsTop()[0], (geo::TPoint3D{5, 0, 3}));  // the top radius is its own
+  c->SetThickness(0);
+  EXPECT_EQ(c->VirtualPointsTop().Count(), 0);
+
+  // A flat outline: 32 separate segments, closed exactly, placed by the
+  // circle's matrix, with no matrix pushed.
+  testing::RecordingApi api;
+  TRenderContextInfo rci{&api};
+  c->BuildList(rci, {});
+  ASSERT_EQ(api.batches.size(), 1u);
+  EXPECT_EQ(api.batches[0].primitive, gl::Primitive::Lines);
+  const auto& v = api.batches[0].vertices;
+  ASSERT_EQ(v.size(), 64u);
+  EXPECT_EQ(v[0].p, (geo::TPoint3D{12, 20, 0}));
+  EXPECT_EQ(v[63].p, v[0].p);
+  for (size_t i = 1; i + 1 < v.size(); i += 2) EXPECT_EQ(v[i].p, v[i + 1].p) << i;
+  EXPECT_NEAR(v[16].p.x, 10, 1e-12);  // a quarter turn on
+  EXPECT_NEAR(v[16].p.y, 22, 1e-12);
+  EXPECT_TRUE(api.matrices.empty());
+  EXPECT_EQ(api.depth, 0);
 }
 
 TEST_F(EntityFixture, ZeroLengthWallSegmentsAreSkipped) {

@@ -2,8 +2,16 @@
 
 #include <pugixml.hpp>
 
+#include <filesystem>
+#include <fstream>
+
 #include "cad/entities/block_list.h"
+#include "cad/entities/hatch.h"
+#include "cad/entities/insert.h"
+#include "cad/entities/leader.h"
+#include "cad/entities/spline.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/entities/viewport.h"
 #include "geometry/xml/xml_values.h"
 
 namespace velta::cad {
@@ -185,6 +193,108 @@ TEST_F(EntityFixture, BlocksNamesHandlesAndXml) {
   EXPECT_EQ(taken->BlockName(), u"D3");
   EXPECT_EQ(blocks.Delete(5), nullptr);
   EXPECT_TRUE(blocks.Changed());
+}
+
+TEST_F(EntityFixture, AddOperationsOfSplineInsertHatchViewportAndLeader) {
+  doc.CurrentColIndex = 4;
+  doc.CurrentLayer = doc.Layers().NewLayer(u"L");
+  doc.CurrentLType = doc.LTypes().GetLType(1);
+  const geo::TPoint3D extr{0, 1, 0};
+
+  TSpline_* spline = list->AddSpline(2, 1.5, 0, extr, {1, 0, 0}, {0, 1, 0}, 1, 2);
+  ASSERT_NE(spline, nullptr);
+  EXPECT_EQ(spline->P3(), (geo::TPoint3D{1, 0, 0}));
+  EXPECT_EQ(spline->P4(), (geo::TPoint3D{0, 1, 0}));
+  EXPECT_EQ(spline->SplineFlag(), 1);
+  EXPECT_EQ(spline->Degree(), 2);
+  EXPECT_EQ(spline->Thickness(), 0);
+
+  TInsert_* insert = list->AddInsert(3, 1, 1, extr, 4, 0.5, u"Anker", {10, 20, 30}, {2, 3, 4}, 100, 200, 1, 3, 2);
+  ASSERT_NE(insert, nullptr);
+  EXPECT_EQ(insert->BlockName(), u"Anker");
+  EXPECT_EQ(insert->P1(), (geo::TPoint3D{10, 20, 30}));
+  EXPECT_EQ(insert->Scale(), (geo::TPoint3D{2, 3, 4}));
+  EXPECT_EQ(insert->Angle(), 0.5);
+  EXPECT_EQ(insert->Thickness(), 4);
+  EXPECT_EQ(insert->Flag44(), 100);
+  EXPECT_EQ(insert->Flag45(), 200);
+  EXPECT_EQ(insert->Flag66(), 1);
+  EXPECT_EQ(insert->Flag70(), 3);
+  EXPECT_EQ(insert->Flag71(), 2);
+
+  THatch_* solid = list->AddHatch(1, 1, 0, extr, u"SOLID", 0.25, {5, 6, 0}, 1);
+  THatch_* pattern = list->AddHatch(1, 1, 0, extr, u"ANSI31", 0, {}, 0);
+  ASSERT_NE(solid, nullptr);
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_EQ(solid->Name(), u"SOLID");
+  EXPECT_TRUE(solid->SolidFill());
+  EXPECT_FALSE(pattern->SolidFill());
+  EXPECT_EQ(solid->Angle(), 0.25);
+  EXPECT_EQ(solid->P1(), (geo::TPoint3D{5, 6, 0}));
+
+  TViewport_* viewport = list->AddViewport(2, 0, geo::ZAxis3D, u"Ansicht");
+  ASSERT_NE(viewport, nullptr);
+  EXPECT_EQ(viewport->Name, u"Ansicht");
+  EXPECT_EQ(viewport->LineTypeScale(), 2);
+
+  TLeader_* leader = list->AddLeader(1, 0, geo::ZAxis3D);
+  ASSERT_NE(leader, nullptr);
+  EXPECT_EQ(leader->ArrowheadOn(), 1);
+  EXPECT_TRUE(leader->LeaderPoints.empty());
+
+  const std::vector<std::pair<TCAD_Entity*, uint8_t>> made = {
+      {spline, ekSpline}, {insert, ekInsert}, {solid, ekHatch}, {viewport, ekViewport}, {leader, ekLeader}};
+  ASSERT_EQ(list->Count(), 6);
+  for (const auto& [e, kind] : made) {
+    SCOPED_TRACE(int(kind));
+    EXPECT_EQ(e->EntityKind(), kind);
+    EXPECT_EQ(e->ParentEntityList(), list.get());
+    EXPECT_EQ(e->ColIndex(), 4);
+    EXPECT_EQ(e->LayerID(), doc.CurrentLayer->ID);
+    EXPECT_EQ(e->LinetypeID(), 1);
+    EXPECT_FALSE(e->Entityhandle().empty());
+    EXPECT_EQ(e->Visibility(), e != insert);
+  }
+  EXPECT_EQ(viewport->LineWidth(), 1);
+  EXPECT_EQ(leader->LineWidth(), 1);
+  EXPECT_EQ(insert->LineWidth(), 3);
+  EXPECT_EQ(spline->Extrusion(), extr);
+}
+
+TEST_F(EntityFixture, BlockFilesBecomeNewBlocks) {
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "velta_block_files";
+  std::filesystem::create_directories(dir);
+  TCAD_BlockList& blocks = *doc.Blockliste();
+
+  // A block saved on its own is read back as a new block.
+  TCAD_Block* source = blocks.NewItem();
+  source->SetBlockName(u"Anker");
+  source->EntityList().AddLine(1, 1, 0, geo::ZAxis3D, 0, {0, 0, 0}, {5, 0, 0});
+  source->EntityList().AddCircle(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, 3);
+  pugi::xml_document xml;
+  ASSERT_TRUE(source->SaveToXML(xml, u""));
+  ASSERT_TRUE(xml.save_file((dir / "anker.xml").c_str()));
+  TCAD_Block* read = blocks.NewItemFromXMLFile(dir / "anker.xml");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(blocks.Count(), 2);
+  EXPECT_EQ(read->BlockName(), u"Anker");
+  ASSERT_EQ(read->EntityList().Count(), 2);
+  EXPECT_EQ(read->EntityList().GetEntity(1)->EntityKind(), ekCircle);
+
+  // No file, a root that is not a block, and a damaged file: nothing is
+  // added, and the damaged file names itself in the error.
+  EXPECT_EQ(blocks.NewItemFromXMLFile(dir / "missing.xml"), nullptr);
+  std::ofstream(dir / "list.xml") << "<entitylist/>";
+  EXPECT_EQ(blocks.NewItemFromXMLFile(dir / "list.xml"), nullptr);
+  std::ofstream(dir / "broken.xml") << "<block><str name=\"FBlockName\">x</str>";
+  try {
+    blocks.NewItemFromXMLFile(dir / "broken.xml");
+    ADD_FAILURE() << "a damaged block file was read";
+  } catch (const geo::XmlValueError& e) {
+    EXPECT_NE(std::string(e.what()).find("broken.xml"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(blocks.Count(), 2);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A multi-line text drawn with real glyphs (a fixed font file) into the
 // headless context: the letters cover their stems and leave their counters
 // free. The view maps one drawing unit to one pixel, origin bottom left.
+#include <cmath>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,48 @@ TEST_F(TextPixels, MultiLineTextIsDrawnWithRealGlyphs) {
   EXPECT_NEAR(m->ExtentPoints()[0].y, 70, 0.5);
   EXPECT_LT(m->ExtentPoints()[2].x, 60);
   EXPECT_GT(m->ExtentPoints()[2].x, 40);
+}
+
+TEST(GlyphDeviation, AQuarterPixelAsThePowerOfTwoNearestInBetween) {
+  const struct {
+    double pixels_per_em, deviation;
+  } cases[] = {
+      {0, 1.0 / 512}, {-3, 1.0 / 512}, {std::nan(""), 1.0 / 512}, {1e9, 1.0 / 512},  // unknown or huge: finest
+      {1, 1.0 / 16},  {4, 1.0 / 16},                                                 // tiny: coarsest
+      {10, 1.0 / 32}, {12, 1.0 / 64},  {80, 1.0 / 256},           {200, 1.0 / 512},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlyphDeviationForScreen(c.pixels_per_em), c.deviation) << c.pixels_per_em;
+}
+
+TEST_F(TextPixels, GlyphsAreFlattenedForTheirSizeOnScreenAndSharedBetweenTextsOfThatSize) {
+  TMText_* small1 =
+      list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 0, {5, 90, 0}, {5, 90, 0}, u"O", u"", 10, 1, 0, 0, 1, 0, 0, 0, 2);
+  TMText_* small2 =
+      list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 0, {25, 90, 0}, {25, 90, 0}, u"O", u"", 10, 1, 0, 0, 1, 0, 0, 0, 2);
+  TMText_* large =
+      list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 0, {5, 70, 0}, {5, 70, 0}, u"O", u"", 60, 1, 0, 0, 1, 0, 0, 0, 2);
+  auto entry = [](TMText_* m) { return m->DecodedText().GetLine(0)->GetItem(0)->TextFontEntry(); };
+  // One drawing unit is one pixel: the small texts are 10 pixels high.
+  Draw();
+  ASSERT_NE(entry(small1), nullptr);
+  EXPECT_EQ(entry(small1)->allowedDeviation, 1.0f / 32);
+  EXPECT_EQ(entry(large)->allowedDeviation, 1.0f / 256);
+  EXPECT_EQ(entry(small1), entry(small2));
+  const size_t glyphs = cache_.Size();
+
+  // Twice as large on screen: finer glyphs, the texts' lists made again.
+  ctx_->BeginFrame(0x00FFFFFF, 0, kW / 2.0, 0, kH / 2.0);
+  TRenderContextInfo rci{&ctx_->Api()};
+  doc.FontManager().Clear();
+  list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmAll);
+  EXPECT_EQ(entry(small1)->allowedDeviation, 1.0f / 64);
+  EXPECT_EQ(entry(small1), entry(small2));
+  EXPECT_GT(cache_.Size(), glyphs);
+  // Back at the first size the glyphs made before serve again.
+  const size_t both = cache_.Size();
+  Draw();
+  EXPECT_EQ(entry(small1)->allowedDeviation, 1.0f / 32);
+  EXPECT_EQ(cache_.Size(), both);
 }
 
 }  // namespace

@@ -132,8 +132,11 @@ TEST_F(TextTest, MultiLineHeightAddsFiveThirdsOfTheFirstAscentPerLineBreak) {
     right = std::max(right, v.p.x);
     top = std::max(top, v.p.y);
   }
-  EXPECT_NEAR(right, 1.5 + 0.4 * 6, 1e-9);  // "b" starts after "a" (0.5 * 3) and is 0.4 * 6 wide
-  EXPECT_NEAR(top, 6, 1e-9);
+  // The faces go out placed: the text stands at (10, 20) with the top of
+  // its first line there. "b" starts after "a" (0.5 * 3) and is 0.4 * 6
+  // wide; it is 6 high, the line's ascent.
+  EXPECT_NEAR(right, 10 + 1.5 + 0.4 * 6, 1e-9);
+  EXPECT_NEAR(top, 20, 1e-9);
 }
 
 TEST_F(TextTest, MultiLineBoxCornersFollowTheAttachmentPointAndTheAngle) {

@@ -152,13 +152,29 @@ QImage ReportPreview::pageImage(int page) {
 void ReportPreview::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), kGround);
-  if (page_ < 1) return;
-  const QImage image = pageImage(page_);
-  const int x = image.width() + 2 * kMargin <= viewport()->width()
-                    ? (viewport()->width() - image.width()) / 2
-                    : kMargin - horizontalScrollBar()->value();
-  const int y = kMargin - verticalScrollBar()->value();
-  painter.drawImage(x, y, image);
+  if (page_ >= 1) {
+    const QImage image = pageImage(page_);
+    const int x = image.width() + 2 * kMargin <= viewport()->width() ? (viewport()->width() - image.width()) / 2
+                                                                     : kMargin - horizontalScrollBar()->value();
+    const int y = kMargin - verticalScrollBar()->value();
+    painter.drawImage(x, y, image);
+  }
+  if (hasFocus()) {
+    // The preview takes the page keys: a frame shows that it has the focus.
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(viewport()->rect()).adjusted(1, 1, -1, -1));
+  }
+}
+
+void ReportPreview::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void ReportPreview::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
 }
 
 void ReportPreview::resizeEvent(QResizeEvent* event) {

@@ -322,6 +322,126 @@ TEST(ReportLayout, WrappedLabelKeepsTheLinesThatFitUnlessItStretches) {
   }
 }
 
+// The ends of a text item on the paper (x from its start to its end).
+std::pair<int32_t, int32_t> Span(const Archive& a, const TextItem& t) {
+  TextMetrics m;
+  return {t.x, t.x + m.width(FontKey{a.fonts[t.font], t.size, t.style}, t.text)};
+}
+
+TEST(ReportLayout, LinesRunOnOverFreePaperOnlyAndAreShortenedBeforeFieldsAndTheMargin) {
+  ReportTemplate t = A4();
+  t.marginRight = 15000;  // printable up to 195 mm
+  const std::u16string long_name(80, u'W');
+  const auto label = [](std::u16string name, double left, double top, double width, std::u16string text,
+                        Alignment a = Alignment::Left) {
+    Component c = Text(ComponentKind::Label, std::move(name), left, top, width, 3.5, std::move(text));
+    c.alignment = a;
+    c.font.size = 800;
+    return c;
+  };
+  Component region = Text(ComponentKind::Region, u"Region", 15, 30, 100, 10);
+  region.children = {label(u"InRegion", 60, 30, 20, long_name)};
+  t.detail =
+      MakeBand(BandKind::Detail, 60,
+               {// A row as the page header has it: a name before a right-aligned "Page".
+                label(u"Name", 60, 0, 90, long_name), label(u"Page", 180.219, 0, 6.477, u"Page", Alignment::Right),
+                // Texts a little longer than their boxes, with free paper beside them.
+                label(u"Short", 15, 10, 5, u"Notes"), label(u"Left", 100, 10, 3, u"Seite", Alignment::Right),
+                // A box that reaches past the printable width, and a wrapping one.
+                label(u"Edge", 95, 20, 115, long_name), region});
+  Component wrapped = label(u"Wrapped", 95, 45, 115, u"galvanisch verzinkt, M 12 galvanisch verzinkt, M 12");
+  wrapped.wordWrap = true;
+  wrapped.font.size = 1500;
+  wrapped.font.bold = true;
+  wrapped.rect.height = 13000;
+  t.detail->components.push_back(wrapped);
+  const Archive a = LayoutReport(t);
+  ASSERT_EQ(a.pages.size(), 1u);
+  const auto texts = TextsOf(a.pages[0]);
+  for (const TextItem& i : texts) {
+    EXPECT_LE(Span(a, i).second, 195000) << "past the margin: " << std::string(i.text.begin(), i.text.end());
+    EXPECT_GE(Span(a, i).first, 0);
+  }
+  const auto shortened = [&](std::u16string_view text) {
+    return text.size() < long_name.size() && !text.empty() && text.back() == u'\u2026' &&
+           long_name.starts_with(text.substr(0, text.size() - 1));
+  };
+  ASSERT_EQ(texts.size(), 8u);
+  // The name stops halfway to "Page", whose right-aligned line may run its way.
+  EXPECT_TRUE(shortened(texts[0].text));
+  EXPECT_LE(Span(a, texts[0]).second, 60000 + (90000 + 180219 - 60000) / 2);
+  EXPECT_GT(Span(a, texts[0]).second, 150000);
+  EXPECT_EQ(texts[1].text, u"Page");
+  EXPECT_EQ(Span(a, texts[1]).second, 186696);
+  // Short texts run on over free paper, whole.
+  EXPECT_EQ(texts[2].text, u"Notes");
+  EXPECT_EQ(texts[2].x, 15000);
+  EXPECT_EQ(texts[3].text, u"Seite");
+  EXPECT_EQ(Span(a, texts[3]).second, 103000);
+  EXPECT_LT(texts[3].x, 100000);
+  // At the printable edge, and at the edge of the region holding it.
+  EXPECT_TRUE(shortened(texts[4].text));
+  EXPECT_GT(Span(a, texts[4]).second, 190000);
+  EXPECT_TRUE(shortened(texts[5].text));
+  EXPECT_LE(Span(a, texts[5]).second, 115000);
+  // A wrapping text breaks at the printable edge and keeps every word.
+  EXPECT_EQ(texts[6].text + u" " + texts[7].text, u"galvanisch verzinkt, M 12 galvanisch verzinkt, M 12");
+}
+
+TEST(ReportLayout, TextsOfAnyLengthStayInTheirBandsAndTheArchiveTakesThem) {
+  ReportTemplate t = A4();
+  t.marginRight = 15000;
+  t.pageFooter = MakeBand(BandKind::PageFooter, 18, {Label(u"Foot", 15, 2, u"Footer")});
+  const std::u16string letters(70000, u'x');
+  std::u16string words;
+  for (int i = 0; i < 14000; ++i) words += u"word ";
+  std::u16string lines;
+  for (int i = 0; i < 70000; ++i) lines += u"line\n";
+  lines += u"last";
+  Component label = Text(ComponentKind::Label, u"Label", 15, 0, 100, 4, letters);
+  Component memo = Text(ComponentKind::Memo, u"Memo", 15, 5, 100, 8, words);
+  Component tall = Text(ComponentKind::Memo, u"Tall", 15, 14, 100, 4, lines);
+  tall.stretch = true;
+  t.detail = MakeBand(BandKind::Detail, 20, {label, memo, tall});
+  t.detail->growsWithContent = true;
+  // A line of characters without width fits any box however long it is.
+  Component zero = Text(ComponentKind::Memo, u"Zero", 15, 0, 100, 4, std::u16string(70000, u'\u200B'));
+  t.summary = MakeBand(BandKind::Summary, 5, {zero});
+
+  const Archive a = LayoutReport(t);
+  const std::vector<uint8_t> bytes = WriteArchive(a);  // refused a text item longer than 65,535 before
+  EXPECT_EQ(ReadArchive(bytes), a);
+  std::u16string zero_line;
+  for (size_t p = 0; p < a.pages.size(); ++p) {
+    for (const TextItem& i : TextsOf(a.pages[p])) {
+      EXPECT_LE(i.text.size(), 0xFFFFu);
+      // Nothing lies below the page's body, over the footer.
+      if (i.text != u"Footer") {
+        EXPECT_LE(i.baseline, 297000 - 18000) << "page " << p;
+      }
+      EXPECT_LE(Span(a, i).second, 195000);
+      if (!i.text.empty() && i.text[0] == u'\u200B') zero_line += i.text;
+    }
+  }
+  // The label is shortened to its line, the memo keeps the lines of its box
+  // and says it goes on, the tall memo grows to a page at most.
+  const auto first = TextsOf(a.pages[0]);
+  ASSERT_GE(first.size(), 3u);
+  EXPECT_EQ(first[0].text.back(), u'\u2026');
+  EXPECT_LT(first[0].text.size(), 200u);
+  EXPECT_TRUE(first[1].text.starts_with(u"word word"));
+  EXPECT_EQ(first[1].text.back(), u'\u2026');
+  std::vector<std::u16string> tall_lines;
+  for (const auto& p : a.pages)
+    for (const TextItem& i : TextsOf(p))
+      if (i.text.starts_with(u"line")) tall_lines.push_back(i.text);
+  ASSERT_GT(tall_lines.size(), 30u);
+  EXPECT_LT(tall_lines.size(), 100u);
+  EXPECT_EQ(tall_lines.back(), u"line\u2026");
+  EXPECT_EQ(PageOf(a, u"last"), -1);
+  EXPECT_EQ(zero_line, std::u16string(70000, u'\u200B'));
+}
+
 TEST(ReportLayout, CoverPageStandsAloneAndPicturesAreStoredOnce) {
   ReportTemplate t = A4();
   t.title = MakeBand(BandKind::Title, 297, {Label(u"Cover", 15, 30, u"Cover")});

@@ -150,5 +150,52 @@ TEST_F(TemplateLoader, RefusesWithAMessageNamingTheFault) {
   EXPECT_THROW(Load("[]"), TemplateError);
 }
 
+// A template whose detail band holds `levels` component lists one inside the
+// other: subreports and regions taking turns.
+std::string Nested(int levels) {
+  std::string head = R"({"format": "velta-report-template", "version": 1, "paper": {"width": 210, "height": 297},
+                       "bands": [{"kind": "detail", "height": 5, "components": [)";
+  std::string open, tail;
+  for (int level = 2; level <= levels; ++level) {
+    if (level % 2 == 0) {
+      open += R"({"kind": "subreport", "left": 0, "top": 0, "width": 10, "height": 5,
+                  "report": {"bands": [{"kind": "detail", "height": 5, "components": [)";
+    } else {
+      open += R"({"kind": "region", "left": 0, "top": 0, "width": 10, "height": 5, "components": [)";
+    }
+  }
+  // Closed innermost first.
+  for (int level = levels; level >= 2; --level) tail += level % 2 == 0 ? "]}]}}" : "]}";
+  return head + open + tail + "]}]}";
+}
+
+TEST_F(TemplateLoader, NestingIsBoundedEvenForHostileTemplates) {
+  // Up to the bound the template loads, with every level in place.
+  const ReportTemplate t = Load(Nested(kMaxTemplateDepth));
+  int depth = 1;
+  const std::vector<Component>* list = &t.detail->components;
+  while (!list->empty()) {
+    const Component& c = list->front();
+    if (c.kind == ComponentKind::Region) {
+      list = &c.children;
+    } else {
+      ASSERT_TRUE(c.report && c.report->detail);
+      list = &c.report->detail->components;
+    }
+    ++depth;
+  }
+  EXPECT_EQ(depth, kMaxTemplateDepth);
+  // One level more is refused with its reason; so is a template nested a
+  // hundred thousand levels deep, which used to exhaust the stack.
+  for (int levels : {kMaxTemplateDepth + 1, 100000}) {
+    try {
+      Load(Nested(levels));
+      ADD_FAILURE() << levels << " levels were accepted";
+    } catch (const TemplateError& e) {
+      EXPECT_NE(std::string(e.what()).find("nested deeper than 32 levels"), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velta::report

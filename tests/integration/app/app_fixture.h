@@ -11,12 +11,17 @@
 
 #include "app/main/main_window.h"
 #include "app/widgets/message_service.h"
+#include "app/widgets/user_format.h"
 #include "design/tests/test_installation.h"
 #include "tests/integration/sample_installation.h"
 
 namespace velta::app::testing {
 
 inline void EnsureApplication() {
+  // The tests type and read numbers as a user with British regional
+  // settings does ("12.5", dates as 14/12/2026); tests of other settings set
+  // their own for the test.
+  platform::UniFormat() = UserFormatSettings(QLocale(QLocale::English, QLocale::UnitedKingdom));
   if (QApplication::instance()) return;
   static int argc = 1;
   static char name[] = "app_tests";
@@ -33,6 +38,7 @@ class TScriptedMessages : public TMessageService {
   std::deque<Answer> answers;
   std::deque<QString> open_names;
   std::deque<QString> save_names;
+  QStringList save_proposals;
   QStringList questions;
   QStringList errors;
   int open_dialogs = 0;
@@ -56,8 +62,9 @@ class TScriptedMessages : public TMessageService {
     open_names.pop_front();
     return s;
   }
-  QString SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+  QString SaveFileName(QWidget*, const QString& proposal, const QString&, const QString&) override {
     ++save_dialogs;
+    save_proposals << proposal;
     if (save_names.empty()) return {};
     const QString s = save_names.front();
     save_names.pop_front();

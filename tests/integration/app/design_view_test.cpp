@@ -9,9 +9,10 @@
 
 #include <cmath>
 
+#include "app/main/anchor_list_panel.h"
 #include "app/main/design_view/form_grafik.h"
 #include "app/main/design_view/grafik_ausdruck.h"
-#include "app/main/anchor_list_panel.h"
+#include "app/main/design_view/material_textures.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
 #include "app/main/sortable_list.h"
@@ -20,9 +21,11 @@
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
 #include "cad/document/cad_view.h"
+#include "cad/document/material_library.h"
 #include "cad/document/qt/cad_gl_widget.h"
 #include "cad/document/qt/cad_main_form.h"
 #include "cad/document/qt/cad_view_widget.h"
+#include "cad/document/render/scene_renderer.h"
 #include "cad/entities/line.h"
 
 namespace velta::app {
@@ -431,6 +434,64 @@ TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
   }
   EXPECT_THROW(GrafikAusdruckBild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmLast, QSize(0, 10)),
                std::invalid_argument);
+}
+
+TEST_F(DesignView, ConcreteAndPlateShowTheirTexturesInThePictures) {
+  // The plan of the report, drawn headless as the print page draws it; then
+  // the same with the two pictures taken off the materials.
+  cad::TCAD_Document doc;
+  doc.OwnObjectTree();
+  cad::TCadViewCore& view = doc.Initialize();
+  doc.New(true);
+  SetzeMaterialien(doc);
+  doc.CurrentColIndex = 255;
+  view.SetViewport(640, 400);
+  SetzeKamera(view, TGrafikAnsicht::gaOben);
+  FasteningDrawing zeichnung(doc, W().Backend());
+  zeichnung.SetGrafikAnsicht(TGrafikAnsicht::gaOben);
+  zeichnung.SetZufall(7);
+  zeichnung.ZeichneFuerAusdruck(TGrafikModus::gmGeometrie);
+  cad::TGLLibMaterial* beton = doc.MaterialLibrary()->Find(u"Beton");
+  cad::TGLLibMaterial* metall = doc.MaterialLibrary()->Find(u"Metall");
+  ASSERT_NE(beton, nullptr);
+  ASSERT_NE(metall, nullptr);
+  EXPECT_EQ(beton->Texture, BetonTextur());
+  EXPECT_EQ(metall->Texture, MetallTextur());
+  const cad::headless::RgbaImage textured = cad::RenderPicture(doc, 640, 400, 0.95);
+  beton->Texture.reset();
+  metall->Texture.reset();
+  const cad::headless::RgbaImage plain = cad::RenderPicture(doc, 640, 400, 0.95);
+  QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+  textured.SavePng(std::string(VELTA_SCREENSHOT_DIR) + "/report_plan_textured.png");
+
+  // Roughness of a square of the picture: the mean grey step between
+  // neighbouring pixels, across and along (the steel is brushed along x).
+  auto roughness = [](const cad::headless::RgbaImage& img, int x0, int y0) {
+    double sum = 0;
+    int n = 0;
+    for (int y = y0; y < y0 + 24; ++y)
+      for (int x = x0; x < x0 + 24; ++x) {
+        const auto a = img.At(x, y), b = img.At(x + 1, y), c = img.At(x, y + 1);
+        sum += std::abs((a.r + a.g + a.b) - (b.r + b.g + b.b)) / 3.0;
+        sum += std::abs((a.r + a.g + a.b) - (c.r + c.g + c.b)) / 3.0;
+        n += 2;
+      }
+    return sum / n;
+  };
+  // Every square of the picture that is one even colour without the
+  // pictures (a face of the member or the plate) is rough with them.
+  int textured_squares = 0, probed = 0;
+  for (int y0 = 8; y0 + 25 < 400; y0 += 24) {
+    for (int x0 = 8; x0 + 25 < 640; x0 += 24) {
+      if (roughness(plain, x0, y0) > 0.3) continue;  // an edge, a chain or a text
+      const auto c = plain.At(x0 + 12, y0 + 12);
+      if (c.r > 250 && c.g > 250 && c.b > 250) continue;  // the white background
+      ++probed;
+      if (roughness(textured, x0, y0) > 1.0) ++textured_squares;
+    }
+  }
+  ASSERT_GT(probed, 20) << "no even faces found in the plain picture";
+  EXPECT_GT(textured_squares, probed * 9 / 10) << textured_squares << " of " << probed;
 }
 
 }  // namespace

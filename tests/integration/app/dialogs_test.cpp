@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 #include "app/main/form_projektinfo.h"
@@ -15,6 +18,7 @@
 #include "app_fixture.h"
 #include "design/registry_helpers.h"
 #include "design/shared_folders.h"
+#include "platform/mail.h"
 
 namespace velta::app {
 namespace {
@@ -207,6 +211,42 @@ TEST_F(Dialogs, ContactsDialogAddsDeletesSavesAndCancels) {
   EXPECT_FALSE(empty.cmbAnzeigeName->isEnabled());
 }
 
+// An address book of millions of empty entries opens with the first
+// kMaxKontakte of them and a message that names the file and the cap; Cancel
+// leaves the file as it was. A file beyond the size cap is not read at all.
+TEST_F(Dialogs, ContactsDialogNamesACutOrUnreadAddressBook) {
+  const auto file = ContactsFile();
+  std::filesystem::create_directories(file.parent_path());
+  std::string text = "[";
+  for (int i = 0; i < 3 * kMaxKontakte; ++i) text += "{},";
+  text += "{}]";
+  design::testing::TestInstallation::WriteFile(file, text);
+  {
+    TfrmKontakte d(messages_);
+    EXPECT_EQ(d.Liste().Count(), kMaxKontakte);
+    EXPECT_EQ(d.lvContacts->count(), kMaxKontakte);
+    ASSERT_EQ(messages_.errors.size(), 1);
+    EXPECT_TRUE(messages_.errors[0].contains(QString::fromStdString(file.string())))
+        << messages_.errors[0].toStdString();
+    EXPECT_TRUE(messages_.errors[0].contains(QStringLiteral("more than %1 contacts").arg(kMaxKontakte)));
+    d.btnCancel->click();
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+
+  messages_.errors.clear();
+  design::testing::TestInstallation::WriteFile(file, "[" + std::string(kMaxKontakteFileBytes, ' ') + "]");
+  TfrmKontakte big(messages_);
+  EXPECT_EQ(big.Liste().Count(), 0);
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_TRUE(messages_.errors[0].contains(QStringLiteral("was not read")));
+  // A whole book opens without a message.
+  messages_.errors.clear();
+  WriteContacts({TKontakt{}});
+  TfrmKontakte fine(messages_);
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
 TEST_F(Dialogs, AboutBoxVersionLinesAndSupportLink) {
   const QString program = QStringLiteral(VELTA_VELTAPLAN_FILE);
   const QString version = QString::fromStdU16String(design::GetFileVersionString(program.toStdU16String()));
@@ -256,6 +296,8 @@ TEST_F(Dialogs, SendingTheProjectHandsAPrivateCopyToTheMailProgram) {
   const std::filesystem::path file = c[4].toStdString();
   EXPECT_EQ(file.filename(), "Anchor design.vpj");
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  // In the run's private folder, which goes when the program ends.
+  EXPECT_EQ(file.parent_path(), platform::RunPrivateFolder());
   struct stat st{};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -305,6 +347,31 @@ TEST_F(Dialogs, LicenceWindowShowsTheFileOfTheLanguage) {
   std::filesystem::remove(docs / "License_enUK.rtf");
   TfrmDialogLizenz missing(1);
   EXPECT_TRUE(missing.rtfLizenz->toPlainText().isEmpty());
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+// A 240 kB terms file of one paragraph in 40,000 style runs, far inside the
+// file cap: the window opens with the whole text, each run in its style.
+TEST_F(Dialogs, LicenceWindowOpensATermsFileOfManyStyleRuns) {
+  constexpr int kRuns = 40000;
+  std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs20 ";
+  for (int i = 0; i < kRuns / 2; ++i) rtf += "{\\b abc} de ";
+  rtf += "\\par}";
+  design::testing::TestInstallation::WriteFile(inst_.Shared(platform::SharedFolder::Dokumente) / "License_enUK.rtf",
+                                               rtf);
+  TfrmDialogLizenz d(1);
+  d.show();
+  QApplication::processEvents();
+  QTextDocument& doc = *d.rtfLizenz->document();
+  EXPECT_EQ(doc.blockCount(), 1);
+  EXPECT_EQ(doc.characterCount(), kRuns / 2 * 7 + 1);
+  for (int pair : {0, kRuns / 2 - 1}) {
+    QTextCursor c(&doc);
+    c.setPosition(pair * 7 + 1);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold) << pair;
+    c.setPosition(pair * 7 + 5);
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Normal) << pair;
+  }
   EXPECT_TRUE(messages_.errors.isEmpty());
 }
 

@@ -205,6 +205,44 @@ TEST_F(InputPages, PartialFactorQuestionOncePerCommittedChange) {
   EXPECT_NEAR(B().LastN_d(), 1.5 * 10000 + B().gamma_q() * 2000, 1e-6);
 }
 
+// Characteristic loads start from zero: with loads typed the user is asked
+// first; No keeps the design loads and the choice; choosing the kind that is
+// already set changes nothing.
+TEST_F(InputPages, SwitchingToCharacteristicLoadsAsksBeforeTheLoadsAreCleared) {
+  auto* l = W().Belastungen();
+  // Nothing typed: no question.
+  Choose(l->cmbLastArt, 1);
+  EXPECT_TRUE(messages_.questions.isEmpty());
+  EXPECT_EQ(B().LastArt(), design::laCharakteristisch);
+  Choose(l->cmbLastArt, 0);
+  Type(l->edtD[0], QStringLiteral("12.5"));
+  Type(l->edtD[3], QStringLiteral("3"));
+  ASSERT_DOUBLE_EQ(B().LastN_d(), 12500);
+  // No: the design loads and the design panel stay.
+  messages_.answers.push_back(Answer::No);
+  Choose(l->cmbLastArt, 1);
+  ASSERT_EQ(messages_.questions.size(), 1);
+  EXPECT_TRUE(messages_.questions[0].startsWith(QStringLiteral("Characteristic loads? | ")))
+      << messages_.questions[0].toStdString();
+  EXPECT_EQ(B().LastArt(), design::laBemessung);
+  EXPECT_EQ(l->cmbLastArt->currentIndex(), 0);
+  EXPECT_FALSE(l->pnlBemessungslasten->isHidden());
+  EXPECT_DOUBLE_EQ(B().LastN_d(), 12500);
+  EXPECT_DOUBLE_EQ(B().LastMx_d(), 3e6);
+  // Yes: characteristic loads from zero.
+  messages_.answers.push_back(Answer::Yes);
+  Choose(l->cmbLastArt, 1);
+  EXPECT_EQ(messages_.questions.size(), 2);
+  EXPECT_EQ(B().LastArt(), design::laCharakteristisch);
+  EXPECT_DOUBLE_EQ(B().LastN_d(), 0);
+  EXPECT_FALSE(l->pnlCharakteristischeLasten->isHidden());
+  // The same kind again: nothing asked, the typed loads stay.
+  Type(l->edtG[0], QStringLiteral("10"));
+  Choose(l->cmbLastArt, 1);
+  EXPECT_EQ(messages_.questions.size(), 2);
+  EXPECT_DOUBLE_EQ(B().LastN_g(), 10000);
+}
+
 TEST_F(InputPages, GeometryRules) {
   auto* g = W().Geometrie();
   // An edge box switches its distance field; the distance stays.

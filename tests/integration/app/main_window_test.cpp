@@ -2,12 +2,19 @@
 // commands with their unsaved-changes question, tabs, views, language, keys
 // and the slide of the anchor panel.
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 #include <fstream>
 
+#include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
+#include "app/main/results_table.h"
 #include "app_fixture.h"
 #include "design/registry_helpers.h"
 
@@ -71,6 +78,67 @@ TEST_F(MainWindow, CommandLineProjectIsOpenedAndAMissingOneNamed) {
   EXPECT_EQ(W().ProjectFileName(), missing);  // Save writes to it
   EXPECT_NE(W().Backend().Betondicke(), 432);
   EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+// Every visible tab lies whole inside the tab bar as the layout placed it,
+// and a click on it selects its page.
+void ExpectEveryTabWholeAndClickable(TFormDuebelbemessung& w) {
+  QTabBar* bar = w.tbbTableiste;
+  const int before = bar->currentIndex();
+  for (int t = 0; t < bar->count(); ++t) {
+    QApplication::processEvents();
+    if (!bar->isTabVisible(t)) continue;
+    SCOPED_TRACE(t);
+    EXPECT_TRUE(bar->rect().contains(bar->tabRect(t))) << bar->width() << " " << bar->tabRect(t).right();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(t).center());
+    EXPECT_EQ(bar->currentIndex(), t);
+  }
+  w.SelectTab(before);
+}
+
+// A project handed over on the command line (as a file manager starts the
+// program) leaves the tab bar as wide as all its tabs.
+TEST_F(MainWindow, CommandLineProjectKeepsEveryTabWholeAndClickable) {
+  QString file;
+  {
+    Open({}, false);
+    W().Backend().SetBetondicke(432);
+    file = SaveProject("Halle 4.vpj");
+    window_.reset();
+  }
+  Open({file});
+  ASSERT_DOUBLE_EQ(W().Backend().Betondicke(), 432);
+  ExpectEveryTabWholeAndClickable(W());
+}
+
+// Choosing a result of a design without input errors shows the printout tab
+// at once (no language switch needed), and Next and a click reach it.
+TEST_F(MainWindow, ChosenResultShowsThePrintoutTabWholeAndClickable) {
+  Open();
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(8000);
+  b.SetLastVx_d(3000);
+  W().SelectTab(pgErgebnisse);
+  auto* table = W().Ergebnisse()->vstErgebnisse;
+  QTreeWidgetItem* ok = nullptr;
+  for (int i = 0; i < table->topLevelItemCount() && !ok; ++i) {
+    const TErgebnisZeile* z = W().Ergebnisse()->ZeileOf(table->topLevelItem(i));
+    if (z && z->Ok && z->Auslastung <= 1.0) ok = table->topLevelItem(i);
+  }
+  ASSERT_NE(ok, nullptr);
+  table->SelectRow(ok);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  ASSERT_TRUE(W().tbbTableiste->isTabVisible(pgAusdruck));
+  ExpectEveryTabWholeAndClickable(W());
+  W().SelectTab(pgErgebnisse);
+  W().btnWeiterClick();
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgAusdruck);
+  // Hidden again by the next recalculation, the bar shrinks back.
+  W().SelectTab(pgGeometrie);
+  b.SetBetondicke(b.Betondicke() + 1);
+  EXPECT_FALSE(W().tbbTableiste->isTabVisible(pgAusdruck));
+  ExpectEveryTabWholeAndClickable(W());
 }
 
 TEST_F(MainWindow, AnUnreadableCommandLineProjectIsNeitherTakenNorOverwritten) {
@@ -300,6 +368,30 @@ TEST_F(MainWindow, AnchorPanelSlidesClosedTo8AndOpensToTheLastWidth) {
   EXPECT_EQ(W().DuebelPanelWidth(), open);
 }
 
+// A change of language keeps the anchor panel as wide as it is, and its
+// list still shows every column whole (the panel opened wide enough for
+// every language).
+TEST_F(MainWindow, LanguageSwitchKeepsTheSideBarWidthAndItsColumnsWhole) {
+  Open();
+  QApplication::processEvents();
+  const int width = W().pnlDuebel->width();
+  ASSERT_GE(width, 236);
+  QTreeWidget* list = W().DuebelAuswahl()->vstDuebelListe;
+  for (int language : {0, 2, 3, 1, 0}) {
+    SCOPED_TRACE(language);
+    W().SpracheSelect(language);
+    QApplication::processEvents();
+    EXPECT_EQ(W().pnlDuebel->width(), width);
+    EXPECT_EQ(W().DuebelPanelOpenWidth(), width);
+    int columns = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+      EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c) - 1) << c;
+      columns += list->columnWidth(c);
+    }
+    EXPECT_LE(columns, list->viewport()->width());
+  }
+}
+
 TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndIsStored) {
   Open();
   W().SelectTab(pgGeometrie);
@@ -314,9 +406,14 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndIsStored) {
   W().SpracheSelect(2);
   EXPECT_FALSE(W().Geometrie()->xpbBetondickeRandabstaende->Caption().contains(QStringLiteral(" / ")));
   EXPECT_FALSE(W().Geometrie()->xpbBetondickeRandabstaende->Caption().isEmpty());
+  // Qt's own texts (file dialogs, message-box buttons) follow.
+  QDialogButtonBox bulgarian(QDialogButtonBox::Cancel);
+  EXPECT_EQ(bulgarian.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отказ"));
   W().SpracheSelect(3);
   W().SpracheSelect(1);
   EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+  QDialogButtonBox english(QDialogButtonBox::Cancel);
+  EXPECT_EQ(english.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
   EXPECT_EQ(W().Geometrie()->xpbBetondickeRandabstaende->Caption(),
             QStringLiteral("Edge distances / Thickness of member"));
   // A new window starts in the stored language.

@@ -3,34 +3,47 @@
 // switches, the PDF export (checked with qpdf and poppler's tools), the
 // hand-over to the mail program and the desktop's opener (fake helpers first
 // in PATH), and the print dialog.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <qpdf/QPDF.hh>
-#include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
 #include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "app/main/anchor_list_panel.h"
+#include "app/main/design_view/fastening_drawing.h"
+#include "app/main/form_belastungen.h"
 #include "app/main/print/form_ausdruck.h"
-#include "app/main/sortable_list.h"
 #include "app/main/print/form_ausdruck_menue.h"
 #include "app/main/print/page_range.h"
 #include "app/main/print/pdf_utils.h"
 #include "app/main/print/print_dialog.h"
+#include "app/main/print/print_job.h"
+#include "app/main/print/print_status_window.h"
+#include "app/main/sortable_list.h"
+#include "app/widgets/dialog_info.h"
 #include "app_fixture.h"
 #include "design/catalogue.h"
+#include "design/registry_helpers.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
+#include "platform/number_format.h"
 #include "platform/report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
 
@@ -254,6 +267,145 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// One number format, that of the user's settings, serves the edits, the
+// design views and the report, in the German interface too: the load typed
+// with the settings' separator is read, the report prints it and the date
+// in the same format, and the other separator is refused at the field with
+// a German message instead of being dropped.
+TEST_F(PrintPage, TypedNumbersTheViewsAndTheReportShareTheUsersFormat) {
+  struct Case {
+    char16_t separator;
+    const char16_t* date;
+    const char* typed;
+    const char* refused;
+    const char16_t* printed;
+    const char16_t* dimension;
+  } cases[] = {{u',', u"dd.MM.yyyy", "9,5", "9.5", u"9,50", u"12,5"},
+               {u'.', u"dd/MM/yyyy", "9.5", "9,5", u"9.50", u"12.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    platform::UniFormat().DecimalSeparator = c.separator;
+    platform::UniFormat().ShortDateFormat = c.date;
+    design::WriteLanguage(0);
+    Open();
+    ASSERT_EQ(W().Sprache().GetSprache(), 0);
+    auto items = W().DuebelAuswahl()->vstDuebelListe->VisibleItems();
+    ASSERT_FALSE(items.empty());
+    W().DuebelAuswahl()->vstDuebelListe->SelectRow(items.front());
+    W().SelectTab(pgBelastungen);
+    NumberEdit* n = W().Belastungen()->edtD[0];
+    n->setText(QString::fromLatin1(c.typed));
+    emit n->editingFinished();
+    EXPECT_DOUBLE_EQ(W().Backend().LastN_d(), 9500);
+    EXPECT_EQ(n->text(), QString::fromStdU16String(c.printed) + QStringLiteral(" kN"));
+    // The other separator: refused at the field, in German, nothing changes.
+    NumberEdit* v = W().Belastungen()->edtD[1];
+    const double vx = W().Backend().LastVx_d();
+    v->setText(QString::fromLatin1(c.refused));
+    emit v->editingFinished();
+    EXPECT_DOUBLE_EQ(W().Backend().LastVx_d(), vx);
+    EXPECT_EQ(v->text(), QString::fromLatin1(c.refused));
+    EXPECT_TRUE(v->RefusalMessage().contains(QStringLiteral("ist keine gültige Zahl")))
+        << v->RefusalMessage().toStdString();
+    ASSERT_NE(v->MessageLabel(), nullptr);
+    EXPECT_TRUE(v->MessageLabel()->isVisible());
+    // The views' texts.
+    bool star = false;
+    EXPECT_EQ(FasteningDrawing::Masstext(kIdPlattenDicke, 12.5, 11.5, star), c.dimension);
+    // The report of this design.
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    ASSERT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    std::vector<std::u16string> texts;
+    for (const auto& page : W().Ausdruck()->Archive()->pages) {
+      for (auto& t : report::PageTexts(page)) texts.push_back(t);
+    }
+    auto has = [&](const std::u16string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+    EXPECT_TRUE(has(c.printed));
+    const std::u16string other = c.separator == u',' ? u"9.50" : u"9,50";
+    EXPECT_FALSE(has(other));
+    EXPECT_TRUE(has(platform::FormatDate(platform::TodayDate())) ||
+                has(platform::FormatDate(platform::TodayDate() - 1)));
+    window_.reset();
+  }
+}
+
+// The words of a PDF page with their boxes (points), as pdftotext reads them.
+struct Word {
+  QString text;
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+};
+std::vector<Word> WordsOf(const fs::path& pdf, int page) {
+  const ToolRun r =
+      Tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page),
+                                         QStringLiteral("-l"), QString::number(page), S(pdf), QStringLiteral("-")});
+  std::vector<Word> out;
+  static const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  for (auto it = word.globalMatch(r.out); it.hasNext();) {
+    const auto m = it.next();
+    out.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(3).toDouble(), m.captured(2).toDouble(),
+                   m.captured(4).toDouble()});
+  }
+  return out;
+}
+
+TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) {
+  // The design's own report in German with a long project name: on the
+  // cover and in every page header, nothing runs into the right margin of
+  // 15 mm or over the page number; the anchor's title keeps its size "M 12".
+  design::WriteLanguage(0);
+  Open();
+  const QString project = QStringLiteral(
+      "Erweiterung der Lagerhalle Nord mit Anbau des Verwaltungsgebäudes und Tiefgarage, Bauabschnitt 2 "
+      "(Ausführungsplanung)");
+  W().Backend().SetProjektText(design::Projekt_Name, project.toStdU16String());
+  for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+    W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+    if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
+  }
+  ASSERT_EQ(W().Backend().Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
+  W().SetAusdruckVisible(true);
+  W().SelectTab(pgAusdruck);
+  TFormAusdruck& page = *W().Ausdruck();
+  ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  const fs::path pdf = Temp("long-texts.pdf");
+  page.ExportPDF(pdf);
+  const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
+  fs::create_directories(out_dir);
+  ASSERT_EQ(Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"),
+                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("4"),
+                                              QStringLiteral("-png"), S(pdf), S(out_dir / "long-texts-page")})
+                .code,
+            0);
+  constexpr double kMargin = (210.0 - 15.0) / 25.4 * 72.0;  // points
+  QStringList title;                                        // the words inside the title's bar on the cover
+  for (int p = 1; p <= page.PageCount(); ++p) {
+    const std::vector<Word> words = WordsOf(pdf, p);
+    ASSERT_FALSE(words.empty()) << "page " << p;
+    const Word* seite = nullptr;
+    for (const Word& w : words) {
+      EXPECT_LE(w.xMax, kMargin + 0.5) << "page " << p << ": " << w.text.toStdString();
+      // Only the project name is too long for its place: nothing else of the
+      // report is shortened.
+      if (w.text.endsWith(QChar(0x2026))) {
+        EXPECT_TRUE(project.contains(w.text.chopped(1))) << "page " << p << ": " << w.text.toStdString();
+      }
+      if (w.text == QStringLiteral("Seite")) seite = &w;
+      if (p == 1 && w.yMin > 76 / 25.4 * 72 && w.yMax < 89.5 / 25.4 * 72) title << w.text;
+    }
+    if (p == 1) continue;
+    // The header's project name ends before "Seite" on its line.
+    ASSERT_TRUE(seite) << "page " << p;
+    for (const Word& w : words) {
+      if (w.yMax <= seite->yMin || w.yMin >= seite->yMax || &w == seite || w.xMin > seite->xMin) continue;
+      EXPECT_LT(w.xMax, seite->xMin) << "page " << p << ": " << w.text.toStdString();
+    }
+  }
+  EXPECT_TRUE(title.join(QLatin1Char(' ')).endsWith(QStringLiteral("galvanisch verzinkt, M12")))
+      << title.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
   TFormAusdruck& page = OpenPrintPage();
   const fs::path pdf = Temp("plain.pdf");
@@ -308,6 +460,22 @@ TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
     for (int x = 0; x < first.width(); ++x) dark += qGray(first.pixel(x, y)) < 200 ? 1 : 0;
   }
   EXPECT_GT(dark, first.width() * first.height() / 200) << "page 1 looks blank";
+}
+
+TEST_F(PrintPage, AnExportRemovesTheTemporariesThatKilledExportsLeft) {
+  TFormAusdruck& page = OpenPrintPage(2);
+  const fs::path folder = Temp("exports");
+  fs::create_directories(folder);
+  // Left by exports killed before their rename (nothing holds them), and
+  // files of other kinds that stay.
+  for (const char* name : {".Bericht.pdf.tmp-0123456789ab", ".Anchor design.pdf.tmp-00000000000f"})
+    std::ofstream(folder / name) << std::string(8192, 'x');
+  for (const char* name : {".p.vpj.tmp-0123456789ab", "notes.txt"}) std::ofstream(folder / name) << "keep";
+  page.ExportPDF(folder / "Bericht.pdf");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{".p.vpj.tmp-0123456789ab", "Bericht.pdf", "notes.txt"}));
+  EXPECT_EQ(Tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), S(folder / "Bericht.pdf")}).code, 0);
 }
 
 TEST_F(PrintPage, OwnerPasswordComesFromTheMachineSetting) {
@@ -403,6 +571,62 @@ TEST_F(PrintPage, AttachedDocumentsFollowTheReportInTheFixedOrderWhateverTheClic
   for (const auto& e : fs::recursive_directory_iterator(platform::RunPrivateFolder())) {
     EXPECT_EQ(e.path().filename().string().find("_Temp"), std::string::npos) << e.path();
   }
+}
+
+TEST_F(PrintPage, TheSampleInstallationsDocumentsShowTheirRowsAndFollowTheReport) {
+  // The sample installation's own documents, as staged.
+  for (const auto& e : fs::directory_iterator(VELTA_SAMPLE_DOCUMENTS_DIR))
+    if (e.path().extension() == ".pdf") fs::copy_file(e.path(), docs_ / e.path().filename());
+  Open();
+  const auto choose = [&](std::u16string_view anchor) {
+    for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+      W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+      if (W().Backend().Duebel().KurzBezeichnung() == anchor) break;
+    }
+    ASSERT_EQ(W().Backend().Duebel().KurzBezeichnung(), anchor);
+    if (!W().Backend().Produkt()) W().Backend().SetProdukt(W().Backend().DuebelProdukte().front());
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    ASSERT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  };
+  const auto shown = [&] {
+    std::vector<bool> out;
+    for (QWidget* row : Menue().rows) out.push_back(row->isVisibleTo(&Menue()));
+    return out;
+  };
+  // Rows: company profile, catalogue pages, approval, certificate, safety data sheet.
+  choose(u"SAMPLE EA M12");
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, true, false}));
+  choose(u"SAMPLE BA M12");
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true, false, true}));
+  choose(u"SAMPLE BA Ø12");
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, false, false, false}));
+
+  // The bonded anchor's report with everything attached that it has.
+  choose(u"SAMPLE BA M12");
+  for (QCheckBox* box : Menue().checks) {
+    if (!box->isChecked()) box->click();
+  }
+  TFormAusdruck& page = *W().Ausdruck();
+  const fs::path pdf = Temp("with-documents.pdf");
+  page.ExportPDF(pdf);
+  const ToolRun info = Tool(QStringLiteral("pdfinfo"), {S(pdf)});
+  // Profile with its two certificates, catalogue pages, approval, safety data sheet.
+  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(page.PageCount() + 6))))
+      << info.out.toStdString();
+  const fs::path plain = Temp("with-documents-decrypted.pdf");
+  const ToolRun dec = Tool(QStringLiteral("qpdf"), {QStringLiteral("--decrypt"), S(pdf), S(plain)});
+  ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.out.toStdString();
+  const QString text = Tool(QStringLiteral("pdftotext"), {S(plain), QStringLiteral("-")}).out;
+  int last = -1;
+  for (const char* marker :
+       {"SAMPLE company profile", "SAMPLE certificate ISO 9001:2008", "SAMPLE IQNet certificate",
+        "SAMPLE Katalogseiten / catalogue pages", "SAMPLE European technical approval", "SAMPLE safety data sheet"}) {
+    const int at = text.indexOf(QLatin1String(marker));
+    EXPECT_GT(at, last) << marker << " out of order or missing";
+    last = std::max(last, at);
+  }
+  EXPECT_FALSE(text.contains(QStringLiteral("certificate of conformity")));
 }
 
 TEST(PdfUtils, AnUnreadableReportOrDocumentFailsAndWritesNothing) {
@@ -501,25 +725,40 @@ TEST_F(HandOver, AFailingMailProgramIsReported) {
     if (!window_) OpenPrintPage(2);
     messages_.errors.clear();
     EXPECT_FALSE(W().Ausdruck()->SendPdfViaEMail());
+    // A plain message, the same as the about box gives for the same cause:
+    // no class name, no helper's error text.
     ASSERT_EQ(messages_.errors.size(), 1);
-    EXPECT_TRUE(messages_.errors[0].startsWith(QStringLiteral("Your default email program could not be started.\nHandOverError: ")))
-        << messages_.errors[0].toStdString();
+    EXPECT_EQ(messages_.errors[0], QStringLiteral("Your default email program could not be started."));
+    if (!c.present) {
+      auto info = W().CreateInfo();
+      EXPECT_FALSE(info->lblProjektAnVeltaClick());
+      ASSERT_EQ(messages_.errors.size(), 2);
+      EXPECT_EQ(messages_.errors[1], messages_.errors[0]);
+    }
   }
 }
 
 TEST_F(HandOver, SaveAsPdfWritesTheFileOpensItAndRemembersTheFolder) {
   FakeHelper("xdg-open", 0);
+  const fs::path home = inst_.path() / "home";
+  fs::create_directories(home / "Documents");
+  velta::testing::ScopedEnv home_env("HOME", home.string());
   TFormAusdruck& page = OpenPrintPage(2);
   const fs::path target = Temp("saved/Report 1.pdf");
   fs::create_directories(target.parent_path());
   messages_.save_names.push_back(S(target));
   ASSERT_TRUE(page.SaveAsPDF()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  // The first save proposes the report's name in the user's documents folder.
+  ASSERT_EQ(messages_.save_proposals.size(), 1);
+  EXPECT_EQ(messages_.save_proposals[0], S(home / "Documents" / "Anchor design.pdf"));
   EXPECT_EQ(Args("xdg-open"), QStringList{S(target)});
   EXPECT_TRUE(Tool(QStringLiteral("pdfinfo"), {S(target)}).out.contains(QStringLiteral("Encrypted:")));
   // Cancelled: nothing written, nothing opened.
   fs::remove(bin_ / "xdg-open.args");
   EXPECT_FALSE(page.SaveAsPDF());
   EXPECT_EQ(messages_.save_dialogs, 2);
+  // The next one the same name in the folder saved to last.
+  EXPECT_EQ(messages_.save_proposals.value(1), S(target.parent_path() / "Anchor design.pdf"));
   EXPECT_FALSE(fs::exists(bin_ / "xdg-open.args"));
 }
 
@@ -565,6 +804,35 @@ class PrintDialog : public MainWindowTest {
             {QStringLiteral("Plotter"), QStringLiteral("Plot 9"), QStringLiteral("Basement"), true}};
   }
 };
+
+// In every language no label shows a literal "&": a label that leads to a
+// control shows its mnemonic (and Alt with the letter reaches the control),
+// any other label its text without the mark.
+TEST_F(PrintDialog, NoLiteralAmpersandInAnyLanguage) {
+  Open({}, false);
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(language);
+    W().SpracheSelect(language);
+    TppPrintDialog2009 d(messages_, Printers(), 3, true);
+    int mnemonics = 0;
+    for (QLabel* l : d.findChildren<QLabel*>()) {
+      if (l->buddy()) {
+        ++mnemonics;
+        EXPECT_EQ(l->text().count(QLatin1Char('&')) - 2 * l->text().count(QStringLiteral("&&")), 1)
+            << l->text().toStdString();
+      } else {
+        EXPECT_FALSE(l->text().contains(QLatin1Char('&'))) << l->text().toStdString();
+      }
+    }
+    EXPECT_EQ(mnemonics, 3);  // name, number of copies, print
+    EXPECT_EQ(d.lblNumberOfCopies->buddy(), d.edtCopies);
+  }
+  // The English wording without its marks where no control follows.
+  W().SpracheSelect(1);
+  TppPrintDialog2009 d(messages_, Printers(), 3, true);
+  EXPECT_EQ(d.lblPrinterName->text(), QStringLiteral("&Name"));
+  EXPECT_EQ(d.lblPrinterType->text(), QStringLiteral("Type"));
+}
 
 TEST_F(PrintDialog, PageListsCopiesAndTheDefaultPrinter) {
   Open({}, false);
@@ -646,6 +914,196 @@ TEST_F(PrintDialog, RefusesEmptyPagesNoPrinterAndAMissingFileName) {
     EXPECT_EQ(d.Request().fileType, TPrintRequest::FileType::Archive);
     EXPECT_TRUE(messages_.questions.last().endsWith(QStringLiteral(" already exists.\nDo you want to replace it?")));
   }
+}
+
+TEST_F(PrintDialog, PropertiesSetUpTheChosenPrinterAndTheRequestCarriesIt) {
+  Open({}, false);
+  TppPrintDialog2009 d(messages_, Printers(), 1, false);
+  EXPECT_TRUE(d.btnPrinterProperties->isEnabled());
+  int asked = 0;
+  bool confirm = false;
+  d.propertiesDialog = [&](QPrinter& printer, QWidget*) {
+    ++asked;
+    if (confirm) {
+      printer.setPageOrientation(QPageLayout::Landscape);
+      printer.setPageSize(QPageSize(QPageSize::A5));
+    }
+    return confirm;
+  };
+  d.btnPrinterProperties->click();  // cancelled
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(d.PrinterChanged());
+  confirm = true;
+  d.btnPrinterProperties->click();
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(d.PrinterChanged());
+  EXPECT_EQ(d.lblPrinterTypeDesc->text(), QStringLiteral("Plot 9"));
+  ASSERT_TRUE(d.TryAccept());
+  ASSERT_TRUE(d.Request().setup);
+  EXPECT_EQ(d.Request().setup->pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(d.Request().setup->pageLayout().pageSize().id(), QPageSize::A5);
+  // Another printer keeps its own defaults.
+  TppPrintDialog2009 other(messages_, Printers(), 1, false);
+  other.cbxPrinters->setCurrentIndex(0);
+  ASSERT_TRUE(other.TryAccept());
+  EXPECT_EQ(other.Request().printer, QStringLiteral("Office"));
+  EXPECT_FALSE(other.Request().setup);
+  // Without printers there is nothing to set up.
+  TppPrintDialog2009 none(messages_, {}, 1, true);
+  EXPECT_FALSE(none.btnPrinterProperties->isVisibleTo(&none));
+  EXPECT_FALSE(none.btnPrinterProperties->isEnabled());
+}
+
+TEST_F(PrintDialog, PropertiesOpenQtsPageSetUp) {
+  Open({}, false);
+  TppPrintDialog2009 d(messages_, Printers(), 1, false);
+  QString seen;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* setup = qobject_cast<QPageSetupDialog*>(modal)) {
+      seen = QStringLiteral("page set-up");
+      setup->reject();
+    } else if (modal) {
+      seen = QString::fromLatin1(modal->metaObject()->className());
+      modal->close();
+    }
+  });
+  d.btnPrinterProperties->click();
+  EXPECT_EQ(seen, QStringLiteral("page set-up"));
+  EXPECT_FALSE(d.PrinterChanged());
+}
+
+TEST_F(PrintDialog, BackgroundPrintingIsOfferedAndKeepsTheLastChoice) {
+  Open({}, false);
+  TppPrintDialog2009 d(messages_, Printers(), 1, false);
+  d.SetBackgroundPrinting(true, false);
+  EXPECT_TRUE(d.cbxBackgroundPrinting->isVisibleTo(&d));
+  EXPECT_EQ(d.cbxBackgroundPrinting->text(), QStringLiteral("Print in Background"));
+  d.cbxBackgroundPrinting->setChecked(true);
+  ASSERT_TRUE(d.TryAccept());
+  EXPECT_TRUE(d.Request().background);
+  TppPrintDialog2009 again(messages_, Printers(), 1, false);
+  again.SetBackgroundPrinting(true, true);
+  EXPECT_TRUE(again.cbxBackgroundPrinting->isChecked());
+  again.SetBackgroundPrinting(false, true);
+  EXPECT_FALSE(again.cbxBackgroundPrinting->isVisibleTo(&again));
+  EXPECT_FALSE(again.cbxBackgroundPrinting->isChecked());
+}
+
+// A print request on a printer that writes a PDF file, for the print runs.
+TPrintRequest FilePrinterRequest(const fs::path& file, bool background, std::vector<int> pages = {}) {
+  TPrintRequest r;
+  r.printer = QStringLiteral("Office");
+  r.background = background;
+  if (!pages.empty()) {
+    r.range = TPrintRequest::Range::Pages;
+    r.pages = std::move(pages);
+  }
+  r.setup = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  r.setup->setOutputFormat(QPrinter::PdfFormat);
+  r.setup->setOutputFileName(S(file));
+  r.setup->setFullPage(true);
+  return r;
+}
+
+int PdfPages(const fs::path& pdf) {
+  const ToolRun info = Tool(QStringLiteral("pdfinfo"), {S(pdf)});
+  const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
+  return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST_F(PrintPage, PrintingRunsOffTheInterfaceThreadBehindAModalStatusWindow) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  ASSERT_GE(page.PageCount(), 3);
+  const fs::path out = Temp("foreground.pdf");
+  // While the run is held at its second page: the status window is modal,
+  // names the page and the printer, and the interface thread is free.
+  std::atomic<bool> release{false}, held{false};
+  page.beforePrintPage = [&](int done) {
+    if (done != 1) return;
+    held = true;
+    while (!release) QThread::msleep(1);
+  };
+  QString text;
+  bool modal = false, print_enabled = true;
+  std::function<void()> look = [&] {
+    if (!held) {
+      QTimer::singleShot(5, look);
+      return;
+    }
+    QApplication::processEvents();
+    if (TFormDruckStatus* s = page.PrintStatus()) {
+      text = s->lblStatus->text();
+      modal = s->isModal() && s->isVisible();
+    }
+    print_enabled = Menue().btnPrint->isEnabled();
+    release = true;
+  };
+  QTimer::singleShot(0, look);
+  const int pages = page.PageCount();
+  EXPECT_TRUE(page.PrintRequest(FilePrinterRequest(out, false)));
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(text, QStringLiteral("Printing page 2 of %1 for report Anchor design on the Office").arg(pages));
+  EXPECT_FALSE(print_enabled);
+  EXPECT_FALSE(page.Printing());
+  EXPECT_EQ(page.PrintStatus(), nullptr);
+  EXPECT_TRUE(Menue().btnPrint->isEnabled());
+  EXPECT_EQ(PdfPages(out), pages);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PrintPage, PrintingInTheBackgroundLeavesTheProgramUsableAndCanBeCancelled) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  ASSERT_GE(page.PageCount(), 3);
+  std::atomic<bool> release{false};
+  std::atomic<int> reached{-1};
+  page.beforePrintPage = [&](int done) {
+    reached = done;
+    if (done == 1)
+      while (!release) QThread::msleep(1);
+  };
+  // Pages 1 and 3 in the background: the call returns at once.
+  const fs::path done_pdf = Temp("background.pdf");
+  ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(done_pdf, true, {1, 3})));
+  ASSERT_TRUE(page.Printing());
+  ASSERT_TRUE(page.PrintStatus());
+  EXPECT_FALSE(page.PrintStatus()->isModal());
+  EXPECT_TRUE(page.PrintStatus()->isVisible());
+  EXPECT_TRUE(W().isEnabled());
+  // The program goes on: pages turn while the run prints; a second run waits.
+  page.NextPage();
+  EXPECT_EQ(page.Currentpage(), 2);
+  EXPECT_FALSE(Menue().btnPrint->isEnabled());
+  EXPECT_FALSE(page.PrintRequest(FilePrinterRequest(Temp("second.pdf"), true)));
+  release = true;
+  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  EXPECT_EQ(PdfPages(done_pdf), 2);
+  EXPECT_TRUE(Menue().btnPrint->isEnabled());
+
+  // Cancelled while held before its second page: no page more is drawn.
+  release = false;
+  reached = -1;
+  bool printed = true;
+  QObject::connect(&page, &TFormAusdruck::PrintFinished, &page, [&](bool ok) { printed = ok; });
+  ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(Temp("cancelled.pdf"), true)));
+  QTRY_VERIFY_WITH_TIMEOUT(reached == 1, 60000);
+  page.PrintStatus()->btnCancel->click();
+  EXPECT_FALSE(page.PrintStatus()->btnCancel->isEnabled());
+  release = true;
+  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  EXPECT_FALSE(printed);
+  EXPECT_EQ(reached, 1);
+  EXPECT_EQ(page.PrintStatus(), nullptr);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PrintPage, APrinterThatCannotStartIsReported) {
+  TFormAusdruck& page = OpenPrintPage(2);
+  // A file printer whose folder does not exist cannot begin.
+  EXPECT_FALSE(page.PrintRequest(FilePrinterRequest(Temp("no-such-folder") / "x.pdf", false)));
+  EXPECT_EQ(messages_.errors,
+            QStringList{QStringLiteral("Windows cannot print due to a problem with the current printer setup.")});
+  EXPECT_FALSE(page.Printing());
 }
 
 TEST_F(PrintPage, PrintingToAFileWritesTheReportAsPdfOrArchive) {

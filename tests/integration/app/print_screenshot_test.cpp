@@ -9,12 +9,19 @@
 #include <QSet>
 #include <cstdlib>
 
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include <filesystem>
+
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
+#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "app/main/anchor_list_panel.h"
 #include "app/main/print/form_ausdruck.h"
 #include "app/main/print/form_ausdruck_menue.h"
+#include "app/main/print/print_dialog.h"
+#include "app/main/print/print_status_window.h"
+#include "app/main/sortable_list.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
+#include "design/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::app {
@@ -28,11 +35,22 @@ TEST(PrintPageScreenshot, PreviewAndSidePanel) {
   design::testing::TestInstallation inst;
   testing::InstallSample(inst);
   inst.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
+  // The sample installation's documents, so that "Attach documents" lists
+  // those of the chosen anchor.
+  for (const auto& e : std::filesystem::directory_iterator(VELTA_SAMPLE_DOCUMENTS_DIR))
+    if (e.path().extension() == ".pdf")
+      std::filesystem::copy_file(e.path(), inst.Shared(platform::SharedFolder::Dokumente) / e.path().filename());
   testing::TScriptedMessages messages;
   TFormDuebelbemessung w(messages, {});
   w.show();
   while (w.Blending()) w.TimerBlendTick();
   w.move(0, 0);
+  for (const auto& r : w.DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+    w.DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+    if (w.Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
+  }
+  if (!w.Backend().Produkt() && !w.Backend().DuebelProdukte().empty())
+    w.Backend().SetProdukt(w.Backend().DuebelProdukte().front());
   w.Ausdruck()->SetReportContent([](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, 24); });
   w.SetAusdruckVisible(true);
   w.SelectTab(pgAusdruck);
@@ -64,7 +82,53 @@ TEST(PrintPageScreenshot, PreviewAndSidePanel) {
     EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->Caption()), room) << bar->Caption().toStdString();
   }
   EXPECT_EQ(m.edtPageNumber->text(), QStringLiteral("2/%1").arg(w.Ausdruck()->PageCount()));
+  // The anchor's documents are offered: all rows but the safety data sheet,
+  // which an expansion anchor has none of.
+  for (size_t i = 0; i < m.rows.size(); ++i) EXPECT_EQ(m.rows[i]->isVisible(), i != 4) << i;
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The print dialog with a printer to set up and background printing offered,
+// and the window of a print run, each grabbed in English and German.
+TEST(PrintPageScreenshot, PrintDialogAndPrintRunWindow) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    GTEST_SKIP() << "no display: run through scripts/test.sh, which starts Xvfb";
+  }
+  testing::EnsureApplication();
+  design::testing::TestInstallation inst;
+  testing::InstallSample(inst);
+  testing::TScriptedMessages messages;
+  const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  for (const auto& [language, suffix] : {std::pair{1, "en"}, std::pair{0, "de"}}) {
+    design::WriteLanguage(language);
+    TFormDuebelbemessung w(messages, {});  // loads the language
+    TppPrintDialog2009 d(messages,
+                         {{QStringLiteral("Office"), QStringLiteral("Laser 2000 PS"), QStringLiteral("Room 4"), true}},
+                         2, false);
+    d.SetBackgroundPrinting(true, true);
+    d.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(d.grab().toImage().save(dir + QStringLiteral("/print_dialog_%1.png").arg(QLatin1String(suffix))));
+    EXPECT_TRUE(d.btnPrinterProperties->isEnabled());
+    EXPECT_TRUE(d.cbxBackgroundPrinting->isVisible());
+    // Labels show no "&": it marks the shortcut of the control they name.
+    for (QLabel* l : {d.lblPrinterName, d.lblNumberOfCopies, d.lblPrintWhat}) EXPECT_NE(l->buddy(), nullptr);
+    // Every caption fits its control.
+    for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
+      if (!b->isVisible() || b->text().isEmpty()) continue;
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text().remove(QLatin1Char('&'))), b->width())
+          << b->text().toStdString();
+    }
+    TFormDruckStatus status(QStringLiteral("Anchor design"), QStringLiteral("Office"), 6, true);
+    status.SetProgress(1);
+    status.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(status.grab().toImage().save(dir + QStringLiteral("/print_run_%1.png").arg(QLatin1String(suffix))));
+    EXPECT_TRUE(status.lblStatus->text().contains(QStringLiteral("2")));
+    EXPECT_GE(status.lblStatus->height(), status.lblStatus->heightForWidth(status.lblStatus->width()));
+  }
+  design::WriteLanguage(1);
 }
 
 }  // namespace

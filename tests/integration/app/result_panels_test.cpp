@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -236,6 +237,47 @@ TEST_F(Panels, SampleFamiliesListEveryOfferedAnchor) {
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// The filter offers only what the catalogue has: each row shown, ticked on
+// its own in its list, leaves some anchor listed; the rows of families,
+// sizes, types or materials without any anchor are not offered, and "all"
+// counts the offered rows only.
+TEST_F(Panels, FilterOffersOnlyWhatTheCatalogueHas) {
+  TFormDuebelfilter& f = *A().Filter();
+  int hidden = 0;
+  for (QListWidget* list : {f.chklDuebel, f.chklGroessen, f.chklTypen, f.chklMaterialien}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    QCheckBox* alle = list == f.chklDuebel     ? f.chkDuebelAlle
+                      : list == f.chklGroessen ? f.chkGroessenAlle
+                      : list == f.chklTypen    ? f.chkTypenAlle
+                                               : f.chkMaterialienAlle;
+    int offered = 0;
+    for (int row = 0; row < list->count(); ++row) {
+      if (list->item(row)->isHidden()) {
+        ++hidden;
+        continue;
+      }
+      ++offered;
+      if (alle->isChecked()) alle->click();  // all off
+      ASSERT_FALSE(alle->isChecked());
+      f.SetRowChecked(list, row, true);
+      EXPECT_FALSE(List().VisibleItems().empty()) << list->item(row)->text().toStdString();
+      if (!alle->isChecked()) alle->click();  // all on again
+    }
+    EXPECT_GT(offered, 0);
+    // Every offered row ticked one by one after "all" was cleared: "all" is on.
+    if (alle->isChecked()) alle->click();
+    for (int row = 0; row < list->count(); ++row) {
+      if (!list->item(row)->isHidden()) f.SetRowChecked(list, row, true);
+    }
+    EXPECT_TRUE(alle->isChecked());
+    EXPECT_EQ(static_cast<int>(List().VisibleItems().size()), B().DuebelListe().Anzahl());
+  }
+  // The sample catalogue has no 6 mm and no 32 mm anchor.
+  EXPECT_TRUE(f.chklGroessen->item(0)->isHidden());
+  EXPECT_TRUE(f.chklGroessen->item(12)->isHidden());
+  EXPECT_GT(hidden, 0);
+}
+
 TEST_F(Panels, FilterTicksHideAnchorsAndMarkTheRedesign) {
   TFormDuebelfilter& f = *A().Filter();
   Choose("SAMPLE EA M12");
@@ -282,7 +324,8 @@ TEST_F(Panels, FilterButtonClosesThePopupWithoutReopeningIt) {
   A().btnFilterClick();
   EXPECT_FALSE(f.isVisible());
   EXPECT_FALSE(A().btnFilter->isChecked());
-  QTest::qWait(150);
+  // Once the pop-up's hiding timer has run out, a click opens it again.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.HidingTimerActive(); }, 10000));
   A().btnFilterClick();
   EXPECT_TRUE(f.isVisible());
   f.hide();
@@ -418,6 +461,41 @@ TEST_F(Panels, FailedRowsShowTheirFirstErrorAndSortLast) {
   EXPECT_EQ(R().TextFarbe(z, 5), QColor(Qt::red));
   EXPECT_FALSE(TFormErgebnisse::Gruen(z));
   EXPECT_DOUBLE_EQ(z.hef, z.Duebel.hef());
+}
+
+// At the smallest window (1024 pixels) the results table needs no sideways
+// scrolling in any language: the verdict column ends at the table's edge
+// and a long verdict wraps within its row, whole.
+TEST_F(Panels, ResultsTableFitsTheSmallestWindowInEveryLanguage) {
+  W().resize(1024, 768);
+  B().SetLastN_d(21000);
+  B().SetLastVx_d(6000);
+  auto* table = R().vstErgebnisse;
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(language);
+    W().SpracheSelect(language);
+    W().SelectTab(pgErgebnisse);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          QApplication::processEvents();
+          return table->topLevelItemCount() > 0 && table->horizontalScrollBar()->maximum() == 0;
+        },
+        10000))
+        << table->horizontalScrollBar()->maximum();
+    QHeaderView* h = table->header();
+    EXPECT_EQ(h->sectionPosition(5) + h->sectionSize(5), table->viewport()->width());
+    const QFontMetrics fm(table->font());
+    bool wrapped = false;
+    for (int i = 0; i < table->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = table->topLevelItem(i);
+      const QRect cell = table->visualRect(table->indexFromItem(item, 5));
+      const QRect text = fm.boundingRect(QRect(0, 0, cell.width() - 6, 1 << 20), Qt::TextWordWrap, item->text(5));
+      EXPECT_LE(text.height(), cell.height()) << item->text(5).toStdString();
+      wrapped = wrapped || text.height() > fm.height() + 2;
+    }
+    EXPECT_TRUE(wrapped);  // the sample's long input-error verdicts
+    W().SelectTab(pgGeometrie);
+  }
 }
 
 TEST_F(Panels, RowTextsAndColours) {

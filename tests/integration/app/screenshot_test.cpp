@@ -4,21 +4,30 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
-#include <QHeaderView>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 #include <cstdlib>
+#include <functional>
 
+#include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
-#include "app/widgets/colors.h"
-#include "app/widgets/xp_bar.h"
-#include "app/main/anchor_list_panel.h"
+#include "app/main/print/form_ausdruck.h"
+#include "app/main/print/form_ausdruck_menue.h"
+#include "app/main/print/print_dialog.h"
 #include "app/main/product_choice.h"
 #include "app/main/results_table.h"
+#include "app/widgets/colors.h"
+#include "app/widgets/ui_texts.h"
+#include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
 #include "design/registry_helpers.h"
 
@@ -35,6 +44,14 @@ class Screenshots : public testing::MainWindowTest {
   }
 };
 
+// Lets the queued work of a page change (fitted panels, layouts) run.
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+  }
+}
+
 // Texts of one page's bars and labels that do not fit their space.
 QStringList CutCaptions(QWidget* root) {
   QStringList cut;
@@ -46,7 +63,9 @@ QStringList CutCaptions(QWidget* root) {
   for (auto* label : root->findChildren<QLabel*>()) {
     if (!label->isVisible() || label->wordWrap() || label->textFormat() == Qt::RichText) continue;
     if (label->text().isEmpty()) continue;
-    if (label->fontMetrics().horizontalAdvance(label->text()) > label->width() + 1) cut << label->text();
+    // A label of a control shows its text without the mnemonic's mark.
+    const QString shown = label->buddy() ? QString(label->text()).remove(QLatin1Char('&')) : label->text();
+    if (label->fontMetrics().horizontalAdvance(shown) > label->width() + 1) cut << label->text();
   }
   for (auto* button : root->findChildren<QAbstractButton*>()) {
     if (!button->isVisible() || button->text().isEmpty()) continue;
@@ -55,22 +74,39 @@ QStringList CutCaptions(QWidget* root) {
   return cut;
 }
 
+// Every tab of the main window in each of the four languages, the printout
+// with the design's report among them: grabbed to PNG files and checked
+// coarsely (not blank, the top bar's colour there, no caption cut, every tab
+// whole inside the tab bar).
 TEST_F(Screenshots, MainWindowInEachLanguage) {
   ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+  inst_.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
   const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
   QDir().mkpath(dir);
   const char* codes[4] = {"de", "en", "bg", "da"};
-  const int pages[5] = {pgGeometrie, pgBelastungen, pgMaterialien, pgProfil, pgProjektinfo};
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
     design::WriteLanguage(language);
     Open();
     W().move(0, 0);
-    for (int p = 0; p < 5; ++p) {
-      W().SelectTab(pages[p]);
-      QApplication::processEvents();
+    // A design that holds: the printout tab comes with the chosen result.
+    auto& b = W().Backend();
+    b.SetLastArt(design::laBemessung);
+    b.SetLastN_d(8000);
+    b.SetLastVx_d(3000);
+    W().SelectTab(pgErgebnisse);
+    auto* table = W().Ergebnisse()->vstErgebnisse;
+    ASSERT_GT(table->topLevelItemCount(), 0);
+    table->SelectRow(table->topLevelItem(0));
+    ASSERT_TRUE(W().tbbTableiste->isTabVisible(pgAusdruck));
+    for (int page = pgProjektinfo; page <= pgAusdruck; ++page) {
+      SCOPED_TRACE(page);
+      W().SelectTab(page);
+      ASSERT_EQ(W().tbbTableiste->currentIndex(), page);
+      Settle();
+      if (page == pgAusdruck) EXPECT_TRUE(W().Ausdruck()->HasReport());
       const QImage shot = W().grab().toImage();
-      const QString file = QStringLiteral("%1/main_%2_%3.png").arg(dir, QLatin1String(codes[language])).arg(p);
+      const QString file = QStringLiteral("%1/main_%2_tab%3.png").arg(dir, QLatin1String(codes[language])).arg(page);
       ASSERT_TRUE(shot.save(file)) << file.toStdString();
       // Not blank: many colours; the top bar's colour present.
       QSet<QRgb> colours;
@@ -81,12 +117,254 @@ TEST_F(Screenshots, MainWindowInEachLanguage) {
       // Every text is there and none is cut.
       const QStringList cut = CutCaptions(W().centralWidget());
       EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
-      for (int t = 0; t < 6; ++t) {
+      for (int t = 0; t < 7; ++t) {
         EXPECT_FALSE(W().tbbTableiste->tabText(t).isEmpty());
         // Every tab lies whole inside the tab bar: no scrolling, no cut.
         EXPECT_TRUE(W().tbbTableiste->rect().contains(W().tbbTableiste->tabRect(t))) << t;
       }
     }
+    window_.reset();
+  }
+}
+
+// The first control inside `content` that Tab stops at.
+QWidget* FirstField(QWidget* content) {
+  for (QWidget* w = content->nextInFocusChain(); w != content; w = w->nextInFocusChain()) {
+    if (content->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) return w;
+  }
+  return nullptr;
+}
+
+// Runs `step` while the window is the active one; when another window took
+// the activation meanwhile (tests run side by side on one display), the step
+// runs again.
+void WithActiveWindow(QWidget* window, const std::function<void()>& step) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, 5000)) continue;
+    step();
+    if (window->isActiveWindow()) return;
+  }
+  ADD_FAILURE() << "the window does not stay active";
+}
+
+// Every control of a tab chain looks different with the focus than without
+// (the zero-width Next and Back stand-ins light up their buttons).
+void ExpectFocusShown(TFormDuebelbemessung& w, const std::vector<QWidget*>& chain) {
+  for (QWidget* c : chain) {
+    SCOPED_TRACE(c->objectName().toStdString());
+    QWidget* shown = c == w.btnWeiterTab ? w.btnWeiter : c == w.btnZurueckTab ? w.btnZurueck : c;
+    QImage with, without;
+    WithActiveWindow(&w, [&] {
+      c->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      with = shown->grab().toImage();
+      w.pnlEingabe->setFocus(Qt::OtherFocusReason);
+      QApplication::processEvents();
+      without = shown->grab().toImage();
+    });
+    EXPECT_NE(with, without);
+  }
+}
+
+// The tab chain from `start` as the Tab key leads on, until it comes round,
+// walked while the window is active (as a user's keys are; only then do the
+// controls draw their keyboard focus).
+std::vector<QWidget*> TabChain(QWidget* window, QWidget* start) {
+  std::vector<QWidget*> chain;
+  WithActiveWindow(window, [&] {
+    chain.clear();
+    start->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (int i = 0; i < 80; ++i) {
+      QWidget* f = window->focusWidget();
+      if (!f || std::count(chain.begin(), chain.end(), f)) break;
+      chain.push_back(f);
+      QTest::keyClick(f, Qt::Key_Tab);
+      QApplication::processEvents();
+    }
+  });
+  return chain;
+}
+
+// The keyboard's way through every input page: from the last field Tab goes
+// to Next, then Back (where there is a page before), the anchor filter and
+// the anchor list, and round to the page's first field; every control on the
+// way shows that it has the focus (its picture with the focus differs from
+// its picture without), and no Tab is swallowed by a field.
+TEST_F(Screenshots, TabOrderReachesNextAndEveryControlShowsItsFocus) {
+  inst_.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
+  Open();
+  W().move(0, 0);
+  const int pages[5] = {pgProjektinfo, pgMaterialien, pgGeometrie, pgProfil, pgBelastungen};
+  for (int page : pages) {
+    SCOPED_TRACE(page);
+    W().SelectTab(page);
+    QApplication::processEvents();
+    // The first field of the page.
+    QWidget* content = static_cast<QScrollArea*>(W().pglEingabe->currentWidget())->widget();
+    QWidget* first = FirstField(content);
+    ASSERT_NE(first, nullptr);
+    const std::vector<QWidget*> chain = TabChain(&W(), first);
+    ASSERT_FALSE(chain.empty());
+    ASSERT_EQ(W().focusWidget(), chain.front())
+        << "Tab does not come round, it stays in " << chain.back()->objectName().toStdString();
+    // Where the page's fields end: Next, Back, the filter, the list.
+    const auto next = std::find(chain.begin(), chain.end(), W().btnWeiterTab);
+    ASSERT_NE(next, chain.end());
+    ASSERT_NE(next, chain.begin());
+    EXPECT_TRUE(content->isAncestorOf(*(next - 1)));
+    std::vector<QWidget*> tail(next, chain.end());
+    std::vector<QWidget*> expected = {W().btnWeiterTab};
+    if (W().btnZurueckTab->isEnabled()) expected.push_back(W().btnZurueckTab);
+    expected.push_back(W().DuebelAuswahl()->btnFilter);
+    expected.push_back(W().DuebelAuswahl()->vstDuebelListe);
+    EXPECT_EQ(tail, expected);
+    ExpectFocusShown(W(), chain);
+  }
+  // The results and the printout page: Tab comes round, every control shows
+  // its focus.
+  W().Backend().SetLastN_d(8000);
+  W().Backend().SetLastVx_d(3000);
+  W().SelectTab(pgErgebnisse);
+  auto* table = W().Ergebnisse()->vstErgebnisse;
+  ASSERT_GT(table->topLevelItemCount(), 0);
+  table->SelectRow(table->topLevelItem(0));
+  for (int page : {pgErgebnisse, pgAusdruck}) {
+    SCOPED_TRACE(page);
+    W().SelectTab(page);
+    QApplication::processEvents();
+    QWidget* start = page == pgErgebnisse ? static_cast<QWidget*>(table) : FirstField(W().pglEingabe->currentWidget());
+    ASSERT_NE(start, nullptr);
+    const std::vector<QWidget*> chain = TabChain(&W(), start);
+    EXPECT_EQ(W().focusWidget(), chain.front()) << "Tab does not come round";
+    EXPECT_GE(chain.size(), 3u);
+    ExpectFocusShown(W(), chain);
+  }
+}
+
+// Waits until a modal dialog is on screen while `open` runs it, grabs it to
+// `file`, hands it to `check` and closes it.
+void GrabModal(const std::function<void()>& open, const QString& file, const std::function<void(QWidget*)>& check) {
+  bool done = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (done || !m || !m->isVisible()) return;
+    done = true;
+    poll.stop();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(m, 10000));
+    QApplication::processEvents();
+    EXPECT_TRUE(m->grab().toImage().save(file)) << file.toStdString();
+    check(m);
+    if (auto* d = qobject_cast<QDialog*>(m)) {
+      d->reject();
+    } else {
+      m->close();
+    }
+  });
+  poll.start();
+  open();
+  EXPECT_TRUE(done) << file.toStdString();
+}
+
+// The texts of a dialog's buttons and labels, each without its mnemonic mark.
+QStringList VisibleTexts(QWidget* root) {
+  QStringList out;
+  for (auto* b : root->findChildren<QAbstractButton*>()) {
+    if (b->isVisible() && !b->text().isEmpty()) out << b->text().remove(QLatin1Char('&'));
+  }
+  for (auto* l : root->findChildren<QLabel*>()) {
+    if (l->isVisible() && !l->text().isEmpty()) out << (l->buddy() ? l->text().remove(QLatin1Char('&')) : l->text());
+  }
+  return out;
+}
+
+// The main program's dialogs in each language: Qt's own file dialogs and
+// message boxes speak the interface language, the print dialog shows no
+// literal "&", a refused number shows its message at the field, the loads
+// question and the mail error box.
+TEST_F(Screenshots, DialogsInEachLanguage) {
+  const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  const char* codes[4] = {"de", "en", "bg", "da"};
+  TQtMessageService real;
+  // ("OK" is German and Danish too.)
+  const QStringList english_buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel"),
+                                       QStringLiteral("Save"), QStringLiteral("Open")};
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(codes[language]);
+    const bool english = language == 1;
+    const QString c = QLatin1String(codes[language]);
+    design::WriteLanguage(language);
+    Open();
+    W().move(0, 0);
+    auto no_english_buttons = [&](QWidget* m) {
+      const QStringList texts = VisibleTexts(m);
+      for (const QString& e : english_buttons) {
+        EXPECT_EQ(texts.contains(e), english && texts.contains(e))
+            << e.toStdString() << " in " << texts.join(QLatin1Char('|')).toStdString();
+      }
+      for (const QString& t : texts) EXPECT_FALSE(t.contains(QLatin1Char('&'))) << t.toStdString();
+    };
+
+    // The PDF save dialog with the report's name in the documents folder.
+    const QString proposal = QDir(QDir::homePath()).filePath(Txt(20000611) + QStringLiteral(".pdf"));
+    GrabModal([&] { real.SaveFileName(&W(), proposal, QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf")); },
+              QStringLiteral("%1/dialog_save_pdf_%2.png").arg(dir, c),
+              [&](QWidget* m) {
+                EXPECT_EQ(m->windowTitle() == QStringLiteral("Save As"), english) << m->windowTitle().toStdString();
+                bool named = false;
+                for (auto* e : m->findChildren<QLineEdit*>())
+                  named = named || e->text() == Txt(20000611) + QStringLiteral(".pdf");
+                EXPECT_TRUE(named);
+                no_english_buttons(m);
+              });
+    // The project's open dialog.
+    GrabModal([&] { real.OpenFileName(&W(), QDir::homePath(), Txt(20000339) + QStringLiteral(" (*.vpj)")); },
+              QStringLiteral("%1/dialog_open_%2.png").arg(dir, c),
+              [&](QWidget* m) {
+                EXPECT_EQ(m->windowTitle() == QStringLiteral("Open"), english) << m->windowTitle().toStdString();
+                no_english_buttons(m);
+              });
+    // The unsaved-changes question and the loads question.
+    GrabModal([&] { real.Question(&W(), Txt(20000338) + QLatin1Char('?'), Txt(20000337), true); },
+              QStringLiteral("%1/dialog_question_%2.png").arg(dir, c), no_english_buttons);
+    GrabModal(
+        [&] { real.Question(&W(), Txt(20000635) + QLatin1Char('?'), OwnText(TOwnText::LoadsClearedQuestion), false); },
+        QStringLiteral("%1/dialog_loads_question_%2.png").arg(dir, c), no_english_buttons);
+    // The mail error box.
+    GrabModal([&] { real.Error(&W(), Txt(20000617), Txt(20000431)); },
+              QStringLiteral("%1/dialog_mail_error_%2.png").arg(dir, c), no_english_buttons);
+
+    // The print dialog.
+    {
+      TppPrintDialog2009 d(messages_,
+                           {{QStringLiteral("Office"), QStringLiteral("Laser 2000"), QStringLiteral("Room 4"), true}},
+                           1, true, &W());
+      d.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, 10000));
+      QApplication::processEvents();
+      ASSERT_TRUE(d.grab().toImage().save(QStringLiteral("%1/dialog_print_%2.png").arg(dir, c)));
+      for (auto* l : d.findChildren<QLabel*>()) {
+        if (!l->buddy()) EXPECT_FALSE(l->text().contains(QLatin1Char('&'))) << l->text().toStdString();
+      }
+      const QStringList cut = CutCaptions(&d);
+      EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    }
+
+    // A number typed with the wrong separator: the message at the field.
+    W().SelectTab(pgBelastungen);
+    NumberEdit* n = W().Belastungen()->edtD[0];
+    n->setFocus();
+    n->setText(QStringLiteral("9,5"));
+    emit n->editingFinished();
+    QApplication::processEvents();
+    ASSERT_NE(n->MessageLabel(), nullptr);
+    EXPECT_TRUE(n->MessageLabel()->isVisible());
+    EXPECT_TRUE(W().rect().contains(QRect(n->MessageLabel()->mapTo(&W(), QPoint(0, 0)), n->MessageLabel()->size())));
+    ASSERT_TRUE(W().grab().toImage().save(QStringLiteral("%1/refused_number_%2.png").arg(dir, c)));
     window_.reset();
   }
 }

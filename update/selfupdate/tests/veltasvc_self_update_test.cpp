@@ -152,6 +152,9 @@ TEST_F(VeltasvcSelfUpdateTest, ReplacesTheProgramAndTheNewOneAnswers) {
 
 TEST_F(VeltasvcSelfUpdateTest, ReadOnlyFolderKeepsTheOldProgramAndRestartsIt) {
   const FileVersion old_version = *ReadFileVersion(program);
+  // The update client listens while the service is replaced.
+  auto client = std::make_unique<update::TUpdateIPCNode>(std::u16string(update::kClientSlotName), false);
+  client->SetPollInterval(10);
   {
     velta::testing::ReadOnlyFolder ro(bin);
     if (!ro.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
@@ -160,6 +163,23 @@ TEST_F(VeltasvcSelfUpdateTest, ReadOnlyFolderKeepsTheOldProgramAndRestartsIt) {
   EXPECT_EQ(ReadFileVersion(program), old_version);
   EXPECT_TRUE(fs::exists(new_file));
   EXPECT_EQ(State(), platform::ssRunning);
+  // The restarted service tells the client that the install did not finish
+  // and writes the reason into its log.
+  bool told = false;
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!told && std::chrono::steady_clock::now() < end) {
+    std::vector<update::TIPCMessage> batch;
+    client->GetMessages(batch);
+    for (const auto& m : batch) told = told || m.MessageType == update::ipcErrorInstall;
+    if (!told) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(told);
+  client.reset();  // the slot is free again for the next question
+  const fs::path log = update::PathFromText(update::UpdatePaths().LogDir) / "KRM.Update.Service.log";
+  EXPECT_TRUE(velta::testing::WaitUntil([&] {
+    return update::testing::ReadText(log).find("\tSelf-update of the service failed: ") != std::string::npos;
+  }));
+  EXPECT_FALSE(fs::exists(env.UpdateDir() / "SelfUpdate.json"));
   EXPECT_TRUE(Answers());
 }
 

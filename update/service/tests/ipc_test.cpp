@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -47,12 +48,12 @@ class TraceCapture {
     });
   }
   ~TraceCapture() { SetTraceSink({}); }
-  bool Has(std::string_view part) {
+  bool Has(std::string_view part) { return Count(part) > 0; }
+  int Count(std::string_view part) {
     std::lock_guard<std::mutex> g(m_);
-    for (const auto& l : lines_) {
-      if (l.find(part) != std::string::npos) return true;
-    }
-    return false;
+    int n = 0;
+    for (const auto& l : lines_) n += l.find(part) != std::string::npos;
+    return n;
   }
 
  private:
@@ -185,10 +186,13 @@ TEST(IPCNode, ThreeQuickMessagesFromAnotherProcessArriveInOrder) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // All three are taken by one call once the reader has seen them.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // All three were sent before the reader saw any: the first call that
+  // takes something takes all three.
   std::vector<TIPCMessage> got;
-  ASSERT_TRUE(service.GetMessages(got));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!service.GetMessages(got) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   ASSERT_EQ(got.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(got[i].ID, i + 1);
@@ -304,8 +308,9 @@ TEST(IPCNode, SenderCredentialsDecide) {
   ASSERT_EQ(send_as(65534, 65534, start), 0);
   ASSERT_EQ(send_as(65534, 65534, query), 0);
   ASSERT_EQ(send_as(0, 0, start), 0);
+  // The refused two were sent before the allowed one and are checked as
+  // they arrive: once it is there, they have been dropped.
   const auto got = WaitFor(service, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::vector<TIPCMessage> rest;
   service.GetMessages(rest);
   ASSERT_EQ(got.size() + rest.size(), 1u);
@@ -326,6 +331,104 @@ TEST(IPCNode, SenderCredentialsDecide) {
   EXPECT_TRUE(p.Allows(ipcSetUpdateJob, {1, 990, 1}));
   EXPECT_FALSE(p.Allows(ipcCancelAll, {1, 1000, 1000}));
   EXPECT_FALSE(p.Allows(ipcStatus, {1, 1000, 50}));
+}
+
+TEST(IPCNode, WhatANodeKeepsIsBoundedAndDropsAreTracedBriefly) {
+  SlotDir dir;
+  TraceCapture trace;
+  TUpdateIPCNode service(std::u16string(kServiceSlotName), true);
+  ASSERT_TRUE(service.Ready());
+  const auto file = *platform::MessageSlotPath("Velta\\UpdateService\\Main");
+  // Larger than any message: dropped unread.
+  const int large = 3;
+  for (int i = 0; i < large; ++i) {
+    ASSERT_EQ(RawSend(file, std::vector<uint8_t>(kMaxIPCMessageSize + 1, 0x41)), 0);
+  }
+  // Malformed, many of them: a few lines, the rest only counted.
+  const int malformed = 30;
+  std::vector<uint8_t> bad(kGolden, kGolden + 114);
+  bad[4] = 0xFF;
+  for (int i = 0; i < malformed; ++i) ASSERT_EQ(RawSend(file, bad), 0);
+  // Far more good ones than a node keeps while nobody takes them (each send
+  // waits while the socket's own queue is full, so the reader has taken all
+  // but that queue when the last send returns).
+  const int good = static_cast<int>(kMaxIPCQueueCount) + 600;
+  for (int i = 0; i < good; ++i) {
+    ASSERT_EQ(RawSend(file, std::vector<uint8_t>(kGolden, kGolden + 114)), 0);
+  }
+  const uint64_t total = large + malformed + good;
+  std::vector<TIPCMessage> got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (got.size() + service.Dropped() < total && std::chrono::steady_clock::now() < end) {
+    if (!service.GetMessages(got)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(got.size() + service.Dropped(), total);
+  EXPECT_GE(service.Dropped(), static_cast<uint64_t>(large + malformed + 88));
+  EXPECT_LE(got.size(), static_cast<size_t>(good - 88));
+  int lines = 0;
+  for (const char* part : {"\tDropped malformed message", "larger than 65536 bytes", "are waiting already"}) {
+    lines += trace.Count(part);
+  }
+  EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, 10);
+}
+
+TEST(IPCNode, SlotFolderIsStickyAndClientsSendOnlyToTrustedSockets) {
+  SlotDir dir;
+  // Made by a node: sticky.
+  ASSERT_EQ(platform::EnsureMessageSlotFolder(), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_ISVTX, 0u);
+  // Made writable for others by hand: the sticky bit is put on.
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(platform::EnsureMessageSlotFolder(), 0);
+  ASSERT_EQ(::stat(dir.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
+
+  std::optional<TUpdateIPCNode> service;
+  service.emplace(std::u16string(kServiceSlotName), true);
+  ASSERT_TRUE(service->Ready());
+  const auto file = *platform::MessageSlotPath("Velta\\UpdateService\\Main");
+  // A socket of an owner not on the list is not connected to.
+  platform::DatagramClient c;
+  EXPECT_EQ(c.Connect(file, {::geteuid() + 1}), EPERM);
+  EXPECT_EQ(c.Connect(file, {::geteuid()}), 0);
+  if (::geteuid() != 0) return;
+  // Another user puts a socket of its own in the service's place: a client
+  // of root sends nothing there.
+  service.reset();
+  ::chmod(dir.root().c_str(), 0755);
+  int pipe_fd[2];
+  ASSERT_EQ(::pipe(pipe_fd), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fd[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, file.c_str(), sizeof a.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(4);
+    char one = 1;
+    if (::write(pipe_fd[1], &one, 1) != 1) ::_exit(5);
+    char buf[2048];
+    timeval tv{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::_exit(::recv(fd, buf, sizeof buf, 0) > 0 ? 6 : 0);
+  }
+  ::close(pipe_fd[1]);
+  char one = 0;
+  ASSERT_EQ(::read(pipe_fd[0], &one, 1), 1);
+  ::close(pipe_fd[0]);
+  TraceCapture trace;
+  TUpdateIPCNode client(std::u16string(kClientSlotName), false);
+  EXPECT_FALSE(client.Send(std::u16string(kServiceSlotName), ipcSetProxySettings));
+  EXPECT_EQ(client.LastError(), EPERM);
+  EXPECT_TRUE(trace.Has("belongs to neither root nor the service's user"));
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the foreign socket received nothing";
 }
 
 TEST(Mailslot, NonBlockingServerWithoutSlotAnswersFalse) {

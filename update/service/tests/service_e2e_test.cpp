@@ -16,12 +16,14 @@
 #include "platform/service_host.h"
 #include "platform/text.h"
 #include "update/service/ipc_message.h"
+#include "update/service/tests/service_e2e.h"
+#include "update/service/tests/service_scenarios.h"
 #include "update/service/tests/update_site.h"
+#include "update/shared/system_helpers.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
 #include "update/shared/update_state.h"
-#include "update/shared/system_helpers.h"
 
 extern char** environ;
 
@@ -34,135 +36,7 @@ using testing::ReadText;
 using testing::UpdateSite;
 using testing::WriteText;
 
-// A private installation with its own slot and run folders.
-struct Installation {
-  testing::UpdateEnv env;
-  velta::testing::ScopedEnv slots{"VELTA_MAILSLOT_DIR", (env.dir() / "slots").string()};
-  velta::testing::ScopedEnv run{"VELTA_RUN_DIR", (env.dir() / "run").string()};
-  fs::path install;
-  Installation() {
-    fs::create_directories(env.dir() / "slots");
-    install = env.root() / "bin";
-    fs::create_directories(install);
-    platform::KeyStore::Open(RootKey::Machine)
-        .WriteString(kVeltaKey, kInstallDirValue, TextFromPath(install));
-    InitUpdatePaths(UpdatePaths(), u"");
-  }
-  fs::path Shared() const { return PathFromText(UpdatePaths().CommonFilesCustomerDir); }
-  fs::path Download() const { return PathFromText(UpdatePaths().TempDownloadDir); }
-  std::string ServiceLog() const {
-    return ReadText(PathFromText(UpdatePaths().LogDir) / "KRM.Update.Service.log");
-  }
-};
-
-pid_t Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return cond();
-}
-
-// The service process.
-class Service {
- public:
-  explicit Service(const Installation& inst) : root_(inst.env.root()) { Start(); }
-  ~Service() { Stop(); }
-  void Start() {
-    pid_ = Spawn({VELTA_SERVICE_PROGRAM, "--foreground", "--root", root_.string()});
-    ASSERT_GT(pid_, 0);
-    ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 10s))
-        << "the service did not become ready";
-  }
-  int Stop(int sig = SIGTERM) {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, sig);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    pid_ = 0;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  fs::path root_;
-  pid_t pid_ = 0;
-};
-
-// The test's side of the protocol.
-class Client {
- public:
-  Client() : node_(std::u16string(kClientSlotName), false) {
-    node_.SetDefaultRecipient(std::u16string(kServiceSlotName));
-    node_.SetPollInterval(10);
-  }
-  void Send(int32_t type) { ASSERT_TRUE(node_.SendType(type)); }
-  // A send that may find no listener (the result is not asked for).
-  void TrySend(int32_t type) { (void)node_.SendType(type); }
-  void SendText(int32_t type, const std::string& text) {
-    ASSERT_TRUE(node_.SendText(type, platform::Utf8ToUtf16(text)));
-  }
-  // Collects messages until one of the type arrives (included) or the time
-  // runs out.
-  std::vector<TIPCMessage> Until(int32_t type, std::chrono::milliseconds limit = 15s) {
-    std::vector<TIPCMessage> got;
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      std::vector<TIPCMessage> batch;
-      node_.GetMessages(batch);
-      for (auto& m : batch) {
-        got.push_back(std::move(m));
-        if (got.back().MessageType == type) return got;
-      }
-      if (batch.empty()) std::this_thread::sleep_for(5ms);
-    }
-    return got;
-  }
-  static bool Has(const std::vector<TIPCMessage>& l, int32_t type) {
-    for (const auto& m : l) {
-      if (m.MessageType == type) return true;
-    }
-    return false;
-  }
-  // Prepares the job for the site.
-  void Configure(const UpdateSite& site) {
-    SendText(ipcSetIPAddress, site.Address());
-    SendText(ipcSetPrograms, site.Program() + ",");
-  }
-
- private:
-  TUpdateIPCNode node_;
-};
-
-std::vector<int32_t> Types(const std::vector<TIPCMessage>& l) {
-  std::vector<int32_t> t;
-  for (const auto& m : l) t.push_back(m.MessageType);
-  return t;
-}
-
-// The message types without the progress reports between the steps.
-std::vector<std::string> Outline(const std::vector<TIPCMessage>& l) {
-  std::vector<std::string> out;
-  for (const auto& m : l) {
-    std::string s(IPCMessageTypeName(m.MessageType));
-    if (m.MessageType == ipcStatus && !m.Data.empty()) s += "(" + std::to_string(m.Data[0]) + ")";
-    if (m.MessageType == ipcFilesDone || m.MessageType == ipcFilesTotal) continue;
-    out.push_back(s);
-  }
-  return out;
-}
-
-const std::string kElf = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(200, '\x01');
+using namespace testing::e2e;
 
 TEST(ServiceEndToEnd, CheckDownloadInstall) {
   Installation inst;
@@ -256,11 +130,12 @@ TEST(ServiceEndToEnd, DamagedContainerKeepsTheOldFileAndFailsTheInstall) {
   const auto got = c.Until(ipcErrorInstall);
   EXPECT_EQ(Outline(got), (std::vector<std::string>{"ipcStatus(3)", "ipcStatus(3)", "ipcStatus(0)",
                                                      "ipcErrorInstall"}));
-  EXPECT_EQ(ReadText(inst.install / "a.txt"), "new a");
+  // The set is installed as a whole: what was placed before the damaged
+  // file is taken back again.
+  EXPECT_FALSE(fs::exists(inst.install / "a.txt"));
   EXPECT_EQ(ReadText(inst.install / "b.txt"), "old b");
-  EXPECT_EQ(ReadText(inst.install / "c.txt"), "new c");
-  EXPECT_NE(inst.ServiceLog().find("\tInstallDownload Error: STG_E_ACCESSDENIED, "),
-            std::string::npos);
+  EXPECT_FALSE(fs::exists(inst.install / "c.txt"));
+  EXPECT_TRUE(LogHas(inst, "\tInstallDownload Error: STG_E_ACCESSDENIED, "));
 }
 
 // A stand-in for the update client: a copy of sleep under the client's name.
@@ -361,7 +236,14 @@ TEST(ServiceEndToEnd, StopDuringADownloadResumesAtTheNextStart) {
           return false;
         },
         10s));
-    std::this_thread::sleep_for(1500ms);
+    // The transfer has reached the stall half way.
+    const fs::path part = inst.Download() / "Velta" / "big.bin.zlf.part";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::error_code ec;
+          return fs::file_size(part, ec) >= testing::ReadBytes(site.Work() / "big.bin.zlf").size() / 2 && !ec;
+        },
+        20s));
   }
   EXPECT_EQ(svc->Stop(), 0);
   svc.reset();
@@ -487,7 +369,7 @@ TEST(ServiceEndToEnd, BadCommandLine) {
 namespace velta::update {
 namespace {
 
-TEST(ServiceEndToEnd, AServerThatKeepsServingADamagedFileEndsAfterThreeRounds) {
+TEST(ServiceEndToEnd, AServerThatKeepsServingADamagedFileEndsAfterFourRounds) {
   Installation inst;
   UpdateSite site(inst.env.dir() / "site");
   site.AddFile("good.txt", "good");
@@ -507,55 +389,25 @@ TEST(ServiceEndToEnd, AServerThatKeepsServingADamagedFileEndsAfterThreeRounds) {
   c.Send(ipcStartFileCheck);
   const auto got = c.Until(ipcErrorDownload, 30s);
   ASSERT_TRUE(Client::Has(got, ipcErrorDownload)) << ::testing::PrintToString(Types(got));
+  // Above three rounds with files missing, the download is given up.
   int file_checks = 0;
   for (const auto& m : got) file_checks += m.MessageType == ipcFileCheckDone;
-  EXPECT_EQ(file_checks, 3);
+  EXPECT_EQ(file_checks, 4);
   int gets = 0;
   for (const auto& r : site.server.Log()) gets += r.method == "GET" && r.path == "/update/Velta/bad.txt.zlf";
-  EXPECT_EQ(gets, 3);
-  // And the service rests: no further check starts by itself.
+  EXPECT_EQ(gets, 4);
+  // And the service rests: no further check starts by itself (a bounded
+  // wait: nothing is to arrive).
   EXPECT_FALSE(Client::Has(c.Until(ipcFileCheckDone, 2500ms), ipcFileCheckDone));
 }
 
 }  // namespace
 }  // namespace velta::update
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
-#include "update/service/update_signature.h"
-
 namespace velta::update {
 namespace {
 
-struct KeyPair {
-  EVP_PKEY* key = nullptr;
-  KeyPair() {
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(ctx);
-    EVP_PKEY_keygen(ctx, &key);
-    EVP_PKEY_CTX_free(ctx);
-  }
-  ~KeyPair() { EVP_PKEY_free(key); }
-  std::string PublicPem() const {
-    BIO* b = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(b, key);
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(b, &data);
-    std::string s(data, static_cast<size_t>(n));
-    BIO_free(b);
-    return s;
-  }
-  std::string Sign(const std::string& msg) const {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-    unsigned char sig[64];
-    size_t len = sizeof sig;
-    EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char*>(msg.data()), msg.size());
-    EVP_MD_CTX_free(ctx);
-    return std::string(reinterpret_cast<char*>(sig), len);
-  }
-};
+using testing::scenarios::KeyPair;
 
 TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
   enum Kind { kSigned, kUnsigned, kOtherKey, kWrongHash, kFileMissingFromManifest };
@@ -580,11 +432,11 @@ TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
     site.AddFile("two.txt", "two");
     site.Publish();
     std::string manifest;
-    for (const fs::path& f : site.PackedFiles()) {
+    for (const auto& [f, name] : site.ManifestEntries()) {
       if (k.kind == kFileMissingFromManifest && f.filename() == "two.txt.zlf") continue;
       std::string hash = Sha256OfFile(f);
       if (k.kind == kWrongHash && f.filename() == "one.txt.zlf") hash[0] = hash[0] == '0' ? '1' : '0';
-      manifest += hash + " Velta/" + f.filename().string() + "\n";
+      manifest += hash + " " + name + "\n";
     }
     if (k.kind != kUnsigned) {
       site.server.AddFile("/update/VT.manifest", manifest);
@@ -595,7 +447,8 @@ TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
     Client c;
     c.Configure(site);
     c.Send(ipcStartFileCheck);
-    if (k.kind == kUnsigned) {
+    if (k.kind == kUnsigned || k.kind == kOtherKey) {
+      // The scripts are checked before anything of them is used.
       EXPECT_TRUE(Client::Has(c.Until(ipcErrorFileCheck), ipcErrorFileCheck));
     } else {
       ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
@@ -630,6 +483,211 @@ TEST(UpdateSignature, ManifestLines) {
   }
   EXPECT_EQ(ManifestName(u"http://srv/update/Velta/a.zlf", u"srv/update"), "Velta/a.zlf");
   EXPECT_EQ(ManifestName(u"https://elsewhere/a.zlf", u"srv/update"), "https://elsewhere/a.zlf");
+}
+
+}  // namespace
+}  // namespace velta::update
+
+namespace velta::update {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace testing::e2e;
+using testing::ReadText;
+using testing::UpdateSite;
+using testing::WriteText;
+namespace scenarios = testing::scenarios;
+
+scenarios::RequestLog LoopbackLog(const UpdateSite& site) {
+  return [&site] {
+    std::vector<scenarios::SeenRequest> out;
+    for (const auto& r : site.server.Log()) {
+      auto h = r.headers.find("range");
+      out.push_back({r.method, r.path, h == r.headers.end() ? std::string() : h->second});
+    }
+    return out;
+  };
+}
+
+TEST(ServiceEndToEnd, UpdateOf203Files) {
+  Installation inst;
+  UpdateSite site(inst.env.dir() / "site");
+  scenarios::UpdateOf203Files(inst, site);
+}
+
+TEST(ServiceEndToEnd, WithAKeyAnUnsignedUpdateChangesNothing) {
+  for (const bool signed_right : {false, true}) {
+    SCOPED_TRACE(signed_right ? "signed by the key" : "signed by another key");
+    Installation inst;
+    UpdateSite site(inst.env.dir() / "site");
+    scenarios::UnsignedUpdateChangesNothing(inst, site, signed_right);
+  }
+}
+
+TEST(ServiceEndToEnd, AFailedDownloadLeavesNothingToInstall) {
+  Installation inst;
+  UpdateSite site(inst.env.dir() / "site");
+  scenarios::FailedDownloadInstallsNothing(inst, site, LoopbackLog(site));
+}
+
+TEST(ServiceEndToEnd, AFullFileSystemRollsTheInstallBack) {
+  Installation inst;
+  UpdateSite site(inst.env.dir() / "site");
+  scenarios::FullFileSystemRollsBack(inst, site);
+}
+
+TEST(ServiceEndToEnd, AnOversizedAnswerStopsTheDownload) {
+  Installation inst;
+  UpdateSite site(inst.env.dir() / "site");
+  scenarios::OversizedBodyStopsTheDownload(inst, site, [&](const std::string& path, uint64_t size) {
+    testing::HttpTestServer::Resource r;
+    r.generated_size = size;
+    site.server.Add(path, r);
+  });
+}
+
+TEST(ServiceEndToEnd, AScriptThatCannotBeReadEndsTheCheck) {
+  struct Case {
+    const char* name;
+    std::string script;
+  };
+  // A script whose file entry holds an empty integer element.
+  dlcommon::TMainStructInfoCollection good;
+  auto& root = testing::RootDir(good, u"[VeltaDir]");
+  testing::FileEntry(root, u"a.txt", "a");
+  std::string empty_int = good.SaveToText();
+  const size_t at = empty_int.find("<BuildNumber>0</BuildNumber>");
+  ASSERT_NE(at, std::string::npos);
+  empty_int.replace(at, std::string("<BuildNumber>0</BuildNumber>").size(), "<BuildNumber/>");
+  const Case cases[] = {{"not well-formed XML", "<STRUCT><STRUCTUREITEM>"}, {"an empty integer element", empty_int}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Installation inst;
+    OnRequestOnly();
+    UpdateSite site(inst.env.dir() / "site");
+    site.AddFile("a.txt", "a");
+    site.PublishScriptText(k.script);
+    Service svc(inst);
+    Client c;
+    c.Configure(site);
+    c.Send(ipcStartFileCheck);
+    auto got = c.Until(ipcErrorFileCheck);
+    ASSERT_TRUE(Client::Has(got, ipcErrorFileCheck)) << ::testing::PrintToString(Types(got));
+    c.Send(ipcGetStatus);
+    got = c.Until(ipcStatus);
+    ASSERT_TRUE(Client::Has(got, ipcStatus));
+    EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usIdle});
+    // The service is free: a good script is checked at once.
+    site.Publish();
+    c.Send(ipcStartFileCheck);
+    got = c.Until(ipcFileCheckDone);
+    EXPECT_TRUE(Client::Has(got, ipcFileCheckDone)) << ::testing::PrintToString(Outline(got));
+    EXPECT_FALSE(Client::Has(got, ipcErrorBusy)) << ::testing::PrintToString(Outline(got)) << inst.ServiceLog();
+  }
+}
+
+TEST(ServiceEndToEnd, AKilledServiceTakesItsDownloadOverAtTheNextStart) {
+  Installation inst;
+  UpdateSite site(inst.env.dir() / "site");
+  site.AddFile("small.txt", "small");
+  std::string big(600000, 'x');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7919) % 26);
+  site.AddFile("big.bin", big);
+  site.Publish();
+  const auto bytes = testing::ReadBytes(site.Work() / "big.bin.zlf");
+  {
+    testing::HttpTestServer::Resource r;
+    r.body.assign(bytes.begin(), bytes.end());
+    r.stall_after = bytes.size() / 2;
+    r.stall_ms = 20000;
+    site.server.Add("/update/Velta/big.bin.zlf", r);
+  }
+  const fs::path transfers = inst.UpdateDir() / "Transfers";
+  auto svc = std::make_unique<Service>(inst);
+  {
+    Client c;
+    c.ConfigureJob(site);
+    c.Send(ipcStartFileCheck);
+    ASSERT_TRUE(Client::Has(c.Until(ipcUpdateDownloadable), ipcUpdateDownloadable));
+    const fs::path part = inst.Download() / "Velta" / "big.bin.zlf.part";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::error_code ec;
+          const auto size = fs::file_size(part, ec);
+          return !ec && size >= bytes.size() / 2;
+        },
+        20s));
+  }
+  svc->Stop(SIGKILL);
+  svc.reset();
+  ASSERT_FALSE(fs::exists(inst.UpdateDir() / "BITSJob.json")) << "killed: nothing was saved";
+
+  Client c;
+  Service again(inst);
+  // Unasked, the client hears that a download runs, then that it ended.
+  auto got = c.Until(ipcStatus);
+  ASSERT_TRUE(Client::Has(got, ipcStatus));
+  EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usDownloading});
+  got = c.Until(ipcUpdateInstallable);
+  ASSERT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got)) << inst.ServiceLog();
+  EXPECT_TRUE(LogHas(inst, "\tTransfer job of an earlier run taken over: "));
+  // The range of the resumed transfer.
+  bool ranged = false;
+  for (const auto& r : site.server.Log()) {
+    auto h = r.headers.find("range");
+    ranged = ranged || (r.path == "/update/Velta/big.bin.zlf" && h != r.headers.end());
+  }
+  EXPECT_TRUE(ranged);
+  c.Send(ipcStartInstall);
+  ASSERT_TRUE(Client::Has(c.Until(ipcInstallDone), ipcInstallDone));
+  EXPECT_EQ(ReadText(inst.install / "big.bin"), big);
+  // No job file stays behind.
+  size_t jobs = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(transfers, ec)) jobs += e.path().extension() == ".json";
+  EXPECT_EQ(jobs, 0u);
+}
+
+// The staged sample installation, as the build stages it, updates without
+// anything set by hand.
+TEST(ServiceEndToEnd, TheStagedInstallationUpdatesOutOfTheBox) {
+  velta::testing::TempDir dir;
+  const fs::path stage = dir / "stage";
+  {
+    std::ofstream m(dir / "manifest.cmake");
+    m << "set(STAGE_DIR \"" << stage.string() << "\")\n"
+      << "set(STAGE_LIBS \"\")\n"
+      << "set(STAGE_PROGRAMS \"" << VELTA_SERVICE_PROGRAM << "\")\n"
+      << "set(STAGE_FILES \"\")\n";
+  }
+  const pid_t stager =
+      Spawn({VELTA_CMAKE_COMMAND, "-DMANIFEST=" + (dir / "manifest.cmake").string(), "-P", VELTA_STAGE_SCRIPT});
+  int st = 0;
+  ::waitpid(stager, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  velta::testing::ScopedEnv root("VELTA_ROOT", stage.string());
+  velta::testing::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+  velta::testing::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
+  velta::testing::ScopedEnv slots("VELTA_MAILSLOT_DIR", (dir / "slots").string());
+  velta::testing::ScopedEnv run("VELTA_RUN_DIR", (dir / "run").string());
+  InitUpdatePaths(UpdatePaths(), u"");
+  EXPECT_EQ(GetCustomerInstallDir(), TextFromPath(stage / "bin") + u"/");
+  EXPECT_EQ(PathFromText(GetUpdateUpdaterPath()), stage / "bin" / "Veltaselfup");
+
+  UpdateSite site(dir / "site");
+  site.AddFile("Veltaplan", kElf + "new");
+  site.Publish();
+  const pid_t svc = Spawn({(stage / "bin" / "Veltasvc").string(), "--foreground", "--root", stage.string()});
+  ASSERT_GT(svc, 0);
+  ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s));
+  Client c;
+  const bool ok = testing::scenarios::CheckDownloadInstall(c, site);
+  ::kill(svc, SIGTERM);
+  ::waitpid(svc, nullptr, 0);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ReadText(stage / "bin" / "Veltaplan"), kElf + "new");
+  UpdatePaths() = TUpdatePaths{};
 }
 
 }  // namespace

@@ -128,6 +128,45 @@ TEST_F(ServiceLogTest, UnwritableLogChangesNoResultAndKeepsTheFile) {
   }
 }
 
+TEST_F(ServiceLogTest, ALogAtItsCapKeepsOrderAndCapWithoutRewritingPerEntry) {
+  // A full log: the limit's worth of old lines.
+  std::string old;
+  for (std::size_t i = 0; i < kServiceLogLineLimit; ++i) old += "old " + std::to_string(i) + "\r\n";
+  platform::WriteFileAtomic(TraceLogPath(), std::string_view(old));
+  InitLogFiles(tmp_.path() / "Logs" / "sub");  // read again from the file
+  constexpr int kEntries = 3000;
+  for (int i = 0; i < kEntries; ++i) Log("new " + std::to_string(i));
+  FlushLogs();
+  const auto lines = Lines(TraceLogPath());
+  // Before each entry the log was cut back to the limit: the limit plus the
+  // newest entry remain.
+  ASSERT_EQ(lines.size(), kServiceLogLineLimit + 1);
+  for (int i = 0; i < kEntries; ++i) {
+    const std::string& l = lines[static_cast<std::size_t>(i)];
+    EXPECT_EQ(l.substr(l.rfind('\t') + 1), "new " + std::to_string(kEntries - 1 - i)) << i;
+  }
+  EXPECT_EQ(lines[kEntries], "old 0");
+  EXPECT_EQ(lines.back(), "old " + std::to_string(kServiceLogLineLimit - kEntries));
+}
+
+TEST_F(ServiceLogTest, AFileChangedByOthersIsReadAgain) {
+  Log("first");
+  FlushLogs();
+  std::filesystem::remove(TraceLogPath());
+  Log("after removal");
+  FlushLogs();
+  auto lines = Lines(TraceLogPath());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("after removal"), std::string::npos);
+  platform::WriteFileAtomic(TraceLogPath(), std::string_view("written by someone else\r\n"));
+  Log("next");
+  FlushLogs();
+  lines = Lines(TraceLogPath());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("next"), std::string::npos);
+  EXPECT_EQ(lines[1], "written by someone else");
+}
+
 TEST_F(ServiceLogTest, NothingWrittenBeforeInit) {
   DoneLogFiles();
   EXPECT_NO_THROW(Log("x"));

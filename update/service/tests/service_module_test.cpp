@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "update/service/install_manager.h"
 #include "update/service/service_log.h"
 #include "update/service/tests/service_env.h"
+#include "update/service/tests/update_site.h"
 #include "update/service/update_manager.h"
 #include "update/service/update_service.h"
 #include "update/shared/update_names.h"
@@ -123,11 +125,75 @@ TEST(ServiceModule, UnknownMessageTypeIsLoggedOnly) {
   TIPCMessage m;
   m.MessageType = 123456;
   svc.HandleClientMessage(m);
-  std::this_thread::sleep_for(200ms);
-  std::vector<TIPCMessage> none;
-  client.GetMessages(none);
-  EXPECT_TRUE(none.empty());
+  // A status query after it: the status is the first message that arrives
+  // (messages of one sender arrive in order).
+  m.MessageType = ipcGetStatus;
+  svc.HandleClientMessage(m);
+  const auto got = Collect(client, ipcStatus, 10s);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].MessageType, ipcStatus);
   EXPECT_NE(ReadText(TraceLogPath()).find("\tUnknown MessageType 123456"), std::string::npos);
+}
+
+TEST(ServiceModule, ATransferWaitingAfterAServerOutageIsReported) {
+  Env e;
+  // The background transfer is tried again after the job's retry delay
+  // (scaled down here); meanwhile the client is told that it waits.
+  TTransferConfig tc;
+  tc.SecondsScale = 0.002;
+  SetTransferEngine(std::make_shared<TTransferEngine>(e.env.dir() / "Transfers", tc));
+  testing::UpdateSite site(e.env.dir() / "site");
+  site.AddFile("a.txt", "a");
+  site.Publish();
+  {
+    const auto bytes = testing::ReadBytes(site.Work() / "a.txt.zlf");
+    testing::HttpTestServer::Resource r;
+    r.body.assign(bytes.begin(), bytes.end());
+    r.fail_first = 1;
+    r.fail_status = 503;
+    site.server.Add("/update/Velta/a.txt.zlf", r);
+  }
+  TUpdateServiceConfig config;
+  config.IdleSleepMs = 100;
+  config.IdlePollMs = 10;
+  config.Manager.Download.PollSeconds = 0.02;
+  TVeltaUpdateSvc svc(config);
+  ASSERT_TRUE(svc.Start());
+  TUpdateIPCNode client(std::u16string(kClientSlotName), false);
+  client.SetDefaultRecipient(std::u16string(kServiceSlotName));
+  client.SetPollInterval(10);
+  client.SendText(ipcSetIPAddress, platform::Utf8ToUtf16(site.Address()));
+  client.SendText(ipcSetPrograms, u"VT,");
+  client.SendType(ipcStartFileCheck);
+  // The service's loop, run here, until the download has ended.
+  std::vector<TIPCMessage> got;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < end && (got.empty() || got.back().MessageType != ipcUpdateInstallable)) {
+    if (!svc.RunOnce()) std::this_thread::sleep_for(5ms);
+    std::vector<TIPCMessage> b;
+    client.GetMessages(b);
+    for (auto& m : b) {
+      if (got.empty() || got.back().MessageType != ipcUpdateInstallable) got.push_back(std::move(m));
+    }
+  }
+  svc.Stop();
+  SetTransferEngine(nullptr);
+  // Downloading, waiting after the outage, then going on (downloading
+  // again, or straight to the end when the next try ends at once).
+  std::vector<std::string> seen;
+  for (const auto& m : got) {
+    std::string s(IPCMessageTypeName(m.MessageType));
+    if (m.MessageType == ipcStatus && !m.Data.empty()) s += "(" + std::to_string(m.Data[0]) + ")";
+    if (m.MessageType != ipcFilesDone && m.MessageType != ipcFilesTotal) seen.push_back(s);
+  }
+  ASSERT_FALSE(got.empty()) << ReadText(TraceLogPath());
+  EXPECT_EQ(got.back().MessageType, ipcUpdateInstallable) << ::testing::PrintToString(seen);
+  const auto waiting = std::find(seen.begin(), seen.end(), "ipcStatus(5)");
+  ASSERT_NE(waiting, seen.end()) << ::testing::PrintToString(seen) << ReadText(TraceLogPath());
+  EXPECT_TRUE(std::find(waiting, seen.end(), "ipcStatus(2)") != seen.end() ||
+              std::find(waiting, seen.end(), "ipcDownloadDone") != seen.end())
+      << ::testing::PrintToString(seen);
+  EXPECT_NE(ReadText(TraceLogPath()).find("\tTransfer waits after a transient error"), std::string::npos);
 }
 
 TEST(InstallModules, RegComServerChecksTheFileAndNeverLoadsIt) {

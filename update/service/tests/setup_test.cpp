@@ -377,7 +377,7 @@ TEST(FileManager, CancelCallsNoEvent) {
   EXPECT_FALSE(fm.Busy());
   EXPECT_EQ(fm.FilesDone(), 0);
   EXPECT_EQ(fm.FilesTotal(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Cancel returns after the check thread has ended; its end reaches no one.
   EXPECT_EQ(w.done + w.error, 0);
 }
 

@@ -400,6 +400,78 @@ TEST(DownloadManager, ErrorsReachTheCaller) {
   }
 }
 
+TEST(DownloadManager, BackgroundTransfersWithoutAProxyOfTheirOwnTakeTheEnvironments) {
+  Env e;
+  HttpTestServer proxy;
+  proxy.AddFile("/update/e.zlf", "through the proxy");
+  proxy.Start();
+  e.server.AddFile("/update/e.zlf", "direct");
+  velta::testing::ScopedEnv http_proxy("http_proxy", "http://" + proxy.HostAndPath(""));
+  velta::testing::ScopedEnv no_proxy("no_proxy", std::nullopt);
+  velta::testing::ScopedEnv no_proxy_upper("NO_PROXY", std::nullopt);
+  SaveProxySettings(TProxySettings{});  // no proxy set: autodetect
+  {
+    TUpdateFileList list;
+    list.Add(e.Entry("e.zlf"));
+    ManagerEvents ev;
+    TDownloadManager dm(&list, FastManager());
+    ev.Hook(dm);
+    dm.Download(jtDownload, "Download", "", 0);  // background: the engine
+    ASSERT_TRUE(ev.Wait());
+    ASSERT_EQ(ev.done, 1);
+    EXPECT_EQ(ReadText(e.temp / "e.zlf"), "through the proxy");
+    const auto log = proxy.Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().target.rfind("http://", 0), 0u) << "asked as a proxy: " << log.back().target;
+  }
+  {
+    // The direct transfer of the foreground goes to the server itself.
+    fs::remove(e.temp / "e.zlf");
+    TUpdateFileList list;
+    list.Add(e.Entry("e.zlf"));
+    ManagerEvents ev;
+    TDownloadManager dm(&list, FastManager());
+    ev.Hook(dm);
+    dm.SetForeground(true);
+    dm.Download(jtFileCheck, "FileCheck", "", 0);
+    ASSERT_TRUE(ev.Wait());
+    ASSERT_EQ(ev.done, 1);
+    EXPECT_EQ(ReadText(e.temp / "e.zlf"), "direct");
+  }
+}
+
+TEST(TransferEngine, AFileLargerThanItMayBeEndsTheJob) {
+  velta::testing::TempDir dir;
+  HttpTestServer server;
+  HttpTestServer::Resource big;
+  big.generated_size = 64u << 20;
+  server.Add("/big.bin", big);
+  HttpTestServer::Resource chunked;
+  chunked.generated_size = 4u << 20;
+  chunked.chunked = true;  // no length announced: stopped as the bytes come
+  server.Add("/chunked.bin", chunked);
+  server.Start();
+  for (const char* path : {"/big.bin", "/chunked.bin"}) {
+    SCOPED_TRACE(path);
+    TTransferEngine engine(dir / "jobs", FastConfig());
+    std::string guid;
+    ASSERT_EQ(engine.CreateJob("test", guid), kTE_S_OK);
+    const std::string local = (dir / "f.bin").string();
+    ASSERT_EQ(engine.AddFileSpecs(guid, {{server.Url(path), local, 100000}}), kTE_S_OK);
+    EngineEvents ev;
+    engine.SetCallbacks(guid, ev.Transferred(), ev.Error());
+    ASSERT_EQ(engine.Resume(guid), kTE_S_OK);
+    ASSERT_TRUE(ev.Wait());
+    EXPECT_EQ(ev.errors, 1);
+    TTransferJobInfo info;
+    ASSERT_EQ(engine.GetInfo(guid, info), kTE_S_OK);
+    EXPECT_EQ(info.State, TTransferState::Error);
+    EXPECT_EQ(info.ErrorCode, kTE_E_TOO_LARGE);
+    EXPECT_FALSE(fs::exists(local + ".part"));
+    engine.Cancel(guid);
+  }
+}
+
 TEST(DownloadManager, ShutdownKeepsTheJobForTheNextStartWithin36Hours) {
   for (const bool late : {false, true}) {
     SCOPED_TRACE(late ? "after 36 hours" : "within 36 hours");
@@ -496,7 +568,8 @@ TEST(DownloadManager, CancelledTransferLeavesANewOneAlone) {
   second.Download(jtDownload, "Download", "", 0);
   ASSERT_TRUE(ev2.Wait());
   EXPECT_EQ(ev2.done, 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The new transfer started only after the cancelled one had finished its
+  // clean-up, so nothing can touch the new file any more.
   EXPECT_EQ(ReadText(e.temp / "c.zlf"), "fresh");
   EXPECT_EQ(ev1.done + ev1.errors.size(), 0u);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 #include "update/shared/name_checks.h"
 
 namespace velta::update {
@@ -39,6 +40,30 @@ TEST(NameChecks, LicenceNamesAndSingleComponents) {
   EXPECT_EQ(BaseFileName(u"C:\\x\\y\\abc.txt"), u"abc.txt");
   EXPECT_EQ(BaseFileName(u"../../etc/passwd"), u"passwd");
   EXPECT_EQ(BaseFileName(u"dir/"), u"");
+}
+
+TEST(NameChecks, ServerAddressesAndTheirLogon) {
+  for (const char16_t* ok :
+       {u"update.velta.invalid/update", u"127.0.0.1:8080/update", u"host", u"host\\update", u"https://host/update",
+        u"HTTP://host:1/x", u"user:pw@host/update", u"https://u:p%40x@host/a/b?c=d"}) {
+    EXPECT_TRUE(IsValidServerAddress(ok)) << platform::Utf16ToUtf8(ok);
+  }
+  for (const char16_t* bad : {u"", u"host/update\r\nX: 1", u"host name", u"ftp://host/x", u"file:///etc/passwd",
+                              u"http://https://host", u"\"host\"", u"user@", u"http:///x", u":80/x", u"host\tx"}) {
+    EXPECT_FALSE(IsValidServerAddress(bad)) << platform::Utf16ToUtf8(bad);
+  }
+  EXPECT_FALSE(IsValidServerAddress(std::u16string(3000, u'a')));
+  EXPECT_FALSE(IsValidServerAddress(std::u16string(u"ho\0st", 5)));
+
+  EXPECT_EQ(AddressLogon(u"user:pw@host/update"), u"user:pw");
+  EXPECT_EQ(AddressWithoutLogon(u"user:pw@host/update"), u"host/update");
+  EXPECT_EQ(AddressLogon(u"https://u:p@host/a@b"), u"u:p");
+  EXPECT_EQ(AddressWithoutLogon(u"https://u:p@host/a@b"), u"https://host/a@b");
+  EXPECT_EQ(AddressLogon(u"host/a@b"), u"");
+  EXPECT_EQ(AddressWithoutLogon(u"host/a@b"), u"host/a@b");
+  EXPECT_EQ(AddressWithLogon(u"https://host/a", u"u:p"), u"https://u:p@host/a");
+  EXPECT_EQ(AddressWithLogon(u"host/a", u"u:p"), u"u:p@host/a");
+  EXPECT_EQ(AddressWithLogon(u"host/a", u""), u"host/a");
 }
 
 TEST(NameChecks, InsideFolderResolvesDotsAndLinks) {

@@ -99,6 +99,36 @@ TEST(UpdateSettings, UnreadableFileReadsAsDefaultsWithATraceLine) {
   EXPECT_NE(lines[0].find("Settings.json"), std::string::npos);
 }
 
+TEST(UpdateSettings, DamagedFilesAreTracedAndReadAsMissing) {
+  UpdateEnv env;
+  struct Case {
+    const char* text;
+    const char* traced;  // empty: nothing traced
+  };
+  const Case cases[] = {
+      {"not json at all", "(no JSON object), read as missing"},
+      {"[1, 2]", "(no JSON object), read as missing"},
+      {R"({"AllowCheckForUpdates": "often", "AskInstall": []})", "(values that cannot be read), read as missing"},
+      // A missing "AskInstall" stands for the defaults: no damage.
+      {R"({"AllowCheckForUpdates": 0})", ""},
+  };
+  for (const Case& c : cases) {
+    testing::WriteText(env.UpdateDir() / "Settings.json", c.text);
+    std::vector<std::string> lines;
+    SetTraceSink([&](std::string_view l) { lines.emplace_back(l); });
+    TUpdateSettings s = Make(0, 0, 0, 0, 0, 0, false);
+    LoadUpdateSettings(false, s);
+    SetTraceSink({});
+    EXPECT_EQ(s, GetUpdateSettingsDefaults()) << c.text;
+    if (*c.traced == '\0') {
+      EXPECT_TRUE(lines.empty()) << c.text;
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << c.text;
+      EXPECT_NE(lines[0].find(c.traced), std::string::npos) << lines[0];
+    }
+  }
+}
+
 TEST(UpdateSettings, AutostartValueWrittenReadAndDeleted) {
   UpdateEnv env;
   platform::KeyStore::Open(RootKey::Machine)

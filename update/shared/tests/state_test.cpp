@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+#include <string>
 #include <vector>
 
 #include "platform/keystore.h"
@@ -156,6 +158,44 @@ TEST(UpdateJob, HostileProgramCodesAndLicenceNamesAreRefused) {
   TUpdateJob j = GetUpdateCustomerDefaults();
   EXPECT_FALSE(j.SetPrograms(u"..."));
   EXPECT_EQ(j.Programs, u"Velta,");
+}
+
+TEST(UpdateJob, TheFileIsTheOwnersAndKeepsALogonEnciphered) {
+  UpdateEnv env;
+  TUpdateJob job = GetUpdateCustomerDefaults();
+  ASSERT_TRUE(job.SetIPAddress(u"https://maker:S3cret@srv.example/update"));
+  SaveUpdateJob(job);
+  const auto file = env.UpdateDir() / "UpdateJob.json";
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string text = ReadText(file);
+  EXPECT_EQ(text.find("S3cret"), std::string::npos) << text;
+  EXPECT_EQ(text.find("maker"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"IPAddress\": \"https://srv.example/update\""), std::string::npos) << text;
+  TUpdateJob back;
+  LoadUpdateJob(back);
+  EXPECT_EQ(back, job);
+  // A file of an earlier version with the logon in the clear is read as it
+  // is; written again, the logon is enciphered.
+  WriteText(file, R"({"IPAddress":"u:pw@old.example/update","Programs":"Velta,",)"
+                  R"("LicensePacked":"L.zlf","LicenseUnpacked":"L.rtf"})");
+  LoadUpdateJob(back);
+  EXPECT_EQ(back.IPAddress, u"u:pw@old.example/update");
+  SaveUpdateJob(back);
+  EXPECT_EQ(ReadText(file).find("pw@"), std::string::npos);
+  // An address that is no server address is refused and traced without its
+  // logon; a record of values that cannot be read is not taken.
+  std::vector<std::string> lines;
+  SetTraceSink([&](std::string_view l) { lines.emplace_back(l); });
+  EXPECT_FALSE(back.SetIPAddress(u"u:secret@host/x\r\ny"));
+  SetTraceSink({});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "\tTUpdateJob: server address refused: host/x\\x0D\\x0Ay");
+  const JsonObject bad = ParseJson(R"({"IPAddress": 17})").value();
+  TUpdateJob j;
+  EXPECT_FALSE(j.LoadFromSuperObject(&bad));
+  EXPECT_EQ(j, GetUpdateCustomerDefaults());
 }
 
 TEST(UpdateProgress, ByteCountsAboveFourGiB) {

@@ -1,0 +1,322 @@
+// Helpers of the tests that run the real Veltasvc: a private installation
+// with its own slot and run folders, the service process (optionally with
+// its install folder on a small file system of its own), and the test's side
+// of the message protocol.
+#pragma once
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/keystore.h"
+#include "platform/service_host.h"
+#include "platform/text.h"
+#include "update/service/ipc_message.h"
+#include "update/service/tests/update_site.h"
+#include "update/shared/system_helpers.h"
+#include "update/shared/update_names.h"
+#include "update/shared/update_paths.h"
+#include "update/shared/update_registry.h"
+#include "update/shared/update_state.h"
+
+extern char** environ;
+
+namespace velta::update::testing {
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A private installation with its own slot and run folders.
+struct Installation {
+  UpdateEnv env;
+  velta::testing::ScopedEnv slots{"VELTA_MAILSLOT_DIR", (env.dir() / "slots").string()};
+  velta::testing::ScopedEnv run{"VELTA_RUN_DIR", (env.dir() / "run").string()};
+  fs::path install;
+  Installation() {
+    fs::create_directories(env.dir() / "slots");
+    install = env.root() / "bin";
+    fs::create_directories(install);
+    platform::KeyStore::Open(RootKey::Machine).WriteString(kVeltaKey, kInstallDirValue, TextFromPath(install));
+    InitUpdatePaths(UpdatePaths(), u"");
+  }
+  fs::path Shared() const { return PathFromText(UpdatePaths().CommonFilesCustomerDir); }
+  fs::path Download() const { return PathFromText(UpdatePaths().TempDownloadDir); }
+  fs::path UpdateDir() const { return PathFromText(UpdatePaths().CommonAppDataUpdateDir); }
+  fs::path LogPath() const { return PathFromText(UpdatePaths().LogDir) / "KRM.Update.Service.log"; }
+  std::string ServiceLog() const { return ReadText(LogPath()); }
+};
+
+inline pid_t Spawn(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// Update checks only when the client asks (no check of the service's own
+// between the test's steps).
+inline void OnRequestOnly() {
+  TUpdateSettings s;
+  s.AllowCheckForUpdates = acOnRequest;
+  SaveUpdateSettings(s, false);
+}
+
+inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return cond();
+}
+
+// The service log holds the text (the log may be written a moment after the
+// message that follows it has gone out).
+inline bool LogHas(const Installation& inst, const std::string& text, std::chrono::milliseconds limit = 10s) {
+  return WaitUntil([&] { return inst.ServiceLog().find(text) != std::string::npos; }, limit);
+}
+
+// The peak resident memory of a process in bytes (VmHWM), 0 when unknown.
+inline uint64_t PeakMemory(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// How the install folder of a service was made small.
+enum class SmallFolder {
+  None,
+  OwnFileSystem,  // a tmpfs of its own in a private mount namespace
+  FileSizeLimit,  // no namespace here: a limit on the size of each file
+};
+
+// The service process.
+class Service {
+ public:
+  explicit Service(const Installation& inst, bool start = true) : root_(inst.env.root()) {
+    if (start) Start();
+  }
+  ~Service() { Stop(); }
+  void Start() {
+    pid_ = Spawn({VELTA_SERVICE_PROGRAM, "--foreground", "--root", root_.string()});
+    ASSERT_GT(pid_, 0);
+    WaitReady();
+  }
+  // Starts the service with its install folder `folder` on a file system of
+  // `bytes` of its own, holding `seed` (name to content). Without mount
+  // namespaces here, every file the service writes is limited to `bytes`
+  // instead. The folder as the service sees it is FolderView().
+  SmallFolder StartWithSmallFolder(const fs::path& folder, size_t bytes,
+                                   const std::map<std::string, std::string>& seed) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return SmallFolder::None;
+    // Everything the child needs is made before the fork: the child only
+    // makes system calls.
+    const std::string uid_map = "0 " + std::to_string(::geteuid()) + " 1\n";
+    const std::string gid_map = "0 " + std::to_string(::getegid()) + " 1\n";
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    const std::string folder_text = folder.string();
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, content] : seed) files.emplace_back((folder / name).string(), content);
+    const std::string program = VELTA_SERVICE_PROGRAM;
+    const std::string root = root_.string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--foreground"),
+                               const_cast<char*>("--root"), const_cast<char*>(root.c_str()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      auto put = [](const char* file, const std::string& text) {
+        const int fd = ::open(file, O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(fd);
+        return ok;
+      };
+      char how = 'n';
+      if (::unshare(CLONE_NEWNS) == 0) {
+        how = 'm';
+      } else if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", uid_map) ||
+            !put("/proc/self/gid_map", gid_map)) {
+          ::_exit(90);
+        }
+        how = 'm';
+      }
+      if (how == 'm' && (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                         ::mount("tmpfs", folder_text.c_str(), "tmpfs", 0, options.c_str()) != 0)) {
+        how = 'n';
+      }
+      for (const auto& [file, content] : files) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+          ::_exit(94);
+        }
+        ::close(fd);
+      }
+      if (how == 'n') {
+        // A limit on the size of any file the service writes; writes past it
+        // fail with EFBIG instead of ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{bytes, bytes};
+        if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(91);
+        how = 'f';
+      }
+      if (::write(ready[1], &how, 1) != 1) ::_exit(92);
+      ::close(ready[1]);
+      ::execve(argv[0], argv.data(), environ);
+      ::_exit(93);
+    }
+    ::close(ready[1]);
+    char how = 0;
+    const bool told = pid > 0 && ::read(ready[0], &how, 1) == 1;
+    ::close(ready[0]);
+    if (!told) {
+      ADD_FAILURE() << "the service could not be prepared";
+      return SmallFolder::None;
+    }
+    pid_ = pid;
+    folder_ = folder;
+    small_ = how == 'm' ? SmallFolder::OwnFileSystem : SmallFolder::FileSizeLimit;
+    WaitReady();
+    return small_;
+  }
+  // The install folder as the service sees it.
+  fs::path FolderView() const {
+    if (small_ != SmallFolder::OwnFileSystem) return folder_;
+    return fs::path("/proc/" + std::to_string(pid_) + "/root") / folder_.relative_path();
+  }
+  int Stop(int sig = SIGTERM) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, sig);
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+    pid_ = 0;
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  void WaitReady() {
+    ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s))
+        << "the service did not become ready";
+  }
+  fs::path root_;
+  fs::path folder_;
+  SmallFolder small_ = SmallFolder::None;
+  pid_t pid_ = 0;
+};
+
+// The test's side of the protocol.
+class Client {
+ public:
+  Client() : node_(std::u16string(kClientSlotName), false) {
+    node_.SetDefaultRecipient(std::u16string(kServiceSlotName));
+    node_.SetPollInterval(10);
+  }
+  void Send(int32_t type) { ASSERT_TRUE(node_.SendType(type)); }
+  // A send that may find no listener (the result is not asked for).
+  void TrySend(int32_t type) { (void)node_.SendType(type); }
+  void SendText(int32_t type, const std::string& text) {
+    ASSERT_TRUE(node_.SendText(type, platform::Utf8ToUtf16(text)));
+  }
+  // Collects messages until one of the type arrives (included) or the time
+  // runs out.
+  std::vector<TIPCMessage> Until(int32_t type, std::chrono::milliseconds limit = 30s) {
+    std::vector<TIPCMessage> got;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::vector<TIPCMessage> batch;
+      node_.GetMessages(batch);
+      for (auto& m : batch) {
+        got.push_back(std::move(m));
+        if (got.back().MessageType == type) return got;
+      }
+      if (batch.empty()) std::this_thread::sleep_for(5ms);
+    }
+    return got;
+  }
+  // Asks for the update job and answers its JSON text.
+  std::string Job() {
+    Send(ipcGetUpdateJob);
+    const auto got = Until(ipcUpdateJobReply);
+    if (got.empty() || got.back().MessageType != ipcUpdateJobReply) return {};
+    return Text(got.back());
+  }
+  static std::string Text(const TIPCMessage& m) { return platform::Utf16ToUtf8(BytesToString(m.Data)); }
+  static bool Has(const std::vector<TIPCMessage>& l, int32_t type) {
+    for (const auto& m : l) {
+      if (m.MessageType == type) return true;
+    }
+    return false;
+  }
+  // Prepares the job for the site.
+  void Configure(const UpdateSite& site) {
+    SendText(ipcSetIPAddress, site.Address());
+    SendText(ipcSetPrograms, site.Program() + ",");
+  }
+  // The same as one job message, which the service also keeps in its file
+  // (so that it outlives a service that is killed).
+  void ConfigureJob(const UpdateSite& site) {
+    TUpdateJob job = GetUpdateCustomerDefaults();
+    job.IPAddress = platform::Utf8ToUtf16(site.Address());
+    job.Programs = platform::Utf8ToUtf16(site.Program() + ",");
+    job.LicensePacked = u"License_enUK_rtf.zlf";
+    job.LicenseUnpacked = u"License_enUK.rtf";
+    const JsonObject o = job.SaveToSuperObject();
+    ASSERT_TRUE(node_.SendJson(ipcSetUpdateJob, &o));
+  }
+  TUpdateIPCNode& node() { return node_; }
+
+ private:
+  TUpdateIPCNode node_;
+};
+
+inline std::vector<int32_t> Types(const std::vector<TIPCMessage>& l) {
+  std::vector<int32_t> t;
+  for (const auto& m : l) t.push_back(m.MessageType);
+  return t;
+}
+
+// The message types without the progress reports between the steps.
+inline std::vector<std::string> Outline(const std::vector<TIPCMessage>& l) {
+  std::vector<std::string> out;
+  for (const auto& m : l) {
+    std::string s(IPCMessageTypeName(m.MessageType));
+    if (m.MessageType == ipcStatus && !m.Data.empty()) s += "(" + std::to_string(m.Data[0]) + ")";
+    if (m.MessageType == ipcFilesDone || m.MessageType == ipcFilesTotal) continue;
+    out.push_back(s);
+  }
+  return out;
+}
+
+inline const std::string kElf = std::string(
+                                    "\x7f"
+                                    "ELF\x02\x01\x01",
+                                    7) +
+                                std::string(200, '\x01');
+
+}  // namespace e2e
+}  // namespace velta::update::testing

@@ -1,0 +1,246 @@
+// The real Veltasvc against hostile input: floods of datagrams, setter
+// messages that do not parse, values that must be checked, damaged files at
+// start, a server address with a logon, a huge script.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "update/service/tests/service_e2e.h"
+#include "update/service/tests/service_scenarios.h"
+
+namespace velta::update {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace testing::e2e;
+using testing::ReadText;
+using testing::UpdateSite;
+using testing::WriteText;
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = 0; (p = text.find(part, p)) != std::string::npos; p += part.size()) ++n;
+  return n;
+}
+
+// Sends `count` datagrams of `size` bytes to the socket (blocking while the
+// receiver's queue is full); answers how many went out.
+int Flood(const fs::path& socket_file, int count, size_t size) {
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, socket_file.c_str(), sizeof a.sun_path - 1);
+  const int buf = static_cast<int>(size + 4096);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+  int sent = 0;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    std::vector<uint8_t> bytes(size, 0x41);
+    for (int i = 0; i < count; ++i) {
+      if (::send(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) ++sent;
+    }
+  }
+  ::close(fd);
+  return sent;
+}
+
+TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
+  Installation inst;
+  Service svc(inst);
+  const fs::path socket_file = *platform::MessageSlotPath("Velta\\UpdateService\\Main");
+  constexpr int kCount = 5000;
+  constexpr size_t kSize = 200 * 1024;
+  int sent = 0;
+  if (::geteuid() == 0) {
+    // From a user the service does not listen to.
+    ::chmod(inst.env.dir().c_str(), 0755);
+    ::chmod((inst.env.dir() / "slots").c_str(), 0755);
+    int pipe_fd[2];
+    ASSERT_EQ(::pipe(pipe_fd), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe_fd[0]);
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      const int n = Flood(socket_file, kCount, kSize);
+      if (::write(pipe_fd[1], &n, sizeof n) != sizeof n) ::_exit(4);
+      ::_exit(0);
+    }
+    ::close(pipe_fd[1]);
+    ASSERT_EQ(::read(pipe_fd[0], &sent, sizeof sent), static_cast<ssize_t>(sizeof sent));
+    ::close(pipe_fd[0]);
+    ::waitpid(child, nullptr, 0);
+  } else {
+    // Our own user may send, but not messages of this size.
+    sent = Flood(socket_file, kCount, kSize);
+  }
+  EXPECT_EQ(sent, kCount);
+  // The service still answers, and what it kept of the flood is small.
+  Client c;
+  c.Send(ipcGetStatus);
+  EXPECT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
+  const uint64_t peak = PeakMemory(svc.pid());
+  EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak, uint64_t{64} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
+  std::printf(
+      "[ measured ] Veltasvc peak resident memory (VmHWM) after %d datagrams of %zu bytes: "
+      "%.1f MiB\n",
+      kCount, kSize, static_cast<double>(peak) / (1 << 20));
+  // The drops are logged in bounded form: a few lines, then counts.
+  ASSERT_TRUE(LogHas(inst, "message(s) larger than 65536 bytes"));
+  EXPECT_LE(CountOf(inst.ServiceLog(), "\tDropped "), 40u);
+}
+
+TEST(ServiceHostile, SetterMessagesThatDoNotParseChangeNothing) {
+  Installation inst;
+  // Settings the user chose, a job and a proxy.
+  {
+    TUpdateSettings s;
+    s.AllowCheckForUpdates = acOnRequest;
+    s.AllowDownload = adOnRequest;
+    s.ClientAutoStart = false;
+    SaveUpdateSettings(s, false);
+    TProxySettings p;
+    p.UseProxy = true;
+    p.Address = u"proxy.example";
+    p.Port = 3128;
+    SaveProxySettings(p);
+  }
+  const std::string settings_before = ReadText(inst.UpdateDir() / "Settings.json");
+  const std::string proxy_before = ReadText(inst.UpdateDir() / "ProxySettings.json");
+  Service svc(inst);
+  Client c;
+  c.SendText(ipcSetIPAddress, "srv.example/update");
+  c.SendText(ipcSetPrograms, "VT,");
+  const std::string job_before = c.Job();
+  ASSERT_NE(job_before.find("srv.example/update"), std::string::npos);
+
+  c.SendText(ipcSetSettings, "not json at all");
+  c.SendText(ipcSetUpdateJob, "\x01garbage{");
+  c.SendText(ipcSetProxySettings, "{broken");
+  c.SendText(ipcSetSettings, "{\"AllowCheckForUpdates\": \"often\", \"AskInstall\": []}");
+  EXPECT_EQ(c.Job(), job_before);
+  EXPECT_TRUE(LogHas(inst, "\tSettings message refused: the payload is not a settings record (30 bytes)"));
+  EXPECT_TRUE(LogHas(inst, "\tUpdate job message refused"));
+  EXPECT_TRUE(LogHas(inst, "\tProxy settings message refused"));
+  EXPECT_EQ(CountOf(inst.ServiceLog(), "\tSettings message refused"), 2u);
+  EXPECT_EQ(ReadText(inst.UpdateDir() / "Settings.json"), settings_before);
+  EXPECT_EQ(ReadText(inst.UpdateDir() / "ProxySettings.json"), proxy_before);
+  // A message that reads is taken.
+  c.SendText(ipcSetSettings,
+             "{\"AllowCheckForUpdates\":1,\"IntervalCheckForUpdates\":2,\"AllowDownload\":1,"
+             "\"AskInstall\":[0],\"NotificationStyle\":1,\"TrayVisible\":0,\"ClientAutoStart\":false}");
+  ASSERT_TRUE(WaitUntil([&] { return ReadText(inst.UpdateDir() / "Settings.json") != settings_before; }, 10s));
+  TUpdateSettings now;
+  LoadUpdateSettings(false, now);
+  EXPECT_EQ(now.AllowCheckForUpdates, acAutoOnProgramStart);
+  EXPECT_EQ(now.AskInstall, 1u);
+}
+
+TEST(ServiceHostile, DamagedFilesAtStartAreLoggedAndReadAsMissing) {
+  Installation inst;
+  WriteText(inst.UpdateDir() / "Settings.json", "\xEF\xBB\xBF{ this is not JSON");
+  WriteText(inst.UpdateDir() / "State.json", "[1, 2, 3]");
+  WriteText(inst.UpdateDir() / "UpdateJob.json", "{\"IPAddress\": 17}");
+  Service svc(inst);
+  EXPECT_TRUE(LogHas(
+      inst, "\tDamaged " + (inst.UpdateDir() / "Settings.json").string() + " (no JSON object), read as missing"));
+  EXPECT_TRUE(LogHas(inst, "\tDamaged " + (inst.UpdateDir() / "State.json").string()));
+  EXPECT_TRUE(LogHas(inst, "\tDamaged " + (inst.UpdateDir() / "UpdateJob.json").string() +
+                               " (values that cannot be read), read as missing"));
+  Client c;
+  c.Send(ipcGetStatus);
+  EXPECT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
+}
+
+TEST(ServiceHostile, ProgramsAndAddressAreCheckedBeforeTheyAreStored) {
+  Installation inst;
+  Service svc(inst);
+  Client c;
+  c.SendText(ipcSetIPAddress, "srv.example/update");
+  c.SendText(ipcSetPrograms, "VT,");
+  const std::string before = c.Job();
+  struct Case {
+    int32_t type;
+    const char* value;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {ipcSetPrograms, "VT,../../etc", "\tTUpdateJob: program list refused: VT,../../etc"},
+      {ipcSetPrograms, "a/b", "\tTUpdateJob: program list refused: a/b"},
+      {ipcSetIPAddress, "srv.example/update\r\nX-Injected: 1", "\tTUpdateJob: server address refused"},
+      {ipcSetIPAddress, "srv example", "\tTUpdateJob: server address refused: srv example"},
+      {ipcSetIPAddress, "ftp://srv.example/update", "\tTUpdateJob: server address refused"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.value);
+    c.SendText(k.type, k.value);
+    EXPECT_EQ(c.Job(), before);
+    EXPECT_TRUE(LogHas(inst, k.logged));
+  }
+  c.SendText(ipcSetIPAddress, "https://srv.example:8443/update");
+  EXPECT_NE(c.Job().find("https://srv.example:8443/update"), std::string::npos);
+}
+
+TEST(ServiceHostile, TheJobFileKeepsALogonEnciphered) {
+  Installation inst;
+  UpdateSite site(inst.env.dir() / "site");
+  site.AddFile("a.txt", "a");
+  site.Publish();
+  const std::string address = "maker:S3cret-pw@" + site.Address();
+  {
+    Service svc(inst);
+    Client c;
+    c.SendText(ipcSetIPAddress, address);
+    c.SendText(ipcSetPrograms, site.Program() + ",");
+    c.Send(ipcStartFileCheck);
+    ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
+    EXPECT_EQ(svc.Stop(), 0);
+  }
+  const fs::path job = inst.UpdateDir() / "UpdateJob.json";
+  struct stat st {};
+  ASSERT_EQ(::stat(job.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string text = ReadText(job);
+  EXPECT_EQ(text.find("S3cret"), std::string::npos) << text;
+  EXPECT_EQ(text.find("maker"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"IPAddressLogon\""), std::string::npos) << text;
+  EXPECT_EQ(inst.ServiceLog().find("S3cret"), std::string::npos);
+  // Read back, the address has its logon again.
+  TUpdateJob loaded;
+  LoadUpdateJob(loaded);
+  EXPECT_EQ(platform::Utf16ToUtf8(loaded.IPAddress), address);
+}
+
+TEST(ServiceHostile, AHugeScriptIsRefusedWithoutBeingBuilt) {
+  Installation inst;
+  UpdateSite site(inst.env.dir() / "site");
+  // Four million items, 52 MB: inside the size cap, far beyond what an
+  // update holds.
+  std::string script = "<STRUCT><STRUCTUREITEM><SpecialDir>[VeltaDir]</SpecialDir><Dir><Items>";
+  script.reserve(script.size() + 4000000 * 13 + 64);
+  for (int i = 0; i < 4000000; ++i) script += "<STRUCTITEM/>";
+  script += "</Items></Dir></STRUCTUREITEM></STRUCT>";
+  site.PublishScriptText(script);
+  script = std::string();
+  Service svc(inst);
+  Client c;
+  c.Configure(site);
+  c.Send(ipcStartFileCheck);
+  const auto got = c.Until(ipcErrorFileCheck, 120s);
+  ASSERT_TRUE(Client::Has(got, ipcErrorFileCheck)) << ::testing::PrintToString(Types(got));
+  EXPECT_TRUE(LogHas(inst, "The script has more than 800000 elements"));
+  const uint64_t peak = PeakMemory(svc.pid());
+  EXPECT_LT(peak, uint64_t{160} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
+  std::printf(
+      "[ measured ] Veltasvc peak resident memory (VmHWM) refusing a script of 4000000 "
+      "items: %.1f MiB\n",
+      static_cast<double>(peak) / (1 << 20));
+}
+
+}  // namespace
+}  // namespace velta::update
