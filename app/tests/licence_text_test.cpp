@@ -16,7 +16,7 @@
 namespace velta::app {
 namespace {
 
-void EnsureApplication() {
+void EnsureLicenceApplication() {
   if (QApplication::instance()) return;
   static int argc = 1;
   static char name[] = "app_widget_tests";
@@ -44,7 +44,7 @@ QTextCharFormat FormatAt(QTextDocument& doc, int position) {
 // changes once, not once per run (a layout per run made such a file take
 // minutes to open).
 TEST(LicenceText, ManyStyleRunsReachAShownEditInOneChange) {
-  EnsureApplication();
+  EnsureLicenceApplication();
   constexpr int kRuns = 40000;
   const report::RichDocument rich = report::ReadRichText(ManyRuns(kRuns));
   ASSERT_EQ(rich.paragraphs.size(), 1u);

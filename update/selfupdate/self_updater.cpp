@@ -7,6 +7,8 @@
 #include <thread>
 #include <typeinfo>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text.h"

@@ -27,8 +27,10 @@ class FontManagerTest : public ::testing::Test {
  protected:
   testing::FakeGlyphs glyphs;
   testing::RecordingApi gl;
-  TFontManager fm{&glyphs};
+  // The clients outlive the manager: a manager that goes with entries still
+  // alive tells their clients.
   Client a, b;
+  TFontManager fm{&glyphs};
 };
 
 TEST_F(FontManagerTest, NamesMatchWithoutCaseAndShareOneCountedEntry) {

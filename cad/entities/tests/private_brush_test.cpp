@@ -20,7 +20,7 @@
 #include "platform/files.h"
 
 namespace velta::cad {
-namespace {
+namespace private_brush_test {
 
 using headless::Rgba;
 
@@ -149,5 +149,5 @@ TEST_F(PrivateBrushes, PicturesComeFromBitmapFilesAndEmbeddedBitmaps) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace private_brush_test
 }  // namespace velta::cad

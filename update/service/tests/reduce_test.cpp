@@ -38,16 +38,16 @@ struct Machine {
   }
 };
 
-struct TraceCapture {
+struct ReduceTraceCapture {
   std::vector<std::string> lines;
   std::function<void(std::string_view)> hook;
-  TraceCapture() {
+  ReduceTraceCapture() {
     SetTraceSink([this](std::string_view l) {
       lines.emplace_back(l);
       if (hook) hook(l);
     });
   }
-  ~TraceCapture() { SetTraceSink({}); }
+  ~ReduceTraceCapture() { SetTraceSink({}); }
   bool Has(std::string_view s) const {
     for (const auto& l : lines) {
       if (l.find(s) != std::string::npos) return true;
@@ -101,7 +101,7 @@ TEST(Reduce, RootTokens) {
     fs::create_directories(PathFromText(UpdatePaths().SystemDir));
     Scripted r([&](auto& s) { FileEntry(RootDir(s, t.token), u"a.txt", "a"); });
     r.c.AllowWindowsFolders = t.allow_windows;
-    TraceCapture trace;
+    ReduceTraceCapture trace;
     EXPECT_EQ(r.c.Reduce(), t.ok) << t.trace;
     EXPECT_TRUE(trace.Has(t.trace)) << t.trace;
     if (t.ok) {
@@ -127,7 +127,7 @@ TEST(Reduce, EmptyRootIsLeftAloneWithOnlyItsMethodLines) {
   });
   // Cleaned by hand to an empty root.
   r.c.MergedItems().MainItem(0)->Dir()->Items().Clear();
-  TraceCapture trace;
+  ReduceTraceCapture trace;
   EXPECT_TRUE(r.c.Reduce());
   EXPECT_EQ(trace.lines, (std::vector<std::string>{
                              "\tTDLProgramCollection.Reduce: Try ReduceMainItem",
@@ -187,7 +187,7 @@ TEST(Reduce, LocalComparisonCacheAndCollection) {
   auto bytes = testing::ReadBytes(m.temp / "Velta" / "cached.txt.zlf");
   bytes.back() ^= 1;
   testing::WriteBytes(m.temp / "Velta" / "cached.txt.zlf", bytes);
-  TraceCapture trace;
+  ReduceTraceCapture trace;
   EXPECT_EQ(r.c.InstallDownload(cached_index, z, zr), kSTG_E_ACCESSDENIED);
   EXPECT_EQ(zr, zrCheckInputFailed);
   EXPECT_EQ(z, m.temp / "Velta" / "cached.txt.zlf");
@@ -221,7 +221,7 @@ TEST(Reduce, UrlRules) {
       f->FileInfo()->PName = u"f.zlf";
       f->URL = t.file_url;
     });
-    TraceCapture trace;
+    ReduceTraceCapture trace;
     EXPECT_EQ(r.c.Reduce(), t.ok) << platform::Utf16ToUtf8(t.file_url);
     if (t.ok) {
       TStructInfoItem* sub = r.Root()[0];
@@ -303,7 +303,7 @@ TEST(Reduce, DeleteMeOnlyInsideTheInstallAndSharedFolders) {
     auto& daten = SubDir(shared, u"Daten");
     FileEntry(daten, u"old.db", "")->DeleteMe = true;
   });
-  TraceCapture trace;
+  ReduceTraceCapture trace;
   ASSERT_TRUE(r.c.Reduce());
   EXPECT_FALSE(fs::exists(m.install / "old"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(m.install / "link.txt")));
@@ -348,7 +348,7 @@ TEST(Reduce, HostileNamesFailTheReductionAndTouchNothingOutside) {
   for (const Case& t : cases) {
     Machine m;
     Scripted r([&](auto& s) { t.build(RootDir(s, u"[VeltaDir]")); });
-    TraceCapture trace;
+    ReduceTraceCapture trace;
     EXPECT_FALSE(r.c.Reduce()) << t.what;
     EXPECT_TRUE(trace.Has(t.trace)) << t.what;
     EXPECT_FALSE(fs::exists(m.env.root() / "programs" / "x")) << t.what;
@@ -365,7 +365,7 @@ TEST(Reduce, FoldersReachedThroughLinksOutsideTheRootAreRefused) {
   fs::create_directories(m.env.dir() / "elsewhere");
   fs::create_directory_symlink(m.env.dir() / "elsewhere", m.install / "plugins");
   Scripted r([](auto& s) { FileEntry(SubDir(RootDir(s, u"[VeltaDir]"), u"plugins"), u"p.so", "p"); });
-  TraceCapture trace;
+  ReduceTraceCapture trace;
   EXPECT_FALSE(r.c.Reduce());
   EXPECT_TRUE(trace.Has("\tFolder outside its root: "));
 }
@@ -376,7 +376,7 @@ TEST(Reduce, CancelStopsTheReduction) {
     auto& d = RootDir(s, u"[VeltaDir]");
     for (int i = 0; i < 5; ++i) FileEntry(d, (u"f" + std::u16string(1, u'0' + i)).c_str(), "x");
   });
-  TraceCapture trace;
+  ReduceTraceCapture trace;
   trace.hook = [&](std::string_view l) {
     if (l.starts_with("\tMainURL:")) r.c.SetCancelReduce(true);
   };

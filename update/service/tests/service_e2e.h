@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <fstream>
@@ -243,20 +244,25 @@ class Client {
     ASSERT_TRUE(node_.SendText(type, platform::Utf8ToUtf16(text)));
   }
   // Collects messages until one of the type arrives (included) or the time
-  // runs out.
+  // runs out. Messages that arrived in the same batch after it are kept for
+  // the next call.
   std::vector<TIPCMessage> Until(int32_t type, std::chrono::milliseconds limit = 30s) {
     std::vector<TIPCMessage> got;
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      std::vector<TIPCMessage> batch;
+    while (true) {
+      std::vector<TIPCMessage> batch = std::move(pending_);
+      pending_.clear();
       node_.GetMessages(batch);
-      for (auto& m : batch) {
-        got.push_back(std::move(m));
-        if (got.back().MessageType == type) return got;
+      for (size_t i = 0; i < batch.size(); ++i) {
+        got.push_back(std::move(batch[i]));
+        if (got.back().MessageType == type) {
+          pending_.assign(std::make_move_iterator(batch.begin() + i + 1), std::make_move_iterator(batch.end()));
+          return got;
+        }
       }
+      if (std::chrono::steady_clock::now() >= end) return got;
       if (batch.empty()) std::this_thread::sleep_for(5ms);
     }
-    return got;
   }
   // Asks for the update job and answers its JSON text.
   std::string Job() {
@@ -292,6 +298,7 @@ class Client {
 
  private:
   TUpdateIPCNode node_;
+  std::vector<TIPCMessage> pending_;
 };
 
 inline std::vector<int32_t> Types(const std::vector<TIPCMessage>& l) {

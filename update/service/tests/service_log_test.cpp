@@ -15,14 +15,14 @@
 namespace velta::update {
 namespace {
 
-std::string ReadText(const std::filesystem::path& p) {
+std::string ReadLogText(const std::filesystem::path& p) {
   auto b = platform::ReadFileBytes(p);
   return std::string(b.begin(), b.end());
 }
 
 std::vector<std::string> Lines(const std::filesystem::path& p) {
   std::vector<std::string> out;
-  std::string t = ReadText(p);
+  std::string t = ReadLogText(p);
   std::size_t start = 0;
   while (start < t.size()) {
     std::size_t e = t.find("\r\n", start);
@@ -109,7 +109,7 @@ TEST_F(ServiceLogTest, TwoWritersLoseNothing) {
 
 TEST_F(ServiceLogTest, UnwritableLogChangesNoResultAndKeepsTheFile) {
   Log("first");
-  const std::string before = ReadText(TraceLogPath());
+  const std::string before = ReadLogText(TraceLogPath());
   // A folder in place of the log file: every write fails.
   InitLogFiles(tmp_.path() / "Blocked");
   std::filesystem::create_directories(tmp_.path() / "Blocked" / "KRM.Update.Service.log");
@@ -124,7 +124,7 @@ TEST_F(ServiceLogTest, UnwritableLogChangesNoResultAndKeepsTheFile) {
     ::chmod((tmp_.path() / "Logs" / "sub").c_str(), 0500);
     EXPECT_NO_THROW(Log("lost"));
     ::chmod((tmp_.path() / "Logs" / "sub").c_str(), 0700);
-    EXPECT_EQ(ReadText(TraceLogPath()), before);
+    EXPECT_EQ(ReadLogText(TraceLogPath()), before);
   }
 }
 

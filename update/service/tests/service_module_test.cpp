@@ -22,7 +22,7 @@
 #include "update/shared/update_registry.h"
 
 namespace velta::update {
-namespace {
+namespace service_module_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -311,5 +311,5 @@ TEST(UpdateManager, StartsAreRefusedWhileBusyOrNotAllowed) {
   EXPECT_FALSE(m.State().FileCheck().IsStarted());
 }
 
-}  // namespace
+}  // namespace service_module_test
 }  // namespace velta::update

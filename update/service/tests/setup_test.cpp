@@ -49,10 +49,10 @@ struct Trace_ {
   }
 };
 
-struct Machine {
+struct SetupMachine {
   testing::UpdateEnv env;
   fs::path install, temp;
-  Machine() {
+  SetupMachine() {
     platform::KeyStore::Open(RootKey::Machine)
         .WriteString(kVeltaKey, kInstallDirValue, TextFromPath(env.root() / "bin"));
     InitUpdatePaths(UpdatePaths(), u"srv.example/update");
@@ -65,7 +65,7 @@ struct Machine {
 // ---- update file list ----
 
 TEST(UpdateFileList, UnCompressPutsFilesInPlace) {
-  Machine m;
+  SetupMachine m;
   Trace_ trace;
   const fs::path dl = m.temp / "Velta";
   WriteText(m.env.dir() / "src" / "next.txt", "next to the download");
@@ -124,7 +124,7 @@ TEST(UpdateFileList, TextsAgeAndLog) {
   EXPECT_TRUE(IsOlderThan36Hours(now - (129600.0 + 1) / 86400.0, now));
   EXPECT_FALSE(IsOlderThan36Hours(now - 35.0 / 24.0, now));
 
-  Machine m;
+  SetupMachine m;
   EXPECT_TRUE(IsModulesAllowed());
   RegWriteBool(RootKey::Machine, u"Software\\KRM\\Update", u"NoModules", true);
   EXPECT_FALSE(IsModulesAllowed());
@@ -146,7 +146,7 @@ TEST(UpdateFileList, TextsAgeAndLog) {
 // ---- setup manager ----
 
 TEST(SetupManager, ProgramsParameterLicenceAndTimestamps) {
-  Machine m;
+  SetupMachine m;
   Trace_ trace;
   TDLSetupManager s;
   EXPECT_TRUE(fs::exists(m.env.UpdateDir() / "UpdateJob.json"));
@@ -195,7 +195,7 @@ TEST(SetupManager, ProgramsParameterLicenceAndTimestamps) {
 }
 
 TEST(SetupManager, VerifyFilesSendsEveryUnusableDownloadBack) {
-  Machine m;
+  SetupMachine m;
   Trace_ trace;
   TDLSetupManager s;
   TDLProgramCollection& c = s.Programs_();
@@ -266,7 +266,7 @@ struct Waiter {
 };
 
 TEST(FileManager, ChecksScriptsOnItsThread) {
-  Machine m;
+  SetupMachine m;
   Trace_ trace;
   // Two programs; the second one's script is missing.
   dlcommon::TMainStructInfoCollection script;
@@ -304,7 +304,7 @@ TEST(FileManager, ChecksScriptsOnItsThread) {
 }
 
 TEST(FileManager, BusyAndFailedReductionEndInTheErrorEvent) {
-  Machine m;
+  SetupMachine m;
   Trace_ trace;
   dlcommon::TMainStructInfoCollection script;
   auto& d = RootDir(script, u"[VeltaDir]");
@@ -352,7 +352,7 @@ TEST(FileManager, BusyAndFailedReductionEndInTheErrorEvent) {
 }
 
 TEST(FileManager, CancelCallsNoEvent) {
-  Machine m;
+  SetupMachine m;
   dlcommon::TMainStructInfoCollection script;
   auto& d = RootDir(script, u"[VeltaDir]");
   for (int i = 0; i < 200; ++i) {

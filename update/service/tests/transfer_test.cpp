@@ -24,7 +24,7 @@
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
-namespace {
+namespace transfer_test {
 
 namespace fs = std::filesystem;
 using testing::HttpTestServer;
@@ -601,5 +601,5 @@ TEST(HttpTransfer, UrlsForTheWireAndTheLog) {
   EXPECT_EQ(f.CurlCode, 1) << "only http and https";  // CURLE_UNSUPPORTED_PROTOCOL
 }
 
-}  // namespace
+}  // namespace transfer_test
 }  // namespace velta::update
