@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/number_format.h"
@@ -385,6 +386,10 @@ class TPr_NumShort : public Base {
   bool Assign(const TPropertyObject_Short& source) override;
   // Direct write without test or status (reader, copies).
   void SetRaw(V v) { value_ = v; }
+  int32_t FixedValueBytes(uint8_t* out) const override {
+    std::memcpy(out, &value_, sizeof(V));  // as Traits::Write stores it
+    return static_cast<int32_t>(sizeof(V));
+  }
 
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { Traits::Write(w, value_); }
@@ -470,6 +475,12 @@ class TPr_Boolean_Short : public TPropertyObject_Short {
   std::u16string GetValueAsString() const override;
   void SetStandardValue() override;
   bool Assign(const TPropertyObject_Short& source) override;
+  // Direct write without status (reader).
+  void SetRaw(bool v) { value_ = v; }
+  int32_t FixedValueBytes(uint8_t* out) const override {
+    out[0] = value_ ? 1 : 0;
+    return 1;
+  }
 
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { w.Bool(value_); }

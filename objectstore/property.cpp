@@ -11,6 +11,13 @@
 
 namespace velta::store {
 
+namespace detail {
+bool& FixedScalarRecords() {
+  thread_local bool on = true;
+  return on;
+}
+}  // namespace detail
+
 // ---- fields ------------------------------------------------------------------------
 
 void WriteStringField(platform::ByteWriter& w, const std::u16string& text, int version) {
@@ -80,11 +87,6 @@ int CompareTextCase(std::u16string_view a, std::u16string_view b) {
 
 // ---- base ------------------------------------------------------------------------------
 
-TCustomPropertyObject::TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
-    : parent_(parent), source_(source), kind_(kind), status_(0x09) {}
-
-TCustomPropertyObject::~TCustomPropertyObject() = default;
-
 int32_t TCustomPropertyObject::GetSaveSize() const {
   return platform::ClampSize(24 + int64_t{source_values_ ? source_values_->GetSaveSize() : 0});
 }
@@ -150,15 +152,28 @@ void TCustomPropertyObject::AssignBase(const TCustomPropertyObject& s) {
   else source_values_.reset();
 }
 
-void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) const {
+void TCustomPropertyObject::StoreCommonFixed(uint8_t* fixed) const {
   // id, status, server info, last update, update number, property status: 20 bytes.
-  uint8_t fixed[20];
   std::memcpy(fixed, &id_, 4);
   fixed[4] = status_;
   fixed[5] = server_info_;
   std::memcpy(fixed + 6, &last_update_, 8);
   std::memcpy(fixed + 14, &update_nr_, 2);
   std::memcpy(fixed + 16, &prop_status_, 4);
+}
+
+void TCustomPropertyObject::LoadCommonFixed(const uint8_t* fixed) {
+  std::memcpy(&id_, fixed, 4);
+  status_ = fixed[4];
+  server_info_ = fixed[5] <= siLocalAlreadyExisting ? static_cast<TServerInfo>(fixed[5]) : siNone;
+  std::memcpy(&last_update_, fixed + 6, 8);
+  std::memcpy(&update_nr_, fixed + 14, 2);
+  std::memcpy(&prop_status_, fixed + 16, 4);
+}
+
+void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) const {
+  uint8_t fixed[kCommonFixedSize];
+  StoreCommonFixed(fixed);
   w.Raw(fixed, sizeof fixed);
   if (version >= 15) {
     w.Bool(source_values_ != nullptr);
@@ -168,14 +183,9 @@ void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) co
 
 void TCustomPropertyObject::ReadCommon(platform::ByteReader& r, int version) {
   if (version >= 11) {
-    uint8_t fixed[20];
+    uint8_t fixed[kCommonFixedSize];
     r.Read(fixed, sizeof fixed);
-    std::memcpy(&id_, fixed, 4);
-    status_ = fixed[4];
-    server_info_ = fixed[5] <= siLocalAlreadyExisting ? static_cast<TServerInfo>(fixed[5]) : siNone;
-    std::memcpy(&last_update_, fixed + 6, 8);
-    std::memcpy(&update_nr_, fixed + 14, 2);
-    std::memcpy(&prop_status_, fixed + 16, 4);
+    LoadCommonFixed(fixed);
   } else {
     ReadCommonOld(r, version);
   }
@@ -207,11 +217,7 @@ void TCustomPropertyObject::ReadCommonOld(platform::ByteReader& r, int version) 
 
 // ---- short property ----------------------------------------------------------------------
 
-TPropertyObject_Short::TPropertyObject_Short(TPropertyObject* source, TUniversalObject* parent,
-                                             TPropertyKind kind)
-    : TCustomPropertyObject(source, parent, kind) {
-  id_ = source ? source->ID() : 0;
-}
+TCustomPropertyObject* TPropertyObject_Short::AsBase(TPropertyObject* source) { return source; }
 
 int32_t TPropertyObject_Short::GetSaveSize() const {
   return platform::ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + ValueSaveSize());
@@ -427,7 +433,23 @@ void TPropertyList_Short::ReindexIds() {
   while ((size_t{1} << bits) < 2 * items_.size()) ++bits;
   index_.assign(size_t{1} << bits, IdSlot{0, -1});
   index_shift_ = 32 - bits;
-  for (size_t i = 0; i < items_.size(); ++i) IndexInsert(items_[i]->ID(), static_cast<int32_t>(i));
+  // IndexInsert for every item, in one loop.
+  const uint32_t mask = static_cast<uint32_t>(index_.size()) - 1;
+  IdSlot* const slots = index_.data();
+  int32_t used = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const int32_t id = items_[i]->id_;
+    for (uint32_t k = IdHash(id, index_shift_);; k = (k + 1) & mask) {
+      IdSlot& slot = slots[k];
+      if (slot.pos < 0) {
+        slot = {id, static_cast<int32_t>(i)};
+        ++used;
+        break;
+      }
+      if (slot.id == id) break;  // an earlier item has the id
+    }
+  }
+  index_used_ = used;
 }
 
 void TPropertyList_Short::IndexAppended() {
@@ -588,7 +610,24 @@ int32_t TPropertyList_Short::GetSaveSize() const {
 void TPropertyList_Short::WriteToStream(platform::ByteWriter& w, int version) const {
   w.U8(kTagShortListStart);
   w.I32(Count());
+  const bool fixed_records = detail::FixedScalarRecords();
   for (const auto& p : items_) {
+    // A value of fixed width without source values is written as one record
+    // of the same bytes: tag, kind, common fields, the flag of no source
+    // values and the value.
+    if (fixed_records && version >= 15 && !p->source_values_) {
+      uint8_t record[2 + TCustomPropertyObject::kCommonFixedSize + 1 + 8];
+      constexpr size_t kValueAt = 2 + TCustomPropertyObject::kCommonFixedSize + 1;
+      const int32_t n = p->FixedValueBytes(record + kValueAt);
+      if (n >= 0) {
+        record[0] = kTagShortStart;
+        record[1] = p->PropertyKind();
+        p->StoreCommonFixed(record + 2);
+        record[kValueAt - 1] = 0;
+        w.Raw(record, kValueAt + static_cast<size_t>(n));
+        continue;
+      }
+    }
     w.U8(kTagShortStart);
     w.U8(p->PropertyKind());
     p->WriteToStream(w, version);
@@ -601,6 +640,7 @@ void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
     platform::ReadDepthGuard depth(r);
     const int32_t count = r.I32();
     if (count > 0) items_.reserve(items_.size() + std::min<size_t>(static_cast<size_t>(count), r.Remaining() / 20));
+    const bool fixed_records = version >= 15 && detail::FixedScalarRecords();
     for (;;) {
       const uint8_t tag = r.U8();
       if (tag == kTagShortListEnd) break;
@@ -611,6 +651,13 @@ void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
         obsolete.ReadFromStream(r, version);
         ReadStringField(r, version);
         continue;
+      }
+      if (fixed_records) {
+        if (auto p = TPropertyObject_Short::ReadFixedScalar(static_cast<TPropertyKind>(kind), parent_, r)) {
+          Adopt(p.get());
+          items_.push_back(std::move(p));
+          continue;
+        }
       }
       if (kind > pkWideString || kind == pkMultiBit || kind == pkQUEXUser) {
         throw EUniListReadError(U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "

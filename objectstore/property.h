@@ -144,6 +144,13 @@ inline constexpr uint8_t kTagObsolete = 20;
 
 inline constexpr int16_t kUniListVersion = 17;
 
+namespace detail {
+// Whether the short-property lists read and write values of a fixed width as
+// single records (the default) or through the general per-property frame;
+// per thread, for the tests that compare the two.
+bool& FixedScalarRecords();
+}  // namespace detail
+
 // String, blob and obsolete-block fields of the image.
 void WriteStringField(platform::ByteWriter& w, const std::u16string& text, int version);
 std::u16string ReadStringField(platform::ByteReader& r, int version);
@@ -153,8 +160,9 @@ void SkipObsoleteBlock(platform::ByteReader& r, int version);
 
 class TCustomPropertyObject {
  public:
-  TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
-  virtual ~TCustomPropertyObject();
+  TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+      : parent_(parent), source_(source), kind_(kind), status_(0x09) {}
+  virtual ~TCustomPropertyObject() = default;
   TCustomPropertyObject(const TCustomPropertyObject&) = delete;
   // Property objects come from the store's small-block cache.
   static void* operator new(std::size_t n) { return detail::PoolAllocate(n); }
@@ -187,19 +195,19 @@ class TCustomPropertyObject {
   TPropertyKind PropertyKind() const { return kind_; }
 
   bool Status_Changed() const { return (status_ & 1) != 0; }
-  void SetStatus_Changed(bool v) { SetBit_Byte(status_, 0, v); }
+  void SetStatus_Changed(bool v) { SetStatusBit(0, v); }
   bool Status_Deleted() const { return (status_ & 2) != 0; }
   void SetStatus_Deleted(bool v) {
-    SetBit_Byte(status_, 1, v);
+    SetStatusBit(1, v);
     if (v) SetStatus_Changed(true);
   }
   bool Empty() const { return (status_ & 4) != 0; }
   void SetEmpty(bool v) {
-    SetBit_Byte(status_, 2, v);
+    SetStatusBit(2, v);
     SetStatus_Changed(true);
   }
   bool Status_New() const { return (status_ & 8) != 0; }
-  void SetStatus_New(bool v) { SetBit_Byte(status_, 3, v); }
+  void SetStatus_New(bool v) { SetStatusBit(3, v); }
   uint8_t StatusDef() const { return status_; }
   void SetStatusDef(uint8_t v) { status_ = v; }
 
@@ -237,11 +245,19 @@ class TCustomPropertyObject {
   // Common fields of both frames (after the kind byte): id to the source values.
   void WriteCommon(platform::ByteWriter& w, int version) const;
   void ReadCommon(platform::ByteReader& r, int version);
+  // The fixed part of the common fields (images of version 11 on): id,
+  // status, server info, last update, update number and property status.
+  static constexpr size_t kCommonFixedSize = 20;
+  void StoreCommonFixed(uint8_t* out) const;
+  void LoadCommonFixed(const uint8_t* in);
   void ReadCommonOld(platform::ByteReader& r, int version);
   virtual void ResetOwnValues(bool /*reset_multilist*/) {}
   virtual bool HasInnerServerInfo(TServerInfos) const { return false; }
   // Tells the short property list holding this item that its id changed.
   void NotifyIdChanged();
+  void SetStatusBit(unsigned bit, bool on) {
+    status_ = static_cast<uint8_t>(on ? status_ | (1u << bit) : status_ & ~(1u << bit));
+  }
 
   TUniversalObject* parent_ = nullptr;
   TCustomPropertyObject* source_ = nullptr;
@@ -268,7 +284,10 @@ class TPropertyList_Short;
 
 class TPropertyObject_Short : public TCustomPropertyObject {
  public:
-  TPropertyObject_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
+  TPropertyObject_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+      : TCustomPropertyObject(source ? AsBase(source) : nullptr, parent, kind) {
+    if (source) id_ = source_->ID();
+  }
 
   bool IsShort() const final { return true; }
   int32_t GetSaveSize() const override;
@@ -299,11 +318,25 @@ class TPropertyObject_Short : public TCustomPropertyObject {
   // frees it; False (nothing done) when it is not in that list.
   bool Delete();
 
+  // A value of fixed width (the integer, real, money and Boolean kinds):
+  // writes its bytes as the image stores them and answers their count; -1
+  // for every other kind.
+  virtual int32_t FixedValueBytes(uint8_t* /*out*/) const { return -1; }
+  // Reads one property of such a kind from an image of version 15 or later in
+  // one step, when it carries no source values; nil, with nothing read, for
+  // every other property (the general reader takes it).
+  static std::unique_ptr<TPropertyObject_Short> ReadFixedScalar(TPropertyKind kind, TUniversalObject* parent,
+                                                                platform::ByteReader& r);
+
  protected:
   virtual void WriteValue(platform::ByteWriter&, int /*version*/) const {}
   virtual void ReadValue(platform::ByteReader&, int /*version*/) {}
   virtual int32_t ValueSaveSize() const { return 0; }
   virtual bool HasRowChanges(TSearchTyp) const { return false; }
+
+ private:
+  // The definition as the base class (TPropertyObject is declared below).
+  static TCustomPropertyObject* AsBase(TPropertyObject* source);
 };
 
 // Short property list: owns its items, keeps insertion order, ids need not be unique.
