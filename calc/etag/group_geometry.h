@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -72,8 +73,14 @@ inline double ShearY(const AnchorData& a, int i) { return a.f[i].vy + a.f[i].ty;
 inline double ShearZ(const AnchorData& a, int i) { return a.f[i].vz + a.f[i].tz; }
 
 // The projected-area computations work on the 0.01 mm grid; every corner is
-// rounded on its own, half to even.
-int32_t GridCoord(double hundredthsOfMm);
+// rounded on its own, half to even. A value that is not finite or lies off
+// the 32-bit grid is a calculation error.
+int32_t GridCoordOutside(double hundredthsOfMm);
+inline int32_t GridCoord(double hundredthsOfMm) {
+  const double r = std::nearbyint(hundredthsOfMm);
+  if (r >= -2147483648.0 && r < 2147483648.0) return static_cast<int32_t>(r);
+  return GridCoordOutside(hundredthsOfMm);  // raises
+}
 
 // Area of a grid region in cm².
 double RegionAreaCm2(const platform::RectRegion& r);

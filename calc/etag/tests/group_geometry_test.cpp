@@ -121,7 +121,8 @@ TEST(ProjectedArea, SweptAreasEqualTheRegionAreas) {
   };
   for (int round = 0; round < 300; ++round) {
     std::vector<A> anchors;
-    const int count = 1 + next(9);
+    // Up to 20 anchors: more than a group keeps on the stack.
+    const int count = 1 + next(round % 5 == 0 ? 20 : 9);
     for (int n = 0; n < count; ++n) {
       // Positions on a coarse grid (shared rows and columns) with odd offsets now and then.
       const double x = 40.0 * next(6) + (next(4) == 0 ? 0.37 * next(50) : 0.0);
