@@ -454,6 +454,7 @@ bool TPr_RealFull<N>::SetAllValuesWithDouble(double v, double mn, double mx) {
 template <NumKind N, typename Base>
 TPr_NumShort<N, Base>::TPr_NumShort(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : Base(source, parent, kind) {
+  this->fixed_width_ = sizeof(V);
   if constexpr (N == NumKind::Date || N == NumKind::Time || N == NumKind::DateTime) {
     typename Traits::Value mn, mx;
     Traits::Defaults(value_, mn, mx);
@@ -581,7 +582,9 @@ template class TPr_RealShort<NumKind::Money>;
 // ---- Boolean -----------------------------------------------------------------------------
 
 TPr_Boolean_Short::TPr_Boolean_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
-    : TPropertyObject_Short(source, parent, kind) {}
+    : TPropertyObject_Short(source, parent, kind) {
+  fixed_width_ = 1;
+}
 
 int TPr_Boolean_Short::CompareValue(const TCustomPropertyObject* other) const {
   auto* o = dynamic_cast<const TPr_Boolean_Short*>(other);

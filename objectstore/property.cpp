@@ -152,25 +152,6 @@ void TCustomPropertyObject::AssignBase(const TCustomPropertyObject& s) {
   else source_values_.reset();
 }
 
-void TCustomPropertyObject::StoreCommonFixed(uint8_t* fixed) const {
-  // id, status, server info, last update, update number, property status: 20 bytes.
-  std::memcpy(fixed, &id_, 4);
-  fixed[4] = status_;
-  fixed[5] = server_info_;
-  std::memcpy(fixed + 6, &last_update_, 8);
-  std::memcpy(fixed + 14, &update_nr_, 2);
-  std::memcpy(fixed + 16, &prop_status_, 4);
-}
-
-void TCustomPropertyObject::LoadCommonFixed(const uint8_t* fixed) {
-  std::memcpy(&id_, fixed, 4);
-  status_ = fixed[4];
-  server_info_ = fixed[5] <= siLocalAlreadyExisting ? static_cast<TServerInfo>(fixed[5]) : siNone;
-  std::memcpy(&last_update_, fixed + 6, 8);
-  std::memcpy(&update_nr_, fixed + 14, 2);
-  std::memcpy(&prop_status_, fixed + 16, 4);
-}
-
 void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) const {
   uint8_t fixed[kCommonFixedSize];
   StoreCommonFixed(fixed);
@@ -475,9 +456,19 @@ void TPropertyList_Short::Assign(const TPropertyList_Short& source, bool do_rese
   if (source.Count() == 0) return;
   items_.reserve(static_cast<size_t>(source.Count()));
   // The copies join without the id index, which is built once at the end.
+  const bool fixed_records = detail::FixedScalarRecords();
   for (const auto& item : source.items_) {
-    auto copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()),
-                                    parent_);
+    // A value of fixed width without definition or source values is copied in
+    // one step: the same class, value and common fields.
+    std::unique_ptr<TPropertyObject_Short> copy;
+    if (fixed_records && !item->source_ && !item->source_values_) copy = item->CopyFixed(parent_);
+    if (copy) {
+      if (do_reset_status) copy->ResetStatus(false, false);
+      Adopt(copy.get());
+      items_.push_back(std::move(copy));
+      continue;
+    }
+    copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()), parent_);
     if (!copy) continue;
     copy->Assign(*item);
     if (do_reset_status) copy->ResetStatus(false, false);
@@ -603,7 +594,14 @@ bool TPropertyList_Short::FindAndReplacePropertyID(int32_t old_id, int32_t new_i
 
 int32_t TPropertyList_Short::GetSaveSize() const {
   int64_t n = 10;
-  for (const auto& p : items_) n += int64_t{p->GetSaveSize()} + 2;
+  for (const auto& p : items_) {
+    // A value of fixed width without source values: the common part and the value.
+    if (p->fixed_width_ != 0 && !p->source_values_) {
+      n += 24 + p->fixed_width_ + 2;
+    } else {
+      n += int64_t{p->GetSaveSize()} + 2;
+    }
+  }
   return platform::ClampSize(n);
 }
 

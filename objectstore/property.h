@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -145,9 +146,9 @@ inline constexpr uint8_t kTagObsolete = 20;
 inline constexpr int16_t kUniListVersion = 17;
 
 namespace detail {
-// Whether the short-property lists read and write values of a fixed width as
-// single records (the default) or through the general per-property frame;
-// per thread, for the tests that compare the two.
+// Whether the short-property lists read, write and copy values of a fixed
+// width as single records (the default) or through the general per-property
+// frame and Assign; per thread, for the tests that compare the two.
 bool& FixedScalarRecords();
 }  // namespace detail
 
@@ -248,8 +249,31 @@ class TCustomPropertyObject {
   // The fixed part of the common fields (images of version 11 on): id,
   // status, server info, last update, update number and property status.
   static constexpr size_t kCommonFixedSize = 20;
-  void StoreCommonFixed(uint8_t* out) const;
-  void LoadCommonFixed(const uint8_t* in);
+  void StoreCommonFixed(uint8_t* fixed) const {
+    std::memcpy(fixed, &id_, 4);
+    fixed[4] = status_;
+    fixed[5] = server_info_;
+    std::memcpy(fixed + 6, &last_update_, 8);
+    std::memcpy(fixed + 14, &update_nr_, 2);
+    std::memcpy(fixed + 16, &prop_status_, 4);
+  }
+  void LoadCommonFixed(const uint8_t* fixed) {
+    std::memcpy(&id_, fixed, 4);
+    status_ = fixed[4];
+    server_info_ = fixed[5] <= siLocalAlreadyExisting ? static_cast<TServerInfo>(fixed[5]) : siNone;
+    std::memcpy(&last_update_, fixed + 6, 8);
+    std::memcpy(&update_nr_, fixed + 14, 2);
+    std::memcpy(&prop_status_, fixed + 16, 4);
+  }
+  // The fields that AssignBase copies, for a property without source values.
+  void CopyCommonFields(const TCustomPropertyObject& s) {
+    id_ = s.id_;
+    server_info_ = s.server_info_;
+    update_nr_ = s.update_nr_;
+    last_update_ = s.last_update_;
+    prop_status_ = s.prop_status_;
+    status_ = s.status_;
+  }
   void ReadCommonOld(platform::ByteReader& r, int version);
   virtual void ResetOwnValues(bool /*reset_multilist*/) {}
   virtual bool HasInnerServerInfo(TServerInfos) const { return false; }
@@ -265,6 +289,9 @@ class TCustomPropertyObject {
   TPropertyKind kind_;
   TServerInfo server_info_ = siNone;
   uint8_t status_ = 0;
+  // Width of a value of fixed width in the image (1 to 8 bytes), 0 for every
+  // other kind; set by the classes of those kinds.
+  uint8_t fixed_width_ = 0;
   double last_update_ = 36526.0;
   int16_t update_nr_ = 0;
   int32_t prop_status_ = 0;
@@ -318,6 +345,11 @@ class TPropertyObject_Short : public TCustomPropertyObject {
   // frees it; False (nothing done) when it is not in that list.
   bool Delete();
 
+  // A copy under `parent` of a property of fixed width without definition
+  // and source values, made in one step: its class, kind, value and the fields
+  // Assign copies. Nil for every other property (the caller copies it by
+  // class and Assign).
+  virtual std::unique_ptr<TPropertyObject_Short> CopyFixed(TUniversalObject* /*parent*/) const { return nullptr; }
   // A value of fixed width (the integer, real, money and Boolean kinds):
   // writes its bytes as the image stores them and answers their count; -1
   // for every other kind.
@@ -346,6 +378,9 @@ class TPropertyList_Short {
   virtual ~TPropertyList_Short();
   TPropertyList_Short(const TPropertyList_Short&) = delete;
   TPropertyList_Short& operator=(const TPropertyList_Short&) = delete;
+  // Made and freed for every list image: from the store's small-block cache.
+  static void* operator new(std::size_t n) { return detail::PoolAllocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   TUniversalObject* ParentObject() const { return parent_; }

@@ -40,6 +40,9 @@ class TUniversalList {
   virtual ~TUniversalList();
   TUniversalList(const TUniversalList&) = delete;
   TUniversalList& operator=(const TUniversalList&) = delete;
+  // Made and freed for every list image: from the store's small-block cache.
+  static void* operator new(std::size_t n) { return detail::PoolAllocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
 
   // ---- header fields ----
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }

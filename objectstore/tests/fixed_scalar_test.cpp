@@ -155,6 +155,32 @@ TEST(FixedScalarRecords, ReadValuesAndFieldsAsTheGeneralFrameReadsThem) {
   EXPECT_EQ(bits, 0x7FF4000000000123ull);
 }
 
+// Copies of a list (as the backend copies the parameter list for a candidate
+// design) and of a property list with its statuses reset: the same as the
+// copies by class and Assign.
+TEST(FixedScalarRecords, CopiesEqualTheCopiesByClassAndAssign) {
+  auto list = MixedList();
+  std::vector<uint8_t> images[2];
+  for (int records = 0; records < 2; ++records) {
+    Records r(records == 1);
+    TUniversalList copy;
+    copy.Assign(list.get(), false, true, 0, false);
+    TUniversalObject* item = copy.NewItem(9, 0, 120, u"Neu");
+    item->PreparePropertyListShort()->Assign(*list->At(0)->ShortProps(), true);
+    images[records] = copy.SaveTo_OleVariant(false, u"", 0);
+    const TPropertyList_Short* copied = copy.At(0)->ShortProps();
+    for (int32_t i = 0; i < copied->Count(); ++i) {
+      EXPECT_EQ(copied->At(i)->ParentObject(), copy.At(0));
+      EXPECT_EQ(copied->At(i)->SourceProperty(), nullptr);
+    }
+    // Values of the copies found by id.
+    double d;
+    EXPECT_NE(GetShortProp_Double(copy.At(0), 1, d), nullptr);
+    EXPECT_EQ(d, 2.5);
+  }
+  EXPECT_EQ(images[1], images[0]);
+}
+
 // Damaged images: every single-byte change and every cut of an image, read
 // both ways, gives the same lists (or the same refusal).
 TEST(FixedScalarRecords, DamagedImagesGiveTheSameListsBothWays) {
