@@ -115,11 +115,15 @@ void BerechnungsBibliothekenAusfuehren(store::TUniversalList& list, uint8_t Verf
   const fs::path folder = BibliothekenFolder();
   const std::shared_ptr<const platform::Library> plate = Acquire(folder / kPlatecalcFile);
   const std::vector<uint8_t> plated = CallBemessen(*plate, list.SaveTo_OleVariant(false, u"", 0));
-  store::TUniversalList afterPlate(nullptr);
-  ReadOutput(plate->File(), plated, afterPlate);
   const char* design = VerfahrenInx == kVerfahrenEtagAnnexC ? kCalcetagcFile
                        : VerfahrenInx == kVerfahrenTR029    ? kCalctr029File
                                                             : nullptr;
+  store::TUniversalList afterPlate(nullptr);
+  // The plate library's output must be readable before the design library
+  // runs. A plain image is checked without reading it into a list; that list
+  // is only needed when the design library fails.
+  const bool checked = design != nullptr && store::TUniversalList::IsPlainReadableImage(plated);
+  if (!checked) ReadOutput(plate->File(), plated, afterPlate);
   if (design == nullptr) {
     ReplaceItems(list, afterPlate);
     return;
@@ -136,6 +140,7 @@ void BerechnungsBibliothekenAusfuehren(store::TUniversalList& list, uint8_t Verf
     ReplaceItems(list, afterDesign);
   } catch (...) {
     // The list as the plate library left it.
+    if (checked) ReadOutput(plate->File(), plated, afterPlate);
     ReplaceItems(list, afterPlate);
     throw;
   }

@@ -170,6 +170,9 @@ class TCustomPropertyObject {
   static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
   TCustomPropertyObject& operator=(const TCustomPropertyObject&) = delete;
 
+  // Bytes of the fixed part of the common fields in the image.
+  static constexpr size_t kCommonFixedSize = 20;
+
   // Virtual slots.
   virtual int32_t GetSaveSize() const;
   virtual void WriteToStream(platform::ByteWriter& w, int version) const = 0;
@@ -248,7 +251,6 @@ class TCustomPropertyObject {
   void ReadCommon(platform::ByteReader& r, int version);
   // The fixed part of the common fields (images of version 11 on): id,
   // status, server info, last update, update number and property status.
-  static constexpr size_t kCommonFixedSize = 20;
   void StoreCommonFixed(uint8_t* fixed) const {
     std::memcpy(fixed, &id_, 4);
     fixed[4] = status_;

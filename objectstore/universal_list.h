@@ -267,6 +267,13 @@ class TUniversalList {
   int LoadImage(std::span<const uint8_t> image, const std::u16string& passwort, int16_t* stream_version,
                 size_t max_unpacked = 0xFFFFFFFFu);
 
+  // True when LoadFrom_OleVariant (empty password) reads the image without an
+  // error: a plain image of the current version holding objects, child lists
+  // and short properties of the value kinds (numbers, dates, texts, Boolean)
+  // only. False for every other image, also for many that it reads, which the
+  // caller then reads to find out. Checks without making a list.
+  static bool IsPlainReadableImage(std::span<const uint8_t> image);
+
  private:
   friend class TUniversalObject;
   TUniversalObject* AppendObject(std::unique_ptr<TUniversalObject> obj);

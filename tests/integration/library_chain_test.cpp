@@ -150,6 +150,9 @@ TEST(LibraryChain, EverySampleAnchorEndsAsWithTheListSavedInBetween) {
           ImageAfter([&](store::TUniversalList& l) { BerechnungsBibliothekenAusfuehren(l, verfahren); }, chained);
       const std::string want = ImageAfter([&](store::TUniversalList& l) { OneAfterTheOther(l, verfahren); }, stepwise);
       EXPECT_TRUE(got == want) << (got.rfind("error", 0) == 0 ? got : "the lists differ");
+      // The image the plate library hands back has the form of these lists:
+      // the binding checks it without reading it into a list.
+      EXPECT_TRUE(store::TUniversalList::IsPlainReadableImage(stepwise.SaveTo_OleVariant(false, u"", 0)));
       // A failing design library leaves the list as the plate library left it
       // in both ways.
       if (got.rfind("error", 0) == 0) {
