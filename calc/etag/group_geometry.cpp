@@ -26,16 +26,25 @@ int32_t ClampedGridCoord(double v) {
   return GridCoord(std::clamp(v, -kGridLimit, kGridLimit));
 }
 
+// Ceil(v) without the library call, for the integer distances below: the
+// same value for every double, except that it may answer +0 where Ceil
+// answers -0.
+double CeilValue(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return std::ceil(v);  // 2^52: integral or not finite
+  const double t = static_cast<double>(static_cast<int64_t>(v));  // towards zero
+  return t < v ? t + 1.0 : t;
+}
+
 // |Ceil(v)| as a distance, kMaxInt when it does not fit.
 int32_t CeilDistance(double v) {
-  double d = std::fabs(std::ceil(v));
+  double d = std::fabs(CeilValue(v));
   if (!(d < 2147483647.0)) return kMaxInt;
   return static_cast<int32_t>(d);
 }
 
 // Ceil(v) for a non-negative distance, kMaxInt when it does not fit.
 int32_t CeilToDistance(double v) {
-  double d = std::ceil(v);
+  double d = CeilValue(v);
   if (!(d < 2147483647.0)) return kMaxInt;
   return static_cast<int32_t>(d);
 }
@@ -75,9 +84,11 @@ bool IsEmpty(const platform::IntRect& r) { return r.right <= r.left || r.bottom 
 // The area of the union of n non-empty half-open rectangles, exact: a sweep
 // over the strips between consecutive left and right edges, adding the
 // covered height of each strip times its width. The same value as the area
-// of the region built from the rectangles, without building it. xs holds 2n
-// and spans n entries of scratch space.
-int64_t UnionArea(const platform::IntRect* rects, size_t n, int32_t* xs, std::pair<int32_t, int32_t>* spans) {
+// of the region built from the rectangles, without building it. The
+// rectangles are sorted by top and bottom first (in place), so that the spans
+// covering a strip come in order; xs holds 2n and spans n entries of scratch
+// space.
+int64_t UnionArea(platform::IntRect* rects, size_t n, int32_t* xs, std::pair<int32_t, int32_t>* spans) {
   if (n == 0) return 0;
   size_t nx = 0;
   for (size_t r = 0; r < n; ++r) {
@@ -86,6 +97,9 @@ int64_t UnionArea(const platform::IntRect* rects, size_t n, int32_t* xs, std::pa
   }
   std::sort(xs, xs + nx);
   nx = static_cast<size_t>(std::unique(xs, xs + nx) - xs);
+  std::sort(rects, rects + n, [](const platform::IntRect& a, const platform::IntRect& b) {
+    return a.top != b.top ? a.top < b.top : a.bottom < b.bottom;
+  });
   unsigned __int128 total = 0;
   for (size_t k = 0; k + 1 < nx; ++k) {
     const int32_t x0 = xs[k], x1 = xs[k + 1];
@@ -94,7 +108,6 @@ int64_t UnionArea(const platform::IntRect* rects, size_t n, int32_t* xs, std::pa
       if (rects[r].left <= x0 && rects[r].right >= x1) spans[ns++] = {rects[r].top, rects[r].bottom};
     }
     if (ns == 0) continue;
-    std::sort(spans, spans + ns);
     uint64_t height = 0;
     int64_t top = spans[0].first, bottom = spans[0].second;
     for (size_t j = 0; j < ns; ++j) {
@@ -226,26 +239,40 @@ NearEdges NearEdgesOf(const GroupData& g, int i, double limit, Select select, bo
   return out;
 }
 
+// The smallest Ceil(c + |coordinate - reference|) over the selected anchors
+// (c the edge distance, x or y against the first or the last anchor). The
+// sum and Ceil never decrease as the offset grows, so the smallest offset
+// gives the smallest distance; kMaxInt when no anchor is selected.
 template <typename Select>
 int32_t EdgeDistanceOf(const GroupData& g, int i, int k, Select select) {
   if (!Valid(g, i) || k < 0 || k > 3) return kMaxInt;
   if (g.c[k] > kNoEdgeAbove) return kMaxInt;
-  const Point2 first = g.anchors.front().pos;
-  const Point2 last = g.anchors.back().pos;
-  int32_t best = kMaxInt;
+  const bool alongX = k == kEdgeLeft || k == kEdgeRight;
+  const Point2 ref = (k == kEdgeLeft || k == kEdgeTop) ? g.anchors.front().pos : g.anchors.back().pos;
+  const double r = alongX ? ref.x : ref.y;
+  bool any = false;
+  double offset = 0;
   for (size_t n = 0; n < g.anchors.size(); ++n) {
-    if (!select(n)) continue;
+    if (!select(g.anchors[n])) continue;
     const Point2 p = g.anchors[n].pos;
-    double d = 0;
-    switch (k) {
-      case kEdgeLeft: d = g.c[0] + std::fabs(p.x - first.x); break;
-      case kEdgeRight: d = g.c[1] + std::fabs(p.x - last.x); break;
-      case kEdgeBottom: d = g.c[2] + std::fabs(p.y - last.y); break;
-      default: d = g.c[3] + std::fabs(p.y - first.y); break;
-    }
-    best = std::min(best, CeilToDistance(d));
+    const double o = std::fabs((alongX ? p.x : p.y) - r);
+    if (std::isnan(o)) continue;  // its distance would be kMaxInt, which never wins
+    if (!any || o < offset) offset = o;
+    any = true;
   }
-  return best;
+  return any ? CeilToDistance(g.c[k] + offset) : kMaxInt;
+}
+
+// BelastetRand for an anchor of a valid combination.
+bool LoadsEdge(const AnchorData& a, int k, int i) {
+  const double vy = ShearY(a, i), vz = ShearZ(a, i);
+  switch (k) {
+    case kEdgeLeft: return vy < 0 || vz != 0;
+    case kEdgeRight: return vy > 0 || vz != 0;
+    case kEdgeBottom: return vy != 0 || vz < 0;
+    case kEdgeTop: return vy != 0 || vz > 0;
+    default: return false;
+  }
 }
 
 // The sums of the shear towards edge k: the component towards the edge over
@@ -448,27 +475,20 @@ NearEdges AnzahlNaheRaenderQuer(const GroupData& g, int i, double limit) {
 }
 
 int32_t RandabstandN(const GroupData& g, int i, int k) {
-  return EdgeDistanceOf(g, i, k, [&](size_t n) { return !IsZero(g.anchors[n].f[i].n); });
+  return EdgeDistanceOf(g, i, k, [&](const AnchorData& a) { return !IsZero(a.f[i].n); });
 }
 
 int32_t RandabstandV(const GroupData& g, int i, int k) {
-  return EdgeDistanceOf(g, i, k, [&](size_t n) { return BelastetRand(g, k, n, i); });
+  return EdgeDistanceOf(g, i, k, [&](const AnchorData& a) { return LoadsEdge(a, k, i); });
 }
 
 int32_t SeitenabstandV(const GroupData& g, int i, int side, int k) {
-  return EdgeDistanceOf(g, i, side, [&](size_t n) { return BelastetRand(g, k, n, i); });
+  return EdgeDistanceOf(g, i, side, [&](const AnchorData& a) { return LoadsEdge(a, k, i); });
 }
 
 bool BelastetRand(const GroupData& g, int k, size_t a, int i) {
   if (a >= g.anchors.size() || i < 0 || i >= kMaxCombinations) return false;
-  const double vy = ShearY(g.anchors[a], i), vz = ShearZ(g.anchors[a], i);
-  switch (k) {
-    case kEdgeLeft: return vy < 0 || vz != 0;
-    case kEdgeRight: return vy > 0 || vz != 0;
-    case kEdgeBottom: return vy != 0 || vz < 0;
-    case kEdgeTop: return vy != 0 || vz > 0;
-    default: return false;
-  }
+  return LoadsEdge(g.anchors[a], k, i);
 }
 
 template <typename Compute>
@@ -514,7 +534,13 @@ double AreaCache::CalcAcNPryout(const GroupData& g, int i, double s) {
 }
 
 double AreaCache::CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
-  return Lookup(kKindSingle | a, s, [&] { return calc::CalcAcNSingleAnchor(g, a, s); });
+  if (a >= g.anchors.size()) return calc::CalcAcNSingleAnchor(g, a, s);
+  if (singles_.size() < g.anchors.size()) singles_.resize(g.anchors.size(), Entry{0, 0.0, 0.0});
+  Entry& e = singles_[a];
+  if (e.key == kKindSingle && e.s == s) return e.area;
+  const double area = calc::CalcAcNSingleAnchor(g, a, s);
+  e = Entry{kKindSingle, s, area};
+  return area;
 }
 
 EdgeShear QuerlastZumRand(const GroupData& g, int i, int k) {

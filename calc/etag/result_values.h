@@ -95,7 +95,14 @@ class ValueSet {
     bool value;
   };
 
-  ValueSet() { slots_.assign(kInitialSlots, 0); }
+  ValueSet() : ValueSet(kInitialSlots) {}
+  // A set that takes slots/2 values before its table grows; slots is a power
+  // of two of at least 64.
+  explicit ValueSet(size_t slots) {
+    slots_.assign(slots, 0);
+    doubles_.reserve(slots / 2);
+    for (size_t n = slots; n > kInitialSlots; n /= 2) --shift_;
+  }
 
   void Set(ResultId id, double v) {
     if (!std::isfinite(v)) CheckFinite(v, id.name);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,31 @@ TEST(ProjectedArea, ConeAreasAgainstHandCountedAreas) {
     SCOPED_TRACE(c.what);
     EXPECT_NEAR(CalcAcN(c.g, 0, c.s), c.area, 1e-9);
   }
+}
+
+// Grid coordinates are rounded as std::nearbyint rounds (half to even), on
+// ties, near the limits of the grid and of the exact integers.
+TEST(ProjectedArea, GridCoordinatesRoundHalfToEven) {
+  std::vector<double> values = {0.0,           -0.0,         0.5,
+                                1.5,           2.5,          -0.5,
+                                -1.5,          -2.5,         0.49999999999999994,
+                                1e-300,        -1e-300,      123456.5,
+                                -123456.5,     2147483647.4, 2147483646.5,
+                                -2147483648.4, -2147483647.5};
+  uint32_t seed = 99;
+  for (int n = 0; n < 20000; ++n) {
+    seed = seed * 1664525u + 1013904223u;
+    const double v = (static_cast<double>(seed) - 2147483648.0) * (n % 3 == 0 ? 0.5 : 0.013);
+    values.push_back(v);
+  }
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(GridCoord(v), static_cast<int32_t>(std::nearbyint(v)));
+  }
+  EXPECT_THROW(GridCoord(2147483647.5), ECalculationError);
+  EXPECT_THROW(GridCoord(-2147483648.5 - 0.5), ECalculationError);
+  EXPECT_THROW(GridCoord(1e300), ECalculationError);
+  EXPECT_THROW(GridCoord(-std::numeric_limits<double>::infinity()), ECalculationError);
 }
 
 TEST(ProjectedArea, CoordinatesBeyondTheGridAreACalculationError) {
