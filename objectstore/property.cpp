@@ -405,13 +405,15 @@ bool TPropertyList_Short::IndexInsert(int32_t id, int32_t pos) {
   }
 }
 
-void TPropertyList_Short::ReindexIds() {
+void TPropertyList_Short::ReindexIds() { ReindexIds(items_.size()); }
+
+void TPropertyList_Short::ReindexIds(size_t room) {
   index_.clear();
   index_used_ = 0;
-  if (Count() < kIdIndexFrom) return;
-  // At most half full: a table of at least twice the item count.
+  if (std::max(items_.size(), room) < static_cast<size_t>(kIdIndexFrom)) return;
+  // At most half full: a table of at least twice the item count (or the room asked for).
   uint32_t bits = 5;
-  while ((size_t{1} << bits) < 2 * items_.size()) ++bits;
+  while ((size_t{1} << bits) < 2 * std::max(items_.size(), room)) ++bits;
   index_.assign(size_t{1} << bits, IdSlot{0, -1});
   index_shift_ = 32 - bits;
   // IndexInsert for every item, in one loop.
@@ -447,7 +449,10 @@ void TPropertyList_Short::IndexAppended() {
 
 bool TPropertyList_Short::ReserveCapacity(int32_t n) {
   if (n <= 0) return false;
-  items_.reserve(items_.size() + static_cast<size_t>(n));
+  const size_t room = items_.size() + static_cast<size_t>(n);
+  items_.reserve(room);
+  // The id index as large as the items will need, so that it is not built anew as they come.
+  if (room >= static_cast<size_t>(kIdIndexFrom) && index_.size() < 2 * room) ReindexIds(room);
   return true;
 }
 

@@ -496,6 +496,8 @@ class TPropertyList_Short {
   void Adopt(TPropertyObject_Short* item) { item->owner_list_ = this; }
   // After any change other than an append: rebuilt, or dropped for a short list.
   void ReindexIds();
+  // The same with a table for at least `room` items.
+  void ReindexIds(size_t room);
   // After an append at the end.
   void IndexAppended();
   // True when the id was new in the index (then pos is stored).
