@@ -322,10 +322,11 @@ int DecisiveOf(int n, const std::function<double(int)>& f) {
   return decisive;
 }
 
-// The geometric quantities of every combination (projected areas, edge
-// distances, near edges, the shear towards each edge, its angle and
-// eccentricity), each once, by the frame's helpers on the plain group.
-bool PlainGeometry(PlainDesign& d, std::string& why) {
+// The geometric quantities of every combination (edge distances, near
+// edges, the shear towards each edge, its angle and eccentricity, and with
+// `areas` the projected areas), each once, by the frame's helpers on the
+// plain group.
+bool PlainGeometry(PlainDesign& d, std::string& why, bool areas = true) {
   const EtagInput& in = d.in;
   const EtagProduct& p = in.p;
   const GroupData& g = in.g;
@@ -339,8 +340,10 @@ bool PlainGeometry(PlainDesign& d, std::string& why) {
       return false;
     }
     c.cmin = CMinN(g, i);
-    c.area = CalcAcN(g, i, c.s);
-    c.areaSp = CalcAcN(g, i, p.scrsp);
+    if (areas) {
+      c.area = CalcAcN(g, i, c.s);
+      c.areaSp = CalcAcN(g, i, p.scrsp);
+    }
     c.vsdg = ResultierendeQuerkraft(in.l.qy, in.l.qz, i);
     c.sP = c.sD = p.scrn;
     c.cP = c.cD = p.ccrn;
@@ -348,7 +351,7 @@ bool PlainGeometry(PlainDesign& d, std::string& why) {
       why = "a narrow member is not part of the arrays";
       return false;
     }
-    c.areaP = CalcAcNPryout(g, i, c.sP);
+    if (areas) c.areaP = CalcAcNPryout(g, i, c.sP);
     int32_t cmin = kMaxInt;
     for (int k = 0; k < 4; ++k) cmin = std::min(cmin, RandabstandV(g, i, k));
     c.cminP = cmin;
@@ -356,7 +359,7 @@ bool PlainGeometry(PlainDesign& d, std::string& why) {
     const Point2 first = g.anchors.front().pos, last = g.anchors.back().pos;
     for (size_t n = 0; n < g.anchors.size(); ++n) {
       const Point2 a = g.anchors[n].pos;
-      c.areaD[n] = CalcAcNSingleAnchor(g, n, c.sD);
+      if (areas) c.areaD[n] = CalcAcNSingleAnchor(g, n, c.sD);
       c.cminD[n] = std::min(
           {a.x - (first.x - g.c[0]), (last.x + g.c[1]) - a.x, a.y - (last.y - g.c[2]), (first.y + g.c[3]) - a.y});
     }
@@ -375,7 +378,7 @@ bool PlainGeometry(PlainDesign& d, std::string& why) {
       pe.alphaDeg = sh.alpha;
       const int32_t sL = e <= 1 ? cs[0] : s1, sR = e <= 1 ? cs[1] : s2;
       const int32_t sB = e <= 1 ? s1 : cs[2], sT = e <= 1 ? s2 : cs[3];
-      pe.a = CalcAcV(g, i, e, pe.cr, sL, sR, sB, sT);
+      if (areas) pe.a = CalcAcV(g, i, e, pe.cr, sL, sR, sB, sT);
       const ShearAction act = QuerlastAngriffspunkt(g, i, e);
       if (!(IsZero(act.fy) && IsZero(act.fz))) {
         const Point2 cc = SchwerpunktQuerkraftDuebel(g, i, e);
@@ -468,8 +471,26 @@ void BM_EtagFormulasOnPlainArrays(benchmark::State& state) {
 }
 BENCHMARK(BM_EtagFormulasOnPlainArrays);
 
-// The same with the geometric quantities computed anew in every run: the
-// whole arithmetic of the design on plain arrays.
+// The same with the loops over the anchors computed anew in every run (edge
+// distances, near edges, the shear towards each edge and its eccentricity),
+// the projected areas still taken from the arrays; and with the projected
+// areas as well: the whole arithmetic of the design on plain arrays.
+void BM_EtagFormulasWithAnchorLoops(benchmark::State& state) {
+  PlainDesign d;
+  std::string why;
+  if (!PreparePlain(TwelveAnchorList(), d, why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(d);
+    PlainGeometry(d, why, false);
+    const PlainResults r = PlainFormulas(d);
+    benchmark::DoNotOptimize(r.sum);
+  }
+}
+BENCHMARK(BM_EtagFormulasWithAnchorLoops);
+
 void BM_EtagArithmeticOnPlainArrays(benchmark::State& state) {
   PlainDesign d;
   std::string why;
