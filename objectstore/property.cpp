@@ -153,9 +153,7 @@ void TCustomPropertyObject::AssignBase(const TCustomPropertyObject& s) {
 }
 
 void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) const {
-  uint8_t fixed[kCommonFixedSize];
-  StoreCommonFixed(fixed);
-  w.Raw(fixed, sizeof fixed);
+  StoreCommonFixed(w.Append(kCommonFixedSize));
   if (version >= 15) {
     w.Bool(source_values_ != nullptr);
     if (source_values_) source_values_->SaveTo_MemoryStream(w);
@@ -619,15 +617,17 @@ void TPropertyList_Short::WriteToStream(platform::ByteWriter& w, int version) co
     // of the same bytes: tag, kind, common fields, the flag of no source
     // values and the value.
     if (fixed_records && version >= 15 && !p->source_values_) {
-      uint8_t record[2 + TCustomPropertyObject::kCommonFixedSize + 1 + 8];
-      constexpr size_t kValueAt = 2 + TCustomPropertyObject::kCommonFixedSize + 1;
-      const int32_t n = p->FixedValueBytes(record + kValueAt);
-      if (n >= 0) {
+      const uint8_t width = p->fixed_width_;
+      if (width != 0) {
+        // Written in place into the image (a record put together elsewhere
+        // and copied over would wait on its own stores).
+        constexpr size_t kValueAt = 2 + TCustomPropertyObject::kCommonFixedSize + 1;
+        uint8_t* record = w.Append(kValueAt + width);
         record[0] = kTagShortStart;
         record[1] = p->PropertyKind();
         p->StoreCommonFixed(record + 2);
         record[kValueAt - 1] = 0;
-        w.Raw(record, kValueAt + static_cast<size_t>(n));
+        p->FixedValueBytes(record + kValueAt);
         continue;
       }
     }
