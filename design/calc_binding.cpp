@@ -53,19 +53,10 @@ void ReplaceItems(store::TUniversalList& to, store::TUniversalList& from) {
   to.SetSuperProtection(super_protection);
 }
 
-void RunLibrary(const fs::path& file, store::TUniversalList& list) {
-  // The file is checked anew for every run, and a replaced file is loaded in
-  // place of the old one; an unchanged library stays loaded. Errors name the file.
-  const std::shared_ptr<const platform::Library> library = platform::ProcessLibraryCache().Acquire(file);
-  BemessungAufrufen(*library, list);
-}
-
-}  // namespace
-
-void BemessungAufrufen(const platform::Library& library, store::TUniversalList& list) {
+// The library's output for the image; throws ECalcLibraryError naming the
+// library when it fails or hands back no list.
+std::vector<uint8_t> CallBemessen(const platform::Library& library, const std::vector<uint8_t>& input) {
   const fs::path& file = library.File();
-  const std::vector<uint8_t> input = list.SaveTo_OleVariant(false, u"", 0);
-
   auto bemessen = reinterpret_cast<VeltaBemessenFn>(library.FindSymbol("Bemessen"));
   if (bemessen == nullptr) throw ECalcLibraryError(file, "the library has no entry point Bemessen");
 
@@ -83,15 +74,17 @@ void BemessungAufrufen(const platform::Library& library, store::TUniversalList& 
     throw ECalcLibraryError(file, output.calls == 0 ? "the library returned no parameter list"
                                                     : "the library returned more than one result");
   }
+  return std::move(output.bytes);
+}
 
-  // Read the output into a list of its own first: the caller's list is
-  // replaced only by a readable image. A damaged image raises here (no store
-  // message of its own), and the error names the library.
-  store::TUniversalList fresh(nullptr);
+// Reads a library's output into a list of its own first: the caller's list
+// is replaced only by a readable image. A damaged image raises here (no store
+// message of its own), and the error names the library.
+void ReadOutput(const fs::path& file, const std::vector<uint8_t>& bytes, store::TUniversalList& fresh) {
   int32_t code = 0;
   try {
     store::UniExceptionModeGuard exceptions;
-    code = fresh.LoadFrom_OleVariant(output.bytes, u"");
+    code = fresh.LoadFrom_OleVariant(bytes, u"");
   } catch (const std::exception& e) {
     throw ECalcLibraryError(file, std::string("the returned parameter list cannot be read: ") + e.what());
   }
@@ -99,17 +92,57 @@ void BemessungAufrufen(const platform::Library& library, store::TUniversalList& 
     throw ECalcLibraryError(
         file, "the returned parameter list cannot be read (code " + std::to_string(code) + ")");
   }
+}
+
+// The file is checked anew for every run, and a replaced file is loaded in
+// place of the old one; an unchanged library stays loaded. Errors name the file.
+std::shared_ptr<const platform::Library> Acquire(const fs::path& file) {
+  return platform::ProcessLibraryCache().Acquire(file);
+}
+
+}  // namespace
+
+void BemessungAufrufen(const platform::Library& library, store::TUniversalList& list) {
+  const std::vector<uint8_t> output = CallBemessen(library, list.SaveTo_OleVariant(false, u"", 0));
+  store::TUniversalList fresh(nullptr);
+  ReadOutput(library.File(), output, fresh);
   ReplaceItems(list, fresh);
 }
 
 void UnloadCalcLibraries() { platform::ProcessLibraryCache().UnloadAll(); }
 
 void BerechnungsBibliothekenAusfuehren(store::TUniversalList& list, uint8_t VerfahrenInx) {
-  RunLibrary(BibliothekenFolder() / kPlatecalcFile, list);
-  if (VerfahrenInx == kVerfahrenEtagAnnexC) {
-    RunLibrary(BibliothekenFolder() / kCalcetagcFile, list);
-  } else if (VerfahrenInx == kVerfahrenTR029) {
-    RunLibrary(BibliothekenFolder() / kCalctr029File, list);
+  const fs::path folder = BibliothekenFolder();
+  const std::shared_ptr<const platform::Library> plate = Acquire(folder / kPlatecalcFile);
+  const std::vector<uint8_t> plated = CallBemessen(*plate, list.SaveTo_OleVariant(false, u"", 0));
+  const char* design = VerfahrenInx == kVerfahrenEtagAnnexC ? kCalcetagcFile
+                       : VerfahrenInx == kVerfahrenTR029    ? kCalctr029File
+                                                            : nullptr;
+  store::TUniversalList afterPlate(nullptr);
+  // The plate library's output must be readable before the design library
+  // runs. A plain image is checked without reading it into a list; that list
+  // is only needed when the design library fails.
+  const bool checked = design != nullptr && store::TUniversalList::IsPlainReadableImage(plated);
+  if (!checked) ReadOutput(plate->File(), plated, afterPlate);
+  if (design == nullptr) {
+    ReplaceItems(list, afterPlate);
+    return;
+  }
+  try {
+    // The design library reads the plate library's output as it came back.
+    // The list that took that output would save it to the same image: a list
+    // read from an image holds everything the image stores, and what a load
+    // drops or normalises the library's own load drops alike.
+    const std::shared_ptr<const platform::Library> library = Acquire(folder / design);
+    const std::vector<uint8_t> designed = CallBemessen(*library, plated);
+    store::TUniversalList afterDesign(nullptr);
+    ReadOutput(library->File(), designed, afterDesign);
+    ReplaceItems(list, afterDesign);
+  } catch (...) {
+    // The list as the plate library left it.
+    if (checked) ReadOutput(plate->File(), plated, afterPlate);
+    ReplaceItems(list, afterPlate);
+    throw;
   }
 }
 

@@ -1,6 +1,7 @@
 // Saving and loading a list as the store's image: header, list frame, packer
 // and password envelope, and the file, memory-stream and byte-array entry
 // points.
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -277,6 +278,151 @@ int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16str
   SwapContent(fresh);
   return kLoadOk;
 }
+
+namespace {
+
+// Walks an image the way the list, object and short-property readers read
+// it, without making anything; false at the first byte it would not read in
+// the same way without an error.
+class PlainImageScan {
+ public:
+  explicit PlainImageScan(std::span<const uint8_t> data) : data_(data) {}
+
+  bool Image() {
+    // Header of a plain image: no password, the current version.
+    if (data_.size() < 12 || IsPackedContainer(data_) || !StartsAsImageOrContainer(data_)) return false;
+    pos_ = 1;
+    uint32_t magic;
+    if (!Get(magic) || magic != kUniListMagic) return false;
+    uint8_t pw_flag;
+    uint32_t pw_check;
+    int16_t version;
+    if (!Get(pw_flag) || pw_flag != 0 || !Get(pw_check) || pw_check != 0 || !Get(version)) return false;
+    if (version != kUniListVersion) return false;
+    uint8_t tag;
+    return Get(tag) && tag == kTagListStart && List();
+  }
+
+ private:
+  template <typename T>
+  bool Get(T& v) {
+    if (data_.size() - pos_ < sizeof(T)) return false;
+    std::memcpy(&v, data_.data() + pos_, sizeof(T));
+    pos_ += sizeof(T);
+    return true;
+  }
+  bool Skip(size_t n) {
+    if (data_.size() - pos_ < n) return false;
+    pos_ += n;
+    return true;
+  }
+  // A string field of version 17: a count of UTF-16 code units and the units.
+  bool String() {
+    int32_t n;
+    if (!Get(n)) return false;
+    return n <= 0 || Skip(static_cast<size_t>(n) * 2);
+  }
+  // The reader's nesting guard, counted alike.
+  struct Depth {
+    explicit Depth(int& d) : d_(d) { ++d_; }
+    ~Depth() { --d_; }
+    int& d_;
+  };
+
+  // After the list's start tag.
+  bool List() {
+    Depth depth(depth_);
+    if (depth_ > platform::ReadDepthGuard::kMaxDepth) return false;
+    // Last update, update number, super protection, assignment number, count.
+    if (!Skip(8 + 2 + 1 + 4 + 4)) return false;
+    for (;;) {
+      uint8_t tag;
+      if (!Get(tag)) return false;
+      if (tag == kTagListEnd) return true;
+      if (tag == kTagObjectStart && !Object()) return false;
+    }
+  }
+
+  // After the object's start tag.
+  bool Object() {
+    if (!String()) return false;
+    // Id to server info.
+    if (!Skip(4 + 1 + 4 + 4 + 4 + 2 + 2 + 8 + 2 + 4 + 4 + 4 + 4 + 1 + 1)) return false;
+    uint8_t tag;
+    if (!Get(tag) || tag == kTagRefList) return false;
+    if (tag == kTagListStart) {
+      if (!List() || !Get(tag)) return false;
+    }
+    if (tag == kTagPropListStart) return false;
+    if (tag == kTagShortListStart) {
+      if (!ShortList() || !Get(tag)) return false;
+    }
+    // Anything but these ends the object.
+    return tag != kTagToDoList && tag != kTagTerminList && tag != kTagObsolete;
+  }
+
+  // After the short list's start tag.
+  bool ShortList() {
+    Depth depth(depth_);
+    if (depth_ > platform::ReadDepthGuard::kMaxDepth) return false;
+    int32_t count;
+    if (!Get(count)) return false;
+    for (;;) {
+      uint8_t tag;
+      if (!Get(tag)) return false;
+      if (tag == kTagShortListEnd) return true;
+      if (tag != kTagShortStart) continue;
+      uint8_t kind;
+      // Common fields; a flag of source values ends the scan.
+      uint8_t source_values;
+      if (!Get(kind) || !Skip(TCustomPropertyObject::kCommonFixedSize) || !Get(source_values) || source_values != 0) {
+        return false;
+      }
+      switch (kind) {
+        case pkByte:
+        case pkBoolean:
+          if (!Skip(1)) return false;
+          break;
+        case pkSmallInt:
+          if (!Skip(2)) return false;
+          break;
+        case pkLongInt:
+        case pkCardinal:
+        case pkSingle:
+          if (!Skip(4)) return false;
+          break;
+        case pkDouble:
+        case pkMoney:
+        case pkDate:
+        case pkTime:
+        case pkDateTime:
+          if (!Skip(8)) return false;
+          break;
+        case pkText:
+          if (!String() || !Skip(2)) return false;  // text, view height
+          break;
+        case pkChar5:
+        case pkChar10:
+        case pkChar20:
+        case pkChar35:
+        case pkChar50:
+        case pkChar75:
+        case pkChar100:
+          if (!String() || !Skip(2 + 4)) return false;  // text, view height, width
+          break;
+        default: return false;
+      }
+    }
+  }
+
+  std::span<const uint8_t> data_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool TUniversalList::IsPlainReadableImage(std::span<const uint8_t> image) { return PlainImageScan(image).Image(); }
 
 bool TUniversalList::LoadFrom_File(const std::string& file_name, const std::u16string& passwort,
                                    bool save_file_name) {

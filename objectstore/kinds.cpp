@@ -476,6 +476,7 @@ bool TPr_RealFull<N>::SetAllValuesWithDouble(double v, double mn, double mx) {
 template <NumKind N, typename Base>
 TPr_NumShort<N, Base>::TPr_NumShort(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : Base(source, parent, kind) {
+  this->fixed_width_ = sizeof(V);
   if constexpr (N == NumKind::Date || N == NumKind::Time || N == NumKind::DateTime) {
     typename Traits::Value mn, mx;
     Traits::Defaults(value_, mn, mx);
@@ -603,7 +604,9 @@ template class TPr_RealShort<NumKind::Money>;
 // ---- Boolean -----------------------------------------------------------------------------
 
 TPr_Boolean_Short::TPr_Boolean_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
-    : TPropertyObject_Short(source, parent, kind) {}
+    : TPropertyObject_Short(source, parent, kind) {
+  fixed_width_ = 1;
+}
 
 int TPr_Boolean_Short::CompareValue(const TCustomPropertyObject* other) const {
   auto* o = dynamic_cast<const TPr_Boolean_Short*>(other);
@@ -650,6 +653,66 @@ bool TPr_Boolean::Assign(const TPropertyObject& source) {
 }
 
 // ---- factories ----------------------------------------------------------------------------
+
+namespace {
+
+// A short property of kind K read from the fixed fields, its flag byte of no
+// source values and its value of sizeof(V) bytes.
+template <typename T, typename V>
+std::unique_ptr<TPropertyObject_Short> MakeFixed(TUniversalObject* parent, const uint8_t* value) {
+  auto p = std::make_unique<T>(nullptr, parent);
+  V v;
+  std::memcpy(&v, value, sizeof v);
+  p->SetRaw(v);
+  return p;
+}
+
+}  // namespace
+
+std::unique_ptr<TPropertyObject_Short> TPropertyObject_Short::ReadFixedScalar(TPropertyKind kind,
+                                                                              TUniversalObject* parent,
+                                                                              platform::ByteReader& r) {
+  // The date and time kinds are left to the general reader: their
+  // constructors read the clock for a default that the value overwrites.
+  size_t width;
+  switch (kind) {
+    case pkByte:
+    case pkBoolean: width = 1; break;
+    case pkSmallInt: width = 2; break;
+    case pkLongInt:
+    case pkCardinal:
+    case pkSingle: width = 4; break;
+    case pkDouble:
+    case pkMoney: width = 8; break;
+    default: return nullptr;
+  }
+  const size_t size = kCommonFixedSize + 1 + width;
+  if (r.Remaining() < size) return nullptr;
+  const uint8_t* b = r.Bytes(size).data();
+  if (b[kCommonFixedSize] != 0) {
+    r.Seek(r.Position() - size);  // source values follow: the general reader takes it
+    return nullptr;
+  }
+  const uint8_t* value = b + kCommonFixedSize + 1;
+  std::unique_ptr<TPropertyObject_Short> p;
+  switch (kind) {
+    case pkByte: p = MakeFixed<TPr_Byte_Short, uint8_t>(parent, value); break;
+    case pkSmallInt: p = MakeFixed<TPr_SmallInt_Short, int16_t>(parent, value); break;
+    case pkLongInt: p = MakeFixed<TPr_LongInt_Short, int32_t>(parent, value); break;
+    case pkCardinal: p = MakeFixed<TPr_Cardinal_Short, uint32_t>(parent, value); break;
+    case pkSingle: p = MakeFixed<TPr_Single_Short, float>(parent, value); break;
+    case pkDouble: p = MakeFixed<TPr_Double_Short, double>(parent, value); break;
+    case pkMoney: p = MakeFixed<TPr_Money_Short, int64_t>(parent, value); break;
+    default: {
+      auto b1 = std::make_unique<TPr_Boolean_Short>(nullptr, parent);
+      b1->SetRaw(value[0] != 0);
+      p = std::move(b1);
+      break;
+    }
+  }
+  p->LoadCommonFixed(b);
+  return p;
+}
 
 std::unique_ptr<TPropertyObject_Short> CreateScalarShort(TPropertyKind kind, TPropertyObject* source,
                                                          TUniversalObject* parent) {

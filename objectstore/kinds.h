@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/number_format.h"
@@ -402,11 +403,33 @@ class TPr_NumShort : public Base {
   bool Assign(const TPropertyObject_Short& source) override;
   // Direct write without test or status (reader, copies).
   void SetRaw(V v) { value_ = v; }
+  int32_t FixedValueBytes(uint8_t* out) const override {
+    std::memcpy(out, &value_, sizeof(V));  // as Traits::Write stores it
+    return static_cast<int32_t>(sizeof(V));
+  }
+  std::unique_ptr<TPropertyObject_Short> CopyFixed(TUniversalObject* parent) const override {
+    // The integer and real classes copy themselves; the date kinds read the
+    // clock when made and are copied by the caller.
+    if constexpr (N == NumKind::Cardinal) {
+      return CopyAs<TPr_NumShort>(parent);
+    } else {
+      return nullptr;
+    }
+  }
 
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { Traits::Write(w, value_); }
   void ReadValue(platform::ByteReader& r, int) override { value_ = Traits::Read(r); }
   int32_t ValueSaveSize() const override { return Traits::kShortSize; }
+  // A copy of class Self (this most derived class) as CopyFixed answers it.
+  template <typename Self>
+  std::unique_ptr<TPropertyObject_Short> CopyAs(TUniversalObject* parent) const {
+    if (this->kind_ != Traits::kKind) return nullptr;
+    auto copy = std::make_unique<Self>(nullptr, parent);
+    copy->value_ = value_;
+    copy->CopyCommonFields(*this);
+    return copy;
+  }
   V value_{};
 };
 
@@ -417,6 +440,9 @@ class TPr_IntShort : public TPr_NumShort<N, TPr_CustomNumInteger_Short> {
   using TPr_NumShort<N, TPr_CustomNumInteger_Short>::TPr_NumShort;
   int32_t GetValueAsInteger() const override { return static_cast<int32_t>(this->value_); }
   bool SetValueWithInteger(int32_t v) override;
+  std::unique_ptr<TPropertyObject_Short> CopyFixed(TUniversalObject* parent) const override {
+    return this->template CopyAs<TPr_IntShort>(parent);
+  }
 };
 template <NumKind N>
 class TPr_RealShort : public TPr_NumShort<N, TPr_CustomNumReal_Short> {
@@ -424,6 +450,9 @@ class TPr_RealShort : public TPr_NumShort<N, TPr_CustomNumReal_Short> {
   using TPr_NumShort<N, TPr_CustomNumReal_Short>::TPr_NumShort;
   double GetValueAsDouble() const override { return NumTraits<N>::ToDouble(this->value_); }
   bool SetValueWithDouble(double v) override;
+  std::unique_ptr<TPropertyObject_Short> CopyFixed(TUniversalObject* parent) const override {
+    return this->template CopyAs<TPr_RealShort>(parent);
+  }
 };
 template <NumKind N>
 class TPr_IntFull : public TPr_NumFull<N, TPr_CustomNumInteger> {
@@ -487,6 +516,19 @@ class TPr_Boolean_Short : public TPropertyObject_Short {
   std::u16string GetValueAsString() const override;
   void SetStandardValue() override;
   bool Assign(const TPropertyObject_Short& source) override;
+  // Direct write without status (reader).
+  void SetRaw(bool v) { value_ = v; }
+  int32_t FixedValueBytes(uint8_t* out) const override {
+    out[0] = value_ ? 1 : 0;
+    return 1;
+  }
+  std::unique_ptr<TPropertyObject_Short> CopyFixed(TUniversalObject* parent) const override {
+    if (kind_ != pkBoolean) return nullptr;
+    auto copy = std::make_unique<TPr_Boolean_Short>(nullptr, parent);
+    copy->value_ = value_;
+    copy->CopyCommonFields(*this);
+    return copy;
+  }
 
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { w.Bool(value_); }

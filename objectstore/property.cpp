@@ -11,6 +11,13 @@
 
 namespace velta::store {
 
+namespace detail {
+bool& FixedScalarRecords() {
+  thread_local bool on = true;
+  return on;
+}
+}  // namespace detail
+
 // ---- fields ------------------------------------------------------------------------
 
 void WriteStringField(platform::ByteWriter& w, const std::u16string& text, int version) {
@@ -80,11 +87,6 @@ int CompareTextCase(std::u16string_view a, std::u16string_view b) {
 
 // ---- base ------------------------------------------------------------------------------
 
-TCustomPropertyObject::TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
-    : parent_(parent), source_(source), kind_(kind), status_(0x09) {}
-
-TCustomPropertyObject::~TCustomPropertyObject() = default;
-
 int32_t TCustomPropertyObject::GetSaveSize() const {
   return platform::ClampSize(24 + int64_t{source_values_ ? source_values_->GetSaveSize() : 0});
 }
@@ -151,15 +153,7 @@ void TCustomPropertyObject::AssignBase(const TCustomPropertyObject& s) {
 }
 
 void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) const {
-  // id, status, server info, last update, update number, property status: 20 bytes.
-  uint8_t fixed[20];
-  std::memcpy(fixed, &id_, 4);
-  fixed[4] = status_;
-  fixed[5] = server_info_;
-  std::memcpy(fixed + 6, &last_update_, 8);
-  std::memcpy(fixed + 14, &update_nr_, 2);
-  std::memcpy(fixed + 16, &prop_status_, 4);
-  w.Raw(fixed, sizeof fixed);
+  StoreCommonFixed(w.Append(kCommonFixedSize));
   if (version >= 15) {
     w.Bool(source_values_ != nullptr);
     if (source_values_) source_values_->SaveTo_MemoryStream(w);
@@ -168,14 +162,9 @@ void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) co
 
 void TCustomPropertyObject::ReadCommon(platform::ByteReader& r, int version) {
   if (version >= 11) {
-    uint8_t fixed[20];
+    uint8_t fixed[kCommonFixedSize];
     r.Read(fixed, sizeof fixed);
-    std::memcpy(&id_, fixed, 4);
-    status_ = fixed[4];
-    server_info_ = fixed[5] <= siLocalAlreadyExisting ? static_cast<TServerInfo>(fixed[5]) : siNone;
-    std::memcpy(&last_update_, fixed + 6, 8);
-    std::memcpy(&update_nr_, fixed + 14, 2);
-    std::memcpy(&prop_status_, fixed + 16, 4);
+    LoadCommonFixed(fixed);
   } else {
     ReadCommonOld(r, version);
   }
@@ -207,11 +196,7 @@ void TCustomPropertyObject::ReadCommonOld(platform::ByteReader& r, int version) 
 
 // ---- short property ----------------------------------------------------------------------
 
-TPropertyObject_Short::TPropertyObject_Short(TPropertyObject* source, TUniversalObject* parent,
-                                             TPropertyKind kind)
-    : TCustomPropertyObject(source, parent, kind) {
-  id_ = source ? source->ID() : 0;
-}
+TCustomPropertyObject* TPropertyObject_Short::AsBase(TPropertyObject* source) { return source; }
 
 int32_t TPropertyObject_Short::GetSaveSize() const {
   return platform::ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + ValueSaveSize());
@@ -418,16 +403,34 @@ bool TPropertyList_Short::IndexInsert(int32_t id, int32_t pos) {
   }
 }
 
-void TPropertyList_Short::ReindexIds() {
+void TPropertyList_Short::ReindexIds() { ReindexIds(items_.size()); }
+
+void TPropertyList_Short::ReindexIds(size_t room) {
   index_.clear();
   index_used_ = 0;
-  if (Count() < kIdIndexFrom) return;
-  // At most half full: a table of at least twice the item count.
+  if (std::max(items_.size(), room) < static_cast<size_t>(kIdIndexFrom)) return;
+  // At most half full: a table of at least twice the item count (or the room asked for).
   uint32_t bits = 5;
-  while ((size_t{1} << bits) < 2 * items_.size()) ++bits;
+  while ((size_t{1} << bits) < 2 * std::max(items_.size(), room)) ++bits;
   index_.assign(size_t{1} << bits, IdSlot{0, -1});
   index_shift_ = 32 - bits;
-  for (size_t i = 0; i < items_.size(); ++i) IndexInsert(items_[i]->ID(), static_cast<int32_t>(i));
+  // IndexInsert for every item, in one loop.
+  const uint32_t mask = static_cast<uint32_t>(index_.size()) - 1;
+  IdSlot* const slots = index_.data();
+  int32_t used = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const int32_t id = items_[i]->id_;
+    for (uint32_t k = IdHash(id, index_shift_);; k = (k + 1) & mask) {
+      IdSlot& slot = slots[k];
+      if (slot.pos < 0) {
+        slot = {id, static_cast<int32_t>(i)};
+        ++used;
+        break;
+      }
+      if (slot.id == id) break;  // an earlier item has the id
+    }
+  }
+  index_used_ = used;
 }
 
 void TPropertyList_Short::IndexAppended() {
@@ -444,7 +447,10 @@ void TPropertyList_Short::IndexAppended() {
 
 bool TPropertyList_Short::ReserveCapacity(int32_t n) {
   if (n <= 0) return false;
-  items_.reserve(items_.size() + static_cast<size_t>(n));
+  const size_t room = items_.size() + static_cast<size_t>(n);
+  items_.reserve(room);
+  // The id index as large as the items will need, so that it is not built anew as they come.
+  if (room >= static_cast<size_t>(kIdIndexFrom) && index_.size() < 2 * room) ReindexIds(room);
   return true;
 }
 
@@ -453,9 +459,19 @@ void TPropertyList_Short::Assign(const TPropertyList_Short& source, bool do_rese
   if (source.Count() == 0) return;
   items_.reserve(static_cast<size_t>(source.Count()));
   // The copies join without the id index, which is built once at the end.
+  const bool fixed_records = detail::FixedScalarRecords();
   for (const auto& item : source.items_) {
-    auto copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()),
-                                    parent_);
+    // A value of fixed width without definition or source values is copied in
+    // one step: the same class, value and common fields.
+    std::unique_ptr<TPropertyObject_Short> copy;
+    if (fixed_records && !item->source_ && !item->source_values_) copy = item->CopyFixed(parent_);
+    if (copy) {
+      if (do_reset_status) copy->ResetStatus(false, false);
+      Adopt(copy.get());
+      items_.push_back(std::move(copy));
+      continue;
+    }
+    copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()), parent_);
     if (!copy) continue;
     copy->Assign(*item);
     if (do_reset_status) copy->ResetStatus(false, false);
@@ -581,14 +597,40 @@ bool TPropertyList_Short::FindAndReplacePropertyID(int32_t old_id, int32_t new_i
 
 int32_t TPropertyList_Short::GetSaveSize() const {
   int64_t n = 10;
-  for (const auto& p : items_) n += int64_t{p->GetSaveSize()} + 2;
+  for (const auto& p : items_) {
+    // A value of fixed width without source values: the common part and the value.
+    if (p->fixed_width_ != 0 && !p->source_values_) {
+      n += 24 + p->fixed_width_ + 2;
+    } else {
+      n += int64_t{p->GetSaveSize()} + 2;
+    }
+  }
   return platform::ClampSize(n);
 }
 
 void TPropertyList_Short::WriteToStream(platform::ByteWriter& w, int version) const {
   w.U8(kTagShortListStart);
   w.I32(Count());
+  const bool fixed_records = detail::FixedScalarRecords();
   for (const auto& p : items_) {
+    // A value of fixed width without source values is written as one record
+    // of the same bytes: tag, kind, common fields, the flag of no source
+    // values and the value.
+    if (fixed_records && version >= 15 && !p->source_values_) {
+      const uint8_t width = p->fixed_width_;
+      if (width != 0) {
+        // Written in place into the image (a record put together elsewhere
+        // and copied over would wait on its own stores).
+        constexpr size_t kValueAt = 2 + TCustomPropertyObject::kCommonFixedSize + 1;
+        uint8_t* record = w.Append(kValueAt + width);
+        record[0] = kTagShortStart;
+        record[1] = p->PropertyKind();
+        p->StoreCommonFixed(record + 2);
+        record[kValueAt - 1] = 0;
+        p->FixedValueBytes(record + kValueAt);
+        continue;
+      }
+    }
     w.U8(kTagShortStart);
     w.U8(p->PropertyKind());
     p->WriteToStream(w, version);
@@ -601,6 +643,7 @@ void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
     platform::ReadDepthGuard depth(r);
     const int32_t count = r.I32();
     if (count > 0) items_.reserve(items_.size() + std::min<size_t>(static_cast<size_t>(count), r.Remaining() / 20));
+    const bool fixed_records = version >= 15 && detail::FixedScalarRecords();
     for (;;) {
       const uint8_t tag = r.U8();
       if (tag == kTagShortListEnd) break;
@@ -611,6 +654,13 @@ void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
         obsolete.ReadFromStream(r, version);
         ReadStringField(r, version);
         continue;
+      }
+      if (fixed_records) {
+        if (auto p = TPropertyObject_Short::ReadFixedScalar(static_cast<TPropertyKind>(kind), parent_, r)) {
+          Adopt(p.get());
+          items_.push_back(std::move(p));
+          continue;
+        }
       }
       if (kind > pkWideString || kind == pkMultiBit || kind == pkQUEXUser) {
         throw EUniListReadError(U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -144,6 +145,13 @@ inline constexpr uint8_t kTagObsolete = 20;
 
 inline constexpr int16_t kUniListVersion = 17;
 
+namespace detail {
+// Whether the short-property lists read, write and copy values of a fixed
+// width as single records (the default) or through the general per-property
+// frame and Assign; per thread, for the tests that compare the two.
+bool& FixedScalarRecords();
+}  // namespace detail
+
 // String, blob and obsolete-block fields of the image.
 void WriteStringField(platform::ByteWriter& w, const std::u16string& text, int version);
 std::u16string ReadStringField(platform::ByteReader& r, int version);
@@ -153,13 +161,17 @@ void SkipObsoleteBlock(platform::ByteReader& r, int version);
 
 class TCustomPropertyObject {
  public:
-  TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
-  virtual ~TCustomPropertyObject();
+  TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+      : parent_(parent), source_(source), kind_(kind), status_(0x09) {}
+  virtual ~TCustomPropertyObject() = default;
   TCustomPropertyObject(const TCustomPropertyObject&) = delete;
   // Property objects come from the store's small-block cache.
   static void* operator new(std::size_t n) { return detail::PoolAllocate(n); }
   static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
   TCustomPropertyObject& operator=(const TCustomPropertyObject&) = delete;
+
+  // Bytes of the fixed part of the common fields in the image.
+  static constexpr size_t kCommonFixedSize = 20;
 
   // Virtual slots.
   virtual int32_t GetSaveSize() const;
@@ -187,19 +199,19 @@ class TCustomPropertyObject {
   TPropertyKind PropertyKind() const { return kind_; }
 
   bool Status_Changed() const { return (status_ & 1) != 0; }
-  void SetStatus_Changed(bool v) { SetBit_Byte(status_, 0, v); }
+  void SetStatus_Changed(bool v) { SetStatusBit(0, v); }
   bool Status_Deleted() const { return (status_ & 2) != 0; }
   void SetStatus_Deleted(bool v) {
-    SetBit_Byte(status_, 1, v);
+    SetStatusBit(1, v);
     if (v) SetStatus_Changed(true);
   }
   bool Empty() const { return (status_ & 4) != 0; }
   void SetEmpty(bool v) {
-    SetBit_Byte(status_, 2, v);
+    SetStatusBit(2, v);
     SetStatus_Changed(true);
   }
   bool Status_New() const { return (status_ & 8) != 0; }
-  void SetStatus_New(bool v) { SetBit_Byte(status_, 3, v); }
+  void SetStatus_New(bool v) { SetStatusBit(3, v); }
   uint8_t StatusDef() const { return status_; }
   void SetStatusDef(uint8_t v) { status_ = v; }
 
@@ -237,11 +249,41 @@ class TCustomPropertyObject {
   // Common fields of both frames (after the kind byte): id to the source values.
   void WriteCommon(platform::ByteWriter& w, int version) const;
   void ReadCommon(platform::ByteReader& r, int version);
+  // The fixed part of the common fields (images of version 11 on): id,
+  // status, server info, last update, update number and property status.
+  void StoreCommonFixed(uint8_t* fixed) const {
+    std::memcpy(fixed, &id_, 4);
+    fixed[4] = status_;
+    fixed[5] = server_info_;
+    std::memcpy(fixed + 6, &last_update_, 8);
+    std::memcpy(fixed + 14, &update_nr_, 2);
+    std::memcpy(fixed + 16, &prop_status_, 4);
+  }
+  void LoadCommonFixed(const uint8_t* fixed) {
+    std::memcpy(&id_, fixed, 4);
+    status_ = fixed[4];
+    server_info_ = fixed[5] <= siLocalAlreadyExisting ? static_cast<TServerInfo>(fixed[5]) : siNone;
+    std::memcpy(&last_update_, fixed + 6, 8);
+    std::memcpy(&update_nr_, fixed + 14, 2);
+    std::memcpy(&prop_status_, fixed + 16, 4);
+  }
+  // The fields that AssignBase copies, for a property without source values.
+  void CopyCommonFields(const TCustomPropertyObject& s) {
+    id_ = s.id_;
+    server_info_ = s.server_info_;
+    update_nr_ = s.update_nr_;
+    last_update_ = s.last_update_;
+    prop_status_ = s.prop_status_;
+    status_ = s.status_;
+  }
   void ReadCommonOld(platform::ByteReader& r, int version);
   virtual void ResetOwnValues(bool /*reset_multilist*/) {}
   virtual bool HasInnerServerInfo(TServerInfos) const { return false; }
   // Tells the short property list holding this item that its id changed.
   void NotifyIdChanged();
+  void SetStatusBit(unsigned bit, bool on) {
+    status_ = static_cast<uint8_t>(on ? status_ | (1u << bit) : status_ & ~(1u << bit));
+  }
 
   TUniversalObject* parent_ = nullptr;
   TCustomPropertyObject* source_ = nullptr;
@@ -249,6 +291,9 @@ class TCustomPropertyObject {
   TPropertyKind kind_;
   TServerInfo server_info_ = siNone;
   uint8_t status_ = 0;
+  // Width of a value of fixed width in the image (1 to 8 bytes), 0 for every
+  // other kind; set by the classes of those kinds.
+  uint8_t fixed_width_ = 0;
   double last_update_ = 36526.0;
   int16_t update_nr_ = 0;
   int32_t prop_status_ = 0;
@@ -268,7 +313,10 @@ class TPropertyList_Short;
 
 class TPropertyObject_Short : public TCustomPropertyObject {
  public:
-  TPropertyObject_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
+  TPropertyObject_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+      : TCustomPropertyObject(source ? AsBase(source) : nullptr, parent, kind) {
+    if (source) id_ = source_->ID();
+  }
 
   bool IsShort() const final { return true; }
   int32_t GetSaveSize() const override;
@@ -299,11 +347,30 @@ class TPropertyObject_Short : public TCustomPropertyObject {
   // frees it; False (nothing done) when it is not in that list.
   bool Delete();
 
+  // A copy under `parent` of a property of fixed width without definition
+  // and source values, made in one step: its class, kind, value and the fields
+  // Assign copies. Nil for every other property (the caller copies it by
+  // class and Assign).
+  virtual std::unique_ptr<TPropertyObject_Short> CopyFixed(TUniversalObject* /*parent*/) const { return nullptr; }
+  // A value of fixed width (the integer, real, money and Boolean kinds):
+  // writes its bytes as the image stores them and answers their count; -1
+  // for every other kind.
+  virtual int32_t FixedValueBytes(uint8_t* /*out*/) const { return -1; }
+  // Reads one property of such a kind from an image of version 15 or later in
+  // one step, when it carries no source values; nil, with nothing read, for
+  // every other property (the general reader takes it).
+  static std::unique_ptr<TPropertyObject_Short> ReadFixedScalar(TPropertyKind kind, TUniversalObject* parent,
+                                                                platform::ByteReader& r);
+
  protected:
   virtual void WriteValue(platform::ByteWriter&, int /*version*/) const {}
   virtual void ReadValue(platform::ByteReader&, int /*version*/) {}
   virtual int32_t ValueSaveSize() const { return 0; }
   virtual bool HasRowChanges(TSearchTyp) const { return false; }
+
+ private:
+  // The definition as the base class (TPropertyObject is declared below).
+  static TCustomPropertyObject* AsBase(TPropertyObject* source);
 };
 
 // Short property list: owns its items, keeps insertion order, ids need not be unique.
@@ -313,6 +380,9 @@ class TPropertyList_Short {
   virtual ~TPropertyList_Short();
   TPropertyList_Short(const TPropertyList_Short&) = delete;
   TPropertyList_Short& operator=(const TPropertyList_Short&) = delete;
+  // Made and freed for every list image: from the store's small-block cache.
+  static void* operator new(std::size_t n) { return detail::PoolAllocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
   TUniversalObject* ParentObject() const { return parent_; }
@@ -426,6 +496,8 @@ class TPropertyList_Short {
   void Adopt(TPropertyObject_Short* item) { item->owner_list_ = this; }
   // After any change other than an append: rebuilt, or dropped for a short list.
   void ReindexIds();
+  // The same with a table for at least `room` items.
+  void ReindexIds(size_t room);
   // After an append at the end.
   void IndexAppended();
   // True when the id was new in the index (then pos is stored).

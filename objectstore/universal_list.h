@@ -40,6 +40,9 @@ class TUniversalList {
   virtual ~TUniversalList();
   TUniversalList(const TUniversalList&) = delete;
   TUniversalList& operator=(const TUniversalList&) = delete;
+  // Made and freed for every list image: from the store's small-block cache.
+  static void* operator new(std::size_t n) { return detail::PoolAllocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
 
   // ---- header fields ----
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
@@ -263,6 +266,13 @@ class TUniversalList {
   // Answers the result code; failures of the envelope raise EUniListReadError.
   int LoadImage(std::span<const uint8_t> image, const std::u16string& passwort, int16_t* stream_version,
                 size_t max_unpacked = 0xFFFFFFFFu);
+
+  // True when LoadFrom_OleVariant (empty password) reads the image without an
+  // error: a plain image of the current version holding objects, child lists
+  // and short properties of the value kinds (numbers, dates, texts, Boolean)
+  // only. False for every other image, also for many that it reads, which the
+  // caller then reads to find out. Checks without making a list.
+  static bool IsPlainReadableImage(std::span<const uint8_t> image);
 
  private:
   friend class TUniversalObject;

@@ -58,6 +58,9 @@ class TUniversalObject {
   virtual ~TUniversalObject();
   TUniversalObject(const TUniversalObject&) = delete;
   TUniversalObject& operator=(const TUniversalObject&) = delete;
+  // Made and freed for every list image: from the store's small-block cache.
+  static void* operator new(std::size_t n) { return detail::PoolAllocate(n); }
+  static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
 
   // ---- fields (writes of these set Status_Changed) ----
   const std::u16string& Name() const { return name_; }

@@ -145,6 +145,13 @@ class ByteWriter {
     std::memcpy(buf_.data() + size_, p, n);
     size_ += n;
   }
+  // Room for n more bytes at the end, which the caller fills at once.
+  uint8_t* Append(size_t n) {
+    Ensure(n);
+    uint8_t* p = buf_.data() + size_;
+    size_ += n;
+    return p;
+  }
   void Bytes(std::span<const uint8_t> b) {
     if (b.empty()) return;
     Ensure(b.size());

@@ -98,11 +98,16 @@ void BM_BemessenEveryAnchor(benchmark::State& state) {
       if (b.Bemessen(b.DuebelListe().Record(i), TProdukt(), TZubehoerteil(), fehler)) ++entworfen;
     }
   }
+  if (entworfen == 0) {
+    state.SkipWithError("no anchor of the catalogue was designed");
+    return;
+  }
   state.counters["anchors"] = anzahl;
   state.counters["designed"] = entworfen;
-  // Seconds per designed anchor.
+  // Seconds per designed anchor: the listed anchors whose input check fails
+  // are not designed and cost next to nothing.
   state.counters["per_anchor"] = benchmark::Counter(
-      static_cast<double>(anzahl), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(entworfen), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetLabel(Etikett());
 }
 BENCHMARK(BM_BemessenEveryAnchor)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);

@@ -54,7 +54,9 @@ void BM_Unpack50MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
   state.counters["packed_MB"] = static_cast<double>(fs::file_size(tmp / "data.zlf")) / (1 << 20);
 }
-BENCHMARK(BM_Unpack50MB)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// The unpacker syncs the file it writes: the time is the wall time, and the
+// throughput is bytes per real second (the CPU time leaves the waits out).
+BENCHMARK(BM_Unpack50MB)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_Reduce10000(benchmark::State& state) {
   velta::testing::TempDir tmp;

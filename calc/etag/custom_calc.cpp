@@ -7,6 +7,7 @@
 #include "calc/etag/equations.h"
 #include "calc/plate/aputils.h"
 #include "design/common_types.h"
+#include "objectstore/universal_object.h"
 
 namespace velta::calc {
 
@@ -110,7 +111,15 @@ GroupData ReadGroup(const TGeometrie& geometrie, const TDuebelList& duebel,
 
 namespace {
 
+// Room for the values in the node's short properties, which they mostly join.
+void MakeRoom(store::TUniversalObject* node, const ValueSet& values) {
+  if (node == nullptr) return;
+  node->PreparePropertyListShort()->ReserveCapacity(
+      static_cast<int32_t>(values.Doubles().size() + values.Bools().size()));
+}
+
 void WriteInto(const ValueSet& values, design::CommonTypes::TNachweis target) {
+  MakeRoom(target.UniObject(), values);
   for (const ValueSet::DoubleEntry& e : values.Doubles()) target.SetDouble(e.id, e.value);
   for (const ValueSet::BoolEntry& e : values.Bools()) target.SetBoolean(e.id, e.value);
 }
@@ -119,6 +128,7 @@ void WriteInto(const ValueSet& values, design::CommonTypes::TNachweis target) {
 
 void TCustomCalc::WriteResults(const DesignResults& r) {
   TErgebnisOld& erg = *FErgebnis;
+  if (!r.ergebnis.Empty()) MakeRoom(erg.UniObject(), r.ergebnis);
   for (const ValueSet::DoubleEntry& e : r.ergebnis.Doubles()) erg.SetDouble(e.id, e.value);
   for (const ValueSet::BoolEntry& e : r.ergebnis.Bools()) erg.SetBoolean(e.id, e.value);
   const auto zug = erg.Zuglast();

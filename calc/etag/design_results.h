@@ -13,7 +13,8 @@
 namespace velta::calc {
 
 struct DesignResults {
-  ValueSet ergebnis;
+  // The result item takes about a hundred values: room for them from the start.
+  ValueSet ergebnis{256};
   // Below the tension item.
   ValueSet stahlversagen;
   ValueSet herausziehen;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -27,16 +26,25 @@ int32_t ClampedGridCoord(double v) {
   return GridCoord(std::clamp(v, -kGridLimit, kGridLimit));
 }
 
+// Ceil(v) without the library call, for the integer distances below: the
+// same value for every double, except that it may answer +0 where Ceil
+// answers -0.
+double CeilValue(double v) {
+  if (!(std::fabs(v) < 4503599627370496.0)) return std::ceil(v);  // 2^52: integral or not finite
+  const double t = static_cast<double>(static_cast<int64_t>(v));  // towards zero
+  return t < v ? t + 1.0 : t;
+}
+
 // |Ceil(v)| as a distance, kMaxInt when it does not fit.
 int32_t CeilDistance(double v) {
-  double d = std::fabs(std::ceil(v));
+  double d = std::fabs(CeilValue(v));
   if (!(d < 2147483647.0)) return kMaxInt;
   return static_cast<int32_t>(d);
 }
 
 // Ceil(v) for a non-negative distance, kMaxInt when it does not fit.
 int32_t CeilToDistance(double v) {
-  double d = std::ceil(v);
+  double d = CeilValue(v);
   if (!(d < 2147483647.0)) return kMaxInt;
   return static_cast<int32_t>(d);
 }
@@ -73,34 +81,37 @@ platform::IntRect Clip(const platform::IntRect& a, const platform::IntRect& b) {
 
 bool IsEmpty(const platform::IntRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// The area of the union of non-empty half-open rectangles, exact: a sweep
+// The area of the union of n non-empty half-open rectangles, exact: a sweep
 // over the strips between consecutive left and right edges, adding the
 // covered height of each strip times its width. The same value as the area
-// of the region built from the rectangles, without building it.
-int64_t UnionArea(std::span<const platform::IntRect> rects) {
-  if (rects.empty()) return 0;
-  std::vector<int32_t> xs;
-  xs.reserve(2 * rects.size());
-  for (const platform::IntRect& r : rects) {
-    xs.push_back(r.left);
-    xs.push_back(r.right);
+// of the region built from the rectangles, without building it. The
+// rectangles are sorted by top and bottom first (in place), so that the spans
+// covering a strip come in order; xs holds 2n and spans n entries of scratch
+// space.
+int64_t UnionArea(platform::IntRect* rects, size_t n, int32_t* xs, std::pair<int32_t, int32_t>* spans) {
+  if (n == 0) return 0;
+  size_t nx = 0;
+  for (size_t r = 0; r < n; ++r) {
+    xs[nx++] = rects[r].left;
+    xs[nx++] = rects[r].right;
   }
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  std::vector<std::pair<int32_t, int32_t>> spans;
-  spans.reserve(rects.size());
+  std::sort(xs, xs + nx);
+  nx = static_cast<size_t>(std::unique(xs, xs + nx) - xs);
+  std::sort(rects, rects + n, [](const platform::IntRect& a, const platform::IntRect& b) {
+    return a.top != b.top ? a.top < b.top : a.bottom < b.bottom;
+  });
   unsigned __int128 total = 0;
-  for (size_t k = 0; k + 1 < xs.size(); ++k) {
+  for (size_t k = 0; k + 1 < nx; ++k) {
     const int32_t x0 = xs[k], x1 = xs[k + 1];
-    spans.clear();
-    for (const platform::IntRect& r : rects) {
-      if (r.left <= x0 && r.right >= x1) spans.emplace_back(r.top, r.bottom);
+    size_t ns = 0;
+    for (size_t r = 0; r < n; ++r) {
+      if (rects[r].left <= x0 && rects[r].right >= x1) spans[ns++] = {rects[r].top, rects[r].bottom};
     }
-    if (spans.empty()) continue;
-    std::sort(spans.begin(), spans.end());
+    if (ns == 0) continue;
     uint64_t height = 0;
-    int64_t top = spans.front().first, bottom = spans.front().second;
-    for (const auto& [t, b] : spans) {
+    int64_t top = spans[0].first, bottom = spans[0].second;
+    for (size_t j = 0; j < ns; ++j) {
+      const auto [t, b] = spans[j];
       if (t > bottom) {
         height += static_cast<uint64_t>(bottom - top);
         top = t;
@@ -118,20 +129,89 @@ int64_t UnionArea(std::span<const platform::IntRect> rects) {
   return static_cast<int64_t>(total);
 }
 
+// Rectangles collected on the stack up to a group of kSmallGroup anchors, on
+// the heap beyond.
+constexpr size_t kSmallGroup = 16;
+
+class RectSet {
+ public:
+  explicit RectSet(size_t capacity) {
+    if (capacity > kSmallGroup) {
+      heap_rects_.resize(capacity);
+      heap_xs_.resize(2 * capacity);
+      heap_spans_.resize(capacity);
+      rects_ = heap_rects_.data();
+      xs_ = heap_xs_.data();
+      spans_ = heap_spans_.data();
+    }
+  }
+  RectSet(const RectSet&) = delete;
+  RectSet& operator=(const RectSet&) = delete;
+  void Add(const platform::IntRect& r) { rects_[n_++] = r; }
+  int64_t Area() { return UnionArea(rects_, n_, xs_, spans_); }
+
+ private:
+  platform::IntRect small_rects_[kSmallGroup];
+  int32_t small_xs_[2 * kSmallGroup];
+  std::pair<int32_t, int32_t> small_spans_[kSmallGroup];
+  std::vector<platform::IntRect> heap_rects_;
+  std::vector<int32_t> heap_xs_;
+  std::vector<std::pair<int32_t, int32_t>> heap_spans_;
+  platform::IntRect* rects_ = small_rects_;
+  int32_t* xs_ = small_xs_;
+  std::pair<int32_t, int32_t>* spans_ = small_spans_;
+  size_t n_ = 0;
+};
+
+// Half-open intervals on one axis, on the stack up to kSmallGroup of them;
+// Length() is the length of their union.
+class IntervalSet {
+ public:
+  explicit IntervalSet(size_t capacity) {
+    if (capacity > kSmallGroup) {
+      heap_.resize(capacity);
+      items_ = heap_.data();
+    }
+  }
+  IntervalSet(const IntervalSet&) = delete;
+  IntervalSet& operator=(const IntervalSet&) = delete;
+  void Add(int32_t lo, int32_t hi) { items_[n_++] = {lo, hi}; }
+  int64_t Length() {
+    if (n_ == 0) return 0;
+    std::sort(items_, items_ + n_);
+    int64_t total = 0, lo = items_[0].first, hi = items_[0].second;
+    for (size_t j = 1; j < n_; ++j) {
+      if (items_[j].first > hi) {
+        total += hi - lo;
+        lo = items_[j].first;
+        hi = items_[j].second;
+      } else if (items_[j].second > hi) {
+        hi = items_[j].second;
+      }
+    }
+    return total + (hi - lo);
+  }
+
+ private:
+  std::pair<int32_t, int32_t> small_[kSmallGroup];
+  std::vector<std::pair<int32_t, int32_t>> heap_;
+  std::pair<int32_t, int32_t>* items_ = small_;
+  size_t n_ = 0;
+};
+
 // Squares cut at the edges one by one: the union of the cut squares is the
 // union of the squares cut at the edges.
 template <typename Select>
 double SquaresArea(const GroupData& g, int i, double s, Select select) {
   if (!Valid(g, i)) return 0.0;
   const platform::IntRect edges = EdgeRect(g);
-  std::vector<platform::IntRect> cuts;
-  cuts.reserve(g.anchors.size());
+  RectSet cuts(g.anchors.size());
   for (const AnchorData& a : g.anchors) {
     if (!select(a.f[i])) continue;
     const platform::IntRect cut = Clip(SquareRect(a.pos, s), edges);
-    if (!IsEmpty(cut)) cuts.push_back(cut);
+    if (!IsEmpty(cut)) cuts.Add(cut);
   }
-  return static_cast<double>(UnionArea(cuts)) * 1e-6;
+  return static_cast<double>(cuts.Area()) * 1e-6;
 }
 
 template <typename Select>
@@ -159,26 +239,40 @@ NearEdges NearEdgesOf(const GroupData& g, int i, double limit, Select select, bo
   return out;
 }
 
+// The smallest Ceil(c + |coordinate - reference|) over the selected anchors
+// (c the edge distance, x or y against the first or the last anchor). The
+// sum and Ceil never decrease as the offset grows, so the smallest offset
+// gives the smallest distance; kMaxInt when no anchor is selected.
 template <typename Select>
 int32_t EdgeDistanceOf(const GroupData& g, int i, int k, Select select) {
   if (!Valid(g, i) || k < 0 || k > 3) return kMaxInt;
   if (g.c[k] > kNoEdgeAbove) return kMaxInt;
-  const Point2 first = g.anchors.front().pos;
-  const Point2 last = g.anchors.back().pos;
-  int32_t best = kMaxInt;
+  const bool alongX = k == kEdgeLeft || k == kEdgeRight;
+  const Point2 ref = (k == kEdgeLeft || k == kEdgeTop) ? g.anchors.front().pos : g.anchors.back().pos;
+  const double r = alongX ? ref.x : ref.y;
+  bool any = false;
+  double offset = 0;
   for (size_t n = 0; n < g.anchors.size(); ++n) {
-    if (!select(n)) continue;
+    if (!select(g.anchors[n])) continue;
     const Point2 p = g.anchors[n].pos;
-    double d = 0;
-    switch (k) {
-      case kEdgeLeft: d = g.c[0] + std::fabs(p.x - first.x); break;
-      case kEdgeRight: d = g.c[1] + std::fabs(p.x - last.x); break;
-      case kEdgeBottom: d = g.c[2] + std::fabs(p.y - last.y); break;
-      default: d = g.c[3] + std::fabs(p.y - first.y); break;
-    }
-    best = std::min(best, CeilToDistance(d));
+    const double o = std::fabs((alongX ? p.x : p.y) - r);
+    if (std::isnan(o)) continue;  // its distance would be kMaxInt, which never wins
+    if (!any || o < offset) offset = o;
+    any = true;
   }
-  return best;
+  return any ? CeilToDistance(g.c[k] + offset) : kMaxInt;
+}
+
+// BelastetRand for an anchor of a valid combination.
+bool LoadsEdge(const AnchorData& a, int k, int i) {
+  const double vy = ShearY(a, i), vz = ShearZ(a, i);
+  switch (k) {
+    case kEdgeLeft: return vy < 0 || vz != 0;
+    case kEdgeRight: return vy > 0 || vz != 0;
+    case kEdgeBottom: return vy != 0 || vz < 0;
+    case kEdgeTop: return vy != 0 || vz > 0;
+    default: return false;
+  }
 }
 
 // The sums of the shear towards edge k: the component towards the edge over
@@ -222,7 +316,7 @@ ShearSums SumShear(const GroupData& g, int i, int k) {
 
 }  // namespace
 
-int32_t GridCoord(double hundredthsOfMm) {
+int32_t GridCoordOutside(double hundredthsOfMm) {
   CheckFinite(hundredthsOfMm, "grid coordinate of a projected area");
   try {
     return platform::RoundToInt32(hundredthsOfMm, "grid coordinate");
@@ -248,28 +342,41 @@ double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
   // The square cut at the edges first; the strips only matter inside it.
   const platform::IntRect box = Clip(SquareRect(pa, s), EdgeRect(g));
   if (IsEmpty(box)) return 0.0;
-  // The square less the union of the strips inside it.
-  std::vector<platform::IntRect> strips;
-  strips.reserve(g.anchors.size());
-  auto subtract = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  // The square less the union of the strips inside it. A strip towards a
+  // neighbour in the same row spans the square's height (it is built on the
+  // same y), one towards a neighbour in the same column its width, so both
+  // kinds cut the box to full height or width: the rest is the box's width
+  // less the row strips times its height less the column strips.
+  IntervalSet rowCuts(g.anchors.size()), columnCuts(g.anchors.size());
+  auto subtract = [&](IntervalSet& cuts, bool across, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     const platform::IntRect strip = Clip(Sorted(x1, y1, x2, y2), box);
-    if (!IsEmpty(strip)) strips.push_back(strip);
+    if (IsEmpty(strip)) return;
+    if (across) {
+      cuts.Add(strip.left, strip.right);
+    } else {
+      cuts.Add(strip.top, strip.bottom);
+    }
   };
   for (size_t b = 0; b < g.anchors.size(); ++b) {
     if (b == a) continue;
     const Point2 pb = g.anchors[b].pos;
     if (pb.x != pa.x && pb.y == pa.y) {
       const double f = std::fabs(pa.x - pb.x);
-      subtract(GridCoord(100.0 * pb.x - 50.0 * f), GridCoord(100.0 * pb.y + 50.0 * s),
+      subtract(rowCuts, true, GridCoord(100.0 * pb.x - 50.0 * f), GridCoord(100.0 * pb.y + 50.0 * s),
                GridCoord(100.0 * pb.x + 50.0 * f), GridCoord(100.0 * pb.y - 50.0 * s));
     } else if (pb.x == pa.x) {
       const double f = std::fabs(pa.y - pb.y);
-      subtract(GridCoord(100.0 * pb.x - 50.0 * s), GridCoord(100.0 * pb.y + 50.0 * f),
+      subtract(columnCuts, false, GridCoord(100.0 * pb.x - 50.0 * s), GridCoord(100.0 * pb.y + 50.0 * f),
                GridCoord(100.0 * pb.x + 50.0 * s), GridCoord(100.0 * pb.y - 50.0 * f));
     }
   }
-  const platform::IntRect whole[1] = {box};
-  return static_cast<double>(UnionArea(whole) - UnionArea(strips)) * 1e-6;
+  const int64_t width = int64_t{box.right} - box.left, height = int64_t{box.bottom} - box.top;
+  if (static_cast<unsigned __int128>(width) * static_cast<uint64_t>(height) >
+      static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
+    throw std::overflow_error("region area exceeds the 64-bit range");
+  }
+  const int64_t rest = (width - rowCuts.Length()) * (height - columnCuts.Length());
+  return static_cast<double>(rest) * 1e-6;
 }
 
 Point2 AusdehnungQuerkraftDuebel(const GroupData& g, int i) {
@@ -368,27 +475,20 @@ NearEdges AnzahlNaheRaenderQuer(const GroupData& g, int i, double limit) {
 }
 
 int32_t RandabstandN(const GroupData& g, int i, int k) {
-  return EdgeDistanceOf(g, i, k, [&](size_t n) { return !IsZero(g.anchors[n].f[i].n); });
+  return EdgeDistanceOf(g, i, k, [&](const AnchorData& a) { return !IsZero(a.f[i].n); });
 }
 
 int32_t RandabstandV(const GroupData& g, int i, int k) {
-  return EdgeDistanceOf(g, i, k, [&](size_t n) { return BelastetRand(g, k, n, i); });
+  return EdgeDistanceOf(g, i, k, [&](const AnchorData& a) { return LoadsEdge(a, k, i); });
 }
 
 int32_t SeitenabstandV(const GroupData& g, int i, int side, int k) {
-  return EdgeDistanceOf(g, i, side, [&](size_t n) { return BelastetRand(g, k, n, i); });
+  return EdgeDistanceOf(g, i, side, [&](const AnchorData& a) { return LoadsEdge(a, k, i); });
 }
 
 bool BelastetRand(const GroupData& g, int k, size_t a, int i) {
   if (a >= g.anchors.size() || i < 0 || i >= kMaxCombinations) return false;
-  const double vy = ShearY(g.anchors[a], i), vz = ShearZ(g.anchors[a], i);
-  switch (k) {
-    case kEdgeLeft: return vy < 0 || vz != 0;
-    case kEdgeRight: return vy > 0 || vz != 0;
-    case kEdgeBottom: return vy != 0 || vz < 0;
-    case kEdgeTop: return vy != 0 || vz > 0;
-    default: return false;
-  }
+  return LoadsEdge(g.anchors[a], k, i);
 }
 
 template <typename Compute>
@@ -434,7 +534,13 @@ double AreaCache::CalcAcNPryout(const GroupData& g, int i, double s) {
 }
 
 double AreaCache::CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
-  return Lookup(kKindSingle | a, s, [&] { return calc::CalcAcNSingleAnchor(g, a, s); });
+  if (a >= g.anchors.size()) return calc::CalcAcNSingleAnchor(g, a, s);
+  if (singles_.size() < g.anchors.size()) singles_.resize(g.anchors.size(), Entry{0, 0.0, 0.0});
+  Entry& e = singles_[a];
+  if (e.key == kKindSingle && e.s == s) return e.area;
+  const double area = calc::CalcAcNSingleAnchor(g, a, s);
+  e = Entry{kKindSingle, s, area};
+  return area;
 }
 
 EdgeShear QuerlastZumRand(const GroupData& g, int i, int k) {

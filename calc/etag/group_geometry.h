@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -72,8 +73,20 @@ inline double ShearY(const AnchorData& a, int i) { return a.f[i].vy + a.f[i].ty;
 inline double ShearZ(const AnchorData& a, int i) { return a.f[i].vz + a.f[i].tz; }
 
 // The projected-area computations work on the 0.01 mm grid; every corner is
-// rounded on its own, half to even.
-int32_t GridCoord(double hundredthsOfMm);
+// rounded on its own, half to even. A value that is not finite or lies off
+// the 32-bit grid is a calculation error.
+int32_t GridCoordOutside(double hundredthsOfMm);
+inline int32_t GridCoord(double hundredthsOfMm) {
+  // std::nearbyint without the library call: below 2^52, adding and taking
+  // away 2^52 rounds to an integer in the current rounding mode (half to even
+  // in the default one); larger values are integral already.
+  constexpr double kTwo52 = 4503599627370496.0;
+  const double v = hundredthsOfMm;
+  double r = v;
+  if (std::fabs(v) < kTwo52) r = v >= 0 ? (v + kTwo52) - kTwo52 : (v - kTwo52) + kTwo52;
+  if (r >= -2147483648.0 && r < 2147483648.0) return static_cast<int32_t>(r);
+  return GridCoordOutside(hundredthsOfMm);  // raises
+}
 
 // Area of a grid region in cm².
 double RegionAreaCm2(const platform::RectRegion& r);
@@ -175,6 +188,8 @@ class AreaCache {
   template <typename Compute>
   double Lookup(uint64_t key, double s, Compute compute);
   std::vector<Entry> entries_;
+  // The single-anchor areas by anchor, each for the last s asked.
+  std::vector<Entry> singles_;
 };
 
 }  // namespace velta::calc

@@ -5,10 +5,14 @@
 // a result.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "calc/etag/calc_error.h"
@@ -19,6 +23,65 @@ namespace velta::calc {
 struct ResultId {
   int32_t id;
   const char* name;
+};
+
+// A vector that keeps its first N items in place and moves to the heap
+// beyond: a design run fills a dozen value sets, most of them small.
+template <typename T, size_t N>
+class InlineVector {
+ public:
+  InlineVector() = default;
+  InlineVector(const InlineVector& o) { *this = o; }
+  InlineVector& operator=(const InlineVector& o) {
+    if (this == &o) return *this;
+    clear();
+    reserve(o.size_);
+    std::copy(o.data_, o.data_ + o.size_, data_);
+    size_ = o.size_;
+    return *this;
+  }
+  InlineVector(InlineVector&& o) noexcept { *this = o; }
+  InlineVector& operator=(InlineVector&& o) noexcept { return *this = o; }
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  T& back() { return data_[size_ - 1]; }
+
+  void clear() { size_ = 0; }
+  void push_back(const T& v) {
+    if (size_ == capacity_) reserve(2 * capacity_);
+    data_[size_++] = v;
+  }
+  // n copies of v in place of the items.
+  void assign(size_t n, const T& v) {
+    size_ = 0;
+    reserve(n);
+    std::fill(data_, data_ + n, v);
+    size_ = n;
+  }
+  void reserve(size_t n) {
+    if (n <= capacity_) return;
+    auto grown = std::make_unique<T[]>(n);
+    std::copy(data_, data_ + size_, grown.get());
+    heap_ = std::move(grown);
+    data_ = heap_.get();
+    capacity_ = n;
+  }
+
+ private:
+  T inline_[N];
+  std::unique_ptr<T[]> heap_;
+  T* data_ = inline_;
+  size_t size_ = 0;
+  size_t capacity_ = N;
 };
 
 class ValueSet {
@@ -32,7 +95,14 @@ class ValueSet {
     bool value;
   };
 
-  ValueSet() : slots_(kInitialSlots, 0) {}
+  ValueSet() : ValueSet(kInitialSlots) {}
+  // A set that takes slots/2 values before its table grows; slots is a power
+  // of two of at least 64.
+  explicit ValueSet(size_t slots) {
+    slots_.assign(slots, 0);
+    doubles_.reserve(slots / 2);
+    for (size_t n = slots; n > kInitialSlots; n /= 2) --shift_;
+  }
 
   void Set(ResultId id, double v) {
     if (!std::isfinite(v)) CheckFinite(v, id.name);
@@ -66,8 +136,8 @@ class ValueSet {
   bool GetBool(ResultId id) const { return FindBool(id).value_or(false); }
 
   // In the order they were first set.
-  const std::vector<DoubleEntry>& Doubles() const { return doubles_; }
-  const std::vector<BoolEntry>& Bools() const { return bools_; }
+  std::span<const DoubleEntry> Doubles() const { return {doubles_.data(), doubles_.size()}; }
+  std::span<const BoolEntry> Bools() const { return {bools_.data(), bools_.size()}; }
   bool Empty() const { return doubles_.empty() && bools_.empty(); }
 
  private:
@@ -103,9 +173,9 @@ class ValueSet {
     Place(doubles_.size() - 1);
   }
 
-  std::vector<DoubleEntry> doubles_;
-  std::vector<BoolEntry> bools_;
-  std::vector<uint32_t> slots_;
+  InlineVector<DoubleEntry, kInitialSlots / 2> doubles_;
+  InlineVector<BoolEntry, 8> bools_;
+  InlineVector<uint32_t, kInitialSlots> slots_;
   uint32_t shift_ = 26;  // 32 - log2(slot count)
 };
 

@@ -68,7 +68,9 @@ double GuardedUtilisation(double s, double rk, double gamma, const char* what) {
     }
     return 0.0;
   }
-  return CheckFinite(Utilisation(s, rk, gamma), std::string(what) + " utilisation");
+  const double u = Utilisation(s, rk, gamma);
+  // The name is put together only for the error.
+  return std::isfinite(u) ? u : CheckFinite(u, std::string(what) + " utilisation");
 }
 
 double RequirePositive(double v, const char* name) {
@@ -285,15 +287,15 @@ double BetonkanteAmRand(DesignResults& out, const GroupData& g, const EdgeAtDist
   const double psih = PsiHV(cr, g.dicke);
   const double psia = PsiAlphaV(e.sh.alpha);
   const double psiec = PsiecV(g, e.i, k, cr);
-  const double vrkc = CheckFinite(e.v0 * (a / a0) * psis * psih * psia * psiec * e.psire,
-                                  std::string("V_Rk,c of the edge ") + edge);
+  double vrkc = e.v0 * (a / a0) * psis * psih * psia * psiec * e.psire;
+  if (!std::isfinite(vrkc)) vrkc = CheckFinite(vrkc, std::string("V_Rk,c of the edge ") + edge);
   if (IsZero(vrkc)) {
     throw ECalculationError(std::string("calculation error: the concrete edge resistance "
                                         "V_Rk,c of the edge \"") +
                             edge + "\" is 0");
   }
-  const double u = CheckFinite(std::fabs(e.sh.v) * 100.0 / (vrkc / e.gamma),
-                               std::string("concrete edge utilisation of the edge ") + edge);
+  double u = std::fabs(e.sh.v) * 100.0 / (vrkc / e.gamma);
+  if (!std::isfinite(u)) u = CheckFinite(u, std::string("concrete edge utilisation of the edge ") + edge);
   const R::EdgeResultIds& ids = R::kEdgeIds[k];
   out.ergebnis.Set(ids.vrkc, vrkc);
   out.ergebnis.Set(ids.vrkc0, e.v0);

@@ -310,5 +310,57 @@ TEST(Image, LargeCountsInTheImageReserveNothingBeyondTheData) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+// The check of a plain image answers true only for images that the list
+// reads without an error: on the sample tree, on every single-byte change and
+// cut of it, and on images of another form.
+TEST(Image, PlainReadableImagesAreReadWithoutError) {
+  auto list = SampleList();
+  SetShortProp_Text(list->At(0), u"", 120);  // an empty text
+  TPropertyList_Short* props = list->At(0)->ShortProps();
+  props->NewItem(nullptr, pkChar20)->SetID(121);
+  props->NewItem(nullptr, pkDateTime)->SetID(122);
+  props->NewItem(nullptr, pkMoney)->SetID(123);
+  const std::vector<uint8_t> image = list->SaveTo_OleVariant(false, u"", 0);
+  ASSERT_TRUE(TUniversalList::IsPlainReadableImage(image));
+  auto reads = [](const std::vector<uint8_t>& bytes) {
+    TUniversalList l;
+    try {
+      return l.LoadFrom_OleVariant(bytes, u"") == kLoadOk;
+    } catch (const EUniListError&) {
+      return false;
+    }
+  };
+  int accepted = 0;
+  for (size_t at = 0; at < image.size(); ++at) {
+    for (uint8_t value : {uint8_t{0}, uint8_t{1}, uint8_t{4}, uint8_t{11}, uint8_t{0x80}, uint8_t{0xFF}}) {
+      std::vector<uint8_t> damaged = image;
+      damaged[at] = value;
+      if (!TUniversalList::IsPlainReadableImage(damaged)) continue;
+      ++accepted;
+      EXPECT_TRUE(reads(damaged)) << "byte " << at << " = " << int{value};
+    }
+  }
+  EXPECT_GT(accepted, 100);
+  for (size_t cut = 0; cut < image.size(); ++cut) {
+    const std::vector<uint8_t> shorter(image.begin(), image.begin() + static_cast<ptrdiff_t>(cut));
+    if (TUniversalList::IsPlainReadableImage(shorter)) {
+      EXPECT_TRUE(reads(shorter)) << "cut at " << cut;
+    }
+  }
+  // Other forms are left to the reader: packed, with a password, version 16,
+  // short properties with source values, frames nested beyond the reader's guard.
+  EXPECT_FALSE(TUniversalList::IsPlainReadableImage(list->SaveTo_OleVariant(true, u"", 0)));
+  EXPECT_FALSE(TUniversalList::IsPlainReadableImage(list->SaveTo_OleVariant(false, u"geheim", 0)));
+  EXPECT_FALSE(TUniversalList::IsPlainReadableImage(list->SaveTo_OleVariant(false, u"", 16)));
+  props->At(0)->SetPropSourceID(1, 5);
+  EXPECT_FALSE(TUniversalList::IsPlainReadableImage(list->SaveTo_OleVariant(false, u"", 0)));
+  TUniversalList deep;
+  TUniversalList* level = &deep;
+  for (int n = 0; n < 210; ++n) level = level->NewItem(n, 0, 1, u"")->PrepareChildList();
+  const std::vector<uint8_t> nested = deep.SaveTo_OleVariant(false, u"", 0);
+  EXPECT_FALSE(TUniversalList::IsPlainReadableImage(nested));
+  EXPECT_FALSE(reads(nested));
+}
+
 }  // namespace
 }  // namespace velta::store

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,31 @@ TEST(ProjectedArea, ConeAreasAgainstHandCountedAreas) {
   }
 }
 
+// Grid coordinates are rounded as std::nearbyint rounds (half to even), on
+// ties, near the limits of the grid and of the exact integers.
+TEST(ProjectedArea, GridCoordinatesRoundHalfToEven) {
+  std::vector<double> values = {0.0,           -0.0,         0.5,
+                                1.5,           2.5,          -0.5,
+                                -1.5,          -2.5,         0.49999999999999994,
+                                1e-300,        -1e-300,      123456.5,
+                                -123456.5,     2147483647.4, 2147483646.5,
+                                -2147483648.4, -2147483647.5};
+  uint32_t seed = 99;
+  for (int n = 0; n < 20000; ++n) {
+    seed = seed * 1664525u + 1013904223u;
+    const double v = (static_cast<double>(seed) - 2147483648.0) * (n % 3 == 0 ? 0.5 : 0.013);
+    values.push_back(v);
+  }
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(GridCoord(v), static_cast<int32_t>(std::nearbyint(v)));
+  }
+  EXPECT_THROW(GridCoord(2147483647.5), ECalculationError);
+  EXPECT_THROW(GridCoord(-2147483648.5 - 0.5), ECalculationError);
+  EXPECT_THROW(GridCoord(1e300), ECalculationError);
+  EXPECT_THROW(GridCoord(-std::numeric_limits<double>::infinity()), ECalculationError);
+}
+
 TEST(ProjectedArea, CoordinatesBeyondTheGridAreACalculationError) {
   // 3e7 mm is 3e9 grid units: no 32-bit grid coordinate.
   EXPECT_THROW(CalcAcN(Group({{3e7, 0, 1}}), 0, 300), ECalculationError);
@@ -121,7 +147,8 @@ TEST(ProjectedArea, SweptAreasEqualTheRegionAreas) {
   };
   for (int round = 0; round < 300; ++round) {
     std::vector<A> anchors;
-    const int count = 1 + next(9);
+    // Up to 20 anchors: more than a group keeps on the stack.
+    const int count = 1 + next(round % 5 == 0 ? 20 : 9);
     for (int n = 0; n < count; ++n) {
       // Positions on a coarse grid (shared rows and columns) with odd offsets now and then.
       const double x = 40.0 * next(6) + (next(4) == 0 ? 0.37 * next(50) : 0.0);
