@@ -17,8 +17,11 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <cmath>
+#include <functional>
 
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
@@ -52,6 +55,31 @@ namespace velta::app {
 namespace {
 
 constexpr int kTabCount = 7;
+
+// Calls its action once, after the window has been exposed and painted for
+// the first time, and goes.
+class TFirstExpose : public QObject {
+ public:
+  TFirstExpose(QWindow* window, std::function<void()> action) : QObject(window), action_(std::move(action)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && !done_) {
+      done_ = true;
+      watched->removeEventFilter(this);
+      // After the expose has been painted.
+      QTimer::singleShot(0, this, [this] {
+        action_();
+        deleteLater();
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> action_;
+  bool done_ = false;
+};
 constexpr int kMinDuebelWidth = 8;
 
 // The picture of the 2D/3D switch.
@@ -899,6 +927,20 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   grafik_bottom_->ZoomVoll();
   pnlGrafik->setVisible(false);
   timer_blend_.start();
+  // The design views' OpenGL areas are made once the window is on screen:
+  // loading the driver and making contexts does not hold up the first
+  // picture of the window, and the toolkit remakes the window for its
+  // first OpenGL area while the window is still transparent and the views
+  // are hidden. Each area gets its context when it is first shown, at its
+  // final size.
+  if (QWindow* handle = windowHandle()) {
+    auto* erstes_bild = new TFirstExpose(handle, [this] {
+      if (destroying_) return;
+      grafik_top_->ErstelleAnsicht();
+      grafik_bottom_->ErstelleAnsicht();
+    });
+    (void)erstes_bild;
+  }
 }
 
 void TFormDuebelbemessung::setVisible(bool visible) {

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -30,6 +31,10 @@
 namespace velta::app {
 
 namespace {
+
+// The share of the view's half width and half height that the drawing may
+// fill after a zoom to all.
+constexpr double kFuellung = 0.95;
 
 // Text numbers of the view's own captions.
 constexpr int32_t kTxtKameraZuruecksetzen = 20000429;
@@ -203,33 +208,18 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (OpenGLVerfuegbar()) {
-    // The CAD main form fills the host: drawing mode without buttons or bars.
-    FMainForm = new cad::TCADMainForm(this);
-    layout->addWidget(FMainForm);
-    FMainForm->ChangeToSkizzo(false, 0);
-    FCADDocument = FMainForm->Document();
-    cad::TCadGLWidget& gl = FMainForm->View()->ClientAreaGL();
-    QSurfaceFormat format = gl.format();
-    format.setSamples(4);
-    gl.setFormat(format);
-    FFlaeche = &gl;
-  } else {
-    // No OpenGL (a headless platform): the document without a window; a
-    // white area stands in for the view.
-    FEigenesDokument = std::make_unique<cad::TCAD_Document>();
-    FEigenesDokument->OwnObjectTree();
-    FEigenesDokument->Initialize();
-    FEigenesDokument->New(true);
-    FCADDocument = FEigenesDokument.get();
-    FFlaeche = new QWidget(this);
-    FFlaeche->setObjectName(QStringLiteral("CADViewPanel"));
-    FFlaeche->setAutoFillBackground(true);
-    QPalette weiss = FFlaeche->palette();
-    weiss.setColor(QPalette::Window, Qt::white);
-    FFlaeche->setPalette(weiss);
-    layout->addWidget(FFlaeche);
-  }
+  // The CAD main form fills the host: drawing mode without buttons or bars.
+  // Its OpenGL view comes later (ErstelleAnsicht): until then, and for good
+  // where the platform has no OpenGL, the form's white panel stands in for
+  // it and the document is drawn without a window.
+  FMainForm = new cad::TCADMainForm(this);
+  layout->addWidget(FMainForm);
+  FCADDocument = &FMainForm->PrepareSkizzo();
+  FFlaeche = &FMainForm->CADViewPanel();
+  FFlaeche->setAutoFillBackground(true);
+  QPalette weiss = FFlaeche->palette();
+  weiss.setColor(QPalette::Window, Qt::white);
+  FFlaeche->setPalette(weiss);
   cad::TCadViewCore& view = *FCADDocument->View();
 
   // Camera: perspective, 1500 away, centred on the origin, focal length
@@ -354,6 +344,13 @@ void TFormGrafik::ZoomVoll() {
   view.FrameReady();
   FCADDocument->ZoomTool().Zoom_Alles();
   view.Zoom(FGrafikAnsicht == TGrafikAnsicht::ga3D ? 1.3 : 0.95);
+  // The extra zoom of the 3D view makes up for the empty corners of the
+  // box around a perspective drawing; it never pushes a piece of the
+  // drawing (a load symbol, a dimension text) out of the view.
+  cad::TCADCamera& cam = view.Camera();
+  const double passt = view.ContentFitScale(kFuellung);
+  if (passt > 0 && cam.SceneScale > passt) cam.SceneScale = static_cast<float>(passt);
+  FKameraGefuehrt = false;
 }
 
 void TFormGrafik::ViewReset() {
@@ -377,6 +374,36 @@ void TFormGrafik::resizeEvent(QResizeEvent* e) {
   ViewResize();
 }
 
+bool TFormGrafik::HatAnsicht() const { return FMainForm->View() != nullptr; }
+
+bool TFormGrafik::ErstelleAnsicht() {
+  if (HatAnsicht()) return true;
+  if (!OpenGLVerfuegbar()) return false;
+  // Four samples per pixel; the format is fixed before the area is first
+  // shown, which makes its context once, at the size it has then.
+  FMainForm->ShowSkizzoView(false, 0, 4);
+  cad::TCadGLWidget& gl = FMainForm->View()->ClientAreaGL();
+  gl.setCursor(FFlaeche->cursor());
+  FFlaeche = &gl;
+  FResetPanel->raise();
+  FLegendePanel->raise();
+  FEdit->raise();
+  return true;
+}
+
+void TFormGrafik::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // The view's window comes once the view is really on screen (not while
+  // its top-level window is still being set up), and the drawing skipped
+  // while it was hidden is made now, fitted to the view.
+  if (!HatAnsicht()) {
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) ErstelleAnsicht();
+    });
+  }
+  if (FNeuaufbauOffen) Aktualisieren(FNeuaufbauZoom);
+}
+
 void TFormGrafik::LadeSprachStrings() {
   FResetButton->setToolTip(Txt(kTxtKameraZuruecksetzen));
   FLegendeLabel->setText(QStringLiteral("* ") + Txt(kTxtNichtMassstaeblich));
@@ -390,7 +417,14 @@ void TFormGrafik::LadeSprachStrings() {
 void TFormGrafik::Neuzeichnen() { GLArea()->update(); }
 
 void TFormGrafik::Aktualisieren(bool zoom) {
-  if (!isVisible()) return;
+  if (!isVisible()) {
+    // Drawn when the view is shown again.
+    FNeuaufbauOffen = true;
+    FNeuaufbauZoom = FNeuaufbauZoom || zoom;
+    return;
+  }
+  FNeuaufbauOffen = false;
+  FNeuaufbauZoom = false;
   ++FRedraws;
   cad::TCadViewCore& view = *FCADDocument->View();
   FLegendePanel->setVisible(false);
@@ -413,7 +447,9 @@ void TFormGrafik::Aktualisieren(bool zoom) {
     FLegendePanel->setVisible(true);
     FLegendePanel->raise();
   }
-  if (zoom) {
+  if (zoom || !FKameraGefuehrt) {
+    // Until the user moves the camera, every change of the drawing is
+    // fitted to the view, so that nothing new is drawn outside it.
     ZoomVoll();
   } else {
     view.ReSetCamera(false);
@@ -540,13 +576,16 @@ void TFormGrafik::MouseMoved(uint32_t, int32_t x, int32_t y) {
     }
     case TMouseModus::mmRotate:
       DreheAnsicht((FMouseY - y) / 2.0, (FMouseX - x) / 2.0);
+      FKameraGefuehrt = true;
       break;
     case TMouseModus::mmMoveXY:
       view.AktPanStartpunkt = {FMouseX, FMouseY};
       view.Pan(x, y);
+      FKameraGefuehrt = true;
       break;
     case TMouseModus::mmMoveZ:
       view.Zoom(1 - (FMouseY - y) / 200.0);
+      FKameraGefuehrt = true;
       break;
   }
   FMouseX = x;
@@ -565,6 +604,7 @@ void TFormGrafik::ZeigeHinweis(const QString& text) {
 void TFormGrafik::MouseWheel(int delta, const QPoint&) {
   if (FEdit->isVisible()) EditExit();
   FCADDocument->View()->Zoom(1 + delta / 2000.0);
+  FKameraGefuehrt = true;
 }
 
 // ---- in-place edit ---------------------------------------------------------------------------
