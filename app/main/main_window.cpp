@@ -56,29 +56,30 @@ namespace {
 
 constexpr int kTabCount = 7;
 
-// Calls its action once, after the window has been exposed and painted for
-// the first time, and goes.
+// Posts its action to the widget once, after the widget's window has been
+// exposed and painted for the first time, and goes. It lives with the
+// native window it watches (which the toolkit may make anew later); the
+// action runs with the widget as its context.
 class TFirstExpose : public QObject {
  public:
-  TFirstExpose(QWindow* window, std::function<void()> action) : QObject(window), action_(std::move(action)) {
-    window->installEventFilter(this);
+  TFirstExpose(QWidget* widget, std::function<void()> action)
+      : QObject(widget->windowHandle()), widget_(widget), action_(std::move(action)) {
+    widget->windowHandle()->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && !done_) {
-      done_ = true;
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && action_) {
       watched->removeEventFilter(this);
       // After the expose has been painted.
-      QTimer::singleShot(0, this, [this] {
-        action_();
-        deleteLater();
-      });
+      QTimer::singleShot(0, widget_, std::move(action_));
+      action_ = nullptr;
+      deleteLater();
     }
     return false;
   }
 
  private:
+  QWidget* widget_;
   std::function<void()> action_;
-  bool done_ = false;
 };
 constexpr int kMinDuebelWidth = 8;
 
@@ -829,7 +830,7 @@ void TFormDuebelbemessung::PageChanging(int index) {
     pnlErgebnisse->setVisible(false);
     pnlAusdruck->setVisible(false);
     pnlDuebel->setVisible(true);
-    pnlGrafik->setVisible(!timer_blend_.isActive());
+    pnlGrafik->setVisible(true);
   }
 }
 
@@ -925,7 +926,10 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   SetOpacity(0.0);
   grafik_top_->ZoomVoll();
   grafik_bottom_->ZoomVoll();
-  pnlGrafik->setVisible(false);
+  // The views are hidden while the window fades in. Their area keeps its
+  // place, so that the side panels do not widen meanwhile and the views
+  // appear at the size they keep.
+  splGrafik->setVisible(false);
   timer_blend_.start();
   // The design views' OpenGL areas are made once the window is on screen:
   // loading the driver and making contexts does not hold up the first
@@ -933,13 +937,12 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   // first OpenGL area while the window is still transparent and the views
   // are hidden. Each area gets its context when it is first shown, at its
   // final size.
-  if (QWindow* handle = windowHandle()) {
-    auto* erstes_bild = new TFirstExpose(handle, [this] {
+  if (windowHandle() != nullptr) {
+    new TFirstExpose(this, [this] {
       if (destroying_) return;
       grafik_top_->ErstelleAnsicht();
       grafik_bottom_->ErstelleAnsicht();
     });
-    (void)erstes_bild;
   }
 }
 
@@ -967,8 +970,7 @@ void TFormDuebelbemessung::TimerBlendTick() {
   timer_blend_.start();
   } else {
     SetOpacity(1.0);
-    const int page = tbbTableiste->currentIndex();
-    pnlGrafik->setVisible(page != pgErgebnisse && page != pgAusdruck);
+    splGrafik->setVisible(true);
   }
 }
 

@@ -379,29 +379,34 @@ bool TFormGrafik::HatAnsicht() const { return FMainForm->View() != nullptr; }
 bool TFormGrafik::ErstelleAnsicht() {
   if (HatAnsicht()) return true;
   if (!OpenGLVerfuegbar()) return false;
-  // Four samples per pixel; the format is fixed before the area is first
-  // shown, which makes its context once, at the size it has then.
-  FMainForm->ShowSkizzoView(false, 0, 4);
-  cad::TCadGLWidget& gl = FMainForm->View()->ClientAreaGL();
+  // Four samples per pixel. The view stays hidden until ZeigeAnsicht.
+  FMainForm->PlaceSkizzoView(false, 0, 4);
+  return true;
+}
+
+void TFormGrafik::ZeigeAnsicht() {
+  if (!isVisible() || !ErstelleAnsicht()) return;
+  cad::TCAD_View& v = *FMainForm->View();
+  if (v.isVisible()) return;
+  // Shown at the panel's size, which its OpenGL area takes when it makes
+  // its context: once, at the view's final size.
+  v.setGeometry(FMainForm->CADViewPanel().rect());
+  cad::TCadGLWidget& gl = v.ClientAreaGL();
   gl.setCursor(FFlaeche->cursor());
   FFlaeche = &gl;
+  v.show();
   FResetPanel->raise();
   FLegendePanel->raise();
   FEdit->raise();
-  return true;
 }
 
 void TFormGrafik::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  // The view's window comes once the view is really on screen (not while
-  // its top-level window is still being set up), and the drawing skipped
-  // while it was hidden is made now, fitted to the view.
-  if (!HatAnsicht()) {
-    QTimer::singleShot(0, this, [this] {
-      if (isVisible()) ErstelleAnsicht();
-    });
-  }
+  // The drawing skipped while the view was hidden is made now, fitted to
+  // the view; its OpenGL area is shown once the layouts have given the view
+  // its size (after the events this show has posted).
   if (FNeuaufbauOffen) Aktualisieren(FNeuaufbauZoom);
+  if (!HatAnsicht() || !FMainForm->View()->isVisible()) QTimer::singleShot(0, this, [this] { ZeigeAnsicht(); });
 }
 
 void TFormGrafik::LadeSprachStrings() {

@@ -95,13 +95,17 @@ class TFormGrafik : public QWidget {
   // panel standing in for it before the view exists and where the platform
   // offers no OpenGL.
   QWidget* Zeichenflaeche() const { return FFlaeche; }
-  // Makes the OpenGL view (once; the view form does it itself when it is
-  // first shown). The toolkit makes a window anew when it receives its
-  // first OpenGL view, so the main window asks for it while it is still
+  // Makes the OpenGL view, hidden (once; the view form does it itself when
+  // it is first shown). The toolkit makes a window anew when it receives
+  // its first OpenGL view, so the main window asks for it while it is still
   // fading in. False where the platform offers no OpenGL (a white area
   // stays).
   bool ErstelleAnsicht();
   bool HatAnsicht() const;
+  // Shows the OpenGL view in place of the white area while the view form
+  // is visible (made first when needed): its context is made then, at the
+  // view's size.
+  void ZeigeAnsicht();
   FasteningDrawing& Zeichnung() const { return *FZeichnung; }
 
   TGrafikAnsicht GrafikAnsicht() const { return FGrafikAnsicht; }

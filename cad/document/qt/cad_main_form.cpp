@@ -61,11 +61,9 @@ TCAD_Document& TCADMainForm::PrepareSkizzo() {
   return *FDocument;
 }
 
-void TCADMainForm::ShowSkizzoView(bool scrolls_visible, int32_t btn_visible, int samples) {
+void TCADMainForm::PlaceSkizzoView(bool scrolls_visible, int32_t btn_visible, int samples) {
   if (FView != nullptr) return;
   if (!FDocument) PrepareSkizzo();
-  // The view takes the panel's size before it is shown, so that its
-  // OpenGL area is made once, at that size.
   FView = new TCAD_View(*FDocument, FPanel);
   FView->setVisible(false);
   FView->SetVisibleZoomButtons(btn_visible);
@@ -76,9 +74,7 @@ void TCADMainForm::ShowSkizzoView(bool scrolls_visible, int32_t btn_visible, int
     format.setSamples(samples);
     FView->ClientAreaGL().setFormat(format);
   }
-  FView->setGeometry(FPanel->rect());
   FPanel->layout()->addWidget(FView);
-  FView->setVisible(true);
 }
 
 void TCADMainForm::ChangeToDrawing(bool read_only) {

@@ -151,8 +151,9 @@ void ErwarteAllesImBild(TFormGrafik& v) {
 // it, fitted to the view, without waiting for an input; the first change of
 // a load keeps the drawing whole. Its OpenGL context is made once.
 TEST_F(DesignViewShots, TheViewIsDrawnAndFittedAsSoonAsTheWindowIsShown) {
-  Open();
+  Open({}, false);
   W().move(0, 0);
+  W().show();
   TFormGrafik& top = *W().GrafikTop();
   const QImage erst = Bild(top);
   ASSERT_FALSE(erst.isNull());
@@ -173,7 +174,12 @@ TEST_F(DesignViewShots, TheViewIsDrawnAndFittedAsSoonAsTheWindowIsShown) {
   ASSERT_TRUE(danach.save(QStringLiteral(VELTA_SCREENSHOT_DIR "/design_view_first_load.png")));
   EXPECT_EQ(AmRand(danach), 0);
   ErwarteAllesImBild(top);
+  // The view's context and frame buffer were made once, at its final size:
+  // after the window had faded in, not while the layouts still moved it.
+  EXPECT_FALSE(W().Blending());
   EXPECT_EQ(GL(top)->ContextsSeen(), 1);
+  EXPECT_EQ(GL(top)->SizesSeen(), 1);
+  EXPECT_EQ(GL(top)->size(), top.size());
   EXPECT_EQ(GL(top)->FramesWithErrors(), 0);
 }
 
