@@ -15,16 +15,21 @@
 namespace {
 
 // For the start-up benchmark: ends the program as soon as the main window has
-// been exposed and painted once.
+// been exposed and painted once. It watches from the application, ahead of
+// the window's own filters, so that the end comes before any work the window
+// posts for after its first picture.
 class ExposeProbe : public QObject {
  public:
-  using QObject::QObject;
+  ExposeProbe(QWindow* window, QObject* parent) : QObject(parent), window_(window) {}
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+    if (watched == window_ && e->type() == QEvent::Expose && window_->isExposed()) {
       QTimer::singleShot(0, [] { std::_Exit(0); });
     }
     return false;
   }
+
+ private:
+  QWindow* window_;
 };
 
 // For the start-up benchmark: ends the program once an OpenGL area of the
@@ -88,7 +93,7 @@ int main(int argc, char** argv) {
       } else if (!quit_when.isEmpty()) {
         // For the start-up benchmark: end as soon as the window is on screen.
         window->winId();
-        window->windowHandle()->installEventFilter(new ExposeProbe(window.get()));
+        app.installEventFilter(new ExposeProbe(window->windowHandle(), window.get()));
       }
       window->show();
       rc = app.exec();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 
 #include "app/widgets/number_edit.h"
 #include "app/widgets/ui_texts.h"
@@ -127,18 +128,37 @@ void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::
   }
 }
 
-// Whether the platform can give the view an OpenGL context (a headless
-// platform cannot; asked once).
-// The headless platforms may make contexts (through an X display when one
-// is there) but cannot show an OpenGL widget.
+// Whether the platform can give the views an OpenGL context: a headless
+// platform cannot show an OpenGL widget (though it may make contexts through
+// an X display when one is there); elsewhere a first context is made to see.
+// That first context loads the OpenGL driver, a good part of a second under
+// a software renderer: it is made on a thread of its own as soon as the
+// first view exists, while the window is built and shown, and the answer is
+// waited for only when a view makes its OpenGL area.
+std::shared_future<bool>& OpenGLPruefung() {
+  static std::shared_future<bool> pruefung;
+  return pruefung;
+}
+
+void StarteOpenGLPruefung() {
+  std::shared_future<bool>& pruefung = OpenGLPruefung();
+  if (pruefung.valid()) return;
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    std::promise<bool> nein;
+    nein.set_value(false);
+    pruefung = nein.get_future().share();
+    return;
+  }
+  pruefung = std::async(std::launch::async, [] {
+               QOpenGLContext c;
+               return c.create();
+             }).share();
+}
+
 bool OpenGLVerfuegbar() {
-  static const bool ok = [] {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
-    QOpenGLContext c;
-    return c.create();
-  }();
-  return ok;
+  StarteOpenGLPruefung();
+  return OpenGLPruefung().get();
 }
 
 }  // namespace
@@ -212,6 +232,7 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
   // Its OpenGL view comes later (ErstelleAnsicht): until then, and for good
   // where the platform has no OpenGL, the form's white panel stands in for
   // it and the document is drawn without a window.
+  StarteOpenGLPruefung();
   FMainForm = new cad::TCADMainForm(this);
   layout->addWidget(FMainForm);
   FCADDocument = &FMainForm->PrepareSkizzo();
