@@ -16,8 +16,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextEdit>
-#include <QVBoxLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
@@ -55,6 +55,7 @@ namespace velta::app {
 namespace {
 
 constexpr int kTabCount = 7;
+constexpr int kMinDuebelWidth = 8;
 
 // Posts its action to the widget once, after the widget's window has been
 // exposed and painted for the first time, and goes. It lives with the
@@ -81,7 +82,6 @@ class TFirstExpose : public QObject {
   QWidget* widget_;
   std::function<void()> action_;
 };
-constexpr int kMinDuebelWidth = 8;
 
 // The picture of the 2D/3D switch.
 QIcon SwitchIcon(bool to2D) {
