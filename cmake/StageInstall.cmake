@@ -2,6 +2,11 @@
 # configure time. Everything is copied with fixed permissions so that the
 # library loader's ownership and mode checks hold whatever the umask.
 include(${MANIFEST})
+# -DSTAGE_TO=<folder> stages the same installation elsewhere (the start-up
+# benchmark stages one of its own).
+if(DEFINED STAGE_TO)
+  set(STAGE_DIR "${STAGE_TO}")
+endif()
 
 set(shared "${STAGE_DIR}/common/Velta Shared")
 foreach(dir

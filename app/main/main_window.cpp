@@ -16,9 +16,12 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <cmath>
+#include <functional>
 
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
@@ -54,6 +57,32 @@ namespace {
 
 constexpr int kTabCount = 7;
 constexpr int kMinDuebelWidth = 8;
+
+// Posts its action to the widget once, after the widget's window has been
+// exposed and painted for the first time, and goes. It lives with the
+// native window it watches (which the toolkit may make anew later); the
+// action runs with the widget as its context.
+class TFirstExpose : public QObject {
+ public:
+  TFirstExpose(QWidget* widget, std::function<void()> action)
+      : QObject(widget->windowHandle()), widget_(widget), action_(std::move(action)) {
+    widget->windowHandle()->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && action_) {
+      watched->removeEventFilter(this);
+      // After the expose has been painted.
+      QTimer::singleShot(0, widget_, std::move(action_));
+      action_ = nullptr;
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  std::function<void()> action_;
+};
 
 // The picture of the 2D/3D switch.
 QIcon SwitchIcon(bool to2D) {
@@ -820,7 +849,7 @@ void TFormDuebelbemessung::PageChanging(int index) {
     pnlErgebnisse->setVisible(false);
     pnlAusdruck->setVisible(false);
     pnlDuebel->setVisible(true);
-    pnlGrafik->setVisible(!timer_blend_.isActive());
+    pnlGrafik->setVisible(true);
   }
 }
 
@@ -916,8 +945,24 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   SetOpacity(0.0);
   grafik_top_->ZoomVoll();
   grafik_bottom_->ZoomVoll();
-  pnlGrafik->setVisible(false);
+  // The views are hidden while the window fades in. Their area keeps its
+  // place, so that the side panels do not widen meanwhile and the views
+  // appear at the size they keep.
+  splGrafik->setVisible(false);
   timer_blend_.start();
+  // The design views' OpenGL areas are made once the window is on screen:
+  // loading the driver and making contexts does not hold up the first
+  // picture of the window, and the toolkit remakes the window for its
+  // first OpenGL area while the window is still transparent and the views
+  // are hidden. Each area gets its context when it is first shown, at its
+  // final size.
+  if (windowHandle() != nullptr) {
+    new TFirstExpose(this, [this] {
+      if (destroying_) return;
+      grafik_top_->ErstelleAnsicht();
+      grafik_bottom_->ErstelleAnsicht();
+    });
+  }
 }
 
 void TFormDuebelbemessung::setVisible(bool visible) {
@@ -944,8 +989,7 @@ void TFormDuebelbemessung::TimerBlendTick() {
   timer_blend_.start();
   } else {
     SetOpacity(1.0);
-    const int page = tbbTableiste->currentIndex();
-    pnlGrafik->setVisible(page != pgErgebnisse && page != pgAusdruck);
+    splGrafik->setVisible(true);
   }
 }
 

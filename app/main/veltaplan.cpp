@@ -2,6 +2,7 @@
 // window on the installation and runs the message loop.
 #include <QApplication>
 #include <QMessageBox>
+#include <QOpenGLWidget>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
@@ -15,16 +16,48 @@
 namespace {
 
 // For the start-up benchmark: ends the program as soon as the main window has
-// been exposed and painted once.
+// been exposed and painted once. It watches from the application, ahead of
+// the window's own filters, so that the end comes before any work the window
+// posts for after its first picture.
 class ExposeProbe : public QObject {
  public:
-  using QObject::QObject;
+  ExposeProbe(QWindow* window, QObject* parent) : QObject(parent), window_(window) {}
   bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+    if (watched == window_ && e->type() == QEvent::Expose && window_->isExposed()) {
       QTimer::singleShot(0, [] { std::_Exit(0); });
     }
     return false;
   }
+
+ private:
+  QWindow* window_;
+};
+
+// For the start-up benchmark: ends the program once an OpenGL area of the
+// window (a design view, made after the window is shown) has painted its
+// first frame.
+class DrawingProbe : public QObject {
+ public:
+  explicit DrawingProbe(QWidget* window) : QObject(window), window_(window) {
+    timer_.setInterval(2);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      for (QOpenGLWidget* gl : window_->findChildren<QOpenGLWidget*>()) {
+        if (watched_.contains(gl)) continue;
+        watched_ << gl;
+        gl->installEventFilter(this);
+      }
+    });
+    timer_.start();
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) QTimer::singleShot(0, [] { std::_Exit(0); });
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  QTimer timer_;
+  QList<QOpenGLWidget*> watched_;
 };
 
 }  // namespace
@@ -57,10 +90,14 @@ int main(int argc, char** argv) {
       rc = 1;
     }
     if (window) {
-      if (qEnvironmentVariableIsSet("VELTA_QUIT_WHEN_SHOWN")) {
+      const QByteArray quit_when = qgetenv("VELTA_QUIT_WHEN_SHOWN");
+      if (quit_when == "drawing") {
+        // For the start-up benchmark: end once the 3D view has drawn.
+        new DrawingProbe(window.get());
+      } else if (!quit_when.isEmpty()) {
         // For the start-up benchmark: end as soon as the window is on screen.
         window->winId();
-        window->windowHandle()->installEventFilter(new ExposeProbe(window.get()));
+        app.installEventFilter(new ExposeProbe(window->windowHandle(), window.get()));
       }
       window->show();
       rc = app.exec();

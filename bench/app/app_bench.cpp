@@ -1,8 +1,13 @@
 // Benchmarks of the main program.
-//   StartupToWindowShown: starts the staged Veltaplan (run ./scripts/run.sh or
-//     build the target velta_stage first) on the current display and measures
-//     until its main window is first exposed; the program ends itself then
-//     (VELTA_QUIT_WHEN_SHOWN). Needs a display (xvfb-run -a).
+//   StartupToWindowShown: stages a private installation (the build's stage
+//     step into a temporary folder, with its own settings and temporary
+//     folders), starts its Veltaplan on the current display and measures
+//     wall time until the main window has been exposed and painted; the
+//     program ends itself then (VELTA_QUIT_WHEN_SHOWN=1). Needs a display
+//     (xvfb-run -a).
+//   StartupToDrawingShown: the same until the 3D view has drawn its first
+//     frame through OpenGL (VELTA_QUIT_WHEN_SHOWN=drawing): the window fades
+//     in first, the views appear at full opacity.
 //   TypedValueToUtilisation: a load typed into the loads page and committed,
 //     through the backend's recalculation, to the utilisation panel's text.
 //   MultipleDesignOfAllAnchors: the results table designing every anchor of
@@ -11,13 +16,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QProcess>
 #include <memory>
+#include <string>
 
 #include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/main_window.h"
 #include "app/main/results_table.h"
+#include "platform/testing/temp_dir.h"
 #include "tests/integration/app/app_fixture.h"
 
 namespace {
@@ -35,29 +43,86 @@ QApplication& App() {
   return *app;
 }
 
-void StartupToWindowShown(benchmark::State& state) {
+// The sample installation staged as build/stage is, into a temporary folder
+// of its own, with private configuration, data and temporary folders: what is
+// measured depends neither on a stage left over from another build nor on
+// the user's settings (language, window state).
+class PrivateStage {
+ public:
+  PrivateStage() {
+    const QString root = QString::fromStdString((dir_ / "root").string());
+    QProcess p;
+    p.start(QStringLiteral(VELTA_CMAKE_COMMAND),
+            {QStringLiteral("-DMANIFEST=" VELTA_STAGE_MANIFEST), QStringLiteral("-DSTAGE_TO=") + root,
+             QStringLiteral("-P"), QStringLiteral(VELTA_STAGE_SCRIPT)});
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+      error_ = "staging failed: " + p.readAllStandardError().toStdString();
+      return;
+    }
+    for (const char* d : {"config", "data", "tmp"}) QDir().mkpath(QString::fromStdString((dir_ / d).string()));
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert(QStringLiteral("VELTA_ROOT"), root);
+    env_.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir_ / "config").string()));
+    env_.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir_ / "data").string()));
+    env_.insert(QStringLiteral("TMPDIR"), QString::fromStdString((dir_ / "tmp").string()));
+    program_ = root + QStringLiteral("/bin/Veltaplan");
+  }
+  // Empty when the installation is ready.
+  const std::string& Error() const { return error_; }
+  const QString& Program() const { return program_; }
+  QProcessEnvironment Environment(const QString& quit_when) const {
+    QProcessEnvironment e = env_;
+    e.insert(QStringLiteral("VELTA_QUIT_WHEN_SHOWN"), quit_when);
+    return e;
+  }
+
+ private:
+  velta::testing::TempDir dir_;
+  QProcessEnvironment env_;
+  QString program_;
+  std::string error_;
+};
+
+// Wall time from starting the program until it ends itself at the moment
+// VELTA_QUIT_WHEN_SHOWN names.
+void Startup(benchmark::State& state, const char* quit_when) {
   if (!qEnvironmentVariableIsSet("DISPLAY")) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return;
   }
-  const QString program = QStringLiteral(VELTA_STAGE_DIR "/bin/Veltaplan");
+  const PrivateStage stage;
+  if (!stage.Error().empty()) {
+    state.SkipWithError(stage.Error().c_str());
+    return;
+  }
+  // One start outside the measurement: the files in the page cache.
+  {
+    QProcess p;
+    p.setProcessEnvironment(stage.Environment(QString::fromLatin1(quit_when)));
+    p.start(stage.Program(), {});
+    p.waitForFinished(60000);
+  }
   for (auto _ : state) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELTA_ROOT"), QStringLiteral(VELTA_STAGE_DIR));
-    env.insert(QStringLiteral("VELTA_QUIT_WHEN_SHOWN"), QStringLiteral("1"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(stage.Environment(QString::fromLatin1(quit_when)));
     QElapsedTimer t;
     t.start();
-    p.start(program, {});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+    p.start(stage.Program(), {});
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
       state.SkipWithError("Veltaplan did not start and show its window");
       return;
     }
     state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) * 1e-9);
   }
 }
-BENCHMARK(StartupToWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(1);
+
+void StartupToWindowShown(benchmark::State& state) { Startup(state, "1"); }
+BENCHMARK(StartupToWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
+    ->ReportAggregatesOnly();
+
+void StartupToDrawingShown(benchmark::State& state) { Startup(state, "drawing"); }
+BENCHMARK(StartupToDrawingShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
+    ->ReportAggregatesOnly();
 
 void TypedValueToUtilisation(benchmark::State& state) {
   App();

@@ -9,6 +9,7 @@
 #include "cad/document/linetype_expansion.h"
 #include "cad/document/shadow_plane.h"
 #include "cad/entities/entity_kinds.h"
+#include "cad/entities/entity_list.h"
 #include "geometry/utilities.h"
 
 namespace velta::cad {
@@ -71,6 +72,7 @@ TCadViewCore& TCAD_Document::Initialize() {
   v.OnCancelZoom = [this] { DoCADViewCancelZoom(); };
   v.OnZoomAllesBtnClick = [this] { DoCADViewZoomAllesClick(); };
   v.OnMouseMove = [this](int32_t x, int32_t y, uint32_t shift) { DoCADViewMouseMove(shift, x, y); };
+  v.ContentCorners = [this](std::vector<geo::TPoint3D>& corners) { ContentCorners(corners); };
   SetCurrentView(&v);
   return v;
 }
@@ -236,6 +238,33 @@ bool TCAD_Document::UpdateTLimit(bool transformed, geo::TCAD_ViewDimensions& lim
   }
   limits.Init(tmax.x, tmax.y, tmax.z, tmin.x, tmin.y, tmin.z);
   return true;
+}
+
+namespace {
+void CollectCorners(TUniversalCADList* list, std::vector<geo::TPoint3D>& corners) {
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    TUniversalCADObject* node = list->Items(i);
+    if (node == nullptr || node->Status_Deleted() || !node->Visible()) continue;
+    if (TCAD_EntityList* entities = node->Entities()) {
+      for (int32_t k = 0; k < entities->Count(); ++k) {
+        TCAD_Entity* e = entities->GetEntity(k);
+        geo::TPoint3D emax = kExtentsResetMax, emin = kExtentsResetMin;
+        if (e == nullptr || !e->max_min_extents(emax, emin)) continue;
+        if (!(emin.x <= emax.x && emin.y <= emax.y && emin.z <= emax.z)) continue;
+        for (int c = 0; c < 8; ++c) {
+          corners.push_back({(c & 1) ? emax.x : emin.x, (c & 2) ? emax.y : emin.y, (c & 4) ? emax.z : emin.z});
+        }
+      }
+    }
+    CollectCorners(node->ChildList(), corners);
+  }
+}
+}  // namespace
+
+void TCAD_Document::ContentCorners(std::vector<geo::TPoint3D>& corners) {
+  corners.clear();
+  CollectCorners(FloorList(), corners);
 }
 
 void TCAD_Document::SaveFangOptions() {

@@ -126,6 +126,12 @@ class TCAD_Document : public TCAD_DocumentBase {
   // constructions, -200..200 for an empty drawing; transformed by the
   // current coordinate system when asked.
   bool UpdateTLimit(bool transformed, geo::TCAD_ViewDimensions& limits);
+  // The eight corners of the extents of every entity drawn (visible, on a
+  // visible layer, in a visible node that is not deleted), in model
+  // coordinates: texts, arrows and dimension texts with their own boxes,
+  // so that a fit to them shows everything and is not widened by the
+  // empty corners of one box around the whole drawing.
+  void ContentCorners(std::vector<geo::TPoint3D>& corners);
   const geo::TCAD_ViewDimensions& DrawingLimits() const { return FDrawingLimits; }
 
   void SaveFangOptions();

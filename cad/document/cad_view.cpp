@@ -375,6 +375,31 @@ void TCadViewCore::Zoom_Alles() {
   geo::TCAD_ViewDimensions t, raw;
   if (!UpdateLimit(t, true) || !UpdateLimit(raw, false)) return;
   FitTo(t, raw, 0.95);
+  // The drawing's own pieces, not the corners of its box, fill the view.
+  const double s = ContentFitScale(0.95);
+  if (s > 0) FCamera.SceneScale = static_cast<float>(s);
+}
+
+double TCadViewCore::ContentFitScale(double fill) const {
+  if (!ContentCorners || FWidth < 1 || FHeight < 1 || !(fill > 0)) return 0;
+  std::vector<geo::TPoint3D> corners;
+  ContentCorners(corners);
+  if (corners.empty()) return 0;
+  const GLMatrix16 m = ModelViewProjection();
+  const geo::Matrix ocs = GetCurrentOCS();
+  // Both projections scale the distance of a point's image from the
+  // viewport's centre in proportion to the scene scale.
+  double reach = 0;
+  for (const geo::TPoint3D& c : corners) {
+    const geo::TPoint3D p = geo::TransformPointAffine(c, ocs);
+    const double x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+    const double y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+    const double w = m[3] * p.x + m[7] * p.y + m[11] * p.z + m[15];
+    if (!(w > 1e-9)) return 0;
+    reach = std::max({reach, std::fabs(x / w), std::fabs(y / w)});
+  }
+  if (!(reach > 1e-12) || !std::isfinite(reach)) return 0;
+  return FCamera.SceneScale * fill / reach;
 }
 
 void TCadViewCore::Zoom_Selected(const geo::TPoint3D& emin, const geo::TPoint3D& emax) {

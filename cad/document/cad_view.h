@@ -75,6 +75,16 @@ class TCadViewCore : public CadViewPort {
   // The drawing limits (transformed by the current orientation or not);
   // false when there are none.
   std::function<bool(geo::TCAD_ViewDimensions& limits, bool transformed)> UpdateLimit;
+  // The corners of the boxes of everything drawn (the document binds it).
+  // When bound, zoom to all fits these rather than the one box of the
+  // limits: what is drawn fills the viewport and nothing is cut off, also
+  // when the camera stays centred on a fixed point.
+  std::function<void(std::vector<geo::TPoint3D>& corners)> ContentCorners;
+  // The scene scale at which every content corner lies within `fill` (0..1]
+  // of the viewport's half width and half height around its centre, with
+  // the camera where it is; 0 when there is nothing to fit, the viewport is
+  // empty or a corner lies behind the camera.
+  double ContentFitScale(double fill) const;
 
   void SetViewport(int32_t width, int32_t height);
   int ViewerWidth() const override { return FWidth; }

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <span>
 
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
@@ -767,7 +769,48 @@ double FasteningDrawing::LastWert(const design::TFormBackendMain& backend, int32
   }
 }
 
+namespace {
+
+// The box of a node's entities (all levels below it); false when it has none.
+bool Ausdehnung(cad::TUniversalCADObject* node, TPoint3D& emin, TPoint3D& emax) {
+  if (node == nullptr) return false;
+  emax = cad::kExtentsResetMax;
+  emin = cad::kExtentsResetMin;
+  node->UpdateLimits(emax, emin, true);
+  return emin.x <= emax.x && emin.z <= emax.z;
+}
+
+// Labels and arrows stay this far (mm) from the member and its chains.
+constexpr double kLastAbstand = 20;
+
+}  // namespace
+
 void FasteningDrawing::ZeichneLasten() {
+  ZeichneLastsymbole(0);
+  if (IstPlan(FGrafikAnsicht)) return;
+  // In the front and side views the symbols beside the plate (+x) stand
+  // over the member's side, and their labels run downwards: where the
+  // member, its depth chain or its edge reaches them, they all move out
+  // beyond it, so that no label lies on the member or on a chain.
+  cad::TUniversalCADList* tree = FDoc.FloorList();
+  TPoint3D bmin, bmax;
+  if (tree == nullptr || !Ausdehnung(tree->SearchObjectByName(u"Gruppe_Beton", false, false), bmin, bmax)) return;
+  const bool charakteristisch = FBackend.LastArt() == design::laCharakteristisch;
+  double links = std::numeric_limits<double>::infinity();
+  bool beruehrt = false;
+  for (const LastZeile& z : charakteristisch ? std::span<const LastZeile>(kCharakteristisch)
+                                             : std::span<const LastZeile>(kBemessung)) {
+    if (z.symFx != 1 || !InAnsicht(z.sicht, FGrafikAnsicht)) continue;
+    TPoint3D smin, smax;
+    if (!Ausdehnung(tree->SearchObjectByID(z.id, false), smin, smax)) continue;
+    links = std::min(links, smin.x);
+    beruehrt = beruehrt || (smin.x < bmax.x + kLastAbstand && smax.x > bmin.x - kLastAbstand &&
+                            smin.z < bmax.z + kLastAbstand && smax.z > bmin.z - kLastAbstand);
+  }
+  if (beruehrt && std::isfinite(links)) ZeichneLastsymbole(bmax.x + kLastAbstand - links);
+}
+
+void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
   Gruppe(u"Gruppe_Lasten");
   const double px = FBackend.ProfilPositionX(), py = FBackend.ProfilPositionY();
   const double hx = FBackend.AnkerplattenBreite() / 2, hy = FBackend.AnkerplattenLaenge() / 2;
@@ -779,7 +822,7 @@ void FasteningDrawing::ZeichneLasten() {
     const double wert = LastWert(z.id);
     FDoc.CurrentColIndex = (charakteristisch && z.id >= kIdLastVxQ) ? 161 : 7;
     cad::TCAD_EntityList* list = NeueKonstruktion(z.name, z.id, true);
-    const TPoint3D basis{px, py, 0};
+    const TPoint3D basis{px + (z.symFx == 1 ? versatzX : 0), py, 0};
     const TPoint3D sp = Add(basis, {z.symbol.x + z.symFx * hx, z.symbol.y + z.symFy * hy, z.symbol.z});
     TPoint3D lp = Add(basis, {z.label.x + z.labFx * hx, z.label.y + z.labFy * hy, z.label.z});
     std::u16string text;
@@ -800,7 +843,14 @@ void FasteningDrawing::ZeichneLasten() {
         break;
       case Ebene::Ansicht: {
         const TPoint3D normale = BlickNormale(FGrafikAnsicht);
-        if (!IstPlan(FGrafikAnsicht)) lp = Add(lp, z.moment ? TPoint3D{0, 0, -50} : TPoint3D{10, 0, -50});
+        if (!IstPlan(FGrafikAnsicht)) {
+          // Below the symbol; a force label that runs upwards from its point
+          // (attached middle right) starts above the arrow instead, so that
+          // it neither crosses the arrow nor joins the label of the
+          // permanent load below it (in these views both arrows coincide).
+          const bool aufwaerts = !z.moment && z.anhang1 == 6;
+          lp = Add(lp, z.moment ? TPoint3D{0, 0, -50} : TPoint3D{10, 0, aufwaerts ? 15.0 : -50.0});
+        }
         ZeichneLastText(*list, lp, normale, z.anhang1, z.drehung, text);
         break;
       }

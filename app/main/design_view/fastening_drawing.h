@@ -112,6 +112,8 @@ class FasteningDrawing {
   void ZeichneBeton(bool mitMassketten);
   void ZeichneDuebel();
   void ZeichneProfil();
+  // The load symbols; in the front and side views those beside the plate
+  // move out beyond the member and its chains where they would touch them.
   void ZeichneLasten();
   void ZeichneKoordinatensystem();
 
@@ -161,6 +163,8 @@ class FasteningDrawing {
   void ZeichneLastText(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& normale,
                        uint8_t anhang, double drehung, const std::u16string& text);
   geo::RandomSource& Zufall();
+  // The symbols, those beside the plate (+x) moved by versatzX.
+  void ZeichneLastsymbole(double versatzX);
 
   cad::TCAD_Document& FDoc;
   design::TFormBackendMain& FBackend;

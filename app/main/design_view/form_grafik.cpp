@@ -8,12 +8,14 @@
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 
 #include "app/main/design_view/material_textures.h"
 #include "app/widgets/number_edit.h"
@@ -31,6 +33,10 @@
 namespace velta::app {
 
 namespace {
+
+// The share of the view's half width and half height that the drawing may
+// fill after a zoom to all.
+constexpr double kFuellung = 0.95;
 
 // Text numbers of the view's own captions.
 constexpr int32_t kTxtKameraZuruecksetzen = 20000429;
@@ -122,18 +128,37 @@ void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::
   }
 }
 
-// Whether the platform can give the view an OpenGL context (a headless
-// platform cannot; asked once).
-// The headless platforms may make contexts (through an X display when one
-// is there) but cannot show an OpenGL widget.
+// Whether the platform can give the views an OpenGL context: a headless
+// platform cannot show an OpenGL widget (though it may make contexts through
+// an X display when one is there); elsewhere a first context is made to see.
+// That first context loads the OpenGL driver, a good part of a second under
+// a software renderer: it is made on a thread of its own as soon as the
+// first view exists, while the window is built and shown, and the answer is
+// waited for only when a view makes its OpenGL area.
+std::shared_future<bool>& OpenGLPruefung() {
+  static std::shared_future<bool> pruefung;
+  return pruefung;
+}
+
+void StarteOpenGLPruefung() {
+  std::shared_future<bool>& pruefung = OpenGLPruefung();
+  if (pruefung.valid()) return;
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+    std::promise<bool> nein;
+    nein.set_value(false);
+    pruefung = nein.get_future().share();
+    return;
+  }
+  pruefung = std::async(std::launch::async, [] {
+               QOpenGLContext c;
+               return c.create();
+             }).share();
+}
+
 bool OpenGLVerfuegbar() {
-  static const bool ok = [] {
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
-    QOpenGLContext c;
-    return c.create();
-  }();
-  return ok;
+  StarteOpenGLPruefung();
+  return OpenGLPruefung().get();
 }
 
 }  // namespace
@@ -209,33 +234,19 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (OpenGLVerfuegbar()) {
-    // The CAD main form fills the host: drawing mode without buttons or bars.
-    FMainForm = new cad::TCADMainForm(this);
-    layout->addWidget(FMainForm);
-    FMainForm->ChangeToSkizzo(false, 0);
-    FCADDocument = FMainForm->Document();
-    cad::TCadGLWidget& gl = FMainForm->View()->ClientAreaGL();
-    QSurfaceFormat format = gl.format();
-    format.setSamples(4);
-    gl.setFormat(format);
-    FFlaeche = &gl;
-  } else {
-    // No OpenGL (a headless platform): the document without a window; a
-    // white area stands in for the view.
-    FEigenesDokument = std::make_unique<cad::TCAD_Document>();
-    FEigenesDokument->OwnObjectTree();
-    FEigenesDokument->Initialize();
-    FEigenesDokument->New(true);
-    FCADDocument = FEigenesDokument.get();
-    FFlaeche = new QWidget(this);
-    FFlaeche->setObjectName(QStringLiteral("CADViewPanel"));
-    FFlaeche->setAutoFillBackground(true);
-    QPalette weiss = FFlaeche->palette();
-    weiss.setColor(QPalette::Window, Qt::white);
-    FFlaeche->setPalette(weiss);
-    layout->addWidget(FFlaeche);
-  }
+  // The CAD main form fills the host: drawing mode without buttons or bars.
+  // Its OpenGL view comes later (ErstelleAnsicht): until then, and for good
+  // where the platform has no OpenGL, the form's white panel stands in for
+  // it and the document is drawn without a window.
+  StarteOpenGLPruefung();
+  FMainForm = new cad::TCADMainForm(this);
+  layout->addWidget(FMainForm);
+  FCADDocument = &FMainForm->PrepareSkizzo();
+  FFlaeche = &FMainForm->CADViewPanel();
+  FFlaeche->setAutoFillBackground(true);
+  QPalette weiss = FFlaeche->palette();
+  weiss.setColor(QPalette::Window, Qt::white);
+  FFlaeche->setPalette(weiss);
   cad::TCadViewCore& view = *FCADDocument->View();
 
   // Camera: perspective, 1500 away, centred on the origin, focal length
@@ -360,6 +371,13 @@ void TFormGrafik::ZoomVoll() {
   view.FrameReady();
   FCADDocument->ZoomTool().Zoom_Alles();
   view.Zoom(FGrafikAnsicht == TGrafikAnsicht::ga3D ? 1.3 : 0.95);
+  // The extra zoom of the 3D view makes up for the empty corners of the
+  // box around a perspective drawing; it never pushes a piece of the
+  // drawing (a load symbol, a dimension text) out of the view.
+  cad::TCADCamera& cam = view.Camera();
+  const double passt = view.ContentFitScale(kFuellung);
+  if (passt > 0 && cam.SceneScale > passt) cam.SceneScale = static_cast<float>(passt);
+  FKameraGefuehrt = false;
 }
 
 void TFormGrafik::ViewReset() {
@@ -383,6 +401,41 @@ void TFormGrafik::resizeEvent(QResizeEvent* e) {
   ViewResize();
 }
 
+bool TFormGrafik::HatAnsicht() const { return FMainForm->View() != nullptr; }
+
+bool TFormGrafik::ErstelleAnsicht() {
+  if (HatAnsicht()) return true;
+  if (!OpenGLVerfuegbar()) return false;
+  // Four samples per pixel. The view stays hidden until ZeigeAnsicht.
+  FMainForm->PlaceSkizzoView(false, 0, 4);
+  return true;
+}
+
+void TFormGrafik::ZeigeAnsicht() {
+  if (!isVisible() || !ErstelleAnsicht()) return;
+  cad::TCAD_View& v = *FMainForm->View();
+  if (v.isVisible()) return;
+  // Shown at the panel's size, which its OpenGL area takes when it makes
+  // its context: once, at the view's final size.
+  v.setGeometry(FMainForm->CADViewPanel().rect());
+  cad::TCadGLWidget& gl = v.ClientAreaGL();
+  gl.setCursor(FFlaeche->cursor());
+  FFlaeche = &gl;
+  v.show();
+  FResetPanel->raise();
+  FLegendePanel->raise();
+  FEdit->raise();
+}
+
+void TFormGrafik::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // The drawing skipped while the view was hidden is made now, fitted to
+  // the view; its OpenGL area is shown once the layouts have given the view
+  // its size (after the events this show has posted).
+  if (FNeuaufbauOffen) Aktualisieren(FNeuaufbauZoom);
+  if (!HatAnsicht() || !FMainForm->View()->isVisible()) QTimer::singleShot(0, this, [this] { ZeigeAnsicht(); });
+}
+
 void TFormGrafik::LadeSprachStrings() {
   FResetButton->setToolTip(Txt(kTxtKameraZuruecksetzen));
   FLegendeLabel->setText(QStringLiteral("* ") + Txt(kTxtNichtMassstaeblich));
@@ -396,7 +449,14 @@ void TFormGrafik::LadeSprachStrings() {
 void TFormGrafik::Neuzeichnen() { GLArea()->update(); }
 
 void TFormGrafik::Aktualisieren(bool zoom) {
-  if (!isVisible()) return;
+  if (!isVisible()) {
+    // Drawn when the view is shown again.
+    FNeuaufbauOffen = true;
+    FNeuaufbauZoom = FNeuaufbauZoom || zoom;
+    return;
+  }
+  FNeuaufbauOffen = false;
+  FNeuaufbauZoom = false;
   ++FRedraws;
   cad::TCadViewCore& view = *FCADDocument->View();
   FLegendePanel->setVisible(false);
@@ -419,7 +479,9 @@ void TFormGrafik::Aktualisieren(bool zoom) {
     FLegendePanel->setVisible(true);
     FLegendePanel->raise();
   }
-  if (zoom) {
+  if (zoom || !FKameraGefuehrt) {
+    // Until the user moves the camera, every change of the drawing is
+    // fitted to the view, so that nothing new is drawn outside it.
     ZoomVoll();
   } else {
     view.ReSetCamera(false);
@@ -546,13 +608,16 @@ void TFormGrafik::MouseMoved(uint32_t, int32_t x, int32_t y) {
     }
     case TMouseModus::mmRotate:
       DreheAnsicht((FMouseY - y) / 2.0, (FMouseX - x) / 2.0);
+      FKameraGefuehrt = true;
       break;
     case TMouseModus::mmMoveXY:
       view.AktPanStartpunkt = {FMouseX, FMouseY};
       view.Pan(x, y);
+      FKameraGefuehrt = true;
       break;
     case TMouseModus::mmMoveZ:
       view.Zoom(1 - (FMouseY - y) / 200.0);
+      FKameraGefuehrt = true;
       break;
   }
   FMouseX = x;
@@ -571,6 +636,7 @@ void TFormGrafik::ZeigeHinweis(const QString& text) {
 void TFormGrafik::MouseWheel(int delta, const QPoint&) {
   if (FEdit->isVisible()) EditExit();
   FCADDocument->View()->Zoom(1 + delta / 2000.0);
+  FKameraGefuehrt = true;
 }
 
 // ---- in-place edit ---------------------------------------------------------------------------

@@ -89,19 +89,37 @@ class TFormGrafik : public QWidget {
   ~TFormGrafik() override;
 
   cad::TCAD_Document* CADDocument() const { return FCADDocument; }
-  // The embedded CAD main form; null where the platform offers no OpenGL
-  // (the view then keeps its document without a window of its own).
+  // The embedded CAD main form, which owns the document.
   cad::TCADMainForm* CADMainForm() const { return FMainForm; }
-  // The area the mouse positions refer to (the OpenGL view).
+  // The area the mouse positions refer to: the OpenGL view, or the white
+  // panel standing in for it before the view exists and where the platform
+  // offers no OpenGL.
   QWidget* Zeichenflaeche() const { return FFlaeche; }
+  // Makes the OpenGL view, hidden (once; the view form does it itself when
+  // it is first shown). The toolkit makes a window anew when it receives
+  // its first OpenGL view, so the main window asks for it while it is still
+  // fading in. False where the platform offers no OpenGL (a white area
+  // stays).
+  bool ErstelleAnsicht();
+  bool HatAnsicht() const;
+  // Shows the OpenGL view in place of the white area while the view form
+  // is visible (made first when needed): its context is made then, at the
+  // view's size.
+  void ZeigeAnsicht();
   FasteningDrawing& Zeichnung() const { return *FZeichnung; }
 
   TGrafikAnsicht GrafikAnsicht() const { return FGrafikAnsicht; }
   void SetGrafikAnsicht(TGrafikAnsicht a);
 
-  // Rebuilds the drawing for the screen (nothing while hidden); with zoom it
-  // zooms to all, else it only places the camera at the drawing's limits.
+  // Rebuilds the drawing for the screen; with zoom, or as long as the user
+  // has not moved the camera since the last zoom to all, it zooms to all,
+  // else it only places the camera at the drawing's limits. While the view
+  // is hidden nothing is drawn: the rebuild is made when it is shown again.
   void Aktualisieren(bool zoom);
+  // A rebuild is waiting for the view to be shown.
+  bool NeuaufbauOffen() const { return FNeuaufbauOffen; }
+  // The user has moved the camera (pan, tilt, zoom) since the last zoom to all.
+  bool KameraGefuehrt() const { return FKameraGefuehrt; }
   // Rebuilds the drawing for a report picture (also while hidden).
   void Aktualisieren_Ausdruck(TGrafikModus modus);
   void ZoomVoll();
@@ -149,6 +167,7 @@ class TFormGrafik : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -160,7 +179,6 @@ class TFormGrafik : public QWidget {
   design::TFormBackendMain& FBackend;
   cad::TCADMainForm* FMainForm = nullptr;
   cad::TCAD_Document* FCADDocument = nullptr;
-  std::unique_ptr<cad::TCAD_Document> FEigenesDokument;
   QWidget* FFlaeche = nullptr;
   std::unique_ptr<FasteningDrawing> FZeichnung;
   NumberEdit* FEdit = nullptr;
@@ -177,6 +195,9 @@ class TFormGrafik : public QWidget {
   QString FHinweis;
   int32_t FEditTag = 0;
   bool FEditSchliesst = false;
+  bool FNeuaufbauOffen = false;
+  bool FNeuaufbauZoom = false;
+  bool FKameraGefuehrt = false;
   int FRedraws = 0;
   int FResets = 0;
 };

@@ -120,6 +120,7 @@ void TCadGLWidget::initializeGL() {
 }
 
 void TCadGLWidget::resizeGL(int w, int h) {
+  ++FSizes;
   const double r = devicePixelRatioF();
   View().SetViewport(static_cast<int32_t>(std::lround(w * r)), static_cast<int32_t>(std::lround(h * r)));
 }

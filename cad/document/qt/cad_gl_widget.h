@@ -43,8 +43,10 @@ class TCadGLWidget : public QOpenGLWidget {
   // Frames drawn so far, and how many of them had a failing part.
   int FramesDrawn() const { return FFrames; }
   int FramesWithErrors() const { return FFailedFrames; }
-  // Contexts the widget has been given so far.
+  // Contexts the widget has been given so far, and the sizes its frame
+  // buffer has been made for (each costs a new buffer).
   int ContextsSeen() const { return FContexts; }
+  int SizesSeen() const { return FSizes; }
   // The kept last frame (null before the first paint).
   TFrameCache* FrameCache() const { return FFrameCache.get(); }
   // The next paint draws the drawing again (after a change the document's
@@ -68,7 +70,7 @@ class TCadGLWidget : public QOpenGLWidget {
   QTimer FSnapTimer;
   QMetaObject::Connection FContextConnection;
   gl::WinColor FBackground = 0x00FFFFFF;
-  int FFrames = 0, FFailedFrames = 0, FContexts = 0;
+  int FFrames = 0, FFailedFrames = 0, FContexts = 0, FSizes = 0;
 };
 
 }  // namespace velta::cad

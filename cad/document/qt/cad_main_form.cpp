@@ -1,12 +1,14 @@
 #include "cad/document/qt/cad_main_form.h"
 
 #include <QCloseEvent>
+#include <QSurfaceFormat>
 #include <QVBoxLayout>
 
 #include <mutex>
 
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
+#include "cad/document/qt/cad_gl_widget.h"
 #include "cad/document/qt/cad_view_widget.h"
 
 namespace velta::cad {
@@ -47,6 +49,32 @@ void TCADMainForm::ChangeToSkizzo(bool scrolls_visible, int32_t btn_visible) {
   FView->SetVisibleZoomButtons(btn_visible);
   FView->SetClientAreaColor(0x00FFFFFF);
   FView->SetScrollsVisible(scrolls_visible);
+}
+
+TCAD_Document& TCADMainForm::PrepareSkizzo() {
+  if (!FDocument) {
+    FDocument = std::make_unique<TCAD_Document>();
+    FDocument->OwnObjectTree();
+  }
+  FDocument->Initialize();
+  FDocument->New(true);
+  return *FDocument;
+}
+
+void TCADMainForm::PlaceSkizzoView(bool scrolls_visible, int32_t btn_visible, int samples) {
+  if (FView != nullptr) return;
+  if (!FDocument) PrepareSkizzo();
+  FView = new TCAD_View(*FDocument, FPanel);
+  FView->setVisible(false);
+  FView->SetVisibleZoomButtons(btn_visible);
+  FView->SetClientAreaColor(0x00FFFFFF);
+  FView->SetScrollsVisible(scrolls_visible);
+  if (samples > 0) {
+    QSurfaceFormat format = FView->ClientAreaGL().format();
+    format.setSamples(samples);
+    FView->ClientAreaGL().setFormat(format);
+  }
+  FPanel->layout()->addWidget(FView);
 }
 
 void TCADMainForm::ChangeToDrawing(bool read_only) {

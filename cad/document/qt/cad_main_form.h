@@ -27,6 +27,17 @@ class TCADMainForm : public QWidget {
   // Creates the document when there is none, places a new view on the
   // panel and starts an empty standard drawing; white background.
   void ChangeToSkizzo(bool scrolls_visible, int32_t btn_visible);
+  // ChangeToSkizzo in steps, for a host that shows the view only once its
+  // window is on screen: the document (created when there is none) with
+  // its window-free view and an empty standard drawing, but no widget yet,
+  // so that nothing asks for OpenGL ...
+  TCAD_Document& PrepareSkizzo();
+  // ... then the view widget on the panel, over the drawing made meanwhile
+  // (kept as it is), hidden: its OpenGL area gets a context when the host
+  // shows it (View()->show()), at the size the panel has then. A second
+  // call does nothing. samples > 0: the OpenGL area asks for that many
+  // samples per pixel.
+  void PlaceSkizzoView(bool scrolls_visible, int32_t btn_visible, int samples = 0);
   // The same for a drawing: read-only as asked, buttons zoom to all, zoom
   // window, zoom in, zoom out, with scroll bars.
   void ChangeToDrawing(bool read_only);

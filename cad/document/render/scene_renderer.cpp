@@ -345,6 +345,7 @@ headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, dou
   pic.Root() = source->Root();
   pic.CameraFocallength = source->CameraFocallength;
   pic.UpdateLimit = source->UpdateLimit;
+  pic.ContentCorners = source->ContentCorners;
   const std::vector<TGLLightSource*> lights = source->LightSources();
   if (pic.Camera().CameraStyle != TGLCameraStyle::csOrthogonal) {
     pic.Zoom_Alles();

@@ -43,6 +43,31 @@ TEST_F(MainForm, SkizzoHasAWhiteViewWithoutBarsOrButtonsAndTheStandardTree) {
   EXPECT_EQ(form.Document()->View(), form.Document()->CurrentView());
 }
 
+// In two steps the document comes first, without any widget, and keeps
+// what is drawn on it when the view is placed later; the view stays hidden
+// (no OpenGL context) until its host shows it, and is placed only once.
+TEST_F(MainForm, SkizzoInStepsKeepsTheDrawingAndPlacesAHiddenViewOnce) {
+  TCADMainForm form;
+  TCAD_Document& doc = form.PrepareSkizzo();
+  EXPECT_EQ(form.View(), nullptr);
+  ASSERT_NE(doc.View(), nullptr);
+  EXPECT_EQ(doc.CurrentConstruction->Name(), u"Standard");
+  TUniversalCADObject* c = doc.CurrentGroup->ChildList()->NewConstruction(u"Gezeichnet");
+  form.PlaceSkizzoView(false, 0, 4);
+  ASSERT_NE(form.View(), nullptr);
+  TCAD_View* view = form.View();
+  EXPECT_TRUE(form.View()->isHidden());
+  EXPECT_EQ(form.View()->VisibleZoomButtons(), 0);
+  EXPECT_FALSE(form.View()->ScrollsVisible());
+  EXPECT_EQ(form.View()->ClientAreaColor(), 0x00FFFFFFu);
+  EXPECT_EQ(form.View()->ClientAreaGL().format().samples(), 4);
+  EXPECT_EQ(doc.FloorList()->SearchObjectByID(c->ID(), false), c);
+  EXPECT_EQ(doc.View(), doc.CurrentView());
+  form.PlaceSkizzoView(true, 511);
+  EXPECT_EQ(form.View(), view);
+  EXPECT_FALSE(form.View()->ScrollsVisible());
+}
+
 TEST_F(MainForm, DrawingShowsZoomAllWindowInOutAndScrollBars) {
   TCADMainForm form;
   form.ChangeToDrawing(true);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
@@ -65,6 +67,59 @@ TEST_F(ToolFixture, ZoomToAllKeepsEveryLimitCornerInsideTheViewportInBothProject
     // The drawing fills the view: some corner lies near the edge.
     EXPECT_GT(inside_margin, 0) << static_cast<int>(style);
   }
+}
+
+// A camera held on a fixed point (the origin) while the drawing lies mostly
+// to one side of it: zoom to all must still show every piece, measured from
+// the viewport's centre, and fill the view towards the far side. A small
+// piece far from the rest (as a load label beside a member) is fitted by its
+// own box.
+TEST_F(ToolFixture, ZoomToAllAroundAFixedCentreShowsEveryPieceAndFillsTheFarSide) {
+  TUniversalCADObject* c = doc.CurrentGroup->ChildList()->NewConstruction(u"C");
+  c->Entities()->AddLine(1, 1, 0, geo::ZAxis3D, 0, {420, 30, 60}, {440, 40, 60});
+  view->Camera().Centermode = TCenterMode::cmPoint;
+  view->Camera().OnGetCenterPoint = [] { return geo::TPoint3D{0, 0, 0}; };
+  for (int w : {400, 180}) {
+    view->SetViewport(w, 300);
+    for (TGLCameraStyle style : {TGLCameraStyle::csOrthogonal, TGLCameraStyle::csPerspective}) {
+      SCOPED_TRACE(::testing::Message() << "width " << w << " style " << static_cast<int>(style));
+      view->Reset_Matrix();
+      view->Camera().CameraStyle = style;
+      if (style == TGLCameraStyle::csPerspective) {
+        view->RotateAxis(TArtRotation::rotX, 60);
+        view->RotateAxis(TArtRotation::rotZ, -30);
+      }
+      doc.ZoomTool().Zoom_Alles();
+      std::vector<geo::TPoint3D> corners;
+      doc.ContentCorners(corners);
+      ASSERT_EQ(corners.size(), 3u * 8u);
+      int max_reach = 0;
+      for (const geo::TPoint3D& p : corners) {
+        const geo::ScreenPoint s = Px(p);
+        EXPECT_GE(s.X, 0);
+        EXPECT_LE(s.X, w);
+        EXPECT_GE(s.Y, 0);
+        EXPECT_LE(s.Y, 300);
+        max_reach = std::max({max_reach, std::abs(s.X - w / 2) * 300, std::abs(s.Y - 150) * w});
+      }
+      // 0.95 of the half extent in the limiting direction (within a pixel).
+      EXPECT_GT(max_reach, (w * 300 / 2) * 93 / 100);
+      EXPECT_NEAR(view->ContentFitScale(0.95), view->Camera().SceneScale, view->Camera().SceneScale * 1e-5);
+    }
+  }
+}
+
+TEST_F(ToolFixture, ContentOfHiddenConstructionsIsNotFittedAndAnEmptyDrawingHasNoFit) {
+  std::vector<geo::TPoint3D> corners;
+  b->SetVisible(false);
+  doc.ContentCorners(corners);
+  EXPECT_EQ(corners.size(), 8u);
+  for (const geo::TPoint3D& p : corners) EXPECT_LE(p.x, 100);
+  b->SetVisible(true);
+  doc.New(true);
+  doc.ContentCorners(corners);
+  EXPECT_TRUE(corners.empty());
+  EXPECT_EQ(view->ContentFitScale(0.95), 0);
 }
 
 TEST_F(ToolFixture, PickAtAPointSelectsTheConstructionUnderTheSquareAndCtrlToggles) {

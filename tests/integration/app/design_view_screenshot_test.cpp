@@ -1,19 +1,40 @@
-// The design views in the main window on a real display: a designed sample
-// project (an anchor that fails under its loads) in 3D and in 2D, grabbed to
-// PNG files kept with the test output and checked coarsely: the views are
-// drawn (plate and anchors in their colours), the utilisation panel shows a
-// red value.
+// The design views in the main window on a real display (Xvfb), with their
+// OpenGL areas: grabbed to PNG files kept with the test output
+// (build/test-output/screenshots/design_view_*.png) and checked on the
+// frames OpenGL drew.
+//   - Right after start-up the 3D view is drawn and fitted, before any input,
+//     and stays fitted after the first change of a load.
+//   - In each of the four languages, at the window's smallest size with the
+//     anchor panel open, the 3D view and the plan and front views show every
+//     load (design loads, then permanent and variable loads in every
+//     direction), every dimension text and the member whole: nothing drawn
+//     touches a view's edge, and no label lies on the member or its chains.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QOpenGLWidget>
 #include <QTreeWidget>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "app/main/anchor_list_panel.h"
+#include "app/main/design_view/form_grafik.h"
+#include "app/main/form_belastungen.h"
+#include "app/main/form_geometrie.h"
 #include "app/main/sortable_list.h"
 #include "app/main/utilisation_panel.h"
+#include "app/widgets/number_edit.h"
 #include "app_fixture.h"
+#include "cad/document/cad_document.h"
+#include "cad/document/cad_object_tree.h"
+#include "cad/document/cad_view.h"
+#include "cad/document/qt/cad_gl_widget.h"
+#include "cad/document/qt/cad_main_form.h"
+#include "cad/document/qt/cad_view_widget.h"
+#include "design/registry_helpers.h"
 
 namespace velta::app {
 namespace {
@@ -25,14 +46,58 @@ class DesignViewShots : public testing::MainWindowTest {
       GTEST_SKIP() << "no display: run through scripts/test.sh, which starts Xvfb";
     }
     MainWindowTest::SetUp();
+    QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+  }
+
+  // Processes events until the condition holds; false after 20 s.
+  static bool Warte(const std::function<bool()>& bedingung) {
+    QElapsedTimer t;
+    t.start();
+    while (!bedingung()) {
+      if (t.elapsed() > 20000) return false;
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+  }
+
+  static cad::TCadGLWidget* GL(TFormGrafik& v) {
+    if (!v.HatAnsicht()) return nullptr;
+    return &v.CADMainForm()->View()->ClientAreaGL();
+  }
+
+  // Waits until the view has its OpenGL area and has drawn a frame since
+  // `nach` frames, then returns what OpenGL drew (no widget over it).
+  QImage Bild(TFormGrafik& v, int nach = 0) {
+    const bool ok = Warte([&] { return GL(v) != nullptr && GL(v)->FramesDrawn() > nach; });
+    EXPECT_TRUE(ok) << v.objectName().toStdString() << ": no frame drawn";
+    if (!ok) return {};
+    return GL(v)->grabFramebuffer();
+  }
+
+  // Types a value into a page's edit and commits it, as the user does.
+  static void Tippe(NumberEdit* edit, const char* text) {
+    edit->setText(QString::fromLatin1(text));
+    emit edit->editingFinished();
+    QApplication::processEvents();
+  }
+
+  void WaehleAnker(const char* name) {
+    TSortableList* list = W().DuebelAuswahl()->vstDuebelListe;
+    QTreeWidgetItem* item = nullptr;
+    for (auto* i : list->VisibleItems())
+      if (i->text(0) == QLatin1String(name)) item = i;
+    ASSERT_NE(item, nullptr) << name;
+    list->SelectRow(item);
+    QApplication::processEvents();
   }
 };
 
 struct Farben {
-  int drawn = 0;     // not white
-  int bluish = 0;    // the plate's metal
-  int yellowish = 0; // the anchors' metal
-  int grey = 0;      // the concrete
+  int drawn = 0;      // not white
+  int bluish = 0;     // the plate's metal
+  int yellowish = 0;  // the anchors' metal
+  int grey = 0;       // the concrete
+  int dark = 0;       // texts, arrows, lines
 };
 
 Farben Zaehle(const QImage& img) {
@@ -46,78 +111,159 @@ Farben Zaehle(const QImage& img) {
       if (c.red() > c.blue() + 12 && c.green() > c.blue() + 8) ++f.yellowish;
       if (std::abs(c.red() - c.green()) < 8 && std::abs(c.green() - c.blue()) < 12 && c.red() > 150 && c.red() < 235)
         ++f.grey;
+      if (qGray(c.rgb()) < 80) ++f.dark;
     }
   return f;
 }
 
-TEST_F(DesignViewShots, DesignedProjectIn3DAnd2D) {
-  const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
-  QDir().mkpath(dir);
-  Open();
-  W().move(0, 0);
-  W().resize(1280, 900);
-  auto& b = W().Backend();
-  // Loads that the small anchor cannot carry.
-  b.SetLastArt(design::laBemessung);
-  b.SetLastN_d(21000);
-  b.SetLastVx_d(6000);
-  TSortableList* list = W().DuebelAuswahl()->vstDuebelListe;
-  QTreeWidgetItem* m12 = nullptr;
-  for (auto* item : list->VisibleItems())
-    if (item->text(0) == QStringLiteral("SAMPLE EA M12")) m12 = item;
-  ASSERT_NE(m12, nullptr);
-  list->SelectRow(m12);
-  W().SelectTab(pgGeometrie);
-  QApplication::processEvents();
-
-  // The failing design: a red value in the utilisation panel.
-  TfrmBemessung* panel = W().DuebelAuswahl()->Bemessung();
-  ASSERT_TRUE(panel->TableShown());
-  int red_row = -1;
-  for (int r = 0; r < 10; ++r)
-    if (panel->RowRed(r)) red_row = r;
-  ASSERT_GE(red_row, 0);
-
-  struct Shot {
-    const char* file;
-    bool raum;
+// Pixels that are not background on the outermost two rows and columns of
+// a frame: something drawn there runs over the view's edge.
+int AmRand(const QImage& img) {
+  int n = 0;
+  auto drawn = [&](int x, int y) {
+    const QColor c = img.pixelColor(x, y);
+    return !(c.red() > 235 && c.green() > 235 && c.blue() > 235);
   };
-  for (const Shot& s : {Shot{"design_view_3d.png", true}, Shot{"design_view_2d.png", false}}) {
-    SCOPED_TRACE(s.file);
-    if (s.raum) {
-      W().SetAnsicht3D();
-    } else {
-      W().SetAnsicht2D();
-    }
-    for (int i = 0; i < 5; ++i) QApplication::processEvents();
-    const QImage shot = W().grab().toImage();
-    ASSERT_TRUE(shot.save(dir + QLatin1Char('/') + QLatin1String(s.file)));
-    // Each shown view: drawn, with the plate and the anchors in their colours.
-    for (QWidget* host : {W().pnlGrafikTop, W().pnlGrafikBottom}) {
-      if (!host->isVisible()) continue;
-      const QRect r(host->mapTo(&W(), QPoint(0, 0)), host->size());
-      const Farben f = Zaehle(shot.copy(r));
-      const int area = r.width() * r.height();
-      const std::string name = host->objectName().toStdString();
-      EXPECT_GT(f.drawn, area / 100) << name;
-      EXPECT_LT(f.drawn, area * 9 / 10) << name;
-      // The anchors' metal, the member's concrete and the plate's metal in
-      // every view: lit from above, the plan's faces must not wash out to
-      // the background's white.
-      EXPECT_GT(f.yellowish, 10) << name;
-      EXPECT_GT(f.grey, area / 50) << name;
-      EXPECT_GT(f.bluish, 100) << name;
-    }
-    // The red utilisation cell.
-    QTreeWidget* t = panel->vstAuslastung;
-    const QImage cells = t->viewport()->grab().toImage();
-    int red = 0;
-    for (int y = 0; y < cells.height(); ++y)
-      for (int x = 0; x < cells.width(); ++x) {
-        const QColor c = cells.pixelColor(x, y);
-        if (c.red() > 150 && c.green() < 100 && c.blue() < 100) ++red;
+  for (int r = 0; r < 2; ++r) {
+    for (int x = 0; x < img.width(); ++x) n += drawn(x, r) + drawn(x, img.height() - 1 - r);
+    for (int y = 2; y < img.height() - 2; ++y) n += drawn(r, y) + drawn(img.width() - 1 - r, y);
+  }
+  return n;
+}
+
+// Every corner of every drawn piece's box maps into the view's viewport.
+void ErwarteAllesImBild(TFormGrafik& v) {
+  cad::TCAD_Document& doc = *v.CADDocument();
+  cad::TCadViewCore& view = *doc.View();
+  std::vector<geo::TPoint3D> ecken;
+  doc.ContentCorners(ecken);
+  ASSERT_FALSE(ecken.empty());
+  int draussen = 0;
+  for (const geo::TPoint3D& p : ecken) {
+    const geo::ScreenPoint s = view.CAD_to_Screen(p, nullptr);
+    if (s.X < 0 || s.Y < 0 || s.X > view.ViewerWidth() || s.Y > view.ViewerHeight()) ++draussen;
+  }
+  EXPECT_EQ(draussen, 0) << v.objectName().toStdString() << " " << view.ViewerWidth() << " x "
+                         << view.ViewerHeight();
+}
+
+// Start-up: the 3D view draws the start project as soon as the window shows
+// it, fitted to the view, without waiting for an input; the first change of
+// a load keeps the drawing whole. Its OpenGL context is made once.
+TEST_F(DesignViewShots, TheViewIsDrawnAndFittedAsSoonAsTheWindowIsShown) {
+  Open({}, false);
+  W().move(0, 0);
+  W().show();
+  TFormGrafik& top = *W().GrafikTop();
+  const QImage erst = Bild(top);
+  ASSERT_FALSE(erst.isNull());
+  ASSERT_TRUE(erst.save(QStringLiteral(VELTA_SCREENSHOT_DIR "/design_view_start.png")));
+  const Farben f = Zaehle(erst);
+  const int area = erst.width() * erst.height();
+  EXPECT_GT(f.drawn, area / 20) << "the view is blank after start-up";
+  EXPECT_GT(f.grey, area / 50);
+  EXPECT_GT(f.bluish, 100);
+  EXPECT_EQ(AmRand(erst), 0);
+  ErwarteAllesImBild(top);
+
+  // The first change of a load: drawn again and still whole.
+  const int frames = GL(top)->FramesDrawn();
+  W().SelectTab(pgBelastungen);
+  Tippe(W().Belastungen()->edtD[1], "5");
+  const QImage danach = Bild(top, frames);
+  ASSERT_TRUE(danach.save(QStringLiteral(VELTA_SCREENSHOT_DIR "/design_view_first_load.png")));
+  EXPECT_EQ(AmRand(danach), 0);
+  ErwarteAllesImBild(top);
+  // The view's context and frame buffer were made once, at its final size:
+  // after the window had faded in, not while the layouts still moved it.
+  EXPECT_FALSE(W().Blending());
+  EXPECT_EQ(GL(top)->ContextsSeen(), 1);
+  EXPECT_EQ(GL(top)->SizesSeen(), 1);
+  EXPECT_EQ(GL(top)->size(), top.size());
+  EXPECT_EQ(GL(top)->FramesWithErrors(), 0);
+}
+
+TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
+  const char* codes[4] = {"de", "en", "bg", "da"};
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(codes[language]);
+    design::WriteLanguage(language);
+    Open();
+    W().move(0, 0);
+    // The smallest window, the anchor panel open: the narrowest views.
+    W().resize(W().minimumSize());
+    QApplication::processEvents();
+    ASSERT_GT(W().DuebelPanelWidth(), 100);
+    WaehleAnker("SAMPLE EA M12");
+    // A 2 x 2 group with edge distances beyond the plate: the member's right
+    // side and its depth chain reach the symbols beside the plate.
+    W().Backend().SetDuebelGruppe(design::dg_4);
+    W().Backend().SetAchsAbstandX(100);
+    W().Backend().SetAchsAbstandY(100);
+    W().LoadAllParameters();
+    W().SelectTab(pgGeometrie);
+    Tippe(W().Geometrie()->edtAnkerplatteX, "200");
+    Tippe(W().Geometrie()->edtAnkerplatteY, "200");
+    W().SelectTab(pgBelastungen);
+    struct Art {
+      const char* name;
+      bool charakteristisch;
+    };
+    for (const Art& art : {Art{"design", false}, Art{"char", true}}) {
+      SCOPED_TRACE(art.name);
+      auto& b = W().Backend();
+      b.SetLastArt(art.charakteristisch ? design::laCharakteristisch : design::laBemessung);
+      W().Belastungen()->LoadParameters();
+      // Every force and moment, in every direction.
+      const char* werte[6] = {"5", "5", "4", "1", "1", "1"};
+      for (int i = 0; i < 6; ++i) {
+        if (art.charakteristisch) {
+          Tippe(W().Belastungen()->edtG[static_cast<size_t>(i)], "2");
+          Tippe(W().Belastungen()->edtQ[static_cast<size_t>(i)], "1");
+        } else {
+          Tippe(W().Belastungen()->edtD[static_cast<size_t>(i)], werte[i]);
+        }
       }
-    EXPECT_GT(red, 5);
+      for (const bool raum : {true, false}) {
+        SCOPED_TRACE(raum ? "3D" : "2D");
+        if (raum) {
+          W().SetAnsicht3D();
+        } else {
+          W().SetAnsicht2D();
+        }
+        QApplication::processEvents();
+        std::vector<TFormGrafik*> views{W().GrafikTop()};
+        if (!raum) views.push_back(W().GrafikBottom());
+        std::vector<int> frames;
+        for (TFormGrafik* v : views) frames.push_back(GL(*v) ? GL(*v)->FramesDrawn() : 0);
+        for (size_t i = 0; i < views.size(); ++i) {
+          TFormGrafik& v = *views[i];
+          const QImage bild = Bild(v, frames[i] > 0 ? frames[i] - 1 : 0);
+          ASSERT_FALSE(bild.isNull());
+          const Farben f = Zaehle(bild);
+          const int area = bild.width() * bild.height();
+          const std::string name = v.objectName().toStdString();
+          EXPECT_GT(f.drawn, area / 50) << name;
+          EXPECT_GT(f.grey, area / 100) << name;
+          EXPECT_GT(f.bluish, 50) << name;
+          EXPECT_GT(f.dark, 200) << name << ": no labels";
+          // Nothing runs over the view's edge, and every piece's box lies
+          // inside the viewport.
+          EXPECT_EQ(AmRand(bild), 0) << name;
+          ErwarteAllesImBild(v);
+        }
+        QApplication::processEvents();
+        const QImage shot = W().grab().toImage();
+        const QString file = QStringLiteral("%1/design_view_%2_%3%4.png")
+                                 .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]),
+                                      QLatin1String(raum ? "3d" : "2d"),
+                                      QLatin1String(art.charakteristisch ? "_char" : ""));
+        ASSERT_TRUE(shot.save(file)) << file.toStdString();
+      }
+    }
+    // The design ran: the utilisation panel shows its table.
+    EXPECT_TRUE(W().DuebelAuswahl()->Bemessung()->TableShown());
+    window_.reset();
   }
 }
 

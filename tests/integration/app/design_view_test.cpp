@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <vector>
 
 #include "app/main/anchor_list_panel.h"
 #include "app/main/design_view/form_grafik.h"
@@ -398,6 +399,50 @@ TEST_F(DesignView, ANotToScaleChainShowsTheLegendAndAHiddenViewIsNotRebuilt) {
   const int before = v.RedrawCount();
   v.Aktualisieren(false);
   EXPECT_EQ(v.RedrawCount(), before);
+  EXPECT_TRUE(v.NeuaufbauOffen());
+  // Shown again, the view draws what it missed, once.
+  W().SelectTab(pgGeometrie);
+  QApplication::processEvents();
+  ASSERT_TRUE(v.isVisible());
+  EXPECT_EQ(v.RedrawCount(), before + 1);
+  EXPECT_FALSE(v.NeuaufbauOffen());
+}
+
+// Until the user moves the camera, a change of the drawing is fitted to the
+// view (a larger plate is not cut off); a zoom of the user's own is kept
+// through changes until the camera is reset.
+TEST_F(DesignView, ChangesAreFittedToTheViewUntilTheUserMovesTheCamera) {
+  TFormGrafik& v = Top();
+  cad::TCadViewCore& view = *v.CADDocument()->View();
+  NumberEdit* breite = W().Geometrie()->edtAnkerplatteX;
+  auto alles_im_bild = [&] {
+    std::vector<geo::TPoint3D> ecken;
+    v.CADDocument()->ContentCorners(ecken);
+    int draussen = 0;
+    for (const geo::TPoint3D& p : ecken) {
+      const geo::ScreenPoint s = view.CAD_to_Screen(p, nullptr);
+      draussen += s.X < 0 || s.Y < 0 || s.X > view.ViewerWidth() || s.Y > view.ViewerHeight();
+    }
+    return !ecken.empty() && draussen == 0;
+  };
+  v.ViewReset();
+  EXPECT_FALSE(v.KameraGefuehrt());
+  breite->setText(QStringLiteral("1500"));
+  emit breite->editingFinished();
+  EXPECT_TRUE(alles_im_bild());
+  // The user zooms in: the next change keeps that zoom.
+  v.MouseWheel(1200, QPoint(10, 10));
+  EXPECT_TRUE(v.KameraGefuehrt());
+  const float gezoomt = view.Camera().SceneScale;
+  breite->setText(QStringLiteral("300"));
+  emit breite->editingFinished();
+  EXPECT_FLOAT_EQ(view.Camera().SceneScale, gezoomt);
+  // The reset button brings back the fitted view, and changes are fitted again.
+  v.ResetButton()->click();
+  EXPECT_FALSE(v.KameraGefuehrt());
+  breite->setText(QStringLiteral("1200"));
+  emit breite->editingFinished();
+  EXPECT_TRUE(alles_im_bild());
 }
 
 // ---- report picture --------------------------------------------------------------------------

@@ -659,6 +659,61 @@ TEST_F(Drawing, MomentSymbolsTurnAboutTheirAxisAtTheirPoint) {
   EXPECT_EQ(U8(TextOf(c[0])), "\\fArial|b1;2,5 \\fKartika|b0;kNm");
 }
 
+// In the front view the symbols beside the plate stand over the member's
+// right side and their labels run downwards: a member reaching out to them
+// (an edge distance beyond the plate) put "5 kN" on the depth chain. They
+// move out beyond the member and its chain, by the gap and no further; where
+// nothing is in the way they stay at their points.
+TEST_F(Drawing, FrontViewLabelsBesideThePlateClearTheMemberAndItsDepthChain) {
+  struct Fall {
+    design::TLastArt art;
+    double breite;
+    bool rand_rechts;
+    double randabstand;
+  } faelle[] = {
+      {design::laBemessung, 200, true, 300},
+      {design::laBemessung, 300, true, 480},
+      {design::laCharakteristisch, 200, true, 300},
+      {design::laCharakteristisch, 300, false, 0},
+      {design::laBemessung, 300, false, 0},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(::testing::Message() << "kind " << f.art << " width " << f.breite << " edge " << f.randabstand);
+    B().SetLastArt(f.art);
+    B().SetLastVx_d(5000);
+    B().SetLastVx_g(2000);
+    B().SetLastVx_q(1000);
+    B().SetAnkerplattenBreite(f.breite);
+    B().SetRandRechts(f.rand_rechts);
+    if (f.rand_rechts) B().SetRandAbstandRechts(f.randabstand);
+    Draw(TGrafikAnsicht::gaVorn);
+    TPoint3D bmin = cad::kExtentsResetMin, bmax = cad::kExtentsResetMax;
+    Named(u"Gruppe_Beton")->UpdateLimits(bmax, bmin, true);
+    ASSERT_LT(bmin.x, bmax.x);
+    double links = 1e9;
+    int geprueft = 0;
+    for (int32_t id : {kIdLastVxD, kIdLastMxD, kIdLastVxG, kIdLastMxG, kIdLastVxQ, kIdLastMxQ}) {
+      for (TUniversalCADObject* c : WithId(id)) {
+        TPoint3D smin = cad::kExtentsResetMin, smax = cad::kExtentsResetMax;
+        c->UpdateLimits(smax, smin, true);
+        ++geprueft;
+        links = std::min(links, smin.x);
+        const bool ueberlappt = smin.x < bmax.x && smax.x > bmin.x && smin.z < bmax.z && smax.z > bmin.z;
+        EXPECT_FALSE(ueberlappt) << U8(c->Name()) << " x " << smin.x << ".." << smax.x << " z " << smin.z << ".."
+                                 << smax.z << " member and chain up to x " << bmax.x;
+      }
+    }
+    EXPECT_EQ(geprueft, f.art == design::laBemessung ? 2 : 4);
+    // Moved no further than the gap beyond the member and its chain; a
+    // symbol left where the Part put it starts at its own point.
+    const double hx = f.breite / 2, px = B().ProfilPositionX();
+    const double eigen = px + hx + (f.art == design::laBemessung ? 225 : 200) - 24;
+    EXPECT_LE(links, std::max(eigen, bmax.x + 20) + 1e-6);
+    // The tension arrow stands above the plate in this view.
+    EXPECT_EQ(WithId(f.art == design::laBemessung ? kIdLastND : kIdLastNG).size(), 1u);
+  }
+}
+
 TEST_F(Drawing, SwitchingTheLoadKindReplacesEverySymbol) {
   B().SetLastArt(design::laBemessung);
   Draw(TGrafikAnsicht::ga3D);
