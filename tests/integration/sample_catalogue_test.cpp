@@ -18,8 +18,6 @@
 namespace velta::design {
 namespace {
 
-#ifdef VELTA_SAMPLE_DATEN_DIR
-
 class SampleCatalogue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -264,12 +262,6 @@ TEST_F(SampleCatalogue, ProjectsWithSampleAnchorsSaveAndReopen) {
     EXPECT_EQ(k2.Ankerstange().GUID(), k.Ankerstange().GUID());
   }
 }
-
-#else
-
-TEST(SampleCatalogue, NotGenerated) { GTEST_SKIP() << "the sample catalogue is not part of this build"; }
-
-#endif
 
 }  // namespace
 }  // namespace velta::design
