@@ -17,10 +17,10 @@
 
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
-#include "cad/document/cad_view.h"
-#include "cad/document/headless/headless_context.h"
-#include "cad/document/render/frame_cache.h"
-#include "cad/document/render/scene_renderer.h"
+#include "cad/core/cad_view.h"
+#include "cad/headless/headless_context.h"
+#include "cad/render/frame_cache.h"
+#include "cad/render/scene_renderer.h"
 #include "cad/entities/circle.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/line.h"
@@ -198,8 +198,8 @@ BENCHMARK(BM_DrawFrameChangedVsRawBatched)->Unit(benchmark::kMillisecond)->UseRe
 // document, one perspective frame at 1280 x 1024 (software rendering), and
 // picking one point.
 #include "cad/document/cad_tools.h"
-#include "cad/document/render/scene_renderer.h"
-#include "cad/document/tests/fastening_scene.h"
+#include "cad/render/scene_renderer.h"
+#include "cad/render/tests/fastening_scene.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "cad/document/cad_document.h"
-#include "cad/document/headless/headless_context.h"
-#include "cad/document/headless/ortho_view.h"
-#include "cad/document/text/glyph_outlines.h"
+#include "cad/headless/headless_context.h"
+#include "cad/headless/ortho_view.h"
+#include "cad/fonts/glyph_outlines.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/text.h"
 

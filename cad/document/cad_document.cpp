@@ -4,8 +4,8 @@
 
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
-#include "cad/document/cad_view.h"
-#include "cad/document/text/glyph_outlines.h"
+#include "cad/core/cad_view.h"
+#include "cad/fonts/glyph_outlines.h"
 #include "cad/document/linetype_expansion.h"
 #include "cad/document/shadow_plane.h"
 #include "cad/entities/entity_kinds.h"

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/document/layout_list.h"
 #include "cad/document/model_space_list.h"
 #include "cad/document/paper_space_list.h"

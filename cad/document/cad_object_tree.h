@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cad/document/cad_document.h"
-#include "cad/document/cad_types.h"
-#include "cad/document/cad_view_port.h"
+#include "cad/core/cad_types.h"
+#include "cad/core/cad_view_port.h"
 #include "cad/entities/entity_list.h"
 #include "objectstore/numberlist.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cad/document/cad_document.h"
-#include "cad/document/cad_view.h"
+#include "cad/core/cad_view.h"
 #include "geometry/utilities.h"
 
 namespace velta::cad {

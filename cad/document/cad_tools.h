@@ -12,10 +12,10 @@
 #include <set>
 #include <string>
 
-#include "cad/document/cad_fang.h"
+#include "cad/core/cad_fang.h"
 #include "cad/document/cad_object_tree.h"
-#include "cad/document/cad_view.h"
-#include "cad/document/gl/render_api.h"
+#include "cad/core/cad_view.h"
+#include "cad/gl/render_api.h"
 #include "geometry/arcball.h"
 #include "geometry/types.h"
 #include "objectstore/numberlist.h"

@@ -1,7 +1,7 @@
 #include "cad/document/light_entity.h"
 
-#include "cad/document/cad_view.h"
-#include "cad/document/document_base.h"
+#include "cad/core/cad_view.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/gl_convert.h"
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "cad/document/gl/colors.h"
-#include "cad/document/light_source.h"
+#include "cad/gl/colors.h"
+#include "cad/core/light_source.h"
 #include "cad/entities/cad_entity.h"
 
 namespace velta::cad {

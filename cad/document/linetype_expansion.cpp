@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/arc.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/line.h"

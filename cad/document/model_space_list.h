@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/document/scene_object.h"
+#include "cad/core/scene_object.h"
 #include "geometry/types.h"
 #include "platform/byte_io.h"
 

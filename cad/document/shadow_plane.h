@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "cad/document/gl/colors.h"
+#include "cad/gl/colors.h"
 #include "cad/entities/plane.h"
 
 namespace velta::cad {

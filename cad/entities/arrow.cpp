@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cad/document/gl/quadric.h"
+#include "cad/gl/quadric.h"
 #include "geometry/gl_convert.h"
 
 namespace velta::cad {

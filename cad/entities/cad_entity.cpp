@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cad/document/document_base.h"
-#include "cad/document/material_library.h"
-#include "cad/document/resource_reader.h"
+#include "cad/core/document_base.h"
+#include "cad/core/material_library.h"
+#include "cad/core/resource_reader.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/xml/xml_values.h"
 #include "platform/files.h"

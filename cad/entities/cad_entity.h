@@ -18,10 +18,10 @@
 
 #include <pugixml.hpp>
 
-#include "cad/document/cad_colors.h"
-#include "cad/document/cad_types.h"
-#include "cad/document/material_library.h"
-#include "cad/document/scene_object.h"
+#include "cad/core/cad_colors.h"
+#include "cad/core/cad_types.h"
+#include "cad/core/material_library.h"
+#include "cad/core/scene_object.h"
 #include "geometry/types.h"
 #include "geometry/utilities.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/block_list.h"
 #include "cad/entities/dimension.h"
 #include "cad/entities/dimension_lines.h"

@@ -3,7 +3,7 @@
 // entities with a thickness.
 #include <cmath>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/cad_entity.h"
 #include "cad/entities/entity_list.h"
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/arrow.h"
 #include "cad/entities/circle.h"
 #include "cad/entities/line.h"

@@ -18,8 +18,8 @@
 
 #include <pugixml.hpp>
 
-#include "cad/document/cad_types.h"
-#include "cad/document/cad_view_port.h"
+#include "cad/core/cad_types.h"
+#include "cad/core/cad_view_port.h"
 #include "cad/entities/cad_entity.h"
 #include "geometry/lists.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cad/document/document_base.h"
-#include "cad/document/gl/tessellator.h"
+#include "cad/core/document_base.h"
+#include "cad/gl/tessellator.h"
 #include "cad/entities/arc.h"
 #include "cad/entities/entity_intersections.h"
 #include "cad/entities/entity_list.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cad/document/cad_types.h"
+#include "cad/core/cad_types.h"
 #include "cad/entities/point.h"
 
 namespace velta::cad {

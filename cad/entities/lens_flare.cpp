@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/utilities.h"
 

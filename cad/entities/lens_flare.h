@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cad/document/gl/colors.h"
+#include "cad/gl/colors.h"
 #include "cad/entities/point.h"
 
 namespace velta::cad {

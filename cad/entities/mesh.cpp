@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/gl_convert.h"
 #include "geometry/xml/xml_values.h"

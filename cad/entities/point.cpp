@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/entity_list.h"
 
 namespace velta::cad {

@@ -3,7 +3,7 @@
 // point; and the quadric point, base of the entities drawn as quadrics.
 #pragma once
 
-#include "cad/document/gl/quadric.h"
+#include "cad/gl/quadric.h"
 #include "cad/entities/cad_entity.h"
 
 namespace velta::cad {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "cad/document/document_base.h"
-#include "cad/document/gl/tessellator.h"
+#include "cad/core/document_base.h"
+#include "cad/gl/tessellator.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/gl_convert.h"
 #include "geometry/xml/list_xml.h"

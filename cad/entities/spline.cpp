@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "cad/document/document_base.h"
+#include "cad/core/document_base.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/curves.h"
 #include "geometry/dense_matrix.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "cad/document/text/font_manager.h"
-#include "cad/document/text/formatted_text.h"
+#include "cad/core/font_manager.h"
+#include "cad/core/formatted_text.h"
 #include "cad/entities/point.h"
 
 namespace velta::cad {

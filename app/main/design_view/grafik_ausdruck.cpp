@@ -6,8 +6,8 @@
 
 #include "app/main/design_view/form_grafik.h"
 #include "cad/document/cad_document.h"
-#include "cad/document/cad_view.h"
-#include "cad/document/render/scene_renderer.h"
+#include "cad/core/cad_view.h"
+#include "cad/render/scene_renderer.h"
 #include "design/backend.h"
 
 namespace velta::app {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "cad/document/gl/texture_image.h"
+#include "cad/gl/texture_image.h"
 
 namespace velta::app {
 

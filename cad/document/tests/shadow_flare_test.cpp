@@ -7,11 +7,11 @@
 #include <GL/gl.h>
 
 #include "cad/document/cad_object_tree.h"
-#include "cad/document/headless/headless_context.h"
-#include "cad/document/headless/ortho_view.h"
+#include "cad/headless/headless_context.h"
+#include "cad/headless/ortho_view.h"
 #include "cad/document/light_entity.h"
 #include "cad/document/shadow_plane.h"
-#include "cad/document/tests/recording_api.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/face.h"
 #include "cad/entities/lens_flare.h"

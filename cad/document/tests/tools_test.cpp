@@ -7,9 +7,9 @@
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
-#include "cad/document/cad_view.h"
+#include "cad/core/cad_view.h"
 #include "cad/document/light_entity.h"
-#include "cad/document/tests/recording_api.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/line.h"
 #include "cad/entities/sphere.h"
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "cad/document/cad_view.h"
+#include "cad/core/cad_view.h"
 
 namespace velta::cad {
 namespace {

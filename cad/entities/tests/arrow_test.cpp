@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/document/tests/recording_api.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/arrow.h"
 #include "cad/entities/tests/entity_fixture.h"
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cad/document/headless/headless_context.h"
-#include "cad/document/headless/ortho_view.h"
-#include "cad/document/tests/fake_glyphs.h"
-#include "cad/document/tests/recording_api.h"
+#include "cad/headless/headless_context.h"
+#include "cad/headless/ortho_view.h"
+#include "cad/fonts/tests/fake_glyphs.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/block_list.h"
 #include "cad/entities/dimension.h"
 #include "cad/entities/face.h"

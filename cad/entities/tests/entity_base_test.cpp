@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "cad/document/tests/recording_api.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "geometry/curves.h"
 #include "geometry/utilities.h"

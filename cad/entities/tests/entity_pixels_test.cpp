@@ -5,8 +5,8 @@
 
 #include <GL/gl.h>
 
-#include "cad/document/headless/headless_context.h"
-#include "cad/document/headless/ortho_view.h"
+#include "cad/headless/headless_context.h"
+#include "cad/headless/ortho_view.h"
 #include "cad/entities/tests/entity_fixture.h"
 
 namespace velta::cad {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cad/document/tests/recording_api.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/arc.h"
 #include "cad/entities/block_list.h"
 #include "cad/entities/hatch.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "cad/document/tests/recording_api.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/leader.h"
 #include "cad/entities/tests/entity_fixture.h"
 

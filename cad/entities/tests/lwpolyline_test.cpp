@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/document/tests/recording_api.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/tests/entity_fixture.h"
 

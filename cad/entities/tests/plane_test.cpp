@@ -3,8 +3,8 @@
 
 #include <GL/gl.h>
 
-#include "cad/document/headless/headless_context.h"
-#include "cad/document/tests/recording_api.h"
+#include "cad/headless/headless_context.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/plane.h"
 #include "cad/entities/tests/entity_fixture.h"
 

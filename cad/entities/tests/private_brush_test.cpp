@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cad/document/gl/texture_image.h"
-#include "cad/document/headless/headless_context.h"
-#include "cad/document/headless/ortho_view.h"
-#include "cad/document/material_library.h"
-#include "cad/document/resource_reader.h"
+#include "cad/gl/texture_image.h"
+#include "cad/headless/headless_context.h"
+#include "cad/headless/ortho_view.h"
+#include "cad/core/material_library.h"
+#include "cad/core/resource_reader.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "platform/files.h"

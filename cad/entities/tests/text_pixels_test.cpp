@@ -8,9 +8,9 @@
 
 #include <GL/gl.h>
 
-#include "cad/document/headless/headless_context.h"
-#include "cad/document/headless/ortho_view.h"
-#include "cad/document/text/glyph_outlines.h"
+#include "cad/headless/headless_context.h"
+#include "cad/headless/ortho_view.h"
+#include "cad/fonts/glyph_outlines.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/entities/text.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/document/tests/fake_glyphs.h"
-#include "cad/document/tests/recording_api.h"
+#include "cad/fonts/tests/fake_glyphs.h"
+#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/entities/text.h"
 

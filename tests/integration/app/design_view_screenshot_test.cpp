@@ -30,10 +30,10 @@
 #include "app_fixture.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
-#include "cad/document/cad_view.h"
-#include "cad/document/qt/cad_gl_widget.h"
-#include "cad/document/qt/cad_main_form.h"
-#include "cad/document/qt/cad_view_widget.h"
+#include "cad/core/cad_view.h"
+#include "cad/qt/cad_gl_widget.h"
+#include "cad/qt/cad_main_form.h"
+#include "cad/qt/cad_view_widget.h"
 #include "design/registry_helpers.h"
 
 namespace velta::app {

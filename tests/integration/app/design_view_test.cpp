@@ -21,12 +21,12 @@
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
-#include "cad/document/cad_view.h"
-#include "cad/document/material_library.h"
-#include "cad/document/qt/cad_gl_widget.h"
-#include "cad/document/qt/cad_main_form.h"
-#include "cad/document/qt/cad_view_widget.h"
-#include "cad/document/render/scene_renderer.h"
+#include "cad/core/cad_view.h"
+#include "cad/core/material_library.h"
+#include "cad/qt/cad_gl_widget.h"
+#include "cad/qt/cad_main_form.h"
+#include "cad/qt/cad_view_widget.h"
+#include "cad/render/scene_renderer.h"
 #include "cad/entities/line.h"
 
 namespace velta::app {

@@ -1,0 +1,153 @@
+// The shared font entries of the drawn texts. One entry serves every text
+// with the same face name (compared without case), styles, outline
+// deviation, extrusion and rendering context; it counts its users and knows
+// them, so that it can tell them when it goes away. Each entry's glyph
+// dictionary maps a character to the display list that draws the glyph
+// (and advances the current position by its width) and to the glyph's
+// metrics, in em units.
+//
+// Below the entries the manager keeps its glyph lists per rendering
+// context, face, styles, extrusion, deviation and character: the document
+// empties the entry list before every frame and multi-line texts prepare
+// their fonts again every frame, and neither makes an outline again for a
+// glyph that was drawn before in the same context. The lists of a context
+// are forgotten when the context goes away.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "cad/gl/render_api.h"
+#include "cad/core/formatted_text.h"
+#include "cad/core/glyph_geometry.h"
+
+namespace velta::cad {
+
+// Glyph metrics in em units: black box, its top left corner relative to
+// the pen position on the baseline, and the advance.
+struct TGlyphMetricsFloat {
+  float gmfBlackBoxX = 0;
+  float gmfBlackBoxY = 0;
+  float gmfptGlyphOriginX = 0;
+  float gmfptGlyphOriginY = 0;
+  float gmfCellIncX = 0;
+  float gmfCellIncY = 0;
+};
+
+struct TGlyphData {
+  uint32_t Base = 0;  // display list of the glyph
+  TGlyphMetricsFloat GlyphMetricsFloat;
+  std::shared_ptr<const GlyphGeometry> Outline;  // what the list draws
+};
+
+class TglDataDictionary : public std::unordered_map<uint32_t, TGlyphData> {
+ public:
+  TglDataDictionary(float allow_derivation, float extrusion, gl::RenderApi* context)
+      : AllowDerivation(allow_derivation), Extrusion(extrusion), FContext(context) {}
+  const float AllowDerivation;
+  const float Extrusion;
+  gl::RenderApi* hContext() const { return FContext; }
+
+ private:
+  gl::RenderApi* FContext;
+};
+
+struct TFontEntry {
+  TFontEntry(const std::u16string& name, TGLTextStyles styles, float extrusion, float deviation,
+             gl::RenderApi* context)
+      : Name(name), Styles(styles), Extrusion(extrusion), allowedDeviation(deviation),
+        glyphMetricsDict(deviation, extrusion, context) {}
+  std::u16string Name;
+  gl::ListHandle FVirtualHandle;
+  TGLTextStyles Styles;
+  float Extrusion;
+  int32_t RefCount = 0;
+  float allowedDeviation;
+  TglDataDictionary glyphMetricsDict;
+  std::vector<TFontClient*> FClients;
+  // 0 when the entry cannot be used (its context went away).
+  uint32_t Handle() const { return FVirtualHandle.Handle(); }
+  // The glyph of a character, or null.
+  const TGlyphData* Glyph(char32_t ch) const {
+    auto it = glyphMetricsDict.find(static_cast<uint32_t>(ch));
+    return it == glyphMetricsDict.end() ? nullptr : &it->second;
+  }
+};
+
+// Draws the glyphs of text from the entry in one batch (what calling their
+// display lists one after the other draws) and moves the pen on by the
+// width of the text. Raises std::logic_error naming the character and
+// `where` for a character the entry lacks.
+void DrawGlyphs(gl::RenderApi& api, const TFontEntry& entry, const std::u16string& text, const char* where);
+
+// Appends the face triangles of text, scaled by scale and placed with its
+// pen start at (x, y), to triangles; returns the scaled width. Characters
+// the entry lacks are left out (false is returned through complete).
+double AppendGlyphTriangles(const TFontEntry& entry, const std::u16string& text, double scale, double x, double y,
+                            std::vector<geo::TPoint3D>& triangles, bool& complete);
+
+class TFontManager : public TGlyphMetricsSource {
+ public:
+  // Without an outline source every glyph is empty: texts draw nothing.
+  explicit TFontManager(TGlyphOutlineSource* source = nullptr);
+  ~TFontManager() override;
+  TFontManager(const TFontManager&) = delete;
+  TFontManager& operator=(const TFontManager&) = delete;
+
+  TGlyphOutlineSource* OutlineSource() const { return FSource; }
+  // Drops the glyph lists made from the previous source.
+  void SetOutlineSource(TGlyphOutlineSource* source);
+
+  // The entry in the list for these parameters in the given context whose
+  // handle is still usable; null when none. The character range takes no
+  // part.
+  TFontEntry* FindFont(const std::u16string& name, TGLTextStyles styles, float extrusion, float deviation,
+                       int32_t first_char, int32_t last_char, gl::RenderApi& context) const;
+  // The entry for these parameters with every character of text in its
+  // dictionary; one more reference for the client. Raises std::runtime_error
+  // "FontManager: no more display lists available" when the context gives
+  // no list (the glyphs made before stay).
+  TFontEntry* GetFontBase(gl::RenderApi& context, const std::u16string& name, const std::u16string& text,
+                          TGLTextStyles styles, float extrusion, float deviation, TFontClient* client);
+  // Adds the glyphs of text that the entry's dictionary lacks.
+  void UpdateText(TFontEntry& entry, const std::u16string& text);
+  // Gives one reference back; the client (when given) is told and removed.
+  // The last reference destroys the entry and tells the remaining clients.
+  void Release(TFontEntry* entry, TFontClient* client);
+  // Empties the lookup list; the entries live on while they are held.
+  void Clear() { FList.clear(); }
+
+  int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+  TFontEntry* Items(int32_t index) const { return FList.at(static_cast<size_t>(index)); }
+  size_t LiveEntries() const { return FLive.size(); }
+  uint32_t CurrentBase() const { return FCurrentBase; }
+  // Glyph lists compiled so far (each glyph once per context and setting).
+  size_t GlyphListsMade() const { return FListsMade; }
+
+  // Metrics at the em height 50 from the outline source (no context needed).
+  bool GlyphMetrics(const std::u16string& font_name, TGLTextStyles styles, char32_t ch, TGlyphMetrics& m) override;
+
+ private:
+  struct CachedGlyph {
+    std::unique_ptr<gl::ListHandle> List;
+    TGlyphMetricsFloat Metrics;
+    std::shared_ptr<const GlyphGeometry> Outline;
+  };
+  using Key = std::tuple<gl::RenderApi*, std::u16string, TGLTextStyles, float, float, uint32_t>;
+  const CachedGlyph& GlyphList(gl::RenderApi& context, const TFontEntry& entry, char32_t ch);
+  void Destroy(TFontEntry* entry);
+
+  TGlyphOutlineSource* FSource;
+  uint32_t FCurrentBase = 0;
+  size_t FListsMade = 0;
+  std::vector<TFontEntry*> FList;
+  std::vector<std::unique_ptr<TFontEntry>> FLive;
+  std::map<Key, CachedGlyph> FGlyphLists;
+};
+
+}  // namespace velta::cad

@@ -1,0 +1,63 @@
+// Named materials of a document: the material of a face pair with its
+// blending mode and, for textured materials, a picture. An entity bound to a
+// material draws with it instead of its palette colour; a blended material
+// with a front diffuse alpha below 1 is drawn in the transparent pass.
+//
+// A textured material multiplies its picture into the lit colour. The
+// faces' texture coordinates are in drawing units (the entities generate
+// them from their own coordinates), and one picture covers TextureTile
+// drawing units in both directions.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cad/core/krm_color.h"
+
+namespace velta::cad {
+
+enum class TBlendingMode : uint8_t { bmOpaque, bmTransparency, bmAdditive };
+
+class TGLLibMaterial : public CadObject {
+ public:
+  explicit TGLLibMaterial(std::u16string name) : Name(std::move(name)), Front(this), Back(this) {}
+  std::u16string Name;
+  TGLKRMFaceProperties Front, Back;
+  TBlendingMode BlendingMode = TBlendingMode::bmOpaque;
+  // The picture of a textured material (null: none), shared with the
+  // copies of the material.
+  std::shared_ptr<const gl::TextureImage> Texture;
+  double TextureTile = 1.0;
+
+  bool IsBlended() const { return BlendingMode != TBlendingMode::bmOpaque; }
+  // Blending as the mode says (unless the context ignores blending
+  // requests), then both faces, then the texture where the canvas has
+  // textures.
+  void Apply(TRenderContextInfo& rci) const;
+  // Switches the texture off again. True asks for another pass; these
+  // materials draw in one pass.
+  bool UnApply(TRenderContextInfo& rci) const;
+};
+
+class TGLMaterialLibrary {
+ public:
+  TGLLibMaterial* Add(const std::u16string& name);
+  // A material showing a picture: white faces, so that the picture keeps
+  // its colours under white light, one picture per drawing unit.
+  TGLLibMaterial* AddTextureMaterial(const std::u16string& name, std::shared_ptr<const gl::TextureImage> picture);
+  // Null when there is none.
+  TGLLibMaterial* Find(const std::u16string& name) const;
+  int32_t Count() const { return static_cast<int32_t>(FMaterials.size()); }
+  // Null outside 0 .. Count - 1.
+  TGLLibMaterial* Item(int32_t index) const {
+    return index >= 0 && index < Count() ? FMaterials[static_cast<size_t>(index)].get() : nullptr;
+  }
+  // Replaces the materials by copies of the source's.
+  void Assign(const TGLMaterialLibrary& source);
+
+ private:
+  std::vector<std::unique_ptr<TGLLibMaterial>> FMaterials;
+};
+
+}  // namespace velta::cad

@@ -1,0 +1,225 @@
+// Shared font entries: lookup without case, reference counts, the release
+// message, one display list per new glyph, the glyph lists that outlive the
+// entries (the document empties its entry list every frame), contexts that
+// go away, and fonts that cannot be read.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "cad/fonts/tests/fake_glyphs.h"
+#include "cad/gl/tests/recording_api.h"
+#include "cad/core/font_manager.h"
+#include "cad/fonts/glyph_outlines.h"
+
+namespace velta::cad {
+namespace {
+
+struct Client : TFontClient {
+  void FontManagerMessage(TFontEntry* e) override {
+    ++messages;
+    last = e;
+  }
+  int messages = 0;
+  TFontEntry* last = nullptr;
+};
+
+class FontManagerTest : public ::testing::Test {
+ protected:
+  testing::FakeGlyphs glyphs;
+  testing::RecordingApi gl;
+  // The clients outlive the manager: a manager that goes with entries still
+  // alive tells their clients.
+  Client a, b;
+  TFontManager fm{&glyphs};
+};
+
+TEST_F(FontManagerTest, NamesMatchWithoutCaseAndShareOneCountedEntry) {
+  TFontEntry* e1 = fm.GetFontBase(gl, u"Arial", u"AB", 0, 0, 0, &a);
+  TFontEntry* e2 = fm.GetFontBase(gl, u"ARIAL", u"AB", 0, 0, 0, &b);
+  ASSERT_EQ(e1, e2);
+  EXPECT_EQ(e1->RefCount, 2);
+  EXPECT_EQ(fm.Count(), 1);
+  fm.Release(e1, &a);
+  EXPECT_EQ(a.messages, 1);  // the releasing client is told
+  EXPECT_EQ(fm.LiveEntries(), 1u);
+  EXPECT_EQ(e2->RefCount, 1);
+  fm.Release(e2, &b);
+  EXPECT_EQ(b.messages, 1);
+  EXPECT_EQ(fm.LiveEntries(), 0u);
+  EXPECT_EQ(fm.Count(), 0);
+}
+
+TEST_F(FontManagerTest, EntriesDifferByExtrusionStylesAndDeviation) {
+  TFontEntry* flat = fm.GetFontBase(gl, u"Arial", u"A", 0, 0, 0, &a);
+  TFontEntry* deep = fm.GetFontBase(gl, u"Arial", u"A", 0, 0.5f, 0, &a);
+  TFontEntry* bold = fm.GetFontBase(gl, u"Arial", u"A", tsBold, 0, 0, &a);
+  TFontEntry* fine = fm.GetFontBase(gl, u"Arial", u"A", 0, 0, 0.01f, &a);
+  EXPECT_NE(flat, deep);
+  EXPECT_NE(flat, bold);
+  EXPECT_NE(flat, fine);
+  EXPECT_EQ(fm.Count(), 4);
+}
+
+TEST_F(FontManagerTest, ANewCharacterMakesExactlyOneGlyphList) {
+  TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"ABA", 0, 0, 0, &a);
+  EXPECT_EQ(fm.GlyphListsMade(), 2u);
+  EXPECT_EQ(e->glyphMetricsDict.size(), 2u);
+  fm.GetFontBase(gl, u"Arial", u"ABC", 0, 0, 0, &b);
+  EXPECT_EQ(fm.GlyphListsMade(), 3u);
+  const TGlyphData* g = e->Glyph(U'C');
+  ASSERT_NE(g, nullptr);
+  EXPECT_NE(g->Base, 0u);
+  EXPECT_FLOAT_EQ(g->GlyphMetricsFloat.gmfCellIncX, 0.5f);
+  EXPECT_FLOAT_EQ(g->GlyphMetricsFloat.gmfptGlyphOriginY, 1.0f);
+  EXPECT_FLOAT_EQ(e->Glyph(U'A')->GlyphMetricsFloat.gmfBlackBoxX, 0.4f);
+}
+
+TEST_F(FontManagerTest, GlyphListsOutliveEntriesAndTheEmptiedList) {
+  TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0, 0, &a);
+  const size_t made = fm.GlyphListsMade();
+  const int outlines = glyphs.calls;
+  // A frame: the document empties the list, the text gives its entry back
+  // and takes a new one.
+  fm.Clear();
+  fm.Release(e, &a);
+  TFontEntry* again = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0, 0, &a);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(fm.GlyphListsMade(), made);
+  EXPECT_EQ(glyphs.calls, outlines);
+  EXPECT_EQ(again->glyphMetricsDict.size(), 4u);
+}
+
+TEST_F(FontManagerTest, ClearedEntriesStayUsableForTheirHolders) {
+  TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"A", 0, 0, 0, &a);
+  fm.Clear();
+  EXPECT_EQ(fm.Count(), 0);
+  EXPECT_NE(e->Handle(), 0u);
+  TFontEntry* fresh = fm.GetFontBase(gl, u"Arial", u"A", 0, 0, 0, &b);
+  EXPECT_NE(fresh, e);
+  fm.Release(e, &a);
+  EXPECT_EQ(fm.LiveEntries(), 1u);
+}
+
+TEST_F(FontManagerTest, AnotherContextGetsItsOwnEntryAndLists) {
+  TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"A", 0, 0, 0, &a);
+  testing::RecordingApi other;
+  TFontEntry* o = fm.GetFontBase(other, u"Arial", u"A", 0, 0, 0, &a);
+  EXPECT_NE(e, o);
+  EXPECT_EQ(fm.GlyphListsMade(), 2u);
+}
+
+TEST_F(FontManagerTest, AContextThatGoesAwayLeavesUnusableEntries) {
+  auto ctx = std::make_unique<testing::RecordingApi>();
+  TFontEntry* e = fm.GetFontBase(*ctx, u"Arial", u"A", 0, 0, 0, &a);
+  ctx.reset();
+  EXPECT_EQ(e->Handle(), 0u);  // a holder takes a fresh entry
+  fm.Release(e, &a);
+  EXPECT_EQ(fm.LiveEntries(), 0u);
+}
+
+TEST_F(FontManagerTest, DestroyingTheManagerTellsEveryHolder) {
+  {
+    TFontManager local(&glyphs);
+    local.GetFontBase(gl, u"Arial", u"A", 0, 0, 0, &a);
+    local.GetFontBase(gl, u"Arial", u"A", 0, 0, 0, &b);
+  }
+  EXPECT_EQ(a.messages, 1);
+  EXPECT_EQ(b.messages, 1);
+}
+
+TEST_F(FontManagerTest, ExtrudedGlyphsHaveBackFacesAndWalls) {
+  fm.GetFontBase(gl, u"Arial", u"A", 0, 0.5f, 0, &a);
+  // Front (2 triangles), back (2 triangles), walls (4 quads of one contour).
+  ASSERT_EQ(gl.batches.size(), 3u);
+  EXPECT_EQ(gl.batches[0].vertices.size(), 6u);
+  EXPECT_DOUBLE_EQ(gl.batches[1].vertices[0].p.z, -0.5);
+  EXPECT_DOUBLE_EQ(gl.batches[1].vertices[0].n.z, -1);
+  EXPECT_EQ(gl.batches[2].vertices.size(), 16u);
+}
+
+TEST_F(FontManagerTest, WithoutOutlinesTheGlyphsAreEmptyButPresent) {
+  TFontManager none;
+  TFontEntry* e = none.GetFontBase(gl, u"Arial", u"AB", 0, 0, 0, &a);
+  ASSERT_NE(e->Glyph(U'A'), nullptr);
+  EXPECT_EQ(e->Glyph(U'A')->GlyphMetricsFloat.gmfCellIncX, 0);
+  TGlyphMetrics m;
+  EXPECT_FALSE(none.GlyphMetrics(u"Arial", 0, U'A', m));
+}
+
+TEST_F(FontManagerTest, AnUnreadableFontFileDrawsNothingAndRaisesNothing) {
+  GlyphCache cache;
+  cache.SetFixedFontFile("/nonexistent/font.ttf");
+  TFontManager broken(&cache);
+  TGLTextItem run(&broken);
+  run.SetText(u"Label 12");
+  EXPECT_NO_THROW(run.Prepare(gl));
+  ASSERT_NE(run.TextFontEntry(), nullptr);
+  gl.batches.clear();
+  EXPECT_NO_THROW(run.BuildList(gl));
+  EXPECT_TRUE(gl.batches.empty());
+}
+
+TEST_F(FontManagerTest, ACodePointWithoutGlyphDrawsTheMissingGlyphBox) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(VELTA_TEST_FONT);
+  TFontManager real(&cache);
+  TGLTextItem run(&real);
+  run.SetText(u"\U0001F600");  // no such glyph in the font
+  gl.batches.clear();
+  EXPECT_NO_THROW(run.Prepare(gl));
+  ASSERT_FALSE(gl.batches.empty());  // the box was compiled
+  EXPECT_FALSE(gl.batches[0].vertices.empty());
+  EXPECT_NO_THROW(run.BuildList(gl));
+}
+
+TEST_F(FontManagerTest, EntryMetricsComeFromTheFontFile) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(VELTA_TEST_FONT);
+  TFontManager real(&cache);
+  TFontEntry* e = real.GetFontBase(gl, u"Arial", u"Hi", 0, 0, 0, &a);
+  // Advances of the font file in its 2048 units per em.
+  EXPECT_NEAR(e->Glyph(U'H')->GlyphMetricsFloat.gmfCellIncX, 1479.0 / 2048, 1e-6);
+  EXPECT_NEAR(e->Glyph(U'i')->GlyphMetricsFloat.gmfCellIncX, 455.0 / 2048, 1e-6);
+  // The measurement works at the em height 50.
+  TGlyphMetrics m;
+  ASSERT_TRUE(real.GlyphMetrics(u"Arial", 0, U'H', m));
+  EXPECT_NEAR(m.CellIncX, 50 * 1479.0 / 2048, 1e-9);
+  EXPECT_NEAR(m.OriginY, 50 * e->Glyph(U'H')->GlyphMetricsFloat.gmfptGlyphOriginY, 1e-4);
+}
+
+TEST_F(FontManagerTest, RunsTakeAndGiveBackTheirEntries) {
+  TGLTextLines lines(&fm);
+  TGLTextACTextParser parser(&fm);
+  parser.Parse(u"ab {\\H2x;cd}\\Pef", 1, &lines);
+  ASSERT_EQ(lines.Count(), 2);
+  lines.PrepareAll(gl);
+  EXPECT_EQ(fm.Count(), 1);  // one font, one entry
+  EXPECT_EQ(fm.Items(0)->RefCount, 3);  // "ab ", "cd", "ef"
+  lines.ReleaseAll();
+  EXPECT_EQ(fm.LiveEntries(), 0u);
+  lines.PrepareAll(gl);
+  TGLTextItem* run = lines.GetLine(0)->GetItem(0);
+  ASSERT_NE(run->TextFontEntry(), nullptr);
+  gl.batches.clear();
+  gl.calls.clear();
+  run->BuildList(gl);
+  // "ab ": the faces of both boxes in one batch, then the pen moves on.
+  ASSERT_EQ(gl.batches.size(), 1u);
+  ASSERT_EQ(gl.batches[0].vertices.size(), 12u);
+  EXPECT_DOUBLE_EQ(gl.batches[0].vertices[6].p.x, 0.5);  // "b" starts one advance on
+  EXPECT_EQ(std::count(gl.calls.begin(), gl.calls.end(), "Translate"), 1);
+  // A run that was not prepared in this context cannot be drawn.
+  TGLTextItem unprepared(&fm);
+  unprepared.SetText(u"x");
+  EXPECT_NO_THROW(unprepared.BuildList(gl));  // no entry: nothing
+  // An entry that lacks a character of the run is an error.
+  TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"a", 0, 0, 0, nullptr);
+  TGLTextItem other(&fm);
+  other.SetText(u"az");
+  other.SetTextFontEntry(e);
+  EXPECT_THROW(other.BuildList(gl), std::logic_error);
+  other.SetTextFontEntry(nullptr);
+}
+
+}  // namespace
+}  // namespace velta::cad

@@ -1,0 +1,193 @@
+#include "cad/headless/headless_context.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace velta::cad::headless {
+
+struct HeadlessContext::Egl {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  GLuint framebuffer = 0, color = 0, depth = 0;
+  PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC BindFramebuffer = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;
+  PFNGLGENRENDERBUFFERSPROC GenRenderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC BindRenderbuffer = nullptr;
+  PFNGLDELETERENDERBUFFERSPROC DeleteRenderbuffers = nullptr;
+  PFNGLRENDERBUFFERSTORAGEPROC RenderbufferStorage = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
+};
+
+namespace {
+
+template <typename F>
+void Load(F& f, const char* name) {
+  f = reinterpret_cast<F>(eglGetProcAddress(name));
+  if (f == nullptr) throw HeadlessContextError(std::string("OpenGL function missing: ") + name);
+}
+
+std::string Hex(EGLint e) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(e));
+  return buf;
+}
+
+}  // namespace
+
+HeadlessContext::HeadlessContext(int width, int height) : egl_(std::make_unique<Egl>()), width_(width), height_(height) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    throw HeadlessContextError("bad size of the headless render target");
+  }
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (get_display == nullptr) throw HeadlessContextError("EGL has no eglGetPlatformDisplayEXT (is libegl-mesa0 installed?)");
+  Egl& e = *egl_;
+  e.display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (e.display == EGL_NO_DISPLAY) throw HeadlessContextError("no surfaceless EGL display (is libegl-mesa0 installed?)");
+  EGLint major = 0, minor = 0;
+  if (!eglInitialize(e.display, &major, &minor)) {
+    throw HeadlessContextError("eglInitialize failed: " + Hex(eglGetError()));
+  }
+  if (!eglBindAPI(EGL_OPENGL_API)) throw HeadlessContextError("EGL cannot bind desktop OpenGL");
+  const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
+  e.context = eglCreateContext(e.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attribs);
+  if (e.context == EGL_NO_CONTEXT) {
+    eglTerminate(e.display);
+    throw HeadlessContextError("eglCreateContext failed: " + Hex(eglGetError()));
+  }
+  MakeCurrent();
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (version == nullptr || *version == 0) {
+    eglDestroyContext(e.display, e.context);
+    eglTerminate(e.display);
+    throw HeadlessContextError("glGetString(GL_VERSION) returned nothing: no usable OpenGL context");
+  }
+  version_ = version;
+  renderer_ = renderer ? renderer : "";
+
+  Load(e.GenFramebuffers, "glGenFramebuffers");
+  Load(e.BindFramebuffer, "glBindFramebuffer");
+  Load(e.DeleteFramebuffers, "glDeleteFramebuffers");
+  Load(e.GenRenderbuffers, "glGenRenderbuffers");
+  Load(e.BindRenderbuffer, "glBindRenderbuffer");
+  Load(e.DeleteRenderbuffers, "glDeleteRenderbuffers");
+  Load(e.RenderbufferStorage, "glRenderbufferStorage");
+  Load(e.FramebufferRenderbuffer, "glFramebufferRenderbuffer");
+  Load(e.CheckFramebufferStatus, "glCheckFramebufferStatus");
+  e.GenFramebuffers(1, &e.framebuffer);
+  e.BindFramebuffer(GL_FRAMEBUFFER, e.framebuffer);
+  e.GenRenderbuffers(1, &e.color);
+  e.BindRenderbuffer(GL_RENDERBUFFER, e.color);
+  e.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, e.color);
+  e.GenRenderbuffers(1, &e.depth);
+  e.BindRenderbuffer(GL_RENDERBUFFER, e.depth);
+  e.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, e.depth);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, e.depth);
+  const GLenum status = e.CheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    throw HeadlessContextError("framebuffer incomplete: " + Hex(static_cast<EGLint>(status)));
+  }
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glViewport(0, 0, width, height);
+  api_ = std::make_unique<gl::OpenGLRenderApi>();
+}
+
+HeadlessContext::~HeadlessContext() {
+  Egl& e = *egl_;
+  if (e.context != EGL_NO_CONTEXT) {
+    eglMakeCurrent(e.display, EGL_NO_SURFACE, EGL_NO_SURFACE, e.context);
+    api_.reset();  // releases the display lists still held while the context is current
+    if (e.DeleteFramebuffers && e.framebuffer) e.DeleteFramebuffers(1, &e.framebuffer);
+    if (e.DeleteRenderbuffers) {
+      if (e.color) e.DeleteRenderbuffers(1, &e.color);
+      if (e.depth) e.DeleteRenderbuffers(1, &e.depth);
+    }
+    eglMakeCurrent(e.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(e.display, e.context);
+  }
+  // The display is shared by every context of the process; eglTerminate
+  // would pull it from under the others, so it stays initialised.
+}
+
+void HeadlessContext::MakeCurrent() {
+  if (!eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context)) {
+    throw HeadlessContextError("eglMakeCurrent failed: " + Hex(eglGetError()));
+  }
+  if (egl_->BindFramebuffer && egl_->framebuffer) egl_->BindFramebuffer(GL_FRAMEBUFFER, egl_->framebuffer);
+}
+
+void HeadlessContext::BeginFrame(gl::WinColor background, double left, double right, double bottom, double top) {
+  MakeCurrent();
+  api_->Flush();
+  glViewport(0, 0, width_, height_);
+  const gl::Color4f c = gl::WinToColor(background);
+  glClearColor(c.r, c.g, c.b, 1.0f);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  api_->InvalidateStateCache();
+  api_->SetMatrixMode(gl::MatrixMode::Projection);
+  api_->LoadIdentity();
+  api_->Ortho(left, right, bottom, top, -1e6, 1e6);
+  api_->SetMatrixMode(gl::MatrixMode::ModelView);
+  api_->LoadIdentity();
+  api_->Enable(gl::Cap::DepthTest);
+  glDepthFunc(GL_LEQUAL);
+}
+
+RgbaImage HeadlessContext::ReadPixels() {
+  MakeCurrent();
+  api_->Flush();
+  glFinish();
+  RgbaImage img(width_, height_);
+  // Read into the picture itself (OpenGL's row 0 is the bottom one), then
+  // turn it upside down in place: no second picture-sized buffer.
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.Bytes().data());
+  const size_t stride = static_cast<size_t>(width_) * 4;
+  uint8_t* const bytes = img.Bytes().data();
+  std::vector<uint8_t> spare(stride);
+  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+    uint8_t* const a = bytes + static_cast<size_t>(top) * stride;
+    uint8_t* const b = bytes + static_cast<size_t>(bottom) * stride;
+    std::memcpy(spare.data(), a, stride);
+    std::memcpy(a, b, stride);
+    std::memcpy(b, spare.data(), stride);
+  }
+  return img;
+}
+
+std::filesystem::path TestOutputFolder() {
+  const char* env = std::getenv("VELTA_TEST_OUTPUT");
+  std::filesystem::path dir = (env && *env) ? std::filesystem::path(env) : std::filesystem::current_path() / "test-output";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string CompareWithPictures(const RgbaImage& actual, const RgbaImage& expected, int tolerance,
+                                const std::string& name) {
+  const int diff = actual.MaxDifference(expected);
+  if (diff <= tolerance) return {};
+  const auto dir = TestOutputFolder();
+  actual.SavePng(dir / (name + ".actual.png"));
+  expected.SavePng(dir / (name + ".expected.png"));
+  actual.Difference(expected, tolerance).SavePng(dir / (name + ".diff.png"));
+  return "pictures differ by up to " + std::to_string(diff) + " (tolerance " + std::to_string(tolerance) +
+         "); see " + (dir / (name + ".{actual,expected,diff}.png")).string();
+}
+
+}  // namespace velta::cad::headless

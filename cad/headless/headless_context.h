@@ -1,0 +1,70 @@
+// An OpenGL 2.1 compatibility context without a window: EGL on Mesa's
+// surfaceless platform with software rendering, drawing into a framebuffer
+// object (RGBA colour, 24-bit depth, 8-bit stencil) of a fixed size. Used
+// by the tests and for pictures drawn without a screen.
+//
+// Creating it fails loudly (HeadlessContextError) when no context can be
+// made or glGetString(GL_VERSION) gives nothing, so a wrongly linked program
+// can never pass a picture test by drawing nothing.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "cad/gl/colors.h"
+#include "cad/gl/opengl_render_api.h"
+#include "cad/headless/rgba_image.h"
+
+namespace velta::cad::headless {
+
+class HeadlessContextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class HeadlessContext {
+ public:
+  // Software rendering is chosen unless LIBGL_ALWAYS_SOFTWARE is set
+  // already, so pictures are the same on every machine.
+  HeadlessContext(int width, int height);
+  ~HeadlessContext();
+  HeadlessContext(const HeadlessContext&) = delete;
+  HeadlessContext& operator=(const HeadlessContext&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // glGetString(GL_VERSION) and GL_RENDERER as read after creation.
+  const std::string& Version() const { return version_; }
+  const std::string& Renderer() const { return renderer_; }
+
+  void MakeCurrent();
+  // The drawing interface of this context (with its state cache).
+  gl::OpenGLRenderApi& Api() { return *api_; }
+
+  // Viewport over the whole target, clear colour, depth and stencil; sets
+  // the projection to an orthographic box of the given world rectangle
+  // (depth -1e6 .. 1e6) and the model-view matrix to the identity.
+  void BeginFrame(gl::WinColor background, double left, double right, double bottom, double top);
+  // glFinish and read the target back (row 0 at the top).
+  RgbaImage ReadPixels();
+
+ private:
+  struct Egl;
+  std::unique_ptr<Egl> egl_;
+  std::unique_ptr<gl::OpenGLRenderApi> api_;
+  int width_, height_;
+  std::string version_, renderer_;
+};
+
+// Where pictures of failed tests go: $VELTA_TEST_OUTPUT, else the folder
+// "test-output" below the working folder (created on demand).
+std::filesystem::path TestOutputFolder();
+
+// Compares two pictures with a per-channel tolerance. On failure writes
+// <name>.actual.png, <name>.expected.png and <name>.diff.png into
+// TestOutputFolder and returns a message naming them; empty when equal.
+std::string CompareWithPictures(const RgbaImage& actual, const RgbaImage& expected, int tolerance,
+                                const std::string& name);
+
+}  // namespace velta::cad::headless

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "cad/gl/quadric.h"
+#include "cad/headless/headless_context.h"
+#include "geometry/utilities.h"
+
+namespace velta::cad::headless {
+namespace {
+
+// Every picture test checks first that a real context exists: a program
+// linked against a stub would otherwise pass by drawing nothing.
+class Headless : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx_ = std::make_unique<HeadlessContext>(64, 48);
+    ASSERT_NE(glGetString(GL_VERSION), nullptr);
+    ASSERT_FALSE(ctx_->Version().empty());
+  }
+  std::unique_ptr<HeadlessContext> ctx_;
+};
+
+TEST_F(Headless, ClearsAndReadsBackTopRowFirst) {
+  ctx_->BeginFrame(0x00336699, 0, 64, 0, 48);
+  gl::RenderApi& api = ctx_->Api();
+  api.Disable(gl::Cap::Lighting);
+  api.Color({1, 0, 0, 1});
+  api.Begin(gl::Primitive::Quads);  // top-left 8 x 8 pixels
+  api.Vertex(0, 40, 0);
+  api.Vertex(8, 40, 0);
+  api.Vertex(8, 48, 0);
+  api.Vertex(0, 48, 0);
+  api.End();
+  const RgbaImage img = ctx_->ReadPixels();
+  EXPECT_EQ(img.At(63, 47), (Rgba{0x99, 0x66, 0x33, 255}));
+  EXPECT_EQ(img.At(2, 2), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(img.CountColor({255, 0, 0, 255}), 64);
+}
+
+TEST_F(Headless, StateCacheIssuesOnlyChanges) {
+  ctx_->BeginFrame(0, 0, 1, 0, 1);
+  gl::OpenGLRenderApi& api = ctx_->Api();
+  api.InvalidateStateCache();
+  const uint64_t start = api.IssuedStateCalls();
+  api.Enable(gl::Cap::Blend);
+  api.Enable(gl::Cap::Blend);
+  api.SetBlendFunc(gl::BlendFactor::SrcAlpha, gl::BlendFactor::OneMinusSrcAlpha);
+  api.SetBlendFunc(gl::BlendFactor::SrcAlpha, gl::BlendFactor::OneMinusSrcAlpha);
+  api.SetPolygonMode(gl::Face::FrontAndBack, gl::PolygonMode::Line);
+  api.SetPolygonMode(gl::Face::Front, gl::PolygonMode::Line);
+  api.SetDepthMask(false);
+  api.SetDepthMask(false);
+  EXPECT_EQ(api.IssuedStateCalls() - start, 4u);
+  gl::MaterialState m;
+  api.SetMaterial(gl::Face::FrontAndBack, m);
+  const uint64_t after_material = api.IssuedStateCalls();
+  EXPECT_EQ(after_material - start, 4u + 10u);  // five values per face
+  m.emission = {1, 0, 0, 1};
+  api.SetMaterial(gl::Face::FrontAndBack, m);
+  EXPECT_EQ(api.IssuedStateCalls() - after_material, 2u);  // only the emission, per face
+  GLboolean blend = GL_FALSE;
+  glGetBooleanv(GL_BLEND, &blend);
+  EXPECT_EQ(blend, GL_TRUE);
+  // Attributes restored by a pop are not trusted from the cache.
+  api.PushAttrib(gl::kEnableBit);
+  api.Disable(gl::Cap::Blend);
+  api.PopAttrib();
+  api.Enable(gl::Cap::Blend);
+  glGetBooleanv(GL_BLEND, &blend);
+  EXPECT_EQ(blend, GL_TRUE);
+}
+
+TEST_F(Headless, GeometryMatrixGoesToOpenGLWithoutTransposing) {
+  ctx_->BeginFrame(0, 0, 1, 0, 1);
+  geo::Matrix m = geo::TranslationMatrix({1, 2, 3});
+  m.val[0][1] = 0.5;  // row 0: the image of the X axis
+  ctx_->Api().LoadIdentity();
+  ctx_->Api().MultMatrix(m);
+  double gl_matrix[16];
+  glGetDoublev(GL_MODELVIEW_MATRIX, gl_matrix);
+  EXPECT_EQ(std::memcmp(gl_matrix, &m.val[0][0], sizeof gl_matrix), 0);
+  // The same point through both: row vector times matrix.
+  const geo::TPoint3D p = geo::TransformPoint({1, 0, 0}, m);
+  EXPECT_DOUBLE_EQ(p.x, 2);
+  EXPECT_DOUBLE_EQ(p.y, 2.5);
+  EXPECT_DOUBLE_EQ(gl_matrix[12], 1);
+  EXPECT_DOUBLE_EQ(gl_matrix[1], 0.5);
+}
+
+TEST_F(Headless, DisplayListsCompileAndReplay) {
+  gl::OpenGLRenderApi& api = ctx_->Api();
+  gl::ListHandle h;
+  const uint32_t name = h.AllocateHandle(api);
+  ASSERT_NE(name, 0u);
+  api.NewList(name);
+  api.Disable(gl::Cap::Lighting);
+  api.Color({0, 1, 0, 1});
+  gl::Quadric q;
+  q.normals = gl::QuadricNormals::None;
+  q.Disk(api, 0, 10, 32, 1);
+  api.EndList();
+  ctx_->BeginFrame(0x00FFFFFF, -32, 32, -24, 24);
+  api.CallList(name);
+  const RgbaImage img = ctx_->ReadPixels();
+  EXPECT_EQ(img.At(32, 24), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(img.At(2, 2), (Rgba{255, 255, 255, 255}));
+  // Area of the disk, 314 pixels, within the polygon's edge.
+  EXPECT_NEAR(static_cast<double>(img.CountColor({0, 255, 0, 255})), 314.0, 20.0);
+  h.DestroyHandle();
+  EXPECT_EQ(api.LiveListHandles(), 0u);
+}
+
+TEST_F(Headless, EmissiveMaterialShowsItsColourExactlyWithLightingOn) {
+  ctx_->BeginFrame(0x00FFFFFF, 0, 64, 0, 48);
+  gl::RenderApi& api = ctx_->Api();
+  api.Enable(gl::Cap::Lighting);
+  gl::MaterialState m;
+  m.emission = gl::WinToColor(0x00204080);
+  m.ambient = m.diffuse = m.specular = {0, 0, 0, 1};
+  api.SetMaterial(gl::Face::FrontAndBack, m);
+  api.Begin(gl::Primitive::Quads);
+  api.Vertex(10, 10, 0);
+  api.Vertex(30, 10, 0);
+  api.Vertex(30, 30, 0);
+  api.Vertex(10, 30, 0);
+  api.End();
+  const RgbaImage img = ctx_->ReadPixels();
+  EXPECT_EQ(img.At(20, 28), RgbaOf(0x00204080));
+}
+
+TEST(RgbaImagePng, RoundTripsAndFailedComparisonsLeavePictures) {
+  const auto dir = std::filesystem::temp_directory_path() / "velta_png_test";
+  std::filesystem::create_directories(dir);
+  setenv("VELTA_TEST_OUTPUT", dir.c_str(), 1);
+  RgbaImage a(5, 3, {10, 20, 30, 255});
+  a.Set(4, 2, {1, 2, 3, 4});
+  a.SavePng(dir / "a.png");
+  const RgbaImage b = RgbaImage::LoadPng(dir / "a.png");
+  EXPECT_EQ(b.MaxDifference(a), 0);
+  EXPECT_EQ(b.At(4, 2), (Rgba{1, 2, 3, 4}));
+  EXPECT_EQ(CompareWithPictures(a, b, 0, "same"), "");
+  RgbaImage c = a;
+  c.Set(0, 0, {200, 20, 30, 255});
+  const std::string message = CompareWithPictures(c, a, 2, "changed");
+  EXPECT_NE(message.find("190"), std::string::npos) << message;
+  for (const std::filesystem::path file : {"changed.actual.png", "changed.expected.png", "changed.diff.png"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+  }
+  const RgbaImage diff = RgbaImage::LoadPng(dir / "changed.diff.png");
+  EXPECT_EQ(diff.At(0, 0), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(diff.At(1, 0), (Rgba{0, 0, 0, 255}));
+  unsetenv("VELTA_TEST_OUTPUT");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RgbaImagePng, DamagedFileIsRefused) {
+  const auto file = std::filesystem::temp_directory_path() / "velta_bad.png";
+  RgbaImage(4, 4).SavePng(file);
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) - 20);
+  EXPECT_THROW(RgbaImage::LoadPng(file), std::runtime_error);
+  std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace velta::cad::headless

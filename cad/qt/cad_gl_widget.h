@@ -1,0 +1,76 @@
+// The OpenGL area of a CAD view: a QOpenGLWidget (OpenGL 2.1 compatibility
+// profile, 24-bit depth, 8-bit stencil) that draws its document through the
+// document's view and hands mouse events to the document's tools. Display
+// lists belong to the widget's current context: when Qt replaces the
+// context (the widget moved to another window), the drawing interface of
+// the old one is dropped with it and every list is compiled again in the
+// new one. No exception leaves the paint handler: a failing part is
+// logged and the rest of the frame is drawn. A paint in which neither the
+// drawing nor the camera changed copies the last frame (TFrameCache).
+#pragma once
+
+#include <QOpenGLWidget>
+#include <QTimer>
+
+#include <memory>
+
+#include "cad/gl/colors.h"
+#include "cad/headless/rgba_image.h"
+
+namespace velta::cad {
+
+class TCAD_Document;
+class TFrameCache;
+class TCadViewCore;
+namespace gl {
+class OpenGLRenderApi;
+}
+
+class TCadGLWidget : public QOpenGLWidget {
+ public:
+  explicit TCadGLWidget(TCAD_Document& document, QWidget* parent = nullptr);
+  ~TCadGLWidget() override;
+
+  // An off-screen picture of the document (see RenderPicture), after
+  // releasing whatever window context is current on this thread.
+  static headless::RgbaImage TakePicture(TCAD_Document& document, int width, int height, double zoom_factor = 1.0);
+  // The surface format every view asks for.
+  static QSurfaceFormat ViewFormat();
+
+  gl::WinColor ClientAreaColor() const { return FBackground; }
+  void SetClientAreaColor(gl::WinColor c);
+  TCAD_Document& Document() { return FDocument; }
+  // Frames drawn so far, and how many of them had a failing part.
+  int FramesDrawn() const { return FFrames; }
+  int FramesWithErrors() const { return FFailedFrames; }
+  // Contexts the widget has been given so far, and the sizes its frame
+  // buffer has been made for (each costs a new buffer).
+  int ContextsSeen() const { return FContexts; }
+  int SizesSeen() const { return FSizes; }
+  // The kept last frame (null before the first paint).
+  TFrameCache* FrameCache() const { return FFrameCache.get(); }
+  // The next paint draws the drawing again (after a change the document's
+  // notifications do not report).
+  void InvalidateFrame();
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int w, int h) override;
+  void paintGL() override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  void ReleaseContext();
+  TCadViewCore& View();
+  TCAD_Document& FDocument;
+  std::unique_ptr<gl::OpenGLRenderApi> FApi;
+  std::unique_ptr<TFrameCache> FFrameCache;
+  QTimer FSnapTimer;
+  QMetaObject::Connection FContextConnection;
+  gl::WinColor FBackground = 0x00FFFFFF;
+  int FFrames = 0, FFailedFrames = 0, FContexts = 0, FSizes = 0;
+};
+
+}  // namespace velta::cad

@@ -1,0 +1,106 @@
+// The real QOpenGLWidget path: needs an X display (the test script runs
+// CTest under Xvfb when there is none).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "cad/document/cad_document.h"
+#include "cad/document/cad_tools.h"
+#include "cad/core/cad_view.h"
+#include "cad/qt/cad_gl_widget.h"
+#include "cad/qt/cad_main_form.h"
+#include "cad/qt/cad_view_widget.h"
+#include "cad/render/frame_cache.h"
+#include "cad/render/scene_renderer.h"
+#include "cad/render/tests/fastening_scene.h"
+
+namespace velta::cad {
+namespace {
+
+int CountNonWhite(const QImage& img) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (img.pixel(x, y) != qRgb(255, 255, 255)) ++n;
+  return n;
+}
+
+bool HasPlateColour(const QImage& img) {
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.blue() > 60 && c.blue() > c.red() + 40 && c.blue() > c.green() + 40) return true;
+    }
+  return false;
+}
+
+TEST(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewContext) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display != nullptr && *display != 0) << "needs an X display: run under xvfb-run";
+  static int argc = 1;
+  static char name[] = "cad_widget_xvfb_tests";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+
+  auto form = std::make_unique<TCADMainForm>();
+  form->ChangeToSkizzo(false, 0);
+  TCAD_Document& doc = *form->Document();
+  scene::Build(doc);
+  form->resize(320, 240);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  TCadGLWidget& gl = form->View()->ClientAreaGL();
+  ASSERT_EQ(gl.width(), 320);
+  scene::SetPerspective(*doc.View());
+  doc.ZoomTool().Zoom_Alles();
+  const QImage frame = gl.grabFramebuffer();
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_GT(CountNonWhite(frame), 2000) << "the frame is blank";
+  EXPECT_TRUE(HasPlateColour(frame));
+  EXPECT_EQ(gl.FramesWithErrors(), 0);
+  EXPECT_EQ(gl.ContextsSeen(), 1);
+
+  // The same picture headless.
+  const headless::RgbaImage pic = TCadGLWidget::TakePicture(doc, frame.width(), frame.height());
+  int differing = 0;
+  for (int y = 0; y < frame.height(); ++y)
+    for (int x = 0; x < frame.width(); ++x) {
+      const QColor a = frame.pixelColor(x, y);
+      const headless::Rgba b = pic.At(x, y);
+      if (std::abs(a.red() - b.r) > 8 || std::abs(a.green() - b.g) > 8 || std::abs(a.blue() - b.b) > 8) ++differing;
+    }
+  EXPECT_LT(differing, frame.width() * frame.height() / 100) << differing << " pixels differ";
+
+  // Painted again without a change, the window copies its kept frame.
+  const QImage copied = gl.grabFramebuffer();
+  ASSERT_NE(gl.FrameCache(), nullptr);
+  EXPECT_TRUE(gl.FrameCache()->Usable());
+  EXPECT_TRUE(gl.FrameCache()->LastFrameCopied());
+  EXPECT_EQ(copied, frame);
+  // A zoom draws it again.
+  doc.View()->Zoom(1.5);
+  const QImage zoomed = gl.grabFramebuffer();
+  EXPECT_FALSE(gl.FrameCache()->LastFrameCopied());
+  EXPECT_NE(zoomed, frame);
+
+  // Into another window: Qt gives the widget a new context and every list
+  // is compiled again there.
+  QWidget other;
+  other.resize(320, 240);
+  form->setParent(&other);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  form->show();
+  const QImage again = gl.grabFramebuffer();
+  EXPECT_TRUE(HasPlateColour(again));
+  EXPECT_EQ(gl.ContextsSeen(), 2);
+  EXPECT_EQ(gl.FramesWithErrors(), 0);
+  form.reset();
+}
+
+}  // namespace
+}  // namespace velta::cad

@@ -1,0 +1,170 @@
+// The kept last frame of a view, headless: a frame in which nothing
+// changed is copied (colour and depth, the guides on top), and every kind
+// of change draws the frame again.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <functional>
+
+#include "cad/document/cad_document.h"
+#include "cad/document/cad_object_tree.h"
+#include "cad/document/cad_tools.h"
+#include "cad/headless/headless_context.h"
+#include "cad/core/layer_list.h"
+#include "cad/core/material_library.h"
+#include "cad/render/frame_cache.h"
+#include "cad/render/scene_renderer.h"
+#include "cad/render/tests/fastening_scene.h"
+
+namespace velta::cad {
+namespace {
+
+using headless::RgbaImage;
+
+constexpr int kW = 160, kH = 120;
+
+class FrameCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx = std::make_unique<headless::HeadlessContext>(kW, kH);
+    doc.OwnObjectTree();
+    view = &doc.Initialize();
+    view->SetViewport(kW, kH);
+    scene::Build(doc, &ids);
+    scene::SetPerspective(*view);
+    doc.ZoomTool().Zoom_Alles();
+  }
+  void TearDown() override {
+    ctx->MakeCurrent();
+    cache.Release();
+  }
+  RgbaImage Frame(TFrameCache* with) {
+    ctx->MakeCurrent();
+    EXPECT_TRUE(RenderFrame(ctx->Api(), doc, *view, 0x00FFFFFF, nullptr, {}, with));
+    return ctx->ReadPixels();
+  }
+  std::unique_ptr<headless::HeadlessContext> ctx;
+  TCAD_Document doc;
+  TCadViewCore* view = nullptr;
+  std::vector<int32_t> ids;
+  TFrameCache cache;
+};
+
+TEST_F(FrameCacheTest, AnUnchangedFrameIsCopiedAndEqualsTheDrawnOne) {
+  const RgbaImage drawn = Frame(&cache);
+  EXPECT_FALSE(cache.LastFrameCopied());
+  ASSERT_TRUE(cache.Usable());
+  const RgbaImage copied = Frame(&cache);
+  EXPECT_TRUE(cache.LastFrameCopied());
+  EXPECT_EQ(copied.MaxDifference(drawn), 0);
+  EXPECT_EQ(cache.FramesCopied(), 1u);
+  EXPECT_EQ(cache.FramesDrawn(), 1u);
+  // The same frame drawn without a cache.
+  EXPECT_EQ(Frame(nullptr).MaxDifference(drawn), 0);
+
+  // The copy brings the depth back too: a white square drawn behind the
+  // drawing after a copied frame stays hidden where the drawing is.
+  Frame(&cache);
+  ASSERT_TRUE(cache.LastFrameCopied());
+  gl::RenderApi& api = ctx->Api();
+  api.Disable(gl::Cap::Lighting);
+  api.Enable(gl::Cap::DepthTest);
+  api.SetMatrixMode(gl::MatrixMode::Projection);
+  api.LoadIdentity();
+  api.SetMatrixMode(gl::MatrixMode::ModelView);
+  api.LoadIdentity();
+  api.Color({0, 1, 0, 1});
+  api.Begin(gl::Primitive::Quads);
+  for (auto [x, y] : {std::pair{-1.0, -1.0}, {1.0, -1.0}, {1.0, 1.0}, {-1.0, 1.0}}) api.Vertex(x, y, 0.9999);
+  api.End();
+  const RgbaImage behind = ctx->ReadPixels();
+  int64_t kept = 0, drawing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (drawn.At(x, y) == headless::Rgba{255, 255, 255, 255}) continue;
+      ++drawing;
+      kept += behind.At(x, y) == drawn.At(x, y);
+    }
+  ASSERT_GT(drawing, 1000);
+  EXPECT_GT(kept, drawing * 99 / 100);
+}
+
+TEST_F(FrameCacheTest, EveryKindOfChangeDrawsTheFrameAgain) {
+  TUniversalCADObject* plate = doc.FloorList()->SearchObjectByID(ids[0], false);
+  ASSERT_NE(plate, nullptr);
+  TCAD_Entity* e = plate->Entities()->GetEntity(0);
+  ASSERT_NE(e, nullptr);
+  TCAD_Layer* layer = doc.Layers().GetLayer(0);
+  TGLLightSource* light = view->LightSources().front();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"an entity's colour", [&] { e->SetColIndex(1); }},
+      {"an entity removed", [&] { plate->Entities()->RemoveEntity(e, true); }},
+      {"a construction hidden", [&] { doc.FloorList()->SearchObjectByID(ids[1], false)->SetVisible(false); }},
+      {"a selection", [&] { doc.Fang().SelectedConstr.Add(ids[2]); }},
+      {"the pick style", [&] { doc.Fang().FangStyle = TCADFang_Style::fsFangBold; }},
+      {"a layer's colour", [&] { layer->ColIndex = 3; }},
+      {"the fill mode", [&] { doc.Globals().Fillmode = 0; }},
+      {"a material", [&] { doc.MaterialLibrary()->Add(u"Neu"); }},
+      {"a zoom", [&] { view->Zoom(1.1); }},
+      {"a turn of the drawing", [&] { view->RotateAxis(TArtRotation::rotZ, 5); }},
+      {"a light", [&] { light->Position[0] += 10; }},
+      {"the viewport", [&] { view->SetViewport(kW - 2, kH); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    Frame(&cache);
+    Frame(&cache);
+    ASSERT_TRUE(cache.LastFrameCopied());
+    c.change();
+    const RgbaImage after = Frame(&cache);
+    EXPECT_FALSE(cache.LastFrameCopied());
+    // What was drawn is what the drawing shows now.
+    EXPECT_EQ(after.MaxDifference(Frame(nullptr)), 0);
+    EXPECT_TRUE(Frame(&cache).MaxDifference(after) == 0 && cache.LastFrameCopied());
+  }
+
+  // A change the document cannot see is announced by the caller.
+  Frame(&cache);
+  cache.Invalidate();
+  Frame(&cache);
+  EXPECT_FALSE(cache.LastFrameCopied());
+}
+
+TEST_F(FrameCacheTest, GuidesAreDrawnOverACopiedFrame) {
+  const RgbaImage before = Frame(&cache);
+  Frame(&cache);
+  ASSERT_TRUE(cache.LastFrameCopied());
+  // The zoom rectangle follows the mouse without changing the drawing.
+  doc.ZoomTool().ZoomFenster_Start();
+  doc.DoCADViewMouseDown(TMouseButton::mbLeft, ssLeft, 20, 20);
+  doc.DoCADViewMouseMove(ssLeft, 120, 90);
+  const RgbaImage with_rect = Frame(&cache);
+  EXPECT_TRUE(cache.LastFrameCopied());
+  EXPECT_GT(with_rect.MaxDifference(before), 0) << "no zoom rectangle drawn";
+}
+
+TEST(FrameStateCalls, EntitiesOfOneLookIssueNoStateCallOfTheirOwn) {
+  // Every entity saves and restores the line width around its own: with a
+  // known width at the start of the frame that costs no call per entity
+  // (each call would also end the batch the lines are drawn in).
+  headless::HeadlessContext ctx(kW, kH);
+  TCAD_Document doc;
+  doc.OwnObjectTree();
+  TCadViewCore& view = doc.Initialize();
+  view.SetViewport(kW, kH);
+  doc.New(true);
+  TUniversalCADObject* c = doc.CurrentGroup->ChildList()->NewConstruction(u"Linien");
+  for (int i = 0; i < 500; ++i) c->Entities()->AddLine(1, 1, 0, geo::ZAxis3D, 0, {0, i * 1.0, 0}, {100, i * 1.0, 0});
+  view.Zoom_Alles();
+  RenderFrame(ctx.Api(), doc, view, 0x00FFFFFF);
+  const uint64_t before = ctx.Api().IssuedStateCalls();
+  RenderFrame(ctx.Api(), doc, view, 0x00FFFFFF);
+  EXPECT_LT(ctx.Api().IssuedStateCalls() - before, 60u);
+}
+
+}  // namespace
+}  // namespace velta::cad
