@@ -17,7 +17,7 @@
 #include "app/widgets/link_label.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/xp_bar.h"
-#include "design/language_binding.h"
+#include "design/services/language_binding.h"
 
 namespace velta::start {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
-#include "design/catalogue.h"
+#include "design/model/catalogue.h"
 #include "platform/number_format.h"
 
 namespace velta::design {

@@ -14,9 +14,9 @@
 #include <stdexcept>
 
 #include "app/widgets/ui_texts.h"
-#include "design/catalogue_loader.h"
-#include "design/display_texts.h"
-#include "design/shared_folders.h"
+#include "design/model/catalogue_loader.h"
+#include "design/model/display_texts.h"
+#include "design/services/shared_folders.h"
 #include "language/text_ids.h"
 
 namespace velta::app {

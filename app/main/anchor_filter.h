@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "design/catalogue.h"
+#include "design/model/catalogue.h"
 
 namespace velta::app {
 

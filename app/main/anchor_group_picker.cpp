@@ -3,7 +3,7 @@
 #include <QGridLayout>
 
 #include "app/main/page_helpers.h"
-#include "design/display_texts.h"
+#include "design/model/display_texts.h"
 #include "app/widgets/ui_texts.h"
 
 namespace velta::app {

@@ -8,9 +8,9 @@
 
 #include "app/widgets/resampler.h"
 #include "app/widgets/ui_texts.h"
-#include "design/catalogue_loader.h"
-#include "design/display_texts.h"
-#include "design/language_binding.h"
+#include "design/model/catalogue_loader.h"
+#include "design/model/display_texts.h"
+#include "design/services/language_binding.h"
 #include "language/text_ids.h"
 
 namespace velta::app {

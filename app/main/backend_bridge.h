@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-#include "design/backend.h"
+#include "design/model/backend.h"
 
 namespace velta::app {
 

@@ -7,8 +7,8 @@
 
 #include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
-#include "design/display_texts.h"
-#include "design/language_binding.h"
+#include "design/model/display_texts.h"
+#include "design/services/language_binding.h"
 
 namespace velta::app {
 

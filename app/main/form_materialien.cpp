@@ -7,7 +7,7 @@
 
 #include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
-#include "design/display_texts.h"
+#include "design/model/display_texts.h"
 
 namespace velta::app {
 

@@ -6,8 +6,8 @@
 
 #include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
-#include "design/display_texts.h"
-#include "design/shared_folders.h"
+#include "design/model/display_texts.h"
+#include "design/services/shared_folders.h"
 
 namespace velta::app {
 

@@ -38,7 +38,7 @@
 #include "app/main/design_view/grafik_ausdruck.h"
 #include "platform/number_format.h"
 #include "platform/report/preview/report_preview.h"
-#include "design/shared_folders.h"
+#include "design/services/shared_folders.h"
 #include "language/text_ids.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/top_bar.h"
@@ -47,8 +47,8 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
-#include "design/display_texts.h"
-#include "design/registry_helpers.h"
+#include "design/model/display_texts.h"
+#include "design/services/registry_helpers.h"
 #include "objectstore/settings.h"
 
 namespace velta::app {

@@ -25,8 +25,8 @@
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/message_service.h"
 #include "Ausdruckbibliothek/SharedUnits/report_content.h"
-#include "design/backend.h"
-#include "design/language_binding.h"
+#include "design/model/backend.h"
+#include "design/services/language_binding.h"
 
 namespace velta::app {
 

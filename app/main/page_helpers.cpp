@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/widgets/colors.h"
-#include "design/input_transfer.h"
+#include "design/model/input_transfer.h"
 
 namespace velta::app {
 

@@ -12,7 +12,7 @@
 #include "app/widgets/message_service.h"
 #include "app/widgets/number_edit.h"
 #include "app/widgets/xp_bar.h"
-#include "design/backend.h"
+#include "design/model/backend.h"
 
 namespace velta::app {
 

@@ -14,8 +14,8 @@
 #include "app/main/anchor_list_panel.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/ui_texts.h"
-#include "design/display_texts.h"
-#include "design/shared_folders.h"
+#include "design/model/display_texts.h"
+#include "design/services/shared_folders.h"
 #include "language/text_ids.h"
 #include "platform/number_format.h"
 

@@ -16,7 +16,7 @@
 #include "app/main/progress_window.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/ui_texts.h"
-#include "design/display_texts.h"
+#include "design/model/display_texts.h"
 #include "language/text_ids.h"
 #include "platform/number_format.h"
 

@@ -13,7 +13,7 @@
 
 #include "app/main/page_helpers.h"
 #include "app/main/sortable_list.h"
-#include "design/ergebnis.h"
+#include "design/model/ergebnis.h"
 
 namespace velta::app {
 

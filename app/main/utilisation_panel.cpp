@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "app/widgets/ui_texts.h"
-#include "design/display_texts.h"
+#include "design/model/display_texts.h"
 #include "language/text_ids.h"
 
 namespace velta::app {

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "design/backend.h"
+#include "design/model/backend.h"
 
 namespace velta::app {
 

@@ -11,7 +11,7 @@
 
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
-#include "design/shared_folders.h"
+#include "design/services/shared_folders.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/report/format/rich_text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "design/shared_folders.h"
+#include "design/services/shared_folders.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

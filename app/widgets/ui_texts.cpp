@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "design/language_binding.h"
+#include "design/services/language_binding.h"
 #include "platform/number_format.h"
 
 namespace velta::app {

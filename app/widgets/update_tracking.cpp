@@ -3,7 +3,7 @@
 #include <QProcess>
 #include <stdexcept>
 
-#include "design/registry_helpers.h"
+#include "design/services/registry_helpers.h"
 #include "platform/folders.h"
 #include "update/shared/update_paths.h"
 

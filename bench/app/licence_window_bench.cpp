@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/widgets/dialog_lizenz.h"
-#include "design/tests/test_installation.h"
+#include "design/services/tests/test_installation.h"
 
 namespace {
 

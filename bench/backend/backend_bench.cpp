@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "design/backend.h"
-#include "design/calc_binding.h"
+#include "design/model/backend.h"
+#include "design/model/calc_binding.h"
 #include "tests/integration/sample_installation.h"
 
 namespace {

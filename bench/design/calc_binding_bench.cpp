@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "design/calc_binding.h"
-#include "design/param_list.h"
-#include "design/param_list_result.h"
+#include "design/model/calc_binding.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
 #include "objectstore/universal_list.h"
 #include "platform/folders.h"
 #include "platform/library.h"

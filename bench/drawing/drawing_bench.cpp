@@ -7,8 +7,8 @@
 
 #include "app/main/design_view/fastening_drawing.h"
 #include "cad/document/cad_document.h"
-#include "design/backend.h"
-#include "design/tests/test_installation.h"
+#include "design/model/backend.h"
+#include "design/services/tests/test_installation.h"
 #include "tests/integration/sample_installation.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "calc/etag/shared_checks.h"
 #include "calc/etag/tests/sample_design.h"
 #include "calc/plate/ankerplatte.h"
-#include "design/param_list.h"
-#include "design/param_list_result.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
 #include "objectstore/universal_list.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "calc/plate/ankerplatte.h"
 #include "calc/plate/plate_calc.h"
-#include "design/param_list.h"
-#include "design/param_list_result.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
 #include "objectstore/universal_list.h"
 
 namespace {

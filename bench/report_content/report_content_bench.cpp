@@ -25,8 +25,8 @@
 #include "Ausdruckbibliothek/SharedUnits/report_content.h"
 #include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
 #include "app/main/design_view/grafik_ausdruck.h"
-#include "design/backend.h"
-#include "design/language_binding.h"
+#include "design/model/backend.h"
+#include "design/services/language_binding.h"
 #include "platform/report/format/archive.h"
 #include "tests/integration/sample_installation.h"
 

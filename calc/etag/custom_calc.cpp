@@ -6,7 +6,7 @@
 #include "calc/etag/calc_error.h"
 #include "calc/etag/equations.h"
 #include "calc/plate/aputils.h"
-#include "design/common_types.h"
+#include "design/params/common_types.h"
 #include "objectstore/universal_object.h"
 
 namespace velta::calc {

@@ -8,8 +8,8 @@
 
 #include "calc/etag/design_results.h"
 #include "calc/etag/group_geometry.h"
-#include "design/param_list.h"
-#include "design/param_list_result.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
 
 namespace velta::calc {
 

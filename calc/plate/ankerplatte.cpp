@@ -5,7 +5,7 @@
 #include <span>
 
 #include "calc/plate/finite_value.h"
-#include "design/shear_anchors.h"
+#include "design/params/shear_anchors.h"
 #include "objectstore/universal_list.h"
 
 namespace velta::calc {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "calc/plate/plate_calc.h"
-#include "design/param_list.h"
-#include "design/param_list_result.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
 #include "geometry/types.h"
 #include "objectstore/settings.h"
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "calc/etag/result_ids.h"
-#include "design/common_types.h"
-#include "design/param_list.h"
+#include "design/params/common_types.h"
+#include "design/params/param_list.h"
 
 namespace velta::calc::ids {
 

@@ -25,10 +25,10 @@
 // libjpeg needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
-#include "design/catalogue.h"
-#include "design/catalogue_loader.h"
-#include "design/link_tables.h"
-#include "design/shared_folders.h"
+#include "design/model/catalogue.h"
+#include "design/model/catalogue_loader.h"
+#include "design/model/link_tables.h"
+#include "design/services/shared_folders.h"
 #include "objectstore/settings.h"
 #include "platform/files.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 // The backend driven as the user interface drives it: through its property
 // facade, with the sample catalogue and the calculation libraries that exist.
-#include "design/backend.h"
+#include "design/model/backend.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "design/calc_binding.h"
-#include "design/input_checks.h"
+#include "design/model/calc_binding.h"
+#include "design/model/input_checks.h"
 #include "platform/text.h"
 #include "tests/integration/sample_installation.h"
 

@@ -1,11 +1,11 @@
-#include "design/display_texts.h"
+#include "design/model/display_texts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "design/input_checks.h"
-#include "design/language_binding.h"
+#include "design/model/input_checks.h"
+#include "design/services/language_binding.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 

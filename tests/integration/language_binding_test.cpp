@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "design/language_binding.h"
+#include "design/services/language_binding.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 

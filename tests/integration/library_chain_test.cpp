@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "design/backend.h"
-#include "design/calc_binding.h"
-#include "design/input_transfer.h"
-#include "design/param_list.h"
-#include "design/param_list_result.h"
+#include "design/model/backend.h"
+#include "design/model/calc_binding.h"
+#include "design/model/input_transfer.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
 #include "objectstore/universal_list.h"
 #include "platform/library_cache.h"
 #include "tests/integration/sample_installation.h"

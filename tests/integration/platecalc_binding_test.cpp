@@ -6,7 +6,7 @@
 #include <string>
 
 #include "calc/plate/tests/plate_param_list.h"
-#include "design/calc_binding.h"
+#include "design/model/calc_binding.h"
 #include "platform/library.h"
 #include "platform/testing/temp_dir.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "design/backend.h"
-#include "design/display_texts.h"
-#include "design/language_binding.h"
+#include "design/model/backend.h"
+#include "design/model/display_texts.h"
+#include "design/services/language_binding.h"
 #include "platform/report/format/archive.h"
 #include "platform/text.h"
 #include "tests/integration/sample_installation.h"

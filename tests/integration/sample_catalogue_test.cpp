@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <set>
 
-#include "design/catalogue_loader.h"
-#include "design/project_file.h"
-#include "design/tests/eingabe_compare.h"
+#include "design/model/catalogue_loader.h"
+#include "design/model/project_file.h"
+#include "design/model/tests/eingabe_compare.h"
 #include "objectstore/settings.h"
 #include "platform/files.h"
 #include "platform/testing/temp_dir.h"

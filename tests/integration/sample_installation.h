@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "design/calc_binding.h"
-#include "design/tests/test_installation.h"
+#include "design/model/calc_binding.h"
+#include "design/services/tests/test_installation.h"
 
 namespace velta::design::testing {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "design/json_text.h"
+#include "design/services/json_text.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

@@ -18,7 +18,7 @@
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/sphere.h"
 #include "cad/entities/text.h"
-#include "design/backend.h"
+#include "design/model/backend.h"
 #include "geometry/utilities.h"
 #include "platform/number_format.h"
 

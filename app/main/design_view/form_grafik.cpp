@@ -27,7 +27,7 @@
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
-#include "design/backend.h"
+#include "design/model/backend.h"
 #include "platform/number_format.h"
 
 namespace velta::app {

@@ -8,7 +8,7 @@
 #include "cad/document/cad_document.h"
 #include "cad/core/cad_view.h"
 #include "cad/render/scene_renderer.h"
-#include "design/backend.h"
+#include "design/model/backend.h"
 
 namespace velta::app {
 

@@ -4,8 +4,8 @@
 
 #include "calc/etag/etag_calc.h"
 #include "calc/plate/fuzz/list_run_fuzz.h"
-#include "design/param_list.h"
-#include "design/param_list_result.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "calc/etag/etag_design.h"
-#include "design/param_list.h"
+#include "design/params/param_list.h"
 
 namespace velta::calc {
 

@@ -11,7 +11,7 @@
 #include <exception>
 #include <vector>
 
-#include "design/param_list.h"
+#include "design/params/param_list.h"
 #include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
 

@@ -4,7 +4,7 @@
 
 #include "calc/plate/ankerplatte.h"
 #include "calc/plate/fuzz/list_run_fuzz.h"
-#include "design/param_list.h"
+#include "design/params/param_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta;

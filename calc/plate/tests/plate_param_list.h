@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "design/param_list.h"
-#include "design/param_list_result.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
 #include "objectstore/universal_list.h"
 
 namespace velta::calc::testing {

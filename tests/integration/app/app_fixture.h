@@ -12,7 +12,7 @@
 #include "app/main/main_window.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/user_format.h"
-#include "design/tests/test_installation.h"
+#include "design/services/tests/test_installation.h"
 #include "tests/integration/sample_installation.h"
 
 namespace velta::app::testing {

@@ -34,7 +34,7 @@
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
-#include "design/registry_helpers.h"
+#include "design/services/registry_helpers.h"
 
 namespace velta::app {
 namespace {

@@ -16,8 +16,8 @@
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
-#include "design/registry_helpers.h"
-#include "design/shared_folders.h"
+#include "design/services/registry_helpers.h"
+#include "design/services/shared_folders.h"
 #include "platform/mail.h"
 
 namespace velta::app {

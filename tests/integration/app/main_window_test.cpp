@@ -16,7 +16,7 @@
 #include "app/main/form_geometrie.h"
 #include "app/main/results_table.h"
 #include "app_fixture.h"
-#include "design/registry_helpers.h"
+#include "design/services/registry_helpers.h"
 
 namespace velta::app {
 namespace {

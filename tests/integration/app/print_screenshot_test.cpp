@@ -21,7 +21,7 @@
 #include "app/main/sortable_list.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
-#include "design/registry_helpers.h"
+#include "design/services/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::app {

@@ -18,7 +18,7 @@
 #include "app/widgets/resampler.h"
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
-#include "design/display_texts.h"
+#include "design/model/display_texts.h"
 
 namespace velta::app {
 namespace {

@@ -29,7 +29,7 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
-#include "design/registry_helpers.h"
+#include "design/services/registry_helpers.h"
 
 namespace velta::app {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/update_tracking.h"
 #include "app_fixture.h"
-#include "design/registry_helpers.h"
+#include "design/services/registry_helpers.h"
 #include "start/changelog.h"
 #include "start/start_main.h"
 

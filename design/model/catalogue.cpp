@@ -1,0 +1,214 @@
+#include "design/model/catalogue.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include <cmath>
+#include <charconv>
+#include <stdexcept>
+
+#include "objectstore/parser.h"
+#include "platform/number_text.h"
+
+namespace velta::design {
+
+// ---- multilingual text ----------------------------------------------------------------------
+
+namespace {
+
+// The separator "|ö|" as an escaped pattern, compiled once.
+class TrennerMuster {
+ public:
+  TrennerMuster() {
+    static const char16_t kPattern[] = u"\\|ö\\|";
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    // Compiled for plain 16-bit code units (not UTF mode): the separator is
+    // three single units, and a stored text that is not valid UTF-16 (a lone
+    // surrogate from a damaged file) is matched safely as it stands.
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED, 0, &error,
+                          &offset, nullptr);
+    if (code_ == nullptr) throw std::logic_error("the text separator pattern does not compile");
+  }
+  ~TrennerMuster() { pcre2_code_free(code_); }
+  TrennerMuster(const TrennerMuster&) = delete;
+  TrennerMuster& operator=(const TrennerMuster&) = delete;
+  const pcre2_code* Code() const { return code_; }
+
+ private:
+  pcre2_code* code_ = nullptr;
+};
+
+const TrennerMuster& Muster() {
+  static const TrennerMuster muster;
+  return muster;
+}
+
+// Every piece of the text between the separators, in order.
+std::vector<std::u16string_view> Split(std::u16string_view text) {
+  std::vector<std::u16string_view> pieces;
+  pcre2_match_data* md = pcre2_match_data_create_from_pattern(Muster().Code(), nullptr);
+  if (md == nullptr) throw std::bad_alloc();
+  const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+  PCRE2_SIZE start = 0;
+  for (;;) {
+    const int rc = pcre2_match(Muster().Code(), subject, text.size(), start, 0, md, nullptr);
+    if (rc < 0) break;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    pieces.push_back(text.substr(start, ov[0] - start));
+    start = ov[1];
+  }
+  pcre2_match_data_free(md);
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+}  // namespace
+
+TText SplitMultilang(std::u16string_view stored) {
+  TText t;
+  if (stored.empty()) return t;
+  const auto pieces = Split(stored);
+  for (size_t i = 0; i < pieces.size() && i < t.size(); ++i) t[i] = std::u16string(pieces[i]);
+  return t;
+}
+
+std::u16string JoinMultilang(const TText& text) {
+  std::u16string s = text[0];
+  for (size_t i = 1; i < text.size(); ++i) {
+    s += kTextTrenner;
+    s += text[i];
+  }
+  return s;
+}
+
+// ---- numbers ----
+
+std::u16string AllgemeineZahl(double v, char16_t dezimaltrenner) {
+  std::u16string s;
+  for (char c : platform::FormatGeneralNumber(v)) s += c == '.' ? dezimaltrenner : char16_t(c);
+  return s;
+}
+
+// ---- formulas -------------------------------------------------------------------------------
+
+double GetFormelWert(std::u16string_view formel, std::span<const std::u16string> namen,
+                     std::span<const double> werte) {
+  store::TMathParser parser;
+  parser.SetParseString(formel);
+  for (size_t i = 0; i < namen.size() && i < werte.size(); ++i) {
+    parser.AddVariable(store::FormulaUpperCase(namen[i]), 3, werte[i]);
+  }
+  parser.Parse();
+  return static_cast<double>(parser.ParseValue());
+}
+
+// ---- anchor type ----------------------------------------------------------------------------
+
+TMaterial TDuebel::Material() const {
+  return GetEnum<TMaterial>(DuebelId::Material, CommonTypes::mtBSt500S);
+}
+TVerfahren TDuebel::Bemessungsverfahren() const {
+  return GetEnum<TVerfahren>(DuebelId::Bemessungsverfahren, bvTR029);
+}
+TDuebelTyp TDuebel::Typ() const { return GetEnum<TDuebelTyp>(DuebelId::Typ, dtHinterschnitt); }
+TMaterialOhneKlasse TDuebel::MaterialOhneKlasse() const {
+  return GetEnum<TMaterialOhneKlasse>(DuebelId::MaterialOhneKlasse, mokHCR);
+}
+
+std::u16string TDuebel::DuebelGroesse(const platform::UniFormatSettings& fs) const {
+  if (Typ() == dtHinterschnitt) {
+    return u"Ø" + AllgemeineZahl(d(), fs.DecimalSeparator) + u"/" + AllgemeineZahl(do_(), fs.DecimalSeparator);
+  }
+  if (Material() == CommonTypes::mtBSt500S) return u"Ø" + AllgemeineZahl(d(), fs.DecimalSeparator);
+  return u"M" + AllgemeineZahl(d(), fs.DecimalSeparator);
+}
+
+double TDuebel::scrN() const {
+  const std::u16string name[] = {u"HEF"};
+  const double wert[] = {hef()};
+  return GetFormelWert(GetString(DuebelId::scrN_Formel), name, wert);
+}
+
+double TDuebel::ccrN() const {
+  const std::u16string name[] = {u"HEF"};
+  const double wert[] = {hef()};
+  return GetFormelWert(GetString(DuebelId::ccrN_Formel), name, wert);
+}
+
+double TDuebel::Get_gammaMp(bool wassergefuellt) const {
+  if (wassergefuellt && Bemessungsverfahren() == bvTR029) return GetDouble(DuebelId::GammaMp_Wasser);
+  return GetDouble(DuebelId::GammaMp);
+}
+
+// ---- items ----------------------------------------------------------------------------------
+
+void TDBItem::NewGuid() { SetGUID(design::NewGuid()); }
+
+void TDBItem::SetItemName(const std::u16string& v) {
+  SetString(DBItemId::ItemName, v);
+  if (FNode != nullptr) FNode->SetName(v);
+}
+
+TProduktGruppe TDBItem::ProduktGruppe() const {
+  return GetEnum<TProduktGruppe>(DBItemId::ProduktGruppe, pgBohrer_Trennscheibe_Bit);
+}
+
+TMaterial TZubehoerteil::Material() const {
+  return GetEnum<TMaterial>(ZubehoerId::Material, CommonTypes::mtBSt500S);
+}
+
+// ---- lists ----------------------------------------------------------------------------------
+
+namespace {
+int32_t GuidId(const TDuebel*) { return DuebelId::GUID; }
+int32_t GuidId(const TDBItem*) { return DBItemId::GUID; }
+}  // namespace
+
+template <typename R>
+R TKatalogListe<R>::AddRecord() {
+  R r(NewItem(this, 0, u""));
+  r.SetGuid(GuidId(&r), design::NewGuid());
+  return r;
+}
+
+template <typename R>
+R TKatalogListe<R>::CopyRecord(const R& record) {
+  if (!record) return R();
+  int32_t id = 0;
+  uint8_t id2 = 0;
+  FindNextFreeID(id, id2);
+  store::TUniversalObject* o = CopyItem(record.UniObject(), true, false, 0);
+  o->SetID(id);
+  o->SetID2(id2);
+  R r(o);
+  r.SetGuid(GuidId(&r), design::NewGuid());
+  return r;
+}
+
+template <typename R>
+R TKatalogListe<R>::GetByGUID(const Guid& g) const {
+  // The all-zero GUID names nothing (a record without a readable GUID reads
+  // as that GUID and is never found).
+  if (g.IsNull()) return R();
+  for (int32_t i = 0; i < Count(); ++i) {
+    R r(At(i));
+    if (r.GetGuid(GuidId(&r)) == g) return r;
+  }
+  return R();
+}
+
+template <typename R>
+std::vector<R> TKatalogListe<R>::GetByGUIDs(std::span<const Guid> guids) const {
+  std::vector<R> result;
+  for (const Guid& g : guids) {
+    if (R r = GetByGUID(g)) result.push_back(r);
+  }
+  return result;
+}
+
+template class TKatalogListe<TDuebel>;
+template class TKatalogListe<TProdukt>;
+template class TKatalogListe<TZubehoerteil>;
+
+}  // namespace velta::design

@@ -1,0 +1,342 @@
+#include "design/model/catalogue_loader.h"
+
+#include <cmath>
+#include <string>
+#include <system_error>
+
+#include "design/services/shared_folders.h"
+#include "objectstore/property.h"
+#include "objectstore/universal_object.h"
+#include "platform/number_format.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace velta::design {
+
+namespace {
+
+// Whatever stands at the file's place counts as there: a FIFO, a folder or a
+// device is then refused by the reader with a clear error (and never blocks
+// it), instead of passing for a missing file.
+bool DateiVorhanden(const std::filesystem::path& p) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(p, ec);
+  return !ec && std::filesystem::exists(st);
+}
+
+std::filesystem::path Datei(const std::filesystem::path& ordner, std::u16string_view name) {
+  return ordner / PathFromText(name);
+}
+
+// The name by which a catalogue record is known to people: the anchor's short
+// name, the article's item name, else the object's name.
+std::u16string RecordName(const store::TUniversalObject& o) {
+  if (const store::TPropertyList_Short* props = o.ShortProps()) {
+    for (const int32_t id : {DuebelId::KurzBezeichnung, DBItemId::ItemName}) {
+      for (int32_t k = 0; k < props->Count(); ++k) {
+        const store::TPropertyObject_Short* p = props->At(k);
+        if (p->ID() == id && p->PropertyKind() != store::pkDouble) return p->GetValueAsString();
+      }
+    }
+  }
+  return o.Name();
+}
+
+// The first number of the list's records (and their child records) that is
+// not finite: a NaN compares false everywhere and would switch a check of
+// the design off. Empty when every number is finite.
+std::string NichtEndlicherWert(const store::TUniversalList& liste, const std::string& pfad) {
+  for (int32_t n = 0; n < liste.Count(); ++n) {
+    const store::TUniversalObject* o = liste.GetItem(n);
+    const std::string record =
+        pfad + "record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*o)) + "\"";
+    if (const store::TPropertyList_Short* props = o->ShortProps()) {
+      for (int32_t k = 0; k < props->Count(); ++k) {
+        const store::TPropertyObject_Short* p = props->At(k);
+        bool zahl = false;
+        const double v = p->GetValueAsDouble(zahl);
+        if (zahl && !std::isfinite(v)) {
+          return record + ", value " + std::to_string(p->ID()) + " = " +
+                 (std::isnan(v) ? "NaN" : v < 0 ? "-infinity" : "infinity");
+        }
+      }
+    }
+    if (o->ChildList() != nullptr) {
+      const std::string inner = NichtEndlicherWert(*o->ChildList(), record + ", child ");
+      if (!inner.empty()) return inner;
+    }
+  }
+  return {};
+}
+
+// Loads a list file when it exists; the store reports a failure in its error
+// mode and leaves the list as it was. A record with a number that is not
+// finite refuses the whole file in the same way, naming the record and the
+// value; the list is then left empty.
+void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei) {
+  if (!DateiVorhanden(datei)) return;
+  if (!liste.LoadFrom_File(datei.string(), u"", false)) return;
+  const std::string fehler = NichtEndlicherWert(liste, "");
+  if (!fehler.empty()) {
+    liste.Clear();
+    store::ReportUniError<store::EUniListReadError>(platform::Utf8ToUtf16(
+        "The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
+        " is not a finite number."));
+  }
+}
+
+// Loads a link table when its file exists; a damaged file is reported in the
+// store's error mode (a message, or an exception) and leaves the table as it was.
+void LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& datei) {
+  if (!DateiVorhanden(datei)) {
+    tabelle.Clear();
+    return;
+  }
+  try {
+    tabelle.LoadFromFile(datei);
+  } catch (const std::exception& e) {
+    store::ReportUniError<store::EUniListReadError>(platform::Utf8ToUtf16(e.what()));
+  }
+}
+
+// Equal when the texts differ at most in the case of the letters A to Z.
+bool GleichOhneAsciiGross(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// The best of the candidates on a clamping thickness (first-wins rule).
+template <typename R, typename Dicke>
+R BesteNachKlemmdicke(const std::vector<R>& kandidaten, double t_req, Dicke dicke) {
+  if (kandidaten.empty()) return R();
+  R best = kandidaten.front();
+  double tb = dicke(best);
+  for (size_t i = 1; i < kandidaten.size(); ++i) {
+    const double tc = dicke(kandidaten[i]);
+    if ((tc > tb && tb < t_req) || (tc < tb && tc >= t_req)) {
+      best = kandidaten[i];
+      tb = tc;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+std::filesystem::path KatalogDatenOrdner() {
+  return PathFromText(GetCommonFilesDir() + u"Velta Shared/Daten/");
+}
+
+std::filesystem::path KatalogBilderOrdner() {
+  return PathFromText(GetCommonFilesDir() + u"Velta Shared/Bilder/");
+}
+
+std::filesystem::path KatalogBildDatei(const std::filesystem::path& bilder_ordner,
+                                       std::u16string_view bilddateiname) {
+  if (!platform::IsPlainFileName(bilddateiname)) return {};
+  return Datei(bilder_ordner, bilddateiname);
+}
+
+std::filesystem::path KatalogBildDatei(std::u16string_view bilddateiname) {
+  return KatalogBildDatei(KatalogBilderOrdner(), bilddateiname);
+}
+
+int32_t ProfilTypID(TProfil p) {
+  switch (p) {
+    case pf_I: return ProfilTypID_I;
+    case pf_IPE: return ProfilTypID_IPE;
+    case pf_IPEo: return ProfilTypID_IPEo;
+    case pf_IPEv: return ProfilTypID_IPEv;
+    case pf_HEA: return ProfilTypID_HEA;
+    case pf_HEB: return ProfilTypID_HEB;
+    case pf_HEM: return ProfilTypID_HEM;
+    case pf_RohrKreis: return ProfilTypID_RohrKreis;
+    case pf_RohrQuadrat: return ProfilTypID_RohrQuadrat;
+    case pf_RohrRechteck: return ProfilTypID_RohrRechteck;
+    case pf_StabFlach: return ProfilTypID_StabFlach;
+    case pf_StabVierkant: return ProfilTypID_StabVierkant;
+    default: return 0;
+  }
+}
+
+TKatalogAuswahl::TKatalogAuswahl()
+    : FDuebelListe(std::make_unique<TDuebelListe>()),
+      FProduktListe(std::make_unique<TProduktListe>()),
+      FZubehoerListe(std::make_unique<TZubehoerListe>()),
+      FProfilListe(std::make_unique<store::TUniversalList>()) {}
+
+TKatalogAuswahl::~TKatalogAuswahl() = default;
+
+// ---- loading --------------------------------------------------------------------------------
+
+void TKatalogAuswahl::LadeKatalog() { LadeKatalog(KatalogDatenOrdner()); }
+
+void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
+  // The current choice refers into the lists, which loading replaces.
+  FDuebel = TDuebel();
+  FProdukt = TProdukt();
+  FAnkerstange = TZubehoerteil();
+  FDuebelProdukte.clear();
+  FDuebelAnkerstangen.clear();
+  FProduktZubehoer.clear();
+
+  LadeListe(*FDuebelListe, Datei(ordner, kDuebelDatei));
+  LadeListe(*FZubehoerListe, Datei(ordner, kZubehoerDatei));
+  LadeListe(*FProduktListe, Datei(ordner, kProdukteDatei));
+  LadeVerknuepfung(FMapping_Duebel_Produkt, Datei(ordner, TMapping_Duebel_Produkt::kFileName));
+  LadeVerknuepfung(FMapping_Duebel_Ankerstange, Datei(ordner, TMapping_Duebel_Ankerstange::kFileName));
+  LadeVerknuepfung(FMapping_Produkt_Zubehoerteil, Datei(ordner, TMapping_Produkt_Zubehoerteil::kFileName));
+  PruneDuebel();
+}
+
+std::vector<TProdukt> TKatalogAuswahl::VerknuepfteProdukte(const TDuebel& d) const {
+  const std::vector<Guid> guids = FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID());
+  return FProduktListe->GetProdukteByGUID(guids);
+}
+
+std::vector<TZubehoerteil> TKatalogAuswahl::VerknuepfteAnkerstangen(const TDuebel& d) const {
+  const std::vector<Guid> guids = FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID());
+  return FZubehoerListe->GetZubehoerteileByGuid(guids);
+}
+
+void TKatalogAuswahl::PruneDuebel() {
+  for (int32_t i = FDuebelListe->Count() - 1; i >= 0; --i) {
+    const TDuebel d = FDuebelListe->Record(i);
+    bool bleibt = false;
+    switch (d.Typ()) {
+      case dtSpreizKraft:
+      case dtSpreizWeg:
+        bleibt = !VerknuepfteProdukte(d).empty();
+        break;
+      case dtVerbund:
+        bleibt = !VerknuepfteProdukte(d).empty() &&
+                 (!VerknuepfteAnkerstangen(d).empty() || d.Material() == CommonTypes::mtBSt500S);
+        break;
+      default:
+        bleibt = false;
+    }
+    if (!bleibt) {
+      if (FDuebel == d) FDuebel = TDuebel();
+      FDuebelListe->Delete(i);
+    }
+  }
+}
+
+void TKatalogAuswahl::LadeProfile() { LadeProfile(KatalogDatenOrdner()); }
+
+void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
+  FProfilAuswahl.clear();
+  LadeListe(*FProfilListe, Datei(ordner, kProfileDatei));
+  const platform::UniFormatSettings& fs = platform::UniFormat();
+  for (int32_t i = 0; i < FProfilListe->Count(); ++i) {
+    store::TUniversalObject* p = FProfilListe->At(i);
+    double h = 0, b = 0, t = 0;
+    store::GetShortProp_Double(p, ProfilId_Hoehe, h);
+    store::GetShortProp_Double(p, ProfilId_Breite, b);
+    store::GetShortProp_Double(p, ProfilId_Dicke, t);
+    p->SetName(p->Name() + u" (" + AllgemeineZahl(h, fs.DecimalSeparator) + u" x " + AllgemeineZahl(b, fs.DecimalSeparator) + u" x " +
+               AllgemeineZahl(t, fs.DecimalSeparator) + u")");
+  }
+}
+
+void TKatalogAuswahl::FiltereProfile() {
+  FProfilAuswahl.clear();
+  const int32_t typ = ProfilTypID(FEingabe ? FEingabe.ProfilTyp() : pf_Kein);
+  for (int32_t i = 0; i < FProfilListe->Count(); ++i) {
+    if (FProfilListe->At(i)->TypID() == typ) FProfilAuswahl.push_back(FProfilListe->At(i));
+  }
+}
+
+// ---- selection ------------------------------------------------------------------------------
+
+double TKatalogAuswahl::ErforderlicheKlemmdicke() const {
+  if (!FEingabe) return 0.0;
+  return FEingabe.AnkerplattenDicke() + FEingabe.e1();
+}
+
+double TKatalogAuswahl::NutzbareKlemmdicke(const TZubehoerteil& stange) const {
+  if (stange.tfix() > 0) return stange.tfix();
+  const double hef = FErgebnis != nullptr ? FErgebnis->hef : 0.0;
+  return static_cast<double>(stange.Laenge()) - stange.UeberstandsLaenge() - hef;
+}
+
+TProdukt TKatalogAuswahl::GetBestesProdukt(const std::vector<TProdukt>& produkte) const {
+  return BesteNachKlemmdicke(produkte, ErforderlicheKlemmdicke(),
+                             [](const TProdukt& p) { return static_cast<double>(p.tfix()); });
+}
+
+TZubehoerteil TKatalogAuswahl::GetBesteAnkerstange(const std::vector<TZubehoerteil>& stangen,
+                                                   bool laengste_stange) const {
+  if (stangen.empty()) return TZubehoerteil();
+  if (laengste_stange) {
+    TZubehoerteil best = stangen.front();
+    for (const TZubehoerteil& s : stangen) {
+      if (s.Laenge() > best.Laenge()) best = s;
+    }
+    return best;
+  }
+  return BesteNachKlemmdicke(stangen, ErforderlicheKlemmdicke(),
+                             [this](const TZubehoerteil& s) { return NutzbareKlemmdicke(s); });
+}
+
+void TKatalogAuswahl::AktualisiereProdukte() {
+  FDuebelProdukte.clear();
+  if (!FDuebel) return;
+  FDuebelProdukte = VerknuepfteProdukte(FDuebel);
+  TProdukt wahl;
+  if (!FDuebelProdukte.empty()) {
+    const Guid gespeichert = FEingabe ? FEingabe.ProduktGUID() : Guid{};
+    for (const TProdukt& p : FDuebelProdukte) {
+      if (!gespeichert.IsNull() && p.GUID() == gespeichert) {
+        wahl = p;
+        break;
+      }
+    }
+    if (!wahl) wahl = GetBestesProdukt(FDuebelProdukte);
+  }
+  FProdukt = wahl;
+}
+
+void TKatalogAuswahl::AktualisiereAnkerstangen(bool laengste_stange) {
+  FDuebelAnkerstangen.clear();
+  if (!FDuebel) return;
+  FDuebelAnkerstangen = VerknuepfteAnkerstangen(FDuebel);
+  TZubehoerteil wahl;
+  if (!FDuebelAnkerstangen.empty()) {
+    const Guid gespeichert = FEingabe ? FEingabe.AnkerstangeGUID() : Guid{};
+    for (const TZubehoerteil& s : FDuebelAnkerstangen) {
+      if (!gespeichert.IsNull() && s.GUID() == gespeichert) {
+        wahl = s;
+        break;
+      }
+    }
+    if (!wahl) wahl = GetBesteAnkerstange(FDuebelAnkerstangen, laengste_stange);
+  }
+  FAnkerstange = wahl;
+}
+
+void TKatalogAuswahl::AktualisiereZubehoer() {
+  FProduktZubehoer.clear();
+  if (!FProdukt) return;
+  const std::vector<Guid> guids = FMapping_Produkt_Zubehoerteil.GetZubehoerteileFuerProdukt(FProdukt.GUID());
+  for (const TZubehoerteil& z : FZubehoerListe->GetZubehoerteileByGuid(guids)) {
+    if (!z.Aktiv()) continue;
+    const std::u16string name = z.ItemName();
+    const std::u16string bez = z.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)];
+    bool doppelt = false;
+    for (const TZubehoerteil& vorhanden : FProduktZubehoer) {
+      if (GleichOhneAsciiGross(vorhanden.ItemName(), name) &&
+          GleichOhneAsciiGross(vorhanden.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)], bez)) {
+        doppelt = true;
+        break;
+      }
+    }
+    if (!doppelt) FProduktZubehoer.push_back(z);
+  }
+}
+
+}  // namespace velta::design

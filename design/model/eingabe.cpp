@@ -1,0 +1,265 @@
+#include "design/model/eingabe.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velta::design {
+
+namespace {
+
+constexpr double kWurzel3 = 1.7320508075688772;
+
+}  // namespace
+
+// ---- enumerations ---------------------------------------------------------------------------
+
+TFestigkeitsklasse TEingabe::Festigkeitsklasse() const {
+  return GetEnum<TFestigkeitsklasse>(EingabeId::Festigkeitsklasse, kFestigkeitsklasseMax);
+}
+TBewehrung TEingabe::Bewehrung() const { return GetEnum<TBewehrung>(EingabeId::Bewehrung, bwHaenge); }
+TLastArt TEingabe::LastArt() const {
+  return GetEnum<TLastArt>(EingabeId::LastArt, laCharakteristisch);
+}
+TTemperaturBereich TEingabe::TemperaturBereich() const {
+  return GetEnum<TTemperaturBereich>(EingabeId::TemperaturBereich, kTemperaturBereichMax);
+}
+TStahlMaterial TEingabe::StahlMaterial() const {
+  return GetEnum<TStahlMaterial>(EingabeId::StahlMaterial, smBenutzerdefiniert);
+}
+TAnkerplattenForm TEingabe::AnkerplattenForm() const {
+  return GetEnum<TAnkerplattenForm>(EingabeId::AnkerplattenForm, afEllipse);
+}
+TDuebelGruppe TEingabe::DuebelGruppenTyp() const {
+  return GetEnum<TDuebelGruppe>(EingabeId::DuebelGruppenTyp, dg_12);
+}
+TProfil TEingabe::ProfilTyp() const { return GetEnum<TProfil>(EingabeId::ProfilTyp, kProfilMax); }
+
+// ---- loads ----------------------------------------------------------------------------------
+
+void TEingabe::SetLastArt(TLastArt v) {
+  SetInteger(EingabeId::LastArt, v);
+  if (v == laCharakteristisch) LastenLoeschen();
+}
+
+void TEingabe::LastenLoeschen() {
+  for (int32_t id = EingabeId::N_d; id <= EingabeId::Mz_q; ++id) SetDouble(id, 0.0);
+}
+
+void TEingabe::RecomputeDesignLoad(int k) {
+  SetDouble(EingabeId::N_d + k, gamma_g() * Last_g(k) + gamma_q() * Last_q(k));
+}
+
+void TEingabe::SetLast_g(int k, double v) {
+  if (k < 0 || k > 5) return;
+  SetDouble(EingabeId::N_g + k, v);
+  RecomputeDesignLoad(k);
+}
+
+void TEingabe::SetLast_q(int k, double v) {
+  if (k < 0 || k > 5) return;
+  SetDouble(EingabeId::N_q + k, v);
+  RecomputeDesignLoad(k);
+}
+
+void TEingabe::Setgamma_g(double v) {
+  SetDouble(EingabeId::gamma_g, v);
+  for (int k = 0; k < 6; ++k) RecomputeDesignLoad(k);
+}
+
+void TEingabe::Setgamma_q(double v) {
+  SetDouble(EingabeId::gamma_q, v);
+  for (int k = 0; k < 6; ++k) RecomputeDesignLoad(k);
+}
+
+// ---- plate and steel ------------------------------------------------------------------------
+
+void TEingabe::SetStahlMaterial(TStahlMaterial v) {
+  SetInteger(EingabeId::StahlMaterial, v);
+  if (v == smS235) SetStahlStreckgrenze(235.0);
+  if (v == smS355) SetStahlStreckgrenze(355.0);
+}
+
+double TEingabe::LengthForWidth(double width) const {
+  switch (AnkerplattenForm()) {
+    case afRaute:
+    case afAchteck:
+      return width;
+    case afSechseckKante:
+      return width * kWurzel3 / 2.0;
+    case afSechseckEcke:
+      return width * 2.0 / kWurzel3;
+    default:
+      return AnkerplattenLaenge();
+  }
+}
+
+double TEingabe::WidthForLength(double length) const {
+  switch (AnkerplattenForm()) {
+    case afRaute:
+    case afAchteck:
+      return length;
+    case afSechseckKante:
+      return length * 2.0 / kWurzel3;
+    case afSechseckEcke:
+      return length * kWurzel3 / 2.0;
+    default:
+      return AnkerplattenBreite();
+  }
+}
+
+void TEingabe::SetAnkerplattenForm(TAnkerplattenForm v) {
+  SetInteger(EingabeId::AnkerplattenForm, v);
+  SetDouble(EingabeId::AnkerplattenLaenge, LengthForWidth(AnkerplattenBreite()));
+}
+
+void TEingabe::SetAnkerplattenBreite(double v) {
+  SetDouble(EingabeId::AnkerplattenBreite, v);
+  SetDouble(EingabeId::AnkerplattenLaenge, LengthForWidth(v));
+}
+
+void TEingabe::SetAnkerplattenLaenge(double v) {
+  SetDouble(EingabeId::AnkerplattenLaenge, v);
+  SetDouble(EingabeId::AnkerplattenBreite, WidthForLength(v));
+}
+
+// ---- conditional getters --------------------------------------------------------------------
+
+double TEingabe::e1() const { return Abstandsmontage() ? GetDouble(EingabeId::e1) : 0.0; }
+
+bool TEingabe::Unterfuettert() const { return e1() > 0.0 && GetBoolean(EingabeId::Unterfuettert); }
+
+bool TEingabe::Geklemmt() const { return e1() > 0.0 && !Unterfuettert() && GetBoolean(EingabeId::Geklemmt); }
+
+double TEingabe::alphaM() const {
+  if (Unterfuettert()) return 2.0;
+  if (Abstandsmontage()) return GetDouble(EingabeId::alphaM);
+  return 1.0;
+}
+
+double TEingabe::hef() const { return Festes_hef() ? GetDouble(EingabeId::hef) : 0.0; }
+
+double TEingabe::sx() const {
+  switch (DuebelGruppenTyp()) {
+    case dg_1:
+    case dg_2v:
+    case dg_3v:
+      return 0.0;
+    default:
+      return GetDouble(EingabeId::sx);
+  }
+}
+
+double TEingabe::sy() const {
+  switch (DuebelGruppenTyp()) {
+    case dg_1:
+    case dg_2h:
+    case dg_3h:
+      return 0.0;
+    default:
+      return GetDouble(EingabeId::sy);
+  }
+}
+
+// ---- derived values -------------------------------------------------------------------------
+
+double TEingabe::c_max() const {
+  double m = 0.0;
+  if (RandLinks()) m = std::max(m, c_links());
+  if (RandRechts()) m = std::max(m, c_rechts());
+  if (RandOben()) m = std::max(m, c_oben());
+  if (RandUnten()) m = std::max(m, c_unten());
+  return m;
+}
+
+double TEingabe::c_min() const {
+  double m = kKeinWert;
+  if (RandLinks()) m = std::min(m, c_links());
+  if (RandRechts()) m = std::min(m, c_rechts());
+  if (RandOben()) m = std::min(m, c_oben());
+  if (RandUnten()) m = std::min(m, c_unten());
+  return m;
+}
+
+double TEingabe::s_max() const { return std::max(sx(), sy()); }
+
+double TEingabe::s_min() const {
+  double m = kKeinWert;
+  if (sx() > 0.0) m = std::min(m, sx());
+  if (sy() > 0.0) m = std::min(m, sy());
+  return m;
+}
+
+double TEingabe::s_mean() const {
+  switch (DuebelGruppenTyp()) {
+    case dg_1:
+      return 0.0;
+    case dg_2h:
+    case dg_3h:
+      return sx();
+    case dg_2v:
+    case dg_3v:
+      return sy();
+    case dg_6h:
+      return (2.0 * sx() + sy()) / 3.0;
+    case dg_6v:
+      return (2.0 * sy() + sx()) / 3.0;
+    default:
+      return (sx() + sy()) / 2.0;
+  }
+}
+
+int32_t TEingabe::DuebelAnzahl() const {
+  static constexpr int32_t kAnzahl[] = {1, 2, 2, 3, 3, 4, 6, 6, 8, 12};
+  return kAnzahl[DuebelGruppenTyp()];
+}
+
+int32_t TEingabe::RandAnzahl() const {
+  return int32_t{RandLinks()} + int32_t{RandRechts()} + int32_t{RandOben()} + int32_t{RandUnten()};
+}
+
+double TEingabe::fck_cube() const {
+  static constexpr double kWuerfel[] = {15, 20, 25, 30, 37, 45, 50, 55, 60};
+  return kWuerfel[Festigkeitsklasse()];
+}
+
+double TEingabe::KurzzeitTemperatur() const {
+  static constexpr double kKurz[] = {20, 40, 60, 72, 80, 120};
+  return kKurz[TemperaturBereich()];
+}
+
+double TEingabe::LangzeitTemperatur() const {
+  static constexpr double kLang[] = {20, 24, 43, 43, 50, 72};
+  return kLang[TemperaturBereich()];
+}
+
+int32_t TEingabe::FirstNonFiniteValue() const {
+  if (FNode == nullptr || FNode->ShortProps() == nullptr) return -1;
+  const store::TPropertyList_Short* props = FNode->ShortProps();
+  for (int32_t i = 0; i < props->Count(); ++i) {
+    // The real kinds read directly (no conversion of the value on the way).
+    const store::TPropertyObject_Short* p = props->At(i);
+    double v = 0.0;
+    if (const auto* d = dynamic_cast<const store::TPr_Double_Short*>(p)) {
+      v = d->Value();
+    } else if (const auto* f = dynamic_cast<const store::TPr_Single_Short*>(p)) {
+      v = f->Value();
+    } else {
+      continue;
+    }
+    if (!std::isfinite(v)) return p->ID();
+  }
+  return -1;
+}
+
+// ---- project document -----------------------------------------------------------------------
+
+TProjektListe::TProjektListe() { NewItem(this, 0, u""); }
+
+TEingabe TProjektListe::Eingabe() const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (At(i)->TypID() == 0) return TEingabe(At(i));
+  }
+  return TEingabe();
+}
+
+}  // namespace velta::design

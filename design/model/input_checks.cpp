@@ -1,0 +1,191 @@
+#include "design/model/input_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "design/model/input_transfer.h"
+#include "geometry/curves.h"
+#include "platform/numeric.h"
+#include "platform/region.h"
+
+namespace velta::design {
+
+using namespace DLLDatenstruktur;
+
+namespace {
+
+template <typename Better>
+geo::TPoint3D Extrem(const TDuebelList& dl, Better better) {
+  const int32_t n = dl.Count();
+  if (n == 0) return {};
+  TDuebelPoint2D best = dl.GetItem(0).DPoint();
+  for (int32_t i = 1; i < n; ++i) {
+    const TDuebelPoint2D p = dl.GetItem(i).DPoint();
+    if (better(p, best)) best = p;
+  }
+  return {best.x, best.y, 0.0};
+}
+
+double FormelMit(const TDuebel& d, double hef) {
+  const std::u16string namen[] = {u"hef", u"do"};
+  const double werte[] = {hef, d.do_()};
+  return GetFormelWert(d.GetString(DuebelId::hmin_Formel), namen, werte);
+}
+
+bool ProfilAusserhalb(const TEingabe& e, bool einbaurichtung) {
+  const double hx = (einbaurichtung ? e.ProfilBreite() : e.ProfilHoehe()) / 2.0;
+  const double hy = (einbaurichtung ? e.ProfilHoehe() : e.ProfilBreite()) / 2.0;
+  const double B = e.AnkerplattenBreite();
+  const double L = e.AnkerplattenLaenge();
+  const double x = e.ProfilPositionX();
+  const double y = e.ProfilPositionY();
+  return x - hx < -B / 2 || x + hx > B / 2 || y - hy < -L / 2 || y + hy > L / 2;
+}
+
+bool TemperaturNichtZugelassen(const TEingabe& e, const TDuebel& d) {
+  if (d.Bemessungsverfahren() != bvTR029) return false;
+  const int32_t flags[] = {DuebelId::FuerTemperatur40_24, DuebelId::FuerTemperatur60_43,
+                           DuebelId::FuerTemperatur72_43, DuebelId::FuerTemperatur80_50,
+                           DuebelId::FuerTemperatur120_72};
+  const int32_t bereich = static_cast<int32_t>(e.TemperaturBereich());
+  if (bereich < tb40_24 || bereich > tb120_72) return false;
+  for (int32_t i = bereich - tb40_24; i < 5; ++i) {
+    if (d.GetBoolean(flags[i])) return false;
+  }
+  return true;
+}
+
+double Rund(double v) { return platform::RoundHalfEven(v); }
+
+bool DuebelAusserhalb(const TPruefDaten& daten, const TDuebel& d) {
+  if (daten.Duebel == nullptr) return false;
+  std::vector<platform::PointD> region;
+  region.reserve(daten.AnkerplattenPunkte.size());
+  for (const auto& p : daten.AnkerplattenPunkte) region.push_back({Rund(p.x), Rund(p.y)});
+  const TDuebelList& dl = *daten.Duebel;
+  geo::TPointList kreis;
+  for (int32_t i = 0; i < dl.Count(); ++i) {
+    const TDuebelPoint2D m = dl.GetItem(i).DPoint();
+    const double faktor = GetLanglochRichtung(daten.Langloecher, i) != lr_Keine ? 1.5 : 1.2;
+    geo::CirclePointsAt(geo::TPoint3D{m.x, m.y, 0.0}, 32, kreis, faktor * d.do_());
+    for (const auto& p : kreis) {
+      if (!platform::PointInPolygonEvenOdd(Rund(p.x), Rund(p.y), region)) return true;
+    }
+  }
+  return false;
+}
+
+// Concrete classes below C20/25 lie outside both design methods.
+bool AusserhalbBetonklassen(const TEingabe& e) {
+  const TFestigkeitsklasse k = e.Festigkeitsklasse();
+  return k == fkC12_15 || k == fkC16_20;
+}
+
+}  // namespace
+
+geo::TPoint3D DuebelVorn(const TDuebelList& dl) {
+  return Extrem(dl, [](const TDuebelPoint2D& p, const TDuebelPoint2D& b) { return p.y < b.y; });
+}
+geo::TPoint3D DuebelHinten(const TDuebelList& dl) {
+  return Extrem(dl, [](const TDuebelPoint2D& p, const TDuebelPoint2D& b) { return p.y > b.y; });
+}
+geo::TPoint3D DuebelLinks(const TDuebelList& dl) {
+  return Extrem(dl, [](const TDuebelPoint2D& p, const TDuebelPoint2D& b) { return p.x < b.x; });
+}
+geo::TPoint3D DuebelRechts(const TDuebelList& dl) {
+  return Extrem(dl, [](const TDuebelPoint2D& p, const TDuebelPoint2D& b) { return p.x > b.x; });
+}
+
+bool AnkerplattenUeberstand(const TEingabe& e, const TDuebelList& dl) {
+  const double B = e.AnkerplattenBreite();
+  const double L = e.AnkerplattenLaenge();
+  if (e.RandLinks() && -B / 2 < DuebelLinks(dl).x - e.c_links()) return true;
+  if (e.RandRechts() && B / 2 > DuebelRechts(dl).x + e.c_rechts()) return true;
+  if (e.RandUnten() && -L / 2 < DuebelVorn(dl).y - e.c_unten()) return true;
+  if (e.RandOben() && L / 2 > DuebelHinten(dl).y + e.c_oben()) return true;
+  return false;
+}
+
+TMindestabstaende Mindestabstaende(const TDuebel& d, double c_min, double s_min) {
+  const double smin = d.GetDouble(DuebelId::smin);
+  const double cmin = d.GetDouble(DuebelId::cmin);
+  const double cmin_fuer_smin = d.GetDouble(DuebelId::cmin_fuer_smin);
+  const double smin_fuer_cmin = d.GetDouble(DuebelId::smin_fuer_cmin);
+  if (smin >= smin_fuer_cmin || cmin >= cmin_fuer_smin) return {smin, cmin};
+  const double t = std::clamp((cmin_fuer_smin - c_min) / (cmin_fuer_smin - cmin), 0.0, 1.0);
+  const double u = std::clamp((smin_fuer_cmin - s_min) / (smin_fuer_cmin - smin), 0.0, 1.0);
+  return {smin + (smin_fuer_cmin - smin) * t, cmin + (cmin_fuer_smin - cmin) * u};
+}
+
+void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& daten, TFehlerListe& fehler) {
+  fehler.Clear();
+  const double N = e.N_d(), Vx = e.Vx_d(), Vy = e.Vy_d(), Mx = e.Mx_d(), My = e.My_d(), Mz = e.Mz_d();
+  if (N == 0 && Vx == 0 && Vy == 0 && Mx == 0 && My == 0 && Mz == 0) fehler.Add(feKeineLasten);
+  if (e.DuebelGruppenTyp() == dg_1 && Mz != 0) fehler.Add(feTorsionEinzelduebel);
+  if (e.Abstandsmontage() && !e.Unterfuettert() && (Mx != 0 || My != 0)) fehler.Add(feBiegeAbstandsmontage);
+  if (e.AnkerplattenForm() != afRechteck && daten.Duebel != nullptr && AnkerplattenUeberstand(e, *daten.Duebel)) {
+    fehler.Add(feAnkerplatteAusserhalb);
+  }
+  if (e.ProfilTyp() != pf_Kein && ProfilAusserhalb(e, daten.ProfilEinbaurichtung)) fehler.Add(feProfilAusserhalb);
+  if (!duebel) {
+    fehler.Add(feKeinDuebel);
+    return;
+  }
+  const bool gerissen_fehlt = e.Gerissen() && !duebel.FuerGerissen();
+  if (gerissen_fehlt || AusserhalbBetonklassen(e)) fehler.Add(feGerissen);
+  if (e.Wassergefuellt() && !duebel.FuerWassergefuellt()) fehler.Add(feWassergefuellt);
+  if (e.FeuerDauer() > 0 && !duebel.FuerFeuer()) fehler.Add(feFeuer);
+  if (TemperaturNichtZugelassen(e, duebel)) fehler.Add(feTemperaturbereich);
+
+  const bool tr029 = duebel.Bemessungsverfahren() == bvTR029;
+  const double hmin = tr029 ? FormelMit(duebel, duebel.hef()) : duebel.GetDouble(DuebelId::hmin);
+  if (e.h() < hmin) fehler.Add(fe_hmin, hmin);
+
+  const double c_min = e.c_min();
+  const double s_min = e.s_min();
+  const TMindestabstaende req = Mindestabstaende(duebel, c_min, s_min);
+  if (c_min < req.c_req) fehler.Add(fe_cmin, Rund(req.c_req));
+  if (s_min < req.s_req) fehler.Add(fe_smin, Rund(req.s_req));
+
+  if (e.Festes_hef() && tr029) {
+    if (e.h() < FormelMit(duebel, e.hef())) fehler.Add(fe_hef_h);
+    if (e.hef() < duebel.hef() || e.hef() > duebel.hef_max()) {
+      fehler.Add(fe_hef_min_max, duebel.hef(), duebel.hef_max());
+    }
+  }
+  if (DuebelAusserhalb(daten, duebel)) fehler.Add(feDuebelAusserhalb);
+}
+
+bool ErgebnisEndlich(const TErgebnis& r) {
+  const double werte[] = {r.betaN_Stahlversagen,  r.betaN_Herausziehen,          r.betaN_Betonausbruch,
+                          r.betaN_Spalten,        r.betaV_Stahlversagen,         r.betaV_Stahlversagen_Hebelarm,
+                          r.betaV_Betonausbruch,  r.betaV_Betonkantenbruch,      r.Interaktion,
+                          r.betaN_Max,            r.betaV_Max,                   r.hef};
+  return std::all_of(std::begin(werte), std::end(werte), [](double v) { return std::isfinite(v); });
+}
+
+void PruefeErgebnis(const TEingabe& e, const TErgebnis& ergebnis, const TProdukt& produkt,
+                    const TZubehoerteil& ankerstange, const TDuebelList& dl, TFehlerListe& fehler) {
+  if (!ErgebnisEndlich(ergebnis)) fehler.Add(feErgebnisNichtEndlich);
+
+  if (e.N_d() < 0 && e.Vx_d() == 0 && e.Vy_d() == 0 && e.Mx_d() == 0 && e.My_d() == 0 && e.Mz_d() == 0) {
+    double summe = 0;
+    for (int32_t i = 0; i < dl.Count(); ++i) summe += dl.GetItem(i).MaxKraft() + dl.GetItem(i).MaxQuerKraft();
+    if (summe == 0) fehler.Add(feNurDrucklast);
+  }
+
+  double tfix_max = 1500;
+  if (ankerstange) {
+    tfix_max = ankerstange.tfix() > 0
+                   ? ankerstange.tfix()
+                   : ankerstange.Laenge() - ankerstange.UeberstandsLaenge() - ergebnis.hef;
+  } else if (produkt && produkt.tfix() > 0) {
+    tfix_max = produkt.tfix();
+  }
+  if (e.AnkerplattenDicke() + e.e1() > tfix_max) {
+    fehler.Add(ankerstange ? fe_tfix_max_Stange : fe_tfix_max, tfix_max > 0 ? tfix_max : 0.0);
+  }
+}
+
+}  // namespace velta::design

@@ -1,0 +1,106 @@
+// The catalogue's link tables: each maps a GUID to a list of GUIDs (which
+// articles belong to an anchor type, which anchor rods fit it, which
+// accessories belong to an article).
+//
+// A value list never holds a GUID twice and keeps insertion order; a key with
+// an empty list does not exist. Keys are enumerated in GUID order.
+//
+// File form: a zlib stream (default level) of UTF-16 LE text without
+// byte-order mark: one JSON object in the indenting form of json_text.h,
+// one member per key (the key GUID's text form), its value the array of the
+// value GUIDs' text forms in list order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/services/guid.h"
+
+namespace velta::design {
+
+// A link-table file that cannot be read or is damaged; names the file.
+class LinkTableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class LinkTable {
+ public:
+  // Largest file and largest unpacked text accepted.
+  static constexpr uint64_t kMaxFileSize = 64u << 20;
+  static constexpr size_t kMaxTextBytes = 256u << 20;
+
+  void Connect(const Guid& key, const Guid& value);
+  // Removes the pair; the key goes with its last value. Nothing happens for a
+  // pair that does not exist.
+  void Disconnect(const Guid& key, const Guid& value);
+  bool IsConnected(const Guid& key, const Guid& value) const;
+  // A copy of the key's list in insertion order; empty for an unknown key.
+  std::vector<Guid> Values(const Guid& key) const;
+  // Every key whose list holds the value, each once, in key order.
+  std::vector<Guid> Keys(const Guid& value) const;
+
+  void Clear() { FData.clear(); }
+  bool Empty() const { return FData.empty(); }
+  const std::map<Guid, std::vector<Guid>>& Data() const { return FData; }
+  bool operator==(const LinkTable& other) const { return FData == other.FData; }
+
+  // A missing file leaves the table empty. A file that cannot be read or is
+  // damaged (not a zlib stream, too large, not UTF-16 JSON text, not an
+  // object, a member name or string element that is not a GUID) throws
+  // LinkTableError and leaves the table as it was. Members whose value is not
+  // an array and array elements that are not strings are skipped.
+  void LoadFromFile(const std::filesystem::path& file);
+  // The same for the file's bytes; `source` names them in errors.
+  void LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source,
+                     size_t max_text_bytes = kMaxTextBytes);
+  // Writes the file atomically, creating missing folders; throws
+  // platform::FileError.
+  void SaveToFile(const std::filesystem::path& file) const;
+  std::vector<uint8_t> SaveToBytes() const;
+  // The JSON text of the table (indenting form).
+  std::u16string ToText() const;
+
+ protected:
+  // Clears the table and connects every pair of the other (none: empty).
+  void AssignTable(const LinkTable* other);
+
+ private:
+  std::map<Guid, std::vector<Guid>> FData;
+};
+
+// Articles of an anchor type: "Duebel_Produkte.db".
+class TMapping_Duebel_Produkt : public LinkTable {
+ public:
+  static constexpr std::u16string_view kFileName = u"Duebel_Produkte.db";
+  std::vector<Guid> GetProdukteFuerDuebel(const Guid& duebel) const { return Values(duebel); }
+  std::vector<Guid> GetDuebelFuerProdukt(const Guid& produkt) const { return Keys(produkt); }
+  void Assign(const TMapping_Duebel_Produkt* other) { AssignTable(other); }
+};
+
+// Anchor rods of an anchor type: "Duebel_Ankerstange.db".
+class TMapping_Duebel_Ankerstange : public LinkTable {
+ public:
+  static constexpr std::u16string_view kFileName = u"Duebel_Ankerstange.db";
+  std::vector<Guid> GetAnkerstangenFuerDuebel(const Guid& duebel) const { return Values(duebel); }
+  std::vector<Guid> GetDuebelFuerAnkerstange(const Guid& stange) const { return Keys(stange); }
+  void Assign(const TMapping_Duebel_Ankerstange* other) { AssignTable(other); }
+};
+
+// Accessories of an article: "Produkte_Zubehoer.db".
+class TMapping_Produkt_Zubehoerteil : public LinkTable {
+ public:
+  static constexpr std::u16string_view kFileName = u"Produkte_Zubehoer.db";
+  std::vector<Guid> GetZubehoerteileFuerProdukt(const Guid& produkt) const { return Values(produkt); }
+  std::vector<Guid> GetProdukteFuerZubehoerteil(const Guid& teil) const { return Keys(teil); }
+  void Assign(const TMapping_Produkt_Zubehoerteil* other) { AssignTable(other); }
+};
+
+}  // namespace velta::design

@@ -1,0 +1,63 @@
+// The one project of the backend: the project list with its input record,
+// the start values of a new project, project files ("vpj") and the modified
+// flag.
+//
+// A project file is the store's image of the project list, packed, without
+// password, in the current image version; it is written to a temporary file
+// beside the target and renamed over it.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "design/model/eingabe.h"
+
+namespace velta::design {
+
+inline constexpr std::u16string_view kProjektDateiEndung = u"vpj";
+
+// Writes the start values of a new project into the record, in the fixed
+// order (the plate form before the plate sides).
+void LadeStartwerte(TEingabe eingabe);
+
+class TProjekt {
+ public:
+  // Creates the project list with its input record and sets the start values.
+  TProjekt();
+  ~TProjekt();
+  TProjekt(const TProjekt&) = delete;
+  TProjekt& operator=(const TProjekt&) = delete;
+
+  TProjektListe& ProjektListe() { return *FProjektListe; }
+  // The current input record; take it again after every open.
+  TEingabe Eingabe() const { return FEingabe; }
+
+  bool Geaendert() const { return FGeaendert; }
+  void SetGeaendert(bool v) { FGeaendert = v; }
+
+  // Called after the input record was replaced or reset (new, open): the
+  // backend carries the whole input into the parameter list and recalculates.
+  std::function<void()> OnEingabeNachDLL;
+
+  // Start values, the transfer, then Geaendert := False.
+  void ProjektNeu();
+  // Reads the file into a separate list; only when the whole file was read,
+  // holds an input record and every number in it is finite does it replace
+  // the current project (then the transfer, then Geaendert := False).
+  // Otherwise the current project stays as it was and the failure is reported
+  // in the store's error mode (a message and False, or an exception).
+  bool ProjektOeffnen(const std::filesystem::path& datei);
+  // Writes the file; Geaendert is cleared only after a successful write. A
+  // failure is reported in the store's error mode (a message and False, or
+  // an exception) and the project stays as it is, still marked as changed.
+  bool ProjektSpeichern(const std::filesystem::path& datei);
+
+ private:
+  std::unique_ptr<TProjektListe> FProjektListe;
+  TEingabe FEingabe;
+  bool FGeaendert = false;
+};
+
+}  // namespace velta::design

@@ -1,0 +1,348 @@
+#include "design/model/catalogue_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "objectstore/settings.h"
+#include "platform/text.h"
+#include "platform/testing/fifo.h"
+#include "platform/testing/temp_dir.h"
+
+namespace velta::design {
+namespace {
+
+// A small catalogue written to a folder, as the installation holds it.
+class KatalogFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Errors raise, so that a failure cannot pass silently.
+    guard_ = std::make_unique<store::UniExceptionModeGuard>();
+  }
+
+  TDuebel Duebel(TDuebelTyp typ, TMaterial mat = CommonTypes::mtVerzinkt_58) {
+    TDuebel d = duebel.AddDuebel();
+    d.SetTyp(typ);
+    d.SetMaterial(mat);
+    return d;
+  }
+  TProdukt Produkt(int32_t tfix) {
+    TProdukt p = produkte.AddProdukt();
+    p.SetInteger(ProduktId::tfix, tfix);
+    return p;
+  }
+  TZubehoerteil Stange(int32_t laenge, int32_t tfix = 0, int32_t ueberstand = 0) {
+    TZubehoerteil z = zubehoer.AddZubehoerteil();
+    z.SetInteger(ZubehoerId::Laenge, laenge);
+    z.SetInteger(ZubehoerId::tfix, tfix);
+    z.SetInteger(ZubehoerId::UeberstandsLaenge, ueberstand);
+    z.SetBoolean(ZubehoerId::Aktiv, true);
+    return z;
+  }
+
+  void Schreiben(bool mit_verknuepfungen = true) {
+    ASSERT_TRUE(duebel.SaveTo_File((dir / "Duebel.db").string(), true, u"", false, 0));
+    ASSERT_TRUE(produkte.SaveTo_File((dir / "Produkte.db").string(), false, u"", false, 0));
+    ASSERT_TRUE(zubehoer.SaveTo_File((dir / "Zubehoer.db").string(), true, u"", false, 0));
+    if (mit_verknuepfungen) {
+      dp.SaveToFile(dir / "Duebel_Produkte.db");
+      da.SaveToFile(dir / "Duebel_Ankerstange.db");
+      pz.SaveToFile(dir / "Produkte_Zubehoer.db");
+    }
+  }
+
+  std::vector<std::u16string> Geladen() {
+    std::vector<std::u16string> namen;
+    for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
+      namen.push_back(k.DuebelListe().Record(i).KurzBezeichnung());
+    }
+    return namen;
+  }
+
+  std::unique_ptr<store::UniExceptionModeGuard> guard_;
+  velta::testing::TempDir dir;
+  TDuebelListe duebel;
+  TProduktListe produkte;
+  TZubehoerListe zubehoer;
+  TMapping_Duebel_Produkt dp;
+  TMapping_Duebel_Ankerstange da;
+  TMapping_Produkt_Zubehoerteil pz;
+  TKatalogAuswahl k;
+};
+
+TEST_F(KatalogFixture, LoadingKeepsOnlyAnchorsThatCanBeOffered) {
+  const TProdukt p = Produkt(10);
+  const TZubehoerteil s = Stange(160);
+  auto add = [&](const char16_t* name, TDuebelTyp typ, TMaterial mat, bool artikel, bool stange) {
+    TDuebel d = Duebel(typ, mat);
+    d.SetString(DuebelId::KurzBezeichnung, name);
+    if (artikel) dp.Connect(d.GUID(), p.GUID());
+    if (stange) da.Connect(d.GUID(), s.GUID());
+    return d;
+  };
+  add(u"kraft", dtSpreizKraft, CommonTypes::mtVerzinkt_58, true, false);
+  add(u"weg", dtSpreizWeg, CommonTypes::mtA4_70, true, false);
+  add(u"kraft ohne", dtSpreizKraft, CommonTypes::mtVerzinkt_58, false, false);
+  add(u"hinterschnitt", dtHinterschnitt, CommonTypes::mtVerzinkt_58, true, true);
+  add(u"none", dtNone, CommonTypes::mtVerzinkt_58, true, true);
+  add(u"verbund", dtVerbund, CommonTypes::mtVerzinkt_58, true, true);
+  add(u"verbund ohne stange", dtVerbund, CommonTypes::mtVerzinkt_58, true, false);
+  add(u"bewehrung", dtVerbund, CommonTypes::mtBSt500S, true, false);
+  add(u"bewehrung ohne artikel", dtVerbund, CommonTypes::mtBSt500S, false, false);
+  // A link to an article that the article list does not hold counts for nothing.
+  TDuebel tot = add(u"toter link", dtSpreizKraft, CommonTypes::mtVerzinkt_58, false, false);
+  dp.Connect(tot.GUID(), NewGuid());
+  Schreiben();
+
+  k.LadeKatalog(dir.path());
+  EXPECT_EQ(Geladen(), (std::vector<std::u16string>{u"kraft", u"weg", u"verbund", u"bewehrung"}));
+  EXPECT_EQ(k.ProduktListe().Count(), 1);
+  EXPECT_EQ(k.ZubehoerListe().Count(), 1);
+}
+
+TEST_F(KatalogFixture, MissingFilesLoadNothingAndMissingLinksDropEveryAnchor) {
+  k.LadeKatalog(dir.path());
+  EXPECT_EQ(k.DuebelListe().Count(), 0);
+  TDuebel d = Duebel(dtSpreizKraft);
+  dp.Connect(d.GUID(), Produkt(10).GUID());
+  Schreiben(false);
+  k.LadeKatalog(dir.path());
+  EXPECT_EQ(k.ProduktListe().Count(), 1);
+  EXPECT_EQ(k.DuebelListe().Count(), 0);
+}
+
+TEST_F(KatalogFixture, DamagedLinkTableIsReported) {
+  Schreiben();
+  std::ofstream(dir / "Duebel_Produkte.db", std::ios::binary) << "not a zlib stream";
+  EXPECT_THROW(k.LadeKatalog(dir.path()), store::EUniListReadError);
+  // In message mode the message is shown and loading goes on.
+  store::UniSettingsGuard g;
+  store::UniSettings().UniErrorsAsMessages = true;
+  int meldungen = 0;
+  store::UniSettings().UniMessageHook = [&](const std::u16string&, int, int, int) { return ++meldungen, 0; };
+  TKatalogAuswahl k2;
+  k2.LadeKatalog(dir.path());
+  EXPECT_EQ(meldungen, 1);
+}
+
+TEST_F(KatalogFixture, DamagedListFileIsReportedAndTheOthersLoad) {
+  Produkt(10);
+  Schreiben();
+  std::ofstream(dir / "Duebel.db", std::ios::binary) << "damaged";
+  EXPECT_THROW(k.LadeKatalog(dir.path()), store::EUniListError);
+  store::UniSettingsGuard g;
+  store::UniSettings().UniErrorsAsMessages = true;
+  int meldungen = 0;
+  store::UniSettings().UniMessageHook = [&](const std::u16string&, int, int, int) { return ++meldungen, 0; };
+  TKatalogAuswahl k2;
+  k2.LadeKatalog(dir.path());
+  EXPECT_EQ(meldungen, 1);
+  EXPECT_EQ(k2.DuebelListe().Count(), 0);
+  EXPECT_EQ(k2.ProduktListe().Count(), 1);
+}
+
+// A number of a catalogue record that is not finite would reach the design
+// libraries and switch a check off: the file is refused, naming the record
+// and the value, and its list stays empty.
+TEST_F(KatalogFixture, NonFiniteValueOfARecordIsRefusedNamingRecordAndValue) {
+  Duebel(dtSpreizWeg).SetString(DuebelId::KurzBezeichnung, u"SAMPLE M10");
+  TDuebel d = Duebel(dtSpreizWeg);
+  d.SetString(DuebelId::KurzBezeichnung, u"SAMPLE M12");
+  d.SetDouble(DuebelId::hef_max, std::numeric_limits<double>::quiet_NaN());
+  Produkt(10);
+  Schreiben();
+  try {
+    k.LadeKatalog(dir.path());
+    FAIL() << "no error";
+  } catch (const store::EUniListReadError& e) {
+    const std::string m = platform::Utf16ToUtf8(e.Message());
+    EXPECT_NE(m.find("Duebel.db"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2 \"SAMPLE M12\""), std::string::npos) << m;
+    EXPECT_NE(m.find("value " + std::to_string(DuebelId::hef_max) + " = NaN"), std::string::npos) << m;
+  }
+  EXPECT_EQ(k.DuebelListe().Count(), 0);
+  // With messages: one message, the other lists load.
+  store::UniSettingsGuard g;
+  store::UniSettings().UniErrorsAsMessages = true;
+  int meldungen = 0;
+  store::UniSettings().UniMessageHook = [&](const std::u16string&, int, int, int) { return ++meldungen, 0; };
+  TKatalogAuswahl k2;
+  k2.LadeKatalog(dir.path());
+  EXPECT_EQ(meldungen, 1);
+  EXPECT_EQ(k2.DuebelListe().Count(), 0);
+  EXPECT_EQ(k2.ProduktListe().Count(), 1);
+}
+
+TEST_F(KatalogFixture, AFifoInPlaceOfACatalogueFileIsReportedAtOnce) {
+  Produkt(10);
+  Schreiben();
+  for (const char* name : {"Duebel.db", "Duebel_Produkte.db"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir / name);
+    velta::testing::MakeFifo(dir / name);
+    velta::testing::ExpectReturnsOnFifo(dir / name, [&] { EXPECT_THROW(k.LadeKatalog(dir.path()), store::EUniListError); });
+    store::UniSettingsGuard g;
+    store::UniSettings().UniErrorsAsMessages = true;
+    std::vector<std::u16string> meldungen;
+    store::UniSettings().UniMessageHook = [&](const std::u16string& m, int, int, int) {
+      meldungen.push_back(m);
+      return 0;
+    };
+    TKatalogAuswahl k2;
+    velta::testing::ExpectReturnsOnFifo(dir / name, [&] { k2.LadeKatalog(dir.path()); });
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_NE(meldungen[0].find(u"not a regular file"), std::u16string::npos);
+    EXPECT_EQ(k2.ProduktListe().Count(), 1);
+    std::filesystem::remove(dir / name);
+    Schreiben();
+  }
+}
+
+TEST_F(KatalogFixture, BestArticleByClampingThickness) {
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  k.SetEingabe(e);
+  const std::vector<TProdukt> p = {Produkt(5), Produkt(30), Produkt(20), Produkt(10)};
+  e.SetAnkerplattenDicke(15);
+  EXPECT_EQ(k.GetBestesProdukt(p), p[2]);
+  e.SetAnkerplattenDicke(40);
+  EXPECT_EQ(k.GetBestesProdukt(p), p[1]);
+  // The stand-off adds to the required thickness only with stand-off installation.
+  e.SetAnkerplattenDicke(10);
+  e.Sete1(15);
+  EXPECT_EQ(k.GetBestesProdukt(p), p[3]);
+  e.SetAbstandsmontage(true);
+  EXPECT_EQ(k.ErforderlicheKlemmdicke(), 25);
+  EXPECT_EQ(k.GetBestesProdukt(p), p[1]);
+
+  const std::vector<TProdukt> gleich = {Produkt(50), Produkt(30), Produkt(30)};
+  EXPECT_EQ(k.GetBestesProdukt(gleich), gleich[1]);
+  EXPECT_FALSE(k.GetBestesProdukt({}));
+}
+
+TEST_F(KatalogFixture, BestRodByUsableLengthOrLongest) {
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  e.SetAnkerplattenDicke(25);
+  TErgebnis erg;
+  erg.hef = 110;
+  k.SetEingabe(e);
+  k.SetErgebnis(&erg);
+  const TZubehoerteil ohne_tfix = Stange(160, 0, 20);
+  EXPECT_EQ(k.NutzbareKlemmdicke(ohne_tfix), 30);
+  const std::vector<TZubehoerteil> l = {Stange(110), Stange(160), Stange(160)};
+  EXPECT_EQ(k.GetBesteAnkerstange(l, true), l[1]);
+  const std::vector<TZubehoerteil> s = {Stange(110), Stange(160), Stange(160), Stange(300, 20)};
+  EXPECT_EQ(k.GetBesteAnkerstange(s, true), s[3]);
+  // Usable: 0, 50, 50, 20 -> the smallest of at least 25 is the first 50.
+  EXPECT_EQ(k.GetBesteAnkerstange(s, false), s[1]);
+  EXPECT_FALSE(k.GetBesteAnkerstange({}, true));
+}
+
+TEST_F(KatalogFixture, CandidatesKeepALinkedStoredChoice) {
+  TDuebel d = Duebel(dtSpreizKraft);
+  const TProdukt kurz = Produkt(10), lang = Produkt(40), fremd = Produkt(25);
+  dp.Connect(d.GUID(), lang.GUID());
+  dp.Connect(d.GUID(), kurz.GUID());
+  Schreiben();
+  k.LadeKatalog(dir.path());
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  e.SetAnkerplattenDicke(5);
+  k.SetEingabe(e);
+
+  k.AktualisiereProdukte();  // no anchor: nothing
+  EXPECT_TRUE(k.DuebelProdukte().empty());
+  k.SetDuebel(k.DuebelListe().GetDuebelByGUID(d.GUID()));
+  k.AktualisiereProdukte();
+  ASSERT_EQ(k.DuebelProdukte().size(), 2u);
+  EXPECT_EQ(k.DuebelProdukte()[0].GUID(), lang.GUID());  // link order
+  EXPECT_EQ(k.Produkt().GUID(), kurz.GUID());            // best fit
+  e.SetProduktGUID(lang.GUID());
+  k.AktualisiereProdukte();
+  EXPECT_EQ(k.Produkt().GUID(), lang.GUID());  // linked stored choice stays
+  e.SetProduktGUID(fremd.GUID());
+  k.AktualisiereProdukte();
+  EXPECT_EQ(k.Produkt().GUID(), kurz.GUID());  // not linked: replaced
+}
+
+TEST_F(KatalogFixture, RodCandidatesAndAccessoriesWithoutDuplicates) {
+  TDuebel d = Duebel(dtVerbund);
+  const TProdukt p = Produkt(0);
+  dp.Connect(d.GUID(), p.GUID());
+  const TZubehoerteil s1 = Stange(110), s2 = Stange(190);
+  da.Connect(d.GUID(), s1.GUID());
+  da.Connect(d.GUID(), s2.GUID());
+  auto teil = [&](const char16_t* name, const char16_t* bez, bool aktiv) {
+    TZubehoerteil z = zubehoer.AddZubehoerteil();
+    z.SetItemName(name);
+    z.SetBezeichnung({bez, u"", u"", u""});
+    z.SetBoolean(ZubehoerId::Aktiv, aktiv);
+    pz.Connect(p.GUID(), z.GUID());
+    return z;
+  };
+  teil(u"Pinsel", u"Reinigungsbürste", true);
+  teil(u"PINSEL", u"reinigungsbürste", true);  // differs in A-Z case only: dropped
+  teil(u"Pinsel", u"REINIGUNGSBüRSTE", true);  // dropped too (ü unchanged)
+  teil(u"Pinsel", u"ReinigungsbÜrste", true);  // umlaut case differs: kept
+  teil(u"Pumpe", u"Ausblaspumpe", false);      // not offered
+  Schreiben();
+  k.LadeKatalog(dir.path());
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  k.SetEingabe(e);
+  k.SetDuebel(k.DuebelListe().Record(0));
+  k.AktualisiereAnkerstangen(true);
+  ASSERT_EQ(k.DuebelAnkerstangen().size(), 2u);
+  EXPECT_EQ(k.Ankerstange().GUID(), s2.GUID());
+  k.AktualisiereProdukte();
+  k.AktualisiereZubehoer();
+  ASSERT_EQ(k.ProduktZubehoer().size(), 2u);
+  EXPECT_EQ(k.ProduktZubehoer()[1].Bezeichnung()[0], u"ReinigungsbÜrste");
+}
+
+TEST_F(KatalogFixture, ProfilesAreNamedAndFilteredByKind) {
+  store::TUniversalList profile;
+  auto add = [&](int32_t typ, const char16_t* name, double h, double b, double t) {
+    store::TUniversalObject* o = profile.NewItem(&profile, typ, name);
+    store::SetShortProp_Double(o, h, ProfilId_Hoehe);
+    store::SetShortProp_Double(o, b, ProfilId_Breite);
+    store::SetShortProp_Double(o, t, ProfilId_Dicke);
+  };
+  add(ProfilTypID_HEA, u"HEA 100", 96, 100, 5);
+  add(ProfilTypID_RohrKreis, u"RO 48.3", 48.3, 48.3, 3.2);
+  add(ProfilTypID_HEA, u"HEA 120", 114, 120, 5);
+  ASSERT_TRUE(profile.SaveTo_File((dir / "Profile.db").string(), true, u"", false, 0));
+
+  const platform::UniFormatSettings alt = platform::UniFormat();
+  platform::UniFormat().DecimalSeparator = u',';
+  k.LadeProfile(dir.path());
+  ASSERT_EQ(k.ProfilListe().Count(), 3);
+  // The names carry the numbers in the user's number format.
+  EXPECT_EQ(k.ProfilListe().At(1)->Name(), u"RO 48.3 (48,3 x 48,3 x 3,2)");
+  platform::UniFormat() = alt;
+
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  k.SetEingabe(e);
+  e.SetProfilTyp(pf_HEA);
+  k.FiltereProfile();
+  ASSERT_EQ(k.ProfilAuswahl().size(), 2u);
+  EXPECT_EQ(k.ProfilAuswahl()[1]->Name(), u"HEA 120 (114 x 120 x 5)");
+  e.SetProfilTyp(pf_Kein);
+  k.FiltereProfile();
+  EXPECT_TRUE(k.ProfilAuswahl().empty());
+}
+
+TEST(KatalogBild, OnlyPlainNamesInsideTheFolder) {
+  const std::filesystem::path ordner = "/inst/Bilder";
+  EXPECT_EQ(KatalogBildDatei(ordner, u"Anker.jpg"), ordner / "Anker.jpg");
+  for (const char16_t* name : {u"", u"..", u"../Daten/Duebel.db", u"/etc/passwd", u"a/b.jpg", u"a\\b.jpg"}) {
+    EXPECT_TRUE(KatalogBildDatei(ordner, name).empty());
+  }
+}
+
+}  // namespace
+}  // namespace velta::design

@@ -1,0 +1,233 @@
+#include "design/model/link_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "design/services/json_text.h"
+#include "design/services/tests/test_installation.h"
+#include "design/services/zlib_stream.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace velta::design {
+namespace {
+
+using testing::TestInstallation;
+namespace fs = std::filesystem;
+
+Guid G(const char* text) {
+  const auto g = ParseGuid(std::string_view(text));
+  if (!g) throw std::runtime_error(std::string("bad GUID in test: ") + text);
+  return *g;
+}
+
+const Guid kA = G("{00000000-0000-0000-0000-00000000000A}");
+const Guid kB = G("{00000000-0000-0000-0000-00000000000B}");
+const Guid kC = G("{C0FFEE00-1234-4ABC-8DEF-0123456789AB}");
+const Guid kD = G("{D0000000-0000-0000-0000-000000000000}");
+
+// The bytes of a link-table file holding this JSON text.
+std::vector<uint8_t> FileBytes(std::string_view json_utf8) {
+  std::vector<uint8_t> raw;
+  for (char16_t c : platform::Utf8ToUtf16(json_utf8)) {
+    raw.push_back(static_cast<uint8_t>(c & 0xff));
+    raw.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return ZlibCompress(raw);
+}
+
+std::u16string FileText(const fs::path& file) {
+  const std::vector<uint8_t> raw = ZlibInflate(platform::ReadFileBytes(file), 1u << 20);
+  std::u16string t;
+  for (size_t i = 0; i + 1 < raw.size(); i += 2) t.push_back(static_cast<char16_t>(raw[i] | raw[i + 1] << 8));
+  return t;
+}
+
+TEST(Guid, TextForm) {
+  EXPECT_EQ(GuidToString(kC), "{C0FFEE00-1234-4ABC-8DEF-0123456789AB}");
+  EXPECT_EQ(GuidToText(Guid{}), u"{00000000-0000-0000-0000-000000000000}");
+  EXPECT_TRUE(Guid{}.IsNull());
+  EXPECT_EQ(ParseGuid(u"{c0ffee00-1234-4abc-8def-0123456789ab}"), kC);  // either case
+  for (const char* bad : {"", "C0FFEE00-1234-4ABC-8DEF-0123456789AB", "{C0FFEE00-1234-4ABC-8DEF-0123456789A}",
+                          "{C0FFEE00-1234-4ABC-8DEF-0123456789ABC}", "{C0FFEE00+1234-4ABC-8DEF-0123456789AB}",
+                          "{G0FFEE00-1234-4ABC-8DEF-0123456789AB}", "(C0FFEE00-1234-4ABC-8DEF-0123456789AB)"}) {
+    EXPECT_FALSE(ParseGuid(std::string_view(bad)).has_value()) << bad;
+  }
+  const Guid n1 = NewGuid(), n2 = NewGuid();
+  EXPECT_NE(n1, n2);
+  EXPECT_EQ(GuidToString(n1)[15], '4');  // version 4
+  EXPECT_EQ(ParseGuid(GuidToString(n1)), n1);
+}
+
+TEST(LinkTables, ConnectDisconnectAndLookups) {
+  TMapping_Duebel_Produkt t;
+  t.Connect(kA, kB);
+  t.Connect(kA, kB);
+  EXPECT_EQ(t.GetProdukteFuerDuebel(kA), std::vector<Guid>{kB});
+  t.Disconnect(kA, kB);
+  EXPECT_TRUE(t.Empty());  // the key went with its last value
+  t.Disconnect(kA, kB);    // no such pair: nothing happens
+
+  // Insertion order, not GUID order.
+  t.Connect(kA, kD);
+  t.Connect(kA, kC);
+  t.Connect(kA, kB);
+  EXPECT_EQ(t.GetProdukteFuerDuebel(kA), (std::vector<Guid>{kD, kC, kB}));
+  EXPECT_TRUE(t.GetProdukteFuerDuebel(kB).empty());
+  t.Connect(kC, kB);
+  EXPECT_EQ(t.GetDuebelFuerProdukt(kB), (std::vector<Guid>{kA, kC}));
+  EXPECT_TRUE(t.GetDuebelFuerProdukt(kA).empty());
+  EXPECT_TRUE(t.IsConnected(kC, kB));
+  EXPECT_FALSE(t.IsConnected(kB, kC));
+  t.Disconnect(kA, kC);
+  EXPECT_EQ(t.GetProdukteFuerDuebel(kA), (std::vector<Guid>{kD, kB}));
+
+  TMapping_Duebel_Produkt copy;
+  copy.Connect(kD, kD);
+  copy.Assign(&t);
+  EXPECT_EQ(copy, t);
+  copy.Assign(&copy);
+  EXPECT_EQ(copy, t);
+  copy.Assign(nullptr);
+  EXPECT_TRUE(copy.Empty());
+}
+
+TEST(LinkTables, FileRoundTripKeepsPairsAndOrder) {
+  TestInstallation inst;
+  TMapping_Duebel_Ankerstange t;
+  t.Connect(kC, kB);
+  t.Connect(kC, kA);
+  t.Connect(kA, kD);
+  const fs::path file = inst.path() / "new" / "folder" / "Duebel_Ankerstange.db";
+  t.SaveToFile(file);
+  TMapping_Duebel_Ankerstange back;
+  back.LoadFromFile(file);
+  EXPECT_EQ(back, t);
+  EXPECT_EQ(back.GetAnkerstangenFuerDuebel(kC), (std::vector<Guid>{kB, kA}));
+  EXPECT_EQ(back.GetDuebelFuerAnkerstange(kD), std::vector<Guid>{kA});
+}
+
+TEST(LinkTables, FileIsZlibOfIndentedUtf16Json) {
+  TestInstallation inst;
+  TMapping_Produkt_Zubehoerteil t;
+  t.Connect(kC, kB);
+  t.Connect(kC, kA);
+  t.Connect(kA, kD);
+  const fs::path file = inst.path() / "Produkte_Zubehoer.db";
+  t.SaveToFile(file);
+  const std::vector<uint8_t> bytes = platform::ReadFileBytes(file);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 0x78);  // zlib, deflate with a 32 KiB window
+  EXPECT_EQ(bytes[1], 0x9C);  // default level
+  EXPECT_EQ(FileText(file),
+            u"{\r\n"
+            u"  \"{00000000-0000-0000-0000-00000000000A}\" : [\r\n"
+            u"    \"{D0000000-0000-0000-0000-000000000000}\"\r\n"
+            u"  ],\r\n"
+            u"  \"{C0FFEE00-1234-4ABC-8DEF-0123456789AB}\" : [\r\n"
+            u"    \"{00000000-0000-0000-0000-00000000000B}\",\r\n"
+            u"    \"{00000000-0000-0000-0000-00000000000A}\"\r\n"
+            u"  ]\r\n"
+            u"}");
+  TMapping_Produkt_Zubehoerteil empty;
+  empty.SaveToFile(file);
+  EXPECT_EQ(FileText(file), u"{}");
+}
+
+TEST(LinkTables, MissingFileGivesEmptyTable) {
+  TestInstallation inst;
+  TMapping_Duebel_Produkt t;
+  t.Connect(kA, kB);
+  t.LoadFromFile(inst.path() / "Duebel_Produkte.db");
+  EXPECT_TRUE(t.Empty());
+}
+
+TEST(LinkTables, NonArrayMembersAndNonStringElementsAreSkipped) {
+  TMapping_Duebel_Produkt t;
+  t.LoadFromBytes(FileBytes(R"({
+    "{00000000-0000-0000-0000-00000000000A}" : 5,
+    "not even a GUID" : {"x": 1},
+    "{C0FFEE00-1234-4ABC-8DEF-0123456789AB}" : [1, "{00000000-0000-0000-0000-00000000000B}", null, ["x"]],
+    "{D0000000-0000-0000-0000-000000000000}" : []
+  })"),
+                  "test");
+  EXPECT_EQ(t.Data().size(), 1u);
+  EXPECT_EQ(t.GetProdukteFuerDuebel(kC), std::vector<Guid>{kB});
+}
+
+TEST(LinkTables, DamagedFileFailsAsAWholeAndKeepsTheTable) {
+  TestInstallation inst;
+  const std::vector<uint8_t> good = FileBytes(R"({"{00000000-0000-0000-0000-00000000000A}" : ["{D0000000-0000-0000-0000-000000000000}"]})");
+  std::vector<uint8_t> truncated(good.begin(), good.end() - 5);
+  std::vector<uint8_t> flipped = good;
+  flipped[flipped.size() / 2] ^= 0x55;
+  std::vector<uint8_t> trailing = good;
+  trailing.push_back(0);
+  std::vector<uint8_t> odd_text = ZlibCompress(std::vector<uint8_t>{'{', 0, '}'});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"not zlib", {'{', 0, '}', 0}, "not a valid zlib stream"},
+      {"empty file", {}, "ends early"},
+      {"truncated", truncated, "ends early"},
+      {"damaged", flipped, "zlib"},
+      {"bytes after the stream", trailing, "follow the end"},
+      {"odd text", odd_text, "odd number of bytes"},
+      {"not JSON", FileBytes("{ \"a\" : [ }"), "not valid JSON"},
+      {"not an object", FileBytes("[]"), "not a JSON object"},
+      {"bad key after good pairs",
+       FileBytes(R"({"{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000B}"],
+                     "{XYZ}" : ["{00000000-0000-0000-0000-00000000000B}"]})"),
+       "member name \"{XYZ}\" is not a GUID"},
+      {"bad element after good ones",
+       FileBytes(R"({"{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000B}", "B"]})"),
+       "entry \"B\""},
+  };
+  const fs::path file = inst.path() / "Duebel_Produkte.db";
+  for (const Case& c : cases) {
+    TMapping_Duebel_Produkt t;
+    t.Connect(kC, kD);
+    const TMapping_Duebel_Produkt before = t;
+    platform::WriteFileAtomic(file, c.bytes);
+    try {
+      t.LoadFromFile(file);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const LinkTableError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find(file.string()), std::string::npos) << c.what << ": " << msg;
+      EXPECT_NE(msg.find(c.reason), std::string::npos) << c.what << ": " << msg;
+    }
+    EXPECT_EQ(t, before) << c.what;
+  }
+  // A folder where the file should be is no file to read.
+  fs::remove(file);
+  fs::create_directory(file);
+  TMapping_Duebel_Produkt t;
+  EXPECT_THROW(t.LoadFromFile(file), LinkTableError);
+}
+
+TEST(LinkTables, InflateIsCapped) {
+  const std::vector<uint8_t> zeros(1u << 20, 0);
+  const std::vector<uint8_t> packed = ZlibCompress(zeros);
+  EXPECT_LT(packed.size(), 2048u);
+  EXPECT_EQ(ZlibInflate(packed, zeros.size()), zeros);  // exactly at the cap
+  try {
+    ZlibInflate(packed, zeros.size() - 1);
+    ADD_FAILURE() << "no error";
+  } catch (const ZlibError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1048575 bytes"), std::string::npos) << e.what();
+  }
+  // The link-table loader applies its cap the same way.
+  TMapping_Duebel_Produkt t;
+  t.Connect(kA, kB);
+  const std::vector<uint8_t> file = t.SaveToBytes();
+  EXPECT_THROW(t.LoadFromBytes(file, "small cap", 64), LinkTableError);
+  EXPECT_TRUE(t.IsConnected(kA, kB));
+  t.LoadFromBytes(file, "large enough", 4096);
+  EXPECT_TRUE(t.IsConnected(kA, kB));
+}
+
+}  // namespace
+}  // namespace velta::design
