@@ -8,8 +8,6 @@
 #include "cad/entities/entity_list.h"
 #include "geometry/curves.h"
 #include "geometry/gl_convert.h"
-#include "geometry/xml/list_xml.h"
-#include "geometry/xml/xml_values.h"
 
 namespace velta::cad {
 
@@ -332,34 +330,18 @@ void TLWPolyline_::Move_(const geo::TPoint3D& d) {
   NotifyChange(this);
 }
 
+std::array<PolylineXmlValue, 4> TLWPolyline_::XmlValues() {
+  return {{{u"FFlag70", &FFlag70}, {u"FFlag38", &FFlag38}, {u"FFlag43", &FFlag43}, {u"FSegments", &FSegments, 32}}};
+}
+
 bool TLWPolyline_::SaveToXML(pugi::xml_node parent, const std::u16string& name) {
   if (!TCAD_Entity::SaveToXML(parent, name)) return false;
-  pugi::xml_node e = FEntityXMLNode;
-  geo::XMLAddInt(FFlag70, e, u"FFlag70");
-  geo::XMLAddFloat(e, u"FFlag38", FFlag38);
-  geo::XMLAddFloat(e, u"FFlag43", FFlag43);
-  geo::XMLAddInt(FSegments, e, u"FSegments");
-  return geo::SaveToXML(FVertexList, e, u"VertexList");
+  return SavePolylineXML(FEntityXMLNode, XmlValues(), FVertexList);
 }
 
 bool TLWPolyline_::LoadFromXML(pugi::xml_node node) {
   if (!TCAD_Entity::LoadFromXML(node)) return false;
-  bool ok = true;
-  for (pugi::xml_node c : node.children()) {
-    std::u16string name;
-    if (!geo::XMLGetName(c, name)) continue;
-    if (name == u"FFlag70") {
-      FFlag70 = geo::XMLGetInt(c, 0);
-    } else if (name == u"FFlag38") {
-      FFlag38 = geo::XMLGetFloat(c, 0);
-    } else if (name == u"FFlag43") {
-      FFlag43 = geo::XMLGetFloat(c, 0);
-    } else if (name == u"FSegments") {
-      FSegments = geo::XMLGetInt(c, 32);
-    } else if (name == u"VertexList") {
-      ok = geo::LoadFromXML(FVertexList, c) && ok;
-    }
-  }
+  const bool ok = LoadPolylineXML(node, XmlValues(), FVertexList);
   CalcVirtualPoints();
   NotifyChange(this);
   return ok;

@@ -3,9 +3,11 @@
 // vertex), drawn with thickness walls and caps.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "cad/entities/cad_entity.h"
+#include "cad/entities/polyline_xml.h"
 #include "geometry/lists.h"
 
 namespace velta::cad {
@@ -58,6 +60,8 @@ class TLWPolyline_ : public TCAD_Entity {
   std::vector<geo::ScreenPoint> Project(const geo::TPointList& pts, const TFangContextInfo& fci, double dz);
   void DrawFilled(gl::RenderApi& api, const geo::TPointList& nodes, bool up_first);
   static void DrawOutline(gl::RenderApi& api, const geo::TPointList& nodes);
+  // The values of the XML form besides the vertex list.
+  std::array<PolylineXmlValue, 4> XmlValues();
 
   int32_t FFlag70;
   double FFlag38;

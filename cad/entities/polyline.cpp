@@ -6,8 +6,6 @@
 #include "cad/gl/tessellator.h"
 #include "cad/entities/entity_list.h"
 #include "geometry/gl_convert.h"
-#include "geometry/xml/list_xml.h"
-#include "geometry/xml/xml_values.h"
 
 namespace velta::cad {
 
@@ -299,35 +297,18 @@ void TPolyline_::Move_(const geo::TPoint3D& d) {
   NotifyChange(this);
 }
 
+std::array<PolylineXmlValue, 4> TPolyline_::XmlValues() {
+  return {{{u"FFlag70", &FFlag70}, {u"FStartWidth", &FStartWidth}, {u"FEndWidth", &FEndWidth}, {u"FP1", &FP1}}};
+}
+
 bool TPolyline_::SaveToXML(pugi::xml_node parent, const std::u16string& name) {
   if (!TCAD_Entity::SaveToXML(parent, name)) return false;
-  pugi::xml_node e = FEntityXMLNode;
-  geo::XMLAddInt(FFlag70, e, u"FFlag70");
-  geo::XMLAddFloat(e, u"FStartWidth", FStartWidth);
-  geo::XMLAddFloat(e, u"FEndWidth", FEndWidth);
-  geo::XMLAddPoint3D(FP1, e, u"FP1");
-  return geo::SaveToXML(FVertexList, e, u"VertexList");
+  return SavePolylineXML(FEntityXMLNode, XmlValues(), FVertexList);
 }
 
 bool TPolyline_::LoadFromXML(pugi::xml_node node) {
   if (!TCAD_Entity::LoadFromXML(node)) return false;
-  bool ok = true;
-  for (pugi::xml_node c : node.children()) {
-    std::u16string name;
-    if (!geo::XMLGetName(c, name)) continue;
-    if (name == u"FFlag70") {
-      FFlag70 = geo::XMLGetInt(c, 0);
-    } else if (name == u"FStartWidth") {
-      FStartWidth = geo::XMLGetFloat(c, 0);
-    } else if (name == u"FEndWidth") {
-      FEndWidth = geo::XMLGetFloat(c, 0);
-    } else if (name == u"FP1") {
-      FP1 = geo::XMLGetPoint3D(c);
-    } else if (name == u"VertexList") {
-      FVertexList.Clear();
-      ok = geo::LoadFromXML(FVertexList, c) && ok;
-    }
-  }
+  const bool ok = LoadPolylineXML(node, XmlValues(), FVertexList);
   CalcVirtualPoints();
   NotifyChange(this);
   return ok;

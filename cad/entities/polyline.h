@@ -4,10 +4,12 @@
 // two mesh classes. Bulges are not tessellated for this class.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "cad/entities/cad_entity.h"
+#include "cad/entities/polyline_xml.h"
 #include "geometry/lists.h"
 
 namespace velta::cad {
@@ -65,6 +67,10 @@ class TPolyline_ : public TCAD_Entity {
   geo::TVertexList FVertexList;
   geo::TPointList FVirtualPoints;
   geo::TPointList Fsplfrm_pts;
+
+ private:
+  // The values of the XML form besides the vertex list.
+  std::array<PolylineXmlValue, 4> XmlValues();
 };
 
 }  // namespace velta::cad
