@@ -1,62 +1,12 @@
 #include "cad/document/model_space_list.h"
 
-#include <cwctype>
-
-#include "geometry/utilities.h"
 #include "objectstore/property.h"
 
 namespace velta::cad {
 
-bool SameTextIgnoringCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::towupper(static_cast<wint_t>(a[i])) != std::towupper(static_cast<wint_t>(b[i]))) return false;
-  }
-  return true;
-}
-
-void TCAD_ModelSpace::Changed() {
-  if (OnChange) OnChange(this);
-}
-
-void TCAD_ModelSpace::SetName(const std::u16string& v) {
-  if (v == FName) return;
-  FName = v;
-  Changed();
-}
-void TCAD_ModelSpace::SetModelSpaceHandle(const std::u16string& v) {
-  if (v == FHandle) return;
-  FHandle = v;
-  Changed();
-}
-void TCAD_ModelSpace::SetFlag(uint8_t v) {
-  if (v == FFlag) return;
-  FFlag = v;
-  Changed();
-}
-void TCAD_ModelSpace::SetBasePoint(const geo::TPoint3D& p) {
-  if (geo::PointsEqual(p, FBasePoint, 1e-10)) return;
-  FBasePoint = p;
-  Changed();
-}
-void TCAD_ModelSpace::SetDescription(const std::u16string& v) {
-  if (SameTextIgnoringCase(v, FDescription)) return;
-  FDescription = v;
-  Changed();
-}
-void TCAD_ModelSpace::SetLayoutObjHandle(const std::u16string& v) {
-  FLayoutObjHandle = v;
-  Changed();
-}
-
 void TCAD_ModelSpace::assign(const TCAD_ModelSpace& s) {
-  FName = s.FName;
-  FHandle = s.FHandle;
-  FFlag = s.FFlag;
+  AssignFields(s);
   FXRefPath = s.FXRefPath;
-  FBasePoint = s.FBasePoint;
-  FDescription = s.FDescription;
-  FLayoutObjHandle = s.FLayoutObjHandle;
   Changed();
 }
 
@@ -95,13 +45,8 @@ int32_t TCAD_ModelSpace::GetSaveSize() const {
          1;
 }
 
-TCAD_ModelSpaceList::TCAD_ModelSpaceList(TCAD_DocumentBase* document) : Document(document) {
+TCAD_ModelSpaceList::TCAD_ModelSpaceList(TCAD_DocumentBase* document) : TCAD_SpaceList(document, -8) {
   CreateStandardModelSpace();
-}
-
-TCAD_ModelSpace* TCAD_ModelSpaceList::Items(int32_t i) const {
-  if (i < 0 || i >= Count()) return nullptr;
-  return FList[static_cast<size_t>(i)].get();
 }
 
 TCAD_ModelSpace* TCAD_ModelSpaceList::AddByName(const std::u16string& name) {
@@ -111,9 +56,7 @@ TCAD_ModelSpace* TCAD_ModelSpaceList::AddByName(const std::u16string& name) {
   } else {
     auto s = std::make_unique<TCAD_ModelSpace>();
     s->SetName(name);
-    s->OnChange = [this](CadObject* sender) {
-      if (OnChange) OnChange(sender);
-    };
+    Route(*s);
     result = s.get();
     FList.push_back(std::move(s));
   }
@@ -138,28 +81,7 @@ void TCAD_ModelSpaceList::Assign(const TCAD_ModelSpaceList& source) {
   for (const auto& s : source.FList) {
     if (TCAD_ModelSpace* m = AddByName(s->Name())) m->assign(*s);
   }
-  Document = source.Document;
-  UniObjectID = source.UniObjectID;
-  LastUpdate = source.LastUpdate;
-  UpdateNr = source.UpdateNr;
-  Serverinfo = source.Serverinfo;
-  SecurityValue = source.SecurityValue;
-  SortOrder = source.SortOrder;
-  StatusDef = source.StatusDef;
-}
-
-int32_t TCAD_ModelSpaceList::IndexOfName(const std::u16string& name) const {
-  for (int32_t i = 0; i < Count(); ++i) {
-    if (SameTextIgnoringCase(FList[static_cast<size_t>(i)]->Name(), name)) return i;
-  }
-  return -1;
-}
-
-int32_t TCAD_ModelSpaceList::IndexOfHandle(const std::u16string& handle) const {
-  for (int32_t i = 0; i < Count(); ++i) {
-    if (FList[static_cast<size_t>(i)]->ModelSpaceHandle() == handle) return i;
-  }
-  return -1;
+  AssignListFields(source);
 }
 
 int32_t TCAD_ModelSpaceList::Savesize() const {
