@@ -14,7 +14,7 @@
 
 #include "cad/document/cad_document.h"
 #include "cad/headless/headless_context.h"
-#include "cad/headless/ortho_view.h"
+#include "cad/core/ortho_view.h"
 #include "cad/fonts/glyph_outlines.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/text.h"

@@ -8,7 +8,7 @@
 
 #include "cad/document/cad_object_tree.h"
 #include "cad/headless/headless_context.h"
-#include "cad/headless/ortho_view.h"
+#include "cad/core/ortho_view.h"
 #include "cad/document/light_entity.h"
 #include "cad/document/shadow_plane.h"
 #include "cad/gl/tests/recording_api.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "cad/headless/headless_context.h"
-#include "cad/headless/ortho_view.h"
+#include "cad/core/ortho_view.h"
 #include "cad/fonts/tests/fake_glyphs.h"
 #include "cad/gl/tests/recording_api.h"
 #include "cad/entities/block_list.h"

@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 
 #include "cad/headless/headless_context.h"
-#include "cad/headless/ortho_view.h"
+#include "cad/core/ortho_view.h"
 #include "cad/entities/tests/entity_fixture.h"
 
 namespace velta::cad {

@@ -12,7 +12,7 @@
 
 #include "cad/gl/texture_image.h"
 #include "cad/headless/headless_context.h"
-#include "cad/headless/ortho_view.h"
+#include "cad/core/ortho_view.h"
 #include "cad/core/material_library.h"
 #include "cad/core/resource_reader.h"
 #include "cad/entities/lwpolyline.h"

@@ -9,7 +9,7 @@
 #include <GL/gl.h>
 
 #include "cad/headless/headless_context.h"
-#include "cad/headless/ortho_view.h"
+#include "cad/core/ortho_view.h"
 #include "cad/fonts/glyph_outlines.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/entities/text.h"

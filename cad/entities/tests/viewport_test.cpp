@@ -7,7 +7,7 @@
 
 #include "cad/document/cad_object_tree.h"
 #include "cad/headless/headless_context.h"
-#include "cad/headless/ortho_view.h"
+#include "cad/core/ortho_view.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/entities/viewport.h"
 
