@@ -17,6 +17,12 @@ void RaiseMax(DesignResults& out, double u) {
   out.ergebnis.Set(R::MaxAuslastung, std::max(cur, u));
 }
 
+double AuslastungSchreiben(DesignResults& out, ResultId id, double u) {
+  out.ergebnis.Set(id, u);
+  RaiseMax(out, u);
+  return u;
+}
+
 double ResultierendeQuerkraft(const std::array<double, kMaxCombinations>& qy,
                               const std::array<double, kMaxCombinations>& qz, int i) {
   if (i < 0 || i >= kMaxCombinations) return 0.0;
@@ -86,8 +92,7 @@ double StahlversagenZug(DesignResults& out, double nrks, double gamma) {
   const double nsdh = out.ergebnis.Get(R::Nsdh);
   out.ergebnis.Set(R::Nrks_erg, nrks);
   const double beta = SteelUtilisation(nsdh, nrks, gamma, "steel tension resistance N_Rk,s");
-  out.ergebnis.Set(R::MaxAuslastung_Stahlversagen, beta);
-  RaiseMax(out, beta);
+  AuslastungSchreiben(out, R::MaxAuslastung_Stahlversagen, beta);
   ValueSet& o = out.stahlversagen;
   o.Set(R::stahl::GammaMs, gamma);
   o.Set(R::stahl::NRksh, nrks);
@@ -102,8 +107,7 @@ double StahlversagenOhneHebelarm(DesignResults& out, double vrks, double gamma) 
   const double vsdh = out.ergebnis.Get(R::Vsdh);
   out.ergebnis.Set(R::Vrks_erg, vrks);
   const double beta = SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance V_Rk,s");
-  out.ergebnis.Set(R::MaxAuslastung_StahlversagenQ, beta);
-  RaiseMax(out, beta);
+  AuslastungSchreiben(out, R::MaxAuslastung_StahlversagenQ, beta);
   ValueSet& o = out.stahlOhneHebelarm;
   o.Set(R::ohne::VRks, vrks);
   o.Set(R::ohne::GammaMs, gamma);
@@ -145,8 +149,7 @@ double StahlversagenMitHebelarm(DesignResults& out, const HebelarmStahl& s) {
         "catalogue data error: the steel shear resistance with lever arm V_Rk,s is not positive "
         "(alpha_M of the anchor) although the anchor carries shear");
   }
-  out.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, beta);
-  RaiseMax(out, beta);
+  AuslastungSchreiben(out, R::MaxAuslastung_StahlversagenQH, beta);
   ValueSet& o = out.stahlMitHebelarm;
   o.Set(R::mit::MRks0, s.mrks0Listed);
   o.Set(R::mit::NSd, out.stahlversagen.Get(R::stahl::NSdh));
@@ -218,6 +221,28 @@ double SpaltenSchreiben(DesignResults& out, const SpaltWerte& v, double gamma) {
   o.Set(R::spalten::NSdg, nsdg / 1000.0);
   o.Set(R::spalten::BetaN, beta);
   return beta;
+}
+
+void PryoutSchreiben(ValueSet& o, const PryoutWerte& v) {
+  o.Set(R::pryout::NRkc0, v.nrkc0);
+  o.Set(R::pryout::AcN, v.a);
+  o.Set(R::pryout::AcN0, v.a0);
+  o.Set(R::pryout::PsisN, v.psis);
+  o.Set(R::pryout::PsireN, v.psire);
+  o.Set(R::pryout::PsiecN, v.psiec);
+  o.Set(R::pryout::NRkc, v.nrkc);
+  o.Set(R::pryout::VRkcp, v.vrkcp);
+  o.Set(R::pryout::k, v.k);
+  o.Set(R::pryout::GammaMcp, v.gamma);
+  o.Set(R::pryout::VRdcp, v.vrkcp / v.gamma);
+  o.Set(R::pryout::VSd, v.vsd / 1000.0);
+  o.Set(R::pryout::BetaV, v.beta);
+}
+
+double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i, const KantenParameter& k,
+                                   const SharedLoads& l) {
+  return BetonkantenbruchKombination(out, g, i, k, ResultierendeQuerkraft(l.qy, l.qz, i),
+                                     i >= 0 && i < kMaxCombinations ? l.mx[i] : 0.0);
 }
 
 double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i,
@@ -352,5 +377,7 @@ double InteraktionSchreiben(DesignResults& out) {
   o.Set(R::interaktion::MaxBetaV, betaV);
   return r.value;
 }
+
+void NachweisInteraktion(DesignResults& out) { RaiseMax(out, InteraktionSchreiben(out)); }
 
 }  // namespace velta::calc
