@@ -17,12 +17,6 @@ void RaiseMax(DesignResults& out, double u) {
   out.ergebnis.Set(R::MaxAuslastung, std::max(cur, u));
 }
 
-double AuslastungSchreiben(DesignResults& out, ResultId id, double u) {
-  out.ergebnis.Set(id, u);
-  RaiseMax(out, u);
-  return u;
-}
-
 double ResultierendeQuerkraft(const std::array<double, kMaxCombinations>& qy,
                               const std::array<double, kMaxCombinations>& qz, int i) {
   if (i < 0 || i >= kMaxCombinations) return 0.0;
@@ -223,28 +217,6 @@ double SpaltenSchreiben(DesignResults& out, const SpaltWerte& v, double gamma) {
   return beta;
 }
 
-void PryoutSchreiben(ValueSet& o, const PryoutWerte& v) {
-  o.Set(R::pryout::NRkc0, v.nrkc0);
-  o.Set(R::pryout::AcN, v.a);
-  o.Set(R::pryout::AcN0, v.a0);
-  o.Set(R::pryout::PsisN, v.psis);
-  o.Set(R::pryout::PsireN, v.psire);
-  o.Set(R::pryout::PsiecN, v.psiec);
-  o.Set(R::pryout::NRkc, v.nrkc);
-  o.Set(R::pryout::VRkcp, v.vrkcp);
-  o.Set(R::pryout::k, v.k);
-  o.Set(R::pryout::GammaMcp, v.gamma);
-  o.Set(R::pryout::VRdcp, v.vrkcp / v.gamma);
-  o.Set(R::pryout::VSd, v.vsd / 1000.0);
-  o.Set(R::pryout::BetaV, v.beta);
-}
-
-double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i, const KantenParameter& k,
-                                   const SharedLoads& l) {
-  return BetonkantenbruchKombination(out, g, i, k, ResultierendeQuerkraft(l.qy, l.qz, i),
-                                     i >= 0 && i < kMaxCombinations ? l.mx[i] : 0.0);
-}
-
 double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i,
                                    const KantenParameter& k, double vres, double mx) {
   std::array<int32_t, 4> cs{};
@@ -377,7 +349,5 @@ double InteraktionSchreiben(DesignResults& out) {
   o.Set(R::interaktion::MaxBetaV, betaV);
   return r.value;
 }
-
-void NachweisInteraktion(DesignResults& out) { RaiseMax(out, InteraktionSchreiben(out)); }
 
 }  // namespace velta::calc

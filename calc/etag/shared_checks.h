@@ -60,7 +60,11 @@ void RaiseMax(DesignResults& out, double u);
 
 // The largest utilisation u of one check: into the result value id and into
 // the overall utilisation. Answers u.
-double AuslastungSchreiben(DesignResults& out, ResultId id, double u);
+inline double AuslastungSchreiben(DesignResults& out, ResultId id, double u) {
+  out.ergebnis.Set(id, u);
+  RaiseMax(out, u);
+  return u;
+}
 
 // A check over the combinations: the decisive run of routine (see Decisive),
 // its utilisation written as by AuslastungSchreiben.
@@ -159,7 +163,21 @@ struct PryoutWerte {
 };
 // Writes the pry-out values with V_Rd,cp into the pry-out object o (of the
 // group or of the single anchor).
-void PryoutSchreiben(ValueSet& o, const PryoutWerte& v);
+inline void PryoutSchreiben(ValueSet& o, const PryoutWerte& v) {
+  o.Set(ids::pryout::NRkc0, v.nrkc0);
+  o.Set(ids::pryout::AcN, v.a);
+  o.Set(ids::pryout::AcN0, v.a0);
+  o.Set(ids::pryout::PsisN, v.psis);
+  o.Set(ids::pryout::PsireN, v.psire);
+  o.Set(ids::pryout::PsiecN, v.psiec);
+  o.Set(ids::pryout::NRkc, v.nrkc);
+  o.Set(ids::pryout::VRkcp, v.vrkcp);
+  o.Set(ids::pryout::k, v.k);
+  o.Set(ids::pryout::GammaMcp, v.gamma);
+  o.Set(ids::pryout::VRdcp, v.vrkcp / v.gamma);
+  o.Set(ids::pryout::VSd, v.vsd / 1000.0);
+  o.Set(ids::pryout::BetaV, v.beta);
+}
 
 // What the concrete edge check of one combination needs besides the group.
 struct KantenParameter {
@@ -188,8 +206,11 @@ double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i
                                    const KantenParameter& k, double vres, double mx);
 // The same with the resultant shear and the torsion moment of combination i
 // of the loads (both 0 outside the combinations).
-double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i, const KantenParameter& k,
-                                   const SharedLoads& l);
+inline double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i, const KantenParameter& k,
+                                          const SharedLoads& l) {
+  return BetonkantenbruchKombination(out, g, i, k, ResultierendeQuerkraft(l.qy, l.qz, i),
+                                     i >= 0 && i < kMaxCombinations ? l.mx[i] : 0.0);
+}
 
 // The concrete edge check over the combinations; its result value reads 0
 // while they run.
@@ -227,6 +248,6 @@ double InteraktionSchreiben(DesignResults& out);
 
 // The interaction as the last check: written as by InteraktionSchreiben and
 // taken into the overall utilisation.
-void NachweisInteraktion(DesignResults& out);
+inline void NachweisInteraktion(DesignResults& out) { RaiseMax(out, InteraktionSchreiben(out)); }
 
 }  // namespace velta::calc
