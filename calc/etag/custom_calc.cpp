@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "calc/etag/calc_error.h"
 #include "calc/etag/equations.h"
 #include "calc/plate/aputils.h"
 #include "design/params/common_types.h"
+#include "objectstore/settings.h"
+#include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
 
 namespace velta::calc {
@@ -68,6 +71,39 @@ double TCustomCalc::ResultierendeQuerkraft(int i) const {
 double TCustomCalc::PsireV() const {
   return calc::PsireV(FMaterial->Gerissen(), FMaterial->EngmaschigeBewehrung(),
                       FMaterial->GeradeBewehrung());
+}
+
+void TCustomCalc::ReadMaterial(SharedMaterial& m) const {
+  const TMaterial& t = *FMaterial;
+  m.fckCube = CheckFinite(t.fck_cube(), "fck_cube");
+  m.psiBeton = CheckFinite(t.PsiBeton(), "PsiBeton");
+  m.gerissen = t.Gerissen();
+  m.geradeBewehrung = t.GeradeBewehrung();
+  m.engmaschigeBewehrung = t.EngmaschigeBewehrung();
+  m.dicht = t.Dicht();
+  m.bewehrungRBO3 = t.BewehrungRBO3vorh();
+}
+
+void TCustomCalc::ReadLoads(SharedLoads& l) const {
+  const TBelastung& b = *FBelastung;
+  l.shortTimeTemperature = b.ShortTimeTemperature();
+  l.longTimeTemperature = b.LongTimeTemperature();
+  for (int i = 0; i < kMaxCombinations; ++i) {
+    l.qy[i] = CheckFinite(b.GetQy_Kombination(i), "shear load Qy");
+    l.qz[i] = CheckFinite(b.GetQz_Kombination(i), "shear load Qz");
+    l.mx[i] = CheckFinite(b.GetMx_Kombination(i), "torsion moment Mx");
+  }
+}
+
+std::vector<uint8_t> BemessenAufListe(const uint8_t* in, size_t in_size, void (*run)(TUniversalList& list)) {
+  // The library's own copy of the store raises on every error while it runs.
+  store::UniExceptionModeGuard guard;
+  store::TUniversalList list(nullptr);
+  if (list.LoadFrom_OleVariant(std::span<const uint8_t>(in, in_size), u"") != 0) {
+    throw ECalculationError("the parameter list cannot be read");
+  }
+  run(list);
+  return list.SaveTo_OleVariant(false, u"", 0);
 }
 
 GroupData ReadGroup(const TGeometrie& geometrie, const TDuebelList& duebel,

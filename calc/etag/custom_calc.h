@@ -4,10 +4,14 @@
 // distances, spacings, projected areas, shear towards an edge, centroids).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "calc/etag/design_results.h"
 #include "calc/etag/group_geometry.h"
+#include "calc/etag/shared_checks.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
 
@@ -66,6 +70,11 @@ class TCustomCalc {
   double MaxAchsAbstand(double limit) const { return calc::MaxAchsAbstand(group_, limit); }
   bool HatTorsion(int i) const { return calc::HatTorsion(group_, i); }
 
+  // The concrete and the loads as both design libraries read them; raises
+  // ECalculationError naming the first value that is not finite.
+  void ReadMaterial(SharedMaterial& m) const;
+  void ReadLoads(SharedLoads& l) const;
+
   // Writes what a design run collected into the result item, its
   // verification objects and the load item's option.
   void WriteResults(const DesignResults& results);
@@ -78,6 +87,11 @@ class TCustomCalc {
   std::unique_ptr<TDuebelList> FDuebelList;
   GroupData group_;
 };
+
+// One design run of a calculation library on a parameter-list image: loads
+// the list with the store raising on every error, lets run calculate on it
+// and returns the list's image with the results. Raises on any failure.
+std::vector<uint8_t> BemessenAufListe(const uint8_t* in, size_t in_size, void (*run)(TUniversalList& list));
 
 // The anchor group of the views: positions, forces of combinations 0..2,
 // edges, spacings and the pattern's edge admission of every anchor.

@@ -1,8 +1,6 @@
 #include "calc/etag/etag_calc.h"
 
 #include "calc/etag/calc_error.h"
-#include "objectstore/settings.h"
-#include "objectstore/universal_list.h"
 
 namespace velta::calc {
 
@@ -75,26 +73,13 @@ EtagInput TCCEuropa_Neu::ReadInput() const {
   p.lf = d.lf();
   p.gammaMcq2 = CheckFinite(d.Gammamcq2(), "Gammamcq2");
 
-  const TMaterial& m = Material();
-  in.m.fckCube = CheckFinite(m.fck_cube(), "fck_cube");
-  in.m.psiBeton = CheckFinite(m.PsiBeton(), "PsiBeton");
-  in.m.feuer = m.Feuer();
-  in.m.gerissen = m.Gerissen();
-  in.m.geradeBewehrung = m.GeradeBewehrung();
-  in.m.engmaschigeBewehrung = m.EngmaschigeBewehrung();
-  in.m.dicht = m.Dicht();
-  in.m.bewehrungRBO3 = m.BewehrungRBO3vorh();
+  ReadMaterial(in.m);
+  in.m.feuer = Material().Feuer();
 
   const TBelastung& b = Belastung();
   in.l.bemessungswerte = b.Bemessungswerte();
   in.l.optionMaxTragfaehigkeit = b.Option_MaxTragfaehigkeit();
-  in.l.shortTimeTemperature = b.ShortTimeTemperature();
-  in.l.longTimeTemperature = b.LongTimeTemperature();
-  for (int i = 0; i < kMaxCombinations; ++i) {
-    in.l.qy[i] = CheckFinite(b.GetQy_Kombination(i), "shear load Qy");
-    in.l.qz[i] = CheckFinite(b.GetQz_Kombination(i), "shear load Qz");
-    in.l.mx[i] = CheckFinite(b.GetMx_Kombination(i), "torsion moment Mx");
-  }
+  ReadLoads(in.l);
   in.g = Group();
   return in;
 }
@@ -108,17 +93,10 @@ void TCCEuropa_Neu::Berechnung() {
 }
 
 std::vector<uint8_t> CalcetagcBemessen(const uint8_t* in, size_t in_size) {
-  // The library's own copy of the store raises on every error while it runs.
-  store::UniExceptionModeGuard guard;
-  store::TUniversalList list(nullptr);
-  if (list.LoadFrom_OleVariant(std::span<const uint8_t>(in, in_size), u"") != 0) {
-    throw ECalculationError("the parameter list cannot be read");
-  }
-  {
+  return BemessenAufListe(in, in_size, [](TUniversalList& list) {
     TCCEuropa_Neu calc(&list);
     calc.Berechnung();
-  }
-  return list.SaveTo_OleVariant(false, u"", 0);
+  });
 }
 
 }  // namespace velta::calc

@@ -40,8 +40,6 @@ double EtagDesign::Decisive(Routine&& routine) {
   return calc::Decisive(AnzahlKombinationen(), routine);
 }
 
-void EtagDesign::RaiseMax(double u) { calc::RaiseMax(out_, u); }
-
 double EtagDesign::Gamma(double g, const char* name) const {
   return PartialFactor(g, in_.m.feuer != 0, name);
 }
@@ -127,8 +125,7 @@ void EtagDesign::NachweisHerausziehen() {
     beta = IsZero(nrkp) ? 0.0 : Utilisation(nsdh, psic * nrkp, gamma);
   }
   CheckFinite(beta, "pull-out utilisation");
-  out_.ergebnis.Set(R::MaxAuslastung_Herausziehen, beta);
-  RaiseMax(beta);
+  AuslastungSchreiben(out_, R::MaxAuslastung_Herausziehen, beta);
   ValueSet& o = out_.herausziehen;
   o.SetBool(R::IsRelevant, true);
   o.Set(R::herausziehen::NRkph, nrkp);
@@ -140,12 +137,14 @@ void EtagDesign::NachweisHerausziehen() {
 }
 
 void EtagDesign::NachweisBetonausbruch() {
-  const double u =
-      in_.p.alternativBetonausbruch
-          ? Decisive([this](int i) { return BetonausbruchAlternativKombination(i); })
-          : Decisive([this](int i) { return BetonausbruchKombination(i); });
-  out_.ergebnis.Set(R::MaxAuslastung_Betonausbruch, u);
-  RaiseMax(u);
+  const int n = AnzahlKombinationen();
+  if (in_.p.alternativBetonausbruch) {
+    NachweisKombinationen(out_, R::MaxAuslastung_Betonausbruch, n,
+                          [this](int i) { return BetonausbruchAlternativKombination(i); });
+  } else {
+    NachweisKombinationen(out_, R::MaxAuslastung_Betonausbruch, n,
+                          [this](int i) { return BetonausbruchKombination(i); });
+  }
 }
 
 
@@ -336,8 +335,7 @@ void EtagDesign::NachweisSpalten() {
   } else {
     u = Decisive([this](int i) { return SpaltenKombination(i); });
   }
-  out_.ergebnis.Set(R::MaxAuslastung_Spalten, u);
-  RaiseMax(u);
+  AuslastungSchreiben(out_, R::MaxAuslastung_Spalten, u);
 }
 
 double EtagDesign::SpaltenCommon(int i, double s, double c, double n0, double psiH) {
@@ -411,9 +409,8 @@ void EtagDesign::NachweisStahlversagenMitHebelarm() {
 }
 
 void EtagDesign::NachweisPryoutGruppe() {
-  const double u = Decisive([this](int i) { return PryoutGruppeKombination(i); });
-  out_.ergebnis.Set(R::MaxAuslastung_BetonausbruchQ, u);
-  RaiseMax(u);
+  NachweisKombinationen(out_, R::MaxAuslastung_BetonausbruchQ, AnzahlKombinationen(),
+                        [this](int i) { return PryoutGruppeKombination(i); });
 }
 
 double EtagDesign::PryoutGruppeKombination(int i) {
@@ -446,20 +443,7 @@ double EtagDesign::PryoutGruppeKombination(int i) {
   out_.ergebnis.Set(R::PsisnPryout, psis);
   out_.ergebnis.Set(R::NrkcPryout, nrkc);
   out_.ergebnis.Set(R::Vrkcp, vrkcp);
-  ValueSet& o = out_.pryoutG;
-  o.Set(R::pryout::NRkc0, nrkc0);
-  o.Set(R::pryout::AcN, a);
-  o.Set(R::pryout::AcN0, a0);
-  o.Set(R::pryout::PsisN, psis);
-  o.Set(R::pryout::PsireN, psire);
-  o.Set(R::pryout::PsiecN, psiec);
-  o.Set(R::pryout::NRkc, nrkc);
-  o.Set(R::pryout::VRkcp, vrkcp);
-  o.Set(R::pryout::k, p.k);
-  o.Set(R::pryout::GammaMcp, gamma);
-  o.Set(R::pryout::VRdcp, vrkcp / gamma);
-  o.Set(R::pryout::VSd, vsdg / 1000.0);
-  o.Set(R::pryout::BetaV, beta);
+  PryoutSchreiben(out_.pryoutG, {nrkc0, a, a0, psis, psire, psiec, nrkc, vrkcp, p.k, gamma, vsdg, beta});
   return beta;
 }
 
@@ -478,9 +462,8 @@ void EtagDesign::NachweisPryoutEinzelduebel() {
   // combination gave a utilisation).
   const int decisive = kept >= 0 ? kept : 0;
   out_.pryoutD.SetBool(R::IsRelevant, HatTorsion(in_.g, decisive));
-  const double u = kept >= 0 ? PryoutEinzelduebelKombination(kept) : 0.0;
-  out_.ergebnis.Set(R::MaxAuslastung_BetonausbruchQDuebel, u);
-  RaiseMax(u);
+  AuslastungSchreiben(out_, R::MaxAuslastung_BetonausbruchQDuebel,
+                      kept >= 0 ? PryoutEinzelduebelKombination(kept) : 0.0);
 }
 
 double EtagDesign::PryoutEinzelduebelKombination(int i) {
@@ -524,30 +507,14 @@ double EtagDesign::PryoutEinzelduebelKombination(int i) {
       out_.ergebnis.Set(R::NrkcPryoutDuebel, nrkc);
       out_.ergebnis.Set(R::VrkcpDuebel, vrkcp);
       out_.ergebnis.Set(R::MaxAuslastung_BetonausbruchQDuebel, u);
-      ValueSet& o = out_.pryoutD;
-      o.Set(R::pryout::NRkc0, nrkc0);
-      o.Set(R::pryout::AcN, a);
-      o.Set(R::pryout::AcN0, a0);
-      o.Set(R::pryout::PsisN, psis);
-      o.Set(R::pryout::PsireN, psire);
-      o.Set(R::pryout::PsiecN, 1.0);
-      o.Set(R::pryout::NRkc, nrkc);
-      o.Set(R::pryout::VRkcp, vrkcp);
-      o.Set(R::pryout::k, p.k);
-      o.Set(R::pryout::GammaMcp, gamma);
-      o.Set(R::pryout::VRdcp, vrkcp / gamma);
-      o.Set(R::pryout::VSd, v / 1000.0);
-      o.Set(R::pryout::BetaV, u);
+      PryoutSchreiben(out_.pryoutD, {nrkc0, a, a0, psis, psire, 1.0, nrkc, vrkcp, p.k, gamma, v, u});
     }
   }
   return running;
 }
 
 void EtagDesign::NachweisBetonkantenbruch() {
-  out_.ergebnis.Set(R::MaxAuslastung_BetonkantenbruchQ, 0.0);
-  const double u = Decisive([this](int i) { return BetonkantenbruchKombination(i); });
-  out_.ergebnis.Set(R::MaxAuslastung_BetonkantenbruchQ, u);
-  RaiseMax(u);
+  calc::NachweisBetonkantenbruch(out_, AnzahlKombinationen(), [this](int i) { return BetonkantenbruchKombination(i); });
 }
 
 double EtagDesign::BetonkantenbruchKombination(int i) {
@@ -568,12 +535,11 @@ double EtagDesign::BetonkantenbruchKombination(int i) {
   if (m.feuer > 0 && m.feuer <= 90) k.v0Factor = 0.25;
   if (m.feuer == 120) k.v0Factor = 0.2;
   k.resetBeta = true;
-  return calc::BetonkantenbruchKombination(out_, in_.g, i, k, ResultierendeQuerkraft(i),
-                                           i >= 0 && i < kMaxCombinations ? in_.l.mx[i] : 0.0);
+  return calc::BetonkantenbruchKombination(out_, in_.g, i, k, in_.l);
 }
 
 // ------------------------------------------------------------ interaction
 
-void EtagDesign::NachweisInteraktion() { RaiseMax(InteraktionSchreiben(out_)); }
+void EtagDesign::NachweisInteraktion() { calc::NachweisInteraktion(out_); }
 
 }  // namespace velta::calc

@@ -4,7 +4,6 @@
 // single anchor and concrete edge failure under shear; the interaction.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "calc/etag/design_results.h"
@@ -42,23 +41,13 @@ struct EtagProduct {
   double gammaMcq2 = 0;
 };
 
-struct EtagMaterial {
-  double fckCube = 0;
-  double psiBeton = 0;
+struct EtagMaterial : SharedMaterial {
   int32_t feuer = 0;  // fire duration in minutes, 0 = none
-  bool gerissen = false;
-  bool geradeBewehrung = false;
-  bool engmaschigeBewehrung = false;
-  bool dicht = false;
-  bool bewehrungRBO3 = false;
 };
 
-struct EtagLoads {
+struct EtagLoads : SharedLoads {
   bool bemessungswerte = false;  // design values given: one combination
   bool optionMaxTragfaehigkeit = false;
-  int32_t shortTimeTemperature = 20, longTimeTemperature = 20;
-  // Applied loads of combinations 0..2 (N, N·mm).
-  std::array<double, kMaxCombinations> qy{}, qz{}, mx{};
 };
 
 struct EtagInput {
@@ -121,7 +110,6 @@ class EtagDesign {
   // with the largest utilisation; returns the last run's value.
   template <typename Routine>
   double Decisive(Routine&& routine);
-  void RaiseMax(double u);
   // The partial factor of a check: 1.0 with fire, else the catalogue value,
   // which must be positive (ECatalogueDataError naming it otherwise).
   double Gamma(double g, const char* name) const;

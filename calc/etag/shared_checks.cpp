@@ -86,8 +86,7 @@ double StahlversagenZug(DesignResults& out, double nrks, double gamma) {
   const double nsdh = out.ergebnis.Get(R::Nsdh);
   out.ergebnis.Set(R::Nrks_erg, nrks);
   const double beta = SteelUtilisation(nsdh, nrks, gamma, "steel tension resistance N_Rk,s");
-  out.ergebnis.Set(R::MaxAuslastung_Stahlversagen, beta);
-  RaiseMax(out, beta);
+  AuslastungSchreiben(out, R::MaxAuslastung_Stahlversagen, beta);
   ValueSet& o = out.stahlversagen;
   o.Set(R::stahl::GammaMs, gamma);
   o.Set(R::stahl::NRksh, nrks);
@@ -102,8 +101,7 @@ double StahlversagenOhneHebelarm(DesignResults& out, double vrks, double gamma) 
   const double vsdh = out.ergebnis.Get(R::Vsdh);
   out.ergebnis.Set(R::Vrks_erg, vrks);
   const double beta = SteelUtilisation(vsdh, vrks, gamma, "steel shear resistance V_Rk,s");
-  out.ergebnis.Set(R::MaxAuslastung_StahlversagenQ, beta);
-  RaiseMax(out, beta);
+  AuslastungSchreiben(out, R::MaxAuslastung_StahlversagenQ, beta);
   ValueSet& o = out.stahlOhneHebelarm;
   o.Set(R::ohne::VRks, vrks);
   o.Set(R::ohne::GammaMs, gamma);
@@ -145,8 +143,7 @@ double StahlversagenMitHebelarm(DesignResults& out, const HebelarmStahl& s) {
         "catalogue data error: the steel shear resistance with lever arm V_Rk,s is not positive "
         "(alpha_M of the anchor) although the anchor carries shear");
   }
-  out.ergebnis.Set(R::MaxAuslastung_StahlversagenQH, beta);
-  RaiseMax(out, beta);
+  AuslastungSchreiben(out, R::MaxAuslastung_StahlversagenQH, beta);
   ValueSet& o = out.stahlMitHebelarm;
   o.Set(R::mit::MRks0, s.mrks0Listed);
   o.Set(R::mit::NSd, out.stahlversagen.Get(R::stahl::NSdh));

@@ -1,7 +1,8 @@
-// The verification steps both design libraries run alike: the decisive
-// combination, the overall utilisation, the guarded utilisations, steel
-// failure under tension and under shear with and without lever arm, the
-// values of the concrete cone, the concrete edge check of one combination and
+// The verification steps both design libraries run alike: the concrete and
+// load values they read alike, the decisive combination, the overall
+// utilisation, the guarded utilisations, steel failure under tension and
+// under shear with and without lever arm, the values of the concrete cone,
+// of splitting and of pry-out, the concrete edge check of one combination and
 // of one edge, and the interaction. The libraries differ only in the values
 // they hand in (fire-dependent catalogue values, the partial factors, the
 // lever arm, the depth and diameter of the edge check).
@@ -14,6 +15,26 @@
 #include "calc/etag/group_geometry.h"
 
 namespace velta::calc {
+
+// The concrete of the member as both design libraries read it from the
+// material item.
+struct SharedMaterial {
+  double fckCube = 0;
+  double psiBeton = 0;  // psi_c
+  bool gerissen = false;
+  bool geradeBewehrung = false;
+  bool engmaschigeBewehrung = false;
+  bool dicht = false;
+  bool bewehrungRBO3 = false;  // reinforcement that limits the crack width
+};
+
+// The temperatures and the applied shear loads and torsion moments of the
+// combinations as both design libraries read them from the load item.
+struct SharedLoads {
+  int32_t shortTimeTemperature = 20, longTimeTemperature = 20;
+  // Applied loads of combinations 0..2 (N, N·mm).
+  std::array<double, kMaxCombinations> qy{}, qz{}, mx{};
+};
 
 // Runs routine(i) for the combinations 0 .. combinations-1 and once more for
 // the first one with the largest utilisation, unless that one ran last, so
@@ -36,6 +57,21 @@ double Decisive(int combinations, Routine&& routine) {
 
 // MaxAuslastung := max(MaxAuslastung, u).
 void RaiseMax(DesignResults& out, double u);
+
+// The largest utilisation u of one check: into the result value id and into
+// the overall utilisation. Answers u.
+inline double AuslastungSchreiben(DesignResults& out, ResultId id, double u) {
+  out.ergebnis.Set(id, u);
+  RaiseMax(out, u);
+  return u;
+}
+
+// A check over the combinations: the decisive run of routine (see Decisive),
+// its utilisation written as by AuslastungSchreiben.
+template <typename Routine>
+double NachweisKombinationen(DesignResults& out, ResultId id, int combinations, Routine&& routine) {
+  return AuslastungSchreiben(out, id, Decisive(combinations, routine));
+}
 
 // Resultant of the applied shear loads Qy, Qz of combination i (0 outside
 // the combinations).
@@ -118,6 +154,31 @@ struct SpaltWerte {
 // and answers the utilisation of N_Sd^g against N_Rk,sp / gamma_Msp.
 double SpaltenSchreiben(DesignResults& out, const SpaltWerte& v, double gamma);
 
+// The values of one pry-out resistance: N0_Rk,c of the check it starts
+// from (kN), the projected areas, the psi factors, N_Rk,c and V_Rk,cp (kN),
+// the factor k, gamma_Mcp, the shear that acts (N) and the utilisation.
+struct PryoutWerte {
+  double nrkc0 = 0, a = 0, a0 = 0, psis = 0, psire = 0, psiec = 0, nrkc = 0, vrkcp = 0;
+  double k = 0, gamma = 0, vsd = 0, beta = 0;
+};
+// Writes the pry-out values with V_Rd,cp into the pry-out object o (of the
+// group or of the single anchor).
+inline void PryoutSchreiben(ValueSet& o, const PryoutWerte& v) {
+  o.Set(ids::pryout::NRkc0, v.nrkc0);
+  o.Set(ids::pryout::AcN, v.a);
+  o.Set(ids::pryout::AcN0, v.a0);
+  o.Set(ids::pryout::PsisN, v.psis);
+  o.Set(ids::pryout::PsireN, v.psire);
+  o.Set(ids::pryout::PsiecN, v.psiec);
+  o.Set(ids::pryout::NRkc, v.nrkc);
+  o.Set(ids::pryout::VRkcp, v.vrkcp);
+  o.Set(ids::pryout::k, v.k);
+  o.Set(ids::pryout::GammaMcp, v.gamma);
+  o.Set(ids::pryout::VRdcp, v.vrkcp / v.gamma);
+  o.Set(ids::pryout::VSd, v.vsd / 1000.0);
+  o.Set(ids::pryout::BetaV, v.beta);
+}
+
 // What the concrete edge check of one combination needs besides the group.
 struct KantenParameter {
   double hef = 0;           // h_ef for V0_Rk,c and the omission test (mm)
@@ -143,6 +204,21 @@ struct KantenParameter {
 // edges.
 double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i,
                                    const KantenParameter& k, double vres, double mx);
+// The same with the resultant shear and the torsion moment of combination i
+// of the loads (both 0 outside the combinations).
+inline double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i, const KantenParameter& k,
+                                          const SharedLoads& l) {
+  return BetonkantenbruchKombination(out, g, i, k, ResultierendeQuerkraft(l.qy, l.qz, i),
+                                     i >= 0 && i < kMaxCombinations ? l.mx[i] : 0.0);
+}
+
+// The concrete edge check over the combinations; its result value reads 0
+// while they run.
+template <typename Routine>
+double NachweisBetonkantenbruch(DesignResults& out, int combinations, Routine&& routine) {
+  out.ergebnis.Set(ids::MaxAuslastung_BetonkantenbruchQ, 0.0);
+  return NachweisKombinationen(out, ids::MaxAuslastung_BetonkantenbruchQ, combinations, routine);
+}
 
 // One edge k of combination i at the reduced edge distance cr.
 struct EdgeAtDistance {
@@ -169,5 +245,9 @@ double BetonkanteAmRand(DesignResults& out, const GroupData& g, const EdgeAtDist
 // The interaction of the collected tension and shear utilisations, written
 // into the result item and the interaction object; answers its value.
 double InteraktionSchreiben(DesignResults& out);
+
+// The interaction as the last check: written as by InteraktionSchreiben and
+// taken into the overall utilisation.
+inline void NachweisInteraktion(DesignResults& out) { RaiseMax(out, InteraktionSchreiben(out)); }
 
 }  // namespace velta::calc

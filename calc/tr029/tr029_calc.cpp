@@ -1,10 +1,6 @@
 #include "calc/tr029/tr029_calc.h"
 
-#include <span>
-
 #include "calc/etag/calc_error.h"
-#include "objectstore/settings.h"
-#include "objectstore/universal_list.h"
 
 namespace velta::calc {
 
@@ -63,24 +59,9 @@ Tr029Input TTR029::ReadInput() const {
   p.hef = d.hef();
   p.hefmax = d.hefmax();
 
-  const TMaterial& m = Material();
-  in.m.fckCube = CheckFinite(m.fck_cube(), "fck_cube");
-  in.m.psiBeton = CheckFinite(m.PsiBeton(), "PsiBeton");
-  in.m.gerissen = m.Gerissen();
-  in.m.geradeBewehrung = m.GeradeBewehrung();
-  in.m.engmaschigeBewehrung = m.EngmaschigeBewehrung();
-  in.m.dicht = m.Dicht();
-  in.m.flooded = m.FloodedBoreHole();
-  in.m.bewehrungRBO3 = m.BewehrungRBO3vorh();
-
-  const TBelastung& b = Belastung();
-  in.l.shortTimeTemperature = b.ShortTimeTemperature();
-  in.l.longTimeTemperature = b.LongTimeTemperature();
-  for (int i = 0; i < kMaxCombinations; ++i) {
-    in.l.qy[i] = CheckFinite(b.GetQy_Kombination(i), "shear load Qy");
-    in.l.qz[i] = CheckFinite(b.GetQz_Kombination(i), "shear load Qz");
-    in.l.mx[i] = CheckFinite(b.GetMx_Kombination(i), "torsion moment Mx");
-  }
+  ReadMaterial(in.m);
+  in.m.flooded = Material().FloodedBoreHole();
+  ReadLoads(in.l);
   in.g = Group();
   in.annexC = !settingsBound_ || FProgrammeinstellungen->AnnexC();
   in.hef = Geometrie().hef();
@@ -105,17 +86,10 @@ Tr029Outcome TTR029::Berechnung() {
 }
 
 std::vector<uint8_t> Calctr029Bemessen(const uint8_t* in, size_t in_size) {
-  // The library's own copy of the store raises on every error while it runs.
-  store::UniExceptionModeGuard guard;
-  store::TUniversalList list(nullptr);
-  if (list.LoadFrom_OleVariant(std::span<const uint8_t>(in, in_size), u"") != 0) {
-    throw ECalculationError("the parameter list cannot be read");
-  }
-  {
+  return BemessenAufListe(in, in_size, [](TUniversalList& list) {
     TTR029 calc(&list);
     calc.Berechnung();
-  }
-  return list.SaveTo_OleVariant(false, u"", 0);
+  });
 }
 
 }  // namespace velta::calc

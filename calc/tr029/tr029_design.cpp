@@ -20,6 +20,10 @@ namespace {
 // utilisation into 0.
 double Gamma(double g, const char* name) { return CheckedFactor(g, name); }
 
+// Every check runs every combination, whatever the design values say: with
+// design values combinations 1 and 2 carry no load.
+constexpr int kKombinationen = kMaxCombinations;
+
 }  // namespace
 
 Tr029Design::Tr029Design(const Tr029Input& in, DesignResults& out)
@@ -31,12 +35,8 @@ double Tr029Design::ResultierendeQuerkraft(int i) const {
 
 template <typename Routine>
 double Tr029Design::Decisive(Routine routine) {
-  // Every combination, whatever the design values say: with design values
-  // combinations 1 and 2 carry no load.
-  return calc::Decisive(kMaxCombinations, routine);
+  return calc::Decisive(kKombinationen, routine);
 }
-
-void Tr029Design::RaiseMax(double u) { calc::RaiseMax(out_, u); }
 
 // ---------------------------------------------------------------- search
 
@@ -143,9 +143,8 @@ double Tr029Design::GammaMc() const {
 }
 
 void Tr029Design::NachweisHerausziehenUndBetonausbruch() {
-  const double u = Decisive([this](int i) { return HerausziehenUndBetonausbruchKombination(i); });
-  out_.ergebnis.Set(R::MaxAuslastung_Herausziehen, u);
-  RaiseMax(u);
+  NachweisKombinationen(out_, R::MaxAuslastung_Herausziehen, kKombinationen,
+                        [this](int i) { return HerausziehenUndBetonausbruchKombination(i); });
 }
 
 double Tr029Design::HerausziehenUndBetonausbruchKombination(int i) {
@@ -217,9 +216,8 @@ double Tr029Design::HerausziehenUndBetonausbruchKombination(int i) {
 }
 
 void Tr029Design::NachweisBetonausbruch() {
-  const double u = Decisive([this](int i) { return BetonausbruchKombination(i); });
-  out_.ergebnis.Set(R::MaxAuslastung_Betonausbruch, u);
-  RaiseMax(u);
+  NachweisKombinationen(out_, R::MaxAuslastung_Betonausbruch, kKombinationen,
+                        [this](int i) { return BetonausbruchKombination(i); });
 }
 
 double Tr029Design::BetonausbruchKombination(int i) {
@@ -266,9 +264,8 @@ void Tr029Design::NachweisSpalten() {
   if (hMin_ <= 0) {
     throw ECalculationError("calculation error: the minimum member thickness h_min is not positive");
   }
-  const double u = Decisive([this](int i) { return SpaltenKombination(i); });
-  out_.ergebnis.Set(R::MaxAuslastung_Spalten, u);
-  RaiseMax(u);
+  NachweisKombinationen(out_, R::MaxAuslastung_Spalten, kKombinationen,
+                        [this](int i) { return SpaltenKombination(i); });
 }
 
 double Tr029Design::SpaltenKombination(int i) {
@@ -333,8 +330,7 @@ void Tr029Design::NachweisPryoutGruppe() {
   }
   d.Set(R::pryout::BetaV, 0.0);
   d.SetBool(R::IsRelevant, false);
-  out_.ergebnis.Set(R::MaxAuslastung_BetonausbruchQ, u);
-  RaiseMax(u);
+  AuslastungSchreiben(out_, R::MaxAuslastung_BetonausbruchQ, u);
 }
 
 double Tr029Design::PryoutGruppeKombination(int i) {
@@ -384,29 +380,14 @@ double Tr029Design::PryoutGruppeKombination(int i) {
   } else {
     beta = CheckFinite(Utilisation(v, vrkcp, gamma), "pry-out utilisation");
   }
-  ValueSet& o = out_.pryoutG;
-  o.Set(R::pryout::NRkc0, n);
-  o.Set(R::pryout::AcN, e.Get(R::AcnPryout));
-  o.Set(R::pryout::AcN0, e.Get(R::Acn0));
-  // psi_s of the check that gave the resistance.
-  o.Set(R::pryout::PsisN, cone ? psisnOfCone_ : psisnpOfBond_);
-  o.Set(R::pryout::PsireN, e.Get(R::Psiren));
-  o.Set(R::pryout::PsiecN, psiec);
-  o.Set(R::pryout::NRkc, nrkc);
-  o.Set(R::pryout::VRkcp, vrkcp);
-  o.Set(R::pryout::k, p.k);
-  o.Set(R::pryout::GammaMcp, gamma);
-  o.Set(R::pryout::VRdcp, vrkcp / gamma);
-  o.Set(R::pryout::VSd, v / 1000.0);
-  o.Set(R::pryout::BetaV, beta);
+  // psi_s is the one of the check that gave the resistance.
+  PryoutSchreiben(out_.pryoutG, {n, e.Get(R::AcnPryout), e.Get(R::Acn0), cone ? psisnOfCone_ : psisnpOfBond_,
+                                 e.Get(R::Psiren), psiec, nrkc, vrkcp, p.k, gamma, v, beta});
   return beta;
 }
 
 void Tr029Design::NachweisBetonkantenbruch() {
-  out_.ergebnis.Set(R::MaxAuslastung_BetonkantenbruchQ, 0.0);
-  const double u = Decisive([this](int i) { return BetonkantenbruchKombination(i); });
-  out_.ergebnis.Set(R::MaxAuslastung_BetonkantenbruchQ, u);
-  RaiseMax(u);
+  calc::NachweisBetonkantenbruch(out_, kKombinationen, [this](int i) { return BetonkantenbruchKombination(i); });
 }
 
 double Tr029Design::BetonkantenbruchKombination(int i) {
@@ -425,12 +406,11 @@ double Tr029Design::BetonkantenbruchKombination(int i) {
   k.psire = in_.psireV;
   k.gammaMc = p.gammaMcq2;
   k.gammaName = "gamma_Mc (concrete edge)";
-  return calc::BetonkantenbruchKombination(out_, in_.g, i, k, ResultierendeQuerkraft(i),
-                                           i >= 0 && i < kMaxCombinations ? in_.l.mx[i] : 0.0);
+  return calc::BetonkantenbruchKombination(out_, in_.g, i, k, in_.l);
 }
 
 // ------------------------------------------------------------ interaction
 
-void Tr029Design::NachweisInteraktion() { RaiseMax(InteraktionSchreiben(out_)); }
+void Tr029Design::NachweisInteraktion() { calc::NachweisInteraktion(out_); }
 
 }  // namespace velta::calc

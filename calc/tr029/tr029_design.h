@@ -5,11 +5,11 @@
 // search for the embedment depth.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "calc/etag/design_results.h"
 #include "calc/etag/group_geometry.h"
+#include "calc/etag/shared_checks.h"
 #include "calc/tr029/tr029_equations.h"
 
 namespace velta::calc {
@@ -36,22 +36,11 @@ struct Tr029Product {
   int32_t hef = 0, hefmax = 0;
 };
 
-struct Tr029Material {
-  double fckCube = 0;
-  double psiBeton = 0;  // psi_c
-  bool gerissen = false;
-  bool geradeBewehrung = false;
-  bool engmaschigeBewehrung = false;
-  bool dicht = false;
-  bool flooded = false;        // water-filled drill hole
-  bool bewehrungRBO3 = false;  // reinforcement that limits the crack width
+struct Tr029Material : SharedMaterial {
+  bool flooded = false;  // water-filled drill hole
 };
 
-struct Tr029Loads {
-  int32_t shortTimeTemperature = 20, longTimeTemperature = 20;
-  // Applied loads of combinations 0..2 (N, N·mm).
-  std::array<double, kMaxCombinations> qy{}, qz{}, mx{};
-};
+using Tr029Loads = SharedLoads;
 
 struct Tr029Input {
   Tr029Product p;
@@ -115,7 +104,6 @@ class Tr029Design {
   // largest utilisation unless it ran last; returns the largest utilisation.
   template <typename Routine>
   double Decisive(Routine routine);
-  void RaiseMax(double u);
   // The common start of the tension routines of combination i: the group
   // tension, both centroids and the eccentricity of tension.
   Point2 CommonStart(int i);
