@@ -69,22 +69,18 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
     lblProfilDicke = NewLabel("lblProfilDicke", pnlProfilMasse);
     // For a circular tube the width follows the height and the height the
     // width, within the same write.
-    TZahlFeld hoehe = Bind(backend_, kHoehe);
-    hoehe.schreib = [this](double v) {
-      backend_.SetProfilHoehe(v);
-      if (backend_.ProfilTyp() != design::pf_RohrKreis) return;
-      ZeigeWert(edtProfilBreite, v);
-      backend_.SetProfilBreite(backend_.ProfilHoehe());
+    const auto seite = [this](const Zahl& z, NumberEdit* TFormProfil::*andere, const Zahl& gegen) {
+      TZahlFeld f = Bind(backend_, z);
+      f.schreib = [this, z, andere, gegen](double v) {
+        (backend_.*z.schreib)(v);
+        if (backend_.ProfilTyp() != design::pf_RohrKreis) return;
+        ZeigeWert(this->*andere, v);
+        (backend_.*gegen.schreib)((backend_.*z.lies)());
+      };
+      return felder_.Add(std::move(f), pnlProfilMasse);
     };
-    TZahlFeld breite = Bind(backend_, kBreite);
-    breite.schreib = [this](double v) {
-      backend_.SetProfilBreite(v);
-      if (backend_.ProfilTyp() != design::pf_RohrKreis) return;
-      ZeigeWert(edtProfilHoehe, v);
-      backend_.SetProfilHoehe(backend_.ProfilBreite());
-    };
-    edtProfilHoehe = felder_.Add(std::move(hoehe), pnlProfilMasse);
-    edtProfilBreite = felder_.Add(std::move(breite), pnlProfilMasse);
+    edtProfilHoehe = seite(kHoehe, &TFormProfil::edtProfilBreite, kBreite);
+    edtProfilBreite = seite(kBreite, &TFormProfil::edtProfilHoehe, kHoehe);
     edtProfilDicke = felder_.Add(Bind(backend_, kDicke), pnlProfilMasse);
     for (auto* e : {edtProfilHoehe, edtProfilBreite, edtProfilDicke}) e->setEnabled(false);
     g->addWidget(cobProfilmasse, 0, 0, 1, 2);
