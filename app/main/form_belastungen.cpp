@@ -14,9 +14,11 @@ using design::TFormBackendMain;
 
 namespace {
 
-using Zahl = TZahlZeile<TFormBackendMain>;
-using Schalter = TSchalterZeile<TFormBackendMain>;
+using B = TFormBackendMain;
+using Zahl = TZahlZeile<B>;
+using Schalter = TSchalterZeile<B>;
 constexpr auto kFrei = TUntergrenze::Keine;
+constexpr auto kNull = TUntergrenze::Null;
 // Forces are shown in kN, moments in kNm; the backend holds N and Nmm.
 constexpr double kN = 1000.0, kNm = 1000000.0;
 
@@ -24,60 +26,40 @@ constexpr double kN = 1000.0, kNm = 1000000.0;
 // permanent and variable values (the unit stands in the heading),
 // and the design values derived from them (shown only). Loads may be
 // negative.
-constexpr Zahl kD[6] = {
-    {"edtNormalkraftD", " kN", 2, false, kN, kFrei, &TFormBackendMain::LastN_d, &TFormBackendMain::SetLastN_d, true},
-    {"edtQuerkraftXD", " kN", 2, false, kN, kFrei, &TFormBackendMain::LastVx_d, &TFormBackendMain::SetLastVx_d,
-     true},
-    {"edtQuerkraftYD", " kN", 2, false, kN, kFrei, &TFormBackendMain::LastVy_d, &TFormBackendMain::SetLastVy_d,
-     true},
-    {"edtDrehmomentXD", " kNm", 2, false, kNm, kFrei, &TFormBackendMain::LastMx_d,
-     &TFormBackendMain::SetLastMx_d, true},
-    {"edtDrehmomentYD", " kNm", 2, false, kNm, kFrei, &TFormBackendMain::LastMy_d,
-     &TFormBackendMain::SetLastMy_d, true},
-    {"edtDrehmomentZD", " kNm", 2, false, kNm, kFrei, &TFormBackendMain::LastMz_d,
-     &TFormBackendMain::SetLastMz_d, true}};
-constexpr Zahl kG[6] = {
-    {"edtNormalkraftG", "", 2, false, kN, kFrei, &TFormBackendMain::LastN_g, &TFormBackendMain::SetLastN_g, true},
-    {"edtQuerkraftXG", "", 2, false, kN, kFrei, &TFormBackendMain::LastVx_g, &TFormBackendMain::SetLastVx_g, true},
-    {"edtQuerkraftYG", "", 2, false, kN, kFrei, &TFormBackendMain::LastVy_g, &TFormBackendMain::SetLastVy_g, true},
-    {"edtDrehmomentXG", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMx_g, &TFormBackendMain::SetLastMx_g,
-     true},
-    {"edtDrehmomentYG", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMy_g, &TFormBackendMain::SetLastMy_g,
-     true},
-    {"edtDrehmomentZG", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMz_g, &TFormBackendMain::SetLastMz_g,
-     true}};
-constexpr Zahl kQ[6] = {
-    {"edtNormalkraftQ", "", 2, false, kN, kFrei, &TFormBackendMain::LastN_q, &TFormBackendMain::SetLastN_q, true},
-    {"edtQuerkraftXQ", "", 2, false, kN, kFrei, &TFormBackendMain::LastVx_q, &TFormBackendMain::SetLastVx_q, true},
-    {"edtQuerkraftYQ", "", 2, false, kN, kFrei, &TFormBackendMain::LastVy_q, &TFormBackendMain::SetLastVy_q, true},
-    {"edtDrehmomentXQ", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMx_q, &TFormBackendMain::SetLastMx_q,
-     true},
-    {"edtDrehmomentYQ", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMy_q, &TFormBackendMain::SetLastMy_q,
-     true},
-    {"edtDrehmomentZQ", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMz_q, &TFormBackendMain::SetLastMz_q,
-     true}};
-constexpr Zahl kD_[6] = {
-    {"edtNormalkraftD_", "", 2, false, kN, kFrei, &TFormBackendMain::LastN_d, nullptr, false},
-    {"edtQuerkraftXD_", "", 2, false, kN, kFrei, &TFormBackendMain::LastVx_d, nullptr, false},
-    {"edtQuerkraftYD_", "", 2, false, kN, kFrei, &TFormBackendMain::LastVy_d, nullptr, false},
-    {"edtMomentXD_", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMx_d, nullptr, false},
-    {"edtMomentYD_", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMy_d, nullptr, false},
-    {"edtMomentZD_", "", 2, false, kNm, kFrei, &TFormBackendMain::LastMz_d, nullptr, false}};
+constexpr Zahl kD[6] = {{"edtNormalkraftD", " kN", 2, false, kN, kFrei, &B::LastN_d, &B::SetLastN_d, true},
+                        {"edtQuerkraftXD", " kN", 2, false, kN, kFrei, &B::LastVx_d, &B::SetLastVx_d, true},
+                        {"edtQuerkraftYD", " kN", 2, false, kN, kFrei, &B::LastVy_d, &B::SetLastVy_d, true},
+                        {"edtDrehmomentXD", " kNm", 2, false, kNm, kFrei, &B::LastMx_d, &B::SetLastMx_d, true},
+                        {"edtDrehmomentYD", " kNm", 2, false, kNm, kFrei, &B::LastMy_d, &B::SetLastMy_d, true},
+                        {"edtDrehmomentZD", " kNm", 2, false, kNm, kFrei, &B::LastMz_d, &B::SetLastMz_d, true}};
+constexpr Zahl kG[6] = {{"edtNormalkraftG", "", 2, false, kN, kFrei, &B::LastN_g, &B::SetLastN_g, true},
+                        {"edtQuerkraftXG", "", 2, false, kN, kFrei, &B::LastVx_g, &B::SetLastVx_g, true},
+                        {"edtQuerkraftYG", "", 2, false, kN, kFrei, &B::LastVy_g, &B::SetLastVy_g, true},
+                        {"edtDrehmomentXG", "", 2, false, kNm, kFrei, &B::LastMx_g, &B::SetLastMx_g, true},
+                        {"edtDrehmomentYG", "", 2, false, kNm, kFrei, &B::LastMy_g, &B::SetLastMy_g, true},
+                        {"edtDrehmomentZG", "", 2, false, kNm, kFrei, &B::LastMz_g, &B::SetLastMz_g, true}};
+constexpr Zahl kQ[6] = {{"edtNormalkraftQ", "", 2, false, kN, kFrei, &B::LastN_q, &B::SetLastN_q, true},
+                        {"edtQuerkraftXQ", "", 2, false, kN, kFrei, &B::LastVx_q, &B::SetLastVx_q, true},
+                        {"edtQuerkraftYQ", "", 2, false, kN, kFrei, &B::LastVy_q, &B::SetLastVy_q, true},
+                        {"edtDrehmomentXQ", "", 2, false, kNm, kFrei, &B::LastMx_q, &B::SetLastMx_q, true},
+                        {"edtDrehmomentYQ", "", 2, false, kNm, kFrei, &B::LastMy_q, &B::SetLastMy_q, true},
+                        {"edtDrehmomentZQ", "", 2, false, kNm, kFrei, &B::LastMz_q, &B::SetLastMz_q, true}};
+constexpr Zahl kD_[6] = {{"edtNormalkraftD_", "", 2, false, kN, kFrei, &B::LastN_d, nullptr, false},
+                         {"edtQuerkraftXD_", "", 2, false, kN, kFrei, &B::LastVx_d, nullptr, false},
+                         {"edtQuerkraftYD_", "", 2, false, kN, kFrei, &B::LastVy_d, nullptr, false},
+                         {"edtMomentXD_", "", 2, false, kNm, kFrei, &B::LastMx_d, nullptr, false},
+                         {"edtMomentYD_", "", 2, false, kNm, kFrei, &B::LastMy_d, nullptr, false},
+                         {"edtMomentZD_", "", 2, false, kNm, kFrei, &B::LastMz_d, nullptr, false}};
 // The factors are written after a question and reload the loads.
-constexpr Zahl kGammaG{"edtgamma_g", "", 2, false, 1.0, kFrei, &TFormBackendMain::gamma_g,
-                       &TFormBackendMain::Setgamma_g, false};
-constexpr Zahl kGammaQ{"edtgamma_q", "", 2, false, 1.0, kFrei, &TFormBackendMain::gamma_q,
-                       &TFormBackendMain::Setgamma_q, false};
-constexpr Zahl kAbstand{"edtAbstand", " mm", 2, true, 1.0, TUntergrenze::Null, &TFormBackendMain::MontageAbstand,
-                        &TFormBackendMain::SetMontageAbstand, true};
-// The box says "fixed directly": the opposite of a stand-off.
-constexpr Schalter kAnkerplatteAmDuebel{"chkAnkerplatteAmDuebel", &TFormBackendMain::AnkerplatteAmDuebel,
-                                        &TFormBackendMain::SetAnkerplatteAmDuebel, false};
-constexpr Schalter kDurchgangslochOkay{"chkDurchgangslochOkay", &TFormBackendMain::DurchgangslochOkay,
-                                       &TFormBackendMain::SetDurchgangslochOkay, false};
-constexpr Schalter kGeklemmt{"chkGeklemmt", &TFormBackendMain::Geklemmt, &TFormBackendMain::SetGeklemmt, true};
-constexpr Schalter kUnterfuettert{"chkUnterfuettert", &TFormBackendMain::Unterfuettert,
-                                  &TFormBackendMain::SetUnterfuettert, true};
+constexpr Zahl kGammaG{"edtgamma_g", "", 2, false, 1.0, kFrei, &B::gamma_g, &B::Setgamma_g, false};
+constexpr Zahl kGammaQ{"edtgamma_q", "", 2, false, 1.0, kFrei, &B::gamma_q, &B::Setgamma_q, false};
+constexpr Zahl kAbstand{"edtAbstand", " mm", 2, true, 1.0, kNull, &B::MontageAbstand, &B::SetMontageAbstand, true};
+constexpr Schalter kAnkerplatteAmDuebel{"chkAnkerplatteAmDuebel", &B::AnkerplatteAmDuebel, &B::SetAnkerplatteAmDuebel,
+                                        false};
+constexpr Schalter kDurchgangslochOkay{"chkDurchgangslochOkay", &B::DurchgangslochOkay, &B::SetDurchgangslochOkay,
+                                       false};
+constexpr Schalter kGeklemmt{"chkGeklemmt", &B::Geklemmt, &B::SetGeklemmt, true};
+constexpr Schalter kUnterfuettert{"chkUnterfuettert", &B::Unterfuettert, &B::SetUnterfuettert, true};
 
 constexpr const char* kLetter[6] = {"N", "V", "V", "M", "M", "M"};
 constexpr const char* kAxis[6] = {"", "x", "y", "x", "y", "z"};
@@ -249,8 +231,7 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     direkt.schreib = [this](bool on) { backend_.SetAbstandsmontage(!on); };
     box(std::move(direkt), chkKeineAbstandsmontage, lblKeineAbstandsmontage, "lblKeineAbstandsmontage",
         [this] { LadeAbstandsmontage(); });
-    box(Bind(backend_, kAnkerplatteAmDuebel), chkAnkerplatteAmDuebel, lblAnkerplatteAmDuebel,
-        "lblAnkerplatteAmDuebel");
+    box(Bind(backend_, kAnkerplatteAmDuebel), chkAnkerplatteAmDuebel, lblAnkerplatteAmDuebel, "lblAnkerplatteAmDuebel");
     box(Bind(backend_, kDurchgangslochOkay), chkDurchgangslochOkay, lblDurchgangslochOkay, "lblDurchgangslochOkay");
 
     pnlAbstandsmontage = new QWidget(body);
@@ -342,7 +323,7 @@ void TFormBelastungen::LadeLasten() {
   pnlCharakteristischeLasten->setVisible(!design);
   pnlBemessungslasten_->setVisible(!design);
   if (design) {
-  for (int k = 0; k < 6; ++k) felder_.Zeige(edtD[k]);
+    for (int k = 0; k < 6; ++k) felder_.Zeige(edtD[k]);
   } else {
     for (int k = 0; k < 6; ++k) {
       felder_.Zeige(edtG[k]);

@@ -16,55 +16,44 @@ using design::TFormBackendMain;
 
 namespace {
 
-using Zahl = TZahlZeile<TFormBackendMain>;
-using Schalter = TSchalterZeile<TFormBackendMain>;
+using B = TFormBackendMain;
+using Zahl = TZahlZeile<B>;
+using Schalter = TSchalterZeile<B>;
 constexpr auto kMm = " mm";
 constexpr auto kEins = TUntergrenze::Eins;
 constexpr auto kNull = TUntergrenze::Null;
 constexpr auto kKeine = TUntergrenze::Keine;
 
 // The numeric fields of the page: the spacings, edges and plate sides are
-// raised to 1 mm before they are written; the group may sit off centre.
-constexpr Zahl kAchsabstandX{"edtAchsabstandX", kMm, 2, true, 1.0, kEins, &TFormBackendMain::AchsAbstandX,
-                             &TFormBackendMain::SetAchsAbstandX, true};
-constexpr Zahl kAchsabstandY{"edtAchsabstandY", kMm, 2, true, 1.0, kEins, &TFormBackendMain::AchsAbstandY,
-                             &TFormBackendMain::SetAchsAbstandY, true};
-constexpr Zahl kAnordnungX{"edtAnordnungX", kMm, 2, true, 1.0, kKeine, &TFormBackendMain::GruppenPositionX,
-                           &TFormBackendMain::SetGruppenPositionX, true};
-constexpr Zahl kAnordnungY{"edtAnordnungY", kMm, 2, true, 1.0, kKeine, &TFormBackendMain::GruppenPositionY,
-                           &TFormBackendMain::SetGruppenPositionY, true};
-// The fixed depth is not drawn.
-constexpr Zahl kVerankerungstiefe{"edtVerankerungstiefe", kMm, 2, true, 1.0, kNull,
-                                  &TFormBackendMain::Verankerungstiefe, &TFormBackendMain::SetVerankerungstiefe,
-                                  false};
+// raised to 1 mm before they are written; the group may sit off centre; the
+// fixed depth is not drawn.
+enum TGeoFeld { gfAchsX, gfAchsY, gfPosX, gfPosY, gfTiefe, gfBeton, gfPlatteX, gfPlatteY, gfPlatteZ };
+constexpr Zahl kZahl[] = {
+    {"edtAchsabstandX", kMm, 2, true, 1.0, kEins, &B::AchsAbstandX, &B::SetAchsAbstandX, true},
+    {"edtAchsabstandY", kMm, 2, true, 1.0, kEins, &B::AchsAbstandY, &B::SetAchsAbstandY, true},
+    {"edtAnordnungX", kMm, 2, true, 1.0, kKeine, &B::GruppenPositionX, &B::SetGruppenPositionX, true},
+    {"edtAnordnungY", kMm, 2, true, 1.0, kKeine, &B::GruppenPositionY, &B::SetGruppenPositionY, true},
+    {"edtVerankerungstiefe", kMm, 2, true, 1.0, kNull, &B::Verankerungstiefe, &B::SetVerankerungstiefe, false},
+    {"edtBetondicke", kMm, 2, true, 1.0, kNull, &B::Betondicke, &B::SetBetondicke, true},
+    {"edtAnkerplatteX", kMm, 2, true, 1.0, kEins, &B::AnkerplattenBreite, &B::SetAnkerplattenBreite, true},
+    {"edtAnkerplatteY", kMm, 2, true, 1.0, kEins, &B::AnkerplattenLaenge, &B::SetAnkerplattenLaenge, true},
+    {"edtAnkerplatteZ", kMm, 2, true, 1.0, kEins, &B::AnkerplattenDicke, &B::SetAnkerplattenDicke, true},
+};
 // left, right, top, bottom
 constexpr Zahl kRand[4] = {
-    {"edtRandabstandXP", kMm, 2, true, 1.0, kEins, &TFormBackendMain::RandAbstandLinks,
-     &TFormBackendMain::SetRandAbstandLinks, true},
-    {"edtRandabstandXN", kMm, 2, true, 1.0, kEins, &TFormBackendMain::RandAbstandRechts,
-     &TFormBackendMain::SetRandAbstandRechts, true},
-    {"edtRandabstandYP", kMm, 2, true, 1.0, kEins, &TFormBackendMain::RandAbstandOben,
-     &TFormBackendMain::SetRandAbstandOben, true},
-    {"edtRandabstandYN", kMm, 2, true, 1.0, kEins, &TFormBackendMain::RandAbstandUnten,
-     &TFormBackendMain::SetRandAbstandUnten, true}};
-constexpr Schalter kKante[4] = {
-    {"chkRandLinks", &TFormBackendMain::RandLinks, &TFormBackendMain::SetRandLinks, true},
-    {"chkRandRechts", &TFormBackendMain::RandRechts, &TFormBackendMain::SetRandRechts, true},
-    {"chkRandOben", &TFormBackendMain::RandOben, &TFormBackendMain::SetRandOben, true},
-    {"chkRandUnten", &TFormBackendMain::RandUnten, &TFormBackendMain::SetRandUnten, true}};
-constexpr Zahl kBetondicke{"edtBetondicke", kMm, 2, true, 1.0, kNull, &TFormBackendMain::Betondicke,
-                           &TFormBackendMain::SetBetondicke, true};
-constexpr Zahl kAnkerplatteX{"edtAnkerplatteX", kMm, 2, true, 1.0, kEins, &TFormBackendMain::AnkerplattenBreite,
-                             &TFormBackendMain::SetAnkerplattenBreite, true};
-constexpr Zahl kAnkerplatteY{"edtAnkerplatteY", kMm, 2, true, 1.0, kEins, &TFormBackendMain::AnkerplattenLaenge,
-                             &TFormBackendMain::SetAnkerplattenLaenge, true};
-constexpr Zahl kAnkerplatteZ{"edtAnkerplatteZ", kMm, 2, true, 1.0, kEins, &TFormBackendMain::AnkerplattenDicke,
-                             &TFormBackendMain::SetAnkerplattenDicke, true};
+    {"edtRandabstandXP", kMm, 2, true, 1.0, kEins, &B::RandAbstandLinks, &B::SetRandAbstandLinks, true},
+    {"edtRandabstandXN", kMm, 2, true, 1.0, kEins, &B::RandAbstandRechts, &B::SetRandAbstandRechts, true},
+    {"edtRandabstandYP", kMm, 2, true, 1.0, kEins, &B::RandAbstandOben, &B::SetRandAbstandOben, true},
+    {"edtRandabstandYN", kMm, 2, true, 1.0, kEins, &B::RandAbstandUnten, &B::SetRandAbstandUnten, true}};
+constexpr Schalter kKante[4] = {{"chkRandLinks", &B::RandLinks, &B::SetRandLinks, true},
+                                {"chkRandRechts", &B::RandRechts, &B::SetRandRechts, true},
+                                {"chkRandOben", &B::RandOben, &B::SetRandOben, true},
+                                {"chkRandUnten", &B::RandUnten, &B::SetRandUnten, true}};
 // The depth box reloads the depth instead of redrawing.
-constexpr Schalter kVerankerungstiefeBox{"chkVerankerungstiefe", &TFormBackendMain::FesteVerankerungstiefe,
-                                         &TFormBackendMain::SetFesteVerankerungstiefe, false};
-constexpr Schalter kBerechneDicke{"chkBerechneAnkerplattenDicke", &TFormBackendMain::BerechneAnkerplattenDicke,
-                                  &TFormBackendMain::SetBerechneAnkerplattenDicke, true};
+constexpr Schalter kVerankerungstiefeBox{"chkVerankerungstiefe", &B::FesteVerankerungstiefe,
+                                         &B::SetFesteVerankerungstiefe, false};
+constexpr Schalter kBerechneDicke{"chkBerechneAnkerplattenDicke", &B::BerechneAnkerplattenDicke,
+                                  &B::SetBerechneAnkerplattenDicke, true};
 
 constexpr const char* kRandSub[4] = {"xp", "xn", "yp", "yn"};
 constexpr int32_t kSeite[4] = {text::kLeft, text::kRight, text::kUp, text::kDown};
@@ -104,12 +93,12 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     cmbLangloecher->setIconSize(QSize(40, 40));
     lblAchsabstaende = new QLabel(body);
     lblAchsabstaende->setObjectName(QStringLiteral("lblAchsabstaende"));
-    edtAchsabstandX = zahl(kAchsabstandX, body, dicken_option);
-    edtAchsabstandY = zahl(kAchsabstandY, body, dicken_option);
+    edtAchsabstandX = zahl(kZahl[gfAchsX], body, dicken_option);
+    edtAchsabstandY = zahl(kZahl[gfAchsY], body, dicken_option);
     lblExzentrizitaet = new QLabel(body);
     lblExzentrizitaet->setObjectName(QStringLiteral("lblExzentrizitaet"));
-    edtAnordnungX = zahl(kAnordnungX, body, dicken_option);
-    edtAnordnungY = zahl(kAnordnungY, body, dicken_option);
+    edtAnordnungX = zahl(kZahl[gfPosX], body, dicken_option);
+    edtAnordnungY = zahl(kZahl[gfPosY], body, dicken_option);
     chkVerankerungstiefe = schalter(kVerankerungstiefeBox, body, [this] {
       const bool on = chkVerankerungstiefe->isChecked();
       edtVerankerungstiefe->setEnabled(on);
@@ -118,7 +107,7 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     });
     lblVerankerungstiefe = new TClickLabel(chkVerankerungstiefe, body);
     lblVerankerungstiefe->setObjectName(QStringLiteral("lblVerankerungstiefe"));
-    edtVerankerungstiefe = zahl(kVerankerungstiefe, body);
+    edtVerankerungstiefe = zahl(kZahl[gfTiefe], body);
     edtVerankerungstiefe->SetMinimumActive(false);
     edtVerankerungstiefe->setEnabled(false);
 
@@ -172,7 +161,7 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
       g->addWidget(edtRand[s], r, c + 1);
       g->addWidget(chkRand[s], r, c + 2);
     }
-    edtBetondicke = zahl(kBetondicke, body);
+    edtBetondicke = zahl(kZahl[gfBeton], body);
     g->addWidget(Symbol("h", "", body), 2, 0);
     g->addWidget(edtBetondicke, 2, 1);
     g->setColumnStretch(1, 1);
@@ -196,12 +185,11 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
       LadeAnkerplattenMasse();
       AktualisiereDickenOption();
     };
-    edtAnkerplatteX = zahl(kAnkerplatteX, body, seite);
-    edtAnkerplatteY = zahl(kAnkerplatteY, body, seite);
-    edtAnkerplatteZ = zahl(kAnkerplatteZ, body);
-    chkBerechneAnkerplattenDicke = schalter(kBerechneDicke, body, [this] {
-      edtAnkerplatteZ->setEnabled(!chkBerechneAnkerplattenDicke->isChecked());
-    });
+    edtAnkerplatteX = zahl(kZahl[gfPlatteX], body, seite);
+    edtAnkerplatteY = zahl(kZahl[gfPlatteY], body, seite);
+    edtAnkerplatteZ = zahl(kZahl[gfPlatteZ], body);
+    chkBerechneAnkerplattenDicke = schalter(
+        kBerechneDicke, body, [this] { edtAnkerplatteZ->setEnabled(!chkBerechneAnkerplattenDicke->isChecked()); });
     lblBerechneAnkerplattenDicke = new TClickLabel(chkBerechneAnkerplattenDicke, body);
     lblBerechneAnkerplattenDicke->setObjectName(QStringLiteral("lblBerechneAnkerplattenDicke"));
     g->addWidget(cmbAnkerplattenForm, 0, 0, 1, 4);
@@ -228,9 +216,7 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
 
 TFormGeometrie::~TFormGeometrie() = default;
 
-void TFormGeometrie::BegrenzeMinimum(NumberEdit* edit, double minimum) {
-  TFieldBinder::BegrenzeMinimum(edit, minimum);
-}
+void TFormGeometrie::BegrenzeMinimum(NumberEdit* edit, double minimum) { TFieldBinder::BegrenzeMinimum(edit, minimum); }
 
 void TFormGeometrie::DuebelGruppeSelect(int index) {
   if (index < 0 || index > 9) return;

@@ -14,24 +14,24 @@ namespace velta::app {
 namespace {
 
 using design::TFormBackendMain;
-using Zahl = TZahlZeile<TFormBackendMain>;
+using B = TFormBackendMain;
+using Zahl = TZahlZeile<B>;
 constexpr auto kMm = " mm";
 
 // Sizes are entered only for a user-defined profile (the edits start
-// disabled); height and width of a circular tube follow each other.
-constexpr Zahl kHoehe{"edtProfilHoehe", kMm, 1, true, 1.0, TUntergrenze::Null, &TFormBackendMain::ProfilHoehe,
-                      &TFormBackendMain::SetProfilHoehe, true};
-constexpr Zahl kBreite{"edtProfilBreite", kMm, 1, true, 1.0, TUntergrenze::Null, &TFormBackendMain::ProfilBreite,
-                       &TFormBackendMain::SetProfilBreite, true};
-constexpr Zahl kDicke{"edtProfilDicke", kMm, 1, true, 1.0, TUntergrenze::Null, &TFormBackendMain::ProfilDicke,
-                      &TFormBackendMain::SetProfilDicke, true};
-// The position on the plate may be negative; the angle is in degrees.
-constexpr Zahl kPositionX{"edtExzentrizitaetX", kMm, 1, true, 1.0, TUntergrenze::Keine,
-                          &TFormBackendMain::ProfilPositionX, &TFormBackendMain::SetProfilPositionX, true};
-constexpr Zahl kPositionY{"edtExzentrizitaetY", kMm, 1, true, 1.0, TUntergrenze::Keine,
-                          &TFormBackendMain::ProfilPositionY, &TFormBackendMain::SetProfilPositionY, true};
-constexpr Zahl kWinkel{"edtExzentrizitaetWinkel", "°", 1, true, 1.0, TUntergrenze::Null,
-                       &TFormBackendMain::ProfilWinkel, &TFormBackendMain::SetProfilWinkel, true};
+// disabled); height and width of a circular tube follow each other. The
+// position on the plate may be negative; the angle is in degrees.
+enum TProfilFeld { pfHoehe, pfBreite, pfDicke, pfPosX, pfPosY, pfWinkel };
+constexpr auto kNull = TUntergrenze::Null;
+constexpr auto kKeine = TUntergrenze::Keine;
+constexpr Zahl kZahl[] = {
+    {"edtProfilHoehe", kMm, 1, true, 1.0, kNull, &B::ProfilHoehe, &B::SetProfilHoehe, true},
+    {"edtProfilBreite", kMm, 1, true, 1.0, kNull, &B::ProfilBreite, &B::SetProfilBreite, true},
+    {"edtProfilDicke", kMm, 1, true, 1.0, kNull, &B::ProfilDicke, &B::SetProfilDicke, true},
+    {"edtExzentrizitaetX", kMm, 1, true, 1.0, kKeine, &B::ProfilPositionX, &B::SetProfilPositionX, true},
+    {"edtExzentrizitaetY", kMm, 1, true, 1.0, kKeine, &B::ProfilPositionY, &B::SetProfilPositionY, true},
+    {"edtExzentrizitaetWinkel", "°", 1, true, 1.0, kNull, &B::ProfilWinkel, &B::SetProfilWinkel, true},
+};
 
 QLabel* NewLabel(const char* name, QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -79,9 +79,9 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
       };
       return felder_.Add(std::move(f), pnlProfilMasse);
     };
-    edtProfilHoehe = seite(kHoehe, &TFormProfil::edtProfilBreite, kBreite);
-    edtProfilBreite = seite(kBreite, &TFormProfil::edtProfilHoehe, kHoehe);
-    edtProfilDicke = felder_.Add(Bind(backend_, kDicke), pnlProfilMasse);
+    edtProfilHoehe = seite(kZahl[pfHoehe], &TFormProfil::edtProfilBreite, kZahl[pfBreite]);
+    edtProfilBreite = seite(kZahl[pfBreite], &TFormProfil::edtProfilHoehe, kZahl[pfHoehe]);
+    edtProfilDicke = felder_.Add(Bind(backend_, kZahl[pfDicke]), pnlProfilMasse);
     for (auto* e : {edtProfilHoehe, edtProfilBreite, edtProfilDicke}) e->setEnabled(false);
     g->addWidget(cobProfilmasse, 0, 0, 1, 2);
     g->addWidget(lblProfilHoehe, 1, 0);
@@ -105,10 +105,10 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
     bold.setBold(true);
     lblExzentrizitaet->setFont(bold);
     lblPosition = NewLabel("lblPosition", pnlProfilPosition);
-    edtExzentrizitaetX = felder_.Add(Bind(backend_, kPositionX), pnlProfilPosition);
-    edtExzentrizitaetY = felder_.Add(Bind(backend_, kPositionY), pnlProfilPosition);
+    edtExzentrizitaetX = felder_.Add(Bind(backend_, kZahl[pfPosX]), pnlProfilPosition);
+    edtExzentrizitaetY = felder_.Add(Bind(backend_, kZahl[pfPosY]), pnlProfilPosition);
     lblDrehwinkel = NewLabel("lblDrehwinkel", pnlProfilPosition);
-    edtExzentrizitaetWinkel = felder_.Add(Bind(backend_, kWinkel), pnlProfilPosition);
+    edtExzentrizitaetWinkel = felder_.Add(Bind(backend_, kZahl[pfWinkel]), pnlProfilPosition);
     g->addWidget(lblExzentrizitaet, 0, 0, 1, 3);
     g->addWidget(lblPosition, 1, 0, 1, 3);
     g->addWidget(Symbol("x", pnlProfilPosition), 2, 0);

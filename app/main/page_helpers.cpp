@@ -26,7 +26,8 @@ TInputPage::TInputPage(TPageContext ctx, QWidget* parent)
     : QWidget(parent),
       ctx_(std::move(ctx)),
       backend_(ctx_.backend),
-      felder_(this, [this](const std::function<void()>& f) { Write(f); }, [this] { Redraw(); }) {
+      felder_(
+          this, [this](const std::function<void()>& f) { Write(f); }, [this] { Redraw(); }) {
   setObjectName(QStringLiteral("pnlParent"));
   bars_ = new QVBoxLayout(this);
   bars_->setContentsMargins(6, 2, 6, 6);

@@ -188,7 +188,7 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
                                             body);
     pnlProdukt1 = a.panel;
     vstProdukt1 = a.liste;
-    QLabel** ziele[8] = {&lblDurchmesser, &lblDurchmesserWert, &lblAnkerLaenge, &lblAnkerLaengeWert,
+    QLabel** ziele[8] = {&lblDurchmesser, &lblDurchmesserWert, &lblAnkerLaenge,   &lblAnkerLaengeWert,
                          &lblNutzLaenge,  &lblNutzLaengeWert,  &lblBestellnummer, &lblBestellnummerWert};
     for (size_t i = 0; i < 8; ++i) *ziele[i] = a.labels[i];
     pv->addWidget(pnlProdukt1, 1);
@@ -201,7 +201,7 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
                                             body);
     pnlProdukt2 = a.panel;
     vstProdukt2 = a.liste;
-    QLabel** ziele[6] = {&lblStangenLaenge,     &lblStangenLaengeWert,       &lblStangenNutzLaenge,
+    QLabel** ziele[6] = {&lblStangenLaenge,         &lblStangenLaengeWert,    &lblStangenNutzLaenge,
                          &lblStangenNutzLaengeWert, &lblStangenBestellnummer, &lblStangenBestellnummerWert};
     for (size_t i = 0; i < 6; ++i) *ziele[i] = a.labels[i];
     pv->addWidget(pnlProdukt2, 1);

@@ -240,7 +240,8 @@ TEST_F(FieldBinderTest, CheckBoxesShowWithoutEchoAndWriteOnClick) {
 TEST_F(FieldBinderTest, AFailedWriteIsShownByThePageAndTheFollowUpStillRuns) {
   // The page's write function catches and shows the failure; the binder
   // still runs the page's reload and the redraw, as the pages did.
-  TFieldBinder failing(&page, [](const std::function<void()>&) {}, [this] { ++redraws; });
+  TFieldBinder failing(
+      &page, [](const std::function<void()>&) {}, [this] { ++redraws; });
   TZahlFeld f = Bind(modell, kFelder[0]);
   f.name = "edtAbstand2";
   int folgen = 0;
