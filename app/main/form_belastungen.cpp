@@ -80,15 +80,6 @@ QWidget* Row(QCheckBox* box, QLabel* label, QWidget* parent) {
 }  // namespace
 
 TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPage(std::move(ctx), parent) {
-  auto zahl = [this](const Zahl& z, QWidget* body, std::function<void()> danach = {}) {
-    TZahlFeld f = Bind(backend_, z);
-    f.danach = std::move(danach);
-    return felder_.Add(std::move(f), body);
-  };
-  auto schalter = [this](TSchalterFeld f, QWidget* body, std::function<void()> danach = {}) {
-    f.danach = std::move(danach);
-    return felder_.Add(std::move(f), body);
-  };
   // ---- loads ----
   xpbBelastungen = AddBar("xpbBelastungen");
   {
@@ -114,7 +105,7 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     int row = 0;
     for (int k = 0; k < 6; ++k) {
       if (k == 0 || k == 1 || k == 3) gd->addWidget(lblDesignHeading[k == 0 ? 0 : (k == 1 ? 1 : 2)], row++, 0, 1, 2);
-      edtD[k] = zahl(kD[k], pnlBemessungslasten);
+      edtD[k] = AddFeld(kD[k], pnlBemessungslasten);
       gd->addWidget(Symbol(k, "d", pnlBemessungslasten), row, 0);
       gd->addWidget(edtD[k], row++, 1);
     }
@@ -156,9 +147,9 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
       // A changed permanent or variable load shows the design value the
       // backend derived from it.
       const auto abgeleitet = [this, k] { felder_.Zeige(edtD_[k]); };
-      edtG[k] = zahl(kG[k], pnlCharakteristischeLasten, abgeleitet);
-      edtQ[k] = zahl(kQ[k], pnlCharakteristischeLasten, abgeleitet);
-      edtD_[k] = zahl(kD_[k], pnlBemessungslasten_);
+      edtG[k] = AddFeld(kG[k], pnlCharakteristischeLasten, abgeleitet);
+      edtQ[k] = AddFeld(kQ[k], pnlCharakteristischeLasten, abgeleitet);
+      edtD_[k] = AddFeld(kD_[k], pnlBemessungslasten_);
       edtD_[k]->setEnabled(false);
       for (auto* e : {edtG[k], edtQ[k], edtD_[k]}) e->setFixedHeight(22);
       gc->addWidget(Symbol(k, "g", pnlCharakteristischeLasten), row, 0);
@@ -219,7 +210,7 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     v->setSpacing(3);
     auto box = [&](TSchalterFeld f, QCheckBox*& b, TClickLabel*& l, const char* lname,
                    std::function<void()> danach = {}) {
-      b = schalter(std::move(f), body, std::move(danach));
+      b = AddFeld(std::move(f), body, std::move(danach));
       l = new TClickLabel(b, body);
       l->setObjectName(QString::fromLatin1(lname));
       v->addWidget(Row(b, l, body));
@@ -244,7 +235,7 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     bold.setBold(true);
     lblAbstandsmontage->setFont(bold);
     lblAbstand = new QLabel(pnlAbstandsmontage);
-    edtAbstand = zahl(kAbstand, pnlAbstandsmontage, [this] {
+    edtAbstand = AddFeld(kAbstand, pnlAbstandsmontage, [this] {
       LadeAbstandsmontage();
       xpbQuerkraftbedingungen->repaint();
     });
@@ -271,10 +262,9 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     pnlGeklemmtUnterfuettert->setObjectName(QStringLiteral("pnlGeklemmtUnterfuettert"));
     auto* h = new QHBoxLayout(pnlGeklemmtUnterfuettert);
     h->setContentsMargins(0, 0, 0, 0);
-    chkGeklemmt = schalter(Bind(backend_, kGeklemmt), pnlGeklemmtUnterfuettert);
+    chkGeklemmt = AddFeld(kGeklemmt, pnlGeklemmtUnterfuettert);
     lblGeklemmt = new TClickLabel(chkGeklemmt, pnlGeklemmtUnterfuettert);
-    chkUnterfuettert =
-        schalter(Bind(backend_, kUnterfuettert), pnlGeklemmtUnterfuettert, [this] { LadeAbstandsmontage(); });
+    chkUnterfuettert = AddFeld(kUnterfuettert, pnlGeklemmtUnterfuettert, [this] { LadeAbstandsmontage(); });
     lblUnterfuettert = new TClickLabel(chkUnterfuettert, pnlGeklemmtUnterfuettert);
     h->addWidget(chkGeklemmt);
     h->addWidget(lblGeklemmt, 1);

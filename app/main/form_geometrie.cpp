@@ -65,16 +65,6 @@ QLabel* Symbol(const char* letter, const char* sub, QWidget* parent) {
 }  // namespace
 
 TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(std::move(ctx), parent) {
-  auto zahl = [this](const Zahl& z, QWidget* body, std::function<void()> danach = {}) {
-    TZahlFeld f = Bind(backend_, z);
-    f.danach = std::move(danach);
-    return felder_.Add(std::move(f), body);
-  };
-  auto schalter = [this](const Schalter& z, QWidget* body, std::function<void()> danach) {
-    TSchalterFeld f = Bind(backend_, z);
-    f.danach = std::move(danach);
-    return felder_.Add(std::move(f), body);
-  };
   const auto dicken_option = [this] { AktualisiereDickenOption(); };
 
   // ---- anchor arrangement ----
@@ -93,13 +83,13 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     cmbLangloecher->setIconSize(QSize(40, 40));
     lblAchsabstaende = new QLabel(body);
     lblAchsabstaende->setObjectName(QStringLiteral("lblAchsabstaende"));
-    edtAchsabstandX = zahl(kZahl[gfAchsX], body, dicken_option);
-    edtAchsabstandY = zahl(kZahl[gfAchsY], body, dicken_option);
+    edtAchsabstandX = AddFeld(kZahl[gfAchsX], body, dicken_option);
+    edtAchsabstandY = AddFeld(kZahl[gfAchsY], body, dicken_option);
     lblExzentrizitaet = new QLabel(body);
     lblExzentrizitaet->setObjectName(QStringLiteral("lblExzentrizitaet"));
-    edtAnordnungX = zahl(kZahl[gfPosX], body, dicken_option);
-    edtAnordnungY = zahl(kZahl[gfPosY], body, dicken_option);
-    chkVerankerungstiefe = schalter(kVerankerungstiefeBox, body, [this] {
+    edtAnordnungX = AddFeld(kZahl[gfPosX], body, dicken_option);
+    edtAnordnungY = AddFeld(kZahl[gfPosY], body, dicken_option);
+    chkVerankerungstiefe = AddFeld(kVerankerungstiefeBox, body, [this] {
       const bool on = chkVerankerungstiefe->isChecked();
       edtVerankerungstiefe->setEnabled(on);
       edtVerankerungstiefe->SetMinimumActive(on);
@@ -107,7 +97,7 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     });
     lblVerankerungstiefe = new TClickLabel(chkVerankerungstiefe, body);
     lblVerankerungstiefe->setObjectName(QStringLiteral("lblVerankerungstiefe"));
-    edtVerankerungstiefe = zahl(kZahl[gfTiefe], body);
+    edtVerankerungstiefe = AddFeld(kZahl[gfTiefe], body);
     edtVerankerungstiefe->SetMinimumActive(false);
     edtVerankerungstiefe->setEnabled(false);
 
@@ -149,9 +139,9 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     g->setContentsMargins(2, 2, 2, 2);
     g->setVerticalSpacing(4);
     for (int s = 0; s < 4; ++s) {
-      edtRand[s] = zahl(kRand[s], body, dicken_option);
+      edtRand[s] = AddFeld(kRand[s], body, dicken_option);
       // An absent edge keeps its distance, greyed out.
-      chkRand[s] = schalter(kKante[s], body, [this, s] {
+      chkRand[s] = AddFeld(kKante[s], body, [this, s] {
         edtRand[s]->setEnabled(chkRand[s]->isChecked());
         AktualisiereDickenOption();
       });
@@ -161,7 +151,7 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
       g->addWidget(edtRand[s], r, c + 1);
       g->addWidget(chkRand[s], r, c + 2);
     }
-    edtBetondicke = zahl(kZahl[gfBeton], body);
+    edtBetondicke = AddFeld(kZahl[gfBeton], body);
     g->addWidget(Symbol("h", "", body), 2, 0);
     g->addWidget(edtBetondicke, 2, 1);
     g->setColumnStretch(1, 1);
@@ -185,10 +175,10 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
       LadeAnkerplattenMasse();
       AktualisiereDickenOption();
     };
-    edtAnkerplatteX = zahl(kZahl[gfPlatteX], body, seite);
-    edtAnkerplatteY = zahl(kZahl[gfPlatteY], body, seite);
-    edtAnkerplatteZ = zahl(kZahl[gfPlatteZ], body);
-    chkBerechneAnkerplattenDicke = schalter(
+    edtAnkerplatteX = AddFeld(kZahl[gfPlatteX], body, seite);
+    edtAnkerplatteY = AddFeld(kZahl[gfPlatteY], body, seite);
+    edtAnkerplatteZ = AddFeld(kZahl[gfPlatteZ], body);
+    chkBerechneAnkerplattenDicke = AddFeld(
         kBerechneDicke, body, [this] { edtAnkerplatteZ->setEnabled(!chkBerechneAnkerplattenDicke->isChecked()); });
     lblBerechneAnkerplattenDicke = new TClickLabel(chkBerechneAnkerplattenDicke, body);
     lblBerechneAnkerplattenDicke->setObjectName(QStringLiteral("lblBerechneAnkerplattenDicke"));

@@ -81,7 +81,7 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
     };
     edtProfilHoehe = seite(kZahl[pfHoehe], &TFormProfil::edtProfilBreite, kZahl[pfBreite]);
     edtProfilBreite = seite(kZahl[pfBreite], &TFormProfil::edtProfilHoehe, kZahl[pfHoehe]);
-    edtProfilDicke = felder_.Add(Bind(backend_, kZahl[pfDicke]), pnlProfilMasse);
+    edtProfilDicke = AddFeld(kZahl[pfDicke], pnlProfilMasse);
     for (auto* e : {edtProfilHoehe, edtProfilBreite, edtProfilDicke}) e->setEnabled(false);
     g->addWidget(cobProfilmasse, 0, 0, 1, 2);
     g->addWidget(lblProfilHoehe, 1, 0);
@@ -105,10 +105,10 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
     bold.setBold(true);
     lblExzentrizitaet->setFont(bold);
     lblPosition = NewLabel("lblPosition", pnlProfilPosition);
-    edtExzentrizitaetX = felder_.Add(Bind(backend_, kZahl[pfPosX]), pnlProfilPosition);
-    edtExzentrizitaetY = felder_.Add(Bind(backend_, kZahl[pfPosY]), pnlProfilPosition);
+    edtExzentrizitaetX = AddFeld(kZahl[pfPosX], pnlProfilPosition);
+    edtExzentrizitaetY = AddFeld(kZahl[pfPosY], pnlProfilPosition);
     lblDrehwinkel = NewLabel("lblDrehwinkel", pnlProfilPosition);
-    edtExzentrizitaetWinkel = felder_.Add(Bind(backend_, kZahl[pfWinkel]), pnlProfilPosition);
+    edtExzentrizitaetWinkel = AddFeld(kZahl[pfWinkel], pnlProfilPosition);
     g->addWidget(lblExzentrizitaet, 0, 0, 1, 3);
     g->addWidget(lblPosition, 1, 0, 1, 3);
     g->addWidget(Symbol("x", pnlProfilPosition), 2, 0);

@@ -59,6 +59,23 @@ NumberEdit* TInputPage::NewEdit(const char* name, const QString& suffix, int dec
   return e;
 }
 
+NumberEdit* TInputPage::AddFeld(const TZahlZeile<design::TFormBackendMain>& zeile, QWidget* parent,
+                                std::function<void()> danach) {
+  TZahlFeld f = Bind(backend_, zeile);
+  f.danach = std::move(danach);
+  return felder_.Add(std::move(f), parent);
+}
+
+QCheckBox* TInputPage::AddFeld(const TSchalterZeile<design::TFormBackendMain>& zeile, QWidget* parent,
+                               std::function<void()> danach) {
+  return AddFeld(Bind(backend_, zeile), parent, std::move(danach));
+}
+
+QCheckBox* TInputPage::AddFeld(TSchalterFeld feld, QWidget* parent, std::function<void()> danach) {
+  feld.danach = std::move(danach);
+  return felder_.Add(std::move(feld), parent);
+}
+
 namespace {
 
 // Anchor positions of the group layouts dg_1 ... dg_12 in a unit square.

@@ -62,6 +62,13 @@ class TInputPage : public QWidget {
   }
   NumberEdit* NewEdit(const char* name, const QString& suffix, int decimals, bool trim,
                       QWidget* parent);
+  // A numeric field or check box of the page's field table, built by the
+  // binder; danach runs after each write, before the redraw.
+  NumberEdit* AddFeld(const TZahlZeile<design::TFormBackendMain>& zeile, QWidget* parent,
+                      std::function<void()> danach = {});
+  QCheckBox* AddFeld(const TSchalterZeile<design::TFormBackendMain>& zeile, QWidget* parent,
+                     std::function<void()> danach = {});
+  QCheckBox* AddFeld(TSchalterFeld feld, QWidget* parent, std::function<void()> danach = {});
 
   TPageContext ctx_;
   design::TFormBackendMain& backend_;
