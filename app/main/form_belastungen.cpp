@@ -14,59 +14,58 @@ using design::TFormBackendMain;
 
 namespace {
 
-using DoubleGet = double (TFormBackendMain::*)() const;
-using DoubleSet = void (TFormBackendMain::*)(double);
+using B = TFormBackendMain;
+using Zahl = TZahlZeile<B>;
+using Schalter = TSchalterZeile<B>;
+constexpr auto kFrei = TUntergrenze::Keine;
+constexpr auto kNull = TUntergrenze::Null;
+// Forces are shown in kN, moments in kNm; the backend holds N and Nmm.
+constexpr double kN = 1000.0, kNm = 1000000.0;
 
-constexpr DoubleGet kGetD[6] = {&TFormBackendMain::LastN_d, &TFormBackendMain::LastVx_d,
-                                &TFormBackendMain::LastVy_d, &TFormBackendMain::LastMx_d,
-                                &TFormBackendMain::LastMy_d, &TFormBackendMain::LastMz_d};
-constexpr DoubleSet kSetD[6] = {&TFormBackendMain::SetLastN_d, &TFormBackendMain::SetLastVx_d,
-                                &TFormBackendMain::SetLastVy_d, &TFormBackendMain::SetLastMx_d,
-                                &TFormBackendMain::SetLastMy_d, &TFormBackendMain::SetLastMz_d};
-constexpr DoubleGet kGetG[6] = {&TFormBackendMain::LastN_g, &TFormBackendMain::LastVx_g,
-                                &TFormBackendMain::LastVy_g, &TFormBackendMain::LastMx_g,
-                                &TFormBackendMain::LastMy_g, &TFormBackendMain::LastMz_g};
-constexpr DoubleSet kSetG[6] = {&TFormBackendMain::SetLastN_g, &TFormBackendMain::SetLastVx_g,
-                                &TFormBackendMain::SetLastVy_g, &TFormBackendMain::SetLastMx_g,
-                                &TFormBackendMain::SetLastMy_g, &TFormBackendMain::SetLastMz_g};
-constexpr DoubleGet kGetQ[6] = {&TFormBackendMain::LastN_q, &TFormBackendMain::LastVx_q,
-                                &TFormBackendMain::LastVy_q, &TFormBackendMain::LastMx_q,
-                                &TFormBackendMain::LastMy_q, &TFormBackendMain::LastMz_q};
-constexpr DoubleSet kSetQ[6] = {&TFormBackendMain::SetLastN_q, &TFormBackendMain::SetLastVx_q,
-                                &TFormBackendMain::SetLastVy_q, &TFormBackendMain::SetLastMx_q,
-                                &TFormBackendMain::SetLastMy_q, &TFormBackendMain::SetLastMz_q};
-constexpr const char* kNamesD[6] = {"edtNormalkraftD", "edtQuerkraftXD", "edtQuerkraftYD",
-                                    "edtDrehmomentXD", "edtDrehmomentYD", "edtDrehmomentZD"};
-constexpr const char* kNamesG[6] = {"edtNormalkraftG", "edtQuerkraftXG", "edtQuerkraftYG",
-                                    "edtDrehmomentXG", "edtDrehmomentYG", "edtDrehmomentZG"};
-constexpr const char* kNamesQ[6] = {"edtNormalkraftQ", "edtQuerkraftXQ", "edtQuerkraftYQ",
-                                    "edtDrehmomentXQ", "edtDrehmomentYQ", "edtDrehmomentZQ"};
-constexpr const char* kNamesD_[6] = {"edtNormalkraftD_", "edtQuerkraftXD_", "edtQuerkraftYD_",
-                                     "edtMomentXD_", "edtMomentYD_", "edtMomentZD_"};
+// N, Vx, Vy, Mx, My, Mz: design values (" kN", " kNm", two fixed decimals),
+// permanent and variable values (the unit stands in the heading),
+// and the design values derived from them (shown only). Loads may be
+// negative.
+constexpr Zahl kD[6] = {{"edtNormalkraftD", " kN", 2, false, kN, kFrei, &B::LastN_d, &B::SetLastN_d, true},
+                        {"edtQuerkraftXD", " kN", 2, false, kN, kFrei, &B::LastVx_d, &B::SetLastVx_d, true},
+                        {"edtQuerkraftYD", " kN", 2, false, kN, kFrei, &B::LastVy_d, &B::SetLastVy_d, true},
+                        {"edtDrehmomentXD", " kNm", 2, false, kNm, kFrei, &B::LastMx_d, &B::SetLastMx_d, true},
+                        {"edtDrehmomentYD", " kNm", 2, false, kNm, kFrei, &B::LastMy_d, &B::SetLastMy_d, true},
+                        {"edtDrehmomentZD", " kNm", 2, false, kNm, kFrei, &B::LastMz_d, &B::SetLastMz_d, true}};
+constexpr Zahl kG[6] = {{"edtNormalkraftG", "", 2, false, kN, kFrei, &B::LastN_g, &B::SetLastN_g, true},
+                        {"edtQuerkraftXG", "", 2, false, kN, kFrei, &B::LastVx_g, &B::SetLastVx_g, true},
+                        {"edtQuerkraftYG", "", 2, false, kN, kFrei, &B::LastVy_g, &B::SetLastVy_g, true},
+                        {"edtDrehmomentXG", "", 2, false, kNm, kFrei, &B::LastMx_g, &B::SetLastMx_g, true},
+                        {"edtDrehmomentYG", "", 2, false, kNm, kFrei, &B::LastMy_g, &B::SetLastMy_g, true},
+                        {"edtDrehmomentZG", "", 2, false, kNm, kFrei, &B::LastMz_g, &B::SetLastMz_g, true}};
+constexpr Zahl kQ[6] = {{"edtNormalkraftQ", "", 2, false, kN, kFrei, &B::LastN_q, &B::SetLastN_q, true},
+                        {"edtQuerkraftXQ", "", 2, false, kN, kFrei, &B::LastVx_q, &B::SetLastVx_q, true},
+                        {"edtQuerkraftYQ", "", 2, false, kN, kFrei, &B::LastVy_q, &B::SetLastVy_q, true},
+                        {"edtDrehmomentXQ", "", 2, false, kNm, kFrei, &B::LastMx_q, &B::SetLastMx_q, true},
+                        {"edtDrehmomentYQ", "", 2, false, kNm, kFrei, &B::LastMy_q, &B::SetLastMy_q, true},
+                        {"edtDrehmomentZQ", "", 2, false, kNm, kFrei, &B::LastMz_q, &B::SetLastMz_q, true}};
+constexpr Zahl kD_[6] = {{"edtNormalkraftD_", "", 2, false, kN, kFrei, &B::LastN_d, nullptr, false},
+                         {"edtQuerkraftXD_", "", 2, false, kN, kFrei, &B::LastVx_d, nullptr, false},
+                         {"edtQuerkraftYD_", "", 2, false, kN, kFrei, &B::LastVy_d, nullptr, false},
+                         {"edtMomentXD_", "", 2, false, kNm, kFrei, &B::LastMx_d, nullptr, false},
+                         {"edtMomentYD_", "", 2, false, kNm, kFrei, &B::LastMy_d, nullptr, false},
+                         {"edtMomentZD_", "", 2, false, kNm, kFrei, &B::LastMz_d, nullptr, false}};
+// The factors are written after a question and reload the loads.
+constexpr Zahl kGammaG{"edtgamma_g", "", 2, false, 1.0, kFrei, &B::gamma_g, &B::Setgamma_g, false};
+constexpr Zahl kGammaQ{"edtgamma_q", "", 2, false, 1.0, kFrei, &B::gamma_q, &B::Setgamma_q, false};
+constexpr Zahl kAbstand{"edtAbstand", " mm", 2, true, 1.0, kNull, &B::MontageAbstand, &B::SetMontageAbstand, true};
+constexpr Schalter kAnkerplatteAmDuebel{"chkAnkerplatteAmDuebel", &B::AnkerplatteAmDuebel, &B::SetAnkerplatteAmDuebel,
+                                        false};
+constexpr Schalter kDurchgangslochOkay{"chkDurchgangslochOkay", &B::DurchgangslochOkay, &B::SetDurchgangslochOkay,
+                                       false};
+constexpr Schalter kGeklemmt{"chkGeklemmt", &B::Geklemmt, &B::SetGeklemmt, true};
+constexpr Schalter kUnterfuettert{"chkUnterfuettert", &B::Unterfuettert, &B::SetUnterfuettert, true};
+
 constexpr const char* kLetter[6] = {"N", "V", "V", "M", "M", "M"};
 constexpr const char* kAxis[6] = {"", "x", "y", "x", "y", "z"};
 
-// Forces are shown in kN, moments in kNm.
-double Scale(int k) { return k < 3 ? 1000.0 : 1000000.0; }
-
 QLabel* Symbol(int k, const char* sub, QWidget* parent) {
-  auto* l = new QLabel(QStringLiteral("%1<sub>%2%3</sub>")
-                           .arg(QLatin1String(kLetter[k]), QLatin1String(kAxis[k]), QLatin1String(sub)),
-                       parent);
-  l->setTextFormat(Qt::RichText);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  l->setMinimumWidth(26);
-  return l;
-}
-
-void SetEditValue(NumberEdit* e, double v) {
-  const QSignalBlocker block(e);
-  e->SetValue(v);
-}
-
-void SetChecked(QCheckBox* b, bool v) {
-  const QSignalBlocker block(b);
-  b->setChecked(v);
+  return SymbolLabel(QLatin1String(kLetter[k]), QLatin1String(kAxis[k]) + QLatin1String(sub), 26, parent);
 }
 
 QWidget* Row(QCheckBox* box, QLabel* label, QWidget* parent) {
@@ -106,8 +105,7 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     int row = 0;
     for (int k = 0; k < 6; ++k) {
       if (k == 0 || k == 1 || k == 3) gd->addWidget(lblDesignHeading[k == 0 ? 0 : (k == 1 ? 1 : 2)], row++, 0, 1, 2);
-      edtD[k] = NewEdit(kNamesD[k], k < 3 ? QStringLiteral(" kN") : QStringLiteral(" kNm"), 2, false,
-                        pnlBemessungslasten);
+      edtD[k] = AddFeld(kD[k], pnlBemessungslasten);
       gd->addWidget(Symbol(k, "d", pnlBemessungslasten), row, 0);
       gd->addWidget(edtD[k], row++, 1);
     }
@@ -146,9 +144,12 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
         gr->addWidget(spacer, row, 0);
         ++row;
       }
-      edtG[k] = NewEdit(kNamesG[k], QString(), 2, false, pnlCharakteristischeLasten);
-      edtQ[k] = NewEdit(kNamesQ[k], QString(), 2, false, pnlCharakteristischeLasten);
-      edtD_[k] = NewEdit(kNamesD_[k], QString(), 2, false, pnlBemessungslasten_);
+      // A changed permanent or variable load shows the design value the
+      // backend derived from it.
+      const auto abgeleitet = [this, k] { felder_.Zeige(edtD_[k]); };
+      edtG[k] = AddFeld(kG[k], pnlCharakteristischeLasten, abgeleitet);
+      edtQ[k] = AddFeld(kQ[k], pnlCharakteristischeLasten, abgeleitet);
+      edtD_[k] = AddFeld(kD_[k], pnlBemessungslasten_);
       edtD_[k]->setEnabled(false);
       for (auto* e : {edtG[k], edtQ[k], edtD_[k]}) e->setFixedHeight(22);
       gc->addWidget(Symbol(k, "g", pnlCharakteristischeLasten), row, 0);
@@ -159,19 +160,19 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
       gr->addWidget(edtD_[k], row, 1);
       ++row;
     }
-    auto gamma = [&](const char* name, const char* sub) {
-      auto* e = NewEdit(name, QString(), 2, false, pnlBemessungslasten_);
+    auto gamma = [&](const Zahl& z, const char* sub) {
+      TZahlFeld f = Bind(backend_, z);
+      f.annehmen = [this, get = z.lies](double v) { return FactorMayChange(v, (backend_.*get)()); };
+      f.danach = [this] { LadeLasten(); };
+      auto* e = felder_.Add(std::move(f), pnlBemessungslasten_);
       e->setFocusPolicy(Qt::ClickFocus);
       e->setFixedHeight(22);
-      auto* l = new QLabel(QStringLiteral("γ<sub>%1</sub>").arg(QLatin1String(sub)), pnlBemessungslasten_);
-      l->setTextFormat(Qt::RichText);
-      l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      gr->addWidget(l, row, 0);
+      gr->addWidget(SymbolLabel(QStringLiteral("γ"), QLatin1String(sub), 0, pnlBemessungslasten_), row, 0);
       gr->addWidget(e, row++, 1);
       return e;
     };
-    edtgamma_g = gamma("edtgamma_g", "g");
-    edtgamma_q = gamma("edtgamma_q", "q");
+    edtgamma_g = gamma(kGammaG, "g");
+    edtgamma_q = gamma(kGammaQ, "q");
     gc->setColumnStretch(1, 1);
     gc->setColumnStretch(3, 1);
     gr->setColumnStretch(1, 1);
@@ -199,23 +200,6 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     xpbBelastungen->repaint();
     Redraw();
   });
-  for (int k = 0; k < 6; ++k) {
-    connect(edtD[k], &NumberEdit::ValueCommitted, this, [this, k](double v) {
-      Write([&] { (backend_.*kSetD[k])(v * Scale(k)); });
-      Redraw();
-    });
-    auto characteristic = [this, k](NumberEdit* e, DoubleSet set) {
-      connect(e, &NumberEdit::ValueCommitted, this, [this, k, set](double v) {
-        Write([&] { (backend_.*set)(v * Scale(k)); });
-        SetEditValue(edtD_[k], (backend_.*kGetD[k])() / Scale(k));
-        Redraw();
-      });
-    };
-    characteristic(edtG[k], kSetG[k]);
-    characteristic(edtQ[k], kSetQ[k]);
-  }
-  connect(edtgamma_g, &NumberEdit::ValueCommitted, this, [this] { GammaCommitted(true); });
-  connect(edtgamma_q, &NumberEdit::ValueCommitted, this, [this] { GammaCommitted(false); });
 
   // ---- shear conditions ----
   xpbQuerkraftbedingungen = AddBar("xpbQuerkraftbedingungen");
@@ -224,16 +208,22 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(3);
-    auto box = [&](const char* name, QCheckBox*& b, TClickLabel*& l, const char* lname) {
-      b = new QCheckBox(body);
-      b->setObjectName(QString::fromLatin1(name));
+    auto box = [&](TSchalterFeld f, QCheckBox*& b, TClickLabel*& l, const char* lname,
+                   std::function<void()> danach = {}) {
+      b = AddFeld(std::move(f), body, std::move(danach));
       l = new TClickLabel(b, body);
       l->setObjectName(QString::fromLatin1(lname));
       v->addWidget(Row(b, l, body));
     };
-    box("chkKeineAbstandsmontage", chkKeineAbstandsmontage, lblKeineAbstandsmontage, "lblKeineAbstandsmontage");
-    box("chkAnkerplatteAmDuebel", chkAnkerplatteAmDuebel, lblAnkerplatteAmDuebel, "lblAnkerplatteAmDuebel");
-    box("chkDurchgangslochOkay", chkDurchgangslochOkay, lblDurchgangslochOkay, "lblDurchgangslochOkay");
+    // The box says "fixed directly": the opposite of a stand-off.
+    TSchalterFeld direkt;
+    direkt.name = "chkKeineAbstandsmontage";
+    direkt.lies = [this] { return !backend_.Abstandsmontage(); };
+    direkt.schreib = [this](bool on) { backend_.SetAbstandsmontage(!on); };
+    box(std::move(direkt), chkKeineAbstandsmontage, lblKeineAbstandsmontage, "lblKeineAbstandsmontage",
+        [this] { LadeAbstandsmontage(); });
+    box(Bind(backend_, kAnkerplatteAmDuebel), chkAnkerplatteAmDuebel, lblAnkerplatteAmDuebel, "lblAnkerplatteAmDuebel");
+    box(Bind(backend_, kDurchgangslochOkay), chkDurchgangslochOkay, lblDurchgangslochOkay, "lblDurchgangslochOkay");
 
     pnlAbstandsmontage = new QWidget(body);
     pnlAbstandsmontage->setObjectName(QStringLiteral("pnlAbstandsmontage"));
@@ -245,8 +235,10 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     bold.setBold(true);
     lblAbstandsmontage->setFont(bold);
     lblAbstand = new QLabel(pnlAbstandsmontage);
-    edtAbstand = NewEdit("edtAbstand", QStringLiteral(" mm"), 2, true, pnlAbstandsmontage);
-    edtAbstand->SetMinimum(0);
+    edtAbstand = AddFeld(kAbstand, pnlAbstandsmontage, [this] {
+      LadeAbstandsmontage();
+      xpbQuerkraftbedingungen->repaint();
+    });
     TrackBar_Einspanngrad = new QSlider(Qt::Horizontal, pnlAbstandsmontage);
     TrackBar_Einspanngrad->setObjectName(QStringLiteral("TrackBar_Einspanngrad"));
     TrackBar_Einspanngrad->setRange(0, 10);
@@ -270,11 +262,9 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     pnlGeklemmtUnterfuettert->setObjectName(QStringLiteral("pnlGeklemmtUnterfuettert"));
     auto* h = new QHBoxLayout(pnlGeklemmtUnterfuettert);
     h->setContentsMargins(0, 0, 0, 0);
-    chkGeklemmt = new QCheckBox(pnlGeklemmtUnterfuettert);
-    chkGeklemmt->setObjectName(QStringLiteral("chkGeklemmt"));
+    chkGeklemmt = AddFeld(kGeklemmt, pnlGeklemmtUnterfuettert);
     lblGeklemmt = new TClickLabel(chkGeklemmt, pnlGeklemmtUnterfuettert);
-    chkUnterfuettert = new QCheckBox(pnlGeklemmtUnterfuettert);
-    chkUnterfuettert->setObjectName(QStringLiteral("chkUnterfuettert"));
+    chkUnterfuettert = AddFeld(kUnterfuettert, pnlGeklemmtUnterfuettert, [this] { LadeAbstandsmontage(); });
     lblUnterfuettert = new TClickLabel(chkUnterfuettert, pnlGeklemmtUnterfuettert);
     h->addWidget(chkGeklemmt);
     h->addWidget(lblGeklemmt, 1);
@@ -285,33 +275,9 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     v->addWidget(pnlAbstandsmontage);
     v->addStretch(1);
   }
-  connect(chkKeineAbstandsmontage, &QCheckBox::clicked, this, [this](bool on) {
-    Write([&] { backend_.SetAbstandsmontage(!on); });
-    LadeAbstandsmontage();
-    Redraw();
-  });
-  connect(chkAnkerplatteAmDuebel, &QCheckBox::clicked, this,
-          [this](bool on) { Write([&] { backend_.SetAnkerplatteAmDuebel(on); }); });
-  connect(chkDurchgangslochOkay, &QCheckBox::clicked, this,
-          [this](bool on) { Write([&] { backend_.SetDurchgangslochOkay(on); }); });
-  connect(edtAbstand, &NumberEdit::ValueCommitted, this, [this](double v) {
-    Write([&] { backend_.SetMontageAbstand(v); });
-    LadeAbstandsmontage();
-    xpbQuerkraftbedingungen->repaint();
-    Redraw();
-  });
   connect(TrackBar_Einspanngrad, &QSlider::valueChanged, this, [this](int position) {
     ShowAlphaM(position);
     Write([&] { backend_.SetEinspanngrad(position / 10.0 + 1.0); });
-  });
-  connect(chkGeklemmt, &QCheckBox::clicked, this, [this](bool on) {
-    Write([&] { backend_.SetGeklemmt(on); });
-    Redraw();
-  });
-  connect(chkUnterfuettert, &QCheckBox::clicked, this, [this](bool on) {
-    Write([&] { backend_.SetUnterfuettert(on); });
-    LadeAbstandsmontage();
-    Redraw();
   });
 }
 
@@ -321,7 +287,7 @@ bool TFormBelastungen::LoadsMayBeCleared(int lastArt) {
   if (lastArt != static_cast<int>(design::laCharakteristisch)) return true;
   bool any = false;
   for (int k = 0; k < 6; ++k) {
-    any = any || (backend_.*kGetD[k])() != 0 || (backend_.*kGetG[k])() != 0 || (backend_.*kGetQ[k])() != 0;
+    any = any || (backend_.*kD[k].lies)() != 0 || (backend_.*kG[k].lies)() != 0 || (backend_.*kQ[k].lies)() != 0;
   }
   if (!any) return true;
   return ctx_.messages.Question(window(), Txt(text::kCharacteristicLoads) + QLatin1Char('?'),
@@ -332,25 +298,13 @@ void TFormBelastungen::ShowAlphaM(int position) {
   lblAlphaM->setText(QStringLiteral("αM = ") + FormatFixed(position / 10.0 + 1.0, 1));
 }
 
-void TFormBelastungen::GammaCommitted(bool permanent) {
-  NumberEdit* e = permanent ? edtgamma_g : edtgamma_q;
-  const double stored = permanent ? backend_.gamma_g() : backend_.gamma_q();
-  if (e->Value() == stored) return;
+// A changed partial factor is written only when the user confirms it; an
+// unchanged one asks nothing.
+bool TFormBelastungen::FactorMayChange(double value, double stored) {
+  if (value == stored) return false;
   const auto answer = ctx_.messages.Question(window(), Txt(text::kChangeFactorCaption) + QLatin1Char('?'),
                                              Txt(text::kChangeFactorQuestion), false);
-  if (answer == Answer::Yes) {
-    const double v = e->Value();
-    Write([&] {
-      if (permanent) {
-        backend_.Setgamma_g(v);
-      } else {
-        backend_.Setgamma_q(v);
-      }
-    });
-    LadeLasten();
-  } else {
-    SetEditValue(e, stored);
-  }
+  return answer == Answer::Yes;
 }
 
 void TFormBelastungen::LadeLasten() {
@@ -359,15 +313,15 @@ void TFormBelastungen::LadeLasten() {
   pnlCharakteristischeLasten->setVisible(!design);
   pnlBemessungslasten_->setVisible(!design);
   if (design) {
-  for (int k = 0; k < 6; ++k) SetEditValue(edtD[k], (backend_.*kGetD[k])() / Scale(k));
+    for (int k = 0; k < 6; ++k) felder_.Zeige(edtD[k]);
   } else {
     for (int k = 0; k < 6; ++k) {
-      SetEditValue(edtG[k], (backend_.*kGetG[k])() / Scale(k));
-      SetEditValue(edtQ[k], (backend_.*kGetQ[k])() / Scale(k));
-      SetEditValue(edtD_[k], (backend_.*kGetD[k])() / Scale(k));
+      felder_.Zeige(edtG[k]);
+      felder_.Zeige(edtQ[k]);
+      felder_.Zeige(edtD_[k]);
     }
-    SetEditValue(edtgamma_g, backend_.gamma_g());
-    SetEditValue(edtgamma_q, backend_.gamma_q());
+    felder_.Zeige(edtgamma_g);
+    felder_.Zeige(edtgamma_q);
   }
 }
 
@@ -375,7 +329,7 @@ void TFormBelastungen::LadeAbstandsmontage() {
   const bool standoff = backend_.Abstandsmontage();
   pnlAbstandsmontage->setVisible(standoff);
   if (standoff) {
-    SetEditValue(edtAbstand, backend_.MontageAbstand());
+    felder_.Zeige(edtAbstand);
     const bool relined = backend_.Unterfuettert();
     TrackBar_Einspanngrad->setEnabled(!relined);
     lblAlphaM->setEnabled(!relined);
@@ -391,8 +345,8 @@ void TFormBelastungen::LadeAbstandsmontage() {
     if (lever) {
       chkGeklemmt->setEnabled(!relined);
       lblGeklemmt->setEnabled(!relined);
-      SetChecked(chkGeklemmt, backend_.Geklemmt());
-      SetChecked(chkUnterfuettert, backend_.Unterfuettert());
+      felder_.Zeige(chkGeklemmt);
+      felder_.Zeige(chkUnterfuettert);
       xpbQuerkraftbedingungen->SetClientHeight(247);
     } else {
       xpbQuerkraftbedingungen->SetClientHeight(224);
@@ -409,9 +363,9 @@ void TFormBelastungen::LoadParameters() {
     cmbLastArt->setCurrentIndex(static_cast<int>(backend_.LastArt()));
   }
   LadeLasten();
-  SetChecked(chkKeineAbstandsmontage, !backend_.Abstandsmontage());
-  SetChecked(chkAnkerplatteAmDuebel, backend_.AnkerplatteAmDuebel());
-  SetChecked(chkDurchgangslochOkay, backend_.DurchgangslochOkay());
+  felder_.Zeige(chkKeineAbstandsmontage);
+  felder_.Zeige(chkAnkerplatteAmDuebel);
+  felder_.Zeige(chkDurchgangslochOkay);
   LadeAbstandsmontage();
 }
 

@@ -2,7 +2,7 @@
 // loads with their partial safety factors, and the conditions for shear
 // (fixture directly on the concrete or on a stand-off, lever arm, degree of
 // restraint, clamping, relining). Forces are shown in kN and moments in kNm;
-// the backend holds N and Nmm.
+// the backend holds N and Nmm (the scale of each row of the field table).
 #pragma once
 
 #include <QCheckBox>
@@ -63,7 +63,7 @@ class TFormBelastungen : public TInputPage {
   TClickLabel* lblUnterfuettert;
 
  private:
-  void GammaCommitted(bool permanent);
+  bool FactorMayChange(double value, double stored);
   bool LoadsMayBeCleared(int lastArt);
   void ShowAlphaM(int position);
 };

@@ -16,49 +16,57 @@ using design::TFormBackendMain;
 
 namespace {
 
-using DoubleGet = double (TFormBackendMain::*)() const;
-using DoubleSet = void (TFormBackendMain::*)(double);
-using BoolGet = bool (TFormBackendMain::*)() const;
-using BoolSet = void (TFormBackendMain::*)(bool);
+using B = TFormBackendMain;
+using Zahl = TZahlZeile<B>;
+using Schalter = TSchalterZeile<B>;
+constexpr auto kMm = " mm";
+constexpr auto kEins = TUntergrenze::Eins;
+constexpr auto kNull = TUntergrenze::Null;
+constexpr auto kKeine = TUntergrenze::Keine;
 
+// The numeric fields of the page: the spacings, edges and plate sides are
+// raised to 1 mm before they are written; the group may sit off centre; the
+// fixed depth is not drawn.
+enum TGeoFeld { gfAchsX, gfAchsY, gfPosX, gfPosY, gfTiefe, gfBeton, gfPlatteX, gfPlatteY, gfPlatteZ };
+constexpr Zahl kZahl[] = {
+    {"edtAchsabstandX", kMm, 2, true, 1.0, kEins, &B::AchsAbstandX, &B::SetAchsAbstandX, true},
+    {"edtAchsabstandY", kMm, 2, true, 1.0, kEins, &B::AchsAbstandY, &B::SetAchsAbstandY, true},
+    {"edtAnordnungX", kMm, 2, true, 1.0, kKeine, &B::GruppenPositionX, &B::SetGruppenPositionX, true},
+    {"edtAnordnungY", kMm, 2, true, 1.0, kKeine, &B::GruppenPositionY, &B::SetGruppenPositionY, true},
+    {"edtVerankerungstiefe", kMm, 2, true, 1.0, kNull, &B::Verankerungstiefe, &B::SetVerankerungstiefe, false},
+    {"edtBetondicke", kMm, 2, true, 1.0, kNull, &B::Betondicke, &B::SetBetondicke, true},
+    {"edtAnkerplatteX", kMm, 2, true, 1.0, kEins, &B::AnkerplattenBreite, &B::SetAnkerplattenBreite, true},
+    {"edtAnkerplatteY", kMm, 2, true, 1.0, kEins, &B::AnkerplattenLaenge, &B::SetAnkerplattenLaenge, true},
+    {"edtAnkerplatteZ", kMm, 2, true, 1.0, kEins, &B::AnkerplattenDicke, &B::SetAnkerplattenDicke, true},
+};
 // left, right, top, bottom
-constexpr DoubleGet kRandGet[4] = {&TFormBackendMain::RandAbstandLinks, &TFormBackendMain::RandAbstandRechts,
-                                   &TFormBackendMain::RandAbstandOben, &TFormBackendMain::RandAbstandUnten};
-constexpr DoubleSet kRandSet[4] = {&TFormBackendMain::SetRandAbstandLinks,
-                                   &TFormBackendMain::SetRandAbstandRechts,
-                                   &TFormBackendMain::SetRandAbstandOben,
-                                   &TFormBackendMain::SetRandAbstandUnten};
-constexpr BoolGet kKanteGet[4] = {&TFormBackendMain::RandLinks, &TFormBackendMain::RandRechts,
-                                  &TFormBackendMain::RandOben, &TFormBackendMain::RandUnten};
-constexpr BoolSet kKanteSet[4] = {&TFormBackendMain::SetRandLinks, &TFormBackendMain::SetRandRechts,
-                                  &TFormBackendMain::SetRandOben, &TFormBackendMain::SetRandUnten};
-constexpr const char* kRandEdit[4] = {"edtRandabstandXP", "edtRandabstandXN", "edtRandabstandYP",
-                                      "edtRandabstandYN"};
-constexpr const char* kRandBox[4] = {"chkRandLinks", "chkRandRechts", "chkRandOben", "chkRandUnten"};
+constexpr Zahl kRand[4] = {
+    {"edtRandabstandXP", kMm, 2, true, 1.0, kEins, &B::RandAbstandLinks, &B::SetRandAbstandLinks, true},
+    {"edtRandabstandXN", kMm, 2, true, 1.0, kEins, &B::RandAbstandRechts, &B::SetRandAbstandRechts, true},
+    {"edtRandabstandYP", kMm, 2, true, 1.0, kEins, &B::RandAbstandOben, &B::SetRandAbstandOben, true},
+    {"edtRandabstandYN", kMm, 2, true, 1.0, kEins, &B::RandAbstandUnten, &B::SetRandAbstandUnten, true}};
+constexpr Schalter kKante[4] = {{"chkRandLinks", &B::RandLinks, &B::SetRandLinks, true},
+                                {"chkRandRechts", &B::RandRechts, &B::SetRandRechts, true},
+                                {"chkRandOben", &B::RandOben, &B::SetRandOben, true},
+                                {"chkRandUnten", &B::RandUnten, &B::SetRandUnten, true}};
+// The depth box reloads the depth instead of redrawing.
+constexpr Schalter kVerankerungstiefeBox{"chkVerankerungstiefe", &B::FesteVerankerungstiefe,
+                                         &B::SetFesteVerankerungstiefe, false};
+constexpr Schalter kBerechneDicke{"chkBerechneAnkerplattenDicke", &B::BerechneAnkerplattenDicke,
+                                  &B::SetBerechneAnkerplattenDicke, true};
+
 constexpr const char* kRandSub[4] = {"xp", "xn", "yp", "yn"};
 constexpr int32_t kSeite[4] = {text::kLeft, text::kRight, text::kUp, text::kDown};
 
-QLabel* Symbol(const QString& letter, const QString& sub, QWidget* parent) {
-  auto* l = new QLabel(sub.isEmpty() ? letter : QStringLiteral("%1<sub>%2</sub>").arg(letter, sub), parent);
-  l->setTextFormat(Qt::RichText);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  l->setMinimumWidth(22);
-  return l;
-}
-
-void SetEditValue(NumberEdit* e, double v) {
-  const QSignalBlocker block(e);
-  e->SetValue(v);
-}
-
-void SetChecked(QCheckBox* b, bool v) {
-  const QSignalBlocker block(b);
-  b->setChecked(v);
+QLabel* Symbol(const char* letter, const char* sub, QWidget* parent) {
+  return SymbolLabel(QLatin1String(letter), QLatin1String(sub), 22, parent);
 }
 
 }  // namespace
 
 TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(std::move(ctx), parent) {
+  const auto dicken_option = [this] { AktualisiereDickenOption(); };
+
   // ---- anchor arrangement ----
   xpbAnkerAnordnung = AddBar("xpbAnkerAnordnung");
   {
@@ -75,34 +83,35 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     cmbLangloecher->setIconSize(QSize(40, 40));
     lblAchsabstaende = new QLabel(body);
     lblAchsabstaende->setObjectName(QStringLiteral("lblAchsabstaende"));
-    edtAchsabstandX = NewEdit("edtAchsabstandX", QStringLiteral(" mm"), 2, true, body);
-    edtAchsabstandY = NewEdit("edtAchsabstandY", QStringLiteral(" mm"), 2, true, body);
-    edtAchsabstandX->SetMinimum(0);
-    edtAchsabstandY->SetMinimum(0);
+    edtAchsabstandX = AddFeld(kZahl[gfAchsX], body, dicken_option);
+    edtAchsabstandY = AddFeld(kZahl[gfAchsY], body, dicken_option);
     lblExzentrizitaet = new QLabel(body);
     lblExzentrizitaet->setObjectName(QStringLiteral("lblExzentrizitaet"));
-    edtAnordnungX = NewEdit("edtAnordnungX", QStringLiteral(" mm"), 2, true, body);
-    edtAnordnungY = NewEdit("edtAnordnungY", QStringLiteral(" mm"), 2, true, body);
-    chkVerankerungstiefe = new QCheckBox(body);
-    chkVerankerungstiefe->setObjectName(QStringLiteral("chkVerankerungstiefe"));
+    edtAnordnungX = AddFeld(kZahl[gfPosX], body, dicken_option);
+    edtAnordnungY = AddFeld(kZahl[gfPosY], body, dicken_option);
+    chkVerankerungstiefe = AddFeld(kVerankerungstiefeBox, body, [this] {
+      const bool on = chkVerankerungstiefe->isChecked();
+      edtVerankerungstiefe->setEnabled(on);
+      edtVerankerungstiefe->SetMinimumActive(on);
+      felder_.Zeige(edtVerankerungstiefe);
+    });
     lblVerankerungstiefe = new TClickLabel(chkVerankerungstiefe, body);
     lblVerankerungstiefe->setObjectName(QStringLiteral("lblVerankerungstiefe"));
-    edtVerankerungstiefe = NewEdit("edtVerankerungstiefe", QStringLiteral(" mm"), 2, true, body);
-    edtVerankerungstiefe->SetMinimum(0);
+    edtVerankerungstiefe = AddFeld(kZahl[gfTiefe], body);
     edtVerankerungstiefe->SetMinimumActive(false);
     edtVerankerungstiefe->setEnabled(false);
 
     g->addWidget(cmbDuebelGruppe, 0, 0, 1, 4);
     g->addWidget(cmbLangloecher, 1, 0, 1, 4);
     g->addWidget(lblAchsabstaende, 2, 0, 1, 4);
-    g->addWidget(Symbol(QStringLiteral("s"), QStringLiteral("x"), body), 3, 0);
+    g->addWidget(Symbol("s", "x", body), 3, 0);
     g->addWidget(edtAchsabstandX, 3, 1);
-    g->addWidget(Symbol(QStringLiteral("s"), QStringLiteral("y"), body), 3, 2);
+    g->addWidget(Symbol("s", "y", body), 3, 2);
     g->addWidget(edtAchsabstandY, 3, 3);
     g->addWidget(lblExzentrizitaet, 4, 0, 1, 4);
-    g->addWidget(Symbol(QStringLiteral("x"), QString(), body), 5, 0);
+    g->addWidget(Symbol("x", "", body), 5, 0);
     g->addWidget(edtAnordnungX, 5, 1);
-    g->addWidget(Symbol(QStringLiteral("y"), QString(), body), 5, 2);
+    g->addWidget(Symbol("y", "", body), 5, 2);
     g->addWidget(edtAnordnungY, 5, 3);
     auto* row = new QHBoxLayout;
     row->addWidget(chkVerankerungstiefe);
@@ -121,28 +130,6 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     Write([&] { backend_.SetLanglochTyp(i); });
     Redraw();
   });
-  auto spacing = [this](NumberEdit* e, DoubleSet set) {
-    connect(e, &NumberEdit::ValueCommitted, this, [this, e, set] {
-      BegrenzeMinimum(e);
-      Write([&] { (backend_.*set)(e->Value()); });
-      AktualisiereDickenOption();
-      Redraw();
-    });
-  };
-  spacing(edtAchsabstandX, &TFormBackendMain::SetAchsAbstandX);
-  spacing(edtAchsabstandY, &TFormBackendMain::SetAchsAbstandY);
-  auto position = [this](NumberEdit* e, DoubleSet set) {
-    connect(e, &NumberEdit::ValueCommitted, this, [this, e, set] {
-      Write([&] { (backend_.*set)(e->Value()); });
-      AktualisiereDickenOption();
-      Redraw();
-    });
-  };
-  position(edtAnordnungX, &TFormBackendMain::SetGruppenPositionX);
-  position(edtAnordnungY, &TFormBackendMain::SetGruppenPositionY);
-  connect(chkVerankerungstiefe, &QCheckBox::clicked, this, &TFormGeometrie::VerankerungstiefeClick);
-  connect(edtVerankerungstiefe, &NumberEdit::ValueCommitted, this,
-          [this](double v) { Write([&] { backend_.SetVerankerungstiefe(v); }); });
 
   // ---- member thickness and edges ----
   xpbBetondickeRandabstaende = AddBar("xpbBetondickeRandabstaende");
@@ -152,33 +139,23 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     g->setContentsMargins(2, 2, 2, 2);
     g->setVerticalSpacing(4);
     for (int s = 0; s < 4; ++s) {
-      edtRand[s] = NewEdit(kRandEdit[s], QStringLiteral(" mm"), 2, true, body);
-      edtRand[s]->SetMinimum(0);
-      chkRand[s] = new QCheckBox(body);
-      chkRand[s]->setObjectName(QString::fromLatin1(kRandBox[s]));
+      edtRand[s] = AddFeld(kRand[s], body, dicken_option);
+      // An absent edge keeps its distance, greyed out.
+      chkRand[s] = AddFeld(kKante[s], body, [this, s] {
+        edtRand[s]->setEnabled(chkRand[s]->isChecked());
+        AktualisiereDickenOption();
+      });
       chkRand[s]->setFocusPolicy(Qt::NoFocus);
       const int r = s / 2, c = (s % 2) * 3;
-      g->addWidget(Symbol(QStringLiteral("c"), QString::fromLatin1(kRandSub[s]), body), r, c);
+      g->addWidget(Symbol("c", kRandSub[s], body), r, c);
       g->addWidget(edtRand[s], r, c + 1);
       g->addWidget(chkRand[s], r, c + 2);
-      connect(edtRand[s], &NumberEdit::ValueCommitted, this, [this, s] {
-        BegrenzeMinimum(edtRand[s]);
-        Write([&] { (backend_.*kRandSet[s])(edtRand[s]->Value()); });
-        AktualisiereDickenOption();
-        Redraw();
-      });
-      connect(chkRand[s], &QCheckBox::clicked, this, [this, s] { RandClick(s); });
     }
-    edtBetondicke = NewEdit("edtBetondicke", QStringLiteral(" mm"), 2, true, body);
-    edtBetondicke->SetMinimum(0);
-    g->addWidget(Symbol(QStringLiteral("h"), QString(), body), 2, 0);
+    edtBetondicke = AddFeld(kZahl[gfBeton], body);
+    g->addWidget(Symbol("h", "", body), 2, 0);
     g->addWidget(edtBetondicke, 2, 1);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(4, 1);
-    connect(edtBetondicke, &NumberEdit::ValueCommitted, this, [this](double v) {
-      Write([&] { backend_.SetBetondicke(v); });
-      Redraw();
-    });
     xpbBetondickeRandabstaende->SetClientHeight(96);
   }
 
@@ -193,20 +170,24 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     cmbAnkerplattenForm->setObjectName(QStringLiteral("cmbAnkerplattenForm"));
     cmbAnkerplattenForm->setIconSize(QSize(24, 24));
     for (int i = 0; i < 6; ++i) cmbAnkerplattenForm->addItem(PlateFormIcon(i, 24), QString());
-    edtAnkerplatteX = NewEdit("edtAnkerplatteX", QStringLiteral(" mm"), 2, true, body);
-    edtAnkerplatteY = NewEdit("edtAnkerplatteY", QStringLiteral(" mm"), 2, true, body);
-    edtAnkerplatteZ = NewEdit("edtAnkerplatteZ", QStringLiteral(" mm"), 2, true, body);
-    for (auto* e : {edtAnkerplatteX, edtAnkerplatteY, edtAnkerplatteZ}) e->SetMinimum(0);
-    chkBerechneAnkerplattenDicke = new QCheckBox(body);
-    chkBerechneAnkerplattenDicke->setObjectName(QStringLiteral("chkBerechneAnkerplattenDicke"));
+    // A side may change the other one (round and regular plates).
+    const auto seite = [this] {
+      LadeAnkerplattenMasse();
+      AktualisiereDickenOption();
+    };
+    edtAnkerplatteX = AddFeld(kZahl[gfPlatteX], body, seite);
+    edtAnkerplatteY = AddFeld(kZahl[gfPlatteY], body, seite);
+    edtAnkerplatteZ = AddFeld(kZahl[gfPlatteZ], body);
+    chkBerechneAnkerplattenDicke = AddFeld(
+        kBerechneDicke, body, [this] { edtAnkerplatteZ->setEnabled(!chkBerechneAnkerplattenDicke->isChecked()); });
     lblBerechneAnkerplattenDicke = new TClickLabel(chkBerechneAnkerplattenDicke, body);
     lblBerechneAnkerplattenDicke->setObjectName(QStringLiteral("lblBerechneAnkerplattenDicke"));
     g->addWidget(cmbAnkerplattenForm, 0, 0, 1, 4);
-    g->addWidget(Symbol(QStringLiteral("a"), QString(), body), 1, 0);
+    g->addWidget(Symbol("a", "", body), 1, 0);
     g->addWidget(edtAnkerplatteX, 1, 1);
-    g->addWidget(Symbol(QStringLiteral("b"), QString(), body), 1, 2);
+    g->addWidget(Symbol("b", "", body), 1, 2);
     g->addWidget(edtAnkerplatteY, 1, 3);
-    g->addWidget(Symbol(QStringLiteral("t"), QString(), body), 2, 0);
+    g->addWidget(Symbol("t", "", body), 2, 0);
     g->addWidget(edtAnkerplatteZ, 2, 1);
     auto* row = new QHBoxLayout;
     row->addWidget(chkBerechneAnkerplattenDicke);
@@ -221,30 +202,11 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     LadeAnkerplattenMasse();
     Redraw();
   });
-  auto side = [this](NumberEdit* e, DoubleSet set) {
-    connect(e, &NumberEdit::ValueCommitted, this, [this, e, set] {
-      BegrenzeMinimum(e);
-      Write([&] { (backend_.*set)(e->Value()); });
-      LadeAnkerplattenMasse();
-      AktualisiereDickenOption();
-      Redraw();
-    });
-  };
-  side(edtAnkerplatteX, &TFormBackendMain::SetAnkerplattenBreite);
-  side(edtAnkerplatteY, &TFormBackendMain::SetAnkerplattenLaenge);
-  connect(edtAnkerplatteZ, &NumberEdit::ValueCommitted, this, [this] {
-    BegrenzeMinimum(edtAnkerplatteZ);
-    Write([&] { backend_.SetAnkerplattenDicke(edtAnkerplatteZ->Value()); });
-    Redraw();
-  });
-  connect(chkBerechneAnkerplattenDicke, &QCheckBox::clicked, this, &TFormGeometrie::BerechneDickeClick);
 }
 
 TFormGeometrie::~TFormGeometrie() = default;
 
-void TFormGeometrie::BegrenzeMinimum(NumberEdit* edit, double minimum) {
-  if (edit->Value() < minimum) SetEditValue(edit, minimum);
-}
+void TFormGeometrie::BegrenzeMinimum(NumberEdit* edit, double minimum) { TFieldBinder::BegrenzeMinimum(edit, minimum); }
 
 void TFormGeometrie::DuebelGruppeSelect(int index) {
   if (index < 0 || index > 9) return;
@@ -262,30 +224,7 @@ void TFormGeometrie::DuebelGruppeSelect(int index) {
   AktualisiereDickenOption();
 }
 
-void TFormGeometrie::RandClick(int s) {
-  const bool on = chkRand[s]->isChecked();
-  Write([&] { (backend_.*kKanteSet[s])(on); });
-  edtRand[s]->setEnabled(on);
-  AktualisiereDickenOption();
-  Redraw();
-}
-
-void TFormGeometrie::VerankerungstiefeClick() {
-  const bool on = chkVerankerungstiefe->isChecked();
-  Write([&] { backend_.SetFesteVerankerungstiefe(on); });
-  edtVerankerungstiefe->setEnabled(on);
-  edtVerankerungstiefe->SetMinimumActive(on);
-  SetEditValue(edtVerankerungstiefe, backend_.Verankerungstiefe());
-}
-
-void TFormGeometrie::BerechneDickeClick() {
-  const bool on = chkBerechneAnkerplattenDicke->isChecked();
-  Write([&] { backend_.SetBerechneAnkerplattenDicke(on); });
-  edtAnkerplatteZ->setEnabled(!on);
-  Redraw();
-}
-
-void TFormGeometrie::ZeigeAnkerplattenDicke(double t) { SetEditValue(edtAnkerplatteZ, t); }
+void TFormGeometrie::ZeigeAnkerplattenDicke(double t) { ZeigeWert(edtAnkerplatteZ, t); }
 
 QStringList TFormGeometrie::LanglochTexte(int group) {
   // The items after "non-slotted holes" of each layout, each joined from
@@ -327,15 +266,15 @@ void TFormGeometrie::LadeLangloecher() {
 }
 
 void TFormGeometrie::LadeAchsabstaende() {
-  SetEditValue(edtAchsabstandX, backend_.AchsAbstandX());
-  SetEditValue(edtAchsabstandY, backend_.AchsAbstandY());
+  felder_.Zeige(edtAchsabstandX);
+  felder_.Zeige(edtAchsabstandY);
   edtAchsabstandX->setEnabled(backend_.AchsAbstandX() != 0);
   edtAchsabstandY->setEnabled(backend_.AchsAbstandY() != 0);
 }
 
 void TFormGeometrie::LadeAnkerplattenMasse() {
-  SetEditValue(edtAnkerplatteX, backend_.AnkerplattenBreite());
-  SetEditValue(edtAnkerplatteY, backend_.AnkerplattenLaenge());
+  felder_.Zeige(edtAnkerplatteX);
+  felder_.Zeige(edtAnkerplatteY);
 }
 
 void TFormGeometrie::AktualisiereDickenOption() {
@@ -346,7 +285,7 @@ void TFormGeometrie::AktualisiereDickenOption() {
   // The click handler stays attached: a change of state is written back.
   if (chkBerechneAnkerplattenDicke->isChecked() != ticked) {
     chkBerechneAnkerplattenDicke->setChecked(ticked);
-    BerechneDickeClick();
+    felder_.Geklickt(chkBerechneAnkerplattenDicke);
   }
 }
 
@@ -361,11 +300,11 @@ void TFormGeometrie::LoadParameters() {
     cmbLangloecher->setCurrentIndex(backend_.LanglochTyp());
   }
   for (int s = 0; s < 4; ++s) {
-    SetEditValue(edtRand[s], (backend_.*kRandGet[s])());
-    SetChecked(chkRand[s], (backend_.*kKanteGet[s])());
+    felder_.Zeige(edtRand[s]);
+    felder_.Zeige(chkRand[s]);
     edtRand[s]->setEnabled(chkRand[s]->isChecked());
   }
-  SetEditValue(edtBetondicke, backend_.Betondicke());
+  felder_.Zeige(edtBetondicke);
   LadeAchsabstaende();
   {
     const QSignalBlocker block(cmbAnkerplattenForm);
@@ -373,16 +312,16 @@ void TFormGeometrie::LoadParameters() {
   }
   LadeAnkerplattenMasse();
   AktualisiereDickenOption();
-  SetEditValue(edtAnkerplatteZ, backend_.AnkerplattenDicke());
+  felder_.Zeige(edtAnkerplatteZ);
   edtAnkerplatteZ->setEnabled(!chkBerechneAnkerplattenDicke->isChecked());
-  SetEditValue(edtAnordnungX, backend_.GruppenPositionX());
-  SetEditValue(edtAnordnungY, backend_.GruppenPositionY());
+  felder_.Zeige(edtAnordnungX);
+  felder_.Zeige(edtAnordnungY);
   // The click handler stays attached: a change of state enables the edit.
   if (chkVerankerungstiefe->isChecked() != backend_.FesteVerankerungstiefe()) {
     chkVerankerungstiefe->setChecked(backend_.FesteVerankerungstiefe());
-    VerankerungstiefeClick();
+    felder_.Geklickt(chkVerankerungstiefe);
   }
-  SetEditValue(edtVerankerungstiefe, backend_.Verankerungstiefe());
+  felder_.Zeige(edtVerankerungstiefe);
 }
 
 void TFormGeometrie::LadeSprachStrings() {

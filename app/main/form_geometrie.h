@@ -1,7 +1,8 @@
 // The geometry page: anchor arrangement (group layout, slotted holes,
 // spacings, eccentricity, fixed embedment depth), the concrete member
 // (thickness and the four edges) and the anchor plate (form, sides,
-// thickness or its computation). Each change is written into the backend's
+// thickness or its computation). The numeric fields and check boxes are rows
+// of the page's field table; each change is written into the backend's
 // property of the same meaning; both design views then redraw.
 #pragma once
 
@@ -66,9 +67,6 @@ class TFormGeometrie : public TInputPage {
 
  private:
   void DuebelGruppeSelect(int index);
-  void RandClick(int side);
-  void VerankerungstiefeClick();
-  void BerechneDickeClick();
 
   TFormDuebelgruppe* picker_;
 };

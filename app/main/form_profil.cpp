@@ -13,10 +13,25 @@ namespace velta::app {
 
 namespace {
 
-void SetEditValue(NumberEdit* e, double v) {
-  const QSignalBlocker block(e);
-  e->SetValue(v);
-}
+using design::TFormBackendMain;
+using B = TFormBackendMain;
+using Zahl = TZahlZeile<B>;
+constexpr auto kMm = " mm";
+
+// Sizes are entered only for a user-defined profile (the edits start
+// disabled); height and width of a circular tube follow each other. The
+// position on the plate may be negative; the angle is in degrees.
+enum TProfilFeld { pfHoehe, pfBreite, pfDicke, pfPosX, pfPosY, pfWinkel };
+constexpr auto kNull = TUntergrenze::Null;
+constexpr auto kKeine = TUntergrenze::Keine;
+constexpr Zahl kZahl[] = {
+    {"edtProfilHoehe", kMm, 1, true, 1.0, kNull, &B::ProfilHoehe, &B::SetProfilHoehe, true},
+    {"edtProfilBreite", kMm, 1, true, 1.0, kNull, &B::ProfilBreite, &B::SetProfilBreite, true},
+    {"edtProfilDicke", kMm, 1, true, 1.0, kNull, &B::ProfilDicke, &B::SetProfilDicke, true},
+    {"edtExzentrizitaetX", kMm, 1, true, 1.0, kKeine, &B::ProfilPositionX, &B::SetProfilPositionX, true},
+    {"edtExzentrizitaetY", kMm, 1, true, 1.0, kKeine, &B::ProfilPositionY, &B::SetProfilPositionY, true},
+    {"edtExzentrizitaetWinkel", "°", 1, true, 1.0, kNull, &B::ProfilWinkel, &B::SetProfilWinkel, true},
+};
 
 QLabel* NewLabel(const char* name, QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -24,10 +39,8 @@ QLabel* NewLabel(const char* name, QWidget* parent) {
   return l;
 }
 
-QLabel* Symbol(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  return l;
+QLabel* Symbol(const char* text, QWidget* parent) {
+  return SymbolLabel(QLatin1String(text), QString(), 0, parent, Qt::AutoText);
 }
 
 }  // namespace
@@ -54,13 +67,22 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
     lblProfilHoehe = NewLabel("lblProfilHoehe", pnlProfilMasse);
     lblProfilBreite = NewLabel("lblProfilBreite", pnlProfilMasse);
     lblProfilDicke = NewLabel("lblProfilDicke", pnlProfilMasse);
-    edtProfilHoehe = NewEdit("edtProfilHoehe", QStringLiteral(" mm"), 1, true, pnlProfilMasse);
-    edtProfilBreite = NewEdit("edtProfilBreite", QStringLiteral(" mm"), 1, true, pnlProfilMasse);
-    edtProfilDicke = NewEdit("edtProfilDicke", QStringLiteral(" mm"), 1, true, pnlProfilMasse);
-    for (auto* e : {edtProfilHoehe, edtProfilBreite, edtProfilDicke}) {
-      e->SetMinimum(0);
-      e->setEnabled(false);
-    }
+    // For a circular tube the width follows the height and the height the
+    // width, within the same write.
+    const auto seite = [this](const Zahl& z, NumberEdit* TFormProfil::*andere, const Zahl& gegen) {
+      TZahlFeld f = Bind(backend_, z);
+      f.schreib = [this, z, andere, gegen](double v) {
+        (backend_.*z.schreib)(v);
+        if (backend_.ProfilTyp() != design::pf_RohrKreis) return;
+        ZeigeWert(this->*andere, v);
+        (backend_.*gegen.schreib)((backend_.*z.lies)());
+      };
+      return felder_.Add(std::move(f), pnlProfilMasse);
+    };
+    edtProfilHoehe = seite(kZahl[pfHoehe], &TFormProfil::edtProfilBreite, kZahl[pfBreite]);
+    edtProfilBreite = seite(kZahl[pfBreite], &TFormProfil::edtProfilHoehe, kZahl[pfHoehe]);
+    edtProfilDicke = AddFeld(kZahl[pfDicke], pnlProfilMasse);
+    for (auto* e : {edtProfilHoehe, edtProfilBreite, edtProfilDicke}) e->setEnabled(false);
     g->addWidget(cobProfilmasse, 0, 0, 1, 2);
     g->addWidget(lblProfilHoehe, 1, 0);
     g->addWidget(edtProfilHoehe, 1, 1);
@@ -83,17 +105,15 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
     bold.setBold(true);
     lblExzentrizitaet->setFont(bold);
     lblPosition = NewLabel("lblPosition", pnlProfilPosition);
-    edtExzentrizitaetX = NewEdit("edtExzentrizitaetX", QStringLiteral(" mm"), 1, true, pnlProfilPosition);
-    edtExzentrizitaetY = NewEdit("edtExzentrizitaetY", QStringLiteral(" mm"), 1, true, pnlProfilPosition);
+    edtExzentrizitaetX = AddFeld(kZahl[pfPosX], pnlProfilPosition);
+    edtExzentrizitaetY = AddFeld(kZahl[pfPosY], pnlProfilPosition);
     lblDrehwinkel = NewLabel("lblDrehwinkel", pnlProfilPosition);
-    edtExzentrizitaetWinkel =
-        NewEdit("edtExzentrizitaetWinkel", QStringLiteral("°"), 1, true, pnlProfilPosition);
-    edtExzentrizitaetWinkel->SetMinimum(0);
+    edtExzentrizitaetWinkel = AddFeld(kZahl[pfWinkel], pnlProfilPosition);
     g->addWidget(lblExzentrizitaet, 0, 0, 1, 3);
     g->addWidget(lblPosition, 1, 0, 1, 3);
-    g->addWidget(Symbol(QStringLiteral("x"), pnlProfilPosition), 2, 0);
+    g->addWidget(Symbol("x", pnlProfilPosition), 2, 0);
     g->addWidget(edtExzentrizitaetX, 2, 1, 1, 2);
-    g->addWidget(Symbol(QStringLiteral("y"), pnlProfilPosition), 3, 0);
+    g->addWidget(Symbol("y", pnlProfilPosition), 3, 0);
     g->addWidget(edtExzentrizitaetY, 3, 1, 1, 2);
     g->addWidget(lblDrehwinkel, 4, 0, 1, 2);
     g->addWidget(edtExzentrizitaetWinkel, 4, 2);
@@ -110,43 +130,6 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
     LadeProfilWerte();
   });
   connect(cobProfilmasse, &QComboBox::activated, this, &TFormProfil::ProfilmasseSelect);
-  connect(edtProfilHoehe, &NumberEdit::ValueCommitted, this, [this] { SizeCommitted(0); });
-  connect(edtProfilBreite, &NumberEdit::ValueCommitted, this, [this] { SizeCommitted(1); });
-  connect(edtProfilDicke, &NumberEdit::ValueCommitted, this, [this] { SizeCommitted(2); });
-  connect(edtExzentrizitaetX, &NumberEdit::ValueCommitted, this, [this](double v) {
-    Write([&] { backend_.SetProfilPositionX(v); });
-    Redraw();
-  });
-  connect(edtExzentrizitaetY, &NumberEdit::ValueCommitted, this, [this](double v) {
-    Write([&] { backend_.SetProfilPositionY(v); });
-    Redraw();
-  });
-  connect(edtExzentrizitaetWinkel, &NumberEdit::ValueCommitted, this, [this](double v) {
-    Write([&] { backend_.SetProfilWinkel(v); });
-    Redraw();
-  });
-}
-
-void TFormProfil::SizeCommitted(int which) {
-  const bool tube = backend_.ProfilTyp() == design::pf_RohrKreis;
-  Write([&] {
-    if (which == 0) {
-      backend_.SetProfilHoehe(edtProfilHoehe->Value());
-      if (tube) {
-        SetEditValue(edtProfilBreite, edtProfilHoehe->Value());
-        backend_.SetProfilBreite(backend_.ProfilHoehe());
-      }
-    } else if (which == 1) {
-      backend_.SetProfilBreite(edtProfilBreite->Value());
-      if (tube) {
-        SetEditValue(edtProfilHoehe, edtProfilBreite->Value());
-        backend_.SetProfilHoehe(backend_.ProfilBreite());
-      }
-    } else {
-      backend_.SetProfilDicke(edtProfilDicke->Value());
-    }
-  });
-  Redraw();
 }
 
 void TFormProfil::ProfilmasseSelect(int index) {
@@ -188,9 +171,9 @@ void TFormProfil::LadeProfilmasse() {
 }
 
 void TFormProfil::LadeProfilWerte() {
-  SetEditValue(edtProfilHoehe, backend_.ProfilHoehe());
-  SetEditValue(edtProfilBreite, backend_.ProfilBreite());
-  SetEditValue(edtProfilDicke, backend_.ProfilDicke());
+  felder_.Zeige(edtProfilHoehe);
+  felder_.Zeige(edtProfilBreite);
+  felder_.Zeige(edtProfilDicke);
 }
 
 void TFormProfil::LoadParameters() {
@@ -200,9 +183,9 @@ void TFormProfil::LoadParameters() {
   }
   LadeProfilmasse();
   LadeProfilWerte();
-  SetEditValue(edtExzentrizitaetX, backend_.ProfilPositionX());
-  SetEditValue(edtExzentrizitaetY, backend_.ProfilPositionY());
-  SetEditValue(edtExzentrizitaetWinkel, backend_.ProfilWinkel());
+  felder_.Zeige(edtExzentrizitaetX);
+  felder_.Zeige(edtExzentrizitaetY);
+  felder_.Zeige(edtExzentrizitaetWinkel);
 }
 
 void TFormProfil::LadeSprachStrings() {

@@ -41,7 +41,6 @@ class TFormProfil : public TInputPage {
 
  private:
   void ProfilmasseSelect(int index);
-  void SizeCommitted(int which);
 };
 
 }  // namespace velta::app

@@ -23,7 +23,11 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 TInputPage::TInputPage(TPageContext ctx, QWidget* parent)
-    : QWidget(parent), ctx_(std::move(ctx)), backend_(ctx_.backend) {
+    : QWidget(parent),
+      ctx_(std::move(ctx)),
+      backend_(ctx_.backend),
+      felder_(
+          this, [this](const std::function<void()>& f) { Write(f); }, [this] { Redraw(); }) {
   setObjectName(QStringLiteral("pnlParent"));
   bars_ = new QVBoxLayout(this);
   bars_->setContentsMargins(6, 2, 6, 6);
@@ -53,6 +57,23 @@ NumberEdit* TInputPage::NewEdit(const char* name, const QString& suffix, int dec
   e->SetDecimals(decimals, trim);
   e->SetSuffix(suffix);
   return e;
+}
+
+NumberEdit* TInputPage::AddFeld(const TZahlZeile<design::TFormBackendMain>& zeile, QWidget* parent,
+                                std::function<void()> danach) {
+  TZahlFeld f = Bind(backend_, zeile);
+  f.danach = std::move(danach);
+  return felder_.Add(std::move(f), parent);
+}
+
+QCheckBox* TInputPage::AddFeld(const TSchalterZeile<design::TFormBackendMain>& zeile, QWidget* parent,
+                               std::function<void()> danach) {
+  return AddFeld(Bind(backend_, zeile), parent, std::move(danach));
+}
+
+QCheckBox* TInputPage::AddFeld(TSchalterFeld feld, QWidget* parent, std::function<void()> danach) {
+  feld.danach = std::move(danach);
+  return felder_.Add(std::move(feld), parent);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // What every input page shares: the backend, the message service, the redraw
 // of both design views, the page's content panel with its collapsible bars,
-// and small helpers (labels that toggle their box, pictures of the choices).
+// the binder of its field table, and small helpers (labels that toggle their
+// box, pictures of the choices).
 #pragma once
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "app/widgets/field_binder.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/number_edit.h"
 #include "app/widgets/xp_bar.h"
@@ -49,18 +51,31 @@ class TInputPage : public QWidget {
 
  protected:
   TKRMXPBar* AddBar(const char* name);
-  // Runs a write into the backend; a failure of the recalculation is shown
-  // and the page reloads what the backend holds.
+  // Runs a write into the backend; a failure of the write or of the
+  // recalculation it starts is shown in a message box. Nothing is reloaded: the
+  // backend stores a value before it recalculates, so after a failed
+  // recalculation the field and the backend still agree; a caller that
+  // needs the backend's value back shows it itself.
   void Write(const std::function<void()>& f);
   void Redraw() {
     if (ctx_.redraw) ctx_.redraw();
   }
   NumberEdit* NewEdit(const char* name, const QString& suffix, int decimals, bool trim,
                       QWidget* parent);
+  // A numeric field or check box of the page's field table, built by the
+  // binder; danach runs after each write, before the redraw.
+  NumberEdit* AddFeld(const TZahlZeile<design::TFormBackendMain>& zeile, QWidget* parent,
+                      std::function<void()> danach = {});
+  QCheckBox* AddFeld(const TSchalterZeile<design::TFormBackendMain>& zeile, QWidget* parent,
+                     std::function<void()> danach = {});
+  QCheckBox* AddFeld(TSchalterFeld feld, QWidget* parent, std::function<void()> danach = {});
 
   TPageContext ctx_;
   design::TFormBackendMain& backend_;
   QVBoxLayout* bars_;
+  // Builds the page's numeric fields and check boxes from their rows and
+  // writes them through Write, then redraws.
+  TFieldBinder felder_;
 };
 
 // Pictures of the choices, drawn at the given size.

@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "app/main/anchor_list_panel.h"
 #include "app/widgets/colors.h"
@@ -55,6 +57,38 @@ TSortableList* NewTree(const char* name, QWidget* parent) {
   t->setMinimumHeight(60);
   t->setFrameShape(QFrame::StyledPanel);
   return t;
+}
+
+// A panel of the product bar: the list of articles (or rods) and under it
+// rows of a caption and its bold value.
+struct TArtikelPanel {
+  QWidget* panel;
+  TSortableList* liste;
+  std::vector<QLabel*> labels;  // caption, value, caption, value, ...
+};
+
+TArtikelPanel NewArtikelPanel(const char* name, const char* list,
+                              std::initializer_list<std::pair<const char*, const char*>> rows, QWidget* parent) {
+  TArtikelPanel a;
+  a.panel = new QWidget(parent);
+  a.panel->setObjectName(QString::fromLatin1(name));
+  auto* v = new QVBoxLayout(a.panel);
+  v->setContentsMargins(0, 0, 0, 0);
+  a.liste = NewTree(list, a.panel);
+  v->addWidget(a.liste, 1);
+  auto* g = new QGridLayout;
+  g->setVerticalSpacing(1);
+  for (const auto& [caption, value] : rows) {
+    a.labels.push_back(NewLabel(caption, a.panel, false));
+    a.labels.push_back(NewLabel(value, a.panel, true));
+  }
+  for (size_t i = 0; i + 1 < a.labels.size(); i += 2) {
+    g->addWidget(a.labels[i], static_cast<int>(i / 2), 0);
+    g->addWidget(a.labels[i + 1], static_cast<int>(i / 2), 1);
+  }
+  g->setColumnStretch(0, 1);
+  v->addLayout(g);
+  return a;
 }
 
 }  // namespace
@@ -145,58 +179,33 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
   bh->addLayout(misc, 1);
   pv->addWidget(pnlProdukteBild);
 
-  pnlProdukt1 = new QWidget(body);
-  pnlProdukt1->setObjectName(QStringLiteral("pnlProdukt1"));
-  auto* p1 = new QVBoxLayout(pnlProdukt1);
-  p1->setContentsMargins(0, 0, 0, 0);
-  vstProdukt1 = NewTree("vstProdukt1", pnlProdukt1);
-  p1->addWidget(vstProdukt1, 1);
-  auto* g1 = new QGridLayout;
-  g1->setVerticalSpacing(1);
-  lblDurchmesser = NewLabel("lblDurchmesser", pnlProdukt1, false);
-  lblDurchmesserWert = NewLabel("lblDurchmesserWert", pnlProdukt1, true);
-  lblAnkerLaenge = NewLabel("lblAnkerLaenge", pnlProdukt1, false);
-  lblAnkerLaengeWert = NewLabel("lblAnkerLaengeWert", pnlProdukt1, true);
-  lblNutzLaenge = NewLabel("lblNutzLaenge", pnlProdukt1, false);
-  lblNutzLaengeWert = NewLabel("lblNutzLaengeWert", pnlProdukt1, true);
-  lblBestellnummer = NewLabel("lblBestellnummer", pnlProdukt1, false);
-  lblBestellnummerWert = NewLabel("lblBestellnummerWert", pnlProdukt1, true);
-  const std::pair<QLabel*, QLabel*> rows1[4] = {{lblDurchmesser, lblDurchmesserWert},
-                                                {lblAnkerLaenge, lblAnkerLaengeWert},
-                                                {lblNutzLaenge, lblNutzLaengeWert},
-                                                {lblBestellnummer, lblBestellnummerWert}};
-  for (int i = 0; i < 4; ++i) {
-    g1->addWidget(rows1[i].first, i, 0);
-    g1->addWidget(rows1[i].second, i, 1);
+  {
+    const TArtikelPanel a = NewArtikelPanel("pnlProdukt1", "vstProdukt1",
+                                            {{"lblDurchmesser", "lblDurchmesserWert"},
+                                             {"lblAnkerLaenge", "lblAnkerLaengeWert"},
+                                             {"lblNutzLaenge", "lblNutzLaengeWert"},
+                                             {"lblBestellnummer", "lblBestellnummerWert"}},
+                                            body);
+    pnlProdukt1 = a.panel;
+    vstProdukt1 = a.liste;
+    QLabel** ziele[8] = {&lblDurchmesser, &lblDurchmesserWert, &lblAnkerLaenge,   &lblAnkerLaengeWert,
+                         &lblNutzLaenge,  &lblNutzLaengeWert,  &lblBestellnummer, &lblBestellnummerWert};
+    for (size_t i = 0; i < 8; ++i) *ziele[i] = a.labels[i];
+    pv->addWidget(pnlProdukt1, 1);
   }
-  g1->setColumnStretch(0, 1);
-  p1->addLayout(g1);
-  pv->addWidget(pnlProdukt1, 1);
-
-  pnlProdukt2 = new QWidget(body);
-  pnlProdukt2->setObjectName(QStringLiteral("pnlProdukt2"));
-  auto* p2 = new QVBoxLayout(pnlProdukt2);
-  p2->setContentsMargins(0, 0, 0, 0);
-  vstProdukt2 = NewTree("vstProdukt2", pnlProdukt2);
-  p2->addWidget(vstProdukt2, 1);
-  auto* g2 = new QGridLayout;
-  g2->setVerticalSpacing(1);
-  lblStangenLaenge = NewLabel("lblStangenLaenge", pnlProdukt2, false);
-  lblStangenLaengeWert = NewLabel("lblStangenLaengeWert", pnlProdukt2, true);
-  lblStangenNutzLaenge = NewLabel("lblStangenNutzLaenge", pnlProdukt2, false);
-  lblStangenNutzLaengeWert = NewLabel("lblStangenNutzLaengeWert", pnlProdukt2, true);
-  lblStangenBestellnummer = NewLabel("lblStangenBestellnummer", pnlProdukt2, false);
-  lblStangenBestellnummerWert = NewLabel("lblStangenBestellnummerWert", pnlProdukt2, true);
-  const std::pair<QLabel*, QLabel*> rows2[3] = {{lblStangenLaenge, lblStangenLaengeWert},
-                                                {lblStangenNutzLaenge, lblStangenNutzLaengeWert},
-                                                {lblStangenBestellnummer, lblStangenBestellnummerWert}};
-  for (int i = 0; i < 3; ++i) {
-    g2->addWidget(rows2[i].first, i, 0);
-    g2->addWidget(rows2[i].second, i, 1);
+  {
+    const TArtikelPanel a = NewArtikelPanel("pnlProdukt2", "vstProdukt2",
+                                            {{"lblStangenLaenge", "lblStangenLaengeWert"},
+                                             {"lblStangenNutzLaenge", "lblStangenNutzLaengeWert"},
+                                             {"lblStangenBestellnummer", "lblStangenBestellnummerWert"}},
+                                            body);
+    pnlProdukt2 = a.panel;
+    vstProdukt2 = a.liste;
+    QLabel** ziele[6] = {&lblStangenLaenge,         &lblStangenLaengeWert,    &lblStangenNutzLaenge,
+                         &lblStangenNutzLaengeWert, &lblStangenBestellnummer, &lblStangenBestellnummerWert};
+    for (size_t i = 0; i < 6; ++i) *ziele[i] = a.labels[i];
+    pv->addWidget(pnlProdukt2, 1);
   }
-  g2->setColumnStretch(0, 1);
-  p2->addLayout(g2);
-  pv->addWidget(pnlProdukt2, 1);
 
   // ---- results ----
   xpbErgebnisse = new TKRMXPBar(this);
@@ -233,10 +242,12 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
     if (int c = compare_text(a, b, 0)) return c;
     return compare_text(a, b, 1);
   });
-  connect(vstProdukt1, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { ProduktGewaehlt(item); });
-  connect(vstProdukt2, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* item, QTreeWidgetItem*) { StangeGewaehlt(item); });
+  connect(vstProdukt1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+    if (item) Gewaehlt([&] { backend_.SetProdukt(ProduktOf(item)); });
+  });
+  connect(vstProdukt2, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+    if (item) Gewaehlt([&] { backend_.SetAnkerstange(StangeOf(item)); });
+  });
   bemessung_->LadeVSTAuslastung();
   LadeSprachStrings();
 }
@@ -515,24 +526,11 @@ void TFormProduktAuswahl::Melde() {
   QMetaObject::invokeMethod(this, [this] { emit AuswahlGeaendert(); }, Qt::QueuedConnection);
 }
 
-void TFormProduktAuswahl::ProduktGewaehlt(QTreeWidgetItem* item) {
-  if (!item) return;
+// An article or a rod chosen: the backend recalculates with it; the pictures,
+// the own utilisation panel, the values and the documents follow.
+void TFormProduktAuswahl::Gewaehlt(const std::function<void()>& waehle) {
   try {
-    backend_.SetProdukt(ProduktOf(item));
-  } catch (const std::exception& e) {
-    ctx_.messages.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
-  }
-  ZeigeBilder();
-  LadeBemessung();
-  Melde();
-  ZeigeWerte();
-  BaueDokumente();
-}
-
-void TFormProduktAuswahl::StangeGewaehlt(QTreeWidgetItem* item) {
-  if (!item) return;
-  try {
-    backend_.SetAnkerstange(StangeOf(item));
+    waehle();
   } catch (const std::exception& e) {
     ctx_.messages.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }

@@ -88,8 +88,7 @@ class TFormProduktAuswahl : public QWidget {
   void ZeigeWerte();
   void BaueDokumente();
   void ZeigeBilder();
-  void ProduktGewaehlt(QTreeWidgetItem* item);
-  void StangeGewaehlt(QTreeWidgetItem* item);
+  void Gewaehlt(const std::function<void()>& waehle);
   void Melde();
   void LadeBemessung();
 

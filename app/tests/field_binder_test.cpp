@@ -1,0 +1,257 @@
+// The field binder of the input pages against a small model: a table of
+// fields shown with their unit, scale and decimals; a committed value written
+// through the setter in the model's unit, followed by the page's step and one
+// redraw; a text that is not a number refused at the field; check boxes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QTest>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "app/widgets/field_binder.h"
+#include "platform/number_format.h"
+
+namespace velta::app {
+namespace binder_test {
+
+// A design record as the backend holds it: lengths in mm, forces in N,
+// moments in Nmm.
+struct Modell {
+  double abstand = 150;
+  double kraft = 12500;
+  double moment = 3000000;
+  double winkel = 0;
+  bool rand = true;
+  std::vector<std::string> geschrieben;
+
+  double Abstand() const { return abstand; }
+  void SetAbstand(double v) {
+    abstand = v;
+    geschrieben.push_back("Abstand");
+  }
+  double Kraft() const { return kraft; }
+  void SetKraft(double v) {
+    kraft = v;
+    geschrieben.push_back("Kraft");
+  }
+  double Moment() const { return moment; }
+  void SetMoment(double v) {
+    moment = v;
+    geschrieben.push_back("Moment");
+  }
+  double Winkel() const { return winkel; }
+  bool Rand() const { return rand; }
+  void SetRand(bool v) {
+    rand = v;
+    geschrieben.push_back("Rand");
+  }
+};
+
+constexpr TZahlZeile<Modell> kFelder[] = {
+    {"edtAbstand", " mm", 2, true, 1.0, TUntergrenze::Eins, &Modell::Abstand, &Modell::SetAbstand, true},
+    {"edtKraft", " kN", 2, false, 1000.0, TUntergrenze::Keine, &Modell::Kraft, &Modell::SetKraft, true},
+    {"edtMoment", " kNm", 2, false, 1e6, TUntergrenze::Keine, &Modell::Moment, &Modell::SetMoment, false},
+    {"edtWinkel", "°", 1, true, 1.0, TUntergrenze::Null, &Modell::Winkel, nullptr, true},
+};
+
+void EnsureBinderApplication() {
+  platform::UniFormatSettings fs;
+  fs.DecimalSeparator = u',';
+  platform::UniFormat() = fs;
+  if (QApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "app_widget_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+  QLocale::setDefault(QLocale::c());
+}
+
+class FieldBinderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page.resize(300, 200);
+    for (const auto& z : kFelder) {
+      TZahlFeld f = Bind(modell, z);
+      f.danach = [this, name = std::string(z.name)] { danach.push_back(name); };
+      edits.push_back(binder.Add(std::move(f), &page));
+    }
+    for (NumberEdit* e : edits) binder.Zeige(e);
+    page.show();
+  }
+  void TearDown() override { platform::UniFormat() = platform::UniFormatSettings(); }
+
+  // Types a text into an edit and commits it with Enter.
+  static void Tippe(NumberEdit* e, const QString& text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, Qt::Key_Return);
+  }
+
+  struct Anwendung {
+    Anwendung() { EnsureBinderApplication(); }
+  } anwendung;
+  Modell modell;
+  QWidget page;
+  int redraws = 0;
+  int writes = 0;
+  std::vector<std::string> danach;
+  TFieldBinder binder{&page,
+                      [this](const std::function<void()>& f) {
+                        ++writes;
+                        f();
+                      },
+                      [this] { ++redraws; }};
+  std::vector<NumberEdit*> edits;
+};
+
+TEST_F(FieldBinderTest, EachRowBuildsItsEditAndShowsTheModelValueInItsUnit) {
+  struct Case {
+    const char* name;
+    QString text;
+    double value;
+    bool minimum;
+  };
+  // 12500 N / 1000 = 12.5 kN (fixed two decimals); 3000000 Nmm / 1e6 = 3 kNm.
+  const Case cases[] = {{"edtAbstand", QStringLiteral("150 mm"), 150, true},
+                        {"edtKraft", QStringLiteral("12,50 kN"), 12.5, false},
+                        {"edtMoment", QStringLiteral("3,00 kNm"), 3, false},
+                        {"edtWinkel", QStringLiteral("0°"), 0, true}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    NumberEdit* e = page.findChild<NumberEdit*>(QString::fromLatin1(cases[i].name));
+    ASSERT_EQ(e, edits[i]);
+    EXPECT_EQ(e->text(), cases[i].text);
+    EXPECT_DOUBLE_EQ(e->Value(), cases[i].value);
+    EXPECT_EQ(e->MinimumActive(), cases[i].minimum);
+  }
+  // Showing reports nothing back.
+  EXPECT_TRUE(modell.geschrieben.empty());
+  EXPECT_EQ(redraws, 0);
+}
+
+TEST_F(FieldBinderTest, ACommittedValueIsWrittenInTheModelUnitThenFollowedAndRedrawnOnce) {
+  struct Case {
+    int field;
+    QString typed;
+    const char* setter;
+    double Modell::*member;
+    double held;
+    QString shown;
+    int redraws;
+  };
+  const Case cases[] = {
+      // 7,25 kN typed -> 7.25 x 1000 = 7250 N
+      {1, QStringLiteral("7,25"), "Kraft", &Modell::kraft, 7250, QStringLiteral("7,25 kN"), 1},
+      // -1,5 kNm -> -1500000 Nmm; this row does not redraw
+      {2, QStringLiteral("-1,5"), "Moment", &Modell::moment, -1500000, QStringLiteral("-1,50 kNm"), 0},
+      // 0 mm: the edit keeps 0, the page raises it to 1 before writing
+      {0, QStringLiteral("0"), "Abstand", &Modell::abstand, 1, QStringLiteral("1 mm"), 1},
+      {0, QStringLiteral("212,5 mm"), "Abstand", &Modell::abstand, 212.5, QStringLiteral("212,5 mm"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    modell.geschrieben.clear();
+    danach.clear();
+    redraws = 0;
+    writes = 0;
+    Tippe(edits[static_cast<size_t>(c.field)], c.typed);
+    EXPECT_EQ(modell.geschrieben, std::vector<std::string>{c.setter});
+    EXPECT_DOUBLE_EQ(modell.*c.member, c.held);
+    EXPECT_EQ(edits[static_cast<size_t>(c.field)]->text(), c.shown);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(danach, std::vector<std::string>{kFelder[c.field].name});
+    EXPECT_EQ(redraws, c.redraws);
+  }
+}
+
+TEST_F(FieldBinderTest, UnreadableTextIsRefusedAtTheFieldAndNeverWritten) {
+  // "12.5" uses the other decimal separator; "abc" is no number at all.
+  for (const QString& typed : {QStringLiteral("12.5"), QStringLiteral("abc")}) {
+    SCOPED_TRACE(typed.toStdString());
+    modell.geschrieben.clear();
+    redraws = 0;
+    Tippe(edits[1], typed);
+    EXPECT_TRUE(edits[1]->Refused());
+    EXPECT_TRUE(edits[1]->RefusalMessage().contains(QLatin1Char(',')));
+    EXPECT_EQ(edits[1]->text(), typed);
+    EXPECT_TRUE(modell.geschrieben.empty());
+    EXPECT_EQ(redraws, 0);
+    EXPECT_DOUBLE_EQ(modell.kraft, 12500);
+  }
+  // Showing the model's value again clears the refusal.
+  binder.Zeige(edits[1]);
+  EXPECT_FALSE(edits[1]->Refused());
+  EXPECT_EQ(edits[1]->text(), QStringLiteral("12,50 kN"));
+}
+
+TEST_F(FieldBinderTest, ARefusedConfirmationPutsTheModelValueBack) {
+  TZahlFeld f = Bind(modell, kFelder[1]);
+  f.name = "edtKraft2";
+  int asked = 0;
+  bool answer = false;
+  f.annehmen = [&](double v) {
+    ++asked;
+    EXPECT_DOUBLE_EQ(v, 4);
+    return answer;
+  };
+  NumberEdit* e = binder.Add(std::move(f), &page);
+  binder.Zeige(e);
+  Tippe(e, QStringLiteral("4"));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(modell.geschrieben.empty());
+  EXPECT_EQ(e->text(), QStringLiteral("12,50 kN"));
+  EXPECT_EQ(redraws, 0);
+  answer = true;
+  Tippe(e, QStringLiteral("4"));
+  EXPECT_EQ(modell.geschrieben, std::vector<std::string>{"Kraft"});
+  EXPECT_DOUBLE_EQ(modell.kraft, 4000);
+  EXPECT_EQ(redraws, 1);
+}
+
+TEST_F(FieldBinderTest, CheckBoxesShowWithoutEchoAndWriteOnClick) {
+  const TSchalterZeile<Modell> zeile{"chkRand", &Modell::Rand, &Modell::SetRand, true};
+  TSchalterFeld f = Bind(modell, zeile);
+  int folgen = 0;
+  f.danach = [&] { ++folgen; };
+  QCheckBox* b = binder.Add(std::move(f), &page);
+  EXPECT_EQ(b->objectName(), QStringLiteral("chkRand"));
+  binder.Zeige(b);
+  EXPECT_TRUE(b->isChecked());
+  EXPECT_TRUE(modell.geschrieben.empty());
+
+  b->click();
+  EXPECT_FALSE(modell.rand);
+  EXPECT_EQ(folgen, 1);
+  EXPECT_EQ(redraws, 1);
+
+  // A state set from code is written only when the page runs the click path.
+  ZeigeSchalter(b, true);
+  EXPECT_FALSE(modell.rand);
+  binder.Geklickt(b);
+  EXPECT_TRUE(modell.rand);
+  EXPECT_EQ(folgen, 2);
+  EXPECT_EQ(redraws, 2);
+}
+
+TEST_F(FieldBinderTest, AFailedWriteIsShownByThePageAndTheFollowUpStillRuns) {
+  // The page's write function catches and shows the failure; the binder
+  // still runs the page's reload and the redraw, as the pages did.
+  TFieldBinder failing(
+      &page, [](const std::function<void()>&) {}, [this] { ++redraws; });
+  TZahlFeld f = Bind(modell, kFelder[0]);
+  f.name = "edtAbstand2";
+  int folgen = 0;
+  f.danach = [&] { ++folgen; };
+  NumberEdit* e = failing.Add(std::move(f), &page);
+  Tippe(e, QStringLiteral("80"));
+  EXPECT_DOUBLE_EQ(modell.abstand, 150);
+  EXPECT_EQ(folgen, 1);
+  EXPECT_EQ(redraws, 1);
+}
+
+}  // namespace binder_test
+}  // namespace velta::app

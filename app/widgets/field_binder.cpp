@@ -1,0 +1,103 @@
+#include "app/widgets/field_binder.h"
+
+#include <QSignalBlocker>
+#include <utility>
+
+namespace velta::app {
+
+void ZeigeWert(NumberEdit* edit, double value) {
+  const QSignalBlocker block(edit);
+  edit->SetValue(value);
+}
+
+void ZeigeSchalter(QCheckBox* box, bool on) {
+  const QSignalBlocker block(box);
+  box->setChecked(on);
+}
+
+QLabel* SymbolLabel(const QString& letter, const QString& sub, int minimumWidth, QWidget* parent,
+                    Qt::TextFormat format) {
+  auto* l = new QLabel(sub.isEmpty() ? letter : QStringLiteral("%1<sub>%2</sub>").arg(letter, sub), parent);
+  l->setTextFormat(format);
+  l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  if (minimumWidth > 0) l->setMinimumWidth(minimumWidth);
+  return l;
+}
+
+TFieldBinder::TFieldBinder(QObject* context, WriteFn write, std::function<void()> redraw)
+    : context_(context), write_(std::move(write)), redraw_(std::move(redraw)) {}
+
+TFieldBinder::~TFieldBinder() = default;
+
+void TFieldBinder::BegrenzeMinimum(NumberEdit* edit, double minimum) {
+  if (edit->Value() < minimum) ZeigeWert(edit, minimum);
+}
+
+NumberEdit* TFieldBinder::Add(TZahlFeld feld, QWidget* parent) {
+  auto* e = new NumberEdit(parent);
+  e->setObjectName(QString::fromLatin1(feld.name));
+  e->SetDecimals(feld.dezimalen, feld.kuerzen);
+  e->SetSuffix(feld.einheit);
+  if (feld.untergrenze != TUntergrenze::Keine) e->SetMinimum(0);
+  const bool writes = static_cast<bool>(feld.schreib);
+  zahlen_.push_back({e, std::move(feld)});
+  if (writes) {
+    const size_t i = zahlen_.size() - 1;
+    QObject::connect(e, &NumberEdit::ValueCommitted, context_, [this, i] { Committed(zahlen_[i]); });
+  }
+  return e;
+}
+
+QCheckBox* TFieldBinder::Add(TSchalterFeld feld, QWidget* parent) {
+  auto* b = new QCheckBox(parent);
+  b->setObjectName(QString::fromLatin1(feld.name));
+  schalter_.push_back({b, std::move(feld)});
+  QObject::connect(b, &QCheckBox::clicked, context_, [this, b] { Geklickt(b); });
+  return b;
+}
+
+void TFieldBinder::Committed(const Zahl& z) {
+  const TZahlFeld& f = z.feld;
+  if (f.untergrenze == TUntergrenze::Eins) BegrenzeMinimum(z.edit);
+  const double v = z.edit->Value();
+  if (f.annehmen && !f.annehmen(v)) {
+    Zeige(z.edit);
+    return;
+  }
+  write_([&] { f.schreib(v * f.skala); });
+  if (f.danach) f.danach();
+  if (f.neuzeichnen && redraw_) redraw_();
+}
+
+void TFieldBinder::Geklickt(QCheckBox* box) {
+  const Schalter* s = Find(box);
+  if (!s) return;
+  const bool on = box->isChecked();
+  write_([&] { s->feld.schreib(on); });
+  if (s->feld.danach) s->feld.danach();
+  if (s->feld.neuzeichnen && redraw_) redraw_();
+}
+
+void TFieldBinder::Zeige(NumberEdit* edit) const {
+  if (const Zahl* z = Find(edit)) ZeigeWert(edit, z->feld.lies() / z->feld.skala);
+}
+
+void TFieldBinder::Zeige(QCheckBox* box) const {
+  if (const Schalter* s = Find(box)) ZeigeSchalter(box, s->feld.lies());
+}
+
+const TFieldBinder::Zahl* TFieldBinder::Find(const NumberEdit* edit) const {
+  for (const Zahl& z : zahlen_) {
+    if (z.edit == edit) return &z;
+  }
+  return nullptr;
+}
+
+const TFieldBinder::Schalter* TFieldBinder::Find(const QCheckBox* box) const {
+  for (const Schalter& s : schalter_) {
+    if (s.box == box) return &s;
+  }
+  return nullptr;
+}
+
+}  // namespace velta::app
