@@ -16,8 +16,8 @@
 #include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
 #include "Ausdruckbibliothek/SharedUnits/resampler.h"
 #include "Ausdruckbibliothek/SharedUnits/rtf_helper.h"
-#include "design/model/backend.h"
 #include "design/model/catalogue_loader.h"
+#include "design/model/design_snapshot.h"
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
 #include "design/services/shared_folders.h"
@@ -28,7 +28,7 @@ namespace velta::print {
 
 namespace {
 
-using design::TFormBackendMain;
+using design::DesignSnapshot;
 using design::TToStr;
 
 constexpr char16_t kCommon[] = u"Common";
@@ -101,8 +101,8 @@ QSize PictureBox(TPrintDLL& dll, const std::u16string& module, const std::u16str
 
 class ReportFiller {
  public:
-  ReportFiller(TPrintDLL& dll, TFormBackendMain& backend, const DrawingRenderer& drawings, const ReportContext& ctx)
-      : dll_(dll), b_(backend), drawings_(drawings), ctx_(ctx), version_(ctx.version) {
+  ReportFiller(TPrintDLL& dll, const DesignSnapshot& design, const DrawingRenderer& drawings, const ReportContext& ctx)
+      : dll_(dll), b_(design), drawings_(drawings), ctx_(ctx), version_(ctx.version) {
     if (version_.empty()) {
       std::error_code ec;
       const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -176,7 +176,7 @@ class ReportFiller {
   void FillHinweise();
 
   TPrintDLL& dll_;
-  TFormBackendMain& b_;
+  const DesignSnapshot& b_;
   const DrawingRenderer& drawings_;
   const ReportContext& ctx_;
   std::u16string version_;
@@ -193,18 +193,16 @@ std::u16string ReportFiller::DuebelTitel() const {
 }
 
 double ReportFiller::MaxZugkraft() const {
-  const auto& l = b_.Belastung();
-  double m = l.GetN_Kombination(0);
-  for (int i = 1; i < 3; ++i) m = std::max(m, l.GetN_Kombination(i));
+  double m = b_.LastKombination(design::lkN, 0);
+  for (int i = 1; i < 3; ++i) m = std::max(m, b_.LastKombination(design::lkN, i));
   return m;
 }
 
 double ReportFiller::MaxQuerkraft() const {
-  const auto& l = b_.Belastung();
   double qy = 0, qz = 0;
   for (int i = 0; i < 3; ++i) {
-    qy = std::max(qy, std::fabs(l.GetQy_Kombination(i)));
-    qz = std::max(qz, std::fabs(l.GetQz_Kombination(i)));
+    qy = std::max(qy, std::fabs(b_.LastKombination(design::lkVx, i)));
+    qz = std::max(qz, std::fabs(b_.LastKombination(design::lkVy, i)));
   }
   return std::max(qy, qz);
 }
@@ -454,7 +452,7 @@ void ReportFiller::FillProdukt() {
   P().SetStaticText(u"Duebel_Verankerungstiefe", Gmm(e.hef));
   P().SetStaticText(u"Duebel_Bohrerdurchmesser", Gmm(d.do_()));
 
-  if (!b_.DuebelProdukte().empty()) {
+  if (b_.HatDuebelProdukte()) {
     const design::TProdukt p = b_.Produkt();
     const std::u16string artikel_name = p.ItemName() + u" " + InLanguage(p.Bezeichnung());
     const double dnom = d.GetDouble(design::DuebelId::dnom);
@@ -588,7 +586,6 @@ void ReportFiller::FillEingabewerte() {
 void ReportFiller::FillLasten() {
   Group();
   Into(AddH1(T(20000308)));
-  const auto& l = b_.Belastung();
   struct Zeile {
     const char16_t* label;
     const char16_t* unit;
@@ -617,16 +614,8 @@ void ReportFiller::FillLasten() {
     const double gs[] = {b_.LastN_g(), b_.LastVx_g(), b_.LastVy_g(), b_.LastMx_g(), b_.LastMy_g(), b_.LastMz_g()};
     const double qs[] = {b_.LastN_q(), b_.LastVx_q(), b_.LastVy_q(), b_.LastMx_q(), b_.LastMy_q(), b_.LastMz_q()};
     for (int z = 0; z < 6; ++z) {
-      auto kombi = [&](int i) {
-        switch (z) {
-          case 0: return l.GetN_Kombination(i);
-          case 1: return l.GetQy_Kombination(i);
-          case 2: return l.GetQz_Kombination(i);
-          case 3: return l.GetMx_Kombination(i);
-          case 4: return l.GetMy_Kombination(i);
-          default: return l.GetMz_Kombination(i);
-        }
-      };
+      // The rows follow the components' order N, Vx, Vy, Mx, My, Mz.
+      auto kombi = [&](int i) { return b_.LastKombination(static_cast<design::TLastKomponente>(z), i); };
       const double t = kZeilen[z].teiler;
       P().AddValues({Label(kZeilen[z].label), kZeilen[z].unit, F2(gs[z] / t), F2(qs[z] / t), F2(kombi(0) / t),
                      F2(kombi(1) / t), F2(kombi(2) / t)});
@@ -653,10 +642,10 @@ void ReportFiller::FillSchnittkraefte() {
   P().SetStaticText(u"Schnittkraefte_AnkerHeader", T(20000652));
   P().SetStaticText(u"Schnittkraefte_NormalKraftHeader", T(20000653) + u" [kN]");
   P().SetStaticText(u"Schnittkraefte_QuerkraftHeader", T(20000641) + u" [kN]");
-  auto& liste = b_.DuebelList();
-  for (int32_t i = 0; i < liste.Count(); ++i) {
-    const auto& a = liste.GetItem(i);
-    P().AddValues({platform::Utf8ToUtf16(std::to_string(i + 1)), F2(a.MaxKraft() / 1000), F2(a.MaxQuerKraft() / 1000)});
+  const std::vector<design::TAnkerWerte>& anker = b_.Anker();
+  for (size_t i = 0; i < anker.size(); ++i) {
+    const design::TAnkerWerte& a = anker[i];
+    P().AddValues({platform::Utf8ToUtf16(std::to_string(i + 1)), F2(a.MaxKraft / 1000), F2(a.MaxQuerKraft / 1000)});
   }
   Close();
 }
@@ -979,17 +968,27 @@ void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zu
   }
 }
 
-void FillMaster(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
+void FillMaster(TPrintDLL& dll, const design::DesignSnapshot& design, const DrawingRenderer& drawings,
                 const ReportContext& context) {
   // The library prints the date and reads back the load tables' numbers in
   // the same format as the numbers written here.
   dll.Options().SetFormat(context.format);
-  ReportFiller(dll, backend, drawings, context).FillMaster();
+  ReportFiller(dll, design, drawings, context).FillMaster();
 }
 
-void FillCommon(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
+void FillCommon(TPrintDLL& dll, const design::DesignSnapshot& design, const DrawingRenderer& drawings,
                 const ReportContext& context) {
-  ReportFiller(dll, backend, drawings, context).FillCommon();
+  ReportFiller(dll, design, drawings, context).FillCommon();
+}
+
+void FillMaster(TPrintDLL& dll, const design::DesignSnapshotSource& source, const DrawingRenderer& drawings,
+                const ReportContext& context) {
+  FillMaster(dll, source.Snapshot(), drawings, context);
+}
+
+void FillCommon(TPrintDLL& dll, const design::DesignSnapshotSource& source, const DrawingRenderer& drawings,
+                const ReportContext& context) {
+  FillCommon(dll, source.Snapshot(), drawings, context);
 }
 
 }  // namespace velta::print

@@ -4,8 +4,8 @@
 // drawings, loads, internal forces per anchor, verifications, verdict and
 // notes), filled into the containers of the report-library client.
 //
-// Both fill routines read the backend as it stands after a successful
-// recalculation and change nothing in it. Texts come from the registered
+// Both fill routines read a snapshot of the design as it stands after a
+// successful recalculation (design_snapshot.h); they never reach the backend. Texts come from the registered
 // language binding in the current language; numbers are shown in the format
 // of the given settings (the user's), which FillMaster also hands to the
 // library for the print date. Forces held in N and moments in Nmm are shown
@@ -21,11 +21,8 @@
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "design/model/catalogue.h"
+#include "design/model/design_snapshot.h"
 #include "platform/number_format.h"
-
-namespace velta::design {
-class TFormBackendMain;
-}
 
 namespace velta::print {
 
@@ -48,10 +45,15 @@ struct ReportContext {
 };
 
 // The static values of "Master".
-void FillMaster(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
+void FillMaster(TPrintDLL& dll, const design::DesignSnapshot& design, const DrawingRenderer& drawings,
                 const ReportContext& context = {});
 // The sections of "Common", in report order.
-void FillCommon(TPrintDLL& dll, design::TFormBackendMain& backend, const DrawingRenderer& drawings,
+void FillCommon(TPrintDLL& dll, const design::DesignSnapshot& design, const DrawingRenderer& drawings,
+                const ReportContext& context = {});
+// The same with a snapshot taken from the source (the backend) now.
+void FillMaster(TPrintDLL& dll, const design::DesignSnapshotSource& source, const DrawingRenderer& drawings,
+                const ReportContext& context = {});
+void FillCommon(TPrintDLL& dll, const design::DesignSnapshotSource& source, const DrawingRenderer& drawings,
                 const ReportContext& context = {});
 
 // The accessory pages: one section "SubReport_ZubehoerNeu" per four

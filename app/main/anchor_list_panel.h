@@ -15,6 +15,7 @@
 #include "app/main/page_helpers.h"
 #include "app/main/sortable_list.h"
 #include "app/main/utilisation_panel.h"
+#include "design/model/backend.h"
 #include "design/services/guid.h"
 
 namespace velta::app {

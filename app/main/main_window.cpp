@@ -444,23 +444,24 @@ void TFormDuebelbemessung::LoadForms() {
   auto* al = new QVBoxLayout(pnlAusdruck);
   al->setContentsMargins(0, 0, 0, 0);
   al->addWidget(ausdruck_);
-  // The report of the current design, its drawings rendered off screen. A
-  // drawing that cannot be made leaves its slot empty (logged by the report).
-  report_drawings_ = [this](int ansicht, int modus, QSize size) -> QImage {
-    try {
-      return GrafikAusdruckBild(*backend_, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
-                                size);
-    } catch (const std::exception& e) {
-      qWarning("report drawing: %s", e.what());
-      return {};
-    }
-  };
+  // The report of the current design, its drawings rendered off screen from
+  // the same snapshot as its numbers. A drawing that cannot be made leaves its
+  // slot empty (logged by the report).
   ausdruck_->SetReportContent([this](print::TPrintDLL& dll) {
+    const design::DesignSnapshot werte = backend_->Snapshot();
+    const print::DrawingRenderer zeichnungen = [&werte](int ansicht, int modus, QSize size) -> QImage {
+      try {
+        return GrafikAusdruckBild(werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus), size);
+      } catch (const std::exception& e) {
+        qWarning("report drawing: %s", e.what());
+        return {};
+      }
+    };
     print::ReportContext ctx;
     ctx.format = platform::UniFormat();
     ctx.log = [](const std::u16string& line) { qWarning("%s", QString::fromStdU16String(line).toUtf8().constData()); };
-    print::FillMaster(dll, *backend_, report_drawings_, ctx);
-    print::FillCommon(dll, *backend_, report_drawings_, ctx);
+    print::FillMaster(dll, werte, zeichnungen, ctx);
+    print::FillCommon(dll, werte, zeichnungen, ctx);
   });
   ausdruck_menue_ = new TFormAusdruckMenue(ausdruck_, nullptr);
   page("pgAusdruck")->setWidget(ausdruck_menue_);

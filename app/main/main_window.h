@@ -169,8 +169,6 @@ class TFormDuebelbemessung : public QMainWindow {
 
   TMessageService& messages_;
   std::unique_ptr<design::TFormBackendMain> backend_;
-  // Renders the fastening for the report's drawing slots (empty: no pictures).
-  print::DrawingRenderer report_drawings_;
   std::unique_ptr<design::TSprachBibliothek> sprache_;
   TBackendBridge* bridge_ = nullptr;
   QString project_file_name_;

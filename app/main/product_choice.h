@@ -17,6 +17,7 @@
 #include "app/main/sortable_list.h"
 #include "app/main/utilisation_panel.h"
 #include "app/widgets/xp_bar.h"
+#include "design/model/backend.h"
 
 namespace velta::app {
 

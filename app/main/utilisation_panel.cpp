@@ -70,8 +70,11 @@ QString TfrmBemessung::FormatUtilisation(double fraction) {
   return FormatFixed(fraction * 100.0, 0) + QStringLiteral(" %");
 }
 
-TfrmBemessung::TfrmBemessung(design::TFormBackendMain& backend, QWidget* parent)
-    : QWidget(parent), backend_(backend) {
+TfrmBemessung::TfrmBemessung(const design::DesignSnapshotSource& quelle, QWidget* parent) : TfrmBemessung(parent) {
+  quelle_ = &quelle;
+}
+
+TfrmBemessung::TfrmBemessung(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmBemessung"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -157,10 +160,24 @@ void TfrmBemessung::SetTableTextColour(const QColor& c) {
 }
 
 void TfrmBemessung::LadeBemessungsergebnis() {
-  const auto& fehler = backend_.FehlerListe();
+  if (quelle_ == nullptr) {
+    Anzeigen();
+    return;
+  }
+  ZeigeBemessungsergebnis(quelle_->Snapshot());
+}
+
+void TfrmBemessung::ZeigeBemessungsergebnis(const design::DesignSnapshot& werte) {
+  ergebnis_ = werte.Ergebnis();
+  fehler_ = werte.FehlerListe();
+  Anzeigen();
+}
+
+void TfrmBemessung::Anzeigen() {
+  const design::TFehlerListe& fehler = fehler_;
   if (fehler.Count() == 0) {
     pages_->setCurrentWidget(pnlAuslastung);
-    const design::TErgebnis& e = backend_.Ergebnis();
+    const design::TErgebnis& e = ergebnis_;
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
       QTreeWidgetItem* item = rows_[static_cast<size_t>(i)];
       const double v = RowUtilisation(e, i);
@@ -200,9 +217,6 @@ void TfrmBemessung::LadeBemessungsergebnis() {
       fehler_labels_.push_back(label);
     }
   }
-  backend_.AddDebugMessage(u"Bemessungsanzeige (" + U16(parentWidget() ? parentWidget()->objectName() : QString()) +
-                               u") aktualisiert",
-                           0);
 }
 
 void TfrmBemessung::LadeSprachStrings() {

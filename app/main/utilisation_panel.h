@@ -1,7 +1,9 @@
 // The utilisation panel: the governing utilisations of the current design in
 // three groups (tension, shear, combined), values above 100 % in red; or,
 // when the input check failed, the bulleted list of the input errors in its
-// place. It reloads on every recalculation (the backend's result event).
+// place. It shows a snapshot of the design (design_snapshot.h): bound to a
+// source (the backend), it takes a new one on every recalculation (the
+// backend's result event); unbound, it shows the snapshot it is given.
 #pragma once
 
 #include <QLabel>
@@ -10,7 +12,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "design/model/backend.h"
+#include "design/model/design_snapshot.h"
 
 namespace velta::app {
 
@@ -18,12 +20,16 @@ class TfrmBemessung : public QWidget {
   Q_OBJECT
 
  public:
-  TfrmBemessung(design::TFormBackendMain& backend, QWidget* parent = nullptr);
+  TfrmBemessung(const design::DesignSnapshotSource& quelle, QWidget* parent = nullptr);
+  explicit TfrmBemessung(QWidget* parent = nullptr);
 
   // Builds the ten rows of the table (once).
   void LadeVSTAuslastung();
-  // The handler of the backend's result event.
+  // The handler of the backend's result event: shows a new snapshot of the
+  // source (unbound: shows the last snapshot again).
   void LadeBemessungsergebnis();
+  // Shows the result or the input errors of a snapshot.
+  void ZeigeBemessungsergebnis(const design::DesignSnapshot& werte);
   void LadeSprachStrings();
   // The colour of the table's texts that are not red.
   void SetTableTextColour(const QColor& c);
@@ -60,7 +66,11 @@ class TfrmBemessung : public QWidget {
   QTreeWidgetItem* Row(int row) const;
   void FitHeight();
 
-  design::TFormBackendMain& backend_;
+  void Anzeigen();
+
+  const design::DesignSnapshotSource* quelle_ = nullptr;
+  design::TErgebnis ergebnis_;
+  design::TFehlerListe fehler_;
   QStackedWidget* pages_;
   QVBoxLayout* fehler_layout_;
   std::vector<QTreeWidgetItem*> rows_;

@@ -1,5 +1,6 @@
 #include "design/model/backend.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "design/model/display_texts.h"
@@ -174,6 +175,42 @@ void TFormBackendMain::SetBesteAnkerstange(const std::vector<TZubehoerteil>& aAn
   Eingabe().SetAnkerstangeGUID(g);
   FKatalog->SetAnkerstange(best);
   ProtokolliereAenderung();
+}
+
+// ---- snapshot --------------------------------------------------------------------------------
+
+DesignSnapshot TFormBackendMain::Snapshot() const {
+  DesignSnapshot s;
+  s.SetEingabe(Eingabe());
+  s.SetDuebel(Duebel());
+  s.SetProdukt(Produkt());
+  s.SetAnkerstange(Ankerstange());
+  s.SetProduktZubehoer(ProduktZubehoer());
+  s.SetHatDuebelProdukte(!DuebelProdukte().empty());
+  s.SetErgebnis(FErgebnis);
+  s.SetFehlerListe(FFehlerListe);
+  const TDuebelList& dl = *FDLL_DuebelList;
+  std::vector<TAnkerWerte> anker;
+  anker.reserve(static_cast<size_t>(std::max(dl.Count(), 0)));
+  for (int32_t i = 0; i < dl.Count(); ++i) {
+    const TPrivateDuebel& d = dl.GetItem(i);
+    anker.push_back({d.DPoint(), d.MaxKraft(), d.MaxQuerKraft(), GetLanglochRichtung(i)});
+  }
+  s.SetAnker(std::move(anker));
+  const TBelastung& bel = *FDLL_Belastung;
+  TLastKombinationen k{};
+  for (int i = 0; i < 3; ++i) {
+    k[lkN][static_cast<size_t>(i)] = bel.GetN_Kombination(i);
+    k[lkVx][static_cast<size_t>(i)] = bel.GetQy_Kombination(i);
+    k[lkVy][static_cast<size_t>(i)] = bel.GetQz_Kombination(i);
+    k[lkMx][static_cast<size_t>(i)] = bel.GetMx_Kombination(i);
+    k[lkMy][static_cast<size_t>(i)] = bel.GetMy_Kombination(i);
+    k[lkMz][static_cast<size_t>(i)] = bel.GetMz_Kombination(i);
+  }
+  s.SetLastKombinationen(k);
+  s.SetPsiC(psi_c());
+  s.SetAnkerplattenPunkte(FAnkerplattenPunkte);
+  return s;
 }
 
 // ---- transfer --------------------------------------------------------------------------------

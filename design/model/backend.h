@@ -23,6 +23,7 @@
 
 #include "design/model/catalogue.h"
 #include "design/model/catalogue_loader.h"
+#include "design/model/design_snapshot.h"
 #include "design/model/eingabe.h"
 #include "design/model/ergebnis.h"
 #include "design/model/input_transfer.h"
@@ -37,7 +38,7 @@ namespace velta::design {
 // A change event: the sender is always empty (nullptr).
 using TNotifyEvent = std::function<void(void* sender)>;
 
-class TFormBackendMain {
+class TFormBackendMain : public DesignSnapshotSource {
  public:
   // Builds the parameter list, the project with its start values, loads the
   // catalogue and the profiles, carries the whole input into the list and
@@ -59,6 +60,10 @@ class TFormBackendMain {
 
   void SetBestesProdukt(const std::vector<TProdukt>& aProduktListe);
   void SetBesteAnkerstange(const std::vector<TZubehoerteil>& aAnkerstangenListe);
+
+  // The read-only picture of the design as it stands now (after the last
+  // recalculation and the changes since): what the views and the report read.
+  DesignSnapshot Snapshot() const override;
 
   // ---- the full transfer and its parts ----
   void EingabeNachDLL();

@@ -16,15 +16,21 @@ using namespace DLLDatenstruktur;
 namespace {
 
 template <typename Better>
-geo::TPoint3D Extrem(const TDuebelList& dl, Better better) {
-  const int32_t n = dl.Count();
-  if (n == 0) return {};
-  TDuebelPoint2D best = dl.GetItem(0).DPoint();
-  for (int32_t i = 1; i < n; ++i) {
-    const TDuebelPoint2D p = dl.GetItem(i).DPoint();
-    if (better(p, best)) best = p;
+geo::TPoint3D Extrem(std::span<const TDuebelPoint2D> punkte, Better better) {
+  if (punkte.empty()) return {};
+  TDuebelPoint2D best = punkte[0];
+  for (size_t i = 1; i < punkte.size(); ++i) {
+    if (better(punkte[i], best)) best = punkte[i];
   }
   return {best.x, best.y, 0.0};
+}
+
+std::vector<TDuebelPoint2D> Positionen(const TDuebelList& dl) {
+  std::vector<TDuebelPoint2D> r;
+  const int32_t n = dl.Count();
+  r.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int32_t i = 0; i < n; ++i) r.push_back(dl.GetItem(i).DPoint());
+  return r;
 }
 
 double FormelMit(const TDuebel& d, double hef) {
@@ -84,27 +90,34 @@ bool AusserhalbBetonklassen(const TEingabe& e) {
 
 }  // namespace
 
-geo::TPoint3D DuebelVorn(const TDuebelList& dl) {
-  return Extrem(dl, [](const TDuebelPoint2D& p, const TDuebelPoint2D& b) { return p.y < b.y; });
+geo::TPoint3D DuebelVorn(std::span<const TDuebelPoint2D> p) {
+  return Extrem(p, [](const TDuebelPoint2D& a, const TDuebelPoint2D& b) { return a.y < b.y; });
 }
-geo::TPoint3D DuebelHinten(const TDuebelList& dl) {
-  return Extrem(dl, [](const TDuebelPoint2D& p, const TDuebelPoint2D& b) { return p.y > b.y; });
+geo::TPoint3D DuebelHinten(std::span<const TDuebelPoint2D> p) {
+  return Extrem(p, [](const TDuebelPoint2D& a, const TDuebelPoint2D& b) { return a.y > b.y; });
 }
-geo::TPoint3D DuebelLinks(const TDuebelList& dl) {
-  return Extrem(dl, [](const TDuebelPoint2D& p, const TDuebelPoint2D& b) { return p.x < b.x; });
+geo::TPoint3D DuebelLinks(std::span<const TDuebelPoint2D> p) {
+  return Extrem(p, [](const TDuebelPoint2D& a, const TDuebelPoint2D& b) { return a.x < b.x; });
 }
-geo::TPoint3D DuebelRechts(const TDuebelList& dl) {
-  return Extrem(dl, [](const TDuebelPoint2D& p, const TDuebelPoint2D& b) { return p.x > b.x; });
+geo::TPoint3D DuebelRechts(std::span<const TDuebelPoint2D> p) {
+  return Extrem(p, [](const TDuebelPoint2D& a, const TDuebelPoint2D& b) { return a.x > b.x; });
 }
+geo::TPoint3D DuebelVorn(const TDuebelList& dl) { return DuebelVorn(Positionen(dl)); }
+geo::TPoint3D DuebelHinten(const TDuebelList& dl) { return DuebelHinten(Positionen(dl)); }
+geo::TPoint3D DuebelLinks(const TDuebelList& dl) { return DuebelLinks(Positionen(dl)); }
+geo::TPoint3D DuebelRechts(const TDuebelList& dl) { return DuebelRechts(Positionen(dl)); }
 
-bool AnkerplattenUeberstand(const TEingabe& e, const TDuebelList& dl) {
+bool AnkerplattenUeberstand(const TEingabe& e, std::span<const TDuebelPoint2D> p) {
   const double B = e.AnkerplattenBreite();
   const double L = e.AnkerplattenLaenge();
-  if (e.RandLinks() && -B / 2 < DuebelLinks(dl).x - e.c_links()) return true;
-  if (e.RandRechts() && B / 2 > DuebelRechts(dl).x + e.c_rechts()) return true;
-  if (e.RandUnten() && -L / 2 < DuebelVorn(dl).y - e.c_unten()) return true;
-  if (e.RandOben() && L / 2 > DuebelHinten(dl).y + e.c_oben()) return true;
+  if (e.RandLinks() && -B / 2 < DuebelLinks(p).x - e.c_links()) return true;
+  if (e.RandRechts() && B / 2 > DuebelRechts(p).x + e.c_rechts()) return true;
+  if (e.RandUnten() && -L / 2 < DuebelVorn(p).y - e.c_unten()) return true;
+  if (e.RandOben() && L / 2 > DuebelHinten(p).y + e.c_oben()) return true;
   return false;
+}
+bool AnkerplattenUeberstand(const TEingabe& e, const TDuebelList& dl) {
+  return AnkerplattenUeberstand(e, Positionen(dl));
 }
 
 TMindestabstaende Mindestabstaende(const TDuebel& d, double c_min, double s_min) {

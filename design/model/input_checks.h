@@ -28,6 +28,7 @@ struct TPruefDaten {
 // True when the anchor plate reaches beyond a concrete edge that is present
 // (anchors from the parameter list, plate from the input record).
 bool AnkerplattenUeberstand(const TEingabe& e, const DLLDatenstruktur::TDuebelList& dl);
+bool AnkerplattenUeberstand(const TEingabe& e, std::span<const TDuebelPoint2D> anker);
 
 // The extreme anchors of the anchor list (the first of equals in index
 // order), as plate points (x, y, 0).
@@ -35,6 +36,11 @@ geo::TPoint3D DuebelVorn(const DLLDatenstruktur::TDuebelList& dl);
 geo::TPoint3D DuebelHinten(const DLLDatenstruktur::TDuebelList& dl);
 geo::TPoint3D DuebelLinks(const DLLDatenstruktur::TDuebelList& dl);
 geo::TPoint3D DuebelRechts(const DLLDatenstruktur::TDuebelList& dl);
+// The same over the anchor positions in anchor order.
+geo::TPoint3D DuebelVorn(std::span<const TDuebelPoint2D> anker);
+geo::TPoint3D DuebelHinten(std::span<const TDuebelPoint2D> anker);
+geo::TPoint3D DuebelLinks(std::span<const TDuebelPoint2D> anker);
+geo::TPoint3D DuebelRechts(std::span<const TDuebelPoint2D> anker);
 
 // The required edge distance and spacing of the anchor for the input's
 // smallest edge distance and spacing (interpolated between the anchor's two

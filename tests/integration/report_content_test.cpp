@@ -564,5 +564,42 @@ TEST_F(ReportContent, PrintedValuesAreTheBackendResults) {
   }
 }
 
+// A snapshot taken from a designed sample project prints the same report as
+// the backend it was taken from, also after that backend is gone.
+TEST_F(ReportContent, TheSnapshotOfADesignPrintsTheBackendsReport) {
+  struct Case {
+    const char* name;
+    void (ReportContent::*design)();
+  };
+  const Case cases[] = {{"expansion, pure tension", &ReportContent::PureTension},
+                        {"expansion, tension and shear, left edge", &ReportContent::TensionShearLeftEdge},
+                        {"bonded TR 029, tension and shear", &ReportContent::BondedTr029},
+                        {"expansion, moment and shear", &ReportContent::MomentAndShear}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b_ = std::make_unique<TFormBackendMain>();
+    (this->*c.design)();
+    b_->SetProjektText(Projekt_Name, u"Hall 7");
+    const Report vom_backend = Build();
+    const DesignSnapshot snapshot = b_->Snapshot();
+    b_.reset();
+
+    Report r;
+    ReportContext ctx;
+    ctx.format = Sep(u'.');
+    ctx.version = u"1.2.3.4";
+    ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
+    dll_->Options();
+    FillMaster(*dll_, snapshot, FakeDrawing, ctx);
+    FillCommon(*dll_, snapshot, FakeDrawing, ctx);
+    const Report vom_snapshot = Run(std::move(r));
+
+    EXPECT_TRUE(vom_backend.Has(u"Hall 7"));
+    EXPECT_EQ(vom_snapshot.archive.pages.size(), vom_backend.archive.pages.size());
+    EXPECT_EQ(vom_snapshot.texts, vom_backend.texts);
+    EXPECT_EQ(vom_snapshot.log, vom_backend.log);
+  }
+}
+
 }  // namespace
 }  // namespace velta::print

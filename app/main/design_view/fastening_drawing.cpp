@@ -18,7 +18,7 @@
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/sphere.h"
 #include "cad/entities/text.h"
-#include "design/model/backend.h"
+#include "design/model/design_snapshot.h"
 #include "geometry/utilities.h"
 #include "platform/number_format.h"
 
@@ -102,11 +102,19 @@ struct FasteningDrawing::Kette {
   int32_t winkel = 0, texthoehe = 0;
 };
 
-FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, design::TFormBackendMain& backend)
-    : FDoc(doc), FBackend(backend) {
+FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, const design::DesignSnapshotSource& quelle)
+    : FDoc(doc), FQuelle(&quelle), FWerte(quelle.Snapshot()) {
   if (FDoc.FloorList() == nullptr) FDoc.OwnObjectTree();
   if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
 }
+
+FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, design::DesignSnapshot werte)
+    : FDoc(doc), FWerte(std::move(werte)) {
+  if (FDoc.FloorList() == nullptr) FDoc.OwnObjectTree();
+  if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
+}
+
+design::DesignSnapshot FasteningDrawing::Aktuell() const { return FQuelle ? FQuelle->Snapshot() : FWerte; }
 
 FasteningDrawing::~FasteningDrawing() = default;
 
@@ -115,11 +123,12 @@ void FasteningDrawing::SetZufall(std::uint32_t seed) { FZufall = std::make_uniqu
 geo::RandomSource& FasteningDrawing::Zufall() { return FZufall ? *FZufall : geo::DefaultRandomSource(); }
 
 void FasteningDrawing::LeseWerte() {
-  FAnkerplatteX = FBackend.AnkerplattenBreite();
-  FAnkerplatteY = FBackend.AnkerplattenLaenge();
-  const double t = FBackend.AnkerplattenDicke();
+  if (FQuelle) FWerte = FQuelle->Snapshot();
+  FAnkerplatteX = FWerte.AnkerplattenBreite();
+  FAnkerplatteY = FWerte.AnkerplattenLaenge();
+  const double t = FWerte.AnkerplattenDicke();
   FAnkerplatteZ = !(t > 3) ? 3 : (t >= 1000 ? 1000 : t);
-  FMontageAbstand = FBackend.Abstandsmontage() ? FBackend.MontageAbstand() : 0;
+  FMontageAbstand = FWerte.Abstandsmontage() ? FWerte.MontageAbstand() : 0;
   FLegendeSichtbar = false;
 }
 
@@ -232,7 +241,7 @@ void FasteningDrawing::ZeichneLicht() {
 void FasteningDrawing::ZeichneAnkerplatte(bool mitMassketten) {
   Gruppe(u"Gruppe_Ankerplatte");
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Ankerplatte", 0, false);
-  ZeichneKoerper(*list, FBackend.AnkerplattenPunkte(), u"Metall", -FAnkerplatteZ);
+  ZeichneKoerper(*list, FWerte.AnkerplattenPunkte(), u"Metall", -FAnkerplatteZ);
   if (!mitMassketten) return;
   const double x = FAnkerplatteX, y = FAnkerplatteY, z = FAnkerplatteZ;
   if (IstPlan(FGrafikAnsicht)) {
@@ -242,25 +251,25 @@ void FasteningDrawing::ZeichneAnkerplatte(bool mitMassketten) {
   const TPoint3D a{x / 2, -y / 2, 0};
   const TPoint3D b{a.x, a.y, a.z - (z - 1)};
   if (FGrafikAnsicht == TGrafikAnsicht::ga3D)
-    ZeichneMasskette(kIdPlattenDicke, a, b, FBackend.AnkerplattenDicke(), 50, -30, 0, 0, 32);
+    ZeichneMasskette(kIdPlattenDicke, a, b, FWerte.AnkerplattenDicke(), 50, -30, 0, 0, 32);
   else if (FGrafikAnsicht == TGrafikAnsicht::gaVorn)
-    ZeichneMassketteVertikal(kIdPlattenDicke, a, b, FBackend.AnkerplattenDicke(), 50, 0, 0, 0, 32, 90);
+    ZeichneMassketteVertikal(kIdPlattenDicke, a, b, FWerte.AnkerplattenDicke(), 50, 0, 0, 0, 32, 90);
 }
 
 // ---- concrete member ------------------------------------------------------
 
 void FasteningDrawing::ZeichneBeton(bool mitMassketten) {
   const TPoint3D hoch{0, 0, 1};
-  const TPoint3D vorn = Add(FBackend.DuebelVorn(), hoch), hinten = Add(FBackend.DuebelHinten(), hoch);
-  const TPoint3D links = Add(FBackend.DuebelLinks(), hoch), rechts = Add(FBackend.DuebelRechts(), hoch);
+  const TPoint3D vorn = Add(FWerte.DuebelVorn(), hoch), hinten = Add(FWerte.DuebelHinten(), hoch);
+  const TPoint3D links = Add(FWerte.DuebelLinks(), hoch), rechts = Add(FWerte.DuebelRechts(), hoch);
   const double x = FAnkerplatteX, y = FAnkerplatteY;
-  const bool randO = FBackend.RandOben(), randU = FBackend.RandUnten();
-  const bool randL = FBackend.RandLinks(), randR = FBackend.RandRechts();
-  const double yMax = randO ? std::min(hinten.y + FBackend.RandAbstandOben(), 750.0) : y / 2 + 150;
-  const double yMin = randU ? std::max(vorn.y - FBackend.RandAbstandUnten(), -750.0) : -y / 2 - 150;
-  const double xMin = randL ? std::max(links.x - FBackend.RandAbstandLinks(), -750.0) : -x / 2 - 150;
-  const double xMax = randR ? std::min(rechts.x + FBackend.RandAbstandRechts(), 750.0) : x / 2 + 150;
-  const double h = std::max(FBackend.Betondicke(), 50.0);
+  const bool randO = FWerte.RandOben(), randU = FWerte.RandUnten();
+  const bool randL = FWerte.RandLinks(), randR = FWerte.RandRechts();
+  const double yMax = randO ? std::min(hinten.y + FWerte.RandAbstandOben(), 750.0) : y / 2 + 150;
+  const double yMin = randU ? std::max(vorn.y - FWerte.RandAbstandUnten(), -750.0) : -y / 2 - 150;
+  const double xMin = randL ? std::max(links.x - FWerte.RandAbstandLinks(), -750.0) : -x / 2 - 150;
+  const double xMax = randR ? std::min(rechts.x + FWerte.RandAbstandRechts(), 750.0) : x / 2 + 150;
+  const double h = std::max(FWerte.Betondicke(), 50.0);
   const double zTop = -(FAnkerplatteZ + FMontageAbstand);
   const TPoint3D c1{xMin, yMax, zTop}, c2{xMax, yMax, zTop}, c3{xMax, yMin, zTop}, c4{xMin, yMin, zTop};
 
@@ -292,23 +301,23 @@ void FasteningDrawing::ZeichneBeton(bool mitMassketten) {
   if (!mitMassketten) return;
   if (IstPlan(FGrafikAnsicht)) {
     if (randO)
-      ZeichneMasskette(kIdRandOben, hinten, {hinten.x, yMax, hinten.z}, FBackend.RandAbstandOben(),
-                       hinten.x - xMin + 75, 0, 0, hinten.x - xMin, 32);
+      ZeichneMasskette(kIdRandOben, hinten, {hinten.x, yMax, hinten.z}, FWerte.RandAbstandOben(), hinten.x - xMin + 75,
+                       0, 0, hinten.x - xMin, 32);
     if (randU)
-      ZeichneMasskette(kIdRandUnten, {vorn.x, yMin, vorn.z}, vorn, FBackend.RandAbstandUnten(), vorn.x - xMin + 75, 0,
+      ZeichneMasskette(kIdRandUnten, {vorn.x, yMin, vorn.z}, vorn, FWerte.RandAbstandUnten(), vorn.x - xMin + 75, 0,
                        vorn.x - xMin, 0, 32);
     if (randL)
-      ZeichneMasskette(kIdRandLinks, links, {xMin, links.y, links.z}, FBackend.RandAbstandLinks(),
-                       yMax - links.y + 75, 0, 0, yMax - links.y, 32);
+      ZeichneMasskette(kIdRandLinks, links, {xMin, links.y, links.z}, FWerte.RandAbstandLinks(), yMax - links.y + 75, 0,
+                       0, yMax - links.y, 32);
     if (randR)
-      ZeichneMasskette(kIdRandRechts, {xMax, rechts.y, rechts.z}, rechts, FBackend.RandAbstandRechts(),
+      ZeichneMasskette(kIdRandRechts, {xMax, rechts.y, rechts.z}, rechts, FWerte.RandAbstandRechts(),
                        yMax - rechts.y + 75, 0, yMax - rechts.y, 0, 32);
   }
   const TPoint3D unten{c3.x, c3.y, c3.z - h};
   if (FGrafikAnsicht == TGrafikAnsicht::ga3D)
-    ZeichneMasskette(kIdBetondicke, c3, unten, FBackend.Betondicke(), 50, -30, 0, 0, 32);
+    ZeichneMasskette(kIdBetondicke, c3, unten, FWerte.Betondicke(), 50, -30, 0, 0, 32);
   else if (FGrafikAnsicht == TGrafikAnsicht::gaVorn)
-    ZeichneMassketteVertikal(kIdBetondicke, c3, unten, FBackend.Betondicke(), 50, 0, 0, 0, 32, 0);
+    ZeichneMassketteVertikal(kIdBetondicke, c3, unten, FWerte.Betondicke(), 50, 0, 0, 0, 32, 0);
 }
 
 // ---- anchors --------------------------------------------------------------
@@ -339,9 +348,9 @@ void FasteningDrawing::ZeichneEinzelduebel(cad::TCAD_EntityList& list, const TPo
   if (cad::TMText_* m = list.AddMText(1, 1, 0, kNormalePlan, 0, 0, t, t, text, u"", 20, 1000, 0, 0, 0, 0, 1, 0, 0))
     m->EnableLightning(false);
 
-  if (FBackend.Abstandsmontage()) {
+  if (FWerte.Abstandsmontage()) {
     ZeichneMutter(list, Sub(p, {0, 0, FAnkerplatteZ}), material, -1, d);
-    if (FBackend.Geklemmt()) ZeichneMutter(list, Sub(p, {0, 0, FMontageAbstand + FAnkerplatteZ}), material, 1, d);
+    if (FWerte.Geklemmt()) ZeichneMutter(list, Sub(p, {0, 0, FMontageAbstand + FAnkerplatteZ}), material, 1, d);
   }
 }
 
@@ -361,18 +370,18 @@ void FasteningDrawing::ZeichneLangloch(cad::TCAD_EntityList& list, const TPoint3
 void FasteningDrawing::ZeichneDuebel() {
   Gruppe(u"Gruppe_Duebel");
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Duebel", 0, false);
-  const design::TDuebel duebel = FBackend.Duebel();
+  const design::TDuebel duebel = FWerte.Duebel();
   const bool gewaehlt = static_cast<bool>(duebel);
   const double d = gewaehlt ? duebel.d() : 10;
-  auto& dl = FBackend.DuebelList();
-  const int32_t anzahl = dl.Count();
+  const std::vector<design::TAnkerWerte>& anker = FWerte.Anker();
+  const int32_t anzahl = static_cast<int32_t>(anker.size());
   std::vector<TPoint3D> pos;
   for (int32_t i = 0; i < anzahl; ++i) {
-    const design::TDuebelPoint2D dp = dl.GetItem(i).DPoint();
+    const design::TDuebelPoint2D dp = anker[static_cast<size_t>(i)].Position;
     const TPoint3D p{dp.x, dp.y, 0};
     pos.push_back(p);
     if (gewaehlt) ZeichneEinzelduebel(*list, p, u"Metall_Duebel", i + 1, d);
-    const design::TLanglochRichtung r = FBackend.GetLanglochRichtung(i);
+    const design::TLanglochRichtung r = anker[static_cast<size_t>(i)].Langloch;
     if (r == design::lr_h || r == design::lr_v) ZeichneLangloch(*list, p, r == design::lr_v, d);
   }
   const double x = FAnkerplatteX, y = FAnkerplatteY;
@@ -392,9 +401,9 @@ void FasteningDrawing::ZeichneDuebel() {
 // ---- profile --------------------------------------------------------------
 
 void FasteningDrawing::ZeichneProfil() {
-  const double b = FBackend.ProfilBreite() / 2, h = FBackend.ProfilHoehe() / 2, t = FBackend.ProfilDicke();
+  const double b = FWerte.ProfilBreite() / 2, h = FWerte.ProfilHoehe() / 2, t = FWerte.ProfilDicke();
   geo::TPointList pts;
-  switch (FBackend.ProfilTyp()) {
+  switch (FWerte.ProfilTyp()) {
     case design::pf_I: case design::pf_IPE: case design::pf_IPEo: case design::pf_IPEv:
     case design::pf_HEA: case design::pf_HEB: case design::pf_HEM:
       pts = {{-b, h, 0}, {b, h, 0}, {b, h - t, 0}, {t / 2, h - t, 0}, {t / 4, h - 1.5 * t, 0},
@@ -415,7 +424,7 @@ void FasteningDrawing::ZeichneProfil() {
     default:
       break;
   }
-  const double w = FBackend.ProfilWinkel(), px = FBackend.ProfilPositionX(), py = FBackend.ProfilPositionY();
+  const double w = FWerte.ProfilWinkel(), px = FWerte.ProfilPositionX(), py = FWerte.ProfilPositionY();
   for (TPoint3D& p : pts) {
     p = Dreh(geo::Origin3D, p, w);
     p = {p.x + px, p.y + py, 0};
@@ -431,7 +440,7 @@ void FasteningDrawing::ZeichneProfil() {
 // ---- coordinate axes ------------------------------------------------------
 
 void FasteningDrawing::ZeichneKoordinatensystem() {
-  const TPoint3D o{-FBackend.AnkerplattenBreite() / 2 - 134, -FBackend.AnkerplattenLaenge() / 2 - 134, 16};
+  const TPoint3D o{-FWerte.AnkerplattenBreite() / 2 - 134, -FWerte.AnkerplattenLaenge() / 2 - 134, 16};
   Gruppe(u"Gruppe_Koordinatensystem");
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Koordinatensystem", 0, false);
   FDoc.CurrentColIndex = 7;
@@ -710,7 +719,7 @@ bool InAnsicht(Sicht s, TGrafikAnsicht a) {
 }  // namespace
 
 bool FasteningDrawing::Editierbar(int32_t id) const {
-  if (id == kIdPlattenDicke) return !FBackend.BerechneAnkerplattenDicke();
+  if (id == kIdPlattenDicke) return !Aktuell().BerechneAnkerplattenDicke();
   return (id >= kIdRandOben && id <= kIdAchsAbstandY) || (id >= kIdLastVxD && id <= kIdLastMzQ);
 }
 
@@ -727,44 +736,44 @@ std::u16string FasteningDrawing::Einheit(int32_t id) {
   return u"";
 }
 
-double FasteningDrawing::AnzeigeWert(const design::TFormBackendMain& backend, int32_t id) {
+double FasteningDrawing::AnzeigeWert(const design::DesignSnapshot& w, int32_t id) {
   switch (id) {
-    case kIdRandOben: return backend.RandAbstandOben();
-    case kIdRandUnten: return backend.RandAbstandUnten();
-    case kIdRandLinks: return backend.RandAbstandLinks();
-    case kIdRandRechts: return backend.RandAbstandRechts();
-    case kIdBetondicke: return backend.Betondicke();
-    case kIdPlattenBreite: return backend.AnkerplattenBreite();
-    case kIdPlattenLaenge: return backend.AnkerplattenLaenge();
-    case kIdPlattenDicke: return backend.AnkerplattenDicke();
-    case kIdAchsAbstandX: return backend.AchsAbstandX();
-    case kIdAchsAbstandY: return backend.AchsAbstandY();
+    case kIdRandOben: return w.RandAbstandOben();
+    case kIdRandUnten: return w.RandAbstandUnten();
+    case kIdRandLinks: return w.RandAbstandLinks();
+    case kIdRandRechts: return w.RandAbstandRechts();
+    case kIdBetondicke: return w.Betondicke();
+    case kIdPlattenBreite: return w.AnkerplattenBreite();
+    case kIdPlattenLaenge: return w.AnkerplattenLaenge();
+    case kIdPlattenDicke: return w.AnkerplattenDicke();
+    case kIdAchsAbstandX: return w.AchsAbstandX();
+    case kIdAchsAbstandY: return w.AchsAbstandY();
     default: break;
   }
   if (id < kIdLastVxD || id > kIdLastMzQ) return std::nan("");
-  return LastWert(backend, id) / (IstMoment(id) ? 1000000.0 : 1000.0);
+  return LastWert(w, id) / (IstMoment(id) ? 1000000.0 : 1000.0);
 }
 
-double FasteningDrawing::LastWert(const design::TFormBackendMain& backend, int32_t id) {
+double FasteningDrawing::LastWert(const design::DesignSnapshot& w, int32_t id) {
   switch (id) {
-    case kIdLastVxD: return backend.LastVx_d();
-    case kIdLastVyD: return backend.LastVy_d();
-    case kIdLastND: return backend.LastN_d();
-    case kIdLastMxD: return backend.LastMx_d();
-    case kIdLastMyD: return backend.LastMy_d();
-    case kIdLastMzD: return backend.LastMz_d();
-    case kIdLastVxG: return backend.LastVx_g();
-    case kIdLastVyG: return backend.LastVy_g();
-    case kIdLastNG: return backend.LastN_g();
-    case kIdLastMxG: return backend.LastMx_g();
-    case kIdLastMyG: return backend.LastMy_g();
-    case kIdLastMzG: return backend.LastMz_g();
-    case kIdLastVxQ: return backend.LastVx_q();
-    case kIdLastVyQ: return backend.LastVy_q();
-    case kIdLastNQ: return backend.LastN_q();
-    case kIdLastMxQ: return backend.LastMx_q();
-    case kIdLastMyQ: return backend.LastMy_q();
-    case kIdLastMzQ: return backend.LastMz_q();
+    case kIdLastVxD: return w.LastVx_d();
+    case kIdLastVyD: return w.LastVy_d();
+    case kIdLastND: return w.LastN_d();
+    case kIdLastMxD: return w.LastMx_d();
+    case kIdLastMyD: return w.LastMy_d();
+    case kIdLastMzD: return w.LastMz_d();
+    case kIdLastVxG: return w.LastVx_g();
+    case kIdLastVyG: return w.LastVy_g();
+    case kIdLastNG: return w.LastN_g();
+    case kIdLastMxG: return w.LastMx_g();
+    case kIdLastMyG: return w.LastMy_g();
+    case kIdLastMzG: return w.LastMz_g();
+    case kIdLastVxQ: return w.LastVx_q();
+    case kIdLastVyQ: return w.LastVy_q();
+    case kIdLastNQ: return w.LastN_q();
+    case kIdLastMxQ: return w.LastMx_q();
+    case kIdLastMyQ: return w.LastMy_q();
+    case kIdLastMzQ: return w.LastMz_q();
     default: return 0;
   }
 }
@@ -795,7 +804,7 @@ void FasteningDrawing::ZeichneLasten() {
   cad::TUniversalCADList* tree = FDoc.FloorList();
   TPoint3D bmin, bmax;
   if (tree == nullptr || !Ausdehnung(tree->SearchObjectByName(u"Gruppe_Beton", false, false), bmin, bmax)) return;
-  const bool charakteristisch = FBackend.LastArt() == design::laCharakteristisch;
+  const bool charakteristisch = FWerte.LastArt() == design::laCharakteristisch;
   double links = std::numeric_limits<double>::infinity();
   bool beruehrt = false;
   for (const LastZeile& z : charakteristisch ? std::span<const LastZeile>(kCharakteristisch)
@@ -812,9 +821,9 @@ void FasteningDrawing::ZeichneLasten() {
 
 void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
   Gruppe(u"Gruppe_Lasten");
-  const double px = FBackend.ProfilPositionX(), py = FBackend.ProfilPositionY();
-  const double hx = FBackend.AnkerplattenBreite() / 2, hy = FBackend.AnkerplattenLaenge() / 2;
-  const bool charakteristisch = FBackend.LastArt() == design::laCharakteristisch;
+  const double px = FWerte.ProfilPositionX(), py = FWerte.ProfilPositionY();
+  const double hx = FWerte.AnkerplattenBreite() / 2, hy = FWerte.AnkerplattenLaenge() / 2;
+  const bool charakteristisch = FWerte.LastArt() == design::laCharakteristisch;
   const char16_t sep = platform::UniFormat().DecimalSeparator;
   FDoc.CurrentColIndex = 7;
   auto zeile = [&](const LastZeile& z) {

@@ -1,5 +1,5 @@
-// The fastening drawing of the design view: turns the backend's current
-// values into groups and constructions of a drawing document (lights, the
+// The fastening drawing of the design view: turns a snapshot of the design
+// (design_snapshot.h) into groups and constructions of a drawing document (lights, the
 // anchor plate, the concrete member with its broken-off edges, the anchors
 // with their numbers, nuts and slotted holes, the profile stub, the load
 // symbols, the coordinate axes) and labels them with dimension chains of its
@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "design/model/design_snapshot.h"
 #include "geometry/curves.h"
 #include "geometry/types.h"
 
@@ -32,10 +33,6 @@ class TCAD_Entity;
 class TCAD_EntityList;
 class TUniversalCADObject;
 }  // namespace velta::cad
-
-namespace velta::design {
-class TFormBackendMain;
-}
 
 namespace velta::app {
 
@@ -60,7 +57,11 @@ std::u16string FormatG4(double v, char16_t dezimalTrenner = u',');
 
 class FasteningDrawing {
  public:
-  FasteningDrawing(cad::TCAD_Document& doc, design::TFormBackendMain& backend);
+  // Bound to a source (the backend): every rebuild and every value asked for
+  // reads a new snapshot of the design as it stands then.
+  FasteningDrawing(cad::TCAD_Document& doc, const design::DesignSnapshotSource& quelle);
+  // Draws the one design given (report pictures, tests).
+  FasteningDrawing(cad::TCAD_Document& doc, design::DesignSnapshot werte);
   ~FasteningDrawing();
   FasteningDrawing(const FasteningDrawing&) = delete;
   FasteningDrawing& operator=(const FasteningDrawing&) = delete;
@@ -72,9 +73,9 @@ class FasteningDrawing {
   // outline changes at every rebuild.
   void SetZufall(std::uint32_t seed);
 
-  // Rebuild step 1: plate width, length, drawn thickness (3..1000) and the
-  // stand-off distance (0 without stand-off mounting) from the backend;
-  // clears the legend flag.
+  // Rebuild step 1: a new snapshot from the source (if bound to one), then
+  // plate width, length, drawn thickness (3..1000) and the stand-off
+  // distance (0 without stand-off mounting) from it; clears the legend flag.
   void LeseWerte();
   // The screen's drawing: empties the current floor and draws every group in
   // order (light, plate, member, anchors, profile, loads, axes), all with
@@ -98,13 +99,15 @@ class FasteningDrawing {
   bool Editierbar(int32_t id) const;
   // The value behind an id as the view shows and edits it: lengths in mm,
   // forces in kN, moments in kNm; NaN for an id outside the value table.
-  double AnzeigeWert(int32_t id) const { return AnzeigeWert(FBackend, id); }
-  static double AnzeigeWert(const design::TFormBackendMain& backend, int32_t id);
+  double AnzeigeWert(int32_t id) const { return AnzeigeWert(Aktuell(), id); }
+  static double AnzeigeWert(const design::DesignSnapshot& werte, int32_t id);
   // Its unit: "mm", "kN" or "kNm" (empty outside the table).
   static std::u16string Einheit(int32_t id);
-  // The backend value behind a load id (N or Nmm), 0 for another id.
-  double LastWert(int32_t id) const { return LastWert(FBackend, id); }
-  static double LastWert(const design::TFormBackendMain& backend, int32_t id);
+  // The design's value behind a load id (N or Nmm), 0 for another id.
+  double LastWert(int32_t id) const { return LastWert(Aktuell(), id); }
+  static double LastWert(const design::DesignSnapshot& werte, int32_t id);
+  // The snapshot of the last rebuild.
+  const design::DesignSnapshot& Werte() const { return FWerte; }
 
   // ---- the groups (each found by name or created, then emptied) ----
   void ZeichneLicht();
@@ -133,6 +136,9 @@ class FasteningDrawing {
 
  private:
   struct Kette;
+  // The design as it stands now: a new snapshot from the source, else the
+  // one given.
+  design::DesignSnapshot Aktuell() const;
   void LeereEbene();
   cad::TUniversalCADObject* Gruppe(const std::u16string& name);
   cad::TCAD_EntityList* NeueKonstruktion(const std::u16string& name, int32_t id, bool fang);
@@ -167,7 +173,8 @@ class FasteningDrawing {
   void ZeichneLastsymbole(double versatzX);
 
   cad::TCAD_Document& FDoc;
-  design::TFormBackendMain& FBackend;
+  const design::DesignSnapshotSource* FQuelle = nullptr;
+  design::DesignSnapshot FWerte;
   TGrafikAnsicht FGrafikAnsicht = TGrafikAnsicht::ga3D;
   double FAnkerplatteX = 0, FAnkerplatteY = 0, FAnkerplatteZ = 3, FMontageAbstand = 0;
   bool FLegendeSichtbar = false;

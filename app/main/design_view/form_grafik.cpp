@@ -169,8 +169,8 @@ const TGrafikWert* GrafikWert(int32_t id) {
   return nullptr;
 }
 
-double GrafikWertLesen(const design::TFormBackendMain& b, int32_t id) {
-  const double v = FasteningDrawing::AnzeigeWert(b, id);
+double GrafikWertLesen(const design::DesignSnapshotSource& quelle, int32_t id) {
+  const double v = FasteningDrawing::AnzeigeWert(quelle.Snapshot(), id);
   return std::isnan(v) ? 0 : v;
 }
 

@@ -58,8 +58,9 @@ struct TGrafikWert {
 };
 // Null for an id without a row.
 const TGrafikWert* GrafikWert(int32_t id);
-// The current backend value of an id in the unit shown (mm, kN, kNm).
-double GrafikWertLesen(const design::TFormBackendMain& backend, int32_t id);
+// The current value of an id in the unit shown (mm, kN, kNm), from a new
+// snapshot of the source (the backend).
+double GrafikWertLesen(const design::DesignSnapshotSource& quelle, int32_t id);
 // The hint of an id with a value: prefix texts and literal joined, the value
 // put in its place in the user's locale.
 QString GrafikHinweis(int32_t id, double wert);

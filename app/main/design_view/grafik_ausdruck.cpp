@@ -8,12 +8,11 @@
 #include "cad/document/cad_document.h"
 #include "cad/core/cad_view.h"
 #include "cad/render/scene_renderer.h"
-#include "design/model/backend.h"
 
 namespace velta::app {
 
-QImage GrafikAusdruckBild(design::TFormBackendMain& backend, TGrafikAnsicht ansicht, TGrafikModus modus,
-                          QSize size, std::optional<std::uint32_t> seed) {
+QImage GrafikAusdruckBild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
+                          std::optional<std::uint32_t> seed) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
   cad::TCAD_Document doc;
   doc.OwnObjectTree();
@@ -29,7 +28,7 @@ QImage GrafikAusdruckBild(design::TFormBackendMain& backend, TGrafikAnsicht ansi
   // The picture is centred on the drawing's extents.
   view.Camera().Centermode = cad::TCenterMode::cmMiddleExtents;
 
-  FasteningDrawing zeichnung(doc, backend);
+  FasteningDrawing zeichnung(doc, werte);
   zeichnung.SetGrafikAnsicht(ansicht);
   if (seed) zeichnung.SetZufall(*seed);
   zeichnung.ZeichneFuerAusdruck(modus);
@@ -50,6 +49,11 @@ QImage GrafikAusdruckBild(design::TFormBackendMain& backend, TGrafikAnsicht ansi
     for (int x = 0; x < pic.Width(); ++x, in += 4) out[x] = qRgb(in[0], in[1], in[2]);
   }
   return img;
+}
+
+QImage GrafikAusdruckBild(const design::DesignSnapshotSource& quelle, TGrafikAnsicht ansicht, TGrafikModus modus,
+                          QSize size, std::optional<std::uint32_t> seed) {
+  return GrafikAusdruckBild(quelle.Snapshot(), ansicht, modus, size, seed);
 }
 
 }  // namespace velta::app

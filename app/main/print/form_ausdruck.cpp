@@ -23,8 +23,8 @@
 #include "app/main/progress_window.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/ui_texts.h"
-#include "design/model/backend.h"
 #include "design/model/catalogue.h"
+#include "design/model/design_snapshot.h"
 #include "design/services/language_binding.h"
 #include "design/services/shared_folders.h"
 #include "platform/files.h"
@@ -50,9 +50,9 @@ void AddFound(std::vector<std::filesystem::path>& out, const std::u16string& fou
 
 }  // namespace
 
-TFormAusdruck::TFormAusdruck(TMessageService& messages, design::TFormBackendMain* backend,
+TFormAusdruck::TFormAusdruck(TMessageService& messages, const design::DesignSnapshotSource* design,
                              const std::filesystem::path& dll_path, QWidget* parent)
-    : QWidget(parent), messages_(messages), backend_(backend), printers_(&SystemPrinters) {
+    : QWidget(parent), messages_(messages), design_(design), printers_(&SystemPrinters) {
   setObjectName(QStringLiteral("FormAusdruck"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -199,9 +199,10 @@ std::vector<std::filesystem::path> TFormAusdruck::AttachmentsInOrder() const {
       if (std::filesystem::is_regular_file(doc, ec)) out.push_back(doc);
     }
   }
-  if (!backend_) return out;
-  const design::TDuebel duebel = backend_->Duebel();
-  const design::TProdukt produkt = backend_->Produkt();
+  if (!design_) return out;
+  const design::DesignSnapshot werte = design_->Snapshot();
+  const design::TDuebel duebel = werte.Duebel();
+  const design::TProdukt produkt = werte.Produkt();
   if (AddKatalogseiten && produkt) AddFound(out, design::FindDocument(produkt.Katalog()));
   if (duebel) {
     if (AddZulassung) AddFound(out, design::FindDocument(duebel.GetStringMultilang(design::DuebelId::Zulassungsdatei)));

@@ -28,7 +28,7 @@ namespace velta::report {
 class ReportPreview;
 }
 namespace velta::design {
-class TFormBackendMain;
+class DesignSnapshotSource;
 }
 
 namespace velta::app {
@@ -48,9 +48,11 @@ class TFormAusdruck : public QWidget {
   // The printers the print dialog offers.
   using PrinterSource = std::function<std::vector<TPrinterEntry>()>;
 
-  // backend may be null (no documents then); dll_path: the report library.
-  TFormAusdruck(TMessageService& messages, design::TFormBackendMain* backend, const std::filesystem::path& dll_path,
-                QWidget* parent = nullptr);
+  // design: where the chosen anchor and article for the attached documents
+  // are read (the backend); may be null (no documents then). dll_path: the
+  // report library.
+  TFormAusdruck(TMessageService& messages, const design::DesignSnapshotSource* design,
+                const std::filesystem::path& dll_path, QWidget* parent = nullptr);
   ~TFormAusdruck() override;
 
   void SetMenue(TFormAusdruckMenue* menue) { menue_ = menue; }
@@ -132,7 +134,7 @@ class TFormAusdruck : public QWidget {
   void PrintRunOver(int outcome);
 
   TMessageService& messages_;
-  design::TFormBackendMain* backend_;
+  const design::DesignSnapshotSource* design_;
   std::unique_ptr<print::TPrintDLL> FPrintDLL;
   std::shared_ptr<const report::Archive> archive_;
   std::vector<uint8_t> FStream;

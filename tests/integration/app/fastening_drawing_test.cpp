@@ -749,5 +749,56 @@ TEST_F(Drawing, ReportPicturesDrawChainsOnlyForGeometryAndLoadsOnlyForLoads) {
                                                "Gruppe_Profil", "Gruppe_Koordinatensystem", "Gruppe_Lasten"}));
 }
 
+// ---- drawn from a snapshot ----------------------------------------------------
+
+// A drawing of the backend's snapshot is the drawing bound to the backend:
+// the same groups and constructions with the same ids, entities and texts.
+TEST_F(Drawing, TheSnapshotOfADesignDrawsAsTheBackend) {
+  B().SetDuebelGruppe(design::dg_6h);
+  B().SetAnkerplattenBreite(500);
+  B().SetAnkerplattenLaenge(400);
+  B().SetRandOben(true);
+  B().SetRandAbstandOben(2000);
+  B().SetRandLinks(true);
+  B().SetRandAbstandLinks(120);
+  B().SetLanglochTyp(5);
+  B().SetLastArt(design::laCharakteristisch);
+  B().SetLastN_g(4000);
+  B().SetLastVx_q(1500);
+  B().SetAbstandsmontage(true);
+  B().SetMontageAbstand(30);
+  auto bild = [](const cad::TCAD_Document& doc) {
+    std::vector<std::string> r;
+    // Negative ids are the document's running numbers of unnamed objects.
+    Walk(doc.FloorList(), [&](TUniversalCADObject* o) {
+      std::string z = U8(o->Name()) + " #" + (o->ID() >= 0 ? std::to_string(o->ID()) : std::string("-")) + " t" +
+                      std::to_string(o->TypID());
+      if (o->Entities() != nullptr) {
+        z += " e" + std::to_string(o->Entities()->Count());
+        for (auto* t : Of<cad::TMText_>(o)) z += " '" + U8(t->TextStr()) + "'";
+        for (int32_t i = 0; i < o->Entities()->Count(); ++i) {
+          const TPoint3D p = World(*o->Entities()->GetEntity(i));
+          z += " (" + std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ")";
+        }
+      }
+      r.push_back(z);
+    });
+    return r;
+  };
+  for (TGrafikAnsicht a : {TGrafikAnsicht::ga3D, TGrafikAnsicht::gaOben, TGrafikAnsicht::gaVorn}) {
+    SCOPED_TRACE(static_cast<int>(a));
+    D().SetZufall(4711);
+    Draw(a);
+    cad::TCAD_Document doc2;
+    FasteningDrawing zweite(doc2, B().Snapshot());
+    zweite.SetZufall(4711);
+    zweite.SetGrafikAnsicht(a);
+    zweite.ZeichneAlles();
+    EXPECT_EQ(bild(doc2), bild(doc_));
+    EXPECT_EQ(zweite.LegendeSichtbar(), D().LegendeSichtbar());
+    EXPECT_EQ(zweite.MontageAbstand(), D().MontageAbstand());
+  }
+}
+
 }  // namespace
 }  // namespace velta::app

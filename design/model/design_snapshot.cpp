@@ -1,0 +1,102 @@
+#include "design/model/design_snapshot.h"
+
+#include "design/model/input_checks.h"
+#include "objectstore/universal_object.h"
+
+namespace velta::design {
+
+namespace {
+
+// A free copy of a record's node with its properties; null for null.
+std::unique_ptr<store::TUniversalObject> Kopie(const store::TUniversalObject* node) {
+  if (node == nullptr) return nullptr;
+  return node->DuplicateObject(false, true, false);
+}
+
+std::vector<TDuebelPoint2D> Positionen(const std::vector<TAnkerWerte>& anker) {
+  std::vector<TDuebelPoint2D> r;
+  r.reserve(anker.size());
+  for (const TAnkerWerte& a : anker) r.push_back(a.Position);
+  return r;
+}
+
+}  // namespace
+
+DesignSnapshot::DesignSnapshot() : FEingabe(std::make_unique<store::TUniversalObject>()) {}
+DesignSnapshot::~DesignSnapshot() = default;
+DesignSnapshot::DesignSnapshot(DesignSnapshot&&) noexcept = default;
+DesignSnapshot& DesignSnapshot::operator=(DesignSnapshot&&) noexcept = default;
+
+DesignSnapshot::DesignSnapshot(const DesignSnapshot& o) { KopiereVon(o); }
+
+DesignSnapshot& DesignSnapshot::operator=(const DesignSnapshot& o) {
+  if (this != &o) KopiereVon(o);
+  return *this;
+}
+
+void DesignSnapshot::KopiereVon(const DesignSnapshot& o) {
+  FEingabe = Kopie(o.FEingabe.get());
+  FDuebel = Kopie(o.FDuebel.get());
+  FProdukt = Kopie(o.FProdukt.get());
+  FAnkerstange = Kopie(o.FAnkerstange.get());
+  SetProduktZubehoer(o.FZubehoerSichten);
+  FHatDuebelProdukte = o.FHatDuebelProdukte;
+  FErgebnis = o.FErgebnis;
+  FFehlerListe = o.FFehlerListe;
+  FAnker = o.FAnker;
+  FKombinationen = o.FKombinationen;
+  FPsiC = o.FPsiC;
+  FAnkerplattenPunkte = o.FAnkerplattenPunkte;
+}
+
+double DesignSnapshot::Last(char art, int k) const {
+  const TEingabe e = Eingabe();
+  return art == 'd' ? e.Last_d(k) : art == 'g' ? e.Last_g(k) : e.Last_q(k);
+}
+
+double DesignSnapshot::LastKombination(TLastKomponente k, int i) const {
+  if (k < lkN || k > lkMz || i < 0 || i > 2) return 0;
+  return FKombinationen[static_cast<size_t>(k)][static_cast<size_t>(i)];
+}
+
+geo::TPoint3D DesignSnapshot::DuebelVorn() const { return design::DuebelVorn(Positionen(FAnker)); }
+geo::TPoint3D DesignSnapshot::DuebelHinten() const { return design::DuebelHinten(Positionen(FAnker)); }
+geo::TPoint3D DesignSnapshot::DuebelLinks() const { return design::DuebelLinks(Positionen(FAnker)); }
+geo::TPoint3D DesignSnapshot::DuebelRechts() const { return design::DuebelRechts(Positionen(FAnker)); }
+bool DesignSnapshot::AnkerplattenUeberstand() const {
+  return design::AnkerplattenUeberstand(Eingabe(), Positionen(FAnker));
+}
+
+void DesignSnapshot::SetEingabe(const TEingabe& e) {
+  FEingabe = e ? Kopie(e.UniObject()) : std::make_unique<store::TUniversalObject>();
+}
+
+void DesignSnapshot::SetLast(char art, int k, double v) {
+  TEingabe e = SchreibeEingabe();
+  if (art == 'd') {
+    e.SetDouble(EingabeId::N_d + k, v);
+  } else if (art == 'g') {
+    e.SetLast_g(k, v);
+  } else {
+    e.SetLast_q(k, v);
+  }
+}
+
+void DesignSnapshot::SetDuebel(const TDuebel& d) { FDuebel = Kopie(d.UniObject()); }
+void DesignSnapshot::SetProdukt(const TProdukt& p) { FProdukt = Kopie(p.UniObject()); }
+void DesignSnapshot::SetAnkerstange(const TZubehoerteil& s) { FAnkerstange = Kopie(s.UniObject()); }
+
+void DesignSnapshot::SetProduktZubehoer(const std::vector<TZubehoerteil>& zubehoer) {
+  std::vector<std::unique_ptr<store::TUniversalObject>> knoten;
+  std::vector<TZubehoerteil> sichten;
+  knoten.reserve(zubehoer.size());
+  sichten.reserve(zubehoer.size());
+  for (const TZubehoerteil& z : zubehoer) {
+    knoten.push_back(Kopie(z.UniObject()));
+    sichten.emplace_back(knoten.back().get());
+  }
+  FZubehoer = std::move(knoten);
+  FZubehoerSichten = std::move(sichten);
+}
+
+}  // namespace velta::design

@@ -1,0 +1,189 @@
+// The design snapshot filled by hand: it answers every input value by the
+// backend's name from its own copy of the input record, owns copies of the
+// records it names, and derives the extreme anchors and the plate overhang
+// from the anchors it holds. No installation and no calculation library.
+#include "design/model/design_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "objectstore/universal_object.h"
+
+namespace velta::design {
+namespace {
+
+// A free record node the test keeps alive.
+struct SnapshotKnoten {
+  std::vector<std::unique_ptr<store::TUniversalObject>> nodes;
+  store::TUniversalObject* Neu() {
+    nodes.push_back(std::make_unique<store::TUniversalObject>());
+    return nodes.back().get();
+  }
+};
+
+TEST(DesignSnapshot, AnEmptySnapshotReadsZeroAndChoosesNothing) {
+  const DesignSnapshot s;
+  EXPECT_EQ(s.Betondicke(), 0);
+  EXPECT_FALSE(s.RandOben());
+  EXPECT_EQ(s.LastArt(), laBemessung);
+  EXPECT_EQ(s.ProfilName(), u"");
+  EXPECT_FALSE(static_cast<bool>(s.Duebel()));
+  EXPECT_FALSE(static_cast<bool>(s.Produkt()));
+  EXPECT_FALSE(static_cast<bool>(s.Ankerstange()));
+  EXPECT_TRUE(s.ProduktZubehoer().empty());
+  EXPECT_TRUE(s.Anker().empty());
+  EXPECT_EQ(s.FehlerListe().Count(), 0);
+  const geo::TPoint3D v = s.DuebelVorn();
+  EXPECT_EQ(v.x, 0);
+  EXPECT_EQ(v.y, 0);
+  EXPECT_FALSE(s.AnkerplattenUeberstand());
+}
+
+// Each name reads the input-record value the backend's getter of that name
+// reads (the record ids are those of the saved project).
+TEST(DesignSnapshot, ValuesAreReadByTheBackendsNamesFromTheInputRecord) {
+  SnapshotKnoten k;
+  TEingabe e(k.Neu());
+  e.Setc_links(101);
+  e.Setc_rechts(102);
+  e.Setc_oben(103);
+  e.Setc_unten(104);
+  e.Seth(250);
+  e.Setsx(80);
+  e.Setsy(90);
+  e.SetAbstandsmontage(true);
+  e.Sete1(12);
+  e.SetalphaM(2);
+  e.SetFestes_hef(true);
+  e.Sethef(70);
+  e.SetDuebelGruppenTyp(dg_4);
+  e.SetProfilName(u"HEA 100");
+  e.SetProfilWinkel(90);
+  e.SetProjektText(Projekt_Ort, u"Wien");
+  DesignSnapshot s;
+  s.SetEingabe(e);
+  EXPECT_EQ(s.RandAbstandLinks(), 101);
+  EXPECT_EQ(s.RandAbstandRechts(), 102);
+  EXPECT_EQ(s.RandAbstandOben(), 103);
+  EXPECT_EQ(s.RandAbstandUnten(), 104);
+  EXPECT_EQ(s.Betondicke(), 250);
+  EXPECT_EQ(s.AchsAbstandX(), 80);
+  EXPECT_EQ(s.AchsAbstandY(), 90);
+  EXPECT_EQ(s.MontageAbstand(), 12);
+  EXPECT_EQ(s.Einspanngrad(), 2);
+  EXPECT_TRUE(s.FesteVerankerungstiefe());
+  EXPECT_EQ(s.Verankerungstiefe(), 70);
+  EXPECT_EQ(s.DuebelGruppe(), dg_4);
+  EXPECT_EQ(s.ProfilName(), u"HEA 100");
+  EXPECT_EQ(s.ProfilWinkel(), 90);
+  EXPECT_EQ(s.ProjektText(Projekt_Ort), u"Wien");
+  EXPECT_EQ(s.ProjektText(Projekt_Name), u"");
+}
+
+// Characteristic loads derive the design value as the input record does
+// (gamma_g·G + gamma_q·Q); a design value is stored as given.
+TEST(DesignSnapshot, LoadsByKindAndComponent) {
+  DesignSnapshot s;
+  TEingabe e = s.SchreibeEingabe();
+  e.Setgamma_g(1.35);
+  e.Setgamma_q(1.5);
+  s.SetLast('g', 0, 10000);   // N_g = 10 kN
+  s.SetLast('q', 0, 4000);    // N_q = 4 kN
+  s.SetLast('d', 5, 250000);  // Mz_d = 0.25 kNm
+  EXPECT_EQ(s.LastN_g(), 10000);
+  EXPECT_EQ(s.LastN_q(), 4000);
+  // 1.35 · 10000 + 1.5 · 4000 = 13500 + 6000 = 19500 N
+  EXPECT_DOUBLE_EQ(s.LastN_d(), 19500);
+  EXPECT_EQ(s.LastMz_d(), 250000);
+  EXPECT_EQ(s.Last('d', 5), 250000);
+  EXPECT_EQ(s.LastVx_q(), 0);
+
+  TLastKombinationen kombi{};
+  kombi[lkN] = {19500, 14000, 13500};
+  kombi[lkMz] = {250000, 0, 0};
+  s.SetLastKombinationen(kombi);
+  EXPECT_EQ(s.LastKombination(lkN, 1), 14000);
+  EXPECT_EQ(s.LastKombination(lkMz, 0), 250000);
+  EXPECT_EQ(s.LastKombination(lkN, 3), 0);
+  EXPECT_EQ(s.LastKombination(static_cast<TLastKomponente>(6), 0), 0);
+}
+
+// The snapshot keeps its own copies: a record changed or freed after the
+// snapshot was made changes nothing in it, and a copied snapshot is a
+// snapshot of its own.
+TEST(DesignSnapshot, OwnsCopiesOfTheRecordsItNames) {
+  SnapshotKnoten k;
+  TEingabe e(k.Neu());
+  e.Seth(200);
+  TDuebel d(k.Neu());
+  d.SetString(DuebelId::KurzBezeichnung, u"SAMPLE EA M12");
+  TZubehoerteil z1(k.Neu()), z2(k.Neu());
+  z1.SetItemName(u"Nut");
+  z2.SetItemName(u"Washer");
+  DesignSnapshot s;
+  s.SetEingabe(e);
+  s.SetDuebel(d);
+  s.SetProduktZubehoer({z1, z2});
+  e.Seth(300);
+  d.SetString(DuebelId::KurzBezeichnung, u"changed");
+  k.nodes.clear();
+  EXPECT_EQ(s.Betondicke(), 200);
+  EXPECT_EQ(s.Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
+  ASSERT_EQ(s.ProduktZubehoer().size(), 2u);
+  EXPECT_EQ(s.ProduktZubehoer()[1].ItemName(), u"Washer");
+
+  DesignSnapshot kopie = s;
+  s.SchreibeEingabe().Seth(400);
+  s.SetDuebel(TDuebel());
+  s.SetProduktZubehoer({});
+  EXPECT_EQ(kopie.Betondicke(), 200);
+  EXPECT_EQ(kopie.Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
+  ASSERT_EQ(kopie.ProduktZubehoer().size(), 2u);
+  EXPECT_EQ(kopie.ProduktZubehoer()[0].ItemName(), u"Nut");
+  EXPECT_FALSE(static_cast<bool>(s.Duebel()));
+
+  DesignSnapshot verschoben = std::move(kopie);
+  EXPECT_EQ(verschoben.ProduktZubehoer()[0].ItemName(), u"Nut");
+  kopie = verschoben;
+  EXPECT_EQ(kopie.Betondicke(), 200);
+}
+
+// The extreme anchors are the first of equals in anchor order; the plate
+// reaches beyond a present edge when its border lies outside the member.
+TEST(DesignSnapshot, ExtremeAnchorsAndPlateOverhangFollowTheAnchors) {
+  DesignSnapshot s;
+  s.SetAnker(
+      {{{-50, -60}, 0, 0, lr_Keine}, {{50, -60}, 0, 0, lr_h}, {{50, 60}, 0, 0, lr_Keine}, {{-50, 60}, 0, 0, lr_v}});
+  auto xy = [](const geo::TPoint3D& p) { return std::pair(p.x, p.y); };
+  EXPECT_EQ(xy(s.DuebelVorn()), std::pair(-50.0, -60.0));
+  EXPECT_EQ(xy(s.DuebelHinten()), std::pair(50.0, 60.0));
+  EXPECT_EQ(xy(s.DuebelLinks()), std::pair(-50.0, -60.0));
+  EXPECT_EQ(xy(s.DuebelRechts()), std::pair(50.0, -60.0));
+
+  TEingabe e = s.SchreibeEingabe();
+  e.SetAnkerplattenBreite(200);
+  e.SetAnkerplattenLaenge(200);
+  struct Fall {
+    const char* name;
+    bool links;
+    double c;
+    bool ueberstand;
+  } faelle[] = {
+      // left plate border at -100; the edge at -50 - c
+      {"no edge", false, 10, false},
+      {"edge 40 mm from the anchor: the border 10 mm beyond it", true, 40, true},
+      {"edge 50 mm from the anchor: border on it", true, 50, false},
+      {"edge 80 mm from the anchor", true, 80, false},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    e.SetRandLinks(f.links);
+    e.Setc_links(f.c);
+    EXPECT_EQ(s.AnkerplattenUeberstand(), f.ueberstand);
+  }
+}
+
+}  // namespace
+}  // namespace velta::design

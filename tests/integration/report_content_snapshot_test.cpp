@@ -1,0 +1,195 @@
+// The report of a small design snapshot filled by hand: no catalogue, no
+// calculation library and no backend, only the report and the language
+// library. Every number checked here is one the fixture put in.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Ausdruckbibliothek/SharedUnits/report_content.h"
+#include "design/model/design_snapshot.h"
+#include "design/model/display_texts.h"
+#include "design/services/language_binding.h"
+#include "design/services/tests/test_installation.h"
+#include "objectstore/universal_object.h"
+#include "platform/report/format/archive.h"
+#include "platform/text.h"
+
+namespace velta::print::snapshot_report {
+namespace {
+
+namespace fs = std::filesystem;
+using design::DesignSnapshot;
+using platform::Utf16ToUtf8;
+
+struct GedruckterBericht {
+  std::vector<std::u16string> texts;  // every text item, page by page
+  std::u16string joined;
+  std::vector<std::u16string> log;
+
+  bool Has(const std::u16string& t) const { return joined.find(t) != std::u16string::npos; }
+  // The values appear as text items in this order (others may lie between).
+  ::testing::AssertionResult InOrder(const std::vector<std::u16string>& expected) const {
+    size_t pos = 0;
+    for (const auto& e : expected) {
+      auto it = std::find(texts.begin() + static_cast<std::ptrdiff_t>(pos), texts.end(), e);
+      if (it == texts.end()) {
+        return ::testing::AssertionFailure() << "\"" << Utf16ToUtf8(e) << "\" not found after item " << pos;
+      }
+      pos = static_cast<size_t>(it - texts.begin()) + 1;
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+class ReportOfASnapshot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path sprache = inst_.path() / "Sprache.so";
+    fs::copy_file(VELTA_SPRACHE_MODULE, sprache);
+    fs::permissions(sprache, fs::perms(0755), fs::perm_options::replace);
+    sprache_ = std::make_unique<design::TSprachBibliothek>(sprache);
+    ASSERT_TRUE(sprache_->IsLoaded()) << sprache_->LoadError();
+    sprache_->SetSprache(1);
+    design::SetSprachBibliothek(sprache_.get());
+    dll_ = std::make_unique<TPrintDLL>(VELTA_PRINT_MODULE);
+    ASSERT_TRUE(dll_->IsReady());
+  }
+  void TearDown() override {
+    dll_.reset();
+    design::SetSprachBibliothek(nullptr);
+  }
+
+  store::TUniversalObject* Knoten() {
+    knoten_.push_back(std::make_unique<store::TUniversalObject>());
+    return knoten_.back().get();
+  }
+
+  // A plate of 200 x 200 x 15 mm with two anchors 100 mm apart on a member
+  // 200 mm thick with its left edge 40 mm from the left anchor (the plate
+  // reaches 10 mm beyond it); characteristic loads N_g = 10 kN, N_q = 4 kN,
+  // gamma_g = 1.35, gamma_q = 1.5.
+  DesignSnapshot KleinerEntwurf() {
+    DesignSnapshot s;
+    design::TEingabe e = s.SchreibeEingabe();
+    e.SetProjektText(design::Projekt_Name, u"Hall 7");
+    e.SetProjektText(design::Projekt_Nummer, u"P-0815");
+    e.Seth(200);
+    e.SetAnkerplattenBreite(200);
+    e.SetAnkerplattenLaenge(200);
+    e.SetAnkerplattenDicke(15);
+    e.SetRandLinks(true);
+    e.Setc_links(40);
+    e.SetLastArt(design::laCharakteristisch);
+    e.Setgamma_g(1.35);
+    e.Setgamma_q(1.5);
+    s.SetLast('g', design::lkN, 10000);
+    s.SetLast('q', design::lkN, 4000);
+    // 1.35·10 + 1.5·4 = 19.5 kN; 1.0·10 + 1.5·4 = 16 kN; 1.35·10 = 13.5 kN
+    design::TLastKombinationen k{};
+    k[design::lkN] = {19500, 16000, 13500};
+    s.SetLastKombinationen(k);
+    s.SetAnker({{{-50, 0}, 9750, 0, design::lr_Keine}, {{50, 0}, 4321, 1234, design::lr_Keine}});
+
+    design::TDuebel d(Knoten());
+    d.SetString(design::DuebelId::KurzBezeichnung, u"HAND M10");
+    d.SetDouble(design::DuebelId::d, 10);
+    d.SetBemessungsverfahren(design::bvETAG001CA);
+    s.SetDuebel(d);
+
+    design::TErgebnis r;
+    auto& st = r.Zuglast.Stahlversagen;
+    st.NRksh = 29.4;  // kN
+    st.GammaMs = 1.5;
+    st.NRdsh = 19.6;   // 29.4 / 1.5
+    st.NSdh = 9.75;    // the larger anchor force
+    st.BetaN = 49.74;  // 9.75 / 19.6 = 49.74 %
+    s.SetErgebnis(r);
+    return s;
+  }
+
+  GedruckterBericht Drucke(const DesignSnapshot& s) {
+    GedruckterBericht r;
+    ReportContext ctx;
+    ctx.format.DecimalSeparator = u'.';
+    ctx.version = u"1.2.3.4";
+    ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
+    dll_->Options();
+    FillMaster(*dll_, s, {}, ctx);
+    FillCommon(*dll_, s, {}, ctx);
+    EXPECT_EQ(dll_->SetOptions(), 0);
+    if (dll_->HasStaticData()) {
+      EXPECT_EQ(dll_->AssignStaticValues(), 0);
+    }
+    EXPECT_EQ(dll_->CreatePipelines(), 0);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(dll_->GetReport(bytes), 0);
+    const report::Archive archive = report::ReadArchive(bytes);
+    for (const auto& p : archive.pages) {
+      for (const auto& t : report::PageTexts(p)) {
+        r.texts.push_back(t);
+        r.joined += t + u" ";
+      }
+    }
+    return r;
+  }
+
+  static std::u16string Text(int32_t id) { return design::TToStr::Text(id); }
+
+  design::testing::TestInstallation inst_;
+  std::unique_ptr<design::TSprachBibliothek> sprache_;
+  std::unique_ptr<TPrintDLL> dll_;
+  std::vector<std::unique_ptr<store::TUniversalObject>> knoten_;
+};
+
+TEST_F(ReportOfASnapshot, TitleAndHeaderShowTheProjectTexts) {
+  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  EXPECT_TRUE(r.Has(u"Hall 7"));
+  EXPECT_TRUE(r.Has(u"P-0815"));
+  EXPECT_TRUE(r.Has(u"HAND M10"));
+}
+
+TEST_F(ReportOfASnapshot, LoadTableShowsTheCharacteristicLoadsAndTheirCombinations) {
+  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  // N: G, Q, then the three combinations, in kN with two decimals.
+  EXPECT_TRUE(r.InOrder({u"10.00", u"4.00", u"19.50", u"16.00", u"13.50"}));
+  EXPECT_TRUE(r.InOrder({u"1.35", u"1.50"}));
+}
+
+TEST_F(ReportOfASnapshot, AnchorForcesAreTheSnapshotsAnchorsInKilonewtons) {
+  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  // force, shear, number per anchor: 9750 N = 9.75 kN; 4321 N = 4.32 kN, 1234 N = 1.23 kN
+  EXPECT_TRUE(r.InOrder({u"9.75", u"0.00", u"1", u"4.32", u"1.23", u"2"}));
+}
+
+TEST_F(ReportOfASnapshot, SteelStepShowsTheResultRecord) {
+  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  EXPECT_TRUE(r.InOrder({u"29.40", u"1.50", u"19.60", u"9.75", u"19.60", u"49.74"}));
+}
+
+// The note on the plate reaching beyond an edge follows the anchors and the
+// edge of the snapshot.
+TEST_F(ReportOfASnapshot, PlateOverhangNoteFollowsTheEdge) {
+  DesignSnapshot s = KleinerEntwurf();
+  ASSERT_TRUE(s.AnkerplattenUeberstand());
+  EXPECT_TRUE(Drucke(s).Has(Text(20000737)));
+  s.SchreibeEingabe().Setc_links(60);
+  ASSERT_FALSE(s.AnkerplattenUeberstand());
+  EXPECT_FALSE(Drucke(s).Has(Text(20000737)));
+}
+
+// Without a drawing renderer every drawing slot stays empty and is logged;
+// the report goes on.
+TEST_F(ReportOfASnapshot, MissingDrawingsAreLoggedAndLeaveTheSlotsEmpty) {
+  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  ASSERT_FALSE(r.log.empty());
+  for (const auto& l : r.log) EXPECT_EQ(Utf16ToUtf8(l).rfind("No drawing for ", 0), 0u) << Utf16ToUtf8(l);
+}
+
+}  // namespace
+}  // namespace velta::print::snapshot_report
