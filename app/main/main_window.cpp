@@ -446,10 +446,11 @@ void TFormDuebelbemessung::LoadForms() {
   al->addWidget(ausdruck_);
   // The report of the current design, its drawings rendered off screen. A
   // drawing that cannot be made leaves its slot empty (logged by the report).
+  ausdruck_grafiken_ = std::make_unique<TAusdruckGrafiken>();
   report_drawings_ = [this](int ansicht, int modus, QSize size) -> QImage {
     try {
-      return GrafikAusdruckBild(*backend_, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
-                                size);
+      return ausdruck_grafiken_->Bild(*backend_, static_cast<TGrafikAnsicht>(ansicht),
+                                      static_cast<TGrafikModus>(modus), size);
     } catch (const std::exception& e) {
       qWarning("report drawing: %s", e.what());
       return {};

@@ -7,13 +7,30 @@
 #include "app/main/design_view/form_grafik.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_view.h"
+#include "cad/document/headless/headless_context.h"
 #include "cad/document/render/scene_renderer.h"
 #include "design/backend.h"
 
 namespace velta::app {
 
+TAusdruckGrafiken::TAusdruckGrafiken() = default;
+
+TAusdruckGrafiken::~TAusdruckGrafiken() {
+  // Deleting the context makes it current for a moment: not over a window
+  // context.
+  if (!context_) return;
+  if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
+  context_.reset();
+}
+
 QImage GrafikAusdruckBild(design::TFormBackendMain& backend, TGrafikAnsicht ansicht, TGrafikModus modus,
                           QSize size, std::optional<std::uint32_t> seed) {
+  TAusdruckGrafiken grafiken;
+  return grafiken.Bild(backend, ansicht, modus, size, seed);
+}
+
+QImage TAusdruckGrafiken::Bild(design::TFormBackendMain& backend, TGrafikAnsicht ansicht, TGrafikModus modus,
+                               QSize size, std::optional<std::uint32_t> seed) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
   cad::TCAD_Document doc;
   doc.OwnObjectTree();
@@ -37,9 +54,23 @@ QImage GrafikAusdruckBild(design::TFormBackendMain& backend, TGrafikAnsicht ansi
   // Zoomed to all with a small margin, so that nothing of the member is cut
   // off at the picture's edge.
   const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
+  const std::lock_guard<std::mutex> lock(mutex_);
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
-  const cad::headless::RgbaImage pic = cad::RenderPicture(doc, size.width(), size.height(), zoom);
+  if (!context_) context_ = std::make_unique<cad::headless::HeadlessContext>(size.width(), size.height());
+  // Released after the picture, also when drawing failed: a window context
+  // may be made current on this thread next, and the document's display
+  // lists, freed with it, are deleted with the next picture.
+  struct Release {
+    cad::headless::HeadlessContext& ctx;
+    ~Release() {
+      try {
+        ctx.DoneCurrent();
+      } catch (...) {
+      }
+    }
+  } release{*context_};
+  const cad::headless::RgbaImage pic = cad::RenderPicture(*context_, doc, size.width(), size.height(), zoom);
   // The read-back bytes (red, green, blue and a fourth byte that is not the
   // picture's alpha) straight into opaque 0xFFRRGGBB words, in one pass.
   QImage img(pic.Width(), pic.Height(), QImage::Format_RGB32);

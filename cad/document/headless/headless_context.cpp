@@ -87,18 +87,8 @@ HeadlessContext::HeadlessContext(int width, int height) : egl_(std::make_unique<
   e.GenFramebuffers(1, &e.framebuffer);
   e.BindFramebuffer(GL_FRAMEBUFFER, e.framebuffer);
   e.GenRenderbuffers(1, &e.color);
-  e.BindRenderbuffer(GL_RENDERBUFFER, e.color);
-  e.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, e.color);
   e.GenRenderbuffers(1, &e.depth);
-  e.BindRenderbuffer(GL_RENDERBUFFER, e.depth);
-  e.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, e.depth);
-  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, e.depth);
-  const GLenum status = e.CheckFramebufferStatus(GL_FRAMEBUFFER);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    throw HeadlessContextError("framebuffer incomplete: " + Hex(static_cast<EGLint>(status)));
-  }
+  Allocate(width, height);
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glViewport(0, 0, width, height);
@@ -129,6 +119,40 @@ void HeadlessContext::MakeCurrent() {
   if (egl_->BindFramebuffer && egl_->framebuffer) egl_->BindFramebuffer(GL_FRAMEBUFFER, egl_->framebuffer);
 }
 
+void HeadlessContext::DoneCurrent() {
+  if (!eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) {
+    throw HeadlessContextError("eglMakeCurrent failed: " + Hex(eglGetError()));
+  }
+}
+
+void HeadlessContext::Allocate(int width, int height) {
+  Egl& e = *egl_;
+  e.BindRenderbuffer(GL_RENDERBUFFER, e.color);
+  e.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, e.color);
+  e.BindRenderbuffer(GL_RENDERBUFFER, e.depth);
+  e.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, e.depth);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, e.depth);
+  const GLenum status = e.CheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    throw HeadlessContextError("framebuffer incomplete: " + Hex(static_cast<EGLint>(status)));
+  }
+  width_ = width;
+  height_ = height;
+}
+
+void HeadlessContext::Reserve(int width, int height) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    throw HeadlessContextError("bad size of the headless render target");
+  }
+  if (width <= width_ && height <= height_) return;
+  MakeCurrent();
+  api_->Flush();
+  Allocate(std::max(width, width_), std::max(height, height_));
+  glViewport(0, 0, width_, height_);
+}
+
 void HeadlessContext::BeginFrame(gl::WinColor background, double left, double right, double bottom, double top) {
   MakeCurrent();
   api_->Flush();
@@ -149,19 +173,24 @@ void HeadlessContext::BeginFrame(gl::WinColor background, double left, double ri
   glDepthFunc(GL_LEQUAL);
 }
 
-RgbaImage HeadlessContext::ReadPixels() {
+RgbaImage HeadlessContext::ReadPixels() { return ReadPixels(width_, height_); }
+
+RgbaImage HeadlessContext::ReadPixels(int width, int height) {
+  if (width < 0 || height < 0 || width > width_ || height > height_) {
+    throw std::invalid_argument("the part read back lies outside the headless render target");
+  }
   MakeCurrent();
   api_->Flush();
   glFinish();
-  RgbaImage img(width_, height_);
+  RgbaImage img(width, height);
   // Read into the picture itself (OpenGL's row 0 is the bottom one), then
   // turn it upside down in place: no second picture-sized buffer.
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.Bytes().data());
-  const size_t stride = static_cast<size_t>(width_) * 4;
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, img.Bytes().data());
+  const size_t stride = static_cast<size_t>(width) * 4;
   uint8_t* const bytes = img.Bytes().data();
   std::vector<uint8_t> spare(stride);
-  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
     uint8_t* const a = bytes + static_cast<size_t>(top) * stride;
     uint8_t* const b = bytes + static_cast<size_t>(bottom) * stride;
     std::memcpy(spare.data(), a, stride);

@@ -16,6 +16,10 @@
 #include "cad/document/light_source.h"
 #include "cad/document/headless/rgba_image.h"
 
+namespace velta::cad::headless {
+class HeadlessContext;
+}
+
 namespace velta::cad {
 
 class TCAD_Document;
@@ -61,6 +65,11 @@ uint64_t FrameKey(TCAD_Document& doc, TCadViewCore& view, gl::WinColor backgroun
 // calling thread; the Qt view's TakePicture releases it first.
 headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, double zoom_factor = 1.0,
                                   gl::WinColor background = 0x00FFFFFF);
+// The same through a context kept by the caller for many pictures: made
+// current, its target grown to the picture's size where smaller, and left
+// current. Pictures equal those through a context of their own.
+headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
+                                  double zoom_factor = 1.0, gl::WinColor background = 0x00FFFFFF);
 
 // The document drawn once into a picture of (tile_width x cols) by
 // (tile_height x rows) pixels and cut into cols x rows tiles, row by row,

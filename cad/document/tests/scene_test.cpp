@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_tools.h"
@@ -124,6 +125,35 @@ TEST_F(SceneFixture, TiledPictureIsCutRowByRowAndAZeroTileCountIsRefused) {
   EXPECT_EQ(tiles[2].At(39, 0), whole.At(119, 0));
   EXPECT_THROW(RenderPictureTiles(doc, 40, 30, 0, 2), std::invalid_argument);
   EXPECT_THROW(RenderPictureTiles(doc, 40, 30, 3, 0), std::invalid_argument);
+}
+
+TEST_F(SceneFixture, PicturesThroughAKeptContextEqualThoseThroughAContextOfTheirOwn) {
+  // One context for many pictures: its target grows to the largest so far
+  // and a smaller picture is drawn into its lower left corner; plan and
+  // perspective alternate, so state left by one must not show in the next.
+  headless::HeadlessContext kept(8, 8);
+  struct Case {
+    bool perspective;
+    int w, h;
+  };
+  const Case cases[] = {{true, 160, 120}, {false, 200, 90}, {true, 120, 150}, {false, 64, 48}, {true, 300, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    if (c.perspective) {
+      scene::SetPerspective(*view);
+    } else {
+      scene::SetPlan(*view);
+    }
+    const RgbaImage shared = RenderPicture(kept, doc, c.w, c.h);
+    const RgbaImage own = RenderPicture(doc, c.w, c.h);
+    ASSERT_EQ(shared.Width(), c.w);
+    ASSERT_EQ(shared.Height(), c.h);
+    EXPECT_EQ(shared.MaxDifference(own), 0);
+  }
+  EXPECT_EQ(kept.Width(), 300);
+  EXPECT_EQ(kept.Height(), 200);
+  EXPECT_THROW(kept.ReadPixels(301, 10), std::invalid_argument);
+  EXPECT_THROW(kept.Reserve(0, 10), headless::HeadlessContextError);
 }
 
 TEST(ListHandleAcrossContexts, ListIsDeletedInItsOwnContextAtItsNextFrame) {
