@@ -70,16 +70,11 @@ QImage TAusdruckGrafiken::Bild(design::TFormBackendMain& backend, TGrafikAnsicht
       }
     }
   } release{*context_};
-  const cad::headless::RgbaImage pic = cad::RenderPicture(*context_, doc, size.width(), size.height(), zoom);
-  // The read-back bytes (red, green, blue and a fourth byte that is not the
-  // picture's alpha) straight into opaque 0xFFRRGGBB words, in one pass.
-  QImage img(pic.Width(), pic.Height(), QImage::Format_RGB32);
-  const size_t stride = static_cast<size_t>(pic.Width()) * 4;
-  for (int y = 0; y < pic.Height(); ++y) {
-    const uint8_t* in = pic.Bytes().data() + static_cast<size_t>(y) * stride;
-    auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < pic.Width(); ++x, in += 4) out[x] = qRgb(in[0], in[1], in[2]);
-  }
+  cad::RenderPictureFrame(*context_, doc, size.width(), size.height(), zoom);
+  QImage img(size, QImage::Format_RGB32);
+  if (img.isNull()) throw std::runtime_error("no memory for a report picture");
+  context_->ReadPixelsRgb32(size.width(), size.height(), reinterpret_cast<uint32_t*>(img.bits()),
+                            static_cast<size_t>(img.bytesPerLine()));
   return img;
 }
 

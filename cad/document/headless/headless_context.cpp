@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -198,6 +199,43 @@ RgbaImage HeadlessContext::ReadPixels(int width, int height) {
     std::memcpy(b, spare.data(), stride);
   }
   return img;
+}
+
+void HeadlessContext::ReadPixelsRgb32(int width, int height, uint32_t* out, size_t stride) {
+  if (width < 0 || height < 0 || width > width_ || height > height_) {
+    throw std::invalid_argument("the part read back lies outside the headless render target");
+  }
+  const size_t row = static_cast<size_t>(width) * 4;
+  if (stride < row || stride % 4 != 0) throw std::invalid_argument("rows of the read-back picture too short");
+  if (width == 0 || height == 0) return;
+  MakeCurrent();
+  api_->Flush();
+  glFinish();
+  // Blue, green, red, alpha in memory are the words 0xAARRGGBB on a
+  // little-endian machine: read straight into the rows (OpenGL's row 0 is
+  // the bottom one), then turn them upside down in place and make the
+  // fourth byte opaque in the same pass.
+  static_assert(std::endian::native == std::endian::little, "the read-back words assume a little-endian machine");
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride / 4));
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  auto* const bytes = reinterpret_cast<uint8_t*>(out);
+  const auto opaque = [width](uint32_t* p) {
+    for (int x = 0; x < width; ++x) p[x] |= 0xFF000000u;
+  };
+  std::vector<uint32_t> spare(static_cast<size_t>(width));
+  int top = 0, bottom = height - 1;
+  for (; top < bottom; ++top, --bottom) {
+    auto* const a = reinterpret_cast<uint32_t*>(bytes + static_cast<size_t>(top) * stride);
+    auto* const b = reinterpret_cast<uint32_t*>(bytes + static_cast<size_t>(bottom) * stride);
+    std::memcpy(spare.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, spare.data(), row);
+    opaque(a);
+    opaque(b);
+  }
+  if (top == bottom) opaque(reinterpret_cast<uint32_t*>(bytes + static_cast<size_t>(top) * stride));
 }
 
 std::filesystem::path TestOutputFolder() {

@@ -8,6 +8,8 @@
 // can never pass a picture test by drawing nothing.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,6 +62,10 @@ class HeadlessContext {
   // corner, where a viewport of that size at the origin draws.
   // std::invalid_argument when they do not fit into the target.
   RgbaImage ReadPixels(int width, int height);
+  // The same pixels as opaque 32-bit words 0xFFRRGGBB (the layout of Qt's
+  // RGB32 pictures), row 0 at the top, each row stride bytes after the one
+  // before (at least width * 4) in out, which holds height rows.
+  void ReadPixelsRgb32(int width, int height, uint32_t* out, size_t stride);
 
  private:
   struct Egl;

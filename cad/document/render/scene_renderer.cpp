@@ -342,6 +342,12 @@ headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, dou
 
 headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
                                   double zoom_factor, gl::WinColor background) {
+  RenderPictureFrame(ctx, doc, width, height, zoom_factor, background);
+  return ctx.ReadPixels(width, height);
+}
+
+void RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height, double zoom_factor,
+                        gl::WinColor background) {
   TCadViewCore* source = doc.View();
   if (source == nullptr) throw std::runtime_error("the document has no view to take the picture's camera from");
   if (width < 1 || height < 1) throw std::runtime_error("picture size must be at least 1 x 1 pixel");
@@ -363,7 +369,6 @@ headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document&
   // The frame draws into the target's lower left corner (the target may be
   // larger, kept from a larger picture before).
   RenderFrame(ctx.Api(), doc, pic, background, &lights);
-  return ctx.ReadPixels(width, height);
 }
 
 std::vector<headless::RgbaImage> RenderPictureTiles(TCAD_Document& doc, int tile_width, int tile_height, int cols,

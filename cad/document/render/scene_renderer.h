@@ -70,6 +70,10 @@ headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, dou
 // current. Pictures equal those through a context of their own.
 headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
                                   double zoom_factor = 1.0, gl::WinColor background = 0x00FFFFFF);
+// The same, only drawn: the caller reads the picture back from the
+// target's lower left width x height pixels.
+void RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
+                        double zoom_factor = 1.0, gl::WinColor background = 0x00FFFFFF);
 
 // The document drawn once into a picture of (tile_width x cols) by
 // (tile_height x rows) pixels and cut into cols x rows tiles, row by row,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_tools.h"
@@ -150,6 +151,26 @@ TEST_F(SceneFixture, PicturesThroughAKeptContextEqualThoseThroughAContextOfTheir
     ASSERT_EQ(shared.Height(), c.h);
     EXPECT_EQ(shared.MaxDifference(own), 0);
   }
+  // Read back as opaque 0xFFRRGGBB words into rows longer than the picture
+  // (an odd number of rows: the middle one is made opaque too).
+  scene::SetPerspective(*view);
+  const RgbaImage rgba = RenderPicture(kept, doc, 90, 61);
+  const size_t stride = 100 * 4;
+  std::vector<uint32_t> words(100 * 61, 0x12345678u);
+  kept.ReadPixelsRgb32(90, 61, words.data(), stride);
+  int differing = 0;
+  for (int y = 0; y < 61; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const uint32_t w = words[static_cast<size_t>(y) * 100 + x];
+      if (x >= 90) {
+        differing += w != 0x12345678u;  // beyond the picture: untouched
+        continue;
+      }
+      const Rgba c = rgba.At(x, y);
+      differing += w != (0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_THROW(kept.ReadPixelsRgb32(90, 61, words.data(), 89 * 4), std::invalid_argument);
   EXPECT_EQ(kept.Width(), 300);
   EXPECT_EQ(kept.Height(), 200);
   EXPECT_THROW(kept.ReadPixels(301, 10), std::invalid_argument);
