@@ -60,17 +60,26 @@ QImage TAusdruckGrafiken::Bild(design::TFormBackendMain& backend, TGrafikAnsicht
   if (!context_) context_ = std::make_unique<cad::headless::HeadlessContext>(size.width(), size.height());
   // Released after the picture, also when drawing failed: a window context
   // may be made current on this thread next, and the document's display
-  // lists, freed with it, are deleted with the next picture.
+  // lists, freed with it, are deleted with the next picture. A part that
+  // failed may have left the context's state changed (a matrix or attribute
+  // pushed and not popped): the next picture then gets a fresh context.
   struct Release {
-    cad::headless::HeadlessContext& ctx;
+    std::unique_ptr<cad::headless::HeadlessContext>& ctx;
+    bool sound = false;
     ~Release() {
+      if (!sound) {
+        ctx.reset();  // leaves no context current
+        return;
+      }
       try {
-        ctx.DoneCurrent();
+        ctx->DoneCurrent();
       } catch (...) {
       }
     }
-  } release{*context_};
-  cad::RenderPictureFrame(*context_, doc, size.width(), size.height(), zoom);
+  } release{context_};
+  // A picture with a failed part shows what could be drawn, as a picture
+  // through a context of its own does.
+  release.sound = cad::RenderPictureFrame(*context_, doc, size.width(), size.height(), zoom);
   QImage img(size, QImage::Format_RGB32);
   if (img.isNull()) throw std::runtime_error("no memory for a report picture");
   context_->ReadPixelsRgb32(size.width(), size.height(), reinterpret_cast<uint32_t*>(img.bits()),

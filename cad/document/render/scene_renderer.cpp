@@ -346,7 +346,7 @@ headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document&
   return ctx.ReadPixels(width, height);
 }
 
-void RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height, double zoom_factor,
+bool RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height, double zoom_factor,
                         gl::WinColor background) {
   TCadViewCore* source = doc.View();
   if (source == nullptr) throw std::runtime_error("the document has no view to take the picture's camera from");
@@ -368,7 +368,7 @@ void RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int 
   pic.Zoom(zoom_factor);
   // The frame draws into the target's lower left corner (the target may be
   // larger, kept from a larger picture before).
-  RenderFrame(ctx.Api(), doc, pic, background, &lights);
+  return RenderFrame(ctx.Api(), doc, pic, background, &lights);
 }
 
 std::vector<headless::RgbaImage> RenderPictureTiles(TCAD_Document& doc, int tile_width, int tile_height, int cols,

@@ -71,8 +71,10 @@ headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, dou
 headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
                                   double zoom_factor = 1.0, gl::WinColor background = 0x00FFFFFF);
 // The same, only drawn: the caller reads the picture back from the
-// target's lower left width x height pixels.
-void RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
+// target's lower left width x height pixels. False when a part of the
+// drawing failed (see RenderFrame): the context's state may then be left
+// changed for the pictures after.
+bool RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
                         double zoom_factor = 1.0, gl::WinColor background = 0x00FFFFFF);
 
 // The document drawn once into a picture of (tile_width x cols) by

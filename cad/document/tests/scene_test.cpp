@@ -112,8 +112,11 @@ TEST_F(SceneFixture, ExceptionInTheDrawingIsLoggedAndTheFrameStillEnds) {
   view->SetViewport(64, 48);
   doc.ZoomTool().Zoom_Alles();
   EXPECT_FALSE(RenderFrame(ctx.Api(), doc, *view, 0x00FFFFFF));
+  // A picture tells its caller too (who then may not trust the context's
+  // state for the next picture).
+  EXPECT_FALSE(RenderPictureFrame(ctx, doc, 64, 48));
   SetRenderErrorLog(nullptr);
-  ASSERT_EQ(log.size(), 1u);
+  ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("broken"), std::string::npos);
 }
 
