@@ -449,8 +449,8 @@ void TFormDuebelbemessung::LoadForms() {
   ausdruck_grafiken_ = std::make_unique<TAusdruckGrafiken>();
   report_drawings_ = [this](int ansicht, int modus, QSize size) -> QImage {
     try {
-      return ausdruck_grafiken_->Bild(*backend_, static_cast<TGrafikAnsicht>(ansicht),
-                                      static_cast<TGrafikModus>(modus), size);
+      return ausdruck_grafiken_->Bild(*backend_, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
+                                      size);
     } catch (const std::exception& e) {
       qWarning("report drawing: %s", e.what());
       return {};

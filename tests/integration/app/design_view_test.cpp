@@ -539,7 +539,6 @@ TEST_F(DesignView, ConcreteAndPlateShowTheirTexturesInThePictures) {
   EXPECT_GT(textured_squares, probed * 9 / 10) << textured_squares << " of " << probed;
 }
 
-
 TEST_F(DesignView, ReportPicturesThroughOneContextEqualThoseOfTheirOwn) {
   // The report's pictures share one off-screen context: each must come out
   // as through a context of its own, whatever was drawn before and whether
