@@ -445,13 +445,16 @@ void TFormDuebelbemessung::LoadForms() {
   al->setContentsMargins(0, 0, 0, 0);
   al->addWidget(ausdruck_);
   // The report of the current design, its drawings rendered off screen from
-  // the same snapshot as its numbers. A drawing that cannot be made leaves its
-  // slot empty (logged by the report).
+  // the same snapshot as its numbers, all through one off-screen context kept
+  // with the window. A drawing that cannot be made leaves its slot empty
+  // (logged by the report).
+  ausdruck_grafiken_ = std::make_unique<TAusdruckGrafiken>();
   ausdruck_->SetReportContent([this](print::TPrintDLL& dll) {
     const design::DesignSnapshot werte = backend_->Snapshot();
-    const print::DrawingRenderer zeichnungen = [&werte](int ansicht, int modus, QSize size) -> QImage {
+    const print::DrawingRenderer zeichnungen = [this, &werte](int ansicht, int modus, QSize size) -> QImage {
       try {
-        return GrafikAusdruckBild(werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus), size);
+        return ausdruck_grafiken_->Bild(werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
+                                        size);
       } catch (const std::exception& e) {
         qWarning("report drawing: %s", e.what());
         return {};

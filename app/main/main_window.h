@@ -42,6 +42,7 @@ class TFormProduktAuswahl;
 class TFormErgebnisse;
 class TFormAusdruck;
 class TFormAusdruckMenue;
+class TAusdruckGrafiken;
 
 // Page indexes of the tab bar and the page list.
 enum TPage { pgProjektinfo, pgMaterialien, pgGeometrie, pgProfil, pgBelastungen, pgErgebnisse, pgAusdruck };
@@ -169,6 +170,9 @@ class TFormDuebelbemessung : public QMainWindow {
 
   TMessageService& messages_;
   std::unique_ptr<design::TFormBackendMain> backend_;
+  // Renders the report's drawings, all through one off-screen context kept
+  // with the window.
+  std::unique_ptr<TAusdruckGrafiken> ausdruck_grafiken_;
   std::unique_ptr<design::TSprachBibliothek> sprache_;
   TBackendBridge* bridge_ = nullptr;
   QString project_file_name_;

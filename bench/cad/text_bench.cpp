@@ -7,7 +7,9 @@
 // read the medians.
 #include <benchmark/benchmark.h>
 
+#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <memory>
 #include <string>
@@ -96,6 +98,17 @@ void BM_LabelsFollowingFrame(benchmark::State& state) {
   scene.Frame();
   for (auto _ : state) scene.Frame();
   state.counters["glyph_lists"] = static_cast<double>(scene.doc.FontManager().GlyphListsMade());
+  // The triangles a frame hands to the rasteriser (the labels draw nothing
+  // else), counted by OpenGL outside the timed frames.
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  glBeginQuery(GL_PRIMITIVES_GENERATED, query);
+  scene.Frame();
+  glEndQuery(GL_PRIMITIVES_GENERATED);
+  GLuint primitives = 0;
+  glGetQueryObjectuiv(query, GL_QUERY_RESULT, &primitives);
+  glDeleteQueries(1, &query);
+  if (glGetError() == GL_NO_ERROR) state.counters["triangles"] = static_cast<double>(primitives);
 }
 BENCHMARK(BM_LabelsFollowingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

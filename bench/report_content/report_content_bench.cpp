@@ -59,10 +59,11 @@ struct Designed {
       if (b.DuebelListe().Record(i).KurzBezeichnung() == u"SAMPLE EA M12") b.SetDuebel(b.DuebelListe().Record(i));
     }
     if (!b.Produkt() && !b.DuebelProdukte().empty()) b.SetProdukt(b.DuebelProdukte().front());
-    // The drawings as the print page makes them.
+    // The drawings as the print page makes them: through one off-screen
+    // context kept with the main window.
     drawings = [this](int ansicht, int modus, QSize size) -> QImage {
-      return app::GrafikAusdruckBild(*backend, static_cast<app::TGrafikAnsicht>(ansicht),
-                                     static_cast<app::TGrafikModus>(modus), size);
+      return grafiken.Bild(*backend, static_cast<app::TGrafikAnsicht>(ansicht), static_cast<app::TGrafikModus>(modus),
+                           size);
     };
   }
   ~Designed() { design::SetSprachBibliothek(nullptr); }
@@ -70,6 +71,7 @@ struct Designed {
   design::testing::TestInstallation inst;
   std::unique_ptr<design::TSprachBibliothek> binding;
   std::unique_ptr<design::TFormBackendMain> backend;
+  app::TAusdruckGrafiken grafiken;
   print::DrawingRenderer drawings;
 };
 

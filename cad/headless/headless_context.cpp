@@ -6,6 +6,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -87,18 +88,8 @@ HeadlessContext::HeadlessContext(int width, int height) : egl_(std::make_unique<
   e.GenFramebuffers(1, &e.framebuffer);
   e.BindFramebuffer(GL_FRAMEBUFFER, e.framebuffer);
   e.GenRenderbuffers(1, &e.color);
-  e.BindRenderbuffer(GL_RENDERBUFFER, e.color);
-  e.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, e.color);
   e.GenRenderbuffers(1, &e.depth);
-  e.BindRenderbuffer(GL_RENDERBUFFER, e.depth);
-  e.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, e.depth);
-  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, e.depth);
-  const GLenum status = e.CheckFramebufferStatus(GL_FRAMEBUFFER);
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    throw HeadlessContextError("framebuffer incomplete: " + Hex(static_cast<EGLint>(status)));
-  }
+  Allocate(width, height);
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glViewport(0, 0, width, height);
@@ -129,6 +120,40 @@ void HeadlessContext::MakeCurrent() {
   if (egl_->BindFramebuffer && egl_->framebuffer) egl_->BindFramebuffer(GL_FRAMEBUFFER, egl_->framebuffer);
 }
 
+void HeadlessContext::DoneCurrent() {
+  if (!eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT)) {
+    throw HeadlessContextError("eglMakeCurrent failed: " + Hex(eglGetError()));
+  }
+}
+
+void HeadlessContext::Allocate(int width, int height) {
+  Egl& e = *egl_;
+  e.BindRenderbuffer(GL_RENDERBUFFER, e.color);
+  e.RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, e.color);
+  e.BindRenderbuffer(GL_RENDERBUFFER, e.depth);
+  e.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, e.depth);
+  e.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, e.depth);
+  const GLenum status = e.CheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    throw HeadlessContextError("framebuffer incomplete: " + Hex(static_cast<EGLint>(status)));
+  }
+  width_ = width;
+  height_ = height;
+}
+
+void HeadlessContext::Reserve(int width, int height) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    throw HeadlessContextError("bad size of the headless render target");
+  }
+  if (width <= width_ && height <= height_) return;
+  MakeCurrent();
+  api_->Flush();
+  Allocate(std::max(width, width_), std::max(height, height_));
+  glViewport(0, 0, width_, height_);
+}
+
 void HeadlessContext::BeginFrame(gl::WinColor background, double left, double right, double bottom, double top) {
   MakeCurrent();
   api_->Flush();
@@ -149,19 +174,24 @@ void HeadlessContext::BeginFrame(gl::WinColor background, double left, double ri
   glDepthFunc(GL_LEQUAL);
 }
 
-RgbaImage HeadlessContext::ReadPixels() {
+RgbaImage HeadlessContext::ReadPixels() { return ReadPixels(width_, height_); }
+
+RgbaImage HeadlessContext::ReadPixels(int width, int height) {
+  if (width < 0 || height < 0 || width > width_ || height > height_) {
+    throw std::invalid_argument("the part read back lies outside the headless render target");
+  }
   MakeCurrent();
   api_->Flush();
   glFinish();
-  RgbaImage img(width_, height_);
+  RgbaImage img(width, height);
   // Read into the picture itself (OpenGL's row 0 is the bottom one), then
   // turn it upside down in place: no second picture-sized buffer.
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.Bytes().data());
-  const size_t stride = static_cast<size_t>(width_) * 4;
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, img.Bytes().data());
+  const size_t stride = static_cast<size_t>(width) * 4;
   uint8_t* const bytes = img.Bytes().data();
   std::vector<uint8_t> spare(stride);
-  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
     uint8_t* const a = bytes + static_cast<size_t>(top) * stride;
     uint8_t* const b = bytes + static_cast<size_t>(bottom) * stride;
     std::memcpy(spare.data(), a, stride);
@@ -169,6 +199,43 @@ RgbaImage HeadlessContext::ReadPixels() {
     std::memcpy(b, spare.data(), stride);
   }
   return img;
+}
+
+void HeadlessContext::ReadPixelsRgb32(int width, int height, uint32_t* out, size_t stride) {
+  if (width < 0 || height < 0 || width > width_ || height > height_) {
+    throw std::invalid_argument("the part read back lies outside the headless render target");
+  }
+  const size_t row = static_cast<size_t>(width) * 4;
+  if (stride < row || stride % 4 != 0) throw std::invalid_argument("rows of the read-back picture too short");
+  if (width == 0 || height == 0) return;
+  MakeCurrent();
+  api_->Flush();
+  glFinish();
+  // Blue, green, red, alpha in memory are the words 0xAARRGGBB on a
+  // little-endian machine: read straight into the rows (OpenGL's row 0 is
+  // the bottom one), then turn them upside down in place and make the
+  // fourth byte opaque in the same pass.
+  static_assert(std::endian::native == std::endian::little, "the read-back words assume a little-endian machine");
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(stride / 4));
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  auto* const bytes = reinterpret_cast<uint8_t*>(out);
+  const auto opaque = [width](uint32_t* p) {
+    for (int x = 0; x < width; ++x) p[x] |= 0xFF000000u;
+  };
+  std::vector<uint32_t> spare(static_cast<size_t>(width));
+  int top = 0, bottom = height - 1;
+  for (; top < bottom; ++top, --bottom) {
+    auto* const a = reinterpret_cast<uint32_t*>(bytes + static_cast<size_t>(top) * stride);
+    auto* const b = reinterpret_cast<uint32_t*>(bytes + static_cast<size_t>(bottom) * stride);
+    std::memcpy(spare.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, spare.data(), row);
+    opaque(a);
+    opaque(b);
+  }
+  if (top == bottom) opaque(reinterpret_cast<uint32_t*>(bytes + static_cast<size_t>(top) * stride));
 }
 
 std::filesystem::path TestOutputFolder() {

@@ -8,6 +8,8 @@
 // can never pass a picture test by drawing nothing.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,6 +41,14 @@ class HeadlessContext {
   const std::string& Renderer() const { return renderer_; }
 
   void MakeCurrent();
+  // Leaves the context current on no thread (another thread may then make
+  // it current, and a window-system context of another kind may be made
+  // current on this one).
+  void DoneCurrent();
+  // Grows the render target to at least width x height pixels (never
+  // shrinks it); its content is then undefined. HeadlessContextError for a
+  // size out of range or when the target cannot be made.
+  void Reserve(int width, int height);
   // The drawing interface of this context (with its state cache).
   gl::OpenGLRenderApi& Api() { return *api_; }
 
@@ -48,9 +58,19 @@ class HeadlessContext {
   void BeginFrame(gl::WinColor background, double left, double right, double bottom, double top);
   // glFinish and read the target back (row 0 at the top).
   RgbaImage ReadPixels();
+  // The same for the width x height pixels at the target's lower left
+  // corner, where a viewport of that size at the origin draws.
+  // std::invalid_argument when they do not fit into the target.
+  RgbaImage ReadPixels(int width, int height);
+  // The same pixels as opaque 32-bit words 0xFFRRGGBB (the layout of Qt's
+  // RGB32 pictures), row 0 at the top, each row stride bytes after the one
+  // before (at least width * 4) in out, which holds height rows.
+  void ReadPixelsRgb32(int width, int height, uint32_t* out, size_t stride);
 
  private:
   struct Egl;
+  void Allocate(int width, int height);
+
   std::unique_ptr<Egl> egl_;
   std::unique_ptr<gl::OpenGLRenderApi> api_;
   int width_, height_;

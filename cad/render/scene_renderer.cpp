@@ -334,11 +334,25 @@ bool RenderFrame(gl::OpenGLRenderApi& api, TCAD_Document& doc, TCadViewCore& vie
 
 headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, double zoom_factor,
                                   gl::WinColor background) {
+  if (doc.View() == nullptr) throw std::runtime_error("the document has no view to take the picture's camera from");
+  if (width < 1 || height < 1) throw std::runtime_error("picture size must be at least 1 x 1 pixel");
+  headless::HeadlessContext ctx(width, height);
+  return RenderPicture(ctx, doc, width, height, zoom_factor, background);
+}
+
+headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
+                                  double zoom_factor, gl::WinColor background) {
+  RenderPictureFrame(ctx, doc, width, height, zoom_factor, background);
+  return ctx.ReadPixels(width, height);
+}
+
+bool RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height, double zoom_factor,
+                        gl::WinColor background) {
   TCadViewCore* source = doc.View();
   if (source == nullptr) throw std::runtime_error("the document has no view to take the picture's camera from");
   if (width < 1 || height < 1) throw std::runtime_error("picture size must be at least 1 x 1 pixel");
-  headless::HeadlessContext ctx(width, height);
   ctx.MakeCurrent();
+  ctx.Reserve(width, height);
   TCadViewCore pic;
   pic.SetViewport(width, height);
   pic.Camera().Assign(source->Camera());
@@ -347,14 +361,14 @@ headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, dou
   pic.UpdateLimit = source->UpdateLimit;
   pic.ContentCorners = source->ContentCorners;
   const std::vector<TGLLightSource*> lights = source->LightSources();
-  if (pic.Camera().CameraStyle != TGLCameraStyle::csOrthogonal) {
-    pic.Zoom_Alles();
-    RenderFrame(ctx.Api(), doc, pic, background, &lights);
-  }
+  // In perspective the fit starts from the camera the first fit left (its
+  // scale and focal length), so it is made twice; no frame is needed between.
+  if (pic.Camera().CameraStyle != TGLCameraStyle::csOrthogonal) pic.Zoom_Alles();
   pic.Zoom_Alles();
   pic.Zoom(zoom_factor);
-  RenderFrame(ctx.Api(), doc, pic, background, &lights);
-  return ctx.ReadPixels();
+  // The frame draws into the target's lower left corner (the target may be
+  // larger, kept from a larger picture before).
+  return RenderFrame(ctx.Api(), doc, pic, background, &lights);
 }
 
 std::vector<headless::RgbaImage> RenderPictureTiles(TCAD_Document& doc, int tile_width, int tile_height, int cols,

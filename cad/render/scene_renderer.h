@@ -16,6 +16,10 @@
 #include "cad/core/light_source.h"
 #include "cad/headless/rgba_image.h"
 
+namespace velta::cad::headless {
+class HeadlessContext;
+}
+
 namespace velta::cad {
 
 class TCAD_Document;
@@ -61,6 +65,17 @@ uint64_t FrameKey(TCAD_Document& doc, TCadViewCore& view, gl::WinColor backgroun
 // calling thread; the Qt view's TakePicture releases it first.
 headless::RgbaImage RenderPicture(TCAD_Document& doc, int width, int height, double zoom_factor = 1.0,
                                   gl::WinColor background = 0x00FFFFFF);
+// The same through a context kept by the caller for many pictures: made
+// current, its target grown to the picture's size where smaller, and left
+// current. Pictures equal those through a context of their own.
+headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
+                                  double zoom_factor = 1.0, gl::WinColor background = 0x00FFFFFF);
+// The same, only drawn: the caller reads the picture back from the
+// target's lower left width x height pixels. False when a part of the
+// drawing failed (see RenderFrame): the context's state may then be left
+// changed for the pictures after.
+bool RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
+                        double zoom_factor = 1.0, gl::WinColor background = 0x00FFFFFF);
 
 // The document drawn once into a picture of (tile_width x cols) by
 // (tile_height x rows) pixels and cut into cols x rows tiles, row by row,

@@ -7,12 +7,34 @@
 #include "app/main/design_view/form_grafik.h"
 #include "cad/document/cad_document.h"
 #include "cad/core/cad_view.h"
+#include "cad/headless/headless_context.h"
 #include "cad/render/scene_renderer.h"
 
 namespace velta::app {
 
+TAusdruckGrafiken::TAusdruckGrafiken() = default;
+
+TAusdruckGrafiken::~TAusdruckGrafiken() {
+  // Deleting the context makes it current for a moment: not over a window
+  // context.
+  if (!context_) return;
+  if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
+  context_.reset();
+}
+
 QImage GrafikAusdruckBild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
                           std::optional<std::uint32_t> seed) {
+  TAusdruckGrafiken grafiken;
+  return grafiken.Bild(werte, ansicht, modus, size, seed);
+}
+
+QImage GrafikAusdruckBild(const design::DesignSnapshotSource& quelle, TGrafikAnsicht ansicht, TGrafikModus modus,
+                          QSize size, std::optional<std::uint32_t> seed) {
+  return GrafikAusdruckBild(quelle.Snapshot(), ansicht, modus, size, seed);
+}
+
+QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
+                               QSize size, std::optional<std::uint32_t> seed) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
   cad::TCAD_Document doc;
   doc.OwnObjectTree();
@@ -36,24 +58,37 @@ QImage GrafikAusdruckBild(const design::DesignSnapshot& werte, TGrafikAnsicht an
   // Zoomed to all with a small margin, so that nothing of the member is cut
   // off at the picture's edge.
   const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
+  const std::lock_guard<std::mutex> lock(mutex_);
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
-  const cad::headless::RgbaImage pic = cad::RenderPicture(doc, size.width(), size.height(), zoom);
-  // The read-back bytes (red, green, blue and a fourth byte that is not the
-  // picture's alpha) straight into opaque 0xFFRRGGBB words, in one pass.
-  QImage img(pic.Width(), pic.Height(), QImage::Format_RGB32);
-  const size_t stride = static_cast<size_t>(pic.Width()) * 4;
-  for (int y = 0; y < pic.Height(); ++y) {
-    const uint8_t* in = pic.Bytes().data() + static_cast<size_t>(y) * stride;
-    auto* out = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < pic.Width(); ++x, in += 4) out[x] = qRgb(in[0], in[1], in[2]);
-  }
+  if (!context_) context_ = std::make_unique<cad::headless::HeadlessContext>(size.width(), size.height());
+  // Released after the picture, also when drawing failed: a window context
+  // may be made current on this thread next, and the document's display
+  // lists, freed with it, are deleted with the next picture. A part that
+  // failed may have left the context's state changed (a matrix or attribute
+  // pushed and not popped): the next picture then gets a fresh context.
+  struct Release {
+    std::unique_ptr<cad::headless::HeadlessContext>& ctx;
+    bool sound = false;
+    ~Release() {
+      if (!sound) {
+        ctx.reset();  // leaves no context current
+        return;
+      }
+      try {
+        ctx->DoneCurrent();
+      } catch (...) {
+      }
+    }
+  } release{context_};
+  // A picture with a failed part shows what could be drawn, as a picture
+  // through a context of its own does.
+  release.sound = cad::RenderPictureFrame(*context_, doc, size.width(), size.height(), zoom);
+  QImage img(size, QImage::Format_RGB32);
+  if (img.isNull()) throw std::runtime_error("no memory for a report picture");
+  context_->ReadPixelsRgb32(size.width(), size.height(), reinterpret_cast<uint32_t*>(img.bits()),
+                            static_cast<size_t>(img.bytesPerLine()));
   return img;
-}
-
-QImage GrafikAusdruckBild(const design::DesignSnapshotSource& quelle, TGrafikAnsicht ansicht, TGrafikModus modus,
-                          QSize size, std::optional<std::uint32_t> seed) {
-  return GrafikAusdruckBild(quelle.Snapshot(), ansicht, modus, size, seed);
 }
 
 }  // namespace velta::app

@@ -8,15 +8,48 @@
 #include <QSize>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/main/design_view/fastening_drawing.h"
 
+namespace velta::cad::headless {
+class HeadlessContext;
+}
+
 namespace velta::app {
 
-// The picture of the design of size pixels (white background); seed fixes
-// the random source of the member's rough outline. std::runtime_error when
-// no off-screen context can be made; std::invalid_argument for an empty size.
+// Draws the report's pictures through one off-screen context, made with the
+// first picture and kept with the render target of the largest picture so
+// far: a report asks for several pictures each time it is built, and a new
+// context (with the driver's compiled shaders) and target per picture would
+// cost more than drawing them. The pictures equal those of a context of
+// their own. One picture at a time (calls from several threads wait).
+class TAusdruckGrafiken {
+ public:
+  TAusdruckGrafiken();
+  ~TAusdruckGrafiken();
+  TAusdruckGrafiken(const TAusdruckGrafiken&) = delete;
+  TAusdruckGrafiken& operator=(const TAusdruckGrafiken&) = delete;
+
+  // The picture of size pixels (white background); seed fixes the random
+  // source of the member's rough outline. std::runtime_error when no
+  // off-screen context can be made; std::invalid_argument for an empty size.
+  QImage Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
+              std::optional<std::uint32_t> seed = std::nullopt);
+  // The same of a snapshot taken from the source (the backend) now.
+  QImage Bild(const design::DesignSnapshotSource& quelle, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
+              std::optional<std::uint32_t> seed = std::nullopt) {
+    return Bild(quelle.Snapshot(), ansicht, modus, size, seed);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<cad::headless::HeadlessContext> context_;
+};
+
+// One picture through a context of its own (see TAusdruckGrafiken::Bild).
 QImage GrafikAusdruckBild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
                           std::optional<std::uint32_t> seed = std::nullopt);
 // The same of a snapshot taken from the source (the backend) now.

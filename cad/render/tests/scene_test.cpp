@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_tools.h"
@@ -110,8 +112,11 @@ TEST_F(SceneFixture, ExceptionInTheDrawingIsLoggedAndTheFrameStillEnds) {
   view->SetViewport(64, 48);
   doc.ZoomTool().Zoom_Alles();
   EXPECT_FALSE(RenderFrame(ctx.Api(), doc, *view, 0x00FFFFFF));
+  // A picture tells its caller too (who then may not trust the context's
+  // state for the next picture).
+  EXPECT_FALSE(RenderPictureFrame(ctx, doc, 64, 48));
   SetRenderErrorLog(nullptr);
-  ASSERT_EQ(log.size(), 1u);
+  ASSERT_EQ(log.size(), 2u);
   EXPECT_NE(log[0].find("broken"), std::string::npos);
 }
 
@@ -124,6 +129,55 @@ TEST_F(SceneFixture, TiledPictureIsCutRowByRowAndAZeroTileCountIsRefused) {
   EXPECT_EQ(tiles[2].At(39, 0), whole.At(119, 0));
   EXPECT_THROW(RenderPictureTiles(doc, 40, 30, 0, 2), std::invalid_argument);
   EXPECT_THROW(RenderPictureTiles(doc, 40, 30, 3, 0), std::invalid_argument);
+}
+
+TEST_F(SceneFixture, PicturesThroughAKeptContextEqualThoseThroughAContextOfTheirOwn) {
+  // One context for many pictures: its target grows to the largest so far
+  // and a smaller picture is drawn into its lower left corner; plan and
+  // perspective alternate, so state left by one must not show in the next.
+  headless::HeadlessContext kept(8, 8);
+  struct Case {
+    bool perspective;
+    int w, h;
+  };
+  const Case cases[] = {{true, 160, 120}, {false, 200, 90}, {true, 120, 150}, {false, 64, 48}, {true, 300, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    if (c.perspective) {
+      scene::SetPerspective(*view);
+    } else {
+      scene::SetPlan(*view);
+    }
+    const RgbaImage shared = RenderPicture(kept, doc, c.w, c.h);
+    const RgbaImage own = RenderPicture(doc, c.w, c.h);
+    ASSERT_EQ(shared.Width(), c.w);
+    ASSERT_EQ(shared.Height(), c.h);
+    EXPECT_EQ(shared.MaxDifference(own), 0);
+  }
+  // Read back as opaque 0xFFRRGGBB words into rows longer than the picture
+  // (an odd number of rows: the middle one is made opaque too).
+  scene::SetPerspective(*view);
+  const RgbaImage rgba = RenderPicture(kept, doc, 90, 61);
+  const size_t stride = 100 * 4;
+  std::vector<uint32_t> words(100 * 61, 0x12345678u);
+  kept.ReadPixelsRgb32(90, 61, words.data(), stride);
+  int differing = 0;
+  for (int y = 0; y < 61; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const uint32_t w = words[static_cast<size_t>(y) * 100 + x];
+      if (x >= 90) {
+        differing += w != 0x12345678u;  // beyond the picture: untouched
+        continue;
+      }
+      const Rgba c = rgba.At(x, y);
+      differing += w != (0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_THROW(kept.ReadPixelsRgb32(90, 61, words.data(), 89 * 4), std::invalid_argument);
+  EXPECT_EQ(kept.Width(), 300);
+  EXPECT_EQ(kept.Height(), 200);
+  EXPECT_THROW(kept.ReadPixels(301, 10), std::invalid_argument);
+  EXPECT_THROW(kept.Reserve(0, 10), headless::HeadlessContextError);
 }
 
 TEST(ListHandleAcrossContexts, ListIsDeletedInItsOwnContextAtItsNextFrame) {

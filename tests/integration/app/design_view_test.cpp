@@ -539,5 +539,36 @@ TEST_F(DesignView, ConcreteAndPlateShowTheirTexturesInThePictures) {
   EXPECT_GT(textured_squares, probed * 9 / 10) << textured_squares << " of " << probed;
 }
 
+TEST_F(DesignView, ReportPicturesThroughOneContextEqualThoseOfTheirOwn) {
+  // The report's pictures share one off-screen context: each must come out
+  // as through a context of its own, whatever was drawn before and whether
+  // the kept target is larger than the picture (or must grow, in either
+  // direction).
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastVx_d(5000);
+  struct Case {
+    TGrafikAnsicht ansicht;
+    TGrafikModus modus;
+    QSize size;
+  };
+  const Case cases[] = {{TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, QSize(320, 200)},
+                        {TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(480, 300)},
+                        {TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, QSize(200, 360)},
+                        {TGrafikAnsicht::ga3D, TGrafikModus::gmLast, QSize(160, 100)},
+                        {TGrafikAnsicht::gaOben, TGrafikModus::gmGeometrie, QSize(333, 211)}};
+  TAusdruckGrafiken grafiken;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.ansicht) * 10 + static_cast<int>(c.modus));
+    const QImage geteilt = grafiken.Bild(b, c.ansicht, c.modus, c.size, 7u);
+    const QImage eigen = GrafikAusdruckBild(b, c.ansicht, c.modus, c.size, 7u);
+    ASSERT_EQ(geteilt.size(), c.size);
+    EXPECT_TRUE(geteilt == eigen) << "the picture through the shared context differs";
+  }
+  // A failing picture leaves the shared context usable.
+  EXPECT_THROW(grafiken.Bild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmLast, QSize(10, 0)), std::invalid_argument);
+  EXPECT_TRUE(grafiken.Bild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(120, 80), 7u) ==
+              GrafikAusdruckBild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(120, 80), 7u));
+}
 }  // namespace
 }  // namespace velta::app
