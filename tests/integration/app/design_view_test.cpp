@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
+#include <QScreen>
 
 #include <cmath>
 #include <vector>
@@ -172,6 +174,130 @@ TEST_F(DesignView, HoverOverAChainTextShowsItsHintAndSelectsTheChainItsLinesShow
     v.MouseMoved(0, 2, 2);
     EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
   }
+}
+
+TEST(DesignViewHint, IsPlacedNextToThePointerAndKeptWholeInsideTheViewAndTheScreen) {
+  const QRect bildschirm(0, 0, 1280, 1024);
+  const QRect ansicht(300, 90, 430, 640);  // x 300..729, y 90..729
+  const QSize hint(180, 22);
+  struct Case {
+    const char* wo;
+    QPoint maus;
+    QRect bereich;
+    QPoint erwartet;
+  };
+  const Case cases[] = {
+      // Room enough: below and right of the pointer (2 right, 20 down).
+      {"middle", {400, 300}, ansicht, {402, 320}},
+      // At the right edge of the view: turned to the pointer's left (4 px).
+      {"right edge", {700, 300}, ansicht, {516, 320}},
+      // At the bottom edge: above the pointer.
+      {"bottom edge", {400, 720}, ansicht, {402, 694}},
+      // Both: left of and above the pointer.
+      {"corner", {720, 720}, ansicht, {536, 694}},
+      // A view narrower than the hint: from the view's left edge on.
+      {"narrow view", {350, 300}, QRect(300, 90, 120, 640), {300, 320}},
+      // A view reaching past the screen's right edge: inside the screen.
+      {"view off screen", {1270, 300}, QRect(1000, 90, 600, 640), {1086, 320}},
+      // Wider than view and screen part together, near the screen's edge:
+      // the screen wins.
+      {"narrow view at screen edge", {1275, 300}, QRect(1200, 90, 200, 640), {1100, 320}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wo);
+    const QRect r = HinweisRechteck(hint, c.maus, c.bereich, bildschirm);
+    EXPECT_EQ(r.topLeft(), c.erwartet);
+    EXPECT_EQ(r.size(), hint);
+    EXPECT_TRUE(bildschirm.contains(r));
+    if (c.bereich.intersected(bildschirm).width() >= hint.width()) {
+      EXPECT_TRUE(c.bereich.intersected(bildschirm).contains(r));
+    }
+  }
+}
+
+// Hovering every load symbol and chain of the narrowest views, in the 3D view
+// and both 2D views, with the longest hint texts: each hint shows its whole
+// text, lies inside the visible part of its view and on the screen (the
+// offscreen screen is narrower than the window, so the symbols at the right
+// reach beyond it).
+TEST_F(DesignView, EveryHintIsWholeInsideItsViewAndOnScreen) {
+  W().resize(W().minimumSize());
+  QApplication::processEvents();
+  auto& b = W().Backend();
+  int gezeigt = 0;
+  for (const bool charakteristisch : {false, true}) {
+    b.SetLastArt(charakteristisch ? design::laCharakteristisch : design::laBemessung);
+    W().Belastungen()->LoadParameters();
+    for (const bool raum : {true, false}) {
+      SCOPED_TRACE(std::string(raum ? "3D" : "2D") + (charakteristisch ? " char" : " design"));
+      if (raum) {
+        W().SetAnsicht3D();
+      } else {
+        W().SetAnsicht2D();
+      }
+      W().GrafikTop()->Aktualisieren(true);
+      W().GrafikBottom()->Aktualisieren(true);
+      QApplication::processEvents();
+      std::vector<TFormGrafik*> views{W().GrafikTop()};
+      if (!raum) views.push_back(W().GrafikBottom());
+      for (TFormGrafik* v : views) {
+        QWidget* gl = v->Zeichenflaeche();
+        const QRect bildschirm = gl->screen()->availableGeometry();
+        const QRect sichtbar = QRect(gl->mapToGlobal(QPoint(0, 0)), gl->size())
+                                   .intersected(QRect(W().mapToGlobal(QPoint(0, 0)), W().size()))
+                                   .intersected(bildschirm);
+        for (int32_t id = 1; id <= 37; ++id) {
+          if (GrafikWert(id) == nullptr || Construction(*v, id) == nullptr) continue;
+          SCOPED_TRACE(id);
+          const geo::ScreenPoint t = MiddleOf(*v, id);
+          v->MouseMoved(0, t.X, t.Y);
+          if (v->MouseModus() != TMouseModus::mmEdit || v->ConstructionList()[0] != id) continue;
+          const QLabel* hint = v->HinweisFenster();
+          ASSERT_TRUE(hint->isVisible());
+          EXPECT_EQ(hint->text(), v->Hinweis());
+          ++gezeigt;
+          const QRect r = hint->geometry();
+          // The whole text: the window is as large as its text needs.
+          EXPECT_GE(r.width(), hint->sizeHint().width()) << hint->text().toStdString();
+          EXPECT_GE(r.height(), hint->sizeHint().height());
+          EXPECT_TRUE(bildschirm.contains(r)) << hint->text().toStdString();
+          if (sichtbar.width() >= r.width() && sichtbar.height() >= r.height()) {
+            EXPECT_TRUE(sichtbar.contains(r)) << hint->text().toStdString() << " at " << t.X << "," << t.Y;
+          }
+          // Away from everything: the hint goes.
+          v->MouseMoved(0, 2, 2);
+          EXPECT_FALSE(hint->isVisible());
+        }
+      }
+    }
+  }
+  // Loads of both kinds and the chains were found (9 symbols or chains at least).
+  EXPECT_GT(gezeigt, 20);
+}
+
+TEST_F(DesignView, LeavingTheViewEndsTheHintAndTheHighlight) {
+  TFormGrafik& v = Top();
+  W().Backend().SetLastArt(design::laBemessung);
+  v.Aktualisieren(true);
+  const geo::ScreenPoint t = MiddleOf(v, 20);
+  v.MouseMoved(0, t.X, t.Y);
+  ASSERT_EQ(v.MouseModus(), TMouseModus::mmEdit);
+  ASSERT_TRUE(v.HinweisFenster()->isVisible());
+  ASSERT_FALSE(Selection(v).empty());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(v.Zeichenflaeche(), &leave);
+  EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
+  EXPECT_FALSE(v.HinweisFenster()->isVisible());
+  EXPECT_TRUE(Selection(v).empty());
+  // A click on a symbol opens the edit and ends the hint; leaving then
+  // keeps the edit open.
+  v.MouseMoved(0, t.X, t.Y);
+  v.DocumentMouseDown(TMouseButton::mbLeft, cad::ssLeft, t.X, t.Y);
+  ASSERT_TRUE(v.Edit()->isVisible());
+  EXPECT_FALSE(v.HinweisFenster()->isVisible());
+  QApplication::sendEvent(v.Zeichenflaeche(), &leave);
+  EXPECT_TRUE(v.Edit()->isVisible());
+  v.EditExit();
 }
 
 TEST_F(DesignView, ClickingAChainOpensTheEditAndEveryChangeReachesTheInputPage) {
