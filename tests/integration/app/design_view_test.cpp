@@ -20,6 +20,7 @@
 #include "app/main/form_geometrie.h"
 #include "app/main/sortable_list.h"
 #include "app_fixture.h"
+#include "cad/document/cad_colors.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
@@ -572,6 +573,76 @@ TEST_F(DesignView, ChangesAreFittedToTheViewUntilTheUserMovesTheCamera) {
 }
 
 // ---- report picture --------------------------------------------------------------------------
+
+// WCAG 2 relative luminance and contrast ratio of two colours.
+double DesignViewLuminanz(const QColor& c) {
+  const auto kanal = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * kanal(c.redF()) + 0.7152 * kanal(c.greenF()) + 0.0722 * kanal(c.blueF());
+}
+double DesignViewKontrast(const QColor& a, const QColor& b) {
+  const double la = DesignViewLuminanz(a), lb = DesignViewLuminanz(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The light-blue labels of the variable loads as drawn: the colours of the
+// palette (light blue 128, 159, 255 and its dark face 38, 48, 76) reach more
+// than 3:1 (about 5.2:1), and in a rendered picture of the characteristic
+// loads the light-blue glyph pixels stand on face pixels. On the light-grey
+// concrete alone (about 200, 200, 195 as lit) the light blue reaches only
+// about 1.5:1, and no light ground gives it 3:1 (2.5:1 on white).
+TEST_F(DesignView, VariableLoadLabelsReachAContrastOfThreeToOneAsDrawn) {
+  const auto farbe = [](int32_t index) {
+    const auto w = cad::ACADColorTable()[static_cast<size_t>(index)];
+    return QColor(static_cast<int>(w & 0xff), static_cast<int>((w >> 8) & 0xff), static_cast<int>((w >> 16) & 0xff));
+  };
+  const QColor label = farbe(kFarbeLastVeraenderlich), grund = farbe(kFarbeLastVeraenderlichGrund);
+  EXPECT_EQ(label, QColor(128, 159, 255));
+  EXPECT_GE(DesignViewKontrast(label, grund), 3.0);
+  // Hand check: luminance of (128, 159, 255) 0.2126*0.2158 + 0.7152*0.3467 +
+  // 0.0722*1 = 0.366; of (38, 48, 76) 0.0301; (0.416) / (0.0801) = 5.19.
+  EXPECT_NEAR(DesignViewKontrast(label, grund), 5.19, 0.05);
+
+  auto& b = W().Backend();
+  b.SetLastArt(design::laCharakteristisch);
+  b.SetLastVx_q(1000);
+  b.SetLastN_q(1000);
+  b.SetLastMx_q(1000000);
+  for (const TGrafikAnsicht a : {TGrafikAnsicht::ga3D, TGrafikAnsicht::gaOben, TGrafikAnsicht::gaVorn}) {
+    SCOPED_TRACE(static_cast<int>(a));
+    const QImage img = GrafikAusdruckBild(b, a, TGrafikModus::gmLast, QSize(900, 600), 7u);
+    ASSERT_FALSE(img.isNull());
+    const auto nahe = [](const QColor& c, const QColor& z, int tol) {
+      return std::abs(c.red() - z.red()) <= tol && std::abs(c.green() - z.green()) <= tol &&
+             std::abs(c.blue() - z.blue()) <= tol;
+    };
+    // Glyph pixels of the labels (full light blue) and the face pixels
+    // around them, as rendered.
+    int glyphen = 0, aufGrund = 0, grundPixel = 0;
+    double gr = 0, gg = 0, gb = 0;
+    for (int y = 1; y + 1 < img.height(); ++y)
+      for (int x = 1; x + 1 < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (nahe(c, grund, 6)) {
+          ++grundPixel;
+          gr += c.red();
+          gg += c.green();
+          gb += c.blue();
+        }
+        if (!nahe(c, label, 4)) continue;
+        // An arrow pixel has no face around it; a glyph pixel has.
+        bool neben = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) neben = neben || nahe(img.pixelColor(x + dx, y + dy), grund, 40);
+        ++glyphen;
+        aufGrund += neben;
+      }
+    ASSERT_GT(grundPixel, 100) << "no label face drawn";
+    ASSERT_GT(aufGrund, 10) << "no label drawn on its face";
+    const QColor gemessen(static_cast<int>(gr / grundPixel), static_cast<int>(gg / grundPixel),
+                          static_cast<int>(gb / grundPixel));
+    EXPECT_GE(DesignViewKontrast(label, gemessen), 3.0) << gemessen.name().toStdString();
+  }
+}
 
 TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
   auto& b = W().Backend();
