@@ -6,9 +6,10 @@
 //     and stays fitted after the first change of a load.
 //   - In each of the four languages, at the window's smallest size with the
 //     anchor panel open, the 3D view and the plan and front views show every
-//     load (design loads, then permanent and variable loads in every
-//     direction), every dimension text and the member whole: nothing drawn
-//     touches a view's edge, and no label lies on the member or its chains.
+//     load (design loads, then permanent and variable loads, each with the
+//     shears and moments positive and negative), every dimension text and
+//     the member whole: nothing drawn touches a view's edge, and no label
+//     lies on the member or its chains.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "app/main/anchor_list_panel.h"
@@ -208,20 +210,26 @@ TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
     struct Art {
       const char* name;
       bool charakteristisch;
+      // Shears and moments towards -x, -y and turning the other way.
+      bool negativ;
     };
-    for (const Art& art : {Art{"design", false}, Art{"char", true}}) {
+    for (const Art& art : {Art{"design", false, false}, Art{"char", true, false}, Art{"neg", false, true},
+                           Art{"char_neg", true, true}}) {
       SCOPED_TRACE(art.name);
       auto& b = W().Backend();
       b.SetLastArt(art.charakteristisch ? design::laCharakteristisch : design::laBemessung);
       W().Belastungen()->LoadParameters();
-      // Every force and moment, in every direction.
+      // Every force and moment (tension, shear along x and y, moments about
+      // x, y and z), in both directions.
       const char* werte[6] = {"5", "5", "4", "1", "1", "1"};
+      const char* gegen[6] = {"5", "-5", "-4", "-1", "-1", "-1"};
       for (int i = 0; i < 6; ++i) {
+        const auto k = static_cast<size_t>(i);
         if (art.charakteristisch) {
-          Tippe(W().Belastungen()->edtG[static_cast<size_t>(i)], "2");
-          Tippe(W().Belastungen()->edtQ[static_cast<size_t>(i)], "1");
+          Tippe(W().Belastungen()->edtG[k], art.negativ && i > 0 ? "-2" : "2");
+          Tippe(W().Belastungen()->edtQ[k], art.negativ && i > 0 ? "-1" : "1");
         } else {
-          Tippe(W().Belastungen()->edtD[static_cast<size_t>(i)], werte[i]);
+          Tippe(W().Belastungen()->edtD[k], art.negativ ? gegen[i] : werte[i]);
         }
       }
       for (const bool raum : {true, false}) {
@@ -257,7 +265,8 @@ TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
         const QString file = QStringLiteral("%1/design_view_%2_%3%4.png")
                                  .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]),
                                       QLatin1String(raum ? "3d" : "2d"),
-                                      QLatin1String(art.charakteristisch ? "_char" : ""));
+                                      QLatin1String(std::string_view(art.name) == "design" ? "" : "_") +
+                                          QLatin1String(std::string_view(art.name) == "design" ? "" : art.name));
         ASSERT_TRUE(shot.save(file)) << file.toStdString();
       }
     }
