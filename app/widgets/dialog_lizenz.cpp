@@ -130,9 +130,9 @@ TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(pare
       RichToTextDocument(report::ReadRichText(text), *rtfLizenz->document());
     } catch (const std::exception&) {
       // Too large or unreadable: the window names the file and why.
-      rtfLizenz->setPlainText(OwnText(TOwnText::LicenceUnreadable)
-                                  .arg(QString::fromStdU16String(file_.u16string()),
-                                       QString::number(kMaxLicenceBytes >> 20)));
+      rtfLizenz->setPlainText(
+          OwnText(TOwnText::LicenceUnreadable)
+              .arg(QString::fromStdU16String(file_.u16string()), QString::number(kMaxLicenceBytes >> 20)));
     }
   }
   rtfLizenz->moveCursor(QTextCursor::Start);

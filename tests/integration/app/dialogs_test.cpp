@@ -424,7 +424,8 @@ TEST_F(Dialogs, OwnMessagesOfTheStartCentreDialogsFollowTheInterfaceLanguage) {
   gesehen.removeDuplicates();
   EXPECT_EQ(gesehen.size(), 16);
   // A "%2" in the file's name stays as it is.
-  EXPECT_TRUE(TfrmKontakte::LoadProblemText(TKontaktLoad::Cut, "/tmp/%2.json").contains(QStringLiteral("/tmp/%2.json")));
+  EXPECT_TRUE(
+      TfrmKontakte::LoadProblemText(TKontaktLoad::Cut, "/tmp/%2.json").contains(QStringLiteral("/tmp/%2.json")));
 }
 
 // A 240 kB terms file of one paragraph in 40,000 style runs, far inside the

@@ -630,8 +630,7 @@ TEST_F(Drawing, VariableLoadLabelsLieOnADarkFaceOtherLabelsOnNone) {
         const auto flaechen = Of<cad::TSolid_>(c);
         ASSERT_FALSE(texte.empty());
         const bool veraenderlich = id >= kIdLastVxQ;
-        for (const cad::TMText_* t : texte)
-          EXPECT_EQ(t->ColIndex(), veraenderlich ? kFarbeLastVeraenderlich : 7);
+        for (const cad::TMText_* t : texte) EXPECT_EQ(t->ColIndex(), veraenderlich ? kFarbeLastVeraenderlich : 7);
         EXPECT_EQ(flaechen.size(), veraenderlich ? texte.size() : 0u);
         for (const cad::TSolid_* f : flaechen) EXPECT_EQ(f->ColIndex(), kFarbeLastVeraenderlichGrund);
       }
