@@ -11,9 +11,13 @@
 //     the member whole: nothing drawn touches a view's edge, and no label
 //     lies on the member or its chains.
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
 #include <QOpenGLWidget>
 #include <QTreeWidget>
 
@@ -272,6 +276,62 @@ TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
     }
     // The design ran: the utilisation panel shows its table.
     EXPECT_TRUE(W().DuebelAuswahl()->Bemessung()->TableShown());
+    window_.reset();
+  }
+}
+
+// On the display, in each language: the hints of the symbols and the chain
+// nearest to the 3D view's right edge (the shear and the moment about x
+// beside the plate, the member's depth) are whole inside the view and on
+// the screen. The screen with the hint is kept as design_view_hint_*.png.
+TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
+  const char* codes[4] = {"de", "en", "bg", "da"};
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(codes[language]);
+    design::WriteLanguage(language);
+    Open();
+    W().move(0, 0);
+    W().resize(W().minimumSize());
+    W().SetAnsicht3D();
+    QApplication::processEvents();
+    TFormGrafik& v = *W().GrafikTop();
+    ASSERT_FALSE(Bild(v).isNull());
+    QWidget* gl = v.Zeichenflaeche();
+    const QRect bildschirm = gl->screen()->availableGeometry();
+    const QRect sichtbar = QRect(gl->mapToGlobal(QPoint(0, 0)), gl->size()).intersected(bildschirm);
+    for (const int32_t id : {5, 20, 23}) {
+      SCOPED_TRACE(id);
+      cad::TUniversalCADObject* c = v.CADDocument()->FloorList()->SearchObjectByID(id, false);
+      ASSERT_NE(c, nullptr);
+      geo::TPoint3D emax = cad::kExtentsResetMax, emin = cad::kExtentsResetMin;
+      c->UpdateLimits(emax, emin, false);
+      const geo::ScreenPoint t = v.CADDocument()->View()->CAD_to_Screen(
+          {(emax.x + emin.x) / 2, (emax.y + emin.y) / 2, (emax.z + emin.z) / 2}, nullptr);
+      const int frames = GL(v)->FramesDrawn();
+      // The pointer itself moves there: the view sees the motion as from
+      // the user.
+      const double dpr = gl->devicePixelRatioF();
+      QCursor::setPos(gl->mapToGlobal(QPoint(static_cast<int>(t.X / dpr), static_cast<int>(t.Y / dpr))));
+      const QLabel* hint = v.HinweisFenster();
+      // Shown on the display, the symbol drawn highlighted.
+      ASSERT_TRUE(Warte([&] {
+        return v.MouseModus() == TMouseModus::mmEdit && hint->isVisible() && hint->windowHandle() != nullptr &&
+               hint->windowHandle()->isExposed() && GL(v)->FramesDrawn() > frames;
+      })) << static_cast<int>(v.MouseModus()) << " " << hint->isVisible() << " " << GL(v)->FramesDrawn();
+      ASSERT_GT(v.ConstructionList().Count(), 0);
+      EXPECT_EQ(v.ConstructionList()[0], id);
+      const QRect r = hint->geometry();
+      EXPECT_GE(r.width(), hint->sizeHint().width()) << hint->text().toStdString();
+      EXPECT_TRUE(sichtbar.contains(r)) << hint->text().toStdString();
+      if (id == 23) {
+        QApplication::processEvents();
+        const QImage screen = gl->screen()->grabWindow(0).toImage();
+        ASSERT_TRUE(screen.save(QStringLiteral("%1/design_view_hint_%2.png")
+                                    .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]))));
+      }
+      QCursor::setPos(gl->mapToGlobal(QPoint(2, 2)));
+      EXPECT_TRUE(Warte([&] { return !hint->isVisible(); }));
+    }
     window_.reset();
   }
 }
