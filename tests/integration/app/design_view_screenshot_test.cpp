@@ -307,19 +307,23 @@ TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
       c->UpdateLimits(emax, emin, false);
       const geo::ScreenPoint t = v.CADDocument()->View()->CAD_to_Screen(
           {(emax.x + emin.x) / 2, (emax.y + emin.y) / 2, (emax.z + emin.z) / 2}, nullptr);
+      // The pointer waits off every window (test windows stand at the top
+      // left; other cases may run beside this one on the same display), so
+      // that no motion of its own reaches the view; the hover comes as the
+      // view's own mouse handler receives it.
+      QCursor::setPos(bildschirm.bottomRight());
+      QApplication::processEvents();
       const int frames = GL(v)->FramesDrawn();
-      // The pointer itself moves there: the view sees the motion as from
-      // the user.
-      const double dpr = gl->devicePixelRatioF();
-      QCursor::setPos(gl->mapToGlobal(QPoint(static_cast<int>(t.X / dpr), static_cast<int>(t.Y / dpr))));
-      const QLabel* hint = v.HinweisFenster();
-      // Shown on the display, the symbol drawn highlighted.
-      ASSERT_TRUE(Warte([&] {
-        return v.MouseModus() == TMouseModus::mmEdit && hint->isVisible() && hint->windowHandle() != nullptr &&
-               hint->windowHandle()->isExposed() && GL(v)->FramesDrawn() > frames;
-      })) << static_cast<int>(v.MouseModus()) << " " << hint->isVisible() << " " << GL(v)->FramesDrawn();
+      v.MouseMoved(0, t.X, t.Y);
+      ASSERT_EQ(v.MouseModus(), TMouseModus::mmEdit);
       ASSERT_GT(v.ConstructionList().Count(), 0);
       EXPECT_EQ(v.ConstructionList()[0], id);
+      const QLabel* hint = v.HinweisFenster();
+      ASSERT_TRUE(hint->isVisible());
+      // Shown on the display, the symbol drawn highlighted.
+      EXPECT_TRUE(Warte([&] {
+        return hint->windowHandle() != nullptr && hint->windowHandle()->isExposed() && GL(v)->FramesDrawn() > frames;
+      }));
       const QRect r = hint->geometry();
       EXPECT_GE(r.width(), hint->sizeHint().width()) << hint->text().toStdString();
       EXPECT_TRUE(sichtbar.contains(r)) << hint->text().toStdString();
@@ -329,8 +333,8 @@ TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
         ASSERT_TRUE(screen.save(QStringLiteral("%1/design_view_hint_%2.png")
                                     .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]))));
       }
-      QCursor::setPos(gl->mapToGlobal(QPoint(2, 2)));
-      EXPECT_TRUE(Warte([&] { return !hint->isVisible(); }));
+      v.MouseMoved(0, 2, 2);
+      EXPECT_FALSE(hint->isVisible());
     }
     window_.reset();
   }
