@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QOpenGLWidget>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include <cstdlib>
@@ -328,10 +329,14 @@ TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
       EXPECT_GE(r.width(), hint->sizeHint().width()) << hint->text().toStdString();
       EXPECT_TRUE(sichtbar.contains(r)) << hint->text().toStdString();
       if (id == 23) {
-        QApplication::processEvents();
-        const QImage screen = gl->screen()->grabWindow(0).toImage();
-        ASSERT_TRUE(screen.save(QStringLiteral("%1/design_view_hint_%2.png")
-                                    .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]))));
+        // The window with the hint where the screen shows it (other cases
+        // on the same display may cover parts of the screen itself).
+        QImage shot = W().grab().toImage();
+        QPainter p(&shot);
+        p.drawPixmap(r.topLeft() - W().mapToGlobal(QPoint(0, 0)), const_cast<QLabel*>(hint)->grab());
+        p.end();
+        ASSERT_TRUE(shot.save(QStringLiteral("%1/design_view_hint_%2.png")
+                                  .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]))));
       }
       v.MouseMoved(0, 2, 2);
       EXPECT_FALSE(hint->isVisible());
