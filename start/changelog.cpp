@@ -370,11 +370,9 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent) : QDialog(parent) {
   }
   if (refused_) {
     // The page in the window is ours: the file named, and why it is not shown.
-    wbMain->setPlainText(QStringLiteral("The change log \"%1\" is not shown: its HTML nests deeper than %2 "
-                                        "elements or %3 tables.")
-                             .arg(QString::fromStdU16String(file_.u16string()))
-                             .arg(kMaxChangelogDepth)
-                             .arg(kMaxChangelogTables));
+    wbMain->setPlainText(app::OwnText(app::TOwnText::ChangelogRefused)
+                             .arg(QString::fromStdU16String(file_.u16string()), QString::number(kMaxChangelogDepth),
+                                  QString::number(kMaxChangelogTables)));
   } else if (!loaded_) {
     // The browser's own error page: the file named in the window's area.
     QString text = app::Txt(app::txt::kFileNotFound);

@@ -152,19 +152,19 @@ TfrmKontakte::TfrmKontakte(TMessageService& messages, QWidget* parent, std::file
 
 QString TfrmKontakte::LoadProblemText(TKontaktLoad loaded, const std::filesystem::path& file) {
   const QString name = QString::fromStdU16String(file.u16string());
+  // The buttons as the dialog shows them, without their mnemonic marks.
+  const auto knopf = [](int32_t id) {
+    QString t = Txt(id);
+    return t.remove(QLatin1Char('&'));
+  };
   switch (loaded) {
     case TKontaktLoad::Cut:
-      return QStringLiteral(
-                 "The address book \"%1\" holds more than %2 contacts. Only the first %2 are shown; OK saves only "
-                 "these, Cancel leaves the file as it is.")
-          .arg(name)
-          .arg(kMaxKontakte);
+      // In one pass: a "%2" in the file's name stays as it is.
+      return OwnText(TOwnText::ContactsCut)
+          .arg(name, QString::number(kMaxKontakte), knopf(txt::kOK), knopf(txt::kCancel));
     case TKontaktLoad::TooLarge:
-      return QStringLiteral(
-                 "The address book \"%1\" is larger than %2 MB and was not read. OK replaces it with the contacts "
-                 "shown, Cancel leaves the file as it is.")
-          .arg(name)
-          .arg(kMaxKontakteFileBytes >> 20);
+      return OwnText(TOwnText::ContactsTooLarge)
+          .arg(name, QString::number(kMaxKontakteFileBytes >> 20), knopf(txt::kOK), knopf(txt::kCancel));
     default: return {};
   }
 }

@@ -129,7 +129,10 @@ TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(pare
           platform::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       RichToTextDocument(report::ReadRichText(text), *rtfLizenz->document());
     } catch (const std::exception&) {
-      rtfLizenz->clear();  // unreadable: an empty window, as for a missing file
+      // Too large or unreadable: the window names the file and why.
+      rtfLizenz->setPlainText(
+          OwnText(TOwnText::LicenceUnreadable)
+              .arg(QString::fromStdU16String(file_.u16string()), QString::number(kMaxLicenceBytes >> 20)));
     }
   }
   rtfLizenz->moveCursor(QTextCursor::Start);

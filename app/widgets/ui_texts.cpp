@@ -23,7 +23,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 2> texts = {{
+  static const std::array<std::array<const char*, 4>, 6> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -31,6 +31,31 @@ QString OwnText(TOwnText id) {
        "При преминаване към характеристични натоварвания всички въведени натоварвания се нулират. "
        "Желаете ли да преминете въпреки това?",
        "Ved skift til karakteristiske laster sættes alle indtastede laster til 0. Vil du skifte alligevel?"},
+      {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: sein HTML ist tiefer als %2 Elemente oder %3 Tabellen "
+       "verschachtelt.",
+       "The change log \"%1\" is not shown: its HTML nests deeper than %2 elements or %3 tables.",
+       "Списъкът с промени „%1“ не се показва: неговият HTML е вложен по-дълбоко от %2 елемента или %3 таблици.",
+       "Ændringsloggen \"%1\" vises ikke: dens HTML er indlejret dybere end %2 elementer eller %3 tabeller."},
+      {"Das Adressbuch „%1“ enthält mehr als %2 Kontakte. Nur die ersten %2 werden angezeigt; %3 speichert nur "
+       "diese, %4 lässt die Datei unverändert.",
+       "The address book \"%1\" holds more than %2 contacts. Only the first %2 are shown; %3 saves only these, "
+       "%4 leaves the file as it is.",
+       "Адресната книга „%1“ съдържа повече от %2 контакта. Показани са само първите %2; %3 запазва само тях, "
+       "%4 оставя файла непроменен.",
+       "Adressebogen \"%1\" indeholder mere end %2 kontakter. Kun de første %2 vises; %3 gemmer kun disse, "
+       "%4 lader filen være uændret."},
+      {"Das Adressbuch „%1“ ist größer als %2 MB und wurde nicht gelesen. %3 ersetzt es durch die angezeigten "
+       "Kontakte, %4 lässt die Datei unverändert.",
+       "The address book \"%1\" is larger than %2 MB and was not read. %3 replaces it with the contacts shown, "
+       "%4 leaves the file as it is.",
+       "Адресната книга „%1“ е по-голяма от %2 MB и не беше прочетена. %3 я заменя с показаните контакти, "
+       "%4 оставя файла непроменен.",
+       "Adressebogen \"%1\" er større end %2 MB og blev ikke læst. %3 erstatter den med de viste kontakter, "
+       "%4 lader filen være uændret."},
+      {"Die Lizenzbedingungen „%1“ werden nicht angezeigt: die Datei ist größer als %2 MB oder nicht lesbar.",
+       "The licence terms \"%1\" are not shown: the file is larger than %2 MB or cannot be read.",
+       "Лицензионните условия „%1“ не се показват: файлът е по-голям от %2 MB или не може да бъде прочетен.",
+       "Licensbetingelserne \"%1\" vises ikke: filen er større end %2 MB eller kan ikke læses."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }

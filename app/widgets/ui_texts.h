@@ -23,6 +23,15 @@ int InterfaceLanguage();
 enum class TOwnText {
   DecimalSeparator,      // "Decimal separator: %1"
   LoadsClearedQuestion,  // switching to characteristic loads sets the loads to 0
+  // The change log %1 nests deeper than %2 elements or %3 tables.
+  ChangelogRefused,
+  // The address book %1 holds more than %2 contacts; %3 and %4 name the
+  // dialog's OK and Cancel buttons.
+  ContactsCut,
+  // The address book %1 is larger than %2 MB; %3 and %4 as above.
+  ContactsTooLarge,
+  // The licence terms %1 are larger than %2 MB or cannot be read.
+  LicenceUnreadable,
 };
 QString OwnText(TOwnText id);
 

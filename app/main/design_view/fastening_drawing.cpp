@@ -653,8 +653,30 @@ void FasteningDrawing::ZeichneMomentpfeil(cad::TCAD_EntityList& list, const TPoi
 void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3D& p, const TPoint3D& normale,
                                        uint8_t anhang, double drehung, const std::u16string& text) {
   const TPoint3D q = ToOcs(normale, p);
-  if (cad::TMText_* m = list.AddMText(1, 1, 0, normale, 0, drehung, q, q, text, u"", 32, 1, 0, 0, 0, 0, anhang, 0, 0))
-    m->EnableLightning(false);
+  cad::TMText_* m = list.AddMText(1, 1, 0, normale, 0, drehung, q, q, text, u"", 32, 1, 0, 0, 0, 0, anhang, 0, 0);
+  if (m == nullptr) return;
+  m->EnableLightning(false);
+  if (FDoc.CurrentColIndex != kFarbeLastVeraenderlich) return;
+  // The light-blue label of a variable load on its dark face, 4 mm around
+  // the text's box and 0.5 mm behind it (away from the viewer).
+  m->ForceRebuildExtents();
+  const std::vector<TPoint3D>& e = m->ExtentPoints();
+  if (e.size() != 4) return;
+  TPoint3D mitte{0, 0, 0};
+  for (const TPoint3D& x : e) mitte = Add(mitte, Mul(x, 0.25));
+  const auto rand = [&](double d, double n) { return std::fabs(n) > 0.5 ? 0.0 : (d < 0 ? -4.0 : 4.0); };
+  std::array<TPoint3D, 4> ecken;
+  for (size_t i = 0; i < 4; ++i) {
+    const TPoint3D d = geo::VectorSubtract(e[i], mitte);
+    ecken[i] = Add(e[i], {rand(d.x, normale.x), rand(d.y, normale.y), rand(d.z, normale.z)});
+  }
+  const TPoint3D hinten = Mul(normale, -0.5);
+  std::array<TPoint3D, 4> o;
+  for (size_t i = 0; i < 4; ++i) o[i] = ToOcs(normale, Add(ecken[i], hinten));
+  if (cad::TSolid_* s = list.AddSolid(1, 1, 0, o[0], o[1], o[2], o[3], normale, 0)) {
+    s->SetColIndex(kFarbeLastVeraenderlichGrund);
+    s->EnableLightning(false);
+  }
 }
 
 namespace {

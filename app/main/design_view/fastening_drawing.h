@@ -48,6 +48,15 @@ enum TGrafikWertId : int32_t {
   kIdLastVxQ = 32, kIdLastVyQ, kIdLastNQ, kIdLastMxQ, kIdLastMyQ, kIdLastMzQ,
 };
 
+// Colour indices of the load symbols: the variable loads of the
+// characteristic kind in light blue, as every load symbol's label of that
+// kind. Light blue cannot stand out from a light ground (against white it
+// reaches 2.5:1, against the light-grey concrete 1.5:1), so each of their
+// labels lies on a face of the same hue, dark enough that the label reaches
+// more than 3:1 against it wherever it is drawn.
+inline constexpr int32_t kFarbeLastVeraenderlich = 161;
+inline constexpr int32_t kFarbeLastVeraenderlichGrund = 167;
+
 // Numbers as the view shows them, with the decimal separator of the settings
 // record: an integer rounded half to even with thousands separators ("." when
 // the decimal separator is ",", else ","), and the general form with four

@@ -6,6 +6,7 @@
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSurfaceFormat>
 #include <QTimer>
@@ -186,6 +187,31 @@ QString GrafikHinweis(int32_t id, double wert) {
   return text + literal.left(at) + FormatWert(literal.mid(at, 4), wert) + literal.mid(at + 4);
 }
 
+QRect HinweisRechteck(QSize groesse, QPoint maus, QRect bereich, QRect bildschirm) {
+  // Below and to the right of the pointer, clear of an arrow cursor's body.
+  constexpr int kRechts = 2, kUnten = 20, kLinks = 4, kOben = 4;
+  QRect platz = bildschirm.isValid() ? bereich.intersected(bildschirm) : bereich;
+  if (!platz.isValid()) platz = bildschirm.isValid() ? bildschirm : bereich;
+  const int w = groesse.width(), h = groesse.height();
+  int x = maus.x() + kRechts;
+  int y = maus.y() + kUnten;
+  if (x + w > platz.x() + platz.width()) x = maus.x() - kLinks - w;
+  if (y + h > platz.y() + platz.height()) y = maus.y() - kOben - h;
+  // Still not inside (a narrow view, a pointer at its edge): moved in, the
+  // start edge winning where the hint is wider than the space.
+  const auto hinein = [](int pos, int laenge, int anfang, int platzLaenge) {
+    return std::max(anfang, std::min(pos, anfang + platzLaenge - laenge));
+  };
+  x = hinein(x, w, platz.x(), platz.width());
+  y = hinein(y, h, platz.y(), platz.height());
+  // Wider or higher than the view's visible part: at least whole on screen.
+  if (bildschirm.isValid()) {
+    x = hinein(x, w, bildschirm.x(), bildschirm.width());
+    y = hinein(y, h, bildschirm.y(), bildschirm.height());
+  }
+  return QRect(QPoint(x, y), groesse);
+}
+
 void SetzeMaterialien(cad::TCAD_Document& doc) {
   cad::TGLMaterialLibrary lib;
   // The textured materials: the picture's light greys are multiplied into
@@ -315,6 +341,26 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
   ll->addWidget(FLegendeLabel);
   FLegendePanel->setVisible(false);
 
+  // The hint of a chain or a load symbol: a window of its own in the
+  // toolkit's hint colours, placed by the view so that it is always whole
+  // (inside the view's visible part and the screen). The mouse passes
+  // through it to the view underneath.
+  FHinweisFenster = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+  FHinweisFenster->setObjectName(QStringLiteral("lblHinweis"));
+  FHinweisFenster->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FHinweisFenster->setAttribute(Qt::WA_ShowWithoutActivating);
+  FHinweisFenster->setTextFormat(Qt::PlainText);
+  FHinweisFenster->setWordWrap(false);
+  FHinweisFenster->setPalette(QToolTip::palette());
+  FHinweisFenster->setFont(QToolTip::font());
+  FHinweisFenster->setForegroundRole(QPalette::ToolTipText);
+  FHinweisFenster->setBackgroundRole(QPalette::ToolTipBase);
+  FHinweisFenster->setAutoFillBackground(true);
+  FHinweisFenster->setFrameStyle(QFrame::Box | QFrame::Plain);
+  FHinweisFenster->setMargin(2);
+  FHinweisFenster->hide();
+  BeobachteZeichenflaeche();
+
   LadeSprachStrings();
   FResetPanel->raise();
   FLegendePanel->raise();
@@ -331,7 +377,19 @@ TFormGrafik::~TFormGrafik() {
 
 bool TFormGrafik::eventFilter(QObject* watched, QEvent* e) {
   if (watched == FEdit && e->type() == QEvent::FocusOut && FEdit->isVisible()) EditExit();
+  // The mouse left the drawing: no hint and no highlight stay behind.
+  if (watched == FFlaeche && e->type() == QEvent::Leave &&
+      (FMouseModus == TMouseModus::mmDefault || FMouseModus == TMouseModus::mmEdit) && !FEdit->isVisible()) {
+    SetMouseModus(TMouseModus::mmDefault);
+  }
   return QWidget::eventFilter(watched, e);
+}
+
+void TFormGrafik::BeobachteZeichenflaeche() { FFlaeche->installEventFilter(this); }
+
+void TFormGrafik::hideEvent(QHideEvent* e) {
+  VersteckeHinweis();
+  QWidget::hideEvent(e);
 }
 
 // ---- camera ----------------------------------------------------------------------------------
@@ -420,7 +478,9 @@ void TFormGrafik::ZeigeAnsicht() {
   v.setGeometry(FMainForm->CADViewPanel().rect());
   cad::TCadGLWidget& gl = v.ClientAreaGL();
   gl.setCursor(FFlaeche->cursor());
+  FFlaeche->removeEventFilter(this);
   FFlaeche = &gl;
+  BeobachteZeichenflaeche();
   v.show();
   FResetPanel->raise();
   FLegendePanel->raise();
@@ -532,9 +592,8 @@ void TFormGrafik::SetMouseModus(TMouseModus m) {
   FMouseModus = m;
   switch (m) {
     case TMouseModus::mmDefault:
-      QToolTip::hideText();
+      VersteckeHinweis();
       FHinweis.clear();
-      GLArea()->setToolTip(QString());
       if (!FEdit->isVisible()) {
         FCADDocument->FangTool().DoSelectionConstrCancel();
         FCADDocument->Draw();
@@ -556,6 +615,8 @@ void TFormGrafik::SetMouseModus(TMouseModus m) {
 }
 
 void TFormGrafik::DocumentMouseDown(cad::TMouseButton button, uint32_t, int32_t x, int32_t y) {
+  // A press ends the hint, as the toolkit's own hints do.
+  VersteckeHinweis();
   if (FEdit->isVisible()) EditExit();
   switch (FMouseModus) {
     case TMouseModus::mmDefault:
@@ -600,7 +661,7 @@ void TFormGrafik::MouseMoved(uint32_t, int32_t x, int32_t y) {
       const bool gefunden = FCADDocument->FangTool().IsConstructionAtPoint(x, y, &FConstructionList);
       const int32_t id = gefunden ? FConstructionList[0] : 0;
       if (gefunden && id > 0 && GrafikWert(id) != nullptr) {
-        ZeigeHinweis(GrafikHinweis(id, GrafikWertLesen(FBackend, id)));
+        ZeigeHinweis(GrafikHinweis(id, GrafikWertLesen(FBackend, id)), x, y);
       } else {
         SetMouseModus(TMouseModus::mmDefault);
       }
@@ -624,13 +685,32 @@ void TFormGrafik::MouseMoved(uint32_t, int32_t x, int32_t y) {
   FMouseY = y;
 }
 
-void TFormGrafik::ZeigeHinweis(const QString& text) {
-  if (text != FHinweis) {
+void TFormGrafik::ZeigeHinweis(const QString& text, int32_t x, int32_t y) {
+  if (FEdit->isVisible()) {
+    // The open edit is not covered.
     FHinweis = text;
-    GLArea()->setToolTip(text);
-    QToolTip::showText(QCursor::pos(), text, GLArea());
+  } else if (text != FHinweis || !FHinweisFenster->isVisible()) {
+    FHinweis = text;
+    FHinweisFenster->setText(text);
+    FHinweisFenster->adjustSize();
+    // At the hovered point (view pixels to the screen's), inside the part
+    // of the view that the window shows.
+    QWidget* gl = GLArea();
+    const double r = gl->devicePixelRatioF();
+    const QPoint maus = gl->mapToGlobal(QPoint(static_cast<int>(x / r), static_cast<int>(y / r)));
+    const QRect ansicht(gl->mapToGlobal(QPoint(0, 0)), gl->size());
+    const QRect fenster(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const QRect bildschirm = gl->screen() != nullptr ? gl->screen()->availableGeometry() : QRect();
+    FHinweisFenster->setGeometry(
+        HinweisRechteck(FHinweisFenster->sizeHint(), maus, ansicht.intersected(fenster), bildschirm));
+    FHinweisFenster->show();
+    FHinweisFenster->raise();
   }
   SetMouseModus(TMouseModus::mmEdit);
+}
+
+void TFormGrafik::VersteckeHinweis() {
+  if (FHinweisFenster != nullptr) FHinweisFenster->hide();
 }
 
 void TFormGrafik::MouseWheel(int delta, const QPoint&) {
@@ -644,6 +724,7 @@ void TFormGrafik::MouseWheel(int delta, const QPoint&) {
 void TFormGrafik::ZeigeEingabefeld(const QString& einheit, double wert) {
   if (FConstructionList.Count() == 0) return;
   FEditTag = FConstructionList[0];
+  VersteckeHinweis();
   // Centred on the mouse (view pixels to this widget's coordinates).
   QWidget* gl = GLArea();
   const double r = gl->devicePixelRatioF();

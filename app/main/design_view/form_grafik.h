@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QRect>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
@@ -64,6 +65,12 @@ double GrafikWertLesen(const design::DesignSnapshotSource& quelle, int32_t id);
 // The hint of an id with a value: prefix texts and literal joined, the value
 // put in its place in the user's locale.
 QString GrafikHinweis(int32_t id, double wert);
+
+// Where a hint of the given size goes for the pointer at `maus` (global
+// pixels): below and to the right of the pointer, turned to its left or above
+// it where it would leave `bereich` (the part of the view that is on screen),
+// and moved inside that part and the screen, so that it is always whole.
+QRect HinweisRechteck(QSize groesse, QPoint maus, QRect bereich, QRect bildschirm);
 
 // The standard tilt (about the world X axis) and turn (about the scene's own
 // vertical axis) of a view direction.
@@ -151,6 +158,8 @@ class TFormGrafik : public QWidget {
   TMouseModus MouseModus() const { return FMouseModus; }
   double WinkelX() const { return FWinkelX; }
   const QString& Hinweis() const { return FHinweis; }
+  // The hint's window while it shows (hidden otherwise).
+  QLabel* HinweisFenster() const { return FHinweisFenster; }
   const store::TIntegerList& ConstructionList() const { return FConstructionList; }
   NumberEdit* Edit() const { return FEdit; }
   QWidget* LegendePanel() const { return FLegendePanel; }
@@ -169,10 +178,13 @@ class TFormGrafik : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void ZeigeHinweis(const QString& text);
+  void ZeigeHinweis(const QString& text, int32_t x, int32_t y);
+  void VersteckeHinweis();
+  void BeobachteZeichenflaeche();
   void WaehleAus(int32_t id, bool add);
   void Neuzeichnen();
   QWidget* GLArea() const { return FFlaeche; }
@@ -187,6 +199,7 @@ class TFormGrafik : public QWidget {
   QToolButton* FResetButton = nullptr;
   QWidget* FLegendePanel = nullptr;
   QLabel* FLegendeLabel = nullptr;
+  QLabel* FHinweisFenster = nullptr;
   TMouseModus FMouseModus = TMouseModus::mmDefault;
   int32_t FMouseX = 0, FMouseY = 0;
   double FWinkelX = 0;

@@ -6,18 +6,25 @@
 //     and stays fitted after the first change of a load.
 //   - In each of the four languages, at the window's smallest size with the
 //     anchor panel open, the 3D view and the plan and front views show every
-//     load (design loads, then permanent and variable loads in every
-//     direction), every dimension text and the member whole: nothing drawn
-//     touches a view's edge, and no label lies on the member or its chains.
+//     load (design loads, then permanent and variable loads, each with the
+//     shears and moments positive and negative), every dimension text and
+//     the member whole: nothing drawn touches a view's edge, and no label
+//     lies on the member or its chains.
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QWindow>
 #include <QOpenGLWidget>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "app/main/anchor_list_panel.h"
@@ -208,20 +215,26 @@ TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
     struct Art {
       const char* name;
       bool charakteristisch;
+      // Shears and moments towards -x, -y and turning the other way.
+      bool negativ;
     };
-    for (const Art& art : {Art{"design", false}, Art{"char", true}}) {
+    for (const Art& art : {Art{"design", false, false}, Art{"char", true, false}, Art{"neg", false, true},
+                           Art{"char_neg", true, true}}) {
       SCOPED_TRACE(art.name);
       auto& b = W().Backend();
       b.SetLastArt(art.charakteristisch ? design::laCharakteristisch : design::laBemessung);
       W().Belastungen()->LoadParameters();
-      // Every force and moment, in every direction.
+      // Every force and moment (tension, shear along x and y, moments about
+      // x, y and z), in both directions.
       const char* werte[6] = {"5", "5", "4", "1", "1", "1"};
+      const char* gegen[6] = {"5", "-5", "-4", "-1", "-1", "-1"};
       for (int i = 0; i < 6; ++i) {
+        const auto k = static_cast<size_t>(i);
         if (art.charakteristisch) {
-          Tippe(W().Belastungen()->edtG[static_cast<size_t>(i)], "2");
-          Tippe(W().Belastungen()->edtQ[static_cast<size_t>(i)], "1");
+          Tippe(W().Belastungen()->edtG[k], art.negativ && i > 0 ? "-2" : "2");
+          Tippe(W().Belastungen()->edtQ[k], art.negativ && i > 0 ? "-1" : "1");
         } else {
-          Tippe(W().Belastungen()->edtD[static_cast<size_t>(i)], werte[i]);
+          Tippe(W().Belastungen()->edtD[k], art.negativ ? gegen[i] : werte[i]);
         }
       }
       for (const bool raum : {true, false}) {
@@ -257,12 +270,77 @@ TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
         const QString file = QStringLiteral("%1/design_view_%2_%3%4.png")
                                  .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]),
                                       QLatin1String(raum ? "3d" : "2d"),
-                                      QLatin1String(art.charakteristisch ? "_char" : ""));
+                                      QLatin1String(std::string_view(art.name) == "design" ? "" : "_") +
+                                          QLatin1String(std::string_view(art.name) == "design" ? "" : art.name));
         ASSERT_TRUE(shot.save(file)) << file.toStdString();
       }
     }
     // The design ran: the utilisation panel shows its table.
     EXPECT_TRUE(W().DuebelAuswahl()->Bemessung()->TableShown());
+    window_.reset();
+  }
+}
+
+// On the display, in each language: the hints of the symbols and the chain
+// nearest to the 3D view's right edge (the shear and the moment about x
+// beside the plate, the member's depth) are whole inside the view and on
+// the screen. The screen with the hint is kept as design_view_hint_*.png.
+TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
+  const char* codes[4] = {"de", "en", "bg", "da"};
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(codes[language]);
+    design::WriteLanguage(language);
+    Open();
+    W().move(0, 0);
+    W().resize(W().minimumSize());
+    W().SetAnsicht3D();
+    QApplication::processEvents();
+    TFormGrafik& v = *W().GrafikTop();
+    ASSERT_FALSE(Bild(v).isNull());
+    QWidget* gl = v.Zeichenflaeche();
+    const QRect bildschirm = gl->screen()->availableGeometry();
+    const QRect sichtbar = QRect(gl->mapToGlobal(QPoint(0, 0)), gl->size()).intersected(bildschirm);
+    for (const int32_t id : {5, 20, 23}) {
+      SCOPED_TRACE(id);
+      cad::TUniversalCADObject* c = v.CADDocument()->FloorList()->SearchObjectByID(id, false);
+      ASSERT_NE(c, nullptr);
+      geo::TPoint3D emax = cad::kExtentsResetMax, emin = cad::kExtentsResetMin;
+      c->UpdateLimits(emax, emin, false);
+      const geo::ScreenPoint t = v.CADDocument()->View()->CAD_to_Screen(
+          {(emax.x + emin.x) / 2, (emax.y + emin.y) / 2, (emax.z + emin.z) / 2}, nullptr);
+      // The pointer waits off every window (test windows stand at the top
+      // left; other cases may run beside this one on the same display), so
+      // that no motion of its own reaches the view; the hover comes as the
+      // view's own mouse handler receives it.
+      QCursor::setPos(bildschirm.bottomRight());
+      QApplication::processEvents();
+      const int frames = GL(v)->FramesDrawn();
+      v.MouseMoved(0, t.X, t.Y);
+      ASSERT_EQ(v.MouseModus(), TMouseModus::mmEdit);
+      ASSERT_GT(v.ConstructionList().Count(), 0);
+      EXPECT_EQ(v.ConstructionList()[0], id);
+      const QLabel* hint = v.HinweisFenster();
+      ASSERT_TRUE(hint->isVisible());
+      // Shown on the display, the symbol drawn highlighted.
+      EXPECT_TRUE(Warte([&] {
+        return hint->windowHandle() != nullptr && hint->windowHandle()->isExposed() && GL(v)->FramesDrawn() > frames;
+      }));
+      const QRect r = hint->geometry();
+      EXPECT_GE(r.width(), hint->sizeHint().width()) << hint->text().toStdString();
+      EXPECT_TRUE(sichtbar.contains(r)) << hint->text().toStdString();
+      if (id == 23) {
+        // The window with the hint where the screen shows it (other cases
+        // on the same display may cover parts of the screen itself).
+        QImage shot = W().grab().toImage();
+        QPainter p(&shot);
+        p.drawPixmap(r.topLeft() - W().mapToGlobal(QPoint(0, 0)), const_cast<QLabel*>(hint)->grab());
+        p.end();
+        ASSERT_TRUE(shot.save(QStringLiteral("%1/design_view_hint_%2.png")
+                                  .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]))));
+      }
+      v.MouseMoved(0, 2, 2);
+      EXPECT_FALSE(hint->isVisible());
+    }
     window_.reset();
   }
 }

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
+#include <QScreen>
 
 #include <cmath>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "app/main/form_geometrie.h"
 #include "app/main/sortable_list.h"
 #include "app_fixture.h"
+#include "cad/core/cad_colors.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
@@ -172,6 +175,130 @@ TEST_F(DesignView, HoverOverAChainTextShowsItsHintAndSelectsTheChainItsLinesShow
     v.MouseMoved(0, 2, 2);
     EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
   }
+}
+
+TEST(DesignViewHint, IsPlacedNextToThePointerAndKeptWholeInsideTheViewAndTheScreen) {
+  const QRect bildschirm(0, 0, 1280, 1024);
+  const QRect ansicht(300, 90, 430, 640);  // x 300..729, y 90..729
+  const QSize hint(180, 22);
+  struct Case {
+    const char* wo;
+    QPoint maus;
+    QRect bereich;
+    QPoint erwartet;
+  };
+  const Case cases[] = {
+      // Room enough: below and right of the pointer (2 right, 20 down).
+      {"middle", {400, 300}, ansicht, {402, 320}},
+      // At the right edge of the view: turned to the pointer's left (4 px).
+      {"right edge", {700, 300}, ansicht, {516, 320}},
+      // At the bottom edge: above the pointer.
+      {"bottom edge", {400, 720}, ansicht, {402, 694}},
+      // Both: left of and above the pointer.
+      {"corner", {720, 720}, ansicht, {536, 694}},
+      // A view narrower than the hint: from the view's left edge on.
+      {"narrow view", {350, 300}, QRect(300, 90, 120, 640), {300, 320}},
+      // A view reaching past the screen's right edge: inside the screen.
+      {"view off screen", {1270, 300}, QRect(1000, 90, 600, 640), {1086, 320}},
+      // Wider than view and screen part together, near the screen's edge:
+      // the screen wins.
+      {"narrow view at screen edge", {1275, 300}, QRect(1200, 90, 200, 640), {1100, 320}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wo);
+    const QRect r = HinweisRechteck(hint, c.maus, c.bereich, bildschirm);
+    EXPECT_EQ(r.topLeft(), c.erwartet);
+    EXPECT_EQ(r.size(), hint);
+    EXPECT_TRUE(bildschirm.contains(r));
+    if (c.bereich.intersected(bildschirm).width() >= hint.width()) {
+      EXPECT_TRUE(c.bereich.intersected(bildschirm).contains(r));
+    }
+  }
+}
+
+// Hovering every load symbol and chain of the narrowest views, in the 3D view
+// and both 2D views, with the longest hint texts: each hint shows its whole
+// text, lies inside the visible part of its view and on the screen (the
+// offscreen screen is narrower than the window, so the symbols at the right
+// reach beyond it).
+TEST_F(DesignView, EveryHintIsWholeInsideItsViewAndOnScreen) {
+  W().resize(W().minimumSize());
+  QApplication::processEvents();
+  auto& b = W().Backend();
+  int gezeigt = 0;
+  for (const bool charakteristisch : {false, true}) {
+    b.SetLastArt(charakteristisch ? design::laCharakteristisch : design::laBemessung);
+    W().Belastungen()->LoadParameters();
+    for (const bool raum : {true, false}) {
+      SCOPED_TRACE(std::string(raum ? "3D" : "2D") + (charakteristisch ? " char" : " design"));
+      if (raum) {
+        W().SetAnsicht3D();
+      } else {
+        W().SetAnsicht2D();
+      }
+      W().GrafikTop()->Aktualisieren(true);
+      W().GrafikBottom()->Aktualisieren(true);
+      QApplication::processEvents();
+      std::vector<TFormGrafik*> views{W().GrafikTop()};
+      if (!raum) views.push_back(W().GrafikBottom());
+      for (TFormGrafik* v : views) {
+        QWidget* gl = v->Zeichenflaeche();
+        const QRect bildschirm = gl->screen()->availableGeometry();
+        const QRect sichtbar = QRect(gl->mapToGlobal(QPoint(0, 0)), gl->size())
+                                   .intersected(QRect(W().mapToGlobal(QPoint(0, 0)), W().size()))
+                                   .intersected(bildschirm);
+        for (int32_t id = 1; id <= 37; ++id) {
+          if (GrafikWert(id) == nullptr || Construction(*v, id) == nullptr) continue;
+          SCOPED_TRACE(id);
+          const geo::ScreenPoint t = MiddleOf(*v, id);
+          v->MouseMoved(0, t.X, t.Y);
+          if (v->MouseModus() != TMouseModus::mmEdit || v->ConstructionList()[0] != id) continue;
+          const QLabel* hint = v->HinweisFenster();
+          ASSERT_TRUE(hint->isVisible());
+          EXPECT_EQ(hint->text(), v->Hinweis());
+          ++gezeigt;
+          const QRect r = hint->geometry();
+          // The whole text: the window is as large as its text needs.
+          EXPECT_GE(r.width(), hint->sizeHint().width()) << hint->text().toStdString();
+          EXPECT_GE(r.height(), hint->sizeHint().height());
+          EXPECT_TRUE(bildschirm.contains(r)) << hint->text().toStdString();
+          if (sichtbar.width() >= r.width() && sichtbar.height() >= r.height()) {
+            EXPECT_TRUE(sichtbar.contains(r)) << hint->text().toStdString() << " at " << t.X << "," << t.Y;
+          }
+          // Away from everything: the hint goes.
+          v->MouseMoved(0, 2, 2);
+          EXPECT_FALSE(hint->isVisible());
+        }
+      }
+    }
+  }
+  // Loads of both kinds and the chains were found (9 symbols or chains at least).
+  EXPECT_GT(gezeigt, 20);
+}
+
+TEST_F(DesignView, LeavingTheViewEndsTheHintAndTheHighlight) {
+  TFormGrafik& v = Top();
+  W().Backend().SetLastArt(design::laBemessung);
+  v.Aktualisieren(true);
+  const geo::ScreenPoint t = MiddleOf(v, 20);
+  v.MouseMoved(0, t.X, t.Y);
+  ASSERT_EQ(v.MouseModus(), TMouseModus::mmEdit);
+  ASSERT_TRUE(v.HinweisFenster()->isVisible());
+  ASSERT_FALSE(Selection(v).empty());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(v.Zeichenflaeche(), &leave);
+  EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
+  EXPECT_FALSE(v.HinweisFenster()->isVisible());
+  EXPECT_TRUE(Selection(v).empty());
+  // A click on a symbol opens the edit and ends the hint; leaving then
+  // keeps the edit open.
+  v.MouseMoved(0, t.X, t.Y);
+  v.DocumentMouseDown(TMouseButton::mbLeft, cad::ssLeft, t.X, t.Y);
+  ASSERT_TRUE(v.Edit()->isVisible());
+  EXPECT_FALSE(v.HinweisFenster()->isVisible());
+  QApplication::sendEvent(v.Zeichenflaeche(), &leave);
+  EXPECT_TRUE(v.Edit()->isVisible());
+  v.EditExit();
 }
 
 TEST_F(DesignView, ClickingAChainOpensTheEditAndEveryChangeReachesTheInputPage) {
@@ -446,6 +573,76 @@ TEST_F(DesignView, ChangesAreFittedToTheViewUntilTheUserMovesTheCamera) {
 }
 
 // ---- report picture --------------------------------------------------------------------------
+
+// WCAG 2 relative luminance and contrast ratio of two colours.
+double DesignViewLuminanz(const QColor& c) {
+  const auto kanal = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * kanal(c.redF()) + 0.7152 * kanal(c.greenF()) + 0.0722 * kanal(c.blueF());
+}
+double DesignViewKontrast(const QColor& a, const QColor& b) {
+  const double la = DesignViewLuminanz(a), lb = DesignViewLuminanz(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The light-blue labels of the variable loads as drawn: the colours of the
+// palette (light blue 128, 159, 255 and its dark face 38, 48, 76) reach more
+// than 3:1 (about 5.2:1), and in a rendered picture of the characteristic
+// loads the light-blue glyph pixels stand on face pixels. On the light-grey
+// concrete alone (about 200, 200, 195 as lit) the light blue reaches only
+// about 1.5:1, and no light ground gives it 3:1 (2.5:1 on white).
+TEST_F(DesignView, VariableLoadLabelsReachAContrastOfThreeToOneAsDrawn) {
+  const auto farbe = [](int32_t index) {
+    const auto w = cad::ACADColorTable()[static_cast<size_t>(index)];
+    return QColor(static_cast<int>(w & 0xff), static_cast<int>((w >> 8) & 0xff), static_cast<int>((w >> 16) & 0xff));
+  };
+  const QColor label = farbe(kFarbeLastVeraenderlich), grund = farbe(kFarbeLastVeraenderlichGrund);
+  EXPECT_EQ(label, QColor(128, 159, 255));
+  EXPECT_GE(DesignViewKontrast(label, grund), 3.0);
+  // Hand check: luminance of (128, 159, 255) 0.2126*0.2158 + 0.7152*0.3467 +
+  // 0.0722*1 = 0.366; of (38, 48, 76) 0.0301; (0.416) / (0.0801) = 5.19.
+  EXPECT_NEAR(DesignViewKontrast(label, grund), 5.19, 0.05);
+
+  auto& b = W().Backend();
+  b.SetLastArt(design::laCharakteristisch);
+  b.SetLastVx_q(1000);
+  b.SetLastN_q(1000);
+  b.SetLastMx_q(1000000);
+  for (const TGrafikAnsicht a : {TGrafikAnsicht::ga3D, TGrafikAnsicht::gaOben, TGrafikAnsicht::gaVorn}) {
+    SCOPED_TRACE(static_cast<int>(a));
+    const QImage img = GrafikAusdruckBild(b, a, TGrafikModus::gmLast, QSize(900, 600), 7u);
+    ASSERT_FALSE(img.isNull());
+    const auto nahe = [](const QColor& c, const QColor& z, int tol) {
+      return std::abs(c.red() - z.red()) <= tol && std::abs(c.green() - z.green()) <= tol &&
+             std::abs(c.blue() - z.blue()) <= tol;
+    };
+    // Glyph pixels of the labels (full light blue) and the face pixels
+    // around them, as rendered.
+    int glyphen = 0, aufGrund = 0, grundPixel = 0;
+    double gr = 0, gg = 0, gb = 0;
+    for (int y = 1; y + 1 < img.height(); ++y)
+      for (int x = 1; x + 1 < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (nahe(c, grund, 6)) {
+          ++grundPixel;
+          gr += c.red();
+          gg += c.green();
+          gb += c.blue();
+        }
+        if (!nahe(c, label, 4)) continue;
+        // An arrow pixel has no face around it; a glyph pixel has.
+        bool neben = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) neben = neben || nahe(img.pixelColor(x + dx, y + dy), grund, 40);
+        ++glyphen;
+        aufGrund += neben;
+      }
+    ASSERT_GT(grundPixel, 100) << "no label face drawn";
+    ASSERT_GT(aufGrund, 10) << "no label drawn on its face";
+    const QColor gemessen(static_cast<int>(gr / grundPixel), static_cast<int>(gg / grundPixel),
+                          static_cast<int>(gb / grundPixel));
+    EXPECT_GE(DesignViewKontrast(label, gemessen), 3.0) << gemessen.name().toStdString();
+  }
+}
 
 TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
   auto& b = W().Backend();

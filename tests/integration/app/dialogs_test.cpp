@@ -14,11 +14,14 @@
 #include "app/widgets/dialog_kontakte.h"
 #include "app/widgets/dialog_lizenz.h"
 #include "app/widgets/dialog_sprache.h"
+#include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
+#include "design/services/language_binding.h"
 #include "design/services/registry_helpers.h"
 #include "design/services/shared_folders.h"
 #include "platform/mail.h"
+#include "start/changelog.h"
 
 namespace velta::app {
 namespace {
@@ -348,6 +351,81 @@ TEST_F(Dialogs, LicenceWindowShowsTheFileOfTheLanguage) {
   TfrmDialogLizenz missing(1);
   EXPECT_TRUE(missing.rtfLizenz->toPlainText().isEmpty());
   EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
+// The messages the language library has no text for (a refused change log,
+// a cut or unread address book, unreadable licence terms) follow the
+// interface language: switching the language switches each message, which
+// keeps naming the file and the dialog's buttons as they are captioned.
+TEST_F(Dialogs, OwnMessagesOfTheStartCentreDialogsFollowTheInterfaceLanguage) {
+  design::TSprachBibliothek* binding = design::GetSprachBibliothek();
+  ASSERT_NE(binding, nullptr);
+  const auto docs = inst_.Shared(platform::SharedFolder::Dokumente);
+  design::testing::TestInstallation::WriteFile(docs / "License_enUK.rtf",
+                                               "{\\rtf1 " + std::string(8u << 20, 'x') + "}");
+  std::string tief = "<html><body>";
+  for (int i = 0; i < 3 * start::kMaxChangelogDepth; ++i) tief += "<div>";
+  tief += "innermost</body></html>";
+  design::testing::TestInstallation::WriteFile(inst_.Shared(platform::SharedFolder::Changelog) / "Changelog_eng.html",
+                                               tief);
+  const std::filesystem::path book = "/home/user/Contacts.json";
+  struct Case {
+    int language;
+    const char* changelog;
+    const char* cut;
+    const char* large;
+    const char* licence;
+  };
+  const Case cases[] = {
+      {0, "tiefer als", "enthält mehr als", "ist größer als", "Die Lizenzbedingungen"},
+      {1, "nests deeper than", "holds more than", "is larger than", "The licence terms"},
+      {2, "вложен по-дълбоко", "съдържа повече от", "е по-голяма от", "Лицензионните условия"},
+      {3, "indlejret dybere", "indeholder mere end", "er større end", "Licensbetingelserne"},
+  };
+  QStringList gesehen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    binding->SetSprache(c.language);
+    ASSERT_EQ(InterfaceLanguage(), c.language);
+    const auto enthaelt = [](const QString& text, const char* teil) {
+      EXPECT_TRUE(text.contains(QString::fromUtf8(teil))) << text.toStdString();
+    };
+    start::TfrmChangelog log(1);
+    log.show();
+    QApplication::processEvents();
+    const QString changelog = log.wbMain->toPlainText();
+    EXPECT_TRUE(log.Refused());
+    enthaelt(changelog, c.changelog);
+    enthaelt(changelog, "Changelog_eng.html");
+    enthaelt(changelog, std::to_string(start::kMaxChangelogDepth).c_str());
+
+    QString ok = Txt(txt::kOK), cancel = Txt(txt::kCancel);
+    ok.remove(QLatin1Char('&'));
+    cancel.remove(QLatin1Char('&'));
+    ASSERT_FALSE(ok.isEmpty());
+    for (const auto& [art, teil] : {std::pair{TKontaktLoad::Cut, c.cut}, std::pair{TKontaktLoad::TooLarge, c.large}}) {
+      const QString text = TfrmKontakte::LoadProblemText(art, book);
+      enthaelt(text, teil);
+      enthaelt(text, "/home/user/Contacts.json");
+      enthaelt(text, ok.toUtf8().constData());
+      enthaelt(text, cancel.toUtf8().constData());
+      EXPECT_FALSE(text.contains(QLatin1Char('%'))) << text.toStdString();
+      gesehen << text;
+    }
+
+    TfrmDialogLizenz lizenz(1);
+    const QString terms = lizenz.rtfLizenz->toPlainText();
+    enthaelt(terms, c.licence);
+    enthaelt(terms, "License_enUK.rtf");
+    gesehen << changelog << terms;
+  }
+  binding->SetSprache(1);
+  // Four languages, four different texts of each message.
+  gesehen.removeDuplicates();
+  EXPECT_EQ(gesehen.size(), 16);
+  // A "%2" in the file's name stays as it is.
+  EXPECT_TRUE(
+      TfrmKontakte::LoadProblemText(TKontaktLoad::Cut, "/tmp/%2.json").contains(QStringLiteral("/tmp/%2.json")));
 }
 
 // A 240 kB terms file of one paragraph in 40,000 style runs, far inside the

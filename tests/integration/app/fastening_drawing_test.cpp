@@ -613,6 +613,31 @@ TEST_F(Drawing, EachViewShowsOnlyItsLoadSymbolsOfTheCurrentKind) {
   EXPECT_EQ(Of<cad::TArrow_>(WithId(kIdLastVxG)[0])[0]->ColIndex(), 7);
 }
 
+// Every label of a variable load (light blue) lies on a dark face of its own,
+// in the same construction (so the face finds the load's hint too); the
+// labels of design and permanent loads (black) have none.
+TEST_F(Drawing, VariableLoadLabelsLieOnADarkFaceOtherLabelsOnNone) {
+  for (const TGrafikAnsicht a : {TGrafikAnsicht::ga3D, TGrafikAnsicht::gaOben, TGrafikAnsicht::gaVorn}) {
+    for (const design::TLastArt art : {design::laBemessung, design::laCharakteristisch}) {
+      SCOPED_TRACE(static_cast<int>(a) * 10 + art);
+      B().SetLastArt(art);
+      Draw(a);
+      for (const int32_t id : LoadIds()) {
+        SCOPED_TRACE(id);
+        ASSERT_EQ(WithId(id).size(), 1u);
+        const TUniversalCADObject* c = WithId(id)[0];
+        const auto texte = Of<cad::TMText_>(c);
+        const auto flaechen = Of<cad::TSolid_>(c);
+        ASSERT_FALSE(texte.empty());
+        const bool veraenderlich = id >= kIdLastVxQ;
+        for (const cad::TMText_* t : texte) EXPECT_EQ(t->ColIndex(), veraenderlich ? kFarbeLastVeraenderlich : 7);
+        EXPECT_EQ(flaechen.size(), veraenderlich ? texte.size() : 0u);
+        for (const cad::TSolid_* f : flaechen) EXPECT_EQ(f->ColIndex(), kFarbeLastVeraenderlichGrund);
+      }
+    }
+  }
+}
+
 TEST_F(Drawing, ForceArrowsFollowTheSignAndLabelsShowTheAbsoluteValue) {
   B().SetLastArt(design::laBemessung);
   struct Fall {
