@@ -11,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/update_tracking.h"
@@ -105,11 +106,16 @@ TEST_F(StartCentre, APresentProgramStartsAndTheWindowStaysOpen) {
   EXPECT_TRUE(w.imgDuebelClick());
   QElapsedTimer t;
   t.start();
-  while (!std::filesystem::exists(marker) && t.elapsed() < 10000) QThread::msleep(20);
-  std::ifstream in(marker);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "started");  // no arguments
+  // The stub may have made the file and not yet written its line: wait for
+  // the whole line.
+  std::string text;
+  while (t.elapsed() < 10000) {
+    std::ifstream in(marker);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (text.find('\n') != std::string::npos) break;
+    QThread::msleep(20);
+  }
+  EXPECT_EQ(text, "started\n");  // no arguments
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(messages_.errors.isEmpty());
 }
