@@ -19,8 +19,20 @@ endif()
 # they run in parallel. CASES registers every case as a CTest test of its own:
 # for end-to-end and window tests, whose cases start programs, servers or
 # windows and are slow enough to run side by side.
+#
+# The sanitizer build compiles and runs the tests of the core folders (those
+# added while VELTA_CORE_SCOPE is on). With VELTA_CORE_TESTS off, a build that
+# is not sanitized leaves them to it: the executables are defined but neither
+# built by default nor registered, so that a full test run (scripts/test.sh)
+# compiles and runs each of them once.
+option(VELTA_CORE_TESTS "Build and register the core folders' tests also when not sanitizing" ON)
 function(velta_add_test name)
   cmake_parse_arguments(T "CASES" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(VELTA_CORE_SCOPE AND NOT VELTA_CORE_TESTS AND NOT VELTA_SANITIZE)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+    return()
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   # The test framework's headers are the most expensive part of every test file.

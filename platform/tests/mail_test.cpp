@@ -96,7 +96,8 @@ TEST(RunPrivateFolder, IsAPrivateFolderUnderTheRuntimeFolder) {
 
 // What the program puts into its private folder (the mail attachment, the
 // project copy for the maker's support) goes with the folder when the
-// program ends normally.
+// program ends normally. The program is a process of its own: a child forked
+// from this many-threaded test process could not end normally safely.
 TEST(RunPrivateFolder, IsRemovedWithItsContentsWhenTheProgramEnds) {
   velta::testing::TempDir runtime;
   velta::testing::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
@@ -105,13 +106,11 @@ TEST(RunPrivateFolder, IsRemovedWithItsContentsWhenTheProgramEnds) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    ::dup2(pipe_fds[1], STDOUT_FILENO);
     ::close(pipe_fds[0]);
-    const std::filesystem::path folder = RunPrivateFolder();
-    std::ofstream(folder / "Anchor design.vpj") << "project";
-    const std::string path = folder.string() + "\n";
-    (void)!::write(pipe_fds[1], path.data(), path.size());
     ::close(pipe_fds[1]);
-    std::exit(0);  // a normal end: the program's static objects are destroyed
+    ::execl(VELTA_PRIVATE_FOLDER_PROBE, VELTA_PRIVATE_FOLDER_PROBE, static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   ::close(pipe_fds[1]);
   std::string path;
@@ -121,6 +120,7 @@ TEST(RunPrivateFolder, IsRemovedWithItsContentsWhenTheProgramEnds) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(std::filesystem::path(path).parent_path(), runtime.path());
   EXPECT_FALSE(std::filesystem::exists(path));
