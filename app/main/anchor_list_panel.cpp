@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/widgets/resampler.h"
+#include "imaging/resampler.h"
 #include "app/widgets/ui_texts.h"
 #include "design/catalogue_loader.h"
 #include "design/display_texts.h"
@@ -36,9 +36,9 @@ QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original) {
   const QImage image = reader.read();
   if (image.isNull()) return {};
   if (original) *original = image.size();
-  const QSize fitted = FitIntoBox(image.size(), box);
+  const QSize fitted = imaging::FitIntoBox(image.size(), box);
   if (fitted.isEmpty()) return {};
-  return QPixmap::fromImage(Resample(image, fitted, TResampleFilter::Box));
+  return QPixmap::fromImage(imaging::Resample(image, fitted, imaging::TResampleFilter::Box));
 }
 
 QString TFormDuebelAuswahl::CellText(const design::TDuebel& d, int column) {
