@@ -116,12 +116,22 @@ struct TUpdateSettings {
 
 TUpdateSettings GetUpdateSettingsDefaults();
 
+// The place of one of the update system's files in the "Update" folder.
+std::filesystem::path UpdateFolderFile(std::u16string_view name);
 // One of the update system's files in the "Update" folder: its object, or
 // none when it is missing; an unreadable file, or one that holds no JSON
 // object, is traced as damaged and read as missing.
 std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name);
 // The trace line for a file whose object could not be read as its record.
 void TraceDamagedUpdateFile(std::u16string_view name);
+// Reads a record of the "Update" folder (a type with LoadFromSuperObject):
+// a missing, unreadable or damaged file gives the record's defaults, one
+// with values that cannot be read a trace line as well.
+template <typename Record>
+void LoadUpdateRecord(std::u16string_view name, Record& record) {
+  const std::optional<JsonObject> obj = LoadUpdateFolderFile(name);
+  if (!record.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(name);
+}
 
 // Reads "Settings.json" (missing, unreadable or damaged: the defaults; an
 // unreadable or damaged file with a trace line); with read_autostart,
