@@ -301,7 +301,7 @@ bool TInstallManager::ThreadState::DLCSInstall() {
         ~SyncOff() {
           if (zip) zip->SyncEachFile = old;
         }
-      } sync_off(c.ZIP);
+      } sync_off(c.ContainerHandler());
       // The set is installed as a whole: every file placed keeps what it
       // replaced until all are in place; a failure puts every replaced file
       // back and removes the new ones and the folders made for them. The

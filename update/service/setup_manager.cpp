@@ -76,12 +76,10 @@ TUpdateJob TDLSetupManager::GetUpdateJob() const {
 }
 
 void TDLSetupManager::CreateProgramCollection() {
-  fDLCSPrograms = std::make_unique<TDLProgramCollection>();
+  fDLCSPrograms = std::make_unique<TDLProgramCollection>(*fCRC, *fZIP);
   fDLCSPrograms->BeginWrite();
   fDLCSPrograms->IPAddress = fIPAddress;
   fDLCSPrograms->Programs = fPrograms;
-  fDLCSPrograms->CRC = fCRC.get();
-  fDLCSPrograms->ZIP = fZIP.get();
   fDLCSPrograms->EndWrite();
 }
 

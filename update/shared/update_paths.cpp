@@ -174,12 +174,17 @@ std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name) {
   }
 }
 
+void LoadUpdateRecord(std::u16string_view name, const std::function<bool(const JsonObject*)>& load) {
+  const std::optional<JsonObject> obj = LoadUpdateFolderFile(name);
+  if (!load(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(name);
+}
+
 void TraceDamagedUpdateFile(std::u16string_view name) {
   Trace("\tDamaged " + UpdateFolderFile(name).string() + " (values that cannot be read), read as missing");
 }
 
 void LoadUpdateSettings(bool read_autostart, TUpdateSettings& settings) {
-  LoadUpdateRecord(kSettingsFile, settings);
+  LoadUpdateRecord(kSettingsFile, [&](const JsonObject* o) { return settings.LoadFromSuperObject(o); });
   if (read_autostart) ReadClientAutostart(settings);
 }
 
@@ -386,7 +391,7 @@ std::u16string DecipherProxyText(std::u16string_view text) {
 }
 
 void LoadProxySettings(TProxySettings& proxy) {
-  LoadUpdateRecord(kProxySettingsFile, proxy);
+  LoadUpdateRecord(kProxySettingsFile, [&](const JsonObject* o) { return proxy.LoadFromSuperObject(o); });
 }
 
 void SaveProxySettings(const TProxySettings& proxy) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -124,14 +125,10 @@ std::filesystem::path UpdateFolderFile(std::u16string_view name);
 std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name);
 // The trace line for a file whose object could not be read as its record.
 void TraceDamagedUpdateFile(std::u16string_view name);
-// Reads a record of the "Update" folder (a type with LoadFromSuperObject):
-// a missing, unreadable or damaged file gives the record's defaults, one
-// with values that cannot be read a trace line as well.
-template <typename Record>
-void LoadUpdateRecord(std::u16string_view name, Record& record) {
-  const std::optional<JsonObject> obj = LoadUpdateFolderFile(name);
-  if (!record.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(name);
-}
+// Reads a record of the "Update" folder through `load` (the record's
+// LoadFromSuperObject, given the file's object or none for a missing,
+// unreadable or damaged file); a false answer of `load` is traced.
+void LoadUpdateRecord(std::u16string_view name, const std::function<bool(const JsonObject*)>& load);
 
 // Reads "Settings.json" (missing, unreadable or damaged: the defaults; an
 // unreadable or damaged file with a trace line); with read_autostart,

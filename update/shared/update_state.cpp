@@ -114,7 +114,7 @@ void SaveUpdateState(const TUpdateState& state) {
 }
 
 void LoadUpdateState(TUpdateState& state) {
-  LoadUpdateRecord(kStateFile, state);
+  LoadUpdateRecord(kStateFile, [&](const JsonObject* o) { return state.LoadFromSuperObject(o); });
 }
 
 TUpdateJob GetUpdateCustomerDefaults(int32_t language) {

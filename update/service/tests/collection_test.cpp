@@ -206,12 +206,12 @@ TEST(ProgramCollection, PackedInfoChecksCloseTheFileOnEveryPath) {
   velta::testing::TempDir tmp;
   testing::WriteText(tmp / "src" / "a.dll", "library bytes");
   const std::vector<uint8_t> good = testing::ReadBytes(testing::Pack(tmp / "src" / "a.dll"));
-  TDLProgramCollection c;
   TCalcStreamCRC crc;
+  TZlibHandler zip;
   TStructInfoItem item;
   TZPackedFileInfo info;
-  EXPECT_EQ(c.GetPackedInfo(&item, info), kE_POINTER);
-  c.CRC = &crc;
+  EXPECT_EQ(TDLProgramCollection().GetPackedInfo(&item, info), kE_POINTER);
+  TDLProgramCollection c(crc, zip);
   EXPECT_EQ(c.GetPackedInfo(nullptr, info), kSTG_E_INVALIDPOINTER);
   item.FreeInstObject();
   EXPECT_EQ(c.GetPackedInfo(&item, info), kSTG_E_INVALIDPARAMETER);
