@@ -30,6 +30,7 @@
 
 #include "Tools/DLCommon/script_types.h"
 #include "update/service/download_count.h"
+#include "update/service/field_list.h"
 #include "update/service/file_results.h"
 #include "update/service/os_version.h"
 #include "update/service/program_item.h"
@@ -95,11 +96,6 @@ class TDLProgramCollection {
   // mode needs failed (the result then does not count).
   int CompareLocalFile(const std::filesystem::path& local, const TFile& b, bool& ok,
                        int32_t mode);
-
-  // List splitter (texts of any length): fields separated by sep.
-  static int32_t CountFields(std::u16string_view text, char16_t sep);
-  // The index-th field (from 1); empty beyond the last.
-  static std::u16string GetField(std::u16string_view text, char16_t sep, int32_t index);
 
   // Reduction, file collection and modules; run under the write lock.
   bool Reduce();

@@ -91,9 +91,9 @@ bool TDLSetupManager::CheckProgramsParameter() {
   try {
     c.Clear();
     if (!fPrograms.empty()) {
-      const int32_t n = TDLProgramCollection::CountFields(fPrograms, u',');
+      const int32_t n = CountFields(fPrograms, u',');
       for (int32_t i = 1; i <= n; ++i) {
-        std::u16string field = TDLProgramCollection::GetField(fPrograms, u',', i);
+        std::u16string field = GetField(fPrograms, u',', i);
         if (field.empty()) continue;
         if (field == u"UP_AUT") field = u"UP_DEU";
         if (c.Contains(field)) continue;
