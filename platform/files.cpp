@@ -141,10 +141,9 @@ void SyncFolderEntries(const fs::path& dir) {
   }
 }
 
-// The last steps of every placement: the written temporary `tmp` (open as
-// fd, locked) gets its mode and time, is synced and renamed over `file`.
-// The caller removes the temporary when this throws.
-void PlaceTemporary(int fd, const fs::path& tmp, const fs::path& file, const PlaceOptions& options) {
+// The open file that is about to become `file` gets the mode and time
+// asked for and, when durable, is flushed to the disk.
+void FinishContent(int fd, const fs::path& file, const PlaceOptions& options) {
   if (options.mode && ::fchmod(fd, static_cast<mode_t>(*options.mode & 07777)) != 0)
     Fail(file, "set the permissions of", errno);
   if (options.modified) {
@@ -152,6 +151,13 @@ void PlaceTemporary(int fd, const fs::path& tmp, const fs::path& file, const Pla
     if (::futimens(fd, times) != 0) Fail(file, "set the time of", errno);
   }
   if (options.durable && ::fsync(fd) != 0) Fail(file, "write", errno);
+}
+
+// The last steps of every placement from a temporary: the written `tmp`
+// (open as fd, locked) is finished and renamed over `file`. The caller
+// removes the temporary when this throws.
+void PlaceTemporary(int fd, const fs::path& tmp, const fs::path& file, const PlaceOptions& options) {
+  FinishContent(fd, file, options);
   if (::rename(tmp.c_str(), file.c_str()) != 0) Fail(file, "replace", errno);
   if (options.durable) SyncFolderEntries(FolderOf(file));
 }
@@ -257,13 +263,7 @@ void PlaceFile(const fs::path& source, const fs::path& target, const PlaceOption
 
   if (!options.copy) {
     // On one file system the source itself becomes the target.
-    if (options.mode && ::fchmod(in, static_cast<mode_t>(*options.mode & 07777)) != 0)
-      Fail(target, "set the permissions of", errno);
-    if (options.modified) {
-      const struct timespec times[2] = {{*options.modified, 0}, {*options.modified, 0}};
-      if (::futimens(in, times) != 0) Fail(target, "set the time of", errno);
-    }
-    if (options.durable && ::fsync(in) != 0) Fail(target, "write", errno);
+    FinishContent(in, target, options);
     if (::rename(source.c_str(), target.c_str()) == 0) {
       if (options.durable) SyncFolderEntries(FolderOf(target));
       return;
