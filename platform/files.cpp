@@ -164,8 +164,7 @@ void PlaceTemporary(int fd, const fs::path& tmp, const fs::path& file, const Pla
 
 }  // namespace
 
-AtomicFileTemporary::AtomicFileTemporary(const fs::path& file, unsigned mode)
-    : file_(file), dir_(FolderOf(file)) {
+AtomicFileTemporary::AtomicFileTemporary(const fs::path& file, unsigned mode) : file_(file), dir_(FolderOf(file)) {
   if (file.filename().empty()) Fail(file, "write", EISDIR);
   fd_ = CreateLockedTemporary(file_, dir_, static_cast<mode_t>(mode & 07777), tmp_);
 }

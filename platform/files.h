@@ -52,8 +52,7 @@ struct PlaceOptions {
 // the whole new one, never a part. Missing parent folders are created. On
 // any failure the target stays as it was, no temporary is left behind, and
 // FileError names the target.
-void PlaceFile(std::span<const uint8_t> content, const std::filesystem::path& target,
-               const PlaceOptions& options = {});
+void PlaceFile(std::span<const uint8_t> content, const std::filesystem::path& target, const PlaceOptions& options = {});
 // Places the regular file `source` as `target`: a rename on one file
 // system; across file systems (or for a copy) its content goes to a
 // temporary beside the target that is renamed over it, and a moved source

@@ -57,7 +57,8 @@ QImage StackArticleAndRod(const QImage& article, const QImage& rod) {
     std::copy_n(a.constScanLine(y), static_cast<size_t>(w) * 3, out.scanLine(y));
   }
   if (rod_h > 0) {
-    const QImage b = imaging::Resample(rod, QSize(w, rod_h), imaging::TResampleFilter::Spline).convertToFormat(QImage::Format_RGB888);
+    const QImage b = imaging::Resample(rod, QSize(w, rod_h), imaging::TResampleFilter::Spline)
+                         .convertToFormat(QImage::Format_RGB888);
     for (int y = 0; y < rod_h; ++y) {
       std::copy_n(b.constScanLine(y), static_cast<size_t>(w) * 3, out.scanLine(a.height() + y));
     }

@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "imaging/resampler.h"
 #include "app/widgets/ui_texts.h"
 #include "design/catalogue_loader.h"
 #include "design/display_texts.h"
 #include "design/language_binding.h"
+#include "imaging/resampler.h"
 #include "language/text_ids.h"
 
 namespace velta::app {

@@ -72,7 +72,8 @@ class ShmDir {
 };
 
 bool OnAnotherFileSystem(const fs::path& a, const fs::path& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {};
+  struct stat sb {};
   return !a.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev != sb.st_dev;
 }
 
@@ -198,8 +199,8 @@ TEST(PlaceFile, AFailureLeavesTargetAndSourceAndNoTemporary) {
     }
     EXPECT_TRUE(fs::is_directory(target / "inner"));
     EXPECT_EQ(ReadText(source_dir / "source"), "new");
-    EXPECT_EQ(NamesIn(dir.path()), c.across ? std::set<std::string>{"target"}
-                                            : (std::set<std::string>{"source", "target"}));
+    EXPECT_EQ(NamesIn(dir.path()),
+              c.across ? std::set<std::string>{"target"} : (std::set<std::string>{"source", "target"}));
     fs::remove(source_dir / "source");
   }
 }

@@ -9,8 +9,7 @@ namespace velta::update {
 
 TOSVersionInfo ConfiguredOSVersion() {
   TOSVersionInfo v;
-  v.PlatformId = static_cast<uint32_t>(
-      ReadUpdateOptionInteger(kWindowsPlatformValue, kDefaultWindowsPlatform));
+  v.PlatformId = static_cast<uint32_t>(ReadUpdateOptionInteger(kWindowsPlatformValue, kDefaultWindowsPlatform));
   const std::u16string text = ReadUpdateOptionString(kWindowsVersionValue, kDefaultWindowsVersion);
   uint32_t parts[3] = {0, 0, 0};
   size_t i = 0;

@@ -93,7 +93,6 @@ bool IsOlderThan36Hours(double date_time, double now);
 // systems a copy next to the target renamed over it), synced to the disk
 // unless `durable` is false. The old target stays when anything fails.
 // Returns 0 or an errno value.
-int ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target,
-                bool durable = true);
+int ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target, bool durable = true);
 
 }  // namespace velta::update

@@ -395,8 +395,7 @@ void LoadProxySettings(TProxySettings& proxy) {
 }
 
 void SaveProxySettings(const TProxySettings& proxy) {
-  SaveSuperObjectToFile(proxy.SaveToSuperObject(), UpdateFolderFile(kProxySettingsFile), true, false,
-                        0600);
+  SaveSuperObjectToFile(proxy.SaveToSuperObject(), UpdateFolderFile(kProxySettingsFile), true, false, 0600);
 }
 
 }  // namespace velta::update
