@@ -455,19 +455,10 @@ uint32_t TDLProgramCollection::GetPackedInfo(TStructInfoItem* item, TZPackedFile
     }
     hr = kSTG_E_INVALIDFUNCTION;
     fCRC->Reset();
-    uint8_t buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ::close(fd);
-        return hr;
-      }
-      if (n == 0) break;
-      fCRC->Update({buf, static_cast<size_t>(n)});
-    }
+    const bool read = fCRC->UpdateFromDescriptor(fd);
     ::close(fd);
     fd = -1;
+    if (!read) return hr;
     hr = kSTG_E_INCOMPLETE;
     if (fCRC->CRC() == static_cast<uint32_t>(info.PackedCRC)) hr = kS_OK;
     return hr;

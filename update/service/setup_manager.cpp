@@ -152,19 +152,9 @@ uint32_t TDLSetupManager::GetFileCRC(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kNoFileCRC;
   TCalcStreamCRC crc;
-  uint8_t buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return kNoFileCRC;
-    }
-    if (n == 0) break;
-    crc.Update({buf, static_cast<size_t>(n)});
-  }
+  const bool read = crc.UpdateFromDescriptor(fd);
   ::close(fd);
-  return crc.CRC();
+  return read ? crc.CRC() : kNoFileCRC;
 }
 
 void TDLSetupManager::UpdateLicenceCRC() {
