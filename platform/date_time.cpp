@@ -8,30 +8,21 @@ namespace velta::platform {
 
 namespace {
 
-// Days from 30 December 1899 to 1 January 1970.
-constexpr double kUnixEpochDays = 25569.0;
+// A stored date-time split into its civil date (the calendar of
+// EncodeDate/DecodeDate) and the second of the day, rounded down; for
+// values of at most 3 000 000 days either way.
+struct DateAndSecond {
+  int year = 0, month = 0, day = 0;
+  int64_t second = 0;
+};
 
-// Civil date from days since 1970-01-01 and back (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
+DateAndSecond SplitDateTime(double date_time) {
+  const double day = std::floor(date_time);
+  DateAndSecond out;
+  out.second = static_cast<int64_t>(std::floor((date_time - day) * 86400.0 + 1e-6));
+  if (out.second >= 86400) out.second = 86399;
+  DecodeDate(day, out.year, out.month, out.day);
+  return out;
 }
 
 bool LocalTime(std::time_t t, std::tm& out) { return ::localtime_r(&t, &out) != nullptr; }
@@ -41,27 +32,20 @@ bool LocalTime(std::time_t t, std::tm& out) { return ::localtime_r(&t, &out) != 
 double DateTimeFromUnix(std::time_t t, double fraction) {
   std::tm tm{};
   if (!LocalTime(t, tm)) return 0.0;
-  const int64_t days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                                     static_cast<unsigned>(tm.tm_mday));
   const double secs = tm.tm_hour * 3600.0 + tm.tm_min * 60.0 + tm.tm_sec + fraction;
-  return static_cast<double>(days) + kUnixEpochDays + secs / 86400.0;
+  return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) + secs / 86400.0;
 }
 
 std::time_t UnixFromDateTime(double date_time) {
   if (!std::isfinite(date_time) || std::fabs(date_time) > 3.0e6) return 0;
-  const double day = std::floor(date_time);
-  int64_t secs = static_cast<int64_t>(std::floor((date_time - day) * 86400.0 + 1e-6));
-  if (secs >= 86400) secs = 86399;
-  int64_t y = 0;
-  unsigned m = 0, d = 0;
-  CivilFromDays(static_cast<int64_t>(day - kUnixEpochDays), y, m, d);
+  const DateAndSecond at = SplitDateTime(date_time);
   std::tm tm{};
-  tm.tm_year = static_cast<int>(y - 1900);
-  tm.tm_mon = static_cast<int>(m) - 1;
-  tm.tm_mday = static_cast<int>(d);
-  tm.tm_hour = static_cast<int>(secs / 3600);
-  tm.tm_min = static_cast<int>(secs / 60 % 60);
-  tm.tm_sec = static_cast<int>(secs % 60);
+  tm.tm_year = at.year - 1900;
+  tm.tm_mon = at.month - 1;
+  tm.tm_mday = at.day;
+  tm.tm_hour = static_cast<int>(at.second / 3600);
+  tm.tm_min = static_cast<int>(at.second / 60 % 60);
+  tm.tm_sec = static_cast<int>(at.second % 60);
   tm.tm_isdst = -1;
   return std::mktime(&tm);
 }
@@ -94,16 +78,11 @@ std::time_t UnixFromDosDateTime(uint32_t dos) {
 
 std::string FormatLogDateTime(double date_time) {
   if (!std::isfinite(date_time) || std::fabs(date_time) > 3.0e6) date_time = 0.0;
-  const double day = std::floor(date_time);
-  int64_t secs = static_cast<int64_t>(std::floor((date_time - day) * 86400.0 + 1e-6));
-  if (secs >= 86400) secs = 86399;
-  int64_t y = 0;
-  unsigned m = 0, d = 0;
-  CivilFromDays(static_cast<int64_t>(day - kUnixEpochDays), y, m, d);
+  const DateAndSecond at = SplitDateTime(date_time);
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%02u.%02u.%04lld %02lld:%02lld:%02lld", d, m,
-                static_cast<long long>(y), static_cast<long long>(secs / 3600),
-                static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02lld:%02lld:%02lld", at.day, at.month, at.year,
+                static_cast<long long>(at.second / 3600), static_cast<long long>(at.second / 60 % 60),
+                static_cast<long long>(at.second % 60));
   return buf;
 }
 

@@ -20,20 +20,7 @@ namespace {
 std::string ErrnoText(int err) { return std::strerror(err); }
 
 [[noreturn]] void Fail(const fs::path& file, const std::string& what, int err) {
-  throw FileError("Cannot " + what + " \"" + file.string() + "\": " + ErrnoText(err));
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  throw FileError("Cannot " + what + " \"" + file.string() + "\": " + ErrnoText(err), err);
 }
 
 std::string RandomSuffix() {
@@ -142,46 +129,11 @@ int RemoveStaleTemporaries(const fs::path& file) {
 
 namespace {
 
-void WriteAtomic(const fs::path& file, std::span<const uint8_t> content, const mode_t* forced) {
-  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) Fail(dir, "create the folder", ec.value());
+fs::path FolderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
 
-  // Keep the mode of the file being replaced; new files get 0644 minus umask.
-  mode_t mode = 0644;
-  struct stat st {};
-  if (forced != nullptr) {
-    mode = *forced & 07777;
-  } else if (::stat(file.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  }
-
-  // The temporary stays locked until it is renamed (or removed).
-  fs::path tmp;
-  const int fd = CreateLockedTemporary(file, dir, mode, tmp);
-  if (::fchmod(fd, mode) != 0 && forced != nullptr) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    ::close(fd);
-    Fail(file, "set the permissions of", err);
-  }
-
-  if (!WriteAll(fd, content.data(), content.size()) || ::fsync(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    ::close(fd);
-    Fail(file, "write", err);
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    ::close(fd);
-    Fail(file, "replace", err);
-  }
-  if (::close(fd) != 0) {
-    // The content was synced before the rename; a late close error changes nothing on disk.
-  }
+// Flushes the folder's entries (a rename in it) to the disk; a folder that
+// cannot be opened or synced changes nothing of what was placed.
+void SyncFolderEntries(const fs::path& dir) {
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -189,10 +141,30 @@ void WriteAtomic(const fs::path& file, std::span<const uint8_t> content, const m
   }
 }
 
+// The open file that is about to become `file` gets the mode and time
+// asked for and, when durable, is flushed to the disk.
+void FinishContent(int fd, const fs::path& file, const PlaceOptions& options) {
+  if (options.mode && ::fchmod(fd, static_cast<mode_t>(*options.mode & 07777)) != 0)
+    Fail(file, "set the permissions of", errno);
+  if (options.modified) {
+    const struct timespec times[2] = {{*options.modified, 0}, {*options.modified, 0}};
+    if (::futimens(fd, times) != 0) Fail(file, "set the time of", errno);
+  }
+  if (options.durable && ::fsync(fd) != 0) Fail(file, "write", errno);
+}
+
+// The last steps of every placement from a temporary: the written `tmp`
+// (open as fd, locked) is finished and renamed over `file`. The caller
+// removes the temporary when this throws.
+void PlaceTemporary(int fd, const fs::path& tmp, const fs::path& file, const PlaceOptions& options) {
+  FinishContent(fd, file, options);
+  if (::rename(tmp.c_str(), file.c_str()) != 0) Fail(file, "replace", errno);
+  if (options.durable) SyncFolderEntries(FolderOf(file));
+}
+
 }  // namespace
 
-AtomicFileTemporary::AtomicFileTemporary(const fs::path& file, unsigned mode)
-    : file_(file), dir_(file.has_parent_path() ? file.parent_path() : fs::path(".")) {
+AtomicFileTemporary::AtomicFileTemporary(const fs::path& file, unsigned mode) : file_(file), dir_(FolderOf(file)) {
   if (file.filename().empty()) Fail(file, "write", EISDIR);
   fd_ = CreateLockedTemporary(file_, dir_, static_cast<mode_t>(mode & 07777), tmp_);
 }
@@ -204,32 +176,138 @@ AtomicFileTemporary::~AtomicFileTemporary() {
   }
 }
 
-void AtomicFileTemporary::Commit() {
+void AtomicFileTemporary::Commit(const PlaceOptions& options) {
   if (fd_ < 0) Fail(file_, "write", EBADF);
-  if (::fsync(fd_) != 0) Fail(file_, "write", errno);
-  if (::rename(tmp_.c_str(), file_.c_str()) != 0) Fail(file_, "replace", errno);
+  PlaceTemporary(fd_, tmp_, file_, options);
+  // Synced before the rename (when asked); a late close error changes nothing on disk.
   ::close(fd_);
   fd_ = -1;
-  const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
 }
 
-void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) {
-  WriteAtomic(file, content, nullptr);
+namespace {
+
+// Copies the open source into a new temporary beside `target` and places
+// it; the temporary is gone when this throws.
+void PlaceCopy(int in, const struct stat& source_info, const fs::path& target, const PlaceOptions& options) {
+  PlaceOptions o = options;
+  if (!o.mode) o.mode = source_info.st_mode & 07777;
+  // Readable by no one else until it has its final mode.
+  AtomicFileTemporary tmp(target, *o.mode & 0700);
+  std::vector<uint8_t> buf(size_t{1} << 16);
+  for (;;) {
+    const ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(target, "read the file to place as", errno);
+    }
+    if (n == 0) break;
+    if (!WriteAll(tmp.Descriptor(), buf.data(), static_cast<size_t>(n))) Fail(target, "write", errno);
+  }
+  if (!o.modified) {
+    // The copy keeps the source's times to the nanosecond, as a rename does.
+    const struct timespec times[2] = {source_info.st_atim, source_info.st_mtim};
+    if (::futimens(tmp.Descriptor(), times) != 0) Fail(target, "set the time of", errno);
+  }
+  tmp.Commit(o);
 }
+
+}  // namespace
+
+void PlaceFile(std::span<const uint8_t> content, const fs::path& target, const PlaceOptions& options) {
+  const fs::path dir = FolderOf(target);
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) Fail(dir, "create the folder", ec.value());
+
+  // Keep the mode of the file being replaced; new files get 0644.
+  mode_t mode = 0644;
+  struct stat st {};
+  if (options.mode) {
+    mode = static_cast<mode_t>(*options.mode & 07777);
+  } else if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  }
+
+  // The temporary stays locked until it is renamed (or removed).
+  fs::path tmp;
+  const int fd = CreateLockedTemporary(target, dir, mode, tmp);
+  try {
+    // The umask took bits off the mode: put them back. A mode that was not
+    // asked for and cannot be kept does not stop the placement.
+    if (!options.mode) ::fchmod(fd, mode);
+    if (!WriteAll(fd, content.data(), content.size())) Fail(target, "write", errno);
+    PlaceTemporary(fd, tmp, target, options);
+  } catch (...) {
+    ::unlink(tmp.c_str());
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+void PlaceFile(const fs::path& source, const fs::path& target, const PlaceOptions& options) {
+  struct stat st {};
+  int in = -1;
+  try {
+    in = OpenRegularFile(source, O_NOFOLLOW, &st);
+  } catch (const FileError& e) {
+    std::error_code ec;
+    const int code = e.Code() != 0 ? e.Code() : (fs::is_directory(source, ec) ? EISDIR : EINVAL);
+    throw FileError("Cannot place \"" + target.string() + "\": " + e.what(), code);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+
+  if (!options.copy) {
+    // On one file system the source itself becomes the target.
+    FinishContent(in, target, options);
+    if (::rename(source.c_str(), target.c_str()) == 0) {
+      if (options.durable) SyncFolderEntries(FolderOf(target));
+      return;
+    }
+    if (errno != EXDEV) Fail(target, "replace", errno);
+  }
+  PlaceCopy(in, st, target, options);
+  if (!options.copy) ::unlink(source.c_str());
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail(folder, "open the folder", errno);
+  // syncfs: the files placed without their own sync and the folder entries.
+  const int rc = ::syncfs(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) Fail(folder, "flush the folder", err);
+}
+
+void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) { PlaceFile(content, file); }
 
 void WriteFileAtomicWithMode(const fs::path& file, std::span<const uint8_t> content,
                              unsigned mode) {
-  const mode_t m = static_cast<mode_t>(mode);
-  WriteAtomic(file, content, &m);
+  PlaceOptions options;
+  options.mode = mode;
+  PlaceFile(content, file, options);
 }
 
 void WriteFileAtomic(const fs::path& file, std::string_view content) {
   WriteFileAtomic(file, std::span<const uint8_t>(
                             reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 int OpenRegularFile(const fs::path& file, int extra_flags, struct stat* info) {

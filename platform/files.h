@@ -1,10 +1,15 @@
 // Safe file writing: a file that a person would miss is written to a
 // temporary file in the same folder (".<name>.tmp-<12 hex digits>", locked
-// while it is written), flushed, and renamed over the old one.
+// while it is written), flushed, and renamed over the old one. PlaceFile is
+// the one way a file reaches its final place: from bytes, from another file
+// (moved or copied) or, through AtomicFileTemporary, from a writer that
+// produces the content itself.
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,11 +22,51 @@ namespace velta::platform {
 
 class FileError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit FileError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+  // The system's error number behind the failure (ENOSPC, EACCES, ...); 0
+  // where the failure has none (a file that is not a regular file, say).
+  int Code() const { return code_; }
+
+ private:
+  int code_ = 0;
 };
 
-// Writes the whole content; on any failure the old file stays as it was and
-// FileError names the file. Missing parent folders are created.
+// How PlaceFile puts a file in its place.
+struct PlaceOptions {
+  // Permission bits of the placed file. Without: bytes take those of the
+  // file they replace (0644 for a new file), a moved or copied file keeps
+  // the source's.
+  std::optional<unsigned> mode;
+  // Modification (and access) time, seconds since 1970. Without: bytes are
+  // stamped now, a moved or copied file keeps the source's time.
+  std::optional<std::time_t> modified;
+  // The content is flushed to the disk before the rename and the folder
+  // entry after it. A batch of many files places them without and calls
+  // SyncFolder once for each folder at the end.
+  bool durable = true;
+  // A source file stays where it is (copied) instead of being moved.
+  bool copy = false;
+};
+
+// Places `content` as `target` in one step: a reader sees the old file or
+// the whole new one, never a part. Missing parent folders are created. On
+// any failure the target stays as it was, no temporary is left behind, and
+// FileError names the target.
+void PlaceFile(std::span<const uint8_t> content, const std::filesystem::path& target, const PlaceOptions& options = {});
+// Places the regular file `source` as `target`: a rename on one file
+// system; across file systems (or for a copy) its content goes to a
+// temporary beside the target that is renamed over it, and a moved source
+// is removed afterwards. The target's folder must exist. On failure the
+// target stays as it was, a moved source stays where it was, and no
+// temporary is left behind.
+void PlaceFile(const std::filesystem::path& source, const std::filesystem::path& target,
+               const PlaceOptions& options = {});
+// Flushes what a batch of placements without `durable` wrote into the file
+// system of `folder`, the folder's entries included. FileError on failure:
+// then the batch is not safely on the disk.
+void SyncFolder(const std::filesystem::path& folder);
+
+// PlaceFile of bytes, keeping the mode of the file replaced.
 void WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> content);
 void WriteFileAtomic(const std::filesystem::path& file, std::string_view content);
 // As WriteFileAtomic, but the file gets exactly the given permission bits
@@ -33,8 +78,9 @@ void WriteFileAtomicWithMode(const std::filesystem::path& file, std::span<const 
 // A temporary file beside `file` for a writer that produces the content
 // itself (a library writing through a descriptor): named and locked like
 // WriteFileAtomic's temporaries, created with `mode` less the umask.
-// Commit() syncs it and renames it over `file` (FileError naming the file
-// when that fails); without a commit the destructor removes it.
+// Commit() places it as `file` as PlaceFile does (by default synced, with
+// the mode it was created with; FileError naming the file when that fails);
+// without a commit the destructor removes it.
 class AtomicFileTemporary {
  public:
   explicit AtomicFileTemporary(const std::filesystem::path& file, unsigned mode = 0666);
@@ -45,7 +91,7 @@ class AtomicFileTemporary {
   // Open for writing until the commit; a duplicate of it shares the lock.
   int Descriptor() const { return fd_; }
   const std::filesystem::path& Path() const { return tmp_; }
-  void Commit();
+  void Commit(const PlaceOptions& options = {});
 
  private:
   std::filesystem::path file_, dir_, tmp_;
@@ -63,6 +109,10 @@ int RemoveAtomicWriteTemporaries(const std::filesystem::path& file);
 // what killed saves of other files of that kind left there as well. For a
 // file without extension only its own temporaries.
 int RemoveStaleTemporaries(const std::filesystem::path& file);
+
+// Writes all `size` bytes to the descriptor, resuming after a signal and a
+// short write; false (errno set) when a write fails.
+bool WriteAll(int fd, const uint8_t* data, size_t size);
 
 // Opens a regular file for reading without ever blocking on a FIFO or a
 // device: FileError naming the file when it cannot be opened or is not a

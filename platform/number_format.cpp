@@ -36,7 +36,9 @@ std::u16string Pad(int v, int width) {
   return s;
 }
 
-// Days from 0001-01-01 style civil conversion (proleptic Gregorian).
+// Civil date from days since 1970-01-01 and back (proleptic Gregorian): the
+// one calendar of the stored date-times (EncodeDate, DecodeDate, and through
+// them the date-times of platform/date_time).
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;

@@ -77,101 +77,31 @@ void RemoveNoThrow(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-// Copies an open file into a new temporary file beside `target` and answers
-// its path, or an empty path (errno set).
-fs::path CopyToTemporary(int src, const fs::path& target, mode_t mode) {
-  std::string templ = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int out = ::mkostemp(templ.data(), O_CLOEXEC);
-  if (out < 0) return {};
-  char buf[1 << 16];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(src, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  if (ok && ::fchmod(out, mode) != 0) ok = false;
-  if (ok && ::fsync(out) != 0) ok = false;
-  const int saved = errno;
-  if (::close(out) != 0 && ok) ok = false;
-  if (!ok) {
-    const int e = saved != 0 ? saved : errno;
-    ::unlink(templ.c_str());
-    errno = e;
-    return {};
-  }
-  return fs::path(templ);
-}
-
-// The copy behind ReplaceServiceExe and RestoreExe.
+// The copy behind ReplaceServiceExe and RestoreExe: the program is replaced
+// in one step and keeps its mode (0755 when new); errno set on failure.
 bool InstallCopy(const fs::path& source, const fs::path& program, bool make_backup) {
-  const int src = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (src < 0) return false;
-  struct stat sst {};
-  if (::fstat(src, &sst) != 0 || !S_ISREG(sst.st_mode)) {
-    const int e = S_ISDIR(sst.st_mode) ? EISDIR : EINVAL;
-    ::close(src);
-    errno = e;
-    return false;
-  }
   struct stat pst {};
   const bool had_program = ::stat(program.c_str(), &pst) == 0;
-  const mode_t mode = had_program ? (pst.st_mode & 07777) : 0755;
-  const fs::path temp = CopyToTemporary(src, program, mode);
-  const int copy_errno = errno;
-  ::close(src);
-  if (temp.empty()) {
-    errno = copy_errno;
-    return false;
-  }
-  if (make_backup && had_program) {
-    // The old program stays as "<program>.bak": a second name of the same
-    // file (a copy where links are not supported).
-    const fs::path backup = BackupPathOf(program);
-    ::unlink(backup.c_str());
-    if (::link(program.c_str(), backup.c_str()) != 0) {
-      const int po = ::open(program.c_str(), O_RDONLY | O_CLOEXEC);
-      fs::path bak_temp;
-      if (po >= 0) {
-        bak_temp = CopyToTemporary(po, backup, mode);
-        ::close(po);
-      }
-      if (bak_temp.empty() || ::rename(bak_temp.c_str(), backup.c_str()) != 0) {
-        const int e = errno;
-        if (!bak_temp.empty()) ::unlink(bak_temp.c_str());
-        ::unlink(temp.c_str());
-        errno = e;
-        return false;
-      }
+  PlaceOptions copy;
+  copy.mode = had_program ? (pst.st_mode & 07777) : 0755u;
+  copy.copy = true;
+  try {
+    // Nothing changes unless the source can be read.
+    ::close(OpenRegularFile(source));
+    if (make_backup && had_program) {
+      // The old program stays as "<program>.bak": a second name of the same
+      // file (a copy where links are not supported).
+      const fs::path backup = BackupPathOf(program);
+      ::unlink(backup.c_str());
+      if (::link(program.c_str(), backup.c_str()) != 0) PlaceFile(program, backup, copy);
     }
-  }
-  if (::rename(temp.c_str(), program.c_str()) != 0) {
-    const int e = errno;
-    ::unlink(temp.c_str());
-    errno = e;
+    PlaceFile(source, program, copy);
+    return true;
+  } catch (const FileError& e) {
+    std::error_code ec;
+    errno = e.Code() != 0 ? e.Code() : (fs::is_directory(source, ec) ? EISDIR : EINVAL);
     return false;
   }
-  const int dir = ::open(program.parent_path().empty() ? "." : program.parent_path().c_str(),
-                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "update/shared/winapi_error.h"
+#include "platform/winapi_error.h"
 
 namespace velta::platform {
 
@@ -176,7 +176,7 @@ enum TServiceState {
 enum TServiceError : unsigned { seInvalidName = 1u, seNotInstalled = 2u, seFileNotFound = 4u };
 using TServiceErrors = unsigned;
 
-class TServiceInfo : public update::TWinAPIConsumerPublic {
+class TServiceInfo : public TWinAPIConsumerPublic {
  public:
   // The manager must outlive the object.
   TServiceInfo(const std::string& service_name, ServiceManager& manager);

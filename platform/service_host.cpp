@@ -16,6 +16,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files.h"
+
 namespace velta::platform {
 
 namespace fs = std::filesystem;
@@ -38,15 +40,18 @@ constexpr int kReqStop = 1;
 constexpr int kReqPause = 2;
 constexpr int kReqContinue = 4;
 
+// The run folder's small files (pid, state): a reader sees the old text or
+// the new one. They last no longer than the run, so nothing is synced.
 bool WriteSmallFile(const fs::path& file, const std::string& text) {
-  const fs::path tmp = file.string() + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  PlaceOptions options;
+  options.mode = 0644;
+  options.durable = false;
+  try {
+    PlaceFile(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), file, options);
+    return true;
+  } catch (const FileError&) {
+    return false;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ VELTA_PACKAGES=(
   libcurl4-openssl-dev libpcre2-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils qt6-translations-l10n
   libssl-dev
-  nginx-light
+  nginx-light clang-format
 )
 
 velta_install_packages() {

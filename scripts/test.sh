@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, runs every test through CTest,
-# then builds the core libraries' tests once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs them.
+# Installs what is missing, checks the code's layout, builds everything and
+# runs every test through CTest: the core libraries' tests in a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer, all others in the
+# optimised build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -10,7 +11,12 @@ velta_setup_ccache
 
 jobs=$(nproc)
 
-cmake --preset default
+# The layout of the code (seconds).
+./scripts/check_format.sh
+
+# The optimised build leaves the core folders' tests to the sanitizer build
+# below, which builds and runs every one of them.
+cmake --preset default -DVELTA_CORE_TESTS=OFF
 cmake --build --preset default -j "$jobs"
 # The sample installation, as run.sh leaves it.
 cmake --build --preset default --target velta_stage

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
-#include "Ausdruckbibliothek/SharedUnits/resampler.h"
 #include "Ausdruckbibliothek/SharedUnits/rtf_helper.h"
 #include "design/model/catalogue_loader.h"
 #include "design/model/design_snapshot.h"

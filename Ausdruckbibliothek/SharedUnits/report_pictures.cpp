@@ -7,7 +7,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "Ausdruckbibliothek/SharedUnits/resampler.h"
+#include "imaging/resampler.h"
 
 namespace velta::print {
 
@@ -41,8 +41,8 @@ QImage ScaleToBox(const QImage& picture, QSize box) {
   // least as large as the result, by exact block means; Lanczos-3 then takes
   // it the rest of the way, over far fewer pixels.
   const int factor = std::min(picture.width() / size.width(), picture.height() / size.height());
-  const QImage start = factor >= 2 ? ShrinkByBoxAverage(picture, factor) : picture;
-  return Resample(start, size, TResampleFilter::Lanczos3).convertToFormat(QImage::Format_RGB888);
+  const QImage start = factor >= 2 ? imaging::ShrinkByBoxAverage(picture, factor) : picture;
+  return imaging::Resample(start, size, imaging::TResampleFilter::Lanczos3).convertToFormat(QImage::Format_RGB888);
 }
 
 QImage StackArticleAndRod(const QImage& article, const QImage& rod) {
@@ -57,7 +57,8 @@ QImage StackArticleAndRod(const QImage& article, const QImage& rod) {
     std::copy_n(a.constScanLine(y), static_cast<size_t>(w) * 3, out.scanLine(y));
   }
   if (rod_h > 0) {
-    const QImage b = Resample(rod, QSize(w, rod_h), TResampleFilter::Spline).convertToFormat(QImage::Format_RGB888);
+    const QImage b = imaging::Resample(rod, QSize(w, rod_h), imaging::TResampleFilter::Spline)
+                         .convertToFormat(QImage::Format_RGB888);
     for (int y = 0; y < rod_h; ++y) {
       std::copy_n(b.constScanLine(y), static_cast<size_t>(w) * 3, out.scanLine(a.height() + y));
     }

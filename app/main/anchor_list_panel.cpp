@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/widgets/resampler.h"
 #include "app/widgets/ui_texts.h"
 #include "design/model/catalogue_loader.h"
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
+#include "imaging/resampler.h"
 #include "language/text_ids.h"
 
 namespace velta::app {
@@ -36,9 +36,9 @@ QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original) {
   const QImage image = reader.read();
   if (image.isNull()) return {};
   if (original) *original = image.size();
-  const QSize fitted = FitIntoBox(image.size(), box);
+  const QSize fitted = imaging::FitIntoBox(image.size(), box);
   if (fitted.isEmpty()) return {};
-  return QPixmap::fromImage(Resample(image, fitted, TResampleFilter::Box));
+  return QPixmap::fromImage(imaging::Resample(image, fitted, imaging::TResampleFilter::Box));
 }
 
 QString TFormDuebelAuswahl::CellText(const design::TDuebel& d, int column) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 #include "app/main/print/report_pdf.h"
 #include "platform/testing/temp_dir.h"
 

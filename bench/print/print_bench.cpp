@@ -9,7 +9,7 @@
 
 #include "Ausdruckbibliothek/SharedUnits/formel_render.h"
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 
 namespace {
 

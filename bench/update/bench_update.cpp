@@ -68,9 +68,9 @@ void BM_Reduce10000(benchmark::State& state) {
   InitUpdatePaths(UpdatePaths(), u"srv.example/update");
   const fs::path install = PathFromText(UpdatePaths().ProgramFilesCustomerDir);
 
-  TDLProgramCollection c;
   TCalcStreamCRC crc;
-  c.CRC = &crc;
+  TZlibHandler zip;
+  TDLProgramCollection c(crc, zip);
   c.IPAddress = u"srv.example/update";
   TDLProgramItem* p = c.Add();
   p->SetName(u"Velta");

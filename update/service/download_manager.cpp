@@ -261,8 +261,9 @@ class TDirectDownloadThread : public TDownloadThread {
         }
         continue;
       }
-      // The finished file replaces an older download in one step.
-      if (ReplaceFile(part, temp) != 0) {
+      // The finished file replaces an older download in one step; no sync,
+      // as for the download itself.
+      if (ReplaceFile(part, temp, /*durable=*/false) != 0) {
         Trace("\tCould not replace: " + temp.string());
         error_type = ueUnknown;
         e.Status = fsDownload_Error;

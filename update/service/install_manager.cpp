@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "update/shared/name_checks.h"
@@ -300,7 +301,7 @@ bool TInstallManager::ThreadState::DLCSInstall() {
         ~SyncOff() {
           if (zip) zip->SyncEachFile = old;
         }
-      } sync_off(c.ZIP);
+      } sync_off(c.ContainerHandler());
       // The set is installed as a whole: every file placed keeps what it
       // replaced until all are in place; a failure puts every replaced file
       // back and removes the new ones and the folders made for them. The
@@ -385,16 +386,15 @@ bool TInstallManager::ThreadState::DLCSInstall() {
       }
       // The new files must be on the disk before the old ones go.
       for (size_t k = 0; result && k < folders.size(); ++k) {
-        const int fd = ::open(folders[k].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
-        if (::syncfs(fd) != 0) {
-          const int err = errno;
+        try {
+          platform::SyncFolder(folders[k]);
+        } catch (const platform::FileError& e) {
+          const int err = e.Code();
           result = false;
           Trace(Format("\tInstall Error: %s (%s), %s",
                        err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_WRITEFAULT", SysText(err).c_str(),
                        folders[k].string().c_str()));
         }
-        ::close(fd);
       }
       if (result) {
         for (const TPlacedFile& p : placed) {

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "platform/message_socket.h"
-#include "update/shared/winapi_error.h"
+#include "platform/winapi_error.h"
 
 namespace velta::update {
 
 // One message as it arrived, with the credentials of its sender.
 using TMailslotMessage = platform::Datagram;
 
-class TMailslotBase : public TWinAPIConsumerPublic {
+class TMailslotBase : public platform::TWinAPIConsumerPublic {
  public:
   explicit TMailslotBase(std::string name);
   ~TMailslotBase() override = default;

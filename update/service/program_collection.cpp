@@ -113,97 +113,9 @@ bool ForceFolder(const fs::path& p) {
 
 }  // namespace
 
-std::string_view HResultName(uint32_t hr) {
-  switch (hr) {
-    case kE_INVALID_INDEX: return "E_INVALID_INDEX";
-    case kE_POINTER: return "E_POINTER";
-    case kSTG_E_INVALIDPOINTER: return "STG_E_INVALIDPOINTER";
-    case kSTG_E_INVALIDPARAMETER: return "STG_E_INVALIDPARAMETER";
-    case kSTG_E_FILENOTFOUND: return "STG_E_FILENOTFOUND";
-    case kSTG_E_ACCESSDENIED: return "STG_E_ACCESSDENIED";
-    case kSTG_E_INVALIDHEADER: return "STG_E_INVALIDHEADER";
-    case kSTG_E_SEEKERROR: return "STG_E_SEEKERROR";
-    case kSTG_E_READFAULT: return "STG_E_READFAULT";
-    case kSTG_E_INVALIDFUNCTION: return "STG_E_INVALIDFUNCTION";
-    case kSTG_E_INCOMPLETE: return "STG_E_INCOMPLETE";
-    case kSTG_E_MEDIUMFULL: return "STG_E_MEDIUMFULL";
-    case kSTG_E_WRITEFAULT: return "STG_E_WRITEFAULT";
-    default: return "UNKNOWN";
-  }
-}
-
-TOSVersionInfo ConfiguredOSVersion() {
-  TOSVersionInfo v;
-  v.PlatformId = static_cast<uint32_t>(
-      ReadUpdateOptionInteger(kWindowsPlatformValue, kDefaultWindowsPlatform));
-  const std::u16string text = ReadUpdateOptionString(kWindowsVersionValue, kDefaultWindowsVersion);
-  uint32_t parts[3] = {0, 0, 0};
-  size_t i = 0;
-  bool ok = !text.empty();
-  for (char16_t c : text) {
-    if (c == u'.') {
-      if (++i > 2) ok = false;
-    } else if (c >= u'0' && c <= u'9' && i < 3 && parts[i] < 100000000u) {
-      parts[i] = parts[i] * 10 + (c - u'0');
-    } else {
-      ok = false;
-    }
-  }
-  if (ok) {
-    v.MajorVersion = parts[0];
-    v.MinorVersion = parts[1];
-    v.BuildNumber = parts[2];
-  }
-  return v;
-}
-
-// ---- TDLProgramItem, TDLCount ----
-
-bool TDLProgramItem::SetName(std::u16string_view name) {
-  if (!IsValidProgramCode(name)) {
-    Trace("\tTDLProgramItem: program code refused: " + U8(name));
-    return false;
-  }
-  fName = std::u16string(name);
-  return true;
-}
-
-int32_t TDLCount::FilesDone() const {
-  std::shared_lock lock(fSync);
-  return fFilesDone;
-}
-int32_t TDLCount::FilesTotal() const {
-  std::shared_lock lock(fSync);
-  return fFilesTotal;
-}
-void TDLCount::SetFilesTotal(int32_t v) {
-  std::unique_lock lock(fSync);
-  fFilesTotal = v;
-}
-void TDLCount::Reset() {
-  std::unique_lock lock(fSync);
-  fFilesDone = fFilesTotal = 0;
-}
-void TDLCount::IncFilesDone() {
-  std::unique_lock lock(fSync);
-  ++fFilesDone;
-}
-void TDLCount::IncFilesTotal() {
-  std::unique_lock lock(fSync);
-  ++fFilesTotal;
-}
-void TDLCount::DecFilesDone() {
-  std::unique_lock lock(fSync);
-  --fFilesDone;
-}
-void TDLCount::DecFilesTotal() {
-  std::unique_lock lock(fSync);
-  --fFilesTotal;
-}
-
 // ---- TDLProgramCollection: items ----
 
-TDLProgramCollection::TDLProgramCollection() {
+TDLProgramCollection::TDLProgramCollection(TCalcStreamCRC* crc, TZlibHandler* zip) : fCRC(crc), fZIP(zip) {
   AllowWindowsFolders = ReadUpdateOptionInteger(kAllowWindowsFoldersValue, 1) != 0;
 }
 
@@ -494,31 +406,13 @@ int TDLProgramCollection::CompareLocalFile(const fs::path& local, const TFile& b
   }
 }
 
-int32_t TDLProgramCollection::CountFields(std::u16string_view text, char16_t sep) {
-  if (text.empty()) return 0;
-  return static_cast<int32_t>(std::count(text.begin(), text.end(), sep)) + 1;
-}
-
-std::u16string TDLProgramCollection::GetField(std::u16string_view text, char16_t sep,
-                                              int32_t index) {
-  if (index < 1) return {};
-  size_t start = 0;
-  for (int32_t i = 1; i < index; ++i) {
-    const size_t p = text.find(sep, start);
-    if (p == std::u16string_view::npos) return {};
-    start = p + 1;
-  }
-  const size_t end = text.find(sep, start);
-  return std::u16string(text.substr(start, end == std::u16string_view::npos ? text.npos : end - start));
-}
-
 // ---- downloaded files ----
 
 uint32_t TDLProgramCollection::GetPackedInfo(TStructInfoItem* item, TZPackedFileInfo& info) {
   uint32_t hr = kE_UNKNOWN;
   int fd = -1;
   try {
-    if (CRC == nullptr) return kE_POINTER;
+    if (fCRC == nullptr) return kE_POINTER;
     if (item == nullptr) return kSTG_E_INVALIDPOINTER;
     if (item->Inst() == nullptr || item->FileInfo() == nullptr) return kSTG_E_INVALIDPARAMETER;
     const fs::path file = PathFromText(item->Inst()->SourceFile);
@@ -560,22 +454,13 @@ uint32_t TDLProgramCollection::GetPackedInfo(TStructInfoItem* item, TZPackedFile
       return hr;
     }
     hr = kSTG_E_INVALIDFUNCTION;
-    CRC->Reset();
-    uint8_t buf[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        ::close(fd);
-        return hr;
-      }
-      if (n == 0) break;
-      CRC->Update({buf, static_cast<size_t>(n)});
-    }
+    fCRC->Reset();
+    const bool read = fCRC->UpdateFromDescriptor(fd);
     ::close(fd);
     fd = -1;
+    if (!read) return hr;
     hr = kSTG_E_INCOMPLETE;
-    if (CRC->CRC() == static_cast<uint32_t>(info.PackedCRC)) hr = kS_OK;
+    if (fCRC->CRC() == static_cast<uint32_t>(info.PackedCRC)) hr = kS_OK;
     return hr;
   } catch (...) {
     if (fd >= 0) ::close(fd);
@@ -618,20 +503,20 @@ uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_na
   sys_error = 0;
   uint32_t hr = kE_UNKNOWN;
   try {
-    if (ZIP == nullptr) return kE_POINTER;
+    if (fZIP == nullptr) return kE_POINTER;
     if (index >= fInstallFiles.size()) return kE_INVALID_INDEX;
     TStructInfoItem* e = fInstallFiles[index];
     if (e->Inst() == nullptr) return kSTG_E_INVALIDPARAMETER;
     const fs::path source = PathFromText(e->Inst()->SourceFile);
     if (!PathExists(source)) return kSTG_E_FILENOTFOUND;
     hr = kSTG_E_ACCESSDENIED;
-    ZIP->Input = source;
-    ZIP->Output = PathFromText(e->Inst()->Target);
+    fZIP->Input = source;
+    fZIP->Output = PathFromText(e->Inst()->Target);
     z_file_name.clear();
-    z_result = ZIP->UnCompress(z_file_name);
+    z_result = fZIP->UnCompress(z_file_name);
     if (z_result == zrOK) return kS_OK;
     switch (z_result) {
-      case zrInputFailed: z_file_name = ZIP->Output; break;
+      case zrInputFailed: z_file_name = fZIP->Output; break;
       case zrUnCompressionFailed:
       case zrCheckInputFailed:
       case zrIdentFailed:
@@ -639,7 +524,7 @@ uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_na
       default: break;
     }
     Trace("\tTDLProgramCollection.InstallDownload: Uncompress failed, " + z_file_name.string());
-    sys_error = ZIP->LastErrno();
+    sys_error = fZIP->LastErrno();
     if (sys_error == ENOSPC || sys_error == EDQUOT) {
       hr = kSTG_E_MEDIUMFULL;
     } else if (sys_error != 0 && sys_error != EACCES && sys_error != EPERM && sys_error != EROFS) {

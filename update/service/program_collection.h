@@ -5,6 +5,8 @@
 // local copies, operating-system dependent entries, earlier downloads, entries
 // marked for deletion); the lists of files to download and to install; the
 // post-install modules; and the check and unpacking of downloaded files.
+// Its program items, progress counters, result codes and the configured
+// system version have headers of their own.
 //
 // The trees and lists are guarded by the collection's multi-reader,
 // single-writer lock, which the callers take (BeginRead / BeginWrite); the
@@ -27,88 +29,25 @@
 #include <vector>
 
 #include "Tools/DLCommon/script_types.h"
+#include "update/service/download_count.h"
+#include "update/service/field_list.h"
+#include "update/service/file_results.h"
+#include "update/service/os_version.h"
+#include "update/service/program_item.h"
+#include "update/service/stream_crc.h"
 #include "update/service/zlib_container.h"
 
 namespace velta::update {
 
-using dlcommon::TExecModuleItem;
-using dlcommon::TFile;
-using dlcommon::TMainStructInfoCollection;
-using dlcommon::TMainStructInfoItem;
-using dlcommon::TStructInfoCollection;
-using dlcommon::TStructInfoItem;
-
-// Result codes of the file operations (HRESULT values).
-inline constexpr uint32_t kS_OK = 0;
-inline constexpr uint32_t kE_UNKNOWN = 0x80004005u;
-inline constexpr uint32_t kE_INVALID_INDEX = 0x80000585u;
-inline constexpr uint32_t kE_POINTER = 0x80004003u;
-inline constexpr uint32_t kSTG_E_INVALIDPOINTER = 0x80030009u;
-inline constexpr uint32_t kSTG_E_INVALIDPARAMETER = 0x80030057u;
-inline constexpr uint32_t kSTG_E_FILENOTFOUND = 0x80030002u;
-inline constexpr uint32_t kSTG_E_ACCESSDENIED = 0x80030005u;
-inline constexpr uint32_t kSTG_E_INVALIDHEADER = 0x800300FBu;
-inline constexpr uint32_t kSTG_E_SEEKERROR = 0x80030019u;
-inline constexpr uint32_t kSTG_E_READFAULT = 0x8003001Eu;
-inline constexpr uint32_t kSTG_E_INVALIDFUNCTION = 0x80030001u;
-inline constexpr uint32_t kSTG_E_INCOMPLETE = 0x80030201u;
-// The file system holding the target is full (or the user's quota spent).
-inline constexpr uint32_t kSTG_E_MEDIUMFULL = 0x80030070u;
-// Writing the unpacked file failed for another reason of the system.
-inline constexpr uint32_t kSTG_E_WRITEFAULT = 0x8003001Du;
-// The name the trace gives a result ("UNKNOWN" for others).
-std::string_view HResultName(uint32_t hr);
-
-// The Windows version that operating-system dependent entries are tested
-// against: a configured platform id (1 the 9x family, 2 NT) and version.
-struct TOSVersionInfo {
-  uint32_t MajorVersion = 10;
-  uint32_t MinorVersion = 0;
-  uint32_t BuildNumber = 0;
-  uint32_t PlatformId = 2;
-};
-// From the settings "WindowsPlatform" and "WindowsVersion" (default NT 10.0.0).
-TOSVersionInfo ConfiguredOSVersion();
-
-class TDLProgramItem {
- public:
-  TDLProgramItem() = default;
-
-  const std::u16string& Name() const { return fName; }
-  // A program code only (see IsValidProgramCode); anything else is refused
-  // with a trace line and the old name kept.
-  bool SetName(std::u16string_view name);
-  std::u16string DisplayName() const { return fName.empty() ? u"TDLProgramItem" : fName; }
-  std::filesystem::path FileName;
-  TMainStructInfoCollection& Items() { return fItems; }
-  bool MustHoldLocal() const { return false; }
-  bool SetHoldLocal() { return true; }
-
- private:
-  std::u16string fName;
-  TMainStructInfoCollection fItems;
-};
-
-class TDLCount {
- public:
-  int32_t FilesDone() const;
-  int32_t FilesTotal() const;
-  void SetFilesTotal(int32_t v);
-  void Reset();
-  void IncFilesDone();
-  void IncFilesTotal();
-  void DecFilesDone();
-  void DecFilesTotal();
-
- private:
-  mutable std::shared_mutex fSync;
-  int32_t fFilesDone = 0;
-  int32_t fFilesTotal = 0;
-};
-
 class TDLProgramCollection {
  public:
-  TDLProgramCollection();
+  // Without a checksum and a container handler the collection merges,
+  // reduces and compares, but answers E_POINTER to the checks and the
+  // install of downloaded files.
+  TDLProgramCollection() : TDLProgramCollection(nullptr, nullptr) {}
+  // The checksum and the container handler of the downloaded files; both
+  // belong to the caller and outlive the collection.
+  TDLProgramCollection(TCalcStreamCRC& crc, TZlibHandler& zip) : TDLProgramCollection(&crc, &zip) {}
 
   // The collection lock.
   void BeginRead() { fSync.lock_shared(); }
@@ -158,11 +97,6 @@ class TDLProgramCollection {
   int CompareLocalFile(const std::filesystem::path& local, const TFile& b, bool& ok,
                        int32_t mode);
 
-  // List splitter (texts of any length): fields separated by sep.
-  static int32_t CountFields(std::u16string_view text, char16_t sep);
-  // The index-th field (from 1); empty beyond the last.
-  static std::u16string GetField(std::u16string_view text, char16_t sep, int32_t index);
-
   // Reduction, file collection and modules; run under the write lock.
   bool Reduce();
   bool CollectFiles();
@@ -177,8 +111,8 @@ class TDLProgramCollection {
   // Configuration of the run.
   std::u16string Programs;
   std::u16string IPAddress;
-  TCalcStreamCRC* CRC = nullptr;  // not owned
-  TZlibHandler* ZIP = nullptr;    // not owned
+  // The container handler of the downloaded files (none without one).
+  TZlibHandler* ContainerHandler() const { return fZIP; }
   void SetOSVersionInfo(const TOSVersionInfo& v) {
     fOSVersionInfo = v;
     fOSVersionInfoInit = true;
@@ -207,6 +141,8 @@ class TDLProgramCollection {
   int64_t InstPackedSize() const { return fInstPackedSize; }
 
  private:
+  TDLProgramCollection(TCalcStreamCRC* crc, TZlibHandler* zip);
+
   bool MergeScript(TDLProgramItem& program);
   bool MergeEntry(TStructInfoCollection& target, TStructInfoItem& source, bool root);
   void MergeFileInfo(TFile& t, TFile& s, bool keep, bool is_new);
@@ -233,6 +169,8 @@ class TDLProgramCollection {
   bool PrepareDirModules(TStructInfoCollection& dir);
   void AddToMinSums(const TFile& f);
 
+  TCalcStreamCRC* const fCRC;  // not owned
+  TZlibHandler* const fZIP;    // not owned
   std::shared_mutex fSync;
   mutable std::mutex fCancelReduceSync;
   bool fCancelReduce = false;

@@ -76,12 +76,10 @@ TUpdateJob TDLSetupManager::GetUpdateJob() const {
 }
 
 void TDLSetupManager::CreateProgramCollection() {
-  fDLCSPrograms = std::make_unique<TDLProgramCollection>();
+  fDLCSPrograms = std::make_unique<TDLProgramCollection>(*fCRC, *fZIP);
   fDLCSPrograms->BeginWrite();
   fDLCSPrograms->IPAddress = fIPAddress;
   fDLCSPrograms->Programs = fPrograms;
-  fDLCSPrograms->CRC = fCRC.get();
-  fDLCSPrograms->ZIP = fZIP.get();
   fDLCSPrograms->EndWrite();
 }
 
@@ -93,9 +91,9 @@ bool TDLSetupManager::CheckProgramsParameter() {
   try {
     c.Clear();
     if (!fPrograms.empty()) {
-      const int32_t n = TDLProgramCollection::CountFields(fPrograms, u',');
+      const int32_t n = CountFields(fPrograms, u',');
       for (int32_t i = 1; i <= n; ++i) {
-        std::u16string field = TDLProgramCollection::GetField(fPrograms, u',', i);
+        std::u16string field = GetField(fPrograms, u',', i);
         if (field.empty()) continue;
         if (field == u"UP_AUT") field = u"UP_DEU";
         if (c.Contains(field)) continue;
@@ -154,19 +152,9 @@ uint32_t TDLSetupManager::GetFileCRC(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return kNoFileCRC;
   TCalcStreamCRC crc;
-  uint8_t buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return kNoFileCRC;
-    }
-    if (n == 0) break;
-    crc.Update({buf, static_cast<size_t>(n)});
-  }
+  const bool read = crc.UpdateFromDescriptor(fd);
   ::close(fd);
-  return crc.CRC();
+  return read ? crc.CRC() : kNoFileCRC;
 }
 
 void TDLSetupManager::UpdateLicenceCRC() {

@@ -1,6 +1,9 @@
 #include "update/service/stream_crc.h"
 
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -75,6 +78,17 @@ void TCalcStreamCRC::SetBinStream(std::istream* stream) {
 
 void TCalcStreamCRC::Update(std::span<const uint8_t> data) {
   fCRC = velta::update::Run(fCRCTable, fCRC, data.data(), data.size());
+}
+
+bool TCalcStreamCRC::UpdateFromDescriptor(int fd) {
+  uint8_t buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    Update({buf, static_cast<size_t>(n)});
+  }
 }
 
 bool TCalcStreamCRC::Calculate() { return Run(false); }

@@ -34,6 +34,8 @@ class TCalcStreamCRC {
 
   // Feeds bytes to the register.
   void Update(std::span<const uint8_t> data);
+  // Feeds what the descriptor reads up to its end; false when a read fails.
+  bool UpdateFromDescriptor(int fd);
   // From the stream's position (or from its start) to its end; the position
   // is restored. The register is not reset first. False without a stream or
   // when reading fails.

@@ -1,13 +1,9 @@
 #include "update/service/update_file_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/date_time.h"
+#include "platform/files.h"
 #include "platform/number_format.h"
 #include "platform/text.h"
 #include "update/service/service_log.h"
@@ -53,47 +49,15 @@ int32_t TUpdateFileList::GetCount(std::initializer_list<TUpdateFileStatus> statu
   return n;
 }
 
-int ReplaceFile(const fs::path& source, const fs::path& target) {
-  if (::rename(source.c_str(), target.c_str()) == 0) return 0;
-  if (errno != EXDEV) return errno;
-  // Another file system: copy next to the target, then rename over it.
-  const fs::path tmp = target.string() + ".new";
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) return errno;
-  struct stat st {};
-  ::fstat(in, &st);
-  const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                         st.st_mode & 0777);
-  if (out < 0) {
-    const int e = errno;
-    ::close(in);
-    return e;
+int ReplaceFile(const fs::path& source, const fs::path& target, bool durable) {
+  platform::PlaceOptions options;
+  options.durable = durable;
+  try {
+    platform::PlaceFile(source, target, options);
+    return 0;
+  } catch (const platform::FileError& e) {
+    return e.Code() != 0 ? e.Code() : EIO;
   }
-  char buf[65536];
-  int rc = 0;
-  for (;;) {
-    const ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      rc = errno;
-      break;
-    }
-    if (n == 0) break;
-    if (::write(out, buf, static_cast<size_t>(n)) != n) {
-      rc = errno ? errno : EIO;
-      break;
-    }
-  }
-  if (rc == 0 && ::fsync(out) != 0) rc = errno;
-  ::close(in);
-  if (::close(out) != 0 && rc == 0) rc = errno;
-  if (rc == 0 && ::rename(tmp.c_str(), target.c_str()) != 0) rc = errno;
-  if (rc != 0) {
-    ::unlink(tmp.c_str());
-    return rc;
-  }
-  ::unlink(source.c_str());
-  return 0;
 }
 
 bool TUpdateFileList::UnCompress(TZlibHandler& zip) {

@@ -89,9 +89,10 @@ bool IsModulesAllowed();
 bool IsOlderThan36Hours(double date_time);
 bool IsOlderThan36Hours(double date_time, double now);
 
-// Moves the file over target: a rename that replaces the target atomically;
-// across file systems a copy next to the target renamed over it. The old
-// target stays when anything fails. Returns 0 or an errno value.
-int ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target);
+// Moves the file over target in one step (platform::PlaceFile; across file
+// systems a copy next to the target renamed over it), synced to the disk
+// unless `durable` is false. The old target stays when anything fails.
+// Returns 0 or an errno value.
+int ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target, bool durable = true);
 
 }  // namespace velta::update

@@ -94,9 +94,9 @@ void TUpdateManager::Guarded(const char* handler, const std::function<void()>& s
 
 std::vector<std::u16string> TUpdateManager::ProgramCodes() const {
   std::vector<std::u16string> codes;
-  const int32_t n = TDLProgramCollection::CountFields(Programs(), u',');
+  const int32_t n = CountFields(Programs(), u',');
   for (int32_t i = 1; i <= n; ++i) {
-    std::u16string code = TDLProgramCollection::GetField(Programs(), u',', i);
+    std::u16string code = GetField(Programs(), u',', i);
     if (code == u"UP_AUT") code = u"UP_DEU";
     bool seen = code.empty();
     for (const auto& c : codes) seen = seen || dlcommon::CompareTextAscii(c, code) == 0;

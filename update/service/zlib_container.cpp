@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <random>
+#include <optional>
 
 #include "platform/date_time.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/version_record.h"
 #include "update/shared/name_checks.h"
@@ -61,19 +62,6 @@ int Percent(uint64_t pos, uint64_t total) {
   return p < 0 ? 0 : (p > 100 ? 100 : static_cast<int>(p));
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 ssize_t ReadSome(int fd, uint8_t* buf, size_t cap) {
   for (;;) {
     const ssize_t n = ::read(fd, buf, cap);
@@ -86,33 +74,6 @@ struct Fd {
   int fd = -1;
   ~Fd() {
     if (fd >= 0) ::close(fd);
-  }
-};
-
-// A temporary file next to the target, removed unless it was renamed.
-struct TempFile {
-  fs::path path;
-  int fd = -1;
-  bool keep = false;
-  ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!keep && !path.empty()) ::unlink(path.c_str());
-  }
-  bool Create(const fs::path& folder, const std::string& base) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    for (int attempt = 0; attempt < 16; ++attempt) {
-      char suffix[24];
-      std::snprintf(suffix, sizeof suffix, "%012llx",
-                    static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-      fs::path p = folder / ("." + base + ".part-" + suffix);
-      fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        path = std::move(p);
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
   }
 };
 
@@ -353,9 +314,14 @@ TZlibResult TZlibHandler::Compress() {
   if (in.fd < 0) return result;
 
   result = zrOutputFailed;
-  const fs::path out_dir = Output.has_parent_path() ? Output.parent_path() : fs::path(".");
-  TempFile tmp;
-  if (!Output.has_filename() || !tmp.Create(out_dir, Output.filename().string())) return result;
+  if (!Output.has_filename()) return result;
+  // Written beside the container's place and put there when complete.
+  std::optional<platform::AtomicFileTemporary> tmp;
+  try {
+    tmp.emplace(Output, 0600);
+  } catch (const platform::FileError&) {
+    return result;
+  }
 
   TZPackedFileInfo& h = fFileInfo;
   h.FileName = platform::Utf16ToCp1252(platform::Utf8ToUtf16(Input.filename().string()));
@@ -370,7 +336,7 @@ TZlibResult TZlibHandler::Compress() {
   h.BuildNumber = bd;
 
   auto header = SerializePackedFileInfo(h);
-  if (!WriteAll(tmp.fd, header.data(), header.size())) return result;
+  if (!platform::WriteAll(tmp->Descriptor(), header.data(), header.size())) return result;
 
   result = zrCompressionFailed;
   z_stream z{};
@@ -402,7 +368,7 @@ TZlibResult TZlibHandler::Compress() {
       const size_t produced = outbuf.size() - z.avail_out;
       pcrc = UpdateStreamCRC(pcrc, {outbuf.data(), produced});
       packed += produced;
-      if (!WriteAll(tmp.fd, outbuf.data(), produced)) ok = false;
+      if (!platform::WriteAll(tmp->Descriptor(), outbuf.data(), produced)) ok = false;
     } while (ok && z.avail_out == 0);
     if (OnCompressProgress) OnCompressProgress(Percent(read_total, static_cast<uint64_t>(st.st_size)));
   }
@@ -414,14 +380,15 @@ TZlibResult TZlibHandler::Compress() {
   h.PackedCRC = static_cast<int32_t>(pcrc);
   header = SerializePackedFileInfo(h);
   result = zrOutputFailed;
-  if (::pwrite(tmp.fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
-      ::fchmod(tmp.fd, 0644) != 0 || ::fsync(tmp.fd) != 0) {
+  if (::pwrite(tmp->Descriptor(), header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+    return result;
+  try {
+    platform::PlaceOptions options;
+    options.mode = 0644;
+    tmp->Commit(options);
+  } catch (const platform::FileError&) {
     return result;
   }
-  ::close(tmp.fd);
-  tmp.fd = -1;
-  if (::rename(tmp.path.c_str(), Output.c_str()) != 0) return result;
-  tmp.keep = true;
   return zrOK;
 }
 
@@ -509,8 +476,13 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   out_path = folder / platform::Utf16ToUtf8(name);
   struct stat tst {};
   if (::lstat(out_path.c_str(), &tst) == 0 && S_ISDIR(tst.st_mode)) return result;  // never a folder
-  TempFile tmp;
-  if (!tmp.Create(folder, out_path.filename().string())) return sys_fail(result);
+  std::optional<platform::AtomicFileTemporary> tmp;
+  try {
+    tmp.emplace(out_path, 0600);
+  } catch (const platform::FileError& e) {
+    fLastErrno = e.Code();
+    return result;
+  }
 
   // 9-11: unpack with the size cap, check, flush and put in place.
   result = zrUnCompressionFailed;
@@ -518,7 +490,7 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   uint32_t crc = 0;
   result = InflateChecked([&](uint8_t* b, size_t cap) { return ReadSome(in.fd, b, cap); },
                           [&](const uint8_t* d, size_t n) {
-                            if (WriteAll(tmp.fd, d, n)) return true;
+                            if (platform::WriteAll(tmp->Descriptor(), d, n)) return true;
                             fLastErrno = errno;
                             return false;
                           },
@@ -527,25 +499,18 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   if (result != zrOK) return result;
   if (HandleCRC && crc != static_cast<uint32_t>(h.CRC)) return zrCheckOutputFailed;
 
+  // The file takes the stored time and the read-only attribute.
   result = zrOutputFailed;
+  platform::PlaceOptions place;
+  place.mode = (h.Attr & 0x01) ? 0444u : 0644u;
+  place.durable = SyncEachFile;
   const std::time_t mtime = platform::UnixFromDosDateTime(static_cast<uint32_t>(h.Date));
-  if (mtime >= 0) {
-    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    ::futimens(tmp.fd, times);
-  }
-  const mode_t mode = (h.Attr & 0x01) ? 0444 : 0644;
-  if (::fchmod(tmp.fd, mode) != 0 || (SyncEachFile && ::fsync(tmp.fd) != 0)) return sys_fail(result);
-  const int closed = ::close(tmp.fd);
-  tmp.fd = -1;
-  if (closed != 0) return sys_fail(result);
-  if (::rename(tmp.path.c_str(), out_path.c_str()) != 0) return sys_fail(result);
-  tmp.keep = true;
-  if (SyncEachFile) {
-    const int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
-    }
+  if (mtime >= 0) place.modified = mtime;
+  try {
+    tmp->Commit(place);
+  } catch (const platform::FileError& e) {
+    fLastErrno = e.Code();
+    return result;
   }
   return zrOK;
 }

@@ -117,8 +117,9 @@ class TZlibHandler {
   // When set, the header's base name must equal it.
   std::u16string ExpectedName;
   // Each unpacked file is flushed to the disk before it is renamed into
-  // place. A caller that unpacks many files may turn this off and flush the
-  // file system once at the end (the rename stays atomic either way).
+  // place. A caller that unpacks many files may turn this off and flush
+  // each folder once at the end with platform::SyncFolder (the rename stays
+  // atomic either way).
   bool SyncEachFile = true;
   std::function<void(int)> OnCompressProgress;
   std::function<void(int)> OnCRCProgress;

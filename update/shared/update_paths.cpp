@@ -153,16 +153,12 @@ JsonObject TUpdateSettings::SaveToSuperObject() const {
   return o;
 }
 
-namespace {
-
-fs::path UpdateFile(std::u16string_view name) {
+fs::path UpdateFolderFile(std::u16string_view name) {
   return PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(name));
 }
 
-}  // namespace
-
 std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name) {
-  const fs::path file = UpdateFile(name);
+  const fs::path file = UpdateFolderFile(name);
   try {
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(file, ec));
@@ -178,13 +174,17 @@ std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name) {
   }
 }
 
+void LoadUpdateRecord(std::u16string_view name, const std::function<bool(const JsonObject*)>& load) {
+  const std::optional<JsonObject> obj = LoadUpdateFolderFile(name);
+  if (!load(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(name);
+}
+
 void TraceDamagedUpdateFile(std::u16string_view name) {
-  Trace("\tDamaged " + UpdateFile(name).string() + " (values that cannot be read), read as missing");
+  Trace("\tDamaged " + UpdateFolderFile(name).string() + " (values that cannot be read), read as missing");
 }
 
 void LoadUpdateSettings(bool read_autostart, TUpdateSettings& settings) {
-  const std::optional<JsonObject> obj = LoadUpdateFolderFile(kSettingsFile);
-  if (!settings.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(kSettingsFile);
+  LoadUpdateRecord(kSettingsFile, [&](const JsonObject* o) { return settings.LoadFromSuperObject(o); });
   if (read_autostart) ReadClientAutostart(settings);
 }
 
@@ -195,7 +195,7 @@ void SaveUpdateSettings(TUpdateSettings& settings, bool write_autostart) {
     } catch (...) {
     }
   }
-  SaveSuperObjectToFile(settings.SaveToSuperObject(), UpdateFile(kSettingsFile), true, false);
+  SaveSuperObjectToFile(settings.SaveToSuperObject(), UpdateFolderFile(kSettingsFile), true, false);
 }
 
 void ReadClientAutostart(TUpdateSettings& settings) {
@@ -391,13 +391,11 @@ std::u16string DecipherProxyText(std::u16string_view text) {
 }
 
 void LoadProxySettings(TProxySettings& proxy) {
-  std::optional<JsonObject> obj = LoadUpdateFolderFile(kProxySettingsFile);
-  if (!proxy.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(kProxySettingsFile);
+  LoadUpdateRecord(kProxySettingsFile, [&](const JsonObject* o) { return proxy.LoadFromSuperObject(o); });
 }
 
 void SaveProxySettings(const TProxySettings& proxy) {
-  SaveSuperObjectToFile(proxy.SaveToSuperObject(), UpdateFile(kProxySettingsFile), true, false,
-                        0600);
+  SaveSuperObjectToFile(proxy.SaveToSuperObject(), UpdateFolderFile(kProxySettingsFile), true, false, 0600);
 }
 
 }  // namespace velta::update

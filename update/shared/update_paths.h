@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -116,12 +117,18 @@ struct TUpdateSettings {
 
 TUpdateSettings GetUpdateSettingsDefaults();
 
+// The place of one of the update system's files in the "Update" folder.
+std::filesystem::path UpdateFolderFile(std::u16string_view name);
 // One of the update system's files in the "Update" folder: its object, or
 // none when it is missing; an unreadable file, or one that holds no JSON
 // object, is traced as damaged and read as missing.
 std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name);
 // The trace line for a file whose object could not be read as its record.
 void TraceDamagedUpdateFile(std::u16string_view name);
+// Reads a record of the "Update" folder through `load` (the record's
+// LoadFromSuperObject, given the file's object or none for a missing,
+// unreadable or damaged file); a false answer of `load` is traced.
+void LoadUpdateRecord(std::u16string_view name, const std::function<bool(const JsonObject*)>& load);
 
 // Reads "Settings.json" (missing, unreadable or damaged: the defaults; an
 // unreadable or damaged file with a trace line); with read_autostart,

@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path UpdateFile(std::u16string_view name) {
-  return PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(name));
-}
-
 JsonObject StepToJson(const TUpdateStateItem& s) {
   JsonObject o = JsonObject::object();
   o["StartTime"] = s.StartTime;
@@ -114,12 +110,11 @@ bool TUpdateState::LoadFromSuperObject(const JsonObject* obj) {
 }
 
 void SaveUpdateState(const TUpdateState& state) {
-  SaveSuperObjectToFile(state.SaveToSuperObject(), UpdateFile(kStateFile), true, false);
+  SaveSuperObjectToFile(state.SaveToSuperObject(), UpdateFolderFile(kStateFile), true, false);
 }
 
 void LoadUpdateState(TUpdateState& state) {
-  const std::optional<JsonObject> obj = LoadUpdateFolderFile(kStateFile);
-  if (!state.LoadFromSuperObject(obj ? &*obj : nullptr)) TraceDamagedUpdateFile(kStateFile);
+  LoadUpdateRecord(kStateFile, [&](const JsonObject* o) { return state.LoadFromSuperObject(o); });
 }
 
 TUpdateJob GetUpdateCustomerDefaults(int32_t language) {
@@ -234,7 +229,7 @@ void SaveUpdateJob(const TUpdateJob& job) {
     o["IPAddressLogon"] = platform::Utf16ToUtf8(EncipherProxyText(logon));
     SecureClear(logon);
   }
-  SaveSuperObjectToFile(o, UpdateFile(kUpdateJobFile), true, false, 0600);
+  SaveSuperObjectToFile(o, UpdateFolderFile(kUpdateJobFile), true, false, 0600);
 }
 
 void LoadUpdateJob(TUpdateJob& job) {

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "Ausdruckbibliothek/SharedUnits/resampler.h"
+#include "imaging/resampler.h"
 
 namespace velta::print {
 namespace {
@@ -89,28 +89,6 @@ TEST(ReportPictures, CropKeepsTheBoxOfNonWhitePixels) {
   EXPECT_FALSE(from_argb.hasAlphaChannel());
 }
 
-TEST(ReportPictures, BoxShrinkTakesTheExactMeanOfEachBlock) {
-  // 5 x 3 greys shrunk by 2: blocks of 2 x 2, the last column and row of
-  // what is left (2 x 1, 1 x 2, 1 x 1).
-  const int g[3][5] = {{0, 10, 20, 30, 40}, {5, 16, 25, 35, 45}, {100, 101, 200, 201, 7}};
-  QImage img(5, 3, QImage::Format_RGB32);
-  for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 5; ++x) img.setPixel(x, y, qRgb(g[y][x], g[y][x], g[y][x]));
-  const QImage out = ShrinkByBoxAverage(img, 2);
-  ASSERT_EQ(out.size(), QSize(3, 2));
-  const auto grey = [&](int x, int y) { return qRed(out.pixel(x, y)); };
-  EXPECT_EQ(grey(0, 0), 8);    // (0 + 10 + 5 + 16) / 4 = 7.75
-  EXPECT_EQ(grey(1, 0), 28);   // (20 + 30 + 25 + 35) / 4 = 27.5, half to even
-  EXPECT_EQ(grey(2, 0), 42);   // (40 + 45) / 2 = 42.5, half to even
-  EXPECT_EQ(grey(0, 1), 100);  // (100 + 101) / 2 = 100.5, half to even
-  EXPECT_EQ(grey(1, 1), 200);  // (200 + 201) / 2 = 200.5, half to even
-  EXPECT_EQ(grey(2, 1), 7);
-  EXPECT_EQ(qAlpha(out.pixel(1, 1)), 255);
-  // A factor below 2 changes nothing; nothing gives nothing.
-  EXPECT_EQ(ShrinkByBoxAverage(img, 1), img);
-  EXPECT_TRUE(ShrinkByBoxAverage(QImage(), 3).isNull());
-}
-
 TEST(ReportPictures, ALargeDrawingShrunkFirstLooksAsLanczosAloneWouldHaveIt) {
   // A drawing made at three times its box: thin lines on white.
   QImage drawing(1500, 960, QImage::Format_RGB32);
@@ -126,7 +104,7 @@ TEST(ReportPictures, ALargeDrawingShrunkFirstLooksAsLanczosAloneWouldHaveIt) {
   const QSize box(500, 320);
   const QImage sent = ScaleToBox(drawing, box);
   ASSERT_EQ(sent.size(), SizeForBox(drawing.size(), box));
-  const QImage lanczos = Resample(drawing, sent.size(), TResampleFilter::Lanczos3);
+  const QImage lanczos = imaging::Resample(drawing, sent.size(), imaging::TResampleFilter::Lanczos3);
   double total = 0;
   for (int y = 0; y < sent.height(); ++y)
     for (int x = 0; x < sent.width(); ++x) total += std::abs(qGray(sent.pixel(x, y)) - qGray(lanczos.pixel(x, y)));

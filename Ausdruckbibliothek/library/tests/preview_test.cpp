@@ -7,8 +7,8 @@
 
 #include <memory>
 
+#include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 #include "Ausdruckbibliothek/library/tests/report_fixture.h"
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::print {

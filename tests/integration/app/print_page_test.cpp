@@ -25,7 +25,7 @@
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 #include "app/main/anchor_list_panel.h"
 #include "app/main/design_view/fastening_drawing.h"
 #include "app/main/form_belastungen.h"

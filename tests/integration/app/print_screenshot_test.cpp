@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 #include "app/main/anchor_list_panel.h"
 #include "app/main/print/form_ausdruck.h"
 #include "app/main/print/form_ausdruck_menue.h"

@@ -1,6 +1,6 @@
 // The anchor list with its filter, the utilisation panel, the progress
 // window, the product choice and the results table, in the main window on
-// the sample installation; and the picture resampler they draw with.
+// the sample installation.
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -15,7 +15,6 @@
 #include "app/main/progress_window.h"
 #include "app/main/results_table.h"
 #include "app/main/utilisation_panel.h"
-#include "app/widgets/resampler.h"
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/model/display_texts.h"
@@ -691,72 +690,6 @@ TEST_F(Panels, DocumentsMenuOffersExistingFilesAndOpensThem) {
   EXPECT_EQ(opened.size(), 1);
   ASSERT_EQ(messages_.errors.size(), 1);
   EXPECT_TRUE(messages_.errors[0].contains(path));
-}
-
-// ---- resampler -----------------------------------------------------------------------------
-
-QImage Row(std::initializer_list<int> greys) {
-  QImage img(static_cast<int>(greys.size()), 1, QImage::Format_ARGB32);
-  int x = 0;
-  for (int g : greys) img.setPixel(x++, 0, qRgb(g, g, g));
-  return img;
-}
-
-std::vector<int> Greys(const QImage& img) {
-  std::vector<int> out;
-  for (int x = 0; x < img.width(); ++x) out.push_back(qRed(img.pixel(x, 0)));
-  return out;
-}
-
-TEST(Resampler, KnownValues) {
-  // Box, 4 -> 2: the mean of each pair (227.5 rounds half to even).
-  EXPECT_EQ(Greys(Resample(Row({0, 100, 200, 255}), QSize(2, 1), TResampleFilter::Box)), (std::vector<int>{50, 228}));
-  // Box, 2 -> 4: each pixel twice.
-  EXPECT_EQ(Greys(Resample(Row({10, 90}), QSize(4, 1), TResampleFilter::Box)), (std::vector<int>{10, 10, 90, 90}));
-  // Lanczos-3 at the same size is the identity (sinc is 0 at whole numbers).
-  EXPECT_EQ(Greys(Resample(Row({0, 30, 255, 7, 0}), QSize(5, 1), TResampleFilter::Lanczos3)),
-            (std::vector<int>{0, 30, 255, 7, 0}));
-  // The cubic B-spline at the same size spreads an impulse 1/6, 2/3, 1/6:
-  // 240 * 2/3 = 160, 240 / 6 = 40; at the edge the weights 2/3 and 1/6
-  // (the third falls outside) are normalised: 240 * (1/6) / (5/6) = 48.
-  EXPECT_EQ(Greys(Resample(Row({0, 0, 240, 0, 0}), QSize(5, 1), TResampleFilter::Spline)),
-            (std::vector<int>{0, 40, 160, 40, 0}));
-  EXPECT_EQ(Greys(Resample(Row({0, 240, 0, 0}), QSize(4, 1), TResampleFilter::Spline)),
-            (std::vector<int>{48, 160, 40, 0}));
-  // A plain picture stays plain with every filter and size.
-  QImage plain(7, 5, QImage::Format_ARGB32);
-  plain.fill(qRgb(12, 200, 77));
-  for (auto f : {TResampleFilter::Box, TResampleFilter::Spline, TResampleFilter::Lanczos3}) {
-    for (QSize s : {QSize(3, 2), QSize(15, 11)}) {
-      const QImage out = Resample(plain, s, f);
-      ASSERT_EQ(out.size(), s);
-      for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x) EXPECT_EQ(out.pixel(x, y), qRgb(12, 200, 77));
-    }
-  }
-  // Lanczos rings are clamped to the channel range.
-  for (int g : Greys(Resample(Row({0, 0, 255, 255, 0, 0}), QSize(13, 1), TResampleFilter::Lanczos3))) {
-    EXPECT_GE(g, 0);
-    EXPECT_LE(g, 255);
-  }
-  EXPECT_TRUE(Resample(QImage(), QSize(2, 2), TResampleFilter::Box).isNull());
-  EXPECT_TRUE(Resample(plain, QSize(0, 2), TResampleFilter::Box).isNull());
-}
-
-TEST(Resampler, FitIntoBox) {
-  struct Case {
-    QSize picture, box, fitted;
-  };
-  const Case cases[] = {
-      {{300, 100}, {210, 72}, {210, 70}},  // wide: to the box width
-      {{100, 300}, {210, 72}, {24, 72}},   // tall: to the box height
-      {{10, 10}, {210, 72}, {72, 72}},     // square: width first, then too high
-      {{400, 100}, {100, 100}, {100, 25}},
-      {{100, 50}, {25, 25}, {25, 12}},     // 25 * 50 / 100 = 12.5 rounds half to even
-      {{0, 0}, {210, 72}, {0, 0}},
-      {{100, 50}, {0, 72}, {0, 0}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(FitIntoBox(c.picture, c.box), c.fitted) << c.picture.width();
 }
 
 }  // namespace

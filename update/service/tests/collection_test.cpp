@@ -166,16 +166,16 @@ TEST(ProgramCollection, CompareLocalFile) {
 }
 
 TEST(ProgramCollection, FieldSplitterHasNoLengthLimit) {
-  EXPECT_EQ(TDLProgramCollection::CountFields(u"", u','), 0);
-  EXPECT_EQ(TDLProgramCollection::CountFields(u"a,b,", u','), 3);
-  EXPECT_EQ(TDLProgramCollection::GetField(u"a,b,", u',', 2), u"b");
-  EXPECT_EQ(TDLProgramCollection::GetField(u"a,b,", u',', 3), u"");
-  EXPECT_EQ(TDLProgramCollection::GetField(u"a,b,", u',', 4), u"");
+  EXPECT_EQ(CountFields(u"", u','), 0);
+  EXPECT_EQ(CountFields(u"a,b,", u','), 3);
+  EXPECT_EQ(GetField(u"a,b,", u',', 2), u"b");
+  EXPECT_EQ(GetField(u"a,b,", u',', 3), u"");
+  EXPECT_EQ(GetField(u"a,b,", u',', 4), u"");
   std::u16string longer;
   for (int i = 0; i < 100; ++i) longer += u"Program" + std::u16string(1, u'A' + i % 26) + u",";
   EXPECT_GT(longer.size(), 255u);
-  EXPECT_EQ(TDLProgramCollection::CountFields(longer, u','), 101);
-  EXPECT_EQ(TDLProgramCollection::GetField(longer, u',', 100), u"ProgramV");
+  EXPECT_EQ(CountFields(longer, u','), 101);
+  EXPECT_EQ(GetField(longer, u',', 100), u"ProgramV");
 }
 
 TEST(ProgramCollection, ProgramCodesAreChecked) {
@@ -206,12 +206,12 @@ TEST(ProgramCollection, PackedInfoChecksCloseTheFileOnEveryPath) {
   velta::testing::TempDir tmp;
   testing::WriteText(tmp / "src" / "a.dll", "library bytes");
   const std::vector<uint8_t> good = testing::ReadBytes(testing::Pack(tmp / "src" / "a.dll"));
-  TDLProgramCollection c;
   TCalcStreamCRC crc;
+  TZlibHandler zip;
   TStructInfoItem item;
   TZPackedFileInfo info;
-  EXPECT_EQ(c.GetPackedInfo(&item, info), kE_POINTER);
-  c.CRC = &crc;
+  EXPECT_EQ(TDLProgramCollection().GetPackedInfo(&item, info), kE_POINTER);
+  TDLProgramCollection c(crc, zip);
   EXPECT_EQ(c.GetPackedInfo(nullptr, info), kSTG_E_INVALIDPOINTER);
   item.FreeInstObject();
   EXPECT_EQ(c.GetPackedInfo(&item, info), kSTG_E_INVALIDPARAMETER);

@@ -58,9 +58,9 @@ struct ReduceTraceCapture {
 
 // One program "Velta" whose script the function builds; merged.
 struct Scripted {
-  TDLProgramCollection c;
   TCalcStreamCRC crc;
   TZlibHandler zip;
+  TDLProgramCollection c{crc, zip};
   explicit Scripted(const std::function<void(TMainStructInfoCollection&)>& build) {
     TDLProgramItem* p = c.Add();
     p->SetName(u"Velta");
@@ -69,8 +69,6 @@ struct Scripted {
     c.Clear();
     c.IPAddress = u"srv.example/update";
     c.Programs = u"Velta,";
-    c.CRC = &crc;
-    c.ZIP = &zip;
   }
   TStructInfoCollection& Root(size_t i = 0) { return c.MergedItems().MainItem(i)->Dir()->Items(); }
   TStructInfoItem* Find(TStructInfoCollection& dir, const char16_t* name) {

@@ -276,11 +276,9 @@ TEST(FileManager, ChecksScriptsOnItsThread) {
   const fs::path file = m.env.dir() / "VT.xml";
   ASSERT_TRUE(script.SaveToFile(file));
 
-  TDLProgramCollection c;
   TCalcStreamCRC crc;
   TZlibHandler zip;
-  c.CRC = &crc;
-  c.ZIP = &zip;
+  TDLProgramCollection c(crc, zip);
   c.IPAddress = u"srv.example/update";
   c.Add()->SetName(u"VT");
   c.Item(0)->FileName = file;
@@ -311,11 +309,9 @@ TEST(FileManager, BusyAndFailedReductionEndInTheErrorEvent) {
   FileEntry(d, u"ok.txt", "x")->FileInfo()->PName = u"../../evil.zlf";  // fails the reduction
   const fs::path file = m.env.dir() / "VT.xml";
   ASSERT_TRUE(script.SaveToFile(file));
-  TDLProgramCollection c;
   TCalcStreamCRC crc;
   TZlibHandler zip;
-  c.CRC = &crc;
-  c.ZIP = &zip;
+  TDLProgramCollection c(crc, zip);
   c.IPAddress = u"srv.example/update";
   c.Add()->SetName(u"VT");
   c.Item(0)->FileName = file;
@@ -360,11 +356,9 @@ TEST(FileManager, CancelCallsNoEvent) {
   }
   const fs::path file = m.env.dir() / "VT.xml";
   ASSERT_TRUE(script.SaveToFile(file));
-  TDLProgramCollection c;
   TCalcStreamCRC crc;
   TZlibHandler zip;
-  c.CRC = &crc;
-  c.ZIP = &zip;
+  TDLProgramCollection c(crc, zip);
   c.IPAddress = u"srv.example/update";
   c.Add()->SetName(u"VT");
   c.Item(0)->FileName = file;

@@ -1,5 +1,5 @@
-// The common base of the wrappers of system calls in the update system
-// (message slots, service control): after a call fails, the wrapper calls one
+// The common base of the wrappers of system calls of the services (the
+// update service's message slots, service control): after a call fails, the wrapper calls one
 // of two handlers, which take the calling thread's error code (errno) and its
 // message, build a full message text, remember all three, and raise
 // EWinAPIException unless the object was told not to raise.
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace velta::update {
+namespace velta::platform {
 
 class EWinAPIException : public std::runtime_error {
  public:
@@ -57,4 +57,4 @@ class TWinAPIConsumerPublic : public TWinAPIConsumer {
   std::string ClassName() const override { return "TWinAPIConsumerPublic"; }
 };
 
-}  // namespace velta::update
+}  // namespace velta::platform

@@ -10,7 +10,7 @@
 #include <QImage>
 #include <QSize>
 
-namespace velta::print {
+namespace velta::imaging {
 
 enum class TResampleFilter { Box, Spline, Lanczos3 };
 
@@ -36,4 +36,4 @@ QImage ShrinkByBoxAverage(const QImage& src, int factor);
 // picture or box gives the empty size.
 QSize FitIntoBox(QSize picture, QSize box);
 
-}  // namespace velta::print
+}  // namespace velta::imaging

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "update/shared/winapi_error.h"
+#include "platform/winapi_error.h"
 
-namespace velta::update {
+namespace velta::platform {
 namespace {
 
 class Slot : public TWinAPIConsumerPublic {
@@ -59,4 +59,4 @@ TEST(WinAPIConsumer, FullTextsAndRaising) {
 }
 
 }  // namespace
-}  // namespace velta::update
+}  // namespace velta::platform

@@ -1,4 +1,4 @@
-#include "Ausdruckbibliothek/SharedUnits/resampler.h"
+#include "imaging/resampler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-namespace velta::print {
+namespace velta::imaging {
 
 namespace {
 
@@ -248,4 +248,4 @@ QSize FitIntoBox(QSize picture, QSize box) {
   return {std::max(w, 1), std::max(h, 1)};
 }
 
-}  // namespace velta::print
+}  // namespace velta::imaging

@@ -1,9 +1,9 @@
-#include "update/shared/winapi_error.h"
+#include "platform/winapi_error.h"
 
 #include <cerrno>
 #include <cstring>
 
-namespace velta::update {
+namespace velta::platform {
 
 namespace {
 
@@ -53,4 +53,4 @@ void TWinAPIConsumer::HandleLastAPIError(std::string_view method_name, std::stri
 
 void TWinAPIConsumer::RaiseWinAPIException(const std::string& msg) { throw EWinAPIException(msg); }
 
-}  // namespace velta::update
+}  // namespace velta::platform

@@ -1,4 +1,4 @@
-#include "Ausdruckbibliothek/library/tools/sample_report_data.h"
+#include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Checks that every C and C++ file in the repository has the layout of
+# .clang-format. Lists the files that differ and fails if there are any;
+# with --fix it formats them in place instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+fmt=$(command -v clang-format-14 || command -v clang-format || true)
+if [ -z "$fmt" ]; then
+  echo "clang-format is not installed (Debian package clang-format)" >&2
+  exit 1
+fi
+mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h')
+if [ "${1:-}" = "--fix" ]; then
+  printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 "$fmt" -i
+  exit 0
+fi
+bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 "$fmt" --dry-run 2>&1 |
+  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: warning: code should be clang-formatted.*/\1/p' | sort -u)
+if [ -n "$bad" ]; then
+  echo "These files differ from .clang-format (run scripts/check_format.sh --fix):" >&2
+  echo "$bad" >&2
+  exit 1
+fi
+echo "Formatting: ${#files[@]} files match .clang-format."
