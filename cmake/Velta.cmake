@@ -10,7 +10,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # velta_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                [ENVIRONMENT <VAR=value...>] [CASES | SHARDS <n>])
+#                [ENVIRONMENT <VAR=value...>] [CASES | SHARDS <n>] [DISPLAY])
 # A GoogleTest executable registered with CTest. A unit-test executable is one
 # CTest test that runs all its cases in one process (starting a process per
 # case costs more than most cases take, most of all under the sanitizers);
@@ -27,7 +27,7 @@ endif()
 # compiles and runs each of them once.
 option(VELTA_CORE_TESTS "Build and register the core folders' tests also when not sanitizing" ON)
 function(velta_add_test name)
-  cmake_parse_arguments(T "CASES" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CASES;DISPLAY" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(VELTA_CORE_SCOPE AND NOT VELTA_CORE_TESTS AND NOT VELTA_SANITIZE)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
@@ -71,6 +71,13 @@ function(velta_add_test name)
       endif()
     endif()
   endforeach()
+
+  # Tests that show windows on a real display get an X server of their own
+  # per test process, so that tests running side by side cannot move each
+  # other's pointer or cover each other's windows.
+  if(T_DISPLAY)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/with_display.sh)
+  endif()
 
   if(T_CASES)
     gtest_discover_tests(${name}
