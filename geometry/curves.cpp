@@ -34,8 +34,7 @@ void ArcPoints(int32_t segments, TPointList& points, double radius, double s, do
   const int32_t count = SweepCount(sweep, 1e-6, segments, segments);
   const double step = sweep / (count - 1);
   TPoint3DList list;
-  for (int32_t k = 0; k < count; ++k)
-    list.Add({radius * std::cos(s + k * step), radius * std::sin(s + k * step), 0});
+  for (int32_t k = 0; k < count; ++k) list.Add({radius * std::cos(s + k * step), radius * std::sin(s + k * step), 0});
   points = list.ToPointList();
 }
 
@@ -90,8 +89,8 @@ void EllipseArcPoints(const TPoint3D& major_axis, TPointList& points, double rat
   }
 }
 
-void EllipseArcPointsAt(const TPoint3D& center, const TPoint3D& major_axis, TPointList& points, double ratio,
-                        double s, double e) {
+void EllipseArcPointsAt(const TPoint3D& center, const TPoint3D& major_axis, TPointList& points, double ratio, double s,
+                        double e) {
   EllipseArcPoints(major_axis, points, ratio, s, e);
   for (TPoint3D& p : points) p = VectorAdd(p, center);
 }
@@ -145,8 +144,10 @@ void AppendBulgeSegment(const TPoint3D& p1, const TPoint3D& p2, double b, int32_
   double r = 0;
   BulgeArcCenter(p1, p2, b, c, r);
   double a1 = 0, a2 = 0;
-  if (b > 0) ArcAnglesFromPoints(c, p1, p2, a1, a2);
-  else ArcAnglesFromPoints(c, p2, p1, a1, a2);
+  if (b > 0)
+    ArcAnglesFromPoints(c, p1, p2, a1, a2);
+  else
+    ArcAnglesFromPoints(c, p2, p1, a1, a2);
   const double sweep = a2 - a1;
   const int32_t count = SweepCount(sweep, 1e-6, 32, segments);
   const double step = sweep / (count - 1);
@@ -181,8 +182,8 @@ void BulgeVertexListToPoints(const TVertexList& vertices, int32_t flag70, uint8_
   points = out.ToPointList();
 }
 
-void FitPointsToControlPoints(TPointList4D& d, const TPointList& f, const TDoubleArray& knots,
-                              const TPoint3D& t0, const TPoint3D& t1, TPointList4D& result) {
+void FitPointsToControlPoints(TPointList4D& d, const TPointList& f, const TDoubleArray& knots, const TPoint3D& t0,
+                              const TPoint3D& t1, TPointList4D& result) {
   const int32_t n = static_cast<int32_t>(f.size()) - 1;
   if (n < 0) {
     result = d;
@@ -197,7 +198,8 @@ void FitPointsToControlPoints(TPointList4D& d, const TPointList& f, const TDoubl
     return TPoint3D{e.x, e.y, e.z};
   };
   std::vector<double> delta(static_cast<size_t>(std::max(n, 0)));
-  for (int32_t i = 0; i < n; ++i) delta[i] = knots.at(static_cast<size_t>(i) + 4) - knots.at(static_cast<size_t>(i) + 3);
+  for (int32_t i = 0; i < n; ++i)
+    delta[i] = knots.at(static_cast<size_t>(i) + 4) - knots.at(static_cast<size_t>(i) + 3);
   auto dl = [&](int32_t i) { return (i < 0 || i >= n) ? 0.0 : delta[i]; };
   set(1, PointPlusScaledVector(f[0], t0, dl(0) / 3));
   set(n + 1, PointPlusScaledVector(f[n], t1, dl(n - 1) / 3));
@@ -265,8 +267,8 @@ RandomSource& DefaultRandomSource() {
   return source;
 }
 
-void RoughEdgePoints(const TPoint3D& a, const TPoint3D& b, const TPoint3D& direction, double amplitude,
-                     int32_t count, uint8_t kind, TPointList& points, RandomSource& random) {
+void RoughEdgePoints(const TPoint3D& a, const TPoint3D& b, const TPoint3D& direction, double amplitude, int32_t count,
+                     uint8_t kind, TPointList& points, RandomSource& random) {
   if (count < 0) count = 0;
   points.assign(static_cast<size_t>(count) + 2, TPoint3D{});
   points[0] = a;

@@ -13,8 +13,8 @@
 namespace velta::geo {
 
 void ArcPoints(int32_t segments, TPointList& points, double radius, double start_angle, double end_angle);
-void ArcPointsAt(const TPoint3D& center, int32_t segments, TPointList& points, double radius,
-                 double start_angle, double end_angle);
+void ArcPointsAt(const TPoint3D& center, int32_t segments, TPointList& points, double radius, double start_angle,
+                 double end_angle);
 // segments + 1 points, the first repeated at the end.
 void CirclePoints(uint8_t segments, TPointList& points, double radius);
 // The points of CirclePoints with radius 1, made once per segment count and
@@ -58,9 +58,7 @@ class RandomSource {
 class SeededRandomSource : public RandomSource {
  public:
   explicit SeededRandomSource(uint32_t seed) : gen_(seed) {}
-  int32_t UniformInt(int32_t lo, int32_t hi) override {
-    return std::uniform_int_distribution<int32_t>(lo, hi)(gen_);
-  }
+  int32_t UniformInt(int32_t lo, int32_t hi) override { return std::uniform_int_distribution<int32_t>(lo, hi)(gen_); }
 
  private:
   std::mt19937 gen_;
@@ -72,8 +70,7 @@ RandomSource& DefaultRandomSource();
 // direction (kind 0: 0 .. +amplitude, kind 1: 0 .. -amplitude, kind 2:
 // -|amplitude| .. +|amplitude|, in steps of 1/100; other kinds: none). A
 // negative count is taken as 0.
-void RoughEdgePoints(const TPoint3D& a, const TPoint3D& b, const TPoint3D& direction, double amplitude,
-                     int32_t count, uint8_t kind, TPointList& points,
-                     RandomSource& random = DefaultRandomSource());
+void RoughEdgePoints(const TPoint3D& a, const TPoint3D& b, const TPoint3D& direction, double amplitude, int32_t count,
+                     uint8_t kind, TPointList& points, RandomSource& random = DefaultRandomSource());
 
 }  // namespace velta::geo

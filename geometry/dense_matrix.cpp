@@ -190,8 +190,8 @@ void TMatrix::TakeMatrixPart(int32_t x, int32_t y, int32_t x1, int32_t y1, TMatr
   a.CopyFromMatrix(part);
 }
 
-void TMatrix::TakePartsOfMatrixPart(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t v, int32_t w,
-                                    int32_t /*v1*/, int32_t /*w1*/, TMatrix& a) const {
+void TMatrix::TakePartsOfMatrixPart(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t v, int32_t w, int32_t /*v1*/,
+                                    int32_t /*w1*/, TMatrix& a) const {
   const TMatrix src = *this;  // a may be this matrix
   for (int32_t c = x; c <= x1; ++c)
     for (int32_t r = y; r <= y1; ++r) a.SetItem(v + c - x, w + r - y, src.GetItem(c, r));

@@ -24,8 +24,7 @@ class EMathError : public std::runtime_error {
 // 1-based pivot number. The receiver is left unchanged.
 class ESingularMatrix : public EMathError {
  public:
-  explicit ESingularMatrix(int32_t pivot)
-      : EMathError("Null-Wert in der Matrixdiagonalen"), pivot_(pivot) {}
+  explicit ESingularMatrix(int32_t pivot) : EMathError("Null-Wert in der Matrixdiagonalen"), pivot_(pivot) {}
   int32_t Pivot() const { return pivot_; }
 
  private:
@@ -93,8 +92,8 @@ class TMatrix {
   void MulMatrix(const TMatrix& s, const TMatrix& t);
   // a := block of columns x..x1, rows y..y1; std::out_of_range outside.
   void TakeMatrixPart(int32_t x, int32_t y, int32_t x1, int32_t y1, TMatrix& a) const;
-  void TakePartsOfMatrixPart(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t v, int32_t w,
-                             int32_t v1, int32_t w1, TMatrix& a) const;
+  void TakePartsOfMatrixPart(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t v, int32_t w, int32_t v1, int32_t w1,
+                             TMatrix& a) const;
   void PlaceMatrixPart(const TMatrix& a, int32_t x, int32_t y);
   void AddAndPlaceMatrixPart(const TMatrix& a, int32_t x, int32_t y);
 

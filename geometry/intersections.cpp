@@ -59,8 +59,7 @@ bool LineLineIntersectionParams(const TPoint3D& p1, const TPoint3D& p2, const TP
   const long double q4 = q * q * q * q;
   if (!(std::fabs(q4) <= 1e-5L)) return false;
   point = PointPlusScaledVector(p1, u, static_cast<double>(s));
-  if (segments_only)
-    result = result && -eps <= s && s <= 1 + eps && -eps <= t && t <= 1 + eps;
+  if (segments_only) result = result && -eps <= s && s <= 1 + eps && -eps <= t && t <= 1 + eps;
   return result;
 }
 
@@ -109,8 +108,7 @@ bool LineCircleIntersection(const TPoint3D& p_in, const TPoint3D& d_in, const TP
 bool PointOnCurveArc(const PlanarCurve& curve, const TPoint3D& world_point, double tolerance) {
   TPoint3D s, e;
   switch (curve.kind) {
-    case PlanarCurve::Kind::Circle:
-      return true;
+    case PlanarCurve::Kind::Circle: return true;
     case PlanarCurve::Kind::Arc:
       s = PolarPointDeg(curve.center, curve.radius, curve.start_angle * 180 / Pi);
       e = PolarPointDeg(curve.center, curve.radius, curve.end_angle * 180 / Pi);
@@ -211,8 +209,10 @@ bool IntersectCircleCircle(const TPoint3D& center_a, const TPoint3D& normal_a, c
   };
   if (la.Count() == 2 && lb.Count() == 2) {
     for (int i = 0; i < 2; ++i) {
-      if (match(la[i], lb[0])) add(la[i]);
-      else if (match(la[i], lb[1])) add(la[i]);
+      if (match(la[i], lb[0]))
+        add(la[i]);
+      else if (match(la[i], lb[1]))
+        add(la[i]);
     }
   } else if (la.Count() == 2 && lb.Count() == 1) {
     for (int i = 0; i < 2; ++i)
@@ -252,8 +252,8 @@ bool IntersectCircleArc(const TPoint3D& circle_center, const TPoint3D& circle_no
 
 bool CircleBulgeArcIntersection(const TPoint3D& circle_center, const TPoint3D& circle_normal,
                                 const TPoint3D& bulge_center, const TPoint3D& bulge_normal, double circle_radius,
-                                double bulge_radius, bool positive, const TPoint3D& seg_start,
-                                const TPoint3D& seg_end, TPoint3DList& points) {
+                                double bulge_radius, bool positive, const TPoint3D& seg_start, const TPoint3D& seg_end,
+                                TPoint3DList& points) {
   return CircleWithRestricted(
       PlanarCurve::Circle(circle_center, circle_normal, circle_radius),
       PlanarCurve::Bulge(bulge_center, bulge_normal, bulge_radius, positive, seg_start, seg_end), points);
@@ -292,11 +292,10 @@ bool ArcBulgeArcIntersection(const TPoint3D& arc_center, const TPoint3D& arc_nor
       PlanarCurve::Bulge(bulge_center, bulge_normal, bulge_radius, positive, seg_start, seg_end), points);
 }
 
-bool BulgeArcBulgeArcIntersection(const TPoint3D& center_a, const TPoint3D& normal_a, double radius_a,
-                                  bool positive_a, const TPoint3D& start_a, const TPoint3D& end_a,
-                                  const TPoint3D& center_b, const TPoint3D& normal_b, double radius_b,
-                                  bool positive_b, const TPoint3D& start_b, const TPoint3D& end_b,
-                                  TPoint3DList& points) {
+bool BulgeArcBulgeArcIntersection(const TPoint3D& center_a, const TPoint3D& normal_a, double radius_a, bool positive_a,
+                                  const TPoint3D& start_a, const TPoint3D& end_a, const TPoint3D& center_b,
+                                  const TPoint3D& normal_b, double radius_b, bool positive_b, const TPoint3D& start_b,
+                                  const TPoint3D& end_b, TPoint3DList& points) {
   return RestrictedCurvesIntersection(PlanarCurve::Bulge(center_a, normal_a, radius_a, positive_a, start_a, end_a),
                                       PlanarCurve::Bulge(center_b, normal_b, radius_b, positive_b, start_b, end_b),
                                       points);

@@ -30,8 +30,7 @@ bool LineZPlaneIntersection(const TPoint3D& p, const TPoint3D& d, bool segments_
 bool LineCircleIntersection(const TPoint3D& p, const TPoint3D& d, const TPoint3D& center, const TPoint3D& extrusion,
                             double radius, bool segments_only, TPoint3DList& points);
 bool LineArcIntersection(const TPoint3D& p, const TPoint3D& d, const TPoint3D& center, const TPoint3D& extrusion,
-                         double radius, double start_angle, double end_angle, bool segments_only,
-                         TPoint3DList& points);
+                         double radius, double start_angle, double end_angle, bool segments_only, TPoint3DList& points);
 bool LineBulgeArcIntersection(const TPoint3D& p, const TPoint3D& d, const TPoint3D& bulge_center,
                               const TPoint3D& extrusion, double radius, bool positive, const TPoint3D& seg_start,
                               const TPoint3D& seg_end, bool segments_only, TPoint3DList& points);
@@ -71,8 +70,8 @@ bool IntersectCircleArc(const TPoint3D& circle_center, const TPoint3D& circle_no
                         double arc_end, TPoint3DList& points);
 bool CircleBulgeArcIntersection(const TPoint3D& circle_center, const TPoint3D& circle_normal,
                                 const TPoint3D& bulge_center, const TPoint3D& bulge_normal, double circle_radius,
-                                double bulge_radius, bool positive, const TPoint3D& seg_start,
-                                const TPoint3D& seg_end, TPoint3DList& points);
+                                double bulge_radius, bool positive, const TPoint3D& seg_start, const TPoint3D& seg_end,
+                                TPoint3DList& points);
 // Two restricted curves (arc or bulge arc each).
 bool RestrictedCurvesIntersection(const PlanarCurve& a, const PlanarCurve& b, TPoint3DList& points);
 bool ArcArcIntersection(const TPoint3D& center_a, const TPoint3D& normal_a, double radius_a, double start_a,
@@ -82,11 +81,10 @@ bool ArcBulgeArcIntersection(const TPoint3D& arc_center, const TPoint3D& arc_nor
                              double arc_start, double arc_end, const TPoint3D& bulge_center,
                              const TPoint3D& bulge_normal, double bulge_radius, bool positive,
                              const TPoint3D& seg_start, const TPoint3D& seg_end, TPoint3DList& points);
-bool BulgeArcBulgeArcIntersection(const TPoint3D& center_a, const TPoint3D& normal_a, double radius_a,
-                                  bool positive_a, const TPoint3D& start_a, const TPoint3D& end_a,
-                                  const TPoint3D& center_b, const TPoint3D& normal_b, double radius_b,
-                                  bool positive_b, const TPoint3D& start_b, const TPoint3D& end_b,
-                                  TPoint3DList& points);
+bool BulgeArcBulgeArcIntersection(const TPoint3D& center_a, const TPoint3D& normal_a, double radius_a, bool positive_a,
+                                  const TPoint3D& start_a, const TPoint3D& end_a, const TPoint3D& center_b,
+                                  const TPoint3D& normal_b, double radius_b, bool positive_b, const TPoint3D& start_b,
+                                  const TPoint3D& end_b, TPoint3DList& points);
 
 // What the entity routines read of the CAD library's entities. For an entity
 // of a block list the stored coordinates are block-local and in_block with
@@ -100,7 +98,7 @@ struct LineEntityData {
   EntityPlacement placement;
 };
 struct CircleEntityData {
-  TPoint3D Fp1{};                  // centre in the OCS of FExtrusion
+  TPoint3D Fp1{};  // centre in the OCS of FExtrusion
   TPoint3D FExtrusion{0, 0, 1};
   double FRadius = 0;
   EntityPlacement placement;

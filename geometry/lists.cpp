@@ -36,8 +36,10 @@ void TPoint3DList::Clear() {
 
 void TPoint3DList::Grow() {
   int32_t delta = 4;
-  if (FCapacity > 64) delta = FCapacity / 4;
-  else if (FCapacity > 8) delta = 16;
+  if (FCapacity > 64)
+    delta = FCapacity / 4;
+  else if (FCapacity > 8)
+    delta = 16;
   FItems.resize(static_cast<size_t>(FCapacity) + delta);
   FCapacity = static_cast<int32_t>(FItems.size());
 }

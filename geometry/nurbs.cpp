@@ -10,8 +10,7 @@ namespace velta::geo {
 void TNurbsControlList::GetFromPointList(const TPointList4D& points) { FItems = points; }
 
 void TNurbsControlList::GetFromPointList(const TPointList& points, const TDoubleArray& weights) {
-  if (weights.size() < points.size())
-    throw std::invalid_argument("fewer weights than control points");
+  if (weights.size() < points.size()) throw std::invalid_argument("fewer weights than control points");
   FItems.clear();
   for (size_t i = 0; i < points.size(); ++i) FItems.push_back({points[i].x, points[i].y, points[i].z, weights[i]});
 }
@@ -77,8 +76,8 @@ namespace {
 
 TPoint3D Mid(const TPoint3D& a, const TPoint3D& b) { return MidPoint(a, b); }
 
-void Split(const TPoint3D& b0, const TPoint3D& b1, const TPoint3D& b2, const TPoint3D& b3, double tol,
-           int depth, TPoint3DList& out) {
+void Split(const TPoint3D& b0, const TPoint3D& b1, const TPoint3D& b2, const TPoint3D& b3, double tol, int depth,
+           TPoint3DList& out) {
   const TPoint3D ab = Mid(b0, b1), bc = Mid(b1, b2), cd = Mid(b2, b3);
   const TPoint3D abc = Mid(ab, bc), bcd = Mid(bc, cd);
   const TPoint3D m = Mid(abc, bcd);

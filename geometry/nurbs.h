@@ -63,8 +63,7 @@ class TNurbs {
   void NurbSpline2(double tolerance, const TPointList& fitpoints, TPoint3DList& out) const;
 
  private:
-  void Refine(const TPoint3D& p, const TPoint3D& q, double u, double v, double tol, int depth,
-              TPointList& out) const;
+  void Refine(const TPoint3D& p, const TPoint3D& q, double u, double v, double tol, int depth, TPointList& out) const;
 
   int32_t FOrdnung = 4;
   TNurbsControlList FControlPoints;

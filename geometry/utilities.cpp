@@ -97,8 +97,8 @@ void RotatePointXY(const TPoint3D& center, const TPoint3D& p, TPoint3D& r, doubl
   v.z = 0;
   r = PolarPointDeg(center, d, angle_deg + VectorAngleXY(v));
 }
-void RotatePointAroundAxis(const TPoint3D& p, const TPoint3D& center, const TPoint3D& axis,
-                           TPoint3D& r, double angle_deg) {
+void RotatePointAroundAxis(const TPoint3D& p, const TPoint3D& center, const TPoint3D& axis, TPoint3D& r,
+                           double angle_deg) {
   const double t = angle_deg * Pi / 180;
   const TPoint3D v = VectorSubtract(p, center);
   const TPoint3D u = VectorNormalize(axis);
@@ -309,8 +309,7 @@ void InverseTransformPoint(const Matrix& m, const TPoint3D& p, TPoint3D& r) {
   InvertMatrix(inv);
   r = TransformPoint(p, inv);
 }
-float Determinant3x3(float a1, float a2, float a3, float b1, float b2, float b3, float c1, float c2,
-                     float c3) {
+float Determinant3x3(float a1, float a2, float a3, float b1, float b2, float b3, float c1, float c2, float c3) {
   return a1 * (b2 * c3 - b3 * c2) - b1 * (a2 * c3 - a3 * c2) + c1 * (a2 * b3 - a3 * b2);
 }
 
@@ -334,8 +333,7 @@ float Minor(const double (&m)[4][4], int row, int col) {
 }  // namespace
 
 float MatrixDeterminant(const Matrix& m) {
-  const float d0 = Minor(m.val, 0, 0), d1 = Minor(m.val, 0, 1), d2 = Minor(m.val, 0, 2),
-              d3 = Minor(m.val, 0, 3);
+  const float d0 = Minor(m.val, 0, 0), d1 = Minor(m.val, 0, 1), d2 = Minor(m.val, 0, 2), d3 = Minor(m.val, 0, 3);
   return static_cast<float>(m.val[0][0]) * d0 - static_cast<float>(m.val[0][1]) * d1 +
          static_cast<float>(m.val[0][2]) * d2 - static_cast<float>(m.val[0][3]) * d3;
 }
@@ -365,8 +363,7 @@ void InvertMatrixAdjoint(Matrix& m) {
 
 TPointList CubeCornerPoints(const TPoint3D& mn, const TPoint3D& mx) {
   TPointList p(8);
-  for (int i = 0; i < 8; ++i)
-    p[i] = {(i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z};
+  for (int i = 0; i < 8; ++i) p[i] = {(i & 1) ? mx.x : mn.x, (i & 2) ? mx.y : mn.y, (i & 4) ? mx.z : mn.z};
   return p;
 }
 void BoxCornerPoints(const TPoint3D& corner1, const TPoint3D& corner2, TPointList& points) {

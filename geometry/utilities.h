@@ -83,8 +83,8 @@ double VectorAngleXY(const TPoint3D& v);
 // result takes center's z.
 void RotatePointXY(const TPoint3D& center, const TPoint3D& p, TPoint3D& r, double angle_deg);
 // Rodrigues' rotation about the axis through center (right-handed).
-void RotatePointAroundAxis(const TPoint3D& p, const TPoint3D& center, const TPoint3D& axis,
-                           TPoint3D& r, double angle_deg);
+void RotatePointAroundAxis(const TPoint3D& p, const TPoint3D& center, const TPoint3D& axis, TPoint3D& r,
+                           double angle_deg);
 // Foot of the perpendicular from p onto the line ab; p when a and b coincide.
 void ProjectPointOnLine(const TPoint3D& p, const TPoint3D& a, const TPoint3D& b, TPoint3D& r);
 double PointLineDistance(const TPoint3D& p, const TPoint3D& a, const TPoint3D& b);
@@ -93,8 +93,7 @@ double PointLineDistance(const TPoint3D& p, const TPoint3D& a, const TPoint3D& b
 bool PointInScreenRect(const ScreenPoint& p, const ScreenPoint& corner1, const ScreenPoint& corner2);
 // Both ends inside the rectangle top-left corner1, bottom-right corner2, left
 // and top edges inside, right and bottom edges outside.
-bool LineInsideRect(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& corner1,
-                    const ScreenPoint& corner2);
+bool LineInsideRect(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& corner1, const ScreenPoint& corner2);
 bool LineIntersectsRect(const ScreenPoint& a, const ScreenPoint& b, const ScreenPoint& corner1,
                         const ScreenPoint& corner2);
 bool PointInRect2D(const TPoint2D& p, const TPoint2D& min, const TPoint2D& max);
@@ -137,8 +136,7 @@ inline TPoint3D TransformPointAffine(const TPoint3D& p, const Matrix& m) { retur
 bool InvertMatrix(Matrix& m);
 void InverseTransformPoint(const Matrix& m, const TPoint3D& p, TPoint3D& r);
 // Single-precision determinants and the adjugate inverse.
-float Determinant3x3(float a1, float a2, float a3, float b1, float b2, float b3, float c1, float c2,
-                     float c3);
+float Determinant3x3(float a1, float a2, float a3, float b1, float b2, float b3, float c1, float c2, float c3);
 float MatrixDeterminant(const Matrix& m);
 void AdjointMatrix(Matrix& m);
 void ScaleMatrixElements(Matrix& m, float factor);
@@ -151,8 +149,7 @@ void InvertMatrixAdjoint(Matrix& m);
 TPointList CubeCornerPoints(const TPoint3D& min, const TPoint3D& max);
 // Corners beginning with corner2 (see the implementation for the order).
 void BoxCornerPoints(const TPoint3D& corner1, const TPoint3D& corner2, TPointList& points);
-void TransformedCubeCornerPoints(const TPoint3D& corner1, const TPoint3D& corner2, const Matrix& m,
-                                 TPointList& points);
+void TransformedCubeCornerPoints(const TPoint3D& corner1, const TPoint3D& corner2, const Matrix& m, TPointList& points);
 
 // ---- OCS and WCS (arbitrary-axis rule with its 1/64 threshold) ----
 // The axis matrix of an extrusion direction: identity for +Z (within 1e-10).

@@ -53,8 +53,8 @@ double CalcZoomFactor_Limits(const TCAD_ViewDimensions& limits, int32_t width, i
 double CalcZoomFactor_Cube(const TCubePoints& cube, int32_t width, int32_t height);
 // 0.95 times the factor that fits the projected box into the viewport; 1 for
 // a box without X and Y extent.
-double CalcZoomFactorProjected_Limits(const TCAD_ViewDimensions& limits, int32_t width, int32_t height,
-                                      const Matrix& m, const coord_convert& to_screen);
+double CalcZoomFactorProjected_Limits(const TCAD_ViewDimensions& limits, int32_t width, int32_t height, const Matrix& m,
+                                      const coord_convert& to_screen);
 double CalcZoomFactorProjected_Cube(const TCubePoints& cube, int32_t width, int32_t height, const Matrix& m,
                                     const coord_convert& to_screen);
 

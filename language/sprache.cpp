@@ -21,9 +21,7 @@ std::atomic<int32_t> g_language{kDefaultLanguage};
 }  // namespace
 
 // Stores any value; an index outside 0..3 makes every GetText a no-op.
-VELTA_EXPORT void SetSprache(int32_t index) {
-  g_language.store(index, std::memory_order_relaxed);
-}
+VELTA_EXPORT void SetSprache(int32_t index) { g_language.store(index, std::memory_order_relaxed); }
 
 // Hands the text to the sink once, as a pointer into the constant table that
 // stays valid while the library is loaded (the caller copies it at once).

@@ -46,9 +46,9 @@ std::u16string TextOf(const std::exception& e) {
 int16_t CheckSaveVersion(int16_t version) {
   if (version == 0) return kUniListVersion;
   if (version >= 15 && version <= kUniListVersion) return version;
-  throw EUniListWriteError(U16Format(
-      U16("Die angegebene Version %d, unter der die Liste gespeichert werden soll, wird nicht unterstützt."),
-      {U16Int(version)}));
+  throw EUniListWriteError(
+      U16Format(U16("Die angegebene Version %d, unter der die Liste gespeichert werden soll, wird nicht unterstützt."),
+                {U16Int(version)}));
 }
 
 // Builds the stored image: plain, packed, and with a password encrypted after
@@ -99,9 +99,9 @@ bool TUniversalList::SaveTo_File(const std::string& file_name, bool use_packer, 
     return false;
   }
   if (FileIsReadOnly(file_name)) {
-    ReportUniError<EUniListWriteError>(U16Format(
-        U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."),
-        {FileNameText(file_name)}));
+    ReportUniError<EUniListWriteError>(
+        U16Format(U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."),
+                  {FileNameText(file_name)}));
     return false;
   }
   if (save_file_name) file_name_ = file_name;
@@ -189,8 +189,8 @@ bool TUniversalList::SaveTo_OleVariantEx(std::vector<uint8_t>& ole_var_list, boo
 
 // ---- loading ------------------------------------------------------------------------------------
 
-int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16string& passwort,
-                              int16_t* stream_version, size_t max_unpacked) {
+int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16string& passwort, int16_t* stream_version,
+                              size_t max_unpacked) {
   StatusScope scope(status_, lsLoading);
   auto refuse_header = [&](int code, const char* text) {
     ReportUniError<EUniListReadError>(U16(text));
@@ -424,8 +424,7 @@ class PlainImageScan {
 
 bool TUniversalList::IsPlainReadableImage(std::span<const uint8_t> image) { return PlainImageScan(image).Image(); }
 
-bool TUniversalList::LoadFrom_File(const std::string& file_name, const std::u16string& passwort,
-                                   bool save_file_name) {
+bool TUniversalList::LoadFrom_File(const std::string& file_name, const std::u16string& passwort, bool save_file_name) {
   int16_t version = 0;
   return LoadFrom_FileEx(file_name, passwort, version, save_file_name);
 }
@@ -447,8 +446,8 @@ bool TUniversalList::LoadFrom_FileEx(const std::string& file_name, const std::u1
       U16Format(U16("Die Daten der Datei >%s< wurden nicht ordnungsgemäß geladen."), {FileNameText(file_name)});
   int code;
   try {
-    code = LoadImage(platform::ReadFileBytes(file_name, kMaxImageFileSize), passwort, &stream_version,
-                     kMaxImageFileSize);
+    code =
+        LoadImage(platform::ReadFileBytes(file_name, kMaxImageFileSize), passwort, &stream_version, kMaxImageFileSize);
   } catch (const std::exception& e) {
     ReportUniError<EUniListReadError>(failure + u"\r\n" + TextOf(e));
     return false;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/number_format.h"
 #include "objectstore/structured.h"
+#include "platform/number_format.h"
 #include "platform/numeric.h"
 
 namespace velta::store {
@@ -26,10 +26,14 @@ typename NumTraits<N>::Value FromDouble(double v) {
 // Value kind code of the range warnings: 1 date, 2 time, date-time its mode, else 0.
 template <NumKind N>
 int KindCode(int date_time_typ) {
-  if constexpr (N == NumKind::Date) return 1;
-  else if constexpr (N == NumKind::Time) return 2;
-  else if constexpr (N == NumKind::DateTime) return date_time_typ;
-  else return 0;
+  if constexpr (N == NumKind::Date)
+    return 1;
+  else if constexpr (N == NumKind::Time)
+    return 2;
+  else if constexpr (N == NumKind::DateTime)
+    return date_time_typ;
+  else
+    return 0;
 }
 
 std::u16string NumberText(NumKind n, double v) {
@@ -75,20 +79,32 @@ ScalarView ViewOf(const TCustomPropertyObject* p) {
     v.boolean = cf->Value_Condition();
   } else if (auto* ns = dynamic_cast<const TPr_CustomNum_Short*>(p)) {
     v.real = ns->NumberAsDouble();
-    if (dynamic_cast<const TPr_CustomNumInteger_Short*>(p)) v.family = ValueFamily::Integer;
-    else if (dynamic_cast<const TPr_CustomNumReal_Short*>(p)) v.family = ValueFamily::Real;
-    else if (p->PropertyKind() == pkDate) v.family = ValueFamily::Date;
-    else if (p->PropertyKind() == pkTime) v.family = ValueFamily::Time;
-    else if (p->PropertyKind() == pkDateTime) v.family = ValueFamily::DateTime;
-    else v.family = ValueFamily::Cardinal;
+    if (dynamic_cast<const TPr_CustomNumInteger_Short*>(p))
+      v.family = ValueFamily::Integer;
+    else if (dynamic_cast<const TPr_CustomNumReal_Short*>(p))
+      v.family = ValueFamily::Real;
+    else if (p->PropertyKind() == pkDate)
+      v.family = ValueFamily::Date;
+    else if (p->PropertyKind() == pkTime)
+      v.family = ValueFamily::Time;
+    else if (p->PropertyKind() == pkDateTime)
+      v.family = ValueFamily::DateTime;
+    else
+      v.family = ValueFamily::Cardinal;
   } else if (auto* nf = dynamic_cast<const TPr_CustomNum*>(p)) {
     v.real = nf->NumberAsDouble();
-    if (dynamic_cast<const TPr_CustomNumInteger*>(p)) v.family = ValueFamily::Integer;
-    else if (dynamic_cast<const TPr_CustomNumReal*>(p)) v.family = ValueFamily::Real;
-    else if (p->PropertyKind() == pkDate) v.family = ValueFamily::Date;
-    else if (p->PropertyKind() == pkTime) v.family = ValueFamily::Time;
-    else if (p->PropertyKind() == pkDateTime) v.family = ValueFamily::DateTime;
-    else v.family = ValueFamily::Cardinal;
+    if (dynamic_cast<const TPr_CustomNumInteger*>(p))
+      v.family = ValueFamily::Integer;
+    else if (dynamic_cast<const TPr_CustomNumReal*>(p))
+      v.family = ValueFamily::Real;
+    else if (p->PropertyKind() == pkDate)
+      v.family = ValueFamily::Date;
+    else if (p->PropertyKind() == pkTime)
+      v.family = ValueFamily::Time;
+    else if (p->PropertyKind() == pkDateTime)
+      v.family = ValueFamily::DateTime;
+    else
+      v.family = ValueFamily::Cardinal;
   }
   // Only the integer kinds carry an integer; a real value read from a file may
   // lie far outside any integer range.
@@ -449,8 +465,10 @@ bool TPr_RealFull<N>::SetValueWithDouble(double v) {
   if (!NumTraits<N>::InTypeRange(v)) return false;
   const auto stored = FromDouble<N>(v);
   if (!this->SetValue(stored)) return false;
-  if constexpr (N == NumKind::Money) return static_cast<long double>(stored) == static_cast<long double>(v) * 10000.0L;
-  else return static_cast<double>(stored) == v;
+  if constexpr (N == NumKind::Money)
+    return static_cast<long double>(stored) == static_cast<long double>(v) * 10000.0L;
+  else
+    return static_cast<double>(stored) == v;
 }
 template <NumKind N>
 bool TPr_RealFull<N>::SetMaxValueWithDouble(double v) {
@@ -530,11 +548,15 @@ void TPr_NumShort<N, Base>::SetStandardValue() {
         v = platform::NowDateTime() - platform::TodayDate();
       } else {
         const int typ = static_cast<const TPr_DateTime*>(twin)->date_time_typ_;
-        v = typ == 1 ? platform::TodayDate() : typ == 2 ? platform::NowDateTime() - platform::TodayDate() : platform::NowDateTime();
+        v = typ == 1   ? platform::TodayDate()
+            : typ == 2 ? platform::NowDateTime() - platform::TodayDate()
+                       : platform::NowDateTime();
         if (typ != 1 && typ != 2) RoundDateTimeToSeconds(v);
       }
-      if (v > twin->MaxAsDouble()) v = twin->MaxAsDouble();
-      else if (v < twin->MinAsDouble()) v = twin->MinAsDouble();
+      if (v > twin->MaxAsDouble())
+        v = twin->MaxAsDouble();
+      else if (v < twin->MinAsDouble())
+        v = twin->MinAsDouble();
       if constexpr (N == NumKind::Time) RoundTimeToSeconds(v);
       value_ = v;
       return;
@@ -564,8 +586,10 @@ bool TPr_RealShort<N>::SetValueWithDouble(double v) {
   const auto stored = FromDouble<N>(v);
   if (!this->SetValue(stored)) return false;
   // Exact test in extended precision: 0.1 is not exactly 1000 counts.
-  if constexpr (N == NumKind::Money) return static_cast<long double>(stored) == static_cast<long double>(v) * 10000.0L;
-  else return static_cast<double>(stored) == v;
+  if constexpr (N == NumKind::Money)
+    return static_cast<long double>(stored) == static_cast<long double>(v) * 10000.0L;
+  else
+    return static_cast<double>(stored) == v;
 }
 
 template class TPr_NumFull<NumKind::Cardinal, TPr_CustomNum>;

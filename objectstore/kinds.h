@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/number_format.h"
 #include "objectstore/property.h"
+#include "platform/number_format.h"
 
 namespace velta::store {
 
@@ -289,7 +289,9 @@ struct NumTraits<NumKind::Date> {
   static double ToDouble(Value v) { return v; }
   static void Write(platform::ByteWriter& w, Value v) { w.F64(v); }
   static Value Read(platform::ByteReader& r) { return r.F64(); }
-  static inline void Defaults(Value& v, Value& mn, Value& mx) { v = platform::TodayDate(), mn = -53688.0, mx = 2958465.0; }
+  static inline void Defaults(Value& v, Value& mn, Value& mx) {
+    v = platform::TodayDate(), mn = -53688.0, mx = 2958465.0;
+  }
   static bool InTypeRange(double) { return true; }
 };
 template <>
@@ -324,7 +326,6 @@ struct NumTraits<NumKind::DateTime> {
   }
   static bool InTypeRange(double) { return true; }
 };
-
 
 // ---- full numeric classes ------------------------------------------------------------
 

@@ -191,8 +191,8 @@ bool TUniversalList::SearchRefEx(const TUniversalObject& so, TUniversalList& res
   return any;
 }
 
-bool TUniversalList::SearchPropNameEx(const TUniversalObject& so, TUniversalList& results, int32_t& count,
-                                      uint16_t art, bool in_cols) const {
+bool TUniversalList::SearchPropNameEx(const TUniversalObject& so, TUniversalList& results, int32_t& count, uint16_t art,
+                                      bool in_cols) const {
   bool any = false;
   SearchObjectIf(
       [&](const TUniversalObject& o) {
@@ -285,8 +285,8 @@ bool TUniversalList::FindAndReplace_ParentID(int32_t old_pid, uint8_t old_pid2, 
       any = true;
       if (stop_after_first) return true;
     }
-    if (o->ChildList() && o->ChildList()->FindAndReplace_ParentID(old_pid, old_pid2, new_pid, new_pid2, set,
-                                                                  stop_after_first)) {
+    if (o->ChildList() &&
+        o->ChildList()->FindAndReplace_ParentID(old_pid, old_pid2, new_pid, new_pid2, set, stop_after_first)) {
       any = true;
       if (stop_after_first) return true;
     }
@@ -327,8 +327,8 @@ bool TUniversalList::FindAndReplace_UnitDefID(int32_t old_id, int32_t new_id, bo
 }
 
 bool TUniversalList::FindAndReplace_ChooseID(int32_t old_id, int32_t new_id, bool set) {
-  return ForEachObject(*this,
-                       [&](TUniversalObject& o) { return o.Props() && o.Props()->FindAndReplace_ChooseID(old_id, new_id, set); });
+  return ForEachObject(
+      *this, [&](TUniversalObject& o) { return o.Props() && o.Props()->FindAndReplace_ChooseID(old_id, new_id, set); });
 }
 
 bool TUniversalList::FindAndReplace_GraphicLink_ID(uint8_t typ, int32_t old_id, int32_t new_id, bool set,
@@ -359,7 +359,8 @@ bool TUniversalList::FindAndReplace_DocumentID(uint8_t typ, int32_t old_doc, int
                                                int32_t new_doc2, bool set, bool only_new) {
   return ForEachObject(*this, [&](TUniversalObject& o) {
     bool any = false;
-    if (o.Props()) any |= o.Props()->FindAndReplace_DocumentID(typ, old_doc, new_doc, old_doc2, new_doc2, set, only_new);
+    if (o.Props())
+      any |= o.Props()->FindAndReplace_DocumentID(typ, old_doc, new_doc, old_doc2, new_doc2, set, only_new);
     if (o.ShortProps())
       any |= o.ShortProps()->FindAndReplace_LinkDocumentID(typ, old_doc, new_doc, old_doc2, new_doc2, set, only_new);
     return any;
@@ -367,13 +368,13 @@ bool TUniversalList::FindAndReplace_DocumentID(uint8_t typ, int32_t old_doc, int
 }
 
 bool TUniversalList::ConvertPropertyKind_ImagesToStreams() {
-  return ForEachObject(*this,
-                       [](TUniversalObject& o) { return o.Props() && o.Props()->ConvertPropertyKind_ImagesToStreams(); });
+  return ForEachObject(
+      *this, [](TUniversalObject& o) { return o.Props() && o.Props()->ConvertPropertyKind_ImagesToStreams(); });
 }
 
 bool TUniversalList::ConvertPropertyKind_StreamsToImages() {
-  return ForEachObject(*this,
-                       [](TUniversalObject& o) { return o.Props() && o.Props()->ConvertPropertyKind_StreamsToImages(); });
+  return ForEachObject(
+      *this, [](TUniversalObject& o) { return o.Props() && o.Props()->ConvertPropertyKind_StreamsToImages(); });
 }
 
 int32_t TUniversalList::FindNextFreeID_OnlyID1() const {
@@ -429,14 +430,18 @@ TUniversalObject* TUniversalList::AddOrUpdate_WithTime(const TUniversalObject* i
   for (TPropertyList* pl : {c->Props()}) {
     if (!pl) continue;
     for (int32_t i = pl->Count() - 1; i >= 0; --i) {
-      if (pl->At(i)->PropServerInfo() == siError) pl->Delete(i, true);
-      else pl->At(i)->ResetStatus(false, false);
+      if (pl->At(i)->PropServerInfo() == siError)
+        pl->Delete(i, true);
+      else
+        pl->At(i)->ResetStatus(false, false);
     }
   }
   if (TPropertyList_Short* sl = c->ShortProps()) {
     for (int32_t i = sl->Count() - 1; i >= 0; --i) {
-      if (sl->At(i)->PropServerInfo() == siError) sl->Delete(i, true);
-      else sl->At(i)->ResetStatus(false, false);
+      if (sl->At(i)->PropServerInfo() == siError)
+        sl->Delete(i, true);
+      else
+        sl->At(i)->ResetStatus(false, false);
     }
   }
   if (c->Refs()) c->Refs()->ResetStatus();

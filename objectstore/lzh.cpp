@@ -1,9 +1,9 @@
 #include "objectstore/lzh.h"
 
 #include <algorithm>
-#include <climits>
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,13 +13,13 @@ namespace {
 
 constexpr int N = kLzhRingSize;
 constexpr int F = kLzhLookAhead;
-constexpr int kNil = N;                 // the empty link of the match tree
-constexpr int kChars = kLzhCharCount;   // 314 symbols
-constexpr int T = 2 * kChars - 1;       // 627 nodes of the Huffman tree
+constexpr int kNil = N;                // the empty link of the match tree
+constexpr int kChars = kLzhCharCount;  // 314 symbols
+constexpr int T = 2 * kChars - 1;      // 627 nodes of the Huffman tree
 constexpr int kRoot = T - 1;
 constexpr unsigned kMaxFreq = 0x8000;
 constexpr int kRingMask = N - 1;
-constexpr int kStartFill = N - F;       // bytes of the ring filled with spaces at the start
+constexpr int kStartFill = N - F;  // bytes of the ring filled with spaces at the start
 
 // ---------------------------------------------------------------------------
 // Position code: the upper 6 bits of a position are coded with a fixed prefix
@@ -56,8 +56,8 @@ constexpr PositionCode MakePositionCode() {
 }
 
 constexpr PositionCode kPositionCode = MakePositionCode();
-static_assert(kPositionCode.code[1] == 0x20 && kPositionCode.code[12] == 0x90 &&
-              kPositionCode.code[24] == 0xC0 && kPositionCode.code[63] == 0xFF);
+static_assert(kPositionCode.code[1] == 0x20 && kPositionCode.code[12] == 0x90 && kPositionCode.code[24] == 0xC0 &&
+              kPositionCode.code[63] == 0xFF);
 
 // ---------------------------------------------------------------------------
 // Adaptive Huffman model shared by both directions. Leaves are the nodes
@@ -509,8 +509,8 @@ std::vector<uint8_t> LzhCompress(std::span<const uint8_t> data) {
 std::vector<uint8_t> LzhDecompress(std::span<const uint8_t> packed, size_t original_size) {
   if (original_size == 0) return {};
   if ((original_size - 1) / kLzhMaxExpansion >= packed.size()) {
-    throw LzhError("LZH: the unpacked size " + std::to_string(original_size) +
-                   " cannot come from " + std::to_string(packed.size()) + " packed bytes");
+    throw LzhError("LZH: the unpacked size " + std::to_string(original_size) + " cannot come from " +
+                   std::to_string(packed.size()) + " packed bytes");
   }
   std::vector<uint8_t> out(original_size);
   size_t pos = 0;

@@ -27,11 +27,11 @@ class LzhError : public std::runtime_error {
 };
 
 // Stream parameters.
-inline constexpr int kLzhRingSize = 4096;      // N
-inline constexpr int kLzhLookAhead = 60;       // F: the longest match
-inline constexpr int kLzhThreshold = 2;        // matches of 3 or more bytes are coded as matches
+inline constexpr int kLzhRingSize = 4096;  // N
+inline constexpr int kLzhLookAhead = 60;   // F: the longest match
+inline constexpr int kLzhThreshold = 2;    // matches of 3 or more bytes are coded as matches
 inline constexpr int kLzhCharCount = 256 - kLzhThreshold + kLzhLookAhead;  // 314 symbols
-inline constexpr uint8_t kLzhFillByte = 0x20;  // the ring buffer starts filled with spaces
+inline constexpr uint8_t kLzhFillByte = 0x20;                              // the ring buffer starts filled with spaces
 
 // Every symbol takes at least one bit, a match symbol (at most 60 bytes) at
 // least ten: one packed byte never yields more than 48 unpacked bytes.

@@ -58,8 +58,7 @@ bool SaveListFile(const std::string& file_name, const std::u16string& save_text,
   }
   if (FileIsReadOnly(file_name)) {
     ReportUniError<EUniListWriteError>(U16Format(
-        U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."),
-        {U16(file_name)}));
+        U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."), {U16(file_name)}));
     return false;
   }
   try {
@@ -117,21 +116,28 @@ TNumberListOf<T>::~TNumberListOf() {
 
 template <typename T>
 uint8_t TNumberListOf<T>::Tag() {
-  if constexpr (std::is_same_v<T, int32_t>) return kTagIntegerList;
-  else if constexpr (std::is_same_v<T, double>) return kTagDoubleList;
-  else return kTagIntegerDoubleList;
+  if constexpr (std::is_same_v<T, int32_t>)
+    return kTagIntegerList;
+  else if constexpr (std::is_same_v<T, double>)
+    return kTagDoubleList;
+  else
+    return kTagIntegerDoubleList;
 }
 
 template <typename T>
 bool TNumberListOf<T>::Less(const T& a, const T& b) {
-  if constexpr (std::is_same_v<T, TIntDbl>) return a.IntValue < b.IntValue;
-  else return a < b;
+  if constexpr (std::is_same_v<T, TIntDbl>)
+    return a.IntValue < b.IntValue;
+  else
+    return a < b;
 }
 
 template <typename T>
 bool TNumberListOf<T>::Equal(const T& a, const T& b) {
-  if constexpr (std::is_same_v<T, TIntDbl>) return a.IntValue == b.IntValue;
-  else return a == b;
+  if constexpr (std::is_same_v<T, TIntDbl>)
+    return a.IntValue == b.IntValue;
+  else
+    return a == b;
 }
 
 template <typename T>
@@ -269,8 +275,7 @@ void TNumberListOf<T>::Sort() {
 }
 
 template <typename T>
-void TNumberListOf<T>::CustomSort(const std::function<bool(const T&, const T&, int32_t)>& must_follow,
-                                  int32_t param) {
+void TNumberListOf<T>::CustomSort(const std::function<bool(const T&, const T&, int32_t)>& must_follow, int32_t param) {
   SortWith([&](const T& a, const T& b) { return must_follow(a, b, param); });
 }
 
@@ -294,8 +299,10 @@ void TNumberListOf<T>::Assign(const TNumberListOf& src) {
 
 template <typename T>
 int32_t TNumberListOf<T>::IndexOfIntValue(int32_t v) const {
-  if constexpr (std::is_same_v<T, TIntDbl>) return IndexOf(TIntDbl{v, 0.0});
-  else return -1;
+  if constexpr (std::is_same_v<T, TIntDbl>)
+    return IndexOf(TIntDbl{v, 0.0});
+  else
+    return -1;
 }
 
 template <typename T>
@@ -332,16 +339,20 @@ bool TNumberListOf<T>::SearchAndReplaceIntValue(int32_t to_replace, int32_t new_
 template <typename T>
 void TNumberListOf<T>::SortByIntegerValues(bool forward) {
   if constexpr (std::is_same_v<T, TIntDbl>) {
-    if (forward) SortWith([](const T& a, const T& b) { return a.IntValue > b.IntValue; });
-    else SortWith([](const T& a, const T& b) { return !(a.IntValue > b.IntValue); });
+    if (forward)
+      SortWith([](const T& a, const T& b) { return a.IntValue > b.IntValue; });
+    else
+      SortWith([](const T& a, const T& b) { return !(a.IntValue > b.IntValue); });
   }
 }
 
 template <typename T>
 void TNumberListOf<T>::SortByDoubleValues(bool forward) {
   if constexpr (std::is_same_v<T, TIntDbl>) {
-    if (forward) SortWith([](const T& a, const T& b) { return a.DblValue > b.DblValue; });
-    else SortWith([](const T& a, const T& b) { return !(a.DblValue > b.DblValue); });
+    if (forward)
+      SortWith([](const T& a, const T& b) { return a.DblValue > b.DblValue; });
+    else
+      SortWith([](const T& a, const T& b) { return !(a.DblValue > b.DblValue); });
   }
 }
 
@@ -656,7 +667,8 @@ void TNumberList2DOf<Row>::SaveTo_MemoryStream(platform::ByteWriter& w) const {
 
 template <typename Row>
 int32_t TNumberList2DOf<Row>::GetSaveSize() const {
-  return platform::ClampSize(8 + int64_t{RowCount()} * (5 + (std::is_same_v<Row, TIntegerList> ? 4 : 8) * int64_t{col_count_}));
+  return platform::ClampSize(8 + int64_t{RowCount()} *
+                                     (5 + (std::is_same_v<Row, TIntegerList> ? 4 : 8) * int64_t{col_count_}));
 }
 
 template <typename Row>

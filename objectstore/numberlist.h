@@ -153,7 +153,9 @@ class TNumberList2DOf {
   static constexpr int32_t kMaxColCount = 65536;
   using Value = std::remove_cvref_t<decltype(std::declval<Row>()[0])>;
   explicit TNumberList2DOf(int32_t col_count = 1)
-      : col_count_(col_count < 1 ? 1 : col_count > kMaxColCount ? kMaxColCount : col_count) {}
+      : col_count_(col_count < 1              ? 1
+                   : col_count > kMaxColCount ? kMaxColCount
+                                              : col_count) {}
   TNumberList2DOf(const TNumberList2DOf& o) { *this = o; }
   TNumberList2DOf& operator=(const TNumberList2DOf& o);
 

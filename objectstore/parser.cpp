@@ -1,12 +1,12 @@
 #include "objectstore/parser.h"
 
+#include <locale.h>
+#include <wctype.h>
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <locale.h>
 #include <stdexcept>
-#include <wctype.h>
 
 #include "platform/number_text.h"
 
@@ -103,8 +103,8 @@ std::string FormatFixed7(long double v, int decimals) {
     out += std::to_string(d.exponent);
     return out;
   }
-  const std::string text = (d.negative ? "-" : "") + d.digits + "e" +
-                           std::to_string(d.exponent - static_cast<int>(d.digits.size()) + 1);
+  const std::string text =
+      (d.negative ? "-" : "") + d.digits + "e" + std::to_string(d.exponent - static_cast<int>(d.digits.size()) + 1);
   long double rounded = 0;
   std::from_chars(text.data(), text.data() + text.size(), rounded);
   char buf[64];
@@ -128,12 +128,10 @@ struct FunctionName {
 };
 
 constexpr FunctionName kFunctions[] = {
-    {u"ABS", Function::Abs},     {u"ATAN", Function::Atan},   {u"COS", Function::Cos},
-    {u"EXP", Function::Exp},     {u"LN", Function::Ln},       {u"ROUND", Function::Round},
-    {u"SIN", Function::Sin},     {u"SQRT", Function::Sqrt},   {u"SQR", Function::Sqr},
-    {u"FLOOR", Function::Floor}, {u"CEIL", Function::Ceil},   {u"INT", Function::Int},
-    {u"FRAC", Function::Frac},   {u"MIN", Function::Min},     {u"MAX", Function::Max},
-    {u"TRUNC", Function::Trunc},
+    {u"ABS", Function::Abs},   {u"ATAN", Function::Atan},   {u"COS", Function::Cos},   {u"EXP", Function::Exp},
+    {u"LN", Function::Ln},     {u"ROUND", Function::Round}, {u"SIN", Function::Sin},   {u"SQRT", Function::Sqrt},
+    {u"SQR", Function::Sqr},   {u"FLOOR", Function::Floor}, {u"CEIL", Function::Ceil}, {u"INT", Function::Int},
+    {u"FRAC", Function::Frac}, {u"MIN", Function::Min},     {u"MAX", Function::Max},   {u"TRUNC", Function::Trunc},
 };
 
 struct TokenRec {
@@ -149,8 +147,8 @@ struct TokenRec {
 constexpr long double kExpLimit = 11356.0L;
 
 long double IntPower(long double base, long long exponent) {
-  unsigned long long y = exponent < 0 ? static_cast<unsigned long long>(-exponent)
-                                      : static_cast<unsigned long long>(exponent);
+  unsigned long long y =
+      exponent < 0 ? static_cast<unsigned long long>(-exponent) : static_cast<unsigned long long>(exponent);
   long double b = base;
   long double result = 1.0L;
   while (y > 0) {
@@ -220,7 +218,6 @@ long double ApplyFunction(Function f, long double x, bool& math_error) {
   return x;
 }
 
-
 // The character that marks the value of a MIN or MAX call in a prepared
 // formula (a noncharacter, never part of a formula of the catalogue).
 constexpr char16_t kCallMark = 0xFDD0;
@@ -256,13 +253,23 @@ class Machine {
   void Step() {
     const int state = stack_[top_ - 1].state;
     switch (state) {
-      case 0: case 9: case 12: case 13: case 14: case 15: case 16: case 20:
+      case 0:
+      case 9:
+      case 12:
+      case 13:
+      case 14:
+      case 15:
+      case 16:
+      case 20:
         switch (token_) {
           case TokenType::Minus: Shift(5); break;
           case TokenType::OParen: Shift(9); break;
           case TokenType::Num: ShiftNumber(); break;
           case TokenType::Func: Shift(11); break;
-          case TokenType::ERR: math_error_ = fixed_math_error_ = true; done_ = true; break;
+          case TokenType::ERR:
+            math_error_ = fixed_math_error_ = true;
+            done_ = true;
+            break;
           default: Fail(kParseOperandExpected);
         }
         break;
@@ -276,13 +283,18 @@ class Machine {
         break;
       case 1:
         switch (token_) {
-          case TokenType::EOL: value_ = stack_[top_ - 1].value; done_ = true; break;
+          case TokenType::EOL:
+            value_ = stack_[top_ - 1].value;
+            done_ = true;
+            break;
           case TokenType::Plus: Shift(12); break;
           case TokenType::Minus: Shift(13); break;
           default: Fail(kParseOperatorExpected);
         }
         break;
-      case 2: case 21: case 22:
+      case 2:
+      case 21:
+      case 22:
         if (token_ == TokenType::Times) {
           Shift(14);
         } else if (token_ == TokenType::Divide) {
@@ -315,7 +327,8 @@ class Machine {
           Fail(kParseOpenParenExpected);
         }
         break;
-      case 19: case 28:
+      case 19:
+      case 28:
         switch (token_) {
           case TokenType::Plus: Shift(12); break;
           case TokenType::Minus: Shift(13); break;
@@ -323,8 +336,7 @@ class Machine {
           default: Fail(kParseCloseParenExpected);
         }
         break;
-      default:
-        throw std::logic_error("formula parser: bad token state");
+      default: throw std::logic_error("formula parser: bad token state");
     }
   }
 
@@ -394,9 +406,18 @@ class Machine {
     long double v = 0;
     size_t pop = 1;
     switch (p) {
-      case 1: v = s[t - 2].value + s[t].value; pop = 3; break;
-      case 2: v = s[t - 2].value - s[t].value; pop = 3; break;
-      case 4: v = s[t - 2].value * s[t].value; pop = 3; break;
+      case 1:
+        v = s[t - 2].value + s[t].value;
+        pop = 3;
+        break;
+      case 2:
+        v = s[t - 2].value - s[t].value;
+        pop = 3;
+        break;
+      case 4:
+        v = s[t - 2].value * s[t].value;
+        pop = 3;
+        break;
       case 5:
         if (s[t].value == 0) {
           math_error_ = true;
@@ -405,11 +426,28 @@ class Machine {
         }
         pop = 3;
         break;
-      case 7: v = Power(s[t - 2].value, s[t].value); pop = 3; break;
-      case 9: v = -s[t].value; pop = 2; break;
-      case 14: v = s[t - 1].value; pop = 3; break;
-      case 16: v = Apply(s[t - 3].function, s[t - 1].value); pop = 4; break;
-      case 3: case 6: case 8: case 10: case 12: case 15: v = s[t].value; break;
+      case 7:
+        v = Power(s[t - 2].value, s[t].value);
+        pop = 3;
+        break;
+      case 9:
+        v = -s[t].value;
+        pop = 2;
+        break;
+      case 14:
+        v = s[t - 1].value;
+        pop = 3;
+        break;
+      case 16:
+        v = Apply(s[t - 3].function, s[t - 1].value);
+        pop = 4;
+        break;
+      case 3:
+      case 6:
+      case 8:
+      case 10:
+      case 12:
+      case 15: v = s[t].value; break;
       default: throw std::logic_error("formula parser: invalid reduction");
     }
     if (program_ != nullptr) RecordReduction(p, p == 16 ? s[t - 3].function : Function::Abs);
@@ -447,9 +485,7 @@ class Machine {
     throw std::logic_error("formula parser: bad token state");
   }
 
-  long double Power(long double base, long double exponent) {
-    return PowerOf(base, exponent, math_error_);
-  }
+  long double Power(long double base, long double exponent) { return PowerOf(base, exponent, math_error_); }
 
   long double Apply(Function f, long double x) { return ApplyFunction(f, x, math_error_); }
 
@@ -494,9 +530,7 @@ class Machine {
       case u'-': token_ = TokenType::Minus; break;
       case u'/': token_ = TokenType::Divide; break;
       case u'^': token_ = TokenType::Expo; break;
-      default:
-        --pos_;
-        token_ = TokenType::Bad;
+      default: --pos_; token_ = TokenType::Bad;
     }
   }
 
@@ -728,8 +762,8 @@ void TMathParser::BuildValueString() {
       out += word;
     } else {
       const long double v = hit->FWert;
-      std::u16string text = Ascii(std::trunc(v) != v && std::isfinite(v) ? FormatFixed7(v, hit->FNK)
-                                                                           : FormatGeneral(v));
+      std::u16string text =
+          Ascii(std::trunc(v) != v && std::isfinite(v) ? FormatFixed7(v, hit->FNK) : FormatGeneral(v));
       for (char16_t& c : text) {
         if (c == u'.') c = decimal_separator_;
       }
@@ -777,9 +811,7 @@ Evaluation Run(const TCompiledFormula::Program& program, std::span<const double>
         break;
       }
       case Op::Neg: stack.back() = -stack.back(); break;
-      case Op::Func:
-        stack.back() = ApplyFunction(static_cast<Function>(op.function), stack.back(), math_error);
-        break;
+      case Op::Func: stack.back() = ApplyFunction(static_cast<Function>(op.function), stack.back(), math_error); break;
       default: {
         const long double b = stack.back();
         stack.pop_back();
@@ -808,8 +840,7 @@ Evaluation Run(const TCompiledFormula::Program& program, std::span<const double>
 
 }  // namespace
 
-TCompiledFormula::TCompiledFormula(std::u16string_view formula,
-                                   std::span<const std::u16string_view> names)
+TCompiledFormula::TCompiledFormula(std::u16string_view formula, std::span<const std::u16string_view> names)
     : formula_(formula) {
   for (std::u16string_view n : names) names_.emplace_back(n);
   interpret_ = false;

@@ -26,7 +26,7 @@ namespace velta::store {
 
 // Syntax error codes (TMathParser::TokenError).
 inline constexpr int kParseOk = 0;
-inline constexpr int kParseStackFull = 1;           // nested too deeply
+inline constexpr int kParseStackFull = 1;  // nested too deeply
 inline constexpr int kParseOperandExpected = 3;
 inline constexpr int kParseOperatorExpected = 4;    // an operator or the end
 inline constexpr int kParseOpenParenExpected = 5;   // after a function name
@@ -141,10 +141,10 @@ class TCompiledFormula {
   // One step of a prepared formula on a value stack.
   struct Op {
     enum Kind : uint8_t { Const, Var, Slot, Add, Sub, Mul, Div, Pow, Neg, Func } kind = Const;
-    uint8_t function = 0;             // Func: the function
+    uint8_t function = 0;            // Func: the function
     bool after_unary_minus = false;  // Slot: its text follows a unary minus
-    uint32_t index = 0;               // Var, Slot
-    long double value = 0;            // Const
+    uint32_t index = 0;              // Var, Slot
+    long double value = 0;           // Const
   };
   struct Program {
     std::vector<Op> ops;

@@ -176,7 +176,7 @@ std::vector<uint8_t> AddPasswordLayer(std::span<const uint8_t> image, const std:
   std::memcpy(raw.data(), seed.data(), kPasswordSeedSize);
   if (!image.empty()) std::memcpy(raw.data() + kPasswordSeedSize, image.data(), image.size());
   CryptoPP::CBC_Mode<CryptoPP::Blowfish>::Encryption cipher(material.data(), kPasswordKeySize,
-                                                           material.data() + kPasswordKeySize);
+                                                            material.data() + kPasswordKeySize);
   uint8_t* body = raw.data() + kPasswordSeedSize;
   cipher.ProcessData(body, body, raw.size() - kPasswordSeedSize);
   return EncodeMime(raw);
@@ -207,7 +207,7 @@ std::optional<std::vector<uint8_t>> RemovePasswordLayer(std::span<const uint8_t>
           KeyAndIv(password, std::span<const uint8_t>(decoded.data(), kPasswordSeedSize));
       work.assign(decoded.begin() + kPasswordSeedSize, decoded.end());
       CryptoPP::CBC_Mode<CryptoPP::Blowfish>::Decryption cipher(material.data(), kPasswordKeySize,
-                                                               material.data() + kPasswordKeySize);
+                                                                material.data() + kPasswordKeySize);
       cipher.ProcessData(work.data(), work.data(), work.size());
       if (StartsAsImageOrContainer(work)) {
         const uint8_t pad = work.back();

@@ -24,8 +24,8 @@
 namespace velta::store {
 
 inline constexpr size_t kPasswordSeedSize = 16;
-inline constexpr size_t kPasswordBlockSize = 8;   // Blowfish block
-inline constexpr size_t kPasswordKeySize = 56;    // Blowfish's full key size (448 bits)
+inline constexpr size_t kPasswordBlockSize = 8;  // Blowfish block
+inline constexpr size_t kPasswordKeySize = 56;   // Blowfish's full key size (448 bits)
 inline constexpr size_t kPasswordMimeLine = 76;
 
 // Stored bytes that should carry the password layer but are damaged. The text

@@ -121,8 +121,7 @@ int32_t TCustomPropertyObject::GetPropSourceValue(int32_t data_def, int32_t colu
   return source_values_->GetValue(row, column);
 }
 
-void TCustomPropertyObject::SetPropSourceValue(int32_t data_def, int32_t column, int32_t column_count,
-                                               int32_t value) {
+void TCustomPropertyObject::SetPropSourceValue(int32_t data_def, int32_t column, int32_t column_count, int32_t value) {
   int32_t row = source_values_ ? source_values_->IndexOfNumber(data_def, 0) : -1;
   if (value == 0 && row < 0) return;
   if (!source_values_) source_values_ = std::make_unique<TIntegerList2D>(column_count);
@@ -148,8 +147,10 @@ void TCustomPropertyObject::AssignBase(const TCustomPropertyObject& s) {
   last_update_ = s.last_update_;
   prop_status_ = s.prop_status_;
   status_ = s.status_;
-  if (s.source_values_) source_values_ = std::make_unique<TIntegerList2D>(*s.source_values_);
-  else source_values_.reset();
+  if (s.source_values_)
+    source_values_ = std::make_unique<TIntegerList2D>(*s.source_values_);
+  else
+    source_values_.reset();
 }
 
 void TCustomPropertyObject::WriteCommon(platform::ByteWriter& w, int version) const {
@@ -269,9 +270,9 @@ int32_t TPropertyObject_Short::GetListIndex() const {
 std::unique_ptr<TPropertyObject_Short> CreateShortProperty(TPropertyKind kind, TPropertyObject* source,
                                                            TUniversalObject* parent) {
   if (kind == pkError || kind == pkWideString) {
-    const std::u16string reason =
-        kind == pkError ? U16("Die angeforderte Eigenschaftsart wird nicht unterstützt.")
-                        : U16("Die Programmseitige Unterstützung für Unicode ist nicht aktiviert!");
+    const std::u16string reason = kind == pkError
+                                      ? U16("Die angeforderte Eigenschaftsart wird nicht unterstützt.")
+                                      : U16("Die Programmseitige Unterstützung für Unicode ist nicht aktiviert!");
     ReportUniError(reason + u"\r\n" +
                    U16Format(U16("Beim Erzeugen eines Eigenschaftswertes vom Typ %s ist ein Fehler aufgetreten."),
                              {GetPropertyKindName(kind)}));
@@ -310,7 +311,8 @@ TPropertyObject_Short* TPropertyList_Short::NewItem(TPropertyObject* source, TPr
 
 TPropertyObject_Short* TPropertyList_Short::CopyItem(const TPropertyObject_Short* item) {
   if (!item) return nullptr;
-  auto copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()), parent_);
+  auto copy =
+      CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()), parent_);
   if (!copy) return nullptr;
   copy->Assign(*item);
   return Add(std::move(copy));
@@ -354,7 +356,9 @@ bool TPropertyList_Short::Exchange(int32_t a, int32_t b) {
   return done;
 }
 
-int32_t TPropertyList_Short::IndexOfProperty(const TPropertyObject_Short* item) const { return owning_list::IndexOf(items_, item); }
+int32_t TPropertyList_Short::IndexOfProperty(const TPropertyObject_Short* item) const {
+  return owning_list::IndexOf(items_, item);
+}
 
 int32_t TPropertyList_Short::IndexOfID(int32_t id) const {
   if (!index_.empty()) return IndexFind(id);
@@ -376,9 +380,7 @@ TPropertyObject_Short* TPropertyList_Short::SearchProperty(int32_t id) const {
 }
 
 namespace {
-inline uint32_t IdHash(int32_t id, uint32_t shift) {
-  return (static_cast<uint32_t>(id) * 0x9E3779B1u) >> shift;
-}
+inline uint32_t IdHash(int32_t id, uint32_t shift) { return (static_cast<uint32_t>(id) * 0x9E3779B1u) >> shift; }
 }  // namespace
 
 int32_t TPropertyList_Short::IndexFind(int32_t id) const {
@@ -663,8 +665,9 @@ void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
         }
       }
       if (kind > pkWideString || kind == pkMultiBit || kind == pkQUEXUser) {
-        throw EUniListReadError(U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "
-                                    "aufgetreten."));
+        throw EUniListReadError(
+            U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "
+                "aufgetreten."));
       }
       // Kinds without a short class (22, 31) make the list fail.
       std::unique_ptr<TPropertyObject_Short> p;
@@ -672,8 +675,10 @@ void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
         p = CreateScalarShort(static_cast<TPropertyKind>(kind), nullptr, parent_);
         if (!p) p = CreateStructuredShort(static_cast<TPropertyKind>(kind), nullptr, parent_);
       }
-      if (!p) throw EUniListReadError(U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "
-                                          "aufgetreten."));
+      if (!p)
+        throw EUniListReadError(
+            U16("Beim Laden des Memory-Streams ist in einer Propertylist_Short ein Fehler "
+                "aufgetreten."));
       p->ReadFromStream(r, version);
       Adopt(p.get());
       items_.push_back(std::move(p));
@@ -691,15 +696,14 @@ void TPropertyList_Short::ReadFromStream(platform::ByteReader& r, int version) {
 
 // ---- full property -----------------------------------------------------------------------------
 
-TPropertyObject::TPropertyObject(int32_t id, const std::u16string& name, TUniversalObject* parent,
-                                 TPropertyKind kind)
+TPropertyObject::TPropertyObject(int32_t id, const std::u16string& name, TUniversalObject* parent, TPropertyKind kind)
     : TCustomPropertyObject(nullptr, parent, kind), name_(name) {
   id_ = id;
 }
 
 int32_t TPropertyObject::GetSaveSize() const {
   return platform::ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + 24 + static_cast<int64_t>(name_.size()) +
-                   ValueSaveSize());
+                             ValueSaveSize());
 }
 
 void TPropertyObject::WriteToStream(platform::ByteWriter& w, int version) const {
@@ -1041,7 +1045,8 @@ void TPropertyList::WriteToStream(platform::ByteWriter& w, int version) const {
 }
 
 void TPropertyList::ReadFromStream(platform::ByteReader& r, int version) {
-  const std::u16string failure = U16("Beim Laden des Memory-Streams ist in einer Propertyliste ein Fehler aufgetreten.");
+  const std::u16string failure =
+      U16("Beim Laden des Memory-Streams ist in einer Propertyliste ein Fehler aufgetreten.");
   try {
     platform::ReadDepthGuard depth(r);
     const int32_t count = r.I32();

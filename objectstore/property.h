@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "objectstore/block_pool.h"
-#include "platform/byte_io.h"
 #include "objectstore/numberlist.h"
 #include "objectstore/settings.h"
+#include "platform/byte_io.h"
 
 namespace velta::store {
 
@@ -331,8 +331,7 @@ class TPropertyObject_Short : public TCustomPropertyObject {
     return true;
   }
   // A new object of the same class and kind, source property and parent as given.
-  virtual std::unique_ptr<TPropertyObject_Short> NewSameKind(TPropertyObject* source,
-                                                             TUniversalObject* parent) const;
+  virtual std::unique_ptr<TPropertyObject_Short> NewSameKind(TPropertyObject* source, TUniversalObject* parent) const;
 
   bool HasPropertyChanges(TSearchTyp st) const;
   double GetValueAsDouble(bool& success) const;

@@ -133,15 +133,15 @@ bool ReplaceInIdList(TIntegerList& ids, int32_t old_id, int32_t new_id) {
 }  // namespace
 
 bool TPropertyList_Short::FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row,
-                                                          int32_t new_row, bool set, const TUniversalList* typ_list,
-                                                          bool only_new) {
+                                                           int32_t new_row, bool set, const TUniversalList* typ_list,
+                                                           bool only_new) {
   bool any = false;
   for (int32_t i = 0; i < Count(); ++i) {
     TPropertyObject_Short* p = At(i);
     if (auto* t = dynamic_cast<TPr_Table_Short*>(p)) {
       for (int32_t r = 0; r < t->RowCount(); ++r) {
-        any |= t->Row(r)->FindAndReplace_ChooseRowIDValues(choose_id, table_id, old_row, new_row, set, typ_list,
-                                                           only_new);
+        any |=
+            t->Row(r)->FindAndReplace_ChooseRowIDValues(choose_id, table_id, old_row, new_row, set, typ_list, only_new);
       }
       continue;
     }
@@ -176,8 +176,8 @@ bool TPropertyList_Short::FindAndReplace_GraphicLinkPropertyPageID(int32_t old_i
   return any;
 }
 
-bool TPropertyList_Short::FindAndReplace_LinkDocumentID(uint8_t typ, int32_t old_doc, int32_t new_doc,
-                                                       int32_t old_doc2, int32_t new_doc2, bool set, bool only_new) {
+bool TPropertyList_Short::FindAndReplace_LinkDocumentID(uint8_t typ, int32_t old_doc, int32_t new_doc, int32_t old_doc2,
+                                                        int32_t new_doc2, bool set, bool only_new) {
   bool any = false;
   for (auto& p : items_) {
     if (auto* t = dynamic_cast<TPr_Table_Short*>(p.get())) {
@@ -192,8 +192,8 @@ bool TPropertyList_Short::FindAndReplace_LinkDocumentID(uint8_t typ, int32_t old
   return any;
 }
 
-bool TPropertyList_Short::FindAndReplace_LinkName(uint8_t typ, int32_t doc, int32_t doc2,
-                                                 const std::u16string& caption, bool only_new, bool set) {
+bool TPropertyList_Short::FindAndReplace_LinkName(uint8_t typ, int32_t doc, int32_t doc2, const std::u16string& caption,
+                                                  bool only_new, bool set) {
   bool any = false;
   for (auto& p : items_) {
     if (auto* t = dynamic_cast<TPr_Table_Short*>(p.get())) {
@@ -209,7 +209,7 @@ bool TPropertyList_Short::FindAndReplace_LinkName(uint8_t typ, int32_t doc, int3
 }
 
 bool TPropertyList_Short::FindAndReplace_GraphicLink_ID(uint8_t typ, int32_t old_id, int32_t new_id, bool set,
-                                                       bool only_new) {
+                                                        bool only_new) {
   bool any = false;
   for (auto& p : items_) {
     auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
@@ -220,7 +220,7 @@ bool TPropertyList_Short::FindAndReplace_GraphicLink_ID(uint8_t typ, int32_t old
 }
 
 bool TPropertyList_Short::FindAndReplace_ConstructionIDs(int32_t zeichnung, int32_t old_id, int32_t new_id, bool set,
-                                                        bool only_new) {
+                                                         bool only_new) {
   bool any = false;
   for (auto& p : items_) {
     auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
@@ -232,11 +232,11 @@ bool TPropertyList_Short::FindAndReplace_ConstructionIDs(int32_t zeichnung, int3
 
 void TPropertyList_Short::ReferenzUpdate(TPropertyList* typ_props) {
   if (items_.empty() || !typ_props) return;
-  const std::u16string hint = U16("\r\nHinweis: Sie sollten schnellstmöglich Ihre lokalen Daten verwerfen und neu vom "
-                                  "Server laden!");
+  const std::u16string hint =
+      U16("\r\nHinweis: Sie sollten schnellstmöglich Ihre lokalen Daten verwerfen und neu vom "
+          "Server laden!");
   const std::u16string object_name = parent_ ? parent_->Name() : std::u16string();
-  const std::u16string owner_name =
-      typ_props->ParentObject() ? typ_props->ParentObject()->Name() : std::u16string();
+  const std::u16string owner_name = typ_props->ParentObject() ? typ_props->ParentObject()->Name() : std::u16string();
   // Asks whether to drop the value; True when it was deleted.
   auto ask_delete = [&](int32_t i, const std::u16string& question) {
     if (!UniSettings().UniValueMessages) return false;
@@ -250,8 +250,8 @@ void TPropertyList_Short::ReferenzUpdate(TPropertyList* typ_props) {
     UniSettingsGuard quiet;
     UniSettings().UniErrorsAsMessages = true;
     if (t->ReferenzUpdate(def)) return false;
-    return ask_delete(
-        i, U16Format(U16("Soll die fehlerhafte Tabelle des Objektes %s gelöscht werden?"), {object_name}));
+    return ask_delete(i,
+                      U16Format(U16("Soll die fehlerhafte Tabelle des Objektes %s gelöscht werden?"), {object_name}));
   };
   for (int32_t i = 0; i < Count();) {
     TPropertyObject_Short* p = At(i);
@@ -373,8 +373,10 @@ std::vector<std::unique_ptr<TPropertyObject>> TPropertyList::ClearListOnly() {
 TPropertyObject* TPropertyList::AddOrUpdate(const TPropertyObject* item) {
   if (!item) return nullptr;
   TPropertyObject* own = SearchProperty(item->ID());
-  if (own && own->PropertyKind() == item->PropertyKind()) own->Assign(*item);
-  else own = CopyItem(item);
+  if (own && own->PropertyKind() == item->PropertyKind())
+    own->Assign(*item);
+  else
+    own = CopyItem(item);
   if (own) own->ResetStatus(false, false);
   return own;
 }
@@ -744,8 +746,8 @@ TPr_Table* TPropertyList::SearchPropertyTableByChooseID(int32_t choose_id, TProp
   return found;
 }
 
-bool TPropertyList::SearchPropNameEx(const TUniversalObject& so, TUniversalList& results, int32_t& count,
-                                     uint16_t art, const TPr_Table* table_prop, bool in_cols) const {
+bool TPropertyList::SearchPropNameEx(const TUniversalObject& so, TUniversalList& results, int32_t& count, uint16_t art,
+                                     const TPr_Table* table_prop, bool in_cols) const {
   std::u16string mask = so.Name();
   if (!so.GetObjectStatusBit(1)) mask = LowerText(mask);
   bool any = false;

@@ -165,19 +165,19 @@ void TUniversalSaveList::ApplyFullVerdict(TPropertyObject* s, TPropertyObject* q
       if (SaveDeletedValues) DeletedProps.push_back({local->ID(), local->ID2(), local->TypID(), p->ID(), p});
       s->SetPropServerInfo(siDeletedSuccess);
       RemoveOrMark(s, p, delete_directly, [&] {
-        if (table) table->DeleteColByID(p->ID());
-        else p->Delete();
+        if (table)
+          table->DeleteColByID(p->ID());
+        else
+          p->Delete();
       });
       break;
-    default:
-      ReportPropVerdict(p, q, source, table, nullptr, reported);
-      break;
+    default: ReportPropVerdict(p, q, source, table, nullptr, reported); break;
   }
 }
 
-void TUniversalSaveList::ApplyShortVerdict(TPropertyObject_Short* s, TPropertyObject_Short* q,
-                                           TPropertyObject_Short* p, TPr_Table_Short* table,
-                                           TRowPropertyList_Short* row, bool delete_directly, int32_t& reported) {
+void TUniversalSaveList::ApplyShortVerdict(TPropertyObject_Short* s, TPropertyObject_Short* q, TPropertyObject_Short* p,
+                                           TPr_Table_Short* table, TRowPropertyList_Short* row, bool delete_directly,
+                                           int32_t& reported) {
   switch (q->PropServerInfo()) {
     case siPrivateNew:
     case siPrivateChanged:
@@ -189,13 +189,13 @@ void TUniversalSaveList::ApplyShortVerdict(TPropertyObject_Short* s, TPropertyOb
     case siPrivateDeleted:
       s->SetPropServerInfo(siDeletedSuccess);
       RemoveOrMark(s, p, delete_directly, [&] {
-        if (row) row->Delete(row->IndexOfID(p->ID()), true);
-        else p->Delete();
+        if (row)
+          row->Delete(row->IndexOfID(p->ID()), true);
+        else
+          p->Delete();
       });
       break;
-    default:
-      ReportPropVerdict(p, q, row ? psTableShortProperty : psShortProperty, table, row, reported);
-      break;
+    default: ReportPropVerdict(p, q, row ? psTableShortProperty : psShortProperty, table, row, reported); break;
   }
 }
 
@@ -231,8 +231,10 @@ void TUniversalSaveList::ApplyRows(TPr_Table_Short* st, TPr_Table_Short* qt, TPr
       case siPrivateDeleted:
         if (SaveDeletedTableRows) DeletedTableRows.push_back({local->ID(), local->TypID(), pt->ID(), lr->RowID(), lr});
         sr->SetPropServerInfo(siDeletedSuccess);
-        if (delete_directly) pt->DeleteRow(li);
-        else lr->SetPropServerInfo(siDeletedSuccess);
+        if (delete_directly)
+          pt->DeleteRow(li);
+        else
+          lr->SetPropServerInfo(siDeletedSuccess);
         continue;
       case siNewerObjectExists:
         if (OnTableRowNewObjectExistsCheck) OnTableRowNewObjectExistsCheck(this, lr, qr, pt);
@@ -309,9 +311,10 @@ int32_t TUniversalSaveList::Update_SavedListFromServer(const TUniversalList* ans
                                                        bool update_child_parent_ids, bool update_parent_status) {
   if (Count() == 0 || !answer_list) return 0;
   if (CountOfAllObjects() != answer_list->CountOfAllObjects()) {
-    ReportUniError(U16("Die vom Server aktualisierte Liste hat nicht die gleiche Länge wie die abgeschickte Liste. "
-                       "Damit ist die bearbeitete Liste nicht mehr aktuell. Bitte aktualisieren Sie die Liste manuell "
-                       "oder starten das Programm neu!"));
+    ReportUniError(
+        U16("Die vom Server aktualisierte Liste hat nicht die gleiche Länge wie die abgeschickte Liste. "
+            "Damit ist die bearbeitete Liste nicht mehr aktuell. Bitte aktualisieren Sie die Liste manuell "
+            "oder starten das Programm neu!"));
     return 0;
   }
   ClearMemory();
@@ -396,8 +399,10 @@ int32_t TUniversalSaveList::Update_SavedListFromServer(const TUniversalList* ans
 void TUniversalSaveList::AfterObjectIDChangeUpdate(int32_t art, bool typ, const TAfterIDChangeProc& proc) const {
   if (!proc) return;
   for (const auto& r : SavedNewObjects) {
-    if (typ) proc(art, r.OldTypID, r.NewTypID, 0, 0, 0, 0, 0, 0);
-    else proc(art, r.OldID, r.NewID, r.OldID2, static_cast<uint8_t>(r.NewID2), 0, 0, 0, 0);
+    if (typ)
+      proc(art, r.OldTypID, r.NewTypID, 0, 0, 0, 0, 0, 0);
+    else
+      proc(art, r.OldID, r.NewID, r.OldID2, static_cast<uint8_t>(r.NewID2), 0, 0, 0, 0);
   }
 }
 
@@ -548,7 +553,8 @@ void TUniversalSaveList::Update_SavedConditionPropIDDefinition(TUniversalList* t
   for (const auto& r : SavedNewProps) {
     for (int32_t i = 0; i < typ_list->Count(); ++i) {
       TUniversalObject* o = typ_list->At(i);
-      if (o->TypID() == r.TypID && o->Props()) o->Props()->FindAndReplace_SourceConditionID(r.OldPropID, r.NewPropID, true);
+      if (o->TypID() == r.TypID && o->Props())
+        o->Props()->FindAndReplace_SourceConditionID(r.OldPropID, r.NewPropID, true);
     }
   }
 }
@@ -567,7 +573,8 @@ void TUniversalSaveList::Update_SavedGraphicIDDefinition(TUniversalList* list) c
 
 void TUniversalSaveList::Update_SavedLinkDocumentIDDefinition(TUniversalList* list, uint8_t link_typ) const {
   if (!list || list->Count() == 0) return;
-  for (const auto& r : SavedNewObjects) list->FindAndReplace_DocumentID(link_typ, r.OldID, r.NewID, r.OldID2, r.NewID2, true, false);
+  for (const auto& r : SavedNewObjects)
+    list->FindAndReplace_DocumentID(link_typ, r.OldID, r.NewID, r.OldID2, r.NewID2, true, false);
 }
 
 bool TUniversalSaveList::Update_SavedLinkZuordnungDefinition(TUniversalList* list, bool is_typ_list) const {
@@ -624,7 +631,6 @@ bool TUniversalSaveList::RemoveObjects_WithNegativeParentID() {
   return RemoveWhere(*this, [](const TUniversalObject& o) { return o.ParentID() < 0; });
 }
 
-
 bool TUniversalSaveList::RemoveObjects_WithNegativeParentIDOrZuordnungID() {
   return RemoveWhere(*this, [](const TUniversalObject& o) { return o.ParentID() < 0 || o.ZuordnungNr() < 0; });
 }
@@ -670,9 +676,8 @@ bool TUniversalSaveList::RemoveProperties_WithNegativeChooseObjectID() {
 }
 
 int32_t TUniversalSaveList::RemoveGraphicLinks_WithNegativeLinkID() {
-  int32_t n = RemovePropsWhere(*this, [](const TPropertyObject* p) {
-    return p->PropertyKind() == pkGraphicLink && p->ID() < 0;
-  });
+  int32_t n = RemovePropsWhere(
+      *this, [](const TPropertyObject* p) { return p->PropertyKind() == pkGraphicLink && p->ID() < 0; });
   SearchObjectIf(
       [&](const TUniversalObject& o) {
         TPropertyList_Short* l = o.ShortProps();

@@ -70,10 +70,11 @@ using TAfterIDChangeProc =
 
 class TUniversalSaveList : public TUniversalList {
  public:
-  using ObjectEvent = std::function<void(TUniversalSaveList* sender, TUniversalObject* before, TUniversalObject* after)>;
-  using PropEvent = std::function<void(TUniversalSaveList* sender, TCustomPropertyObject* before,
-                                       TCustomPropertyObject* after, TPropertySource source, TCustomPropertyObject* table,
-                                       TRowPropertyList_Short* row)>;
+  using ObjectEvent =
+      std::function<void(TUniversalSaveList* sender, TUniversalObject* before, TUniversalObject* after)>;
+  using PropEvent =
+      std::function<void(TUniversalSaveList* sender, TCustomPropertyObject* before, TCustomPropertyObject* after,
+                         TPropertySource source, TCustomPropertyObject* table, TRowPropertyList_Short* row)>;
   using RowEvent = std::function<void(TUniversalSaveList* sender, TRowPropertyList_Short* before,
                                       TRowPropertyList_Short* after, TCustomPropertyObject* table)>;
 
@@ -162,8 +163,8 @@ class TUniversalSaveList : public TUniversalList {
   // Applies one verdict to a short property, or (row given) to a cell of that row.
   void ApplyShortVerdict(TPropertyObject_Short* save, TPropertyObject_Short* answer, TPropertyObject_Short* local_prop,
                          TPr_Table_Short* table, TRowPropertyList_Short* row, bool delete_directly, int32_t& reported);
-  void ApplyRows(TPr_Table_Short* save, TPr_Table_Short* answer, TPr_Table_Short* local_table,
-                 TUniversalObject* local, bool delete_directly, int32_t& reported);
+  void ApplyRows(TPr_Table_Short* save, TPr_Table_Short* answer, TPr_Table_Short* local_table, TUniversalObject* local,
+                 bool delete_directly, int32_t& reported);
   void ApplyProperties(TUniversalObject* save, const TUniversalObject* answer, TUniversalObject* local,
                        bool delete_directly, int32_t& reported);
 };

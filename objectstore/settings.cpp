@@ -9,15 +9,14 @@
 #include <memory>
 #include <utility>
 
-#include "platform/number_format.h"
 #include "objectstore/universal_object.h"
+#include "platform/number_format.h"
 #include "platform/text.h"
 #include "platform/thread_state.h"
 
 namespace velta::store {
 
-EUniListError::EUniListError(const std::u16string& msg)
-    : std::runtime_error(platform::Utf16ToUtf8(msg)), msg_(msg) {}
+EUniListError::EUniListError(const std::u16string& msg) : std::runtime_error(platform::Utf16ToUtf8(msg)), msg_(msg) {}
 
 UniStoreSettings& UniSettings() {
   static platform::ThreadState<UniStoreSettings> settings;
@@ -69,8 +68,7 @@ std::u16string U16Format(std::u16string_view pattern, std::initializer_list<std:
   auto it = args.begin();
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (pattern[i] == u'%' && i + 1 < pattern.size() &&
-        (pattern[i + 1] == u's' || pattern[i + 1] == u'S' || pattern[i + 1] == u'd') &&
-        it != args.end()) {
+        (pattern[i + 1] == u's' || pattern[i + 1] == u'S' || pattern[i + 1] == u'd') && it != args.end()) {
       out += *it++;
       ++i;
     } else {
@@ -94,9 +92,9 @@ int ShowUniMessage(const std::u16string& msg, int dlg_type, int buttons, int hel
 
 bool CheckIndex(int64_t index, int64_t max_index) {
   if (index >= 0 && index <= max_index) return true;
-  const std::u16string msg = U16Format(
-      U16("Der angegebene Index liegt außerhalb der Grenzwerte.  -  Index: %d, Maximal möglicher Wert: %d"),
-      {U16Int(index), U16Int(max_index)});
+  const std::u16string msg =
+      U16Format(U16("Der angegebene Index liegt außerhalb der Grenzwerte.  -  Index: %d, Maximal möglicher Wert: %d"),
+                {U16Int(index), U16Int(max_index)});
   if (UniSettings().UniIndexErrorsAsMessages) {
     ShowUniMessage(msg, kDlgError, kBtnOk, 0);
     return false;
@@ -139,12 +137,11 @@ bool CheckMaxValue(int kind, double new_value, double max_value) {
 
 std::u16string GetPropertyKindName(int kind) {
   static const char16_t* const kNames[32] = {
-      u"pkText",     u"pkChar5",      u"pkChar10",    u"pkChar20",      u"pkChar35",   u"pkChar50",
-      u"pkChar75",   u"pkChar100",    u"pkDate",      u"pkTime",        u"pkByte",     u"pkSmallInt",
-      u"pkLongInt",  u"pkSingle",     u"pkDouble",    u"pkMoney",       u"pkBoolean",  u"pkLink",
-      u"pkImage",    u"pkTable",      u"pkChoose",    u"pkStream",      u"pkError",    u"pkGraphicLink",
-      u"pkQUEXUser", u"pkMultiBit",   u"",            u"pkDateTime",    u"pkCondition", u"pkCardinal",
-      u"pkMultiList", u"pkWideString"};
+      u"pkText",      u"pkChar5",    u"pkChar10",      u"pkChar20",    u"pkChar35",   u"pkChar50",  u"pkChar75",
+      u"pkChar100",   u"pkDate",     u"pkTime",        u"pkByte",      u"pkSmallInt", u"pkLongInt", u"pkSingle",
+      u"pkDouble",    u"pkMoney",    u"pkBoolean",     u"pkLink",      u"pkImage",    u"pkTable",   u"pkChoose",
+      u"pkStream",    u"pkError",    u"pkGraphicLink", u"pkQUEXUser",  u"pkMultiBit", u"",          u"pkDateTime",
+      u"pkCondition", u"pkCardinal", u"pkMultiList",   u"pkWideString"};
   const int k = kind & 0x7F;
   return k < 32 ? kNames[k] : u"";
 }
@@ -181,8 +178,10 @@ bool IsBitSet_Byte(uint8_t value, int bit) {
 void SetBit_Byte(uint8_t& value, int bit, bool on) {
   const unsigned b = static_cast<unsigned>(bit) & 31u;
   if (b >= 8) return;
-  if (on) value = static_cast<uint8_t>(value | (1u << b));
-  else value = static_cast<uint8_t>(value & ~(1u << b));
+  if (on)
+    value = static_cast<uint8_t>(value | (1u << b));
+  else
+    value = static_cast<uint8_t>(value & ~(1u << b));
 }
 bool IsBitSet_Integer(int32_t value, int bit) {
   const unsigned b = static_cast<unsigned>(bit) & 31u;

@@ -181,8 +181,7 @@ bool FileIsReadOnly(const std::string& file_name);
 
 // The mask test of the name searches; the options come from the search
 // object's ObjectStatus bits (1 case-sensitive, 2 whole text, 3 star wildcard).
-bool MatchesSearchName(const TUniversalObject& search_object, std::u16string_view text,
-                       std::u16string_view mask);
+bool MatchesSearchName(const TUniversalObject& search_object, std::u16string_view text, std::u16string_view mask);
 bool MatchesSearchMask(int32_t options, std::u16string_view text, std::u16string_view mask);
 
 // Small text helpers used across the store.

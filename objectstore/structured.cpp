@@ -174,7 +174,9 @@ void WritePictureToField(const TPicture* value, std::vector<uint8_t>& out) {
 bool TPr_Image_Short::SetValue_ImageAsStream(std::span<const uint8_t> field) {
   return ReadPictureFromField(field, value_);
 }
-void TPr_Image_Short::GetValue_ImageAsStream(std::vector<uint8_t>& out) const { WritePictureToField(value_.get(), out); }
+void TPr_Image_Short::GetValue_ImageAsStream(std::vector<uint8_t>& out) const {
+  WritePictureToField(value_.get(), out);
+}
 std::u16string TPr_Image_Short::GetValueAsString() const {
   std::u16string s = u"Image";
   DoGetValueAsString(s);
@@ -258,8 +260,10 @@ bool TPr_Stream_Short::Assign(const TPropertyObject_Short& source) {
   auto& s = const_cast<TPr_Stream_Short&>(dynamic_cast<const TPr_Stream_Short&>(source));
   value_.reset();
   if (s.value_) {
-    if (MovesStreams(s)) value_ = std::move(s.value_);
-    else value_ = std::make_unique<std::vector<uint8_t>>(*s.value_);
+    if (MovesStreams(s))
+      value_ = std::move(s.value_);
+    else
+      value_ = std::make_unique<std::vector<uint8_t>>(*s.value_);
   }
   AssignBase(source);
   return true;
@@ -288,8 +292,10 @@ bool TPr_Stream::Assign(const TPropertyObject& source) {
   auto& s = const_cast<TPr_Stream&>(dynamic_cast<const TPr_Stream&>(source));
   value_.reset();
   if (s.value_) {
-    if (MovesStreams(s)) value_ = std::move(s.value_);
-    else value_ = std::make_unique<std::vector<uint8_t>>(*s.value_);
+    if (MovesStreams(s))
+      value_ = std::move(s.value_);
+    else
+      value_ = std::make_unique<std::vector<uint8_t>>(*s.value_);
   }
   return TPropertyObject::Assign(source);
 }
@@ -418,8 +424,7 @@ void TPr_Choose::SetDefaultValueID(int32_t id) {
 void TPr_Choose::UpdateObjectRef(const TUniversalList* list) {
   choose_ref_ = list ? list->SearchObjectByID(choose_object_id_, 0, false) : nullptr;
 }
-int32_t TPr_Choose::UpdateComboItems(std::vector<std::u16string>* items, const TUniversalList* list,
-                                     int32_t chosen_id,
+int32_t TPr_Choose::UpdateComboItems(std::vector<std::u16string>* items, const TUniversalList* list, int32_t chosen_id,
                                      const std::function<std::u16string(const TPropertyObject_Short*)>& to_text) {
   if (!items || !list) return -1;
   items->clear();

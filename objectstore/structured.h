@@ -102,7 +102,9 @@ class TPr_Image_Short : public TPropertyObject_Short {
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { WritePictureField(w, value_.get()); }
   void ReadValue(platform::ByteReader& r, int) override { value_ = ReadPictureField(r); }
-  int32_t ValueSaveSize() const override { return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->data.size()) + 1 : 0)); }
+  int32_t ValueSaveSize() const override {
+    return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->data.size()) + 1 : 0));
+  }
   std::unique_ptr<TPicture> value_;
 };
 
@@ -127,7 +129,9 @@ class TPr_Image : public TPropertyObject {
  protected:
   void WriteValue(platform::ByteWriter& w, int version) const override;
   void ReadValue(platform::ByteReader& r, int version) override;
-  int32_t ValueSaveSize() const override { return platform::ClampSize(12 + (value_ ? static_cast<int64_t>(value_->data.size()) : 0)); }
+  int32_t ValueSaveSize() const override {
+    return platform::ClampSize(12 + (value_ ? static_cast<int64_t>(value_->data.size()) : 0));
+  }
   std::unique_ptr<TPicture> value_;
   int32_t format_def_ = 0;
   uint16_t max_width_ = 35;
@@ -150,7 +154,9 @@ class TPr_Stream_Short : public TPropertyObject_Short {
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
   void ReadValue(platform::ByteReader& r, int) override;
-  int32_t ValueSaveSize() const override { return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0)); }
+  int32_t ValueSaveSize() const override {
+    return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0));
+  }
   friend class TPr_Stream;
   std::unique_ptr<std::vector<uint8_t>> value_;
 };
@@ -169,7 +175,9 @@ class TPr_Stream : public TPropertyObject {
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
   void ReadValue(platform::ByteReader& r, int) override;
-  int32_t ValueSaveSize() const override { return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0)); }
+  int32_t ValueSaveSize() const override {
+    return platform::ClampSize(4 + (value_ ? static_cast<int64_t>(value_->size()) : 0));
+  }
   std::unique_ptr<std::vector<uint8_t>> value_;
 };
 
@@ -387,7 +395,9 @@ class TPr_GraphicLinkOf : public Base {
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { v_.Write(w); }
   void ReadValue(platform::ByteReader& r, int version) override { v_.Read(r, version); }
-  int32_t ValueSaveSize() const override { return platform::ClampSize(int64_t{v_.construction_ids.GetSaveSize()} + 16); }
+  int32_t ValueSaveSize() const override {
+    return platform::ClampSize(int64_t{v_.construction_ids.GetSaveSize()} + 16);
+  }
   GraphicLinkValues v_;
 };
 
@@ -424,7 +434,8 @@ class TPr_Error : public TPropertyObject {
   void WriteValue(platform::ByteWriter& w, int version) const override;
   void ReadValue(platform::ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override {
-    return platform::ClampSize(static_cast<int64_t>(Sender.size() + FehlermeldungEinfach.size() + FehlermeldungErweitert.size()) + 22);
+    return platform::ClampSize(
+        static_cast<int64_t>(Sender.size() + FehlermeldungEinfach.size() + FehlermeldungErweitert.size()) + 22);
   }
 };
 

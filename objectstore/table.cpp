@@ -298,7 +298,9 @@ bool TPr_Table_Short::RowSortByTypDefinition(const TChooseCompareProc& choose_co
   if (cols.empty()) return true;
   ShellSort(
       static_cast<int64_t>(cols.size()),
-      [&](int64_t a, int64_t b) { return cols[static_cast<size_t>(a)].priority > cols[static_cast<size_t>(b)].priority; },
+      [&](int64_t a, int64_t b) {
+        return cols[static_cast<size_t>(a)].priority > cols[static_cast<size_t>(b)].priority;
+      },
       [&](int64_t a, int64_t b) { std::swap(cols[static_cast<size_t>(a)], cols[static_cast<size_t>(b)]); });
   try {
     // Sorts the rows [first, first + count) by column k, then each run of equal
@@ -516,7 +518,8 @@ void TPr_Table::SortHeader() {
   ShellSort(
       ColCount(),
       [&](int64_t a, int64_t b) {
-        return cols_->At(static_cast<int32_t>(b))->PropSortOrder() < cols_->At(static_cast<int32_t>(a))->PropSortOrder();
+        return cols_->At(static_cast<int32_t>(b))->PropSortOrder() <
+               cols_->At(static_cast<int32_t>(a))->PropSortOrder();
       },
       [&](int64_t a, int64_t b) {
         cols_->Exchange(static_cast<int32_t>(a), static_cast<int32_t>(b));

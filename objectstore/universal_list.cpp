@@ -256,8 +256,7 @@ TUniversalObject* TUniversalList::SearchObjectByID(int32_t id, uint8_t id2, bool
   return SearchObjectIf([&](const TUniversalObject& o) { return o.ID() == id && o.ID2() == id2; }, one);
 }
 TUniversalObject* TUniversalList::SearchObjectByParentID(int32_t pid, uint8_t pid2, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.ParentID() == pid && o.ParentID2() == pid2; },
-                        one);
+  return SearchObjectIf([&](const TUniversalObject& o) { return o.ParentID() == pid && o.ParentID2() == pid2; }, one);
 }
 TUniversalObject* TUniversalList::SearchObjectByParent(int32_t pid, uint8_t pid2, int32_t typ_id, bool one) const {
   for (const auto& o : items_) {
@@ -312,8 +311,8 @@ TUniversalObject* TUniversalList::SearchObjectByNameAndParentID(const std::u16st
   return nullptr;
 }
 
-TUniversalObject* TUniversalList::SearchObjectByNameAndSelectedIndex(const std::u16string& name, uint16_t si,
-                                                                     bool one, bool lower) const {
+TUniversalObject* TUniversalList::SearchObjectByNameAndSelectedIndex(const std::u16string& name, uint16_t si, bool one,
+                                                                     bool lower) const {
   return SearchObjectIf(
       [&](const TUniversalObject& o) { return o.SelectedIndex() == si && NameEquals(o.Name(), name, lower); }, one);
 }
@@ -325,8 +324,10 @@ void TUniversalList::FindNextFreeID(int32_t& id, uint8_t& id2) const {
   id2 = 0;
   SearchObjectIf(
       [&](const TUniversalObject& o) {
-        if (o.ID2() == id2) id = std::min(id, o.ID());
-        else if (o.ID2() > id2) id = o.ID(), id2 = o.ID2();
+        if (o.ID2() == id2)
+          id = std::min(id, o.ID());
+        else if (o.ID2() > id2)
+          id = o.ID(), id2 = o.ID2();
         return false;
       },
       false);
@@ -465,8 +466,10 @@ int RefCompare(const TUniversalObject* x, const TUniversalObject* y) {
       case ValueFamily::DateTime:
       case ValueFamily::Cardinal: c = va.real == vb.real ? 0 : (va.real > vb.real ? 1 : -1); break;
       default:
-        if (a->At(k)->PropertyKind() == pkChoose) c = 0;
-        else return 0;
+        if (a->At(k)->PropertyKind() == pkChoose)
+          c = 0;
+        else
+          return 0;
     }
     if (c != 0) return c;
   }
@@ -475,8 +478,8 @@ int RefCompare(const TUniversalObject* x, const TUniversalObject* y) {
 }  // namespace
 
 void TUniversalList::RefSort(bool only_one_level) {
-  CustomSort([](TUniversalObject* a, TUniversalObject* b, int32_t) { return RefCompare(a, b) == 1; },
-             only_one_level, 0);
+  CustomSort([](TUniversalObject* a, TUniversalObject* b, int32_t) { return RefCompare(a, b) == 1; }, only_one_level,
+             0);
 }
 
 // ---- copying and merging ---------------------------------------------------------------------------------
@@ -491,8 +494,8 @@ void TUniversalList::Assign(const TUniversalList* source, bool only_one_level, b
   for (const auto& o : source->items_) CopyItem(o.get(), copy_properties, childs, next_level);
 }
 
-TUniversalObject* TUniversalList::AddOrUpdate(const TUniversalObject* item, bool with_properties,
-                                              bool is_typ_object, bool do_reset_status) {
+TUniversalObject* TUniversalList::AddOrUpdate(const TUniversalObject* item, bool with_properties, bool is_typ_object,
+                                              bool do_reset_status) {
   if (!item) return nullptr;
   TUniversalObject* target = nullptr;
   for (const auto& o : items_) {
@@ -501,8 +504,10 @@ TUniversalObject* TUniversalList::AddOrUpdate(const TUniversalObject* item, bool
       break;
     }
   }
-  if (target) target->Assign(*item, with_properties, false, 0);
-  else target = CopyItem(item, with_properties, false, 0);
+  if (target)
+    target->Assign(*item, with_properties, false, 0);
+  else
+    target = CopyItem(item, with_properties, false, 0);
   if (with_properties && do_reset_status) {
     if (target->Props()) target->Props()->ResetStatus();
     if (target->ShortProps()) target->ShortProps()->ResetStatus();
@@ -625,9 +630,8 @@ TUniversalObject* TUniversalList::GetNextObject() {
 
 void TUniversalList::SkipChildObjects() {
   if (search_last_index_ < 0 || search_last_index_ >= static_cast<int32_t>(search_array_.size())) return;
-  std::vector<std::pair<int32_t, uint8_t>> ids{
-      {search_array_[static_cast<size_t>(search_last_index_)]->ID(),
-       search_array_[static_cast<size_t>(search_last_index_)]->ID2()}};
+  std::vector<std::pair<int32_t, uint8_t>> ids{{search_array_[static_cast<size_t>(search_last_index_)]->ID(),
+                                                search_array_[static_cast<size_t>(search_last_index_)]->ID2()}};
   int32_t pos = search_last_index_ + 1;
   while (pos < static_cast<int32_t>(search_array_.size())) {
     TUniversalObject* o = search_array_[static_cast<size_t>(pos)];

@@ -85,8 +85,7 @@ class TUniversalList {
   // ---- adding ----
   TUniversalObject* Add(std::unique_ptr<TUniversalObject> item, bool change_parent_list = true);
   TUniversalObject* NewItem(int32_t id, uint8_t id2, int32_t typ_id, const std::u16string& name);
-  TUniversalObject* NewItem(TUniversalList* list_for_start_auto_id_search, int32_t typ_id,
-                            const std::u16string& name);
+  TUniversalObject* NewItem(TUniversalList* list_for_start_auto_id_search, int32_t typ_id, const std::u16string& name);
   TUniversalObject* CopyItem(const TUniversalObject* item, bool copy_properties, bool copy_child_lists,
                              int32_t max_child_level);
   bool Insert(int32_t index, std::unique_ptr<TUniversalObject> item);
@@ -126,8 +125,7 @@ class TUniversalList {
                                                        bool only_one_level = false,
                                                        bool compare_lower_case = false) const;
   // Generic depth-first search with a predicate.
-  TUniversalObject* SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred,
-                                   bool only_one_level) const;
+  TUniversalObject* SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred, bool only_one_level) const;
 
   TUniversalObject* SearchObjectByConstruction(int32_t construction_id, int32_t zeichnungs_id,
                                                bool only_one_level = false) const;
@@ -240,12 +238,12 @@ class TUniversalList {
   void WriteToStream(platform::ByteWriter& w, int version) const;
   void ReadFromStream(platform::ByteReader& r, int version);
 
-  bool SaveTo_File(const std::string& file_name, bool use_packer, const std::u16string& passwort,
-                   bool save_file_name, int16_t save_to_version);
+  bool SaveTo_File(const std::string& file_name, bool use_packer, const std::u16string& passwort, bool save_file_name,
+                   int16_t save_to_version);
   bool SaveTo_DefaultFile(bool use_packer, const std::u16string& passwort);
   // The stream's previous content is replaced by the image.
-  bool SaveTo_ExternMemoryStream(std::vector<uint8_t>& extern_stream, bool use_packer,
-                                 const std::u16string& passwort, int16_t save_to_version);
+  bool SaveTo_ExternMemoryStream(std::vector<uint8_t>& extern_stream, bool use_packer, const std::u16string& passwort,
+                                 int16_t save_to_version);
   // The image as a byte array; 101 zero bytes when the save is refused.
   std::vector<uint8_t> SaveTo_OleVariant(bool use_packer, const std::u16string& passwort, int16_t save_to_version);
   bool SaveTo_OleVariantEx(std::vector<uint8_t>& ole_var_list, bool use_packer, const std::u16string& passwort,

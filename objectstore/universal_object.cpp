@@ -241,8 +241,7 @@ void TUniversalObject::Assign_OnlyNewerData(const TUniversalObject* source, bool
         changed = true;
         continue;
       }
-      if (own->PropServerInfo() == siOverWriteNewerVersion || sp->PropServerInfo() == siOverWriteNewerVersion)
-        continue;
+      if (own->PropServerInfo() == siOverWriteNewerVersion || sp->PropServerInfo() == siOverWriteNewerVersion) continue;
       bool take = (own->UpdateNr() != sp->UpdateNr() && sp->LastUpdate() > own->LastUpdate()) ||
                   own->LastUpdate() < sp->LastUpdate() - 5.0 / 86400.0;
       if (!take && own->PropertyKind() == pkTable && own->GetPropStatusBit(9) && !sp->GetPropStatusBit(9) &&
@@ -293,9 +292,7 @@ TUniversalObject* TUniversalObject::GetPrevSibling() const {
 TUniversalObject* TUniversalObject::GetFirstSibling() const {
   return parent_list_ && parent_list_->Count() ? parent_list_->At(0) : nullptr;
 }
-TUniversalObject* TUniversalObject::GetLastSibling() const {
-  return parent_list_ ? parent_list_->LastItem() : nullptr;
-}
+TUniversalObject* TUniversalObject::GetLastSibling() const { return parent_list_ ? parent_list_->LastItem() : nullptr; }
 TUniversalObject* TUniversalObject::GetParentObject() const {
   return parent_list_ ? parent_list_->ParentObject() : nullptr;
 }
@@ -330,28 +327,34 @@ TUniversalObject* Walk(const TUniversalObject* start, Step step, Test test) {
 }  // namespace
 
 TUniversalObject* TUniversalObject::GetNext(TSearchTyp st) const {
-  return Walk(this, [](const TUniversalObject* o) { return o->GetNext(); },
-              [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
+  return Walk(
+      this, [](const TUniversalObject* o) { return o->GetNext(); },
+      [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
 }
 TUniversalObject* TUniversalObject::GetPrev(TSearchTyp st) const {
-  return Walk(this, [](const TUniversalObject* o) { return o->GetPrev(); },
-              [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
+  return Walk(
+      this, [](const TUniversalObject* o) { return o->GetPrev(); },
+      [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
 }
 TUniversalObject* TUniversalObject::GetNextSibling(TSearchTyp st) const {
-  return Walk(this, [](const TUniversalObject* o) { return o->GetNextSibling(); },
-              [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
+  return Walk(
+      this, [](const TUniversalObject* o) { return o->GetNextSibling(); },
+      [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
 }
 TUniversalObject* TUniversalObject::GetPrevSibling(TSearchTyp st) const {
-  return Walk(this, [](const TUniversalObject* o) { return o->GetPrevSibling(); },
-              [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
+  return Walk(
+      this, [](const TUniversalObject* o) { return o->GetPrevSibling(); },
+      [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
 }
 TUniversalObject* TUniversalObject::GetNext(const TUOCompareProc& proc, TUniversalObject* value) const {
-  return Walk(this, [](const TUniversalObject* o) { return o->GetNext(); },
-              [&](TUniversalObject* o) { return proc(o, value); });
+  return Walk(
+      this, [](const TUniversalObject* o) { return o->GetNext(); },
+      [&](TUniversalObject* o) { return proc(o, value); });
 }
 TUniversalObject* TUniversalObject::GetPrev(const TUOCompareProc& proc, TUniversalObject* value) const {
-  return Walk(this, [](const TUniversalObject* o) { return o->GetPrev(); },
-              [&](TUniversalObject* o) { return proc(o, value); });
+  return Walk(
+      this, [](const TUniversalObject* o) { return o->GetPrev(); },
+      [&](TUniversalObject* o) { return proc(o, value); });
 }
 
 int32_t TUniversalObject::GetListIndex() const { return parent_list_ ? parent_list_->IndexOfObject(this) : -1; }
@@ -437,8 +440,10 @@ void TUniversalObject::WriteToStream(platform::ByteWriter& w, int version) const
   w.I16(update_nr_);
   w.I32(security_value_);
   w.I32(zuordnung_nr_);
-  if (version >= 15) w.I32(status_);
-  else w.U8(static_cast<uint8_t>(status_));
+  if (version >= 15)
+    w.I32(status_);
+  else
+    w.U8(static_cast<uint8_t>(status_));
   w.I32(parent_id_);
   w.U8(parent_id2_);
   w.U8(server_info_);

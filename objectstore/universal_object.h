@@ -53,8 +53,8 @@ using TUOCompareProc = std::function<bool(TUniversalObject* list_item, TUniversa
 
 class TUniversalObject {
  public:
-  TUniversalObject(int32_t id = 0, uint8_t id2 = 0, int32_t typ_id = 0, int32_t parent_id = 0,
-                   uint8_t parent_id2 = 0, const std::u16string& name = {}, TUniversalList* parent_list = nullptr);
+  TUniversalObject(int32_t id = 0, uint8_t id2 = 0, int32_t typ_id = 0, int32_t parent_id = 0, uint8_t parent_id2 = 0,
+                   const std::u16string& name = {}, TUniversalList* parent_list = nullptr);
   virtual ~TUniversalObject();
   TUniversalObject(const TUniversalObject&) = delete;
   TUniversalObject& operator=(const TUniversalObject&) = delete;

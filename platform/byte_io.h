@@ -5,9 +5,9 @@
 // raises ByteReadError.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <stdexcept>
@@ -176,9 +176,7 @@ class ByteWriter {
 
 // Size estimates are kept in 32 bits; sums and products are taken in 64 bits
 // and clamped.
-inline int32_t ClampSize(int64_t n) {
-  return n < 0 ? 0 : n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-}
+inline int32_t ClampSize(int64_t n) { return n < 0 ? 0 : n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n); }
 
 static_assert(std::endian::native == std::endian::little, "the image code assumes a little-endian host");
 

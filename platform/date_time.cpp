@@ -54,10 +54,9 @@ uint32_t DosDateTimeFromUnix(std::time_t t) {
   std::tm tm{};
   if (!LocalTime(t, tm) || tm.tm_year < 80) return (1u << 21) | (1u << 16);
   if (tm.tm_year > 207) return (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) | (59u << 5) | 29u;
-  return (static_cast<uint32_t>(tm.tm_year - 80) << 25) |
-         (static_cast<uint32_t>(tm.tm_mon + 1) << 21) | (static_cast<uint32_t>(tm.tm_mday) << 16) |
-         (static_cast<uint32_t>(tm.tm_hour) << 11) | (static_cast<uint32_t>(tm.tm_min) << 5) |
-         static_cast<uint32_t>(tm.tm_sec / 2);
+  return (static_cast<uint32_t>(tm.tm_year - 80) << 25) | (static_cast<uint32_t>(tm.tm_mon + 1) << 21) |
+         (static_cast<uint32_t>(tm.tm_mday) << 16) | (static_cast<uint32_t>(tm.tm_hour) << 11) |
+         (static_cast<uint32_t>(tm.tm_min) << 5) | static_cast<uint32_t>(tm.tm_sec / 2);
 }
 
 std::time_t UnixFromDosDateTime(uint32_t dos) {
@@ -68,8 +67,7 @@ std::time_t UnixFromDosDateTime(uint32_t dos) {
   tm.tm_hour = static_cast<int>((dos >> 11) & 0x1F);
   tm.tm_min = static_cast<int>((dos >> 5) & 0x3F);
   tm.tm_sec = static_cast<int>(dos & 0x1F) * 2;
-  if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 ||
-      tm.tm_sec > 59) {
+  if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 59) {
     return -1;
   }
   tm.tm_isdst = -1;

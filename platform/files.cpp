@@ -285,16 +285,14 @@ void SyncFolder(const fs::path& folder) {
 
 void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> content) { PlaceFile(content, file); }
 
-void WriteFileAtomicWithMode(const fs::path& file, std::span<const uint8_t> content,
-                             unsigned mode) {
+void WriteFileAtomicWithMode(const fs::path& file, std::span<const uint8_t> content, unsigned mode) {
   PlaceOptions options;
   options.mode = mode;
   PlaceFile(content, file, options);
 }
 
 void WriteFileAtomic(const fs::path& file, std::string_view content) {
-  WriteFileAtomic(file, std::span<const uint8_t>(
-                            reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+  WriteFileAtomic(file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -340,8 +338,7 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& file, uint64_t max_size) {
   const int fd = OpenRegularFile(file, 0, &st);
   if (static_cast<uint64_t>(st.st_size) > max_size) {
     ::close(fd);
-    throw FileError("\"" + file.string() + "\" is too large (" + std::to_string(st.st_size) +
-                    " bytes)");
+    throw FileError("\"" + file.string() + "\" is too large (" + std::to_string(st.st_size) + " bytes)");
   }
   std::vector<uint8_t> data;
   data.reserve(static_cast<size_t>(st.st_size));

@@ -72,8 +72,7 @@ void WriteFileAtomic(const std::filesystem::path& file, std::string_view content
 // As WriteFileAtomic, but the file gets exactly the given permission bits
 // (e.g. 0600 for a file that holds credentials), whatever the old file had;
 // the temporary file is never readable by more than the final file.
-void WriteFileAtomicWithMode(const std::filesystem::path& file, std::span<const uint8_t> content,
-                             unsigned mode);
+void WriteFileAtomicWithMode(const std::filesystem::path& file, std::span<const uint8_t> content, unsigned mode);
 
 // A temporary file beside `file` for a writer that produces the content
 // itself (a library writing through a descriptor): named and locked like
@@ -122,8 +121,7 @@ int OpenRegularFile(const std::filesystem::path& file, int extra_flags = 0, stru
 
 // Reads a whole file (a FIFO or device is refused without blocking); FileError when it cannot be read or is larger than
 // max_size bytes.
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file,
-                                   uint64_t max_size = uint64_t{1} << 31);
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file, uint64_t max_size = uint64_t{1} << 31);
 
 // An exclusive advisory lock (flock) on a lock file, held for the lifetime of
 // the object. The lock file is created when missing and never removed.

@@ -81,9 +81,8 @@ fs::path MachineKeyStoreFile() { return Root() / "registry" / "machine.json"; }
 fs::path UserKeyStoreFile() { return UserConfigDir() / "registry.json"; }
 
 void CreateTree() {
-  for (SharedFolder f : {SharedFolder::Bibliotheken, SharedFolder::Daten, SharedFolder::Bilder,
-                         SharedFolder::Dokumente, SharedFolder::Changelog, SharedFolder::Logs,
-                         SharedFolder::DownloadTemp}) {
+  for (SharedFolder f : {SharedFolder::Bibliotheken, SharedFolder::Daten, SharedFolder::Bilder, SharedFolder::Dokumente,
+                         SharedFolder::Changelog, SharedFolder::Logs, SharedFolder::DownloadTemp}) {
     fs::create_directories(Shared(f));
   }
   fs::create_directories(InstallDir());

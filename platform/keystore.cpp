@@ -95,8 +95,7 @@ struct Store {
   const Key* Find(const Path& p) const { return const_cast<Store*>(this)->Find(p); }
 
   bool Exists(const Path& p) const {
-    return std::any_of(keys.begin(), keys.end(),
-                       [&](const Key& k) { return StartsWith(k.path, p); });
+    return std::any_of(keys.begin(), keys.end(), [&](const Key& k) { return StartsWith(k.path, p); });
   }
 
   Key& Create(const Path& p) {
@@ -135,8 +134,7 @@ void CheckPlace(const fs::path& file) {
   const fs::file_status st = fs::symlink_status(file, ec);
   if (ec || st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) return;
   if (st.type() == fs::file_type::symlink) {
-    throw KeyStoreError("The key store \"" + file.string() +
-                        "\" is a symbolic link; it is neither read nor replaced");
+    throw KeyStoreError("The key store \"" + file.string() + "\" is a symbolic link; it is neither read nor replaced");
   }
   throw KeyStoreError("The key store \"" + file.string() + "\" is not a regular file");
 }
@@ -159,15 +157,14 @@ Store Load(const fs::path& file) {
   const auto it = doc.find("keys");
   if (it == doc.end() || !it->is_array()) Damaged(file, "no key list");
   for (const json& jk : *it) {
-    if (!jk.is_object() || !jk.contains("path") || !jk["path"].is_string())
-      Damaged(file, "a key without a path");
+    if (!jk.is_object() || !jk.contains("path") || !jk["path"].is_string()) Damaged(file, "a key without a path");
     Key key;
     key.path = SplitKey(Utf8ToUtf16(jk["path"].get<std::string>()));
     if (jk.contains("values")) {
       if (!jk["values"].is_array()) Damaged(file, "a value list is not a list");
       for (const json& jv : jk["values"]) {
-        if (!jv.is_object() || !jv.contains("name") || !jv["name"].is_string() ||
-            !jv.contains("type") || !jv["type"].is_string() || !jv.contains("data"))
+        if (!jv.is_object() || !jv.contains("name") || !jv["name"].is_string() || !jv.contains("type") ||
+            !jv["type"].is_string() || !jv.contains("data"))
           Damaged(file, "a value without name, type or data");
         NamedValue nv;
         nv.name = Utf8ToUtf16(jv["name"].get<std::string>());
@@ -260,13 +257,10 @@ std::string Describe(std::u16string_view key, std::u16string_view name) {
 KeyStore::KeyStore(fs::path file) : file_(std::move(file)) {}
 
 KeyStore KeyStore::Open(KeyScope scope) {
-  return KeyStore(scope == KeyScope::Machine ? folders::MachineKeyStoreFile()
-                                             : folders::UserKeyStoreFile());
+  return KeyStore(scope == KeyScope::Machine ? folders::MachineKeyStoreFile() : folders::UserKeyStoreFile());
 }
 
-bool KeyStore::KeyExists(std::u16string_view key) const {
-  return Load(file_).Exists(SplitKey(key));
-}
+bool KeyStore::KeyExists(std::u16string_view key) const { return Load(file_).Exists(SplitKey(key)); }
 
 bool KeyStore::ValueExists(std::u16string_view key, std::u16string_view name) const {
   return Read(key, name).has_value();
@@ -283,30 +277,27 @@ std::optional<KeyValue> KeyStore::Read(std::u16string_view key, std::u16string_v
 
 namespace {
 template <typename T>
-std::optional<T> ReadAs(const KeyStore& ks, std::u16string_view key, std::u16string_view name,
-                        ValueKind kind, T KeyValue::*member, const char* kind_name) {
+std::optional<T> ReadAs(const KeyStore& ks, std::u16string_view key, std::u16string_view name, ValueKind kind,
+                        T KeyValue::*member, const char* kind_name) {
   std::optional<KeyValue> v = ks.Read(key, name);
   if (!v) return std::nullopt;
   if (v->kind != kind) {
-    throw KeyStoreError("The value " + Describe(key, name) + " in \"" + ks.File().string() +
-                        "\" is not of kind " + kind_name);
+    throw KeyStoreError("The value " + Describe(key, name) + " in \"" + ks.File().string() + "\" is not of kind " +
+                        kind_name);
   }
   return std::move((*v).*member);
 }
 }  // namespace
 
-std::optional<std::u16string> KeyStore::ReadString(std::u16string_view key,
-                                                   std::u16string_view name) const {
+std::optional<std::u16string> KeyStore::ReadString(std::u16string_view key, std::u16string_view name) const {
   return ReadAs(*this, key, name, ValueKind::String, &KeyValue::text, "string");
 }
 
-std::optional<int32_t> KeyStore::ReadInteger(std::u16string_view key,
-                                             std::u16string_view name) const {
+std::optional<int32_t> KeyStore::ReadInteger(std::u16string_view key, std::u16string_view name) const {
   return ReadAs(*this, key, name, ValueKind::Integer, &KeyValue::integer, "integer");
 }
 
-std::optional<std::vector<uint8_t>> KeyStore::ReadBinary(std::u16string_view key,
-                                                         std::u16string_view name) const {
+std::optional<std::vector<uint8_t>> KeyStore::ReadBinary(std::u16string_view key, std::u16string_view name) const {
   return ReadAs(*this, key, name, ValueKind::Binary, &KeyValue::binary, "binary");
 }
 
@@ -324,8 +315,7 @@ std::vector<std::u16string> KeyStore::SubKeyNames(std::u16string_view key) const
   for (const Key& k : Load(file_).keys) {
     if (k.path.size() > parent.size() && StartsWith(k.path, parent)) {
       const std::u16string& child = k.path[parent.size()];
-      if (std::none_of(names.begin(), names.end(),
-                       [&](const std::u16string& n) { return EqualsNoCase(n, child); }))
+      if (std::none_of(names.begin(), names.end(), [&](const std::u16string& n) { return EqualsNoCase(n, child); }))
         names.push_back(child);
     }
   }
@@ -356,8 +346,7 @@ void KeyStore::Write(std::u16string_view key, std::u16string_view name, const Ke
   });
 }
 
-void KeyStore::WriteString(std::u16string_view key, std::u16string_view name,
-                           std::u16string_view value) {
+void KeyStore::WriteString(std::u16string_view key, std::u16string_view name, std::u16string_view value) {
   Write(key, name, KeyValue::String(std::u16string(value)));
 }
 
@@ -365,8 +354,7 @@ void KeyStore::WriteInteger(std::u16string_view key, std::u16string_view name, i
   Write(key, name, KeyValue::Integer(value));
 }
 
-void KeyStore::WriteBinary(std::u16string_view key, std::u16string_view name,
-                           const std::vector<uint8_t>& value) {
+void KeyStore::WriteBinary(std::u16string_view key, std::u16string_view name, const std::vector<uint8_t>& value) {
   Write(key, name, KeyValue::Binary(value));
 }
 

@@ -59,8 +59,7 @@ class KeyStore {
   // As Read; throws KeyStoreError when the value exists with another kind.
   std::optional<std::u16string> ReadString(std::u16string_view key, std::u16string_view name) const;
   std::optional<int32_t> ReadInteger(std::u16string_view key, std::u16string_view name) const;
-  std::optional<std::vector<uint8_t>> ReadBinary(std::u16string_view key,
-                                                 std::u16string_view name) const;
+  std::optional<std::vector<uint8_t>> ReadBinary(std::u16string_view key, std::u16string_view name) const;
 
   std::vector<std::u16string> ValueNames(std::u16string_view key) const;
   std::vector<std::u16string> SubKeyNames(std::u16string_view key) const;
@@ -71,8 +70,7 @@ class KeyStore {
   void Write(std::u16string_view key, std::u16string_view name, const KeyValue& value);
   void WriteString(std::u16string_view key, std::u16string_view name, std::u16string_view value);
   void WriteInteger(std::u16string_view key, std::u16string_view name, int32_t value);
-  void WriteBinary(std::u16string_view key, std::u16string_view name,
-                   const std::vector<uint8_t>& value);
+  void WriteBinary(std::u16string_view key, std::u16string_view name, const std::vector<uint8_t>& value);
 
   // False when the key does not exist; True when the value was deleted or
   // was not there.

@@ -69,9 +69,9 @@ CheckedLibraryFile::CheckedLibraryFile(const fs::path& file) : file_(file) {
     Reset();
     throw;
   }
-  id_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                     static_cast<int64_t>(st.st_size),
-                     static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  id_ =
+      FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 CheckedLibraryFile::~CheckedLibraryFile() { Reset(); }

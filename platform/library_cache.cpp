@@ -73,8 +73,7 @@ void LibraryCache::RemoveFolder() noexcept {
 std::shared_ptr<const Library> LibraryCache::LoadCopy(CheckedLibraryFile& checked) {
   const fs::path folder = PrivateFolder();
   if (!folder.empty()) {
-    const fs::path copy =
-        folder / (checked.File().stem().string() + "-" + std::to_string(++copies_) + ".so");
+    const fs::path copy = folder / (checked.File().stem().string() + "-" + std::to_string(++copies_) + ".so");
     const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
     if (out >= 0) {
       int err = CopyDescriptor(checked.Descriptor(), out);

@@ -47,7 +47,7 @@ std::filesystem::path RunPrivateFolder() {
   const std::lock_guard<std::mutex> guard(lock);
   std::error_code ec;
   if (!folder.path.empty()) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(folder.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
         (st.st_mode & 0777) == 0700) {
       return folder.path;

@@ -50,8 +50,7 @@ struct Datagram {
 // administrator made writable for others gets the sticky bit, so that no one
 // can remove or replace a socket file that is not theirs. Returns 0 or an
 // errno value.
-int EnsureMessageSlotFolder(uid_t owner_uid = static_cast<uid_t>(-1),
-                            gid_t owner_gid = static_cast<gid_t>(-1));
+int EnsureMessageSlotFolder(uid_t owner_uid = static_cast<uid_t>(-1), gid_t owner_gid = static_cast<gid_t>(-1));
 
 // The receiving end of one slot. Bind fails with EADDRINUSE while a live
 // server holds the name; a socket file left behind by a dead server (connect

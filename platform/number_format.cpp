@@ -96,8 +96,7 @@ std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& 
   // to_chars, unlike printf, does not follow the C locale's decimal point.
   decimals = std::clamp(decimals, 0, 350);
   std::string buf(static_cast<size_t>(decimals) + 330, '\0');
-  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed,
-                               decimals);
+  const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
   return Widen(buf.data(), static_cast<size_t>(r.ptr - buf.data()), fs.DecimalSeparator);
 }
 
@@ -151,19 +150,14 @@ bool ParseNumber(std::u16string_view text, double& out, const UniFormatSettings&
   return true;
 }
 
-std::u16string FormatDate(double dt, const UniFormatSettings& fs) {
-  return ApplyPattern(fs.ShortDateFormat, dt);
-}
-std::u16string FormatTime(double dt, const UniFormatSettings& fs) {
-  return ApplyPattern(fs.LongTimeFormat, dt);
-}
+std::u16string FormatDate(double dt, const UniFormatSettings& fs) { return ApplyPattern(fs.ShortDateFormat, dt); }
+std::u16string FormatTime(double dt, const UniFormatSettings& fs) { return ApplyPattern(fs.LongTimeFormat, dt); }
 std::u16string FormatDateTime(double dt, const UniFormatSettings& fs) {
   return FormatDate(dt, fs) + u" " + FormatTime(dt, fs);
 }
 
 double EncodeDate(int year, int month, int day) {
-  return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month),
-                                           static_cast<unsigned>(day)) +
+  return static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
                              kUnixEpochDay);
 }
 

@@ -27,8 +27,7 @@ T CheckedFromDouble(double v, const char* what) {
   constexpr double lo = sizeof(T) == 8 ? -9223372036854775808.0 : -2147483648.0;
   constexpr double hi = sizeof(T) == 8 ? 9223372036854775808.0 : 2147483648.0;
   if (!(v >= lo && v < hi)) {
-    throw ConversionError(std::string(what) + ": value " + std::to_string(v) +
-                          " cannot be converted to an integer");
+    throw ConversionError(std::string(what) + ": value " + std::to_string(v) + " cannot be converted to an integer");
   }
   return static_cast<T>(v);
 }

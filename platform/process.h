@@ -40,7 +40,6 @@ bool IsProcessRunning(const std::filesystem::path& program);
 // session, with standard input from /dev/null. The child is reaped in the
 // background, so it never becomes a zombie of the caller. Returns the child's
 // process id; throws ProcessError (naming the program) when it cannot start.
-pid_t StartDetachedProcess(const std::filesystem::path& program,
-                           const std::vector<std::string>& arguments);
+pid_t StartDetachedProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 }  // namespace velta::platform

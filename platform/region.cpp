@@ -18,8 +18,7 @@ int64_t RectRegion::Area() const {
   for (const Band& band : bands_) {
     uint64_t width = 0;
     for (const Span& s : band.spans) width += static_cast<uint64_t>(int64_t{s.second} - s.first);
-    total += static_cast<unsigned __int128>(width) *
-             static_cast<uint64_t>(int64_t{band.bottom} - band.top);
+    total += static_cast<unsigned __int128>(width) * static_cast<uint64_t>(int64_t{band.bottom} - band.top);
   }
   if (total > static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max())) {
     throw std::overflow_error("region area exceeds the 64-bit range");
@@ -29,8 +28,8 @@ int64_t RectRegion::Area() const {
 
 IntRect RectRegion::Bounds() const {
   if (bands_.empty()) return {};
-  IntRect r{std::numeric_limits<int32_t>::max(), bands_.front().top,
-            std::numeric_limits<int32_t>::min(), bands_.back().bottom};
+  IntRect r{std::numeric_limits<int32_t>::max(), bands_.front().top, std::numeric_limits<int32_t>::min(),
+            bands_.back().bottom};
   for (const Band& band : bands_) {
     r.left = std::min(r.left, band.spans.front().first);
     r.right = std::max(r.right, band.spans.back().second);
@@ -62,9 +61,8 @@ namespace {
 
 // Combines two sorted lists of disjoint, non-touching spans cell by cell.
 template <typename Op>
-void CombineSpans(const std::vector<std::pair<int32_t, int32_t>>& a,
-                  const std::vector<std::pair<int32_t, int32_t>>& b, Op op,
-                  std::vector<std::pair<int32_t, int32_t>>& out) {
+void CombineSpans(const std::vector<std::pair<int32_t, int32_t>>& a, const std::vector<std::pair<int32_t, int32_t>>& b,
+                  Op op, std::vector<std::pair<int32_t, int32_t>>& out) {
   out.clear();
   size_t i = 0, j = 0;
   // Walk the union of all span boundaries from left to right.

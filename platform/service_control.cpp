@@ -112,9 +112,7 @@ fs::path BackupPathOf(const fs::path& program) {
   return p;
 }
 
-bool ReplaceServiceExe(const fs::path& source, const fs::path& program) {
-  return InstallCopy(source, program, true);
-}
+bool ReplaceServiceExe(const fs::path& source, const fs::path& program) { return InstallCopy(source, program, true); }
 
 // ---------------------------------------------------------------------------
 // pid-file back end
@@ -230,8 +228,7 @@ bool PidFileServiceManager::CreateService(const std::string& name, const Service
   j["WaitHint"] = d.WaitHint;
   const std::string text = j.dump(2) + "\n";
   try {
-    WriteFileAtomicWithMode(DescriptorFile(name),
-                            {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, 0644);
+    WriteFileAtomicWithMode(DescriptorFile(name), {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, 0644);
   } catch (const FileError&) {
     if (errno == 0) errno = EIO;
     return false;
@@ -572,8 +569,8 @@ bool TServiceInfo::WaitForState(uint32_t wanted, ServiceStatus status, const cha
       return false;
     }
     const uint32_t checkpoint = status.CheckPoint;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        PollInterval(status.WaitHint), deadline - now));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(PollInterval(status.WaitHint), deadline - now));
     if (!fManager.QueryServiceStatus(fName, status)) {
       HandleLastAPIError(method, "QueryServiceStatus", "");
       return false;
@@ -583,8 +580,7 @@ bool TServiceInfo::WaitForState(uint32_t wanted, ServiceStatus status, const cha
   return status.CurrentState == wanted;
 }
 
-TServiceAdmin::TServiceAdmin(const std::string& service_name, const fs::path& exe_path,
-                             ServiceManager& manager)
+TServiceAdmin::TServiceAdmin(const std::string& service_name, const fs::path& exe_path, ServiceManager& manager)
     : TServiceInfo(service_name, manager), fExePath(exe_path) {
   if (!ExistsNoThrow(fExePath)) fErrors |= seFileNotFound;
 }

@@ -217,8 +217,7 @@ class TServiceInfo : public TWinAPIConsumerPublic {
 
 class TServiceAdmin : public TServiceInfo {
  public:
-  TServiceAdmin(const std::string& service_name, const std::filesystem::path& exe_path,
-                ServiceManager& manager);
+  TServiceAdmin(const std::string& service_name, const std::filesystem::path& exe_path, ServiceManager& manager);
 
   const std::filesystem::path& ExePath() const { return fExePath; }
 

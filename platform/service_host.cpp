@@ -63,13 +63,10 @@ fs::path ServiceRunFolder() {
 }
 
 fs::path ServicePidFile(const std::string& name) { return ServiceRunFolder() / (name + ".pid"); }
-fs::path ServiceReadyMarker(const std::string& name) {
-  return ServiceRunFolder() / (name + ".ready");
-}
+fs::path ServiceReadyMarker(const std::string& name) { return ServiceRunFolder() / (name + ".ready"); }
 fs::path ServiceLockFile(const std::string& name) { return ServiceRunFolder() / (name + ".lock"); }
 
-std::optional<ServiceOptions> ParseServiceCommandLine(const std::vector<std::string>& args,
-                                                      std::string* error) {
+std::optional<ServiceOptions> ParseServiceCommandLine(const std::vector<std::string>& args, std::string* error) {
   ServiceOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -171,8 +168,8 @@ int ServiceHost::Run(ServiceModule& module) {
   fs::create_directories(run, ec);
   lock_fd_ = ::open(ServiceLockFile(name_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (lock_fd_ < 0) {
-    std::cerr << name_ << ": cannot open the lock file " << ServiceLockFile(name_) << ": "
-              << std::strerror(errno) << "\n";
+    std::cerr << name_ << ": cannot open the lock file " << ServiceLockFile(name_) << ": " << std::strerror(errno)
+              << "\n";
     if (OnStarted) OnStarted(false);
     return kServiceExitStartFailed;
   }
@@ -229,8 +226,7 @@ int RunService(const std::string& name, const std::vector<std::string>& args,
   std::string error;
   auto options = ParseServiceCommandLine(args, &error);
   if (!options) {
-    std::cerr << name << ": " << error << "\nusage: " << name
-              << " [--foreground] [--root <installation root>]\n";
+    std::cerr << name << ": " << error << "\nusage: " << name << " [--foreground] [--root <installation root>]\n";
     return kServiceExitUsage;
   }
   if (options->root) {

@@ -27,8 +27,8 @@ typedef void (*VeltaTextSink)(void* ctx, const char16_t* text, size_t length);
  * sink exactly once with the output image, or returns non-zero, does not call
  * sink, and writes a NUL-terminated UTF-8 message (cut to err_cap bytes) into
  * err. */
-typedef int32_t (*VeltaBemessenFn)(const uint8_t* in, size_t in_size, VeltaByteSink sink,
-                                   void* sink_ctx, char* err, size_t err_cap);
+typedef int32_t (*VeltaBemessenFn)(const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx, char* err,
+                                   size_t err_cap);
 
 /* Language library. GetText calls sink once with the text, or not at all when
  * the language or the number is out of range. */

@@ -44,10 +44,10 @@ constexpr uint64_t kShnXindex = 0xffff;
 constexpr uint64_t kMaxNameTable = 16u << 20;
 
 struct Layout {
-  size_t header_size;    // bytes of the file header we need
+  size_t header_size;  // bytes of the file header we need
   size_t shoff_at, shoff_len;
   size_t shentsize_at, shnum_at, shstrndx_at;
-  size_t min_entry;      // smallest valid section header
+  size_t min_entry;                                            // smallest valid section header
   size_t name_at, type_at, offset_at, size_at, link_at, word;  // within a section header
 };
 
@@ -122,8 +122,7 @@ std::optional<FileVersion> Parse(const Source& src) {
     if (s.type == kShtNobits || s.size < kVersionRecordSize) return std::nullopt;
     uint8_t rec[kVersionRecordSize];
     if (!src.Read(s.offset, rec, sizeof rec)) return std::nullopt;
-    if (std::memcmp(rec, kVersionRecordMagic.data(), kVersionRecordMagic.size()) != 0)
-      return std::nullopt;
+    if (std::memcmp(rec, kVersionRecordMagic.data(), kVersionRecordMagic.size()) != 0) return std::nullopt;
     FileVersion v;
     v.major = static_cast<uint16_t>(Le(rec + 8, 2));
     v.minor = static_cast<uint16_t>(Le(rec + 10, 2));

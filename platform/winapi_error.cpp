@@ -30,12 +30,10 @@ void TWinAPIConsumer::Record(std::string_view msg, int code, bool api, std::stri
   fLastError = code;
   fLastErrorMessage = SystemMessage(code);
   if (api) {
-    fLastErrorMessageFull = head + ClassName() + "." + std::string(method) + "(): " +
-                            std::string(api_name) + " (" + std::to_string(code) + ", " +
-                            fLastErrorMessage + ")";
+    fLastErrorMessageFull = head + ClassName() + "." + std::string(method) + "(): " + std::string(api_name) + " (" +
+                            std::to_string(code) + ", " + fLastErrorMessage + ")";
   } else {
-    fLastErrorMessageFull =
-        head + "Error: " + std::to_string(code) + ", " + fLastErrorMessage;
+    fLastErrorMessageFull = head + "Error: " + std::to_string(code) + ", " + fLastErrorMessage;
   }
   if (fRaiseExceptions) RaiseWinAPIException(fLastErrorMessageFull);
 }

@@ -27,8 +27,7 @@ class TWinAPIConsumer {
   // Right after a named system call failed (call it before any other system
   // call, so that the error code is still the call's own):
   //   "<Msg>\r\n<Class>.<Method>(): <Api> (<code>, <message>)".
-  virtual void HandleLastAPIError(std::string_view method_name, std::string_view api_name,
-                                  std::string_view msg);
+  virtual void HandleLastAPIError(std::string_view method_name, std::string_view api_name, std::string_view msg);
   // Raises EWinAPIException with the text.
   virtual void RaiseWinAPIException(const std::string& msg);
 
@@ -42,8 +41,7 @@ class TWinAPIConsumer {
   bool fRaiseExceptions = true;
 
  private:
-  void Record(std::string_view msg, int code, bool api, std::string_view method,
-              std::string_view api_name);
+  void Record(std::string_view msg, int code, bool api, std::string_view method, std::string_view api_name);
 };
 
 // The same with the error details and the raise switch public.

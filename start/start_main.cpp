@@ -11,11 +11,11 @@
 #include <QVBoxLayout>
 
 #include "app/widgets/colors.h"
-#include "app/widgets/top_bar.h"
 #include "app/widgets/dialog_info.h"
 #include "app/widgets/dialog_kontakte.h"
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/qt_translations.h"
+#include "app/widgets/top_bar.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
@@ -250,11 +250,13 @@ void TfrmVeltaStartMain::LadeSprachStrings() {
   tip_header_ = Txt(txt::kAnchorDesign);
   tip_description_ = Txt(txt::kModuleDescription1) + QStringLiteral("\r\n\r\n") + Txt(txt::kModuleDescription2);
   const auto program = platform::folders::InstallDir() / "Veltaplan";
-  tip_footer_ = Txt(txt::kVersion) + QLatin1Char(' ') + app::ProgramVersion(QString::fromStdU16String(program.u16string()));
+  tip_footer_ =
+      Txt(txt::kVersion) + QLatin1Char(' ') + app::ProgramVersion(QString::fromStdU16String(program.u16string()));
   QString description = tip_description_.toHtmlEscaped();
   description.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
   const QString tip =
-      QStringLiteral("<div style='width:300px'><b>%1</b><p>%2</p><hr><p style='font-weight:bold; color:#4c4c4c'>%3</p></div>")
+      QStringLiteral(
+          "<div style='width:300px'><b>%1</b><p>%2</p><hr><p style='font-weight:bold; color:#4c4c4c'>%3</p></div>")
           .arg(tip_header_.toHtmlEscaped(), description, tip_footer_.toHtmlEscaped());
   imgDuebel->setToolTip(tip);
   lblDuebel->setToolTip(tip);

@@ -16,25 +16,25 @@ namespace velta::print {
 const std::vector<std::u16string>& DefaultFormelTags();
 
 struct TFormelParser {
-    int fBracesOpened = 0;
-    int fPosition = 0;  // 1-based index of the character being scanned
-    std::u16string fFormel;
-    const std::vector<std::u16string>* fTags = nullptr;  // shared, not owned
-    std::u16string fLeft;
-    std::u16string fRight;
-    std::u16string fOperator;
-    std::u16string fTemp;  // characters before the first "{"
+  int fBracesOpened = 0;
+  int fPosition = 0;  // 1-based index of the character being scanned
+  std::u16string fFormel;
+  const std::vector<std::u16string>* fTags = nullptr;  // shared, not owned
+  std::u16string fLeft;
+  std::u16string fRight;
+  std::u16string fOperator;
+  std::u16string fTemp;  // characters before the first "{"
 
-    void Parse(const std::u16string& formel, const std::vector<std::u16string>& tags);
-    bool HasLeft() const { return !fLeft.empty(); }
-    bool HasRight() const { return !fRight.empty(); }
+  void Parse(const std::u16string& formel, const std::vector<std::u16string>& tags);
+  bool HasLeft() const { return !fLeft.empty(); }
+  bool HasRight() const { return !fRight.empty(); }
 
-private:
-    bool PrefixForm() const;
-    bool IsTag(const std::u16string& word) const;
-    void ScanPrefix();
-    void ScanGroup();
-    void ScanOperator();
+ private:
+  bool PrefixForm() const;
+  bool IsTag(const std::u16string& word) const;
+  void ScanPrefix();
+  void ScanGroup();
+  void ScanOperator();
 };
 
 }  // namespace velta::print

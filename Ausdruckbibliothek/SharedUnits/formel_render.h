@@ -10,11 +10,11 @@
 namespace velta::print {
 
 struct FormelOptions {
-    QFont font = QFont(QStringLiteral("Arial"), 10);
-    bool greekSymbols = false;
-    bool drawSizeRects = false;
-    double subScriptSize = 0.6;  // limited to [0, 1]
-    double supScriptSize = 0.6;  // limited to [0, 1]
+  QFont font = QFont(QStringLiteral("Arial"), 10);
+  bool greekSymbols = false;
+  bool drawSizeRects = false;
+  double subScriptSize = 0.6;  // limited to [0, 1]
+  double supScriptSize = 0.6;  // limited to [0, 1]
 };
 
 // Resolution of formula pictures; the picture keeps its physical size.

@@ -90,7 +90,8 @@ store::TPicture FormulaPicture(const std::u16string& formel, const std::optional
 // ---- TReportDataContainer ------------------------------------------------------------
 
 TReportDataContainer::TReportDataContainer(TPrintDLL* print_dll, std::optional<QFont> formula_font)
-    : fUniList(std::make_unique<store::TUniversalList>()), fFormulaFont(std::move(formula_font)),
+    : fUniList(std::make_unique<store::TUniversalList>()),
+      fFormulaFont(std::move(formula_font)),
       fPrintDLL(print_dll) {}
 
 TReportDataContainer::~TReportDataContainer() = default;
@@ -143,8 +144,7 @@ store::TUniversalObject* TPipeDataContainer::AddSubReport(const std::u16string& 
 
 store::TUniversalObject* TPipeDataContainer::AddSubReport(const std::u16string& sub_report_name) {
   if (!fCurrentModuleObject) return nullptr;
-  store::TUniversalObject* o =
-      fCurrentModuleObject->PrepareChildList()->NewItem(FreshID(), 0, 0, sub_report_name);
+  store::TUniversalObject* o = fCurrentModuleObject->PrepareChildList()->NewItem(FreshID(), 0, 0, sub_report_name);
   o->PrepareChildList();
   fCurrentSubReportObject = o;
   fCurrentSubReportName = sub_report_name;
@@ -181,9 +181,8 @@ void TPipeDataContainer::AddPictures(const std::u16string& field_name,
                                      const std::vector<const store::TPicture*>& pictures) {
   for (TFieldDefinition& f : fCurrentFields) {
     if (f.FieldName.size() != field_name.size() ||
-        !std::equal(f.FieldName.begin(), f.FieldName.end(), field_name.begin(), [](char16_t a, char16_t b) {
-          return QChar(a).toLower() == QChar(b).toLower();
-        }))
+        !std::equal(f.FieldName.begin(), f.FieldName.end(), field_name.begin(),
+                    [](char16_t a, char16_t b) { return QChar(a).toLower() == QChar(b).toLower(); }))
       continue;
     if (f.DataType != TFieldDataType::dtPicture) return;
     const store::TPicture empty;
@@ -227,8 +226,7 @@ void TPipeDataContainer::SetFormel(const std::u16string& component_name, const s
 
 int32_t TPipeDataContainer::AddToContainer(store::TUniversalObject* /*sub_report*/) {
   if (!fCurrentContainer) return -2;
-  return fUniList->MoveObjectIntoOtherChildList(fCurrentModuleObject, fCurrentContainer->PrepareChildList()) ? 0
-                                                                                                          : -1;
+  return fUniList->MoveObjectIntoOtherChildList(fCurrentModuleObject, fCurrentContainer->PrepareChildList()) ? 0 : -1;
 }
 
 // ---- TOptionList ---------------------------------------------------------------------

@@ -186,8 +186,8 @@ class TPrintDLL {
   int32_t CreatePipelines();
   // The report archive; the library's result.
   int32_t GetReport(std::vector<uint8_t>& archive);
-  int32_t GetPictureDimensions(const std::u16string& module_name, const std::u16string& picture_name,
-                               int32_t& height, int32_t& width);
+  int32_t GetPictureDimensions(const std::u16string& module_name, const std::u16string& picture_name, int32_t& height,
+                               int32_t& width);
   int32_t CreateConstFile(const std::u16string& module_name, const std::u16string& file_path);
   // -2 without a list; on 0 the list holds one module name per line.
   int32_t GetModuleList(std::vector<std::u16string>* module_list);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <system_error>
 #include <numbers>
+#include <system_error>
 #include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
@@ -186,8 +186,8 @@ class ReportFiller {
 
 std::u16string ReportFiller::DuebelTitel() const {
   const design::TDuebel d = b_.Duebel();
-  const std::u16string material = d.MaterialOhneKlasse() != 0 ? TToStr::MaterialOhneKlasse(d.MaterialOhneKlasse())
-                                                               : TToStr::Material(d.Material());
+  const std::u16string material =
+      d.MaterialOhneKlasse() != 0 ? TToStr::MaterialOhneKlasse(d.MaterialOhneKlasse()) : TToStr::Material(d.Material());
   return T(20000663) + u" " + d.KurzBezeichnung() + u", " + material + u", " + d.DuebelGroesse(ctx_.format);
 }
 
@@ -322,9 +322,9 @@ store::TUniversalObject* ReportFiller::AddNachweisTabelle(const std::vector<Col>
 
 store::TUniversalObject* ReportFiller::AddRandTabelle() {
   store::TUniversalObject* s =
-      Section(u"SubReport_NachweisTabelleNeu", {u"NachweisTabelleNeu_BezeichnungRTF", u"NachweisTabelleNeu_Einheit",
-                                                u"NachweisTabelleNeu_Wert1", u"NachweisTabelleNeu_Wert2",
-                                                u"NachweisTabelleNeu_Wert3", u"NachweisTabelleNeu_Wert4"});
+      Section(u"SubReport_NachweisTabelleNeu",
+              {u"NachweisTabelleNeu_BezeichnungRTF", u"NachweisTabelleNeu_Einheit", u"NachweisTabelleNeu_Wert1",
+               u"NachweisTabelleNeu_Wert2", u"NachweisTabelleNeu_Wert3", u"NachweisTabelleNeu_Wert4"});
   P().SetStaticText(u"NachweisTabelleNeu_HeadFormelbezeichnungRTF1", T(20000708));
   P().SetStaticText(u"NachweisTabelleNeu_HeadFormelbezeichnungRTF2", T(20000709));
   P().SetStaticText(u"NachweisTabelleNeu_HeadFormelbezeichnungRTF3", T(20000711));
@@ -487,14 +487,12 @@ void ReportFiller::FillProdukt() {
           P().AddValues({artikel_name, p.Bestellnummer(), p.Info(), Gmm(d.d()), Dmm(p.Laenge()), Dmm(p.h0())});
         }
         break;
-      default:
-        break;
+      default: break;
     }
 
     if (const design::TZubehoerteil s = b_.Ankerstange()) {
       Into(Section(u"SubReport_ArtikelAnkerstange", {u"Ankerstange_Bezeichnung", u"Ankerstange_Nummer",
-                                                      u"Ankerstange_Typ", u"Ankerstange_Laenge",
-                                                      u"Ankerstange_Tiefe"}));
+                                                     u"Ankerstange_Typ", u"Ankerstange_Laenge", u"Ankerstange_Tiefe"}));
       P().SetStaticText(u"Ankerstange_BezeichnungHeader", T(20000435));
       P().SetStaticText(u"Ankerstange_NummerHeader", T(20000650));
       P().SetStaticText(u"Ankerstange_TypHeader", T(20000520));
@@ -508,8 +506,8 @@ void ReportFiller::FillProdukt() {
       } else {
         nutzbar = Dmm(s.tfix());
       }
-      P().AddValues({s.ItemName() + u" " + InLanguage(s.Bezeichnung()), s.Bestellnummer(), s.Info(),
-                     Dmm(s.Laenge()), nutzbar});
+      P().AddValues(
+          {s.ItemName() + u" " + InLanguage(s.Bezeichnung()), s.Bestellnummer(), s.Info(), Dmm(s.Laenge()), nutzbar});
     }
   }
   Close();
@@ -529,9 +527,9 @@ void ReportFiller::FillZubehoer(const std::vector<design::TZubehoerteil>& zubeho
 void ReportFiller::FillEingabewerte() {
   Group();
   Into(AddH1(T(20000347)));
-  Into(Section(u"SubReport_EingabewerteNeu", {u"EingabewerteNeu_Header", u"EingabewerteNeu_Label",
-                                              u"EingabewerteNeu_Formelzeichen", u"EingabewerteNeu_Wert",
-                                              u"EingabewerteNeu_Einheit"}));
+  Into(Section(u"SubReport_EingabewerteNeu",
+               {u"EingabewerteNeu_Header", u"EingabewerteNeu_Label", u"EingabewerteNeu_Formelzeichen",
+                u"EingabewerteNeu_Wert", u"EingabewerteNeu_Einheit"}));
   auto row = [&](const std::u16string& header, const std::u16string& label, std::u16string_view symbol,
                  const std::u16string& value, std::u16string unit) {
     const std::u16string sym = symbol.empty() ? std::u16string() : Label(symbol);
@@ -597,14 +595,13 @@ void ReportFiller::FillLasten() {
     Into(AddFormel(u"{" + lk + u" 1}={{{{γ}_{g}}.{" + g + u"}}+{{{γ}_{q}}.{" + q + u"}}}"));
     Into(AddFormel(u"{" + lk + u" 2}={{{1}.{" + g + u"}}+{{{γ}_{q}}.{" + q + u"}}}"));
     Into(AddFormel(u"{" + lk + u" 3}={{{γ}_{g}}.{" + g + u"}}"));
-    Into(Section(u"SubReport_Zwischenwerte",
-                 {u"Zwischenwerte_LabelRTF", u"Zwischenwerte_Operator", u"Zwischenwerte_Value",
-                  u"Zwischenwerte_Einheit"}));
+    Into(Section(u"SubReport_Zwischenwerte", {u"Zwischenwerte_LabelRTF", u"Zwischenwerte_Operator",
+                                              u"Zwischenwerte_Value", u"Zwischenwerte_Einheit"}));
     P().AddValues({Label(u"γ_g"), u"=", F2(b_.gamma_g())});
     P().AddValues({Label(u"γ_q"), u"=", F2(b_.gamma_q())});
-    Into(Section(u"SubReport_LastTabelle", {u"LastTabelle_BezeichnungRTF", u"LastTabelle_Einheit",
-                                            u"LastTabelle_Text1", u"LastTabelle_Text2", u"LastTabelle_Text3",
-                                            u"LastTabelle_Text4", u"LastTabelle_Text5"}));
+    Into(Section(u"SubReport_LastTabelle",
+                 {u"LastTabelle_BezeichnungRTF", u"LastTabelle_Einheit", u"LastTabelle_Text1", u"LastTabelle_Text2",
+                  u"LastTabelle_Text3", u"LastTabelle_Text4", u"LastTabelle_Text5"}));
     P().SetStaticText(u"LastTabelle_Head1", T(20000638));
     P().SetStaticText(u"LastTabelle_Head2", T(20000637));
     P().SetStaticText(u"LastTabelle_Head3", T(20000686));
@@ -830,38 +827,61 @@ void ReportFiller::FillQuerNachweise() {
     steps(T(20000410),
           u"{{{V}^{0}}_{Rk,c}}={{{k}_{1}}.{{{d}^{α}}.{{{{h}_{ef}}^{β}}.{{sqrt{{f}_{ck,cube}}}.{{{c}_{1}}^{1,5}}}}}}",
           [&] {
-            row(u"k_1", u"", [&](const Rand&) { return k.k1; }, nr);
-            row(u"d", u"[mm]", [&](const Rand&) { return k.dnom; }, dash);
-            row(u"α", u"", [](const Rand& r) { return r.Alpha; }, dash);
-            row(u"h_ef", u"[mm]", [&](const Rand&) { return k.hef; }, dash);
-            row(u"β", u"", [](const Rand& r) { return r.Beta; }, dash);
-            row(u"f_ck,cube", u"[N/mm²]", [&](const Rand&) { return k.fckcube; }, dash);
-            row(u"c_1", u"[mm]", [](const Rand& r) { return r.c1; }, dash);
-            row(u"V^0_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc0; }, dash);
+            row(
+                u"k_1", u"", [&](const Rand&) { return k.k1; }, nr);
+            row(
+                u"d", u"[mm]", [&](const Rand&) { return k.dnom; }, dash);
+            row(
+                u"α", u"", [](const Rand& r) { return r.Alpha; }, dash);
+            row(
+                u"h_ef", u"[mm]", [&](const Rand&) { return k.hef; }, dash);
+            row(
+                u"β", u"", [](const Rand& r) { return r.Beta; }, dash);
+            row(
+                u"f_ck,cube", u"[N/mm²]", [&](const Rand&) { return k.fckcube; }, dash);
+            row(
+                u"c_1", u"[mm]", [](const Rand& r) { return r.c1; }, dash);
+            row(
+                u"V^0_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc0; }, dash);
           });
     steps(u"",
           u"{{V}_{Rk,c}}={{{{V}^{0}}_{Rk,c}}.{{({{{A}_{c,V}}over{{{A}^{0}}_{c,V}}}}.{{{ψ}_{s,V}}.{{{ψ}_{h,V}}."
           u"{{{ψ}_{α,V}}.{{{ψ}_{ec,V}}.{{ψ}_{re,V}}}}}}}}",
           [&] {
-            row(u"V^0_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc0; }, dash);
-            row(u"A_c,V", u"[cm²]", [](const Rand& r) { return r.AcV; }, dash);
-            row(u"A^0_c,V", u"[cm²]", [](const Rand& r) { return r.AcV0; }, dash);
-            row(u"ψ_s,V", u"", [](const Rand& r) { return r.PsisV; }, dash);
-            row(u"ψ_h,V", u"", [](const Rand& r) { return r.PsihV; }, dash);
-            row(u"ψ_a,V", u"", [](const Rand& r) { return r.PsiaV; }, dash);
-            row(u"ψ_ec,V", u"", [](const Rand& r) { return r.PsiecV; }, dash);
-            row(u"ψ_re,V", u"", [&](const Rand&) { return k.PsireV; }, dash);
-            row(u"V_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc; }, dash);
+            row(
+                u"V^0_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc0; }, dash);
+            row(
+                u"A_c,V", u"[cm²]", [](const Rand& r) { return r.AcV; }, dash);
+            row(
+                u"A^0_c,V", u"[cm²]", [](const Rand& r) { return r.AcV0; }, dash);
+            row(
+                u"ψ_s,V", u"", [](const Rand& r) { return r.PsisV; }, dash);
+            row(
+                u"ψ_h,V", u"", [](const Rand& r) { return r.PsihV; }, dash);
+            row(
+                u"ψ_a,V", u"", [](const Rand& r) { return r.PsiaV; }, dash);
+            row(
+                u"ψ_ec,V", u"", [](const Rand& r) { return r.PsiecV; }, dash);
+            row(
+                u"ψ_re,V", u"", [&](const Rand&) { return k.PsireV; }, dash);
+            row(
+                u"V_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc; }, dash);
           });
     steps(u"", u"{{{V}^{g}}_{Rd,c}}={{{{V}^{g}}_{Rk,c}}over{{γ}_{M,c}}}", [&] {
-      row(u"V_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc; }, dash);
-      row(u"γ_M,c", u"", [&](const Rand&) { return k.GammaMc; }, dash);
-      row(u"V_Rd,c", u"[kN]", [](const Rand& r) { return r.VRdc; }, dash);
+      row(
+          u"V_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc; }, dash);
+      row(
+          u"γ_M,c", u"", [&](const Rand&) { return k.GammaMc; }, dash);
+      row(
+          u"V_Rd,c", u"[kN]", [](const Rand& r) { return r.VRdc; }, dash);
     });
     steps(u"", u"{{β}_{V}}={{{{V}^{g}}_{Sd}}over{{V}_{Rd,c}}}", [&] {
-      row(u"V^g_Sd", u"[kN]", [](const Rand& r) { return r.VSd; }, dash);
-      row(u"V_Rd,c", u"[kN]", [](const Rand& r) { return r.VRdc; }, dash);
-      row(u"β_V", u"[%]", [](const Rand& r) { return r.BetaV; }, dash);
+      row(
+          u"V^g_Sd", u"[kN]", [](const Rand& r) { return r.VSd; }, dash);
+      row(
+          u"V_Rd,c", u"[kN]", [](const Rand& r) { return r.VRdc; }, dash);
+      row(
+          u"β_V", u"[%]", [](const Rand& r) { return r.BetaV; }, dash);
     });
   }
 
@@ -880,8 +900,7 @@ void ReportFiller::FillQuerNachweise() {
          {{{u"k", f1(p.k)}, {u"N_Rk,c [kN]", F2(p.NRkc)}, {u"V_Rk,cp [kN]", F2(p.VRkcp)}}});
     Step(u"", u"", u"{{V}_{Rd,cp}}={{{V}_{Rk,cp}}over{{γ}_{M,cp}}}",
          {{{u"V_Rk,cp [kN]", F2(p.VRkcp)}, {u"γ_M,cp", F2(p.GammaMcp)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}}});
-    Step(u"", u"", beta_formel,
-         {{{vsd_label, F2(vsd)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}, {u"β_V [%]", F2(p.BetaV)}}});
+    Step(u"", u"", beta_formel, {{{vsd_label, F2(vsd)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}, {u"β_V [%]", F2(p.BetaV)}}});
   };
   if (q.PryoutD.IsRelevant) {
     pryout(q.PryoutD, T(20000406) + u" (" + T(20000293) + u")", q.PryoutD.VSdh, u"V^h_Sd [kN]",
@@ -923,8 +942,9 @@ void ReportFiller::FillInteraktion() {
            {u"β_N,V_1 [%]", F2(i.Beta)}}});
     Step(u"", u"", u"{{β}_{{N},{{V}_{2}}}}={{({{{β}_{N,max}}+{{β}_{V,max}}}}over{1,2}}",
          {{{u"β_N,max [%]", F2(i.MaxBetaN)}, {u"β_V,max [%]", F2(i.MaxBetaV)}, {u"β_N,V_2 [%]", F2(i.Beta2)}}});
-    Step(u"", u"", u"{{β}_{N,V}}={Min({{{β}_{{N},{{V}_{1}}}};{{β}_{{N},{{V}_{2}}}}}}",
-         {{{u"β_N,V_1 [%]", F2(i.Beta)}, {u"β_N,V_2 [%]", F2(i.Beta2)}, {u"β_N,V [%]", F2(std::min(i.Beta, i.Beta2))}}});
+    Step(
+        u"", u"", u"{{β}_{N,V}}={Min({{{β}_{{N},{{V}_{1}}}};{{β}_{{N},{{V}_{2}}}}}}",
+        {{{u"β_N,V_1 [%]", F2(i.Beta)}, {u"β_N,V_2 [%]", F2(i.Beta2)}, {u"β_N,V [%]", F2(std::min(i.Beta, i.Beta2))}}});
   }
 }
 
@@ -941,8 +961,7 @@ void ReportFiller::FillCommon() {
 
 // Pages of up to four accessories. A picture that cannot be loaded leaves its
 // slot empty (and is logged); the report goes on.
-void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zubehoer,
-                    const ReportContext& context) {
+void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zubehoer, const ReportContext& context) {
   TPipeDataContainer& p = dll.PipeData();
   std::vector<const design::TZubehoerteil*> seite;
   for (size_t i = 0; i < zubehoer.size(); ++i) {

@@ -30,8 +30,8 @@ void TEventDispatcher::AddEvent(report::Band* band, const std::u16string& event_
   Register(TagKey(band->tag), event_name, &band->beforePrint, std::move(handler), module);
 }
 
-void TEventDispatcher::AddEvent(report::Component* component, const std::u16string& event_name,
-                                TBandHandler handler, TCustomPrintModule* module) {
+void TEventDispatcher::AddEvent(report::Component* component, const std::u16string& event_name, TBandHandler handler,
+                                TCustomPrintModule* module) {
   if (!component || !handler) return;
   // Components carry no hook of their own in the report engine; the item is
   // kept so that HasEvent answers for it.

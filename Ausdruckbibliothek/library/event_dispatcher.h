@@ -30,8 +30,7 @@ class TEventDispatcher {
   // Band form: only with a band and a handler. The band's tag becomes
   // 31337 + the number of bands registered so far (the first gets 31338),
   // and its event hook is bound to the dispatcher.
-  void AddEvent(report::Band* band, const std::u16string& event_name, TBandHandler handler,
-                TCustomPrintModule* module);
+  void AddEvent(report::Band* band, const std::u16string& event_name, TBandHandler handler, TCustomPrintModule* module);
   // Component form: the key is the component's user name.
   void AddEvent(report::Component* component, const std::u16string& event_name, TBandHandler handler,
                 TCustomPrintModule* module);
@@ -50,8 +49,8 @@ class TEventDispatcher {
     TCustomPrintModule* module;
     TBandHandler method;
   };
-  bool Register(const std::u16string& key, const std::u16string& event_name, std::u16string* hook,
-                TBandHandler handler, TCustomPrintModule* module);
+  bool Register(const std::u16string& key, const std::u16string& event_name, std::u16string* hook, TBandHandler handler,
+                TCustomPrintModule* module);
   int32_t communicator_count_ = 0;
   std::vector<TEventItem> list_;
 };

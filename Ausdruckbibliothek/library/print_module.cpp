@@ -46,11 +46,8 @@ void SetText(Component& c, const std::u16string& text) {
   switch (c.kind) {
     case ComponentKind::Label:
     case ComponentKind::Memo:
-    case ComponentKind::RichText:
-      c.text = text;
-      break;
-    default:
-      break;
+    case ComponentKind::RichText: c.text = text; break;
+    default: break;
   }
 }
 
@@ -161,14 +158,9 @@ void TCustomPrintModule::ResetComponents() {
     switch (c->kind) {
       case ComponentKind::Label:
       case ComponentKind::Memo:
-      case ComponentKind::RichText:
-        c->text.clear();
-        break;
-      case ComponentKind::Image:
-        c->picture.reset();
-        break;
-      default:
-        break;
+      case ComponentKind::RichText: c->text.clear(); break;
+      case ComponentKind::Image: c->picture.reset(); break;
+      default: break;
     }
   }
 }
@@ -381,10 +373,11 @@ TModule_Common::TModule_Common(TPrintLibrary& library)
 
 void TModule_Common::RegisterEvents() {
   if (Component* formula = FindIndexed(u"Formel_Bild")) style_list_.Add(formula, ImageStyleAction);
-  library_.Dispatcher().AddEvent(FindSectionBand(u"PageBreak_Titleband"), u"BeforePrint",
-                                 [](report::BandEvent&) {}, this);
-  library_.Dispatcher().AddEvent(FindSectionBand(u"LastTabelle_DetailBereich"), u"BeforePrint",
-                                 [this](report::BandEvent& e) { LoadTableRule(e); }, this);
+  library_.Dispatcher().AddEvent(
+      FindSectionBand(u"PageBreak_Titleband"), u"BeforePrint", [](report::BandEvent&) {}, this);
+  library_.Dispatcher().AddEvent(
+      FindSectionBand(u"LastTabelle_DetailBereich"), u"BeforePrint", [this](report::BandEvent& e) { LoadTableRule(e); },
+      this);
 }
 
 void TModule_Common::CleanUp() {
@@ -416,8 +409,8 @@ void TModule_Common::LoadTableRule(report::BandEvent& e) {
     }
     v[i] = *n;
   }
-  const double m = fIndex == 0 ? std::max({v[0], v[1], v[2]})
-                               : std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+  const double m =
+      fIndex == 0 ? std::max({v[0], v[1], v[2]}) : std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
   if (v[0] != 0 && v[1] != 0 && v[2] != 0) {
     for (int i = 0; i < 3; ++i)
       if (std::fabs(v[i]) == std::fabs(m)) {

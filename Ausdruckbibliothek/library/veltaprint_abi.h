@@ -44,8 +44,8 @@ typedef int32_t (*VeltaCreatePipelinesFn)(VeltaStream** s);
 typedef int32_t (*VeltaGetReportFn)(VeltaStream** s);
 /* GetPictureDimensions: 0 (height and width in screen pixels); -1 not an
  * image; -2 no such component; -3 no such module. */
-typedef int32_t (*VeltaGetPictureDimensionsFn)(const VeltaChar16* module, const VeltaChar16* picture,
-                                               int32_t* height, int32_t* width);
+typedef int32_t (*VeltaGetPictureDimensionsFn)(const VeltaChar16* module, const VeltaChar16* picture, int32_t* height,
+                                               int32_t* width);
 /* CreateConstFile: 0 written; -1 cannot be written; -3 no such module. */
 typedef int32_t (*VeltaCreateConstFileFn)(const VeltaChar16* module, const VeltaChar16* path);
 /* GetModuleList: 0; the names, each ended by CR LF. */

@@ -67,8 +67,7 @@ TExecModuleItem* TExecModuleCollection::Insert(size_t index) {
   auto item = std::make_unique<TExecModuleItem>();
   item->Collection = this;
   TExecModuleItem* raw = item.get();
-  fItems.insert(fItems.begin() + static_cast<ptrdiff_t>(std::min(index, fItems.size())),
-                std::move(item));
+  fItems.insert(fItems.begin() + static_cast<ptrdiff_t>(std::min(index, fItems.size())), std::move(item));
   return raw;
 }
 
@@ -195,8 +194,7 @@ TStructInfoItem* TStructInfoCollection::Insert(size_t index) {
   item->FreeObjects();
   item->fCollection = this;
   TStructInfoItem* raw = item.get();
-  fItems.insert(fItems.begin() + static_cast<ptrdiff_t>(std::min(index, fItems.size())),
-                std::move(item));
+  fItems.insert(fItems.begin() + static_cast<ptrdiff_t>(std::min(index, fItems.size())), std::move(item));
   return raw;
 }
 
@@ -228,8 +226,7 @@ void TStructInfoCollection::CleanRedundantObjects() {
     if (TExecModule* m = item->ExecModule(); m && m->Items().Count() == 0) {
       item->FreeExecModuleObject();
     }
-    if (!item->DeleteMe && !item->FileInfo() && !item->Dir() && !item->Inst() &&
-        !item->ExecModule()) {
+    if (!item->DeleteMe && !item->FileInfo() && !item->Dir() && !item->Inst() && !item->ExecModule()) {
       Delete(n);
     }
   }

@@ -12,8 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -251,8 +251,7 @@ int CompareTextAscii(std::u16string_view a, std::u16string_view b);
 // The entries of one folder (or, as TMainStructInfoCollection, the roots).
 class TStructInfoCollection {
  public:
-  explicit TStructInfoCollection(TDir* owner, bool main_items = false)
-      : fOwner(owner), fMainItems(main_items) {}
+  explicit TStructInfoCollection(TDir* owner, bool main_items = false) : fOwner(owner), fMainItems(main_items) {}
   virtual ~TStructInfoCollection();
   TStructInfoCollection(const TStructInfoCollection&) = delete;
   TStructInfoCollection& operator=(const TStructInfoCollection&) = delete;
@@ -310,9 +309,7 @@ class TMainStructInfoCollection : public TStructInfoCollection {
   std::u16string HoldLocalRegReadValue;
   std::u16string HoldLocalRegWriteValue;
 
-  TMainStructInfoItem* MainItem(size_t i) const {
-    return static_cast<TMainStructInfoItem*>(Item(i));
-  }
+  TMainStructInfoItem* MainItem(size_t i) const { return static_cast<TMainStructInfoItem*>(Item(i)); }
 
   // Loading (XML form, script_xml.cpp): replaces the script by the one read
   // and cleans it. False, the script cleaned but otherwise kept, when the file

@@ -16,9 +16,7 @@ namespace {
 
 // ---- values ----
 
-bool NameIs(const pugi::xml_node& el, const char* name) {
-  return ::strcasecmp(el.name(), name) == 0;
-}
+bool NameIs(const pugi::xml_node& el, const char* name) { return ::strcasecmp(el.name(), name) == 0; }
 
 // The element's text; false when it holds anything but one text node (the
 // property is then skipped). No child at all is the empty text.
@@ -34,10 +32,9 @@ bool ValueText(const pugi::xml_node& el, std::u16string& out) {
   return true;
 }
 
-[[noreturn]] void ConversionError(const pugi::xml_node& el, std::u16string_view text,
-                                  const char* what) {
-  throw ScriptError(std::string("\"") + platform::Utf16ToUtf8(text) + "\" is not " + what +
-                    " (element " + el.name() + ")");
+[[noreturn]] void ConversionError(const pugi::xml_node& el, std::u16string_view text, const char* what) {
+  throw ScriptError(std::string("\"") + platform::Utf16ToUtf8(text) + "\" is not " + what + " (element " + el.name() +
+                    ")");
 }
 
 void SetInt(const pugi::xml_node& el, int32_t& v) {
@@ -81,48 +78,76 @@ void SetCompareMode(const pugi::xml_node& el, int32_t& v) {
 void ReadOSDep(TOSDep& o, const pugi::xml_node& el) {
   for (pugi::xml_node c = el.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
-    if (NameIs(c, "Win9x")) SetBool(c, o.Win9x);
-    else if (NameIs(c, "WinNT")) SetBool(c, o.WinNT);
-    else if (NameIs(c, "Win9xCompareMode")) SetInt(c, o.Win9xCompareMode);
-    else if (NameIs(c, "WinNTCompareMode")) SetInt(c, o.WinNTCompareMode);
-    else if (NameIs(c, "Win9xMajorVersion")) SetUInt(c, o.Win9xMajorVersion);
-    else if (NameIs(c, "Win9xMinorVersion")) SetUInt(c, o.Win9xMinorVersion);
-    else if (NameIs(c, "Win9xBuildVersion")) SetUInt(c, o.Win9xBuildVersion);
-    else if (NameIs(c, "WinNTMajorVersion")) SetUInt(c, o.WinNTMajorVersion);
-    else if (NameIs(c, "WinNTMinorVersion")) SetUInt(c, o.WinNTMinorVersion);
-    else if (NameIs(c, "WinNTBuildVersion")) SetUInt(c, o.WinNTBuildVersion);
+    if (NameIs(c, "Win9x"))
+      SetBool(c, o.Win9x);
+    else if (NameIs(c, "WinNT"))
+      SetBool(c, o.WinNT);
+    else if (NameIs(c, "Win9xCompareMode"))
+      SetInt(c, o.Win9xCompareMode);
+    else if (NameIs(c, "WinNTCompareMode"))
+      SetInt(c, o.WinNTCompareMode);
+    else if (NameIs(c, "Win9xMajorVersion"))
+      SetUInt(c, o.Win9xMajorVersion);
+    else if (NameIs(c, "Win9xMinorVersion"))
+      SetUInt(c, o.Win9xMinorVersion);
+    else if (NameIs(c, "Win9xBuildVersion"))
+      SetUInt(c, o.Win9xBuildVersion);
+    else if (NameIs(c, "WinNTMajorVersion"))
+      SetUInt(c, o.WinNTMajorVersion);
+    else if (NameIs(c, "WinNTMinorVersion"))
+      SetUInt(c, o.WinNTMinorVersion);
+    else if (NameIs(c, "WinNTBuildVersion"))
+      SetUInt(c, o.WinNTBuildVersion);
   }
 }
 
 void ReadFile(TFile& f, const pugi::xml_node& el) {
   for (pugi::xml_node c = el.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
-    if (NameIs(c, "BuildNumber")) SetInt(c, f.BuildNumber);
-    else if (NameIs(c, "CompareMode")) SetCompareMode(c, f.CompareMode);
-    else if (NameIs(c, "CRC")) SetInt(c, f.CRC);
-    else if (NameIs(c, "ExcludeAttr")) SetInt(c, f.ExcludeAttr);
-    else if (NameIs(c, "HoldLocal")) SetBool(c, f.HoldLocal);
-    else if (NameIs(c, "IsModule")) SetBool(c, f.IsModule);
-    else if (NameIs(c, "MajorNumber")) SetInt(c, f.MajorNumber);
-    else if (NameIs(c, "MinorNumber")) SetInt(c, f.MinorNumber);
-    else if (NameIs(c, "Optional")) SetBool(c, f.Optional);
+    if (NameIs(c, "BuildNumber"))
+      SetInt(c, f.BuildNumber);
+    else if (NameIs(c, "CompareMode"))
+      SetCompareMode(c, f.CompareMode);
+    else if (NameIs(c, "CRC"))
+      SetInt(c, f.CRC);
+    else if (NameIs(c, "ExcludeAttr"))
+      SetInt(c, f.ExcludeAttr);
+    else if (NameIs(c, "HoldLocal"))
+      SetBool(c, f.HoldLocal);
+    else if (NameIs(c, "IsModule"))
+      SetBool(c, f.IsModule);
+    else if (NameIs(c, "MajorNumber"))
+      SetInt(c, f.MajorNumber);
+    else if (NameIs(c, "MinorNumber"))
+      SetInt(c, f.MinorNumber);
+    else if (NameIs(c, "Optional"))
+      SetBool(c, f.Optional);
     else if (NameIs(c, "OSDep")) {
       if (TOSDep* o = f.OSDep()) ReadOSDep(*o, c);
-    } else if (NameIs(c, "Params")) SetText(c, f.Params);
-    else if (NameIs(c, "PCRC")) SetInt(c, f.PCRC);
-    else if (NameIs(c, "PName")) SetText(c, f.PName);
-    else if (NameIs(c, "PSize")) SetInt(c, f.PSize);
-    else if (NameIs(c, "ReleaseNumber")) SetInt(c, f.ReleaseNumber);
-    else if (NameIs(c, "Size")) SetInt(c, f.Size);
-    else if (NameIs(c, "Time")) SetInt(c, f.Time);
+    } else if (NameIs(c, "Params"))
+      SetText(c, f.Params);
+    else if (NameIs(c, "PCRC"))
+      SetInt(c, f.PCRC);
+    else if (NameIs(c, "PName"))
+      SetText(c, f.PName);
+    else if (NameIs(c, "PSize"))
+      SetInt(c, f.PSize);
+    else if (NameIs(c, "ReleaseNumber"))
+      SetInt(c, f.ReleaseNumber);
+    else if (NameIs(c, "Size"))
+      SetInt(c, f.Size);
+    else if (NameIs(c, "Time"))
+      SetInt(c, f.Time);
   }
 }
 
 void ReadInst(TInst& i, const pugi::xml_node& el) {
   for (pugi::xml_node c = el.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
-    if (NameIs(c, "SourceFile")) SetText(c, i.SourceFile);
-    else if (NameIs(c, "TargetPath")) SetText(c, i.TargetPath);
+    if (NameIs(c, "SourceFile"))
+      SetText(c, i.SourceFile);
+    else if (NameIs(c, "TargetPath"))
+      SetText(c, i.TargetPath);
   }
 }
 
@@ -135,8 +160,8 @@ void ReadExecItem(TExecModuleItem& m, const pugi::xml_node& el) {
       SetText(c, m.Name);
     } else if (NameIs(c, "Path")) {
       SetText(c, m.Path);
-    } else if (::strncasecmp(c.name(), "Param", 5) == 0 && c.name()[5] >= '0' &&
-               c.name()[5] <= '9' && c.name()[6] == '\0') {
+    } else if (::strncasecmp(c.name(), "Param", 5) == 0 && c.name()[5] >= '0' && c.name()[5] <= '9' &&
+               c.name()[6] == '\0') {
       SetText(c, m.Param[static_cast<size_t>(c.name()[5] - '0')]);
     }
   }
@@ -215,11 +240,16 @@ void ReadCollection(TStructInfoCollection& coll, const pugi::xml_node& el, int d
       budget.Take();
       ReadItem(*coll.AddItem(), c, depth, budget);
     } else if (main != nullptr) {
-      if (NameIs(c, "MainURL")) SetText(c, main->MainURL);
-      else if (NameIs(c, "HoldLocalRegKey")) SetInt(c, main->HoldLocalRegKey);
-      else if (NameIs(c, "HoldLocalRegPath")) SetText(c, main->HoldLocalRegPath);
-      else if (NameIs(c, "HoldLocalRegReadValue")) SetText(c, main->HoldLocalRegReadValue);
-      else if (NameIs(c, "HoldLocalRegWriteValue")) SetText(c, main->HoldLocalRegWriteValue);
+      if (NameIs(c, "MainURL"))
+        SetText(c, main->MainURL);
+      else if (NameIs(c, "HoldLocalRegKey"))
+        SetInt(c, main->HoldLocalRegKey);
+      else if (NameIs(c, "HoldLocalRegPath"))
+        SetText(c, main->HoldLocalRegPath);
+      else if (NameIs(c, "HoldLocalRegReadValue"))
+        SetText(c, main->HoldLocalRegReadValue);
+      else if (NameIs(c, "HoldLocalRegWriteValue"))
+        SetText(c, main->HoldLocalRegWriteValue);
     }
   }
 }
@@ -394,15 +424,14 @@ std::string EscapeScriptText(std::u16string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;  // a lone surrogate names no character
     }
-    const bool plain = c == 0x20 || c == 0x21 || (c >= 0x2C && c <= 0x3B) || c == 0x3D ||
-                       (c >= 0x41 && c <= 0x5D) || c == 0x5F || (c >= 0x61 && c <= 0x7A);
+    const bool plain = c == 0x20 || c == 0x21 || (c >= 0x2C && c <= 0x3B) || c == 0x3D || (c >= 0x41 && c <= 0x5D) ||
+                       c == 0x5F || (c >= 0x61 && c <= 0x7A);
     if (plain) {
       out.push_back(static_cast<char>(c));
       continue;
@@ -439,10 +468,14 @@ int32_t ParseScriptInteger(std::u16string_view t) {
   for (; i < t.size(); ++i) {
     const char16_t c = t[i];
     unsigned d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (base == 16 && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else throw ScriptError("not an integer");
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      throw ScriptError("not an integer");
     v = v * base + d;
     if (v > 0xFFFFFFFFull) throw ScriptError("integer out of range");
   }
@@ -480,8 +513,8 @@ bool TMainStructInfoCollection::LoadFromStream(std::span<const uint8_t> data, ui
   const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
   const pugi::xml_parse_result r = doc.load_buffer(data.data(), data.size(), flags);
   if (!r) {
-    throw ScriptError(std::string("The script is not well-formed XML: ") + r.description() +
-                      " at offset " + std::to_string(r.offset));
+    throw ScriptError(std::string("The script is not well-formed XML: ") + r.description() + " at offset " +
+                      std::to_string(r.offset));
   }
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
     if (n.type() == pugi::node_doctype) {

@@ -56,8 +56,9 @@ std::vector<TDuebelFamilie> LadeDuebelFamilien(const std::filesystem::path& file
     const QString match = o.value(QStringLiteral("match")).toString();
     if (fam.name.isEmpty() || fam.token.isEmpty() ||
         (match != QLatin1String("contains") && match != QLatin1String("equals"))) {
-      throw Fehler(file, QStringLiteral("family %1: name, token and match (contains or equals) are required")
-                             .arg(out.size() + 1));
+      throw Fehler(
+          file,
+          QStringLiteral("family %1: name, token and match (contains or equals) are required").arg(out.size() + 1));
     }
     fam.contains = match == QLatin1String("contains");
     out.push_back(fam);
@@ -282,7 +283,8 @@ void TFormDuebelfilter::AlleClick(QCheckBox* alle) {
                                                 : chklMaterialien;
   {
     const QSignalBlocker block(list);
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(alle->isChecked() ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < list->count(); ++i)
+      list->item(i)->setCheckState(alle->isChecked() ? Qt::Checked : Qt::Unchecked);
   }
   list->viewport()->update();
   emit Changed();

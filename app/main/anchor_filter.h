@@ -53,8 +53,7 @@ struct TFilterZustand {
   std::vector<bool> groessen = std::vector<bool>(13, true);
 };
 
-bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien,
-                    const design::TDuebel& d);
+bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien, const design::TDuebel& d);
 // The row of an anchor in the type, material and size lists; -1 when it has
 // none (such an anchor is never shown).
 int TypZeile(const design::TDuebel& d);

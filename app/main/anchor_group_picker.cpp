@@ -3,16 +3,15 @@
 #include <QGridLayout>
 
 #include "app/main/page_helpers.h"
-#include "design/model/display_texts.h"
 #include "app/widgets/ui_texts.h"
+#include "design/model/display_texts.h"
 
 namespace velta::app {
 
 namespace {
 // Grid cells (row, column) of the layouts dg_1 ... dg_12; the other cells
 // stay empty.
-constexpr int kCells[10][2] = {{0, 0}, {0, 1}, {1, 0}, {0, 2}, {2, 0},
-                               {1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 3}};
+constexpr int kCells[10][2] = {{0, 0}, {0, 1}, {1, 0}, {0, 2}, {2, 0}, {1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 3}};
 }  // namespace
 
 TFormDuebelgruppe::TFormDuebelgruppe(TPickerComboBox* combo, std::function<void(int)> onSelect)

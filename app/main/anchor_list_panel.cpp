@@ -1,8 +1,8 @@
 #include "app/main/anchor_list_panel.h"
 
 #include <QHeaderView>
-#include <QStyle>
 #include <QImageReader>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <filesystem>
 

@@ -5,8 +5,8 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-#include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
+#include "language/text_ids.h"
 
 namespace velta::app {
 

@@ -33,9 +33,9 @@ class TFormBelastungen : public TInputPage {
   QWidget* pnlCharakteristischeLasten;
   QWidget* pnlBemessungslasten_;
   // N, Vx, Vy, Mx, My, Mz
-  std::array<NumberEdit*, 6> edtD{};  // design values
-  std::array<NumberEdit*, 6> edtG{};  // permanent
-  std::array<NumberEdit*, 6> edtQ{};  // variable
+  std::array<NumberEdit*, 6> edtD{};   // design values
+  std::array<NumberEdit*, 6> edtG{};   // permanent
+  std::array<NumberEdit*, 6> edtQ{};   // variable
   std::array<NumberEdit*, 6> edtD_{};  // derived design values (display only)
   NumberEdit* edtgamma_g;
   NumberEdit* edtgamma_q;

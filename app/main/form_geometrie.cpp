@@ -5,10 +5,10 @@
 #include <QSignalBlocker>
 #include <vector>
 
-#include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
+#include "language/text_ids.h"
 
 namespace velta::app {
 
@@ -234,16 +234,16 @@ QStringList TFormGeometrie::LanglochTexte(int group) {
   constexpr int32_t Two = text::kTwo, Three = text::kThree, Four = text::kFour;
   using Item = std::vector<int32_t>;
   static const std::vector<Item> kItems[10] = {
-      {},                                                                                  // dg_1
-      {{One, L}, {One, R}, {Two, S}, {Two, S}},                                            // dg_2h
-      {{One, U}, {One, D}, {Two, S}, {Two, S}},                                            // dg_2v
-      {{One, L}, {One, R}, {Two, S, L}, {Two, S, R}},                                      // dg_3h
-      {{One, U}, {One, D}, {Two, S, U}, {Two, S, D}},                                      // dg_3v
-      {{Two, S, L}, {Two, S, R}, {Two, S, U}, {Two, S, D}, {Four, S}, {Four, S}},          // dg_4
+      {},                                                                                    // dg_1
+      {{One, L}, {One, R}, {Two, S}, {Two, S}},                                              // dg_2h
+      {{One, U}, {One, D}, {Two, S}, {Two, S}},                                              // dg_2v
+      {{One, L}, {One, R}, {Two, S, L}, {Two, S, R}},                                        // dg_3h
+      {{One, U}, {One, D}, {Two, S, U}, {Two, S, D}},                                        // dg_3v
+      {{Two, S, L}, {Two, S, R}, {Two, S, U}, {Two, S, D}, {Four, S}, {Four, S}},            // dg_4
       {{Two, S, L}, {Two, S, R}, {Three, S, U}, {Three, S, D}, {Four, S, L}, {Four, S, R}},  // dg_6h
       {{Two, S, U}, {Two, S, D}, {Three, S, L}, {Three, S, R}, {Four, S, U}, {Four, S, D}},  // dg_6v
-      {},                                                                                  // dg_8
-      {},                                                                                  // dg_12
+      {},                                                                                    // dg_8
+      {},                                                                                    // dg_12
   };
   QStringList items{Txt(text::kNonSlottedHoles)};
   if (group < 0 || group > 9) return items;
@@ -343,11 +343,10 @@ void TFormGeometrie::LadeSprachStrings() {
                            Txt(text::kOnOff));
   }
   for (int i = 0; i < 10; ++i) {
-  cmbDuebelGruppe->setItemText(i, Q(design::TToStr::DuebelGruppe(static_cast<design::TDuebelGruppe>(i))));
+    cmbDuebelGruppe->setItemText(i, Q(design::TToStr::DuebelGruppe(static_cast<design::TDuebelGruppe>(i))));
   }
   for (int i = 0; i < 6; ++i) {
-    cmbAnkerplattenForm->setItemText(
-        i, Q(design::TToStr::AnkerplattenForm(static_cast<design::TAnkerplattenForm>(i))));
+    cmbAnkerplattenForm->setItemText(i, Q(design::TToStr::AnkerplattenForm(static_cast<design::TAnkerplattenForm>(i))));
   }
   LadeLangloecher();
   picker_->LadeSprachStrings();

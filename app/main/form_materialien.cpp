@@ -5,9 +5,9 @@
 #include <QSignalBlocker>
 #include <cmath>
 
-#include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "design/model/display_texts.h"
+#include "language/text_ids.h"
 
 namespace velta::app {
 
@@ -102,7 +102,7 @@ TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPa
     xpbBeton->SetClientHeight(140);
   }
   connect(cobFestigkeitsklasse, &QComboBox::activated, this, [this](int i) {
-  Write([&] { backend_.SetFestigkeitsklasse(static_cast<design::TFestigkeitsklasse>(i + 2)); });
+    Write([&] { backend_.SetFestigkeitsklasse(static_cast<design::TFestigkeitsklasse>(i + 2)); });
   });
   connect(cmbZustand, &QComboBox::activated, this, [this](int i) {
     Write([&] {
@@ -150,9 +150,8 @@ TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPa
     g->addWidget(cmbFeuerwiderstandsdauer, 3, 0);
     xpbBeanspruchung->SetClientHeight(110);
   }
-  connect(cmbTemperaturbereich, &QComboBox::activated, this, [this](int i) {
-  Write([&] { backend_.SetTemperaturBereich(static_cast<design::TTemperaturBereich>(i)); });
-  });
+  connect(cmbTemperaturbereich, &QComboBox::activated, this,
+          [this](int i) { Write([&] { backend_.SetTemperaturBereich(static_cast<design::TTemperaturBereich>(i)); }); });
   connect(cmbFeuerwiderstandsdauer, &QComboBox::activated, this,
           [this](int i) { Write([&] { backend_.SetFeuerDauer(i * 30.0); }); });
 }
@@ -202,13 +201,14 @@ void TFormMaterialien::LadeSprachStrings() {
   SetItems(cmbZustand, {Txt(text::kUngerissen), QStringLiteral("%1 (≤ %2 mm)").arg(cracked, FormatFixed(0.3, 1)),
                         QStringLiteral("%1 (> %2 mm)").arg(cracked, FormatFixed(0.3, 1))});
   SetItems(cmbFeuchtigkeit, {Txt(text::kDryOrWet), Txt(text::kWaterFilled)});
-  SetItems(cmbBewehrungsAbstand,
-           {Txt(text::kBewehrungNormal) + QStringLiteral(" (≥ 150 mm)"), Txt(text::kBewehrungDicht) + QStringLiteral(" (< 150 mm)")});
-  SetItems(cmbRandRueckhaengebewehrung, {Txt(text::kKeine), Txt(text::kBewehrungGerade) + QStringLiteral(" (Ø ≥ 12 mm)"),
-                                         Txt(text::kBewehrungHaenge) + QStringLiteral(" (s ≤ 100 mm)")});
+  SetItems(cmbBewehrungsAbstand, {Txt(text::kBewehrungNormal) + QStringLiteral(" (≥ 150 mm)"),
+                                  Txt(text::kBewehrungDicht) + QStringLiteral(" (< 150 mm)")});
+  SetItems(cmbRandRueckhaengebewehrung,
+           {Txt(text::kKeine), Txt(text::kBewehrungGerade) + QStringLiteral(" (Ø ≥ 12 mm)"),
+            Txt(text::kBewehrungHaenge) + QStringLiteral(" (s ≤ 100 mm)")});
   QStringList temps;
   for (int i = 0; i < 6; ++i) {
-  temps << Q(design::TToStr::TemperaturBereich(static_cast<design::TTemperaturBereich>(i)));
+    temps << Q(design::TToStr::TemperaturBereich(static_cast<design::TTemperaturBereich>(i)));
   }
   SetItems(cmbTemperaturbereich, temps);
   QStringList fire{Txt(text::kNoFire)};

@@ -4,10 +4,10 @@
 #include <QSignalBlocker>
 #include <vector>
 
-#include "language/text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "design/model/display_texts.h"
 #include "design/services/shared_folders.h"
+#include "language/text_ids.h"
 
 namespace velta::app {
 

@@ -51,8 +51,8 @@ TFormProjektinfo::TFormProjektinfo(TPageContext ctx, QWidget* parent) : TInputPa
     memBemerkungen->installEventFilter(this);
     LimitMemo(memBemerkungen, kNotesLines);
     QWidget* w[6] = {edtProjektnummer, edtProjekt, edtBauteil, edtOrt, edtTermin, memBemerkungen};
-    const design::TProjektText ids[6] = {design::Projekt_Nummer, design::Projekt_Name, design::Projekt_Objekt,
-                                         design::Projekt_Ort, design::Projekt_Termin, design::Projekt_Bemerkungen};
+    const design::TProjektText ids[6] = {design::Projekt_Nummer, design::Projekt_Name,   design::Projekt_Objekt,
+                                         design::Projekt_Ort,    design::Projekt_Termin, design::Projekt_Bemerkungen};
     for (int i = 0; i < 6; ++i) {
       project_labels_[static_cast<size_t>(i)] = NewLabel(body);
       g->addWidget(project_labels_[static_cast<size_t>(i)], i, 0, i == 5 ? Qt::AlignTop : Qt::Alignment());

@@ -23,33 +23,33 @@
 #include <cmath>
 #include <functional>
 
+#include "app/main/anchor_list_panel.h"
+#include "app/main/design_view/grafik_ausdruck.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
 #include "app/main/form_materialien.h"
 #include "app/main/form_profil.h"
 #include "app/main/form_projektinfo.h"
-#include "app/widgets/dialog_info.h"
-#include "platform/files.h"
-#include "app/main/anchor_list_panel.h"
-#include "app/main/product_choice.h"
-#include "app/main/results_table.h"
 #include "app/main/print/form_ausdruck.h"
 #include "app/main/print/form_ausdruck_menue.h"
-#include "app/main/design_view/grafik_ausdruck.h"
-#include "platform/number_format.h"
-#include "platform/report/preview/report_preview.h"
-#include "design/services/shared_folders.h"
-#include "language/text_ids.h"
+#include "app/main/product_choice.h"
+#include "app/main/results_table.h"
 #include "app/widgets/colors.h"
-#include "app/widgets/top_bar.h"
+#include "app/widgets/dialog_info.h"
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/qt_translations.h"
+#include "app/widgets/top_bar.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
 #include "design/model/display_texts.h"
 #include "design/services/registry_helpers.h"
+#include "design/services/shared_folders.h"
+#include "language/text_ids.h"
 #include "objectstore/settings.h"
+#include "platform/files.h"
+#include "platform/number_format.h"
+#include "platform/report/preview/report_preview.h"
 
 namespace velta::app {
 
@@ -102,8 +102,7 @@ QIcon SwitchIcon(bool to2D) {
 
 }  // namespace
 
-TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStringList& args,
-                                           QWidget* parent)
+TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStringList& args, QWidget* parent)
     : QMainWindow(parent), messages_(messages) {
   setObjectName(QStringLiteral("FormDuebelbemessung"));
   // Errors of the object store (a project file that cannot be read or
@@ -111,9 +110,7 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   store::UniSettings().UniErrorsAsMessages = true;
   store::UniSettings().UniMessageHook = [this](const std::u16string& msg, int type, int buttons, int) {
     if (buttons == store::kBtnYesNo) {
-      return messages_.Question(this, Txt(text::kAnchorDesign), Q(msg), false) == Answer::Yes
-                 ? store::kResultYes
-                 : 7;
+      return messages_.Question(this, Txt(text::kAnchorDesign), Q(msg), false) == Answer::Yes ? store::kResultYes : 7;
     }
     (void)type;
     messages_.Error(this, Txt(text::kAnchorDesign), Q(msg));
@@ -158,8 +155,8 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   ChangeBemessung();
   // 16. window identity
   SetAppUserModelID(QString::fromLatin1(kVeltaplanAppId), this);
-  SetRelaunchProperties(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QLatin1Char('"'),
-                        windowTitle(), this);
+  SetRelaunchProperties(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QLatin1Char('"'), windowTitle(),
+                        this);
   // 17. the project of the command line
   if (!args.isEmpty()) LoadCommandLineProject();
 
@@ -440,7 +437,8 @@ void TFormDuebelbemessung::LoadForms() {
   auto* pgBelastungenPage = page("pgBelastungen");
   auto* pgErgebnissePage = page("pgErgebnisse");
   // The print page: the preview on the right, its side panel as the page.
-  ausdruck_ = new TFormAusdruck(messages_, backend_.get(), design::PathFromText(design::GetPrintDLLPath()), pnlAusdruck);
+  ausdruck_ =
+      new TFormAusdruck(messages_, backend_.get(), design::PathFromText(design::GetPrintDLLPath()), pnlAusdruck);
   auto* al = new QVBoxLayout(pnlAusdruck);
   al->setContentsMargins(0, 0, 0, 0);
   al->addWidget(ausdruck_);
@@ -528,8 +526,8 @@ void TFormDuebelbemessung::LoadForms() {
 void TFormDuebelbemessung::UpdateCaption() {
   const QString name = project_file_name_.isEmpty() ? Txt(text::kUnnamed) : QFileInfo(project_file_name_).fileName();
   setWindowTitle(Txt(text::kAnchorDesign) + QStringLiteral(" - ") + name);
-  SetRelaunchProperties(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QLatin1Char('"'),
-                        windowTitle(), this);
+  SetRelaunchProperties(QLatin1Char('"') + QCoreApplication::applicationFilePath() + QLatin1Char('"'), windowTitle(),
+                        this);
 }
 
 void TFormDuebelbemessung::LadeSprachStrings() {
@@ -558,7 +556,7 @@ void TFormDuebelbemessung::LadeSprachStrings() {
   // The report follows the language while it is shown.
   if (ausdruck_ && tbbTableiste->currentIndex() == pgAusdruck && pnlAusdruck->isVisible()) ausdruck_->Aktualisieren();
   FGrafikSwitchButton->setToolTip(grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D ? Txt(text::kChangeTo3D)
-                                                                                      : Txt(text::kChangeTo2D));
+                                                                                       : Txt(text::kChangeTo2D));
   ChangeBemessung();
 }
 
@@ -594,7 +592,7 @@ void TFormDuebelbemessung::ApplyTabStyle() {
   const QFontMetrics fm(bold);
   int width = 85;
   for (int i = 0; i < tbbTableiste->count(); ++i) {
-  width = std::max(width, fm.horizontalAdvance(tbbTableiste->tabText(i)) + 8);
+    width = std::max(width, fm.horizontalAdvance(tbbTableiste->tabText(i)) + 8);
   }
   const QColor c = BgrColor(kBarColour);
   tbbTableiste->setStyleSheet(
@@ -641,7 +639,7 @@ void TFormDuebelbemessung::SpracheSelect(int index) {
   try {
     design::WriteLanguage(index);
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+    messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   LadeSprachStrings();
 }
@@ -702,7 +700,7 @@ bool TFormDuebelbemessung::btnNeuClick() {
   try {
     backend_->ProjektNeu();
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+    messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   AfterProjectLoaded();
   return true;
@@ -720,7 +718,7 @@ bool TFormDuebelbemessung::btnOeffnenClick() {
   try {
     ok = backend_->ProjektOeffnen(std::filesystem::path(file.toStdString()));
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+    messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   // A file that could not be read leaves the previous project and its file
   // name, so that the next Save cannot overwrite the unreadable file.
@@ -737,7 +735,7 @@ void TFormDuebelbemessung::LoadCommandLineProject() {
   try {
     ok = backend_->ProjektOeffnen(std::filesystem::path(project_file_name_.toStdString()));
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+    messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   if (!ok) {
     // An existing file that cannot be read must not be overwritten by the
@@ -755,7 +753,7 @@ bool TFormDuebelbemessung::Save(const QString& file) {
   try {
     ok = backend_->ProjektSpeichern(std::filesystem::path(file.toStdString()));
   } catch (const std::exception& e) {
-  messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+    messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }
   return ok;
 }
@@ -867,9 +865,7 @@ void TFormDuebelbemessung::btnWeiterClick() {
   SelectTab(tbbTableiste->currentIndex() + 1);
 }
 
-void TFormDuebelbemessung::ErgebnisseErgebnisSelected() {
-  SetAusdruckVisible(backend_->FehlerListe().Count() == 0);
-}
+void TFormDuebelbemessung::ErgebnisseErgebnisSelected() { SetAusdruckVisible(backend_->FehlerListe().Count() == 0); }
 
 // ---- 2D and 3D -----------------------------------------------------------------------------
 
@@ -896,7 +892,7 @@ void TFormDuebelbemessung::SetAnsicht2D() {
 
 void TFormDuebelbemessung::GrafikSwitchButtonClick() {
   if (grafik_top_->GrafikAnsicht() != TGrafikAnsicht::ga3D) {
-  SetAnsicht3D();
+    SetAnsicht3D();
   } else {
     SetAnsicht2D();
   }
@@ -990,7 +986,7 @@ void TFormDuebelbemessung::TimerBlendTick() {
   alpha_ = std::min(alpha_ + 32, 255);
   SetOpacity(alpha_ / 255.0);
   if (alpha_ < 255) {
-  timer_blend_.start();
+    timer_blend_.start();
   } else {
     SetOpacity(1.0);
     splGrafik->setVisible(true);
@@ -1006,7 +1002,7 @@ void TFormDuebelbemessung::closeEvent(QCloseEvent* e) {
   projektinfo_->CommitFocused();
   FocusToInput();
   if (FormCloseQuery()) {
-  e->accept();
+    e->accept();
   } else {
     e->ignore();
   }
@@ -1045,8 +1041,8 @@ bool TFormDuebelbemessung::eventFilter(QObject* watched, QEvent* e) {
     const bool textual = qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
                          qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractItemView*>(focus);
     const int key = k->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down) &&
-        !textual && k->modifiers() == Qt::NoModifier) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down) && !textual &&
+        k->modifiers() == Qt::NoModifier) {
       focusNextPrevChild(key != Qt::Key_Up);
       return true;
     }

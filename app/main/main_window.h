@@ -20,11 +20,11 @@
 #include <array>
 #include <memory>
 
+#include "Ausdruckbibliothek/SharedUnits/report_content.h"
 #include "app/main/backend_bridge.h"
 #include "app/main/design_view/form_grafik.h"
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/message_service.h"
-#include "Ausdruckbibliothek/SharedUnits/report_content.h"
 #include "design/model/backend.h"
 #include "design/services/language_binding.h"
 

@@ -46,12 +46,11 @@ void TInputPage::Write(const std::function<void()>& f) {
   try {
     f();
   } catch (const std::exception& e) {
-  ctx_.messages.Error(window(), windowTitle(), QString::fromUtf8(e.what()));
+    ctx_.messages.Error(window(), windowTitle(), QString::fromUtf8(e.what()));
   }
 }
 
-NumberEdit* TInputPage::NewEdit(const char* name, const QString& suffix, int decimals, bool trim,
-                                QWidget* parent) {
+NumberEdit* TInputPage::NewEdit(const char* name, const QString& suffix, int decimals, bool trim, QWidget* parent) {
   auto* e = new NumberEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   e->SetDecimals(decimals, trim);
@@ -90,8 +89,7 @@ std::vector<QPointF> GroupPoints(int group) {
     case 5: return {{a, a}, {b, a}, {a, b}, {b, b}};
     case 6: return {{0.2, a}, {m, a}, {0.8, a}, {0.2, b}, {m, b}, {0.8, b}};
     case 7: return {{a, 0.2}, {b, 0.2}, {a, m}, {b, m}, {a, 0.8}, {b, 0.8}};
-    case 8:
-      return {{0.2, 0.2}, {m, 0.2}, {0.8, 0.2}, {0.2, m}, {0.8, m}, {0.2, 0.8}, {m, 0.8}, {0.8, 0.8}};
+    case 8: return {{0.2, 0.2}, {m, 0.2}, {0.8, 0.2}, {0.2, m}, {0.8, m}, {0.2, 0.8}, {m, 0.8}, {0.8, 0.8}};
     case 9: {
       std::vector<QPointF> v;
       for (double y : {0.2, 0.4, 0.6, 0.8})
@@ -117,8 +115,7 @@ QIcon GroupLayoutIcon(int group, int size) {
   p.setBrush(BgrColor(kBarColour));
   const double r = std::max(1.5, size * 0.06);
   for (const auto& pt : GroupPoints(group)) {
-    p.drawEllipse(QPointF(plate.left() + pt.x() * plate.width(), plate.top() + pt.y() * plate.height()),
-                  r, r);
+    p.drawEllipse(QPointF(plate.left() + pt.x() * plate.width(), plate.top() + pt.y() * plate.height()), r, r);
   }
   return QIcon(pm);
 }
@@ -226,13 +223,13 @@ QIcon ProfileTypeIcon(int type, int size) {
     p.drawPath(path);
   };
   switch (type) {
-    case 1: i_section(0.84, 0.42, 0.09, 0.08); break;   // I: narrow, tapered flanges
-    case 2: i_section(0.84, 0.48, 0.07, 0.06); break;   // IPE
-    case 3: i_section(0.84, 0.52, 0.10, 0.08); break;   // IPE O
-    case 4: i_section(0.84, 0.54, 0.12, 0.09); break;   // IPE V
-    case 5: i_section(0.72, 0.80, 0.08, 0.06); break;   // HEA
-    case 6: i_section(0.80, 0.80, 0.10, 0.07); break;   // HEB
-    case 7: i_section(0.86, 0.80, 0.14, 0.10); break;   // HEM
+    case 1: i_section(0.84, 0.42, 0.09, 0.08); break;  // I: narrow, tapered flanges
+    case 2: i_section(0.84, 0.48, 0.07, 0.06); break;  // IPE
+    case 3: i_section(0.84, 0.52, 0.10, 0.08); break;  // IPE O
+    case 4: i_section(0.84, 0.54, 0.12, 0.09); break;  // IPE V
+    case 5: i_section(0.72, 0.80, 0.08, 0.06); break;  // HEA
+    case 6: i_section(0.80, 0.80, 0.10, 0.07); break;  // HEB
+    case 7: i_section(0.86, 0.80, 0.14, 0.10); break;  // HEM
     case 8: tube(QRectF(s * 0.12, s * 0.12, s * 0.76, s * 0.76), s * 0.1, true); break;
     case 9: tube(QRectF(s * 0.14, s * 0.14, s * 0.72, s * 0.72), s * 0.1, false); break;
     case 10: tube(QRectF(s * 0.08, s * 0.24, s * 0.84, s * 0.52), s * 0.1, false); break;

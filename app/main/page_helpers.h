@@ -60,8 +60,7 @@ class TInputPage : public QWidget {
   void Redraw() {
     if (ctx_.redraw) ctx_.redraw();
   }
-  NumberEdit* NewEdit(const char* name, const QString& suffix, int decimals, bool trim,
-                      QWidget* parent);
+  NumberEdit* NewEdit(const char* name, const QString& suffix, int decimals, bool trim, QWidget* parent);
   // A numeric field or check box of the page's field table, built by the
   // binder; danach runs after each write, before the redraw.
   NumberEdit* AddFeld(const TZahlZeile<design::TFormBackendMain>& zeile, QWidget* parent,

@@ -261,8 +261,7 @@ design::TProdukt TFormProduktAuswahl::ProduktOf(const QTreeWidgetItem* item) con
 design::TZubehoerteil TFormProduktAuswahl::StangeOf(const QTreeWidgetItem* item) const {
   if (!item) return {};
   const int i = item->data(0, kItemRole).toInt();
-  return i >= 0 && i < static_cast<int>(stangen_.size()) ? stangen_[static_cast<size_t>(i)]
-                                                          : design::TZubehoerteil();
+  return i >= 0 && i < static_cast<int>(stangen_.size()) ? stangen_[static_cast<size_t>(i)] : design::TZubehoerteil();
 }
 
 void TFormProduktAuswahl::LadeSprachStrings() {
@@ -359,9 +358,7 @@ void TFormProduktAuswahl::Aktualisieren() {
 }
 
 // The own utilisation panel, its bar as high as its content.
-void TFormProduktAuswahl::LadeBemessung() {
-  bemessung_->LadeBemessungsergebnis();
-}
+void TFormProduktAuswahl::LadeBemessung() { bemessung_->LadeBemessungsergebnis(); }
 
 void TFormProduktAuswahl::FuelleListen() {
   const design::TEingabe e = backend_.Eingabe();
@@ -387,10 +384,12 @@ void TFormProduktAuswahl::FuelleListen() {
       tree->scrollToItem(focus);
     }
   };
-  fill(vstProdukt1, static_cast<int>(produkte_.size()),
-       [this](int i) { return produkte_[static_cast<size_t>(i)]; }, e.ProduktGUID());
-  fill(vstProdukt2, static_cast<int>(stangen_.size()), [this](int i) { return stangen_[static_cast<size_t>(i)]; },
-       e.AnkerstangeGUID());
+  fill(
+      vstProdukt1, static_cast<int>(produkte_.size()), [this](int i) { return produkte_[static_cast<size_t>(i)]; },
+      e.ProduktGUID());
+  fill(
+      vstProdukt2, static_cast<int>(stangen_.size()), [this](int i) { return stangen_[static_cast<size_t>(i)]; },
+      e.AnkerstangeGUID());
 }
 
 void TFormProduktAuswahl::ZeigeBilder() {
@@ -495,7 +494,8 @@ void TFormProduktAuswahl::BaueDokumente() {
   if (d) {
     eintraege.push_back({true, d.GetStringMultilang(design::DuebelId::Zulassungsdatei), text::kApproval});
     eintraege.push_back({true, d.GetStringMultilang(design::DuebelId::Konformitaetszertifikat), text::kCertificate});
-    eintraege.push_back({true, d.GetStringMultilang(design::DuebelId::Sicherheitsbestimmungen), text::kSafetyDataSheet});
+    eintraege.push_back(
+        {true, d.GetStringMultilang(design::DuebelId::Sicherheitsbestimmungen), text::kSafetyDataSheet});
   }
   int count = 0;
   for (const TEintrag& e : eintraege) {
@@ -504,8 +504,8 @@ void TFormProduktAuswahl::BaueDokumente() {
     const QString path = Q(design::FindDocumentLanguage(e.namen, sprache));
     if (path.isEmpty()) continue;
     if (count > 0) pmDokumente->addSeparator();
-    QAction* a = pmDokumente->addAction(QStringLiteral("%1 (%2)").arg(
-        Txt(e.text), Q(design::TToStr::Sprache(static_cast<design::TSprache>(sprache)))));
+    QAction* a = pmDokumente->addAction(
+        QStringLiteral("%1 (%2)").arg(Txt(e.text), Q(design::TToStr::Sprache(static_cast<design::TSprache>(sprache)))));
     a->setToolTip(path);
     a->setData(path);
     if (QFileInfo(path).suffix() == QLatin1String("pdf")) a->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
@@ -523,7 +523,8 @@ void TFormProduktAuswahl::OpenDocument(const QString& path) {
 }
 
 void TFormProduktAuswahl::Melde() {
-  QMetaObject::invokeMethod(this, [this] { emit AuswahlGeaendert(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { emit AuswahlGeaendert(); }, Qt::QueuedConnection);
 }
 
 // An article or a rod chosen: the backend recalculates with it; the pictures,

@@ -74,8 +74,8 @@ class TFormProduktAuswahl : public QWidget {
   TSortableList* vstProdukt1;
   QWidget* pnlProdukt2;
   TSortableList* vstProdukt2;
-  QLabel *lblDurchmesser, *lblDurchmesserWert, *lblAnkerLaenge, *lblAnkerLaengeWert, *lblNutzLaenge,
-      *lblNutzLaengeWert, *lblBestellnummer, *lblBestellnummerWert;
+  QLabel *lblDurchmesser, *lblDurchmesserWert, *lblAnkerLaenge, *lblAnkerLaengeWert, *lblNutzLaenge, *lblNutzLaengeWert,
+      *lblBestellnummer, *lblBestellnummerWert;
   QLabel *lblStangenLaenge, *lblStangenLaengeWert, *lblStangenNutzLaenge, *lblStangenNutzLaengeWert,
       *lblStangenBestellnummer, *lblStangenBestellnummerWert;
 

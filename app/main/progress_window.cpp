@@ -22,8 +22,7 @@ TFormFortschritt::TFormFortschritt(const QString& ueberschrift, const QString& v
   pbFortschrittsBalken->setValue(0);
 }
 
-TFormFortschritt::TFormFortschritt(const QString& ueberschrift, QWidget* parent)
-    : QDialog(nullptr), centre_(parent) {
+TFormFortschritt::TFormFortschritt(const QString& ueberschrift, QWidget* parent) : QDialog(nullptr), centre_(parent) {
   Build();
   setWindowTitle(ueberschrift);
   pbFortschrittsBalken->setRange(0, 0);  // marquee
@@ -47,10 +46,9 @@ void TFormFortschritt::Build() {
   pbFortschrittsBalken->setObjectName(QStringLiteral("pbFortschrittsBalken"));
   pbFortschrittsBalken->setTextVisible(false);
   pbFortschrittsBalken->setFixedHeight(17);
-  pbFortschrittsBalken->setStyleSheet(
-      QStringLiteral("QProgressBar { background: white; border: 1px solid #a0a0a0; }"
-                     "QProgressBar::chunk { background: %1; }")
-          .arg(BgrColor(kBarColour).name()));
+  pbFortschrittsBalken->setStyleSheet(QStringLiteral("QProgressBar { background: white; border: 1px solid #a0a0a0; }"
+                                                     "QProgressBar::chunk { background: %1; }")
+                                          .arg(BgrColor(kBarColour).name()));
   v->addWidget(pbFortschrittsBalken);
   setFixedSize(294 + 22, 62 + 22);
 }

@@ -1,7 +1,7 @@
 #include "app/main/utilisation_panel.h"
 
-#include <QHBoxLayout>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -42,11 +42,11 @@ struct TRowDef {
   int32_t text;
   bool group;
 };
-constexpr TRowDef kRows[10] = {
-    {text::kTensileForce, true},        {text::kSteelFailure, false},     {text::kPullOutFailure, false},
-    {text::kConcreteConeFailure, false}, {text::kSplittingFailure, false}, {text::kShearForce, true},
-    {text::kSteelFailure, false},        {text::kPryOutFailure, false},    {text::kConcreteEdgeFailure, false},
-    {text::kCombinedForce, true}};
+constexpr TRowDef kRows[10] = {{text::kTensileForce, true},         {text::kSteelFailure, false},
+                               {text::kPullOutFailure, false},      {text::kConcreteConeFailure, false},
+                               {text::kSplittingFailure, false},    {text::kShearForce, true},
+                               {text::kSteelFailure, false},        {text::kPryOutFailure, false},
+                               {text::kConcreteEdgeFailure, false}, {text::kCombinedForce, true}};
 
 }  // namespace
 
@@ -101,7 +101,9 @@ TfrmBemessung::TfrmBemessung(QWidget* parent) : QWidget(parent) {
   vstAuslastung->setUniformRowHeights(false);
   vstAuslastung->setItemDelegate(new TAuslastungDelegate(vstAuslastung));
   connect(vstAuslastung->header(), &QHeaderView::sectionResized, vstAuslastung, [this](int column) {
-    if (column == 0) QMetaObject::invokeMethod(vstAuslastung, [this] { vstAuslastung->doItemsLayout(); }, Qt::QueuedConnection);
+    if (column == 0)
+      QMetaObject::invokeMethod(
+          vstAuslastung, [this] { vstAuslastung->doItemsLayout(); }, Qt::QueuedConnection);
   });
   vstAuslastung->header()->setStretchLastSection(false);
   vstAuslastung->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -220,7 +222,8 @@ void TfrmBemessung::Anzeigen() {
 }
 
 void TfrmBemessung::LadeSprachStrings() {
-  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) rows_[static_cast<size_t>(i)]->setText(0, Txt(kRows[i].text));
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+    rows_[static_cast<size_t>(i)]->setText(0, Txt(kRows[i].text));
   if (!TableShown()) LadeBemessungsergebnis();
 }
 
@@ -242,7 +245,8 @@ void TfrmBemessung::FitHeight() {
 
 bool TfrmBemessung::eventFilter(QObject* watched, QEvent* e) {
   if (watched == vstAuslastung && e->type() == QEvent::Resize) {
-    QMetaObject::invokeMethod(this, [this] { FitHeight(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FitHeight(); }, Qt::QueuedConnection);
   }
   return QWidget::eventFilter(watched, e);
 }
@@ -257,9 +261,7 @@ int TfrmBemessung::ContentHeight() {
 
 QString TfrmBemessung::RowName(int row) const { return Row(row) ? Row(row)->text(0) : QString(); }
 QString TfrmBemessung::RowValue(int row) const { return Row(row) ? Row(row)->text(1) : QString(); }
-bool TfrmBemessung::RowRed(int row) const {
-  return Row(row) && Row(row)->foreground(1).color() == QColor(Qt::red);
-}
+bool TfrmBemessung::RowRed(int row) const { return Row(row) && Row(row)->foreground(1).color() == QColor(Qt::red); }
 
 QStringList TfrmBemessung::ErrorTexts() const {
   QStringList out;

@@ -131,8 +131,7 @@ TEST(Kontakte, DisplayNameProposalsInOrderWithoutRepeats) {
     return c;
   };
   const Case cases[] = {
-      {k(u"Mine", u"Bau GmbH", u"Anna"),
-       {u"Mine", u"Bau GmbH", u"Anna", u"Bau GmbH (Anna)", u"Anna (Bau GmbH)"}},
+      {k(u"Mine", u"Bau GmbH", u"Anna"), {u"Mine", u"Bau GmbH", u"Anna", u"Bau GmbH (Anna)", u"Anna (Bau GmbH)"}},
       {k(u"Bau GmbH", u"Bau GmbH", u""), {u"Bau GmbH"}},
       {k(u"", u"", u"Anna"), {u"Anna"}},
       {k(u"  ", u" Bau ", u"Anna "), {u"Bau", u"Anna", u"Bau  (Anna )", u"Anna  ( Bau )"}},

@@ -60,9 +60,8 @@ TEST(Colours, BlueGreenRedIntegersBecomeRgb) {
     uint32_t bgr;
     int r, g, b;
   };
-  for (const Case& c : {Case{1068281, 249, 76, 16}, Case{0xCC6600, 0, 102, 204},
-                        Case{16750899, 51, 153, 255}, Case{0xFFFFFF, 255, 255, 255}, Case{0, 0, 0, 0},
-                        Case{0x840000, 0, 0, 132}}) {
+  for (const Case& c : {Case{1068281, 249, 76, 16}, Case{0xCC6600, 0, 102, 204}, Case{16750899, 51, 153, 255},
+                        Case{0xFFFFFF, 255, 255, 255}, Case{0, 0, 0, 0}, Case{0x840000, 0, 0, 132}}) {
     const QColor q = BgrColor(c.bgr);
     EXPECT_EQ(q.red(), c.r) << c.bgr;
     EXPECT_EQ(q.green(), c.g) << c.bgr;
@@ -79,9 +78,9 @@ TEST_F(Widgets, NumberEditFormatsParsesAndCommits) {
     double value;
     const char* shown;
   };
-  for (const Case& c : {Case{2, false, " kN", 12.5, "12.50 kN"}, Case{2, true, " mm", 12.5, "12.5 mm"},
-                        Case{2, true, " mm", 12.0, "12 mm"}, Case{1, true, "°", 0.0, "0°"},
-                        Case{2, false, "", -3.456, "-3.46"}}) {
+  for (const Case& c :
+       {Case{2, false, " kN", 12.5, "12.50 kN"}, Case{2, true, " mm", 12.5, "12.5 mm"},
+        Case{2, true, " mm", 12.0, "12 mm"}, Case{1, true, "°", 0.0, "0°"}, Case{2, false, "", -3.456, "-3.46"}}) {
     NumberEdit e;
     e.SetDecimals(c.decimals, c.trim);
     e.SetSuffix(QString::fromUtf8(c.suffix));
@@ -97,9 +96,8 @@ TEST_F(Widgets, NumberEditFormatsParsesAndCommits) {
     double value;
   };
   for (const Typed& t : {Typed{"12.5", false, true, 12.5}, Typed{"12.5 kN", false, true, 12.5},
-                         Typed{"-4", false, true, -4}, Typed{"-4", true, true, 0},
-                         Typed{"abc", false, false, 7}, Typed{"", false, false, 7},
-                         Typed{"1e400", false, false, 7}}) {
+                         Typed{"-4", false, true, -4}, Typed{"-4", true, true, 0}, Typed{"abc", false, false, 7},
+                         Typed{"", false, false, 7}, Typed{"1e400", false, false, 7}}) {
     NumberEdit e;
     e.SetSuffix(QStringLiteral(" kN"));
     e.SetValue(7);
@@ -397,11 +395,10 @@ TEST(UpdateTracking, WhoIsToldOfTheStart) {
     TTrackingSettings s;
     bool told;
   };
-  for (const Case& c : {Case{{0, 0, 0, false}, false}, Case{{0, 0, 0x04, false}, true},
-                        Case{{1, 0, 0, false}, true}, Case{{0, 2, 0, false}, true},
-                        Case{{0, 0, 0x01, false}, true}, Case{{0, 0, 0x08, false}, true},
-                        Case{{0, 0, 0x10, false}, false}, Case{{0, 0, 0, true}, true},
-                        Case{TTrackingSettings{}, true}}) {
+  for (const Case& c :
+       {Case{{0, 0, 0, false}, false}, Case{{0, 0, 0x04, false}, true}, Case{{1, 0, 0, false}, true},
+        Case{{0, 2, 0, false}, true}, Case{{0, 0, 0x01, false}, true}, Case{{0, 0, 0x08, false}, true},
+        Case{{0, 0, 0x10, false}, false}, Case{{0, 0, 0, true}, true}, Case{TTrackingSettings{}, true}}) {
     const bool told = UpdateSettingsHas1(c.s) || UpdateSettingsHas2(c.s) || c.s.ClientAutoStart;
     EXPECT_EQ(told, c.told) << int(c.s.AllowCheckForUpdates) << " " << int(c.s.AllowDownload) << " "
                             << int(c.s.AskInstall);
@@ -448,7 +445,8 @@ TEST_F(Tracking, SettingsFileAndClientStart) {
   t.StopTracking();
   ASSERT_EQ(calls.size(), 2u);
   const QString client = QString::fromStdString(GetUpdateClientPath().string());
-  EXPECT_EQ(calls[0], (QStringList{client, QStringLiteral("-started"), QStringLiteral("/opt/velta dir/bin/Veltaplan")}));
+  EXPECT_EQ(calls[0],
+            (QStringList{client, QStringLiteral("-started"), QStringLiteral("/opt/velta dir/bin/Veltaplan")}));
   EXPECT_EQ(calls[1], (QStringList{client, QStringLiteral("-closed"), QStringLiteral("/opt/velta dir/bin/Veltaplan")}));
 
   calls.clear();

@@ -11,7 +11,7 @@ QColor BgrColor(uint32_t bgr);
 uint32_t ToBgr(const QColor& c);
 
 // Colours of the main window.
-inline constexpr uint32_t kBarColour = 1068281;          // the top bar and tabs
-inline constexpr uint32_t kNavigationGrey = 0xA0A0A0;    // navigation highlight shapes
+inline constexpr uint32_t kBarColour = 1068281;        // the top bar and tabs
+inline constexpr uint32_t kNavigationGrey = 0xA0A0A0;  // navigation highlight shapes
 
 }  // namespace velta::app

@@ -91,7 +91,8 @@ TInfoAddresses DefaultInfoAddresses() {
   a.MakerAddress = QStringLiteral("SAMPLE Velta Maker Ltd\n\nSample Street 1\n12345 Sampletown\nSampleland");
   a.MakerEMail = QStringLiteral("support@velta.example");
   a.MakerWebsite = QStringLiteral("www.velta.example");
-  a.DeveloperAddress = QStringLiteral("SAMPLE Software Developer Ltd\n\nExample Road 2\n54321 Exampleville\nSampleland");
+  a.DeveloperAddress =
+      QStringLiteral("SAMPLE Software Developer Ltd\n\nExample Road 2\n54321 Exampleville\nSampleland");
   a.DeveloperEMail = QStringLiteral("info@developer.example");
   a.DeveloperWebsite = QStringLiteral("www.developer.example");
   try {
@@ -112,17 +113,15 @@ QString ProgramVersion(const QString& programFile) {
   return QString::fromStdU16String(design::GetFileVersionString(programFile.toStdU16String()));
 }
 
-TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, ProjectSaver saveProject,
-                     QWidget* parent, Launcher launcher)
+TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, ProjectSaver saveProject, QWidget* parent,
+                     Launcher launcher)
     : QDialog(parent),
       messages_(messages),
       save_project_(std::move(saveProject)),
       launcher_(std::move(launcher)),
       addresses_(DefaultInfoAddresses()) {
   if (!launcher_) {
-    launcher_ = [](const QString& program, const QStringList& args) {
-      return QProcess::startDetached(program, args);
-    };
+    launcher_ = [](const QString& program, const QStringList& args) { return QProcess::startDetached(program, args); };
   }
   ShowLicence = [this] {
     TfrmDialogLizenz dlg(design::ReadLanguage(), this);
@@ -155,12 +154,11 @@ TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, Proj
     memCopyrightAdresse->setObjectName(QStringLiteral("memCopyrightAdresse"));
     memCopyrightAdresse->setFont(NormalFont(this));
     g->addWidget(memCopyrightAdresse, 1, 0, 4, 1);
-    lblCopyrightMail = MailLabel(addresses_.MakerEMail, QStringLiteral("mailto:") + addresses_.MakerEMail,
-                                 grpCopyright);
+    lblCopyrightMail =
+        MailLabel(addresses_.MakerEMail, QStringLiteral("mailto:") + addresses_.MakerEMail, grpCopyright);
     lblCopyrightMail->setObjectName(QStringLiteral("lblCopyrightMail"));
-    lblCopyrightWebsite = MailLabel(addresses_.MakerWebsite,
-                                    QStringLiteral("http://") + addresses_.MakerWebsite + QLatin1Char('/'),
-                                    grpCopyright);
+    lblCopyrightWebsite = MailLabel(
+        addresses_.MakerWebsite, QStringLiteral("http://") + addresses_.MakerWebsite + QLatin1Char('/'), grpCopyright);
     lblCopyrightWebsite->setObjectName(QStringLiteral("lblCopyrightWebsite"));
     g->addWidget(lblCopyrightMail, 1, 1);
     g->addWidget(lblCopyrightWebsite, 2, 1);
@@ -206,12 +204,12 @@ TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, Proj
     memEntwicklungAdresse->setObjectName(QStringLiteral("memEntwicklungAdresse"));
     memEntwicklungAdresse->setFont(NormalFont(this));
     g->addWidget(memEntwicklungAdresse, 0, 0);
-    lblEntwicklungMail = MailLabel(addresses_.DeveloperEMail,
-                                   QStringLiteral("mailto:") + addresses_.DeveloperEMail, grpEntwicklung);
+    lblEntwicklungMail =
+        MailLabel(addresses_.DeveloperEMail, QStringLiteral("mailto:") + addresses_.DeveloperEMail, grpEntwicklung);
     lblEntwicklungMail->setObjectName(QStringLiteral("lblEntwicklungMail"));
-    lblEntwicklungWebsite = MailLabel(addresses_.DeveloperWebsite,
-                                      QStringLiteral("http://") + addresses_.DeveloperWebsite + QLatin1Char('/'),
-                                      grpEntwicklung);
+    lblEntwicklungWebsite =
+        MailLabel(addresses_.DeveloperWebsite,
+                  QStringLiteral("http://") + addresses_.DeveloperWebsite + QLatin1Char('/'), grpEntwicklung);
     lblEntwicklungWebsite->setObjectName(QStringLiteral("lblEntwicklungWebsite"));
     g->addWidget(lblEntwicklungMail, 1, 0);
     g->addWidget(lblEntwicklungWebsite, 2, 0);
@@ -267,12 +265,11 @@ QLabel* TFormInfo::MailLabel(const QString& text, const QString& target, QWidget
 
 bool TFormInfo::eventFilter(QObject* watched, QEvent* e) {
   auto* l = qobject_cast<QLabel*>(watched);
-  if (l && (l == lblCopyrightMail || l == lblCopyrightWebsite || l == lblEntwicklungMail ||
-            l == lblEntwicklungWebsite)) {
+  if (l &&
+      (l == lblCopyrightMail || l == lblCopyrightWebsite || l == lblEntwicklungMail || l == lblEntwicklungWebsite)) {
     if (e->type() == QEvent::Enter) SetColour(l, BgrColor(kLinkHoverColour));
     if (e->type() == QEvent::Leave) SetColour(l, BgrColor(kLinkColour));
-    if (e->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+    if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
       lblClick(l);
       return true;
     }

@@ -26,9 +26,9 @@ namespace velta::app {
 
 // The addresses the box shows (sample values of the sample installation).
 struct TInfoAddresses {
-  QString MakerAddress;   // company, blank line, street, town, country
+  QString MakerAddress;  // company, blank line, street, town, country
   QString MakerEMail;
-  QString MakerWebsite;   // host without scheme
+  QString MakerWebsite;  // host without scheme
   QString DeveloperAddress;
   QString DeveloperEMail;
   QString DeveloperWebsite;

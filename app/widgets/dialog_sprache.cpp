@@ -40,9 +40,7 @@ TFormSprache::TFormSprache(QToolButton* button, bool supervisor, int current)
           [this](QListWidgetItem* item) { lstSpracheClick(lstSprache->row(item)); });
 }
 
-void TFormSprache::SetItemIndex(int i) {
-  lstSprache->setCurrentRow(i >= 0 && i < lstSprache->count() ? i : -1);
-}
+void TFormSprache::SetItemIndex(int i) { lstSprache->setCurrentRow(i >= 0 && i < lstSprache->count() ? i : -1); }
 
 bool TFormSprache::DropDown() {
   if (timer_hiding_.isActive() || isVisible()) return false;

@@ -347,9 +347,7 @@ void TKontaktListe::SaveToFile(const std::filesystem::path& file) const {
   platform::WriteFileAtomic(file, SaveToText());
 }
 
-std::filesystem::path ContactsFile() {
-  return design::PathFromText(design::GetAppDataSharedDir()) / "Contacts.json";
-}
+std::filesystem::path ContactsFile() { return design::PathFromText(design::GetAppDataSharedDir()) / "Contacts.json"; }
 
 std::u16string ToStoredLines(std::u16string_view text) {
   std::u16string out;

@@ -37,7 +37,7 @@ struct TKontakt {
 };
 
 // The seven keys in file order.
-inline constexpr const char* kKontaktKeys[7] = {"FFirma", "FAnsprechpartner", "FAdresse", "FTel",
+inline constexpr const char* kKontaktKeys[7] = {"FFirma", "FAnsprechpartner", "FAdresse",    "FTel",
                                                 "FFax",   "FEMail",           "FAnzeigeName"};
 
 // An address book holds tens or hundreds of contacts. A file with far more is

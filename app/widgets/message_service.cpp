@@ -5,12 +5,11 @@
 
 namespace velta::app {
 
-Answer TQtMessageService::Question(QWidget* parent, const QString& caption, const QString& text,
-                                   bool withCancel) {
+Answer TQtMessageService::Question(QWidget* parent, const QString& caption, const QString& text, bool withCancel) {
   QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
   if (withCancel) buttons |= QMessageBox::Cancel;
-  const auto r = QMessageBox::question(parent, caption, text, buttons,
-                                       withCancel ? QMessageBox::Cancel : QMessageBox::No);
+  const auto r =
+      QMessageBox::question(parent, caption, text, buttons, withCancel ? QMessageBox::Cancel : QMessageBox::No);
   if (r == QMessageBox::Yes) return Answer::Yes;
   if (r == QMessageBox::No) return Answer::No;
   return withCancel ? Answer::Cancel : Answer::No;
@@ -20,13 +19,12 @@ void TQtMessageService::Error(QWidget* parent, const QString& caption, const QSt
   QMessageBox::critical(parent, caption, text);
 }
 
-QString TQtMessageService::OpenFileName(QWidget* parent, const QString& folder,
-                                        const QString& filter) {
+QString TQtMessageService::OpenFileName(QWidget* parent, const QString& folder, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
-QString TQtMessageService::SaveFileName(QWidget* parent, const QString& proposal,
-                                        const QString& filter, const QString& defaultSuffix) {
+QString TQtMessageService::SaveFileName(QWidget* parent, const QString& proposal, const QString& filter,
+                                        const QString& defaultSuffix) {
   QFileDialog dlg(parent, QString(), proposal, filter);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setDefaultSuffix(defaultSuffix);

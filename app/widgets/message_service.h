@@ -14,8 +14,7 @@ class TMessageService {
  public:
   virtual ~TMessageService() = default;
   // A question with a question icon: Yes/No/Cancel when withCancel, else Yes/No.
-  virtual Answer Question(QWidget* parent, const QString& caption, const QString& text,
-                          bool withCancel) = 0;
+  virtual Answer Question(QWidget* parent, const QString& caption, const QString& text, bool withCancel) = 0;
   virtual void Error(QWidget* parent, const QString& caption, const QString& text) = 0;
   // File choice for opening or saving; the empty text when cancelled. The save
   // choice asks before an existing file is overwritten.
@@ -27,8 +26,7 @@ class TMessageService {
 // The service that shows QMessageBox and QFileDialog.
 class TQtMessageService : public TMessageService {
  public:
-  Answer Question(QWidget* parent, const QString& caption, const QString& text,
-                  bool withCancel) override;
+  Answer Question(QWidget* parent, const QString& caption, const QString& text, bool withCancel) override;
   void Error(QWidget* parent, const QString& caption, const QString& text) override;
   QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) override;
   QString SaveFileName(QWidget* parent, const QString& proposal, const QString& filter,

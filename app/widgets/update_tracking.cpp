@@ -24,9 +24,7 @@ bool UpdateSettingsHas1(const TTrackingSettings& s) {
          (s.AskInstall & 0x04) != 0;
 }
 
-std::filesystem::path GetUpdateClientPath() {
-  return platform::folders::InstallDir() / kUpdateClientFile;
-}
+std::filesystem::path GetUpdateClientPath() { return platform::folders::InstallDir() / kUpdateClientFile; }
 
 TTrackingSettings LoadTrackingSettings(bool readAutostart) {
   // The update settings as the update system itself reads them.
@@ -46,12 +44,10 @@ TTrackingSettings LoadTrackingSettings(bool readAutostart) {
   }
   if (readAutostart) {
     std::u16string command;
-    const std::u16string expected =
-        u"\"" + GetUpdateClientPath().u16string() + u"\" -autostart";
+    const std::u16string expected = u"\"" + GetUpdateClientPath().u16string() + u"\" -autostart";
     try {
-      s.ClientAutoStart = design::RegReadString(design::RootKey::Machine, kRunKey, command,
-                                                kAutostartValue) &&
-                          command == expected;
+      s.ClientAutoStart =
+          design::RegReadString(design::RootKey::Machine, kRunKey, command, kAutostartValue) && command == expected;
     } catch (...) {
       s.ClientAutoStart = false;
     }
@@ -62,9 +58,7 @@ TTrackingSettings LoadTrackingSettings(bool readAutostart) {
 TUpdateTracking::TUpdateTracking(QString programPath, Launcher launcher)
     : program_path_(std::move(programPath)), launcher_(std::move(launcher)) {
   if (!launcher_) {
-    launcher_ = [](const QString& program, const QStringList& args) {
-      return QProcess::startDetached(program, args);
-    };
+    launcher_ = [](const QString& program, const QStringList& args) { return QProcess::startDetached(program, args); };
   }
 }
 

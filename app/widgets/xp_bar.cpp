@@ -112,7 +112,8 @@ void TKRMXPBar::SetCollapsed(bool collapsed) {
     ApplyHeight();
     update();
     emit CollapsedChange(collapsed);
-    QMetaObject::invokeMethod(this, [this, collapsed] { RollEnded(collapsed); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, collapsed] { RollEnded(collapsed); }, Qt::QueuedConnection);
   }
 }
 
@@ -128,7 +129,8 @@ void TKRMXPBar::RollTick() {
   collapsed_ = !expanding_;
   update();
   const bool c = collapsed_;
-  QMetaObject::invokeMethod(this, [this, c] { RollEnded(c); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, c] { RollEnded(c); }, Qt::QueuedConnection);
 }
 
 void TKRMXPBar::RollEnded(bool collapsed) {
@@ -146,8 +148,7 @@ void TKRMXPBar::GroupNotice() {
 bool TKRMXPBar::RollButtonShown() const { return show_roll_button_ && width() > 114; }
 
 QRect TKRMXPBar::RollButtonRect() const {
-  return QRect(width() - 24, top_space_ + (header_height_ - kRollButtonSize) / 2, kRollButtonSize,
-               kRollButtonSize);
+  return QRect(width() - 24, top_space_ + (header_height_ - kRollButtonSize) / 2, kRollButtonSize, kRollButtonSize);
 }
 
 TKRMXPBarHitTest TKRMXPBar::GetHitTestAt(int x, int y) const {
@@ -190,8 +191,7 @@ void TKRMXPBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const bool hot = hit_ == TKRMXPBarHitTest::htRollButton;
     p.setPen(QPen(BgrColor(kFontColour), 1));
-    p.setBrush(hot ? (pressed_ ? BgrColor(colors_.CheckedColor) : BgrColor(colors_.FocusedColor))
-                   : QColor(Qt::white));
+    p.setBrush(hot ? (pressed_ ? BgrColor(colors_.CheckedColor) : BgrColor(colors_.FocusedColor)) : QColor(Qt::white));
     p.drawEllipse(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
     // Chevrons: down when collapsed (expand), up when expanded (collapse).
     QPen chevron(BgrColor(kFontColour), 1.6);
@@ -202,11 +202,11 @@ void TKRMXPBar::paintEvent(QPaintEvent*) {
     for (int k = 0; k < 2; ++k) {
       const double dy = (k == 0 ? -2.5 : 1.5);
       if (collapsed_) {
-        p.drawPolyline(QPolygonF({QPointF(cx - 3.5, cy + dy - 1.5), QPointF(cx, cy + dy + 1.5),
-                                  QPointF(cx + 3.5, cy + dy - 1.5)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(cx - 3.5, cy + dy - 1.5), QPointF(cx, cy + dy + 1.5), QPointF(cx + 3.5, cy + dy - 1.5)}));
       } else {
-        p.drawPolyline(QPolygonF({QPointF(cx - 3.5, cy + dy + 1.5), QPointF(cx, cy + dy - 1.5),
-                                  QPointF(cx + 3.5, cy + dy + 1.5)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(cx - 3.5, cy + dy + 1.5), QPointF(cx, cy + dy - 1.5), QPointF(cx + 3.5, cy + dy + 1.5)}));
       }
     }
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -246,8 +246,7 @@ void TKRMXPBar::mouseReleaseEvent(QMouseEvent* e) {
   const bool was_pressed = pressed_;
   pressed_ = false;
   const auto hit = GetHitTestAt(e->position().toPoint().x(), e->position().toPoint().y());
-  if (was_pressed && e->button() == Qt::LeftButton && show_roll_button_ &&
-      hit != TKRMXPBarHitTest::htNone) {
+  if (was_pressed && e->button() == Qt::LeftButton && show_roll_button_ && hit != TKRMXPBarHitTest::htNone) {
     SetCollapsed(!(timer_.isActive() ? !expanding_ : collapsed_));
   }
   update();

@@ -15,8 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <memory>
 #include <string>
@@ -117,11 +117,19 @@ void Startup(benchmark::State& state, const char* quit_when) {
 }
 
 void StartupToWindowShown(benchmark::State& state) { Startup(state, "1"); }
-BENCHMARK(StartupToWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
+BENCHMARK(StartupToWindowShown)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 void StartupToDrawingShown(benchmark::State& state) { Startup(state, "drawing"); }
-BENCHMARK(StartupToDrawingShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(5)
+BENCHMARK(StartupToDrawingShown)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
     ->ReportAggregatesOnly();
 
 void TypedValueToUtilisation(benchmark::State& state) {

@@ -15,15 +15,15 @@
 #include <memory>
 #include <vector>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
-#include "cad/core/cad_view.h"
-#include "cad/headless/headless_context.h"
-#include "cad/render/frame_cache.h"
-#include "cad/render/scene_renderer.h"
 #include "cad/entities/circle.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/line.h"
+#include "cad/headless/headless_context.h"
+#include "cad/render/frame_cache.h"
+#include "cad/render/scene_renderer.h"
 #include "geometry/curves.h"
 
 namespace {

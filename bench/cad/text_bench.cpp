@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
-#include "cad/document/cad_document.h"
-#include "cad/headless/headless_context.h"
 #include "cad/core/ortho_view.h"
-#include "cad/fonts/glyph_outlines.h"
+#include "cad/document/cad_document.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/text.h"
+#include "cad/fonts/glyph_outlines.h"
+#include "cad/headless/headless_context.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.
 void AddLabels(TCAD_EntityList& list) {
   for (int i = 0; i < 200; ++i) {
     const double x = (i % 10) * 125.0 + 5, y = (i / 10) * 50.0 + 40;
-    const std::u16string text = Ascii("{\\H1.2x;N" + std::to_string(i % 7 + 1) + "}\\PV = " +
-                                      std::to_string(12 + i % 50) + "." + std::to_string(i % 10) + " kN\\P" +
-                                      "c = " + std::to_string(100 + i) + " mm");
+    const std::u16string text =
+        Ascii("{\\H1.2x;N" + std::to_string(i % 7 + 1) + "}\\PV = " + std::to_string(12 + i % 50) + "." +
+              std::to_string(i % 10) + " kN\\P" + "c = " + std::to_string(100 + i) + " mm");
     list.AddMText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {x, y, 0}, text, u"Standard", 10, 1, 0, 0, 1, 0, 1, 0, 2);
   }
 }

@@ -39,9 +39,18 @@ EtagInput TwelveAnchorsNearTwoEdges() {
   in.g.spacings = {100, 100, 100, 100, 100, 100};
   in.g.spacingValid = {true, true, true, true, true, true};
   // Ring of a 4 x 4 grid, 100 mm apart, top row first.
-  const std::array<std::array<double, 2>, 12> pos = {{{0, 300}, {100, 300}, {200, 300}, {300, 300},
-                                                      {0, 200}, {300, 200}, {0, 100}, {300, 100},
-                                                      {0, 0}, {100, 0}, {200, 0}, {300, 0}}};
+  const std::array<std::array<double, 2>, 12> pos = {{{0, 300},
+                                                      {100, 300},
+                                                      {200, 300},
+                                                      {300, 300},
+                                                      {0, 200},
+                                                      {300, 200},
+                                                      {0, 100},
+                                                      {300, 100},
+                                                      {0, 0},
+                                                      {100, 0},
+                                                      {200, 0},
+                                                      {300, 0}}};
   const double factors[3] = {1.0, 0.8, 0.55};
   for (const auto& xy : pos) {
     AnchorData a;

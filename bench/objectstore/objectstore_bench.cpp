@@ -115,7 +115,12 @@ void BM_LoadLargeList(benchmark::State& state) {
   state.counters["image_MiB"] = static_cast<double>(image.size()) / (1024.0 * 1024.0);
   state.SetComplexityN(n);
 }
-BENCHMARK(BM_LoadLargeList)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadLargeList)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // Finding every short property of one object by id: through the list (with
 // its id index from TPropertyList_Short::kIdIndexFrom items on) and by

@@ -12,8 +12,8 @@
 namespace {
 
 std::vector<uint8_t> ImageLikeData(size_t size) {
-  static const char16_t* const kNames[] = {u"Anker", u"Platte", u"Beton C20/25", u"Zuglast",
-                                           u"Querlast", u"Randabstand", u"hef", u"M12"};
+  static const char16_t* const kNames[] = {u"Anker",    u"Platte",      u"Beton C20/25", u"Zuglast",
+                                           u"Querlast", u"Randabstand", u"hef",          u"M12"};
   std::mt19937 rng(42);
   std::vector<uint8_t> out;
   out.reserve(size + 64);

@@ -44,9 +44,8 @@ struct Installation {
 
 pid_t StartService(const Installation& inst) {
   const std::string root = inst.env.root().string();
-  std::vector<char*> argv = {const_cast<char*>(VELTA_SERVICE_PROGRAM),
-                             const_cast<char*>("--foreground"), const_cast<char*>("--root"),
-                             const_cast<char*>(root.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(VELTA_SERVICE_PROGRAM), const_cast<char*>("--foreground"),
+                             const_cast<char*>("--root"), const_cast<char*>(root.c_str()), nullptr};
   pid_t pid = 0;
   if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   for (int i = 0; i < 1000 && !fs::exists(velta::platform::ServiceReadyMarker("Veltasvc")); ++i) {
@@ -67,8 +66,7 @@ bool WaitFor(TUpdateIPCNode& n, int32_t type, std::chrono::seconds limit) {
     n.GetMessages(b);
     for (const auto& m : b) {
       if (m.MessageType == type) return true;
-      if (m.MessageType == ipcErrorFileCheck || m.MessageType == ipcErrorDownload ||
-          m.MessageType == ipcErrorInstall) {
+      if (m.MessageType == ipcErrorFileCheck || m.MessageType == ipcErrorDownload || m.MessageType == ipcErrorInstall) {
         return false;
       }
     }
@@ -118,7 +116,11 @@ void BM_CheckDownloadInstall200Files(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
   }
 }
-BENCHMARK(BM_CheckDownloadInstall200Files)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)
+BENCHMARK(BM_CheckDownloadInstall200Files)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // Bytes the process has written through system calls (wchar of /proc/<pid>/io).

@@ -33,8 +33,7 @@ void BM_MessagesFromAnotherProcess(benchmark::State& state) {
   service.SetPollInterval(1);
   const long n = state.range(0);
   for (auto _ : state) {
-    std::vector<std::string> args = {VELTA_UPDATE_CLIENT, "send", "ipcGetStatus", "--repeat",
-                                     std::to_string(n)};
+    std::vector<std::string> args = {VELTA_UPDATE_CLIENT, "send", "ipcGetStatus", "--repeat", std::to_string(n)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -74,8 +73,8 @@ void BM_DirectDownload(benchmark::State& state) {
   const auto temp = PathFromText(UpdatePaths().TempDownloadDir);
   for (auto _ : state) {
     TUpdateFileList list;
-    list.Add(TUpdateFile::Create(BuildUpdateURL(u"big.zlf"), TextFromPath(temp / "big"),
-                                 fsCheck_NeedsUpdate, TextFromPath(temp / "big.zlf")));
+    list.Add(TUpdateFile::Create(BuildUpdateURL(u"big.zlf"), TextFromPath(temp / "big"), fsCheck_NeedsUpdate,
+                                 TextFromPath(temp / "big.zlf")));
     TDownloadManager dm(&list);
     std::mutex m;
     std::condition_variable cv;

@@ -10,8 +10,8 @@
 
 #include "platform/files.h"
 #include "platform/keystore.h"
-#include "platform/text.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 #include "update/service/program_collection.h"
 #include "update/service/zlib_container.h"
 #include "update/shared/update_names.h"
@@ -32,7 +32,7 @@ void BM_Unpack50MB(benchmark::State& state) {
   data.reserve(50u << 20);
   std::mt19937 rng(1);
   const char* words[] = {"anchor ", "plate ", "concrete ", "0x4F3A ", "\x01\x02\x03\x04 ",
-                         "Velta ", "load ", "edge ", "\n", "tension "};
+                         "Velta ",  "load ",  "edge ",     "\n",      "tension "};
   while (data.size() < (50u << 20)) data += words[rng() % 10];
   data.resize(50u << 20);
   velta::platform::WriteFileAtomic(tmp / "data.bin", data);
@@ -88,8 +88,7 @@ void BM_Reduce10000(benchmark::State& state) {
     fs::create_directories(local);
     for (int f = 0; f < 100; ++f) {
       const std::string name = "file" + std::to_string(f) + ".dat";
-      const std::string content = "content of " + name + " in folder " + std::to_string(d) +
-                                  std::string(400, 'x');
+      const std::string content = "content of " + name + " in folder " + std::to_string(d) + std::string(400, 'x');
       if (f % 2 == 0) velta::platform::WriteFileAtomic(local / name, content);
       auto* e = items.Add();
       e->Name = velta::platform::Utf8ToUtf16(name);
@@ -99,8 +98,7 @@ void BM_Reduce10000(benchmark::State& state) {
       fi.PName = e->Name + u".zlf";
       fi.Size = static_cast<int32_t>(content.size());
       fi.PSize = 200;
-      fi.CRC = static_cast<int32_t>(
-          StreamCRC({reinterpret_cast<const uint8_t*>(content.data()), content.size()}));
+      fi.CRC = static_cast<int32_t>(StreamCRC({reinterpret_cast<const uint8_t*>(content.data()), content.size()}));
     }
   }
   c.Merge();

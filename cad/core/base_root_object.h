@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "cad/gl/colors.h"
 #include "cad/core/light_source.h"
 #include "cad/core/scene_object.h"
+#include "cad/gl/colors.h"
 #include "geometry/types.h"
 
 namespace velta::cad {

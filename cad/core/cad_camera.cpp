@@ -152,7 +152,8 @@ GLMatrix16 TCADCamera::ViewMatrix() const {
   const auto fwd = Normalize3(Direction[0], Direction[1], Direction[2]);
   auto up = Normalize3(Up[0], Up[1], Up[2]);
   // side = fwd x up, then up = side x fwd
-  auto s = Normalize3(fwd[1] * up[2] - fwd[2] * up[1], fwd[2] * up[0] - fwd[0] * up[2], fwd[0] * up[1] - fwd[1] * up[0]);
+  auto s =
+      Normalize3(fwd[1] * up[2] - fwd[2] * up[1], fwd[2] * up[0] - fwd[0] * up[2], fwd[0] * up[1] - fwd[1] * up[0]);
   up = {s[1] * fwd[2] - s[2] * fwd[1], s[2] * fwd[0] - s[0] * fwd[2], s[0] * fwd[1] - s[1] * fwd[0]};
   GLMatrix16 m{};
   m[0] = s[0], m[4] = s[1], m[8] = s[2];

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "cad/gl/colors.h"
 #include "cad/core/krm_color.h"
 #include "cad/core/scene_object.h"
+#include "cad/gl/colors.h"
 
 namespace velta::cad {
 

@@ -30,8 +30,15 @@ enum class TArtRotation : uint8_t { rotX, rotY, rotZ, rotO };
 // The nine zoom buttons of a view, one bit each, in their order on the
 // button row.
 enum TZoomButton : int32_t {
-  zbAlles = 1, zbVorher = 2, zbFenster = 4, zbGroesser = 8, zbKleiner = 16, zbPan = 32, zbRotate = 64,
-  zbOrigin = 128, zbSpecial = 256,
+  zbAlles = 1,
+  zbVorher = 2,
+  zbFenster = 4,
+  zbGroesser = 8,
+  zbKleiner = 16,
+  zbPan = 32,
+  zbRotate = 64,
+  zbOrigin = 128,
+  zbSpecial = 256,
 };
 
 // Row-vector matrix of the drawing's orientation: rows left, up,
@@ -47,11 +54,24 @@ void RollRoot(TRootOrientation& root, double angle_deg);
 
 // The library's window messages, registered by name at start-up; only
 // "ZQ_ABORTFANG" is sent (by the pick tool's FangCancel).
-inline constexpr std::array<const char*, 18> kLibraryMessages{
-    "ZQ_STEP",        "ZQ_ABORTFANG",          "ZQ_QUEXSAVE",   "ZQ_NEWDOCUMENT",          "ZQ_ABORTALL",
-    "ZQ_LAYERAKT",    "ZQ_ENABLEFANG",         "ZQ_EBENE",      "ZQ_DRAWBUTTONUP",         "ZQ_CADVIEWPOPUP",
-    "ZQ_DRAW",        "ZQ_CONSTRUCTIONSSELECTED", "ZQ_CONSTRUCTIONSSELECTED2", "ZQ_MOUSEMOVE", "ZQ_REFRESHLINKS",
-    "ZQ_LINKEDLISTINDEXREQUEST", "ZQ_ISLINKEDREQUEST", "ZQ_Help"};
+inline constexpr std::array<const char*, 18> kLibraryMessages{"ZQ_STEP",
+                                                              "ZQ_ABORTFANG",
+                                                              "ZQ_QUEXSAVE",
+                                                              "ZQ_NEWDOCUMENT",
+                                                              "ZQ_ABORTALL",
+                                                              "ZQ_LAYERAKT",
+                                                              "ZQ_ENABLEFANG",
+                                                              "ZQ_EBENE",
+                                                              "ZQ_DRAWBUTTONUP",
+                                                              "ZQ_CADVIEWPOPUP",
+                                                              "ZQ_DRAW",
+                                                              "ZQ_CONSTRUCTIONSSELECTED",
+                                                              "ZQ_CONSTRUCTIONSSELECTED2",
+                                                              "ZQ_MOUSEMOVE",
+                                                              "ZQ_REFRESHLINKS",
+                                                              "ZQ_LINKEDLISTINDEXREQUEST",
+                                                              "ZQ_ISLINKEDREQUEST",
+                                                              "ZQ_Help"};
 inline constexpr const char* kStopDrawingMessage = "Skizzo Stop Drawing Window Message";
 
 // The module-wide drawing-stop event (manual reset, not signalled at
@@ -123,7 +143,10 @@ class TCadViewCore : public CadViewPort {
 
   // Pan drag state: the first mouse move in vsPan only records its point.
   TCADViewStatus ViewStatus() const { return FViewStatus; }
-  void SetViewStatus(TCADViewStatus s) { FViewStatus = s; PanActive = false; }
+  void SetViewStatus(TCADViewStatus s) {
+    FViewStatus = s;
+    PanActive = false;
+  }
   bool PanActive = false;
   bool ForceMouseMoveEvent = false;
   // Mouse move from the window: pans in vsPan, otherwise raises OnMouseMove.
@@ -168,8 +191,14 @@ class TCadViewCore : public CadViewPort {
   // Scene scale times the factor (the view stored first); nothing before
   // the view is initialised.
   void Zoom(double faktor);
-  void Zoom_Groesser() { if (OnCancelZoom) OnCancelZoom(); Zoom(ZoomSchrittweite); }
-  void Zoom_Kleiner() { if (OnCancelZoom) OnCancelZoom(); Zoom(1 / ZoomSchrittweite); }
+  void Zoom_Groesser() {
+    if (OnCancelZoom) OnCancelZoom();
+    Zoom(ZoomSchrittweite);
+  }
+  void Zoom_Kleiner() {
+    if (OnCancelZoom) OnCancelZoom();
+    Zoom(1 / ZoomSchrittweite);
+  }
   void Zoom_Alles();
   // Zoom to a box given in drawing coordinates.
   void Zoom_Selected(const geo::TPoint3D& emin, const geo::TPoint3D& emax);

@@ -32,7 +32,8 @@ TCAD_DimStyle::TCAD_DimStyle(std::u16string name, TCAD_DimStyleList* list)
 }
 
 void TCAD_DimStyle::FillWithDefault() {
-#define NODEF NoDefault{}
+#define NODEF \
+  NoDefault {}
 #define VELTA_DIM_DEFAULT(name, kind, def, id) AssignDefault(F##name, def);
   VELTA_DIMSTYLE_FIELDS(VELTA_DIM_DEFAULT)
 #undef VELTA_DIM_DEFAULT

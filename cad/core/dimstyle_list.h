@@ -57,12 +57,12 @@ class TCAD_DimStyle {
 
   // One getter and one setter per variable; a setter stores only a changed
   // value and then marks the owning table changed.
-#define VELTA_DIM_ACCESS(name, kind, def, id)                                     \
-  const dimstyle_detail::kind& name() const { return F##name; }                 \
-  void Set##name(const dimstyle_detail::kind& v) {                              \
-    if (F##name == v) return;                                                   \
-    F##name = v;                                                                \
-    MarkChanged();                                                              \
+#define VELTA_DIM_ACCESS(name, kind, def, id)                   \
+  const dimstyle_detail::kind& name() const { return F##name; } \
+  void Set##name(const dimstyle_detail::kind& v) {              \
+    if (F##name == v) return;                                   \
+    F##name = v;                                                \
+    MarkChanged();                                              \
   }
   VELTA_DIMSTYLE_FIELDS(VELTA_DIM_ACCESS)
 #undef VELTA_DIM_ACCESS

@@ -16,11 +16,11 @@
 #include "cad/core/cad_types.h"
 #include "cad/core/cad_view_port.h"
 #include "cad/core/dimstyle_list.h"
+#include "cad/core/font_manager.h"
 #include "cad/core/layer_list.h"
 #include "cad/core/ltype_list.h"
 #include "cad/core/material_library.h"
 #include "cad/core/style_list.h"
-#include "cad/core/font_manager.h"
 
 namespace velta::cad {
 

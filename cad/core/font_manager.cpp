@@ -158,9 +158,8 @@ void TFontManager::SetOutlineSource(TGlyphOutlineSource* source) {
   while (!FLive.empty()) Destroy(FLive.back().get());
 }
 
-TFontEntry* TFontManager::FindFont(const std::u16string& name, TGLTextStyles styles, float extrusion,
-                                   float deviation, int32_t /*first_char*/, int32_t /*last_char*/,
-                                   gl::RenderApi& context) const {
+TFontEntry* TFontManager::FindFont(const std::u16string& name, TGLTextStyles styles, float extrusion, float deviation,
+                                   int32_t /*first_char*/, int32_t /*last_char*/, gl::RenderApi& context) const {
   for (TFontEntry* e : FList) {
     if (e->Styles == styles && e->Extrusion == extrusion && e->allowedDeviation == deviation &&
         e->glyphMetricsDict.hContext() == &context && e->Handle() != 0 && SameName(e->Name, name)) {
@@ -175,7 +174,8 @@ TFontEntry* TFontManager::GetFontBase(gl::RenderApi& context, const std::u16stri
   TFontEntry* entry = FindFont(name, styles, extrusion, deviation, -1, -1, context);
   if (entry != nullptr) {
     ++entry->RefCount;
-    if (client != nullptr && std::find(entry->FClients.begin(), entry->FClients.end(), client) == entry->FClients.end()) {
+    if (client != nullptr &&
+        std::find(entry->FClients.begin(), entry->FClients.end(), client) == entry->FClients.end()) {
       entry->FClients.push_back(client);
     }
   } else {
@@ -196,8 +196,8 @@ TFontEntry* TFontManager::GetFontBase(gl::RenderApi& context, const std::u16stri
 }
 
 const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context, const TFontEntry& entry, char32_t ch) {
-  const Key key{&context, Lower(entry.Name), entry.Styles, entry.Extrusion, entry.allowedDeviation,
-                static_cast<uint32_t>(ch)};
+  const Key key{&context,        Lower(entry.Name),      entry.Styles,
+                entry.Extrusion, entry.allowedDeviation, static_cast<uint32_t>(ch)};
   auto it = FGlyphLists.find(key);
   // A list whose context went away (and whose address was reused) is made again.
   if (it != FGlyphLists.end() && it->second.List->Context() == &context && it->second.List->Handle() != 0) {
@@ -273,8 +273,7 @@ void TFontManager::Destroy(TFontEntry* entry) {
   for (TFontClient* c : clients) c->FontManagerMessage(entry);
 }
 
-bool TFontManager::GlyphMetrics(const std::u16string& font_name, TGLTextStyles styles, char32_t ch,
-                                TGlyphMetrics& m) {
+bool TFontManager::GlyphMetrics(const std::u16string& font_name, TGLTextStyles styles, char32_t ch, TGlyphMetrics& m) {
   if (FSource == nullptr) return false;
   std::shared_ptr<const GlyphGeometry> g = FSource->Outline(font_name, styles, 0, ch);
   if (!g || (g->Missing && g->Advance == 0)) return false;

@@ -22,9 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cad/gl/render_api.h"
 #include "cad/core/formatted_text.h"
 #include "cad/core/glyph_geometry.h"
+#include "cad/gl/render_api.h"
 
 namespace velta::cad {
 
@@ -58,9 +58,11 @@ class TglDataDictionary : public std::unordered_map<uint32_t, TGlyphData> {
 };
 
 struct TFontEntry {
-  TFontEntry(const std::u16string& name, TGLTextStyles styles, float extrusion, float deviation,
-             gl::RenderApi* context)
-      : Name(name), Styles(styles), Extrusion(extrusion), allowedDeviation(deviation),
+  TFontEntry(const std::u16string& name, TGLTextStyles styles, float extrusion, float deviation, gl::RenderApi* context)
+      : Name(name),
+        Styles(styles),
+        Extrusion(extrusion),
+        allowedDeviation(deviation),
         glyphMetricsDict(deviation, extrusion, context) {}
   std::u16string Name;
   gl::ListHandle FVirtualHandle;

@@ -432,7 +432,8 @@ void TGLTextACTextParser::FormatCode() {
       size_t pos = bar;
       while (pos != std::u16string::npos) {
         const size_t next = v.find(u'|', pos + 1);
-        const std::u16string part = v.substr(pos + 1, next == std::u16string::npos ? std::u16string::npos : next - pos - 1);
+        const std::u16string part =
+            v.substr(pos + 1, next == std::u16string::npos ? std::u16string::npos : next - pos - 1);
         if (!part.empty() && (part[0] == u'b' || part[0] == u'i')) {
           const bool on = part.size() > 1 && part[1] == u'1';
           res.SetTextAttribsRelativ(part[0] == u'b' ? tsBold : tsItalic, on);

@@ -297,8 +297,7 @@ struct TGlyphMetrics {
 class TGlyphMetricsSource {
  public:
   virtual ~TGlyphMetricsSource() = default;
-  virtual bool GlyphMetrics(const std::u16string& font_name, TGLTextStyles styles, char32_t ch,
-                            TGlyphMetrics& m) = 0;
+  virtual bool GlyphMetrics(const std::u16string& font_name, TGLTextStyles styles, char32_t ch, TGlyphMetrics& m) = 0;
 };
 
 // Widens max and min (kept in single precision) by the box of the formatted

@@ -89,8 +89,7 @@ void TGLKRMFaceProperties::SetShininess(uint8_t s) {
 }
 
 gl::MaterialState TGLKRMFaceProperties::State() const {
-  return {FEmission->Color(), FAmbient->Color(), FDiffuse->Color(), FSpecular->Color(),
-          static_cast<float>(FShininess)};
+  return {FEmission->Color(), FAmbient->Color(), FDiffuse->Color(), FSpecular->Color(), static_cast<float>(FShininess)};
 }
 
 void TGLKRMFaceProperties::Apply(TRenderContextInfo& rci, gl::Face face) const { rci.gl->SetMaterial(face, State()); }

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "cad/gl/colors.h"
 #include "cad/core/scene_object.h"
+#include "cad/gl/colors.h"
 
 namespace velta::cad {
 

@@ -15,9 +15,28 @@ namespace velta::cad {
 
 // The kinds with the type numbers that map to them.
 enum class TKRMResourceType : uint8_t {
-  RT_CURSOR, RT_BITMAP, RT_ICON, RT_MENU, RT_DIALOG, RT_STRING, RT_FONTDIR, RT_FONT, RT_ACCELERATOR, RT_RCDATA,
-  RT_MESSAGETABLE, RT_GROUP_CURSOR, RT_GROUP_ICON, RT_VERSION, RT_DLGINCLUDE, RT_PLUGPLAY, RT_VXD, RT_ANICURSOR,
-  RT_ANIICON, RT_HTML, RT_MANIFEST, RT_Unknown,
+  RT_CURSOR,
+  RT_BITMAP,
+  RT_ICON,
+  RT_MENU,
+  RT_DIALOG,
+  RT_STRING,
+  RT_FONTDIR,
+  RT_FONT,
+  RT_ACCELERATOR,
+  RT_RCDATA,
+  RT_MESSAGETABLE,
+  RT_GROUP_CURSOR,
+  RT_GROUP_ICON,
+  RT_VERSION,
+  RT_DLGINCLUDE,
+  RT_PLUGPLAY,
+  RT_VXD,
+  RT_ANICURSOR,
+  RT_ANIICON,
+  RT_HTML,
+  RT_MANIFEST,
+  RT_Unknown,
 };
 
 // The kind of a type number; RT_Unknown for numbers not in the table.
@@ -61,10 +80,10 @@ class TKRMResourceList {
 // One embedded resource: a type number (or a type name) and a number (or a
 // name), with its bytes.
 struct TEmbeddedResource {
-  int32_t TypeNumber = 0;     // 0 with a named type
-  std::u16string TypeName;    // named types only
-  int32_t Number = -1;        // 0 .. 65535 for numbered resources
-  std::u16string Name;        // named resources
+  int32_t TypeNumber = 0;   // 0 with a named type
+  std::u16string TypeName;  // named types only
+  int32_t Number = -1;      // 0 .. 65535 for numbered resources
+  std::u16string Name;      // named resources
   std::span<const uint8_t> Data;
 };
 

@@ -29,7 +29,12 @@ struct TParentDrawStates {
 };
 
 // Object styles (one bit each).
-enum TGLObjectStyle : uint8_t { osDirectDraw = 1, osIgnoreDepthBuffer = 2, osNoVisibilityCulling = 4, osBuiltStage = 8 };
+enum TGLObjectStyle : uint8_t {
+  osDirectDraw = 1,
+  osIgnoreDepthBuffer = 2,
+  osNoVisibilityCulling = 4,
+  osBuiltStage = 8
+};
 // Change flags; only ocStructure (the display list must be compiled again)
 // is used here.
 enum TObjectChange : uint8_t { ocTransformation = 1, ocAbsoluteMatrix = 2, ocInvAbsoluteMatrix = 4, ocStructure = 8 };

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
-#include "cad/core/cad_view.h"
-#include "cad/fonts/glyph_outlines.h"
 #include "cad/document/linetype_expansion.h"
 #include "cad/document/shadow_plane.h"
 #include "cad/entities/entity_kinds.h"
 #include "cad/entities/entity_list.h"
+#include "cad/fonts/glyph_outlines.h"
 #include "geometry/utilities.h"
 
 namespace velta::cad {
@@ -173,11 +173,8 @@ void TCAD_Document::RenderWithSelect(TRenderContextInfo& rci, const store::TInte
       FFloors->Render(rci, {TSelectDrawStyle::sdNotSelected, all}, pds, mode);
       break;
     case TCADFang_Style::fsRed_and_Bold:
-    case TCADFang_Style::fsBlendedAndBold:
-      FFloors->Render(rci, {TSelectDrawStyle::sdLayer, all}, pds, mode);
-      break;
-    case TCADFang_Style::fsBlinking:
-      break;
+    case TCADFang_Style::fsBlendedAndBold: FFloors->Render(rci, {TSelectDrawStyle::sdLayer, all}, pds, mode); break;
+    case TCADFang_Style::fsBlinking: break;
   }
 }
 
@@ -229,7 +226,8 @@ bool TCAD_Document::UpdateTLimit(bool transformed, geo::TCAD_ViewDimensions& lim
   }
   geo::TPointList corners;
   geo::ViewDimensionsCornerPoints(FDrawingLimits, corners);
-  const geo::Matrix ocs = FViewCore ? FViewCore->GetCurrentOCS() : geo::Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  const geo::Matrix ocs =
+      FViewCore ? FViewCore->GetCurrentOCS() : geo::Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
   geo::TPoint3D tmax{-1e300, -1e300, -1e300}, tmin{1e300, 1e300, 1e300};
   for (const geo::TPoint3D& c : corners) {
     const geo::TPoint3D t = geo::TransformPointAffine(c, ocs);
@@ -406,7 +404,8 @@ void TCAD_Document::StartMoving(int32_t x, int32_t y) {
   if (TCAD_EntityList* l = c->Entities()) {
     for (int32_t i = 1; i < l->Count(); ++i) {
       TCAD_Entity* e = l->GetEntity(i);
-      if (e->EntityKind() == ekText || e->EntityKind() == ekMText || e->EntityKind() == ekAttrib) e->SetVisibility(false);
+      if (e->EntityKind() == ekText || e->EntityKind() == ekMText || e->EntityKind() == ekAttrib)
+        e->SetVisibility(false);
     }
   }
   FOldPoint = MouseToMovePoint(x, y);
@@ -424,8 +423,10 @@ void TCAD_Document::ContinueMoving(int32_t x, int32_t y) {
   if (!(std::fabs(FOldPoint.x - p.x) >= MovingRaster || std::fabs(FOldPoint.y - p.y) >= MovingRaster)) return;
   const int64_t r = static_cast<int64_t>(std::nearbyint(MovingRaster * 1000));
   if (r == 0) return;
-  const int64_t nx = ((static_cast<int64_t>(std::nearbyint(p.x)) - static_cast<int64_t>(std::nearbyint(FOldPoint.x))) * 1000) / r;
-  const int64_t ny = ((static_cast<int64_t>(std::nearbyint(p.y)) - static_cast<int64_t>(std::nearbyint(FOldPoint.y))) * 1000) / r;
+  const int64_t nx =
+      ((static_cast<int64_t>(std::nearbyint(p.x)) - static_cast<int64_t>(std::nearbyint(FOldPoint.x))) * 1000) / r;
+  const int64_t ny =
+      ((static_cast<int64_t>(std::nearbyint(p.y)) - static_cast<int64_t>(std::nearbyint(FOldPoint.y))) * 1000) / r;
   const double dx = static_cast<double>(nx) * MovingRaster, dy = static_cast<double>(ny) * MovingRaster;
   const auto& lx = FDrawingLimits.FXDimension;
   const auto& ly = FDrawingLimits.FYDimension;

@@ -540,8 +540,7 @@ void TUniversalCADList::FindEntities_TouchedRect(const TFangContextInfo& fci, ge
   for (auto& it : FItems) it->FindEntities_TouchedRect(fci, pmin, pmax, selection);
 }
 
-bool TUniversalCADList::Entities_InsideRect(const TFangContextInfo& fci, geo::ScreenPoint pmin,
-                                            geo::ScreenPoint pmax) {
+bool TUniversalCADList::Entities_InsideRect(const TFangContextInfo& fci, geo::ScreenPoint pmin, geo::ScreenPoint pmax) {
   for (auto& it : FItems) {
     if (!it->Visible()) continue;
     if (TCAD_EntityList* el = it->Entities())
@@ -638,7 +637,8 @@ TCAD_Entity* TUniversalCADList::GetEntityByHandle(const std::u16string& handle, 
 
 void TUniversalCADList::Render(TRenderContextInfo& rci, const TDrawOptions& options, const TParentDrawStates& pds,
                                TRenderMode mode) {
-  const bool linked = (options.DrawItems & (DrawItemBit(TDrawItem::diShellFang) | DrawItemBit(TDrawItem::diLinked))) != 0;
+  const bool linked =
+      (options.DrawItems & (DrawItemBit(TDrawItem::diShellFang) | DrawItemBit(TDrawItem::diLinked))) != 0;
   for (auto& it : FItems) {
     bool drawn = it->Visible() && !it->Status_Deleted();
     if (linked) {

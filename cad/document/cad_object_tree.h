@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cad/document/cad_document.h"
 #include "cad/core/cad_types.h"
 #include "cad/core/cad_view_port.h"
+#include "cad/document/cad_document.h"
 #include "cad/entities/entity_list.h"
 #include "objectstore/numberlist.h"
 
@@ -173,8 +173,7 @@ class TUniversalCADList : public CadObjectTree {
   TUniversalCADObject* SearchObjectByID(int32_t id, bool only_one_level) const;
   TUniversalCADObject* SearchObjectBySortOrder(int32_t sort_order, bool only_one_level) const;
   TUniversalCADObject* SearchObjectByEntityList(const TCAD_EntityList* list, bool only_one_level) const;
-  TUniversalCADObject* SearchObjectByName(const std::u16string& name, bool only_one_level,
-                                          bool check_uppercase) const;
+  TUniversalCADObject* SearchObjectByName(const std::u16string& name, bool only_one_level, bool check_uppercase) const;
   bool FindAndReplace_ParentID(int32_t old_id, int32_t new_id, bool set_changed, bool stop_after_first);
   std::u16string FindName_AlsEindeutig(const std::u16string& cur_name) const;
   int32_t GetParentID() const;

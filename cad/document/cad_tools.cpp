@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cad/document/cad_document.h"
 #include "cad/core/cad_view.h"
+#include "cad/document/cad_document.h"
 #include "geometry/utilities.h"
 
 namespace velta::cad {
@@ -142,8 +142,7 @@ void TCAD_FangTool::HandleMouseDown(TMouseButton button, TShiftState shift, int3
       if (OnFangPoint) OnFangPoint(FPunktGefangen ? FFangPunkt : MouseToCAD(), TOnFangState::ofsselect);
       handled = true;
       return;
-    case TCADFang_Status::fsNothing:
-      break;
+    case TCADFang_Status::fsNothing: break;
   }
   if (FSearchType == TCADSearch_Type::ftObject) {
     SearchForConstr_FromCAD((shift & ssCtrl) == 0, {x, y});
@@ -297,8 +296,7 @@ store::TIntegerList* TCAD_FangTool::SearchForConstr_FromCAD(bool delete_old_sele
   return result;
 }
 
-bool TCAD_FangTool::SearchForConstr_FromID(int32_t id, bool delete_old_selection, bool database_search,
-                                           bool dozoom) {
+bool TCAD_FangTool::SearchForConstr_FromID(int32_t id, bool delete_old_selection, bool database_search, bool dozoom) {
   try {
     if (delete_old_selection) ClearSel();
     TUniversalCADList* tree = FDocument->FloorList();
@@ -619,8 +617,8 @@ void TMouseInteraction::EnableRotateXNZ(double min_x, double max_x, double min_z
   FZoom->RotateNewAngleMod = speed;
 }
 void TMouseInteraction::DisableRotate() {
-  for (TCursorState s : {TCursorState::csRotateXandY, TCursorState::csRotateX, TCursorState::csRotateY,
-                         TCursorState::csRotateLimited})
+  for (TCursorState s :
+       {TCursorState::csRotateXandY, TCursorState::csRotateX, TCursorState::csRotateY, TCursorState::csRotateLimited})
     UpdateCursors.erase(s);
   BindActions.erase(TBindAction::baRotate);
 }
@@ -992,17 +990,19 @@ void TCAD_Zoom::RotateNew(int32_t x, int32_t y) {
       RotateRootAbsolute(root, {0, 1, 0}, dx * RotateNewAngleMod);
   } else {
     auto clamp = [](double val, double lo, double hi) { return std::min(hi, std::max(lo, val)); };
-    const double ax = clamp(0.6 * RotateNewAngleMod * (FRotateNewLastPos.Y - y), RotateNewMinAngleX - RotateNewCurrentAngleX,
-                            RotateNewMaxAngleX - RotateNewCurrentAngleX);
+    const double ax = clamp(0.6 * RotateNewAngleMod * (FRotateNewLastPos.Y - y),
+                            RotateNewMinAngleX - RotateNewCurrentAngleX, RotateNewMaxAngleX - RotateNewCurrentAngleX);
     RotateRootAbsolute(root, {1, 0, 0}, ax);
     RotateNewCurrentAngleX += ax;
     const double raw = 0.6 * RotateNewAngleMod * (FRotateNewLastPos.X - x);
     if (mode == TRotateNewMode::rmLimitedXY) {
-      const double b = clamp(raw, RotateNewMinAngleY - RotateNewCurrentAngleY, RotateNewMaxAngleY - RotateNewCurrentAngleY);
+      const double b =
+          clamp(raw, RotateNewMinAngleY - RotateNewCurrentAngleY, RotateNewMaxAngleY - RotateNewCurrentAngleY);
       TurnRoot(root, b);
       RotateNewCurrentAngleY += b;
     } else {
-      const double b = clamp(raw, RotateNewMinAngleZ - RotateNewCurrentAngleZ, RotateNewMaxAngleZ - RotateNewCurrentAngleZ);
+      const double b =
+          clamp(raw, RotateNewMinAngleZ - RotateNewCurrentAngleZ, RotateNewMaxAngleZ - RotateNewCurrentAngleZ);
       RollRoot(root, mode == TRotateNewMode::rmLimitedXNZ ? -b : b);
       RotateNewCurrentAngleZ += b;
     }

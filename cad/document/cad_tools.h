@@ -13,8 +13,8 @@
 #include <string>
 
 #include "cad/core/cad_fang.h"
-#include "cad/document/cad_object_tree.h"
 #include "cad/core/cad_view.h"
+#include "cad/document/cad_object_tree.h"
 #include "cad/gl/render_api.h"
 #include "geometry/arcball.h"
 #include "geometry/types.h"
@@ -34,12 +34,26 @@ enum class TCADFang_Status : uint8_t { fsNothing, fsWindow_FROM, fsWindow_TO, fs
 enum class TOnFangState : uint8_t { ofsMove, ofsselect };
 enum class TCADChoose_Status : uint8_t { csNothing, csWindow_FROM, csWindow_TO };
 enum class TCADZoom_Status : uint8_t {
-  zsNothing, zsWindow_FROM, zsWindow_TO, zsPan_From, zsPan_TO, zsRotate_FROM, zsRotate_TO, zsRotateNew, zsPanNew
+  zsNothing,
+  zsWindow_FROM,
+  zsWindow_TO,
+  zsPan_From,
+  zsPan_TO,
+  zsRotate_FROM,
+  zsRotate_TO,
+  zsRotateNew,
+  zsPanNew
 };
 enum class TRotateNewDirection : uint8_t { rdNone, rdX, rdY };
 enum class TRotateNewMode : uint8_t { rmXandY, rmXorY, rmLimitedXZ, rmLimitedXY, rmLimitedXNZ };
 enum class TCursorState : uint8_t {
-  csNone, csPan, csRotateXandY, csRotateX, csRotateY, csRotateXorYPending, csRotateLimited
+  csNone,
+  csPan,
+  csRotateXandY,
+  csRotateX,
+  csRotateY,
+  csRotateXorYPending,
+  csRotateLimited
 };
 enum class TBindAction : uint8_t { baPan, baRotate };
 enum class TShowAxes : uint8_t { saAllways, saPan, saRotate };
@@ -211,9 +225,8 @@ class TMouseInteraction {
   TRotateNewMode RotationMode = TRotateNewMode::rmXandY;
   TMouseButton PanMouseButton = TMouseButton::mbMiddle;
   TMouseButton RotationMouseButton = TMouseButton::mbRight;
-  int16_t CursorDefault = crDefault, CursorPan = crSizeAll, CursorRotateXandY = crHandPoint,
-          CursorRotateX = crSizeNS, CursorRotateY = crSizeWE, CursorRotateXorYPending = crDefault,
-          CursorRotateLimited = crHandPoint;
+  int16_t CursorDefault = crDefault, CursorPan = crSizeAll, CursorRotateXandY = crHandPoint, CursorRotateX = crSizeNS,
+          CursorRotateY = crSizeWE, CursorRotateXorYPending = crDefault, CursorRotateLimited = crHandPoint;
   std::function<void(TCursorState old_state, TCursorState new_state)> OnCurrentStateChanged;
   // The window system shows the cursor and the camera axes.
   std::function<void(int16_t cursor)> OnSetCursor;
@@ -230,7 +243,10 @@ class TMouseInteraction {
   void EnablePanAndRotate();
   void UpdateCursor();
   void UpdateAxes();
-  void UpdateCursorAndAxes() { UpdateCursor(); UpdateAxes(); }
+  void UpdateCursorAndAxes() {
+    UpdateCursor();
+    UpdateAxes();
+  }
   int16_t CursorOf(TCursorState s) const;
 
  private:

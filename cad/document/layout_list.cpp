@@ -63,8 +63,8 @@ void TCAD_Layout::SaveTo_MemoryStream(platform::ByteWriter& w, int version) {
   Put(w, FUCSOrg);
   Put(w, FUCSXDir);
   Put(w, FUCSYDir);
-  for (const std::u16string* s : {&FUCSObjHandle, &FPaperSpaceBlockHandle, &FBaseUCSObjHandle, &FLastActiveVPort,
-                                  &FLayoutHandle, &FName}) {
+  for (const std::u16string* s :
+       {&FUCSObjHandle, &FPaperSpaceBlockHandle, &FBaseUCSObjHandle, &FLastActiveVPort, &FLayoutHandle, &FName}) {
     store::WriteStringField(w, *s, version);
   }
   if (OnAfterSaveToStream) OnAfterSaveToStream(nullptr);

@@ -26,11 +26,11 @@ class TCAD_Layout {
   TNotifyEvent OnChange, OnAfterSaveToStream, OnAfterLoadFromStream, OnBeforeSaveToStream, OnBeforeLoadFromStream;
 
   // Every setter stores and reports the change, also for an equal value.
-#define VELTA_LAYOUT_FIELD(Type, Name)            \
-  const Type& Name() const { return F##Name; }    \
-  void Set##Name(const Type& v) {                 \
-    F##Name = v;                                  \
-    Changed();                                    \
+#define VELTA_LAYOUT_FIELD(Type, Name)         \
+  const Type& Name() const { return F##Name; } \
+  void Set##Name(const Type& v) {              \
+    F##Name = v;                               \
+    Changed();                                 \
   }
   VELTA_LAYOUT_FIELD(double, Elev)
   VELTA_LAYOUT_FIELD(int16_t, Flag)

@@ -51,11 +51,11 @@ void TLight_::Changed() {
   NotifyEntityDataChange(this);
 }
 
-#define VELTA_LIGHT_SETTER(Name, Type)      \
-  void TLight_::Set##Name(Type v) {          \
-    if (FV.Name == v) return;                \
-    FV.Name = v;                             \
-    Changed();                               \
+#define VELTA_LIGHT_SETTER(Name, Type) \
+  void TLight_::Set##Name(Type v) {    \
+    if (FV.Name == v) return;          \
+    FV.Name = v;                       \
+    Changed();                         \
   }
 VELTA_LIGHT_SETTER(Shining, bool)
 VELTA_LIGHT_SETTER(LinearAttenuation, float)

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "cad/gl/colors.h"
 #include "cad/core/light_source.h"
 #include "cad/entities/cad_entity.h"
+#include "cad/gl/colors.h"
 
 namespace velta::cad {
 
@@ -16,8 +16,7 @@ class TCAD_EntityList;
 
 struct TLightValues {
   bool Shining = true;
-  float LinearAttenuation = 0, QuadraticAttenuation = 0, SpotCutOff = 180, SpotExponent = 0,
-        ConstAttenuation = 1;
+  float LinearAttenuation = 0, QuadraticAttenuation = 0, SpotCutOff = 180, SpotExponent = 0, ConstAttenuation = 1;
   gl::WinColor Specular = 0x00FFFFFF, Diffuse = 0x00FFFFFF, Ambient = 0;
   TLightStyle LightStyle = TLightStyle::lsOmni;
   geo::TPoint3D SpotDirection{0, 0, -1};

@@ -60,9 +60,7 @@ class DashWalker {
     return 0.002 * L > style.PatternLength * s || L > 500 * advance;
   }
 
-  void Line(const geo::TPoint3D& a, const geo::TPoint3D& b) {
-    target.AddLine(lw, 1.0, vis, geo::ZAxis3D, 0, a, b);
-  }
+  void Line(const geo::TPoint3D& a, const geo::TPoint3D& b) { target.AddLine(lw, 1.0, vis, geo::ZAxis3D, 0, a, b); }
   void Point(const geo::TPoint3D& a) { target.AddPoint(1.0, vis, geo::ZAxis3D, 0, 0, a); }
 
   double Element() const { return style.dashlength[k]; }
@@ -95,7 +93,8 @@ class DashWalker {
       rotation += geo::VectorAngleXY(dir);
     }
     double h = 1.0;
-    if (const TCAD_Style* st = doc.Styles().GetStyle_ByHandle(x->Flag340)) h = st->Height > 0 ? st->Height * x->Flag46 : x->Flag46;
+    if (const TCAD_Style* st = doc.Styles().GetStyle_ByHandle(x->Flag340))
+      h = st->Height > 0 ? st->Height * x->Flag46 : x->Flag46;
     geo::TPoint3D offset;
     geo::RotatePointXY(geo::Origin3D, {lts * x->Flag44, lts * x->Flag45, 0}, offset, rotation);
     const geo::TPoint3D at{c.x + offset.x, c.y + offset.y, c.z};

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "cad/gl/colors.h"
 #include "cad/entities/plane.h"
+#include "cad/gl/colors.h"
 
 namespace velta::cad {
 

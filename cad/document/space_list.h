@@ -49,8 +49,7 @@ class TCAD_SpaceList : public CadObject {
   }
 
  protected:
-  TCAD_SpaceList(TCAD_DocumentBase* document, int32_t uni_object_id)
-      : Document(document), UniObjectID(uni_object_id) {}
+  TCAD_SpaceList(TCAD_DocumentBase* document, int32_t uni_object_id) : Document(document), UniObjectID(uni_object_id) {}
 
   // Copies the document and the header values.
   void AssignListFields(const TCAD_SpaceList& source) {

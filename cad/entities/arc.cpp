@@ -182,7 +182,8 @@ void TArc_::ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFang
   if (SnapModeOn(osQuadrant)) {
     for (int k = 0; k < 8; ++k) {
       const double a = k * geo::Pi / 2;
-      if (s <= a && a < e) OfferWithRaised({FRadius * std::cos(a), FRadius * std::sin(a), 0}, osQuadrant, p, fci, result);
+      if (s <= a && a < e)
+        OfferWithRaised({FRadius * std::cos(a), FRadius * std::sin(a), 0}, osQuadrant, p, fci, result);
     }
   }
   TCAD_DocumentBase* doc = Document();
@@ -191,7 +192,8 @@ void TArc_::ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFang
     const double d = geo::VectorAngleXY(geo::VectorSubtract(doc->Fang().LastPoint, c));
     const double r = d * 0.017453292519943295;
     for (double v : {r, r + kTwoPi}) {
-      if (s <= v && v < e) OfferWithRaised(geo::PolarPointDeg(geo::Origin3D, FRadius, d), osPerpendicular, p, fci, result);
+      if (s <= v && v < e)
+        OfferWithRaised(geo::PolarPointDeg(geo::Origin3D, FRadius, d), osPerpendicular, p, fci, result);
     }
   }
 }

@@ -106,11 +106,13 @@ bool Store(T& field, T value) {
 
 TArrow_::TArrow_(const TEntityArgs& a, int32_t segments, double length_schaft, double radius_schaft,
                  double radius_spitze, double length_spitze, const geo::TPoint3D& p1)
-    : TQuadricPoint_([&] {
-        TEntityArgs b = a;
-        b.Thickness = 1.0;
-        return b;
-      }(), 0, p1),
+    : TQuadricPoint_(
+          [&] {
+            TEntityArgs b = a;
+            b.Thickness = 1.0;
+            return b;
+          }(),
+          0, p1),
       FLengthSchaft(length_schaft),
       FLengthSpitze(length_spitze),
       FRadiusSchaft(radius_schaft),
@@ -124,13 +126,27 @@ void TArrow_::Changed() {
   NotifyEntityDataChange(this);
 }
 
-void TArrow_::SetLengthSchaft(double v) { if (Store(FLengthSchaft, v)) Changed(); }
-void TArrow_::SetLengthSpitze(double v) { if (Store(FLengthSpitze, v)) Changed(); }
-void TArrow_::SetRadiusSchaft(double v) { if (Store(FRadiusSchaft, v)) Changed(); }
-void TArrow_::SetRadiusSpitze(double v) { if (Store(FRadiusSpitze, v)) Changed(); }
-void TArrow_::SetSegments(int32_t v) { if (Store(FSegments, v)) Changed(); }
-void TArrow_::SetStacks(int32_t v) { if (Store(FStacks, v)) Changed(); }
-void TArrow_::SetLoops(int32_t v) { if (Store(FLoops, v)) Changed(); }
+void TArrow_::SetLengthSchaft(double v) {
+  if (Store(FLengthSchaft, v)) Changed();
+}
+void TArrow_::SetLengthSpitze(double v) {
+  if (Store(FLengthSpitze, v)) Changed();
+}
+void TArrow_::SetRadiusSchaft(double v) {
+  if (Store(FRadiusSchaft, v)) Changed();
+}
+void TArrow_::SetRadiusSpitze(double v) {
+  if (Store(FRadiusSpitze, v)) Changed();
+}
+void TArrow_::SetSegments(int32_t v) {
+  if (Store(FSegments, v)) Changed();
+}
+void TArrow_::SetStacks(int32_t v) {
+  if (Store(FStacks, v)) Changed();
+}
+void TArrow_::SetLoops(int32_t v) {
+  if (Store(FLoops, v)) Changed();
+}
 
 void TArrow_::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) {
   gl::RenderApi& api = *rci.gl;
@@ -232,14 +248,15 @@ void TArrow_::Move_(const geo::TPoint3D& d) {
 
 // --- round arrow ----------------------------------------------------------------
 
-TRoundArrow_::TRoundArrow_(const TEntityArgs& a, int32_t segments, double start_angle, double end_angle,
-                           double radius, double radius_schaft, double radius_spitze, double length_spitze,
-                           const geo::TPoint3D& p1)
-    : TPoint_([&] {
-        TEntityArgs b = a;
-        b.Thickness = 0;
-        return b;
-      }(), 0, p1),
+TRoundArrow_::TRoundArrow_(const TEntityArgs& a, int32_t segments, double start_angle, double end_angle, double radius,
+                           double radius_schaft, double radius_spitze, double length_spitze, const geo::TPoint3D& p1)
+    : TPoint_(
+          [&] {
+            TEntityArgs b = a;
+            b.Thickness = 0;
+            return b;
+          }(),
+          0, p1),
       FStartAngle(start_angle),
       FLengthSpitze(length_spitze),
       FEndAngle(end_angle),
@@ -253,13 +270,27 @@ void TRoundArrow_::Changed() {
   NotifyEntityDataChange(this);
 }
 
-void TRoundArrow_::SetSchaftStartAngle(double v) { if (Store(FStartAngle, v)) Changed(); }
-void TRoundArrow_::SetSchaftEndAngle(double v) { if (Store(FEndAngle, v)) Changed(); }
-void TRoundArrow_::SetLengthSpitze(double v) { if (Store(FLengthSpitze, v)) Changed(); }
-void TRoundArrow_::SetRadius(double v) { if (Store(FRadius, v)) Changed(); }
-void TRoundArrow_::SetRadiusSchaft(double v) { if (Store(FRadiusSchaft, v)) Changed(); }
-void TRoundArrow_::SetRadiusSpitze(double v) { if (Store(FRadiusSpitze, v)) Changed(); }
-void TRoundArrow_::SetSegments(int32_t v) { if (Store(FSegments, v)) Changed(); }
+void TRoundArrow_::SetSchaftStartAngle(double v) {
+  if (Store(FStartAngle, v)) Changed();
+}
+void TRoundArrow_::SetSchaftEndAngle(double v) {
+  if (Store(FEndAngle, v)) Changed();
+}
+void TRoundArrow_::SetLengthSpitze(double v) {
+  if (Store(FLengthSpitze, v)) Changed();
+}
+void TRoundArrow_::SetRadius(double v) {
+  if (Store(FRadius, v)) Changed();
+}
+void TRoundArrow_::SetRadiusSchaft(double v) {
+  if (Store(FRadiusSchaft, v)) Changed();
+}
+void TRoundArrow_::SetRadiusSpitze(double v) {
+  if (Store(FRadiusSpitze, v)) Changed();
+}
+void TRoundArrow_::SetSegments(int32_t v) {
+  if (Store(FSegments, v)) Changed();
+}
 
 void TRoundArrow_::NotifyChange(CadObject* sender) {
   TPoint_::NotifyChange(sender);
@@ -286,7 +317,7 @@ void TRoundArrow_::CalcNodes() {
 }
 
 std::vector<TRoundArrow_::RingVertex> TRoundArrow_::Ring(const geo::TPoint3D& c, const geo::TPoint3D& t,
-                                                        double r) const {
+                                                         double r) const {
   geo::TPoint3D ax, ay;
   const geo::TPoint3D zt = geo::CrossProduct(geo::ZAxis3D, t);
   if (geo::VectorLength(t) < 1e-7) {
@@ -343,8 +374,8 @@ void TRoundArrow_::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) 
       const std::vector<RingVertex>& A = side == 0 ? cur : prev;
       const std::vector<RingVertex>& B = side == 0 ? prev : cur;
       for (int j = 0; j < FSegments; ++j) {
-        const geo::TPoint3D normal = geo::VectorNormalize(geo::CrossProduct(
-            geo::VectorSubtract(A[j + 1].p, A[j].p), geo::VectorSubtract(B[j].p, A[j].p)));
+        const geo::TPoint3D normal = geo::VectorNormalize(
+            geo::CrossProduct(geo::VectorSubtract(A[j + 1].p, A[j].p), geo::VectorSubtract(B[j].p, A[j].p)));
         const double u0 = static_cast<double>(j) / FSegments, u1 = static_cast<double>(j + 1) / FSegments;
         api.Begin(gl::Primitive::TriangleStrip);
         nrm(normal);

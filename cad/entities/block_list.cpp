@@ -192,7 +192,8 @@ void TCAD_BlockList::AddRange(const TCAD_BlockList& source) {
     b->SetBlockName(src->BlockName());
     TCAD_EntityList& from = src->EntityList();
     for (int32_t i = 0; i < from.Count(); ++i) {
-      if (TCAD_Entity* e = b->EntityList().NewItem(from.GetEntity(i)->EntityKind())) e->AssignEntity(*from.GetEntity(i));
+      if (TCAD_Entity* e = b->EntityList().NewItem(from.GetEntity(i)->EntityKind()))
+        e->AssignEntity(*from.GetEntity(i));
     }
   }
 }

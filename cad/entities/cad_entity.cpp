@@ -119,9 +119,7 @@ TCAD_Entity::~TCAD_Entity() {
   FMaterialInfo = {};
 }
 
-TCAD_DocumentBase* TCAD_Entity::Document() const {
-  return FParentEntityList ? FParentEntityList->Document() : nullptr;
-}
+TCAD_DocumentBase* TCAD_Entity::Document() const { return FParentEntityList ? FParentEntityList->Document() : nullptr; }
 
 void TCAD_Entity::SetOption(TEntityOption o, bool on) {
   if (on) {

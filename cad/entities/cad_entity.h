@@ -42,10 +42,10 @@ struct TMaterialInfo {
 
 // Handed by value to every hit test.
 struct TFangContextInfo {
-  uint8_t Fangrectwidth = 0;      // width of the pick square in pixels
-  geo::coord_convert map_fn;      // CAD point through a matrix to a window pixel
-  geo::pMatrix OCS = nullptr;     // transform the caller's owner adds, or null
-  geo::TPoint3D* P = nullptr;     // base point of the perpendicular snap
+  uint8_t Fangrectwidth = 0;   // width of the pick square in pixels
+  geo::coord_convert map_fn;   // CAD point through a matrix to a window pixel
+  geo::pMatrix OCS = nullptr;  // transform the caller's owner adds, or null
+  geo::TPoint3D* P = nullptr;  // base point of the perpendicular snap
   int32_t Tag = 0;
   TCAD_Entity* ExcludeEntity = nullptr;
 };
@@ -61,8 +61,14 @@ struct TFangResult {
 
 // Object-snap bits of the header variable OSMode.
 enum TOsMode : int32_t {
-  osEndPoint = 1, osMidPoint = 2, osCenter = 4, osNode = 8, osQuadrant = 16, osIntersection = 32,
-  osInsertion = 64, osPerpendicular = 128,
+  osEndPoint = 1,
+  osMidPoint = 2,
+  osCenter = 4,
+  osNode = 8,
+  osQuadrant = 16,
+  osIntersection = 32,
+  osInsertion = 64,
+  osPerpendicular = 128,
 };
 
 // The extents' start values, widened by real points.
@@ -71,11 +77,36 @@ inline constexpr geo::TPoint3D kExtentsResetMin{2147483647.0, 2147483647.0, 2147
 
 // Kind codes of the entity classes.
 enum TEntityKind : uint8_t {
-  ekPoint = 1, ekLine = 2, ekCircle = 3, ekArc = 4, ekText = 5, ekAttrib = 6, ekAttdef = 7, ekEllipse = 8,
-  ekInsert = 9, ekLWPolyline = 12, ek3DFace = 13, ekSolid = 14, ekPolyfaceMesh = 15, ekPolygonMesh = 16,
-  ekMText = 17, ekRay = 18, ekSpline = 19, ekHatch = 20, ekPolyline = 21, ekRoundArrow = 24, ekArrow = 25,
-  ekLight = 26, ekDimension = 27, ekViewport = 29, ekLeader = 31, ekLensFlare = 33, ekPlane = 34,
-  ekShadowPlane = 35, ekSphere = 36, ekXLine = 37,
+  ekPoint = 1,
+  ekLine = 2,
+  ekCircle = 3,
+  ekArc = 4,
+  ekText = 5,
+  ekAttrib = 6,
+  ekAttdef = 7,
+  ekEllipse = 8,
+  ekInsert = 9,
+  ekLWPolyline = 12,
+  ek3DFace = 13,
+  ekSolid = 14,
+  ekPolyfaceMesh = 15,
+  ekPolygonMesh = 16,
+  ekMText = 17,
+  ekRay = 18,
+  ekSpline = 19,
+  ekHatch = 20,
+  ekPolyline = 21,
+  ekRoundArrow = 24,
+  ekArrow = 25,
+  ekLight = 26,
+  ekDimension = 27,
+  ekViewport = 29,
+  ekLeader = 31,
+  ekLensFlare = 33,
+  ekPlane = 34,
+  ekShadowPlane = 35,
+  ekSphere = 36,
+  ekXLine = 37,
 };
 
 // The common constructor arguments of every entity, in the order of the
@@ -160,8 +191,7 @@ class TCAD_Entity : public TGLKRMSceneObject {
   bool IsLayerVisible() const;
   // Widens emax / emin; false (both untouched) without extents.
   bool max_min_extents(geo::TPoint3D& emax, geo::TPoint3D& emin);
-  void TestEntityInRect(const geo::TPoint3D& p1, const geo::TPoint3D& p2, bool only2d, bool& pmax_ok,
-                        bool& pmin_ok);
+  void TestEntityInRect(const geo::TPoint3D& p1, const geo::TPoint3D& p2, bool only2d, bool& pmax_ok, bool& pmin_ok);
   bool IsInsideRect(const geo::TPoint3D& p1, const geo::TPoint3D& p2, bool only2d);
 
   // Whether the entity draws with the text style (dimension style) of that

@@ -78,11 +78,12 @@ std::u16string FormatGeneral(double value, char16_t separator) {
 
 // --- TDimension_ ------------------------------------------------------------
 
-TDimension_::TDimension_(const TEntityArgs& a) : TCAD_Entity([&] {
-  TEntityArgs b = a;
-  b.Thickness = 0;
-  return b;
-}()) {
+TDimension_::TDimension_(const TEntityArgs& a)
+    : TCAD_Entity([&] {
+        TEntityArgs b = a;
+        b.Thickness = 0;
+        return b;
+      }()) {
   TCAD_DocumentBase* doc = Document();
   TCAD_BlockList* blocks = doc ? doc->Blockliste() : nullptr;
   if (blocks != nullptr) {
@@ -148,7 +149,8 @@ void TDimension_::FormatMeasurement(const TCAD_DimStyle& style, std::u16string& 
   const double step = std::pow(10.0, -static_cast<double>(style.DIMDEC()));
   double v = value;
   const double scaled = value / step;
-  if (std::isfinite(scaled) && std::isfinite(step) && step > 0) v = std::trunc(scaled + (value < 0 ? -0.5 : 0.5)) * step;
+  if (std::isfinite(scaled) && std::isfinite(step) && step > 0)
+    v = std::trunc(scaled + (value < 0 ? -0.5 : 0.5)) * step;
   result = FormatGeneral(v, sep);
   if (!style.DIMPOST().empty()) {
     std::u16string r;

@@ -206,8 +206,7 @@ class TDimensionAligned_ : public TDimensionTwoPoint_ {
   TDimFit CalcFit(const TCAD_DimStyle& style, bool& breaks, double w, double arrow_space) const override;
   double TextOffsetAlong(const TCAD_DimStyle& style, bool& breaks, double w, const TDimArrowSpace& r,
                          TDimFit f) const override;
-  double TextOffsetAcross(const TCAD_DimStyle& style, bool& breaks, const TDimArrowSpace& r,
-                          TDimFit f) const override;
+  double TextOffsetAcross(const TCAD_DimStyle& style, bool& breaks, const TDimArrowSpace& r, TDimFit f) const override;
   void BuildDimension() override;
   const char* ClassName() const override { return "TDimensionAligned_"; }
 };
@@ -229,8 +228,7 @@ class TDimensionLinear_ : public TDimensionTwoPoint_ {
   TDimFit CalcFit(const TCAD_DimStyle& style, bool& breaks, double w, double arrow_space) const override;
   double TextOffsetAlong(const TCAD_DimStyle& style, bool& breaks, double w, const TDimArrowSpace& r,
                          TDimFit f) const override;
-  double TextOffsetAcross(const TCAD_DimStyle& style, bool& breaks, const TDimArrowSpace& r,
-                          TDimFit f) const override;
+  double TextOffsetAcross(const TCAD_DimStyle& style, bool& breaks, const TDimArrowSpace& r, TDimFit f) const override;
   void BuildDimension() override;
   const char* ClassName() const override { return "TDimensionLinear_"; }
 
@@ -243,8 +241,8 @@ class TDimensionLinear_ : public TDimensionTwoPoint_ {
 // m = measurement, w = text width, a = arrow space, g = |DIMGAP| x DIMSCALE.
 TDimFit DimFit(const TCAD_DimStyle& style, bool linear, bool& breaks, double m, double w, double a);
 // Along for the aligned rules: half_span is half the distance P2-P3.
-double DimAlong(const TCAD_DimStyle& style, bool& breaks, double m, double half_span, double w,
-                const TDimArrowSpace& r, TDimFit f, double text_angle);
+double DimAlong(const TCAD_DimStyle& style, bool& breaks, double m, double half_span, double w, const TDimArrowSpace& r,
+                TDimFit f, double text_angle);
 // Across for the aligned rules; line_angle_deg of the dimension line.
 double DimAcross(const TCAD_DimStyle& style, bool& breaks, double line_angle_deg, double text_angle);
 

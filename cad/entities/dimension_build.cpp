@@ -51,30 +51,23 @@ TDimFit DimFit(const TCAD_DimStyle& s, bool linear, bool& breaks, double m, doub
   }
   if (above) {
     switch (s.DIMATFIT()) {
-      case 0:
-        return m < mx + 2 * g ? 257 : 0;
-      case 1:
-        return m < mn + 2 * g ? 257 : m < mx + 2 * g ? 1 : 0;
-      case 2:
-        return m < mn + 2 * g ? 257 : m < mx + 2 * g ? 256 : 0;
+      case 0: return m < mx + 2 * g ? 257 : 0;
+      case 1: return m < mn + 2 * g ? 257 : m < mx + 2 * g ? 1 : 0;
+      case 2: return m < mn + 2 * g ? 257 : m < mx + 2 * g ? 256 : 0;
       case 3:
         if (w == a) return m < w + 2 * g ? 257 : 0;
         if (m < mn + 2 * g) return 257;
         if (m < mx + 2 * g) return a <= w ? 256 : 1;
         return 0;
-      default:
-        return 0;
+      default: return 0;
     }
   }
   breaks = true;
   const double n = w + a + 4 * g;
   switch (s.DIMATFIT()) {
-    case 0:
-      return m < n ? 257 : 0;
-    case 1:
-      return m < w + 2 * g ? 257 : m < n ? 1 : 0;
-    case 2:
-      return m < a + 2 * g ? 257 : m < n ? 256 : 0;
+    case 0: return m < n ? 257 : 0;
+    case 1: return m < w + 2 * g ? 257 : m < n ? 1 : 0;
+    case 2: return m < a + 2 * g ? 257 : m < n ? 256 : 0;
     case 3: {
       if (w == a) return m < n ? 257 : 0;
       if (!(m < n)) return 0;
@@ -85,8 +78,7 @@ TDimFit DimFit(const TCAD_DimStyle& s, bool linear, bool& breaks, double m, doub
       if (m < w + 2 * g) return a + 2 * g <= m ? 256 : 257;
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -109,16 +101,11 @@ double DimAlong(const TCAD_DimStyle& s, bool& breaks, double m, double half_span
         if (r.Tick1 != r.Tick2) v += !r.Tick1 ? -s.DIMASZ() * S / 2 : s.DIMASZ() * S / 2;
         return v;
       }
-      case 1:
-        return m < w + r.Length + 2 * g ? m / 2 : m - (w / 2 + (std::fabs(s.DIMGAP()) + s.DIMASZ()) * S);
-      case 2:
-        return m < w + r.Length + 2 * g ? m / 2 : w / 2 + (std::fabs(s.DIMGAP()) + s.DIMASZ()) * S;
-      case 3:
-        return beside_ext(true);
-      case 4:
-        return beside_ext(false);
-      default:
-        return 0;
+      case 1: return m < w + r.Length + 2 * g ? m / 2 : m - (w / 2 + (std::fabs(s.DIMGAP()) + s.DIMASZ()) * S);
+      case 2: return m < w + r.Length + 2 * g ? m / 2 : w / 2 + (std::fabs(s.DIMGAP()) + s.DIMASZ()) * S;
+      case 3: return beside_ext(true);
+      case 4: return beside_ext(false);
+      default: return 0;
     }
   }
   double mag;
@@ -131,16 +118,11 @@ double DimAlong(const TCAD_DimStyle& s, bool& breaks, double m, double half_span
   }
   switch (s.DIMJUST()) {
     case 0:
-    case 2:
-      return -mag;
-    case 1:
-      return m + mag;
-    case 3:
-      return beside_ext(true);
-    case 4:
-      return beside_ext(false);
-    default:
-      return 0;
+    case 2: return -mag;
+    case 1: return m + mag;
+    case 3: return beside_ext(true);
+    case 4: return beside_ext(false);
+    default: return 0;
   }
 }
 
@@ -224,8 +206,8 @@ void TDimensionTwoPoint_::BuildTextFramePoints(const TCAD_DimStyle& s, double w)
   FTextFramePoints.clear();
   const double g = std::fabs(s.DIMGAP() * s.DIMSCALE());
   const double h = s.DIMTXT() * s.DIMSCALE();
-  FTextFramePoints = {{-w / 2 - g, h / 2 + g, 0}, {-w / 2 - g, -h / 2 - g, 0}, {w / 2 + g, -h / 2 - g, 0},
-                      {w / 2 + g, h / 2 + g, 0}};
+  FTextFramePoints = {
+      {-w / 2 - g, h / 2 + g, 0}, {-w / 2 - g, -h / 2 - g, 0}, {w / 2 + g, -h / 2 - g, 0}, {w / 2 + g, h / 2 + g, 0}};
   const double ang = geo::VectorAngleXY(TextDirection(s));
   for (TPoint3D& p : FTextFramePoints) {
     TPoint3D r;
@@ -362,8 +344,8 @@ void TDimensionTwoPoint_::AddArrowheads(const TCAD_DimStyle& s, bool flip) {
         args.LayerID = FLayerID;
         const std::u16string name =
             doc && doc->Blockliste() ? doc->Blockliste()->GetBlockNameByHandle(p.block_handle) : std::u16string();
-        auto ins = std::make_unique<TInsert_>(args, p.points[0], TPoint3D{p.scale, p.scale, p.scale}, p.rotation, 0,
-                                              0, 0, 1, 1, name);
+        auto ins = std::make_unique<TInsert_>(args, p.points[0], TPoint3D{p.scale, p.scale, p.scale}, p.rotation, 0, 0,
+                                              0, 1, 1, name);
         TInsert_* raw = ins.get();
         l->AddEntity(std::move(ins));
         Finish(raw, p.color);
@@ -460,9 +442,7 @@ TDimensionAligned_::TDimensionAligned_(const TEntityArgs& a) : TDimensionTwoPoin
 
 double TDimensionAligned_::ActualMeasurement() const { return geo::Distance3D(FP2, FP3); }
 
-TPoint3D TDimensionAligned_::EndA() const {
-  return geo::VectorAdd(geo::VectorSubtract(Flinedefpt, FP3), FP2);
-}
+TPoint3D TDimensionAligned_::EndA() const { return geo::VectorAdd(geo::VectorSubtract(Flinedefpt, FP3), FP2); }
 
 TPoint3D TDimensionAligned_::DimensionLineDirection() const {
   if (geo::PointsEqual(FP2, FP3, 1e-10)) return kX;
@@ -521,7 +501,8 @@ void TDimensionAligned_::BuildDimension() {
       const TDimTextOffsets off = CalcTextOffsets(s, breaks, W, R, F);
       const TPoint3D E = ExtensionLineDirection();
       const TPoint3D across = Scaled(E, E.y > 0 ? off.Across : -off.Across);
-      const TPoint3D T = geo::VectorAdd(geo::PointPlusScaledVector(EndB(), DimensionLineDirection(), -off.Along), across);
+      const TPoint3D T =
+          geo::VectorAdd(geo::PointPlusScaledVector(EndB(), DimensionLineDirection(), -off.Along), across);
       geo::OcsToWcs(FExtrusion, T, Ftextmidpt);
       if (text != nullptr) {
         text->SetP1(T);
@@ -599,8 +580,7 @@ double TDimensionLinear_::TextOffsetAlong(const TCAD_DimStyle& s, bool& breaks, 
   return DimAlong(s, breaks, ActualMeasurement(), geo::Distance3D(FP3, q) / 2, w, r, f, FTextAngle);
 }
 
-double TDimensionLinear_::TextOffsetAcross(const TCAD_DimStyle& s, bool& breaks, const TDimArrowSpace&,
-                                           TDimFit) const {
+double TDimensionLinear_::TextOffsetAcross(const TCAD_DimStyle& s, bool& breaks, const TDimArrowSpace&, TDimFit) const {
   const double S = s.DIMSCALE();
   const bool vertical = !IsHorizontal();
   const bool along_y = geo::PointsEqual(DimensionLineDirection(), kY, 0);
@@ -659,8 +639,8 @@ void TDimensionLinear_::BuildDimension() {
       const double g0 = std::fabs(s.DIMGAP());
       const bool horizontal = IsHorizontal();
       const bool just34 = s.DIMJUST() == 3 || s.DIMJUST() == 4;
-      const bool def_outside = (Flinedefpt.x < FP2.x && Flinedefpt.x < FP3.x) ||
-                               (Flinedefpt.x > FP2.x && Flinedefpt.x > FP3.x);
+      const bool def_outside =
+          (Flinedefpt.x < FP2.x && Flinedefpt.x < FP3.x) || (Flinedefpt.x > FP2.x && Flinedefpt.x > FP3.x);
       std::vector<TMText_*> texts;
       // One text, or two for a value with a line break "\X" in it.
       auto make = [&](bool split) {

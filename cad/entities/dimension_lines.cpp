@@ -137,8 +137,8 @@ void AddDimensionLine(const TDimLineInput& in, std::vector<TDimPiece>& out) {
       K = plus(B, T2 ? t : a);
     }
     const bool linear_above = in.Linear && in.DIMTMOVE == 0 && in.DIMJUST == 1 && (in.DIMTAD == 1 || in.DIMTAD == 2);
-    const TPoint3D v = geo::VectorScale(d, in.TextWidth + (linear_above ? (in.DIMASZ + 6.5 * in.DIMGAP) * S
-                                                                          : (2 * in.DIMGAP + in.DIMASZ) * S));
+    const TPoint3D v = geo::VectorScale(
+        d, in.TextWidth + (linear_above ? (in.DIMASZ + 6.5 * in.DIMGAP) * S : (2 * in.DIMGAP + in.DIMASZ) * S));
     if (in.DIMJUST == 1) {
       J = minus(J, v);
     } else {

@@ -14,7 +14,7 @@
 namespace velta::cad {
 
 struct TDimLineInput {
-  geo::TPoint3D A{}, B{};  // the P2 end and the P3 end (LineDefPoint)
+  geo::TPoint3D A{}, B{};    // the P2 end and the P3 end (LineDefPoint)
   geo::TPoint3D d{1, 0, 0};  // dimension-line direction
   geo::TPoint3D e{0, 1, 0};  // extension-line direction
   double DIMSCALE = 1, DIMASZ = 2.5, DIMDLE = 0, DIMTSZ = 0, DIMEXE = 1.25, DIMGAP = 0.625;
@@ -26,7 +26,7 @@ struct TDimLineInput {
   double Measurement = 0;        // ActualMeasurement
   geo::TPoint3D TextMidPoint{};
   std::array<geo::TPoint3D, 4> TextFrame{};  // corners 0 .. 3
-  bool T1 = false, T2 = false;   // tick at the A / B end
+  bool T1 = false, T2 = false;               // tick at the A / B end
   bool ArrowsOutside = false, TextOutside = false, TextBreaksLine = false;
   bool Flip = false;
   double DimensionLineAngle = 0;  // degrees

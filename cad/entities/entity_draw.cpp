@@ -74,8 +74,7 @@ int32_t TCAD_Entity::GetDrawColorIndex(bool& lit) {
   const TSelectDrawStyle d = list ? list->DrawStyle() : TSelectDrawStyle::sdNone;
   int32_t result = natural;
   switch (fang.FangStyle) {
-    case TCADFang_Style::fsFangBold:
-      break;
+    case TCADFang_Style::fsFangBold: break;
     case TCADFang_Style::fsRedAndGrey:
       if (d == TSelectDrawStyle::sdLayer) {
         result = (FColIndex == 0 && !in_block) ? 7 : natural;
@@ -87,9 +86,7 @@ int32_t TCAD_Entity::GetDrawColorIndex(bool& lit) {
         lit = false;
       }
       break;
-    case TCADFang_Style::fsBlinking:
-      result = -2;
-      break;
+    case TCADFang_Style::fsBlinking: result = -2; break;
     case TCADFang_Style::fsRed_and_Bold:
       if (d == TSelectDrawStyle::sdSelected) {
         result = fang.SelectionColor;
@@ -100,8 +97,7 @@ int32_t TCAD_Entity::GetDrawColorIndex(bool& lit) {
     case TCADFang_Style::fsBlendedAndBold:
       if (d == TSelectDrawStyle::sdSelected) {
         const int32_t sel = fang.SelectionColor;
-        const gl::WinColor sel_color =
-            (sel >= 0 && sel <= 256) ? ACADColorTable()[static_cast<size_t>(sel)] : 0;
+        const gl::WinColor sel_color = (sel >= 0 && sel <= 256) ? ACADColorTable()[static_cast<size_t>(sel)] : 0;
         result = doc->ColorLibrary().AddOrGetColor(
             TKRMCADColors::BlendColors(OwnColor(), sel_color, fang.SelectionColorBlendIntensity), false);
       } else if (d == TSelectDrawStyle::sdNone) {
@@ -118,8 +114,8 @@ int32_t TCAD_Entity::GetDrawColorIndex(bool& lit) {
       c = e->AsWinColor();
       doc->ColorLibrary().EndUse(result);
     }
-    result = doc->ColorLibrary().AddOrGetColor(
-        TKRMCADColors::BlendColors(c, list->BlendColor, list->BlendIntensity), false);
+    result =
+        doc->ColorLibrary().AddOrGetColor(TKRMCADColors::BlendColors(c, list->BlendColor, list->BlendIntensity), false);
   }
   return result;
 }

@@ -8,9 +8,9 @@
 
 #include "cad/entities/arc.h"
 #include "cad/entities/block_list.h"
+#include "cad/entities/entity_list.h"
 #include "cad/entities/face.h"
 #include "cad/entities/insert.h"
-#include "cad/entities/entity_list.h"
 #include "cad/entities/line.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/polyline.h"
@@ -83,8 +83,8 @@ geo::ArcEntityData ArcData(const TCircle_& c, double s, double e) {
 }
 
 struct Segment {
-  geo::TPoint3D a, b;          // world positions
-  geo::TPoint3D sa, sb;        // stored positions (object coordinates)
+  geo::TPoint3D a, b;    // world positions
+  geo::TPoint3D sa, sb;  // stored positions (object coordinates)
   double bulge = 0;
 };
 
@@ -253,7 +253,8 @@ bool IntersectLineLWPolyline(TLine_& line, TLWPolyline_& pl, geo::TPoint3DList& 
       double r = 0;
       geo::BulgeArcCenter(s.sa, s.sb, s.bulge, c, r);
       geo::TPoint3DList tmp;
-      geo::LineBulgeArcIntersection(p1, geo::VectorSubtract(p2, p1), c, n, r, s.bulge > 0, s.a, s.b, segments_only, tmp);
+      geo::LineBulgeArcIntersection(p1, geo::VectorSubtract(p2, p1), c, n, r, s.bulge > 0, s.a, s.b, segments_only,
+                                    tmp);
       Append(points, tmp);
     } else {
       geo::TPoint3D x;
@@ -536,13 +537,20 @@ void Crossings(TCAD_Entity& self, TCAD_Entity* c, geo::TPoint3DList& pts) {
   auto* cy = dynamic_cast<TPolyline_*>(c);
   auto* cf = dynamic_cast<T3DFace_*>(c);
   if (auto* l = dynamic_cast<TLine_*>(&self); l && self.EntityKind() == ekLine) {
-    if (cl) IntersectLineLine(*l, *cl, pts, true);
-    else if (cf) IntersectLine3DFace(*l, *cf, pts, true);
-    else if (ce) IntersectLineEllipse(*l, *ce, pts, true);
-    else if (ca) IntersectLineArc(*l, *ca, pts, true);
-    else if (cc) IntersectLineCircle(*l, *cc, pts, true);
-    else if (cp) IntersectLineLWPolyline(*l, *cp, pts, true);
-    else if (cy) IntersectLinePolyline(*l, *cy, pts, true);
+    if (cl)
+      IntersectLineLine(*l, *cl, pts, true);
+    else if (cf)
+      IntersectLine3DFace(*l, *cf, pts, true);
+    else if (ce)
+      IntersectLineEllipse(*l, *ce, pts, true);
+    else if (ca)
+      IntersectLineArc(*l, *ca, pts, true);
+    else if (cc)
+      IntersectLineCircle(*l, *cc, pts, true);
+    else if (cp)
+      IntersectLineLWPolyline(*l, *cp, pts, true);
+    else if (cy)
+      IntersectLinePolyline(*l, *cy, pts, true);
     else if (auto* ins = dynamic_cast<TInsert_*>(c)) {
       // The block's entities, placed by the insert for the time of the test.
       if (TCAD_Block* b = ins->Block()) {
@@ -560,45 +568,79 @@ void Crossings(TCAD_Entity& self, TCAD_Entity* c, geo::TPoint3DList& pts) {
       }
     }
   } else if (auto* e = dynamic_cast<TEllipse_*>(&self)) {
-    if (cf) IntersectEllipse3DFace(*e, *cf, pts);
-    else if (cl) IntersectLineEllipse(*cl, *e, pts, true);
-    else if (ce || ca || cc) return;
-    else if (cy) IntersectEllipsePolyline(*e, *cy, pts);
+    if (cf)
+      IntersectEllipse3DFace(*e, *cf, pts);
+    else if (cl)
+      IntersectLineEllipse(*cl, *e, pts, true);
+    else if (ce || ca || cc)
+      return;
+    else if (cy)
+      IntersectEllipsePolyline(*e, *cy, pts);
   } else if (auto* a = dynamic_cast<TArc_*>(&self)) {
-    if (cl) IntersectLineArc(*cl, *a, pts, true);
-    else if (ce) return;
-    else if (ca) IntersectArcArc(*a, *ca, pts);
-    else if (cc) IntersectCircleArc(*cc, *a, pts);
-    else if (cf) IntersectArc3DFace(*a, *cf, pts);
-    else if (cy) IntersectArcPolyline(*a, *cy, pts);
+    if (cl)
+      IntersectLineArc(*cl, *a, pts, true);
+    else if (ce)
+      return;
+    else if (ca)
+      IntersectArcArc(*a, *ca, pts);
+    else if (cc)
+      IntersectCircleArc(*cc, *a, pts);
+    else if (cf)
+      IntersectArc3DFace(*a, *cf, pts);
+    else if (cy)
+      IntersectArcPolyline(*a, *cy, pts);
   } else if (auto* ci = dynamic_cast<TCircle_*>(&self); ci && self.EntityKind() == ekCircle) {
-    if (ce) return;
-    else if (cl) IntersectLineCircle(*cl, *ci, pts, true);
-    else if (ca) IntersectCircleArc(*ci, *ca, pts);
-    else if (cc) IntersectCircleCircle(*ci, *cc, pts);
-    else if (cp) IntersectCircleLWPolyline(*ci, *cp, pts);
-    else if (cy) IntersectCirclePolyline(*ci, *cy, pts);
-    else if (cf) IntersectCircle3DFace(*ci, *cf, pts);
+    if (ce)
+      return;
+    else if (cl)
+      IntersectLineCircle(*cl, *ci, pts, true);
+    else if (ca)
+      IntersectCircleArc(*ci, *ca, pts);
+    else if (cc)
+      IntersectCircleCircle(*ci, *cc, pts);
+    else if (cp)
+      IntersectCircleLWPolyline(*ci, *cp, pts);
+    else if (cy)
+      IntersectCirclePolyline(*ci, *cy, pts);
+    else if (cf)
+      IntersectCircle3DFace(*ci, *cf, pts);
   } else if (auto* py = dynamic_cast<TPolyline_*>(&self)) {
-    if (ce) IntersectEllipsePolyline(*ce, *py, pts);
-    else if (cl) IntersectLinePolyline(*cl, *py, pts, true);
-    else if (ca) IntersectArcPolyline(*ca, *py, pts);
-    else if (cc) IntersectCirclePolyline(*cc, *py, pts);
-    else if (cf) Intersect3DFacePolyline(*cf, *py, pts);
-    else if (cy) IntersectPolylinePolyline(*py, *cy, pts);
+    if (ce)
+      IntersectEllipsePolyline(*ce, *py, pts);
+    else if (cl)
+      IntersectLinePolyline(*cl, *py, pts, true);
+    else if (ca)
+      IntersectArcPolyline(*ca, *py, pts);
+    else if (cc)
+      IntersectCirclePolyline(*cc, *py, pts);
+    else if (cf)
+      Intersect3DFacePolyline(*cf, *py, pts);
+    else if (cy)
+      IntersectPolylinePolyline(*py, *cy, pts);
   } else if (auto* pl = dynamic_cast<TLWPolyline_*>(&self)) {
-    if (ce) return;
-    else if (cl) IntersectLineLWPolyline(*cl, *pl, pts, true);
-    else if (cc) IntersectCircleLWPolyline(*cc, *pl, pts);  // arcs as full circles
-    else if (cf) Intersect3DFaceLWPolyline(*cf, *pl, pts);
-    else if (cp) IntersectLWPolylineLWPolyline(*pl, *cp, pts);
+    if (ce)
+      return;
+    else if (cl)
+      IntersectLineLWPolyline(*cl, *pl, pts, true);
+    else if (cc)
+      IntersectCircleLWPolyline(*cc, *pl, pts);  // arcs as full circles
+    else if (cf)
+      Intersect3DFaceLWPolyline(*cf, *pl, pts);
+    else if (cp)
+      IntersectLWPolylineLWPolyline(*pl, *cp, pts);
   } else if (auto* f = dynamic_cast<T3DFace_*>(&self)) {
-    if (ce) IntersectEllipse3DFace(*ce, *f, pts);
-    else if (cl) IntersectLine3DFace(*cl, *f, pts, true);
-    else if (cc) IntersectCircle3DFace(*cc, *f, pts);  // arcs as full circles
-    else if (cf) Intersect3DFace3DFace(*f, *cf, pts);
-    else if (cp) Intersect3DFaceLWPolyline(*f, *cp, pts);
-    else if (cy) Intersect3DFacePolyline(*f, *cy, pts);
+    if (ce)
+      IntersectEllipse3DFace(*ce, *f, pts);
+    else if (cl)
+      IntersectLine3DFace(*cl, *f, pts, true);
+    else if (cc)
+      IntersectCircle3DFace(*cc, *f, pts);  // arcs as full circles
+    else if (cf)
+      Intersect3DFace3DFace(*f, *cf, pts);
+    else if (cp)
+      Intersect3DFaceLWPolyline(*f, *cp, pts);
+    else if (cy)
+      Intersect3DFacePolyline(*f, *cy, pts);
   }
 }
 
@@ -639,8 +681,7 @@ bool TCircle_::IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContex
   return SnapIntersections(*this, p, inx, fci, result);
 }
 
-bool TLWPolyline_::IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContextInfo& fci,
-                                  TFangResult& result) {
+bool TLWPolyline_::IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContextInfo& fci, TFangResult& result) {
   return SnapIntersections(*this, p, inx, fci, result);
 }
 

@@ -24,9 +24,8 @@ TEntityArgs Neutral(TCAD_EntityList* l, uint8_t kind) {
 
 void RegisterDrawingEntityKinds() {
   static const bool done = [] {
-    TCAD_EntityList::RegisterKind(ekArc, [](TCAD_EntityList* l) {
-      return std::make_unique<TArc_>(Neutral(l, ekArc), 0, 0, geo::Origin3D, 0);
-    });
+    TCAD_EntityList::RegisterKind(
+        ekArc, [](TCAD_EntityList* l) { return std::make_unique<TArc_>(Neutral(l, ekArc), 0, 0, geo::Origin3D, 0); });
     TCAD_EntityList::RegisterKind(ekEllipse, [](TCAD_EntityList* l) {
       return std::make_unique<TEllipse_>(Neutral(l, ekEllipse), 0, 0, geo::Origin3D, geo::Origin3D, 0);
     });
@@ -37,18 +36,15 @@ void RegisterDrawingEntityKinds() {
       return std::make_unique<TSpline_>(Neutral(l, ekSpline), geo::Origin3D, geo::Origin3D, 3, 0);
     });
     TCAD_EntityList::RegisterKind(ekInsert, [](TCAD_EntityList* l) {
-      return std::make_unique<TInsert_>(Neutral(l, ekInsert), geo::Origin3D, geo::TPoint3D{1, 1, 1}, 0, 0, 0, 0, 1,
-                                        1, u"");
+      return std::make_unique<TInsert_>(Neutral(l, ekInsert), geo::Origin3D, geo::TPoint3D{1, 1, 1}, 0, 0, 0, 0, 1, 1,
+                                        u"");
     });
-    TCAD_EntityList::RegisterKind(ekViewport, [](TCAD_EntityList* l) {
-      return std::make_unique<TViewport_>(Neutral(l, ekViewport), u"");
-    });
-    TCAD_EntityList::RegisterKind(ekLeader, [](TCAD_EntityList* l) {
-      return std::make_unique<TLeader_>(Neutral(l, ekLeader));
-    });
-    TCAD_EntityList::RegisterKind(ekPlane, [](TCAD_EntityList* l) {
-      return std::make_unique<TPlane_>(Neutral(l, ekPlane), 0, geo::Origin3D);
-    });
+    TCAD_EntityList::RegisterKind(
+        ekViewport, [](TCAD_EntityList* l) { return std::make_unique<TViewport_>(Neutral(l, ekViewport), u""); });
+    TCAD_EntityList::RegisterKind(ekLeader,
+                                  [](TCAD_EntityList* l) { return std::make_unique<TLeader_>(Neutral(l, ekLeader)); });
+    TCAD_EntityList::RegisterKind(
+        ekPlane, [](TCAD_EntityList* l) { return std::make_unique<TPlane_>(Neutral(l, ekPlane), 0, geo::Origin3D); });
     return true;
   }();
   (void)done;

@@ -138,9 +138,9 @@ class TCAD_EntityList : public CadObject {
                     uint8_t flag73);
   TAttrib_* AddAttrib(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
                       double rotation, const geo::TPoint3D& start, const geo::TPoint3D& alignment,
-                      const std::u16string& text, const std::u16string& tag, const std::u16string& style,
-                      double height, double x_scale, double oblique, uint8_t flag70, uint8_t flag71,
-                      uint8_t hor_align, uint8_t flag73, uint8_t flag74);
+                      const std::u16string& text, const std::u16string& tag, const std::u16string& style, double height,
+                      double x_scale, double oblique, uint8_t flag70, uint8_t flag71, uint8_t hor_align, uint8_t flag73,
+                      uint8_t flag74);
   TAttdef_* AddAttdef(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
                       double rotation, const geo::TPoint3D& start, const geo::TPoint3D& alignment,
                       const std::u16string& text, const std::u16string& tag, const std::u16string& prompt,
@@ -166,8 +166,7 @@ class TCAD_EntityList : public CadObject {
                       const geo::TPoint3D& p1, const geo::TPoint3D& p2, const geo::TPoint3D& p3,
                       const geo::TPoint3D& p4, int16_t flag70);
   TSolid_* AddSolid(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& p1, const geo::TPoint3D& p2,
-                    const geo::TPoint3D& p3, const geo::TPoint3D& p4, const geo::TPoint3D& extrusion,
-                    double thickness);
+                    const geo::TPoint3D& p3, const geo::TPoint3D& p4, const geo::TPoint3D& extrusion, double thickness);
   // Null when the arrow cannot be made.
   TRoundArrow_* AddRoundArrow(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
                               int32_t segments, double start_angle, double end_angle, double radius,
@@ -180,8 +179,7 @@ class TCAD_EntityList : public CadObject {
   TArc_* AddArc(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
                 double angle, double end_angle, const geo::TPoint3D& p1, double radius);
   TEllipse_* AddEllipse(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
-                        double angle, double end_angle, const geo::TPoint3D& p1, const geo::TPoint3D& p2,
-                        double ratio);
+                        double angle, double end_angle, const geo::TPoint3D& p1, const geo::TPoint3D& p2, double ratio);
   TXLine_* AddXLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
                     const geo::TPoint3D& p1, const geo::TPoint3D& p2);
   // The spline through its start and end tangents (control points, knots
@@ -234,8 +232,8 @@ class TCAD_EntityList : public CadObject {
   static bool KindRegistered(uint8_t kind);
 
   // The common arguments of an add operation with the current attributes.
-  TEntityArgs CurrentArgs(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
-                          double thickness, uint8_t kind);
+  TEntityArgs CurrentArgs(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion, double thickness,
+                          uint8_t kind);
 
  private:
   struct WriteBracket {

@@ -78,12 +78,12 @@ TAttrib_* TCAD_EntityList::AddAttrib(uint8_t lw, double lts, uint8_t visibility,
                                      double thickness, double rotation, const geo::TPoint3D& start,
                                      const geo::TPoint3D& alignment, const std::u16string& text,
                                      const std::u16string& tag, const std::u16string& style, double height,
-                                     double x_scale, double oblique, uint8_t flag70, uint8_t flag71,
-                                     uint8_t hor_align, uint8_t flag73, uint8_t flag74) {
+                                     double x_scale, double oblique, uint8_t flag70, uint8_t flag71, uint8_t hor_align,
+                                     uint8_t flag73, uint8_t flag74) {
   WriteBracket w(*this);
-  return AddMade(std::make_unique<TAttrib_>(CurrentArgs(lw, lts, visibility, extrusion, thickness, ekAttrib),
-                                            rotation, start, alignment, text, tag, style, height, x_scale, oblique,
-                                            flag70, flag71, hor_align, flag73, flag74));
+  return AddMade(std::make_unique<TAttrib_>(CurrentArgs(lw, lts, visibility, extrusion, thickness, ekAttrib), rotation,
+                                            start, alignment, text, tag, style, height, x_scale, oblique, flag70,
+                                            flag71, hor_align, flag73, flag74));
 }
 
 TAttdef_* TCAD_EntityList::AddAttdef(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
@@ -94,9 +94,9 @@ TAttdef_* TCAD_EntityList::AddAttdef(uint8_t lw, double lts, uint8_t visibility,
                                      uint8_t flag70, uint8_t flag71, uint8_t hor_align, uint8_t flag73,
                                      uint8_t flag74) {
   WriteBracket w(*this);
-  return AddMade(std::make_unique<TAttdef_>(CurrentArgs(lw, lts, visibility, extrusion, thickness, ekAttdef),
-                                            rotation, start, alignment, text, tag, prompt, style, height, x_scale,
-                                            oblique, flag70, flag71, hor_align, flag73, flag74));
+  return AddMade(std::make_unique<TAttdef_>(CurrentArgs(lw, lts, visibility, extrusion, thickness, ekAttdef), rotation,
+                                            start, alignment, text, tag, prompt, style, height, x_scale, oblique,
+                                            flag70, flag71, hor_align, flag73, flag74));
 }
 
 TPolyline_* TCAD_EntityList::AddPolyLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
@@ -115,10 +115,10 @@ TPolyline_* TCAD_EntityList::AddPolyLine(uint8_t lw, double lts, uint8_t visibil
   return AddPolyLine(lw, lts, visibility, extrusion, p1, thickness, &vertices, start_width, end_width, flag70);
 }
 
-TLWPolyline_* TCAD_EntityList::AddLWPolyLine(uint8_t lw, double lts, uint8_t visibility,
-                                             const geo::TPoint3D& extrusion, double thickness,
-                                             const geo::TPointList& points, const geo::TBulgelist* bulges,
-                                             uint8_t flag70, double flag38, double flag43) {
+TLWPolyline_* TCAD_EntityList::AddLWPolyLine(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                                             double thickness, const geo::TPointList& points,
+                                             const geo::TBulgelist* bulges, uint8_t flag70, double flag38,
+                                             double flag43) {
   WriteBracket w(*this);
   return AddMade(std::make_unique<TLWPolyline_>(CurrentArgs(lw, lts, visibility, extrusion, thickness, ekLWPolyline),
                                                 points, bulges, flag38, flag43, flag70));
@@ -147,28 +147,27 @@ T3DFace_* TCAD_EntityList::Add3DFace(uint8_t lw, double lts, const geo::TPoint3D
                                      const geo::TPoint3D& p1, const geo::TPoint3D& p2, const geo::TPoint3D& p3,
                                      const geo::TPoint3D& p4, int16_t flag70) {
   WriteBracket w(*this);
-  return AddMade(std::make_unique<T3DFace_>(CurrentArgs(lw, lts, visibility, extrusion, 0, ek3DFace), p1, p2, p3, p4,
-                                            flag70));
+  return AddMade(
+      std::make_unique<T3DFace_>(CurrentArgs(lw, lts, visibility, extrusion, 0, ek3DFace), p1, p2, p3, p4, flag70));
 }
 
 TSolid_* TCAD_EntityList::AddSolid(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& p1,
                                    const geo::TPoint3D& p2, const geo::TPoint3D& p3, const geo::TPoint3D& p4,
                                    const geo::TPoint3D& extrusion, double thickness) {
   WriteBracket w(*this);
-  return AddMade(std::make_unique<TSolid_>(CurrentArgs(lw, lts, visibility, extrusion, thickness, ekSolid), p1, p2,
-                                           p3, p4, thickness));
+  return AddMade(std::make_unique<TSolid_>(CurrentArgs(lw, lts, visibility, extrusion, thickness, ekSolid), p1, p2, p3,
+                                           p4, thickness));
 }
 
-TRoundArrow_* TCAD_EntityList::AddRoundArrow(uint8_t lw, double lts, uint8_t visibility,
-                                             const geo::TPoint3D& extrusion, int32_t segments, double start_angle,
-                                             double end_angle, double radius, double radius_schaft,
-                                             double radius_spitze, double length_spitze, const geo::TPoint3D& p1) {
+TRoundArrow_* TCAD_EntityList::AddRoundArrow(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
+                                             int32_t segments, double start_angle, double end_angle, double radius,
+                                             double radius_schaft, double radius_spitze, double length_spitze,
+                                             const geo::TPoint3D& p1) {
   WriteBracket w(*this);
   std::unique_ptr<TRoundArrow_> e;
   try {
     e = std::make_unique<TRoundArrow_>(CurrentArgs(lw, lts, visibility, extrusion, 0, ekRoundArrow), segments,
-                                       start_angle, end_angle, radius, radius_schaft, radius_spitze, length_spitze,
-                                       p1);
+                                       start_angle, end_angle, radius, radius_schaft, radius_spitze, length_spitze, p1);
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -179,8 +178,8 @@ TRoundArrow_* TCAD_EntityList::AddRoundArrow(uint8_t lw, double lts, uint8_t vis
 }
 
 TArrow_* TCAD_EntityList::AddArrow(uint8_t lw, double lts, uint8_t visibility, const geo::TPoint3D& extrusion,
-                                   int32_t segments, double radius_schaft, double radius_spitze,
-                                   double length_spitze, double length_schaft, const geo::TPoint3D& p1) {
+                                   int32_t segments, double radius_schaft, double radius_spitze, double length_spitze,
+                                   double length_schaft, const geo::TPoint3D& p1) {
   WriteBracket w(*this);
   std::unique_ptr<TArrow_> e;
   try {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cad/core/document_base.h"
-#include "cad/gl/tessellator.h"
 #include "cad/entities/entity_list.h"
+#include "cad/gl/tessellator.h"
 #include "geometry/gl_convert.h"
 
 namespace velta::cad {
@@ -216,7 +216,8 @@ void T3DFace_::ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TF
     for (const geo::TPoint3D& q : c) offer(q, osEndPoint);
   }
   if (SnapModeOn(osMidPoint)) {
-    for (int i = 0; i < 3; ++i) offer(geo::MidPoint(c[static_cast<size_t>(i)], c[static_cast<size_t>(i) + 1]), osMidPoint);
+    for (int i = 0; i < 3; ++i)
+      offer(geo::MidPoint(c[static_cast<size_t>(i)], c[static_cast<size_t>(i) + 1]), osMidPoint);
     if (closing) offer(geo::MidPoint(c[3], c[0]), osMidPoint);
   }
   TCAD_DocumentBase* doc = Document();

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "cad/core/document_base.h"
-#include "cad/gl/tessellator.h"
 #include "cad/entities/arc.h"
 #include "cad/entities/entity_intersections.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/line.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/spline.h"
+#include "cad/gl/tessellator.h"
 #include "geometry/curves.h"
 
 namespace velta::cad {
@@ -47,11 +47,10 @@ void SortAlongDirection(std::vector<geo::TPoint3D>& c, double dx, double dy) {
 
 }  // namespace
 
-THatch_::THatch_(const TEntityArgs& a, std::u16string name, double angle, const geo::TPoint3D& p1,
-                 uint8_t solid_fill)
+THatch_::THatch_(const TEntityArgs& a, std::u16string name, double angle, const geo::TPoint3D& p1, uint8_t solid_fill)
     : TPoint_(NoThickness(a), angle, p1), FName(std::move(name)), FSolidFill(solid_fill == 1) {
-  FHatchentities = std::make_unique<TCAD_EntityList>(
-      a.ParentEntityList ? a.ParentEntityList->Document() : nullptr, TEntityListType::eltHatchlist);
+  FHatchentities = std::make_unique<TCAD_EntityList>(a.ParentEntityList ? a.ParentEntityList->Document() : nullptr,
+                                                     TEntityListType::eltHatchlist);
 }
 
 THatch_::~THatch_() {
@@ -155,8 +154,7 @@ void THatch_::BuildBoundaryPoints() {
           out.insert(out.end(), pts.begin(), pts.end());
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
   }
@@ -387,8 +385,7 @@ void THatch_::AssignEntity(const TCAD_Entity& source) {
   const auto* s = dynamic_cast<const THatch_*>(&source);
   if (s == nullptr) return;
   FPathListArray.clear();
-  const TEntityListType type =
-      s->ParentEntityList() ? s->ParentEntityList()->ListType : TEntityListType::eltHatchlist;
+  const TEntityListType type = s->ParentEntityList() ? s->ParentEntityList()->ListType : TEntityListType::eltHatchlist;
   for (const auto& l : s->FPathListArray) {
     auto copy = std::make_unique<TCAD_EntityList>(FHatchentities->Document(), type);
     copy->ListFlag = l->ListFlag;

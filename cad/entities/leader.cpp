@@ -13,10 +13,9 @@ namespace velta::cad {
 
 namespace {
 
-const char16_t* const kBehindArrowBlocks[] = {u"_ClosedBlank", u"_Open",      u"_Closed",      u"_Origin",
-                                              u"_Origin2",     u"_Open90",    u"_Open30",      u"_Dot",
-                                              u"_DotBlank",    u"_DatumBlank", u"_DatumFilled", u"_BoxBlank",
-                                              u"_BoxFilled"};
+const char16_t* const kBehindArrowBlocks[] = {u"_ClosedBlank", u"_Open",     u"_Closed",   u"_Origin",   u"_Origin2",
+                                              u"_Open90",      u"_Open30",   u"_Dot",      u"_DotBlank", u"_DatumBlank",
+                                              u"_DatumFilled", u"_BoxBlank", u"_BoxFilled"};
 
 geo::TPoint3D Unit(const geo::TPoint3D& v) {
   const double l = geo::VectorLength(v);
@@ -51,11 +50,11 @@ VELTA_LEADER_SET(AnnotationHandle, FAnnotationhandle, const std::u16string&)
 VELTA_LEADER_SET(SplineOptions, FSplineOptions, uint8_t)
 #undef VELTA_LEADER_SET
 
-#define VELTA_LEADER_SET_POINT(Name, Field)             \
-  void TLeader_::Set##Name(const geo::TPoint3D& v) {    \
-    if (geo::PointsEqual(v, Field, 1e-10)) return;      \
-    Field = v;                                          \
-    Changed();                                          \
+#define VELTA_LEADER_SET_POINT(Name, Field)          \
+  void TLeader_::Set##Name(const geo::TPoint3D& v) { \
+    if (geo::PointsEqual(v, Field, 1e-10)) return;   \
+    Field = v;                                       \
+    Changed();                                       \
   }
 VELTA_LEADER_SET_POINT(TextOffset, FTextOffset)
 VELTA_LEADER_SET_POINT(XDir, FXdir)
@@ -199,9 +198,7 @@ void TLeader_::calcDeBoor() {
   FSplineOptions &= static_cast<uint8_t>(~1u);
 }
 
-geo::TPoint3D TLeader_::ExtensionDirection() const {
-  return FHooklineonxdir == 1 ? geo::VectorNegate(FXdir) : FXdir;
-}
+geo::TPoint3D TLeader_::ExtensionDirection() const { return FHooklineonxdir == 1 ? geo::VectorNegate(FXdir) : FXdir; }
 
 void TLeader_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) {
   const int32_t n = static_cast<int32_t>(LeaderPoints.size());
@@ -238,8 +235,8 @@ void TLeader_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) 
     }
   }
   api.End();
-  const bool long_enough = FPathType != 1 ? geo::Distance3D(p0, second) > A
-                                          : geo::Distance3D(p0, LeaderPoints[1]) > 2 * A;
+  const bool long_enough =
+      FPathType != 1 ? geo::Distance3D(p0, second) > A : geo::Distance3D(p0, LeaderPoints[1]) > 2 * A;
   if (FArrowheadon == 1 && long_enough) {
     TCAD_DocumentBase* doc = Document();
     const TCAD_DimStyle* s = Style();
@@ -273,8 +270,8 @@ void TLeader_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) 
     } else {
       const geo::TPoint3D u = Unit(geo::VectorSubtract(p0, LeaderPoints[1]));
       const geo::TPoint3D side = geo::VectorScale(Unit(geo::CrossProduct(u, FExtrusion)), A / 6);
-      const geo::TPoint3D base = (FPathType == 1 && !FSplinePoints.empty()) ? FSplinePoints.front()
-                                                                             : geo::PointPlusScaledVector(p0, u, -A);
+      const geo::TPoint3D base =
+          (FPathType == 1 && !FSplinePoints.empty()) ? FSplinePoints.front() : geo::PointPlusScaledVector(p0, u, -A);
       api.PushAttrib(gl::kPolygonBit | gl::kEnableBit);
       api.Disable(gl::Cap::CullFace);
       api.SetPolygonMode(gl::Face::FrontAndBack, gl::PolygonMode::Fill);

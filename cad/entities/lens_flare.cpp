@@ -88,8 +88,7 @@ void TLensFlare_::SetResolution(int32_t v) {
   Structure();
   BuildCache(v, FSinRes, FCosRes);
   // 20 x Resolution, computed without overflow for any stored value.
-  BuildCache(static_cast<int32_t>(std::clamp<int64_t>(int64_t{20} * std::max(v, 0), 0, 1 << 24)), FSin20Res,
-             FCos20Res);
+  BuildCache(static_cast<int32_t>(std::clamp<int64_t>(int64_t{20} * std::max(v, 0), 0, 1 << 24)), FSin20Res, FCos20Res);
 }
 
 // Whether drawn geometry hides the point: one sample at the point's depth

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cad/gl/colors.h"
 #include "cad/entities/point.h"
+#include "cad/gl/colors.h"
 
 namespace velta::cad {
 

@@ -109,8 +109,8 @@ bool TLine_::IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo
   if (geo::LineIntersectsRect(fci.map_fn(Fp1, &m), fci.map_fn(Fp2, &m), r1, r2)) return true;
   if (FThickness > 0) {
     const geo::TPoint3D up = geo::VectorScale(FExtrusion, FThickness);
-    return geo::LineIntersectsRect(fci.map_fn(geo::VectorAdd(Fp1, up), &m), fci.map_fn(geo::VectorAdd(Fp2, up), &m),
-                                   r1, r2);
+    return geo::LineIntersectsRect(fci.map_fn(geo::VectorAdd(Fp1, up), &m), fci.map_fn(geo::VectorAdd(Fp2, up), &m), r1,
+                                   r2);
   }
   return false;
 }

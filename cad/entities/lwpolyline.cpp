@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "cad/core/document_base.h"
-#include "cad/gl/tessellator.h"
 #include "cad/entities/entity_list.h"
+#include "cad/gl/tessellator.h"
 #include "geometry/curves.h"
 #include "geometry/gl_convert.h"
 

@@ -23,13 +23,18 @@ geo::TPoint3D Normal(const geo::TPoint3D& o, const geo::TPoint3D& a, const geo::
 TPolygon_mesh_::TPolygon_mesh_(const TEntityArgs& a, const geo::TPoint3D& p1, const geo::TVertexList* vertex_list,
                                uint8_t flag70, uint8_t flag71, uint8_t flag72, uint8_t flag73, uint8_t flag74,
                                uint8_t flag75)
-    : TPolyline_([&] {
-        TEntityArgs b = a;
-        b.Thickness = 0;
-        return b;
-      }(),
-                 p1, vertex_list, 0, 0, flag70),
-      Flag71(flag71), Flag72(flag72), Flag73(flag73), Flag74(flag74), Flag75(flag75) {}
+    : TPolyline_(
+          [&] {
+            TEntityArgs b = a;
+            b.Thickness = 0;
+            return b;
+          }(),
+          p1, vertex_list, 0, 0, flag70),
+      Flag71(flag71),
+      Flag72(flag72),
+      Flag73(flag73),
+      Flag74(flag74),
+      Flag75(flag75) {}
 
 void TPolygon_mesh_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) {
   gl::RenderApi& api = *rci.gl;
@@ -55,7 +60,8 @@ void TPolygon_mesh_::BuildList(TRenderContextInfo& rci, const TParentDrawStates&
         for (int32_t i = 0; i < N; ++i) {
           const int32_t k = row * N + i, kn = next_row_index(i);
           if (!has(k) || !has(kn)) continue;
-          if (i < N - 1 && has(k + 1)) api.Normal(Normal(p[static_cast<size_t>(k)], p[static_cast<size_t>(kn)], p[static_cast<size_t>(k + 1)]));
+          if (i < N - 1 && has(k + 1))
+            api.Normal(Normal(p[static_cast<size_t>(k)], p[static_cast<size_t>(kn)], p[static_cast<size_t>(k + 1)]));
           api.Vertex(p[static_cast<size_t>(k)]);
           api.Vertex(p[static_cast<size_t>(kn)]);
         }
@@ -138,12 +144,13 @@ bool TPolygon_mesh_::IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint
 
 TPolyface_mesh_::TPolyface_mesh_(const TEntityArgs& a, const geo::TVertexList* vertex_list, double start_width,
                                  double end_width, uint8_t flag70, int32_t point_count, int32_t face_count)
-    : TPolyline_([&] {
-        TEntityArgs b = a;
-        b.Thickness = 0;
-        return b;
-      }(),
-                 geo::Origin3D, vertex_list, start_width, end_width, flag70),
+    : TPolyline_(
+          [&] {
+            TEntityArgs b = a;
+            b.Thickness = 0;
+            return b;
+          }(),
+          geo::Origin3D, vertex_list, start_width, end_width, flag70),
       FPointCount(point_count),
       FFaceCount(face_count) {
   GetVirtualPoints();

@@ -183,8 +183,7 @@ void TPoint_::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) {
       api.Vertex(0, 0.5, 0);
       api.End();
       break;
-    default:
-      break;
+    default: break;
   }
   const int32_t frame = pdmode / 32;
   if (frame == 2 || frame == 3) {
@@ -233,13 +232,13 @@ void TQuadricPoint_::SetupQuadric(gl::Quadric& q, bool textured) const {
 }
 
 void TQuadricPoint_::ApplyNormalDirection(gl::Quadric& q) const {
-  q.orientation = FNormalDirection == TNormalDirection::ndInside ? gl::QuadricOrientation::Inside
-                                                                  : gl::QuadricOrientation::Outside;
+  q.orientation =
+      FNormalDirection == TNormalDirection::ndInside ? gl::QuadricOrientation::Inside : gl::QuadricOrientation::Outside;
 }
 
 void TQuadricPoint_::ApplyReversedNormalDirection(gl::Quadric& q) const {
-  q.orientation = FNormalDirection == TNormalDirection::ndInside ? gl::QuadricOrientation::Outside
-                                                                  : gl::QuadricOrientation::Inside;
+  q.orientation =
+      FNormalDirection == TNormalDirection::ndInside ? gl::QuadricOrientation::Outside : gl::QuadricOrientation::Inside;
 }
 
 }  // namespace velta::cad

@@ -3,8 +3,8 @@
 // point; and the quadric point, base of the entities drawn as quadrics.
 #pragma once
 
-#include "cad/gl/quadric.h"
 #include "cad/entities/cad_entity.h"
+#include "cad/gl/quadric.h"
 
 namespace velta::cad {
 

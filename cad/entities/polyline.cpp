@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cad/core/document_base.h"
-#include "cad/gl/tessellator.h"
 #include "cad/entities/entity_list.h"
+#include "cad/gl/tessellator.h"
 #include "geometry/gl_convert.h"
 
 namespace velta::cad {
@@ -211,8 +211,7 @@ void TPolyline_::AssignEntity(const TCAD_Entity& source) {
   NotifyChange(nullptr);
 }
 
-std::vector<geo::ScreenPoint> TPolyline_::Project(const geo::TPointList& pts, const TFangContextInfo& fci,
-                                                  double dz) {
+std::vector<geo::ScreenPoint> TPolyline_::Project(const geo::TPointList& pts, const TFangContextInfo& fci, double dz) {
   geo::Matrix m = PickMatrix(fci);
   std::vector<geo::ScreenPoint> out;
   out.reserve(pts.size());

@@ -10,8 +10,7 @@
 
 namespace velta::cad {
 
-TSpline_::TSpline_(const TEntityArgs& a, const geo::TPoint3D& p3, const geo::TPoint3D& p4, int32_t degree,
-                   uint8_t flag)
+TSpline_::TSpline_(const TEntityArgs& a, const geo::TPoint3D& p3, const geo::TPoint3D& p4, int32_t degree, uint8_t flag)
     : TCAD_Entity([&] {
         TEntityArgs b = a;
         b.Thickness = 0;

@@ -15,9 +15,7 @@ namespace {
 
 constexpr double kDegPerRad = 57.29577951308232;
 
-TGLTextHorzAdjust HorzOf(uint8_t v) {
-  return v <= 5 ? static_cast<TGLTextHorzAdjust>(v) : TGLTextHorzAdjust::haLeft;
-}
+TGLTextHorzAdjust HorzOf(uint8_t v) { return v <= 5 ? static_cast<TGLTextHorzAdjust>(v) : TGLTextHorzAdjust::haLeft; }
 
 TGLTextVertAdjust VertOf(uint8_t v) {
   switch (v) {
@@ -296,8 +294,8 @@ void TText_::Move_(const geo::TPoint3D& d) {
 
 TMText_::TMText_(const TEntityArgs& a, double angle, const geo::TPoint3D& p1, const geo::TPoint3D& align_pt,
                  const std::u16string& text, const std::u16string& style_name, double text_height, double x_scale,
-                 double flag42, double flag43, double flag44, double oblique_angle, uint8_t flag71,
-                 uint8_t hor_align, uint8_t flag73)
+                 double flag42, double flag43, double flag44, double oblique_angle, uint8_t flag71, uint8_t hor_align,
+                 uint8_t flag73)
     : TText_(a, angle, p1, align_pt, text, style_name, text_height, x_scale, oblique_angle, flag71, hor_align, flag73),
       Fflag_42(flag42),
       Fflag_43(flag43),
@@ -369,10 +367,12 @@ TGLTextAdjust TMText_::Alignment(bool for_extents) const {
   adj.SetVert(for_extents ? TGLTextVertAdjust::vaTop : TGLTextVertAdjust::vaBaseLine);
   if (FFlag71 >= 1 && FFlag71 <= 9) {
     const int row = (FFlag71 - 1) / 3, col = (FFlag71 - 1) % 3;
-    adj.SetVert(row == 0 ? TGLTextVertAdjust::vaTop : row == 1 ? TGLTextVertAdjust::vaCenter
-                                                               : TGLTextVertAdjust::vaBottom);
-    adj.SetHorz(col == 0 ? TGLTextHorzAdjust::haLeft : col == 1 ? TGLTextHorzAdjust::haCenter
-                                                                : TGLTextHorzAdjust::haRight);
+    adj.SetVert(row == 0   ? TGLTextVertAdjust::vaTop
+                : row == 1 ? TGLTextVertAdjust::vaCenter
+                           : TGLTextVertAdjust::vaBottom);
+    adj.SetHorz(col == 0   ? TGLTextHorzAdjust::haLeft
+                : col == 1 ? TGLTextHorzAdjust::haCenter
+                           : TGLTextHorzAdjust::haRight);
   }
   return adj;
 }

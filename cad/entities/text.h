@@ -175,9 +175,9 @@ class TAttrib_ : public TText_ {
  public:
   // angle in radians (kept in degrees); flag74 is the vertical alignment.
   TAttrib_(const TEntityArgs& a, double angle_rad, const geo::TPoint3D& p1, const geo::TPoint3D& align_pt,
-           const std::u16string& text, const std::u16string& tag, const std::u16string& style_name,
-           double text_height, double x_scale, double oblique_angle, uint8_t flag70, uint8_t flag71,
-           uint8_t hor_align, uint8_t flag73, uint8_t flag74);
+           const std::u16string& text, const std::u16string& tag, const std::u16string& style_name, double text_height,
+           double x_scale, double oblique_angle, uint8_t flag70, uint8_t flag71, uint8_t hor_align, uint8_t flag73,
+           uint8_t flag74);
 
   const std::u16string& TagStr() const { return FTagStr; }
   void SetTagStr(const std::u16string& v);
@@ -203,8 +203,8 @@ class TAttdef_ : public TAttrib_ {
  public:
   TAttdef_(const TEntityArgs& a, double angle_rad, const geo::TPoint3D& p1, const geo::TPoint3D& align_pt,
            const std::u16string& text, const std::u16string& tag, const std::u16string& prompt,
-           const std::u16string& style_name, double text_height, double x_scale, double oblique_angle,
-           uint8_t flag70, uint8_t flag71, uint8_t hor_align, uint8_t flag73, uint8_t flag74);
+           const std::u16string& style_name, double text_height, double x_scale, double oblique_angle, uint8_t flag70,
+           uint8_t flag71, uint8_t hor_align, uint8_t flag73, uint8_t flag74);
 
   const std::u16string& Promptstr() const { return FPromptstr; }
   void SetPromptstr(const std::u16string& v);

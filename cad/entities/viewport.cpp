@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "cad/core/document_base.h"
-#include "cad/gl/tessellator.h"
 #include "cad/entities/circle.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/spline.h"
+#include "cad/gl/tessellator.h"
 
 namespace velta::cad {
 
@@ -92,8 +92,7 @@ void TViewport_::DrawClipArea(gl::RenderApi& api, TCAD_Entity* clip) {
   api.End();
 }
 
-void TViewport_::DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren,
-                          const TParentDrawStates& pds) {
+void TViewport_::DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren, const TParentDrawStates& pds) {
   if (ID == 1 || FRendering) return;
   FlagScope guard(FRendering);
   TCAD_Entity::DoRender(rci, renderSelf, renderChildren, pds);
@@ -129,8 +128,10 @@ void TViewport_::DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderC
   if (clip == nullptr) {
     // The tree drew in its own colours: the frame takes the viewport's again.
     ApplyMaterial(rci);
-    const geo::TPoint3D c[4] = {{-Width / 2, Height / 2, 0}, {Width / 2, Height / 2, 0},
-                                {Width / 2, -Height / 2, 0}, {-Width / 2, -Height / 2, 0}};
+    const geo::TPoint3D c[4] = {{-Width / 2, Height / 2, 0},
+                                {Width / 2, Height / 2, 0},
+                                {Width / 2, -Height / 2, 0},
+                                {-Width / 2, -Height / 2, 0}};
     for (int i = 0; i < 4; ++i) {
       api.Begin(gl::Primitive::LineStrip);
       api.Vertex(c[i]);

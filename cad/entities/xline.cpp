@@ -8,9 +8,7 @@ namespace velta::cad {
 
 namespace {
 
-geo::TPoint3D DirectionOrX(const geo::TPoint3D& d) {
-  return geo::VectorLength(d) > 0 ? d : geo::XAxis3D;
-}
+geo::TPoint3D DirectionOrX(const geo::TPoint3D& d) { return geo::VectorLength(d) > 0 ? d : geo::XAxis3D; }
 
 }  // namespace
 

@@ -77,8 +77,7 @@ struct Flattener {
   }
   void CubicTo(const geo::TPoint3D& c1, const geo::TPoint3D& c2, const geo::TPoint3D& p) {
     const geo::TPoint3D p0 = last;
-    const double bend =
-        std::max(geo::PointLineDistance(c1, p0, p), geo::PointLineDistance(c2, p0, p)) * 0.75;
+    const double bend = std::max(geo::PointLineDistance(c1, p0, p), geo::PointLineDistance(c2, p0, p)) * 0.75;
     const int n = Steps(bend);
     for (int i = 1; i <= n; ++i) {
       const double t = static_cast<double>(i) / n, u = 1 - t;
@@ -197,7 +196,8 @@ OutlineFont& GlyphCache::Font(const std::u16string& family, TGLTextStyles styles
   std::string file = fixed_file_;
   if (file.empty()) {
     auto it = files_.find({family, key_styles});
-    if (it == files_.end()) it = files_.emplace(std::make_pair(family, key_styles), ResolveFontFile(family, key_styles)).first;
+    if (it == files_.end())
+      it = files_.emplace(std::make_pair(family, key_styles), ResolveFontFile(family, key_styles)).first;
     file = it->second;
   }
   auto& font = fonts_[file];

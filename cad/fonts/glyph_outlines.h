@@ -17,9 +17,9 @@
 #include <tuple>
 #include <vector>
 
-#include "cad/gl/render_api.h"
 #include "cad/core/formatted_text.h"
 #include "cad/core/glyph_geometry.h"
+#include "cad/gl/render_api.h"
 #include "geometry/types.h"
 
 namespace velta::cad {

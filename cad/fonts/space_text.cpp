@@ -145,8 +145,7 @@ void TGLSpaceText::SetText(const std::u16string& v) {
   SetLines(lines);
 }
 
-void TGLSpaceText::TextMetrics(const std::u16string& str, double& width, double& max_height,
-                               double& max_under) const {
+void TGLSpaceText::TextMetrics(const std::u16string& str, double& width, double& max_height, double& max_under) const {
   width = max_height = max_under = 0;
   if (FEntry == nullptr) return;
   const std::u16string text = str.empty() ? Joined(FLines, u"") : str;
@@ -188,31 +187,16 @@ geo::TPoint3D TGLSpaceText::BarycenterAbsolutePosition() const {
   TextMetrics(u"", w, h, u);
   double x = 0, y = 0;
   switch (FAdjust.Horz()) {
-    case TGLTextHorzAdjust::haLeft:
-      x = w / 2;
-      break;
-    case TGLTextHorzAdjust::haCenter:
-      x = 0;
-      break;
-    case TGLTextHorzAdjust::haRight:
-      x = -w / 2;
-      break;
-    default:
-      throw std::logic_error("Error: Unknown type!");
+    case TGLTextHorzAdjust::haLeft: x = w / 2; break;
+    case TGLTextHorzAdjust::haCenter: x = 0; break;
+    case TGLTextHorzAdjust::haRight: x = -w / 2; break;
+    default: throw std::logic_error("Error: Unknown type!");
   }
   switch (FAdjust.Vert()) {
-    case TGLTextVertAdjust::vaTop:
-      y = -(std::fabs(u) / 2 + h / 2);
-      break;
-    case TGLTextVertAdjust::vaCenter:
-      y = 0;
-      break;
-    case TGLTextVertAdjust::vaBottom:
-      y = std::fabs(u) / 2 + h / 2;
-      break;
-    case TGLTextVertAdjust::vaBaseLine:
-      y = -(std::fabs(u) / 2 - h / 2);
-      break;
+    case TGLTextVertAdjust::vaTop: y = -(std::fabs(u) / 2 + h / 2); break;
+    case TGLTextVertAdjust::vaCenter: y = 0; break;
+    case TGLTextVertAdjust::vaBottom: y = std::fabs(u) / 2 + h / 2; break;
+    case TGLTextVertAdjust::vaBaseLine: y = -(std::fabs(u) / 2 - h / 2); break;
   }
   return geo::TransformPoint({x, y, -FExtrusion / 2.0}, AbsoluteMatrix);
 }
@@ -257,11 +241,11 @@ void TGLSpaceText::DestroyHandle() {
 void TGLSpaceText::DoRender(TRenderContextInfo& rci, bool renderSelf, bool renderChildren,
                             const TParentDrawStates& pds) {
   const std::u16string all = Joined(FLines, u"");
-  if (!all.empty() && (FFontChanged || FEntry == nullptr || FEntry->Handle() == 0 ||
-                       FEntry->glyphMetricsDict.hContext() != rci.gl)) {
+  if (!all.empty() &&
+      (FFontChanged || FEntry == nullptr || FEntry->Handle() == 0 || FEntry->glyphMetricsDict.hContext() != rci.gl)) {
     ReleaseEntry();
-    FEntry = SharedFontManager().GetFontBase(*rci.gl, FFont.Name, all, FFont.Styles, FExtrusion, FAllowedDeviation,
-                                             this);
+    FEntry =
+        SharedFontManager().GetFontBase(*rci.gl, FFont.Name, all, FFont.Styles, FExtrusion, FAllowedDeviation, this);
     FFontChanged = false;
   }
   TGLKRMSceneObject::DoRender(rci, renderSelf, renderChildren, pds);
@@ -297,17 +281,10 @@ void TGLSpaceText::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) 
         if (FAdjust.Horz() == TGLTextHorzAdjust::haCenter) api.Translate(-w / 2, 0, 0);
         if (FAdjust.Horz() == TGLTextHorzAdjust::haRight) api.Translate(-w, 0, 0);
         switch (FAdjust.Vert()) {
-          case TGLTextVertAdjust::vaTop:
-            api.Translate(0, -h, 0);
-            break;
-          case TGLTextVertAdjust::vaCenter:
-            api.Translate(0, std::fabs(u) / 2 - h / 2, 0);
-            break;
-          case TGLTextVertAdjust::vaBottom:
-            api.Translate(0, std::fabs(u), 0);
-            break;
-          default:
-            break;
+          case TGLTextVertAdjust::vaTop: api.Translate(0, -h, 0); break;
+          case TGLTextVertAdjust::vaCenter: api.Translate(0, std::fabs(u) / 2 - h / 2, 0); break;
+          case TGLTextVertAdjust::vaBottom: api.Translate(0, std::fabs(u), 0); break;
+          default: break;
         }
       }
       api.Translate(0, -static_cast<double>(i) * (h + FAspectRatio), 0);

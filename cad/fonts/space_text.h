@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cad/core/scene_object.h"
 #include "cad/core/font_manager.h"
 #include "cad/core/formatted_text.h"
+#include "cad/core/scene_object.h"
 #include "geometry/types.h"
 
 namespace velta::cad {

@@ -15,14 +15,12 @@ uint8_t Channel(float v) {
 }
 
 constexpr std::array<WinColor, 25> kSystemColors = {
-    MakeWinColor(200, 200, 200), MakeWinColor(0, 0, 0),       MakeWinColor(153, 180, 209),
-    MakeWinColor(191, 205, 219), MakeWinColor(240, 240, 240), MakeWinColor(255, 255, 255),
-    MakeWinColor(100, 100, 100), MakeWinColor(0, 0, 0),       MakeWinColor(0, 0, 0),
-    MakeWinColor(0, 0, 0),       MakeWinColor(180, 180, 180), MakeWinColor(244, 247, 252),
-    MakeWinColor(171, 171, 171), MakeWinColor(0, 120, 215),   MakeWinColor(255, 255, 255),
-    MakeWinColor(240, 240, 240), MakeWinColor(160, 160, 160), MakeWinColor(109, 109, 109),
-    MakeWinColor(0, 0, 0),       MakeWinColor(0, 0, 0),       MakeWinColor(255, 255, 255),
-    MakeWinColor(105, 105, 105), MakeWinColor(227, 227, 227), MakeWinColor(0, 0, 0),
+    MakeWinColor(200, 200, 200), MakeWinColor(0, 0, 0),       MakeWinColor(153, 180, 209), MakeWinColor(191, 205, 219),
+    MakeWinColor(240, 240, 240), MakeWinColor(255, 255, 255), MakeWinColor(100, 100, 100), MakeWinColor(0, 0, 0),
+    MakeWinColor(0, 0, 0),       MakeWinColor(0, 0, 0),       MakeWinColor(180, 180, 180), MakeWinColor(244, 247, 252),
+    MakeWinColor(171, 171, 171), MakeWinColor(0, 120, 215),   MakeWinColor(255, 255, 255), MakeWinColor(240, 240, 240),
+    MakeWinColor(160, 160, 160), MakeWinColor(109, 109, 109), MakeWinColor(0, 0, 0),       MakeWinColor(0, 0, 0),
+    MakeWinColor(255, 255, 255), MakeWinColor(105, 105, 105), MakeWinColor(227, 227, 227), MakeWinColor(0, 0, 0),
     MakeWinColor(255, 255, 225),
 };
 

@@ -9,8 +9,8 @@
 // the one it last issued.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -21,10 +21,34 @@
 
 namespace velta::cad::gl {
 
-enum class Primitive : uint8_t { Points, Lines, LineStrip, LineLoop, Triangles, TriangleStrip, TriangleFan, Quads, QuadStrip, Polygon };
+enum class Primitive : uint8_t {
+  Points,
+  Lines,
+  LineStrip,
+  LineLoop,
+  Triangles,
+  TriangleStrip,
+  TriangleFan,
+  Quads,
+  QuadStrip,
+  Polygon
+};
 enum class Cap : uint8_t {
-  DepthTest, Blend, AlphaTest, Lighting, CullFace, TextureGenS, TextureGenT, Texture2D, Normalize, StencilTest,
-  ScissorTest, PolygonOffsetFill, Fog, ColorMaterial, LineSmooth
+  DepthTest,
+  Blend,
+  AlphaTest,
+  Lighting,
+  CullFace,
+  TextureGenS,
+  TextureGenT,
+  Texture2D,
+  Normalize,
+  StencilTest,
+  ScissorTest,
+  PolygonOffsetFill,
+  Fog,
+  ColorMaterial,
+  LineSmooth
 };
 inline constexpr int kCapCount = 15;
 enum class Face : uint8_t { Front, Back, FrontAndBack };

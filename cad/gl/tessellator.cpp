@@ -31,7 +31,7 @@ void CALLBACK OnVertex(void* vertex, void* data) {
   s->out.points.push_back(*static_cast<geo::TPoint3D*>(vertex));
 }
 void CALLBACK OnEnd(void*) {}
-void CALLBACK OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+void CALLBACK OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
   auto* s = static_cast<TessState*>(data);
   s->vertices.push_back({coords[0], coords[1], coords[2]});
   *out = &s->vertices.back();

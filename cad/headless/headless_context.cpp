@@ -44,16 +44,19 @@ std::string Hex(EGLint e) {
 
 }  // namespace
 
-HeadlessContext::HeadlessContext(int width, int height) : egl_(std::make_unique<Egl>()), width_(width), height_(height) {
+HeadlessContext::HeadlessContext(int width, int height)
+    : egl_(std::make_unique<Egl>()), width_(width), height_(height) {
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
     throw HeadlessContextError("bad size of the headless render target");
   }
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
   auto get_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (get_display == nullptr) throw HeadlessContextError("EGL has no eglGetPlatformDisplayEXT (is libegl-mesa0 installed?)");
+  if (get_display == nullptr)
+    throw HeadlessContextError("EGL has no eglGetPlatformDisplayEXT (is libegl-mesa0 installed?)");
   Egl& e = *egl_;
   e.display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (e.display == EGL_NO_DISPLAY) throw HeadlessContextError("no surfaceless EGL display (is libegl-mesa0 installed?)");
+  if (e.display == EGL_NO_DISPLAY)
+    throw HeadlessContextError("no surfaceless EGL display (is libegl-mesa0 installed?)");
   EGLint major = 0, minor = 0;
   if (!eglInitialize(e.display, &major, &minor)) {
     throw HeadlessContextError("eglInitialize failed: " + Hex(eglGetError()));
@@ -240,7 +243,8 @@ void HeadlessContext::ReadPixelsRgb32(int width, int height, uint32_t* out, size
 
 std::filesystem::path TestOutputFolder() {
   const char* env = std::getenv("VELTA_TEST_OUTPUT");
-  std::filesystem::path dir = (env && *env) ? std::filesystem::path(env) : std::filesystem::current_path() / "test-output";
+  std::filesystem::path dir =
+      (env && *env) ? std::filesystem::path(env) : std::filesystem::current_path() / "test-output";
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -253,8 +257,8 @@ std::string CompareWithPictures(const RgbaImage& actual, const RgbaImage& expect
   actual.SavePng(dir / (name + ".actual.png"));
   expected.SavePng(dir / (name + ".expected.png"));
   actual.Difference(expected, tolerance).SavePng(dir / (name + ".diff.png"));
-  return "pictures differ by up to " + std::to_string(diff) + " (tolerance " + std::to_string(tolerance) +
-         "); see " + (dir / (name + ".{actual,expected,diff}.png")).string();
+  return "pictures differ by up to " + std::to_string(diff) + " (tolerance " + std::to_string(tolerance) + "); see " +
+         (dir / (name + ".{actual,expected,diff}.png")).string();
 }
 
 }  // namespace velta::cad::headless

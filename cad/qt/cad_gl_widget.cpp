@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_tools.h"
-#include "cad/core/cad_view.h"
 #include "cad/gl/opengl_render_api.h"
 #include "cad/render/frame_cache.h"
 #include "cad/render/scene_renderer.h"
@@ -149,7 +149,8 @@ void TCadGLWidget::paintGL() {
 
 void TCadGLWidget::mousePressEvent(QMouseEvent* e) {
   const double r = devicePixelRatioF();
-  FDocument.DoCADViewMouseDown(ButtonOf(e->button()), ShiftOf(e), static_cast<int32_t>(std::lround(e->position().x() * r)),
+  FDocument.DoCADViewMouseDown(ButtonOf(e->button()), ShiftOf(e),
+                               static_cast<int32_t>(std::lround(e->position().x() * r)),
                                static_cast<int32_t>(std::lround(e->position().y() * r)));
 }
 
@@ -161,7 +162,8 @@ void TCadGLWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void TCadGLWidget::mouseReleaseEvent(QMouseEvent* e) {
   const double r = devicePixelRatioF();
-  FDocument.DoCADViewMouseUp(ButtonOf(e->button()), ShiftOf(e), static_cast<int32_t>(std::lround(e->position().x() * r)),
+  FDocument.DoCADViewMouseUp(ButtonOf(e->button()), ShiftOf(e),
+                             static_cast<int32_t>(std::lround(e->position().x() * r)),
                              static_cast<int32_t>(std::lround(e->position().y() * r)));
 }
 

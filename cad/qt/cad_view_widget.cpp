@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_tools.h"
-#include "cad/core/cad_view.h"
 #include "cad/qt/cad_gl_widget.h"
 
 namespace velta::cad {

@@ -8,17 +8,17 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "cad/document/cad_document.h"
-#include "cad/document/cad_tools.h"
 #include "cad/core/cad_view.h"
 #include "cad/core/dimstyle_list.h"
-#include "cad/headless/headless_context.h"
+#include "cad/core/font_manager.h"
 #include "cad/core/layer_list.h"
 #include "cad/core/ltype_list.h"
 #include "cad/core/material_library.h"
-#include "cad/render/frame_cache.h"
 #include "cad/core/style_list.h"
-#include "cad/core/font_manager.h"
+#include "cad/document/cad_document.h"
+#include "cad/document/cad_tools.h"
+#include "cad/headless/headless_context.h"
+#include "cad/render/frame_cache.h"
 
 namespace velta::cad {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "cad/core/light_source.h"
 #include "cad/gl/colors.h"
 #include "cad/gl/opengl_render_api.h"
-#include "cad/core/light_source.h"
 #include "cad/headless/rgba_image.h"
 
 namespace velta::cad::headless {

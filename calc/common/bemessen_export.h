@@ -27,8 +27,8 @@ inline void WriteBemessenError(char* err, size_t err_cap, const std::string& mes
 
 // compute(in, in_size) returns the output image or throws.
 template <typename Compute>
-int32_t RunBemessen(Compute&& compute, const uint8_t* in, size_t in_size, VeltaByteSink sink,
-                    void* sink_ctx, char* err, size_t err_cap) {
+int32_t RunBemessen(Compute&& compute, const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx, char* err,
+                    size_t err_cap) {
   std::vector<uint8_t> out;
   try {
     if (sink == nullptr) throw std::invalid_argument("no output sink");

@@ -35,18 +35,16 @@ inline bool IsZero(double v) { return std::fabs(v) <= kZeroTolerance; }
 
 // Returns v, or raises ECalculationError naming the value when it is NaN or
 // infinite.
-inline double CheckFinite(double v, std::string_view name) {
-  return FiniteValue<ECalculationError>(v, name);
-}
+inline double CheckFinite(double v, std::string_view name) { return FiniteValue<ECalculationError>(v, name); }
 
 // Returns v, or raises ECalculationError naming the value when its magnitude
 // exceeds kMaxPhysicalLength: a depth, thickness or distance above 10 m is
 // no fastening, and the arithmetic on it must not overflow.
 inline int32_t CheckPhysicalLength(int32_t v, std::string_view name) {
   if (v > kMaxPhysicalLength || v < -kMaxPhysicalLength) {
-    throw ECalculationError("calculation error: the value " + std::string(name) + " = " +
-                            std::to_string(v) + " mm lies outside any physical range (at most " +
-                            std::to_string(kMaxPhysicalLength) + " mm)");
+    throw ECalculationError("calculation error: the value " + std::string(name) + " = " + std::to_string(v) +
+                            " mm lies outside any physical range (at most " + std::to_string(kMaxPhysicalLength) +
+                            " mm)");
   }
   return v;
 }

@@ -31,8 +31,7 @@ TCustomCalc::TCustomCalc(TUniversalList* parameterlist) {
   }
   FErgebnis = std::make_unique<TErgebnisOld>(parameterlist);
   FErgebnis->LoadErgebnisFromUniList(parameterlist);
-  if (!FErgebnis->IsBound() || !FErgebnis->Zuglast() || !FErgebnis->Querlast() ||
-      !FErgebnis->Interaktion_()) {
+  if (!FErgebnis->IsBound() || !FErgebnis->Zuglast() || !FErgebnis->Querlast() || !FErgebnis->Interaktion_()) {
     throw ECalculationError("the parameter list has no complete result item");
   }
   FDuebelList = std::make_unique<TDuebelList>(parameterlist);
@@ -45,8 +44,8 @@ TCustomCalc::TCustomCalc(TUniversalList* parameterlist) {
     // 0 %: loads without anchors are no design.
     for (int i = 0; i < AnzahlKombinationen(); ++i) {
       const TBelastung& b = *FBelastung;
-      for (double v : {b.GetN_Kombination(i), b.GetQy_Kombination(i), b.GetQz_Kombination(i),
-                       b.GetMx_Kombination(i), b.GetMy_Kombination(i), b.GetMz_Kombination(i)}) {
+      for (double v : {b.GetN_Kombination(i), b.GetQy_Kombination(i), b.GetQz_Kombination(i), b.GetMx_Kombination(i),
+                       b.GetMy_Kombination(i), b.GetMz_Kombination(i)}) {
         if (CheckFinite(v, "load of the combination") != 0) {
           throw ECalculationError("calculation error: the fastening carries loads but has no anchors");
         }
@@ -69,8 +68,7 @@ double TCustomCalc::ResultierendeQuerkraft(int i) const {
 }
 
 double TCustomCalc::PsireV() const {
-  return calc::PsireV(FMaterial->Gerissen(), FMaterial->EngmaschigeBewehrung(),
-                      FMaterial->GeradeBewehrung());
+  return calc::PsireV(FMaterial->Gerissen(), FMaterial->EngmaschigeBewehrung(), FMaterial->GeradeBewehrung());
 }
 
 void TCustomCalc::ReadMaterial(SharedMaterial& m) const {
@@ -106,14 +104,12 @@ std::vector<uint8_t> BemessenAufListe(const uint8_t* in, size_t in_size, void (*
   return list.SaveTo_OleVariant(false, u"", 0);
 }
 
-GroupData ReadGroup(const TGeometrie& geometrie, const TDuebelList& duebel,
-                    const TBelastung& belastung) {
+GroupData ReadGroup(const TGeometrie& geometrie, const TDuebelList& duebel, const TBelastung& belastung) {
   GroupData g;
   g.typ = geometrie.Typ();
   g.b1 = geometrie.b1();
   g.d1 = geometrie.d1();
-  g.spacings = {geometrie.b1(), geometrie.b4(), geometrie.b5(),
-                geometrie.d1(), geometrie.d4(), geometrie.d5()};
+  g.spacings = {geometrie.b1(), geometrie.b4(), geometrie.b5(), geometrie.d1(), geometrie.d4(), geometrie.d5()};
   static constexpr TEingabeTyp kInputs[6] = {TEingabeTyp::tb1, TEingabeTyp::tb4, TEingabeTyp::tb5,
                                              TEingabeTyp::td1, TEingabeTyp::td4, TEingabeTyp::td5};
   for (int n = 0; n < 6; ++n) g.spacingValid[n] = TAPUtils::IsEditValueValid(kInputs[n], g.typ);
@@ -137,8 +133,7 @@ GroupData ReadGroup(const TGeometrie& geometrie, const TDuebelList& duebel,
                 CheckFinite(d.GetTorsion_z(i), "anchor torsion share z")};
     }
     for (int k = 0; k < 4; ++k) {
-      a.admitted[k] = duebel.IsDuebelValid(0, geometrie, static_cast<TRand>(k), design::alldir, d,
-                                           belastung);
+      a.admitted[k] = duebel.IsDuebelValid(0, geometrie, static_cast<TRand>(k), design::alldir, d, belastung);
     }
     g.anchors.push_back(a);
   }

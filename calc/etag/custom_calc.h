@@ -56,9 +56,7 @@ class TCustomCalc {
   double CalcAcV(int i, int k, double c1, int32_t cL, int32_t cR, int32_t cB, int32_t cT) const {
     return calc::CalcAcV(group_, i, k, c1, cL, cR, cB, cT);
   }
-  NearEdges AnzahlNaheRaender(int i, double limit) const {
-    return calc::AnzahlNaheRaender(group_, i, limit);
-  }
+  NearEdges AnzahlNaheRaender(int i, double limit) const { return calc::AnzahlNaheRaender(group_, i, limit); }
   int32_t RandabstandN(int i, int k) const { return calc::RandabstandN(group_, i, k); }
   int32_t RandabstandV(int i, int k) const { return calc::RandabstandV(group_, i, k); }
   EdgeShear QuerlastZumRand(int i, int k) const { return calc::QuerlastZumRand(group_, i, k); }
@@ -95,7 +93,6 @@ std::vector<uint8_t> BemessenAufListe(const uint8_t* in, size_t in_size, void (*
 
 // The anchor group of the views: positions, forces of combinations 0..2,
 // edges, spacings and the pattern's edge admission of every anchor.
-GroupData ReadGroup(const TGeometrie& geometrie, const TDuebelList& duebel,
-                    const TBelastung& belastung);
+GroupData ReadGroup(const TGeometrie& geometrie, const TDuebelList& duebel, const TBelastung& belastung);
 
 }  // namespace velta::calc

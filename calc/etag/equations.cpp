@@ -6,35 +6,26 @@
 
 namespace velta::calc {
 
-double Utilisation(double sN, double rkKN, double gamma) {
-  return std::fabs(sN) * 0.1 / (rkKN / gamma);
-}
+double Utilisation(double sN, double rkKN, double gamma) { return std::fabs(sN) * 0.1 / (rkKN / gamma); }
 
-double NRkc0(double k1, double fckCube, double hef) {
-  return k1 * 0.001 * std::sqrt(fckCube) * std::pow(hef, 1.5);
-}
+double NRkc0(double k1, double fckCube, double hef) { return k1 * 0.001 * std::sqrt(fckCube) * std::pow(hef, 1.5); }
 
 double PsiSN(double cMin, double cCr) { return std::min(1.0, 0.7 + 0.3 * cMin / cCr); }
 
 double PsiEcN(double ex, double ey, double s) {
-  return std::min(1.0, 1.0 / (1.0 + 2.0 * std::fabs(ex) / s)) *
-         std::min(1.0, 1.0 / (1.0 + 2.0 * std::fabs(ey) / s));
+  return std::min(1.0, 1.0 / (1.0 + 2.0 * std::fabs(ex) / s)) * std::min(1.0, 1.0 / (1.0 + 2.0 * std::fabs(ey) / s));
 }
 
 double PsiReN(bool dicht, double hef) { return dicht ? std::min(1.0, 0.5 + hef / 200.0) : 1.0; }
 
-double PsiHsp(double dicke, double hMin) {
-  return std::min(1.5, std::pow(dicke / hMin, 2.0 / 3.0));
-}
+double PsiHsp(double dicke, double hMin) { return std::min(1.5, std::pow(dicke / hMin, 2.0 / 3.0)); }
 
 double EdgeAlpha(double lf, double c1) { return 0.1 * std::pow(lf / c1, 0.5); }
 
 double EdgeBeta(double dnom, double c1) { return 0.1 * std::pow(dnom / c1, 0.2); }
 
-double VRkc0(double k1, double dnom, double hef, double fckCube, double c1, double alpha,
-             double beta) {
-  return k1 * std::pow(dnom, alpha) * std::pow(hef, beta) * std::sqrt(fckCube) *
-         std::pow(c1, 1.5);
+double VRkc0(double k1, double dnom, double hef, double fckCube, double c1, double alpha, double beta) {
+  return k1 * std::pow(dnom, alpha) * std::pow(hef, beta) * std::sqrt(fckCube) * std::pow(c1, 1.5);
 }
 
 double PsireV(bool gerissen, bool engmaschigeBewehrung, bool geradeBewehrung) {

@@ -28,8 +28,7 @@ double PsireV(bool gerissen, bool engmaschigeBewehrung, bool geradeBewehrung);
 // sqrt(f_ck,cube) c1^1.5 (N).
 double EdgeAlpha(double lf, double c1);
 double EdgeBeta(double dnom, double c1);
-double VRkc0(double k1, double dnom, double hef, double fckCube, double c1, double alpha,
-             double beta);
+double VRkc0(double k1, double dnom, double hef, double fckCube, double c1, double alpha, double beta);
 // psi_s,V = min(1, 0.7 + 0.3 c2 / (1.5 c1)).
 double PsiSV(double c2, double c1);
 // psi_h,V = max(1, (1.5 c1 / h)^0.5).
@@ -39,11 +38,11 @@ double PsiAlphaV(double alphaDeg);
 
 // Interaction of the largest tension and shear utilisations (percent).
 struct InteractionResult {
-  double value = 0;       // the interaction utilisation (percent)
-  double beta = 0;        // exponent formula
-  double beta2 = 0;       // linear formula, 0 when not used
-  double alpha = 0;       // exponent 1.5 or 2.0; 0 when only one direction acts
-  bool both = false;      // both directions act (alpha and steelGoverns are valid)
+  double value = 0;   // the interaction utilisation (percent)
+  double beta = 0;    // exponent formula
+  double beta2 = 0;   // linear formula, 0 when not used
+  double alpha = 0;   // exponent 1.5 or 2.0; 0 when only one direction acts
+  bool both = false;  // both directions act (alpha and steelGoverns are valid)
   bool steelGoverns = false;
 };
 InteractionResult Interaction(double betaN, double betaV, bool steelGoverns);

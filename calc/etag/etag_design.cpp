@@ -31,18 +31,14 @@ double EtagDesign::MaxZugkraft() const { return calc::MaxZugkraft(in_.g, AnzahlK
 
 double EtagDesign::MaxQuerkraft() const { return calc::MaxQuerkraft(in_.g, AnzahlKombinationen()); }
 
-double EtagDesign::ResultierendeQuerkraft(int i) const {
-  return calc::ResultierendeQuerkraft(in_.l.qy, in_.l.qz, i);
-}
+double EtagDesign::ResultierendeQuerkraft(int i) const { return calc::ResultierendeQuerkraft(in_.l.qy, in_.l.qz, i); }
 
 template <typename Routine>
 double EtagDesign::Decisive(Routine&& routine) {
   return calc::Decisive(AnzahlKombinationen(), routine);
 }
 
-double EtagDesign::Gamma(double g, const char* name) const {
-  return PartialFactor(g, in_.m.feuer != 0, name);
-}
+double EtagDesign::Gamma(double g, const char* name) const { return PartialFactor(g, in_.m.feuer != 0, name); }
 
 double EtagDesign::FireValue(double v0, double v30, double v60, double v90, double v120) const {
   const int32_t t = in_.m.feuer;
@@ -76,8 +72,7 @@ void EtagDesign::Berechnung() {
 void EtagDesign::NachweisStahlversagenZug() {
   const EtagProduct& p = in_.p;
   const double gamma = Gamma(p.gammaMs, "gamma_Ms (GammaMs)");
-  StahlversagenZug(out_, FireValue(p.nrks, p.nrksfi30, p.nrksfi60, p.nrksfi90, p.nrksfi120),
-                   gamma);
+  StahlversagenZug(out_, FireValue(p.nrks, p.nrksfi30, p.nrksfi60, p.nrksfi90, p.nrksfi120), gamma);
 }
 
 double EtagDesign::GetNrkp(int32_t t) const {
@@ -88,8 +83,7 @@ double EtagDesign::GetNrkp(int32_t t) const {
   if (t == 120 && p.nrkpfi120 != 0) return p.nrkpfi120;
   const bool thick = in_.g.dicke >= p.mind;
   double base;
-  const bool normal = (in_.l.shortTimeTemperature <= 80 && in_.l.longTimeTemperature <= 50) ||
-                      IsZero(p.nrkp72120);
+  const bool normal = (in_.l.shortTimeTemperature <= 80 && in_.l.longTimeTemperature <= 50) || IsZero(p.nrkp72120);
   if (normal) {
     if (thick) {
       base = (option_ && p.nrkpMaxN > 0) ? p.nrkpMaxN : p.nrkp;
@@ -147,7 +141,6 @@ void EtagDesign::NachweisBetonausbruch() {
   }
 }
 
-
 double EtagDesign::NarrowHef(double cmax) const {
   const EtagProduct& p = in_.p;
   const double hef = p.hef;
@@ -170,10 +163,7 @@ double EtagDesign::BetonausbruchKombination(int i) {
     c = p.ccrn;
     const int32_t t = m.feuer;
     if (t == 30 || t == 60 || t == 90 || t == 120) {
-      const double fire = t == 30 ? p.nrkc0fi30
-                          : t == 60 ? p.nrkc0fi60
-                          : t == 90 ? p.nrkc0fi90
-                                    : p.nrkc0fi120;
+      const double fire = t == 30 ? p.nrkc0fi30 : t == 60 ? p.nrkc0fi60 : t == 90 ? p.nrkc0fi90 : p.nrkc0fi120;
       if (!IsZero(fire)) {
         n0 = fire;
       } else {
@@ -387,9 +377,7 @@ double EtagDesign::SpaltenKombination_W_VIZ(int i, bool option) {
 void EtagDesign::NachweisStahlversagenOhneHebelarm() {
   const EtagProduct& p = in_.p;
   const double gamma = Gamma(p.gammaMsq, "gamma_Ms for shear (Gammamsq)");
-  StahlversagenOhneHebelarm(out_,
-                            FireValue(p.vrks, p.vrksfi30, p.vrksfi60, p.vrksfi90, p.vrksfi120),
-                            gamma);
+  StahlversagenOhneHebelarm(out_, FireValue(p.vrks, p.vrksfi30, p.vrksfi60, p.vrksfi90, p.vrksfi120), gamma);
 }
 
 void EtagDesign::NachweisStahlversagenMitHebelarm() {
@@ -435,9 +423,8 @@ double EtagDesign::PryoutGruppeKombination(int i) {
   const double vrkcp = p.k * nrkc;
   const double gamma = Gamma(p.gammaMcpq, "gamma_Mcp (Gammamcpq)");
   const double vsdg = out_.ergebnis.Get(R::Vsdg);
-  const double beta = std::fabs(vrkcp) <= 1e-6
-                          ? 0.0
-                          : CheckFinite(Utilisation(vsdg, vrkcp, gamma), "pry-out utilisation");
+  const double beta =
+      std::fabs(vrkcp) <= 1e-6 ? 0.0 : CheckFinite(Utilisation(vsdg, vrkcp, gamma), "pry-out utilisation");
   out_.ergebnis.Set(R::Acn0Pryout, a0);
   out_.ergebnis.Set(R::AcnPryout, a);
   out_.ergebnis.Set(R::PsisnPryout, psis);
@@ -492,13 +479,10 @@ double EtagDesign::PryoutEinzelduebelKombination(int i) {
     const double cmin = std::min({an.pos.x - (first.x - g.c[0]), (last.x + g.c[1]) - an.pos.x,
                                   an.pos.y - (last.y - g.c[2]), (first.y + g.c[3]) - an.pos.y});
     const double psis = CheckFinite(PsiSN(cmin, c), "psi_s,N (single-anchor pry-out)");
-    const double nrkc =
-        CheckFinite(nrkc0 * (a / a0) * psis * psire * 1.0, "N_Rk,c (single-anchor pry-out)");
+    const double nrkc = CheckFinite(nrkc0 * (a / a0) * psis * psire * 1.0, "N_Rk,c (single-anchor pry-out)");
     const double vrkcp = p.k * nrkc;
-    const double u = std::fabs(vrkcp) <= 1e-6
-                         ? 0.0
-                         : CheckFinite(Utilisation(v, vrkcp, gamma),
-                                       "single-anchor pry-out utilisation");
+    const double u =
+        std::fabs(vrkcp) <= 1e-6 ? 0.0 : CheckFinite(Utilisation(v, vrkcp, gamma), "single-anchor pry-out utilisation");
     if (u > running) {
       running = u;
       out_.ergebnis.Set(R::AcnPryoutDuebel, a);

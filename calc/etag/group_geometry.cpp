@@ -49,9 +49,7 @@ int32_t CeilToDistance(double v) {
   return static_cast<int32_t>(d);
 }
 
-bool Valid(const GroupData& g, int i) {
-  return !g.anchors.empty() && i >= 0 && i < kMaxCombinations;
-}
+bool Valid(const GroupData& g, int i) { return !g.anchors.empty() && i >= 0 && i < kMaxCombinations; }
 
 // Corners sorted: left <= right, top <= bottom (grid units).
 platform::IntRect Sorted(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -59,24 +57,21 @@ platform::IntRect Sorted(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 platform::IntRect SquareRect(Point2 p, double s) {
-  return Sorted(GridCoord(100.0 * p.x - 50.0 * s), GridCoord(100.0 * p.y + 50.0 * s),
-                GridCoord(100.0 * p.x + 50.0 * s), GridCoord(100.0 * p.y - 50.0 * s));
+  return Sorted(GridCoord(100.0 * p.x - 50.0 * s), GridCoord(100.0 * p.y + 50.0 * s), GridCoord(100.0 * p.x + 50.0 * s),
+                GridCoord(100.0 * p.y - 50.0 * s));
 }
 
 platform::IntRect EdgeRect(const GroupData& g) {
   const Point2 first = g.anchors.front().pos;
   const Point2 last = g.anchors.back().pos;
-  return Sorted(ClampedGridCoord(100.0 * first.x - 100.0 * g.c[0]),
-                ClampedGridCoord(100.0 * first.y + 100.0 * g.c[3]),
-                ClampedGridCoord(100.0 * last.x + 100.0 * g.c[1]),
-                ClampedGridCoord(100.0 * last.y - 100.0 * g.c[2]));
+  return Sorted(ClampedGridCoord(100.0 * first.x - 100.0 * g.c[0]), ClampedGridCoord(100.0 * first.y + 100.0 * g.c[3]),
+                ClampedGridCoord(100.0 * last.x + 100.0 * g.c[1]), ClampedGridCoord(100.0 * last.y - 100.0 * g.c[2]));
 }
 
 // The common part of two sorted rectangles; empty when right <= left or
 // bottom <= top.
 platform::IntRect Clip(const platform::IntRect& a, const platform::IntRect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 bool IsEmpty(const platform::IntRect& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -321,8 +316,7 @@ int32_t GridCoordOutside(double hundredthsOfMm) {
   try {
     return platform::RoundToInt32(hundredthsOfMm, "grid coordinate");
   } catch (const platform::ConversionError&) {
-    throw ECalculationError(
-        "calculation error: an anchor or an edge lies outside the grid of the projected areas");
+    throw ECalculationError("calculation error: an anchor or an edge lies outside the grid of the projected areas");
   }
 }
 
@@ -403,8 +397,7 @@ bool In(int32_t typ, std::initializer_list<int32_t> codes) {
 
 }  // namespace
 
-double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t cR, int32_t cB,
-               int32_t cT) {
+double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t cR, int32_t cB, int32_t cT) {
   if (k < 0 || k > 3) return 0.0;
   const double f = 1.5 * c1;
   double side1, side2;
@@ -420,8 +413,7 @@ double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t 
   double spacing = 0;
   if (k <= 1) {
     const double ey = ext.y;
-    if (In(t, {5, 7, 16, 27, 28, 37, 38, 47, 48, 57, 58, 67, 68, 77, 78, 110, 120, 130, 140, 150,
-               160, 170})) {
+    if (In(t, {5, 7, 16, 27, 28, 37, 38, 47, 48, 57, 58, 67, 68, 77, 78, 110, 120, 130, 140, 150, 160, 170})) {
       spacing = std::min(ey, 6.0 * c1);
     } else if (In(t, {6, 13, 23, 33, 43, 53, 63, 73})) {
       bool allSlotted = true;
@@ -437,11 +429,9 @@ double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t 
   } else {
     const double ex = ext.x;
     const double b1Term = std::min(static_cast<double>(g.b1), 3.0 * c1);
-    if (In(t, {2, 6, 7, 11, 13, 16, 21, 23, 28, 31, 33, 38, 41, 43, 48, 51, 53, 58, 61, 63, 68, 71,
-               73, 78})) {
+    if (In(t, {2, 6, 7, 11, 13, 16, 21, 23, 28, 31, 33, 38, 41, 43, 48, 51, 53, 58, 61, 63, 68, 71, 73, 78})) {
       spacing = std::min(ex, 3.0 * c1);
-    } else if (In(t, {4, 8, 17, 26, 29, 36, 39, 46, 49, 56, 59, 66, 69, 76, 79, 110, 120, 130, 140,
-                      150, 160, 170})) {
+    } else if (In(t, {4, 8, 17, 26, 29, 36, 39, 46, 49, 56, 59, 66, 69, 76, 79, 110, 120, 130, 140, 150, 160, 170})) {
       spacing = std::min(ex, 6.0 * c1);
     } else if (In(t, {111, 121, 131, 141, 151, 161, 171})) {
       spacing = std::min(ex, 9.0 * c1);
@@ -467,11 +457,13 @@ double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t 
 }
 
 NearEdges AnzahlNaheRaender(const GroupData& g, int i, double limit) {
-  return NearEdgesOf(g, i, limit, [](const AnchorLoads& f) { return f.n > 0; }, true);
+  return NearEdgesOf(
+      g, i, limit, [](const AnchorLoads& f) { return f.n > 0; }, true);
 }
 
 NearEdges AnzahlNaheRaenderQuer(const GroupData& g, int i, double limit) {
-  return NearEdgesOf(g, i, limit, [](const AnchorLoads& f) { return f.v > 0; }, false);
+  return NearEdgesOf(
+      g, i, limit, [](const AnchorLoads& f) { return f.v > 0; }, false);
 }
 
 int32_t RandabstandN(const GroupData& g, int i, int k) {
@@ -587,8 +579,7 @@ double PsiecV(const GroupData& g, int i, int k, double c1) {
   double ev = 0;
   if (!(IsZero(act.fy) && IsZero(act.fz))) {
     const Point2 c = SchwerpunktQuerkraftDuebel(g, i, k);
-    ev = std::fabs(act.fz * (c.x - act.px) - act.fy * (c.y - act.py)) /
-         std::sqrt(act.fy * act.fy + act.fz * act.fz);
+    ev = std::fabs(act.fz * (c.x - act.px) - act.fy * (c.y - act.py)) / std::sqrt(act.fy * act.fy + act.fz * act.fz);
   }
   const double psi = 1.0 / (1.0 + 2.0 * ev / (3.0 * c1));
   return CheckFinite(std::min(1.0, psi), "psi_ec,V");
@@ -653,13 +644,12 @@ double MaxAchsAbstand(const GroupData& g, double limit) {
   return best == 0 ? limit : best;
 }
 
-double ReducedEdgeDistance(const GroupData& g, int32_t c, double side1, double side2,
-                           double scrn) {
+double ReducedEdgeDistance(const GroupData& g, int32_t c, double side1, double side2, double scrn) {
   const double cd = c;
   if (!(side1 < 1.5 * cd && side2 < 1.5 * cd && g.dicke < 1.5 * cd)) return cd;
   const double spacing = g.singleAnchor ? 0.0 : MaxAchsAbstand(g, scrn);
-  const double reduced = platform::RoundHalfEven(
-      std::max({std::max(side1, side2) / 1.5, g.dicke / 1.5, spacing / 3.0}));
+  const double reduced =
+      platform::RoundHalfEven(std::max({std::max(side1, side2) / 1.5, g.dicke / 1.5, spacing / 3.0}));
   return std::min(reduced, cd);
 }
 

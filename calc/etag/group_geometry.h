@@ -32,16 +32,16 @@ struct Point2 {
 
 // Forces of one anchor in one load combination (N).
 struct AnchorLoads {
-  double n = 0;    // tension
-  double v = 0;    // resultant shear
-  double vy = 0;   // direct shear share along x
-  double vz = 0;   // direct shear share along y
-  double ty = 0;   // torsion share along x
-  double tz = 0;   // torsion share along y
+  double n = 0;   // tension
+  double v = 0;   // resultant shear
+  double vy = 0;  // direct shear share along x
+  double vz = 0;  // direct shear share along y
+  double ty = 0;  // torsion share along x
+  double tz = 0;  // torsion share along y
 };
 
 struct AnchorData {
-  Point2 pos;                                       // mm
+  Point2 pos;                                     // mm
   std::array<AnchorLoads, kMaxCombinations> f{};  // combinations 0..2
   // Whether the anchor pattern admits the anchor for the edges left, right,
   // bottom, top (the fixed pattern table; loads ignored).
@@ -54,14 +54,14 @@ enum Spacing : int { kB1 = 0, kB4, kB5, kD1, kD4, kD5 };
 struct GroupData {
   // Ordered: the first anchor is the top-left one, the last the bottom-right.
   std::vector<AnchorData> anchors;
-  int32_t typ = 0;                      // geometry type code
-  int32_t b1 = 0, d1 = 0;               // for the edge-area special cases
-  std::array<int32_t, 6> spacings{};    // b1, b4, b5, d1, d4, d5 (mm)
-  std::array<bool, 6> spacingValid{};   // whether the pattern has that spacing
-  bool singleAnchor = false;            // pattern of one anchor
+  int32_t typ = 0;                                               // geometry type code
+  int32_t b1 = 0, d1 = 0;                                        // for the edge-area special cases
+  std::array<int32_t, 6> spacings{};                             // b1, b4, b5, d1, d4, d5 (mm)
+  std::array<bool, 6> spacingValid{};                            // whether the pattern has that spacing
+  bool singleAnchor = false;                                     // pattern of one anchor
   std::array<int32_t, 4> c{kMaxInt, kMaxInt, kMaxInt, kMaxInt};  // c1..c4
-  int32_t dicke = 0;                    // member thickness (mm)
-  uint32_t langloch = 0;                // slotted-hole flags
+  int32_t dicke = 0;                                             // member thickness (mm)
+  uint32_t langloch = 0;                                         // slotted-hole flags
 
   // Anchor n (1-based) has its horizontal slot at bit 2n-2, vertical at 2n-1.
   bool SlotH(int n) const { return ((langloch >> ((2 * n - 2) & 31)) & 1u) != 0; }
@@ -105,8 +105,7 @@ double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s);
 Point2 AusdehnungQuerkraftDuebel(const GroupData& g, int i);
 // Projected edge area A_c,V (cm²) for edge k with the (possibly reduced)
 // edge distance c1 and the distances cL, cR, cB, cT to the four edges.
-double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t cR, int32_t cB,
-               int32_t cT);
+double CalcAcV(const GroupData& g, int i, int k, double c1, int32_t cL, int32_t cR, int32_t cB, int32_t cT);
 
 struct NearEdges {
   int count = 0;
@@ -137,8 +136,8 @@ struct EdgeShear {
 EdgeShear QuerlastZumRand(const GroupData& g, int i, int k);
 
 struct ShearAction {
-  double fy = 0, fz = 0;   // components of the resultant towards the edge
-  double px = 0, py = 0;   // its point of action
+  double fy = 0, fz = 0;  // components of the resultant towards the edge
+  double px = 0, py = 0;  // its point of action
 };
 ShearAction QuerlastAngriffspunkt(const GroupData& g, int i, int k);
 // Mean position of the anchors with resultant shear != 0 admitted for edge k.

@@ -9,8 +9,9 @@
 namespace velta::calc::ids {
 
 #define VELTA_OBJ(cls, name) \
-  inline constexpr ResultId name{design::CommonTypes::cls::id_##name, #name}
-#define VELTA_ERG(name) inline constexpr ResultId name{design::ErgebnisId::name, #name}
+  inline constexpr ResultId name { design::CommonTypes::cls::id_##name, #name }
+#define VELTA_ERG(name) \
+  inline constexpr ResultId name { design::ErgebnisId::name, #name }
 
 // Result item (values by id).
 VELTA_ERG(Interaktion);
@@ -73,14 +74,42 @@ struct EdgeResultIds {
   ResultId vrkc, vrkc0, acv, acv0, psisv, psihv, psiav, psiecv, vsdg;
 };
 inline constexpr EdgeResultIds kEdgeIds[4] = {
-    {{design::ErgebnisId::Vrkc1, "Vrkc1"}, {design::ErgebnisId::Vrkc01, "Vrkc01"}, {design::ErgebnisId::Acv1, "Acv1"}, {design::ErgebnisId::Acv01, "Acv01"}, {design::ErgebnisId::Psisv1, "Psisv1"},
-     {design::ErgebnisId::Psihv1, "Psihv1"}, {design::ErgebnisId::Psiav1, "Psiav1"}, {design::ErgebnisId::Psiecv1, "Psiecv1"}, Vsdg_Betonkantenbruch1},
-    {{design::ErgebnisId::Vrkc2, "Vrkc2"}, {design::ErgebnisId::Vrkc02, "Vrkc02"}, {design::ErgebnisId::Acv2, "Acv2"}, {design::ErgebnisId::Acv02, "Acv02"}, {design::ErgebnisId::Psisv2, "Psisv2"},
-     {design::ErgebnisId::Psihv2, "Psihv2"}, {design::ErgebnisId::Psiav2, "Psiav2"}, {design::ErgebnisId::Psiecv2, "Psiecv2"}, Vsdg_Betonkantenbruch2},
-    {{design::ErgebnisId::Vrkc3, "Vrkc3"}, {design::ErgebnisId::Vrkc03, "Vrkc03"}, {design::ErgebnisId::Acv3, "Acv3"}, {design::ErgebnisId::Acv03, "Acv03"}, {design::ErgebnisId::Psisv3, "Psisv3"},
-     {design::ErgebnisId::Psihv3, "Psihv3"}, {design::ErgebnisId::Psiav3, "Psiav3"}, {design::ErgebnisId::Psiecv3, "Psiecv3"}, Vsdg_Betonkantenbruch3},
-    {{design::ErgebnisId::Vrkc4, "Vrkc4"}, {design::ErgebnisId::Vrkc04, "Vrkc04"}, {design::ErgebnisId::Acv4, "Acv4"}, {design::ErgebnisId::Acv04, "Acv04"}, {design::ErgebnisId::Psisv4, "Psisv4"},
-     {design::ErgebnisId::Psihv4, "Psihv4"}, {design::ErgebnisId::Psiav4, "Psiav4"}, {design::ErgebnisId::Psiecv4, "Psiecv4"}, Vsdg_Betonkantenbruch4},
+    {{design::ErgebnisId::Vrkc1, "Vrkc1"},
+     {design::ErgebnisId::Vrkc01, "Vrkc01"},
+     {design::ErgebnisId::Acv1, "Acv1"},
+     {design::ErgebnisId::Acv01, "Acv01"},
+     {design::ErgebnisId::Psisv1, "Psisv1"},
+     {design::ErgebnisId::Psihv1, "Psihv1"},
+     {design::ErgebnisId::Psiav1, "Psiav1"},
+     {design::ErgebnisId::Psiecv1, "Psiecv1"},
+     Vsdg_Betonkantenbruch1},
+    {{design::ErgebnisId::Vrkc2, "Vrkc2"},
+     {design::ErgebnisId::Vrkc02, "Vrkc02"},
+     {design::ErgebnisId::Acv2, "Acv2"},
+     {design::ErgebnisId::Acv02, "Acv02"},
+     {design::ErgebnisId::Psisv2, "Psisv2"},
+     {design::ErgebnisId::Psihv2, "Psihv2"},
+     {design::ErgebnisId::Psiav2, "Psiav2"},
+     {design::ErgebnisId::Psiecv2, "Psiecv2"},
+     Vsdg_Betonkantenbruch2},
+    {{design::ErgebnisId::Vrkc3, "Vrkc3"},
+     {design::ErgebnisId::Vrkc03, "Vrkc03"},
+     {design::ErgebnisId::Acv3, "Acv3"},
+     {design::ErgebnisId::Acv03, "Acv03"},
+     {design::ErgebnisId::Psisv3, "Psisv3"},
+     {design::ErgebnisId::Psihv3, "Psihv3"},
+     {design::ErgebnisId::Psiav3, "Psiav3"},
+     {design::ErgebnisId::Psiecv3, "Psiecv3"},
+     Vsdg_Betonkantenbruch3},
+    {{design::ErgebnisId::Vrkc4, "Vrkc4"},
+     {design::ErgebnisId::Vrkc04, "Vrkc04"},
+     {design::ErgebnisId::Acv4, "Acv4"},
+     {design::ErgebnisId::Acv04, "Acv04"},
+     {design::ErgebnisId::Psisv4, "Psisv4"},
+     {design::ErgebnisId::Psihv4, "Psihv4"},
+     {design::ErgebnisId::Psiav4, "Psiav4"},
+     {design::ErgebnisId::Psiecv4, "Psiecv4"},
+     Vsdg_Betonkantenbruch4},
 };
 
 // Every verification object.
@@ -186,8 +215,20 @@ VELTA_OBJ(TBetonkantenbruch, GammaMc);
 VELTA_OBJ(TBetonkantenbruch, PsireV);
 // Per edge: the edge's base (left, right, bottom, top) plus these.
 enum EdgeValue : int32_t {
-  c1 = 1, VRkc0 = 2, AcV = 3, AcV0 = 4, PsisV = 5, PsihV = 6, PsiaV = 7, PsiecV = 8,
-  VRkc = 9, VRdc = 10, VSd = 11, BetaV = 12, Alpha = 13, Beta = 14
+  c1 = 1,
+  VRkc0 = 2,
+  AcV = 3,
+  AcV0 = 4,
+  PsisV = 5,
+  PsihV = 6,
+  PsiaV = 7,
+  PsiecV = 8,
+  VRkc = 9,
+  VRdc = 10,
+  VSd = 11,
+  BetaV = 12,
+  Alpha = 13,
+  Beta = 14
 };
 inline constexpr const char* kEdgeNames[4] = {"links", "rechts", "unten", "oben"};
 using K = design::CommonTypes::TBetonkantenbruch;
@@ -196,10 +237,14 @@ inline constexpr ResultId kIsRelevant[4] = {{K::id_IsRelevant_links, "IsRelevant
                                             {K::id_IsRelevant_unten, "IsRelevant_unten"},
                                             {K::id_IsRelevant_oben, "IsRelevant_oben"}};
 inline constexpr const char* kEdgeValueNames[4][15] = {
-    {"", "c1_links", "VRkc0_links", "AcV_links", "AcV0_links", "PsisV_links", "PsihV_links", "PsiaV_links", "PsiecV_links", "VRkc_links", "VRdc_links", "VSd_links", "BetaV_links", "Alpha_links", "Beta_links"},
-    {"", "c1_rechts", "VRkc0_rechts", "AcV_rechts", "AcV0_rechts", "PsisV_rechts", "PsihV_rechts", "PsiaV_rechts", "PsiecV_rechts", "VRkc_rechts", "VRdc_rechts", "VSd_rechts", "BetaV_rechts", "Alpha_rechts", "Beta_rechts"},
-    {"", "c1_unten", "VRkc0_unten", "AcV_unten", "AcV0_unten", "PsisV_unten", "PsihV_unten", "PsiaV_unten", "PsiecV_unten", "VRkc_unten", "VRdc_unten", "VSd_unten", "BetaV_unten", "Alpha_unten", "Beta_unten"},
-    {"", "c1_oben", "VRkc0_oben", "AcV_oben", "AcV0_oben", "PsisV_oben", "PsihV_oben", "PsiaV_oben", "PsiecV_oben", "VRkc_oben", "VRdc_oben", "VSd_oben", "BetaV_oben", "Alpha_oben", "Beta_oben"},
+    {"", "c1_links", "VRkc0_links", "AcV_links", "AcV0_links", "PsisV_links", "PsihV_links", "PsiaV_links",
+     "PsiecV_links", "VRkc_links", "VRdc_links", "VSd_links", "BetaV_links", "Alpha_links", "Beta_links"},
+    {"", "c1_rechts", "VRkc0_rechts", "AcV_rechts", "AcV0_rechts", "PsisV_rechts", "PsihV_rechts", "PsiaV_rechts",
+     "PsiecV_rechts", "VRkc_rechts", "VRdc_rechts", "VSd_rechts", "BetaV_rechts", "Alpha_rechts", "Beta_rechts"},
+    {"", "c1_unten", "VRkc0_unten", "AcV_unten", "AcV0_unten", "PsisV_unten", "PsihV_unten", "PsiaV_unten",
+     "PsiecV_unten", "VRkc_unten", "VRdc_unten", "VSd_unten", "BetaV_unten", "Alpha_unten", "Beta_unten"},
+    {"", "c1_oben", "VRkc0_oben", "AcV_oben", "AcV0_oben", "PsisV_oben", "PsihV_oben", "PsiaV_oben", "PsiecV_oben",
+     "VRkc_oben", "VRdc_oben", "VSd_oben", "BetaV_oben", "Alpha_oben", "Beta_oben"},
 };
 inline constexpr ResultId Of(int edge, EdgeValue v) {
   return ResultId{K::kBase_links + (K::kBase_rechts - K::kBase_links) * edge + static_cast<int32_t>(v),

@@ -144,9 +144,7 @@ class ValueSet {
   // Open addressing over the ids; a slot holds the entry index + 1, 0 = free.
   // The table doubles when it would be more than half full.
   static constexpr size_t kInitialSlots = 64;
-  size_t Slot(int32_t id) const {
-    return static_cast<size_t>((static_cast<uint32_t>(id) * 2654435761u) >> shift_);
-  }
+  size_t Slot(int32_t id) const { return static_cast<size_t>((static_cast<uint32_t>(id) * 2654435761u) >> shift_); }
 
   DoubleEntry* FindEntry(int32_t id) {
     const size_t mask = slots_.size() - 1;

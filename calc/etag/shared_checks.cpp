@@ -47,9 +47,7 @@ double CheckedFactor(double g, const char* name) {
   return g;
 }
 
-double PartialFactor(double g, bool fire, const char* name) {
-  return fire ? 1.0 : CheckedFactor(g, name);
-}
+double PartialFactor(double g, bool fire, const char* name) { return fire ? 1.0 : CheckedFactor(g, name); }
 
 double SteelUtilisation(double action, double rk, double gamma, const char* resistance) {
   if (IsZero(rk)) {
@@ -76,8 +74,7 @@ double GuardedUtilisation(double s, double rk, double gamma, const char* what) {
 double RequirePositive(double v, const char* name) {
   CheckFinite(v, name);
   if (!(v > 0)) {
-    throw ECalculationError(std::string("calculation error: the value ") + name +
-                            " is not positive");
+    throw ECalculationError(std::string("calculation error: the value ") + name + " is not positive");
   }
   return v;
 }
@@ -128,11 +125,9 @@ double StahlversagenMitHebelarm(DesignResults& out, const HebelarmStahl& s) {
         "catalogue data error: the anchor has no bending resistance M0_Rk,s for this design "
         "although it carries shear with a lever arm");
   }
-  const double mrks =
-      std::max((1.0 - out.ergebnis.Get(R::MaxAuslastung_Stahlversagen) * 0.01) * s.mrks0, 0.1);
+  const double mrks = std::max((1.0 - out.ergebnis.Get(R::MaxAuslastung_Stahlversagen) * 0.01) * s.mrks0, 0.1);
   out.ergebnis.Set(R::Mrks_erg, mrks);
-  const double l =
-      s.klemmung ? double(s.e1) : double(s.e1) + s.einspannstelle * s.durchmesser;
+  const double l = s.klemmung ? double(s.e1) : double(s.e1) + s.einspannstelle * s.durchmesser;
   const double vrks = CheckFinite(s.alphaM * mrks / l, "V_Rk,s with lever arm");
   out.ergebnis.Set(R::Vrksh, vrks);
   double beta = 0;
@@ -217,8 +212,8 @@ double SpaltenSchreiben(DesignResults& out, const SpaltWerte& v, double gamma) {
   return beta;
 }
 
-double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i,
-                                   const KantenParameter& k, double vres, double mx) {
+double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i, const KantenParameter& k, double vres,
+                                   double mx) {
   std::array<int32_t, 4> cs{};
   for (int e = 0; e < 4; ++e) cs[e] = RandabstandV(g, i, e);
   const int32_t cL = cs[0], cR = cs[1], cB = cs[2], cT = cs[3];
@@ -259,8 +254,8 @@ double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i
     const double cr = ReducedEdgeDistance(g, c, side1, side2, k.scrn);
     const char* edge = R::kante::kEdgeNames[e];
     if (!(cr > 0)) {
-      throw ECalculationError(std::string("calculation error: the edge distance c1 of the edge \"") +
-                              edge + "\" is 0; concrete edge failure cannot be verified");
+      throw ECalculationError(std::string("calculation error: the edge distance c1 of the edge \"") + edge +
+                              "\" is 0; concrete edge failure cannot be verified");
     }
     const double alpha = EdgeAlpha(k.lf, cr);
     const double beta = EdgeBeta(k.dnom, cr);
@@ -268,8 +263,8 @@ double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i
     out.ergebnis.Set(R::kEdgeIds[e].vsdg, sh.v);
     const double v0 = VRkc0(k1, k.dnom, k.hef, k.fckCube, cr, alpha, beta) * k.v0Factor;
     worst = std::max(worst, BetonkanteAmRand(out, g,
-                                             EdgeAtDistance{i, e, cr, side1, side2, alpha, beta, v0,
-                                                            gamma, k.psire, sL, sR, sB, sT, sh}));
+                                             EdgeAtDistance{i, e, cr, side1, side2, alpha, beta, v0, gamma, k.psire, sL,
+                                                            sR, sB, sT, sh}));
   }
   return worst;
 }
@@ -328,11 +323,10 @@ double InteraktionSchreiben(DesignResults& out) {
   const double st = e.Get(R::MaxAuslastung_Stahlversagen);
   const double stq = e.Get(R::MaxAuslastung_StahlversagenQ);
   const double stqh = e.Get(R::MaxAuslastung_StahlversagenQH);
-  const double betaN = std::max({st, e.Get(R::MaxAuslastung_Herausziehen),
-                                 e.Get(R::MaxAuslastung_Betonausbruch),
+  const double betaN = std::max({st, e.Get(R::MaxAuslastung_Herausziehen), e.Get(R::MaxAuslastung_Betonausbruch),
                                  e.Get(R::MaxAuslastung_Spalten)});
-  const double betaV = std::max({stq, stqh, e.Get(R::MaxAuslastung_BetonausbruchQ),
-                                 e.Get(R::MaxAuslastung_BetonkantenbruchQ)});
+  const double betaV =
+      std::max({stq, stqh, e.Get(R::MaxAuslastung_BetonausbruchQ), e.Get(R::MaxAuslastung_BetonkantenbruchQ)});
   out.ergebnis.Set(R::Betan, betaN);
   out.ergebnis.Set(R::Betav, betaV);
   const bool steel = st == betaN && (stq == betaV || stqh == betaV);

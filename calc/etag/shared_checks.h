@@ -127,7 +127,7 @@ struct HebelarmStahl {
   double einspannstelle = 0;  // else l = e1 + einspannstelle * d
   double durchmesser = 0;     // d (mm)
   double alphaM = 0;
-  double gammaMs = 0;         // gamma_Ms of the catalogue (1.0 is taken with fire)
+  double gammaMs = 0;  // gamma_Ms of the catalogue (1.0 is taken with fire)
   bool fire = false;
   const char* gammaName = "gamma_Ms";
   // Whether a check that is not relevant also clears V_Rk,s and M_Rk,s.
@@ -181,29 +181,29 @@ inline void PryoutSchreiben(ValueSet& o, const PryoutWerte& v) {
 
 // What the concrete edge check of one combination needs besides the group.
 struct KantenParameter {
-  double hef = 0;           // h_ef for V0_Rk,c and the omission test (mm)
-  double lf = 0;            // l_f of the exponent alpha (mm)
-  double dnom = 0;          // d_nom of V0_Rk,c (mm)
-  double d = 0;             // anchor diameter of the omission test (mm)
-  double scrn = 0;          // s_cr,N of the reduced edge distance (mm)
+  double hef = 0;   // h_ef for V0_Rk,c and the omission test (mm)
+  double lf = 0;    // l_f of the exponent alpha (mm)
+  double dnom = 0;  // d_nom of V0_Rk,c (mm)
+  double d = 0;     // anchor diameter of the omission test (mm)
+  double scrn = 0;  // s_cr,N of the reduced edge distance (mm)
   double fckCube = 0;
   bool gerissen = false;
-  double psire = 1.0;       // psi_re,V
+  double psire = 1.0;  // psi_re,V
   // gamma_Mc: 1.0 with fire, else the catalogue value, checked only when an
   // edge is examined, so that a missing factor of an unloaded design is no
   // error.
   double gammaMc = 0;
   bool fire = false;
   const char* gammaName = "gamma_Mc";
-  double v0Factor = 1.0;    // reduction of V0_Rk,c (fire)
-  bool resetBeta = false;   // whether the reset also clears each edge's beta_V
+  double v0Factor = 1.0;   // reduction of V0_Rk,c (fire)
+  bool resetBeta = false;  // whether the reset also clears each edge's beta_V
 };
 // The concrete edge check of combination i over the edges left, right,
 // bottom, top, with the resultant applied shear vres and the torsion moment
 // mx of the combination; answers the largest utilisation of the examined
 // edges.
-double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i,
-                                   const KantenParameter& k, double vres, double mx);
+double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i, const KantenParameter& k, double vres,
+                                   double mx);
 // The same with the resultant shear and the torsion moment of combination i
 // of the loads (both 0 outside the combinations).
 inline double BetonkantenbruchKombination(DesignResults& out, const GroupData& g, int i, const KantenParameter& k,
@@ -233,7 +233,7 @@ struct EdgeAtDistance {
   double gamma = 0;  // partial factor gamma_Mc
   double psire = 0;  // psi_re,V
   int32_t cL = 0, cR = 0, cB = 0, cT = 0;
-  EdgeShear sh;      // shear towards the edge
+  EdgeShear sh;  // shear towards the edge
 };
 
 // V_Rk,c of the edge from the projected areas and the psi factors, written

@@ -38,16 +38,9 @@ geo::TPoint2D Ergebnis(const geo::TPoint2D& p, const char* name) {
 }  // namespace
 
 TAnkerplatte::TAnkerplatte(store::TUniversalList* list)
-    : FBelastung(list),
-      FGeometrie(list),
-      FMaterial(list),
-      FAnschlussprofil(list),
-      FDuebelList(list),
-      FErgebnis(list) {
-  const bool bound = FBelastung.LoadBelastungFromUniList(list) &
-                     FGeometrie.LoadGeometrieFromUniList(list) &
-                     FMaterial.LoadMaterialFromUniList(list) &
-                     FAnschlussprofil.LoadAnschlussprofilFromUniList(list) &
+    : FBelastung(list), FGeometrie(list), FMaterial(list), FAnschlussprofil(list), FDuebelList(list), FErgebnis(list) {
+  const bool bound = FBelastung.LoadBelastungFromUniList(list) & FGeometrie.LoadGeometrieFromUniList(list) &
+                     FMaterial.LoadMaterialFromUniList(list) & FAnschlussprofil.LoadAnschlussprofilFromUniList(list) &
                      FDuebelList.LoadDuebelListFromUniList(list);
   FErgebnis.LoadErgebnisFromUniList(list);
   if (!bound || !FErgebnis.IsBound()) {
@@ -251,8 +244,7 @@ int32_t TAnkerplatte::Berechnung() {
       FErgebnis.SetSchwerpunktZugkraft(
           i, ToDuebelPoint(Ergebnis(SchwerpunktZugkraft(FInput.Anker, f), "tension centroid")));
       FErgebnis.SetSchwerpunktZugduebel(
-          i, ToDuebelPoint(Ergebnis(SchwerpunktZugduebel(FInput.Anker, f),
-                                    "centroid of the anchors in tension")));
+          i, ToDuebelPoint(Ergebnis(SchwerpunktZugduebel(FInput.Anker, f), "centroid of the anchors in tension")));
     } catch (const std::exception& e) {
       Fehler(i, e.what());
       result = 1;
@@ -270,8 +262,8 @@ std::vector<uint8_t> PlatecalcBemessen(const uint8_t* in, size_t in_size) {
   {
     TAnkerplatte platte(&list);
     if (platte.Berechnung() != 0) {
-      throw EPlateCalcError(KombinationName(platte.FehlerKombination(), platte.AnzahlKombinationen()) +
-                            ": " + platte.FehlerText());
+      throw EPlateCalcError(KombinationName(platte.FehlerKombination(), platte.AnzahlKombinationen()) + ": " +
+                            platte.FehlerText());
     }
   }
   std::vector<uint8_t> out;

@@ -49,8 +49,8 @@ PolygonIntegrals Integrate(const std::vector<geo::TPoint3D>& pts) {
 
 // The neutral-axis direction from the moments (and, without a normal force,
 // from the section values), brought into 0 <= angle < 360.
-double AxisDirection(double my, double mz, double n, double y0, double z0, double bx, double by,
-                     double xi, double eta) {
+double AxisDirection(double my, double mz, double n, double y0, double z0, double bx, double by, double xi,
+                     double eta) {
   const bool my0 = IsZero(my, 1e-12);
   const bool mz0 = IsZero(mz, 1e-12);
   if (my0 && mz0) return 0;
@@ -150,9 +150,7 @@ geo::TPoint3D TAP::InPoints(int32_t index) const {
   return FInPoints[static_cast<size_t>(index)];
 }
 
-double TAP::AnchorArea(const TDuebelrec& d) const {
-  return kPi / 4 * d.Durchmesser * d.Durchmesser * FEsEb;
-}
+double TAP::AnchorArea(const TDuebelrec& d) const { return kPi / 4 * d.Durchmesser * d.Durchmesser * FEsEb; }
 
 const TAP::Section& TAP::Uncracked() const {
   if (FUncrackedValid) return FUncracked;
@@ -209,8 +207,7 @@ const TAP::Cracked& TAP::CrackedValues() const {
   if (IsZero(s.A, 1e-12)) {
     s.S = un.S;
   } else {
-    s.S = {(sax + c.InFlaeche * c.InSchwerpunkt.x) / s.A,
-           (say + c.InFlaeche * c.InSchwerpunkt.y) / s.A, 0};
+    s.S = {(sax + c.InFlaeche * c.InSchwerpunkt.x) / s.A, (say + c.InFlaeche * c.InSchwerpunkt.y) / s.A, 0};
   }
   s.Iy = c.InIy - s.A * s.S.y * s.S.y;
   s.Iz = c.InIz - s.A * s.S.x * s.S.x;
@@ -270,8 +267,7 @@ double TAP::z0II() const { return CrackedValues().z0; }
 // the current direction crosses the reference segment from the origin to
 // `end`. The axis is taken 3000 cm long on either side; when it misses the
 // segment, the axis point itself stands in.
-static double AxisCrossing(const geo::TPoint3D& through, double winkel, const geo::TPoint3D& end,
-                           bool want_x) {
+static double AxisCrossing(const geo::TPoint3D& through, double winkel, const geo::TPoint3D& end, bool want_x) {
   const geo::TPoint3D a1 = geo::PolarPointDeg(through, 3000, winkel + 180);
   const geo::TPoint3D a2 = geo::PolarPointDeg(through, 3000, winkel);
   geo::TPoint3D x{};
@@ -354,8 +350,8 @@ void TAP::CalcPoints() {
   // Into the frame of the axis: the axis direction becomes +x, so the
   // compression side lies at y > 0. RotationMatrixZ(sin a, cos a) turns row
   // vectors by -a.
-  const geo::Matrix to_axis = geo::MatrixMultiply(
-      geo::TranslationMatrix({-base.x, -base.y, -base.z}), geo::RotationMatrixZ(sw, cw));
+  const geo::Matrix to_axis =
+      geo::MatrixMultiply(geo::TranslationMatrix({-base.x, -base.y, -base.z}), geo::RotationMatrixZ(sw, cw));
   // The points are classified in the axis frame and kept as they were in the
   // plate frame (the way back through the inverse transform would only add
   // rounding).
@@ -458,18 +454,28 @@ int32_t TAP::iterate(TZustand z) {
       break;
     }
     if (!n_zero) {
-      if (pass > 35) tol = 1000;
-      else if (pass > 30) tol = 100;
-      else if (pass > 25) tol = 10;
-      else if (pass > 20) tol = 1.0;
-      else if (pass > 15) tol = 0.1;
-      else if (pass > 10) tol = 0.01;
+      if (pass > 35)
+        tol = 1000;
+      else if (pass > 30)
+        tol = 100;
+      else if (pass > 25)
+        tol = 10;
+      else if (pass > 20)
+        tol = 1.0;
+      else if (pass > 15)
+        tol = 0.1;
+      else if (pass > 10)
+        tol = 0.01;
       if (pass > 2 && delta < tol) break;
     } else {
-      if (pass > 25) tol = 100;
-      else if (pass > 20) tol = 10;
-      else if (pass > 15) tol = 1.0;
-      else if (pass > 10) tol = 0.1;
+      if (pass > 25)
+        tol = 100;
+      else if (pass > 20)
+        tol = 10;
+      else if (pass > 15)
+        tol = 1.0;
+      else if (pass > 10)
+        tol = 0.1;
       if (delta < tol) break;
     }
   }

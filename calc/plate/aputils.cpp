@@ -23,9 +23,7 @@ geo::TPoint3D To3D(const geo::TPoint2D& p) { return {p.x, p.y, 0}; }
 
 }  // namespace
 
-bool TAPUtils::IsEinzelDuebel(int32_t code) {
-  return IsOneOf(code, {1, 20, 30, 40, 50, 60, 70, 100});
-}
+bool TAPUtils::IsEinzelDuebel(int32_t code) { return IsOneOf(code, {1, 20, 30, 40, 50, 60, 70, 100}); }
 
 bool TAPUtils::IsDreierGruppe(int32_t code) {
   return IsOneOf(code, {4, 26, 36, 46, 56, 66, 76, 5, 27, 37, 47, 57, 67, 77, 14, 15, 24, 25});
@@ -41,44 +39,33 @@ bool TAPUtils::IsEditValueValid(TEingabeTyp value, int32_t code) {
   switch (value) {
     case TEingabeTyp::tb1:
       return IsEight(code) || IsTwelve(code) ||
-             IsOneOf(code, {2,  4,  6,  7,  8,  11, 13, 14, 15, 16, 17, 21, 23, 24, 25,
-                            26, 28, 29, 31, 33, 36, 38, 39, 41, 43, 46, 48, 49, 51, 53,
-                            56, 58, 59, 61, 63, 66, 68, 69, 71, 73, 76, 78, 79});
+             IsOneOf(code, {2,  4,  6,  7,  8,  11, 13, 14, 15, 16, 17, 21, 23, 24, 25, 26, 28, 29, 31, 33, 36, 38,
+                            39, 41, 43, 46, 48, 49, 51, 53, 56, 58, 59, 61, 63, 66, 68, 69, 71, 73, 76, 78, 79});
     case TEingabeTyp::tb4:
       return IsEight(code) || IsTwelve(code) ||
              IsOneOf(code, {4, 8, 17, 26, 29, 36, 39, 46, 49, 56, 59, 66, 69, 76, 79});
     case TEingabeTyp::td1:
       return IsEight(code) || IsTwelve(code) ||
-             IsOneOf(code, {3,  5,  6,  7,  8,  12, 13, 14, 15, 16, 17, 22, 23, 24, 25,
-                            27, 28, 29, 32, 33, 37, 38, 39, 42, 43, 47, 48, 49, 52, 53,
-                            57, 58, 59, 62, 63, 67, 68, 69, 72, 73, 77, 78, 79});
+             IsOneOf(code, {3,  5,  6,  7,  8,  12, 13, 14, 15, 16, 17, 22, 23, 24, 25, 27, 28, 29, 32, 33, 37, 38,
+                            39, 42, 43, 47, 48, 49, 52, 53, 57, 58, 59, 62, 63, 67, 68, 69, 72, 73, 77, 78, 79});
     case TEingabeTyp::td4:
       return IsEight(code) || IsTwelve(code) ||
              IsOneOf(code, {5, 7, 16, 27, 28, 37, 38, 47, 48, 57, 58, 67, 68, 77, 78});
     case TEingabeTyp::tb5:
-    case TEingabeTyp::td5:
-      return IsTwelve(code);
+    case TEingabeTyp::td5: return IsTwelve(code);
   }
   return false;
 }
 
-TRect2D MakeRect2D(double left, double top, double right, double bottom) {
-  return {left, top, right, bottom};
-}
+TRect2D MakeRect2D(double left, double top, double right, double bottom) { return {left, top, right, bottom}; }
 
 geo::TPoint2D Point3DTo2D(const geo::TPoint3D& p) { return {p.x, p.y}; }
 
-bool PointsEqual2D(const geo::TPoint2D& p, const geo::TPoint2D& q) {
-  return p.x == q.x && p.y == q.y;
-}
+bool PointsEqual2D(const geo::TPoint2D& p, const geo::TPoint2D& q) { return p.x == q.x && p.y == q.y; }
 
-geo::TPoint2D VectorSub2D(const geo::TPoint2D& p, const geo::TPoint2D& q) {
-  return {p.x - q.x, p.y - q.y};
-}
+geo::TPoint2D VectorSub2D(const geo::TPoint2D& p, const geo::TPoint2D& q) { return {p.x - q.x, p.y - q.y}; }
 
-geo::TPoint2D MidPoint2D(const geo::TPoint2D& p, const geo::TPoint2D& q) {
-  return {(p.x + q.x) / 2, (p.y + q.y) / 2};
-}
+geo::TPoint2D MidPoint2D(const geo::TPoint2D& p, const geo::TPoint2D& q) { return {(p.x + q.x) / 2, (p.y + q.y) / 2}; }
 
 double Distance2D(const geo::TPoint2D& p, const geo::TPoint2D& q) {
   const double dx = p.x - q.x;
@@ -101,8 +88,7 @@ bool IsPointInRect2D(const geo::TPoint2D& p, const TRect2D& rect) {
   return rect.Left <= p.x && p.x <= rect.Right && rect.Bottom <= p.y && p.y <= rect.Top;
 }
 
-geo::TPoint2D ProjectPointOnLine2D(const geo::TPoint2D& p, const geo::TPoint2D& a,
-                                   const geo::TPoint2D& b) {
+geo::TPoint2D ProjectPointOnLine2D(const geo::TPoint2D& p, const geo::TPoint2D& a, const geo::TPoint2D& b) {
   geo::TPoint3D r = To3D(p);
   geo::ProjectPointOnLine(To3D(p), To3D(a), To3D(b), r);
   return Point3DTo2D(r);

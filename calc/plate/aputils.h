@@ -44,8 +44,7 @@ double VectorAngle2D(const geo::TPoint2D& v);
 bool IsPointInRect2D(const geo::TPoint2D& p, const TRect2D& rect);
 // Foot of the perpendicular from p onto the line a-b (p itself when a and b
 // coincide within 1e-10).
-geo::TPoint2D ProjectPointOnLine2D(const geo::TPoint2D& p, const geo::TPoint2D& a,
-                                   const geo::TPoint2D& b);
+geo::TPoint2D ProjectPointOnLine2D(const geo::TPoint2D& p, const geo::TPoint2D& a, const geo::TPoint2D& b);
 // Crossing of the infinite lines p1-p2 and q1-q2; false for degenerate or
 // parallel lines (s is then left unchanged).
 bool LineIntersection2D(const geo::TPoint2D& p1, const geo::TPoint2D& p2, const geo::TPoint2D& q1,

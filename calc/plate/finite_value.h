@@ -19,7 +19,8 @@ template <typename Error>
 // Returns v, or throws Error naming the value when v is NaN or infinite.
 template <typename Error>
 inline double FiniteValue(double v, std::string_view name) {
-  if (!std::isfinite(v)) [[unlikely]] ThrowNotFinite<Error>(name);
+  if (!std::isfinite(v)) [[unlikely]]
+    ThrowNotFinite<Error>(name);
   return v;
 }
 

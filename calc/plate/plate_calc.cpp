@@ -104,14 +104,13 @@ geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& 
   } else if (InCodes(code, 70, 79, 170, 171)) {
     geo::CirclePointsDiameter(6, pts, B);
   } else {
-    throw EPlateCalcError("the geometry code " + std::to_string(code) +
-                          " has no plate contour");
+    throw EPlateCalcError("the geometry code " + std::to_string(code) + " has no plate contour");
   }
   return pts;
 }
 
-void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& loads,
-                           const ShearSharing& sharing, CombinationResult& out) {
+void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& loads, const ShearSharing& sharing,
+                           CombinationResult& out) {
   // A value that is not a number would compare false everywhere below and
   // could leave an anchor silently unloaded.
   for (double v : {loads.N, loads.Qy, loads.Qz, loads.Mx, loads.My, loads.Mz}) {
@@ -164,8 +163,8 @@ void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& load
   }
 
   // Tension.
-  const bool im_schwerpunkt = static_cast<double>(in.ey) == in.SchwerpunktGerundet.x &&
-                              static_cast<double>(in.ez) == in.SchwerpunktGerundet.y;
+  const bool im_schwerpunkt =
+      static_cast<double>(in.ey) == in.SchwerpunktGerundet.x && static_cast<double>(in.ez) == in.SchwerpunktGerundet.y;
   const bool moments = std::fabs(loads.My) > 1e-12 || std::fabs(loads.Mz) > 1e-12;
   if (moments || (loads.N != 0 && !im_schwerpunkt)) {
     double ey = in.ey, ez = in.ez;
@@ -201,8 +200,8 @@ void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& load
   }
 
   for (const AnchorForces& a : out.anker) {
-    for (double v : {a.Kraft, a.QuerKraft, a.Moment, a.QuerKraft_y, a.QuerKraft_z, a.Torsion_y,
-                     a.Torsion_z, a.Moment_Vy, a.Moment_Vz}) {
+    for (double v : {a.Kraft, a.QuerKraft, a.Moment, a.QuerKraft_y, a.QuerKraft_z, a.Torsion_y, a.Torsion_z,
+                     a.Moment_Vy, a.Moment_Vz}) {
       RequireFinite(v, "an anchor force or moment");
     }
   }
@@ -211,8 +210,7 @@ void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& load
   RequireFinite(out.Druckschwerpunkt.y, "the centroid of the compression zone");
 }
 
-geo::TPoint2D SchwerpunktZugkraft(const std::vector<geo::TPoint2D>& anker,
-                                  const std::vector<double>& kraft) {
+geo::TPoint2D SchwerpunktZugkraft(const std::vector<geo::TPoint2D>& anker, const std::vector<double>& kraft) {
   double sx = 0, sy = 0, sf = 0;
   for (size_t k = 0; k < anker.size(); ++k) {
     sx += anker[k].x * kraft[k];
@@ -223,8 +221,7 @@ geo::TPoint2D SchwerpunktZugkraft(const std::vector<geo::TPoint2D>& anker,
   return {sx / sf, sy / sf};
 }
 
-geo::TPoint2D SchwerpunktZugduebel(const std::vector<geo::TPoint2D>& anker,
-                                   const std::vector<double>& kraft) {
+geo::TPoint2D SchwerpunktZugduebel(const std::vector<geo::TPoint2D>& anker, const std::vector<double>& kraft) {
   double sx = 0, sy = 0;
   int n = 0;
   for (size_t k = 0; k < anker.size(); ++k) {
@@ -303,8 +300,7 @@ struct Outline {
 // from q, on the side of theta + sign * 90. The exact crossing is computed for
 // every n whose distance could lie inside the plate; the others lie clearly
 // outside it and would be passed over by the fan anyway.
-bool EffectiveWidth(const ThicknessInput& in, const geo::TPoint2D& t, const geo::TPoint2D& q,
-                    int fan, double& w) {
+bool EffectiveWidth(const ThicknessInput& in, const geo::TPoint2D& t, const geo::TPoint2D& q, int fan, double& w) {
   const double theta = VectorAngle2D(VectorSub2D(q, t));
   const geo::TPoint2D q2 = PolarPoint2D(q, theta + 90, 100);
   const TRect2D plate = MakeRect2D(-in.b / 2, in.d / 2, in.b / 2, -in.d / 2);
@@ -363,8 +359,8 @@ void Raise(double h, uint8_t k, int32_t& max_h, uint8_t& massgebend) {
 // The two thickness checks on a lever m (mm) over a width w: the bending check
 // with the force f1 and the second check with the force f2 (N). Without a
 // defined width both fall back to 4 mm.
-void CheckLever(const ThicknessInput& in, double f1, double f2, double m, bool defined, double w,
-                const char* what, int32_t& max_h, uint8_t& massgebend) {
+void CheckLever(const ThicknessInput& in, double f1, double f2, double m, bool defined, double w, const char* what,
+                int32_t& max_h, uint8_t& massgebend) {
   const double h1 = defined ? CheckedSqrt(6 * f1 * m / (in.fyk * w / kGamma1), what) : 4.0;
   Raise(h1, 1, max_h, massgebend);
   const double i = f2 * 0.0318 * (m / 1000) * (m / 1000);
@@ -374,8 +370,8 @@ void CheckLever(const ThicknessInput& in, double f1, double f2, double m, bool d
 
 }  // namespace
 
-void BerechneAnkerplattendicke(const ThicknessInput& in, const ThicknessCombination& comb,
-                               double max_querkraft, int32_t& max_h, uint8_t& massgebend) {
+void BerechneAnkerplattendicke(const ThicknessInput& in, const ThicknessCombination& comb, double max_querkraft,
+                               int32_t& max_h, uint8_t& massgebend) {
   const Outline outline(in);
 
   // Compression under the plate.
@@ -430,8 +426,7 @@ void BerechneAnkerplattendicke(const ThicknessInput& in, const ThicknessCombinat
     }
     double w = 0;
     const bool defined = EffectiveWidth(in, l, kk, 89, w);
-    CheckLever(in, comb.N / kGamma2, comb.N / kGamma2, m, defined, w, "the tension-group check",
-               max_h, massgebend);
+    CheckLever(in, comb.N / kGamma2, comb.N / kGamma2, m, defined, w, "the tension-group check", max_h, massgebend);
   }
 
   // Bearing of the largest shear force.

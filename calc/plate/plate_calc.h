@@ -33,19 +33,19 @@ struct CombinationLoads {
 
 // What the plate library reads of one run besides the loads.
 struct PlateRunInput {
-  int32_t Typ = 1;                     // geometry type code
-  double b = 0, d = 0;                 // plate dimensions, mm
+  int32_t Typ = 1;                                         // geometry type code
+  double b = 0, d = 0;                                     // plate dimensions, mm
   int32_t c1 = 10000, c2 = 10000, c3 = 10000, c4 = 10000;  // edge distances, 10000 = none
-  int32_t ey = 0, ez = 0;              // load point, mm
-  geo::TPoint2D SchwerpunktGerundet;   // anchor centroid rounded to whole mm
-  double Durchmesser = 0;              // anchor diameter, mm
-  double Einspannstelle = 0;           // clamping point below the surface, multiple of d
-  int32_t e1 = 0;                      // stand-off of the shear load, mm
-  double alphaM = 1;                   // degree of restraint
-  bool Klemmung = false;               // plate clamped: no lever arm
-  double EsdurchEb = 7;                // Es / Eb
-  bool LastAufGruppe = true;           // shear acts on the group
-  std::vector<geo::TPoint2D> Anker;    // anchor positions, mm, in anchor order
+  int32_t ey = 0, ez = 0;                                  // load point, mm
+  geo::TPoint2D SchwerpunktGerundet;                       // anchor centroid rounded to whole mm
+  double Durchmesser = 0;                                  // anchor diameter, mm
+  double Einspannstelle = 0;                               // clamping point below the surface, multiple of d
+  int32_t e1 = 0;                                          // stand-off of the shear load, mm
+  double alphaM = 1;                                       // degree of restraint
+  bool Klemmung = false;                                   // plate clamped: no lever arm
+  double EsdurchEb = 7;                                    // Es / Eb
+  bool LastAufGruppe = true;                               // shear acts on the group
+  std::vector<geo::TPoint2D> Anker;                        // anchor positions, mm, in anchor order
 };
 
 // Which anchors take the direct shear of one combination, and among how many
@@ -64,8 +64,8 @@ struct AnchorForces {
 
 struct CombinationResult {
   std::vector<AnchorForces> anker;
-  double DRes = 0;                  // compression resultant, N, <= 0
-  geo::TPoint3D Druckschwerpunkt;   // centroid of the compression zone, cm
+  double DRes = 0;                 // compression resultant, N, <= 0
+  geo::TPoint3D Druckschwerpunkt;  // centroid of the compression zone, cm
 };
 
 // Mean position of the anchors; (0, 0) without anchors.
@@ -82,37 +82,35 @@ geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& 
 
 // All values of one combination. Throws EPlateCalcError (or another
 // exception) when the combination cannot be computed.
-void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& loads,
-                           const ShearSharing& sharing, CombinationResult& out);
+void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& loads, const ShearSharing& sharing,
+                           CombinationResult& out);
 
 // Centroid of the tension forces, (0, 0) when their sum is within 1e-8 of 0.
-geo::TPoint2D SchwerpunktZugkraft(const std::vector<geo::TPoint2D>& anker,
-                                  const std::vector<double>& kraft);
+geo::TPoint2D SchwerpunktZugkraft(const std::vector<geo::TPoint2D>& anker, const std::vector<double>& kraft);
 // Mean position of the anchors with a tension force; (0, 0) when there is none.
-geo::TPoint2D SchwerpunktZugduebel(const std::vector<geo::TPoint2D>& anker,
-                                   const std::vector<double>& kraft);
+geo::TPoint2D SchwerpunktZugduebel(const std::vector<geo::TPoint2D>& anker, const std::vector<double>& kraft);
 
 // The thickness checks of one combination.
 struct ThicknessInput {
-  double b = 0, d = 0;        // plate, mm
-  double fyk = 0;             // yield strength of the plate steel, N/mm²
-  double Durchmesser = 0;     // anchor diameter, mm
+  double b = 0, d = 0;     // plate, mm
+  double fyk = 0;          // yield strength of the plate steel, N/mm²
+  double Durchmesser = 0;  // anchor diameter, mm
   // Profile outline on the load point, mm.
   double Left = 0, Top = 0, Right = 0, Bottom = 0;
   std::vector<geo::TPoint2D> Anker;  // mm
 };
 struct ThicknessCombination {
-  std::vector<double> Kraft;          // tension per anchor, N
-  geo::TPoint3D Druckschwerpunkt;     // cm
-  double DRes = 0;                    // N, <= 0
-  double N = 0;                       // normal force of the combination, N
+  std::vector<double> Kraft;       // tension per anchor, N
+  geo::TPoint3D Druckschwerpunkt;  // cm
+  double DRes = 0;                 // N, <= 0
+  double N = 0;                    // normal force of the combination, N
 };
 // Raises max_h (whole mm) and sets massgebend (1 bending, 2 second check,
 // 3 shear bearing) for every check that needs more. max_querkraft is the
 // largest resultant shear of any anchor in any combination. Throws
 // EPlateCalcError for a square root of a negative value or a result that is
 // not a finite number.
-void BerechneAnkerplattendicke(const ThicknessInput& in, const ThicknessCombination& comb,
-                               double max_querkraft, int32_t& max_h, uint8_t& massgebend);
+void BerechneAnkerplattendicke(const ThicknessInput& in, const ThicknessCombination& comb, double max_querkraft,
+                               int32_t& max_h, uint8_t& massgebend);
 
 }  // namespace velta::calc

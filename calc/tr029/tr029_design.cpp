@@ -29,9 +29,7 @@ constexpr int kKombinationen = kMaxCombinations;
 Tr029Design::Tr029Design(const Tr029Input& in, DesignResults& out)
     : in_(in), out_(out), hef_(in.hef), splitting_(in.p.splitting) {}
 
-double Tr029Design::ResultierendeQuerkraft(int i) const {
-  return calc::ResultierendeQuerkraft(in_.l.qy, in_.l.qz, i);
-}
+double Tr029Design::ResultierendeQuerkraft(int i) const { return calc::ResultierendeQuerkraft(in_.l.qy, in_.l.qz, i); }
 
 template <typename Routine>
 double Tr029Design::Decisive(Routine routine) {
@@ -71,11 +69,10 @@ Tr029Outcome Tr029Design::Berechnung() {
     // anchor's range, the member thickness and the edge limits.
     o.fixed = true;
     if (in_.hef < in_.p.hef || in_.hef > limit) {
-      throw ECalculationError(
-          "calculation error: the fixed embedment depth h_ef = " + std::to_string(in_.hef) +
-          " mm lies outside the permitted range from " + std::to_string(in_.p.hef) + " mm to " +
-          std::to_string(limit) +
-          " mm (the anchor's depths, the member thickness and the edge distances)");
+      throw ECalculationError("calculation error: the fixed embedment depth h_ef = " + std::to_string(in_.hef) +
+                              " mm lies outside the permitted range from " + std::to_string(in_.p.hef) + " mm to " +
+                              std::to_string(limit) +
+                              " mm (the anchor's depths, the member thickness and the edge distances)");
     }
     AlleNachweise(in_.hef);
     o.hef = o.hefmax = in_.hef;
@@ -98,8 +95,8 @@ Tr029Outcome Tr029Design::Berechnung() {
 
 void Tr029Design::AlleNachweise(int32_t hef) {
   if (hef <= 0) {
-    throw ECalculationError("calculation error: the embedment depth h_ef = " +
-                            std::to_string(hef) + " mm is not positive");
+    throw ECalculationError("calculation error: the embedment depth h_ef = " + std::to_string(hef) +
+                            " mm is not positive");
   }
   hef_ = hef;
   out_.ergebnis.Set(R::MaxAuslastung, 0.0);
@@ -116,9 +113,7 @@ void Tr029Design::AlleNachweise(int32_t hef) {
 
 // ---------------------------------------------------------------- tension
 
-void Tr029Design::NachweisStahlversagenZug() {
-  StahlversagenZug(out_, in_.p.nrks, Gamma(in_.p.gammaMs, "gamma_Ms"));
-}
+void Tr029Design::NachweisStahlversagenZug() { StahlversagenZug(out_, in_.p.nrks, Gamma(in_.p.gammaMs, "gamma_Ms")); }
 
 Point2 Tr029Design::CommonStart(int i) { return ZugStart(out_, in_.g, i); }
 
@@ -138,8 +133,7 @@ Tr029Design::Reduced Tr029Design::ReduceForNearEdges(int i, double scr) const {
 }
 
 double Tr029Design::GammaMc() const {
-  return in_.m.flooded ? Gamma(in_.p.gammaMcWasser, "gamma_Mc (flooded drill hole)")
-                        : Gamma(in_.p.gammaMc, "gamma_Mc");
+  return in_.m.flooded ? Gamma(in_.p.gammaMcWasser, "gamma_Mc (flooded drill hole)") : Gamma(in_.p.gammaMc, "gamma_Mc");
 }
 
 void Tr029Design::NachweisHerausziehenUndBetonausbruch() {
@@ -172,11 +166,9 @@ double Tr029Design::HerausziehenUndBetonausbruchKombination(int i) {
   const double psis = CheckFinite(PsiSN(cmin, red.ccr), "psi_s,Np");
   out_.ergebnis.Set(R::Psisnp, psis);
   const double psig0 = CheckFinite(
-      PsiGNp0(static_cast<int32_t>(in_.g.anchors.size()), d, tau, psic, m.gerissen, hef, m.fckCube),
-      "psi0_g,Np");
+      PsiGNp0(static_cast<int32_t>(in_.g.anchors.size()), d, tau, psic, m.gerissen, hef, m.fckCube), "psi0_g,Np");
   out_.ergebnis.Set(R::Psignp0, psig0);
-  const double psig =
-      CheckFinite(PsiGNp(psig0, MittlererAchsabstand(in_.g), red.scr), "psi_g,Np");
+  const double psig = CheckFinite(PsiGNp(psig0, MittlererAchsabstand(in_.g), red.scr), "psi_g,Np");
   out_.ergebnis.Set(R::Psignp, psig);
   const double psiec = CheckFinite(PsiEcN(e.x, e.y, red.scr), "psi_ec,Np");
   out_.ergebnis.Set(R::Psiecnp, psiec);
@@ -190,8 +182,8 @@ double Tr029Design::HerausziehenUndBetonausbruchKombination(int i) {
   out_.ergebnis.Set(R::NrkpPryout, n0 * (apnPryout / a0) * factors);
   psisnpOfBond_ = psis;
 
-  const double gamma = m.flooded ? Gamma(p.gammaMpWasser, "gamma_Mp (flooded drill hole)")
-                                  : Gamma(p.gammaMp, "gamma_Mp");
+  const double gamma =
+      m.flooded ? Gamma(p.gammaMpWasser, "gamma_Mp (flooded drill hole)") : Gamma(p.gammaMp, "gamma_Mp");
   const double nsdg = out_.ergebnis.Get(R::Nsdg);
   const double beta = GuardedUtilisation(nsdg, nrkp, gamma, "combined pull-out and concrete cone");
   ValueSet& o = out_.herausziehenUndBetonausbruch;
@@ -252,8 +244,8 @@ void Tr029Design::NachweisSpalten() {
   const double cMinMember = std::min({g.c[0], g.c[1], g.c[2], g.c[3]});
   split_ = splitting_.Evaluate(hef_, in_.p.durchmesser, g.dicke, cMinMember);
   hMin_ = MindestBauteildicke(in_.p.durchmesser, in_.p.bohrernenndurchmesser, hef_);
-  const bool relevant = (1.2 * split_.ccrsp > cMinMember || g.dicke < 2 * int64_t{hMin_}) &&
-                        !(in_.m.bewehrungRBO3 && in_.m.gerissen);
+  const bool relevant =
+      (1.2 * split_.ccrsp > cMinMember || g.dicke < 2 * int64_t{hMin_}) && !(in_.m.bewehrungRBO3 && in_.m.gerissen);
   out_.spalten.SetBool(R::IsRelevant, relevant);
   if (!relevant) {
     out_.ergebnis.Set(R::MaxAuslastung_Spalten, 0.0);
@@ -285,8 +277,8 @@ double Tr029Design::SpaltenKombination(int i) {
   v.psiec = CheckFinite(PsiEcN(e.x, e.y, s), "psi_ec,sp");
   v.psih = CheckFinite(PsiHspTr029(in_.g.dicke, hMin_, hef), "psi_h,sp");
   v.nrksp = CheckFinite(v.n0 * (v.a / v.a0) * v.psis * v.psire * v.psiec * v.psih, "N_Rk,sp");
-  const double gamma = m.flooded ? Gamma(in_.p.gammaMspWasser, "gamma_Msp (flooded drill hole)")
-                                  : Gamma(in_.p.gammaMsp, "gamma_Msp");
+  const double gamma =
+      m.flooded ? Gamma(in_.p.gammaMspWasser, "gamma_Msp (flooded drill hole)") : Gamma(in_.p.gammaMsp, "gamma_Msp");
   return SpaltenSchreiben(out_, v, gamma);
 }
 
@@ -322,10 +314,9 @@ void Tr029Design::NachweisPryoutGruppe() {
   out_.ergebnis.Set(R::MaxAuslastung_BetonausbruchQDuebel, 0.0);
   const ValueSet& g = out_.pryoutG;
   ValueSet& d = out_.pryoutD;
-  for (const ResultId id : {R::pryout::NRkc0, R::pryout::AcN, R::pryout::AcN0, R::pryout::PsisN,
-                            R::pryout::PsireN, R::pryout::PsiecN, R::pryout::NRkc,
-                            R::pryout::VRkcp, R::pryout::k, R::pryout::GammaMcp,
-                            R::pryout::VRdcp, R::pryout::VSd}) {
+  for (const ResultId id :
+       {R::pryout::NRkc0, R::pryout::AcN, R::pryout::AcN0, R::pryout::PsisN, R::pryout::PsireN, R::pryout::PsiecN,
+        R::pryout::NRkc, R::pryout::VRkcp, R::pryout::k, R::pryout::GammaMcp, R::pryout::VRdcp, R::pryout::VSd}) {
     d.Set(id, g.Get(id));
   }
   d.Set(R::pryout::BetaV, 0.0);
@@ -347,8 +338,7 @@ double Tr029Design::PryoutGruppeKombination(int i) {
     // scaled as if it stood alone.
     e.SetBool(R::NachweisPryoutEinzelduebel, true);
     v = e.Get(R::Vsdh);
-    nScaled = cone ? n * e.Get(R::Acn0) / e.Get(R::AcnPryout)
-                   : n * e.Get(R::Apn0) / e.Get(R::ApnPryout);
+    nScaled = cone ? n * e.Get(R::Acn0) / e.Get(R::AcnPryout) : n * e.Get(R::Apn0) / e.Get(R::ApnPryout);
     CheckFinite(nScaled, "single-anchor share of the pry-out resistance");
   } else {
     e.SetBool(R::NachweisPryoutEinzelduebel, false);

@@ -20,14 +20,12 @@ double Column(const BondStrengthRow& r, bool cracked, bool flooded) {
 }
 
 std::string TemperatureText(int32_t shortTerm, int32_t longTerm) {
-  return std::to_string(shortTerm) + " °C short-term / " + std::to_string(longTerm) +
-         " °C long-term";
+  return std::to_string(shortTerm) + " °C short-term / " + std::to_string(longTerm) + " °C long-term";
 }
 
 }  // namespace
 
-double GetTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm, bool cracked,
-                bool flooded) {
+double GetTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm, bool cracked, bool flooded) {
   for (size_t r = 0; r < kTemperatureRanges.size(); ++r) {
     if (shortTerm > kTemperatureRanges[r].shortTerm || longTerm > kTemperatureRanges[r].longTerm) {
       continue;
@@ -38,15 +36,14 @@ double GetTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longT
   return 0.0;
 }
 
-double RequireTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm,
-                    bool cracked, bool flooded) {
+double RequireTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm, bool cracked, bool flooded) {
   const double v = GetTauRk(table, shortTerm, longTerm, cracked, flooded);
   if (!(v > 0) || !std::isfinite(v)) {
-    throw ECatalogueDataError(
-        std::string("catalogue data error: the bond strength tau_Rk,") + (cracked ? "cr" : "ucr") +
-        " of the anchor for " + (cracked ? "cracked" : "uncracked") + " concrete and a " +
-        (flooded ? "flooded" : "dry") + " drill hole is 0 for the member temperatures " +
-        TemperatureText(shortTerm, longTerm) + "; the anchor cannot be designed for them");
+    throw ECatalogueDataError(std::string("catalogue data error: the bond strength tau_Rk,") +
+                              (cracked ? "cr" : "ucr") + " of the anchor for " + (cracked ? "cracked" : "uncracked") +
+                              " concrete and a " + (flooded ? "flooded" : "dry") +
+                              " drill hole is 0 for the member temperatures " + TemperatureText(shortTerm, longTerm) +
+                              "; the anchor cannot be designed for them");
   }
   return v;
 }
@@ -59,8 +56,7 @@ double NRkp0(double d, double hef, double tauRk, double psiC) {
   return std::numbers::pi / 1000.0 * d * hef * tauRk * psiC;
 }
 
-double PsiGNp0(int32_t anchors, double d, double tauRk, double psiC, bool cracked, double hef,
-               double fckCube) {
+double PsiGNp0(int32_t anchors, double d, double tauRk, double psiC, bool cracked, double hef, double fckCube) {
   const double k = cracked ? 2.3 : 3.2;
   const double rn = std::sqrt(static_cast<double>(anchors));
   const double v = rn - (rn - 1.0) * std::pow(d * tauRk * psiC / (k * std::sqrt(hef * fckCube)), 1.5);
@@ -108,12 +104,11 @@ namespace {
 
 [[noreturn]] void FormulaError(const std::u16string& formula, const char* name, const char* what) {
   throw ECatalogueDataError(std::string("catalogue data error: the formula ") + name + " (" + what +
-                            ") of the anchor, \"" + platform::Utf16ToUtf8(formula) +
-                            "\", cannot be evaluated");
+                            ") of the anchor, \"" + platform::Utf16ToUtf8(formula) + "\", cannot be evaluated");
 }
 
-double Wert(const store::TCompiledFormula& f, std::span<const double> values,
-                const std::u16string& formula, const char* name, const char* what) {
+double Wert(const store::TCompiledFormula& f, std::span<const double> values, const std::u16string& formula,
+            const char* name, const char* what) {
   const store::TCompiledFormula::Result r = f.Evaluate(values);
   const double v = static_cast<double>(r.value);
   if (r.failed || !std::isfinite(v)) FormulaError(formula, name, what);
@@ -130,8 +125,7 @@ SplittingEvaluator::SplittingEvaluator(const SplittingFormulas& f)
       ccrspH2_(f.ccrspH2, std::span(kNames, 3)),
       scrsp_(f.scrsp, std::span(kNames, 4)) {}
 
-SplittingDistances SplittingEvaluator::Evaluate(double hef, double d, double h,
-                                                double cMinMember) const {
+SplittingDistances SplittingEvaluator::Evaluate(double hef, double d, double h, double cMinMember) const {
   const SplittingFormulas& f = *formulas_;
   const bool first = hef + 5.0 * std::pow(cMinMember, 0.75) > h;
   SplittingDistances out;
@@ -143,8 +137,7 @@ SplittingDistances SplittingEvaluator::Evaluate(double hef, double d, double h,
   return out;
 }
 
-SplittingDistances SpaltKennwerteTR029(const SplittingFormulas& f, double hef, double d, double h,
-                                       double cMinMember) {
+SplittingDistances SpaltKennwerteTR029(const SplittingFormulas& f, double hef, double d, double h, double cMinMember) {
   return SplittingEvaluator(f).Evaluate(hef, d, h, cMinMember);
 }
 
@@ -160,8 +153,7 @@ int32_t MaxVerankerungstiefe(const DepthLimitInput& in, const GroupData& g) {
     if (t < static_cast<double>(m)) m = static_cast<int64_t>(std::max(t, -2147483648.0));
   }
   if (in.annexC && in.shearOrTorsionLoad &&
-      (TAPUtils::IsDreierGruppe(g.typ) || TAPUtils::IsSechserGruppe(g.typ) ||
-       TAPUtils::IsAchterGruppe(g.typ))) {
+      (TAPUtils::IsDreierGruppe(g.typ) || TAPUtils::IsSechserGruppe(g.typ) || TAPUtils::IsAchterGruppe(g.typ))) {
     for (int i = 0; i < kMaxCombinations; ++i) {
       for (int k = 0; k < 4; ++k) {
         const int32_t c = RandabstandV(g, i, k);

@@ -33,12 +33,10 @@ using BondStrengthTable = std::array<BondStrengthRow, kTemperatureRanges.size()>
 
 // The bond strength of the first range that covers both temperatures and
 // has a value above 0 for the concrete and hole condition; 0 when none has.
-double GetTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm, bool cracked,
-                bool flooded);
+double GetTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm, bool cracked, bool flooded);
 // The same, but a bond strength of 0 raises ECatalogueDataError naming the
 // temperatures and the condition.
-double RequireTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm,
-                    bool cracked, bool flooded);
+double RequireTauRk(const BondStrengthTable& table, int32_t shortTerm, int32_t longTerm, bool cracked, bool flooded);
 
 // s_cr,Np = min(20 d (tau_Rk,ucr / 7.5)^0.5, 3 h_ef).
 double ScrNp(double d, double tauRkUcr, double hef);
@@ -46,8 +44,7 @@ double ScrNp(double d, double tauRkUcr, double hef);
 double NRkp0(double d, double hef, double tauRk, double psiC);
 // psi_g,Np^0 = sqrt(n) - (sqrt(n) - 1) (d tau_Rk psi_c / (k sqrt(h_ef f_ck,cube)))^1.5,
 // at least 1, with k = 2.3 in cracked and 3.2 in uncracked concrete.
-double PsiGNp0(int32_t anchors, double d, double tauRk, double psiC, bool cracked, double hef,
-               double fckCube);
+double PsiGNp0(int32_t anchors, double d, double tauRk, double psiC, bool cracked, double hef, double fckCube);
 // psi_g,Np = psi_g,Np^0 - (s / s_cr,Np)^0.5 (psi_g,Np^0 - 1), at least 1.
 double PsiGNp(double psiGNp0, double s, double scrNp);
 
@@ -79,8 +76,7 @@ struct SplittingDistances {
 // formula of c_cr,sp when h_ef + 5 c_min^0.75 > h, else the second. A formula
 // that does not parse or cannot be evaluated raises ECatalogueDataError that
 // names it.
-SplittingDistances SpaltKennwerteTR029(const SplittingFormulas& f, double hef, double d, double h,
-                                       double cMinMember);
+SplittingDistances SpaltKennwerteTR029(const SplittingFormulas& f, double hef, double d, double h, double cMinMember);
 
 // The splitting formulas prepared once per design run, evaluated at every
 // step of the depth search with the same results and errors as

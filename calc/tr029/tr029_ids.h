@@ -9,7 +9,8 @@
 
 namespace velta::calc::ids {
 
-#define VELTA_TR029_ERG(name) inline constexpr ResultId name{design::ErgebnisId::name, #name}
+#define VELTA_TR029_ERG(name) \
+  inline constexpr ResultId name { design::ErgebnisId::name, #name }
 
 // Result item.
 VELTA_TR029_ERG(Psignp);
@@ -30,7 +31,7 @@ VELTA_TR029_ERG(Psisnp);
 
 namespace hub {  // combined pull-out and concrete cone
 #define VELTA_TR029_HUB(name) \
-  inline constexpr ResultId name{design::CommonTypes::THerausziehenUndBetonausbruch::id_##name, #name}
+  inline constexpr ResultId name { design::CommonTypes::THerausziehenUndBetonausbruch::id_##name, #name }
 VELTA_TR029_HUB(d);
 VELTA_TR029_HUB(hef);
 VELTA_TR029_HUB(TauRk);

@@ -77,103 +77,144 @@ struct Field {
 };
 
 const std::map<std::string, int32_t>& EnumValues() {
-  static const std::map<std::string, int32_t> m = {
-      {"mtNone", CommonTypes::mtNone}, {"mtVerzinkt_46", CommonTypes::mtVerzinkt_46},
-      {"mtVerzinkt_48", CommonTypes::mtVerzinkt_48}, {"mtVerzinkt_56", CommonTypes::mtVerzinkt_56},
-      {"mtVerzinkt_58", CommonTypes::mtVerzinkt_58}, {"mtVerzinkt_88", CommonTypes::mtVerzinkt_88},
-      {"mtA4_50", CommonTypes::mtA4_50}, {"mtA4_70", CommonTypes::mtA4_70}, {"mtA4_80", CommonTypes::mtA4_80},
-      {"mtHCR_50", CommonTypes::mtHCR_50}, {"mtHCR_70", CommonTypes::mtHCR_70},
-      {"mtBSt500S", CommonTypes::mtBSt500S},
-      {"mokNone", mokNone}, {"mokVerzinkt", mokVerzinkt}, {"mokA4", mokA4}, {"mokHCR", mokHCR},
-      {"bvETAG001CA", bvETAG001CA}, {"bvTR029", bvTR029},
-      {"dtNone", dtNone}, {"dtSpreizKraft", dtSpreizKraft}, {"dtSpreizWeg", dtSpreizWeg},
-      {"dtVerbund", dtVerbund}, {"dtHinterschnitt", dtHinterschnitt},
-      {"pgNone", pgNone}, {"pgMetallduebel", pgMetallduebel}, {"pgChemischeBefestigung", pgChemischeBefestigung},
-      {"pgBohrer_Trennscheibe_Bit", pgBohrer_Trennscheibe_Bit}};
+  static const std::map<std::string, int32_t> m = {{"mtNone", CommonTypes::mtNone},
+                                                   {"mtVerzinkt_46", CommonTypes::mtVerzinkt_46},
+                                                   {"mtVerzinkt_48", CommonTypes::mtVerzinkt_48},
+                                                   {"mtVerzinkt_56", CommonTypes::mtVerzinkt_56},
+                                                   {"mtVerzinkt_58", CommonTypes::mtVerzinkt_58},
+                                                   {"mtVerzinkt_88", CommonTypes::mtVerzinkt_88},
+                                                   {"mtA4_50", CommonTypes::mtA4_50},
+                                                   {"mtA4_70", CommonTypes::mtA4_70},
+                                                   {"mtA4_80", CommonTypes::mtA4_80},
+                                                   {"mtHCR_50", CommonTypes::mtHCR_50},
+                                                   {"mtHCR_70", CommonTypes::mtHCR_70},
+                                                   {"mtBSt500S", CommonTypes::mtBSt500S},
+                                                   {"mokNone", mokNone},
+                                                   {"mokVerzinkt", mokVerzinkt},
+                                                   {"mokA4", mokA4},
+                                                   {"mokHCR", mokHCR},
+                                                   {"bvETAG001CA", bvETAG001CA},
+                                                   {"bvTR029", bvTR029},
+                                                   {"dtNone", dtNone},
+                                                   {"dtSpreizKraft", dtSpreizKraft},
+                                                   {"dtSpreizWeg", dtSpreizWeg},
+                                                   {"dtVerbund", dtVerbund},
+                                                   {"dtHinterschnitt", dtHinterschnitt},
+                                                   {"pgNone", pgNone},
+                                                   {"pgMetallduebel", pgMetallduebel},
+                                                   {"pgChemischeBefestigung", pgChemischeBefestigung},
+                                                   {"pgBohrer_Trennscheibe_Bit", pgBohrer_Trennscheibe_Bit}};
   return m;
 }
 
 const std::map<std::string, Field>& DuebelFelder() {
   using namespace DuebelId;
   static const std::map<std::string, Field> m = {
-      {"KurzBezeichnung", {KurzBezeichnung, Kind::Text}}, {"Material", {Material, Kind::Enum}},
-      {"d", {d, Kind::Double}}, {"Bemessungsverfahren", {Bemessungsverfahren, Kind::Enum}},
-      {"Bilddateiname", {Bilddateiname, Kind::Text}}, {"Typ", {Typ, Kind::Enum}},
-      {"Zulassung", {Zulassung, Kind::Text}}, {"Zulassungsdatei", {Zulassungsdatei, Kind::Multilang}},
+      {"KurzBezeichnung", {KurzBezeichnung, Kind::Text}},
+      {"Material", {Material, Kind::Enum}},
+      {"d", {d, Kind::Double}},
+      {"Bemessungsverfahren", {Bemessungsverfahren, Kind::Enum}},
+      {"Bilddateiname", {Bilddateiname, Kind::Text}},
+      {"Typ", {Typ, Kind::Enum}},
+      {"Zulassung", {Zulassung, Kind::Text}},
+      {"Zulassungsdatei", {Zulassungsdatei, Kind::Multilang}},
       {"TechnischeDaten", {TechnischeDaten, Kind::Multilang}},
       {"Sicherheitsbestimmungen", {Sicherheitsbestimmungen, Kind::Multilang}},
       {"MaterialOhneKlasse", {MaterialOhneKlasse, Kind::Enum}},
       {"Konformitaetszertifikat", {Konformitaetszertifikat, Kind::Multilang}},
-      {"FuerGerissen", {FuerGerissen, Kind::Boolean}}, {"FuerWassergefuellt", {FuerWassergefuellt, Kind::Boolean}},
+      {"FuerGerissen", {FuerGerissen, Kind::Boolean}},
+      {"FuerWassergefuellt", {FuerWassergefuellt, Kind::Boolean}},
       {"FuerTemperatur40_24", {FuerTemperatur40_24, Kind::Boolean}},
       {"FuerTemperatur60_43", {FuerTemperatur60_43, Kind::Boolean}},
       {"FuerTemperatur72_43", {FuerTemperatur72_43, Kind::Boolean}},
-      {"FuerTemperatur80_50", {FuerTemperatur80_50, Kind::Boolean}}, {"FuerFeuer", {FuerFeuer, Kind::Boolean}},
+      {"FuerTemperatur80_50", {FuerTemperatur80_50, Kind::Boolean}},
+      {"FuerFeuer", {FuerFeuer, Kind::Boolean}},
       {"FuerTemperatur120_72", {FuerTemperatur120_72, Kind::Boolean}},
-      {"hef", {hef, Kind::Double}}, {"hef_max", {hef_max, Kind::Double}}, {"hmin", {hmin, Kind::Double}},
-      {"hmin_Formel", {hmin_Formel, Kind::Text}}, {"smin", {smin, Kind::Double}}, {"cmin", {cmin, Kind::Double}},
-      {"do_", {do_, Kind::Double}}, {"df", {df, Kind::Double}},
-      {"cmin_fuer_smin", {cmin_fuer_smin, Kind::Double}}, {"smin_fuer_cmin", {smin_fuer_cmin, Kind::Double}},
-      {"NRks", {NRks, Kind::Double}}, {"NRkp_cr", {NRkp_cr, Kind::Double}}, {"NRkp_ucr", {NRkp_ucr, Kind::Double}},
-      {"VRks", {VRks, Kind::Double}}, {"MRks0", {MRks0, Kind::Double}},
-      {"scrN_Formel", {scrN_Formel, Kind::Text}}, {"ccrN_Formel", {ccrN_Formel, Kind::Text}},
-      {"ccrsp_Formel", {ccrsp_Formel, Kind::Text}}, {"ccrsp_hGG_Formel", {ccrsp_hGG_Formel, Kind::Text}},
-      {"scrsp_Formel", {scrsp_Formel, Kind::Text}}, {"lf", {lf, Kind::Double}}, {"dnom", {dnom, Kind::Double}},
-      {"GammaMsN", {GammaMsN, Kind::Double}}, {"GammaMp", {GammaMp, Kind::Double}},
-      {"GammaMp_Wasser", {GammaMp_Wasser, Kind::Double}}, {"GammaMsV", {GammaMsV, Kind::Double}},
-      {"GammaMsV_Hebelarm", {GammaMsV_Hebelarm, Kind::Double}}, {"GammaMcp", {GammaMcp, Kind::Double}},
-      {"k", {k, Kind::Double}}, {"Psi_c_25_30", {Psi_c_25_30, Kind::Double}},
-      {"Psi_c_30_37", {Psi_c_30_37, Kind::Double}}, {"Psi_c_35_45", {Psi_c_35_45, Kind::Double}},
-      {"Psi_c_40_50", {Psi_c_40_50, Kind::Double}}, {"Psi_c_45_55", {Psi_c_45_55, Kind::Double}},
+      {"hef", {hef, Kind::Double}},
+      {"hef_max", {hef_max, Kind::Double}},
+      {"hmin", {hmin, Kind::Double}},
+      {"hmin_Formel", {hmin_Formel, Kind::Text}},
+      {"smin", {smin, Kind::Double}},
+      {"cmin", {cmin, Kind::Double}},
+      {"do_", {do_, Kind::Double}},
+      {"df", {df, Kind::Double}},
+      {"cmin_fuer_smin", {cmin_fuer_smin, Kind::Double}},
+      {"smin_fuer_cmin", {smin_fuer_cmin, Kind::Double}},
+      {"NRks", {NRks, Kind::Double}},
+      {"NRkp_cr", {NRkp_cr, Kind::Double}},
+      {"NRkp_ucr", {NRkp_ucr, Kind::Double}},
+      {"VRks", {VRks, Kind::Double}},
+      {"MRks0", {MRks0, Kind::Double}},
+      {"scrN_Formel", {scrN_Formel, Kind::Text}},
+      {"ccrN_Formel", {ccrN_Formel, Kind::Text}},
+      {"ccrsp_Formel", {ccrsp_Formel, Kind::Text}},
+      {"ccrsp_hGG_Formel", {ccrsp_hGG_Formel, Kind::Text}},
+      {"scrsp_Formel", {scrsp_Formel, Kind::Text}},
+      {"lf", {lf, Kind::Double}},
+      {"dnom", {dnom, Kind::Double}},
+      {"GammaMsN", {GammaMsN, Kind::Double}},
+      {"GammaMp", {GammaMp, Kind::Double}},
+      {"GammaMp_Wasser", {GammaMp_Wasser, Kind::Double}},
+      {"GammaMsV", {GammaMsV, Kind::Double}},
+      {"GammaMsV_Hebelarm", {GammaMsV_Hebelarm, Kind::Double}},
+      {"GammaMcp", {GammaMcp, Kind::Double}},
+      {"k", {k, Kind::Double}},
+      {"Psi_c_25_30", {Psi_c_25_30, Kind::Double}},
+      {"Psi_c_30_37", {Psi_c_30_37, Kind::Double}},
+      {"Psi_c_35_45", {Psi_c_35_45, Kind::Double}},
+      {"Psi_c_40_50", {Psi_c_40_50, Kind::Double}},
+      {"Psi_c_45_55", {Psi_c_45_55, Kind::Double}},
       {"Psi_c_50_60", {Psi_c_50_60, Kind::Double}}};
   return m;
 }
 
 const std::map<std::string, Field>& ItemFelder() {
-  static const std::map<std::string, Field> m = {
-      {"Bezeichnung", {DBItemId::Bezeichnung, Kind::Multilang}}, {"Info", {DBItemId::Info, Kind::Text}},
-      {"ProduktGruppe", {DBItemId::ProduktGruppe, Kind::Enum}}};
+  static const std::map<std::string, Field> m = {{"Bezeichnung", {DBItemId::Bezeichnung, Kind::Multilang}},
+                                                 {"Info", {DBItemId::Info, Kind::Text}},
+                                                 {"ProduktGruppe", {DBItemId::ProduktGruppe, Kind::Enum}}};
   return m;
 }
 
 const std::map<std::string, Field>& ProduktFelder() {
   using namespace ProduktId;
-  static const std::map<std::string, Field> m = {
-      {"Bestellnummer", {Bestellnummer, Kind::Text}}, {"Laenge", {Laenge, Kind::Integer}},
-      {"h0", {h0, Kind::Integer}}, {"tfix", {tfix, Kind::Integer}}, {"hef", {hef, Kind::Integer}},
-      {"VE_Stueck", {VE_Stueck, Kind::Integer}}, {"VE_Sammelkarton", {VE_Sammelkarton, Kind::Integer}},
-      {"VE_Palette", {VE_Palette, Kind::Integer}}, {"KartuschenGroesse", {KartuschenGroesse, Kind::Integer}},
-      {"Bilddateiname", {Bilddateiname, Kind::Text}}, {"Katalog", {Katalog, Kind::Multilang}}};
+  static const std::map<std::string, Field> m = {{"Bestellnummer", {Bestellnummer, Kind::Text}},
+                                                 {"Laenge", {Laenge, Kind::Integer}},
+                                                 {"h0", {h0, Kind::Integer}},
+                                                 {"tfix", {tfix, Kind::Integer}},
+                                                 {"hef", {hef, Kind::Integer}},
+                                                 {"VE_Stueck", {VE_Stueck, Kind::Integer}},
+                                                 {"VE_Sammelkarton", {VE_Sammelkarton, Kind::Integer}},
+                                                 {"VE_Palette", {VE_Palette, Kind::Integer}},
+                                                 {"KartuschenGroesse", {KartuschenGroesse, Kind::Integer}},
+                                                 {"Bilddateiname", {Bilddateiname, Kind::Text}},
+                                                 {"Katalog", {Katalog, Kind::Multilang}}};
   return m;
 }
 
 const std::map<std::string, Field>& ZubehoerFelder() {
   using namespace ZubehoerId;
-  static const std::map<std::string, Field> m = {
-      {"Bestellnummer", {Bestellnummer, Kind::Text}}, {"VE_Stueck", {VE_Stueck, Kind::Integer}},
-      {"VE_Sammelkarton", {VE_Sammelkarton, Kind::Integer}}, {"VE_Palette", {VE_Palette, Kind::Integer}},
-      {"Bilddateiname", {Bilddateiname, Kind::Text}}, {"Aktiv", {Aktiv, Kind::Boolean}},
-      {"Durchmesser", {Durchmesser, Kind::Integer}}, {"Laenge", {Laenge, Kind::Integer}},
-      {"tfix", {tfix, Kind::Integer}}, {"hef", {hef, Kind::Integer}},
-      {"UeberstandsLaenge", {UeberstandsLaenge, Kind::Integer}}, {"Material", {Material, Kind::Enum}}};
+  static const std::map<std::string, Field> m = {{"Bestellnummer", {Bestellnummer, Kind::Text}},
+                                                 {"VE_Stueck", {VE_Stueck, Kind::Integer}},
+                                                 {"VE_Sammelkarton", {VE_Sammelkarton, Kind::Integer}},
+                                                 {"VE_Palette", {VE_Palette, Kind::Integer}},
+                                                 {"Bilddateiname", {Bilddateiname, Kind::Text}},
+                                                 {"Aktiv", {Aktiv, Kind::Boolean}},
+                                                 {"Durchmesser", {Durchmesser, Kind::Integer}},
+                                                 {"Laenge", {Laenge, Kind::Integer}},
+                                                 {"tfix", {tfix, Kind::Integer}},
+                                                 {"hef", {hef, Kind::Integer}},
+                                                 {"UeberstandsLaenge", {UeberstandsLaenge, Kind::Integer}},
+                                                 {"Material", {Material, Kind::Enum}}};
   return m;
 }
 
 void SetValue(TKatalogRecord& r, const std::string& name, const Field& f, const json& v) {
   try {
     switch (f.kind) {
-      case Kind::Double:
-        r.SetDouble(f.id, v.get<double>());
-        break;
-      case Kind::Integer:
-        r.SetInteger(f.id, v.get<int32_t>());
-        break;
-      case Kind::Boolean:
-        r.SetBoolean(f.id, v.get<bool>());
-        break;
-      case Kind::Text:
-        r.SetString(f.id, U16(v.get<std::string>()));
-        break;
+      case Kind::Double: r.SetDouble(f.id, v.get<double>()); break;
+      case Kind::Integer: r.SetInteger(f.id, v.get<int32_t>()); break;
+      case Kind::Boolean: r.SetBoolean(f.id, v.get<bool>()); break;
+      case Kind::Text: r.SetString(f.id, U16(v.get<std::string>())); break;
       case Kind::Multilang: {
         const auto parts = v.get<std::vector<std::string>>();
         if (parts.size() != 4) Fail(name + ": a multilingual text has four parts");
@@ -278,8 +319,8 @@ void AddStangen(Katalog& k, const json& rods) {
     Apply(z, r, {&ItemFelder(), &ZubehoerFelder()}, {"key"});
     const std::string groesse = "M" + std::to_string(z.Durchmesser()) + "x" + std::to_string(z.Laenge());
     z.SetItemName(U16("SAMPLE AS " + groesse));
-    z.SetString(ZubehoerId::Bestellnummer, U16("S-AS-" + std::to_string(z.Durchmesser()) + "-" +
-                                               std::to_string(z.Laenge())));
+    z.SetString(ZubehoerId::Bestellnummer,
+                U16("S-AS-" + std::to_string(z.Durchmesser()) + "-" + std::to_string(z.Laenge())));
     z.SetBezeichnung({U16("SAMPLE Ankerstange " + groesse), U16("SAMPLE anchor rod " + groesse),
                       U16("SAMPLE анкерен прът " + groesse), U16("SAMPLE ankerstang " + groesse)});
     NoteBild(k, z, ZubehoerId::Bilddateiname);

@@ -5,8 +5,8 @@
 
 #include "design/model/display_texts.h"
 #include "design/model/input_checks.h"
-#include "design/params/param_list_store.h"
 #include "design/model/result_mapping.h"
+#include "design/params/param_list_store.h"
 
 namespace velta::design {
 
@@ -215,7 +215,9 @@ DesignSnapshot TFormBackendMain::Snapshot() const {
 
 // ---- transfer --------------------------------------------------------------------------------
 
-void TFormBackendMain::BerechneAnkerplattenPunkte() { FAnkerplattenPunkte = design::BerechneAnkerplattenPunkte(Eingabe()); }
+void TFormBackendMain::BerechneAnkerplattenPunkte() {
+  FAnkerplattenPunkte = design::BerechneAnkerplattenPunkte(Eingabe());
+}
 
 void TFormBackendMain::AbstaendeNachDLL() { design::AbstaendeNachDLL(Eingabe(), *FDLL_Geometrie, *FDLL_DuebelList); }
 
@@ -301,8 +303,8 @@ void TFormBackendMain::BerechneFuellmenge() {
   const TDuebel d = Duebel();
   const TProdukt p = Produkt();
   if (!d || !p) return;
-  BerechneMoertelmenge(FDLL_DuebelList->Count(), d.Material() == CommonTypes::mtBSt500S, FErgebnis.Kartusche,
-                       d.d(), d.do_(), FErgebnis.hef, FErgebnis.hef, p.KartuschenGroesse());
+  BerechneMoertelmenge(FDLL_DuebelList->Count(), d.Material() == CommonTypes::mtBSt500S, FErgebnis.Kartusche, d.d(),
+                       d.do_(), FErgebnis.hef, FErgebnis.hef, p.KartuschenGroesse());
 }
 
 // ---- project ---------------------------------------------------------------------------------
@@ -356,15 +358,15 @@ void TFormBackendMain::SetAnkerstange(const TZubehoerteil& v) {
 }
 
 // The common steps of a value setter: compare, flag, store, carry, recalc.
-#define VELTA_SETTER(Typ, Name, Lies, Schreib, Transfer, Recalc) \
+#define VELTA_SETTER(Typ, Name, Lies, Schreib, Transfer, Recalc)  \
   Typ TFormBackendMain::Name() const { return Eingabe().Lies(); } \
-  void TFormBackendMain::Set##Name(Typ v) {                        \
-    TEingabe e = Eingabe();                                         \
-    if (Gleich(v, static_cast<Typ>(e.Lies()))) return;             \
-    ProtokolliereAenderung();                                       \
-    e.Schreib(v);                                                   \
-    Transfer;                                                    \
-    if (Recalc) Neubemessung(true);                              \
+  void TFormBackendMain::Set##Name(Typ v) {                       \
+    TEingabe e = Eingabe();                                       \
+    if (Gleich(v, static_cast<Typ>(e.Lies()))) return;            \
+    ProtokolliereAenderung();                                     \
+    e.Schreib(v);                                                 \
+    Transfer;                                                     \
+    if (Recalc) Neubemessung(true);                               \
   }
 
 #define GEO (*FDLL_Geometrie)
@@ -382,12 +384,11 @@ VELTA_SETTER(TFestigkeitsklasse, Festigkeitsklasse, Festigkeitsklasse, SetFestig
 VELTA_SETTER(bool, Gerissen, Gerissen, SetGerissen, (MA.SetGerissen(e.Gerissen()), DuebelNachDLL()), true)
 VELTA_SETTER(bool, BewehrungVorhanden, BewehrungVorhanden, SetBewehrungVorhanden,
              MA.SetBewehrungRBO3vorh(e.BewehrungVorhanden()), true)
-VELTA_SETTER(bool, Wassergefuellt, Wassergefuellt, SetWassergefuellt, MA.SetFloodedBoreHole(e.Wassergefuellt()),
-             true)
+VELTA_SETTER(bool, Wassergefuellt, Wassergefuellt, SetWassergefuellt, MA.SetFloodedBoreHole(e.Wassergefuellt()), true)
 VELTA_SETTER(bool, Dicht, Dicht, SetDicht, MA.SetDicht(e.Dicht()), true)
 VELTA_SETTER(TBewehrung, Bewehrung, Bewehrung, SetBewehrung, BewehrungNachDLL(e, MA), true)
-VELTA_SETTER(TTemperaturBereich, TemperaturBereich, TemperaturBereich, SetTemperaturBereich,
-             TemperaturNachDLL(e, BEL), true)
+VELTA_SETTER(TTemperaturBereich, TemperaturBereich, TemperaturBereich, SetTemperaturBereich, TemperaturNachDLL(e, BEL),
+             true)
 VELTA_SETTER(double, FeuerDauer, FeuerDauer, SetFeuerDauer, MA.SetFeuer(R(e.FeuerDauer(), "FeuerDauer")), true)
 VELTA_SETTER(TDuebelGruppe, DuebelGruppe, DuebelGruppenTyp, SetDuebelGruppenTyp,
              (GEO.SetTyp(GeometrieTyp(e)), GEO.SetLanglochValue(TLangLoecher{}), AbstaendeNachDLL()), true)
@@ -421,9 +422,8 @@ VELTA_SETTER(bool, FesteVerankerungstiefe, Festes_hef, SetFestes_hef, DuebelNach
 VELTA_SETTER(double, Verankerungstiefe, hef, Sethef, DuebelNachDLL(), true)
 VELTA_SETTER(TLastArt, LastArt, LastArt, SetLastArt,
              (BEL.SetBemessungswerte(e.LastArt() == laBemessung),
-              e.LastArt() == laBemessung
-                  ? BemessungslastenNachDLL(e, BEL)
-                  : (LastenNachDLLLoeschen(BEL), CharakteristischeLastenNachDLL(e, BEL))),
+              e.LastArt() == laBemessung ? BemessungslastenNachDLL(e, BEL)
+                                         : (LastenNachDLLLoeschen(BEL), CharakteristischeLastenNachDLL(e, BEL))),
              true)
 VELTA_SETTER(double, gamma_g, gamma_g, Setgamma_g,
              (CharakteristischeLastenNachDLL(e, BEL), BemessungslastenNachDLL(e, BEL)), true)
@@ -434,7 +434,7 @@ VELTA_SETTER(bool, Abstandsmontage, Abstandsmontage, SetAbstandsmontage,
 VELTA_SETTER(bool, AnkerplatteAmDuebel, AnkerplatteAmDuebel, SetAnkerplatteAmDuebel, (void)0, true)
 VELTA_SETTER(bool, DurchgangslochOkay, DurchgangslochOkay, SetDurchgangslochOkay,
              DL.SetDurchgangslochOk((Duebel() && Duebel().Bemessungsverfahren() == bvTR029) ? true
-                                                                                          : e.DurchgangslochOkay()),
+                                                                                            : e.DurchgangslochOkay()),
              true)
 VELTA_SETTER(double, MontageAbstand, e1, Sete1,
              (DL.Sete1(R(e.e1(), "e1")), e.SetProduktGUID(Guid{}), AktualisiereProdukte()), true)
@@ -447,8 +447,7 @@ VELTA_SETTER(double, ProfilBreite, ProfilBreite, SetProfilBreite, AP.Setbp(e.Pro
 VELTA_SETTER(double, ProfilDicke, ProfilDicke, SetProfilDicke, (void)0, false)
 VELTA_SETTER(double, ProfilPositionX, ProfilPositionX, SetProfilPositionX, ProfilPositionNachDLL(e, GEO), true)
 VELTA_SETTER(double, ProfilPositionY, ProfilPositionY, SetProfilPositionY, ProfilPositionNachDLL(e, GEO), true)
-VELTA_SETTER(double, ProfilWinkel, ProfilWinkel, SetProfilWinkel, AP.SetEinbaurichtung(e.ProfilWinkel() == 0),
-             true)
+VELTA_SETTER(double, ProfilWinkel, ProfilWinkel, SetProfilWinkel, AP.SetEinbaurichtung(e.ProfilWinkel() == 0), true)
 
 // Loads: design values (d) carry one value; characteristic values (g, q) and
 // the partial factors also change the design value the record derives.
@@ -473,8 +472,8 @@ void TFormBackendMain::SetLast(char art, int k, double v) {
   Neubemessung(true);
 }
 
-#define VELTA_LAST(Name, art, k)                                                  \
-  double TFormBackendMain::Name() const { return GetLast(art, k); }               \
+#define VELTA_LAST(Name, art, k)                                    \
+  double TFormBackendMain::Name() const { return GetLast(art, k); } \
   void TFormBackendMain::Set##Name(double v) { SetLast(art, k, v); }
 VELTA_LAST(LastN_d, 'd', 0)
 VELTA_LAST(LastVx_d, 'd', 1)

@@ -27,9 +27,9 @@
 #include "design/model/eingabe.h"
 #include "design/model/ergebnis.h"
 #include "design/model/input_transfer.h"
+#include "design/model/project_file.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
-#include "design/model/project_file.h"
 #include "geometry/types.h"
 #include "objectstore/universal_list.h"
 
@@ -55,8 +55,8 @@ class TFormBackendMain : public DesignSnapshotSource {
   // the backend changes (neither the choice, the list, the result, the error
   // list nor the input record). Nothing when the input check of the
   // candidate fails (`fehler` then holds why).
-  std::optional<TErgebnis> Bemessen(const TDuebel& aDuebel, const TProdukt& aProdukt,
-                                    const TZubehoerteil& aAnkerstange, TFehlerListe& fehler);
+  std::optional<TErgebnis> Bemessen(const TDuebel& aDuebel, const TProdukt& aProdukt, const TZubehoerteil& aAnkerstange,
+                                    TFehlerListe& fehler);
 
   void SetBestesProdukt(const std::vector<TProdukt>& aProduktListe);
   void SetBesteAnkerstange(const std::vector<TZubehoerteil>& aAnkerstangenListe);

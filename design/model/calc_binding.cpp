@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 ECalcLibraryError::ECalcLibraryError(fs::path file, std::string message)
     : platform::LibraryError(std::move(file), message), message_(std::move(message)) {}
 
-fs::path BibliothekenFolder() {
-  return platform::folders::Shared(platform::SharedFolder::Bibliotheken);
-}
+fs::path BibliothekenFolder() { return platform::folders::Shared(platform::SharedFolder::Bibliotheken); }
 
 namespace {
 
@@ -62,8 +60,7 @@ std::vector<uint8_t> CallBemessen(const platform::Library& library, const std::v
 
   Output output;
   std::array<char, 2048> err{};
-  const int32_t status =
-      bemessen(input.data(), input.size(), &CollectOutput, &output, err.data(), err.size());
+  const int32_t status = bemessen(input.data(), input.size(), &CollectOutput, &output, err.data(), err.size());
   err.back() = '\0';
   if (status != 0) {
     std::string message(err.data());
@@ -89,8 +86,7 @@ void ReadOutput(const fs::path& file, const std::vector<uint8_t>& bytes, store::
     throw ECalcLibraryError(file, std::string("the returned parameter list cannot be read: ") + e.what());
   }
   if (code != 0) {
-    throw ECalcLibraryError(
-        file, "the returned parameter list cannot be read (code " + std::to_string(code) + ")");
+    throw ECalcLibraryError(file, "the returned parameter list cannot be read (code " + std::to_string(code) + ")");
   }
 }
 

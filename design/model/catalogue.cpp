@@ -3,8 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 #include "objectstore/parser.h"
@@ -26,8 +26,7 @@ class TrennerMuster {
     // Compiled for plain 16-bit code units (not UTF mode): the separator is
     // three single units, and a stored text that is not valid UTF-16 (a lone
     // surrogate from a damaged file) is matched safely as it stands.
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED, 0, &error,
-                          &offset, nullptr);
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPattern), PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
     if (code_ == nullptr) throw std::logic_error("the text separator pattern does not compile");
   }
   ~TrennerMuster() { pcre2_code_free(code_); }
@@ -92,8 +91,7 @@ std::u16string AllgemeineZahl(double v, char16_t dezimaltrenner) {
 
 // ---- formulas -------------------------------------------------------------------------------
 
-double GetFormelWert(std::u16string_view formel, std::span<const std::u16string> namen,
-                     std::span<const double> werte) {
+double GetFormelWert(std::u16string_view formel, std::span<const std::u16string> namen, std::span<const double> werte) {
   store::TMathParser parser;
   parser.SetParseString(formel);
   for (size_t i = 0; i < namen.size() && i < werte.size(); ++i) {
@@ -105,12 +103,8 @@ double GetFormelWert(std::u16string_view formel, std::span<const std::u16string>
 
 // ---- anchor type ----------------------------------------------------------------------------
 
-TMaterial TDuebel::Material() const {
-  return GetEnum<TMaterial>(DuebelId::Material, CommonTypes::mtBSt500S);
-}
-TVerfahren TDuebel::Bemessungsverfahren() const {
-  return GetEnum<TVerfahren>(DuebelId::Bemessungsverfahren, bvTR029);
-}
+TMaterial TDuebel::Material() const { return GetEnum<TMaterial>(DuebelId::Material, CommonTypes::mtBSt500S); }
+TVerfahren TDuebel::Bemessungsverfahren() const { return GetEnum<TVerfahren>(DuebelId::Bemessungsverfahren, bvTR029); }
 TDuebelTyp TDuebel::Typ() const { return GetEnum<TDuebelTyp>(DuebelId::Typ, dtHinterschnitt); }
 TMaterialOhneKlasse TDuebel::MaterialOhneKlasse() const {
   return GetEnum<TMaterialOhneKlasse>(DuebelId::MaterialOhneKlasse, mokHCR);
@@ -154,9 +148,7 @@ TProduktGruppe TDBItem::ProduktGruppe() const {
   return GetEnum<TProduktGruppe>(DBItemId::ProduktGruppe, pgBohrer_Trennscheibe_Bit);
 }
 
-TMaterial TZubehoerteil::Material() const {
-  return GetEnum<TMaterial>(ZubehoerId::Material, CommonTypes::mtBSt500S);
-}
+TMaterial TZubehoerteil::Material() const { return GetEnum<TMaterial>(ZubehoerId::Material, CommonTypes::mtBSt500S); }
 
 // ---- lists ----------------------------------------------------------------------------------
 

@@ -22,13 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "design/model/record_view.h"
 #include "design/params/common_types.h"
 #include "design/services/guid.h"
 #include "design/services/language_types.h"
-#include "design/model/record_view.h"
-#include "platform/number_format.h"
 #include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
+#include "platform/number_format.h"
 
 namespace velta::design {
 
@@ -57,42 +57,37 @@ std::u16string AllgemeineZahl(double v, char16_t dezimaltrenner);
 
 // Property ids of the anchor type.
 namespace DuebelId {
-inline constexpr int32_t GUID = 0, KurzBezeichnung = 1, Material = 2, d = 3, Bemessungsverfahren = 4,
-                         Bilddateiname = 5, Typ = 6, Zulassung = 7, Zulassungsdatei = 8,
-                         TechnischeDaten = 11, Sicherheitsbestimmungen = 12, MaterialOhneKlasse = 13,
-                         Konformitaetszertifikat = 14;
+inline constexpr int32_t GUID = 0, KurzBezeichnung = 1, Material = 2, d = 3, Bemessungsverfahren = 4, Bilddateiname = 5,
+                         Typ = 6, Zulassung = 7, Zulassungsdatei = 8, TechnischeDaten = 11,
+                         Sicherheitsbestimmungen = 12, MaterialOhneKlasse = 13, Konformitaetszertifikat = 14;
 inline constexpr int32_t FuerGerissen = 100, FuerWassergefuellt = 101, FuerTemperatur40_24 = 102,
                          FuerTemperatur60_43 = 103, FuerTemperatur72_43 = 104, FuerTemperatur80_50 = 105,
                          FuerFeuer = 106, FuerTemperatur120_72 = 107;
-inline constexpr int32_t hef = 200, hef_max = 201, hmin = 202, hmin_Formel = 203, smin = 204, cmin = 205,
-                         do_ = 206, df = 207, cmin_fuer_smin = 208, smin_fuer_cmin = 209;
+inline constexpr int32_t hef = 200, hef_max = 201, hmin = 202, hmin_Formel = 203, smin = 204, cmin = 205, do_ = 206,
+                         df = 207, cmin_fuer_smin = 208, smin_fuer_cmin = 209;
 inline constexpr int32_t NRks = 300, NRkp_cr = 301, NRkp_ucr = 302;
 // Bond strengths by temperature range (40/24, 60/43, 72/43, 80/50).
-inline constexpr int32_t TauRk_ucr_40_24 = 303, TauRk_ucr_60_43 = 304, TauRk_ucr_72_43 = 305,
-                         TauRk_ucr_80_50 = 306, TauRk_cr_40_24 = 307, TauRk_cr_60_43 = 308,
-                         TauRk_cr_72_43 = 309, TauRk_cr_80_50 = 310, TauRk_ucr_40_24_Wasser = 311,
-                         TauRk_ucr_60_43_Wasser = 312, TauRk_ucr_72_43_Wasser = 313,
-                         TauRk_ucr_80_50_Wasser = 314, TauRk_cr_40_24_Wasser = 315,
-                         TauRk_cr_60_43_Wasser = 316, TauRk_cr_72_43_Wasser = 317,
-                         TauRk_cr_80_50_Wasser = 318;
+inline constexpr int32_t TauRk_ucr_40_24 = 303, TauRk_ucr_60_43 = 304, TauRk_ucr_72_43 = 305, TauRk_ucr_80_50 = 306,
+                         TauRk_cr_40_24 = 307, TauRk_cr_60_43 = 308, TauRk_cr_72_43 = 309, TauRk_cr_80_50 = 310,
+                         TauRk_ucr_40_24_Wasser = 311, TauRk_ucr_60_43_Wasser = 312, TauRk_ucr_72_43_Wasser = 313,
+                         TauRk_ucr_80_50_Wasser = 314, TauRk_cr_40_24_Wasser = 315, TauRk_cr_60_43_Wasser = 316,
+                         TauRk_cr_72_43_Wasser = 317, TauRk_cr_80_50_Wasser = 318;
 inline constexpr int32_t VRks = 319, MRks0 = 320;
 // Fire values: 30, 60, 90, 120 minutes from each base.
-inline constexpr int32_t NRks_fi30 = 321, NRkp_fi30 = 325, NRkc_fi30 = 329, VRks_fi30 = 333,
-                         MRks0_fi30 = 337;
+inline constexpr int32_t NRks_fi30 = 321, NRkp_fi30 = 325, NRkc_fi30 = 329, VRks_fi30 = 333, MRks0_fi30 = 337;
 inline constexpr int32_t TauRk_ucr_120_72 = 341, TauRk_cr_120_72 = 342, TauRk_ucr_120_72_Wasser = 343,
                          TauRk_cr_120_72_Wasser = 344;
 inline constexpr int32_t scrN_Formel = 400, ccrN_Formel = 401, ccrsp_Formel = 402, ccrsp_hGG_Formel = 403,
                          scrsp_Formel = 404, lf = 405, dnom = 406;
-inline constexpr int32_t GammaMsN = 500, GammaMp = 501, GammaMp_Wasser = 502, GammaMsV = 503,
-                         GammaMsV_Hebelarm = 504, GammaMcp = 505;
-inline constexpr int32_t k = 600, Psi_c_25_30 = 601, Psi_c_30_37 = 602, Psi_c_35_45 = 603,
-                         Psi_c_40_50 = 604, Psi_c_45_55 = 605, Psi_c_50_60 = 606;
+inline constexpr int32_t GammaMsN = 500, GammaMp = 501, GammaMp_Wasser = 502, GammaMsV = 503, GammaMsV_Hebelarm = 504,
+                         GammaMcp = 505;
+inline constexpr int32_t k = 600, Psi_c_25_30 = 601, Psi_c_30_37 = 602, Psi_c_35_45 = 603, Psi_c_40_50 = 604,
+                         Psi_c_45_55 = 605, Psi_c_50_60 = 606;
 }  // namespace DuebelId
 
 // Evaluates a catalogue formula with the given variables (names upper-cased,
 // 3 decimal places); 0 for an empty or failing formula.
-double GetFormelWert(std::u16string_view formel, std::span<const std::u16string> namen,
-                     std::span<const double> werte);
+double GetFormelWert(std::u16string_view formel, std::span<const std::u16string> namen, std::span<const double> werte);
 
 using TKatalogRecord = TRecordView;
 
@@ -158,9 +153,9 @@ class TDBItem : public TKatalogRecord {
 };
 
 namespace ProduktId {
-inline constexpr int32_t Bestellnummer = 2001, Laenge = 2002, h0 = 2003, tfix = 2004, hef = 2005,
-                         VE_Stueck = 2007, VE_Sammelkarton = 2008, VE_Palette = 2009,
-                         KartuschenGroesse = 2010, Bilddateiname = 2011, Katalog = 2012;
+inline constexpr int32_t Bestellnummer = 2001, Laenge = 2002, h0 = 2003, tfix = 2004, hef = 2005, VE_Stueck = 2007,
+                         VE_Sammelkarton = 2008, VE_Palette = 2009, KartuschenGroesse = 2010, Bilddateiname = 2011,
+                         Katalog = 2012;
 }
 
 // An article.
@@ -179,8 +174,8 @@ class TProdukt : public TDBItem {
 
 namespace ZubehoerId {
 inline constexpr int32_t Bestellnummer = 2001, VE_Stueck = 2002, VE_Sammelkarton = 2003, VE_Palette = 2004,
-                         Bilddateiname = 2005, Aktiv = 2006, Durchmesser = 2007, Laenge = 2008,
-                         tfix = 2009, hef = 2010, UeberstandsLaenge = 2011, Material = 2012;
+                         Bilddateiname = 2005, Aktiv = 2006, Durchmesser = 2007, Laenge = 2008, tfix = 2009, hef = 2010,
+                         UeberstandsLaenge = 2011, Material = 2012;
 }
 
 // An accessory or an anchor rod.

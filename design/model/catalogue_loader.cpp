@@ -7,8 +7,8 @@
 #include "design/services/shared_folders.h"
 #include "objectstore/property.h"
 #include "objectstore/universal_object.h"
-#include "platform/number_format.h"
 #include "platform/files.h"
+#include "platform/number_format.h"
 #include "platform/text.h"
 
 namespace velta::design {
@@ -57,7 +57,9 @@ std::string NichtEndlicherWert(const store::TUniversalList& liste, const std::st
         const double v = p->GetValueAsDouble(zahl);
         if (zahl && !std::isfinite(v)) {
           return record + ", value " + std::to_string(p->ID()) + " = " +
-                 (std::isnan(v) ? "NaN" : v < 0 ? "-infinity" : "infinity");
+                 (std::isnan(v) ? "NaN"
+                  : v < 0       ? "-infinity"
+                                : "infinity");
         }
       }
     }
@@ -79,9 +81,9 @@ void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei)
   const std::string fehler = NichtEndlicherWert(liste, "");
   if (!fehler.empty()) {
     liste.Clear();
-    store::ReportUniError<store::EUniListReadError>(platform::Utf8ToUtf16(
-        "The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
-        " is not a finite number."));
+    store::ReportUniError<store::EUniListReadError>(
+        platform::Utf8ToUtf16("The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
+                              " is not a finite number."));
   }
 }
 
@@ -127,16 +129,11 @@ R BesteNachKlemmdicke(const std::vector<R>& kandidaten, double t_req, Dicke dick
 
 }  // namespace
 
-std::filesystem::path KatalogDatenOrdner() {
-  return PathFromText(GetCommonFilesDir() + u"Velta Shared/Daten/");
-}
+std::filesystem::path KatalogDatenOrdner() { return PathFromText(GetCommonFilesDir() + u"Velta Shared/Daten/"); }
 
-std::filesystem::path KatalogBilderOrdner() {
-  return PathFromText(GetCommonFilesDir() + u"Velta Shared/Bilder/");
-}
+std::filesystem::path KatalogBilderOrdner() { return PathFromText(GetCommonFilesDir() + u"Velta Shared/Bilder/"); }
 
-std::filesystem::path KatalogBildDatei(const std::filesystem::path& bilder_ordner,
-                                       std::u16string_view bilddateiname) {
+std::filesystem::path KatalogBildDatei(const std::filesystem::path& bilder_ordner, std::u16string_view bilddateiname) {
   if (!platform::IsPlainFileName(bilddateiname)) return {};
   return Datei(bilder_ordner, bilddateiname);
 }
@@ -209,15 +206,12 @@ void TKatalogAuswahl::PruneDuebel() {
     bool bleibt = false;
     switch (d.Typ()) {
       case dtSpreizKraft:
-      case dtSpreizWeg:
-        bleibt = !VerknuepfteProdukte(d).empty();
-        break;
+      case dtSpreizWeg: bleibt = !VerknuepfteProdukte(d).empty(); break;
       case dtVerbund:
         bleibt = !VerknuepfteProdukte(d).empty() &&
                  (!VerknuepfteAnkerstangen(d).empty() || d.Material() == CommonTypes::mtBSt500S);
         break;
-      default:
-        bleibt = false;
+      default: bleibt = false;
     }
     if (!bleibt) {
       if (FDuebel == d) FDuebel = TDuebel();
@@ -238,8 +232,8 @@ void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
     store::GetShortProp_Double(p, ProfilId_Hoehe, h);
     store::GetShortProp_Double(p, ProfilId_Breite, b);
     store::GetShortProp_Double(p, ProfilId_Dicke, t);
-    p->SetName(p->Name() + u" (" + AllgemeineZahl(h, fs.DecimalSeparator) + u" x " + AllgemeineZahl(b, fs.DecimalSeparator) + u" x " +
-               AllgemeineZahl(t, fs.DecimalSeparator) + u")");
+    p->SetName(p->Name() + u" (" + AllgemeineZahl(h, fs.DecimalSeparator) + u" x " +
+               AllgemeineZahl(b, fs.DecimalSeparator) + u" x " + AllgemeineZahl(t, fs.DecimalSeparator) + u")");
   }
 }
 

@@ -36,14 +36,13 @@ std::filesystem::path KatalogBilderOrdner();
 // empty for a name that is not a plain file name (a folder part, "..", an
 // absolute path) or is empty.
 std::filesystem::path KatalogBildDatei(std::u16string_view bilddateiname);
-std::filesystem::path KatalogBildDatei(const std::filesystem::path& bilder_ordner,
-                                       std::u16string_view bilddateiname);
+std::filesystem::path KatalogBildDatei(const std::filesystem::path& bilder_ordner, std::u16string_view bilddateiname);
 
 // Profile kinds by type id.
 inline constexpr int32_t ProfilTypID_I = 1, ProfilTypID_HEA = 2, ProfilTypID_HEB = 3, ProfilTypID_HEM = 4,
-                         ProfilTypID_IPE = 5, ProfilTypID_IPEo = 6, ProfilTypID_IPEv = 7,
-                         ProfilTypID_StabFlach = 9, ProfilTypID_StabVierkant = 10, ProfilTypID_RohrKreis = 11,
-                         ProfilTypID_RohrRechteck = 12, ProfilTypID_RohrQuadrat = 13;
+                         ProfilTypID_IPE = 5, ProfilTypID_IPEo = 6, ProfilTypID_IPEv = 7, ProfilTypID_StabFlach = 9,
+                         ProfilTypID_StabVierkant = 10, ProfilTypID_RohrKreis = 11, ProfilTypID_RohrRechteck = 12,
+                         ProfilTypID_RohrQuadrat = 13;
 // Short properties of a profile record (mm).
 inline constexpr int32_t ProfilId_Hoehe = 1, ProfilId_Breite = 2, ProfilId_Dicke = 3;
 // The profile type id of an input profile type (0 for pf_Kein).

@@ -65,8 +65,8 @@ std::u16string TToStr::DuebelTyp(TDuebelTyp v) {
 }
 
 std::u16string TToStr::Festigkeitsklasse(TFestigkeitsklasse v) {
-  static constexpr std::array<const char16_t*, 9> kKlassen = {
-      u"C12/15", u"C16/20", u"C20/25", u"C25/30", u"C30/37", u"C35/45", u"C40/50", u"C45/55", u"C50/60"};
+  static constexpr std::array<const char16_t*, 9> kKlassen = {u"C12/15", u"C16/20", u"C20/25", u"C25/30", u"C30/37",
+                                                              u"C35/45", u"C40/50", u"C45/55", u"C50/60"};
   const auto i = static_cast<int32_t>(v);
   if (i < 0 || i >= static_cast<int32_t>(kKlassen.size())) return {};
   return kKlassen[static_cast<size_t>(i)];

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "design/model/catalogue.h"
-#include "design/params/common_types.h"
 #include "design/model/eingabe.h"
 #include "design/model/ergebnis.h"
-#include "design/services/language_types.h"
+#include "design/params/common_types.h"
 #include "design/params/param_list.h"
+#include "design/services/language_types.h"
 #include "platform/number_format.h"
 
 namespace velta::design {

@@ -17,9 +17,7 @@ TFestigkeitsklasse TEingabe::Festigkeitsklasse() const {
   return GetEnum<TFestigkeitsklasse>(EingabeId::Festigkeitsklasse, kFestigkeitsklasseMax);
 }
 TBewehrung TEingabe::Bewehrung() const { return GetEnum<TBewehrung>(EingabeId::Bewehrung, bwHaenge); }
-TLastArt TEingabe::LastArt() const {
-  return GetEnum<TLastArt>(EingabeId::LastArt, laCharakteristisch);
-}
+TLastArt TEingabe::LastArt() const { return GetEnum<TLastArt>(EingabeId::LastArt, laCharakteristisch); }
 TTemperaturBereich TEingabe::TemperaturBereich() const {
   return GetEnum<TTemperaturBereich>(EingabeId::TemperaturBereich, kTemperaturBereichMax);
 }
@@ -29,9 +27,7 @@ TStahlMaterial TEingabe::StahlMaterial() const {
 TAnkerplattenForm TEingabe::AnkerplattenForm() const {
   return GetEnum<TAnkerplattenForm>(EingabeId::AnkerplattenForm, afEllipse);
 }
-TDuebelGruppe TEingabe::DuebelGruppenTyp() const {
-  return GetEnum<TDuebelGruppe>(EingabeId::DuebelGruppenTyp, dg_12);
-}
+TDuebelGruppe TEingabe::DuebelGruppenTyp() const { return GetEnum<TDuebelGruppe>(EingabeId::DuebelGruppenTyp, dg_12); }
 TProfil TEingabe::ProfilTyp() const { return GetEnum<TProfil>(EingabeId::ProfilTyp, kProfilMax); }
 
 // ---- loads ----------------------------------------------------------------------------------
@@ -82,28 +78,20 @@ void TEingabe::SetStahlMaterial(TStahlMaterial v) {
 double TEingabe::LengthForWidth(double width) const {
   switch (AnkerplattenForm()) {
     case afRaute:
-    case afAchteck:
-      return width;
-    case afSechseckKante:
-      return width * kWurzel3 / 2.0;
-    case afSechseckEcke:
-      return width * 2.0 / kWurzel3;
-    default:
-      return AnkerplattenLaenge();
+    case afAchteck: return width;
+    case afSechseckKante: return width * kWurzel3 / 2.0;
+    case afSechseckEcke: return width * 2.0 / kWurzel3;
+    default: return AnkerplattenLaenge();
   }
 }
 
 double TEingabe::WidthForLength(double length) const {
   switch (AnkerplattenForm()) {
     case afRaute:
-    case afAchteck:
-      return length;
-    case afSechseckKante:
-      return length * 2.0 / kWurzel3;
-    case afSechseckEcke:
-      return length * kWurzel3 / 2.0;
-    default:
-      return AnkerplattenBreite();
+    case afAchteck: return length;
+    case afSechseckKante: return length * 2.0 / kWurzel3;
+    case afSechseckEcke: return length * kWurzel3 / 2.0;
+    default: return AnkerplattenBreite();
   }
 }
 
@@ -142,10 +130,8 @@ double TEingabe::sx() const {
   switch (DuebelGruppenTyp()) {
     case dg_1:
     case dg_2v:
-    case dg_3v:
-      return 0.0;
-    default:
-      return GetDouble(EingabeId::sx);
+    case dg_3v: return 0.0;
+    default: return GetDouble(EingabeId::sx);
   }
 }
 
@@ -153,10 +139,8 @@ double TEingabe::sy() const {
   switch (DuebelGruppenTyp()) {
     case dg_1:
     case dg_2h:
-    case dg_3h:
-      return 0.0;
-    default:
-      return GetDouble(EingabeId::sy);
+    case dg_3h: return 0.0;
+    default: return GetDouble(EingabeId::sy);
   }
 }
 
@@ -191,20 +175,14 @@ double TEingabe::s_min() const {
 
 double TEingabe::s_mean() const {
   switch (DuebelGruppenTyp()) {
-    case dg_1:
-      return 0.0;
+    case dg_1: return 0.0;
     case dg_2h:
-    case dg_3h:
-      return sx();
+    case dg_3h: return sx();
     case dg_2v:
-    case dg_3v:
-      return sy();
-    case dg_6h:
-      return (2.0 * sx() + sy()) / 3.0;
-    case dg_6v:
-      return (2.0 * sy() + sx()) / 3.0;
-    default:
-      return (sx() + sy()) / 2.0;
+    case dg_3v: return sy();
+    case dg_6h: return (2.0 * sx() + sy()) / 3.0;
+    case dg_6v: return (2.0 * sy() + sx()) / 3.0;
+    default: return (sx() + sy()) / 2.0;
   }
 }
 

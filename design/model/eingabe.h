@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <string>
 
-#include "design/services/guid.h"
-#include "design/params/param_list.h"
 #include "design/model/record_view.h"
+#include "design/params/param_list.h"
+#include "design/services/guid.h"
 #include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
 
@@ -28,15 +28,34 @@ namespace velta::design {
 // (TDuebelGruppe) are those of the parameter list (param_list.h).
 
 enum TFestigkeitsklasse : int32_t {
-  fkC12_15, fkC16_20, fkC20_25, fkC25_30, fkC30_37, fkC35_45, fkC40_50, fkC45_55, fkC50_60
+  fkC12_15,
+  fkC16_20,
+  fkC20_25,
+  fkC25_30,
+  fkC30_37,
+  fkC35_45,
+  fkC40_50,
+  fkC45_55,
+  fkC50_60
 };
 enum TBewehrung : int32_t { bwKeine, bwGerade, bwHaenge };
 enum TLastArt : int32_t { laBemessung, laCharakteristisch };
 enum TTemperaturBereich : int32_t { tbKein, tb40_24, tb60_43, tb72_43, tb80_50, tb120_72 };
 enum TStahlMaterial : int32_t { smS235, smS355, smBenutzerdefiniert };
 enum TProfil : int32_t {
-  pf_Kein, pf_I, pf_IPE, pf_IPEo, pf_IPEv, pf_HEA, pf_HEB, pf_HEM,
-  pf_RohrKreis, pf_RohrQuadrat, pf_RohrRechteck, pf_StabFlach, pf_StabVierkant
+  pf_Kein,
+  pf_I,
+  pf_IPE,
+  pf_IPEo,
+  pf_IPEv,
+  pf_HEA,
+  pf_HEB,
+  pf_HEM,
+  pf_RohrKreis,
+  pf_RohrQuadrat,
+  pf_RohrRechteck,
+  pf_StabFlach,
+  pf_StabVierkant
 };
 
 // The largest ordinal of each enumeration (for checks of values read back).
@@ -49,35 +68,51 @@ inline constexpr double kKeinWert = 1.7e308;
 
 // Property ids of the input record.
 namespace EingabeId {
-inline constexpr int32_t Festigkeitsklasse = 0, Gerissen = 1, h = 2, c_links = 3, c_rechts = 4,
-                         c_oben = 5, c_unten = 6, RandLinks = 7, RandRechts = 8, RandOben = 9,
-                         RandUnten = 10, Wassergefuellt = 11;
+inline constexpr int32_t Festigkeitsklasse = 0, Gerissen = 1, h = 2, c_links = 3, c_rechts = 4, c_oben = 5, c_unten = 6,
+                         RandLinks = 7, RandRechts = 8, RandOben = 9, RandUnten = 10, Wassergefuellt = 11;
 inline constexpr int32_t Bewehrung = 100, Dicht = 101, BewehrungVorhanden = 102;
-inline constexpr int32_t LastArt = 200, N_d = 201, Vx_d = 202, Vy_d = 203, Mx_d = 204, My_d = 205,
-                         Mz_d = 206, N_g = 207, Vx_g = 208, Vy_g = 209, Mx_g = 210, My_g = 211,
-                         Mz_g = 212, N_q = 213, Vx_q = 214, Vy_q = 215, Mx_q = 216, My_q = 217,
-                         Mz_q = 218, gamma_g = 219, gamma_q = 220, TemperaturBereich = 221,
-                         FeuerDauer = 222;
+inline constexpr int32_t LastArt = 200, N_d = 201, Vx_d = 202, Vy_d = 203, Mx_d = 204, My_d = 205, Mz_d = 206,
+                         N_g = 207, Vx_g = 208, Vy_g = 209, Mx_g = 210, My_g = 211, Mz_g = 212, N_q = 213, Vx_q = 214,
+                         Vy_q = 215, Mx_q = 216, My_q = 217, Mz_q = 218, gamma_g = 219, gamma_q = 220,
+                         TemperaturBereich = 221, FeuerDauer = 222;
 inline constexpr int32_t StahlMaterial = 300, StahlStreckgrenze = 301, AnkerplattenBreite = 302,
                          AnkerplattenLaenge = 303, AnkerplattenDicke = 304, Abstandsmontage = 305,
-                         AnkerplattenForm = 306, alphaM = 307, AnkerplatteAmDuebel = 308,
-                         DurchgangslochOkay = 309, e1 = 310, BerechneAnkerplattenDicke = 311,
-                         Unterfuettert = 312;
-inline constexpr int32_t DuebelGUID = 400, DuebelGruppenTyp = 401, Geklemmt = 402, LanglochTyp = 403,
-                         ProduktGUID = 404, AnkerstangeGUID = 405, sx = 406, sy = 407,
-                         GruppenPositionX = 408, GruppenPositionY = 409, Festes_hef = 410, hef = 411;
+                         AnkerplattenForm = 306, alphaM = 307, AnkerplatteAmDuebel = 308, DurchgangslochOkay = 309,
+                         e1 = 310, BerechneAnkerplattenDicke = 311, Unterfuettert = 312;
+inline constexpr int32_t DuebelGUID = 400, DuebelGruppenTyp = 401, Geklemmt = 402, LanglochTyp = 403, ProduktGUID = 404,
+                         AnkerstangeGUID = 405, sx = 406, sy = 407, GruppenPositionX = 408, GruppenPositionY = 409,
+                         Festes_hef = 410, hef = 411;
 inline constexpr int32_t ProjektTextErster = 500, ProjektTextLetzter = 523;
-inline constexpr int32_t ProfilTyp = 600, ProfilName = 601, ProfilHoehe = 602, ProfilBreite = 603,
-                         ProfilDicke = 604, ProfilWinkel = 605, ProfilPositionX = 606,
-                         ProfilPositionY = 607;
+inline constexpr int32_t ProfilTyp = 600, ProfilName = 601, ProfilHoehe = 602, ProfilBreite = 603, ProfilDicke = 604,
+                         ProfilWinkel = 605, ProfilPositionX = 606, ProfilPositionY = 607;
 }  // namespace EingabeId
 
 // The 24 project texts 500-523: Projekt_, Bauherr_, Planer_ and Firma_ ...
 enum TProjektText : int32_t {
-  Projekt_Name = 500, Projekt_Nummer, Projekt_Objekt, Projekt_Ort, Projekt_Termin, Projekt_Bemerkungen,
-  Bauherr_Name, Bauherr_Kontakt, Bauherr_Adresse, Bauherr_Telefon, Bauherr_Fax, Bauherr_EMail,
-  Planer_Name, Planer_Kontakt, Planer_Adresse, Planer_Telefon, Planer_Fax, Planer_EMail,
-  Firma_Name, Firma_Kontakt, Firma_Adresse, Firma_Telefon, Firma_Fax, Firma_EMail
+  Projekt_Name = 500,
+  Projekt_Nummer,
+  Projekt_Objekt,
+  Projekt_Ort,
+  Projekt_Termin,
+  Projekt_Bemerkungen,
+  Bauherr_Name,
+  Bauherr_Kontakt,
+  Bauherr_Adresse,
+  Bauherr_Telefon,
+  Bauherr_Fax,
+  Bauherr_EMail,
+  Planer_Name,
+  Planer_Kontakt,
+  Planer_Adresse,
+  Planer_Telefon,
+  Planer_Fax,
+  Planer_EMail,
+  Firma_Name,
+  Firma_Kontakt,
+  Firma_Adresse,
+  Firma_Telefon,
+  Firma_Fax,
+  Firma_EMail
 };
 
 class TEingabe : public TRecordView {

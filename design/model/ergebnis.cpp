@@ -19,7 +19,7 @@ double EffektiverStangendurchmesser(double d) {
   struct Eintrag {
     double nenn, effektiv;
   };
-  static constexpr Eintrag kTabelle[] = {{6, 5.35},     {8, 7.188},    {10, 9.026},   {12, 10.863}, {16, 14.701},
+  static constexpr Eintrag kTabelle[] = {{6, 5.35},    {8, 7.188},   {10, 9.026},  {12, 10.863}, {16, 14.701},
                                          {20, 18.376}, {24, 22.051}, {27, 24.803}, {30, 27.462}};
   const double gerundet = std::nearbyint(d);
   for (const Eintrag& e : kTabelle) {
@@ -41,8 +41,7 @@ void BerechneMoertelmenge(int32_t anzahl_loecher, bool ist_bewehrungsstab, TErge
   // stays cleared rather than holding a division by zero.
   if (!(kartuschen_inhalt > 0.0) || !std::isfinite(kartuschen_inhalt)) return;
   const double anzahl = std::ceil(k.MoertelAlleLoecher / kartuschen_inhalt);
-  if (!std::isfinite(k.MoertelProLoch) || !std::isfinite(anzahl) || anzahl < -2147483648.0 ||
-      anzahl >= 2147483648.0) {
+  if (!std::isfinite(k.MoertelProLoch) || !std::isfinite(anzahl) || anzahl < -2147483648.0 || anzahl >= 2147483648.0) {
     return;
   }
   k.AnzahlKartuschen = static_cast<int32_t>(anzahl);

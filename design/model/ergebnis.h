@@ -22,13 +22,13 @@ struct THerausziehen {
   bool IsRelevant = false;
 };
 struct THerausziehenUndBetonausbruch {
-  double d = 0, hef = 0, TauRk = 0, NRkp0 = 0, ApN = 0, ApN0 = 0, PsiNp = 0, PsigNp = 0, PsiecNp = 0,
-         PsireNp = 0, NRkp = 0, GammaMp = 0, NRdp = 0, NSd = 0, BetaN = 0;
+  double d = 0, hef = 0, TauRk = 0, NRkp0 = 0, ApN = 0, ApN0 = 0, PsiNp = 0, PsigNp = 0, PsiecNp = 0, PsireNp = 0,
+         NRkp = 0, GammaMp = 0, NRdp = 0, NSd = 0, BetaN = 0;
   bool IsRelevant = false;
 };
 struct TBetonausbruch {
-  double k1 = 0, hef = 0, fckcube = 0, NRkc0 = 0, AcN = 0, AcN0 = 0, PsisN = 0, PsireN = 0, PsiecN = 0,
-         NRkcg = 0, GammaMc = 0, NSdg = 0, BetaN = 0, NRdcg = 0;
+  double k1 = 0, hef = 0, fckcube = 0, NRkc0 = 0, AcN = 0, AcN0 = 0, PsisN = 0, PsireN = 0, PsiecN = 0, NRkcg = 0,
+         GammaMc = 0, NSdg = 0, BetaN = 0, NRdcg = 0;
   bool IsRelevant = false;
 };
 struct TSpalten {
@@ -50,8 +50,7 @@ struct TStahlversagenOhneHebelarm {
   bool IsRelevant = false;
 };
 struct TStahlversagenMitHebelarm {
-  double MRks0 = 0, NSd = 0, NRds = 0, MRks = 0, alphaM = 0, l = 0, VRks = 0, VRds = 0, VSd = 0, BetaV = 0,
-         GammaMs = 0;
+  double MRks0 = 0, NSd = 0, NRds = 0, MRks = 0, alphaM = 0, l = 0, VRks = 0, VRds = 0, VSd = 0, BetaV = 0, GammaMs = 0;
   bool IsRelevant = false;
 };
 // One edge of the concrete edge failure.
@@ -159,9 +158,7 @@ using TFehlerItemListe = std::vector<TFehlerItem>;
 
 class TFehlerListe {
  public:
-  void Add(TFehler fehler, double beiwert1 = 0, double beiwert2 = 0) {
-    FItems.push_back({fehler, beiwert1, beiwert2});
-  }
+  void Add(TFehler fehler, double beiwert1 = 0, double beiwert2 = 0) { FItems.push_back({fehler, beiwert1, beiwert2}); }
   void Clear() { FItems.clear(); }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   const TFehlerItemListe& Items() const { return FItems; }

@@ -51,9 +51,8 @@ bool ProfilAusserhalb(const TEingabe& e, bool einbaurichtung) {
 
 bool TemperaturNichtZugelassen(const TEingabe& e, const TDuebel& d) {
   if (d.Bemessungsverfahren() != bvTR029) return false;
-  const int32_t flags[] = {DuebelId::FuerTemperatur40_24, DuebelId::FuerTemperatur60_43,
-                           DuebelId::FuerTemperatur72_43, DuebelId::FuerTemperatur80_50,
-                           DuebelId::FuerTemperatur120_72};
+  const int32_t flags[] = {DuebelId::FuerTemperatur40_24, DuebelId::FuerTemperatur60_43, DuebelId::FuerTemperatur72_43,
+                           DuebelId::FuerTemperatur80_50, DuebelId::FuerTemperatur120_72};
   const int32_t bereich = static_cast<int32_t>(e.TemperaturBereich());
   if (bereich < tb40_24 || bereich > tb120_72) return false;
   for (int32_t i = bereich - tb40_24; i < 5; ++i) {
@@ -171,10 +170,12 @@ void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& 
 }
 
 bool ErgebnisEndlich(const TErgebnis& r) {
-  const double werte[] = {r.betaN_Stahlversagen,  r.betaN_Herausziehen,          r.betaN_Betonausbruch,
-                          r.betaN_Spalten,        r.betaV_Stahlversagen,         r.betaV_Stahlversagen_Hebelarm,
-                          r.betaV_Betonausbruch,  r.betaV_Betonkantenbruch,      r.Interaktion,
-                          r.betaN_Max,            r.betaV_Max,                   r.hef};
+  const double werte[] = {r.betaN_Stahlversagen, r.betaN_Herausziehen,
+                          r.betaN_Betonausbruch, r.betaN_Spalten,
+                          r.betaV_Stahlversagen, r.betaV_Stahlversagen_Hebelarm,
+                          r.betaV_Betonausbruch, r.betaV_Betonkantenbruch,
+                          r.Interaktion,         r.betaN_Max,
+                          r.betaV_Max,           r.hef};
   return std::all_of(std::begin(werte), std::end(werte), [](double v) { return std::isfinite(v); });
 }
 
@@ -190,9 +191,8 @@ void PruefeErgebnis(const TEingabe& e, const TErgebnis& ergebnis, const TProdukt
 
   double tfix_max = 1500;
   if (ankerstange) {
-    tfix_max = ankerstange.tfix() > 0
-                   ? ankerstange.tfix()
-                   : ankerstange.Laenge() - ankerstange.UeberstandsLaenge() - ergebnis.hef;
+    tfix_max = ankerstange.tfix() > 0 ? ankerstange.tfix()
+                                      : ankerstange.Laenge() - ankerstange.UeberstandsLaenge() - ergebnis.hef;
   } else if (produkt && produkt.tfix() > 0) {
     tfix_max = produkt.tfix();
   }

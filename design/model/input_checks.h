@@ -58,8 +58,7 @@ void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& 
 // Adds the errors of the result (never clears). `dl` is the backend's anchor
 // list (also for a candidate's result).
 void PruefeErgebnis(const TEingabe& e, const TErgebnis& ergebnis, const TProdukt& produkt,
-                    const TZubehoerteil& ankerstange, const DLLDatenstruktur::TDuebelList& dl,
-                    TFehlerListe& fehler);
+                    const TZubehoerteil& ankerstange, const DLLDatenstruktur::TDuebelList& dl, TFehlerListe& fehler);
 
 // True when every utilisation of the record is a finite number.
 bool ErgebnisEndlich(const TErgebnis& ergebnis);

@@ -16,8 +16,7 @@ using namespace DLLDatenstruktur;
 int32_t RundeNachDLL(double v, const char* name) { return platform::RoundToInt32(v, name); }
 
 int32_t GeometrieTyp(const TEingabe& e) {
-  return GeometrieTypCode(static_cast<int32_t>(e.AnkerplattenForm()),
-                          static_cast<int32_t>(e.DuebelGruppenTyp()));
+  return GeometrieTypCode(static_cast<int32_t>(e.AnkerplattenForm()), static_cast<int32_t>(e.DuebelGruppenTyp()));
 }
 
 void AbstaendeNachDLL(const TEingabe& e, TGeometrie& geo, TDuebelList& dl) {
@@ -65,15 +64,9 @@ geo::TPointList BerechneAnkerplattenPunkte(const TEingabe& e) {
     }
   };
   switch (e.AnkerplattenForm()) {
-    case afRechteck:
-      p = {{-B / 2, L / 2, 0}, {-B / 2, -L / 2, 0}, {B / 2, -L / 2, 0}, {B / 2, L / 2, 0}};
-      break;
-    case afRaute:
-      geo::CirclePointsDiameter(4, p, B);
-      break;
-    case afSechseckKante:
-      geo::CirclePointsDiameter(6, p, B);
-      break;
+    case afRechteck: p = {{-B / 2, L / 2, 0}, {-B / 2, -L / 2, 0}, {B / 2, -L / 2, 0}, {B / 2, L / 2, 0}}; break;
+    case afRaute: geo::CirclePointsDiameter(4, p, B); break;
+    case afSechseckKante: geo::CirclePointsDiameter(6, p, B); break;
     case afSechseckEcke:
       geo::CirclePointsDiameter(6, p, 2.0 * B / std::sqrt(3.0));
       drehe(30.0);
@@ -149,8 +142,7 @@ TLangLoecher LanglochSet(TDuebelGruppe gruppe, int32_t typ) {
                        {{3, 'v'}, {4, 'v'}, {5, 'v'}, {6, 'v'}}};
       return baue(r[typ - 1]);
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
@@ -218,8 +210,7 @@ void LastenNachDLLLoeschen(TBelastung& bel) {
   for (const int32_t id :
        {BelastungId::N, BelastungId::Qy, BelastungId::Qz, BelastungId::Mx, BelastungId::My, BelastungId::Mz,
         BelastungId::Ng, BelastungId::Qyg, BelastungId::Qzg, BelastungId::Mxg, BelastungId::Myg, BelastungId::Mzg,
-        BelastungId::Nq, BelastungId::Qyq, BelastungId::Qzq, BelastungId::Mxq, BelastungId::Myq,
-        BelastungId::Mzq}) {
+        BelastungId::Nq, BelastungId::Qyq, BelastungId::Qzq, BelastungId::Mxq, BelastungId::Myq, BelastungId::Mzq}) {
     bel.SetDouble(id, 0.0);
   }
 }

@@ -33,8 +33,7 @@ int32_t GeometrieTyp(const TEingabe& e);
 
 // Spacings, margins and group position into the geometry item, then the
 // anchors rebuilt from it (every per-anchor value of the last run is gone).
-void AbstaendeNachDLL(const TEingabe& e, DLLDatenstruktur::TGeometrie& geo,
-                      DLLDatenstruktur::TDuebelList& dl);
+void AbstaendeNachDLL(const TEingabe& e, DLLDatenstruktur::TGeometrie& geo, DLLDatenstruktur::TDuebelList& dl);
 
 // The outline of the anchor plate in plate coordinates.
 geo::TPointList BerechneAnkerplattenPunkte(const TEingabe& e);

@@ -77,12 +77,9 @@ std::vector<uint8_t> LinkTable::SaveToBytes() const {
   return ZlibCompress(utf16le);
 }
 
-void LinkTable::SaveToFile(const fs::path& file) const {
-  platform::WriteFileAtomic(file, SaveToBytes());
-}
+void LinkTable::SaveToFile(const fs::path& file) const { platform::WriteFileAtomic(file, SaveToBytes()); }
 
-void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source,
-                              size_t max_text_bytes) {
+void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes) {
   auto fail = [&](const std::string& why) -> LinkTableError {
     return LinkTableError("The link table \"" + source + "\" cannot be read: " + why);
   };
@@ -94,8 +91,7 @@ void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string&
   }
   if (raw.size() % 2 != 0) throw fail("the text is not UTF-16 (odd number of bytes)");
   std::u16string text(raw.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i)
-    text[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
   raw = {};
 
   const std::optional<JsonValue> doc = ParseJsonText(platform::Utf16ToUtf8(text));

@@ -59,8 +59,7 @@ class LinkTable {
   // an array and array elements that are not strings are skipped.
   void LoadFromFile(const std::filesystem::path& file);
   // The same for the file's bytes; `source` names them in errors.
-  void LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source,
-                     size_t max_text_bytes = kMaxTextBytes);
+  void LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes = kMaxTextBytes);
   // Writes the file atomically, creating missing folders; throws
   // platform::FileError.
   void SaveToFile(const std::filesystem::path& file) const;

@@ -131,9 +131,9 @@ bool TProjekt::ProjektSpeichern(const std::filesystem::path& datei) {
     platform::RemoveStaleTemporaries(datei);
     platform::WriteFileAtomic(datei, image);
   } catch (const std::exception& e) {
-    store::ReportUniError<store::EUniListWriteError>(
-        u"Das Projekt wurde nicht in die Datei >" + platform::Utf8ToUtf16(datei.string()) +
-        u"< gespeichert.\r\n" + platform::Utf8ToUtf16(e.what()));
+    store::ReportUniError<store::EUniListWriteError>(u"Das Projekt wurde nicht in die Datei >" +
+                                                     platform::Utf8ToUtf16(datei.string()) + u"< gespeichert.\r\n" +
+                                                     platform::Utf8ToUtf16(e.what()));
     return false;
   }
   FGeaendert = false;

@@ -36,20 +36,20 @@ void Kopiere(const CommonTypes::TZuglast& z, TZuglast& r) {
   {
     const auto o = z.GetHerausziehenUndBetonausbruch();
     auto& t = r.HerausziehenUndBetonausbruch;
-    t = {o.d(),      o.hef(),     o.TauRk(),   o.NRkp0(), o.ApN(), o.ApN0(),  o.PsiNp(),  o.PsigNp(),
-         o.PsiecNp(), o.PsireNp(), o.NRkp(),   o.GammaMp(), o.NRdp(), o.NSd(), o.BetaN(), o.IsRelevant()};
+    t = {o.d(),       o.hef(),     o.TauRk(), o.NRkp0(),   o.ApN(),  o.ApN0(), o.PsiNp(), o.PsigNp(),
+         o.PsiecNp(), o.PsireNp(), o.NRkp(),  o.GammaMp(), o.NRdp(), o.NSd(),  o.BetaN(), o.IsRelevant()};
   }
   {
     const auto o = z.GetBetonausbruch();
     auto& t = r.Betonausbruch;
-    t = {o.k1(),     o.hef(),    o.fckcube(), o.NRkc0(), o.AcN(),   o.AcN0(),  o.PsisN(), o.PsireN(),
-         o.PsiecN(), o.NRkcg(),  o.GammaMc(), o.NSdg(),  o.BetaN(), o.NRdcg(), o.IsRelevant()};
+    t = {o.k1(),     o.hef(),   o.fckcube(), o.NRkc0(), o.AcN(),   o.AcN0(),  o.PsisN(),     o.PsireN(),
+         o.PsiecN(), o.NRkcg(), o.GammaMc(), o.NSdg(),  o.BetaN(), o.NRdcg(), o.IsRelevant()};
   }
   {
     const auto o = z.GetSpalten();
     auto& t = r.Spalten;
-    t = {o.k1(),      o.hef(),     o.fckcube(), o.NRksp0(), o.Acsp(),     o.Acsp0(), o.Psissp(), o.Psiresp(),
-         o.Psihsp(),  o.Psiecsp(), o.NRkspg(),  o.GammaMsp(), o.NSdg(),  o.BetaN(), o.NRdspg(), o.IsRelevant()};
+    t = {o.k1(),     o.hef(),     o.fckcube(), o.NRksp0(),   o.Acsp(), o.Acsp0(), o.Psissp(), o.Psiresp(),
+         o.Psihsp(), o.Psiecsp(), o.NRkspg(),  o.GammaMsp(), o.NSdg(), o.BetaN(), o.NRdspg(), o.IsRelevant()};
   }
 }
 
@@ -60,8 +60,8 @@ void Kopiere(const CommonTypes::TQuerlast& q, TQuerlast& r) {
   }
   {
     const auto o = q.GetStahlversageMitHebelarm();
-    r.StahlversagenMitHebelarm = {o.MRks0(), o.NSd(),  o.NRds(), o.MRks(),    o.alphaM(),    o.l(),
-                                  o.VRks(),  o.VRds(), o.VSd(),  o.BetaV(),   o.GammaMs(),   o.IsRelevant()};
+    r.StahlversagenMitHebelarm = {o.MRks0(), o.NSd(),  o.NRds(), o.MRks(),  o.alphaM(),  o.l(),
+                                  o.VRks(),  o.VRds(), o.VSd(),  o.BetaV(), o.GammaMs(), o.IsRelevant()};
   }
   {
     const auto o = q.GetBetonkantenbruch();
@@ -72,10 +72,10 @@ void Kopiere(const CommonTypes::TQuerlast& q, TQuerlast& r) {
     t.fckcube = o.fckcube();
     t.GammaMc = o.GammaMc();
     t.PsireV = o.PsireV();
-#define VELTA_KANTE(edge)                                                                                  \
-  t.edge = {o.c1_##edge(),    o.Alpha_##edge(), o.Beta_##edge(),  o.VRkc0_##edge(), o.AcV_##edge(),        \
-            o.AcV0_##edge(),  o.PsisV_##edge(), o.PsihV_##edge(), o.PsiaV_##edge(), o.PsiecV_##edge(),     \
-            o.VRkc_##edge(),  o.VRdc_##edge(),  o.VSd_##edge(),   o.BetaV_##edge()};
+#define VELTA_KANTE(edge)                                                                             \
+  t.edge = {o.c1_##edge(),   o.Alpha_##edge(), o.Beta_##edge(),  o.VRkc0_##edge(), o.AcV_##edge(),    \
+            o.AcV0_##edge(), o.PsisV_##edge(), o.PsihV_##edge(), o.PsiaV_##edge(), o.PsiecV_##edge(), \
+            o.VRkc_##edge(), o.VRdc_##edge(),  o.VSd_##edge(),   o.BetaV_##edge()};
     VELTA_KANTE(links)
     VELTA_KANTE(rechts)
     VELTA_KANTE(unten)
@@ -114,8 +114,8 @@ void UebernehmeErgebnis(const TDuebel& duebel, store::TUniversalList& list, TErg
   ergebnis.betaN_Herausziehen = eo.MaxAuslastung_Herausziehen() / 100.0;
   ergebnis.betaN_Betonausbruch = eo.MaxAuslastung_Betonausbruch() / 100.0;
   ergebnis.betaN_Spalten = eo.MaxAuslastung_Spalten() / 100.0;
-  ergebnis.betaN_Max = Max4(ergebnis.betaN_Stahlversagen, ergebnis.betaN_Herausziehen,
-                            ergebnis.betaN_Betonausbruch, ergebnis.betaN_Spalten);
+  ergebnis.betaN_Max = Max4(ergebnis.betaN_Stahlversagen, ergebnis.betaN_Herausziehen, ergebnis.betaN_Betonausbruch,
+                            ergebnis.betaN_Spalten);
 
   ergebnis.betaV_Stahlversagen = eo.MaxAuslastung_StahlversagenQ() / 100.0;
   ergebnis.betaV_Stahlversagen_Hebelarm = eo.MaxAuslastung_StahlversagenQH() / 100.0;
@@ -130,12 +130,12 @@ void UebernehmeErgebnis(const TDuebel& duebel, store::TUniversalList& list, TErg
   Kopiere(eo.Zuglast(), ergebnis.Zuglast);
   Kopiere(eo.Querlast(), ergebnis.Querlast);
   const auto ia = eo.Interaktion_();
-  ergebnis.Interaktion_ = {ia.MaxBetaN(), ia.MaxBetaV(), ia.Alpha(), ia.Beta(), ia.Beta2(),
-                           ia.StahlversagenMassgebend()};
+  ergebnis.Interaktion_ = {ia.MaxBetaN(), ia.MaxBetaV(), ia.Alpha(),
+                           ia.Beta(),     ia.Beta2(),    ia.StahlversagenMassgebend()};
 }
 
-void BerechneUndUebernehme(const TDuebel& duebel, store::TUniversalList& list, TErgebnis& ergebnis,
-                           TErgebnisOld& eo, const TEingabe& eingabe, double* berechnete_dicke) {
+void BerechneUndUebernehme(const TDuebel& duebel, store::TUniversalList& list, TErgebnis& ergebnis, TErgebnisOld& eo,
+                           const TEingabe& eingabe, double* berechnete_dicke) {
   BerechnungsBibliothekenAusfuehren(list, eo.VerfahrenInx());
   eo.LoadErgebnisFromUniList(&list);
   if (berechnete_dicke != nullptr && eingabe.BerechneAnkerplattenDicke()) {

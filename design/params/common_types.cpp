@@ -36,26 +36,19 @@ TBetonausbruch TZuglast::GetBetonausbruch() const {
 }
 TSpalten TZuglast::GetSpalten() const { return TSpalten(NamedChild(TypID_Spalten, u"Spalten")); }
 THerausziehenUndBetonausbruch TZuglast::GetHerausziehenUndBetonausbruch() const {
-  return THerausziehenUndBetonausbruch(
-      NamedChild(TypID_HerausziehenUndBetonausbruch, u"HerausziehenUndBetonausbruch"));
+  return THerausziehenUndBetonausbruch(NamedChild(TypID_HerausziehenUndBetonausbruch, u"HerausziehenUndBetonausbruch"));
 }
 
 TStahlversagenMitHebelarm TQuerlast::GetStahlversageMitHebelarm() const {
-  return TStahlversagenMitHebelarm(
-      NamedChild(TypID_StahlversagenMitHebelarm, u"StahlversagenMitHebelarm"));
+  return TStahlversagenMitHebelarm(NamedChild(TypID_StahlversagenMitHebelarm, u"StahlversagenMitHebelarm"));
 }
 TStahlversagenOhneHebelarm TQuerlast::GetStahlversageOhneHebelarm() const {
-  return TStahlversagenOhneHebelarm(
-      NamedChild(TypID_StahlversagenOhneHebelarm, u"StahlversagenOhneHebelarm"));
+  return TStahlversagenOhneHebelarm(NamedChild(TypID_StahlversagenOhneHebelarm, u"StahlversagenOhneHebelarm"));
 }
 TBetonkantenbruch TQuerlast::GetBetonkantenbruch() const {
   return TBetonkantenbruch(NamedChild(TypID_Betonkantenbruch, u"Betonkantenbruch"));
 }
-TPryoutD TQuerlast::GetPryoutD() const {
-  return TPryoutD(NamedChild(TypID_PryoutD, u"Pryout Einzeldübel"));
-}
-TPryoutG TQuerlast::GetPryoutG() const {
-  return TPryoutG(NamedChild(TypID_PryoutG, u"Pryout Dübelgruppe"));
-}
+TPryoutD TQuerlast::GetPryoutD() const { return TPryoutD(NamedChild(TypID_PryoutD, u"Pryout Einzeldübel")); }
+TPryoutG TQuerlast::GetPryoutG() const { return TPryoutG(NamedChild(TypID_PryoutG, u"Pryout Dübelgruppe")); }
 
 }  // namespace velta::design::CommonTypes

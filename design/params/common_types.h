@@ -79,13 +79,13 @@ class TNachweis : public TNodeView {
   void SetIsRelevant(bool v) { SetBoolean(kIsRelevantId, v); }
 };
 
-#define VELTA_NW_DOUBLE(name, id)                         \
-  static constexpr int32_t id_##name = id;                \
-  double name() const { return GetDouble(id); }           \
+#define VELTA_NW_DOUBLE(name, id)               \
+  static constexpr int32_t id_##name = id;      \
+  double name() const { return GetDouble(id); } \
   void Set##name(double v) { SetDouble(id, v); }
-#define VELTA_NW_BOOL(name, id)                           \
-  static constexpr int32_t id_##name = id;                \
-  bool name() const { return GetBoolean(id); }            \
+#define VELTA_NW_BOOL(name, id)                \
+  static constexpr int32_t id_##name = id;     \
+  bool name() const { return GetBoolean(id); } \
   void Set##name(bool v) { SetBoolean(id, v); }
 
 class TStahlversagen : public TNachweis {

@@ -63,32 +63,88 @@ int32_t GeometrieTypCode(int32_t form, int32_t gruppe) {
 
 TDuebelFamilie DuebelFamilie(int32_t typ) {
   switch (typ) {
-    case 1: case 10: case 20: case 30: case 40: case 50: case 60: case 70: case 100:
-      return TDuebelFamilie::Single;
-    case 2: case 11: case 21: case 31: case 41: case 51: case 61: case 71:
-      return TDuebelFamilie::PairX;
-    case 3: case 12: case 22: case 32: case 42: case 52: case 62: case 72:
-      return TDuebelFamilie::PairY;
-    case 4: case 26: case 36: case 46: case 56: case 66: case 76:
-      return TDuebelFamilie::RowX3;
-    case 5: case 27: case 37: case 47: case 57: case 67: case 77:
-      return TDuebelFamilie::ColumnY3;
-    case 14: case 24:
-      return TDuebelFamilie::TriangleTop;
-    case 15: case 25:
-      return TDuebelFamilie::TriangleBottom;
-    case 6: case 13: case 23: case 33: case 43: case 53: case 63: case 73:
-      return TDuebelFamilie::Four;
-    case 7: case 16: case 28: case 38: case 48: case 58: case 68: case 78:
-      return TDuebelFamilie::SixTwoColumns;
-    case 8: case 17: case 29: case 39: case 49: case 59: case 69: case 79:
-      return TDuebelFamilie::SixThreeColumns;
-    case 110: case 120: case 130: case 140: case 150: case 160: case 170:
-      return TDuebelFamilie::Eight;
-    case 111: case 121: case 131: case 141: case 151: case 161: case 171:
-      return TDuebelFamilie::Twelve;
-    default:
-      return TDuebelFamilie::None;
+    case 1:
+    case 10:
+    case 20:
+    case 30:
+    case 40:
+    case 50:
+    case 60:
+    case 70:
+    case 100: return TDuebelFamilie::Single;
+    case 2:
+    case 11:
+    case 21:
+    case 31:
+    case 41:
+    case 51:
+    case 61:
+    case 71: return TDuebelFamilie::PairX;
+    case 3:
+    case 12:
+    case 22:
+    case 32:
+    case 42:
+    case 52:
+    case 62:
+    case 72: return TDuebelFamilie::PairY;
+    case 4:
+    case 26:
+    case 36:
+    case 46:
+    case 56:
+    case 66:
+    case 76: return TDuebelFamilie::RowX3;
+    case 5:
+    case 27:
+    case 37:
+    case 47:
+    case 57:
+    case 67:
+    case 77: return TDuebelFamilie::ColumnY3;
+    case 14:
+    case 24: return TDuebelFamilie::TriangleTop;
+    case 15:
+    case 25: return TDuebelFamilie::TriangleBottom;
+    case 6:
+    case 13:
+    case 23:
+    case 33:
+    case 43:
+    case 53:
+    case 63:
+    case 73: return TDuebelFamilie::Four;
+    case 7:
+    case 16:
+    case 28:
+    case 38:
+    case 48:
+    case 58:
+    case 68:
+    case 78: return TDuebelFamilie::SixTwoColumns;
+    case 8:
+    case 17:
+    case 29:
+    case 39:
+    case 49:
+    case 59:
+    case 69:
+    case 79: return TDuebelFamilie::SixThreeColumns;
+    case 110:
+    case 120:
+    case 130:
+    case 140:
+    case 150:
+    case 160:
+    case 170: return TDuebelFamilie::Eight;
+    case 111:
+    case 121:
+    case 131:
+    case 141:
+    case 151:
+    case 161:
+    case 171: return TDuebelFamilie::Twelve;
+    default: return TDuebelFamilie::None;
   }
 }
 
@@ -141,13 +197,9 @@ void WriteMaterialDefaults(TUniversalObject* o) {
   WriteBoolean(o, MaterialId::BewehrungRBO3vorh, true);
 }
 
-void WriteAnschlussprofilDefaults(TUniversalObject* o) {
-  VELTA_ANSCHLUSSPROFIL_VALUES(VELTA_PL_WRITE_DEFAULT)
-}
+void WriteAnschlussprofilDefaults(TUniversalObject* o) { VELTA_ANSCHLUSSPROFIL_VALUES(VELTA_PL_WRITE_DEFAULT) }
 
-void WriteDuebelListDefaults(TUniversalObject* o) {
-  VELTA_DUEBELLIST_VALUES(VELTA_PL_WRITE_DEFAULT)
-}
+void WriteDuebelListDefaults(TUniversalObject* o) { VELTA_DUEBELLIST_VALUES(VELTA_PL_WRITE_DEFAULT) }
 
 #undef VELTA_PL_WRITE_DEFAULT
 #undef VELTA_PL_WRITE_I
@@ -196,9 +248,7 @@ bool TGeometrie::CreateGeometrie() {
   return true;
 }
 
-bool TGeometrie::LoadGeometrieFromUniList(TUniversalList* list) {
-  return BindItem(list, TypID_Geometrie);
-}
+bool TGeometrie::LoadGeometrieFromUniList(TUniversalList* list) { return BindItem(list, TypID_Geometrie); }
 
 double TGeometrie::h() const {
   const double v = ReadDouble(FUniObject, GeometrieId::h, 1.0);
@@ -221,22 +271,16 @@ bool TBelastung::CreateBelastung() {
   return true;
 }
 
-bool TBelastung::LoadBelastungFromUniList(TUniversalList* list) {
-  return BindItem(list, TypID_Belastung);
-}
+bool TBelastung::LoadBelastungFromUniList(TUniversalList* list) { return BindItem(list, TypID_Belastung); }
 
 int32_t TBelastung::ShortTimeTemperature() const {
   return ReadInteger(FUniObject, BelastungId::ShortTimeTemperature, 20);
 }
-void TBelastung::SetShortTimeTemperature(int32_t v) {
-  WriteInteger(FUniObject, BelastungId::ShortTimeTemperature, v);
-}
+void TBelastung::SetShortTimeTemperature(int32_t v) { WriteInteger(FUniObject, BelastungId::ShortTimeTemperature, v); }
 int32_t TBelastung::LongTimeTemperature() const {
   return ReadInteger(FUniObject, BelastungId::LongTimeTemperature, 20);
 }
-void TBelastung::SetLongTimeTemperature(int32_t v) {
-  WriteInteger(FUniObject, BelastungId::LongTimeTemperature, v);
-}
+void TBelastung::SetLongTimeTemperature(int32_t v) { WriteInteger(FUniObject, BelastungId::LongTimeTemperature, v); }
 
 double TBelastung::Kombination(int32_t i, int32_t id_g, int32_t id_q, int32_t id_d) const {
   if (Bemessungswerte()) return i == 0 ? GetDouble(id_d) : 0.0;
@@ -278,16 +322,10 @@ bool TMaterial::CreateMaterial() {
   return true;
 }
 
-bool TMaterial::LoadMaterialFromUniList(TUniversalList* list) {
-  return BindItem(list, TypID_Material);
-}
+bool TMaterial::LoadMaterialFromUniList(TUniversalList* list) { return BindItem(list, TypID_Material); }
 
-bool TMaterial::BewehrungRBO3vorh() const {
-  return ReadBoolean(FUniObject, MaterialId::BewehrungRBO3vorh, true);
-}
-void TMaterial::SetBewehrungRBO3vorh(bool v) {
-  WriteBoolean(FUniObject, MaterialId::BewehrungRBO3vorh, v);
-}
+bool TMaterial::BewehrungRBO3vorh() const { return ReadBoolean(FUniObject, MaterialId::BewehrungRBO3vorh, true); }
+void TMaterial::SetBewehrungRBO3vorh(bool v) { WriteBoolean(FUniObject, MaterialId::BewehrungRBO3vorh, v); }
 
 // ---- TAnschlussprofil ---------------------------------------------------------------
 
@@ -371,9 +409,7 @@ double TPrivateDuebel::GetMoment_Vy(int32_t i) const { return GetKombi(DuebelId:
 
 void TPrivateDuebel::Clear() { ClearKombiValues(FUniObject); }
 
-double TPrivateDuebel::MaxKraft() const {
-  return std::max({0.0, GetKraft(0), GetKraft(1), GetKraft(2)});
-}
+double TPrivateDuebel::MaxKraft() const { return std::max({0.0, GetKraft(0), GetKraft(1), GetKraft(2)}); }
 double TPrivateDuebel::MaxQuerKraft() const {
   return std::max({0.0, GetQuerKraft(0), GetQuerKraft(1), GetQuerKraft(2)});
 }
@@ -428,8 +464,7 @@ void TDuebelList::Clear_Belastung() {
 
 TUniversalObject* TDuebelList::CreatePrivateDuebel(int32_t id) {
   TUniversalList* children = FUniObject->PrepareChildList();
-  TUniversalObject* child =
-      children->NewItem(id, 0, TypID_Duebel, u"Duebel" + DecimalText(id));
+  TUniversalObject* child = children->NewItem(id, 0, TypID_Duebel, u"Duebel" + DecimalText(id));
   if (child == nullptr) return nullptr;
   child->PreparePropertyListShort();
   ClearKombiValues(child);
@@ -473,8 +508,10 @@ void TDuebelList::PrepareDuebel(const TGeometrie& g) {
   switch (DuebelFamilie(typ)) {
     case TDuebelFamilie::None: break;
     case TDuebelFamilie::Single:
-      if (typ == 100) add({{0.0, 0.0}});
-      else add({{xL, yB}});
+      if (typ == 100)
+        add({{0.0, 0.0}});
+      else
+        add({{xL, yB}});
       break;
     case TDuebelFamilie::PairX: add({{xL, yB}, {xR, yB}}); break;
     case TDuebelFamilie::PairY: add({{xL, yT}, {xL, yB}}); break;
@@ -483,18 +520,24 @@ void TDuebelList::PrepareDuebel(const TGeometrie& g) {
     case TDuebelFamilie::TriangleTop: add({{xM, yT}, {xL, yB}, {xR, yB}}); break;
     case TDuebelFamilie::TriangleBottom: add({{xL, yT}, {xR, yT}, {xM, yB}}); break;
     case TDuebelFamilie::Four: add({{xL, yT}, {xR, yT}, {xL, yB}, {xR, yB}}); break;
-    case TDuebelFamilie::SixTwoColumns:
-      add({{xL, yT}, {xR, yT}, {xL, y2}, {xR, y2}, {xL, yB}, {xR, yB}});
-      break;
-    case TDuebelFamilie::SixThreeColumns:
-      add({{xL, yT}, {x2, yT}, {xR, yT}, {xL, yB}, {x2, yB}, {xR, yB}});
-      break;
+    case TDuebelFamilie::SixTwoColumns: add({{xL, yT}, {xR, yT}, {xL, y2}, {xR, y2}, {xL, yB}, {xR, yB}}); break;
+    case TDuebelFamilie::SixThreeColumns: add({{xL, yT}, {x2, yT}, {xR, yT}, {xL, yB}, {x2, yB}, {xR, yB}}); break;
     case TDuebelFamilie::Eight:
       add({{xL, yT}, {x2, yT}, {xR, yT}, {xL, y2}, {xR, y2}, {xL, yB}, {x2, yB}, {xR, yB}});
       break;
     case TDuebelFamilie::Twelve:
-      add({{xL, yT}, {x2, yT}, {x3, yT}, {xR, yT}, {xL, y3}, {xR, y3}, {xL, y2}, {xR, y2},
-           {xL, yB}, {x2, yB}, {x3, yB}, {xR, yB}});
+      add({{xL, yT},
+           {x2, yT},
+           {x3, yT},
+           {xR, yT},
+           {xL, y3},
+           {xR, y3},
+           {xL, y2},
+           {xR, y2},
+           {xL, yB},
+           {x2, yB},
+           {x3, yB},
+           {xR, yB}});
       break;
   }
 }
@@ -541,12 +584,8 @@ bool TProgrammeinstellungen::LoadProgrammeinstellungenFromUniList(TUniversalList
   return BindItem(list, TypID_Programmeinstellungen);
 }
 
-bool TProgrammeinstellungen::AnnexC() const {
-  return ReadBoolean(FUniObject, ProgrammeinstellungenId::AnnexC, true);
-}
-void TProgrammeinstellungen::SetAnnexC(bool v) {
-  WriteBoolean(FUniObject, ProgrammeinstellungenId::AnnexC, v);
-}
+bool TProgrammeinstellungen::AnnexC() const { return ReadBoolean(FUniObject, ProgrammeinstellungenId::AnnexC, true); }
+void TProgrammeinstellungen::SetAnnexC(bool v) { WriteBoolean(FUniObject, ProgrammeinstellungenId::AnnexC, v); }
 
 // ---- concrete class ---------------------------------------------------------------------
 

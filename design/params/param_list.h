@@ -74,8 +74,30 @@ inline constexpr int32_t TypID_Interaktion = 700;
 // One member per anchor and slot direction: ll<n>h = anchor n slotted along x,
 // ll<n>v = slotted along y.
 enum TLangLochOld : uint8_t {
-  ll1h, ll1v, ll2h, ll2v, ll3h, ll3v, ll4h, ll4v, ll5h, ll5v, ll6h, ll6v,
-  ll7h, ll7v, ll8h, ll8v, ll9h, ll9v, ll10h, ll10v, ll11h, ll11v, ll12h, ll12v
+  ll1h,
+  ll1v,
+  ll2h,
+  ll2v,
+  ll3h,
+  ll3v,
+  ll4h,
+  ll4v,
+  ll5h,
+  ll5v,
+  ll6h,
+  ll6v,
+  ll7h,
+  ll7v,
+  ll8h,
+  ll8v,
+  ll9h,
+  ll9v,
+  ll10h,
+  ll10v,
+  ll11h,
+  ll11v,
+  ll12h,
+  ll12v
 };
 
 // The set of slotted holes in its own bit order: member k is bit k, so anchor
@@ -107,12 +129,8 @@ TLangLoecher LangLoecherFromStored(int32_t stored);
 // ---- geometry type code and anchor patterns -----------------------------------
 
 // Plate outline and anchor pattern of the project input.
-enum TAnkerplattenForm : uint8_t {
-  afRechteck, afRaute, afSechseckKante, afSechseckEcke, afAchteck, afEllipse
-};
-enum TDuebelGruppe : uint8_t {
-  dg_1, dg_2h, dg_2v, dg_3h, dg_3v, dg_4, dg_6h, dg_6v, dg_8, dg_12
-};
+enum TAnkerplattenForm : uint8_t { afRechteck, afRaute, afSechseckKante, afSechseckEcke, afAchteck, afEllipse };
+enum TDuebelGruppe : uint8_t { dg_1, dg_2h, dg_2v, dg_3h, dg_3v, dg_4, dg_6h, dg_6v, dg_8, dg_12 };
 
 // The geometry type code (TGeometrie::Typ) for a plate form and an anchor
 // group; 1 for a value outside the enumerations.
@@ -120,19 +138,19 @@ int32_t GeometrieTypCode(int32_t form, int32_t gruppe);
 
 // The pattern family of a geometry type code.
 enum class TDuebelFamilie : uint8_t {
-  None,           // no anchors
-  Single,         // 1, 10, 20, ..., 70 and 100 (at the plate centre)
-  PairX,          // two along x
-  PairY,          // two along y
-  RowX3,          // row of three along x
-  ColumnY3,       // column of three along y
-  TriangleTop,    // triangle, apex at the top
-  TriangleBottom, // triangle, apex at the bottom
-  Four,           // 2 x 2
-  SixTwoColumns,  // six, two columns of three
-  SixThreeColumns,// six, three columns of two
-  Eight,          // ring of a 3 x 3 grid
-  Twelve,         // ring of a 4 x 4 grid
+  None,             // no anchors
+  Single,           // 1, 10, 20, ..., 70 and 100 (at the plate centre)
+  PairX,            // two along x
+  PairY,            // two along y
+  RowX3,            // row of three along x
+  ColumnY3,         // column of three along y
+  TriangleTop,      // triangle, apex at the top
+  TriangleBottom,   // triangle, apex at the bottom
+  Four,             // 2 x 2
+  SixTwoColumns,    // six, two columns of three
+  SixThreeColumns,  // six, three columns of two
+  Eight,            // ring of a 3 x 3 grid
+  Twelve,           // ring of a 4 x 4 grid
 };
 TDuebelFamilie DuebelFamilie(int32_t typ);
 // Number of anchors of a family (0 for None).
@@ -142,29 +160,29 @@ int32_t DuebelAnzahl(TDuebelFamilie f);
 // X(kind, name, id, default, written at creation); kinds: I Integer (LongInt),
 // D Double, B Boolean, S text.
 
-#define VELTA_BELASTUNG_VALUES(X)              \
-  X(D, Ng, 0, 0.0, true)                       \
-  X(D, Nq, 1, 0.0, true)                       \
-  X(D, Qyg, 2, 0.0, true)                      \
-  X(D, Qyq, 3, 0.0, true)                      \
-  X(D, Qzg, 4, 0.0, true)                      \
-  X(D, Qzq, 5, 0.0, true)                      \
-  X(D, Mxg, 6, 0.0, true)                      \
-  X(D, Mxq, 7, 0.0, true)                      \
-  X(D, Myg, 8, 0.0, true)                      \
-  X(D, Myq, 9, 0.0, true)                      \
-  X(D, Mzg, 10, 0.0, true)                     \
-  X(D, Mzq, 11, 0.0, true)                     \
-  X(D, gammag, 12, 1.35, true)                 \
-  X(D, gammaq, 13, 1.5, true)                  \
-  X(D, N, 14, 0.0, true)                       \
-  X(D, Qy, 15, 0.0, true)                      \
-  X(D, Qz, 16, 0.0, true)                      \
-  X(D, Mx, 17, 0.0, true)                      \
-  X(D, My, 18, 0.0, true)                      \
-  X(D, Mz, 19, 0.0, true)                      \
-  X(B, Bemessungswerte, 20, true, true)        \
-  X(B, LastAufGruppe, 21, true, true)          \
+#define VELTA_BELASTUNG_VALUES(X)       \
+  X(D, Ng, 0, 0.0, true)                \
+  X(D, Nq, 1, 0.0, true)                \
+  X(D, Qyg, 2, 0.0, true)               \
+  X(D, Qyq, 3, 0.0, true)               \
+  X(D, Qzg, 4, 0.0, true)               \
+  X(D, Qzq, 5, 0.0, true)               \
+  X(D, Mxg, 6, 0.0, true)               \
+  X(D, Mxq, 7, 0.0, true)               \
+  X(D, Myg, 8, 0.0, true)               \
+  X(D, Myq, 9, 0.0, true)               \
+  X(D, Mzg, 10, 0.0, true)              \
+  X(D, Mzq, 11, 0.0, true)              \
+  X(D, gammag, 12, 1.35, true)          \
+  X(D, gammaq, 13, 1.5, true)           \
+  X(D, N, 14, 0.0, true)                \
+  X(D, Qy, 15, 0.0, true)               \
+  X(D, Qz, 16, 0.0, true)               \
+  X(D, Mx, 17, 0.0, true)               \
+  X(D, My, 18, 0.0, true)               \
+  X(D, Mz, 19, 0.0, true)               \
+  X(B, Bemessungswerte, 20, true, true) \
+  X(B, LastAufGruppe, 21, true, true)   \
   X(B, Option_MaxTragfaehigkeit, 22, false, true)
 
 // h (107), LanglochValue (115) and the two temperatures of the load item have
@@ -193,20 +211,20 @@ int32_t DuebelAnzahl(TDuebelFamilie f);
   X(I, hef, 402, 0, true)         \
   X(I, hefmax, 632, 0, false)
 
-#define VELTA_MATERIAL_VALUES(X)                 \
-  X(I, Eb, 200, 28800, true)                     \
-  X(I, Es, 201, 210000, true)                    \
-  X(I, fyk, 202, 355, true)                      \
-  X(B, MitBemessungAP, 204, false, true)         \
-  X(D, fck_cube, 206, 25.0, true)                \
-  X(B, Gerissen, 207, true, true)                \
-  X(B, OhneBewehrung, 208, true, true)           \
-  X(B, GeradeBewehrung, 209, false, true)        \
-  X(B, EngmaschigeBewehrung, 210, false, true)   \
-  X(B, Dicht, 212, false, true)                  \
-  X(S, Baustoffguete, 215, u"C20/25", true)      \
-  X(D, PsiBeton, 216, 1.0, true)                 \
-  X(I, Feuer, 220, 0, true)                      \
+#define VELTA_MATERIAL_VALUES(X)               \
+  X(I, Eb, 200, 28800, true)                   \
+  X(I, Es, 201, 210000, true)                  \
+  X(I, fyk, 202, 355, true)                    \
+  X(B, MitBemessungAP, 204, false, true)       \
+  X(D, fck_cube, 206, 25.0, true)              \
+  X(B, Gerissen, 207, true, true)              \
+  X(B, OhneBewehrung, 208, true, true)         \
+  X(B, GeradeBewehrung, 209, false, true)      \
+  X(B, EngmaschigeBewehrung, 210, false, true) \
+  X(B, Dicht, 212, false, true)                \
+  X(S, Baustoffguete, 215, u"C20/25", true)    \
+  X(D, PsiBeton, 216, 1.0, true)               \
+  X(I, Feuer, 220, 0, true)                    \
   X(B, FloodedBoreHole, 228, false, true)
 
 #define VELTA_ANSCHLUSSPROFIL_VALUES(X) \
@@ -217,223 +235,223 @@ int32_t DuebelAnzahl(TDuebelFamilie f);
 // The anchor product of the run, copied from the catalogue. Characteristic
 // resistances (N_Rk, V_Rk, also the fire values) are in kN, bending
 // resistances (M_Rk) in N·m, lengths in mm, bond strengths in N/mm².
-#define VELTA_DUEBELLIST_VALUES(X)                     \
-  X(D, Durchmesser, 401, 8.0, true)                    \
-  X(I, hef, 402, 0, true)                              \
-  X(D, Einspannstelle, 403, 0.0, true)                 \
-  X(I, e1, 404, 0, true)                               \
-  X(D, alphaM, 406, 1.0, true)                         \
-  X(B, Klemmung, 408, false, true)                     \
-  X(B, DurchgangslochOk, 409, false, true)             \
-  X(D, Scrn, 410, 0.0, true)                           \
-  X(D, Ccrn, 411, 0.0, true)                           \
-  X(D, Nrks, 413, 0.0, true)                           \
-  X(D, GammaMs, 414, 0.0, true)                        \
-  X(D, Nrkp, 415, 0.0, true)                           \
-  X(D, GammaMp, 416, 0.0, true)                        \
-  X(D, GammaMc, 417, 0.0, true)                        \
-  X(D, Scrsp, 418, 0.0, true)                          \
-  X(D, Ccrsp, 419, 0.0, true)                          \
-  X(D, GammaMsp, 420, 0.0, true)                       \
-  X(D, Vrks, 421, 0.0, true)                           \
-  X(D, Gammamsq, 422, 0.0, true)                       \
-  X(D, Mrks0, 423, 0.0, true)                          \
-  X(D, Gammamsqm, 425, 0.0, false)                     \
-  X(D, k, 450, 0.0, true)                              \
-  X(D, Gammamcpq, 451, 0.0, true)                      \
-  X(D, dnom, 452, 0.0, true)                           \
-  X(I, lf, 453, 0, true)                               \
-  X(D, Gammamcq2, 456, 0.0, true)                      \
-  X(I, hnom, 457, 0, true)                             \
-  X(D, mind, 507, 0.0, true)                           \
-  X(D, mind2, 518, 0.0, false)                         \
-  X(D, PsiC20_25, 529, 0.0, true)                      \
-  X(D, PsiC25_30, 530, 0.0, true)                      \
-  X(D, PsiC30_37, 531, 0.0, true)                      \
-  X(D, PsiC35_45, 532, 0.0, true)                      \
-  X(D, PsiC40_50, 533, 0.0, true)                      \
-  X(D, PsiC45_55, 534, 0.0, true)                      \
-  X(D, PsiC50_60, 535, 0.0, true)                      \
-  X(B, SpaltenNachW_VI, 561, false, true)              \
-  X(B, SpaltenNachW_FAZ, 562, false, true)             \
-  X(B, SpaltenNachW_VIZ, 563, false, true)             \
-  X(D, Nrkp_72_120, 583, 0.0, true)                    \
-  X(D, Nrkp_maxN, 588, 0.0, true)                      \
-  X(D, scrsp_maxN, 589, 0.0, true)                     \
-  X(D, ccrsp_maxN, 590, 0.0, true)                     \
-  X(D, Nrkp_mind, 591, 0.0, false)                     \
-  X(D, Nrkp_72_120_mind, 592, 0.0, true)               \
-  X(D, scrsp_mind, 593, 0.0, false)                    \
-  X(D, ccrsp_mind, 594, 0.0, false)                    \
-  X(D, scrsp_mind_maxN, 595, 0.0, true)                \
-  X(D, ccrsp_mind_maxN, 596, 0.0, true)                \
-  X(D, Nrksfi30, 601, 0.0, true)                       \
-  X(D, Nrkpfi30, 602, 0.0, true)                       \
-  X(D, Nrkc0fi30, 603, 0.0, true)                      \
-  X(D, Vrksfi30, 604, 0.0, true)                       \
-  X(D, Mrks0fi30, 605, 0.0, true)                      \
-  X(D, Nrksfi60, 606, 0.0, true)                       \
-  X(D, Nrkpfi60, 607, 0.0, true)                       \
-  X(D, Nrkc0fi60, 608, 0.0, true)                      \
-  X(D, Vrksfi60, 609, 0.0, true)                       \
-  X(D, Mrks0fi60, 610, 0.0, true)                      \
-  X(D, Nrksfi90, 611, 0.0, true)                       \
-  X(D, Nrkpfi90, 612, 0.0, true)                       \
-  X(D, Nrkc0fi90, 613, 0.0, true)                      \
-  X(D, Vrksfi90, 614, 0.0, true)                       \
-  X(D, Mrks0fi90, 615, 0.0, true)                      \
-  X(D, Nrksfi120, 616, 0.0, true)                      \
-  X(D, Nrkpfi120, 617, 0.0, true)                      \
-  X(D, Nrkc0fi120, 618, 0.0, true)                     \
-  X(D, Vrksfi120, 619, 0.0, true)                      \
-  X(D, Mrks0fi120, 620, 0.0, true)                     \
-  X(D, Bohrernenndurchmesser, 622, 0.0, false)         \
-  X(D, Nrksp0, 623, 0.0, false)                        \
-  X(D, Nrksp0_maxN, 624, 0.0, false)                   \
-  X(D, Nrksp0_mind, 625, 0.0, false)                   \
-  X(D, Nrkp_mind_maxN, 626, 0.0, true)                 \
-  X(B, AlternativBetonausbruch, 630, false, true)      \
-  X(S, mind_TR029, 631, u"", true)                     \
-  X(I, hefmax, 632, 0, false)                          \
-  X(D, TauRk_40_24_Trocken_cr, 633, 0.0, true)         \
-  X(D, TauRk_40_24_Wasser_cr, 634, 0.0, true)          \
-  X(D, TauRk_60_43_Trocken_cr, 635, 0.0, true)         \
-  X(D, TauRk_60_43_Wasser_cr, 636, 0.0, true)          \
-  X(D, TauRk_72_43_Trocken_cr, 637, 0.0, true)         \
-  X(D, TauRk_72_43_Wasser_cr, 638, 0.0, true)          \
-  X(D, GammaMc_Wasser, 639, 0.0, true)                 \
-  X(D, GammaMp_Wasser, 640, 0.0, true)                 \
-  X(D, GammaMsp_Wasser, 641, 0.0, true)                \
-  X(S, Ccrsp_TR029_h1, 642, u"", true)                 \
-  X(S, Ccrsp_TR029_h2, 643, u"", true)                 \
-  X(S, Scrsp_TR029_h, 644, u"", true)                  \
-  X(D, TauRk_80_50_Trocken_cr, 645, 0.0, true)         \
-  X(D, TauRk_80_50_Wasser_cr, 646, 0.0, true)          \
-  X(D, TauRk_40_24_Trocken_ucr, 647, 0.0, true)        \
-  X(D, TauRk_40_24_Wasser_ucr, 648, 0.0, true)         \
-  X(D, TauRk_60_43_Trocken_ucr, 649, 0.0, true)        \
-  X(D, TauRk_60_43_Wasser_ucr, 650, 0.0, true)         \
-  X(D, TauRk_72_43_Trocken_ucr, 651, 0.0, true)        \
-  X(D, TauRk_72_43_Wasser_ucr, 652, 0.0, true)         \
-  X(D, TauRk_80_50_Trocken_ucr, 653, 0.0, true)        \
-  X(D, TauRk_80_50_Wasser_ucr, 654, 0.0, true)         \
-  X(D, TauRk_120_72_Trocken_cr, 655, 0.0, true)        \
-  X(D, TauRk_120_72_Wasser_cr, 656, 0.0, true)         \
-  X(D, TauRk_120_72_Trocken_ucr, 657, 0.0, true)       \
+#define VELTA_DUEBELLIST_VALUES(X)                \
+  X(D, Durchmesser, 401, 8.0, true)               \
+  X(I, hef, 402, 0, true)                         \
+  X(D, Einspannstelle, 403, 0.0, true)            \
+  X(I, e1, 404, 0, true)                          \
+  X(D, alphaM, 406, 1.0, true)                    \
+  X(B, Klemmung, 408, false, true)                \
+  X(B, DurchgangslochOk, 409, false, true)        \
+  X(D, Scrn, 410, 0.0, true)                      \
+  X(D, Ccrn, 411, 0.0, true)                      \
+  X(D, Nrks, 413, 0.0, true)                      \
+  X(D, GammaMs, 414, 0.0, true)                   \
+  X(D, Nrkp, 415, 0.0, true)                      \
+  X(D, GammaMp, 416, 0.0, true)                   \
+  X(D, GammaMc, 417, 0.0, true)                   \
+  X(D, Scrsp, 418, 0.0, true)                     \
+  X(D, Ccrsp, 419, 0.0, true)                     \
+  X(D, GammaMsp, 420, 0.0, true)                  \
+  X(D, Vrks, 421, 0.0, true)                      \
+  X(D, Gammamsq, 422, 0.0, true)                  \
+  X(D, Mrks0, 423, 0.0, true)                     \
+  X(D, Gammamsqm, 425, 0.0, false)                \
+  X(D, k, 450, 0.0, true)                         \
+  X(D, Gammamcpq, 451, 0.0, true)                 \
+  X(D, dnom, 452, 0.0, true)                      \
+  X(I, lf, 453, 0, true)                          \
+  X(D, Gammamcq2, 456, 0.0, true)                 \
+  X(I, hnom, 457, 0, true)                        \
+  X(D, mind, 507, 0.0, true)                      \
+  X(D, mind2, 518, 0.0, false)                    \
+  X(D, PsiC20_25, 529, 0.0, true)                 \
+  X(D, PsiC25_30, 530, 0.0, true)                 \
+  X(D, PsiC30_37, 531, 0.0, true)                 \
+  X(D, PsiC35_45, 532, 0.0, true)                 \
+  X(D, PsiC40_50, 533, 0.0, true)                 \
+  X(D, PsiC45_55, 534, 0.0, true)                 \
+  X(D, PsiC50_60, 535, 0.0, true)                 \
+  X(B, SpaltenNachW_VI, 561, false, true)         \
+  X(B, SpaltenNachW_FAZ, 562, false, true)        \
+  X(B, SpaltenNachW_VIZ, 563, false, true)        \
+  X(D, Nrkp_72_120, 583, 0.0, true)               \
+  X(D, Nrkp_maxN, 588, 0.0, true)                 \
+  X(D, scrsp_maxN, 589, 0.0, true)                \
+  X(D, ccrsp_maxN, 590, 0.0, true)                \
+  X(D, Nrkp_mind, 591, 0.0, false)                \
+  X(D, Nrkp_72_120_mind, 592, 0.0, true)          \
+  X(D, scrsp_mind, 593, 0.0, false)               \
+  X(D, ccrsp_mind, 594, 0.0, false)               \
+  X(D, scrsp_mind_maxN, 595, 0.0, true)           \
+  X(D, ccrsp_mind_maxN, 596, 0.0, true)           \
+  X(D, Nrksfi30, 601, 0.0, true)                  \
+  X(D, Nrkpfi30, 602, 0.0, true)                  \
+  X(D, Nrkc0fi30, 603, 0.0, true)                 \
+  X(D, Vrksfi30, 604, 0.0, true)                  \
+  X(D, Mrks0fi30, 605, 0.0, true)                 \
+  X(D, Nrksfi60, 606, 0.0, true)                  \
+  X(D, Nrkpfi60, 607, 0.0, true)                  \
+  X(D, Nrkc0fi60, 608, 0.0, true)                 \
+  X(D, Vrksfi60, 609, 0.0, true)                  \
+  X(D, Mrks0fi60, 610, 0.0, true)                 \
+  X(D, Nrksfi90, 611, 0.0, true)                  \
+  X(D, Nrkpfi90, 612, 0.0, true)                  \
+  X(D, Nrkc0fi90, 613, 0.0, true)                 \
+  X(D, Vrksfi90, 614, 0.0, true)                  \
+  X(D, Mrks0fi90, 615, 0.0, true)                 \
+  X(D, Nrksfi120, 616, 0.0, true)                 \
+  X(D, Nrkpfi120, 617, 0.0, true)                 \
+  X(D, Nrkc0fi120, 618, 0.0, true)                \
+  X(D, Vrksfi120, 619, 0.0, true)                 \
+  X(D, Mrks0fi120, 620, 0.0, true)                \
+  X(D, Bohrernenndurchmesser, 622, 0.0, false)    \
+  X(D, Nrksp0, 623, 0.0, false)                   \
+  X(D, Nrksp0_maxN, 624, 0.0, false)              \
+  X(D, Nrksp0_mind, 625, 0.0, false)              \
+  X(D, Nrkp_mind_maxN, 626, 0.0, true)            \
+  X(B, AlternativBetonausbruch, 630, false, true) \
+  X(S, mind_TR029, 631, u"", true)                \
+  X(I, hefmax, 632, 0, false)                     \
+  X(D, TauRk_40_24_Trocken_cr, 633, 0.0, true)    \
+  X(D, TauRk_40_24_Wasser_cr, 634, 0.0, true)     \
+  X(D, TauRk_60_43_Trocken_cr, 635, 0.0, true)    \
+  X(D, TauRk_60_43_Wasser_cr, 636, 0.0, true)     \
+  X(D, TauRk_72_43_Trocken_cr, 637, 0.0, true)    \
+  X(D, TauRk_72_43_Wasser_cr, 638, 0.0, true)     \
+  X(D, GammaMc_Wasser, 639, 0.0, true)            \
+  X(D, GammaMp_Wasser, 640, 0.0, true)            \
+  X(D, GammaMsp_Wasser, 641, 0.0, true)           \
+  X(S, Ccrsp_TR029_h1, 642, u"", true)            \
+  X(S, Ccrsp_TR029_h2, 643, u"", true)            \
+  X(S, Scrsp_TR029_h, 644, u"", true)             \
+  X(D, TauRk_80_50_Trocken_cr, 645, 0.0, true)    \
+  X(D, TauRk_80_50_Wasser_cr, 646, 0.0, true)     \
+  X(D, TauRk_40_24_Trocken_ucr, 647, 0.0, true)   \
+  X(D, TauRk_40_24_Wasser_ucr, 648, 0.0, true)    \
+  X(D, TauRk_60_43_Trocken_ucr, 649, 0.0, true)   \
+  X(D, TauRk_60_43_Wasser_ucr, 650, 0.0, true)    \
+  X(D, TauRk_72_43_Trocken_ucr, 651, 0.0, true)   \
+  X(D, TauRk_72_43_Wasser_ucr, 652, 0.0, true)    \
+  X(D, TauRk_80_50_Trocken_ucr, 653, 0.0, true)   \
+  X(D, TauRk_80_50_Wasser_ucr, 654, 0.0, true)    \
+  X(D, TauRk_120_72_Trocken_cr, 655, 0.0, true)   \
+  X(D, TauRk_120_72_Wasser_cr, 656, 0.0, true)    \
+  X(D, TauRk_120_72_Trocken_ucr, 657, 0.0, true)  \
   X(D, TauRk_120_72_Wasser_ucr, 658, 0.0, true)
 
 // Double values of the result item: X(name, id, cleared by Clear). Utilisations
 // are in percent; the units of the other values are those in which the
 // writing design library computes them.
-#define VELTA_ERGEBNIS_DOUBLES(X)                         \
-  X(Interaktion, 203, true)                               \
-  X(Vrksh, 424, true)                                     \
-  X(MaxAuslastung_Stahlversagen, 607, true)               \
-  X(MaxAuslastung_Herausziehen, 608, true)                \
-  X(MaxAuslastung_Betonausbruch, 610, true)               \
-  X(Nrkc, 611, true)                                      \
-  X(Nrkc0, 612, true)                                     \
-  X(Acn0, 613, true)                                      \
-  X(Acn, 614, true)                                       \
-  X(Psisn, 615, true)                                     \
-  X(Psiren, 616, true)                                    \
-  X(Psiecn, 617, true)                                    \
-  X(Psiucrn, 618, true)                                   \
-  X(Nrksp, 627, true)                                     \
-  X(Nrkc0sp, 628, true)                                   \
-  X(Acnsp, 629, true)                                     \
-  X(Acn0sp, 630, true)                                    \
-  X(MaxAuslastung_Spalten, 631, true)                     \
-  X(Psisnsp, 632, true)                                   \
-  X(Psirensp, 633, true)                                  \
-  X(Psiecnsp, 634, true)                                  \
-  X(Psihsp, 636, true)                                    \
-  X(MaxAuslastung_StahlversagenQ, 640, true)              \
-  X(MaxAuslastung_StahlversagenQH, 641, true)             \
-  X(MaxAuslastung_BetonausbruchQDuebel, 644, true)        \
-  X(AcnPryoutDuebel, 645, true)                           \
-  X(VsdhPryoutDuebel, 646, true)                          \
-  X(PsisnPryoutDuebel, 647, true)                         \
-  X(NrkcPryoutDuebel, 648, true)                          \
-  X(VrkcpDuebel, 649, true)                               \
-  X(Vrkcp, 650, true)                                     \
-  X(NrkcPryout, 651, true)                                \
-  X(AcnPryout, 652, true)                                 \
-  X(MaxAuslastung_BetonausbruchQ, 653, true)              \
-  X(Vrkc1, 654, true)                                     \
-  X(Vrkc01, 655, true)                                    \
-  X(Acv1, 656, true)                                      \
-  X(Acv01, 657, true)                                     \
-  X(Psisv1, 658, true)                                    \
-  X(Psihv1, 659, true)                                    \
-  X(Psiav1, 660, true)                                    \
-  X(Psiecv1, 661, true)                                   \
-  X(Psiucrv, 662, true)                                   \
-  X(MaxAuslastung_BetonkantenbruchQ, 663, true)           \
-  X(Vrkc2, 664, true)                                     \
-  X(Vrkc02, 665, true)                                    \
-  X(Acv2, 666, true)                                      \
-  X(Acv02, 667, true)                                     \
-  X(Psisv2, 668, true)                                    \
-  X(Psihv2, 669, true)                                    \
-  X(Psiav2, 670, true)                                    \
-  X(Psiecv2, 671, true)                                   \
-  X(Vrkc3, 672, true)                                     \
-  X(Vrkc03, 673, true)                                    \
-  X(Acv3, 674, true)                                      \
-  X(Acv03, 675, true)                                     \
-  X(Psisv3, 676, true)                                    \
-  X(Psihv3, 677, true)                                    \
-  X(Psiav3, 678, true)                                    \
-  X(Psiecv3, 679, true)                                   \
-  X(Vrkc4, 680, true)                                     \
-  X(Vrkc04, 681, true)                                    \
-  X(Acv4, 682, true)                                      \
-  X(Acv04, 683, true)                                     \
-  X(Psisv4, 684, true)                                    \
-  X(Psihv4, 685, true)                                    \
-  X(Psiav4, 686, true)                                    \
-  X(Psiecv4, 687, true)                                   \
-  X(Acn0Pryout, 688, true)                                \
-  X(Betan, 701, true)                                     \
-  X(Betav, 702, true)                                     \
-  X(GammaFN, 718, true)                                   \
-  X(GammaFV, 719, true)                                   \
-  X(Nrkch, 800, true)                                     \
-  X(NrkchS, 801, true)                                    \
-  X(Vrkcph, 802, true)                                    \
-  X(Vrkch, 803, true)                                     \
-  X(Vrkch2, 804, true)                                    \
-  X(Vrkch3, 805, true)                                    \
-  X(Vrkch4, 806, true)                                    \
-  X(Nrks_erg, 850, false)                                 \
-  X(Nrkp_erg, 851, false)                                 \
-  X(Vrks_erg, 852, false)                                 \
-  X(Mrks_erg, 853, false)                                 \
-  X(Psignp, 854, true)                                    \
-  X(Psignp0, 855, true)                                   \
-  X(PsisnPryout, 856, true)                               \
-  X(Psiecnp, 857, true)                                   \
-  X(Psirenp, 858, true)                                   \
-  X(ApnPryout, 859, true)                                 \
-  X(NrkpPryout, 860, true)                                \
-  X(Vsdg_Pryout, 862, true)                               \
-  X(Psirev, 863, true)                                    \
-  X(TauRk, 864, true)                                     \
-  X(MaxAuslastung, 920, true)                             \
-  X(Nsdh, 973, true)                                      \
-  X(Nsdg, 974, true)                                      \
-  X(Vsdh, 975, true)                                      \
-  X(Vsdg, 976, true)                                      \
-  X(Vsdg_Betonkantenbruch1, 977, true)                    \
-  X(Vsdg_Betonkantenbruch2, 978, true)                    \
-  X(Vsdg_Betonkantenbruch3, 979, true)                    \
-  X(Vsdg_Betonkantenbruch4, 982, true)                    \
-  X(Frd, 984, true)                                       \
-  X(Frd0, 985, true)                                      \
-  X(Nrkp0, 986, true)                                     \
-  X(Apn0, 987, true)                                      \
-  X(Apn, 988, true)                                       \
+#define VELTA_ERGEBNIS_DOUBLES(X)                  \
+  X(Interaktion, 203, true)                        \
+  X(Vrksh, 424, true)                              \
+  X(MaxAuslastung_Stahlversagen, 607, true)        \
+  X(MaxAuslastung_Herausziehen, 608, true)         \
+  X(MaxAuslastung_Betonausbruch, 610, true)        \
+  X(Nrkc, 611, true)                               \
+  X(Nrkc0, 612, true)                              \
+  X(Acn0, 613, true)                               \
+  X(Acn, 614, true)                                \
+  X(Psisn, 615, true)                              \
+  X(Psiren, 616, true)                             \
+  X(Psiecn, 617, true)                             \
+  X(Psiucrn, 618, true)                            \
+  X(Nrksp, 627, true)                              \
+  X(Nrkc0sp, 628, true)                            \
+  X(Acnsp, 629, true)                              \
+  X(Acn0sp, 630, true)                             \
+  X(MaxAuslastung_Spalten, 631, true)              \
+  X(Psisnsp, 632, true)                            \
+  X(Psirensp, 633, true)                           \
+  X(Psiecnsp, 634, true)                           \
+  X(Psihsp, 636, true)                             \
+  X(MaxAuslastung_StahlversagenQ, 640, true)       \
+  X(MaxAuslastung_StahlversagenQH, 641, true)      \
+  X(MaxAuslastung_BetonausbruchQDuebel, 644, true) \
+  X(AcnPryoutDuebel, 645, true)                    \
+  X(VsdhPryoutDuebel, 646, true)                   \
+  X(PsisnPryoutDuebel, 647, true)                  \
+  X(NrkcPryoutDuebel, 648, true)                   \
+  X(VrkcpDuebel, 649, true)                        \
+  X(Vrkcp, 650, true)                              \
+  X(NrkcPryout, 651, true)                         \
+  X(AcnPryout, 652, true)                          \
+  X(MaxAuslastung_BetonausbruchQ, 653, true)       \
+  X(Vrkc1, 654, true)                              \
+  X(Vrkc01, 655, true)                             \
+  X(Acv1, 656, true)                               \
+  X(Acv01, 657, true)                              \
+  X(Psisv1, 658, true)                             \
+  X(Psihv1, 659, true)                             \
+  X(Psiav1, 660, true)                             \
+  X(Psiecv1, 661, true)                            \
+  X(Psiucrv, 662, true)                            \
+  X(MaxAuslastung_BetonkantenbruchQ, 663, true)    \
+  X(Vrkc2, 664, true)                              \
+  X(Vrkc02, 665, true)                             \
+  X(Acv2, 666, true)                               \
+  X(Acv02, 667, true)                              \
+  X(Psisv2, 668, true)                             \
+  X(Psihv2, 669, true)                             \
+  X(Psiav2, 670, true)                             \
+  X(Psiecv2, 671, true)                            \
+  X(Vrkc3, 672, true)                              \
+  X(Vrkc03, 673, true)                             \
+  X(Acv3, 674, true)                               \
+  X(Acv03, 675, true)                              \
+  X(Psisv3, 676, true)                             \
+  X(Psihv3, 677, true)                             \
+  X(Psiav3, 678, true)                             \
+  X(Psiecv3, 679, true)                            \
+  X(Vrkc4, 680, true)                              \
+  X(Vrkc04, 681, true)                             \
+  X(Acv4, 682, true)                               \
+  X(Acv04, 683, true)                              \
+  X(Psisv4, 684, true)                             \
+  X(Psihv4, 685, true)                             \
+  X(Psiav4, 686, true)                             \
+  X(Psiecv4, 687, true)                            \
+  X(Acn0Pryout, 688, true)                         \
+  X(Betan, 701, true)                              \
+  X(Betav, 702, true)                              \
+  X(GammaFN, 718, true)                            \
+  X(GammaFV, 719, true)                            \
+  X(Nrkch, 800, true)                              \
+  X(NrkchS, 801, true)                             \
+  X(Vrkcph, 802, true)                             \
+  X(Vrkch, 803, true)                              \
+  X(Vrkch2, 804, true)                             \
+  X(Vrkch3, 805, true)                             \
+  X(Vrkch4, 806, true)                             \
+  X(Nrks_erg, 850, false)                          \
+  X(Nrkp_erg, 851, false)                          \
+  X(Vrks_erg, 852, false)                          \
+  X(Mrks_erg, 853, false)                          \
+  X(Psignp, 854, true)                             \
+  X(Psignp0, 855, true)                            \
+  X(PsisnPryout, 856, true)                        \
+  X(Psiecnp, 857, true)                            \
+  X(Psirenp, 858, true)                            \
+  X(ApnPryout, 859, true)                          \
+  X(NrkpPryout, 860, true)                         \
+  X(Vsdg_Pryout, 862, true)                        \
+  X(Psirev, 863, true)                             \
+  X(TauRk, 864, true)                              \
+  X(MaxAuslastung, 920, true)                      \
+  X(Nsdh, 973, true)                               \
+  X(Nsdg, 974, true)                               \
+  X(Vsdh, 975, true)                               \
+  X(Vsdg, 976, true)                               \
+  X(Vsdg_Betonkantenbruch1, 977, true)             \
+  X(Vsdg_Betonkantenbruch2, 978, true)             \
+  X(Vsdg_Betonkantenbruch3, 979, true)             \
+  X(Vsdg_Betonkantenbruch4, 982, true)             \
+  X(Frd, 984, true)                                \
+  X(Frd0, 985, true)                               \
+  X(Nrkp0, 986, true)                              \
+  X(Apn0, 987, true)                               \
+  X(Apn, 988, true)                                \
   X(Psisnp, 989, true)
 
 // Id constants per item, e.g. GeometrieId::b1 == 105.
@@ -505,8 +523,8 @@ inline constexpr uint8_t kVerfahrenTR029 = 8;
 #define VELTA_PL_SET_D SetDouble
 #define VELTA_PL_SET_B SetBoolean
 #define VELTA_PL_SET_S SetString
-#define VELTA_PL_ACCESSOR(kind, name, id, def, written)                                     \
-  VELTA_PL_TYPE_##kind name() const { return VELTA_PL_GET_##kind(id); }                    \
+#define VELTA_PL_ACCESSOR(kind, name, id, def, written)                 \
+  VELTA_PL_TYPE_##kind name() const { return VELTA_PL_GET_##kind(id); } \
   void Set##name(const VELTA_PL_TYPE_##kind& v) { VELTA_PL_SET_##kind(id, v); }
 
 // Edge and shear direction of the shear-carrying-anchor rules
@@ -577,11 +595,11 @@ class TBelastung : public TItemView {
   bool CreateBelastung();
   bool LoadBelastungFromUniList(TUniversalList* list);
 
-  using TItemView::GetDouble;
-  using TItemView::SetDouble;
   using TItemView::GetBoolean;
-  using TItemView::SetBoolean;
+  using TItemView::GetDouble;
   using TItemView::GetInteger;
+  using TItemView::SetBoolean;
+  using TItemView::SetDouble;
   using TItemView::SetInteger;
 
   VELTA_BELASTUNG_VALUES(VELTA_PL_ACCESSOR)
@@ -615,13 +633,13 @@ class TMaterial : public TItemView {
   bool CreateMaterial();
   bool LoadMaterialFromUniList(TUniversalList* list);
 
-  using TItemView::GetInteger;
-  using TItemView::SetInteger;
-  using TItemView::GetDouble;
-  using TItemView::SetDouble;
   using TItemView::GetBoolean;
-  using TItemView::SetBoolean;
+  using TItemView::GetDouble;
+  using TItemView::GetInteger;
   using TItemView::GetString;
+  using TItemView::SetBoolean;
+  using TItemView::SetDouble;
+  using TItemView::SetInteger;
   using TItemView::SetString;
 
   VELTA_MATERIAL_VALUES(VELTA_PL_ACCESSOR)
@@ -637,10 +655,10 @@ class TAnschlussprofil : public TItemView {
   bool CreateAnschlussprofil();
   bool LoadAnschlussprofilFromUniList(TUniversalList* list);
 
-  using TItemView::GetDouble;
-  using TItemView::SetDouble;
   using TItemView::GetBoolean;
+  using TItemView::GetDouble;
   using TItemView::SetBoolean;
+  using TItemView::SetDouble;
 
   VELTA_ANSCHLUSSPROFIL_VALUES(VELTA_PL_ACCESSOR)
 
@@ -716,13 +734,13 @@ class TDuebelList : public TItemView {
   int32_t CreateDuebelList(const TGeometrie& geometrie);
   bool LoadDuebelListFromUniList(TUniversalList* list);
 
-  using TItemView::GetDouble;
-  using TItemView::SetDouble;
-  using TItemView::GetInteger;
-  using TItemView::SetInteger;
   using TItemView::GetBoolean;
-  using TItemView::SetBoolean;
+  using TItemView::GetDouble;
+  using TItemView::GetInteger;
   using TItemView::GetString;
+  using TItemView::SetBoolean;
+  using TItemView::SetDouble;
+  using TItemView::SetInteger;
   using TItemView::SetString;
 
   VELTA_DUEBELLIST_VALUES(VELTA_PL_ACCESSOR)
@@ -747,12 +765,10 @@ class TDuebelList : public TItemView {
   double SummeKraft(int32_t i) const;
 
   // Shear-carrying anchors (shear_anchors.cpp).
-  bool IsDuebelValid(int32_t i, const TGeometrie& geometrie, TRand rand, TDir dir,
-                     const TPrivateDuebel& duebel, const TBelastung& belastung) const;
-  int32_t AnzahlQuerkraftDuebel_y(int32_t i, const TGeometrie& geometrie,
-                                  const TBelastung& belastung) const;
-  int32_t AnzahlQuerkraftDuebel_z(int32_t i, const TGeometrie& geometrie,
-                                  const TBelastung& belastung) const;
+  bool IsDuebelValid(int32_t i, const TGeometrie& geometrie, TRand rand, TDir dir, const TPrivateDuebel& duebel,
+                     const TBelastung& belastung) const;
+  int32_t AnzahlQuerkraftDuebel_y(int32_t i, const TGeometrie& geometrie, const TBelastung& belastung) const;
+  int32_t AnzahlQuerkraftDuebel_z(int32_t i, const TGeometrie& geometrie, const TBelastung& belastung) const;
 
  private:
   void FreeItems();

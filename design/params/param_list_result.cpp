@@ -26,9 +26,7 @@ TUniversalObject* ChildByID(TUniversalList* children, int32_t id) {
 
 }  // namespace
 
-TErgebnisOld::~TErgebnisOld() {
-  FZuglast = FQuerlast = FInteraktion = nullptr;
-}
+TErgebnisOld::~TErgebnisOld() { FZuglast = FQuerlast = FInteraktion = nullptr; }
 
 int32_t TErgebnisOld::CreateErgebnis() {
   if (!CreateItem(TypID_Ergebnis, u"Ergebnis")) return 0;

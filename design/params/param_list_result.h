@@ -27,15 +27,15 @@ class TErgebnisOld : public TItemView {
   // Binds item 107 and its three children (nil where missing). Returns 0.
   int32_t LoadErgebnisFromUniList(TUniversalList* list);
 
-  using TItemView::GetDouble;
-  using TItemView::SetDouble;
-  using TItemView::GetInteger;
-  using TItemView::SetInteger;
   using TItemView::GetBoolean;
+  using TItemView::GetDouble;
+  using TItemView::GetInteger;
   using TItemView::SetBoolean;
+  using TItemView::SetDouble;
+  using TItemView::SetInteger;
 
-#define VELTA_ERG_ACCESSOR(name, id, cleared)     \
-  double name() const { return GetDouble(id); }   \
+#define VELTA_ERG_ACCESSOR(name, id, cleared)   \
+  double name() const { return GetDouble(id); } \
   void Set##name(double v) { SetDouble(id, v); }
   VELTA_ERGEBNIS_DOUBLES(VELTA_ERG_ACCESSOR)
 #undef VELTA_ERG_ACCESSOR

@@ -7,17 +7,14 @@ namespace velta::design {
 
 namespace {
 
-bool In(int32_t n, std::initializer_list<int32_t> set) {
-  return std::find(set.begin(), set.end(), n) != set.end();
-}
+bool In(int32_t n, std::initializer_list<int32_t> set) { return std::find(set.begin(), set.end(), n) != set.end(); }
 
 // The outermost anchors of each pattern towards the left, right, bottom and
 // top edge.
 bool RandDuebelOfFamily(TDuebelFamilie f, TRand rand, int32_t n) {
   using F = TDuebelFamilie;
   switch (f) {
-    case F::Single:
-      return n == 1;
+    case F::Single: return n == 1;
     case F::PairX:
       switch (rand) {
         case rac1: return n == 1;
@@ -91,8 +88,7 @@ bool RandDuebelOfFamily(TDuebelFamilie f, TRand rand, int32_t n) {
         case rac3: return In(n, {9, 10, 11, 12});
         default: return In(n, {1, 2, 3, 4});
       }
-    case F::None:
-      return true;
+    case F::None: return true;
   }
   return true;
 }
@@ -184,14 +180,12 @@ int32_t AnzahlQuerkraftDuebel(TDuebelFamilie f, bool ok, TLangLoecher set, bool 
 
 int32_t TDuebelList::AnzahlQuerkraftDuebel_y(int32_t /*i*/, const TGeometrie& geometrie,
                                              const TBelastung& /*belastung*/) const {
-  return AnzahlQuerkraftDuebel(DuebelFamilie(geometrie.Typ()), DurchgangslochOk(),
-                               geometrie.LanglochValue(), true);
+  return AnzahlQuerkraftDuebel(DuebelFamilie(geometrie.Typ()), DurchgangslochOk(), geometrie.LanglochValue(), true);
 }
 
 int32_t TDuebelList::AnzahlQuerkraftDuebel_z(int32_t /*i*/, const TGeometrie& geometrie,
                                              const TBelastung& /*belastung*/) const {
-  return AnzahlQuerkraftDuebel(DuebelFamilie(geometrie.Typ()), DurchgangslochOk(),
-                               geometrie.LanglochValue(), false);
+  return AnzahlQuerkraftDuebel(DuebelFamilie(geometrie.Typ()), DurchgangslochOk(), geometrie.LanglochValue(), false);
 }
 
 }  // namespace DLLDatenstruktur

@@ -129,8 +129,7 @@ std::u16string JsonToText(const JsonValue* value, bool indent) {
   return value ? JsonToText(*value, indent) : std::u16string();
 }
 
-void SaveJsonToFile(const std::filesystem::path& file, const JsonValue& value,
-                    TextEncoding encoding, bool indent) {
+void SaveJsonToFile(const std::filesystem::path& file, const JsonValue& value, TextEncoding encoding, bool indent) {
   // The text's lines, each followed by CR LF.
   std::string text = JsonToUtf8(value, indent);
   text += kNewLine;

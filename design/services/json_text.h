@@ -60,15 +60,13 @@ enum class TextEncoding {
 // Writes the value's text as lines, each ended by CR LF (the last too), in
 // the encoding with its byte-order mark. The file is replaced atomically;
 // missing folders are created. Throws platform::FileError.
-void SaveJsonToFile(const std::filesystem::path& file, const JsonValue& value,
-                    TextEncoding encoding, bool indent);
+void SaveJsonToFile(const std::filesystem::path& file, const JsonValue& value, TextEncoding encoding, bool indent);
 
 // Reads the file as text (the encoding from its byte-order mark: UTF-8,
 // UTF-16 LE or BE; without one code page 1252) and parses it; no value when
 // the text is not valid JSON. Throws platform::FileError when the file cannot
 // be read.
-std::optional<JsonValue> LoadJsonFromFile(const std::filesystem::path& file,
-                                          uint64_t max_size = 64u << 20);
+std::optional<JsonValue> LoadJsonFromFile(const std::filesystem::path& file, uint64_t max_size = 64u << 20);
 
 // Parses JSON text, accepting raw control characters inside strings; no
 // value when it is not valid JSON.

@@ -43,8 +43,7 @@ std::string ErrnoText(int err) { return std::strerror(err); }
 void CopyInto(const fs::path& from, int dir_fd, const std::string& name, const fs::path& shown) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) throw LibraryError(from, "cannot be copied: " + ErrnoText(errno));
-  const int out = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0700);
+  const int out = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
   if (out < 0) {
     const int err = errno;
     ::close(in);
@@ -83,16 +82,11 @@ void CopyInto(const fs::path& from, int dir_fd, const std::string& name, const f
 
 }  // namespace
 
-fs::path SprachBibliothekFile() {
-  return PathFromText(GetCommonFilesDir() + u"Velta Shared/Bibliotheken/Sprache.so");
-}
+fs::path SprachBibliothekFile() { return PathFromText(GetCommonFilesDir() + u"Velta Shared/Bibliotheken/Sprache.so"); }
 
 TSprachBibliothek::TSprachBibliothek() : TSprachBibliothek(SprachBibliothekFile()) {}
 
-TSprachBibliothek::TSprachBibliothek(fs::path file)
-    : FFileName(std::move(file)), shared_file_(FFileName) {
-  Load();
-}
+TSprachBibliothek::TSprachBibliothek(fs::path file) : FFileName(std::move(file)), shared_file_(FFileName) { Load(); }
 
 TSprachBibliothek::~TSprachBibliothek() {
   if (g_binding == this) g_binding = nullptr;
@@ -147,8 +141,7 @@ void TSprachBibliothek::MakeCopy() {
   // A private folder for the copy: created exclusively with mode 0700.
   std::string templ = (platform::folders::TempDir() / "velta-sprache-XXXXXX").string();
   if (::mkdtemp(templ.data()) == nullptr) {
-    throw LibraryError(FFileName, "cannot be copied: no private temporary folder (" +
-                                      ErrnoText(errno) + ")");
+    throw LibraryError(FFileName, "cannot be copied: no private temporary folder (" + ErrnoText(errno) + ")");
   }
   const fs::path dir(templ);
   const std::string name = GuidToString(NewGuid()) + ".so";

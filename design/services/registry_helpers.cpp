@@ -26,12 +26,9 @@ std::optional<KeyValue> ReadValue(RootKey root, std::u16string_view key, std::u1
   }
 }
 
-[[noreturn]] void WrongKind(RootKey root, std::u16string_view key, std::u16string_view name,
-                            const char* expected) {
-  throw KeyStoreError("The value \"" + platform::Utf16ToUtf8(key) + "\\" +
-                      platform::Utf16ToUtf8(name) + "\" in the " +
-                      (root == RootKey::Machine ? "machine" : "user") + " key store is not " +
-                      expected);
+[[noreturn]] void WrongKind(RootKey root, std::u16string_view key, std::u16string_view name, const char* expected) {
+  throw KeyStoreError("The value \"" + platform::Utf16ToUtf8(key) + "\\" + platform::Utf16ToUtf8(name) + "\" in the " +
+                      (root == RootKey::Machine ? "machine" : "user") + " key store is not " + expected);
 }
 
 template <typename Fn>
@@ -65,8 +62,7 @@ bool RegWriteBool(RootKey root, std::u16string_view key, bool value, std::u16str
   return RegWriteInteger(root, key, value ? 1 : 0, name);
 }
 
-bool RegReadInteger(RootKey root, std::u16string_view key, int32_t& value,
-                    std::u16string_view name) {
+bool RegReadInteger(RootKey root, std::u16string_view key, int32_t& value, std::u16string_view name) {
   const std::optional<KeyValue> v = ReadValue(root, key, name);
   if (!v) return false;
   if (v->kind != ValueKind::Integer) WrongKind(root, key, name, "an integer");
@@ -74,13 +70,11 @@ bool RegReadInteger(RootKey root, std::u16string_view key, int32_t& value,
   return true;
 }
 
-bool RegWriteInteger(RootKey root, std::u16string_view key, int32_t value,
-                     std::u16string_view name) {
+bool RegWriteInteger(RootKey root, std::u16string_view key, int32_t value, std::u16string_view name) {
   return WriteValue(root, key, [&](KeyStore& s) { s.WriteInteger(key, name, value); });
 }
 
-bool RegReadString(RootKey root, std::u16string_view key, std::u16string& value,
-                   std::u16string_view name) {
+bool RegReadString(RootKey root, std::u16string_view key, std::u16string& value, std::u16string_view name) {
   const std::optional<KeyValue> v = ReadValue(root, key, name);
   if (!v) return false;
   if (v->kind != ValueKind::String) WrongKind(root, key, name, "a string");
@@ -88,13 +82,11 @@ bool RegReadString(RootKey root, std::u16string_view key, std::u16string& value,
   return true;
 }
 
-bool RegWriteString(RootKey root, std::u16string_view key, std::u16string_view value,
-                    std::u16string_view name) {
+bool RegWriteString(RootKey root, std::u16string_view key, std::u16string_view value, std::u16string_view name) {
   return WriteValue(root, key, [&](KeyStore& s) { s.WriteString(key, name, value); });
 }
 
-bool RegReadDateTime(RootKey root, std::u16string_view key, double& value,
-                     std::u16string_view name) {
+bool RegReadDateTime(RootKey root, std::u16string_view key, double& value, std::u16string_view name) {
   const std::optional<KeyValue> v = ReadValue(root, key, name);
   if (!v) return false;
   if (v->kind != ValueKind::Binary || v->binary.size() != sizeof(double))
@@ -105,8 +97,7 @@ bool RegReadDateTime(RootKey root, std::u16string_view key, double& value,
   return true;
 }
 
-bool RegWriteDateTime(RootKey root, std::u16string_view key, double value,
-                      std::u16string_view name) {
+bool RegWriteDateTime(RootKey root, std::u16string_view key, double value, std::u16string_view name) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
   std::vector<uint8_t> bytes(8);
   for (uint8_t& b : bytes) {
@@ -148,17 +139,13 @@ int32_t ReadLanguage() {
   return 1;
 }
 
-bool WriteLanguage(int32_t language) {
-  return RegWriteInteger(RootKey::User, kVeltaKey, language, u"Language");
-}
+bool WriteLanguage(int32_t language) { return RegWriteInteger(RootKey::User, kVeltaKey, language, u"Language"); }
 
 namespace {
 
 // The access code that was built into earlier versions; a machine setting
 // overrides it.
-std::u16string DefaultAccessCode() {
-  return std::u16string(u"XhjsdVNY") + u"4f1c6e20d93b5a87e2c40f9b16d3a5e8";
-}
+std::u16string DefaultAccessCode() { return std::u16string(u"XhjsdVNY") + u"4f1c6e20d93b5a87e2c40f9b16d3a5e8"; }
 
 // Compares without stopping at the first difference.
 bool SameText(std::u16string_view a, std::u16string_view b) {

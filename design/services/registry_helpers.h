@@ -30,10 +30,8 @@ bool RegReadBoolDef(RootKey root, std::u16string_view key, bool def, std::u16str
 bool RegWriteBool(RootKey root, std::u16string_view key, bool value, std::u16string_view name);
 bool RegReadInteger(RootKey root, std::u16string_view key, int32_t& value, std::u16string_view name);
 bool RegWriteInteger(RootKey root, std::u16string_view key, int32_t value, std::u16string_view name);
-bool RegReadString(RootKey root, std::u16string_view key, std::u16string& value,
-                   std::u16string_view name);
-bool RegWriteString(RootKey root, std::u16string_view key, std::u16string_view value,
-                    std::u16string_view name);
+bool RegReadString(RootKey root, std::u16string_view key, std::u16string& value, std::u16string_view name);
+bool RegWriteString(RootKey root, std::u16string_view key, std::u16string_view value, std::u16string_view name);
 // A date-time (days since 30 December 1899) stored as the 8 bytes of the
 // double, least significant byte first. A binary value of another length
 // raises platform::KeyStoreError.

@@ -43,13 +43,11 @@ fs::path PathFromText(std::u16string_view text) { return fs::path(Utf16ToUtf8(te
 std::u16string GetFileVersionString(std::u16string_view file_name) {
   const auto v = platform::ReadFileVersion(PathFromText(file_name));
   if (!v) return {};
-  return Utf8ToUtf16(std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
-                     std::to_string(v->release) + "." + std::to_string(v->build));
+  return Utf8ToUtf16(std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->release) +
+                     "." + std::to_string(v->build));
 }
 
-std::u16string GetLicenseFileName(bool english) {
-  return english ? u"License_enUK.rtf" : u"License_deCH.rtf";
-}
+std::u16string GetLicenseFileName(bool english) { return english ? u"License_enUK.rtf" : u"License_deCH.rtf"; }
 
 std::u16string FindDocumentLanguage(const TText& names, int32_t& language, int32_t current) {
   language = current;
@@ -114,9 +112,8 @@ int CompareNatural(std::u16string_view a, std::u16string_view b) {
 void SortStringsNatural(std::vector<std::u16string>& lines) {
   if (lines.size() < 2) return;
   std::vector<std::u16string> sorted(lines);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const std::u16string& x, const std::u16string& y) {
-    return CompareNatural(x, y) < 0;
-  });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const std::u16string& x, const std::u16string& y) { return CompareNatural(x, y) < 0; });
   lines = std::move(sorted);
 }
 
@@ -127,9 +124,7 @@ std::u16string LanguageText(int32_t id) {
 }
 }  // namespace
 
-std::u16string GetGerissenText(bool gerissen) {
-  return LanguageText(gerissen ? text::kGerissen : text::kUngerissen);
-}
+std::u16string GetGerissenText(bool gerissen) { return LanguageText(gerissen ? text::kGerissen : text::kUngerissen); }
 
 std::u16string GetBewehrungsAbstandText(bool dicht) {
   return dicht ? LanguageText(text::kBewehrungDicht) + u" (< 150 mm)"

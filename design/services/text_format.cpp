@@ -79,9 +79,8 @@ std::optional<std::u16string> TryFormatText(std::u16string_view text, std::span<
 std::u16string FormatText(std::u16string_view text, std::span<const TTextArg> args,
                           const platform::UniFormatSettings& settings) {
   if (auto s = TryFormatText(text, args, settings)) return std::move(*s);
-  throw ETextFormatError("the text has " + std::to_string(CountPlaceholders(text)) +
-                         " placeholders for " + std::to_string(args.size()) +
-                         " arguments, or a placeholder does not fit its argument");
+  throw ETextFormatError("the text has " + std::to_string(CountPlaceholders(text)) + " placeholders for " +
+                         std::to_string(args.size()) + " arguments, or a placeholder does not fit its argument");
 }
 
 std::u16string FormatText(std::u16string_view text, std::initializer_list<TTextArg> args,

@@ -26,11 +26,11 @@ class TTextArg {
  public:
   enum class Kind : uint8_t { Number, Integer, Text };
 
-  TTextArg(double v) : kind_(Kind::Number), number_(v) {}       // NOLINT: implicit on purpose
-  TTextArg(int32_t v) : kind_(Kind::Integer), integer_(v) {}    // NOLINT
-  TTextArg(int64_t v) : kind_(Kind::Integer), integer_(v) {}    // NOLINT
+  TTextArg(double v) : kind_(Kind::Number), number_(v) {}                 // NOLINT: implicit on purpose
+  TTextArg(int32_t v) : kind_(Kind::Integer), integer_(v) {}              // NOLINT
+  TTextArg(int64_t v) : kind_(Kind::Integer), integer_(v) {}              // NOLINT
   TTextArg(std::u16string v) : kind_(Kind::Text), text_(std::move(v)) {}  // NOLINT
-  TTextArg(const char16_t* v) : kind_(Kind::Text), text_(v) {}           // NOLINT
+  TTextArg(const char16_t* v) : kind_(Kind::Text), text_(v) {}            // NOLINT
 
   Kind kind() const { return kind_; }
   double number() const { return number_; }
@@ -62,9 +62,8 @@ std::u16string FormatText(std::u16string_view text, std::initializer_list<TTextA
                           const platform::UniFormatSettings& settings = platform::UniFormat());
 
 // The same without an exception: nothing when the arguments do not fit.
-std::optional<std::u16string> TryFormatText(
-    std::u16string_view text, std::span<const TTextArg> args,
-    const platform::UniFormatSettings& settings = platform::UniFormat());
+std::optional<std::u16string> TryFormatText(std::u16string_view text, std::span<const TTextArg> args,
+                                            const platform::UniFormatSettings& settings = platform::UniFormat());
 
 // A number in the general format of the settings (the form "%g" gives).
 std::u16string FormatZahl(double v, const platform::UniFormatSettings& settings = platform::UniFormat());

@@ -18,9 +18,9 @@ TEST(ArcPoints, CountsAndEndsTable) {
     size_t count;
     TPoint3D first, last;
   } cases[] = {
-      {0, Pi / 2, 9, {1, 0, 0}, {0, 1, 0}},                    // nearest(0.25 * 36)
+      {0, Pi / 2, 9, {1, 0, 0}, {0, 1, 0}},  // nearest(0.25 * 36)
       {1, 1, 4, {std::cos(1), std::sin(1), 0}, {std::cos(1), std::sin(1), 0}},
-      {3 * Pi / 2, Pi / 2, 18, {0, -1, 0}, {0, 1, 0}},          // through 0, sweep pi
+      {3 * Pi / 2, Pi / 2, 18, {0, -1, 0}, {0, 1, 0}},  // through 0, sweep pi
       {0.5, 0.5 + 2 * Pi, 36, {std::cos(0.5), std::sin(0.5), 0}, {std::cos(0.5), std::sin(0.5), 0}},
       {2 * Pi + 0.1, 2 * Pi + 0.1 + Pi, 18, {std::cos(0.1), std::sin(0.1), 0}, {-std::cos(0.1), -std::sin(0.1), 0}},
       {0, 0.01, 4, {1, 0, 0}, {std::cos(0.01), std::sin(0.01), 0}},  // at least 4 points
@@ -104,12 +104,9 @@ TEST(Bulges, CentreAndRadiusTable) {
     TPoint3D center;
     double radius;
   } cases[] = {
-      {{0, 0, 0}, {2, 0, 0}, 1, {1, 0, 0}, 1},
-      {{0, 0, 0}, {2, 0, 0}, -1, {1, 0, 0}, 1},
-      {{2, 0, 0}, {0, 0, 0}, 1, {1, 0, 0}, 1},
-      {{0, 0, 0}, {1, 1, 0}, q, {0, 1, 0}, 1},
-      {{0, 0, 0}, {1, 1, 0}, -q, {1, 0, 0}, 1},
-      {{0, 0, 4}, {0, 2, 4}, 1, {0, 1, 4}, 1},
+      {{0, 0, 0}, {2, 0, 0}, 1, {1, 0, 0}, 1},  {{0, 0, 0}, {2, 0, 0}, -1, {1, 0, 0}, 1},
+      {{2, 0, 0}, {0, 0, 0}, 1, {1, 0, 0}, 1},  {{0, 0, 0}, {1, 1, 0}, q, {0, 1, 0}, 1},
+      {{0, 0, 0}, {1, 1, 0}, -q, {1, 0, 0}, 1}, {{0, 0, 4}, {0, 2, 4}, 1, {0, 1, 4}, 1},
   };
   for (const auto& c : cases) {
     TPoint3D center{};
@@ -150,7 +147,7 @@ TEST(Bulges, PolylineToPoints) {
     ExpectNear(p.back(), {2, 0, 0}, 1e-12);
     double extreme = 0;
     for (const TPoint3D& q : p) extreme = b > 0 ? std::min(extreme, q.y) : std::max(extreme, q.y);
-    EXPECT_NEAR(extreme, b > 0 ? -1 : 1, 0.02);  // through (1, -1) or (1, 1)
+    EXPECT_NEAR(extreme, b > 0 ? -1 : 1, 0.02);                                   // through (1, -1) or (1, 1)
     for (size_t i = 1; i < p.size(); ++i) EXPECT_GE(p[i].x, p[i - 1].x - 1e-12);  // from P0 to P1
   }
   TVertexList closed;

@@ -242,8 +242,10 @@ TEST(DenseMatrix, InversionsTable) {
     id.FillMatrix(1);
     for (int way = 0; way < 2; ++way) {
       TMatrix inv = m;
-      if (way == 0) inv.InvertMatrix();
-      else inv.InvertMatrix_LongWay();
+      if (way == 0)
+        inv.InvertMatrix();
+      else
+        inv.InvertMatrix_LongWay();
       TMatrix prod;
       prod.MulMatrix(m, inv);
       ExpectNear(RowMajor(prod), RowMajor(id), 1e-12);
@@ -297,7 +299,10 @@ TEST(DenseMatrix, Cholesky) {
 }
 
 TEST(DenseMatrix, DeterminantsTable) {
-  struct Case { TMatrix m; double det; } cases[] = {
+  struct Case {
+    TMatrix m;
+    double det;
+  } cases[] = {
       {FromRows({{1, 2}, {3, 4}}), -2},
       {FromRows({{0, 1}, {0, 2}}), 0},
       {FromRows({{1, 0}, {2, 0}}), 0},
@@ -324,8 +329,8 @@ TEST(DenseMatrix, StreamBytes) {
   m.SetItem(1, 1, 1.0);
   MemoryStream s;
   m.SaveToStream(s);
-  const std::vector<uint8_t> expect{0x03, 'Q', 'R', 'T', 0x52, 0x25, 0x01, 0x01, 0x01, 0, 0, 0, 0x01, 0, 0, 0,
-                                    0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  const std::vector<uint8_t> expect{0x03, 'Q', 'R', 'T', 0x52, 0x25, 0x01, 0x01, 0x01, 0, 0,    0,
+                                    0x01, 0,   0,   0,   0,    0,    0,    0,    0,    0, 0xF0, 0x3F};
   EXPECT_EQ(s.Bytes(), expect);
   // row by row
   TMatrix r(2, 2);
@@ -346,7 +351,11 @@ TEST(DenseMatrix, DamagedStreamsFailAndKeepTheMatrix) {
   m.FillMatrix(2);
   MemoryStream good;
   m.SaveToStream(good);
-  struct Case { size_t offset; uint8_t value; const char* text; } cases[] = {
+  struct Case {
+    size_t offset;
+    uint8_t value;
+    const char* text;
+  } cases[] = {
       {0, 4, "Wrong signature of matrix"},
       {2, 'X', "Wrong signature of matrix"},
       {4, 0x53, "Wrong header of matrix"},

@@ -31,8 +31,8 @@ TEST(LineLine, Table) {
       {{0, 0, 0}, {4, 0, 0}, {1, 0.1, 0}, {6, 0.1, 0}, false, false, {}},               // parallel, 0.1 apart
       {{0, 0, 0}, {1, 0, 0}, {3, -1, 0}, {3, 1, 0}, true, false, {}},                   // meet in the extension
       {{0, 0, 0}, {1, 0, 0}, {3, -1, 0}, {3, 1, 0}, false, true, {3, 0, 0}},
-      {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, true, true, {1, 1, 0}},              // shared end point
-      {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {2, 0, 0}, false, false, {}},                   // degenerate segment
+      {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, true, true, {1, 1, 0}},  // shared end point
+      {{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {2, 0, 0}, false, false, {}},       // degenerate segment
   };
   for (const auto& c : cases) {
     TPoint3D p{-9, -9, -9};
@@ -138,12 +138,12 @@ TEST(CircleCircle, Table) {
     double ra, rb;
     std::vector<TPoint3D> expect;
   } cases[] = {
-      {{0, 0, 0}, {0, 0, 1}, {2, 0, 0}, {0, 0, 1}, 1, 1, {{1, 0, 0}}},                                   // touching
+      {{0, 0, 0}, {0, 0, 1}, {2, 0, 0}, {0, 0, 1}, 1, 1, {{1, 0, 0}}},  // touching
       {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 1, 1, {{0.5, -std::sqrt(0.75), 0}, {0.5, std::sqrt(0.75), 0}}},
-      {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 5, 1, {}},                                            // inside
-      {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, 1, 1, {}},                                            // equal
-      {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 2, 1, {{2, 0, 0}}},                                   // inner touch
-      {{0, 0, 0}, {0, 0, 1}, {5, 0, 0}, {0, 0, 1}, 1, 1, {}},                                            // apart
+      {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 5, 1, {}},           // inside
+      {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, 1, 1, {}},           // equal
+      {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 2, 1, {{2, 0, 0}}},  // inner touch
+      {{0, 0, 0}, {0, 0, 1}, {5, 0, 0}, {0, 0, 1}, 1, 1, {}},           // apart
       // opposite normals: B's OCS centre (-1, 0, 0) under (0,0,-1) is the world point (1, 0, 0)
       {{0, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}, 1, 1, {{0.5, -std::sqrt(0.75), 0}, {0.5, std::sqrt(0.75), 0}}},
       // crossing planes: the unit circle in z = 0 and the unit circle in x = 0 (normal +X, OCS centre (0,0,0))
@@ -177,10 +177,12 @@ TEST(CircleArc, RestrictedToTheArc) {
   l.Clear();
   // the bulge (0,0)-(2,0) with bulge -1 is the upper half of the circle about (1,0); with +1 the lower half
   const double h = std::sqrt(0.75);
-  EXPECT_TRUE(CircleBulgeArcIntersection({1, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 1, 1, false, {0, 0, 0}, {2, 0, 0}, l));
+  EXPECT_TRUE(
+      CircleBulgeArcIntersection({1, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 1, 1, false, {0, 0, 0}, {2, 0, 0}, l));
   ExpectPoints(l, {{1 - h, 0.5, 0}, {1 + h, 0.5, 0}});
   l.Clear();
-  EXPECT_FALSE(CircleBulgeArcIntersection({1, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 1, 1, true, {0, 0, 0}, {2, 0, 0}, l));
+  EXPECT_FALSE(
+      CircleBulgeArcIntersection({1, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, 1, 1, true, {0, 0, 0}, {2, 0, 0}, l));
 }
 
 TEST(ArcArc, OnlyPointsOnBothArcs) {
@@ -212,12 +214,12 @@ TEST(ArcArc, OnlyPointsOnBothArcs) {
     }
   }
   TPoint3DList l;
-  EXPECT_TRUE(ArcBulgeArcIntersection({0, 0, 0}, {0, 0, 1}, 1, 0, Pi, {1, 0, 0}, {0, 0, 1}, 1, false, {0, 0, 0},
-                                      {2, 0, 0}, l));
+  EXPECT_TRUE(
+      ArcBulgeArcIntersection({0, 0, 0}, {0, 0, 1}, 1, 0, Pi, {1, 0, 0}, {0, 0, 1}, 1, false, {0, 0, 0}, {2, 0, 0}, l));
   ExpectPoints(l, {{0.5, std::sqrt(0.75), 0}});
   l.Clear();
-  EXPECT_TRUE(BulgeArcBulgeArcIntersection({0, 0, 0}, {0, 0, 1}, 1, true, {1, 0, 0}, {-1, 0, 0}, {1, 0, 0},
-                                           {0, 0, 1}, 1, false, {0, 0, 0}, {2, 0, 0}, l));
+  EXPECT_TRUE(BulgeArcBulgeArcIntersection({0, 0, 0}, {0, 0, 1}, 1, true, {1, 0, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, 1},
+                                           1, false, {0, 0, 0}, {2, 0, 0}, l));
   ExpectPoints(l, {{0.5, std::sqrt(0.75), 0}});
 }
 

@@ -125,7 +125,9 @@ TEST(Point3DList, TruncatedStreamFailsAndKeepsList) {
   for (int i = 0; i < 3; ++i) l.Add({double(i), 0, 0});
   MemoryStream s;
   l.SaveToStream(s, 1);
-  struct Case { size_t size; } cases[] = {{0}, {3}, {4 + 24 * 2}, {4 + 24 * 3 - 1}};
+  struct Case {
+    size_t size;
+  } cases[] = {{0}, {3}, {4 + 24 * 2}, {4 + 24 * 3 - 1}};
   for (const auto& c : cases) {
     MemoryStream t(std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().begin() + c.size));
     TPoint3DList r;

@@ -33,7 +33,10 @@ TNurbs Clamped() {
 //   x = 1:   N1 = 0.25, N2 = 0.5, N3 = 0.25
 TEST(Nurbs, EvaluationTable) {
   const TNurbs n = Clamped();
-  struct Case { double x; TPoint3D expect; } cases[] = {
+  struct Case {
+    double x;
+    TPoint3D expect;
+  } cases[] = {
       {0.5, Lin({{0.125, kP[0]}, {0.59375, kP[1]}, {0.25, kP[2]}, {0.03125, kP[3]}})},
       {1.0, Lin({{0.25, kP[1]}, {0.5, kP[2]}, {0.25, kP[3]}})},
       {0.0, kP[0]},

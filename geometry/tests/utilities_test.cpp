@@ -17,8 +17,9 @@ TEST(PointsEqual, InclusiveToleranceAndZeroMeansTiny) {
 }
 
 TEST(NormalizeAngle, Table) {
-  struct Case { double in, out; } cases[] = {
-      {2 * Pi, 2 * Pi}, {-0.5, 2 * Pi - 0.5}, {7, 7 - 2 * Pi}, {0, 0}, {-4 * Pi - 1, 2 * Pi - 1}};
+  struct Case {
+    double in, out;
+  } cases[] = {{2 * Pi, 2 * Pi}, {-0.5, 2 * Pi - 0.5}, {7, 7 - 2 * Pi}, {0, 0}, {-4 * Pi - 1, 2 * Pi - 1}};
   for (const auto& c : cases) EXPECT_NEAR(NormalizeAngle(c.in), c.out, 1e-12) << c.in;
 }
 
@@ -31,9 +32,11 @@ TEST(NormalizeAngle, NonFiniteReturnsAtOnce) {
 }
 
 TEST(VectorAngleXY, Table) {
-  struct Case { TPoint3D v; double deg; } cases[] = {
-      {{1, 0, 0}, 0}, {{0, 1, 0}, 90}, {{-1, 0, 0}, 180}, {{0, -1, 0}, 270},
-      {{0, 0, 0}, 0}, {{0, 0, 1}, 90}, {{1, 1, 0}, 45}, {{1, -1, 0}, 315}};
+  struct Case {
+    TPoint3D v;
+    double deg;
+  } cases[] = {{{1, 0, 0}, 0}, {{0, 1, 0}, 90}, {{-1, 0, 0}, 180}, {{0, -1, 0}, 270},
+               {{0, 0, 0}, 0}, {{0, 0, 1}, 90}, {{1, 1, 0}, 45},   {{1, -1, 0}, 315}};
   for (const auto& c : cases) EXPECT_NEAR(VectorAngleXY(c.v), c.deg, 1e-9) << c.v.x << "," << c.v.y;
 }
 
@@ -71,7 +74,11 @@ TEST(ProjectPointOnLine, FootAndDegenerateLine) {
 // The rotation matrices turn row vectors by minus the angle whose sine and
 // cosine they are given; passing sin(-a), cos(-a) turns by +a.
 TEST(RotationMatrix, DirectionTable) {
-  struct Case { double deg; TPoint3D p; TPoint3D plus; } cases[] = {
+  struct Case {
+    double deg;
+    TPoint3D p;
+    TPoint3D plus;
+  } cases[] = {
       {90, {1, 0, 0}, {0, 1, 0}},
       {90, {0, 1, 0}, {-1, 0, 0}},
       {30, {2, 0, 0}, {2 * std::cos(Pi / 6), 2 * std::sin(Pi / 6), 0}},
@@ -253,9 +260,14 @@ TEST(OcsWcs, RoundTripToSinglePrecision) {
 
 TEST(PointInPolygon, UnitSquare) {
   const TPointList sq{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  struct Case { TPoint3D p; bool in; } cases[] = {
-      {{0.5, 0.5, 9}, true}, {{1.5, 0.5, 0}, false}, {{0, 0.5, 0}, true}, {{1, 0.5, 0}, false},
-      {{0.5, -0.1, 0}, false}};
+  struct Case {
+    TPoint3D p;
+    bool in;
+  } cases[] = {{{0.5, 0.5, 9}, true},
+               {{1.5, 0.5, 0}, false},
+               {{0, 0.5, 0}, true},
+               {{1, 0.5, 0}, false},
+               {{0.5, -0.1, 0}, false}};
   for (const auto& c : cases) EXPECT_EQ(PointInPolygon(c.p, sq), c.in) << c.p.x << "," << c.p.y;
   EXPECT_FALSE(PointInPolygon({0, 0, 0}, {}));
 }
@@ -266,7 +278,10 @@ TEST(ScreenRects, Table) {
   EXPECT_FALSE(LineInsideRect({10, 5}, {1, 1}, tl, br));
   EXPECT_FALSE(LineInsideRect({5, 10}, {1, 1}, tl, br));
   EXPECT_TRUE(LineInsideRect({0, 0}, {9, 9}, tl, br));
-  struct Case { ScreenPoint a, b; bool hit; } cases[] = {
+  struct Case {
+    ScreenPoint a, b;
+    bool hit;
+  } cases[] = {
       {{5, 5}, {5, 5}, true},      // a point inside
       {{-10, 5}, {-1, 5}, false},  // ends short of the rectangle along X
       {{-5, 5}, {15, 5}, true},    // crosses left and right edges
@@ -275,8 +290,7 @@ TEST(ScreenRects, Table) {
       {{-5, 6}, {6, 17}, false},   // diagonal passing the corner outside
       {{12, 12}, {12, 12}, false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(LineIntersectsRect(c.a, c.b, tl, br), c.hit) << c.a.X << "," << c.a.Y;
+  for (const auto& c : cases) EXPECT_EQ(LineIntersectsRect(c.a, c.b, tl, br), c.hit) << c.a.X << "," << c.a.Y;
   EXPECT_EQ(ScreenDistanceSqr({0, 0}, {3, 4}), 25);
   EXPECT_EQ(ScreenDistanceSqr({-2000000000, 0}, {2000000000, 0}), 1.6e19);
 }

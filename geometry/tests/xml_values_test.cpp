@@ -11,13 +11,21 @@ namespace velta::geo {
 namespace {
 
 TEST(XmlFloat, FormatTable) {
-  struct Case { double v; const char* text; } cases[] = {
-      {0.1, "0.1"},           {0, "0"},
-      {100, "100"},           {-2.5, "-2.5"},
-      {1e-6, "1E-6"},         {1.5e20, "1.5E20"},
-      {0.00001, "0.00001"},   {0.000012345, "0.000012345"},
+  struct Case {
+    double v;
+    const char* text;
+  } cases[] = {
+      {0.1, "0.1"},
+      {0, "0"},
+      {100, "100"},
+      {-2.5, "-2.5"},
+      {1e-6, "1E-6"},
+      {1.5e20, "1.5E20"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
       {123456789012345, "123456789012345"},
-      {1e15, "1E15"},         {1.0 / 3, "0.333333333333333"},
+      {1e15, "1E15"},
+      {1.0 / 3, "0.333333333333333"},
       {2.0 / 3 * 1e5, "66666.6666666667"},
       {-1.25e-7, "-1.25E-7"},
   };
@@ -68,9 +76,11 @@ TEST(XmlValues, ReadersFallBackToDefaults) {
 }
 
 TEST(XmlValues, BoolTable) {
-  struct Case { const char* v; bool r; } cases[] = {
-      {"True", true}, {"Wahr", true}, {"Ja", true}, {"Yes", true}, {"1", true},
-      {"true", false}, {"0", false}, {"yes", false}, {"", false}};
+  struct Case {
+    const char* v;
+    bool r;
+  } cases[] = {{"True", true},  {"Wahr", true}, {"Ja", true},   {"Yes", true}, {"1", true},
+               {"true", false}, {"0", false},   {"yes", false}, {"", false}};
   pugi::xml_document doc;
   pugi::xml_node b = doc.append_child("bool");
   b.append_attribute("value");
@@ -116,9 +126,9 @@ TEST(XmlValues, NamesKindsAndPoints) {
 
 TEST(XmlValues, FaceList) {
   pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_string(
-      "<facelist><polyface><nf1>1</nf1><nf2>2</nf2><nf4>-4</nf4></polyface>"
-      "<other/><polyface/></facelist>"));
+  ASSERT_TRUE(
+      doc.load_string("<facelist><polyface><nf1>1</nf1><nf2>2</nf2><nf4>-4</nf4></polyface>"
+                      "<other/><polyface/></facelist>"));
   const TFaceList faces = XMLGetFaceList(doc.child("facelist"));
   ASSERT_EQ(faces.size(), 3u);
   EXPECT_EQ(faces[0], (TPolyFace{{1, 2, 0, -4}}));

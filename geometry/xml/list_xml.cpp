@@ -16,14 +16,15 @@ bool LoadCadListFromXML(TCAD_List& list, pugi::xml_node list_node) {
   for (pugi::xml_node child = list_node.first_child(); child; child = child.next_sibling()) {
     std::u16string name;
     if (!XMLGetName(child, name)) continue;
-    if (name == u"FID") list.SetID(XMLGetInt(child, 0));
-    else if (name == u"FParentID") list.SetParentID(XMLGetInt(child, 0));
+    if (name == u"FID")
+      list.SetID(XMLGetInt(child, 0));
+    else if (name == u"FParentID")
+      list.SetParentID(XMLGetInt(child, 0));
   }
   return true;
 }
 
-pugi::xml_node SaveCadListToXML(const TCAD_List& list, pugi::xml_node parent_node,
-                                const std::u16string& name) {
+pugi::xml_node SaveCadListToXML(const TCAD_List& list, pugi::xml_node parent_node, const std::u16string& name) {
   pugi::xml_node node = parent_node.append_child("cadlist");
   XMLSetName(node, name);
   XMLAddInt(list.ID(), node, u"FID");
@@ -38,10 +39,10 @@ bool SaveToXML(const TZQVertex& v, pugi::xml_node parent_node, const std::u16str
   XMLSetName(node, name);
   if (!v.FHandle.empty()) XMLAddStr(v.FHandle, node, u"FHandle");
   const std::pair<const char16_t*, int32_t> flags[] = {{u"FFlag70", v.FFlag70},
-                                                        {u"FFlag71", v.FFlag71},
-                                                        {u"FFlag72", v.FFlag72},
-                                                        {u"FFlag73", v.FFlag73},
-                                                        {u"FFlag74", v.FFlag74}};
+                                                       {u"FFlag71", v.FFlag71},
+                                                       {u"FFlag72", v.FFlag72},
+                                                       {u"FFlag73", v.FFlag73},
+                                                       {u"FFlag74", v.FFlag74}};
   for (const auto& [n, value] : flags)
     if (value != 0) XMLAddInt(value, node, n);
   const std::pair<const char16_t*, double> reals[] = {
@@ -58,18 +59,30 @@ bool LoadFromXML(TZQVertex& v, pugi::xml_node vertex_node) {
   for (pugi::xml_node child = vertex_node.first_child(); child; child = child.next_sibling()) {
     std::u16string name;
     if (!XMLGetName(child, name)) continue;
-    if (name == u"FHandle") XMLGetStr(child, u"", v.FHandle);
-    else if (name == u"FFlag70") v.FFlag70 = XMLGetInt(child, 0);
-    else if (name == u"FFlag71") v.FFlag71 = XMLGetInt(child, 0);
-    else if (name == u"FFlag72") v.FFlag72 = XMLGetInt(child, 0);
-    else if (name == u"FFlag73") v.FFlag73 = XMLGetInt(child, 0);
-    else if (name == u"FFlag74") v.FFlag74 = XMLGetInt(child, 0);
-    else if (name == u"FStartwidth") v.FStartwidth = XMLGetFloat(child, 0);
-    else if (name == u"FEndwidth") v.FEndwidth = XMLGetFloat(child, 0);
-    else if (name == u"FBulge") v.FBulge = XMLGetFloat(child, 0);
-    else if (name == u"FTangente") v.FTangente = XMLGetFloat(child, 0);
-    else if (name == u"FP") v.FP = XMLGetPoint3D(child);
-    else if (name == u"FExtrusion") v.FExtrusion = XMLGetPoint3D(child);
+    if (name == u"FHandle")
+      XMLGetStr(child, u"", v.FHandle);
+    else if (name == u"FFlag70")
+      v.FFlag70 = XMLGetInt(child, 0);
+    else if (name == u"FFlag71")
+      v.FFlag71 = XMLGetInt(child, 0);
+    else if (name == u"FFlag72")
+      v.FFlag72 = XMLGetInt(child, 0);
+    else if (name == u"FFlag73")
+      v.FFlag73 = XMLGetInt(child, 0);
+    else if (name == u"FFlag74")
+      v.FFlag74 = XMLGetInt(child, 0);
+    else if (name == u"FStartwidth")
+      v.FStartwidth = XMLGetFloat(child, 0);
+    else if (name == u"FEndwidth")
+      v.FEndwidth = XMLGetFloat(child, 0);
+    else if (name == u"FBulge")
+      v.FBulge = XMLGetFloat(child, 0);
+    else if (name == u"FTangente")
+      v.FTangente = XMLGetFloat(child, 0);
+    else if (name == u"FP")
+      v.FP = XMLGetPoint3D(child);
+    else if (name == u"FExtrusion")
+      v.FExtrusion = XMLGetPoint3D(child);
   }
   return true;
 }
@@ -86,8 +99,7 @@ bool SaveToXML(const TVertexList& list, pugi::xml_node parent_node, const std::u
 bool LoadFromXML(TVertexList& list, pugi::xml_node list_node) {
   const bool inherited = LoadCadListFromXML(list, list_node);
   list.Clear();
-  if (!list_node || std::string_view(list_node.name()) != "cadlist" || !list_node.first_child())
-    return inherited;
+  if (!list_node || std::string_view(list_node.name()) != "cadlist" || !list_node.first_child()) return inherited;
   bool ok = true;
   for (pugi::xml_node child = list_node.child("zqvertex"); child; child = child.next_sibling("zqvertex")) {
     auto v = std::make_unique<TZQVertex>();

@@ -16,8 +16,7 @@ namespace velta::geo {
 bool LoadCadListFromXML(TCAD_List& list, pugi::xml_node list_node);
 // Adds a child "cadlist" to parent_node with the name (not when empty) and
 // the two identifiers, and returns it (a derived list appends its items to it).
-pugi::xml_node SaveCadListToXML(const TCAD_List& list, pugi::xml_node parent_node,
-                                const std::u16string& name);
+pugi::xml_node SaveCadListToXML(const TCAD_List& list, pugi::xml_node parent_node, const std::u16string& name);
 
 // A child "zqvertex" with the values that differ from zero (flag 74 included).
 bool SaveToXML(const TZQVertex& vertex, pugi::xml_node parent_node, const std::u16string& name);

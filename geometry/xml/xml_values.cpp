@@ -21,9 +21,7 @@ std::string_view Trim(std::string_view t) {
   return t;
 }
 
-bool NameIs(pugi::xml_node node, const char* name) {
-  return node && std::string_view(node.name()) == name;
-}
+bool NameIs(pugi::xml_node node, const char* name) { return node && std::string_view(node.name()) == name; }
 
 pugi::xml_node AddValueChild(pugi::xml_node node, const char* kind, const std::u16string& name) {
   pugi::xml_node child = node.append_child(kind);
@@ -40,8 +38,7 @@ bool ParseXmlFloat(std::string_view text, double& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   std::string_view body = text;
   if (!body.empty() && body.front() == '-') body.remove_prefix(1);
-  if (body.empty() || !((body.front() >= '0' && body.front() <= '9') || body.front() == '.'))
-    return false;
+  if (body.empty() || !((body.front() >= '0' && body.front() <= '9') || body.front() == '.')) return false;
   double v = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
   if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
@@ -156,8 +153,7 @@ TFaceList XMLGetFaceList(pugi::xml_node node) {
         if (!nf) continue;
         int32_t v = 0;
         const char* t = nf.child_value();
-        if (!ParseXmlInt(t, v))
-          throw XmlValueError(std::string("'") + t + "' is not a valid face index");
+        if (!ParseXmlInt(t, v)) throw XmlValueError(std::string("'") + t + "' is not a valid face index");
         face.nf[i] = v;
       }
     }
@@ -196,10 +192,8 @@ bool XMLLoadRootNode(const std::filesystem::path& file, XmlFile& doc, pugi::xml_
   auto d = std::make_unique<pugi::xml_document>();
   // parse_default keeps the DTD out (no doctype node) and expands only the
   // predefined character references; no external or declared entities.
-  const pugi::xml_parse_result r =
-      d->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
-  if (!r)
-    throw XmlValueError("XML file \"" + file.string() + "\" cannot be read: " + r.description());
+  const pugi::xml_parse_result r = d->load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+  if (!r) throw XmlValueError("XML file \"" + file.string() + "\" cannot be read: " + r.description());
   root = d->document_element();
   doc.document = std::move(d);
   return true;

@@ -63,13 +63,11 @@ TEST(Resampler, FitIntoBox) {
     QSize picture, box, fitted;
   };
   const Case cases[] = {
-      {{300, 100}, {210, 72}, {210, 70}},  // wide: to the box width
-      {{100, 300}, {210, 72}, {24, 72}},   // tall: to the box height
-      {{10, 10}, {210, 72}, {72, 72}},     // square: width first, then too high
-      {{400, 100}, {100, 100}, {100, 25}},
-      {{100, 50}, {25, 25}, {25, 12}},     // 25 * 50 / 100 = 12.5 rounds half to even
-      {{0, 0}, {210, 72}, {0, 0}},
-      {{100, 50}, {0, 72}, {0, 0}},
+      {{300, 100}, {210, 72}, {210, 70}},                                    // wide: to the box width
+      {{100, 300}, {210, 72}, {24, 72}},                                     // tall: to the box height
+      {{10, 10}, {210, 72}, {72, 72}},                                       // square: width first, then too high
+      {{400, 100}, {100, 100}, {100, 25}}, {{100, 50}, {25, 25}, {25, 12}},  // 25 * 50 / 100 = 12.5 rounds half to even
+      {{0, 0}, {210, 72}, {0, 0}},         {{100, 50}, {0, 72}, {0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(FitIntoBox(c.picture, c.box), c.fitted) << c.picture.width();
 }

@@ -75,9 +75,8 @@ class Sprache : public ::testing::Test {
 // The placeholders the callers fill in, in their order: printf-style
 // conversions and the names in angle brackets of the report engine.
 std::vector<std::string> Placeholders(std::string_view text) {
-  static const std::string_view kNames[] = {"<page>",        "<pagecount>", "<documentname>",
-                                            "<printername>", "<columnno>",  "<filename>",
-                                            "<count>",       "<name>"};
+  static const std::string_view kNames[] = {"<page>",     "<pagecount>", "<documentname>", "<printername>",
+                                            "<columnno>", "<filename>",  "<count>",        "<name>"};
   std::vector<std::string> found;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 1 < text.size()) {
@@ -122,8 +121,7 @@ int Accelerators(std::string_view text) {
 
 int Count(std::string_view text, std::string_view what) {
   int n = 0;
-  for (size_t pos = text.find(what); pos != std::string_view::npos;
-       pos = text.find(what, pos + what.size())) {
+  for (size_t pos = text.find(what); pos != std::string_view::npos; pos = text.find(what, pos + what.size())) {
     ++n;
   }
   return n;
@@ -141,8 +139,7 @@ TEST_F(Sprache, EnglishUntilSet) {
 }
 
 TEST_F(Sprache, LanguageOutOfRangeLeavesTheTextAlone) {
-  for (int32_t index : {4, -1, 7, std::numeric_limits<int32_t>::min(),
-                        std::numeric_limits<int32_t>::max()}) {
+  for (int32_t index : {4, -1, 7, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
     set_(index);
     for (int32_t id : {kFirst, 20000278, kLast}) {
       const Capture c = Get(id);
@@ -195,33 +192,27 @@ TEST_F(Sprache, FixedRowsInAllLanguages) {
   const Row rows[] = {
       {20000002, {"Greife auf Daten zu…", "Accessing data…", "Допускане до данните…", "Henter data…"}},
       {20000004,
-       {"Berechne Seite <page> für Bericht <documentname>",
-        "Calculating page <page> for report <documentname>",
-        "Изчисляване на страница <page> за доклад <documentname>",
-        "Beregner side <page> til rapport <documentname>"}},
-      {20000184,
-       {"Velta Update öffnen", "Open Velta update", "Отвори Велта актуализация",
-        "Åben Velta update"}},
+       {"Berechne Seite <page> für Bericht <documentname>", "Calculating page <page> for report <documentname>",
+        "Изчисляване на страница <page> за доклад <documentname>", "Beregner side <page> til rapport <documentname>"}},
+      {20000184, {"Velta Update öffnen", "Open Velta update", "Отвори Велта актуализация", "Åben Velta update"}},
       {20000201, {"%s um %s Uhr", "%s at %s hrs.", "%s в %s часа", "kl. %s at %s"}},
       {20000262,
        {"Auf Nachfrage beim Programmstart", "When promoted on start of program",
         "При поискване на стартиране на програмата", "På anfordring ved programstart"}},
       {20000278, {"Ankerplatte", "Anchor plate", "Анкерна планка", "Ankerplatte"}},
       {20000357,
-       {"ETAG 001, Anhang C, Verfahren A", "ETAG 001, Annex C, Method A",
-        "ETAG 001, Анекс С, Метод А", "ETAG 001, Bilag C, Metode A"}},
+       {"ETAG 001, Anhang C, Verfahren A", "ETAG 001, Annex C, Method A", "ETAG 001, Анекс С, Метод А",
+        "ETAG 001, Bilag C, Metode A"}},
       {20000460,
        {"Die Bauteildicke muss mindestens %g mm betragen",
         "The minimum thickness of the construction part must be %g mm",
-        "Минималната дебелина на закрепвания елемент трябва да бъде %g мм",
-        "Komponentet skal være min. %g mm tyk"}},
+        "Минималната дебелина на закрепвания елемент трябва да бъде %g мм", "Komponentet skal være min. %g mm tyk"}},
       {20000686, {"LFK1", "LCC1", "LCC1", "Lastkombination1"}},
       {20000740, {"Hinterschnitt", "Undercut", "Подбиват", "Underbyde"}},
   };
   for (const Row& row : rows) {
     for (int32_t language = 0; language < 4; ++language) {
-      EXPECT_EQ(Text(language, row.id), row.text[language])
-          << "number " << row.id << ", " << kLanguageNames[language];
+      EXPECT_EQ(Text(language, row.id), row.text[language]) << "number " << row.id << ", " << kLanguageNames[language];
     }
   }
   for (int32_t id : {20000017, 20000358, 20000648, 20000649}) {
@@ -233,8 +224,7 @@ TEST_F(Sprache, EnglishTextsKeepTheirExactForm) {
   const std::pair<int32_t, const char*> rows[] = {
       {20000003, "&All"},
       {20000009, "Curr&ent Page"},
-      {20000011,
-       "Enter page numbers and/or page ranges separated by commas.  For example, 1,3,5-12."},
+      {20000011, "Enter page numbers and/or page ranges separated by commas.  For example, 1,3,5-12."},
       {20000067, "CrossTab: <name> references field \"<name>\""},
       {20000137, "…more…"},
       {20000160, "<FindText>"},
@@ -288,8 +278,7 @@ TEST_F(Sprache, EveryTableIsCompleteAndWellFormed) {
         const bool high = u >= 0xD800 && u < 0xDC00;
         const bool low = u >= 0xDC00 && u < 0xE000;
         EXPECT_FALSE(u < 0x20 || u == 0xFFFD || low ||
-                     (high && !(i + 1 < c.text.size() && c.text[i + 1] >= 0xDC00 &&
-                                c.text[i + 1] < 0xE000)))
+                     (high && !(i + 1 < c.text.size() && c.text[i + 1] >= 0xDC00 && c.text[i + 1] < 0xE000)))
             << "number " << id << ", " << kLanguageNames[language] << ", position " << i;
         if (high) ++i;
       }
@@ -304,8 +293,7 @@ TEST_F(Sprache, TranslationsKeepPlaceholdersNumbersAndMarks) {
     const std::string english = Text(kEnglish, id);
     for (int32_t language : {kGerman, kBulgarian, kDanish}) {
       const std::string text = Text(language, id);
-      SCOPED_TRACE("number " + std::to_string(id) + ", " + kLanguageNames[language] + ": " +
-                   text);
+      SCOPED_TRACE("number " + std::to_string(id) + ", " + kLanguageNames[language] + ": " + text);
       EXPECT_EQ(Placeholders(text), Placeholders(english));
       EXPECT_EQ(Accelerators(text), Accelerators(english));
       EXPECT_EQ(Count(text, "…"), Count(english, "…"));

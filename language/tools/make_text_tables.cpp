@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <set>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -68,8 +68,7 @@ std::vector<std::u16string> ReadTexts(const fs::path& file) {
     if (number != expected || texts.size() == kTextCount) {
       throw InputError(file, line_no,
                        "text number " + std::to_string(number) + " found where " +
-                           (texts.size() == kTextCount ? std::string("no further text")
-                                                       : std::to_string(expected)) +
+                           (texts.size() == kTextCount ? std::string("no further text") : std::to_string(expected)) +
                            " belongs (numbers ascend without gaps or repeats)");
     }
     const std::string_view text = line.substr(9);
@@ -87,8 +86,7 @@ std::vector<std::u16string> ReadTexts(const fs::path& file) {
     throw InputError(file, line_no,
                      "the file ends after text number " +
                          std::to_string(kFirstTextNumber + static_cast<int64_t>(texts.size()) - 1) +
-                         "; every number up to " +
-                         std::to_string(kFirstTextNumber + kTextCount - 1) + " needs a text");
+                         "; every number up to " + std::to_string(kFirstTextNumber + kTextCount - 1) + " needs a text");
   }
   return texts;
 }
@@ -191,8 +189,7 @@ void AppendTable(std::string& out, int language, const std::vector<std::u16strin
     out += " " + std::to_string(offsets[i]) + ",";
   }
   out += "\n};\n";
-  out += "static_assert(std::size(kOffsets" + std::to_string(language) +
-         ") == kTextCount + 1);\n\n";
+  out += "static_assert(std::size(kOffsets" + std::to_string(language) + ") == kTextCount + 1);\n\n";
 }
 
 }  // namespace
@@ -217,8 +214,7 @@ int main(int argc, char** argv) {
     }
     out += "}  // namespace\n\nconst TextTable kTextTables[kLanguageCount] = {\n";
     for (int language = 0; language < kLanguageCount; ++language) {
-      out += "    {kChars" + std::to_string(language) + ", kOffsets" + std::to_string(language) +
-             "},\n";
+      out += "    {kChars" + std::to_string(language) + ", kOffsets" + std::to_string(language) + "},\n";
     }
     out += "};\n\n}  // namespace velta::language\n";
     if (argc == 4 + kLanguageCount) {

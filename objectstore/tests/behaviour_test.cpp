@@ -278,8 +278,9 @@ TEST(ObjectList, AddAsNewItemsGivesFreshIdentities) {
   TUniversalObject* s = src.NewItem(100, 0, 9, u"Name");
   SetShortProp_Double(s, 1.5, 3)->ResetStatus();
   std::vector<std::u16string> labels;
-  target.AddAsNewItems(&src, true, false, true, false, true, true,
-                       [&](const std::u16string& t) { labels.push_back(t); }, nullptr, nullptr);
+  target.AddAsNewItems(
+      &src, true, false, true, false, true, true, [&](const std::u16string& t) { labels.push_back(t); }, nullptr,
+      nullptr);
   ASSERT_EQ(target.Count(), 2);
   TUniversalObject* c = target.At(1);
   EXPECT_EQ(c->ID(), -3);
@@ -541,9 +542,8 @@ TEST(SaveList, AnswersReachColumnDefinitionsRowsAndCells) {
 
   std::vector<std::tuple<TPropertySource, TCustomPropertyObject*, TRowPropertyList_Short*, int32_t>> events;
   auto record = [&](TUniversalSaveList*, TCustomPropertyObject* before, TCustomPropertyObject*, TPropertySource src,
-                    TCustomPropertyObject* tab, TRowPropertyList_Short* row) {
-    events.emplace_back(src, tab, row, before->ID());
-  };
+                    TCustomPropertyObject* tab,
+                    TRowPropertyList_Short* row) { events.emplace_back(src, tab, row, before->ID()); };
   save.OnPropErrorCheck = record;
   save.OnPropNewObjectExistsCheck = record;
 
@@ -570,8 +570,8 @@ TEST(SaveList, AnswersReachColumnDefinitionsRowsAndCells) {
   EXPECT_EQ(values->Row(1)->At(0)->ID(), 2);
 
   using E = decltype(events)::value_type;
-  EXPECT_EQ(events, (std::vector<E>{{psTableProperty, table, nullptr, 9},
-                                    {psTableShortProperty, values, values->Row(1), 2}}));
+  EXPECT_EQ(events,
+            (std::vector<E>{{psTableProperty, table, nullptr, 9}, {psTableShortProperty, values, values->Row(1), 2}}));
 
   // Without direct deletion a deleted column stays, marked.
   TPropertyObject* kept = table->HeaderRow().NewItem(11, u"bleibt", pkText);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "objectstore/packer.h"
 #include "objectstore/tests/store_test_util.h"
@@ -32,7 +32,7 @@ std::unique_ptr<TUniversalList> SampleList() {
   TUniversalObject* b = list->NewItem(2, 0, 105, u"DuebelList");
   TUniversalObject* child = b->PrepareChildList()->NewItem(3, 0, 106, u"Duebel 1");
   SetShortProp_Double(child, 100.0, 550);
-  b->PrepareChildList()->NewItem(4, 0, 106, u"");  // no properties at all
+  b->PrepareChildList()->NewItem(4, 0, 106, u"");         // no properties at all
   list->NewItem(5, 0, 110, u"Leer")->PrepareChildList();  // empty child list
   return list;
 }
@@ -128,7 +128,10 @@ TEST(Image, Version16StoresCodePage1252) {
   EXPECT_EQ(image[10], 16);
   // The name: int32 5, then five single bytes.
   const std::string bytes(image.begin(), image.end());
-  EXPECT_NE(bytes.find(std::string("\x05\x00\x00\x00Gr\xF6\xDF" "e", 9)), std::string::npos);
+  EXPECT_NE(bytes.find(std::string("\x05\x00\x00\x00Gr\xF6\xDF"
+                                   "e",
+                                   9)),
+            std::string::npos);
   TUniversalList copy;
   ASSERT_EQ(copy.LoadFrom_OleVariant(image, u""), kLoadOk);
   EXPECT_EQ(copy.At(0)->Name(), u"Größe");
@@ -143,7 +146,8 @@ TEST(Image, SaveVersionsAreChecked) {
     MessageCapture msgs;
     const auto refused = list.SaveTo_OleVariant(false, u"", 14);
     EXPECT_EQ(refused, std::vector<uint8_t>(101, 0));
-    EXPECT_EQ(msgs.Last(), "Die angegebene Version 14, unter der die Liste gespeichert werden soll, wird nicht unterstützt.");
+    EXPECT_EQ(msgs.Last(),
+              "Die angegebene Version 14, unter der die Liste gespeichert werden soll, wird nicht unterstützt.");
   }
   {
     UniExceptionModeGuard raise;
@@ -248,8 +252,9 @@ TEST(Image, DamagedPackedImageRaisesTheEnvelopeError) {
     list.LoadFrom_OleVariant(packed, u"");
     FAIL();
   } catch (const EUniListReadError& e) {
-    EXPECT_EQ(Utf8(e.Message()).rfind("Beim Entschlüsseln bzw. Entpacken des Streams ist ein Fehler aufgetreten.\r\n", 0),
-              0u);
+    EXPECT_EQ(
+        Utf8(e.Message()).rfind("Beim Entschlüsseln bzw. Entpacken des Streams ist ein Fehler aufgetreten.\r\n", 0),
+        0u);
   }
   EXPECT_EQ(list.ListStatus(), lsReady);
 }
@@ -266,7 +271,8 @@ TEST(Image, SaveToFileRefusals) {
                                std::filesystem::perm_options::replace);
   if (::geteuid() != 0) {
     EXPECT_FALSE(list.SaveTo_File(file, false, u"", false, 0));
-    EXPECT_EQ(msgs.Last(), "Die Datei >" + file + "< ist schreibgeschützt vorhanden und kann nicht überschrieben werden.");
+    EXPECT_EQ(msgs.Last(),
+              "Die Datei >" + file + "< ist schreibgeschützt vorhanden und kann nicht überschrieben werden.");
   }
 }
 

@@ -127,8 +127,8 @@ TEST(ScalarKinds, OtherModeSwitchesStoreTheModeOnly) {
   struct Case {
     uint8_t from, to;
   };
-  for (const Case c : {Case{0, 1}, Case{0, 2}, Case{0, 3}, Case{1, 4}, Case{2, 4}, Case{3, 4}, Case{4, 4},
-                       Case{4, 1}, Case{0, 0}}) {
+  for (const Case c :
+       {Case{0, 1}, Case{0, 2}, Case{0, 3}, Case{1, 4}, Case{2, 4}, Case{3, 4}, Case{4, 4}, Case{4, 1}, Case{0, 0}}) {
     TPr_DateTime dt(1, u"dt", nullptr);
     dt.date_time_typ_ = c.from;
     ASSERT_TRUE(dt.SetAllValues(45000.5, 44000.0, 46000.0));

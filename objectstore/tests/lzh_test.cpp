@@ -20,11 +20,30 @@ Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // vocabulary picked by a fixed pseudo-random sequence.
 Bytes PseudoText(size_t size, uint32_t seed) {
   using namespace std::string_view_literals;
-  static constexpr std::string_view kWords[] = {
-      "Anker"sv, "platte"sv, " "sv, " "sv, "\r\n"sv, "hef="sv, "0.5*HEF+2*DO"sv, "Beton C20/25"sv,
-      "gerissen"sv, "TUniversalObject"sv, "\x01\x00\x00\x00"sv, "\xFF\xFE"sv, "Zuglast"sv,
-      "Querlast"sv, "1234567890"sv, "Spalten"sv, "M12"sv, "M16"sv, "\t"sv, "Randabstand"sv,
-      "\x00\x00"sv, "Ja"sv, "Nein"sv, "0.000"sv};
+  static constexpr std::string_view kWords[] = {"Anker"sv,
+                                                "platte"sv,
+                                                " "sv,
+                                                " "sv,
+                                                "\r\n"sv,
+                                                "hef="sv,
+                                                "0.5*HEF+2*DO"sv,
+                                                "Beton C20/25"sv,
+                                                "gerissen"sv,
+                                                "TUniversalObject"sv,
+                                                "\x01\x00\x00\x00"sv,
+                                                "\xFF\xFE"sv,
+                                                "Zuglast"sv,
+                                                "Querlast"sv,
+                                                "1234567890"sv,
+                                                "Spalten"sv,
+                                                "M12"sv,
+                                                "M16"sv,
+                                                "\t"sv,
+                                                "Randabstand"sv,
+                                                "\x00\x00"sv,
+                                                "Ja"sv,
+                                                "Nein"sv,
+                                                "0.000"sv};
   std::mt19937 rng(seed);
   Bytes out;
   out.reserve(size + 32);
@@ -110,8 +129,7 @@ TEST(Lzh, PacksBitForBit) {
   EXPECT_EQ(LzhCompress(Bytes(61, 'a')), (Bytes{0xF6, 0xFB, 0x40, 0x00}));
   EXPECT_EQ(LzhCompress(Bytes{'x'}), (Bytes{0x04}));
   // Leading spaces are a match against the spaces the ring starts with.
-  EXPECT_EQ(LzhCompress(FromText("   abcabcabc")),
-            (Bytes{0x8C, 0x00, 0x7B, 0x7D, 0xDE, 0xF8, 0xF0, 0x10}));
+  EXPECT_EQ(LzhCompress(FromText("   abcabcabc")), (Bytes{0x8C, 0x00, 0x7B, 0x7D, 0xDE, 0xF8, 0xF0, 0x10}));
   // Long enough for many rebuilds of the frequency table.
   const Bytes text = PseudoText(300000, 11);
   const Bytes packed = LzhCompress(text);
@@ -155,8 +173,8 @@ TEST(Lzh, RejectsDamagedStreams) {
     const char* streaming_message;
   };
   const std::vector<Case> cases = {
-      {"declared size beyond what the stream can hold", a61, 4 * kLzhMaxExpansion + 1,
-       "cannot come from", "ends before"},
+      {"declared size beyond what the stream can hold", a61, 4 * kLzhMaxExpansion + 1, "cannot come from",
+       "ends before"},
       {"stream cut inside a code", Bytes(a61.begin(), a61.begin() + 3), 61, "ends before", "ends before"},
       {"declared size larger than the stream", a61, 100, "ends before", "ends before"},
       {"match runs past the declared size", a61, 30, "runs past", "runs past"},

@@ -123,7 +123,6 @@ TEST(Packer, DamagedContainersRaiseAndNeverOverrun) {
   }
 }
 
-
 TEST(Packer, DeclaredSizeIsCheckedBeforeAnythingIsAllocated) {
   // 16 shortest blocks (with the end block 8 + 16 · 37 + 3 bytes) expand to
   // 16 · 32768 = 524288 bytes.

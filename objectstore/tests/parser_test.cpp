@@ -174,8 +174,7 @@ TEST(Parser, RefusesOverlongAndTooDeepFormulas) {
   while (long_sum.size() < kMaxFormulaLength - 1) long_sum += u"+1";
 
   const std::vector<Case> too_much = {
-      {"parentheses beyond the limit", std::u16string(65, u'(') + u"1" + std::u16string(65, u')'),
-       kParseStackFull},
+      {"parentheses beyond the limit", std::u16string(65, u'(') + u"1" + std::u16string(65, u')'), kParseStackFull},
       {"lists beyond the limit",
        [] {
          std::u16string s;
@@ -330,14 +329,12 @@ TEST(Parser, OneCallForm) {
 // or a negative value follows a unary minus.
 TEST(Parser, PreparedFormulaGivesTheParsersValueAndFailure) {
   const char* const formulas[] = {
-      "1 + 2 * 3", "2 ^ 3 ^ 2", "-2 ^ 2", "2 ^ -2", "-(-5)", "(-2) ^ -2", "0 ^ 0", ".5 + 1",
-      "1.5E2", "HEF + 2 * DO", "hef + 2 * do", "ABS(-3)", "ROUND(2.5)", "FLOOR(-2.5)",
-      "2 * TRUNC(HEF / 30)", "MIN(3; 1 + 1; 5)", "MAX(2; MIN(4; 3))", "2 * MIN(-3; 1)",
-      "MAX(HEF; 2 * DO) + MIN(1; 2)", "min(HEF/3; 50) * 3", "MAX(MIN(1; 2) * 4; (MIN(7; 8)))",
-      "MIN (7)", "10 / 0", "HEF / (DO - 12)", "SQRT(DO - 20)", "LN(HEF)", "2 ^ HEF",
+      "1 + 2 * 3", "2 ^ 3 ^ 2", "-2 ^ 2", "2 ^ -2", "-(-5)", "(-2) ^ -2", "0 ^ 0", ".5 + 1", "1.5E2", "HEF + 2 * DO",
+      "hef + 2 * do", "ABS(-3)", "ROUND(2.5)", "FLOOR(-2.5)", "2 * TRUNC(HEF / 30)", "MIN(3; 1 + 1; 5)",
+      "MAX(2; MIN(4; 3))", "2 * MIN(-3; 1)", "MAX(HEF; 2 * DO) + MIN(1; 2)", "min(HEF/3; 50) * 3",
+      "MAX(MIN(1; 2) * 4; (MIN(7; 8)))", "MIN (7)", "10 / 0", "HEF / (DO - 12)", "SQRT(DO - 20)", "LN(HEF)", "2 ^ HEF",
       "1E + 1", "!", "", "- - 5", "XMIN(1)", "0,5 * HEF", "2 HEF", "(1 + 2", "MIN(1; 2",
-      "((((((((((((((1))))))))))))))", "MIN(1; 1 / 0)", "MIN(1; HEF / (DO - 12))", "MIN(;1)",
-      "1 / 0 + )",
+      "((((((((((((((1))))))))))))))", "MIN(1; 1 / 0)", "MIN(1; HEF / (DO - 12))", "MIN(;1)", "1 / 0 + )",
       // a negative value after a unary minus, or in the place of an operator
       "-MIN(HEF - 50; 3)", "2 MIN(HEF - 50; 3)", "MIN(HEF - 50; 3) ^ 2", "2 ^ MIN(DO - 13; 1)",
       // the value's text joins a number around it
@@ -347,9 +344,8 @@ TEST(Parser, PreparedFormulaGivesTheParsersValueAndFailure) {
   const std::u16string_view names[] = {u"HEF", u"DO"};
   for (const char* f : formulas) {
     const TCompiledFormula prepared(U(f), names);
-    for (const auto& [hef, d0] : {std::pair{100.0, 12.0}, std::pair{40.0, 13.5},
-                                  std::pair{50.0, 20.0}, std::pair{-7.25, 0.0},
-                                  std::pair{1e-3, 1e200}}) {
+    for (const auto& [hef, d0] : {std::pair{100.0, 12.0}, std::pair{40.0, 13.5}, std::pair{50.0, 20.0},
+                                  std::pair{-7.25, 0.0}, std::pair{1e-3, 1e200}}) {
       SCOPED_TRACE(std::string(f) + " HEF=" + std::to_string(hef) + " DO=" + std::to_string(d0));
       TMathParser p;
       p.AddVariable(u"HEF", 3, hef);

@@ -180,10 +180,10 @@ TEST(PasswordLayer, LegacyIndexRunsUpAndDown) {
     const char* keystream;  // what XOR gives on zero bytes
   };
   const std::vector<Case> cases = {
-      {u"k", "k*k*k*k"},                  // one character, extended by "*"
-      {u"ab", "abababa"},                  // 1, 2, 1, 2, ...
-      {u"abc", "abcbabcbab"},              // 1, 2, 3, 2, 1, 2, ...
-      {u"abcd", "abcdcbabcdc"},            // 1 .. 4 .. 1 .. 4
+      {u"k", "k*k*k*k"},                      // one character, extended by "*"
+      {u"ab", "abababa"},                     // 1, 2, 1, 2, ...
+      {u"abc", "abcbabcbab"},                 // 1, 2, 3, 2, 1, 2, ...
+      {u"abcd", "abcdcbabcdc"},               // 1 .. 4 .. 1 .. 4
       {u"\u0141\u00e4", "\x41\xe4\x41\xe4"},  // low byte of each code unit
   };
   for (const auto& c : cases) {
@@ -206,9 +206,9 @@ TEST(PasswordLayer, ImagesOfTheOlderScramblingOpenWithTheirPassword) {
     uint32_t check;  // sum of position times code unit
   };
   const std::vector<Case> passwords = {
-      {u"k", 107},                           // 1*107
-      {u"ab", 293},                          // 1*97 + 2*98
-      {u"geheim", 2200},                     // see above
+      {u"k", 107},        // 1*107
+      {u"ab", 293},       // 1*97 + 2*98
+      {u"geheim", 2200},  // see above
   };
   for (const auto& p : passwords) {
     // The plain image as an older program wrote it: flag 1 and the check value.

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/number_format.h"
 #include "objectstore/tests/store_test_util.h"
+#include "platform/number_format.h"
 
 namespace velta::store {
 namespace {

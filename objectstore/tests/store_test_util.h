@@ -27,9 +27,7 @@ class MessageCapture {
       return answer;
     });
   }
-  std::string Last() const {
-    return messages.empty() ? std::string() : platform::Utf16ToUtf8(messages.back().text);
-  }
+  std::string Last() const { return messages.empty() ? std::string() : platform::Utf16ToUtf8(messages.back().text); }
   std::vector<Message> messages;
 
  private:

@@ -11,8 +11,7 @@ namespace {
 using testing::MessageCapture;
 
 // Writes an image by hand: one object holding one short property record.
-std::vector<uint8_t> HandImage(int16_t version, const std::vector<uint8_t>& kind_and_value_after_common,
-                               uint8_t kind) {
+std::vector<uint8_t> HandImage(int16_t version, const std::vector<uint8_t>& kind_and_value_after_common, uint8_t kind) {
   platform::ByteWriter w;
   w.U8(1);
   w.U32(kUniListMagic);
@@ -38,8 +37,10 @@ std::vector<uint8_t> HandImage(int16_t version, const std::vector<uint8_t>& kind
   w.I16(0);
   w.I32(0);
   w.I32(0);
-  if (version >= 15) w.I32(8);
-  else w.U8(8);
+  if (version >= 15)
+    w.I32(8);
+  else
+    w.U8(8);
   w.I32(0);
   w.U8(0);
   w.U8(0);
@@ -54,8 +55,10 @@ std::vector<uint8_t> HandImage(int16_t version, const std::vector<uint8_t>& kind
     w.F64(36526.0);
     w.I16(0);
   }
-  if (version >= 11) w.I32(0);
-  else if (version >= 4) w.U8(0);
+  if (version >= 11)
+    w.I32(0);
+  else if (version >= 4)
+    w.U8(0);
   if (version >= 15) w.U8(0);
   if (version == 3) w.I32(0);
   if (version == 14) w.I32(0);
@@ -233,7 +236,7 @@ TEST(OldImages, Version4TableRowsAreNewAndChanged) {
   v.U8(9);   // the row's cell list
   v.I32(0);
   v.U8(10);
-  v.I16(3);  // sort order
+  v.I16(3);   // sort order
   v.I32(-1);  // row id
   v.I32(20);  // height
   TUniversalList list;

@@ -30,8 +30,8 @@ const QImage& PagePainter::picture(uint32_t index) {
   if (!tried_[index]) {
     tried_[index] = true;
     const auto& data = archive_.pictures[index].data;
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()),
-                                               static_cast<qsizetype>(data.size()));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

@@ -53,8 +53,8 @@ QByteArray ArchiveToPdf(const Archive& archive, const std::u16string& title) {
 
 void WriteArchivePdf(const Archive& archive, const std::filesystem::path& file, const std::u16string& title) {
   const QByteArray pdf = ArchiveToPdf(archive, title);
-  velta::platform::WriteFileAtomic(
-      file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(pdf.constData()), static_cast<size_t>(pdf.size())));
+  velta::platform::WriteFileAtomic(file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(pdf.constData()),
+                                                                  static_cast<size_t>(pdf.size())));
 }
 
 }  // namespace velta::report

@@ -14,7 +14,7 @@ namespace velta::report {
 
 struct Picture {
   std::vector<uint8_t> data;
-  int32_t width = 0;   // natural size, micrometres
+  int32_t width = 0;  // natural size, micrometres
   int32_t height = 0;
 };
 

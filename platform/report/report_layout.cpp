@@ -134,8 +134,8 @@ std::u16string DefaultDateText(double days) {
 class Engine {
  public:
   Engine(const ReportTemplate& main, const LayoutOptions& options) : main_(main), opt_(options) {
-    print_date_ = opt_.printDate ? *opt_.printDate
-                                 : static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+    print_date_ =
+        opt_.printDate ? *opt_.printDate : static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
   }
 
   Archive Run() {
@@ -301,14 +301,12 @@ class Engine {
         switch (c.variable) {
           case SystemVariableKind::Date:
             return opt_.formatDate ? opt_.formatDate(print_date_) : DefaultDateText(print_date_);
-          case SystemVariableKind::PageNumber:
-            return ToText(page + 1);
+          case SystemVariableKind::PageNumber: return ToText(page + 1);
           case SystemVariableKind::PageCount:
             return ToText(pass_ >= 2 ? known_pages_ : static_cast<int>(pages_.size()));
         }
         return {};
-      default:
-        return c.text;
+      default: return c.text;
     }
   }
 
@@ -465,8 +463,8 @@ class Engine {
       if (c.alignment == Alignment::Center) x = (box - w) / 2;
       if (c.alignment == Alignment::Right) x = box - w;
       if (!wrap) x = std::clamp(x, space.lineLeft, std::max(space.lineLeft, space.lineRight - w));
-      m.items.push_back(TextItem{x, static_cast<int32_t>(k) * lh + lm.ascent, font,
-                                 static_cast<uint16_t>(key.size), key.style, c.font.colour, lines[k]});
+      m.items.push_back(TextItem{x, static_cast<int32_t>(k) * lh + lm.ascent, font, static_cast<uint16_t>(key.size),
+                                 key.style, c.font.colour, lines[k]});
     }
     return m;
   }
@@ -485,8 +483,8 @@ class Engine {
       w = c.rect.width;
       h = c.rect.height;
       if (c.keepAspect) {
-        const double s = std::min(static_cast<double>(c.rect.width) / p->width,
-                                  static_cast<double>(c.rect.height) / p->height);
+        const double s =
+            std::min(static_cast<double>(c.rect.width) / p->width, static_cast<double>(c.rect.height) / p->height);
         w = velta::platform::RoundToInt32(p->width * s);
         h = velta::platform::RoundToInt32(p->height * s);
       }
@@ -505,13 +503,13 @@ class Engine {
       case ComponentKind::DataRichText:
       case ComponentKind::SystemVariable: return MeasureText(c, TextOf(c, ctx, page), space);
       case ComponentKind::Image:
-      case ComponentKind::DataImage:
-        return MeasurePicture(c, ctx);
+      case ComponentKind::DataImage: return MeasurePicture(c, ctx);
       case ComponentKind::Shape: {
         const auto kind = c.shape == ShapeType::Ellipse     ? ShapeKind::Ellipse
                           : c.shape == ShapeType::RoundRect ? ShapeKind::RoundRect
                                                             : ShapeKind::Rectangle;
-        return Measured{height, false,
+        return Measured{height,
+                        false,
                         {ShapeItem{kind, 0, 0, c.rect.width, height, c.pen.visible ? c.pen.width : -1, c.pen.colour,
                                    c.brush.visible ? c.brush.colour : 0u}}};
       }
@@ -522,7 +520,9 @@ class Engine {
         LineItem l{0, half, c.rect.width, half, c.pen.width, c.pen.colour};
         switch (c.linePosition) {
           case LinePosition::Top: break;
-          case LinePosition::Bottom: l = {0, height - half, c.rect.width, height - half, c.pen.width, c.pen.colour}; break;
+          case LinePosition::Bottom:
+            l = {0, height - half, c.rect.width, height - half, c.pen.width, c.pen.colour};
+            break;
           case LinePosition::Left: l = {half, 0, half, height, c.pen.width, c.pen.colour}; break;
           case LinePosition::Right:
             l = {c.rect.width - half, 0, c.rect.width - half, height, c.pen.width, c.pen.colour};
@@ -552,8 +552,7 @@ class Engine {
         return m;
       }
       case ComponentKind::PageBreak:
-      case ComponentKind::SubReport:
-        break;  // placed by the band
+      case ComponentKind::SubReport: break;  // placed by the band
     }
     return Measured{c.rect.height, false, {}};
   }
@@ -633,9 +632,8 @@ class Engine {
   }
 
   static bool Flows(const Band& b) {
-    return std::any_of(b.components.begin(), b.components.end(), [](const Component& c) {
-      return c.visible && c.kind == ComponentKind::SubReport && c.report;
-    });
+    return std::any_of(b.components.begin(), b.components.end(),
+                       [](const Component& c) { return c.visible && c.kind == ComponentKind::SubReport && c.report; });
   }
 
   // A band that holds subreports: they may run over several pages.
@@ -716,9 +714,8 @@ class Engine {
         if (ev.outOfSpace && !AtTop(at)) at = NewPage(at);
       }
     }
-    const auto pb = std::find_if(band.components.begin(), band.components.end(), [](const Component& c) {
-      return c.visible && c.kind == ComponentKind::PageBreak;
-    });
+    const auto pb = std::find_if(band.components.begin(), band.components.end(),
+                                 [](const Component& c) { return c.visible && c.kind == ComponentKind::PageBreak; });
     Pos end;
     if (pb != band.components.end()) {
       const int32_t cut = pb->rect.top;
@@ -870,8 +867,6 @@ class Engine {
 
 }  // namespace
 
-Archive LayoutReport(const ReportTemplate& main, const LayoutOptions& options) {
-  return Engine(main, options).Run();
-}
+Archive LayoutReport(const ReportTemplate& main, const LayoutOptions& options) { return Engine(main, options).Run(); }
 
 }  // namespace velta::report

@@ -54,15 +54,15 @@ struct BandEvent {
   BandEvent(Band& b, const ReportTemplate& r, const Component* s, const ReportTemplate& m)
       : band(b), report(r), subreport(s), mainReport(m) {}
 
-  Band& band;  // this print's own copy of the band: changes last for this print only
-  const ReportTemplate& report;        // the report the band belongs to
-  const Component* subreport;          // the subreport printing that report; nullptr for the main report
+  Band& band;                    // this print's own copy of the band: changes last for this print only
+  const ReportTemplate& report;  // the report the band belongs to
+  const Component* subreport;    // the subreport printing that report; nullptr for the main report
   const ReportTemplate& mainReport;
-  int record = 0;                      // record of the report's pipeline
-  int page = 1;                        // page number, from 1
-  int32_t printTop = 0;                // where the band would print, micrometres from the top of the paper
-  int32_t reportTop = 0;               // top of the report's print area on this page
-  bool outOfSpace = false;             // set: the band moves to the next page
+  int record = 0;           // record of the report's pipeline
+  int page = 1;             // page number, from 1
+  int32_t printTop = 0;     // where the band would print, micrometres from the top of the paper
+  int32_t reportTop = 0;    // top of the report's print area on this page
+  bool outOfSpace = false;  // set: the band moves to the next page
 
   // The text a component of the band shows in this print.
   std::u16string displayText(const Component& c) const { return text_(c); }

@@ -131,16 +131,14 @@ bool IsTextKind(ComponentKind kind) {
     case ComponentKind::DataText:
     case ComponentKind::DataMemo:
     case ComponentKind::DataRichText:
-    case ComponentKind::SystemVariable:
-      return true;
-    default:
-      return false;
+    case ComponentKind::SystemVariable: return true;
+    default: return false;
   }
 }
 
 bool IsDataKind(ComponentKind kind) {
-  return kind == ComponentKind::DataText || kind == ComponentKind::DataMemo ||
-         kind == ComponentKind::DataRichText || kind == ComponentKind::DataImage;
+  return kind == ComponentKind::DataText || kind == ComponentKind::DataMemo || kind == ComponentKind::DataRichText ||
+         kind == ComponentKind::DataImage;
 }
 
 }  // namespace velta::report

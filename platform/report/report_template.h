@@ -111,15 +111,15 @@ struct Component {
   Rect rect;
   Font font;
   Alignment alignment = Alignment::Left;
-  bool wordWrap = false;     // labels and data texts; memos and rich texts always wrap
-  bool stretch = false;      // texts: grow with their text; images: scale into the rectangle
-  bool keepAspect = false;   // images scaled into the rectangle keep their proportions
-  bool autoSize = false;     // images: take the picture's natural size; labels: the text's width
+  bool wordWrap = false;    // labels and data texts; memos and rich texts always wrap
+  bool stretch = false;     // texts: grow with their text; images: scale into the rectangle
+  bool keepAspect = false;  // images scaled into the rectangle keep their proportions
+  bool autoSize = false;    // images: take the picture's natural size; labels: the text's width
   bool visible = true;
-  bool keepTogether = false; // subreports: moved whole to the next page when they do not fit
-  bool stretchWithBand = false;  // shapes and lines: as high as their band
+  bool keepTogether = false;       // subreports: moved whole to the next page when they do not fit
+  bool stretchWithBand = false;    // shapes and lines: as high as their band
   std::u16string shiftRelativeTo;  // name of a component of the same band
-  int32_t bottomOffset = 0;  // kept free below a grown component
+  int32_t bottomOffset = 0;        // kept free below a grown component
   int32_t tag = 0;
 
   std::u16string text;       // caption, memo lines (separated by "\n") or rich text
@@ -140,12 +140,12 @@ struct Band {
   int32_t spaceBelow = 0;  // kept free below the band (its bottom offset)
   bool growsWithContent = false;
   bool visible = true;
-  bool newPage = false;    // title: alone on its page(s); other bands: start a new page
-  bool printOnFirstPage = true;   // page header and footer
+  bool newPage = false;          // title: alone on its page(s); other bands: start a new page
+  bool printOnFirstPage = true;  // page header and footer
   bool printOnLastPage = true;
   int32_t tag = 0;
   std::u16string userName;
-  std::u16string beforePrint;     // key of the hook run before each print of the band
+  std::u16string beforePrint;  // key of the hook run before each print of the band
   std::vector<Component> components;
 };
 
@@ -171,7 +171,7 @@ struct ReportTemplate {
   std::u16string name;
   int32_t paperWidth = 210000, paperHeight = 297000;
   int32_t marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
-  int passes = 1;          // 2: the page count is known when the first page prints
+  int passes = 1;  // 2: the page count is known when the first page prints
   int32_t columnWidth = 0;
   std::optional<Band> title, pageHeader, detail, pageFooter, summary;
   std::vector<Group> groups;  // outermost first

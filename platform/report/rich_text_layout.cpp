@@ -86,9 +86,8 @@ RichLayout LayoutRichText(const RichDocument& doc, const Font& fallback, int32_t
       }
     }
     // An empty paragraph is as high as a line of its first style (or the default).
-    const FontKey empty_font =
-        para.runs.empty() ? FontKey{PrintedFamily(fallback.name), RichRunSize(RichStyle{}), 0}
-                          : font_of(para.runs.front().style);
+    const FontKey empty_font = para.runs.empty() ? FontKey{PrintedFamily(fallback.name), RichRunSize(RichStyle{}), 0}
+                                                 : font_of(para.runs.front().style);
 
     size_t k = 0;
     do {

@@ -246,9 +246,9 @@ class Loader {
       c.font.colour = font.Colour("colour", c.font.colour);
       font.Finish();
     }
-    c.alignment = o.Choice<Alignment>("alignment", Alignment::Left,
-                                      {{"left", Alignment::Left}, {"center", Alignment::Center},
-                                       {"right", Alignment::Right}});
+    c.alignment =
+        o.Choice<Alignment>("alignment", Alignment::Left,
+                            {{"left", Alignment::Left}, {"center", Alignment::Center}, {"right", Alignment::Right}});
     c.wordWrap = o.Bool("wordWrap", false);
     c.stretch = o.Bool("stretch", false);
     c.keepAspect = o.Bool("keepAspect", false);
@@ -278,10 +278,9 @@ class Loader {
                                                {"pageNumber", SystemVariableKind::PageNumber},
                                                {"pageCount", SystemVariableKind::PageCount}});
     if (c.kind == ComponentKind::SystemVariable && !has_variable) o.Fail("missing field \"variable\"");
-    c.shape = o.Choice<ShapeType>("shape", ShapeType::Rectangle,
-                                  {{"rectangle", ShapeType::Rectangle},
-                                   {"roundRect", ShapeType::RoundRect},
-                                   {"ellipse", ShapeType::Ellipse}});
+    c.shape = o.Choice<ShapeType>(
+        "shape", ShapeType::Rectangle,
+        {{"rectangle", ShapeType::Rectangle}, {"roundRect", ShapeType::RoundRect}, {"ellipse", ShapeType::Ellipse}});
     if (c.kind == ComponentKind::Region) c.pen.visible = false;
     if (const json* p = o.Get("pen")) {
       Obj pen(*p, o.where() + ".pen");
@@ -296,10 +295,12 @@ class Loader {
       c.brush.colour = brush.Colour("colour", c.brush.colour);
       brush.Finish();
     }
-    c.linePosition = o.Choice<LinePosition>(
-        "linePosition", c.rect.width >= c.rect.height ? LinePosition::Top : LinePosition::Left,
-        {{"top", LinePosition::Top}, {"bottom", LinePosition::Bottom},
-         {"left", LinePosition::Left}, {"right", LinePosition::Right}});
+    c.linePosition =
+        o.Choice<LinePosition>("linePosition", c.rect.width >= c.rect.height ? LinePosition::Top : LinePosition::Left,
+                               {{"top", LinePosition::Top},
+                                {"bottom", LinePosition::Bottom},
+                                {"left", LinePosition::Left},
+                                {"right", LinePosition::Right}});
     if (const json* list = o.Get("components")) {
       if (c.kind != ComponentKind::Region) o.Fail("only a region holds components");
       c.children = Components(o, *list);
@@ -347,8 +348,7 @@ class Loader {
           parent.Fail("component \"" + Utf16ToUtf8(at->name) + "\" shifts relative to \"" +
                       Utf16ToUtf8(at->shiftRelativeTo) + "\", which is not in the same band");
         if (steps > list.size())
-          parent.Fail("components shift relative to each other in a circle, at \"" +
-                      Utf16ToUtf8(c.name) + "\"");
+          parent.Fail("components shift relative to each other in a circle, at \"" + Utf16ToUtf8(c.name) + "\"");
         at = it->second;
       }
     }

@@ -77,8 +77,8 @@ int32_t TextMetrics::width(const FontKey& key, std::u16string_view text) {
   return w;
 }
 
-std::vector<std::u16string> TextMetrics::breakLines(const FontKey& key, std::u16string_view text,
-                                                    int32_t width, bool wrap) {
+std::vector<std::u16string> TextMetrics::breakLines(const FontKey& key, std::u16string_view text, int32_t width,
+                                                    bool wrap) {
   std::vector<std::u16string> lines;
   const auto trim = [](std::u16string s) {
     while (!s.empty() && s.back() == u' ') s.pop_back();
@@ -110,8 +110,7 @@ std::vector<std::u16string> TextMetrics::breakLines(const FontKey& key, std::u16
         if (line_end == pos) {
           // Not even one word fits: as many characters as fit, at least one.
           size_t n = 1;
-          while (pos + n < para.size() && para[pos + n] != u' ' &&
-                 this->width(key, para.substr(pos, n + 1)) <= width)
+          while (pos + n < para.size() && para[pos + n] != u' ' && this->width(key, para.substr(pos, n + 1)) <= width)
             ++n;
           line_end = pos + n;
         }

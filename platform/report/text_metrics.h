@@ -24,9 +24,7 @@ struct FontKey {
   std::u16string family;  // as printed (see PrintedFamily)
   int32_t size = 1000;    // hundredths of a point
   uint8_t style = 0;      // archive TextStyle bits
-  bool operator<(const FontKey& o) const {
-    return std::tie(family, size, style) < std::tie(o.family, o.size, o.style);
-  }
+  bool operator<(const FontKey& o) const { return std::tie(family, size, style) < std::tie(o.family, o.size, o.style); }
   bool operator==(const FontKey&) const = default;
 };
 
@@ -49,8 +47,7 @@ class TextMetrics {
   // Lines of a text: paragraphs split at "\n" ("\r" dropped); with wrap, each
   // paragraph broken at blanks (a word longer than the width at characters)
   // so that every line fits the width. Trailing blanks are cut from lines.
-  std::vector<std::u16string> breakLines(const FontKey& key, std::u16string_view text, int32_t width,
-                                         bool wrap);
+  std::vector<std::u16string> breakLines(const FontKey& key, std::u16string_view text, int32_t width, bool wrap);
 
  private:
   struct Entry {

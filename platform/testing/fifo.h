@@ -19,9 +19,7 @@
 
 namespace velta::testing {
 
-inline void MakeFifo(const std::filesystem::path& file) {
-  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file;
-}
+inline void MakeFifo(const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0) << file; }
 
 inline void ExpectReturnsOnFifo(const std::filesystem::path& fifo, const std::function<void()>& reader) {
   std::mutex m;

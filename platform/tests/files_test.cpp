@@ -184,10 +184,9 @@ TEST(Files, PlainFileNames) {
     bool plain;
   };
   const Case cases[] = {
-      {u"Anker_M8.jpg", true},       {u"Zulassung ETA-01.pdf", true}, {u"", false},
-      {u".", false},                 {u"..", false},                  {u"../etc/passwd", false},
-      {u"a/b.jpg", false},           {u"a\\b.jpg", false},            {u"/abs.jpg", false},
-      {u"C:evil.jpg", false},        {u"..hidden", true},
+      {u"Anker_M8.jpg", true}, {u"Zulassung ETA-01.pdf", true}, {u"", false},        {u".", false},
+      {u"..", false},          {u"../etc/passwd", false},       {u"a/b.jpg", false}, {u"a\\b.jpg", false},
+      {u"/abs.jpg", false},    {u"C:evil.jpg", false},          {u"..hidden", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsPlainFileName(std::u16string_view(c.name)), c.plain);
@@ -205,9 +204,8 @@ TEST(FilesMode, WriteWithModeGivesExactlyThatModeEvenOverAWiderFile) {
   WriteFileAtomic(f, std::string_view("old"));
   std::filesystem::permissions(f, std::filesystem::perms(0666));
   const std::string_view text = "new";
-  WriteFileAtomicWithMode(
-      f, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-      0600);
+  WriteFileAtomicWithMode(f, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                          0600);
   struct stat st {};
   ASSERT_EQ(::stat(f.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);

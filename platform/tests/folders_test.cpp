@@ -26,9 +26,8 @@ TEST(Folders, AllDeriveFromRootAndXdgVariables) {
     SharedFolder f;
     const char* name;
   };
-  for (const Case& c : {Case{SharedFolder::Bibliotheken, "Bibliotheken"},
-                        Case{SharedFolder::Daten, "Daten"}, Case{SharedFolder::Bilder, "Bilder"},
-                        Case{SharedFolder::Dokumente, "Dokumente"},
+  for (const Case& c : {Case{SharedFolder::Bibliotheken, "Bibliotheken"}, Case{SharedFolder::Daten, "Daten"},
+                        Case{SharedFolder::Bilder, "Bilder"}, Case{SharedFolder::Dokumente, "Dokumente"},
                         Case{SharedFolder::Changelog, "Changelog"}, Case{SharedFolder::Logs, "Logs"},
                         Case{SharedFolder::DownloadTemp, "DownloadTemp"}}) {
     EXPECT_EQ(folders::Shared(c.f), r / "common" / "Velta Shared" / c.name);
@@ -43,9 +42,8 @@ TEST(Folders, AllDeriveFromRootAndXdgVariables) {
   EXPECT_EQ(folders::UserKeyStoreFile(), dir / "config" / "velta" / "registry.json");
 
   folders::CreateTree();
-  for (SharedFolder f : {SharedFolder::Bibliotheken, SharedFolder::Daten, SharedFolder::Bilder,
-                         SharedFolder::Dokumente, SharedFolder::Changelog, SharedFolder::Logs,
-                         SharedFolder::DownloadTemp}) {
+  for (SharedFolder f : {SharedFolder::Bibliotheken, SharedFolder::Daten, SharedFolder::Bilder, SharedFolder::Dokumente,
+                         SharedFolder::Changelog, SharedFolder::Logs, SharedFolder::DownloadTemp}) {
     EXPECT_TRUE(fs::is_directory(folders::Shared(f)));
   }
   EXPECT_TRUE(fs::is_directory(folders::UpdateDir()));

@@ -184,9 +184,8 @@ TEST(Library, RefusesAFolderWritableByGroupOrOthersAndAFifo) {
   }
   const fs::path fifo = dir / "fifo.so";
   velta::testing::MakeFifo(fifo);
-  velta::testing::ExpectReturnsOnFifo(fifo, [&] {
-    EXPECT_NE(ErrorOf(fifo).find("not a regular file"), std::string::npos);
-  });
+  velta::testing::ExpectReturnsOnFifo(fifo,
+                                      [&] { EXPECT_NE(ErrorOf(fifo).find("not a regular file"), std::string::npos); });
 }
 
 TEST(Library, TwoLoadedLibrariesAndReloadsKeepTheirOwnCode) {

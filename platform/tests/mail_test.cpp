@@ -77,7 +77,7 @@ TEST(RunPrivateFolder, IsAPrivateFolderUnderTheRuntimeFolder) {
   velta::testing::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
   const auto folder = RunPrivateFolder();
   EXPECT_EQ(folder.parent_path(), runtime.path());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -11,8 +11,9 @@ TEST(Numeric, RoundsHalfToEven) {
     double in;
     int32_t out;
   };
-  const Case cases[] = {{0.5, 0},   {1.5, 2},   {2.5, 2},  {-0.5, 0}, {-1.5, -2},
-                        {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {1e9 + 0.5, 1000000000}};
+  const Case cases[] = {{0.5, 0},    {1.5, 2},    {2.5, 2},
+                        {-0.5, 0},   {-1.5, -2},  {-2.5, -2},
+                        {2.4999, 2}, {2.5001, 3}, {1e9 + 0.5, 1000000000}};
   for (const Case& c : cases) EXPECT_EQ(RoundToInt32(c.in), c.out) << c.in;
   EXPECT_EQ(RoundToInt64(4503599627370495.5), 4503599627370496);
 }

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/files.h"
@@ -88,8 +88,7 @@ TEST(Process, ArgumentsAreHandedOverAsTheyStandWithoutAShell) {
   ASSERT_TRUE(WaitFor([&] { return fs::exists(out) && fs::file_size(out) > 0; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto bytes = ReadFileBytes(out);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            "-started|\"/opt/x y/Veltaplan\"|$(touch pwned)|;|");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "-started|\"/opt/x y/Veltaplan\"|$(touch pwned)|;|");
   EXPECT_FALSE(fs::exists("pwned"));
   ::unsetenv("OUT");
 }

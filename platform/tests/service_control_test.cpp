@@ -115,8 +115,7 @@ TEST(ServiceControlTest, StateFromStatusCodeAndErrors) {
   EXPECT_EQ(info.GetStateCode(), kServiceStateUnreadable);
   EXPECT_EQ(info.GetState(), ssError);
   EXPECT_EQ(info.LastError(), EIO);
-  EXPECT_NE(info.LastErrorMessageFull().find("TServiceInfo.GetStatus(): QueryServiceStatus (5, "),
-            std::string::npos)
+  EXPECT_NE(info.LastErrorMessageFull().find("TServiceInfo.GetStatus(): QueryServiceStatus (5, "), std::string::npos)
       << info.LastErrorMessageFull();
 }
 
@@ -268,9 +267,8 @@ TEST(SystemdServiceTest, UnitTextQuotesTheCommandLine) {
     d.Arguments = c.args;
     const std::string unit = SystemdUnitText(d, "velta-update");
     EXPECT_NE(unit.find("\n" + c.exec_start + "\n"), std::string::npos) << unit;
-    for (const char* line : {"[Service]\n", "\nKillMode=process\n", "\nRestart=on-failure\n",
-                             "\nUser=velta-update\n", "\nDescription=VeltaUpdateSvc\n",
-                             "\nWantedBy=multi-user.target\n"}) {
+    for (const char* line : {"[Service]\n", "\nKillMode=process\n", "\nRestart=on-failure\n", "\nUser=velta-update\n",
+                             "\nDescription=VeltaUpdateSvc\n", "\nWantedBy=multi-user.target\n"}) {
       EXPECT_NE(unit.find(line), std::string::npos) << line << " in\n" << unit;
     }
     // One line per directive: nothing in the data starts a line of its own.
@@ -303,10 +301,10 @@ TEST(SystemdServiceTest, CommandLinesOfEachOperation) {
   const std::string load = "/usr/bin/systemctl show --property=LoadState --value -- VeltaUpdateSvc.service ";
   const std::string active = "/usr/bin/systemctl show --property=ActiveState --value -- VeltaUpdateSvc.service ";
   using V = std::vector<std::vector<std::string>>;
-  const std::vector<std::string> show_load = {"/usr/bin/systemctl", "show", "--property=LoadState", "--value",
-                                              "--", "VeltaUpdateSvc.service"};
-  const std::vector<std::string> show_active = {"/usr/bin/systemctl", "show", "--property=ActiveState",
-                                                "--value", "--", "VeltaUpdateSvc.service"};
+  const std::vector<std::string> show_load = {"/usr/bin/systemctl",    "show", "--property=LoadState", "--value", "--",
+                                              "VeltaUpdateSvc.service"};
+  const std::vector<std::string> show_active = {
+      "/usr/bin/systemctl", "show", "--property=ActiveState", "--value", "--", "VeltaUpdateSvc.service"};
 
   const struct {
     const char* what;
@@ -315,7 +313,10 @@ TEST(SystemdServiceTest, CommandLinesOfEachOperation) {
     bool result;
     V commands;
   } cases[] = {
-      {"not installed", {{load, {0, "not-found\n"}}}, [](TServiceAdmin& a) { return a.IsInstalled(); }, false,
+      {"not installed",
+       {{load, {0, "not-found\n"}}},
+       [](TServiceAdmin& a) { return a.IsInstalled(); },
+       false,
        V{show_load}},
       {"install",
        {{load, {0, "not-found\n"}}},
@@ -355,8 +356,7 @@ TEST(SystemdServiceTest, CommandLinesOfEachOperation) {
     const fs::path unit_file = dir / "units" / "VeltaUpdateSvc.service";
     if (std::string(c.what) == "install") {
       const std::string unit = ReadText(unit_file);
-      EXPECT_NE(unit.find("\nExecStart=\"" + (dir / "Veltasvc").string() + "\" \"--foreground\"\n"),
-                std::string::npos)
+      EXPECT_NE(unit.find("\nExecStart=\"" + (dir / "Veltasvc").string() + "\" \"--foreground\"\n"), std::string::npos)
           << unit;
     } else if (std::string(c.what) == "uninstall a stopped service") {
       EXPECT_FALSE(fs::exists(unit_file));
@@ -367,8 +367,8 @@ TEST(SystemdServiceTest, CommandLinesOfEachOperation) {
   const struct {
     const char* text;
     TServiceState state;
-  } states[] = {{"active", ssRunning},       {"reloading", ssRunning}, {"activating", ssStartPending},
-                {"deactivating", ssStopPending}, {"inactive", ssStopped}, {"failed", ssStopped},
+  } states[] = {{"active", ssRunning},           {"reloading", ssRunning}, {"activating", ssStartPending},
+                {"deactivating", ssStopPending}, {"inactive", ssStopped},  {"failed", ssStopped},
                 {"maintenance", ssError}};
   for (const auto& s : states) {
     answers = {{load, {0, "loaded\n"}}, {active, {0, std::string(s.text) + "\n"}}};

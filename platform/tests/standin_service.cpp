@@ -83,10 +83,9 @@ int main(int argc, char** argv) {
 
   if (!WriteAtomic(pid_file, std::to_string(::getpid()) + "\n")) return 1;
   const auto v = velta::platform::ReadFileVersion("/proc/self/exe");
-  const std::string version =
-      v ? std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
-              std::to_string(v->release) + "." + std::to_string(v->build) + "\n"
-        : std::string("none\n");
+  const std::string version = v ? std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
+                                      std::to_string(v->release) + "." + std::to_string(v->build) + "\n"
+                                : std::string("none\n");
 
   const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};

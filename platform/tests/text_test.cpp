@@ -17,10 +17,12 @@ TEST(Text, InvalidSequencesBecomeReplacementCharacters) {
     std::u16string out;
   };
   const Case cases[] = {
-      {"a\xFF" "b", u"a\uFFFDb"},
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
+      {"a\xFF"
+       "b",
+       u"a\uFFFDb"},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
-      {"\xE2\x89", u"\uFFFD\uFFFD"},           // truncated
+      {"\xE2\x89", u"\uFFFD\uFFFD"},            // truncated
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");

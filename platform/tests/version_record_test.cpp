@@ -131,8 +131,7 @@ TEST(VersionRecord, DamagedHeadersAreRejected) {
 TEST(VersionRecord, ReadsBuiltModuleAndRefusesOtherFiles) {
   const auto v = ReadFileVersion(VELTA_TEST_MODULE_A);
   ASSERT_TRUE(v.has_value());
-  const std::string text = std::to_string(v->major) + "." + std::to_string(v->minor) + "." +
-                           std::to_string(v->release);
+  const std::string text = std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->release);
   EXPECT_EQ(std::string(VELTA_PROJECT_VERSION_TEXT).rfind(text, 0), 0u) << text;
 
   velta::testing::TempDir dir;

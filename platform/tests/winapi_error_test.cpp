@@ -38,13 +38,12 @@ TEST(WinAPIConsumer, FullTextsAndRaising) {
   EXPECT_EQ(s.LastError(), EACCES);
   EXPECT_EQ(s.LastErrorMessage(), eacces);
   EXPECT_EQ(s.LastErrorMessageFull(),
-            "TMailslotServer.StartServer(): CreateMailslot (" + std::to_string(EACCES) + ", " +
-                eacces + ")");
+            "TMailslotServer.StartServer(): CreateMailslot (" + std::to_string(EACCES) + ", " + eacces + ")");
   s.Fail("x");
   EXPECT_EQ(s.LastErrorMessageFull().substr(0, 3), "x\r\n");
   s.FailPlain(" Opening the slot\r\n");
-  EXPECT_EQ(s.LastErrorMessageFull(), "Opening the slot\r\nError: " + std::to_string(ENOENT) +
-                                          ", " + std::strerror(ENOENT));
+  EXPECT_EQ(s.LastErrorMessageFull(),
+            "Opening the slot\r\nError: " + std::to_string(ENOENT) + ", " + std::strerror(ENOENT));
 
   Counting c;
   EXPECT_TRUE(c.RaiseExceptions());

@@ -70,8 +70,7 @@ TEST_F(DisplayTexts, FixedTextsAreTheSameInEveryLanguageAndValuesOutsideGiveNoth
 }
 
 TEST_F(DisplayTexts, ErrorMessagesFillTheirNumbersInTheSettingsFormat) {
-  EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_cmin, 80, 0}, Sep(u'.'))),
-            "The minimum edge distances must be 80 mm");
+  EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_cmin, 80, 0}, Sep(u'.'))), "The minimum edge distances must be 80 mm");
   EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_cmin, 82.5, 0}, Sep(u','))),
             "The minimum edge distances must be 82,5 mm");
   EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_hef_min_max, 60, 200}, Sep(u'.'))),

@@ -312,12 +312,12 @@ TEST_F(ReportContent, OnlyTheLeftEdge) {
   const std::u16string nr = T(20000722), x = u"-";
   size_t pos = 0;
   for (const auto& row : std::vector<std::vector<std::u16string>>{
-           {F(k.k1), nr, nr, nr},       {F(k.dnom), x, x, x},    {F(l.Alpha), x, x, x},  {F(k.hef), x, x, x},
-           {F(l.Beta), x, x, x},        {F(k.fckcube), x, x, x}, {F(l.c1), x, x, x},     {F(l.VRkc0), x, x, x},
-           {F(l.VRkc0), x, x, x},       {F(l.AcV), x, x, x},     {F(l.AcV0), x, x, x},   {F(l.PsisV), x, x, x},
-           {F(l.PsihV), x, x, x},       {F(l.PsiaV), x, x, x},   {F(l.PsiecV), x, x, x}, {F(k.PsireV), x, x, x},
-           {F(l.VRkc), x, x, x},        {F(l.VRkc), x, x, x},    {F(k.GammaMc), x, x, x}, {F(l.VRdc), x, x, x},
-           {F(l.VSd), x, x, x},         {F(l.VRdc), x, x, x},    {F(l.BetaV), x, x, x}}) {
+           {F(k.k1), nr, nr, nr}, {F(k.dnom), x, x, x},    {F(l.Alpha), x, x, x},   {F(k.hef), x, x, x},
+           {F(l.Beta), x, x, x},  {F(k.fckcube), x, x, x}, {F(l.c1), x, x, x},      {F(l.VRkc0), x, x, x},
+           {F(l.VRkc0), x, x, x}, {F(l.AcV), x, x, x},     {F(l.AcV0), x, x, x},    {F(l.PsisV), x, x, x},
+           {F(l.PsihV), x, x, x}, {F(l.PsiaV), x, x, x},   {F(l.PsiecV), x, x, x},  {F(k.PsireV), x, x, x},
+           {F(l.VRkc), x, x, x},  {F(l.VRkc), x, x, x},    {F(k.GammaMc), x, x, x}, {F(l.VRdc), x, x, x},
+           {F(l.VSd), x, x, x},   {F(l.VRdc), x, x, x},    {F(l.BetaV), x, x, x}}) {
     ASSERT_TRUE(r.InOrder(row, &pos)) << Utf16ToUtf8(row[0]);
   }
   EXPECT_EQ(r.Count(nr), 3u);
@@ -492,7 +492,8 @@ TEST_F(ReportContent, PrintedValuesAreTheBackendResults) {
     // anchor forces: force, shear, number
     for (int32_t i = 0; i < b_->DuebelList().Count(); ++i) {
       const auto& a = b_->DuebelList().GetItem(i);
-      tables.push_back({F(a.MaxKraft() / 1000), F(a.MaxQuerKraft() / 1000), platform::Utf8ToUtf16(std::to_string(i + 1))});
+      tables.push_back(
+          {F(a.MaxKraft() / 1000), F(a.MaxQuerKraft() / 1000), platform::Utf8ToUtf16(std::to_string(i + 1))});
     }
     const auto& s = e.Zuglast.Stahlversagen;
     tables.push_back({F(s.NRksh), F(s.GammaMs), F(s.NRdsh)});

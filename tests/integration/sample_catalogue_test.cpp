@@ -44,10 +44,10 @@ TEST_F(SampleCatalogue, KeepsExactlyTheAnchorsThatCanBeOffered) {
   for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
     namen.push_back(k.DuebelListe().Record(i).KurzBezeichnung());
   }
-  const std::vector<std::u16string> erwartet = {
-      u"SAMPLE EA M8",  u"SAMPLE EA M10", u"SAMPLE EA M12", u"SAMPLE EA M16", u"SAMPLE EA M20",
-      u"SAMPLE BA M8",  u"SAMPLE BA M10", u"SAMPLE BA M12", u"SAMPLE BA M16", u"SAMPLE BA M20",
-      u"SAMPLE BA M24", u"SAMPLE BA Ø10", u"SAMPLE BA Ø12", u"SAMPLE BA Ø16", u"SAMPLE BA Ø20"};
+  const std::vector<std::u16string> erwartet = {u"SAMPLE EA M8",  u"SAMPLE EA M10", u"SAMPLE EA M12", u"SAMPLE EA M16",
+                                                u"SAMPLE EA M20", u"SAMPLE BA M8",  u"SAMPLE BA M10", u"SAMPLE BA M12",
+                                                u"SAMPLE BA M16", u"SAMPLE BA M20", u"SAMPLE BA M24", u"SAMPLE BA Ø10",
+                                                u"SAMPLE BA Ø12", u"SAMPLE BA Ø16", u"SAMPLE BA Ø20"};
   EXPECT_EQ(namen, erwartet);
   // The files do hold the records that were dropped.
   TDuebelListe roh;
@@ -107,8 +107,8 @@ TEST_F(SampleCatalogue, ExpansionAnchorsHaveSeveralArticlesAndFireValues) {
 }
 
 TEST_F(SampleCatalogue, BondedSystemHasBondStrengthsRodsMortarAndAccessory) {
-  for (const char16_t* name : {u"SAMPLE BA M8", u"SAMPLE BA M10", u"SAMPLE BA M12", u"SAMPLE BA M16",
-                               u"SAMPLE BA M20", u"SAMPLE BA M24", u"SAMPLE BA Ø12"}) {
+  for (const char16_t* name : {u"SAMPLE BA M8", u"SAMPLE BA M10", u"SAMPLE BA M12", u"SAMPLE BA M16", u"SAMPLE BA M20",
+                               u"SAMPLE BA M24", u"SAMPLE BA Ø12"}) {
     TDuebel d = Anker(name);
     ASSERT_TRUE(d) << static_cast<int>(name[0]);
     EXPECT_EQ(d.Bemessungsverfahren(), bvTR029);

@@ -134,8 +134,8 @@ class Tr029Installed : public Tr029List {
   static void Install(const char* from, const char* as) {
     const fs::path to = BibliothekenFolder() / as;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
   }
   velta::testing::TempDir root;
   velta::testing::ScopedEnv env{"VELTA_ROOT", root.path().string()};
@@ -210,8 +210,7 @@ TEST_F(Tr029Installed, FailureLeavesTheListAndNamesTheLibrary) {
     FAIL() << "no error";
   } catch (const ECalcLibraryError& e) {
     EXPECT_NE(std::string(e.what()).find(kCalctr029File), std::string::npos) << e.what();
-    EXPECT_NE(e.LibraryMessage().find("fixed embedment depth"), std::string::npos)
-        << e.LibraryMessage();
+    EXPECT_NE(e.LibraryMessage().find("fixed embedment depth"), std::string::npos) << e.LibraryMessage();
   }
   EXPECT_EQ(GeometrieHef(), 180);
   EXPECT_EQ(E(ErgebnisId::MaxAuslastung), 0.0);

@@ -51,8 +51,7 @@ std::string ClassName(const std::exception& e) {
 
 std::unique_ptr<platform::ServiceManager> MakeServiceManager() {
   const std::string root = platform::folders::Root().string();
-  const std::string kind =
-      platform::Utf16ToUtf8(update::ReadUpdateOptionString(u"ServiceManager", u"pidfile"));
+  const std::string kind = platform::Utf16ToUtf8(update::ReadUpdateOptionString(u"ServiceManager", u"pidfile"));
   if (kind == "systemd") {
     platform::SystemdServiceManager::Options o;
     o.user = platform::Utf16ToUtf8(update::ReadUpdateOptionString(u"ServiceUser", u"velta-update"));
@@ -159,8 +158,7 @@ bool TServiceUpdater::UpdateService(std::ostringstream& errors) {
 
 // ---------------------------------------------------------------------------
 
-TClientUpdater::TClientUpdater(fs::path client_path, fs::path client_path_temp,
-                               std::string started_by_user_param)
+TClientUpdater::TClientUpdater(fs::path client_path, fs::path client_path_temp, std::string started_by_user_param)
     : fClientPath(std::move(client_path)),
       fClientPathTemp(std::move(client_path_temp)),
       fStartedByUserParam(std::move(started_by_user_param)) {}

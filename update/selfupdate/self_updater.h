@@ -40,8 +40,8 @@ std::unique_ptr<platform::ServiceManager> MakeServiceManager();
 
 class TServiceUpdater {
  public:
-  TServiceUpdater(std::string service_name, std::filesystem::path exe_path,
-                  std::filesystem::path exe_path_temp, platform::ServiceManager& manager);
+  TServiceUpdater(std::string service_name, std::filesystem::path exe_path, std::filesystem::path exe_path_temp,
+                  platform::ServiceManager& manager);
 
   // Replaces the program and starts the service. The program is never left
   // truncated: it is replaced through a temporary file and a rename, and the

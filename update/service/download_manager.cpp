@@ -177,9 +177,7 @@ class TDirectDownloadThread : public TDownloadThread {
   const char* Name() const override { return "TDirectDownloadThread"; }
   bool IsDirect() const override { return true; }
 
-  void Cancel() override {
-    DeleteTempFiles(files, {fsDownload_Active, fsDownload_Complete, fsDownload_Error});
-  }
+  void Cancel() override { DeleteTempFiles(files, {fsDownload_Active, fsDownload_Complete, fsDownload_Error}); }
   void Cancel_KeepFiles() override { DeleteTempFiles(files, {fsDownload_Active, fsDownload_Error}); }
 
   void Execute() override {
@@ -226,8 +224,8 @@ class TDirectDownloadThread : public TDownloadThread {
       if (head.Status != 200) {
         error_type = ueUnknown;
         e.Status = fsDownload_Error;
-        LogException("DDL Error: " + UrlWithoutUserInfo(U8(e.RemoteURL)) + "\r\nHTTP " +
-                     std::to_string(head.Status) + " " + head.StatusText);
+        LogException("DDL Error: " + UrlWithoutUserInfo(U8(e.RemoteURL)) + "\r\nHTTP " + std::to_string(head.Status) +
+                     " " + head.StatusText);
         continue;
       }
       const int64_t announced = head.ContentLength;
@@ -256,8 +254,7 @@ class TDirectDownloadThread : public TDownloadThread {
         } else {
           error_type = ueUnknown;
           LogException("DDL Error: " + UrlWithoutUserInfo(U8(e.RemoteURL)) + "\r\n" +
-                       (get.Status >= 400 ? "HTTP " + std::to_string(get.Status) + " " + get.StatusText
-                                          : get.Error));
+                       (get.Status >= 400 ? "HTTP " + std::to_string(get.Status) + " " + get.StatusText : get.Error));
         }
         continue;
       }
@@ -378,19 +375,16 @@ class TBITSDownloadThread : public TDownloadThread {
   }
 
   static std::string JobText(const TTransferJobInfo& i) {
-    return i.DisplayName + " (" + i.GUID + ") " + i.Description + "\r\nType: 0, State: " +
-           std::to_string(static_cast<int>(i.State)) + ", Priority: " + std::to_string(i.Priority) +
-           "\r\nCreated: " + platform::FormatLogDateTime(i.CreationTime) +
+    return i.DisplayName + " (" + i.GUID + ") " + i.Description +
+           "\r\nType: 0, State: " + std::to_string(static_cast<int>(i.State)) +
+           ", Priority: " + std::to_string(i.Priority) + "\r\nCreated: " + platform::FormatLogDateTime(i.CreationTime) +
            ",  Modified: " + platform::FormatLogDateTime(i.ModificationTime) +
-           "\r\nBytes: " + std::to_string(i.BytesTransferred()) + " / " +
-           std::to_string(i.BytesTotal()) + ", Files: " + std::to_string(i.FilesTransferred()) +
-           " / " + std::to_string(i.Files.size());
+           "\r\nBytes: " + std::to_string(i.BytesTransferred()) + " / " + std::to_string(i.BytesTotal()) +
+           ", Files: " + std::to_string(i.FilesTransferred()) + " / " + std::to_string(i.Files.size());
   }
 
   void WaitForJob() {
-    const double started = std::chrono::duration<double>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
+    const double started = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     bool fg = foreground;
     while (!terminated) {
       const std::string id = JobGUID();
@@ -427,14 +421,10 @@ class TBITSDownloadThread : public TDownloadThread {
         }
         files_done = info.FilesTransferred();
         bytes_done = info.BytesTransferred();
-        const double now = std::chrono::duration<double>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count();
-        if (job_type == jtFileCheck && info.BytesTransferred() == 0 &&
-            now - started > cfg.FileCheckTimeoutSeconds) {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        if (job_type == jtFileCheck && info.BytesTransferred() == 0 && now - started > cfg.FileCheckTimeoutSeconds) {
           error_type = ueNoInternetConnection;
-          Trace("\tTimeout after " + std::to_string(static_cast<long>(cfg.FileCheckTimeoutSeconds)) +
-                " seconds");
+          Trace("\tTimeout after " + std::to_string(static_cast<long>(cfg.FileCheckTimeoutSeconds)) + " seconds");
           CompleteJob_(id);
         }
       }
@@ -446,9 +436,8 @@ class TBITSDownloadThread : public TDownloadThread {
     for (const auto& f : info.Files) {
       for (auto& e : files.Items()) {
         if (e.Status == fsDownload_Active && U8(e.TempFile) == f.LocalName) {
-          e.Status = f.Done && f.BytesTotal >= 0 && f.BytesTotal == f.BytesTransferred
-                         ? fsDownload_Complete
-                         : fsDownload_Error;
+          e.Status = f.Done && f.BytesTotal >= 0 && f.BytesTotal == f.BytesTransferred ? fsDownload_Complete
+                                                                                       : fsDownload_Error;
           break;
         }
       }
@@ -511,8 +500,8 @@ class TBITSDownloadThread_New : public TBITSDownloadThread {
     if (!Connect()) return;
     if (files.GetCount(fsDownload_Active) == 0) return;
     std::string id;
-    if (engine->CreateJob("Velta Update - " + job_name + " (" + platform::FormatLogDateTime(Now()) + ")",
-                          id) != kTE_S_OK) {
+    if (engine->CreateJob("Velta Update - " + job_name + " (" + platform::FormatLogDateTime(Now()) + ")", id) !=
+        kTE_S_OK) {
       Trace("\tCould not create BITS job");
       error_type = ueUnknown;
       return;
@@ -556,9 +545,7 @@ class TBITSDownloadThread_New : public TBITSDownloadThread {
 
 class TBITSDownloadThread_Resumed : public TBITSDownloadThread {
  public:
-  TBITSDownloadThread_Resumed(const TDownloadConfig& c, std::string g) : TBITSDownloadThread(c) {
-    guid = std::move(g);
-  }
+  TBITSDownloadThread_Resumed(const TDownloadConfig& c, std::string g) : TBITSDownloadThread(c) { guid = std::move(g); }
   const char* Name() const override { return "TBITSDownloadThread_Resumed"; }
 
   void Execute() override {
@@ -590,10 +577,9 @@ class TBITSDownloadThread_Resumed : public TBITSDownloadThread {
   void UpdateFileStatus(const TTransferJobInfo& info) override {
     for (const auto& f : info.Files) {
       const std::u16string local = platform::Utf8ToUtf16(f.LocalName);
-      files.Add(TUpdateFile::Create(platform::Utf8ToUtf16(f.RemoteURL), local,
-                                    f.Done && f.BytesTotal == f.BytesTransferred ? fsDownload_Complete
-                                                                                 : fsDownload_Error,
-                                    local));
+      files.Add(TUpdateFile::Create(
+          platform::Utf8ToUtf16(f.RemoteURL), local,
+          f.Done && f.BytesTotal == f.BytesTransferred ? fsDownload_Complete : fsDownload_Error, local));
     }
   }
 };
@@ -659,8 +645,8 @@ void TDownloadManager::Start(const std::shared_ptr<TDownloadThread>& t) {
   t->Start();
 }
 
-void TDownloadManager::Download(TJobType job_type, const std::string& job_name,
-                                const std::string& job_description, int64_t bytes_total) {
+void TDownloadManager::Download(TJobType job_type, const std::string& job_name, const std::string& job_description,
+                                int64_t bytes_total) {
   Scope s("TDownloadManager.Download");
   if (fBusy) return;
   Trace("\tDownload " + std::string(50, '-'));
@@ -736,8 +722,7 @@ void TDownloadManager::TryBitsDownload() {
     std::lock_guard<std::recursive_mutex> g(fFiles->Monitor());
     fFilesTotal = 0;
     for (auto& e : fFiles->Items()) {
-      if (e.Status == fsCheck_NeedsUpdate || e.Status == fsDownload_Active ||
-          e.Status == fsDownload_Error) {
+      if (e.Status == fsCheck_NeedsUpdate || e.Status == fsDownload_Active || e.Status == fsDownload_Error) {
         e.Status = fsDownload_Active;
         ++fFilesTotal;
       }
@@ -847,8 +832,7 @@ bool TDownloadManager::Load(std::string& guid, double& creation_time) {
     fs::remove(file, ec);
     if (!obj || !obj->is_object()) return false;
     std::u16string text;
-    if (!JsonReadString(*obj, "JobGUID", text) || text.size() != 38 || text.front() != u'{' ||
-        text.back() != u'}') {
+    if (!JsonReadString(*obj, "JobGUID", text) || text.size() != 38 || text.front() != u'{' || text.back() != u'}') {
       throw std::runtime_error("malformed job GUID: " + U8(text));
     }
     guid = U8(text);

@@ -27,11 +27,11 @@
 namespace velta::update {
 
 struct TDownloadConfig {
-  double PollSeconds = 1.0;               // the engine thread's watch interval
-  double FileCheckTimeoutSeconds = 180;   // a file check without any byte
-  double CancelWaitSeconds = 5;           // a new job waits for a cancelled one
-  std::function<double()> Now;            // local date-time (NowDateTime)
-  THttpOptions Http;                      // base options of direct transfers
+  double PollSeconds = 1.0;              // the engine thread's watch interval
+  double FileCheckTimeoutSeconds = 180;  // a file check without any byte
+  double CancelWaitSeconds = 5;          // a new job waits for a cancelled one
+  std::function<double()> Now;           // local date-time (NowDateTime)
+  THttpOptions Http;                     // base options of direct transfers
 };
 
 // The engine of this process (none: transfers through it fail with

@@ -59,12 +59,8 @@ TFileManager::~TFileManager() {
   Trace("-TFileManager.Destroy");
 }
 
-int32_t TFileManager::FilesDone() const {
-  return fBusy ? fDLCSPrograms->DLCount().FilesDone() : 0;
-}
-int32_t TFileManager::FilesTotal() const {
-  return fBusy ? fDLCSPrograms->DLCount().FilesTotal() : 0;
-}
+int32_t TFileManager::FilesDone() const { return fBusy ? fDLCSPrograms->DLCount().FilesDone() : 0; }
+int32_t TFileManager::FilesTotal() const { return fBusy ? fDLCSPrograms->DLCount().FilesTotal() : 0; }
 
 std::string TFileManager::LastError() const {
   std::lock_guard<std::mutex> g(fErrorLock);

@@ -175,9 +175,7 @@ void Finish(CURL* h, CURLcode rc, const char* errbuf, THttpResult& r) {
   curl_easy_cleanup(h);
 }
 
-bool IsUrlChar(unsigned char c) {
-  return std::isalnum(c) || std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr;
-}
+bool IsUrlChar(unsigned char c) { return std::isalnum(c) || std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr; }
 
 }  // namespace
 
@@ -194,8 +192,7 @@ bool THttpResult::Transient() const {
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-      return true;
+    case CURLE_PARTIAL_FILE: return true;
     default: return false;
   }
   return Status >= 500 || Status == 408 || Status == 429;
@@ -250,8 +247,7 @@ THttpResult HttpHead(const std::string& url, const THttpOptions& options) {
   return r;
 }
 
-THttpResult HttpGetToFile(const std::string& url, const fs::path& part_file, bool resume,
-                          const THttpOptions& options) {
+THttpResult HttpGetToFile(const std::string& url, const fs::path& part_file, bool resume, const THttpOptions& options) {
   THttpResult r;
   const int fd = ::open(part_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {

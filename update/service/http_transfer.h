@@ -43,13 +43,13 @@ struct THttpOptions {
 };
 
 struct THttpResult {
-  int CurlCode = 0;       // 0 when the exchange itself worked
-  long Status = 0;        // the HTTP status of the last answer
-  std::string StatusText; // its reason phrase
-  std::string Error;      // the transfer error, if any
+  int CurlCode = 0;        // 0 when the exchange itself worked
+  long Status = 0;         // the HTTP status of the last answer
+  std::string StatusText;  // its reason phrase
+  std::string Error;       // the transfer error, if any
   int64_t ContentLength = -1;
   bool Chunked = false;
-  int64_t Bytes = 0;      // body bytes written by this request
+  int64_t Bytes = 0;  // body bytes written by this request
   bool Aborted = false;
   bool TooLarge = false;  // the answer passed MaxBytes
   // Whether a failure may pass when tried again later (connect, name
@@ -75,8 +75,8 @@ THttpResult HttpHead(const std::string& url, const THttpOptions& options);
 // GET into part_file. With resume and an existing part file, asks only for
 // the bytes after it (Range); a server that answers 200 instead restarts the
 // file. The file is opened without following links, mode 0600.
-THttpResult HttpGetToFile(const std::string& url, const std::filesystem::path& part_file,
-                          bool resume, const THttpOptions& options);
+THttpResult HttpGetToFile(const std::string& url, const std::filesystem::path& part_file, bool resume,
+                          const THttpOptions& options);
 
 // Creates the folder (and parents) with mode 0700 for the folder itself.
 bool EnsurePrivateFolder(const std::filesystem::path& folder);

@@ -101,8 +101,8 @@ bool MarkExecutableWhenElf(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   unsigned char magic[4] = {};
-  const bool elf = ::read(fd, magic, 4) == 4 && magic[0] == 0x7F && magic[1] == 'E' &&
-                   magic[2] == 'L' && magic[3] == 'F';
+  const bool elf =
+      ::read(fd, magic, 4) == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
   struct stat st {};
   if (elf && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     mode_t m = st.st_mode & 07777;
@@ -465,12 +465,11 @@ bool TInstallManager::ThreadState::ExecuteModules() {
         }
         const std::string folder = U8(IncludeTrailingSlash(m->FilePath));
         if (ok) {
-          Trace(Format("\t%d/%d OK: %s (%s%s)", i, n - 1, U8(m->Name).c_str(), folder.c_str(),
-                       U8(m->FileName).c_str()));
+          Trace(
+              Format("\t%d/%d OK: %s (%s%s)", i, n - 1, U8(m->Name).c_str(), folder.c_str(), U8(m->FileName).c_str()));
         } else {
-          Trace(Format("\tExecuteModule %d/%d Error: %s (%s%s), %d %s", i, n - 1,
-                       U8(m->Name).c_str(), folder.c_str(), U8(m->FileName).c_str(), code,
-                       code > 0 ? std::strerror(code) : ""));
+          Trace(Format("\tExecuteModule %d/%d Error: %s (%s%s), %d %s", i, n - 1, U8(m->Name).c_str(), folder.c_str(),
+                       U8(m->FileName).c_str(), code, code > 0 ? std::strerror(code) : ""));
           result = false;
         }
       }
@@ -514,12 +513,8 @@ TInstallManager::TInstallManager(TUpdateFileList* files, TDLProgramCollection* p
 
 TInstallManager::~TInstallManager() { FreeThread(); }
 
-int32_t TInstallManager::GetFilesDone() const {
-  return fBusy ? fDLCSPrograms->DLCount().FilesDone() : 0;
-}
-int32_t TInstallManager::GetFilesTotal() const {
-  return fBusy ? fDLCSPrograms->DLCount().FilesTotal() : 0;
-}
+int32_t TInstallManager::GetFilesDone() const { return fBusy ? fDLCSPrograms->DLCount().FilesDone() : 0; }
+int32_t TInstallManager::GetFilesTotal() const { return fBusy ? fDLCSPrograms->DLCount().FilesTotal() : 0; }
 
 void TInstallManager::FreeThread() {
   if (!fThread) return;

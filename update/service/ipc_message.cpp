@@ -141,6 +141,7 @@ std::optional<int32_t> PeekIPCMessageType(std::span<const uint8_t> bytes, std::s
 
 std::string_view IPCMessageTypeName(int32_t type) {
   switch (type) {
+    // clang-format off
 #define N(x) \
   case x: return #x;
     N(ipcStartFileCheck) N(ipcStartDownload) N(ipcStartDownloadForeground) N(ipcStartInstall)
@@ -156,7 +157,8 @@ std::string_view IPCMessageTypeName(int32_t type) {
     N(ipcErrorBITSUnavailable) N(ipcErrorBITSVersion) N(ipcErrorProxyAuthRequired)
     N(ipcStateReply) N(ipcProgressReply) N(ipcUpdateJobReply)
 #undef N
-    default: return {};
+        // clang-format on
+        default : return {};
   }
 }
 
@@ -433,8 +435,7 @@ bool TIPCNodeThreadSafe::GetMessages(std::vector<TIPCMessage>& list) {
   return TIPCNode::GetMessages(list);
 }
 
-bool TIPCNodeThreadSafe::Send(const std::u16string& recipient, int32_t type,
-                              std::span<const uint8_t> data) {
+bool TIPCNodeThreadSafe::Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) {
   std::lock_guard<std::recursive_mutex> g(fLock);
   return TIPCNode::Send(recipient, type, data);
 }
@@ -448,8 +449,7 @@ bool TUpdateIPCNode::Send(int32_t type, std::span<const uint8_t> data) {
   return ok;
 }
 
-bool TUpdateIPCNode::Send(const std::u16string& recipient, int32_t type,
-                          std::span<const uint8_t> data) {
+bool TUpdateIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) {
   if (!fSendMessages) return false;
   return TIPCNodeThreadSafe::Send(recipient, type, data);
 }
@@ -459,9 +459,7 @@ bool TUpdateIPCNode::SendByte(int32_t type, uint8_t v) {
   const uint8_t b[1] = {v};
   return Send(fDefaultRecipient, type, b);
 }
-bool TUpdateIPCNode::SendInt(int32_t type, int32_t v) {
-  return Send(fDefaultRecipient, type, PayloadOfInt(v));
-}
+bool TUpdateIPCNode::SendInt(int32_t type, int32_t v) { return Send(fDefaultRecipient, type, PayloadOfInt(v)); }
 bool TUpdateIPCNode::SendText(int32_t type, std::u16string_view text) {
   return Send(fDefaultRecipient, type, PayloadOfText(text));
 }

@@ -50,16 +50,15 @@ struct TIPCMessage {
   // Filled by the receiver from the datagram (not on the wire).
   platform::PeerCredentials Credentials;
   bool operator==(const TIPCMessage& o) const {
-    return ID == o.ID && Sender == o.Sender && Recipient == o.Recipient &&
-           MessageType == o.MessageType && Data == o.Data;
+    return ID == o.ID && Sender == o.Sender && Recipient == o.Recipient && MessageType == o.MessageType &&
+           Data == o.Data;
   }
 };
 
 std::vector<uint8_t> IPCMessageToBytes(const TIPCMessage& msg);
 // No value (and error set) when a length is negative, odd for a text, runs
 // past the end, or bytes are left over.
-std::optional<TIPCMessage> BytesToIPCMessage(std::span<const uint8_t> bytes,
-                                             std::string* error = nullptr);
+std::optional<TIPCMessage> BytesToIPCMessage(std::span<const uint8_t> bytes, std::string* error = nullptr);
 // The same checks without copying anything: the message type of a
 // well-formed message.
 std::optional<int32_t> PeekIPCMessageType(std::span<const uint8_t> bytes, std::string* error = nullptr);
@@ -201,9 +200,7 @@ class TIPCNode {
   virtual bool Send(int32_t type, std::span<const uint8_t> data);
   virtual bool Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data);
   bool Send(int32_t type) { return Send(type, std::span<const uint8_t>()); }
-  bool Send(const std::u16string& recipient, int32_t type) {
-    return Send(recipient, type, std::span<const uint8_t>());
-  }
+  bool Send(const std::u16string& recipient, int32_t type) { return Send(recipient, type, std::span<const uint8_t>()); }
 
   // Messages dropped since creation (malformed, refused senders, too large,
   // queue full).
@@ -243,8 +240,8 @@ class TIPCNode {
 
 class TIPCNodeThreadSafe : public TIPCNode {
  public:
-  using TIPCNode::TIPCNode;
   using TIPCNode::Send;
+  using TIPCNode::TIPCNode;
   bool GetMessages(std::vector<TIPCMessage>& list) override;
   bool Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) override;
 

@@ -8,9 +8,7 @@ namespace {
 void SetErrno(int rc) { errno = rc; }
 }  // namespace
 
-TMailslotBase::TMailslotBase(std::string name) : fName(std::move(name)) {
-  fRaiseExceptions = false;
-}
+TMailslotBase::TMailslotBase(std::string name) : fName(std::move(name)) { fRaiseExceptions = false; }
 
 std::string TMailslotBase::FullName() const {
   const auto p = platform::MessageSlotPath(fName);
@@ -53,8 +51,7 @@ bool TMailslotServer::GetMessages(std::vector<TMailslotMessage>& list) {
   }
 }
 
-TMailslotServerNonBlocking::TMailslotServerNonBlocking(std::string name,
-                                                       uint32_t max_message_size)
+TMailslotServerNonBlocking::TMailslotServerNonBlocking(std::string name, uint32_t max_message_size)
     : TMailslotServer(std::move(name), max_message_size) {}
 
 TMailslotServerNonBlocking::~TMailslotServerNonBlocking() { fCollector.Stop(); }

@@ -171,8 +171,7 @@ bool TDLProgramCollection::MergeScript(TDLProgramItem& program) {
   return true;
 }
 
-bool TDLProgramCollection::MergeEntry(TStructInfoCollection& target, TStructInfoItem& s,
-                                      bool root) {
+bool TDLProgramCollection::MergeEntry(TStructInfoCollection& target, TStructInfoItem& s, bool root) {
   try {
     size_t idx = 0;
     bool found;
@@ -196,8 +195,7 @@ bool TDLProgramCollection::MergeEntry(TStructInfoCollection& target, TStructInfo
       t.URL = s.URL;
       t.DeleteMe = s.DeleteMe;
       if (root && t.IsMainItem() && s.IsMainItem()) {
-        static_cast<TMainStructInfoItem&>(t).SpecialDir =
-            static_cast<TMainStructInfoItem&>(s).SpecialDir;
+        static_cast<TMainStructInfoItem&>(t).SpecialDir = static_cast<TMainStructInfoItem&>(s).SpecialDir;
       }
     }
     if (!s.IsDirectory()) {
@@ -288,8 +286,7 @@ void TDLProgramCollection::MergeModules(TStructInfoItem& t, const TStructInfoIte
     bool present = false;
     for (size_t k = 0; k < tm.Items().Count() && !present; ++k) {
       const TExecModuleItem& o = *tm.Items()[k];
-      bool same = o.Order == m.Order && CompareTextAscii(o.Name, m.Name) == 0 &&
-                  CompareTextAscii(o.Path, m.Path) == 0;
+      bool same = o.Order == m.Order && CompareTextAscii(o.Name, m.Name) == 0 && CompareTextAscii(o.Path, m.Path) == 0;
       for (size_t p = 0; same && p < 10; ++p) same = CompareTextAscii(o.Param[p], m.Param[p]) == 0;
       present = same;
     }
@@ -332,13 +329,10 @@ int32_t TDLProgramCollection::CountReduce() const {
 
 int TDLProgramCollection::CompareFileInfo(const TFile& a, const TFile& b, int32_t mode) {
   const int crc = a.CRC != b.CRC ? 1 : 0;
-  const int version = CompareVersion(a.MajorNumber, a.MinorNumber, a.ReleaseNumber,
-                                     a.BuildNumber, b);
+  const int version = CompareVersion(a.MajorNumber, a.MinorNumber, a.ReleaseNumber, a.BuildNumber, b);
   auto attrib = [&] {
     if (a.ParentItem == nullptr || b.ParentItem == nullptr) return 0;
-    return ((a.ParentItem->Attr & 1) != (b.ParentItem->Attr & 1) || a.ExcludeAttr != b.ExcludeAttr)
-               ? 1
-               : 0;
+    return ((a.ParentItem->Attr & 1) != (b.ParentItem->Attr & 1) || a.ExcludeAttr != b.ExcludeAttr) ? 1 : 0;
   };
   switch (mode) {
     case dlcommon::fcmDefault:
@@ -353,8 +347,7 @@ int TDLProgramCollection::CompareFileInfo(const TFile& a, const TFile& b, int32_
   }
 }
 
-int TDLProgramCollection::CompareLocalFile(const fs::path& local, const TFile& b, bool& ok,
-                                           int32_t mode) {
+int TDLProgramCollection::CompareLocalFile(const fs::path& local, const TFile& b, bool& ok, int32_t mode) {
   ok = true;
   const int32_t b_attr = b.ParentItem ? b.ParentItem->Attr : 0;
   const int32_t b_exclude = b.ParentItem ? b.ExcludeAttr : 0;
@@ -473,8 +466,8 @@ bool TDLProgramCollection::HeaderMatchesEntry(const TZPackedFileInfo& h, const T
   if (f.CRC != 0x7FFFFFFF && h.CRC != f.CRC) return false;
   if (f.PSize != -1 && h.PackedSize != f.PSize) return false;
   if (f.PCRC != 0x7FFFFFFF && h.PackedCRC != f.PCRC) return false;
-  return h.MajorNumber == f.MajorNumber && h.MinorNumber == f.MinorNumber &&
-         h.ReleaseNumber == f.ReleaseNumber && h.BuildNumber == f.BuildNumber;
+  return h.MajorNumber == f.MajorNumber && h.MinorNumber == f.MinorNumber && h.ReleaseNumber == f.ReleaseNumber &&
+         h.BuildNumber == f.BuildNumber;
 }
 
 uint32_t TDLProgramCollection::VerifyDownload(size_t index) {
@@ -485,15 +478,13 @@ uint32_t TDLProgramCollection::VerifyDownload(size_t index) {
     if (hr != kS_OK) return hr;
     // The container must be the file the script describes, not just any
     // intact container.
-    return HeaderMatchesEntry(info, *fInstallFiles[index]->FileInfo()) ? kS_OK
-                                                                       : kSTG_E_INVALIDHEADER;
+    return HeaderMatchesEntry(info, *fInstallFiles[index]->FileInfo()) ? kS_OK : kSTG_E_INVALIDHEADER;
   } catch (...) {
     return kE_UNKNOWN;
   }
 }
 
-uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_name,
-                                               TZlibResult& z_result) {
+uint32_t TDLProgramCollection::InstallDownload(size_t index, fs::path& z_file_name, TZlibResult& z_result) {
   int sys_error = 0;
   return InstallDownload(index, z_file_name, z_result, sys_error);
 }
@@ -544,9 +535,7 @@ bool TDLProgramCollection::IsURL(std::u16string_view text) {
   return text.substr(0, p).find(u'/') == std::u16string_view::npos;
 }
 
-bool TDLProgramCollection::StartsWithSlash(std::u16string_view text) {
-  return !text.empty() && text.front() == u'/';
-}
+bool TDLProgramCollection::StartsWithSlash(std::u16string_view text) { return !text.empty() && text.front() == u'/'; }
 
 std::u16string TDLProgramCollection::SetTrailingSlash(std::u16string_view text, bool add) {
   std::u16string s(text);
@@ -560,8 +549,8 @@ std::u16string TDLProgramCollection::SetTrailingSlash(std::u16string_view text, 
 }
 
 bool TDLProgramCollection::ResolveURL(const std::u16string& url, const std::u16string& name,
-                                      const std::u16string& parent_url,
-                                      const std::u16string& root_url, std::u16string& out) const {
+                                      const std::u16string& parent_url, const std::u16string& root_url,
+                                      std::u16string& out) const {
   if (url.empty()) {
     out = parent_url + name;
   } else if (IsURL(url)) {
@@ -691,18 +680,14 @@ bool TDLProgramCollection::ReduceMainItem(TMainStructInfoItem& root) {
 }
 
 bool TDLProgramCollection::ReduceDir(TStructInfoCollection& dir, const std::u16string& local_parent,
-                                     const std::u16string& temp_parent,
-                                     const std::u16string& parent_url,
-                                     const std::u16string& root_url,
-                                     const std::u16string& root_folder) {
+                                     const std::u16string& temp_parent, const std::u16string& parent_url,
+                                     const std::u16string& root_url, const std::u16string& root_folder) {
   try {
     for (size_t i = dir.Count(); i-- > 0;) {
       if (CancelReduce()) return false;
       TStructInfoItem& e = *dir[i];
-      const bool ok = e.IsDirectory()
-                          ? ReduceDirItem(e, local_parent, temp_parent, parent_url, root_url,
-                                          root_folder)
-                          : ReduceFileItem(e, local_parent, temp_parent, parent_url, root_url);
+      const bool ok = e.IsDirectory() ? ReduceDirItem(e, local_parent, temp_parent, parent_url, root_url, root_folder)
+                                      : ReduceFileItem(e, local_parent, temp_parent, parent_url, root_url);
       if (!ok) return false;
     }
     return true;
@@ -713,10 +698,8 @@ bool TDLProgramCollection::ReduceDir(TStructInfoCollection& dir, const std::u16s
 }
 
 bool TDLProgramCollection::ReduceDirItem(TStructInfoItem& item, const std::u16string& local_parent,
-                                         const std::u16string& temp_parent,
-                                         const std::u16string& parent_url,
-                                         const std::u16string& root_url,
-                                         const std::u16string& root_folder) {
+                                         const std::u16string& temp_parent, const std::u16string& parent_url,
+                                         const std::u16string& root_url, const std::u16string& root_folder) {
   if (!IsSinglePathComponent(item.Name)) {
     Trace("\tInvalid name: " + U8(item.Name));
     return false;
@@ -764,8 +747,7 @@ bool TDLProgramCollection::ReduceDirItem(TStructInfoItem& item, const std::u16st
 }
 
 bool TDLProgramCollection::ReduceFileItem(TStructInfoItem& item, const std::u16string& local_parent,
-                                          const std::u16string& temp_parent,
-                                          const std::u16string& parent_url,
+                                          const std::u16string& temp_parent, const std::u16string& parent_url,
                                           const std::u16string& root_url) {
   TFile* f = item.FileInfo();
   if (f == nullptr) return false;
@@ -1014,14 +996,11 @@ bool TDLProgramCollection::PrepareModules() {
     return false;
   }
   std::stable_sort(fModulesList.begin(), fModulesList.end(),
-                   [](const TExecModuleItem* a, const TExecModuleItem* b) {
-                     return a->Order < b->Order;
-                   });
+                   [](const TExecModuleItem* a, const TExecModuleItem* b) { return a->Order < b->Order; });
   return true;
 }
 
-bool TDLProgramCollection::GetModuleParam(const TExecModuleItem& item, std::u16string& param,
-                                          int32_t& position) {
+bool TDLProgramCollection::GetModuleParam(const TExecModuleItem& item, std::u16string& param, int32_t& position) {
   position = 0;
   if (param.empty()) return false;
   for (const std::u16string& p : item.Param) {

@@ -94,15 +94,13 @@ class TDLProgramCollection {
   static int CompareFileInfo(const TFile& a, const TFile& b, int32_t mode);
   // The same with the local file on the a side; ok false when a read the
   // mode needs failed (the result then does not count).
-  int CompareLocalFile(const std::filesystem::path& local, const TFile& b, bool& ok,
-                       int32_t mode);
+  int CompareLocalFile(const std::filesystem::path& local, const TFile& b, bool& ok, int32_t mode);
 
   // Reduction, file collection and modules; run under the write lock.
   bool Reduce();
   bool CollectFiles();
   bool PrepareModules();
-  static bool GetModuleParam(const TExecModuleItem& item, std::u16string& param,
-                             int32_t& position);
+  static bool GetModuleParam(const TExecModuleItem& item, std::u16string& param, int32_t& position);
 
   static bool IsURL(std::u16string_view text);
   static bool StartsWithSlash(std::u16string_view text);
@@ -149,20 +147,17 @@ class TDLProgramCollection {
   void MergeModules(TStructInfoItem& t, const TStructInfoItem& s);
 
   bool ReduceMainItem(TMainStructInfoItem& root);
-  bool ReduceDir(TStructInfoCollection& dir, const std::u16string& local_parent,
-                 const std::u16string& temp_parent, const std::u16string& parent_url,
-                 const std::u16string& root_url, const std::u16string& root_folder);
-  bool ReduceDirItem(TStructInfoItem& item, const std::u16string& local_parent,
-                     const std::u16string& temp_parent, const std::u16string& parent_url,
-                     const std::u16string& root_url, const std::u16string& root_folder);
-  bool ReduceFileItem(TStructInfoItem& item, const std::u16string& local_parent,
-                      const std::u16string& temp_parent, const std::u16string& parent_url,
-                      const std::u16string& root_url);
+  bool ReduceDir(TStructInfoCollection& dir, const std::u16string& local_parent, const std::u16string& temp_parent,
+                 const std::u16string& parent_url, const std::u16string& root_url, const std::u16string& root_folder);
+  bool ReduceDirItem(TStructInfoItem& item, const std::u16string& local_parent, const std::u16string& temp_parent,
+                     const std::u16string& parent_url, const std::u16string& root_url,
+                     const std::u16string& root_folder);
+  bool ReduceFileItem(TStructInfoItem& item, const std::u16string& local_parent, const std::u16string& temp_parent,
+                      const std::u16string& parent_url, const std::u16string& root_url);
   bool IsCachedDownload(TStructInfoItem& item);
   bool MatchesOSDep(const dlcommon::TOSDep& dep);
-  bool ResolveURL(const std::u16string& url, const std::u16string& name,
-                  const std::u16string& parent_url, const std::u16string& root_url,
-                  std::u16string& out) const;
+  bool ResolveURL(const std::u16string& url, const std::u16string& name, const std::u16string& parent_url,
+                  const std::u16string& root_url, std::u16string& out) const;
   bool IsDeleteAllowed(const std::filesystem::path& parent_folder) const;
   bool CollectDir(TStructInfoCollection& dir);
   bool PrepareEntryModules(TStructInfoItem& item);

@@ -21,8 +21,7 @@ namespace {
 constexpr std::u16string_view kVeltaKey = u"Software\\Velta\\";
 }
 
-TDLSetupManager::TDLSetupManager()
-    : fCRC(std::make_unique<TCalcStreamCRC>()), fZIP(std::make_unique<TZlibHandler>()) {
+TDLSetupManager::TDLSetupManager() : fCRC(std::make_unique<TCalcStreamCRC>()), fZIP(std::make_unique<TZlibHandler>()) {
   fLicenceCRC = kNoFileCRC;
   CreateProgramCollection();
   TUpdateJob job;

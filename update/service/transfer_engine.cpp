@@ -31,9 +31,7 @@ struct TTransferEngine::Job {
 
 namespace {
 
-double Steady() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Steady() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 std::string NewGUID() {
   std::random_device rd;
@@ -42,10 +40,8 @@ std::string NewGUID() {
   b[6] = (b[6] & 0x0F) | 0x40;
   b[8] = (b[8] & 0x3F) | 0x80;
   char s[64];
-  std::snprintf(s, sizeof s,
-                "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
-                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
-                b[15]);
+  std::snprintf(s, sizeof s, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1], b[2],
+                b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
   return s;
 }
 
@@ -59,13 +55,11 @@ bool IsGUIDText(const std::string& s) {
 }
 
 bool Runnable(TTransferState s) {
-  return s == TTransferState::Queued || s == TTransferState::Connecting ||
-         s == TTransferState::Transferring || s == TTransferState::TransientError;
+  return s == TTransferState::Queued || s == TTransferState::Connecting || s == TTransferState::Transferring ||
+         s == TTransferState::TransientError;
 }
 
-bool Ended(TTransferState s) {
-  return s == TTransferState::Acknowledged || s == TTransferState::Cancelled;
-}
+bool Ended(TTransferState s) { return s == TTransferState::Acknowledged || s == TTransferState::Cancelled; }
 
 int64_t FileSize(const std::string& p) {
   struct stat st {};
@@ -113,13 +107,9 @@ void TTransferEngine::Shutdown() {
   if (fThread.joinable()) fThread.join();
 }
 
-double TTransferEngine::Now() const {
-  return fConfig.Now ? fConfig.Now() : platform::NowDateTime();
-}
+double TTransferEngine::Now() const { return fConfig.Now ? fConfig.Now() : platform::NowDateTime(); }
 
-fs::path TTransferEngine::JobFile(const std::string& guid) const {
-  return fFolder / (guid + ".json");
-}
+fs::path TTransferEngine::JobFile(const std::string& guid) const { return fFolder / (guid + ".json"); }
 
 std::shared_ptr<TTransferEngine::Job> TTransferEngine::Find(const std::string& guid) const {
   auto it = fJobs.find(guid);
@@ -193,8 +183,7 @@ void TTransferEngine::LoadJobs() {
         f.BytesTotal = e.value("BytesTotal", int64_t{-1});
         f.Done = e.value("Done", false);
         f.MaxBytes = e.value("MaxBytes", int64_t{-1});
-        f.BytesTransferred = f.Done ? e.value("BytesTransferred", int64_t{0})
-                                    : FileSize(f.LocalName + ".part");
+        f.BytesTransferred = f.Done ? e.value("BytesTransferred", int64_t{0}) : FileSize(f.LocalName + ".part");
         i.Files.push_back(std::move(f));
       }
       if (Ended(i.State)) {
@@ -338,12 +327,12 @@ uint32_t TTransferEngine::GetInfo(const std::string& guid, TTransferJobInfo& inf
   return kTE_S_OK;
 }
 
-#define WITH_JOB(body)                              \
-  std::lock_guard<std::mutex> g(fLock);             \
-  auto job = Find(guid);                            \
-  if (!job) return kTE_E_NOT_FOUND;                 \
+#define WITH_JOB(body)                                    \
+  std::lock_guard<std::mutex> g(fLock);                   \
+  auto job = Find(guid);                                  \
+  if (!job) return kTE_E_NOT_FOUND;                       \
   if (Ended(job->info.State)) return kTE_E_INVALID_STATE; \
-  body;                                             \
+  body;                                                   \
   return kTE_S_OK
 
 uint32_t TTransferEngine::SetDescription(const std::string& guid, const std::string& text) {
@@ -359,8 +348,7 @@ uint32_t TTransferEngine::SetMinimumRetryDelay(const std::string& guid, int seco
 uint32_t TTransferEngine::SetNoProgressTimeout(const std::string& guid, int seconds) {
   WITH_JOB(job->info.NoProgressTimeout = std::max(0, seconds); SaveJob(*job));
 }
-uint32_t TTransferEngine::SetProxySettings(const std::string& guid, int usage,
-                                           const std::string& list) {
+uint32_t TTransferEngine::SetProxySettings(const std::string& guid, int usage, const std::string& list) {
   WITH_JOB(job->info.ProxyUsage = usage; job->info.ProxyList = list; SaveJob(*job));
 }
 uint32_t TTransferEngine::SetProxyCredentials(const std::string& guid, const std::string& user,

@@ -37,8 +37,8 @@ inline constexpr uint32_t kTE_S_OK = 0;
 inline constexpr uint32_t kTE_E_NOT_FOUND = 0x80200001u;
 inline constexpr uint32_t kTE_E_INVALID_STATE = 0x80200002u;
 inline constexpr uint32_t kTE_E_HTTP_BASE = 0x80190000u;
-inline constexpr uint32_t kTE_E_FILE = 0x80070005u;       // local file failure
-inline constexpr uint32_t kTE_E_CONNECTION = 0x80072EFDu; // cannot connect
+inline constexpr uint32_t kTE_E_FILE = 0x80070005u;        // local file failure
+inline constexpr uint32_t kTE_E_CONNECTION = 0x80072EFDu;  // cannot connect
 inline constexpr uint32_t kTE_E_INVALIDARG = 0x80070057u;
 inline constexpr uint32_t kTE_E_TOO_LARGE = 0x80200010u;  // more bytes than the file may have
 
@@ -116,10 +116,8 @@ class TTransferEngine {
   TTransferEngine& operator=(const TTransferEngine&) = delete;
 
   uint32_t CreateJob(const std::string& display_name, std::string& guid);
-  uint32_t AddFile(const std::string& guid, const std::string& remote_url,
-                   const std::string& local_name);
-  uint32_t AddFiles(const std::string& guid,
-                    const std::vector<std::pair<std::string, std::string>>& files);
+  uint32_t AddFile(const std::string& guid, const std::string& remote_url, const std::string& local_name);
+  uint32_t AddFiles(const std::string& guid, const std::vector<std::pair<std::string, std::string>>& files);
   uint32_t AddFileSpecs(const std::string& guid, const std::vector<TTransferFileSpec>& files);
   uint32_t Resume(const std::string& guid);
   uint32_t Suspend(const std::string& guid);
@@ -135,8 +133,7 @@ class TTransferEngine {
   uint32_t SetNoProgressTimeout(const std::string& guid, int seconds);
   // Proxy use is stored; user and password stay in memory.
   uint32_t SetProxySettings(const std::string& guid, int usage, const std::string& list);
-  uint32_t SetProxyCredentials(const std::string& guid, const std::string& user,
-                               const std::string& password);
+  uint32_t SetProxyCredentials(const std::string& guid, const std::string& user, const std::string& password);
   // Called on the engine's thread when the job has transferred every file,
   // or has failed for good. state_now gets the job's state as the callbacks
   // are set: a job that is Transferred or Error then calls neither.

@@ -16,8 +16,8 @@ namespace velta::update {
 
 namespace fs = std::filesystem;
 
-TUpdateFile TUpdateFile::Create(std::u16string remote_url, std::u16string local_file,
-                                TUpdateFileStatus status, std::u16string temp_file) {
+TUpdateFile TUpdateFile::Create(std::u16string remote_url, std::u16string local_file, TUpdateFileStatus status,
+                                std::u16string temp_file) {
   TUpdateFile f;
   f.RemoteURL = std::move(remote_url);
   f.LocalFile = std::move(local_file);
@@ -73,11 +73,9 @@ bool TUpdateFileList::UnCompress(TZlibHandler& zip) {
     const TZlibResult r = zip.UnCompress(unpacked);
     if (r != zrOK) {
       e.Status = fsInstall_ErrorUncompress;
-      Trace("\tUnCompress failed: " + std::string(ZlibResultToString(r)) + ", " +
-            platform::Utf16ToUtf8(e.LocalFile));
+      Trace("\tUnCompress failed: " + std::string(ZlibResultToString(r)) + ", " + platform::Utf16ToUtf8(e.LocalFile));
       result = false;
-    } else if (platform::EqualsNoCase(TextFromPath(ExpandLongPath(unpacked)),
-                                      TextFromPath(ExpandLongPath(local)))) {
+    } else if (platform::EqualsNoCase(TextFromPath(ExpandLongPath(unpacked)), TextFromPath(ExpandLongPath(local)))) {
       e.Status = fsInstall_Complete;
     } else {
       // rename replaces the old file in one step and keeps it on failure.
@@ -90,9 +88,17 @@ bool TUpdateFileList::UnCompress(TZlibHandler& zip) {
 }
 
 std::string_view UpdateFileStatusToString(int status) {
-  static constexpr std::string_view kNames[] = {
-      "NA", "Check_Active", "Check_UpToDate", "Check_NeedsUpdate", "Check_Error", "Download_Active",
-      "Download_Complete", "Download_Error", "Install_Active", "Install_Complete", "Install_Error"};
+  static constexpr std::string_view kNames[] = {"NA",
+                                                "Check_Active",
+                                                "Check_UpToDate",
+                                                "Check_NeedsUpdate",
+                                                "Check_Error",
+                                                "Download_Active",
+                                                "Download_Complete",
+                                                "Download_Error",
+                                                "Install_Active",
+                                                "Install_Complete",
+                                                "Install_Error"};
   if (status < 0 || status >= static_cast<int>(std::size(kNames))) return {};
   return kNames[status];
 }
@@ -103,9 +109,8 @@ std::string_view ZlibResultToString(int result) {
 }
 
 std::string_view UpdateErrorToString(int error) {
-  static constexpr std::string_view kNames[] = {"No Error",        "Unknown Error",
-                                                "No Internet Connection", "BITS Unavailabe",
-                                                "Wrong BITS Version",     "Proxy Auth Required"};
+  static constexpr std::string_view kNames[] = {"No Error",        "Unknown Error",      "No Internet Connection",
+                                                "BITS Unavailabe", "Wrong BITS Version", "Proxy Auth Required"};
   if (error < 0 || error >= static_cast<int>(std::size(kNames))) return {};
   return kNames[error];
 }
@@ -142,12 +147,8 @@ bool IsModulesAllowed() {
   }
 }
 
-bool IsOlderThan36Hours(double date_time, double now) {
-  return (now - date_time) * 86400.0 > 129600.0;
-}
+bool IsOlderThan36Hours(double date_time, double now) { return (now - date_time) * 86400.0 > 129600.0; }
 
-bool IsOlderThan36Hours(double date_time) {
-  return IsOlderThan36Hours(date_time, platform::NowDateTime());
-}
+bool IsOlderThan36Hours(double date_time) { return IsOlderThan36Hours(date_time, platform::NowDateTime()); }
 
 }  // namespace velta::update

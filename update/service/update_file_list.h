@@ -46,8 +46,8 @@ struct TUpdateFile {
   // plus the container header); -1: no bound.
   int64_t MaxSize = -1;
 
-  static TUpdateFile Create(std::u16string remote_url, std::u16string local_file,
-                            TUpdateFileStatus status, std::u16string temp_file);
+  static TUpdateFile Create(std::u16string remote_url, std::u16string local_file, TUpdateFileStatus status,
+                            std::u16string temp_file);
   // The status's log name, three tabs and LocalFile.
   std::string ToString() const;
   bool operator==(const TUpdateFile&) const = default;

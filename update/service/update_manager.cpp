@@ -64,8 +64,8 @@ TUpdateManager::~TUpdateManager() {
 }
 
 void TUpdateManager::StepLog(const char* handler, const char* step, bool success) {
-  const std::string caption = std::string("TUpdateManager.") + handler + ": " + step +
-                              (success ? " (Success)" : " (Error)");
+  const std::string caption =
+      std::string("TUpdateManager.") + handler + ": " + step + (success ? " (Success)" : " (Error)");
   Trace("\t" + caption);
   LogUpdateFileList(fFiles, caption);
 }
@@ -202,8 +202,7 @@ bool TUpdateManager::FileCheck_Start() {
           TDLProgramItem* prog = c.Item(i);
           const std::u16string xml = p.TempDownloadDir + prog->Name() + u".xml";
           prog->FileName = PathFromText(xml);
-          fFiles.Add(TUpdateFile::Create(BuildUpdateURL(prog->Name() + u".zml"), xml,
-                                         fsCheck_NeedsUpdate,
+          fFiles.Add(TUpdateFile::Create(BuildUpdateURL(prog->Name() + u".zml"), xml, fsCheck_NeedsUpdate,
                                          p.TempDownloadDir + prog->Name() + u".zml"));
           fFiles.Items().back().MaxSize = kMaxFetchedScriptSize;
         }
@@ -212,16 +211,14 @@ bool TUpdateManager::FileCheck_Start() {
           for (size_t i = 0; i < c.Count(); ++i) {
             for (const char16_t* ext : {u".manifest", u".manifest.sig"}) {
               const std::u16string name = c.Item(i)->Name() + ext;
-              fFiles.Add(TUpdateFile::Create(BuildUpdateURL(name), p.TempDownloadDir + name,
-                                             fsCheck_NeedsUpdate, p.TempDownloadDir + name));
+              fFiles.Add(TUpdateFile::Create(BuildUpdateURL(name), p.TempDownloadDir + name, fsCheck_NeedsUpdate,
+                                             p.TempDownloadDir + name));
               fFiles.Items().back().MaxSize = kMaxManifestSize;
             }
           }
         }
-        fFiles.Add(TUpdateFile::Create(BuildUpdateURL(LicensePacked()),
-                                       p.CommonFilesCustomerDir + LicenseUnpacked(),
-                                       fsCheck_NeedsUpdate,
-                                       p.CommonFilesCustomerDir + LicensePacked()));
+        fFiles.Add(TUpdateFile::Create(BuildUpdateURL(LicensePacked()), p.CommonFilesCustomerDir + LicenseUnpacked(),
+                                       fsCheck_NeedsUpdate, p.CommonFilesCustomerDir + LicensePacked()));
         fFiles.Items().back().MaxSize = kMaxFetchedScriptSize;
         result = true;
       }
@@ -561,9 +558,7 @@ bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked) {
   return ok;
 }
 
-bool TUpdateManager::ClientUpdatePending() const {
-  return fClientWait && !fClientWait->finished.load();
-}
+bool TUpdateManager::ClientUpdatePending() const { return fClientWait && !fClientWait->finished.load(); }
 
 void TUpdateManager::Install_UpdateClient(const std::u16string& packed, const std::u16string& dest) {
   Trace("+TUpdateManager.Install_UpdateClient");
@@ -588,12 +583,10 @@ void TUpdateManager::Install_UpdateClient(const std::u16string& packed, const st
   w->dest = PathFromText(dest);
   fClientWait = w;
   const double timeout = fConfig.ClientExitTimeoutSeconds;
-  const auto poll = std::chrono::milliseconds(
-      static_cast<int64_t>(std::max(0.01, fConfig.ClientPollSeconds) * 1000));
+  const auto poll = std::chrono::milliseconds(static_cast<int64_t>(std::max(0.01, fConfig.ClientPollSeconds) * 1000));
   TDispatch dispatch = Dispatch;
   w->thread = std::thread([this, w, timeout, poll, dispatch] {
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
     bool closed = false;
     while (!w->cancel.load()) {
       if (!IsProcessRunning(w->dest)) {
@@ -651,8 +644,8 @@ void TUpdateManager::Install_UpdateService(const std::u16string& packed, const s
   if (UnpackFile(PathFromText(packed), unpacked)) {
     unpacked = ExpandLongPath(unpacked);
     MarkExecutableWhenElf(unpacked);
-    const fs::path updater = ExpandLongPath(
-        fConfig.UpdaterPath.empty() ? PathFromText(GetUpdateUpdaterPath()) : fConfig.UpdaterPath);
+    const fs::path updater =
+        ExpandLongPath(fConfig.UpdaterPath.empty() ? PathFromText(GetUpdateUpdaterPath()) : fConfig.UpdaterPath);
     Trace("\tServiceTempPath = " + unpacked.string());
     Trace("\tUpdateUpdaterPath = " + updater.string());
     const std::vector<std::string> args = {"-service", "VeltaUpdateSvc", U8(dest), unpacked.string()};
@@ -661,8 +654,8 @@ void TUpdateManager::Install_UpdateService(const std::u16string& packed, const s
     } catch (const std::exception& e) {
       Trace(std::string("\t") + e.what());
     }
-    Trace("\tShellExecute: \"" + updater.string() + "\" -service \"VeltaUpdateSvc\" \"" + U8(dest) +
-          "\" \"" + unpacked.string() + "\"");
+    Trace("\tShellExecute: \"" + updater.string() + "\" -service \"VeltaUpdateSvc\" \"" + U8(dest) + "\" \"" +
+          unpacked.string() + "\"");
     std::error_code ec;
     if (!fs::exists(updater, ec)) Trace("\tError: File not found");
   }

@@ -28,8 +28,8 @@ std::string VersionLine(const fs::path& file) {
   std::string v;
   try {
     if (auto fv = platform::ReadFileVersion(file)) {
-      v = std::to_string(fv->major) + "." + std::to_string(fv->minor) + "." +
-          std::to_string(fv->release) + "." + std::to_string(fv->build);
+      v = std::to_string(fv->major) + "." + std::to_string(fv->minor) + "." + std::to_string(fv->release) + "." +
+          std::to_string(fv->build);
     }
   } catch (...) {
   }
@@ -49,8 +49,7 @@ TVeltaUpdateSvc::TVeltaUpdateSvc(TUpdateServiceConfig config) : fConfig(std::mov
   InitUpdatePaths(UpdatePaths(), u"");
   InitLogFiles(PathFromText(UpdatePaths().LogDir));
   RouteTraceToLog();
-  Trace("+TKRMUpdateSvc.Create\r\n" + std::string(100, '*') + "\r\n\r\n" + std::string(100, '*') +
-        "\r\n\r\n");
+  Trace("+TKRMUpdateSvc.Create\r\n" + std::string(100, '*') + "\r\n\r\n" + std::string(100, '*') + "\r\n\r\n");
   Trace(VersionLine(SelfExecutable()));
   Trace(VersionLine(PathFromText(GetUpdateClientPath())));
   Trace("\tInstallDir = " + U8(GetCustomerInstallDir()));
@@ -212,9 +211,7 @@ void TVeltaUpdateSvc::AutoStart() {
     if (resumed) {
       Trace("\tPrevious job resumed");
       fCurrentStatus = usDownloading;
-      fManager->OnDownload_Done = [this](bool e, bool ci, bool again) {
-        DoOnResumedDownload_Done(e, ci, again);
-      };
+      fManager->OnDownload_Done = [this](bool e, bool ci, bool again) { DoOnResumedDownload_Done(e, ci, again); };
       // The client hears of the transfer that goes on without asking.
       Report();
     } else {
@@ -228,8 +225,7 @@ void TVeltaUpdateSvc::AutoStart() {
   TUpdateState state;
   LoadUpdateState(state);
   if (state.FileCheck().HasSucceeded() &&
-      (state.CanDownload() || state.Download().IsStarted() || state.CanInstall() ||
-       state.Install().IsStarted())) {
+      (state.CanDownload() || state.Download().IsStarted() || state.CanInstall() || state.Install().IsStarted())) {
     Trace("\tDelayed auto FileCheck enabled (Resume)");
     EnableAutoStartTimer();
   } else if (fSettings.AllowCheckForUpdates == acAutoOnSystemStart && IsIntervalCheckDue(fSettings)) {
@@ -254,8 +250,7 @@ bool TVeltaUpdateSvc::IsAutoDownloadAllowed() const {
 }
 
 void TVeltaUpdateSvc::DoIntervalCheck() {
-  if (fDelayDeadline || fCurrentStatus != usIdle ||
-      fSettings.AllowCheckForUpdates != acAutoOnSystemStart) {
+  if (fDelayDeadline || fCurrentStatus != usIdle || fSettings.AllowCheckForUpdates != acAutoOnSystemStart) {
     return;
   }
   if (fLastIntervalCheck == 0) fLastIntervalCheck = GetLastUpdateCheck();
@@ -309,9 +304,7 @@ void TVeltaUpdateSvc::Start_Download() {
     fIPCNode->SendType(ipcErrorBusy);
   } else {
     fCurrentStatus = usDownloading;
-    fManager->OnDownload_Done = [this](bool e, bool ci, bool again) {
-      DoOnDownload_Done(e, ci, again);
-    };
+    fManager->OnDownload_Done = [this](bool e, bool ci, bool again) { DoOnDownload_Done(e, ci, again); };
     fTransferWaiting = false;
     if (!TryStart("Download_Start", [this] { return fManager->Download_Start(); })) {
       Trace("\tError: Could not start");
@@ -435,15 +428,10 @@ void TVeltaUpdateSvc::Signal_Error(TUpdateError e) {
 // ---- reports ----
 
 void TVeltaUpdateSvc::SendStatus() { fIPCNode->SendByte(ipcStatus, ReportedStatus()); }
-void TVeltaUpdateSvc::SendFilesDone() {
-  fIPCNode->SendInt(ipcFilesDone, fManager->GetFilesDone(fCurrentStatus));
-}
-void TVeltaUpdateSvc::SendFilesTotal() {
-  fIPCNode->SendInt(ipcFilesTotal, fManager->GetFilesTotal(fCurrentStatus));
-}
+void TVeltaUpdateSvc::SendFilesDone() { fIPCNode->SendInt(ipcFilesDone, fManager->GetFilesDone(fCurrentStatus)); }
+void TVeltaUpdateSvc::SendFilesTotal() { fIPCNode->SendInt(ipcFilesTotal, fManager->GetFilesTotal(fCurrentStatus)); }
 void TVeltaUpdateSvc::SendBytesDone() {
-  fIPCNode->SendInt(ipcBytesDone,
-                    static_cast<int32_t>(static_cast<uint32_t>(fManager->GetBytesDone(fCurrentStatus))));
+  fIPCNode->SendInt(ipcBytesDone, static_cast<int32_t>(static_cast<uint32_t>(fManager->GetBytesDone(fCurrentStatus))));
 }
 void TVeltaUpdateSvc::SendBytesTotal() {
   fIPCNode->SendInt(ipcBytesTotal,
@@ -539,8 +527,8 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
       case ipcSetLicenseUnpacked: {
         TUpdateJob job = fManager->GetUpdateJob();
         const std::u16string name = PayloadText(msg.Data);
-        const bool ok = msg.MessageType == ipcSetLicensePacked ? job.SetLicensePacked(name)
-                                                               : job.SetLicenseUnpacked(name);
+        const bool ok =
+            msg.MessageType == ipcSetLicensePacked ? job.SetLicensePacked(name) : job.SetLicenseUnpacked(name);
         if (!ok) {
           std::string shown = U8(name);
           for (char& ch : shown) {
@@ -552,9 +540,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         }
         break;
       }
-      case ipcSetForegroundDownload:
-        fManager->SetForegroundDownload(!msg.Data.empty() && msg.Data[0] != 0);
-        break;
+      case ipcSetForegroundDownload: fManager->SetForegroundDownload(!msg.Data.empty() && msg.Data[0] != 0); break;
       // A setter whose payload cannot be read as its record changes nothing.
       case ipcSetSettings: {
         const auto j = PayloadJson(msg.Data);
@@ -621,8 +607,7 @@ void TVeltaUpdateSvc::Pass(platform::ServiceHost* host) {
     for (;;) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= end) break;
-      const int left = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
+      const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count());
       if (host->Wait(std::min(left, fConfig.IdlePollMs), {fWake[0]})) break;
       if (host->Terminated()) break;
       {
@@ -677,11 +662,10 @@ int RunUpdateService(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   return platform::RunService(kServiceProgramName, args, [] {
     InitUpdatePaths(UpdatePaths(), u"");
-    SetTransferEngine(std::make_shared<TTransferEngine>(
-        PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
+    SetTransferEngine(
+        std::make_shared<TTransferEngine>(PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
     TUpdateServiceConfig config;
-    config.Manager.ClientExitTimeoutSeconds =
-        std::max(1, ReadUpdateOptionInteger(u"ClientExitTimeout", 600));
+    config.Manager.ClientExitTimeoutSeconds = std::max(1, ReadUpdateOptionInteger(u"ClientExitTimeout", 600));
     return std::unique_ptr<platform::ServiceModule>(std::make_unique<TVeltaUpdateSvc>(config));
   });
 }

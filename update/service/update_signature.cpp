@@ -25,17 +25,16 @@ std::optional<std::string> ConfiguredUpdatePublicKey() {
   return platform::Utf16ToUtf8(key);
 }
 
-bool VerifyEd25519(const std::string& pem, std::span<const uint8_t> data,
-                   std::span<const uint8_t> signature, std::string* error) {
+bool VerifyEd25519(const std::string& pem, std::span<const uint8_t> data, std::span<const uint8_t> signature,
+                   std::string* error) {
   auto fail = [&](const char* what) {
     if (error) *error = what;
     return false;
   };
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                 BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
   if (!bio) return fail("out of memory");
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-      PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
+                                                          EVP_PKEY_free);
   if (!key) return fail("the public key cannot be read");
   if (EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) return fail("the public key is not an Ed25519 key");
   if (signature.size() != 64) return fail("the signature has the wrong length");
@@ -121,8 +120,7 @@ bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::st
       Trace("\tManifest of " + code + " refused: " + error);
       return false;
     }
-    auto lines = ParseManifest(std::string_view(reinterpret_cast<const char*>(manifest.data()),
-                                                manifest.size()));
+    auto lines = ParseManifest(std::string_view(reinterpret_cast<const char*>(manifest.data()), manifest.size()));
     if (!lines) {
       Trace("\tManifest of " + code + " is malformed");
       return false;
@@ -183,8 +181,9 @@ bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files, const std::
 void WarnUnsignedOnce() {
   static std::atomic<bool> warned{false};
   if (!warned.exchange(true)) {
-    Trace("\tWarning: no public key configured (UpdatePublicKey); update files are not checked "
-          "for a signature");
+    Trace(
+        "\tWarning: no public key configured (UpdatePublicKey); update files are not checked "
+        "for a signature");
   }
 }
 

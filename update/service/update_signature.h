@@ -29,8 +29,8 @@ namespace velta::update {
 std::optional<std::string> ConfiguredUpdatePublicKey();
 
 // Whether signature is a valid Ed25519 signature of data under the key.
-bool VerifyEd25519(const std::string& public_key_pem, std::span<const uint8_t> data,
-                   std::span<const uint8_t> signature, std::string* error = nullptr);
+bool VerifyEd25519(const std::string& public_key_pem, std::span<const uint8_t> data, std::span<const uint8_t> signature,
+                   std::string* error = nullptr);
 
 // SHA-256 of a file in lower-case hex; empty when it cannot be read.
 std::string Sha256OfFile(const std::filesystem::path& file);

@@ -32,8 +32,7 @@ void Put32(uint8_t* p, int32_t v) {
 
 int32_t Get32(const uint8_t* p) {
   return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
+                              (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
 }
 
 void PutShort(uint8_t* p, size_t capacity, const std::string& s) {
@@ -80,9 +79,8 @@ struct Fd {
 // Inflates the packed bytes that `read` delivers into `write`, never past
 // `expected` bytes of output. The checksum of the output goes to crc.
 template <typename Read, typename Write>
-TZlibResult InflateChecked(Read&& read, Write&& write, uint64_t expected, uint32_t& crc,
-                           size_t buffer_size, const std::function<void(int)>& progress,
-                           uint64_t packed_total) {
+TZlibResult InflateChecked(Read&& read, Write&& write, uint64_t expected, uint32_t& crc, size_t buffer_size,
+                           const std::function<void(int)>& progress, uint64_t packed_total) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return zrUnCompressionFailed;
   std::vector<uint8_t> in(buffer_size), out(buffer_size);
@@ -124,12 +122,10 @@ TZlibResult InflateChecked(Read&& read, Write&& write, uint64_t expected, uint32
 }
 
 // Checks of the header against the container's size (steps 3 and 4).
-TZlibResult CheckHeader(const TZPackedFileInfo& h, std::string_view ident, int32_t version,
-                        uint64_t file_size) {
+TZlibResult CheckHeader(const TZPackedFileInfo& h, std::string_view ident, int32_t version, uint64_t file_size) {
   if (!IsContainerIdent(h.ID, ident)) return zrIdentFailed;
   if (h.Version != version) return zrVersionFailed;
-  if (h.PackedSize < 0 || h.Size < 0 ||
-      file_size - kPackedHeaderSize != static_cast<uint64_t>(h.PackedSize)) {
+  if (h.PackedSize < 0 || h.Size < 0 || file_size - kPackedHeaderSize != static_cast<uint64_t>(h.PackedSize)) {
     return zrCheckInputFailed;
   }
   return zrOK;
@@ -188,9 +184,7 @@ std::optional<TZPackedFileInfo> ParsePackedFileInfo(std::span<const uint8_t> b) 
   return h;
 }
 
-bool IsContainerIdent(std::string_view id, std::string_view ident) {
-  return Trimmed(id) == Trimmed(ident);
-}
+bool IsContainerIdent(std::string_view id, std::string_view ident) { return Trimmed(id) == Trimmed(ident); }
 
 std::string_view ZlibResultText(TZlibResult r) {
   switch (r) {
@@ -227,8 +221,7 @@ bool FindFileInfo(const fs::path& path, TFileSearchInfo& info) {
   return true;
 }
 
-bool GetFileVersionNumbers(const fs::path& file, int32_t& major, int32_t& minor,
-                           int32_t& release, int32_t& build) {
+bool GetFileVersionNumbers(const fs::path& file, int32_t& major, int32_t& minor, int32_t& release, int32_t& build) {
   const std::optional<platform::FileVersion> v = platform::ReadFileVersion(file);
   if (!v) return false;
   major = v->major;
@@ -238,14 +231,12 @@ bool GetFileVersionNumbers(const fs::path& file, int32_t& major, int32_t& minor,
   return true;
 }
 
-TZlibResult UnpackContainerBytes(std::span<const uint8_t> c, std::vector<uint8_t>& out,
-                                 TZPackedFileInfo* info) {
+TZlibResult UnpackContainerBytes(std::span<const uint8_t> c, std::vector<uint8_t>& out, TZPackedFileInfo* info) {
   out.clear();
   const std::optional<TZPackedFileInfo> h = ParsePackedFileInfo(c);
   if (!h) return zrCheckInputFailed;
   if (info != nullptr) *info = *h;
-  if (const TZlibResult r = CheckHeader(*h, kContainerIdent, kContainerVersion, c.size());
-      r != zrOK) {
+  if (const TZlibResult r = CheckHeader(*h, kContainerIdent, kContainerVersion, c.size()); r != zrOK) {
     return r;
   }
   const std::span<const uint8_t> packed = c.subspan(kPackedHeaderSize);
@@ -269,9 +260,7 @@ TZlibResult UnpackContainerBytes(std::span<const uint8_t> c, std::vector<uint8_t
   return r;
 }
 
-void TZlibHandler::SetFileIdent(std::u16string_view ident) {
-  fID = platform::Utf16ToCp1252(ident).substr(0, 12);
-}
+void TZlibHandler::SetFileIdent(std::u16string_view ident) { fID = platform::Utf16ToCp1252(ident).substr(0, 12); }
 
 void TZlibHandler::ResetFileInfo() {
   fFileInfo = TZPackedFileInfo{};
@@ -425,8 +414,7 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   const TZPackedFileInfo& h = fFileInfo;
 
   // 3-4: ident, version, packed size.
-  if (const TZlibResult r = CheckHeader(h, fID, fVersion, static_cast<uint64_t>(st.st_size));
-      r != zrOK) {
+  if (const TZlibResult r = CheckHeader(h, fID, fVersion, static_cast<uint64_t>(st.st_size)); r != zrOK) {
     return r;
   }
 
@@ -444,8 +432,7 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
     packed_read += static_cast<uint64_t>(n);
     if (OnCRCProgress) OnCRCProgress(Percent(packed_read, static_cast<uint64_t>(h.PackedSize)));
   }
-  if (packed_read != static_cast<uint64_t>(h.PackedSize) ||
-      pcrc != static_cast<uint32_t>(h.PackedCRC)) {
+  if (packed_read != static_cast<uint64_t>(h.PackedSize) || pcrc != static_cast<uint32_t>(h.PackedCRC)) {
     return zrCheckInputFailed;
   }
 

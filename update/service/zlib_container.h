@@ -37,7 +37,7 @@ inline constexpr std::string_view kContainerIdent = "KRMZLIBFILE";
 inline constexpr int32_t kContainerVersion = 1;
 
 struct TZPackedFileInfo {
-  std::string ID;        // at most 12 bytes
+  std::string ID;  // at most 12 bytes
   int32_t Version = 0;
   std::string FileName;  // code page 1252, at most 255 bytes
   int32_t Size = 0;
@@ -92,8 +92,8 @@ struct TFileSearchInfo {
 // followed only to regular files.
 bool FindFileInfo(const std::filesystem::path& path, TFileSearchInfo& info);
 // The file's version record as four numbers; false when it has none.
-bool GetFileVersionNumbers(const std::filesystem::path& file, int32_t& major, int32_t& minor,
-                           int32_t& release, int32_t& build);
+bool GetFileVersionNumbers(const std::filesystem::path& file, int32_t& major, int32_t& minor, int32_t& release,
+                           int32_t& build);
 // The attributes this platform reports for a file: archive, read-only when
 // the owner cannot write.
 int32_t FileAttributesOf(const std::filesystem::path& path);

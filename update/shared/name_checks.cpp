@@ -9,8 +9,7 @@ namespace fs = std::filesystem;
 bool IsValidProgramCode(std::u16string_view code) {
   if (code.empty()) return false;
   auto word = [](char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-           c == u'_';
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
   };
   if (!word(code[0])) return false;
   bool only_dots = true;

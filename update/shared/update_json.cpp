@@ -17,8 +17,7 @@ std::u16string DecodeUtf16(std::span<const uint8_t> b, size_t start, bool little
   std::u16string s;
   s.reserve((b.size() - start) / 2);
   for (size_t i = start; i + 1 < b.size(); i += 2) {
-    s.push_back(little ? static_cast<char16_t>(b[i] | (b[i + 1] << 8))
-                       : static_cast<char16_t>((b[i] << 8) | b[i + 1]));
+    s.push_back(little ? static_cast<char16_t>(b[i] | (b[i + 1] << 8)) : static_cast<char16_t>((b[i] << 8) | b[i + 1]));
   }
   return s;
 }
@@ -32,8 +31,7 @@ const JsonObject* Member(const JsonObject& obj, std::string_view key) {
 }  // namespace
 
 std::string JsonToText(const JsonObject& value, bool indent, bool escape) {
-  const std::string text =
-      value.dump(indent ? 2 : -1, ' ', escape, nlohmann::json::error_handler_t::replace);
+  const std::string text = value.dump(indent ? 2 : -1, ' ', escape, nlohmann::json::error_handler_t::replace);
   if (!indent) return text;
   std::string out;
   out.reserve(text.size() + text.size() / 16 + 2);
@@ -53,8 +51,8 @@ std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& f
   return design::LoadJsonFromFile(file, kMaxJsonFileSize);
 }
 
-void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file, bool indent,
-                           bool escape, unsigned mode) {
+void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file, bool indent, bool escape,
+                           unsigned mode) {
   std::string text = "\xEF\xBB\xBF" + JsonToText(value, indent, escape);
   if (!indent) text += "\r\n";
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());

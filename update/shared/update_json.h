@@ -38,8 +38,8 @@ std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& f
 
 // Writes the file atomically (missing folders created). With mode not 0 the
 // file gets exactly those permission bits. Throws platform::FileError.
-void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file,
-                           bool indent = true, bool escape = false, unsigned mode = 0);
+void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file, bool indent = true,
+                           bool escape = false, unsigned mode = 0);
 
 // Payload decoders of the client's messages.
 uint8_t BytesToByte(std::span<const uint8_t> bytes);
@@ -52,8 +52,7 @@ std::optional<JsonObject> BytesToSuperObject(std::span<const uint8_t> bytes);
 // fallback and true; a member of an unusable type yields false.
 bool JsonReadInt(const JsonObject& obj, std::string_view key, int64_t& value, int64_t missing = 0);
 bool JsonReadBool(const JsonObject& obj, std::string_view key, bool& value, bool missing = false);
-bool JsonReadDouble(const JsonObject& obj, std::string_view key, double& value,
-                    double missing = 0.0);
+bool JsonReadDouble(const JsonObject& obj, std::string_view key, double& value, double missing = 0.0);
 bool JsonReadString(const JsonObject& obj, std::string_view key, std::u16string& value);
 
 }  // namespace velta::update

@@ -66,17 +66,11 @@ std::u16string GetCustomerInstallDir() {
   return dir.empty() ? std::u16string(u"/") : dir;
 }
 
-std::u16string GetUpdateClientPath() {
-  return GetCustomerInstallDir() + std::u16string(kUpdateClientProgram);
-}
+std::u16string GetUpdateClientPath() { return GetCustomerInstallDir() + std::u16string(kUpdateClientProgram); }
 
-std::u16string GetUpdateUpdaterPath() {
-  return GetCustomerInstallDir() + std::u16string(kSelfUpdaterProgram);
-}
+std::u16string GetUpdateUpdaterPath() { return GetCustomerInstallDir() + std::u16string(kSelfUpdaterProgram); }
 
-std::u16string GetClientAutostartCommand() {
-  return u"\"" + GetUpdateClientPath() + u"\" -autostart";
-}
+std::u16string GetClientAutostartCommand() { return u"\"" + GetUpdateClientPath() + u"\" -autostart"; }
 
 void SetCustomerLicenseRead(bool value) {
   try {
@@ -239,14 +233,10 @@ bool IsIntervalCheckDue(const TUpdateSettings& settings, double now, double last
   // Whole milliseconds between the two, as the date-time's resolution gives.
   const double ms = std::floor(std::fabs(now - last) * 86400000.0 + 0.5);
   switch (settings.IntervalCheckForUpdates) {
-    case icWeekly:
-      return ms >= 7.0 * 86400000.0;
-    case icMonthly:
-      return ms >= 2629800000.0;
-    case icDaily:
-      return std::trunc(now) > std::trunc(last);
-    default:
-      return true;
+    case icWeekly: return ms >= 7.0 * 86400000.0;
+    case icMonthly: return ms >= 2629800000.0;
+    case icDaily: return std::trunc(now) > std::trunc(last);
+    default: return true;
   }
 }
 

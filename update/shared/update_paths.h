@@ -62,22 +62,9 @@ void SetCustomerLicenseRead(bool value);
 
 // ---- Settings ----
 
-enum TSettings_AllowCheckForUpdates : uint8_t {
-  acOnRequest = 0,
-  acAutoOnProgramStart = 1,
-  acAutoOnSystemStart = 2
-};
-enum TSettings_IntervalCheckForUpdates : uint8_t {
-  icWeekly = 0,
-  icMonthly = 1,
-  icDaily = 2,
-  icAlways = 3
-};
-enum TSettings_AllowDownload : uint8_t {
-  adOnRequest = 0,
-  adAutoWhileProgramRunning = 1,
-  adAutoAlways = 2
-};
+enum TSettings_AllowCheckForUpdates : uint8_t { acOnRequest = 0, acAutoOnProgramStart = 1, acAutoOnSystemStart = 2 };
+enum TSettings_IntervalCheckForUpdates : uint8_t { icWeekly = 0, icMonthly = 1, icDaily = 2, icAlways = 3 };
+enum TSettings_AllowDownload : uint8_t { adOnRequest = 0, adAutoWhileProgramRunning = 1, adAutoAlways = 2 };
 enum TSettings_AskInstallOption : uint8_t {
   aiOnSystemStart = 0,
   aiOnProgramStart = 1,

@@ -26,8 +26,8 @@ std::optional<KeyValue> ReadValue(RootKey root, std::u16string_view key, std::u1
 }
 
 [[noreturn]] void WrongKind(std::u16string_view key, std::u16string_view name, const char* what) {
-  throw KeyStoreError("The value \"" + platform::Utf16ToUtf8(key) + "\\" +
-                      platform::Utf16ToUtf8(name) + "\" is not " + what);
+  throw KeyStoreError("The value \"" + platform::Utf16ToUtf8(key) + "\\" + platform::Utf16ToUtf8(name) + "\" is not " +
+                      what);
 }
 
 template <typename Fn>
@@ -44,8 +44,7 @@ bool WriteValue(RootKey root, std::u16string_view key, Fn&& write) {
 
 }  // namespace
 
-bool RegReadString(RootKey root, std::u16string_view key, std::u16string_view name,
-                   std::u16string& value) {
+bool RegReadString(RootKey root, std::u16string_view key, std::u16string_view name, std::u16string& value) {
   const std::optional<KeyValue> v = ReadValue(root, key, name);
   if (!v) return false;
   if (v->kind != ValueKind::String) WrongKind(key, name, "a string");
@@ -53,13 +52,11 @@ bool RegReadString(RootKey root, std::u16string_view key, std::u16string_view na
   return true;
 }
 
-bool RegWriteString(RootKey root, std::u16string_view key, std::u16string_view name,
-                    std::u16string_view value) {
+bool RegWriteString(RootKey root, std::u16string_view key, std::u16string_view name, std::u16string_view value) {
   return WriteValue(root, key, [&](KeyStore& s) { s.WriteString(key, name, value); });
 }
 
-bool RegReadInteger(RootKey root, std::u16string_view key, std::u16string_view name,
-                    int32_t& value) {
+bool RegReadInteger(RootKey root, std::u16string_view key, std::u16string_view name, int32_t& value) {
   const std::optional<KeyValue> v = ReadValue(root, key, name);
   if (!v) return false;
   if (v->kind != ValueKind::Integer) WrongKind(key, name, "an integer");
@@ -84,8 +81,7 @@ bool RegWriteBool(RootKey root, std::u16string_view key, std::u16string_view nam
   return WriteValue(root, key, [&](KeyStore& s) { s.WriteInteger(key, name, value ? 1 : 0); });
 }
 
-bool RegReadDateTime(RootKey root, std::u16string_view key, std::u16string_view name,
-                     double& value) {
+bool RegReadDateTime(RootKey root, std::u16string_view key, std::u16string_view name, double& value) {
   const std::optional<KeyValue> v = ReadValue(root, key, name);
   if (!v) return false;
   if (v->kind != ValueKind::Binary || v->binary.size() != 8) WrongKind(key, name, "a date-time");
@@ -95,8 +91,7 @@ bool RegReadDateTime(RootKey root, std::u16string_view key, std::u16string_view 
   return true;
 }
 
-bool RegWriteDateTime(RootKey root, std::u16string_view key, std::u16string_view name,
-                      double value) {
+bool RegWriteDateTime(RootKey root, std::u16string_view key, std::u16string_view name, double value) {
   uint64_t bits = std::bit_cast<uint64_t>(value);
   std::vector<uint8_t> b(8);
   for (size_t i = 0; i < 8; ++i) {

@@ -20,22 +20,17 @@ namespace velta::update {
 
 using RootKey = platform::KeyScope;
 
-bool RegReadString(RootKey root, std::u16string_view key, std::u16string_view name,
-                   std::u16string& value);
-bool RegWriteString(RootKey root, std::u16string_view key, std::u16string_view name,
-                    std::u16string_view value);
-bool RegReadInteger(RootKey root, std::u16string_view key, std::u16string_view name,
-                    int32_t& value);
+bool RegReadString(RootKey root, std::u16string_view key, std::u16string_view name, std::u16string& value);
+bool RegWriteString(RootKey root, std::u16string_view key, std::u16string_view name, std::u16string_view value);
+bool RegReadInteger(RootKey root, std::u16string_view key, std::u16string_view name, int32_t& value);
 bool RegReadBool(RootKey root, std::u16string_view key, std::u16string_view name, bool& value);
 bool RegReadBoolDef(RootKey root, std::u16string_view key, std::u16string_view name, bool def);
 // Stored as the 32-bit integer 0 or 1.
 bool RegWriteBool(RootKey root, std::u16string_view key, std::u16string_view name, bool value);
 // A date-time stored as the 8 bytes of the double, least significant first;
 // a binary value of another length raises platform::KeyStoreError.
-bool RegReadDateTime(RootKey root, std::u16string_view key, std::u16string_view name,
-                     double& value);
-bool RegWriteDateTime(RootKey root, std::u16string_view key, std::u16string_view name,
-                      double value);
+bool RegReadDateTime(RootKey root, std::u16string_view key, std::u16string_view name, double& value);
+bool RegWriteDateTime(RootKey root, std::u16string_view key, std::u16string_view name, double value);
 // True when the value was deleted or was not there; false when the key is
 // missing or the store cannot be opened or written.
 bool RegDeleteValue(RootKey root, std::u16string_view key, std::u16string_view name);

@@ -101,8 +101,7 @@ bool TUpdateState::LoadFromSuperObject(const JsonObject* obj) {
   bool ok = StepFromJson(*obj, "fFileCheck", fFileCheck);
   ok = StepFromJson(*obj, "fDownload", fDownload) && ok;
   ok = StepFromJson(*obj, "fInstall", fInstall) && ok;
-  if (!JsonReadBool(*obj, "fCanDownload", fCanDownload) ||
-      !JsonReadBool(*obj, "fCanInstall", fCanInstall)) {
+  if (!JsonReadBool(*obj, "fCanDownload", fCanDownload) || !JsonReadBool(*obj, "fCanInstall", fCanInstall)) {
     Reset();
     return false;
   }
@@ -119,8 +118,7 @@ void LoadUpdateState(TUpdateState& state) {
 
 TUpdateJob GetUpdateCustomerDefaults(int32_t language) {
   TUpdateJob j;
-  j.IPAddress = ReadUpdateOptionString(kUpdateServerValue, kDefaultUpdateServer) +
-                std::u16string(kServerPath);
+  j.IPAddress = ReadUpdateOptionString(kUpdateServerValue, kDefaultUpdateServer) + std::u16string(kServerPath);
   j.Programs = u"Velta,";
   j.LicensePacked = std::u16string(language == 0 ? kLicensePackedGerman : kLicensePackedEnglish);
   j.LicenseUnpacked = std::u16string(language == 0 ? kLicenseGerman : kLicenseEnglish);
@@ -180,8 +178,7 @@ bool TUpdateJob::LoadFromSuperObject(const JsonObject* obj) {
   if (!obj->is_object()) return false;
   std::u16string ip, programs, packed, unpacked;
   if (!JsonReadString(*obj, "IPAddress", ip) || !JsonReadString(*obj, "Programs", programs) ||
-      !JsonReadString(*obj, "LicensePacked", packed) ||
-      !JsonReadString(*obj, "LicenseUnpacked", unpacked)) {
+      !JsonReadString(*obj, "LicensePacked", packed) || !JsonReadString(*obj, "LicenseUnpacked", unpacked)) {
     return false;
   }
   // A missing address reads as the empty text (nothing to ask); a present

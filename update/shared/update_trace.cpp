@@ -34,8 +34,7 @@ void Trace(std::string_view line) {
       Sink()(line);
       return;
     }
-    const std::string text =
-        platform::FormatLogDateTime(platform::NowDateTime()) + " " + std::string(line) + "\n";
+    const std::string text = platform::FormatLogDateTime(platform::NowDateTime()) + " " + std::string(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
   } catch (...) {
     // A trace line is never worth a failure.

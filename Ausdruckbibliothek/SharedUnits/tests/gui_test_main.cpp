@@ -1,6 +1,6 @@
 // Formula tests need the font database of a QGuiApplication.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 #include <cstdlib>
 

@@ -6,12 +6,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "Ausdruckbibliothek/SharedUnits/formel_render.h"
 #include "objectstore/kinds.h"
@@ -101,7 +101,7 @@ TEST(PipeDataContainer, ListLayoutOfASection) {
   p.AddField(u"Zwischenwerte_Bild", TFieldDataType::dtPicture);
   p.AddField(u"Zwischenwerte_Value", TFieldDataType::dtText);
   p.AddValues({u"a0", u"skipped", u"c0", u"surplus", u"more"});  // surplus values ignored
-  p.AddValues({u"a1"});                                            // fewer: the rest stays absent
+  p.AddValues({u"a1"});                                          // fewer: the rest stays absent
   p.SetStaticText(u"Zwischenwerte_Header", u"first");
   p.SetStaticText(u"Zwischenwerte_Header", u"second");  // two pairs, applied in order
 

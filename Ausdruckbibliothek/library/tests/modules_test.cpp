@@ -158,10 +158,10 @@ TEST(PrintModules, ReportNumbers) {
     const char16_t* text;
     char16_t sep;
     std::optional<double> value;
-  } cases[] = {{u"3,5", u',', 3.5},   {u" -12,25 ", u',', -12.25}, {u"7", u',', 7.0},
-               {u"1.5", u',', std::nullopt}, {u"1.5", u'.', 1.5}, {u"1,5e2", u',', 150.0},
-               {u"", u',', std::nullopt},   {u"abc", u',', std::nullopt}, {u"1,2,3", u',', std::nullopt},
-               {u"-", u',', std::nullopt},  {u"1e999", u',', std::nullopt}};
+  } cases[] = {{u"3,5", u',', 3.5},          {u" -12,25 ", u',', -12.25},   {u"7", u',', 7.0},
+               {u"1.5", u',', std::nullopt}, {u"1.5", u'.', 1.5},           {u"1,5e2", u',', 150.0},
+               {u"", u',', std::nullopt},    {u"abc", u',', std::nullopt},  {u"1,2,3", u',', std::nullopt},
+               {u"-", u',', std::nullopt},   {u"1e999", u',', std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(ParseReportNumber(c.text, c.sep), c.value);
 }
 

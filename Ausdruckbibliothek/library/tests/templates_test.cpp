@@ -46,8 +46,8 @@ void Collect(const std::u16string& report_name, const report::ReportTemplate& t,
   auto band = [&](const report::Band& b, bool group) {
     std::function<void(const Component&)> add = [&](const Component& c) {
       if (c.kind != report::ComponentKind::SubReport)
-        out.push_back({report_name, BandName(b.kind, group), c.name, std::string(report::ComponentKindName(c.kind)),
-                       c.rect});
+        out.push_back(
+            {report_name, BandName(b.kind, group), c.name, std::string(report::ComponentKindName(c.kind)), c.rect});
       for (const Component& child : c.children) add(child);
       if (into_subreports && c.kind == report::ComponentKind::SubReport) Collect(c.name, *c.report, out, false);
     };
@@ -93,12 +93,14 @@ TEST(Templates, SectionsAndTheirBands) {
     EXPECT_EQ(s.rect.width, 168000);
     EXPECT_EQ(s.keepTogether, s.name == u"SubReport_Container");
   }
-  const Component* table = report::FindComponentByName(const_cast<report::ReportTemplate&>(common), u"SubReport_LastTabelle");
+  const Component* table =
+      report::FindComponentByName(const_cast<report::ReportTemplate&>(common), u"SubReport_LastTabelle");
   ASSERT_TRUE(table);
   EXPECT_EQ(table->report->detail->userName, u"LastTabelle_DetailBereich");
   EXPECT_EQ(table->report->detail->height, 5556);
   EXPECT_EQ(table->report->summary->spaceBelow, 2500);
-  const Component* neu = report::FindComponentByName(const_cast<report::ReportTemplate&>(common), u"SubReport_EingabewerteNeu");
+  const Component* neu =
+      report::FindComponentByName(const_cast<report::ReportTemplate&>(common), u"SubReport_EingabewerteNeu");
   ASSERT_EQ(neu->report->groups.size(), 1u);
   EXPECT_EQ(neu->report->groups[0].breakComponent, u"EingabewerteNeu_Header");
   EXPECT_TRUE(neu->report->groups[0].keepTogether);
@@ -121,8 +123,8 @@ TEST(Templates, CoverPrintsTheTitleAtItsPlace) {
   for (const report::PageItem& i : a.pages[0].items)
     if (const auto* t = std::get_if<report::TextItem>(&i); t && t->text == u"Anchor design") title = t;
   ASSERT_TRUE(title);
-  EXPECT_EQ(title->x, 15000);      // left 15 mm
-  EXPECT_EQ(title->size, 2000);    // 20 pt
+  EXPECT_EQ(title->x, 15000);    // left 15 mm
+  EXPECT_EQ(title->size, 2000);  // 20 pt
   EXPECT_TRUE(title->style & report::kTextBold);
   // The baseline lies inside the label's box (top 32.808 mm, 8.255 mm high).
   EXPECT_GT(title->baseline, 32808);

@@ -31,8 +31,7 @@ struct RawExports {
   VeltaAssignStaticValuesFn assignStaticValues = lib.Require<VeltaAssignStaticValuesFn>("AssignStaticValues");
   VeltaCreatePipelinesFn createPipelines = lib.Require<VeltaCreatePipelinesFn>("CreatePipelines");
   VeltaGetReportFn getReport = lib.Require<VeltaGetReportFn>("GetReport");
-  VeltaGetPictureDimensionsFn getPictureDimensions =
-      lib.Require<VeltaGetPictureDimensionsFn>("GetPictureDimensions");
+  VeltaGetPictureDimensionsFn getPictureDimensions = lib.Require<VeltaGetPictureDimensionsFn>("GetPictureDimensions");
   VeltaCreateConstFileFn createConstFile = lib.Require<VeltaCreateConstFileFn>("CreateConstFile");
   VeltaGetModuleListFn getModuleList = lib.Require<VeltaGetModuleListFn>("GetModuleList");
 };
@@ -65,8 +64,8 @@ TEST(Veltaprint, PictureDimensionsInScreenPixels) {
       {u"Common", u"bild_bild", 0, 404, 635},
       // 74 x 31 mm: 31 * 3.77952 = 117.17, 74 * 3.77952 = 279.68
       {u"Master", u"Title_DuebelBild", 0, 117, 280},
-      {u"common", u"Bild_Bild", -3, -7, -7},     // module names are exact
-      {u"Common", u"H1_Text", -1, -7, -7},       // a label
+      {u"common", u"Bild_Bild", -3, -7, -7},  // module names are exact
+      {u"Common", u"H1_Text", -1, -7, -7},    // a label
       {u"Common", u"NoSuchPicture", -2, -7, -7},
       {u"Master", u"Header_PageNumber", -2, -7, -7},  // ignored components are not indexed
   };
@@ -147,7 +146,8 @@ TEST(Veltaprint, ResultCodesOfListContents) {
 
 TEST(Veltaprint, ConstantFileIsWrittenOnlyWhereNamed) {
   auto dll = LoadLibrary();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("veltaprint_const_" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("veltaprint_const_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::filesystem::path file = dir / "PrintConsts.pas";
   EXPECT_EQ(dll->CreateConstFile(u"Common", file.u16string()), 0);
@@ -159,8 +159,9 @@ TEST(Veltaprint, ConstantFileIsWrittenOnlyWhereNamed) {
   EXPECT_NE(s.find("  Module_Common                             = 'Common';\r\n"), std::string::npos);
   EXPECT_NE(s.find("  Common_SubReport_H1                       = 'SubReport_H1';\r\n"), std::string::npos);
   EXPECT_NE(s.find("\t// DB Textkomponenten\r\n"), std::string::npos);
-  EXPECT_NE(s.find("  Common_NachweisTabelleNeu_HeadFormelbezeichnungRTF1 = 'NachweisTabelleNeu_HeadFormelbezeichnungRTF1';"),
-            std::string::npos);
+  EXPECT_NE(
+      s.find("  Common_NachweisTabelleNeu_HeadFormelbezeichnungRTF1 = 'NachweisTabelleNeu_HeadFormelbezeichnungRTF1';"),
+      std::string::npos);
   EXPECT_TRUE(s.ends_with("implementation\r\n\r\nend.\r\n"));
   // Sorted within a group.
   EXPECT_LT(s.find("Common_SubReport_Artikel "), s.find("Common_SubReport_Bild "));
@@ -181,8 +182,8 @@ void FillSample(TPrintDLL& dll, const std::vector<std::vector<std::u16string>>& 
   s.AddModule(u"Master");
   s.AddText(u"title_ankerbemessung", u"Anchor design");  // case of the name ignored
   s.AddText(u"Title_Duebel", u"SAMPLE anchor M12");
-  s.AddText(u"Title_Duebel", u"SAMPLE anchor M16");       // the later value wins
-  s.AddText(u"Title_Logo", u"not a picture");             // ignored component
+  s.AddText(u"Title_Duebel", u"SAMPLE anchor M16");  // the later value wins
+  s.AddText(u"Title_Logo", u"not a picture");        // ignored component
   s.AddText(u"Header_Projekt", u"Sample hall");
   s.AddText(u"Title_BauherrAdressMemo", u"Sample street 1\r\n12345 Sample town");
 
@@ -301,8 +302,8 @@ TEST(Veltaprint, ATextLongerThan65535CharactersStillMakesTheReport) {
 
 TEST(Veltaprint, TwoReportsInARowAreByteIdentical) {
   auto dll = LoadLibrary();
-  const std::vector<std::vector<std::u16string>> rows = {
-      {u"N", u"1", u"2", u"-9,00", u"4,00", u"2,00"}, {u"V", u"1", u"2", u"3,00", u"-8,00", u"5,00"}};
+  const std::vector<std::vector<std::u16string>> rows = {{u"N", u"1", u"2", u"-9,00", u"4,00", u"2,00"},
+                                                         {u"V", u"1", u"2", u"3,00", u"-8,00", u"5,00"}};
   FillSample(*dll, rows);
   std::vector<uint8_t> first, second;
   RunReport(*dll, &first);
@@ -409,7 +410,8 @@ TEST(Veltaprint, GroupKeepsItsSectionsTogether) {
   const int heading = PageOf(a, u"Group heading");
   ASSERT_GE(heading, 1);
   EXPECT_EQ(PageOf(a, u"G0"), heading);
-  EXPECT_EQ(PageOf(a, u"G29"), heading);  // the group's last line on the heading's page  // the group's last line on the heading's page
+  EXPECT_EQ(PageOf(a, u"G29"),
+            heading);  // the group's last line on the heading's page  // the group's last line on the heading's page
   EXPECT_GE(PageOf(a, u"After the group"), heading);
   // The group moved whole to a new page: the notes end on the page before.
   EXPECT_EQ(PageOf(a, u"Notes"), 1);
@@ -441,12 +443,13 @@ TEST(Veltaprint, MalformedValuesNeverCrash) {
   store::TPicture garbage;
   garbage.format = 1;
   garbage.data = {0x89, 'P', 'N', 'G', 1, 2, 3};
-  p.SetStaticPicture(u"Bild_Bild", garbage);      // does not decode: the image stays empty
+  p.SetStaticPicture(u"Bild_Bild", garbage);  // does not decode: the image stays empty
   p.SetStaticText(u"Bild_Bild", u"text for an image");
   p.AddSubReport(u"Common", u"SubReport_H1");
   p.SetStaticPicture(u"H1_Text", QImage(4, 4, QImage::Format_RGB32));  // a picture for a label
   // Keys without values.
-  store::TUniversalObject* keys = p.AddSubReport(u"Common", u"SubReport_H2")->PrepareChildList()->NewItem(-1, 0, 0, u"StaticKeys");
+  store::TUniversalObject* keys =
+      p.AddSubReport(u"Common", u"SubReport_H2")->PrepareChildList()->NewItem(-1, 0, 0, u"StaticKeys");
   store::SetShortProp_Text(keys, u"H2_Text", 0);
   const report::Archive a = RunReport(*dll);
   EXPECT_TRUE(FindTexts(a, u"text for an image").empty());

@@ -1,6 +1,6 @@
 // The preview is a widget: its tests need a QApplication (offscreen).
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <cstdlib>
 

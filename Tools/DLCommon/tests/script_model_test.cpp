@@ -53,8 +53,7 @@ TEST(ScriptModel, SortAndBinarySearch) {
   std::vector<std::u16string> names;
   for (size_t i = 0; i < c.Count(); ++i) names.push_back(c[i]->Name);
   // Folders first; ASCII letters without case, "_" after the letters.
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"Bilder", u"bin", u"Zeta", u"alpha.exe",
-                                                u"zeta.dll", u"_x"}));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Bilder", u"bin", u"Zeta", u"alpha.exe", u"zeta.dll", u"_x"}));
   size_t idx = 99;
   EXPECT_TRUE(c.FindDir(u"BIN", idx));
   EXPECT_EQ(idx, 1u);
@@ -94,7 +93,7 @@ TEST(ScriptModel, CleaningCountingAndCopyData) {
   TStructInfoItem* inner = sub->Dir()->Items().AddItem();  // file in a sub-folder
   inner->Inst()->TargetPath = u"x";
   items.AddItem()->SetIsDirectory(true);  // an empty folder
-  EXPECT_EQ(m.CountOfAllObjects(), 1);  // the uncleaned root still has a file description
+  EXPECT_EQ(m.CountOfAllObjects(), 1);    // the uncleaned root still has a file description
   m.CleanRedundantObjects();
   ASSERT_EQ(items.Count(), 2u);
   EXPECT_EQ(file->Dir(), nullptr);

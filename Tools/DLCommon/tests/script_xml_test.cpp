@@ -13,14 +13,12 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = VELTA_DLCOMMON_FIXTURES;
 
-std::span<const uint8_t> Bytes(const std::string& s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 TEST(ScriptXml, LoadFollowsLetterCaseRulesAndCleans) {
   TMainStructInfoCollection s;
   ASSERT_TRUE(s.LoadFromFile(kFixtures / "script_case.xml"));
-  EXPECT_EQ(s.MainURL, u"http://srv.example/velta");          // "mainurl"
+  EXPECT_EQ(s.MainURL, u"http://srv.example/velta");                // "mainurl"
   EXPECT_EQ(s.HoldLocalRegKey, static_cast<int32_t>(0x80000002u));  // "$80000002"
   ASSERT_EQ(s.Count(), 1u);
   TMainStructInfoItem& root = *s.MainItem(0);
@@ -67,28 +65,38 @@ TEST(ScriptXml, WrittenFormIsAsciiWithReferencesAndSortedProperties) {
   f.FileInfo()->FreeOSDep();
   const std::string text = s.SaveToText();
   for (unsigned char c : text) ASSERT_LT(c, 0x80);
-  EXPECT_NE(text.find("<Name>a b &#x28;1&#x29;&#xE4;&#x26;&#x3C;&#x1F600;</Name>"),
-            std::string::npos);
+  EXPECT_NE(text.find("<Name>a b &#x28;1&#x29;&#xE4;&#x26;&#x3C;&#x1F600;</Name>"), std::string::npos);
   EXPECT_NE(text.find("<CompareMode>fcmVersion</CompareMode>"), std::string::npos);
   EXPECT_NE(text.find("<Optional>True</Optional>"), std::string::npos);
   EXPECT_NE(text.find("<Size>-1</Size>"), std::string::npos);
   EXPECT_NE(text.find("<OSDep/>"), std::string::npos);
   EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
   // Property order: sorted without regard to case, shorter first.
-  const char* order[] = {"<BuildNumber>", "<CompareMode>", "<CRC>", "<ExcludeAttr>",
-                         "<HoldLocal>",   "<IsModule>",    "<MajorNumber>", "<MinorNumber>",
-                         "<Optional>",    "<OSDep",        "<Params",  "<PCRC>", "<PName",
-                         "<PSize>",       "<ReleaseNumber>", "<Size>", "<Time>"};
+  const char* order[] = {"<BuildNumber>", "<CompareMode>", "<CRC>",         "<ExcludeAttr>", "<HoldLocal>",
+                         "<IsModule>",    "<MajorNumber>", "<MinorNumber>", "<Optional>",    "<OSDep",
+                         "<Params",       "<PCRC>",        "<PName",        "<PSize>",       "<ReleaseNumber>",
+                         "<Size>",        "<Time>"};
   size_t pos = 0;
   for (const char* tag : order) {
     const size_t p = text.find(tag, pos);
     ASSERT_NE(p, std::string::npos) << tag;
     pos = p;
   }
-  const char* main_order[] = {"<HoldLocalRegKey>", "<HoldLocalRegPath", "<HoldLocalRegReadValue",
-                              "<HoldLocalRegWriteValue", "<MainURL", "<STRUCTUREITEM>",
-                              "<Attr>", "<DeleteMe>", "<Dir>", "<ExecModule", "<FileInfo",
-                              "<Inst", "<Name>bin", "<SpecialDir>", "<URL"};
+  const char* main_order[] = {"<HoldLocalRegKey>",
+                              "<HoldLocalRegPath",
+                              "<HoldLocalRegReadValue",
+                              "<HoldLocalRegWriteValue",
+                              "<MainURL",
+                              "<STRUCTUREITEM>",
+                              "<Attr>",
+                              "<DeleteMe>",
+                              "<Dir>",
+                              "<ExecModule",
+                              "<FileInfo",
+                              "<Inst",
+                              "<Name>bin",
+                              "<SpecialDir>",
+                              "<URL"};
   pos = 0;
   for (const char* tag : main_order) {
     const size_t p = text.find(tag, pos);
@@ -112,14 +120,21 @@ TEST(ScriptXml, ValueConversionTable) {
     bool ok;
     int32_t value;
   };
-  const Case ints[] = {{u"0", true, 0},           {u"-1", true, -1},
-                       {u"$FF", true, 255},       {u"0x10", true, 16},
-                       {u"  7", true, 7},         {u"-$1", true, -1},
-                       {u"$FFFFFFFF", true, -1},  {u"2147483647", true, 2147483647},
+  const Case ints[] = {{u"0", true, 0},
+                       {u"-1", true, -1},
+                       {u"$FF", true, 255},
+                       {u"0x10", true, 16},
+                       {u"  7", true, 7},
+                       {u"-$1", true, -1},
+                       {u"$FFFFFFFF", true, -1},
+                       {u"2147483647", true, 2147483647},
                        {u"-2147483648", true, INT32_MIN},
-                       {u"2147483648", false, 0}, {u"$100000000", false, 0},
-                       {u"", false, 0},           {u"1 ", false, 0},
-                       {u"abc", false, 0},        {u"$", false, 0}};
+                       {u"2147483648", false, 0},
+                       {u"$100000000", false, 0},
+                       {u"", false, 0},
+                       {u"1 ", false, 0},
+                       {u"abc", false, 0},
+                       {u"$", false, 0}};
   for (const Case& c : ints) {
     if (c.ok) {
       EXPECT_EQ(ParseScriptInteger(c.text), c.value);
@@ -151,16 +166,12 @@ TEST(ScriptXml, HostileAndDamagedScriptsFailAsAWholeAndChangeNothing) {
        "<?xml version=\"1.0\"?><!DOCTYPE STRUCT [<!ENTITY a \"aaaaaaaa\"><!ENTITY b "
        "\"&a;&a;&a;&a;\">]><STRUCT><MainURL>&b;</MainURL></STRUCT>",
        1 << 20},
-      {"external entity",
-       "<!DOCTYPE STRUCT SYSTEM \"file:///etc/passwd\"><STRUCT><MainURL>x</MainURL></STRUCT>",
+      {"external entity", "<!DOCTYPE STRUCT SYSTEM \"file:///etc/passwd\"><STRUCT><MainURL>x</MainURL></STRUCT>",
        1 << 20},
       {"text in an integer", "<STRUCT><HoldLocalRegKey>12a</HoldLocalRegKey></STRUCT>", 1 << 20},
-      {"empty integer element",
-       "<STRUCT><STRUCTUREITEM><Attr></Attr></STRUCTUREITEM></STRUCT>", 1 << 20},
-      {"bad Boolean", "<STRUCT><STRUCTUREITEM><DeleteMe>yes</DeleteMe></STRUCTUREITEM></STRUCT>",
-       1 << 20},
-      {"larger than the cap", "<STRUCT><MainURL>" + std::string(200, 'x') + "</MainURL></STRUCT>",
-       100},
+      {"empty integer element", "<STRUCT><STRUCTUREITEM><Attr></Attr></STRUCTUREITEM></STRUCT>", 1 << 20},
+      {"bad Boolean", "<STRUCT><STRUCTUREITEM><DeleteMe>yes</DeleteMe></STRUCTUREITEM></STRUCT>", 1 << 20},
+      {"larger than the cap", "<STRUCT><MainURL>" + std::string(200, 'x') + "</MainURL></STRUCT>", 100},
       {"folders nested too deeply", deep, 1 << 20},
   };
   for (const auto& c : cases) {

@@ -200,8 +200,8 @@ void FasteningDrawing::ZeichneKoerper(cad::TCAD_EntityList& list, const geo::TPo
   p->SetPrivateBrush(material);
 }
 
-cad::TCAD_Entity* FasteningDrawing::ZeichneFlaeche(cad::TCAD_EntityList& list, const TPoint3D& normale,
-                                                   int16_t farbe, double hoehe, const geo::TPointList& punkte) {
+cad::TCAD_Entity* FasteningDrawing::ZeichneFlaeche(cad::TCAD_EntityList& list, const TPoint3D& normale, int16_t farbe,
+                                                   double hoehe, const geo::TPointList& punkte) {
   FDoc.CurrentColIndex = farbe;
   if (punkte.empty()) return nullptr;
   geo::TPointList p = punkte;
@@ -336,8 +336,8 @@ void FasteningDrawing::ZeichneMutter(cad::TCAD_EntityList& list, const TPoint3D&
 
 void FasteningDrawing::ZeichneEinzelduebel(cad::TCAD_EntityList& list, const TPoint3D& p,
                                            const std::u16string& material, int32_t nummer, double d) {
-  cad::TCircle_* schaft = list.AddCircle(1, 1, 0, kNormalePlan, -FAnkerplatteZ - 10 - FMontageAbstand, 0,
-                                         {p.x, p.y, 10}, d / 2);
+  cad::TCircle_* schaft =
+      list.AddCircle(1, 1, 0, kNormalePlan, -FAnkerplatteZ - 10 - FMontageAbstand, 0, {p.x, p.y, 10}, d / 2);
   schaft->SetZQFlag(1);
   schaft->SetSegments(64);
   schaft->SetPrivateBrush(material);
@@ -390,11 +390,9 @@ void FasteningDrawing::ZeichneDuebel() {
     const TPoint3D& pc = pos[c];
     const TPoint3D& pv = pos[c - 1];
     if (pc.y == p0.y)
-      ZeichneMasskette(kIdAchsAbstandX, {pc.x, p0.y, 1}, {pv.x, p0.y, 1}, pc.x - pv.x, y / 2 - p0.y + 75, 0, 0, 0,
-                       26);
+      ZeichneMasskette(kIdAchsAbstandX, {pc.x, p0.y, 1}, {pv.x, p0.y, 1}, pc.x - pv.x, y / 2 - p0.y + 75, 0, 0, 0, 26);
     if (pc.x == p0.x)
-      ZeichneMasskette(kIdAchsAbstandY, {p0.x, pc.y, 1}, {p0.x, pv.y, 1}, pv.y - pc.y, p0.x + x / 2 + 75, 0, 0, 0,
-                       26);
+      ZeichneMasskette(kIdAchsAbstandY, {p0.x, pc.y, 1}, {p0.x, pv.y, 1}, pv.y - pc.y, p0.x + x / 2 + 75, 0, 0, 0, 26);
   }
 }
 
@@ -404,25 +402,39 @@ void FasteningDrawing::ZeichneProfil() {
   const double b = FWerte.ProfilBreite() / 2, h = FWerte.ProfilHoehe() / 2, t = FWerte.ProfilDicke();
   geo::TPointList pts;
   switch (FWerte.ProfilTyp()) {
-    case design::pf_I: case design::pf_IPE: case design::pf_IPEo: case design::pf_IPEv:
-    case design::pf_HEA: case design::pf_HEB: case design::pf_HEM:
-      pts = {{-b, h, 0}, {b, h, 0}, {b, h - t, 0}, {t / 2, h - t, 0}, {t / 4, h - 1.5 * t, 0},
-             {t / 4, 1.5 * t - h, 0}, {t / 2, t - h, 0}, {b, t - h, 0}, {b, -h, 0}, {-b, -h, 0},
-             {-b, t - h, 0}, {-t / 2, t - h, 0}, {-t / 4, 1.5 * t - h, 0}, {-t / 4, h - 1.5 * t, 0},
-             {-t / 2, h - t, 0}, {-b, h - t, 0}};
+    case design::pf_I:
+    case design::pf_IPE:
+    case design::pf_IPEo:
+    case design::pf_IPEv:
+    case design::pf_HEA:
+    case design::pf_HEB:
+    case design::pf_HEM:
+      pts = {{-b, h, 0},
+             {b, h, 0},
+             {b, h - t, 0},
+             {t / 2, h - t, 0},
+             {t / 4, h - 1.5 * t, 0},
+             {t / 4, 1.5 * t - h, 0},
+             {t / 2, t - h, 0},
+             {b, t - h, 0},
+             {b, -h, 0},
+             {-b, -h, 0},
+             {-b, t - h, 0},
+             {-t / 2, t - h, 0},
+             {-t / 4, 1.5 * t - h, 0},
+             {-t / 4, h - 1.5 * t, 0},
+             {-t / 2, h - t, 0},
+             {-b, h - t, 0}};
       break;
-    case design::pf_RohrKreis:
-      pts = {{0, 0, 0}};
-      break;
-    case design::pf_RohrQuadrat: case design::pf_RohrRechteck:
-      pts = {{-b, h, 0}, {b, h, 0}, {b, -h, 0}, {-b, -h, 0}, {-b, h, 0},
+    case design::pf_RohrKreis: pts = {{0, 0, 0}}; break;
+    case design::pf_RohrQuadrat:
+    case design::pf_RohrRechteck:
+      pts = {{-b, h, 0},        {b, h, 0},         {b, -h, 0},        {-b, -h, 0},       {-b, h, 0},
              {t - b, h - t, 0}, {b - t, h - t, 0}, {b - t, t - h, 0}, {t - b, t - h, 0}, {t - b, h - t, 0}};
       break;
-    case design::pf_StabFlach: case design::pf_StabVierkant:
-      pts = {{-b, h, 0}, {b, h, 0}, {b, -h, 0}, {-b, -h, 0}};
-      break;
-    default:
-      break;
+    case design::pf_StabFlach:
+    case design::pf_StabVierkant: pts = {{-b, h, 0}, {b, h, 0}, {b, -h, 0}, {-b, -h, 0}}; break;
+    default: break;
   }
   const double w = FWerte.ProfilWinkel(), px = FWerte.ProfilPositionX(), py = FWerte.ProfilPositionY();
   for (TPoint3D& p : pts) {
@@ -461,8 +473,7 @@ void FasteningDrawing::ZeichneKoordinatensystem() {
   };
   const TPoint3D normale = BlickNormale(FGrafikAnsicht);
   for (const Achse& a : achsen) {
-    if (std::find(a.ansichten.begin(), a.ansichten.begin() + a.zahl, FGrafikAnsicht) ==
-        a.ansichten.begin() + a.zahl)
+    if (std::find(a.ansichten.begin(), a.ansichten.begin() + a.zahl, FGrafikAnsicht) == a.ansichten.begin() + a.zahl)
       continue;
     FDoc.CurrentColIndex = a.farbe;
     list->AddArrow(1, 1, 0, a.richtung, 32, 3, 8, 16, 59, ToOcs(a.richtung, o));
@@ -620,8 +631,8 @@ void FasteningDrawing::ZeichneMasskette(int32_t id, const TPoint3D& a, const TPo
 }
 
 void FasteningDrawing::ZeichneMassketteVertikal(int32_t id, const TPoint3D& a, const TPoint3D& b, double wert,
-                                                double abstand, int32_t winkel, double ueberstandA,
-                                                double ueberstandB, int32_t texthoehe, int32_t textdrehung) {
+                                                double abstand, int32_t winkel, double ueberstandA, double ueberstandB,
+                                                int32_t texthoehe, int32_t textdrehung) {
   Kette k;
   if (!KetteAufbauen(k, id, a, b, wert, abstand, winkel, ueberstandA, ueberstandB, texthoehe)) return;
   bool nicht = false;
@@ -829,8 +840,8 @@ void FasteningDrawing::ZeichneLasten() {
   const bool charakteristisch = FWerte.LastArt() == design::laCharakteristisch;
   double links = std::numeric_limits<double>::infinity();
   bool beruehrt = false;
-  for (const LastZeile& z : charakteristisch ? std::span<const LastZeile>(kCharakteristisch)
-                                             : std::span<const LastZeile>(kBemessung)) {
+  for (const LastZeile& z :
+       charakteristisch ? std::span<const LastZeile>(kCharakteristisch) : std::span<const LastZeile>(kBemessung)) {
     if (z.symFx != 1 || !InAnsicht(z.sicht, FGrafikAnsicht)) continue;
     TPoint3D smin, smax;
     if (!Ausdehnung(tree->SearchObjectByID(z.id, false), smin, smax)) continue;
@@ -865,9 +876,7 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
       text = u"\\fArial|b1;" + FormatG4(std::fabs(wert) / 1000, sep) + u" \\fKartika|b0;kN";
     }
     switch (z.ebene) {
-      case Ebene::Plan:
-        ZeichneLastText(*list, lp, kNormalePlan, z.anhang1, z.drehung, text);
-        break;
+      case Ebene::Plan: ZeichneLastText(*list, lp, kNormalePlan, z.anhang1, z.drehung, text); break;
       case Ebene::VornHinten:
         ZeichneLastText(*list, lp, kNormaleVorn, z.anhang1, z.drehung, text);
         ZeichneLastText(*list, lp, kNormaleHinten, z.anhang2, z.drehung, text);

@@ -41,11 +41,34 @@ enum class TGrafikModus { gmGeometrie, gmLast };
 
 // Ids of the editable values (dimension chains 1..10, load symbols 20..37).
 enum TGrafikWertId : int32_t {
-  kIdRandOben = 1, kIdRandUnten = 2, kIdRandLinks = 3, kIdRandRechts = 4, kIdBetondicke = 5,
-  kIdPlattenBreite = 6, kIdPlattenLaenge = 7, kIdPlattenDicke = 8, kIdAchsAbstandX = 9, kIdAchsAbstandY = 10,
-  kIdLastVxD = 20, kIdLastVyD, kIdLastND, kIdLastMxD, kIdLastMyD, kIdLastMzD,
-  kIdLastVxG = 26, kIdLastVyG, kIdLastNG, kIdLastMxG, kIdLastMyG, kIdLastMzG,
-  kIdLastVxQ = 32, kIdLastVyQ, kIdLastNQ, kIdLastMxQ, kIdLastMyQ, kIdLastMzQ,
+  kIdRandOben = 1,
+  kIdRandUnten = 2,
+  kIdRandLinks = 3,
+  kIdRandRechts = 4,
+  kIdBetondicke = 5,
+  kIdPlattenBreite = 6,
+  kIdPlattenLaenge = 7,
+  kIdPlattenDicke = 8,
+  kIdAchsAbstandX = 9,
+  kIdAchsAbstandY = 10,
+  kIdLastVxD = 20,
+  kIdLastVyD,
+  kIdLastND,
+  kIdLastMxD,
+  kIdLastMyD,
+  kIdLastMzD,
+  kIdLastVxG = 26,
+  kIdLastVyG,
+  kIdLastNG,
+  kIdLastMxG,
+  kIdLastMyG,
+  kIdLastMzG,
+  kIdLastVxQ = 32,
+  kIdLastVyQ,
+  kIdLastNQ,
+  kIdLastMxQ,
+  kIdLastMyQ,
+  kIdLastMzQ,
 };
 
 // Colour indices of the load symbols: the variable loads of the
@@ -132,9 +155,9 @@ class FasteningDrawing {
   // ---- dimension chains (into the current group) ----
   void ZeichneMasskette(int32_t id, const geo::TPoint3D& a, const geo::TPoint3D& b, double wert, double abstand,
                         int32_t winkel, double ueberstandA, double ueberstandB, int32_t texthoehe);
-  void ZeichneMassketteVertikal(int32_t id, const geo::TPoint3D& a, const geo::TPoint3D& b, double wert,
-                                double abstand, int32_t winkel, double ueberstandA, double ueberstandB,
-                                int32_t texthoehe, int32_t textdrehung);
+  void ZeichneMassketteVertikal(int32_t id, const geo::TPoint3D& a, const geo::TPoint3D& b, double wert, double abstand,
+                                int32_t winkel, double ueberstandA, double ueberstandB, int32_t texthoehe,
+                                int32_t textdrehung);
 
   // The text of a chain's value and whether it is drawn to scale: "%.4g"
   // for the plate thickness (its chain runs over the drawn thickness less 1,
@@ -151,8 +174,8 @@ class FasteningDrawing {
   void LeereEbene();
   cad::TUniversalCADObject* Gruppe(const std::u16string& name);
   cad::TCAD_EntityList* NeueKonstruktion(const std::u16string& name, int32_t id, bool fang);
-  bool KetteAufbauen(Kette& k, int32_t id, const geo::TPoint3D& a, const geo::TPoint3D& b, double wert,
-                     double abstand, int32_t winkel, double ueberstandA, double ueberstandB, int32_t texthoehe);
+  bool KetteAufbauen(Kette& k, int32_t id, const geo::TPoint3D& a, const geo::TPoint3D& b, double wert, double abstand,
+                     int32_t winkel, double ueberstandA, double ueberstandB, int32_t texthoehe);
   static double TextWinkel(const Kette& k);
   void KetteLinienUndPfeile(const Kette& k);
   void ZeichneMasstext(const Kette& k, const std::u16string& wertText);
@@ -173,10 +196,9 @@ class FasteningDrawing {
                    double radius, double wand);
   void ZeichneKraftpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& richtung,
                          double wert);
-  void ZeichneMomentpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& achse,
-                          double wert);
-  void ZeichneLastText(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& normale,
-                       uint8_t anhang, double drehung, const std::u16string& text);
+  void ZeichneMomentpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& achse, double wert);
+  void ZeichneLastText(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& normale, uint8_t anhang,
+                       double drehung, const std::u16string& text);
   geo::RandomSource& Zufall();
   // The symbols, those beside the plate (+x) moved by versatzX.
   void ZeichneLastsymbole(double versatzX);

@@ -21,10 +21,10 @@
 #include "app/main/design_view/material_textures.h"
 #include "app/widgets/number_edit.h"
 #include "app/widgets/ui_texts.h"
-#include "cad/document/cad_document.h"
-#include "cad/document/cad_tools.h"
 #include "cad/core/cad_view.h"
 #include "cad/core/material_library.h"
+#include "cad/document/cad_document.h"
+#include "cad/document/cad_tools.h"
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
@@ -608,8 +608,7 @@ void TFormGrafik::SetMouseModus(TMouseModus m) {
       break;
     case TMouseModus::mmRotate:
     case TMouseModus::mmMoveXY:
-    case TMouseModus::mmMoveZ:
-      break;
+    case TMouseModus::mmMoveZ: break;
   }
   GLArea()->setCursor(CursorOf(m));
 }
@@ -642,8 +641,7 @@ void TFormGrafik::DocumentMouseDown(cad::TMouseButton button, uint32_t, int32_t 
       ZeigeEingabefeld(QString::fromLatin1(w->einheit), GrafikWertLesen(FBackend, id));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "app/main/design_view/form_grafik.h"
-#include "cad/document/cad_document.h"
 #include "cad/core/cad_view.h"
+#include "cad/document/cad_document.h"
 #include "cad/headless/headless_context.h"
 #include "cad/render/scene_renderer.h"
 

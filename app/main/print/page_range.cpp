@@ -39,7 +39,8 @@ std::vector<int> ParsePageRange(std::u16string_view text) {
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = text.find(u',', start);
-    const std::u16string_view part = Trim(text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start));
+    const std::u16string_view part =
+        Trim(text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start));
     if (!part.empty()) {
       const size_t dash = part.find(u'-');
       if (dash == std::u16string_view::npos) {

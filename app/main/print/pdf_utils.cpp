@@ -32,8 +32,8 @@ std::unique_ptr<QPDF> NewQpdf() {
 std::string PdfOwnerPassword() {
   std::u16string password(kDefaultOwnerPassword);
   try {
-    const auto stored = platform::KeyStore::Open(platform::KeyScope::Machine)
-                            .ReadString(kPdfOwnerPasswordKey, kPdfOwnerPasswordValue);
+    const auto stored =
+        platform::KeyStore::Open(platform::KeyScope::Machine).ReadString(kPdfOwnerPasswordKey, kPdfOwnerPasswordValue);
     if (stored && !stored->empty()) password = *stored;
   } catch (const std::exception&) {
     // A damaged store or a value of another kind: the default stays.

@@ -89,8 +89,8 @@ bool RunPageSetup(QPrinter& printer, QWidget* parent) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-TppPrintDialog2009::TppPrintDialog2009(TMessageService& messages, std::vector<TPrinterEntry> printers,
-                                       int currentPage, bool allowPrintToFile, QWidget* parent)
+TppPrintDialog2009::TppPrintDialog2009(TMessageService& messages, std::vector<TPrinterEntry> printers, int currentPage,
+                                       bool allowPrintToFile, QWidget* parent)
     : QDialog(parent),
       propertiesDialog(&RunPageSetup),
       messages_(messages),
@@ -373,9 +373,8 @@ bool TppPrintDialog2009::TryAccept() {
     }
     if (QFileInfo::exists(name)) {
       QApplication::beep();
-      const Answer a = messages_.Question(
-          this, Txt(ptxt::kDialogCaption),
-          name + QStringLiteral(" already exists.\nDo you want to replace it?"), false);
+      const Answer a = messages_.Question(this, Txt(ptxt::kDialogCaption),
+                                          name + QStringLiteral(" already exists.\nDo you want to replace it?"), false);
       if (a != Answer::Yes) return false;
     }
     r.fileName = name;

@@ -40,10 +40,8 @@ QByteArray RenderReportPdf(const report::Archive& archive, bool lossless, const 
   return bytes;
 }
 
-void ExportReportPdf(const report::Archive& archive, bool merge,
-                     const std::vector<std::filesystem::path>& attachments,
-                     const std::filesystem::path& target, const std::u16string& intermediate,
-                     const QString& title) {
+void ExportReportPdf(const report::Archive& archive, bool merge, const std::vector<std::filesystem::path>& attachments,
+                     const std::filesystem::path& target, const std::u16string& intermediate, const QString& title) {
   const bool attach = merge || !attachments.empty();
   const QByteArray pdf = RenderReportPdf(archive, attach, title);
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(pdf.constData()),

@@ -22,8 +22,7 @@ QByteArray RenderReportPdf(const report::Archive& archive, bool lossless, const 
 // merge: documents were asked for (any switch on), even when none of them
 // exists; attachments: the existing documents in their order; intermediate:
 // the plain file name of the intermediate ("Anchor design_Temp.pdf").
-void ExportReportPdf(const report::Archive& archive, bool merge,
-                     const std::vector<std::filesystem::path>& attachments,
+void ExportReportPdf(const report::Archive& archive, bool merge, const std::vector<std::filesystem::path>& attachments,
                      const std::filesystem::path& target, const std::u16string& intermediate,
                      const QString& title = {});
 

@@ -73,8 +73,8 @@ TEST(FormatCodeParser, HeightsAndBracesLimitTheirReach) {
       {u"{\\H2x;big} small", 5, {{u"big@100", u" @50", u"small@50"}}},
       {u"{\\H2x;big} small", 0, {{u"big@160", u" @80", u"small@80"}}},
       {u"\\H2.5;a\\H3,5;b", 0, {{u"a@25", u"b@35"}}},
-      {u"\\Hzz;a\\Hqx;b", 4, {{u"a@80", u"b@80"}}},  // unreadable: height 8, factor 1
-      {u"\\H-2;a", 4, {{u"a@80"}}},                  // a minus sign is unreadable
+      {u"\\Hzz;a\\Hqx;b", 4, {{u"a@80", u"b@80"}}},          // unreadable: height 8, factor 1
+      {u"\\H-2;a", 4, {{u"a@80"}}},                          // a minus sign is unreadable
       {u"}a{{\\H3;b}}c", 0, {{u"a@80", u"b@30", u"c@80"}}},  // a stray closing brace does nothing
   };
   for (const Case& c : cases) {
@@ -116,7 +116,7 @@ TEST(FormatCodeParser, NumbersOfFormatCodes) {
     bool ok;
     double number;
   } cases[] = {
-      {u"2.5", true, 2.5}, {u"2,5", true, 2.5}, {u"12", true, 12}, {u"-2", false, 0},
+      {u"2.5", true, 2.5}, {u"2,5", true, 2.5}, {u"12", true, 12},    {u"-2", false, 0},
       {u"", false, 0},     {u"x", false, 0},    {u"1.2.3", false, 0}, {u"1,2,3", false, 0},
   };
   for (const Case& c : cases) {

@@ -62,7 +62,8 @@ TEST_F(Resources, FindByTypeGivesANewList) {
 // whatever it holds. The program's own file lists its table.
 TEST_F(Resources, OtherFilesAreNeverLoaded) {
   const std::string path = ::testing::TempDir() + "/not_a_library.so";
-  std::ofstream(path) << "\x7f" "ELF not really";
+  std::ofstream(path) << "\x7f"
+                         "ELF not really";
   TKRMResourceReader r;
   r.ReadFromCurrentInstance();
   r.ReadFromFile(path);

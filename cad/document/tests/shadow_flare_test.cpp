@@ -6,15 +6,15 @@
 
 #include <GL/gl.h>
 
-#include "cad/document/cad_object_tree.h"
-#include "cad/headless/headless_context.h"
 #include "cad/core/ortho_view.h"
+#include "cad/document/cad_object_tree.h"
 #include "cad/document/light_entity.h"
 #include "cad/document/shadow_plane.h"
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/face.h"
 #include "cad/entities/lens_flare.h"
+#include "cad/gl/tests/recording_api.h"
+#include "cad/headless/headless_context.h"
 
 namespace velta::cad {
 namespace {
@@ -74,8 +74,8 @@ class SceneFixture : public ::testing::Test {
   if (std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol) {
     return ::testing::AssertionSuccess();
   }
-  return ::testing::AssertionFailure() << "(" << int(a.r) << "," << int(a.g) << "," << int(a.b) << ") vs ("
-                                       << int(b.r) << "," << int(b.g) << "," << int(b.b) << ")";
+  return ::testing::AssertionFailure() << "(" << int(a.r) << "," << int(a.g) << "," << int(a.b) << ") vs (" << int(b.r)
+                                       << "," << int(b.g) << "," << int(b.b) << ")";
 }
 
 class ShadowPlanes : public SceneFixture {

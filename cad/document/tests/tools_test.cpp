@@ -4,14 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
-#include "cad/core/cad_view.h"
 #include "cad/document/light_entity.h"
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/line.h"
 #include "cad/entities/sphere.h"
+#include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
 namespace {
@@ -375,9 +375,9 @@ TEST_F(ToolFixture, SnapMarkerShapesByKind) {
   struct Case {
     int32_t kind;
     std::vector<size_t> strips;  // vertices per batch
-  } cases[] = {{osEndPoint, {5}},      {osMidPoint, {4}},        {osCenter, {8}},  {osNode, {8, 2, 2}},
-               {osQuadrant, {5}},      {osIntersection, {2, 2}}, {osInsertion, {}}, {osPerpendicular, {3, 3}},
-               {12345, {5}}};
+  } cases[] = {{osEndPoint, {5}},   {osMidPoint, {4}},         {osCenter, {8}},
+               {osNode, {8, 2, 2}}, {osQuadrant, {5}},         {osIntersection, {2, 2}},
+               {osInsertion, {}},   {osPerpendicular, {3, 3}}, {12345, {5}}};
   for (const Case& c : cases) {
     doc.FangTool().HoldFangPoint({0, 0, 0}, c.kind);
     testing::RecordingApi api;

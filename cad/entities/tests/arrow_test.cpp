@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/arrow.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
 namespace {

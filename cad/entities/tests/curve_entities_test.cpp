@@ -40,8 +40,8 @@ TEST_F(Curves, ArcPointCountsFollowTheSweep) {
     double s, e;
     int count;
   } cases[] = {
-      {0, kPi / 2, 8},          // round(0.25 * 32)
-      {0, 0.1, 4},              // the minimum
+      {0, kPi / 2, 8},             // round(0.25 * 32)
+      {0, 0.1, 4},                 // the minimum
       {3 * kPi / 2, kPi / 2, 16},  // counter-clockwise through 0: half a turn
   };
   for (const auto& c : cases) {

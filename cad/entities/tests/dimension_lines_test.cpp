@@ -57,8 +57,7 @@ TEST(DimensionLines, TableOfFitCases) {
       {"inside, inside, ticks", false, false, false, true, true, 0, 0, 0, {{0, 100}}},
       {"first half suppressed", false, false, false, false, false, 1, 0, 0, {{45, 97.5}}},
       {"arrows outside: tails only", false, true, false, false, false, 0, 0, 0, {{-5, -2.5}, {102.5, 105}}},
-      {"arrows outside with DIMTOFL", false, true, false, false, false, 0, 0, 1,
-       {{0, 100}, {-5, -2.5}, {102.5, 105}}},
+      {"arrows outside with DIMTOFL", false, true, false, false, false, 0, 0, 1, {{0, 100}, {-5, -2.5}, {102.5, 105}}},
       {"arrows outside, ticks", false, true, false, true, true, 0, 0, 0, {{0, 2.5}, {97.5, 100}}},
       // One tick, one arrow: each end as in the symmetric rows.
       {"arrows outside, tick at A only", false, true, false, true, false, 0, 0, 0, {{0, 2.5}, {102.5, 105}}},
@@ -109,7 +108,7 @@ TEST(DimensionLines, TextOverAnExtensionLine) {
   AddDimensionLine(in, out);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].color, 1);
-  EXPECT_EQ(out[1].color, 3);  // the lengthened extension line at A
+  EXPECT_EQ(out[1].color, 3);                                // the lengthened extension line at A
   EXPECT_EQ(out[1].points[0], (geo::TPoint3D{0, 6, 0}));     // W/2 + Across
   EXPECT_EQ(out[1].points[1], (geo::TPoint3D{0, 1.25, 0}));  // DIMEXE
 }
@@ -133,7 +132,7 @@ TEST(DimensionLines, Arrowheads) {
   AddArrowheads(tri, outside);
   ASSERT_EQ(inside.size(), 2u);
   EXPECT_EQ(inside[0].kind, TDimPiece::Kind::Solid);
-  EXPECT_NEAR(inside[0].points[0].x, 2.5, 1e-12);   // base towards the middle
+  EXPECT_NEAR(inside[0].points[0].x, 2.5, 1e-12);  // base towards the middle
   EXPECT_NEAR(inside[0].points[0].y, -2.5 / 6, 1e-12);
   EXPECT_EQ(inside[0].points[2], tri.A);
   EXPECT_NEAR(inside[1].points[0].x, 97.5, 1e-12);
@@ -163,14 +162,24 @@ TEST(DimensionLines, LinearDifferences) {
     std::vector<geo::TPoint3D> want;  // the line's end points, in order
   } cases[] = {
       // Lengthened at both ends by DIMEXO x DIMSCALE = 0.625, not by DIMDLE.
-      {"DIMDLE lengthens by DIMEXO", 0, 1, false, false, 0.5,
+      {"DIMDLE lengthens by DIMEXO",
+       0,
+       1,
+       false,
+       false,
+       0.5,
        {{97.5, 0, 0}, {2.5, 0, 0}, {100.625, 0, 0}, {100, 0, 0}, {-0.625, 0, 0}, {0, 0, 0}}},
       // Text over the P2 extension line, in the line: the end to DIMEXE.
       {"DIMJUST 3, DIMTAD 0", 3, 0, false, false, 0, {{97.5, 0, 0}, {2.5, 0, 0}, {0, 0, 0}, {0, 1.25, 0}}},
       // Text over the P3 extension line with P2 beyond P3: below B instead.
       {"DIMJUST 4, mirrored", 4, 0, true, false, 0, {{97.5, 0, 0}, {2.5, 0, 0}, {100, -1.25, 0}, {100, -6, 0}}},
       // Text above and outside at A: the outer end moves by W + (DIMASZ + 6.5 DIMGAP) S.
-      {"DIMJUST 1, outside, above", 1, 1, false, true, 0,
+      {"DIMJUST 1, outside, above",
+       1,
+       1,
+       false,
+       true,
+       0,
        {{0, 0, 0}, {-(10 + 2.5 + 6.5 * 0.625), 0, 0}, {100, 0, 0}, {100, 0, 0}, {2.5, 0, 0}, {97.5, 0, 0}}},
   };
   for (const Case& c : cases) {

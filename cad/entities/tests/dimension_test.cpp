@@ -8,16 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cad/headless/headless_context.h"
 #include "cad/core/ortho_view.h"
-#include "cad/fonts/tests/fake_glyphs.h"
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/block_list.h"
 #include "cad/entities/dimension.h"
 #include "cad/entities/face.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/entities/text.h"
+#include "cad/fonts/tests/fake_glyphs.h"
+#include "cad/gl/tests/recording_api.h"
+#include "cad/headless/headless_context.h"
 
 namespace velta::cad {
 namespace {
@@ -77,7 +77,7 @@ TEST_F(DimensionTest, MeasurementText) {
       {12.4, 0, u"mm", u"", u"", 0, u'.', u"12mm"},
       {12.4, 0, u"", u"", u"L = <>", 0, u'.', u"L = 12"},
       {12.4, 0, u"", u"", u"AB", 0, u'.', u"AB"},
-      {2, 0, u"", u"", u"", 1, u'.', u"2"},         // no alternate text: no alternate value
+      {2, 0, u"", u"", u"", 1, u'.', u"2"},            // no alternate text: no alternate value
       {2, 0, u"", u"[<>]", u"", 1, u'.', u"2[50.8]"},  // 2 x 25.4, not rounded
       {2, 0, u"", u"in", u"", 1, u'.', u"250.8in"},
       {2, 0, u"", u"[<>]", u"", 0, u'.', u"2"},
@@ -124,7 +124,8 @@ TEST_F(DimensionTest, BlocksArrowBlocksAndFirstColour) {
     std::u16string handle;
     bool head;
   } heads[] = {{u"00", true}, {u"A1", false}, {u"a2", false}, {u"A3", true}, {u"ZZ", true}};
-  for (const auto& h : heads) EXPECT_EQ(d1->HasArrowHead(h.handle), h.head) << std::string(h.handle.begin(), h.handle.end());
+  for (const auto& h : heads)
+    EXPECT_EQ(d1->HasArrowHead(h.handle), h.head) << std::string(h.handle.begin(), h.handle.end());
 
   // Arrow space: ticks, one tick-like block, real heads.
   struct {
@@ -170,11 +171,32 @@ TEST_F(DimensionTest, AlignedAndLinearMeasurement) {
     TPoint3D aligned_dir, linear_dir;
   } cases[] = {
       // Dimension line above both points: horizontal, x distance.
-      {{100, 50, 0}, {0, 0, 0}, {100, 30, 0}, std::hypot(100.0, 30.0), 100, true, {100 / std::hypot(100.0, 30.0), 30 / std::hypot(100.0, 30.0), 0}, {1, 0, 0}},
+      {{100, 50, 0},
+       {0, 0, 0},
+       {100, 30, 0},
+       std::hypot(100.0, 30.0),
+       100,
+       true,
+       {100 / std::hypot(100.0, 30.0), 30 / std::hypot(100.0, 30.0), 0},
+       {1, 0, 0}},
       // Beside them: vertical, y distance.
-      {{60, 80, 0}, {0, 0, 0}, {30, 80, 0}, std::hypot(30.0, 80.0), 80, false, {30 / std::hypot(30.0, 80.0), 80 / std::hypot(30.0, 80.0), 0}, {0, 1, 0}},
+      {{60, 80, 0},
+       {0, 0, 0},
+       {30, 80, 0},
+       std::hypot(30.0, 80.0),
+       80,
+       false,
+       {30 / std::hypot(30.0, 80.0), 80 / std::hypot(30.0, 80.0), 0},
+       {0, 1, 0}},
       // Within 1e-8 of P2.y: vertical.
-      {{50, 5e-9, 0}, {0, 0, 0}, {10, -20, 0}, std::hypot(10.0, 20.0), 20, false, {10 / std::hypot(10.0, 20.0), -20 / std::hypot(10.0, 20.0), 0}, {0, 1, 0}},
+      {{50, 5e-9, 0},
+       {0, 0, 0},
+       {10, -20, 0},
+       std::hypot(10.0, 20.0),
+       20,
+       false,
+       {10 / std::hypot(10.0, 20.0), -20 / std::hypot(10.0, 20.0), 0},
+       {0, 1, 0}},
       // Coinciding points: +X and nothing measured.
       {{0, 5, 0}, {3, 3, 0}, {3, 3, 0}, 0, 0, true, {1, 0, 0}, {1, 0, 0}},
       // A P2 off the plane adds its height to the linear value.
@@ -210,7 +232,7 @@ TEST_F(DimensionTest, FitTable) {
       {false, 0, 3, 0, 18, 10, 5, 1, true},
       {false, 0, 3, 0, 19, 10, 5, 0, true},
       {false, 0, 3, 0, 18, 5, 10, 256, true},
-      {false, 0, 3, 0, 8, 5, 10, 1, true},    // below A + 2g, but W + 2g fits: arrows
+      {false, 0, 3, 0, 8, 5, 10, 1, true},  // below A + 2g, but W + 2g fits: arrows
       {false, 0, 3, 0, 6, 5, 10, 257, true},
       {false, 0, 3, 0, 6, 10, 10, 257, true},
       {false, 0, 0, 0, 18, 10, 5, 257, true},
@@ -286,11 +308,9 @@ TEST_F(DimensionTest, TextOffsets) {
     double tvp, gap, angle_deg, want;
     bool breaks;
   } across[] = {
-      {1, 0, 0.625, 0, 1.875, false},
-      {1, 0, 0.625, 180, -1.875, false},
+      {1, 0, 0.625, 0, 1.875, false},  {1, 0, 0.625, 180, -1.875, false},
       {1, 0, -1, 0, 3.25, false},  // a framed text keeps twice the gap
-      {0, 0.7, 0.625, 0, 1.75, false},
-      {0, 0.69, 0.625, 0, 0.69 * 2.5, true},
+      {0, 0.7, 0.625, 0, 1.75, false}, {0, 0.69, 0.625, 0, 0.69 * 2.5, true},
   };
   for (const Across& c : across) {
     TCAD_DimStyle s(u"t", nullptr);
@@ -433,10 +453,10 @@ TEST_F(DimensionTest, DrawnPixels) {
   const headless::RgbaImage img = ctx.ReadPixels();
   doc.SetCurrentView(nullptr);
   const headless::Rgba red = headless::RgbaOf(ACADColorTable()[1]), white{255, 255, 255, 255};
-  EXPECT_EQ(img.At(30, 45), red);   // dimension line at y = 50.5
-  EXPECT_EQ(img.At(10, 60), red);   // extension line at P2, y = 35
-  EXPECT_EQ(img.At(110, 60), red);  // extension line at P3
-  EXPECT_EQ(img.At(11, 45), red);   // filled arrowhead at the P2 end
+  EXPECT_EQ(img.At(30, 45), red);    // dimension line at y = 50.5
+  EXPECT_EQ(img.At(10, 60), red);    // extension line at P2, y = 35
+  EXPECT_EQ(img.At(110, 60), red);   // extension line at P3
+  EXPECT_EQ(img.At(11, 45), red);    // filled arrowhead at the P2 end
   EXPECT_EQ(img.At(60, 60), white);  // between the extension lines
   EXPECT_EQ(img.At(10, 75), red);    // the definition point P2 at y = 20.5
   EXPECT_EQ(img.At(20, 75), white);  // nothing else along the measured points

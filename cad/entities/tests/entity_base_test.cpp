@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/gl/tests/recording_api.h"
 #include "geometry/curves.h"
 #include "geometry/utilities.h"
 
@@ -26,11 +26,9 @@ TEST_F(EntityFixture, ObjectCoordinateSystemsByTheArbitraryAxisRule) {
   };
   const geo::TPoint3D n1 = Unit({0.01, 0, 1});
   const Case cases[] = {
-      {{0, 0, 1}, {1, 0, 0}},
-      {{1e-11, 0, 1}, {1, 0, 0}},              // within 1e-10 of +Z: identity
-      {{0, 0, -1}, {-1, 0, 0}},
-      {{0.01, 0, 1}, Unit({n1.z, 0, -n1.x})},  // |Nx| < 1/64: X from (0, 1, 0) x N
-      {{0.02, 0, 1}, {0, 1, 0}},               // otherwise from (0, 0, 1) x N
+      {{0, 0, 1}, {1, 0, 0}},    {{1e-11, 0, 1}, {1, 0, 0}},              // within 1e-10 of +Z: identity
+      {{0, 0, -1}, {-1, 0, 0}},  {{0.01, 0, 1}, Unit({n1.z, 0, -n1.x})},  // |Nx| < 1/64: X from (0, 1, 0) x N
+      {{0.02, 0, 1}, {0, 1, 0}},                                          // otherwise from (0, 0, 1) x N
       {{1, 0, 0}, {0, 1, 0}},
   };
   for (const Case& c : cases) {
@@ -372,7 +370,7 @@ TEST_F(EntityFixture, CircleSnapsOfAThickCircle) {
   doc.Globals().OSMode = osQuadrant;
   TFangResult r;
   c->ClosestVertex({10, 31}, fci, r);
-  EXPECT_EQ(r.closest_vertex, (geo::TPoint3D{1, 0, 3}));  // a top quadrant
+  EXPECT_EQ(r.closest_vertex, (geo::TPoint3D{1, 0, 3}));    // a top quadrant
   EXPECT_TRUE(c->Is_Point_Inside_Object3D({-5, 15}, fci));  // on a wall quad
   EXPECT_FALSE(c->Is_Point_Inside_Object3D({50, 15}, fci));
 }

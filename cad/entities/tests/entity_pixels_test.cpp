@@ -5,9 +5,9 @@
 
 #include <GL/gl.h>
 
-#include "cad/headless/headless_context.h"
 #include "cad/core/ortho_view.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/headless/headless_context.h"
 
 namespace velta::cad {
 namespace {
@@ -91,9 +91,9 @@ TEST_F(EntityPixels, PointRayAndCircleOutline) {
   Unlit(Circle({64, 48, 0}, 20), 1);
   const headless::RgbaImage img = Draw();
   EXPECT_EQ(img.At(20, 15), kGreen);
-  EXPECT_EQ(img.CountColor(kGreen), 1);  // one pixel
-  EXPECT_EQ(img.At(100, 70), kBlue);     // y = 25
-  EXPECT_EQ(img.At(100, 50), kWhite);    // y = 45, beyond the length
+  EXPECT_EQ(img.CountColor(kGreen), 1);            // one pixel
+  EXPECT_EQ(img.At(100, 70), kBlue);               // y = 25
+  EXPECT_EQ(img.At(100, 50), kWhite);              // y = 45, beyond the length
   EXPECT_TRUE(img.HasColorNear(84, 48, 1, kRed));  // the rightmost point of the circle
   EXPECT_TRUE(img.HasColorNear(64, 28, 1, kRed));  // the top
   EXPECT_EQ(img.At(64, 48), kWhite);               // outline only

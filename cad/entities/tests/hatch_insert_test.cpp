@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/arc.h"
 #include "cad/entities/block_list.h"
 #include "cad/entities/hatch.h"
 #include "cad/entities/insert.h"
-#include "cad/entities/text.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/entities/text.h"
+#include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
 namespace {
@@ -235,8 +235,8 @@ TEST_F(Inserts, AttributesTakeTheRotationAndInvisibleOnesAreNotPicked) {
     TEntityArgs a;
     a.ParentEntityList = attribs.get();
     a.EntityKind = ekAttrib;
-    auto att = std::make_unique<PickedAttrib>(a, 0, geo::TPoint3D{50, 50, 0}, geo::TPoint3D{50, 50, 0}, u"v",
-                                              u"TAG", u"", 1, 1, 0, 0, 0, 0, 0, 0);
+    auto att = std::make_unique<PickedAttrib>(a, 0, geo::TPoint3D{50, 50, 0}, geo::TPoint3D{50, 50, 0}, u"v", u"TAG",
+                                              u"", 1, 1, 0, 0, 0, 0, 0, 0);
     PickedAttrib* p = att.get();
     p->SetAttribFlag(c.flag);
     attribs->AddEntity(std::move(att));

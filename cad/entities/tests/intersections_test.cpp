@@ -8,9 +8,9 @@
 
 #include "cad/entities/arc.h"
 #include "cad/entities/block_list.h"
+#include "cad/entities/entity_intersections.h"
 #include "cad/entities/face.h"
 #include "cad/entities/insert.h"
-#include "cad/entities/entity_intersections.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/polyline.h"
 #include "cad/entities/tests/entity_fixture.h"
@@ -75,8 +75,9 @@ TEST_F(Intersections, LineWithCurves) {
     } else if (c.curve == 1) {
       IntersectLineArc(*l, *list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, 0, kIntersectionPi, {0, 0, 0}, 10), pts, true);
     } else {
-      IntersectLineEllipse(*l, *list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kIntersectionPi, {0, 0, 0}, {10, 0, 0}, 0.5),
-                           pts, true);
+      IntersectLineEllipse(
+          *l, *list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 0, 2 * kIntersectionPi, {0, 0, 0}, {10, 0, 0}, 0.5), pts,
+          true);
     }
     ExpectPoints(pts, c.want);
   }
@@ -192,10 +193,14 @@ TEST_F(ShapePairs, PolylinesAndFacesWithTheirPartners) {
     std::vector<geo::TPoint3D> want;
   } cases[] = {
       {"line with the closing segment of a closed polyline",
-       [&](auto& p) { return IntersectLinePolyline(*Line({5, 5, 0}, {-5, 5, 0}), *Square10(1), p, true); },
+       [&](auto& p) {
+         return IntersectLinePolyline(*Line({5, 5, 0}, {-5, 5, 0}), *Square10(1), p, true);
+       },
        {{0, 5, 0}}},
       {"line with an open polyline: no closing segment",
-       [&](auto& p) { return IntersectLinePolyline(*Line({5, 5, 0}, {-5, 5, 0}), *Square10(0), p, true); },
+       [&](auto& p) {
+         return IntersectLinePolyline(*Line({5, 5, 0}, {-5, 5, 0}), *Square10(0), p, true);
+       },
        {}},
       {"line with a bulge (half circle below (0,0)-(10,0), centre (5,0), r 5)",
        [&](auto& p) {
@@ -204,13 +209,19 @@ TEST_F(ShapePairs, PolylinesAndFacesWithTheirPartners) {
        },
        {{5, -5, 0}}},
       {"line through a face",
-       [&](auto& p) { return IntersectLine3DFace(*Line({-5, 5, 0}, {15, 5, 0}), *FaceSquare10(), p, true); },
+       [&](auto& p) {
+         return IntersectLine3DFace(*Line({-5, 5, 0}, {15, 5, 0}), *FaceSquare10(), p, true);
+       },
        {{0, 5, 0}, {10, 5, 0}}},
       {"short line inside a face, as segments: none",
-       [&](auto& p) { return IntersectLine3DFace(*Line({2, 5, 0}, {3, 5, 0}), *FaceSquare10(), p, true); },
+       [&](auto& p) {
+         return IntersectLine3DFace(*Line({2, 5, 0}, {3, 5, 0}), *FaceSquare10(), p, true);
+       },
        {}},
       {"short line inside a face, as infinite lines",
-       [&](auto& p) { return IntersectLine3DFace(*Line({2, 5, 0}, {3, 5, 0}), *FaceSquare10(), p, false); },
+       [&](auto& p) {
+         return IntersectLine3DFace(*Line({2, 5, 0}, {3, 5, 0}), *FaceSquare10(), p, false);
+       },
        {{0, 5, 0}, {10, 5, 0}}},
       {"circle r 5 with the polyline (-10,0)-(10,0)-(10,10)",
        [&](auto& p) {
@@ -219,18 +230,22 @@ TEST_F(ShapePairs, PolylinesAndFacesWithTheirPartners) {
        },
        {{-5, 0, 0}, {5, 0, 0}}},
       {"circle r 5 about the face's corner",
-       [&](auto& p) { return IntersectCircle3DFace(*Circle({0, 0, 0}, 5), *FaceSquare10(), p); },
+       [&](auto& p) {
+         return IntersectCircle3DFace(*Circle({0, 0, 0}, 5), *FaceSquare10(), p);
+       },
        {{5, 0, 0}, {0, 5, 0}}},
       {"arc pi/4..pi with the face: (5,0) lies outside the arc",
        [&](auto& p) {
-         return IntersectArc3DFace(*list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, kIntersectionPi / 4, kIntersectionPi, {0, 0, 0}, 5),
-                                   *FaceSquare10(), p);
+         return IntersectArc3DFace(
+             *list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, kIntersectionPi / 4, kIntersectionPi, {0, 0, 0}, 5),
+             *FaceSquare10(), p);
        },
        {{0, 5, 0}}},
       {"arc pi/4..pi with y = 3: x = -4 (143 degrees) only, not x = 4 (37 degrees)",
        [&](auto& p) {
-         return IntersectArcPolyline(*list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, kIntersectionPi / 4, kIntersectionPi, {0, 0, 0}, 5),
-                                     *Polyline({{{-10, 3, 0}, 0}, {{10, 3, 0}, 0}}, 0), p);
+         return IntersectArcPolyline(
+             *list->AddArc(1, 1.0, 0, geo::ZAxis3D, 0, kIntersectionPi / 4, kIntersectionPi, {0, 0, 0}, 5),
+             *Polyline({{{-10, 3, 0}, 0}, {{10, 3, 0}, 0}}, 0), p);
        },
        {{-4, 3, 0}}},
       {"overlapping faces",
@@ -239,7 +254,9 @@ TEST_F(ShapePairs, PolylinesAndFacesWithTheirPartners) {
        },
        {{10, 5, 0}, {5, 10, 0}}},
       {"face with a lightweight polyline",
-       [&](auto& p) { return Intersect3DFaceLWPolyline(*FaceSquare10(), *Poly({{-5, 5, 0}, {15, 5, 0}}, 0), p); },
+       [&](auto& p) {
+         return Intersect3DFaceLWPolyline(*FaceSquare10(), *Poly({{-5, 5, 0}, {15, 5, 0}}, 0), p);
+       },
        {{0, 5, 0}, {10, 5, 0}}},
       {"face with a polyline",
        [&](auto& p) {
@@ -320,7 +337,8 @@ TEST_F(ShapePairs, SnappingEntitiesFindTheirCrossings) {
   TEntityArgs ia;
   ia.ParentEntityList = list.get();
   ia.EntityKind = ekInsert;
-  auto ins_owned = std::make_unique<TInsert_>(ia, geo::TPoint3D{40, 0, 0}, geo::TPoint3D{1, 1, 1}, 0, 0, 0, 0, 1, 1, u"B");
+  auto ins_owned =
+      std::make_unique<TInsert_>(ia, geo::TPoint3D{40, 0, 0}, geo::TPoint3D{1, 1, 1}, 0, 0, 0, 0, 1, 1, u"B");
   TInsert_* insert = ins_owned.get();
   list->AddEntity(std::move(ins_owned));
 
@@ -340,7 +358,11 @@ TEST_F(ShapePairs, SnappingEntitiesFindTheirCrossings) {
   TLWPolyline_* lw = Poly({{-5, 5, 0}, {15, 5, 0}}, 0);
   TLine_* through_insert = Line({30, 0, 0}, {50, 0, 0});
   const Case cases[] = {
-      {"circle: the line it crosses, the ellipse skipped", circle, {horizontal, ellipse}, {5.1, 0.1, 0}, true,
+      {"circle: the line it crosses, the ellipse skipped",
+       circle,
+       {horizontal, ellipse},
+       {5.1, 0.1, 0},
+       true,
        {5, 0, 0}},
       {"circle: an ellipse alone gives nothing", circle, {ellipse}, {10, 0, 0}, false, {}},
       {"line with a face", horizontal, {face}, {10.1, 0.1, 0}, true, {10, 0, 0}},

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/leader.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
 namespace {

@@ -8,8 +8,8 @@
 #include "cad/document/linetype_expansion.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/polyline.h"
-#include "cad/entities/text.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/entities/text.h"
 
 namespace velta::cad {
 namespace {

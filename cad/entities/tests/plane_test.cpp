@@ -3,10 +3,10 @@
 
 #include <GL/gl.h>
 
-#include "cad/headless/headless_context.h"
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/plane.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/gl/tests/recording_api.h"
+#include "cad/headless/headless_context.h"
 
 namespace velta::cad {
 namespace {
@@ -36,7 +36,7 @@ TEST_F(Planes, TilesAndScope) {
   testing::RecordingApi api;
   TRenderContextInfo rci{&api};
   p->BuildList(rci, {});
-  ASSERT_EQ(api.batches.size(), 2u);  // two strips
+  ASSERT_EQ(api.batches.size(), 2u);              // two strips
   EXPECT_EQ(api.batches[0].vertices.size(), 8u);  // 4 vertex pairs
   EXPECT_EQ(api.batches[0].vertices[0].p, (geo::TPoint3D{-3, 0, 0}));
   p->SetXScope(2.5f);

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cad/gl/texture_image.h"
-#include "cad/headless/headless_context.h"
-#include "cad/core/ortho_view.h"
 #include "cad/core/material_library.h"
+#include "cad/core/ortho_view.h"
 #include "cad/core/resource_reader.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/gl/texture_image.h"
+#include "cad/headless/headless_context.h"
 #include "platform/files.h"
 
 namespace velta::cad {

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/arrow.h"
 #include "cad/entities/face.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/mesh.h"
 #include "cad/entities/polyline.h"
 #include "cad/entities/tests/entity_fixture.h"
+#include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
 namespace {
@@ -269,8 +269,8 @@ TEST_F(ShapesTest, PolyfaceMeshDrawsTheFirstThreeIndicesOfEachFace) {
 }
 
 TEST_F(ShapesTest, FactoryMakesEveryNewKind) {
-  for (uint8_t k : {ekText, ekAttrib, ekAttdef, ekMText, ekPolyline, ek3DFace, ekSolid, ekPolyfaceMesh,
-                    ekPolygonMesh, ekLWPolyline, ekArrow, ekRoundArrow}) {
+  for (uint8_t k : {ekText, ekAttrib, ekAttdef, ekMText, ekPolyline, ek3DFace, ekSolid, ekPolyfaceMesh, ekPolygonMesh,
+                    ekLWPolyline, ekArrow, ekRoundArrow}) {
     SCOPED_TRACE(static_cast<int>(k));
     TCAD_Entity* e = list->NewItem(k);
     ASSERT_NE(e, nullptr);

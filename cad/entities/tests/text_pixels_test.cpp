@@ -8,11 +8,11 @@
 
 #include <GL/gl.h>
 
-#include "cad/headless/headless_context.h"
 #include "cad/core/ortho_view.h"
-#include "cad/fonts/glyph_outlines.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/entities/text.h"
+#include "cad/fonts/glyph_outlines.h"
+#include "cad/headless/headless_context.h"
 
 namespace velta::cad {
 namespace {
@@ -47,8 +47,8 @@ class TextPixels : public testing::EntityFixture {
 TEST_F(TextPixels, MultiLineTextIsDrawnWithRealGlyphs) {
   // "HI", 40 high, its top at y = 70 (left, baseline attachment: the first
   // line hangs below the insertion point by its ascent).
-  TMText_* m = list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 0, {10, 70, 0}, {10, 70, 0}, u"HI", u"", 40, 1, 0, 0, 1, 0, 0,
-                              0, 2);
+  TMText_* m =
+      list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 0, {10, 70, 0}, {10, 70, 0}, u"HI", u"", 40, 1, 0, 0, 1, 0, 0, 0, 2);
   m->SetColIndex(1);
   m->EnableLightning(false);
   const headless::RgbaImage img = Draw();

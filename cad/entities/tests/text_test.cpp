@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/fonts/tests/fake_glyphs.h"
-#include "cad/gl/tests/recording_api.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/entities/text.h"
+#include "cad/fonts/tests/fake_glyphs.h"
+#include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
 namespace {
@@ -33,8 +33,7 @@ class TextTest : public testing::EntityFixture {
   }
   TMText_* MText(const std::u16string& s, double height, uint8_t flag71 = 0, double angle = 0,
                  geo::TPoint3D p1 = {10, 20, 0}) {
-    return list->AddMText(1, 1, 0, geo::ZAxis3D, 0, angle, p1, p1, s, u"Standard", height, 1, 0, 0, 1, 0, flag71, 0,
-                          2);
+    return list->AddMText(1, 1, 0, geo::ZAxis3D, 0, angle, p1, p1, s, u"Standard", height, 1, 0, 0, 1, 0, flag71, 0, 2);
   }
   testing::FakeGlyphs glyphs;
   ScaleRecorder gl;
@@ -54,15 +53,15 @@ TEST_F(TextTest, ConstructionRules) {
   EXPECT_TRUE(geo::PointsEqual(elsewhere->Align_pt(), {5, 6, 0}, 1e-12));
   EXPECT_EQ(list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"", u"", 1, 0, 0, 0, 0, 0), nullptr);
 
-  TAttrib_* att = list->AddAttrib(1, 1, 0, geo::ZAxis3D, 0, geo::Pi / 2, {0, 0, 0}, {0, 0, 0}, u"v", u"TAG", u"", 1,
-                                  1, 0, 0, 0, 0, 0, 3);
+  TAttrib_* att = list->AddAttrib(1, 1, 0, geo::ZAxis3D, 0, geo::Pi / 2, {0, 0, 0}, {0, 0, 0}, u"v", u"TAG", u"", 1, 1,
+                                  0, 0, 0, 0, 0, 3);
   EXPECT_NEAR(att->Angle(), 90, 1e-12);
   EXPECT_EQ(att->Flag73(), 3);  // the vertical alignment comes from Flag74
 
   TMText_* keeps = MText(u"x", 1, 0, 30);
   EXPECT_EQ(keeps->Angle(), 30);
-  TMText_* turned = list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 30, {0, 0, 0}, {0, 1, 0}, u"x", u"", 1, 1, 0, 0, 1, 0,
-                                   0, 0, 2);
+  TMText_* turned =
+      list->AddMText(1, 1, 0, geo::ZAxis3D, 0, 30, {0, 0, 0}, {0, 1, 0}, u"x", u"", 1, 1, 0, 0, 1, 0, 0, 0, 2);
   EXPECT_NEAR(turned->Angle(), 90, 1e-12);
 }
 
@@ -193,8 +192,8 @@ TEST_F(TextTest, SameTextIsNotParsedAgainAndAttributesWithoutCornersAreMarked) {
   EXPECT_GT(changes, 0);
   EXPECT_EQ(m->DecodedText().GetLine(0)->GetItem(0)->Text(), u"abd");
 
-  TAttrib_* att = list->AddAttrib(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"v", u"TAG", u"", 1, 1, 0, 0, 0,
-                                  0, 0, 0);
+  TAttrib_* att =
+      list->AddAttrib(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"v", u"TAG", u"", 1, 1, 0, 0, 0, 0, 0, 0);
   att->CalcExtents();
   EXPECT_EQ(att->ZQFlag() & 256, 256);
 }

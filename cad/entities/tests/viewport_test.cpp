@@ -5,11 +5,11 @@
 
 #include <GL/gl.h>
 
-#include "cad/document/cad_object_tree.h"
-#include "cad/headless/headless_context.h"
 #include "cad/core/ortho_view.h"
+#include "cad/document/cad_object_tree.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/entities/viewport.h"
+#include "cad/headless/headless_context.h"
 
 namespace velta::cad {
 namespace {
@@ -40,9 +40,7 @@ class Viewports : public ::testing::Test {
     doc.SetCurrentView(nullptr);
     doc.SetObjectTree(nullptr);
   }
-  TCAD_EntityList* Model() {
-    return tree.Items(0)->ChildList()->Items(0)->ChildList()->Items(0)->Entities();
-  }
+  TCAD_EntityList* Model() { return tree.Items(0)->ChildList()->Items(0)->ChildList()->Items(0)->Entities(); }
   TViewport_* NewViewport(TCAD_EntityList* into) {
     TEntityArgs a;
     a.ParentEntityList = into;
@@ -83,8 +81,8 @@ TEST_F(Viewports, PaperSpaceViewportShowsTheModelInsideOnly) {
   // along y = 48.5 between the frame's sides x = 44 and 84.
   EXPECT_EQ(img.At(64, Row(48.5)), kRed);
   EXPECT_EQ(img.At(50, Row(48.5)), kRed);
-  EXPECT_EQ(img.At(20, Row(48.5)), kWhite);   // clipped left of the viewport
-  EXPECT_EQ(img.At(110, Row(48.5)), kWhite);  // and right of it
+  EXPECT_EQ(img.At(20, Row(48.5)), kWhite);              // clipped left of the viewport
+  EXPECT_EQ(img.At(110, Row(48.5)), kWhite);             // and right of it
   EXPECT_TRUE(img.HasColorNear(64, Row(68), 1, kBlue));  // the top of the frame
   EXPECT_TRUE(img.HasColorNear(44, Row(48), 1, kBlue));  // its left side
 }

@@ -11,8 +11,7 @@ namespace velta::cad::testing {
 
 class FakeGlyphs : public TGlyphOutlineSource {
  public:
-  std::shared_ptr<const GlyphGeometry> Outline(const std::u16string&, TGLTextStyles, double,
-                                               char32_t ch) override {
+  std::shared_ptr<const GlyphGeometry> Outline(const std::u16string&, TGLTextStyles, double, char32_t ch) override {
     ++calls;
     auto g = std::make_shared<GlyphGeometry>();
     g->Advance = 0.5;

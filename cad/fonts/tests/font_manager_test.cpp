@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/fonts/tests/fake_glyphs.h"
-#include "cad/gl/tests/recording_api.h"
 #include "cad/core/font_manager.h"
 #include "cad/fonts/glyph_outlines.h"
+#include "cad/fonts/tests/fake_glyphs.h"
+#include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
 namespace {
@@ -193,7 +193,7 @@ TEST_F(FontManagerTest, RunsTakeAndGiveBackTheirEntries) {
   parser.Parse(u"ab {\\H2x;cd}\\Pef", 1, &lines);
   ASSERT_EQ(lines.Count(), 2);
   lines.PrepareAll(gl);
-  EXPECT_EQ(fm.Count(), 1);  // one font, one entry
+  EXPECT_EQ(fm.Count(), 1);             // one font, one entry
   EXPECT_EQ(fm.Items(0)->RefCount, 3);  // "ab ", "cd", "ef"
   lines.ReleaseAll();
   EXPECT_EQ(fm.LiveEntries(), 0u);

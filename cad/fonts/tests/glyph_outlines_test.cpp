@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/headless/headless_context.h"
 #include "cad/core/formatted_text.h"
 #include "cad/fonts/glyph_outlines.h"
+#include "cad/headless/headless_context.h"
 
 namespace velta::cad {
 namespace {
@@ -81,8 +81,8 @@ TEST(GlyphOutlines, MissingGlyphsAndUnreadableFontsDoNotFail) {
   OutlineMetricsSource metrics(cache);
   TGLTextAdjust adjust;
   geo::TPoint3D mx{0, 0, 0}, mn{0, 0, 0};
-  CalcACTextExtents(mx, mn, &adjust, metrics, u"abc", 1, TGLTextLineSpaceType::lstExact,
-                    TGLTextLineSpaceStyle::lssOne, 1, 0, 5);
+  CalcACTextExtents(mx, mn, &adjust, metrics, u"abc", 1, TGLTextLineSpaceType::lstExact, TGLTextLineSpaceStyle::lssOne,
+                    1, 0, 5);
   EXPECT_EQ(mx, (geo::TPoint3D{0, 0, 0}));
 }
 
@@ -94,7 +94,7 @@ TEST(GlyphOutlines, CacheMakesEachGlyphOnce) {
   }
   EXPECT_EQ(cache.Size(), 4u);  // H e l o
   EXPECT_EQ(cache.Misses(), 4u);
-  cache.Get(u"Arial", 0, 0.5, 0, U'H');  // another extrusion
+  cache.Get(u"Arial", 0, 0.5, 0, U'H');   // another extrusion
   cache.Get(u"Arial", 0, 0, 0.01, U'H');  // another deviation
   EXPECT_EQ(cache.Misses(), 6u);
 }
@@ -108,8 +108,8 @@ TEST(GlyphOutlines, MeasuredTextMatchesTheGlyphs) {
   geo::TPoint3D mx{-1e30, -1e30, -1e30}, mn{1e30, 1e30, 1e30};
   // At the height 10 the em is 10: "HH" is 2 * 1479 / 2048 * 10 wide and as
   // high as the H.
-  CalcACTextExtents(mx, mn, &adjust, metrics, u"HH", 1, TGLTextLineSpaceType::lstExact,
-                    TGLTextLineSpaceStyle::lssOne, 1, 0, 10);
+  CalcACTextExtents(mx, mn, &adjust, metrics, u"HH", 1, TGLTextLineSpaceType::lstExact, TGLTextLineSpaceStyle::lssOne,
+                    1, 0, 10);
   OutlineFont font(VELTA_TEST_FONT);
   EXPECT_NEAR(mx.x, 2 * 1479.0 / 2048 * 10, 1e-4);
   EXPECT_NEAR(mx.y, font.Glyph(U'H', 0).OriginY * 10, 1e-4);

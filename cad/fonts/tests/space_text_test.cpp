@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cad/headless/headless_context.h"
-#include "cad/fonts/tests/fake_glyphs.h"
-#include "cad/gl/tests/recording_api.h"
 #include "cad/fonts/glyph_outlines.h"
 #include "cad/fonts/space_text.h"
+#include "cad/fonts/tests/fake_glyphs.h"
+#include "cad/gl/tests/recording_api.h"
+#include "cad/headless/headless_context.h"
 #include "geometry/utilities.h"
 
 namespace velta::cad {

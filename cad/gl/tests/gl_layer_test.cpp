@@ -20,8 +20,8 @@ TEST(Colors, PackedFormHasRedInTheLowByteAndRoundsHalfToEven) {
   } cases[] = {
       {{1, 0, 0, 1}, 0x000000FF},
       {{0, 1, 0, 1}, 0x0000FF00},
-      {{0, 0, 1, 0.5f}, 0x00FF0000},  // alpha dropped
-      {{0.5f, 0.5f, 0.5f, 1}, 0x00808080},  // 127.5 rounds to 128
+      {{0, 0, 1, 0.5f}, 0x00FF0000},          // alpha dropped
+      {{0.5f, 0.5f, 0.5f, 1}, 0x00808080},    // 127.5 rounds to 128
       {{2.0f, -1.0f, 0.25f, 1}, 0x004000FF},  // clamped; 63.75 -> 64
   };
   for (const auto& c : cases) EXPECT_EQ(gl::ColorToWin(c.c), c.packed) << c.c.r;

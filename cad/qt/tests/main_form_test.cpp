@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
-#include "cad/core/cad_view.h"
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"

@@ -8,9 +8,9 @@
 
 #include <cstdlib>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_tools.h"
-#include "cad/core/cad_view.h"
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"

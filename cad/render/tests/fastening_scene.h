@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
-#include "cad/core/cad_view.h"
 #include "cad/document/light_entity.h"
 #include "cad/entities/arrow.h"
 #include "cad/entities/circle.h"

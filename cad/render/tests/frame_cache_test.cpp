@@ -7,12 +7,12 @@
 
 #include <functional>
 
+#include "cad/core/layer_list.h"
+#include "cad/core/material_library.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
 #include "cad/headless/headless_context.h"
-#include "cad/core/layer_list.h"
-#include "cad/core/material_library.h"
 #include "cad/render/frame_cache.h"
 #include "cad/render/scene_renderer.h"
 #include "cad/render/tests/fastening_scene.h"

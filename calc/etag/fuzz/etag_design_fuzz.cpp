@@ -84,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.hef = r.Int();
   p.e1 = r.Int();
   p.lf = r.Int();
-  for (double* v : {&p.nrks, &p.nrksfi30, &p.nrksfi120, &p.gammaMs, &p.gammaMp, &p.gammaMc, &p.nrkp,
-                    &p.nrkpMaxN, &p.nrkpMind, &p.mind, &p.mind2, &p.scrn, &p.ccrn, &p.nrkc0fi30,
-                    &p.scrsp, &p.ccrsp, &p.scrspMaxN, &p.ccrspMaxN, &p.scrspMind, &p.ccrspMind,
-                    &p.nrksp0, &p.nrksp0MaxN, &p.nrksp0Mind, &p.gammaMsp, &p.vrks, &p.gammaMsq,
-                    &p.mrks0, &p.gammaMsqm, &p.einspannstelle, &p.durchmesser, &p.alphaM, &p.k,
-                    &p.gammaMcpq, &p.dnom, &p.gammaMcq2}) {
+  for (double* v :
+       {&p.nrks,           &p.nrksfi30,    &p.nrksfi120, &p.gammaMs,   &p.gammaMp,   &p.gammaMc,   &p.nrkp,
+        &p.nrkpMaxN,       &p.nrkpMind,    &p.mind,      &p.mind2,     &p.scrn,      &p.ccrn,      &p.nrkc0fi30,
+        &p.scrsp,          &p.ccrsp,       &p.scrspMaxN, &p.ccrspMaxN, &p.scrspMind, &p.ccrspMind, &p.nrksp0,
+        &p.nrksp0MaxN,     &p.nrksp0Mind,  &p.gammaMsp,  &p.vrks,      &p.gammaMsq,  &p.mrks0,     &p.gammaMsqm,
+        &p.einspannstelle, &p.durchmesser, &p.alphaM,    &p.k,         &p.gammaMcpq, &p.dnom,      &p.gammaMcq2}) {
     *v = r.Double();
   }
   try {

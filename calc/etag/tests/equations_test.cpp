@@ -18,15 +18,15 @@ TEST(Equations, ConeBasicResistance) {
 }
 
 TEST(Equations, TensionFactors) {
-  EXPECT_DOUBLE_EQ(PsiSN(100, 150), 0.9);        // 0.7 + 0.3 * 100/150
-  EXPECT_DOUBLE_EQ(PsiSN(300, 150), 1.0);        // capped
+  EXPECT_DOUBLE_EQ(PsiSN(100, 150), 0.9);             // 0.7 + 0.3 * 100/150
+  EXPECT_DOUBLE_EQ(PsiSN(300, 150), 1.0);             // capped
   EXPECT_NEAR(PsiEcN(0, 60, 300), 1.0 / 1.4, 1e-15);  // 1/(1 + 120/300)
   EXPECT_NEAR(PsiEcN(-30, 60, 300), 1.0 / 1.2 / 1.4, 1e-15);
-  EXPECT_DOUBLE_EQ(PsiReN(true, 60), 0.8);       // 0.5 + 60/200
+  EXPECT_DOUBLE_EQ(PsiReN(true, 60), 0.8);  // 0.5 + 60/200
   EXPECT_DOUBLE_EQ(PsiReN(true, 150), 1.0);
   EXPECT_DOUBLE_EQ(PsiReN(false, 60), 1.0);
-  EXPECT_DOUBLE_EQ(PsiHsp(200, 200), 1.0);       // h = h_min
-  EXPECT_DOUBLE_EQ(PsiHsp(1600, 200), 1.5);      // 8^(2/3) = 4, capped
+  EXPECT_DOUBLE_EQ(PsiHsp(200, 200), 1.0);           // h = h_min
+  EXPECT_DOUBLE_EQ(PsiHsp(1600, 200), 1.5);          // 8^(2/3) = 4, capped
   EXPECT_NEAR(PsiHsp(100, 200), 0.629960525, 1e-9);  // 0.5^(2/3)
 }
 
@@ -42,11 +42,11 @@ TEST(Equations, EdgeFactors) {
   EXPECT_NEAR(EdgeBeta(12, 100), 0.06543894, 1e-8);
   // V0 = 1.7 * 12^0.1 * 100^beta * 5 * 1000 = 1.7 * 1.2820889 * 1.3516924 * 5000 = 14730.41 N.
   EXPECT_NEAR(VRkc0(1.7, 12, 100, 25, 100, 0.1, EdgeBeta(12, 100)), 14730.41, 0.01);
-  EXPECT_NEAR(PsiSV(120, 100), 0.94, 1e-15);      // 0.7 + 0.3 * 120/150
+  EXPECT_NEAR(PsiSV(120, 100), 0.94, 1e-15);  // 0.7 + 0.3 * 120/150
   EXPECT_DOUBLE_EQ(PsiHV(100, 400), 1.0);
   EXPECT_NEAR(PsiHV(100, 100), std::sqrt(1.5), 1e-15);
   EXPECT_NEAR(PsiAlphaV(0), 1.0, 1e-15);
-  EXPECT_NEAR(PsiAlphaV(90), 2.5, 1e-12);         // parallel to the edge
+  EXPECT_NEAR(PsiAlphaV(90), 2.5, 1e-12);  // parallel to the edge
   // 60 degrees: 1/sqrt(0.25 + (0.866025/2.5)^2) = 1/sqrt(0.37) = 1.6439899.
   EXPECT_NEAR(PsiAlphaV(60), 1.6439899, 1e-7);
 }

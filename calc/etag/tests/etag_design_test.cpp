@@ -528,12 +528,10 @@ TEST_F(EtagDesignTest, ZeroPartialFactorIsACatalogueErrorNamingIt) {
   in.p.e1 = 20;
   SetAnchors({{0, 0, 10000, -5000, 0, 0, -100}});
   Run();  // all factors present: no error
-  double EtagProduct::*factors[] = {&EtagProduct::gammaMs,  &EtagProduct::gammaMc,
-                                     &EtagProduct::gammaMsp, &EtagProduct::gammaMsq,
-                                     &EtagProduct::gammaMsqm, &EtagProduct::gammaMcpq,
-                                     &EtagProduct::gammaMcq2};
-  const char* names[] = {"GammaMs", "GammaMc", "GammaMsp", "Gammamsq", "Gammamsqm", "Gammamcpq",
-                         "Gammamcq2"};
+  double EtagProduct::*factors[] = {&EtagProduct::gammaMs,  &EtagProduct::gammaMc,   &EtagProduct::gammaMsp,
+                                    &EtagProduct::gammaMsq, &EtagProduct::gammaMsqm, &EtagProduct::gammaMcpq,
+                                    &EtagProduct::gammaMcq2};
+  const char* names[] = {"GammaMs", "GammaMc", "GammaMsp", "Gammamsq", "Gammamsqm", "Gammamcpq", "Gammamcq2"};
   for (size_t n = 0; n < std::size(factors); ++n) {
     SCOPED_TRACE(names[n]);
     const EtagProduct saved = in.p;

@@ -13,8 +13,8 @@
 #include "calc/etag/calc_error.h"
 #include "calc/etag/etag_calc.h"
 #include "calc/etag/tests/sample_design.h"
-#include "calc/plate/tests/hostile_seed.h"
 #include "calc/plate/ankerplatte.h"
+#include "calc/plate/tests/hostile_seed.h"
 #include "design/params/common_types.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
@@ -64,8 +64,7 @@ Snapshot Take(const TUniversalList& list) {
 // Everything but the result item and the load-capacity option is as it was.
 void ExpectOnlyResultsChanged(const Snapshot& before, const Snapshot& after) {
   const std::string resultPrefix = "/" + std::to_string(TypID_Ergebnis) + ":";
-  const std::string option = "/" + std::to_string(TypID_Belastung) + ":" +
-                             std::to_string(TypID_Belastung) + "#" +
+  const std::string option = "/" + std::to_string(TypID_Belastung) + ":" + std::to_string(TypID_Belastung) + "#" +
                              std::to_string(BelastungId::Option_MaxTragfaehigkeit);
   for (const auto& [key, value] : before) {
     if (key.rfind(resultPrefix, 0) == 0 || key == option) continue;
@@ -378,9 +377,7 @@ TEST_F(EtagListTest, NonFiniteValueOfTheListIsAnErrorNamingIt) {
       CalcetagcBemessen(in.data(), in.size());
       FAIL() << "no error";
     } catch (const ECalculationError& e) {
-      EXPECT_NE(std::string(e.what()).find(std::string("value ") + c.named + " "),
-                std::string::npos)
-          << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string("value ") + c.named + " "), std::string::npos) << e.what();
     }
   }
   // A load that is not a number.

@@ -103,8 +103,7 @@ TEST(ProjectedArea, CoordinatesBeyondTheGridAreACalculationError) {
   EXPECT_THROW(CalcAcN(Group({{3e7, 0, 1}}), 0, 300), ECalculationError);
   EXPECT_THROW(CalcAcN(Group({{std::nan(""), 0, 1}}), 0, 300), ECalculationError);
   // Absent edges far away are clamped, not an error.
-  EXPECT_NEAR(CalcAcN(Group({{0, 0, 1}}, {2000000000, 2000000000, 2000000000, 2000000000}), 0, 300),
-              900, 1e-9);
+  EXPECT_NEAR(CalcAcN(Group({{0, 0, 1}}, {2000000000, 2000000000, 2000000000, 2000000000}), 0, 300), 900, 1e-9);
 }
 
 TEST(ProjectedArea, PryoutAreaSelectsShearLoadedAnchors) {
@@ -344,7 +343,7 @@ TEST(Spacings, LargestSpacingBelowTheLimit) {
   EXPECT_EQ(MaxAchsAbstand(g, 250), 200);
   EXPECT_EQ(MaxAchsAbstand(g, 350), 300);
   EXPECT_EQ(MaxAchsAbstand(g, 150), 150);  // none below the limit
-  g.spacingValid[0] = false;                // b1 not part of the pattern
+  g.spacingValid[0] = false;               // b1 not part of the pattern
   EXPECT_EQ(MaxAchsAbstand(g, 250), 250);
   GroupData one = Group({{0, 0}});
   one.spacings = {100, 0, 0, 0, 0, 0};

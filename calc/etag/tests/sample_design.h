@@ -74,8 +74,8 @@ inline void WriteSampleProduct(design::DLLDatenstruktur::TDuebelList& d) {
 
 // Plate b x d with the anchor pattern typ: spacings b1 and d1, the same rim
 // on both sides of each direction.
-inline void SetPlate(design::DLLDatenstruktur::TGeometrie& g, int32_t typ, int32_t b, int32_t d,
-                     int32_t b1, int32_t rimB, int32_t d1, int32_t rimD) {
+inline void SetPlate(design::DLLDatenstruktur::TGeometrie& g, int32_t typ, int32_t b, int32_t d, int32_t b1,
+                     int32_t rimB, int32_t d1, int32_t rimD) {
   g.SetTyp(typ);
   g.Setb(b);
   g.Setd(d);

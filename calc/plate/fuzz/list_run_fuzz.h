@@ -26,8 +26,8 @@ inline bool LoadsWithoutAnchors(store::TUniversalList& list) {
   }
   const int32_t n = b.Bemessungswerte() ? 1 : 3;
   for (int32_t i = 0; i < n; ++i) {
-    for (double v : {b.GetN_Kombination(i), b.GetQy_Kombination(i), b.GetQz_Kombination(i),
-                     b.GetMx_Kombination(i), b.GetMy_Kombination(i), b.GetMz_Kombination(i)}) {
+    for (double v : {b.GetN_Kombination(i), b.GetQy_Kombination(i), b.GetQz_Kombination(i), b.GetMx_Kombination(i),
+                     b.GetMy_Kombination(i), b.GetMz_Kombination(i)}) {
       if (v != 0) return true;
     }
   }

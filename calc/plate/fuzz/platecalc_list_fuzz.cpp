@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!d.LoadDuebelListFromUniList(&list)) return false;
         for (int32_t k = 0; k < d.Count(); ++k) {
           for (int32_t i = 0; i < 3; ++i) {
-            if (!std::isfinite(d.GetItem(k).GetKraft(i)) ||
-                !std::isfinite(d.GetItem(k).GetQuerKraft(i))) {
+            if (!std::isfinite(d.GetItem(k).GetKraft(i)) || !std::isfinite(d.GetItem(k).GetQuerKraft(i))) {
               return false;
             }
           }

@@ -84,8 +84,8 @@ struct SplitCase {
   const char* name;
   double winkel;
   geo::TPoint3D p2d;
-  double in_area;      // area of the compression zone
-  double in_x, in_y;   // its centroid
+  double in_area;     // area of the compression zone
+  double in_x, in_y;  // its centroid
 };
 
 // The compression zone lies to the left of the axis direction.

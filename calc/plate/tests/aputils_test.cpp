@@ -16,20 +16,16 @@ std::set<int32_t> CodesWhere(bool (*test)(int32_t)) {
 }
 
 TEST(TAPUtils, PatternFamiliesByCode) {
-  EXPECT_EQ(CodesWhere(&TAPUtils::IsEinzelDuebel),
-            (std::set<int32_t>{1, 20, 30, 40, 50, 60, 70, 100}));  // not 10
+  EXPECT_EQ(CodesWhere(&TAPUtils::IsEinzelDuebel), (std::set<int32_t>{1, 20, 30, 40, 50, 60, 70, 100}));  // not 10
   EXPECT_EQ(CodesWhere(&TAPUtils::IsDreierGruppe),
-            (std::set<int32_t>{4, 5, 14, 15, 24, 25, 26, 27, 36, 37, 46, 47, 56, 57, 66, 67, 76,
-                               77}));
+            (std::set<int32_t>{4, 5, 14, 15, 24, 25, 26, 27, 36, 37, 46, 47, 56, 57, 66, 67, 76, 77}));
   EXPECT_EQ(CodesWhere(&TAPUtils::IsSechserGruppe),
             (std::set<int32_t>{7, 8, 16, 17, 28, 29, 38, 39, 48, 49, 58, 59, 68, 69, 78, 79}));
-  EXPECT_EQ(CodesWhere(&TAPUtils::IsAchterGruppe),
-            (std::set<int32_t>{110, 120, 130, 140, 150, 160, 170}));
+  EXPECT_EQ(CodesWhere(&TAPUtils::IsAchterGruppe), (std::set<int32_t>{110, 120, 130, 140, 150, 160, 170}));
 }
 
 TEST(TAPUtils, SpacingValuesOfEachPattern) {
-  const std::set<int32_t> eight_twelve{110, 120, 130, 140, 150, 160, 170,
-                                       111, 121, 131, 141, 151, 161, 171};
+  const std::set<int32_t> eight_twelve{110, 120, 130, 140, 150, 160, 170, 111, 121, 131, 141, 151, 161, 171};
   auto with_rings = [&](std::set<int32_t> s) {
     s.insert(eight_twelve.begin(), eight_twelve.end());
     return s;
@@ -42,13 +38,11 @@ TEST(TAPUtils, SpacingValuesOfEachPattern) {
       {TEingabeTyp::tb1,
        with_rings({2,  4,  6,  7,  8,  11, 13, 14, 15, 16, 17, 21, 23, 24, 25, 26, 28, 29, 31, 33, 36, 38,
                    39, 41, 43, 46, 48, 49, 51, 53, 56, 58, 59, 61, 63, 66, 68, 69, 71, 73, 76, 78, 79})},
-      {TEingabeTyp::tb4,
-       with_rings({4, 8, 17, 26, 29, 36, 39, 46, 49, 56, 59, 66, 69, 76, 79})},
+      {TEingabeTyp::tb4, with_rings({4, 8, 17, 26, 29, 36, 39, 46, 49, 56, 59, 66, 69, 76, 79})},
       {TEingabeTyp::td1,
        with_rings({3,  5,  6,  7,  8,  12, 13, 14, 15, 16, 17, 22, 23, 24, 25, 27, 28, 29, 32, 33, 37, 38,
                    39, 42, 43, 47, 48, 49, 52, 53, 57, 58, 59, 62, 63, 67, 68, 69, 72, 73, 77, 78, 79})},
-      {TEingabeTyp::td4,
-       with_rings({5, 7, 16, 27, 28, 37, 38, 47, 48, 57, 58, 67, 68, 77, 78})},
+      {TEingabeTyp::td4, with_rings({5, 7, 16, 27, 28, 37, 38, 47, 48, 57, 58, 67, 68, 77, 78})},
       {TEingabeTyp::tb5, {111, 121, 131, 141, 151, 161, 171}},
       {TEingabeTyp::td5, {111, 121, 131, 141, 151, 161, 171}},
   };
@@ -69,8 +63,14 @@ TEST(PlaneVectors, AnglesAndPolarPoints) {
     double angle;
   };
   const Case cases[] = {
-      {{1, 0}, 0},    {{0, 1}, 90},       {{-1, 0}, 180},    {{0, -1}, 270},
-      {{1, 1}, 45},   {{1, -1}, 315},     {{1e-9, 1e-9}, 0}, {{-3, -3}, 225},
+      {{1, 0}, 0},
+      {{0, 1}, 90},
+      {{-1, 0}, 180},
+      {{0, -1}, 270},
+      {{1, 1}, 45},
+      {{1, -1}, 315},
+      {{1e-9, 1e-9}, 0},
+      {{-3, -3}, 225},
       // A short vector is measured against a unit reference length.
       {{1e-6, -1e-7}, 360 - 5.710593137499643},
       {{1e-6, 0}, 0},

@@ -168,8 +168,8 @@ TEST(PlateCalc, EccentricTensionThroughThePlateModel) {
   EXPECT_NEAR(r.anker[2].Kraft, 5001.432, 1e-3);
   EXPECT_NEAR(r.anker[3].Kraft, 5001.432, 1e-3);
   EXPECT_EQ(r.DRes, 0);
-  const geo::TPoint2D z = SchwerpunktZugkraft(in.Anker, {r.anker[0].Kraft, r.anker[1].Kraft,
-                                                         r.anker[2].Kraft, r.anker[3].Kraft});
+  const geo::TPoint2D z =
+      SchwerpunktZugkraft(in.Anker, {r.anker[0].Kraft, r.anker[1].Kraft, r.anker[2].Kraft, r.anker[3].Kraft});
   // (2 * 14998.568 * 100 - 2 * 5001.432 * 100) / 40000 = 49.98568 mm.
   EXPECT_NEAR(z.y, 49.98568, 1e-4);
   EXPECT_NEAR(z.x, 0, 1e-9);
@@ -201,12 +201,12 @@ TEST(PlateCalc, ContoursOfThePlateForms) {
   };
   const double r6 = 300 / std::sqrt(3.0) / 10;  // hexagon corner radius, cm
   const Case cases[] = {
-      {6, 4, {-15, 10, 0}, 15},           // rectangle (left, top) first
-      {33, 33, {0, 10, 0}, 15},           // ellipse from the top
-      {43, 5, {15, 0, 0}, 15},            // rhombus, corners on the axes
+      {6, 4, {-15, 10, 0}, 15},                                   // rectangle (left, top) first
+      {33, 33, {0, 10, 0}, 15},                                   // ellipse from the top
+      {43, 5, {15, 0, 0}, 15},                                    // rhombus, corners on the axes
       {53, 9, {15, 15 * std::tan(22.5 * geo::Pi / 180), 0}, 15},  // octagon, sides at +-B/2
-      {63, 7, {15, r6 / 2, 0}, 15},       // hexagon turned by 30: corner at the top, sides at +-B/2
-      {73, 7, {15, 0, 0}, 15},            // hexagon with corners on the x axis
+      {63, 7, {15, r6 / 2, 0}, 15},  // hexagon turned by 30: corner at the top, sides at +-B/2
+      {73, 7, {15, 0, 0}, 15},       // hexagon with corners on the x axis
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

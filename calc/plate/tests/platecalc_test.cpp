@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/plate/ankerplatte.h"
 #include "calc/common/bemessen_export.h"
+#include "calc/plate/ankerplatte.h"
 #include "calc/plate/tests/hostile_seed.h"
 #include "calc/plate/tests/plate_param_list.h"
 #include "design/params/param_list.h"
@@ -29,8 +29,7 @@ using testing::ParamList;
 // The output of a run, loaded into a fresh list with its views bound.
 class Output {
  public:
-  explicit Output(const std::vector<uint8_t>& image)
-      : list(nullptr), geometrie(&list), duebel(&list), ergebnis(&list) {
+  explicit Output(const std::vector<uint8_t>& image) : list(nullptr), geometrie(&list), duebel(&list), ergebnis(&list) {
     EXPECT_EQ(list.LoadFrom_OleVariant(image, u""), 0);
     EXPECT_TRUE(geometrie.LoadGeometrieFromUniList(&list));
     EXPECT_TRUE(duebel.LoadDuebelListFromUniList(&list));
@@ -205,8 +204,7 @@ TEST(Platecalc, HostileListsAreErrors) {
          p.belastung.SetN(10000);
          p.duebel.SetDurchmesser(std::numeric_limits<double>::quiet_NaN());
        }},
-      {"plate_qy_inf", "load Qy",
-       [](ParamList& p) { p.belastung.SetQy(std::numeric_limits<double>::infinity()); }},
+      {"plate_qy_inf", "load Qy", [](ParamList& p) { p.belastung.SetQy(std::numeric_limits<double>::infinity()); }},
   };
   {
     ParamList p;
@@ -245,8 +243,8 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return static_cast<size_t>((state >> 33) % n);
   };
-  const int32_t codes[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 14, 15, 17, 20, 24, 25, 29, 31, 33, 38,
-                           43, 49, 53, 59, 63, 68, 73, 79, 100, 110, 111, 120, 121, 131, 151, 171, 999, -1};
+  const int32_t codes[] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 13,  14,  15,  17,  20,  24,  25,  29,  31,  33,
+                           38, 43, 49, 53, 59, 63, 68, 73, 79, 100, 110, 111, 120, 121, 131, 151, 171, 999, -1};
   const int32_t lengths[] = {0, -100, 50, 150, 300, 600};
   const int32_t edges[] = {10000, 0, 20, 100, 500};
   const double diameters[] = {0, -8, 8, 16, 30};
@@ -282,9 +280,9 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
     p.material.SetMitBemessungAP(pick(2) == 0);
     p.belastung.SetBemessungswerte(pick(2) == 0);
     p.belastung.SetLastAufGruppe(pick(4) != 0);
-    for (auto set : {&TBelastung::SetN, &TBelastung::SetQy, &TBelastung::SetQz, &TBelastung::SetMx,
-                     &TBelastung::SetMy, &TBelastung::SetMz, &TBelastung::SetNg, &TBelastung::SetNq,
-                     &TBelastung::SetQyg, &TBelastung::SetMyg, &TBelastung::SetMzq}) {
+    for (auto set : {&TBelastung::SetN, &TBelastung::SetQy, &TBelastung::SetQz, &TBelastung::SetMx, &TBelastung::SetMy,
+                     &TBelastung::SetMz, &TBelastung::SetNg, &TBelastung::SetNq, &TBelastung::SetQyg,
+                     &TBelastung::SetMyg, &TBelastung::SetMzq}) {
       (p.belastung.*set)(loads[pick(std::size(loads))]);
     }
     const std::vector<uint8_t> in = p.Image();

@@ -83,8 +83,7 @@ Tr029Input GroupOfFour() {
   in.p.nrks = 80;
   in.m.gerissen = true;
   in.g.typ = 6;
-  in.g.anchors = {Anchor(0, 150, 10000), Anchor(150, 150, 10000), Anchor(0, 0, 10000),
-                  Anchor(150, 0, 10000)};
+  in.g.anchors = {Anchor(0, 150, 10000), Anchor(150, 150, 10000), Anchor(0, 0, 10000), Anchor(150, 0, 10000)};
   for (AnchorData& a : in.g.anchors) {
     a.f[0].v = 2500;
     a.f[0].vy = -2500;
@@ -641,15 +640,16 @@ TEST(Tr029Search, DepthsAndThicknessOutsideAnyPhysicalRangeAreErrorsNamingTheVal
     const char* named;
   };
   const Case cases[] = {
-      {"anchor's largest depth 10^6 mm", [](Tr029Input& in) { in.p.hefmax = 1000000; in.g.dicke = 2000000; },
+      {"anchor's largest depth 10^6 mm",
+       [](Tr029Input& in) {
+         in.p.hefmax = 1000000;
+         in.g.dicke = 2000000;
+       },
        "1000000"},
-      {"largest depth of the search 2^31 - 1",
-       [](Tr029Input& in) { in.hefmax = 2147483647; }, "2147483647"},
-      {"start depth 2^31 - 1 (fixed)", [](Tr029Input& in) { in.hef = in.hefmax = 2147483647; },
-       "2147483647"},
+      {"largest depth of the search 2^31 - 1", [](Tr029Input& in) { in.hefmax = 2147483647; }, "2147483647"},
+      {"start depth 2^31 - 1 (fixed)", [](Tr029Input& in) { in.hef = in.hefmax = 2147483647; }, "2147483647"},
       {"member thickness 10001 mm", [](Tr029Input& in) { in.g.dicke = 10001; }, "10001"},
-      {"anchor's smallest depth -2^31", [](Tr029Input& in) { in.p.hef = -2147483647 - 1; },
-       "-2147483648"},
+      {"anchor's smallest depth -2^31", [](Tr029Input& in) { in.p.hef = -2147483647 - 1; }, "-2147483648"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -35,19 +35,19 @@ TEST(Tr029BondStrength, RangeAndConditionChooseTheColumn) {
     double expected;
   };
   const Case cases[] = {
-      {20, 20, false, false, 10.0}, {20, 20, true, false, 7.0},  {20, 20, true, true, 6.0},
-      {20, 20, false, true, 9.0},   {40, 24, true, false, 7.0},  // both limits included
-      {50, 35, false, false, 8.5},  // 40/24 does not qualify, 60/43 does
+      {20, 20, false, false, 10.0}, {20, 20, true, false, 7.0},
+      {20, 20, true, true, 6.0},    {20, 20, false, true, 9.0},
+      {40, 24, true, false, 7.0},                                // both limits included
+      {50, 35, false, false, 8.5},                               // 40/24 does not qualify, 60/43 does
       {41, 20, true, true, 5.0},    {20, 25, true, false, 5.5},  // one temperature too high
-      {70, 40, true, false, 4.5},   // 72/43 qualifies first but is empty: 80/50
+      {70, 40, true, false, 4.5},                                // 72/43 qualifies first but is empty: 80/50
       {70, 40, false, true, 6.5},   {100, 60, true, false, 3.5},
       {130, 20, false, false, 0.0},  // no range covers 130 °C
       {20, 80, false, false, 0.0},
   };
   for (const Case& c : cases) {
     EXPECT_DOUBLE_EQ(GetTauRk(t, c.shortTerm, c.longTerm, c.cracked, c.flooded), c.expected)
-        << c.shortTerm << "/" << c.longTerm << " cracked " << c.cracked << " flooded "
-        << c.flooded;
+        << c.shortTerm << "/" << c.longTerm << " cracked " << c.cracked << " flooded " << c.flooded;
   }
 }
 
@@ -77,8 +77,7 @@ TEST(Tr029Equations, PullOutValues) {
   // Four anchors, cracked: 2 - (12 * 7 / (2.3 * sqrt(100 * 30)))^1.5 = 1.45551.
   EXPECT_NEAR(PsiGNp0(4, 12, 7, 1.0, true, 100, 30), 1.4555146061615645, kTol);
   // Uncracked uses k = 3.2: 2 - (84 / (3.2 * 54.7723))^1.5 = 1.66793.
-  EXPECT_NEAR(PsiGNp0(4, 12, 7, 1.0, false, 100, 30),
-              2.0 - std::pow(84.0 / (3.2 * std::sqrt(3000.0)), 1.5), kTol);
+  EXPECT_NEAR(PsiGNp0(4, 12, 7, 1.0, false, 100, 30), 2.0 - std::pow(84.0 / (3.2 * std::sqrt(3000.0)), 1.5), kTol);
   // A single anchor: 1; a bond so strong that the formula drops below 1: 1.
   EXPECT_DOUBLE_EQ(PsiGNp0(1, 12, 7, 1.0, true, 100, 30), 1.0);
   EXPECT_DOUBLE_EQ(PsiGNp0(4, 30, 20, 1.0, true, 60, 20), 1.0);

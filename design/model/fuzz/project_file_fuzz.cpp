@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ok) {
     if (!p.Eingabe() || p.Eingabe().FirstNonFiniteValue() >= 0 || p.Geaendert() || transfers != 1) std::abort();
   } else {
-    if (!p.Eingabe() || p.Eingabe().h() != 123.5 || !p.Geaendert() || transfers != 0 ||
-        p.ProjektListe().Count() != 1) {
+    if (!p.Eingabe() || p.Eingabe().h() != 123.5 || !p.Geaendert() || transfers != 0 || p.ProjektListe().Count() != 1) {
       std::abort();
     }
   }

@@ -10,9 +10,9 @@
 #include "design/model/ergebnis.h"
 #include "design/model/input_checks.h"
 #include "design/model/input_transfer.h"
+#include "design/model/project_file.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
-#include "design/model/project_file.h"
 #include "objectstore/universal_list.h"
 
 namespace velta::design::testing {

@@ -48,8 +48,8 @@ struct Binding : ::testing::Test {
     const fs::path from = fs::path(VELTA_CALC_TEST_MODULES) / ("test_calc_" + module + ".so");
     const fs::path to = BibliothekenFolder() / as;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
   }
 
   std::vector<uint8_t> Image() { return list.SaveTo_OleVariant(false, u"", 0); }

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "objectstore/settings.h"
-#include "platform/text.h"
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 
 namespace velta::design {
 namespace {
@@ -182,7 +182,8 @@ TEST_F(KatalogFixture, AFifoInPlaceOfACatalogueFileIsReportedAtOnce) {
     SCOPED_TRACE(name);
     std::filesystem::remove(dir / name);
     velta::testing::MakeFifo(dir / name);
-    velta::testing::ExpectReturnsOnFifo(dir / name, [&] { EXPECT_THROW(k.LadeKatalog(dir.path()), store::EUniListError); });
+    velta::testing::ExpectReturnsOnFifo(dir / name,
+                                        [&] { EXPECT_THROW(k.LadeKatalog(dir.path()), store::EUniListError); });
     store::UniSettingsGuard g;
     store::UniSettings().UniErrorsAsMessages = true;
     std::vector<std::u16string> meldungen;

@@ -33,7 +33,6 @@ struct Row {
   std::vector<Eintrag> expected;
 };
 
-
 TEST(PruefeEingabe, OneRowPerErrorKind) {
   const std::vector<Row> rows = {
       {"valid input", [](EingabeUndListe&) {}, {}},
@@ -60,8 +59,7 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
          f.e.Setc_links(100);
        },
        {{feAnkerplatteAusserhalb, 0, 0}}},
-      {"rectangular plate beyond an edge is not tested",
-       [](EingabeUndListe& f) { f.e.Setc_links(100); }, {}},
+      {"rectangular plate beyond an edge is not tested", [](EingabeUndListe& f) { f.e.Setc_links(100); }, {}},
       {"profile leaves the plate by 0.1 mm",
        [](EingabeUndListe& f) {
          f.e.SetProfilTyp(pf_IPE);
@@ -78,22 +76,30 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
          f.e.SetProfilPositionX(50);
        },
        {}},
-      {"cracked concrete", [](EingabeUndListe& f) {
+      {"cracked concrete",
+       [](EingabeUndListe& f) {
          f.e.SetGerissen(true);
          f.duebel.SetBoolean(DuebelId::FuerGerissen, false);
-       }, {{feGerissen, 0, 0}}},
+       },
+       {{feGerissen, 0, 0}}},
       {"concrete class C12/15 outside the methods",
-       [](EingabeUndListe& f) { f.e.SetFestigkeitsklasse(fkC12_15); }, {{feGerissen, 0, 0}}},
+       [](EingabeUndListe& f) { f.e.SetFestigkeitsklasse(fkC12_15); },
+       {{feGerissen, 0, 0}}},
       {"concrete class C16/20 outside the methods",
-       [](EingabeUndListe& f) { f.e.SetFestigkeitsklasse(fkC16_20); }, {{feGerissen, 0, 0}}},
-      {"flooded hole", [](EingabeUndListe& f) {
+       [](EingabeUndListe& f) { f.e.SetFestigkeitsklasse(fkC16_20); },
+       {{feGerissen, 0, 0}}},
+      {"flooded hole",
+       [](EingabeUndListe& f) {
          f.e.SetWassergefuellt(true);
          f.duebel.SetBoolean(DuebelId::FuerWassergefuellt, false);
-       }, {{feWassergefuellt, 0, 0}}},
-      {"fire", [](EingabeUndListe& f) {
+       },
+       {{feWassergefuellt, 0, 0}}},
+      {"fire",
+       [](EingabeUndListe& f) {
          f.e.SetFeuerDauer(30);
          f.duebel.SetBoolean(DuebelId::FuerFeuer, false);
-       }, {{feFeuer, 0, 0}}},
+       },
+       {{feFeuer, 0, 0}}},
       {"temperature range above the approval",
        [](EingabeUndListe& f) {
          f.Tr029();

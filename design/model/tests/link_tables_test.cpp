@@ -156,7 +156,8 @@ TEST(LinkTables, NonArrayMembersAndNonStringElementsAreSkipped) {
 
 TEST(LinkTables, DamagedFileFailsAsAWholeAndKeepsTheTable) {
   TestInstallation inst;
-  const std::vector<uint8_t> good = FileBytes(R"({"{00000000-0000-0000-0000-00000000000A}" : ["{D0000000-0000-0000-0000-000000000000}"]})");
+  const std::vector<uint8_t> good =
+      FileBytes(R"({"{00000000-0000-0000-0000-00000000000A}" : ["{D0000000-0000-0000-0000-000000000000}"]})");
   std::vector<uint8_t> truncated(good.begin(), good.end() - 5);
   std::vector<uint8_t> flipped = good;
   flipped[flipped.size() / 2] ^= 0x55;

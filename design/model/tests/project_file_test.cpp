@@ -9,9 +9,9 @@
 
 #include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
-#include "platform/text.h"
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 
 namespace velta::design {
 namespace {
@@ -222,8 +222,7 @@ TEST_F(ProjektTest, SavingOverAReadOnlyFileIsRefusedAsTheStoreRefusesIt) {
   EXPECT_TRUE(p.Geaendert());
   std::ifstream nachher_in(datei, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(nachher_in)), {}), vorher);
-  EXPECT_EQ(std::filesystem::status(datei).permissions() & std::filesystem::perms::mask,
-            std::filesystem::perms(0444));
+  EXPECT_EQ(std::filesystem::status(datei).permissions() & std::filesystem::perms::mask, std::filesystem::perms(0444));
 
   store::UniSettings().UniErrorsAsMessages = false;
   EXPECT_THROW(p.ProjektSpeichern(datei), store::EUniListWriteError);
@@ -263,8 +262,8 @@ TEST_F(ProjektTest, FailedOpenKeepsTheCurrentProject) {
   const auto kaputt = dir / "kaputt.vpj";
   std::vector<uint8_t> bild;
   ASSERT_TRUE(p.ProjektListe().SaveTo_ExternMemoryStream(bild, false, u"", 0));
-  std::ofstream(kaputt, std::ios::binary).write(reinterpret_cast<const char*>(bild.data()),
-                                                static_cast<std::streamsize>(bild.size() / 2));
+  std::ofstream(kaputt, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bild.data()), static_cast<std::streamsize>(bild.size() / 2));
   std::ofstream(dir / "muell.vpj", std::ios::binary) << "garbage garbage garbage";
 
   for (const auto& datei : {dir / "fehlt.vpj", ohne, nan, kaputt, dir / "muell.vpj"}) {

@@ -48,8 +48,9 @@ bool HasValue(TUniversalObject* o, int32_t id) { return store::FindShortProp(o, 
 
 TEST_F(ParameterList, ItemsInTheirOrderWithTypeIdsAndNames) {
   const std::vector<std::pair<int32_t, std::u16string>> expected = {
-      {102, u"Geometrie"}, {101, u"Belastung"}, {103, u"Material"},     {104, u"Anschlussprofil"},
-      {105, u"DuebelList"}, {110, u"Programmeinstellungen"}, {107, u"Ergebnis"}};
+      {102, u"Geometrie"},       {101, u"Belastung"},  {103, u"Material"},
+      {104, u"Anschlussprofil"}, {105, u"DuebelList"}, {110, u"Programmeinstellungen"},
+      {107, u"Ergebnis"}};
   ASSERT_EQ(list.Count(), 7);
   for (int32_t k = 0; k < 7; ++k) {
     TUniversalObject* item = list.GetItem(k);
@@ -66,10 +67,10 @@ TEST_F(ParameterList, DefaultsAtCreation) {
     int32_t id;
     int32_t value;
   };
-  for (const IntCase& c : std::vector<IntCase>{{100, 0},   {101, 0},   {102, 1},   {103, 300}, {104, 300},
-                                               {105, 0},   {152, 200}, {154, 200}, {156, 0},   {106, 0},
-                                               {153, 150}, {155, 150}, {157, 0},   {110, 300}, {111, 300},
-                                               {112, 300}, {113, 300}, {114, 260}, {115, 0},   {402, 0}}) {
+  for (const IntCase& c :
+       std::vector<IntCase>{{100, 0},   {101, 0},   {102, 1},   {103, 300}, {104, 300}, {105, 0}, {152, 200},
+                            {154, 200}, {156, 0},   {106, 0},   {153, 150}, {155, 150}, {157, 0}, {110, 300},
+                            {111, 300}, {112, 300}, {113, 300}, {114, 260}, {115, 0},   {402, 0}}) {
     EXPECT_TRUE(HasValue(geometrie.UniObject(), c.id)) << c.id;
     EXPECT_EQ(geometrie.GetInteger(c.id), c.value) << c.id;
   }
@@ -402,20 +403,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{1, {{-150, -125}}}, LayoutCase{70, {{-150, -125}}}, LayoutCase{100, {{0, 0}}},
         LayoutCase{2, {{-150, -125}, {150, -125}}}, LayoutCase{31, {{-150, -125}, {150, -125}}},
-        LayoutCase{3, {{-150, 125}, {-150, -125}}},
-        LayoutCase{4, {{-150, -125}, {-50, -125}, {150, -125}}},
+        LayoutCase{3, {{-150, 125}, {-150, -125}}}, LayoutCase{4, {{-150, -125}, {-50, -125}, {150, -125}}},
         LayoutCase{5, {{-150, 125}, {-150, -25}, {-150, -125}}},
         LayoutCase{14, {{-100, 125}, {-150, -125}, {150, -125}}},
         LayoutCase{25, {{-150, 125}, {150, 125}, {-100, -125}}},
         LayoutCase{6, {{-150, 125}, {150, 125}, {-150, -125}, {150, -125}}},
         LayoutCase{7, {{-150, 125}, {150, 125}, {-150, -25}, {150, -25}, {-150, -125}, {150, -125}}},
         LayoutCase{8, {{-150, 125}, {-50, 125}, {150, 125}, {-150, -125}, {-50, -125}, {150, -125}}},
-        LayoutCase{140,
-                   {{-150, 125}, {-50, 125}, {150, 125}, {-150, -25}, {150, -25}, {-150, -125},
-                    {-50, -125}, {150, -125}}},
+        LayoutCase{
+            140,
+            {{-150, 125}, {-50, 125}, {150, 125}, {-150, -25}, {150, -25}, {-150, -125}, {-50, -125}, {150, -125}}},
         LayoutCase{111,
-                   {{-150, 125}, {-50, 125}, {50, 125}, {150, 125}, {-150, 75}, {150, 75},
-                    {-150, -25}, {150, -25}, {-150, -125}, {-50, -125}, {50, -125}, {150, -125}}},
+                   {{-150, 125},
+                    {-50, 125},
+                    {50, 125},
+                    {150, 125},
+                    {-150, 75},
+                    {150, 75},
+                    {-150, -25},
+                    {150, -25},
+                    {-150, -125},
+                    {-50, -125},
+                    {50, -125},
+                    {150, -125}}},
         LayoutCase{9, {}}, LayoutCase{0, {}}, LayoutCase{112, {}}));
 
 TEST_F(ParameterList, SpacingsThatDoNotAddUpAreCentred) {
@@ -433,9 +443,9 @@ TEST_F(ParameterList, SpacingsThatDoNotAddUpAreCentred) {
   geometrie.SetTyp(7);  // six, two columns of three
   duebel.NewChildList(geometrie);
   ASSERT_EQ(duebel.Count(), 6);
-  EXPECT_EQ(duebel.GetItem(0).DPoint(), (TDuebelPoint2D{-50, 45}));   // xL = -150 + 100, yT = 100 - 55
-  EXPECT_EQ(duebel.GetItem(3).DPoint(), (TDuebelPoint2D{50, 5}));     // xR, y2 = yB + 50
-  EXPECT_EQ(duebel.GetItem(5).DPoint(), (TDuebelPoint2D{50, -45}));   // yB = -100 + 55
+  EXPECT_EQ(duebel.GetItem(0).DPoint(), (TDuebelPoint2D{-50, 45}));  // xL = -150 + 100, yT = 100 - 55
+  EXPECT_EQ(duebel.GetItem(3).DPoint(), (TDuebelPoint2D{50, 5}));    // xR, y2 = yB + 50
+  EXPECT_EQ(duebel.GetItem(5).DPoint(), (TDuebelPoint2D{50, -45}));  // yB = -100 + 55
 }
 
 TEST_F(ParameterList, NewItemAppendsAClearedAnchor) {
@@ -455,11 +465,11 @@ TEST_F(ParameterList, CentroidRoundsHalfToEven) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Case> cases = {
       {{}, {0, 0}},
-      {{{0, 1}, {1, 2}}, {0, 2}},         // 0.5 -> 0, 1.5 -> 2
-      {{{2, -1}, {3, -2}}, {2, -2}},      // 2.5 -> 2, -1.5 -> -2
+      {{{0, 1}, {1, 2}}, {0, 2}},                  // 0.5 -> 0, 1.5 -> 2
+      {{{2, -1}, {3, -2}}, {2, -2}},               // 2.5 -> 2, -1.5 -> -2
       {{{10, 10}, {20, 10}, {30, 11}}, {20, 10}},  // 31/3 = 10.33
-      {{{nan, 5}, {1, 5}}, {0, 0}},       // a position that cannot be used
-      {{{3e9, 0}, {3e9, 0}}, {0, 0}},     // outside the integer range
+      {{{nan, 5}, {1, 5}}, {0, 0}},                // a position that cannot be used
+      {{{3e9, 0}, {3e9, 0}}, {0, 0}},              // outside the integer range
   };
   for (const Case& c : cases) {
     geometrie.SetTyp(9);  // no anchors
@@ -532,11 +542,9 @@ TEST_F(ParameterList, ConcreteValuesByClass) {
     int32_t eb;
   };
   const Case cases[] = {
-      {u"C12/15", 15.0, 1.0, 27000},  {u"C16/20", 20.0, 1.0, 29000},
-      {u"C20/25", 25.0, 1.0, 30000},  {u"C25/30", 30.0, 1.05, 31000},
-      {u"C30/37", 37.0, 1.1, 33000},  {u"C35/45", 45.0, 1.15, 34000},
-      {u"C40/50", 50.0, 1.2, 35000},  {u"C45/55", 55.0, 1.25, 36000},
-      {u"C50/60", 60.0, 1.3, 37000},
+      {u"C12/15", 15.0, 1.0, 27000},  {u"C16/20", 20.0, 1.0, 29000},  {u"C20/25", 25.0, 1.0, 30000},
+      {u"C25/30", 30.0, 1.05, 31000}, {u"C30/37", 37.0, 1.1, 33000},  {u"C35/45", 45.0, 1.15, 34000},
+      {u"C40/50", 50.0, 1.2, 35000},  {u"C45/55", 55.0, 1.25, 36000}, {u"C50/60", 60.0, 1.3, 37000},
   };
   for (const Case& c : cases) {
     // Start from other values so that a class left out would show.
@@ -587,15 +595,13 @@ TEST_F(ParameterList, ProfileOutlineFollowsItsDirection) {
 
 TEST(GeometryTypeCode, CodesFollowFormAndPattern) {
   const int32_t expected[10][6] = {
-      {1, 40, 70, 60, 50, 30},   {2, 41, 71, 61, 51, 31},   {3, 42, 72, 62, 52, 32},
-      {4, 46, 76, 66, 56, 36},   {5, 47, 77, 67, 57, 37},   {6, 43, 73, 63, 53, 33},
-      {8, 49, 79, 69, 59, 39},   {7, 48, 78, 68, 58, 38},   {110, 140, 170, 160, 150, 130},
-      {111, 141, 171, 161, 151, 131}};
+      {1, 40, 70, 60, 50, 30},        {2, 41, 71, 61, 51, 31},       {3, 42, 72, 62, 52, 32}, {4, 46, 76, 66, 56, 36},
+      {5, 47, 77, 67, 57, 37},        {6, 43, 73, 63, 53, 33},       {8, 49, 79, 69, 59, 39}, {7, 48, 78, 68, 58, 38},
+      {110, 140, 170, 160, 150, 130}, {111, 141, 171, 161, 151, 131}};
   const TDuebelFamilie families[10] = {
-      TDuebelFamilie::Single,          TDuebelFamilie::PairX,         TDuebelFamilie::PairY,
-      TDuebelFamilie::RowX3,           TDuebelFamilie::ColumnY3,      TDuebelFamilie::Four,
-      TDuebelFamilie::SixThreeColumns, TDuebelFamilie::SixTwoColumns, TDuebelFamilie::Eight,
-      TDuebelFamilie::Twelve};
+      TDuebelFamilie::Single,   TDuebelFamilie::PairX, TDuebelFamilie::PairY,           TDuebelFamilie::RowX3,
+      TDuebelFamilie::ColumnY3, TDuebelFamilie::Four,  TDuebelFamilie::SixThreeColumns, TDuebelFamilie::SixTwoColumns,
+      TDuebelFamilie::Eight,    TDuebelFamilie::Twelve};
   for (int32_t g = dg_1; g <= dg_12; ++g) {
     for (int32_t f = afRechteck; f <= afEllipse; ++f) {
       const int32_t code = GeometrieTypCode(f, g);
@@ -615,15 +621,24 @@ TEST(GeometryTypeCode, CodesTheMainProgramNeverWritesHaveFamilies) {
     int32_t count;
   };
   const Case cases[] = {
-      {10, TDuebelFamilie::Single, 1},         {100, TDuebelFamilie::Single, 1},
-      {11, TDuebelFamilie::PairX, 2},          {22, TDuebelFamilie::PairY, 2},
-      {13, TDuebelFamilie::Four, 4},           {14, TDuebelFamilie::TriangleTop, 3},
-      {24, TDuebelFamilie::TriangleTop, 3},    {15, TDuebelFamilie::TriangleBottom, 3},
-      {25, TDuebelFamilie::TriangleBottom, 3}, {16, TDuebelFamilie::SixTwoColumns, 6},
-      {17, TDuebelFamilie::SixThreeColumns, 6}, {26, TDuebelFamilie::RowX3, 3},
-      {27, TDuebelFamilie::ColumnY3, 3},       {120, TDuebelFamilie::Eight, 8},
-      {121, TDuebelFamilie::Twelve, 12},       {18, TDuebelFamilie::None, 0},
-      {34, TDuebelFamilie::None, 0},           {101, TDuebelFamilie::None, 0},
+      {10, TDuebelFamilie::Single, 1},
+      {100, TDuebelFamilie::Single, 1},
+      {11, TDuebelFamilie::PairX, 2},
+      {22, TDuebelFamilie::PairY, 2},
+      {13, TDuebelFamilie::Four, 4},
+      {14, TDuebelFamilie::TriangleTop, 3},
+      {24, TDuebelFamilie::TriangleTop, 3},
+      {15, TDuebelFamilie::TriangleBottom, 3},
+      {25, TDuebelFamilie::TriangleBottom, 3},
+      {16, TDuebelFamilie::SixTwoColumns, 6},
+      {17, TDuebelFamilie::SixThreeColumns, 6},
+      {26, TDuebelFamilie::RowX3, 3},
+      {27, TDuebelFamilie::ColumnY3, 3},
+      {120, TDuebelFamilie::Eight, 8},
+      {121, TDuebelFamilie::Twelve, 12},
+      {18, TDuebelFamilie::None, 0},
+      {34, TDuebelFamilie::None, 0},
+      {101, TDuebelFamilie::None, 0},
       {-1, TDuebelFamilie::None, 0},
   };
   for (const Case& c : cases) {
@@ -651,9 +666,9 @@ TEST_F(ParameterList, NamedValuesUseTheirIdsAndKinds) {
   duebel.SetKlemmung(true);
   duebel.SetDurchgangslochOk(true);
   duebel.SetAlternativBetonausbruch(true);
-  duebel.SetNrks(30.5);          // kN
-  duebel.SetMrks0(60.0);         // N·m
-  duebel.SetVrksfi120(1.5);      // kN
+  duebel.SetNrks(30.5);      // kN
+  duebel.SetMrks0(60.0);     // N·m
+  duebel.SetVrksfi120(1.5);  // kN
   duebel.SetGammaMsp_Wasser(2.1);
   duebel.SetTauRk_120_72_Wasser_ucr(7.5);
   duebel.Setmind_TR029(u"2*HEF");

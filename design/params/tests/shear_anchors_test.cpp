@@ -194,27 +194,42 @@ struct CountCase {
 TEST_F(ShearGroup, NumberOfShearAnchorsByPattern) {
   const std::vector<CountCase> cases = {
       // pair along x
-      {2, true, {}, 2, 2},          {2, false, {}, 1, 2},
-      {2, true, {ll2h}, 1, 2},      {2, false, {ll1v}, 1, 1},
+      {2, true, {}, 2, 2},
+      {2, false, {}, 1, 2},
+      {2, true, {ll2h}, 1, 2},
+      {2, false, {ll1v}, 1, 1},
       // pair along y
-      {3, true, {}, 2, 2},          {3, false, {}, 2, 1},
-      {3, false, {ll1h}, 1, 1},     {3, true, {ll2v}, 2, 1},
+      {3, true, {}, 2, 2},
+      {3, false, {}, 2, 1},
+      {3, false, {ll1h}, 1, 1},
+      {3, true, {ll2v}, 2, 1},
       // row of three along x
-      {4, true, {ll1h, ll3h}, 1, 3}, {4, false, {}, 1, 3},
+      {4, true, {ll1h, ll3h}, 1, 3},
+      {4, false, {}, 1, 3},
       // column of three along y
-      {5, true, {ll2v}, 3, 2},      {5, false, {ll2v}, 3, 1},
+      {5, true, {ll2v}, 3, 2},
+      {5, false, {ll2v}, 3, 1},
       // triangles and single anchors
-      {14, true, {}, 1, 1},         {25, false, {}, 1, 1},        {1, true, {}, 1, 1},
+      {14, true, {}, 1, 1},
+      {25, false, {}, 1, 1},
+      {1, true, {}, 1, 1},
       {9, true, {}, 1, 1},
       // four
-      {6, true, {ll1h, ll2v, ll3v}, 3, 2}, {6, false, {ll1h}, 2, 2},
+      {6, true, {ll1h, ll2v, ll3v}, 3, 2},
+      {6, false, {ll1h}, 2, 2},
       // six, two columns of three
-      {7, true, {ll1h, ll2h}, 4, 6}, {7, false, {}, 3, 2},        {7, false, {ll1v, ll2v, ll3v, ll4v, ll5v}, 3, 1},
+      {7, true, {ll1h, ll2h}, 4, 6},
+      {7, false, {}, 3, 2},
+      {7, false, {ll1v, ll2v, ll3v, ll4v, ll5v}, 3, 1},
       // six, three columns of two
-      {8, true, {ll1v}, 6, 5},      {8, false, {}, 2, 3},         {8, false, {ll1h, ll2h, ll3h, ll4h, ll5h}, 1, 3},
+      {8, true, {ll1v}, 6, 5},
+      {8, false, {}, 2, 3},
+      {8, false, {ll1h, ll2h, ll3h, ll4h, ll5h}, 1, 3},
       // eight and twelve
-      {110, true, {ll8v}, 8, 7},    {110, false, {ll8v}, 3, 3},
-      {111, true, {ll1h, ll7h}, 10, 12}, {111, false, {}, 4, 4},
+      {110, true, {ll8v}, 8, 7},
+      {110, false, {ll8v}, 3, 3},
+      {111, true, {ll1h, ll7h}, 10, 12},
+      {111, false, {}, 4, 4},
   };
   for (const CountCase& c : cases) {
     Pattern(c.code);

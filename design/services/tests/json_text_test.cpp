@@ -22,14 +22,16 @@ TEST(JsonText, IndentingWriterExactForm) {
     std::string expected;
   };
   const Case cases[] = {
-      {"member with an empty array", JsonValue{{"{A}", JsonValue::array()}},
-       "{\r\n  \"{A}\" : []\r\n}"},
+      {"member with an empty array", JsonValue{{"{A}", JsonValue::array()}}, "{\r\n  \"{A}\" : []\r\n}"},
       {"empty object", JsonValue::object(), "{}"},
       {"empty array", JsonValue::array(), "[]"},
       {"scalar", JsonValue(2.5), "2.5"},
       {"nested",
-       JsonValue{{"list", {"a", "b"}}, {"obj", JsonValue::object()}, {"n", 12},
-                 {"flags", {true, false, nullptr}}, {"inner", {{"x", -1}}}},
+       JsonValue{{"list", {"a", "b"}},
+                 {"obj", JsonValue::object()},
+                 {"n", 12},
+                 {"flags", {true, false, nullptr}},
+                 {"inner", {{"x", -1}}}},
        "{\r\n"
        "  \"list\" : [\r\n"
        "    \"a\",\r\n"
@@ -93,8 +95,7 @@ TEST(JsonText, FilesInEachEncodingRoundTrip) {
   }
   // Code page 1252 holds ü as one byte.
   SaveJsonToFile(inst.path() / "a.json", JsonValue("ü"), TextEncoding::Ansi, false);
-  EXPECT_EQ(platform::ReadFileBytes(inst.path() / "a.json"),
-            (std::vector<uint8_t>{'"', 0xFC, '"', '\r', '\n'}));
+  EXPECT_EQ(platform::ReadFileBytes(inst.path() / "a.json"), (std::vector<uint8_t>{'"', 0xFC, '"', '\r', '\n'}));
 }
 
 TEST(JsonText, ReaderAcceptsRawControlsAndRejectsNonJson) {

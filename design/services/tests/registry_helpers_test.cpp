@@ -77,8 +77,12 @@ TEST(RegistryHelpers, ValueOfAnotherKindRaises) {
 
 TEST(RegistryHelpers, DateTimeRoundTripsToTheLastBit) {
   TestInstallation inst;
-  const double values[] = {46005.123456789012345,      -693593.75, 0.0, -0.0,
-                           std::nextafter(1.0, 2.0),   std::numeric_limits<double>::denorm_min(),
+  const double values[] = {46005.123456789012345,
+                           -693593.75,
+                           0.0,
+                           -0.0,
+                           std::nextafter(1.0, 2.0),
+                           std::numeric_limits<double>::denorm_min(),
                            std::numeric_limits<double>::max()};
   for (double v : values) {
     ASSERT_TRUE(RegWriteDateTime(RootKey::Machine, u"Software\\Velta", v, u"LastUpdateCheck"));

@@ -20,8 +20,7 @@ TEST(SharedFolders, FoldersEndWithDelimiter) {
   TestInstallation inst;
   EXPECT_EQ(GetCommonFilesDir(), Text(inst.path() / "root" / "common") + u"/");
   EXPECT_EQ(GetAppDataSharedDir(), Text(inst.path() / "data" / "velta" / "Velta Shared") + u"/");
-  EXPECT_EQ(GetPrintDLLPath(),
-            Text(inst.path() / "root" / "common") + u"/Velta Shared/Bibliotheken/Veltaprint.so");
+  EXPECT_EQ(GetPrintDLLPath(), Text(inst.path() / "root" / "common") + u"/Velta Shared/Bibliotheken/Veltaprint.so");
   EXPECT_EQ(PathFromText(GetPrintDLLPath()).parent_path(), inst.Shared(SharedFolder::Bibliotheken));
 }
 
@@ -80,8 +79,7 @@ TEST(SharedFolders, FindDocumentAcceptsOnlyPlainFileNames) {
   fs::create_directories(inst.Shared(SharedFolder::Dokumente) / "folder.pdf");
   const TText names{u"../Daten/secret.db", u"/etc/passwd", u"folder.pdf", u"ok.pdf"};
   int32_t lang = 0;
-  EXPECT_EQ(FindDocumentLanguage(names, lang, 0),
-            GetCommonFilesDir() + u"Velta Shared/Dokumente/ok.pdf");
+  EXPECT_EQ(FindDocumentLanguage(names, lang, 0), GetCommonFilesDir() + u"Velta Shared/Dokumente/ok.pdf");
   EXPECT_EQ(lang, 3);
   EXPECT_EQ(FindDocument(TText{u"", u"", u"", u""}), u"");
 }
@@ -108,16 +106,23 @@ TEST(NaturalOrder, CompareNatural) {
     int sign;
   };
   const Case cases[] = {
-      {u"M8", u"M10", -1},     {u"M10", u"M12", -1},   {u"M12", u"M8", 1},
-      {u"m10", u"M10", 0},     {u"abc", u"ABD", -1},   {u"x2y10", u"x2y9", 1},
-      {u"a", u"a1", -1},       {u"007", u"7", 0},      {u"10", u"9", 1},
-      {u"", u"", 0},           {u"", u"a", -1},        {u"Ä1", u"ä1", 0},
+      {u"M8", u"M10", -1},
+      {u"M10", u"M12", -1},
+      {u"M12", u"M8", 1},
+      {u"m10", u"M10", 0},
+      {u"abc", u"ABD", -1},
+      {u"x2y10", u"x2y9", 1},
+      {u"a", u"a1", -1},
+      {u"007", u"7", 0},
+      {u"10", u"9", 1},
+      {u"", u"", 0},
+      {u"", u"a", -1},
+      {u"Ä1", u"ä1", 0},
       {u"99999999999999999999", u"100000000000000000000", -1},
   };
   for (const Case& c : cases) {
     const int r = CompareNatural(c.a, c.b);
-    EXPECT_EQ((r > 0) - (r < 0), c.sign) << platform::Utf16ToUtf8(c.a) << " vs "
-                                          << platform::Utf16ToUtf8(c.b);
+    EXPECT_EQ((r > 0) - (r < 0), c.sign) << platform::Utf16ToUtf8(c.a) << " vs " << platform::Utf16ToUtf8(c.b);
     const int back = CompareNatural(c.b, c.a);
     EXPECT_EQ((back > 0) - (back < 0), -c.sign);
   }

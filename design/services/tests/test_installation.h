@@ -28,17 +28,13 @@ class TestInstallation {
   TestInstallation& operator=(const TestInstallation&) = delete;
 
   const std::filesystem::path& path() const { return dir_.path(); }
-  std::filesystem::path Shared(platform::SharedFolder f) const {
-    return platform::folders::Shared(f);
-  }
+  std::filesystem::path Shared(platform::SharedFolder f) const { return platform::folders::Shared(f); }
 
   // Copies a built module into the shared "Bibliotheken" folder, mode 0755.
-  std::filesystem::path InstallLibrary(const std::filesystem::path& from,
-                                       const std::string& name) const {
+  std::filesystem::path InstallLibrary(const std::filesystem::path& from, const std::string& name) const {
     const auto to = Shared(platform::SharedFolder::Bibliotheken) / name;
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::permissions(to, std::filesystem::perms(0755),
-                                 std::filesystem::perm_options::replace);
+    std::filesystem::permissions(to, std::filesystem::perms(0755), std::filesystem::perm_options::replace);
     return to;
   }
 

@@ -43,12 +43,12 @@ TEST(TextFormat, CountAndKindMismatchesAreErrors) {
     std::vector<TTextArg> args;
   };
   const std::vector<Row> rows = {
-      {u"%g", {}},                            // too few arguments
-      {u"plain", {1.0}},                      // too many
-      {u"%g and %g", {1.0}},                  // one missing
-      {u"%s", {2.0}},                         // number for a text
-      {u"%g", {u"x"}},                        // text for a number
-      {u"%d", {1.5}},                         // not a whole number
+      {u"%g", {}},            // too few arguments
+      {u"plain", {1.0}},      // too many
+      {u"%g and %g", {1.0}},  // one missing
+      {u"%s", {2.0}},         // number for a text
+      {u"%g", {u"x"}},        // text for a number
+      {u"%d", {1.5}},         // not a whole number
       {u"%d", {std::numeric_limits<double>::quiet_NaN()}},
   };
   for (const auto& r : rows) {
@@ -68,10 +68,10 @@ TEST(TextFormat, WholeNumbersAndSpecialValues) {
     double v;
     const char16_t* text;
   };
-  for (const Row& r : {Row{80, u"80"}, Row{100, u"100"}, Row{120, u"120"}, Row{0, u"0"}, Row{-0.0, u"0"},
-                       Row{82.5, u"82,5"}, Row{-1500, u"-1500"}, Row{1.0 / 3.0, u"0,333333333333333"},
-                       Row{0.0001, u"0,0001"}, Row{123456789012345.0, u"123456789012345"},
-                       Row{2.0 / 3.0 * 1000, u"666,666666666667"}}) {
+  for (const Row& r :
+       {Row{80, u"80"}, Row{100, u"100"}, Row{120, u"120"}, Row{0, u"0"}, Row{-0.0, u"0"}, Row{82.5, u"82,5"},
+        Row{-1500, u"-1500"}, Row{1.0 / 3.0, u"0,333333333333333"}, Row{0.0001, u"0,0001"},
+        Row{123456789012345.0, u"123456789012345"}, Row{2.0 / 3.0 * 1000, u"666,666666666667"}}) {
     EXPECT_EQ(FormatZahl(r.v, Komma()), r.text) << r.v;
   }
 }

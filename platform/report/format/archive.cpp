@@ -61,8 +61,8 @@ void CheckItem(const Archive& a, const PageItem& item) {
     void operator()(const ShapeItem& s) const {
       if (s.kind != ShapeKind::Rectangle && s.kind != ShapeKind::RoundRect && s.kind != ShapeKind::Ellipse)
         throw ArchiveError("unknown shape kind");
-      if (!LengthOk(s.x) || !LengthOk(s.y) || !SizeOk(s.width) || !SizeOk(s.height) ||
-          s.penWidth < -1 || s.penWidth > kArchiveMaxLength)
+      if (!LengthOk(s.x) || !LengthOk(s.y) || !SizeOk(s.width) || !SizeOk(s.height) || s.penWidth < -1 ||
+          s.penWidth > kArchiveMaxLength)
         throw ArchiveError("shape out of range");
     }
   };
@@ -245,8 +245,7 @@ PageItem ReadItem(Reader& r) {
       s.brushColour = r.U32();
       return s;
     }
-    default:
-      throw ArchiveError("archive holds an unknown item");
+    default: throw ArchiveError("archive holds an unknown item");
   }
 }
 

@@ -56,23 +56,23 @@ enum class ShapeKind : uint8_t { Rectangle = 1, RoundRect = 2, Ellipse = 3 };
 struct TextItem {
   int32_t x = 0;
   int32_t baseline = 0;
-  uint16_t font = 0;            // index into Archive::fonts
-  uint16_t size = 1000;         // hundredths of a point
-  uint8_t style = 0;            // TextStyle bits
+  uint16_t font = 0;     // index into Archive::fonts
+  uint16_t size = 1000;  // hundredths of a point
+  uint8_t style = 0;     // TextStyle bits
   uint32_t colour = 0xFF000000;
   std::u16string text;
   bool operator==(const TextItem&) const = default;
 };
 
 struct PictureItem {
-  uint32_t picture = 0;         // index into Archive::pictures
+  uint32_t picture = 0;  // index into Archive::pictures
   int32_t x = 0, y = 0, width = 0, height = 0;
   bool operator==(const PictureItem&) const = default;
 };
 
 struct LineItem {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  int32_t penWidth = 0;         // 0 draws the thinnest line the device has
+  int32_t penWidth = 0;  // 0 draws the thinnest line the device has
   uint32_t colour = 0xFF000000;
   bool operator==(const LineItem&) const = default;
 };
@@ -80,9 +80,9 @@ struct LineItem {
 struct ShapeItem {
   ShapeKind kind = ShapeKind::Rectangle;
   int32_t x = 0, y = 0, width = 0, height = 0;
-  int32_t penWidth = 0;         // negative: no outline
+  int32_t penWidth = 0;  // negative: no outline
   uint32_t penColour = 0xFF000000;
-  uint32_t brushColour = 0;     // alpha 0: not filled
+  uint32_t brushColour = 0;  // alpha 0: not filled
   bool operator==(const ShapeItem&) const = default;
 };
 

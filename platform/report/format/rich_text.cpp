@@ -20,16 +20,53 @@ struct GroupState {
 };
 
 // Destinations whose content is not shown.
-constexpr std::array<std::u16string_view, 47> kSkippedDestinations = {
-    u"stylesheet", u"info",      u"pict",       u"object",     u"header",      u"headerl",
-    u"headerr",    u"headerf",   u"footer",     u"footerl",    u"footerr",     u"footerf",
-    u"footnote",   u"fldinst",   u"listtable",  u"listoverridetable",          u"rsidtbl",
-    u"generator",  u"xmlnstbl",  u"themedata",  u"colorschememapping",         u"latentstyles",
-    u"datastore",  u"filetbl",   u"revtbl",     u"pgdsctbl",   u"nonshppict",  u"shp",
-    u"shpinst",    u"author",    u"operator",   u"title",      u"subject",     u"comment",
-    u"keywords",   u"doccomm",   u"company",    u"creatim",    u"revtim",      u"printim",
-    u"buptim",     u"bkmkstart", u"bkmkend",    u"xe",         u"tc",          u"userprops",
-    u"docvar"};
+constexpr std::array<std::u16string_view, 47> kSkippedDestinations = {u"stylesheet",
+                                                                      u"info",
+                                                                      u"pict",
+                                                                      u"object",
+                                                                      u"header",
+                                                                      u"headerl",
+                                                                      u"headerr",
+                                                                      u"headerf",
+                                                                      u"footer",
+                                                                      u"footerl",
+                                                                      u"footerr",
+                                                                      u"footerf",
+                                                                      u"footnote",
+                                                                      u"fldinst",
+                                                                      u"listtable",
+                                                                      u"listoverridetable",
+                                                                      u"rsidtbl",
+                                                                      u"generator",
+                                                                      u"xmlnstbl",
+                                                                      u"themedata",
+                                                                      u"colorschememapping",
+                                                                      u"latentstyles",
+                                                                      u"datastore",
+                                                                      u"filetbl",
+                                                                      u"revtbl",
+                                                                      u"pgdsctbl",
+                                                                      u"nonshppict",
+                                                                      u"shp",
+                                                                      u"shpinst",
+                                                                      u"author",
+                                                                      u"operator",
+                                                                      u"title",
+                                                                      u"subject",
+                                                                      u"comment",
+                                                                      u"keywords",
+                                                                      u"doccomm",
+                                                                      u"company",
+                                                                      u"creatim",
+                                                                      u"revtim",
+                                                                      u"printim",
+                                                                      u"buptim",
+                                                                      u"bkmkstart",
+                                                                      u"bkmkend",
+                                                                      u"xe",
+                                                                      u"tc",
+                                                                      u"userprops",
+                                                                      u"docvar"};
 
 constexpr size_t kMaxDepth = 1000;
 constexpr int kMaxParam = 1'000'000'000;
@@ -83,12 +120,9 @@ class Parser {
           CloseGroup();
         }
         break;
-      case u'\\':
-        ControlWord();
-        break;
+      case u'\\': ControlWord(); break;
       case u'\r':
-      case u'\n':
-        break;
+      case u'\n': break;
       default:
         if (c == u'\t') {
           Text(u'\t');
@@ -140,18 +174,10 @@ class Parser {
     switch (c) {
       case u'\\':
       case u'{':
-      case u'}':
-        Text(c);
-        break;
-      case u'~':
-        Text(u'\u00A0');
-        break;
-      case u'_':
-        Text(u'\u2011');
-        break;
-      case u'*':
-        state().dest = Dest::Skip;
-        break;
+      case u'}': Text(c); break;
+      case u'~': Text(u'\u00A0'); break;
+      case u'_': Text(u'\u2011'); break;
+      case u'*': state().dest = Dest::Skip; break;
       case u'\'': {
         const int hi = pos_ < in_.size() ? HexValue(in_[pos_]) : -1;
         const int lo = pos_ + 1 < in_.size() ? HexValue(in_[pos_ + 1]) : -1;
@@ -164,11 +190,8 @@ class Parser {
         break;
       }
       case u'\r':
-      case u'\n':
-        Word(u"par", false, 0);
-        break;
-      default:
-        break;  // \- (optional hyphen), \: and others show nothing
+      case u'\n': Word(u"par", false, 0); break;
+      default: break;  // \- (optional hyphen), \: and others show nothing
     }
   }
 
@@ -290,8 +313,8 @@ class Parser {
     }
     if (s.dest == Dest::ColourTable) {
       if (c == u';') {
-        doc_.colours.push_back(colour_set_ ? 0xFF000000u | (uint32_t(colour_[0]) << 16) |
-                                                 (uint32_t(colour_[1]) << 8) | uint32_t(colour_[2])
+        doc_.colours.push_back(colour_set_ ? 0xFF000000u | (uint32_t(colour_[0]) << 16) | (uint32_t(colour_[1]) << 8) |
+                                                 uint32_t(colour_[2])
                                            : 0xFF000000u);
         colour_ = {};
         colour_set_ = false;

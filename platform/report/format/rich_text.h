@@ -26,15 +26,15 @@ enum class RichScript : uint8_t { Normal, Super, Sub };
 enum class RichAlignment : uint8_t { Left, Center, Right, Justify };
 
 struct RichStyle {
-  int font = -1;               // index into RichDocument::fonts, -1: the default font
-  int halfPoints = 24;         // \fs
+  int font = -1;        // index into RichDocument::fonts, -1: the default font
+  int halfPoints = 24;  // \fs
   bool bold = false, italic = false, underline = false;
   RichScript script = RichScript::Normal;
   // \up (positive) or \dn (negative) in half points; without one, the script
   // alone decides the shift.
   bool hasOffset = false;
   int offsetHalfPoints = 0;
-  int colour = 0;              // index into RichDocument::colours, 0: automatic
+  int colour = 0;  // index into RichDocument::colours, 0: automatic
   bool operator==(const RichStyle&) const = default;
 };
 
@@ -51,7 +51,7 @@ struct RichParagraph {
 };
 
 struct RichFont {
-  int number = 0;              // \fN
+  int number = 0;  // \fN
   std::u16string name;
 };
 

@@ -15,8 +15,8 @@
 namespace velta::report {
 namespace {
 
-constexpr int kMargin = 10;       // pixels of ground around the page
-constexpr int kWheelStep = 40;    // pixels per wheel notch
+constexpr int kMargin = 10;     // pixels of ground around the page
+constexpr int kWheelStep = 40;  // pixels per wheel notch
 constexpr size_t kCachedPages = 6;
 const QColor kGround(0x6F, 0x6F, 0x6F);
 
@@ -50,10 +50,8 @@ double ReportPreview::scale() const {
   switch (zoom_) {
     case Zoom::WholePage:
       return std::min(width_fit, std::max(1, view.height() - 2 * kMargin) / static_cast<double>(p.height));
-    case Zoom::PageWidth:
-      return width_fit;
-    case Zoom::Percent100:
-      break;
+    case Zoom::PageWidth: return width_fit;
+    case Zoom::Percent100: break;
   }
   return logicalDpiX() / 25400.0;
 }

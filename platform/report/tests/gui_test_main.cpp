@@ -1,6 +1,6 @@
 // Tests of the report engine need the font database of a QGuiApplication.
-#include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <QGuiApplication>
 
 #include <cstdlib>
 

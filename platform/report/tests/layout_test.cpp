@@ -63,10 +63,10 @@ TEST(ReportLayout, StretchingMemoGrowsItsBandAndMovesTheNextBand) {
 ReportTemplate NumberedReport(int records, bool header_on_first_page) {
   ReportTemplate t = A4();
   t.passes = 2;
-  t.pageHeader = MakeBand(BandKind::PageHeader, 10,
-                          {Variable(u"PageNumber", 180, 2, SystemVariableKind::PageNumber),
-                           Label(u"Slash", 185, 2, u"/"), Variable(u"PageCount", 187, 2, SystemVariableKind::PageCount),
-                           Label(u"Head", 15, 2, u"Header")});
+  t.pageHeader =
+      MakeBand(BandKind::PageHeader, 10,
+               {Variable(u"PageNumber", 180, 2, SystemVariableKind::PageNumber), Label(u"Slash", 185, 2, u"/"),
+                Variable(u"PageCount", 187, 2, SystemVariableKind::PageCount), Label(u"Head", 15, 2, u"Header")});
   t.pageHeader->printOnFirstPage = header_on_first_page;
   Component value = Text(ComponentKind::DataText, u"Value", 15, 0, 50, 4);
   value.dataField = u"Value";

@@ -9,8 +9,8 @@
 
 namespace velta::report::test {
 
-inline Component Text(ComponentKind kind, std::u16string name, double left, double top, double width,
-                      double height, std::u16string text = {}) {
+inline Component Text(ComponentKind kind, std::u16string name, double left, double top, double width, double height,
+                      std::u16string text = {}) {
   Component c;
   c.kind = kind;
   c.name = name;

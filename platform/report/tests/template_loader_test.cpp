@@ -120,8 +120,7 @@ TEST_F(TemplateLoader, RefusesWithAMessageNamingTheFault) {
   const struct {
     std::string from, to, message;
   } cases[] = {
-      {R"("kind": "memo")", R"("kind": "note")",
-       R"(bands[2].components[0] "Memo": unknown component kind "note")"},
+      {R"("kind": "memo")", R"("kind": "note")", R"(bands[2].components[0] "Memo": unknown component kind "note")"},
       {R"("left": 15, "top": 32.808,)", R"("left": 15,)",
        R"(bands[0].components[0] "Title_Ankerbemessung": missing field "top")"},
       {R"("variable": "date")", R"("text": "x")", R"("Title_Datum": missing field "variable")"},

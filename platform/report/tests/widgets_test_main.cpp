@@ -1,6 +1,6 @@
 // Tests of the report engine need the widgets of a QApplication.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <cstdlib>
 

@@ -16,9 +16,7 @@ namespace velta::report::sample {
 namespace {
 
 std::u16string U(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-std::u16string Num(double v, int decimals) {
-  return QString::number(v, 'f', decimals).toStdU16String();
-}
+std::u16string Num(double v, int decimals) { return QString::number(v, 'f', decimals).toStdU16String(); }
 
 const std::u16string kRtfHeader =
     u"{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 Arial;}"
@@ -147,8 +145,7 @@ ReportTemplate BuildSampleReport(const std::filesystem::path& folder, const Samp
       v1.push_back(Num(10.0 + std::fmod(r * 7.3 + t, 25.0), 2));
       v2.push_back(Num(-5.0 + std::fmod(r * 3.1 + t * 2, 17.0), 2));
       v3.push_back(Num(std::fmod(r * 11.7 + t * 5, 30.0), 2));
-      notes.push_back(r % 9 == 4 ? u"Edge distance below the characteristic value: reduced resistance"
-                                 : u"");
+      notes.push_back(r % 9 == 4 ? u"Edge distance below the characteristic value: reduced resistance" : u"");
     }
     pipe->setColumn(u"Bezeichnung", names);
     pipe->setColumn(u"Wert1", v1);

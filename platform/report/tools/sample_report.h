@@ -13,9 +13,9 @@
 namespace velta::report::sample {
 
 struct SampleSize {
-  int tables = 12;         // tables of the verification kind
+  int tables = 12;  // tables of the verification kind
   int rowsPerTable = 28;
-  int formulas = 60;       // formula pictures, all different
+  int formulas = 60;  // formula pictures, all different
 };
 
 // `folder` holds sample_report.json and sample_sections.json.

@@ -16,11 +16,11 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
-#include <QScreen>
-#include <QWindow>
 #include <QOpenGLWidget>
 #include <QPainter>
+#include <QScreen>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <functional>
@@ -35,9 +35,9 @@
 #include "app/main/utilisation_panel.h"
 #include "app/widgets/number_edit.h"
 #include "app_fixture.h"
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
-#include "cad/core/cad_view.h"
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
@@ -150,8 +150,7 @@ void ErwarteAllesImBild(TFormGrafik& v) {
     const geo::ScreenPoint s = view.CAD_to_Screen(p, nullptr);
     if (s.X < 0 || s.Y < 0 || s.X > view.ViewerWidth() || s.Y > view.ViewerHeight()) ++draussen;
   }
-  EXPECT_EQ(draussen, 0) << v.objectName().toStdString() << " " << view.ViewerWidth() << " x "
-                         << view.ViewerHeight();
+  EXPECT_EQ(draussen, 0) << v.objectName().toStdString() << " " << view.ViewerWidth() << " x " << view.ViewerHeight();
 }
 
 // Start-up: the 3D view draws the start project as soon as the window shows

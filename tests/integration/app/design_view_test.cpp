@@ -21,16 +21,16 @@
 #include "app/main/sortable_list.h"
 #include "app_fixture.h"
 #include "cad/core/cad_colors.h"
+#include "cad/core/cad_view.h"
+#include "cad/core/material_library.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
-#include "cad/core/cad_view.h"
-#include "cad/core/material_library.h"
+#include "cad/entities/line.h"
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
 #include "cad/render/scene_renderer.h"
-#include "cad/entities/line.h"
 
 namespace velta::app {
 namespace {
@@ -662,7 +662,9 @@ TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
     const QImage img = GrafikAusdruckBild(b, c.ansicht, c.modus, QSize(320, 200), 7u);
     ASSERT_EQ(img.size(), QSize(320, 200));
     QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
-    img.save(QStringLiteral("%1/report_picture_%2.png").arg(QStringLiteral(VELTA_SCREENSHOT_DIR)).arg(static_cast<int>(c.ansicht)));
+    img.save(QStringLiteral("%1/report_picture_%2.png")
+                 .arg(QStringLiteral(VELTA_SCREENSHOT_DIR))
+                 .arg(static_cast<int>(c.ansicht)));
     int dark = 0;
     for (int y = 0; y < img.height(); ++y)
       for (int x = 0; x < img.width(); ++x)

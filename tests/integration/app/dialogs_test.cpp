@@ -1,5 +1,6 @@
 // The project page, the about box, the licence window, the language picker
 // and the address-book dialog on the sample installation, in English.
+#include <sys/stat.h>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTest>
@@ -7,7 +8,6 @@
 #include <QTextDocument>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 #include "app/main/form_projektinfo.h"
 #include "app/widgets/dialog_info.h"
@@ -282,8 +282,8 @@ TEST_F(Dialogs, SendingTheProjectHandsAPrivateCopyToTheMailProgram) {
   auto saver = [this](const std::filesystem::path& f) {
     std::vector<uint8_t> image;
     W().Backend().ProjektListe().SaveTo_ExternMemoryStream(image, true, u"", 0);
-    std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                             static_cast<std::streamsize>(image.size()));
+    std::ofstream(f, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     return true;
   };
   TFormInfo info(messages_, QStringLiteral(VELTA_VELTAPLAN_FILE), saver, nullptr, launcher);
@@ -301,7 +301,7 @@ TEST_F(Dialogs, SendingTheProjectHandsAPrivateCopyToTheMailProgram) {
   EXPECT_TRUE(std::filesystem::is_regular_file(file));
   // In the run's private folder, which goes when the program ends.
   EXPECT_EQ(file.parent_path(), platform::RunPrivateFolder());
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(messages_.errors.isEmpty());

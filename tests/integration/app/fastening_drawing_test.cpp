@@ -139,13 +139,13 @@ TEST(DrawingTexts, ChainTextsAndTheScaleMarkCompareWithinAMillionthOfAMillimetre
     std::u16string text;
     bool stern;
   } faelle[] = {
-      {2, 1.7, rauschen, u"2", false},          // one-decimal input: drawn to scale
-      {1, 2000, 750 - 120, u"2.000*", true},     // edge cut at 750 mm
-      {1, 250, 250.000002, u"250*", true},       // beyond the tolerance
+      {2, 1.7, rauschen, u"2", false},        // one-decimal input: drawn to scale
+      {1, 2000, 750 - 120, u"2.000*", true},  // edge cut at 750 mm
+      {1, 250, 250.000002, u"250*", true},    // beyond the tolerance
       {6, 1234567, 1234567, u"1.234.567", false},
-      {6, 2.5, 2.5, u"2", false},                // half to even
+      {6, 2.5, 2.5, u"2", false},  // half to even
       {6, 3.5, 3.5, u"4", false},
-      {8, 2, 2, u"2*", true},                    // 2 mm plate drawn 3 mm: segment 2, compared 2 - 1
+      {8, 2, 2, u"2*", true},  // 2 mm plate drawn 3 mm: segment 2, compared 2 - 1
       {8, 20, 19, u"20", false},
       {8, 12.5, 11.5, u"12,5", false},
       {8, 0.123456, -0.876544, u"0,1235", false},
@@ -331,8 +331,8 @@ TEST_F(Drawing, ValuesAreShownInMillimetresKilonewtonsAndKilonewtonMetres) {
   B().SetBetondicke(180);
   B().SetDuebelGruppe(design::dg_4);
   B().SetAchsAbstandY(125);
-  B().SetLastVy_d(-2500);      // N
-  B().SetLastMx_g(3400000);    // Nmm
+  B().SetLastVy_d(-2500);    // N
+  B().SetLastMx_g(3400000);  // Nmm
   B().SetLastMz_q(-1200000);
   B().SetLastN_q(750);
   struct Fall {
@@ -340,7 +340,7 @@ TEST_F(Drawing, ValuesAreShownInMillimetresKilonewtonsAndKilonewtonMetres) {
     double wert;
     const char* einheit;
   } faelle[] = {{kIdBetondicke, 180, "mm"}, {kIdAchsAbstandY, 125, "mm"}, {kIdLastVyD, -2.5, "kN"},
-                {kIdLastMxG, 3.4, "kNm"}, {kIdLastMzQ, -1.2, "kNm"}, {kIdLastNQ, 0.75, "kN"}};
+                {kIdLastMxG, 3.4, "kNm"},   {kIdLastMzQ, -1.2, "kNm"},    {kIdLastNQ, 0.75, "kN"}};
   for (const Fall& f : faelle) {
     EXPECT_DOUBLE_EQ(D().AnzeigeWert(f.id), f.wert) << f.id;
     EXPECT_EQ(U8(FasteningDrawing::Einheit(f.id)), f.einheit) << f.id;
@@ -416,9 +416,7 @@ TEST_F(Drawing, ChainTextsNeverReadUpsideDownAndNegativeAnglesAttachMiddleLeft) 
   } faelle[] = {
       {{0, 100, 0}, {0, 0, 0}, 0, 270, 5},   // direction 90: turned
       {{100, 100, 0}, {0, 0, 0}, 0, 45, 5},  // 45 stays
-      {{100, 0, 0}, {0, 0, 0}, 0, 0, 5},
-      {{0, 0, 100}, {0, 0, 0}, -30, -30, 4},
-      {{0, 0, 100}, {0, 0, 0}, 30, 30, 5},
+      {{100, 0, 0}, {0, 0, 0}, 0, 0, 5},    {{0, 0, 100}, {0, 0, 0}, -30, -30, 4}, {{0, 0, 100}, {0, 0, 0}, 30, 30, 5},
   };
   int id = 90;
   for (const Fall& f : faelle) {
@@ -555,8 +553,10 @@ TEST_F(Drawing, ProfilesDrawTheirSectionTurnedAndMovedOrATubeAsARing) {
     design::TProfil typ;
     double breite, hoehe, dicke;
     size_t punkte;
-  } faelle[] = {{design::pf_StabFlach, 100, 40, 10, 4}, {design::pf_HEB, 100, 100, 10, 16},
-                {design::pf_RohrRechteck, 80, 60, 5, 10}, {design::pf_RohrKreis, 60, 60, 4, 1}};
+  } faelle[] = {{design::pf_StabFlach, 100, 40, 10, 4},
+                {design::pf_HEB, 100, 100, 10, 16},
+                {design::pf_RohrRechteck, 80, 60, 5, 10},
+                {design::pf_RohrKreis, 60, 60, 4, 1}};
   for (const Fall& f : faelle) {
     B().SetProfilTyp(f.typ);
     B().SetProfilBreite(f.breite);
@@ -664,8 +664,8 @@ TEST_F(Drawing, ForceArrowsFollowTheSignAndLabelsShowTheAbsoluteValue) {
     ExpectPoint(start, geo::VectorAdd(p, f.start_relativ), "arrow origin");
     ExpectPoint(pfeil[0]->Extrusion(), f.richtung, "arrow direction");
     // Shaft 59 + tip 16: the tip of a negative arrow ends at the symbol point.
-    ExpectPoint(geo::VectorAdd(start, geo::VectorScale(f.richtung, 75)),
-                f.vx < 0 ? p : geo::VectorAdd(p, {75, 0, 0}), "tip");
+    ExpectPoint(geo::VectorAdd(start, geo::VectorScale(f.richtung, 75)), f.vx < 0 ? p : geo::VectorAdd(p, {75, 0, 0}),
+                "tip");
     EXPECT_EQ(U8(TextOf(c[0])), f.text);
   }
 }
@@ -696,10 +696,8 @@ TEST_F(Drawing, FrontViewLabelsBesideThePlateClearTheMemberAndItsDepthChain) {
     bool rand_rechts;
     double randabstand;
   } faelle[] = {
-      {design::laBemessung, 200, true, 300},
-      {design::laBemessung, 300, true, 480},
-      {design::laCharakteristisch, 200, true, 300},
-      {design::laCharakteristisch, 300, false, 0},
+      {design::laBemessung, 200, true, 300},        {design::laBemessung, 300, true, 480},
+      {design::laCharakteristisch, 200, true, 300}, {design::laCharakteristisch, 300, false, 0},
       {design::laBemessung, 300, false, 0},
   };
   for (const Fall& f : faelle) {

@@ -6,13 +6,13 @@
 #include <QSignalBlocker>
 #include <limits>
 
+#include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
 #include "app/main/form_materialien.h"
 #include "app/main/form_profil.h"
 #include "app/main/page_helpers.h"
 #include "app/widgets/ui_texts.h"
-#include "app/main/anchor_list_panel.h"
 #include "app_fixture.h"
 
 namespace velta::app {
@@ -356,9 +356,9 @@ TEST(PageHelpers, StoredValuesOutsideTheirRangeShowTheNearestItem) {
     double minutes;
     int item;
   };
-  for (const Case& c : {Case{-30, 0}, Case{1, 1}, Case{90, 3}, Case{1e9, 4},
-                        Case{std::numeric_limits<double>::quiet_NaN(), 0},
-                        Case{std::numeric_limits<double>::infinity(), 0}}) {
+  for (const Case& c :
+       {Case{-30, 0}, Case{1, 1}, Case{90, 3}, Case{1e9, 4}, Case{std::numeric_limits<double>::quiet_NaN(), 0},
+        Case{std::numeric_limits<double>::infinity(), 0}}) {
     EXPECT_EQ(TFormMaterialien::FeuerIndex(c.minutes), c.item) << c.minutes;
   }
 }
@@ -379,8 +379,8 @@ TEST(PageHelpers, ZweiZeiligBreaksAtTheFirstBlankFromTheMiddle) {
     const char* in;
     const char* out;
   };
-  for (const Case& c : {Case{"aaa bbb ccc", "aaa bbb\nccc"}, Case{"one two", "one\ntwo"},
-                        Case{"nospace", "\nnospace"}, Case{"", "\n"}}) {
+  for (const Case& c : {Case{"aaa bbb ccc", "aaa bbb\nccc"}, Case{"one two", "one\ntwo"}, Case{"nospace", "\nnospace"},
+                        Case{"", "\n"}}) {
     EXPECT_EQ(ZweiZeilig(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
   }
 }
@@ -397,8 +397,8 @@ QImage IconImage(const QIcon& icon, int size) { return icon.pixmap(size, size).t
 // their pictures, and every slotted-hole choice's picture differs from "none".
 TEST_F(InputPages, SlottedHoleChoicesAreToldApartByTheirPictures) {
   auto* g = W().Geometrie();
-  for (auto group : {design::dg_2h, design::dg_2v, design::dg_3h, design::dg_3v, design::dg_4,
-                     design::dg_6h, design::dg_6v}) {
+  for (auto group :
+       {design::dg_2h, design::dg_2v, design::dg_3h, design::dg_3v, design::dg_4, design::dg_6h, design::dg_6v}) {
     SCOPED_TRACE(static_cast<int>(group));
     g->Picker()->ButtonClick(group);
     const int n = g->cmbLangloecher->count();

@@ -193,12 +193,8 @@ TEST_F(MainWindow, UnsavedChangesQuestion) {
     }
     bool went_on = false;
     switch (c.action) {
-      case Action::Close:
-        went_on = W().close();
-        break;
-      case Action::New:
-        went_on = W().btnNeuClick();
-        break;
+      case Action::Close: went_on = W().close(); break;
+      case Action::New: went_on = W().btnNeuClick(); break;
       case Action::Open:
         went_on = W().btnOeffnenClick();
         went_on = went_on || messages_.open_dialogs > 0;

@@ -99,7 +99,6 @@ QStringList ImageEncodings(const fs::path& pdf) {
   return enc;
 }
 
-
 class PrintPage : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -119,7 +118,8 @@ class PrintPage : public MainWindowTest {
         W().Backend().SetProdukt(W().Backend().DuebelProdukte().front());
       }
     }
-    W().Ausdruck()->SetReportContent([formulas](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, formulas); });
+    W().Ausdruck()->SetReportContent(
+        [formulas](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, formulas); });
     W().SetAusdruckVisible(true);
     W().SelectTab(pgAusdruck);
     EXPECT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
@@ -141,9 +141,10 @@ TEST_F(PrintPage, BuildsTheReportAndPagesThroughItWithKeysAndButtons) {
 
   struct Step {
     int key;
-    int expected;  // 0: the last page
+    int expected;                    // 0: the last page
   } steps[] = {{Qt::Key_PageUp, 1},  // nothing before the first page
-               {Qt::Key_PageDown, 2}, {Qt::Key_End, 0},
+               {Qt::Key_PageDown, 2},
+               {Qt::Key_End, 0},
                {Qt::Key_PageDown, 0},  // nothing after the last page
                {Qt::Key_Home, 1}};
   for (const Step& s : steps) {
@@ -168,7 +169,8 @@ TEST_F(PrintPage, PageFieldShowsPageAndCountForAnyCountAndGoesToTheTypedPage) {
   const struct {
     int page, count;
     const char* text;
-  } cases[] = {{9, 9, "9/9"}, {1, 10, "1/10"}, {3, 12, "3/12"}, {99, 99, "99/99"}, {120, 120, "120/120"}, {7, 1234, "7/1234"}};
+  } cases[] = {{9, 9, "9/9"},     {1, 10, "1/10"},       {3, 12, "3/12"},
+               {99, 99, "99/99"}, {120, 120, "120/120"}, {7, 1234, "7/1234"}};
   for (const auto& c : cases) EXPECT_EQ(TFormAusdruckMenue::PageFieldText(c.page, c.count), QLatin1String(c.text));
 
   // A report of more than 99 pages from start to end, and a typed page.
@@ -246,9 +248,10 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   page.ExportPDF(pdf);
   const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
   fs::create_directories(out_dir);
-  const ToolRun ppm = Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
-                                                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("4"),
-                                                    QStringLiteral("-png"), S(pdf), S(out_dir / "design-report-page")});
+  const ToolRun ppm =
+      Tool(QStringLiteral("pdftoppm"),
+           {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("4"), QStringLiteral("-png"), S(pdf), S(out_dir / "design-report-page")});
   ASSERT_EQ(ppm.code, 0) << ppm.out.toStdString();
   // The drawings carry the member's grey: some page has a larger grey area.
   int grey = 0;
@@ -413,17 +416,18 @@ TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
 
   const ToolRun enc = Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), S(pdf)});
   EXPECT_EQ(enc.code, 0) << enc.out.toStdString();
-  for (const char* line : {"R = 4", "User password = ", "print low resolution: allowed", "print high resolution: allowed",
-                           "extract for any purpose: not allowed", "modify document assembly: not allowed",
-                           "modify forms: not allowed", "modify annotations: not allowed", "modify other: not allowed",
-                           "stream encryption method: AESv2"}) {
+  for (const char* line :
+       {"R = 4", "User password = ", "print low resolution: allowed", "print high resolution: allowed",
+        "extract for any purpose: not allowed", "modify document assembly: not allowed", "modify forms: not allowed",
+        "modify annotations: not allowed", "modify other: not allowed", "stream encryption method: AESv2"}) {
     EXPECT_TRUE(enc.out.contains(QLatin1String(line))) << line << "\n" << enc.out.toStdString();
   }
   // The user password is empty: the line ends right after "= ".
   EXPECT_TRUE(enc.out.contains(QRegularExpression(QStringLiteral("User password = \\n")))) << enc.out.toStdString();
 
   const ToolRun info = Tool(QStringLiteral("pdfinfo"), {S(pdf)});
-  EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
+  EXPECT_TRUE(info.out.contains(
+      QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
       << info.out.toStdString();
   EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(page.PageCount()))))
       << info.out.toStdString();
@@ -446,9 +450,10 @@ TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
   // Page 1 rendered is not blank; a few pages are kept as pictures.
   const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
   fs::create_directories(out_dir);
-  const ToolRun ppm = Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
-                                                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"),
-                                                    QStringLiteral("-png"), S(pdf), S(out_dir / "report-page")});
+  const ToolRun ppm =
+      Tool(QStringLiteral("pdftoppm"),
+           {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+            QStringLiteral("3"), QStringLiteral("-png"), S(pdf), S(out_dir / "report-page")});
   ASSERT_EQ(ppm.code, 0) << ppm.out.toStdString();
   QImage first;
   for (const char* name : {"report-page-1.png", "report-page-01.png", "report-page-001.png"}) {
@@ -510,7 +515,9 @@ TEST_F(PrintPage, AttachedDocumentsFollowTheReportInTheFixedOrderWhateverTheClic
   design::TProdukt produkt = W().Backend().Produkt();
   ASSERT_TRUE(duebel);
   ASSERT_TRUE(produkt);
-  auto english = [](const char* name) { return design::TText{u"", std::u16string(name, name + std::strlen(name)), u"", u""}; };
+  auto english = [](const char* name) {
+    return design::TText{u"", std::u16string(name, name + std::strlen(name)), u"", u""};
+  };
   produkt.SetStringMultilang(design::ProduktId::Katalog, english("katalog_sample_eng.pdf"));
   duebel.SetStringMultilang(design::DuebelId::Zulassungsdatei, english("approval_sample_eng.pdf"));
   duebel.SetStringMultilang(design::DuebelId::Konformitaetszertifikat, english("certificate_sample_eng.pdf"));
@@ -538,9 +545,9 @@ TEST_F(PrintPage, AttachedDocumentsFollowTheReportInTheFixedOrderWhateverTheClic
   const ToolRun dec = Tool(QStringLiteral("qpdf"), {QStringLiteral("--decrypt"), S(pdf), S(plain)});
   ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.out.toStdString();
   const ToolRun text = Tool(QStringLiteral("pdftotext"), {S(plain), QStringLiteral("-")});
-  const QStringList order = {QStringLiteral("MARKPROFILE"), QStringLiteral("MARKISO"), QStringLiteral("MARKIQNET"),
-                             QStringLiteral("MARKCATALOGUE"), QStringLiteral("MARKAPPROVAL"),
-                             QStringLiteral("MARKCERTIFICATE")};
+  const QStringList order = {QStringLiteral("MARKPROFILE"),  QStringLiteral("MARKISO"),
+                             QStringLiteral("MARKIQNET"),    QStringLiteral("MARKCATALOGUE"),
+                             QStringLiteral("MARKAPPROVAL"), QStringLiteral("MARKCERTIFICATE")};
   int last = -1;
   for (const QString& m : order) {
     const int at = text.out.indexOf(m);
@@ -705,10 +712,11 @@ TEST_F(HandOver, EMailGetsTheEncryptedReportFromThePrivateRunFolder) {
   const fs::path file = args[3].toStdString();
   EXPECT_EQ(file.filename(), "Anchor design.pdf");
   EXPECT_EQ(file.parent_path().parent_path(), runtime_);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_TRUE(Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), args[3]}).out.contains(QStringLiteral("R = 4")));
+  EXPECT_TRUE(Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), args[3]})
+                  .out.contains(QStringLiteral("R = 4")));
   EXPECT_TRUE(messages_.errors.isEmpty());
 }
 
@@ -1112,13 +1120,15 @@ TEST_F(PrintPage, PrintingToAFileWritesTheReportAsPdfOrArchive) {
   pdf.toFile = true;
   pdf.fileName = S(Temp("printed.pdf"));
   ASSERT_TRUE(page.PrintRequest(pdf));
-  EXPECT_TRUE(Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), pdf.fileName}).out.contains(QStringLiteral("R = 4")));
+  EXPECT_TRUE(Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), pdf.fileName})
+                  .out.contains(QStringLiteral("R = 4")));
   TPrintRequest archive = pdf;
   archive.fileType = TPrintRequest::FileType::Archive;
   archive.fileName = S(Temp("printed.raf"));
   ASSERT_TRUE(page.PrintRequest(archive));
   const std::string bytes = ReadFile(Temp("printed.raf"));
-  const auto read = report::ReadArchive(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  const auto read =
+      report::ReadArchive(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(static_cast<int>(read.pages.size()), page.PageCount());
 }
 

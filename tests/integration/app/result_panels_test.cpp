@@ -190,8 +190,8 @@ TEST(AnchorFilterRules, VisibilityTable) {
       {"size row unticked", anchor("SAMPLE EA M12", design::dtSpreizKraft, CT::mtVerzinkt_88, 12),
        without(&TFilterZustand::groessen, 3), false},
       {"equals rule", anchor("SAMPLE EA-X M8", design::dtSpreizKraft, CT::mtVerzinkt_88, 8), all, true},
-      {"equals rule needs the whole name", anchor("SAMPLE EA-X M8 L", design::dtSpreizKraft, CT::mtVerzinkt_88, 8),
-       all, false},
+      {"equals rule needs the whole name", anchor("SAMPLE EA-X M8 L", design::dtSpreizKraft, CT::mtVerzinkt_88, 8), all,
+       false},
       {"family row unticked", anchor("SAMPLE EA-X M8", design::dtSpreizKraft, CT::mtVerzinkt_88, 8),
        without(&TFilterZustand::familien, 1), false},
       {"no family", anchor("OTHER M12", design::dtSpreizKraft, CT::mtVerzinkt_88, 12), all, false},
@@ -448,8 +448,7 @@ TEST_F(Panels, FailedRowsShowTheirFirstErrorAndSortLast) {
   W().SelectTab(pgErgebnisse);
   const auto rows = R().Zeilen();
   ASSERT_FALSE(rows.empty());
-  const auto first_failed =
-      std::find_if(rows.begin(), rows.end(), [](const TErgebnisZeile* z) { return !z->Ok; });
+  const auto first_failed = std::find_if(rows.begin(), rows.end(), [](const TErgebnisZeile* z) { return !z->Ok; });
   ASSERT_NE(first_failed, rows.end());
   ASSERT_NE(first_failed, rows.begin());
   EXPECT_TRUE(std::all_of(first_failed, rows.end(), [](const TErgebnisZeile* z) { return !z->Ok; }));

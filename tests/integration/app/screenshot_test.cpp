@@ -456,7 +456,8 @@ TEST_F(Screenshots, AnchorListAndResultsInEachLanguage) {
     QApplication::processEvents();
     auto* filter = W().DuebelAuswahl()->Filter();
     ASSERT_TRUE(filter->isVisible());
-    ASSERT_TRUE(filter->grab().toImage().save(QStringLiteral("%1/anchor_filter_%2.png").arg(dir, QLatin1String(codes[language]))));
+    ASSERT_TRUE(filter->grab().toImage().save(
+        QStringLiteral("%1/anchor_filter_%2.png").arg(dir, QLatin1String(codes[language]))));
     cut = CutCaptions(filter);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
     filter->hide();

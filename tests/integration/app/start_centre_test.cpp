@@ -150,9 +150,8 @@ TEST_F(StartCentre, ChangelogWindow) {
     int language;
     const char* file;
   };
-  for (const Case& c : {Case{0, "Changelog_deu.html"}, Case{1, "Changelog_eng.html"},
-                        Case{2, "Changelog_bul.html"}, Case{3, "Changelog_dan.html"},
-                        Case{7, "Changelog_eng.html"}, Case{-1, "Changelog_eng.html"}}) {
+  for (const Case& c : {Case{0, "Changelog_deu.html"}, Case{1, "Changelog_eng.html"}, Case{2, "Changelog_bul.html"},
+                        Case{3, "Changelog_dan.html"}, Case{7, "Changelog_eng.html"}, Case{-1, "Changelog_eng.html"}}) {
     EXPECT_EQ(ChangelogDateiname(c.language), QString::fromLatin1(c.file)) << c.language;
   }
   const auto folder = inst_.Shared(platform::SharedFolder::Changelog);
@@ -166,10 +165,12 @@ TEST_F(StartCentre, ChangelogWindow) {
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("First")));
   EXPECT_EQ(log.minimumSize(), QSize(500, 300));
   // Nothing from outside the folder is loaded.
-  EXPECT_FALSE(log.wbMain->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://remote.example/x.png")))
-                   .isValid());
-  EXPECT_FALSE(log.wbMain->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(QStringLiteral("/etc/passwd")))
-                   .isValid());
+  EXPECT_FALSE(
+      log.wbMain->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://remote.example/x.png")))
+          .isValid());
+  EXPECT_FALSE(
+      log.wbMain->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(QStringLiteral("/etc/passwd")))
+          .isValid());
   EXPECT_FALSE(log.wbMain->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("../x.png"))).isValid());
   // A missing file shows an error inside the window.
   TfrmChangelog missing(2);

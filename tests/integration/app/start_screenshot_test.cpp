@@ -102,8 +102,8 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     for (auto* g : info.findChildren<QGroupBox*>()) EXPECT_FALSE(g->title().trimmed().isEmpty());
     info.hide();
 
-    app::TFormInfo plan(messages_, QStringLiteral(VELTA_VELTAPLAN_FILE),
-                        [](const std::filesystem::path&) { return true; }, &w);
+    app::TFormInfo plan(
+        messages_, QStringLiteral(VELTA_VELTAPLAN_FILE), [](const std::filesystem::path&) { return true; }, &w);
     plan.SetProgramName(app::Txt(20000339));
     plan.show();
     Check(&plan, QStringLiteral("about_plan_%1.png").arg(c), false);

@@ -230,8 +230,7 @@ TEST(ClientUpdateTest, WaitsForTheTemporaryFileWithinTheTimeOut) {
       });
     }
     const auto t0 = std::chrono::steady_clock::now();
-    const RunResult r =
-        RunSelfup({"-client", client.string(), temp.string(), "-startedbyuser \"a b\""}, root / "log");
+    const RunResult r = RunSelfup({"-client", client.string(), temp.string(), "-startedbyuser \"a b\""}, root / "log");
     const auto took = std::chrono::steady_clock::now() - t0;
     if (remover.joinable()) remover.join();
     fs::remove(temp);
@@ -239,8 +238,7 @@ TEST(ClientUpdateTest, WaitsForTheTemporaryFileWithinTheTimeOut) {
     EXPECT_GE(took, c.min_time);
     EXPECT_LE(took, c.max_time);
     // The client is started in every case, with its parameters as words.
-    EXPECT_TRUE(WaitUntil([&] { return ReadText(out) == "[-startedbyuser]\n[a b]\n"; }, 5s))
-        << ReadText(out);
+    EXPECT_TRUE(WaitUntil([&] { return ReadText(out) == "[-startedbyuser]\n[a b]\n"; }, 5s)) << ReadText(out);
   }
 }
 

@@ -72,8 +72,8 @@ void CopyWithVersion(const fs::path& from, const fs::path& to, FileVersion v) {
     bytes[at + 9 + 2 * i] = static_cast<char>(n[i] >> 8);
   }
   std::ofstream(to, std::ios::binary) << bytes;
-  fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                          fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                          fs::perms::others_exec);
 }
 
 class VeltasvcSelfUpdateTest : public ::testing::Test {

@@ -92,8 +92,7 @@ void HttpTestServer::Start(uint16_t port) {
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(port);
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(listen_fd_, 64) != 0) {
+  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_fd_, 64) != 0) {
     ::close(listen_fd_);
     listen_fd_ = -1;
     throw std::runtime_error("test server: cannot listen");
@@ -120,9 +119,7 @@ void HttpTestServer::Stop() {
   workers_.clear();
 }
 
-std::string HttpTestServer::Url(const std::string& path) const {
-  return "http://" + HostAndPath(path);
-}
+std::string HttpTestServer::Url(const std::string& path) const { return "http://" + HostAndPath(path); }
 std::string HttpTestServer::HostAndPath(const std::string& path) const {
   return "127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -219,11 +216,10 @@ void HttpTestServer::Serve(int fd) {
       if (!Answer(fd, req)) break;
     }
   }
-done:
-  {
-    std::lock_guard<std::mutex> g(lock_);
-    open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
-  }
+done : {
+  std::lock_guard<std::mutex> g(lock_);
+  open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
+}
   ::close(fd);
 }
 
@@ -255,8 +251,7 @@ bool HttpTestServer::Answer(int fd, Request& req) {
   const uint64_t size = r.generated_size != 0 ? r.generated_size : r.body.size();
   uint64_t from = 0, to = size == 0 ? 0 : size - 1;
   const auto range = req.headers.find("range");
-  if (status == 200 && range != req.headers.end() && !r.chunked &&
-      range->second.rfind("bytes=", 0) == 0) {
+  if (status == 200 && range != req.headers.end() && !r.chunked && range->second.rfind("bytes=", 0) == 0) {
     const std::string wanted = range->second.substr(6);
     const size_t dash = wanted.find('-');
     from = std::stoull(wanted.substr(0, dash));
@@ -284,8 +279,8 @@ bool HttpTestServer::Answer(int fd, Request& req) {
   } else {
     h += "Content-Length: " + std::to_string(length) + "\r\n";
     if (status == 206) {
-      h += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
-           std::to_string(size) + "\r\n";
+      h += "Content-Range: bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" + std::to_string(size) +
+           "\r\n";
     }
     h += "Accept-Ranges: bytes\r\n\r\n";
   }

@@ -23,7 +23,7 @@ class HttpTestServer {
     std::string body;
     // When not 0 the body is generated: byte i is GeneratedByte(i).
     uint64_t generated_size = 0;
-    int status = 200;  // another status answers with that status and no file
+    int status = 200;      // another status answers with that status and no file
     std::string location;  // for 3xx
     bool chunked = false;
     // Failed with 500 (or fail_status) for the first fail_first requests.
@@ -37,15 +37,13 @@ class HttpTestServer {
   };
   struct Request {
     std::string method;
-    std::string target;  // as sent (absolute form when asked as a proxy)
-    std::string path;    // without scheme and host
+    std::string target;                          // as sent (absolute form when asked as a proxy)
+    std::string path;                            // without scheme and host
     std::map<std::string, std::string> headers;  // names in lower case
     int status = 0;
   };
 
-  static uint8_t GeneratedByte(uint64_t i) {
-    return static_cast<uint8_t>((i * 131u + (i >> 12) * 7u + 17u) & 0xFFu);
-  }
+  static uint8_t GeneratedByte(uint64_t i) { return static_cast<uint8_t>((i * 131u + (i >> 12) * 7u + 17u) & 0xFFu); }
 
   HttpTestServer() = default;
   ~HttpTestServer();

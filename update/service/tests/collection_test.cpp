@@ -121,10 +121,13 @@ TEST(ProgramCollection, CompareFileInfoModeTable) {
     int32_t mode;
     int expected;
   };
-  const Case cases[] = {{dlcommon::fcmDefault, 1},   // checksums differ, versions equal: attributes
-                        {dlcommon::fcmNone, 1},      {dlcommon::fcmCheckSum, 1},
-                        {dlcommon::fcmVersion, 0},   {dlcommon::fcmDate, -1},
-                        {dlcommon::fcmAttrib, 1},    {17, 1},
+  const Case cases[] = {{dlcommon::fcmDefault, 1},  // checksums differ, versions equal: attributes
+                        {dlcommon::fcmNone, 1},
+                        {dlcommon::fcmCheckSum, 1},
+                        {dlcommon::fcmVersion, 0},
+                        {dlcommon::fcmDate, -1},
+                        {dlcommon::fcmAttrib, 1},
+                        {17, 1},
                         {-1, 1}};
   for (const Case& t : cases) {
     EXPECT_EQ(TDLProgramCollection::CompareFileInfo(a, b, t.mode), t.expected) << t.mode;
@@ -225,11 +228,9 @@ TEST(ProgramCollection, PackedInfoChecksCloseTheFileOnEveryPath) {
   };
   const Case cases[] = {
       {"intact", [](auto&) {}, kS_OK},
-      {"ident in lower case", [](auto& c) { testing::PatchHeader(c, [](auto& h) { h.ID = "krmzlibfile"; }); },
-       kS_OK},
+      {"ident in lower case", [](auto& c) { testing::PatchHeader(c, [](auto& h) { h.ID = "krmzlibfile"; }); }, kS_OK},
       {"351 bytes", [](auto& c) { c.resize(351); }, kSTG_E_INVALIDHEADER},
-      {"foreign ident", [](auto& c) { testing::PatchHeader(c, [](auto& h) { h.ID = "X"; }); },
-       kSTG_E_INVALIDHEADER},
+      {"foreign ident", [](auto& c) { testing::PatchHeader(c, [](auto& h) { h.ID = "X"; }); }, kSTG_E_INVALIDHEADER},
       {"damaged download", [](auto& c) { c.back() ^= 1; }, kSTG_E_INCOMPLETE},
   };
   const size_t before = OpenFiles();

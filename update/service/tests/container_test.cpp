@@ -21,9 +21,7 @@ using testing::RunPackTool;
 using testing::WriteBytes;
 using testing::WriteText;
 
-std::span<const uint8_t> S(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> S(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 TEST(StreamCRC, VectorsAndTheStreamForms) {
   EXPECT_EQ(StreamCRC(S("")), 0x7FFFFFFFu);
@@ -52,7 +50,7 @@ TEST(StreamCRC, VectorsAndTheStreamForms) {
   s.seekg(3);
   ASSERT_TRUE(c.Calculate());
   EXPECT_EQ(c.CRC(), 0x6DAE637Du);
-  EXPECT_EQ(s.tellg(), 3);  // position restored
+  EXPECT_EQ(s.tellg(), 3);     // position restored
   ASSERT_TRUE(c.Calculate());  // continues from the previous register
   EXPECT_EQ(c.CRC(), UpdateStreamCRC(0x6DAE637Du, S("abc")));
   c.Reset();
@@ -71,8 +69,7 @@ TEST(Container, ByteLayoutOfAPackedFile) {
   const std::vector<uint8_t> c = ReadBytes(tmp / "abc_txt.zlf");
   ASSERT_GT(c.size(), 352u);
   auto i32 = [&](size_t o) {
-    return static_cast<int32_t>(c[o] | (c[o + 1] << 8) | (c[o + 2] << 16) |
-                                (static_cast<uint32_t>(c[o + 3]) << 24));
+    return static_cast<int32_t>(c[o] | (c[o + 1] << 8) | (c[o + 2] << 16) | (static_cast<uint32_t>(c[o + 3]) << 24));
   };
   EXPECT_EQ(c[0], 11);
   EXPECT_EQ(std::string(c.begin() + 1, c.begin() + 12), "KRMZLIBFILE");
@@ -87,8 +84,7 @@ TEST(Container, ByteLayoutOfAPackedFile) {
   EXPECT_EQ(i32(285), 0);
   EXPECT_EQ(static_cast<uint32_t>(i32(289)), 0x6DAE637Du);
   EXPECT_EQ(i32(293), static_cast<int32_t>(c.size() - 352));
-  EXPECT_EQ(static_cast<uint32_t>(i32(297)),
-            StreamCRC({c.data() + 352, c.size() - 352}));
+  EXPECT_EQ(static_cast<uint32_t>(i32(297)), StreamCRC({c.data() + 352, c.size() - 352}));
   for (size_t o = 301; o < 352; ++o) ASSERT_EQ(c[o], 0) << o;  // no version record, reserved
   // The rest is a plain zlib stream.
   uint8_t out[16];
@@ -114,22 +110,19 @@ TEST(Container, UnpackTableLeavesTheOldFileUntouchedOnEveryFailure) {
       {"intact", [](auto&) {}, zrOK},
       {"ident in lower case with a trailing blank",
        [](auto& c) { PatchHeader(c, [](auto& h) { h.ID = "krmzlibfile "; }); }, zrOK},
-      {"foreign ident", [](auto& c) { PatchHeader(c, [](auto& h) { h.ID = "PKZIP"; }); },
-       zrIdentFailed},
-      {"version 2", [](auto& c) { PatchHeader(c, [](auto& h) { h.Version = 2; }); },
-       zrVersionFailed},
+      {"foreign ident", [](auto& c) { PatchHeader(c, [](auto& h) { h.ID = "PKZIP"; }); }, zrIdentFailed},
+      {"version 2", [](auto& c) { PatchHeader(c, [](auto& h) { h.Version = 2; }); }, zrVersionFailed},
       {"one byte short", [](auto& c) { c.pop_back(); }, zrCheckInputFailed},
       {"shorter than a header", [](auto& c) { c.resize(351); }, zrCheckInputFailed},
       {"empty file", [](auto& c) { c.clear(); }, zrCheckInputFailed},
       {"one packed byte flipped", [](auto& c) { c[400] ^= 0x10; }, zrCheckInputFailed},
-      {"negative packed size",
-       [](auto& c) { PatchHeader(c, [](auto& h) { h.PackedSize = -1; }); }, zrCheckInputFailed},
+      {"negative packed size", [](auto& c) { PatchHeader(c, [](auto& h) { h.PackedSize = -1; }); }, zrCheckInputFailed},
       {"output larger than the header says (stops at the size)",
        [](auto& c) { PatchHeader(c, [](auto& h) { h.Size = 100; }); }, zrCheckOutputFailed},
-      {"output shorter than the header says",
-       [](auto& c) { PatchHeader(c, [](auto& h) { h.Size += 1; }); }, zrCheckOutputFailed},
-      {"wrong checksum of the output",
-       [](auto& c) { PatchHeader(c, [](auto& h) { h.CRC ^= 1; }); }, zrCheckOutputFailed},
+      {"output shorter than the header says", [](auto& c) { PatchHeader(c, [](auto& h) { h.Size += 1; }); },
+       zrCheckOutputFailed},
+      {"wrong checksum of the output", [](auto& c) { PatchHeader(c, [](auto& h) { h.CRC ^= 1; }); },
+       zrCheckOutputFailed},
       {"damaged deflate data under a matching packed checksum",
        [](auto& c) {
          for (size_t i = 360; i < 380; ++i) c[i] = 0xFF;
@@ -191,8 +184,7 @@ TEST(Container, TargetNamesFromTheHeaderAndHostileNames) {
       {"stored Windows path reduced", "C:\\Windows\\win.ini", "d/", u"", zrOK, "d/win.ini"},
       {"stored \"..\"", "..", "e/", u"", zrCheckInputFailed, nullptr},
       {"stored name empty after reduction", "dir/", "f/", u"", zrOutputFailed, nullptr},
-      {"stored name not the expected one", "Veltasvc", "g/", u"Veltaplan", zrCheckInputFailed,
-       nullptr},
+      {"stored name not the expected one", "Veltasvc", "g/", u"Veltaplan", zrCheckInputFailed, nullptr},
       {"expected name matches", nullptr, "h/", u"Veltaplan", zrOK, "h/Veltaplan"},
       {"missing parent of the folder", nullptr, "i/j/", u"", zrOutputFailed, nullptr},
   };
@@ -274,9 +266,7 @@ TEST(Container, PackToolRoundTripsFiles) {
   WriteBytes(tmp / "src" / "Veltaprint.so", data);
   for (const char* level : {"0", "1", "6", "9"}) {
     const fs::path c = tmp / (std::string("p") + level + ".zlf");
-    ASSERT_EQ(RunPackTool("pack " + Quote(tmp / "src" / "Veltaprint.so") + " " + Quote(c) + " " +
-                          level),
-              0);
+    ASSERT_EQ(RunPackTool("pack " + Quote(tmp / "src" / "Veltaprint.so") + " " + Quote(c) + " " + level), 0);
     EXPECT_EQ(RunPackTool("show " + Quote(c)), 0);
     fs::create_directories(tmp / level);
     ASSERT_EQ(RunPackTool("unpack " + Quote(c) + " " + Quote(tmp / level) + "/"), 0);

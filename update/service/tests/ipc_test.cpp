@@ -88,13 +88,12 @@ int RawSend(const fs::path& socket_file, const std::vector<uint8_t>& bytes) {
 
 // The client's query for the status: 4 + 4 + 46 + 4 + 48 + 4 + 4 = 114 bytes.
 const uint8_t kGolden[114] = {
-    0x07, 0x00, 0x00, 0x00, 0x2E, 0x00, 0x00, 0x00,
-    'V', 0, 'e', 0, 'l', 0, 't', 0, 'a', 0, '\\', 0, 'U', 0, 'p', 0, 'd', 0, 'a', 0, 't', 0, 'e', 0,
-    'C', 0, 'l', 0, 'i', 0, 'e', 0, 'n', 0, 't', 0, '\\', 0, 'M', 0, 'a', 0, 'i', 0, 'n', 0,
-    0x30, 0x00, 0x00, 0x00,
-    'V', 0, 'e', 0, 'l', 0, 't', 0, 'a', 0, '\\', 0, 'U', 0, 'p', 0, 'd', 0, 'a', 0, 't', 0, 'e', 0,
-    'S', 0, 'e', 0, 'r', 0, 'v', 0, 'i', 0, 'c', 0, 'e', 0, '\\', 0, 'M', 0, 'a', 0, 'i', 0, 'n', 0,
-    0xE0, 0x74, 0xFA, 0x05,  // 100300000
+    0x07, 0x00, 0x00, 0x00, 0x2E, 0x00, 0x00, 0x00, 'V', 0,   'e', 0,    'l',  0,    't',  0,   'a',  0,    '\\',
+    0,    'U',  0,    'p',  0,    'd',  0,    'a',  0,   't', 0,   'e',  0,    'C',  0,    'l', 0,    'i',  0,
+    'e',  0,    'n',  0,    't',  0,    '\\', 0,    'M', 0,   'a', 0,    'i',  0,    'n',  0,   0x30, 0x00, 0x00,
+    0x00, 'V',  0,    'e',  0,    'l',  0,    't',  0,   'a', 0,   '\\', 0,    'U',  0,    'p', 0,    'd',  0,
+    'a',  0,    't',  0,    'e',  0,    'S',  0,    'e', 0,   'r', 0,    'v',  0,    'i',  0,   'c',  0,    'e',
+    0,    '\\', 0,    'M',  0,    'a',  0,    'i',  0,   'n', 0,   0xE0, 0x74, 0xFA, 0x05,  // 100300000
     0x00, 0x00, 0x00, 0x00};
 
 TEST(IPCCodec, GoldenDatagramBothWays) {
@@ -140,7 +139,8 @@ TEST(IPCCodec, MalformedDatagramsAreRefused) {
       {"cut header", std::vector<uint8_t>(kGolden, kGolden + 6)},
       {"cut before the type", std::vector<uint8_t>(kGolden, kGolden + 106)},
       {"empty", {}},
-      {"bytes left over", [] {
+      {"bytes left over",
+       [] {
          std::vector<uint8_t> b(kGolden, kGolden + 114);
          b.push_back(0);
          return b;

@@ -127,11 +127,10 @@ TEST(Reduce, EmptyRootIsLeftAloneWithOnlyItsMethodLines) {
   r.c.MergedItems().MainItem(0)->Dir()->Items().Clear();
   ReduceTraceCapture trace;
   EXPECT_TRUE(r.c.Reduce());
-  EXPECT_EQ(trace.lines, (std::vector<std::string>{
-                             "\tTDLProgramCollection.Reduce: Try ReduceMainItem",
-                             "+TDLProgramCollection.ReduceMainItem",
-                             "-TDLProgramCollection.ReduceMainItem",
-                             "\tTDLProgramCollection.Reduce: ReduceMainItem finished"}));
+  EXPECT_EQ(trace.lines,
+            (std::vector<std::string>{"\tTDLProgramCollection.Reduce: Try ReduceMainItem",
+                                      "+TDLProgramCollection.ReduceMainItem", "-TDLProgramCollection.ReduceMainItem",
+                                      "\tTDLProgramCollection.Reduce: ReduceMainItem finished"}));
 }
 
 TEST(Reduce, LocalComparisonCacheAndCollection) {
@@ -146,8 +145,7 @@ TEST(Reduce, LocalComparisonCacheAndCollection) {
   testing::Pack(m.env.dir() / "pack" / "cached.txt", m.temp / "Velta" / "cached.txt.zlf");
   // The script describes that container exactly (a download counts only
   // when its header matches the entry).
-  const TZPackedFileInfo cached_header =
-      *ParsePackedFileInfo(testing::ReadBytes(m.temp / "Velta" / "cached.txt.zlf"));
+  const TZPackedFileInfo cached_header = *ParsePackedFileInfo(testing::ReadBytes(m.temp / "Velta" / "cached.txt.zlf"));
   Scripted r([&](auto& s) {
     auto& d = RootDir(s, u"[VeltaDir]");
     FileEntry(d, u"same.txt", "same");
@@ -238,12 +236,11 @@ TEST(Reduce, OperatingSystemDependentEntries) {
     bool kept;
   };
   const Case cases[] = {
-      {false, true, false, 2, 6, 1, true},   // NT 6.1 is 6.0.0 or newer
-      {false, true, false, 2, 6, 0, true},
-      {false, true, false, 2, 5, 1, false},  // older: dropped
-      {true, false, false, 2, 10, 0, false},  // 9x only on NT: dropped
-      {true, false, true, 2, 10, 0, true},    // unless it is a module
-      {true, false, false, 1, 6, 0, true},    // on a 9x system
+      {false, true, false, 2, 6, 1, true},                                          // NT 6.1 is 6.0.0 or newer
+      {false, true, false, 2, 6, 0, true},   {false, true, false, 2, 5, 1, false},  // older: dropped
+      {true, false, false, 2, 10, 0, false},                                        // 9x only on NT: dropped
+      {true, false, true, 2, 10, 0, true},                                          // unless it is a module
+      {true, false, false, 1, 6, 0, true},                                          // on a 9x system
   };
   for (const Case& t : cases) {
     Machine m;
@@ -331,14 +328,12 @@ TEST(Reduce, HostileNamesFailTheReductionAndTouchNothingOutside) {
   };
   const Case cases[] = {
       {"folder \"..\"", [](auto& d) { FileEntry(SubDir(d, u".."), u"x", "x"); }, "\tInvalid name: .."},
-      {"folder with a slash", [](auto& d) { FileEntry(SubDir(d, u"a/../../b"), u"x", "x"); },
-       "\tInvalid name: "},
+      {"folder with a slash", [](auto& d) { FileEntry(SubDir(d, u"a/../../b"), u"x", "x"); }, "\tInvalid name: "},
       {"empty folder name", [](auto& d) { FileEntry(SubDir(d, u""), u"x", "x"); }, "\tInvalid name: "},
       {"file \"..\"", [](auto& d) { FileEntry(d, u"..", "x"); }, "\tInvalid name: .."},
       {"absolute file name", [](auto& d) { FileEntry(d, u"/etc/passwd", "x"); }, "\tInvalid name: "},
       {"backslash file name", [](auto& d) { FileEntry(d, u"..\\evil", "x"); }, "\tInvalid name: "},
-      {"packed name with a path",
-       [](auto& d) { FileEntry(d, u"ok.txt", "x")->FileInfo()->PName = u"../../evil.zlf"; },
+      {"packed name with a path", [](auto& d) { FileEntry(d, u"ok.txt", "x")->FileInfo()->PName = u"../../evil.zlf"; },
        "\tInvalid packed name: "},
       {"empty packed name", [](auto& d) { FileEntry(d, u"ok.txt", "x")->FileInfo()->PName = u""; },
        "\tInvalid packed name: "},

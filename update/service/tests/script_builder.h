@@ -28,8 +28,8 @@ inline TStructInfoCollection& SubDir(TStructInfoCollection& c, const char16_t* n
   return i->EnsureDir().Items();
 }
 
-inline TStructInfoItem* FileEntry(TStructInfoCollection& c, const char16_t* name,
-                                  std::string_view content = {}, int32_t mode = 0) {
+inline TStructInfoItem* FileEntry(TStructInfoCollection& c, const char16_t* name, std::string_view content = {},
+                                  int32_t mode = 0) {
   TStructInfoItem* i = c.Add();
   i->Name = name;
   i->Attr = 0x20;
@@ -38,8 +38,7 @@ inline TStructInfoItem* FileEntry(TStructInfoCollection& c, const char16_t* name
   f.PName = std::u16string(name) + u".zlf";
   f.Size = static_cast<int32_t>(content.size());
   f.PSize = 100;
-  f.CRC = static_cast<int32_t>(
-      StreamCRC({reinterpret_cast<const uint8_t*>(content.data()), content.size()}));
+  f.CRC = static_cast<int32_t>(StreamCRC({reinterpret_cast<const uint8_t*>(content.data()), content.size()}));
   f.CompareMode = mode;
   return i;
 }

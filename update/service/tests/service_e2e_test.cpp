@@ -62,11 +62,9 @@ TEST(ServiceEndToEnd, CheckDownloadInstall) {
   // follows at once and ends installable. The start's report is followed by
   // the dispatcher's own status message for the changed status; the new
   // licence terms are announced.
-  EXPECT_EQ(Outline(got), (std::vector<std::string>{
-                              "ipcStatus(1)", "ipcStatus(1)", "ipcLicenceChanged",
-                              "ipcStatus(0)", "ipcFileCheckDone",
-                              "ipcUpdateDownloadable", "ipcStatus(2)", "ipcStatus(0)",
-                              "ipcDownloadDone", "ipcUpdateInstallable"}));
+  EXPECT_EQ(Outline(got), (std::vector<std::string>{"ipcStatus(1)", "ipcStatus(1)", "ipcLicenceChanged", "ipcStatus(0)",
+                                                    "ipcFileCheckDone", "ipcUpdateDownloadable", "ipcStatus(2)",
+                                                    "ipcStatus(0)", "ipcDownloadDone", "ipcUpdateInstallable"}));
   // Each report is status, files done, files total.
   const auto t = Types(got);
   ASSERT_GE(t.size(), 3u);
@@ -75,8 +73,7 @@ TEST(ServiceEndToEnd, CheckDownloadInstall) {
 
   c.Send(ipcStartInstall);
   got = c.Until(ipcInstallDone);
-  EXPECT_EQ(Outline(got), (std::vector<std::string>{"ipcStatus(3)", "ipcStatus(3)", "ipcStatus(0)",
-                                                     "ipcInstallDone"}));
+  EXPECT_EQ(Outline(got), (std::vector<std::string>{"ipcStatus(3)", "ipcStatus(3)", "ipcStatus(0)", "ipcInstallDone"}));
 
   EXPECT_EQ(ReadText(inst.install / "plain.txt"), "new plain content");
   EXPECT_EQ(ReadText(inst.install / "old.txt"), "replaced content");
@@ -128,8 +125,8 @@ TEST(ServiceEndToEnd, DamagedContainerKeepsTheOldFileAndFailsTheInstall) {
 
   c.Send(ipcStartInstall);
   const auto got = c.Until(ipcErrorInstall);
-  EXPECT_EQ(Outline(got), (std::vector<std::string>{"ipcStatus(3)", "ipcStatus(3)", "ipcStatus(0)",
-                                                     "ipcErrorInstall"}));
+  EXPECT_EQ(Outline(got),
+            (std::vector<std::string>{"ipcStatus(3)", "ipcStatus(3)", "ipcStatus(0)", "ipcErrorInstall"}));
   // The set is installed as a whole: what was placed before the damaged
   // file is taken back again.
   EXPECT_FALSE(fs::exists(inst.install / "a.txt"));
@@ -310,8 +307,7 @@ TEST(ServiceEndToEnd, HostFilesPauseContinueAndSecondInstance) {
   const fs::path pid_file = platform::ServicePidFile("Veltasvc");
   EXPECT_EQ(ReadText(pid_file), std::to_string(svc.pid()) + "\n");
   // A second instance ends at once.
-  const pid_t second =
-      Spawn({VELTA_SERVICE_PROGRAM, "--foreground", "--root", inst.env.root().string()});
+  const pid_t second = Spawn({VELTA_SERVICE_PROGRAM, "--foreground", "--root", inst.env.root().string()});
   int st = 0;
   ::waitpid(second, &st, 0);
   ASSERT_TRUE(WIFEXITED(st));
@@ -425,8 +421,7 @@ TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
     SCOPED_TRACE(k.name);
     Installation inst;
     platform::KeyStore::Open(RootKey::Machine)
-        .WriteString(u"Software\\KRM\\Update", u"UpdatePublicKey",
-                     platform::Utf8ToUtf16(trusted.PublicPem()));
+        .WriteString(u"Software\\KRM\\Update", u"UpdatePublicKey", platform::Utf8ToUtf16(trusted.PublicPem()));
     UpdateSite site(inst.env.dir() / "site");
     site.AddFile("one.txt", "one");
     site.AddFile("two.txt", "two");
@@ -440,8 +435,7 @@ TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
     }
     if (k.kind != kUnsigned) {
       site.server.AddFile("/update/VT.manifest", manifest);
-      site.server.AddFile("/update/VT.manifest.sig",
-                          (k.kind == kOtherKey ? other : trusted).Sign(manifest));
+      site.server.AddFile("/update/VT.manifest.sig", (k.kind == kOtherKey ? other : trusted).Sign(manifest));
     }
     Service svc(inst);
     Client c;
@@ -472,8 +466,11 @@ TEST(UpdateSignature, ManifestLines) {
   const std::string upper = std::string(64, 'A') + " x\n";
   const std::string short_hash = std::string(63, 'a') + " x\n";
   const std::string no_name = h + " \n";
-  const Case cases[] = {{ok2.c_str(), true, 2}, {"", true, 0}, {upper.c_str(), false, 0},
-                        {short_hash.c_str(), false, 0}, {no_name.c_str(), false, 0}};
+  const Case cases[] = {{ok2.c_str(), true, 2},
+                        {"", true, 0},
+                        {upper.c_str(), false, 0},
+                        {short_hash.c_str(), false, 0},
+                        {no_name.c_str(), false, 0}};
   for (const Case& c : cases) {
     const auto m = ParseManifest(c.text);
     ASSERT_EQ(m.has_value(), c.ok) << c.text;

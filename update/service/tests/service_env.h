@@ -16,9 +16,7 @@
 
 namespace velta::update::testing {
 
-inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
-  return platform::ReadFileBytes(p);
-}
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) { return platform::ReadFileBytes(p); }
 
 inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t>& b) {
   std::filesystem::create_directories(p.parent_path());
@@ -27,8 +25,7 @@ inline void WriteBytes(const std::filesystem::path& p, const std::vector<uint8_t
 
 // Packs the file into a container next to it (name + ".zlf") and returns the
 // container's path.
-inline std::filesystem::path Pack(const std::filesystem::path& file,
-                                  std::filesystem::path container = {}) {
+inline std::filesystem::path Pack(const std::filesystem::path& file, std::filesystem::path container = {}) {
   if (container.empty()) container = file.string() + ".zlf";
   TZlibHandler z;
   z.Input = file;

@@ -93,14 +93,13 @@ TEST(ServiceModule, AnExceptionInOnePassIsLoggedAndTheLoopGoesOn) {
   };
   platform::ServiceHost host("VeltasvcTest");
   std::thread loop([&] { host.Run(svc); });
-  ASSERT_TRUE(
-      [&] {
-        for (int i = 0; i < 500; ++i) {
-          if (fs::exists(platform::ServiceReadyMarker("VeltasvcTest"))) return true;
-          std::this_thread::sleep_for(10ms);
-        }
-        return false;
-      }());
+  ASSERT_TRUE([&] {
+    for (int i = 0; i < 500; ++i) {
+      if (fs::exists(platform::ServiceReadyMarker("VeltasvcTest"))) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }());
   TUpdateIPCNode client(std::u16string(kClientSlotName), false);
   client.SetDefaultRecipient(std::u16string(kServiceSlotName));
   client.SetPollInterval(10);
@@ -220,10 +219,8 @@ TEST(InstallModules, RegComServerChecksTheFileAndNeverLoadsIt) {
       {"outside the installation", u"RegCOMServer", outside, u"", false, EPERM},
       {"name is case-sensitive", u"regcomserver", inside, u"", false, 0},
       {"other module", u"RunProgram", inside, u"", false, 0},
-      {"command succeeds", u"RegCOMServer", inside, u"[\"/bin/sh\",\"-c\",\"test -f \\\"$0\\\"\",\"%1\"]",
-       true, 0},
-      {"command fails with its status", u"RegCOMServer", inside,
-       u"[\"/bin/sh\",\"-c\",\"exit 3\"]", false, 3},
+      {"command succeeds", u"RegCOMServer", inside, u"[\"/bin/sh\",\"-c\",\"test -f \\\"$0\\\"\",\"%1\"]", true, 0},
+      {"command fails with its status", u"RegCOMServer", inside, u"[\"/bin/sh\",\"-c\",\"exit 3\"]", false, 3},
       {"command text unusable", u"RegCOMServer", inside, u"/bin/true %1", false, EINVAL},
   };
   for (const Case& c : cases) {
@@ -255,10 +252,21 @@ TEST(InstallModules, ExecutableBitOnlyForElfFiles) {
     mode_t after;
   };
   const Case cases[] = {
-      {"elf", std::string("\x7f" "ELF\x02", 5), 0644, true, 0755},
-      {"read-only elf", std::string("\x7f" "ELF\x02", 5), 0444, true, 0555},
+      {"elf",
+       std::string("\x7f"
+                   "ELF\x02",
+                   5),
+       0644, true, 0755},
+      {"read-only elf",
+       std::string("\x7f"
+                   "ELF\x02",
+                   5),
+       0444, true, 0555},
       {"text", "#!/bin/sh\n", 0644, false, 0644},
-      {"short", "\x7f" "E", 0644, false, 0644},
+      {"short",
+       "\x7f"
+       "E",
+       0644, false, 0644},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

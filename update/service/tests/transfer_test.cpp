@@ -98,8 +98,7 @@ TEST(TransferEngine, TwoFilesThenResumeAfterAStopWithARange) {
   {
     TTransferEngine engine(jobs, FastConfig());
     ASSERT_EQ(engine.CreateJob("test", guid), kTE_S_OK);
-    ASSERT_EQ(engine.AddFiles(guid, {{server.Url("/small.txt"), a}, {server.Url("/big.bin"), b}}),
-              kTE_S_OK);
+    ASSERT_EQ(engine.AddFiles(guid, {{server.Url("/small.txt"), a}, {server.Url("/big.bin"), b}}), kTE_S_OK);
     EXPECT_EQ(engine.AddFile(guid, "ftp://x/y", a), kTE_E_INVALIDARG);
     EXPECT_EQ(engine.AddFile(guid, server.Url("/x"), "relative"), kTE_E_INVALIDARG);
     ASSERT_EQ(engine.Resume(guid), kTE_S_OK);
@@ -240,9 +239,8 @@ struct Env {
     engine.reset();
   }
   TUpdateFile Entry(const std::string& name) {
-    return TUpdateFile::Create(BuildUpdateURL(platform::Utf8ToUtf16(name)),
-                               TextFromPath(temp / (name + ".local")), fsCheck_NeedsUpdate,
-                               TextFromPath(temp / name));
+    return TUpdateFile::Create(BuildUpdateURL(platform::Utf8ToUtf16(name)), TextFromPath(temp / (name + ".local")),
+                               fsCheck_NeedsUpdate, TextFromPath(temp / name));
   }
 };
 
@@ -372,9 +370,9 @@ TEST(DownloadManager, ErrorsReachTheCaller) {
     socklen_t len = sizeof a;
     ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len);
     TUpdateFileList list;
-    list.Add(TUpdateFile::Create(
-        u"http://127.0.0.1:" + platform::Utf8ToUtf16(std::to_string(ntohs(a.sin_port))) + u"/s.zml",
-        TextFromPath(e.temp / "s.local"), fsCheck_NeedsUpdate, TextFromPath(e.temp / "s.zml")));
+    list.Add(
+        TUpdateFile::Create(u"http://127.0.0.1:" + platform::Utf8ToUtf16(std::to_string(ntohs(a.sin_port))) + u"/s.zml",
+                            TextFromPath(e.temp / "s.local"), fsCheck_NeedsUpdate, TextFromPath(e.temp / "s.zml")));
     ManagerEvents ev;
     TDownloadManager dm(&list, FastManager());
     ev.Hook(dm);

@@ -43,11 +43,16 @@ int main(int argc, char** argv) {
     z.Output = argv[3];
     if (argc == 5) {
       const std::string level = argv[4];
-      if (level == "0") z.CompressionLevel = zlNone;
-      else if (level == "1") z.CompressionLevel = zlFastest;
-      else if (level == "6") z.CompressionLevel = zlDefault;
-      else if (level == "9") z.CompressionLevel = zlMax;
-      else return Usage();
+      if (level == "0")
+        z.CompressionLevel = zlNone;
+      else if (level == "1")
+        z.CompressionLevel = zlFastest;
+      else if (level == "6")
+        z.CompressionLevel = zlDefault;
+      else if (level == "9")
+        z.CompressionLevel = zlMax;
+      else
+        return Usage();
     }
     return Report(z.Compress(), argv[2]);
   }
@@ -65,16 +70,14 @@ int main(int argc, char** argv) {
     const TZPackedFileInfo& h = z.FileInfo();
     std::printf("ID          %s\n", h.ID.c_str());
     std::printf("Version     %d\n", h.Version);
-    std::printf("FileName    %s\n",
-                velta::platform::Utf16ToUtf8(velta::platform::Cp1252ToUtf16(h.FileName)).c_str());
+    std::printf("FileName    %s\n", velta::platform::Utf16ToUtf8(velta::platform::Cp1252ToUtf16(h.FileName)).c_str());
     std::printf("Size        %d\n", h.Size);
     std::printf("Date        0x%08X\n", static_cast<unsigned>(h.Date));
     std::printf("Attr        0x%02X\n", static_cast<unsigned>(h.Attr));
     std::printf("CRC         0x%08X\n", static_cast<unsigned>(h.CRC));
     std::printf("PackedSize  %d\n", h.PackedSize);
     std::printf("PackedCRC   0x%08X\n", static_cast<unsigned>(h.PackedCRC));
-    std::printf("FileVersion %d.%d.%d.%d\n", h.MajorNumber, h.MinorNumber, h.ReleaseNumber,
-                h.BuildNumber);
+    std::printf("FileVersion %d.%d.%d.%d\n", h.MajorNumber, h.MinorNumber, h.ReleaseNumber, h.BuildNumber);
     return 0;
   }
   return Usage();

@@ -44,13 +44,18 @@ TEST(UpdateJson, ReaderTakesTheEncodingFromTheByteOrderMark) {
 TEST(UpdateJson, FileFormAndPayloadForm) {
   velta::testing::TempDir tmp;
   JsonObject o = JsonObject::object();
-  o["Name"] = "Gr\xC3\xBC\xC3\x9F" "e \"x\"";
+  o["Name"] =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \"x\"";
   o["List"] = JsonObject::array({1, 2});
   SaveSuperObjectToFile(o, tmp / "new" / "folder" / "f.json");
   EXPECT_EQ(ReadText(tmp / "new" / "folder" / "f.json"),
-            "\xEF\xBB\xBF{\r\n  \"Name\": \"Gr\xC3\xBC\xC3\x9F" "e \\\"x\\\"\",\r\n"
+            "\xEF\xBB\xBF{\r\n  \"Name\": \"Gr\xC3\xBC\xC3\x9F"
+            "e \\\"x\\\"\",\r\n"
             "  \"List\": [\r\n    1,\r\n    2\r\n  ]\r\n}\r\n");
-  EXPECT_EQ(JsonToText(o, false), "{\"Name\":\"Gr\xC3\xBC\xC3\x9F" "e \\\"x\\\"\",\"List\":[1,2]}");
+  EXPECT_EQ(JsonToText(o, false),
+            "{\"Name\":\"Gr\xC3\xBC\xC3\x9F"
+            "e \\\"x\\\"\",\"List\":[1,2]}");
   EXPECT_EQ(JsonToText(o, false, true), "{\"Name\":\"Gr\\u00fc\\u00dfe \\\"x\\\"\",\"List\":[1,2]}");
 }
 

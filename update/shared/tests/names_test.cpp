@@ -11,8 +11,8 @@ TEST(NameChecks, ProgramCodes) {
   for (const char16_t* ok : {u"Velta", u"V", u"_x", u"Velta.Docs-2", u"9.0", u"a..b"}) {
     EXPECT_TRUE(IsValidProgramCode(ok));
   }
-  for (const char16_t* bad : {u"", u".", u"..", u"...", u".hidden", u"-x", u"a/b", u"a\\b",
-                              u"a b", u"a,b", u"\u00e4", u"a:b"}) {
+  for (const char16_t* bad :
+       {u"", u".", u"..", u"...", u".hidden", u"-x", u"a/b", u"a\\b", u"a b", u"a,b", u"\u00e4", u"a:b"}) {
     EXPECT_FALSE(IsValidProgramCode(bad));
   }
   EXPECT_TRUE(IsValidProgramList(u"Velta,"));
@@ -25,8 +25,7 @@ TEST(NameChecks, LicenceNamesAndSingleComponents) {
   for (const char16_t* ok : {u"License_enUK.rtf", u"Dokumente/License.rtf", u"a/b/c.rtf"}) {
     EXPECT_TRUE(IsValidLicenseName(ok));
   }
-  for (const char16_t* bad : {u"", u"/etc/passwd", u"..", u"a/../b", u"./a", u"a//b", u"a/",
-                              u"a\\b", u"C:x"}) {
+  for (const char16_t* bad : {u"", u"/etc/passwd", u"..", u"a/../b", u"./a", u"a//b", u"a/", u"a\\b", u"C:x"}) {
     EXPECT_FALSE(IsValidLicenseName(bad));
   }
   EXPECT_FALSE(IsValidLicenseName(std::u16string(u"a\0b", 3)));

@@ -29,8 +29,7 @@ TEST(UpdateRegistry, DateTimeRoundTripsToTheLastBitAndKindsAreChecked) {
   EXPECT_FALSE(RegReadDateTime(RootKey::Machine, u"Software\\Velta", u"None", untouched));
   EXPECT_EQ(untouched, 7);
   RegWriteString(RootKey::Machine, u"Software\\Velta", u"Text", u"x");
-  EXPECT_THROW(RegReadDateTime(RootKey::Machine, u"Software\\Velta", u"Text", back),
-               platform::KeyStoreError);
+  EXPECT_THROW(RegReadDateTime(RootKey::Machine, u"Software\\Velta", u"Text", back), platform::KeyStoreError);
   EXPECT_TRUE(RegReadBoolDef(RootKey::User, u"Software\\Velta", u"None", true));
   EXPECT_EQ(ReadUpdateOptionInteger(u"None", 5), 5);
   EXPECT_EQ(ReadUpdateOptionString(u"Text2", u"d"), u"d");

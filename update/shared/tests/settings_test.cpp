@@ -23,8 +23,7 @@ struct SettingsCase {
   TUpdateSettings expected;
 };
 
-TUpdateSettings Make(uint8_t ac, uint8_t ic, uint8_t ad, uint8_t ask, uint8_t ns, uint8_t tv,
-                     bool auto_start) {
+TUpdateSettings Make(uint8_t ac, uint8_t ic, uint8_t ad, uint8_t ask, uint8_t ns, uint8_t tv, bool auto_start) {
   TUpdateSettings s;
   s.AllowCheckForUpdates = ac;
   s.IntervalCheckForUpdates = ic;
@@ -42,8 +41,7 @@ TEST(UpdateSettings, LoadTable) {
       {"no file", nullptr, defaults},
       {"empty file", "", defaults},
       {"not JSON", "{\"AllowCheckForUpdates\": ", defaults},
-      {"only one key (AskInstall missing counts as failure)", R"({"AllowCheckForUpdates":1})",
-       defaults},
+      {"only one key (AskInstall missing counts as failure)", R"({"AllowCheckForUpdates":1})", defaults},
       {"all but AllowDownload",
        R"({"AllowCheckForUpdates":1,"IntervalCheckForUpdates":2,"AskInstall":[1],)"
        R"("NotificationStyle":1,"TrayVisible":4,"ClientAutoStart":false})",
@@ -131,8 +129,7 @@ TEST(UpdateSettings, DamagedFilesAreTracedAndReadAsMissing) {
 
 TEST(UpdateSettings, AutostartValueWrittenReadAndDeleted) {
   UpdateEnv env;
-  platform::KeyStore::Open(RootKey::Machine)
-      .WriteString(kVeltaKey, kInstallDirValue, u"/opt/velta/bin");
+  platform::KeyStore::Open(RootKey::Machine).WriteString(kVeltaKey, kInstallDirValue, u"/opt/velta/bin");
   TUpdateSettings s;
   // The Run key does not exist yet: deleting cannot succeed, the entry
   // counts as still there (as the key store says).
@@ -152,8 +149,7 @@ TEST(UpdateSettings, AutostartValueWrittenReadAndDeleted) {
   EXPECT_TRUE(r.ClientAutoStart);
 
   // The same command in other letter case does not count.
-  RegWriteString(RootKey::Machine, kRunKey, kAutostartValue,
-                 u"\"/OPT/velta/bin/Veltaupdate\" -autostart");
+  RegWriteString(RootKey::Machine, kRunKey, kAutostartValue, u"\"/OPT/velta/bin/Veltaupdate\" -autostart");
   ReadClientAutostart(r);
   EXPECT_FALSE(r.ClientAutoStart);
 
@@ -198,7 +194,7 @@ TEST(UpdateSettings, IntervalCheckWithAnInjectedClock) {
 TEST(UpdateSettings, IntervalCheckReadsTheLastCheckFromTheKeyStore) {
   UpdateEnv env;
   TUpdateSettings s;
-  EXPECT_TRUE(IsIntervalCheckDue(s));  // no value: never checked
+  EXPECT_TRUE(IsIntervalCheckDue(s));                                         // no value: never checked
   RegWriteDateTime(RootKey::Machine, kVeltaKey, kLastUpdateCheckValue, 1e6);  // far future
   EXPECT_EQ(GetLastUpdateCheck(), 1e6);
   EXPECT_TRUE(IsIntervalCheckDue(s));  // weekly, absolute difference

@@ -60,20 +60,19 @@ TEST(UpdateState, PartialAndDamagedFiles) {
   const TUpdateStateItem none{};
   const TUpdateStateItem stored{45000.0, 45000.5, true};
   const std::vector<Case> cases = {
-      {"no fDownload", R"({"fFileCheck":{"StartTime":45000,"EndTime":45000.5,"Error":true},)"
-                       R"("fCanInstall":true})",
+      {"no fDownload",
+       R"({"fFileCheck":{"StartTime":45000,"EndTime":45000.5,"Error":true},)"
+       R"("fCanInstall":true})",
        stored, none, true},
       {"step with a text time resets that step only",
        R"({"fFileCheck":{"StartTime":45000,"EndTime":45000.5,"Error":true},)"
        R"("fDownload":{"StartTime":"x"},"fCanInstall":true})",
        stored, none, true},
       {"flag of the wrong type resets all",
-       R"({"fFileCheck":{"StartTime":45000,"EndTime":45000.5,"Error":true},"fCanInstall":"yes"})",
-       none, none, false},
+       R"({"fFileCheck":{"StartTime":45000,"EndTime":45000.5,"Error":true},"fCanInstall":"yes"})", none, none, false},
       {"not JSON", "{", none, none, false},
       {"raw control character inside a string is accepted",
-       "{\"x\":\"a\tb\",\"fFileCheck\":{\"StartTime\":45000,\"EndTime\":45000.5,\"Error\":true}}",
-       stored, none, false},
+       "{\"x\":\"a\tb\",\"fFileCheck\":{\"StartTime\":45000,\"EndTime\":45000.5,\"Error\":true}}", stored, none, false},
   };
   for (const Case& c : cases) {
     UpdateEnv env;
@@ -130,15 +129,11 @@ TEST(UpdateJob, HostileProgramCodesAndLicenceNamesAreRefused) {
     bool programs_kept, packed_kept, unpacked_kept;
   };
   const Case cases[] = {
-      {R"({"Programs":"../etc,","LicensePacked":"/etc/passwd","LicenseUnpacked":"../x.rtf"})",
-       true, true, true},
-      {R"({"Programs":"Velta,..,","LicensePacked":"","LicenseUnpacked":"a/../b.rtf"})", true, true,
-       true},
-      {R"({"Programs":"Velta,a b","LicensePacked":"a\\b.zlf","LicenseUnpacked":"x/./y"})", true,
-       true, true},
+      {R"({"Programs":"../etc,","LicensePacked":"/etc/passwd","LicenseUnpacked":"../x.rtf"})", true, true, true},
+      {R"({"Programs":"Velta,..,","LicensePacked":"","LicenseUnpacked":"a/../b.rtf"})", true, true, true},
+      {R"({"Programs":"Velta,a b","LicensePacked":"a\\b.zlf","LicenseUnpacked":"x/./y"})", true, true, true},
       {R"({"Programs":"-x","LicensePacked":"a//b","LicenseUnpacked":"dir/"})", true, true, true},
-      {R"({"Programs":"Velta,Docs_2.1-b,","LicensePacked":"L.zlf","LicenseUnpacked":"d/L.rtf"})",
-       false, false, false},
+      {R"({"Programs":"Velta,Docs_2.1-b,","LicensePacked":"L.zlf","LicenseUnpacked":"d/L.rtf"})", false, false, false},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines;
@@ -151,8 +146,7 @@ TEST(UpdateJob, HostileProgramCodesAndLicenceNamesAreRefused) {
     EXPECT_EQ(j.Programs == d.Programs, c.programs_kept) << c.json;
     EXPECT_EQ(j.LicensePacked == d.LicensePacked, c.packed_kept) << c.json;
     EXPECT_EQ(j.LicenseUnpacked == d.LicenseUnpacked, c.unpacked_kept) << c.json;
-    const size_t refused = (c.programs_kept ? 1 : 0) + (c.packed_kept ? 1 : 0) +
-                           (c.unpacked_kept ? 1 : 0);
+    const size_t refused = (c.programs_kept ? 1 : 0) + (c.packed_kept ? 1 : 0) + (c.unpacked_kept ? 1 : 0);
     EXPECT_EQ(lines.size(), refused) << c.json;
   }
   TUpdateJob j = GetUpdateCustomerDefaults();

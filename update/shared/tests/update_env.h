@@ -22,9 +22,7 @@ class UpdateEnv {
 
   const std::filesystem::path& dir() const { return tmp_.path(); }
   std::filesystem::path root() const { return tmp_ / "root"; }
-  std::filesystem::path UpdateDir() const {
-    return PathFromText(UpdatePaths().CommonAppDataUpdateDir);
-  }
+  std::filesystem::path UpdateDir() const { return PathFromText(UpdatePaths().CommonAppDataUpdateDir); }
 
  private:
   velta::testing::TempDir tmp_;

@@ -15,8 +15,8 @@
 using namespace velta::design;
 using namespace velta::design::DLLDatenstruktur;
 
-VELTA_EXPORT int32_t Bemessen(const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx,
-                              char* err, size_t err_cap) {
+VELTA_EXPORT int32_t Bemessen(const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx, char* err,
+                              size_t err_cap) {
   try {
     // As in a calculation library, every store error raises.
     velta::store::UniExceptionModeGuard exceptions;

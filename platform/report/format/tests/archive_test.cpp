@@ -31,7 +31,8 @@ Archive Sample() {
   a.pictures.push_back({20000, 10000, {0x89, 'P', 'N', 'G', 1, 2, 3}});
   ArchivePage p1{210000, 297000, {}};
   p1.items.push_back(TextItem{15000, 20000, 0, 800, kTextBold, 0xFF000000, u"Seite 1/2"});
-  p1.items.push_back(TextItem{15000, 25000, 1, 1300, kTextItalic | kTextUnderline, 0xFF112233, u"\u03b2 = 1.5 mm\u00b2"});
+  p1.items.push_back(
+      TextItem{15000, 25000, 1, 1300, kTextItalic | kTextUnderline, 0xFF112233, u"\u03b2 = 1.5 mm\u00b2"});
   p1.items.push_back(PictureItem{0, 15000, 30000, 20000, 10000});
   p1.items.push_back(LineItem{15000, 45000, 195000, 45000, 265, 0xFF000000});
   p1.items.push_back(ShapeItem{ShapeKind::Rectangle, 15000, 50000, 180000, 8000, -1, 0xFF000000, 0xFFC0C0C0});

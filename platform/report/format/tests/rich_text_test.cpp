@@ -52,11 +52,11 @@ TEST(RichText, CharactersByEscape) {
       {u"{\\f0 \\uc1\\u946?}", u"\u03b2"},
       {u"\\'b2", u"\u00b2"},
       {u"\\u178?", u"\u00b2"},
-      {u"[mm\u00b2]", u"[mm\u00b2]"},                // unescaped characters stand as they are
-      {u"\\uc2\\u945\\'3f\\'3fx", u"\u03b1x"},       // two fallback characters skipped
-      {u"\\u-3913?", u"\uf0b7"},                     // negative numbers count from 65536
+      {u"[mm\u00b2]", u"[mm\u00b2]"},           // unescaped characters stand as they are
+      {u"\\uc2\\u945\\'3f\\'3fx", u"\u03b1x"},  // two fallback characters skipped
+      {u"\\u-3913?", u"\uf0b7"},                // negative numbers count from 65536
       {u"a\\\\b\\{c\\}", u"a\\b{c}"},
-      {u"\\'80 \\'e4", u"\u20ac \u00e4"},            // code page 1252
+      {u"\\'80 \\'e4", u"\u20ac \u00e4"},  // code page 1252
   };
   for (const auto& c : cases) {
     const auto doc = ReadRichText(kHeader + c.body + u"}");
