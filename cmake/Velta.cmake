@@ -36,10 +36,13 @@ function(velta_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
   # The test framework's headers are the most expensive part of every test file.
-  # One precompiled header serves every test executable (one per test would
-  # take about 110 MB of disk each). GCC accepts it only where the code model
-  # flags match, and Qt asks for -fPIC: every test compiles with it.
-  if(NOT TARGET velta_test_pch)
+  # Without the compiler cache, one precompiled header serves every test
+  # executable (one per test would take about 110 MB of disk each). GCC accepts
+  # it only where the code model flags match, and Qt asks for -fPIC: every test
+  # compiles with it. With the cache, the unity batches below carry the
+  # framework's headers instead: the compiled header holds the clone's paths,
+  # so no file compiled with it would be found in the cache from another clone.
+  if(VELTA_TEST_PCH AND NOT TARGET velta_test_pch)
     set(pch_source "${PROJECT_BINARY_DIR}/velta_test_pch.cpp")
     if(NOT EXISTS "${pch_source}")
       file(WRITE "${pch_source}" "// Carries the shared precompiled header of the tests.\n")
@@ -53,7 +56,9 @@ function(velta_add_test name)
   # build's optimisation): most of a test file's compile time would otherwise
   # go into optimising the framework's expansions.
   target_compile_options(${name} PRIVATE -fPIE -fPIC -O0)
-  target_precompile_headers(${name} REUSE_FROM velta_test_pch)
+  if(VELTA_TEST_PCH)
+    target_precompile_headers(${name} REUSE_FROM velta_test_pch)
+  endif()
   # Test files are compiled in batches: the headers of the code under test and
   # the framework's templates are then read and instantiated once per batch
   # rather than once per file. Helpers of a test file therefore need names of
