@@ -158,6 +158,22 @@ void WaitForCancelled(TJobType type, double seconds) {
   if (t && !t->WaitFinished(seconds)) Trace("\tCancelled transfer still running");
 }
 
+// Waits for every cancelled worker that is still running: a worker must not
+// outlive the service, whose log and state it still reports to.
+void WaitForAllCancelled(double seconds) {
+  std::vector<std::shared_ptr<TDownloadThread>> running;
+  {
+    std::lock_guard<std::mutex> g(gCancelledLock);
+    for (auto& [type, weak] : gCancelled) {
+      if (auto t = weak.lock()) running.push_back(std::move(t));
+    }
+    gCancelled.clear();
+  }
+  for (const auto& t : running) {
+    if (!t->WaitFinished(seconds)) Trace("\tCancelled transfer still running");
+  }
+}
+
 void DeleteTempFiles(TUpdateFileList& files, std::initializer_list<TUpdateFileStatus> statuses) {
   for (const auto& e : files.Items()) {
     for (auto s : statuses) {
@@ -591,7 +607,10 @@ class TBITSDownloadThread_Resumed : public TBITSDownloadThread {
 TDownloadManager::TDownloadManager(TUpdateFileList* files, TDownloadConfig config)
     : fFiles(files), fConfig(std::move(config)) {}
 
-TDownloadManager::~TDownloadManager() { FreeThread(); }
+TDownloadManager::~TDownloadManager() {
+  FreeThread();
+  WaitForAllCancelled(fConfig.CancelWaitSeconds);
+}
 
 void TDownloadManager::SetForeground(bool v) {
   fForeground = v;
