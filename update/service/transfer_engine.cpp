@@ -237,11 +237,11 @@ uint32_t TTransferEngine::AddFileSpecs(const std::string& guid, const std::vecto
     }
     if (f.LocalName.empty() || f.LocalName.front() != '/') return kTE_E_INVALIDARG;
   }
-  for (const auto& spec : files) {
+  for (const auto& wanted : files) {
     TTransferFile f;
-    f.RemoteURL = spec.RemoteURL;
-    f.LocalName = spec.LocalName;
-    f.MaxBytes = spec.MaxBytes;
+    f.RemoteURL = wanted.RemoteURL;
+    f.LocalName = wanted.LocalName;
+    f.MaxBytes = wanted.MaxBytes;
     job->info.Files.push_back(std::move(f));
   }
   job->info.ModificationTime = Now();
