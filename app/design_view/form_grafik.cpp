@@ -1,4 +1,4 @@
-#include "app/main/design_view/form_grafik.h"
+#include "app/design_view/form_grafik.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -18,7 +18,7 @@
 #include <cmath>
 #include <future>
 
-#include "app/main/design_view/material_textures.h"
+#include "app/drawing/material_textures.h"
 #include "app/widgets/number_edit.h"
 #include "app/widgets/ui_texts.h"
 #include "cad/core/cad_view.h"

@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/main/design_view/fastening_drawing.h"
+#include "app/drawing/fastening_drawing.h"
 #include "objectstore/numberlist.h"
 
 namespace velta::cad {

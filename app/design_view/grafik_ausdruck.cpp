@@ -1,10 +1,10 @@
-#include "app/main/design_view/grafik_ausdruck.h"
+#include "app/design_view/grafik_ausdruck.h"
 
 #include <QOpenGLContext>
 
 #include <stdexcept>
 
-#include "app/main/design_view/form_grafik.h"
+#include "app/design_view/form_grafik.h"
 #include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/headless/headless_context.h"

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/main/design_view/fastening_drawing.h"
+#include "app/drawing/fastening_drawing.h"
 
 namespace velta::cad::headless {
 class HeadlessContext;

@@ -1,4 +1,4 @@
-#include "app/main/design_view/fastening_drawing.h"
+#include "app/drawing/fastening_drawing.h"
 
 #include <algorithm>
 #include <array>

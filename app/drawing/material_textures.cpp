@@ -1,4 +1,4 @@
-#include "app/main/design_view/material_textures.h"
+#include "app/drawing/material_textures.h"
 
 #include <algorithm>
 #include <cmath>

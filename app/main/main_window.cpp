@@ -23,17 +23,17 @@
 #include <cmath>
 #include <functional>
 
+#include "app/design_view/grafik_ausdruck.h"
 #include "app/main/anchor_list_panel.h"
-#include "app/main/design_view/grafik_ausdruck.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
 #include "app/main/form_materialien.h"
 #include "app/main/form_profil.h"
 #include "app/main/form_projektinfo.h"
-#include "app/main/print/form_ausdruck.h"
-#include "app/main/print/form_ausdruck_menue.h"
 #include "app/main/product_choice.h"
 #include "app/main/results_table.h"
+#include "app/print/form_ausdruck.h"
+#include "app/print/form_ausdruck_menue.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/dialog_info.h"
 #include "app/widgets/dialog_sprache.h"

@@ -21,8 +21,8 @@
 #include <memory>
 
 #include "Ausdruckbibliothek/SharedUnits/report_content.h"
+#include "app/design_view/form_grafik.h"
 #include "app/main/backend_bridge.h"
-#include "app/main/design_view/form_grafik.h"
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/message_service.h"
 #include "design/model/backend.h"

@@ -13,8 +13,8 @@
 
 #include "app/main/anchor_list_panel.h"
 #include "app/main/product_choice.h"
-#include "app/main/progress_window.h"
 #include "app/widgets/colors.h"
+#include "app/widgets/progress_window.h"
 #include "app/widgets/ui_texts.h"
 #include "design/model/display_texts.h"
 #include "language/text_ids.h"

@@ -1,4 +1,4 @@
-#include "app/main/print/form_ausdruck.h"
+#include "app/print/form_ausdruck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,15 +13,15 @@
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
-#include "app/main/print/form_ausdruck_menue.h"
-#include "app/main/print/page_range.h"
-#include "app/main/print/pdf_utils.h"
-#include "app/main/print/print_job.h"
-#include "app/main/print/print_status_window.h"
-#include "app/main/print/print_text_ids.h"
-#include "app/main/print/report_pdf.h"
-#include "app/main/progress_window.h"
+#include "app/print/form_ausdruck_menue.h"
+#include "app/print/page_range.h"
+#include "app/print/pdf_utils.h"
+#include "app/print/print_job.h"
+#include "app/print/print_status_window.h"
+#include "app/print/print_text_ids.h"
+#include "app/print/report_pdf.h"
 #include "app/widgets/message_service.h"
+#include "app/widgets/progress_window.h"
 #include "app/widgets/ui_texts.h"
 #include "design/model/catalogue.h"
 #include "design/model/design_snapshot.h"

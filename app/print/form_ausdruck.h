@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/main/print/print_dialog.h"
+#include "app/print/print_dialog.h"
 #include "platform/report/format/archive.h"
 
 namespace velta::print {

@@ -1,4 +1,4 @@
-#include "app/main/print/form_ausdruck_menue.h"
+#include "app/print/form_ausdruck_menue.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
-#include "app/main/print/form_ausdruck.h"
-#include "app/main/print/print_text_ids.h"
+#include "app/print/form_ausdruck.h"
+#include "app/print/print_text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/xp_bar.h"
 

@@ -1,4 +1,4 @@
-#include "app/main/print/page_range.h"
+#include "app/print/page_range.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/main/print/pdf_utils.h"
+#include "app/print/pdf_utils.h"
 
 #include <stdio.h>
 #include <unistd.h>

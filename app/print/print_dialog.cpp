@@ -1,4 +1,4 @@
-#include "app/main/print/print_dialog.h"
+#include "app/print/print_dialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/main/print/page_range.h"
-#include "app/main/print/print_text_ids.h"
+#include "app/print/page_range.h"
+#include "app/print/print_text_ids.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/ui_texts.h"
 

@@ -1,4 +1,4 @@
-#include "app/main/print/print_job.h"
+#include "app/print/print_job.h"
 
 #include <QMetaObject>
 #include <QPainter>

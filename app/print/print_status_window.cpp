@@ -1,11 +1,11 @@
-#include "app/main/print/print_status_window.h"
+#include "app/print/print_status_window.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "app/main/print/print_text_ids.h"
+#include "app/print/print_text_ids.h"
 #include "app/widgets/ui_texts.h"
 
 namespace velta::app {

@@ -1,4 +1,4 @@
-#include "app/main/print/report_pdf.h"
+#include "app/print/report_pdf.h"
 
 #include <QBuffer>
 #include <QMarginsF>
@@ -8,7 +8,7 @@
 #include <QPdfWriter>
 #include <span>
 
-#include "app/main/print/pdf_utils.h"
+#include "app/print/pdf_utils.h"
 #include "platform/files.h"
 #include "platform/mail.h"
 #include "platform/report/page_painter.h"

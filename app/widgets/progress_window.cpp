@@ -1,4 +1,4 @@
-#include "app/main/progress_window.h"
+#include "app/widgets/progress_window.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

@@ -11,7 +11,7 @@
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
-#include "app/main/print/report_pdf.h"
+#include "app/print/report_pdf.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {

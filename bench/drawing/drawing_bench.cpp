@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/main/design_view/fastening_drawing.h"
+#include "app/drawing/fastening_drawing.h"
 #include "cad/document/cad_document.h"
 #include "design/model/backend.h"
 #include "design/services/tests/test_installation.h"

@@ -24,7 +24,7 @@
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_content.h"
 #include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
-#include "app/main/design_view/grafik_ausdruck.h"
+#include "app/design_view/grafik_ausdruck.h"
 #include "design/model/backend.h"
 #include "design/services/language_binding.h"
 #include "platform/report/format/archive.h"

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/design_view/form_grafik.h"
 #include "app/main/anchor_list_panel.h"
-#include "app/main/design_view/form_grafik.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
 #include "app/main/sortable_list.h"

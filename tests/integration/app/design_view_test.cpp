@@ -12,10 +12,10 @@
 #include <cmath>
 #include <vector>
 
+#include "app/design_view/form_grafik.h"
+#include "app/design_view/grafik_ausdruck.h"
+#include "app/drawing/material_textures.h"
 #include "app/main/anchor_list_panel.h"
-#include "app/main/design_view/form_grafik.h"
-#include "app/main/design_view/grafik_ausdruck.h"
-#include "app/main/design_view/material_textures.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
 #include "app/main/sortable_list.h"

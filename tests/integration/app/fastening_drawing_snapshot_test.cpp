@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/design_view/fastening_drawing.h"
+#include "app/drawing/fastening_drawing.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/entities/entity_list.h"

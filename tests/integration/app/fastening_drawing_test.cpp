@@ -1,7 +1,7 @@
 // The fastening drawing built into a drawing document from the real backend
 // on the sample installation: groups, constructions with their ids, entity
 // points and texts, and the not-to-scale legend. No window and no GL context.
-#include "app/main/design_view/fastening_drawing.h"
+#include "app/drawing/fastening_drawing.h"
 
 #include <gtest/gtest.h>
 
