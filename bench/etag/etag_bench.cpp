@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "calc/etag/equations.h"
 #include "calc/etag/etag_calc.h"
 #include "calc/etag/etag_design.h"
-#include "calc/etag/result_ids.h"
-#include "calc/etag/shared_checks.h"
 #include "calc/etag/tests/sample_design.h"
-#include "calc/plate/ankerplatte.h"
+#include "calc/frame/equations.h"
+#include "calc/frame/result_ids.h"
+#include "calc/frame/shared_checks.h"
+#include "calc/platecalc/ankerplatte.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
 #include "objectstore/universal_list.h"

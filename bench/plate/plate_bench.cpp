@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "calc/plate/ankerplatte.h"
 #include "calc/plate/plate_calc.h"
+#include "calc/platecalc/ankerplatte.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
 #include "objectstore/universal_list.h"

@@ -1,6 +1,6 @@
 #include "calc/etag/etag_calc.h"
 
-#include "calc/etag/calc_error.h"
+#include "calc/frame/calc_error.h"
 
 namespace velta::calc {
 

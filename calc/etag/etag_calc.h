@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "calc/etag/custom_calc.h"
 #include "calc/etag/etag_design.h"
+#include "calc/frame/custom_calc.h"
 
 namespace velta::calc {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "calc/etag/calc_error.h"
-#include "calc/etag/equations.h"
-#include "calc/etag/shared_checks.h"
+#include "calc/frame/calc_error.h"
+#include "calc/frame/equations.h"
+#include "calc/frame/shared_checks.h"
 #include "calc/plate/aputils.h"
 
 namespace velta::calc {

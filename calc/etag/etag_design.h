@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "calc/etag/design_results.h"
-#include "calc/etag/group_geometry.h"
-#include "calc/etag/shared_checks.h"
+#include "calc/frame/design_results.h"
+#include "calc/frame/group_geometry.h"
+#include "calc/frame/shared_checks.h"
 
 namespace velta::calc {
 

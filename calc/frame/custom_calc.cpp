@@ -1,11 +1,11 @@
-#include "calc/etag/custom_calc.h"
+#include "calc/frame/custom_calc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <span>
 
-#include "calc/etag/calc_error.h"
-#include "calc/etag/equations.h"
+#include "calc/frame/calc_error.h"
+#include "calc/frame/equations.h"
 #include "calc/plate/aputils.h"
 #include "design/params/common_types.h"
 #include "objectstore/settings.h"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "calc/etag/design_results.h"
-#include "calc/etag/group_geometry.h"
-#include "calc/etag/shared_checks.h"
+#include "calc/frame/design_results.h"
+#include "calc/frame/group_geometry.h"
+#include "calc/frame/shared_checks.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
 

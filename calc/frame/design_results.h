@@ -6,9 +6,9 @@
 #include <array>
 #include <optional>
 
-#include "calc/etag/group_geometry.h"
-#include "calc/etag/result_ids.h"
-#include "calc/etag/result_values.h"
+#include "calc/frame/group_geometry.h"
+#include "calc/frame/result_ids.h"
+#include "calc/frame/result_values.h"
 
 namespace velta::calc {
 

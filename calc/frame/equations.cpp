@@ -1,4 +1,4 @@
-#include "calc/etag/equations.h"
+#include "calc/frame/equations.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "calc/etag/group_geometry.h"
+#include "calc/frame/group_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "calc/etag/calc_error.h"
+#include "calc/frame/calc_error.h"
 #include "calc/plate/aputils.h"
 #include "platform/numeric.h"
 

@@ -2,7 +2,7 @@
 // design libraries write.
 #pragma once
 
-#include "calc/etag/result_values.h"
+#include "calc/frame/result_values.h"
 #include "design/params/common_types.h"
 #include "design/params/param_list.h"
 

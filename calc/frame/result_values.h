@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "calc/etag/calc_error.h"
+#include "calc/frame/calc_error.h"
 
 namespace velta::calc {
 

@@ -1,12 +1,12 @@
-#include "calc/etag/shared_checks.h"
+#include "calc/frame/shared_checks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "calc/etag/calc_error.h"
-#include "calc/etag/equations.h"
-#include "calc/etag/result_ids.h"
+#include "calc/frame/calc_error.h"
+#include "calc/frame/equations.h"
+#include "calc/frame/result_ids.h"
 
 namespace velta::calc {
 

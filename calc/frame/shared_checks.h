@@ -11,8 +11,8 @@
 #include <array>
 #include <cstdint>
 
-#include "calc/etag/design_results.h"
-#include "calc/etag/group_geometry.h"
+#include "calc/frame/design_results.h"
+#include "calc/frame/group_geometry.h"
 
 namespace velta::calc {
 

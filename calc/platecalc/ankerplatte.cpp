@@ -1,4 +1,4 @@
-#include "calc/plate/ankerplatte.h"
+#include "calc/platecalc/ankerplatte.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // The export of Platecalc.so.
 #include "calc/common/bemessen_export.h"
-#include "calc/plate/ankerplatte.h"
+#include "calc/platecalc/ankerplatte.h"
 
 VELTA_EXPORT int32_t Bemessen(const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx, char* err,
                               size_t err_cap) {

@@ -1,6 +1,6 @@
 #include "calc/tr029/tr029_calc.h"
 
-#include "calc/etag/calc_error.h"
+#include "calc/frame/calc_error.h"
 
 namespace velta::calc {
 

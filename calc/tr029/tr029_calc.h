@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "calc/etag/custom_calc.h"
+#include "calc/frame/custom_calc.h"
 #include "calc/tr029/tr029_design.h"
 
 namespace velta::calc {

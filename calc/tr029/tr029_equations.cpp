@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "calc/etag/calc_error.h"
+#include "calc/frame/calc_error.h"
 #include "calc/plate/aputils.h"
 #include "objectstore/parser.h"
 #include "platform/text.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calc/etag/group_geometry.h"
+#include "calc/frame/group_geometry.h"
 #include "objectstore/parser.h"
 
 namespace velta::calc {

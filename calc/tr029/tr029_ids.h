@@ -3,7 +3,7 @@
 // verification object below the tension item.
 #pragma once
 
-#include "calc/etag/result_ids.h"
+#include "calc/frame/result_ids.h"
 #include "design/params/common_types.h"
 #include "design/params/param_list.h"
 

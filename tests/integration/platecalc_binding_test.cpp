@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "calc/plate/tests/plate_param_list.h"
+#include "calc/platecalc/tests/plate_param_list.h"
 #include "design/model/calc_binding.h"
 #include "platform/library.h"
 #include "platform/testing/temp_dir.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/etag/calc_error.h"
-#include "calc/plate/tests/hostile_seed.h"
+#include "calc/frame/calc_error.h"
+#include "calc/platecalc/tests/hostile_seed.h"
 #include "calc/tr029/tr029_calc.h"
 #include "design/model/calc_binding.h"
 #include "design/params/param_list.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "calc/etag/etag_calc.h"
-#include "calc/plate/fuzz/list_run_fuzz.h"
+#include "calc/platecalc/fuzz/list_run_fuzz.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "calc/etag/calc_error.h"
 #include "calc/etag/etag_design.h"
+#include "calc/frame/calc_error.h"
 
 namespace {
 

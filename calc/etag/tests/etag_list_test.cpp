@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "calc/etag/calc_error.h"
 #include "calc/etag/etag_calc.h"
 #include "calc/etag/tests/sample_design.h"
-#include "calc/plate/ankerplatte.h"
-#include "calc/plate/tests/hostile_seed.h"
+#include "calc/frame/calc_error.h"
+#include "calc/platecalc/ankerplatte.h"
+#include "calc/platecalc/tests/hostile_seed.h"
 #include "design/params/common_types.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"

@@ -1,5 +1,5 @@
 // The equations against values computed by hand.
-#include "calc/etag/equations.h"
+#include "calc/frame/equations.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Geometry of the anchor group: projected areas against hand-counted areas,
 // edge distances, near edges, shear towards an edge, centroids.
-#include "calc/etag/group_geometry.h"
+#include "calc/frame/group_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "calc/etag/calc_error.h"
+#include "calc/frame/calc_error.h"
 
 namespace velta::calc {
 namespace {

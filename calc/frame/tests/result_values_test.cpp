@@ -1,6 +1,6 @@
 // The value set of a design run: values found by id however many there are,
 // set again in place, kept in the order they were first set.
-#include "calc/etag/result_values.h"
+#include "calc/frame/result_values.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // a list whose anchor forces are finite numbers.
 #include <cmath>
 
-#include "calc/plate/ankerplatte.h"
-#include "calc/plate/fuzz/list_run_fuzz.h"
+#include "calc/platecalc/ankerplatte.h"
+#include "calc/platecalc/fuzz/list_run_fuzz.h"
 #include "design/params/param_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "calc/common/bemessen_export.h"
-#include "calc/plate/ankerplatte.h"
-#include "calc/plate/tests/hostile_seed.h"
-#include "calc/plate/tests/plate_param_list.h"
+#include "calc/platecalc/ankerplatte.h"
+#include "calc/platecalc/tests/hostile_seed.h"
+#include "calc/platecalc/tests/plate_param_list.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
 #include "objectstore/universal_list.h"

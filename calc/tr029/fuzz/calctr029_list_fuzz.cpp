@@ -2,7 +2,7 @@
 // error, or a list whose overall utilisation is a finite number.
 #include <cmath>
 
-#include "calc/plate/fuzz/list_run_fuzz.h"
+#include "calc/platecalc/fuzz/list_run_fuzz.h"
 #include "calc/tr029/tr029_calc.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"

@@ -8,8 +8,8 @@
 #include <limits>
 #include <numbers>
 
-#include "calc/etag/calc_error.h"
-#include "calc/etag/result_ids.h"
+#include "calc/frame/calc_error.h"
+#include "calc/frame/result_ids.h"
 #include "calc/tr029/tr029_ids.h"
 
 namespace velta::calc {

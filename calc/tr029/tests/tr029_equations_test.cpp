@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "calc/etag/calc_error.h"
+#include "calc/frame/calc_error.h"
 
 namespace velta::calc {
 namespace {
