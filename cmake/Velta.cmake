@@ -376,8 +376,9 @@ endfunction()
 # of its sources; an interface library lists its headers in VELTA_HEADERS),
 # and a library offers it to those that link it. Code that includes a header
 # of a library it does not link then fails to compile. The include paths in the
-# code stay the same ("platform/files.h"). Tests, fuzz targets, benchmarks and
-# tools, and the helpers of tests, see the whole tree.
+# code stay the same ("platform/files.h"); a header added to a folder is linked
+# at the next build, which re-runs the configuration. Tests, fuzz targets,
+# benchmarks and tools, and the helpers of tests, see the whole tree.
 function(velta_seal_headers)
   set(roots "${PROJECT_BINARY_DIR}/include-roots")
   file(REMOVE_RECURSE "${roots}")
@@ -433,7 +434,7 @@ function(velta_seal_headers)
       list(REMOVE_DUPLICATES folders)
       set(headers)
       foreach(folder IN LISTS folders)
-        file(GLOB folder_headers LIST_DIRECTORIES false "${folder}/*.h")
+        file(GLOB folder_headers LIST_DIRECTORIES false CONFIGURE_DEPENDS "${folder}/*.h")
         list(APPEND headers ${folder_headers})
       endforeach()
     endif()
