@@ -187,7 +187,11 @@ DesignSnapshot TFormBackendMain::Snapshot() const {
   s.SetAnkerstange(Ankerstange());
   s.SetProduktZubehoer(ProduktZubehoer());
   s.SetHatDuebelProdukte(!DuebelProdukte().empty());
-  s.SetErgebnis(FErgebnis);
+  // The report prints the mortar quantity of the current article, which the
+  // result holds only after someone asked for it since the last recalculation.
+  TErgebnis ergebnis = FErgebnis;
+  ergebnis.Kartusche = Fuellmenge();
+  s.SetErgebnis(ergebnis);
   s.SetFehlerListe(FFehlerListe);
   const TDuebelList& dl = *FDLL_DuebelList;
   std::vector<TAnkerWerte> anker;
@@ -299,12 +303,16 @@ bool TFormBackendMain::AnkerplattenUeberstand() const {
 }
 double TFormBackendMain::psi_c() const { return FDLL_Material->PsiBeton(); }
 
-void TFormBackendMain::BerechneFuellmenge() {
+void TFormBackendMain::BerechneFuellmenge() { FErgebnis.Kartusche = Fuellmenge(); }
+
+TErgebnisKartusche TFormBackendMain::Fuellmenge() const {
+  TErgebnisKartusche k = FErgebnis.Kartusche;
   const TDuebel d = Duebel();
   const TProdukt p = Produkt();
-  if (!d || !p) return;
-  BerechneMoertelmenge(FDLL_DuebelList->Count(), d.Material() == CommonTypes::mtBSt500S, FErgebnis.Kartusche, d.d(),
-                       d.do_(), FErgebnis.hef, FErgebnis.hef, p.KartuschenGroesse());
+  if (!d || !p) return k;
+  BerechneMoertelmenge(FDLL_DuebelList->Count(), d.Material() == CommonTypes::mtBSt500S, k, d.d(), d.do_(),
+                       FErgebnis.hef, FErgebnis.hef, p.KartuschenGroesse());
+  return k;
 }
 
 // ---- project ---------------------------------------------------------------------------------

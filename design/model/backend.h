@@ -77,7 +77,12 @@ class TFormBackendMain : public DesignSnapshotSource {
   geo::TPoint3D DuebelRechts() const;
   bool AnkerplattenUeberstand() const;
   double psi_c() const;
+  // The mortar quantity of the current anchor and article into the result's
+  // cartridge part (which every recalculation clears).
   void BerechneFuellmenge();
+  // The same quantity without storing it; the cartridge part as it stands
+  // without a current anchor or article.
+  TErgebnisKartusche Fuellmenge() const;
   void AddDebugMessage(const std::u16string&, uint32_t) {}
 
   // ---- project ----

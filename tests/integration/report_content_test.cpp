@@ -471,6 +471,37 @@ TEST_F(ReportContent, LanguageChangesCaptionsNotNumbers) {
 
 // Every printed resistance, utilisation and anchor force is the backend's
 // value, in report order, for three sample designs.
+// The cartridge row of a bonded anchor prints the mortar that its design needs,
+// also when nothing asked the backend for the quantity before the report (a
+// recalculation clears it).
+TEST_F(ReportContent, TheCartridgeRowCarriesTheMortarOfTheDesign) {
+  BondedTr029();
+  ASSERT_EQ(b_->FehlerListe().Count(), 0);
+  const TDuebel d = b_->Duebel();
+  const TProdukt p = b_->Produkt();
+  ASSERT_TRUE(d && p);
+  // By hand: four holes of a threaded rod M12 (effective diameter 10.863 mm
+  // from the thread table), drill hole d0 = 14 mm, drill hole depth and
+  // embedded length both hef = 70 mm, cartridge 280 ml:
+  //   per hole  (14^2 - 10.863^2) * 70 * pi / 4 / 1000
+  //           = (196 - 118.004769) * 70 * 0.785398 / 1000 = 4.288 ml -> 5 ml
+  //   all holes 4 * 4.288 = 17.152 ml -> 18 ml; one cartridge.
+  ASSERT_EQ(d.d(), 12.0);
+  ASSERT_EQ(d.do_(), 14.0);
+  ASSERT_EQ(b_->Ergebnis().hef, 70.0);
+  ASSERT_EQ(b_->DuebelList().Count(), 4);
+  ASSERT_EQ(p.KartuschenGroesse(), 280);
+  EXPECT_EQ(b_->Ergebnis().Kartusche.MoertelAlleLoecher, 0.0);  // nothing asked for it yet
+  const TErgebnisKartusche k = b_->Fuellmenge();
+  EXPECT_NEAR(k.MoertelProLoch, 4.288, 0.001);
+  EXPECT_NEAR(k.MoertelAlleLoecher, 17.152, 0.001);
+  EXPECT_EQ(k.AnzahlKartuschen, 1);
+
+  const Report r = Build();
+  EXPECT_TRUE(r.InOrder({p.Bestellnummer(), u"280 ml", u"18 ml", u"5 ml"}));
+  EXPECT_EQ(r.Count(u"0 ml"), 0u);
+}
+
 TEST_F(ReportContent, PrintedValuesAreTheBackendResults) {
   struct Case {
     const char* name;
