@@ -129,6 +129,21 @@ void TFormBackendMain::Neubemessung(bool BesteAuswahl) {
   FNeubemessungNoetig = true;
 }
 
+void TFormBackendMain::KandidatenListe(const TDuebel& aDuebel, store::TUniversalList& kopie) const {
+  kopie.Assign(FDLL_ParameterList.get(), false, true, 0, false);
+  TDuebelList dl(&kopie);
+  TErgebnisOld eo(&kopie);
+  DLLDatenstruktur::TMaterial ma(&kopie);
+  TGeometrie geo(&kopie);
+  dl.LoadDuebelListFromUniList(&kopie);
+  eo.LoadErgebnisFromUniList(&kopie);
+  ma.LoadMaterialFromUniList(&kopie);
+  design::DuebelNachDLL(aDuebel, Eingabe(), dl, eo, ma);
+  geo.LoadGeometrieFromUniList(&kopie);
+  geo.Sethef(dl.hef());
+  geo.Sethefmax(dl.hefmax());
+}
+
 std::optional<TErgebnis> TFormBackendMain::Bemessen(const TDuebel& aDuebel, const TProdukt& aProdukt,
                                                     const TZubehoerteil& aAnkerstange, TFehlerListe& fehler) {
   const TEingabe e = Eingabe();
@@ -138,18 +153,9 @@ std::optional<TErgebnis> TFormBackendMain::Bemessen(const TDuebel& aDuebel, cons
   if (fehler.Count() > 0) return std::nullopt;
 
   store::TUniversalList kopie;
-  kopie.Assign(FDLL_ParameterList.get(), false, true, 0, false);
-  TDuebelList dl(&kopie);
+  KandidatenListe(aDuebel, kopie);
   TErgebnisOld eo(&kopie);
-  DLLDatenstruktur::TMaterial ma(&kopie);
-  TGeometrie geo(&kopie);
-  dl.LoadDuebelListFromUniList(&kopie);
   eo.LoadErgebnisFromUniList(&kopie);
-  ma.LoadMaterialFromUniList(&kopie);
-  design::DuebelNachDLL(aDuebel, e, dl, eo, ma);
-  geo.LoadGeometrieFromUniList(&kopie);
-  geo.Sethef(dl.hef());
-  geo.Sethefmax(dl.hefmax());
 
   TErgebnis ergebnis;
   // No thickness is asked back: a candidate leaves the input record alone.
@@ -459,22 +465,13 @@ VELTA_SETTER(double, ProfilWinkel, ProfilWinkel, SetProfilWinkel, AP.SetEinbauri
 
 // Loads: design values (d) carry one value; characteristic values (g, q) and
 // the partial factors also change the design value the record derives.
-double TFormBackendMain::GetLast(char art, int k) const {
-  const TEingabe e = Eingabe();
-  return art == 'd' ? e.Last_d(k) : art == 'g' ? e.Last_g(k) : e.Last_q(k);
-}
+double TFormBackendMain::GetLast(char art, int k) const { return Eingabe().Last(art, k); }
 
 void TFormBackendMain::SetLast(char art, int k, double v) {
   TEingabe e = Eingabe();
   if (Gleich(v, GetLast(art, k))) return;
   ProtokolliereAenderung();
-  if (art == 'd') {
-    e.SetDouble(EingabeId::N_d + k, v);
-  } else if (art == 'g') {
-    e.SetLast_g(k, v);
-  } else {
-    e.SetLast_q(k, v);
-  }
+  e.SetLast(art, k, v);
   BemessungslastenNachDLL(e, BEL);
   if (art != 'd') CharakteristischeLastenNachDLL(e, BEL);
   Neubemessung(true);

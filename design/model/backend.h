@@ -51,6 +51,10 @@ class TFormBackendMain : public DesignSnapshotSource {
 
   // ---- recalculation and candidate design ----
   void Neubemessung(bool BesteAuswahl);
+  // The parameter list of a candidate design: a copy of the current list with
+  // the anchor's values in it, ready for the libraries. The backend's own
+  // list and input record stay as they are.
+  void KandidatenListe(const TDuebel& aDuebel, store::TUniversalList& kopie) const;
   // Designs a candidate on a scratch copy of the parameter list; nothing of
   // the backend changes (neither the choice, the list, the result, the error
   // list nor the input record). Nothing when the input check of the

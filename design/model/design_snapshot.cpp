@@ -49,10 +49,7 @@ void DesignSnapshot::KopiereVon(const DesignSnapshot& o) {
   FAnkerplattenPunkte = o.FAnkerplattenPunkte;
 }
 
-double DesignSnapshot::Last(char art, int k) const {
-  const TEingabe e = Eingabe();
-  return art == 'd' ? e.Last_d(k) : art == 'g' ? e.Last_g(k) : e.Last_q(k);
-}
+double DesignSnapshot::Last(char art, int k) const { return Eingabe().Last(art, k); }
 
 double DesignSnapshot::LastKombination(TLastKomponente k, int i) const {
   if (k < lkN || k > lkMz || i < 0 || i > 2) return 0;
@@ -71,16 +68,7 @@ void DesignSnapshot::SetEingabe(const TEingabe& e) {
   FEingabe = e ? Kopie(e.UniObject()) : std::make_unique<store::TUniversalObject>();
 }
 
-void DesignSnapshot::SetLast(char art, int k, double v) {
-  TEingabe e = SchreibeEingabe();
-  if (art == 'd') {
-    e.SetDouble(EingabeId::N_d + k, v);
-  } else if (art == 'g') {
-    e.SetLast_g(k, v);
-  } else {
-    e.SetLast_q(k, v);
-  }
-}
+void DesignSnapshot::SetLast(char art, int k, double v) { SchreibeEingabe().SetLast(art, k, v); }
 
 void DesignSnapshot::SetDuebel(const TDuebel& d) { FDuebel = Kopie(d.UniObject()); }
 void DesignSnapshot::SetProdukt(const TProdukt& p) { FProdukt = Kopie(p.UniObject()); }

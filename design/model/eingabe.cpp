@@ -57,6 +57,18 @@ void TEingabe::SetLast_q(int k, double v) {
   RecomputeDesignLoad(k);
 }
 
+double TEingabe::Last(char art, int k) const { return art == 'd' ? Last_d(k) : art == 'g' ? Last_g(k) : Last_q(k); }
+
+void TEingabe::SetLast(char art, int k, double v) {
+  if (art == 'd') {
+    SetDouble(EingabeId::N_d + k, v);
+  } else if (art == 'g') {
+    SetLast_g(k, v);
+  } else {
+    SetLast_q(k, v);
+  }
+}
+
 void TEingabe::Setgamma_g(double v) {
   SetDouble(EingabeId::gamma_g, v);
   for (int k = 0; k < 6; ++k) RecomputeDesignLoad(k);

@@ -177,6 +177,9 @@ class TEingabe : public TRecordView {
   double Last_q(int komponente) const { return GetDouble(EingabeId::N_q + komponente); }
   void SetLast_q(int komponente, double v);
   double Last_d(int komponente) const { return GetDouble(EingabeId::N_d + komponente); }
+  // A load of the kind 'd' (design), 'g' (permanent) or 'q' (variable).
+  double Last(char art, int komponente) const;
+  void SetLast(char art, int komponente, double v);
   double N_g() const { return Last_g(0); }
   void SetN_g(double v) { SetLast_g(0, v); }
   double N_q() const { return Last_q(0); }

@@ -23,22 +23,6 @@ namespace {
 
 using namespace DLLDatenstruktur;
 
-// The parameter list of a candidate design, as the backend prepares it.
-void Kandidat(TFormBackendMain& b, const TDuebel& d, store::TUniversalList& kopie) {
-  kopie.Assign(&b.ParameterListe(), false, true, 0, false);
-  TDuebelList dl(&kopie);
-  TErgebnisOld eo(&kopie);
-  DLLDatenstruktur::TMaterial ma(&kopie);
-  TGeometrie geo(&kopie);
-  dl.LoadDuebelListFromUniList(&kopie);
-  eo.LoadErgebnisFromUniList(&kopie);
-  ma.LoadMaterialFromUniList(&kopie);
-  DuebelNachDLL(d, b.Eingabe(), dl, eo, ma);
-  geo.LoadGeometrieFromUniList(&kopie);
-  geo.Sethef(dl.hef());
-  geo.Sethefmax(dl.hefmax());
-}
-
 // The run as two library calls on the list, each saving and reading it.
 void OneAfterTheOther(store::TUniversalList& list, uint8_t verfahren) {
   const auto folder = BibliothekenFolder();
@@ -141,8 +125,8 @@ TEST(LibraryChain, EverySampleAnchorEndsAsWithTheListSavedInBetween) {
       const TDuebel d = b.DuebelListe().Record(i);
       SCOPED_TRACE("fastening " + std::to_string(f) + ", anchor " + std::to_string(i));
       store::TUniversalList chained, stepwise;
-      Kandidat(b, d, chained);
-      Kandidat(b, d, stepwise);
+      b.KandidatenListe(d, chained);
+      b.KandidatenListe(d, stepwise);
       TErgebnisOld eo(&chained);
       eo.LoadErgebnisFromUniList(&chained);
       const uint8_t verfahren = eo.VerfahrenInx();
