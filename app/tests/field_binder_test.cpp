@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/widget_test_application.h"
 #include "app/widgets/field_binder.h"
 #include "platform/number_format.h"
 
@@ -61,12 +62,7 @@ void EnsureBinderApplication() {
   platform::UniFormatSettings fs;
   fs.DecimalSeparator = u',';
   platform::UniFormat() = fs;
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "app_widget_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-  QLocale::setDefault(QLocale::c());
+  EnsureWidgetTestApplication();
 }
 
 class FieldBinderTest : public ::testing::Test {

@@ -9,21 +9,13 @@
 #include <QTextEdit>
 #include <string>
 
+#include "app/tests/widget_test_application.h"
 #include "app/widgets/dialog_lizenz.h"
 #include "platform/report/format/rich_text.h"
 #include "platform/text.h"
 
 namespace velta::app {
 namespace {
-
-void EnsureLicenceApplication() {
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "app_widget_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-  QLocale::setDefault(QLocale::c());
-}
 
 // One paragraph of runs bold and plain by turns: "{\b abc}" then " de ".
 std::u16string ManyRuns(int runs) {
@@ -44,7 +36,7 @@ QTextCharFormat FormatAt(QTextDocument& doc, int position) {
 // changes once, not once per run (a layout per run made such a file take
 // minutes to open).
 TEST(LicenceText, ManyStyleRunsReachAShownEditInOneChange) {
-  EnsureLicenceApplication();
+  EnsureWidgetTestApplication();
   constexpr int kRuns = 40000;
   const report::RichDocument rich = report::ReadRichText(ManyRuns(kRuns));
   ASSERT_EQ(rich.paragraphs.size(), 1u);

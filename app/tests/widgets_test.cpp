@@ -15,6 +15,7 @@
 #include <array>
 #include <fstream>
 
+#include "app/tests/widget_test_application.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/link_label.h"
 #include "app/widgets/number_edit.h"
@@ -42,12 +43,7 @@ platform::UniFormatSettings PointSettings() {
 
 void EnsureApplication() {
   platform::UniFormat() = PointSettings();
-  if (QApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "app_widget_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-  QLocale::setDefault(QLocale::c());
+  EnsureWidgetTestApplication();
 }
 
 class Widgets : public ::testing::Test {
