@@ -20,6 +20,10 @@ endif()
 # for end-to-end and window tests, whose cases start programs, servers or
 # windows and are slow enough to run side by side.
 #
+# DISPLAY tests carry the label "display"; tests whose cases run threads or
+# other processes carry "threads". scripts/stress.sh runs both many times side
+# by side under load.
+#
 # The sanitizer build compiles and runs the tests of the core folders (those
 # added while VELTA_CORE_SCOPE is on). With VELTA_CORE_TESTS off, a build that
 # is not sanitized leaves them to it: the executables are defined but neither
@@ -28,6 +32,9 @@ endif()
 option(VELTA_CORE_TESTS "Build and register the core folders' tests also when not sanitizing" ON)
 function(velta_add_test name)
   cmake_parse_arguments(T "CASES;DISPLAY" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  if(T_DISPLAY)
+    list(APPEND T_LABELS display)
+  endif()
   if(VELTA_CORE_SCOPE AND NOT VELTA_CORE_TESTS AND NOT VELTA_SANITIZE)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)

@@ -136,9 +136,20 @@ void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::
 // a software renderer: it is made on a thread of its own as soon as the
 // first view exists, while the window is built and shown, and the answer is
 // waited for only when a view makes its OpenGL area.
+//
+// The thread makes and destroys a Qt object, so it must end while the
+// application is still there: every view waits for it when it goes, and
+// QApplication's destructor waits for it at the latest (a post routine).
+// Left to the static's destructor at exit(), the join would come after Qt's
+// own globals are gone, and the context's destructor would crash there.
 std::shared_future<bool>& OpenGLPruefung() {
   static std::shared_future<bool> pruefung;
   return pruefung;
+}
+
+void WarteAufOpenGLPruefung() {
+  const std::shared_future<bool>& pruefung = OpenGLPruefung();
+  if (pruefung.valid()) pruefung.wait();
 }
 
 void StarteOpenGLPruefung() {
@@ -155,6 +166,7 @@ void StarteOpenGLPruefung() {
                QOpenGLContext c;
                return c.create();
              }).share();
+  qAddPostRoutine(WarteAufOpenGLPruefung);
 }
 
 bool OpenGLVerfuegbar() {
@@ -367,6 +379,7 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
 }
 
 TFormGrafik::~TFormGrafik() {
+  WarteAufOpenGLPruefung();
   if (FCADDocument != nullptr) {
     FCADDocument->OnMouseDown = nullptr;
     FCADDocument->OnMouseUp = nullptr;
