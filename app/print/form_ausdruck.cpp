@@ -355,7 +355,7 @@ TFormDruckStatus* TFormAusdruck::PrintStatus() const { return status_.data(); }
 
 void TFormAusdruck::PrintRunOver(int outcome) {
   const auto o = static_cast<TPrintJob::Outcome>(outcome);
-  if (status_) status_->close();  // deletes itself
+  if (status_) status_->RunOver();  // closes and deletes itself
   status_ = nullptr;
   // Deleted once this signal is done with it.
   if (job_) job_.release()->deleteLater();

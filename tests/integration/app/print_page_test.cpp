@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -1102,6 +1103,121 @@ TEST_F(PrintPage, PrintingInTheBackgroundLeavesTheProgramUsableAndCanBeCancelled
   EXPECT_FALSE(printed);
   EXPECT_EQ(reached, 1);
   EXPECT_EQ(page.PrintStatus(), nullptr);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A slow printer stand-in: writes a PDF file like a print queue's PDF
+// printer, and before the page `hold` (from 1) begins it signals `held` and
+// waits for `go`, as a driver busy with the page before does.
+class SlowPrinter : public QPrinter {
+ public:
+  SlowPrinter(const fs::path& file, int hold) : QPrinter(QPrinter::HighResolution), hold_(hold) {
+    setOutputFormat(QPrinter::PdfFormat);
+    setOutputFileName(S(file));
+    setFullPage(true);
+  }
+  bool newPage() override {
+    const int next = ++begun_ + 1;
+    if (next == hold_) {
+      held.release();
+      go.acquire();
+    }
+    return QPrinter::newPage();
+  }
+  // Pages begun so far.
+  int Begun() const { return begun_ + 1; }
+  QSemaphore held, go;
+
+ private:
+  const int hold_;
+  std::atomic<int> begun_{0};
+};
+
+// The status windows of print runs that are still on the screen.
+int ShownStatusWindows() {
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<TFormDruckStatus*>(w) && w->isVisible()) ++shown;
+  }
+  return shown;
+}
+
+// The user clicks the tab `index` of the main window's tab bar.
+void ClickTab(TFormDuebelbemessung& w, int index) {
+  QTabBar* bar = w.tbbTableiste;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+TEST_F(PrintPage, TheStatusWindowGoesWhenARunIsOverAndTheProgramTakesClicksAgain) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  const int pages = page.PageCount();
+  // In the foreground: the call returns when the run is over, and the
+  // window with it.
+  EXPECT_TRUE(page.PrintRequest(FilePrinterRequest(Temp("front.pdf"), false)));
+  EXPECT_EQ(ShownStatusWindows(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // Then in the background: the window goes when the run is over.
+  ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(Temp("back.pdf"), true)));
+  EXPECT_EQ(ShownStatusWindows(), 1);
+  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  EXPECT_EQ(ShownStatusWindows(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(PdfPages(Temp("front.pdf")), pages);
+  EXPECT_EQ(PdfPages(Temp("back.pdf")), pages);
+  // The tabs answer clicks again.
+  ClickTab(W(), pgProjektinfo);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), static_cast<int>(pgProjektinfo));
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PrintPage, ACancelledRunOnASlowPrinterStopsAndItsWindowGoes) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  const int pages = page.PageCount();
+  ASSERT_GE(pages, 4);
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background ? "background" : "foreground");
+    const fs::path out = Temp(background ? "cancelled-back.pdf" : "cancelled-front.pdf");
+    auto printer = std::make_shared<SlowPrinter>(out, 3);
+    TPrintRequest request = FilePrinterRequest(out, background);
+    request.setup = printer;
+    bool finished = false, printed = true;
+    QMetaObject::Connection c = QObject::connect(&page, &TFormAusdruck::PrintFinished, &page, [&](bool ok) {
+      finished = true;
+      printed = ok;
+    });
+    // The user cancels while the printer is busy before page 3, as they
+    // would: with the Cancel button of the status window.
+    bool cancel_shown = false;
+    std::function<void()> cancel = [&] {
+      if (!printer->held.tryAcquire()) {
+        QTimer::singleShot(5, cancel);
+        return;
+      }
+      TFormDruckStatus* s = page.PrintStatus();
+      cancel_shown = s && s->isVisible() && s->btnCancel->isEnabled();
+      if (s) QTest::mouseClick(s->btnCancel, Qt::LeftButton);
+      printer->go.release();
+    };
+    QTimer::singleShot(0, cancel);
+    const bool result = page.PrintRequest(request);
+    EXPECT_EQ(result, background);
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
+    QObject::disconnect(c);
+    EXPECT_TRUE(cancel_shown);
+    EXPECT_FALSE(printed);
+    EXPECT_FALSE(page.Printing());
+    // No page after the one at hand was begun; the window is gone and the
+    // program takes clicks again.
+    EXPECT_EQ(printer->Begun(), 3);
+    EXPECT_EQ(ShownStatusWindows(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(Menue().btnPrint->isEnabled());
+    // The pages drawn before the cancel still reach the printer.
+    EXPECT_EQ(PdfPages(out), 3);
+  }
+  ClickTab(W(), pgProjektinfo);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), static_cast<int>(pgProjektinfo));
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
