@@ -53,7 +53,8 @@ TPrintJob::Outcome TPrintJob::Run() {
   for (int i = 0; i < total; ++i) {
     if (beforePage) beforePage(i);
     if (cancel_) {
-      // Nothing of an aborted run is handed to the printer.
+      // Engines that can abort drop the run; Qt's CUPS and PDF engines
+      // cannot, and hand over the pages drawn so far when the painter ends.
       printer_->abort();
       painter.end();
       return Outcome::Cancelled;

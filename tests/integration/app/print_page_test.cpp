@@ -1248,5 +1248,77 @@ TEST_F(PrintPage, PrintingToAFileWritesTheReportAsPdfOrArchive) {
   EXPECT_EQ(static_cast<int>(read.pages.size()), page.PageCount());
 }
 
+// The text of one page of a PDF.
+QString PdfPageText(const fs::path& pdf, int page) {
+  const QString n = QString::number(page);
+  return Tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, S(pdf), QStringLiteral("-")})
+      .out;
+}
+
+TEST_F(PrintPage, PrintingToAFileKeepsThePageRangeAndTheOddOrEvenChoice) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  const int count = page.PageCount();
+  ASSERT_GE(count, 5);
+  std::vector<int> all;
+  for (int p = 1; p <= count; ++p) all.push_back(p);
+  std::vector<int> odd, even;
+  for (int p : all) (p % 2 ? odd : even).push_back(p);
+  const fs::path whole = Temp("whole.pdf");
+  page.ExportPDF(whole);
+  struct Case {
+    const char* name;
+    TPrintRequest::Range range;
+    std::vector<int> asked;
+    int what;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"all", TPrintRequest::Range::All, {}, 0, all},
+      {"odd of all", TPrintRequest::Range::All, {}, 1, odd},
+      {"even of all", TPrintRequest::Range::All, {}, 2, even},
+      {"list", TPrintRequest::Range::Pages, {4, 2, 5}, 0, {4, 2, 5}},
+      {"odd of a list", TPrintRequest::Range::Pages, {2, 3, 4, 5}, 1, {3, 5}},
+      {"current page", TPrintRequest::Range::CurrentPage, {2}, 0, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPrintRequest r;
+    r.toFile = true;
+    r.range = c.range;
+    r.pages = c.asked;
+    r.printWhat = c.what;
+    // The archive holds exactly the chosen pages, in the order asked.
+    r.fileType = TPrintRequest::FileType::Archive;
+    r.fileName = S(Temp("range.raf"));
+    ASSERT_TRUE(page.PrintRequest(r));
+    const std::string bytes = ReadFile(Temp("range.raf"));
+    const auto read =
+        report::ReadArchive(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(read.pages.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(read.pages[i], page.Archive()->pages[static_cast<size_t>(c.expected[i] - 1)]) << "page " << i;
+    }
+    // The PDF has as many pages, each with the text of its report page.
+    r.fileType = TPrintRequest::FileType::Pdf;
+    r.fileName = S(Temp("range.pdf"));
+    ASSERT_TRUE(page.PrintRequest(r));
+    EXPECT_EQ(PdfPages(Temp("range.pdf")), static_cast<int>(c.expected.size()));
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      const QString text = PdfPageText(Temp("range.pdf"), static_cast<int>(i) + 1);
+      EXPECT_FALSE(text.trimmed().isEmpty());
+      EXPECT_EQ(text, PdfPageText(whole, c.expected[i])) << "page " << i;
+    }
+  }
+  // Odd or even pages of a list that leaves none: nothing is written.
+  TPrintRequest none;
+  none.toFile = true;
+  none.range = TPrintRequest::Range::Pages;
+  none.pages = {2};
+  none.printWhat = 1;
+  none.fileName = S(Temp("none.pdf"));
+  EXPECT_FALSE(page.PrintRequest(none));
+  EXPECT_FALSE(fs::exists(Temp("none.pdf")));
+}
+
 }  // namespace
 }  // namespace velta::app
