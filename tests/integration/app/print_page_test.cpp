@@ -39,6 +39,7 @@
 #include "app/print/print_job.h"
 #include "app/print/print_status_window.h"
 #include "app/widgets/dialog_info.h"
+#include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/model/catalogue.h"
 #include "design/services/registry_helpers.h"
@@ -128,6 +129,44 @@ class PrintPage : public MainWindowTest {
   }
   TFormAusdruckMenue& Menue() { return *W().AusdruckMenue(); }
   fs::path docs_;
+};
+
+// The design's own report of a bonded anchor with its cartridge and anchor
+// rod, in a language of the program, exported as PDF; its pages are kept as
+// pictures at 100 dpi in the test output folder.
+class BondedReport : public PrintPage {
+ protected:
+  fs::path Report(int sprache, const std::string& name) {
+    design::WriteLanguage(sprache);
+    Open();
+    for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+      W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+      if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE BA M12") break;
+    }
+    EXPECT_EQ(W().Backend().Duebel().KurzBezeichnung(), u"SAMPLE BA M12");
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    TFormAusdruck& page = *W().Ausdruck();
+    EXPECT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
+    fs::create_directories(out_dir);
+    const fs::path pdf = out_dir / (name + ".pdf");
+    page.ExportPDF(pdf);
+    pages_ = page.PageCount();
+    EXPECT_EQ(Tool(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), S(pdf), S(out_dir / name)})
+                  .code,
+              0);
+    return pdf;
+  }
+  // The picture of page `page` (from 1) as pdftoppm names it.
+  QImage Picture(const std::string& name, int page) const {
+    const int digits = pages_ >= 10 ? 2 : 1;
+    QImage img(S(fs::path(VELTA_TEST_OUTPUT_DIR) /
+                 (name + "-" + QStringLiteral("%1").arg(page, digits, 10, QLatin1Char('0')).toStdString() + ".png")));
+    return img;
+  }
+  int pages_ = 0;
 };
 
 TEST_F(PrintPage, BuildsTheReportAndPagesThroughItWithKeysAndButtons) {
@@ -352,6 +391,84 @@ std::vector<Word> WordsOf(const fs::path& pdf, int page) {
                    m.captured(4).toDouble()});
   }
   return out;
+}
+
+// Whether the page's words hold `text` word by word in one run (pdftotext
+// splits at blanks; a heading broken inside a word would show as two parts).
+bool HoldsWords(const std::vector<Word>& words, const QString& text) {
+  const QStringList wanted = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (size_t i = 0; i + static_cast<size_t>(wanted.size()) <= words.size(); ++i) {
+    bool all = true;
+    for (int k = 0; all && k < wanted.size(); ++k) all = words[i + static_cast<size_t>(k)].text == wanted[k];
+    if (all) return true;
+  }
+  return false;
+}
+
+// The first word `text` at or below y (points), or null.
+const Word* WordBelow(const std::vector<Word>& words, const QString& text, double y = 0) {
+  for (const Word& w : words)
+    if (w.text == text && w.yMin >= y) return &w;
+  return nullptr;
+}
+
+TEST_F(BondedReport, ProductTablesKeepTheirHeadingsWholeAndFillTheTypeColumn) {
+  for (int sprache : {0, 1, 2, 3}) {
+    SCOPED_TRACE("language " + std::to_string(sprache));
+    const std::string name = "products-" + std::to_string(sprache);
+    const fs::path pdf = Report(sprache, name);
+    // The page with the products: it carries the cartridge's order number.
+    const design::TProdukt artikel = W().Backend().Produkt();
+    const design::TZubehoerteil stange = W().Backend().Ankerstange();
+    ASSERT_TRUE(artikel && stange);
+    std::vector<Word> words;
+    for (int p = 1; p <= pages_ && words.empty(); ++p) {
+      words = WordsOf(pdf, p);
+      if (!WordBelow(words, QString::fromStdU16String(artikel.Bestellnummer()))) words.clear();
+    }
+    ASSERT_FALSE(words.empty());
+    // Every heading of both tables stands whole, each word unbroken.
+    for (int32_t id : {20000437, 20000650, 20000520, 20000438, 20000732, 20000733, 20000435, 20000719, 20000557}) {
+      EXPECT_TRUE(HoldsWords(words, Txt(id))) << id << " \"" << Txt(id).toStdString() << "\"";
+    }
+    // The type column holds the catalogue's information text of the
+    // cartridge and of the rod, under its heading.
+    for (const std::u16string& info : {artikel.Info(), stange.Info()}) {
+      ASSERT_FALSE(info.empty());
+      const QString first = QString::fromStdU16String(info).section(QLatin1Char(' '), 0, 0);
+      const Word* value = WordBelow(words, first);
+      ASSERT_TRUE(value) << first.toStdString();
+      const Word* heading = nullptr;
+      for (const Word& w : words)
+        if (w.text == Txt(20000520) && w.yMax < value->yMin) heading = &w;
+      ASSERT_TRUE(heading);
+      EXPECT_NEAR(value->xMin, heading->xMin, 1.0) << first.toStdString();
+    }
+  }
+}
+
+// Every page keeps 15 mm free on both sides between the header and footer
+// strips, the cover's title band and rules as well.
+TEST_F(BondedReport, EveryPageKeepsItsSideMargins) {
+  const fs::path pdf = Report(0, "margins");
+  ASSERT_GE(pages_, 2);
+  for (int p = 1; p <= pages_; ++p) {
+    const QImage img = Picture("margins", p);
+    ASSERT_FALSE(img.isNull()) << "page " << p;
+    const double px = img.width() / 210.0;  // pixels per mm
+    const int left = static_cast<int>(15 * px) - 1, right = static_cast<int>(std::ceil(195 * px)) + 1;
+    // Below the header strip (the cover's logo band) and above the footer strip.
+    const int top = static_cast<int>(28 * px), bottom = static_cast<int>(270 * px);
+    int inked = 0, first_x = -1, first_y = -1;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        if (x >= left && x <= right) continue;
+        if (qGray(img.pixel(x, y)) < 245) {
+          if (!inked++) first_x = x, first_y = y;
+        }
+      }
+    EXPECT_EQ(inked, 0) << "page " << p << ": first at (" << first_x << ", " << first_y << ")";
+  }
 }
 
 TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) {
