@@ -1338,6 +1338,32 @@ TEST_F(PrintPage, ACancelledRunOnASlowPrinterStopsAndItsWindowGoes) {
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// Landscape chosen in the printer's properties: the report keeps its own
+// orientation, each page printed whole on a portrait sheet at the size of the
+// PDF export, not turned and shrunk into half the sheet.
+TEST_F(PrintPage, LandscapeInThePrintersPropertiesKeepsTheReportsOrientation) {
+  TFormAusdruck& page = OpenPrintPage(2);
+  const fs::path whole = Temp("export.pdf");
+  page.ExportPDF(whole);
+  const fs::path out = Temp("landscape.pdf");
+  TPrintRequest r = FilePrinterRequest(out, false);
+  r.setup->setPageSize(QPageSize(QPageSize::A4));
+  r.setup->setPageOrientation(QPageLayout::Landscape);
+  ASSERT_TRUE(page.PrintRequest(r));
+  const QString info = Tool(QStringLiteral("pdfinfo"), {S(out)}).out;
+  const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+  ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+  EXPECT_LT(m.captured(1).toDouble(), m.captured(2).toDouble()) << info.toStdString();
+  // The words stand where the export has them (same place, same size).
+  const std::vector<Word> printed = WordsOf(out, 1), exported = WordsOf(whole, 1);
+  ASSERT_FALSE(printed.empty());
+  ASSERT_EQ(printed.size(), exported.size());
+  for (size_t i = 0; i < printed.size(); ++i) {
+    EXPECT_NEAR(printed[i].xMin, exported[i].xMin, 2.0) << printed[i].text.toStdString();
+    EXPECT_NEAR(printed[i].yMax, exported[i].yMax, 2.0) << printed[i].text.toStdString();
+  }
+}
+
 TEST_F(PrintPage, APrinterThatCannotStartIsReported) {
   TFormAusdruck& page = OpenPrintPage(2);
   // A file printer whose folder does not exist cannot begin.
