@@ -197,9 +197,9 @@ TEST_F(ReportOfASnapshot, InputValuesPrintTheDesignedValueAtTheirFieldsDecimals)
   e.Sete1(25.75);
   e.SetalphaM(0.5);
   const GedruckterBericht r = Drucke(s);
-  EXPECT_TRUE(r.InOrder({u"235.5", u"N/mm²", u"40.25", u"mm", u"200.5", u"mm", u"100.75", u"mm", u"80.5", u"mm",
-                         u"210.5", u"mm", u"190.25", u"mm", u"12.5", u"mm", u"3.25", u"mm", u"-4.5", u"mm", u"7.5",
-                         u"mm", u"-2.5", u"mm", u"22.5", u"°", u"25.75", u"mm", u"0.5"}));
+  EXPECT_TRUE(r.InOrder({u"235.5", u"N/mm²", u"40.25",  u"mm", u"200.5", u"mm", u"100.75", u"mm", u"80.5", u"mm",
+                         u"210.5", u"mm",    u"190.25", u"mm", u"12.5",  u"mm", u"3.25",   u"mm", u"-4.5", u"mm",
+                         u"7.5",   u"mm",    u"-2.5",   u"mm", u"22.5",  u"°",  u"25.75",  u"mm", u"0.5"}));
   EXPECT_FALSE(r.Has(u"12 mm")) << "the plate of 12.5 mm printed rounded";
 }
 

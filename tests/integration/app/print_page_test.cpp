@@ -1394,7 +1394,8 @@ TEST_F(PrintPage, PrintingToAFileWritesTheReportAsPdfOrArchive) {
 // The text of one page of a PDF.
 QString PdfPageText(const fs::path& pdf, int page) {
   const QString n = QString::number(page);
-  return Tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), n, QStringLiteral("-l"), n, S(pdf), QStringLiteral("-")})
+  return Tool(QStringLiteral("pdftotext"),
+              {QStringLiteral("-f"), n, QStringLiteral("-l"), n, S(pdf), QStringLiteral("-")})
       .out;
 }
 
