@@ -116,6 +116,18 @@ class ReportFiller {
   // ---- numbers ----
   std::u16string F(double v, int decimals) const { return platform::FormatFixed(v, decimals, ctx_.format); }
   std::u16string F2(double v) const { return F(v, 2); }
+  // An input value as its input field shows it: `decimals` places, trailing
+  // zeros and a bare separator dropped, no "-0". The report thus prints the
+  // value that was designed, 12.5 as "12.5" and 12 as "12".
+  std::u16string Eingabe(double v, int decimals) const {
+    std::u16string s = F(v, decimals);
+    if (decimals > 0 && s.find(ctx_.format.DecimalSeparator) != std::u16string::npos) {
+      while (!s.empty() && s.back() == u'0') s.pop_back();
+      if (!s.empty() && s.back() == ctx_.format.DecimalSeparator) s.pop_back();
+    }
+    if (s == u"-0") s = u"0";
+    return s;
+  }
   std::u16string Gmm(double v) const { return platform::FormatGeneral(v, ctx_.format) + u" mm"; }
   static std::u16string Dmm(int64_t v) { return platform::Utf8ToUtf16(std::to_string(v)) + u" mm"; }
   static std::u16string Dml(int64_t v) { return platform::Utf8ToUtf16(std::to_string(v)) + u" ml"; }
@@ -540,37 +552,41 @@ void ReportFiller::FillEingabewerte() {
     }
   };
   const std::u16string mm = u"mm";
-  auto f0 = [&](double v) { return F(v, 0); };
+  // The decimals of the input fields: the geometry page's fields, the
+  // plate's yield strength and the stand-off take two, the profile page's
+  // fields one.
+  auto f2 = [&](double v) { return Eingabe(v, 2); };
+  auto f1 = [&](double v) { return Eingabe(v, 1); };
   const design::TEingabe ein = b_.Eingabe();
   const std::u16string platte = T(20000278);
   row(platte, T(20000520), u"", TToStr::StahlMaterial(b_.StahlMaterial()), u"");
-  row(platte, T(20000631), u"f_yk", f0(b_.StahlStreckgrenze()), u"N/mm²");
+  row(platte, T(20000631), u"f_yk", f2(b_.StahlStreckgrenze()), u"N/mm²");
   row(T(20000282), T(20000283), u"", design::GetBewehrungsAbstandText(b_.Dicht()), u"");
   row(T(20000282), T(20000284), u"", TToStr::Bewehrung(b_.Bewehrung()), u"");
   const std::u16string rand = T(20000303) + u" / " + T(20000304);
   const std::u16string randabstand = T(20000627) + u" ";
-  if (b_.RandLinks()) row(rand, randabstand + T(20000509), u"c_xp", f0(b_.RandAbstandLinks()), mm);
-  if (b_.RandRechts()) row(rand, randabstand + T(20000510), u"c_xn", f0(b_.RandAbstandRechts()), mm);
-  if (b_.RandOben()) row(rand, randabstand + T(20000511), u"c_yp", f0(b_.RandAbstandOben()), mm);
-  if (b_.RandUnten()) row(rand, randabstand + T(20000512), u"c_yn", f0(b_.RandAbstandUnten()), mm);
-  row(rand, T(20000304), u"h", f0(b_.Betondicke()), mm);
-  row(T(20000305), T(20000483), u"s_x", f0(b_.AchsAbstandX()), mm);
-  row(T(20000305), T(20000483), u"s_y", f0(b_.AchsAbstandY()), mm);
+  if (b_.RandLinks()) row(rand, randabstand + T(20000509), u"c_xp", f2(b_.RandAbstandLinks()), mm);
+  if (b_.RandRechts()) row(rand, randabstand + T(20000510), u"c_xn", f2(b_.RandAbstandRechts()), mm);
+  if (b_.RandOben()) row(rand, randabstand + T(20000511), u"c_yp", f2(b_.RandAbstandOben()), mm);
+  if (b_.RandUnten()) row(rand, randabstand + T(20000512), u"c_yn", f2(b_.RandAbstandUnten()), mm);
+  row(rand, T(20000304), u"h", f2(b_.Betondicke()), mm);
+  row(T(20000305), T(20000483), u"s_x", f2(b_.AchsAbstandX()), mm);
+  row(T(20000305), T(20000483), u"s_y", f2(b_.AchsAbstandY()), mm);
   row(T(20000279), T(20000280), u"", TToStr::Festigkeitsklasse(b_.Festigkeitsklasse()), u"");
   row(T(20000279), T(20000281), u"", design::GetGerissenText(b_.Gerissen()), u"");
   row(T(20000302), T(20000624), u"", TToStr::DuebelGruppe(b_.DuebelGruppe()), u"");
   const std::u16string abm = T(20000306);
-  row(abm, T(20000628), u"a", f0(b_.AnkerplattenBreite()), mm);
-  row(abm, T(20000630), u"b", f0(b_.AnkerplattenLaenge()), mm);
+  row(abm, T(20000628), u"a", f2(b_.AnkerplattenBreite()), mm);
+  row(abm, T(20000630), u"b", f2(b_.AnkerplattenLaenge()), mm);
   row(abm, T(20000629) + u" (" + T(b_.BerechneAnkerplattenDicke() ? 20000716 : 20000715) + u")", u"t",
-      f0(b_.AnkerplattenDicke()), mm);
-  row(T(20000307), T(20000639), u"x", f0(b_.GruppenPositionX()), mm);
-  row(T(20000307), T(20000639), u"y", f0(b_.GruppenPositionY()), mm);
-  row(T(20000720), T(20000639), u"x", f0(b_.ProfilPositionX()), mm);
-  row(T(20000720), T(20000639), u"y", f0(b_.ProfilPositionY()), mm);
-  row(T(20000720), T(20000291), u"α", f0(b_.ProfilWinkel()), u"°");
+      f2(b_.AnkerplattenDicke()), mm);
+  row(T(20000307), T(20000639), u"x", f2(b_.GruppenPositionX()), mm);
+  row(T(20000307), T(20000639), u"y", f2(b_.GruppenPositionY()), mm);
+  row(T(20000720), T(20000639), u"x", f1(b_.ProfilPositionX()), mm);
+  row(T(20000720), T(20000639), u"y", f1(b_.ProfilPositionY()), mm);
+  row(T(20000720), T(20000291), u"α", f1(b_.ProfilWinkel()), u"°");
   const std::u16string montage = T(20000313);
-  row(montage, T(20000632), u"m", f0(b_.MontageAbstand()), mm);
+  row(montage, T(20000632), u"m", f2(b_.MontageAbstand()), mm);
   row(montage, T(20000643), u"αM", F(b_.Einspanngrad(), 1), u"");
   row(montage, T(20000315), u"", T(ein.Geklemmt() ? 20000426 : 20000427), u"");
   row(montage, T(20000314), u"", T(ein.Unterfuettert() ? 20000426 : 20000427), u"");

@@ -220,8 +220,12 @@ std::vector<std::filesystem::path> TFormAusdruck::AttachmentsInOrder() const {
 
 void TFormAusdruck::ExportPDF(const std::filesystem::path& file) {
   if (!archive_) throw PdfError("there is no report to export");
+  ExportPDF(*archive_, file);
+}
+
+void TFormAusdruck::ExportPDF(const report::Archive& pages, const std::filesystem::path& file) {
   const bool merge = AddUnternehmensprofil || AddKatalogseiten || AddZulassung || AddZertifikat || AddSicherheitsdaten;
-  ExportReportPdf(*archive_, merge, merge ? AttachmentsInOrder() : std::vector<std::filesystem::path>{}, file,
+  ExportReportPdf(pages, merge, merge ? AttachmentsInOrder() : std::vector<std::filesystem::path>{}, file,
                   ReportFileBaseName() + u"_Temp.pdf", Txt(ptxt::kAnchorDesignFile));
 }
 
@@ -301,14 +305,28 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
     }
   }
   pages = FilterPages(pages, request.printWhat);
+  if (pages.empty()) return false;
   if (request.toFile) {
     try {
       const std::filesystem::path file = request.fileName.toStdString();
+      // The file gets the chosen pages, as a printer would; all pages in
+      // their order are the report as built.
+      bool whole = static_cast<int>(pages.size()) == count;
+      for (size_t i = 0; whole && i < pages.size(); ++i) whole = pages[i] == static_cast<int>(i) + 1;
+      std::shared_ptr<const report::Archive> chosen = archive_;
+      if (!whole) {
+        auto part = std::make_shared<report::Archive>();
+        part->fonts = archive_->fonts;
+        part->pictures = archive_->pictures;
+        for (int p : pages) part->pages.push_back(archive_->pages[static_cast<size_t>(p - 1)]);
+        chosen = std::move(part);
+      }
       if (request.fileType == TPrintRequest::FileType::Archive) {
+        const std::vector<uint8_t> bytes = whole ? FStream : report::WriteArchive(*chosen);
         platform::RemoveStaleTemporaries(file);
-        platform::WriteFileAtomic(file, std::span<const uint8_t>(FStream.data(), FStream.size()));
+        platform::WriteFileAtomic(file, std::span<const uint8_t>(bytes.data(), bytes.size()));
       } else {
-        ExportPDF(file);
+        ExportPDF(*chosen, file);
       }
       return true;
     } catch (const std::exception& e) {
@@ -316,7 +334,6 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
       return false;
     }
   }
-  if (pages.empty()) return false;
 
   std::shared_ptr<QPrinter> printer = request.setup;
   if (!printer) {
@@ -355,7 +372,7 @@ TFormDruckStatus* TFormAusdruck::PrintStatus() const { return status_.data(); }
 
 void TFormAusdruck::PrintRunOver(int outcome) {
   const auto o = static_cast<TPrintJob::Outcome>(outcome);
-  if (status_) status_->close();  // deletes itself
+  if (status_) status_->RunOver();  // closes and deletes itself
   status_ = nullptr;
   // Deleted once this signal is done with it.
   if (job_) job_.release()->deleteLater();

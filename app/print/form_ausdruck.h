@@ -80,11 +80,13 @@ class TFormAusdruck : public QWidget {
   // The print dialog, then the request; false when cancelled or failed (or
   // while a run is still printing).
   bool Print();
-  // Prints as asked: into a file at once; on a printer through a print run
-  // on a worker thread with its status window, which can cancel it. In the
-  // foreground the window is modal and this returns when the run is over
-  // (true when printed); in the background the program stays usable and this
-  // returns once the run has started.
+  // Prints as asked: the pages of the range that the odd/even choice keeps
+  // (nothing when none is left). Into a file at once: the archive or PDF as
+  // built when that is all pages in order, else of those pages only. On a
+  // printer through a print run on a worker thread with its status window,
+  // which can cancel it. In the foreground the window is modal and this
+  // returns when the run is over (true when printed); in the background the
+  // program stays usable and this returns once the run has started.
   bool PrintRequest(const TPrintRequest& request);
   // A print run is under way (printing is offered again when it is over).
   bool Printing() const { return job_ != nullptr; }
@@ -131,6 +133,8 @@ class TFormAusdruck : public QWidget {
   bool CreateReport(std::vector<uint8_t>& bytes);
   void ShowArchive(std::shared_ptr<const report::Archive> archive);
   void ClearReport();
+  // Writes the given pages as PDF with the documents the switches append.
+  void ExportPDF(const report::Archive& pages, const std::filesystem::path& file);
   void PrintRunOver(int outcome);
 
   TMessageService& messages_;

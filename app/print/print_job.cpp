@@ -44,6 +44,14 @@ void TPrintJob::Cancel() { cancel_ = true; }
 
 TPrintJob::Outcome TPrintJob::Run() {
   if (!archive_ || !printer_ || pages_.empty()) return Outcome::Failed;
+  // The report keeps its own orientation: an orientation chosen in the
+  // printer's properties would turn each page and shrink it into half the
+  // sheet.
+  const int first = pages_.front() - 1;
+  if (first >= 0 && static_cast<size_t>(first) < archive_->pages.size()) {
+    const report::ArchivePage& page = archive_->pages[static_cast<size_t>(first)];
+    printer_->setPageOrientation(page.width > page.height ? QPageLayout::Landscape : QPageLayout::Portrait);
+  }
   QPainter painter;
   if (!painter.begin(printer_.get())) return Outcome::Failed;
   report::PagePainter pages(*archive_);
@@ -53,7 +61,8 @@ TPrintJob::Outcome TPrintJob::Run() {
   for (int i = 0; i < total; ++i) {
     if (beforePage) beforePage(i);
     if (cancel_) {
-      // Nothing of an aborted run is handed to the printer.
+      // Engines that can abort drop the run; Qt's CUPS and PDF engines
+      // cannot, and hand over the pages drawn so far when the painter ends.
       printer_->abort();
       painter.end();
       return Outcome::Cancelled;

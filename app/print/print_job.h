@@ -8,7 +8,9 @@
 // far are all that is handed over.
 //
 // A page is drawn at its own size from the paper's corner; on a smaller paper
-// it is reduced to fit, never enlarged.
+// it is reduced to fit, never enlarged. The sheet takes the orientation of
+// the report's pages (portrait) whatever orientation the printer's properties
+// chose, so a page is never turned and shrunk into half the sheet.
 //
 // The job uses the printer it is given (set up by the print dialog, its page
 // set-up and driver options included) only on its worker thread while it

@@ -52,7 +52,16 @@ void TFormDruckStatus::SetProgress(int done) {
   lblStatus->setText(StatusText(std::min(done + 1, std::max(pages_, 1)), pages_, document_, printer_));
 }
 
+void TFormDruckStatus::RunOver() {
+  over_ = true;
+  close();
+}
+
 void TFormDruckStatus::reject() {
+  if (over_) {
+    QDialog::reject();
+    return;
+  }
   // Stays until the run has stopped; the print page closes it then.
   btnCancel->setEnabled(false);
   emit CancelRequested();

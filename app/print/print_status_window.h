@@ -3,7 +3,8 @@
 // the run blocks the program (printing in the foreground) the window is
 // modal and the rest of the program only repaints; a run in the background
 // leaves the program usable and the window stays beside it. Closing the
-// window cancels the run, as Cancel does.
+// window cancels the run, as Cancel does; the window then stays, Cancel
+// greyed, until the run has stopped. RunOver closes it for good.
 #pragma once
 
 #include <QDialog>
@@ -26,6 +27,9 @@ class TFormDruckStatus : public QDialog {
   // The status text for page `page` of `count` (placeholders of the
   // language text replaced; no format string is built from it).
   static QString StatusText(int page, int count, const QString& document, const QString& printer);
+  // The run has stopped: the window closes (and, with WA_DeleteOnClose,
+  // deletes itself later).
+  void RunOver();
 
   QLabel* lblStatus;
   QProgressBar* pbSeiten;
@@ -40,6 +44,7 @@ class TFormDruckStatus : public QDialog {
  private:
   QString document_, printer_;
   int pages_;
+  bool over_ = false;
 };
 
 }  // namespace velta::app

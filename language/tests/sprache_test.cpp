@@ -220,6 +220,25 @@ TEST_F(Sprache, FixedRowsInAllLanguages) {
   }
 }
 
+// Texts read where they are shown: the print dialog's label of the printer's
+// location and of the print-to-file path (20000107 "Where"), the caption of
+// the print page's preview bar (20000651 "Print preview").
+TEST_F(Sprache, TextsSayWhatTheirPlaceShows) {
+  struct Row {
+    int32_t id;
+    const char* text[4];
+  };
+  const Row rows[] = {
+      {20000107, {"Ort", "Where", "Местоположение", "Placering"}},
+      {20000651, {"Druckvorschau", "Print preview", "Преглед преди печат", "Udskriftsvisning"}},
+  };
+  for (const Row& row : rows) {
+    for (int32_t language = 0; language < 4; ++language) {
+      EXPECT_EQ(Text(language, row.id), row.text[language]) << "number " << row.id << ", " << kLanguageNames[language];
+    }
+  }
+}
+
 TEST_F(Sprache, EnglishTextsKeepTheirExactForm) {
   const std::pair<int32_t, const char*> rows[] = {
       {20000003, "&All"},

@@ -172,6 +172,51 @@ TEST_F(ReportOfASnapshot, SteelStepShowsTheResultRecord) {
   EXPECT_TRUE(r.InOrder({u"29.40", u"1.50", u"19.60", u"9.75", u"19.60", u"49.74"}));
 }
 
+// The input values print what was designed, with as many decimals as their
+// input fields take (trailing zeros dropped, as the fields show them): the
+// geometry, the plate's yield strength and the stand-off take two, the
+// profile's eccentricity and angle one, the degree of restraint steps by 0.1.
+TEST_F(ReportOfASnapshot, InputValuesPrintTheDesignedValueAtTheirFieldsDecimals) {
+  DesignSnapshot s = KleinerEntwurf();
+  design::TEingabe e = s.SchreibeEingabe();
+  e.SetDuebelGruppenTyp(design::dg_4);
+  e.SetStahlStreckgrenze(235.5);
+  e.Setc_links(40.25);
+  e.Seth(200.5);
+  e.Setsx(100.75);
+  e.Setsy(80.5);
+  e.SetAnkerplattenBreite(210.5);
+  e.SetAnkerplattenLaenge(190.25);
+  e.SetAnkerplattenDicke(12.5);
+  e.SetGruppenPositionX(3.25);
+  e.SetGruppenPositionY(-4.5);
+  e.SetProfilPositionX(7.5);
+  e.SetProfilPositionY(-2.5);
+  e.SetProfilWinkel(22.5);
+  e.SetAbstandsmontage(true);
+  e.Sete1(25.75);
+  e.SetalphaM(0.5);
+  const GedruckterBericht r = Drucke(s);
+  EXPECT_TRUE(r.InOrder({u"235.5", u"N/mm²", u"40.25",  u"mm", u"200.5", u"mm", u"100.75", u"mm", u"80.5", u"mm",
+                         u"210.5", u"mm",    u"190.25", u"mm", u"12.5",  u"mm", u"3.25",   u"mm", u"-4.5", u"mm",
+                         u"7.5",   u"mm",    u"-2.5",   u"mm", u"22.5",  u"°",  u"25.75",  u"mm", u"0.5"}));
+  EXPECT_FALSE(r.Has(u"12 mm")) << "the plate of 12.5 mm printed rounded";
+}
+
+TEST_F(ReportOfASnapshot, WholeInputValuesPrintWithoutDecimals) {
+  DesignSnapshot s = KleinerEntwurf();
+  design::TEingabe e = s.SchreibeEingabe();
+  e.SetStahlStreckgrenze(235);
+  e.Sete1(0);
+  e.SetGruppenPositionX(-0.0);
+  const GedruckterBericht r = Drucke(s);
+  // f_yk, c_xp, h, then a, b, t and the group's x (not "-0")
+  EXPECT_TRUE(r.InOrder({u"235", u"N/mm²", u"40", u"mm", u"200", u"mm"}));
+  EXPECT_TRUE(r.InOrder({u"200", u"mm", u"200", u"mm", u"15", u"mm", Text(20000639), u"x", u"0", u"mm"}));
+  EXPECT_EQ(std::count(r.texts.begin(), r.texts.end(), u"-0"), 0);
+  EXPECT_FALSE(r.Has(u"15.00"));
+}
+
 // The note on the plate reaching beyond an edge follows the anchors and the
 // edge of the snapshot.
 TEST_F(ReportOfASnapshot, PlateOverhangNoteFollowsTheEdge) {

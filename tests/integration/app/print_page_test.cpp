@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -38,6 +39,7 @@
 #include "app/print/print_job.h"
 #include "app/print/print_status_window.h"
 #include "app/widgets/dialog_info.h"
+#include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/model/catalogue.h"
 #include "design/services/registry_helpers.h"
@@ -127,6 +129,44 @@ class PrintPage : public MainWindowTest {
   }
   TFormAusdruckMenue& Menue() { return *W().AusdruckMenue(); }
   fs::path docs_;
+};
+
+// The design's own report of a bonded anchor with its cartridge and anchor
+// rod, in a language of the program, exported as PDF; its pages are kept as
+// pictures at 100 dpi in the test output folder.
+class BondedReport : public PrintPage {
+ protected:
+  fs::path Report(int sprache, const std::string& name) {
+    design::WriteLanguage(sprache);
+    Open();
+    for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+      W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+      if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE BA M12") break;
+    }
+    EXPECT_EQ(W().Backend().Duebel().KurzBezeichnung(), u"SAMPLE BA M12");
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    TFormAusdruck& page = *W().Ausdruck();
+    EXPECT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
+    fs::create_directories(out_dir);
+    const fs::path pdf = out_dir / (name + ".pdf");
+    page.ExportPDF(pdf);
+    pages_ = page.PageCount();
+    EXPECT_EQ(Tool(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), S(pdf), S(out_dir / name)})
+                  .code,
+              0);
+    return pdf;
+  }
+  // The picture of page `page` (from 1) as pdftoppm names it.
+  QImage Picture(const std::string& name, int page) const {
+    const int digits = pages_ >= 10 ? 2 : 1;
+    QImage img(S(fs::path(VELTA_TEST_OUTPUT_DIR) /
+                 (name + "-" + QStringLiteral("%1").arg(page, digits, 10, QLatin1Char('0')).toStdString() + ".png")));
+    return img;
+  }
+  int pages_ = 0;
 };
 
 TEST_F(PrintPage, BuildsTheReportAndPagesThroughItWithKeysAndButtons) {
@@ -351,6 +391,84 @@ std::vector<Word> WordsOf(const fs::path& pdf, int page) {
                    m.captured(4).toDouble()});
   }
   return out;
+}
+
+// Whether the page's words hold `text` word by word in one run (pdftotext
+// splits at blanks; a heading broken inside a word would show as two parts).
+bool HoldsWords(const std::vector<Word>& words, const QString& text) {
+  const QStringList wanted = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (size_t i = 0; i + static_cast<size_t>(wanted.size()) <= words.size(); ++i) {
+    bool all = true;
+    for (int k = 0; all && k < wanted.size(); ++k) all = words[i + static_cast<size_t>(k)].text == wanted[k];
+    if (all) return true;
+  }
+  return false;
+}
+
+// The first word `text` at or below y (points), or null.
+const Word* WordBelow(const std::vector<Word>& words, const QString& text, double y = 0) {
+  for (const Word& w : words)
+    if (w.text == text && w.yMin >= y) return &w;
+  return nullptr;
+}
+
+TEST_F(BondedReport, ProductTablesKeepTheirHeadingsWholeAndFillTheTypeColumn) {
+  for (int sprache : {0, 1, 2, 3}) {
+    SCOPED_TRACE("language " + std::to_string(sprache));
+    const std::string name = "products-" + std::to_string(sprache);
+    const fs::path pdf = Report(sprache, name);
+    // The page with the products: it carries the cartridge's order number.
+    const design::TProdukt artikel = W().Backend().Produkt();
+    const design::TZubehoerteil stange = W().Backend().Ankerstange();
+    ASSERT_TRUE(artikel && stange);
+    std::vector<Word> words;
+    for (int p = 1; p <= pages_ && words.empty(); ++p) {
+      words = WordsOf(pdf, p);
+      if (!WordBelow(words, QString::fromStdU16String(artikel.Bestellnummer()))) words.clear();
+    }
+    ASSERT_FALSE(words.empty());
+    // Every heading of both tables stands whole, each word unbroken.
+    for (int32_t id : {20000437, 20000650, 20000520, 20000438, 20000732, 20000733, 20000435, 20000719, 20000557}) {
+      EXPECT_TRUE(HoldsWords(words, Txt(id))) << id << " \"" << Txt(id).toStdString() << "\"";
+    }
+    // The type column holds the catalogue's information text of the
+    // cartridge and of the rod, under its heading.
+    for (const std::u16string& info : {artikel.Info(), stange.Info()}) {
+      ASSERT_FALSE(info.empty());
+      const QString first = QString::fromStdU16String(info).section(QLatin1Char(' '), 0, 0);
+      const Word* value = WordBelow(words, first);
+      ASSERT_TRUE(value) << first.toStdString();
+      const Word* heading = nullptr;
+      for (const Word& w : words)
+        if (w.text == Txt(20000520) && w.yMax < value->yMin) heading = &w;
+      ASSERT_TRUE(heading);
+      EXPECT_NEAR(value->xMin, heading->xMin, 1.0) << first.toStdString();
+    }
+  }
+}
+
+// Every page keeps 15 mm free on both sides between the header and footer
+// strips, the cover's title band and rules as well.
+TEST_F(BondedReport, EveryPageKeepsItsSideMargins) {
+  const fs::path pdf = Report(0, "margins");
+  ASSERT_GE(pages_, 2);
+  for (int p = 1; p <= pages_; ++p) {
+    const QImage img = Picture("margins", p);
+    ASSERT_FALSE(img.isNull()) << "page " << p;
+    const double px = img.width() / 210.0;  // pixels per mm
+    const int left = static_cast<int>(15 * px) - 1, right = static_cast<int>(std::ceil(195 * px)) + 1;
+    // Below the header strip (the cover's logo band) and above the footer strip.
+    const int top = static_cast<int>(28 * px), bottom = static_cast<int>(270 * px);
+    int inked = 0, first_x = -1, first_y = -1;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        if (x >= left && x <= right) continue;
+        if (qGray(img.pixel(x, y)) < 245) {
+          if (!inked++) first_x = x, first_y = y;
+        }
+      }
+    EXPECT_EQ(inked, 0) << "page " << p << ": first at (" << first_x << ", " << first_y << ")";
+  }
 }
 
 TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) {
@@ -1105,6 +1223,147 @@ TEST_F(PrintPage, PrintingInTheBackgroundLeavesTheProgramUsableAndCanBeCancelled
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A slow printer stand-in: writes a PDF file like a print queue's PDF
+// printer, and before the page `hold` (from 1) begins it signals `held` and
+// waits for `go`, as a driver busy with the page before does.
+class SlowPrinter : public QPrinter {
+ public:
+  SlowPrinter(const fs::path& file, int hold) : QPrinter(QPrinter::HighResolution), hold_(hold) {
+    setOutputFormat(QPrinter::PdfFormat);
+    setOutputFileName(S(file));
+    setFullPage(true);
+  }
+  bool newPage() override {
+    const int next = ++begun_ + 1;
+    if (next == hold_) {
+      held.release();
+      go.acquire();
+    }
+    return QPrinter::newPage();
+  }
+  // Pages begun so far.
+  int Begun() const { return begun_ + 1; }
+  QSemaphore held, go;
+
+ private:
+  const int hold_;
+  std::atomic<int> begun_{0};
+};
+
+// The status windows of print runs that are still on the screen.
+int ShownStatusWindows() {
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (qobject_cast<TFormDruckStatus*>(w) && w->isVisible()) ++shown;
+  }
+  return shown;
+}
+
+// The user clicks the tab `index` of the main window's tab bar.
+void ClickTab(TFormDuebelbemessung& w, int index) {
+  QTabBar* bar = w.tbbTableiste;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+TEST_F(PrintPage, TheStatusWindowGoesWhenARunIsOverAndTheProgramTakesClicksAgain) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  const int pages = page.PageCount();
+  // In the foreground: the call returns when the run is over, and the
+  // window with it.
+  EXPECT_TRUE(page.PrintRequest(FilePrinterRequest(Temp("front.pdf"), false)));
+  EXPECT_EQ(ShownStatusWindows(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // Then in the background: the window goes when the run is over.
+  ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(Temp("back.pdf"), true)));
+  EXPECT_EQ(ShownStatusWindows(), 1);
+  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  EXPECT_EQ(ShownStatusWindows(), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(PdfPages(Temp("front.pdf")), pages);
+  EXPECT_EQ(PdfPages(Temp("back.pdf")), pages);
+  // The tabs answer clicks again.
+  ClickTab(W(), pgProjektinfo);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), static_cast<int>(pgProjektinfo));
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(PrintPage, ACancelledRunOnASlowPrinterStopsAndItsWindowGoes) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  const int pages = page.PageCount();
+  ASSERT_GE(pages, 4);
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background ? "background" : "foreground");
+    const fs::path out = Temp(background ? "cancelled-back.pdf" : "cancelled-front.pdf");
+    auto printer = std::make_shared<SlowPrinter>(out, 3);
+    TPrintRequest request = FilePrinterRequest(out, background);
+    request.setup = printer;
+    bool finished = false, printed = true;
+    QMetaObject::Connection c = QObject::connect(&page, &TFormAusdruck::PrintFinished, &page, [&](bool ok) {
+      finished = true;
+      printed = ok;
+    });
+    // The user cancels while the printer is busy before page 3, as they
+    // would: with the Cancel button of the status window.
+    bool cancel_shown = false;
+    std::function<void()> cancel = [&] {
+      if (!printer->held.tryAcquire()) {
+        QTimer::singleShot(5, cancel);
+        return;
+      }
+      TFormDruckStatus* s = page.PrintStatus();
+      cancel_shown = s && s->isVisible() && s->btnCancel->isEnabled();
+      if (s) QTest::mouseClick(s->btnCancel, Qt::LeftButton);
+      printer->go.release();
+    };
+    QTimer::singleShot(0, cancel);
+    const bool result = page.PrintRequest(request);
+    EXPECT_EQ(result, background);
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
+    QObject::disconnect(c);
+    EXPECT_TRUE(cancel_shown);
+    EXPECT_FALSE(printed);
+    EXPECT_FALSE(page.Printing());
+    // No page after the one at hand was begun; the window is gone and the
+    // program takes clicks again.
+    EXPECT_EQ(printer->Begun(), 3);
+    EXPECT_EQ(ShownStatusWindows(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(Menue().btnPrint->isEnabled());
+    // The pages drawn before the cancel still reach the printer.
+    EXPECT_EQ(PdfPages(out), 3);
+  }
+  ClickTab(W(), pgProjektinfo);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), static_cast<int>(pgProjektinfo));
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Landscape chosen in the printer's properties: the report keeps its own
+// orientation, each page printed whole on a portrait sheet at the size of the
+// PDF export, not turned and shrunk into half the sheet.
+TEST_F(PrintPage, LandscapeInThePrintersPropertiesKeepsTheReportsOrientation) {
+  TFormAusdruck& page = OpenPrintPage(2);
+  const fs::path whole = Temp("export.pdf");
+  page.ExportPDF(whole);
+  const fs::path out = Temp("landscape.pdf");
+  TPrintRequest r = FilePrinterRequest(out, false);
+  r.setup->setPageSize(QPageSize(QPageSize::A4));
+  r.setup->setPageOrientation(QPageLayout::Landscape);
+  ASSERT_TRUE(page.PrintRequest(r));
+  const QString info = Tool(QStringLiteral("pdfinfo"), {S(out)}).out;
+  const auto m = QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+  ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+  EXPECT_LT(m.captured(1).toDouble(), m.captured(2).toDouble()) << info.toStdString();
+  // The words stand where the export has them (same place, same size).
+  const std::vector<Word> printed = WordsOf(out, 1), exported = WordsOf(whole, 1);
+  ASSERT_FALSE(printed.empty());
+  ASSERT_EQ(printed.size(), exported.size());
+  for (size_t i = 0; i < printed.size(); ++i) {
+    EXPECT_NEAR(printed[i].xMin, exported[i].xMin, 2.0) << printed[i].text.toStdString();
+    EXPECT_NEAR(printed[i].yMax, exported[i].yMax, 2.0) << printed[i].text.toStdString();
+  }
+}
+
 TEST_F(PrintPage, APrinterThatCannotStartIsReported) {
   TFormAusdruck& page = OpenPrintPage(2);
   // A file printer whose folder does not exist cannot begin.
@@ -1130,6 +1389,79 @@ TEST_F(PrintPage, PrintingToAFileWritesTheReportAsPdfOrArchive) {
   const auto read =
       report::ReadArchive(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   EXPECT_EQ(static_cast<int>(read.pages.size()), page.PageCount());
+}
+
+// The text of one page of a PDF.
+QString PdfPageText(const fs::path& pdf, int page) {
+  const QString n = QString::number(page);
+  return Tool(QStringLiteral("pdftotext"),
+              {QStringLiteral("-f"), n, QStringLiteral("-l"), n, S(pdf), QStringLiteral("-")})
+      .out;
+}
+
+TEST_F(PrintPage, PrintingToAFileKeepsThePageRangeAndTheOddOrEvenChoice) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  const int count = page.PageCount();
+  ASSERT_GE(count, 5);
+  std::vector<int> all;
+  for (int p = 1; p <= count; ++p) all.push_back(p);
+  std::vector<int> odd, even;
+  for (int p : all) (p % 2 ? odd : even).push_back(p);
+  const fs::path whole = Temp("whole.pdf");
+  page.ExportPDF(whole);
+  struct Case {
+    const char* name;
+    TPrintRequest::Range range;
+    std::vector<int> asked;
+    int what;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"all", TPrintRequest::Range::All, {}, 0, all},
+      {"odd of all", TPrintRequest::Range::All, {}, 1, odd},
+      {"even of all", TPrintRequest::Range::All, {}, 2, even},
+      {"list", TPrintRequest::Range::Pages, {4, 2, 5}, 0, {4, 2, 5}},
+      {"odd of a list", TPrintRequest::Range::Pages, {2, 3, 4, 5}, 1, {3, 5}},
+      {"current page", TPrintRequest::Range::CurrentPage, {2}, 0, {2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPrintRequest r;
+    r.toFile = true;
+    r.range = c.range;
+    r.pages = c.asked;
+    r.printWhat = c.what;
+    // The archive holds exactly the chosen pages, in the order asked.
+    r.fileType = TPrintRequest::FileType::Archive;
+    r.fileName = S(Temp("range.raf"));
+    ASSERT_TRUE(page.PrintRequest(r));
+    const std::string bytes = ReadFile(Temp("range.raf"));
+    const auto read =
+        report::ReadArchive(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(read.pages.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(read.pages[i], page.Archive()->pages[static_cast<size_t>(c.expected[i] - 1)]) << "page " << i;
+    }
+    // The PDF has as many pages, each with the text of its report page.
+    r.fileType = TPrintRequest::FileType::Pdf;
+    r.fileName = S(Temp("range.pdf"));
+    ASSERT_TRUE(page.PrintRequest(r));
+    EXPECT_EQ(PdfPages(Temp("range.pdf")), static_cast<int>(c.expected.size()));
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      const QString text = PdfPageText(Temp("range.pdf"), static_cast<int>(i) + 1);
+      EXPECT_FALSE(text.trimmed().isEmpty());
+      EXPECT_EQ(text, PdfPageText(whole, c.expected[i])) << "page " << i;
+    }
+  }
+  // Odd or even pages of a list that leaves none: nothing is written.
+  TPrintRequest none;
+  none.toFile = true;
+  none.range = TPrintRequest::Range::Pages;
+  none.pages = {2};
+  none.printWhat = 1;
+  none.fileName = S(Temp("none.pdf"));
+  EXPECT_FALSE(page.PrintRequest(none));
+  EXPECT_FALSE(fs::exists(Temp("none.pdf")));
 }
 
 }  // namespace
