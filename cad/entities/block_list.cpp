@@ -225,9 +225,11 @@ TCAD_Block* TCAD_BlockList::NewItemFromXMLFile(const std::filesystem::path& file
   // Every element costs at least one "<": the count bounds what the parser
   // would make before it makes it.
   const size_t tags = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), uint8_t{'<'}));
-  if (tags > 2 * kMaxBlockFileElements + 16) throw fail("more than " + std::to_string(kMaxBlockFileElements) + " elements");
+  if (tags > 2 * kMaxBlockFileElements + 16)
+    throw fail("more than " + std::to_string(kMaxBlockFileElements) + " elements");
   pugi::xml_document xml;
-  const pugi::xml_parse_result r = xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+  const pugi::xml_parse_result r =
+      xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
   if (!r) throw fail(r.description());
   bytes = {};
   size_t elements = 0;

@@ -282,8 +282,8 @@ void CheckTextureBudget(const TGLMaterialLibrary& library, const gl::TextureImag
   const uint64_t total = library.TextureBytes() + picture.Rgba().size();
   if (total > library.TextureBudget) {
     throw gl::PictureError("\"" + name + "\" is not loaded: the pictures of the drawing would take " +
-                           std::to_string(total >> 20) + " MB, more than " + std::to_string(library.TextureBudget >> 20) +
-                           " MB");
+                           std::to_string(total >> 20) + " MB, more than " +
+                           std::to_string(library.TextureBudget >> 20) + " MB");
   }
 }
 
@@ -323,7 +323,6 @@ void TCAD_Entity::LoadPrivateBrushTexture() {
   CheckTextureBudget(library, *picture, name);
   library.AddTextureMaterial(FPrivateBrush, std::move(picture));
 }
-
 
 void TCAD_Entity::SetPrivateBrush(const std::u16string& v) {
   FPrivateBrush = v;

@@ -29,7 +29,8 @@ namespace fs = std::filesystem;
 
 // A 2 x 2 picture in one colour, as a bitmap file's bytes.
 std::vector<uint8_t> Bitmap(uint8_t red) {
-  const gl::TextureImage img(2, 2, std::vector<uint8_t>{red, 0, 0, 255, red, 0, 0, 255, red, 0, 0, 255, red, 0, 0, 255});
+  const gl::TextureImage img(2, 2,
+                             std::vector<uint8_t>{red, 0, 0, 255, red, 0, 0, 255, red, 0, 0, 255, red, 0, 0, 255});
   return gl::WriteBitmap(img);
 }
 

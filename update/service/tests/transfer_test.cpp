@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
