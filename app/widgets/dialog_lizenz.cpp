@@ -20,8 +20,9 @@
 namespace velta::app {
 
 namespace {
-// A licence text is a few pages; a file far beyond that is not one.
-constexpr uint64_t kMaxLicenceBytes = 8u << 20;
+// A licence text is a few pages; a file far beyond that is not one. The edit
+// takes seconds to lay out 8 MB of ordinary text, a fraction of one for 2 MB.
+constexpr uint64_t kMaxLicenceBytes = 2u << 20;
 }  // namespace
 
 void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc) {
