@@ -22,12 +22,13 @@ namespace velta::app {
 void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc);
 
 // The edit lays a paragraph out in a time that grows with the square of its
-// style runs (80,000 runs take it 27 s) and of the length of a word longer
-// than a line; many paragraphs and runs cost memory and time of their own.
+// style runs (10,000 runs take it 0.5 s, 80,000 runs 27 s) and of the length
+// of a word longer than a line; many paragraphs and runs cost memory and
+// time of their own.
 // Licence terms stay far below these limits; a text beyond one is refused.
 inline constexpr size_t kMaxLicenceParagraphs = 10000;
 inline constexpr size_t kMaxLicenceRuns = 20000;
-inline constexpr size_t kMaxLicenceParagraphRuns = 2000;
+inline constexpr size_t kMaxLicenceParagraphRuns = 10000;
 inline constexpr size_t kMaxLicenceWordLength = 1000;
 // Whether the text keeps within those limits.
 bool FitsLicenceWindow(const report::RichDocument& rich);
