@@ -246,17 +246,24 @@ void TCAD_Entity::BindMaterial(const std::u16string& name) {
 
 namespace {
 
-// The bytes of the regular file `file` (at most max_size) and its identity:
-// device, inode, size and modification time, read from the one descriptor.
-std::vector<uint8_t> ReadBrushFile(const std::filesystem::path& file, uint64_t max_size, std::string& identity) {
-  struct stat st {};
-  const int fd = platform::OpenRegularFile(file, 0, &st);
-  std::vector<uint8_t> data;
-  try {
-    if (static_cast<uint64_t>(st.st_size) > max_size) {
-      throw platform::FileError("\"" + file.string() + "\" is too large for a picture");
-    }
-    data.resize(static_cast<size_t>(st.st_size));
+// A regular file opened for reading, with its identity: device, inode, size
+// and modification time, from the open descriptor.
+struct BrushFile {
+  explicit BrushFile(const std::filesystem::path& f) : file(f) {
+    struct stat st {};
+    fd = platform::OpenRegularFile(file, 0, &st);
+    size = static_cast<uint64_t>(st.st_size);
+    identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  ~BrushFile() { ::close(fd); }
+  BrushFile(const BrushFile&) = delete;
+  BrushFile& operator=(const BrushFile&) = delete;
+
+  // The bytes, at most max_size.
+  std::vector<uint8_t> Read(uint64_t max_size) const {
+    if (size > max_size) throw platform::FileError("\"" + file.string() + "\" is too large for a picture");
+    std::vector<uint8_t> data(static_cast<size_t>(size));
     size_t got = 0;
     while (got < data.size()) {
       const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
@@ -266,15 +273,14 @@ std::vector<uint8_t> ReadBrushFile(const std::filesystem::path& file, uint64_t m
       got += static_cast<size_t>(n);
     }
     data.resize(got);
-  } catch (...) {
-    ::close(fd);
-    throw;
+    return data;
   }
-  ::close(fd);
-  identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-  return data;
-}
+
+  std::filesystem::path file;
+  int fd = -1;
+  uint64_t size = 0;
+  std::string identity;
+};
 
 // PictureError naming the picture when adding it would bring the library's
 // pictures beyond its budget.
@@ -303,15 +309,16 @@ void TCAD_Entity::LoadPrivateBrushTexture() {
     // A picture of at most kMaxSide x kMaxSide pixels of four bytes, with
     // room for its headers and colour table.
     constexpr uint64_t kMaxBytes = uint64_t{4} * gl::TextureImage::kMaxSide * gl::TextureImage::kMaxSide + 4096;
-    std::string identity;
-    const std::vector<uint8_t> bytes = ReadBrushFile(file, kMaxBytes, identity);
-    if (std::shared_ptr<const gl::TextureImage> known = library.FileTexture(identity)) {
-      library.AddFileTextureMaterial(FPrivateBrush, std::move(known), identity);
+    const BrushFile brush(file);
+    // A file read before under another name lends its picture unread.
+    if (std::shared_ptr<const gl::TextureImage> known = library.FileTexture(brush.identity)) {
+      library.AddFileTextureMaterial(FPrivateBrush, std::move(known), brush.identity);
       return;
     }
+    const std::vector<uint8_t> bytes = brush.Read(kMaxBytes);
     picture = gl::ReadBitmap(bytes, name);
     CheckTextureBudget(library, *picture, name);
-    library.AddFileTextureMaterial(FPrivateBrush, std::move(picture), identity);
+    library.AddFileTextureMaterial(FPrivateBrush, std::move(picture), brush.identity);
     return;
   }
   if (auto bitmap = FindEmbeddedResource(TKRMResourceType::RT_BITMAP, FPrivateBrush); !bitmap.empty()) {
