@@ -17,8 +17,10 @@
 namespace velta::start {
 
 namespace {
-// A change log is a page of text; a file far beyond that is not one.
-constexpr uint64_t kMaxChangelogBytes = 8u << 20;
+// A change log is a page of text; a file far beyond that is not one. The
+// browser takes seconds to lay out 8 MB of ordinary text, a fraction of one
+// for 2 MB.
+constexpr uint64_t kMaxChangelogBytes = 2u << 20;
 }  // namespace
 
 QString ChangelogDateiname(int language) {
@@ -72,20 +74,30 @@ void AppendEscaped(QString& out, QStringView text, bool inAttribute) {
   }
 }
 
+// Elements inside a line of text: a word goes on across them.
+bool IsInlineElement(QStringView name) {
+  static const char* const names[] = {"a",      "abbr", "b",   "big", "cite", "code",  "em",   "font",
+                                      "i",      "kbd",  "q",   "s",   "samp", "small", "span", "strike",
+                                      "strong", "sub",  "sup", "tt",  "u",    "var"};
+  for (const char* n : names) {
+    if (name == QLatin1String(n)) return true;
+  }
+  return false;
+}
+
 class HtmlRebuilder {
  public:
-  HtmlRebuilder(QStringView html, int depthLimit, int tableLimit)
-      : s_(html), n_(html.size()), depthLimit_(depthLimit), tableLimit_(tableLimit) {}
+  HtmlRebuilder(QStringView html, const HtmlLimits& limits) : s_(html), n_(html.size()), limits_(limits) {}
 
   RebuiltHtml Run() {
     out_.reserve(n_ + n_ / 8);
     while (i_ < n_) {
       const qsizetype lt = s_.indexOf(u'<', i_);
       if (lt < 0) {
-        AppendEscaped(out_, s_.mid(i_), false);
+        if (!Text(s_.mid(i_))) return Stopped();
         break;
       }
-      AppendEscaped(out_, s_.mid(i_, lt - i_), false);
+      if (!Text(s_.mid(i_, lt - i_))) return Stopped();
       i_ = lt;
       if (s_.mid(i_).startsWith(QLatin1String("<!--"))) {
         const qsizetype close = s_.indexOf(QLatin1String("-->"), i_ + 4);
@@ -98,14 +110,11 @@ class HtmlRebuilder {
         SkipPast(u'>');
       } else if (i_ + 1 < n_ && IsAsciiLetter(s_[i_ + 1])) {
         ++i_;
-        if (!StartTag()) {
-          result_.page.clear();
-          result_.complete = false;
-          return std::move(result_);
-        }
+        if (!StartTag()) return Stopped();
       } else {
         out_ += QLatin1String("&lt;");  // a "<" that starts no tag is text
         ++i_;
+        if (!Text({})) return Stopped();
       }
     }
     CloseTo(0);
@@ -114,6 +123,30 @@ class HtmlRebuilder {
   }
 
  private:
+  RebuiltHtml Stopped() {
+    result_.page.clear();
+    result_.complete = false;
+    return std::move(result_);
+  }
+  // Appends text and counts its words; false when a word grew too long.
+  bool Text(QStringView text) {
+    AppendEscaped(out_, text, false);
+    for (const QChar c : text) word_ = c.isSpace() ? 0 : word_ + 1;
+    if (text.isEmpty()) ++word_;  // a lone "<"
+    auto& counts = result_.counts;
+    counts.longestWord = std::max(counts.longestWord, word_);
+    return counts.longestWord <= limits_.wordLength;
+  }
+  // Counts an element opened; false when a limit was passed.
+  bool Counted(const QString& name) {
+    auto& counts = result_.counts;
+    ++counts.elements;
+    if (name == QLatin1String("td") || name == QLatin1String("th")) ++counts.cells;
+    // A word ends where a line does.
+    if (!IsInlineElement(name)) word_ = 0;
+    return counts.elements <= limits_.elements && counts.cells <= limits_.cells;
+  }
+
   void SkipPast(QChar c) {
     const qsizetype k = s_.indexOf(c, i_);
     i_ = k < 0 ? n_ : k + 1;
@@ -139,6 +172,7 @@ class HtmlRebuilder {
   // An end tag closes its innermost open element and all inside it; one
   // that closes nothing is dropped.
   void EndTag(const QString& name) {
+    if (!IsInlineElement(name)) word_ = 0;
     for (auto k = static_cast<qsizetype>(open_.size()); k-- > 0;) {
       if (open_[static_cast<size_t>(k)] == name) {
         CloseTo(k);
@@ -208,6 +242,7 @@ class HtmlRebuilder {
     const QString name = Name();
     QString attrs;
     const bool selfClosed = Attributes(attrs);
+    if (!Counted(name)) return false;
     const bool script = name == QLatin1String("script");
     const bool rawText =
         script || name == QLatin1String("style") || name == QLatin1String("title") || name == QLatin1String("textarea");
@@ -231,11 +266,15 @@ class HtmlRebuilder {
       if (name == QLatin1String("style")) {
         // Style rules keep their ">"; a "<" has no place in them.
         for (const QChar c : content) out_ += c == u'<' ? QChar(u' ') : c;
-      } else {
-        AppendEscaped(out_, content, false);
+        result_.counts.styleRules += static_cast<int>(content.count(u'{'));
+        out_ += QLatin1String("</") + name + QLatin1Char('>');
+        return result_.counts.styleRules <= limits_.styleRules;
       }
+      // The text of a title or text area.
+      const bool fits = Text(content);
       out_ += QLatin1String("</") + name + QLatin1Char('>');
-      return true;
+      word_ = 0;
+      return fits;
     }
     if (IsVoidElement(name)) {
       out_ += QLatin1Char('<') + name + attrs + QLatin1Char('>');
@@ -270,13 +309,14 @@ class HtmlRebuilder {
     most.tables = std::max(most.tables, tables_);
     // A self-closed element ("<div/>") is an empty one: it counts, and closes at once.
     if (selfClosed) CloseTo(static_cast<qsizetype>(open_.size()) - 1);
-    return most.depth <= depthLimit_ && most.tables <= tableLimit_;
+    return most.depth <= limits_.depth && most.tables <= limits_.tables;
   }
 
   QStringView s_;
   qsizetype n_;
   qsizetype i_ = 0;
-  int depthLimit_, tableLimit_;
+  HtmlLimits limits_;
+  int word_ = 0;  // characters since the last space
   QString out_;
   std::vector<QString> open_;
   int tables_ = 0;
@@ -285,8 +325,13 @@ class HtmlRebuilder {
 
 }  // namespace
 
+RebuiltHtml RebuildHtml(QStringView html, const HtmlLimits& limits) { return HtmlRebuilder(html, limits).Run(); }
+
 RebuiltHtml RebuildHtml(QStringView html, int depthLimit, int tableLimit) {
-  return HtmlRebuilder(html, depthLimit, tableLimit).Run();
+  HtmlLimits limits = kChangelogLimits;
+  limits.depth = depthLimit;
+  limits.tables = tableLimit;
+  return RebuildHtml(html, limits);
 }
 
 QVariant TChangelogBrowser::loadResource(int type, const QUrl& name) {
@@ -357,12 +402,13 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent) : QDialog(parent) {
       const auto bytes = platform::ReadFileBytes(file_, kMaxChangelogBytes);
       const QString html =
           QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-      RebuiltHtml page = RebuildHtml(html, kMaxChangelogDepth, kMaxChangelogTables);
+      RebuiltHtml page = RebuildHtml(html, kChangelogLimits);
       if (page.complete) {
         wbMain->setHtml(page.page);
         loaded_ = true;
       } else {
         refused_ = true;
+        tooDeep_ = page.nesting.depth > kMaxChangelogDepth || page.nesting.tables > kMaxChangelogTables;
       }
     } catch (const std::exception&) {
       loaded_ = false;
@@ -370,9 +416,13 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent) : QDialog(parent) {
   }
   if (refused_) {
     // The page in the window is ours: the file named, and why it is not shown.
-    wbMain->setPlainText(app::OwnText(app::TOwnText::ChangelogRefused)
-                             .arg(QString::fromStdU16String(file_.u16string()), QString::number(kMaxChangelogDepth),
-                                  QString::number(kMaxChangelogTables)));
+    const QString name = QString::fromStdU16String(file_.u16string());
+    wbMain->setPlainText(
+        tooDeep_ ? app::OwnText(app::TOwnText::ChangelogRefused)
+                       .arg(name, QString::number(kMaxChangelogDepth), QString::number(kMaxChangelogTables))
+                 : app::OwnText(app::TOwnText::ChangelogTooLarge)
+                       .arg(name, QString::number(kMaxChangelogElements), QString::number(kMaxChangelogCells),
+                            QString::number(kMaxChangelogStyleRules), QString::number(kMaxChangelogWordLength)));
   } else if (!loaded_) {
     // The browser's own error page: the file named in the window's area.
     QString text = app::Txt(app::txt::kFileNotFound);

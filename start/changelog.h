@@ -31,11 +31,30 @@ struct HtmlNesting {
   int depth = 0;   // most elements open inside one another
   int tables = 0;  // most tables open inside one another
 };
+// What else makes the browser's layout costly, counted as the page is read.
+struct HtmlCounts {
+  int elements = 0;     // elements opened (void ones included)
+  int cells = 0;        // table cells
+  int styleRules = 0;   // rules of the style sheets (each "{")
+  int longestWord = 0;  // characters of text without a space between them
+};
+struct HtmlLimits {
+  int depth = 0;
+  int tables = 0;
+  int elements = 0;
+  int cells = 0;
+  int styleRules = 0;
+  int wordLength = 0;
+};
 struct RebuiltHtml {
   QString page;          // empty when reading stopped at a limit
   HtmlNesting nesting;   // as far as the page was read
+  HtmlCounts counts;     // as far as the page was read
   bool complete = true;  // false: a limit was passed and reading stopped there
 };
+RebuiltHtml RebuildHtml(QStringView html, const HtmlLimits& limits);
+// The same with the change log's limits of elements, cells, style rules and
+// word length.
 RebuiltHtml RebuildHtml(QStringView html, int depthLimit, int tableLimit);
 
 // A change log is headings, paragraphs and lists, at most a table or two.
@@ -45,6 +64,18 @@ RebuiltHtml RebuildHtml(QStringView html, int depthLimit, int tableLimit);
 // divisions, so a page that nests deeper than these limits is refused.
 inline constexpr int kMaxChangelogDepth = 40;
 inline constexpr int kMaxChangelogTables = 4;
+// The browser matches every style rule against every element, lays out a
+// word longer than a line in a time that grows with the square of its
+// length, and sizes every table cell against the others: 10,000 rules over
+// 10,000 paragraphs take it 5 s, a word of 200,000 letters 2 s, a table of
+// 160,000 cells 13 s. A change log stays far below these limits; a page
+// beyond one is refused.
+inline constexpr int kMaxChangelogElements = 40000;
+inline constexpr int kMaxChangelogCells = 2000;
+inline constexpr int kMaxChangelogStyleRules = 100;
+inline constexpr int kMaxChangelogWordLength = 1000;
+inline constexpr HtmlLimits kChangelogLimits{kMaxChangelogDepth, kMaxChangelogTables,     kMaxChangelogElements,
+                                             kMaxChangelogCells, kMaxChangelogStyleRules, kMaxChangelogWordLength};
 
 // A browser that loads only files of its own folder: no remote content.
 class TChangelogBrowser : public QTextBrowser {
@@ -68,7 +99,8 @@ class TfrmChangelog : public QDialog {
 
   const std::filesystem::path& File() const { return file_; }
   bool Loaded() const { return loaded_; }
-  // The file was read but its page nests too deeply to be shown.
+  // The file was read but its page nests too deeply, or is too costly to
+  // lay out, to be shown.
   bool Refused() const { return refused_; }
 
   QLabel* lblCaption;
@@ -79,6 +111,7 @@ class TfrmChangelog : public QDialog {
   std::filesystem::path file_;
   bool loaded_ = false;
   bool refused_ = false;
+  bool tooDeep_ = false;
 };
 
 }  // namespace velta::start

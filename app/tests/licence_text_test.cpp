@@ -8,9 +8,11 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <string>
+#include <vector>
 
 #include "app/tests/widget_test_application.h"
 #include "app/widgets/dialog_lizenz.h"
+#include "design/services/tests/test_installation.h"
 #include "platform/report/format/rich_text.h"
 #include "platform/text.h"
 
@@ -72,6 +74,65 @@ TEST(LicenceText, ManyStyleRunsReachAShownEditInOneChange) {
   // Filled again, the document holds the new text only.
   RichToTextDocument(report::ReadRichText(u"{\\rtf1\\ansi Short}"), doc);
   EXPECT_EQ(doc.toPlainText(), QStringLiteral("Short"));
+}
+
+// What the licence window refuses: more paragraphs, runs or runs in one
+// paragraph than its limits, or a word longer than its limit (a word goes
+// on from one run into the next, and ends at a space or a paragraph's end).
+TEST(LicenceText, TextsBeyondTheWindowsLimitsAreRefused) {
+  auto runs = [](size_t n) {
+    report::RichParagraph p;
+    for (size_t i = 0; i < n; ++i) p.runs.push_back({{}, i % 2 == 0 ? u"ab " : u"cd "});
+    return p;
+  };
+  auto word = [](size_t letters, size_t pieces) {
+    report::RichParagraph p;
+    for (size_t i = 0; i < pieces; ++i) p.runs.push_back({{}, std::u16string(letters / pieces, u'w')});
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::vector<report::RichParagraph> paragraphs;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"runs of a paragraph at the limit", {runs(kMaxLicenceParagraphRuns)}, true},
+      {"runs of a paragraph past the limit", {runs(kMaxLicenceParagraphRuns + 1)}, false},
+      {"runs at the limit", std::vector<report::RichParagraph>(kMaxLicenceRuns / 1000, runs(1000)), true},
+      {"runs past the limit", std::vector<report::RichParagraph>(kMaxLicenceRuns / 1000 + 1, runs(1000)), false},
+      {"paragraphs at the limit", std::vector<report::RichParagraph>(kMaxLicenceParagraphs, runs(1)), true},
+      {"paragraphs past the limit", std::vector<report::RichParagraph>(kMaxLicenceParagraphs + 1, runs(0)), false},
+      {"a word at the limit", {word(kMaxLicenceWordLength, 1)}, true},
+      {"a word past the limit over two runs", {word(kMaxLicenceWordLength + 2, 2)}, false},
+      {"words at the limit in paragraphs side by side",
+       {word(kMaxLicenceWordLength, 2), word(kMaxLicenceWordLength, 2)},
+       true},
+  };
+  for (const Case& c : cases) {
+    report::RichDocument rich;
+    rich.paragraphs = c.paragraphs;
+    EXPECT_EQ(FitsLicenceWindow(rich), c.fits) << c.name;
+  }
+}
+
+// A terms file beyond the limits is not laid out: the window names the file
+// and the limits instead.
+TEST(LicenceText, TheWindowRefusesTermsBeyondItsLimits) {
+  EnsureWidgetTestApplication();
+  design::testing::TestInstallation inst;
+  const auto file = inst.Shared(platform::SharedFolder::Dokumente) / "License_enUK.rtf";
+  design::testing::TestInstallation::WriteFile(file, platform::Utf16ToUtf8(ManyRuns(kMaxLicenceParagraphRuns + 2)));
+  TfrmDialogLizenz refused(1);
+  EXPECT_TRUE(refused.Refused());
+  const QString text = refused.rtfLizenz->toPlainText();
+  EXPECT_TRUE(text.contains(QStringLiteral("License_enUK.rtf"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::number(kMaxLicenceParagraphRuns))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("abc de")));
+
+  design::testing::TestInstallation::WriteFile(file, platform::Utf16ToUtf8(ManyRuns(kMaxLicenceParagraphRuns)));
+  TfrmDialogLizenz shown(1);
+  EXPECT_FALSE(shown.Refused());
+  EXPECT_TRUE(shown.rtfLizenz->toPlainText().startsWith(QStringLiteral("abc de")));
 }
 
 }  // namespace

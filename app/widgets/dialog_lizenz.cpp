@@ -20,8 +20,9 @@
 namespace velta::app {
 
 namespace {
-// A licence text is a few pages; a file far beyond that is not one.
-constexpr uint64_t kMaxLicenceBytes = 8u << 20;
+// A licence text is a few pages; a file far beyond that is not one. The edit
+// takes seconds to lay out 8 MB of ordinary text, a fraction of one for 2 MB.
+constexpr uint64_t kMaxLicenceBytes = 2u << 20;
 }  // namespace
 
 void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc) {
@@ -73,6 +74,25 @@ void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc) {
   }
   cursor.endEditBlock();
   doc.setUndoRedoEnabled(undo);
+}
+
+bool FitsLicenceWindow(const report::RichDocument& rich) {
+  if (rich.paragraphs.size() > kMaxLicenceParagraphs) return false;
+  size_t runs = 0;
+  for (const auto& para : rich.paragraphs) {
+    if (para.runs.size() > kMaxLicenceParagraphRuns) return false;
+    runs += para.runs.size();
+    if (runs > kMaxLicenceRuns) return false;
+    // A word goes on from one run into the next.
+    size_t word = 0;
+    for (const auto& run : para.runs) {
+      for (const char16_t c : run.text) {
+        word = QChar(c).isSpace() ? 0 : word + 1;
+        if (word > kMaxLicenceWordLength) return false;
+      }
+    }
+  }
+  return true;
 }
 
 std::filesystem::path TfrmDialogLizenz::LicenceFile(int language) {
@@ -127,7 +147,18 @@ TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(pare
       const auto bytes = platform::ReadFileBytes(file_, kMaxLicenceBytes);
       const std::u16string text =
           platform::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      RichToTextDocument(report::ReadRichText(text), *rtfLizenz->document());
+      const report::RichDocument rich = report::ReadRichText(text);
+      if (FitsLicenceWindow(rich)) {
+        RichToTextDocument(rich, *rtfLizenz->document());
+      } else {
+        // The window names the file and the limits it passes.
+        refused_ = true;
+        rtfLizenz->setPlainText(OwnText(TOwnText::LicenceTooLarge)
+                                    .arg(QString::fromStdU16String(file_.u16string()),
+                                         QString::number(kMaxLicenceParagraphs), QString::number(kMaxLicenceRuns),
+                                         QString::number(kMaxLicenceParagraphRuns),
+                                         QString::number(kMaxLicenceWordLength)));
+      }
     } catch (const std::exception&) {
       // Too large or unreadable: the window names the file and why.
       rtfLizenz->setPlainText(

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
+#include <cstddef>
 #include <filesystem>
 
 class QTextDocument;
@@ -20,6 +21,18 @@ namespace velta::app {
 // Fills the document from a rich text read by the report engine's reader.
 void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc);
 
+// The edit lays a paragraph out in a time that grows with the square of its
+// style runs (10,000 runs take it 0.5 s, 80,000 runs 27 s) and of the length
+// of a word longer than a line; many paragraphs and runs cost memory and
+// time of their own.
+// Licence terms stay far below these limits; a text beyond one is refused.
+inline constexpr size_t kMaxLicenceParagraphs = 10000;
+inline constexpr size_t kMaxLicenceRuns = 20000;
+inline constexpr size_t kMaxLicenceParagraphRuns = 10000;
+inline constexpr size_t kMaxLicenceWordLength = 1000;
+// Whether the text keeps within those limits.
+bool FitsLicenceWindow(const report::RichDocument& rich);
+
 class TfrmDialogLizenz : public QDialog {
   Q_OBJECT
 
@@ -30,6 +43,8 @@ class TfrmDialogLizenz : public QDialog {
   // The terms file for a language.
   static std::filesystem::path LicenceFile(int language);
   const std::filesystem::path& File() const { return file_; }
+  // The file was read but is beyond the limits of what the window shows.
+  bool Refused() const { return refused_; }
 
   QLabel* lblCaption;
   QTextEdit* rtfLizenz;
@@ -37,6 +52,7 @@ class TfrmDialogLizenz : public QDialog {
 
  private:
   std::filesystem::path file_;
+  bool refused_ = false;
 };
 
 }  // namespace velta::app

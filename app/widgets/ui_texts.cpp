@@ -23,7 +23,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 6> texts = {{
+  static const std::array<std::array<const char*, 4>, 8> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -56,6 +56,22 @@ QString OwnText(TOwnText id) {
        "The licence terms \"%1\" are not shown: the file is larger than %2 MB or cannot be read.",
        "Лицензионните условия „%1“ не се показват: файлът е по-голям от %2 MB или не може да бъде прочетен.",
        "Licensbetingelserne \"%1\" vises ikke: filen er større end %2 MB eller kan ikke læses."},
+      {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: es hat mehr als %2 Elemente, %3 Tabellenzellen oder %4 "
+       "Stilregeln oder ein Wort mit mehr als %5 Zeichen.",
+       "The change log \"%1\" is not shown: it has more than %2 elements, %3 table cells or %4 style rules, or a "
+       "word of more than %5 characters.",
+       "Списъкът с промени „%1“ не се показва: той има повече от %2 елемента, %3 клетки на таблици или %4 правила "
+       "за стил, или дума с повече от %5 знака.",
+       "Ændringsloggen \"%1\" vises ikke: den har mere end %2 elementer, %3 tabelceller eller %4 stilregler, eller "
+       "et ord på mere end %5 tegn."},
+      {"Die Lizenzbedingungen „%1“ werden nicht angezeigt: sie haben mehr als %2 Absätze, %3 Formatwechsel oder %4 "
+       "Formatwechsel in einem Absatz oder ein Wort mit mehr als %5 Zeichen.",
+       "The licence terms \"%1\" are not shown: they have more than %2 paragraphs, %3 style runs or %4 style runs "
+       "in one paragraph, or a word of more than %5 characters.",
+       "Лицензионните условия „%1“ не се показват: те имат повече от %2 абзаца, %3 смени на формата или %4 смени на "
+       "формата в един абзац, или дума с повече от %5 знака.",
+       "Licensbetingelserne \"%1\" vises ikke: de har mere end %2 afsnit, %3 formatskift eller %4 formatskift i ét "
+       "afsnit, eller et ord på mere end %5 tegn."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }

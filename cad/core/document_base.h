@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,11 @@ class TCAD_DocumentBase : public CadObject {
   // Without a prompt a warning is dropped and a question answered "no".
   void Warn(const std::u16string& text);
   bool Confirm(const std::u16string& text);
+
+  // The folder in which a brush name that is a relative file name is looked
+  // up (PrivateBrush of the entities). Empty: such a name names no file,
+  // only a picture of the program; the working folder is never searched.
+  std::filesystem::path BrushFolder;
 
   // Current entries for new entities: plain stores, null allowed.
   int16_t CurrentColIndex = 256;

@@ -1,5 +1,9 @@
 #include "cad/core/material_library.h"
 
+#include <unordered_set>
+
+#include "cad/gl/texture_image.h"
+
 namespace velta::cad {
 
 void TGLLibMaterial::Apply(TRenderContextInfo& rci) const {
@@ -61,6 +65,15 @@ TGLLibMaterial* TGLMaterialLibrary::AddTextureMaterial(const std::u16string& nam
   return m;
 }
 
+TGLLibMaterial* TGLMaterialLibrary::AddFileTextureMaterial(const std::u16string& name,
+                                                           std::shared_ptr<const gl::TextureImage> picture,
+                                                           const std::string& source_file) {
+  TGLLibMaterial* m = AddTextureMaterial(name, picture);
+  m->SourceFile = source_file;
+  if (!source_file.empty() && picture) FFileTextures.emplace(source_file, std::move(picture));
+  return m;
+}
+
 TGLLibMaterial* TGLMaterialLibrary::Find(const std::u16string& name) const {
   for (const auto& m : FMaterials) {
     if (m->Name == name) return m.get();
@@ -78,7 +91,37 @@ void TGLMaterialLibrary::Assign(const TGLMaterialLibrary& source) {
     c->BlendingMode = m->BlendingMode;
     c->Texture = m->Texture;
     c->TextureTile = m->TextureTile;
+    c->SourceFile = m->SourceFile;
   }
+  IndexFileTextures();
+}
+
+void TGLMaterialLibrary::IndexFileTextures() {
+  FFileTextures.clear();
+  for (const auto& m : FMaterials) {
+    if (m->Texture && !m->SourceFile.empty()) FFileTextures.emplace(m->SourceFile, m->Texture);
+  }
+}
+
+void TGLMaterialLibrary::Truncate(int32_t count) {
+  if (count < 0 || count >= Count()) return;
+  FMaterials.resize(static_cast<size_t>(count));
+  IndexFileTextures();
+}
+
+std::shared_ptr<const gl::TextureImage> TGLMaterialLibrary::FileTexture(const std::string& source_file) const {
+  const auto it = FFileTextures.find(source_file);
+  return it == FFileTextures.end() ? nullptr : it->second;
+}
+
+uint64_t TGLMaterialLibrary::TextureBytes() const {
+  std::unordered_set<const gl::TextureImage*> seen;
+  uint64_t total = 0;
+  for (const auto& m : FMaterials) {
+    const gl::TextureImage* t = m->Texture.get();
+    if (t != nullptr && seen.insert(t).second) total += t->Rgba().size();
+  }
+  return total;
 }
 
 }  // namespace velta::cad

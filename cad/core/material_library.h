@@ -9,8 +9,10 @@
 // drawing units in both directions.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "cad/core/krm_color.h"
@@ -29,6 +31,10 @@ class TGLLibMaterial : public CadObject {
   // copies of the material.
   std::shared_ptr<const gl::TextureImage> Texture;
   double TextureTile = 1.0;
+  // The file the picture was read from, as its identity (device, inode,
+  // size, modification time); empty for a picture from elsewhere. Materials
+  // of one file share its picture, however the file was named.
+  std::string SourceFile;
 
   bool IsBlended() const { return BlendingMode != TBlendingMode::bmOpaque; }
   // Blending as the mode says (unless the context ignores blending
@@ -46,6 +52,10 @@ class TGLMaterialLibrary {
   // A material showing a picture: white faces, so that the picture keeps
   // its colours under white light, one picture per drawing unit.
   TGLLibMaterial* AddTextureMaterial(const std::u16string& name, std::shared_ptr<const gl::TextureImage> picture);
+  // The same for a picture read from the file of identity source_file (see
+  // SourceFile).
+  TGLLibMaterial* AddFileTextureMaterial(const std::u16string& name, std::shared_ptr<const gl::TextureImage> picture,
+                                         const std::string& source_file);
   // Null when there is none.
   TGLLibMaterial* Find(const std::u16string& name) const;
   int32_t Count() const { return static_cast<int32_t>(FMaterials.size()); }
@@ -55,9 +65,24 @@ class TGLMaterialLibrary {
   }
   // Replaces the materials by copies of the source's.
   void Assign(const TGLMaterialLibrary& source);
+  // Removes the materials from index count on (those added since the
+  // library held count materials).
+  void Truncate(int32_t count);
+
+  // The picture read from the file of this identity, or null.
+  std::shared_ptr<const gl::TextureImage> FileTexture(const std::string& source_file) const;
+  // The bytes of all pictures of the materials, each picture counted once.
+  uint64_t TextureBytes() const;
+  // The most picture memory that loading brush pictures may bring the
+  // library to: four pictures of the largest size.
+  static constexpr uint64_t kDefaultTextureBudget = uint64_t{256} << 20;
+  uint64_t TextureBudget = kDefaultTextureBudget;
 
  private:
+  void IndexFileTextures();
+
   std::vector<std::unique_ptr<TGLLibMaterial>> FMaterials;
+  std::unordered_map<std::string, std::shared_ptr<const gl::TextureImage>> FFileTextures;
 };
 
 }  // namespace velta::cad

@@ -4,7 +4,10 @@
 #include <cwctype>
 #include <string>
 
+#include "cad/core/document_base.h"
+#include "cad/core/material_library.h"
 #include "geometry/xml/xml_values.h"
+#include "platform/files.h"
 
 namespace velta::cad {
 
@@ -208,10 +211,62 @@ TCAD_Block* TCAD_BlockList::NewItemFromXML(pugi::xml_node node) {
 }
 
 TCAD_Block* TCAD_BlockList::NewItemFromXMLFile(const std::filesystem::path& file) {
-  geo::XmlFile xml;
-  pugi::xml_node root;
-  if (!geo::XMLLoadRootNode(file, xml, root)) return nullptr;
-  return NewItemFromXML(root);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return nullptr;
+  const auto fail = [&](const std::string& why) {
+    return geo::XmlValueError("block file \"" + file.string() + "\" cannot be read: " + why);
+  };
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = platform::ReadFileBytes(file, kMaxBlockFileBytes);
+  } catch (const std::exception& e) {
+    throw fail(e.what());
+  }
+  // Every element costs at least one "<": the count bounds what the parser
+  // would make before it makes it.
+  const size_t tags = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), uint8_t{'<'}));
+  if (tags > 2 * kMaxBlockFileElements + 16)
+    throw fail("more than " + std::to_string(kMaxBlockFileElements) + " elements");
+  pugi::xml_document xml;
+  const pugi::xml_parse_result r =
+      xml.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
+  if (!r) throw fail(r.description());
+  bytes = {};
+  size_t elements = 0;
+  struct Counter : pugi::xml_tree_walker {
+    size_t* n;
+    bool for_each(pugi::xml_node& node) override {
+      if (node.type() == pugi::node_element) ++*n;
+      return *n <= TCAD_BlockList::kMaxBlockFileElements;
+    }
+  } counter;
+  counter.n = &elements;
+  xml.traverse(counter);
+  if (elements > kMaxBlockFileElements) {
+    throw fail("more than " + std::to_string(kMaxBlockFileElements) + " elements");
+  }
+
+  // The block is read beside the list and joins it only when it was read
+  // whole; texture materials its brushes brought go again when it was not.
+  TGLMaterialLibrary* library = FDocument != nullptr ? FDocument->MaterialLibrary() : nullptr;
+  const int32_t materials = library != nullptr ? library->Count() : 0;
+  auto block = std::make_unique<TCAD_Block>(this);
+  bool loaded = false;
+  try {
+    loaded = block->LoadFromXML(xml.document_element());
+  } catch (const std::exception& e) {
+    block.reset();
+    if (library != nullptr) library->Truncate(materials);
+    throw fail(e.what());
+  }
+  if (!loaded) {
+    block.reset();
+    if (library != nullptr) library->Truncate(materials);
+    return nullptr;
+  }
+  TCAD_Block* added = block.get();
+  AddBlock(std::move(block));
+  return added;
 }
 
 bool TCAD_BlockList::SaveToXML(pugi::xml_node parent, const std::u16string& name) {

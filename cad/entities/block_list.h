@@ -99,10 +99,16 @@ class TCAD_BlockList {
   void AddRange(const TCAD_BlockList& source);
   TCAD_Block* NewItemFromXML(pugi::xml_node node);
   // A block read from a block file (its root element a "block"): null when
-  // the file does not exist or its block cannot be loaded (the block is
-  // removed again). A file that cannot be read or parsed raises
-  // geo::XmlValueError naming it, and no block is added.
+  // the file does not exist or its block cannot be loaded. Every other
+  // failure (a file that cannot be read or parsed, one larger than
+  // kMaxBlockFileBytes or with more than kMaxBlockFileElements elements, a
+  // value that cannot be taken, a brush picture that cannot be read or would
+  // exceed the texture budget) raises geo::XmlValueError naming the file.
+  // Whenever no block is returned, nothing was added: no block, no texture
+  // material.
   TCAD_Block* NewItemFromXMLFile(const std::filesystem::path& file);
+  static constexpr uint64_t kMaxBlockFileBytes = uint64_t{64} << 20;
+  static constexpr size_t kMaxBlockFileElements = 200000;
   bool SaveToXML(pugi::xml_node parent, const std::u16string& name);
   bool LoadFromXML(pugi::xml_node node);
 

@@ -1,6 +1,11 @@
 #include "cad/entities/cad_entity.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -239,26 +244,91 @@ void TCAD_Entity::BindMaterial(const std::u16string& name) {
   FMaterialInfo.LibMaterial = name.empty() ? nullptr : doc->MaterialLibrary()->Find(name);
 }
 
+namespace {
+
+// A regular file opened for reading, with its identity: device, inode, size
+// and modification time, from the open descriptor.
+struct BrushFile {
+  explicit BrushFile(const std::filesystem::path& f) : file(f) {
+    struct stat st {};
+    fd = platform::OpenRegularFile(file, 0, &st);
+    size = static_cast<uint64_t>(st.st_size);
+    identity = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  }
+  ~BrushFile() { ::close(fd); }
+  BrushFile(const BrushFile&) = delete;
+  BrushFile& operator=(const BrushFile&) = delete;
+
+  // The bytes, at most max_size.
+  std::vector<uint8_t> Read(uint64_t max_size) const {
+    if (size > max_size) throw platform::FileError("\"" + file.string() + "\" is too large for a picture");
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    size_t got = 0;
+    while (got < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw platform::FileError("\"" + file.string() + "\" cannot be read");
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    data.resize(got);
+    return data;
+  }
+
+  std::filesystem::path file;
+  int fd = -1;
+  uint64_t size = 0;
+  std::string identity;
+};
+
+// PictureError naming the picture when adding it would bring the library's
+// pictures beyond its budget.
+void CheckTextureBudget(const TGLMaterialLibrary& library, const gl::TextureImage& picture, const std::string& name) {
+  const uint64_t total = library.TextureBytes() + picture.Rgba().size();
+  if (total > library.TextureBudget) {
+    throw gl::PictureError("\"" + name + "\" is not loaded: the pictures of the drawing would take " +
+                           std::to_string(total >> 20) + " MB, more than " +
+                           std::to_string(library.TextureBudget >> 20) + " MB");
+  }
+}
+
+}  // namespace
+
 void TCAD_Entity::LoadPrivateBrushTexture() {
   TCAD_DocumentBase* doc = Document();
   if (doc == nullptr || doc->MaterialLibrary() == nullptr || FPrivateBrush.empty()) return;
   TGLMaterialLibrary& library = *doc->MaterialLibrary();
   std::shared_ptr<const gl::TextureImage> picture;
   const std::string name = platform::Utf16ToUtf8(FPrivateBrush);
-  const std::filesystem::path file(name);
+  // A relative name is a file only in the folder the document names.
+  std::filesystem::path file(name);
+  if (file.is_relative()) file = doc->BrushFolder.empty() ? std::filesystem::path() : doc->BrushFolder / file;
   std::error_code ec;
-  if (std::filesystem::exists(file, ec)) {
+  if (!file.empty() && std::filesystem::exists(file, ec)) {
     // A picture of at most kMaxSide x kMaxSide pixels of four bytes, with
     // room for its headers and colour table.
     constexpr uint64_t kMaxBytes = uint64_t{4} * gl::TextureImage::kMaxSide * gl::TextureImage::kMaxSide + 4096;
-    const std::vector<uint8_t> bytes = platform::ReadFileBytes(file, kMaxBytes);
+    const BrushFile brush(file);
+    // A file read before under another name lends its picture unread.
+    if (std::shared_ptr<const gl::TextureImage> known = library.FileTexture(brush.identity)) {
+      library.AddFileTextureMaterial(FPrivateBrush, std::move(known), brush.identity);
+      return;
+    }
+    const std::vector<uint8_t> bytes = brush.Read(kMaxBytes);
     picture = gl::ReadBitmap(bytes, name);
-  } else if (auto bitmap = FindEmbeddedResource(TKRMResourceType::RT_BITMAP, FPrivateBrush); !bitmap.empty()) {
+    CheckTextureBudget(library, *picture, name);
+    library.AddFileTextureMaterial(FPrivateBrush, std::move(picture), brush.identity);
+    return;
+  }
+  if (auto bitmap = FindEmbeddedResource(TKRMResourceType::RT_BITMAP, FPrivateBrush); !bitmap.empty()) {
     picture = gl::ReadBitmap(bitmap, name);
   } else if (auto data = FindEmbeddedResource(TKRMResourceType::RT_RCDATA, FPrivateBrush); !data.empty()) {
     picture = gl::ReadBitmap(data, name);
   }
-  if (picture) library.AddTextureMaterial(FPrivateBrush, std::move(picture));
+  if (!picture) return;
+  CheckTextureBudget(library, *picture, name);
+  library.AddTextureMaterial(FPrivateBrush, std::move(picture));
 }
 
 void TCAD_Entity::SetPrivateBrush(const std::u16string& v) {

@@ -266,10 +266,14 @@ class TCAD_Entity : public TGLKRMSceneObject {
   // does not hold yet is first loaded as a picture (LoadPrivateBrushTexture).
   void BindMaterial(const std::u16string& name);
   // Adds a texture material named PrivateBrush to the document's material
-  // library from a Windows bitmap: the file of that name when it exists,
-  // else the program's embedded bitmap or raw-data resource of that name.
-  // Nothing is added when there is neither; a picture that cannot be read
-  // raises its error (platform::FileError, gl::PictureError).
+  // library from a Windows bitmap: the file of that name when it exists (a
+  // relative name in the document's BrushFolder, never in the working
+  // folder), else the program's embedded bitmap or raw-data resource of that
+  // name. Nothing is added when there is neither. A file already read under
+  // another name (the same device, inode, size and modification time) lends
+  // its picture. A picture that cannot be read, or that would bring the
+  // library's pictures beyond its TextureBudget, raises its error
+  // (platform::FileError, gl::PictureError).
   void LoadPrivateBrushTexture();
 
   uint8_t FEntityKind;

@@ -26,6 +26,16 @@ TGLTextVertAdjust VertOf(uint8_t v) {
   }
 }
 
+// Face names compare without case, as the font manager compares them.
+bool SameFaceName(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 geo::TPointList ScreenPolygon(const std::vector<geo::ScreenPoint>& pts) {
   geo::TPointList out;
   for (const auto& s : pts) out.push_back({static_cast<double>(s.X), static_cast<double>(s.Y), 0});
@@ -113,6 +123,26 @@ void TText_::SetFlag73(uint8_t v) {
   NotifyChange(this);
 }
 
+// A change of the font takes a new entry at the next frame (AcquireFont
+// compares the held entry with these).
+void TText_::SetFontName(const std::u16string& v) {
+  if (v == FFontName) return;
+  FFontName = v;
+  NotifyChange(this);
+}
+
+void TText_::SetFontStyles(TGLTextStyles v) {
+  if (v == FFontStyles) return;
+  FFontStyles = v;
+  NotifyChange(this);
+}
+
+void TText_::SetTextExtrusion(double v) {
+  if (v == FTextExtrusion) return;
+  FTextExtrusion = v;
+  NotifyChange(this);
+}
+
 TFontManager* TText_::FontManagerOf() const {
   TCAD_DocumentBase* doc = Document();
   return doc != nullptr ? &doc->FontManager() : nullptr;
@@ -138,7 +168,11 @@ void TText_::AcquireFont(gl::RenderApi& context) {
   if (FTextStr.empty() || !(k == ekText || k == ekAttrib || k == ekAttdef || k == ekMText)) return;
   TFontManager* fm = FontManagerOf();
   if (FTextFontEntry != nullptr && FTextFontEntry->Handle() != 0 && FFontEntryManager == fm &&
-      FTextFontEntry->glyphMetricsDict.hContext() == &context) {
+      FTextFontEntry->glyphMetricsDict.hContext() == &context && SameFaceName(FTextFontEntry->Name, FFontName) &&
+      FTextFontEntry->Styles == FFontStyles && FTextFontEntry->Extrusion == static_cast<float>(FTextExtrusion)) {
+    // The text may have changed since the entry was taken: it gets the
+    // glyphs it lacks.
+    fm->UpdateText(*FTextFontEntry, FTextStr);
     return;
   }
   ReleaseFont();

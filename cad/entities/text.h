@@ -48,11 +48,11 @@ class TText_ : public TPoint_, public TFontClient {
   void SetFlag73(uint8_t v);
   // The font handed to the font manager (face name and styles).
   const std::u16string& FontName() const { return FFontName; }
-  void SetFontName(const std::u16string& v) { FFontName = v; }
+  void SetFontName(const std::u16string& v);
   TGLTextStyles FontStyles() const { return FFontStyles; }
-  void SetFontStyles(TGLTextStyles v) { FFontStyles = v; }
+  void SetFontStyles(TGLTextStyles v);
   double TextExtrusion() const { return FTextExtrusion; }
-  void SetTextExtrusion(double v) { FTextExtrusion = v; }
+  void SetTextExtrusion(double v);
   TFontEntry* TextFontEntry() const { return FTextFontEntry; }
   // The four corners of the text box in world coordinates (only the
   // multi-line text fills them).
@@ -78,7 +78,9 @@ class TText_ : public TPoint_, public TFontClient {
  protected:
   // The document's font manager, or null.
   TFontManager* FontManagerOf() const;
-  // Takes the text's font entry in the context unless it holds a usable one.
+  // Takes the text's font entry in the context unless it holds a usable one
+  // for the text's font; either way the entry then has every glyph of the
+  // text.
   void AcquireFont(gl::RenderApi& context);
   void ReleaseFont();
   // The matrix of the box tests: the context's alone for the kinds whose

@@ -90,6 +90,20 @@ std::shared_ptr<const TextureImage> ReadBitmap(std::span<const uint8_t> bytes, c
     for (int i = 0; i < 3; ++i) masks[i] = U32(bytes, at + 4 * static_cast<size_t>(i));
     if (header_size >= 56 && bytes.size() >= at + 16) masks[3] = U32(bytes, at + 12);
     if (header_size == 40) after_header += 12;
+    // Each colour has a mask of one run of bits, and no bit belongs to two
+    // channels (the alpha mask may be empty).
+    uint32_t taken = 0;
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t m = masks[i];
+      if (m == 0) {
+        if (i < 3) throw fail("a colour mask is empty");
+        continue;
+      }
+      const uint32_t run = m >> std::countr_zero(m);
+      if ((run & (run + 1)) != 0) throw fail("a colour mask is not one run of bits");
+      if ((taken & m) != 0) throw fail("the colour masks overlap");
+      taken |= m;
+    }
   }
   std::vector<uint8_t> palette;  // RGB triples
   if (bits == 8) {
@@ -104,6 +118,7 @@ std::shared_ptr<const TextureImage> ReadBitmap(std::span<const uint8_t> bytes, c
     palette.resize(256 * 3, 0);  // indices beyond the table are black
   }
   if (!file) pixels_at = after_header;
+  if (pixels_at < after_header) throw fail("the pixels begin inside the header");
   const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
   if (pixels_at > bytes.size() || stride * static_cast<uint64_t>(height) > bytes.size() - pixels_at) {
     throw fail("the pixels are cut off");

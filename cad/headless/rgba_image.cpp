@@ -1,5 +1,7 @@
 #include "cad/headless/rgba_image.h"
 
+#include "platform/files.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -136,14 +138,9 @@ void RgbaImage::SavePng(const std::filesystem::path& file) const {
   Chunk(out, "IDAT", packed);
   Chunk(out, "IEND", {});
 
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!f) throw std::runtime_error("cannot write " + tmp.string());
-  }
-  std::filesystem::rename(tmp, file);
+  // A temporary of its own beside the file, checked to the close and
+  // renamed over it: an old picture stays whole when this one fails.
+  platform::PlaceFile(out, file);
 }
 
 RgbaImage RgbaImage::LoadPng(const std::filesystem::path& file) {

@@ -44,7 +44,8 @@ class RgbaImage {
   RgbaImage Difference(const RgbaImage& other, int tol) const;
 
   // Writes a PNG (8-bit RGBA, no interlace) through a temporary file in the
-  // same folder; std::runtime_error on failure.
+  // same folder (platform::PlaceFile); std::runtime_error on failure
+  // (platform::FileError naming the file when it cannot be written).
   void SavePng(const std::filesystem::path& file) const;
   // Reads a PNG written by SavePng (8-bit RGBA or RGB, no interlace);
   // std::runtime_error for anything else or a damaged file.

@@ -153,7 +153,19 @@ uint64_t FrameKey(TCAD_Document& doc, TCadViewCore& view, gl::WinColor backgroun
   k.Add(g.Tilemode);
   k.Add(g.LTScale());
   k.Add(g.PSLTScale());
-  k.Add(doc.ColorLibrary().Count());
+  // The palette: its entries' faces are what entities with those colour
+  // numbers are drawn with.
+  TKRMCADColors& palette = doc.ColorLibrary();
+  k.Add(palette.Count());
+  for (int32_t i = 0; i < palette.Count(); ++i) {
+    const TKRMCADColor* c = palette.Item(i);
+    k.Add(c);
+    if (c == nullptr) continue;
+    AddFace(k, c->FrontProperties());
+    AddFace(k, c->BackProperties());
+  }
+  AddFace(k, palette.StdColor().FrontProperties());
+  AddFace(k, palette.StdColor().BackProperties());
   const TCAD_LayerList& layers = doc.Layers();
   k.Add(layers.Count());
   for (int32_t i = 0; i < layers.Count(); ++i) {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <random>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -35,41 +35,14 @@ constexpr std::size_t kWriteThroughBytes = 256 * 1024;
 constexpr auto kMinBatchPause = std::chrono::milliseconds(50);
 constexpr int kBatchFactor = 8;
 
-// Replaces the file by a temporary file in its folder and a rename, so that
-// a reader sees the old or the new log whole. Not flushed to the disk: a log
-// is rewritten often and is worth no wait; after a crash the log at worst
-// lacks its last entries.
+// Replaces the file through platform::PlaceFile, so that a reader sees the
+// old or the new log whole. Not flushed to the disk: a log is rewritten
+// often and is worth no wait; after a crash the log at worst lacks its last
+// entries.
 void WriteLogFile(const std::filesystem::path& file, std::string_view text) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-  const std::filesystem::path tmp = file.parent_path() / ("." + file.filename().string() + ".tmp-" + suffix);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0 && errno == ENOENT) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  }
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + tmp.string());
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw std::system_error(err, std::generic_category(), "write " + tmp.string());
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(tmp.c_str(), file.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    throw std::system_error(err, std::generic_category(), "replace " + file.string());
-  }
+  platform::PlaceOptions options;
+  options.durable = false;
+  platform::PlaceFile(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), file, options);
 }
 
 // Splits at CR LF (a lone LF also ends a line); a final line break makes no

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/files.h"
 #include "platform/number_format.h"
 #include "update/service/service_log.h"
 #include "update/shared/update_json.h"
@@ -290,9 +291,17 @@ uint32_t TTransferEngine::Complete(const std::string& guid) {
   if (std::this_thread::get_id() != fThread.get_id()) fWake.wait(l, [&] { return !job->running; });
   uint32_t rc = kTE_S_OK;
   for (const auto& f : job->info.Files) {
+    // The ".part" file is appended to across runs (a resumed transfer goes
+    // on where the last one stopped), so it cannot be written in one step;
+    // it is the file's own temporary and becomes the file only whole,
+    // through PlaceFile.
     const std::string part = f.LocalName + ".part";
     if (f.Done) {
-      if (::rename(part.c_str(), f.LocalName.c_str()) != 0) rc = kTE_E_FILE;
+      try {
+        platform::PlaceFile(std::filesystem::path(part), std::filesystem::path(f.LocalName));
+      } catch (const std::exception&) {
+        rc = kTE_E_FILE;
+      }
     } else {
       ::unlink(part.c_str());
     }

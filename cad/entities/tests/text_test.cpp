@@ -4,6 +4,7 @@
 // and its corners, picking, re-parsing and font entries.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,47 @@ TEST_F(TextTest, TextsGiveTheirFontEntriesBack) {
   EXPECT_EQ(t->TextFontEntry(), nullptr);
   list->Clear();
   EXPECT_EQ(doc.FontManager().LiveEntries(), 0u);
+}
+
+TEST_F(TextTest, ChangedTextGetsTheGlyphsItLacksAndIsDrawnAgain) {
+  TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"AB", u"", 1, 0, 0, 0, 0, 0);
+  Draw(*t);
+  TFontEntry* held = t->TextFontEntry();
+  ASSERT_NE(held, nullptr);
+  t->SetTextStr(u"A8");  // "8" is not in the entry taken for "AB"
+  EXPECT_NO_THROW(Draw(*t));
+  EXPECT_NE(t->TextFontEntry()->Glyph(U'8'), nullptr);
+  EXPECT_NO_THROW(Draw(*t));
+}
+
+TEST_F(TextTest, FontChangesAreNotifiedAndTakeANewEntry) {
+  struct Case {
+    const char* what;
+    std::function<void(TText_&)> change;
+    std::function<bool(const TFontEntry&)> entry_follows;
+  } cases[] = {
+      {"name", [](TText_& t) { t.SetFontName(u"Courier"); }, [](const TFontEntry& e) { return e.Name == u"Courier"; }},
+      {"styles", [](TText_& t) { t.SetFontStyles(1); }, [](const TFontEntry& e) { return e.Styles == 1; }},
+      {"extrusion", [](TText_& t) { t.SetTextExtrusion(0.25); },
+       [](const TFontEntry& e) { return e.Extrusion == 0.25f; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"AB", u"", 1, 0, 0, 0, 0, 0);
+    Draw(*t);
+    int changes = 0;
+    t->OnChange = [&](CadObject*) { ++changes; };
+    const int compiled = gl.lists_compiled;
+    c.change(*t);
+    const int notified = changes;
+    EXPECT_GT(notified, 0);
+    c.change(*t);  // the same value again changes nothing
+    EXPECT_EQ(changes, notified);
+    Draw(*t);
+    EXPECT_GT(gl.lists_compiled, compiled);  // drawn again
+    ASSERT_NE(t->TextFontEntry(), nullptr);
+    EXPECT_TRUE(c.entry_follows(*t->TextFontEntry()));
+  }
 }
 
 TEST_F(TextTest, MovingAndCopying) {

@@ -97,6 +97,23 @@ TEST(TextureImages, BitmapKindsAreRead) {
   EXPECT_NE(odd.Serial(), a->Serial());
 }
 
+// 1 x 1, 32 bits, with the given colour masks after a 40-byte header.
+std::vector<uint8_t> Masked(uint32_t red, uint32_t green, uint32_t blue) {
+  std::vector<uint8_t> b = Info(1, 1, 32, 3);
+  Put32(b, red);
+  Put32(b, green);
+  Put32(b, blue);
+  b.insert(b.end(), {1, 2, 3, 4});
+  return b;
+}
+
+// 1 x 1, 8 bits, a colour table of two entries, then the pixel row.
+std::vector<uint8_t> Paletted() {
+  std::vector<uint8_t> b = Info(1, 1, 8, 0, 2);
+  b.insert(b.end(), {0, 0, 0, 0, 40, 80, 120, 0, 1, 0, 0, 0});
+  return b;
+}
+
 TEST(TextureImages, DamagedBitmapsFailWithTheirName) {
   std::vector<uint8_t> good = Info(2, 2, 24);
   good.resize(good.size() + 16, 0);
@@ -115,6 +132,13 @@ TEST(TextureImages, DamagedBitmapsFailWithTheirName) {
       {"too high upside down", Info(1, -(TextureImage::kMaxSide + 1), 24)},
       {"colour table cut off", Info(1, 1, 8, 0, 200)},
       {"colour table too long", Info(1, 1, 8, 0, 300)},
+      {"pixels inside the information header", File(good, 20)},
+      {"pixels inside the colour table", File(Paletted(), 58)},
+      {"pixels inside the colour masks", File(Masked(0xFF0000, 0xFF00, 0xFF), 60)},
+      {"no red mask", File(Masked(0, 0xFF00, 0xFF), 66)},
+      {"no blue mask", File(Masked(0xFF0000, 0xFF00, 0), 66)},
+      {"red mask with a gap", File(Masked(0xF0F000, 0xFF00, 0xFF), 66)},
+      {"masks overlapping", File(Masked(0xFFFF00, 0xFF00, 0xFF), 66)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
+
 #include <GL/gl.h>
 
 #include <cstring>
@@ -154,6 +158,29 @@ TEST(RgbaImagePng, RoundTripsAndFailedComparisonsLeavePictures) {
   EXPECT_EQ(diff.At(0, 0), (Rgba{255, 0, 0, 255}));
   EXPECT_EQ(diff.At(1, 0), (Rgba{0, 0, 0, 255}));
   unsetenv("VELTA_TEST_OUTPUT");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(RgbaImagePng, SavingGoesThroughATemporaryOfItsOwn) {
+  std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "velta_png_place_XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  const std::filesystem::path dir = tmpl;
+  // A link where a fixed temporary name would be: the file it points to
+  // is not written, and the picture lands as a file of its own.
+  const std::filesystem::path victim = dir / "victim";
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, dir / "a.png.tmp");
+  RgbaImage(3, 2, {1, 2, 3, 255}).SavePng(dir / "a.png");
+  std::ifstream in(victim);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "a.png")));
+  EXPECT_EQ(RgbaImage::LoadPng(dir / "a.png").At(2, 1), (Rgba{1, 2, 3, 255}));
+  // Nothing else is left in the folder.
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) entries += e.path().filename() != "victim";
+  EXPECT_EQ(entries, 2u);  // the picture and the link
   std::filesystem::remove_all(dir);
 }
 

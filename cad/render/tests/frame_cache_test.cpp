@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "cad/core/cad_colors.h"
 #include "cad/core/layer_list.h"
 #include "cad/core/material_library.h"
 #include "cad/document/cad_document.h"
@@ -132,6 +133,22 @@ TEST_F(FrameCacheTest, EveryKindOfChangeDrawsTheFrameAgain) {
   cache.Invalidate();
   Frame(&cache);
   EXPECT_FALSE(cache.LastFrameCopied());
+}
+
+TEST_F(FrameCacheTest, APaletteColourChangedInPlaceDrawsTheFrameAgain) {
+  const RgbaImage before = Frame(&cache);
+  Frame(&cache);
+  ASSERT_TRUE(cache.LastFrameCopied());
+  // Every entry of the palette turns green; the number of entries stays.
+  TKRMCADColors& palette = doc.ColorLibrary();
+  const int32_t count = palette.Count();
+  ASSERT_GT(count, 0);
+  for (int32_t i = 0; i < count; ++i) palette.Item(i)->FrontProperties().ZQSetColor(0x0000FF00);
+  ASSERT_EQ(palette.Count(), count);
+  const RgbaImage after = Frame(&cache);
+  EXPECT_FALSE(cache.LastFrameCopied());
+  EXPECT_GT(after.MaxDifference(before), 0);
+  EXPECT_EQ(after.MaxDifference(Frame(nullptr)), 0);
 }
 
 TEST_F(FrameCacheTest, GuidesAreDrawnOverACopiedFrame) {

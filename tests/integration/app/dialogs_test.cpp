@@ -428,10 +428,12 @@ TEST_F(Dialogs, OwnMessagesOfTheStartCentreDialogsFollowTheInterfaceLanguage) {
       TfrmKontakte::LoadProblemText(TKontaktLoad::Cut, "/tmp/%2.json").contains(QStringLiteral("/tmp/%2.json")));
 }
 
-// A 240 kB terms file of one paragraph in 40,000 style runs, far inside the
-// file cap: the window opens with the whole text, each run in its style.
+// A terms file of one paragraph in as many style runs as the window takes in
+// one paragraph (10,000; more are refused, as the edit's layout grows with
+// their square): the window opens with the whole text, each run in its
+// style.
 TEST_F(Dialogs, LicenceWindowOpensATermsFileOfManyStyleRuns) {
-  constexpr int kRuns = 40000;
+  constexpr int kRuns = static_cast<int>(kMaxLicenceParagraphRuns);
   std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs20 ";
   for (int i = 0; i < kRuns / 2; ++i) rtf += "{\\b abc} de ";
   rtf += "\\par}";

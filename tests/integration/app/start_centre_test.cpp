@@ -231,6 +231,44 @@ TEST(ChangelogPage, NestingCountedAsTheBrowserBuildsIt) {
   EXPECT_EQ(RebuildHtml(Repeat("<table><tr><td>", 100), 1000, 4).nesting.tables, 5);
 }
 
+// What makes the browser's layout costly besides nesting: elements, table
+// cells, style rules and words without a space. Counted as the browser sees
+// them (a word goes on across inline elements, not across a paragraph's
+// end); reading stops once a limit is passed.
+TEST(ChangelogPage, CostlyPagesStopAtTheirLimits) {
+  HtmlLimits limits{1000, 1000, 10, 3, 2, 5};
+  struct Case {
+    const char* name;
+    QString html;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"3 cells", QStringLiteral("<table><tr><td>a<td>b<th>c</table>"), true},
+      {"4 cells", QStringLiteral("<table><tr><td>a<td>b<tr><td>c<td>d</table>"), false},
+      {"2 style rules", QStringLiteral("<style>p{color:red} .a{}</style>"), true},
+      {"3 style rules", QStringLiteral("<style>p{color:red} .a{} .b{}</style>"), false},
+      {"words of 5", QStringLiteral("<p>abcde fghij</p>"), true},
+      {"a word of 6", QStringLiteral("<p>abcdef</p>"), false},
+      {"a word of 6 across inline elements", QStringLiteral("<p>ab<b>cd</b><i>ef</i></p>"), false},
+      {"words of 3 in paragraphs side by side", QStringLiteral("<p>abc</p><p>def</p>abc<br>def"), true},
+      {"a word of 6 in a title", QStringLiteral("<title>abcdef</title>"), false},
+      {"10 elements", Repeat("<br>", 10), true},
+      {"11 elements", Repeat("<br>", 11), false},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, limits);
+    EXPECT_EQ(r.complete, c.complete) << c.name;
+    EXPECT_EQ(r.page.isEmpty(), !c.complete) << c.name;
+  }
+  const RebuiltHtml counted =
+      RebuildHtml(QStringLiteral("<style>a{} b{}</style><table><tr><td>x<td>y</table><p>one <i>two</i>three</p>"),
+                  kChangelogLimits);
+  EXPECT_EQ(counted.counts.styleRules, 2);
+  EXPECT_EQ(counted.counts.cells, 2);
+  EXPECT_EQ(counted.counts.elements, 7);
+  EXPECT_EQ(counted.counts.longestWord, 8);  // "twothree"
+}
+
 // The page the browser gets has every element closed and nothing left for it
 // to guess: text escaped, values quoted, comments and scripts gone.
 TEST(ChangelogPage, RebuiltPageLeavesTheBrowserNothingToGuess) {
@@ -288,6 +326,53 @@ TEST(ChangelogPage, TheBrowserNestsNoMoreTablesThanCounted) {
 // or exhaust its stack (3,000, 99 kB); 100,000 nested divisions take it
 // minutes to build. Such a page is not handed to the browser: the window
 // names the file and the reason, and nothing else happens.
+// A page within the size cap whose layout would take the browser seconds to
+// minutes (a table of 160,000 cells 13 s, a word of 800,000 letters 33 s)
+// is refused: the window names the file and the limits.
+TEST_F(StartCentre, ChangelogBeyondItsLayoutLimitsIsRefused) {
+  const auto folder = inst_.Shared(platform::SharedFolder::Changelog);
+  auto page = [](const std::string& head, const std::string& body) {
+    return "<html><head>" + head + "</head><body>" + body + "<p>last</p></body></html>";
+  };
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string html;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"cells at the limit", page("", "<table><tr>" + repeat("<td>x</td>", kMaxChangelogCells) + "</tr></table>"),
+       true},
+      {"cells past the limit", page("", "<table><tr>" + repeat("<td>x</td>", kMaxChangelogCells + 1) + "</tr></table>"),
+       false},
+      {"style rules past the limit",
+       page("<style>" + repeat(".a{color:red}", kMaxChangelogStyleRules + 1) + "</style>", ""), false},
+      {"a word at the limit", page("", "<p>" + std::string(kMaxChangelogWordLength, 'a') + "</p>"), true},
+      {"a word past the limit", page("", "<p>" + std::string(kMaxChangelogWordLength + 1, 'a') + "</p>"), false},
+      {"elements past the limit", page("", repeat("<br>", kMaxChangelogElements)), false},
+  };
+  for (const Case& c : cases) {
+    design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html", c.html);
+    TfrmChangelog log(1);
+    log.show();
+    QApplication::processEvents();
+    EXPECT_EQ(log.Loaded(), c.shown) << c.name;
+    EXPECT_EQ(log.Refused(), !c.shown) << c.name;
+    const QString text = log.wbMain->toPlainText();
+    EXPECT_EQ(text.contains(QStringLiteral("last")), c.shown) << c.name;
+    if (!c.shown) {
+      EXPECT_TRUE(text.contains(QStringLiteral("Changelog_eng.html"))) << c.name;
+      EXPECT_TRUE(text.contains(QStringLiteral("table cells"))) << c.name;
+      EXPECT_TRUE(text.contains(QString::number(kMaxChangelogWordLength))) << c.name;
+    }
+  }
+  EXPECT_TRUE(messages_.errors.isEmpty());
+}
+
 TEST_F(StartCentre, ChangelogNestedDeeperThanAChangeLogIsRefused) {
   auto nested = [](const char* open, const char* close, int n) {
     std::string s = "<html><body>";

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -141,6 +142,29 @@ TEST(TransferEngine, TwoFilesThenResumeAfterAStopWithARange) {
   EXPECT_FALSE(fs::exists(jobs / (guid + ".json")));
   EXPECT_EQ(engine.Complete(guid), kTE_E_NOT_FOUND);
   EXPECT_EQ(engine.Resume("{00000000-0000-0000-0000-000000000000}"), kTE_E_NOT_FOUND);
+}
+
+TEST(TransferEngine, ACompletedFileIsPlacedOnlyFromARegularPartFile) {
+  velta::testing::TempDir dir;
+  HttpTestServer server;
+  server.AddFile("/small.txt", "small file");
+  server.Start();
+  const std::string a = (dir / "a.txt").string(), victim = (dir / "victim").string();
+  TTransferEngine engine(dir / "jobs", FastConfig());
+  EngineEvents ev;
+  std::string guid;
+  ASSERT_EQ(engine.CreateJob("test", guid), kTE_S_OK);
+  ASSERT_EQ(engine.AddFiles(guid, {{server.Url("/small.txt"), a}}), kTE_S_OK);
+  ASSERT_EQ(engine.SetCallbacks(guid, ev.Transferred(), ev.Error()), kTE_S_OK);
+  ASSERT_EQ(engine.Resume(guid), kTE_S_OK);
+  ASSERT_TRUE(ev.WaitTransferred(1));
+  // The part file swapped for a link to another file before the completion.
+  { std::ofstream(victim) << "other"; }
+  fs::remove(a + ".part");
+  fs::create_symlink(victim, a + ".part");
+  EXPECT_EQ(engine.Complete(guid), kTE_E_FILE);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(a)));
+  EXPECT_EQ(ReadText(victim), "other");
 }
 
 TEST(TransferEngine, HttpErrorsAndProxyAuthAreMapped) {

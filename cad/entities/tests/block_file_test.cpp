@@ -1,0 +1,207 @@
+// Block files read by NewItemFromXMLFile: every failure is the one
+// documented error and adds nothing; brush pictures are keyed by the file
+// they come from, bounded in memory, and relative brush names are looked up
+// in the document's brush folder only.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cad/core/material_library.h"
+#include "cad/entities/block_list.h"
+#include "cad/entities/lwpolyline.h"
+#include "cad/entities/tests/entity_fixture.h"
+#include "cad/gl/texture_image.h"
+#include "geometry/xml/xml_values.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace velta::cad {
+namespace block_file_test {
+
+namespace fs = std::filesystem;
+
+// A 2 x 2 picture in one colour, as a bitmap file's bytes.
+std::vector<uint8_t> Bitmap(uint8_t red) {
+  const gl::TextureImage img(2, 2,
+                             std::vector<uint8_t>{red, 0, 0, 255, red, 0, 0, 255, red, 0, 0, 255, red, 0, 0, 255});
+  return gl::WriteBitmap(img);
+}
+
+class BlockFiles : public testing::EntityFixture {
+ protected:
+  void SetUp() override {
+    EntityFixture::SetUp();
+    std::string tmpl = (fs::path(::testing::TempDir()) / "velta_block_file_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    ASSERT_NE(doc.MaterialLibrary(), nullptr);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // A block file with one polyline (bulge of its first vertex as given) and
+  // one line per brush, the line carrying that brush name.
+  fs::path BlockFile(const std::string& file_name, const std::vector<std::string>& brushes, double bulge = 0.25) {
+    TCAD_Document scratch;
+    scratch.New(true);
+    TCAD_Block* b = scratch.Blockliste()->NewItem();
+    b->SetBlockName(u"Anker");
+    const geo::TBulgelist bulges{0.123456, 0};
+    b->EntityList().AddLWPolyLine(1, 1, 0, geo::ZAxis3D, 0, {{0, 0, 0}, {5, 0, 0}}, &bulges, 1, 0, 0);
+    for (size_t i = 0; i < brushes.size(); ++i) {
+      b->EntityList().AddLine(1, 1, 0, geo::ZAxis3D, 0, {0, 0, 0}, {1, 1, 0});
+    }
+    pugi::xml_document xml;
+    EXPECT_TRUE(b->SaveToXML(xml, u""));
+    size_t next = 0;
+    bool first = true;  // the polyline's own brush stays empty
+    for (pugi::xpath_node x : xml.select_nodes("//str[@name='FPrivateBrush']")) {
+      if (first) {
+        first = false;
+        continue;
+      }
+      if (next < brushes.size()) x.node().attribute("value").set_value(brushes[next++].c_str());
+    }
+    EXPECT_EQ(next, brushes.size());
+    pugi::xpath_node v = xml.select_node("//*[@value='0.123456']");
+    EXPECT_TRUE(v);
+    if (v) v.node().attribute("value").set_value(geo::FormatXmlFloat(bulge).c_str());
+    const fs::path file = dir / file_name;
+    EXPECT_TRUE(xml.save_file(file.c_str()));
+    return file;
+  }
+  fs::path Picture(const std::string& name, uint8_t red) {
+    const fs::path file = dir / name;
+    platform::WriteFileAtomic(file, Bitmap(red));
+    return file;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(BlockFiles, EveryFailureIsTheDocumentedErrorAndAddsNothing) {
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  TGLMaterialLibrary& library = *doc.MaterialLibrary();
+  const std::string good = Picture("good.bmp", 200).string();
+  std::ofstream(dir / "damaged.bmp") << "BM not a bitmap";
+  fs::create_directories(dir / "folder.bmp");
+  const struct {
+    const char* what;
+    std::vector<std::string> brushes;
+    double bulge;
+  } cases[] = {
+      {"a damaged picture after a good one", {good, (dir / "damaged.bmp").string()}, 0.25},
+      {"a folder", {good, (dir / "folder.bmp").string()}, 0.25},
+      {"a file that is no picture", {good, "/etc/passwd"}, 0.25},
+      {"a bulge out of range", {good}, 1e308},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t count = blocks.Count(), materials = library.Count();
+    const fs::path file = BlockFile("bad.xml", c.brushes, c.bulge);
+    try {
+      blocks.NewItemFromXMLFile(file);
+      ADD_FAILURE() << "read";
+    } catch (const geo::XmlValueError& e) {
+      EXPECT_NE(std::string(e.what()).find("bad.xml"), std::string::npos) << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "another error: " << e.what();
+    }
+    EXPECT_EQ(blocks.Count(), count);
+    EXPECT_EQ(library.Count(), materials);
+  }
+  // The good picture alone reads, and brings its material.
+  ASSERT_NE(blocks.NewItemFromXMLFile(BlockFile("good.xml", {good})), nullptr);
+  EXPECT_NE(library.Find(platform::Utf8ToUtf16(good)), nullptr);
+}
+
+TEST_F(BlockFiles, MoreElementsThanTheCapAreRefusedBeforeTheyAreRead) {
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  const fs::path file = BlockFile("many.xml", {});
+  // The same file with entities added up to one element beyond the cap.
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  const size_t at = xml.rfind("</block>");
+  ASSERT_NE(at, std::string::npos);
+  pugi::xml_document probe;
+  ASSERT_TRUE(probe.load_string(xml.c_str()));
+  size_t present = probe.select_nodes("//*").size();
+  std::string more;
+  for (; present <= TCAD_BlockList::kMaxBlockFileElements; ++present) more += "<x/>";
+  xml.insert(at, more);
+  std::ofstream(dir / "many.xml", std::ios::trunc) << xml;
+  EXPECT_THROW(blocks.NewItemFromXMLFile(dir / "many.xml"), geo::XmlValueError);
+  EXPECT_EQ(blocks.Count(), 0);
+}
+
+TEST_F(BlockFiles, OneFileUnderManyNamesIsOnePicture) {
+  const fs::path file = Picture("karo.bmp", 90);
+  fs::create_directories(dir / "sub");
+  fs::create_symlink(file, dir / "link.bmp");
+  const std::vector<std::string> spellings = {file.string(), (dir / "." / "karo.bmp").string(),
+                                              (dir / "sub" / ".." / "karo.bmp").string(), (dir / "link.bmp").string()};
+  ASSERT_NE(doc.Blockliste()->NewItemFromXMLFile(BlockFile("names.xml", spellings)), nullptr);
+  TGLMaterialLibrary& library = *doc.MaterialLibrary();
+  const TGLLibMaterial* first = library.Find(platform::Utf8ToUtf16(spellings[0]));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(first->Texture, nullptr);
+  for (const std::string& s : spellings) {
+    SCOPED_TRACE(s);
+    const TGLLibMaterial* m = library.Find(platform::Utf8ToUtf16(s));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Texture, first->Texture);
+  }
+  EXPECT_EQ(library.TextureBytes(), 2u * 2u * 4u);
+}
+
+TEST_F(BlockFiles, PicturesBeyondTheTextureBudgetAreRefused) {
+  TGLMaterialLibrary& library = *doc.MaterialLibrary();
+  library.TextureBudget = 2 * 2 * 4;  // one picture of 2 x 2
+  const fs::path a = Picture("a.bmp", 10), b = Picture("b.bmp", 20);
+  TLWPolyline_* p = list->AddLWPolyLine(1, 1, 0, geo::ZAxis3D, 0, {{0, 0, 0}, {1, 0, 0}}, nullptr, 1, 0, 0);
+  p->SetPrivateBrush(a.u16string());
+  EXPECT_NE(p->MaterialInfo().LibMaterial, nullptr);
+  EXPECT_THROW(p->SetPrivateBrush(b.u16string()), gl::PictureError);
+  EXPECT_EQ(library.Find(b.u16string()), nullptr);
+  // A second name of the first file costs nothing.
+  p->SetPrivateBrush((dir / "." / "a.bmp").u16string());
+  EXPECT_NE(p->MaterialInfo().LibMaterial, nullptr);
+  // From a block file the same refusal is the block file's error.
+  EXPECT_THROW(doc.Blockliste()->NewItemFromXMLFile(BlockFile("b.xml", {b.string()})), geo::XmlValueError);
+  EXPECT_EQ(doc.Blockliste()->Count(), 0);
+}
+
+TEST_F(BlockFiles, RelativeBrushNamesAreLookedUpInTheBrushFolderOnly) {
+  fs::create_directories(dir / "work");
+  fs::create_directories(dir / "brushes");
+  platform::WriteFileAtomic(dir / "work" / "karo.bmp", Bitmap(10));
+  platform::WriteFileAtomic(dir / "brushes" / "karo.bmp", Bitmap(250));
+  const fs::path before = fs::current_path();
+  fs::current_path(dir / "work");
+  TLWPolyline_* p = list->AddLWPolyLine(1, 1, 0, geo::ZAxis3D, 0, {{0, 0, 0}, {1, 0, 0}}, nullptr, 1, 0, 0);
+  p->SetPrivateBrush(u"karo.bmp");  // no brush folder: not the working folder's file
+  const bool none = p->MaterialInfo().LibMaterial == nullptr;
+  doc.BrushFolder = dir / "brushes";
+  p->SetPrivateBrush(u"");
+  p->SetPrivateBrush(u"karo.bmp");
+  fs::current_path(before);
+  EXPECT_TRUE(none);
+  const TGLLibMaterial* m = p->MaterialInfo().LibMaterial;
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->Texture, nullptr);
+  EXPECT_EQ(m->Texture->Pixel(0, 0)[0], 250);
+}
+
+}  // namespace block_file_test
+}  // namespace velta::cad
