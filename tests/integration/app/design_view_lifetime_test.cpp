@@ -3,9 +3,9 @@
 // must have ended before the application goes. Run many times side by side
 // on the test's display, so that some of the runs end while the check is
 // still making its context.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
