@@ -134,8 +134,17 @@ TEST_F(Widgets, NumberEditUsesTheSettingsSeparator) {
   EXPECT_DOUBLE_EQ(v, 3.25);
   EXPECT_FALSE(e.Parse(QStringLiteral("3.25"), v));
   e.SetDecimals(2, true);
+  // A value that is not 0 keeps its digits where the decimals would show 0;
+  // 0 itself, also negative, shows as 0.
   e.SetValue(-0.001);
+  EXPECT_EQ(e.text(), QStringLiteral("-0,001 kN"));
+  e.SetValue(-0.0);
   EXPECT_EQ(e.text(), QStringLiteral("0 kN"));
+  e.SetDecimals(2, false);
+  e.SetValue(0.004);
+  EXPECT_EQ(e.text(), QStringLiteral("0,004 kN"));
+  e.SetValue(0.005);
+  EXPECT_EQ(e.text(), QStringLiteral("0,01 kN"));
 }
 
 // Qt's own texts (file dialogs, message-box buttons) follow the interface
