@@ -204,6 +204,44 @@ TEST(UserFormat, FromTheRegionalSettings) {
 // the field turns red and a message under it names the text and the
 // separator; nothing is committed. A number commits and clears it all;
 // Escape puts the stored value back.
+// The message of a refused field keeps clear of the widget that has the
+// focus: the next field straight under it (after Tab) stays visible, the
+// message goes above the refused field; a field with room beside it only
+// puts it there.
+TEST_F(Widgets, NumberEditMessageDoesNotCoverTheFieldWithTheFocus) {
+  platform::UniFormat().DecimalSeparator = u',';
+  struct Case {
+    QRect next;
+    const char* where;
+  };
+  for (const Case& c : {Case{QRect(20, 150, 120, 22), "below"}, Case{QRect(20, 124, 120, 22), "above"},
+                        Case{QRect(0, 0, 1, 1), "no other field near"}}) {
+    SCOPED_TRACE(c.where);
+    QWidget window;
+    window.resize(400, 300);
+    auto* e = new NumberEdit(&window);
+    e->setGeometry(20, 100, 120, 22);
+    auto* next = new NumberEdit(&window);
+    next->setGeometry(c.next);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    e->setFocus();
+    e->setText(QStringLiteral("9.5"));
+    next->setFocus();  // Tab: the refusal comes with the focus change
+    emit e->editingFinished();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(e->Refused());
+    QLabel* m = e->MessageLabel();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_TRUE(window.rect().contains(m->geometry()));
+    EXPECT_FALSE(m->geometry().intersects(next->geometry())) << m->geometry().y();
+    EXPECT_FALSE(m->geometry().intersects(e->geometry()));
+  }
+}
+
 TEST_F(Widgets, NumberEditRefusesAnUnreadableTextVisiblyAtTheField) {
   struct Case {
     char16_t separator;

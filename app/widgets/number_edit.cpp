@@ -123,8 +123,8 @@ void NumberEdit::Refuse(const QString& typed, const QString& message) {
           "QLabel { background: #fff6d8; color: #800000; border: 1px solid #c00000; padding: 3px 5px; }"));
       WatchAncestors(true);
       // A new focus widget may lie where the message is.
-      connect(qApp, &QApplication::focusChanged, message_,
-              [this] { QTimer::singleShot(0, this, &NumberEdit::PlaceMessage); });
+      focus_watch_ = connect(qApp, &QApplication::focusChanged, this,
+                             [this] { QTimer::singleShot(0, this, &NumberEdit::PlaceMessage); });
     }
     message_->setText(refusal_);
     PlaceMessage();
@@ -140,6 +140,7 @@ void NumberEdit::ClearRefusal() {
   setToolTip(QString());
   if (message_) {
     WatchAncestors(false);
+    disconnect(focus_watch_);
     message_->deleteLater();
     message_ = nullptr;
   }

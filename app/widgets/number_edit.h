@@ -92,6 +92,7 @@ class NumberEdit : public QLineEdit {
   QString refusal_;
   QString refused_text_;
   QPointer<QLabel> message_;
+  QMetaObject::Connection focus_watch_;  // while the message is shown
   ValueCheck check_;
 };
 

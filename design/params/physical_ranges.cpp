@@ -34,6 +34,8 @@ std::string PhysikalischerBereichFehler(const DLLDatenstruktur::TGeometrie& g, c
     const char* einheit;
   };
   const Wert werte[] = {
+      {"embedment depth hef", static_cast<double>(g.hef()), 0, true, kMaxLaenge, "mm"},
+      {"largest embedment depth hefmax", static_cast<double>(g.hefmax()), 0, true, kMaxLaenge, "mm"},
       {"member thickness", static_cast<double>(g.Dicke()), 0, false, kMaxLaenge, "mm"},
       {"plate width", static_cast<double>(g.b()), 0, false, kMaxLaenge, "mm"},
       {"plate length", static_cast<double>(g.d()), 0, false, kMaxLaenge, "mm"},
@@ -43,7 +45,6 @@ std::string PhysikalischerBereichFehler(const DLLDatenstruktur::TGeometrie& g, c
       {"edge distance c4", static_cast<double>(g.c4()), 0, false, kMaxLaenge, "mm"},
       {"spacing b1", static_cast<double>(g.b1()), 0, true, kMaxLaenge, "mm"},
       {"spacing d1", static_cast<double>(g.d1()), 0, true, kMaxLaenge, "mm"},
-      {"embedment depth hef", static_cast<double>(g.hef()), 0, true, kMaxLaenge, "mm"},
       {"yield strength fyk", static_cast<double>(m.fyk()), 0, false, kMaxStreckgrenze, "N/mm2"},
       {"modulus of elasticity Eb", static_cast<double>(m.Eb()), 0, false, kMaxEModul, "N/mm2"},
       {"modulus of elasticity Es", static_cast<double>(m.Es()), 0, false, kMaxEModul, "N/mm2"},

@@ -28,10 +28,11 @@ inline constexpr double kMaxWuerfelfestigkeit = 200.0;
 
 // The first geometry or material value of the parameter list that lies
 // outside its physical range, as a message naming it, its value and the
-// range; empty when every value is in range. Checked: member thickness,
-// plate width, length and thickness (the thickness only when the plate is
-// not designed by the run), edge distances, spacings, embedment depths,
-// yield strength, moduli of elasticity and cube strength of the concrete.
+// range; empty when every value is in range. Checked in this order: the
+// embedment depths hef and hefmax, member thickness, plate width and
+// length, edge distances, spacings, yield strength, moduli of elasticity,
+// cube strength of the concrete, and the plate thickness (only when the
+// run does not design the plate).
 std::string PhysikalischerBereichFehler(const DLLDatenstruktur::TGeometrie& geometrie,
                                         const DLLDatenstruktur::TMaterial& material);
 
