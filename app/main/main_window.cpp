@@ -767,8 +767,9 @@ bool TFormDuebelbemessung::RefusedTextsDropped() {
     if (!e->Refused()) continue;
     QString q = Txt(text::kVerworfenenTextVerwerfen);
     if (q.count(QLatin1String("%s")) != 3) {
-      q = QStringLiteral("The field %s holds the text \"%s\", which was not accepted. Drop this text and save with "
-                         "the value %s?");
+      q = QStringLiteral(
+          "The field %s holds the text \"%s\", which was not accepted. Drop this text and save with "
+          "the value %s?");
     }
     const QString name = e->accessibleName().isEmpty() ? e->objectName() : e->accessibleName();
     for (const QString& arg : {name, e->text().trimmed(), e->Format(e->Value())}) {

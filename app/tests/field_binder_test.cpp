@@ -206,15 +206,17 @@ TEST_F(FieldBinderTest, ValuesOutsideTheRangeAreRefusedWithFieldUnitAndRange) {
   };
   const Case cases[] = {
       // 1e306 kN x 1000 is infinite; the kept value is 12,5 kN
-      {1, QStringLiteral("1e306"), {QStringLiteral("N_d = 1E306 kN"), QStringLiteral("100000 kN"),
-                                    QStringLiteral("12,5 kN")}},
+      {1,
+       QStringLiteral("1e306"),
+       {QStringLiteral("N_d = 1E306 kN"), QStringLiteral("100000 kN"), QStringLiteral("12,5 kN")}},
       // 1e303 kNm x 1e6 is infinite: the message names Mx, not My
       {2, QStringLiteral("1e303"), {QStringLiteral("M_x,d = "), QStringLiteral("kNm"), QStringLiteral("3 kNm")}},
       {1, QStringLiteral("200000"), {QStringLiteral("N_d = 200000 kN"), QStringLiteral("≤ 100000 kN")}},
       {1, QStringLiteral("-100000,5"), {QStringLiteral("-100000 kN ≤ N_d")}},
       // below the page's lower bound 1 mm (the range itself starts above 0)
-      {0, QStringLiteral("-5"), {QStringLiteral("c = -5 mm"), QStringLiteral("1 mm ≤ c ≤ 100000 mm"),
-                                 QStringLiteral("150 mm")}},
+      {0,
+       QStringLiteral("-5"),
+       {QStringLiteral("c = -5 mm"), QStringLiteral("1 mm ≤ c ≤ 100000 mm"), QStringLiteral("150 mm")}},
       {0, QStringLiteral("0"), {QStringLiteral("c = 0 mm")}},
       {0, QStringLiteral("0,5"), {QStringLiteral("c = 0,5 mm")}},
       {0, QStringLiteral("1e300"), {QStringLiteral("c = 1E300 mm")}},
@@ -229,7 +231,8 @@ TEST_F(FieldBinderTest, ValuesOutsideTheRangeAreRefusedWithFieldUnitAndRange) {
     Tippe(e, c.typed);
     EXPECT_TRUE(e->Refused());
     EXPECT_EQ(e->text(), c.typed);
-    for (const QString& part : c.named) EXPECT_TRUE(e->RefusalMessage().contains(part)) << e->RefusalMessage().toStdString();
+    for (const QString& part : c.named)
+      EXPECT_TRUE(e->RefusalMessage().contains(part)) << e->RefusalMessage().toStdString();
     EXPECT_FALSE(e->RefusalMessage().contains(QStringLiteral("M_y"))) << e->RefusalMessage().toStdString();
     EXPECT_LT(e->RefusalMessage().size(), 400);
     EXPECT_TRUE(modell.geschrieben.empty());

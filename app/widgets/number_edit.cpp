@@ -167,7 +167,7 @@ void NumberEdit::PlaceMessage() {
   }
   const auto x = [&](int left) { return std::clamp(left, 2, std::max(2, top->width() - width - 2)); };
   const QPoint candidates[] = {
-      {x(field.left()), field.bottom() + 2},              // below
+      {x(field.left()), field.bottom() + 2},               // below
       {x(field.left()), field.top() - size.height() - 1},  // above
       {field.right() + 4, field.top()},                    // right of the field
       {field.left() - width - 4, field.top()},             // left of the field

@@ -204,8 +204,7 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const platform::UniFo
     // The value with its symbol, unit and range.
     case feEingabeAusserhalb: {
       const double id = item.Beiwert1;
-      const TWertebereich* b =
-          id >= 0 && id <= 1000 ? Wertebereich(static_cast<int32_t>(id)) : nullptr;
+      const TWertebereich* b = id >= 0 && id <= 1000 ? Wertebereich(static_cast<int32_t>(id)) : nullptr;
       return b != nullptr ? AusserhalbText(*b, item.Beiwert2, settings) : Text(text::kUngueltigerWert);
     }
     default: return {};

@@ -20,14 +20,14 @@
 namespace velta::design {
 
 struct TWertebereich {
-  int32_t id;                // property id of the record (EingabeId)
-  const char16_t* symbol;    // the name the input pages show ("h", "c_xp", "M_x,d")
-  const char16_t* einheit;   // unit of the record value ("mm", "N"); empty for none
+  int32_t id;               // property id of the record (EingabeId)
+  const char16_t* symbol;   // the name the input pages show ("h", "c_xp", "M_x,d")
+  const char16_t* einheit;  // unit of the record value ("mm", "N"); empty for none
   double min;
-  bool minErlaubt;           // whether min itself is allowed (false: value > min)
-  double max;                // always allowed
-  bool ordinal;              // stored as a LongInt ordinal
-  const char* quelle;        // where the bounds come from
+  bool minErlaubt;     // whether min itself is allowed (false: value > min)
+  double max;          // always allowed
+  bool ordinal;        // stored as a LongInt ordinal
+  const char* quelle;  // where the bounds come from
 };
 
 // Every row, in property-id order.
@@ -49,8 +49,8 @@ const TWertebereich* ErsterWertAusserhalb(const TEingabe& e);
 // "0 mm < h ≤ 100000 mm": the range with the symbol, in the given number
 // format; `skala` divides the bounds and `einheit` replaces the row's unit
 // (for a field that shows kN of a value held in N).
-std::u16string BereichText(const TWertebereich& b, const platform::UniFormatSettings& settings,
-                           double skala = 1.0, const std::u16string* einheit = nullptr);
+std::u16string BereichText(const TWertebereich& b, const platform::UniFormatSettings& settings, double skala = 1.0,
+                           const std::u16string* einheit = nullptr);
 // "h = -10 mm is outside the allowed range 0 mm < h ≤ 100000 mm." in the
 // interface language (German without a language binding).
 std::u16string AusserhalbText(const TWertebereich& b, double v,

@@ -345,16 +345,66 @@ TEST_F(EtagListTest, GeometryOrMaterialOutsideItsPhysicalRangeIsRefused) {
     void (*set)(TUniversalList&);
   };
   const Case cases[] = {
-      {"plate thickness = -10 mm", [](TUniversalList& l) { TGeometrie g(&l); g.LoadGeometrieFromUniList(&l); g.Seth(-10); }},
-      {"plate thickness = 0 mm", [](TUniversalList& l) { TGeometrie g(&l); g.LoadGeometrieFromUniList(&l); g.Seth(0); }},
-      {"plate width = -300 mm", [](TUniversalList& l) { TGeometrie g(&l); g.LoadGeometrieFromUniList(&l); g.Setb(-300); }},
-      {"plate length = 0 mm", [](TUniversalList& l) { TGeometrie g(&l); g.LoadGeometrieFromUniList(&l); g.Setd(0); }},
-      {"member thickness = 0 mm", [](TUniversalList& l) { TGeometrie g(&l); g.LoadGeometrieFromUniList(&l); g.SetDicke(0); }},
-      {"edge distance c1 = -100 mm", [](TUniversalList& l) { TGeometrie g(&l); g.LoadGeometrieFromUniList(&l); g.Setc1(-100); }},
-      {"embedment depth hef = -70 mm", [](TUniversalList& l) { TGeometrie g(&l); g.LoadGeometrieFromUniList(&l); g.Sethef(-70); }},
-      {"yield strength fyk = -355 N/mm2", [](TUniversalList& l) { TMaterial m(&l); m.LoadMaterialFromUniList(&l); m.Setfyk(-355); }},
-      {"modulus of elasticity Es = 0 N/mm2", [](TUniversalList& l) { TMaterial m(&l); m.LoadMaterialFromUniList(&l); m.SetEs(0); }},
-      {"cube strength fck_cube = 0 N/mm2", [](TUniversalList& l) { TMaterial m(&l); m.LoadMaterialFromUniList(&l); m.Setfck_cube(0); }},
+      {"plate thickness = -10 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Seth(-10);
+       }},
+      {"plate thickness = 0 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Seth(0);
+       }},
+      {"plate width = -300 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Setb(-300);
+       }},
+      {"plate length = 0 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Setd(0);
+       }},
+      {"member thickness = 0 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.SetDicke(0);
+       }},
+      {"edge distance c1 = -100 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Setc1(-100);
+       }},
+      {"embedment depth hef = -70 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Sethef(-70);
+       }},
+      {"yield strength fyk = -355 N/mm2",
+       [](TUniversalList& l) {
+         TMaterial m(&l);
+         m.LoadMaterialFromUniList(&l);
+         m.Setfyk(-355);
+       }},
+      {"modulus of elasticity Es = 0 N/mm2",
+       [](TUniversalList& l) {
+         TMaterial m(&l);
+         m.LoadMaterialFromUniList(&l);
+         m.SetEs(0);
+       }},
+      {"cube strength fck_cube = 0 N/mm2",
+       [](TUniversalList& l) {
+         TMaterial m(&l);
+         m.LoadMaterialFromUniList(&l);
+         m.Setfck_cube(0);
+       }},
   };
   {
     const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);

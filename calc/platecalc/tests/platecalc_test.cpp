@@ -256,10 +256,10 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
   const int32_t moduli[] = {30000, 210000};
   // One value outside its range in every fourth list.
   const std::function<void(ParamList&)> absurd[] = {
-      [](ParamList& p) { p.geometrie.Setb(0); },          [](ParamList& p) { p.geometrie.Setd(-100); },
-      [](ParamList& p) { p.geometrie.Setb1(-100); },      [](ParamList& p) { p.geometrie.Setd1(-100); },
-      [](ParamList& p) { p.geometrie.Setc3(0); },         [](ParamList& p) { p.material.SetEs(0); },
-      [](ParamList& p) { p.material.SetEb(0); },          [](ParamList& p) { p.material.Setfyk(0); },
+      [](ParamList& p) { p.geometrie.Setb(0); },       [](ParamList& p) { p.geometrie.Setd(-100); },
+      [](ParamList& p) { p.geometrie.Setb1(-100); },   [](ParamList& p) { p.geometrie.Setd1(-100); },
+      [](ParamList& p) { p.geometrie.Setc3(0); },      [](ParamList& p) { p.material.SetEs(0); },
+      [](ParamList& p) { p.material.SetEb(0); },       [](ParamList& p) { p.material.Setfyk(0); },
       [](ParamList& p) { p.geometrie.SetDicke(-10); },
   };
   int refused = 0;

@@ -37,8 +37,8 @@ std::vector<uint8_t> Lies(const std::filesystem::path& p) {
 }
 
 void Schreibe(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                           static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void Setze(TEingabe e, int32_t id, double v) {
@@ -94,12 +94,22 @@ TEST(InputRangeTable, BoundsAndZero) {
     bool inside;
   };
   const Case cases[] = {
-      {EingabeId::h, 0, false},          {EingabeId::h, 1e-9, true},     {EingabeId::h, 100000, true},
-      {EingabeId::h, 100000.001, false}, {EingabeId::h, kInf, false},    {EingabeId::h, kNaN, false},
-      {EingabeId::e1, 0, true},          {EingabeId::e1, -1e-9, false},  {EingabeId::N_d, -1e8, true},
-      {EingabeId::N_d, 1.0000001e8, false}, {EingabeId::gamma_q, 0, true}, {EingabeId::alphaM, 0.99, false},
-      {EingabeId::alphaM, 2, true},      {EingabeId::Festigkeitsklasse, 8, true},
-      {EingabeId::Festigkeitsklasse, 9, false}, {EingabeId::ProfilTyp, -1, false},
+      {EingabeId::h, 0, false},
+      {EingabeId::h, 1e-9, true},
+      {EingabeId::h, 100000, true},
+      {EingabeId::h, 100000.001, false},
+      {EingabeId::h, kInf, false},
+      {EingabeId::h, kNaN, false},
+      {EingabeId::e1, 0, true},
+      {EingabeId::e1, -1e-9, false},
+      {EingabeId::N_d, -1e8, true},
+      {EingabeId::N_d, 1.0000001e8, false},
+      {EingabeId::gamma_q, 0, true},
+      {EingabeId::alphaM, 0.99, false},
+      {EingabeId::alphaM, 2, true},
+      {EingabeId::Festigkeitsklasse, 8, true},
+      {EingabeId::Festigkeitsklasse, 9, false},
+      {EingabeId::ProfilTyp, -1, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ImBereich(*Wertebereich(c.id), c.v), c.inside) << c.id << " " << c.v;
