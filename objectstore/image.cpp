@@ -196,7 +196,11 @@ int TUniversalList::LoadImage(std::span<const uint8_t> stored, const std::u16str
     ReportUniError<EUniListReadError>(U16(text));
     return code;
   };
-  const char* const bad_password = "Das angegebene Passwort ist falsch!";
+  // With a password given, a failed check cannot tell a wrong password from
+  // a damaged image (the format has no checksum): the message says both.
+  const char* const bad_password = passwort.empty()
+                                       ? "Das angegebene Passwort ist falsch!"
+                                       : "Die Datei ist beschädigt oder das angegebene Passwort ist falsch!";
   // Password layer. An image that already begins like an image or a container
   // carries none; the header check then answers for the password.
   std::vector<uint8_t> opened;

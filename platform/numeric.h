@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -27,7 +28,10 @@ T CheckedFromDouble(double v, const char* what) {
   constexpr double lo = sizeof(T) == 8 ? -9223372036854775808.0 : -2147483648.0;
   constexpr double hi = sizeof(T) == 8 ? 9223372036854775808.0 : 2147483648.0;
   if (!(v >= lo && v < hi)) {
-    throw ConversionError(std::string(what) + ": value " + std::to_string(v) + " cannot be converted to an integer");
+    // "%g" form: a value of 1e300 is named in 7 characters, not 301 digits.
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.17g", v);
+    throw ConversionError(std::string(what) + ": value " + shown + " cannot be converted to an integer");
   }
   return static_cast<T>(v);
 }

@@ -162,6 +162,7 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     }
     auto gamma = [&](const Zahl& z, const char* sub) {
       TZahlFeld f = Bind(backend_, z);
+      FeldBereich(z.name, f.bereich);
       f.annehmen = [this, get = z.lies](double v) { return FactorMayChange(v, (backend_.*get)()); };
       f.danach = [this] { LadeLasten(); };
       auto* e = felder_.Add(std::move(f), pnlBemessungslasten_);

@@ -92,13 +92,11 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
     chkVerankerungstiefe = AddFeld(kVerankerungstiefeBox, body, [this] {
       const bool on = chkVerankerungstiefe->isChecked();
       edtVerankerungstiefe->setEnabled(on);
-      edtVerankerungstiefe->SetMinimumActive(on);
       felder_.Zeige(edtVerankerungstiefe);
     });
     lblVerankerungstiefe = new TClickLabel(chkVerankerungstiefe, body);
     lblVerankerungstiefe->setObjectName(QStringLiteral("lblVerankerungstiefe"));
     edtVerankerungstiefe = AddFeld(kZahl[gfTiefe], body);
-    edtVerankerungstiefe->SetMinimumActive(false);
     edtVerankerungstiefe->setEnabled(false);
 
     g->addWidget(cmbDuebelGruppe, 0, 0, 1, 4);

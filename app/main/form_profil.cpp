@@ -71,6 +71,7 @@ TFormProfil::TFormProfil(TPageContext ctx, QWidget* parent) : TInputPage(std::mo
     // width, within the same write.
     const auto seite = [this](const Zahl& z, NumberEdit* TFormProfil::*andere, const Zahl& gegen) {
       TZahlFeld f = Bind(backend_, z);
+      FeldBereich(z.name, f.bereich);
       f.schreib = [this, z, andere, gegen](double v) {
         (backend_.*z.schreib)(v);
         if (backend_.ProfilTyp() != design::pf_RohrKreis) return;

@@ -758,14 +758,42 @@ bool TFormDuebelbemessung::Save(const QString& file) {
   return ok;
 }
 
+// A field that holds a text it refused would be saved with its old value
+// without a word: ask, field by field, whether to drop the text (the field
+// then shows the value that is saved). No stops the save and puts the focus
+// in that field.
+bool TFormDuebelbemessung::RefusedTextsDropped() {
+  for (NumberEdit* e : findChildren<NumberEdit*>()) {
+    if (!e->Refused()) continue;
+    QString q = Txt(text::kVerworfenenTextVerwerfen);
+    if (q.count(QLatin1String("%s")) != 3) {
+      q = QStringLiteral(
+          "The field %s holds the text \"%s\", which was not accepted. Drop this text and save with "
+          "the value %s?");
+    }
+    const QString name = e->accessibleName().isEmpty() ? e->objectName() : e->accessibleName();
+    for (const QString& arg : {name, e->text().trimmed(), e->Format(e->Value())}) {
+      q.replace(q.indexOf(QLatin1String("%s")), 2, arg);
+    }
+    if (messages_.Question(this, Txt(text::kAnchorDesign), q, false) != Answer::Yes) {
+      e->setFocus(Qt::OtherFocusReason);
+      return false;
+    }
+    e->SetValue(e->Value());
+  }
+  return true;
+}
+
 bool TFormDuebelbemessung::btnSpeichernClick() {
   if (project_file_name_.isEmpty()) return btnSpeichernUnterClick();
   FocusToInput();
+  if (!RefusedTextsDropped()) return false;
   return Save(project_file_name_);
 }
 
 bool TFormDuebelbemessung::btnSpeichernUnterClick() {
   FocusToInput();
+  if (!RefusedTextsDropped()) return false;
   QString proposal;
   if (!project_file_name_.isEmpty()) {
     const QFileInfo info(project_file_name_);

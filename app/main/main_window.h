@@ -158,6 +158,9 @@ class TFormDuebelbemessung : public QMainWindow {
   void PageChanging(int index);
   void FocusToInput();
   bool Save(const QString& file);
+  // Before a save: true when no field holds a refused text, or the user
+  // dropped each one.
+  bool RefusedTextsDropped();
   void AfterProjectLoaded();
   void LoadCommandLineProject();
   QString ProjectFilter() const;

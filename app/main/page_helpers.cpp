@@ -5,9 +5,11 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "app/widgets/colors.h"
+#include "design/model/input_ranges.h"
 #include "design/model/input_transfer.h"
 
 namespace velta::app {
@@ -58,9 +60,81 @@ NumberEdit* TInputPage::NewEdit(const char* name, const QString& suffix, int dec
   return e;
 }
 
+namespace {
+
+// The input value behind each writing field of the pages, whose range
+// (design/model/input_ranges.h) the field checks, and the shown unit of the
+// fields whose column header names it.
+struct TFeldWert {
+  const char* feld;
+  int32_t id;
+  const char* einheit;
+};
+namespace I = design::EingabeId;
+constexpr TFeldWert kFeldWerte[] = {
+    {"edtNormalkraftD", I::N_d, ""},
+    {"edtQuerkraftXD", I::Vx_d, ""},
+    {"edtQuerkraftYD", I::Vy_d, ""},
+    {"edtDrehmomentXD", I::Mx_d, ""},
+    {"edtDrehmomentYD", I::My_d, ""},
+    {"edtDrehmomentZD", I::Mz_d, ""},
+    {"edtNormalkraftG", I::N_g, "kN"},
+    {"edtQuerkraftXG", I::Vx_g, "kN"},
+    {"edtQuerkraftYG", I::Vy_g, "kN"},
+    {"edtDrehmomentXG", I::Mx_g, "kNm"},
+    {"edtDrehmomentYG", I::My_g, "kNm"},
+    {"edtDrehmomentZG", I::Mz_g, "kNm"},
+    {"edtNormalkraftQ", I::N_q, "kN"},
+    {"edtQuerkraftXQ", I::Vx_q, "kN"},
+    {"edtQuerkraftYQ", I::Vy_q, "kN"},
+    {"edtDrehmomentXQ", I::Mx_q, "kNm"},
+    {"edtDrehmomentYQ", I::My_q, "kNm"},
+    {"edtDrehmomentZQ", I::Mz_q, "kNm"},
+    {"edtgamma_g", I::gamma_g, ""},
+    {"edtgamma_q", I::gamma_q, ""},
+    {"edtAbstand", I::e1, ""},
+    {"edtAchsabstandX", I::sx, ""},
+    {"edtAchsabstandY", I::sy, ""},
+    {"edtAnordnungX", I::GruppenPositionX, ""},
+    {"edtAnordnungY", I::GruppenPositionY, ""},
+    {"edtVerankerungstiefe", I::hef, ""},
+    {"edtBetondicke", I::h, ""},
+    {"edtAnkerplatteX", I::AnkerplattenBreite, ""},
+    {"edtAnkerplatteY", I::AnkerplattenLaenge, ""},
+    {"edtAnkerplatteZ", I::AnkerplattenDicke, ""},
+    {"edtRandabstandXP", I::c_links, ""},
+    {"edtRandabstandXN", I::c_rechts, ""},
+    {"edtRandabstandYP", I::c_oben, ""},
+    {"edtRandabstandYN", I::c_unten, ""},
+    {"edtProfilHoehe", I::ProfilHoehe, ""},
+    {"edtProfilBreite", I::ProfilBreite, ""},
+    {"edtProfilDicke", I::ProfilDicke, ""},
+    {"edtExzentrizitaetX", I::ProfilPositionX, ""},
+    {"edtExzentrizitaetY", I::ProfilPositionY, ""},
+    {"edtExzentrizitaetWinkel", I::ProfilWinkel, ""},
+};
+
+}  // namespace
+
+bool FeldBereich(const char* feld, TZahlBereich& bereich) {
+  for (const TFeldWert& w : kFeldWerte) {
+    if (std::strcmp(w.feld, feld) != 0) continue;
+    const design::TWertebereich* b = design::Wertebereich(w.id);
+    if (b == nullptr) return false;
+    bereich.name = QString::fromStdU16String(b->symbol);
+    bereich.einheit = QString::fromUtf8(w.einheit);
+    bereich.min = b->min;
+    bereich.minErlaubt = b->minErlaubt;
+    bereich.max = b->max;
+    return true;
+  }
+  return false;
+}
+
 NumberEdit* TInputPage::AddFeld(const TZahlZeile<design::TFormBackendMain>& zeile, QWidget* parent,
                                 std::function<void()> danach) {
   TZahlFeld f = Bind(backend_, zeile);
+  FeldBereich(zeile.name, f.bereich);
   f.danach = std::move(danach);
   return felder_.Add(std::move(f), parent);
 }

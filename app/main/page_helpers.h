@@ -77,6 +77,11 @@ class TInputPage : public QWidget {
   TFieldBinder felder_;
 };
 
+// The range of the input value behind a writing field of the pages (by the
+// field's object name), from the input's range table; false for a field
+// without one (the bounds then stay as they were).
+bool FeldBereich(const char* feld, TZahlBereich& bereich);
+
 // Pictures of the choices, drawn at the given size.
 QIcon GroupLayoutIcon(int group, int size);
 QIcon PlateFormIcon(int form, int size);

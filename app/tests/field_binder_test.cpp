@@ -69,8 +69,16 @@ class FieldBinderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     page.resize(300, 200);
-    for (const auto& z : kFelder) {
+    // The ranges of the model values (N, Nmm, mm), as the pages take them
+    // from the input's range table.
+    const TZahlBereich bereiche[] = {{QStringLiteral("c"), QString(), 0, false, 1e5},
+                                     {QStringLiteral("N_d"), QString(), -1e8, true, 1e8},
+                                     {QStringLiteral("M_x,d"), QString(), -1e11, true, 1e11},
+                                     {}};
+    for (size_t i = 0; i < std::size(kFelder); ++i) {
+      const auto& z = kFelder[i];
       TZahlFeld f = Bind(modell, z);
+      f.bereich = bereiche[i];
       f.danach = [this, name = std::string(z.name)] { danach.push_back(name); };
       edits.push_back(binder.Add(std::move(f), &page));
     }
@@ -109,20 +117,20 @@ TEST_F(FieldBinderTest, EachRowBuildsItsEditAndShowsTheModelValueInItsUnit) {
     const char* name;
     QString text;
     double value;
-    bool minimum;
   };
   // 12500 N / 1000 = 12.5 kN (fixed two decimals); 3000000 Nmm / 1e6 = 3 kNm.
-  const Case cases[] = {{"edtAbstand", QStringLiteral("150 mm"), 150, true},
-                        {"edtKraft", QStringLiteral("12,50 kN"), 12.5, false},
-                        {"edtMoment", QStringLiteral("3,00 kNm"), 3, false},
-                        {"edtWinkel", QStringLiteral("0°"), 0, true}};
+  const Case cases[] = {{"edtAbstand", QStringLiteral("150 mm"), 150},
+                        {"edtKraft", QStringLiteral("12,50 kN"), 12.5},
+                        {"edtMoment", QStringLiteral("3,00 kNm"), 3},
+                        {"edtWinkel", QStringLiteral("0°"), 0}};
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     NumberEdit* e = page.findChild<NumberEdit*>(QString::fromLatin1(cases[i].name));
     ASSERT_EQ(e, edits[i]);
     EXPECT_EQ(e->text(), cases[i].text);
     EXPECT_DOUBLE_EQ(e->Value(), cases[i].value);
-    EXPECT_EQ(e->MinimumActive(), cases[i].minimum);
+    // A lower bound refuses; the edit never raises a value to it.
+    EXPECT_FALSE(e->MinimumActive());
   }
   // Showing reports nothing back.
   EXPECT_TRUE(modell.geschrieben.empty());
@@ -144,8 +152,10 @@ TEST_F(FieldBinderTest, ACommittedValueIsWrittenInTheModelUnitThenFollowedAndRed
       {1, QStringLiteral("7,25"), "Kraft", &Modell::kraft, 7250, QStringLiteral("7,25 kN"), 1},
       // -1,5 kNm -> -1500000 Nmm; this row does not redraw
       {2, QStringLiteral("-1,5"), "Moment", &Modell::moment, -1500000, QStringLiteral("-1,50 kNm"), 0},
-      // 0 mm: the edit keeps 0, the page raises it to 1 before writing
-      {0, QStringLiteral("0"), "Abstand", &Modell::abstand, 1, QStringLiteral("1 mm"), 1},
+      // 1 mm: the page's lower bound itself
+      {0, QStringLiteral("1"), "Abstand", &Modell::abstand, 1, QStringLiteral("1 mm"), 1},
+      // 0,004 kN = 4 N is not 0 and is not shown as "0,00 kN"
+      {1, QStringLiteral("0,004"), "Kraft", &Modell::kraft, 4, QStringLiteral("0,004 kN"), 1},
       {0, QStringLiteral("212,5 mm"), "Abstand", &Modell::abstand, 212.5, QStringLiteral("212,5 mm"), 1},
   };
   for (const Case& c : cases) {
@@ -182,6 +192,69 @@ TEST_F(FieldBinderTest, UnreadableTextIsRefusedAtTheFieldAndNeverWritten) {
   binder.Zeige(edits[1]);
   EXPECT_FALSE(edits[1]->Refused());
   EXPECT_EQ(edits[1]->text(), QStringLiteral("12,50 kN"));
+}
+
+// Fields x bad values: a number that is not finite after scaling, or lies
+// outside the field's range (or below the page's lower bound), is refused
+// at the field: the typed text stays marked, the message names the field,
+// its unit, the range and the value kept, and nothing is written or clamped.
+TEST_F(FieldBinderTest, ValuesOutsideTheRangeAreRefusedWithFieldUnitAndRange) {
+  struct Case {
+    int field;
+    QString typed;
+    std::vector<QString> named;  // parts the message holds
+  };
+  const Case cases[] = {
+      // 1e306 kN x 1000 is infinite; the kept value is 12,5 kN
+      {1,
+       QStringLiteral("1e306"),
+       {QStringLiteral("N_d = 1E306 kN"), QStringLiteral("100000 kN"), QStringLiteral("12,5 kN")}},
+      // 1e303 kNm x 1e6 is infinite: the message names Mx, not My
+      {2, QStringLiteral("1e303"), {QStringLiteral("M_x,d = "), QStringLiteral("kNm"), QStringLiteral("3 kNm")}},
+      {1, QStringLiteral("200000"), {QStringLiteral("N_d = 200000 kN"), QStringLiteral("≤ 100000 kN")}},
+      {1, QStringLiteral("-100000,5"), {QStringLiteral("-100000 kN ≤ N_d")}},
+      // below the page's lower bound 1 mm (the range itself starts above 0)
+      {0,
+       QStringLiteral("-5"),
+       {QStringLiteral("c = -5 mm"), QStringLiteral("1 mm ≤ c ≤ 100000 mm"), QStringLiteral("150 mm")}},
+      {0, QStringLiteral("0"), {QStringLiteral("c = 0 mm")}},
+      {0, QStringLiteral("0,5"), {QStringLiteral("c = 0,5 mm")}},
+      {0, QStringLiteral("1e300"), {QStringLiteral("c = 1E300 mm")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    NumberEdit* e = edits[static_cast<size_t>(c.field)];
+    const double vorher[] = {modell.abstand, modell.kraft, modell.moment};
+    modell.geschrieben.clear();
+    redraws = 0;
+    writes = 0;
+    Tippe(e, c.typed);
+    EXPECT_TRUE(e->Refused());
+    EXPECT_EQ(e->text(), c.typed);
+    for (const QString& part : c.named)
+      EXPECT_TRUE(e->RefusalMessage().contains(part)) << e->RefusalMessage().toStdString();
+    EXPECT_FALSE(e->RefusalMessage().contains(QStringLiteral("M_y"))) << e->RefusalMessage().toStdString();
+    EXPECT_LT(e->RefusalMessage().size(), 400);
+    EXPECT_TRUE(modell.geschrieben.empty());
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(redraws, 0);
+    EXPECT_EQ(modell.abstand, vorher[0]);
+    EXPECT_EQ(modell.kraft, vorher[1]);
+    EXPECT_EQ(modell.moment, vorher[2]);
+    // Escape gives the text up: the kept value shows again.
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_FALSE(e->Refused());
+  }
+  // A field without a range still refuses what is not finite after scaling.
+  TZahlFeld f = Bind(modell, kFelder[1]);
+  f.name = "edtKraftOhneBereich";
+  NumberEdit* ohne = binder.Add(std::move(f), &page);
+  binder.Zeige(ohne);
+  Tippe(ohne, QStringLiteral("1e306"));
+  EXPECT_TRUE(ohne->Refused());
+  EXPECT_TRUE(ohne->RefusalMessage().contains(QStringLiteral("edtKraftOhneBereich = 1E306 kN")))
+      << ohne->RefusalMessage().toStdString();
+  EXPECT_EQ(modell.kraft, 12500);
 }
 
 TEST_F(FieldBinderTest, ARefusedConfirmationPutsTheModelValueBack) {

@@ -134,8 +134,17 @@ TEST_F(Widgets, NumberEditUsesTheSettingsSeparator) {
   EXPECT_DOUBLE_EQ(v, 3.25);
   EXPECT_FALSE(e.Parse(QStringLiteral("3.25"), v));
   e.SetDecimals(2, true);
+  // A value that is not 0 keeps its digits where the decimals would show 0;
+  // 0 itself, also negative, shows as 0.
   e.SetValue(-0.001);
+  EXPECT_EQ(e.text(), QStringLiteral("-0,001 kN"));
+  e.SetValue(-0.0);
   EXPECT_EQ(e.text(), QStringLiteral("0 kN"));
+  e.SetDecimals(2, false);
+  e.SetValue(0.004);
+  EXPECT_EQ(e.text(), QStringLiteral("0,004 kN"));
+  e.SetValue(0.005);
+  EXPECT_EQ(e.text(), QStringLiteral("0,01 kN"));
 }
 
 // Qt's own texts (file dialogs, message-box buttons) follow the interface
@@ -195,6 +204,44 @@ TEST(UserFormat, FromTheRegionalSettings) {
 // the field turns red and a message under it names the text and the
 // separator; nothing is committed. A number commits and clears it all;
 // Escape puts the stored value back.
+// The message of a refused field keeps clear of the widget that has the
+// focus: the next field straight under it (after Tab) stays visible, the
+// message goes above the refused field; a field with room beside it only
+// puts it there.
+TEST_F(Widgets, NumberEditMessageDoesNotCoverTheFieldWithTheFocus) {
+  platform::UniFormat().DecimalSeparator = u',';
+  struct Case {
+    QRect next;
+    const char* where;
+  };
+  for (const Case& c : {Case{QRect(20, 150, 120, 22), "below"}, Case{QRect(20, 124, 120, 22), "above"},
+                        Case{QRect(0, 0, 1, 1), "no other field near"}}) {
+    SCOPED_TRACE(c.where);
+    QWidget window;
+    window.resize(400, 300);
+    auto* e = new NumberEdit(&window);
+    e->setGeometry(20, 100, 120, 22);
+    auto* next = new NumberEdit(&window);
+    next->setGeometry(c.next);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    e->setFocus();
+    e->setText(QStringLiteral("9.5"));
+    next->setFocus();  // Tab: the refusal comes with the focus change
+    emit e->editingFinished();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_TRUE(e->Refused());
+    QLabel* m = e->MessageLabel();
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_TRUE(window.rect().contains(m->geometry()));
+    EXPECT_FALSE(m->geometry().intersects(next->geometry())) << m->geometry().y();
+    EXPECT_FALSE(m->geometry().intersects(e->geometry()));
+  }
+}
+
 TEST_F(Widgets, NumberEditRefusesAnUnreadableTextVisiblyAtTheField) {
   struct Case {
     char16_t separator;

@@ -7,6 +7,12 @@
 namespace velta::app::txt {
 
 inline constexpr int32_t kNotAValidNumber = 20000053;  // "is not a valid number."
+// "%s is outside the allowed range %s.", "The value stays %s." and the
+// question before a save drops a refused text ("The field %s holds the text
+// "%s", ... save with the value %s?").
+inline constexpr int32_t kValueOutsideRange = 20000741;
+inline constexpr int32_t kValueStays = 20000742;
+inline constexpr int32_t kDropRefusedText = 20000743;
 inline constexpr int32_t kProjectData = 20000316;
 inline constexpr int32_t kProjectNumber = 20000317;
 inline constexpr int32_t kProject = 20000318;

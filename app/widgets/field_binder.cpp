@@ -1,7 +1,11 @@
 #include "app/widgets/field_binder.h"
 
 #include <QSignalBlocker>
+#include <cmath>
 #include <utility>
+
+#include "app/widgets/dialog_text_ids.h"
+#include "app/widgets/ui_texts.h"
 
 namespace velta::app {
 
@@ -38,11 +42,15 @@ NumberEdit* TFieldBinder::Add(TZahlFeld feld, QWidget* parent) {
   e->setObjectName(QString::fromLatin1(feld.name));
   e->SetDecimals(feld.dezimalen, feld.kuerzen);
   e->SetSuffix(feld.einheit);
-  if (feld.untergrenze != TUntergrenze::Keine) e->SetMinimum(0);
+  e->setAccessibleName(feld.bereich.name.isEmpty() ? e->objectName() : feld.bereich.name);
   const bool writes = static_cast<bool>(feld.schreib);
   zahlen_.push_back({e, std::move(feld)});
   if (writes) {
     const size_t i = zahlen_.size() - 1;
+    e->SetValueCheck([this, i](double shown) {
+      const TZahlFeld& f = zahlen_[i].feld;
+      return Pruefe(f, shown, f.lies ? f.lies() : 0.0);
+    });
     QObject::connect(e, &NumberEdit::ValueCommitted, context_, [this, i] { Committed(zahlen_[i]); });
   }
   return e;
@@ -56,9 +64,41 @@ QCheckBox* TFieldBinder::Add(TSchalterFeld feld, QWidget* parent) {
   return b;
 }
 
+QString TFieldBinder::Pruefe(const TZahlFeld& f, double shown, double held) {
+  TZahlBereich b = f.bereich;
+  // The page's lower bound (shown units) narrows the range.
+  if (f.untergrenze != TUntergrenze::Keine) {
+    const double unten = (f.untergrenze == TUntergrenze::Eins ? 1.0 : 0.0) * f.skala;
+    if (unten > b.min) {
+      b.min = unten;
+      b.minErlaubt = true;
+    }
+  }
+  const double v = shown * f.skala;
+  const bool unten_ok = b.minErlaubt ? v >= b.min : v > b.min;
+  if (std::isfinite(v) && unten_ok && v <= b.max) return {};
+
+  const QString name = b.name.isEmpty() ? QString::fromLatin1(f.name) : b.name;
+  const QString unit = b.einheit.isEmpty() ? f.einheit.trimmed() : b.einheit;
+  const auto mit = [&](double x) { return unit.isEmpty() ? FormatGeneral(x) : FormatGeneral(x) + u' ' + unit; };
+  QString bereich;
+  const QString le = QStringLiteral(" ≤ ");
+  if (std::isfinite(b.min)) bereich += mit(b.min / f.skala) + (b.minErlaubt ? le : QStringLiteral(" < "));
+  bereich += name;
+  if (std::isfinite(b.max)) bereich += le + mit(b.max / f.skala);
+  if (!std::isfinite(b.min) && !std::isfinite(b.max)) bereich = QStringLiteral("−∞ < %1 < ∞").arg(name);
+  QString text = Txt(txt::kValueOutsideRange);
+  if (!text.contains(QLatin1String("%s"))) text = QStringLiteral("%s is outside the allowed range %s.");
+  text.replace(text.indexOf(QLatin1String("%s")), 2, name + QStringLiteral(" = ") + mit(shown));
+  if (const qsizetype at = text.indexOf(QLatin1String("%s")); at >= 0) text.replace(at, 2, bereich);
+  QString stays = Txt(txt::kValueStays);
+  if (!stays.contains(QLatin1String("%s"))) stays = QStringLiteral("The value stays %s.");
+  stays.replace(QLatin1String("%s"), mit(held / f.skala));
+  return text + u'\n' + stays;
+}
+
 void TFieldBinder::Committed(const Zahl& z) {
   const TZahlFeld& f = z.feld;
-  if (f.untergrenze == TUntergrenze::Eins) BegrenzeMinimum(z.edit);
   const double v = z.edit->Value();
   if (f.annehmen && !f.annehmen(v)) {
     Zeige(z.edit);

@@ -5,8 +5,12 @@
 // boxes (object name, getter, setter, redraw). The binder builds each widget
 // from its row, shows the model's value in it without an echo, and on a
 // commit or click runs the one write path:
-//   raise to the page's lower bound -> accept? -> write (model value =
-//   shown value x scale) -> the page's own follow-up -> redraw.
+//   check (model value = shown value x scale is finite and inside the
+//   field's range) -> accept? -> write -> the page's own follow-up -> redraw.
+// A number outside the range is refused at the field with a message that
+// names the field, its unit and the range in the interface language; the
+// field keeps the typed text marked and the model its value, which the
+// message names. Nothing is clamped.
 // The write itself goes through the page's write function, which shows a
 // failure of the recalculation; the redraw runs once per commit.
 //
@@ -22,17 +26,30 @@
 #include <QLabel>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "app/widgets/number_edit.h"
 
 namespace velta::app {
 
-// The lower bound of a numeric field.
+// The page's lower bound of a numeric field, in shown units; it narrows the
+// field's range (TZahlBereich). A value below it is refused, never raised.
 enum class TUntergrenze {
   Keine,  // any value, negative ones too
-  Null,   // the edit raises a value below 0 to 0
-  Eins,   // as Null, and the page raises a value below 1 to 1 before writing
+  Null,   // 0 and above
+  Eins,   // 1 and above
+};
+
+// The range of a field's model value (shown value x scale), and the name and
+// unit its message gives the field. Unbounded by default; a value that is
+// not finite after scaling is refused whatever the range.
+struct TZahlBereich {
+  QString name;     // the field's symbol ("h", "M_x,d"); empty: the object name
+  QString einheit;  // the shown unit ("kN"); empty: the field's suffix
+  double min = -std::numeric_limits<double>::infinity();
+  bool minErlaubt = true;  // false: the value must be greater than min
+  double max = std::numeric_limits<double>::infinity();
 };
 
 // One numeric field. The model holds value x scale of what is shown (a
@@ -44,6 +61,7 @@ struct TZahlFeld {
   bool kuerzen = true;  // trailing zeros of the decimals dropped
   double skala = 1.0;
   TUntergrenze untergrenze = TUntergrenze::Keine;
+  TZahlBereich bereich;
   std::function<double()> lies;
   // Empty: the field only shows the model's value.
   std::function<void(double)> schreib;
@@ -143,6 +161,12 @@ class TFieldBinder {
 
   // Raises an edit below the minimum to it (without an echo).
   static void BegrenzeMinimum(NumberEdit* edit, double minimum = 1.0);
+
+  // The message for a committed (shown) value that the row refuses: not
+  // finite after scaling, or outside the range narrowed by the page's lower
+  // bound; `held` is the model's value, which the message names as kept.
+  // Empty when the value is taken.
+  static QString Pruefe(const TZahlFeld& feld, double shown, double held);
 
  private:
   struct Zahl {

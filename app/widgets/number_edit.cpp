@@ -1,5 +1,6 @@
 #include "app/widgets/number_edit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -65,6 +66,11 @@ QString NumberEdit::Format(double v) const {
     }
   }
   if (s == QLatin1String("-0")) s = QStringLiteral("0");
+  // 0.004 at two decimals is not "0.00": a value that is not 0 keeps its digits.
+  if (v != 0 && std::isfinite(v) &&
+      std::none_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); })) {
+    s = FormatGeneral(v);
+  }
   return s + suffix_;
 }
 
@@ -77,25 +83,31 @@ bool NumberEdit::Parse(const QString& text, double& out) const {
 
 void NumberEdit::Commit() {
   double v = 0;
+  // Leaving a refused text unchanged asks nothing again.
+  if (Refused() && text() == refused_text_) return;
   if (!Parse(text(), v)) {
-    // Leaving a refused text unchanged asks nothing again.
-    if (Refused() && text() == refused_text_) return;
-    Refuse(text());
+    const QString shown = text().trimmed();
+    Refuse(text(), QStringLiteral("'%1' %2\n%3")
+                       .arg(shown, Txt(txt::kNotAValidNumber),
+                            OwnText(TOwnText::DecimalSeparator).arg(QChar(platform::UniFormat().DecimalSeparator))));
     return;
   }
-  ClearRefusal();
   if (min_active_ && v < minimum_) v = minimum_;
+  if (check_) {
+    if (const QString m = check_(v); !m.isEmpty()) {
+      Refuse(text(), m);
+      return;
+    }
+  }
+  ClearRefusal();
   value_ = v;
   setText(Format(v));
   emit ValueCommitted(v);
 }
 
-void NumberEdit::Refuse(const QString& typed) {
+void NumberEdit::Refuse(const QString& typed, const QString& message) {
   refused_text_ = typed;
-  const QString shown = typed.trimmed();
-  refusal_ = QStringLiteral("'%1' %2\n%3")
-                 .arg(shown, Txt(txt::kNotAValidNumber),
-                      OwnText(TOwnText::DecimalSeparator).arg(QChar(platform::UniFormat().DecimalSeparator)));
+  refusal_ = message;
   QPalette pal = palette();
   pal.setColor(QPalette::Base, kRefusedBase);
   setPalette(pal);
@@ -110,6 +122,9 @@ void NumberEdit::Refuse(const QString& typed) {
       message_->setStyleSheet(QStringLiteral(
           "QLabel { background: #fff6d8; color: #800000; border: 1px solid #c00000; padding: 3px 5px; }"));
       WatchAncestors(true);
+      // A new focus widget may lie where the message is.
+      focus_watch_ = connect(qApp, &QApplication::focusChanged, this,
+                             [this] { QTimer::singleShot(0, this, &NumberEdit::PlaceMessage); });
     }
     message_->setText(refusal_);
     PlaceMessage();
@@ -125,6 +140,7 @@ void NumberEdit::ClearRefusal() {
   setToolTip(QString());
   if (message_) {
     WatchAncestors(false);
+    disconnect(focus_watch_);
     message_->deleteLater();
     message_ = nullptr;
   }
@@ -142,9 +158,29 @@ void NumberEdit::PlaceMessage() {
   const int width = std::min(std::max(this->width(), kMessageMinWidth), std::max(top->width() - 4, 40));
   message_->setFixedWidth(width);
   message_->adjustSize();
-  QPoint at = mapTo(top, QPoint(0, height() + 1));
-  at.setX(std::clamp(at.x(), 2, std::max(2, top->width() - width - 2)));
-  if (at.y() + message_->height() > top->height()) at.setY(mapTo(top, QPoint(0, 0)).y() - message_->height() - 1);
+  const QSize size = message_->size();
+  const QRect field(mapTo(top, QPoint(0, 0)), this->size());
+  // The widget that has the focus (the next field after Tab) stays visible.
+  QRect avoid;
+  if (QWidget* f = QApplication::focusWidget(); f && f != this && f->window() == window() && f->isVisible()) {
+    avoid = QRect(f->mapTo(top, QPoint(0, 0)), f->size());
+  }
+  const auto x = [&](int left) { return std::clamp(left, 2, std::max(2, top->width() - width - 2)); };
+  const QPoint candidates[] = {
+      {x(field.left()), field.bottom() + 2},               // below
+      {x(field.left()), field.top() - size.height() - 1},  // above
+      {field.right() + 4, field.top()},                    // right of the field
+      {field.left() - width - 4, field.top()},             // left of the field
+  };
+  QPoint at(x(field.left()), field.bottom() + 2);
+  if (at.y() + size.height() > top->height()) at.setY(field.top() - size.height() - 1);
+  for (const QPoint& c : candidates) {
+    const QRect r(c, size);
+    if (top->rect().contains(r) && (avoid.isNull() || !r.intersects(avoid))) {
+      at = c;
+      break;
+    }
+  }
   message_->move(at);
   message_->show();
   message_->raise();

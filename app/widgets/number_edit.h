@@ -9,10 +9,19 @@
 // text, turns red and shows a message under itself naming the text and the
 // decimal separator to use; the stored value stays until a number is
 // committed, the value is set from code, or Escape puts the stored value back.
+// A number that the field's value check refuses (outside its range) is
+// refused in the same way, with the check's message.
+//
+// A value that is not 0 is never shown as 0: when the field's decimals would
+// round it to zeros it is shown with the digits it has.
+//
+// The message under the field keeps clear of the widget that has the focus
+// (the next field, after Tab): it goes above or beside the field instead.
 #pragma once
 
 #include <QLineEdit>
 #include <QPointer>
+#include <functional>
 
 class QLabel;
 
@@ -40,6 +49,12 @@ class NumberEdit : public QLineEdit {
   // user's number format); false when it is no finite number.
   bool Parse(const QString& text, double& out) const;
 
+  // Asked for every committed number (after the minimum): a non-empty
+  // message refuses it as a text that is not a number is refused, with that
+  // message. Empty: every finite number is taken.
+  using ValueCheck = std::function<QString(double)>;
+  void SetValueCheck(ValueCheck check) { check_ = std::move(check); }
+
   // Whether the field holds a text it refused, and the message shown for it.
   bool Refused() const { return !refusal_.isEmpty(); }
   const QString& RefusalMessage() const { return refusal_; }
@@ -50,7 +65,8 @@ class NumberEdit : public QLineEdit {
   // The user committed a value (after the minimum was applied), also when it
   // equals the previous one.
   void ValueCommitted(double value);
-  // The user committed a text that is not a number.
+  // The user committed a text that is not a number or that the value check
+  // refused.
   void InputRefused(const QString& text);
 
  protected:
@@ -62,7 +78,7 @@ class NumberEdit : public QLineEdit {
 
  private:
   void Commit();
-  void Refuse(const QString& text);
+  void Refuse(const QString& text, const QString& message);
   void ClearRefusal();
   void PlaceMessage();
   void WatchAncestors(bool on);
@@ -76,6 +92,8 @@ class NumberEdit : public QLineEdit {
   QString refusal_;
   QString refused_text_;
   QPointer<QLabel> message_;
+  QMetaObject::Connection focus_watch_;  // while the message is shown
+  ValueCheck check_;
 };
 
 }  // namespace velta::app

@@ -8,6 +8,7 @@
 #include "calc/frame/equations.h"
 #include "calc/plate/aputils.h"
 #include "design/params/common_types.h"
+#include "design/params/physical_ranges.h"
 #include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
@@ -37,6 +38,11 @@ TCustomCalc::TCustomCalc(TUniversalList* parameterlist) {
   FDuebelList = std::make_unique<TDuebelList>(parameterlist);
   if (!FDuebelList->LoadDuebelListFromUniList(parameterlist)) {
     throw ECalculationError("the parameter list has no anchor item");
+  }
+  // Geometry or material outside its physical range is no design, whatever
+  // program built the list.
+  if (const std::string f = design::PhysikalischerBereichFehler(*FGeometrie, *FMaterial); !f.empty()) {
+    throw ECalculationError("calculation error: " + f);
   }
   group_ = ReadGroup(*FGeometrie, *FDuebelList, *FBelastung);
   if (group_.anchors.empty()) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "calc/plate/finite_value.h"
+#include "design/params/physical_ranges.h"
 #include "design/params/shear_anchors.h"
 #include "objectstore/universal_list.h"
 
@@ -45,6 +46,9 @@ TAnkerplatte::TAnkerplatte(store::TUniversalList* list)
   FErgebnis.LoadErgebnisFromUniList(list);
   if (!bound || !FErgebnis.IsBound()) {
     throw EPlateCalcError("the parameter list lacks one of its items");
+  }
+  if (const std::string f = design::PhysikalischerBereichFehler(FGeometrie, FMaterial); !f.empty()) {
+    throw EPlateCalcError(f);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "design/model/input_checks.h"
+#include "design/model/input_ranges.h"
 #include "design/services/language_binding.h"
 #include "design/services/text_format.h"
 #include "language/text_ids.h"
@@ -200,6 +201,12 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const platform::UniFo
     case fe_tfix_max_Stange: e = {text::kFehlerTfixMaxStange, 1}; break;
     // A result that is not a finite number: "Invalid Value".
     case feErgebnisNichtEndlich: return Text(text::kUngueltigerWert);
+    // The value with its symbol, unit and range.
+    case feEingabeAusserhalb: {
+      const double id = item.Beiwert1;
+      const TWertebereich* b = id >= 0 && id <= 1000 ? Wertebereich(static_cast<int32_t>(id)) : nullptr;
+      return b != nullptr ? AusserhalbText(*b, item.Beiwert2, settings) : Text(text::kUngueltigerWert);
+    }
     default: return {};
   }
   const std::u16string text = Text(e.text);

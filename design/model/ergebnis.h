@@ -146,7 +146,10 @@ enum TFehler : int32_t {
   // A mapped result holds a utilisation that is not a finite number: the
   // design is not usable and never counts as verified (shown as "Invalid
   // Value").
-  feErgebnisNichtEndlich
+  feErgebnisNichtEndlich,
+  // A value of the input record lies outside its range (input_ranges.h):
+  // Beiwert1 is the property id, Beiwert2 the value. No design runs.
+  feEingabeAusserhalb
 };
 
 struct TFehlerItem {

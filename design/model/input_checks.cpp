@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "design/model/input_ranges.h"
 #include "design/model/input_transfer.h"
 #include "geometry/curves.h"
 #include "platform/numeric.h"
@@ -132,6 +133,12 @@ TMindestabstaende Mindestabstaende(const TDuebel& d, double c_min, double s_min)
 
 void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& daten, TFehlerListe& fehler) {
   fehler.Clear();
+  // A value outside its physical range is never designed, whatever the other
+  // checks say: one entry per such value, in property-id order.
+  for (const TWertebereich& b : Wertebereiche()) {
+    const double v = GespeicherterWert(e, b);
+    if (!ImBereich(b, v)) fehler.Add(feEingabeAusserhalb, b.id, v);
+  }
   const double N = e.N_d(), Vx = e.Vx_d(), Vy = e.Vy_d(), Mx = e.Mx_d(), My = e.My_d(), Mz = e.Mz_d();
   if (N == 0 && Vx == 0 && Vy == 0 && Mx == 0 && My == 0 && Mz == 0) fehler.Add(feKeineLasten);
   if (e.DuebelGruppenTyp() == dg_1 && Mz != 0) fehler.Add(feTorsionEinzelduebel);

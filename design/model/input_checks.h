@@ -51,8 +51,9 @@ struct TMindestabstaende {
 };
 TMindestabstaende Mindestabstaende(const TDuebel& d, double c_min, double s_min);
 
-// Clears the list, then adds every input error in the fixed order. An empty
-// anchor adds feKeinDuebel and ends the check.
+// Clears the list, then adds one feEingabeAusserhalb per value of the record
+// outside its range (input_ranges.h), then every input error in the fixed
+// order. An empty anchor adds feKeinDuebel and ends the check.
 void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& daten, TFehlerListe& fehler);
 
 // Adds the errors of the result (never clears). `dl` is the backend's anchor

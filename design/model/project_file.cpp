@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "design/model/input_ranges.h"
 #include "objectstore/settings.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -78,6 +79,18 @@ void LadeStartwerte(TEingabe e) {
   e.SetProfilPositionY(0);
 }
 
+std::u16string UngueltigerWert(const TEingabe& e) {
+  if (!e) return {};
+  if (const TWertebereich* b = ErsterWertAusserhalb(e)) {
+    return u"einen ungültigen Zahlenwert (Eigenschaft " + platform::Utf8ToUtf16(std::to_string(b->id)) + u": " +
+           AusserhalbText(*b, GespeicherterWert(e, *b)) + u")";
+  }
+  if (const int32_t id = e.FirstNonFiniteValue(); id >= 0) {
+    return u"einen ungültigen Zahlenwert (Eigenschaft " + platform::Utf8ToUtf16(std::to_string(id)) + u")";
+  }
+  return {};
+}
+
 TProjekt::TProjekt() : FProjektListe(std::make_unique<TProjektListe>()) {
   FEingabe = FProjektListe->Eingabe();
   LadeStartwerte(FEingabe);
@@ -101,10 +114,9 @@ bool TProjekt::ProjektOeffnen(const std::filesystem::path& datei) {
                                                     u"< enthält keine Projekteingabe und wurde nicht geöffnet.");
     return false;
   }
-  if (const int32_t id = eingabe.FirstNonFiniteValue(); id >= 0) {
-    store::ReportUniError<store::EUniListReadError>(
-        u"Die Datei >" + name + u"< enthält einen ungültigen Zahlenwert (Eigenschaft " +
-        platform::Utf8ToUtf16(std::to_string(id)) + u") und wurde nicht geöffnet.");
+  if (const std::u16string fehler = UngueltigerWert(eingabe); !fehler.empty()) {
+    store::ReportUniError<store::EUniListReadError>(u"Die Datei >" + name + u"< enthält " + fehler +
+                                                    u" und wurde nicht geöffnet.");
     return false;
   }
   FProjektListe = std::move(neu);
@@ -121,6 +133,13 @@ bool TProjekt::ProjektSpeichern(const std::filesystem::path& datei) {
     store::ReportUniError<store::EUniListWriteError>(store::U16Format(
         store::U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."),
         {platform::Utf8ToUtf16(datei.string())}));
+    return false;
+  }
+  // What opening would refuse is never written: the file on disk stays.
+  if (const std::u16string fehler = UngueltigerWert(FEingabe); !fehler.empty()) {
+    store::ReportUniError<store::EUniListWriteError>(u"Das Projekt enthält " + fehler +
+                                                     u" und wurde nicht in die Datei >" +
+                                                     platform::Utf8ToUtf16(datei.string()) + u"< gespeichert.");
     return false;
   }
   std::vector<uint8_t> image;

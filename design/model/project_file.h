@@ -22,6 +22,12 @@ inline constexpr std::u16string_view kProjektDateiEndung = u"vpj";
 // order (the plate form before the plate sides).
 void LadeStartwerte(TEingabe eingabe);
 
+// What makes opening or saving refuse the record: its first value outside
+// its range (input_ranges.h) or any other stored number that is not finite,
+// as the middle of the message ("einen ungültigen Zahlenwert (Eigenschaft 2:
+// h = -10 mm ...)"); empty when the record may be opened and saved.
+std::u16string UngueltigerWert(const TEingabe& eingabe);
+
 class TProjekt {
  public:
   // Creates the project list with its input record and sets the start values.
@@ -44,12 +50,15 @@ class TProjekt {
   // Start values, the transfer, then Geaendert := False.
   void ProjektNeu();
   // Reads the file into a separate list; only when the whole file was read,
-  // holds an input record and every number in it is finite does it replace
+  // holds an input record and every value in it is finite and within its
+  // range (UngueltigerWert is empty) does it replace
   // the current project (then the transfer, then Geaendert := False).
   // Otherwise the current project stays as it was and the failure is reported
   // in the store's error mode (a message and False, or an exception).
   bool ProjektOeffnen(const std::filesystem::path& datei);
   // Writes the file; Geaendert is cleared only after a successful write. A
+  // record that opening would refuse is refused with the same description of
+  // the value, and the file on disk is not touched. A
   // failure is reported in the store's error mode (a message and False, or
   // an exception) and the project stays as it is, still marked as changed.
   bool ProjektSpeichern(const std::filesystem::path& datei);

@@ -20,7 +20,7 @@ namespace velta::design {
 
 // First and last text number of the language library.
 inline constexpr int32_t kErsterText = 20000001;
-inline constexpr int32_t kLetzterText = 20000740;
+inline constexpr int32_t kLetzterText = 20000743;
 
 class TSprachBibliothek {
  public:

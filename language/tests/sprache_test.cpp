@@ -24,7 +24,7 @@ using velta::testing::TempDir;
 namespace {
 
 constexpr int32_t kFirst = 20000001;
-constexpr int32_t kLast = 20000740;
+constexpr int32_t kLast = 20000743;
 constexpr int32_t kGerman = 0, kEnglish = 1, kBulgarian = 2, kDanish = 3;
 const char* const kLanguageNames[] = {"German", "English", "Bulgarian", "Danish"};
 
@@ -166,10 +166,14 @@ TEST_F(Sprache, NumbersOutOfRangeLeaveTheTextAlone) {
 }
 
 TEST_F(Sprache, FirstAndLastNumbers) {
-  const char* const last[] = {"Hinterschnitt", "Undercut", "Подбиват", "Underbyde"};
+  const char* const undercut[] = {"Hinterschnitt", "Undercut", "Подбиват", "Underbyde"};
+  const char* const last[] = {"Der Wert bleibt %s.", "The value stays %s.", "Стойността остава %s.",
+                              "Værdien forbliver %s."};
   for (int32_t language = 0; language < 4; ++language) {
     EXPECT_EQ(Text(language, kFirst), "100 %") << kLanguageNames[language];
-    EXPECT_EQ(Text(language, kLast), last[language]) << kLanguageNames[language];
+    EXPECT_EQ(Text(language, 20000740), undercut[language]) << kLanguageNames[language];
+    EXPECT_EQ(Text(language, kLast - 1), last[language]) << kLanguageNames[language];
+    EXPECT_FALSE(Text(language, kLast).empty()) << kLanguageNames[language];
   }
 }
 

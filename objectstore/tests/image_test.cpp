@@ -175,7 +175,8 @@ TEST(Image, HeaderAndVersionCodesWithGermanMessages) {
   std::vector<Case> cases = {
       {"no magic", with(2, 0), u"", kLoadNoMagic, "Diese Datei ist keine gültige UniversalListe !"},
       {"password flag", with(5, 1), u"", kLoadBadPassword, "Das angegebene Passwort ist falsch!"},
-      {"password given", good, u"x", kLoadBadPassword, "Das angegebene Passwort ist falsch!"},
+      {"password given", good, u"x", kLoadBadPassword,
+       "Die Datei ist beschädigt oder das angegebene Passwort ist falsch!"},
       {"version 1", with(10, 1), u"", kLoadVersionTooOld,
        "Die zu öffnende UniList-Datei (Version: 1) hat ein älteres Format als benötigt wird (Version: 17).\r\n"
        "Die Datei wird nicht eingelesen."},

@@ -21,6 +21,9 @@ using testing::MessageCapture;
 using testing::Utf8;
 
 const char* const kWrongPassword = "Das angegebene Passwort ist falsch!";
+// A password was given: a damaged image fails the same check as a wrong
+// password, and the message says both.
+const char* const kDamagedOrWrongPassword = "Die Datei ist beschädigt oder das angegebene Passwort ist falsch!";
 const char* const kEnvelopeText = "Beim Entschlüsseln bzw. Entpacken des Streams ist ein Fehler aufgetreten.\r\n";
 
 std::unique_ptr<TUniversalList> SmallList() {
@@ -141,7 +144,7 @@ TEST(PasswordLayer, WrongOrMissingPasswordGivesMinus7AndKeepsTheList) {
   for (const auto& c : cases) {
     MessageCapture msgs;
     EXPECT_EQ(target.LoadFrom_OleVariant(c.stored, c.password), kLoadBadPassword) << c.name;
-    EXPECT_EQ(msgs.Last(), kWrongPassword) << c.name;
+    EXPECT_EQ(msgs.Last(), c.password.empty() ? kWrongPassword : kDamagedOrWrongPassword) << c.name;
     EXPECT_EQ(Plain(target), before) << c.name;
     EXPECT_EQ(target.ListStatus(), lsReady) << c.name;
   }
@@ -152,7 +155,7 @@ TEST(PasswordLayer, WrongOrMissingPasswordGivesMinus7AndKeepsTheList) {
   {
     MessageCapture msgs;
     EXPECT_FALSE(target.LoadFrom_File(file, u"falsch", false));
-    EXPECT_EQ(msgs.Last(), kWrongPassword);
+    EXPECT_EQ(msgs.Last(), kDamagedOrWrongPassword);
     EXPECT_EQ(Plain(target), before);
   }
   UniExceptionModeGuard raise;
@@ -352,6 +355,49 @@ TEST(PasswordLayer, FlippedBytesFailCleanly) {
       EXPECT_EQ(text, std::string(kEnvelopeText) + "Der letzte Block des verschlüsselten Streams ist beschädigt.");
     }
     EXPECT_EQ(Plain(target), before) << f.name;
+  }
+}
+
+// Every single-bit flip of a small image with the password layer (plain
+// and packed), opened with the right password: it loads, or fails with a
+// message; a failed password check never claims that the password alone is
+// wrong, since the image may be damaged.
+TEST(PasswordLayer, EveryFlippedBitWithTheRightPasswordIsNeverCalledAWrongPassword) {
+  TUniversalList source;
+  TUniversalObject* a = source.NewItem(1, 0, 102, u"Eingabe");
+  SetShortProp_Double(a, 260.0, 2);
+  SetShortProp_Double(a, 355.0, 301);
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed ? "packed" : "plain");
+    const std::vector<uint8_t> stored = source.SaveTo_OleVariant(packed, u"geheim", 0);
+    int bad_password = 0, loaded = 0;
+    for (size_t bit = 0; bit < stored.size() * 8; ++bit) {
+      std::vector<uint8_t> damaged = stored;
+      damaged[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+      TUniversalList target;
+      MessageCapture msgs;
+      int code = kLoadOk;
+      try {
+        code = target.LoadFrom_OleVariant(damaged, u"geheim");
+      } catch (const EUniListError& e) {
+        // A broken envelope (Base64 text, padding) is raised as such.
+        EXPECT_EQ(std::string(e.what()).find(kWrongPassword), std::string::npos) << "bit " << bit;
+        continue;
+      }
+      if (code == kLoadOk) {
+        ++loaded;
+        continue;
+      }
+      EXPECT_NE(msgs.Last(), kWrongPassword) << "bit " << bit;
+      if (code == kLoadBadPassword) {
+        ++bad_password;
+        EXPECT_EQ(msgs.Last(), kDamagedOrWrongPassword) << "bit " << bit;
+      }
+    }
+    // The check fails for some flips (those the message used to blame on
+    // the password).
+    EXPECT_GT(bad_password, 0);
+    EXPECT_LT(loaded, static_cast<int>(stored.size() * 8));
   }
 }
 

@@ -28,8 +28,8 @@ TEST(SpracheWithBinding, TextsInAllFourLanguages) {
     binding.SetSprache(language);
     EXPECT_EQ(Utf16ToUtf8(binding.Get(20000353)), cracked[language]);
     EXPECT_FALSE(binding.Get(20000001).empty());
-    EXPECT_FALSE(binding.Get(20000740).empty());
-    EXPECT_TRUE(binding.Get(20000741).empty());
+    EXPECT_FALSE(binding.Get(20000743).empty());
+    EXPECT_TRUE(binding.Get(20000744).empty());
     EXPECT_TRUE(binding.Get(20000000).empty());
   }
   // An unknown language is stored by the library, which then answers nothing.

@@ -336,6 +336,97 @@ TEST_F(EtagListTest, CatalogueErrorLeavesNoOutput) {
   EXPECT_THROW(CalcetagcBemessen(in.data(), in.size()), ECatalogueDataError);
 }
 
+// Geometry or material outside its physical range is refused with a message
+// naming the value, never designed: the list of the end-to-end test is
+// verified with its own values, and with any one of these it is an error.
+TEST_F(EtagListTest, GeometryOrMaterialOutsideItsPhysicalRangeIsRefused) {
+  struct Case {
+    const char* named;
+    void (*set)(TUniversalList&);
+  };
+  const Case cases[] = {
+      {"plate thickness = -10 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Seth(-10);
+       }},
+      {"plate thickness = 0 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Seth(0);
+       }},
+      {"plate width = -300 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Setb(-300);
+       }},
+      {"plate length = 0 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Setd(0);
+       }},
+      {"member thickness = 0 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.SetDicke(0);
+       }},
+      {"edge distance c1 = -100 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Setc1(-100);
+       }},
+      {"embedment depth hef = -70 mm",
+       [](TUniversalList& l) {
+         TGeometrie g(&l);
+         g.LoadGeometrieFromUniList(&l);
+         g.Sethef(-70);
+       }},
+      {"yield strength fyk = -355 N/mm2",
+       [](TUniversalList& l) {
+         TMaterial m(&l);
+         m.LoadMaterialFromUniList(&l);
+         m.Setfyk(-355);
+       }},
+      {"modulus of elasticity Es = 0 N/mm2",
+       [](TUniversalList& l) {
+         TMaterial m(&l);
+         m.LoadMaterialFromUniList(&l);
+         m.SetEs(0);
+       }},
+      {"cube strength fck_cube = 0 N/mm2",
+       [](TUniversalList& l) {
+         TMaterial m(&l);
+         m.LoadMaterialFromUniList(&l);
+         m.Setfck_cube(0);
+       }},
+  };
+  {
+    const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+    ASSERT_NO_THROW(CalcetagcBemessen(in.data(), in.size()));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TUniversalList copy(nullptr);
+    ASSERT_EQ(copy.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+    c.set(copy);
+    const std::vector<uint8_t> in = copy.SaveTo_OleVariant(false, u"", 0);
+    try {
+      CalcetagcBemessen(in.data(), in.size());
+      ADD_FAILURE() << "designed";
+    } catch (const ECalculationError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string(c.named) + " lies outside its physical range"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
 TEST_F(EtagListTest, MissingItemIsAnError) {
   TUniversalList partial(nullptr);
   TGeometrie g(&partial);

@@ -2,6 +2,8 @@
 // in-process entry and through the loaded Platecalc.so.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -236,7 +238,10 @@ TEST(Platecalc, HostileListsAreErrors) {
 
 // Parameter lists with odd and extreme values: every run either returns a
 // list with finite, non-negative anchor forces and a thickness of at least
-// 4 mm, or fails with an error. Nothing crashes or hangs.
+// 4 mm, or fails with an error. Nothing crashes or hangs. A list whose
+// geometry or material lies outside its physical range (a plate or spacing
+// of 0 or -100 mm, an edge at 0 mm, a modulus or yield strength of 0) always
+// fails, with a message that names the value.
 TEST(Platecalc, OddInputGivesResultsOrErrors) {
   uint64_t state = 987654321;
   auto pick = [&state](size_t n) {
@@ -245,10 +250,19 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
   };
   const int32_t codes[] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 13,  14,  15,  17,  20,  24,  25,  29,  31,  33,
                            38, 43, 49, 53, 59, 63, 68, 73, 79, 100, 110, 111, 120, 121, 131, 151, 171, 999, -1};
-  const int32_t lengths[] = {0, -100, 50, 150, 300, 600};
-  const int32_t edges[] = {10000, 0, 20, 100, 500};
+  const int32_t lengths[] = {50, 150, 300, 600};
+  const int32_t edges[] = {10000, 20, 100, 500};
   const double diameters[] = {0, -8, 8, 16, 30};
-  const int32_t moduli[] = {0, 30000, 210000};
+  const int32_t moduli[] = {30000, 210000};
+  // One value outside its range in every fourth list.
+  const std::function<void(ParamList&)> absurd[] = {
+      [](ParamList& p) { p.geometrie.Setb(0); },       [](ParamList& p) { p.geometrie.Setd(-100); },
+      [](ParamList& p) { p.geometrie.Setb1(-100); },   [](ParamList& p) { p.geometrie.Setd1(-100); },
+      [](ParamList& p) { p.geometrie.Setc3(0); },      [](ParamList& p) { p.material.SetEs(0); },
+      [](ParamList& p) { p.material.SetEb(0); },       [](ParamList& p) { p.material.Setfyk(0); },
+      [](ParamList& p) { p.geometrie.SetDicke(-10); },
+  };
+  int refused = 0;
   const double loads[] = {0, 1, -1, 5000, -5000, 1e5, -1e5, 1e12};
   int ok = 0;
   for (int it = 0; it < 400; ++it) {
@@ -276,7 +290,7 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
     p.duebel.SetDurchgangslochOk(pick(2) == 0);
     p.material.SetEs(moduli[pick(std::size(moduli))]);
     p.material.SetEb(moduli[pick(std::size(moduli))]);
-    p.material.Setfyk(pick(4) == 0 ? 0 : 235);
+    p.material.Setfyk(235);
     p.material.SetMitBemessungAP(pick(2) == 0);
     p.belastung.SetBemessungswerte(pick(2) == 0);
     p.belastung.SetLastAufGruppe(pick(4) != 0);
@@ -285,14 +299,21 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
                      &TBelastung::SetMyg, &TBelastung::SetMzq}) {
       (p.belastung.*set)(loads[pick(std::size(loads))]);
     }
+    const bool outside = pick(4) == 0;
+    if (outside) absurd[pick(std::size(absurd))](p);
     const std::vector<uint8_t> in = p.Image();
     std::vector<uint8_t> image;
     try {
       image = PlatecalcBemessen(in.data(), in.size());
     } catch (const std::exception& e) {
       EXPECT_GT(std::string(e.what()).size(), 0u);
+      if (outside) {
+        EXPECT_NE(std::string(e.what()).find("outside its physical range"), std::string::npos) << e.what();
+        ++refused;
+      }
       continue;
     }
+    EXPECT_FALSE(outside) << "a list with a value outside its range was designed";
     ++ok;
     Output out(image);
     for (int32_t k = 0; k < out.duebel.Count(); ++k) {
@@ -305,6 +326,7 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
     EXPECT_GE(out.ergebnis.MaxH(), 4);
   }
   EXPECT_GT(ok, 50);  // the table is not all errors
+  EXPECT_GT(refused, 50);
 }
 
 TEST(Platecalc, UnreadableInputIsAnError) {

@@ -10,7 +10,11 @@
 
 #include "calc/frame/calc_error.h"
 #include "calc/frame/result_ids.h"
+#include "calc/tr029/tr029_calc.h"
 #include "calc/tr029/tr029_ids.h"
+#include "design/params/param_list.h"
+#include "design/params/param_list_result.h"
+#include "objectstore/universal_list.h"
 
 namespace velta::calc {
 namespace {
@@ -695,4 +699,48 @@ TEST(Tr029Design, PreparedSplittingFormulasGiveTheParsersValues) {
 }
 
 }  // namespace
+}  // namespace velta::calc
+
+namespace velta::calc {
+namespace tr029_range_test {
+
+using namespace design::DLLDatenstruktur;
+
+// The TR 029 chain refuses a parameter list whose geometry or material lies
+// outside its physical range before it reads anything else, naming the value.
+TEST(Tr029List, GeometryOrMaterialOutsideItsPhysicalRangeIsRefused) {
+  struct Case {
+    const char* named;
+    void (*set)(TGeometrie&, TMaterial&);
+  };
+  const Case cases[] = {
+      {"plate thickness = -10 mm", [](TGeometrie& g, TMaterial&) { g.Seth(-10); }},
+      {"plate thickness = 0 mm", [](TGeometrie& g, TMaterial&) { g.Seth(0); }},
+      {"plate width = -300 mm", [](TGeometrie& g, TMaterial&) { g.Setb(-300); }},
+      {"member thickness = -250 mm", [](TGeometrie& g, TMaterial&) { g.SetDicke(-250); }},
+      {"embedment depth hef = -70 mm", [](TGeometrie& g, TMaterial&) { g.Sethef(-70); }},
+      {"yield strength fyk = -355 N/mm2", [](TGeometrie&, TMaterial& m) { m.Setfyk(-355); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    store::TUniversalList list(nullptr);
+    design::CreateParameterListItems(list);
+    TGeometrie g(&list);
+    g.LoadGeometrieFromUniList(&list);
+    TMaterial m(&list);
+    m.LoadMaterialFromUniList(&list);
+    c.set(g, m);
+    const std::vector<uint8_t> in = list.SaveTo_OleVariant(false, u"", 0);
+    try {
+      Calctr029Bemessen(in.data(), in.size());
+      ADD_FAILURE() << "designed";
+    } catch (const ECalculationError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string(c.named) + " lies outside its physical range"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+}  // namespace tr029_range_test
 }  // namespace velta::calc

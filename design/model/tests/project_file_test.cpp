@@ -253,11 +253,12 @@ TEST_F(ProjektTest, FailedOpenKeepsTheCurrentProject) {
     l.NewItem(-1, 0, 5, u"");
     ASSERT_TRUE(l.SaveTo_File(ohne.string(), true, u"", false, 0));
   }
+  // (Saving refuses such a record, so the file is written by the store.)
   const auto nan = dir / "nan.vpj";
   {
     TProjekt n;
     n.Eingabe().SetFeuerDauer(std::numeric_limits<double>::infinity());
-    ASSERT_TRUE(n.ProjektSpeichern(nan));
+    ASSERT_TRUE(n.ProjektListe().SaveTo_File(nan.string(), true, u"", false, 0));
   }
   const auto kaputt = dir / "kaputt.vpj";
   std::vector<uint8_t> bild;

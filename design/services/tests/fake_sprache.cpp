@@ -28,7 +28,7 @@ const char16_t* Known(int32_t id, int32_t lang) {
 VELTA_EXPORT void SetSprache(int32_t index) { g_language = index; }
 
 VELTA_EXPORT void GetText(int32_t id, VeltaTextSink sink, void* ctx) {
-  if (g_language < 0 || g_language > 3 || id < 20000001 || id > 20000740) return;
+  if (g_language < 0 || g_language > 3 || id < 20000001 || id > 20000743) return;
   if (const char16_t* t = Known(id, g_language)) {
     sink(ctx, t, std::char_traits<char16_t>::length(t));
     return;

@@ -44,7 +44,7 @@ TEST_F(LanguageBinding, TextsByNumberInTheCurrentLanguage) {
   b.SetSprache(3);
   EXPECT_EQ(b.GetSprache(), 3);
   EXPECT_EQ(b.Get(kErsterText), u"20000001/3");
-  EXPECT_EQ(b.Get(kLetzterText), u"20000740/3");
+  EXPECT_EQ(b.Get(kLetzterText), u"20000743/3");
   EXPECT_EQ(b.Get(kLetzterText + 1), u"");
   EXPECT_EQ(b.Get(kErsterText - 1), u"");
   EXPECT_EQ(b.Get(u"fixed text"), u"fixed text");

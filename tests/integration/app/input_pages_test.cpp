@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QSignalBlocker>
+#include <QTest>
 #include <limits>
 
 #include "app/main/anchor_list_panel.h"
@@ -54,12 +55,18 @@ TEST_F(InputPages, TypedValuesReachTheBackendInItsUnits) {
        [](auto& b) { return b.LastMx_d(); }, 3e6, "3.00 kNm"},
       {"negative shear allowed", [](auto& w) { return w.Belastungen()->edtD[1]; }, "-2.25",
        [](auto& b) { return b.LastVx_d(); }, -2250.0, "-2.25 kN"},
-      {"edge distance 0 mm raised to 1", [](auto& w) { return w.Geometrie()->edtRand[0]; }, "0",
+      // Below the lower bound: refused at the field (the text stays, the
+      // backend keeps its value), never raised to the bound.
+      {"edge distance 0 mm refused", [](auto& w) { return w.Geometrie()->edtRand[0]; }, "0",
+       [](auto& b) { return b.RandAbstandLinks(); }, 300.0, "0"},
+      {"plate width -5 refused", [](auto& w) { return w.Geometrie()->edtAnkerplatteX; }, "-5",
+       [](auto& b) { return b.AnkerplattenBreite(); }, 300.0, "-5"},
+      {"spacing 0 refused", [](auto& w) { return w.Geometrie()->edtAchsabstandX; }, "0",
+       [](auto& b) { return b.AchsAbstandX(); }, 100.0, "0"},
+      {"edge distance 1 mm, the bound itself", [](auto& w) { return w.Geometrie()->edtRand[0]; }, "1",
        [](auto& b) { return b.RandAbstandLinks(); }, 1.0, "1 mm"},
-      {"plate width -5 raised to 1", [](auto& w) { return w.Geometrie()->edtAnkerplatteX; }, "-5",
-       [](auto& b) { return b.AnkerplattenBreite(); }, 1.0, "1 mm"},
-      {"spacing 0 raised to 1", [](auto& w) { return w.Geometrie()->edtAchsabstandX; }, "0",
-       [](auto& b) { return b.AchsAbstandX(); }, 1.0, "1 mm"},
+      {"design shear 0.004 kN = 4 N keeps its digits", [](auto& w) { return w.Belastungen()->edtD[1]; }, "0.004",
+       [](auto& b) { return b.LastVx_d(); }, 4.0, "0.004 kN"},
       {"member thickness", [](auto& w) { return w.Geometrie()->edtBetondicke; }, "300 mm",
        [](auto& b) { return b.Betondicke(); }, 300.0, "300 mm"},
       {"group eccentricity negative", [](auto& w) { return w.Geometrie()->edtAnordnungX; }, "-20",
@@ -77,6 +84,8 @@ TEST_F(InputPages, TypedValuesReachTheBackendInItsUnits) {
     Type(e, QString::fromUtf8(c.typed));
     EXPECT_DOUBLE_EQ(c.stored(B()), c.expected);
     EXPECT_EQ(e->text().toStdString(), c.shown);
+    EXPECT_EQ(e->Refused(), std::string(c.what).ends_with("refused"));
+    if (e->Refused()) QTest::keyClick(e, Qt::Key_Escape);
   }
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }

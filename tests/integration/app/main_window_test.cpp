@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -274,6 +275,101 @@ TEST_F(MainWindow, CtrlSSavesAlsoFromAnEditAndUnnamedAsksForAName) {
   QApplication::processEvents();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(messages_.save_dialogs, 1);
+}
+
+// A value outside its range typed into a field is refused there, with the
+// field's symbol, unit and range; after Enter the message keeps clear of
+// the field that now has the focus. Save asks whether to drop the refused
+// text: No saves nothing and returns to the field, Yes saves the kept value.
+TEST_F(MainWindow, ARefusedTextIsDroppedOnlyWhenTheUserSaysSo) {
+  Open();
+  W().SelectTab(pgGeometrie);
+  auto* edit = W().Geometrie()->edtBetondicke;
+  const double h = W().Backend().Betondicke();
+  edit->setFocus();
+  QApplication::processEvents();
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("-5"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  ASSERT_TRUE(edit->Refused());
+  EXPECT_EQ(edit->text(), QStringLiteral("-5"));
+  EXPECT_TRUE(edit->RefusalMessage().contains(QStringLiteral("h = -5 mm"))) << edit->RefusalMessage().toStdString();
+  EXPECT_TRUE(edit->RefusalMessage().contains(QStringLiteral("< h ≤ 100000 mm")));
+  EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), h);
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_NE(next, nullptr);
+  ASSERT_NE(next, edit);
+  QLabel* label = edit->MessageLabel();
+  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(label->isVisible());
+  const QRect at(label->mapTo(&W(), QPoint(0, 0)), label->size());
+  const QRect focus(next->mapTo(&W(), QPoint(0, 0)), next->size());
+  EXPECT_FALSE(at.intersects(focus)) << next->objectName().toStdString();
+
+  const auto file = Temp("refused.vpj");
+  messages_.save_names.push_back(QString::fromStdString(file.string()));
+  messages_.answers.push_back(Answer::No);
+  EXPECT_FALSE(W().btnSpeichernClick());
+  ASSERT_EQ(messages_.questions.size(), 1);
+  EXPECT_TRUE(messages_.questions[0].contains(QStringLiteral("\"-5\""))) << messages_.questions[0].toStdString();
+  EXPECT_TRUE(messages_.questions[0].contains(QStringLiteral("field h ")));
+  EXPECT_EQ(messages_.save_dialogs, 0);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(edit->Refused());
+
+  messages_.answers.push_back(Answer::Yes);
+  EXPECT_TRUE(W().btnSpeichernClick());
+  EXPECT_EQ(messages_.questions.size(), 2);
+  EXPECT_FALSE(edit->Refused());
+  EXPECT_DOUBLE_EQ(edit->Value(), h);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  W().Backend().SetBetondicke(h + 1);
+  messages_.open_names.push_back(QString::fromStdString(file.string()));
+  messages_.answers.push_back(Answer::No);  // do not save the change first
+  ASSERT_TRUE(W().btnOeffnenClick());
+  EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), h);
+}
+
+// Fields of the pages x bad values: each field checks the range of its input
+// value and names its own symbol (the moment about x is "M_x,d").
+TEST_F(MainWindow, EachFieldRefusesValuesOutsideTheRangeOfItsInput) {
+  Open();
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"edtBetondicke", "0", "h = 0 mm"},
+      {"edtBetondicke", "1e300", "h = 1E300 mm"},
+      {"edtAnkerplatteZ", "-10", "t = -10 mm"},
+      {"edtAnkerplatteX", "-300", "a = -300 mm"},
+      {"edtAchsabstandX", "0", "s_x = 0 mm"},
+      {"edtRandabstandXP", "200000", "c_xp = 200000 mm"},
+      {"edtNormalkraftD", "1e306", "N_d = 1E306 kN"},
+      {"edtDrehmomentXD", "1e303", "M_x,d = 1E303 kNm"},
+      {"edtDrehmomentYD", "-1e303", "M_y,d = -1E303 kNm"},
+      {"edtgamma_g", "-1", "γ_g = -1"},
+      {"edtExzentrizitaetWinkel", "720", "α = 720 °"},
+      {"edtProfilHoehe", "-1", "h_P = -1 mm"},
+      {"edtgamma_q", "11", "γ_q = 11 is outside the allowed range 0 ≤ γ_q ≤ 10."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto* e = W().findChild<NumberEdit*>(QString::fromLatin1(c.field));
+    ASSERT_NE(e, nullptr);
+    const double vorher = e->Value();
+    e->setText(QString::fromUtf8(c.typed));
+    emit e->editingFinished();
+    EXPECT_TRUE(e->Refused());
+    EXPECT_TRUE(e->RefusalMessage().contains(QString::fromUtf8(c.named))) << e->RefusalMessage().toStdString();
+    EXPECT_DOUBLE_EQ(e->Value(), vorher);
+    e->SetValue(e->Value());  // drops the text (as Escape does in an enabled field)
+    EXPECT_FALSE(e->Refused());
+  }
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MainWindow, EnterMovesToTheNextFieldAndCommits) {
