@@ -162,13 +162,11 @@ bool TFileManager::CheckFiles() {
       st->error = e.what();
     }
     Trace("-TCheckThread.Execute");
-    if (!st->terminated.load()) {
-      auto end = [this, st] { OnThreadTerminate(st); };
-      if (Dispatch) {
-        Dispatch(end);
-      } else {
-        end();
-      }
+    if (Dispatch) {
+      if (!st->terminated.load()) Dispatch([this, st] { OnThreadTerminate(st); });
+    } else {
+      std::lock_guard<std::mutex> g(fEndLock);
+      if (!st->terminated.load()) OnThreadTerminate(st);
     }
   });
   Trace("-TFileManager.CheckFiles");
@@ -221,9 +219,14 @@ void TFileManager::FreeThread() {
 }
 
 void TFileManager::Cancel() {
-  if (!fBusy) return;
+  {
+    std::lock_guard<std::mutex> g(fEndLock);
+    if (!fBusy) return;
+    fBusy = false;
+    // A check that ends from now on reaches no one.
+    if (fThread) fThread->terminated = true;
+  }
   Trace("+TFileManager.Cancel");
-  fBusy = false;
   fDLCSPrograms->SetCancelReduce(true);
   fDLCSPrograms->WaitFor();
   FreeThread();

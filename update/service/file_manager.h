@@ -54,6 +54,10 @@ class TFileManager {
   TDLProgramCollection* fDLCSPrograms;
   std::shared_ptr<CheckState> fThread;
   std::atomic<bool> fBusy{false};
+  // Without a dispatcher the end of a check runs on the check thread: this
+  // lock makes that end and a Cancel one after the other, so that a Cancel
+  // that has begun has the last word and fThread is never used by both.
+  std::mutex fEndLock;
   mutable std::mutex fErrorLock;
   std::string fLastError;
 };

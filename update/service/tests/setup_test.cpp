@@ -366,11 +366,20 @@ TEST(FileManager, CancelCallsNoEvent) {
   Waiter w;
   TFileManager fm(&files, &c);
   w.Hook(fm);
+  // As in the service, the end of the check is posted to the manager's
+  // thread; it runs here after the Cancel, whenever the check ended.
+  std::vector<std::function<void()>> posted;
+  std::mutex pm;
+  fm.Dispatch = [&](std::function<void()> f) {
+    std::lock_guard<std::mutex> g(pm);
+    posted.push_back(std::move(f));
+  };
   ASSERT_TRUE(fm.CheckFiles());
   fm.Cancel();
   EXPECT_FALSE(fm.Busy());
   EXPECT_EQ(fm.FilesDone(), 0);
   EXPECT_EQ(fm.FilesTotal(), 0);
+  for (auto& f : posted) f();
   // Cancel returns after the check thread has ended; its end reaches no one.
   EXPECT_EQ(w.done + w.error, 0);
 }
