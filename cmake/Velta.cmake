@@ -370,11 +370,31 @@ function(velta_collect_targets out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# velta_header_only_path(<out> <folder> <dir>): whether the headers in <dir>, a
+# folder at or below <folder>, belong to the library whose sources are in
+# <folder>: every folder on the way down holds headers only (no source file, no
+# CMakeLists.txt of its own) and is no folder of tests, fuzz targets, tools or
+# benchmarks. A sub-folder with sources belongs to the library of its sources.
+function(velta_header_only_path out folder dir)
+  set(result ON)
+  while(NOT dir STREQUAL folder)
+    get_filename_component(name "${dir}" NAME)
+    file(GLOB sources LIST_DIRECTORIES false "${dir}/*.cpp" "${dir}/*.c")
+    if(sources OR EXISTS "${dir}/CMakeLists.txt" OR name MATCHES "^(tests|testing|fuzz|tools|bench)$")
+      set(result OFF)
+      break()
+    endif()
+    get_filename_component(dir "${dir}" DIRECTORY)
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # A library's headers are reachable only through the library. Instead of the
 # source tree, every library and program of ours has as its include folder a
 # folder in the build tree with links to the headers of its own folders (those
-# of its sources; an interface library lists its headers in VELTA_HEADERS),
-# and a library offers it to those that link it. Code that includes a header
+# of its sources, and of the sub-folders below them that hold headers only; an
+# interface library lists its headers in VELTA_HEADERS), and a library offers
+# it to those that link it. Code that includes a header
 # of a library it does not link then fails to compile. The include paths in the
 # code stay the same ("platform/files.h"); a header added to a folder is linked
 # at the next build, which re-runs the configuration. Tests, fuzz targets,
@@ -434,8 +454,19 @@ function(velta_seal_headers)
       list(REMOVE_DUPLICATES folders)
       set(headers)
       foreach(folder IN LISTS folders)
-        file(GLOB folder_headers LIST_DIRECTORIES false CONFIGURE_DEPENDS "${folder}/*.h")
-        list(APPEND headers ${folder_headers})
+        if(folder STREQUAL PROJECT_SOURCE_DIR)
+          file(GLOB folder_headers LIST_DIRECTORIES false CONFIGURE_DEPENDS "${folder}/*.h")
+          list(APPEND headers ${folder_headers})
+          continue()
+        endif()
+        file(GLOB_RECURSE folder_headers LIST_DIRECTORIES false CONFIGURE_DEPENDS "${folder}/*.h")
+        foreach(header IN LISTS folder_headers)
+          get_filename_component(header_dir "${header}" DIRECTORY)
+          velta_header_only_path(own "${folder}" "${header_dir}")
+          if(own)
+            list(APPEND headers "${header}")
+          endif()
+        endforeach()
       endforeach()
     endif()
     set(root "${roots}/${target}")
