@@ -61,17 +61,23 @@ function(velta_add_test name)
   endif()
   # Test files are compiled in batches of 8: the headers of the code under test
   # and the framework's templates are then read and instantiated once per batch
-  # rather than once per file. Helpers of a test file therefore need names of
-  # their own within the executable. A file that opens one of our namespaces
-  # with a using-directive at namespace scope is compiled on its own, so that
-  # the directive cannot change name lookup in the files after it. A batch is a
-  # generated file that includes its files by their path in the repository
-  # (not an absolute one), so that the compiler cache finds it from any clone.
+  # rather than once per file. Batch members cannot collide because only a file
+  # whose helpers live in a namespace named after the file joins a batch: it
+  # opens `namespace <file name without .cpp>` (for example
+  # `namespace velta::app::field_binder_test`), opens no anonymous namespace
+  # and declares nothing `static` at file scope. Every other file is compiled
+  # on its own, as is a file that opens one of our namespaces with a
+  # using-directive at namespace scope (the directive would change name lookup
+  # in the files after it). Two test files of one executable may not share a
+  # file name. A batch is a generated file that includes its files by their
+  # path in the repository (not an absolute one), so that the compiler cache
+  # finds it from any clone.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set(batch_sources)
   set(batch_files)
   set(batch_index 0)
   set(batchable)
+  set(stems)
   foreach(src IN LISTS T_SOURCES)
     get_filename_component(src_path "${src}" ABSOLUTE)
     if(NOT src_path MATCHES "[.]cpp$" OR NOT EXISTS "${src_path}")
@@ -81,9 +87,16 @@ function(velta_add_test name)
     if(rel MATCHES "^[.][.]/")
       continue()
     endif()
+    get_filename_component(stem "${src_path}" NAME_WE)
+    if(stem IN_LIST stems)
+      message(FATAL_ERROR "velta_add_test(${name}): two test files named ${stem}.cpp")
+    endif()
+    list(APPEND stems "${stem}")
     file(STRINGS "${src_path}" directives REGEX "^using namespace ")
     list(FILTER directives EXCLUDE REGEX "^using namespace std[:;]")
-    if(NOT directives)
+    file(STRINGS "${src_path}" own_namespace REGEX "^namespace ([A-Za-z0-9_]+::)*${stem} {")
+    file(STRINGS "${src_path}" file_local REGEX "(^|[ \t])namespace[ \t]*{|^static ")
+    if(own_namespace AND NOT directives AND NOT file_local)
       list(APPEND batchable "${src}|${rel}")
     endif()
   endforeach()

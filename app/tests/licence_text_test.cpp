@@ -15,7 +15,7 @@
 #include "platform/text.h"
 
 namespace velta::app {
-namespace {
+namespace licence_text_test {
 
 // One paragraph of runs bold and plain by turns: "{\b abc}" then " de ".
 std::u16string ManyRuns(int runs) {
@@ -74,5 +74,5 @@ TEST(LicenceText, ManyStyleRunsReachAShownEditInOneChange) {
   EXPECT_EQ(doc.toPlainText(), QStringLiteral("Short"));
 }
 
-}  // namespace
+}  // namespace licence_text_test
 }  // namespace velta::app

@@ -18,7 +18,7 @@
 #include "cad/render/tests/fastening_scene.h"
 
 namespace velta::cad {
-namespace {
+namespace frame_cache_test {
 
 using headless::RgbaImage;
 
@@ -166,5 +166,5 @@ TEST(FrameStateCalls, EntitiesOfOneLookIssueNoStateCallOfTheirOwn) {
   EXPECT_LT(ctx.Api().IssuedStateCalls() - before, 60u);
 }
 
-}  // namespace
+}  // namespace frame_cache_test
 }  // namespace velta::cad

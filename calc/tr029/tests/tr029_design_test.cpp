@@ -13,7 +13,7 @@
 #include "calc/tr029/tr029_ids.h"
 
 namespace velta::calc {
-namespace {
+namespace tr029_design_test {
 
 namespace R = ids;
 constexpr double kResultTol = 1e-6;
@@ -694,5 +694,5 @@ TEST(Tr029Design, PreparedSplittingFormulasGiveTheParsersValues) {
   EXPECT_THROW(SplittingEvaluator(bad).Evaluate(100, 12, 50, 80), ECatalogueDataError);
 }
 
-}  // namespace
+}  // namespace tr029_design_test
 }  // namespace velta::calc

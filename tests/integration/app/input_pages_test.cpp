@@ -16,7 +16,7 @@
 #include "app_fixture.h"
 
 namespace velta::app {
-namespace {
+namespace input_pages_test {
 
 using design::TFormBackendMain;
 
@@ -385,11 +385,11 @@ TEST(PageHelpers, ZweiZeiligBreaksAtTheFirstBlankFromTheMiddle) {
   }
 }
 
-}  // namespace
+}  // namespace input_pages_test
 }  // namespace velta::app
 
 namespace velta::app {
-namespace {
+namespace input_pages_test {
 
 QImage IconImage(const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); }
 
@@ -422,5 +422,5 @@ TEST_F(InputPages, EveryProfileTypeHasItsOwnPicture) {
     for (int j = i + 1; j < 13; ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
 }
 
-}  // namespace
+}  // namespace input_pages_test
 }  // namespace velta::app
