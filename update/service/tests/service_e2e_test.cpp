@@ -19,6 +19,7 @@
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
 #include "update/service/tests/update_site.h"
+#include "platform/process.h"
 #include "update/shared/system_helpers.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
@@ -159,7 +160,7 @@ TEST(ServiceEndToEnd, ClientReplacementWaitsForTheClientWithATimeOut) {
     const fs::path client = inst.install / "Veltaupdate";
     const pid_t fake = StartFakeClient(client);
     ASSERT_GT(fake, 0);
-    ASSERT_TRUE(WaitUntil([&] { return IsProcessRunning(client); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return platform::IsProcessRunning(client); }, 5s));
     Service svc(inst);
     Client c;
     c.Configure(site);
