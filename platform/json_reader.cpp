@@ -70,8 +70,7 @@ std::optional<nlohmann::ordered_json> LoadJsonFromFile(const std::filesystem::pa
   } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
     utf8 = Utf16ToUtf8(DecodeUtf16(b, 2, false));
   } else {
-    utf8 = Utf16ToUtf8(
-        Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
+    utf8 = Utf16ToUtf8(Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
   }
   return ParseJsonText(utf8);
 }

@@ -20,10 +20,10 @@
 #include "app/widgets/window_effects.h"
 #include "app/widgets/window_identity.h"
 #include "design/services/registry_helpers.h"
-#include "platform/registry_helpers.h"
 #include "design/services/shared_folders.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/registry_helpers.h"
 #include "start/changelog.h"
 
 namespace velta::start {
@@ -100,14 +100,14 @@ TfrmVeltaStartMain::TfrmVeltaStartMain(app::TMessageService& messages, Launcher 
   auto* tools = new QHBoxLayout(pnlMenue);
   tools->setContentsMargins(6, 6, 6, 6);
   using S = QStyle;
-  imgLogo = app::FillTopBarRow(tools, pnlMenue,
-                               {{{&btnBeenden, "btnBeenden", S::SP_DialogCloseButton}},
-                                {{&btnChangelog, "btnChangelog", S::SP_FileDialogInfoView},
-                                 {&btnUpdate, "btnUpdate", S::SP_BrowserReload}},
-                                {{&btnContacts, "btnContacts", S::SP_FileDialogContentsView}},
-                                {{&btnEinstellungen, "btnEinstellungen", S::SP_FileDialogDetailedView},
-                                 {&btnInformationen, "btnInformationen", S::SP_MessageBoxInformation}}},
-                               &btnSprache, this);
+  imgLogo = app::FillTopBarRow(
+      tools, pnlMenue,
+      {{{&btnBeenden, "btnBeenden", S::SP_DialogCloseButton}},
+       {{&btnChangelog, "btnChangelog", S::SP_FileDialogInfoView}, {&btnUpdate, "btnUpdate", S::SP_BrowserReload}},
+       {{&btnContacts, "btnContacts", S::SP_FileDialogContentsView}},
+       {{&btnEinstellungen, "btnEinstellungen", S::SP_FileDialogDetailedView},
+        {&btnInformationen, "btnInformationen", S::SP_MessageBoxInformation}}},
+      &btnSprache, this);
   btnEinstellungen->setVisible(false);
   v->addWidget(pnlMenue);
   auto* line = new QWidget(central);

@@ -55,8 +55,9 @@ using B = design::TFormBackendMain;
 
 // The yield strength of the plate's steel: entered only for a user-defined
 // steel (the edit starts disabled); it changes nothing that is drawn.
-constexpr TZahlZeile<B> kStreckgrenze = {"edtAnkerplatte1",     " N/mm²", 2, true, 1.0, TUntergrenze::Null,
-                                         &B::StahlStreckgrenze, &B::SetStahlStreckgrenze, false};
+constexpr TZahlZeile<B> kStreckgrenze = {
+    "edtAnkerplatte1",        " N/mm²", 2, true, 1.0, TUntergrenze::Null, &B::StahlStreckgrenze,
+    &B::SetStahlStreckgrenze, false};
 
 }  // namespace
 

@@ -44,12 +44,12 @@
 #include "app/widgets/window_identity.h"
 #include "design/model/display_texts.h"
 #include "design/services/registry_helpers.h"
-#include "platform/registry_helpers.h"
 #include "design/services/shared_folders.h"
 #include "language/text_ids.h"
 #include "objectstore/settings.h"
 #include "platform/files.h"
 #include "platform/number_format.h"
+#include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::app {

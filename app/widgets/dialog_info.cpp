@@ -15,11 +15,11 @@
 #include "app/widgets/dialog_lizenz.h"
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
-#include "platform/registry_helpers.h"
 #include "design/services/shared_folders.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/mail.h"
+#include "platform/registry_helpers.h"
 
 namespace velta::app {
 

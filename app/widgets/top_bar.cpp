@@ -37,8 +37,9 @@ QWidget* NewTopBar(QWidget* parent, int height, bool white_buttons) {
   return bar;
 }
 
-QLabel* FillTopBarRow(QHBoxLayout* row, QWidget* bar, std::initializer_list<std::initializer_list<TTopBarButton>> groups,
-                      QToolButton** sprache, QObject* logo_filter) {
+QLabel* FillTopBarRow(QHBoxLayout* row, QWidget* bar,
+                      std::initializer_list<std::initializer_list<TTopBarButton>> groups, QToolButton** sprache,
+                      QObject* logo_filter) {
   row->setSpacing(0);
   for (const auto& group : groups) {
     for (const TTopBarButton& b : group) {

@@ -31,7 +31,8 @@ struct TTopBarButton {
 // Fills the bar's row: the groups of buttons, each followed by a gap, then
 // the language button "btnSprache", a stretch and the logo "imgLogo", whose
 // events go to logo_filter. Returns the logo.
-QLabel* FillTopBarRow(QHBoxLayout* row, QWidget* bar, std::initializer_list<std::initializer_list<TTopBarButton>> groups,
-                      QToolButton** sprache, QObject* logo_filter);
+QLabel* FillTopBarRow(QHBoxLayout* row, QWidget* bar,
+                      std::initializer_list<std::initializer_list<TTopBarButton>> groups, QToolButton** sprache,
+                      QObject* logo_filter);
 
 }  // namespace velta::app

@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <stdexcept>
 
-#include "platform/registry_helpers.h"
 #include "platform/folders.h"
+#include "platform/registry_helpers.h"
 #include "update/shared/update_paths.h"
 
 namespace velta::app {

@@ -127,7 +127,6 @@ int Count(std::string_view text, std::string_view what) {
   return n;
 }
 
-
 TEST_F(Sprache, EnglishUntilSet) {
   EXPECT_EQ(Utf16ToUtf8(Get(20000358).text), "TR 029");
   EXPECT_EQ(Utf16ToUtf8(Get(20000278).text), "Anchor plate");

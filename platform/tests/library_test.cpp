@@ -36,7 +36,6 @@ std::string ErrorOf(const fs::path& p) {
   return {};
 }
 
-
 TEST(Library, LoadsCallsAndCloses) {
   TempDir dir;
   const fs::path file = dir / "mod.so";
@@ -211,7 +210,6 @@ TEST(Library, TwoLoadedLibrariesAndReloadsKeepTheirOwnCode) {
   EXPECT_EQ(la.Require<ValueFn>("velta_test_value")(), 1);
 }
 
-
 struct Cache : ::testing::Test {
   TempDir dir;
   velta::testing::ScopedEnv tmp{"TMPDIR", (dir / "tmp").string()};
@@ -232,7 +230,6 @@ struct Cache : ::testing::Test {
     return n;
   }
 };
-
 
 TEST_F(Cache, AnUnchangedLibraryStaysLoadedAChangedOneIsLoadedAnew) {
   auto first = cache.Acquire(file);

@@ -47,7 +47,6 @@ RectRegion RandomRegion(std::mt19937& rng, Cells& cells) {
   return r;
 }
 
-
 TEST(RectRegion, MatchesBruteForceCellCounting) {
   std::mt19937 rng(12345);
   for (int iter = 0; iter < 3000; ++iter) {

@@ -72,7 +72,6 @@ Image MakeElf(bool is64, FileVersion v) {
   return im;
 }
 
-
 TEST(VersionRecord, ReadsRecordOfElf64AndElf32) {
   const FileVersion v{2, 1, 0, 37};
   for (bool is64 : {true, false}) {

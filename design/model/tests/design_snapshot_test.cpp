@@ -154,7 +154,9 @@ TEST(DesignSnapshot, OwnsCopiesOfTheRecordsItNames) {
 }
 
 template <typename T>
-concept WritesInput = requires(T s) { s.SchreibeEingabe(); };
+concept WritesInput = requires(T s) {
+  s.SchreibeEingabe();
+};
 template <typename T>
 concept SetsResults = requires(T s) {
   s.SetErgebnis(TErgebnis());

@@ -18,9 +18,9 @@
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/services/language_binding.h"
-#include "platform/registry_helpers.h"
 #include "design/services/shared_folders.h"
 #include "platform/mail.h"
+#include "platform/registry_helpers.h"
 #include "start/changelog.h"
 
 namespace velta::app {

@@ -40,10 +40,10 @@
 #include "app/widgets/dialog_info.h"
 #include "app_fixture.h"
 #include "design/model/catalogue.h"
-#include "platform/registry_helpers.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
 #include "platform/number_format.h"
+#include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
 

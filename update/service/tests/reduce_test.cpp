@@ -171,7 +171,7 @@ TEST(Reduce, LocalComparisonCacheAndCollection) {
   ASSERT_TRUE(r.c.CollectFiles());
   EXPECT_EQ(r.c.Tree().DownloadFiles.size(), 2u);  // changed, missing (optional files are needed too)
   EXPECT_EQ(r.c.Tree().InstallFiles.size(), 3u);   // and the cached one
-  EXPECT_EQ(d.Count(), 3u);                   // same and never dropped from the tree
+  EXPECT_EQ(d.Count(), 3u);                        // same and never dropped from the tree
   size_t cached_index = 0;
   while (r.c.Tree().InstallFiles[cached_index] != cached) ++cached_index;
   fs::path z;

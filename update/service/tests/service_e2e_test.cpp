@@ -13,13 +13,13 @@
 #include <thread>
 
 #include "platform/keystore.h"
+#include "platform/process.h"
 #include "platform/service_host.h"
 #include "platform/text.h"
 #include "update/service/ipc_message.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
 #include "update/service/tests/update_site.h"
-#include "platform/process.h"
 #include "update/shared/system_helpers.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
