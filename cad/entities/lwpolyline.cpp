@@ -204,20 +204,6 @@ void TLWPolyline_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& p
   api.PopMatrix();
 }
 
-void TLWPolyline_::CalcExtents() {
-  const geo::Matrix& m = GetOCS_WCS();
-  auto widen = [&](const geo::TPoint3D& p) {
-    const geo::TPoint3D w = geo::TransformPoint(p, m);
-    geo::MaxPoint3D(FMaxExtent, w);
-    geo::MinPoint3D(FMinExtent, w);
-  };
-  for (const geo::TPoint3D& p : FVirtualPoints) {
-    widen(p);
-    if (FThickness != 0) widen({p.x, p.y, p.z + FThickness});
-  }
-  SetOption(eoExtentsDirty, false);
-}
-
 void TLWPolyline_::AssignEntity(const TCAD_Entity& source) {
   if (const auto* s = dynamic_cast<const TLWPolyline_*>(&source)) {
     FVertexList.Clear();

@@ -41,7 +41,6 @@ class TLWPolyline_ : public TOutlineEntity {
 
   void BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) override;
   void NotifyChange(CadObject* sender) override;
-  void CalcExtents() override;
   void UpdateOCS_WCS() override;
   void AssignEntity(const TCAD_Entity& source) override;
   void ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result) override;

@@ -15,6 +15,20 @@ geo::TPointList AsPolygon(const std::vector<geo::ScreenPoint>& pts) {
 
 }  // namespace
 
+void TOutlineEntity::CalcExtents() {
+  const geo::Matrix& m = GetOCS_WCS();
+  auto widen = [&](const geo::TPoint3D& p) {
+    const geo::TPoint3D w = geo::TransformPoint(p, m);
+    geo::MaxPoint3D(FMaxExtent, w);
+    geo::MinPoint3D(FMinExtent, w);
+  };
+  for (const geo::TPoint3D& p : OutlinePoints()) {
+    widen(p);
+    if (FThickness != 0) widen({p.x, p.y, p.z + FThickness});
+  }
+  SetOption(eoExtentsDirty, false);
+}
+
 std::vector<geo::ScreenPoint> TOutlineEntity::Project(const geo::TPointList& pts, const TFangContextInfo& fci,
                                                       double dz) {
   geo::Matrix m = PickMatrix(fci);

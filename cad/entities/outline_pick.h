@@ -1,5 +1,5 @@
-// The pick tests of an entity drawn as an outline that may be extruded by
-// its thickness: the lightweight and the general polyline (and the meshes
+// The extents and the pick tests of an entity drawn as an outline that may
+// be extruded by its thickness: the lightweight and the general polyline (and the meshes
 // made from the latter, where they do not pick otherwise).
 #pragma once
 
@@ -11,6 +11,9 @@ namespace velta::cad {
 class TOutlineEntity : public TCAD_Entity {
  public:
   using TCAD_Entity::TCAD_Entity;
+
+  // The outline's points, and with a thickness their raised copies.
+  void CalcExtents() override;
 
   // Every point of the outline lies inside the rectangle.
   bool IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;

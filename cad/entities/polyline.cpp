@@ -184,20 +184,6 @@ void TPolyline_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds
   api.PopMatrix();
 }
 
-void TPolyline_::CalcExtents() {
-  const geo::Matrix& m = GetOCS_WCS();
-  auto widen = [&](const geo::TPoint3D& q) {
-    const geo::TPoint3D w = geo::TransformPoint(q, m);
-    geo::MaxPoint3D(FMaxExtent, w);
-    geo::MinPoint3D(FMinExtent, w);
-  };
-  for (const geo::TPoint3D& q : FVirtualPoints) {
-    widen(q);
-    if (FThickness != 0) widen({q.x, q.y, q.z + FThickness});
-  }
-  SetOption(eoExtentsDirty, false);
-}
-
 void TPolyline_::AssignEntity(const TCAD_Entity& source) {
   if (const auto* s = dynamic_cast<const TPolyline_*>(&source)) {
     FP1 = s->FP1;

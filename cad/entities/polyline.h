@@ -41,7 +41,6 @@ class TPolyline_ : public TOutlineEntity {
 
   void BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) override;
   void NotifyChange(CadObject* sender) override;
-  void CalcExtents() override;
   void AssignEntity(const TCAD_Entity& source) override;
   void ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result) override;
   bool IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContextInfo& fci, TFangResult& result) override;
