@@ -68,17 +68,23 @@ function(velta_add_test name)
   endif()
   # Test files are compiled in batches of 8: the headers of the code under test
   # and the framework's templates are then read and instantiated once per batch
-  # rather than once per file. Helpers of a test file therefore need names of
-  # their own within the executable. A file that opens one of our namespaces
-  # with a using-directive at namespace scope is compiled on its own, so that
-  # the directive cannot change name lookup in the files after it. A batch is a
-  # generated file that includes its files by their path in the repository
-  # (not an absolute one), so that the compiler cache finds it from any clone.
+  # rather than once per file. Batch members cannot collide because only a file
+  # whose helpers live in a namespace named after the file joins a batch: it
+  # opens `namespace <file name without .cpp>` (for example
+  # `namespace velta::app::field_binder_test`), opens no anonymous namespace
+  # and declares nothing `static` at file scope. Every other file is compiled
+  # on its own, as is a file that opens one of our namespaces with a
+  # using-directive at namespace scope (the directive would change name lookup
+  # in the files after it). Two test files of one executable may not share a
+  # file name. A batch is a generated file that includes its files by their
+  # path in the repository (not an absolute one), so that the compiler cache
+  # finds it from any clone.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set(batch_sources)
   set(batch_files)
   set(batch_index 0)
   set(batchable)
+  set(stems)
   foreach(src IN LISTS T_SOURCES)
     get_filename_component(src_path "${src}" ABSOLUTE)
     if(NOT src_path MATCHES "[.]cpp$" OR NOT EXISTS "${src_path}")
@@ -88,9 +94,16 @@ function(velta_add_test name)
     if(rel MATCHES "^[.][.]/")
       continue()
     endif()
+    get_filename_component(stem "${src_path}" NAME_WE)
+    if(stem IN_LIST stems)
+      message(FATAL_ERROR "velta_add_test(${name}): two test files named ${stem}.cpp")
+    endif()
+    list(APPEND stems "${stem}")
     file(STRINGS "${src_path}" directives REGEX "^using namespace ")
     list(FILTER directives EXCLUDE REGEX "^using namespace std[:;]")
-    if(NOT directives)
+    file(STRINGS "${src_path}" own_namespace REGEX "^namespace ([A-Za-z0-9_]+::)*${stem} {")
+    file(STRINGS "${src_path}" file_local REGEX "(^|[ \t])namespace[ \t]*{|^static ")
+    if(own_namespace AND NOT directives AND NOT file_local)
       list(APPEND batchable "${src}|${rel}")
     endif()
   endforeach()
@@ -377,11 +390,31 @@ function(velta_collect_targets out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# velta_header_only_path(<out> <folder> <dir>): whether the headers in <dir>, a
+# folder at or below <folder>, belong to the library whose sources are in
+# <folder>: every folder on the way down holds headers only (no source file, no
+# CMakeLists.txt of its own) and is no folder of tests, fuzz targets, tools or
+# benchmarks. A sub-folder with sources belongs to the library of its sources.
+function(velta_header_only_path out folder dir)
+  set(result ON)
+  while(NOT dir STREQUAL folder)
+    get_filename_component(name "${dir}" NAME)
+    file(GLOB sources LIST_DIRECTORIES false "${dir}/*.cpp" "${dir}/*.c")
+    if(sources OR EXISTS "${dir}/CMakeLists.txt" OR name MATCHES "^(tests|testing|fuzz|tools|bench)$")
+      set(result OFF)
+      break()
+    endif()
+    get_filename_component(dir "${dir}" DIRECTORY)
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # A library's headers are reachable only through the library. Instead of the
 # source tree, every library and program of ours has as its include folder a
 # folder in the build tree with links to the headers of its own folders (those
-# of its sources; an interface library lists its headers in VELTA_HEADERS),
-# and a library offers it to those that link it. Code that includes a header
+# of its sources, and of the sub-folders below them that hold headers only; an
+# interface library lists its headers in VELTA_HEADERS), and a library offers
+# it to those that link it. Code that includes a header
 # of a library it does not link then fails to compile. The include paths in the
 # code stay the same ("platform/files.h"); a header added to a folder is linked
 # at the next build, which re-runs the configuration. Tests, fuzz targets,
@@ -441,8 +474,19 @@ function(velta_seal_headers)
       list(REMOVE_DUPLICATES folders)
       set(headers)
       foreach(folder IN LISTS folders)
-        file(GLOB folder_headers LIST_DIRECTORIES false CONFIGURE_DEPENDS "${folder}/*.h")
-        list(APPEND headers ${folder_headers})
+        if(folder STREQUAL PROJECT_SOURCE_DIR)
+          file(GLOB folder_headers LIST_DIRECTORIES false CONFIGURE_DEPENDS "${folder}/*.h")
+          list(APPEND headers ${folder_headers})
+          continue()
+        endif()
+        file(GLOB_RECURSE folder_headers LIST_DIRECTORIES false CONFIGURE_DEPENDS "${folder}/*.h")
+        foreach(header IN LISTS folder_headers)
+          get_filename_component(header_dir "${header}" DIRECTORY)
+          velta_header_only_path(own "${folder}" "${header_dir}")
+          if(own)
+            list(APPEND headers "${header}")
+          endif()
+        endforeach()
       endforeach()
     endif()
     set(root "${roots}/${target}")

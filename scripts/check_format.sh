@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every C and C++ file in the repository has the layout of
-# .clang-format. Lists the files that differ and fails if there are any;
-# with --fix it formats them in place instead.
+# .clang-format: the files git tracks and the new ones it does not ignore, as
+# they stand in the working tree. Lists the files that differ and fails if
+# there are any; with --fix it formats them in place instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fmt=$(command -v clang-format-14 || command -v clang-format || true)
@@ -9,7 +10,15 @@ if [ -z "$fmt" ]; then
   echo "clang-format is not installed (Debian package clang-format)" >&2
   exit 1
 fi
-mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h')
+files=()
+while IFS= read -r -d '' f; do
+  # A tracked file that was deleted in the working tree has nothing to check.
+  [ -f "$f" ] && files+=("$f")
+done < <(git ls-files -z --cached --others --exclude-standard '*.c' '*.cpp' '*.h' | sort -zu)
+if [ ${#files[@]} -eq 0 ]; then
+  echo "Formatting: no C or C++ files found." >&2
+  exit 1
+fi
 if [ "${1:-}" = "--fix" ]; then
   printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 20 "$fmt" -i
   exit 0

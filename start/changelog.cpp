@@ -370,23 +370,7 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent) : QDialog(parent) {
   wbMain->setOpenExternalLinks(false);
   cl->addWidget(wbMain);
   v->addWidget(content, 1);
-  auto* bottom = new QFrame(this);
-  bottom->setObjectName(QStringLiteral("pnlBottom"));
-  bottom->setFixedHeight(45);
-  bottom->setAutoFillBackground(true);
-  QPalette bp = bottom->palette();
-  bp.setColor(QPalette::Window, QColor(240, 240, 240));
-  bottom->setPalette(bp);
-  auto* bh = new QHBoxLayout(bottom);
-  bh->setContentsMargins(11, 9, 11, 9);
-  bh->addStretch(1);
-  btnClose = new QPushButton(bottom);
-  btnClose->setObjectName(QStringLiteral("btnClose"));
-  btnClose->setMinimumSize(75, 25);
-  btnClose->setDefault(true);
-  bh->addWidget(btnClose);
-  v->addWidget(bottom);
-  connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+  btnClose = app::WhiteDialogCloseButton(this, v, "btnClose");
 
   // 1. texts
   setWindowTitle(app::Txt(app::txt::kChangelog));

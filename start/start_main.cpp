@@ -23,12 +23,11 @@
 #include "design/services/shared_folders.h"
 #include "platform/folders.h"
 #include "platform/process.h"
+#include "platform/registry_helpers.h"
 #include "start/changelog.h"
 
 namespace velta::start {
 
-using app::Separator;
-using app::ToolButton;
 using app::Txt;
 namespace txt = app::txt;
 
@@ -97,52 +96,19 @@ TfrmVeltaStartMain::TfrmVeltaStartMain(app::TMessageService& messages, Launcher 
   lblCaption->setContentsMargins(11, 11, 11, 11);
   v->addWidget(lblCaption);
 
-  pnlMenue = new QWidget(central);
-  pnlMenue->setObjectName(QStringLiteral("pnlMenue"));
-  pnlMenue->setFixedHeight(56);
-  pnlMenue->setAutoFillBackground(true);
-  QPalette bar = pnlMenue->palette();
-  bar.setColor(QPalette::Window, app::BgrColor(app::kBarColour));
-  bar.setColor(QPalette::WindowText, Qt::white);
-  pnlMenue->setPalette(bar);
+  pnlMenue = app::NewTopBar(central, 56, false);
   auto* tools = new QHBoxLayout(pnlMenue);
   tools->setContentsMargins(6, 6, 6, 6);
-  tools->setSpacing(0);
-  btnBeenden = ToolButton("btnBeenden", QStyle::SP_DialogCloseButton, pnlMenue);
-  btnChangelog = ToolButton("btnChangelog", QStyle::SP_FileDialogInfoView, pnlMenue);
-  btnUpdate = ToolButton("btnUpdate", QStyle::SP_BrowserReload, pnlMenue);
-  btnContacts = ToolButton("btnContacts", QStyle::SP_FileDialogContentsView, pnlMenue);
-  btnEinstellungen = ToolButton("btnEinstellungen", QStyle::SP_FileDialogDetailedView, pnlMenue);
+  using S = QStyle;
+  imgLogo = app::FillTopBarRow(
+      tools, pnlMenue,
+      {{{&btnBeenden, "btnBeenden", S::SP_DialogCloseButton}},
+       {{&btnChangelog, "btnChangelog", S::SP_FileDialogInfoView}, {&btnUpdate, "btnUpdate", S::SP_BrowserReload}},
+       {{&btnContacts, "btnContacts", S::SP_FileDialogContentsView}},
+       {{&btnEinstellungen, "btnEinstellungen", S::SP_FileDialogDetailedView},
+        {&btnInformationen, "btnInformationen", S::SP_MessageBoxInformation}}},
+      &btnSprache, this);
   btnEinstellungen->setVisible(false);
-  btnInformationen = ToolButton("btnInformationen", QStyle::SP_MessageBoxInformation, pnlMenue);
-  tools->addWidget(btnBeenden);
-  tools->addWidget(Separator(pnlMenue));
-  tools->addWidget(btnChangelog);
-  tools->addWidget(btnUpdate);
-  tools->addWidget(Separator(pnlMenue));
-  tools->addWidget(btnContacts);
-  tools->addWidget(Separator(pnlMenue));
-  tools->addWidget(btnEinstellungen);
-  tools->addWidget(btnInformationen);
-  tools->addWidget(Separator(pnlMenue));
-  btnSprache = new QToolButton(pnlMenue);
-  btnSprache->setObjectName(QStringLiteral("btnSprache"));
-  btnSprache->setFixedSize(79, 44);
-  btnSprache->setIconSize(QSize(72, 24));
-  btnSprache->setAutoRaise(true);
-  btnSprache->setFocusPolicy(Qt::NoFocus);
-  tools->addWidget(btnSprache);
-  tools->addStretch(1);
-  imgLogo = new QLabel(QStringLiteral("Velta"), pnlMenue);
-  imgLogo->setObjectName(QStringLiteral("imgLogo"));
-  QFont logo = imgLogo->font();
-  logo.setBold(true);
-  logo.setItalic(true);
-  logo.setPixelSize(30);
-  imgLogo->setFont(logo);
-  imgLogo->setCursor(Qt::PointingHandCursor);
-  imgLogo->installEventFilter(this);
-  tools->addWidget(imgLogo);
   v->addWidget(pnlMenue);
   auto* line = new QWidget(central);
   line->setObjectName(QStringLiteral("pnlLogoLinie"));
@@ -211,7 +177,7 @@ TfrmVeltaStartMain::TfrmVeltaStartMain(app::TMessageService& messages, Launcher 
   // 1. the language binding with the stored language
   sprache_ = std::make_unique<design::TSprachBibliothek>();
   design::SetSprachBibliothek(sprache_.get());
-  language_ = design::ReadLanguage();
+  language_ = platform::ReadLanguage();
   sprache_->SetSprache(language_);
   app::ApplyQtTranslations(language_);
   ShowLanguageIcon(language_);
@@ -300,7 +266,7 @@ bool TfrmVeltaStartMain::imgDuebelClick() { return StartProgram("Veltaplan"); }
 bool TfrmVeltaStartMain::btnUpdateClick() { return StartProgram("Veltaupdate"); }
 
 void TfrmVeltaStartMain::btnChangelogClick() {
-  TfrmChangelog dlg(design::ReadLanguage(), this);
+  TfrmChangelog dlg(platform::ReadLanguage(), this);
   RunDialog(dlg);
 }
 
@@ -323,7 +289,7 @@ void TfrmVeltaStartMain::SpracheSelect(int index) {
   sprache_->SetSprache(index);
   app::ApplyQtTranslations(index);
   try {
-    design::WriteLanguage(index);
+    platform::WriteLanguage(index);
   } catch (const std::exception& e) {
     messages_.Error(this, Txt(txt::kVeltaDesignSoftware), QString::fromUtf8(e.what()));
   }

@@ -51,6 +51,14 @@ QGridLayout* Grid(QWidget* body) {
   return g;
 }
 
+using B = design::TFormBackendMain;
+
+// The yield strength of the plate's steel: entered only for a user-defined
+// steel (the edit starts disabled); it changes nothing that is drawn.
+constexpr TZahlZeile<B> kStreckgrenze = {
+    "edtAnkerplatte1",        " N/mm²", 2, true, 1.0, TUntergrenze::Null, &B::StahlStreckgrenze,
+    &B::SetStahlStreckgrenze, false};
+
 }  // namespace
 
 TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPage(std::move(ctx), parent) {
@@ -60,8 +68,7 @@ TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPa
     auto* g = Grid(body);
     cmbAnkerplattenMaterial = NewCombo("cmbAnkerplattenMaterial", body);
     cmbAnkerplattenMaterial->addItems({QStringLiteral("S235 (St 37)"), QStringLiteral("S355 (St 52)"), QString()});
-    edtAnkerplatte1 = NewEdit("edtAnkerplatte1", QStringLiteral(" N/mm²"), 2, true, body);
-    edtAnkerplatte1->SetMinimum(0);
+    edtAnkerplatte1 = AddFeld(kStreckgrenze, body);
     edtAnkerplatte1->setEnabled(false);
     auto* f = new QLabel(QStringLiteral("f<sub>yk</sub>"), body);
     f->setTextFormat(Qt::RichText);
@@ -76,8 +83,6 @@ TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPa
     Write([&] { backend_.SetStahlMaterial(static_cast<design::TStahlMaterial>(i)); });
     LadeStreckgrenze();
   });
-  connect(edtAnkerplatte1, &NumberEdit::ValueCommitted, this,
-          [this](double v) { Write([&] { backend_.SetStahlStreckgrenze(v); }); });
 
   xpbBeton = AddBar("xpbBeton");
   {
@@ -164,8 +169,7 @@ int TFormMaterialien::FeuerIndex(double minutes) {
 void TFormMaterialien::LadeStreckgrenze() {
   const bool user = cmbAnkerplattenMaterial->currentIndex() == 2;
   edtAnkerplatte1->setEnabled(user);
-  const QSignalBlocker block(edtAnkerplatte1);
-  edtAnkerplatte1->SetValue(backend_.StahlStreckgrenze());
+  felder_.Zeige(edtAnkerplatte1);
 }
 
 void TFormMaterialien::LoadParameters() {

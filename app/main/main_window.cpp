@@ -49,6 +49,7 @@
 #include "objectstore/settings.h"
 #include "platform/files.h"
 #include "platform/number_format.h"
+#include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::app {
@@ -137,7 +138,7 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   // 6. the language binding with the stored language
   sprache_ = std::make_unique<design::TSprachBibliothek>();
   design::SetSprachBibliothek(sprache_.get());
-  const int language = design::ReadLanguage();
+  const int language = platform::ReadLanguage();
   sprache_->SetSprache(language);
   ApplyQtTranslations(language);
   ShowLanguageIcon(language);
@@ -194,56 +195,22 @@ void TFormDuebelbemessung::BuildWindow() {
   setCentralWidget(central);
 
   // ---- top bar ----
-  pnlMenue = new QWidget(central);
-  pnlMenue->setObjectName(QStringLiteral("pnlMenue"));
-  pnlMenue->setFixedHeight(86);
-  pnlMenue->setAutoFillBackground(true);
-  QPalette bar = pnlMenue->palette();
-  bar.setColor(QPalette::Window, BgrColor(kBarColour));
-  bar.setColor(QPalette::WindowText, Qt::white);
-  bar.setColor(QPalette::ButtonText, Qt::white);
-  pnlMenue->setPalette(bar);
+  pnlMenue = NewTopBar(central, 86, true);
   auto* mv = new QVBoxLayout(pnlMenue);
   mv->setContentsMargins(6, 4, 6, 0);
   mv->setSpacing(2);
   auto* tools = new QHBoxLayout;
-  tools->setSpacing(0);
-  btnBeenden = ToolButton("btnBeenden", QStyle::SP_DialogCloseButton, pnlMenue);
-  btnNeu = ToolButton("btnNeu", QStyle::SP_FileIcon, pnlMenue);
-  btnOeffnen = ToolButton("btnOeffnen", QStyle::SP_DialogOpenButton, pnlMenue);
-  btnSpeichern = ToolButton("btnSpeichern", QStyle::SP_DialogSaveButton, pnlMenue);
-  btnSpeichernUnter = ToolButton("btnSpeichernUnter", QStyle::SP_DriveFDIcon, pnlMenue);
-  btnEinstellungen = ToolButton("btnEinstellungen", QStyle::SP_FileDialogDetailedView, pnlMenue);
+  using S = QStyle;
+  FillTopBarRow(tools, pnlMenue,
+                {{{&btnBeenden, "btnBeenden", S::SP_DialogCloseButton}},
+                 {{&btnNeu, "btnNeu", S::SP_FileIcon},
+                  {&btnOeffnen, "btnOeffnen", S::SP_DialogOpenButton},
+                  {&btnSpeichern, "btnSpeichern", S::SP_DialogSaveButton},
+                  {&btnSpeichernUnter, "btnSpeichernUnter", S::SP_DriveFDIcon}},
+                 {{&btnEinstellungen, "btnEinstellungen", S::SP_FileDialogDetailedView},
+                  {&btnInformationen, "btnInformationen", S::SP_MessageBoxInformation}}},
+                &btnSprache, this);
   btnEinstellungen->setVisible(false);
-  btnInformationen = ToolButton("btnInformationen", QStyle::SP_MessageBoxInformation, pnlMenue);
-  tools->addWidget(btnBeenden);
-  tools->addWidget(Separator(pnlMenue));
-  tools->addWidget(btnNeu);
-  tools->addWidget(btnOeffnen);
-  tools->addWidget(btnSpeichern);
-  tools->addWidget(btnSpeichernUnter);
-  tools->addWidget(Separator(pnlMenue));
-  tools->addWidget(btnEinstellungen);
-  tools->addWidget(btnInformationen);
-  tools->addWidget(Separator(pnlMenue));
-  btnSprache = new QToolButton(pnlMenue);
-  btnSprache->setObjectName(QStringLiteral("btnSprache"));
-  btnSprache->setFixedSize(79, 44);
-  btnSprache->setIconSize(QSize(72, 24));
-  btnSprache->setAutoRaise(true);
-  btnSprache->setFocusPolicy(Qt::NoFocus);
-  tools->addWidget(btnSprache);
-  tools->addStretch(1);
-  auto* imgLogo = new QLabel(QStringLiteral("Velta"), pnlMenue);
-  imgLogo->setObjectName(QStringLiteral("imgLogo"));
-  QFont logo = imgLogo->font();
-  logo.setBold(true);
-  logo.setItalic(true);
-  logo.setPixelSize(30);
-  imgLogo->setFont(logo);
-  imgLogo->setCursor(Qt::PointingHandCursor);
-  imgLogo->installEventFilter(this);
-  tools->addWidget(imgLogo);
   mv->addLayout(tools);
 
   tbbTableiste = new QTabBar(pnlMenue);
@@ -637,7 +604,7 @@ void TFormDuebelbemessung::SpracheSelect(int index) {
   // The file and print dialogs and the message boxes' buttons follow.
   ApplyQtTranslations(index);
   try {
-    design::WriteLanguage(index);
+    platform::WriteLanguage(index);
   } catch (const std::exception& e) {
     messages_.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
   }

@@ -16,7 +16,7 @@
 #include "platform/number_format.h"
 
 namespace velta::app {
-namespace binder_test {
+namespace field_binder_test {
 
 // A design record as the backend holds it: lengths in mm, forces in N,
 // moments in Nmm.
@@ -322,5 +322,5 @@ TEST_F(FieldBinderTest, AFailedWriteIsShownByThePageAndTheFollowUpStillRuns) {
   EXPECT_EQ(redraws, 1);
 }
 
-}  // namespace binder_test
+}  // namespace field_binder_test
 }  // namespace velta::app

@@ -10,7 +10,7 @@
 #include "platform/text.h"
 
 namespace velta::app {
-namespace {
+namespace kontakte_test {
 
 TKontakt Kontakt(std::u16string firma, std::u16string person, std::u16string adresse, std::u16string name) {
   TKontakt k;
@@ -225,5 +225,5 @@ TEST(Kontakte, StoredLineBreaks) {
   EXPECT_EQ(FromStoredLines(u"a\r\nb\rc\nd"), u"a\nb\nc\nd");
 }
 
-}  // namespace
+}  // namespace kontakte_test
 }  // namespace velta::app

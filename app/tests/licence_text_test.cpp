@@ -17,7 +17,7 @@
 #include "platform/text.h"
 
 namespace velta::app {
-namespace {
+namespace licence_text_test {
 
 // One paragraph of runs bold and plain by turns: "{\b abc}" then " de ".
 std::u16string ManyRuns(int runs) {
@@ -135,5 +135,5 @@ TEST(LicenceText, TheWindowRefusesTermsBeyondItsLimits) {
   EXPECT_TRUE(shown.rtfLizenz->toPlainText().startsWith(QStringLiteral("abc de")));
 }
 
-}  // namespace
+}  // namespace licence_text_test
 }  // namespace velta::app

@@ -30,7 +30,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::app {
-namespace {
+namespace widgets_test {
 
 // A user whose regional settings write numbers with "." (tests of other
 // settings set their own).
@@ -533,5 +533,5 @@ TEST_F(Widgets, HintsGetNoHidingTimer) {
   QToolTip::hideText();
 }
 
-}  // namespace
+}  // namespace widgets_test
 }  // namespace velta::app

@@ -15,11 +15,11 @@
 #include "app/widgets/dialog_lizenz.h"
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
-#include "design/services/registry_helpers.h"
 #include "design/services/shared_folders.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/mail.h"
+#include "platform/registry_helpers.h"
 
 namespace velta::app {
 
@@ -97,7 +97,7 @@ TInfoAddresses DefaultInfoAddresses() {
   a.DeveloperWebsite = QStringLiteral("www.developer.example");
   try {
     std::u16string mail;
-    if (design::RegReadString(design::RootKey::Machine, design::kVeltaKey, mail, kMakerEMailValue)) {
+    if (platform::RegReadString(platform::RootKey::Machine, platform::kVeltaKey, kMakerEMailValue, mail)) {
       const QString m = QString::fromStdU16String(mail);
       // Only a plain address: it is handed to the mail program as an argument.
       static const QRegularExpression plain(QStringLiteral("^[^\\s@<>\"'-][^\\s@<>\"']*@[^\\s@<>\"']+$"));
@@ -124,7 +124,7 @@ TFormInfo::TFormInfo(TMessageService& messages, const QString& programFile, Proj
     launcher_ = [](const QString& program, const QStringList& args) { return QProcess::startDetached(program, args); };
   }
   ShowLicence = [this] {
-    TfrmDialogLizenz dlg(design::ReadLanguage(), this);
+    TfrmDialogLizenz dlg(platform::ReadLanguage(), this);
     dlg.exec();
   };
   setObjectName(QStringLiteral("FormInfo"));

@@ -114,25 +114,7 @@ TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(pare
   mid->setContentsMargins(11, 0, 11, 11);
   mid->addWidget(rtfLizenz);
   v->addLayout(mid, 1);
-  auto* bottom = new QFrame(this);
-  bottom->setObjectName(QStringLiteral("pnlBottom"));
-  bottom->setFixedHeight(45);
-  bottom->setFrameShape(QFrame::HLine);
-  bottom->setFrameShape(QFrame::NoFrame);
-  bottom->setAutoFillBackground(true);
-  QPalette bp = bottom->palette();
-  bp.setColor(QPalette::Window, QColor(240, 240, 240));
-  bottom->setPalette(bp);
-  auto* bh = new QHBoxLayout(bottom);
-  bh->setContentsMargins(11, 9, 11, 9);
-  bh->addStretch(1);
-  btnOK = new QPushButton(bottom);
-  btnOK->setObjectName(QStringLiteral("btnOK"));
-  btnOK->setMinimumSize(75, 25);
-  btnOK->setDefault(true);
-  bh->addWidget(btnOK);
-  v->addWidget(bottom);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  btnOK = WhiteDialogCloseButton(this, v, "btnOK");
 
   // 1. texts
   setWindowTitle(Txt(txt::kLicenceTerms));

@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <stdexcept>
 
-#include "design/services/registry_helpers.h"
 #include "platform/folders.h"
+#include "platform/registry_helpers.h"
 #include "update/shared/update_paths.h"
 
 namespace velta::app {
@@ -47,7 +47,7 @@ TTrackingSettings LoadTrackingSettings(bool readAutostart) {
     const std::u16string expected = u"\"" + GetUpdateClientPath().u16string() + u"\" -autostart";
     try {
       s.ClientAutoStart =
-          design::RegReadString(design::RootKey::Machine, kRunKey, command, kAutostartValue) && command == expected;
+          platform::RegReadString(platform::RootKey::Machine, kRunKey, kAutostartValue, command) && command == expected;
     } catch (...) {
       s.ClientAutoStart = false;
     }

@@ -13,7 +13,7 @@ namespace velta::cad {
 
 TLWPolyline_::TLWPolyline_(const TEntityArgs& a, const geo::TPointList& points, const geo::TBulgelist* bulges,
                            double flag38, double flag43, int16_t flag70)
-    : TCAD_Entity(a), FFlag70(flag70), FFlag38(flag38), FFlag43(flag43) {
+    : TOutlineEntity(a), FFlag70(flag70), FFlag38(flag38), FFlag43(flag43) {
   for (size_t i = 0; i < points.size(); ++i) {
     const double b = bulges != nullptr && i < bulges->size() ? (*bulges)[i] : 0.0;
     FVertexList.AddPoint(points[i], b);
@@ -204,20 +204,6 @@ void TLWPolyline_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& p
   api.PopMatrix();
 }
 
-void TLWPolyline_::CalcExtents() {
-  const geo::Matrix& m = GetOCS_WCS();
-  auto widen = [&](const geo::TPoint3D& p) {
-    const geo::TPoint3D w = geo::TransformPoint(p, m);
-    geo::MaxPoint3D(FMaxExtent, w);
-    geo::MinPoint3D(FMinExtent, w);
-  };
-  for (const geo::TPoint3D& p : FVirtualPoints) {
-    widen(p);
-    if (FThickness != 0) widen({p.x, p.y, p.z + FThickness});
-  }
-  SetOption(eoExtentsDirty, false);
-}
-
 void TLWPolyline_::AssignEntity(const TCAD_Entity& source) {
   if (const auto* s = dynamic_cast<const TLWPolyline_*>(&source)) {
     FVertexList.Clear();
@@ -228,65 +214,6 @@ void TLWPolyline_::AssignEntity(const TCAD_Entity& source) {
   }
   TCAD_Entity::AssignEntity(source);
   CalcVirtualPoints();
-}
-
-std::vector<geo::ScreenPoint> TLWPolyline_::Project(const geo::TPointList& pts, const TFangContextInfo& fci,
-                                                    double dz) {
-  geo::Matrix m = PickMatrix(fci);
-  std::vector<geo::ScreenPoint> out;
-  out.reserve(pts.size());
-  for (const geo::TPoint3D& p : pts) out.push_back(fci.map_fn({p.x, p.y, p.z + dz}, &m));
-  return out;
-}
-
-bool TLWPolyline_::IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) {
-  // Two points are a segment: an open two-point polyline can be picked.
-  if (!fci.map_fn || FVirtualPoints.size() < 2) return false;
-  const std::vector<geo::ScreenPoint> b = Project(FVirtualPoints, fci, 0);
-  const bool thick = FThickness != 0;
-  const std::vector<geo::ScreenPoint> t = thick ? Project(FVirtualPoints, fci, FThickness) : b;
-  auto segment = [&](size_t i, size_t j) {
-    if (geo::LineIntersectsRect(b[i], b[j], r1, r2)) return true;
-    if (!thick) return false;
-    return geo::LineIntersectsRect(t[i], t[j], r1, r2) || geo::LineIntersectsRect(b[i], t[i], r1, r2);
-  };
-  for (size_t i = 0; i + 1 < b.size(); ++i) {
-    if (segment(i, i + 1)) return true;
-  }
-  return Closed() && segment(b.size() - 1, 0);
-}
-
-bool TLWPolyline_::IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) {
-  if (!fci.map_fn) return false;
-  geo::ScreenPoint lo, hi;
-  geo::NormalizeScreenRect(r1, r2, lo, hi);
-  const geo::TPoint2D mn{static_cast<double>(lo.X), static_cast<double>(lo.Y)};
-  const geo::TPoint2D mx{static_cast<double>(hi.X), static_cast<double>(hi.Y)};
-  for (const geo::ScreenPoint& s : Project(FVirtualPoints, fci, 0)) {
-    if (!geo::PointInRect2D({static_cast<double>(s.X), static_cast<double>(s.Y)}, mn, mx)) return false;
-  }
-  return true;
-}
-
-bool TLWPolyline_::Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextInfo& fci) {
-  if (!fci.map_fn || !Closed() || FVirtualPoints.size() < 3) return false;
-  auto poly = [](const std::vector<geo::ScreenPoint>& pts) {
-    geo::TPointList out;
-    for (const auto& s : pts) out.push_back({static_cast<double>(s.X), static_cast<double>(s.Y), 0});
-    return out;
-  };
-  const geo::TPoint3D q{static_cast<double>(p.X), static_cast<double>(p.Y), 0};
-  const std::vector<geo::ScreenPoint> b = Project(FVirtualPoints, fci, 0);
-  if (geo::PointInPolygon(q, poly(b))) return true;
-  if (FThickness == 0) return false;
-  const std::vector<geo::ScreenPoint> t = Project(FVirtualPoints, fci, FThickness);
-  if (geo::PointInPolygon(q, poly(t))) return true;
-  const size_t n = b.size();
-  for (size_t a = 0; a < n; ++a) {
-    const size_t c = (a + 1) % n;
-    if (geo::PointInPolygon(q, poly({b[a], b[c], t[c], t[a]}))) return true;
-  }
-  return false;
 }
 
 void TLWPolyline_::ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result) {

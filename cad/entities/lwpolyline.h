@@ -6,13 +6,13 @@
 #include <array>
 #include <cstdint>
 
-#include "cad/entities/cad_entity.h"
+#include "cad/entities/outline_pick.h"
 #include "cad/entities/polyline_xml.h"
 #include "geometry/lists.h"
 
 namespace velta::cad {
 
-class TLWPolyline_ : public TCAD_Entity {
+class TLWPolyline_ : public TOutlineEntity {
  public:
   // One vertex per point; bulges of the same index (all 0 without a list).
   TLWPolyline_(const TEntityArgs& a, const geo::TPointList& points, const geo::TBulgelist* bulges, double flag38,
@@ -41,13 +41,9 @@ class TLWPolyline_ : public TCAD_Entity {
 
   void BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) override;
   void NotifyChange(CadObject* sender) override;
-  void CalcExtents() override;
   void UpdateOCS_WCS() override;
   void AssignEntity(const TCAD_Entity& source) override;
   void ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result) override;
-  bool IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
-  bool Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextInfo& fci) override;
-  bool IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
   bool IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContextInfo& fci, TFangResult& result) override;
   void Move_(const geo::TPoint3D& d) override;
   bool SaveToXML(pugi::xml_node parent, const std::u16string& name) override;
@@ -56,8 +52,11 @@ class TLWPolyline_ : public TCAD_Entity {
 
   void CalcVirtualPoints();
 
+ protected:
+  const geo::TPointList& OutlinePoints() const override { return FVirtualPoints; }
+  bool OutlineClosed() const override { return Closed(); }
+
  private:
-  std::vector<geo::ScreenPoint> Project(const geo::TPointList& pts, const TFangContextInfo& fci, double dz);
   void DrawFilled(gl::RenderApi& api, const geo::TPointList& nodes, bool up_first);
   static void DrawOutline(gl::RenderApi& api, const geo::TPointList& nodes);
   // The values of the XML form besides the vertex list.

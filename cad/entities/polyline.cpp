@@ -11,7 +11,7 @@ namespace velta::cad {
 
 TPolyline_::TPolyline_(const TEntityArgs& a, const geo::TPoint3D& p1, const geo::TVertexList* vertex_list,
                        double start_width, double end_width, uint8_t flag70)
-    : TCAD_Entity(a), FP1(p1), FFlag70(flag70), FStartWidth(start_width), FEndWidth(end_width) {
+    : TOutlineEntity(a), FP1(p1), FFlag70(flag70), FStartWidth(start_width), FEndWidth(end_width) {
   if (vertex_list != nullptr) FVertexList.Assign(vertex_list);
   CalcVirtualPoints();
 }
@@ -184,20 +184,6 @@ void TPolyline_::BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds
   api.PopMatrix();
 }
 
-void TPolyline_::CalcExtents() {
-  const geo::Matrix& m = GetOCS_WCS();
-  auto widen = [&](const geo::TPoint3D& q) {
-    const geo::TPoint3D w = geo::TransformPoint(q, m);
-    geo::MaxPoint3D(FMaxExtent, w);
-    geo::MinPoint3D(FMinExtent, w);
-  };
-  for (const geo::TPoint3D& q : FVirtualPoints) {
-    widen(q);
-    if (FThickness != 0) widen({q.x, q.y, q.z + FThickness});
-  }
-  SetOption(eoExtentsDirty, false);
-}
-
 void TPolyline_::AssignEntity(const TCAD_Entity& source) {
   if (const auto* s = dynamic_cast<const TPolyline_*>(&source)) {
     FP1 = s->FP1;
@@ -209,51 +195,6 @@ void TPolyline_::AssignEntity(const TCAD_Entity& source) {
   }
   TCAD_Entity::AssignEntity(source);
   NotifyChange(nullptr);
-}
-
-std::vector<geo::ScreenPoint> TPolyline_::Project(const geo::TPointList& pts, const TFangContextInfo& fci, double dz) {
-  geo::Matrix m = PickMatrix(fci);
-  std::vector<geo::ScreenPoint> out;
-  out.reserve(pts.size());
-  for (const geo::TPoint3D& q : pts) out.push_back(fci.map_fn({q.x, q.y, q.z + dz}, &m));
-  return out;
-}
-
-bool TPolyline_::IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) {
-  // Two points are a segment: an open two-point polyline can be picked.
-  if (!fci.map_fn || FVirtualPoints.size() < 2) return false;
-  const std::vector<geo::ScreenPoint> b = Project(FVirtualPoints, fci, 0);
-  const bool thick = FThickness != 0;
-  const std::vector<geo::ScreenPoint> t = thick ? Project(FVirtualPoints, fci, FThickness) : b;
-  auto segment = [&](size_t i, size_t j) {
-    if (geo::LineIntersectsRect(b[i], b[j], r1, r2)) return true;
-    return thick && geo::LineIntersectsRect(b[i], t[i], r1, r2);
-  };
-  for (size_t i = 0; i + 1 < b.size(); ++i) {
-    if (segment(i, i + 1)) return true;
-  }
-  return Closed() && segment(b.size() - 1, 0);
-}
-
-bool TPolyline_::IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) {
-  if (!fci.map_fn) return false;
-  geo::ScreenPoint lo, hi;
-  geo::NormalizeScreenRect(r1, r2, lo, hi);
-  const geo::TPoint2D mn{static_cast<double>(lo.X), static_cast<double>(lo.Y)};
-  const geo::TPoint2D mx{static_cast<double>(hi.X), static_cast<double>(hi.Y)};
-  for (const geo::ScreenPoint& s : Project(FVirtualPoints, fci, 0)) {
-    if (!geo::PointInRect2D({static_cast<double>(s.X), static_cast<double>(s.Y)}, mn, mx)) return false;
-  }
-  return true;
-}
-
-bool TPolyline_::Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextInfo& fci) {
-  if (!fci.map_fn || !Closed() || FVirtualPoints.size() < 2) return false;
-  geo::TPointList poly;
-  for (const auto& s : Project(FVirtualPoints, fci, 0)) {
-    poly.push_back({static_cast<double>(s.X), static_cast<double>(s.Y), 0});
-  }
-  return geo::PointInPolygon({static_cast<double>(p.X), static_cast<double>(p.Y), 0}, poly);
 }
 
 void TPolyline_::ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result) {

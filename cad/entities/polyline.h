@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "cad/entities/cad_entity.h"
+#include "cad/entities/outline_pick.h"
 #include "cad/entities/polyline_xml.h"
 #include "geometry/lists.h"
 
 namespace velta::cad {
 
-class TPolyline_ : public TCAD_Entity {
+class TPolyline_ : public TOutlineEntity {
  public:
   // Keeps a copy of the vertex list (none for null).
   TPolyline_(const TEntityArgs& a, const geo::TPoint3D& p1, const geo::TVertexList* vertex_list, double start_width,
@@ -41,12 +41,8 @@ class TPolyline_ : public TCAD_Entity {
 
   void BuildList(TRenderContextInfo& rci, const TParentDrawStates& pds) override;
   void NotifyChange(CadObject* sender) override;
-  void CalcExtents() override;
   void AssignEntity(const TCAD_Entity& source) override;
   void ClosestVertex(geo::ScreenPoint p, const TFangContextInfo& fci, TFangResult& result) override;
-  bool IsInsideRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
-  bool Is_Point_Inside_Object3D(geo::ScreenPoint p, const TFangContextInfo& fci) override;
-  bool IsTouchRect3D(const TFangContextInfo& fci, geo::ScreenPoint r1, geo::ScreenPoint r2) override;
   bool IsIntersection(geo::ScreenPoint p, int32_t inx, const TFangContextInfo& fci, TFangResult& result) override;
   void Move_(const geo::TPoint3D& d) override;
   bool SaveToXML(pugi::xml_node parent, const std::u16string& name) override;
@@ -54,7 +50,8 @@ class TPolyline_ : public TCAD_Entity {
   const char* ClassName() const override { return "TPolyline_"; }
 
  protected:
-  std::vector<geo::ScreenPoint> Project(const geo::TPointList& pts, const TFangContextInfo& fci, double dz);
+  const geo::TPointList& OutlinePoints() const override { return FVirtualPoints; }
+  bool OutlineClosed() const override { return Closed(); }
   // A filled polygon of the points at height z: the pass facing +Z, the
   // pass facing -Z, or both (up pass first when up_first).
   void DrawPolygon(gl::RenderApi& api, const geo::TPointList& pts, double z, bool up, bool down);

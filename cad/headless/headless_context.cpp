@@ -261,4 +261,57 @@ std::string CompareWithPictures(const RgbaImage& actual, const RgbaImage& expect
          (dir / (name + ".{actual,expected,diff}.png")).string();
 }
 
+namespace {
+
+bool Agrees(const Rgba& a, const Rgba& b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// Whether a pixel of `other` within `shift` of (x, y) agrees with `a`.
+bool MatchNear(const RgbaImage& other, int x, int y, const Rgba& a, int tolerance, int shift) {
+  for (int dy = -shift; dy <= shift; ++dy) {
+    for (int dx = -shift; dx <= shift; ++dx) {
+      const int ox = x + dx, oy = y + dy;
+      if (ox < 0 || oy < 0 || ox >= other.Width() || oy >= other.Height()) continue;
+      if (Agrees(a, other.At(ox, oy), tolerance)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string CompareWithPicturesShifted(const RgbaImage& actual, const RgbaImage& expected, int tolerance, int shift,
+                                       int64_t allowed, const std::string& name) {
+  const auto dir = TestOutputFolder();
+  auto write = [&](const RgbaImage& diff) {
+    actual.SavePng(dir / (name + ".actual.png"));
+    expected.SavePng(dir / (name + ".expected.png"));
+    diff.SavePng(dir / (name + ".diff.png"));
+  };
+  const std::string files = (dir / (name + ".{actual,expected,diff}.png")).string();
+  if (actual.Width() != expected.Width() || actual.Height() != expected.Height()) {
+    write(RgbaImage(actual.Width(), actual.Height(), {255, 0, 0, 255}));
+    return "pictures differ in size: " + std::to_string(actual.Width()) + " x " + std::to_string(actual.Height()) +
+           " against " + std::to_string(expected.Width()) + " x " + std::to_string(expected.Height()) + "; see " +
+           files;
+  }
+  RgbaImage diff(actual.Width(), actual.Height(), {0, 0, 0, 255});
+  int64_t unmatched = 0;
+  for (int y = 0; y < actual.Height(); ++y) {
+    for (int x = 0; x < actual.Width(); ++x) {
+      if (MatchNear(expected, x, y, actual.At(x, y), tolerance, shift) &&
+          MatchNear(actual, x, y, expected.At(x, y), tolerance, shift)) {
+        continue;
+      }
+      diff.Set(x, y, {255, 0, 0, 255});
+      ++unmatched;
+    }
+  }
+  if (unmatched <= allowed) return {};
+  write(diff);
+  return std::to_string(unmatched) + " pixels without a match within " + std::to_string(shift) + " pixel(s) and " +
+         std::to_string(tolerance) + " per channel (at most " + std::to_string(allowed) + " allowed); see " + files;
+}
+
 }  // namespace velta::cad::headless

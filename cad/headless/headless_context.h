@@ -87,4 +87,13 @@ std::filesystem::path TestOutputFolder();
 std::string CompareWithPictures(const RgbaImage& actual, const RgbaImage& expected, int tolerance,
                                 const std::string& name);
 
+// The same for pictures whose edges the rasteriser may place one pixel
+// otherwise (Mesa rounds differently between versions and processors): a
+// pixel matches when a pixel of the other picture at most `shift` pixels away
+// agrees within `tolerance` per channel, checked both ways. A change of what
+// is drawn (a missing wall texture, another label) leaves whole areas without
+// a match and fails; at most `allowed` pixels may stay unmatched.
+std::string CompareWithPicturesShifted(const RgbaImage& actual, const RgbaImage& expected, int tolerance, int shift,
+                                       int64_t allowed, const std::string& name);
+
 }  // namespace velta::cad::headless

@@ -186,7 +186,7 @@ void TFormBackendMain::SetBesteAnkerstange(const std::vector<TZubehoerteil>& aAn
 // ---- snapshot --------------------------------------------------------------------------------
 
 DesignSnapshot TFormBackendMain::Snapshot() const {
-  DesignSnapshot s;
+  DesignSnapshotBuilder s;
   s.SetEingabe(Eingabe());
   s.SetDuebel(Duebel());
   s.SetProdukt(Produkt());
@@ -220,7 +220,7 @@ DesignSnapshot TFormBackendMain::Snapshot() const {
   s.SetLastKombinationen(k);
   s.SetPsiC(psi_c());
   s.SetAnkerplattenPunkte(FAnkerplattenPunkte);
-  return s;
+  return std::move(s).Build();
 }
 
 // ---- transfer --------------------------------------------------------------------------------

@@ -39,7 +39,7 @@ void DesignSnapshot::KopiereVon(const DesignSnapshot& o) {
   FDuebel = Kopie(o.FDuebel.get());
   FProdukt = Kopie(o.FProdukt.get());
   FAnkerstange = Kopie(o.FAnkerstange.get());
-  SetProduktZubehoer(o.FZubehoerSichten);
+  KopiereZubehoer(o.FZubehoerSichten);
   FHatDuebelProdukte = o.FHatDuebelProdukte;
   FErgebnis = o.FErgebnis;
   FFehlerListe = o.FFehlerListe;
@@ -64,17 +64,7 @@ bool DesignSnapshot::AnkerplattenUeberstand() const {
   return design::AnkerplattenUeberstand(Eingabe(), Positionen(FAnker));
 }
 
-void DesignSnapshot::SetEingabe(const TEingabe& e) {
-  FEingabe = e ? Kopie(e.UniObject()) : std::make_unique<store::TUniversalObject>();
-}
-
-void DesignSnapshot::SetLast(char art, int k, double v) { SchreibeEingabe().SetLast(art, k, v); }
-
-void DesignSnapshot::SetDuebel(const TDuebel& d) { FDuebel = Kopie(d.UniObject()); }
-void DesignSnapshot::SetProdukt(const TProdukt& p) { FProdukt = Kopie(p.UniObject()); }
-void DesignSnapshot::SetAnkerstange(const TZubehoerteil& s) { FAnkerstange = Kopie(s.UniObject()); }
-
-void DesignSnapshot::SetProduktZubehoer(const std::vector<TZubehoerteil>& zubehoer) {
+void DesignSnapshot::KopiereZubehoer(const std::vector<TZubehoerteil>& zubehoer) {
   std::vector<std::unique_ptr<store::TUniversalObject>> knoten;
   std::vector<TZubehoerteil> sichten;
   knoten.reserve(zubehoer.size());
@@ -86,5 +76,15 @@ void DesignSnapshot::SetProduktZubehoer(const std::vector<TZubehoerteil>& zubeho
   FZubehoer = std::move(knoten);
   FZubehoerSichten = std::move(sichten);
 }
+
+void DesignSnapshotBuilder::SetEingabe(const TEingabe& e) {
+  FSnapshot.FEingabe = e ? Kopie(e.UniObject()) : std::make_unique<store::TUniversalObject>();
+}
+
+void DesignSnapshotBuilder::SetLast(char art, int k, double v) { SchreibeEingabe().SetLast(art, k, v); }
+
+void DesignSnapshotBuilder::SetDuebel(const TDuebel& d) { FSnapshot.FDuebel = Kopie(d.UniObject()); }
+void DesignSnapshotBuilder::SetProdukt(const TProdukt& p) { FSnapshot.FProdukt = Kopie(p.UniObject()); }
+void DesignSnapshotBuilder::SetAnkerstange(const TZubehoerteil& s) { FSnapshot.FAnkerstange = Kopie(s.UniObject()); }
 
 }  // namespace velta::design

@@ -7,8 +7,9 @@
 //
 // A snapshot is a plain value: it owns copies of the input record and of the
 // catalogue records it names, so it stays valid and unchanged when the
-// backend goes on or goes away, and it can be filled by hand (tests build
-// small fixtures without an installation or a calculation library).
+// backend goes on or goes away. It has no setters: a DesignSnapshotBuilder
+// fills one (the backend after a recalculation; tests build small fixtures
+// without an installation or a calculation library).
 //
 // Units as in the input record: lengths in mm, forces in N, moments in Nmm.
 #pragma once
@@ -179,27 +180,11 @@ class DesignSnapshot {
   // The plate reaches beyond a concrete edge that is present.
   bool AnkerplattenUeberstand() const;
 
-  // ---- filling (the backend after a recalculation; test fixtures) ----
-  // A writable view of the snapshot's input record.
-  TEingabe SchreibeEingabe() { return TEingabe(FEingabe.get()); }
-  // Copies the node's properties into the snapshot's input record.
-  void SetEingabe(const TEingabe& e);
-  void SetLast(char art, int komponente, double v);
-  // Each record is copied; a null record clears the choice.
-  void SetDuebel(const TDuebel& d);
-  void SetProdukt(const TProdukt& p);
-  void SetAnkerstange(const TZubehoerteil& s);
-  void SetProduktZubehoer(const std::vector<TZubehoerteil>& zubehoer);
-  void SetHatDuebelProdukte(bool v) { FHatDuebelProdukte = v; }
-  void SetErgebnis(const TErgebnis& e) { FErgebnis = e; }
-  void SetFehlerListe(const TFehlerListe& f) { FFehlerListe = f; }
-  void SetAnker(std::vector<TAnkerWerte> anker) { FAnker = std::move(anker); }
-  void SetLastKombinationen(const TLastKombinationen& k) { FKombinationen = k; }
-  void SetPsiC(double v) { FPsiC = v; }
-  void SetAnkerplattenPunkte(const geo::TPointList& p) { FAnkerplattenPunkte = p; }
-
  private:
+  friend class DesignSnapshotBuilder;
+
   void KopiereVon(const DesignSnapshot& o);
+  void KopiereZubehoer(const std::vector<TZubehoerteil>& zubehoer);
 
   std::unique_ptr<store::TUniversalObject> FEingabe;
   std::unique_ptr<store::TUniversalObject> FDuebel;
@@ -214,6 +199,36 @@ class DesignSnapshot {
   TLastKombinationen FKombinationen{};
   double FPsiC = 0;
   geo::TPointList FAnkerplattenPunkte;
+};
+
+// Fills a snapshot: the backend after a recalculation, and tests' fixtures.
+class DesignSnapshotBuilder {
+ public:
+  // The snapshot as filled so far (a reference that follows later setters).
+  const DesignSnapshot& Snapshot() const { return FSnapshot; }
+  // Hands the snapshot over; the builder is left empty.
+  DesignSnapshot Build() && { return std::move(FSnapshot); }
+
+  // A writable view of the snapshot's input record.
+  TEingabe SchreibeEingabe() { return TEingabe(FSnapshot.FEingabe.get()); }
+  // Copies the node's properties into the snapshot's input record.
+  void SetEingabe(const TEingabe& e);
+  void SetLast(char art, int komponente, double v);
+  // Each record is copied; a null record clears the choice.
+  void SetDuebel(const TDuebel& d);
+  void SetProdukt(const TProdukt& p);
+  void SetAnkerstange(const TZubehoerteil& s);
+  void SetProduktZubehoer(const std::vector<TZubehoerteil>& zubehoer) { FSnapshot.KopiereZubehoer(zubehoer); }
+  void SetHatDuebelProdukte(bool v) { FSnapshot.FHatDuebelProdukte = v; }
+  void SetErgebnis(const TErgebnis& e) { FSnapshot.FErgebnis = e; }
+  void SetFehlerListe(const TFehlerListe& f) { FSnapshot.FFehlerListe = f; }
+  void SetAnker(std::vector<TAnkerWerte> anker) { FSnapshot.FAnker = std::move(anker); }
+  void SetLastKombinationen(const TLastKombinationen& k) { FSnapshot.FKombinationen = k; }
+  void SetPsiC(double v) { FSnapshot.FPsiC = v; }
+  void SetAnkerplattenPunkte(const geo::TPointList& p) { FSnapshot.FAnkerplattenPunkte = p; }
+
+ private:
+  DesignSnapshot FSnapshot;
 };
 
 // Whatever can give the snapshot of the design as it stands now: the backend.

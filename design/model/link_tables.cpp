@@ -8,6 +8,7 @@
 #include "design/services/json_text.h"
 #include "design/services/zlib_stream.h"
 #include "platform/files.h"
+#include "platform/json_reader.h"
 #include "platform/text.h"
 
 namespace velta::design {
@@ -94,7 +95,7 @@ void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string&
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
   raw = {};
 
-  const std::optional<JsonValue> doc = ParseJsonText(platform::Utf16ToUtf8(text));
+  const std::optional<JsonValue> doc = platform::ParseJsonText(platform::Utf16ToUtf8(text));
   if (!doc) throw fail("the text is not valid JSON");
   if (!doc->is_object()) throw fail("the text is not a JSON object");
 

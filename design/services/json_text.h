@@ -1,5 +1,6 @@
 // JSON text: an indenting and a compact writer whose output is fixed to the
 // byte, and the JSON file helpers of the link tables and the contacts file.
+// Their files are read by the one JSON reader (platform/json_reader.h).
 //
 // Both writers put strings between double quotes with only the double quote
 // and the backslash escaped (every other character, control characters too,
@@ -61,15 +62,5 @@ enum class TextEncoding {
 // the encoding with its byte-order mark. The file is replaced atomically;
 // missing folders are created. Throws platform::FileError.
 void SaveJsonToFile(const std::filesystem::path& file, const JsonValue& value, TextEncoding encoding, bool indent);
-
-// Reads the file as text (the encoding from its byte-order mark: UTF-8,
-// UTF-16 LE or BE; without one code page 1252) and parses it; no value when
-// the text is not valid JSON. Throws platform::FileError when the file cannot
-// be read.
-std::optional<JsonValue> LoadJsonFromFile(const std::filesystem::path& file, uint64_t max_size = 64u << 20);
-
-// Parses JSON text, accepting raw control characters inside strings; no
-// value when it is not valid JSON.
-std::optional<JsonValue> ParseJsonText(std::string_view utf8);
 
 }  // namespace velta::design

@@ -7,7 +7,7 @@
 #include "objectstore/universal_object.h"
 
 namespace velta::geo {
-namespace {
+namespace arcball_test {
 
 TArcball Ball(float xr, float yr) {
   TArcball b;
@@ -160,5 +160,5 @@ TEST(Arcball, SaveAndLoadThroughShortProperties) {
   ExpectMatrixNear(keep.Matrix(), IdentityGLMatrix, 0);
 }
 
-}  // namespace
+}  // namespace arcball_test
 }  // namespace velta::geo

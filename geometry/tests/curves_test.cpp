@@ -10,7 +10,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::geo {
-namespace {
+namespace curves_test {
 
 TEST(ArcPoints, CountsAndEndsTable) {
   struct Case {
@@ -259,5 +259,5 @@ TEST(RoughEdge, KindsTable) {
   EXPECT_EQ(p1, (TPointList{a, b}));
 }
 
-}  // namespace
+}  // namespace curves_test
 }  // namespace velta::geo

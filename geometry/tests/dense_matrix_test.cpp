@@ -9,7 +9,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::geo {
-namespace {
+namespace dense_matrix_test {
 
 // Rows given top to bottom.
 TMatrix FromRows(std::initializer_list<std::initializer_list<double>> rows) {
@@ -430,5 +430,5 @@ TEST(DenseMatrix, GridText) {
   m.FillGridWithMatrix(nullptr, 0, 0, u'.');
 }
 
-}  // namespace
+}  // namespace dense_matrix_test
 }  // namespace velta::geo

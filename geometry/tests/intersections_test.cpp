@@ -10,7 +10,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::geo {
-namespace {
+namespace intersections_test {
 
 void ExpectPoints(const TPoint3DList& l, const std::vector<TPoint3D>& expect, double tol = 1e-9) {
   ASSERT_EQ(l.Count(), static_cast<int32_t>(expect.size()));
@@ -280,5 +280,5 @@ TEST(GlConversions, SinglePrecisionInverse) {
   EXPECT_EQ(VectorToPoint3D(Point3DToAffineVector({0.5, 1, 2})), (TPoint3D{0.5, 1, 2}));
 }
 
-}  // namespace
+}  // namespace intersections_test
 }  // namespace velta::geo

@@ -6,7 +6,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::geo {
-namespace {
+namespace list_xml_test {
 
 TZQVertex XmlSampleVertex() {
   TZQVertex v;
@@ -72,5 +72,5 @@ TEST(VertexList, XmlRoundTrip) {
   EXPECT_EQ(r.Count(), 0);
 }
 
-}  // namespace
+}  // namespace list_xml_test
 }  // namespace velta::geo

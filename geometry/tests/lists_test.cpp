@@ -8,7 +8,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::geo {
-namespace {
+namespace lists_test {
 
 std::vector<uint8_t> F64(double v) {
   std::vector<uint8_t> b(8);
@@ -285,5 +285,5 @@ TEST(CubePoints, CornersExtremesAndAffineTransform) {
   EXPECT_THROW(c.GetCorner(8), std::out_of_range);
 }
 
-}  // namespace
+}  // namespace lists_test
 }  // namespace velta::geo

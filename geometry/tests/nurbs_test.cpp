@@ -9,7 +9,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::geo {
-namespace {
+namespace nurbs_test {
 
 TPoint3D Lin(std::initializer_list<std::pair<double, TPoint3D>> terms) {
   TPoint3D s{};
@@ -158,5 +158,5 @@ TEST(Nurbs, BezierConversionMatchesDirectEvaluation) {
   }
 }
 
-}  // namespace
+}  // namespace nurbs_test
 }  // namespace velta::geo

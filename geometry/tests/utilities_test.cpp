@@ -7,7 +7,7 @@
 #include "geometry/tests/test_support.h"
 
 namespace velta::geo {
-namespace {
+namespace utilities_test {
 
 TEST(PointsEqual, InclusiveToleranceAndZeroMeansTiny) {
   EXPECT_TRUE(PointsEqual({0, 0, 0}, {0.5, 0, 0}, 0.5));
@@ -331,5 +331,5 @@ TEST(Arithmetic, SmallRoutines) {
   ExpectNear(Point2DTo3D({1, 2}, 3), {1, 2, 3});
 }
 
-}  // namespace
+}  // namespace utilities_test
 }  // namespace velta::geo

@@ -8,7 +8,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::geo {
-namespace {
+namespace xml_values_test {
 
 TEST(XmlFloat, FormatTable) {
   struct Case {
@@ -166,5 +166,5 @@ TEST(XmlLoadRootNode, MissingDamagedAndEntities) {
   EXPECT_EQ(s.find(u"EXPANDED"), std::u16string::npos);
 }
 
-}  // namespace
+}  // namespace xml_values_test
 }  // namespace velta::geo

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace velta::imaging {
-namespace {
+namespace resampler_test {
 
 QImage Row(std::initializer_list<int> greys) {
   QImage img(static_cast<int>(greys.size()), 1, QImage::Format_ARGB32);
@@ -94,5 +94,5 @@ TEST(Resampler, BoxShrinkTakesTheExactMeanOfEachBlock) {
   EXPECT_TRUE(ShrinkByBoxAverage(QImage(), 3).isNull());
 }
 
-}  // namespace
+}  // namespace resampler_test
 }  // namespace velta::imaging

@@ -21,7 +21,7 @@ using velta::platform::Library;
 using velta::platform::Utf16ToUtf8;
 using velta::testing::TempDir;
 
-namespace {
+namespace sprache_test {
 
 constexpr int32_t kFirst = 20000001;
 constexpr int32_t kLast = 20000743;
@@ -126,8 +126,6 @@ int Count(std::string_view text, std::string_view what) {
   }
   return n;
 }
-
-}  // namespace
 
 TEST_F(Sprache, EnglishUntilSet) {
   EXPECT_EQ(Utf16ToUtf8(Get(20000358).text), "TR 029");
@@ -331,3 +329,5 @@ TEST_F(Sprache, CopyrightCaptionInEveryLanguage) {
     EXPECT_TRUE(Text(language, 20000333).starts_with("© ")) << kLanguageNames[language];
   }
 }
+
+}  // namespace sprache_test

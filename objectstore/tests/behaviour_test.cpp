@@ -5,7 +5,7 @@
 #include "objectstore/universal_list.h"
 
 namespace velta::store {
-namespace {
+namespace behaviour_test {
 
 using testing::MessageCapture;
 using testing::Utf8;
@@ -444,11 +444,11 @@ TEST(Table, FailuresInsideTheMultiColumnSortAreReported) {
   EXPECT_NE(msgs.Last().find("Vergleich fehlgeschlagen"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace behaviour_test
 }  // namespace velta::store
 
 namespace velta::store {
-namespace {
+namespace behaviour_test {
 
 TEST(SaveList, CleanUpBeforeSending) {
   TUniversalSaveList save;
@@ -490,7 +490,6 @@ TEST(SaveList, RemapsIntoPageListsAndPropertySources) {
   EXPECT_EQ(p->GetPropSourceID(1), 517);
 }
 
-namespace {
 // A short table with rows of the given ids, each row a text cell (id 1) and a double cell (id 2).
 TPr_Table_Short* AddShortTable(TUniversalObject* o, int32_t id, std::initializer_list<int32_t> row_ids) {
   auto* t = static_cast<TPr_Table_Short*>(o->PreparePropertyListShort()->NewItem(nullptr, pkTable));
@@ -503,7 +502,6 @@ TPr_Table_Short* AddShortTable(TUniversalObject* o, int32_t id, std::initializer
   }
   return t;
 }
-}  // namespace
 
 TEST(SaveList, AnswersReachColumnDefinitionsRowsAndCells) {
   TUniversalList local;
@@ -652,5 +650,5 @@ TEST(SaveList, CleansChooseRowsAndSourceValuesAndRelinksTables) {
   EXPECT_EQ(untouched->SourceProperty(), nullptr);
 }
 
-}  // namespace
+}  // namespace behaviour_test
 }  // namespace velta::store

@@ -14,7 +14,7 @@
 #include "objectstore/universal_list.h"
 
 namespace velta::store {
-namespace {
+namespace fixed_scalar_test {
 
 // Switches the record reader and writer for the scope.
 class Records {
@@ -207,5 +207,5 @@ TEST(FixedScalarRecords, DamagedImagesGiveTheSameListsBothWays) {
   }
 }
 
-}  // namespace
+}  // namespace fixed_scalar_test
 }  // namespace velta::store

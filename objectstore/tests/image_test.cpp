@@ -12,7 +12,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::store {
-namespace {
+namespace image_test {
 
 using testing::Hex;
 using testing::MessageCapture;
@@ -369,5 +369,5 @@ TEST(Image, PlainReadableImagesAreReadWithoutError) {
   EXPECT_FALSE(reads(nested));
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace velta::store

@@ -8,7 +8,7 @@
 #include "objectstore/tests/store_test_util.h"
 
 namespace velta::store {
-namespace {
+namespace kinds_test {
 
 using testing::MessageCapture;
 
@@ -296,5 +296,5 @@ TEST(ScalarKinds, TextForms) {
   EXPECT_EQ(l.GetValueAsString(), u"-12 mm");
 }
 
-}  // namespace
+}  // namespace kinds_test
 }  // namespace velta::store

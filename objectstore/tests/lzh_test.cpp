@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace velta::store {
-namespace {
+namespace lzh_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -263,5 +263,5 @@ TEST(Lzh, CallbackFormsRejectBadSizesAndMisbehavingCallbacks) {
   EXPECT_THROW(LZHUnpack(61, boasting, p.writer()), LzhError);
 }
 
-}  // namespace
+}  // namespace lzh_test
 }  // namespace velta::store

@@ -7,7 +7,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::store {
-namespace {
+namespace numberlist_test {
 
 using testing::Hex;
 using testing::MessageCapture;
@@ -160,5 +160,5 @@ TEST(NumberLists, PairsAndTables) {
   EXPECT_EQ(dt.GetValue(0, 0), 2.0);
 }
 
-}  // namespace
+}  // namespace numberlist_test
 }  // namespace velta::store

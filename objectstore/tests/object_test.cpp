@@ -4,7 +4,7 @@
 #include "objectstore/universal_list.h"
 
 namespace velta::store {
-namespace {
+namespace object_test {
 
 using testing::MessageCapture;
 
@@ -223,5 +223,5 @@ TEST(List, AlphaSortTreatsEqualNamesAsTheRulesSay) {
   EXPECT_EQ(list.At(0)->ID(), 2);
 }
 
-}  // namespace
+}  // namespace object_test
 }  // namespace velta::store

@@ -8,7 +8,7 @@
 #include "objectstore/universal_list.h"
 
 namespace velta::store {
-namespace {
+namespace packer_test {
 
 using testing::Hex;
 
@@ -223,5 +223,5 @@ TEST(Packer, ImagesPackWithTheStoreMode) {
   EXPECT_EQ(back.SaveTo_OleVariant(false, u"", 0), list.SaveTo_OleVariant(false, u"", 0));
 }
 
-}  // namespace
+}  // namespace packer_test
 }  // namespace velta::store

@@ -8,7 +8,7 @@
 #include "platform/text.h"
 
 namespace velta::store {
-namespace {
+namespace parser_test {
 
 std::u16string U(const std::string& s) { return platform::Utf8ToUtf16(s); }
 
@@ -360,5 +360,5 @@ TEST(Parser, PreparedFormulaGivesTheParsersValueAndFailure) {
   }
 }
 
-}  // namespace
+}  // namespace parser_test
 }  // namespace velta::store

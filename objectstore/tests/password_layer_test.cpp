@@ -14,7 +14,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::store {
-namespace {
+namespace password_layer_test {
 
 using testing::Hex;
 using testing::MessageCapture;
@@ -429,5 +429,5 @@ TEST(PasswordLayer, FixedOutputForAGivenSeed) {
   EXPECT_EQ(RemovePasswordLayer(stored, u"ab"), std::nullopt);  // the data does not begin like an image
 }
 
-}  // namespace
+}  // namespace password_layer_test
 }  // namespace velta::store

@@ -14,7 +14,7 @@
 #include "platform/number_format.h"
 
 namespace velta::store {
-namespace {
+namespace settings_test {
 
 using testing::MessageCapture;
 
@@ -251,5 +251,5 @@ TEST(Settings, MaskMatching) {
   }
 }
 
-}  // namespace
+}  // namespace settings_test
 }  // namespace velta::store

@@ -11,7 +11,7 @@
 #include "objectstore/universal_list.h"
 
 namespace velta::store {
-namespace {
+namespace short_id_index_test {
 
 // The first position with the id, by comparing every item.
 int32_t FirstWithId(const TPropertyList_Short& l, int32_t id) {
@@ -157,5 +157,5 @@ TEST(ShortIdIndex, SetterFindsTheFirstOfDuplicatesInALongList) {
   EXPECT_EQ(static_cast<TPr_Double_Short*>(second)->Value(), 2.5);
 }
 
-}  // namespace
+}  // namespace short_id_index_test
 }  // namespace velta::store

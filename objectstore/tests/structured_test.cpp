@@ -6,7 +6,7 @@
 #include "objectstore/universal_list.h"
 
 namespace velta::store {
-namespace {
+namespace structured_test {
 
 using testing::MessageCapture;
 
@@ -393,11 +393,11 @@ TEST(Table, CountOfExistingValues) {
   EXPECT_EQ(t.CountOfExistingValues(0, &dt), 0);
 }
 
-}  // namespace
+}  // namespace structured_test
 }  // namespace velta::store
 
 namespace velta::store {
-namespace {
+namespace structured_test {
 
 // Both picture classes take a picture field in and hand it out again.
 template <typename Image>
@@ -437,11 +437,11 @@ TEST(ImageStream, ShortAndFullPictureFieldsRoundTrip) {
   CheckPictureFieldRoundTrip(short_image);
 }
 
-}  // namespace
+}  // namespace structured_test
 }  // namespace velta::store
 
 namespace velta::store {
-namespace {
+namespace structured_test {
 
 // A stream whose picture cannot be read stays a stream, the others are
 // converted, and the failure is reported in the store's error mode instead
@@ -479,5 +479,5 @@ TEST(PictureConversion, UnreadableStreamIsReportedAndTheOthersConvert) {
   }
 }
 
-}  // namespace
+}  // namespace structured_test
 }  // namespace velta::store

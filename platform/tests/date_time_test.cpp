@@ -5,7 +5,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::platform {
-namespace {
+namespace date_time_test {
 
 TEST(DateTime, FixedPointsInUtc) {
   {
@@ -28,5 +28,5 @@ TEST(DateTime, FixedPointsInUtc) {
   ::tzset();
 }
 
-}  // namespace
+}  // namespace date_time_test
 }  // namespace velta::platform

@@ -21,6 +21,8 @@ using velta::platform::ReadFileBytes;
 using velta::platform::WriteFileAtomic;
 using velta::testing::TempDir;
 
+namespace files_test {
+
 TEST(Files, AtomicWriteReplacesContentKeepsModeAndLeavesNoTemporaries) {
   TempDir dir;
   const fs::path file = dir / "sub" / "folder" / "project.vpj";
@@ -195,8 +197,10 @@ TEST(Files, PlainFileNames) {
   EXPECT_TRUE(IsPlainFileName(std::string_view("b.jpg")));
 }
 
+}  // namespace files_test
+
 namespace velta::platform {
-namespace {
+namespace files_test {
 
 TEST(FilesMode, WriteWithModeGivesExactlyThatModeEvenOverAWiderFile) {
   velta::testing::TempDir tmp;
@@ -213,5 +217,5 @@ TEST(FilesMode, WriteWithModeGivesExactlyThatModeEvenOverAWiderFile) {
   EXPECT_EQ(std::string(back.begin(), back.end()), "new");
 }
 
-}  // namespace
+}  // namespace files_test
 }  // namespace velta::platform

@@ -4,6 +4,8 @@
 
 #include "platform/testing/temp_dir.h"
 
+namespace folders_test {
+
 namespace fs = std::filesystem;
 namespace folders = velta::platform::folders;
 using velta::platform::SharedFolder;
@@ -65,3 +67,5 @@ TEST(Folders, RelativeRootIsMadeAbsolute) {
   ScopedEnv root("VELTA_ROOT", std::string("some/stage/../stage"));
   EXPECT_EQ(folders::Root(), (fs::current_path() / "some/stage").lexically_normal());
 }
+
+}  // namespace folders_test

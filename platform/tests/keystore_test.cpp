@@ -13,6 +13,8 @@
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 
+namespace keystore_test {
+
 namespace fs = std::filesystem;
 using velta::platform::KeyScope;
 using velta::platform::KeyStore;
@@ -246,3 +248,5 @@ TEST(KeyStore, ScopesLieWhereTheFolderProviderSays) {
   EXPECT_FALSE(KeyStore::Open(KeyScope::User).Read(u"Software\\Velta", u"InstallDir"));
   EXPECT_FALSE(KeyStore::Open(KeyScope::Machine).Read(u"Software\\Velta", u"Language"));
 }
+
+}  // namespace keystore_test

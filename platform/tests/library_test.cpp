@@ -15,7 +15,7 @@ using velta::platform::Library;
 using velta::platform::LibraryError;
 using velta::testing::TempDir;
 
-namespace {
+namespace library_test {
 
 using ValueFn = int32_t (*)();
 
@@ -35,8 +35,6 @@ std::string ErrorOf(const fs::path& p) {
   ADD_FAILURE() << "no error for " << p;
   return {};
 }
-
-}  // namespace
 
 TEST(Library, LoadsCallsAndCloses) {
   TempDir dir;
@@ -212,8 +210,6 @@ TEST(Library, TwoLoadedLibrariesAndReloadsKeepTheirOwnCode) {
   EXPECT_EQ(la.Require<ValueFn>("velta_test_value")(), 1);
 }
 
-namespace {
-
 struct Cache : ::testing::Test {
   TempDir dir;
   velta::testing::ScopedEnv tmp{"TMPDIR", (dir / "tmp").string()};
@@ -234,8 +230,6 @@ struct Cache : ::testing::Test {
     return n;
   }
 };
-
-}  // namespace
 
 TEST_F(Cache, AnUnchangedLibraryStaysLoadedAChangedOneIsLoadedAnew) {
   auto first = cache.Acquire(file);
@@ -307,3 +301,5 @@ TEST_F(Cache, AFileThatMayNotBeLoadedAnyMoreIsUnloadedAndNamed) {
     EXPECT_NE(std::string(e.what()).find("cannot be loaded"), std::string::npos) << e.what();
   }
 }
+
+}  // namespace library_test

@@ -14,7 +14,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::platform {
-namespace {
+namespace mail_test {
 
 class HandOverTest : public ::testing::Test {
  protected:
@@ -126,5 +126,5 @@ TEST(RunPrivateFolder, IsRemovedWithItsContentsWhenTheProgramEnds) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-}  // namespace
+}  // namespace mail_test
 }  // namespace velta::platform

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace velta::platform {
-namespace {
+namespace number_format_test {
 
 TEST(Format, NumbersAndDates) {
   UniFormatSettings fs;
@@ -87,5 +87,5 @@ TEST(Format, ParseNumberWithTheSettingsSeparator) {
   }
 }
 
-}  // namespace
+}  // namespace number_format_test
 }  // namespace velta::platform

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace number_text_test {
+
 using velta::platform::FormatGeneralNumber;
 
 TEST(NumberText, GeneralFormat) {
@@ -45,3 +47,5 @@ TEST(NumberText, ExtendedPrecisionHasTheSameForm) {
   EXPECT_EQ(FormatGeneralNumber(1e-7L), "1E-7");
   EXPECT_EQ(FormatGeneralNumber(1e2400L), "1E2400");
 }
+
+}  // namespace number_text_test

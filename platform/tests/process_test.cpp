@@ -13,7 +13,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::platform {
-namespace {
+namespace process_test {
 
 namespace fs = std::filesystem;
 
@@ -93,5 +93,5 @@ TEST(Process, ArgumentsAreHandedOverAsTheyStandWithoutAShell) {
   ::unsetenv("OUT");
 }
 
-}  // namespace
+}  // namespace process_test
 }  // namespace velta::platform

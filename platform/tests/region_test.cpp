@@ -9,7 +9,7 @@ using velta::platform::PointD;
 using velta::platform::PointInPolygonEvenOdd;
 using velta::platform::RectRegion;
 
-namespace {
+namespace region_test {
 
 constexpr int kGrid = 12;
 
@@ -46,8 +46,6 @@ RectRegion RandomRegion(std::mt19937& rng, Cells& cells) {
   }
   return r;
 }
-
-}  // namespace
 
 TEST(RectRegion, MatchesBruteForceCellCounting) {
   std::mt19937 rng(12345);
@@ -134,3 +132,5 @@ TEST(PointInPolygon, EvenOddRule) {
   const PointD line[] = {{0, 0}, {1, 1}};
   EXPECT_FALSE(PointInPolygonEvenOdd(0.5, 0.5, line));
 }
+
+}  // namespace region_test

@@ -12,7 +12,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::platform {
-namespace {
+namespace service_control_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -503,5 +503,5 @@ TEST_F(PidFileServiceTest, DamagedOrUntrustedDescriptorIsAnError) {
   EXPECT_EQ(linked.LastError(), EPERM);
 }
 
-}  // namespace
+}  // namespace service_control_test
 }  // namespace velta::platform

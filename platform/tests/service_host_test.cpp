@@ -9,7 +9,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::platform {
-namespace {
+namespace service_host_test {
 
 namespace fs = std::filesystem;
 
@@ -118,5 +118,5 @@ TEST(ServiceHost, AModuleThatCannotStartEndsTheService) {
   EXPECT_FALSE(fs::exists(ServiceReadyMarker("HostFail")));
 }
 
-}  // namespace
+}  // namespace service_host_test
 }  // namespace velta::platform

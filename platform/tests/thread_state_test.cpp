@@ -5,7 +5,7 @@
 #include <thread>
 
 namespace velta::platform {
-namespace {
+namespace thread_state_test {
 
 struct Counted {
   static inline int alive = 0;
@@ -37,5 +37,5 @@ TEST(ThreadState, OneValuePerThreadFreedWhenTheThreadEnds) {
   EXPECT_EQ(Counted::alive, 0);
 }
 
-}  // namespace
+}  // namespace thread_state_test
 }  // namespace velta::platform

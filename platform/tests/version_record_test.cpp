@@ -13,7 +13,7 @@ using velta::platform::FileVersion;
 using velta::platform::ParseFileVersion;
 using velta::platform::ReadFileVersion;
 
-namespace {
+namespace version_record_test {
 
 void Put(std::vector<uint8_t>& b, size_t at, uint64_t v, size_t n) {
   for (size_t i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -71,8 +71,6 @@ Image MakeElf(bool is64, FileVersion v) {
   Put(b, im.Entry(2) + im.size_field, 16, im.word);
   return im;
 }
-
-}  // namespace
 
 TEST(VersionRecord, ReadsRecordOfElf64AndElf32) {
   const FileVersion v{2, 1, 0, 37};
@@ -142,3 +140,5 @@ TEST(VersionRecord, ReadsBuiltModuleAndRefusesOtherFiles) {
   // A test program carries no record.
   EXPECT_FALSE(ReadFileVersion("/proc/self/exe").has_value());
 }
+
+}  // namespace version_record_test

@@ -6,7 +6,7 @@
 #include "platform/winapi_error.h"
 
 namespace velta::platform {
-namespace {
+namespace winapi_error_test {
 
 class Slot : public TWinAPIConsumerPublic {
  public:
@@ -57,5 +57,5 @@ TEST(WinAPIConsumer, FullTextsAndRaising) {
   }
 }
 
-}  // namespace
+}  // namespace winapi_error_test
 }  // namespace velta::platform

@@ -13,7 +13,7 @@
 #include "tests/integration/sample_installation.h"
 
 namespace velta::design {
-namespace {
+namespace design_snapshot_backend_test {
 
 // A value read from the snapshot equals the backend's: both read the same
 // stored number, so they agree bit for bit (NaN only with NaN).
@@ -196,5 +196,5 @@ TEST_F(SnapshotOfTheBackend, KeepsItsValuesWhenTheBackendGoesOnOrAway) {
   EXPECT_EQ(s.DuebelGruppe(), gruppe);
 }
 
-}  // namespace
+}  // namespace design_snapshot_backend_test
 }  // namespace velta::design

@@ -10,7 +10,7 @@
 #include "platform/text.h"
 
 namespace velta::design {
-namespace {
+namespace display_texts_test {
 
 namespace fs = std::filesystem;
 using platform::Utf16ToUtf8;
@@ -91,5 +91,5 @@ TEST(DisplayTextsWithoutLibrary, NumberedTextsAreEmptyFixedOnesStay) {
   EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_hmin, 120, 0})), " (120)");
 }
 
-}  // namespace
+}  // namespace display_texts_test
 }  // namespace velta::design

@@ -8,6 +8,8 @@
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 
+namespace language_binding_test {
+
 namespace fs = std::filesystem;
 using velta::design::TSprachBibliothek;
 using velta::platform::Utf16ToUtf8;
@@ -37,3 +39,5 @@ TEST(SpracheWithBinding, TextsInAllFourLanguages) {
   EXPECT_EQ(binding.GetSprache(), 3);
   EXPECT_TRUE(binding.Get(20000353).empty());
 }
+
+}  // namespace language_binding_test

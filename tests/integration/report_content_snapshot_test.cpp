@@ -21,7 +21,7 @@
 #include "platform/text.h"
 
 namespace velta::print::snapshot_report {
-namespace {
+namespace report_content_snapshot_test {
 
 namespace fs = std::filesystem;
 using design::DesignSnapshot;
@@ -74,8 +74,8 @@ class ReportOfASnapshot : public ::testing::Test {
   // 200 mm thick with its left edge 40 mm from the left anchor (the plate
   // reaches 10 mm beyond it); characteristic loads N_g = 10 kN, N_q = 4 kN,
   // gamma_g = 1.35, gamma_q = 1.5.
-  DesignSnapshot KleinerEntwurf() {
-    DesignSnapshot s;
+  design::DesignSnapshotBuilder KleinerEntwurf() {
+    design::DesignSnapshotBuilder s;
     design::TEingabe e = s.SchreibeEingabe();
     e.SetProjektText(design::Projekt_Name, u"Hall 7");
     e.SetProjektText(design::Projekt_Nummer, u"P-0815");
@@ -148,27 +148,27 @@ class ReportOfASnapshot : public ::testing::Test {
 };
 
 TEST_F(ReportOfASnapshot, TitleAndHeaderShowTheProjectTexts) {
-  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  const GedruckterBericht r = Drucke(KleinerEntwurf().Snapshot());
   EXPECT_TRUE(r.Has(u"Hall 7"));
   EXPECT_TRUE(r.Has(u"P-0815"));
   EXPECT_TRUE(r.Has(u"HAND M10"));
 }
 
 TEST_F(ReportOfASnapshot, LoadTableShowsTheCharacteristicLoadsAndTheirCombinations) {
-  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  const GedruckterBericht r = Drucke(KleinerEntwurf().Snapshot());
   // N: G, Q, then the three combinations, in kN with two decimals.
   EXPECT_TRUE(r.InOrder({u"10.00", u"4.00", u"19.50", u"16.00", u"13.50"}));
   EXPECT_TRUE(r.InOrder({u"1.35", u"1.50"}));
 }
 
 TEST_F(ReportOfASnapshot, AnchorForcesAreTheSnapshotsAnchorsInKilonewtons) {
-  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  const GedruckterBericht r = Drucke(KleinerEntwurf().Snapshot());
   // force, shear, number per anchor: 9750 N = 9.75 kN; 4321 N = 4.32 kN, 1234 N = 1.23 kN
   EXPECT_TRUE(r.InOrder({u"9.75", u"0.00", u"1", u"4.32", u"1.23", u"2"}));
 }
 
 TEST_F(ReportOfASnapshot, SteelStepShowsTheResultRecord) {
-  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  const GedruckterBericht r = Drucke(KleinerEntwurf().Snapshot());
   EXPECT_TRUE(r.InOrder({u"29.40", u"1.50", u"19.60", u"9.75", u"19.60", u"49.74"}));
 }
 
@@ -220,10 +220,11 @@ TEST_F(ReportOfASnapshot, WholeInputValuesPrintWithoutDecimals) {
 // The note on the plate reaching beyond an edge follows the anchors and the
 // edge of the snapshot.
 TEST_F(ReportOfASnapshot, PlateOverhangNoteFollowsTheEdge) {
-  DesignSnapshot s = KleinerEntwurf();
+  design::DesignSnapshotBuilder b = KleinerEntwurf();
+  const DesignSnapshot& s = b.Snapshot();
   ASSERT_TRUE(s.AnkerplattenUeberstand());
   EXPECT_TRUE(Drucke(s).Has(Text(20000737)));
-  s.SchreibeEingabe().Setc_links(60);
+  b.SchreibeEingabe().Setc_links(60);
   ASSERT_FALSE(s.AnkerplattenUeberstand());
   EXPECT_FALSE(Drucke(s).Has(Text(20000737)));
 }
@@ -231,10 +232,10 @@ TEST_F(ReportOfASnapshot, PlateOverhangNoteFollowsTheEdge) {
 // Without a drawing renderer every drawing slot stays empty and is logged;
 // the report goes on.
 TEST_F(ReportOfASnapshot, MissingDrawingsAreLoggedAndLeaveTheSlotsEmpty) {
-  const GedruckterBericht r = Drucke(KleinerEntwurf());
+  const GedruckterBericht r = Drucke(KleinerEntwurf().Snapshot());
   ASSERT_FALSE(r.log.empty());
   for (const auto& l : r.log) EXPECT_EQ(Utf16ToUtf8(l).rfind("No drawing for ", 0), 0u) << Utf16ToUtf8(l);
 }
 
-}  // namespace
+}  // namespace report_content_snapshot_test
 }  // namespace velta::print::snapshot_report

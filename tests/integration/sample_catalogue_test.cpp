@@ -16,7 +16,7 @@
 #include "platform/text.h"
 
 namespace velta::design {
-namespace {
+namespace sample_catalogue_test {
 
 class SampleCatalogue : public ::testing::Test {
  protected:
@@ -263,5 +263,5 @@ TEST_F(SampleCatalogue, ProjectsWithSampleAnchorsSaveAndReopen) {
   }
 }
 
-}  // namespace
+}  // namespace sample_catalogue_test
 }  // namespace velta::design

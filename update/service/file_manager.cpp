@@ -129,7 +129,7 @@ bool TFileManager::CheckFiles() {
       c->BeginWrite();
       try {
         if (c->Reduce()) {
-          c->MergedItems().CleanRedundantObjects();
+          c->Tree().Items.CleanRedundantObjects();
           if (c->CollectFiles()) {
             reduced = true;
           } else {
@@ -150,7 +150,7 @@ bool TFileManager::CheckFiles() {
         Trace("\tDLCSReduce: Success");
         std::vector<TUpdateFile> out;
         c->BeginRead();
-        for (TStructInfoItem* e : c->DownloadFiles()) AddFiles(e, out, st->terminated);
+        for (TStructInfoItem* e : c->Tree().DownloadFiles) AddFiles(e, out, st->terminated);
         c->EndRead();
         st->files.Items() = std::move(out);
       } else {

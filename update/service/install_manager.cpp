@@ -301,7 +301,7 @@ bool TInstallManager::ThreadState::DLCSInstall() {
         ~SyncOff() {
           if (zip) zip->SyncEachFile = old;
         }
-      } sync_off(c.ContainerHandler());
+      } sync_off(c.Downloads().ContainerHandler());
       // The set is installed as a whole: every file placed keeps what it
       // replaced until all are in place; a failure puts every replaced file
       // back and removes the new ones and the folders made for them. The
@@ -314,7 +314,7 @@ bool TInstallManager::ThreadState::DLCSInstall() {
       auto note_folder = [&folders](const fs::path& f) {
         if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
       };
-      const auto& installs = c.InstallFiles();
+      const auto& installs = c.Tree().InstallFiles;
       for (size_t i = 0; i < installs.size() && result; ++i) {
         TStructInfoItem* e = installs[i];
         if (e == nullptr || e->Inst() == nullptr) {
@@ -355,7 +355,7 @@ bool TInstallManager::ThreadState::DLCSInstall() {
         fs::path unpacked;
         TZlibResult zr = zrOK;
         int sys_error = 0;
-        const uint32_t hr = c.InstallDownload(i, unpacked, zr, sys_error);
+        const uint32_t hr = c.Downloads().InstallDownload(i, unpacked, zr, sys_error);
         if (static_cast<int32_t>(hr) < 0) {
           result = false;
           PutBack(p, false);
@@ -377,11 +377,11 @@ bool TInstallManager::ThreadState::DLCSInstall() {
         c.DLCount().IncFilesDone();
       }
       // Folders of the update that hold no file (made now, not by the check).
-      for (size_t k = 0; result && k < c.FolderTargets().size(); ++k) {
-        if (!MakeFolders(PathFromText(c.FolderTargets()[k]), made_folders)) {
+      for (size_t k = 0; result && k < c.Tree().FolderTargets.size(); ++k) {
+        if (!MakeFolders(PathFromText(c.Tree().FolderTargets[k]), made_folders)) {
           const int err = errno;
           result = false;
-          Trace("\tFolder could not be made: " + U8(c.FolderTargets()[k]) + " (" + SysText(err) + ")");
+          Trace("\tFolder could not be made: " + U8(c.Tree().FolderTargets[k]) + " (" + SysText(err) + ")");
         }
       }
       // The new files must be on the disk before the old ones go.
@@ -448,7 +448,7 @@ bool TInstallManager::ThreadState::ExecuteModules() {
       Trace("\tPrepareModules failed");
       result = false;
     } else {
-      const auto& list = c.ModulesList();
+      const auto& list = c.Tree().ModulesList;
       const int n = static_cast<int>(list.size());
       for (int i = 0; i < n; ++i) {
         const TExecModuleItem* m = list[static_cast<size_t>(i)];
@@ -537,7 +537,7 @@ void TInstallManager::Install() {
   fBusy = true;
   FreeThread();
   fDLCSPrograms->BeginRead();
-  fDLCSPrograms->DLCount().SetFilesTotal(static_cast<int32_t>(fDLCSPrograms->InstallFiles().size()));
+  fDLCSPrograms->DLCount().SetFilesTotal(static_cast<int32_t>(fDLCSPrograms->Tree().InstallFiles.size()));
   fDLCSPrograms->EndRead();
   auto st = std::make_shared<ThreadState>();
   st->programs = fDLCSPrograms;

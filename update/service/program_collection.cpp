@@ -46,12 +46,6 @@ int32_t TDLProgramCollection::Merge() { return TDLScriptMerge(fTree, fItems, fCu
 
 int32_t TDLProgramCollection::CountReduce() const { return TDLTreeReduce::CountReduce(fTree); }
 
-uint32_t TDLProgramCollection::InstallDownload(size_t index, std::filesystem::path& z_file_name,
-                                               TZlibResult& z_result) {
-  int sys_error = 0;
-  return InstallDownload(index, z_file_name, z_result, sys_error);
-}
-
 bool TDLProgramCollection::Reduce() {
   SetCancelReduce(false);
   if (!fOSVersionInfoInit) {

@@ -15,7 +15,9 @@
 //   file_collect.h      the lists of files to download and to install and
 //                       the post-install modules;
 //   download_install.h  the check and the unpacking of downloaded files.
-// The static helpers of the steps are reachable here under their old names.
+// Each step is reached by one name: the tree as Tree(), the download step as
+// Downloads(), the static helpers by their step's class (for example
+// TDLTreeReduce::CompareFileInfo).
 // Its program items, progress counters, result codes and the configured
 // system version have headers of their own.
 //
@@ -92,53 +94,20 @@ class TDLProgramCollection {
   // Entries a reduction will visit.
   int32_t CountReduce() const;
 
-  // Downloaded files (HRESULT results; nothing raises).
-  uint32_t GetPackedInfo(TStructInfoItem* item, TZPackedFileInfo& info) { return fDownloads.GetPackedInfo(item, info); }
-  // S_OK only when the container is intact and its header matches the
-  // entry's description (sizes, checksums, version).
-  uint32_t VerifyDownload(size_t index) { return fDownloads.VerifyDownload(index); }
-  static bool HeaderMatchesEntry(const TZPackedFileInfo& header, const TFile& entry) {
-    return TDLDownloadInstall::HeaderMatchesEntry(header, entry);
-  }
-  // Unpacks into place. A failure of the unpacking itself answers
-  // STG_E_ACCESSDENIED; when the file system refused the write, the result
-  // names that (STG_E_MEDIUMFULL for a full file system, STG_E_WRITEFAULT
-  // otherwise) and sys_error holds its errno value.
-  uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result);
-  uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result, int& sys_error) {
-    return fDownloads.InstallDownload(index, z_file_name, z_result, sys_error);
-  }
-
-  // Positive when b describes the newer or a different file, 0 when the two
-  // count as the same, negative when a is the newer.
-  static int CompareFileInfo(const TFile& a, const TFile& b, int32_t mode) {
-    return TDLTreeReduce::CompareFileInfo(a, b, mode);
-  }
-  // The same with the local file on the a side; ok false when a read the
-  // mode needs failed (the result then does not count).
-  int CompareLocalFile(const std::filesystem::path& local, const TFile& b, bool& ok, int32_t mode) {
-    return TDLTreeReduce::CompareLocalFile(local, b, ok, mode);
-  }
+  // The merged tree with its file lists and size sums (merged_tree.h).
+  TDLMergedTree& Tree() { return fTree; }
+  const TDLMergedTree& Tree() const { return fTree; }
+  // The check and the install of downloaded files (download_install.h).
+  TDLDownloadInstall& Downloads() { return fDownloads; }
 
   // Reduction, file collection and modules; run under the write lock.
   bool Reduce();
   bool CollectFiles();
   bool PrepareModules();
-  static bool GetModuleParam(const TExecModuleItem& item, std::u16string& param, int32_t& position) {
-    return TDLFileCollect::GetModuleParam(item, param, position);
-  }
-
-  static bool IsURL(std::u16string_view text) { return TDLTreeReduce::IsURL(text); }
-  static bool StartsWithSlash(std::u16string_view text) { return TDLTreeReduce::StartsWithSlash(text); }
-  static std::u16string SetTrailingSlash(std::u16string_view text, bool add) {
-    return TDLTreeReduce::SetTrailingSlash(text, add);
-  }
 
   // Configuration of the run.
   std::u16string Programs;
   std::u16string IPAddress;
-  // The container handler of the downloaded files (none without one).
-  TZlibHandler* ContainerHandler() const { return fDownloads.ContainerHandler(); }
   void SetOSVersionInfo(const TOSVersionInfo& v) {
     fOSVersionInfo = v;
     fOSVersionInfoInit = true;
@@ -149,22 +118,6 @@ class TDLProgramCollection {
 
   TDLCount& DLCount() { return fDLCount; }
   int32_t CurrentIndex() const { return fCurrentIndex; }
-  TMainStructInfoCollection& MergedItems() { return fTree.Items; }
-  const std::vector<TStructInfoItem*>& OptionalFiles() const { return fTree.OptionalFiles; }
-  const std::vector<TStructInfoItem*>& DownloadFiles() const { return fTree.DownloadFiles; }
-  std::vector<TStructInfoItem*>& DownloadFilesRef() { return fTree.DownloadFiles; }
-  const std::vector<TStructInfoItem*>& InstallFiles() const { return fTree.InstallFiles; }
-  const std::vector<TExecModuleItem*>& ModulesList() const { return fTree.ModulesList; }
-  // The folders of the reduced tree on the machine (with a trailing "/"),
-  // parents before their sub-folders. The check creates none of them; the
-  // install makes those that are missing.
-  const std::vector<std::u16string>& FolderTargets() const { return fTree.FolderTargets; }
-  int64_t MaxUnpackedSize() const { return fTree.MaxUnpackedSize; }
-  int64_t MaxPackedSize() const { return fTree.MaxPackedSize; }
-  int64_t MinUnpackedSize() const { return fTree.MinUnpackedSize; }
-  int64_t MinPackedSize() const { return fTree.MinPackedSize; }
-  int64_t InstUnpackedSize() const { return fTree.InstUnpackedSize; }
-  int64_t InstPackedSize() const { return fTree.InstPackedSize; }
 
  private:
   TDLProgramCollection(TCalcStreamCRC* crc, TZlibHandler* zip);

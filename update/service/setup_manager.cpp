@@ -123,13 +123,13 @@ bool TDLSetupManager::VerifyFiles() {
       Trace("\tCollectFiles failed");
     } else {
       result = true;
-      auto& downloads = c.DownloadFilesRef();
+      auto& downloads = c.Tree().DownloadFiles;
       downloads.clear();
-      const auto& installs = c.InstallFiles();
+      const auto& installs = c.Tree().InstallFiles;
       for (size_t i = installs.size(); i-- > 0;) {
         TStructInfoItem* e = installs[i];
         const std::u16string path = e->Inst() != nullptr ? e->Inst()->SourceFile : std::u16string();
-        const uint32_t rc = c.VerifyDownload(i);
+        const uint32_t rc = c.Downloads().VerifyDownload(i);
         if ((rc & 0x80000000u) != 0) {
           Trace("\tError: " + std::string(HResultName(rc)) + ", " + platform::Utf16ToUtf8(path));
           // Whatever is wrong with the download (missing, unreadable, damaged,

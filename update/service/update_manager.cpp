@@ -349,8 +349,8 @@ void TUpdateManager::FileCheck_FileCheckDone_() {
   StepLog("FileCheck_FileCheckDone", "FileCheck", true);
   TDLProgramCollection& c = *DLCSPrograms();
   c.BeginRead();
-  const size_t d = c.DownloadFiles().size();
-  const size_t i = c.InstallFiles().size();
+  const size_t d = c.Tree().DownloadFiles.size();
+  const size_t i = c.Tree().InstallFiles.size();
   c.EndRead();
   if (d < 1 && i < 1) {
     SetLastUpdateRemind();
@@ -377,8 +377,8 @@ bool TUpdateManager::Download_Start() {
   bool result = false;
   TDLProgramCollection& c = *DLCSPrograms();
   c.BeginRead();
-  const bool any = !c.DownloadFiles().empty();
-  const int64_t bytes = c.InstPackedSize();
+  const bool any = !c.Tree().DownloadFiles.empty();
+  const int64_t bytes = c.Tree().InstPackedSize;
   c.EndRead();
   if (any) {
     fDownloadManager = MakeDownloadManager();
@@ -423,7 +423,7 @@ void TUpdateManager::Download_DownloadDone_() {
   }
   TDLProgramCollection& c = *DLCSPrograms();
   c.BeginRead();
-  const bool left = !c.DownloadFiles().empty();
+  const bool left = !c.Tree().DownloadFiles.empty();
   c.EndRead();
   if (left) {
     ++fDownloadRetries;
@@ -467,7 +467,7 @@ bool TUpdateManager::Install_Start() {
     // "done".
     TDLProgramCollection& c = *DLCSPrograms();
     c.BeginRead();
-    const bool any = !c.InstallFiles().empty();
+    const bool any = !c.Tree().InstallFiles.empty();
     c.EndRead();
     if (!any) {
       Trace("\tNothing downloaded to install");
@@ -589,7 +589,7 @@ void TUpdateManager::Install_UpdateClient(const std::u16string& packed, const st
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int64_t>(timeout * 1000));
     bool closed = false;
     while (!w->cancel.load()) {
-      if (!IsProcessRunning(w->dest)) {
+      if (!platform::IsProcessRunning(w->dest)) {
         closed = true;
         break;
       }

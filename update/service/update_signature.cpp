@@ -152,7 +152,7 @@ bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16str
   std::map<std::string, std::string> listed;
   bool ok = LoadSignedManifests(codes, pem, listed);
   if (ok) {
-    for (TStructInfoItem* e : c.InstallFiles()) {
+    for (TStructInfoItem* e : c.Tree().InstallFiles) {
       if (e == nullptr || e->Inst() == nullptr) continue;
       if (!Covered(listed, e->URL, PathFromText(e->Inst()->SourceFile), server_address)) {
         ok = false;

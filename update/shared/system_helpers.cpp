@@ -1,7 +1,5 @@
 #include "update/shared/system_helpers.h"
 
-#include "platform/process.h"
-
 namespace velta::update {
 
 namespace fs = std::filesystem;
@@ -19,13 +17,5 @@ void DeleteDirectory(const fs::path& folder) {
 }
 
 fs::path ExpandLongPath(const fs::path& path) { return path; }
-
-bool IsProcessRunning(const fs::path& program) {
-  try {
-    return platform::IsProcessRunning(ExpandLongPath(program));
-  } catch (...) {
-    return false;
-  }
-}
 
 }  // namespace velta::update

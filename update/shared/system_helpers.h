@@ -1,5 +1,5 @@
 // System helpers of the update system: deleting a folder tree, the long form
-// of a path, whether a program runs.
+// of a path. Whether a program runs: platform::IsProcessRunning.
 #pragma once
 
 #include <filesystem>
@@ -14,10 +14,5 @@ void DeleteDirectory(const std::filesystem::path& folder);
 // The long form of a path. This platform has no short 8.3 names, so the path
 // comes back unchanged.
 std::filesystem::path ExpandLongPath(const std::filesystem::path& path);
-
-// Whether a process of this program file runs: the canonical executable of a
-// running process equals the canonical program path (the file name alone
-// never matches). Never throws.
-bool IsProcessRunning(const std::filesystem::path& program);
 
 }  // namespace velta::update

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "design/services/json_text.h"
 #include "platform/files.h"
+#include "platform/json_reader.h"
 #include "platform/text.h"
 
 namespace velta::update {
@@ -43,12 +43,12 @@ std::string JsonToText(const JsonObject& value, bool indent, bool escape) {
   return out;
 }
 
-std::optional<JsonObject> ParseJson(std::string_view utf8) { return design::ParseJsonText(utf8); }
+std::optional<JsonObject> ParseJson(std::string_view utf8) { return platform::ParseJsonText(utf8); }
 
 std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
-  return design::LoadJsonFromFile(file, kMaxJsonFileSize);
+  return platform::LoadJsonFromFile(file, kMaxJsonFileSize);
 }
 
 void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file, bool indent, bool escape,

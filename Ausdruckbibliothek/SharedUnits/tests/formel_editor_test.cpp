@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace velta::print {
-namespace {
+namespace formel_editor_test {
 
 // A painter on a 96 dpi device for measuring.
 struct Probe {
@@ -191,5 +191,5 @@ TEST(FormelEditor, NthRootDrawsIndexSignAndContent) {
   EXPECT_GT(best, img.width() / 3);
 }
 
-}  // namespace
+}  // namespace formel_editor_test
 }  // namespace velta::print

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velta::print {
-namespace {
+namespace formel_parser_test {
 
 struct ParseCase {
   std::u16string formel, left, op, right;
@@ -61,5 +61,5 @@ TEST(FormelParser, ParseResetsTheRecord) {
   EXPECT_EQ(p.fTemp, u"N");
 }
 
-}  // namespace
+}  // namespace formel_parser_test
 }  // namespace velta::print

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace velta::print {
-namespace {
+namespace formel_render_test {
 
 // Text metrics of the formula font at a point size, on the picture's device.
 struct Metrics {
@@ -131,5 +131,5 @@ TEST(FormelRender, RendersWithoutWindowAndKeepsPhysicalSize) {
     EXPECT_TRUE(AnyInk(RenderFormel(f))) << QString::fromUtf16(f).toStdString();
 }
 
-}  // namespace
+}  // namespace formel_render_test
 }  // namespace velta::print

@@ -18,7 +18,7 @@
 #include "objectstore/structured.h"
 
 namespace velta::print {
-namespace {
+namespace print_dll_controller_test {
 
 std::u16string Text(const store::TUniversalObject* o, int32_t id) {
   std::u16string v;
@@ -258,5 +258,5 @@ TEST(FormulaPicture, GreyPngOnWhiteWithItsPhysicalSizeMadeOncePerFormulaAndFont)
   EXPECT_NE(FormulaPicture(u"{N}_{Rk,c}", big).data, p.data);
 }
 
-}  // namespace
+}  // namespace print_dll_controller_test
 }  // namespace velta::print

@@ -12,7 +12,7 @@
 #include "imaging/resampler.h"
 
 namespace velta::print {
-namespace {
+namespace report_pictures_test {
 
 QImage Filled(int w, int h, QColor c) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -116,5 +116,5 @@ TEST(ReportPictures, MissingFileGivesNoPicture) {
   EXPECT_TRUE(LoadPictureFile("/nonexistent/picture.png").isNull());
 }
 
-}  // namespace
+}  // namespace report_pictures_test
 }  // namespace velta::print

@@ -11,7 +11,7 @@
 #include "platform/keystore.h"
 
 namespace velta::print {
-namespace {
+namespace report_switches_test {
 
 class ReportSwitches : public ::testing::Test {
  protected:
@@ -75,5 +75,5 @@ TEST_F(ReportSwitches, EachSwitchHasItsValue) {
   EXPECT_TRUE(GetReportAddKatalogseiten());
 }
 
-}  // namespace
+}  // namespace report_switches_test
 }  // namespace velta::print

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace velta::print {
-namespace {
+namespace rtf_helper_test {
 
 const std::string kHeader =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 Arial;}"
@@ -63,5 +63,5 @@ TEST(RtfHelper, NonAsciiTextIsEscapedAndReadsBack) {
   EXPECT_EQ(report::RichPlainText(report::ReadRichText(text)), u"As,N [mm²]€");
 }
 
-}  // namespace
+}  // namespace rtf_helper_test
 }  // namespace velta::print

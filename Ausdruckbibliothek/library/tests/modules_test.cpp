@@ -7,7 +7,7 @@
 #include "platform/report/template_loader.h"
 
 namespace velta::print {
-namespace {
+namespace modules_test {
 
 using report::Component;
 
@@ -165,5 +165,5 @@ TEST(PrintModules, ReportNumbers) {
   for (const Case& c : cases) EXPECT_EQ(ParseReportNumber(c.text, c.sep), c.value);
 }
 
-}  // namespace
+}  // namespace modules_test
 }  // namespace velta::print

@@ -12,7 +12,7 @@
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::print {
-namespace {
+namespace preview_test {
 
 TEST(VeltaprintPreview, SampleProjectReportIsShown) {
   auto dll = testing::LoadLibrary();
@@ -39,5 +39,5 @@ TEST(VeltaprintPreview, SampleProjectReportIsShown) {
   EXPECT_GT(dark, 50);  // text was drawn
 }
 
-}  // namespace
+}  // namespace preview_test
 }  // namespace velta::print

@@ -11,7 +11,7 @@
 #include "platform/report/units.h"
 
 namespace velta::print {
-namespace {
+namespace templates_test {
 
 using report::BandKind;
 using report::Component;
@@ -132,5 +132,5 @@ TEST(Templates, CoverPrintsTheTitleAtItsPlace) {
   EXPECT_EQ(a.fonts[title->font], u"Liberation Sans");
 }
 
-}  // namespace
+}  // namespace templates_test
 }  // namespace velta::print

@@ -17,7 +17,7 @@
 #include "platform/report/text_metrics.h"
 
 namespace velta::print {
-namespace {
+namespace veltaprint_test {
 
 using testing::FindTexts;
 using testing::LoadLibrary;
@@ -481,5 +481,5 @@ TEST(Veltaprint, SeedsForTheStreamFuzzer) {
   write("pipe_data", 2, dll.PipeData().UniList());
 }
 
-}  // namespace
+}  // namespace veltaprint_test
 }  // namespace velta::print

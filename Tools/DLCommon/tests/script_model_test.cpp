@@ -5,7 +5,7 @@
 #include "Tools/DLCommon/script_types.h"
 
 namespace velta::dlcommon {
-namespace {
+namespace script_model_test {
 
 TStructInfoItem* AddEntry(TStructInfoCollection& c, const char16_t* name, bool folder) {
   TStructInfoItem* i = c.Add();
@@ -104,5 +104,5 @@ TEST(ScriptModel, CleaningCountingAndCopyData) {
   EXPECT_EQ(inner->Inst(), nullptr);
 }
 
-}  // namespace
+}  // namespace script_model_test
 }  // namespace velta::dlcommon

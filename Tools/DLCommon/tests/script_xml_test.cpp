@@ -7,7 +7,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::dlcommon {
-namespace {
+namespace script_xml_test {
 
 namespace fs = std::filesystem;
 
@@ -204,11 +204,11 @@ TEST(ScriptXml, MissingFileKeepsTheEntriesAndCleansThem) {
   EXPECT_TRUE(back.MainItem(0)->DeleteMe);
 }
 
-}  // namespace
+}  // namespace script_xml_test
 }  // namespace velta::dlcommon
 
 namespace velta::dlcommon {
-namespace {
+namespace script_xml_test {
 
 TEST(ScriptXml, ScriptsBeyondWhatAnUpdateNeedsAreRefused) {
   const std::string head = "<STRUCT><STRUCTUREITEM><SpecialDir>[VeltaDir]</SpecialDir><Dir><Items>";
@@ -242,5 +242,5 @@ TEST(ScriptXml, ScriptsBeyondWhatAnUpdateNeedsAreRefused) {
   EXPECT_EQ(huge.Count(), 0u);
 }
 
-}  // namespace
+}  // namespace script_xml_test
 }  // namespace velta::dlcommon

@@ -3,7 +3,7 @@
 #include "cad/core/cad_camera.h"
 
 namespace velta::cad {
-namespace {
+namespace camera_test {
 
 geo::TCAD_ViewDimensions Limits(double x0, double x1, double y0, double y1, double z0, double z1) {
   geo::TCAD_ViewDimensions d;
@@ -109,5 +109,5 @@ TEST(CadCamera, ZeroViewportSizeGivesAFiniteProjection) {
   }
 }
 
-}  // namespace
+}  // namespace camera_test
 }  // namespace velta::cad

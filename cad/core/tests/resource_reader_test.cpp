@@ -8,7 +8,7 @@
 #include "cad/core/resource_reader.h"
 
 namespace velta::cad {
-namespace {
+namespace resource_reader_test {
 
 const uint8_t kBitmap[] = {'B', 'M', 0, 0};
 const uint8_t kData[] = {1, 2, 3};
@@ -75,5 +75,5 @@ TEST_F(Resources, OtherFilesAreNeverLoaded) {
   std::remove(path.c_str());
 }
 
-}  // namespace
+}  // namespace resource_reader_test
 }  // namespace velta::cad

@@ -7,7 +7,7 @@
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace scene_palette_test {
 
 class CountingObject : public TGLKRMSceneObject {
  public:
@@ -181,5 +181,5 @@ TEST(Palette, BlendColorsByChannel) {
   EXPECT_EQ(TKRMCADColors::BlendColors(red, 0xFF00FF00, 255), 0x0000FF00u);
 }
 
-}  // namespace
+}  // namespace scene_palette_test
 }  // namespace velta::cad

@@ -3,7 +3,7 @@
 #include "cad/core/document_base.h"
 
 namespace velta::cad {
-namespace {
+namespace tables_test {
 
 class ScriptedPrompt : public CadPrompt {
  public:
@@ -216,5 +216,5 @@ TEST(Globals, HandleSeedCountsInUpperCaseHexadecimal) {
   EXPECT_EQ(g.LTScale(), 1.0);
 }
 
-}  // namespace
+}  // namespace tables_test
 }  // namespace velta::cad

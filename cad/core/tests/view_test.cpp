@@ -5,7 +5,7 @@
 #include "cad/core/cad_view.h"
 
 namespace velta::cad {
-namespace {
+namespace view_test {
 
 // A view over a fixed box of limits (the orientation is applied for the
 // transformed form).
@@ -111,5 +111,5 @@ TEST(SelectionZoomMarginTest, DefaultAndClampedFocalLengths) {
   }
 }
 
-}  // namespace
+}  // namespace view_test
 }  // namespace velta::cad

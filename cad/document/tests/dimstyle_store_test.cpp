@@ -8,7 +8,7 @@
 #include "objectstore/universal_object.h"
 
 namespace velta::cad {
-namespace {
+namespace dimstyle_store_test {
 
 class DimStyleStore : public ::testing::Test {
  protected:
@@ -192,5 +192,5 @@ TEST_F(DimStyleObject, UpdateReadsTheStylesOnlyWithoutServerInformation) {
   }
 }
 
-}  // namespace
+}  // namespace dimstyle_store_test
 }  // namespace velta::cad

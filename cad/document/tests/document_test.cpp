@@ -6,7 +6,7 @@
 #include "platform/byte_io.h"
 
 namespace velta::cad {
-namespace {
+namespace document_test {
 
 // A tree that only holds IDs: the standard floor, group and construction
 // take theirs from the document as the real tree does.
@@ -136,5 +136,5 @@ TEST(PaperSpaces, MirroredMatrixAndListOperations) {
   EXPECT_EQ(l.Add(nullptr), -1);
 }
 
-}  // namespace
+}  // namespace document_test
 }  // namespace velta::cad

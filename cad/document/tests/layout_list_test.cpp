@@ -5,7 +5,7 @@
 #include "cad/document/layout_list.h"
 
 namespace velta::cad {
-namespace {
+namespace layout_list_test {
 
 TEST(Layouts, BinaryFormAndSizes) {
   TCAD_Layout l(nullptr);
@@ -94,5 +94,5 @@ TEST(Layouts, TheDocumentKeepsItsTableAndEmptiesItWhenNew) {
   EXPECT_EQ(list_changes, 1);  // the clear reports for the whole list
 }
 
-}  // namespace
+}  // namespace layout_list_test
 }  // namespace velta::cad

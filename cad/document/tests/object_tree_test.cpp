@@ -7,7 +7,7 @@
 #include "cad/entities/line.h"
 
 namespace velta::cad {
-namespace {
+namespace object_tree_test {
 
 class TreeFixture : public ::testing::Test {
  protected:
@@ -186,5 +186,5 @@ TEST_F(TreeFixture, ReplaceParentIdAndLayerUse) {
   EXPECT_FALSE(doc.IsLayerUsedInDrawing(12345));
 }
 
-}  // namespace
+}  // namespace object_tree_test
 }  // namespace velta::cad

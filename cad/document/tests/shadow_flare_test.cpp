@@ -17,7 +17,7 @@
 #include "cad/headless/headless_context.h"
 
 namespace velta::cad {
-namespace {
+namespace shadow_flare_test {
 
 using headless::Rgba;
 using headless::RgbaOf;
@@ -290,5 +290,5 @@ TEST_F(LensFlares, DynamicSizeAndCaches) {
   EXPECT_EQ(f->GlowGradient().ToColor.b, 0.7f);
 }
 
-}  // namespace
+}  // namespace shadow_flare_test
 }  // namespace velta::cad

@@ -14,7 +14,7 @@
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace tools_test {
 
 // Two constructions in the standard group: A holds a horizontal line from
 // (-100, 0) to (100, 0), B a vertical one from (150, -50) to (150, 50).
@@ -559,5 +559,5 @@ TEST_F(ToolFixture, SphereBoundsSnapsAndMovesByItsCentre) {
   EXPECT_FALSE(api.batches.empty());
 }
 
-}  // namespace
+}  // namespace tools_test
 }  // namespace velta::cad

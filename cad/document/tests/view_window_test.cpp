@@ -5,7 +5,7 @@
 #include "cad/core/cad_view.h"
 
 namespace velta::cad {
-namespace {
+namespace view_window_test {
 
 TEST(ViewLock, TryLockFailsAtOnceWhileAnotherThreadHoldsTheLockAndSucceedsAfterUnLock) {
   TCadViewCore view;
@@ -90,5 +90,5 @@ TEST(ViewScreenRay, PlaneHitOfTheCentrePixelLiesUnderTheCameraInPerspective) {
   EXPECT_FALSE(view.Screen_to_CAD3D(geo::ScreenPoint{150, 100}, {0, 0, 0}, {1, 0, 0}, hit));
 }
 
-}  // namespace
+}  // namespace view_window_test
 }  // namespace velta::cad

@@ -8,7 +8,7 @@
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace arrow_test {
 
 using testing::EntityFixture;
 
@@ -173,5 +173,5 @@ TEST_F(EntityFixture, ArrowsComeFromTheFactoryAndCopy) {
   EXPECT_EQ(rc->Nodes().size(), 36u);
 }
 
-}  // namespace
+}  // namespace arrow_test
 }  // namespace velta::cad

@@ -10,7 +10,7 @@
 #include "cad/entities/xline.h"
 
 namespace velta::cad {
-namespace {
+namespace curve_entities_test {
 
 using testing::EntityFixture;
 constexpr double kPi = geo::Pi;
@@ -262,5 +262,5 @@ TEST_F(Curves, FactoryMakesTheNewKinds) {
   EXPECT_EQ(list->NewItem(ekXLine), nullptr);  // only through AddXLine
 }
 
-}  // namespace
+}  // namespace curve_entities_test
 }  // namespace velta::cad

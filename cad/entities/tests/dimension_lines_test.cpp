@@ -9,7 +9,7 @@
 #include "cad/entities/dimension_lines.h"
 
 namespace velta::cad {
-namespace {
+namespace dimension_lines_test {
 
 using Span = std::pair<double, double>;
 
@@ -205,5 +205,5 @@ TEST(DimensionLines, LinearDifferences) {
   }
 }
 
-}  // namespace
+}  // namespace dimension_lines_test
 }  // namespace velta::cad

@@ -20,7 +20,7 @@
 #include "cad/headless/headless_context.h"
 
 namespace velta::cad {
-namespace {
+namespace dimension_test {
 
 using geo::TPoint3D;
 
@@ -463,5 +463,5 @@ TEST_F(DimensionTest, DrawnPixels) {
   EXPECT_EQ(img.At(5, 45), white);   // nothing beyond the ends
 }
 
-}  // namespace
+}  // namespace dimension_test
 }  // namespace velta::cad

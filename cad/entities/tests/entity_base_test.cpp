@@ -8,7 +8,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::cad {
-namespace {
+namespace entity_base_test {
 
 using testing::EntityFixture;
 
@@ -375,5 +375,5 @@ TEST_F(EntityFixture, CircleSnapsOfAThickCircle) {
   EXPECT_FALSE(c->Is_Point_Inside_Object3D({50, 15}, fci));
 }
 
-}  // namespace
+}  // namespace entity_base_test
 }  // namespace velta::cad

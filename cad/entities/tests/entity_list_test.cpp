@@ -15,7 +15,7 @@
 #include "geometry/xml/xml_values.h"
 
 namespace velta::cad {
-namespace {
+namespace entity_list_test {
 
 using testing::EntityFixture;
 
@@ -297,5 +297,5 @@ TEST_F(EntityFixture, BlockFilesBecomeNewBlocks) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace entity_list_test
 }  // namespace velta::cad

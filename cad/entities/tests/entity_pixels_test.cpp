@@ -10,7 +10,7 @@
 #include "cad/headless/headless_context.h"
 
 namespace velta::cad {
-namespace {
+namespace entity_pixels_test {
 
 using headless::Rgba;
 using headless::RgbaOf;
@@ -169,5 +169,5 @@ TEST_F(EntityPixels, EntityPathMatchesAPlainDrawing) {
   EXPECT_TRUE(message.empty()) << message;
 }
 
-}  // namespace
+}  // namespace entity_pixels_test
 }  // namespace velta::cad

@@ -14,7 +14,7 @@
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace hatch_insert_test {
 
 using testing::EntityFixture;
 
@@ -260,5 +260,5 @@ TEST_F(Inserts, AttributesTakeTheRotationAndInvisibleOnesAreNotPicked) {
   }
 }
 
-}  // namespace
+}  // namespace hatch_insert_test
 }  // namespace velta::cad

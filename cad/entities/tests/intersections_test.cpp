@@ -16,7 +16,7 @@
 #include "cad/entities/tests/entity_fixture.h"
 
 namespace velta::cad {
-namespace {
+namespace intersections_test {
 
 using testing::EntityFixture;
 constexpr double kIntersectionPi = geo::Pi;
@@ -401,5 +401,5 @@ TEST_F(ShapePairs, SnappingEntitiesFindTheirCrossings) {
   }
 }
 
-}  // namespace
+}  // namespace intersections_test
 }  // namespace velta::cad

@@ -9,7 +9,7 @@
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace leader_test {
 
 using testing::EntityFixture;
 
@@ -135,5 +135,5 @@ TEST_F(Leaders, SettersAndCopies) {
   EXPECT_EQ(l->LeaderPoints[1], (geo::TPoint3D{21, 1, 0}));
 }
 
-}  // namespace
+}  // namespace leader_test
 }  // namespace velta::cad

@@ -12,7 +12,7 @@
 #include "cad/entities/text.h"
 
 namespace velta::cad {
-namespace {
+namespace linetype_expansion_test {
 
 using testing::EntityFixture;
 
@@ -232,5 +232,5 @@ TEST_F(Dashes, ComplexLineTypeTextsSitInTheGaps) {
   }
 }
 
-}  // namespace
+}  // namespace linetype_expansion_test
 }  // namespace velta::cad

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "cad/entities/lwpolyline.h"
+#include "cad/entities/polyline.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace lwpolyline_test {
 
 using testing::EntityFixture;
 
@@ -27,6 +28,29 @@ geo::coord_convert LwTenPixelsPerUnit() {
     const geo::TPoint3D w = m ? geo::TransformPoint(p, *m) : p;
     return geo::ScreenPoint{static_cast<int32_t>(std::lround(w.x * 10)), static_cast<int32_t>(std::lround(-w.y * 10))};
   };
+}
+
+// An oblique view in which the height shows: x to the right, y and z both
+// upwards (10 pixels per unit).
+geo::coord_convert ObliqueTenPixelsPerUnit() {
+  return [](const geo::TPoint3D& p, geo::pMatrix m) {
+    const geo::TPoint3D w = m ? geo::TransformPoint(p, *m) : p;
+    return geo::ScreenPoint{static_cast<int32_t>(std::lround(w.x * 10)),
+                            static_cast<int32_t>(std::lround(-(w.y + w.z) * 10))};
+  };
+}
+
+std::unique_ptr<TPolyline_> GeneralPoly(TCAD_EntityList* list, const geo::TPointList& pts, double thickness) {
+  TEntityArgs a;
+  a.ParentEntityList = list;
+  a.Thickness = thickness;
+  geo::TVertexList vertices;
+  for (const geo::TPoint3D& p : pts) {
+    auto v = std::make_unique<geo::TZQVertex>();
+    v->FP = p;
+    vertices.Insert(vertices.Count(), std::move(v));
+  }
+  return std::make_unique<TPolyline_>(a, geo::Origin3D, &vertices, 0, 0, 1);
 }
 
 TEST_F(EntityFixture, LightweightOutlineFollowsItsBulges) {
@@ -186,5 +210,33 @@ TEST_F(EntityFixture, LightweightPolylineEditsExtentsAndXml) {
   EXPECT_EQ(q->Flag38(), 5);
 }
 
-}  // namespace
+// Both polylines pick an extruded outline alike: its top edges and the
+// vertical edges, the inside of its top face and of its walls. (The general
+// polyline used to miss the top edges and to see only its base face.)
+TEST_F(EntityFixture, ThickOutlinesArePickedAtTheirTopAndInsideTheirWalls) {
+  const geo::TPointList square = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  std::vector<std::unique_ptr<TCAD_Entity>> kinds;
+  kinds.push_back(Poly(list.get(), square, nullptr, 1, 5));
+  kinds.push_back(GeneralPoly(list.get(), square, 5));
+  TFangContextInfo fci;
+  fci.Fangrectwidth = 4;
+  fci.map_fn = ObliqueTenPixelsPerUnit();
+  for (const auto& e : kinds) {
+    SCOPED_TRACE(e->ClassName());
+    // The front side's top edge runs at screen y -50 (base at 0); the back
+    // side's base at -100, its top at -150.
+    EXPECT_TRUE(e->IsTouchRect3D(fci, {48, -52}, {52, -48}));
+    EXPECT_TRUE(e->IsTouchRect3D(fci, {-2, -30}, {2, -20}));  // the vertical edge at (0, 0)
+    EXPECT_TRUE(e->IsTouchRect3D(fci, {48, -152}, {52, -148}));
+    EXPECT_FALSE(e->IsTouchRect3D(fci, {48, -30}, {52, -20}));  // inside the front wall, no edge
+    // Inside: the base face (y 0 .. -100), the top face (-50 .. -150), and
+    // nothing beyond both.
+    EXPECT_TRUE(e->Is_Point_Inside_Object3D({50, -20}, fci));
+    EXPECT_TRUE(e->Is_Point_Inside_Object3D({50, -140}, fci));
+    EXPECT_FALSE(e->Is_Point_Inside_Object3D({50, -160}, fci));
+    EXPECT_TRUE(e->IsInsideRect3D(fci, {-5, 5}, {105, -105}));
+  }
+}
+
+}  // namespace lwpolyline_test
 }  // namespace velta::cad

@@ -9,7 +9,7 @@
 #include "cad/headless/headless_context.h"
 
 namespace velta::cad {
-namespace {
+namespace plane_test {
 
 using testing::EntityFixture;
 
@@ -72,5 +72,5 @@ TEST_F(Planes, ExtentsAndPixels) {
   EXPECT_EQ(img.At(80, 47), (headless::Rgba{255, 255, 255, 255}));
 }
 
-}  // namespace
+}  // namespace plane_test
 }  // namespace velta::cad

@@ -12,7 +12,7 @@
 #include "geometry/xml/xml_values.h"
 
 namespace velta::cad {
-namespace {
+namespace polyline_xml_test {
 
 using testing::EntityFixture;
 
@@ -82,5 +82,5 @@ TEST_F(EntityFixture, PolylineXmlReplacesTheVerticesItReadsInto) {
   EXPECT_EQ(poly->EndWidth(), 0.75);
 }
 
-}  // namespace
+}  // namespace polyline_xml_test
 }  // namespace velta::cad

@@ -15,7 +15,7 @@
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace shapes_test {
 
 using Rec = testing::RecordingApi;
 
@@ -286,5 +286,5 @@ TEST_F(ShapesTest, FactoryMakesEveryNewKind) {
   EXPECT_EQ(lw->VirtualPoints().size(), 2u);
 }
 
-}  // namespace
+}  // namespace shapes_test
 }  // namespace velta::cad

@@ -15,7 +15,7 @@
 #include "cad/headless/headless_context.h"
 
 namespace velta::cad {
-namespace {
+namespace text_pixels_test {
 
 constexpr int kW = 128, kH = 96;
 
@@ -111,5 +111,5 @@ TEST_F(TextPixels, GlyphsAreFlattenedForTheirSizeOnScreenAndSharedBetweenTextsOf
   EXPECT_EQ(cache_.Size(), both);
 }
 
-}  // namespace
+}  // namespace text_pixels_test
 }  // namespace velta::cad

@@ -14,7 +14,7 @@
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace text_test {
 
 struct ScaleRecorder : testing::RecordingApi {
   void Scale(double x, double y, double) override { scales.push_back({x, y}); }
@@ -283,5 +283,5 @@ TEST_F(TextTest, MovingAndCopying) {
   EXPECT_EQ(copy->Flag73(), 2);
 }
 
-}  // namespace
+}  // namespace text_test
 }  // namespace velta::cad

@@ -12,7 +12,7 @@
 #include "cad/headless/headless_context.h"
 
 namespace velta::cad {
-namespace {
+namespace viewport_test {
 
 using headless::Rgba;
 using headless::RgbaOf;
@@ -134,5 +134,5 @@ TEST_F(Viewports, ViewportInsideItsOwnTreeDoesNotRecurse) {
   EXPECT_GT(img.CountColor(kBlue), 0);
 }
 
-}  // namespace
+}  // namespace viewport_test
 }  // namespace velta::cad

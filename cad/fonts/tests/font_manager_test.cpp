@@ -12,7 +12,7 @@
 #include "cad/gl/tests/recording_api.h"
 
 namespace velta::cad {
-namespace {
+namespace font_manager_test {
 
 struct Client : TFontClient {
   void FontManagerMessage(TFontEntry* e) override {
@@ -221,5 +221,5 @@ TEST_F(FontManagerTest, RunsTakeAndGiveBackTheirEntries) {
   other.SetTextFontEntry(nullptr);
 }
 
-}  // namespace
+}  // namespace font_manager_test
 }  // namespace velta::cad

@@ -10,7 +10,7 @@
 #include "cad/headless/headless_context.h"
 
 namespace velta::cad {
-namespace {
+namespace glyph_outlines_test {
 
 // Liberation Sans has the advance widths of Arial: 2048 units per em.
 TEST(GlyphOutlines, MetricsOfTheFontFile) {
@@ -162,5 +162,5 @@ TEST(GlyphOutlines, RenderedTextShowsTheGlyph) {
   EXPECT_EQ(img.At(95, 50), white);
 }
 
-}  // namespace
+}  // namespace glyph_outlines_test
 }  // namespace velta::cad

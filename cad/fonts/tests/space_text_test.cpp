@@ -14,7 +14,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::cad {
-namespace {
+namespace space_text_test {
 
 using geo::TPoint3D;
 
@@ -187,5 +187,5 @@ TEST(SpaceTextPixels, HeightAndAlignmentOnTheScreen) {
   TGLSpaceText::SharedFontManager().SetOutlineSource(&SharedGlyphCache());
 }
 
-}  // namespace
+}  // namespace space_text_test
 }  // namespace velta::cad

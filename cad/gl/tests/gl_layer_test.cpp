@@ -9,7 +9,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::cad {
-namespace {
+namespace gl_layer_test {
 
 using gl::Color4f;
 
@@ -162,5 +162,5 @@ TEST(ListHandle, NameBelongsToOneContextAndIsForgottenWithIt) {
   EXPECT_EQ(h.Context(), nullptr);
 }
 
-}  // namespace
+}  // namespace gl_layer_test
 }  // namespace velta::cad

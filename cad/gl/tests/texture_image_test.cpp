@@ -9,7 +9,7 @@
 #include "cad/gl/texture_image.h"
 
 namespace velta::cad::gl {
-namespace {
+namespace texture_image_test {
 
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v));
@@ -152,5 +152,5 @@ TEST(TextureImages, DamagedBitmapsFailWithTheirName) {
   EXPECT_THROW(TextureImage(2, 2, std::vector<uint8_t>(15)), PictureError);
 }
 
-}  // namespace
+}  // namespace texture_image_test
 }  // namespace velta::cad::gl

@@ -14,7 +14,7 @@
 #include "geometry/utilities.h"
 
 namespace velta::cad::headless {
-namespace {
+namespace headless_test {
 
 // Every picture test checks first that a real context exists: a program
 // linked against a stub would otherwise pass by drawing nothing.
@@ -192,5 +192,5 @@ TEST(RgbaImagePng, DamagedFileIsRefused) {
   std::filesystem::remove(file);
 }
 
-}  // namespace
+}  // namespace headless_test
 }  // namespace velta::cad::headless

@@ -10,7 +10,7 @@
 #include "cad/qt/cad_view_widget.h"
 
 namespace velta::cad {
-namespace {
+namespace main_form_test {
 
 QApplication& App() {
   static int argc = 1;
@@ -116,5 +116,5 @@ TEST_F(MainForm, ViewAsksForOpenGl21CompatibilityWithDepthAndStencil) {
   EXPECT_EQ(f.stencilBufferSize(), 8);
 }
 
-}  // namespace
+}  // namespace main_form_test
 }  // namespace velta::cad

@@ -19,7 +19,7 @@
 #include "cad/render/tests/fastening_scene.h"
 
 namespace velta::cad {
-namespace {
+namespace widget_xvfb_test {
 
 int CountNonWhite(const QImage& img) {
   int n = 0;
@@ -102,5 +102,5 @@ TEST(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewContext
   form.reset();
 }
 
-}  // namespace
+}  // namespace widget_xvfb_test
 }  // namespace velta::cad

@@ -19,7 +19,7 @@
 #include "cad/render/tests/fastening_scene.h"
 
 namespace velta::cad {
-namespace {
+namespace frame_cache_test {
 
 using headless::RgbaImage;
 
@@ -183,5 +183,5 @@ TEST(FrameStateCalls, EntitiesOfOneLookIssueNoStateCallOfTheirOwn) {
   EXPECT_LT(ctx.Api().IssuedStateCalls() - before, 60u);
 }
 
-}  // namespace
+}  // namespace frame_cache_test
 }  // namespace velta::cad

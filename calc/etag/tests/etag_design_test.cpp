@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 namespace velta::calc {
-namespace {
+namespace etag_design_test {
 
 namespace R = ids;
 constexpr int32_t kNoEdge = 10000;  // no edge on that side
@@ -759,5 +759,5 @@ TEST_F(EtagDesignTest, EdgeCheckOmittedFarFromEdgesOrWithoutShear) {
   EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
 }
 
-}  // namespace
+}  // namespace etag_design_test
 }  // namespace velta::calc

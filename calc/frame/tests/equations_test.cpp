@@ -6,7 +6,7 @@
 #include <cmath>
 
 namespace velta::calc {
-namespace {
+namespace equations_test {
 
 TEST(Equations, ConeBasicResistance) {
   // k1 = 7.2 cracked, f_ck,cube = 25 -> sqrt = 5, h_ef = 100 -> 100^1.5 = 1000:
@@ -83,5 +83,5 @@ TEST(Equations, Interaction) {
   }
 }
 
-}  // namespace
+}  // namespace equations_test
 }  // namespace velta::calc

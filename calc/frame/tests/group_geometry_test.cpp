@@ -13,7 +13,7 @@
 #include "calc/frame/calc_error.h"
 
 namespace velta::calc {
-namespace {
+namespace group_geometry_test {
 
 constexpr int32_t kNone = 10000;  // no edge on that side
 
@@ -357,5 +357,5 @@ TEST(Torsion, AnyTorsionShare) {
   EXPECT_FALSE(HatTorsion(Group({{0, 0, 0, 1, 1, 0, 1e-9}}), 0));
 }
 
-}  // namespace
+}  // namespace group_geometry_test
 }  // namespace velta::calc

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace velta::calc {
-namespace {
+namespace result_values_test {
 
 TEST(ValueSet, ManyIdsFoundSetAgainAndKeptInOrder) {
   // Well beyond the first table: ids spread wide and packed close, negative ones too.
@@ -29,5 +29,5 @@ TEST(ValueSet, ManyIdsFoundSetAgainAndKeptInOrder) {
   EXPECT_THROW(set.Set({7, "the bad value"}, std::nan("")), ECalculationError);
 }
 
-}  // namespace
+}  // namespace result_values_test
 }  // namespace velta::calc

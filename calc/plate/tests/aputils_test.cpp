@@ -5,7 +5,7 @@
 #include <set>
 
 namespace velta::calc {
-namespace {
+namespace aputils_test {
 
 std::set<int32_t> CodesWhere(bool (*test)(int32_t)) {
   std::set<int32_t> r;
@@ -123,5 +123,5 @@ TEST(PlaneVectors, ProjectionAndIntersection) {
   EXPECT_EQ(s, (geo::TPoint2D{-7, -7}));
 }
 
-}  // namespace
+}  // namespace aputils_test
 }  // namespace velta::calc

@@ -17,7 +17,7 @@
 #include "objectstore/universal_list.h"
 
 namespace velta::calc {
-namespace {
+namespace tr029_design_test {
 
 namespace R = ids;
 constexpr double kResultTol = 1e-6;
@@ -698,7 +698,7 @@ TEST(Tr029Design, PreparedSplittingFormulasGiveTheParsersValues) {
   EXPECT_THROW(SplittingEvaluator(bad).Evaluate(100, 12, 50, 80), ECatalogueDataError);
 }
 
-}  // namespace
+}  // namespace tr029_design_test
 }  // namespace velta::calc
 
 namespace velta::calc {

@@ -11,7 +11,7 @@
 #include "calc/frame/calc_error.h"
 
 namespace velta::calc {
-namespace {
+namespace tr029_equations_test {
 
 constexpr double kTol = 1e-9;
 constexpr int32_t kNone = 10000;
@@ -236,5 +236,5 @@ TEST(Tr029DepthLimit, EdgeLimitsForGroupsInShear) {
   EXPECT_EQ(MaxVerankerungstiefe(in, g), 45);  // Floor(45.5)
 }
 
-}  // namespace
+}  // namespace tr029_equations_test
 }  // namespace velta::calc

@@ -12,7 +12,7 @@
 #include "platform/text.h"
 
 namespace velta::design {
-namespace {
+namespace catalogue_loader_test {
 
 // A small catalogue written to a folder, as the installation holds it.
 class KatalogFixture : public ::testing::Test {
@@ -345,5 +345,5 @@ TEST(KatalogBild, OnlyPlainNamesInsideTheFolder) {
   }
 }
 
-}  // namespace
+}  // namespace catalogue_loader_test
 }  // namespace velta::design

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velta::design {
-namespace {
+namespace catalogue_test {
 
 TEST(Multilang, SplitAndJoin) {
   struct Fall {
@@ -140,5 +140,5 @@ TEST(KatalogListen, ItemValues) {
   EXPECT_EQ(z.Material(), CommonTypes::mtA4_70);
 }
 
-}  // namespace
+}  // namespace catalogue_test
 }  // namespace velta::design

@@ -12,7 +12,7 @@
 #include "objectstore/universal_object.h"
 
 namespace velta::design {
-namespace {
+namespace design_snapshot_test {
 
 // A free record node the test keeps alive.
 struct SnapshotKnoten {
@@ -62,8 +62,9 @@ TEST(DesignSnapshot, ValuesAreReadByTheBackendsNamesFromTheInputRecord) {
   e.SetProfilName(u"HEA 100");
   e.SetProfilWinkel(90);
   e.SetProjektText(Projekt_Ort, u"Wien");
-  DesignSnapshot s;
-  s.SetEingabe(e);
+  DesignSnapshotBuilder b;
+  b.SetEingabe(e);
+  const DesignSnapshot& s = b.Snapshot();
   EXPECT_EQ(s.RandAbstandLinks(), 101);
   EXPECT_EQ(s.RandAbstandRechts(), 102);
   EXPECT_EQ(s.RandAbstandOben(), 103);
@@ -85,13 +86,14 @@ TEST(DesignSnapshot, ValuesAreReadByTheBackendsNamesFromTheInputRecord) {
 // Characteristic loads derive the design value as the input record does
 // (gamma_g·G + gamma_q·Q); a design value is stored as given.
 TEST(DesignSnapshot, LoadsByKindAndComponent) {
-  DesignSnapshot s;
-  TEingabe e = s.SchreibeEingabe();
+  DesignSnapshotBuilder b;
+  const DesignSnapshot& s = b.Snapshot();
+  TEingabe e = b.SchreibeEingabe();
   e.Setgamma_g(1.35);
   e.Setgamma_q(1.5);
-  s.SetLast('g', 0, 10000);   // N_g = 10 kN
-  s.SetLast('q', 0, 4000);    // N_q = 4 kN
-  s.SetLast('d', 5, 250000);  // Mz_d = 0.25 kNm
+  b.SetLast('g', 0, 10000);   // N_g = 10 kN
+  b.SetLast('q', 0, 4000);    // N_q = 4 kN
+  b.SetLast('d', 5, 250000);  // Mz_d = 0.25 kNm
   EXPECT_EQ(s.LastN_g(), 10000);
   EXPECT_EQ(s.LastN_q(), 4000);
   // 1.35 · 10000 + 1.5 · 4000 = 13500 + 6000 = 19500 N
@@ -103,7 +105,7 @@ TEST(DesignSnapshot, LoadsByKindAndComponent) {
   TLastKombinationen kombi{};
   kombi[lkN] = {19500, 14000, 13500};
   kombi[lkMz] = {250000, 0, 0};
-  s.SetLastKombinationen(kombi);
+  b.SetLastKombinationen(kombi);
   EXPECT_EQ(s.LastKombination(lkN, 1), 14000);
   EXPECT_EQ(s.LastKombination(lkMz, 0), 250000);
   EXPECT_EQ(s.LastKombination(lkN, 3), 0);
@@ -122,10 +124,11 @@ TEST(DesignSnapshot, OwnsCopiesOfTheRecordsItNames) {
   TZubehoerteil z1(k.Neu()), z2(k.Neu());
   z1.SetItemName(u"Nut");
   z2.SetItemName(u"Washer");
-  DesignSnapshot s;
-  s.SetEingabe(e);
-  s.SetDuebel(d);
-  s.SetProduktZubehoer({z1, z2});
+  DesignSnapshotBuilder b;
+  const DesignSnapshot& s = b.Snapshot();
+  b.SetEingabe(e);
+  b.SetDuebel(d);
+  b.SetProduktZubehoer({z1, z2});
   e.Seth(300);
   d.SetString(DuebelId::KurzBezeichnung, u"changed");
   k.nodes.clear();
@@ -135,9 +138,9 @@ TEST(DesignSnapshot, OwnsCopiesOfTheRecordsItNames) {
   EXPECT_EQ(s.ProduktZubehoer()[1].ItemName(), u"Washer");
 
   DesignSnapshot kopie = s;
-  s.SchreibeEingabe().Seth(400);
-  s.SetDuebel(TDuebel());
-  s.SetProduktZubehoer({});
+  b.SchreibeEingabe().Seth(400);
+  b.SetDuebel(TDuebel());
+  b.SetProduktZubehoer({});
   EXPECT_EQ(kopie.Betondicke(), 200);
   EXPECT_EQ(kopie.Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
   ASSERT_EQ(kopie.ProduktZubehoer().size(), 2u);
@@ -150,11 +153,38 @@ TEST(DesignSnapshot, OwnsCopiesOfTheRecordsItNames) {
   EXPECT_EQ(kopie.Betondicke(), 200);
 }
 
+template <typename T>
+concept WritesInput = requires(T s) {
+  s.SchreibeEingabe();
+};
+template <typename T>
+concept SetsResults = requires(T s) {
+  s.SetErgebnis(TErgebnis());
+  s.SetLast('d', 0, 1.0);
+  s.SetAnker(std::vector<TAnkerWerte>());
+};
+
+// Only the builder fills a snapshot: the snapshot itself offers nothing that
+// writes, and a built snapshot is handed over whole.
+TEST(DesignSnapshot, OnlyTheBuilderFillsIt) {
+  static_assert(!WritesInput<DesignSnapshot> && !SetsResults<DesignSnapshot>);
+  static_assert(WritesInput<DesignSnapshotBuilder> && SetsResults<DesignSnapshotBuilder>);
+
+  DesignSnapshotBuilder b;
+  b.SchreibeEingabe().Seth(180);
+  b.SetAnker({{{0, 0}, 1000, 0, lr_Keine}});
+  const DesignSnapshot s = std::move(b).Build();
+  EXPECT_EQ(s.Betondicke(), 180);
+  ASSERT_EQ(s.Anker().size(), 1u);
+  EXPECT_EQ(s.Anker()[0].MaxKraft, 1000);
+}
+
 // The extreme anchors are the first of equals in anchor order; the plate
 // reaches beyond a present edge when its border lies outside the member.
 TEST(DesignSnapshot, ExtremeAnchorsAndPlateOverhangFollowTheAnchors) {
-  DesignSnapshot s;
-  s.SetAnker(
+  DesignSnapshotBuilder b;
+  const DesignSnapshot& s = b.Snapshot();
+  b.SetAnker(
       {{{-50, -60}, 0, 0, lr_Keine}, {{50, -60}, 0, 0, lr_h}, {{50, 60}, 0, 0, lr_Keine}, {{-50, 60}, 0, 0, lr_v}});
   auto xy = [](const geo::TPoint3D& p) { return std::pair(p.x, p.y); };
   EXPECT_EQ(xy(s.DuebelVorn()), std::pair(-50.0, -60.0));
@@ -162,7 +192,7 @@ TEST(DesignSnapshot, ExtremeAnchorsAndPlateOverhangFollowTheAnchors) {
   EXPECT_EQ(xy(s.DuebelLinks()), std::pair(-50.0, -60.0));
   EXPECT_EQ(xy(s.DuebelRechts()), std::pair(50.0, -60.0));
 
-  TEingabe e = s.SchreibeEingabe();
+  TEingabe e = b.SchreibeEingabe();
   e.SetAnkerplattenBreite(200);
   e.SetAnkerplattenLaenge(200);
   struct Fall {
@@ -185,5 +215,5 @@ TEST(DesignSnapshot, ExtremeAnchorsAndPlateOverhangFollowTheAnchors) {
   }
 }
 
-}  // namespace
+}  // namespace design_snapshot_test
 }  // namespace velta::design

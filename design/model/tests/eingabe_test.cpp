@@ -8,7 +8,7 @@
 #include "objectstore/universal_object.h"
 
 namespace velta::design {
-namespace {
+namespace eingabe_test {
 
 class EingabeTest : public ::testing::Test {
  protected:
@@ -172,5 +172,5 @@ TEST(ProjektListe, HoldsOneInputItemFoundOnTopLevelOnly) {
   EXPECT_FALSE(leer.Eingabe());
 }
 
-}  // namespace
+}  // namespace eingabe_test
 }  // namespace velta::design

@@ -7,7 +7,7 @@
 #include <numbers>
 
 namespace velta::design {
-namespace {
+namespace ergebnis_test {
 
 TEST(Moertel, ThreadedRodUsesEffectiveDiameter) {
   // d 12 -> 10.863; (14² · 110 − 10.863² · 110) · π / 4 / 1000
@@ -96,5 +96,5 @@ TEST(FehlerListe, AddClearCount) {
   EXPECT_EQ(l.Count(), 0);
 }
 
-}  // namespace
+}  // namespace ergebnis_test
 }  // namespace velta::design

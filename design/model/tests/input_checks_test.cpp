@@ -10,7 +10,7 @@
 #include "backend_fixture.h"
 
 namespace velta::design {
-namespace {
+namespace input_checks_test {
 
 using testing::EingabeUndListe;
 
@@ -268,5 +268,5 @@ TEST(ExtremeAnchors, FirstOfEqualsAndPlateOverhang) {
   EXPECT_TRUE(AnkerplattenUeberstand(f.e, f.dl));
 }
 
-}  // namespace
+}  // namespace input_checks_test
 }  // namespace velta::design

@@ -9,7 +9,7 @@
 #include "platform/text.h"
 
 namespace velta::design {
-namespace {
+namespace link_tables_test {
 
 using testing::TestInstallation;
 namespace fs = std::filesystem;
@@ -230,5 +230,5 @@ TEST(LinkTables, InflateIsCapped) {
   EXPECT_TRUE(t.IsConnected(kA, kB));
 }
 
-}  // namespace
+}  // namespace link_tables_test
 }  // namespace velta::design

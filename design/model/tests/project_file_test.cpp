@@ -14,7 +14,7 @@
 #include "platform/text.h"
 
 namespace velta::design {
-namespace {
+namespace project_file_test {
 
 class ProjektTest : public ::testing::Test {
  protected:
@@ -296,5 +296,5 @@ TEST_F(ProjektTest, OpeningReplacesTheInputRecord) {
   EXPECT_EQ(b.Eingabe().UniObject()->ParentList(), &b.ProjektListe());
 }
 
-}  // namespace
+}  // namespace project_file_test
 }  // namespace velta::design

@@ -8,7 +8,7 @@
 #include "backend_fixture.h"
 
 namespace velta::design {
-namespace {
+namespace result_mapping_test {
 
 using testing::EingabeUndListe;
 
@@ -91,5 +91,5 @@ TEST(UebernehmeErgebnis, NotANumberReachesTheMaximumInEveryOrder) {
   EXPECT_TRUE(std::isnan(r.betaV_Max));
 }
 
-}  // namespace
+}  // namespace result_mapping_test
 }  // namespace velta::design

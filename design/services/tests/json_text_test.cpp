@@ -6,10 +6,11 @@
 
 #include "design/services/tests/test_installation.h"
 #include "platform/files.h"
+#include "platform/json_reader.h"
 #include "platform/text.h"
 
 namespace velta::design {
-namespace {
+namespace json_text_test {
 
 using testing::TestInstallation;
 
@@ -89,7 +90,7 @@ TEST(JsonText, FilesInEachEncodingRoundTrip) {
     const size_t unit = c.encoding == TextEncoding::Utf16LE ? 2 : 1;
     EXPECT_EQ(bytes[bytes.size() - 2 * unit], '\r');
     EXPECT_EQ(bytes[bytes.size() - unit], '\n');
-    const auto back = LoadJsonFromFile(file);
+    const auto back = platform::LoadJsonFromFile(file);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, v);
   }
@@ -98,26 +99,5 @@ TEST(JsonText, FilesInEachEncodingRoundTrip) {
   EXPECT_EQ(platform::ReadFileBytes(inst.path() / "a.json"), (std::vector<uint8_t>{'"', 0xFC, '"', '\r', '\n'}));
 }
 
-TEST(JsonText, ReaderAcceptsRawControlsAndRejectsNonJson) {
-  TestInstallation inst;
-  const auto file = inst.path() / "x.json";
-  TestInstallation::WriteFile(file, "\xEF\xBB\xBF{\"a\" : \"line1\r\nline2\\\"\t\"}");
-  auto v = LoadJsonFromFile(file);
-  ASSERT_TRUE(v.has_value());
-  EXPECT_EQ((*v)["a"], "line1\r\nline2\"\t");
-
-  // UTF-16 big-endian with its byte-order mark.
-  TestInstallation::WriteFile(file, std::string("\xFE\xFF\0[\0\x31\0]", 8));
-  v = LoadJsonFromFile(file);
-  ASSERT_TRUE(v.has_value());
-  EXPECT_EQ(*v, JsonValue::array({1}));
-
-  for (const char* bad : {"", "{", "not json", "{\"a\":1,}", "[1] [2]"}) {
-    TestInstallation::WriteFile(file, bad);
-    EXPECT_FALSE(LoadJsonFromFile(file).has_value()) << bad;
-  }
-  EXPECT_THROW(LoadJsonFromFile(inst.path() / "missing.json"), platform::FileError);
-}
-
-}  // namespace
+}  // namespace json_text_test
 }  // namespace velta::design

@@ -8,7 +8,7 @@
 #include "platform/folders.h"
 
 namespace velta::design {
-namespace {
+namespace language_binding_test {
 
 using platform::SharedFolder;
 using testing::TestInstallation;
@@ -152,5 +152,5 @@ TEST_F(LanguageBinding, ProcessWideInstanceIsClearedWhenDestroyed) {
   EXPECT_EQ(GetSprachBibliothek(), nullptr);
 }
 
-}  // namespace
+}  // namespace language_binding_test
 }  // namespace velta::design

@@ -8,7 +8,7 @@
 #include "platform/text.h"
 
 namespace velta::design {
-namespace {
+namespace shared_folders_test {
 
 using platform::SharedFolder;
 using testing::TestInstallation;
@@ -156,5 +156,5 @@ TEST(ReportTexts, CrackedAndReinforcementSpacing) {
   SetSprachBibliothek(nullptr);
 }
 
-}  // namespace
+}  // namespace shared_folders_test
 }  // namespace velta::design

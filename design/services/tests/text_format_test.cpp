@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace velta::design {
-namespace {
+namespace text_format_test {
 
 platform::UniFormatSettings Punkt() {
   platform::UniFormatSettings s;
@@ -76,5 +76,5 @@ TEST(TextFormat, WholeNumbersAndSpecialValues) {
   }
 }
 
-}  // namespace
+}  // namespace text_format_test
 }  // namespace velta::design

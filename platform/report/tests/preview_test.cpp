@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 namespace velta::report {
-namespace {
+namespace preview_test {
 
 std::shared_ptr<Archive> Pages(int n) {
   auto a = std::make_shared<Archive>();
@@ -100,5 +100,5 @@ TEST_F(Preview, KeepsRenderedPages) {
   EXPECT_TRUE(ink);
 }
 
-}  // namespace
+}  // namespace preview_test
 }  // namespace velta::report

@@ -9,7 +9,7 @@
 #include "platform/report/pdf_export.h"
 
 namespace velta::report {
-namespace {
+namespace sample_report_test {
 
 TEST(SampleReport, RendersToAPdfOfManyPages) {
   sample::SampleSize size;
@@ -31,5 +31,5 @@ TEST(SampleReport, RendersToAPdfOfManyPages) {
   EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), static_cast<qsizetype>(a.pages.size()));
 }
 
-}  // namespace
+}  // namespace sample_report_test
 }  // namespace velta::report

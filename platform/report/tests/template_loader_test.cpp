@@ -8,7 +8,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace velta::report {
-namespace {
+namespace template_loader_test {
 
 const char* kTemplate = R"({
   "format": "velta-report-template", "version": 1, "name": "Master",
@@ -196,5 +196,5 @@ TEST_F(TemplateLoader, NestingIsBoundedEvenForHostileTemplates) {
   }
 }
 
-}  // namespace
+}  // namespace template_loader_test
 }  // namespace velta::report

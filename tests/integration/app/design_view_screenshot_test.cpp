@@ -41,10 +41,10 @@
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
-#include "design/services/registry_helpers.h"
+#include "platform/registry_helpers.h"
 
 namespace velta::app {
-namespace {
+namespace design_view_screenshot_test {
 
 class DesignViewShots : public testing::MainWindowTest {
  protected:
@@ -193,7 +193,7 @@ TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
   const char* codes[4] = {"de", "en", "bg", "da"};
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
-    design::WriteLanguage(language);
+    platform::WriteLanguage(language);
     Open();
     W().move(0, 0);
     // The smallest window, the anchor panel open: the narrowest views.
@@ -288,7 +288,7 @@ TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
   const char* codes[4] = {"de", "en", "bg", "da"};
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
-    design::WriteLanguage(language);
+    platform::WriteLanguage(language);
     Open();
     W().move(0, 0);
     W().resize(W().minimumSize());
@@ -344,5 +344,5 @@ TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
   }
 }
 
-}  // namespace
+}  // namespace design_view_screenshot_test
 }  // namespace velta::app

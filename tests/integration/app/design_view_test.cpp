@@ -33,7 +33,7 @@
 #include "cad/render/scene_renderer.h"
 
 namespace velta::app {
-namespace {
+namespace design_view_test {
 
 using cad::TMouseButton;
 
@@ -769,5 +769,5 @@ TEST_F(DesignView, ReportPicturesThroughOneContextEqualThoseOfTheirOwn) {
   EXPECT_TRUE(grafiken.Bild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(120, 80), 7u) ==
               GrafikAusdruckBild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(120, 80), 7u));
 }
-}  // namespace
+}  // namespace design_view_test
 }  // namespace velta::app

@@ -18,13 +18,13 @@
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/services/language_binding.h"
-#include "design/services/registry_helpers.h"
 #include "design/services/shared_folders.h"
 #include "platform/mail.h"
+#include "platform/registry_helpers.h"
 #include "start/changelog.h"
 
 namespace velta::app {
-namespace {
+namespace dialogs_test {
 
 class Dialogs : public testing::MainWindowTest {
  protected:
@@ -319,9 +319,9 @@ TEST_F(Dialogs, SendingTheProjectHandsAPrivateCopyToTheMailProgram) {
 
   // The maker's address is a machine setting; anything but a plain address
   // (it goes to the mail program as an argument) keeps the default.
-  design::RegWriteString(design::RootKey::Machine, design::kVeltaKey, u"--help@x.example", u"MakerEMail");
+  platform::RegWriteString(platform::RootKey::Machine, platform::kVeltaKey, u"MakerEMail", u"--help@x.example");
   EXPECT_EQ(DefaultInfoAddresses().MakerEMail, QStringLiteral("support@velta.example"));
-  design::RegWriteString(design::RootKey::Machine, design::kVeltaKey, u"help@maker.example", u"MakerEMail");
+  platform::RegWriteString(platform::RootKey::Machine, platform::kVeltaKey, u"MakerEMail", u"help@maker.example");
   EXPECT_EQ(DefaultInfoAddresses().MakerEMail, QStringLiteral("help@maker.example"));
 }
 
@@ -474,10 +474,10 @@ TEST_F(Dialogs, LanguagePickerItemsAndHidingSpan) {
   // A choice relabels the window and stores the language.
   picker->lstSpracheClick(0);
   EXPECT_FALSE(picker->isVisible());
-  EXPECT_EQ(design::ReadLanguage(), 0);
+  EXPECT_EQ(platform::ReadLanguage(), 0);
   EXPECT_TRUE(W().windowTitle().startsWith(Txt(20000339)));
   EXPECT_NE(W().tbbTableiste->tabText(0), QStringLiteral("Project"));
 }
 
-}  // namespace
+}  // namespace dialogs_test
 }  // namespace velta::app

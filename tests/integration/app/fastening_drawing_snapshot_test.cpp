@@ -19,7 +19,7 @@
 #include "platform/text.h"
 
 namespace velta::app::snapshot_drawing {
-namespace {
+namespace fastening_drawing_snapshot_test {
 
 using cad::TUniversalCADObject;
 
@@ -91,12 +91,12 @@ class DrawingOfASnapshot : public ::testing::Test {
   }
 
   store::TUniversalObject duebel_;
-  design::DesignSnapshot werte_;
+  design::DesignSnapshotBuilder werte_;
 };
 
 TEST_F(DrawingOfASnapshot, ChainsShowTheSnapshotsLengths) {
   cad::TCAD_Document doc;
-  FasteningDrawing z(doc, werte_);
+  FasteningDrawing z(doc, werte_.Snapshot());
   z.SetZufall(1);
   z.SetGrafikAnsicht(TGrafikAnsicht::gaOben);
   z.ZeichneAlles();
@@ -123,7 +123,7 @@ TEST_F(DrawingOfASnapshot, ChainsShowTheSnapshotsLengths) {
 
 TEST_F(DrawingOfASnapshot, ValuesAndLoadSymbolsFollowTheSnapshot) {
   cad::TCAD_Document doc;
-  FasteningDrawing z(doc, werte_);
+  FasteningDrawing z(doc, werte_.Snapshot());
   z.SetZufall(1);
   z.SetGrafikAnsicht(TGrafikAnsicht::ga3D);
   z.ZeichneAlles();
@@ -138,11 +138,11 @@ TEST_F(DrawingOfASnapshot, ValuesAndLoadSymbolsFollowTheSnapshot) {
   EXPECT_TRUE(std::isnan(z.AnzeigeWert(11)));
 
   // Characteristic loads: the twelve symbols of G and Q.
-  design::DesignSnapshot charakteristisch = werte_;
+  design::DesignSnapshotBuilder charakteristisch = werte_;
   charakteristisch.SchreibeEingabe().SetLastArt(design::laCharakteristisch);
   charakteristisch.SchreibeEingabe().SetBerechneAnkerplattenDicke(true);
   cad::TCAD_Document doc2;
-  FasteningDrawing z2(doc2, charakteristisch);
+  FasteningDrawing z2(doc2, charakteristisch.Snapshot());
   z2.SetGrafikAnsicht(TGrafikAnsicht::ga3D);
   z2.ZeichneAlles();
   const std::set<int32_t> ids = Lastsymbole(doc2);
@@ -155,7 +155,7 @@ TEST_F(DrawingOfASnapshot, ValuesAndLoadSymbolsFollowTheSnapshot) {
 // snapshot it was given from does not reach it.
 TEST_F(DrawingOfASnapshot, TheDrawingKeepsTheSnapshotItWasGiven) {
   cad::TCAD_Document doc;
-  FasteningDrawing z(doc, werte_);
+  FasteningDrawing z(doc, werte_.Snapshot());
   werte_.SchreibeEingabe().SetAnkerplattenBreite(450);
   z.SetGrafikAnsicht(TGrafikAnsicht::gaOben);
   z.ZeichneAlles();
@@ -163,5 +163,5 @@ TEST_F(DrawingOfASnapshot, TheDrawingKeepsTheSnapshotItWasGiven) {
   EXPECT_EQ(z.Werte().AnkerplattenBreite(), 300);
 }
 
-}  // namespace
+}  // namespace fastening_drawing_snapshot_test
 }  // namespace velta::app::snapshot_drawing

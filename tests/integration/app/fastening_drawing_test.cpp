@@ -27,7 +27,7 @@
 #include "tests/integration/sample_installation.h"
 
 namespace velta::app {
-namespace {
+namespace fastening_drawing_test {
 
 using cad::TUniversalCADObject;
 using geo::TPoint3D;
@@ -823,5 +823,5 @@ TEST_F(Drawing, TheSnapshotOfADesignDrawsAsTheBackend) {
   }
 }
 
-}  // namespace
+}  // namespace fastening_drawing_test
 }  // namespace velta::app

@@ -17,7 +17,7 @@
 #include "app_fixture.h"
 
 namespace velta::app {
-namespace {
+namespace input_pages_test {
 
 using design::TFormBackendMain;
 
@@ -394,11 +394,11 @@ TEST(PageHelpers, ZweiZeiligBreaksAtTheFirstBlankFromTheMiddle) {
   }
 }
 
-}  // namespace
+}  // namespace input_pages_test
 }  // namespace velta::app
 
 namespace velta::app {
-namespace {
+namespace input_pages_test {
 
 QImage IconImage(const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); }
 
@@ -431,5 +431,5 @@ TEST_F(InputPages, EveryProfileTypeHasItsOwnPicture) {
     for (int j = i + 1; j < 13; ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
 }
 
-}  // namespace
+}  // namespace input_pages_test
 }  // namespace velta::app

@@ -17,10 +17,10 @@
 #include "app/main/form_geometrie.h"
 #include "app/main/results_table.h"
 #include "app_fixture.h"
-#include "design/services/registry_helpers.h"
+#include "platform/registry_helpers.h"
 
 namespace velta::app {
-namespace {
+namespace main_window_test {
 
 using testing::MainWindowTest;
 
@@ -491,7 +491,7 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndIsStored) {
   EXPECT_EQ(W().windowTitle(), QStringLiteral("Dübelbemessung - Unbenannt"));
   EXPECT_EQ(W().lblPosition->text(), W().tbbTableiste->tabText(pgGeometrie));
   EXPECT_EQ(W().btnZurueck->text(), QStringLiteral("Zurück"));
-  EXPECT_EQ(design::ReadLanguage(), 0);
+  EXPECT_EQ(platform::ReadLanguage(), 0);
   const QString german_bar = W().Geometrie()->xpbBetondickeRandabstaende->Caption();
   EXPECT_TRUE(german_bar.contains(QStringLiteral(" / ")));
   // Bulgarian shows only the edge-distance title on the middle bar.
@@ -515,5 +515,5 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndIsStored) {
   EXPECT_EQ(W().Sprache().GetSprache(), 3);
 }
 
-}  // namespace
+}  // namespace main_window_test
 }  // namespace velta::app

@@ -42,15 +42,15 @@
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/model/catalogue.h"
-#include "design/services/registry_helpers.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
 #include "platform/number_format.h"
+#include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::app {
-namespace {
+namespace print_page_test {
 
 using testing::MainWindowTest;
 namespace fs = std::filesystem;
@@ -329,7 +329,7 @@ TEST_F(PrintPage, TypedNumbersTheViewsAndTheReportShareTheUsersFormat) {
     SCOPED_TRACE(c.typed);
     platform::UniFormat().DecimalSeparator = c.separator;
     platform::UniFormat().ShortDateFormat = c.date;
-    design::WriteLanguage(0);
+    platform::WriteLanguage(0);
     Open();
     ASSERT_EQ(W().Sprache().GetSprache(), 0);
     auto items = W().DuebelAuswahl()->vstDuebelListe->VisibleItems();
@@ -475,7 +475,7 @@ TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) 
   // The design's own report in German with a long project name: on the
   // cover and in every page header, nothing runs into the right margin of
   // 15 mm or over the page number; the anchor's title keeps its size "M 12".
-  design::WriteLanguage(0);
+  platform::WriteLanguage(0);
   Open();
   const QString project = QStringLiteral(
       "Erweiterung der Lagerhalle Nord mit Anbau des Verwaltungsgebäudes und Tiefgarage, Bauabschnitt 2 "
@@ -1464,5 +1464,5 @@ TEST_F(PrintPage, PrintingToAFileKeepsThePageRangeAndTheOddOrEvenChoice) {
   EXPECT_FALSE(fs::exists(Temp("none.pdf")));
 }
 
-}  // namespace
+}  // namespace print_page_test
 }  // namespace velta::app

@@ -21,11 +21,11 @@
 #include "app/print/print_status_window.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
-#include "design/services/registry_helpers.h"
+#include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 
 namespace velta::app {
-namespace {
+namespace print_screenshot_test {
 
 TEST(PrintPageScreenshot, PreviewAndSidePanel) {
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
@@ -101,7 +101,7 @@ TEST(PrintPageScreenshot, PrintDialogAndPrintRunWindow) {
   const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
   QDir().mkpath(dir);
   for (const auto& [language, suffix] : {std::pair{1, "en"}, std::pair{0, "de"}}) {
-    design::WriteLanguage(language);
+    platform::WriteLanguage(language);
     TFormDuebelbemessung w(messages, {});  // loads the language
     TppPrintDialog2009 d(messages,
                          {{QStringLiteral("Office"), QStringLiteral("Laser 2000 PS"), QStringLiteral("Room 4"), true}},
@@ -128,8 +128,8 @@ TEST(PrintPageScreenshot, PrintDialogAndPrintRunWindow) {
     EXPECT_TRUE(status.lblStatus->text().contains(QStringLiteral("2")));
     EXPECT_GE(status.lblStatus->height(), status.lblStatus->heightForWidth(status.lblStatus->width()));
   }
-  design::WriteLanguage(1);
+  platform::WriteLanguage(1);
 }
 
-}  // namespace
+}  // namespace print_screenshot_test
 }  // namespace velta::app

@@ -20,7 +20,7 @@
 #include "design/model/display_texts.h"
 
 namespace velta::app {
-namespace {
+namespace result_panels_test {
 
 using design::TDuebel;
 using design::TFormBackendMain;
@@ -691,5 +691,5 @@ TEST_F(Panels, DocumentsMenuOffersExistingFilesAndOpensThem) {
   EXPECT_TRUE(messages_.errors[0].contains(path));
 }
 
-}  // namespace
+}  // namespace result_panels_test
 }  // namespace velta::app

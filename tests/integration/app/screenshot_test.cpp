@@ -29,10 +29,10 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
-#include "design/services/registry_helpers.h"
+#include "platform/registry_helpers.h"
 
 namespace velta::app {
-namespace {
+namespace screenshot_test {
 
 class Screenshots : public testing::MainWindowTest {
  protected:
@@ -86,7 +86,7 @@ TEST_F(Screenshots, MainWindowInEachLanguage) {
   const char* codes[4] = {"de", "en", "bg", "da"};
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
-    design::WriteLanguage(language);
+    platform::WriteLanguage(language);
     Open();
     W().move(0, 0);
     // A design that holds: the printout tab comes with the chosen result.
@@ -297,7 +297,7 @@ TEST_F(Screenshots, DialogsInEachLanguage) {
     SCOPED_TRACE(codes[language]);
     const bool english = language == 1;
     const QString c = QLatin1String(codes[language]);
-    design::WriteLanguage(language);
+    platform::WriteLanguage(language);
     Open();
     W().move(0, 0);
     auto no_english_buttons = [&](QWidget* m) {
@@ -427,7 +427,7 @@ TEST_F(Screenshots, AnchorListAndResultsInEachLanguage) {
   const char* codes[4] = {"de", "en", "bg", "da"};
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
-    design::WriteLanguage(language);
+    platform::WriteLanguage(language);
     Open();
     W().move(0, 0);
     auto& b = W().Backend();
@@ -508,5 +508,5 @@ TEST_F(Screenshots, AnchorListAndResultsInEachLanguage) {
   }
 }
 
-}  // namespace
+}  // namespace screenshot_test
 }  // namespace velta::app

@@ -16,12 +16,12 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/update_tracking.h"
 #include "app_fixture.h"
-#include "design/services/registry_helpers.h"
+#include "platform/registry_helpers.h"
 #include "start/changelog.h"
 #include "start/start_main.h"
 
 namespace velta::start {
-namespace {
+namespace start_centre_test {
 
 class StartCentre : public ::testing::Test {
  protected:
@@ -124,7 +124,7 @@ TEST_F(StartCentre, ChoosingBulgarianRelabelsStoresAndPicksItsChangelog) {
   auto& w = Open();
   const QString english = w.windowTitle();
   w.FormSprache->lstSpracheClick(2);
-  EXPECT_EQ(design::ReadLanguage(), 2);
+  EXPECT_EQ(platform::ReadLanguage(), 2);
   EXPECT_EQ(w.LanguageIndex(), 2);
   EXPECT_NE(w.windowTitle(), english);
   EXPECT_EQ(w.windowTitle(), app::Txt(20000534));
@@ -158,8 +158,8 @@ TEST_F(StartCentre, ChangelogWindow) {
   design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html",
                                                "<html><body><h1>Changes</h1><p>First</p>"
                                                "<img src=\"http://remote.example/x.png\"></body></html>");
-  design::RegWriteInteger(design::RootKey::User, design::kVeltaKey, 7, u"Language");
-  TfrmChangelog log(design::ReadLanguage());
+  platform::RegWriteInteger(platform::RootKey::User, platform::kVeltaKey, u"Language", 7);
+  TfrmChangelog log(platform::ReadLanguage());
   EXPECT_EQ(log.File().filename(), "Changelog_eng.html");
   EXPECT_TRUE(log.Loaded());
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("First")));
@@ -434,5 +434,5 @@ TEST_F(StartCentre, UpdateSettingsAllOnRequestStartNoClient) {
   EXPECT_EQ(calls.size(), 1u);
 }
 
-}  // namespace
+}  // namespace start_centre_test
 }  // namespace velta::start

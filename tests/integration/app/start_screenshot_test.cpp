@@ -17,12 +17,12 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
-#include "design/services/registry_helpers.h"
+#include "platform/registry_helpers.h"
 #include "start/changelog.h"
 #include "start/start_main.h"
 
 namespace velta::start {
-namespace {
+namespace start_screenshot_test {
 
 class StartScreenshots : public ::testing::Test {
  protected:
@@ -86,7 +86,7 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
   const char* codes[4] = {"de", "en", "bg", "da"};
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
-    design::WriteLanguage(language);
+    platform::WriteLanguage(language);
     TfrmVeltaStartMain w(messages_);
     w.move(0, 0);
     w.show();
@@ -134,5 +134,5 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
   }
 }
 
-}  // namespace
+}  // namespace start_screenshot_test
 }  // namespace velta::start

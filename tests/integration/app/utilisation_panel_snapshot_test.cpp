@@ -7,20 +7,21 @@
 #include "design/model/design_snapshot.h"
 
 namespace velta::app::snapshot_panel {
-namespace {
+namespace utilisation_panel_snapshot_test {
 
 TEST(UtilisationPanelOfASnapshot, ShowsTheSnapshotsUtilisationsThenItsErrors) {
   testing::EnsureApplication();
   TfrmBemessung u;
   u.LadeVSTAuslastung();
-  design::DesignSnapshot s;
+  design::DesignSnapshotBuilder b;
+  const design::DesignSnapshot& s = b.Snapshot();
   design::TErgebnis e;
   e.betaN_Max = 0.456;          // 45.6 % -> "46 %"
   e.betaN_Stahlversagen = 1.2;  // red
   e.betaV_Stahlversagen = 0.3;
   e.betaV_Stahlversagen_Hebelarm = 0.61;  // the larger steel failure: "61 %"
   e.Interaktion = 1.0;                    // exactly 100 % stays black
-  s.SetErgebnis(e);
+  b.SetErgebnis(e);
   u.ZeigeBemessungsergebnis(s);
   ASSERT_TRUE(u.TableShown());
   struct Zeile {
@@ -36,7 +37,7 @@ TEST(UtilisationPanelOfASnapshot, ShowsTheSnapshotsUtilisationsThenItsErrors) {
   design::TFehlerListe fehler;
   fehler.Add(design::feKeinDuebel);
   fehler.Add(design::feGerissen);
-  s.SetFehlerListe(fehler);
+  b.SetFehlerListe(fehler);
   u.ZeigeBemessungsergebnis(s);
   EXPECT_FALSE(u.TableShown());
   EXPECT_EQ(u.ErrorTexts().size(), 2);
@@ -50,5 +51,5 @@ TEST(UtilisationPanelOfASnapshot, ShowsTheSnapshotsUtilisationsThenItsErrors) {
   EXPECT_EQ(u.RowValue(0), QStringLiteral("0 %"));
 }
 
-}  // namespace
+}  // namespace utilisation_panel_snapshot_test
 }  // namespace velta::app::snapshot_panel

@@ -21,7 +21,7 @@
 extern char** environ;
 
 namespace velta::selfupdate {
-namespace {
+namespace self_updater_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -257,5 +257,5 @@ TEST(ClientUpdateTest, ParametersSplitIntoWords) {
   for (const auto& c : cases) EXPECT_EQ(SplitParameters(c.text), c.words) << c.text;
 }
 
-}  // namespace
+}  // namespace self_updater_test
 }  // namespace velta::selfupdate

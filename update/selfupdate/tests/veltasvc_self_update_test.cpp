@@ -25,7 +25,7 @@
 extern char** environ;
 
 namespace velta::selfupdate {
-namespace {
+namespace veltasvc_self_update_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -192,5 +192,5 @@ TEST_F(VeltasvcSelfUpdateTest, FirstArgumentInOtherLetterCaseDoesNothing) {
   }
 }
 
-}  // namespace
+}  // namespace veltasvc_self_update_test
 }  // namespace velta::selfupdate

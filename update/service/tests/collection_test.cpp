@@ -9,7 +9,7 @@
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
-namespace {
+namespace collection_test {
 
 namespace fs = std::filesystem;
 using testing::FileEntry;
@@ -25,7 +25,7 @@ TDLProgramItem& Program(TDLProgramCollection& c, const char16_t* code) {
 }
 
 TStructInfoItem* MergedFile(TDLProgramCollection& c, const char16_t* name) {
-  auto& items = c.MergedItems().MainItem(0)->Dir()->Items();
+  auto& items = c.Tree().Items.MainItem(0)->Dir()->Items();
   size_t idx = 0;
   return items.FindFile(name, idx) ? items[idx] : nullptr;
 }
@@ -65,16 +65,16 @@ TEST(ProgramCollection, MergeOfOptionalRequiredFilesAndSums) {
   fb->FileInfo()->PSize = 400;
   // Two roots of the same token (other letter case) merge into one.
   EXPECT_EQ(c.Merge(), 2);
-  ASSERT_EQ(c.MergedItems().Count(), 1u);
-  EXPECT_TRUE(c.OptionalFiles().empty());
+  ASSERT_EQ(c.Tree().Items.Count(), 1u);
+  EXPECT_TRUE(c.Tree().OptionalFiles.empty());
   TStructInfoItem* m = MergedFile(c, u"shared.dll");
   ASSERT_NE(m, nullptr);
   EXPECT_FALSE(m->FileInfo()->Optional);
   // Max: both files once; min: only_a at once, shared when it left the list.
-  EXPECT_EQ(c.MaxUnpackedSize(), 1010);
-  EXPECT_EQ(c.MaxPackedSize(), (400 + 352) + (100 + 352));
-  EXPECT_EQ(c.MinUnpackedSize(), 1010);
-  EXPECT_EQ(c.MinPackedSize(), (400 + 352) + (100 + 352));
+  EXPECT_EQ(c.Tree().MaxUnpackedSize, 1010);
+  EXPECT_EQ(c.Tree().MaxPackedSize, (400 + 352) + (100 + 352));
+  EXPECT_EQ(c.Tree().MinUnpackedSize, 1010);
+  EXPECT_EQ(c.Tree().MinPackedSize, (400 + 352) + (100 + 352));
   EXPECT_EQ(c.CountReduce(), 2);
 
   TDLProgramCollection none;
@@ -130,18 +130,18 @@ TEST(ProgramCollection, CompareFileInfoModeTable) {
                         {17, 1},
                         {-1, 1}};
   for (const Case& t : cases) {
-    EXPECT_EQ(TDLProgramCollection::CompareFileInfo(a, b, t.mode), t.expected) << t.mode;
+    EXPECT_EQ(TDLTreeReduce::CompareFileInfo(a, b, t.mode), t.expected) << t.mode;
   }
   b.MinorNumber = 3;
-  EXPECT_EQ(TDLProgramCollection::CompareFileInfo(a, b, dlcommon::fcmDefault), 1);
+  EXPECT_EQ(TDLTreeReduce::CompareFileInfo(a, b, dlcommon::fcmDefault), 1);
   a.MinorNumber = 4;
-  EXPECT_EQ(TDLProgramCollection::CompareFileInfo(a, b, dlcommon::fcmDefault), -1);
+  EXPECT_EQ(TDLTreeReduce::CompareFileInfo(a, b, dlcommon::fcmDefault), -1);
   b.CRC = 1;
-  EXPECT_EQ(TDLProgramCollection::CompareFileInfo(a, b, dlcommon::fcmDefault), 0);
+  EXPECT_EQ(TDLTreeReduce::CompareFileInfo(a, b, dlcommon::fcmDefault), 0);
   // Descriptions without entries never differ by attributes.
   TFile x, y;
   x.ExcludeAttr = 1;
-  EXPECT_EQ(TDLProgramCollection::CompareFileInfo(x, y, dlcommon::fcmAttrib), 0);
+  EXPECT_EQ(TDLTreeReduce::CompareFileInfo(x, y, dlcommon::fcmAttrib), 0);
 }
 
 TEST(ProgramCollection, CompareLocalFile) {
@@ -152,19 +152,19 @@ TEST(ProgramCollection, CompareLocalFile) {
   TFile& b = *e.FileInfo();
   b.CRC = 5;
   bool ok = false;
-  EXPECT_EQ(c.CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmDefault), 1);  // no version
+  EXPECT_EQ(TDLTreeReduce::CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmDefault), 1);  // no version
   EXPECT_TRUE(ok);
-  EXPECT_EQ(c.CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmNone), 0);
+  EXPECT_EQ(TDLTreeReduce::CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmNone), 0);
   b.CRC = static_cast<int32_t>(StreamCRC({reinterpret_cast<const uint8_t*>("local"), 5}));
-  EXPECT_EQ(c.CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmDefault), 0);
-  EXPECT_EQ(c.CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmCheckSum), 0);
+  EXPECT_EQ(TDLTreeReduce::CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmDefault), 0);
+  EXPECT_EQ(TDLTreeReduce::CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmCheckSum), 0);
   b.BuildNumber = 1;
-  EXPECT_EQ(c.CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmVersion), 1);  // 0.0.0.0 local
+  EXPECT_EQ(TDLTreeReduce::CompareLocalFile(tmp / "f.txt", b, ok, dlcommon::fcmVersion), 1);  // 0.0.0.0 local
   EXPECT_TRUE(ok);
   fs::create_directories(tmp / "dir");
-  c.CompareLocalFile(tmp / "dir", b, ok, dlcommon::fcmCheckSum);
+  TDLTreeReduce::CompareLocalFile(tmp / "dir", b, ok, dlcommon::fcmCheckSum);
   EXPECT_FALSE(ok);
-  c.CompareLocalFile(tmp / "missing", b, ok, dlcommon::fcmDate);
+  TDLTreeReduce::CompareLocalFile(tmp / "missing", b, ok, dlcommon::fcmDate);
   EXPECT_FALSE(ok);
 }
 
@@ -213,13 +213,13 @@ TEST(ProgramCollection, PackedInfoChecksCloseTheFileOnEveryPath) {
   TZlibHandler zip;
   TStructInfoItem item;
   TZPackedFileInfo info;
-  EXPECT_EQ(TDLProgramCollection().GetPackedInfo(&item, info), kE_POINTER);
+  EXPECT_EQ(TDLProgramCollection().Downloads().GetPackedInfo(&item, info), kE_POINTER);
   TDLProgramCollection c(crc, zip);
-  EXPECT_EQ(c.GetPackedInfo(nullptr, info), kSTG_E_INVALIDPOINTER);
+  EXPECT_EQ(c.Downloads().GetPackedInfo(nullptr, info), kSTG_E_INVALIDPOINTER);
   item.FreeInstObject();
-  EXPECT_EQ(c.GetPackedInfo(&item, info), kSTG_E_INVALIDPARAMETER);
+  EXPECT_EQ(c.Downloads().GetPackedInfo(&item, info), kSTG_E_INVALIDPARAMETER);
   item.EnsureInst().SourceFile = TextFromPath(tmp / "dl.zlf");
-  EXPECT_EQ(c.GetPackedInfo(&item, info), kSTG_E_FILENOTFOUND);
+  EXPECT_EQ(c.Downloads().GetPackedInfo(&item, info), kSTG_E_FILENOTFOUND);
 
   struct Case {
     const char* name;
@@ -238,17 +238,17 @@ TEST(ProgramCollection, PackedInfoChecksCloseTheFileOnEveryPath) {
     std::vector<uint8_t> b = good;
     t.change(b);
     testing::WriteBytes(tmp / "dl.zlf", b);
-    EXPECT_EQ(c.GetPackedInfo(&item, info), t.expected) << t.name;
+    EXPECT_EQ(c.Downloads().GetPackedInfo(&item, info), t.expected) << t.name;
     EXPECT_EQ(OpenFiles(), before) << t.name;
   }
   fs::remove(tmp / "dl.zlf");
   fs::create_directories(tmp / "dl.zlf");
-  EXPECT_EQ(c.GetPackedInfo(&item, info), kSTG_E_ACCESSDENIED);
+  EXPECT_EQ(c.Downloads().GetPackedInfo(&item, info), kSTG_E_ACCESSDENIED);
   EXPECT_EQ(OpenFiles(), before);
-  EXPECT_EQ(c.VerifyDownload(0), kE_INVALID_INDEX);
+  EXPECT_EQ(c.Downloads().VerifyDownload(0), kE_INVALID_INDEX);
   EXPECT_EQ(HResultName(kSTG_E_INCOMPLETE), "STG_E_INCOMPLETE");
   EXPECT_EQ(HResultName(1234), "UNKNOWN");
 }
 
-}  // namespace
+}  // namespace collection_test
 }  // namespace velta::update

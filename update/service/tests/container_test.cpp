@@ -11,7 +11,7 @@
 #include "update/service/zlib_container.h"
 
 namespace velta::update {
-namespace {
+namespace container_test {
 
 namespace fs = std::filesystem;
 using testing::PatchHeader;
@@ -276,5 +276,5 @@ TEST(Container, PackToolRoundTripsFiles) {
   EXPECT_EQ(RunPackTool("frobnicate x"), 2);
 }
 
-}  // namespace
+}  // namespace container_test
 }  // namespace velta::update

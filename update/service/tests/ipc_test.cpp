@@ -22,7 +22,7 @@
 extern char** environ;
 
 namespace velta::update {
-namespace {
+namespace ipc_test {
 
 namespace fs = std::filesystem;
 
@@ -440,5 +440,5 @@ TEST(Mailslot, NonBlockingServerWithoutSlotAnswersFalse) {
   EXPECT_NE(s.LastErrorMessageFull().find("CreateMailslot"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace ipc_test
 }  // namespace velta::update

@@ -12,7 +12,7 @@
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
-namespace {
+namespace reduce_test {
 
 namespace fs = std::filesystem;
 using testing::FileEntry;
@@ -70,7 +70,7 @@ struct Scripted {
     c.IPAddress = u"srv.example/update";
     c.Programs = u"Velta,";
   }
-  TStructInfoCollection& Root(size_t i = 0) { return c.MergedItems().MainItem(i)->Dir()->Items(); }
+  TStructInfoCollection& Root(size_t i = 0) { return c.Tree().Items.MainItem(i)->Dir()->Items(); }
   TStructInfoItem* Find(TStructInfoCollection& dir, const char16_t* name) {
     for (size_t i = 0; i < dir.Count(); ++i) {
       if (dir[i]->Name == name) return dir[i];
@@ -124,7 +124,7 @@ TEST(Reduce, EmptyRootIsLeftAloneWithOnlyItsMethodLines) {
     FileEntry(d, u"x", "x")->DeleteMe = true;
   });
   // Cleaned by hand to an empty root.
-  r.c.MergedItems().MainItem(0)->Dir()->Items().Clear();
+  r.c.Tree().Items.MainItem(0)->Dir()->Items().Clear();
   ReduceTraceCapture trace;
   EXPECT_TRUE(r.c.Reduce());
   EXPECT_EQ(trace.lines,
@@ -166,25 +166,26 @@ TEST(Reduce, LocalComparisonCacheAndCollection) {
   EXPECT_FALSE(cached->FileInfo()->ToDownload);
   EXPECT_TRUE(cached->FileInfo()->FromCache);
   EXPECT_EQ(r.c.DLCount().FilesDone(), 5);
-  EXPECT_EQ(r.c.OptionalFiles().size(), 1u);
+  EXPECT_EQ(r.c.Tree().OptionalFiles.size(), 1u);
 
   ASSERT_TRUE(r.c.CollectFiles());
-  EXPECT_EQ(r.c.DownloadFiles().size(), 2u);  // changed, missing (optional files are needed too)
-  EXPECT_EQ(r.c.InstallFiles().size(), 3u);   // and the cached one
-  EXPECT_EQ(d.Count(), 3u);                   // same and never dropped from the tree
+  EXPECT_EQ(r.c.Tree().DownloadFiles.size(), 2u);  // changed, missing (optional files are needed too)
+  EXPECT_EQ(r.c.Tree().InstallFiles.size(), 3u);   // and the cached one
+  EXPECT_EQ(d.Count(), 3u);                        // same and never dropped from the tree
   size_t cached_index = 0;
-  while (r.c.InstallFiles()[cached_index] != cached) ++cached_index;
+  while (r.c.Tree().InstallFiles[cached_index] != cached) ++cached_index;
   fs::path z;
   TZlibResult zr = zrOK;
-  EXPECT_EQ(r.c.InstallDownload(cached_index, z, zr), kS_OK);
+  int sys_error = 0;
+  EXPECT_EQ(r.c.Downloads().InstallDownload(cached_index, z, zr, sys_error), kS_OK);
   EXPECT_EQ(testing::ReadText(m.install / "cached.txt"), "new cached");
-  EXPECT_EQ(r.c.VerifyDownload(cached_index), kS_OK);
+  EXPECT_EQ(r.c.Downloads().VerifyDownload(cached_index), kS_OK);
   // A damaged download: the installed file stays as it was.
   auto bytes = testing::ReadBytes(m.temp / "Velta" / "cached.txt.zlf");
   bytes.back() ^= 1;
   testing::WriteBytes(m.temp / "Velta" / "cached.txt.zlf", bytes);
   ReduceTraceCapture trace;
-  EXPECT_EQ(r.c.InstallDownload(cached_index, z, zr), kSTG_E_ACCESSDENIED);
+  EXPECT_EQ(r.c.Downloads().InstallDownload(cached_index, z, zr, sys_error), kSTG_E_ACCESSDENIED);
   EXPECT_EQ(zr, zrCheckInputFailed);
   EXPECT_EQ(z, m.temp / "Velta" / "cached.txt.zlf");
   EXPECT_TRUE(trace.Has("\tTDLProgramCollection.InstallDownload: Uncompress failed, "));
@@ -309,14 +310,14 @@ TEST(Reduce, DeleteMeOnlyInsideTheInstallAndSharedFolders) {
   EXPECT_TRUE(trace.Has("\tDeleteMe refused outside the install and shared folders: "));
   EXPECT_FALSE(fs::exists(m.shared / "Daten" / "old.db"));
   // Every entry marked DeleteMe has left the tree.
-  for (size_t i = 0; i < r.c.MergedItems().Count(); ++i) {
+  for (size_t i = 0; i < r.c.Tree().Items.Count(); ++i) {
     std::function<void(TStructInfoCollection&)> walk = [&](TStructInfoCollection& c) {
       for (size_t k = 0; k < c.Count(); ++k) {
         EXPECT_FALSE(c[k]->DeleteMe);
         if (c[k]->Dir()) walk(c[k]->Dir()->Items());
       }
     };
-    walk(r.c.MergedItems().MainItem(i)->Dir()->Items());
+    walk(r.c.Tree().Items.MainItem(i)->Dir()->Items());
   }
 }
 
@@ -397,7 +398,7 @@ TEST(Reduce, ModulesGetTheirPlaceholdersAndOrder) {
   });
   ASSERT_TRUE(r.c.Reduce());
   ASSERT_TRUE(r.c.PrepareModules());
-  const auto& mods = r.c.ModulesList();
+  const auto& mods = r.c.Tree().ModulesList;
   ASSERT_EQ(mods.size(), 2u);
   EXPECT_EQ(mods[0]->Order, 1);
   EXPECT_EQ(mods[0]->Param[3], u"00");
@@ -409,19 +410,19 @@ TEST(Reduce, ModulesGetTheirPlaceholdersAndOrder) {
   EXPECT_EQ(mods[1]->FileName, u"reg.dll");
   std::u16string param = u"velta,";
   int32_t pos = 0;
-  EXPECT_TRUE(TDLProgramCollection::GetModuleParam(*mods[1], param, pos));
+  EXPECT_TRUE(TDLFileCollect::GetModuleParam(*mods[1], param, pos));
   EXPECT_EQ(param, mods[1]->Param[0]);
   EXPECT_EQ(pos, 1);
   param = u"absent";
-  EXPECT_FALSE(TDLProgramCollection::GetModuleParam(*mods[1], param, pos));
+  EXPECT_FALSE(TDLFileCollect::GetModuleParam(*mods[1], param, pos));
   EXPECT_EQ(param, u"absent");
   EXPECT_EQ(pos, 0);
-  EXPECT_TRUE(TDLProgramCollection::IsURL(u"http://x"));
-  EXPECT_FALSE(TDLProgramCollection::IsURL(u"a/http://x"));
-  EXPECT_FALSE(TDLProgramCollection::IsURL(u"://x"));
-  EXPECT_EQ(TDLProgramCollection::SetTrailingSlash(u"a/", false), u"a");
-  EXPECT_EQ(TDLProgramCollection::SetTrailingSlash(u"", true), u"");
+  EXPECT_TRUE(TDLTreeReduce::IsURL(u"http://x"));
+  EXPECT_FALSE(TDLTreeReduce::IsURL(u"a/http://x"));
+  EXPECT_FALSE(TDLTreeReduce::IsURL(u"://x"));
+  EXPECT_EQ(TDLTreeReduce::SetTrailingSlash(u"a/", false), u"a");
+  EXPECT_EQ(TDLTreeReduce::SetTrailingSlash(u"", true), u"");
 }
 
-}  // namespace
+}  // namespace reduce_test
 }  // namespace velta::update

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/keystore.h"
+#include "platform/process.h"
 #include "platform/service_host.h"
 #include "platform/text.h"
 #include "update/service/ipc_message.h"
@@ -159,7 +160,7 @@ TEST(ServiceEndToEnd, ClientReplacementWaitsForTheClientWithATimeOut) {
     const fs::path client = inst.install / "Veltaupdate";
     const pid_t fake = StartFakeClient(client);
     ASSERT_GT(fake, 0);
-    ASSERT_TRUE(WaitUntil([&] { return IsProcessRunning(client); }, 5s));
+    ASSERT_TRUE(WaitUntil([&] { return platform::IsProcessRunning(client); }, 5s));
     Service svc(inst);
     Client c;
     c.Configure(site);

@@ -13,7 +13,7 @@
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
-namespace {
+namespace service_log_test {
 
 std::string ReadLogText(const std::filesystem::path& p) {
   auto b = platform::ReadFileBytes(p);
@@ -186,5 +186,5 @@ TEST(UrlForLogTest, UserInformationRemoved) {
   for (const auto& [in, out] : cases) EXPECT_EQ(UrlForLog(in), out) << in;
 }
 
-}  // namespace
+}  // namespace service_log_test
 }  // namespace velta::update

@@ -23,7 +23,7 @@
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
-namespace {
+namespace setup_test {
 
 namespace fs = std::filesystem;
 using testing::FileEntry;
@@ -209,7 +209,7 @@ TEST(SetupManager, VerifyFilesSendsEveryUnusableDownloadBack) {
   c.Clear();
   ASSERT_TRUE(c.Reduce());
   ASSERT_TRUE(c.CollectFiles());
-  ASSERT_EQ(c.DownloadFiles().size(), 4u);
+  ASSERT_EQ(c.Tree().DownloadFiles.size(), 4u);
   // The downloads arrive.
   WriteText(m.env.dir() / "src" / "f.txt", "content of the new file");
   WriteText(m.env.dir() / "src" / "o.txt", "some other file entirely");
@@ -217,7 +217,7 @@ TEST(SetupManager, VerifyFilesSendsEveryUnusableDownloadBack) {
   const fs::path other = testing::Pack(m.env.dir() / "src" / "o.txt");
   const auto header = *ParsePackedFileInfo(testing::ReadBytes(good));
   std::map<std::u16string, TStructInfoItem*> by_name;
-  for (TStructInfoItem* e : c.InstallFiles()) {
+  for (TStructInfoItem* e : c.Tree().InstallFiles) {
     by_name[e->Name] = e;
     e->FileInfo()->PSize = header.PackedSize;
     e->FileInfo()->PCRC = header.PackedCRC;
@@ -233,7 +233,7 @@ TEST(SetupManager, VerifyFilesSendsEveryUnusableDownloadBack) {
 
   ASSERT_TRUE(s.VerifyFiles());
   std::set<std::u16string> back;
-  for (TStructInfoItem* e : c.DownloadFiles()) back.insert(e->Name);
+  for (TStructInfoItem* e : c.Tree().DownloadFiles) back.insert(e->Name);
   EXPECT_EQ(back, (std::set<std::u16string>{u"damaged.txt", u"missing.txt", u"other.txt"}));
   EXPECT_EQ(trace.Count("\tError: STG_E_INCOMPLETE, " +
                         platform::Utf16ToUtf8(by_name.at(u"damaged.txt")->Inst()->SourceFile)),
@@ -384,5 +384,5 @@ TEST(FileManager, CancelCallsNoEvent) {
   EXPECT_EQ(w.done + w.error, 0);
 }
 
-}  // namespace
+}  // namespace setup_test
 }  // namespace velta::update

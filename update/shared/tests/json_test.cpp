@@ -9,7 +9,7 @@
 #include "update/shared/update_json.h"
 
 namespace velta::update {
-namespace {
+namespace json_test {
 
 using testing::ReadText;
 using testing::WriteText;
@@ -78,5 +78,5 @@ TEST(UpdateJson, PayloadDecoders) {
   EXPECT_FALSE(BytesToSuperObject(bytes).has_value());
 }
 
-}  // namespace
+}  // namespace json_test
 }  // namespace velta::update

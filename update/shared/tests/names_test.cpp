@@ -5,7 +5,7 @@
 #include "update/shared/name_checks.h"
 
 namespace velta::update {
-namespace {
+namespace names_test {
 
 TEST(NameChecks, ProgramCodes) {
   for (const char16_t* ok : {u"Velta", u"V", u"_x", u"Velta.Docs-2", u"9.0", u"a..b"}) {
@@ -89,5 +89,5 @@ TEST(NameChecks, UrlSchemes) {
   EXPECT_EQ(UrlScheme(u"://y"), u"");
 }
 
-}  // namespace
+}  // namespace names_test
 }  // namespace velta::update

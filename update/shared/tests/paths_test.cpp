@@ -9,7 +9,7 @@
 #include "update/shared/update_registry.h"
 
 namespace velta::update {
-namespace {
+namespace paths_test {
 
 using testing::UpdateEnv;
 
@@ -67,5 +67,5 @@ TEST(UpdatePaths, LicenseReadFlagIsWrittenForTheUser) {
   EXPECT_FALSE(v);
 }
 
-}  // namespace
+}  // namespace paths_test
 }  // namespace velta::update

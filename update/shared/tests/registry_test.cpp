@@ -4,7 +4,7 @@
 #include "update/shared/update_registry.h"
 
 namespace velta::update {
-namespace {
+namespace registry_test {
 
 using testing::UpdateEnv;
 
@@ -35,5 +35,5 @@ TEST(UpdateRegistry, DateTimeRoundTripsToTheLastBitAndKindsAreChecked) {
   EXPECT_EQ(ReadUpdateOptionString(u"Text2", u"d"), u"d");
 }
 
-}  // namespace
+}  // namespace registry_test
 }  // namespace velta::update

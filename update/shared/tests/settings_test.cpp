@@ -11,7 +11,7 @@
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
-namespace {
+namespace settings_test {
 
 using testing::ReadText;
 using testing::UpdateEnv;
@@ -278,5 +278,5 @@ TEST(ProxySettings, FileRoundTripWithOwnerOnlyMode) {
   EXPECT_FALSE(back.UseProxy);
 }
 
-}  // namespace
+}  // namespace settings_test
 }  // namespace velta::update

@@ -14,7 +14,7 @@
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
-namespace {
+namespace state_test {
 
 using testing::ReadText;
 using testing::UpdateEnv;
@@ -204,5 +204,5 @@ TEST(UpdateProgress, ByteCountsAboveFourGiB) {
             R"("BytesTotal":6000000000})");
 }
 
-}  // namespace
+}  // namespace state_test
 }  // namespace velta::update

@@ -5,7 +5,7 @@
 #include <cstring>
 
 namespace velta::report {
-namespace {
+namespace archive_test {
 
 uint32_t Crc32(const uint8_t* p, size_t n) {
   uint32_t crc = 0xFFFFFFFFu;
@@ -121,5 +121,5 @@ TEST(ReportArchive, WriterRefusesWhatTheReaderWouldRefuse) {
   EXPECT_THROW(WriteArchive(b), ArchiveError);
 }
 
-}  // namespace
+}  // namespace archive_test
 }  // namespace velta::report

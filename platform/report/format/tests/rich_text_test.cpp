@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace velta::report {
-namespace {
+namespace rich_text_test {
 
 // The header that the report's rich-text labels start with.
 const std::u16string kHeader =
@@ -120,5 +120,5 @@ TEST(RichText, RecognisesRichText) {
   EXPECT_FALSE(IsRichText(u"{\\rt"));
 }
 
-}  // namespace
+}  // namespace rich_text_test
 }  // namespace velta::report
