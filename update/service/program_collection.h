@@ -159,6 +159,8 @@ class TDLProgramCollection {
   // parents before their sub-folders. The check creates none of them; the
   // install makes those that are missing.
   const std::vector<std::u16string>& FolderTargets() const { return fTree.FolderTargets; }
+  // The files and folders (ending with "/") the install deletes.
+  const std::vector<std::u16string>& DeleteTargets() const { return fTree.DeleteTargets; }
   int64_t MaxUnpackedSize() const { return fTree.MaxUnpackedSize; }
   int64_t MaxPackedSize() const { return fTree.MaxPackedSize; }
   int64_t MinUnpackedSize() const { return fTree.MinUnpackedSize; }

@@ -350,7 +350,8 @@ void TUpdateManager::FileCheck_FileCheckDone_() {
   TDLProgramCollection& c = *DLCSPrograms();
   c.BeginRead();
   const size_t d = c.DownloadFiles().size();
-  const size_t i = c.InstallFiles().size();
+  // Deletions are installed with the files.
+  const size_t i = c.InstallFiles().size() + c.DeleteTargets().size();
   c.EndRead();
   if (d < 1 && i < 1) {
     SetLastUpdateRemind();
@@ -467,7 +468,7 @@ bool TUpdateManager::Install_Start() {
     // "done".
     TDLProgramCollection& c = *DLCSPrograms();
     c.BeginRead();
-    const bool any = !c.InstallFiles().empty();
+    const bool any = !c.InstallFiles().empty() || !c.DeleteTargets().empty();
     c.EndRead();
     if (!any) {
       Trace("\tNothing downloaded to install");

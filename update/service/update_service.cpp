@@ -10,6 +10,7 @@
 #include "platform/date_time.h"
 #include "platform/text.h"
 #include "platform/version_record.h"
+#include "update/service/install_journal.h"
 #include "update/service/service_log.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_registry.h"
@@ -159,6 +160,7 @@ void TVeltaUpdateSvc::Init() {
       SendStatus();
     };
     fTransferWaiting = false;
+    RecoverInstall();
     ReportSelfUpdate();
     AutoStart();
   } catch (const std::exception& e) {
@@ -180,6 +182,25 @@ void TVeltaUpdateSvc::Cleanup() {
     ++fFreed;
   } catch (const std::exception& e) {
     LogException(e.what());
+  }
+}
+
+void TVeltaUpdateSvc::RecoverInstall() {
+  bool self_update = false;
+  switch (RecoverInterruptedInstall(&self_update)) {
+    case TRecovery::None: return;
+    case TRecovery::Finished:
+      // Complete only with its own programs, which the next check offers.
+      fManager->SetLastUpdateRemind();
+      if (!self_update) fManager->SetLastUpdateInstalled();
+      fManager->State().Install().Finish(true);
+      fIPCNode->SendType(ipcInstallDone);
+      return;
+    case TRecovery::RolledBack:
+    case TRecovery::Unreadable:
+      fManager->State().Install().Finish(false);
+      fIPCNode->SendType(ipcErrorInstall);
+      return;
   }
 }
 
