@@ -96,8 +96,7 @@ void SaveInstallJournal(const TInstallJournal& j) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   const std::string text = o.dump(1);
-  platform::WriteFileAtomicWithMode(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                                    0600);
+  platform::WriteFileAtomicWithMode(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0600);
 }
 
 std::optional<TInstallJournal> LoadInstallJournal() {

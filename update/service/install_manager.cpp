@@ -281,8 +281,8 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
   // 1. The set: every file to place and everything to delete, each with the
   // second name its old version is kept under, and the folders to make.
   TInstallJournal journal;
-  std::vector<size_t> entry_of;        // the install file of each Place entry
-  std::vector<fs::path> folders;       // to flush
+  std::vector<size_t> entry_of;   // the install file of each Place entry
+  std::vector<fs::path> folders;  // to flush
   auto note_folder = [&folders](const fs::path& f) {
     if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
   };
@@ -339,7 +339,7 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     j.Target = PathFromText(folder ? gone.substr(0, gone.size() - 1) : gone);
     struct stat st {};
     if (::lstat(j.Target.c_str(), &st) != 0) continue;  // already gone
-    if (S_ISDIR(st.st_mode) && !folder) continue;      // the check named it
+    if (S_ISDIR(st.st_mode) && !folder) continue;       // the check named it
     j.Kind = folder ? TJournalKind::DeleteFolder : TJournalKind::DeleteFile;
     j.Existed = true;
     j.Kept = KeptNameFor(j.Target);

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <string>
 #include <optional>
+#include <string>
 
 #include "platform/date_time.h"
 #include "platform/files.h"
