@@ -584,6 +584,10 @@ void TInstallManager::Install() {
   });
 }
 
+void TInstallManager::RequestStop() {
+  if (fThread) fThread->cancel.store(true);
+}
+
 void TInstallManager::Cancel() {
   if (!fBusy) return;
   fBusy = false;

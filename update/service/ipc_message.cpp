@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -252,6 +253,9 @@ TIPCNode::TIPCNode(std::u16string name, bool is_service)
     fAllowedOwners = {0, ::geteuid()};
     const uid_t service = ConfiguredServiceUid();
     if (service != static_cast<uid_t>(-1)) fAllowedOwners.push_back(service);
+  } else {
+    // Until a request names its user: root's and the service's own slots.
+    fAllowedOwners = {0, ::geteuid()};
   }
   fServer = std::make_unique<TMailslotServerNonBlocking>(platform::Utf16ToUtf8(fName), kMaxIPCMessageSize);
   fServer->SetRaiseExceptions(false);
@@ -428,6 +432,19 @@ bool TIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<con
     fClients.erase(it);
   }
   return ok;
+}
+
+void TIPCNode::SetAllowedOwners(std::vector<uid_t> owners) {
+  for (const uid_t always : {uid_t{0}, ::geteuid()}) {
+    if (std::find(owners.begin(), owners.end(), always) == owners.end()) owners.push_back(always);
+  }
+  std::sort(owners.begin(), owners.end());
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+  std::vector<uid_t> now = fAllowedOwners;
+  std::sort(now.begin(), now.end());
+  if (now == owners) return;
+  fAllowedOwners = std::move(owners);
+  fClients.clear();
 }
 
 bool TIPCNodeThreadSafe::GetMessages(std::vector<TIPCMessage>& list) {

@@ -178,6 +178,11 @@ class TIPCNode {
     fDefaultRecipient = std::move(r);
     fDefaultRecipientUnavailable = false;
   }
+  // The users a slot this node sends to may belong to (root and this
+  // process's user always may); a changed set drops the kept connections.
+  // The service sets it to the sender of each request, so that a reply goes
+  // only to a slot of the user who asked.
+  void SetAllowedOwners(std::vector<uid_t> owners);
   int LastError() const { return fLastErorr; }
   const std::string& LastErrorMessage() const { return fLastErrorMessage; }
   bool RaiseExceptionsOnSend() const { return fRaiseExceptionsOnSend; }

@@ -719,6 +719,13 @@ void TUpdateManager::UpdateProxySettings(const TProxySettings& proxy) {
   }
 }
 
+bool TUpdateManager::Cancel_Install() {
+  if (!fInstallManager || !fInstallManager->Busy()) return false;
+  Trace("\tCancel during the install: the install stops and is rolled back");
+  fInstallManager->RequestStop();
+  return true;
+}
+
 void TUpdateManager::Cancel_User() {
   FreeManagers();
   ClearJob();

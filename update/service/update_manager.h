@@ -62,6 +62,10 @@ class TUpdateManager : public TDLSetupManager {
   TUpdateProgress GetProgress(uint8_t status) const;
 
   void Cancel_User();
+  // A cancel while files are installed: the install stops with a rollback
+  // (or, when its files are all in place already, completes) and ends
+  // through its done event as ever. False when no install runs.
+  bool Cancel_Install();
   void Cancel_KeepFiles();
   void Cancel_Shutdown();
   void TryResumePreviousDownload(bool& previous_job, bool& job_resumed);

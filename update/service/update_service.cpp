@@ -12,6 +12,7 @@
 #include "platform/version_record.h"
 #include "update/service/install_journal.h"
 #include "update/service/service_log.h"
+#include "update/shared/name_checks.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_registry.h"
 #include "update/shared/update_state.h"
@@ -465,6 +466,8 @@ void TVeltaUpdateSvc::Report() {
 }
 
 void TVeltaUpdateSvc::CancelAll() {
+  // An install is not dropped half-way: it rolls back and reports its end.
+  if (fManager->Cancel_Install()) return;
   fManager->Cancel_User();
   fCurrentStatus = usIdle;
   fTransferWaiting = false;
@@ -488,6 +491,9 @@ std::optional<JsonObject> PayloadJson(const std::vector<uint8_t>& data) {
 void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
   const TUpdateStatus remembered = fCurrentStatus;
   try {
+    // What the service says from now on goes only to a slot of the user
+    // who asked (or root's).
+    if (msg.Credentials.uid != static_cast<uid_t>(-1)) fIPCNode->SetAllowedOwners({msg.Credentials.uid});
     switch (msg.MessageType) {
       case ipcStartFileCheck:
         fAutoStartDownload = false;
@@ -530,7 +536,14 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         break;
       }
       case ipcGetUpdateJob: {
-        const JsonObject o = fManager->GetUpdateJob().SaveToSuperObject();
+        // The reply names the logon's user but never its password.
+        TUpdateJob job = fManager->GetUpdateJob();
+        std::u16string logon = AddressLogon(job.IPAddress);
+        if (!logon.empty()) {
+          job.IPAddress = AddressWithLogon(AddressWithoutLogon(job.IPAddress), logon.substr(0, logon.find(u':')));
+          SecureClear(logon);
+        }
+        const JsonObject o = job.SaveToSuperObject();
         fIPCNode->SendJson(ipcUpdateJobReply, &o);
         break;
       }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "update/service/mailslot.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
 
@@ -240,6 +241,49 @@ TEST(ServiceHostile, AHugeScriptIsRefusedWithoutBeingBuilt) {
       "[ measured ] Veltasvc peak resident memory (VmHWM) refusing a script of 4000000 "
       "items: %.1f MiB\n",
       static_cast<double>(peak) / (1 << 20));
+}
+
+// Another user takes the client's slot name while no client listens: the
+// service's replies to root's requests do not go there, and no reply
+// carries the password of the server address's logon.
+TEST(ServiceHostile, RepliesGoOnlyToASlotOfTheUserWhoAsked) {
+  Installation inst;
+  Service svc(inst);
+  const std::string slot = TMailslotBase(platform::Utf16ToUtf8(kClientSlotName)).FullName();
+  ASSERT_FALSE(slot.empty());
+  const int taken = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, slot.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::chmod(slot.c_str(), 0666);
+  const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(slot.c_str(), other, other), 0);
+  }
+
+  const std::string address = "maker:S3cret-pw@127.0.0.1:9/update";
+  {
+    TUpdateIPCNode asker(u"Velta~Test~Asker", false);
+    asker.SetDefaultRecipient(std::u16string(kServiceSlotName));
+    ASSERT_TRUE(asker.SendText(ipcSetIPAddress, platform::Utf8ToUtf16(address)));
+    ASSERT_TRUE(asker.SendType(ipcGetUpdateJob));
+    ASSERT_TRUE(asker.SendType(ipcGetStatus));
+    if (::geteuid() == 0) {
+      EXPECT_TRUE(LogHas(inst, "\tNot sent: the slot " + platform::Utf16ToUtf8(kClientSlotName)));
+      char buf[65536];
+      EXPECT_LT(::recv(taken, buf, sizeof buf, 0), 0) << "a reply reached another user's slot";
+    }
+  }
+  ::close(taken);
+  ::unlink(slot.c_str());
+  // The client's own slot gets the reply, with the logon's user only.
+  Client c;
+  const std::string job = c.Job();
+  ASSERT_FALSE(job.empty());
+  EXPECT_EQ(job.find("S3cret"), std::string::npos) << job;
+  EXPECT_NE(job.find("maker@127.0.0.1:9/update"), std::string::npos) << job;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // also when the service is killed in the middle; deletions of the scripts
 // belong to the set; installed files keep the mode, owner and group of the
 // files they replace.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +18,8 @@
 #include "update/service/tests/script_builder.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/update_site.h"
+#include "update/shared/update_names.h"
+#include "update/shared/update_registry.h"
 
 namespace velta::update {
 namespace service_install_test {
@@ -141,8 +143,7 @@ TEST(ServiceInstall, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     // The downloads of the first run (a check installs from them instead of
     // fetching the files again).
     fs::create_directories(inst.Download() / "Velta");
-    fs::copy(cache, inst.Download() / "Velta",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(cache, inst.Download() / "Velta", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     auto svc = std::make_unique<Service>(inst);
     StartCheckAndWaitInstallable(c, site);
     const double delay_ms = when(rng);
@@ -300,6 +301,56 @@ TEST(ServiceInstall, InstalledFilesKeepModeOwnerAndGroup) {
   }
   // The script still runs.
   EXPECT_EQ(std::system((inst.install / "run.sh").string().c_str()), 0);
+}
+
+// A cancel that arrives while the files are installed stops the install
+// with a rollback (or, once every file is in place, lets it complete); the
+// client hears how it ended exactly once, and "LastUpdateInstalled" is
+// written only for a complete install.
+TEST(ServiceInstall, ACancelDuringTheInstallEndsItWholeAndIsReportedOnce) {
+  Installation inst;
+  OnRequestOnly();
+  UpdateSite site(inst.env.dir() / "site");
+  constexpr int kFiles = 200;
+  std::vector<std::string> old_text, new_text;
+  for (int i = 0; i < kFiles; ++i) {
+    old_text.push_back(Content(i, "old", 64 * 1024));
+    new_text.push_back(Content(i, "new", 64 * 1024));
+    const std::string name = "f_" + std::to_string(1000 + i) + ".bin";
+    site.AddFile(name, new_text.back());
+    WriteText(inst.install / name, old_text.back());
+  }
+  site.Publish();
+  Service svc(inst);
+  Client c;
+  StartCheckAndWaitInstallable(c, site);
+  c.Send(ipcStartInstall);
+  c.Send(ipcCancelAll);
+  auto got = c.Until(ipcErrorInstall, 60s);
+  const bool rolled_back = Client::Has(got, ipcErrorInstall);
+  const bool done = Client::Has(got, ipcInstallDone);
+  if (!rolled_back) {
+    ASSERT_TRUE(done) << ::testing::PrintToString(Outline(got));
+  }
+  // Nothing more about the install follows.
+  c.Send(ipcGetStatus);
+  got = c.Until(ipcStatus);
+  EXPECT_FALSE(Client::Has(got, ipcInstallDone) || Client::Has(got, ipcErrorInstall));
+  ASSERT_TRUE(Client::Has(got, ipcStatus));
+  EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usIdle});
+  int old_files = 0, new_files = 0;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string text = ReadText(inst.install / ("f_" + std::to_string(1000 + i) + ".bin"));
+    old_files += text == old_text[static_cast<size_t>(i)];
+    new_files += text == new_text[static_cast<size_t>(i)];
+  }
+  EXPECT_EQ(rolled_back ? old_files : new_files, kFiles);
+  EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
+  double installed = 0;
+  EXPECT_EQ(RegReadDateTime(RootKey::Machine, kVeltaKey, kLastUpdateInstalledValue, installed), !rolled_back);
+  if (rolled_back) {
+    EXPECT_TRUE(LogHas(inst, "\tInstall cancelled"));
+  }
 }
 
 }  // namespace service_install_test
