@@ -155,7 +155,7 @@ std::string_view IPCMessageTypeName(int32_t type) {
     N(ipcStatus) N(ipcFilesDone) N(ipcFilesTotal) N(ipcBytesDone) N(ipcBytesTotal)
     N(ipcLicenceChanged) N(ipcClientNeedsUpdate) N(ipcErrorBusy) N(ipcErrorFileCheck)
     N(ipcErrorDownload) N(ipcErrorInstall) N(ipcErrorNoInternetConnection)
-    N(ipcErrorBITSUnavailable) N(ipcErrorBITSVersion) N(ipcErrorProxyAuthRequired)
+    N(ipcErrorBITSUnavailable) N(ipcErrorBITSVersion) N(ipcErrorProxyAuthRequired) N(ipcErrorSetting)
     N(ipcStateReply) N(ipcProgressReply) N(ipcUpdateJobReply)
 #undef N
         // clang-format on

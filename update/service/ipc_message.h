@@ -126,6 +126,9 @@ enum : int32_t {
   ipcErrorBITSUnavailable = 200200005,
   ipcErrorBITSVersion = 200200006,
   ipcErrorProxyAuthRequired = 200200007,
+  // A setter message was refused and changed nothing; payload: its type
+  // (32-bit).
+  ipcErrorSetting = 200200008,
   ipcStateReply = 200300000,
   ipcProgressReply = 200300001,
   ipcUpdateJobReply = 200300002,

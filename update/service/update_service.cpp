@@ -554,7 +554,11 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         TUpdateJob job = fManager->GetUpdateJob();
         const std::u16string text = PayloadText(msg.Data);
         const bool ok = msg.MessageType == ipcSetPrograms ? job.SetPrograms(text) : job.SetIPAddress(text);
-        if (ok) fManager->SetUpdateJob(job);
+        if (ok) {
+          fManager->SetUpdateJob(job);
+        } else {
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
+        }
         break;
       }
       case ipcSetLicensePacked:
@@ -569,6 +573,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
             if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
           }
           Trace("\tLicence file name refused: " + shown);
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
         } else {
           fManager->SetUpdateJob(job);
         }
@@ -582,6 +587,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         if (!j || !j->is_object() || !s.LoadFromSuperObject(&*j)) {
           Trace("\tSettings message refused: the payload is not a settings record (" + std::to_string(msg.Data.size()) +
                 " bytes); nothing changed");
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
           break;
         }
         fSettings = s;
@@ -594,6 +600,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         if (!j || !j->is_object() || !p.LoadFromSuperObject(&*j)) {
           Trace("\tProxy settings message refused: the payload is not a proxy record (" +
                 std::to_string(msg.Data.size()) + " bytes); nothing changed");
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
           break;
         }
         if (remembered == usFileChecking) fCurrentStatus = usIdle;
@@ -606,6 +613,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         if (!j || !j->is_object() || !job.LoadFromSuperObject(&*j)) {
           Trace("\tUpdate job message refused: the payload is not a job record (" + std::to_string(msg.Data.size()) +
                 " bytes); nothing changed");
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
           break;
         }
         fManager->SetUpdateJob(job);

@@ -12,8 +12,8 @@
 #include <optional>
 #include <thread>
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 
 #include "platform/message_socket.h"

@@ -124,7 +124,18 @@ TEST(ServiceHostile, SetterMessagesThatDoNotParseChangeNothing) {
   c.SendText(ipcSetUpdateJob, "\x01garbage{");
   c.SendText(ipcSetProxySettings, "{broken");
   c.SendText(ipcSetSettings, "{\"AllowCheckForUpdates\": \"often\", \"AskInstall\": []}");
-  EXPECT_EQ(c.Job(), job_before);
+  c.SendText(ipcSetPrograms, "../VT,");
+  // Each refused setter is answered with the error and its type.
+  c.Send(ipcGetUpdateJob);
+  const auto got = c.Until(ipcUpdateJobReply);
+  std::vector<int32_t> refused;
+  for (const auto& m : got) {
+    if (m.MessageType == ipcErrorSetting) refused.push_back(PayloadToInt(m.Data));
+  }
+  EXPECT_EQ(refused, (std::vector<int32_t>{ipcSetSettings, ipcSetUpdateJob, ipcSetProxySettings, ipcSetSettings,
+                                           ipcSetPrograms}));
+  ASSERT_TRUE(Client::Has(got, ipcUpdateJobReply));
+  EXPECT_EQ(Client::Text(got.back()), job_before);
   EXPECT_TRUE(LogHas(inst, "\tSettings message refused: the payload is not a settings record (30 bytes)"));
   EXPECT_TRUE(LogHas(inst, "\tUpdate job message refused"));
   EXPECT_TRUE(LogHas(inst, "\tProxy settings message refused"));
