@@ -513,10 +513,14 @@ void TUpdateManager::Install_InstallDone() {
 void TUpdateManager::Install_InstallDone_() {
   const TInstallMetaData meta = fInstallManager->InstallMetaData();
   const bool success = fInstallManager->Success();
+  // With the service's own program the install is complete only once the
+  // new program runs: the restarted service reports it (and records the
+  // install) from the self-updater's result.
+  fSelfUpdatePending = success && meta.ServiceNeedsUpdate;
   if (success) {
     StepLog("Install_InstallDone", "Install", true);
     SetLastUpdateRemind();
-    SetLastUpdateInstalled();
+    if (!fSelfUpdatePending) SetLastUpdateInstalled();
   } else {
     StepLog("Install_InstallDone", "Install", false);
   }
@@ -642,6 +646,7 @@ void TUpdateManager::Install_UpdateService(const std::u16string& packed, const s
   Trace("\tServiceTempPathPacked = " + U8(packed));
   Trace("\tServiceDestPath = " + U8(dest));
   fs::path unpacked;
+  bool started = false;
   if (UnpackFile(PathFromText(packed), unpacked)) {
     unpacked = ExpandLongPath(unpacked);
     MarkExecutableWhenElf(unpacked);
@@ -652,15 +657,25 @@ void TUpdateManager::Install_UpdateService(const std::u16string& packed, const s
     const std::vector<std::string> args = {"-service", "VeltaUpdateSvc", U8(dest), unpacked.string()};
     try {
       platform::StartDetachedProcess(updater, args);
+      started = true;
     } catch (const std::exception& e) {
       Trace(std::string("\t") + e.what());
     }
     Trace("\tShellExecute: \"" + updater.string() + "\" -service \"VeltaUpdateSvc\" \"" + U8(dest) + "\" \"" +
           unpacked.string() + "\"");
     std::error_code ec;
-    if (!fs::exists(updater, ec)) Trace("\tError: File not found");
+    if (!fs::exists(updater, ec)) {
+      Trace("\tError: File not found");
+      started = false;
+    }
   }
   Trace("-TUpdateManager.Install_UpdateService");
+  if (!started) {
+    // No self-update follows: the install ends here, incomplete.
+    fSelfUpdatePending = false;
+    fState.Install().Finish(false);
+    if (OnServiceUpdateFailed) OnServiceUpdateFailed();
+  }
 }
 
 // ---- resume, proxy, cancel ----

@@ -94,6 +94,11 @@ class TUpdateManager : public TDLSetupManager {
   std::function<void(bool waiting)> OnTransferWaiting;
   // The client's replacement failed after the install was reported done.
   std::function<void()> OnClientUpdateFailed;
+  // The self-updater of the service's own program could not be started.
+  std::function<void()> OnServiceUpdateFailed;
+  // A successful install waits for the self-update of the service's own
+  // program, whose result the restarted service reports.
+  bool SelfUpdatePending() const { return fSelfUpdatePending; }
   TDispatch Dispatch;
 
   // Helpers of the install's end (public for tests).
@@ -137,6 +142,7 @@ class TUpdateManager : public TDLSetupManager {
   std::unique_ptr<TFileManager> fFileManager;
   std::unique_ptr<TDownloadManager> fDownloadManager;
   std::unique_ptr<TInstallManager> fInstallManager;
+  bool fSelfUpdatePending = false;
   std::shared_ptr<ClientWait> fClientWait;
 };
 

@@ -155,6 +155,7 @@ void TVeltaUpdateSvc::Init() {
       fIPCNode->SendText(ipcClientNeedsUpdate, path);
     };
     fManager->OnClientUpdateFailed = [this] { fIPCNode->SendType(ipcErrorInstall); };
+    fManager->OnServiceUpdateFailed = [this] { fIPCNode->SendType(ipcErrorInstall); };
     fManager->OnTransferWaiting = [this](bool waiting) {
       if (fTransferWaiting == waiting) return;
       fTransferWaiting = waiting;
@@ -215,7 +216,12 @@ void TVeltaUpdateSvc::ReportSelfUpdate() {
   JsonReadBool(*obj, "Result", ok);
   JsonReadString(*obj, "Message", message);
   if (ok) {
+    // The install that brought the new program is complete now.
     Trace("\tSelf-update of the service: Success");
+    fManager->SetLastUpdateRemind();
+    fManager->SetLastUpdateInstalled();
+    fManager->State().Install().Finish(true);
+    fIPCNode->SendType(ipcInstallDone);
     return;
   }
   // The self-updater put the old program back and started it again: the
@@ -433,7 +439,9 @@ void TVeltaUpdateSvc::DoOnInstall_Done(bool error) {
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
   Report();
-  fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
+  // An install that replaces the service's own program is reported by the
+  // restarted service, once its new program runs (or the old one is back).
+  if (error || !fManager->SelfUpdatePending()) fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
   Trace("-TKRMUpdateSvc.DoOnInstall_Done");
 }
 
