@@ -200,7 +200,8 @@ std::string SysText(int e) { return e == 0 ? std::string() : std::strerror(e); }
 // link is never taken for a folder.
 bool NoteMissingFolders(const fs::path& folder, std::vector<fs::path>& missing) {
   std::vector<fs::path> chain;
-  for (fs::path f = folder; !f.empty(); f = f.parent_path()) {
+  const fs::path start = folder.has_filename() ? folder : folder.parent_path();
+  for (fs::path f = start; !f.empty(); f = f.parent_path()) {
     if (std::find(missing.begin(), missing.end(), f) != missing.end()) break;
     struct stat st {};
     if (::lstat(f.c_str(), &st) == 0) {
@@ -224,6 +225,47 @@ bool KeepOld(const TJournalEntry& e) {
   if (!e.Existed) return true;
   if (e.Kind != TJournalKind::DeleteFolder && ::link(e.Target.c_str(), e.Kept.c_str()) == 0) return true;
   return ::rename(e.Target.c_str(), e.Kept.c_str()) == 0;
+}
+
+// Whether every folder from the root the target belongs to down to the
+// target's folder is a real folder: each is opened below the one before
+// with O_NOFOLLOW | O_DIRECTORY, so a link put in anywhere on the way (after
+// the check) stops the install instead of leading it out of the tree. ELOOP
+// or ENOTDIR in errno when not.
+bool RealFoldersDown(const fs::path& target) {
+  const TUpdatePaths& p = UpdatePaths();
+  fs::path root;
+  for (const std::u16string* r : {&p.ProgramFilesCustomerDir, &p.CommonFilesCustomerDir, &p.ProgramFilesDir,
+                                  &p.CommonFilesDir, &p.WindowsDir, &p.SystemDir}) {
+    if (r->empty()) continue;
+    const fs::path candidate = PathFromText(*r).lexically_normal();
+    if (!IsInsideFolder(candidate, target)) continue;
+    if (root.empty() || candidate.native().size() > root.native().size()) root = candidate;
+  }
+  const fs::path folder = target.parent_path().lexically_normal();
+  if (root.empty()) root = folder;
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const fs::path rest = folder.lexically_relative(root);
+  bool ok = true;
+  for (const fs::path& part : rest) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      errno = EPERM;
+      ok = false;
+      break;
+    }
+    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(fd);
+    fd = next;
+    if (fd < 0) {
+      errno = err;
+      return false;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return ok;
 }
 
 void SyncFolders(const std::vector<fs::path>& folders) {
@@ -366,13 +408,17 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
   // 3. The folders, then every old version under its second name (the
   // deletions take effect here), flushed.
   for (size_t k = 0; result && k < journal.Folders.size(); ++k) {
-    if (::mkdir(journal.Folders[k].c_str(), 0755) != 0 && errno != EEXIST) {
+    if (!RealFoldersDown(journal.Folders[k])) {
+      fail_sys("Folder", errno, journal.Folders[k].parent_path().string());
+    } else if (::mkdir(journal.Folders[k].c_str(), 0755) != 0 && errno != EEXIST) {
       fail_sys("Folder", errno, journal.Folders[k].string());
     }
   }
   for (size_t k = 0; result && k < journal.Entries.size(); ++k) {
     const TJournalEntry& j = journal.Entries[k];
-    if (!KeepOld(j)) {
+    if (!RealFoldersDown(j.Target)) {
+      fail_sys("Folder", errno, j.Target.parent_path().string());
+    } else if (!KeepOld(j)) {
       fail_sys("InstallDownload", errno, j.Target.string());
     } else if (j.Kind == TJournalKind::DeleteFile && ::unlink(j.Target.c_str()) != 0 && errno != ENOENT) {
       fail_sys("Delete", errno, j.Target.string());
@@ -396,6 +442,10 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     const std::u16string target = e->Inst()->Target;
     const std::u16string packed = e->Inst()->SourceFile;
     TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Active, packed);
+    if (!RealFoldersDown(j.Target)) {
+      fail_sys("Folder", errno, j.Target.parent_path().string());
+      break;
+    }
     if (c.ContainerHandler() != nullptr) c.ContainerHandler()->ReplacedFile = j.Existed ? j.Kept : fs::path();
     fs::path unpacked;
     TZlibResult zr = zrOK;

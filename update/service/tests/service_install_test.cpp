@@ -353,5 +353,37 @@ TEST(ServiceInstall, ACancelDuringTheInstallEndsItWholeAndIsReportedOnce) {
   }
 }
 
+// Links put in after the check (the install folder's sub-folder, a folder of
+// the shared tree) are not followed: the install fails as a whole and
+// writes nothing outside the installation.
+TEST(ServiceInstall, LinksMadeAfterTheCheckAreNotFollowed) {
+  for (const bool deep : {false, true}) {
+    SCOPED_TRACE(deep ? "a folder above the target's folder" : "the target's folder");
+    Installation inst;
+    UpdateSite site(inst.env.dir() / "site");
+    site.AddFile("a.txt", "new a");
+    auto& linkdir = SubDir(site.Root(), u"linkdir");
+    auto& sub = SubDir(linkdir, u"sub");
+    site.AddFileTo(deep ? sub : linkdir, deep ? "Velta/linkdir/sub/" : "Velta/linkdir/", "inner.txt", "inner");
+    site.Publish();
+    WriteText(inst.install / "a.txt", "old a");
+    fs::create_directories(inst.install / "linkdir" / "sub");
+    const fs::path outside = inst.env.dir() / "outside";
+    fs::create_directories(outside / "sub");
+    Service svc(inst);
+    Client c;
+    StartCheckAndWaitInstallable(c, site);
+    fs::remove_all(inst.install / "linkdir");
+    fs::create_directory_symlink(outside, inst.install / "linkdir");
+    c.Send(ipcStartInstall);
+    const auto got = c.Until(ipcErrorInstall);
+    ASSERT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
+    EXPECT_FALSE(fs::exists(outside / "inner.txt"));
+    EXPECT_FALSE(fs::exists(outside / "sub" / "inner.txt"));
+    EXPECT_EQ(ReadText(inst.install / "a.txt"), "old a");
+    EXPECT_EQ(Leftovers({inst.install, outside}), std::vector<fs::path>{});
+  }
+}
+
 }  // namespace service_install_test
 }  // namespace velta::update
