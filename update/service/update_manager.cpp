@@ -491,10 +491,13 @@ bool TUpdateManager::Install_Start() {
   if (auto key = ConfiguredUpdatePublicKey()) {
     const std::u16string address = IPAddress();
     const std::vector<std::u16string> codes = ProgramCodes();
-    fInstallManager->BeforeInstall = [key = *key, address, codes](TDLProgramCollection& c) {
-      return CheckSignedManifests(c, codes, key, address);
+    auto releases = std::make_shared<std::map<std::u16string, uint32_t>>();
+    fInstallReleases = releases;
+    fInstallManager->BeforeInstall = [key = *key, address, codes, releases](TDLProgramCollection& c) {
+      return CheckSignedManifests(c, codes, key, address, releases.get());
     };
   } else {
+    fInstallReleases.reset();
     WarnUnsignedOnce();
     fInstallManager->BeforeInstall = fConfig.BeforeInstall;
   }
@@ -519,6 +522,8 @@ void TUpdateManager::Install_InstallDone_() {
   fSelfUpdatePending = success && meta.ServiceNeedsUpdate;
   if (success) {
     StepLog("Install_InstallDone", "Install", true);
+    // The releases now installed: an older one is refused from now on.
+    if (fInstallReleases) RecordInstalledReleases(*fInstallReleases);
     SetLastUpdateRemind();
     if (!fSelfUpdatePending) SetLastUpdateInstalled();
   } else {

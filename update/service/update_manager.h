@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -143,6 +144,8 @@ class TUpdateManager : public TDLSetupManager {
   std::unique_ptr<TDownloadManager> fDownloadManager;
   std::unique_ptr<TInstallManager> fInstallManager;
   bool fSelfUpdatePending = false;
+  // The releases the signed manifests of the running install name.
+  std::shared_ptr<std::map<std::u16string, uint32_t>> fInstallReleases;
   std::shared_ptr<ClientWait> fClientWait;
 };
 

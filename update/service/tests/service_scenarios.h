@@ -71,8 +71,8 @@ inline void TrustKey(const KeyPair& k) {
 }
 
 // The manifest of everything the site serves (after Publish), signed.
-inline void PublishManifest(UpdateSite& site, const KeyPair& signer) {
-  std::string manifest;
+inline void PublishManifest(UpdateSite& site, const KeyPair& signer, uint32_t release = 1) {
+  std::string manifest = "release " + std::to_string(release) + "\n";
   for (const auto& [file, name] : site.ManifestEntries()) {
     manifest += Sha256OfFile(file) + " " + name + "\n";
   }
