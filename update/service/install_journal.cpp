@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "platform/text.h"
 #include "update/shared/system_helpers.h"
+#include "update/shared/update_json.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_trace.h"
 
@@ -80,53 +82,84 @@ fs::path KeptNameFor(const fs::path& target) {
 }
 
 void SaveInstallJournal(const TInstallJournal& j) {
-  nlohmann::json o;
+  JsonObject o = JsonObject::object();
   o["Complete"] = j.Complete;
   o["SelfUpdate"] = j.SelfUpdate;
-  auto& entries = o["Entries"] = nlohmann::json::array();
+  JsonObject entries = JsonObject::array();
   for (const auto& e : j.Entries) {
-    entries.push_back(
-        {{"Kind", KindName(e.Kind)}, {"Target", e.Target.string()}, {"Kept", e.Kept.string()}, {"Existed", e.Existed}});
+    JsonObject x = JsonObject::object();
+    x["Kind"] = KindName(e.Kind);
+    x["Target"] = e.Target.string();
+    x["Kept"] = e.Kept.string();
+    x["Existed"] = e.Existed;
+    entries.push_back(std::move(x));
   }
-  auto& folders = o["Folders"] = nlohmann::json::array();
+  o["Entries"] = std::move(entries);
+  JsonObject folders = JsonObject::array();
   for (const auto& f : j.Folders) folders.push_back(f.string());
-  auto& downloads = o["Downloads"] = nlohmann::json::array();
+  o["Folders"] = std::move(folders);
+  JsonObject downloads = JsonObject::array();
   for (const auto& d : j.Downloads) downloads.push_back(d.string());
-  const fs::path path = InstallJournalPath();
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  const std::string text = o.dump(1);
-  platform::WriteFileAtomicWithMode(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0600);
+  o["Downloads"] = std::move(downloads);
+  SaveSuperObjectToFile(o, InstallJournalPath(), false, false, 0600);
 }
+
+namespace {
+
+std::string Member(const JsonObject& o, std::string_view key) {
+  std::u16string text;
+  if (!o.is_object() || !o.contains(key) || !JsonReadString(o, key, text)) {
+    throw std::runtime_error("no text \"" + std::string(key) + "\"");
+  }
+  return platform::Utf16ToUtf8(text);
+}
+
+bool Flag(const JsonObject& o, std::string_view key) {
+  bool b = false;
+  if (!o.is_object() || !o.contains(key) || !JsonReadBool(o, key, b)) {
+    throw std::runtime_error("no flag \"" + std::string(key) + "\"");
+  }
+  return b;
+}
+
+std::vector<fs::path> Paths(const JsonObject& o, std::string_view key) {
+  std::vector<fs::path> out;
+  if (!o.contains(key) || !o[std::string(key)].is_array())
+    throw std::runtime_error("no list \"" + std::string(key) + "\"");
+  for (const JsonObject& x : o[std::string(key)]) {
+    if (!x.is_string()) throw std::runtime_error("not a path in \"" + std::string(key) + "\"");
+    out.emplace_back(x.get_ref<const std::string&>());
+  }
+  return out;
+}
+
+}  // namespace
 
 std::optional<TInstallJournal> LoadInstallJournal() {
   const fs::path path = InstallJournalPath();
   if (!Exists(path)) return std::nullopt;
-  std::vector<uint8_t> bytes;
+  std::optional<JsonObject> o;
   try {
-    bytes = platform::ReadFileBytes(path, uint64_t{64} << 20);
+    o = LoadSuperObjectFromFile(path);
   } catch (const std::exception& e) {
     throw std::runtime_error(e.what());
   }
+  if (!o || !o->is_object()) throw std::runtime_error("not a journal");
   TInstallJournal j;
-  try {
-    const auto o = nlohmann::json::parse(bytes.begin(), bytes.end());
-    j.Complete = o.at("Complete").get<bool>();
-    j.SelfUpdate = o.at("SelfUpdate").get<bool>();
-    for (const auto& e : o.at("Entries")) {
-      TJournalEntry x;
-      x.Kind = KindOf(e.at("Kind").get<std::string>());
-      x.Target = e.at("Target").get<std::string>();
-      x.Kept = e.at("Kept").get<std::string>();
-      x.Existed = e.at("Existed").get<bool>();
-      if (!KeptBesideTarget(x.Target, x.Kept)) throw std::runtime_error("a kept copy not beside its target");
-      j.Entries.push_back(std::move(x));
-    }
-    for (const auto& f : o.at("Folders")) j.Folders.emplace_back(f.get<std::string>());
-    for (const auto& d : o.at("Downloads")) j.Downloads.emplace_back(d.get<std::string>());
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error(e.what());
+  j.Complete = Flag(*o, "Complete");
+  j.SelfUpdate = Flag(*o, "SelfUpdate");
+  if (!o->contains("Entries") || !(*o)["Entries"].is_array()) throw std::runtime_error("no list \"Entries\"");
+  for (const JsonObject& e : (*o)["Entries"]) {
+    TJournalEntry x;
+    x.Kind = KindOf(Member(e, "Kind"));
+    x.Target = Member(e, "Target");
+    x.Kept = Member(e, "Kept");
+    x.Existed = Flag(e, "Existed");
+    if (!KeptBesideTarget(x.Target, x.Kept)) throw std::runtime_error("a kept copy not beside its target");
+    j.Entries.push_back(std::move(x));
   }
+  j.Folders = Paths(*o, "Folders");
+  j.Downloads = Paths(*o, "Downloads");
   return j;
 }
 

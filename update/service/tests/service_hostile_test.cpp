@@ -56,6 +56,9 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
   const fs::path socket_file = *platform::MessageSlotPath("Velta\\UpdateService\\Main");
   constexpr int kCount = 5000;
   constexpr size_t kSize = 200 * 1024;
+  // What the service holds before the flood (under AddressSanitizer mostly
+  // its instrumented program).
+  const uint64_t before = PeakMemory(svc.pid());
   int sent = 0;
   if (::geteuid() == 0) {
     // From a user the service does not listen to.
@@ -86,7 +89,10 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
   EXPECT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
   const uint64_t peak = PeakMemory(svc.pid());
   EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak - before, uint64_t{16} << 20) << "the flood added " << ((peak - before) >> 20) << " MiB";
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak, uint64_t{64} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
+#endif
   std::printf(
       "[ measured ] Veltasvc peak resident memory (VmHWM) after %d datagrams of %zu bytes: "
       "%.1f MiB\n",
