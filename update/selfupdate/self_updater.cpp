@@ -77,18 +77,22 @@ TServiceUpdater::TServiceUpdater(std::string service_name, fs::path exe_path, fs
 
 namespace {
 
-// The failure for the service's next start; a failure to write it is only
+// The result for the service's next start; a failure to write it is only
 // reported to `errors`.
-void WriteFailure(const fs::path& file, const std::string& message, std::ostream& errors) {
+void WriteResult(const fs::path& file, bool ok, const std::string& message, std::ostream& errors) {
   if (file.empty()) return;
   try {
     update::JsonObject o = update::JsonObject::object();
-    o["Result"] = false;
+    o["Result"] = ok;
     o["Message"] = message;
     update::SaveSuperObjectToFile(o, file, true, false, 0600);
   } catch (const std::exception& e) {
     errors << "The result could not be written to \"" << file.string() << "\": " << e.what() << "\n";
   }
+}
+
+void WriteFailure(const fs::path& file, const std::string& message, std::ostream& errors) {
+  WriteResult(file, false, message, errors);
 }
 
 std::string Trimmed(std::string s) {
@@ -126,6 +130,9 @@ bool TServiceUpdater::UpdateService(std::ostringstream& errors) {
     return false;
   }
 
+  // The new program finds its success when it starts; a failure below
+  // overwrites it before the old program starts again.
+  WriteResult(ResultFile, true, "", errors);
   bool result = true;
   if (!admin.IsInstalled()) {
     result = admin.Install();
@@ -138,6 +145,9 @@ bool TServiceUpdater::UpdateService(std::ostringstream& errors) {
   if (result) result = admin.Start();
 
   if (!result && stopped) {
+    if (admin.LastErrorMessageFull().empty()) {
+      errors << "The new program \"" << fServiceExePath.string() << "\" did not keep running.";
+    }
     errors << admin.LastErrorMessageFull() << "\n";
     WriteFailure(ResultFile, Trimmed(errors.str()) + " The old program was put back.", errors);
     // The new program does not run: put the old one back and start it. The

@@ -10,12 +10,12 @@
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <thread>
 
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "update/service/install_journal.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/system_helpers.h"
 #include "update/shared/update_paths.h"
@@ -183,96 +183,97 @@ struct TInstallManager::ThreadState {
   fs::path service_path;
   std::function<bool(TDLProgramCollection&)> before_install;
 
+  std::atomic<bool> cancel{false};
+
   bool DLCSInstall();
+  bool InstallSet(TDLProgramCollection& c, const fs::path& service, const fs::path& client);
   bool ExecuteModules();
   void Execute();
 };
 
 namespace {
 
-// What placing one file replaced: the old file is kept under a second name
-// in its folder (a hard link, or the old file itself moved aside where links
-// are not possible) until the whole set is in place.
-struct TPlacedFile {
-  fs::path target;
-  fs::path kept;       // the old file's second name; empty when there was none
-  bool moved = false;  // the old file was moved (no link): the target was away
-};
-
 std::string SysText(int e) { return e == 0 ? std::string() : std::strerror(e); }
 
-// A name next to the target that nothing else uses.
-fs::path KeptName(const fs::path& target) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-  return target.parent_path() / ("." + target.filename().string() + ".old-" + suffix);
-}
-
-// Keeps the old target (when there is one) under a second name. False with
-// errno when that is not possible.
-bool KeepOld(TPlacedFile& p) {
-  struct stat st {};
-  if (::lstat(p.target.c_str(), &st) != 0) {
-    if (errno == ENOENT) return true;  // a new file
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const fs::path kept = KeptName(p.target);
-    if (::link(p.target.c_str(), kept.c_str()) == 0) {
-      p.kept = kept;
-      return true;
-    }
-    if (errno == EEXIST) continue;
-    // No hard links here: the old file itself steps aside.
-    if (::rename(p.target.c_str(), kept.c_str()) == 0) {
-      p.kept = kept;
-      p.moved = true;
-      return true;
-    }
-    return false;
-  }
-  errno = EEXIST;
-  return false;
-}
-
-// Puts the old file back over the target (or removes a new file). A target
-// that was not replaced (placed false) still is the old file: its second
-// name just goes, unless the old file itself was moved aside.
-bool PutBack(const TPlacedFile& p, bool placed) {
-  if (!placed && !p.moved) return p.kept.empty() || ::unlink(p.kept.c_str()) == 0;
-  if (!p.kept.empty()) return ::rename(p.kept.c_str(), p.target.c_str()) == 0;
-  return ::unlink(p.target.c_str()) == 0 || errno == ENOENT;
-}
-
-// Makes the folder and its missing parents, remembering each one made.
-bool MakeFolders(const fs::path& folder, std::vector<fs::path>& made) {
-  std::vector<fs::path> missing;
-  for (fs::path f = folder; !f.empty(); f = f.parent_path()) {
+// Adds the missing folders of `folder` (parents first) to `missing`, once
+// each. False (errno ENOTDIR) when something not a folder is in the way; a
+// link is never taken for a folder.
+bool NoteMissingFolders(const fs::path& folder, std::vector<fs::path>& missing) {
+  std::vector<fs::path> chain;
+  const fs::path start = folder.has_filename() ? folder : folder.parent_path();
+  for (fs::path f = start; !f.empty(); f = f.parent_path()) {
+    if (std::find(missing.begin(), missing.end(), f) != missing.end()) break;
     struct stat st {};
     if (::lstat(f.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) {
-        // A link to a folder is used as it is; anything else is in the way.
-        struct stat followed {};
-        if (::stat(f.c_str(), &followed) != 0 || !S_ISDIR(followed.st_mode)) {
-          errno = ENOTDIR;
-          return false;
-        }
+        errno = ENOTDIR;
+        return false;
       }
       break;
     }
-    missing.push_back(f);
+    chain.push_back(f);
     if (f == f.parent_path()) break;
   }
-  for (size_t i = missing.size(); i-- > 0;) {
-    if (::mkdir(missing[i].c_str(), 0755) != 0 && errno != EEXIST) return false;
-    made.push_back(missing[i]);
-  }
+  for (size_t i = chain.size(); i-- > 0;) missing.push_back(chain[i]);
   return true;
+}
+
+// Keeps the old target under its second name: a hard link, or the old file
+// itself moved aside where links are not possible. A folder to delete is
+// moved aside. False with errno when that is not possible.
+bool KeepOld(const TJournalEntry& e) {
+  if (!e.Existed) return true;
+  if (e.Kind != TJournalKind::DeleteFolder && ::link(e.Target.c_str(), e.Kept.c_str()) == 0) return true;
+  return ::rename(e.Target.c_str(), e.Kept.c_str()) == 0;
+}
+
+// Whether every folder from the root the target belongs to down to the
+// target's folder is a real folder: each is opened below the one before
+// with O_NOFOLLOW | O_DIRECTORY, so a link put in anywhere on the way (after
+// the check) stops the install instead of leading it out of the tree. ELOOP
+// or ENOTDIR in errno when not.
+bool RealFoldersDown(const fs::path& target) {
+  const TUpdatePaths& p = UpdatePaths();
+  fs::path root;
+  for (const std::u16string* r : {&p.ProgramFilesCustomerDir, &p.CommonFilesCustomerDir, &p.ProgramFilesDir,
+                                  &p.CommonFilesDir, &p.WindowsDir, &p.SystemDir}) {
+    if (r->empty()) continue;
+    const fs::path candidate = PathFromText(*r).lexically_normal();
+    if (!IsInsideFolder(candidate, target)) continue;
+    if (root.empty() || candidate.native().size() > root.native().size()) root = candidate;
+  }
+  const fs::path folder = target.parent_path().lexically_normal();
+  if (root.empty()) root = folder;
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const fs::path rest = folder.lexically_relative(root);
+  bool ok = true;
+  for (const fs::path& part : rest) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      errno = EPERM;
+      ok = false;
+      break;
+    }
+    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(fd);
+    fd = next;
+    if (fd < 0) {
+      errno = err;
+      return false;
+    }
+  }
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+void SyncFolders(const std::vector<fs::path>& folders) {
+  for (const fs::path& f : folders) platform::SyncFolder(f);
+}
+
+const char* WriteErrorName(int err, const char* other) {
+  return err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : other;
 }
 
 }  // namespace
@@ -291,138 +292,7 @@ bool TInstallManager::ThreadState::DLCSInstall() {
       Trace("\tInstall refused before any file was installed");
       result = false;
     } else {
-      // One flush of the file systems at the end instead of one per file.
-      struct SyncOff {
-        TZlibHandler* zip;
-        bool old;
-        explicit SyncOff(TZlibHandler* z) : zip(z), old(z ? z->SyncEachFile : true) {
-          if (zip) zip->SyncEachFile = false;
-        }
-        ~SyncOff() {
-          if (zip) zip->SyncEachFile = old;
-        }
-      } sync_off(c.Downloads().ContainerHandler());
-      // The set is installed as a whole: every file placed keeps what it
-      // replaced until all are in place; a failure puts every replaced file
-      // back and removes the new ones and the folders made for them. The
-      // downloads stay until then, so a later install can use them again.
-      std::vector<TPlacedFile> placed;
-      std::vector<size_t> placed_entries;  // their entries in `files`
-      std::vector<fs::path> made_folders;
-      std::vector<fs::path> packed_files;
-      std::vector<fs::path> folders;  // to flush
-      auto note_folder = [&folders](const fs::path& f) {
-        if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
-      };
-      const auto& installs = c.Tree().InstallFiles;
-      for (size_t i = 0; i < installs.size() && result; ++i) {
-        TStructInfoItem* e = installs[i];
-        if (e == nullptr || e->Inst() == nullptr) {
-          result = false;
-          continue;
-        }
-        const std::u16string target = e->Inst()->Target;
-        const std::u16string packed = e->Inst()->SourceFile;
-        const fs::path target_path = ExpandLongPath(PathFromText(target));
-        if (SamePath(target_path, service)) {
-          meta.ServiceNeedsUpdate = true;
-          meta.ServiceTempPathPacked = packed;
-          meta.ServiceDestPath = target;
-          Trace("\tServiceNeedsUpdate");
-          continue;
-        }
-        if (SamePath(target_path, client)) {
-          meta.ClientNeedsUpdate = true;
-          meta.ClientTempPathPacked = packed;
-          meta.ClientDestPath = target;
-          Trace("\tClientNeedsUpdate");
-          continue;
-        }
-        TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Active, packed);
-        note_folder(target_path.parent_path());
-        TPlacedFile p;
-        p.target = target_path;
-        if (!MakeFolders(target_path.parent_path(), made_folders) || !KeepOld(p)) {
-          const int err = errno;
-          result = false;
-          f.Status = fsInstall_Error;
-          Trace(Format("\tInstallDownload Error: %s (%s), %s",
-                       err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_ACCESSDENIED", SysText(err).c_str(),
-                       U8(target).c_str()));
-          files.push_back(std::move(f));
-          break;
-        }
-        fs::path unpacked;
-        TZlibResult zr = zrOK;
-        int sys_error = 0;
-        const uint32_t hr = c.Downloads().InstallDownload(i, unpacked, zr, sys_error);
-        if (static_cast<int32_t>(hr) < 0) {
-          result = false;
-          PutBack(p, false);
-          if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
-          f.Status = zr != zrOK ? fsInstall_ErrorUncompress : fsInstall_Error;
-          std::string name(InstallErrorText(hr));
-          if (name.empty()) name = std::string(HResultName(hr));
-          if (sys_error != 0) name += " (" + SysText(sys_error) + ")";
-          Trace(Format("\tInstallDownload Error: %s, %s", name.c_str(), U8(target).c_str()));
-        } else {
-          if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
-          MarkExecutableWhenElf(PathFromText(f.LocalFile));
-          f.Status = fsInstall_Complete;
-          placed.push_back(p);
-          placed_entries.push_back(files.size());
-          packed_files.push_back(PathFromText(packed));
-        }
-        files.push_back(std::move(f));
-        c.DLCount().IncFilesDone();
-      }
-      // Folders of the update that hold no file (made now, not by the check).
-      for (size_t k = 0; result && k < c.Tree().FolderTargets.size(); ++k) {
-        if (!MakeFolders(PathFromText(c.Tree().FolderTargets[k]), made_folders)) {
-          const int err = errno;
-          result = false;
-          Trace("\tFolder could not be made: " + U8(c.Tree().FolderTargets[k]) + " (" + SysText(err) + ")");
-        }
-      }
-      // The new files must be on the disk before the old ones go.
-      for (size_t k = 0; result && k < folders.size(); ++k) {
-        try {
-          platform::SyncFolder(folders[k]);
-        } catch (const platform::FileError& e) {
-          const int err = e.Code();
-          result = false;
-          Trace(Format("\tInstall Error: %s (%s), %s",
-                       err == ENOSPC || err == EDQUOT ? "STG_E_MEDIUMFULL" : "STG_E_WRITEFAULT", SysText(err).c_str(),
-                       folders[k].string().c_str()));
-        }
-      }
-      if (result) {
-        for (const TPlacedFile& p : placed) {
-          if (!p.kept.empty()) ::unlink(p.kept.c_str());
-        }
-        for (const fs::path& packed_path : packed_files) {
-          std::error_code ec;
-          if (fs::is_symlink(packed_path, ec) || !fs::is_directory(packed_path, ec)) {
-            fs::remove(packed_path, ec);
-          } else {
-            DeleteDirectory(packed_path);
-          }
-        }
-      } else if (!placed.empty() || !made_folders.empty()) {
-        size_t back = 0;
-        for (size_t k = placed.size(); k-- > 0;) {
-          if (PutBack(placed[k], true)) {
-            ++back;
-          } else {
-            Trace("\tCould not put back: " + placed[k].target.string() + " (" + SysText(errno) + "); the old file is " +
-                  placed[k].kept.string());
-          }
-          files[placed_entries[k]].Status = fsInstall_Error;
-        }
-        for (size_t k = made_folders.size(); k-- > 0;) ::rmdir(made_folders[k].c_str());
-        Trace("\tInstall rolled back: " + std::to_string(back) + " of " + std::to_string(placed.size()) +
-              " placed files put back as they were");
-      }
+      result = InstallSet(c, service, client);
     }
   } catch (...) {
     c.EndWrite();
@@ -431,6 +301,210 @@ bool TInstallManager::ThreadState::DLCSInstall() {
   c.EndWrite();
   Trace("-TInstallManager.TInstallThread.DLCSInstall");
   return result;
+}
+
+bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs::path& service,
+                                              const fs::path& client) {
+  // One flush of the file systems per folder instead of one per file.
+  struct SyncOff {
+    TZlibHandler* zip;
+    bool old;
+    explicit SyncOff(TZlibHandler* z) : zip(z), old(z ? z->SyncEachFile : true) {
+      if (zip) zip->SyncEachFile = false;
+    }
+    ~SyncOff() {
+      if (zip) {
+        zip->SyncEachFile = old;
+        zip->ReplacedFile.clear();
+      }
+    }
+  } sync_off(c.Downloads().ContainerHandler());
+
+  // 1. The set: every file to place and everything to delete, each with the
+  // second name its old version is kept under, and the folders to make.
+  TInstallJournal journal;
+  std::vector<size_t> entry_of;   // the install file of each Place entry
+  std::vector<fs::path> folders;  // to flush
+  auto note_folder = [&folders](const fs::path& f) {
+    if (std::find(folders.begin(), folders.end(), f) == folders.end()) folders.push_back(f);
+  };
+  const auto& installs = c.Tree().InstallFiles;
+  for (size_t i = 0; i < installs.size(); ++i) {
+    TStructInfoItem* e = installs[i];
+    if (e == nullptr || e->Inst() == nullptr) return false;
+    const std::u16string target = e->Inst()->Target;
+    const std::u16string packed = e->Inst()->SourceFile;
+    const fs::path target_path = ExpandLongPath(PathFromText(target));
+    if (SamePath(target_path, service)) {
+      meta.ServiceNeedsUpdate = true;
+      meta.ServiceTempPathPacked = packed;
+      meta.ServiceDestPath = target;
+      Trace("\tServiceNeedsUpdate");
+      continue;
+    }
+    if (SamePath(target_path, client)) {
+      meta.ClientNeedsUpdate = true;
+      meta.ClientTempPathPacked = packed;
+      meta.ClientDestPath = target;
+      Trace("\tClientNeedsUpdate");
+      continue;
+    }
+    TJournalEntry j;
+    j.Kind = TJournalKind::Place;
+    j.Target = target_path;
+    struct stat st {};
+    j.Existed = ::lstat(target_path.c_str(), &st) == 0;
+    const int err = j.Existed ? (S_ISDIR(st.st_mode) ? EISDIR : 0) : (errno == ENOENT ? 0 : errno);
+    if (err != 0 || !NoteMissingFolders(target_path.parent_path(), journal.Folders)) {
+      const int e2 = err != 0 ? err : errno;
+      TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Error, packed);
+      files.push_back(std::move(f));
+      Trace(Format("\tInstallDownload Error: %s (%s), %s", WriteErrorName(e2, "STG_E_ACCESSDENIED"),
+                   SysText(e2).c_str(), U8(target).c_str()));
+      return false;
+    }
+    j.Kept = KeptNameFor(target_path);
+    journal.Entries.push_back(std::move(j));
+    entry_of.push_back(i);
+    journal.Downloads.push_back(PathFromText(packed));
+    note_folder(target_path.parent_path());
+  }
+  for (const std::u16string& folder : c.Tree().FolderTargets) {
+    if (!NoteMissingFolders(PathFromText(folder), journal.Folders)) {
+      Trace("\tFolder could not be made: " + U8(folder) + " (" + SysText(errno) + ")");
+      return false;
+    }
+  }
+  for (const std::u16string& gone : c.Tree().DeleteTargets) {
+    TJournalEntry j;
+    const bool folder = !gone.empty() && gone.back() == u'/';
+    j.Target = PathFromText(folder ? gone.substr(0, gone.size() - 1) : gone);
+    struct stat st {};
+    if (::lstat(j.Target.c_str(), &st) != 0) continue;  // already gone
+    if (S_ISDIR(st.st_mode) && !folder) continue;       // the check named it
+    j.Kind = folder ? TJournalKind::DeleteFolder : TJournalKind::DeleteFile;
+    j.Existed = true;
+    j.Kept = KeptNameFor(j.Target);
+    journal.Entries.push_back(std::move(j));
+    note_folder(journal.Entries.back().Target.parent_path());
+  }
+  journal.SelfUpdate = meta.ClientNeedsUpdate || meta.ServiceNeedsUpdate;
+
+  // 2. The journal is on the disk before anything of the set changes.
+  try {
+    SaveInstallJournal(journal);
+  } catch (const platform::FileError& e) {
+    Trace(std::string("\tThe install journal could not be written: ") + e.what());
+    return false;
+  }
+
+  bool result = true;
+  size_t placed = 0;
+  auto fail_sys = [&](const char* what, int err, const std::string& name) {
+    result = false;
+    Trace(Format("\t%s Error: %s (%s), %s", what, WriteErrorName(err, "STG_E_ACCESSDENIED"), SysText(err).c_str(),
+                 name.c_str()));
+  };
+  // 3. The folders, then every old version under its second name (the
+  // deletions take effect here), flushed.
+  for (size_t k = 0; result && k < journal.Folders.size(); ++k) {
+    if (!RealFoldersDown(journal.Folders[k])) {
+      fail_sys("Folder", errno, journal.Folders[k].parent_path().string());
+    } else if (::mkdir(journal.Folders[k].c_str(), 0755) != 0 && errno != EEXIST) {
+      fail_sys("Folder", errno, journal.Folders[k].string());
+    }
+  }
+  for (size_t k = 0; result && k < journal.Entries.size(); ++k) {
+    const TJournalEntry& j = journal.Entries[k];
+    if (!RealFoldersDown(j.Target)) {
+      fail_sys("Folder", errno, j.Target.parent_path().string());
+    } else if (!KeepOld(j)) {
+      fail_sys("InstallDownload", errno, j.Target.string());
+    } else if (j.Kind == TJournalKind::DeleteFile && ::unlink(j.Target.c_str()) != 0 && errno != ENOENT) {
+      fail_sys("Delete", errno, j.Target.string());
+    }
+  }
+  try {
+    if (result) SyncFolders(folders);
+  } catch (const platform::FileError& e) {
+    fail_sys("Install", e.Code(), e.what());
+  }
+  // 4. The new files.
+  for (size_t k = 0; result && k < entry_of.size(); ++k) {
+    if (cancel.load()) {
+      Trace("\tInstall cancelled");
+      result = false;
+      break;
+    }
+    const TJournalEntry& j = journal.Entries[k];
+    const size_t i = entry_of[k];
+    TStructInfoItem* e = installs[i];
+    const std::u16string target = e->Inst()->Target;
+    const std::u16string packed = e->Inst()->SourceFile;
+    TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Active, packed);
+    if (!RealFoldersDown(j.Target)) {
+      fail_sys("Folder", errno, j.Target.parent_path().string());
+      break;
+    }
+    if (c.Downloads().ContainerHandler() != nullptr) c.Downloads().ContainerHandler()->ReplacedFile = j.Existed ? j.Kept : fs::path();
+    fs::path unpacked;
+    TZlibResult zr = zrOK;
+    int sys_error = 0;
+    const uint32_t hr = c.Downloads().InstallDownload(i, unpacked, zr, sys_error);
+    if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
+    if (static_cast<int32_t>(hr) < 0) {
+      result = false;
+      f.Status = zr != zrOK ? fsInstall_ErrorUncompress : fsInstall_Error;
+      std::string name(InstallErrorText(hr));
+      if (name.empty()) name = std::string(HResultName(hr));
+      if (sys_error != 0) name += " (" + SysText(sys_error) + ")";
+      Trace(Format("\tInstallDownload Error: %s, %s", name.c_str(), U8(target).c_str()));
+    } else {
+      MarkExecutableWhenElf(PathFromText(f.LocalFile));
+      f.Status = fsInstall_Complete;
+      ++placed;
+    }
+    files.push_back(std::move(f));
+    c.DLCount().IncFilesDone();
+  }
+  // 5. The new files are on the disk before the install counts as complete.
+  try {
+    if (result) SyncFolders(folders);
+  } catch (const platform::FileError& e) {
+    result = false;
+    Trace(Format("\tInstall Error: %s (%s), %s", WriteErrorName(e.Code(), "STG_E_WRITEFAULT"),
+                 SysText(e.Code()).c_str(), e.what()));
+  }
+  if (result) {
+    journal.Complete = true;
+    try {
+      SaveInstallJournal(journal);
+    } catch (const platform::FileError& e) {
+      result = false;
+      Trace(std::string("\tThe install journal could not be written: ") + e.what());
+    }
+  }
+  if (result) {
+    // 6. Complete: the kept copies and the used downloads go.
+    FinishInstall(journal);
+    RemoveInstallJournal();
+    return true;
+  }
+  const std::vector<bool> back = RollBackInstall(journal);
+  size_t placed_back = 0;
+  bool all_back = true;
+  for (size_t k = 0; k < back.size(); ++k) {
+    all_back = all_back && back[k];
+    if (k < entry_of.size() && k < placed && back[k]) ++placed_back;
+  }
+  for (TUpdateFile& f : files) {
+    if (f.Status == fsInstall_Complete) f.Status = fsInstall_Error;
+  }
+  // Whatever could not be put back keeps its journal for the next start.
+  if (all_back) RemoveInstallJournal();
+  Trace("\tInstall rolled back: " + std::to_string(placed_back) + " of " + std::to_string(placed) +
+        " placed files put back as they were");
+  return false;
 }
 
 bool TInstallManager::ThreadState::ExecuteModules() {
@@ -558,6 +632,10 @@ void TInstallManager::Install() {
       end();
     }
   });
+}
+
+void TInstallManager::RequestStop() {
+  if (fThread) fThread->cancel.store(true);
 }
 
 void TInstallManager::Cancel() {

@@ -82,6 +82,9 @@ class TInstallManager {
 
   void Install();
   void Cancel();
+  // Asks a running install to stop before its set is complete: it then
+  // rolls back and ends with OnDone (not a success) as ever.
+  void RequestStop();
   bool Busy() const { return fBusy; }
   bool Success() const { return fSuccess; }
   const TInstallMetaData& InstallMetaData() const { return fInstallMetaData; }

@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -154,7 +155,7 @@ std::string_view IPCMessageTypeName(int32_t type) {
     N(ipcStatus) N(ipcFilesDone) N(ipcFilesTotal) N(ipcBytesDone) N(ipcBytesTotal)
     N(ipcLicenceChanged) N(ipcClientNeedsUpdate) N(ipcErrorBusy) N(ipcErrorFileCheck)
     N(ipcErrorDownload) N(ipcErrorInstall) N(ipcErrorNoInternetConnection)
-    N(ipcErrorBITSUnavailable) N(ipcErrorBITSVersion) N(ipcErrorProxyAuthRequired)
+    N(ipcErrorBITSUnavailable) N(ipcErrorBITSVersion) N(ipcErrorProxyAuthRequired) N(ipcErrorSetting)
     N(ipcStateReply) N(ipcProgressReply) N(ipcUpdateJobReply)
 #undef N
         // clang-format on
@@ -183,15 +184,40 @@ TSenderPolicy TSenderPolicy::ForThisProcess() {
   return p;
 }
 
+namespace {
+
+// Whether the sender belongs to the group: as its primary group or, by the
+// group database, as a supplementary one.
+bool SenderInGroup(const platform::PeerCredentials& s, gid_t group) {
+  if (group == static_cast<gid_t>(-1)) return false;
+  if (s.gid == group) return true;
+  if (s.uid == static_cast<uid_t>(-1)) return false;
+  std::vector<char> buf(16384);
+  struct passwd pw {};
+  struct passwd* res = nullptr;
+  if (::getpwuid_r(s.uid, &pw, buf.data(), buf.size(), &res) != 0 || res == nullptr) return false;
+  std::vector<gid_t> groups(64);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    int n = static_cast<int>(groups.size());
+    if (::getgrouplist(res->pw_name, res->pw_gid, groups.data(), &n) >= 0) {
+      groups.resize(static_cast<size_t>(n));
+      return std::find(groups.begin(), groups.end(), group) != groups.end();
+    }
+    if (n <= static_cast<int>(groups.size()) || n > 65536) return false;
+    groups.resize(static_cast<size_t>(n));
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TSenderPolicy::Allows(int32_t type, const platform::PeerCredentials& s) const {
   const bool root = s.uid == 0;
   const bool service = s.uid == ServiceUid;
   if (root || service) return true;
   const int32_t kind = type / 100000;  // 1001 starts .. 1004 settings, 2001.. replies
-  if (kind == 1003) return s.gid == ServiceGid || (AdminGid != static_cast<gid_t>(-1) && s.gid == AdminGid);
-  if (kind == 1001 || kind == 1002 || kind == 1004) {
-    return AdminGid != static_cast<gid_t>(-1) && s.gid == AdminGid;
-  }
+  if (kind == 1003) return SenderInGroup(s, ServiceGid) || SenderInGroup(s, AdminGid);
+  if (kind == 1001 || kind == 1002 || kind == 1004) return SenderInGroup(s, AdminGid);
   return false;
 }
 
@@ -252,6 +278,9 @@ TIPCNode::TIPCNode(std::u16string name, bool is_service)
     fAllowedOwners = {0, ::geteuid()};
     const uid_t service = ConfiguredServiceUid();
     if (service != static_cast<uid_t>(-1)) fAllowedOwners.push_back(service);
+  } else {
+    // Until a request names its user: root's and the service's own slots.
+    fAllowedOwners = {0, ::geteuid()};
   }
   fServer = std::make_unique<TMailslotServerNonBlocking>(platform::Utf16ToUtf8(fName), kMaxIPCMessageSize);
   fServer->SetRaiseExceptions(false);
@@ -428,6 +457,19 @@ bool TIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<con
     fClients.erase(it);
   }
   return ok;
+}
+
+void TIPCNode::SetAllowedOwners(std::vector<uid_t> owners) {
+  for (const uid_t always : {uid_t{0}, ::geteuid()}) {
+    if (std::find(owners.begin(), owners.end(), always) == owners.end()) owners.push_back(always);
+  }
+  std::sort(owners.begin(), owners.end());
+  owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+  std::vector<uid_t> now = fAllowedOwners;
+  std::sort(now.begin(), now.end());
+  if (now == owners) return;
+  fAllowedOwners = std::move(owners);
+  fClients.clear();
 }
 
 bool TIPCNodeThreadSafe::GetMessages(std::vector<TIPCMessage>& list) {

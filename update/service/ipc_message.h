@@ -126,6 +126,9 @@ enum : int32_t {
   ipcErrorBITSUnavailable = 200200005,
   ipcErrorBITSVersion = 200200006,
   ipcErrorProxyAuthRequired = 200200007,
+  // A setter message was refused and changed nothing; payload: its type
+  // (32-bit).
+  ipcErrorSetting = 200200008,
   ipcStateReply = 200300000,
   ipcProgressReply = 200300001,
   ipcUpdateJobReply = 200300002,
@@ -178,6 +181,11 @@ class TIPCNode {
     fDefaultRecipient = std::move(r);
     fDefaultRecipientUnavailable = false;
   }
+  // The users a slot this node sends to may belong to (root and this
+  // process's user always may); a changed set drops the kept connections.
+  // The service sets it to the sender of each request, so that a reply goes
+  // only to a slot of the user who asked.
+  void SetAllowedOwners(std::vector<uid_t> owners);
   int LastError() const { return fLastErorr; }
   const std::string& LastErrorMessage() const { return fLastErrorMessage; }
   bool RaiseExceptionsOnSend() const { return fRaiseExceptionsOnSend; }

@@ -31,6 +31,10 @@ struct TDLMergedTree {
   // The folders of the reduced tree on the machine (with a trailing "/"),
   // parents before their sub-folders.
   std::vector<std::u16string> FolderTargets;
+  // What the scripts delete on the machine: files, and folders with all
+  // they hold (a folder's target ends with "/"). The check only lists them;
+  // the install deletes them as part of its set.
+  std::vector<std::u16string> DeleteTargets;
   // All files to fetch (optional ones too) and the files that must be
   // fetched; unpacked sizes and packed sizes with their headers.
   int64_t MaxUnpackedSize = 0, MaxPackedSize = 0, MinPackedSize = 0, MinUnpackedSize = 0;

@@ -237,6 +237,7 @@ bool TDLTreeReduce::IsDeleteAllowed(const fs::path& parent_folder) const {
 bool TDLTreeReduce::Reduce() {
   fTree.OptionalFiles.clear();
   fTree.FolderTargets.clear();
+  fTree.DeleteTargets.clear();
   fTree.MaxUnpackedSize = fTree.MaxPackedSize = fTree.MinPackedSize = fTree.MinUnpackedSize = 0;
   Trace("\tTDLProgramCollection.Reduce: Try ReduceMainItem");
   bool result = true;
@@ -360,7 +361,8 @@ bool TDLTreeReduce::ReduceDirItem(TStructInfoItem& item, const std::u16string& l
   const fs::path target = PathFromText(inst.Target);
   if (item.DeleteMe) {
     if (IsDeleteAllowed(PathFromText(local_parent))) {
-      DeleteDirectory(PathFromText(local_parent + item.Name));
+      // Deleted by the install, with the rest of its set.
+      fTree.DeleteTargets.push_back(inst.Target);
     } else {
       Trace("\tDeleteMe refused outside the install and shared folders: " + U8(inst.Target));
     }
@@ -368,7 +370,7 @@ bool TDLTreeReduce::ReduceDirItem(TStructInfoItem& item, const std::u16string& l
     return true;
   }
   // The folder is made when something is installed: the check changes
-  // nothing on the machine but what the script asks to delete.
+  // nothing on the machine.
   {
     std::error_code ec;
     const fs::file_status st = fs::status(target, ec);
@@ -423,7 +425,7 @@ bool TDLTreeReduce::ReduceFileItem(TStructInfoItem& item, const std::u16string& 
       } else if (!IsDeleteAllowed(PathFromText(local_parent))) {
         Trace("\tDeleteMe refused outside the install and shared folders: " + U8(inst.Target));
       } else {
-        fs::remove(local, ec);  // a link is removed as a link
+        fTree.DeleteTargets.push_back(inst.Target);  // a link is removed as a link
       }
     }
     item.Delete();

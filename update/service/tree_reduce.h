@@ -2,7 +2,8 @@
 // entry gets its local path, its place in the download folder and its server
 // URL; files are compared with their local copies, entries for another
 // operating-system version and files already downloaded are set aside,
-// entries marked for deletion are deleted, and what is left to fetch is
+// entries marked for deletion are listed for the install (the check itself
+// deletes nothing), and what is left to fetch is
 // counted in the size sums and the optional list. Also the comparison of two
 // file descriptions, which the merge uses to keep the newer one.
 //

@@ -350,7 +350,8 @@ void TUpdateManager::FileCheck_FileCheckDone_() {
   TDLProgramCollection& c = *DLCSPrograms();
   c.BeginRead();
   const size_t d = c.Tree().DownloadFiles.size();
-  const size_t i = c.Tree().InstallFiles.size();
+  // Deletions are installed with the files.
+  const size_t i = c.Tree().InstallFiles.size() + c.Tree().DeleteTargets.size();
   c.EndRead();
   if (d < 1 && i < 1) {
     SetLastUpdateRemind();
@@ -467,7 +468,7 @@ bool TUpdateManager::Install_Start() {
     // "done".
     TDLProgramCollection& c = *DLCSPrograms();
     c.BeginRead();
-    const bool any = !c.Tree().InstallFiles.empty();
+    const bool any = !c.Tree().InstallFiles.empty() || !c.Tree().DeleteTargets.empty();
     c.EndRead();
     if (!any) {
       Trace("\tNothing downloaded to install");
@@ -490,10 +491,13 @@ bool TUpdateManager::Install_Start() {
   if (auto key = ConfiguredUpdatePublicKey()) {
     const std::u16string address = IPAddress();
     const std::vector<std::u16string> codes = ProgramCodes();
-    fInstallManager->BeforeInstall = [key = *key, address, codes](TDLProgramCollection& c) {
-      return CheckSignedManifests(c, codes, key, address);
+    auto releases = std::make_shared<std::map<std::u16string, uint32_t>>();
+    fInstallReleases = releases;
+    fInstallManager->BeforeInstall = [key = *key, address, codes, releases](TDLProgramCollection& c) {
+      return CheckSignedManifests(c, codes, key, address, releases.get());
     };
   } else {
+    fInstallReleases.reset();
     WarnUnsignedOnce();
     fInstallManager->BeforeInstall = fConfig.BeforeInstall;
   }
@@ -512,10 +516,16 @@ void TUpdateManager::Install_InstallDone() {
 void TUpdateManager::Install_InstallDone_() {
   const TInstallMetaData meta = fInstallManager->InstallMetaData();
   const bool success = fInstallManager->Success();
+  // With the service's own program the install is complete only once the
+  // new program runs: the restarted service reports it (and records the
+  // install) from the self-updater's result.
+  fSelfUpdatePending = success && meta.ServiceNeedsUpdate;
   if (success) {
     StepLog("Install_InstallDone", "Install", true);
+    // The releases now installed: an older one is refused from now on.
+    if (fInstallReleases) RecordInstalledReleases(*fInstallReleases);
     SetLastUpdateRemind();
-    SetLastUpdateInstalled();
+    if (!fSelfUpdatePending) SetLastUpdateInstalled();
   } else {
     StepLog("Install_InstallDone", "Install", false);
   }
@@ -641,6 +651,7 @@ void TUpdateManager::Install_UpdateService(const std::u16string& packed, const s
   Trace("\tServiceTempPathPacked = " + U8(packed));
   Trace("\tServiceDestPath = " + U8(dest));
   fs::path unpacked;
+  bool started = false;
   if (UnpackFile(PathFromText(packed), unpacked)) {
     unpacked = ExpandLongPath(unpacked);
     MarkExecutableWhenElf(unpacked);
@@ -651,15 +662,25 @@ void TUpdateManager::Install_UpdateService(const std::u16string& packed, const s
     const std::vector<std::string> args = {"-service", "VeltaUpdateSvc", U8(dest), unpacked.string()};
     try {
       platform::StartDetachedProcess(updater, args);
+      started = true;
     } catch (const std::exception& e) {
       Trace(std::string("\t") + e.what());
     }
     Trace("\tShellExecute: \"" + updater.string() + "\" -service \"VeltaUpdateSvc\" \"" + U8(dest) + "\" \"" +
           unpacked.string() + "\"");
     std::error_code ec;
-    if (!fs::exists(updater, ec)) Trace("\tError: File not found");
+    if (!fs::exists(updater, ec)) {
+      Trace("\tError: File not found");
+      started = false;
+    }
   }
   Trace("-TUpdateManager.Install_UpdateService");
+  if (!started) {
+    // No self-update follows: the install ends here, incomplete.
+    fSelfUpdatePending = false;
+    fState.Install().Finish(false);
+    if (OnServiceUpdateFailed) OnServiceUpdateFailed();
+  }
 }
 
 // ---- resume, proxy, cancel ----
@@ -716,6 +737,13 @@ void TUpdateManager::UpdateProxySettings(const TProxySettings& proxy) {
       fBusy = false;
       break;
   }
+}
+
+bool TUpdateManager::Cancel_Install() {
+  if (!fInstallManager || !fInstallManager->Busy()) return false;
+  Trace("\tCancel during the install: the install stops and is rolled back");
+  fInstallManager->RequestStop();
+  return true;
 }
 
 void TUpdateManager::Cancel_User() {

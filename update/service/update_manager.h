@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -62,6 +63,10 @@ class TUpdateManager : public TDLSetupManager {
   TUpdateProgress GetProgress(uint8_t status) const;
 
   void Cancel_User();
+  // A cancel while files are installed: the install stops with a rollback
+  // (or, when its files are all in place already, completes) and ends
+  // through its done event as ever. False when no install runs.
+  bool Cancel_Install();
   void Cancel_KeepFiles();
   void Cancel_Shutdown();
   void TryResumePreviousDownload(bool& previous_job, bool& job_resumed);
@@ -90,6 +95,11 @@ class TUpdateManager : public TDLSetupManager {
   std::function<void(bool waiting)> OnTransferWaiting;
   // The client's replacement failed after the install was reported done.
   std::function<void()> OnClientUpdateFailed;
+  // The self-updater of the service's own program could not be started.
+  std::function<void()> OnServiceUpdateFailed;
+  // A successful install waits for the self-update of the service's own
+  // program, whose result the restarted service reports.
+  bool SelfUpdatePending() const { return fSelfUpdatePending; }
   TDispatch Dispatch;
 
   // Helpers of the install's end (public for tests).
@@ -133,6 +143,9 @@ class TUpdateManager : public TDLSetupManager {
   std::unique_ptr<TFileManager> fFileManager;
   std::unique_ptr<TDownloadManager> fDownloadManager;
   std::unique_ptr<TInstallManager> fInstallManager;
+  bool fSelfUpdatePending = false;
+  // The releases the signed manifests of the running install name.
+  std::shared_ptr<std::map<std::u16string, uint32_t>> fInstallReleases;
   std::shared_ptr<ClientWait> fClientWait;
 };
 

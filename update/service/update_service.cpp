@@ -10,7 +10,9 @@
 #include "platform/date_time.h"
 #include "platform/text.h"
 #include "platform/version_record.h"
+#include "update/service/install_journal.h"
 #include "update/service/service_log.h"
+#include "update/shared/name_checks.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_registry.h"
 #include "update/shared/update_state.h"
@@ -153,12 +155,14 @@ void TVeltaUpdateSvc::Init() {
       fIPCNode->SendText(ipcClientNeedsUpdate, path);
     };
     fManager->OnClientUpdateFailed = [this] { fIPCNode->SendType(ipcErrorInstall); };
+    fManager->OnServiceUpdateFailed = [this] { fIPCNode->SendType(ipcErrorInstall); };
     fManager->OnTransferWaiting = [this](bool waiting) {
       if (fTransferWaiting == waiting) return;
       fTransferWaiting = waiting;
       SendStatus();
     };
     fTransferWaiting = false;
+    RecoverInstall();
     ReportSelfUpdate();
     AutoStart();
   } catch (const std::exception& e) {
@@ -183,6 +187,25 @@ void TVeltaUpdateSvc::Cleanup() {
   }
 }
 
+void TVeltaUpdateSvc::RecoverInstall() {
+  bool self_update = false;
+  switch (RecoverInterruptedInstall(&self_update)) {
+    case TRecovery::None: return;
+    case TRecovery::Finished:
+      // Complete only with its own programs, which the next check offers.
+      fManager->SetLastUpdateRemind();
+      if (!self_update) fManager->SetLastUpdateInstalled();
+      fManager->State().Install().Finish(true);
+      fIPCNode->SendType(ipcInstallDone);
+      return;
+    case TRecovery::RolledBack:
+    case TRecovery::Unreadable:
+      fManager->State().Install().Finish(false);
+      fIPCNode->SendType(ipcErrorInstall);
+      return;
+  }
+}
+
 void TVeltaUpdateSvc::ReportSelfUpdate() {
   const std::optional<JsonObject> obj = LoadUpdateFolderFile(kSelfUpdateResultFile);
   std::error_code ec;
@@ -193,7 +216,12 @@ void TVeltaUpdateSvc::ReportSelfUpdate() {
   JsonReadBool(*obj, "Result", ok);
   JsonReadString(*obj, "Message", message);
   if (ok) {
+    // The install that brought the new program is complete now.
     Trace("\tSelf-update of the service: Success");
+    fManager->SetLastUpdateRemind();
+    fManager->SetLastUpdateInstalled();
+    fManager->State().Install().Finish(true);
+    fIPCNode->SendType(ipcInstallDone);
     return;
   }
   // The self-updater put the old program back and started it again: the
@@ -411,7 +439,9 @@ void TVeltaUpdateSvc::DoOnInstall_Done(bool error) {
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
   Report();
-  fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
+  // An install that replaces the service's own program is reported by the
+  // restarted service, once its new program runs (or the old one is back).
+  if (error || !fManager->SelfUpdatePending()) fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
   Trace("-TKRMUpdateSvc.DoOnInstall_Done");
 }
 
@@ -444,6 +474,8 @@ void TVeltaUpdateSvc::Report() {
 }
 
 void TVeltaUpdateSvc::CancelAll() {
+  // An install is not dropped half-way: it rolls back and reports its end.
+  if (fManager->Cancel_Install()) return;
   fManager->Cancel_User();
   fCurrentStatus = usIdle;
   fTransferWaiting = false;
@@ -467,6 +499,9 @@ std::optional<JsonObject> PayloadJson(const std::vector<uint8_t>& data) {
 void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
   const TUpdateStatus remembered = fCurrentStatus;
   try {
+    // What the service says from now on goes only to a slot of the user
+    // who asked (or root's).
+    if (msg.Credentials.uid != static_cast<uid_t>(-1)) fIPCNode->SetAllowedOwners({msg.Credentials.uid});
     switch (msg.MessageType) {
       case ipcStartFileCheck:
         fAutoStartDownload = false;
@@ -509,7 +544,14 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         break;
       }
       case ipcGetUpdateJob: {
-        const JsonObject o = fManager->GetUpdateJob().SaveToSuperObject();
+        // The reply names the logon's user but never its password.
+        TUpdateJob job = fManager->GetUpdateJob();
+        std::u16string logon = AddressLogon(job.IPAddress);
+        if (!logon.empty()) {
+          job.IPAddress = AddressWithLogon(AddressWithoutLogon(job.IPAddress), logon.substr(0, logon.find(u':')));
+          SecureClear(logon);
+        }
+        const JsonObject o = job.SaveToSuperObject();
         fIPCNode->SendJson(ipcUpdateJobReply, &o);
         break;
       }
@@ -520,7 +562,11 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         TUpdateJob job = fManager->GetUpdateJob();
         const std::u16string text = PayloadText(msg.Data);
         const bool ok = msg.MessageType == ipcSetPrograms ? job.SetPrograms(text) : job.SetIPAddress(text);
-        if (ok) fManager->SetUpdateJob(job);
+        if (ok) {
+          fManager->SetUpdateJob(job);
+        } else {
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
+        }
         break;
       }
       case ipcSetLicensePacked:
@@ -535,6 +581,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
             if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
           }
           Trace("\tLicence file name refused: " + shown);
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
         } else {
           fManager->SetUpdateJob(job);
         }
@@ -548,6 +595,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         if (!j || !j->is_object() || !s.LoadFromSuperObject(&*j)) {
           Trace("\tSettings message refused: the payload is not a settings record (" + std::to_string(msg.Data.size()) +
                 " bytes); nothing changed");
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
           break;
         }
         fSettings = s;
@@ -560,6 +608,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         if (!j || !j->is_object() || !p.LoadFromSuperObject(&*j)) {
           Trace("\tProxy settings message refused: the payload is not a proxy record (" +
                 std::to_string(msg.Data.size()) + " bytes); nothing changed");
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
           break;
         }
         if (remembered == usFileChecking) fCurrentStatus = usIdle;
@@ -572,6 +621,7 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
         if (!j || !j->is_object() || !job.LoadFromSuperObject(&*j)) {
           Trace("\tUpdate job message refused: the payload is not a job record (" + std::to_string(msg.Data.size()) +
                 " bytes); nothing changed");
+          fIPCNode->SendInt(ipcErrorSetting, msg.MessageType);
           break;
         }
         fManager->SetUpdateJob(job);

@@ -97,6 +97,9 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   void DoOnResumedDownload_Done(bool error, bool can_install, bool must_download_again);
   void DoOnInstall_Done(bool error);
   void Signal_Error(TUpdateError e);
+  // Finishes or rolls back an install that a killed service left, and
+  // tells the client how it ended.
+  void RecoverInstall();
   void ReportSelfUpdate();
   // Runs a manager's start; an exception counts as a start that failed.
   bool TryStart(const char* what, const std::function<bool()>& start);

@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/text.h"
 #include "update/service/service_log.h"
 #include "update/shared/name_checks.h"
+#include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
 #include "update/shared/update_trace.h"
@@ -81,7 +83,7 @@ std::optional<std::map<std::string, std::string>> ParseManifest(std::string_view
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
+    if (line.empty() || line.starts_with(kManifestReleaseWord)) continue;  // the release line
     if (line.size() < 66 || line[64] != ' ') return std::nullopt;
     const std::string_view hash = line.substr(0, 64);
     for (char ch : hash) {
@@ -90,6 +92,43 @@ std::optional<std::map<std::string, std::string>> ParseManifest(std::string_view
     out[std::string(line.substr(65))] = std::string(hash);
   }
   return out;
+}
+
+std::optional<uint32_t> ManifestRelease(std::string_view text) {
+  std::optional<uint32_t> release;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!line.starts_with(kManifestReleaseWord)) continue;
+    const std::string_view digits = line.substr(kManifestReleaseWord.size());
+    if (release || digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+      return std::nullopt;  // twice, or not a number
+    }
+    release = static_cast<uint32_t>(std::stoul(std::string(digits)));
+  }
+  return release;
+}
+
+std::u16string InstalledReleaseValue(std::u16string_view code) { return u"InstalledRelease." + std::u16string(code); }
+
+uint32_t InstalledRelease(std::u16string_view code) {
+  std::u16string text;
+  if (!RegReadString(RootKey::Machine, kVeltaKey, InstalledReleaseValue(code), text)) return 0;
+  const std::string digits = platform::Utf16ToUtf8(text);
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return static_cast<uint32_t>(std::stoul(digits));
+}
+
+void RecordInstalledReleases(const std::map<std::u16string, uint32_t>& releases) {
+  for (const auto& [code, release] : releases) {
+    RegWriteString(RootKey::Machine, kVeltaKey, InstalledReleaseValue(code),
+                   platform::Utf8ToUtf16(std::to_string(release)));
+  }
 }
 
 std::string ManifestName(std::u16string_view url, std::u16string_view server_address) {
@@ -102,7 +141,7 @@ namespace {
 
 // Reads and verifies the manifest of each program; the files they list.
 bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::string& pem,
-                         std::map<std::string, std::string>& listed) {
+                         std::map<std::string, std::string>& listed, std::map<std::u16string, uint32_t>* releases) {
   const fs::path dir = PathFromText(UpdatePaths().TempDownloadDir);
   for (const std::u16string& c : codes) {
     if (!IsValidProgramCode(c)) return false;
@@ -125,6 +164,21 @@ bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::st
       Trace("\tManifest of " + code + " is malformed");
       return false;
     }
+    // The release it names: never older than the one installed, unless an
+    // administrator allows it ("AllowOlderRelease" = 1).
+    const auto release =
+        ManifestRelease(std::string_view(reinterpret_cast<const char*>(manifest.data()), manifest.size()));
+    if (!release) {
+      Trace("\tManifest of " + code + " names no release");
+      return false;
+    }
+    const uint32_t installed = InstalledRelease(c);
+    if (*release < installed && ReadUpdateOptionInteger(u"AllowOlderRelease", 0) != 1) {
+      Trace("\tManifest of " + code + " refused: release " + std::to_string(*release) + " is older than release " +
+            std::to_string(installed) + ", which is installed");
+      return false;
+    }
+    if (releases != nullptr) (*releases)[c] = *release;
     listed.insert(lines->begin(), lines->end());
     Trace("\tManifest of " + code + ": " + std::to_string(lines->size()) + " files");
   }
@@ -147,10 +201,10 @@ bool Covered(const std::map<std::string, std::string>& listed, std::u16string_vi
 }  // namespace
 
 bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16string>& codes, const std::string& pem,
-                          std::u16string_view server_address) {
+                          std::u16string_view server_address, std::map<std::u16string, uint32_t>* releases) {
   Trace("+CheckSignedManifests");
   std::map<std::string, std::string> listed;
-  bool ok = LoadSignedManifests(codes, pem, listed);
+  bool ok = LoadSignedManifests(codes, pem, listed, releases);
   if (ok) {
     for (TStructInfoItem* e : c.Tree().InstallFiles) {
       if (e == nullptr || e->Inst() == nullptr) continue;
@@ -169,7 +223,7 @@ bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files, const std::
                              const std::string& pem, std::u16string_view server_address) {
   Trace("+CheckSignedFetchedFiles");
   std::map<std::string, std::string> listed;
-  bool ok = LoadSignedManifests(codes, pem, listed);
+  bool ok = LoadSignedManifests(codes, pem, listed, nullptr);
   for (size_t i = 0; ok && i < files.size(); ++i) {
     ok = Covered(listed, files[i].URL, files[i].File, server_address);
   }

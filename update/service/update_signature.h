@@ -35,8 +35,21 @@ bool VerifyEd25519(const std::string& public_key_pem, std::span<const uint8_t> d
 // SHA-256 of a file in lower-case hex; empty when it cannot be read.
 std::string Sha256OfFile(const std::filesystem::path& file);
 
-// The manifest's lines (name to hash); none when a line is malformed.
+// The manifest's lines (name to hash); none when a line is malformed. The
+// release line is not one of them.
 std::optional<std::map<std::string, std::string>> ParseManifest(std::string_view text);
+
+// A manifest names its release in one line "release <number>"; a release
+// older than the one installed (machine, "Software\Velta",
+// "InstalledRelease.<code>") is refused unless the option
+// "AllowOlderRelease" is 1.
+inline constexpr std::string_view kManifestReleaseWord = "release ";
+// The release the manifest names; none when it names none, names two, or
+// the number does not read.
+std::optional<uint32_t> ManifestRelease(std::string_view text);
+// The release installed of a program (0 when none is recorded).
+uint32_t InstalledRelease(std::u16string_view code);
+void RecordInstalledReleases(const std::map<std::u16string, uint32_t>& releases);
 
 // The name a manifest gives the file of this URL.
 std::string ManifestName(std::u16string_view url, std::u16string_view server_address);
@@ -44,8 +57,10 @@ std::string ManifestName(std::u16string_view url, std::u16string_view server_add
 // Checks the manifests of the programs (codes) in the download folder and
 // the hash of every file to install (called under the collection's write
 // lock).
+// releases: the release of each program, when asked for.
 bool CheckSignedManifests(TDLProgramCollection& programs, const std::vector<std::u16string>& codes,
-                          const std::string& public_key_pem, std::u16string_view server_address);
+                          const std::string& public_key_pem, std::u16string_view server_address,
+                          std::map<std::u16string, uint32_t>* releases = nullptr);
 
 // One fetched file: its URL and where it lies.
 struct TFetchedFile {

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <string>
 
 #include "platform/date_time.h"
 #include "platform/files.h"
@@ -21,6 +23,19 @@ namespace velta::update {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The process's file mode creation mask, read without changing it.
+mode_t ProcessUmask() {
+  static const mode_t mask = [] {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    }
+    return static_cast<mode_t>(022);
+  }();
+  return mask;
+}
 
 void Put32(uint8_t* p, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
@@ -486,10 +501,26 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   if (result != zrOK) return result;
   if (HandleCRC && crc != static_cast<uint32_t>(h.CRC)) return zrCheckOutputFailed;
 
-  // The file takes the stored time and the read-only attribute.
+  // The file takes the stored time; the mode, owner and group of the file
+  // it replaces, or for a new file the mode the container records.
   result = zrOutputFailed;
   platform::PlaceOptions place;
-  place.mode = (h.Attr & 0x01) ? 0444u : 0644u;
+  place.mode = ((h.Attr & 0x01) ? 0444u : 0644u) & ~ProcessUmask();
+  struct stat old {};
+  const fs::path& replaced = ReplacedFile.empty() ? out_path : ReplacedFile;
+  if (::lstat(replaced.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode_t mode = old.st_mode & 07777;
+    struct stat cur {};
+    if (::fstat(tmp->Descriptor(), &cur) != 0 || old.st_uid != cur.st_uid || old.st_gid != cur.st_gid) {
+      if (::fchown(tmp->Descriptor(), old.st_uid, old.st_gid) != 0) {
+        // Not allowed to give the file away: the group at least, and never
+        // to more users than before.
+        if (::fchown(tmp->Descriptor(), static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~(S_ISGID | S_IRWXG);
+        mode &= ~S_ISUID;
+      }
+    }
+    place.mode = mode;
+  }
   place.durable = SyncEachFile;
   const std::time_t mtime = platform::UnixFromDosDateTime(static_cast<uint32_t>(h.Date));
   if (mtime >= 0) place.modified = mtime;

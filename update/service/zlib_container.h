@@ -121,6 +121,12 @@ class TZlibHandler {
   // each folder once at the end with platform::SyncFolder (the rename stays
   // atomic either way).
   bool SyncEachFile = true;
+  // The file an unpacked file replaces when it is no longer under the
+  // output's name (kept under a second name); empty: the output itself.
+  // The unpacked file takes its mode, owner and group; a new file takes
+  // the mode the container records (0444 read-only, else 0644) less the
+  // process's umask.
+  std::filesystem::path ReplacedFile;
   std::function<void(int)> OnCompressProgress;
   std::function<void(int)> OnCRCProgress;
   std::function<void(int)> OnUnCompressProgress;

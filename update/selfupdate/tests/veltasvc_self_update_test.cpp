@@ -21,6 +21,7 @@
 #include "update/shared/tests/update_env.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
+#include "update/shared/update_registry.h"
 
 extern char** environ;
 
@@ -126,6 +127,26 @@ class VeltasvcSelfUpdateTest : public ::testing::Test {
     return RunProgram(all, env.dir() / "selfup.log");
   }
   std::string Log() { return update::testing::ReadText(env.dir() / "selfup.log"); }
+  std::string ServiceLog() {
+    return update::testing::ReadText(update::PathFromText(update::UpdatePaths().LogDir) / "KRM.Update.Service.log");
+  }
+  // The install's end messages the client hears from the restarted service
+  // (until the first, or 20 s).
+  static std::vector<int32_t> Heard(update::TUpdateIPCNode& client) {
+    std::vector<int32_t> heard;
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (heard.empty() && std::chrono::steady_clock::now() < end) {
+      std::vector<update::TIPCMessage> batch;
+      client.GetMessages(batch);
+      for (const auto& m : batch) {
+        if (m.MessageType == update::ipcInstallDone || m.MessageType == update::ipcErrorInstall) {
+          heard.push_back(m.MessageType);
+        }
+      }
+      if (heard.empty()) std::this_thread::sleep_for(10ms);
+    }
+    return heard;
+  }
 
   static constexpr FileVersion kNew{1, 0, 0, 7};
   update::testing::UpdateEnv env;
@@ -141,12 +162,51 @@ class VeltasvcSelfUpdateTest : public ::testing::Test {
 TEST_F(VeltasvcSelfUpdateTest, ReplacesTheProgramAndTheNewOneAnswers) {
   const FileVersion old_version = *ReadFileVersion(program);
   ASSERT_NE(old_version, kNew);
+  auto client = std::make_unique<update::TUpdateIPCNode>(std::u16string(update::kClientSlotName), false);
+  client->SetPollInterval(10);
   EXPECT_EQ(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
   EXPECT_EQ(ReadFileVersion(program), kNew);
   EXPECT_EQ(ReadFileVersion(platform::BackupPathOf(program)), old_version);
   EXPECT_FALSE(fs::exists(new_file));
   EXPECT_EQ(State(), platform::ssRunning);
   EXPECT_NE(platform::FindProcessID(program), old_pid);
+  // The new program tells the client that the install is complete, records
+  // it and logs the success.
+  EXPECT_EQ(Heard(*client), std::vector<int32_t>{update::ipcInstallDone});
+  client.reset();
+  EXPECT_TRUE(velta::testing::WaitUntil(
+      [&] { return ServiceLog().find("\tSelf-update of the service: Success") != std::string::npos; }));
+  double installed = 0;
+  EXPECT_TRUE(update::RegReadDateTime(update::RootKey::Machine, update::kVeltaKey, update::kLastUpdateInstalledValue,
+                                      installed));
+  EXPECT_TRUE(Answers());
+}
+
+// A new program that ends at once: the old one is put back, the client hears
+// that the install did not complete, the log names the reason, and the
+// install is not recorded.
+TEST_F(VeltasvcSelfUpdateTest, ANewProgramThatEndsAtOnceIsPutBackWithItsReason) {
+  const FileVersion old_version = *ReadFileVersion(program);
+  {
+    std::ofstream(new_file, std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+    fs::permissions(new_file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  }
+  auto client = std::make_unique<update::TUpdateIPCNode>(std::u16string(update::kClientSlotName), false);
+  client->SetPollInterval(10);
+  EXPECT_NE(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
+  EXPECT_EQ(ReadFileVersion(program), old_version);
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_EQ(Heard(*client), std::vector<int32_t>{update::ipcErrorInstall});
+  client.reset();
+  EXPECT_TRUE(velta::testing::WaitUntil(
+      [&] { return ServiceLog().find("\tSelf-update of the service failed: ") != std::string::npos; }));
+  const std::string log = ServiceLog();
+  EXPECT_EQ(log.find("failed:  The old program was put back."), std::string::npos) << log.substr(0, 2000);
+  EXPECT_NE(log.find("did not keep running"), std::string::npos) << log.substr(0, 2000);
+  double installed = 0;
+  EXPECT_FALSE(update::RegReadDateTime(update::RootKey::Machine, update::kVeltaKey, update::kLastUpdateInstalledValue,
+                                       installed));
   EXPECT_TRUE(Answers());
 }
 

@@ -12,7 +12,9 @@
 #include <optional>
 #include <thread>
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 #include "platform/message_socket.h"
 #include "platform/testing/temp_dir.h"
@@ -331,6 +333,40 @@ TEST(IPCNode, SenderCredentialsDecide) {
   EXPECT_TRUE(p.Allows(ipcSetUpdateJob, {1, 990, 1}));
   EXPECT_FALSE(p.Allows(ipcCancelAll, {1, 1000, 1000}));
   EXPECT_FALSE(p.Allows(ipcStatus, {1, 1000, 50}));
+}
+
+// "AdminGroup" admits a member through a supplementary group too (found in
+// the group database: a user listed as a member of a group that is not its
+// primary one).
+TEST(IPCNode, AdminGroupAdmitsSupplementaryMembers) {
+  uid_t uid = 0;
+  gid_t primary = 0, group = 0;
+  bool found = false;
+  ::setgrent();
+  while (const struct group* g = ::getgrent()) {
+    for (char** m = g->gr_mem; m != nullptr && *m != nullptr && !found; ++m) {
+      const struct passwd* pw = ::getpwnam(*m);
+      if (pw != nullptr && pw->pw_uid != 0 && pw->pw_gid != g->gr_gid) {
+        uid = pw->pw_uid;
+        primary = pw->pw_gid;
+        group = g->gr_gid;
+        found = true;
+      }
+    }
+    if (found) break;
+  }
+  ::endgrent();
+  if (!found) GTEST_SKIP() << "no user on this machine with a supplementary group";
+  TSenderPolicy p;
+  p.ServiceUid = 12345;
+  p.ServiceGid = 12345;
+  p.AdminGid = group;
+  EXPECT_TRUE(p.Allows(ipcStartInstall, {1, uid, primary}));
+  EXPECT_TRUE(p.Allows(ipcSetSettings, {1, uid, primary}));
+  EXPECT_TRUE(p.Allows(ipcGetStatus, {1, uid, primary}));
+  p.AdminGid = static_cast<gid_t>(-1);
+  EXPECT_FALSE(p.Allows(ipcStartInstall, {1, uid, primary}));
+  EXPECT_FALSE(p.Allows(ipcGetStatus, {1, uid, primary}));
 }
 
 TEST(IPCNode, WhatANodeKeepsIsBoundedAndDropsAreTracedBriefly) {

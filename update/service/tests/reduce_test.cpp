@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/keystore.h"
@@ -301,14 +302,21 @@ TEST(Reduce, DeleteMeOnlyInsideTheInstallAndSharedFolders) {
   });
   ReduceTraceCapture trace;
   ASSERT_TRUE(r.c.Reduce());
-  EXPECT_FALSE(fs::exists(m.install / "old"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(m.install / "link.txt")));
+  // The reduction deletes nothing: it lists what the install deletes.
+  EXPECT_TRUE(fs::exists(m.install / "old" / "deep" / "b.txt"));
+  EXPECT_TRUE(fs::is_symlink(m.install / "link.txt"));
+  EXPECT_TRUE(fs::exists(m.shared / "Daten" / "old.db"));
+  std::vector<std::u16string> listed = r.c.Tree().DeleteTargets;
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::u16string> expected = {TextFromPath(m.install / "link.txt"), TextFromPath(m.install / "old") + u"/",
+                                          TextFromPath(m.shared / "Daten" / "old.db")};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
   EXPECT_EQ(testing::ReadText(m.env.dir() / "outside.txt"), "x");
   EXPECT_TRUE(fs::is_directory(m.install / "realdir"));
   EXPECT_TRUE(trace.Has("\tDeleteMe names a folder where a file is expected: "));
   EXPECT_TRUE(fs::exists(m.programs / "Other" / "keep.txt"));
   EXPECT_TRUE(trace.Has("\tDeleteMe refused outside the install and shared folders: "));
-  EXPECT_FALSE(fs::exists(m.shared / "Daten" / "old.db"));
   // Every entry marked DeleteMe has left the tree.
   for (size_t i = 0; i < r.c.Tree().Items.Count(); ++i) {
     std::function<void(TStructInfoCollection&)> walk = [&](TStructInfoCollection& c) {

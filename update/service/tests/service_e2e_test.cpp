@@ -427,7 +427,7 @@ TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
     site.AddFile("one.txt", "one");
     site.AddFile("two.txt", "two");
     site.Publish();
-    std::string manifest;
+    std::string manifest = "release 1\n";
     for (const auto& [f, name] : site.ManifestEntries()) {
       if (k.kind == kFileMissingFromManifest && f.filename() == "two.txt.zlf") continue;
       std::string hash = Sha256OfFile(f);
@@ -456,6 +456,54 @@ TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
   }
 }
 
+// A signed release older than the one installed is refused (nothing of it
+// is used), unless the option "AllowOlderRelease" allows it; a manifest
+// that names no release is refused.
+TEST(ServiceEndToEnd, AnOlderSignedReleaseIsNotInstalled) {
+  const KeyPair trusted;
+  Installation inst;
+  testing::scenarios::TrustKey(trusted);
+  // Installs the release; false when its check is refused.
+  auto release = [&](uint32_t number, const std::string& text, bool name_it) {
+    UpdateSite site(inst.env.dir() / ("site" + std::to_string(number) + (name_it ? "" : "-none")));
+    site.AddFile("one.txt", text);
+    site.Publish();
+    testing::scenarios::PublishManifest(site, trusted, number);
+    if (!name_it) {
+      std::string manifest;
+      for (const auto& [f, name] : site.ManifestEntries()) manifest += Sha256OfFile(f) + " " + name + "\n";
+      site.Serve("/update/VT.manifest", manifest);
+      site.Serve("/update/VT.manifest.sig", trusted.Sign(manifest));
+    }
+    Service svc(inst);
+    Client c;
+    c.Configure(site);
+    c.Send(ipcStartFileCheck);
+    // The check ends refused, or with the update to install.
+    c.Send(ipcGetStatus);
+    for (;;) {
+      const auto got = c.Until(ipcStatus, 60s);
+      if (got.empty()) return false;
+      if (Client::Has(got, ipcErrorFileCheck)) return false;
+      if (Client::Has(got, ipcUpdateInstallable)) break;
+      c.Send(ipcGetStatus);
+    }
+    c.Send(ipcStartInstall);
+    return Client::Has(c.Until(ipcInstallDone, 60s), ipcInstallDone);
+  };
+  ASSERT_TRUE(release(2, "release 2", true));
+  EXPECT_EQ(ReadText(inst.install / "one.txt"), "release 2");
+  EXPECT_FALSE(release(1, "release 1", true));
+  EXPECT_EQ(ReadText(inst.install / "one.txt"), "release 2");
+  EXPECT_TRUE(LogHas(inst, "\tManifest of VT refused: release 1 is older than release 2, which is installed"));
+  EXPECT_FALSE(release(3, "no release", false));
+  EXPECT_EQ(ReadText(inst.install / "one.txt"), "release 2");
+  EXPECT_TRUE(LogHas(inst, "\tManifest of VT names no release"));
+  platform::KeyStore::Open(RootKey::Machine).WriteInteger(kUpdateOptionsKey, u"AllowOlderRelease", 1);
+  EXPECT_TRUE(release(1, "release 1", true));
+  EXPECT_EQ(ReadText(inst.install / "one.txt"), "release 1");
+}
+
 TEST(UpdateSignature, ManifestLines) {
   struct Case {
     const char* text;
@@ -479,6 +527,13 @@ TEST(UpdateSignature, ManifestLines) {
       EXPECT_EQ(m->size(), c.count) << c.text;
     }
   }
+  // The release line is not a file line; it must name one number once.
+  EXPECT_EQ(ParseManifest("release 7\n" + ok2)->size(), 2u);
+  EXPECT_EQ(ManifestRelease("release 7\n" + ok2), std::optional<uint32_t>(7));
+  EXPECT_EQ(ManifestRelease(ok2), std::nullopt);
+  EXPECT_EQ(ManifestRelease("release 7\nrelease 8\n"), std::nullopt);
+  EXPECT_EQ(ManifestRelease("release x\n"), std::nullopt);
+  EXPECT_EQ(ManifestRelease("release \n"), std::nullopt);
   EXPECT_EQ(ManifestName(u"http://srv/update/Velta/a.zlf", u"srv/update"), "Velta/a.zlf");
   EXPECT_EQ(ManifestName(u"https://elsewhere/a.zlf", u"srv/update"), "https://elsewhere/a.zlf");
 }

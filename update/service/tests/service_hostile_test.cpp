@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "update/service/mailslot.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
 
@@ -55,6 +56,9 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
   const fs::path socket_file = *platform::MessageSlotPath("Velta\\UpdateService\\Main");
   constexpr int kCount = 5000;
   constexpr size_t kSize = 200 * 1024;
+  // What the service holds before the flood (under AddressSanitizer mostly
+  // its instrumented program).
+  const uint64_t before = PeakMemory(svc.pid());
   int sent = 0;
   if (::geteuid() == 0) {
     // From a user the service does not listen to.
@@ -85,7 +89,10 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
   EXPECT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
   const uint64_t peak = PeakMemory(svc.pid());
   EXPECT_GT(peak, 0u);
+  EXPECT_LT(peak - before, uint64_t{16} << 20) << "the flood added " << ((peak - before) >> 20) << " MiB";
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak, uint64_t{64} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
+#endif
   std::printf(
       "[ measured ] Veltasvc peak resident memory (VmHWM) after %d datagrams of %zu bytes: "
       "%.1f MiB\n",
@@ -123,7 +130,18 @@ TEST(ServiceHostile, SetterMessagesThatDoNotParseChangeNothing) {
   c.SendText(ipcSetUpdateJob, "\x01garbage{");
   c.SendText(ipcSetProxySettings, "{broken");
   c.SendText(ipcSetSettings, "{\"AllowCheckForUpdates\": \"often\", \"AskInstall\": []}");
-  EXPECT_EQ(c.Job(), job_before);
+  c.SendText(ipcSetPrograms, "../VT,");
+  // Each refused setter is answered with the error and its type.
+  c.Send(ipcGetUpdateJob);
+  const auto got = c.Until(ipcUpdateJobReply);
+  std::vector<int32_t> refused;
+  for (const auto& m : got) {
+    if (m.MessageType == ipcErrorSetting) refused.push_back(PayloadToInt(m.Data));
+  }
+  EXPECT_EQ(refused, (std::vector<int32_t>{ipcSetSettings, ipcSetUpdateJob, ipcSetProxySettings, ipcSetSettings,
+                                           ipcSetPrograms}));
+  ASSERT_TRUE(Client::Has(got, ipcUpdateJobReply));
+  EXPECT_EQ(Client::Text(got.back()), job_before);
   EXPECT_TRUE(LogHas(inst, "\tSettings message refused: the payload is not a settings record (30 bytes)"));
   EXPECT_TRUE(LogHas(inst, "\tUpdate job message refused"));
   EXPECT_TRUE(LogHas(inst, "\tProxy settings message refused"));
@@ -240,6 +258,49 @@ TEST(ServiceHostile, AHugeScriptIsRefusedWithoutBeingBuilt) {
       "[ measured ] Veltasvc peak resident memory (VmHWM) refusing a script of 4000000 "
       "items: %.1f MiB\n",
       static_cast<double>(peak) / (1 << 20));
+}
+
+// Another user takes the client's slot name while no client listens: the
+// service's replies to root's requests do not go there, and no reply
+// carries the password of the server address's logon.
+TEST(ServiceHostile, RepliesGoOnlyToASlotOfTheUserWhoAsked) {
+  Installation inst;
+  Service svc(inst);
+  const std::string slot = TMailslotBase(platform::Utf16ToUtf8(kClientSlotName)).FullName();
+  ASSERT_FALSE(slot.empty());
+  const int taken = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, slot.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ::chmod(slot.c_str(), 0666);
+  const uid_t other = ::geteuid() == 0 ? 65534 : ::geteuid();
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(slot.c_str(), other, other), 0);
+  }
+
+  const std::string address = "maker:S3cret-pw@127.0.0.1:9/update";
+  {
+    TUpdateIPCNode asker(u"Velta~Test~Asker", false);
+    asker.SetDefaultRecipient(std::u16string(kServiceSlotName));
+    ASSERT_TRUE(asker.SendText(ipcSetIPAddress, platform::Utf8ToUtf16(address)));
+    ASSERT_TRUE(asker.SendType(ipcGetUpdateJob));
+    ASSERT_TRUE(asker.SendType(ipcGetStatus));
+    if (::geteuid() == 0) {
+      EXPECT_TRUE(LogHas(inst, "\tNot sent: the slot " + platform::Utf16ToUtf8(kClientSlotName)));
+      char buf[65536];
+      EXPECT_LT(::recv(taken, buf, sizeof buf, 0), 0) << "a reply reached another user's slot";
+    }
+  }
+  ::close(taken);
+  ::unlink(slot.c_str());
+  // The client's own slot gets the reply, with the logon's user only.
+  Client c;
+  const std::string job = c.Job();
+  ASSERT_FALSE(job.empty());
+  EXPECT_EQ(job.find("S3cret"), std::string::npos) << job;
+  EXPECT_NE(job.find("maker@127.0.0.1:9/update"), std::string::npos) << job;
 }
 
 }  // namespace

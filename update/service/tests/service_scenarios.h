@@ -71,8 +71,8 @@ inline void TrustKey(const KeyPair& k) {
 }
 
 // The manifest of everything the site serves (after Publish), signed.
-inline void PublishManifest(UpdateSite& site, const KeyPair& signer) {
-  std::string manifest;
+inline void PublishManifest(UpdateSite& site, const KeyPair& signer, uint32_t release = 1) {
+  std::string manifest = "release " + std::to_string(release) + "\n";
   for (const auto& [file, name] : site.ManifestEntries()) {
     manifest += Sha256OfFile(file) + " " + name + "\n";
   }
@@ -178,14 +178,21 @@ inline void UnsignedUpdateChangesNothing(Installation& inst, UpdateSite& site, b
     return;
   }
   ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
-  EXPECT_FALSE(fs::exists(inst.install / "Veltastart"));
-  EXPECT_FALSE(fs::exists(inst.Shared() / "Daten"));
   EXPECT_EQ(ReadText(inst.Shared() / "License_enUK.rtf"), "{\\rtf1 terms}");
-  // The check makes no folder; the install does.
+  // The check makes no folder and deletes nothing; the install does both.
+  EXPECT_EQ(ReadText(inst.install / "Veltastart"), "start centre");
+  EXPECT_EQ(ReadText(inst.Shared() / "Daten" / "Duebel.db"), "catalogue");
   EXPECT_FALSE(fs::exists(inst.install / "loop"));
   c.Send(ipcStartInstall);
   ASSERT_TRUE(Client::Has(c.Until(ipcInstallDone), ipcInstallDone));
   EXPECT_EQ(ReadText(inst.install / "loop" / "inner.txt"), "inner");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(inst.install / "Veltastart")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(inst.Shared() / "Daten")));
+  for (const fs::path& folder : {inst.install, inst.Shared()}) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+      EXPECT_EQ(e.path().filename().string().find(".old-"), std::string::npos) << e.path();
+    }
+  }
 }
 
 // A server that keeps serving a damaged container: the download is given up
