@@ -446,7 +446,8 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
       fail_sys("Folder", errno, j.Target.parent_path().string());
       break;
     }
-    if (c.Downloads().ContainerHandler() != nullptr) c.Downloads().ContainerHandler()->ReplacedFile = j.Existed ? j.Kept : fs::path();
+    if (c.Downloads().ContainerHandler() != nullptr)
+      c.Downloads().ContainerHandler()->ReplacedFile = j.Existed ? j.Kept : fs::path();
     fs::path unpacked;
     TZlibResult zr = zrOK;
     int sys_error = 0;

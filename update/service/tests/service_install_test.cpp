@@ -65,7 +65,7 @@ void StartCheckAndWaitInstallable(Client& c, const UpdateSite& site) {
   ASSERT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got));
 }
 
-// 200 files of 256 KiB replace their old versions and a file goes; the
+// 200 files of 256 KiB (16 KiB in the sanitizer build) replace their old versions and a file goes; the
 // service is killed (SIGKILL) at a random point of the install and started
 // again. Every run ends with the whole old or the whole new installation,
 // no kept copy, temporary or journal left, and the client told how the
@@ -75,7 +75,13 @@ TEST(ServiceInstall, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
   OnRequestOnly();
   UpdateSite site(inst.env.dir() / "site");
   constexpr int kFiles = 200;
+#if defined(__SANITIZE_ADDRESS__)
+  // The instrumented service writes several times slower: smaller files keep
+  // the kill points spread over the whole install at a fraction of the time.
+  constexpr size_t kSize = 16 * 1024;
+#else
   constexpr size_t kSize = 256 * 1024;
+#endif
   auto name = [](int i) {
     char b[32];
     std::snprintf(b, sizeof b, "f_%03d.bin", i);
