@@ -65,9 +65,9 @@ void StartCheckAndWaitInstallable(Client& c, const UpdateSite& site) {
   ASSERT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got));
 }
 
-// 200 files of 256 KiB (16 KiB in the sanitizer build) replace their old versions and a file goes; the
-// service is killed (SIGKILL) at a random point of the install and started
-// again. Every run ends with the whole old or the whole new installation,
+// 200 files of 256 KiB (16 KiB in the sanitizer build) replace their old
+// versions and a file goes; the service is killed (SIGKILL) at a random point
+// of the install and started again. Every run ends with the whole old or the whole new installation,
 // no kept copy, temporary or journal left, and the client told how the
 // install ended.
 TEST(ServiceInstall, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
