@@ -31,10 +31,10 @@ struct Px {
 using Projektion = std::function<Px(const geo::TPoint3D&)>;
 
 struct TextAufSchirm {
-  std::string wo;  // construction and text, for messages
-  int32_t id = 0;  // the construction's id
-  double hoehe = 0;  // the em height across the reading direction, pixels
-  double winkel = 0;  // reading direction on screen, degrees counterclockwise from rightwards
+  std::string wo;           // construction and text, for messages
+  int32_t id = 0;           // the construction's id
+  double hoehe = 0;         // the em height across the reading direction, pixels
+  double winkel = 0;        // reading direction on screen, degrees counterclockwise from rightwards
   bool gespiegelt = false;  // seen from behind: the glyphs' up is clockwise from the reading direction
 };
 
