@@ -601,7 +601,7 @@ TPoint3D FasteningDrawing::AchsenkreuzUrsprung(const TPoint3D& o, double groesse
   };
   sammle(sammle, FDoc.FloorList());
   // The cross around its origin, with a gap to the chains.
-  constexpr double kLuecke = 12;
+  constexpr double kLuecke = 25;
   const auto frei = [&](const TPoint3D& p) {
     Kasten k;
     ecken(k, Sub(p, {10, 10, 10}), Add(p, {groesse, groesse, groesse}));

@@ -345,7 +345,7 @@ TEST_F(DesignViewShots, TheThreeDViewsTextsAreReadableUprightAndClearOfTheAxisCr
             EXPECT_TRUE(drawing_on_screen::Aufrecht(t))
                 << t.wo << " reads at " << t.winkel << " degrees" << (t.gespiegelt ? ", mirrored" : "");
           }
-          for (const std::string& s : drawing_on_screen::VomAchsenkreuzBedeckt(doc, p, 2))
+          for (const std::string& s : drawing_on_screen::VomAchsenkreuzBedeckt(doc, p, 4))
             ADD_FAILURE() << "the axis cross covers " << s;
         }
         QApplication::processEvents();

@@ -788,7 +788,7 @@ TEST_F(DesignView, TheReportsThreeDPicturesKeepTheirTextsUprightAndTheAxisCrossO
     for (const auto& t : texte)
       EXPECT_TRUE(drawing_on_screen::Aufrecht(t))
           << t.wo << " reads at " << t.winkel << " degrees" << (t.gespiegelt ? ", mirrored" : "");
-    for (const std::string& s : drawing_on_screen::VomAchsenkreuzBedeckt(doc, p, 2))
+    for (const std::string& s : drawing_on_screen::VomAchsenkreuzBedeckt(doc, p, 4))
       ADD_FAILURE() << "the axis cross covers " << s;
   }
 }
