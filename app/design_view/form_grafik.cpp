@@ -465,6 +465,12 @@ void TFormGrafik::ViewResize() {
   FLegendePanel->adjustSize();
   FLegendePanel->move(8, h - FLegendePanel->height() - 8);
   ZoomVoll();
+  // A smaller view shows the texts smaller: drawn again where one comes
+  // out below the least height.
+  if (isVisible() && !FNeuaufbauOffen && FCADDocument->View()->ViewerWidth() > 1) {
+    const TTexteImBild texte = TexteImBild(*FCADDocument, *FCADDocument->View(), kMindestTexthoehePx);
+    if (texte.anzahl > 0 && texte.kleinstePixel < kMindestTexthoehePx) Aktualisieren(false);
+  }
 }
 
 void TFormGrafik::resizeEvent(QResizeEvent* e) {
@@ -543,6 +549,7 @@ void TFormGrafik::Aktualisieren(bool zoom) {
       self->Neuzeichnen();
     }
   } ende{this, view};
+  FZeichnung->SetMindestTexthoehe(0);
   FZeichnung->ZeichneAlles();
   FAnkerplatteX = FZeichnung->AnkerplatteX();
   FAnkerplatteY = FZeichnung->AnkerplatteY();
@@ -552,14 +559,29 @@ void TFormGrafik::Aktualisieren(bool zoom) {
     FLegendePanel->setVisible(true);
     FLegendePanel->raise();
   }
+  PlatziereKamera(zoom);
+  // The texts are drawn in mm, the view's scale follows from the drawing:
+  // where a text comes out too low, the drawing is made again with every
+  // text at least the height it needs, and placed again (higher texts make
+  // the drawing a little larger, so a few rounds may be needed).
+  for (int runde = 0; runde < 6; ++runde) {
+    const TTexteImBild texte = TexteImBild(*FCADDocument, view, kMindestTexthoehePx);
+    if (texte.anzahl == 0 || texte.kleinstePixel >= kMindestTexthoehePx) break;
+    FZeichnung->SetMindestTexthoehe(std::max(FZeichnung->MindestTexthoehe(), texte.noetigeHoehe) * 1.05);
+    FZeichnung->ZeichneAlles();
+    PlatziereKamera(zoom);
+  }
+  FBackend.AddDebugMessage(u"Grafikanzeige (" + U16(objectName()) + u") aktualisiert", 0);
+}
+
+void TFormGrafik::PlatziereKamera(bool zoom) {
   if (zoom || !FKameraGefuehrt) {
     // Until the user moves the camera, every change of the drawing is
     // fitted to the view, so that nothing new is drawn outside it.
     ZoomVoll();
   } else {
-    view.ReSetCamera(false);
+    FCADDocument->View()->ReSetCamera(false);
   }
-  FBackend.AddDebugMessage(u"Grafikanzeige (" + U16(objectName()) + u") aktualisiert", 0);
 }
 
 void TFormGrafik::Aktualisieren_Ausdruck(TGrafikModus modus) {

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/design_view/text_im_bild.h"
 #include "app/drawing/fastening_drawing.h"
 #include "objectstore/numberlist.h"
 
@@ -71,6 +72,10 @@ QString GrafikHinweis(int32_t id, double wert);
 // it where it would leave `bereich` (the part of the view that is on screen),
 // and moved inside that part and the screen, so that it is always whole.
 QRect HinweisRechteck(QSize groesse, QPoint maus, QRect bereich, QRect bildschirm);
+
+// The smallest height (em, across the reading direction) in view pixels
+// that the view keeps every text of the drawing at after a zoom to all.
+inline constexpr double kMindestTexthoehePx = 12;
 
 // The standard tilt (about the world X axis) and turn (about the scene's own
 // vertical axis) of a view direction.
@@ -123,6 +128,8 @@ class TFormGrafik : public QWidget {
   // has not moved the camera since the last zoom to all, it zooms to all,
   // else it only places the camera at the drawing's limits. While the view
   // is hidden nothing is drawn: the rebuild is made when it is shown again.
+  // Where a text comes out lower than kMindestTexthoehePx, the drawing is
+  // made again with its texts that much higher (and placed again).
   void Aktualisieren(bool zoom);
   // A rebuild is waiting for the view to be shown.
   bool NeuaufbauOffen() const { return FNeuaufbauOffen; }
@@ -183,6 +190,8 @@ class TFormGrafik : public QWidget {
 
  private:
   void ZeigeHinweis(const QString& text, int32_t x, int32_t y);
+  // The camera after a rebuild: zoomed to all, or only placed at the limits.
+  void PlatziereKamera(bool zoom);
   void VersteckeHinweis();
   void BeobachteZeichenflaeche();
   void WaehleAus(int32_t id, bool add);

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <span>
 
+#include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/light_entity.h"
@@ -99,7 +101,8 @@ struct FasteningDrawing::Kette {
   int32_t id = 0;
   TPoint3D a, b, d, n, a1, b1, a2, b2, t;
   double wert = 0, ueberstandA = 0, ueberstandB = 0;
-  int32_t winkel = 0, texthoehe = 0;
+  int32_t winkel = 0;
+  double texthoehe = 0;
 };
 
 FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, const design::DesignSnapshotSource& quelle)
@@ -345,7 +348,12 @@ void FasteningDrawing::ZeichneEinzelduebel(cad::TCAD_EntityList& list, const TPo
   FDoc.CurrentColIndex = 7;
   const TPoint3D t = Add(p, {20, -20, 5});
   const std::u16string text = u"\\fArial|b0|i0|c0|p34;" + FormatGanzzahl(nummer);
-  if (cad::TMText_* m = list.AddMText(1, 1, 0, kNormalePlan, 0, 0, t, t, text, u"", 20, 1000, 0, 0, 0, 0, 1, 0, 0))
+  TPoint3D normale = kNormalePlan;
+  double winkel = 0;
+  ZumBetrachterGewandt(normale, winkel);
+  const TPoint3D q = ToOcs(normale, t);
+  if (cad::TMText_* m =
+          list.AddMText(1, 1, 0, normale, 0, winkel, q, q, text, u"", Texthoehe(20), 1000, 0, 0, 0, 0, 1, 0, 0))
     m->EnableLightning(false);
 
   if (FWerte.Abstandsmontage()) {
@@ -452,7 +460,10 @@ void FasteningDrawing::ZeichneProfil() {
 // ---- coordinate axes ------------------------------------------------------
 
 void FasteningDrawing::ZeichneKoordinatensystem() {
-  const TPoint3D o{-FWerte.AnkerplattenBreite() / 2 - 134, -FWerte.AnkerplattenLaenge() / 2 - 134, 16};
+  // Arrows 75 long, their letters 76 from the origin.
+  const double groesse = 76 + 1.5 * Texthoehe(32);
+  const TPoint3D o = AchsenkreuzUrsprung(
+      {-FWerte.AnkerplattenBreite() / 2 - 134, -FWerte.AnkerplattenLaenge() / 2 - 134, 16}, groesse);
   Gruppe(u"Gruppe_Koordinatensystem");
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Koordinatensystem", 0, false);
   FDoc.CurrentColIndex = 7;
@@ -471,17 +482,151 @@ void FasteningDrawing::ZeichneKoordinatensystem() {
       {{0, 1, 0}, 3, u"\\fArial|b1;y", 8, {A::ga3D, A::gaOben, A::gaRechts, A::gaLinks}, 4},
       {{0, 0, 1}, 5, u"\\fArial|b1;z", 5, {A::ga3D, A::gaVorn, A::gaHinten, A::gaRechts, A::gaLinks}, 5},
   };
-  const TPoint3D normale = BlickNormale(FGrafikAnsicht);
+  TPoint3D normale = BlickNormale(FGrafikAnsicht);
+  double drehung = 0;
+  ZumBetrachterGewandt(normale, drehung);
   for (const Achse& a : achsen) {
     if (std::find(a.ansichten.begin(), a.ansichten.begin() + a.zahl, FGrafikAnsicht) == a.ansichten.begin() + a.zahl)
       continue;
     FDoc.CurrentColIndex = a.farbe;
     list->AddArrow(1, 1, 0, a.richtung, 32, 3, 8, 16, 59, ToOcs(a.richtung, o));
     const TPoint3D p = ToOcs(normale, Add(o, Mul(a.richtung, 76)));
-    if (cad::TMText_* m = list->AddMText(1, 1, 0, normale, 0, 0, p, p, a.text, u"", 32, 1, 0, 0, 0, 0, a.anhang, 0, 0))
+    if (cad::TMText_* m = list->AddMText(1, 1, 0, normale, 0, drehung, p, p, a.text, u"", Texthoehe(32), 1, 0, 0, 0, 0,
+                                         a.anhang, 0, 0))
       m->EnableLightning(false);
   }
   FDoc.CurrentColIndex = 255;
+}
+
+// ---- the view the drawing is seen in ---------------------------------------
+
+bool FasteningDrawing::Bildrichtung(const TPoint3D& v, TPoint3D& s) const {
+  const cad::TCadViewCore* view = FDoc.View();
+  if (view == nullptr) return false;
+  const geo::Matrix m = view->GetCurrentOCS();
+  const TPoint3D null = geo::TransformPointAffine(m, geo::Origin3D);
+  // The orientation may carry the scene's scale: one unit per mm.
+  const double einheit = geo::VectorLength(Sub(geo::TransformPointAffine(m, {1, 0, 0}), null));
+  if (!(einheit > 0) || !std::isfinite(einheit)) return false;
+  s = Mul(Sub(geo::TransformPointAffine(m, v), null), 1 / einheit);
+  return true;
+}
+
+void FasteningDrawing::Aufrichten(const TPoint3D& normale, double& winkel, uint8_t& anhang) const {
+  const double w = winkel * std::numbers::pi / 180;
+  TPoint3D lesen, s;
+  geo::OcsToWcs(normale, {std::cos(w), std::sin(w), 0}, lesen);
+  if (!Bildrichtung(lesen, s) || !(std::hypot(s.x, s.y) > 1e-6)) return;
+  // Upright: the reading direction within 90 degrees of up and to the
+  // right, i.e. from left to right or from bottom to top.
+  const double a = std::atan2(s.y, s.x) * 180 / std::numbers::pi;
+  if (a > -45 && a <= 135) return;
+  winkel += 180;
+  if (winkel >= 360) winkel -= 360;
+  // The attachment on the other side of the box: the turned text covers
+  // the same box.
+  anhang = static_cast<uint8_t>(10 - anhang);
+}
+
+bool FasteningDrawing::ZumBetrachterGewandt(TPoint3D& normale, double& winkel) const {
+  if (FGrafikAnsicht != TGrafikAnsicht::ga3D) return false;
+  TPoint3D ex, ey, ez;
+  if (!Bildrichtung({1, 0, 0}, ex) || !Bildrichtung({0, 1, 0}, ey) || !Bildrichtung({0, 0, 1}, ez)) return false;
+  // The world's directions of the screen's right and of the viewer (the
+  // view turns without shearing: its inverse is its transpose).
+  const TPoint3D rechts{ex.x, ey.x, ez.x};
+  const TPoint3D n{ex.z, ey.z, ez.z};
+  if (!(geo::VectorLength(n) > 0.5) || !(geo::VectorLength(rechts) > 0.5)) return false;
+  normale = Mul(n, 1 / geo::VectorLength(n));
+  TPoint3D r;
+  geo::WcsToOcs(normale, rechts, r);
+  winkel = std::atan2(r.y, r.x) * 180 / std::numbers::pi;
+  return true;
+}
+
+bool FasteningDrawing::ZumBetrachter(const TPoint3D& normale) const {
+  TPoint3D s;
+  if (!Bildrichtung(normale, s)) return true;
+  return s.z > -1e-6;
+}
+
+TPoint3D FasteningDrawing::AchsenkreuzUrsprung(const TPoint3D& o, double groesse) const {
+  const cad::TCadViewCore* view = FDoc.View();
+  TPoint3D ex;
+  if (view == nullptr || !Bildrichtung({1, 0, 0}, ex)) return o;
+  const geo::Matrix m = view->GetCurrentOCS();
+  const TPoint3D null = geo::TransformPointAffine(m, geo::Origin3D);
+  const double einheit = geo::VectorLength(Sub(geo::TransformPointAffine(m, {1, 0, 0}), null));
+  struct Kasten {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    void Dazu(const TPoint3D& q) {
+      x0 = std::min(x0, q.x);
+      y0 = std::min(y0, q.y);
+      x1 = std::max(x1, q.x);
+      y1 = std::max(y1, q.y);
+    }
+  };
+  const auto bild = [&](const TPoint3D& p) { return Mul(Sub(geo::TransformPointAffine(m, p), null), 1 / einheit); };
+  const auto ecken = [&](Kasten& k, const TPoint3D& emin, const TPoint3D& emax) {
+    for (int c = 0; c < 8; ++c)
+      k.Dazu(bild({(c & 1) ? emax.x : emin.x, (c & 2) ? emax.y : emin.y, (c & 4) ? emax.z : emin.z}));
+  };
+  // The pieces of the chains on screen (mm in the plane of the screen).
+  std::vector<Kasten> ketten;
+  const auto sammle = [&](auto& selbst, cad::TUniversalCADList* l) -> void {
+    if (l == nullptr) return;
+    for (int32_t i = 0; i < l->Count(); ++i) {
+      cad::TUniversalCADObject* c = l->Items(i);
+      if (c == nullptr) continue;
+      const std::u16string& name = c->Name();
+      cad::TCAD_EntityList* list = c->Entities();
+      if (list != nullptr && name.rfind(u"Masskette", 0) == 0) {
+        for (int32_t k = 0; k < list->Count(); ++k) {
+          cad::TCAD_Entity* e = list->GetEntity(k);
+          if (e == nullptr) continue;
+          Kasten b;
+          if (auto* linie = dynamic_cast<cad::TLine_*>(e)) {
+            b.Dazu(bild(linie->P1()));
+            b.Dazu(bild(linie->P2()));
+          } else {
+            TPoint3D emax = cad::kExtentsResetMax, emin = cad::kExtentsResetMin;
+            if (!e->max_min_extents(emax, emin) || !(emin.x <= emax.x)) continue;
+            ecken(b, emin, emax);
+          }
+          ketten.push_back(b);
+        }
+      }
+      selbst(selbst, c->ChildList());
+    }
+  };
+  sammle(sammle, FDoc.FloorList());
+  // The cross around its origin, with a gap to the chains.
+  constexpr double kLuecke = 25;
+  const auto frei = [&](const TPoint3D& p) {
+    Kasten k;
+    ecken(k, Sub(p, {10, 10, 10}), Add(p, {groesse, groesse, groesse}));
+    for (const Kasten& b : ketten)
+      if (k.x0 < b.x1 + kLuecke && b.x0 < k.x1 + kLuecke && k.y0 < b.y1 + kLuecke && b.y0 < k.y1 + kLuecke)
+        return false;
+    return true;
+  };
+  if (frei(o)) return o;
+  // Moved in the plan (so that it stays above the member) away from the
+  // plate, by the least distance that clears every chain.
+  TPoint3D best = o;
+  double weg = std::numeric_limits<double>::infinity();
+  for (const TPoint3D& r :
+       {TPoint3D{-1, 0, 0}, TPoint3D{0, -1, 0}, TPoint3D{-std::numbers::sqrt2 / 2, -std::numbers::sqrt2 / 2, 0}}) {
+    for (double a = 10; a < weg && a <= 5000; a += 10) {
+      const TPoint3D p = Add(o, Mul(r, a));
+      if (frei(p)) {
+        weg = a;
+        best = p;
+        break;
+      }
+    }
+  }
+  return best;
 }
 
 // ---- dimension chains -----------------------------------------------------
@@ -515,7 +660,7 @@ bool FasteningDrawing::KetteAufbauen(Kette& k, int32_t id, const TPoint3D& a, co
   k.winkel = winkel;
   k.ueberstandA = ueberstandA;
   k.ueberstandB = ueberstandB;
-  k.texthoehe = texthoehe;
+  k.texthoehe = Texthoehe(texthoehe);
   k.d = Mul(Sub(a, b), 1 / laenge);
   k.n = {k.d.y + k.d.z, k.d.x, 0};
   k.a1 = Add(a, Mul(k.n, abstand));
@@ -575,28 +720,40 @@ void FasteningDrawing::Rahmen(cad::TCAD_EntityList& list, const std::array<TPoin
 void FasteningDrawing::ZeichneMasstext(const Kette& k, const std::u16string& wertText) {
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Masskette", k.id, true);
   const std::u16string text = u"\\fArial|b1; " + wertText + u" ";
-  const double w = TextWinkel(k);
-  const uint8_t anhang = w >= 0 ? 5 : 4;
+  double w = TextWinkel(k);
+  uint8_t anhang = w >= 0 ? 5 : 4;
+  // Flat in the plan, or in the 3D view facing the viewer.
+  TPoint3D normale = kNormalePlan;
+  if (ZumBetrachterGewandt(normale, w)) anhang = 5;
+  Aufrichten(normale, w, anhang);
+  const TPoint3D t = ToOcs(normale, k.t);
   if (cad::TMText_* m =
-          list->AddMText(1, 1, 0, kNormalePlan, 0, w, k.t, k.t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0))
+          list->AddMText(1, 1, 0, normale, 0, w, t, t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0))
     m->EnableLightning(false);
   cad::TMText_* maske =
-      list->AddMText(1, 1, 1, kNormalePlan, 0, 0, k.t, k.t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0);
+      list->AddMText(1, 1, 1, normale, 0, 0, t, t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0);
   if (maske == nullptr) return;
   maske->ForceRebuildExtents();
   const std::vector<TPoint3D>& e = maske->ExtentPoints();
   if (e.size() != 4) return;
-  std::array<TPoint3D, 4> ecken{Add(e[0], {0, 7, 0}), Add(e[1], {0, -7, 0}), Add(e[2], {0, -7, 0}),
-                                Add(e[3], {0, 7, 0})};
-  for (TPoint3D& p : ecken) p = Dreh(k.t, p, w);
+  // The unturned box in the text's plane, 7 wider above and below, turned
+  // with the text about its point.
+  std::array<TPoint3D, 4> ecken{};
+  const double oben[4] = {7, -7, -7, 7};
+  for (size_t i = 0; i < 4; ++i) {
+    TPoint3D o;
+    geo::WcsToOcs(normale, e[i], o);
+    o = Dreh(t, Add(o, {0, oben[i], 0}), w);
+    geo::OcsToWcs(normale, o, ecken[i]);
+  }
   Rahmen(*list, ecken);
-  Editflaeche(ecken, {0, 0, -0.5}, kNormalePlan);
+  Editflaeche(ecken, Mul(normale, -0.5), normale);
 }
 
 void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung) {
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Masskette", k.id, true);
   const std::u16string text = u"\\fArial|b1; " + wertText + u" ";
-  const double w = textdrehung + TextWinkel(k);
+  double w = textdrehung + TextWinkel(k);
   TPoint3D t = k.t;
   uint8_t anhang;
   if (textdrehung != 0) {
@@ -605,6 +762,7 @@ void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16str
   } else {
     anhang = w >= 0 ? 5 : 4;
   }
+  Aufrichten(kNormaleVorn, w, anhang);
   const TPoint3D start = ToOcs(kNormaleVorn, Add(t, {0, -1, 0}));
   cad::TMText_* m =
       list->AddMText(1, 1, 0, kNormaleVorn, 0, w, start, start, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0);
@@ -661,10 +819,14 @@ void FasteningDrawing::ZeichneMomentpfeil(cad::TCAD_EntityList& list, const TPoi
     a->EnableLightning(false);
 }
 
-void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3D& p, const TPoint3D& normale,
+void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3D& p, const TPoint3D& ebene,
                                        uint8_t anhang, double drehung, const std::u16string& text) {
+  TPoint3D normale = ebene;
+  ZumBetrachterGewandt(normale, drehung);
   const TPoint3D q = ToOcs(normale, p);
-  cad::TMText_* m = list.AddMText(1, 1, 0, normale, 0, drehung, q, q, text, u"", 32, 1, 0, 0, 0, 0, anhang, 0, 0);
+  Aufrichten(normale, drehung, anhang);
+  cad::TMText_* m =
+      list.AddMText(1, 1, 0, normale, 0, drehung, q, q, text, u"", Texthoehe(32), 1, 0, 0, 0, 0, anhang, 0, 0);
   if (m == nullptr) return;
   m->EnableLightning(false);
   if (FDoc.CurrentColIndex != kFarbeLastVeraenderlich) return;
@@ -877,10 +1039,17 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
     }
     switch (z.ebene) {
       case Ebene::Plan: ZeichneLastText(*list, lp, kNormalePlan, z.anhang1, z.drehung, text); break;
-      case Ebene::VornHinten:
-        ZeichneLastText(*list, lp, kNormaleVorn, z.anhang1, z.drehung, text);
-        ZeichneLastText(*list, lp, kNormaleHinten, z.anhang2, z.drehung, text);
+      case Ebene::VornHinten: {
+        // Written once for the front and once for the back; where the view
+        // is known, only the one that faces it (the other reads mirrored),
+        // and in the 3D view once, facing the viewer.
+        if (ZumBetrachter(kNormaleVorn)) ZeichneLastText(*list, lp, kNormaleVorn, z.anhang1, z.drehung, text);
+        TPoint3D gewandt;
+        double w = 0;
+        if (ZumBetrachter(kNormaleHinten) && !ZumBetrachterGewandt(gewandt, w))
+          ZeichneLastText(*list, lp, kNormaleHinten, z.anhang2, z.drehung, text);
         break;
+      }
       case Ebene::Ansicht: {
         const TPoint3D normale = BlickNormale(FGrafikAnsicht);
         if (!IstPlan(FGrafikAnsicht)) {
@@ -891,7 +1060,24 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
           const bool aufwaerts = !z.moment && z.anhang1 == 6;
           lp = Add(lp, z.moment ? TPoint3D{0, 0, -50} : TPoint3D{10, 0, aufwaerts ? 15.0 : -50.0});
         }
-        ZeichneLastText(*list, lp, normale, z.anhang1, z.drehung, text);
+        uint8_t anhang = z.anhang1;
+        TPoint3D gewandt;
+        double w = 0;
+        if (ZumBetrachterGewandt(gewandt, w)) {
+          // Facing the viewer, the labels beside the plate read across the
+          // symbols' row: the forces' to the right of their points, the
+          // moments' to the left; one of each kind above, the other below.
+          switch (z.id) {
+            case kIdLastVxD:
+            case kIdLastVxG: anhang = 1; break;
+            case kIdLastVxQ: anhang = 7; break;
+            case kIdLastMxD:
+            case kIdLastMxG: anhang = 9; break;
+            case kIdLastMxQ: anhang = 3; break;
+            default: break;
+          }
+        }
+        ZeichneLastText(*list, lp, normale, anhang, z.drehung, text);
         break;
       }
     }

@@ -18,7 +18,9 @@
 // on a document without a visible view (tests, report pictures).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -104,6 +106,12 @@ class FasteningDrawing {
   // Fixes the random source of the rough outline (tests); without a call the
   // outline changes at every rebuild.
   void SetZufall(std::uint32_t seed);
+  // The least height (mm) of every text of the drawing (dimension texts,
+  // load labels, axis letters, anchor numbers); 0 keeps each text at its own
+  // height. The view sets it from its pixel scale, so that every text keeps
+  // a least height on screen.
+  void SetMindestTexthoehe(double mm) { FMindestTexthoehe = std::isfinite(mm) && mm > 0 ? mm : 0; }
+  double MindestTexthoehe() const { return FMindestTexthoehe; }
 
   // Rebuild step 1: a new snapshot from the source (if bound to one), then
   // plate width, length, drawn thickness (3..1000) and the stand-off
@@ -200,6 +208,27 @@ class FasteningDrawing {
   void ZeichneLastText(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& normale, uint8_t anhang,
                        double drehung, const std::u16string& text);
   geo::RandomSource& Zufall();
+  // Where the document has a view, drawn as the view is turned now: the
+  // direction on screen of a world direction (x to the right, y upwards, z
+  // towards the viewer, one unit per mm); false without a view.
+  bool Bildrichtung(const geo::TPoint3D& v, geo::TPoint3D& s) const;
+  // A text in the plane of `normale` at `winkel` degrees is turned half
+  // round (its attachment with it, so that it keeps its box) where it would
+  // read downwards or from right to left in the view.
+  void Aufrichten(const geo::TPoint3D& normale, double& winkel, uint8_t& anhang) const;
+  // Whether a text in the plane of `normale` faces the viewer (or the view
+  // is unknown, or sees the plane edge-on): one seen from behind reads
+  // mirrored.
+  bool ZumBetrachter(const geo::TPoint3D& normale) const;
+  double Texthoehe(double h) const { return std::max(h, FMindestTexthoehe); }
+  // In the 3D view, where the document's view is known: the plane that
+  // faces the viewer (its normal towards the viewer) and the angle in it at
+  // which a text reads from left to right on screen. A text lying flat in
+  // the plan is seen there at a slant, half its height and less.
+  bool ZumBetrachterGewandt(geo::TPoint3D& normale, double& winkel) const;
+  // The axis cross's origin: `o`, or where the cross clears every dimension
+  // chain drawn so far in the view.
+  geo::TPoint3D AchsenkreuzUrsprung(const geo::TPoint3D& o, double groesse) const;
   // The symbols, those beside the plate (+x) moved by versatzX.
   void ZeichneLastsymbole(double versatzX);
 
@@ -209,6 +238,7 @@ class FasteningDrawing {
   TGrafikAnsicht FGrafikAnsicht = TGrafikAnsicht::ga3D;
   double FAnkerplatteX = 0, FAnkerplatteY = 0, FAnkerplatteZ = 3, FMontageAbstand = 0;
   bool FLegendeSichtbar = false;
+  double FMindestTexthoehe = 0;
   std::unique_ptr<geo::RandomSource> FZufall;
 };
 

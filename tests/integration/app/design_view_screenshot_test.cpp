@@ -10,6 +10,10 @@
 //     shears and moments positive and negative), every dimension text and
 //     the member whole: nothing drawn touches a view's edge, and no label
 //     lies on the member or its chains.
+//   - In each of the four languages, with the window at 1024 x 768 and at
+//     1280 x 1024, every text of the 3D, plan and front views is at least
+//     kMindestTexthoehePx high on screen and upright, and the axis cross
+//     covers no dimension chain (design_view_readable_*.png).
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -42,6 +46,7 @@
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
 #include "platform/registry_helpers.h"
+#include "tests/integration/app/drawing_on_screen.h"
 
 namespace velta::app {
 namespace design_view_screenshot_test {
@@ -277,6 +282,83 @@ TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
     // The design ran: the utilisation panel shows its table.
     EXPECT_TRUE(W().DuebelAuswahl()->Bemessung()->TableShown());
     window_.reset();
+  }
+}
+
+// The 3D view, and the plan and front views, at the smallest window
+// (1024 x 768) and at 1280 x 1024, in each language, a 2 x 2 group with
+// every design load: each text
+// (dimension, load label, axis letter, anchor number) is at least
+// kMindestTexthoehePx high across its reading direction and reads from left
+// to right or from bottom to top, and the axis cross stays clear of every
+// dimension line, arrow head and text. At 1024 x 768 the dimension texts
+// were about 5 pixels high, the labels of the shear and the moment beside
+// the plate read upside down and the axis cross stood on the chain of the
+// plate's width. The windows are kept as design_view_readable_*.png.
+TEST_F(DesignViewShots, TheThreeDViewsTextsAreReadableUprightAndClearOfTheAxisCross) {
+  const char* codes[4] = {"de", "en", "bg", "da"};
+  const QSize groessen[2] = {QSize(1024, 768), QSize(1280, 1024)};
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(codes[language]);
+    design::WriteLanguage(language);
+    for (const QSize groesse : groessen) {
+      SCOPED_TRACE(groesse.width());
+      Open();
+      W().move(0, 0);
+      W().resize(groesse);
+      QApplication::processEvents();
+      WaehleAnker("SAMPLE EA M12");
+      // A 2 x 2 group on a plate of 200: the spacing chains stand beside
+      // the axis cross.
+      W().Backend().SetDuebelGruppe(design::dg_4);
+      W().Backend().SetAchsAbstandX(100);
+      W().Backend().SetAchsAbstandY(100);
+      W().LoadAllParameters();
+      W().SelectTab(pgGeometrie);
+      Tippe(W().Geometrie()->edtAnkerplatteX, "200");
+      Tippe(W().Geometrie()->edtAnkerplatteY, "200");
+      W().SelectTab(pgBelastungen);
+      const char* werte[6] = {"5", "5", "4", "1", "1", "1"};
+      for (size_t i = 0; i < 6; ++i) Tippe(W().Belastungen()->edtD[i], werte[i]);
+      for (const bool raum : {true, false}) {
+        SCOPED_TRACE(raum ? "3D" : "2D");
+        if (raum) {
+          W().SetAnsicht3D();
+        } else {
+          W().SetAnsicht2D();
+        }
+        QApplication::processEvents();
+        std::vector<TFormGrafik*> views{W().GrafikTop()};
+        if (!raum) views.push_back(W().GrafikBottom());
+        std::vector<int> frames;
+        for (TFormGrafik* v : views) frames.push_back(GL(*v) ? GL(*v)->FramesDrawn() : 0);
+        for (size_t i = 0; i < views.size(); ++i) {
+          TFormGrafik& v = *views[i];
+          SCOPED_TRACE(v.objectName().toStdString());
+          ASSERT_FALSE(Bild(v, frames[i] > 0 ? frames[i] - 1 : 0).isNull());
+          cad::TCAD_Document& doc = *v.CADDocument();
+          const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(*doc.View());
+          const auto texte = drawing_on_screen::TexteAufSchirm(doc, p);
+          EXPECT_GT(texte.size(), 5u);
+          for (const auto& t : texte) {
+            EXPECT_GE(t.hoehe, kMindestTexthoehePx) << t.wo;
+            EXPECT_TRUE(drawing_on_screen::Aufrecht(t))
+                << t.wo << " reads at " << t.winkel << " degrees" << (t.gespiegelt ? ", mirrored" : "");
+          }
+          for (const std::string& s : drawing_on_screen::VomAchsenkreuzBedeckt(doc, p, 4))
+            ADD_FAILURE() << "the axis cross covers " << s;
+        }
+        QApplication::processEvents();
+        const QImage shot = W().grab().toImage();
+        const QString file = QStringLiteral("%1/design_view_readable_%2_%3_%4x%5.png")
+                                 .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]),
+                                      QLatin1String(raum ? "3d" : "2d"))
+                                 .arg(groesse.width())
+                                 .arg(groesse.height());
+        ASSERT_TRUE(shot.save(file)) << file.toStdString();
+      }
+      window_.reset();
+    }
   }
 }
 

@@ -31,6 +31,7 @@
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
 #include "cad/render/scene_renderer.h"
+#include "tests/integration/app/drawing_on_screen.h"
 
 namespace velta::app {
 namespace design_view_test {
@@ -736,6 +737,60 @@ TEST_F(DesignView, ConcreteAndPlateShowTheirTexturesInThePictures) {
   }
   ASSERT_GT(probed, 20) << "no even faces found in the plain picture";
   EXPECT_GT(textured_squares, probed * 9 / 10) << textured_squares << " of " << probed;
+}
+
+// The report's 3D pictures of a 2 x 2 group on a plate of 200, drawn as the
+// report draws them: every text reads from left to right or from bottom to
+// top, and the axis cross covers no dimension chain (it stood on the chain
+// of the spacings beside the plate, which both kinds of picture show). The
+// pictures are kept as report_picture_3d_*.png.
+TEST_F(DesignView, TheReportsThreeDPicturesKeepTheirTextsUprightAndTheAxisCrossOffTheChains) {
+  auto& b = W().Backend();
+  b.SetDuebelGruppe(design::dg_4);
+  b.SetAchsAbstandX(100);
+  b.SetAchsAbstandY(100);
+  b.SetAnkerplattenBreite(200);
+  b.SetAnkerplattenLaenge(200);
+  b.SetLastArt(design::laBemessung);
+  b.SetLastVx_d(5000);
+  b.SetLastMx_d(1000000);
+  const QSize size(1200, 800);
+  for (const TGrafikModus modus : {TGrafikModus::gmGeometrie, TGrafikModus::gmLast}) {
+    SCOPED_TRACE(static_cast<int>(modus));
+    const QImage bild = GrafikAusdruckBild(b, TGrafikAnsicht::ga3D, modus, size, 7u);
+    QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+    bild.save(QStringLiteral("%1/report_picture_3d_%2.png")
+                  .arg(QStringLiteral(VELTA_SCREENSHOT_DIR))
+                  .arg(modus == TGrafikModus::gmGeometrie ? QStringLiteral("geometry") : QStringLiteral("loads")));
+    // The same drawing in a document of its own, with the picture's camera:
+    // turned to the 3D view, then zoomed to all as the picture is.
+    cad::TCAD_Document doc;
+    doc.OwnObjectTree();
+    cad::TCadViewCore& view = doc.Initialize();
+    doc.New(true);
+    SetzeMaterialien(doc);
+    view.Camera().CameraZDistance = 1500;
+    view.Camera().OnGetCenterPoint = [] { return geo::TPoint3D{0, 0, 0}; };
+    view.CameraFocallength = 1000;
+    view.SetViewport(size.width(), size.height());
+    SetzeKamera(view, TGrafikAnsicht::ga3D);
+    view.Camera().Centermode = cad::TCenterMode::cmMiddleExtents;
+    FasteningDrawing zeichnung(doc, b.Snapshot());
+    zeichnung.SetGrafikAnsicht(TGrafikAnsicht::ga3D);
+    zeichnung.SetZufall(7);
+    zeichnung.ZeichneFuerAusdruck(modus);
+    view.Zoom_Alles();
+    view.Zoom_Alles();
+    view.FrameReady();
+    const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(view);
+    const auto texte = drawing_on_screen::TexteAufSchirm(doc, p);
+    EXPECT_GT(texte.size(), 4u);
+    for (const auto& t : texte)
+      EXPECT_TRUE(drawing_on_screen::Aufrecht(t))
+          << t.wo << " reads at " << t.winkel << " degrees" << (t.gespiegelt ? ", mirrored" : "");
+    for (const std::string& s : drawing_on_screen::VomAchsenkreuzBedeckt(doc, p, 4))
+      ADD_FAILURE() << "the axis cross covers " << s;
+  }
 }
 
 TEST_F(DesignView, ReportPicturesThroughOneContextEqualThoseOfTheirOwn) {
