@@ -300,7 +300,7 @@ TEST_F(DesignViewShots, TheThreeDViewsTextsAreReadableUprightAndClearOfTheAxisCr
   const QSize groessen[2] = {QSize(1024, 768), QSize(1280, 1024)};
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
-    design::WriteLanguage(language);
+    platform::WriteLanguage(language);
     for (const QSize groesse : groessen) {
       SCOPED_TRACE(groesse.width());
       Open();

@@ -137,7 +137,7 @@ class PrintPage : public MainWindowTest {
 class BondedReport : public PrintPage {
  protected:
   fs::path Report(int sprache, const std::string& name) {
-    design::WriteLanguage(sprache);
+    platform::WriteLanguage(sprache);
     Open();
     for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
       W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
