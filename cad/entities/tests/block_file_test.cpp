@@ -39,8 +39,9 @@ TEST_F(EntityFixture, EveryEntityKindReadsBackFromABlockFile) {
     EXPECT_TRUE(source->SaveToXML(xml, u""));
     const std::filesystem::path file = dir / ("kind_" + std::to_string(kind) + ".xml");
     ASSERT_TRUE(xml.save_file(file.c_str()));
-    if (seeds) std::filesystem::copy_file(file, std::filesystem::path(seeds) / file.filename(),
-                                          std::filesystem::copy_options::overwrite_existing);
+    if (seeds)
+      std::filesystem::copy_file(file, std::filesystem::path(seeds) / file.filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
     const int32_t count = blocks.Count();
     TCAD_Block* read = blocks.NewItemFromXMLFile(file);
     ASSERT_NE(read, nullptr);
