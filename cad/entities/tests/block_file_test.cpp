@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cad/entities/block_list.h"
+#include "cad/entities/insert.h"
 #include "cad/entities/tests/entity_fixture.h"
 #include "platform/testing/temp_dir.h"
 
@@ -54,6 +55,50 @@ TEST_F(EntityFixture, EveryEntityKindReadsBackFromABlockFile) {
     blocks.Remove(source);
   }
   EXPECT_GT(kinds, 20);
+}
+
+// A block that inserts itself, directly or through another block, would be
+// measured and drawn without end (a block file made so crashed the program):
+// the insert that closes the circle has no block.
+TEST_F(EntityFixture, ABlockThatInsertsItselfIsNotFollowed) {
+  velta::testing::TempDir dir;
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  // A block without a name holding an insert of the block without a name.
+  {
+    TCAD_Block* source = blocks.NewItem();
+    auto* self = dynamic_cast<TInsert_*>(source->EntityList().NewItem(ekInsert));
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->Block(), nullptr);
+    self->CalcExtents();
+    pugi::xml_document xml;
+    source->SaveToXML(xml, u"");
+    ASSERT_TRUE(xml.save_file((dir / "self.xml").c_str()));
+    blocks.Remove(source);
+    TCAD_Block* read = blocks.NewItemFromXMLFile(dir / "self.xml");
+    ASSERT_NE(read, nullptr);
+    auto* insert = dynamic_cast<TInsert_*>(read->EntityList().GetEntity(0));
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->Block(), nullptr);
+    blocks.Remove(read);
+  }
+  // A inserts B, B inserts A: the insert added last closes the circle.
+  TCAD_Block* a = blocks.NewItem();
+  a->SetBlockName(u"A");
+  TCAD_Block* b = blocks.NewItem();
+  b->SetBlockName(u"B");
+  a->EntityList().AddLine(1, 1, 0, geo::ZAxis3D, 0, {0, 0, 0}, {1, 0, 0});
+  auto* a_to_b = dynamic_cast<TInsert_*>(a->EntityList().NewItem(ekInsert));
+  ASSERT_NE(a_to_b, nullptr);
+  a_to_b->SetBlockName(u"B");
+  auto* b_to_a = dynamic_cast<TInsert_*>(b->EntityList().NewItem(ekInsert));
+  ASSERT_NE(b_to_a, nullptr);
+  b_to_a->SetBlockName(u"A");
+  EXPECT_EQ(b_to_a->Block(), nullptr);
+  b_to_a->CalcExtents();
+  EXPECT_EQ(a_to_b->Block(), b);
+  a_to_b->CalcExtents();
+  blocks.Remove(a);
+  blocks.Remove(b);
 }
 
 }  // namespace
