@@ -280,24 +280,33 @@ bool TPr_NumFull<N, Base>::SetValue(V v) {
 
 template <NumKind N, typename Base>
 void TPr_NumFull<N, Base>::SetDateTimeTyp(uint8_t typ) requires(N == NumKind::DateTime) {
-  if (date_time_typ_ == 0 && typ == 4) SetStartValuesDateDiff();
-  date_time_typ_ = typ;
+  // The explicit instantiations below make some compilers (clang 14) compile
+  // the date-time members for every kind despite their constraint, so their
+  // bodies say again that they hold only for a date-time.
+  if constexpr (N == NumKind::DateTime) {
+    if (date_time_typ_ == 0 && typ == 4) SetStartValuesDateDiff();
+    date_time_typ_ = typ;
+  }
 }
 
 template <NumKind N, typename Base>
 void TPr_NumFull<N, Base>::SetStartValuesDateTime() requires(N == NumKind::DateTime) {
-  min_ = -53688.0;
-  max_ = 2958465.0;
-  value_ = platform::NowDateTime();
-  RoundDateTimeToSeconds(value_);
+  if constexpr (N == NumKind::DateTime) {
+    min_ = -53688.0;
+    max_ = 2958465.0;
+    value_ = platform::NowDateTime();
+    RoundDateTimeToSeconds(value_);
+  }
 }
 
 template <NumKind N, typename Base>
 void TPr_NumFull<N, Base>::SetStartValuesDateDiff() requires(N == NumKind::DateTime) {
-  min_ = 0.0;
-  max_ = 50000.0;
-  value_ = 0.0;
-  this->SetUnitDefID(4);
+  if constexpr (N == NumKind::DateTime) {
+    min_ = 0.0;
+    max_ = 50000.0;
+    value_ = 0.0;
+    this->SetUnitDefID(4);
+  }
 }
 
 template <NumKind N, typename Base>

@@ -21,11 +21,19 @@ std::u16string Trim(std::u16string_view s) {
 
 // ---- lenient JSON ------------------------------------------------------------------------
 
+// An object's member is a struct of its own: a std::pair of the value type
+// would need the value type complete inside its own definition, which
+// libstdc++ checks under clang.
+struct Member;
 struct Value {
   enum Kind { Null, Text, Number, Bool, Array, Object } kind = Null;
   std::u16string text;  // string, number text, "true"/"false"
   std::vector<Value> items;
-  std::vector<std::pair<std::u16string, Value>> members;
+  std::vector<Member> members;
+};
+struct Member {
+  std::u16string key;
+  Value value;
 };
 
 class Parser {
@@ -122,7 +130,7 @@ class Parser {
         if (!key || !Eat(u':')) return std::nullopt;
         auto item = Parse(depth + 1);
         if (!item) return std::nullopt;
-        v.members.emplace_back(std::move(*key), std::move(*item));
+        v.members.push_back(Member{std::move(*key), std::move(*item)});
         if (Eat(u',')) continue;
         if (Eat(u'}')) return v;
         return std::nullopt;

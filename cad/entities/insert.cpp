@@ -1,6 +1,8 @@
 #include "cad/entities/insert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "cad/core/document_base.h"
 #include "cad/entities/block_list.h"
@@ -86,11 +88,39 @@ void TInsert_::SetAngle(double value) {
   NotifyChange(nullptr);
 }
 
+namespace {
+
+// Whether the block, or a block that it inserts (at any depth), holds the
+// insert. Each block is looked at once.
+bool BlockHolds(TCAD_BlockList& blocks, TCAD_Block* block, const TCAD_Entity* insert,
+                std::vector<const TCAD_Block*>& seen) {
+  if (std::find(seen.begin(), seen.end(), block) != seen.end()) return false;
+  seen.push_back(block);
+  TCAD_EntityList& l = block->EntityList();
+  for (int32_t i = 0; i < l.Count(); ++i) {
+    const TCAD_Entity* e = l.GetEntity(i);
+    if (e == insert) return true;
+    if (const auto* inner = dynamic_cast<const TInsert_*>(e)) {
+      TCAD_Block* b = blocks.GetBlockByName(inner->BlockName());
+      if (b != nullptr && BlockHolds(blocks, b, insert, seen)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 TCAD_Block* TInsert_::Block() {
   if (FBlockPtr == nullptr) {
     TCAD_DocumentBase* doc = Document();
     TCAD_BlockList* blocks = doc ? doc->Blockliste() : nullptr;
-    FBlockPtr = blocks ? blocks->GetBlockByName(FBlockName) : nullptr;
+    TCAD_Block* found = blocks ? blocks->GetBlockByName(FBlockName) : nullptr;
+    // A block that holds this insert, itself or through the blocks it
+    // inserts, would be measured and drawn without end (a block file can be
+    // made so): the insert that closes the circle has no block.
+    std::vector<const TCAD_Block*> seen;
+    if (found != nullptr && BlockHolds(*blocks, found, this, seen)) found = nullptr;
+    FBlockPtr = found;
     SetOption(eoExtentsDirty, true);
     SetOption(eoOCSWCSDirty, true);
   }

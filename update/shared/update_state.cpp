@@ -220,6 +220,12 @@ JsonObject TUpdateJob::SaveToSuperObject() const {
 
 void SaveUpdateJob(const TUpdateJob& job) {
   JsonObject o = job.SaveToSuperObject();
+  // An empty text is no name that the reader accepts (it would keep the
+  // default instead), while a missing member reads as the empty text: the
+  // file leaves empty ones out, so the job reads back as it was.
+  for (const char* key : {"Programs", "LicensePacked", "LicenseUnpacked"}) {
+    if (o[key].get_ref<const std::string&>().empty()) o.erase(key);
+  }
   std::u16string logon = AddressLogon(job.IPAddress);
   if (!logon.empty()) {
     o["IPAddress"] = platform::Utf16ToUtf8(AddressWithoutLogon(job.IPAddress));

@@ -122,6 +122,33 @@ TEST(UpdateJob, DefaultsByLanguageAndPartialFiles) {
   EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
 }
 
+// A member missing from the file reads as the empty text, while an empty
+// text in the file is refused as a name; a job read from a partial file is
+// therefore saved so that it reads back as it was, not with the defaults.
+TEST(UpdateJob, AJobWithEmptyTextsReadsBackAsItWasSaved) {
+  UpdateEnv env;
+  const char* files[] = {
+      R"({"IPAddress":"other.example/u"})",
+      R"({"Programs":"Velta,..,","LicensePacked":"","LProgramsicenseUnpacked":"a/../b.rtf"})",
+      R"({"Programs":"Velta,","LicenseUnpacked":"L.rtf"})",
+  };
+  for (const char* file : files) {
+    WriteText(env.UpdateDir() / "UpdateJob.json", file);
+    TUpdateJob read, again;
+    LoadUpdateJob(read);
+    SaveUpdateJob(read);
+    LoadUpdateJob(again);
+    EXPECT_EQ(again, read) << file;
+  }
+  TUpdateJob empty = GetUpdateCustomerDefaults();
+  empty.LicensePacked.clear();
+  empty.Programs.clear();
+  SaveUpdateJob(empty);
+  TUpdateJob back;
+  LoadUpdateJob(back);
+  EXPECT_EQ(back, empty);
+}
+
 TEST(UpdateJob, HostileProgramCodesAndLicenceNamesAreRefused) {
   UpdateEnv env;
   struct Case {
