@@ -10,6 +10,9 @@ velta_install_packages
 velta_setup_ccache
 
 jobs=$(nproc)
+# Each step says when it ends (seconds since the start), so that a slow run
+# shows where its time went.
+step() { echo "test.sh: $1 after ${SECONDS} s"; }
 
 # The layout of the code (seconds).
 ./scripts/check_format.sh
@@ -18,6 +21,7 @@ jobs=$(nproc)
 # below, which builds and runs every one of them.
 cmake --preset default -DVELTA_CORE_TESTS=OFF
 cmake --build --preset default -j "$jobs"
+step "optimised build"
 # The sample installation, as run.sh leaves it.
 cmake --build --preset default --target velta_stage
 # The screenshot test needs a display: without one, CTest runs under Xvfb.
@@ -26,11 +30,14 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
 (cd build && "${xvfb[@]}" ctest --output-on-failure -j "$jobs" --timeout 600)
+step "optimised tests"
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
+step "sanitizer build"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    ctest --output-on-failure -j "$jobs" --timeout 900)
+step "sanitizer tests"
 
 echo "All tests passed."
