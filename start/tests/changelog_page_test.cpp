@@ -136,7 +136,7 @@ int TableDepth(QTextFrame* frame) {
 // browser's own: the browser, given the rebuilt page, nests no more tables
 // than were counted.
 TEST(ChangelogPage, TheBrowserNestsNoMoreTablesThanCounted) {
-  app::testing::EnsureApplication();
+  app::EnsureWidgetTestApplication();
   const QString tricks[] = {
       Repeat("<table><tr><td><a title=x\">", 6),
       Repeat("<table title='<x>'><tr><td>", 6),
