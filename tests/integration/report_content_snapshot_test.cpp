@@ -177,8 +177,8 @@ TEST_F(ReportOfASnapshot, SteelStepShowsTheResultRecord) {
 // geometry, the plate's yield strength and the stand-off take two, the
 // profile's eccentricity and angle one, the degree of restraint steps by 0.1.
 TEST_F(ReportOfASnapshot, InputValuesPrintTheDesignedValueAtTheirFieldsDecimals) {
-  DesignSnapshot s = KleinerEntwurf();
-  design::TEingabe e = s.SchreibeEingabe();
+  design::DesignSnapshotBuilder b = KleinerEntwurf();
+  design::TEingabe e = b.SchreibeEingabe();
   e.SetDuebelGruppenTyp(design::dg_4);
   e.SetStahlStreckgrenze(235.5);
   e.Setc_links(40.25);
@@ -196,7 +196,7 @@ TEST_F(ReportOfASnapshot, InputValuesPrintTheDesignedValueAtTheirFieldsDecimals)
   e.SetAbstandsmontage(true);
   e.Sete1(25.75);
   e.SetalphaM(0.5);
-  const GedruckterBericht r = Drucke(s);
+  const GedruckterBericht r = Drucke(b.Snapshot());
   EXPECT_TRUE(r.InOrder({u"235.5", u"N/mm²", u"40.25",  u"mm", u"200.5", u"mm", u"100.75", u"mm", u"80.5", u"mm",
                          u"210.5", u"mm",    u"190.25", u"mm", u"12.5",  u"mm", u"3.25",   u"mm", u"-4.5", u"mm",
                          u"7.5",   u"mm",    u"-2.5",   u"mm", u"22.5",  u"°",  u"25.75",  u"mm", u"0.5"}));
@@ -204,12 +204,12 @@ TEST_F(ReportOfASnapshot, InputValuesPrintTheDesignedValueAtTheirFieldsDecimals)
 }
 
 TEST_F(ReportOfASnapshot, WholeInputValuesPrintWithoutDecimals) {
-  DesignSnapshot s = KleinerEntwurf();
-  design::TEingabe e = s.SchreibeEingabe();
+  design::DesignSnapshotBuilder b = KleinerEntwurf();
+  design::TEingabe e = b.SchreibeEingabe();
   e.SetStahlStreckgrenze(235);
   e.Sete1(0);
   e.SetGruppenPositionX(-0.0);
-  const GedruckterBericht r = Drucke(s);
+  const GedruckterBericht r = Drucke(b.Snapshot());
   // f_yk, c_xp, h, then a, b, t and the group's x (not "-0")
   EXPECT_TRUE(r.InOrder({u"235", u"N/mm²", u"40", u"mm", u"200", u"mm"}));
   EXPECT_TRUE(r.InOrder({u"200", u"mm", u"200", u"mm", u"15", u"mm", Text(20000639), u"x", u"0", u"mm"}));
