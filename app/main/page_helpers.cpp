@@ -112,6 +112,7 @@ constexpr TFeldWert kFeldWerte[] = {
     {"edtExzentrizitaetX", I::ProfilPositionX, ""},
     {"edtExzentrizitaetY", I::ProfilPositionY, ""},
     {"edtExzentrizitaetWinkel", I::ProfilWinkel, ""},
+    {"edtAnkerplatte1", I::StahlStreckgrenze, ""},
 };
 
 }  // namespace

@@ -355,6 +355,10 @@ TEST_F(MainWindow, EachFieldRefusesValuesOutsideTheRangeOfItsInput) {
       {"edtExzentrizitaetWinkel", "720", "α = 720 °"},
       {"edtProfilHoehe", "-1", "h_P = -1 mm"},
       {"edtgamma_q", "11", "γ_q = 11 is outside the allowed range 0 ≤ γ_q ≤ 10."},
+      // The materials page's one number field (a user-defined steel).
+      {"edtAnkerplatte1", "-355", "f_y = -355"},
+      {"edtAnkerplatte1", "0", "f_y = 0"},
+      {"edtAnkerplatte1", "2500", "f_y = 2500"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
