@@ -177,10 +177,13 @@ void BM_DrawFrameChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrameChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A changed frame by the number of lines (and 1,000 circles): linear in the
-// entities, or where it is not, a profile shows why.
+// A changed frame by the number of lines (and 1,000 circles), into a single-
+// and a 4-sample target: linear in the entities, or where it is not, a
+// profile shows why.
 void BM_DrawFrameChangedByLines(benchmark::State& state) {
   Drawing d(static_cast<int>(state.range(0)));
+  std::unique_ptr<ViewTarget> target;
+  if (state.range(1) != 0) target = std::make_unique<ViewTarget>();  // the views' 4 samples
   d.Frame();
   for (auto _ : state) {
     d.Nudge();
@@ -188,14 +191,7 @@ void BM_DrawFrameChangedByLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawFrameChangedByLines)
-    ->Arg(4000)
-    ->Arg(8000)
-    ->Arg(12000)
-    ->Arg(13000)
-    ->Arg(14000)
-    ->Arg(16000)
-    ->Arg(32000)
-    ->Arg(64000)
+    ->ArgsProduct({{4000, 8000, 12000, 13000, 14000, 16000, 32000, 64000}, {0, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
