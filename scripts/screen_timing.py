@@ -217,7 +217,13 @@ def watch(screen, since, settle, timeout):
 def one_run(args, root, program):
     fbdir = tempfile.mkdtemp(prefix="velta-screen.")
     server, display = start_server(fbdir)
-    env = dict(os.environ, DISPLAY=display, VELTA_ROOT=root)
+    # Private settings, data and temporary folders: what is measured depends
+    # neither on the user's settings nor on another running copy.
+    private = {}
+    for name, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"), ("TMPDIR", "tmp")):
+        private[name] = os.path.join(fbdir, sub)
+        os.mkdir(private[name])
+    env = dict(os.environ, DISPLAY=display, VELTA_ROOT=root, **private)
     env.pop("QT_QPA_PLATFORM", None)
     proc = None
     try:
