@@ -229,8 +229,16 @@ def one_run(args, root, program):
     try:
         screen = Screen(os.path.join(fbdir, "Xvfb_screen0"))
         t0 = time.monotonic()
-        proc = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log = open(os.path.join(fbdir, "program.log"), "wb")
+        proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
         shown, drawn = watch(screen, t0, args.settle, args.timeout)
+        if drawn is None:
+            log.flush()
+            with open(os.path.join(fbdir, "program.log"), "rb") as f:
+                written = f.read().decode(errors="replace")
+            if "could not connect to display" in written:
+                return {"display_lost": True}
+            sys.stderr.write("no change seen on the screen; the program wrote:\n" + written[-2000:] + "\n")
         result = {"shown": shown, "drawn": drawn, "white": screen.white_block()}
         if args.save:
             screen.save_png(args.save)
@@ -283,7 +291,13 @@ def main():
     program = os.path.join(root, "bin", "Veltaplan")
     results = []
     for n in range(args.runs):
-        r = one_run(args, root, program)
+        # A display number that another server on the machine took over
+        # between its choice and the program's start: a new server.
+        for _ in range(3):
+            r = one_run(args, root, program)
+            if not r.get("display_lost"):
+                break
+        r.pop("display_lost", None)
         results.append(r)
         print("run %d: %s  (load %s)" % (n + 1, {k: (round(v * 1000) if isinstance(v, float) else v)
                                                  for k, v in r.items()}, os.getloadavg()[0]), flush=True)
