@@ -1,15 +1,19 @@
-// Benchmarks of the main program.
+// Benchmarks of the main program. The start-up ones end on the screen's
+// pixels, as the user sees them (the grabbed screen of the current display,
+// every few milliseconds), not on a paint event; scripts/screen_timing.py
+// measures the same from outside the program.
 //   StartupToWindowShown: stages a private installation (the build's stage
 //     step into a temporary folder, with its own settings and temporary
 //     folders), starts its Veltaplan on the current display and measures
-//     wall time until the main window has been exposed and painted; the
-//     program ends itself then (VELTA_QUIT_WHEN_SHOWN=1). Needs a display
-//     (xvfb-run -a).
-//   StartupToDrawingShown: the same until the 3D view has drawn its first
-//     frame through OpenGL (VELTA_QUIT_WHEN_SHOWN=drawing): the window fades
-//     in first, the views appear at full opacity.
-//   TypedValueToUtilisation: a load typed into the loads page and committed,
-//     through the backend's recalculation, to the utilisation panel's text.
+//     wall time until the screen shows most of the window as it settles
+//     (the window fades in: half of the changed pixels at their final
+//     colour). Needs a display (xvfb-run -a).
+//   StartupToDrawingShown: the same until the last change of the screen
+//     before it holds still with the 3D view drawn (not white).
+//   TypedValueToUtilisation: a load typed into the loads page of the shown
+//     window and committed, through the backend's recalculation and the
+//     utilisation panel, to the visible 3D view's rebuild and its frame
+//     presented (frameSwapped).
 //   MultipleDesignOfAllAnchors: the results table designing every anchor of
 //     the sample catalogue.
 #include <benchmark/benchmark.h>
@@ -17,9 +21,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
@@ -83,45 +97,120 @@ class PrivateStage {
   std::string error_;
 };
 
-// Wall time from starting the program until it ends itself at the moment
-// VELTA_QUIT_WHEN_SHOWN names.
-void Startup(benchmark::State& state, const char* quit_when) {
+// The screen of the current display, grabbed again and again while a
+// started program comes up.
+QImage GrabScreen() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// Share of the pixels that changed from `empty` to `settled` which `shot`
+// shows already as settled (0 when nothing changed).
+double ShareSettled(const QImage& empty, const QImage& settled, const QImage& shot) {
+  int64_t changed = 0, done = 0;
+  for (int y = 0; y < settled.height(); y += 2) {
+    const auto* e = reinterpret_cast<const QRgb*>(empty.constScanLine(y));
+    const auto* f = reinterpret_cast<const QRgb*>(settled.constScanLine(y));
+    const auto* s = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+    for (int x = 0; x < settled.width(); x += 2) {
+      if (e[x] == f[x]) continue;
+      ++changed;
+      done += s[x] == f[x];
+    }
+  }
+  return changed == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(changed);
+}
+
+// Whether the settled screen's window area is all white in a block the size
+// of a view (the 3D view not drawn): white rows of at least 200 pixels,
+// 200 rows together.
+bool HasBlankView(const QImage& settled) {
+  int run = 0;
+  for (int y = 0; y < settled.height(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(settled.constScanLine(y));
+    int best = 0, cur = 0;
+    for (int x = 0; x < settled.width(); ++x) {
+      cur = (p[x] & 0xFFFFFFu) == 0xFFFFFFu ? cur + 1 : 0;
+      best = std::max(best, cur);
+    }
+    run = best >= 400 ? run + 1 : 0;
+    if (run >= 300) return true;
+  }
+  return false;
+}
+
+// Wall time from starting the program until the screen shows what `until`
+// names ("window": most of the window; "drawing": the last change before the
+// screen holds still for half a second). The program is ended afterwards.
+void Startup(benchmark::State& state, const char* until) {
   if (!qEnvironmentVariableIsSet("DISPLAY")) {
     state.SkipWithError("no display: run under xvfb-run -a");
     return;
   }
+  App();
   const PrivateStage stage;
   if (!stage.Error().empty()) {
     state.SkipWithError(stage.Error().c_str());
     return;
   }
-  // One start outside the measurement: the files in the page cache.
-  {
+  const bool window = std::string(until) == "window";
+  auto run = [&](double* seconds) -> bool {
+    const QImage empty = GrabScreen();
     QProcess p;
-    p.setProcessEnvironment(stage.Environment(QString::fromLatin1(quit_when)));
-    p.start(stage.Program(), {});
-    p.waitForFinished(60000);
-  }
-  for (auto _ : state) {
-    QProcess p;
-    p.setProcessEnvironment(stage.Environment(QString::fromLatin1(quit_when)));
+    p.setProcessEnvironment(stage.Environment(QString()));
     QElapsedTimer t;
     t.start();
     p.start(stage.Program(), {});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-      state.SkipWithError("Veltaplan did not start and show its window");
+    // Every grab with its time; the screen holds still when no grab
+    // changed for half a second after the first change and the view is
+    // drawn.
+    std::vector<std::pair<double, QImage>> shots;
+    double last_change = -1;
+    QImage last = empty;
+    while (t.elapsed() < 30000) {
+      QImage shot = GrabScreen();
+      const double now = static_cast<double>(t.nsecsElapsed()) * 1e-9;
+      if (shot != last) {
+        last_change = now;
+        if (window) shots.emplace_back(now, shot);
+        last = std::move(shot);
+      } else if (last_change >= 0 && now - last_change > 0.5 && !HasBlankView(last)) {
+        break;  // still, and not with a blank white view (which may hold still as long)
+      }
+      QThread::msleep(2);
+    }
+    p.terminate();
+    if (!p.waitForFinished(10000)) p.kill();
+    if (last_change < 0 || HasBlankView(last)) return false;
+    *seconds = last_change;
+    if (window) {
+      for (const auto& [when, shot] : shots) {
+        if (ShareSettled(empty, last, shot) >= 0.5) {
+          *seconds = when;
+          break;
+        }
+      }
+    }
+    return true;
+  };
+  double seconds = 0;
+  // One start outside the measurement: the files in the page cache.
+  run(&seconds);
+  for (auto _ : state) {
+    if (!run(&seconds)) {
+      state.SkipWithError("Veltaplan did not show its window with the 3D view drawn");
       return;
     }
-    state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) * 1e-9);
+    state.SetIterationTime(seconds);
   }
 }
 
-void StartupToWindowShown(benchmark::State& state) { Startup(state, "1"); }
+void StartupToWindowShown(benchmark::State& state) { Startup(state, "window"); }
 BENCHMARK(StartupToWindowShown)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly();
 
 void StartupToDrawingShown(benchmark::State& state) { Startup(state, "drawing"); }
@@ -129,7 +218,7 @@ BENCHMARK(StartupToDrawingShown)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
-    ->Repetitions(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly();
 
 void TypedValueToUtilisation(benchmark::State& state) {
@@ -146,12 +235,38 @@ void TypedValueToUtilisation(benchmark::State& state) {
     state.SkipWithError("no anchor in the catalogue");
     return;
   }
+  // Shown, on the loads page, with its 3D view drawn once.
+  window->show();
+  window->SelectTab(velta::app::pgBelastungen);
+  auto settle = [] {
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+  };
+  // The views are made once the window shows.
+  QOpenGLWidget* view = nullptr;
+  for (int k = 0; k < 50 && view == nullptr; ++k) {
+    settle();
+    for (QOpenGLWidget* w : window->findChildren<QOpenGLWidget*>()) {
+      if (w->isVisible()) view = w;
+    }
+  }
+  if (view == nullptr) {
+    state.SkipWithError("no visible 3D view");
+    return;
+  }
   auto* page = window->Belastungen();
   auto* edit = page->edtD[0];
   int i = 0;
   for (auto _ : state) {
     edit->setText(QString::number(10 + (i++ % 2)));
+    // Until the view has presented the frame that follows the change.
+    QEventLoop loop;
+    const auto done = QObject::connect(view, &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     emit edit->editingFinished();
+    loop.exec();
+    QObject::disconnect(done);
     benchmark::DoNotOptimize(window->Summary());
   }
   if (window->Backend().FehlerListe().Count() > 0) state.SkipWithError("the design did not run");

@@ -1,7 +1,8 @@
 // Building and drawing a drawing of 10,000 lines and 1,000 circles at
 // 1280 x 1024 in the headless context (software rendering): the build, a
 // frame through the view whose drawing or camera changed (drawn and kept),
-// a frame in which nothing changed (copied from the kept one), and, for
+// a frame in which nothing changed (copied from the kept one, in the
+// program's view format of 4 samples), and, for
 // comparison, the same primitives drawn raw in two batched calls. Frames
 // report wall time: the renderer's threads do not show in the CPU column.
 // Run with --benchmark_repetitions=5 and read the medians; the ratio of a
@@ -9,7 +10,9 @@
 // counter, both measured in one run, frame after frame.
 #include <benchmark/benchmark.h>
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <chrono>
 #include <memory>
@@ -36,9 +39,9 @@ constexpr int kWidth = 1280, kHeight = 1024;
 geo::TPoint3D LineStart(int i) { return {(i / 1000) * 120.0, (i % 1000) * 1.0, 0}; }
 geo::TPoint3D CircleCentre(int i) { return {(i % 40) * 30.0 + 15, (i / 40) * 40.0 + 20, 0}; }
 
-void Fill(TCAD_EntityList& list) {
-  list.ReserveCapacity(11000);
-  for (int i = 0; i < 10000; ++i) {
+void Fill(TCAD_EntityList& list, int lines = 10000) {
+  list.ReserveCapacity(lines + 1000);
+  for (int i = 0; i < lines; ++i) {
     const geo::TPoint3D a = LineStart(i);
     list.AddLine(1, 1.0, 0, geo::ZAxis3D, 0, a, {a.x + 100, a.y + 20, 0});
   }
@@ -56,10 +59,36 @@ void BM_BuildDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDrawing)->Unit(benchmark::kMillisecond);
 
+// A target in the format of the program's views: 4 samples, RGBA8 colour,
+// packed depth and stencil, bound for drawing while it lives.
+struct ViewTarget {
+  ViewTarget() {
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(2, rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kWidth, kHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+    glGetIntegerv(GL_SAMPLES, &samples);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  ~ViewTarget() {
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(2, rb);
+  }
+  GLuint fbo = 0, rb[2] = {0, 0};
+  GLint samples = 0;
+  bool complete = false;
+};
+
 // The drawing in a construction of the document, seen from above through
 // the document's view, zoomed to all.
 struct Drawing {
-  Drawing() : ctx(kWidth, kHeight) {
+  explicit Drawing(int lines = 10000) : ctx(kWidth, kHeight) {
     doc.OwnObjectTree();
     view = &doc.Initialize();
     view->SetViewport(kWidth, kHeight);
@@ -67,7 +96,7 @@ struct Drawing {
     view->Reset_Matrix();
     view->Camera().CameraStyle = TGLCameraStyle::csOrthogonal;
     TUniversalCADObject* c = doc.CurrentGroup->ChildList()->NewConstruction(u"Linien");
-    Fill(*c->Entities());
+    Fill(*c->Entities(), lines);
     doc.InvalidateDrawingLimits();
     view->Zoom_Alles();
   }
@@ -148,14 +177,52 @@ void BM_DrawFrameChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrameChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A changed frame by the number of lines (and 1,000 circles), into a single-
+// and a 4-sample target: linear in the entities, or where it is not, a
+// profile shows why.
+void BM_DrawFrameChangedByLines(benchmark::State& state) {
+  Drawing d(static_cast<int>(state.range(0)));
+  std::unique_ptr<ViewTarget> target;
+  if (state.range(1) != 0) target = std::make_unique<ViewTarget>();  // the views' 4 samples
+  d.Frame();
+  for (auto _ : state) {
+    d.Nudge();
+    if (!d.Frame()) state.SkipWithError("a part of the frame failed");
+  }
+}
+BENCHMARK(BM_DrawFrameChangedByLines)
+    ->ArgsProduct({{4000, 8000, 12000, 13000, 14000, 16000, 32000, 64000}, {0, 4}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// In the program's view format (4 samples): the frame copied from the kept
+// one. The resolve that the window system does after every frame is not
+// part of it (it follows a drawn frame as well).
 void BM_DrawFrameUnchanged(benchmark::State& state) {
   Drawing d;
+  ViewTarget target;
+  if (!target.complete || target.samples != 4) state.SkipWithError("no 4-sample target");
   d.Frame();
   for (auto _ : state) d.Frame();
   if (!d.cache.LastFrameCopied()) state.SkipWithError("the frame was not copied");
   state.counters["drawn"] = static_cast<double>(d.cache.FramesDrawn());
+  state.counters["samples"] = target.samples;
 }
 BENCHMARK(BM_DrawFrameUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame drawn into the 4-sample target, for comparison (what every
+// paint cost while the kept frame stood aside for multisampled views).
+void BM_DrawFrameChangedFourSamples(benchmark::State& state) {
+  Drawing d;
+  ViewTarget target;
+  if (!target.complete || target.samples != 4) state.SkipWithError("no 4-sample target");
+  d.Frame();
+  for (auto _ : state) {
+    d.Nudge();
+    if (!d.Frame()) state.SkipWithError("a part of the frame failed");
+  }
+}
+BENCHMARK(BM_DrawFrameChangedFourSamples)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DrawFrameRawBatched(benchmark::State& state) {
   Drawing d;

@@ -83,6 +83,52 @@ void BM_EtagVerifications12Anchors(benchmark::State& state) {
 }
 BENCHMARK(BM_EtagVerifications12Anchors);
 
+// The same verifications for a row of n anchors, 100 mm apart, near the same
+// two edges (a row keeps the group's outline alike for every n): the cost per anchor, and no step where a
+// selection of anchors no longer fits one machine word (61 and more).
+EtagInput RowOfAnchors(int n) {
+  EtagInput in = TwelveAnchorsNearTwoEdges();
+  in.g.anchors.clear();
+  const double factors[3] = {1.0, 0.8, 0.55};
+  for (int k = 0; k < n; ++k) {
+    const double x = 100.0 * k, y = 0.0;
+    AnchorData a;
+    a.pos = {x, y};
+    for (int i = 0; i < 3; ++i) {
+      const double f = factors[i];
+      const double nd = (2000 + 0.2 * x) * f;
+      const double vy = -800 * f, vz = -300 * f;
+      const double ty = 0.0, tz = (x - 50.0 * (n - 1)) * 0.1 * f;
+      a.f[i] = {nd, std::hypot(vy + ty, vz + tz), vy, vz, ty, tz};
+    }
+    in.g.anchors.push_back(a);
+  }
+  for (int i = 0; i < 3; ++i) {
+    in.l.qy[i] = -800 * n * factors[i];
+    in.l.qz[i] = -300 * n * factors[i];
+  }
+  return in;
+}
+
+void BM_EtagVerificationsByAnchors(benchmark::State& state) {
+  const EtagInput in = RowOfAnchors(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DesignResults out;
+    EtagDesign d(in, out);
+    d.Berechnung();
+    benchmark::DoNotOptimize(out.ergebnis.Get(ids::MaxAuslastung));
+  }
+}
+BENCHMARK(BM_EtagVerificationsByAnchors)
+    ->Arg(12)
+    ->Arg(30)
+    ->Arg(59)
+    ->Arg(60)
+    ->Arg(61)
+    ->Arg(62)
+    ->Arg(120)
+    ->Unit(benchmark::kMicrosecond);
+
 // The same kind of fastening as the main program hands it over: a parameter
 // list of a 400 x 400 plate with 12 anchors (ring of a 4 x 4 grid, 100 mm
 // apart) 80 mm from the left and 120 mm from the bottom edge, characteristic

@@ -25,7 +25,7 @@ void TFrameCache::Release() {
   if (FColor != 0) glDeleteRenderbuffers(1, &FColor);
   if (FDepth != 0) glDeleteRenderbuffers(1, &FDepth);
   FFramebuffer = FColor = FDepth = 0;
-  FWidth = FHeight = 0;
+  FWidth = FHeight = FSamples = 0;
   FValid = false;
 }
 
@@ -36,13 +36,17 @@ bool TFrameCache::Prepare(int width, int height) {
     FBroken = true;
     return false;
   }
-  GLint target = 0, samples = 0;
+  GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  // A multisampled target (the views draw with 4 samples) is kept with as
+  // many samples: a copy between buffers of one format and sample count
+  // moves the samples as they are, so the copied frame resolves to the
+  // drawn one. A target of another colour or depth format fails the first
+  // copy, and the cache stands aside from then on.
+  GLint samples = 0;
   glGetIntegerv(GL_SAMPLES, &samples);
-  // A multisampled target takes no copy of a single-sampled frame.
-  if (samples > 0) return false;
   FTarget = static_cast<uint32_t>(target);
-  if (FFramebuffer != 0 && width == FWidth && height == FHeight) return true;
+  if (FFramebuffer != 0 && width == FWidth && height == FHeight && samples == FSamples) return true;
   Release();
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -50,9 +54,9 @@ bool TFrameCache::Prepare(int width, int height) {
   glGenRenderbuffers(1, &FColor);
   glGenRenderbuffers(1, &FDepth);
   glBindRenderbuffer(GL_RENDERBUFFER, FColor);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, FDepth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, FFramebuffer);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FColor);
@@ -66,6 +70,7 @@ bool TFrameCache::Prepare(int width, int height) {
   }
   FWidth = width;
   FHeight = height;
+  FSamples = samples;
   return true;
 }
 

@@ -16,8 +16,11 @@
 // A program that changes the drawing behind the library's back (a field
 // without a setter) calls Invalidate.
 //
-// The cache stands aside (the frame is drawn as without it) for a
-// multisampled target, a context without framebuffer objects, a document
+// A multisampled target (the program's views have 4 samples) is kept with
+// its samples: the copied frame resolves to the drawn one.
+//
+// The cache stands aside (the frame is drawn as without it) for a context
+// without framebuffer objects, a target whose formats a copy cannot take, a document
 // with a before-render hook (whose drawing the key cannot see), and after a
 // copy failed once.
 #pragma once
@@ -61,7 +64,7 @@ class TFrameCache {
   bool Blit(uint32_t from, uint32_t to);
 
   uint32_t FFramebuffer = 0, FColor = 0, FDepth = 0;
-  int FWidth = 0, FHeight = 0;
+  int FWidth = 0, FHeight = 0, FSamples = 0;
   uint32_t FTarget = 0;
   uint64_t FKey = 0;
   bool FValid = false, FBroken = false, FLastCopied = false;

@@ -483,55 +483,61 @@ bool BelastetRand(const GroupData& g, int k, size_t a, int i) {
   return LoadsEdge(g.anchors[a], k, i);
 }
 
-template <typename Compute>
-double AreaCache::Lookup(uint64_t key, double s, Compute compute) {
-  for (const Entry& e : entries_) {
-    if (e.key == key && e.s == s) return e.area;
-  }
-  const double area = compute();
-  entries_.push_back({key, s, area});
-  return area;
-}
-
 namespace {
 
-// Kinds of cached areas in the two top bits of the key; the anchor selection
-// (or the anchor index) below. Groups of more than 60 anchors are not cached.
-constexpr uint64_t kKindCone = 1ull << 62;
-constexpr uint64_t kKindPryout = 2ull << 62;
-constexpr uint64_t kKindSingle = 3ull << 62;
-constexpr size_t kMaxCachedAnchors = 60;
-
-template <typename Select>
-uint64_t SelectionMask(const GroupData& g, int i, Select select) {
-  uint64_t mask = 0;
-  for (size_t n = 0; n < g.anchors.size(); ++n) {
-    if (select(g.anchors[n].f[i])) mask |= 1ull << n;
-  }
-  return mask;
-}
+// Kinds of cached areas.
+constexpr uint32_t kKindCone = 1;
+constexpr uint32_t kKindPryout = 2;
 
 }  // namespace
 
+template <typename Select, typename Compute>
+double AreaCache::Lookup(uint32_t kind, const GroupData& g, int i, double s, Select select, Compute compute) {
+  const size_t n = g.anchors.size();
+  const size_t words = (n + 63) / 64;
+  selection_.assign(words, 0);
+  for (size_t a = 0; a < n; ++a) {
+    if (select(g.anchors[a].f[i])) selection_[a / 64] |= 1ull << (a % 64);
+  }
+  for (const Entry& e : entries_) {
+    if (e.kind == kind && e.s == s && e.words == words &&
+        std::equal(selection_.begin(), selection_.end(), pool_.begin() + static_cast<std::ptrdiff_t>(e.first))) {
+      return e.area;
+    }
+  }
+  const double area = compute();
+  entries_.push_back({kind, static_cast<uint32_t>(words), pool_.size(), s, area});
+  pool_.insert(pool_.end(), selection_.begin(), selection_.end());
+  return area;
+}
+
 double AreaCache::CalcAcN(const GroupData& g, int i, double s) {
-  if (!Valid(g, i) || g.anchors.size() > kMaxCachedAnchors) return calc::CalcAcN(g, i, s);
-  const uint64_t key = kKindCone | SelectionMask(g, i, [](const AnchorLoads& f) { return f.n > 0; });
-  return Lookup(key, s, [&] { return calc::CalcAcN(g, i, s); });
+  if (!Valid(g, i)) return calc::CalcAcN(g, i, s);
+  return Lookup(
+      kKindCone, g, i, s, [](const AnchorLoads& f) { return f.n > 0; }, [&] { return calc::CalcAcN(g, i, s); });
 }
 
 double AreaCache::CalcAcNPryout(const GroupData& g, int i, double s) {
-  if (!Valid(g, i) || g.anchors.size() > kMaxCachedAnchors) return calc::CalcAcNPryout(g, i, s);
-  const uint64_t key = kKindPryout | SelectionMask(g, i, [](const AnchorLoads& f) { return f.v > 0; });
-  return Lookup(key, s, [&] { return calc::CalcAcNPryout(g, i, s); });
+  if (!Valid(g, i)) return calc::CalcAcNPryout(g, i, s);
+  return Lookup(
+      kKindPryout, g, i, s, [](const AnchorLoads& f) { return f.v > 0; }, [&] { return calc::CalcAcNPryout(g, i, s); });
 }
 
 double AreaCache::CalcAcNSingleAnchor(const GroupData& g, size_t a, double s) {
   if (a >= g.anchors.size()) return calc::CalcAcNSingleAnchor(g, a, s);
-  if (singles_.size() < g.anchors.size()) singles_.resize(g.anchors.size(), Entry{0, 0.0, 0.0});
-  Entry& e = singles_[a];
-  if (e.key == kKindSingle && e.s == s) return e.area;
+  auto set = std::find_if(singles_.begin(), singles_.end(), [s](const Singles& e) { return e.s == s; });
+  if (set == singles_.end()) {
+    singles_.push_back({s, {}, {}});
+    set = singles_.end() - 1;
+  }
+  if (set->area.size() < g.anchors.size()) {
+    set->area.resize(g.anchors.size(), 0.0);
+    set->known.resize(g.anchors.size(), false);
+  }
+  if (set->known[a]) return set->area[a];
   const double area = calc::CalcAcNSingleAnchor(g, a, s);
-  e = Entry{kKindSingle, s, area};
+  set->area[a] = area;
+  set->known[a] = true;
   return area;
 }
 

@@ -179,16 +179,31 @@ class AreaCache {
   double CalcAcNSingleAnchor(const GroupData& g, size_t a, double s);
 
  private:
+  // A cached area: its kind, its square side and its anchor selection, a
+  // bit per anchor in `words` words of pool_ from `first` on (any number of
+  // anchors; the words are written once, when the area is first computed).
   struct Entry {
-    uint64_t key;
+    uint32_t kind;
+    uint32_t words;
+    size_t first;
     double s;
     double area;
   };
-  template <typename Compute>
-  double Lookup(uint64_t key, double s, Compute compute);
+  // The single-anchor areas for one square side, by anchor.
+  struct Singles {
+    double s;
+    std::vector<double> area;
+    std::vector<bool> known;
+  };
+  template <typename Select, typename Compute>
+  double Lookup(uint32_t kind, const GroupData& g, int i, double s, Select select, Compute compute);
   std::vector<Entry> entries_;
-  // The single-anchor areas by anchor, each for the last s asked.
-  std::vector<Entry> singles_;
+  std::vector<uint64_t> pool_;
+  // The selection of the lookup under way; its storage is reused.
+  std::vector<uint64_t> selection_;
+  // The single-anchor areas, one set per square side asked (the sides
+  // differ between combinations near narrow edges).
+  std::vector<Singles> singles_;
 };
 
 }  // namespace velta::calc

@@ -7,9 +7,12 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
+#include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
@@ -98,6 +101,69 @@ TEST(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewContext
   const QImage again = gl.grabFramebuffer();
   EXPECT_TRUE(HasPlateColour(again));
   EXPECT_EQ(gl.ContextsSeen(), 2);
+  EXPECT_EQ(gl.FramesWithErrors(), 0);
+  form.reset();
+}
+
+// The program's design view has 4 samples: there, too, a paint without a
+// change copies the kept frame, and a change of colour, visibility, size or
+// camera draws it again.
+TEST(ViewWidget, AFourSampleViewCopiesItsKeptFrameAndDrawsEveryChange) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_TRUE(display != nullptr && *display != 0) << "needs an X display: run under xvfb-run";
+  static int argc = 1;
+  static char name[] = "cad_widget_xvfb_tests";
+  static char* argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+
+  auto form = std::make_unique<TCADMainForm>();
+  TCAD_Document& doc = form->PrepareSkizzo();
+  std::vector<int32_t> ids;
+  scene::Build(doc, &ids);
+  form->PlaceSkizzoView(false, 0, 4);
+  // Asked for; once made, the format is the context's (without samples).
+  ASSERT_EQ(form->View()->ClientAreaGL().format().samples(), 4);
+  form->View()->show();
+  form->resize(320, 240);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  TCadGLWidget& gl = form->View()->ClientAreaGL();
+  scene::SetPerspective(*doc.View());
+  doc.ZoomTool().Zoom_Alles();
+  const QImage drawn = gl.grabFramebuffer();
+  ASSERT_TRUE(HasPlateColour(drawn));
+  const QImage copied = gl.grabFramebuffer();
+  ASSERT_NE(gl.FrameCache(), nullptr);
+  EXPECT_TRUE(gl.FrameCache()->Usable());
+  EXPECT_TRUE(gl.FrameCache()->LastFrameCopied());
+  EXPECT_EQ(copied, drawn);
+
+  TUniversalCADObject* plate = doc.FloorList()->SearchObjectByID(ids[0], false);
+  ASSERT_NE(plate, nullptr);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"an entity's colour", [&] { plate->Entities()->GetEntity(0)->SetColIndex(1); }},
+      {"a construction hidden", [&] { doc.FloorList()->SearchObjectByID(ids[1], false)->SetVisible(false); }},
+      {"a turn of the camera", [&] { doc.View()->RotateAxis(TArtRotation::rotZ, 5); }},
+      {"the size", [&] { form->resize(300, 240); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const QImage before = gl.grabFramebuffer();
+    gl.grabFramebuffer();
+    ASSERT_TRUE(gl.FrameCache()->LastFrameCopied());
+    const uint64_t drawn_before = gl.FrameCache()->FramesDrawn();
+    c.change();
+    // The change may paint from the event loop already; either way it is drawn.
+    QApplication::processEvents();
+    const QImage after = gl.grabFramebuffer();
+    EXPECT_GT(gl.FrameCache()->FramesDrawn(), drawn_before);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(gl.grabFramebuffer(), after);
+    EXPECT_TRUE(gl.FrameCache()->LastFrameCopied());
+  }
   EXPECT_EQ(gl.FramesWithErrors(), 0);
   form.reset();
 }

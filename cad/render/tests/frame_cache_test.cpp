@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <functional>
+#include <memory>
 
 #include "cad/core/cad_colors.h"
 #include "cad/core/layer_list.h"
@@ -17,6 +18,21 @@
 #include "cad/render/frame_cache.h"
 #include "cad/render/scene_renderer.h"
 #include "cad/render/tests/fastening_scene.h"
+
+// The framebuffer calls of the multisampled target below (OpenGL 3.0 and
+// ARB_framebuffer_object; the library exports them).
+extern "C" {
+void glGenFramebuffers(GLsizei, GLuint*);
+void glDeleteFramebuffers(GLsizei, const GLuint*);
+void glBindFramebuffer(GLenum, GLuint);
+GLenum glCheckFramebufferStatus(GLenum);
+void glFramebufferRenderbuffer(GLenum, GLenum, GLenum, GLuint);
+void glGenRenderbuffers(GLsizei, GLuint*);
+void glDeleteRenderbuffers(GLsizei, const GLuint*);
+void glBindRenderbuffer(GLenum, GLuint);
+void glRenderbufferStorageMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
+void glBlitFramebuffer(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+}
 
 namespace velta::cad {
 namespace frame_cache_test {
@@ -162,6 +178,117 @@ TEST_F(FrameCacheTest, GuidesAreDrawnOverACopiedFrame) {
   const RgbaImage with_rect = Frame(&cache);
   EXPECT_TRUE(cache.LastFrameCopied());
   EXPECT_GT(with_rect.MaxDifference(before), 0) << "no zoom rectangle drawn";
+}
+
+// A target like the program's views: 4 samples, RGBA8 colour, packed depth
+// and stencil. Read back through a resolve into the context's own target.
+class MultisampledTarget {
+ public:
+  MultisampledTarget(headless::HeadlessContext& ctx, int w, int h) : ctx_(ctx), w_(w), h_(h) {
+    ctx_.MakeCurrent();
+    glGetIntegerv(0x8CA6 /* GL_DRAW_FRAMEBUFFER_BINDING */, &resolved_);
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(2, rb_);
+    glBindRenderbuffer(0x8D41 /* GL_RENDERBUFFER */, rb_[0]);
+    glRenderbufferStorageMultisample(0x8D41, 4, 0x8058 /* GL_RGBA8 */, w, h);
+    glBindRenderbuffer(0x8D41, rb_[1]);
+    glRenderbufferStorageMultisample(0x8D41, 4, 0x88F0 /* GL_DEPTH24_STENCIL8 */, w, h);
+    glBindRenderbuffer(0x8D41, 0);
+    Bind();
+    glFramebufferRenderbuffer(0x8D40 /* GL_FRAMEBUFFER */, 0x8CE0 /* GL_COLOR_ATTACHMENT0 */, 0x8D41, rb_[0]);
+    glFramebufferRenderbuffer(0x8D40, 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */, 0x8D41, rb_[1]);
+    complete_ = glCheckFramebufferStatus(0x8D40) == 0x8CD5 /* GL_FRAMEBUFFER_COMPLETE */;
+    glGetIntegerv(GL_SAMPLES, &samples_);
+  }
+  ~MultisampledTarget() {
+    ctx_.MakeCurrent();
+    glDeleteFramebuffers(1, &fbo_);
+    glDeleteRenderbuffers(2, rb_);
+  }
+  bool Complete() const { return complete_; }
+  int Samples() const { return samples_; }
+  // Makes the context current with this target bound for drawing.
+  void Bind() {
+    ctx_.MakeCurrent();
+    glBindFramebuffer(0x8D40, fbo_);
+  }
+  // The resolved picture, as the view shows it.
+  RgbaImage Resolve() {
+    glBindFramebuffer(0x8CA8 /* GL_READ_FRAMEBUFFER */, fbo_);
+    glBindFramebuffer(0x8CA9 /* GL_DRAW_FRAMEBUFFER */, static_cast<GLuint>(resolved_));
+    glBlitFramebuffer(0, 0, w_, h_, 0, 0, w_, h_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return ctx_.ReadPixels();
+  }
+
+ private:
+  headless::HeadlessContext& ctx_;
+  int w_, h_;
+  GLint resolved_ = 0, samples_ = 0;
+  GLuint fbo_ = 0, rb_[2] = {0, 0};
+  bool complete_ = false;
+};
+
+class MultisampledFrameCacheTest : public FrameCacheTest {
+ protected:
+  void SetUp() override {
+    FrameCacheTest::SetUp();
+    target = std::make_unique<MultisampledTarget>(*ctx, kW, kH);
+    ASSERT_TRUE(target->Complete());
+    ASSERT_EQ(target->Samples(), 4);
+  }
+  void TearDown() override {
+    FrameCacheTest::TearDown();
+    target.reset();
+  }
+  RgbaImage MsFrame(TFrameCache* with) {
+    target->Bind();
+    EXPECT_TRUE(RenderFrame(ctx->Api(), doc, *view, 0x00FFFFFF, nullptr, {}, with));
+    return target->Resolve();
+  }
+  std::unique_ptr<MultisampledTarget> target;
+};
+
+TEST_F(MultisampledFrameCacheTest, AnUnchangedFrameIsCopiedIntoAFourSampleTarget) {
+  const RgbaImage drawn = MsFrame(&cache);
+  EXPECT_FALSE(cache.LastFrameCopied());
+  const RgbaImage copied = MsFrame(&cache);
+  ASSERT_TRUE(cache.Usable());
+  EXPECT_TRUE(cache.LastFrameCopied());
+  EXPECT_EQ(cache.FramesCopied(), 1u);
+  EXPECT_EQ(copied.MaxDifference(drawn), 0);
+  // Antialiased: the 4 samples show as colours between the drawing's and
+  // the background's, which the copy keeps.
+  EXPECT_EQ(MsFrame(nullptr).MaxDifference(drawn), 0);
+}
+
+TEST_F(MultisampledFrameCacheTest, AChangeDrawsTheFrameAgainInAFourSampleTarget) {
+  TUniversalCADObject* plate = doc.FloorList()->SearchObjectByID(ids[0], false);
+  ASSERT_NE(plate, nullptr);
+  TCAD_Entity* e = plate->Entities()->GetEntity(0);
+  ASSERT_NE(e, nullptr);
+  TKRMCADColors& palette = doc.ColorLibrary();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"an entity's colour", [&] { e->SetColIndex(1); }},
+      {"a palette colour", [&] { palette.Item(1)->FrontProperties().ZQSetColor(0x0000FF00); }},
+      {"a construction hidden", [&] { doc.FloorList()->SearchObjectByID(ids[1], false)->SetVisible(false); }},
+      {"a turn of the camera", [&] { view->RotateAxis(TArtRotation::rotZ, 5); }},
+      {"the size", [&] { view->SetViewport(kW - 2, kH); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    const RgbaImage before = MsFrame(&cache);
+    MsFrame(&cache);
+    ASSERT_TRUE(cache.LastFrameCopied());
+    c.change();
+    const RgbaImage after = MsFrame(&cache);
+    EXPECT_FALSE(cache.LastFrameCopied());
+    EXPECT_GT(after.MaxDifference(before), 0);
+    EXPECT_EQ(after.MaxDifference(MsFrame(nullptr)), 0);
+    EXPECT_TRUE(MsFrame(&cache).MaxDifference(after) == 0 && cache.LastFrameCopied());
+  }
 }
 
 TEST(FrameStateCalls, EntitiesOfOneLookIssueNoStateCallOfTheirOwn) {

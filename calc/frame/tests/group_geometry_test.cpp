@@ -129,6 +129,51 @@ TEST(ProjectedArea, SingleAnchorPryoutArea) {
   EXPECT_NEAR(CalcAcNSingleAnchor(four, 0, 300), 300, 1e-9);
 }
 
+// The cache of one design run keys an area by the selected anchors, a bit per
+// anchor for any number of anchors. A row of 70 anchors 100 mm apart, s = 300
+// mm: combination 0 loads all 70 in tension, (6900 + 300) x 300 mm = 21600
+// cm²; combination 1 the first 64 only (the same first word of the
+// selection), (6300 + 300) x 300 = 19800 cm²; combination 2 the last anchor
+// only (first word empty), 300 x 300 = 900 cm². Shear on anchors 64..69 in
+// combination 0: (500 + 300) x 300 = 2400 cm².
+TEST(AreaCache, SelectionsOfMoreThanSixtyFourAnchorsAreKeptApart) {
+  GroupData g;
+  for (int k = 0; k < 70; ++k) {
+    AnchorData d;
+    d.pos = {100.0 * k, 0.0};
+    d.f[0] = {1, k >= 64 ? 1.0 : 0.0, 0, 0, 0, 0};
+    d.f[1] = {k < 64 ? 1.0 : 0.0, 0, 0, 0, 0, 0};
+    d.f[2] = {k == 69 ? 1.0 : 0.0, 0, 0, 0, 0, 0};
+    g.anchors.push_back(d);
+  }
+  g.c = {kNone, kNone, kNone, kNone};
+  g.dicke = 400;
+  g.typ = 1;
+  AreaCache cache;
+  for (int round = 0; round < 2; ++round) {  // the second round from the cache
+    SCOPED_TRACE(round);
+    EXPECT_NEAR(cache.CalcAcN(g, 0, 300), 21600, 1e-9);
+    EXPECT_NEAR(cache.CalcAcN(g, 1, 300), 19800, 1e-9);
+    EXPECT_NEAR(cache.CalcAcN(g, 2, 300), 900, 1e-9);
+    EXPECT_NEAR(cache.CalcAcNPryout(g, 0, 300), 2400, 1e-9);
+    EXPECT_NEAR(cache.CalcAcN(g, 2, 400), 1600, 1e-9);
+  }
+}
+
+// Single-anchor areas for two square sides asked in turn (the sides differ
+// between combinations): the end anchor of a row 100 mm apart loses all from
+// halfway to its neighbour, s = 300: 200 x 300 = 600 cm²; s = 400:
+// 250 x 400 = 1000 cm².
+TEST(AreaCache, SingleAnchorAreasForTwoSidesInTurn) {
+  GroupData row = Group({{0, 0, 0, 1}, {100, 0, 0, 1}, {200, 0, 0, 1}});
+  AreaCache cache;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_NEAR(cache.CalcAcNSingleAnchor(row, 0, 300), 600, 1e-9);
+    EXPECT_NEAR(cache.CalcAcNSingleAnchor(row, 0, 400), 1000, 1e-9);
+  }
+}
+
 // The areas are summed by a sweep over the rectangles instead of building a
 // region: on irregular groups (overlapping squares, anchors on a line and off
 // it, edges cutting through the group, odd grid positions) they must equal

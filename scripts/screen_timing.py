@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Times the staged Veltaplan from outside, on the screen's pixels.
+
+Starts a private Xvfb whose framebuffer lies in a file (-fbdir), launches the
+staged program and watches the screen in tiles of 32 x 32 pixels, every few milliseconds:
+
+  launch   launch to the window first shown (the first change of many tiles)
+           and to the 3D view drawn: the last change of many tiles after
+           which the screen holds still for --settle seconds (a blinking
+           caret changes a tile or two and does not count). The settled
+           screen is checked for a blank white area (a block of white tiles
+           the size of a view), and saved as PNG with --save.
+  typed    after the launch has settled: clicks at --click X,Y (the field),
+           types --text and Return (XTest), and times Return to the last
+           change of the screen before it holds still again.
+
+Each run starts its own server and program; --runs repeats, and the medians
+are printed with the load average. Needs only Python 3, Xvfb and libXtst.
+
+  VELTA_ROOT=build/stage scripts/screen_timing.py launch --runs 5
+  scripts/screen_timing.py typed --click '459,74;190,150' --text 12.5 --runs 5
+"""
+
+import argparse
+import ctypes
+import mmap
+import os
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+TILE = 32
+WIDTH, HEIGHT = 1280, 1024
+MANY_TILES = 6  # a change of at least this many tiles is a drawing, not a caret
+
+
+class Screen:
+    """The Xvfb framebuffer file (XWD): pixels read straight from it."""
+
+    def __init__(self, path):
+        self._file = open(path, "rb")
+        self._map = mmap.mmap(self._file.fileno(), 0, access=mmap.ACCESS_READ)
+        header_size = struct.unpack(">I", self._map[0:4])[0]
+        fields = struct.unpack(">25I", self._map[0:100])
+        self.width, self.height = fields[4], fields[5]
+        self.bytes_per_line = fields[12]
+        ncolors = fields[19]
+        self.offset = header_size + ncolors * 12
+
+    def rows(self):
+        start = self.offset
+        return self._map[start : start + self.bytes_per_line * self.height]
+
+    def snapshot(self):
+        """The screen's rows of pixels, copied."""
+        data = self.rows()
+        bpl = self.bytes_per_line
+        return [data[y * bpl : y * bpl + self.width * 4] for y in range(self.height)]
+
+    def changed_tiles(self, before, after):
+        """How many tiles differ between two snapshots."""
+        tw = TILE * 4
+        cols = (self.width + TILE - 1) // TILE
+        tiles = set()
+        for y in range(self.height):
+            a, b = before[y], after[y]
+            if a == b:
+                continue
+            for c in range(cols):
+                if (y // TILE, c) not in tiles and a[c * tw : (c + 1) * tw] != b[c * tw : (c + 1) * tw]:
+                    tiles.add((y // TILE, c))
+        return len(tiles)
+
+    def white_block(self):
+        """Largest run of all-white tiles in a row of tiles times rows (a rough
+        measure of a blank white area), in pixels."""
+        data = self.rows()
+        bpl = self.bytes_per_line
+        cols = (self.width + TILE - 1) // TILE
+        white_row = b"\xff" * (TILE * 4)
+        white = []
+        for ty in range(0, self.height, TILE):
+            flags = []
+            for c in range(cols):
+                ok = True
+                for y in range(ty, min(ty + TILE, self.height), 4):
+                    seg = data[y * bpl + c * TILE * 4 : y * bpl + (c + 1) * TILE * 4]
+                    # XWD of depth 24: B G R x; the fourth byte is undefined.
+                    if seg[0::4] != white_row[0::4] or seg[1::4] != white_row[1::4] or seg[2::4] != white_row[2::4]:
+                        ok = False
+                        break
+                flags.append(ok)
+            white.append(flags)
+        best = 0
+        heights = [0] * cols
+        for flags in white:
+            heights = [h + 1 if f else 0 for h, f in zip(heights, flags)]
+            for c in range(cols):
+                h = heights[c]
+                if not h:
+                    continue
+                w = 0
+                for k in range(c, cols):
+                    if heights[k] < h:
+                        break
+                    w += 1
+                best = max(best, w * h * TILE * TILE)
+        return best
+
+    def save_png(self, path):
+        data = self.rows()
+        bpl = self.bytes_per_line
+        raw = bytearray()
+        for y in range(self.height):
+            row = data[y * bpl : y * bpl + self.width * 4]
+            rgb = bytearray(self.width * 3)
+            rgb[0::3] = row[2::4]
+            rgb[1::3] = row[1::4]
+            rgb[2::3] = row[0::4]
+            raw += b"\x00" + rgb
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 3)))
+            f.write(chunk(b"IEND", b""))
+
+
+class Keyboard:
+    """Clicks and keys through the XTest extension."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.t = ctypes.CDLL("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        self.d = self.x.XOpenDisplay(display.encode())
+        if not self.d:
+            raise RuntimeError("cannot open display " + display)
+
+    def click(self, x, y):
+        self.t.XTestFakeMotionEvent(self.d, -1, x, y, 0)
+        self.t.XTestFakeButtonEvent(self.d, 1, 1, 0)
+        self.t.XTestFakeButtonEvent(self.d, 1, 0, 0)
+        self.x.XFlush(self.d)
+
+    def key(self, name):
+        names = {".": "period", ",": "comma", "-": "minus", "\n": "Return"}
+        code = self.x.XKeysymToKeycode(self.d, self.x.XStringToKeysym(names.get(name, name).encode()))
+        self.t.XTestFakeKeyEvent(self.d, code, 1, 0)
+        self.t.XTestFakeKeyEvent(self.d, code, 0, 0)
+        self.x.XFlush(self.d)
+
+    def select_all(self):
+        ctrl = self.x.XKeysymToKeycode(self.d, self.x.XStringToKeysym(b"Control_L"))
+        a = self.x.XKeysymToKeycode(self.d, self.x.XStringToKeysym(b"a"))
+        self.t.XTestFakeKeyEvent(self.d, ctrl, 1, 0)
+        self.t.XTestFakeKeyEvent(self.d, a, 1, 0)
+        self.t.XTestFakeKeyEvent(self.d, a, 0, 0)
+        self.t.XTestFakeKeyEvent(self.d, ctrl, 0, 0)
+        self.x.XFlush(self.d)
+
+
+def start_server(fbdir):
+    r, w = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp",
+         "-fbdir", fbdir],
+        pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    display = os.read(r, 64).decode().strip()
+    os.close(r)
+    if not display:
+        server.kill()
+        raise RuntimeError("Xvfb did not start")
+    return server, ":" + display
+
+
+def watch(screen, since, settle, timeout):
+    """Watches until the screen holds still (no change of many tiles) for
+    settle seconds. Returns (first big change, last big change) in seconds
+    after since, or None for no change."""
+    last = screen.snapshot()
+    first_big = last_big = None
+    quiet_from = time.monotonic()
+    while time.monotonic() - since < timeout:
+        now = time.monotonic()
+        shot = screen.snapshot()
+        changed = screen.changed_tiles(last, shot)
+        last = shot
+        if changed >= MANY_TILES:
+            if first_big is None:
+                first_big = now - since
+            last_big = now - since
+            quiet_from = now
+        elif now - quiet_from >= settle and last_big is not None:
+            break
+        time.sleep(0.002)
+    return first_big, last_big
+
+
+def one_run(args, root, program):
+    fbdir = tempfile.mkdtemp(prefix="velta-screen.")
+    server, display = start_server(fbdir)
+    # Private settings, data and temporary folders: what is measured depends
+    # neither on the user's settings nor on another running copy.
+    private = {}
+    for name, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"), ("TMPDIR", "tmp")):
+        private[name] = os.path.join(fbdir, sub)
+        os.mkdir(private[name])
+    env = dict(os.environ, DISPLAY=display, VELTA_ROOT=root, **private)
+    env.pop("QT_QPA_PLATFORM", None)
+    proc = None
+    try:
+        screen = Screen(os.path.join(fbdir, "Xvfb_screen0"))
+        t0 = time.monotonic()
+        log = open(os.path.join(fbdir, "program.log"), "wb")
+        proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+        shown, drawn = watch(screen, t0, args.settle, args.timeout)
+        if drawn is None:
+            log.flush()
+            with open(os.path.join(fbdir, "program.log"), "rb") as f:
+                written = f.read().decode(errors="replace")
+            if "could not connect to display" in written:
+                return {"display_lost": True}
+            sys.stderr.write("no change seen on the screen; the program wrote:\n" + written[-2000:] + "\n")
+        result = {"shown": shown, "drawn": drawn, "white": screen.white_block()}
+        if args.save:
+            screen.save_png(args.save)
+        if args.mode == "typed" and drawn is not None:
+            kb = Keyboard(display)
+            for point in args.click.split(";"):
+                x, y = (int(v) for v in point.split(","))
+                kb.click(x, y)
+                watch(screen, time.monotonic(), 0.5, 5)
+            if args.save:
+                screen.save_png(args.save.replace(".png", "-field.png"))
+            kb.select_all()
+            for ch in args.text:
+                kb.key(ch)
+            watch(screen, time.monotonic(), 0.3, 5)
+            t1 = time.monotonic()
+            kb.key("\n")
+            _, updated = watch(screen, t1, args.settle, args.timeout)
+            result["typed"] = updated
+            if args.save:
+                screen.save_png(args.save.replace(".png", "-typed.png"))
+        return result
+    finally:
+        if proc is not None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        server.terminate()
+        server.wait()
+        shutil.rmtree(fbdir, ignore_errors=True)
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("mode", choices=["launch", "typed"])
+    p.add_argument("--root", default=os.environ.get("VELTA_ROOT", "build/stage"))
+    p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--settle", type=float, default=1.5, help="seconds the screen holds still to count as drawn")
+    p.add_argument("--timeout", type=float, default=30)
+    p.add_argument("--click", default="", help="X,Y of the field to type into, after other points to click first "
+                   "(a page's tab), each as X,Y, separated by ';' (typed)")
+    p.add_argument("--text", default="12.5", help="the value typed (typed)")
+    p.add_argument("--save", default="", help="PNG of the settled screen of the last run")
+    args = p.parse_args()
+    if args.mode == "typed" and not args.click:
+        p.error("typed needs --click X,Y")
+    root = os.path.abspath(args.root)
+    program = os.path.join(root, "bin", "Veltaplan")
+    results = []
+    for n in range(args.runs):
+        # A display number that another server on the machine took over
+        # between its choice and the program's start: a new server.
+        for _ in range(3):
+            r = one_run(args, root, program)
+            if not r.get("display_lost"):
+                break
+        r.pop("display_lost", None)
+        results.append(r)
+        print("run %d: %s  (load %s)" % (n + 1, {k: (round(v * 1000) if isinstance(v, float) else v)
+                                                 for k, v in r.items()}, os.getloadavg()[0]), flush=True)
+    for key, label in (("shown", "launch to window shown"), ("drawn", "launch to view drawn"),
+                       ("typed", "Return to panel and view updated")):
+        values = [r[key] * 1000 for r in results if r.get(key) is not None]
+        if values:
+            print("%s: median %.0f ms (%.0f-%.0f), %d runs, load %.1f" %
+                  (label, statistics.median(values), min(values), max(values), len(values), os.getloadavg()[0]))
+    whites = [r["white"] for r in results]
+    print("largest white block on the settled screen: %d px (median)" % statistics.median(whites))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
