@@ -39,23 +39,13 @@
 #include "app/main/form_belastungen.h"
 #include "app/main/main_window.h"
 #include "app/main/results_table.h"
+#include "bench/app/bench_application.h"
 #include "platform/testing/temp_dir.h"
 #include "tests/integration/app/app_fixture.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_app";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+QApplication& App() { return velta::bench::BenchApplication("bench_app"); }
 
 // The sample installation staged as build/stage is, into a temporary folder
 // of its own, with private configuration, data and temporary folders: what is

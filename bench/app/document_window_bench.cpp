@@ -17,23 +17,13 @@
 #include <string>
 
 #include "app/widgets/dialog_lizenz.h"
+#include "bench/app/bench_application.h"
 #include "design/services/tests/test_installation.h"
 #include "start/changelog.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_document_windows";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+QApplication& App() { return velta::bench::BenchApplication("bench_document_windows"); }
 
 double PeakMegabytes() {
   rusage u{};

@@ -8,22 +8,12 @@
 #include <string>
 
 #include "app/widgets/dialog_lizenz.h"
+#include "bench/app/bench_application.h"
 #include "design/services/tests/test_installation.h"
 
 namespace {
 
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "bench_licence_window";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
+QApplication& App() { return velta::bench::BenchApplication("bench_licence_window"); }
 
 // About 9 bytes a run: "{\b abc}" and " de " by turns.
 std::string ManyRuns(int runs) {
