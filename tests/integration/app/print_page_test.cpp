@@ -148,21 +148,28 @@ class BondedReport : public PrintPage {
     W().SelectTab(pgAusdruck);
     TFormAusdruck& page = *W().Ausdruck();
     EXPECT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
-    const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
-    fs::create_directories(out_dir);
-    const fs::path pdf = out_dir / (name + ".pdf");
+    // Made and read in the test's own folder (runs side by side never share
+    // a file); the pages are then copied to the test output for a look.
+    const fs::path pdf = Temp("report") / (name + ".pdf");
+    fs::create_directories(pdf.parent_path());
     page.ExportPDF(pdf);
     pages_ = page.PageCount();
-    EXPECT_EQ(Tool(QStringLiteral("pdftoppm"),
-                   {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), S(pdf), S(out_dir / name)})
+    EXPECT_EQ(Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
+                                                S(pdf), S(pdf.parent_path() / name)})
                   .code,
               0);
+    const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
+    std::error_code ec;
+    fs::create_directories(out_dir, ec);
+    for (const auto& e : fs::directory_iterator(pdf.parent_path(), ec)) {
+      fs::copy_file(e.path(), out_dir / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+    }
     return pdf;
   }
   // The picture of page `page` (from 1) as pdftoppm names it.
   QImage Picture(const std::string& name, int page) const {
     const int digits = pages_ >= 10 ? 2 : 1;
-    QImage img(S(fs::path(VELTA_TEST_OUTPUT_DIR) /
+    QImage img(S(Temp("report") /
                  (name + "-" + QStringLiteral("%1").arg(page, digits, 10, QLatin1Char('0')).toStdString() + ".png")));
     return img;
   }
