@@ -79,6 +79,22 @@ class DesignViewShots : public testing::MainWindowTest {
 
   // Waits until the view has its OpenGL area and has drawn a frame since
   // `nach` frames, then returns what OpenGL drew (no widget over it).
+  // Switches to the 3D view or to the two 2D views and answers the views
+  // shown, with the frames each had drawn so far.
+  std::vector<TFormGrafik*> ZeigeAnsicht(bool raum, std::vector<int>& frames) {
+    if (raum) {
+      W().SetAnsicht3D();
+    } else {
+      W().SetAnsicht2D();
+    }
+    QApplication::processEvents();
+    std::vector<TFormGrafik*> views{W().GrafikTop()};
+    if (!raum) views.push_back(W().GrafikBottom());
+    frames.clear();
+    for (TFormGrafik* v : views) frames.push_back(GL(*v) ? GL(*v)->FramesDrawn() : 0);
+    return views;
+  }
+
   QImage Bild(TFormGrafik& v, int nach = 0) {
     const bool ok = Warte([&] { return GL(v) != nullptr && GL(v)->FramesDrawn() > nach; });
     EXPECT_TRUE(ok) << v.objectName().toStdString() << ": no frame drawn";
@@ -243,16 +259,8 @@ TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
       }
       for (const bool raum : {true, false}) {
         SCOPED_TRACE(raum ? "3D" : "2D");
-        if (raum) {
-          W().SetAnsicht3D();
-        } else {
-          W().SetAnsicht2D();
-        }
-        QApplication::processEvents();
-        std::vector<TFormGrafik*> views{W().GrafikTop()};
-        if (!raum) views.push_back(W().GrafikBottom());
         std::vector<int> frames;
-        for (TFormGrafik* v : views) frames.push_back(GL(*v) ? GL(*v)->FramesDrawn() : 0);
+        const std::vector<TFormGrafik*> views = ZeigeAnsicht(raum, frames);
         for (size_t i = 0; i < views.size(); ++i) {
           TFormGrafik& v = *views[i];
           const QImage bild = Bild(v, frames[i] > 0 ? frames[i] - 1 : 0);
@@ -322,16 +330,8 @@ TEST_F(DesignViewShots, TheThreeDViewsTextsAreReadableUprightAndClearOfTheAxisCr
       for (size_t i = 0; i < 6; ++i) Tippe(W().Belastungen()->edtD[i], werte[i]);
       for (const bool raum : {true, false}) {
         SCOPED_TRACE(raum ? "3D" : "2D");
-        if (raum) {
-          W().SetAnsicht3D();
-        } else {
-          W().SetAnsicht2D();
-        }
-        QApplication::processEvents();
-        std::vector<TFormGrafik*> views{W().GrafikTop()};
-        if (!raum) views.push_back(W().GrafikBottom());
         std::vector<int> frames;
-        for (TFormGrafik* v : views) frames.push_back(GL(*v) ? GL(*v)->FramesDrawn() : 0);
+        const std::vector<TFormGrafik*> views = ZeigeAnsicht(raum, frames);
         for (size_t i = 0; i < views.size(); ++i) {
           TFormGrafik& v = *views[i];
           SCOPED_TRACE(v.objectName().toStdString());
