@@ -264,6 +264,34 @@ class Client {
       if (batch.empty()) std::this_thread::sleep_for(5ms);
     }
   }
+  // Collects messages until one of the type arrives, for as long as the
+  // service gets on: it gives up only when the progress the service reports
+  // (action, files and bytes done) has stood still for `still`. A check or
+  // install of many files can take long on a loaded machine; one that hangs
+  // still ends the wait. The progress replies are not among the messages
+  // answered.
+  std::vector<TIPCMessage> UntilProgressing(int32_t type, std::chrono::milliseconds still = 30s) {
+    std::vector<TIPCMessage> got;
+    std::string progress;
+    auto moved = std::chrono::steady_clock::now();
+    while (true) {
+      std::vector<TIPCMessage> part = Until(type, 500ms);
+      const bool arrived = Has(part, type);
+      for (TIPCMessage& m : part) {
+        if (m.MessageType == ipcProgressReply && type != ipcProgressReply) {
+          std::string now = Text(m);
+          if (now != progress) {
+            progress = std::move(now);
+            moved = std::chrono::steady_clock::now();
+          }
+          continue;
+        }
+        got.push_back(std::move(m));
+      }
+      if (arrived || std::chrono::steady_clock::now() - moved >= still) return got;
+      TrySend(ipcGetProgress);
+    }
+  }
   // Asks for the update job and answers its JSON text.
   std::string Job() {
     Send(ipcGetUpdateJob);

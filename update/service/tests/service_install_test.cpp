@@ -61,7 +61,7 @@ std::string Content(int i, const char* version, size_t size) {
 void StartCheckAndWaitInstallable(Client& c, const UpdateSite& site) {
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  const auto got = c.Until(ipcUpdateInstallable, 120s);
+  const auto got = c.UntilProgressing(ipcUpdateInstallable);
   ASSERT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got));
 }
 
@@ -69,8 +69,11 @@ void StartCheckAndWaitInstallable(Client& c, const UpdateSite& site) {
 // versions and a file goes; the service is killed (SIGKILL) at a random point
 // of the install and started again. Every run ends with the whole old or the whole new installation,
 // no kept copy, temporary or journal left, and the client told how the
-// install ended.
-TEST(ServiceInstall, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
+// install ended. The 24 kills are shared out over three cases of 8, each
+// with its own installation, which CTest runs side by side.
+class ServiceInstallKills : public ::testing::TestWithParam<int> {};
+
+TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
   Installation inst;
   OnRequestOnly();
   UpdateSite site(inst.env.dir() / "site");
@@ -132,7 +135,7 @@ TEST(ServiceInstall, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     fs::copy(inst.Download() / "Velta", cache, fs::copy_options::recursive);
     const auto t0 = std::chrono::steady_clock::now();
     c.Send(ipcStartInstall);
-    ASSERT_TRUE(Client::Has(c.Until(ipcInstallDone, 120s), ipcInstallDone));
+    ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone));
     install_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::string detail;
     ASSERT_EQ(outcome(detail), Outcome::New) << detail;
@@ -142,7 +145,7 @@ TEST(ServiceInstall, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> when(0.0, install_ms * 1.2);
   int ended_old = 0, ended_new = 0, interrupted = 0;
-  constexpr int kRuns = 24;
+  constexpr int kRuns = 8;
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("run " + std::to_string(run) + ", seed " + std::to_string(seed));
     write_old();
@@ -185,6 +188,8 @@ TEST(ServiceInstall, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
   std::printf("%d kills (seed %u, install %.0f ms): %d during the install, %d ended old, %d ended new\n", kRuns, seed,
               install_ms, interrupted, ended_old, ended_new);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kills, ServiceInstallKills, ::testing::Range(0, 3));
 
 // What the scripts delete goes with the install: nothing at the check, a
 // file and a shared folder at the install, and all back when the install

@@ -84,9 +84,9 @@ inline void PublishManifest(UpdateSite& site, const KeyPair& signer, uint32_t re
 inline bool CheckDownloadInstall(Client& c, const UpdateSite& site) {
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  if (!Client::Has(c.Until(ipcUpdateInstallable, 60s), ipcUpdateInstallable)) return false;
+  if (!Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable)) return false;
   c.Send(ipcStartInstall);
-  return Client::Has(c.Until(ipcInstallDone, 60s), ipcInstallDone);
+  return Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone);
 }
 
 // An update of 203 files: a program, a library, a new data file and 200
