@@ -62,13 +62,13 @@ BENCHMARK(BM_BuildDrawing)->Unit(benchmark::kMillisecond);
 // A target in the format of the program's views: 4 samples, RGBA8 colour,
 // packed depth and stencil, bound for drawing while it lives.
 struct ViewTarget {
-  ViewTarget() {
+  explicit ViewTarget(int width = kWidth, int height = kHeight) {
     glGenFramebuffers(1, &fbo);
     glGenRenderbuffers(2, rb);
     glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, kWidth, kHeight);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH24_STENCIL8, kWidth, kHeight);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_DEPTH24_STENCIL8, width, height);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
@@ -88,10 +88,10 @@ struct ViewTarget {
 // The drawing in a construction of the document, seen from above through
 // the document's view, zoomed to all.
 struct Drawing {
-  explicit Drawing(int lines = 10000) : ctx(kWidth, kHeight) {
+  explicit Drawing(int lines = 10000, int width = kWidth, int height = kHeight) : ctx(width, height) {
     doc.OwnObjectTree();
     view = &doc.Initialize();
-    view->SetViewport(kWidth, kHeight);
+    view->SetViewport(width, height);
     doc.New(true);
     view->Reset_Matrix();
     view->Camera().CameraStyle = TGLCameraStyle::csOrthogonal;
@@ -199,8 +199,9 @@ BENCHMARK(BM_DrawFrameChangedByLines)
 // one. The resolve that the window system does after every frame is not
 // part of it (it follows a drawn frame as well).
 void BM_DrawFrameUnchanged(benchmark::State& state) {
-  Drawing d;
-  ViewTarget target;
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  Drawing d(10000, width, height);
+  ViewTarget target(width, height);
   if (!target.complete || target.samples != 4) state.SkipWithError("no 4-sample target");
   d.Frame();
   for (auto _ : state) d.Frame();
@@ -208,7 +209,13 @@ void BM_DrawFrameUnchanged(benchmark::State& state) {
   state.counters["drawn"] = static_cast<double>(d.cache.FramesDrawn());
   state.counters["samples"] = target.samples;
 }
-BENCHMARK(BM_DrawFrameUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At the full screen, and at the size of the program's 3D view in its
+// window (424 x 682 pixels under the 1280 x 1024 screen of the timing runs).
+BENCHMARK(BM_DrawFrameUnchanged)
+    ->Args({kWidth, kHeight})
+    ->Args({424, 682})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same frame drawn into the 4-sample target, for comparison (what every
 // paint cost while the kept frame stood aside for multisampled views).
