@@ -307,8 +307,10 @@ def main():
         if values:
             print("%s: median %.0f ms (%.0f-%.0f), %d runs, load %.1f" %
                   (label, statistics.median(values), min(values), max(values), len(values), os.getloadavg()[0]))
-    whites = [r["white"] for r in results]
-    print("largest white block on the settled screen: %d px (median)" % statistics.median(whites))
+    # A run whose display was lost three times has no screen to judge.
+    whites = [r["white"] for r in results if "white" in r]
+    if whites:
+        print("largest white block on the settled screen: %d px (median)" % statistics.median(whites))
     return 0
 
 
