@@ -18,7 +18,7 @@ Each run starts its own server and program; --runs repeats, and the medians
 are printed with the load average. Needs only Python 3, Xvfb and libXtst.
 
   VELTA_ROOT=build/stage scripts/screen_timing.py launch --runs 5
-  scripts/screen_timing.py typed --click '459,74;190,150' --text 12.5 --runs 5
+  scripts/screen_timing.py typed --click '459,74;200,182' --text 12.5 --runs 5
 """
 
 import argparse
