@@ -16,6 +16,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,42 @@ using DrawingRenderer = std::function<QImage(int ansicht, int modus, QSize size)
 // unreadable file, no drawing); the report goes on without the picture.
 using ReportLog = std::function<void(const std::u16string& line)>;
 
+// The model drawings of the reports of one renderer as they were sent
+// (cropped, scaled to their boxes and stored as pictures), kept for the next
+// report: a drawing is made again when the design differs in anything the
+// snapshot holds (DesignSnapshot::operator==), or its view, kind or box
+// differs. A drawing that could not be made is not kept. Use one cache with
+// one renderer only.
+class ReportDrawingCache {
+ public:
+  // The kept picture, or null.
+  const store::TPicture* Find(const design::DesignSnapshot& design, int ansicht, int modus, QSize box);
+  // Keeps the picture; a picture of another design drops those kept.
+  void Keep(const design::DesignSnapshot& design, int ansicht, int modus, QSize box, store::TPicture picture);
+  size_t Count() const { return entries_.size(); }
+
+ private:
+  // Drops the kept pictures unless they are of this design.
+  bool Same(const design::DesignSnapshot& design);
+
+  struct Entry {
+    int ansicht = 0, modus = 0;
+    QSize box;
+    store::TPicture picture;
+  };
+  std::optional<design::DesignSnapshot> design_;
+  std::vector<Entry> entries_;
+};
+
 struct ReportContext {
   platform::UniFormatSettings format;  // number and date format of the user's settings
   ReportLog log;                       // may be empty
   // The program's file version for the title page and the header; empty:
   // that of the running executable.
   std::u16string version;
+  // Where the drawings of the renderer are kept between reports; null: each
+  // report makes its own.
+  ReportDrawingCache* drawings = nullptr;
 };
 
 // The static values of "Master".

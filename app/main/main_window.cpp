@@ -427,6 +427,7 @@ void TFormDuebelbemessung::LoadForms() {
     };
     print::ReportContext ctx;
     ctx.format = platform::UniFormat();
+    ctx.drawings = &ausdruck_zeichnungen_;
     ctx.log = [](const std::u16string& line) { qWarning("%s", QString::fromStdU16String(line).toUtf8().constData()); };
     print::FillMaster(dll, werte, zeichnungen, ctx);
     print::FillCommon(dll, werte, zeichnungen, ctx);
