@@ -261,7 +261,7 @@ void ReportFiller::AddProduktBild(const std::u16string& module, const std::u16st
 QImage ReportFiller::Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component) {
   if (box.isEmpty()) return {};
   QImage bild;
-  if (drawings_) bild = drawings_(ansicht, modus, QSize(box.width() * 3, box.height() * 3));
+  if (drawings_) bild = drawings_(ansicht, modus, box * kDrawingOversampling);
   if (bild.isNull()) {
     Log(u"No drawing for " + component);
     return {};
@@ -1018,6 +1018,15 @@ void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zu
 
 // ---------------------------------------------------------------------------
 // kept drawings
+
+QSize LargestDrawingSize(TPrintDLL& dll) {
+  QSize largest;
+  for (const char16_t* component : {u"Bild_Bild", u"Bilder_BildLinks", u"Bilder_BildRechts"}) {
+    const QSize box = PictureBox(dll, kCommon, component);
+    if (!box.isEmpty()) largest = largest.expandedTo(box * kDrawingOversampling);
+  }
+  return largest;
+}
 
 bool ReportDrawingCache::Same(const design::DesignSnapshot& design) {
   if (design_ && *design_ == design) return true;

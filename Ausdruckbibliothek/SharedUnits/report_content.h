@@ -33,6 +33,14 @@ namespace velta::print {
 // picture": the slot stays empty and the gap is logged.
 using DrawingRenderer = std::function<QImage(int ansicht, int modus, QSize size)>;
 
+// The drawings are asked for at this many times their box in each direction
+// and scaled down to the box.
+inline constexpr int kDrawingOversampling = 3;
+
+// The pixel size of the largest drawing a report asks the renderer for;
+// empty when the library does not know the boxes.
+QSize LargestDrawingSize(TPrintDLL& dll);
+
 // Called with a line for every picture that could not be made (missing or
 // unreadable file, no drawing); the report goes on without the picture.
 using ReportLog = std::function<void(const std::u16string& line)>;

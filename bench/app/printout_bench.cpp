@@ -42,9 +42,9 @@
 #include "app/widgets/message_service.h"
 #include "app/widgets/user_format.h"
 #include "bench/app/bench_application.h"
-#include "platform/testing/temp_dir.h"
 #include "platform/library_cache.h"
 #include "platform/report/preview/report_preview.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 

@@ -218,7 +218,9 @@ TEST(DesignSnapshot, IsTheSameDesignOnlyWhenEverythingItHoldsIsEqual) {
          b.SetFehlerListe(f);
        }},
       {"anchor force",
-       [](DesignSnapshotBuilder& b) { b.SetAnker({{{-50, 0}, 6250, 0, lr_Keine}, {{50, 0}, 6251, 0, lr_Keine}}); }},
+       [](DesignSnapshotBuilder& b) {
+         b.SetAnker({{{-50, 0}, 6250, 0, lr_Keine}, {{50, 0}, 6251, 0, lr_Keine}});
+       }},
       {"combination",
        [](DesignSnapshotBuilder& b) {
          TLastKombinationen c{};
@@ -226,7 +228,10 @@ TEST(DesignSnapshot, IsTheSameDesignOnlyWhenEverythingItHoldsIsEqual) {
          b.SetLastKombinationen(c);
        }},
       {"psi_c", [](DesignSnapshotBuilder& b) { b.SetPsiC(1.1); }},
-      {"plate outline", [](DesignSnapshotBuilder& b) { b.SetAnkerplattenPunkte({{-100, -100, 0}, {100, 101, 0}}); }},
+      {"plate outline",
+       [](DesignSnapshotBuilder& b) {
+         b.SetAnkerplattenPunkte({{-100, -100, 0}, {100, 101, 0}});
+       }},
       {"products", [](DesignSnapshotBuilder& b) { b.SetHatDuebelProdukte(true); }},
   };
   for (const Fall& f : faelle) {
