@@ -236,7 +236,11 @@ def one_run(args, root, program):
     env.pop("QT_QPA_PLATFORM", None)
     proc = None
     try:
-        screen = Screen(os.path.join(fbdir, "Xvfb_screen0"))
+        try:
+            screen = Screen(os.path.join(fbdir, "Xvfb_screen0"))
+        except FileNotFoundError:
+            # Another server took the display number first: a new server.
+            return {"display_lost": True}
         t0 = time.monotonic()
         log = open(os.path.join(fbdir, "program.log"), "wb")
         proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
