@@ -13,12 +13,21 @@ staged program and watches the screen in tiles of 32 x 32 pixels, every few mill
   typed    after the launch has settled: clicks at --click X,Y (the field),
            types --text and Return (XTest), and times Return to the last
            change of the screen before it holds still again.
+  printout after the launch has settled: clicks the points of --prepare in
+           turn, each until the screen holds still (a point written
+           X,Y=TEXT gets TEXT typed and Return: the sample's load, anchor
+           and result that make the printout tab appear), then clicks
+           --click (the printout tab) and times the click to the last
+           change of the screen before it holds still: the first opening.
+           Then --again times: --back (a page of the design), and --click
+           again, timed the same way: the openings afterwards.
 
 Each run starts its own server and program; --runs repeats, and the medians
 are printed with the load average. Needs only Python 3, Xvfb and libXtst.
 
   VELTA_ROOT=build/stage scripts/screen_timing.py launch --runs 5
   scripts/screen_timing.py typed --click '459,74;200,182' --text 12.5 --runs 5
+  scripts/screen_timing.py printout --runs 5 --again 4
 """
 
 import argparse
@@ -227,7 +236,11 @@ def one_run(args, root, program):
     env.pop("QT_QPA_PLATFORM", None)
     proc = None
     try:
-        screen = Screen(os.path.join(fbdir, "Xvfb_screen0"))
+        try:
+            screen = Screen(os.path.join(fbdir, "Xvfb_screen0"))
+        except FileNotFoundError:
+            # Another server took the display number first: a new server.
+            return {"display_lost": True}
         t0 = time.monotonic()
         log = open(os.path.join(fbdir, "program.log"), "wb")
         proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
@@ -260,6 +273,37 @@ def one_run(args, root, program):
             result["typed"] = updated
             if args.save:
                 screen.save_png(args.save.replace(".png", "-typed.png"))
+        if args.mode == "printout" and drawn is not None:
+            kb = Keyboard(display)
+            for step in args.prepare.split(";"):
+                point, _, text = step.partition("=")
+                x, y = (int(v) for v in point.split(","))
+                kb.click(x, y)
+                watch(screen, time.monotonic(), 0.5, 10)
+                if text:
+                    kb.select_all()
+                    for ch in text:
+                        kb.key(ch)
+                    kb.key("\n")
+                    watch(screen, time.monotonic(), 0.5, 10)
+            x, y = (int(v) for v in args.click.split(","))
+            bx, by = (int(v) for v in args.back.split(","))
+            t1 = time.monotonic()
+            kb.click(x, y)
+            _, result["printout"] = watch(screen, t1, args.settle, args.timeout)
+            if args.save:
+                screen.save_png(args.save.replace(".png", "-printout.png"))
+            later = []
+            for _ in range(args.again):
+                kb.click(bx, by)
+                watch(screen, time.monotonic(), args.settle, args.timeout)
+                t1 = time.monotonic()
+                kb.click(x, y)
+                _, opened = watch(screen, t1, args.settle, args.timeout)
+                if opened is not None:
+                    later.append(opened)
+            result["printout_again"] = statistics.median(later) if later else None
+            result["again_each"] = [round(v * 1000) for v in later]
         return result
     finally:
         if proc is not None:
@@ -275,18 +319,26 @@ def one_run(args, root, program):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("mode", choices=["launch", "typed"])
+    p.add_argument("mode", choices=["launch", "typed", "printout"])
     p.add_argument("--root", default=os.environ.get("VELTA_ROOT", "build/stage"))
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--settle", type=float, default=1.5, help="seconds the screen holds still to count as drawn")
     p.add_argument("--timeout", type=float, default=30)
     p.add_argument("--click", default="", help="X,Y of the field to type into, after other points to click first "
-                   "(a page's tab), each as X,Y, separated by ';' (typed)")
+                   "(a page's tab), each as X,Y, separated by ';' (typed); X,Y of the printout tab (printout)")
     p.add_argument("--text", default="12.5", help="the value typed (typed)")
+    p.add_argument("--prepare", default="459,74;165,182=12.5;794,161;560,74;350,130",
+                   help="points clicked before the printout is opened, X,Y or X,Y=TEXT, separated by ';' "
+                   "(printout; the default: the sample's loads tab, N_d = 12.5, an anchor, the results tab "
+                   "and a verified result)")
+    p.add_argument("--back", default="459,74", help="X,Y of the design's page clicked between openings (printout)")
+    p.add_argument("--again", type=int, default=4, help="openings after the first per run (printout)")
     p.add_argument("--save", default="", help="PNG of the settled screen of the last run")
     args = p.parse_args()
     if args.mode == "typed" and not args.click:
         p.error("typed needs --click X,Y")
+    if args.mode == "printout" and not args.click:
+        args.click = "660,74"  # the sample's printout tab
     root = os.path.abspath(args.root)
     program = os.path.join(root, "bin", "Veltaplan")
     results = []
@@ -302,7 +354,9 @@ def main():
         print("run %d: %s  (load %s)" % (n + 1, {k: (round(v * 1000) if isinstance(v, float) else v)
                                                  for k, v in r.items()}, os.getloadavg()[0]), flush=True)
     for key, label in (("shown", "launch to window shown"), ("drawn", "launch to view drawn"),
-                       ("typed", "Return to panel and view updated")):
+                       ("typed", "Return to panel and view updated"),
+                       ("printout", "click to printout drawn, first opening"),
+                       ("printout_again", "click to printout drawn, later openings (median of each run's)")):
         values = [r[key] * 1000 for r in results if r.get(key) is not None]
         if values:
             print("%s: median %.0f ms (%.0f-%.0f), %d runs, load %.1f" %

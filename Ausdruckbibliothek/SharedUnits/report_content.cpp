@@ -151,6 +151,9 @@ class ReportFiller {
   QImage ProduktBild(QSize box) const;
   void AddProduktBild(const std::u16string& module, const std::u16string& component, bool master);
   QImage Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component);
+  // The drawing as the component's fixed picture (kept in the context's
+  // cache, or taken from it).
+  void SetZeichnung(int modus, int ansicht, const std::u16string& component);
   store::TUniversalObject* AddBild(int modus, int ansicht);
   store::TUniversalObject* AddBilder(int modus_links, int modus_rechts, int ansicht_links, int ansicht_rechts);
 
@@ -258,7 +261,7 @@ void ReportFiller::AddProduktBild(const std::u16string& module, const std::u16st
 QImage ReportFiller::Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component) {
   if (box.isEmpty()) return {};
   QImage bild;
-  if (drawings_) bild = drawings_(ansicht, modus, QSize(box.width() * 3, box.height() * 3));
+  if (drawings_) bild = drawings_(ansicht, modus, box * kDrawingOversampling);
   if (bild.isNull()) {
     Log(u"No drawing for " + component);
     return {};
@@ -266,22 +269,33 @@ QImage ReportFiller::Zeichnung(int modus, int ansicht, QSize box, const std::u16
   return ScaleToBox(CropWhiteBorder(bild), box);
 }
 
+void ReportFiller::SetZeichnung(int modus, int ansicht, const std::u16string& component) {
+  const QSize box = Box(kCommon, component);
+  ReportDrawingCache* cache = ctx_.drawings;
+  if (cache) {
+    if (const store::TPicture* kept = cache->Find(b_, ansicht, modus, box)) {
+      P().SetStaticPicture(component, *kept);
+      return;
+    }
+  }
+  const QImage bild = Zeichnung(modus, ansicht, box, component);
+  if (bild.isNull()) return;
+  store::TPicture picture = PictureFromImage(bild);
+  P().SetStaticPicture(component, picture);
+  if (cache) cache->Keep(b_, ansicht, modus, box, std::move(picture));
+}
+
 store::TUniversalObject* ReportFiller::AddBild(int modus, int ansicht) {
   store::TUniversalObject* s = P().AddSubReport(kCommon, u"SubReport_Bild");
-  const QImage bild = Zeichnung(modus, ansicht, Box(kCommon, u"Bild_Bild"), u"Bild_Bild");
-  if (!bild.isNull()) P().SetStaticPicture(u"Bild_Bild", bild);
+  SetZeichnung(modus, ansicht, u"Bild_Bild");
   return s;
 }
 
 store::TUniversalObject* ReportFiller::AddBilder(int modus_links, int modus_rechts, int ansicht_links,
                                                  int ansicht_rechts) {
   store::TUniversalObject* s = P().AddSubReport(kCommon, u"SubReport_Bilder");
-  for (const auto& [modus, ansicht, name] :
-       {std::tuple{modus_links, ansicht_links, std::u16string(u"Bilder_BildLinks")},
-        std::tuple{modus_rechts, ansicht_rechts, std::u16string(u"Bilder_BildRechts")}}) {
-    const QImage bild = Zeichnung(modus, ansicht, Box(kCommon, name), name);
-    if (!bild.isNull()) P().SetStaticPicture(name, bild);
-  }
+  SetZeichnung(modus_links, ansicht_links, u"Bilder_BildLinks");
+  SetZeichnung(modus_rechts, ansicht_rechts, u"Bilder_BildRechts");
   return s;
 }
 
@@ -1000,6 +1014,46 @@ void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zu
     }
     seite.clear();
   }
+}
+
+// ---------------------------------------------------------------------------
+// kept drawings
+
+QSize LargestDrawingSize(TPrintDLL& dll) {
+  QSize largest;
+  for (const char16_t* component : {u"Bild_Bild", u"Bilder_BildLinks", u"Bilder_BildRechts"}) {
+    const QSize box = PictureBox(dll, kCommon, component);
+    if (!box.isEmpty()) largest = largest.expandedTo(box * kDrawingOversampling);
+  }
+  return largest;
+}
+
+bool ReportDrawingCache::Same(const design::DesignSnapshot& design) {
+  if (design_ && *design_ == design) return true;
+  design_.reset();
+  entries_.clear();
+  return false;
+}
+
+const store::TPicture* ReportDrawingCache::Find(const design::DesignSnapshot& design, int ansicht, int modus,
+                                                QSize box) {
+  if (!Same(design)) return nullptr;
+  for (const Entry& e : entries_) {
+    if (e.ansicht == ansicht && e.modus == modus && e.box == box) return &e.picture;
+  }
+  return nullptr;
+}
+
+void ReportDrawingCache::Keep(const design::DesignSnapshot& design, int ansicht, int modus, QSize box,
+                              store::TPicture picture) {
+  if (!Same(design)) design_ = design;
+  for (Entry& e : entries_) {
+    if (e.ansicht == ansicht && e.modus == modus && e.box == box) {
+      e.picture = std::move(picture);
+      return;
+    }
+  }
+  entries_.push_back({ansicht, modus, box, std::move(picture)});
 }
 
 void FillMaster(TPrintDLL& dll, const design::DesignSnapshot& design, const DrawingRenderer& drawings,

@@ -16,6 +16,7 @@
 #include <QSize>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,44 @@ namespace velta::print {
 // picture": the slot stays empty and the gap is logged.
 using DrawingRenderer = std::function<QImage(int ansicht, int modus, QSize size)>;
 
+// The drawings are asked for at this many times their box in each direction
+// and scaled down to the box.
+inline constexpr int kDrawingOversampling = 3;
+
+// The pixel size of the largest drawing a report asks the renderer for;
+// empty when the library does not know the boxes.
+QSize LargestDrawingSize(TPrintDLL& dll);
+
 // Called with a line for every picture that could not be made (missing or
 // unreadable file, no drawing); the report goes on without the picture.
 using ReportLog = std::function<void(const std::u16string& line)>;
+
+// The model drawings of the reports of one renderer as they were sent
+// (cropped, scaled to their boxes and stored as pictures), kept for the next
+// report: a drawing is made again when the design differs in anything the
+// snapshot holds (DesignSnapshot::operator==), or its view, kind or box
+// differs. A drawing that could not be made is not kept. Use one cache with
+// one renderer only.
+class ReportDrawingCache {
+ public:
+  // The kept picture, or null.
+  const store::TPicture* Find(const design::DesignSnapshot& design, int ansicht, int modus, QSize box);
+  // Keeps the picture; a picture of another design drops those kept.
+  void Keep(const design::DesignSnapshot& design, int ansicht, int modus, QSize box, store::TPicture picture);
+  size_t Count() const { return entries_.size(); }
+
+ private:
+  // Drops the kept pictures unless they are of this design.
+  bool Same(const design::DesignSnapshot& design);
+
+  struct Entry {
+    int ansicht = 0, modus = 0;
+    QSize box;
+    store::TPicture picture;
+  };
+  std::optional<design::DesignSnapshot> design_;
+  std::vector<Entry> entries_;
+};
 
 struct ReportContext {
   platform::UniFormatSettings format;  // number and date format of the user's settings
@@ -42,6 +78,9 @@ struct ReportContext {
   // The program's file version for the title page and the header; empty:
   // that of the running executable.
   std::u16string version;
+  // Where the drawings of the renderer are kept between reports; null: each
+  // report makes its own.
+  ReportDrawingCache* drawings = nullptr;
 };
 
 // The static values of "Master".

@@ -102,7 +102,16 @@ QImage CropWhiteBorder(const QImage& picture) {
         break;
       }
   }
-  return img.copy(left, top, right - left + 1, bottom - top + 1).convertToFormat(QImage::Format_RGB32);
+  if (img.format() != QImage::Format_RGB32) {
+    return img.copy(left, top, right - left + 1, bottom - top + 1).convertToFormat(QImage::Format_RGB32);
+  }
+  // The part of the picture itself, not a copy (a drawing is many megabytes):
+  // a read-only view of its rows that keeps the picture's pixels alive until
+  // the view goes; writing to the view would copy it first.
+  auto* kept = new QImage(img);
+  return QImage(
+      kept->constScanLine(top) + static_cast<size_t>(left) * 4, right - left + 1, bottom - top + 1,
+      kept->bytesPerLine(), QImage::Format_RGB32, [](void* info) { delete static_cast<QImage*>(info); }, kept);
 }
 
 QImage LoadPictureFile(const std::filesystem::path& file) {

@@ -2,6 +2,7 @@
 
 #include <QOpenGLContext>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "app/design_view/form_grafik.h"
@@ -15,11 +16,35 @@ namespace velta::app {
 TAusdruckGrafiken::TAusdruckGrafiken() = default;
 
 TAusdruckGrafiken::~TAusdruckGrafiken() {
+  if (vorbereitung_.joinable()) vorbereitung_.join();
   // Deleting the context makes it current for a moment: not over a window
   // context.
   if (!context_) return;
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
   context_.reset();
+}
+
+void TAusdruckGrafiken::Vorbereiten(QSize size) {
+  if (vorbereitung_.joinable() || size.width() < 1 || size.height() < 1) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (context_) return;
+  }
+  // The context sets this variable when it is missing: set here, on the
+  // thread that reads the environment, not on the worker.
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  vorbereitung_ = std::thread([this, size] {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (context_) return;
+    try {
+      auto context = std::make_unique<cad::headless::HeadlessContext>(size.width(), size.height());
+      // Released, so that the picture's thread can make it current.
+      context->DoneCurrent();
+      context_ = std::move(context);
+    } catch (...) {
+      // The first picture makes it again and reports why it cannot.
+    }
+  });
 }
 
 QImage GrafikAusdruckBild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,

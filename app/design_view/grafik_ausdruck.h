@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/drawing/fastening_drawing.h"
 
@@ -43,9 +44,16 @@ class TAusdruckGrafiken {
               std::optional<std::uint32_t> seed = std::nullopt) {
     return Bild(quelle.Snapshot(), ansicht, modus, size, seed);
   }
+  // Makes the off-screen context with a render target of size pixels on a
+  // worker thread and returns at once, so that the first picture finds it
+  // made (a picture asked for meanwhile waits for it). Once: nothing when
+  // the context is there or being made. A context that cannot be made is
+  // left to the first picture, which reports the failure.
+  void Vorbereiten(QSize size);
 
  private:
   std::mutex mutex_;
+  std::thread vorbereitung_;
   std::unique_ptr<cad::headless::HeadlessContext> context_;
 };
 

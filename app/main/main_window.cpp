@@ -427,6 +427,7 @@ void TFormDuebelbemessung::LoadForms() {
     };
     print::ReportContext ctx;
     ctx.format = platform::UniFormat();
+    ctx.drawings = &ausdruck_zeichnungen_;
     ctx.log = [](const std::u16string& line) { qWarning("%s", QString::fromStdU16String(line).toUtf8().constData()); };
     print::FillMaster(dll, werte, zeichnungen, ctx);
     print::FillCommon(dll, werte, zeichnungen, ctx);
@@ -779,6 +780,11 @@ bool TFormDuebelbemessung::btnSpeichernUnterClick() {
 // ---- tabs and pages ------------------------------------------------------------------------
 
 void TFormDuebelbemessung::SetAusdruckVisible(bool visible) {
+  // A report can be asked for from now on: its drawings' off-screen context
+  // is made in the background meanwhile.
+  if (visible && ausdruck_grafiken_ && ausdruck_) {
+    if (print::TPrintDLL* dll = ausdruck_->PrintDLL()) ausdruck_grafiken_->Vorbereiten(print::LargestDrawingSize(*dll));
+  }
   if (tbbTableiste->isTabVisible(pgAusdruck) == visible) return;
   tbbTableiste->setTabVisible(pgAusdruck, visible);
   TabBarChanged();

@@ -176,6 +176,9 @@ class TFormDuebelbemessung : public QMainWindow {
   // Renders the report's drawings, all through one off-screen context kept
   // with the window.
   std::unique_ptr<TAusdruckGrafiken> ausdruck_grafiken_;
+  // The report's drawings of the last report, for the next one of the same
+  // design.
+  print::ReportDrawingCache ausdruck_zeichnungen_;
   std::unique_ptr<design::TSprachBibliothek> sprache_;
   TBackendBridge* bridge_ = nullptr;
   QString project_file_name_;

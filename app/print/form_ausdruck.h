@@ -60,6 +60,8 @@ class TFormAusdruck : public QWidget {
   void SetPrinterSource(PrinterSource source) { printers_ = std::move(source); }
 
   bool LibraryReady() const;
+  // The client of the report library; null while it is not ready.
+  print::TPrintDLL* PrintDLL() const { return LibraryReady() ? FPrintDLL.get() : nullptr; }
   // Rebuilds and shows the report; false when the build failed.
   bool Aktualisieren();
   // A report of the last build is shown (print, PDF and e-mail allowed).

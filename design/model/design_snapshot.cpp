@@ -1,7 +1,9 @@
 #include "design/model/design_snapshot.h"
 
 #include "design/model/input_checks.h"
+#include "objectstore/property.h"
 #include "objectstore/universal_object.h"
+#include "platform/byte_io.h"
 
 namespace velta::design {
 
@@ -18,6 +20,15 @@ std::vector<TDuebelPoint2D> Positionen(const std::vector<TAnkerWerte>& anker) {
   r.reserve(anker.size());
   for (const TAnkerWerte& a : anker) r.push_back(a.Position);
   return r;
+}
+
+// Two records (or none) with the same stored image.
+bool GleicherDatensatz(const store::TUniversalObject* a, const store::TUniversalObject* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  platform::ByteWriter wa, wb;
+  a->WriteToStream(wa, store::kUniListVersion);
+  b->WriteToStream(wb, store::kUniListVersion);
+  return wa.Buffer() == wb.Buffer();
 }
 
 }  // namespace
@@ -47,6 +58,20 @@ void DesignSnapshot::KopiereVon(const DesignSnapshot& o) {
   FKombinationen = o.FKombinationen;
   FPsiC = o.FPsiC;
   FAnkerplattenPunkte = o.FAnkerplattenPunkte;
+}
+
+bool DesignSnapshot::operator==(const DesignSnapshot& o) const {
+  if (FHatDuebelProdukte != o.FHatDuebelProdukte || FPsiC != o.FPsiC || !(FErgebnis == o.FErgebnis) ||
+      !(FFehlerListe == o.FFehlerListe) || FAnker != o.FAnker || FKombinationen != o.FKombinationen ||
+      FAnkerplattenPunkte != o.FAnkerplattenPunkte || FZubehoer.size() != o.FZubehoer.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < FZubehoer.size(); ++i) {
+    if (!GleicherDatensatz(FZubehoer[i].get(), o.FZubehoer[i].get())) return false;
+  }
+  return GleicherDatensatz(FEingabe.get(), o.FEingabe.get()) && GleicherDatensatz(FDuebel.get(), o.FDuebel.get()) &&
+         GleicherDatensatz(FProdukt.get(), o.FProdukt.get()) &&
+         GleicherDatensatz(FAnkerstange.get(), o.FAnkerstange.get());
 }
 
 double DesignSnapshot::Last(char art, int k) const { return Eingabe().Last(art, k); }

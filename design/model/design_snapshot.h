@@ -115,6 +115,7 @@ struct TAnkerWerte {
   double MaxKraft = 0;                    // largest tension of the combinations, N (at least 0)
   double MaxQuerKraft = 0;                // largest shear of the combinations, N (at least 0)
   TLanglochRichtung Langloch = lr_Keine;  // the slotted hole's direction
+  friend bool operator==(const TAnkerWerte&, const TAnkerWerte&) = default;
 };
 
 // The load components of the combinations, in the order N, Vx (Qy), Vy (Qz),
@@ -133,6 +134,12 @@ class DesignSnapshot {
   DesignSnapshot& operator=(const DesignSnapshot& o);
   DesignSnapshot(DesignSnapshot&&) noexcept;
   DesignSnapshot& operator=(DesignSnapshot&&) noexcept;
+
+  // The same design: every input value, the records of anchor, article, rod
+  // and accessories (compared by their stored images), the result, the
+  // errors, the anchors, the load combinations and the plate outline equal
+  // (a value that is not a number is never equal).
+  bool operator==(const DesignSnapshot& o) const;
 
   // ---- input values ----
   // The snapshot's own copy of the input record.

@@ -16,25 +16,30 @@ namespace velta::design {
 struct TStahlversagen {
   double NRksh = 0, GammaMs = 0, NRdsh = 0, NSdh = 0, BetaN = 0;
   bool IsRelevant = false;
+  friend bool operator==(const TStahlversagen&, const TStahlversagen&) = default;
 };
 struct THerausziehen {
   double NRkph = 0, Psic = 0, GammaMp = 0, NRdph = 0, NSdh = 0, BetaN = 0;
   bool IsRelevant = false;
+  friend bool operator==(const THerausziehen&, const THerausziehen&) = default;
 };
 struct THerausziehenUndBetonausbruch {
   double d = 0, hef = 0, TauRk = 0, NRkp0 = 0, ApN = 0, ApN0 = 0, PsiNp = 0, PsigNp = 0, PsiecNp = 0, PsireNp = 0,
          NRkp = 0, GammaMp = 0, NRdp = 0, NSd = 0, BetaN = 0;
   bool IsRelevant = false;
+  friend bool operator==(const THerausziehenUndBetonausbruch&, const THerausziehenUndBetonausbruch&) = default;
 };
 struct TBetonausbruch {
   double k1 = 0, hef = 0, fckcube = 0, NRkc0 = 0, AcN = 0, AcN0 = 0, PsisN = 0, PsireN = 0, PsiecN = 0, NRkcg = 0,
          GammaMc = 0, NSdg = 0, BetaN = 0, NRdcg = 0;
   bool IsRelevant = false;
+  friend bool operator==(const TBetonausbruch&, const TBetonausbruch&) = default;
 };
 struct TSpalten {
   double k1 = 0, hef = 0, fckcube = 0, NRksp0 = 0, Acsp = 0, Acsp0 = 0, Psissp = 0, Psiresp = 0, Psihsp = 0,
          Psiecsp = 0, NRkspg = 0, GammaMsp = 0, NSdg = 0, BetaN = 0, NRdspg = 0;
   bool IsRelevant = false;
+  friend bool operator==(const TSpalten&, const TSpalten&) = default;
 };
 struct TZuglast {
   TStahlversagen Stahlversagen;
@@ -42,36 +47,43 @@ struct TZuglast {
   THerausziehenUndBetonausbruch HerausziehenUndBetonausbruch;
   TBetonausbruch Betonausbruch;
   TSpalten Spalten;
+  friend bool operator==(const TZuglast&, const TZuglast&) = default;
 };
 
 // ---- shear ----
 struct TStahlversagenOhneHebelarm {
   double VRks = 0, GammaMs = 0, VRds = 0, VSdh = 0, BetaV = 0;
   bool IsRelevant = false;
+  friend bool operator==(const TStahlversagenOhneHebelarm&, const TStahlversagenOhneHebelarm&) = default;
 };
 struct TStahlversagenMitHebelarm {
   double MRks0 = 0, NSd = 0, NRds = 0, MRks = 0, alphaM = 0, l = 0, VRks = 0, VRds = 0, VSd = 0, BetaV = 0, GammaMs = 0;
   bool IsRelevant = false;
+  friend bool operator==(const TStahlversagenMitHebelarm&, const TStahlversagenMitHebelarm&) = default;
 };
 // One edge of the concrete edge failure.
 struct TBetonkantenbruchRand {
   double c1 = 0, Alpha = 0, Beta = 0, VRkc0 = 0, AcV = 0, AcV0 = 0, PsisV = 0, PsihV = 0, PsiaV = 0, PsiecV = 0,
          VRkc = 0, VRdc = 0, VSd = 0, BetaV = 0;
+  friend bool operator==(const TBetonkantenbruchRand&, const TBetonkantenbruchRand&) = default;
 };
 struct TBetonkantenbruch {
   double k1 = 0, dnom = 0, hef = 0, fckcube = 0, GammaMc = 0, PsireV = 0;
   TBetonkantenbruchRand links, rechts, unten, oben;
   bool IsRelevant_links = false, IsRelevant_rechts = false, IsRelevant_unten = false, IsRelevant_oben = false;
+  friend bool operator==(const TBetonkantenbruch&, const TBetonkantenbruch&) = default;
 };
 struct TPryoutD {
   double NRkc0 = 0, AcN = 0, AcN0 = 0, PsisN = 0, PsireN = 0, PsiecN = 0, NRkc = 0, VRkcp = 0, k = 0, VSdh = 0,
          GammaMcp = 0, VRdcp = 0, BetaV = 0;
   bool IsRelevant = false;
+  friend bool operator==(const TPryoutD&, const TPryoutD&) = default;
 };
 struct TPryoutG {
   double NRkc0 = 0, AcN = 0, AcN0 = 0, PsisN = 0, PsireN = 0, PsiecN = 0, NRkc = 0, VRkcp = 0, k = 0, VSdg = 0,
          GammaMcp = 0, VRdcp = 0, BetaV = 0;
   bool IsRelevant = false;
+  friend bool operator==(const TPryoutG&, const TPryoutG&) = default;
 };
 struct TQuerlast {
   TStahlversagenOhneHebelarm StahlversagenOhneHebelarm;
@@ -79,11 +91,13 @@ struct TQuerlast {
   TBetonkantenbruch Betonkantenbruch;
   TPryoutD PryoutD;
   TPryoutG PryoutG;
+  friend bool operator==(const TQuerlast&, const TQuerlast&) = default;
 };
 
 struct TInteraktion {
   double MaxBetaN = 0, MaxBetaV = 0, Alpha = 0, Beta = 0, Beta2 = 0;
   bool StahlversagenMassgebend = false;
+  friend bool operator==(const TInteraktion&, const TInteraktion&) = default;
 };
 
 // The mortar quantity (ml) of bonded anchors.
@@ -93,6 +107,7 @@ struct TErgebnisKartusche {
   double MoertelAlleLoecher = 0;
   double MoertelProKartusche = 0;
   int32_t AnzahlKartuschen = 0;
+  friend bool operator==(const TErgebnisKartusche&, const TErgebnisKartusche&) = default;
 };
 
 struct TErgebnis {
@@ -112,6 +127,7 @@ struct TErgebnis {
   double Interaktion = 0;
   double betaN_Max = 0;
   double betaV_Max = 0;
+  friend bool operator==(const TErgebnis&, const TErgebnis&) = default;
 };
 
 // True when the largest of betaN_Max, betaV_Max and Interaktion is at most
@@ -156,6 +172,7 @@ struct TFehlerItem {
   TFehler Fehler = feKeinDuebel;
   double Beiwert1 = 0;
   double Beiwert2 = 0;
+  friend bool operator==(const TFehlerItem&, const TFehlerItem&) = default;
 };
 using TFehlerItemListe = std::vector<TFehlerItem>;
 
@@ -165,6 +182,8 @@ class TFehlerListe {
   void Clear() { FItems.clear(); }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   const TFehlerItemListe& Items() const { return FItems; }
+
+  friend bool operator==(const TFehlerListe&, const TFehlerListe&) = default;
 
  private:
   TFehlerItemListe FItems;

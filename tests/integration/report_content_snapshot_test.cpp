@@ -113,15 +113,17 @@ class ReportOfASnapshot : public ::testing::Test {
     return s;
   }
 
-  GedruckterBericht Drucke(const DesignSnapshot& s) {
+  GedruckterBericht Drucke(const DesignSnapshot& s, const DrawingRenderer& drawings = {},
+                           ReportDrawingCache* cache = nullptr, report::Archive* archive_out = nullptr) {
     GedruckterBericht r;
     ReportContext ctx;
     ctx.format.DecimalSeparator = u'.';
     ctx.version = u"1.2.3.4";
     ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
+    ctx.drawings = cache;
     dll_->Options();
-    FillMaster(*dll_, s, {}, ctx);
-    FillCommon(*dll_, s, {}, ctx);
+    FillMaster(*dll_, s, drawings, ctx);
+    FillCommon(*dll_, s, drawings, ctx);
     EXPECT_EQ(dll_->SetOptions(), 0);
     if (dll_->HasStaticData()) {
       EXPECT_EQ(dll_->AssignStaticValues(), 0);
@@ -136,6 +138,7 @@ class ReportOfASnapshot : public ::testing::Test {
         r.joined += t + u" ";
       }
     }
+    if (archive_out) *archive_out = archive;
     return r;
   }
 
@@ -235,6 +238,59 @@ TEST_F(ReportOfASnapshot, MissingDrawingsAreLoggedAndLeaveTheSlotsEmpty) {
   const GedruckterBericht r = Drucke(KleinerEntwurf().Snapshot());
   ASSERT_FALSE(r.log.empty());
   for (const auto& l : r.log) EXPECT_EQ(Utf16ToUtf8(l).rfind("No drawing for ", 0), 0u) << Utf16ToUtf8(l);
+}
+
+// The drawings kept between reports: the next report of the same design (a
+// copy of the snapshot) takes them from the cache, sends the same pictures
+// and draws nothing; a changed value of the design draws them all again and
+// the report shows the new ones. A drawing that could not be made is not
+// kept.
+TEST_F(ReportOfASnapshot, KeptDrawingsServeOnlyTheSameDesign) {
+  int calls = 0;
+  // Each drawing a new grey, so that a kept picture and a new one differ.
+  const DrawingRenderer renderer = [&calls](int, int, QSize size) {
+    ++calls;
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(qRgb(255, 255, 255));
+    for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y) {
+      for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x) img.setPixel(x, y, qRgb(calls, 2 * calls, 0));
+    }
+    return img;
+  };
+  ReportDrawingCache cache;
+  const DesignSnapshot entwurf = KleinerEntwurf().Build();
+  report::Archive erster, zweiter, dritter;
+  const GedruckterBericht r1 = Drucke(entwurf, renderer, &cache, &erster);
+  const int gezeichnet = calls;
+  ASSERT_GT(gezeichnet, 0);
+  EXPECT_TRUE(r1.log.empty());
+  EXPECT_EQ(cache.Count(), static_cast<size_t>(gezeichnet));
+
+  const GedruckterBericht r2 = Drucke(DesignSnapshot(entwurf), renderer, &cache, &zweiter);
+  EXPECT_EQ(calls, gezeichnet);
+  EXPECT_TRUE(erster.pictures == zweiter.pictures);
+  EXPECT_EQ(r1.texts, r2.texts);
+
+  design::DesignSnapshotBuilder b = KleinerEntwurf();
+  b.SetLast('g', design::lkN, 11000);
+  const GedruckterBericht r3 = Drucke(std::move(b).Build(), renderer, &cache, &dritter);
+  EXPECT_EQ(calls, 2 * gezeichnet);
+  EXPECT_FALSE(erster.pictures == dritter.pictures);
+  EXPECT_TRUE(r3.Has(u"11.00"));
+
+  // Without pictures nothing is kept, and every report tries again.
+  ReportDrawingCache leer;
+  const int vorher = calls;
+  const DrawingRenderer keiner = [&calls](int, int, QSize) {
+    ++calls;
+    return QImage();
+  };
+  Drucke(entwurf, keiner, &leer);
+  const int versucht = calls - vorher;
+  EXPECT_GT(versucht, 0);
+  EXPECT_EQ(leer.Count(), 0u);
+  Drucke(entwurf, keiner, &leer);
+  EXPECT_EQ(calls - vorher, 2 * versucht);
 }
 
 }  // namespace report_content_snapshot_test

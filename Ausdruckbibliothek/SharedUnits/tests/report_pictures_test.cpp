@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -87,6 +89,35 @@ TEST(ReportPictures, CropKeepsTheBoxOfNonWhitePixels) {
   const QImage from_argb = CropWhiteBorder(argb.convertToFormat(QImage::Format_RGBA8888));
   EXPECT_EQ(from_argb.size(), QSize(7, 12));
   EXPECT_FALSE(from_argb.hasAlphaChannel());
+}
+
+// A drawing's crop shares the drawing's pixels: it shows exactly the part a
+// copy would, stays whole when the drawing is gone or changed, and a change
+// to the crop leaves the drawing as it was.
+TEST(ReportPictures, TheCropOfADrawingIsItsPartAndOutlivesIt) {
+  auto drawing = std::make_unique<QImage>(40, 30, QImage::Format_RGB32);
+  drawing->fill(Qt::white);
+  for (int y = 6; y < 21; ++y)
+    for (int x = 9; x < 33; ++x) drawing->setPixel(x, y, qRgb(x * 5, y * 7, (x + y) % 200));
+  const QImage expected = drawing->copy(9, 6, 24, 15);
+  QImage cropped = CropWhiteBorder(*drawing);
+  ASSERT_EQ(cropped.size(), QSize(24, 15));
+  EXPECT_EQ(cropped.format(), QImage::Format_RGB32);
+  drawing->fill(Qt::black);
+  EXPECT_EQ(cropped, expected);
+  drawing.reset();
+  EXPECT_EQ(cropped, expected);
+
+  QImage source(40, 30, QImage::Format_RGB32);
+  source.fill(Qt::white);
+  source.setPixel(10, 10, qRgb(1, 2, 3));
+  source.setPixel(12, 11, qRgb(4, 5, 6));
+  QImage part = CropWhiteBorder(source);
+  ASSERT_EQ(part.size(), QSize(3, 2));
+  part.setPixel(0, 0, qRgb(200, 100, 50));
+  EXPECT_EQ(source.pixel(10, 10), qRgb(1, 2, 3));
+  EXPECT_EQ(part.pixel(0, 0), qRgb(200, 100, 50));
+  EXPECT_EQ(part.pixel(2, 1), qRgb(4, 5, 6));
 }
 
 TEST(ReportPictures, ALargeDrawingShrunkFirstLooksAsLanczosAloneWouldHaveIt) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "objectstore/universal_object.h"
@@ -151,6 +154,96 @@ TEST(DesignSnapshot, OwnsCopiesOfTheRecordsItNames) {
   EXPECT_EQ(verschoben.ProduktZubehoer()[0].ItemName(), u"Nut");
   kopie = verschoben;
   EXPECT_EQ(kopie.Betondicke(), 200);
+}
+
+// Two snapshots are the same design only when everything they hold is equal:
+// a copy is, and a change of any part (input value, load, record, accessory,
+// result, error, anchor, combination, outline) is seen, also a NaN result.
+TEST(DesignSnapshot, IsTheSameDesignOnlyWhenEverythingItHoldsIsEqual) {
+  SnapshotKnoten k;
+  TDuebel d(k.Neu());
+  d.SetString(DuebelId::KurzBezeichnung, u"SAMPLE EA M12");
+  TZubehoerteil z(k.Neu());
+  z.SetItemName(u"Nut");
+  auto basis = [&] {
+    DesignSnapshotBuilder b;
+    b.SchreibeEingabe().Seth(200);
+    b.SetLast('d', 0, 12500);
+    b.SetDuebel(d);
+    b.SetProduktZubehoer({z});
+    TErgebnis r;
+    r.Zuglast.Betonausbruch.NRkcg = 40000;
+    b.SetErgebnis(r);
+    b.SetAnker({{{-50, 0}, 6250, 0, lr_Keine}, {{50, 0}, 6250, 0, lr_Keine}});
+    b.SetAnkerplattenPunkte({{-100, -100, 0}, {100, 100, 0}});
+    return b;
+  };
+  const DesignSnapshot a = basis().Build();
+  const DesignSnapshot kopie = a;
+  EXPECT_TRUE(a == kopie);
+  EXPECT_TRUE(a == basis().Build());
+
+  struct Fall {
+    const char* name;
+    std::function<void(DesignSnapshotBuilder&)> aendere;
+  };
+  const Fall faelle[] = {
+      {"input value", [](DesignSnapshotBuilder& b) { b.SchreibeEingabe().Seth(201); }},
+      {"project text", [](DesignSnapshotBuilder& b) { b.SchreibeEingabe().SetProjektText(Projekt_Ort, u"Wien"); }},
+      {"load", [](DesignSnapshotBuilder& b) { b.SetLast('d', 0, 12600); }},
+      {"anchor record",
+       [&](DesignSnapshotBuilder& b) {
+         TDuebel anders(k.Neu());
+         anders.SetString(DuebelId::KurzBezeichnung, u"SAMPLE EA M16");
+         b.SetDuebel(anders);
+       }},
+      {"no anchor", [](DesignSnapshotBuilder& b) { b.SetDuebel(TDuebel()); }},
+      {"accessory", [](DesignSnapshotBuilder& b) { b.SetProduktZubehoer({}); }},
+      {"result",
+       [](DesignSnapshotBuilder& b) {
+         TErgebnis r = b.Snapshot().Ergebnis();
+         r.Zuglast.Betonausbruch.NRkcg = 40001;
+         b.SetErgebnis(r);
+       }},
+      {"result not a number",
+       [](DesignSnapshotBuilder& b) {
+         TErgebnis r = b.Snapshot().Ergebnis();
+         r.Zuglast.Betonausbruch.NRkcg = std::nan("");
+         b.SetErgebnis(r);
+       }},
+      {"error",
+       [](DesignSnapshotBuilder& b) {
+         TFehlerListe f;
+         f.Add(fe_cmin, 35);
+         b.SetFehlerListe(f);
+       }},
+      {"anchor force",
+       [](DesignSnapshotBuilder& b) {
+         b.SetAnker({{{-50, 0}, 6250, 0, lr_Keine}, {{50, 0}, 6251, 0, lr_Keine}});
+       }},
+      {"combination",
+       [](DesignSnapshotBuilder& b) {
+         TLastKombinationen c{};
+         c[lkN][0] = 1;
+         b.SetLastKombinationen(c);
+       }},
+      {"psi_c", [](DesignSnapshotBuilder& b) { b.SetPsiC(1.1); }},
+      {"plate outline",
+       [](DesignSnapshotBuilder& b) {
+         b.SetAnkerplattenPunkte({{-100, -100, 0}, {100, 101, 0}});
+       }},
+      {"products", [](DesignSnapshotBuilder& b) { b.SetHatDuebelProdukte(true); }},
+  };
+  for (const Fall& f : faelle) {
+    DesignSnapshotBuilder b = basis();
+    f.aendere(b);
+    const DesignSnapshot geaendert = std::move(b).Build();
+    EXPECT_FALSE(a == geaendert) << f.name;
+    EXPECT_FALSE(geaendert == a) << f.name;
+    if (std::string(f.name) != "result not a number") {
+      EXPECT_TRUE(geaendert == DesignSnapshot(geaendert)) << f.name;
+    }
+  }
 }
 
 template <typename T>

@@ -824,5 +824,29 @@ TEST_F(DesignView, ReportPicturesThroughOneContextEqualThoseOfTheirOwn) {
   EXPECT_TRUE(grafiken.Bild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(120, 80), 7u) ==
               GrafikAusdruckBild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(120, 80), 7u));
 }
+// The context made ahead on a worker thread: the pictures after it equal
+// those of a context of their own, also when the picture is larger than the
+// target made ahead or asked for while it is still being made; asking again
+// changes nothing, and a set that goes at once waits for its worker.
+TEST_F(DesignView, ReportPicturesAfterAContextMadeAheadEqualThoseOfTheirOwn) {
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(7000);
+  {
+    TAusdruckGrafiken gleich_weg;
+    gleich_weg.Vorbereiten(QSize(300, 200));
+  }
+  TAusdruckGrafiken grafiken;
+  grafiken.Vorbereiten(QSize(240, 160));
+  grafiken.Vorbereiten(QSize(900, 900));
+  const QImage sofort = grafiken.Bild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, QSize(320, 200), 7u);
+  EXPECT_TRUE(sofort == GrafikAusdruckBild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, QSize(320, 200), 7u));
+  const QImage spaeter = grafiken.Bild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(200, 120), 7u);
+  EXPECT_TRUE(spaeter == GrafikAusdruckBild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(200, 120), 7u));
+  grafiken.Vorbereiten(QSize(2000, 2000));
+  EXPECT_TRUE(grafiken.Bild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmLast, QSize(160, 100), 7u) ==
+              GrafikAusdruckBild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmLast, QSize(160, 100), 7u));
+}
+
 }  // namespace design_view_test
 }  // namespace velta::app

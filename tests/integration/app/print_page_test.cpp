@@ -478,6 +478,51 @@ TEST_F(BondedReport, EveryPageKeepsItsSideMargins) {
   }
 }
 
+// The design's own report opened again: unchanged, it shows the same pages
+// and pictures (its drawings kept); after a changed load the next opening
+// shows the new value and new drawings, and no page of the old report.
+TEST_F(PrintPage, TheNextOpeningShowsAChangedDesign) {
+  Open();
+  for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+    W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+    if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
+  }
+  ASSERT_EQ(W().Backend().Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(8000);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  auto open = [&]() -> report::Archive {
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    EXPECT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    const report::Archive a = W().Ausdruck()->HasReport() ? *W().Ausdruck()->Archive() : report::Archive();
+    W().SelectTab(pgBelastungen);
+    return a;
+  };
+  auto texts = [](const report::Archive& a) {
+    std::u16string all;
+    for (const auto& p : a.pages)
+      for (const auto& t : report::PageTexts(p)) all += t + u"|";
+    return all;
+  };
+  const report::Archive first = open();
+  const report::Archive again = open();
+  ASSERT_FALSE(first.pages.empty());
+  EXPECT_TRUE(first.pictures == again.pictures);
+  EXPECT_EQ(texts(first), texts(again));
+  EXPECT_NE(texts(first).find(u"|8.00|"), std::u16string::npos);
+
+  b.SetLastN_d(9500);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  const report::Archive changed = open();
+  EXPECT_NE(texts(changed).find(u"|9.50|"), std::u16string::npos);
+  EXPECT_EQ(texts(changed).find(u"|8.00|"), std::u16string::npos);
+  // The loads drawing shows the new load.
+  EXPECT_FALSE(first.pictures == changed.pictures);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) {
   // The design's own report in German with a long project name: on the
   // cover and in every page header, nothing runs into the right margin of
