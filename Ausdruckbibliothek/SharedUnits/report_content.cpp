@@ -273,7 +273,7 @@ void ReportFiller::SetZeichnung(int modus, int ansicht, const std::u16string& co
   const QSize box = Box(kCommon, component);
   ReportDrawingCache* cache = ctx_.drawings;
   if (cache) {
-    if (const store::TPicture* kept = cache->Find(b_, ansicht, modus, box)) {
+    if (const store::TPicture* kept = cache->Find(b_, ctx_.format.DecimalSeparator, ansicht, modus, box)) {
       P().SetStaticPicture(component, *kept);
       return;
     }
@@ -282,7 +282,7 @@ void ReportFiller::SetZeichnung(int modus, int ansicht, const std::u16string& co
   if (bild.isNull()) return;
   store::TPicture picture = PictureFromImage(bild);
   P().SetStaticPicture(component, picture);
-  if (cache) cache->Keep(b_, ansicht, modus, box, std::move(picture));
+  if (cache) cache->Keep(b_, ctx_.format.DecimalSeparator, ansicht, modus, box, std::move(picture));
 }
 
 store::TUniversalObject* ReportFiller::AddBild(int modus, int ansicht) {
@@ -1028,25 +1028,28 @@ QSize LargestDrawingSize(TPrintDLL& dll) {
   return largest;
 }
 
-bool ReportDrawingCache::Same(const design::DesignSnapshot& design) {
-  if (design_ && *design_ == design) return true;
+bool ReportDrawingCache::Same(const design::DesignSnapshot& design, char16_t separator) {
+  if (design_ && separator_ == separator && *design_ == design) return true;
   design_.reset();
   entries_.clear();
   return false;
 }
 
-const store::TPicture* ReportDrawingCache::Find(const design::DesignSnapshot& design, int ansicht, int modus,
-                                                QSize box) {
-  if (!Same(design)) return nullptr;
+const store::TPicture* ReportDrawingCache::Find(const design::DesignSnapshot& design, char16_t separator, int ansicht,
+                                                int modus, QSize box) {
+  if (!Same(design, separator)) return nullptr;
   for (const Entry& e : entries_) {
     if (e.ansicht == ansicht && e.modus == modus && e.box == box) return &e.picture;
   }
   return nullptr;
 }
 
-void ReportDrawingCache::Keep(const design::DesignSnapshot& design, int ansicht, int modus, QSize box,
-                              store::TPicture picture) {
-  if (!Same(design)) design_ = design;
+void ReportDrawingCache::Keep(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus,
+                              QSize box, store::TPicture picture) {
+  if (!Same(design, separator)) {
+    design_ = design;
+    separator_ = separator;
+  }
   for (Entry& e : entries_) {
     if (e.ansicht == ansicht && e.modus == modus && e.box == box) {
       e.picture = std::move(picture);

@@ -53,15 +53,20 @@ using ReportLog = std::function<void(const std::u16string& line)>;
 // one renderer only.
 class ReportDrawingCache {
  public:
-  // The kept picture, or null.
-  const store::TPicture* Find(const design::DesignSnapshot& design, int ansicht, int modus, QSize box);
-  // Keeps the picture; a picture of another design drops those kept.
-  void Keep(const design::DesignSnapshot& design, int ansicht, int modus, QSize box, store::TPicture picture);
+  // The kept picture, or null. The drawings' numbers are written with the
+  // decimal separator of the report's format: a picture drawn with another
+  // one is not served.
+  const store::TPicture* Find(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus,
+                              QSize box);
+  // Keeps the picture; a picture of another design or separator drops those
+  // kept.
+  void Keep(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus, QSize box,
+            store::TPicture picture);
   size_t Count() const { return entries_.size(); }
 
  private:
-  // Drops the kept pictures unless they are of this design.
-  bool Same(const design::DesignSnapshot& design);
+  // Drops the kept pictures unless they are of this design and separator.
+  bool Same(const design::DesignSnapshot& design, char16_t separator);
 
   struct Entry {
     int ansicht = 0, modus = 0;
@@ -69,6 +74,7 @@ class ReportDrawingCache {
     store::TPicture picture;
   };
   std::optional<design::DesignSnapshot> design_;
+  char16_t separator_ = 0;
   std::vector<Entry> entries_;
 };
 

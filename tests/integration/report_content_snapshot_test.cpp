@@ -114,10 +114,11 @@ class ReportOfASnapshot : public ::testing::Test {
   }
 
   GedruckterBericht Drucke(const DesignSnapshot& s, const DrawingRenderer& drawings = {},
-                           ReportDrawingCache* cache = nullptr, report::Archive* archive_out = nullptr) {
+                           ReportDrawingCache* cache = nullptr, report::Archive* archive_out = nullptr,
+                           char16_t separator = u'.') {
     GedruckterBericht r;
     ReportContext ctx;
-    ctx.format.DecimalSeparator = u'.';
+    ctx.format.DecimalSeparator = separator;
     ctx.version = u"1.2.3.4";
     ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
     ctx.drawings = cache;
@@ -273,10 +274,19 @@ TEST_F(ReportOfASnapshot, KeptDrawingsServeOnlyTheSameDesign) {
 
   design::DesignSnapshotBuilder b = KleinerEntwurf();
   b.SetLast('g', design::lkN, 11000);
-  const GedruckterBericht r3 = Drucke(std::move(b).Build(), renderer, &cache, &dritter);
+  const DesignSnapshot geaendert = std::move(b).Build();
+  const GedruckterBericht r3 = Drucke(geaendert, renderer, &cache, &dritter);
   EXPECT_EQ(calls, 2 * gezeichnet);
   EXPECT_FALSE(erster.pictures == dritter.pictures);
   EXPECT_TRUE(r3.Has(u"11.00"));
+
+  // The same design in a format with a decimal comma: the drawings' numbers
+  // change with it, so they are drawn again.
+  report::Archive vierter;
+  const GedruckterBericht r4 = Drucke(geaendert, renderer, &cache, &vierter, u',');
+  EXPECT_EQ(calls, 3 * gezeichnet);
+  EXPECT_FALSE(dritter.pictures == vierter.pictures);
+  EXPECT_TRUE(r4.Has(u"11,00"));
 
   // Without pictures nothing is kept, and every report tries again.
   ReportDrawingCache leer;
