@@ -245,14 +245,22 @@ void PrintoutOpeningOfThisProcess(benchmark::State& state) {
 }
 BENCHMARK(PrintoutOpeningOfThisProcess)->Iterations(1);
 
-void PrintoutFirstOpening(benchmark::State& state) {
-  if (!HasDisplay(state)) return;
+// A display, the application and a staged installation; false (with the
+// reason given to the benchmark) when one is missing.
+bool Prepare(benchmark::State& state, std::optional<Stage>& stage) {
+  if (!HasDisplay(state)) return false;
   App();
-  const Stage stage;
-  if (!stage.Error().empty()) {
-    state.SkipWithError(stage.Error().c_str());
-    return;
+  stage.emplace();
+  if (!stage->Error().empty()) {
+    state.SkipWithError(stage->Error().c_str());
+    return false;
   }
+  return true;
+}
+
+void PrintoutFirstOpening(benchmark::State& state) {
+  std::optional<Stage> stage;
+  if (!Prepare(state, stage)) return;
   velta::testing::TempDir dir;
   const QString file = QString::fromStdString((dir.path() / "seconds").string());
   auto run = [&]() -> std::optional<double> {
@@ -260,7 +268,7 @@ void PrintoutFirstOpening(benchmark::State& state) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kResultVariable), file);
-    env.insert(QString::fromLatin1(kRootVariable), stage.Root());
+    env.insert(QString::fromLatin1(kRootVariable), stage->Root());
     p.setProcessEnvironment(env);
     p.start(QCoreApplication::applicationFilePath(),
             {QStringLiteral("--benchmark_filter=^PrintoutOpeningOfThisProcess/")});
@@ -293,14 +301,9 @@ BENCHMARK(PrintoutFirstOpening)
     ->ReportAggregatesOnly();
 
 void PrintoutLaterOpening(benchmark::State& state) {
-  if (!HasDisplay(state)) return;
-  App();
-  const Stage stage;
-  if (!stage.Error().empty()) {
-    state.SkipWithError(stage.Error().c_str());
-    return;
-  }
-  DesignedWindow d(stage.Root());
+  std::optional<Stage> stage;
+  if (!Prepare(state, stage)) return;
+  DesignedWindow d(stage->Root());
   if (!d.Error().empty() || !d.Open()) {
     state.SkipWithError(d.Error().empty() ? "the printout was not shown" : d.Error().c_str());
     return;
