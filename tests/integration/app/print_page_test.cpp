@@ -128,6 +128,24 @@ class PrintPage : public MainWindowTest {
     return *W().Ausdruck();
   }
   TFormAusdruckMenue& Menue() { return *W().AusdruckMenue(); }
+  // Pictures of the PDF's pages by pdftoppm (`options` before the file),
+  // named `prefix`-N.png, made in the test's own folder (runs side by side
+  // never share a file) and copied to the test output for a look. Answers
+  // the folder to read them from.
+  fs::path PagePictures(const fs::path& pdf, QStringList options, const std::string& prefix) {
+    const fs::path dir = Temp(prefix.c_str());
+    fs::create_directories(dir);
+    options << QStringLiteral("-png") << S(pdf) << S(dir / prefix);
+    const ToolRun ppm = Tool(QStringLiteral("pdftoppm"), options);
+    EXPECT_EQ(ppm.code, 0) << ppm.out.toStdString();
+    const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
+    std::error_code ec;
+    fs::create_directories(out_dir, ec);
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+      fs::copy_file(e.path(), out_dir / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+    }
+    return dir;
+  }
   fs::path docs_;
 };
 
@@ -148,28 +166,19 @@ class BondedReport : public PrintPage {
     W().SelectTab(pgAusdruck);
     TFormAusdruck& page = *W().Ausdruck();
     EXPECT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
-    // Made and read in the test's own folder (runs side by side never share
-    // a file); the pages are then copied to the test output for a look.
-    const fs::path pdf = Temp("report") / (name + ".pdf");
+    // The PDF beside its pages' pictures, so that it goes to the test output
+    // with them.
+    const fs::path pdf = Temp(name.c_str()) / (name + ".pdf");
     fs::create_directories(pdf.parent_path());
     page.ExportPDF(pdf);
     pages_ = page.PageCount();
-    EXPECT_EQ(Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
-                                                S(pdf), S(pdf.parent_path() / name)})
-                  .code,
-              0);
-    const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
-    std::error_code ec;
-    fs::create_directories(out_dir, ec);
-    for (const auto& e : fs::directory_iterator(pdf.parent_path(), ec)) {
-      fs::copy_file(e.path(), out_dir / e.path().filename(), fs::copy_options::overwrite_existing, ec);
-    }
+    PagePictures(pdf, {QStringLiteral("-r"), QStringLiteral("100")}, name);
     return pdf;
   }
   // The picture of page `page` (from 1) as pdftoppm names it.
   QImage Picture(const std::string& name, int page) const {
     const int digits = pages_ >= 10 ? 2 : 1;
-    QImage img(S(Temp("report") /
+    QImage img(S(Temp(name.c_str()) /
                  (name + "-" + QStringLiteral("%1").arg(page, digits, 10, QLatin1Char('0')).toStdString() + ".png")));
     return img;
   }
@@ -293,16 +302,13 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   EXPECT_GE(page.PageCount(), 3);
   const fs::path pdf = Temp("design.pdf");
   page.ExportPDF(pdf);
-  const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
-  fs::create_directories(out_dir);
-  const ToolRun ppm =
-      Tool(QStringLiteral("pdftoppm"),
-           {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-            QStringLiteral("4"), QStringLiteral("-png"), S(pdf), S(out_dir / "design-report-page")});
-  ASSERT_EQ(ppm.code, 0) << ppm.out.toStdString();
+  const fs::path pictures = PagePictures(pdf,
+                                         {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("4")},
+                                         "design-report-page");
   // The drawings carry the member's grey: some page has a larger grey area.
   int grey = 0;
-  for (const auto& e : fs::directory_iterator(out_dir)) {
+  for (const auto& e : fs::directory_iterator(pictures)) {
     if (e.path().filename().string().rfind("design-report-page", 0) != 0) continue;
     QImage img;
     if (!img.load(S(e.path()))) continue;
@@ -544,13 +550,10 @@ TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) 
   ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
   const fs::path pdf = Temp("long-texts.pdf");
   page.ExportPDF(pdf);
-  const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
-  fs::create_directories(out_dir);
-  ASSERT_EQ(Tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"),
-                                              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("4"),
-                                              QStringLiteral("-png"), S(pdf), S(out_dir / "long-texts-page")})
-                .code,
-            0);
+  PagePictures(pdf,
+               {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QStringLiteral("1"),
+                QStringLiteral("-l"), QStringLiteral("4")},
+               "long-texts-page");
   constexpr double kMargin = (210.0 - 15.0) / 25.4 * 72.0;  // points
   QStringList title;                                        // the words inside the title's bar on the cover
   for (int p = 1; p <= page.PageCount(); ++p) {
@@ -618,16 +621,13 @@ TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
   }
 
   // Page 1 rendered is not blank; a few pages are kept as pictures.
-  const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
-  fs::create_directories(out_dir);
-  const ToolRun ppm =
-      Tool(QStringLiteral("pdftoppm"),
-           {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-            QStringLiteral("3"), QStringLiteral("-png"), S(pdf), S(out_dir / "report-page")});
-  ASSERT_EQ(ppm.code, 0) << ppm.out.toStdString();
+  const fs::path pictures = PagePictures(pdf,
+                                         {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3")},
+                                         "report-page");
   QImage first;
   for (const char* name : {"report-page-1.png", "report-page-01.png", "report-page-001.png"}) {
-    if (fs::exists(out_dir / name)) first.load(S(out_dir / name));
+    if (fs::exists(pictures / name)) first.load(S(pictures / name));
   }
   ASSERT_FALSE(first.isNull());
   int dark = 0;
