@@ -168,7 +168,6 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     std::string detail;
     const Outcome o = outcome(detail);
     EXPECT_NE(o, Outcome::Mixed) << detail << " (killed after " << delay_ms << " ms)";
-    EXPECT_EQ(Leftovers({inst.install, inst.UpdateDir()}), std::vector<fs::path>{});
     EXPECT_FALSE(fs::exists(journal));
     if (was_interrupted) {
       ++interrupted;
@@ -179,6 +178,9 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     }
     (o == Outcome::New ? ended_new : ended_old) += 1;
     EXPECT_EQ(again.Stop(), 0);
+    // Once the service has stopped: while it runs, it replaces its own files
+    // through temporaries.
+    EXPECT_EQ(Leftovers({inst.install, inst.UpdateDir()}), std::vector<fs::path>{});
     if (was_interrupted) {
       EXPECT_NE(inst.ServiceLog().find(o == Outcome::New ? "\tAn interrupted install was finished: "
                                                          : "\tAn interrupted install was rolled back: "),
@@ -241,6 +243,9 @@ TEST(ServiceInstall, DeletionsBelongToTheInstallAndAreRolledBackWithIt) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(inst.Shared() / "Daten")));
       EXPECT_EQ(ReadText(inst.install / "b.txt"), "new b");
     }
+    // Checked once the service has stopped: while it runs, its log writer
+    // replaces the log in the shared folder through a temporary of its own.
+    EXPECT_EQ(svc.Stop(), 0);
     EXPECT_EQ(Leftovers({inst.install, inst.Shared()}), std::vector<fs::path>{});
   }
 }
