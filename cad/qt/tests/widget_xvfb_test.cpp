@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "cad/core/cad_view.h"
@@ -41,14 +42,24 @@ bool HasPlateColour(const QImage& img) {
   return false;
 }
 
-TEST(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewContext) {
-  const char* display = std::getenv("DISPLAY");
-  ASSERT_TRUE(display != nullptr && *display != 0) << "needs an X display: run under xvfb-run";
-  static int argc = 1;
-  static char name[] = "cad_widget_xvfb_tests";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+// Each test on the X display with an application of its own.
+class ViewWidget : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_TRUE(display != nullptr && *display != 0) << "needs an X display: run under xvfb-run";
+    static int argc = 1;
+    static char name[] = "cad_widget_xvfb_tests";
+    static char* argv[] = {name, nullptr};
+    app_ = std::make_unique<QApplication>(argc, argv);
+  }
+  void TearDown() override { app_.reset(); }
 
+ private:
+  std::unique_ptr<QApplication> app_;
+};
+
+TEST_F(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewContext) {
   auto form = std::make_unique<TCADMainForm>();
   form->ChangeToSkizzo(false, 0);
   TCAD_Document& doc = *form->Document();
@@ -108,14 +119,7 @@ TEST(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewContext
 // The program's design view has 4 samples: there, too, a paint without a
 // change copies the kept frame, and a change of colour, visibility, size or
 // camera draws it again.
-TEST(ViewWidget, AFourSampleViewCopiesItsKeptFrameAndDrawsEveryChange) {
-  const char* display = std::getenv("DISPLAY");
-  ASSERT_TRUE(display != nullptr && *display != 0) << "needs an X display: run under xvfb-run";
-  static int argc = 1;
-  static char name[] = "cad_widget_xvfb_tests";
-  static char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
-
+TEST_F(ViewWidget, AFourSampleViewCopiesItsKeptFrameAndDrawsEveryChange) {
   auto form = std::make_unique<TCADMainForm>();
   TCAD_Document& doc = form->PrepareSkizzo();
   std::vector<int32_t> ids;
