@@ -35,6 +35,11 @@ namespace velta::app {
 
 namespace {
 
+// The OpenGL view draws with four samples per pixel, on the white the CAD
+// main form gives the views it places.
+constexpr int kAnsichtSamples = 4;
+constexpr cad::gl::WinColor kAnsichtWeiss = 0x00FFFFFF;
+
 // The share of the view's half width and half height that the drawing may
 // fill after a zoom to all.
 constexpr double kFuellung = 0.95;
@@ -483,9 +488,32 @@ bool TFormGrafik::HatAnsicht() const { return FMainForm->View() != nullptr; }
 bool TFormGrafik::ErstelleAnsicht() {
   if (HatAnsicht()) return true;
   if (!OpenGLVerfuegbar()) return false;
-  // Four samples per pixel. The view stays hidden until ZeigeAnsicht.
-  FMainForm->PlaceSkizzoView(false, 0, 4);
+  // The view stays hidden until ZeigeAnsicht.
+  FMainForm->PlaceSkizzoView(false, 0, kAnsichtSamples);
   return true;
+}
+
+QImage TFormGrafik::ErstesBild() {
+  if (!isVisible() || HatAnsicht() || !OpenGLVerfuegbar()) return {};
+  // The view's own white and samples, at the size it is shown.
+  const double r = FFlaeche->devicePixelRatioF();
+  QImage bild = cad::TCadGLWidget::FramePicture(*FCADDocument, FFlaeche->size() * r, kAnsichtSamples, kAnsichtWeiss);
+  if (bild.isNull()) return bild;
+  bild.setDevicePixelRatio(r);
+  QPalette pal = FFlaeche->palette();
+  pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(bild)));
+  FFlaeche->setPalette(pal);
+  FErstesBild = true;
+  return bild;
+}
+
+void TFormGrafik::VergissErstesBild() {
+  if (!FErstesBild) return;
+  FErstesBild = false;
+  QWidget& flaeche = FMainForm->CADViewPanel();
+  QPalette weiss = flaeche.palette();
+  weiss.setColor(QPalette::Window, Qt::white);
+  flaeche.setPalette(weiss);
 }
 
 void TFormGrafik::ZeigeAnsicht() {
@@ -501,6 +529,7 @@ void TFormGrafik::ZeigeAnsicht() {
   FFlaeche = &gl;
   BeobachteZeichenflaeche();
   v.show();
+  VergissErstesBild();
   FResetPanel->raise();
   FLegendePanel->raise();
   FEdit->raise();
@@ -536,6 +565,8 @@ void TFormGrafik::Aktualisieren(bool zoom) {
   }
   FNeuaufbauOffen = false;
   FNeuaufbauZoom = false;
+  // A picture of the drawing before this change no longer stands in for it.
+  VergissErstesBild();
   ++FRedraws;
   cad::TCadViewCore& view = *FCADDocument->View();
   FLegendePanel->setVisible(false);

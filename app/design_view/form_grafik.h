@@ -119,6 +119,13 @@ class TFormGrafik : public QWidget {
   // is visible (made first when needed): its context is made then, at the
   // view's size.
   void ZeigeAnsicht();
+  // Draws the frame the OpenGL view will show first, before the view has its
+  // context: off the window, the way the view draws (its format and
+  // samples, its size, camera and white), and returns it. The white area
+  // shows it until the view is shown or the drawing is made anew. A null
+  // picture once the view is there, while the view form is hidden or where
+  // the platform offers no OpenGL.
+  QImage ErstesBild();
   FasteningDrawing& Zeichnung() const { return *FZeichnung; }
 
   TGrafikAnsicht GrafikAnsicht() const { return FGrafikAnsicht; }
@@ -189,6 +196,9 @@ class TFormGrafik : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The white area shows white again: the view or a new drawing replaces
+  // the first frame's picture.
+  void VergissErstesBild();
   void ZeigeHinweis(const QString& text, int32_t x, int32_t y);
   // The camera after a rebuild: zoomed to all, or only placed at the limits.
   void PlatziereKamera(bool zoom);
@@ -221,6 +231,8 @@ class TFormGrafik : public QWidget {
   bool FNeuaufbauOffen = false;
   bool FNeuaufbauZoom = false;
   bool FKameraGefuehrt = false;
+  // The white area shows the view's first frame (ErstesBild).
+  bool FErstesBild = false;
   int FRedraws = 0;
   int FResets = 0;
 };

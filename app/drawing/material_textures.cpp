@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 namespace velta::app {
@@ -120,6 +121,16 @@ std::shared_ptr<const cad::gl::TextureImage> BetonTextur() {
 std::shared_ptr<const cad::gl::TextureImage> MetallTextur() {
   static const std::shared_ptr<const cad::gl::TextureImage> picture = MakeMetall();
   return picture;
+}
+
+void TexturenVorbereiten() {
+  // The pictures are made once, under the guard of their function-local
+  // statics: whichever thread comes first makes a picture, the other waits.
+  // The future waits for the thread when the program ends.
+  static const std::future<void> vorbereitung = std::async(std::launch::async, [] {
+    BetonTextur();
+    MetallTextur();
+  });
 }
 
 }  // namespace velta::app

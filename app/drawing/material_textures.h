@@ -18,4 +18,9 @@ inline constexpr double kMetallKachel = 160;
 std::shared_ptr<const cad::gl::TextureImage> BetonTextur();
 std::shared_ptr<const cad::gl::TextureImage> MetallTextur();
 
+// Starts making both pictures on a thread of their own, so that the views
+// find them made; a view that asks before they are done waits for them.
+// Later calls do nothing.
+void TexturenVorbereiten();
+
 }  // namespace velta::app

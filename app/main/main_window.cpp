@@ -948,14 +948,15 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   grafik_bottom_->ZoomVoll();
   // The views are hidden while the window fades in. Their area keeps its
   // place, so that the side panels do not widen meanwhile and the views
-  // appear at the size they keep.
+  // appear at the size they keep. It shows the views' first frames,
+  // drawn off the window as the views will draw them, so that the window
+  // never shows an empty area where the drawing belongs.
+  ZeigeErsteBilder();
   splGrafik->setVisible(false);
   timer_blend_.start();
   // The design views' OpenGL areas are made once the window is on screen:
-  // loading the driver and making contexts does not hold up the first
-  // picture of the window, and the toolkit remakes the window for its
-  // first OpenGL area while the window is still transparent and the views
-  // are hidden. Each area gets its context when it is first shown, at its
+  // the toolkit remakes the window for its first OpenGL area while the
+  // window is still transparent and the views are hidden. Each area gets its context when it is first shown, at its
   // final size.
   if (windowHandle() != nullptr) {
     new TFirstExpose(this, [this] {
@@ -964,6 +965,24 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
       grafik_bottom_->ErstelleAnsicht();
     });
   }
+}
+
+void TFormDuebelbemessung::ZeigeErsteBilder() {
+  bool bilder = false;
+  for (TFormGrafik* g : {grafik_top_, grafik_bottom_}) bilder = !g->ErstesBild().isNull() || bilder;
+  if (!bilder) return;
+  // The views' area as it will look, with the buttons and notes over the
+  // views, in place of the hidden splitter.
+  QPixmap bild(pnlGrafik->size());
+  bild.fill(pnlGrafik->palette().color(QPalette::Window));
+  {
+    QPainter p(&bild);
+    p.drawPixmap(splGrafik->pos(), splGrafik->grab());
+  }
+  QPalette pal = pnlGrafik->palette();
+  pal.setBrush(QPalette::Window, QBrush(bild));
+  pnlGrafik->setPalette(pal);
+  pnlGrafik->setAutoFillBackground(true);
 }
 
 void TFormDuebelbemessung::setVisible(bool visible) {
@@ -991,6 +1010,9 @@ void TFormDuebelbemessung::TimerBlendTick() {
   } else {
     SetOpacity(1.0);
     splGrafik->setVisible(true);
+    // The views stand in for their pictures now.
+    pnlGrafik->setAutoFillBackground(false);
+    pnlGrafik->setPalette(QPalette());
   }
 }
 

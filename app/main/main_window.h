@@ -167,6 +167,8 @@ class TFormDuebelbemessung : public QMainWindow {
   void ShowLanguageIcon(int index);
   void Highlight(QPushButton* b, bool on);
   void SetOpacity(double opacity);
+  // Shows the views' first frames in their place while they are hidden.
+  void ZeigeErsteBilder();
   void ApplyTabStyle();
   void TabBarChanged();
   void FitDuebelPanel();

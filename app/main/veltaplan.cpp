@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/drawing/material_textures.h"
 #include "app/main/main_window.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/update_tracking.h"
@@ -64,6 +65,8 @@ class DrawingProbe : public QObject {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The design views' material pictures are made while the window is built.
+  velta::app::TexturenVorbereiten();
   QApplication::setApplicationName(QStringLiteral("Veltaplan"));
   QApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
   QFont font(QStringLiteral("DejaVu Sans"));

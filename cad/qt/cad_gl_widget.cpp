@@ -1,7 +1,9 @@
 #include "cad/qt/cad_gl_widget.h"
 
 #include <QMouseEvent>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
 
 #include <cmath>
@@ -123,6 +125,51 @@ void TCadGLWidget::resizeGL(int w, int h) {
   ++FSizes;
   const double r = devicePixelRatioF();
   View().SetViewport(static_cast<int32_t>(std::lround(w * r)), static_cast<int32_t>(std::lround(h * r)));
+}
+
+QImage TCadGLWidget::FramePicture(TCAD_Document& document, QSize size, int samples, gl::WinColor background) {
+  TCadViewCore* view = document.View();
+  if (view == nullptr || size.isEmpty()) return {};
+  QOpenGLContext* before = QOpenGLContext::currentContext();
+  QSurface* before_surface = before != nullptr ? before->surface() : nullptr;
+  QOpenGLContext context;
+  context.setFormat(ViewFormat());
+  if (!context.create()) return {};
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  if (!surface.isValid() || !context.makeCurrent(&surface)) return {};
+  QImage picture;
+  try {
+    // As the widget makes its buffers: depth and stencil together, the
+    // samples in one framebuffer, resolved into a texture's.
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    format.setSamples(samples);
+    QOpenGLFramebufferObject target(size, format);
+    QOpenGLFramebufferObject resolved(size);
+    if (target.isValid() && resolved.isValid()) {
+      target.bind();
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      glViewport(0, 0, size.width(), size.height());
+      view->SetViewport(size.width(), size.height());
+      {
+        // Its lists die with this context: the interface goes first.
+        gl::OpenGLRenderApi api;
+        RenderFrame(api, document, *view, background, nullptr, {}, nullptr);
+        api.Flush();
+      }
+      const QRect all(QPoint(0, 0), size);
+      QOpenGLFramebufferObject::blitFramebuffer(&resolved, all, &target, all);
+      picture = resolved.toImage(true).convertToFormat(QImage::Format_RGB32);
+    }
+  } catch (const std::exception& e) {
+    LogRenderError(std::string("picture of a view: ") + e.what());
+    picture = QImage();
+  }
+  context.doneCurrent();
+  if (before != nullptr && before_surface != nullptr) before->makeCurrent(before_surface);
+  return picture;
 }
 
 headless::RgbaImage TCadGLWidget::TakePicture(TCAD_Document& document, int width, int height, double zoom_factor) {

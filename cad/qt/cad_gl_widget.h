@@ -9,6 +9,7 @@
 // drawing nor the camera changed copies the last frame (TFrameCache).
 #pragma once
 
+#include <QImage>
 #include <QOpenGLWidget>
 #include <QTimer>
 
@@ -36,6 +37,14 @@ class TCadGLWidget : public QOpenGLWidget {
   static headless::RgbaImage TakePicture(TCAD_Document& document, int width, int height, double zoom_factor = 1.0);
   // The surface format every view asks for.
   static QSurfaceFormat ViewFormat();
+  // The frame a view of the document draws at `size` with `samples` per
+  // pixel and the background, drawn the way the widget draws it (a context
+  // of the view format, a multisampled framebuffer resolved into a plain
+  // one) in a context of its own, with the document's view and camera as
+  // they are. So a window can show the view's picture before the view has
+  // its context. Null where no context can be made; the current context is
+  // left as it was.
+  static QImage FramePicture(TCAD_Document& document, QSize size, int samples, gl::WinColor background);
 
   gl::WinColor ClientAreaColor() const { return FBackground; }
   void SetClientAreaColor(gl::WinColor c);

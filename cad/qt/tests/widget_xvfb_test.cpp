@@ -172,5 +172,39 @@ TEST_F(ViewWidget, AFourSampleViewCopiesItsKeptFrameAndDrawsEveryChange) {
   form.reset();
 }
 
+// A window shows a view's picture before the view has its context; the
+// view must then show the same pixels, or the picture flickers into the frame.
+TEST_F(ViewWidget, AFramePictureIsTheFrameTheViewShows) {
+  for (const int samples : {4, 0}) {
+    SCOPED_TRACE(samples);
+    auto form = std::make_unique<TCADMainForm>();
+    TCAD_Document& doc = form->PrepareSkizzo();
+    scene::Build(doc);
+    form->PlaceSkizzoView(false, 0, samples);
+    form->View()->show();
+    form->resize(320, 240);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    TCadGLWidget& gl = form->View()->ClientAreaGL();
+    scene::SetPerspective(*doc.View());
+    doc.ZoomTool().Zoom_Alles();
+    const QImage picture = TCadGLWidget::FramePicture(doc, gl.size(), samples, gl.ClientAreaColor());
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_EQ(picture.size(), gl.size());
+    EXPECT_TRUE(HasPlateColour(picture));
+    // Made in a context of its own: the view's context and lists are untouched.
+    const QImage frame = gl.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(picture, frame);
+    EXPECT_EQ(gl.ContextsSeen(), 1);
+    EXPECT_EQ(gl.FramesWithErrors(), 0);
+    // The view draws again, as after a change: still the picture's pixels.
+    gl.InvalidateFrame();
+    EXPECT_EQ(gl.grabFramebuffer().convertToFormat(QImage::Format_RGB32), picture);
+  }
+  // No picture of nothing.
+  auto empty = std::make_unique<TCADMainForm>();
+  EXPECT_TRUE(TCadGLWidget::FramePicture(empty->PrepareSkizzo(), QSize(0, 10), 4, 0x00FFFFFF).isNull());
+}
+
 }  // namespace widget_xvfb_test
 }  // namespace velta::cad

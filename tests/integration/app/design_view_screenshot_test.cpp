@@ -4,6 +4,8 @@
 // frames OpenGL drew.
 //   - Right after start-up the 3D view is drawn and fitted, before any input,
 //     and stays fitted after the first change of a load.
+//   - From the window's first picture on, the 3D view's place shows its
+//     drawing, and the view, once shown, the same pixels.
 //   - In each of the four languages, at the window's smallest size with the
 //     anchor panel open, the 3D view and the plan and front views show every
 //     load (design loads, then permanent and variable loads, each with the
@@ -207,6 +209,45 @@ TEST_F(DesignViewShots, TheViewIsDrawnAndFittedAsSoonAsTheWindowIsShown) {
   EXPECT_EQ(GL(top)->ContextsSeen(), 1);
   EXPECT_EQ(GL(top)->SizesSeen(), 1);
   EXPECT_EQ(GL(top)->size(), top.size());
+  EXPECT_EQ(GL(top)->FramesWithErrors(), 0);
+}
+
+// Start-up: the window shows the 3D view's drawing in its place from its
+// first picture on, while the view itself is still hidden for the fade-in;
+// the view, once shown with its own context, puts the same pixels on screen.
+TEST_F(DesignViewShots, TheWindowShowsTheDrawingFromItsFirstPictureOnAndTheViewTheSamePixels) {
+  Open({}, false);
+  W().move(0, 0);
+  W().show();
+  TFormGrafik& top = *W().GrafikTop();
+  // The window as its first picture shows it: fading in, the view hidden.
+  ASSERT_TRUE(W().Blending());
+  ASSERT_FALSE(GL(top) != nullptr && GL(top)->isVisible());
+  const QRect bereich(top.mapTo(&W(), QPoint(0, 0)), top.size());
+  const QImage vorher = W().grab(bereich).toImage().convertToFormat(QImage::Format_RGB32);
+  const Farben f = Zaehle(vorher);
+  const int area = vorher.width() * vorher.height();
+  EXPECT_GT(f.drawn, area / 20) << "the view's place is blank while the window fades in";
+  EXPECT_GT(f.grey, area / 50);
+  EXPECT_GT(f.bluish, 100);
+
+  // The view shown after the fade-in, its first frame on screen.
+  ASSERT_TRUE(Warte([&] { return GL(top) != nullptr; }));
+  int gezeigt = 0;
+  QObject::connect(GL(top), &QOpenGLWidget::frameSwapped, GL(top), [&] { ++gezeigt; });
+  ASSERT_TRUE(Warte([&] { return !W().Blending() && GL(top)->isVisible() && gezeigt > 0; }));
+  const QImage nachher = W().screen()
+                             ->grabWindow(W().winId(), bereich.x(), bereich.y(), bereich.width(), bereich.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+  ASSERT_TRUE(vorher.save(QStringLiteral(VELTA_SCREENSHOT_DIR "/design_view_first_picture.png")));
+  ASSERT_TRUE(nachher.save(QStringLiteral(VELTA_SCREENSHOT_DIR "/design_view_first_frame.png")));
+  ASSERT_EQ(nachher.size(), vorher.size());
+  int anders = 0;
+  for (int y = 0; y < vorher.height(); ++y)
+    for (int x = 0; x < vorher.width(); ++x) anders += vorher.pixel(x, y) != nachher.pixel(x, y);
+  EXPECT_EQ(anders, 0) << "pixels the view's first frame changed on screen";
+  EXPECT_EQ(GL(top)->ContextsSeen(), 1);
   EXPECT_EQ(GL(top)->FramesWithErrors(), 0);
 }
 
