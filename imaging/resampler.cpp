@@ -230,9 +230,10 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
   if (source.hasAlphaChannel()) {
     return Resample(ShrinkByBoxAverage(source, factor), size, filter).convertToFormat(QImage::Format_RGB888);
   }
-  // Opaque: alpha is 255 before and after every step, and the colour
-  // channels are filtered each on its own, so only they are computed, in the
-  // same order of operations as there.
+  // Opaque: alpha is 255 before and after every step and is dropped at the
+  // end; the colour channels are filtered each on its own, in the same order
+  // of operations as there. (Rows keep four floats a pixel, alpha included,
+  // as the steps do: the filter loops then run on whole vectors.)
   const QImage src = Argb32(source);
   const int sw = src.width(), sh = src.height();
   const int bw = (sw + factor - 1) / factor, bh = (sh + factor - 1) / factor;  // shrunk
@@ -248,12 +249,12 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
 
   size_t window = 1;
   for (const TContributions& c : cy) window = std::max(window, c.weights.size());
-  constexpr size_t kChannels = 3;
+  constexpr size_t kChannels = 4;
   const size_t row = static_cast<size_t>(dw) * kChannels;
   std::vector<float> ring(window * row);
   std::vector<int> held(window, -1);
   std::vector<float> unpacked(static_cast<size_t>(bw) * kChannels);
-  std::vector<uint32_t> sums3(static_cast<size_t>(bw) * kChannels);
+  std::vector<uint32_t> sums3(static_cast<size_t>(bw) * 3);
   // Shrunk row by of the source, its channels as floats in unpacked.
   const auto unpack = [&](int by) {
     if (factor == 1) {
@@ -263,6 +264,7 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
         u[0] = static_cast<float>(qRed(line[x]));
         u[1] = static_cast<float>(qGreen(line[x]));
         u[2] = static_cast<float>(qBlue(line[x]));
+        u[3] = 255.0f;
       }
       return;
     }
@@ -271,7 +273,7 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
     for (int y = y0; y < y1; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
       for (int tx = 0, x = 0; tx < bw; ++tx) {
-        uint32_t* t = &sums3[static_cast<size_t>(tx) * kChannels];
+        uint32_t* t = &sums3[static_cast<size_t>(tx) * 3];
         for (const int end = std::min(sw, x + factor); x < end; ++x) {
           const QRgb p = line[x];
           t[0] += static_cast<uint32_t>(qRed(p));
@@ -284,11 +286,12 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
     for (int tx = 0; tx < bw; ++tx) {
       const int x0 = tx * factor;
       const uint32_t n = rows * static_cast<uint32_t>(std::min(sw, x0 + factor) - x0);
-      const uint32_t* t = &sums3[static_cast<size_t>(tx) * kChannels];
+      const uint32_t* t = &sums3[static_cast<size_t>(tx) * 3];
       float* u = &unpacked[static_cast<size_t>(tx) * kChannels];
-      for (size_t ch = 0; ch < kChannels; ++ch) {
+      for (size_t ch = 0; ch < 3; ++ch) {
         u[ch] = static_cast<float>(n == whole ? mean[t[ch]] : MeanHalfEven(t[ch], n));
       }
+      u[3] = 255.0f;
     }
   };
   const auto filtered = [&](int sy) -> const float* {
@@ -301,7 +304,7 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
     for (int x = 0; x < dw; ++x, out += kChannels) {
       const TContributions& c = cx[static_cast<size_t>(x)];
       const float* u = &unpacked[static_cast<size_t>(c.first) * kChannels];
-      float acc[kChannels] = {0, 0, 0};
+      float acc[kChannels] = {0, 0, 0, 0};
       for (const float w : c.fweights) {
         for (size_t ch = 0; ch < kChannels; ++ch) acc[ch] += w * u[ch];
         u += kChannels;
@@ -322,7 +325,10 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
       for (size_t i = 0; i < row; ++i) sums[i] += w * m[i];
     }
     uchar* line = out.scanLine(y);
-    for (size_t i = 0; i < row; ++i) line[i] = static_cast<uchar>(Channel(sums[i]));
+    for (int x = 0; x < dw; ++x, line += 3) {
+      const float* v = &sums[static_cast<size_t>(x) * kChannels];
+      for (int ch = 0; ch < 3; ++ch) line[ch] = static_cast<uchar>(Channel(v[ch]));
+    }
   }
   return out;
 }
