@@ -53,8 +53,7 @@ void TAusdruckGrafiken::Vorbereiten(QSize size) {
 }
 
 uchar* TAusdruckGrafiken::Puffer(QSize size) {
-  if (puffer_.isNull() || !puffer_.isDetached() || puffer_.width() < size.width() ||
-      puffer_.height() < size.height()) {
+  if (puffer_.isNull() || !puffer_.isDetached() || puffer_.width() < size.width() || puffer_.height() < size.height()) {
     const QSize groesser = puffer_.isNull() ? size : size.expandedTo(puffer_.size());
     puffer_ = QImage(groesser, QImage::Format_RGB32);
   }
@@ -132,8 +131,8 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   // (and so its pixels) until the view goes; writing to the view copies it.
   auto* gehalten = new QImage(puffer_);
   return QImage(
-      static_cast<const uchar*>(bits), size.width(), size.height(), static_cast<qsizetype>(stride), QImage::Format_RGB32,
-      [](void* info) { delete static_cast<QImage*>(info); }, gehalten);
+      static_cast<const uchar*>(bits), size.width(), size.height(), static_cast<qsizetype>(stride),
+      QImage::Format_RGB32, [](void* info) { delete static_cast<QImage*>(info); }, gehalten);
 }
 
 }  // namespace velta::app

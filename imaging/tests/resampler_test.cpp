@@ -138,8 +138,8 @@ TEST(Resampler, ShrinkAndResampleRowByRowEqualsTheStepsOneAfterTheOther) {
   };
   uint32_t seed = 1;
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.from.width() << "x" << c.from.height() << " format " << c.format
-                                      << " by " << c.factor << " to " << c.to.width() << "x" << c.to.height());
+    SCOPED_TRACE(::testing::Message() << c.from.width() << "x" << c.from.height() << " format " << c.format << " by "
+                                      << c.factor << " to " << c.to.width() << "x" << c.to.height());
     const QImage src = Drawing(c.from.width(), c.from.height(), c.format, seed++);
     const QImage start = c.factor >= 2 ? ShrinkByBoxAverage(src, c.factor) : src;
     const QImage steps = Resample(start, c.to, c.filter).convertToFormat(QImage::Format_RGB888);
@@ -148,8 +148,8 @@ TEST(Resampler, ShrinkAndResampleRowByRowEqualsTheStepsOneAfterTheOther) {
     EXPECT_TRUE(rows == steps);
   }
   EXPECT_TRUE(ShrinkAndResampleRgb888(QImage(), 2, QSize(3, 3), TResampleFilter::Box).isNull());
-  EXPECT_TRUE(ShrinkAndResampleRgb888(Drawing(6, 6, QImage::Format_RGB32, 9), 2, QSize(0, 3), TResampleFilter::Box)
-                  .isNull());
+  EXPECT_TRUE(
+      ShrinkAndResampleRgb888(Drawing(6, 6, QImage::Format_RGB32, 9), 2, QSize(0, 3), TResampleFilter::Box).isNull());
 }
 
 // 6 x 3 shrunk by 3 to 2 x 1 blocks, taken as they are (box filter at scale

@@ -232,10 +232,10 @@ TEST(PictureFromImage, PngKeepsThePixelsAndResolutionOfEveryKind) {
     bool colour_space;
   };
   const Case cases[] = {
-      {{37, 23}, QImage::Format_RGB888, 0, false},  {{1, 9}, QImage::Format_RGB888, 0, false},
-      {{9, 1}, QImage::Format_RGB888, 11811, false}, {{640, 300}, QImage::Format_RGB888, 3780, false},
+      {{37, 23}, QImage::Format_RGB888, 0, false},         {{1, 9}, QImage::Format_RGB888, 0, false},
+      {{9, 1}, QImage::Format_RGB888, 11811, false},       {{640, 300}, QImage::Format_RGB888, 3780, false},
       {{31, 17}, QImage::Format_Grayscale8, 23622, false}, {{1, 1}, QImage::Format_Grayscale8, 0, false},
-      {{20, 10}, QImage::Format_ARGB32, 0, false},  {{20, 10}, QImage::Format_RGB888, 0, true},
+      {{20, 10}, QImage::Format_ARGB32, 0, false},         {{20, 10}, QImage::Format_RGB888, 0, true},
   };
   uint32_t r = 7;
   for (const Case& c : cases) {
