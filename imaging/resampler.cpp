@@ -224,6 +224,115 @@ QImage Resample(const QImage& source, QSize size, TResampleFilter filter) {
   return out;
 }
 
+QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TResampleFilter filter) {
+  if (source.isNull() || size.width() <= 0 || size.height() <= 0) return {};
+  if (factor < 2) factor = 1;
+  if (source.hasAlphaChannel()) {
+    return Resample(ShrinkByBoxAverage(source, factor), size, filter).convertToFormat(QImage::Format_RGB888);
+  }
+  // Opaque: alpha is 255 before and after every step and is dropped at the
+  // end; the colour channels are filtered each on its own, in the same order
+  // of operations as there. (Rows keep four floats a pixel, alpha included,
+  // as the steps do: the filter loops then run on whole vectors.)
+  const QImage src = Argb32(source);
+  const int sw = src.width(), sh = src.height();
+  const int bw = (sw + factor - 1) / factor, bh = (sh + factor - 1) / factor;  // shrunk
+  const int dw = size.width(), dh = size.height();
+  const auto cx = Contributions(bw, dw, filter);
+  const auto cy = Contributions(bh, dh, filter);
+  const auto whole = static_cast<uint32_t>(factor) * static_cast<uint32_t>(factor);
+  std::vector<uint8_t> mean;
+  if (factor > 1) {
+    mean.resize(255 * whole + 1);
+    for (uint32_t sum = 0; sum < mean.size(); ++sum) mean[sum] = static_cast<uint8_t>(MeanHalfEven(sum, whole));
+  }
+
+  size_t window = 1;
+  for (const TContributions& c : cy) window = std::max(window, c.weights.size());
+  constexpr size_t kChannels = 4;
+  const size_t row = static_cast<size_t>(dw) * kChannels;
+  std::vector<float> ring(window * row);
+  std::vector<int> held(window, -1);
+  std::vector<float> unpacked(static_cast<size_t>(bw) * kChannels);
+  std::vector<uint32_t> sums3(static_cast<size_t>(bw) * 3);
+  // Shrunk row by of the source, its channels as floats in unpacked.
+  const auto unpack = [&](int by) {
+    if (factor == 1) {
+      const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(by));
+      for (int x = 0; x < sw; ++x) {
+        float* u = &unpacked[static_cast<size_t>(x) * kChannels];
+        u[0] = static_cast<float>(qRed(line[x]));
+        u[1] = static_cast<float>(qGreen(line[x]));
+        u[2] = static_cast<float>(qBlue(line[x]));
+        u[3] = 255.0f;
+      }
+      return;
+    }
+    std::fill(sums3.begin(), sums3.end(), 0u);
+    const int y0 = by * factor, y1 = std::min(sh, y0 + factor);
+    for (int y = y0; y < y1; ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+      for (int tx = 0, x = 0; tx < bw; ++tx) {
+        uint32_t* t = &sums3[static_cast<size_t>(tx) * 3];
+        for (const int end = std::min(sw, x + factor); x < end; ++x) {
+          const QRgb p = line[x];
+          t[0] += static_cast<uint32_t>(qRed(p));
+          t[1] += static_cast<uint32_t>(qGreen(p));
+          t[2] += static_cast<uint32_t>(qBlue(p));
+        }
+      }
+    }
+    const auto rows = static_cast<uint32_t>(y1 - y0);
+    for (int tx = 0; tx < bw; ++tx) {
+      const int x0 = tx * factor;
+      const uint32_t n = rows * static_cast<uint32_t>(std::min(sw, x0 + factor) - x0);
+      const uint32_t* t = &sums3[static_cast<size_t>(tx) * 3];
+      float* u = &unpacked[static_cast<size_t>(tx) * kChannels];
+      for (size_t ch = 0; ch < 3; ++ch) {
+        u[ch] = static_cast<float>(n == whole ? mean[t[ch]] : MeanHalfEven(t[ch], n));
+      }
+      u[3] = 255.0f;
+    }
+  };
+  const auto filtered = [&](int sy) -> const float* {
+    const size_t slot = static_cast<size_t>(sy) % window;
+    float* m = &ring[slot * row];
+    if (held[slot] == sy) return m;
+    held[slot] = sy;
+    unpack(sy);
+    float* out = m;
+    for (int x = 0; x < dw; ++x, out += kChannels) {
+      const TContributions& c = cx[static_cast<size_t>(x)];
+      const float* u = &unpacked[static_cast<size_t>(c.first) * kChannels];
+      float acc[kChannels] = {0, 0, 0, 0};
+      for (const float w : c.fweights) {
+        for (size_t ch = 0; ch < kChannels; ++ch) acc[ch] += w * u[ch];
+        u += kChannels;
+      }
+      for (size_t ch = 0; ch < kChannels; ++ch) out[ch] = acc[ch];
+    }
+    return m;
+  };
+
+  QImage out(dw, dh, QImage::Format_RGB888);
+  std::vector<float> sums(row);
+  for (int y = 0; y < dh; ++y) {
+    const TContributions& c = cy[static_cast<size_t>(y)];
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    for (size_t k = 0; k < c.fweights.size(); ++k) {
+      const float w = c.fweights[k];
+      const float* m = filtered(c.first + static_cast<int>(k));
+      for (size_t i = 0; i < row; ++i) sums[i] += w * m[i];
+    }
+    uchar* line = out.scanLine(y);
+    for (int x = 0; x < dw; ++x, line += 3) {
+      const float* v = &sums[static_cast<size_t>(x) * kChannels];
+      for (int ch = 0; ch < 3; ++ch) line[ch] = static_cast<uchar>(Channel(v[ch]));
+    }
+  }
+  return out;
+}
+
 QSize FitIntoBox(QSize picture, QSize box) {
   const int pw = picture.width(), ph = picture.height();
   const int bw = box.width(), bh = box.height();

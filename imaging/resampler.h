@@ -29,6 +29,14 @@ QImage Resample(const QImage& src, QSize size, TResampleFilter filter);
 // picture itself for a factor below 2, a null image for a null picture.
 QImage ShrinkByBoxAverage(const QImage& src, int factor);
 
+// Resample(ShrinkByBoxAverage(src, factor), size, filter) as opaque 24-bit
+// colour (RGB888): for a picture without alpha channel the same pixels as
+// those steps followed by convertToFormat(RGB888), made row by row without
+// the pictures between them (the first write to fresh memory costs as much
+// as the filtering); a picture with alpha goes through those steps. A null
+// image for a null picture or an empty size.
+QImage ShrinkAndResampleRgb888(const QImage& src, int factor, QSize size, TResampleFilter filter);
+
 // The size of a picture fitted into a box keeping its aspect ratio: a
 // picture taller than wide is scaled to the box height and, when then wider
 // than the box, to the box width instead; any other picture to the box width

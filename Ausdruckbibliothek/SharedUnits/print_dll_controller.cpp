@@ -2,10 +2,14 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -23,10 +27,104 @@ constexpr int16_t kListVersion = 17;
 constexpr uint8_t kRasterPicture = 1;
 }  // namespace
 
+namespace {
+
+// PNG written here for the pictures the report sends most (opaque 24-bit
+// colour and 8-bit grey without colour space or texts): every row with the
+// filter "Sub" (each byte less the same channel of the pixel to its left) and
+// the fastest deflate. The general writer tries all five filters on every row
+// to pick one, which costs more than the compression; the pixels are the same.
+void Be32(std::vector<uint8_t>& out, uint32_t v) {
+  out.push_back(static_cast<uint8_t>(v >> 24));
+  out.push_back(static_cast<uint8_t>(v >> 16));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+  out.push_back(static_cast<uint8_t>(v));
+}
+
+// The chunk's length, type and CRC around the data the body writes.
+template <class Body>
+void Chunk(std::vector<uint8_t>& out, const char (&type)[5], Body body) {
+  const size_t at = out.size();
+  Be32(out, 0);
+  out.insert(out.end(), type, type + 4);
+  body();
+  const size_t length = out.size() - at - 8;
+  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), out.data() + at + 4, static_cast<uInt>(length + 4));
+  Be32(out, static_cast<uint32_t>(crc));
+}
+
+// The PNG of the picture, or empty when it is of another kind (the general
+// writer takes it then) or cannot be compressed.
+std::vector<uint8_t> QuickPng(const QImage& image) {
+  const bool rgb = image.format() == QImage::Format_RGB888;
+  if ((!rgb && image.format() != QImage::Format_Grayscale8) || image.colorSpace().isValid() ||
+      !image.textKeys().isEmpty()) {
+    return {};
+  }
+  const int w = image.width(), h = image.height();
+  const int channels = rgb ? 3 : 1;
+  const size_t row = static_cast<size_t>(w) * static_cast<size_t>(channels);
+  std::vector<uint8_t> out;
+  static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), std::begin(kSignature), std::end(kSignature));
+  Chunk(out, "IHDR", [&] {
+    Be32(out, static_cast<uint32_t>(w));
+    Be32(out, static_cast<uint32_t>(h));
+    // 8 bits, colour type 2 (RGB) or 0 (grey), deflate, adaptive filters, no interlace.
+    out.insert(out.end(), {8, static_cast<uint8_t>(rgb ? 2 : 0), 0, 0, 0});
+  });
+  // The resolution, as the general writer stores it (dots per metre).
+  if (image.dotsPerMeterX() > 0 || image.dotsPerMeterY() > 0) {
+    Chunk(out, "pHYs", [&] {
+      Be32(out, static_cast<uint32_t>(std::max(image.dotsPerMeterX(), 0)));
+      Be32(out, static_cast<uint32_t>(std::max(image.dotsPerMeterY(), 0)));
+      out.push_back(1);
+    });
+  }
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  bool sound = true;
+  Chunk(out, "IDAT", [&] {
+    std::vector<uint8_t> line(row + 1);
+    line[0] = 1;  // Sub
+    uint8_t packed[1 << 16];
+    for (int y = 0; y < h && sound; ++y) {
+      const uchar* in = image.constScanLine(y);
+      uint8_t* f = line.data() + 1;
+      for (int i = 0; i < channels; ++i) f[i] = in[i];
+      for (size_t i = static_cast<size_t>(channels); i < row; ++i) {
+        f[i] = static_cast<uint8_t>(in[i] - in[i - static_cast<size_t>(channels)]);
+      }
+      z.next_in = line.data();
+      z.avail_in = static_cast<uInt>(line.size());
+      const bool last = y + 1 == h;
+      int r = Z_OK;
+      do {
+        z.next_out = packed;
+        z.avail_out = sizeof packed;
+        r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+        out.insert(out.end(), packed, packed + (sizeof packed - z.avail_out));
+        // More output space needed: the row is not all taken, or the end
+        // not all written.
+      } while (r == Z_OK && (last || z.avail_in > 0));
+      sound = (last ? r == Z_STREAM_END : r == Z_OK) && z.avail_in == 0;
+    }
+  });
+  const int end = deflateEnd(&z);
+  if (!sound || end != Z_OK) return {};
+  Chunk(out, "IEND", [] {});
+  return out;
+}
+
+}  // namespace
+
 store::TPicture PictureFromImage(const QImage& image) {
   store::TPicture p;
   p.format = kRasterPicture;
   if (image.isNull()) return p;
+  p.data = QuickPng(image);
+  if (!p.data.empty()) return p;
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);

@@ -39,10 +39,9 @@ QImage ScaleToBox(const QImage& picture, QSize box) {
   // A picture many times larger than it is sent (a drawing made at three
   // times its box) is first shrunk by the whole factor that keeps it at
   // least as large as the result, by exact block means; Lanczos-3 then takes
-  // it the rest of the way, over far fewer pixels.
+  // it the rest of the way, over far fewer pixels (both row by row).
   const int factor = std::min(picture.width() / size.width(), picture.height() / size.height());
-  const QImage start = factor >= 2 ? imaging::ShrinkByBoxAverage(picture, factor) : picture;
-  return imaging::Resample(start, size, imaging::TResampleFilter::Lanczos3).convertToFormat(QImage::Format_RGB888);
+  return imaging::ShrinkAndResampleRgb888(picture, factor, size, imaging::TResampleFilter::Lanczos3);
 }
 
 QImage StackArticleAndRod(const QImage& article, const QImage& rod) {

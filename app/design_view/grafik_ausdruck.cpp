@@ -38,6 +38,11 @@ void TAusdruckGrafiken::Vorbereiten(QSize size) {
     if (context_) return;
     try {
       auto context = std::make_unique<cad::headless::HeadlessContext>(size.width(), size.height());
+      context->BeginFrame(cad::gl::WinColor{0xFFFFFF}, 0, 1, 0, 1);
+      if (uchar* bits = Puffer(size)) {
+        context->ReadPixelsRgb32(size.width(), size.height(), reinterpret_cast<uint32_t*>(bits),
+                                 static_cast<size_t>(puffer_.bytesPerLine()));
+      }
       // Released, so that the picture's thread can make it current.
       context->DoneCurrent();
       context_ = std::move(context);
@@ -45,6 +50,15 @@ void TAusdruckGrafiken::Vorbereiten(QSize size) {
       // The first picture makes it again and reports why it cannot.
     }
   });
+}
+
+uchar* TAusdruckGrafiken::Puffer(QSize size) {
+  if (puffer_.isNull() || !puffer_.isDetached() || puffer_.width() < size.width() || puffer_.height() < size.height()) {
+    const QSize groesser = puffer_.isNull() ? size : size.expandedTo(puffer_.size());
+    puffer_ = QImage(groesser, QImage::Format_RGB32);
+  }
+  // Nothing else refers to the buffer: its pixels are written in place.
+  return puffer_.isNull() ? nullptr : puffer_.bits();
 }
 
 QImage GrafikAusdruckBild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
@@ -109,11 +123,16 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   // A picture with a failed part shows what could be drawn, as a picture
   // through a context of its own does.
   release.sound = cad::RenderPictureFrame(*context_, doc, size.width(), size.height(), zoom);
-  QImage img(size, QImage::Format_RGB32);
-  if (img.isNull()) throw std::runtime_error("no memory for a report picture");
-  context_->ReadPixelsRgb32(size.width(), size.height(), reinterpret_cast<uint32_t*>(img.bits()),
-                            static_cast<size_t>(img.bytesPerLine()));
-  return img;
+  uchar* bits = Puffer(size);
+  if (bits == nullptr) throw std::runtime_error("no memory for a report picture");
+  const auto stride = static_cast<size_t>(puffer_.bytesPerLine());
+  context_->ReadPixelsRgb32(size.width(), size.height(), reinterpret_cast<uint32_t*>(bits), stride);
+  // A read-only view of the buffer's top left part that keeps the buffer
+  // (and so its pixels) until the view goes; writing to the view copies it.
+  auto* gehalten = new QImage(puffer_);
+  return QImage(
+      static_cast<const uchar*>(bits), size.width(), size.height(), static_cast<qsizetype>(stride),
+      QImage::Format_RGB32, [](void* info) { delete static_cast<QImage*>(info); }, gehalten);
 }
 
 }  // namespace velta::app

@@ -26,7 +26,10 @@ namespace velta::app {
 // far: a report asks for several pictures each time it is built, and a new
 // context (with the driver's compiled shaders) and target per picture would
 // cost more than drawing them. The pictures equal those of a context of
-// their own. One picture at a time (calls from several threads wait).
+// their own. The pixels are read back into a buffer kept with the context
+// and handed out as a read-only view of it; the buffer is used again only
+// once no picture refers to it any more, otherwise the next picture gets a
+// new one. One picture at a time (calls from several threads wait).
 class TAusdruckGrafiken {
  public:
   TAusdruckGrafiken();
@@ -46,7 +49,10 @@ class TAusdruckGrafiken {
   }
   // Makes the off-screen context with a render target of size pixels on a
   // worker thread and returns at once, so that the first picture finds it
-  // made (a picture asked for meanwhile waits for it). Once: nothing when
+  // made (a picture asked for meanwhile waits for it). The worker also
+  // clears the target and reads it back into the kept buffer once: the
+  // memory of both is then in place (the first write to fresh memory costs
+  // as much as drawing); this uses only the context's own state. Once: nothing when
   // the context is there or being made. A context that cannot be made is
   // left to the first picture, which reports the failure.
   void Vorbereiten(QSize size);
@@ -54,7 +60,13 @@ class TAusdruckGrafiken {
  private:
   std::mutex mutex_;
   std::thread vorbereitung_;
+  // Where the next picture of size pixels is read back to: the kept buffer
+  // when nothing else refers to it and it is large enough, else a new one
+  // (kept from now on). Called with mutex_ held.
+  uchar* Puffer(QSize size);
+
   std::unique_ptr<cad::headless::HeadlessContext> context_;
+  QImage puffer_;  // RGB32, the size of the largest picture so far
 };
 
 // One picture through a context of its own (see TAusdruckGrafiken::Bild).

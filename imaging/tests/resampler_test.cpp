@@ -94,5 +94,79 @@ TEST(Resampler, BoxShrinkTakesTheExactMeanOfEachBlock) {
   EXPECT_TRUE(ShrinkByBoxAverage(QImage(), 3).isNull());
 }
 
+// Pictures of noise with lines and flat white areas, as drawings are.
+QImage Drawing(int w, int h, QImage::Format format, uint32_t seed) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  uint32_t r = seed;
+  const auto next = [&r] {
+    r = r * 1664525u + 1013904223u;
+    return r >> 8;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = next();
+      const bool white = (x / 7 + y / 5) % 3 == 0;
+      img.setPixel(x, y,
+                   white ? qRgba(255, 255, 255, 255)
+                         : qRgba(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),
+                                 static_cast<int>((v >> 16) & 0xFF), 40 + static_cast<int>(v % 216)));
+    }
+  return img.convertToFormat(format);
+}
+
+// Shrinking and resampling row by row gives the pixels of the steps one after
+// the other, for opaque pictures (computed without alpha) and others (through
+// the steps), for blocks that fit and blocks cut at the edges, growing and
+// shrinking, with every filter.
+TEST(Resampler, ShrinkAndResampleRowByRowEqualsTheStepsOneAfterTheOther) {
+  struct Case {
+    QSize from;
+    QImage::Format format;
+    int factor;
+    QSize to;
+    TResampleFilter filter;
+  };
+  const Case cases[] = {
+      {{61, 47}, QImage::Format_RGB32, 2, {26, 20}, TResampleFilter::Lanczos3},
+      {{90, 60}, QImage::Format_RGB32, 3, {27, 18}, TResampleFilter::Lanczos3},
+      {{91, 62}, QImage::Format_RGB32, 3, {25, 21}, TResampleFilter::Lanczos3},
+      {{40, 30}, QImage::Format_RGB32, 1, {33, 26}, TResampleFilter::Lanczos3},
+      {{40, 30}, QImage::Format_RGB32, 0, {53, 39}, TResampleFilter::Lanczos3},
+      {{57, 33}, QImage::Format_RGB888, 2, {20, 12}, TResampleFilter::Spline},
+      {{57, 33}, QImage::Format_RGB32, 2, {21, 13}, TResampleFilter::Box},
+      {{50, 44}, QImage::Format_ARGB32, 2, {19, 17}, TResampleFilter::Lanczos3},
+  };
+  uint32_t seed = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.from.width() << "x" << c.from.height() << " format " << c.format << " by "
+                                      << c.factor << " to " << c.to.width() << "x" << c.to.height());
+    const QImage src = Drawing(c.from.width(), c.from.height(), c.format, seed++);
+    const QImage start = c.factor >= 2 ? ShrinkByBoxAverage(src, c.factor) : src;
+    const QImage steps = Resample(start, c.to, c.filter).convertToFormat(QImage::Format_RGB888);
+    const QImage rows = ShrinkAndResampleRgb888(src, c.factor, c.to, c.filter);
+    ASSERT_EQ(rows.format(), QImage::Format_RGB888);
+    EXPECT_TRUE(rows == steps);
+  }
+  EXPECT_TRUE(ShrinkAndResampleRgb888(QImage(), 2, QSize(3, 3), TResampleFilter::Box).isNull());
+  EXPECT_TRUE(
+      ShrinkAndResampleRgb888(Drawing(6, 6, QImage::Format_RGB32, 9), 2, QSize(0, 3), TResampleFilter::Box).isNull());
+}
+
+// 6 x 3 shrunk by 3 to 2 x 1 blocks, taken as they are (box filter at scale
+// 1 picks the one pixel under each target pixel).
+TEST(Resampler, ShrinkAndResampleByHand) {
+  const int red[3][6] = {{0, 3, 6, 255, 255, 255}, {9, 12, 15, 255, 255, 0}, {18, 21, 25, 255, 255, 255}};
+  QImage img(6, 3, QImage::Format_RGB32);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) img.setPixel(x, y, qRgb(red[y][x], 100, 255 - red[y][x]));
+  const QImage out = ShrinkAndResampleRgb888(img, 3, QSize(2, 1), TResampleFilter::Box);
+  ASSERT_EQ(out.size(), QSize(2, 1));
+  // Left block: red (0+3+6+9+12+15+18+21+25) / 9 = 109 / 9 = 12.11 -> 12;
+  // blue 255 - 12.11 = 242.89 -> 243. Right block: red (8 * 255 + 0) / 9 =
+  // 226.67 -> 227; blue (8 * 0 + 255) / 9 = 28.33 -> 28. Green 100 throughout.
+  EXPECT_EQ(out.pixel(0, 0), qRgb(12, 100, 243));
+  EXPECT_EQ(out.pixel(1, 0), qRgb(227, 100, 28));
+}
+
 }  // namespace resampler_test
 }  // namespace velta::imaging

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QColorSpace>
 #include <QImage>
 #include <QPainter>
 
@@ -214,6 +217,60 @@ TEST(OptionList, OneObjectWithTheSwitches) {
   int32_t n = 0;
   ASSERT_TRUE(store::GetShortProp_LongInt(obj, 20, n));
   EXPECT_EQ(n, 4);
+}
+
+// A picture sent to the library comes back from its bytes with the same
+// pixels, format and resolution as through Qt's own PNG writer: colour and
+// grey rows that rise and fall (the row filter's differences wrap around),
+// one pixel wide or high, with and without a resolution, and kinds the quick
+// writer leaves to Qt's (alpha, a colour space).
+TEST(PictureFromImage, PngKeepsThePixelsAndResolutionOfEveryKind) {
+  struct Case {
+    QSize size;
+    QImage::Format format;
+    int dots_per_metre;  // 0: as the picture comes
+    bool colour_space;
+  };
+  const Case cases[] = {
+      {{37, 23}, QImage::Format_RGB888, 0, false},         {{1, 9}, QImage::Format_RGB888, 0, false},
+      {{9, 1}, QImage::Format_RGB888, 11811, false},       {{640, 300}, QImage::Format_RGB888, 3780, false},
+      {{31, 17}, QImage::Format_Grayscale8, 23622, false}, {{1, 1}, QImage::Format_Grayscale8, 0, false},
+      {{20, 10}, QImage::Format_ARGB32, 0, false},         {{20, 10}, QImage::Format_RGB888, 0, true},
+  };
+  uint32_t r = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size.width() << "x" << c.size.height() << " format " << c.format);
+    QImage img(c.size, QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        r = r * 1664525u + 1013904223u;
+        // Steps up and down and flat runs, as a drawing has.
+        const int v = (x / 3) % 2 ? 255 - (x * 37 + y * 11) % 256 : static_cast<int>(r >> 24);
+        img.setPixel(x, y, qRgba(v, (v * 7 + y) % 256, 255 - v, static_cast<int>(r >> 16) % 256));
+      }
+    img = img.convertToFormat(c.format);
+    if (c.dots_per_metre) {
+      img.setDotsPerMeterX(c.dots_per_metre);
+      img.setDotsPerMeterY(c.dots_per_metre + 1);
+    }
+    if (c.colour_space) img.setColorSpace(QColorSpace::SRgb);
+    const store::TPicture p = PictureFromImage(img);
+    EXPECT_EQ(p.format, 1);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(p.data.data(), static_cast<int>(p.data.size()), "PNG"));
+    QByteArray qt_bytes;
+    QBuffer buffer(&qt_bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buffer, "PNG", 80));
+    QImage through_qt;
+    ASSERT_TRUE(through_qt.loadFromData(qt_bytes, "PNG"));
+    EXPECT_EQ(back.format(), through_qt.format());
+    EXPECT_EQ(back.dotsPerMeterX(), through_qt.dotsPerMeterX());
+    EXPECT_EQ(back.dotsPerMeterY(), through_qt.dotsPerMeterY());
+    EXPECT_TRUE(back == through_qt) << "the pixels differ from those through Qt's writer";
+    EXPECT_TRUE(back.convertToFormat(img.format()) == img) << "the pixels differ from the picture's";
+  }
+  EXPECT_TRUE(PictureFromImage(QImage()).data.empty());
 }
 
 TEST(FormulaPicture, GreyPngOnWhiteWithItsPhysicalSizeMadeOncePerFormulaAndFont) {

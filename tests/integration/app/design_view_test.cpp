@@ -848,5 +848,33 @@ TEST_F(DesignView, ReportPicturesAfterAContextMadeAheadEqualThoseOfTheirOwn) {
               GrafikAusdruckBild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmLast, QSize(160, 100), 7u));
 }
 
+// The pixels are read back into a buffer kept with the context: a picture
+// still held keeps its pixels while the next ones are drawn (of another
+// view, smaller or larger), and writing to a held picture changes neither
+// the pictures after it nor the buffer (nor another picture of it).
+TEST_F(DesignView, HeldReportPicturesKeepTheirPixelsWhileTheNextOnesAreDrawn) {
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(7000);
+  TAusdruckGrafiken grafiken;
+  grafiken.Vorbereiten(QSize(400, 300));
+  const QImage erstes = grafiken.Bild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, QSize(320, 200), 7u);
+  const QImage erstes_eigen =
+      GrafikAusdruckBild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, QSize(320, 200), 7u);
+  QImage zweites = grafiken.Bild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(200, 150), 7u);
+  const QImage zweites_eigen = GrafikAusdruckBild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(200, 150), 7u);
+  const QImage drittes = grafiken.Bild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, QSize(500, 400), 7u);
+  EXPECT_TRUE(erstes == erstes_eigen) << "a later picture overwrote a held one";
+  EXPECT_TRUE(zweites == zweites_eigen) << "a later picture overwrote a held one";
+  EXPECT_TRUE(drittes == GrafikAusdruckBild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, QSize(500, 400), 7u));
+  zweites.fill(Qt::red);
+  EXPECT_TRUE(erstes == erstes_eigen) << "writing to a picture changed another one";
+  EXPECT_TRUE(grafiken.Bild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(200, 150), 7u) == zweites_eigen);
+  // With nothing held, the buffer is used again and the picture is right.
+  { const QImage weg = grafiken.Bild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmLast, QSize(160, 100), 7u); }
+  EXPECT_TRUE(grafiken.Bild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmLast, QSize(240, 160), 7u) ==
+              GrafikAusdruckBild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmLast, QSize(240, 160), 7u));
+}
+
 }  // namespace design_view_test
 }  // namespace velta::app
