@@ -158,148 +158,33 @@ QImage ShrinkByBoxAverage(const QImage& source, int factor) {
   return out;
 }
 
-QImage Resample(const QImage& source, QSize size, TResampleFilter filter) {
-  if (source.isNull() || size.width() <= 0 || size.height() <= 0) return {};
-  const QImage src = Argb32(source);
-  const int sw = src.width(), sh = src.height();
-  const int dw = size.width(), dh = size.height();
-  const auto cx = Contributions(sw, dw, filter);
-  const auto cy = Contributions(sh, dh, filter);
+namespace {
 
-  // Horizontal pass into rows of floats (4 channels; the precision of a
-  // float is far beyond that of an 8-bit channel), then vertical. The
-  // vertical filter moves down the source rows, so only the rows under it
-  // are kept, each filtered once, in a ring as deep as the filter is tall.
-  size_t window = 1;
-  for (const TContributions& c : cy) window = std::max(window, c.weights.size());
-  const size_t row = static_cast<size_t>(dw) * 4;
-  std::vector<float> ring(window * row);
-  std::vector<int> held(window, -1);
-  std::vector<float> unpacked(static_cast<size_t>(sw) * 4);
-  const auto filtered = [&](int sy) -> const float* {
-    const size_t slot = static_cast<size_t>(sy) % window;
-    float* m = &ring[slot * row];
-    if (held[slot] == sy) return m;
-    held[slot] = sy;
-    const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
-    for (int x = 0; x < sw; ++x) {
-      float* u = &unpacked[static_cast<size_t>(x) * 4];
-      u[0] = static_cast<float>(qAlpha(line[x]));
-      u[1] = static_cast<float>(qRed(line[x]));
-      u[2] = static_cast<float>(qGreen(line[x]));
-      u[3] = static_cast<float>(qBlue(line[x]));
-    }
-    float* out = m;
-    for (int x = 0; x < dw; ++x, out += 4) {
-      const TContributions& c = cx[static_cast<size_t>(x)];
-      const float* u = &unpacked[static_cast<size_t>(c.first) * 4];
-      float acc[4] = {0, 0, 0, 0};
-      for (const float w : c.fweights) {
-        for (int ch = 0; ch < 4; ++ch) acc[ch] += w * u[ch];
-        u += 4;
-      }
-      for (int ch = 0; ch < 4; ++ch) out[ch] = acc[ch];
-    }
-    return m;
-  };
-
-  // Vertical pass a whole row at a time: each source row under the filter is
-  // added into the row's sums, in the same order as pixel by pixel.
-  QImage out(dw, dh, QImage::Format_ARGB32);
-  std::vector<float> sums(row);
-  for (int y = 0; y < dh; ++y) {
-    const TContributions& c = cy[static_cast<size_t>(y)];
-    std::fill(sums.begin(), sums.end(), 0.0f);
-    for (size_t k = 0; k < c.fweights.size(); ++k) {
-      const float w = c.fweights[k];
-      const float* m = filtered(c.first + static_cast<int>(k));
-      for (size_t i = 0; i < row; ++i) sums[i] += w * m[i];
-    }
-    auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-    for (int x = 0; x < dw; ++x) {
-      const float* v = &sums[static_cast<size_t>(x) * 4];
-      line[x] = qRgba(Channel(v[1]), Channel(v[2]), Channel(v[3]), Channel(v[0]));
-    }
-  }
-  return out;
-}
-
-QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TResampleFilter filter) {
-  if (source.isNull() || size.width() <= 0 || size.height() <= 0) return {};
-  if (factor < 2) factor = 1;
-  if (source.hasAlphaChannel()) {
-    return Resample(ShrinkByBoxAverage(source, factor), size, filter).convertToFormat(QImage::Format_RGB888);
-  }
-  // Opaque: alpha is 255 before and after every step and is dropped at the
-  // end; the colour channels are filtered each on its own, in the same order
-  // of operations as there. (Rows keep four floats a pixel, alpha included,
-  // as the steps do: the filter loops then run on whole vectors.)
-  const QImage src = Argb32(source);
-  const int sw = src.width(), sh = src.height();
-  const int bw = (sw + factor - 1) / factor, bh = (sh + factor - 1) / factor;  // shrunk
-  const int dw = size.width(), dh = size.height();
-  const auto cx = Contributions(bw, dw, filter);
-  const auto cy = Contributions(bh, dh, filter);
-  const auto whole = static_cast<uint32_t>(factor) * static_cast<uint32_t>(factor);
-  std::vector<uint8_t> mean;
-  if (factor > 1) {
-    mean.resize(255 * whole + 1);
-    for (uint32_t sum = 0; sum < mean.size(); ++sum) mean[sum] = static_cast<uint8_t>(MeanHalfEven(sum, whole));
-  }
-
-  size_t window = 1;
-  for (const TContributions& c : cy) window = std::max(window, c.weights.size());
+// The two passes of a separable filter over rows of four floats a pixel
+// (the precision of a float is far beyond that of an 8-bit channel; four
+// floats a pixel let the filter loops run on whole vectors). unpack(sy, u)
+// writes source row sy into u, sw pixels; the horizontal pass filters each
+// source row once. The vertical filter moves down the source rows, so only
+// the rows under it are kept, in a ring as deep as the filter is tall; it
+// adds a whole row at a time, each source row under the filter into the
+// row's sums, in the same order as pixel by pixel. write(y, sums) gets the
+// sums of output row y, dw pixels.
+template <typename Unpack, typename Write>
+void FilterRows(int sw, int dw, int dh, const std::vector<TContributions>& cx, const std::vector<TContributions>& cy,
+                const Unpack& unpack, const Write& write) {
   constexpr size_t kChannels = 4;
+  size_t window = 1;
+  for (const TContributions& c : cy) window = std::max(window, c.weights.size());
   const size_t row = static_cast<size_t>(dw) * kChannels;
   std::vector<float> ring(window * row);
   std::vector<int> held(window, -1);
-  std::vector<float> unpacked(static_cast<size_t>(bw) * kChannels);
-  std::vector<uint32_t> sums3(static_cast<size_t>(bw) * 3);
-  // Shrunk row by of the source, its channels as floats in unpacked.
-  const auto unpack = [&](int by) {
-    if (factor == 1) {
-      const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(by));
-      for (int x = 0; x < sw; ++x) {
-        float* u = &unpacked[static_cast<size_t>(x) * kChannels];
-        u[0] = static_cast<float>(qRed(line[x]));
-        u[1] = static_cast<float>(qGreen(line[x]));
-        u[2] = static_cast<float>(qBlue(line[x]));
-        u[3] = 255.0f;
-      }
-      return;
-    }
-    std::fill(sums3.begin(), sums3.end(), 0u);
-    const int y0 = by * factor, y1 = std::min(sh, y0 + factor);
-    for (int y = y0; y < y1; ++y) {
-      const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-      for (int tx = 0, x = 0; tx < bw; ++tx) {
-        uint32_t* t = &sums3[static_cast<size_t>(tx) * 3];
-        for (const int end = std::min(sw, x + factor); x < end; ++x) {
-          const QRgb p = line[x];
-          t[0] += static_cast<uint32_t>(qRed(p));
-          t[1] += static_cast<uint32_t>(qGreen(p));
-          t[2] += static_cast<uint32_t>(qBlue(p));
-        }
-      }
-    }
-    const auto rows = static_cast<uint32_t>(y1 - y0);
-    for (int tx = 0; tx < bw; ++tx) {
-      const int x0 = tx * factor;
-      const uint32_t n = rows * static_cast<uint32_t>(std::min(sw, x0 + factor) - x0);
-      const uint32_t* t = &sums3[static_cast<size_t>(tx) * 3];
-      float* u = &unpacked[static_cast<size_t>(tx) * kChannels];
-      for (size_t ch = 0; ch < 3; ++ch) {
-        u[ch] = static_cast<float>(n == whole ? mean[t[ch]] : MeanHalfEven(t[ch], n));
-      }
-      u[3] = 255.0f;
-    }
-  };
+  std::vector<float> unpacked(static_cast<size_t>(sw) * kChannels);
   const auto filtered = [&](int sy) -> const float* {
     const size_t slot = static_cast<size_t>(sy) % window;
     float* m = &ring[slot * row];
     if (held[slot] == sy) return m;
     held[slot] = sy;
-    unpack(sy);
+    unpack(sy, unpacked.data());
     float* out = m;
     for (int x = 0; x < dw; ++x, out += kChannels) {
       const TContributions& c = cx[static_cast<size_t>(x)];
@@ -313,8 +198,6 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
     }
     return m;
   };
-
-  QImage out(dw, dh, QImage::Format_RGB888);
   std::vector<float> sums(row);
   for (int y = 0; y < dh; ++y) {
     const TContributions& c = cy[static_cast<size_t>(y)];
@@ -324,12 +207,110 @@ QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TRe
       const float* m = filtered(c.first + static_cast<int>(k));
       for (size_t i = 0; i < row; ++i) sums[i] += w * m[i];
     }
-    uchar* line = out.scanLine(y);
-    for (int x = 0; x < dw; ++x, line += 3) {
-      const float* v = &sums[static_cast<size_t>(x) * kChannels];
-      for (int ch = 0; ch < 3; ++ch) line[ch] = static_cast<uchar>(Channel(v[ch]));
-    }
+    write(y, sums.data());
   }
+}
+
+}  // namespace
+
+QImage Resample(const QImage& source, QSize size, TResampleFilter filter) {
+  if (source.isNull() || size.width() <= 0 || size.height() <= 0) return {};
+  const QImage src = Argb32(source);
+  const int sw = src.width();
+  const int dw = size.width(), dh = size.height();
+  QImage out(dw, dh, QImage::Format_ARGB32);
+  FilterRows(
+      sw, dw, dh, Contributions(sw, dw, filter), Contributions(src.height(), dh, filter),
+      [&](int sy, float* unpacked) {
+        const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+        for (int x = 0; x < sw; ++x) {
+          float* u = &unpacked[static_cast<size_t>(x) * 4];
+          u[0] = static_cast<float>(qAlpha(line[x]));
+          u[1] = static_cast<float>(qRed(line[x]));
+          u[2] = static_cast<float>(qGreen(line[x]));
+          u[3] = static_cast<float>(qBlue(line[x]));
+        }
+      },
+      [&](int y, const float* sums) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < dw; ++x) {
+          const float* v = &sums[static_cast<size_t>(x) * 4];
+          line[x] = qRgba(Channel(v[1]), Channel(v[2]), Channel(v[3]), Channel(v[0]));
+        }
+      });
+  return out;
+}
+
+QImage ShrinkAndResampleRgb888(const QImage& source, int factor, QSize size, TResampleFilter filter) {
+  if (source.isNull() || size.width() <= 0 || size.height() <= 0) return {};
+  if (factor < 2) factor = 1;
+  if (source.hasAlphaChannel()) {
+    return Resample(ShrinkByBoxAverage(source, factor), size, filter).convertToFormat(QImage::Format_RGB888);
+  }
+  // Opaque: alpha is 255 before and after every step and is dropped at the
+  // end; the colour channels are filtered each on its own, in the same order
+  // of operations as there. (Rows keep four floats a pixel, alpha included,
+  // as the steps do.)
+  const QImage src = Argb32(source);
+  const int sw = src.width(), sh = src.height();
+  const int bw = (sw + factor - 1) / factor, bh = (sh + factor - 1) / factor;  // shrunk
+  const int dw = size.width(), dh = size.height();
+  const auto whole = static_cast<uint32_t>(factor) * static_cast<uint32_t>(factor);
+  std::vector<uint8_t> mean;
+  if (factor > 1) {
+    mean.resize(255 * whole + 1);
+    for (uint32_t sum = 0; sum < mean.size(); ++sum) mean[sum] = static_cast<uint8_t>(MeanHalfEven(sum, whole));
+  }
+  std::vector<uint32_t> sums3(static_cast<size_t>(bw) * 3);
+  QImage out(dw, dh, QImage::Format_RGB888);
+  FilterRows(
+      bw, dw, dh, Contributions(bw, dw, filter), Contributions(bh, dh, filter),
+      // Shrunk row by of the source, its channels as floats.
+      [&](int by, float* unpacked) {
+        if (factor == 1) {
+          const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(by));
+          for (int x = 0; x < sw; ++x) {
+            float* u = &unpacked[static_cast<size_t>(x) * 4];
+            u[0] = static_cast<float>(qRed(line[x]));
+            u[1] = static_cast<float>(qGreen(line[x]));
+            u[2] = static_cast<float>(qBlue(line[x]));
+            u[3] = 255.0f;
+          }
+          return;
+        }
+        std::fill(sums3.begin(), sums3.end(), 0u);
+        const int y0 = by * factor, y1 = std::min(sh, y0 + factor);
+        for (int y = y0; y < y1; ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+          for (int tx = 0, x = 0; tx < bw; ++tx) {
+            uint32_t* t = &sums3[static_cast<size_t>(tx) * 3];
+            for (const int end = std::min(sw, x + factor); x < end; ++x) {
+              const QRgb p = line[x];
+              t[0] += static_cast<uint32_t>(qRed(p));
+              t[1] += static_cast<uint32_t>(qGreen(p));
+              t[2] += static_cast<uint32_t>(qBlue(p));
+            }
+          }
+        }
+        const auto rows = static_cast<uint32_t>(y1 - y0);
+        for (int tx = 0; tx < bw; ++tx) {
+          const int x0 = tx * factor;
+          const uint32_t n = rows * static_cast<uint32_t>(std::min(sw, x0 + factor) - x0);
+          const uint32_t* t = &sums3[static_cast<size_t>(tx) * 3];
+          float* u = &unpacked[static_cast<size_t>(tx) * 4];
+          for (size_t ch = 0; ch < 3; ++ch) {
+            u[ch] = static_cast<float>(n == whole ? mean[t[ch]] : MeanHalfEven(t[ch], n));
+          }
+          u[3] = 255.0f;
+        }
+      },
+      [&](int y, const float* sums) {
+        uchar* line = out.scanLine(y);
+        for (int x = 0; x < dw; ++x, line += 3) {
+          const float* v = &sums[static_cast<size_t>(x) * 4];
+          for (int ch = 0; ch < 3; ++ch) line[ch] = static_cast<uchar>(Channel(v[ch]));
+        }
+      });
   return out;
 }
 

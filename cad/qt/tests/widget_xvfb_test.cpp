@@ -119,21 +119,29 @@ TEST_F(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewConte
 // The program's design view has 4 samples: there, too, a paint without a
 // change copies the kept frame, and a change of colour, visibility, size or
 // camera draws it again.
-TEST_F(ViewWidget, AFourSampleViewCopiesItsKeptFrameAndDrawsEveryChange) {
+// The test scene in a shown 320 x 240 view with `samples` per pixel, seen
+// in perspective and zoomed to all.
+std::unique_ptr<TCADMainForm> ShownScene(int samples, std::vector<int32_t>* ids = nullptr) {
   auto form = std::make_unique<TCADMainForm>();
   TCAD_Document& doc = form->PrepareSkizzo();
-  std::vector<int32_t> ids;
-  scene::Build(doc, &ids);
-  form->PlaceSkizzoView(false, 0, 4);
+  scene::Build(doc, ids);
+  form->PlaceSkizzoView(false, 0, samples);
   // Asked for; once made, the format is the context's (without samples).
-  ASSERT_EQ(form->View()->ClientAreaGL().format().samples(), 4);
+  if (samples > 0) EXPECT_EQ(form->View()->ClientAreaGL().format().samples(), samples);
   form->View()->show();
   form->resize(320, 240);
   form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  TCadGLWidget& gl = form->View()->ClientAreaGL();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   scene::SetPerspective(*doc.View());
   doc.ZoomTool().Zoom_Alles();
+  return form;
+}
+
+TEST_F(ViewWidget, AFourSampleViewCopiesItsKeptFrameAndDrawsEveryChange) {
+  std::vector<int32_t> ids;
+  auto form = ShownScene(4, &ids);
+  TCAD_Document& doc = *form->Document();
+  TCadGLWidget& gl = form->View()->ClientAreaGL();
   const QImage drawn = gl.grabFramebuffer();
   ASSERT_TRUE(HasPlateColour(drawn));
   const QImage copied = gl.grabFramebuffer();
@@ -177,17 +185,9 @@ TEST_F(ViewWidget, AFourSampleViewCopiesItsKeptFrameAndDrawsEveryChange) {
 TEST_F(ViewWidget, AFramePictureIsTheFrameTheViewShows) {
   for (const int samples : {4, 0}) {
     SCOPED_TRACE(samples);
-    auto form = std::make_unique<TCADMainForm>();
-    TCAD_Document& doc = form->PrepareSkizzo();
-    scene::Build(doc);
-    form->PlaceSkizzoView(false, 0, samples);
-    form->View()->show();
-    form->resize(320, 240);
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    auto form = ShownScene(samples);
+    TCAD_Document& doc = *form->Document();
     TCadGLWidget& gl = form->View()->ClientAreaGL();
-    scene::SetPerspective(*doc.View());
-    doc.ZoomTool().Zoom_Alles();
     const QImage picture = TCadGLWidget::FramePicture(doc, gl.size(), samples, gl.ClientAreaColor());
     ASSERT_FALSE(picture.isNull());
     ASSERT_EQ(picture.size(), gl.size());
