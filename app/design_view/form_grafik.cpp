@@ -395,6 +395,10 @@ TFormGrafik::~TFormGrafik() {
 
 bool TFormGrafik::eventFilter(QObject* watched, QEvent* e) {
   if (watched == FEdit && e->type() == QEvent::FocusOut && FEdit->isVisible()) EditExit();
+  // The white area took another size: the picture no longer fits it.
+  if (watched == FFlaeche && e->type() == QEvent::Resize && FErstesBild && FFlaeche->size() != FErstesBildGroesse) {
+    VergissErstesBild();
+  }
   // The mouse left the drawing: no hint and no highlight stay behind.
   if (watched == FFlaeche && e->type() == QEvent::Leave &&
       (FMouseModus == TMouseModus::mmDefault || FMouseModus == TMouseModus::mmEdit) && !FEdit->isVisible()) {
@@ -504,6 +508,7 @@ QImage TFormGrafik::ErstesBild() {
   pal.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(bild)));
   FFlaeche->setPalette(pal);
   FErstesBild = true;
+  FErstesBildGroesse = FFlaeche->size();
   return bild;
 }
 

@@ -233,6 +233,7 @@ class TFormGrafik : public QWidget {
   bool FKameraGefuehrt = false;
   // The white area shows the view's first frame (ErstesBild).
   bool FErstesBild = false;
+  QSize FErstesBildGroesse;
   int FRedraws = 0;
   int FResets = 0;
 };

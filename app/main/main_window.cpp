@@ -983,6 +983,16 @@ void TFormDuebelbemessung::ZeigeErsteBilder() {
   pal.setBrush(QPalette::Window, QBrush(bild));
   pnlGrafik->setPalette(pal);
   pnlGrafik->setAutoFillBackground(true);
+  erste_bilder_groesse_ = pnlGrafik->size();
+  pnlGrafik->installEventFilter(this);
+}
+
+void TFormDuebelbemessung::VergissErsteBilder() {
+  if (!erste_bilder_groesse_.isValid()) return;
+  erste_bilder_groesse_ = QSize();
+  pnlGrafik->removeEventFilter(this);
+  pnlGrafik->setAutoFillBackground(false);
+  pnlGrafik->setPalette(QPalette());
 }
 
 void TFormDuebelbemessung::setVisible(bool visible) {
@@ -1011,8 +1021,7 @@ void TFormDuebelbemessung::TimerBlendTick() {
     SetOpacity(1.0);
     splGrafik->setVisible(true);
     // The views stand in for their pictures now.
-    pnlGrafik->setAutoFillBackground(false);
-    pnlGrafik->setPalette(QPalette());
+    VergissErsteBilder();
   }
 }
 
@@ -1037,6 +1046,13 @@ void TFormDuebelbemessung::Highlight(QPushButton* b, bool on) {
 
 bool TFormDuebelbemessung::eventFilter(QObject* watched, QEvent* e) {
   if (destroying_) return false;
+  if (watched == pnlGrafik && e->type() == QEvent::Resize) {
+    // The window took another size while fading in (a window manager
+    // maximising it): the pictures no longer fit; the views are drawn at
+    // their new size when they are shown.
+    if (pnlGrafik->size() != erste_bilder_groesse_) VergissErsteBilder();
+    return false;
+  }
   if (watched == pnlDuebel && e->type() == QEvent::Resize) {
     // A width set by the user (not by a slide step) is the open width.
     if (slide_timer_tag_ == 0 && !timer_slide_.isActive() && pnlDuebel->width() >= 9) {

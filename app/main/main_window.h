@@ -167,8 +167,10 @@ class TFormDuebelbemessung : public QMainWindow {
   void ShowLanguageIcon(int index);
   void Highlight(QPushButton* b, bool on);
   void SetOpacity(double opacity);
-  // Shows the views' first frames in their place while they are hidden.
+  // Shows the views' first frames in their place while they are hidden,
+  // until they are shown or the area takes another size.
   void ZeigeErsteBilder();
+  void VergissErsteBilder();
   void ApplyTabStyle();
   void TabBarChanged();
   void FitDuebelPanel();
@@ -190,6 +192,8 @@ class TFormDuebelbemessung : public QMainWindow {
   int slide_timer_tag_ = 0;
   int alpha_ = 255;
   bool shown_once_ = false;
+  // The size of the views' area its pictures were made for (invalid: none shown).
+  QSize erste_bilder_groesse_;
   bool destroying_ = false;
   QSplitter* spl_main_ = nullptr;
   QWidget* duebel_host_ = nullptr;

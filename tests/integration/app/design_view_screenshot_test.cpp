@@ -5,7 +5,8 @@
 //   - Right after start-up the 3D view is drawn and fitted, before any input,
 //     and stays fitted after the first change of a load.
 //   - From the window's first picture on, the 3D view's place shows its
-//     drawing, and the view, once shown, the same pixels.
+//     drawing, and the view, once shown, the same pixels; a window resized
+//     while it fades in shows no picture of the old size.
 //   - In each of the four languages, at the window's smallest size with the
 //     anchor panel open, the 3D view and the plan and front views show every
 //     load (design loads, then permanent and variable loads, each with the
@@ -249,6 +250,33 @@ TEST_F(DesignViewShots, TheWindowShowsTheDrawingFromItsFirstPictureOnAndTheViewT
   EXPECT_EQ(anders, 0) << "pixels the view's first frame changed on screen";
   EXPECT_EQ(GL(top)->ContextsSeen(), 1);
   EXPECT_EQ(GL(top)->FramesWithErrors(), 0);
+}
+
+// A window manager may give the window another size while it fades in (a
+// small screen's window is maximised): the pictures made for the old size
+// no longer fit and are not shown, tiled or out of place, in the larger
+// area; the view is drawn at its new size when it is shown.
+TEST_F(DesignViewShots, AWindowResizedWhileFadingInShowsNoPictureOfTheOldSize) {
+  Open({}, false);
+  W().move(0, 0);
+  W().show();
+  ASSERT_TRUE(W().Blending());
+  auto ort = [&] { return QRect(W().pnlGrafik->mapTo(&W(), QPoint(0, 0)), W().pnlGrafik->size()); };
+  const QImage vorher = W().grab(ort()).toImage();
+  ASSERT_GT(Zaehle(vorher).drawn, vorher.width() * vorher.height() / 20) << "no picture to begin with";
+  W().resize(W().width() + 120, W().height() + 60);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  ASSERT_TRUE(W().Blending());
+  ASSERT_NE(W().pnlGrafik->size(), vorher.size());
+  const QImage groesser = W().grab(ort()).toImage();
+  EXPECT_LT(Zaehle(groesser).drawn, groesser.width() * groesser.height() / 100) << "a picture of the old size shows";
+
+  TFormGrafik& top = *W().GrafikTop();
+  const QImage bild = Bild(top);
+  ASSERT_FALSE(bild.isNull());
+  EXPECT_EQ(GL(top)->size(), top.size());
+  EXPECT_GT(Zaehle(bild).drawn, bild.width() * bild.height() / 20);
+  ErwarteAllesImBild(top);
 }
 
 TEST_F(DesignViewShots, EveryLoadAndDimensionIsWholeInBothViewsInEachLanguage) {
