@@ -40,6 +40,13 @@ namespace {
 constexpr int kAnsichtSamples = 4;
 constexpr cad::gl::WinColor kAnsichtWeiss = 0x00FFFFFF;
 
+// The white panel that stands in for the view fills itself white.
+void Weiss(QWidget& flaeche) {
+  QPalette weiss = flaeche.palette();
+  weiss.setColor(QPalette::Window, Qt::white);
+  flaeche.setPalette(weiss);
+}
+
 // The share of the view's half width and half height that the drawing may
 // fill after a zoom to all.
 constexpr double kFuellung = 0.95;
@@ -287,9 +294,7 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
   FCADDocument = &FMainForm->PrepareSkizzo();
   FFlaeche = &FMainForm->CADViewPanel();
   FFlaeche->setAutoFillBackground(true);
-  QPalette weiss = FFlaeche->palette();
-  weiss.setColor(QPalette::Window, Qt::white);
-  FFlaeche->setPalette(weiss);
+  Weiss(*FFlaeche);
   cad::TCadViewCore& view = *FCADDocument->View();
 
   // Camera: perspective, 1500 away, centred on the origin, focal length
@@ -515,10 +520,7 @@ QImage TFormGrafik::ErstesBild() {
 void TFormGrafik::VergissErstesBild() {
   if (!FErstesBild) return;
   FErstesBild = false;
-  QWidget& flaeche = FMainForm->CADViewPanel();
-  QPalette weiss = flaeche.palette();
-  weiss.setColor(QPalette::Window, Qt::white);
-  flaeche.setPalette(weiss);
+  Weiss(FMainForm->CADViewPanel());
 }
 
 void TFormGrafik::ZeigeAnsicht() {

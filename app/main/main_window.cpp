@@ -956,8 +956,8 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   timer_blend_.start();
   // The design views' OpenGL areas are made once the window is on screen:
   // the toolkit remakes the window for its first OpenGL area while the
-  // window is still transparent and the views are hidden. Each area gets its context when it is first shown, at its
-  // final size.
+  // window is still transparent and the views are hidden. Each area gets
+  // its context when it is first shown, at its final size.
   if (windowHandle() != nullptr) {
     new TFirstExpose(this, [this] {
       if (destroying_) return;
