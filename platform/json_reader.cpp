@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/files.h"
@@ -52,12 +54,100 @@ std::u16string DecodeUtf16(const std::vector<uint8_t>& b, size_t start, bool lit
   return s;
 }
 
+// Builds the ordered value from parser events. The library's own builder
+// inserts each member through the ordered map, which walks every member before
+// it, so that an object of n members took n*n/2 comparisons; here each open
+// object keeps an index of its member names while it is filled, and a repeated
+// name replaces the value in its first place, as the library does. Nesting
+// deeper than kMaxJsonDepth refuses the text as soon as it is seen.
+class OrderedJsonBuilder {
+ public:
+  using Json = nlohmann::ordered_json;
+  using Members = Json::object_t::Container;
+
+  bool null() { return Add(Json(nullptr)); }
+  bool boolean(bool v) { return Add(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return Add(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Add(Json(v)); }
+  bool number_float(Json::number_float_t v, const std::string&) { return Add(Json(v)); }
+  bool string(std::string& v) { return Add(Json(std::move(v))); }
+  bool binary(Json::binary_t&) { return Fail(); }
+  bool start_object(std::size_t) { return Open(Json::object()); }
+  bool key(std::string& k) {
+    FStack.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(Json::array()); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return Fail(); }
+
+  bool Failed() const { return FFailed || !FStack.empty(); }
+  Json Result() && { return std::move(FRoot); }
+
+ private:
+  struct Frame {
+    Json* value;
+    std::string key;                                  // name of the member being read (objects)
+    std::unordered_map<std::string, size_t> members;  // member name -> place (objects)
+  };
+
+  bool Fail() {
+    FFailed = true;
+    return false;
+  }
+
+  // Puts v where the parser stands and returns where it now lives.
+  Json* Place(Json&& v) {
+    if (FStack.empty()) {
+      FRoot = std::move(v);
+      return &FRoot;
+    }
+    Frame& top = FStack.back();
+    if (top.value->is_array()) {
+      top.value->get_ref<Json::array_t&>().push_back(std::move(v));
+      return &top.value->get_ref<Json::array_t&>().back();
+    }
+    Members& members = top.value->get_ref<Json::object_t&>();
+    const auto [it, fresh] = top.members.try_emplace(top.key, members.size());
+    if (!fresh) {
+      members[it->second].second = std::move(v);
+      return &members[it->second].second;
+    }
+    members.emplace_back(std::move(top.key), std::move(v));
+    return &members.back().second;
+  }
+
+  bool Add(Json&& v) {
+    Place(std::move(v));
+    return true;
+  }
+
+  bool Open(Json&& container) {
+    if (FStack.size() >= kMaxJsonDepth) return Fail();
+    // The containers below the top are not written to until the top is
+    // closed, so the pointers on the stack stay valid.
+    FStack.push_back(Frame{Place(std::move(container)), {}, {}});
+    return true;
+  }
+
+  bool Close() {
+    FStack.pop_back();
+    return true;
+  }
+
+  Json FRoot;
+  std::vector<Frame> FStack;
+  bool FFailed = false;
+};
+
 }  // namespace
 
 std::optional<nlohmann::ordered_json> ParseJsonText(std::string_view utf8) {
-  nlohmann::ordered_json v = nlohmann::ordered_json::parse(EscapeRawControls(utf8), nullptr, false);
-  if (v.is_discarded()) return std::nullopt;
-  return v;
+  OrderedJsonBuilder builder;
+  const std::string text = EscapeRawControls(utf8);
+  if (!nlohmann::ordered_json::sax_parse(text, &builder) || builder.Failed()) return std::nullopt;
+  return std::move(builder).Result();
 }
 
 std::optional<nlohmann::ordered_json> LoadJsonFromFile(const std::filesystem::path& file, uint64_t max_size) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,8 +13,13 @@
 
 namespace velta::platform {
 
-// Parses UTF-8 JSON text; no value when it is not valid JSON. Members keep
-// their order.
+// Deepest nesting of arrays and objects a text may have; our files nest a
+// few levels.
+inline constexpr size_t kMaxJsonDepth = 200;
+
+// Parses UTF-8 JSON text in time linear in its length; no value when it is
+// not valid JSON or nests deeper than kMaxJsonDepth. Members keep their order;
+// of a name given twice the later value counts, in the first one's place.
 std::optional<nlohmann::ordered_json> ParseJsonText(std::string_view utf8);
 
 // Reads the file as text and parses it; no value when the text is not valid

@@ -50,5 +50,36 @@ TEST(JsonReader, AcceptsRawControlsTakesTheEncodingFromTheMarkAndRejectsNonJson)
   EXPECT_THROW(LoadJsonFromFile(file, 4), FileError);
 }
 
+TEST(JsonReader, KeepsMemberOrderAndTakesTheLaterOfARepeatedName) {
+  const auto v = ParseJsonText(R"({"b":1,"a":{"y":[1,{"k":2}],"x":3},"b":4,"c":null})");
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(v->dump(), R"({"b":4,"a":{"y":[1,{"k":2}],"x":3},"c":null})");
+
+  // Many members, each name read once, in their order.
+  std::string text = "{";
+  for (int i = 0; i < 50000; ++i) text += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+  text += ",\"m7\":-1}";
+  const auto many = ParseJsonText(text);
+  ASSERT_TRUE(many.has_value());
+  ASSERT_EQ(many->size(), 50000u);
+  EXPECT_EQ(many->begin().key(), "m0");
+  EXPECT_EQ((*many)["m7"], -1);
+  EXPECT_EQ((many->end() - 1).value(), 49999);
+}
+
+TEST(JsonReader, RefusesNestingDeeperThanItsLimit) {
+  const auto nested = [](size_t depth, char open, char close) {
+    return std::string(depth, open) + std::string(depth, close);
+  };
+  EXPECT_TRUE(ParseJsonText(nested(kMaxJsonDepth, '[', ']')).has_value());
+  EXPECT_FALSE(ParseJsonText(nested(kMaxJsonDepth + 1, '[', ']')).has_value());
+  std::string objects;
+  for (size_t i = 0; i <= kMaxJsonDepth; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(kMaxJsonDepth + 1, '}');
+  EXPECT_FALSE(ParseJsonText(objects).has_value());
+  // A whole file of openings is refused at the limit, not after reading it.
+  EXPECT_FALSE(ParseJsonText(std::string(16u << 20, '[')).has_value());
+}
+
 }  // namespace json_reader_test
 }  // namespace velta::platform
