@@ -21,7 +21,7 @@ if [ -z "$targets" ]; then
   echo "No fuzz targets."
   exit 0
 fi
-cmake --build build-fuzz -j "$(nproc)" --target $targets
+cmake --build build-fuzz -j "${VELTA_JOBS:-$(nproc)}" --target $targets
 
 # Targets over Qt run on the offscreen platform. Qt's font cache holds
 # fontconfig patterns that LeakSanitizer cannot follow (see the suppression

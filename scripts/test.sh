@@ -9,7 +9,8 @@ source scripts/deps.sh
 velta_install_packages
 velta_setup_ccache
 
-jobs=$(nproc)
+# VELTA_JOBS caps the parallel jobs where several builds share one machine.
+jobs=${VELTA_JOBS:-$(nproc)}
 # Each step says when it ends (seconds since the start), so that a slow run
 # shows where its time went.
 step() { echo "test.sh: $1 after ${SECONDS} s"; }
