@@ -8,7 +8,7 @@ VELTA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev libegl-dev libgl1-mesa-dri
   libegl-mesa0 libopengl-dev
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   libqpdf-dev qpdf libcrypto++-dev nlohmann-json3-dev libpugixml-dev
   libcurl4-openssl-dev libpcre2-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils qt6-translations-l10n

@@ -146,8 +146,9 @@ void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::
 // an X display when one is there); elsewhere a first context is made to see.
 // That first context loads the OpenGL driver, a good part of a second under
 // a software renderer: it is made on a thread of its own as soon as the
-// first view exists, while the window is built and shown, and the answer is
-// waited for only when a view makes its OpenGL area.
+// program asks for it (StarteOpenGLPruefung) or the first view exists, while
+// the window is built, and the answer is waited for only when a view makes
+// its OpenGL area.
 //
 // The thread makes and destroys a Qt object, so it must end while the
 // application is still there: every view waits for it when it goes, and
@@ -164,7 +165,7 @@ void WarteAufOpenGLPruefung() {
   if (pruefung.valid()) pruefung.wait();
 }
 
-void StarteOpenGLPruefung() {
+void StartePruefung() {
   std::shared_future<bool>& pruefung = OpenGLPruefung();
   if (pruefung.valid()) return;
   const QString platform = QGuiApplication::platformName();
@@ -182,11 +183,13 @@ void StarteOpenGLPruefung() {
 }
 
 bool OpenGLVerfuegbar() {
-  StarteOpenGLPruefung();
+  StartePruefung();
   return OpenGLPruefung().get();
 }
 
 }  // namespace
+
+void StarteOpenGLPruefung() { StartePruefung(); }
 
 const TGrafikWert* GrafikWert(int32_t id) {
   for (const TGrafikWert& w : kWerte)
@@ -288,7 +291,7 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
   // Its OpenGL view comes later (ErstelleAnsicht): until then, and for good
   // where the platform has no OpenGL, the form's white panel stands in for
   // it and the document is drawn without a window.
-  StarteOpenGLPruefung();
+  StartePruefung();
   FMainForm = new cad::TCADMainForm(this);
   layout->addWidget(FMainForm);
   FCADDocument = &FMainForm->PrepareSkizzo();
@@ -503,7 +506,7 @@ bool TFormGrafik::ErstelleAnsicht() {
 }
 
 QImage TFormGrafik::ErstesBild() {
-  if (!isVisible() || HatAnsicht() || !OpenGLVerfuegbar()) return {};
+  if (!isVisible() || (HatAnsicht() && FMainForm->View()->isVisible()) || !OpenGLVerfuegbar()) return {};
   // The view's own white and samples, at the size it is shown.
   const double r = FFlaeche->devicePixelRatioF();
   QImage bild = cad::TCadGLWidget::FramePicture(*FCADDocument, FFlaeche->size() * r, kAnsichtSamples, kAnsichtWeiss);

@@ -89,6 +89,13 @@ TAnsichtswinkel Ansichtswinkel(TGrafikAnsicht a);
 // applied to a reset orientation. Returns the tilt applied.
 double SetzeKamera(cad::TCadViewCore& view, TGrafikAnsicht a);
 
+// Starts the check whether the platform gives the design views an OpenGL
+// context on a thread of its own (once): it loads the OpenGL driver, which
+// takes a good part of a second under a software renderer. The first view
+// starts it too; a program starts it as early as it can, so that the driver
+// is loaded while its window is built.
+void StarteOpenGLPruefung();
+
 // Gives a document the drawing's four materials ("Beton", "Metall",
 // "Metall_Duebel", "Metall_Profil").
 void SetzeMaterialien(cad::TCAD_Document& doc);
@@ -110,8 +117,8 @@ class TFormGrafik : public QWidget {
   QWidget* Zeichenflaeche() const { return FFlaeche; }
   // Makes the OpenGL view, hidden (once; the view form does it itself when
   // it is first shown). The toolkit makes a window anew when it receives
-  // its first OpenGL view, so the main window asks for it while it is still
-  // fading in. False where the platform offers no OpenGL (a white area
+  // its first OpenGL view, so the main window asks for it before its own
+  // window is made. False where the platform offers no OpenGL (a white area
   // stays).
   bool ErstelleAnsicht();
   bool HatAnsicht() const;
@@ -123,7 +130,7 @@ class TFormGrafik : public QWidget {
   // context: off the window, the way the view draws (its format and
   // samples, its size, camera and white), and returns it. The white area
   // shows it until the view is shown or the drawing is made anew. A null
-  // picture once the view is there, while the view form is hidden or where
+  // picture once the view is shown, while the view form is hidden or where
   // the platform offers no OpenGL.
   QImage ErstesBild();
   FasteningDrawing& Zeichnung() const { return *FZeichnung; }

@@ -59,32 +59,6 @@ namespace {
 constexpr int kTabCount = 7;
 constexpr int kMinDuebelWidth = 8;
 
-// Posts its action to the widget once, after the widget's window has been
-// exposed and painted for the first time, and goes. It lives with the
-// native window it watches (which the toolkit may make anew later); the
-// action runs with the widget as its context.
-class TFirstExpose : public QObject {
- public:
-  TFirstExpose(QWidget* widget, std::function<void()> action)
-      : QObject(widget->windowHandle()), widget_(widget), action_(std::move(action)) {
-    widget->windowHandle()->installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed() && action_) {
-      watched->removeEventFilter(this);
-      // After the expose has been painted.
-      QTimer::singleShot(0, widget_, std::move(action_));
-      action_ = nullptr;
-      deleteLater();
-    }
-    return false;
-  }
-
- private:
-  QWidget* widget_;
-  std::function<void()> action_;
-};
-
 // The picture of the 2D/3D switch.
 QIcon SwitchIcon(bool to2D) {
   QPixmap pm(24, 24);
@@ -160,6 +134,13 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
                         this);
   // 17. the project of the command line
   if (!args.isEmpty()) LoadCommandLineProject();
+
+  // The design views' OpenGL areas are made now, hidden, so that the window
+  // is made for OpenGL from the start: the toolkit would otherwise make the
+  // window anew (a new native window, unmapped and mapped again) when it
+  // first receives one. The views show them once the window has faded in.
+  grafik_top_->ErstelleAnsicht();
+  grafik_bottom_->ErstelleAnsicht();
 
   qApp->installEventFilter(this);
   timer_blend_.setInterval(21);
@@ -944,6 +925,10 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   shown_once_ = true;
   alpha_ = 0;
   SetOpacity(0.0);
+  // The layouts that showing the controls has asked for (their sizes for
+  // the screen's fonts and style) are settled before the first picture, so
+  // that nothing in it moves afterwards.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   grafik_top_->ZoomVoll();
   grafik_bottom_->ZoomVoll();
   // The views are hidden while the window fades in. Their area keeps its
@@ -954,18 +939,9 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
   ZeigeErsteBilder();
   splGrafik->setVisible(false);
   timer_blend_.start();
-  // The design views' OpenGL areas are made once the window is on screen:
-  // the toolkit remakes the window for its first OpenGL area while the
-  // window is still transparent and the views are hidden. Each area gets
-  // its context when it is first shown, at its final size.
-  if (windowHandle() != nullptr) {
-    new TFirstExpose(this, [this] {
-      if (destroying_) return;
-      grafik_top_->ErstelleAnsicht();
-      grafik_bottom_->ErstelleAnsicht();
-    });
-  }
 }
+
+void TFormDuebelbemessung::UebernimmStartbild(QWidget* bild) { start_bild_ = bild; }
 
 void TFormDuebelbemessung::ZeigeErsteBilder() {
   bool bilder = false;
@@ -1015,6 +991,8 @@ void TFormDuebelbemessung::TimerBlendTick() {
   timer_blend_.stop();
   alpha_ = std::min(alpha_ + 32, 255);
   SetOpacity(alpha_ / 255.0);
+  // The start picture fades out as the window fades in.
+  if (start_bild_ != nullptr) start_bild_->setWindowOpacity(1.0 - alpha_ / 255.0);
   if (alpha_ < 255) {
     timer_blend_.start();
   } else {
@@ -1022,6 +1000,9 @@ void TFormDuebelbemessung::TimerBlendTick() {
     splGrafik->setVisible(true);
     // The views stand in for their pictures now.
     VergissErsteBilder();
+    // It goes under the opaque window.
+    if (start_bild_ != nullptr) start_bild_->close();
+    start_bild_ = nullptr;
   }
 }
 

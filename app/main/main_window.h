@@ -79,6 +79,10 @@ class TFormDuebelbemessung : public QMainWindow {
   // Selects a tab; a hidden tab cannot be selected.
   void SelectTab(int index);
 
+  // The program's start picture, shown while the window was built: it fades
+  // out as the window fades in and is closed when the window is opaque.
+  void UebernimmStartbild(QWidget* bild);
+
   // One tick of the timers (the timers call them; tests call them directly).
   void TimerSlideTick();
   void TimerBlendTick();
@@ -192,6 +196,7 @@ class TFormDuebelbemessung : public QMainWindow {
   int slide_timer_tag_ = 0;
   int alpha_ = 255;
   bool shown_once_ = false;
+  QPointer<QWidget> start_bild_;
   // The size of the views' area its pictures were made for (invalid: none shown).
   QSize erste_bilder_groesse_;
   bool destroying_ = false;

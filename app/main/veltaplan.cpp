@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/design_view/form_grafik.h"
 #include "app/drawing/material_textures.h"
 #include "app/main/main_window.h"
+#include "app/main/start_bild.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/update_tracking.h"
 #include "app/widgets/user_format.h"
@@ -65,13 +67,25 @@ class DrawingProbe : public QObject {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  // The design views' material pictures are made while the window is built.
+  // The design views' material pictures are made on a thread of their own
+  // while the window is built.
   velta::app::TexturenVorbereiten();
   QApplication::setApplicationName(QStringLiteral("Veltaplan"));
   QApplication::setApplicationVersion(QStringLiteral(VELTA_VERSION));
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(11);
   QApplication::setFont(font);
+  // Something of the program on screen at once: the start picture, until
+  // the main window has faded in over it.
+  std::unique_ptr<velta::app::TStartBild> start_bild;
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    start_bild = std::make_unique<velta::app::TStartBild>(QStringLiteral(VELTA_VERSION));
+    start_bild->ZeigeSofort();
+  }
+  // The OpenGL driver is loaded on a thread of its own while the window is
+  // built; only once the start picture is on screen, because its window
+  // waits for the display while the driver is being loaded.
+  velta::app::StarteOpenGLPruefung();
   // Numbers and dates shown to the user (edits, views, report) follow the
   // user's regional settings.
   velta::platform::UniFormat() = velta::app::UserFormatSettings();
@@ -88,6 +102,7 @@ int main(int argc, char** argv) {
     try {
       window = std::make_unique<velta::app::TFormDuebelbemessung>(messages, args);
     } catch (const std::exception& e) {
+      start_bild.reset();
       std::fprintf(stderr, "Veltaplan: %s\n", e.what());
       QMessageBox::critical(nullptr, QStringLiteral("Veltaplan"), QString::fromUtf8(e.what()));
       rc = 1;
@@ -102,6 +117,7 @@ int main(int argc, char** argv) {
         window->winId();
         app.installEventFilter(new ExposeProbe(window->windowHandle(), window.get()));
       }
+      if (start_bild) window->UebernimmStartbild(start_bild.get());
       window->show();
       rc = app.exec();
     }

@@ -66,6 +66,10 @@ void TCADMainForm::PlaceSkizzoView(bool scrolls_visible, int32_t btn_visible, in
   if (!FDocument) PrepareSkizzo();
   FView = new TCAD_View(*FDocument, FPanel);
   FView->setVisible(false);
+  // No size until it is shown: whatever lays out or draws the hidden
+  // widgets meanwhile (a picture of the host) leaves its OpenGL area without
+  // a context, which it gets only once, at its shown size.
+  FView->resize(0, 0);
   FView->SetVisibleZoomButtons(btn_visible);
   FView->SetClientAreaColor(0x00FFFFFF);
   FView->SetScrollsVisible(scrolls_visible);

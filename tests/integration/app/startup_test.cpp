@@ -1,0 +1,192 @@
+// The design program's start as the user sees it, on a display of its own:
+// Veltaplan started as a process on the sample installation while the test
+// watches the server's top-level windows (made, mapped, unmapped, destroyed)
+// and grabs the screen again and again until it holds still.
+//   - Before the main window, a start picture of the program is on screen.
+//   - The main window is mapped once and neither unmapped nor made anew.
+//   - Its first picture holds the drawing: from then on nothing on the
+//     screen changes while the window fades in (the fade does not show on a
+//     server without a compositor), the design views take over from their
+//     pictures and the start picture goes (under the window).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QDir>
+
+#include "app_fixture.h"
+#include "tests/integration/app/screen_watch.h"
+
+extern char** environ;
+
+namespace velta::app {
+namespace startup_test {
+
+using screen_watch::CaretSized;
+using screen_watch::Differs;
+using screen_watch::ScreenWatch;
+
+struct Bild {
+  double sekunden = 0;
+  QImage bild;
+};
+
+std::string Lies(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Text(const QRect& r) {
+  return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " + std::to_string(r.x()) + ", " +
+         std::to_string(r.y());
+}
+
+// Pixels of the concrete (light grey) and of the plate (bluish metal) in a
+// part of a picture.
+struct Farben {
+  int grau = 0;
+  int blau = 0;
+};
+Farben Zaehle(const QImage& img, const QRect& wo) {
+  Farben f;
+  for (int y = wo.top(); y <= wo.bottom(); ++y) {
+    const auto* p = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    for (int x = wo.left(); x <= wo.right(); ++x) {
+      const int r = qRed(p[x]), g = qGreen(p[x]), b = qBlue(p[x]);
+      if (std::abs(r - g) < 8 && std::abs(g - b) < 12 && r > 150 && r < 235) ++f.grau;
+      if (b > r + 12 && b > 60 && b < 245) ++f.blau;
+    }
+  }
+  return f;
+}
+
+TEST(StartUp, AStartPictureThenTheMainWindowMappedOnceWithTheDrawingInItsFirstPicture) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run through scripts/test.sh, which starts Xvfb";
+  design::testing::TestInstallation inst;
+  testing::InstallSample(inst);
+  inst.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
+  ScreenWatch watch;
+  ASSERT_TRUE(watch.Ok()) << "cannot watch the display";
+  const QImage leer = watch.Grab();
+  ASSERT_FALSE(leer.isNull());
+
+  const std::filesystem::path ausgabe = inst.path() / "veltaplan.txt";
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  std::string programm = VELTA_VELTAPLAN_FILE;
+  std::vector<char*> argv = {programm.data(), nullptr};
+  pid_t pid = -1;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(posix_spawn(&pid, programm.c_str(), &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  auto sekunden = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+
+  // Every picture that differs from the one before, until the screen holds
+  // still (a blinking caret aside) for 3 s after the main window came.
+  std::vector<Bild> bilder{{0, leer}};
+  double letzte_aenderung = 0;
+  bool beendet = false;
+  while (sekunden() < 60) {
+    const double jetzt = sekunden();
+    watch.Poll(jetzt);
+    QImage bild = watch.Grab();
+    ASSERT_FALSE(bild.isNull());
+    const QRect anders = Differs(bilder.back().bild, bild);
+    if (!anders.isEmpty()) {
+      if (!CaretSized(anders)) letzte_aenderung = jetzt;
+      ASSERT_LT(bilder.size(), 400u) << "the screen never holds still";
+      bilder.push_back({jetzt, std::move(bild)});
+    }
+    const uint32_t haupt = watch.MainWindow();
+    if (haupt != 0 && jetzt - letzte_aenderung > 3 && jetzt - watch.FirstMapped(haupt) > 3) break;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      beendet = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!beendet) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  ASSERT_FALSE(beendet) << "Veltaplan ended by itself:\n" << Lies(ausgabe);
+
+  const uint32_t haupt = watch.MainWindow();
+  ASSERT_NE(haupt, 0u) << "no window was mapped:\n" << Lies(ausgabe);
+  const QRect fenster = watch.Rect(haupt).intersected(QRect(QPoint(0, 0), leer.size()));
+  ASSERT_GE(fenster.width(), 1000) << Text(fenster);
+  const double gemappt = watch.FirstMapped(haupt);
+
+  // Mapped once, never taken away, and no other window of its size made in
+  // its place.
+  EXPECT_EQ(watch.Count(haupt, screen_watch::WindowEvent::Mapped), 1);
+  EXPECT_EQ(watch.Count(haupt, screen_watch::WindowEvent::Unmapped), 0) << "the main window was unmapped";
+  EXPECT_EQ(watch.Count(haupt, screen_watch::WindowEvent::Destroyed), 0) << "the main window was destroyed";
+  for (const screen_watch::WindowEvent& e : watch.Events()) {
+    const QRect r = watch.Rect(e.window);
+    if (e.art == screen_watch::WindowEvent::Mapped && e.window != haupt) {
+      EXPECT_LT(static_cast<int64_t>(r.width()) * r.height(),
+                static_cast<int64_t>(fenster.width()) * fenster.height() / 2)
+          << "a second window of the main window's size was mapped at " << e.seconds << " s: " << Text(r);
+    }
+  }
+
+  // A start picture before the main window.
+  bool startbild = false;
+  for (const Bild& b : bilder) {
+    if (b.sekunden >= gemappt) break;
+    const QRect r = Differs(leer, b.bild);
+    startbild = startbild || (r.width() >= 64 && r.height() >= 32);
+  }
+  EXPECT_TRUE(startbild) << "nothing of the program was on screen before its main window";
+
+  // The settled screen: the window with the 3D view drawn, and nothing
+  // beside it (the start picture gone).
+  const QImage& ende = bilder.back().bild;
+  const Farben f = Zaehle(ende, fenster);
+  EXPECT_GT(f.grau, 5000) << "no concrete drawn in the settled window";
+  EXPECT_GT(f.blau, 100) << "no plate drawn in the settled window";
+  const QRect rest = Differs(leer, ende);
+  EXPECT_TRUE(fenster.contains(rest)) << "the screen beside the window shows " << Text(rest);
+  QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+  ASSERT_TRUE(ende.save(QStringLiteral(VELTA_SCREENSHOT_DIR "/startup_settled.png")));
+
+  // From the main window's first picture on, the screen is the settled one.
+  size_t erstes = 0;
+  for (size_t i = 1; i < bilder.size(); ++i) {
+    if (bilder[i].sekunden < gemappt) continue;
+    if (!Differs(bilder[i - 1].bild.copy(fenster), bilder[i].bild.copy(fenster)).isEmpty()) {
+      erstes = i;
+      break;
+    }
+  }
+  ASSERT_GT(erstes, 0u) << "the main window never showed a picture";
+  for (size_t i = erstes; i < bilder.size(); ++i) {
+    const QRect r = Differs(bilder[i].bild, ende);
+    EXPECT_TRUE(r.isEmpty() || CaretSized(r))
+        << "the picture at " << bilder[i].sekunden << " s (main window mapped at " << gemappt << " s, first picture at "
+        << bilder[erstes].sekunden << " s) differs from the settled screen in " << Text(r);
+    if (!r.isEmpty() && !CaretSized(r)) {
+      bilder[i].bild.save(QStringLiteral(VELTA_SCREENSHOT_DIR "/startup_changed.png"));
+      break;
+    }
+  }
+}
+
+}  // namespace startup_test
+}  // namespace velta::app
