@@ -63,6 +63,11 @@ class ReportDrawingCache {
   void Keep(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus, QSize box,
             store::TPicture picture);
   size_t Count() const { return entries_.size(); }
+  // Whether drawings of this design and separator are kept (a report of it
+  // may find all it needs).
+  bool Holds(const design::DesignSnapshot& design, char16_t separator) const {
+    return !entries_.empty() && design_ && separator_ == separator && *design_ == design;
+  }
 
  private:
   // Drops the kept pictures unless they are of this design and separator.

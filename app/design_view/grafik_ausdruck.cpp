@@ -52,6 +52,22 @@ void TAusdruckGrafiken::Vorbereiten(QSize size) {
   });
 }
 
+void TAusdruckGrafiken::Freigeben() {
+  if (vorbereitung_.joinable()) vorbereitung_.join();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  puffer_ = QImage();
+  if (!context_) return;
+  // As in the destructor: not over a window context.
+  if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
+  context_.reset();
+}
+
+bool TAusdruckGrafiken::KontextGehalten() {
+  if (vorbereitung_.joinable()) vorbereitung_.join();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return context_ != nullptr;
+}
+
 uchar* TAusdruckGrafiken::Puffer(QSize size) {
   if (puffer_.isNull() || !puffer_.isDetached() || puffer_.width() < size.width() || puffer_.height() < size.height()) {
     const QSize groesser = puffer_.isNull() ? size : size.expandedTo(puffer_.size());

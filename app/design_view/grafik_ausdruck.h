@@ -23,13 +23,14 @@ namespace velta::app {
 
 // Draws the report's pictures through one off-screen context, made with the
 // first picture and kept with the render target of the largest picture so
-// far: a report asks for several pictures each time it is built, and a new
-// context (with the driver's compiled shaders) and target per picture would
-// cost more than drawing them. The pictures equal those of a context of
-// their own. The pixels are read back into a buffer kept with the context
-// and handed out as a read-only view of it; the buffer is used again only
-// once no picture refers to it any more, otherwise the next picture gets a
-// new one. One picture at a time (calls from several threads wait).
+// far (until Freigeben): a report asks for several pictures each time it is
+// built, and a new context (with the driver's compiled shaders) and target
+// per picture would cost more than drawing them. The pictures equal those
+// of a context of their own. The pixels are read back into a buffer kept
+// with the context and handed out as a read-only view of it; the buffer is
+// used again only once no picture refers to it any more, otherwise the next
+// picture gets a new one. One picture at a time (calls from several threads
+// wait).
 class TAusdruckGrafiken {
  public:
   TAusdruckGrafiken();
@@ -56,6 +57,13 @@ class TAusdruckGrafiken {
   // the context is there or being made. A context that cannot be made is
   // left to the first picture, which reports the failure.
   void Vorbereiten(QSize size);
+  // Releases the off-screen context and the kept buffer (the buffer's memory
+  // goes once no picture refers to it any more); the next picture or
+  // Vorbereiten makes them again. Waits for a preparation that is running.
+  void Freigeben();
+  // Whether the off-screen context is there (after a preparation that is
+  // running has ended).
+  bool KontextGehalten();
 
  private:
   std::mutex mutex_;

@@ -58,6 +58,8 @@ namespace {
 
 constexpr int kTabCount = 7;
 constexpr int kMinDuebelWidth = 8;
+// How long the report's drawing context is kept after the last report.
+constexpr int kAusdruckFreigabeMs = 120000;
 
 // The picture of the 2D/3D switch.
 QIcon SwitchIcon(bool to2D) {
@@ -395,8 +397,19 @@ void TFormDuebelbemessung::LoadForms() {
   // with the window. A drawing that cannot be made leaves its slot empty
   // (logged by the report).
   ausdruck_grafiken_ = std::make_unique<TAusdruckGrafiken>();
+  // The context and its buffers serve only the report: they are made when a
+  // report is asked for that needs new drawings (in the background, while
+  // the report's other content is built) and released when no report has
+  // been built for a while.
+  ausdruck_freigabe_.setSingleShot(true);
+  ausdruck_freigabe_.setInterval(kAusdruckFreigabeMs);
+  connect(&ausdruck_freigabe_, &QTimer::timeout, this, [this] { ausdruck_grafiken_->Freigeben(); });
   ausdruck_->SetReportContent([this](print::TPrintDLL& dll) {
     const design::DesignSnapshot werte = backend_->Snapshot();
+    if (!ausdruck_zeichnungen_.Holds(werte, platform::UniFormat().DecimalSeparator)) {
+      ausdruck_grafiken_->Vorbereiten(print::LargestDrawingSize(dll));
+    }
+    ausdruck_freigabe_.start();
     const print::DrawingRenderer zeichnungen = [this, &werte](int ansicht, int modus, QSize size) -> QImage {
       try {
         return ausdruck_grafiken_->Bild(werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
@@ -761,11 +774,6 @@ bool TFormDuebelbemessung::btnSpeichernUnterClick() {
 // ---- tabs and pages ------------------------------------------------------------------------
 
 void TFormDuebelbemessung::SetAusdruckVisible(bool visible) {
-  // A report can be asked for from now on: its drawings' off-screen context
-  // is made in the background meanwhile.
-  if (visible && ausdruck_grafiken_ && ausdruck_) {
-    if (print::TPrintDLL* dll = ausdruck_->PrintDLL()) ausdruck_grafiken_->Vorbereiten(print::LargestDrawingSize(*dll));
-  }
   if (tbbTableiste->isTabVisible(pgAusdruck) == visible) return;
   tbbTableiste->setTabVisible(pgAusdruck, visible);
   TabBarChanged();

@@ -115,6 +115,10 @@ class TFormDuebelbemessung : public QMainWindow {
   TFormErgebnisse* Ergebnisse() const { return ergebnisse_; }
   TFormAusdruck* Ausdruck() const { return ausdruck_; }
   TFormAusdruckMenue* AusdruckMenue() const { return ausdruck_menue_; }
+  // The report's drawings (their off-screen context), and the timer that
+  // releases it when no report has been built for a while.
+  TAusdruckGrafiken& AusdruckGrafiken() const { return *ausdruck_grafiken_; }
+  QTimer& AusdruckFreigabe() { return ausdruck_freigabe_; }
   TFormGrafik* GrafikTop() const { return grafik_top_; }
   TFormGrafik* GrafikBottom() const { return grafik_bottom_; }
 
@@ -184,6 +188,8 @@ class TFormDuebelbemessung : public QMainWindow {
   // Renders the report's drawings, all through one off-screen context kept
   // with the window.
   std::unique_ptr<TAusdruckGrafiken> ausdruck_grafiken_;
+  // Releases that context when no report has been built for a while.
+  QTimer ausdruck_freigabe_;
   // The report's drawings of the last report, for the next one of the same
   // design.
   print::ReportDrawingCache ausdruck_zeichnungen_;

@@ -876,5 +876,34 @@ TEST_F(DesignView, HeldReportPicturesKeepTheirPixelsWhileTheNextOnesAreDrawn) {
               GrafikAusdruckBild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmLast, QSize(240, 160), 7u));
 }
 
+// Releasing the context and its buffer: a picture still held keeps its
+// pixels, and the pictures after the release (through a context made again,
+// with or without one made ahead) equal those of a context of their own.
+TEST_F(DesignView, ReportPicturesAfterTheContextWasReleasedEqualThoseOfTheirOwn) {
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(7000);
+  TAusdruckGrafiken grafiken;
+  EXPECT_FALSE(grafiken.KontextGehalten());
+  grafiken.Freigeben();  // nothing to release
+  const QImage gehalten = grafiken.Bild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, QSize(320, 200), 7u);
+  const QImage gehalten_eigen =
+      GrafikAusdruckBild(b, TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, QSize(320, 200), 7u);
+  EXPECT_TRUE(grafiken.KontextGehalten());
+  grafiken.Freigeben();
+  EXPECT_FALSE(grafiken.KontextGehalten());
+  EXPECT_TRUE(gehalten == gehalten_eigen) << "a held picture lost its pixels with the release";
+  EXPECT_TRUE(grafiken.Bild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(200, 150), 7u) ==
+              GrafikAusdruckBild(b, TGrafikAnsicht::gaOben, TGrafikModus::gmLast, QSize(200, 150), 7u));
+  grafiken.Freigeben();
+  grafiken.Vorbereiten(QSize(400, 300));
+  grafiken.Freigeben();  // while it is being made, or after
+  EXPECT_FALSE(grafiken.KontextGehalten());
+  grafiken.Vorbereiten(QSize(400, 300));
+  EXPECT_TRUE(grafiken.KontextGehalten());
+  EXPECT_TRUE(grafiken.Bild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, QSize(300, 220), 7u) ==
+              GrafikAusdruckBild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, QSize(300, 220), 7u));
+}
+
 }  // namespace design_view_test
 }  // namespace velta::app

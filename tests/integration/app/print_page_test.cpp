@@ -27,6 +27,7 @@
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
 #include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
+#include "app/design_view/grafik_ausdruck.h"
 #include "app/drawing/fastening_drawing.h"
 #include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
@@ -526,6 +527,69 @@ TEST_F(PrintPage, TheNextOpeningShowsAChangedDesign) {
   EXPECT_EQ(texts(changed).find(u"|8.00|"), std::u16string::npos);
   // The loads drawing shows the new load.
   EXPECT_FALSE(first.pictures == changed.pictures);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The threads of this process (each rendering context of the software
+// renderer starts some).
+int Threads() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+// The report's drawing context (with its threads and buffers) serves only
+// the report: showing the printout tab makes nothing; opening the printout
+// makes it, and it is released when no report has been built for a while.
+// The same design's report afterwards is the same, from the kept drawings
+// with no context; a changed design's drawings are made through a new one.
+TEST_F(PrintPage, TheDrawingContextIsMadeForAReportAndReleasedWhenUnused) {
+  Open();
+  for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+    W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+    if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
+  }
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(8000);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  const int threads = Threads();
+  W().SetAusdruckVisible(true);
+  QTest::qWait(200);
+  EXPECT_EQ(Threads(), threads) << "threads started before a report was asked for";
+  EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "the context was made before a report was asked for";
+
+  auto open = [&]() -> report::Archive {
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    EXPECT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    const report::Archive a = W().Ausdruck()->HasReport() ? *W().Ausdruck()->Archive() : report::Archive();
+    W().SelectTab(pgBelastungen);
+    return a;
+  };
+  const report::Archive first = open();
+  ASSERT_FALSE(first.pictures.empty());
+  EXPECT_TRUE(W().AusdruckGrafiken().KontextGehalten());
+  ASSERT_TRUE(W().AusdruckFreigabe().isActive()) << "no release planned after the report";
+  EXPECT_GE(W().AusdruckFreigabe().interval(), 60000) << "released too soon for the next opening to find it";
+
+  // The while has passed.
+  W().AusdruckFreigabe().start(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !W().AusdruckFreigabe().isActive(); }, 5000));
+  EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "the context was kept";
+
+  const report::Archive again = open();
+  EXPECT_TRUE(first.pictures == again.pictures);
+  EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "made for drawings that were kept";
+
+  b.SetLastN_d(9500);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  const report::Archive changed = open();
+  EXPECT_FALSE(first.pictures == changed.pictures);
+  EXPECT_TRUE(W().AusdruckGrafiken().KontextGehalten());
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
