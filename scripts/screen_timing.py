@@ -22,12 +22,23 @@ staged program and watches the screen in tiles of 32 x 32 pixels, every few mill
            Then --again times: --back (a page of the design), and --click
            again, timed the same way: the openings afterwards.
 
+  editing  after the launch has settled: edits for --minutes as a user does,
+           round after round (the loads page, a new N_d typed, an anchor,
+           the results page, a verified result, which shows the printout
+           tab, never opened), each step until the screen holds still, then
+           reads the program's peak and present memory (VmHWM, VmRSS) and
+           its threads.
+
 Each run starts its own server and program; --runs repeats, and the medians
 are printed with the load average. Needs only Python 3, Xvfb and libXtst.
+The launch also watches the server's top-level windows: a window that is
+unmapped or made anew while the program starts is counted, and a picture
+counts as shown only when it stays (is not taken away again).
 
   VELTA_ROOT=build/stage scripts/screen_timing.py launch --runs 5
   scripts/screen_timing.py typed --click '459,74;200,182' --text 12.5 --runs 5
   scripts/screen_timing.py printout --runs 5 --again 4
+  scripts/screen_timing.py editing --minutes 5 --runs 1
 """
 
 import argparse
@@ -72,7 +83,7 @@ class Screen:
         return [data[y * bpl : y * bpl + self.width * 4] for y in range(self.height)]
 
     def changed_tiles(self, before, after):
-        """How many tiles differ between two snapshots."""
+        """The tiles (row, column) that differ between two snapshots."""
         tw = TILE * 4
         cols = (self.width + TILE - 1) // TILE
         tiles = set()
@@ -83,7 +94,16 @@ class Screen:
             for c in range(cols):
                 if (y // TILE, c) not in tiles and a[c * tw : (c + 1) * tw] != b[c * tw : (c + 1) * tw]:
                     tiles.add((y // TILE, c))
-        return len(tiles)
+        return tiles
+
+    def tile_differs(self, before, after, tile):
+        """Whether one tile differs between two snapshots."""
+        ty, c = tile
+        tw = TILE * 4
+        for y in range(ty * TILE, min((ty + 1) * TILE, self.height)):
+            if before[y][c * tw : (c + 1) * tw] != after[y][c * tw : (c + 1) * tw]:
+                return True
+        return False
 
     def white_block(self):
         """Largest run of all-white tiles in a row of tiles times rows (a rough
@@ -143,6 +163,86 @@ class Screen:
             f.write(chunk(b"IEND", b""))
 
 
+class Windows:
+    """The windows the server maps, unmaps and destroys at the top level,
+    as they happen (a connection of its own that watches the root window)."""
+
+    CREATE, DESTROY, UNMAP, MAP, CONFIGURE = 16, 17, 18, 19, 22
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x.XPending.argtypes = [ctypes.c_void_p]
+        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.d = None
+        for _ in range(20):
+            self.d = self.x.XOpenDisplay(display.encode())
+            if self.d:
+                break
+            time.sleep(0.1)
+        if not self.d:
+            raise RuntimeError("cannot open display " + display)
+        substructure_notify = 1 << 19
+        self.x.XSelectInput(self.d, self.x.XDefaultRootWindow(self.d), substructure_notify)
+        self.x.XFlush(self.d)
+        self.event = ctypes.create_string_buffer(192)
+        self.geometry = {}  # window -> (x, y, width, height)
+        self.log = []  # (seconds, kind, window)
+
+    def poll(self, now):
+        """Reads the events that arrived; each is logged at `now`."""
+        while self.x.XPending(self.d):
+            self.x.XNextEvent(self.d, self.event)
+            kind, = struct.unpack_from("i", self.event, 0)
+            # Every event of these kinds names its window at byte 40 (after
+            # type, serial, send_event, display and the event's window).
+            window, = struct.unpack_from("L", self.event, 40)
+            if kind in (self.CREATE, self.CONFIGURE):
+                self.geometry[window] = struct.unpack_from("iiii", self.event, 48)
+            if kind in (self.DESTROY, self.UNMAP, self.MAP):
+                self.log.append((now, {self.DESTROY: "destroy", self.UNMAP: "unmap", self.MAP: "map"}[kind], window))
+
+    def main_window(self):
+        """The largest window that was mapped, when it is at least 640 x 480
+        pixels (a start picture or a hint is smaller): (window, its last map
+        in seconds, its rectangle), or None."""
+        best = None
+        for when, kind, window in self.log:
+            if kind != "map" or window not in self.geometry:
+                continue
+            x, y, w, h = self.geometry[window]
+            if w * h < 640 * 480:
+                continue
+            if best is None or w * h > best[2][2] * best[2][3]:
+                best = (window, when, (x, y, w, h))
+            elif window == best[0]:
+                best = (window, when, best[2])
+        return best
+
+    def taken_away(self, until):
+        """How often a window that had been mapped was unmapped or destroyed
+        before `until` seconds."""
+        mapped, n = set(), 0
+        for when, kind, window in self.log:
+            if when > until:
+                break
+            if kind == "map":
+                mapped.add(window)
+            elif window in mapped:
+                mapped.discard(window)
+                n += 1
+        return n
+
+    def close(self):
+        self.x.XCloseDisplay(self.d)
+
+
 class Keyboard:
     """Clicks and keys through the XTest extension."""
 
@@ -200,27 +300,82 @@ def start_server(fbdir):
     return server, ":" + display
 
 
-def watch(screen, since, settle, timeout):
+class Watch:
+    """What the screen showed while it was watched: the first and the last
+    change of many tiles, and for each snapshot the tiles that then differed
+    from the screen as it was at the start, so that a picture that was
+    taken away again is not counted as shown."""
+
+    def __init__(self, first_big, last_big, covered, taken):
+        self.first_big, self.last_big = first_big, last_big
+        self.covered = covered  # [(seconds, frozenset of tiles)]
+        self.taken = taken  # [(seconds, tiles that went back to the start)]
+
+    def stays_from(self, region=None, after=0.0):
+        """The earliest snapshot (seconds) at or after `after` whose picture
+        stays: many tiles of `region` (a set of tiles; the whole screen when
+        None) differ from the start then, and no later snapshot shows many
+        of them as they were at the start. None when none stays."""
+        since = None
+        later = None  # tiles that differ from the start in every later snapshot
+        for when, tiles in reversed(self.covered):
+            if region is not None:
+                tiles = tiles & region
+            later = tiles if later is None else later & tiles
+            if when < after:
+                break
+            if len(tiles) >= MANY_TILES and len(tiles - later) < MANY_TILES:
+                since = when
+        return since
+
+
+def watch(screen, since, settle, timeout, windows=None):
     """Watches until the screen holds still (no change of many tiles) for
-    settle seconds. Returns (first big change, last big change) in seconds
-    after since, or None for no change."""
-    last = screen.snapshot()
+    settle seconds; window events go to `windows` meanwhile, and then the
+    screen holds still only once a main window has been mapped."""
+    start = last = screen.snapshot()
     first_big = last_big = None
+    covered, taken = set(), []
+    history = []
     quiet_from = time.monotonic()
     while time.monotonic() - since < timeout:
         now = time.monotonic()
         shot = screen.snapshot()
+        if windows is not None:
+            windows.poll(now - since)
         changed = screen.changed_tiles(last, shot)
         last = shot
-        if changed >= MANY_TILES:
+        if changed:
+            back = set()
+            for tile in changed:
+                if screen.tile_differs(start, shot, tile):
+                    covered.add(tile)
+                elif tile in covered:
+                    covered.discard(tile)
+                    back.add(tile)
+            if len(back) >= MANY_TILES:
+                taken.append((now - since, len(back)))
+            history.append((now - since, frozenset(covered)))
+        if len(changed) >= MANY_TILES:
             if first_big is None:
                 first_big = now - since
             last_big = now - since
             quiet_from = now
         elif now - quiet_from >= settle and last_big is not None:
-            break
+            if windows is None:
+                break
+            main = windows.main_window()
+            if main is not None and now - since - main[1] >= settle:
+                break
         time.sleep(0.002)
-    return first_big, last_big
+    return Watch(first_big, last_big, history, taken)
+
+
+def tiles_of(rect, screen):
+    """The tiles that lie wholly inside a rectangle (x, y, width, height)."""
+    x, y, w, h = rect
+    return {(ty, tx) for ty in range(screen.height // TILE) for tx in range(screen.width // TILE)
+            if tx * TILE >= x and (tx + 1) * TILE <= x + w and ty * TILE >= y and (ty + 1) * TILE <= y + h}
 
 
 def one_run(args, root, program):
@@ -235,16 +390,22 @@ def one_run(args, root, program):
     env = dict(os.environ, DISPLAY=display, VELTA_ROOT=root, **private)
     env.pop("QT_QPA_PLATFORM", None)
     proc = None
+    windows = None
     try:
         try:
             screen = Screen(os.path.join(fbdir, "Xvfb_screen0"))
         except FileNotFoundError:
             # Another server took the display number first: a new server.
             return {"display_lost": True}
+        try:
+            windows = Windows(display)
+        except RuntimeError:
+            return {"display_lost": True}
         t0 = time.monotonic()
         log = open(os.path.join(fbdir, "program.log"), "wb")
         proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
-        shown, drawn = watch(screen, t0, args.settle, args.timeout)
+        seen = watch(screen, t0, args.settle, args.timeout, windows)
+        drawn = seen.last_big
         if drawn is None:
             log.flush()
             with open(os.path.join(fbdir, "program.log"), "rb") as f:
@@ -252,7 +413,24 @@ def one_run(args, root, program):
             if "could not connect to display" in written:
                 return {"display_lost": True}
             sys.stderr.write("no change seen on the screen; the program wrote:\n" + written[-2000:] + "\n")
-        result = {"shown": shown, "drawn": drawn, "white": screen.white_block()}
+        # A picture counts as shown only once it stays: a window that is
+        # drawn and then taken away again (unmapped, made anew) is shown when
+        # it comes back for good.
+        main = windows.main_window()
+        result = {
+            "first": seen.stays_from(),
+            "mapped": main[1] if main else None,
+            "shown": seen.stays_from(tiles_of(main[2], screen), main[1]) if main else None,
+            "drawn": drawn,
+            "unmapped": windows.taken_away(drawn if drawn is not None else args.timeout),
+            "taken_away": len(seen.taken),
+            "white": screen.white_block(),
+        }
+        if seen.taken:
+            result["taken_at"] = [round(when * 1000) for when, _ in seen.taken]
+        if args.events:
+            result["events"] = ["%d %s %dx%d" % (when * 1000, kind, *windows.geometry.get(window, (0, 0, 0, 0))[2:])
+                                for when, kind, window in windows.log]
         if args.save:
             screen.save_png(args.save)
         if args.mode == "typed" and drawn is not None:
@@ -269,7 +447,7 @@ def one_run(args, root, program):
             watch(screen, time.monotonic(), 0.3, 5)
             t1 = time.monotonic()
             kb.key("\n")
-            _, updated = watch(screen, t1, args.settle, args.timeout)
+            updated = watch(screen, t1, args.settle, args.timeout).last_big
             result["typed"] = updated
             if args.save:
                 screen.save_png(args.save.replace(".png", "-typed.png"))
@@ -290,7 +468,7 @@ def one_run(args, root, program):
             bx, by = (int(v) for v in args.back.split(","))
             t1 = time.monotonic()
             kb.click(x, y)
-            _, result["printout"] = watch(screen, t1, args.settle, args.timeout)
+            result["printout"] = watch(screen, t1, args.settle, args.timeout).last_big
             if args.save:
                 screen.save_png(args.save.replace(".png", "-printout.png"))
             later = []
@@ -299,11 +477,35 @@ def one_run(args, root, program):
                 watch(screen, time.monotonic(), args.settle, args.timeout)
                 t1 = time.monotonic()
                 kb.click(x, y)
-                _, opened = watch(screen, t1, args.settle, args.timeout)
+                opened = watch(screen, t1, args.settle, args.timeout).last_big
                 if opened is not None:
                     later.append(opened)
             result["printout_again"] = statistics.median(later) if later else None
             result["again_each"] = [round(v * 1000) for v in later]
+        if args.mode == "editing" and drawn is not None:
+            kb = Keyboard(display)
+            steps = [step.partition("=") for step in args.edit.split(";")]
+            until = time.monotonic() + args.minutes * 60
+            rounds = 0
+            while time.monotonic() < until:
+                for point, _, text in steps:
+                    x, y = (int(v) for v in point.split(","))
+                    kb.click(x, y)
+                    watch(screen, time.monotonic(), 0.3, 10)
+                    if text:
+                        kb.select_all()
+                        for ch in text.replace("#", str(5 + rounds % 20)):
+                            kb.key(ch)
+                        kb.key("\n")
+                        watch(screen, time.monotonic(), 0.3, 10)
+                rounds += 1
+            if args.save:
+                screen.save_png(args.save.replace(".png", "-edited.png"))
+            status = open("/proc/%d/status" % proc.pid).read()
+            for key in ("VmHWM", "VmRSS", "Threads"):
+                line = [l for l in status.splitlines() if l.startswith(key + ":")][0]
+                result[key] = int(line.split()[1])
+            result["rounds"] = rounds
         return result
     finally:
         if proc is not None:
@@ -312,6 +514,8 @@ def one_run(args, root, program):
                 proc.wait(5)
             except subprocess.TimeoutExpired:
                 proc.kill()
+        if windows is not None:
+            windows.close()
         server.terminate()
         server.wait()
         shutil.rmtree(fbdir, ignore_errors=True)
@@ -319,7 +523,7 @@ def one_run(args, root, program):
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    p.add_argument("mode", choices=["launch", "typed", "printout"])
+    p.add_argument("mode", choices=["launch", "typed", "printout", "editing"])
     p.add_argument("--root", default=os.environ.get("VELTA_ROOT", "build/stage"))
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--settle", type=float, default=1.5, help="seconds the screen holds still to count as drawn")
@@ -333,6 +537,12 @@ def main():
                    "and a verified result)")
     p.add_argument("--back", default="459,74", help="X,Y of the design's page clicked between openings (printout)")
     p.add_argument("--again", type=int, default=4, help="openings after the first per run (printout)")
+    p.add_argument("--edit", default="459,74;165,182=#.5;794,161;560,74;350,130",
+                   help="the points clicked in each round, X,Y or X,Y=TEXT ('#' a number that changes with the "
+                   "round), separated by ';' (editing; the default: the loads tab, N_d, an anchor, the results "
+                   "tab and a verified result)")
+    p.add_argument("--minutes", type=float, default=5, help="how long to edit (editing)")
+    p.add_argument("--events", action="store_true", help="list the windows mapped, unmapped and destroyed")
     p.add_argument("--save", default="", help="PNG of the settled screen of the last run")
     args = p.parse_args()
     if args.mode == "typed" and not args.click:
@@ -353,7 +563,10 @@ def main():
         results.append(r)
         print("run %d: %s  (load %s)" % (n + 1, {k: (round(v * 1000) if isinstance(v, float) else v)
                                                  for k, v in r.items()}, os.getloadavg()[0]), flush=True)
-    for key, label in (("shown", "launch to window shown"), ("drawn", "launch to view drawn"),
+    for key, label in (("first", "launch to the first picture of the program that stays"),
+                       ("mapped", "launch to the main window mapped"),
+                       ("shown", "launch to the main window's first picture that stays"),
+                       ("drawn", "launch to view drawn"),
                        ("typed", "Return to panel and view updated"),
                        ("printout", "click to printout drawn, first opening"),
                        ("printout_again", "click to printout drawn, later openings (median of each run's)")):
@@ -361,6 +574,14 @@ def main():
         if values:
             print("%s: median %.0f ms (%.0f-%.0f), %d runs, load %.1f" %
                   (label, statistics.median(values), min(values), max(values), len(values), os.getloadavg()[0]))
+    for key, label in (("VmHWM", "peak memory (VmHWM) after editing"), ("VmRSS", "memory (VmRSS) after editing")):
+        values = [r[key] for r in results if key in r]
+        if values:
+            print("%s: median %d kB (%d-%d), %d runs" % (label, statistics.median(values), min(values), max(values),
+                                                          len(values)))
+    unmapped = [r["unmapped"] for r in results if "unmapped" in r]
+    if unmapped:
+        print("windows unmapped or destroyed before the screen settled: %s (per run)" % unmapped)
     # A run whose display was lost three times has no screen to judge.
     whites = [r["white"] for r in results if "white" in r]
     if whites:

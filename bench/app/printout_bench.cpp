@@ -1,16 +1,18 @@
 // Opening the printout in the main window, as the user sees it: the shown
 // window on the staged sample installation (its libraries, the report
-// library included, pictures and settings), its own report content (numbers, drawings, pictures),
-// a load typed into the loads page, an anchor chosen from the results table
-// (which shows the printout tab) and the loads page shown again. The time
-// runs from a mouse click on the printout tab to the last change of the
-// window's pixels on the screen (grabbed every few milliseconds) before they
-// hold still with the preview showing a white page. Needs a display
-// (xvfb-run -a).
-//   PrintoutFirstOpening: the first opening of a program: each iteration
-//     runs this benchmark program again as a process of its own
-//     (PrintoutOpeningOfThisProcess), so that nothing of an earlier opening
-//     is kept (libraries, fonts, off-screen context, formula pictures).
+// library included, pictures and settings), its own report content
+// (numbers, drawings, pictures), a load typed into the loads page and an
+// anchor chosen with a click in the results table, which shows the
+// printout tab. The time runs from a mouse click on the printout tab to the
+// last change of the window's pixels on the screen (grabbed every few
+// milliseconds) before they hold still with the preview showing a white
+// page. Needs a display (xvfb-run -a).
+//   PrintoutFirstOpening: the first opening of a program, clicked as soon as
+//     the printout tab can be clicked (it is on screen), with nothing made
+//     ahead meanwhile: each iteration runs this benchmark program again as
+//     a process of its own (PrintoutOpeningOfThisProcess), so that nothing
+//     of an earlier opening is kept (libraries, fonts, off-screen context,
+//     formula pictures).
 //   PrintoutLaterOpening: the openings after the first in one window, each
 //     after going back to the loads page with nothing changed.
 #include <benchmark/benchmark.h>
@@ -27,6 +29,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QThread>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -137,11 +140,13 @@ void ClickTab(velta::app::TFormDuebelbemessung& w, int index) {
 }
 
 // The shown main window on a staged installation (with settings, data and
-// temporary folders of its own) with a verified design chosen from the
-// results table, back on the loads page; the printout tab is there.
+// temporary folders of its own) with a verified design chosen with a click
+// in the results table; the printout tab is there. `zurueck`: back on the
+// loads page (for later openings); otherwise the printout tab is on screen
+// and nothing has happened since (for the first opening).
 class DesignedWindow {
  public:
-  explicit DesignedWindow(const QString& root)
+  DesignedWindow(const QString& root, bool zurueck)
       : root_env_("VELTA_ROOT", root.toStdString()),
         config_env_("XDG_CONFIG_HOME", Made("config")),
         data_env_("XDG_DATA_HOME", Made("data")),
@@ -159,20 +164,41 @@ class DesignedWindow {
     QLineEdit* nd = w.Belastungen()->edtD[0];
     nd->setText(QStringLiteral("12.5"));
     emit nd->editingFinished();
-    // The results table, and in it the row of a verified anchor.
+    // The results table, and in it a click on the row of a verified anchor.
     ClickTab(w, velta::app::pgErgebnisse);
+    t.restart();
+    UntilStill(w, t, false, 200);
     auto* table = w.Ergebnisse()->vstErgebnisse;
     for (int i = 0; i < table->topLevelItemCount(); ++i) {
-      const velta::app::TErgebnisZeile* z = w.Ergebnisse()->ZeileOf(table->topLevelItem(i));
+      QTreeWidgetItem* item = table->topLevelItem(i);
+      const velta::app::TErgebnisZeile* z = w.Ergebnisse()->ZeileOf(item);
       if (z && z->Ok && z->Auslastung <= 1.0) {
-        table->SelectRow(table->topLevelItem(i));
+        table->scrollToItem(item);
+        QApplication::processEvents();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualItemRect(item).center());
         break;
       }
     }
-    ClickTab(w, velta::app::pgBelastungen);
-    t.restart();
-    UntilStill(w, t, false);
-    if (!w.tbbTableiste->isTabVisible(velta::app::pgAusdruck)) error_ = "the printout tab is not shown";
+    if (!w.tbbTableiste->isTabVisible(velta::app::pgAusdruck)) {
+      error_ = "the printout tab is not shown";
+      return;
+    }
+    if (zurueck) {
+      ClickTab(w, velta::app::pgBelastungen);
+      t.restart();
+      UntilStill(w, t, false);
+    } else {
+      // The tab can be clicked as soon as the screen shows it.
+      const QRect tab = w.tbbTableiste->tabRect(velta::app::pgAusdruck);
+      const QRect wo(w.tbbTableiste->mapTo(&w, tab.topLeft()), tab.size());
+      const QImage vorher = GrabWindow(w).copy(wo);
+      QElapsedTimer bis;
+      bis.start();
+      while (bis.elapsed() < 5000 && GrabWindow(w).copy(wo) == vorher) {
+        QApplication::processEvents();
+        QThread::msleep(1);
+      }
+    }
   }
   ~DesignedWindow() {
     window_.reset();
@@ -236,7 +262,7 @@ void PrintoutOpeningOfThisProcess(benchmark::State& state) {
     return;
   }
   if (!HasDisplay(state)) return;
-  DesignedWindow d(root);
+  DesignedWindow d(root, false);
   for (auto _ : state) {
     const std::optional<double> s = d.Error().empty() ? d.Open() : std::nullopt;
     QFile out(file);
@@ -303,7 +329,7 @@ BENCHMARK(PrintoutFirstOpening)
 void PrintoutLaterOpening(benchmark::State& state) {
   std::optional<Stage> stage;
   if (!Prepare(state, stage)) return;
-  DesignedWindow d(stage->Root());
+  DesignedWindow d(stage->Root(), true);
   if (!d.Error().empty() || !d.Open()) {
     state.SkipWithError(d.Error().empty() ? "the printout was not shown" : d.Error().c_str());
     return;
