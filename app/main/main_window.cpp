@@ -982,6 +982,9 @@ void TFormDuebelbemessung::VergissErsteBilder() {
 void TFormDuebelbemessung::setVisible(bool visible) {
   if (!visible && isVisible() && shown_once_ && !destroying_) {
     timer_blend_.stop();
+    // A window closed while it fades in takes the start picture with it.
+    if (start_bild_ != nullptr) start_bild_->close();
+    start_bild_ = nullptr;
     FadeOutWindow(this, kFadeOutMs);
     QMainWindow::setVisible(false);
     RestoreWindowOpacity(this);

@@ -47,6 +47,8 @@ QPixmap TStartBild::Bild(const QString& version) {
 
 TStartBild::TStartBild(const QString& version) : QSplashScreen(Bild(version)) {
   setObjectName(QStringLiteral("StartBild"));
+  // It never keeps the program running: closing the main window ends it.
+  setAttribute(Qt::WA_QuitOnClose, false);
 }
 
 void TStartBild::ZeigeSofort(int hoechstens_ms) {

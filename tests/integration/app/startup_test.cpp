@@ -24,6 +24,8 @@
 
 #include <QDir>
 
+#include "app/main/start_bild.h"
+#include "app/widgets/colors.h"
 #include "app_fixture.h"
 #include "tests/integration/app/screen_watch.h"
 
@@ -186,6 +188,54 @@ TEST(StartUp, AStartPictureThenTheMainWindowMappedOnceWithTheDrawingInItsFirstPi
       break;
     }
   }
+}
+
+// The start picture in the program's own hands: it shows the program's name
+// on the top bar's colour, never keeps the program running, fades out in
+// the ticks in which the main window fades in and is closed when the window
+// is opaque, or with a window closed while it still fades in.
+class StartBildTest : public testing::MainWindowTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run through scripts/test.sh, which starts Xvfb";
+    MainWindowTest::SetUp();
+  }
+};
+
+TEST_F(StartBildTest, FadesOutAsTheWindowFadesInAndGoesWhenItIsOpaque) {
+  TStartBild bild(QStringLiteral("1.2.3"));
+  EXPECT_FALSE(bild.testAttribute(Qt::WA_QuitOnClose));
+  const QImage pixel = bild.pixmap().toImage();
+  EXPECT_EQ(pixel.pixelColor(pixel.width() - 4, 4), BgrColor(kBarColour));
+  bild.ZeigeSofort();
+  ASSERT_TRUE(bild.isVisible());
+  Open({}, false);
+  W().UebernimmStartbild(&bild);
+  W().show();
+  ASSERT_TRUE(W().Blending());
+  std::vector<double> deckkraft{bild.windowOpacity()};
+  while (W().Blending()) {
+    EXPECT_TRUE(bild.isVisible()) << "gone before the window is opaque";
+    W().TimerBlendTick();
+    deckkraft.push_back(bild.windowOpacity());
+  }
+  EXPECT_EQ(deckkraft.size(), 9u) << "not the window's eight ticks";
+  for (size_t i = 1; i < deckkraft.size(); ++i) EXPECT_LT(deckkraft[i], deckkraft[i - 1]);
+  EXPECT_FALSE(bild.isVisible());
+}
+
+TEST_F(StartBildTest, GoesWithAWindowClosedWhileItFadesIn) {
+  TStartBild bild{QString()};
+  bild.ZeigeSofort();
+  Open({}, false);
+  W().UebernimmStartbild(&bild);
+  W().show();
+  W().TimerBlendTick();
+  ASSERT_TRUE(W().Blending());
+  ASSERT_TRUE(bild.isVisible());
+  W().close();
+  EXPECT_FALSE(W().isVisible());
+  EXPECT_FALSE(bild.isVisible());
 }
 
 }  // namespace startup_test
