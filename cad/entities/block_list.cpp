@@ -98,9 +98,9 @@ bool TCAD_Block::LoadFromXML(pugi::xml_node node) {
     } else if (name == u"FXRefPath") {
       geo::XMLGetStr(c, u"", FXRefPath);
     } else if (name == u"FBlockFlag") {
-      FBlockFlag = static_cast<uint8_t>(geo::XMLGetInt(c, 0));
+      FBlockFlag = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0));
     } else if (name == u"FBasePoint") {
-      FBasePoint = geo::XMLGetPoint3D(c);
+      FBasePoint = geo::XMLGetPoint3DChecked(c);
       FTransMatrix = geo::TranslationMatrix(geo::VectorNegate(FBasePoint));
     } else if (name == u"FEntityList") {
       ok = FEntityList->LoadFromXML(c) && ok;
@@ -203,7 +203,14 @@ void TCAD_BlockList::AddRange(const TCAD_BlockList& source) {
 
 TCAD_Block* TCAD_BlockList::NewItemFromXML(pugi::xml_node node) {
   TCAD_Block* b = NewItem();
-  if (!b->LoadFromXML(node)) {
+  bool loaded = false;
+  try {
+    loaded = b->LoadFromXML(node);
+  } catch (...) {
+    Remove(b);  // a value that cannot be taken leaves no half-read block
+    throw;
+  }
+  if (!loaded) {
     Remove(b);  // the returned owner frees it
     return nullptr;
   }
