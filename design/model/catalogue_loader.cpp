@@ -1,8 +1,11 @@
 #include "design/model/catalogue_loader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "design/services/shared_folders.h"
 #include "objectstore/property.h"
@@ -101,14 +104,26 @@ void LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& datei) {
   }
 }
 
-// Equal when the texts differ at most in the case of the letters A to Z.
-bool GleichOhneAsciiGross(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+// The GUIDs of the list's records (the all-zero GUID, which names nothing
+// and is what a record without a readable GUID reads as, left out).
+template <typename R>
+std::unordered_set<Guid, GuidHash> VorhandeneGuids(const TKatalogListe<R>& liste) {
+  std::unordered_set<Guid, GuidHash> guids;
+  guids.reserve(static_cast<size_t>(liste.Count()));
+  for (int32_t i = 0; i < liste.Count(); ++i) {
+    const Guid g = liste.Record(i).GUID();
+    if (!g.IsNull()) guids.insert(g);
   }
-  return true;
+  return guids;
+}
+
+// The text with the letters a to z in upper case (other letters as they are):
+// two texts that differ at most in the case of A to Z give the same text.
+std::u16string OhneAsciiGross(std::u16string s) {
+  for (char16_t& c : s) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  }
+  return s;
 }
 
 // The best of the candidates on a clamping thickness (first-wins rule).
@@ -201,23 +216,30 @@ std::vector<TZubehoerteil> TKatalogAuswahl::VerknuepfteAnkerstangen(const TDuebe
 }
 
 void TKatalogAuswahl::PruneDuebel() {
-  for (int32_t i = FDuebelListe->Count() - 1; i >= 0; --i) {
+  // The GUIDs of the articles and of the accessories are gathered once, so
+  // that each link is checked in constant time and the anchors that cannot
+  // be offered go in one pass: the catalogue loads in time linear in its size.
+  const std::unordered_set<Guid, GuidHash> produkte = VorhandeneGuids(*FProduktListe);
+  const std::unordered_set<Guid, GuidHash> stangen = VorhandeneGuids(*FZubehoerListe);
+  auto verknuepft = [](const std::vector<Guid>& links, const std::unordered_set<Guid, GuidHash>& vorhanden) {
+    return std::any_of(links.begin(), links.end(), [&](const Guid& g) { return vorhanden.count(g) != 0; });
+  };
+  FDuebelListe->DeleteIf([&](int32_t i) {
     const TDuebel d = FDuebelListe->Record(i);
     bool bleibt = false;
     switch (d.Typ()) {
       case dtSpreizKraft:
-      case dtSpreizWeg: bleibt = !VerknuepfteProdukte(d).empty(); break;
+      case dtSpreizWeg: bleibt = verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte); break;
       case dtVerbund:
-        bleibt = !VerknuepfteProdukte(d).empty() &&
-                 (!VerknuepfteAnkerstangen(d).empty() || d.Material() == CommonTypes::mtBSt500S);
+        bleibt = verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte) &&
+                 (verknuepft(FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID()), stangen) ||
+                  d.Material() == CommonTypes::mtBSt500S);
         break;
       default: bleibt = false;
     }
-    if (!bleibt) {
-      if (FDuebel == d) FDuebel = TDuebel();
-      FDuebelListe->Delete(i);
-    }
-  }
+    if (!bleibt && FDuebel == d) FDuebel = TDuebel();
+    return !bleibt;
+  });
 }
 
 void TKatalogAuswahl::LadeProfile() { LadeProfile(KatalogDatenOrdner()); }
@@ -317,19 +339,18 @@ void TKatalogAuswahl::AktualisiereZubehoer() {
   FProduktZubehoer.clear();
   if (!FProdukt) return;
   const std::vector<Guid> guids = FMapping_Produkt_Zubehoerteil.GetZubehoerteileFuerProdukt(FProdukt.GUID());
+  // The accessories already taken, by item name and German designation with
+  // the letters A to Z in one case: a repeat is found without comparing it
+  // with every accessory before it.
+  std::set<std::pair<std::u16string, std::u16string>> vorhanden;
   for (const TZubehoerteil& z : FZubehoerListe->GetZubehoerteileByGuid(guids)) {
     if (!z.Aktiv()) continue;
-    const std::u16string name = z.ItemName();
-    const std::u16string bez = z.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)];
-    bool doppelt = false;
-    for (const TZubehoerteil& vorhanden : FProduktZubehoer) {
-      if (GleichOhneAsciiGross(vorhanden.ItemName(), name) &&
-          GleichOhneAsciiGross(vorhanden.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)], bez)) {
-        doppelt = true;
-        break;
-      }
+    if (vorhanden
+            .emplace(OhneAsciiGross(z.ItemName()),
+                     OhneAsciiGross(z.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)]))
+            .second) {
+      FProduktZubehoer.push_back(z);
     }
-    if (!doppelt) FProduktZubehoer.push_back(z);
   }
 }
 

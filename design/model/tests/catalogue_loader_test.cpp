@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 
+#include "design/model/fuzz/catalogue_container.h"
 #include "objectstore/settings.h"
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
@@ -40,6 +43,19 @@ class KatalogFixture : public ::testing::Test {
     z.SetInteger(ZubehoerId::UeberstandsLaenge, ueberstand);
     z.SetBoolean(ZubehoerId::Aktiv, true);
     return z;
+  }
+
+  // With VELTA_WRITE_SEEDS set to a folder, the catalogue folder as each
+  // test leaves it is kept there as a seed of the catalogue fuzz target
+  // (design/model/fuzz/corpus/catalogue).
+  void TearDown() override {
+    const char* seeds = std::getenv("VELTA_WRITE_SEEDS");
+    if (seeds == nullptr) return;
+    const std::vector<uint8_t> seed = catalogue_container::FromFolder(dir.path());
+    if (seed.empty()) return;
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ofstream(std::filesystem::path(seeds) / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
   }
 
   void Schreiben(bool mit_verknuepfungen = true) {
@@ -302,6 +318,110 @@ TEST_F(KatalogFixture, RodCandidatesAndAccessoriesWithoutDuplicates) {
   k.AktualisiereZubehoer();
   ASSERT_EQ(k.ProduktZubehoer().size(), 2u);
   EXPECT_EQ(k.ProduktZubehoer()[1].Bezeichnung()[0], u"ReinigungsbÜrste");
+}
+
+// The anchors are pruned in one pass and the links of an anchor are looked
+// up through an index of the article list: order and rules stay as they were.
+TEST_F(KatalogFixture, ManyAnchorsAndLinksKeepTheirOrderAndRules) {
+  std::vector<TProdukt> artikel;
+  for (int i = 0; i < 12; ++i) artikel.push_back(Produkt(10 + i));
+  // A second record with the GUID of the third: the first one counts.
+  TProdukt zweit = Produkt(99);
+  zweit.SetGUID(artikel[2].GUID());
+  std::vector<std::u16string> erwartet;
+  for (int i = 0; i < 40; ++i) {
+    TDuebel d = Duebel(dtSpreizKraft);
+    const std::u16string name = u"D" + platform::Utf8ToUtf16(std::to_string(i));
+    d.SetString(DuebelId::KurzBezeichnung, name);
+    if (i % 3 == 0) {
+      dp.Connect(d.GUID(), NewGuid());  // a link to no article: dropped
+    } else {
+      dp.Connect(d.GUID(), artikel[static_cast<size_t>(i % 12)].GUID());
+      erwartet.push_back(name);
+    }
+  }
+  // One anchor with many links, among them links to no article.
+  TDuebel viele = Duebel(dtSpreizWeg);
+  viele.SetString(DuebelId::KurzBezeichnung, u"viele");
+  erwartet.push_back(u"viele");
+  std::vector<Guid> reihenfolge;
+  for (int i = 11; i >= 0; --i) {
+    dp.Connect(viele.GUID(), NewGuid());
+    dp.Connect(viele.GUID(), artikel[static_cast<size_t>(i)].GUID());
+    reihenfolge.push_back(artikel[static_cast<size_t>(i)].GUID());
+  }
+  Schreiben();
+  k.LadeKatalog(dir.path());
+  EXPECT_EQ(Geladen(), erwartet);
+
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  k.SetEingabe(e);
+  k.SetDuebel(k.DuebelListe().GetDuebelByGUID(viele.GUID()));
+  k.AktualisiereProdukte();
+  ASSERT_EQ(k.DuebelProdukte().size(), reihenfolge.size());
+  for (size_t i = 0; i < reihenfolge.size(); ++i) EXPECT_EQ(k.DuebelProdukte()[i].GUID(), reihenfolge[i]) << i;
+  // The third article is the first record of its GUID (tfix 12, not 99).
+  EXPECT_EQ(k.DuebelProdukte()[9].tfix(), 12);
+}
+
+// A catalogue of a few hundred records of each kind, with an anchor linked
+// to every article and an article linked to every accessory: what loads and
+// what is offered follows the rules (also the largest seed of the fuzz
+// target).
+TEST_F(KatalogFixture, ALargeCatalogueLoadsAsTheRulesSay) {
+  std::vector<TProdukt> artikel;
+  for (int i = 0; i < 300; ++i) artikel.push_back(Produkt(5 * (i % 40)));
+  std::vector<TZubehoerteil> stangen;
+  for (int i = 0; i < 100; ++i) stangen.push_back(Stange(100 + i));
+  std::vector<TZubehoerteil> teile;
+  for (int i = 0; i < 200; ++i) {
+    TZubehoerteil z = zubehoer.AddZubehoerteil();
+    // Every name and designation twice, the second time in other case.
+    const std::u16string n = u"teil " + platform::Utf8ToUtf16(std::to_string(i / 2));
+    z.SetItemName(i % 2 == 0 ? n : u"TEIL " + platform::Utf8ToUtf16(std::to_string(i / 2)));
+    z.SetBezeichnung({u"Zubehör", u"", u"", u""});
+    z.SetBoolean(ZubehoerId::Aktiv, i % 7 != 3);
+    teile.push_back(z);
+  }
+  size_t bleiben = 0;
+  for (int i = 0; i < 400; ++i) {
+    const TDuebelTyp typ = i % 4 == 0   ? dtVerbund
+                           : i % 4 == 1 ? dtSpreizKraft
+                           : i % 4 == 2 ? dtSpreizWeg
+                                        : dtHinterschnitt;
+    TDuebel d = Duebel(typ, i % 8 == 0 ? CommonTypes::mtBSt500S : CommonTypes::mtVerzinkt_58);
+    const bool mit_artikel = i % 5 != 0, mit_stange = i % 3 != 0;
+    if (mit_artikel) dp.Connect(d.GUID(), artikel[static_cast<size_t>(i % 300)].GUID());
+    if (mit_stange) da.Connect(d.GUID(), stangen[static_cast<size_t>(i % 100)].GUID());
+    const bool offen =
+        typ == dtVerbund ? mit_artikel && (mit_stange || i % 8 == 0) : typ != dtHinterschnitt && mit_artikel;
+    bleiben += offen ? 1 : 0;
+  }
+  TDuebel alle = Duebel(dtSpreizKraft);
+  for (const TProdukt& p : artikel) dp.Connect(alle.GUID(), p.GUID());
+  for (const TZubehoerteil& z : teile) pz.Connect(artikel[0].GUID(), z.GUID());
+  Schreiben();
+
+  k.LadeKatalog(dir.path());
+  EXPECT_EQ(k.DuebelListe().Count(), static_cast<int32_t>(bleiben + 1));
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  e.SetAnkerplattenDicke(12);
+  k.SetEingabe(e);
+  k.SetDuebel(k.DuebelListe().GetDuebelByGUID(alle.GUID()));
+  k.AktualisiereProdukte();
+  ASSERT_EQ(k.DuebelProdukte().size(), artikel.size());
+  EXPECT_EQ(k.Produkt().tfix(), 15);  // the smallest tfix of at least 12, the first of them
+  EXPECT_EQ(k.Produkt().GUID(), artikel[3].GUID());
+  e.SetProduktGUID(artikel[0].GUID());
+  k.AktualisiereProdukte();
+  k.AktualisiereZubehoer();
+  // 100 names in two cases each; the inactive ones are skipped, the second
+  // of a pair only when the first was.
+  size_t erwartet = 0;
+  for (int i = 0; i < 200; i += 2) erwartet += (i % 7 != 3 || (i + 1) % 7 != 3) ? 1 : 0;
+  EXPECT_EQ(k.ProduktZubehoer().size(), erwartet);
 }
 
 TEST_F(KatalogFixture, ProfilesAreNamedAndFilteredByKind) {
