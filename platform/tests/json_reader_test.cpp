@@ -64,7 +64,7 @@ TEST(JsonReader, KeepsMemberOrderAndTakesTheLaterOfARepeatedName) {
   ASSERT_EQ(many->size(), 50000u);
   EXPECT_EQ(many->begin().key(), "m0");
   EXPECT_EQ((*many)["m7"], -1);
-  EXPECT_EQ((many->end() - 1).value(), 49999);
+  EXPECT_EQ(many->back(), 49999);
 }
 
 TEST(JsonReader, RefusesNestingDeeperThanItsLimit) {
