@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -462,7 +463,12 @@ TEST_F(Backend, WhatTheRecordAcceptsTheLibrariesDesignAndTheRestIsAnInputError) 
     b.SetLastVx_d(5000);
     b.SetDuebel(Anker(b, f.anker));
     ASSERT_EQ(b.FehlerListe().Count(), 0);
-    ASSERT_NO_THROW(f.setze(b));
+    try {
+      f.setze(b);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "a library error: " << e.what();
+      continue;
+    }
     if (f.id < 0) {
       EXPECT_EQ(b.FehlerListe().Count(), 0) << static_cast<int>(b.FehlerListe().Items()[0].Fehler);
       EXPECT_TRUE(ErgebnisEndlich(b.Ergebnis()));

@@ -338,15 +338,18 @@ TEST_F(Tr029List, ValuesOutsideTheirRangeAreRefusedNamingThemAndTheMethodsShareT
     const char* named;
     bool produkt;
     void (*set)(TGeometrie&, TMaterial&, TDuebelList&);
+    const char* seed = nullptr;  // a seed of the fuzz target
   };
   const Case cases[] = {
-      {"fire duration Feuer = -1 min", false, [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetFeuer(-1); }},
+      {"fire duration Feuer = -1 min", false, [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetFeuer(-1); },
+       "tr029_fire_minus_1"},
       {"fire duration Feuer = 2147483647 min", false,
-       [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetFeuer(2147483647); }},
+       [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetFeuer(2147483647); }, "tr029_fire_intmax"},
       {"fire duration Feuer = 30 min lies outside its physical range Feuer one of 0 min", false,
        [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetFeuer(30); }},
       {"plate thickness = nan mm", false,
-       [](TGeometrie& g, TMaterial&, TDuebelList&) { g.Seth(std::numeric_limits<double>::quiet_NaN()); }},
+       [](TGeometrie& g, TMaterial&, TDuebelList&) { g.Seth(std::numeric_limits<double>::quiet_NaN()); },
+       "tr029_plate_thickness_nan"},
       {"plate thickness = 4.940656458e-324 mm", false,
        [](TGeometrie& g, TMaterial&, TDuebelList&) { g.Seth(4.9e-324); }},
       {"concrete factor PsiBeton = 0", false, [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetPsiBeton(0); }},
@@ -354,7 +357,7 @@ TEST_F(Tr029List, ValuesOutsideTheirRangeAreRefusedNamingThemAndTheMethodsShareT
        [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetPsiBeton(1e300); }},
       {"member thickness = 100001 mm", false, [](TGeometrie& g, TMaterial&, TDuebelList&) { g.SetDicke(100001); }},
       {"value TauRk_40_24_Trocken_cr = 1e+300 N/mm2", true,
-       [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetTauRk_40_24_Trocken_cr(1e300); }},
+       [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetTauRk_40_24_Trocken_cr(1e300); }, "tr029_taurk_1e300"},
       {"value TauRk_40_24_Trocken_ucr = -10 N/mm2", true,
        [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetTauRk_40_24_Trocken_ucr(-10); }},
       {"value Bohrernenndurchmesser = 0 mm", true,
@@ -375,6 +378,7 @@ TEST_F(Tr029List, ValuesOutsideTheirRangeAreRefusedNamingThemAndTheMethodsShareT
                 d.LoadDuebelListFromUniList(&copy));
     c.set(g, m, d);
     const std::vector<uint8_t> in = copy.SaveTo_OleVariant(false, u"", 0);
+    if (c.seed != nullptr) seeds::WriteSeed(c.seed, in);
     try {
       Calctr029Bemessen(in.data(), in.size());
       ADD_FAILURE() << "designed";

@@ -438,10 +438,12 @@ TEST_F(EtagListTest, ValuesOutsideTheirRangeAreRefusedNamingThem) {
     const char* named;
     bool produkt;
     void (*set)(TGeometrie&, TMaterial&, TBelastung&, TDuebelList&);
+    const char* seed = nullptr;  // a seed of the fuzz target
   };
   const Case cases[] = {
       {"plate thickness = nan mm", false,
-       [](TGeometrie& g, TMaterial&, TBelastung&, TDuebelList&) { g.Seth(std::numeric_limits<double>::quiet_NaN()); }},
+       [](TGeometrie& g, TMaterial&, TBelastung&, TDuebelList&) { g.Seth(std::numeric_limits<double>::quiet_NaN()); },
+       "etag_plate_thickness_nan"},
       {"plate thickness = 1e-06 mm", false,
        [](TGeometrie& g, TMaterial&, TBelastung&, TDuebelList&) { g.Seth(0.000001); }},
       {"concrete factor PsiBeton = -1", false,
@@ -449,9 +451,9 @@ TEST_F(EtagListTest, ValuesOutsideTheirRangeAreRefusedNamingThem) {
       {"concrete factor PsiBeton = 0", false,
        [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetPsiBeton(0); }},
       {"concrete factor PsiBeton = 1e+300", false,
-       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetPsiBeton(1e300); }},
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetPsiBeton(1e300); }, "etag_psibeton_1e300"},
       {"fire duration Feuer = 45 min lies outside its physical range Feuer one of 0, 30, 60, 90, 120 min", false,
-       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(45); }},
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(45); }, "etag_fire_45"},
       {"fire duration Feuer = 240 min", false,
        [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(240); }},
       {"fire duration Feuer = -1 min", false,
@@ -468,11 +470,13 @@ TEST_F(EtagListTest, ValuesOutsideTheirRangeAreRefusedNamingThem) {
        [](TGeometrie& g, TMaterial&, TBelastung&, TDuebelList&) {
          g.UniObject()->ShortProps()->Remove_ByID(GeometrieId::Dicke);
          store::SetShortProp_Double(g.UniObject(), 400.0, GeometrieId::Dicke);
-       }},
+       },
+       "etag_thickness_of_another_kind"},
       {"load N = 1000000000 N", false, [](TGeometrie&, TMaterial&, TBelastung& b, TDuebelList&) { b.SetN(1e9); }},
-      {"value Nrks = -50 kN", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetNrks(-50); }},
+      {"value Nrks = -50 kN", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetNrks(-50); },
+       "etag_nrks_negative"},
       {"value GammaMs = 0.1 lies outside its physical range GammaMs = 0 or 1 <= GammaMs <= 3", true,
-       [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetGammaMs(0.1); }},
+       [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetGammaMs(0.1); }, "etag_gammams_below_1"},
       {"value Vrks (V_Rk,s) = 1e+300 kN", true,
        [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetVrks(1e300); }},
       {"value Nrkp = -20 kN", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetNrkp(-20); }},
@@ -502,6 +506,7 @@ TEST_F(EtagListTest, ValuesOutsideTheirRangeAreRefusedNamingThem) {
                 b.LoadBelastungFromUniList(&copy) && d.LoadDuebelListFromUniList(&copy));
     c.set(g, m, b, d);
     const std::vector<uint8_t> in = copy.SaveTo_OleVariant(false, u"", 0);
+    if (c.seed != nullptr) seeds::WriteSeed(c.seed, in);
     try {
       CalcetagcBemessen(in.data(), in.size());
       ADD_FAILURE() << "designed";

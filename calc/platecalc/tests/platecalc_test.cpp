@@ -249,16 +249,20 @@ TEST(Platecalc, ValuesOutsideTheirRangeAreRefusedNamingThem) {
   struct Case {
     const char* named;
     void (*change)(ParamList&);
+    const char* seed = nullptr;  // a seed of the fuzz target
   };
   const Case cases[] = {
-      {"plate thickness = nan mm", [](ParamList& p) { p.geometrie.Seth(std::numeric_limits<double>::quiet_NaN()); }},
+      {"plate thickness = nan mm", [](ParamList& p) { p.geometrie.Seth(std::numeric_limits<double>::quiet_NaN()); },
+       "plate_thickness_nan"},
       {"plate thickness = 1e-06 mm", [](ParamList& p) { p.geometrie.Seth(0.000001); }},
-      {"plate thickness = 4.940656458e-324 mm", [](ParamList& p) { p.geometrie.Seth(4.9e-324); }},
+      {"plate thickness = 4.940656458e-324 mm", [](ParamList& p) { p.geometrie.Seth(4.9e-324); },
+       "plate_thickness_denormal"},
       {"plate thickness is not stored as a floating-point number",
        [](ParamList& p) {
          p.geometrie.UniObject()->ShortProps()->Remove_ByID(design::GeometrieId::h);
          p.geometrie.SetInteger(design::GeometrieId::h, 10);
-       }},
+       },
+       "plate_thickness_of_another_kind"},
       {"yield strength fyk = 0 N/mm2", [](ParamList& p) { p.material.Setfyk(0); }},
       {"load Mx = 1e+12 Nmm", [](ParamList& p) { p.belastung.SetMx(1e12); }},
       {"partial factor gammaq = -1.5", [](ParamList& p) { p.belastung.Setgammaq(-1.5); }},
@@ -275,6 +279,7 @@ TEST(Platecalc, ValuesOutsideTheirRangeAreRefusedNamingThem) {
     p.belastung.SetN(40000);
     c.change(p);
     const std::vector<uint8_t> in = p.Image();
+    if (c.seed != nullptr) seeds::WriteSeed(c.seed, in);
     try {
       PlatecalcBemessen(in.data(), in.size());
       ADD_FAILURE() << "designed";
