@@ -164,7 +164,8 @@ void FehlendeWerteErgaenzen(TEingabe e) {
   TProjektListe start;
   LadeStartwerte(start.Eingabe());
   for (const TWertebereich& b : kTabelle) {
-    if (WertVorhanden(e, b)) continue;
+    // A value the design reads keeps reading as the record has it (0).
+    if (WertVorhanden(e, b) || WertGenutzt(e, b.id)) continue;
     if (b.ordinal) {
       e.SetInteger(b.id, start.Eingabe().GetInteger(b.id));
     } else {

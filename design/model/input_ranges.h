@@ -68,9 +68,10 @@ bool WertGueltig(const TEingabe& e, const TWertebereich& b);
 // reads 0 and is outside when 0 is); nullptr when every value is in range.
 const TWertebereich* ErsterWertAusserhalb(const TEingabe& e);
 
-// Writes the start value of every row whose value the record lacks (the
-// design does not read them, else the record is refused), so that a value
-// the user switches on later starts where a new project starts.
+// Writes the start value of every row whose value the record lacks and the
+// design does not read, so that a value the user switches on later starts
+// where a new project starts. A missing value the design reads stays missing
+// (it reads 0, as it always did, or the record is refused).
 void FehlendeWerteErgaenzen(TEingabe e);
 
 // "0 mm < h ≤ 100000 mm", "e_1 = 0 mm ∨ 1 mm ≤ e_1 ≤ 100000 mm",

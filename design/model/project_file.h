@@ -54,8 +54,8 @@ class TProjekt {
   // Reads the file into a separate list; only when the whole file was read,
   // holds an input record and every value in it is finite and within its
   // range (UngueltigerWert is empty) does it replace the current project:
-  // the values with a range that the file lacks (the design does not read
-  // them) get their start values, then the transfer, then Geaendert := False.
+  // the values with a range that the file lacks and the design does not read
+  // get their start values, then the transfer, then Geaendert := False.
   // Otherwise the current project stays as it was and the failure is reported
   // in the store's error mode (a message and False, or an exception).
   bool ProjektOeffnen(const std::filesystem::path& datei);

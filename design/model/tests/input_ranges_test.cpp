@@ -491,6 +491,25 @@ TEST_F(InputRanges, AFileThatLacksAValueOpensExactlyWhenTheDesignDoesNotReadIt) 
   }
 }
 
+// A value the design reads whose 0 lies inside its range keeps reading 0
+// when the file lacks it, as it always did: it is not replaced by a start
+// value (gamma_g 0 is not 1.35, the steel S235 is not S355).
+TEST_F(InputRanges, AMissingValueTheDesignReadsStillReadsZero) {
+  for (const int32_t id : {EingabeId::gamma_g, EingabeId::StahlMaterial, EingabeId::Festigkeitsklasse}) {
+    const TWertebereich* b = Wertebereich(id);
+    SCOPED_TRACE(platform::Utf16ToUtf8(b->symbol));
+    TProjekt p;
+    ASSERT_GE(p.Eingabe().UniObject()->ShortProps()->Remove_ByID(id), 0);
+    const auto datei = dir / "null.vpj";
+    ASSERT_TRUE(p.ProjektListe().SaveTo_File(datei.string(), true, u"", false, 0));
+    TProjekt q;
+    meldungen.clear();
+    ASSERT_TRUE(q.ProjektOeffnen(datei)) << (meldungen.empty() ? "" : meldungen[0]);
+    EXPECT_FALSE(WertVorhanden(q.Eingabe(), *b));
+    EXPECT_EQ(GespeicherterWert(q.Eingabe(), *b), 0.0);
+  }
+}
+
 // A value stored as another kind than its row's reads as 0 and swallows
 // every value written to it: such a file does not open, and the input check
 // names the value.
