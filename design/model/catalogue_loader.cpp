@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "design/model/catalogue_ranges.h"
 #include "design/services/shared_folders.h"
 #include "objectstore/property.h"
 #include "objectstore/universal_object.h"
@@ -76,18 +77,55 @@ std::string NichtEndlicherWert(const store::TUniversalList& liste, const std::st
 
 // Loads a list file when it exists; the store reports a failure in its error
 // mode and leaves the list as it was. A record with a number that is not
-// finite refuses the whole file in the same way, naming the record and the
-// value; the list is then left empty.
-void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei) {
+// finite refuses the whole file, naming the record and the value: the list is
+// then left empty and the message added to `meldungen`.
+void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei, std::vector<std::string>& meldungen) {
   if (!DateiVorhanden(datei)) return;
   if (!liste.LoadFrom_File(datei.string(), u"", false)) return;
   const std::string fehler = NichtEndlicherWert(liste, "");
   if (!fehler.empty()) {
     liste.Clear();
-    store::ReportUniError<store::EUniListReadError>(
-        platform::Utf8ToUtf16("The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
-                              " is not a finite number."));
+    meldungen.push_back("The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
+                        " is not a finite number.");
   }
+}
+
+// At most this many refused records are named one by one in a message.
+constexpr size_t kGenannteRecords = 20;
+
+// Removes every record of the list whose values lie outside their ranges
+// (`pruefe` gives the reason, empty for a good record) and adds one message
+// for the file that names each refused record, its value and the range.
+template <typename Liste, typename Pruefe>
+void AusserhalbEntfernen(Liste& liste, std::u16string_view datei, std::vector<std::string>& meldungen, Pruefe pruefe) {
+  std::vector<std::string> gruende;
+  size_t refused = 0;
+  for (int32_t n = liste.Count() - 1; n >= 0; --n) {
+    const std::string grund = pruefe(liste, n);
+    if (grund.empty()) continue;
+    ++refused;
+    gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*liste.At(n))) +
+                      "\": " + grund + ".");
+    liste.Delete(n);
+  }
+  if (refused == 0) return;
+  std::string m = "The catalogue file \"" + platform::Utf16ToUtf8(datei) +
+                  "\": " + (refused == 1 ? std::string("one record is") : std::to_string(refused) + " records are") +
+                  " refused, their values lie outside the ranges the design methods allow:";
+  // Named in file order.
+  for (size_t i = 0; i < gruende.size() && i < kGenannteRecords; ++i) m += "\n" + gruende[gruende.size() - 1 - i];
+  if (gruende.size() > kGenannteRecords) {
+    m += "\n... and " + std::to_string(gruende.size() - kGenannteRecords) + " more.";
+  }
+  meldungen.push_back(std::move(m));
+}
+
+// Reports what loading refused, in one message in the store's error mode.
+void Melden(const std::vector<std::string>& meldungen) {
+  if (meldungen.empty()) return;
+  std::string m;
+  for (const std::string& t : meldungen) m += (m.empty() ? "" : "\n\n") + t;
+  store::ReportUniError<store::EUniListReadError>(platform::Utf8ToUtf16(m));
 }
 
 // Loads a link table when its file exists; a damaged file is reported in the
@@ -107,8 +145,8 @@ void LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& datei) {
 // The GUIDs of the list's records (the all-zero GUID, which names nothing
 // and is what a record without a readable GUID reads as, left out).
 template <typename R>
-std::unordered_set<Guid, GuidHash> VorhandeneGuids(const TKatalogListe<R>& liste) {
-  std::unordered_set<Guid, GuidHash> guids;
+TKatalogAuswahl::GuidSet VorhandeneGuids(const TKatalogListe<R>& liste) {
+  TKatalogAuswahl::GuidSet guids;
   guids.reserve(static_cast<size_t>(liste.Count()));
   for (int32_t i = 0; i < liste.Count(); ++i) {
     const Guid g = liste.Record(i).GUID();
@@ -196,13 +234,34 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   FDuebelAnkerstangen.clear();
   FProduktZubehoer.clear();
 
-  LadeListe(*FDuebelListe, Datei(ordner, kDuebelDatei));
-  LadeListe(*FZubehoerListe, Datei(ordner, kZubehoerDatei));
-  LadeListe(*FProduktListe, Datei(ordner, kProdukteDatei));
+  std::vector<std::string> meldungen;
+  LadeListe(*FDuebelListe, Datei(ordner, kDuebelDatei), meldungen);
+  LadeListe(*FZubehoerListe, Datei(ordner, kZubehoerDatei), meldungen);
+  LadeListe(*FProduktListe, Datei(ordner, kProdukteDatei), meldungen);
   LadeVerknuepfung(FMapping_Duebel_Produkt, Datei(ordner, TMapping_Duebel_Produkt::kFileName));
   LadeVerknuepfung(FMapping_Duebel_Ankerstange, Datei(ordner, TMapping_Duebel_Ankerstange::kFileName));
   LadeVerknuepfung(FMapping_Produkt_Zubehoerteil, Datei(ordner, TMapping_Produkt_Zubehoerteil::kFileName));
-  PruneDuebel();
+  // A record with a value outside its range never reaches a design. Articles
+  // and rods first: an anchor whose every article or rod went is dropped by
+  // the pruning, as an anchor without links is. The anchors' kind, method
+  // and steel before the pruning, which reads them; their other values only
+  // of the anchors it keeps (an anchor that cannot be offered is dropped
+  // without a word, whatever its values).
+  AusserhalbEntfernen(*FZubehoerListe, kZubehoerDatei, meldungen,
+                      [](const TZubehoerListe& l, int32_t n) { return KatalogWertAusserhalb(l.Record(n)); });
+  AusserhalbEntfernen(*FProduktListe, kProdukteDatei, meldungen,
+                      [](const TProduktListe& l, int32_t n) { return KatalogWertAusserhalb(l.Record(n)); });
+  // The GUIDs of the articles and rods that remain, gathered once.
+  const GuidSet produkte = VorhandeneGuids(*FProduktListe);
+  const GuidSet stangen = VorhandeneGuids(*FZubehoerListe);
+  AusserhalbEntfernen(*FDuebelListe, kDuebelDatei, meldungen, [&](const TDuebelListe& l, int32_t n) {
+    const TDuebel d = l.Record(n);
+    std::string f = KatalogArtAusserhalb(d);
+    if (f.empty() && Anbietbar(d, produkte, stangen)) f = KatalogWertAusserhalb(d);
+    return f;
+  });
+  PruneDuebel(produkte, stangen);
+  Melden(meldungen);
 }
 
 std::vector<TProdukt> TKatalogAuswahl::VerknuepfteProdukte(const TDuebel& d) const {
@@ -215,28 +274,28 @@ std::vector<TZubehoerteil> TKatalogAuswahl::VerknuepfteAnkerstangen(const TDuebe
   return FZubehoerListe->GetZubehoerteileByGuid(guids);
 }
 
-void TKatalogAuswahl::PruneDuebel() {
-  // The GUIDs of the articles and of the accessories are gathered once, so
-  // that each link is checked in constant time and the anchors that cannot
-  // be offered go in one pass: the catalogue loads in time linear in its size.
-  const std::unordered_set<Guid, GuidHash> produkte = VorhandeneGuids(*FProduktListe);
-  const std::unordered_set<Guid, GuidHash> stangen = VorhandeneGuids(*FZubehoerListe);
-  auto verknuepft = [](const std::vector<Guid>& links, const std::unordered_set<Guid, GuidHash>& vorhanden) {
+bool TKatalogAuswahl::Anbietbar(const TDuebel& d, const GuidSet& produkte, const GuidSet& stangen) const {
+  auto verknuepft = [](const std::vector<Guid>& links, const GuidSet& vorhanden) {
     return std::any_of(links.begin(), links.end(), [&](const Guid& g) { return vorhanden.count(g) != 0; });
   };
+  switch (d.Typ()) {
+    case dtSpreizKraft:
+    case dtSpreizWeg: return verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte);
+    case dtVerbund:
+      return verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte) &&
+             (verknuepft(FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID()), stangen) ||
+              d.Material() == CommonTypes::mtBSt500S);
+    default: return false;
+  }
+}
+
+void TKatalogAuswahl::PruneDuebel(const GuidSet& produkte, const GuidSet& stangen) {
+  // Each link is checked against the sets in constant time and the anchors
+  // that cannot be offered go in one pass: the catalogue loads in time
+  // linear in its size.
   FDuebelListe->DeleteIf([&](int32_t i) {
     const TDuebel d = FDuebelListe->Record(i);
-    bool bleibt = false;
-    switch (d.Typ()) {
-      case dtSpreizKraft:
-      case dtSpreizWeg: bleibt = verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte); break;
-      case dtVerbund:
-        bleibt = verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte) &&
-                 (verknuepft(FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID()), stangen) ||
-                  d.Material() == CommonTypes::mtBSt500S);
-        break;
-      default: bleibt = false;
-    }
+    const bool bleibt = Anbietbar(d, produkte, stangen);
     if (!bleibt && FDuebel == d) FDuebel = TDuebel();
     return !bleibt;
   });
@@ -246,7 +305,10 @@ void TKatalogAuswahl::LadeProfile() { LadeProfile(KatalogDatenOrdner()); }
 
 void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
   FProfilAuswahl.clear();
-  LadeListe(*FProfilListe, Datei(ordner, kProfileDatei));
+  std::vector<std::string> meldungen;
+  LadeListe(*FProfilListe, Datei(ordner, kProfileDatei), meldungen);
+  AusserhalbEntfernen(*FProfilListe, kProfileDatei, meldungen,
+                      [](const store::TUniversalList& l, int32_t n) { return ProfilWertAusserhalb(*l.At(n)); });
   const platform::UniFormatSettings& fs = platform::UniFormat();
   for (int32_t i = 0; i < FProfilListe->Count(); ++i) {
     store::TUniversalObject* p = FProfilListe->At(i);
@@ -257,6 +319,7 @@ void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
     p->SetName(p->Name() + u" (" + AllgemeineZahl(h, fs.DecimalSeparator) + u" x " +
                AllgemeineZahl(b, fs.DecimalSeparator) + u" x " + AllgemeineZahl(t, fs.DecimalSeparator) + u")");
   }
+  Melden(meldungen);
 }
 
 void TKatalogAuswahl::FiltereProfile() {

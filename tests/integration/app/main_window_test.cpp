@@ -303,7 +303,7 @@ TEST_F(MainWindow, ARefusedTextIsDroppedOnlyWhenTheUserSaysSo) {
   ASSERT_TRUE(edit->Refused());
   EXPECT_EQ(edit->text(), QStringLiteral("-5"));
   EXPECT_TRUE(edit->RefusalMessage().contains(QStringLiteral("h = -5 mm"))) << edit->RefusalMessage().toStdString();
-  EXPECT_TRUE(edit->RefusalMessage().contains(QStringLiteral("< h ≤ 100000 mm")));
+  EXPECT_TRUE(edit->RefusalMessage().contains(QStringLiteral("1 mm ≤ h ≤ 100000 mm")));
   EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), h);
   QWidget* next = QApplication::focusWidget();
   ASSERT_NE(next, nullptr);
