@@ -107,7 +107,9 @@ TEST(Moertel, ShownQuantitiesAddUp) {
     EXPECT_EQ(a.ProLoch, f.erwartet.ProLoch) << f.name;
     EXPECT_EQ(a.AlleLoecher, f.erwartet.AlleLoecher) << f.name;
     EXPECT_EQ(a.Kartuschen, f.erwartet.Kartuschen) << f.name;
-    if (a.ProLoch > 0) EXPECT_EQ(a.AlleLoecher, a.ProLoch * f.k.AnzahlLoecher) << f.name;
+    if (a.ProLoch > 0) {
+      EXPECT_EQ(a.AlleLoecher, a.ProLoch * f.k.AnzahlLoecher) << f.name;
+    }
   }
 }
 
