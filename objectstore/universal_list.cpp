@@ -167,6 +167,25 @@ std::unique_ptr<TUniversalObject> TUniversalList::Extract(int32_t index) {
 
 bool TUniversalList::Delete(int32_t index) { return Extract(index) != nullptr; }
 
+int32_t TUniversalList::DeleteIf(const std::function<bool(int32_t index)>& drop) {
+  // Every answer first: a drop that fails leaves the list as it was.
+  std::vector<bool> gone(items_.size());
+  for (size_t i = 0; i < items_.size(); ++i) gone[i] = drop(static_cast<int32_t>(i));
+  std::vector<std::unique_ptr<TUniversalObject>> removed;
+  size_t kept = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (gone[i]) {
+      removed.push_back(std::move(items_[i]));
+      continue;
+    }
+    if (kept != i) items_[kept] = std::move(items_[i]);
+    items_[kept]->SetInternListIndex(static_cast<int32_t>(kept));
+    ++kept;
+  }
+  items_.resize(kept);
+  return static_cast<int32_t>(removed.size());
+}
+
 int32_t TUniversalList::Remove(int32_t id, uint8_t id2, int32_t typ_id) {
   TUniversalObject* o = SearchObject(id, id2, typ_id, false);
   if (!o || !o->ParentList()) return -1;

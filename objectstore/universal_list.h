@@ -96,6 +96,10 @@ class TUniversalList {
   bool Delete(int32_t index);
   // Removes the object at index and answers it to the caller.
   std::unique_ptr<TUniversalObject> Extract(int32_t index);
+  // Removes and frees, in one pass over the list, every object whose index
+  // (counted before anything is removed) drop answers true for; the others
+  // keep their order. Answers how many were removed.
+  int32_t DeleteIf(const std::function<bool(int32_t index)>& drop);
   int32_t Remove(int32_t id, uint8_t id2, int32_t typ_id);
   int32_t Remove_Objekt(TUniversalObject* item);
   bool Exchange(int32_t a, int32_t b);

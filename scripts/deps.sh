@@ -14,6 +14,7 @@ VELTA_PACKAGES=(
   fonts-dejavu-core fonts-liberation2 poppler-utils qt6-translations-l10n
   libssl-dev
   nginx-light clang-format
+  cups-daemon cups-client printer-driver-cups-pdf
 )
 
 velta_install_packages() {

@@ -18,6 +18,7 @@
 #include "design/model/catalogue_loader.h"
 #include "design/model/design_snapshot.h"
 #include "design/model/display_texts.h"
+#include "design/model/ergebnis.h"
 #include "design/services/language_binding.h"
 #include "design/services/shared_folders.h"
 #include "platform/numeric.h"
@@ -505,9 +506,10 @@ void ReportFiller::FillProdukt() {
       case design::dtVerbund:
         if (tr029) {
           heads(20000437, T(20000438), 20000732, 20000733);
-          const auto ml = [](double v) { return platform::TruncToInt64(std::ceil(v), "mortar quantity"); };
-          P().AddValues({artikel_name, p.Bestellnummer(), p.Info(), Dml(p.KartuschenGroesse()),
-                         Dml(ml(e.Kartusche.MoertelAlleLoecher)), Dml(ml(e.Kartusche.MoertelProLoch))});
+          // Required = holes x per hole, as printed.
+          const design::TMoertelAngabe ml = design::MoertelAngabe(e.Kartusche);
+          P().AddValues({artikel_name, p.Bestellnummer(), p.Info(), Dml(p.KartuschenGroesse()), Dml(ml.AlleLoecher),
+                         Dml(ml.ProLoch)});
         } else {
           heads(20000726, u"dnom", 20000719, 20000556);
           P().AddValues({artikel_name, p.Bestellnummer(), p.Info(), Gmm(d.d()), Dmm(p.Laenge()), Dmm(p.h0())});

@@ -166,7 +166,6 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
       f.annehmen = [this, get = z.lies](double v) { return FactorMayChange(v, (backend_.*get)()); };
       f.danach = [this] { LadeLasten(); };
       auto* e = felder_.Add(std::move(f), pnlBemessungslasten_);
-      e->setFocusPolicy(Qt::ClickFocus);
       e->setFixedHeight(22);
       gr->addWidget(SymbolLabel(QStringLiteral("γ"), QLatin1String(sub), 0, pnlBemessungslasten_), row, 0);
       gr->addWidget(e, row++, 1);

@@ -143,7 +143,6 @@ TFormGeometrie::TFormGeometrie(TPageContext ctx, QWidget* parent) : TInputPage(s
         edtRand[s]->setEnabled(chkRand[s]->isChecked());
         AktualisiereDickenOption();
       });
-      chkRand[s]->setFocusPolicy(Qt::NoFocus);
       const int r = s / 2, c = (s % 2) * 3;
       g->addWidget(Symbol("c", kRandSub[s], body), r, c);
       g->addWidget(edtRand[s], r, c + 1);

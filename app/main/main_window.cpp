@@ -855,6 +855,41 @@ void TFormDuebelbemessung::btnWeiterClick() {
   SelectTab(tbbTableiste->currentIndex() + 1);
 }
 
+// Ctrl+Tab and Ctrl+Page Down select the next page, Ctrl+Shift+Tab and
+// Ctrl+Page Up the previous one, as Qt's tab widgets do: round from the last
+// page to the first and back, over hidden pages. The focus goes to the first
+// control of the new page.
+bool TFormDuebelbemessung::PageKey(const QKeyEvent& k) {
+  if (!(k.modifiers() & Qt::ControlModifier) || (k.modifiers() & Qt::AltModifier)) return false;
+  int step = 0;
+  switch (k.key()) {
+    case Qt::Key_Tab: step = (k.modifiers() & Qt::ShiftModifier) ? -1 : 1; break;
+    case Qt::Key_Backtab: step = -1; break;
+    case Qt::Key_PageDown: step = 1; break;
+    case Qt::Key_PageUp: step = -1; break;
+    default: return false;
+  }
+  const int count = tbbTableiste->count();
+  int index = tbbTableiste->currentIndex();
+  for (int pass = 0; pass < count; ++pass) {
+    index = (index + step + count) % count;
+    if (tbbTableiste->isTabVisible(index) && tbbTableiste->isTabEnabled(index)) break;
+  }
+  if (index == tbbTableiste->currentIndex()) return true;
+  SelectTab(index);
+  QWidget* page = pglEingabe->currentWidget();
+  QWidget* w = page;
+  for (int guard = 0; page && guard < 10000; ++guard) {
+    w = w->nextInFocusChain();
+    if (!w || w == page) break;
+    if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+      w->setFocus(Qt::TabFocusReason);
+      break;
+    }
+  }
+  return true;
+}
+
 void TFormDuebelbemessung::ErgebnisseErgebnisSelected() { SetAusdruckVisible(backend_->FehlerListe().Count() == 0); }
 
 // ---- 2D and 3D -----------------------------------------------------------------------------
@@ -1068,7 +1103,10 @@ bool TFormDuebelbemessung::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     QWidget* focus = QApplication::focusWidget();
-    if (watched != focus) return false;  // each key once, at the focused control
+    // Each key once, at the focused control (at the window while nothing
+    // has the focus).
+    if (watched != (focus ? focus : static_cast<QWidget*>(this))) return false;
+    if (PageKey(*k)) return true;
     const bool textual = qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
                          qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractItemView*>(focus);
     const int key = k->key();

@@ -152,6 +152,9 @@ class TFormDuebelbemessung : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+Page Down and Ctrl+Page Up change the
+  // page; true when the key was one of them.
+  bool PageKey(const QKeyEvent& k);
   void showEvent(QShowEvent* e) override;
   // Hiding the shown window blends it out first.
   void setVisible(bool visible) override;

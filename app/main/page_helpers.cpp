@@ -127,6 +127,7 @@ bool FeldBereich(const char* feld, TZahlBereich& bereich) {
     bereich.min = b->min;
     bereich.minErlaubt = b->minErlaubt;
     bereich.max = b->max;
+    bereich.nullErlaubt = b->nullErlaubt;
     return true;
   }
   return false;

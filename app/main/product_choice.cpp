@@ -17,6 +17,7 @@
 #include "app/widgets/colors.h"
 #include "app/widgets/ui_texts.h"
 #include "design/model/display_texts.h"
+#include "design/model/ergebnis.h"
 #include "design/services/shared_folders.h"
 #include "language/text_ids.h"
 #include "platform/number_format.h"
@@ -445,11 +446,11 @@ void TFormProduktAuswahl::ZeigeWerte() {
       const design::TErgebnis& r = backend_.Ergebnis();
       if (p) {
         lblDurchmesserWert->setText(QString::number(p.KartuschenGroesse()) + QStringLiteral(" ml"));
-        const double ml = r.Kartusche.MoertelAlleLoecher;
-        lblAnkerLaengeWert->setText(
-            QString::number(std::isfinite(ml) && ml < 1e9 ? static_cast<long long>(std::ceil(ml)) : 0) +
-            QStringLiteral(" ml"));
-        lblNutzLaengeWert->setText(QString::number(r.Kartusche.AnzahlKartuschen));
+        // The quantities the report prints: holes x the mortar per hole,
+        // and the cartridges that hold that.
+        const design::TMoertelAngabe ml = design::MoertelAngabe(r.Kartusche);
+        lblAnkerLaengeWert->setText(QString::number(ml.AlleLoecher) + QStringLiteral(" ml"));
+        lblNutzLaengeWert->setText(QString::number(ml.Kartuschen));
       }
       if (s) {
         lblStangenLaengeWert->setText(IntMm(s.Laenge()));

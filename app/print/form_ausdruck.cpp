@@ -287,6 +287,7 @@ bool TFormAusdruck::Print() {
   if (!archive_ || job_) return false;
   TppPrintDialog2009 dialog(messages_, printers_ ? printers_() : std::vector<TPrinterEntry>{}, Currentpage(), true,
                             window());
+  dialog.SetPageCount(static_cast<int>(archive_->pages.size()));
   dialog.SetBackgroundPrinting(true, background_printing_);
   if (dialog.exec() != QDialog::Accepted) return false;
   background_printing_ = dialog.Request().background;
@@ -296,16 +297,12 @@ bool TFormAusdruck::Print() {
 bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
   if (!archive_ || job_) return false;
   const int count = static_cast<int>(archive_->pages.size());
-  std::vector<int> pages;
-  if (request.range == TPrintRequest::Range::All) {
-    for (int p = 1; p <= count; ++p) pages.push_back(p);
-  } else {
-    for (int p : request.pages) {
-      if (p >= 1 && p <= count) pages.push_back(p);
-    }
+  const std::vector<int> pages = PagesOfRequest(request, count);
+  if (pages.empty()) {
+    messages_.Error(this, Txt(ptxt::kDialogCaption), OwnText(TOwnText::NothingToPrint).arg(count));
+    return false;
   }
-  pages = FilterPages(pages, request.printWhat);
-  if (pages.empty()) return false;
+  const QString chosen_pages = QString::fromStdU16String(PageRangeText(pages));
   if (request.toFile) {
     try {
       const std::filesystem::path file = request.fileName.toStdString();
@@ -328,6 +325,10 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
       } else {
         ExportPDF(*chosen, file);
       }
+      messages_.Information(
+          this, Txt(ptxt::kDialogCaption),
+          OwnText(TOwnText::WrittenToFile)
+              .arg(request.fileName, chosen_pages, QString::number(pages.size()), QString::number(count)));
       return true;
     } catch (const std::exception& e) {
       messages_.Error(this, Txt(ptxt::kDialogCaption), QString::fromUtf8(e.what()));
@@ -345,6 +346,8 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
   printer->setCollateCopies(request.collate);
   printer->setDocName(Txt(ptxt::kAnchorDesignFile));
   job_ = std::make_unique<TPrintJob>(archive_, pages, printer);
+  job_printer_ = request.printer.isEmpty() ? printer->printerName() : request.printer;
+  job_report_pages_ = count;
   job_->beforePage = beforePrintPage;
   status_ = new TFormDruckStatus(Txt(ptxt::kAnchorDesignFile), request.printer, static_cast<int>(pages.size()),
                                  request.background, window());
@@ -372,13 +375,30 @@ TFormDruckStatus* TFormAusdruck::PrintStatus() const { return status_.data(); }
 
 void TFormAusdruck::PrintRunOver(int outcome) {
   const auto o = static_cast<TPrintJob::Outcome>(outcome);
+  const std::vector<int> handed_over = job_ ? job_->PagesHandedOver() : std::vector<int>{};
   if (status_) status_->RunOver();  // closes and deletes itself
   status_ = nullptr;
   // Deleted once this signal is done with it.
   if (job_) job_.release()->deleteLater();
   if (menue_) menue_->InitEdits();
-  if (o == TPrintJob::Outcome::Failed)
+  // What reached the printer, said once the run is over (one pass over the
+  // placeholders: a printer or file name may hold a "%").
+  const QString pages_text = QString::fromStdU16String(PageRangeText(handed_over));
+  if (o == TPrintJob::Outcome::Failed) {
     messages_.Error(this, Txt(ptxt::kDialogCaption), Txt(ptxt::kPrinterSetupProblem));
+  } else if (o == TPrintJob::Outcome::Printed) {
+    messages_.Information(
+        this, Txt(ptxt::kDialogCaption),
+        OwnText(TOwnText::PrintedOnPrinter)
+            .arg(job_printer_, pages_text, QString::number(handed_over.size()), QString::number(job_report_pages_)));
+  } else if (handed_over.empty()) {
+    messages_.Information(this, Txt(ptxt::kDialogCaption), OwnText(TOwnText::PrintCancelledNothing));
+  } else {
+    messages_.Information(
+        this, Txt(ptxt::kDialogCaption),
+        OwnText(TOwnText::PrintCancelled)
+            .arg(job_printer_, pages_text, QString::number(handed_over.size()), QString::number(job_report_pages_)));
+  }
   emit PrintFinished(o == TPrintJob::Outcome::Printed);
 }
 

@@ -82,13 +82,15 @@ class TFormAusdruck : public QWidget {
   // The print dialog, then the request; false when cancelled or failed (or
   // while a run is still printing).
   bool Print();
-  // Prints as asked: the pages of the range that the odd/even choice keeps
-  // (nothing when none is left). Into a file at once: the archive or PDF as
-  // built when that is all pages in order, else of those pages only. On a
-  // printer through a print run on a worker thread with its status window,
-  // which can cancel it. In the foreground the window is modal and this
-  // returns when the run is over (true when printed); in the background the
-  // program stays usable and this returns once the run has started.
+  // Prints as asked: the pages of the range that the odd/even choice keeps.
+  // A choice that leaves no page says so and prints nothing. Into a file at
+  // once: the archive or PDF as built when that is all pages in order, else
+  // of those pages only. On a printer through a print run on a worker thread
+  // with its status window, which can cancel it. In the foreground the
+  // window is modal and this returns when the run is over (true when
+  // printed); in the background the program stays usable and this returns
+  // once the run has started. Every print says at its end which pages went
+  // where (and a cancelled run which pages still reached the printer).
   bool PrintRequest(const TPrintRequest& request);
   // A print run is under way (printing is offered again when it is over).
   bool Printing() const { return job_ != nullptr; }
@@ -151,6 +153,9 @@ class TFormAusdruck : public QWidget {
   std::unique_ptr<TPrintJob> job_;
   QPointer<TFormDruckStatus> status_;
   bool background_printing_ = false;
+  // The printer and the report's page count of the run under way.
+  QString job_printer_;
+  int job_report_pages_ = 0;
 };
 
 }  // namespace velta::app

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,6 +19,7 @@ namespace velta::app {
 namespace {
 
 constexpr uint32_t kGrey = 0x6F6F6F;
+constexpr int kDokumenteHoehe = 141;  // the client height of "Attach documents"
 
 QToolButton* Button(QWidget* parent, const char* name, QStyle::StandardPixmap icon) {
   auto* b = new QToolButton(parent);
@@ -77,7 +80,7 @@ TFormAusdruckMenue::TFormAusdruckMenue(TFormAusdruck* ausdruck, QWidget* parent)
   v->setContentsMargins(10, 10, 10, 10);
   v->setSpacing(8);
 
-  xpbDokumenteAnhaengen = Bar(pnlParent, "xpbDokumenteAnhaengen", 141);
+  xpbDokumenteAnhaengen = Bar(pnlParent, "xpbDokumenteAnhaengen", kDokumenteHoehe);
   auto* docs = new QVBoxLayout(xpbDokumenteAnhaengen->Body());
   docs->setContentsMargins(8, 4, 8, 4);
   static const char* const kRowNames[5] = {"Unternehmensprofil", "Katalogseiten", "Zulassung", "Zertifikat",
@@ -105,8 +108,16 @@ TFormAusdruckMenue::TFormAusdruckMenue(TFormAusdruck* ausdruck, QWidget* parent)
       if (handlers_) OnDruckOptionsCheck(tag, on);
     });
   }
+  lblNurDateien = new QLabel(xpbDokumenteAnhaengen->Body());
+  lblNurDateien->setObjectName(QStringLiteral("lblNurDateien"));
+  lblNurDateien->setStyleSheet(QStringLiteral("color: white"));
+  lblNurDateien->setWordWrap(true);
+  lblNurDateien->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  docs->addSpacing(4);
+  docs->addWidget(lblNurDateien);
   docs->addStretch(1);
   v->addWidget(xpbDokumenteAnhaengen);
+  xpbDokumenteAnhaengen->Body()->installEventFilter(this);
 
   xpbDruckvorschau = Bar(pnlParent, "xpbDruckvorschau", 144);
   auto* pv = new QVBoxLayout(xpbDruckvorschau->Body());
@@ -190,6 +201,8 @@ void TFormAusdruckMenue::LadeSprachStrings() {
   const int32_t ids[5] = {ptxt::kCompanyProfile, ptxt::kCatalogPages, ptxt::kApproval, ptxt::kCertificate,
                           ptxt::kSafetyDataSheet};
   for (size_t i = 0; i < 5; ++i) labels[i]->setText(Txt(ids[i]));
+  lblNurDateien->setText(OwnText(TOwnText::AttachmentsNotPrinted));
+  FitDocumentsBar();
   xpbDruckvorschau->SetCaption(Txt(ptxt::kPrintPreview) + QStringLiteral(" - ") + Txt(ptxt::kDesign));
   pwbAnsicht->setText(Txt(ptxt::kView));
   btnGesamteSeite->setToolTip(Txt(ptxt::kWholePage));
@@ -212,6 +225,7 @@ void TFormAusdruckMenue::SetHandlers(bool attached) {
 
 void TFormAusdruckMenue::Initialize() {
   for (auto* row : rows) row->setVisible(false);
+  lblNurDateien->setVisible(false);
   SetHandlers(false);
   for (int tag = 0; tag < 5; ++tag) checks[static_cast<size_t>(tag)]->setChecked(GetSwitch(tag));
   ReadSwitchesIntoPage();
@@ -254,7 +268,14 @@ bool TFormAusdruckMenue::RowDocumentExists(int tag) const {
 }
 
 void TFormAusdruckMenue::InitEdits() {
-  for (int tag = 0; tag < 5; ++tag) rows[static_cast<size_t>(tag)]->setVisible(RowDocumentExists(tag));
+  bool any_row = false;
+  for (int tag = 0; tag < 5; ++tag) {
+    const bool exists = RowDocumentExists(tag);
+    rows[static_cast<size_t>(tag)]->setVisible(exists);
+    any_row = any_row || exists;
+  }
+  lblNurDateien->setVisible(any_row);
+  FitDocumentsBar();
   const bool report = ausdruck_ && ausdruck_->HasReport();
   for (auto* b : {btnPrint, btnSaveAsPDF, btnEMail, btnFirstPage, btnPrevPage, btnNextPage, btnLastPage}) {
     b->setEnabled(report);
@@ -294,7 +315,23 @@ void TFormAusdruckMenue::edtPageNumberExit() {
   SetHandlers(true);
 }
 
+// The note keeps all its lines at the bar's width, and the bar grows to hold
+// the shown rows and the note.
+void TFormAusdruckMenue::FitDocumentsBar() {
+  QWidget* body = xpbDokumenteAnhaengen->Body();
+  QLayout* layout = body->layout();
+  const int width = body->width() > 0 ? body->width() : xpbDokumenteAnhaengen->width() - 8;
+  layout->invalidate();
+  const int needed = layout->hasHeightForWidth() && width > 0 ? layout->totalHeightForWidth(width)
+                                                              : layout->totalMinimumSize().height();
+  xpbDokumenteAnhaengen->SetClientHeight(std::max(kDokumenteHoehe, needed + 8));
+}
+
 bool TFormAusdruckMenue::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == xpbDokumenteAnhaengen->Body() && e->type() == QEvent::Resize) {
+    const auto* r = static_cast<QResizeEvent*>(e);
+    if (r->size().width() != r->oldSize().width()) FitDocumentsBar();
+  }
   if (watched == edtPageNumber) {
     if (e->type() == QEvent::FocusIn) edtPageNumberEnter();
     if (e->type() == QEvent::FocusOut) edtPageNumberExit();

@@ -1,5 +1,6 @@
 // The side panel of the print page: a bar with one switch per document kind
-// that a PDF export appends (rows shown only when the document exists), and a
+// that a PDF export appends (rows shown only when the document exists, with
+// the note that a printer gets the report alone), and a
 // bar with zoom, print, PDF and e-mail buttons and the page navigation with a
 // page field. The page field shows "page/count" for any count; while it has
 // the focus it holds the page alone, and leaving it goes to the typed page.
@@ -44,6 +45,9 @@ class TFormAusdruckMenue : public QWidget {
   std::array<QWidget*, 5> rows{};
   std::array<QCheckBox*, 5> checks{};
   std::array<QLabel*, 5> labels{};
+  // Under the rows: attached documents go into PDF files and e-mails only,
+  // never to a printer (shown while any row is).
+  QLabel* lblNurDateien;
   QLabel* pwbAnsicht;
   QLabel* pwbSeite;
   QToolButton* btnGesamteSeite;
@@ -68,6 +72,7 @@ class TFormAusdruckMenue : public QWidget {
   void edtPageNumberEnter();
   void edtPageNumberExit();
   bool RowDocumentExists(int tag) const;
+  void FitDocumentsBar();
 
   TFormAusdruck* ausdruck_;
   bool fScrollEnabled = true;

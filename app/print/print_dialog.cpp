@@ -67,6 +67,18 @@ void SetLabel(QLabel* label, const QString& text) { label->setText(label->buddy(
 
 }  // namespace
 
+std::vector<int> PagesOfRequest(const TPrintRequest& r, int page_count) {
+  std::vector<int> pages;
+  if (r.range == TPrintRequest::Range::All) {
+    for (int p = 1; p <= page_count; ++p) pages.push_back(p);
+  } else {
+    for (int p : r.pages) {
+      if (p >= 1 && p <= page_count) pages.push_back(p);
+    }
+  }
+  return FilterPages(pages, r.printWhat);
+}
+
 std::vector<TPrinterEntry> SystemPrinters() {
   std::vector<TPrinterEntry> out;
   const QString def = QPrinterInfo::defaultPrinterName();
@@ -355,6 +367,13 @@ bool TppPrintDialog2009::TryAccept() {
     r.range = TPrintRequest::Range::CurrentPage;
     r.pages = {std::max(1, current_page_)};
   }
+  r.printWhat = std::max(0, cbxPrintWhat->currentIndex());
+  // A choice that leaves no page of the report (even pages of "3", page 15
+  // of 11) would print nothing.
+  if (page_count_ > 0 && PagesOfRequest(r, page_count_).empty()) {
+    messages_.Error(this, Txt(ptxt::kDialogCaption), OwnText(TOwnText::NothingToPrint).arg(page_count_));
+    return false;
+  }
   // 2. Printing to a file.
   r.toFile = allow_file_ && cbxPrintToFile->isChecked();
   if (r.toFile) {
@@ -386,7 +405,6 @@ bool TppPrintDialog2009::TryAccept() {
     r.printer = cbxPrinters->currentText();
     if (const auto it = setups_.find(r.printer); it != setups_.end()) r.setup = it->second;
   }
-  r.printWhat = std::max(0, cbxPrintWhat->currentIndex());
   // Leaving the field turns a text that is not a whole number into 1.
   r.copies = CopiesFromText(edtCopies->cleanText().toStdU16String());
   r.collate = cbxCollate->isChecked();

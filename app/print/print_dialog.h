@@ -59,6 +59,11 @@ struct TPrintRequest {
 // The printers of the system.
 std::vector<TPrinterEntry> SystemPrinters();
 
+// The pages that a request prints of a report of `page_count` pages, in
+// print order: those of its range that the report has, then those the
+// odd/even choice keeps. Empty when the choice leaves no page.
+std::vector<int> PagesOfRequest(const TPrintRequest& r, int page_count);
+
 class TppPrintDialog2009 : public QDialog {
   Q_OBJECT
 
@@ -69,6 +74,9 @@ class TppPrintDialog2009 : public QDialog {
   void LanguageChanged();
   // Background printing is offered when enabled and ticked when active.
   void SetBackgroundPrinting(bool enabled, bool active);
+  // The pages of the report: a choice that leaves none of them is refused
+  // (0: not known, nothing checked).
+  void SetPageCount(int count) { page_count_ = count; }
   const TPrintRequest& Request() const { return request_; }
   // Whether the properties changed a printer while the dialog was open.
   bool PrinterChanged() const { return printer_changed_; }
@@ -128,6 +136,7 @@ class TppPrintDialog2009 : public QDialog {
   TMessageService& messages_;
   std::vector<TPrinterEntry> printers_;
   int current_page_;
+  int page_count_ = 0;
   bool allow_file_ = false;
   TPrintRequest request_;
   // Printers set up through their properties, by name.

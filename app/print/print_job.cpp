@@ -42,6 +42,11 @@ void TPrintJob::Start() {
 
 void TPrintJob::Cancel() { cancel_ = true; }
 
+std::vector<int> TPrintJob::PagesHandedOver() const {
+  const auto n = static_cast<size_t>(std::clamp(handed_over_.load(), 0, PageCount()));
+  return {pages_.begin(), pages_.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
 TPrintJob::Outcome TPrintJob::Run() {
   if (!archive_ || !printer_ || pages_.empty()) return Outcome::Failed;
   // The report keeps its own orientation: an orientation chosen in the
@@ -63,8 +68,9 @@ TPrintJob::Outcome TPrintJob::Run() {
     if (cancel_) {
       // Engines that can abort drop the run; Qt's CUPS and PDF engines
       // cannot, and hand over the pages drawn so far when the painter ends.
-      printer_->abort();
+      const bool dropped = printer_->abort();
       painter.end();
+      handed_over_ = dropped ? 0 : i;
       return Outcome::Cancelled;
     }
     if (i > 0 && !printer_->newPage()) {
@@ -82,6 +88,7 @@ TPrintJob::Outcome TPrintJob::Run() {
     emit Progress(i + 1, total);
   }
   if (!painter.end() || printer_->printerState() == QPrinter::Error) return Outcome::Failed;
+  handed_over_ = total;
   return Outcome::Printed;
 }
 

@@ -49,6 +49,10 @@ class TPrintJob : public QObject {
   void Cancel();
   bool Running() const { return running_; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
+  // The pages of the run that reached the printer: all when printed; when
+  // cancelled, those drawn before unless the engine dropped the run; none
+  // when it failed. Valid once Finished has been emitted.
+  std::vector<int> PagesHandedOver() const;
   QString PrinterName() const;
 
   // Tests hold the worker before a page to see the job in flight (called on
@@ -69,6 +73,7 @@ class TPrintJob : public QObject {
   std::shared_ptr<QPrinter> printer_;
   std::unique_ptr<QThread> thread_;
   std::atomic<bool> cancel_{false};
+  std::atomic<int> handed_over_{0};
   bool running_ = false;
 };
 

@@ -257,6 +257,39 @@ TEST_F(FieldBinderTest, ValuesOutsideTheRangeAreRefusedWithFieldUnitAndRange) {
   EXPECT_EQ(modell.kraft, 12500);
 }
 
+// A range that allows 0 beside its bounds (the stand-off e1: none, or at
+// least 1 mm): 0 and the bounds are written, a value between 0 and the lower
+// bound is refused with the range that names both.
+TEST_F(FieldBinderTest, ZeroBesideTheRangeIsWrittenAndNamedInTheRange) {
+  constexpr TZahlZeile<Modell> zeile{"edtStandoff",       " mm", 2, true, 1.0, TUntergrenze::Null, &Modell::Abstand,
+                                     &Modell::SetAbstand, false};
+  TZahlFeld f = Bind(modell, zeile);
+  f.bereich = {QStringLiteral("e_1"), QString(), 1, true, 1e5, true};
+  NumberEdit* e = binder.Add(std::move(f), &page);
+  binder.Zeige(e);
+  struct Case {
+    QString typed;
+    bool written;
+    double value;
+  };
+  const Case cases[] = {{QStringLiteral("0"), true, 0},
+                        {QStringLiteral("0,4"), false, 0},
+                        {QStringLiteral("1"), true, 1},
+                        {QStringLiteral("-1"), false, 1},
+                        {QStringLiteral("100000"), true, 100000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    Tippe(e, c.typed);
+    EXPECT_EQ(e->Refused(), !c.written);
+    EXPECT_EQ(modell.abstand, c.value);
+    if (!c.written) {
+      EXPECT_TRUE(e->RefusalMessage().contains(QStringLiteral("e_1 = 0 mm ∨ 1 mm ≤ e_1 ≤ 100000 mm")))
+          << e->RefusalMessage().toStdString();
+      QTest::keyClick(e, Qt::Key_Escape);
+    }
+  }
+}
+
 TEST_F(FieldBinderTest, ARefusedConfirmationPutsTheModelValueBack) {
   TZahlFeld f = Bind(modell, kFelder[1]);
   f.name = "edtKraft2";

@@ -76,13 +76,14 @@ QString TFieldBinder::Pruefe(const TZahlFeld& f, double shown, double held) {
   }
   const double v = shown * f.skala;
   const bool unten_ok = b.minErlaubt ? v >= b.min : v > b.min;
-  if (std::isfinite(v) && unten_ok && v <= b.max) return {};
+  if (std::isfinite(v) && ((unten_ok && v <= b.max) || (b.nullErlaubt && v == 0))) return {};
 
   const QString name = b.name.isEmpty() ? QString::fromLatin1(f.name) : b.name;
   const QString unit = b.einheit.isEmpty() ? f.einheit.trimmed() : b.einheit;
   const auto mit = [&](double x) { return unit.isEmpty() ? FormatGeneral(x) : FormatGeneral(x) + u' ' + unit; };
   QString bereich;
   const QString le = QStringLiteral(" ≤ ");
+  if (b.nullErlaubt) bereich += name + QStringLiteral(" = ") + mit(0) + QStringLiteral(" ∨ ");
   if (std::isfinite(b.min)) bereich += mit(b.min / f.skala) + (b.minErlaubt ? le : QStringLiteral(" < "));
   bereich += name;
   if (std::isfinite(b.max)) bereich += le + mit(b.max / f.skala);

@@ -50,6 +50,7 @@ struct TZahlBereich {
   double min = -std::numeric_limits<double>::infinity();
   bool minErlaubt = true;  // false: the value must be greater than min
   double max = std::numeric_limits<double>::infinity();
+  bool nullErlaubt = false;  // 0 is allowed beside min..max (0: none)
 };
 
 // One numeric field. The model holds value x scale of what is shown (a

@@ -19,6 +19,10 @@ void TQtMessageService::Error(QWidget* parent, const QString& caption, const QSt
   QMessageBox::critical(parent, caption, text);
 }
 
+void TQtMessageService::Information(QWidget* parent, const QString& caption, const QString& text) {
+  QMessageBox::information(parent, caption, text);
+}
+
 QString TQtMessageService::OpenFileName(QWidget* parent, const QString& folder, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }

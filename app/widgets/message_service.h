@@ -16,6 +16,8 @@ class TMessageService {
   // A question with a question icon: Yes/No/Cancel when withCancel, else Yes/No.
   virtual Answer Question(QWidget* parent, const QString& caption, const QString& text, bool withCancel) = 0;
   virtual void Error(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // A notice with an information icon and an OK button.
+  virtual void Information(QWidget* parent, const QString& caption, const QString& text) = 0;
   // File choice for opening or saving; the empty text when cancelled. The save
   // choice asks before an existing file is overwritten.
   virtual QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
@@ -28,6 +30,7 @@ class TQtMessageService : public TMessageService {
  public:
   Answer Question(QWidget* parent, const QString& caption, const QString& text, bool withCancel) override;
   void Error(QWidget* parent, const QString& caption, const QString& text) override;
+  void Information(QWidget* parent, const QString& caption, const QString& text) override;
   QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) override;
   QString SaveFileName(QWidget* parent, const QString& proposal, const QString& filter,
                        const QString& defaultSuffix) override;

@@ -23,7 +23,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 8> texts = {{
+  static const std::array<std::array<const char*, 4>, 14> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -72,6 +72,26 @@ QString OwnText(TOwnText id) {
        "формата в един абзац, или дума с повече от %5 знака.",
        "Licensbetingelserne \"%1\" vises ikke: de har mere end %2 afsnit, %3 formatskift eller %4 formatskift i ét "
        "afsnit, eller et ord på mere end %5 tegn."},
+      {"Die Seitenauswahl lässt keine Seite des Berichts übrig (er hat %1 Seiten). Es wurde nichts gedruckt.",
+       "The page choice leaves no page of the report (it has %1 pages). Nothing was printed.",
+       "Изборът на страници не оставя нито една страница от отчета (той има %1 страници). Нищо не е отпечатано.",
+       "Sidevalget efterlader ingen side af rapporten (den har %1 sider). Der blev ikke udskrevet noget."},
+      {"Auf „%1“ gedruckt: Seiten %2 (%3 von %4 Seiten).", "Printed on \"%1\": pages %2 (%3 of %4 pages).",
+       "Отпечатано на „%1“: страници %2 (%3 от %4 страници).", "Udskrevet på \"%1\": sider %2 (%3 af %4 sider)."},
+      {"In „%1“ geschrieben: Seiten %2 (%3 von %4 Seiten).", "Written to \"%1\": pages %2 (%3 of %4 pages).",
+       "Записано в „%1“: страници %2 (%3 от %4 страници).", "Skrevet til \"%1\": sider %2 (%3 af %4 sider)."},
+      {"Drucken abgebrochen. An „%1“ gingen die Seiten %2 (%3 von %4 Seiten).",
+       "Printing cancelled. Pages that reached \"%1\": %2 (%3 of %4 pages).",
+       "Печатът е прекъснат. Към „%1“ бяха изпратени страници %2 (%3 от %4 страници).",
+       "Udskrivningen blev annulleret. Sider sendt til \"%1\": %2 (%3 af %4 sider)."},
+      {"Drucken abgebrochen, bevor eine Seite den Drucker erreichte. Es wurde nichts gedruckt.",
+       "Printing cancelled before any page reached the printer. Nothing was printed.",
+       "Печатът е прекъснат, преди страница да достигне принтера. Нищо не е отпечатано.",
+       "Udskrivningen blev annulleret, før en side nåede printeren. Der blev ikke udskrevet noget."},
+      {"Angehängte Dokumente kommen nur in PDF-Dateien und E-Mails, nicht auf den Drucker.",
+       "Attached documents go into PDF files and e-mails only, not to the printer.",
+       "Приложените документи влизат само в PDF файлове и имейли, не и при печат на принтер.",
+       "Vedhæftede dokumenter kommer kun med i PDF-filer og e-mails, ikke på printeren."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }

@@ -38,6 +38,19 @@ enum class TOwnText {
   // The licence terms %1 have more than %2 paragraphs, %3 style runs or %4
   // style runs in one paragraph, or a word of more than %5 characters.
   LicenceTooLarge,
+  // The page choice leaves no page of the report (of %1 pages) to print.
+  NothingToPrint,
+  // Printed on the printer %1: pages %2 (%3 of %4 pages).
+  PrintedOnPrinter,
+  // Written to the file %1: pages %2 (%3 of %4 pages).
+  WrittenToFile,
+  // Printing cancelled; pages that still reached the printer %1: %2 (%3 of
+  // %4 pages).
+  PrintCancelled,
+  // Printing cancelled before any page reached the printer.
+  PrintCancelledNothing,
+  // The attached documents go into PDF files and e-mails, not to a printer.
+  AttachmentsNotPrinted,
 };
 QString OwnText(TOwnText id);
 

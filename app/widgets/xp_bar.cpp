@@ -1,6 +1,7 @@
 #include "app/widgets/xp_bar.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -56,6 +57,31 @@ void TKRMXPBar::ApplyHeight() {
   const int y = top_space_ + header_height_ + 4;
   body_->setGeometry(4, y, std::max(width() - 8, 0), std::max(EffectiveClientHeight() - 8, 0));
   body_->setVisible(roll_offset_ > 0);
+  // Tab stops on a rolled-up bar only: its controls are hidden, and the
+  // keyboard reaches them through the header, which opens the bar.
+  setFocusPolicy(roll_offset_ > 0 ? Qt::NoFocus : Qt::TabFocus);
+}
+
+void TKRMXPBar::focusInEvent(QFocusEvent* e) {
+  QWidget::focusInEvent(e);
+  update();
+  if (roll_offset_ > 0) return;
+  if (e->reason() != Qt::TabFocusReason && e->reason() != Qt::BacktabFocusReason) return;
+  // Reached with Tab while rolled up: the bar opens at once, so that the
+  // next Tab lands on its first control.
+  if (timer_.isActive()) {
+    timer_.stop();
+    collapsed_ = true;
+  }
+  const bool fading = fading_;
+  fading_ = false;
+  SetCollapsed(false);
+  fading_ = fading;
+}
+
+void TKRMXPBar::focusOutEvent(QFocusEvent* e) {
+  QWidget::focusOutEvent(e);
+  update();
 }
 
 void TKRMXPBar::SetClientHeight(int v) {
@@ -219,6 +245,11 @@ void TKRMXPBar::paintEvent(QPaintEvent*) {
   const QRect text_rect(6, top, std::max(caption_right - 6, 0), header_height_);
   const QString shown = fontMetrics().elidedText(caption_, Qt::ElideRight, text_rect.width());
   p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+  if (hasFocus()) {
+    p.setPen(QPen(BgrColor(colors_.FontColor), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(text_rect.adjusted(-3, 3, -1, -4));
+  }
 }
 
 void TKRMXPBar::resizeEvent(QResizeEvent* e) {

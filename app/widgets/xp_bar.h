@@ -4,6 +4,8 @@
 // the height by RollStep pixels every RollDelay milliseconds; a toggle during
 // a roll reverses it, and destroying the bar stops it. Grouped bars behave
 // like an accordion: one that has expanded collapses its grouped siblings.
+// A rolled-up bar is a tab stop: reached with Tab it opens at once, so the
+// keyboard reaches every control of a page.
 //
 // The bar is always HeaderHeight + visible body + TopSpace + 2 pixels high.
 // The body never shows less than its layout needs when expanded, so a
@@ -95,6 +97,8 @@ class TKRMXPBar : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:

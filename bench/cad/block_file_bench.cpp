@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "cad/document/cad_document.h"
 #include "cad/entities/block_list.h"
 #include "cad/gl/texture_image.h"
@@ -100,5 +101,32 @@ void BlockFileRead(benchmark::State& state) {
   fs::remove_all(dir, ec);
 }
 BENCHMARK(BlockFileRead)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A block file whose block (without a name) holds n inserts of the block
+// without a name: each insert closes a circle and is refused. Reports the
+// time to read the file and to measure the block twice (time and peak
+// memory, bench/peak_memory.h), at three sizes.
+void BM_SelfInsertingBlock(benchmark::State& state) {
+  const fs::path dir = Folder();
+  std::string e;
+  for (int64_t i = 0; i < state.range(0); ++i) e += "<entity kind=\"9\"/>";
+  Write(dir / "block.xml", "<block><entitylist name=\"FEntityList\">" + e + "</entitylist></block>");
+  velta::bench::PeakMemory peak;
+  bool measured = true;
+  for (auto _ : state) {
+    TCAD_Document doc;
+    doc.New(true);
+    TCAD_Block* b = doc.Blockliste()->NewItemFromXMLFile(dir / "block.xml");
+    for (int round = 0; round < 2; ++round) {
+      geo::TPoint3D emax{-1e300, -1e300, -1e300}, emin{1e300, 1e300, 1e300};
+      measured = b != nullptr && !b->EntityList().max_min_extents(emax, emin) && measured;
+    }
+  }
+  if (!measured) state.SkipWithError("not read, or measured");
+  peak.Report(state);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_SelfInsertingBlock)->Arg(4000)->Arg(12000)->Arg(36000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include <memory>
 #include <string>
 
+#include "bench/peak_memory.h"
 #include "cad/core/ortho_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/text.h"
 #include "cad/fonts/glyph_outlines.h"
 #include "cad/headless/headless_context.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -136,5 +138,92 @@ void BM_LabelsFrameWithoutGlyphCache(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LabelsFrameWithoutGlyphCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Fonts of changing texts, each at three sizes (time and peak memory,
+// bench/peak_memory.h; "list_handles" counts the display lists the context
+// holds at the end): one text whose extrusion changes before every frame,
+// and many texts of distinct extrusions in one first frame.
+struct TextScene {
+  explicit TextScene(GlyphCache& cache) : ctx(640, 480), view(640, 480, 0, 640, 0, 480) {
+    doc.New(true);
+    doc.FontManager().SetOutlineSource(&cache);
+    doc.SetCurrentView(&view);
+    list = std::make_unique<TCAD_EntityList>(&doc, TEntityListType::eltStandard);
+  }
+  ~TextScene() {
+    list.reset();
+    doc.SetCurrentView(nullptr);
+  }
+  void Frame() {
+    ctx.BeginFrame(0x00FFFFFF, view.Left(), view.Right(), view.Bottom(), view.Top());
+    ctx.Api().FlushPendingDeletes();  // as the renderer does at every frame
+    TRenderContextInfo rci{&ctx.Api()};
+    doc.FontManager().Clear();  // as the document does before every frame
+    list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmSolidOnly);
+    ctx.Api().Flush();
+    glFinish();
+  }
+  headless::HeadlessContext ctx;
+  headless::OrthoView view;
+  TCAD_Document doc;
+  std::unique_ptr<TCAD_EntityList> list;
+};
+
+void BM_TextWithChangingExtrusion(benchmark::State& state) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(kFont);
+  TextScene scene(cache);
+  if (glGetString(GL_VERSION) == nullptr) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  TText_* text = scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {100, 100, 0}, {0, 0, 0}, u"N = 12.5 kN", u"", 20, 0,
+                                     0, 0, 0, 0);
+  scene.Frame();
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) {
+    for (int64_t i = 1; i <= state.range(0); ++i) {
+      text->SetTextExtrusion(0.001 * static_cast<double>(i));
+      scene.Frame();
+    }
+  }
+  state.counters["list_handles"] = static_cast<double>(scene.ctx.Api().LiveListHandles());
+  peak.Report(state);
+}
+BENCHMARK(BM_TextWithChangingExtrusion)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+void BM_TextsOfDistinctExtrusionsFirstFrame(benchmark::State& state) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(kFont);
+  TextScene scene(cache);
+  if (glGetString(GL_VERSION) == nullptr) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
+    scene.list
+        ->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0},
+                  u"A" + velta::platform::Utf8ToUtf16(std::to_string(i % 10)), u"", 8, 0, 0, 0, 0, 0)
+        ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
+  }
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) scene.Frame();
+  state.counters["list_handles"] = static_cast<double>(scene.ctx.Api().LiveListHandles());
+  peak.Report(state);
+}
+BENCHMARK(BM_TextsOfDistinctExtrusionsFirstFrame)
+    ->Arg(500)
+    ->Arg(1500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -147,15 +147,51 @@ TFontManager::TFontManager(TGlyphOutlineSource* source) : FSource(source) {}
 TFontManager::~TFontManager() {
   // Every holder forgets its entry before the entry goes.
   while (!FLive.empty()) Destroy(FLive.back().get());
-  FGlyphLists.clear();
+  FIdle.clear();
+  FVariants.clear();
 }
 
 void TFontManager::SetOutlineSource(TGlyphOutlineSource* source) {
   if (source == FSource) return;
   FSource = source;
-  FGlyphLists.clear();
   // The entries' dictionaries name lists made from the old source.
   while (!FLive.empty()) Destroy(FLive.back().get());
+  FIdle.clear();
+  FVariants.clear();
+}
+
+size_t TFontManager::GlyphListsHeld() const {
+  size_t n = 0;
+  for (const auto& [key, variant] : FVariants) n += variant.Glyphs.size();
+  return n;
+}
+
+TFontManager::VariantKey TFontManager::KeyOf(const TFontEntry& entry) {
+  return {entry.glyphMetricsDict.hContext(), Lower(entry.Name), entry.Styles, entry.Extrusion, entry.allowedDeviation};
+}
+
+TFontManager::Variant& TFontManager::VariantOf(const TFontEntry& entry) { return FVariants[KeyOf(entry)]; }
+
+void TFontManager::EntryMade(const TFontEntry& entry) {
+  Variant& v = VariantOf(entry);
+  ++v.Entries;
+  if (v.IdleTurn != 0) {
+    FIdle.erase(v.IdleTurn);
+    v.IdleTurn = 0;
+  }
+}
+
+void TFontManager::EntryGone(const TFontEntry& entry) {
+  const auto it = FVariants.find(KeyOf(entry));
+  if (it == FVariants.end()) return;
+  if (--it->second.Entries > 0) return;
+  it->second.IdleTurn = ++FIdleTurns;
+  FIdle.emplace(it->second.IdleTurn, it);
+  while (FIdle.size() > kIdleVariants) {
+    // The lists go with their handles (deleted at the context's next frame).
+    FVariants.erase(FIdle.begin()->second);
+    FIdle.erase(FIdle.begin());
+  }
 }
 
 TFontEntry* TFontManager::FindFont(const std::u16string& name, TGLTextStyles styles, float extrusion, float deviation,
@@ -190,17 +226,17 @@ TFontEntry* TFontManager::GetFontBase(gl::RenderApi& context, const std::u16stri
     entry = made.get();
     FLive.push_back(std::move(made));
     FList.push_back(entry);
+    EntryMade(*entry);
   }
   UpdateText(*entry, text);
   return entry;
 }
 
-const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context, const TFontEntry& entry, char32_t ch) {
-  const Key key{&context,        Lower(entry.Name),      entry.Styles,
-                entry.Extrusion, entry.allowedDeviation, static_cast<uint32_t>(ch)};
-  auto it = FGlyphLists.find(key);
+const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context, const TFontEntry& entry,
+                                                         Variant& variant, char32_t ch) {
+  auto it = variant.Glyphs.find(static_cast<uint32_t>(ch));
   // A list whose context went away (and whose address was reused) is made again.
-  if (it != FGlyphLists.end() && it->second.List->Context() == &context && it->second.List->Handle() != 0) {
+  if (it != variant.Glyphs.end() && it->second.List->Context() == &context && it->second.List->Handle() != 0) {
     return it->second;
   }
   CachedGlyph made;
@@ -232,17 +268,19 @@ const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context,
   m.gmfptGlyphOriginY = static_cast<float>(g->OriginY);
   m.gmfCellIncX = static_cast<float>(g->Advance);
   m.gmfCellIncY = 0;
-  auto placed = FGlyphLists.insert_or_assign(key, std::move(made));
+  auto placed = variant.Glyphs.insert_or_assign(static_cast<uint32_t>(ch), std::move(made));
   return placed.first->second;
 }
 
 void TFontManager::UpdateText(TFontEntry& entry, const std::u16string& text) {
   gl::RenderApi* context = entry.glyphMetricsDict.hContext();
   if (context == nullptr || entry.Handle() == 0) return;
+  Variant* variant = nullptr;
   for (size_t i = 0; i < text.size();) {
     const char32_t ch = NextCodePoint(text, i);
     if (entry.glyphMetricsDict.count(static_cast<uint32_t>(ch)) != 0) continue;
-    const CachedGlyph& g = GlyphList(*context, entry, ch);
+    if (variant == nullptr) variant = &VariantOf(entry);
+    const CachedGlyph& g = GlyphList(*context, entry, *variant, ch);
     entry.glyphMetricsDict.emplace(static_cast<uint32_t>(ch), TGlyphData{g.List->Handle(), g.Metrics, g.Outline});
   }
 }
@@ -262,7 +300,6 @@ void TFontManager::Release(TFontEntry* entry, TFontClient* client) {
 }
 
 void TFontManager::Destroy(TFontEntry* entry) {
-  // The glyph lists belong to the cache below the entries and stay.
   entry->FVirtualHandle.DestroyHandle();
   const std::vector<TFontClient*> clients = std::move(entry->FClients);
   entry->FClients.clear();
@@ -271,6 +308,8 @@ void TFontManager::Destroy(TFontEntry* entry) {
   std::unique_ptr<TFontEntry> owned = std::move(*live);
   FLive.erase(live);
   for (TFontClient* c : clients) c->FontManagerMessage(entry);
+  // The glyph lists belong to the variant, which may outlive the entry.
+  EntryGone(*owned);
 }
 
 bool TFontManager::GlyphMetrics(const std::u16string& font_name, TGLTextStyles styles, char32_t ch, TGlyphMetrics& m) {

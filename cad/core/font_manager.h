@@ -6,12 +6,16 @@
 // (and advances the current position by its width) and to the glyph's
 // metrics, in em units.
 //
-// Below the entries the manager keeps its glyph lists per rendering
-// context, face, styles, extrusion, deviation and character: the document
-// empties the entry list before every frame and multi-line texts prepare
-// their fonts again every frame, and neither makes an outline again for a
-// glyph that was drawn before in the same context. The lists of a context
-// are forgotten when the context goes away.
+// Below the entries the manager keeps its glyph lists per font variant
+// (rendering context, face, styles, extrusion, deviation) and character:
+// the document empties the entry list before every frame and multi-line
+// texts give their entries back and take them again every frame, and
+// neither makes an outline again for a glyph that was drawn before in the
+// same context. A variant's lists live while an entry of the variant lives;
+// the last few variants that lost their last entry are kept for a text that
+// takes them again, older ones are freed, so that texts whose font changes
+// (another extrusion every frame) do not pile up glyph lists. The lists of a
+// context are forgotten when the context goes away.
 #pragma once
 
 #include <cstdint>
@@ -130,6 +134,11 @@ class TFontManager : public TGlyphMetricsSource {
   uint32_t CurrentBase() const { return FCurrentBase; }
   // Glyph lists compiled so far (each glyph once per context and setting).
   size_t GlyphListsMade() const { return FListsMade; }
+  // Glyph lists held now, and the font variants they belong to.
+  size_t GlyphListsHeld() const;
+  size_t VariantsHeld() const { return FVariants.size(); }
+  // Variants without an entry that are kept for a text that takes them again.
+  static constexpr size_t kIdleVariants = 16;
 
   // Metrics at the em height 50 from the outline source (no context needed).
   bool GlyphMetrics(const std::u16string& font_name, TGLTextStyles styles, char32_t ch, TGlyphMetrics& m) override;
@@ -140,16 +149,30 @@ class TFontManager : public TGlyphMetricsSource {
     TGlyphMetricsFloat Metrics;
     std::shared_ptr<const GlyphGeometry> Outline;
   };
-  using Key = std::tuple<gl::RenderApi*, std::u16string, TGLTextStyles, float, float, uint32_t>;
-  const CachedGlyph& GlyphList(gl::RenderApi& context, const TFontEntry& entry, char32_t ch);
+  using VariantKey = std::tuple<gl::RenderApi*, std::u16string, TGLTextStyles, float, float>;
+  struct Variant {
+    std::unordered_map<uint32_t, CachedGlyph> Glyphs;
+    int32_t Entries = 0;    // live entries of the variant
+    uint64_t IdleTurn = 0;  // its place among the idle variants (0: in use)
+  };
+  using VariantMap = std::map<VariantKey, Variant>;
+  static VariantKey KeyOf(const TFontEntry& entry);
+  Variant& VariantOf(const TFontEntry& entry);
+  const CachedGlyph& GlyphList(gl::RenderApi& context, const TFontEntry& entry, Variant& variant, char32_t ch);
   void Destroy(TFontEntry* entry);
+  // One more (or one less) entry of the entry's variant; a variant left
+  // without entries joins the idle ones, the oldest of which are freed.
+  void EntryMade(const TFontEntry& entry);
+  void EntryGone(const TFontEntry& entry);
 
   TGlyphOutlineSource* FSource;
   uint32_t FCurrentBase = 0;
   size_t FListsMade = 0;
   std::vector<TFontEntry*> FList;
   std::vector<std::unique_ptr<TFontEntry>> FLive;
-  std::map<Key, CachedGlyph> FGlyphLists;
+  VariantMap FVariants;
+  std::map<uint64_t, VariantMap::iterator> FIdle;  // by the turn they went idle
+  uint64_t FIdleTurns = 0;
 };
 
 }  // namespace velta::cad

@@ -6,6 +6,7 @@
 
 #include "cad/core/document_base.h"
 #include "cad/core/material_library.h"
+#include "cad/entities/insert.h"
 #include "geometry/xml/xml_values.h"
 #include "platform/files.h"
 
@@ -30,7 +31,10 @@ TCAD_Block::TCAD_Block(TCAD_BlockList* parent)
 TCAD_Block::~TCAD_Block() { FEntityList->OnDataChange = nullptr; }
 
 void TCAD_Block::Changed() {
-  if (FParent) FParent->SetChanged(true);
+  if (FParent) {
+    FParent->SetChanged(true);
+    FParent->BlocksChanged();
+  }
 }
 
 void TCAD_Block::SetHandle(const std::u16string& v) {
@@ -98,18 +102,23 @@ bool TCAD_Block::LoadFromXML(pugi::xml_node node) {
     } else if (name == u"FXRefPath") {
       geo::XMLGetStr(c, u"", FXRefPath);
     } else if (name == u"FBlockFlag") {
-      FBlockFlag = static_cast<uint8_t>(geo::XMLGetInt(c, 0));
+      FBlockFlag = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0));
     } else if (name == u"FBasePoint") {
-      FBasePoint = geo::XMLGetPoint3D(c);
+      FBasePoint = geo::XMLGetPoint3DChecked(c);
       FTransMatrix = geo::TranslationMatrix(geo::VectorNegate(FBasePoint));
     } else if (name == u"FEntityList") {
       ok = FEntityList->LoadFromXML(c) && ok;
     }
   }
+  // The name and the entities were stored without the change handler.
+  if (FParent) FParent->BlocksChanged();
   return ok;
 }
 
-TCAD_BlockList::~TCAD_BlockList() { FBlocks.clear(); }
+TCAD_BlockList::~TCAD_BlockList() {
+  FBlocks.clear();
+  FBlockLists.clear();
+}
 
 TCAD_Block* TCAD_BlockList::GetBlock(int32_t index) const {
   if (index < 0 || index >= Count()) return nullptr;
@@ -118,14 +127,18 @@ TCAD_Block* TCAD_BlockList::GetBlock(int32_t index) const {
 
 TCAD_Block* TCAD_BlockList::NewItem() {
   FBlocks.push_back(std::make_unique<TCAD_Block>(this));
+  FBlockLists.insert(&FBlocks.back()->EntityList());
   SetChanged(true);
+  BlocksChanged();
   return FBlocks.back().get();
 }
 
 void TCAD_BlockList::AddBlock(std::unique_ptr<TCAD_Block> block) {
   if (!block) return;
   FBlocks.push_back(std::move(block));
+  FBlockLists.insert(&FBlocks.back()->EntityList());
   SetChanged(true);
+  BlocksChanged();
 }
 
 std::unique_ptr<TCAD_Block> TCAD_BlockList::Remove(const TCAD_Block* block) {
@@ -133,8 +146,10 @@ std::unique_ptr<TCAD_Block> TCAD_BlockList::Remove(const TCAD_Block* block) {
   if (it == FBlocks.end()) return nullptr;
   std::unique_ptr<TCAD_Block> out = std::move(*it);
   FBlocks.erase(it);
+  FBlockLists.erase(&out->EntityList());
   SetChanged(true);
   SetStatus_Changed(true);
+  BlocksChanged();
   return out;
 }
 
@@ -145,7 +160,9 @@ std::unique_ptr<TCAD_Block> TCAD_BlockList::Delete(int32_t index) {
 
 void TCAD_BlockList::Clear() {
   FBlocks.clear();
+  FBlockLists.clear();
   SetChanged(true);
+  BlocksChanged();
 }
 
 TCAD_Block* TCAD_BlockList::GetBlockByName(const std::u16string& name) const {
@@ -178,6 +195,59 @@ std::u16string TCAD_BlockList::GetUniqueName() const {
   }
 }
 
+bool TCAD_BlockList::Reaches(TCAD_Block* from, const TCAD_EntityList* list) {
+  if (from == nullptr || list == nullptr) return false;
+  if (&from->EntityList() == list) return true;
+  // Only the lists of this list's blocks can be reached: a block being read
+  // beside the list (a block file) is answered without a walk.
+  if (FBlockLists.count(list) == 0) return false;
+  // The kept answers hold while neither the blocks nor the drawing changed
+  // (an insert that gets another block name changes the drawing). Without a
+  // document nothing is kept.
+  const uint64_t revision = FDocument != nullptr ? FDocument->DrawingRevision() + FChanges : 0;
+  if (FDocument == nullptr || revision != FReachRevision) {
+    FReach.clear();
+    FReachSize = 0;
+    FReachRevision = revision;
+  }
+  auto kept = FReach.find(from);
+  if (kept == FReach.end()) {
+    std::unordered_set<const TCAD_EntityList*> lists;
+    // The first block of each name, as GetBlockByName finds it, made once
+    // the first insert is met.
+    std::unordered_map<std::u16string, TCAD_Block*> by_name;
+    std::unordered_set<const TCAD_Block*> seen{from};
+    std::vector<TCAD_Block*> todo{from};
+    while (!todo.empty()) {
+      TCAD_Block* b = todo.back();
+      todo.pop_back();
+      TCAD_EntityList& l = b->EntityList();
+      lists.insert(&l);
+      for (int32_t i = 0; i < l.Count(); ++i) {
+        const auto* insert = dynamic_cast<const TInsert_*>(l.GetEntity(i));
+        if (insert == nullptr) continue;
+        if (by_name.empty()) {
+          for (const auto& block : FBlocks) by_name.try_emplace(block->BlockName(), block.get());
+        }
+        const auto next = by_name.find(insert->BlockName());
+        if (next != by_name.end() && seen.insert(next->second).second) todo.push_back(next->second);
+      }
+    }
+    const bool reached = lists.count(list) != 0;
+    if (FDocument == nullptr) return reached;
+    // A bound on what is kept: a drawing of many blocks, each reaching many
+    // others, starts over rather than growing without end.
+    constexpr size_t kMaxKept = size_t{1} << 20;
+    if (FReachSize + lists.size() > kMaxKept) {
+      FReach.clear();
+      FReachSize = 0;
+    }
+    FReachSize += lists.size();
+    kept = FReach.emplace(from, std::move(lists)).first;
+  }
+  return kept->second.count(list) != 0;
+}
+
 bool TCAD_BlockList::IsLayerUsed(int32_t layer_id) const {
   for (const auto& b : FBlocks) {
     TCAD_EntityList& l = b->EntityList();
@@ -203,7 +273,14 @@ void TCAD_BlockList::AddRange(const TCAD_BlockList& source) {
 
 TCAD_Block* TCAD_BlockList::NewItemFromXML(pugi::xml_node node) {
   TCAD_Block* b = NewItem();
-  if (!b->LoadFromXML(node)) {
+  bool loaded = false;
+  try {
+    loaded = b->LoadFromXML(node);
+  } catch (...) {
+    Remove(b);  // a value that cannot be taken leaves no half-read block
+    throw;
+  }
+  if (!loaded) {
     Remove(b);  // the returned owner frees it
     return nullptr;
   }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -96,6 +98,12 @@ class TCAD_BlockList {
   // "D" and the smallest number n >= 1 no block name uses.
   std::u16string GetUniqueName() const;
   bool IsLayerUsed(int32_t layer_id) const;
+  // Whether list is the entity list of the block from, or of a block that
+  // from inserts at any depth (each insert's block found by its name, as
+  // the insert finds it); only blocks of this list are followed. The blocks
+  // reached from a block are kept until the drawing changes, so that the
+  // inserts of one block ask in constant time after the first.
+  bool Reaches(TCAD_Block* from, const TCAD_EntityList* list);
   void AddRange(const TCAD_BlockList& source);
   TCAD_Block* NewItemFromXML(pugi::xml_node node);
   // A block read from a block file (its root element a "block"): null when
@@ -113,8 +121,19 @@ class TCAD_BlockList {
   bool LoadFromXML(pugi::xml_node node);
 
  private:
+  friend class TCAD_Block;
+  // A change of the blocks: the kept answers of Reaches no longer hold.
+  void BlocksChanged() { ++FChanges; }
+
   TCAD_DocumentBase* FDocument;
   std::vector<std::unique_ptr<TCAD_Block>> FBlocks;
+  // The entity lists of the blocks in FBlocks.
+  std::unordered_set<const TCAD_EntityList*> FBlockLists;
+  // Entity lists reached from a block, for the drawing revision FReachRevision.
+  std::unordered_map<const TCAD_Block*, std::unordered_set<const TCAD_EntityList*>> FReach;
+  size_t FReachSize = 0;
+  uint64_t FReachRevision = 0;
+  uint64_t FChanges = 0;
 };
 
 }  // namespace velta::cad

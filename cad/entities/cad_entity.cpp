@@ -537,21 +537,21 @@ bool TCAD_Entity::LoadFromXML(pugi::xml_node node) {
     std::u16string name;
     if (!geo::XMLGetName(c, name)) continue;
     if (name == u"FColIndex") {
-      SetColIndex(static_cast<int16_t>(geo::XMLGetInt(c, 0)));
+      SetColIndex(static_cast<int16_t>(geo::XMLGetIntChecked(c, 0)));
     } else if (name == u"FLayerID") {
-      FLayerID = geo::XMLGetInt(c, 0);
+      FLayerID = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FLineTypID") {
-      FLineTypID = geo::XMLGetInt(c, 0);
+      FLineTypID = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FLineWidth") {
-      FLineWidth = static_cast<uint8_t>(geo::XMLGetInt(c, 0));
+      FLineWidth = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0));
     } else if (name == u"FZQFlag") {
-      FZQFlag = geo::XMLGetInt(c, 0);
+      FZQFlag = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FTag") {
-      Tag = geo::XMLGetInt(c, 0);
+      Tag = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FLineTypScale") {
-      FLineTypScale = geo::XMLGetFloat(c, 0);
+      FLineTypScale = geo::XMLGetFloatChecked(c, 0);
     } else if (name == u"FThickness") {
-      FThickness = geo::XMLGetFloat(c, 0);
+      FThickness = geo::XMLGetFloatChecked(c, 0);
     } else if (name == u"FVisibility") {
       FVisibility = geo::XMLGetBool(c, false);
     } else if (name == u"FEntityHandle") {
@@ -562,11 +562,11 @@ bool TCAD_Entity::LoadFromXML(pugi::xml_node node) {
       FPrivateBrush = brush;
       BindMaterial(brush);
     } else if (name == u"FExtrusion") {
-      FExtrusion = geo::XMLGetPoint3D(c);
+      FExtrusion = geo::XMLGetPoint3DChecked(c);
     } else if (name == u"FMaxExtent") {
-      FMaxExtent = geo::XMLGetPoint3D(c);
+      FMaxExtent = geo::XMLGetPoint3DChecked(c);
     } else if (name == u"FMinExtent") {
-      FMinExtent = geo::XMLGetPoint3D(c);
+      FMinExtent = geo::XMLGetPoint3DChecked(c);
     }
   }
   return true;

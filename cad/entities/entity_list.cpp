@@ -453,8 +453,12 @@ bool TCAD_EntityList::LoadFromXML(pugi::xml_node node) {
       }
       continue;
     }
-    // Out-of-range stored values keep the field as it was.
-    const int32_t v = geo::XMLGetInt(c, 0);
+    // Out-of-range stored values keep the field as it was; other names are
+    // not read at all.
+    if (name != u"accessflag" && name != u"FBlockcolinx" && name != u"FListFlag" && name != u"FDrawStyle" &&
+        name != u"FListType")
+      continue;
+    const int32_t v = geo::XMLGetIntChecked(c, 0);
     if (name == u"accessflag") {
       FAccessflag = v;
     } else if (name == u"FBlockcolinx") {

@@ -50,6 +50,9 @@ void TInsert_::Changed() {
 void TInsert_::SetBlockName(const std::u16string& v) {
   if (v == FBlockName) return;
   FBlockName = v;
+  // The block of the old name (or its refusal) no longer holds.
+  FBlockPtr = nullptr;
+  FBlockRefused = false;
   Changed();
 }
 void TInsert_::SetScale(const geo::TPoint3D& v) {
@@ -88,38 +91,20 @@ void TInsert_::SetAngle(double value) {
   NotifyChange(nullptr);
 }
 
-namespace {
-
-// Whether the block, or a block that it inserts (at any depth), holds the
-// insert. Each block is looked at once.
-bool BlockHolds(TCAD_BlockList& blocks, TCAD_Block* block, const TCAD_Entity* insert,
-                std::vector<const TCAD_Block*>& seen) {
-  if (std::find(seen.begin(), seen.end(), block) != seen.end()) return false;
-  seen.push_back(block);
-  TCAD_EntityList& l = block->EntityList();
-  for (int32_t i = 0; i < l.Count(); ++i) {
-    const TCAD_Entity* e = l.GetEntity(i);
-    if (e == insert) return true;
-    if (const auto* inner = dynamic_cast<const TInsert_*>(e)) {
-      TCAD_Block* b = blocks.GetBlockByName(inner->BlockName());
-      if (b != nullptr && BlockHolds(blocks, b, insert, seen)) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 TCAD_Block* TInsert_::Block() {
-  if (FBlockPtr == nullptr) {
+  if (FBlockPtr == nullptr && !FBlockRefused) {
     TCAD_DocumentBase* doc = Document();
     TCAD_BlockList* blocks = doc ? doc->Blockliste() : nullptr;
     TCAD_Block* found = blocks ? blocks->GetBlockByName(FBlockName) : nullptr;
     // A block that holds this insert, itself or through the blocks it
     // inserts, would be measured and drawn without end (a block file can be
-    // made so): the insert that closes the circle has no block.
-    std::vector<const TCAD_Block*> seen;
-    if (found != nullptr && BlockHolds(*blocks, found, this, seen)) found = nullptr;
+    // made so): the insert that closes the circle has no block, and is not
+    // asked again (a block of many such inserts would be walked once for
+    // each of them at every call).
+    if (found != nullptr && blocks->Reaches(found, FParentEntityList)) {
+      found = nullptr;
+      FBlockRefused = true;
+    }
     FBlockPtr = found;
     SetOption(eoExtentsDirty, true);
     SetOption(eoOCSWCSDirty, true);
@@ -259,6 +244,7 @@ void TInsert_::AssignEntity(const TCAD_Entity& source) {
       FAttribList->CopyEntityList(s->FAttribList.get());
     }
     FBlockPtr = s->FBlockPtr;
+    FBlockRefused = s->FBlockRefused;
   }
   NotifyChange(this);
 }

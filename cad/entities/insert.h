@@ -35,7 +35,10 @@ class TInsert_ : public TPoint_ {
   void SetFlag71(uint8_t v);
   TCAD_EntityList* AttribList() const { return FAttribList.get(); }
   void SetAttribList(std::unique_ptr<TCAD_EntityList> list) { FAttribList = std::move(list); }
-  // The block, looked up by name once and kept (also when missing).
+  // The block, looked up by name once and kept. A missing block is looked
+  // up again at the next call; a block that holds this insert, itself or
+  // through the blocks it inserts, is refused, and the refusal is kept like
+  // a found block. A new block name looks the block up again.
   TCAD_Block* Block();
 
   void SetAngle(double value) override;
@@ -62,6 +65,7 @@ class TInsert_ : public TPoint_ {
   std::u16string FBlockName;
   geo::TPoint3D FScale;
   TCAD_Block* FBlockPtr = nullptr;
+  bool FBlockRefused = false;
   double FFlag44, FFlag45;
   uint8_t FFlag66, FFlag70, FFlag71;
   std::unique_ptr<TCAD_EntityList> FAttribList;

@@ -302,9 +302,9 @@ bool TPolyface_mesh_::LoadFromXML(pugi::xml_node node) {
     std::u16string name;
     if (!geo::XMLGetName(c, name)) continue;
     if (name == u"FPointCount") {
-      FPointCount = std::max(0, geo::XMLGetInt(c, 0));
+      FPointCount = std::max(0, geo::XMLGetIntChecked(c, 0));
     } else if (name == u"FFaceCount") {
-      FFaceCount = std::max(0, geo::XMLGetInt(c, 0));
+      FFaceCount = std::max(0, geo::XMLGetIntChecked(c, 0));
     } else if (name == u"FFaceList") {
       try {
         FFaceList = geo::XMLGetFaceList(c);

@@ -42,11 +42,11 @@ bool LoadPolylineXML(pugi::xml_node node, std::span<const PolylineXmlValue> valu
           [&](auto* p) {
             using T = std::remove_pointer_t<decltype(p)>;
             if constexpr (std::is_same_v<T, int32_t>) {
-              *p = geo::XMLGetInt(c, v.int_default);
+              *p = geo::XMLGetIntChecked(c, v.int_default);
             } else if constexpr (std::is_same_v<T, double>) {
-              *p = geo::XMLGetFloat(c, 0);
+              *p = geo::XMLGetFloatChecked(c, 0);
             } else {
-              *p = geo::XMLGetPoint3D(c);
+              *p = geo::XMLGetPoint3DChecked(c);
             }
           },
           v.value);

@@ -13,7 +13,7 @@ namespace velta::calc {
 
 class TCCEuropa_Neu : public TCustomCalc {
  public:
-  using TCustomCalc::TCustomCalc;
+  explicit TCCEuropa_Neu(TUniversalList* parameterlist) : TCustomCalc(parameterlist, design::bibEtag) {}
 
   // Runs every verification and writes the results into the list. Nothing is
   // written when a verification raises.

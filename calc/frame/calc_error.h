@@ -38,13 +38,14 @@ inline bool IsZero(double v) { return std::fabs(v) <= kZeroTolerance; }
 inline double CheckFinite(double v, std::string_view name) { return FiniteValue<ECalculationError>(v, name); }
 
 // Returns v, or raises ECalculationError naming the value when its magnitude
-// exceeds kMaxPhysicalLength: a depth, thickness or distance above 10 m is
-// no fastening, and the arithmetic on it must not overflow.
-inline int32_t CheckPhysicalLength(int32_t v, std::string_view name) {
-  if (v > kMaxPhysicalLength || v < -kMaxPhysicalLength) {
+// exceeds max (mm): an embedment depth above 10 m or a member thicker than
+// 100 m is no fastening (design/params/physical_ranges.h), and the arithmetic
+// on it must not overflow.
+inline int32_t CheckPhysicalLength(int32_t v, std::string_view name, double max) {
+  if (v > max || v < -max) {
     throw ECalculationError("calculation error: the value " + std::string(name) + " = " + std::to_string(v) +
-                            " mm lies outside any physical range (at most " + std::to_string(kMaxPhysicalLength) +
-                            " mm)");
+                            " mm lies outside any physical range (at most " +
+                            std::to_string(static_cast<int64_t>(max)) + " mm)");
   }
   return v;
 }

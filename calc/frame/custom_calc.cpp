@@ -17,7 +17,7 @@ namespace velta::calc {
 
 using design::TRand;
 
-TCustomCalc::TCustomCalc(TUniversalList* parameterlist) {
+TCustomCalc::TCustomCalc(TUniversalList* parameterlist, design::TBibliothek bibliothek) {
   FBelastung = std::make_unique<TBelastung>(parameterlist);
   if (!FBelastung->LoadBelastungFromUniList(parameterlist)) {
     throw ECalculationError("the parameter list has no load item");
@@ -39,10 +39,12 @@ TCustomCalc::TCustomCalc(TUniversalList* parameterlist) {
   if (!FDuebelList->LoadDuebelListFromUniList(parameterlist)) {
     throw ECalculationError("the parameter list has no anchor item");
   }
-  // Geometry or material outside its physical range is no design, whatever
-  // program built the list.
-  if (const std::string f = design::PhysikalischerBereichFehler(*FGeometrie, *FMaterial); !f.empty()) {
-    throw ECalculationError("calculation error: " + f);
+  // A value outside its physical range is no design, whatever program built
+  // the list; a product value outside its range is an error of the
+  // catalogue data.
+  if (const design::TListenFehler f = design::ListenWertAusserhalb(*parameterlist, bibliothek)) {
+    if (f.wert->produkt) throw ECatalogueDataError("catalogue data error: " + f.text);
+    throw ECalculationError("calculation error: " + f.text);
   }
   group_ = ReadGroup(*FGeometrie, *FDuebelList, *FBelastung);
   if (group_.anchors.empty()) {

@@ -14,6 +14,7 @@
 #include "calc/frame/shared_checks.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
+#include "design/params/physical_ranges.h"
 
 namespace velta::calc {
 
@@ -27,8 +28,10 @@ using store::TUniversalList;
 class TCustomCalc {
  public:
   // Binds the views to the items of the list; raises ECalculationError when
-  // one of the load, geometry, material, anchor or result items is missing.
-  explicit TCustomCalc(TUniversalList* parameterlist);
+  // one of the load, geometry, material, anchor or result items is missing,
+  // or when a value that the library reads lies outside its physical range
+  // (ECatalogueDataError for a product value of the anchor).
+  TCustomCalc(TUniversalList* parameterlist, design::TBibliothek bibliothek);
   virtual ~TCustomCalc();
   TCustomCalc(const TCustomCalc&) = delete;
   TCustomCalc& operator=(const TCustomCalc&) = delete;

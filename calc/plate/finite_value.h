@@ -24,8 +24,4 @@ inline double FiniteValue(double v, std::string_view name) {
   return v;
 }
 
-// Largest length (mm) that any member, depth or distance of a fastening can
-// have; a larger value lies outside any physical range.
-inline constexpr int32_t kMaxPhysicalLength = 10000;
-
 }  // namespace velta::calc

@@ -47,8 +47,8 @@ TAnkerplatte::TAnkerplatte(store::TUniversalList* list)
   if (!bound || !FErgebnis.IsBound()) {
     throw EPlateCalcError("the parameter list lacks one of its items");
   }
-  if (const std::string f = design::PhysikalischerBereichFehler(FGeometrie, FMaterial); !f.empty()) {
-    throw EPlateCalcError(f);
+  if (const design::TListenFehler f = design::ListenWertAusserhalb(*list, design::bibPlatte)) {
+    throw EPlateCalcError(f.text);
   }
 }
 

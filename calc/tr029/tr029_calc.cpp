@@ -4,7 +4,7 @@
 
 namespace velta::calc {
 
-TTR029::TTR029(TUniversalList* parameterlist) : TCustomCalc(parameterlist) {
+TTR029::TTR029(TUniversalList* parameterlist) : TCustomCalc(parameterlist, design::bibTr029) {
   FProgrammeinstellungen = std::make_unique<TProgrammeinstellungen>(parameterlist);
   settingsBound_ = FProgrammeinstellungen->LoadProgrammeinstellungenFromUniList(parameterlist);
 }

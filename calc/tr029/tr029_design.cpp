@@ -9,6 +9,7 @@
 #include "calc/frame/result_ids.h"
 #include "calc/frame/shared_checks.h"
 #include "calc/tr029/tr029_ids.h"
+#include "design/params/physical_ranges.h"
 
 namespace velta::calc {
 
@@ -55,11 +56,11 @@ Tr029Outcome Tr029Design::Berechnung() {
   // The search raises the depth in steps of 1 mm up to a limit that only
   // these values bound: outside any physical range they are errors, so that
   // the search stays short and its arithmetic cannot overflow.
-  CheckPhysicalLength(in_.hef, "embedment depth hef");
-  CheckPhysicalLength(in_.hefmax, "largest embedment depth hefmax");
-  CheckPhysicalLength(in_.p.hef, "smallest embedment depth hef of the anchor");
-  CheckPhysicalLength(in_.p.hefmax, "largest embedment depth hefmax of the anchor");
-  CheckPhysicalLength(in_.g.dicke, "member thickness Dicke");
+  CheckPhysicalLength(in_.hef, "embedment depth hef", design::kMaxEinbindetiefe);
+  CheckPhysicalLength(in_.hefmax, "largest embedment depth hefmax", design::kMaxEinbindetiefe);
+  CheckPhysicalLength(in_.p.hef, "smallest embedment depth hef of the anchor", design::kMaxEinbindetiefe);
+  CheckPhysicalLength(in_.p.hefmax, "largest embedment depth hefmax of the anchor", design::kMaxEinbindetiefe);
+  CheckPhysicalLength(in_.g.dicke, "member thickness Dicke", design::kMaxLaenge);
   out_.ergebnis.Set(R::Nsdh, in_.nsdh);
   out_.ergebnis.Set(R::Vsdh, in_.vsdh);
   Tr029Outcome o;

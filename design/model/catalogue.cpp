@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "objectstore/parser.h"
 #include "platform/number_text.h"
@@ -193,8 +194,24 @@ R TKatalogListe<R>::GetByGUID(const Guid& g) const {
 template <typename R>
 std::vector<R> TKatalogListe<R>::GetByGUIDs(std::span<const Guid> guids) const {
   std::vector<R> result;
+  if (guids.size() <= 8) {
+    for (const Guid& g : guids) {
+      if (R r = GetByGUID(g)) result.push_back(r);
+    }
+    return result;
+  }
+  // Many GUIDs: the records are indexed once (the first of a GUID counts),
+  // so that the answer takes time linear in the list and the GUIDs.
+  std::unordered_map<Guid, int32_t, GuidHash> index;
+  index.reserve(static_cast<size_t>(Count()));
+  for (int32_t i = 0; i < Count(); ++i) {
+    R r(At(i));
+    const Guid g = r.GetGuid(GuidId(&r));
+    if (!g.IsNull()) index.try_emplace(g, i);
+  }
   for (const Guid& g : guids) {
-    if (R r = GetByGUID(g)) result.push_back(r);
+    const auto it = index.find(g);
+    if (it != index.end()) result.push_back(R(At(it->second)));
   }
   return result;
 }

@@ -1,9 +1,13 @@
 #include "design/model/catalogue_loader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
+#include "design/model/catalogue_ranges.h"
 #include "design/services/shared_folders.h"
 #include "objectstore/property.h"
 #include "objectstore/universal_object.h"
@@ -73,18 +77,55 @@ std::string NichtEndlicherWert(const store::TUniversalList& liste, const std::st
 
 // Loads a list file when it exists; the store reports a failure in its error
 // mode and leaves the list as it was. A record with a number that is not
-// finite refuses the whole file in the same way, naming the record and the
-// value; the list is then left empty.
-void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei) {
+// finite refuses the whole file, naming the record and the value: the list is
+// then left empty and the message added to `meldungen`.
+void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei, std::vector<std::string>& meldungen) {
   if (!DateiVorhanden(datei)) return;
   if (!liste.LoadFrom_File(datei.string(), u"", false)) return;
   const std::string fehler = NichtEndlicherWert(liste, "");
   if (!fehler.empty()) {
     liste.Clear();
-    store::ReportUniError<store::EUniListReadError>(
-        platform::Utf8ToUtf16("The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
-                              " is not a finite number."));
+    meldungen.push_back("The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
+                        " is not a finite number.");
   }
+}
+
+// At most this many refused records are named one by one in a message.
+constexpr size_t kGenannteRecords = 20;
+
+// Removes every record of the list whose values lie outside their ranges
+// (`pruefe` gives the reason, empty for a good record) and adds one message
+// for the file that names each refused record, its value and the range.
+template <typename Liste, typename Pruefe>
+void AusserhalbEntfernen(Liste& liste, std::u16string_view datei, std::vector<std::string>& meldungen, Pruefe pruefe) {
+  std::vector<std::string> gruende;
+  size_t refused = 0;
+  for (int32_t n = liste.Count() - 1; n >= 0; --n) {
+    const std::string grund = pruefe(liste, n);
+    if (grund.empty()) continue;
+    ++refused;
+    gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*liste.At(n))) +
+                      "\": " + grund + ".");
+    liste.Delete(n);
+  }
+  if (refused == 0) return;
+  std::string m = "The catalogue file \"" + platform::Utf16ToUtf8(datei) +
+                  "\": " + (refused == 1 ? std::string("one record is") : std::to_string(refused) + " records are") +
+                  " refused, their values lie outside the ranges the design methods allow:";
+  // Named in file order.
+  for (size_t i = 0; i < gruende.size() && i < kGenannteRecords; ++i) m += "\n" + gruende[gruende.size() - 1 - i];
+  if (gruende.size() > kGenannteRecords) {
+    m += "\n... and " + std::to_string(gruende.size() - kGenannteRecords) + " more.";
+  }
+  meldungen.push_back(std::move(m));
+}
+
+// Reports what loading refused, in one message in the store's error mode.
+void Melden(const std::vector<std::string>& meldungen) {
+  if (meldungen.empty()) return;
+  std::string m;
+  for (const std::string& t : meldungen) m += (m.empty() ? "" : "\n\n") + t;
+  store::ReportUniError<store::EUniListReadError>(platform::Utf8ToUtf16(m));
 }
 
 // Loads a link table when its file exists; a damaged file is reported in the
@@ -101,14 +142,26 @@ void LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& datei) {
   }
 }
 
-// Equal when the texts differ at most in the case of the letters A to Z.
-bool GleichOhneAsciiGross(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+// The GUIDs of the list's records (the all-zero GUID, which names nothing
+// and is what a record without a readable GUID reads as, left out).
+template <typename R>
+TKatalogAuswahl::GuidSet VorhandeneGuids(const TKatalogListe<R>& liste) {
+  TKatalogAuswahl::GuidSet guids;
+  guids.reserve(static_cast<size_t>(liste.Count()));
+  for (int32_t i = 0; i < liste.Count(); ++i) {
+    const Guid g = liste.Record(i).GUID();
+    if (!g.IsNull()) guids.insert(g);
   }
-  return true;
+  return guids;
+}
+
+// The text with the letters a to z in upper case (other letters as they are):
+// two texts that differ at most in the case of A to Z give the same text.
+std::u16string OhneAsciiGross(std::u16string s) {
+  for (char16_t& c : s) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  }
+  return s;
 }
 
 // The best of the candidates on a clamping thickness (first-wins rule).
@@ -181,13 +234,34 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   FDuebelAnkerstangen.clear();
   FProduktZubehoer.clear();
 
-  LadeListe(*FDuebelListe, Datei(ordner, kDuebelDatei));
-  LadeListe(*FZubehoerListe, Datei(ordner, kZubehoerDatei));
-  LadeListe(*FProduktListe, Datei(ordner, kProdukteDatei));
+  std::vector<std::string> meldungen;
+  LadeListe(*FDuebelListe, Datei(ordner, kDuebelDatei), meldungen);
+  LadeListe(*FZubehoerListe, Datei(ordner, kZubehoerDatei), meldungen);
+  LadeListe(*FProduktListe, Datei(ordner, kProdukteDatei), meldungen);
   LadeVerknuepfung(FMapping_Duebel_Produkt, Datei(ordner, TMapping_Duebel_Produkt::kFileName));
   LadeVerknuepfung(FMapping_Duebel_Ankerstange, Datei(ordner, TMapping_Duebel_Ankerstange::kFileName));
   LadeVerknuepfung(FMapping_Produkt_Zubehoerteil, Datei(ordner, TMapping_Produkt_Zubehoerteil::kFileName));
-  PruneDuebel();
+  // A record with a value outside its range never reaches a design. Articles
+  // and rods first: an anchor whose every article or rod went is dropped by
+  // the pruning, as an anchor without links is. The anchors' kind, method
+  // and steel before the pruning, which reads them; their other values only
+  // of the anchors it keeps (an anchor that cannot be offered is dropped
+  // without a word, whatever its values).
+  AusserhalbEntfernen(*FZubehoerListe, kZubehoerDatei, meldungen,
+                      [](const TZubehoerListe& l, int32_t n) { return KatalogWertAusserhalb(l.Record(n)); });
+  AusserhalbEntfernen(*FProduktListe, kProdukteDatei, meldungen,
+                      [](const TProduktListe& l, int32_t n) { return KatalogWertAusserhalb(l.Record(n)); });
+  // The GUIDs of the articles and rods that remain, gathered once.
+  const GuidSet produkte = VorhandeneGuids(*FProduktListe);
+  const GuidSet stangen = VorhandeneGuids(*FZubehoerListe);
+  AusserhalbEntfernen(*FDuebelListe, kDuebelDatei, meldungen, [&](const TDuebelListe& l, int32_t n) {
+    const TDuebel d = l.Record(n);
+    std::string f = KatalogArtAusserhalb(d);
+    if (f.empty() && Anbietbar(d, produkte, stangen)) f = KatalogWertAusserhalb(d);
+    return f;
+  });
+  PruneDuebel(produkte, stangen);
+  Melden(meldungen);
 }
 
 std::vector<TProdukt> TKatalogAuswahl::VerknuepfteProdukte(const TDuebel& d) const {
@@ -200,31 +274,41 @@ std::vector<TZubehoerteil> TKatalogAuswahl::VerknuepfteAnkerstangen(const TDuebe
   return FZubehoerListe->GetZubehoerteileByGuid(guids);
 }
 
-void TKatalogAuswahl::PruneDuebel() {
-  for (int32_t i = FDuebelListe->Count() - 1; i >= 0; --i) {
-    const TDuebel d = FDuebelListe->Record(i);
-    bool bleibt = false;
-    switch (d.Typ()) {
-      case dtSpreizKraft:
-      case dtSpreizWeg: bleibt = !VerknuepfteProdukte(d).empty(); break;
-      case dtVerbund:
-        bleibt = !VerknuepfteProdukte(d).empty() &&
-                 (!VerknuepfteAnkerstangen(d).empty() || d.Material() == CommonTypes::mtBSt500S);
-        break;
-      default: bleibt = false;
-    }
-    if (!bleibt) {
-      if (FDuebel == d) FDuebel = TDuebel();
-      FDuebelListe->Delete(i);
-    }
+bool TKatalogAuswahl::Anbietbar(const TDuebel& d, const GuidSet& produkte, const GuidSet& stangen) const {
+  auto verknuepft = [](const std::vector<Guid>& links, const GuidSet& vorhanden) {
+    return std::any_of(links.begin(), links.end(), [&](const Guid& g) { return vorhanden.count(g) != 0; });
+  };
+  switch (d.Typ()) {
+    case dtSpreizKraft:
+    case dtSpreizWeg: return verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte);
+    case dtVerbund:
+      return verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte) &&
+             (verknuepft(FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID()), stangen) ||
+              d.Material() == CommonTypes::mtBSt500S);
+    default: return false;
   }
+}
+
+void TKatalogAuswahl::PruneDuebel(const GuidSet& produkte, const GuidSet& stangen) {
+  // Each link is checked against the sets in constant time and the anchors
+  // that cannot be offered go in one pass: the catalogue loads in time
+  // linear in its size.
+  FDuebelListe->DeleteIf([&](int32_t i) {
+    const TDuebel d = FDuebelListe->Record(i);
+    const bool bleibt = Anbietbar(d, produkte, stangen);
+    if (!bleibt && FDuebel == d) FDuebel = TDuebel();
+    return !bleibt;
+  });
 }
 
 void TKatalogAuswahl::LadeProfile() { LadeProfile(KatalogDatenOrdner()); }
 
 void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
   FProfilAuswahl.clear();
-  LadeListe(*FProfilListe, Datei(ordner, kProfileDatei));
+  std::vector<std::string> meldungen;
+  LadeListe(*FProfilListe, Datei(ordner, kProfileDatei), meldungen);
+  AusserhalbEntfernen(*FProfilListe, kProfileDatei, meldungen,
+                      [](const store::TUniversalList& l, int32_t n) { return ProfilWertAusserhalb(*l.At(n)); });
   const platform::UniFormatSettings& fs = platform::UniFormat();
   for (int32_t i = 0; i < FProfilListe->Count(); ++i) {
     store::TUniversalObject* p = FProfilListe->At(i);
@@ -235,6 +319,7 @@ void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
     p->SetName(p->Name() + u" (" + AllgemeineZahl(h, fs.DecimalSeparator) + u" x " +
                AllgemeineZahl(b, fs.DecimalSeparator) + u" x " + AllgemeineZahl(t, fs.DecimalSeparator) + u")");
   }
+  Melden(meldungen);
 }
 
 void TKatalogAuswahl::FiltereProfile() {
@@ -317,19 +402,18 @@ void TKatalogAuswahl::AktualisiereZubehoer() {
   FProduktZubehoer.clear();
   if (!FProdukt) return;
   const std::vector<Guid> guids = FMapping_Produkt_Zubehoerteil.GetZubehoerteileFuerProdukt(FProdukt.GUID());
+  // The accessories already taken, by item name and German designation with
+  // the letters A to Z in one case: a repeat is found without comparing it
+  // with every accessory before it.
+  std::set<std::pair<std::u16string, std::u16string>> vorhanden;
   for (const TZubehoerteil& z : FZubehoerListe->GetZubehoerteileByGuid(guids)) {
     if (!z.Aktiv()) continue;
-    const std::u16string name = z.ItemName();
-    const std::u16string bez = z.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)];
-    bool doppelt = false;
-    for (const TZubehoerteil& vorhanden : FProduktZubehoer) {
-      if (GleichOhneAsciiGross(vorhanden.ItemName(), name) &&
-          GleichOhneAsciiGross(vorhanden.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)], bez)) {
-        doppelt = true;
-        break;
-      }
+    if (vorhanden
+            .emplace(OhneAsciiGross(z.ItemName()),
+                     OhneAsciiGross(z.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)]))
+            .second) {
+      FProduktZubehoer.push_back(z);
     }
-    if (!doppelt) FProduktZubehoer.push_back(z);
   }
 }
 

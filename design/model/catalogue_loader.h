@@ -13,12 +13,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "design/model/catalogue.h"
 #include "design/model/eingabe.h"
 #include "design/model/ergebnis.h"
 #include "design/model/link_tables.h"
+#include "design/services/guid.h"
 #include "objectstore/universal_list.h"
 
 namespace velta::design {
@@ -65,14 +67,20 @@ class TKatalogAuswahl {
   // the anchors that can be offered. An existing file that cannot be read is
   // reported by the object store or raises LinkTableError; the list or table
   // concerned stays as it was. A catalogue file with a number that is not
-  // finite is reported in the store's error mode, naming the record and the
-  // value, and its list is left empty.
+  // finite is left empty, and a record with a value outside its range
+  // (catalogue_ranges.h) is refused; both are reported once, at the end, in
+  // the store's error mode, naming the file, the record, the value and its
+  // range.
   void LadeKatalog();
   void LadeKatalog(const std::filesystem::path& daten_ordner);
   // Removes every anchor that cannot be offered (last to first): expansion
   // anchors need a linked article that exists; bonded anchors a linked
   // article and a linked rod that exist, or the reinforcing-bar material.
-  void PruneDuebel();
+  using GuidSet = std::unordered_set<Guid, GuidHash>;
+  // produkte and stangen: the GUIDs of the articles and rods that exist.
+  void PruneDuebel(const GuidSet& produkte, const GuidSet& stangen);
+  // Whether the pruning keeps the anchor.
+  bool Anbietbar(const TDuebel& d, const GuidSet& produkte, const GuidSet& stangen) const;
 
   // Loads "Profile.db" when it exists and names every profile
   // "name (height x width x thickness)" in the user's number format.

@@ -48,4 +48,20 @@ void BerechneMoertelmenge(int32_t anzahl_loecher, bool ist_bewehrungsstab, TErge
   ergebnis = k;
 }
 
+TMoertelAngabe MoertelAngabe(const TErgebnisKartusche& k) {
+  constexpr double kGrenze = 1e9;  // ml; far beyond any fastening
+  TMoertelAngabe a;
+  const double pro_loch = std::ceil(k.MoertelProLoch);
+  if (!std::isfinite(pro_loch) || !(pro_loch > 0.0) || k.AnzahlLoecher <= 0 || pro_loch * k.AnzahlLoecher > kGrenze) {
+    return a;
+  }
+  a.ProLoch = static_cast<int64_t>(pro_loch);
+  a.AlleLoecher = a.ProLoch * k.AnzahlLoecher;
+  if (std::isfinite(k.MoertelProKartusche) && k.MoertelProKartusche > 0.0) {
+    const double kartuschen = std::ceil(static_cast<double>(a.AlleLoecher) / k.MoertelProKartusche);
+    if (kartuschen <= kGrenze) a.Kartuschen = static_cast<int64_t>(kartuschen);
+  }
+  return a;
+}
+
 }  // namespace velta::design

@@ -202,4 +202,19 @@ double EffektiverStangendurchmesser(double d);
 void BerechneMoertelmenge(int32_t anzahl_loecher, bool ist_bewehrungsstab, TErgebnisKartusche& ergebnis, double d,
                           double d0, double stangen_laenge, double bohrloch_tiefe, double kartuschen_inhalt);
 
+// The mortar quantity as shown and printed, in whole millilitres that a
+// reader can check against each other: each drill hole gets its quantity
+// rounded up, all holes together that many times it, and the cartridges are
+// those that hold that total. Rounding each value on its own would print
+// 4 x "5 ml" per hole against "18 ml" for all of them. Every value is 0 when
+// the quantity is not finite, not positive or past 10^9 ml; the cartridge
+// count is 0 without a positive cartridge quantity.
+struct TMoertelAngabe {
+  int64_t ProLoch = 0;
+  int64_t AlleLoecher = 0;
+  int64_t Kartuschen = 0;
+  friend bool operator==(const TMoertelAngabe&, const TMoertelAngabe&) = default;
+};
+TMoertelAngabe MoertelAngabe(const TErgebnisKartusche& k);
+
 }  // namespace velta::design

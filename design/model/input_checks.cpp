@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "design/model/input_ranges.h"
@@ -134,10 +135,13 @@ TMindestabstaende Mindestabstaende(const TDuebel& d, double c_min, double s_min)
 void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& daten, TFehlerListe& fehler) {
   fehler.Clear();
   // A value outside its physical range is never designed, whatever the other
-  // checks say: one entry per such value, in property-id order.
+  // checks say: one entry per such value, in property-id order. A value the
+  // record lacks and the design does not read is no error.
   for (const TWertebereich& b : Wertebereiche()) {
-    const double v = GespeicherterWert(e, b);
-    if (!ImBereich(b, v)) fehler.Add(feEingabeAusserhalb, b.id, v);
+    if (WertGueltig(e, b)) continue;
+    // A value of another kind is no number of the row.
+    const double v = WertAndererArt(e, b) ? std::numeric_limits<double>::quiet_NaN() : GespeicherterWert(e, b);
+    fehler.Add(feEingabeAusserhalb, b.id, v);
   }
   const double N = e.N_d(), Vx = e.Vx_d(), Vy = e.Vy_d(), Mx = e.Mx_d(), My = e.My_d(), Mz = e.Mz_d();
   if (N == 0 && Vx == 0 && Vy == 0 && Mx == 0 && My == 0 && Mz == 0) fehler.Add(feKeineLasten);
@@ -154,7 +158,9 @@ void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& 
   const bool gerissen_fehlt = e.Gerissen() && !duebel.FuerGerissen();
   if (gerissen_fehlt || AusserhalbBetonklassen(e)) fehler.Add(feGerissen);
   if (e.Wassergefuellt() && !duebel.FuerWassergefuellt()) fehler.Add(feWassergefuellt);
-  if (e.FeuerDauer() > 0 && !duebel.FuerFeuer()) fehler.Add(feFeuer);
+  // TR 029 has no fire design, whatever the catalogue's flag says: the
+  // library would refuse the run.
+  if (e.FeuerDauer() > 0 && (!duebel.FuerFeuer() || duebel.Bemessungsverfahren() == bvTR029)) fehler.Add(feFeuer);
   if (TemperaturNichtZugelassen(e, duebel)) fehler.Add(feTemperaturbereich);
 
   const bool tr029 = duebel.Bemessungsverfahren() == bvTR029;

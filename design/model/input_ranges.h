@@ -4,10 +4,19 @@
 // program cannot use is refused where it is typed or read and never reaches a
 // saved project or a "verified".
 //
-// Bounds are in the record's units (mm, N, Nmm, N/mm², min, °). A row gives
-// its lower and upper bound and whether the lower bound itself (for most
-// lengths: 0) is allowed; a value that is not a finite number is outside
-// every range. Enumerations are rows of their ordinals.
+// Each row takes its bounds from the ranges the calculation libraries check
+// (design/params/physical_ranges.h): what the record accepts, the libraries
+// design. Bounds are in the record's units (mm, N, Nmm, N/mm², min, °). A row
+// gives its lower and upper bound and whether the lower bound itself is
+// allowed, whether 0 is allowed beside them, or the values it allows; a value
+// that is not a finite number is outside every range. Enumerations are rows
+// of their ordinals.
+//
+// A value the record lacks reads as 0. A row checks its value when the record
+// holds it or when the design reads it: a project that lacks a value the
+// design does not read (alpha_M without a stand-off, h_ef without a fixed
+// embedment, the edge distance of an edge that is not there) opens, one that
+// lacks a value the design reads is refused naming it.
 #pragma once
 
 #include <cstdint>
@@ -15,19 +24,16 @@
 #include <string>
 
 #include "design/model/eingabe.h"
+#include "design/params/physical_ranges.h"
 #include "platform/number_format.h"
 
 namespace velta::design {
 
-struct TWertebereich {
-  int32_t id;               // property id of the record (EingabeId)
-  const char16_t* symbol;   // the name the input pages show ("h", "c_xp", "M_x,d")
-  const char16_t* einheit;  // unit of the record value ("mm", "N"); empty for none
-  double min;
-  bool minErlaubt;     // whether min itself is allowed (false: value > min)
-  double max;          // always allowed
-  bool ordinal;        // stored as a LongInt ordinal
-  const char* quelle;  // where the bounds come from
+struct TWertebereich : TBereich {
+  int32_t id = 0;                 // property id of the record (EingabeId)
+  const char16_t* symbol = u"";   // the name the input pages show ("h", "c_xp", "M_x,d")
+  const char16_t* einheit = u"";  // unit of the record value ("mm", "N"); empty for none
+  bool ordinal = false;           // stored as a LongInt ordinal
 };
 
 // Every row, in property-id order.
@@ -36,19 +42,42 @@ std::span<const TWertebereich> Wertebereiche();
 // texts, GUIDs, the slotted-hole type).
 const TWertebereich* Wertebereich(int32_t id);
 
-// A finite value within the row's bounds.
-bool ImBereich(const TWertebereich& b, double v);
-
 // The record's stored value of a row (an absent value reads 0).
 double GespeicherterWert(const TEingabe& e, const TWertebereich& b);
+// Whether the record holds a value under the row's id (of any kind).
+bool WertVorhanden(const TEingabe& e, const TWertebereich& b);
+// Whether the design reads the record's value of the row: the edge
+// distance of an edge that is present, alpha_M with a stand-off that is not
+// grouted, e1 with a stand-off, h_ef when it is fixed, a spacing of a
+// pattern that has it; every other value always.
+bool WertGenutzt(const TEingabe& e, int32_t id);
+// Whether the row's value is checked: the record holds it or the design
+// reads it.
+bool WertGeprueft(const TEingabe& e, const TWertebereich& b);
 
-// The first row whose stored value lies outside its range, in property-id
-// order; nullptr when every value is in range.
+// Whether the record holds the row's value as another kind than the row's
+// (a text or an integer where a floating-point number belongs): it would read
+// as 0, and a value written to it would be dropped.
+bool WertAndererArt(const TEingabe& e, const TWertebereich& b);
+// Whether the row's value may stand: not checked, or of the row's kind and
+// within its range.
+bool WertGueltig(const TEingabe& e, const TWertebereich& b);
+
+// The first checked row whose value lies outside its range or is of another
+// kind, in property-id order (a value the design reads and the record lacks
+// reads 0 and is outside when 0 is); nullptr when every value is in range.
 const TWertebereich* ErsterWertAusserhalb(const TEingabe& e);
 
-// "0 mm < h ≤ 100000 mm": the range with the symbol, in the given number
-// format; `skala` divides the bounds and `einheit` replaces the row's unit
-// (for a field that shows kN of a value held in N).
+// Writes the start value of every row whose value the record lacks and the
+// design does not read, so that a value the user switches on later starts
+// where a new project starts. A missing value the design reads stays missing
+// (it reads 0, as it always did, or the record is refused).
+void FehlendeWerteErgaenzen(TEingabe e);
+
+// "0 mm < h ≤ 100000 mm", "e_1 = 0 mm ∨ 1 mm ≤ e_1 ≤ 100000 mm",
+// "R ∈ {0; 30; 60; 90; 120} min": the range with the symbol, in the given
+// number format; `skala` divides the bounds and `einheit` replaces the row's
+// unit (for a field that shows kN of a value held in N).
 std::u16string BereichText(const TWertebereich& b, const platform::UniFormatSettings& settings, double skala = 1.0,
                            const std::u16string* einheit = nullptr);
 // "h = -10 mm is outside the allowed range 0 mm < h ≤ 100000 mm." in the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_set>
 
 #include "design/services/json_text.h"
 #include "design/services/zlib_stream.h"
@@ -52,9 +53,9 @@ std::vector<Guid> LinkTable::Keys(const Guid& value) const {
 void LinkTable::AssignTable(const LinkTable* other) {
   if (other == this) return;
   Clear();
-  if (!other) return;
-  for (const auto& [key, list] : other->FData)
-    for (const Guid& v : list) Connect(key, v);
+  // The other table's lists hold every value once already: connecting its
+  // pairs one by one gives the same lists.
+  if (other) FData = other->FData;
 }
 
 std::u16string LinkTable::ToText() const {
@@ -95,25 +96,50 @@ void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string&
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
   raw = {};
 
-  const std::optional<JsonValue> doc = platform::ParseJsonText(platform::Utf16ToUtf8(text));
+  std::string utf8 = platform::Utf16ToUtf8(text);
+  text = {};
+  const std::optional<JsonValue> doc = platform::ParseJsonText(utf8);
+  utf8 = {};
   if (!doc) throw fail("the text is not valid JSON");
   if (!doc->is_object()) throw fail("the text is not a JSON object");
 
-  // Read into a fresh table: a damaged entry leaves this one untouched.
-  LinkTable fresh;
+  // Read into a fresh table: a damaged entry leaves this one untouched. The
+  // values of each key are gathered first and their repeats dropped once at
+  // the end (the first place counts, as with Connect), so that a key with
+  // many values, or given in several spellings, is read in linear time.
+  std::map<Guid, std::vector<Guid>> fresh;
   for (auto it = doc->begin(); it != doc->end(); ++it) {
     if (!it.value().is_array()) continue;
     const std::optional<Guid> key = ParseGuid(std::string_view(it.key()));
     if (!key) throw fail("the member name \"" + Shown(it.key()) + "\" is not a GUID");
+    std::vector<Guid>* list = nullptr;
     for (const JsonValue& e : it.value()) {
       if (!e.is_string()) continue;
       const std::string& s = e.get_ref<const std::string&>();
       const std::optional<Guid> value = ParseGuid(std::string_view(s));
       if (!value) throw fail("the entry \"" + Shown(s) + "\" of \"" + Shown(it.key()) + "\" is not a GUID");
-      fresh.Connect(*key, *value);
+      if (list == nullptr) list = &fresh[*key];
+      list->push_back(*value);
     }
   }
-  FData.swap(fresh.FData);
+  for (auto& [key, list] : fresh) {
+    size_t kept = 0;
+    if (list.size() <= 32) {
+      for (const Guid& g : list) {
+        if (std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept), g) ==
+            list.begin() + static_cast<std::ptrdiff_t>(kept))
+          list[kept++] = g;
+      }
+    } else {
+      std::unordered_set<Guid, GuidHash> seen;
+      seen.reserve(list.size());
+      for (const Guid& g : list) {
+        if (seen.insert(g).second) list[kept++] = g;
+      }
+    }
+    list.resize(kept);
+  }
+  FData.swap(fresh);
 }
 
 void LinkTable::LoadFromFile(const fs::path& file) {

@@ -82,8 +82,14 @@ void LadeStartwerte(TEingabe e) {
 std::u16string UngueltigerWert(const TEingabe& e) {
   if (!e) return {};
   if (const TWertebereich* b = ErsterWertAusserhalb(e)) {
-    return u"einen ungültigen Zahlenwert (Eigenschaft " + platform::Utf8ToUtf16(std::to_string(b->id)) + u": " +
-           AusserhalbText(*b, GespeicherterWert(e, *b)) + u")";
+    const std::u16string id = platform::Utf8ToUtf16(std::to_string(b->id));
+    // A value the design reads and the record lacks is named as missing.
+    if (!WertVorhanden(e, *b)) return u"keinen Wert für " + std::u16string(b->symbol) + u" (Eigenschaft " + id + u")";
+    if (WertAndererArt(e, *b)) {
+      return u"einen Wert anderer Art für " + std::u16string(b->symbol) + u" (Eigenschaft " + id + u")";
+    }
+    return u"einen ungültigen Zahlenwert (Eigenschaft " + id + u": " + AusserhalbText(*b, GespeicherterWert(e, *b)) +
+           u")";
   }
   if (const int32_t id = e.FirstNonFiniteValue(); id >= 0) {
     return u"einen ungültigen Zahlenwert (Eigenschaft " + platform::Utf8ToUtf16(std::to_string(id)) + u")";
@@ -119,6 +125,9 @@ bool TProjekt::ProjektOeffnen(const std::filesystem::path& datei) {
                                                     u" und wurde nicht geöffnet.");
     return false;
   }
+  // A value the design does not read may be missing: it starts where a new
+  // project starts once the user switches it on.
+  FehlendeWerteErgaenzen(eingabe);
   FProjektListe = std::move(neu);
   FEingabe = FProjektListe->Eingabe();
   if (OnEingabeNachDLL) OnEingabeNachDLL();

@@ -23,9 +23,11 @@ inline constexpr std::u16string_view kProjektDateiEndung = u"vpj";
 void LadeStartwerte(TEingabe eingabe);
 
 // What makes opening or saving refuse the record: its first value outside
-// its range (input_ranges.h) or any other stored number that is not finite,
-// as the middle of the message ("einen ungültigen Zahlenwert (Eigenschaft 2:
-// h = -10 mm ...)"); empty when the record may be opened and saved.
+// its range (input_ranges.h), a value the design reads that the record lacks,
+// or any other stored number that is not finite, as the middle of the
+// message ("einen ungültigen Zahlenwert (Eigenschaft 2: h = -10 mm ...)",
+// "keinen Wert für α_M (Eigenschaft 307)"); empty when the record may be
+// opened and saved.
 std::u16string UngueltigerWert(const TEingabe& eingabe);
 
 class TProjekt {
@@ -51,8 +53,9 @@ class TProjekt {
   void ProjektNeu();
   // Reads the file into a separate list; only when the whole file was read,
   // holds an input record and every value in it is finite and within its
-  // range (UngueltigerWert is empty) does it replace
-  // the current project (then the transfer, then Geaendert := False).
+  // range (UngueltigerWert is empty) does it replace the current project:
+  // the values with a range that the file lacks and the design does not read
+  // get their start values, then the transfer, then Geaendert := False.
   // Otherwise the current project stays as it was and the failure is reported
   // in the store's error mode (a message and False, or an exception).
   bool ProjektOeffnen(const std::filesystem::path& datei);

@@ -250,10 +250,9 @@ bool TGeometrie::CreateGeometrie() {
 
 bool TGeometrie::LoadGeometrieFromUniList(TUniversalList* list) { return BindItem(list, TypID_Geometrie); }
 
-double TGeometrie::h() const {
-  const double v = ReadDouble(FUniObject, GeometrieId::h, 1.0);
-  return std::isnan(v) ? 1.0 : v;
-}
+// A stored value that is not a number stays one: the range check of every
+// library refuses it, where 1.0 would have designed a 1 mm plate.
+double TGeometrie::h() const { return ReadDouble(FUniObject, GeometrieId::h, 1.0); }
 void TGeometrie::Seth(double v) { WriteDouble(FUniObject, GeometrieId::h, v); }
 
 TLangLoecher TGeometrie::LanglochValue() const {

@@ -581,7 +581,8 @@ class TGeometrie : public TItemView {
   using TItemView::SetInteger;
 
   VELTA_GEOMETRIE_VALUES(VELTA_PL_ACCESSOR)
-  // Plate thickness, mm; 1.0 when missing or not a number.
+  // Plate thickness, mm; 1.0 when missing (a stored value that is not a
+  // number reads as it is stored).
   double h() const;
   void Seth(double v);
   TLangLoecher LanglochValue() const;

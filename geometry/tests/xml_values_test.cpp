@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,53 @@ TEST(XmlValues, ReadersFallBackToDefaults) {
   i.remove_attribute("value");
   EXPECT_EQ(XMLGetInt(i, 3), 3);
   EXPECT_EQ(XMLGetInt(pugi::xml_node(), 5), 5);
+}
+
+// The readers of the CAD files: a value that is there but is not a finite
+// number in range is an error naming the element, never a 0; the rest reads
+// as with the readers above.
+TEST(XmlValues, CheckedReadersRefuseWhatIsNotANumber) {
+  pugi::xml_document doc;
+  pugi::xml_node e = doc.append_child("entity");
+  e.append_attribute("kind").set_value("9");
+  XMLAddFloat(e, u"F", 2.5);
+  XMLAddInt(-7, e, u"I");
+  XMLAddPoint3D({1, 0, -3}, e, u"P");
+  pugi::xml_node f = e.child("float"), i = e.child("int"), p = e.child("point3d");
+  EXPECT_EQ(XMLGetFloatChecked(f, 9), 2.5);
+  EXPECT_EQ(XMLGetIntChecked(i, 9), -7);
+  EXPECT_EQ(XMLGetPoint3DChecked(p), (TPoint3D{1, 0, -3}));
+  EXPECT_EQ(XMLGetFloatChecked(i, 9), 9);  // another kind of element
+  EXPECT_EQ(XMLGetIntChecked(f, 9), 9);
+  EXPECT_EQ(XMLGetPoint3DChecked(f), (TPoint3D{}));
+  for (const char* text :
+       {"nan", "NaN", "inf", "-inf", "infinity", "1e999", "-1e999", "0x10", "1,5", "", " ", "1.5x", "--1"}) {
+    SCOPED_TRACE(text);
+    f.attribute("value").set_value(text);
+    try {
+      XMLGetFloatChecked(f, 0);
+      ADD_FAILURE() << "taken";
+    } catch (const XmlValueError& err) {
+      EXPECT_EQ(std::string(err.what()), std::string("float \"F\" of entity kind 9: \"") + text + "\" is not a number");
+    }
+    p.attribute("z").set_value(text);
+    EXPECT_THROW(XMLGetPoint3DChecked(p), XmlValueError);
+    p.attribute("z").set_value("-3");
+  }
+  for (const char* text : {"2.5", "1e3", "0x10", "2147483648", "", "nan"}) {
+    SCOPED_TRACE(text);
+    i.attribute("value").set_value(text);
+    EXPECT_THROW(XMLGetIntChecked(i, 0), XmlValueError);
+  }
+  // Values that are not there read as the default.
+  f.remove_attribute("value");
+  i.remove_attribute("value");
+  p.remove_attribute("x");
+  EXPECT_EQ(XMLGetFloatChecked(f, 4), 4);
+  EXPECT_EQ(XMLGetIntChecked(i, 3), 3);
+  EXPECT_EQ(XMLGetPoint3DChecked(p), (TPoint3D{0, 0, -3}));
+  f.append_attribute("value").set_value(" -1.25E-3 ");
+  EXPECT_EQ(XMLGetFloatChecked(f, 0), -1.25e-3);
 }
 
 TEST(XmlValues, BoolTable) {

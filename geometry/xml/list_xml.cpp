@@ -17,9 +17,9 @@ bool LoadCadListFromXML(TCAD_List& list, pugi::xml_node list_node) {
     std::u16string name;
     if (!XMLGetName(child, name)) continue;
     if (name == u"FID")
-      list.SetID(XMLGetInt(child, 0));
+      list.SetID(XMLGetIntChecked(child, 0));
     else if (name == u"FParentID")
-      list.SetParentID(XMLGetInt(child, 0));
+      list.SetParentID(XMLGetIntChecked(child, 0));
   }
   return true;
 }
@@ -62,27 +62,27 @@ bool LoadFromXML(TZQVertex& v, pugi::xml_node vertex_node) {
     if (name == u"FHandle")
       XMLGetStr(child, u"", v.FHandle);
     else if (name == u"FFlag70")
-      v.FFlag70 = XMLGetInt(child, 0);
+      v.FFlag70 = XMLGetIntChecked(child, 0);
     else if (name == u"FFlag71")
-      v.FFlag71 = XMLGetInt(child, 0);
+      v.FFlag71 = XMLGetIntChecked(child, 0);
     else if (name == u"FFlag72")
-      v.FFlag72 = XMLGetInt(child, 0);
+      v.FFlag72 = XMLGetIntChecked(child, 0);
     else if (name == u"FFlag73")
-      v.FFlag73 = XMLGetInt(child, 0);
+      v.FFlag73 = XMLGetIntChecked(child, 0);
     else if (name == u"FFlag74")
-      v.FFlag74 = XMLGetInt(child, 0);
+      v.FFlag74 = XMLGetIntChecked(child, 0);
     else if (name == u"FStartwidth")
-      v.FStartwidth = XMLGetFloat(child, 0);
+      v.FStartwidth = XMLGetFloatChecked(child, 0);
     else if (name == u"FEndwidth")
-      v.FEndwidth = XMLGetFloat(child, 0);
+      v.FEndwidth = XMLGetFloatChecked(child, 0);
     else if (name == u"FBulge")
-      v.FBulge = XMLGetFloat(child, 0);
+      v.FBulge = XMLGetFloatChecked(child, 0);
     else if (name == u"FTangente")
-      v.FTangente = XMLGetFloat(child, 0);
+      v.FTangente = XMLGetFloatChecked(child, 0);
     else if (name == u"FP")
-      v.FP = XMLGetPoint3D(child);
+      v.FP = XMLGetPoint3DChecked(child);
     else if (name == u"FExtrusion")
-      v.FExtrusion = XMLGetPoint3D(child);
+      v.FExtrusion = XMLGetPoint3DChecked(child);
   }
   return true;
 }

@@ -141,6 +141,65 @@ TPoint3D XMLGetPoint3D(pugi::xml_node node) {
   return p;
 }
 
+namespace {
+
+// The element as a reader of the file finds it: its kind and name, and the
+// element it stands in.
+std::string Described(pugi::xml_node node) {
+  std::string d = std::string(node.name()) + " \"" + node.attribute("name").value() + "\"";
+  const pugi::xml_node parent = node.parent();
+  if (parent.type() == pugi::node_element) {
+    d += std::string(" of ") + parent.name();
+    if (const pugi::xml_attribute kind = parent.attribute("kind")) d += std::string(" kind ") + kind.value();
+    if (const pugi::xml_attribute name = parent.attribute("name")) d += std::string(" \"") + name.value() + "\"";
+  }
+  return d;
+}
+
+[[noreturn]] void NotANumber(pugi::xml_node node, const char* attribute, std::string_view text) {
+  std::string shown(text.substr(0, 40));
+  if (text.size() > 40) shown += "...";
+  std::string where = Described(node);
+  if (std::string_view(attribute) != "value") where += std::string(", ") + attribute;
+  throw XmlValueError(where + ": \"" + shown + "\" is not a number");
+}
+
+}  // namespace
+
+int32_t XMLGetIntChecked(pugi::xml_node node, int32_t def) {
+  if (!NameIs(node, "int")) return def;
+  const pugi::xml_attribute a = node.attribute("value");
+  if (!a) return def;
+  int32_t v = 0;
+  if (!ParseXmlInt(a.value(), v)) NotANumber(node, "value", a.value());
+  return v;
+}
+
+double XMLGetFloatChecked(pugi::xml_node node, double def) {
+  if (!NameIs(node, "float")) return def;
+  const pugi::xml_attribute a = node.attribute("value");
+  if (!a) return def;
+  double v = 0;
+  if (!ParseXmlFloat(a.value(), v) || !std::isfinite(v)) NotANumber(node, "value", a.value());
+  return v;
+}
+
+TPoint3D XMLGetPoint3DChecked(pugi::xml_node node) {
+  TPoint3D p{};
+  if (!NameIs(node, "point3d")) return p;
+  auto coord = [&](const char* n) {
+    const pugi::xml_attribute a = node.attribute(n);
+    if (!a) return 0.0;
+    double v = 0;
+    if (!ParseXmlFloat(a.value(), v) || !std::isfinite(v)) NotANumber(node, n, a.value());
+    return v;
+  };
+  p.x = coord("x");
+  p.y = coord("y");
+  p.z = coord("z");
+  return p;
+}
+
 TFaceList XMLGetFaceList(pugi::xml_node node) {
   TFaceList list;
   if (!NameIs(node, "facelist") || !node.first_child()) return list;

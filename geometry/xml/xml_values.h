@@ -36,6 +36,16 @@ void XMLAddStr(const std::u16string& text, pugi::xml_node node, const std::u16st
 void XMLGetStr(pugi::xml_node node, const std::u16string& def, std::u16string& text);
 void XMLAddPoint3D(const TPoint3D& p, pugi::xml_node node, const std::u16string& name);
 TPoint3D XMLGetPoint3D(pugi::xml_node node);
+// Readers of the values of the CAD library's files (block files) that
+// refuse what is not a number: when the node is a value element of the kind
+// asked for and its value (the attribute "value", or a coordinate attribute
+// of a point) is there but is not a finite number in range ("nan", "inf",
+// "1e999", "0x10", "1,5", an empty text), they raise XmlValueError naming the
+// element; otherwise they answer as the readers above (the default for an
+// element of another kind or a value that is not there).
+int32_t XMLGetIntChecked(pugi::xml_node node, int32_t def);
+double XMLGetFloatChecked(pugi::xml_node node, double def);
+TPoint3D XMLGetPoint3DChecked(pugi::xml_node node);
 // Throws XmlValueError when an index text is not an integer.
 TFaceList XMLGetFaceList(pugi::xml_node node);
 void XMLSetEntityKind(pugi::xml_node node, uint8_t kind);

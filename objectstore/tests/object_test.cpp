@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include "objectstore/tests/store_test_util.h"
 #include "objectstore/universal_list.h"
 
@@ -196,6 +199,33 @@ TEST(List, InsertDeleteExchangeKeepCachedPositions) {
   for (int32_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list.At(i)->InternListIndex(), i);
   EXPECT_TRUE(list.Delete(1));
   for (int32_t i = 0; i < list.Count(); ++i) EXPECT_EQ(list.IndexOfObject(list.At(i)), i);
+}
+
+TEST(List, DeleteIfRemovesInOnePassAndKeepsOrderAndPositions) {
+  TUniversalList list;
+  for (int i = 0; i < 10; ++i) list.NewItem(i, 0, 0, u"");
+  std::vector<int32_t> asked;
+  EXPECT_EQ(list.DeleteIf([&](int32_t i) {
+    asked.push_back(i);
+    return i % 3 != 1;
+  }),
+            7);
+  EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));  // indices before removing
+  ASSERT_EQ(list.Count(), 3);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    EXPECT_EQ(list.At(i)->ID(), 1 + 3 * i);
+    EXPECT_EQ(list.At(i)->InternListIndex(), i);
+    EXPECT_EQ(list.IndexOfObject(list.At(i)), i);
+  }
+  // A drop that fails leaves the list as it was.
+  EXPECT_THROW(list.DeleteIf([](int32_t i) -> bool {
+    if (i == 2) throw std::runtime_error("no");
+    return true;
+  }),
+               std::runtime_error);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.DeleteIf([](int32_t) { return false; }), 0);
+  EXPECT_EQ(list.Count(), 3);
 }
 
 TEST(List, SearchesAndNames) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -408,6 +409,79 @@ TEST_F(Backend, EndToEndDesignSaveReopenDesignAgain) {
       EXPECT_EQ(b.DuebelList().GetItem(i).GetKraft(0), kraefte[static_cast<size_t>(i)]) << i;
     }
   }
+}
+
+// What the record accepts the libraries design, and what they cannot design
+// the record refuses as an input error naming the value, through the real
+// backend and libraries: on the old main R 45 and R 240 ended in a library
+// error of Calcetagc, a 15 m member in one of Calctr029, f_y = 1e-300 N/mm²
+// (the integer 0 in the list) in one of Platecalc, and a plate 0.000001 mm
+// thick was "verified".
+TEST_F(Backend, WhatTheRecordAcceptsTheLibrariesDesignAndTheRestIsAnInputError) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+#if !defined(VELTA_CALCETAGC_MODULE) || !defined(VELTA_CALCTR029_MODULE)
+  GTEST_SKIP() << "a design library is not built";
+#else
+  struct Fall {
+    const char16_t* anker;
+    const char* name;
+    void (*setze)(TFormBackendMain&);
+    int32_t id;  // the input error's value; -1: designed without an error
+    double wert;
+  };
+  const Fall faelle[] = {
+      {u"SAMPLE EA M12", "R 45", [](TFormBackendMain& b) { b.SetFeuerDauer(45); }, EingabeId::FeuerDauer, 45},
+      {u"SAMPLE EA M12", "R 240", [](TFormBackendMain& b) { b.SetFeuerDauer(240); }, EingabeId::FeuerDauer, 240},
+      {u"SAMPLE BA M12", "R 45 with TR 029", [](TFormBackendMain& b) { b.SetFeuerDauer(45); }, EingabeId::FeuerDauer,
+       45},
+      {u"SAMPLE EA M12", "f_y = 1e-300 N/mm²",
+       [](TFormBackendMain& b) {
+         b.SetStahlMaterial(smBenutzerdefiniert);
+         b.SetStahlStreckgrenze(1e-300);
+       },
+       EingabeId::StahlStreckgrenze, 1e-300},
+      {u"SAMPLE EA M12", "plate 0.000001 mm", [](TFormBackendMain& b) { b.SetAnkerplattenDicke(0.000001); },
+       EingabeId::AnkerplattenDicke, 0.000001},
+      {u"SAMPLE BA M12", "plate 4.9e-324 mm", [](TFormBackendMain& b) { b.SetAnkerplattenDicke(4.9e-324); },
+       EingabeId::AnkerplattenDicke, 4.9e-324},
+      {u"SAMPLE EA M12", "stand-off 0.4 mm (designed as none)",
+       [](TFormBackendMain& b) {
+         b.SetAbstandsmontage(true);
+         b.SetMontageAbstand(0.4);
+       },
+       EingabeId::e1, 0.4},
+      {u"SAMPLE BA M12", "member 15 m", [](TFormBackendMain& b) { b.SetBetondicke(15000); }, -1, 0},
+      {u"SAMPLE EA M12", "member 15 m", [](TFormBackendMain& b) { b.SetBetondicke(15000); }, -1, 0},
+      {u"SAMPLE EA M12", "member 100 m", [](TFormBackendMain& b) { b.SetBetondicke(100000); }, -1, 0},
+      {u"SAMPLE EA M12", "R 120", [](TFormBackendMain& b) { b.SetFeuerDauer(120); }, -1, 0},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(std::string(f.name) + " " + platform::Utf16ToUtf8(f.anker));
+    TFormBackendMain b;
+    b.SetDuebelGruppe(dg_4);
+    b.SetLastN_d(20000);
+    b.SetLastVx_d(5000);
+    b.SetDuebel(Anker(b, f.anker));
+    ASSERT_EQ(b.FehlerListe().Count(), 0);
+    try {
+      f.setze(b);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "a library error: " << e.what();
+      continue;
+    }
+    if (f.id < 0) {
+      EXPECT_EQ(b.FehlerListe().Count(), 0) << static_cast<int>(b.FehlerListe().Items()[0].Fehler);
+      EXPECT_TRUE(ErgebnisEndlich(b.Ergebnis()));
+      EXPECT_GT(b.Ergebnis().betaN_Max, 0);
+      continue;
+    }
+    ASSERT_GE(b.FehlerListe().Count(), 1);
+    const TFehlerItem& e = b.FehlerListe().Items().front();
+    EXPECT_EQ(e.Fehler, feEingabeAusserhalb);
+    EXPECT_EQ(e.Beiwert1, f.id);
+    EXPECT_EQ(e.Beiwert2, f.wert);
+  }
+#endif
 }
 
 // The results page's multiple design over the whole sample catalogue with the

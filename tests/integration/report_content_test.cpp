@@ -485,7 +485,10 @@ TEST_F(ReportContent, TheCartridgeRowCarriesTheMortarOfTheDesign) {
   // embedded length both hef = 70 mm, cartridge 280 ml:
   //   per hole  (14^2 - 10.863^2) * 70 * pi / 4 / 1000
   //           = (196 - 118.004769) * 70 * 0.785398 / 1000 = 4.288 ml -> 5 ml
-  //   all holes 4 * 4.288 = 17.152 ml -> 18 ml; one cartridge.
+  //   all holes 4 * 4.288 = 17.152 ml; one cartridge.
+  // Printed, the required mortar is the four holes times the printed 5 ml per
+  // hole, 20 ml, so that a reader can check it (each rounded on its own it
+  // read 18 ml against 4 x 5 ml).
   ASSERT_EQ(d.d(), 12.0);
   ASSERT_EQ(d.do_(), 14.0);
   ASSERT_EQ(b_->Ergebnis().hef, 70.0);
@@ -498,7 +501,8 @@ TEST_F(ReportContent, TheCartridgeRowCarriesTheMortarOfTheDesign) {
   EXPECT_EQ(k.AnzahlKartuschen, 1);
 
   const Report r = Build();
-  EXPECT_TRUE(r.InOrder({p.Bestellnummer(), u"280 ml", u"18 ml", u"5 ml"}));
+  EXPECT_TRUE(r.InOrder({p.Bestellnummer(), u"280 ml", u"20 ml", u"5 ml"}));
+  EXPECT_EQ(r.Count(u"18 ml"), 0u);
   EXPECT_EQ(r.Count(u"0 ml"), 0u);
 }
 

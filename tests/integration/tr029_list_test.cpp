@@ -327,6 +327,83 @@ TEST_F(Tr029List, HostileListsAreErrorsNamingTheValue) {
   }
 }
 
+// Every value the TR 029 library reads lies inside the range the method
+// allows, or the run is refused naming it. On the old entry a fire duration
+// of -1 or 2^31 - 1 was designed as if there were no fire (TR 029 has no
+// fire design, so any fire is refused now), a plate thickness that is not a
+// number as 1 mm, and a member of 15 m, which the ETAG library designs, was
+// refused as a library error "at most 10000 mm".
+TEST_F(Tr029List, ValuesOutsideTheirRangeAreRefusedNamingThemAndTheMethodsShareTheirLimits) {
+  struct Case {
+    const char* named;
+    bool produkt;
+    void (*set)(TGeometrie&, TMaterial&, TDuebelList&);
+    const char* seed = nullptr;  // a seed of the fuzz target
+  };
+  const Case cases[] = {
+      {"fire duration Feuer = -1 min", false, [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetFeuer(-1); },
+       "tr029_fire_minus_1"},
+      {"fire duration Feuer = 2147483647 min", false,
+       [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetFeuer(2147483647); }, "tr029_fire_intmax"},
+      {"fire duration Feuer = 30 min lies outside its physical range Feuer one of 0 min", false,
+       [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetFeuer(30); }},
+      {"plate thickness = nan mm", false,
+       [](TGeometrie& g, TMaterial&, TDuebelList&) { g.Seth(std::numeric_limits<double>::quiet_NaN()); },
+       "tr029_plate_thickness_nan"},
+      {"plate thickness = 4.940656458e-324 mm", false,
+       [](TGeometrie& g, TMaterial&, TDuebelList&) { g.Seth(4.9e-324); }},
+      {"concrete factor PsiBeton = 0", false, [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetPsiBeton(0); }},
+      {"concrete factor PsiBeton = 1e+300", false,
+       [](TGeometrie&, TMaterial& m, TDuebelList&) { m.SetPsiBeton(1e300); }},
+      {"member thickness = 100001 mm", false, [](TGeometrie& g, TMaterial&, TDuebelList&) { g.SetDicke(100001); }},
+      {"value TauRk_40_24_Trocken_cr = 1e+300 N/mm2", true,
+       [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetTauRk_40_24_Trocken_cr(1e300); }, "tr029_taurk_1e300"},
+      {"value TauRk_40_24_Trocken_ucr = -10 N/mm2", true,
+       [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetTauRk_40_24_Trocken_ucr(-10); }},
+      {"value Bohrernenndurchmesser = 0 mm", true,
+       [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetBohrernenndurchmesser(0); }},
+      {"value GammaMp_Wasser = 0.5", true, [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetGammaMp_Wasser(0.5); }},
+      {"largest embedment depth hefmax of the anchor = 20000 mm", true,
+       [](TGeometrie&, TMaterial&, TDuebelList& d) { d.Sethefmax(20000); }},
+      {"value Nrks = -80 kN", true, [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetNrks(-80); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TUniversalList copy{nullptr};
+    ASSERT_EQ(copy.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+    TGeometrie g(&copy);
+    TMaterial m(&copy);
+    TDuebelList d(&copy);
+    ASSERT_TRUE(g.LoadGeometrieFromUniList(&copy) && m.LoadMaterialFromUniList(&copy) &&
+                d.LoadDuebelListFromUniList(&copy));
+    c.set(g, m, d);
+    const std::vector<uint8_t> in = copy.SaveTo_OleVariant(false, u"", 0);
+    if (c.seed != nullptr) seeds::WriteSeed(c.seed, in);
+    try {
+      Calctr029Bemessen(in.data(), in.size());
+      ADD_FAILURE() << "designed";
+    } catch (const ECalculationError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      EXPECT_EQ(dynamic_cast<const ECatalogueDataError*>(&e) != nullptr, c.produkt) << e.what();
+    }
+  }
+  // Members of 15 m and 100 m design: the depth search ends at the same
+  // depth as in the 600 mm member, the product's largest depth bounding it.
+  TUniversalList eins{nullptr};
+  ASSERT_EQ(eins.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+  TTR029 basis(&eins);
+  const Tr029Outcome o600 = basis.Berechnung();
+  for (int32_t dicke : {15000, 100000}) {
+    TUniversalList copy{nullptr};
+    ASSERT_EQ(copy.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+    TGeometrie g(&copy);
+    ASSERT_TRUE(g.LoadGeometrieFromUniList(&copy));
+    g.SetDicke(dicke);
+    TTR029 calc(&copy);
+    EXPECT_EQ(calc.Berechnung().hef, o600.hef) << dicke;
+  }
+}
+
 TEST_F(Tr029List, OwnRoutineRejectsAnUnreadableImage) {
   const std::vector<uint8_t> junk{1, 2, 3, 4, 5};
   EXPECT_ANY_THROW(Calctr029Bemessen(junk.data(), junk.size()));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cad/entities/block_list.h"
 #include "cad/entities/insert.h"
@@ -99,6 +100,77 @@ TEST_F(EntityFixture, ABlockThatInsertsItselfIsNotFollowed) {
   a_to_b->CalcExtents();
   blocks.Remove(a);
   blocks.Remove(b);
+}
+
+// A refused insert keeps its answer, as a found block is kept, until its
+// block name changes; a new name looks the block up again.
+TEST_F(EntityFixture, ARefusedInsertKeepsItsAnswerUntilItsBlockNameChanges) {
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  TCAD_Block* a = blocks.NewItem();
+  a->SetBlockName(u"A");
+  auto* self = dynamic_cast<TInsert_*>(a->EntityList().NewItem(ekInsert));
+  ASSERT_NE(self, nullptr);
+  self->SetBlockName(u"A");
+  EXPECT_EQ(self->Block(), nullptr);
+  // Another block takes the name: the refusal stands, as a found block would.
+  a->SetBlockName(u"A0");
+  TCAD_Block* other = blocks.NewItem();
+  other->SetBlockName(u"A");
+  other->EntityList().AddLine(1, 1, 0, geo::ZAxis3D, 0, {0, 0, 0}, {1, 0, 0});
+  EXPECT_EQ(self->Block(), nullptr);
+  // A new name: looked up again.
+  self->SetBlockName(u"B");
+  EXPECT_EQ(self->Block(), nullptr);  // no block B
+  self->SetBlockName(u"A");
+  EXPECT_EQ(self->Block(), other);
+  self->CalcExtents();
+  EXPECT_FALSE(self->EntitiyOptions() & eoExtentsDirty);
+  // Renamed to the block that holds it: refused again.
+  self->SetBlockName(u"A0");
+  EXPECT_EQ(self->Block(), nullptr);
+  blocks.Clear();
+}
+
+// The answers kept for the inserts of a block follow every change of the
+// blocks: a circle closed after an answer was kept, by renaming a block or
+// an insert, is still refused.
+TEST_F(EntityFixture, ACircleClosedAfterTheInsertsWereAskedIsRefused) {
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  auto block = [&](const char16_t* name) {
+    TCAD_Block* b = blocks.NewItem();
+    b->SetBlockName(name);
+    b->EntityList().AddLine(1, 1, 0, geo::ZAxis3D, 0, {0, 0, 0}, {1, 0, 0});
+    return b;
+  };
+  auto insert = [&](TCAD_Block* into, const char16_t* name) {
+    auto* i = dynamic_cast<TInsert_*>(into->EntityList().NewItem(ekInsert));
+    i->SetBlockName(name);
+    return i;
+  };
+  // Renaming a block: A and C ("Z", inserting A) first; an insert of B in A
+  // asked before B exists stays unanswered.
+  TCAD_Block* a = block(u"A");
+  TCAD_Block* c = block(u"Z");
+  insert(c, u"A");
+  TInsert_* late = insert(a, u"B");
+  EXPECT_EQ(late->Block(), nullptr);  // no block B yet
+  TCAD_Block* b = block(u"B");
+  insert(b, u"C");  // no block C: B reaches only itself
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(insert(a, u"B")->Block(), b);
+  c->SetBlockName(u"C");  // B -> C -> A -> B
+  EXPECT_EQ(late->Block(), nullptr);
+  late->CalcExtents();  // ends
+  // Renaming an insert: E inserts "X" (none); D's inserts of E are answered.
+  TCAD_Block* d = block(u"D");
+  TInsert_* waiting = insert(d, u"E");
+  EXPECT_EQ(waiting->Block(), nullptr);  // no block E yet
+  TCAD_Block* e = block(u"E");
+  TInsert_* e_to = insert(e, u"X");
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(insert(d, u"E")->Block(), e);
+  e_to->SetBlockName(u"D");  // E -> D -> E
+  EXPECT_EQ(waiting->Block(), nullptr);
+  waiting->CalcExtents();
+  blocks.Clear();
 }
 
 }  // namespace block_file_kinds_test

@@ -124,6 +124,83 @@ TEST_F(BlockFiles, EveryFailureIsTheDocumentedErrorAndAddsNothing) {
   EXPECT_NE(library.Find(platform::Utf8ToUtf16(good)), nullptr);
 }
 
+// A value that is not a number is an error naming the element, never a 0
+// read in its place.
+TEST_F(BlockFiles, ValuesThatAreNotNumbersAreErrorsNamingTheElement) {
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  const fs::path good = BlockFile("good.xml", {""});
+  const struct {
+    const char* element;  // XPath of the value element
+    const char* attribute;
+    const char* text;
+    const char* named;  // how the error names the element
+  } cases[] = {
+      {"//float[@name='FThickness']", "value", "nan", "float \"FThickness\" of entity kind"},
+      {"//float[@name='FThickness']", "value", "NaN", "float \"FThickness\""},
+      {"//float[@name='FThickness']", "value", "inf", "float \"FThickness\""},
+      {"//float[@name='FThickness']", "value", "-inf", "float \"FThickness\""},
+      {"//float[@name='FLineTypScale']", "value", "1e999", "float \"FLineTypScale\""},
+      {"//float[@name='FLineTypScale']", "value", "0x10", "float \"FLineTypScale\""},
+      {"//float[@name='FLineTypScale']", "value", "1,5", "float \"FLineTypScale\""},
+      {"//float[@name='FLineTypScale']", "value", "", "float \"FLineTypScale\""},
+      {"//int[@name='FColIndex']", "value", "0x10", "int \"FColIndex\""},
+      {"//int[@name='FColIndex']", "value", "2.5", "int \"FColIndex\""},
+      {"//int[@name='FLayerID']", "value", "99999999999", "int \"FLayerID\""},
+      {"//int[@name='FLayerID']", "value", " ", "int \"FLayerID\""},
+      {"//point3d[@name='FExtrusion']", "z", "nan", "point3d \"FExtrusion\" of entity kind"},
+      {"//zqvertex/float[@name='FBulge']", "value", "inf", "float \"FBulge\" of zqvertex"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.element) + " = \"" + c.text + "\"");
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(good.c_str()));
+    pugi::xpath_node n = xml.select_node(c.element);
+    ASSERT_TRUE(n);
+    pugi::xml_attribute a = n.node().attribute(c.attribute);
+    if (!a) a = n.node().append_attribute(c.attribute);
+    a.set_value(c.text);
+    const fs::path file = dir / "not_a_number.xml";
+    ASSERT_TRUE(xml.save_file(file.c_str()));
+    const int32_t count = blocks.Count();
+    try {
+      blocks.NewItemFromXMLFile(file);
+      ADD_FAILURE() << "read";
+    } catch (const geo::XmlValueError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find("not_a_number.xml"), std::string::npos) << msg;
+      EXPECT_NE(msg.find(c.named), std::string::npos) << msg;
+      EXPECT_NE(msg.find(std::string("\"") + c.text + "\" is not a number"), std::string::npos) << msg;
+    }
+    EXPECT_EQ(blocks.Count(), count);
+  }
+  // The file as written reads; a value that is not there reads as 0.
+  ASSERT_NE(blocks.NewItemFromXMLFile(good), nullptr);
+  pugi::xml_document xml;
+  ASSERT_TRUE(xml.load_file(good.c_str()));
+  xml.select_node("//float[@name='FThickness']").node().remove_attribute("value");
+  ASSERT_TRUE(xml.save_file((dir / "no_value.xml").c_str()));
+  TCAD_Block* read = blocks.NewItemFromXMLFile(dir / "no_value.xml");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->EntityList().GetEntity(0)->Thickness(), 0);
+}
+
+// The block list's element reads its blocks the same way: a block whose
+// value is not a number is refused and not left half read in the list.
+TEST_F(BlockFiles, ABlockListWithAValueThatIsNoNumberKeepsNoHalfReadBlock) {
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  pugi::xml_document block;
+  ASSERT_TRUE(block.load_file(BlockFile("good.xml", {""}).c_str()));
+  pugi::xml_document xml;
+  pugi::xml_node list = xml.append_child("blocklist");
+  list.append_copy(block.document_element());
+  list.append_copy(block.document_element());
+  ASSERT_TRUE(blocks.LoadFromXML(list));
+  EXPECT_EQ(blocks.Count(), 2);
+  list.last_child().select_node(".//float[@name='FThickness']").node().attribute("value").set_value("nan");
+  EXPECT_THROW(blocks.LoadFromXML(list), geo::XmlValueError);
+  EXPECT_EQ(blocks.Count(), 1);
+}
+
 TEST_F(BlockFiles, MoreElementsThanTheCapAreRefusedBeforeTheyAreRead) {
   TCAD_BlockList& blocks = *doc.Blockliste();
   const fs::path file = BlockFile("many.xml", {});

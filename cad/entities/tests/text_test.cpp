@@ -225,6 +225,26 @@ TEST_F(TextTest, TextsGiveTheirFontEntriesBack) {
   EXPECT_EQ(doc.FontManager().LiveEntries(), 0u);
 }
 
+// One text whose extrusion changes before every frame: the glyph lists of
+// the extrusions it no longer uses are freed, so that the display lists
+// held by the context stay flat.
+TEST_F(TextTest, ATextWhoseExtrusionChangesEveryFrameKeepsItsListsFlat) {
+  TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"AB", u"", 1, 0, 0, 0, 0, 0);
+  size_t most = 0;
+  for (int frame = 1; frame <= 100; ++frame) {
+    t->SetTextExtrusion(0.01 * frame);
+    doc.FontManager().Clear();  // as the document does before every frame
+    gl.FlushPendingDeletes();
+    Draw(*t);
+    most = std::max(most, gl.LiveListHandles());
+  }
+  // Two glyphs for each variant kept (the one in use and the idle ones),
+  // the entry's handle and the text's own list.
+  EXPECT_LE(most, 2 * (TFontManager::kIdleVariants + 1) + 2);
+  EXPECT_NE(t->TextFontEntry(), nullptr);
+  EXPECT_FLOAT_EQ(t->TextFontEntry()->Extrusion, 1.0f);
+}
+
 TEST_F(TextTest, ChangedTextGetsTheGlyphsItLacksAndIsDrawnAgain) {
   TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"AB", u"", 1, 0, 0, 0, 0, 0);
   Draw(*t);

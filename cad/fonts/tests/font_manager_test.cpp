@@ -89,6 +89,47 @@ TEST_F(FontManagerTest, GlyphListsOutliveEntriesAndTheEmptiedList) {
   EXPECT_EQ(again->glyphMetricsDict.size(), 4u);
 }
 
+// A text whose font changes before every frame (another extrusion) gives
+// its old variant back each time: the glyph lists of variants that no entry
+// uses are freed, all but the last few, so that what is held stays flat.
+TEST_F(FontManagerTest, GlyphListsOfVariantsNoLongerUsedAreFreed) {
+  TFontEntry* e = nullptr;
+  for (int frame = 1; frame <= 200; ++frame) {
+    fm.Clear();
+    fm.Release(e, &a);
+    e = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0.01f * static_cast<float>(frame), 0, &a);
+    gl.FlushPendingDeletes();
+  }
+  // "Hello" has 4 glyphs: the variant in use, the idle ones kept, and the
+  // entry's own handle.
+  const size_t kept = TFontManager::kIdleVariants + 1;
+  EXPECT_LE(gl.LiveListHandles(), 4 * kept + 1);
+  EXPECT_EQ(fm.VariantsHeld(), kept);
+  EXPECT_EQ(fm.GlyphListsHeld(), 4 * kept);
+  EXPECT_EQ(fm.GlyphListsMade(), 4u * 200);
+  // A variant given back lately is taken again without a new list; one
+  // given back long ago is made again.
+  TFontEntry* recent = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0.01f * 199, 0, &b);
+  EXPECT_EQ(fm.GlyphListsMade(), 4u * 200);
+  TFontEntry* old = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0.01f, 0, &b);
+  EXPECT_EQ(fm.GlyphListsMade(), 4u * 201);
+  // Variants in use are never freed, however many there are.
+  std::vector<TFontEntry*> held;
+  for (int i = 0; i < 3 * static_cast<int>(TFontManager::kIdleVariants); ++i)
+    held.push_back(fm.GetFontBase(gl, u"Arial", u"Hi", 0, 5.0f + static_cast<float>(i), 0, &b));
+  for (TFontEntry* h : held) {
+    ASSERT_NE(h->Glyph(U'H'), nullptr);
+    EXPECT_NE(h->Glyph(U'H')->Base, 0u);
+  }
+  for (TFontEntry* h : held) fm.Release(h, &b);
+  // Three "Hello" variants in use, the last idle "Hi" variants kept.
+  EXPECT_EQ(fm.GlyphListsHeld(), 3 * 4 + 2 * TFontManager::kIdleVariants);
+  fm.Release(recent, &b);
+  fm.Release(old, &b);
+  fm.Release(e, &a);
+  EXPECT_EQ(fm.VariantsHeld(), TFontManager::kIdleVariants);
+}
+
 TEST_F(FontManagerTest, ClearedEntriesStayUsableForTheirHolders) {
   TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"A", 0, 0, 0, &a);
   fm.Clear();

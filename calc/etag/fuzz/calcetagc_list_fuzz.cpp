@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta;
   return calc::fuzz::RunListImage(
-      calc::CalcetagcBemessen,
+      calc::CalcetagcBemessen, design::bibEtag,
       [](store::TUniversalList& list) {
         design::DLLDatenstruktur::TErgebnisOld e(&list);
         e.LoadErgebnisFromUniList(&list);

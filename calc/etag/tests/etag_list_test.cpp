@@ -427,6 +427,107 @@ TEST_F(EtagListTest, GeometryOrMaterialOutsideItsPhysicalRangeIsRefused) {
   }
 }
 
+// Every value the ETAG library reads lies inside the range the design method
+// allows, or the run is refused naming it; a product value outside its range
+// is an error of the catalogue data. On the old entry a plate thickness that
+// is not a number was designed as 1 mm, a concrete factor of -1, 0 or 1e300
+// lowered the pull-out utilisation, a negative resistance turned a
+// utilisation negative, and all of them read "verified".
+TEST_F(EtagListTest, ValuesOutsideTheirRangeAreRefusedNamingThem) {
+  struct Case {
+    const char* named;
+    bool produkt;
+    void (*set)(TGeometrie&, TMaterial&, TBelastung&, TDuebelList&);
+    const char* seed = nullptr;  // a seed of the fuzz target
+  };
+  const Case cases[] = {
+      {"plate thickness = nan mm", false,
+       [](TGeometrie& g, TMaterial&, TBelastung&, TDuebelList&) { g.Seth(std::numeric_limits<double>::quiet_NaN()); },
+       "etag_plate_thickness_nan"},
+      {"plate thickness = 1e-06 mm", false,
+       [](TGeometrie& g, TMaterial&, TBelastung&, TDuebelList&) { g.Seth(0.000001); }},
+      {"concrete factor PsiBeton = -1", false,
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetPsiBeton(-1); }},
+      {"concrete factor PsiBeton = 0", false,
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetPsiBeton(0); }},
+      {"concrete factor PsiBeton = 1e+300", false,
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetPsiBeton(1e300); }, "etag_psibeton_1e300"},
+      {"fire duration Feuer = 45 min lies outside its physical range Feuer one of 0, 30, 60, 90, 120 min", false,
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(45); }, "etag_fire_45"},
+      {"fire duration Feuer = 240 min", false,
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(240); }},
+      {"fire duration Feuer = -1 min", false,
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(-1); }},
+      {"fire duration Feuer = 2147483647 min", false,
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(2147483647); }},
+      {"short-term temperature = 30 degrees C", false,
+       [](TGeometrie&, TMaterial&, TBelastung& b, TDuebelList&) { b.SetShortTimeTemperature(30); }},
+      {"cube strength fck_cube = 20 N/mm2", false,
+       [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.Setfck_cube(20); }},
+      {"member thickness = 100001 mm", false,
+       [](TGeometrie& g, TMaterial&, TBelastung&, TDuebelList&) { g.SetDicke(100001); }},
+      {"member thickness is not stored as a whole number", false,
+       [](TGeometrie& g, TMaterial&, TBelastung&, TDuebelList&) {
+         g.UniObject()->ShortProps()->Remove_ByID(GeometrieId::Dicke);
+         store::SetShortProp_Double(g.UniObject(), 400.0, GeometrieId::Dicke);
+       },
+       "etag_thickness_of_another_kind"},
+      {"load N = 1000000000 N", false, [](TGeometrie&, TMaterial&, TBelastung& b, TDuebelList&) { b.SetN(1e9); }},
+      {"value Nrks = -50 kN", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetNrks(-50); },
+       "etag_nrks_negative"},
+      {"value GammaMs = 0.1 lies outside its physical range GammaMs = 0 or 1 <= GammaMs <= 3", true,
+       [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetGammaMs(0.1); }, "etag_gammams_below_1"},
+      {"value Vrks (V_Rk,s) = 1e+300 kN", true,
+       [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetVrks(1e300); }},
+      {"value Nrkp = -20 kN", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetNrkp(-20); }},
+      {"value Mrks0 = -60 N m", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetMrks0(-60); }},
+      {"value k = 5", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.Setk(5); }},
+      {"value Scrn = 0 mm", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetScrn(0); }},
+      {"value Ccrn = -150 mm", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetCcrn(-150); }},
+      {"value mind = 0 mm", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.Setmind(0); }},
+      {"value dnom = 0 mm", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.Setdnom(0); }},
+      {"value lf = 0 mm", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.Setlf(0); }},
+      {"embedment depth hef of the anchor = 0 mm", true,
+       [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.Sethef(0); }},
+      {"embedment depth hef of the anchor = 20000 mm", true,
+       [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.Sethef(20000); }},
+      {"value Nrkpfi30 = -1 kN", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetNrkpfi30(-1); }},
+      {"value alphaM = 3", true, [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) { d.SetalphaM(3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    TUniversalList copy(nullptr);
+    ASSERT_EQ(copy.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+    TGeometrie g(&copy);
+    TMaterial m(&copy);
+    TBelastung b(&copy);
+    TDuebelList d(&copy);
+    ASSERT_TRUE(g.LoadGeometrieFromUniList(&copy) && m.LoadMaterialFromUniList(&copy) &&
+                b.LoadBelastungFromUniList(&copy) && d.LoadDuebelListFromUniList(&copy));
+    c.set(g, m, b, d);
+    const std::vector<uint8_t> in = copy.SaveTo_OleVariant(false, u"", 0);
+    if (c.seed != nullptr) seeds::WriteSeed(c.seed, in);
+    try {
+      CalcetagcBemessen(in.data(), in.size());
+      ADD_FAILURE() << "designed";
+    } catch (const ECalculationError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+      EXPECT_EQ(dynamic_cast<const ECatalogueDataError*>(&e) != nullptr, c.produkt) << e.what();
+    }
+  }
+  // Inside the ranges: a member of 15 m, which TR 029 designs as well, and
+  // one of 100 m design as the 400 mm member does (no edge comes near).
+  Run();
+  const double u = E(ErgebnisId::MaxAuslastung);
+  for (int32_t dicke : {15000, 100000}) {
+    TGeometrie g(&list);
+    g.LoadGeometrieFromUniList(&list);
+    g.SetDicke(dicke);
+    Run();
+    EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), u, 1e-9) << dicke;
+  }
+}
+
 TEST_F(EtagListTest, MissingItemIsAnError) {
   TUniversalList partial(nullptr);
   TGeometrie g(&partial);

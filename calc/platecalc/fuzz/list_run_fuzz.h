@@ -1,17 +1,20 @@
 // The fuzz targets of the calculation libraries on whole parameter-list
 // images: a run gives a list back or fails with an error; nothing else
 // escapes, nothing crashes or hangs, and what comes back passes the
-// target's check (its numbers are finite), and a list with loads but no
-// anchors never passes.
+// target's check (its numbers are finite), a list with loads but no
+// anchors never passes, and neither does a list with a value outside the
+// range of the library (design/params/physical_ranges.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <span>
 #include <vector>
 
 #include "design/params/param_list.h"
+#include "design/params/physical_ranges.h"
 #include "objectstore/settings.h"
 #include "objectstore/universal_list.h"
 
@@ -35,7 +38,7 @@ inline bool LoadsWithoutAnchors(store::TUniversalList& list) {
 }
 
 template <typename Run, typename Check>
-int RunListImage(Run run, Check check, const uint8_t* data, size_t size) {
+int RunListImage(Run run, design::TBibliothek bibliothek, Check check, const uint8_t* data, size_t size) {
   std::vector<uint8_t> out;
   try {
     out = run(data, size);
@@ -45,6 +48,11 @@ int RunListImage(Run run, Check check, const uint8_t* data, size_t size) {
   store::UniExceptionModeGuard guard;
   store::TUniversalList list(nullptr);
   if (list.LoadFrom_OleVariant(out, u"") != 0 || !check(list) || LoadsWithoutAnchors(list)) {
+    std::abort();
+  }
+  store::TUniversalList in(nullptr);
+  if (in.LoadFrom_OleVariant(std::span<const uint8_t>(data, size), u"") != 0 ||
+      design::ListenWertAusserhalb(in, bibliothek)) {
     std::abort();
   }
   return 0;

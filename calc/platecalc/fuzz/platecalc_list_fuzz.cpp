@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta;
   return calc::fuzz::RunListImage(
-      calc::PlatecalcBemessen,
+      calc::PlatecalcBemessen, design::bibPlatte,
       [](store::TUniversalList& list) {
         design::DLLDatenstruktur::TDuebelList d(&list);
         if (!d.LoadDuebelListFromUniList(&list)) return false;

@@ -16,7 +16,9 @@
 #include "calc/platecalc/tests/plate_param_list.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
+#include "objectstore/property.h"
 #include "objectstore/universal_list.h"
+#include "objectstore/universal_object.h"
 #include "platform/folders.h"
 #include "platform/library.h"
 #include "platform/testing/temp_dir.h"
@@ -185,8 +187,9 @@ TEST(Platecalc, FailingCombinationIsReportedNotHidden) {
 }
 
 // Lists that a run passed with results that are none: loads without anchors
-// (every anchor value 0), N = 1e308 (a tension centroid of NaN), a value of
-// the list that is not a number. Each is an error naming the reason.
+// (every anchor value 0), N = 1e308 (a tension centroid of NaN; now refused
+// at the entry as a load outside its range), a value of the list that is not
+// a number. Each is an error naming the reason.
 TEST(Platecalc, HostileListsAreErrors) {
   struct Case {
     const char* seed;
@@ -200,7 +203,8 @@ TEST(Platecalc, HostileListsAreErrors) {
          p.geometrie.SetTyp(999);
          p.duebel.NewChildList(p.geometrie);
        }},
-      {"plate_n_1e308", "tension centroid", [](ParamList& p) { p.belastung.SetN(1e308); }},
+      {"plate_n_1e308", "load N = 1e+308 N lies outside its physical range",
+       [](ParamList& p) { p.belastung.SetN(1e308); }},
       {"plate_diameter_nan", "Durchmesser",
        [](ParamList& p) {
          p.belastung.SetN(10000);
@@ -236,6 +240,63 @@ TEST(Platecalc, HostileListsAreErrors) {
   EXPECT_NO_THROW(PlatecalcBemessen(in.data(), in.size()));
 }
 
+// Every value the plate library reads lies inside its physical range, or
+// the run is refused naming it: a plate thickness that is not a number was
+// designed as a 1 mm plate, one of 0.000001 mm or 4.9e-324 mm (printed as
+// 0 mm) was verified. A plate that the run designs gets its thickness from
+// the run.
+TEST(Platecalc, ValuesOutsideTheirRangeAreRefusedNamingThem) {
+  struct Case {
+    const char* named;
+    void (*change)(ParamList&);
+    const char* seed = nullptr;  // a seed of the fuzz target
+  };
+  const Case cases[] = {
+      {"plate thickness = nan mm", [](ParamList& p) { p.geometrie.Seth(std::numeric_limits<double>::quiet_NaN()); },
+       "plate_thickness_nan"},
+      {"plate thickness = 1e-06 mm", [](ParamList& p) { p.geometrie.Seth(0.000001); }},
+      {"plate thickness = 4.940656458e-324 mm", [](ParamList& p) { p.geometrie.Seth(4.9e-324); },
+       "plate_thickness_denormal"},
+      {"plate thickness is not stored as a floating-point number",
+       [](ParamList& p) {
+         p.geometrie.UniObject()->ShortProps()->Remove_ByID(design::GeometrieId::h);
+         p.geometrie.SetInteger(design::GeometrieId::h, 10);
+       },
+       "plate_thickness_of_another_kind"},
+      {"yield strength fyk = 0 N/mm2", [](ParamList& p) { p.material.Setfyk(0); }},
+      {"load Mx = 1e+12 Nmm", [](ParamList& p) { p.belastung.SetMx(1e12); }},
+      {"partial factor gammaq = -1.5", [](ParamList& p) { p.belastung.Setgammaq(-1.5); }},
+      {"anchor diameter Durchmesser = 0 mm", [](ParamList& p) { p.duebel.SetDurchmesser(0); }},
+      {"stand-off e1 = -5 mm", [](ParamList& p) { p.duebel.Sete1(-5); }},
+      {"value alphaM = 0.5", [](ParamList& p) { p.duebel.SetalphaM(0.5); }},
+      {"value Einspannstelle = 5", [](ParamList& p) { p.duebel.SetEinspannstelle(5); }},
+      {"profile height hp = -80 mm", [](ParamList& p) { p.profil.Sethp(-80); }},
+      {"load point ey = 200000 mm", [](ParamList& p) { p.geometrie.Setey(200000); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    ParamList p;
+    p.belastung.SetN(40000);
+    c.change(p);
+    const std::vector<uint8_t> in = p.Image();
+    if (c.seed != nullptr) seeds::WriteSeed(c.seed, in);
+    try {
+      PlatecalcBemessen(in.data(), in.size());
+      ADD_FAILURE() << "designed";
+    } catch (const EPlateCalcError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+  }
+  // The plate that the run designs: its thickness in the list is the run's.
+  ParamList p;
+  p.belastung.SetN(40000);
+  p.material.SetMitBemessungAP(true);
+  p.geometrie.Seth(std::numeric_limits<double>::quiet_NaN());
+  Output out(RunPlate(p));
+  EXPECT_EQ(out.geometrie.h(), out.ergebnis.MaxH());
+  EXPECT_GE(out.geometrie.h(), 4.0);
+}
+
 // Parameter lists with odd and extreme values: every run either returns a
 // list with finite, non-negative anchor forces and a thickness of at least
 // 4 mm, or fails with an error. Nothing crashes or hangs. A list whose
@@ -252,18 +313,33 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
                            38, 43, 49, 53, 59, 63, 68, 73, 79, 100, 110, 111, 120, 121, 131, 151, 171, 999, -1};
   const int32_t lengths[] = {50, 150, 300, 600};
   const int32_t edges[] = {10000, 20, 100, 500};
-  const double diameters[] = {0, -8, 8, 16, 30};
+  const double diameters[] = {8, 16, 30};
   const int32_t moduli[] = {30000, 210000};
-  // One value outside its range in every fourth list.
+  // One value outside its range in every fourth list (a diameter of 0 or
+  // -8 mm, alpha_M 0 and loads of 10^12 were odd values that gave results or
+  // errors; the entry now refuses them all).
   const std::function<void(ParamList&)> absurd[] = {
-      [](ParamList& p) { p.geometrie.Setb(0); },       [](ParamList& p) { p.geometrie.Setd(-100); },
-      [](ParamList& p) { p.geometrie.Setb1(-100); },   [](ParamList& p) { p.geometrie.Setd1(-100); },
-      [](ParamList& p) { p.geometrie.Setc3(0); },      [](ParamList& p) { p.material.SetEs(0); },
-      [](ParamList& p) { p.material.SetEb(0); },       [](ParamList& p) { p.material.Setfyk(0); },
+      [](ParamList& p) { p.geometrie.Setb(0); },
+      [](ParamList& p) { p.geometrie.Setd(-100); },
+      [](ParamList& p) { p.geometrie.Setb1(-100); },
+      [](ParamList& p) { p.geometrie.Setd1(-100); },
+      [](ParamList& p) { p.geometrie.Setc3(0); },
+      [](ParamList& p) { p.material.SetEs(0); },
+      [](ParamList& p) { p.material.SetEb(0); },
+      [](ParamList& p) { p.material.Setfyk(0); },
       [](ParamList& p) { p.geometrie.SetDicke(-10); },
+      [](ParamList& p) { p.duebel.SetDurchmesser(0); },
+      [](ParamList& p) { p.duebel.SetDurchmesser(-8); },
+      [](ParamList& p) { p.duebel.SetalphaM(0); },
+      [](ParamList& p) { p.belastung.SetN(1e12); },
+      [](ParamList& p) { p.belastung.SetMzq(-1e12); },
+      [](ParamList& p) {
+        p.material.SetMitBemessungAP(false);
+        p.geometrie.Seth(1e-6);
+      },
   };
   int refused = 0;
-  const double loads[] = {0, 1, -1, 5000, -5000, 1e5, -1e5, 1e12};
+  const double loads[] = {0, 1, -1, 5000, -5000, 1e5, -1e5, 1e8};
   int ok = 0;
   for (int it = 0; it < 400; ++it) {
     SCOPED_TRACE(it);
@@ -284,7 +360,7 @@ TEST(Platecalc, OddInputGivesResultsOrErrors) {
     p.duebel.NewChildList(p.geometrie);
     p.duebel.SetDurchmesser(diameters[pick(std::size(diameters))]);
     p.duebel.Sete1(static_cast<int32_t>(pick(3)) * 10);
-    p.duebel.SetalphaM(static_cast<double>(pick(3)));
+    p.duebel.SetalphaM(1.0 + static_cast<double>(pick(3)) / 2.0);
     p.duebel.SetEinspannstelle(0.5);
     p.duebel.SetKlemmung(pick(2) == 0);
     p.duebel.SetDurchgangslochOk(pick(2) == 0);

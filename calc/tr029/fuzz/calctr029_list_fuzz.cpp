@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta;
   return calc::fuzz::RunListImage(
-      calc::Calctr029Bemessen,
+      calc::Calctr029Bemessen, design::bibTr029,
       [](store::TUniversalList& list) {
         design::DLLDatenstruktur::TErgebnisOld e(&list);
         e.LoadErgebnisFromUniList(&list);

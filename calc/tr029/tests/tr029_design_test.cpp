@@ -634,9 +634,10 @@ TEST(Tr029Search, DecisiveCombinationIsTheFirstWithTheLargestUtilisation) {
   EXPECT_NEAR(r.out.betonausbruch.Get(R::beton::NSdg), 20.0, kResultTol);
 }
 
-// A depth or member thickness outside any physical range (above 10 m) is an
-// error naming the value: the search would take 1 mm steps up to it (10^6 mm
-// ran 11 s, 2^31 - 1 for hours), and h_ef + 30 overflowed on the way.
+// A depth outside any physical range (above 10 m) or a member thicker than
+// 100 m (the limits both methods share) is an error naming the value: the
+// search would take 1 mm steps up to it (10^6 mm ran 11 s, 2^31 - 1 for
+// hours), and h_ef + 30 overflowed on the way.
 TEST(Tr029Search, DepthsAndThicknessOutsideAnyPhysicalRangeAreErrorsNamingTheValue) {
   struct Case {
     const char* what;
@@ -652,7 +653,7 @@ TEST(Tr029Search, DepthsAndThicknessOutsideAnyPhysicalRangeAreErrorsNamingTheVal
        "1000000"},
       {"largest depth of the search 2^31 - 1", [](Tr029Input& in) { in.hefmax = 2147483647; }, "2147483647"},
       {"start depth 2^31 - 1 (fixed)", [](Tr029Input& in) { in.hef = in.hefmax = 2147483647; }, "2147483647"},
-      {"member thickness 10001 mm", [](Tr029Input& in) { in.g.dicke = 10001; }, "10001"},
+      {"member thickness 100001 mm", [](Tr029Input& in) { in.g.dicke = 100001; }, "100001"},
       {"anchor's smallest depth -2^31", [](Tr029Input& in) { in.p.hef = -2147483647 - 1; }, "-2147483648"},
   };
   for (const Case& c : cases) {
@@ -667,10 +668,13 @@ TEST(Tr029Search, DepthsAndThicknessOutsideAnyPhysicalRangeAreErrorsNamingTheVal
       EXPECT_NE(std::string(e.what()).find("physical range"), std::string::npos) << e.what();
     }
   }
-  // 10 m itself is still a (thick) member: the search ends where it did.
-  Tr029Input in = SearchInput(40000);
-  in.g.dicke = 10000;
-  EXPECT_EQ(Design(in).outcome.hef, 191);
+  // 10 m, 15 m (the member ETAG 001 Annex C designs too) and 100 m are
+  // (thick) members: the search ends where it did.
+  for (int32_t dicke : {10000, 15000, 100000}) {
+    Tr029Input in = SearchInput(40000);
+    in.g.dicke = dicke;
+    EXPECT_EQ(Design(in).outcome.hef, 191) << dicke;
+  }
   // The minimum member thickness of a depth near the integer limit does not
   // overflow.
   EXPECT_EQ(MindestBauteildicke(12, 14, 2147483647), 2147483647);

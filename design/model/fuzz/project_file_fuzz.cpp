@@ -1,6 +1,6 @@
 // Project files are outside input: any bytes either open as a project whose
-// input record holds only finite numbers, or fail and leave the current
-// project exactly as it was.
+// input record holds only finite numbers, every value of a range inside it,
+// or fail and leave the current project exactly as it was.
 #include <unistd.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "design/model/input_ranges.h"
 #include "design/model/project_file.h"
 #include "objectstore/settings.h"
 
@@ -35,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ok = p.ProjektOeffnen(file);
   if (ok) {
     if (!p.Eingabe() || p.Eingabe().FirstNonFiniteValue() >= 0 || p.Geaendert() || transfers != 1) std::abort();
+    // Every value of a range is of its kind and inside its range; one the
+    // design does not read is there.
+    if (ErsterWertAusserhalb(p.Eingabe()) != nullptr) std::abort();
+    for (const TWertebereich& b : Wertebereiche()) {
+      if (!WertVorhanden(p.Eingabe(), b) && !WertGenutzt(p.Eingabe(), b.id)) std::abort();
+    }
   } else {
     if (!p.Eingabe() || p.Eingabe().h() != 123.5 || !p.Geaendert() || transfers != 0 || p.ProjektListe().Count() != 1) {
       std::abort();

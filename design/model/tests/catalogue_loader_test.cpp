@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
 
+#include "design/model/fuzz/catalogue_container.h"
 #include "objectstore/settings.h"
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
@@ -22,10 +25,22 @@ class KatalogFixture : public ::testing::Test {
     guard_ = std::make_unique<store::UniExceptionModeGuard>();
   }
 
-  TDuebel Duebel(TDuebelTyp typ, TMaterial mat = CommonTypes::mtVerzinkt_58) {
+  // An anchor with the values whose 0 lies outside their range: a valid
+  // record of either method.
+  TDuebel Duebel(TDuebelTyp typ, TMaterial mat = CommonTypes::mtVerzinkt_58, TVerfahren v = bvETAG001CA) {
     TDuebel d = duebel.AddDuebel();
     d.SetTyp(typ);
     d.SetMaterial(mat);
+    d.SetBemessungsverfahren(v);
+    d.SetDouble(DuebelId::d, 12);
+    d.SetDouble(DuebelId::do_, 14);
+    d.SetDouble(DuebelId::hef, 80);
+    d.SetDouble(DuebelId::hef_max, 200);
+    d.SetDouble(DuebelId::hmin, 100);
+    d.SetDouble(DuebelId::lf, 80);
+    d.SetDouble(DuebelId::dnom, 12);
+    d.SetString(DuebelId::scrN_Formel, u"3*HEF");
+    d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
     return d;
   }
   TProdukt Produkt(int32_t tfix) {
@@ -40,6 +55,19 @@ class KatalogFixture : public ::testing::Test {
     z.SetInteger(ZubehoerId::UeberstandsLaenge, ueberstand);
     z.SetBoolean(ZubehoerId::Aktiv, true);
     return z;
+  }
+
+  // With VELTA_WRITE_SEEDS set to a folder, the catalogue folder as each
+  // test leaves it is kept there as a seed of the catalogue fuzz target
+  // (design/model/fuzz/corpus/catalogue).
+  void TearDown() override {
+    const char* seeds = std::getenv("VELTA_WRITE_SEEDS");
+    if (seeds == nullptr) return;
+    const std::vector<uint8_t> seed = catalogue_container::FromFolder(dir.path());
+    if (seed.empty()) return;
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::ofstream(std::filesystem::path(seeds) / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
   }
 
   void Schreiben(bool mit_verknuepfungen = true) {
@@ -304,6 +332,110 @@ TEST_F(KatalogFixture, RodCandidatesAndAccessoriesWithoutDuplicates) {
   EXPECT_EQ(k.ProduktZubehoer()[1].Bezeichnung()[0], u"ReinigungsbÜrste");
 }
 
+// The anchors are pruned in one pass and the links of an anchor are looked
+// up through an index of the article list: order and rules stay as they were.
+TEST_F(KatalogFixture, ManyAnchorsAndLinksKeepTheirOrderAndRules) {
+  std::vector<TProdukt> artikel;
+  for (int i = 0; i < 12; ++i) artikel.push_back(Produkt(10 + i));
+  // A second record with the GUID of the third: the first one counts.
+  TProdukt zweit = Produkt(99);
+  zweit.SetGUID(artikel[2].GUID());
+  std::vector<std::u16string> erwartet;
+  for (int i = 0; i < 40; ++i) {
+    TDuebel d = Duebel(dtSpreizKraft);
+    const std::u16string name = u"D" + platform::Utf8ToUtf16(std::to_string(i));
+    d.SetString(DuebelId::KurzBezeichnung, name);
+    if (i % 3 == 0) {
+      dp.Connect(d.GUID(), NewGuid());  // a link to no article: dropped
+    } else {
+      dp.Connect(d.GUID(), artikel[static_cast<size_t>(i % 12)].GUID());
+      erwartet.push_back(name);
+    }
+  }
+  // One anchor with many links, among them links to no article.
+  TDuebel viele = Duebel(dtSpreizWeg);
+  viele.SetString(DuebelId::KurzBezeichnung, u"viele");
+  erwartet.push_back(u"viele");
+  std::vector<Guid> reihenfolge;
+  for (int i = 11; i >= 0; --i) {
+    dp.Connect(viele.GUID(), NewGuid());
+    dp.Connect(viele.GUID(), artikel[static_cast<size_t>(i)].GUID());
+    reihenfolge.push_back(artikel[static_cast<size_t>(i)].GUID());
+  }
+  Schreiben();
+  k.LadeKatalog(dir.path());
+  EXPECT_EQ(Geladen(), erwartet);
+
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  k.SetEingabe(e);
+  k.SetDuebel(k.DuebelListe().GetDuebelByGUID(viele.GUID()));
+  k.AktualisiereProdukte();
+  ASSERT_EQ(k.DuebelProdukte().size(), reihenfolge.size());
+  for (size_t i = 0; i < reihenfolge.size(); ++i) EXPECT_EQ(k.DuebelProdukte()[i].GUID(), reihenfolge[i]) << i;
+  // The third article is the first record of its GUID (tfix 12, not 99).
+  EXPECT_EQ(k.DuebelProdukte()[9].tfix(), 12);
+}
+
+// A catalogue of a few hundred records of each kind, with an anchor linked
+// to every article and an article linked to every accessory: what loads and
+// what is offered follows the rules (also the largest seed of the fuzz
+// target).
+TEST_F(KatalogFixture, ALargeCatalogueLoadsAsTheRulesSay) {
+  std::vector<TProdukt> artikel;
+  for (int i = 0; i < 300; ++i) artikel.push_back(Produkt(5 * (i % 40)));
+  std::vector<TZubehoerteil> stangen;
+  for (int i = 0; i < 100; ++i) stangen.push_back(Stange(100 + i));
+  std::vector<TZubehoerteil> teile;
+  for (int i = 0; i < 200; ++i) {
+    TZubehoerteil z = zubehoer.AddZubehoerteil();
+    // Every name and designation twice, the second time in other case.
+    const std::u16string n = u"teil " + platform::Utf8ToUtf16(std::to_string(i / 2));
+    z.SetItemName(i % 2 == 0 ? n : u"TEIL " + platform::Utf8ToUtf16(std::to_string(i / 2)));
+    z.SetBezeichnung({u"Zubehör", u"", u"", u""});
+    z.SetBoolean(ZubehoerId::Aktiv, i % 7 != 3);
+    teile.push_back(z);
+  }
+  size_t bleiben = 0;
+  for (int i = 0; i < 400; ++i) {
+    const TDuebelTyp typ = i % 4 == 0   ? dtVerbund
+                           : i % 4 == 1 ? dtSpreizKraft
+                           : i % 4 == 2 ? dtSpreizWeg
+                                        : dtHinterschnitt;
+    TDuebel d = Duebel(typ, i % 8 == 0 ? CommonTypes::mtBSt500S : CommonTypes::mtVerzinkt_58);
+    const bool mit_artikel = i % 5 != 0, mit_stange = i % 3 != 0;
+    if (mit_artikel) dp.Connect(d.GUID(), artikel[static_cast<size_t>(i % 300)].GUID());
+    if (mit_stange) da.Connect(d.GUID(), stangen[static_cast<size_t>(i % 100)].GUID());
+    const bool offen =
+        typ == dtVerbund ? mit_artikel && (mit_stange || i % 8 == 0) : typ != dtHinterschnitt && mit_artikel;
+    bleiben += offen ? 1 : 0;
+  }
+  TDuebel alle = Duebel(dtSpreizKraft);
+  for (const TProdukt& p : artikel) dp.Connect(alle.GUID(), p.GUID());
+  for (const TZubehoerteil& z : teile) pz.Connect(artikel[0].GUID(), z.GUID());
+  Schreiben();
+
+  k.LadeKatalog(dir.path());
+  EXPECT_EQ(k.DuebelListe().Count(), static_cast<int32_t>(bleiben + 1));
+  store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  e.SetAnkerplattenDicke(12);
+  k.SetEingabe(e);
+  k.SetDuebel(k.DuebelListe().GetDuebelByGUID(alle.GUID()));
+  k.AktualisiereProdukte();
+  ASSERT_EQ(k.DuebelProdukte().size(), artikel.size());
+  EXPECT_EQ(k.Produkt().tfix(), 15);  // the smallest tfix of at least 12, the first of them
+  EXPECT_EQ(k.Produkt().GUID(), artikel[3].GUID());
+  e.SetProduktGUID(artikel[0].GUID());
+  k.AktualisiereProdukte();
+  k.AktualisiereZubehoer();
+  // 100 names in two cases each; the inactive ones are skipped, the second
+  // of a pair only when the first was.
+  size_t erwartet = 0;
+  for (int i = 0; i < 200; i += 2) erwartet += (i % 7 != 3 || (i + 1) % 7 != 3) ? 1 : 0;
+  EXPECT_EQ(k.ProduktZubehoer().size(), erwartet);
+}
+
 TEST_F(KatalogFixture, ProfilesAreNamedAndFilteredByKind) {
   store::TUniversalList profile;
   auto add = [&](int32_t typ, const char16_t* name, double h, double b, double t) {
@@ -335,6 +467,187 @@ TEST_F(KatalogFixture, ProfilesAreNamedAndFilteredByKind) {
   e.SetProfilTyp(pf_Kein);
   k.FiltereProfile();
   EXPECT_TRUE(k.ProfilAuswahl().empty());
+}
+
+// A catalogue record with a value outside the range the design methods
+// allow never reaches a design: the loader refuses the record (the others
+// load) with one message that names the file, the record, the value and its
+// range. Each case turned a verification negative or removed it, or let a
+// library refuse the run, while the design read "verified" or failed with a
+// library error.
+TEST_F(KatalogFixture, ARecordWithAValueOutsideItsRangeIsRefusedNamingProductValueAndRange) {
+  struct Fall {
+    const char* name;
+    const char* datei;
+    void (*schlecht)(TDuebel&, TProdukt&, TZubehoerteil&);
+    const char* genannt;
+  };
+  const Fall faelle[] = {
+      {"a negative steel resistance (negative utilisation)", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetDouble(DuebelId::NRks, -29.3); },
+       "the value NRks (300) = -29.3 kN lies outside its range 0 kN <= NRks <= 20000 kN"},
+      {"an absurd shear resistance (utilisation 0)", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetDouble(DuebelId::VRks, 1e300); }, "VRks (319) = 1e+300 kN"},
+      {"a partial factor below 1", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetDouble(DuebelId::GammaMsN, 0.01); },
+       "GammaMsN (500) = 0.01 lies outside its range GammaMsN = 0 or 1 <= GammaMsN <= 3"},
+      {"an absurd concrete factor", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetDouble(DuebelId::Psi_c_50_60, 1e300); },
+       "Psi_c_50_60 (606) = 1e+300"},
+      {"a negative pry-out factor", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetDouble(DuebelId::k, -2); }, "k (600) = -2"},
+      {"an embedment deeper than 10 m", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetDouble(DuebelId::hef, 15000); },
+       "hef (200) = 15000 mm lies outside its range 1 mm <= hef <= 10000 mm"},
+      {"no minimum member thickness (ETAG)", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetDouble(DuebelId::hmin, 0); }, "hmin (202) = 0 mm"},
+      {"a fire resistance below 0", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetDouble(DuebelId::NRks_fi30 + 2, -1); },
+       "NRks_fi90 (323) = -1 kN"},
+      {"a formula that gives no critical spacing", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetString(DuebelId::scrN_Formel, u"0*HEF"); },
+       "scrN_Formel (s_cr,N at hef) (400) = 0 mm"},
+      {"a bond strength above the concrete's (TR 029)", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) {
+         d.SetBemessungsverfahren(bvTR029);
+         d.SetDouble(DuebelId::TauRk_cr_40_24, 1e6);
+       },
+       "TauRk_cr_40_24 (307) = 1000000 N/mm2"},
+      {"a design method that does not exist (read as ETAG 001 Annex C)", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetInteger(DuebelId::Bemessungsverfahren, 7); },
+       "Bemessungsverfahren (4) = 7"},
+      {"a resistance stored as a whole number", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) {
+         d.UniObject()->ShortProps()->Remove_ByID(DuebelId::NRks);
+         d.SetInteger(DuebelId::NRks, 30);
+       },
+       "the value NRks (300) is not stored as a floating-point number"},
+      {"a negative clamping thickness of an article", "Produkte.db",
+       [](TDuebel&, TProdukt& p, TZubehoerteil&) { p.SetInteger(ProduktId::tfix, -5); }, "tfix (2004) = -5 mm"},
+      {"a negative cartridge (negative cartridge count)", "Produkte.db",
+       [](TDuebel&, TProdukt& p, TZubehoerteil&) { p.SetInteger(ProduktId::KartuschenGroesse, -280); },
+       "KartuschenGroesse (2010) = -280 ml"},
+      {"a negative rod length", "Zubehoer.db",
+       [](TDuebel&, TProdukt&, TZubehoerteil& z) { z.SetInteger(ZubehoerId::Laenge, -160); },
+       "Laenge (2008) = -160 mm"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    velta::testing::TempDir ordner;
+    TDuebelListe dl;
+    TProduktListe pl;
+    TZubehoerListe zl;
+    TMapping_Duebel_Produkt dpl;
+    TMapping_Duebel_Ankerstange dal;
+    // Two anchors, articles and rods each: the first good, the second bad.
+    std::vector<TDuebel> anker;
+    std::vector<TProdukt> artikel;
+    std::vector<TZubehoerteil> stangen;
+    for (const char16_t* name : {u"GUT", u"SCHLECHT"}) {
+      TDuebel d = dl.AddDuebel();
+      d.SetString(DuebelId::KurzBezeichnung, name);
+      d.SetTyp(dtVerbund);
+      d.SetDouble(DuebelId::d, 12);
+      d.SetDouble(DuebelId::do_, 14);
+      d.SetDouble(DuebelId::hef, 80);
+      d.SetDouble(DuebelId::hef_max, 200);
+      d.SetDouble(DuebelId::hmin, 100);
+      d.SetDouble(DuebelId::lf, 80);
+      d.SetDouble(DuebelId::dnom, 12);
+      d.SetDouble(DuebelId::NRks, 30);
+      d.SetString(DuebelId::scrN_Formel, u"3*HEF");
+      d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
+      TProdukt p = pl.AddProdukt();
+      p.SetItemName(name);
+      p.SetInteger(ProduktId::tfix, 10);
+      TZubehoerteil z = zl.AddZubehoerteil();
+      z.SetItemName(name);
+      z.SetInteger(ZubehoerId::Laenge, 160);
+      dpl.Connect(d.GUID(), p.GUID());
+      dal.Connect(d.GUID(), z.GUID());
+      anker.push_back(d);
+      artikel.push_back(p);
+      stangen.push_back(z);
+    }
+    f.schlecht(anker[1], artikel[1], stangen[1]);
+    ASSERT_TRUE(dl.SaveTo_File((ordner / "Duebel.db").string(), true, u"", false, 0));
+    ASSERT_TRUE(pl.SaveTo_File((ordner / "Produkte.db").string(), true, u"", false, 0));
+    ASSERT_TRUE(zl.SaveTo_File((ordner / "Zubehoer.db").string(), true, u"", false, 0));
+    dpl.SaveToFile(ordner / "Duebel_Produkte.db");
+    dal.SaveToFile(ordner / "Duebel_Ankerstange.db");
+
+    store::UniSettingsGuard g;
+    store::UniSettings().UniErrorsAsMessages = true;
+    std::vector<std::string> meldungen;
+    store::UniSettings().UniMessageHook = [&](const std::u16string& m, int, int, int) {
+      meldungen.push_back(platform::Utf16ToUtf8(m));
+      return 0;
+    };
+    TKatalogAuswahl kat;
+    kat.LadeKatalog(ordner.path());
+    ASSERT_EQ(meldungen.size(), 1u);
+    const std::string& m = meldungen[0];
+    EXPECT_NE(m.find(std::string("The catalogue file \"") + f.datei + "\""), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2 \"SCHLECHT\""), std::string::npos) << m;
+    EXPECT_NE(m.find(f.genannt), std::string::npos) << m;
+    // Only the bad record is gone (an anchor whose article or rod went is
+    // no longer offered).
+    EXPECT_EQ(kat.ProduktListe().Count(), std::string(f.datei) == "Produkte.db" ? 1 : 2);
+    EXPECT_EQ(kat.ZubehoerListe().Count(), std::string(f.datei) == "Zubehoer.db" ? 1 : 2);
+    ASSERT_EQ(kat.DuebelListe().Count(), 1);
+    EXPECT_EQ(kat.DuebelListe().Record(0).KurzBezeichnung(), u"GUT");
+  }
+}
+
+// The meanings the Parts give 0 stay: no pull-out value (the check is left
+// out), no fire values, a concrete cone under fire from the formula, no
+// concrete factor (1.0), no partial factor for water-filled holes, an
+// article without clamping thickness or cartridge, a rod whose clamping
+// thickness follows from its length. Such records load without a word.
+TEST_F(KatalogFixture, ZeroKeepsTheMeaningItHasInTheDesign) {
+  TDuebel d = Duebel(dtSpreizKraft);
+  for (int32_t id : {DuebelId::NRkp_cr, DuebelId::NRkp_ucr, DuebelId::NRks_fi30, DuebelId::NRkc_fi30,
+                     DuebelId::Psi_c_25_30, DuebelId::GammaMp_Wasser, DuebelId::MRks0}) {
+    d.SetDouble(id, 0);
+  }
+  TProdukt p = Produkt(0);
+  p.SetInteger(ProduktId::KartuschenGroesse, 0);
+  TDuebel b = Duebel(dtVerbund, CommonTypes::mtVerzinkt_58, bvTR029);
+  d.SetString(DuebelId::KurzBezeichnung, u"ETAG");
+  b.SetString(DuebelId::KurzBezeichnung, u"TR029");
+  b.SetDouble(DuebelId::hmin, 0);  // TR 029 takes the formula
+  b.SetDouble(DuebelId::TauRk_ucr_40_24, 0);
+  const TZubehoerteil s = Stange(160, 0, 20);
+  dp.Connect(d.GUID(), p.GUID());
+  dp.Connect(b.GUID(), p.GUID());
+  da.Connect(b.GUID(), s.GUID());
+  Schreiben();
+  k.LadeKatalog(dir.path());
+  EXPECT_EQ(Geladen(), (std::vector<std::u16string>{u"ETAG", u"TR029"}));
+  EXPECT_EQ(k.ProduktListe().Count(), 1);
+  EXPECT_EQ(k.ZubehoerListe().Count(), 1);
+}
+
+// A profile with a negative size would become the profile of the input.
+TEST_F(KatalogFixture, AProfileOutsideItsRangeIsRefused) {
+  store::TUniversalList profile;
+  for (double h : {96.0, -96.0}) {
+    store::TUniversalObject* o = profile.NewItem(&profile, ProfilTypID_HEA, h > 0 ? u"HEA 100" : u"HEA -100");
+    store::SetShortProp_Double(o, h, ProfilId_Hoehe);
+    store::SetShortProp_Double(o, 100, ProfilId_Breite);
+    store::SetShortProp_Double(o, 5, ProfilId_Dicke);
+  }
+  ASSERT_TRUE(profile.SaveTo_File((dir / "Profile.db").string(), true, u"", false, 0));
+  try {
+    k.LadeProfile(dir.path());
+    FAIL() << "no error";
+  } catch (const store::EUniListReadError& e) {
+    const std::string m = platform::Utf16ToUtf8(e.Message());
+    EXPECT_NE(m.find("\"Profile.db\""), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2 \"HEA -100\": the value height (1) = -96 mm"), std::string::npos) << m;
+  }
+  ASSERT_EQ(k.ProfilListe().Count(), 1);
+  EXPECT_EQ(k.ProfilListe().At(0)->Name(), u"HEA 100 (96 x 100 x 5)");
 }
 
 TEST(KatalogBild, OnlyPlainNamesInsideTheFolder) {

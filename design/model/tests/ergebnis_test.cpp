@@ -66,6 +66,53 @@ TEST(Moertel, NoUsableCartridgeSizeLeavesPartCleared) {
   }
 }
 
+// The shown quantities check against each other: all holes = holes x per
+// hole, cartridges = that total over the cartridge content, rounded up.
+TEST(Moertel, ShownQuantitiesAddUp) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Fall {
+    const char* name;
+    TErgebnisKartusche k;  // MoertelProLoch, AnzahlLoecher, MoertelAlleLoecher, MoertelProKartusche, AnzahlKartuschen
+    TMoertelAngabe erwartet;
+  };
+  // M12 threaded rod (effective 10.863 mm), d0 14 mm, both lengths 70 mm:
+  //   (196 - 118.004769) * 70 * pi / 4000 = 4.288 ml per hole -> 5 ml;
+  //   4 holes -> 4 * 5 = 20 ml (each rounded on its own: 18 ml); 20 / 280 -> 1 cartridge.
+  TErgebnisKartusche m12;
+  BerechneMoertelmenge(4, false, m12, 12, 14, 70, 70, 280);
+  ASSERT_NEAR(m12.MoertelProLoch, 4.288, 0.001);
+  // Reinforcing bar d 12 mm, d0 14 mm, 110 mm: (196 - 144) * 110 * pi / 4000
+  //   = 4.4925 ml -> 5 ml; 4 holes 20 ml.
+  TErgebnisKartusche bst;
+  BerechneMoertelmenge(4, true, bst, 12, 14, 110, 110, 280);
+  const Fall faelle[] = {
+      {"M12, four holes", m12, {5, 20, 1}},
+      {"bar, four holes", bst, {5, 20, 1}},
+      // 12 x 23.2 = 278.4 ml fits one 280 ml cartridge, but the shown
+      // 12 x 24 = 288 ml needs two: the count follows the shown total.
+      {"shown total past a cartridge", {23.2, 12, 278.4, 280, 1}, {24, 288, 2}},
+      {"whole ml per hole, exact multiple", {5.0, 4, 20.0, 20, 1}, {5, 20, 1}},
+      {"no cartridge size", {4.2, 2, 8.4, 0, 0}, {5, 10, 0}},
+      {"nothing per hole", {0.0, 4, 0.0, 280, 0}, {0, 0, 0}},
+      {"negative per hole", {-1.5, 4, -6.0, 280, 0}, {0, 0, 0}},
+      {"no holes", {4.2, 0, 0.0, 280, 0}, {0, 0, 0}},
+      {"not a number", {nan, 4, nan, 280, 0}, {0, 0, 0}},
+      {"infinite", {inf, 4, inf, 280, 0}, {0, 0, 0}},
+      {"past any fastening", {3e8, 4, 1.2e9, 280, 0}, {0, 0, 0}},
+      {"tiny cartridge", {5.0, 4, 20.0, 1e-300, 0}, {5, 20, 0}},
+  };
+  for (const Fall& f : faelle) {
+    const TMoertelAngabe a = MoertelAngabe(f.k);
+    EXPECT_EQ(a.ProLoch, f.erwartet.ProLoch) << f.name;
+    EXPECT_EQ(a.AlleLoecher, f.erwartet.AlleLoecher) << f.name;
+    EXPECT_EQ(a.Kartuschen, f.erwartet.Kartuschen) << f.name;
+    if (a.ProLoch > 0) {
+      EXPECT_EQ(a.AlleLoecher, a.ProLoch * f.k.AnzahlLoecher) << f.name;
+    }
+  }
+}
+
 TEST(Ergebnis, ErfuelltUpToExactlyOne) {
   TErgebnis e;
   e.betaN_Max = 1.0;

@@ -100,6 +100,16 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
          f.duebel.SetBoolean(DuebelId::FuerFeuer, false);
        },
        {{feFeuer, 0, 0}}},
+      {"fire with an ETAG 001 Annex C anchor that has fire values",
+       [](EingabeUndListe& f) { f.e.SetFeuerDauer(90); },
+       {}},
+      // TR 029 has no fire design: the library would refuse the run.
+      {"fire with a TR 029 anchor, whatever its catalogue flag says",
+       [](EingabeUndListe& f) {
+         f.Tr029();
+         f.e.SetFeuerDauer(30);
+       },
+       {{feFeuer, 0, 0}}},
       {"temperature range above the approval",
        [](EingabeUndListe& f) {
          f.Tr029();

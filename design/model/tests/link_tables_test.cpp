@@ -154,6 +154,40 @@ TEST(LinkTables, NonArrayMembersAndNonStringElementsAreSkipped) {
   EXPECT_EQ(t.GetProdukteFuerDuebel(kC), std::vector<Guid>{kB});
 }
 
+// Repeated values are dropped and a key given in two spellings is one key,
+// as connecting the pairs one by one makes them: the first place counts.
+TEST(LinkTables, RepeatedValuesAndSpellingsOfAKeyReadAsConnectingThePairs) {
+  TMapping_Duebel_Produkt t;
+  t.LoadFromBytes(FileBytes(R"({
+    "{c0ffee00-1234-4abc-8def-0123456789ab}" : ["{00000000-0000-0000-0000-00000000000B}",
+                                                "{00000000-0000-0000-0000-00000000000a}",
+                                                "{00000000-0000-0000-0000-00000000000b}"],
+    "{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000A}"],
+    "{C0FFEE00-1234-4ABC-8DEF-0123456789AB}" : ["{D0000000-0000-0000-0000-000000000000}",
+                                                "{00000000-0000-0000-0000-00000000000A}"]
+  })"),
+                  "test");
+  TMapping_Duebel_Produkt connected;
+  for (const Guid& v : {kB, kA, kB, kD, kA}) connected.Connect(kC, v);
+  connected.Connect(kA, kA);
+  EXPECT_EQ(t, connected);
+  EXPECT_EQ(t.GetProdukteFuerDuebel(kC), (std::vector<Guid>{kB, kA, kD}));
+  // A key with many values, each given twice.
+  std::string text = "{\"{C0FFEE00-1234-4ABC-8DEF-0123456789AB}\" : [";
+  std::vector<Guid> values;
+  for (int i = 0; i < 200; ++i) values.push_back(NewGuid());
+  for (int round = 0; round < 2; ++round) {
+    for (const Guid& v : values) text += "\"" + GuidToString(v) + "\",";
+  }
+  text.back() = ']';
+  text += "}";
+  t.LoadFromBytes(FileBytes(text), "many");
+  EXPECT_EQ(t.GetProdukteFuerDuebel(kC), values);
+  TMapping_Duebel_Produkt copy;
+  copy.Assign(&t);
+  EXPECT_EQ(copy, t);
+}
+
 TEST(LinkTables, DamagedFileFailsAsAWholeAndKeepsTheTable) {
   TestInstallation inst;
   const std::vector<uint8_t> good =

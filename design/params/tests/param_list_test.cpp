@@ -186,12 +186,17 @@ TEST(ParameterListFallbacks, ValueOfAnotherKindIsNeitherReadNorOverwritten) {
   EXPECT_EQ(g.GetInteger(107), 12);
 }
 
-TEST(ParameterListFallbacks, NaNPlateThicknessReadsOne) {
+// A plate thickness that is not a number stays one (it designed a 1 mm
+// plate when it read 1.0): the libraries' range check refuses it. Only a
+// missing value reads 1.0.
+TEST(ParameterListFallbacks, NaNPlateThicknessStaysNotANumber) {
   TUniversalList list(nullptr);
+  list.NewItem(102, 0, 102, u"Geometrie");
   TGeometrie g(&list);
-  ASSERT_TRUE(g.CreateGeometrie());
-  g.Seth(std::numeric_limits<double>::quiet_NaN());
+  ASSERT_TRUE(g.LoadGeometrieFromUniList(&list));
   EXPECT_EQ(g.h(), 1.0);
+  g.Seth(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_TRUE(std::isnan(g.h()));
   g.Seth(12.5);
   EXPECT_EQ(g.h(), 12.5);
 }

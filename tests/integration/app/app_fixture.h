@@ -41,6 +41,7 @@ class TScriptedMessages : public TMessageService {
   QStringList save_proposals;
   QStringList questions;
   QStringList errors;
+  QStringList notices;
   int open_dialogs = 0;
   int save_dialogs = 0;
 
@@ -55,6 +56,7 @@ class TScriptedMessages : public TMessageService {
     return a;
   }
   void Error(QWidget*, const QString&, const QString& text) override { errors << text; }
+  void Information(QWidget*, const QString&, const QString& text) override { notices << text; }
   QString OpenFileName(QWidget*, const QString&, const QString&) override {
     ++open_dialogs;
     if (open_names.empty()) return {};

@@ -1,21 +1,28 @@
 // The main window on the sample installation: start state, the project
 // commands with their unsaved-changes question, tabs, views, language, keys
 // and the slide of the anchor panel.
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
 
 #include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
 #include "app/main/form_geometrie.h"
+#include "app/main/form_projektinfo.h"
 #include "app/main/results_table.h"
+#include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
 #include "platform/registry_helpers.h"
 
@@ -296,7 +303,7 @@ TEST_F(MainWindow, ARefusedTextIsDroppedOnlyWhenTheUserSaysSo) {
   ASSERT_TRUE(edit->Refused());
   EXPECT_EQ(edit->text(), QStringLiteral("-5"));
   EXPECT_TRUE(edit->RefusalMessage().contains(QStringLiteral("h = -5 mm"))) << edit->RefusalMessage().toStdString();
-  EXPECT_TRUE(edit->RefusalMessage().contains(QStringLiteral("< h ≤ 100000 mm")));
+  EXPECT_TRUE(edit->RefusalMessage().contains(QStringLiteral("1 mm ≤ h ≤ 100000 mm")));
   EXPECT_DOUBLE_EQ(W().Backend().Betondicke(), h);
   QWidget* next = QApplication::focusWidget();
   ASSERT_NE(next, nullptr);
@@ -517,6 +524,162 @@ TEST_F(MainWindow, LanguageSwitchRelabelsEverythingAndIsStored) {
   window_.reset();
   Open();
   EXPECT_EQ(W().Sprache().GetSprache(), 3);
+}
+
+// ---- keyboard ------------------------------------------------------------------------------
+
+// A control that takes keyboard input (not the inner parts of a combo box or
+// spin box).
+bool IsField(const QWidget* w) {
+  const QWidget* parent = w->parentWidget();
+  if (qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent)) return false;
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+         qobject_cast<const QPlainTextEdit*>(w);
+}
+
+// The body of a rolled-up bar, or a block directly in it.
+bool InRolledUpBar(const QWidget* w) {
+  for (int up = 0; up < 2 && w; ++up, w = w->parentWidget()) {
+    const auto* bar = qobject_cast<const TKRMXPBar*>(w->parentWidget());
+    if (bar && bar->Body() == w) return bar->Collapsed();
+  }
+  return false;
+}
+
+// A field the keyboard must reach on the page: enabled, in the main window,
+// and shown unless a rolled-up bar hides it (its header opens it).
+bool MustBeReached(const QWidget* w, const QWidget* page) {
+  if (!IsField(w) || !w->isEnabled() || w->window() != page->window()) return false;
+  for (const QWidget* p = w; p && p != page; p = p->parentWidget()) {
+    if (p->isHidden() && !InRolledUpBar(p)) return false;
+  }
+  return true;
+}
+
+QString Name(const QWidget* w) {
+  return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+QRect PlaceIn(const QWidget* w, const QWidget* page) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); }
+
+// b comes before a in reading order: wholly above it, or on its row and to
+// its left.
+bool ReadsBefore(const QRect& b, const QRect& a) {
+  if (b.bottom() < a.top()) return true;
+  const bool same_row = b.top() <= a.bottom() && a.top() <= b.bottom();
+  return same_row && b.right() < a.left();
+}
+
+TEST_F(MainWindow, TabReachesEveryFieldOfEveryInputPageInReadingOrder) {
+  Open();
+  // Bars open and close at once, so that the places compared are final.
+  for (auto* bar : W().findChildren<TKRMXPBar*>()) bar->SetFading(false);
+  struct Case {
+    const char* name;
+    int page;
+    bool characteristic;
+  };
+  const Case cases[] = {{"project", pgProjektinfo, false},
+                        {"material", pgMaterialien, false},
+                        {"geometry", pgGeometrie, false},
+                        {"profile", pgProfil, false},
+                        {"loads, design values", pgBelastungen, false},
+                        {"loads, characteristic", pgBelastungen, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.characteristic) {
+      W().Backend().SetLastArt(design::laCharakteristisch);
+      W().LoadAllParameters();
+    }
+    W().SelectTab(c.page);
+    QApplication::processEvents();
+    QWidget* page = W().pglEingabe->widget(c.page);
+    std::vector<QWidget*> expected;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (MustBeReached(w, page)) expected.push_back(w);
+    }
+    ASSERT_FALSE(expected.empty());
+    // From the page's first tab stop, Tab after Tab until the focus leaves
+    // the page.
+    QWidget* first = page;
+    do {
+      first = first->nextInFocusChain();
+    } while (first != page && !(page->isAncestorOf(first) && (first->focusPolicy() & Qt::TabFocus) &&
+                                first->isVisible() && first->isEnabled()));
+    ASSERT_NE(first, page);
+    first->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    std::vector<QWidget*> visited;
+    QStringList walk;
+    for (int step = 0; step < 300; ++step) {
+      QWidget* f = QApplication::focusWidget();
+      if (!f || !page->isAncestorOf(f) || (step > 0 && f == first)) break;
+      visited.push_back(f);
+      walk << Name(f);
+      QTest::keyClick(f, Qt::Key_Tab);
+      QApplication::processEvents();
+      QWidget* next = QApplication::focusWidget();
+      ASSERT_NE(next, f) << "Tab stays in " << Name(f).toStdString();
+      // Both still shown: the next one reads after this one.
+      if (next && page->isAncestorOf(next) && f->isVisible() && next->isVisible()) {
+        EXPECT_FALSE(ReadsBefore(PlaceIn(next, page), PlaceIn(f, page)))
+            << Name(next).toStdString() << " reads before " << Name(f).toStdString();
+      }
+    }
+    for (QWidget* w : expected) {
+      EXPECT_NE(std::find(visited.begin(), visited.end(), w), visited.end())
+          << Name(w).toStdString() << " cannot be reached with Tab; Tab goes "
+          << walk.join(QStringLiteral(", ")).toStdString();
+    }
+  }
+}
+
+// Ctrl+Tab and Ctrl+Page Down go to the next page, Ctrl+Shift+Tab and
+// Ctrl+Page Up back, round the ends and over the hidden printout page; the
+// focus goes to the new page's first control, also from a memo and a field.
+TEST_F(MainWindow, CtrlTabAndCtrlPageKeysChangeThePageAsQtsTabWidgetsDo) {
+  Open();
+  const auto press = [](Qt::Key key, Qt::KeyboardModifiers mods) {
+    QWidget* to = QApplication::focusWidget();
+    ASSERT_NE(to, nullptr);
+    QTest::keyClick(to, key, mods);
+    QApplication::processEvents();
+  };
+  const auto focus_on_page = [&](int index) {
+    QWidget* f = QApplication::focusWidget();
+    return f && W().pglEingabe->widget(index)->isAncestorOf(f);
+  };
+  W().Projektinfo()->memBemerkungen->setFocus();
+  QApplication::processEvents();
+  const QString notes = W().Projektinfo()->memBemerkungen->toPlainText();
+  press(Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgMaterialien);
+  EXPECT_EQ(W().Projektinfo()->memBemerkungen->toPlainText(), notes);  // no tab typed
+  EXPECT_TRUE(focus_on_page(pgMaterialien));
+  press(Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgGeometrie);
+  EXPECT_TRUE(focus_on_page(pgGeometrie));
+  // A plain Page Down in a field changes no page.
+  W().Geometrie()->edtBetondicke->setFocus();
+  QApplication::processEvents();
+  press(Qt::Key_PageDown, Qt::NoModifier);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgGeometrie);
+  // Ctrl+Shift+Tab arrives as Backtab.
+  press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgMaterialien);
+  press(Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgProjektinfo);
+  EXPECT_TRUE(focus_on_page(pgProjektinfo));
+  // Round the ends; the hidden printout page is passed over.
+  ASSERT_FALSE(W().tbbTableiste->isTabVisible(pgAusdruck));
+  press(Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgErgebnisse);
+  QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&W());
+  QTest::keyClick(to, Qt::Key_Tab, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(W().tbbTableiste->currentIndex(), pgProjektinfo);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace main_window_test

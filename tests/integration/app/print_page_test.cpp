@@ -4,8 +4,10 @@
 // hand-over to the mail program and the desktop's opener (fake helpers first
 // in PATH), and the print dialog.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -19,10 +21,13 @@
 #include <QTimer>
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
@@ -155,9 +160,10 @@ class PrintPage : public MainWindowTest {
 // pictures at 100 dpi in the test output folder.
 class BondedReport : public PrintPage {
  protected:
-  fs::path Report(int sprache, const std::string& name) {
+  fs::path Report(int sprache, const std::string& name, design::TDuebelGruppe gruppe = design::dg_1) {
     platform::WriteLanguage(sprache);
     Open();
+    if (gruppe != W().Backend().DuebelGruppe()) W().Backend().SetDuebelGruppe(gruppe);
     for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
       W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
       if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE BA M12") break;
@@ -458,6 +464,27 @@ TEST_F(BondedReport, ProductTablesKeepTheirHeadingsWholeAndFillTheTypeColumn) {
       ASSERT_TRUE(heading);
       EXPECT_NEAR(value->xMin, heading->xMin, 1.0) << first.toStdString();
     }
+  }
+}
+
+// The cartridge row of four drill holes, read from the PDF in German and
+// English: per hole 4.288 ml -> "5 ml", required 4 x 5 = "20 ml" (each
+// rounded on its own it read "18 ml" against 4 x "5 ml"); by hand: M12
+// threaded rod (effective 10.863 mm), d0 14 mm, hef 70 mm:
+// (196 - 118.004769) * 70 * pi / 4000 = 4.288 ml.
+TEST_F(BondedReport, TheCartridgeRowOfFourHolesAddsUp) {
+  for (int sprache : {0, 1}) {
+    SCOPED_TRACE("language " + std::to_string(sprache));
+    const std::string name = "mortar-" + std::to_string(sprache);
+    const fs::path pdf = Report(sprache, name, design::dg_4);
+    ASSERT_EQ(W().Backend().Ergebnis().hef, 70.0);
+    ASSERT_EQ(W().Backend().DuebelList().Count(), 4);
+    const design::TProdukt artikel = W().Backend().Produkt();
+    ASSERT_TRUE(artikel);
+    const QString text = Tool(QStringLiteral("pdftotext"), {S(pdf), QStringLiteral("-")}).out;
+    const QString row = QStringLiteral("280 ml\n\n20 ml\n\n5 ml");
+    EXPECT_TRUE(text.contains(row)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("18 ml")));
   }
 }
 
@@ -1337,6 +1364,15 @@ TEST_F(PrintPage, PrintingInTheBackgroundLeavesTheProgramUsableAndCanBeCancelled
   EXPECT_EQ(reached, 1);
   EXPECT_EQ(page.PrintStatus(), nullptr);
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  // Each run said at its end which pages reached the printer: the first
+  // one's two, and the one page drawn before the cancel (a PDF printer
+  // cannot drop a run).
+  const int count = page.PageCount();
+  EXPECT_EQ(messages_.notices,
+            (QStringList{
+                QStringLiteral("Printed on \"Office\": pages 1,3 (2 of %1 pages).").arg(count),
+                QStringLiteral("Printing cancelled. Pages that reached \"Office\": 1 (1 of %1 pages).").arg(count)}));
+  EXPECT_EQ(PdfPages(Temp("cancelled.pdf")), 1);
 }
 
 // A slow printer stand-in: writes a PDF file like a print queue's PDF
@@ -1578,6 +1614,277 @@ TEST_F(PrintPage, PrintingToAFileKeepsThePageRangeAndTheOddOrEvenChoice) {
   none.fileName = S(Temp("none.pdf"));
   EXPECT_FALSE(page.PrintRequest(none));
   EXPECT_FALSE(fs::exists(Temp("none.pdf")));
+}
+
+// ---- printing on a print queue ---------------------------------------------------------------
+
+// A print queue as users have it: a CUPS scheduler of the test's own (its
+// socket, spool, logs and configuration in a folder of the test), with one
+// cups-pdf queue that writes each job as a PDF file into a folder of the
+// test. The test process talks to this scheduler only (CUPS_SERVER), so it
+// shares no queue, job or output with anything else on the machine. The
+// cups-pdf back end reads its queue's settings from the system's CUPS
+// folder; the file there carries the queue's unique name and goes with the
+// queue.
+class CupsPdfQueue {
+ public:
+  CupsPdfQueue() {
+    try {
+      Start();
+    } catch (...) {
+      Stop();
+      throw;
+    }
+  }
+  ~CupsPdfQueue() { Stop(); }
+  CupsPdfQueue(const CupsPdfQueue&) = delete;
+  CupsPdfQueue& operator=(const CupsPdfQueue&) = delete;
+  QString Name() const { return QString::fromStdString(name_); }
+  std::string Socket() const { return (dir_ / "cups.sock").string(); }
+
+ private:
+  void Start() {
+    char base[] = "/tmp/velta-cups-XXXXXX";  // short: a socket path has at most 107 bytes
+    if (!mkdtemp(base)) throw std::runtime_error("no temporary folder");
+    dir_ = base;
+    name_ = "VeltaTest" + std::to_string(getpid());
+    // The scheduler's filters run as the user "lp": they need to pass.
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const char* sub : {"etc", "spool", "cache", "state", "log", "pdfspool", "out", "tmp"}) {
+      fs::create_directories(dir_ / sub);
+      fs::permissions(dir_ / sub, fs::perms::all | fs::perms::sticky_bit);
+    }
+    Write(dir_ / "cupsd.conf", "Listen " + Socket() +
+                                   "\nLogLevel info\nWebInterface No\nBrowsing Off\nDefaultAuthType None\n"
+                                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    const std::string d = dir_.string();
+    Write(dir_ / "cups-files.conf", "ServerRoot " + d + "/etc\nRequestRoot " + d + "/spool\nTempDir " + d +
+                                        "/tmp\nCacheDir " + d + "/cache\nStateDir " + d + "/state\nErrorLog " + d +
+                                        "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
+                                        "/log/page_log\nPrintcap " + d + "/printcap\nFileDevice No\n");
+    conf_ = fs::path("/etc/cups") / ("cups-pdf-" + name_ + ".conf");
+    Write(conf_, "Out " + d + "/out\nLog " + d + "/log\nSpool " + d + "/pdfspool\nLowerCase 0\n");
+    qputenv("CUPS_SERVER", QByteArray::fromStdString(Socket()));
+    cupsd_.setProcessChannelMode(QProcess::MergedChannels);
+    cupsd_.start(QStringLiteral(VELTA_CUPSD_PROGRAM),
+                 {QStringLiteral("-f"), QStringLiteral("-c"), S(dir_ / "cupsd.conf"), QStringLiteral("-s"),
+                  S(dir_ / "cups-files.conf")});
+    if (!cupsd_.waitForStarted(30000)) throw std::runtime_error("cupsd does not start");
+    // Ready once it answers on its socket.
+    bool up = false;
+    QElapsedTimer since;
+    since.start();
+    while (!up && since.elapsed() < 30000) {
+      up = fs::exists(Socket()) && Tool(QStringLiteral("lpstat"), {QStringLiteral("-r")}).code == 0;
+      if (!up) QThread::msleep(10);
+    }
+    if (!up) throw std::runtime_error("cupsd does not answer: " + Log());
+    const ToolRun add =
+        Tool(QStringLiteral(VELTA_LPADMIN_TOOL),
+             {QStringLiteral("-p"), Name(), QStringLiteral("-E"), QStringLiteral("-v"),
+              QStringLiteral("cups-pdf:/") + Name(), QStringLiteral("-P"), QStringLiteral(VELTA_CUPS_PDF_PPD)});
+    if (add.code != 0) throw std::runtime_error("lpadmin: " + add.out.toStdString());
+  }
+  void Stop() {
+    if (cupsd_.state() != QProcess::NotRunning) {
+      cupsd_.terminate();
+      if (!cupsd_.waitForFinished(30000)) {
+        cupsd_.kill();
+        cupsd_.waitForFinished(30000);
+      }
+    }
+    qunsetenv("CUPS_SERVER");
+    std::error_code ec;
+    if (!conf_.empty()) fs::remove(conf_, ec);
+    if (!dir_.empty()) fs::remove_all(dir_, ec);
+  }
+
+ public:
+  // The jobs the queue was given, done or not.
+  int Jobs() const {
+    const ToolRun r =
+        Tool(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), Name()});
+    return static_cast<int>(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+  }
+  // The PDF files of the done jobs, once `n` jobs are done (none pending).
+  std::vector<fs::path> WaitForPdfs(size_t n) const {
+    std::vector<fs::path> out;
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 120000) {
+      const bool pending = !Tool(QStringLiteral("lpstat"), {QStringLiteral("-o"), Name()}).out.trimmed().isEmpty();
+      out.clear();
+      for (const auto& e : fs::directory_iterator(dir_ / "out")) {
+        if (e.path().extension() == ".pdf") out.push_back(e.path());
+      }
+      if (!pending && out.size() >= n) break;
+      QThread::msleep(20);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string Log() const { return ReadFile(dir_ / "log" / "error_log"); }
+
+ private:
+  static void Write(const fs::path& file, const std::string& text) {
+    std::ofstream o(file, std::ios::binary | std::ios::trunc);
+    o << text;
+    if (!o) throw std::runtime_error("cannot write " + file.string());
+  }
+
+  fs::path dir_, conf_;
+  std::string name_;
+  QProcess cupsd_;
+};
+
+// The message for a page choice that leaves no page of a report.
+QString NothingToPrint(int count) {
+  return QStringLiteral("The page choice leaves no page of the report (it has %1 pages). Nothing was printed.")
+      .arg(count);
+}
+
+// Even pages of "3", a page past the end, even pages of the current page 3,
+// odd pages of "2": on the queue, into a PDF file or an archive, each says so
+// and prints nothing; the dialog refuses such a choice and stays open.
+TEST_F(PrintPage, AChoiceThatLeavesNoPageSaysSoAndPrintsNothing) {
+  CupsPdfQueue queue;
+  TFormAusdruck& page = OpenPrintPage(24);
+  const int count = page.PageCount();
+  ASSERT_GE(count, 5);
+  struct Case {
+    const char* name;
+    TPrintRequest::Range range;
+    std::vector<int> pages;
+    int what;
+  };
+  const Case cases[] = {{"even pages of 3", TPrintRequest::Range::Pages, {3}, 2},
+                        {"a page past the end", TPrintRequest::Range::Pages, {count + 4}, 0},
+                        {"even pages of the current page 3", TPrintRequest::Range::CurrentPage, {3}, 2},
+                        {"odd pages of 2", TPrintRequest::Range::Pages, {2}, 1}};
+  enum Target { kQueue, kPdf, kArchive };
+  for (const Case& c : cases) {
+    for (const Target target : {kQueue, kPdf, kArchive}) {
+      SCOPED_TRACE(std::string(c.name) + " to " + (target == kQueue ? "the queue" : "a file"));
+      messages_.errors.clear();
+      TPrintRequest r;
+      r.range = c.range;
+      r.pages = c.pages;
+      r.printWhat = c.what;
+      const fs::path file = Temp(target == kArchive ? "nothing.raf" : "nothing.pdf");
+      if (target == kQueue) {
+        r.printer = queue.Name();
+      } else {
+        r.toFile = true;
+        r.fileType = target == kPdf ? TPrintRequest::FileType::Pdf : TPrintRequest::FileType::Archive;
+        r.fileName = S(file);
+      }
+      EXPECT_FALSE(page.PrintRequest(r));
+      EXPECT_EQ(messages_.errors, QStringList{NothingToPrint(count)});
+      EXPECT_FALSE(page.Printing());
+      EXPECT_EQ(page.PrintStatus(), nullptr);
+      EXPECT_FALSE(fs::exists(file));
+    }
+  }
+  EXPECT_TRUE(messages_.notices.isEmpty()) << messages_.notices.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(queue.Jobs(), 0);
+
+  // The dialog knows the report's pages and refuses such a choice.
+  messages_.errors.clear();
+  TppPrintDialog2009 d(messages_, SystemPrinters(), 3, true);
+  d.SetPageCount(count);
+  d.rdbPages->setChecked(true);
+  d.edtPageRange->setText(QStringLiteral("3"));
+  d.cbxPrintWhat->setCurrentIndex(2);
+  EXPECT_FALSE(d.TryAccept());
+  d.edtPageRange->setText(QString::number(count + 4));
+  d.cbxPrintWhat->setCurrentIndex(0);
+  EXPECT_FALSE(d.TryAccept());
+  d.rdbCurrentPage->setChecked(true);
+  d.cbxPrintWhat->setCurrentIndex(2);
+  EXPECT_FALSE(d.TryAccept());
+  EXPECT_EQ(messages_.errors, QStringList(3, NothingToPrint(count)));
+  EXPECT_NE(d.result(), QDialog::Accepted);
+  // A choice with a page left goes through, on the queue.
+  d.rdbPages->setChecked(true);
+  d.edtPageRange->setText(QStringLiteral("2-3"));
+  ASSERT_GE(d.cbxPrinters->findText(queue.Name()), 0);
+  d.cbxPrinters->setCurrentIndex(d.cbxPrinters->findText(queue.Name()));
+  EXPECT_TRUE(d.TryAccept());
+  EXPECT_EQ(PagesOfRequest(d.Request(), count), std::vector<int>{2});
+  EXPECT_EQ(d.Request().printer, queue.Name());
+}
+
+// Printing on the queue reaches it as a PDF of the chosen pages, and the
+// page says which pages went where, for the queue and for a file. Attached
+// documents, ticked on the panel, which says before printing that they go
+// into files only, do not reach the queue.
+TEST_F(PrintPage, APrintOnACupsPdfQueueReachesItAndSaysWhatItPrinted) {
+  CupsPdfQueue queue;
+  for (const auto& e : fs::directory_iterator(VELTA_SAMPLE_DOCUMENTS_DIR))
+    if (e.path().extension() == ".pdf") fs::copy_file(e.path(), docs_ / e.path().filename());
+  TFormAusdruck& page = OpenPrintPage(24, true);
+  const int count = page.PageCount();
+  ASSERT_GE(count, 5);
+  Menue().Initialize();
+  Menue().InitEdits();
+  ASSERT_TRUE(Menue().rows[0]->isVisibleTo(&Menue()));
+  Menue().checks[0]->click();
+  ASSERT_TRUE(page.AddUnternehmensprofil);
+  ASSERT_EQ(page.AttachmentsInOrder().size(), 3u);
+  EXPECT_TRUE(Menue().lblNurDateien->isVisibleTo(&Menue()));
+  EXPECT_EQ(Menue().lblNurDateien->text(),
+            QStringLiteral("Attached documents go into PDF files and e-mails only, not to the printer."));
+
+  // The dialog offers the queue.
+  bool offered = false;
+  for (const TPrinterEntry& p : SystemPrinters()) offered = offered || p.name == queue.Name();
+  EXPECT_TRUE(offered);
+
+  TPrintRequest r;
+  r.printer = queue.Name();
+  r.range = TPrintRequest::Range::Pages;
+  r.pages = {1, 2, 3, 5};
+  r.printWhat = 1;  // odd: 1, 3, 5
+  ASSERT_TRUE(page.PrintRequest(r)) << messages_.errors.join(QLatin1Char('\n')).toStdString() << queue.Log();
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(
+      messages_.notices,
+      QStringList{QStringLiteral("Printed on \"%1\": pages 1,3,5 (3 of %2 pages).").arg(queue.Name()).arg(count)});
+  const std::vector<fs::path> pdfs = queue.WaitForPdfs(1);
+  ASSERT_EQ(pdfs.size(), 1u) << queue.Log();
+  // The report's three pages, without the attached documents.
+  EXPECT_EQ(PdfPages(pdfs[0]), 3);
+  const QString printed = Tool(QStringLiteral("pdftotext"), {S(pdfs[0]), QStringLiteral("-")}).out;
+  EXPECT_FALSE(printed.contains(QStringLiteral("SAMPLE company profile")));
+  const fs::path looked = Temp("queue");
+  fs::create_directories(looked);
+  fs::copy_file(pdfs[0], looked / "queue.pdf");
+  PagePictures(looked / "queue.pdf", {QStringLiteral("-r"), QStringLiteral("40")}, "queue-printed");
+  EXPECT_EQ(queue.Jobs(), 1);
+
+  // Into a file: said as well (the file gets the documents); a "%" in its
+  // name stays as it is.
+  messages_.notices.clear();
+  TPrintRequest f;
+  f.toFile = true;
+  f.range = TPrintRequest::Range::Pages;
+  f.pages = {2};
+  f.fileName = S(Temp("printed %3.pdf"));
+  ASSERT_TRUE(page.PrintRequest(f));
+  EXPECT_EQ(messages_.notices, QStringList{QStringLiteral("Written to \"") + f.fileName +
+                                           QStringLiteral("\": pages 2 (1 of %1 pages).").arg(count)});
+  EXPECT_EQ(PdfPages(Temp("printed %3.pdf")), 1 + 3);
+}
+
+// Without documents to attach the panel shows no rows and no note.
+TEST_F(PrintPage, WithoutDocumentsThePanelHasNoNoteOnThem) {
+  OpenPrintPage(2);
+  Menue().Initialize();
+  Menue().InitEdits();
+  for (QWidget* row : Menue().rows) EXPECT_FALSE(row->isVisibleTo(&Menue()));
+  EXPECT_FALSE(Menue().lblNurDateien->isVisibleTo(&Menue()));
 }
 
 }  // namespace print_page_test

@@ -85,6 +85,22 @@ TEST(PrintPageScreenshot, PreviewAndSidePanel) {
   // The anchor's documents are offered: all rows but the safety data sheet,
   // which an expansion anchor has none of.
   for (size_t i = 0; i < m.rows.size(); ++i) EXPECT_EQ(m.rows[i]->isVisible(), i != 4) << i;
+  // Under them, in every language, the whole note that a printer gets the
+  // report alone.
+  const char* const languages[] = {"de", "en", "bg", "da"};
+  for (int sprache = 0; sprache < 4; ++sprache) {
+    SCOPED_TRACE(languages[sprache]);
+    w.SpracheSelect(sprache);
+    QApplication::processEvents();
+    QLabel* note = m.lblNurDateien;
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_FALSE(note->text().isEmpty());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    const QRect in_bar(note->mapTo(m.xpbDokumenteAnhaengen, QPoint(0, 0)), note->size());
+    EXPECT_TRUE(m.xpbDokumenteAnhaengen->rect().contains(in_bar));
+    EXPECT_TRUE(
+        w.grab().toImage().save(dir + QStringLiteral("/print_page_%1.png").arg(QLatin1String(languages[sprache]))));
+  }
   EXPECT_TRUE(messages.errors.isEmpty()) << messages.errors.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
-#include <cmath>
 
 #include "app/main/anchor_filter.h"
 #include "app/main/anchor_list_panel.h"
@@ -599,6 +598,7 @@ TEST_F(Panels, ChoosingAnArticleRefreshesOnlyItsRowAfterTheEvent) {
 }
 
 TEST_F(Panels, BondedAnchorsShowTheirRodsAndReinforcingBarsNone) {
+  B().SetDuebelGruppe(design::dg_4);  // four drill holes
   Choose("SAMPLE BA M12");
   W().SelectTab(pgErgebnisse);
   EXPECT_EQ(P().DetailTyp(), TDuebelDetailTyp::ddtChemischKartusche);
@@ -608,6 +608,18 @@ TEST_F(Panels, BondedAnchorsShowTheirRodsAndReinforcingBarsNone) {
   EXPECT_EQ(P().lblDurchmesser->text(), QStringLiteral("Content"));
   EXPECT_TRUE(P().lblDurchmesserWert->text().endsWith(QStringLiteral(" ml")));
   EXPECT_FALSE(P().lblStangenNutzLaengeWert->text().isEmpty());
+  // The required mortar is the holes times the mortar per hole rounded up,
+  // as the report prints them, and the cartridges hold that much. By hand:
+  // M12 threaded rod (effective 10.863 mm), d0 = 14 mm, hef = 70 mm:
+  //   (196 - 118.004769) * 70 * pi / 4000 = 4.288 ml per hole -> 5 ml;
+  //   4 holes: 4 * 5 = 20 ml (rounded on its own the total read 18 ml);
+  //   20 ml of a 280 ml cartridge: 1 cartridge.
+  ASSERT_EQ(B().Ergebnis().hef, 70.0);
+  ASSERT_EQ(B().Ergebnis().Kartusche.AnzahlLoecher, 4);
+  ASSERT_NEAR(B().Ergebnis().Kartusche.MoertelProLoch, 4.288, 0.001);
+  ASSERT_EQ(B().Produkt().KartuschenGroesse(), 280);
+  EXPECT_EQ(P().lblAnkerLaengeWert->text(), QStringLiteral("20 ml"));
+  EXPECT_EQ(P().lblNutzLaengeWert->text(), QStringLiteral("1"));
 
   W().SelectTab(pgBelastungen);
   Choose("SAMPLE BA Ø12");

@@ -337,6 +337,17 @@ TEST_F(Screenshots, DialogsInEachLanguage) {
     // The mail error box.
     GrabModal([&] { real.Error(&W(), Txt(20000617), Txt(20000431)); },
               QStringLiteral("%1/dialog_mail_error_%2.png").arg(dir, c), no_english_buttons);
+    // What a print says: nothing to print, and what it printed.
+    GrabModal([&] { real.Error(&W(), Txt(20000021), OwnText(TOwnText::NothingToPrint).arg(11)); },
+              QStringLiteral("%1/dialog_print_nothing_%2.png").arg(dir, c), no_english_buttons);
+    GrabModal(
+        [&] {
+          real.Information(
+              &W(), Txt(20000021),
+              OwnText(TOwnText::PrintedOnPrinter)
+                  .arg(QStringLiteral("Office"), QStringLiteral("1,3,5-7"), QStringLiteral("5"), QStringLiteral("11")));
+        },
+        QStringLiteral("%1/dialog_printed_%2.png").arg(dir, c), no_english_buttons);
 
     // The print dialog.
     {

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "platform/keystore.h"
 #include "platform/process.h"
@@ -207,16 +208,20 @@ TEST(ClientUpdateTest, WaitsForTheTemporaryFileWithinTheTimeOut) {
   fs::permissions(client, fs::perms::owner_all);
   const fs::path temp = root / "Veltaupdate.tmp";
 
+  // Only lower bounds on the time: how long a busy machine takes to start
+  // the program says nothing. That it does not wait without a temporary
+  // file, and stops waiting as soon as the file goes, is shown without a
+  // clock by ClientUpdateTest.WaitsOnlyWhileTheTemporaryFileIsThere.
   const struct {
     const char* what;
     bool temp_exists;
     std::optional<std::chrono::milliseconds> remove_after;
     int exit_code;
-    std::chrono::milliseconds min_time, max_time;
+    std::chrono::milliseconds min_time;
   } cases[] = {
-      {"no temporary file", false, std::nullopt, 0, 0ms, 900ms},
-      {"removed after a while", true, 1500ms, 0, 1400ms, 2900ms},
-      {"never removed", true, std::nullopt, 1, 2900ms, 4900ms},
+      {"no temporary file", false, std::nullopt, 0, 0ms},
+      {"removed after a while", true, 1500ms, 0, 1400ms},
+      {"never removed", true, std::nullopt, 1, 2900ms},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -236,9 +241,62 @@ TEST(ClientUpdateTest, WaitsForTheTemporaryFileWithinTheTimeOut) {
     fs::remove(temp);
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     EXPECT_GE(took, c.min_time);
-    EXPECT_LE(took, c.max_time);
     // The client is started in every case, with its parameters as words.
     EXPECT_TRUE(WaitUntil([&] { return ReadText(out) == "[-startedbyuser]\n[a b]\n"; }, 5s)) << ReadText(out);
+  }
+}
+
+// The updater in the test's process with a poll of an hour: a wait it should
+// not make, or a removal it does not notice, holds the test until CTest's
+// time-out instead of passing.
+TEST(ClientUpdateTest, WaitsOnlyWhileTheTemporaryFileIsThere) {
+  TempDir root;
+  const fs::path out = root / "started.txt";
+  const fs::path client = root / "client";
+  {
+    std::ofstream s(client);
+    s << "#!/bin/sh\necho started > \"" << out.string() << "\"\n";
+  }
+  fs::permissions(client, fs::perms::owner_all);
+  const fs::path temp = root / "client.tmp";
+
+  const struct {
+    const char* what;
+    bool temp_exists;
+    bool removed;  // by another thread while the updater waits
+    std::chrono::milliseconds timeout;
+    bool answer;
+  } cases[] = {
+      {"no temporary file: no wait, whatever the time-out", false, false, 1h, true},
+      {"removed while it waits", true, true, 1h, true},
+      {"never removed: it gives up at the time-out", true, false, 300ms, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(out);
+    if (c.temp_exists) std::ofstream(temp) << "x";
+    TClientUpdater updater(client, temp, "");
+    updater.timeout = c.timeout;
+    // Without a temporary file the first poll would already sleep an hour.
+    updater.poll = c.removed ? 10ms : std::chrono::milliseconds(1h);
+    std::thread remover;
+    if (c.removed) {
+      remover = std::thread([&] {
+        std::this_thread::sleep_for(100ms);
+        fs::remove(temp);
+      });
+    }
+    std::ostringstream errors;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(updater.Update(errors), c.answer) << errors.str();
+    if (!c.answer) {
+      EXPECT_GE(std::chrono::steady_clock::now() - t0, c.timeout);
+      EXPECT_NE(errors.str().find("is still there after"), std::string::npos) << errors.str();
+    }
+    if (remover.joinable()) remover.join();
+    fs::remove(temp);
+    // The client is started in every case.
+    EXPECT_TRUE(WaitUntil([&] { return ReadText(out) == "started\n"; }, 5s)) << ReadText(out);
   }
 }
 

@@ -1,0 +1,143 @@
+// The catalogue's readers on their costly shapes, each at three sizes, so
+// that growth faster than the size shows as a ratio of the times: link-table
+// files of many keys and of one key with many values, the catalogue load of
+// many anchors (half of which the load drops), the articles of an anchor
+// linked to many and the accessories of an article linked to many. Reports
+// time and peak memory (bench/peak_memory.h).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "bench/peak_memory.h"
+#include "design/model/catalogue_loader.h"
+#include "design/model/link_tables.h"
+#include "objectstore/settings.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace velta::design;
+
+void BM_LinkTableOfManyKeys(benchmark::State& state) {
+  LinkTable table;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const Guid key = NewGuid();
+    table.Connect(key, NewGuid());
+    table.Connect(key, NewGuid());
+  }
+  const std::vector<uint8_t> file = table.SaveToBytes();
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) {
+    LinkTable read;
+    read.LoadFromBytes(file, "bench");
+    if (read.Data().size() != table.Data().size()) state.SkipWithError("not read whole");
+  }
+  state.counters["file_kB"] = static_cast<double>(file.size()) / 1024;
+  peak.Report(state);
+}
+BENCHMARK(BM_LinkTableOfManyKeys)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_LinkTableOfOneKeyWithManyValues(benchmark::State& state) {
+  LinkTable table;
+  const Guid key = NewGuid();
+  for (int64_t i = 0; i < state.range(0); ++i) table.Connect(key, NewGuid());
+  const std::vector<uint8_t> file = table.SaveToBytes();
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) {
+    LinkTable read;
+    read.LoadFromBytes(file, "bench");
+    if (read.Values(key).size() != static_cast<size_t>(state.range(0))) state.SkipWithError("not read whole");
+  }
+  state.counters["file_kB"] = static_cast<double>(file.size()) / 1024;
+  peak.Report(state);
+}
+BENCHMARK(BM_LinkTableOfOneKeyWithManyValues)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A catalogue folder: n anchors (every other one without an article, so
+// that the load drops it), n articles, n / 2 rods; the first anchor linked
+// to every article, the first article to every accessory (in pairs that
+// differ in case only).
+struct Catalogue {
+  explicit Catalogue(int64_t n) {
+    TDuebelListe duebel;
+    TProduktListe produkte;
+    TZubehoerListe zubehoer;
+    TMapping_Duebel_Produkt dp;
+    TMapping_Duebel_Ankerstange da;
+    TMapping_Produkt_Zubehoerteil pz;
+    std::vector<Guid> artikel, stangen;
+    for (int64_t i = 0; i < n; ++i) {
+      TProdukt p = produkte.AddProdukt();
+      p.SetInteger(ProduktId::tfix, static_cast<int32_t>(i % 100));
+      artikel.push_back(p.GUID());
+    }
+    for (int64_t i = 0; i < n / 2; ++i) {
+      TZubehoerteil z = zubehoer.AddZubehoerteil();
+      z.SetInteger(ZubehoerId::Laenge, static_cast<int32_t>(100 + i % 200));
+      z.SetBoolean(ZubehoerId::Aktiv, true);
+      z.SetItemName((i % 2 ? u"TEIL " : u"teil ") + velta::platform::Utf8ToUtf16(std::to_string(i / 2)));
+      stangen.push_back(z.GUID());
+    }
+    for (int64_t i = 0; i < n; ++i) {
+      TDuebel d = duebel.AddDuebel();
+      d.SetTyp(i % 2 ? dtVerbund : dtSpreizKraft);
+      if (i == 0) erster = d.GUID();
+      if (i % 4 < 2) continue;  // no article: dropped
+      dp.Connect(d.GUID(), artikel[static_cast<size_t>(i)]);
+      da.Connect(d.GUID(), stangen[static_cast<size_t>(i / 2)]);
+    }
+    for (const Guid& g : artikel) dp.Connect(erster, g);
+    for (const Guid& g : stangen) pz.Connect(artikel[0], g);
+    duebel.SaveTo_File((dir / "Duebel.db").string(), true, u"", false, 0);
+    produkte.SaveTo_File((dir / "Produkte.db").string(), true, u"", false, 0);
+    zubehoer.SaveTo_File((dir / "Zubehoer.db").string(), true, u"", false, 0);
+    dp.SaveToFile(dir / "Duebel_Produkte.db");
+    da.SaveToFile(dir / "Duebel_Ankerstange.db");
+    pz.SaveToFile(dir / "Produkte_Zubehoer.db");
+  }
+  velta::testing::TempDir dir;
+  Guid erster;
+};
+
+void BM_CatalogueLoad(benchmark::State& state) {
+  velta::store::UniExceptionModeGuard errors_raise;
+  const Catalogue c(state.range(0));
+  velta::bench::PeakMemory peak;
+  int32_t kept = 0;
+  for (auto _ : state) {
+    TKatalogAuswahl k;
+    k.LadeKatalog(c.dir.path());
+    kept = k.DuebelListe().Count();
+  }
+  state.counters["anchors_kept"] = kept;
+  peak.Report(state);
+}
+BENCHMARK(BM_CatalogueLoad)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+// The first anchor chosen (its n articles), then its first article (n / 2
+// accessories, half of them repeats).
+void BM_CandidatesOfAnAnchorWithManyLinks(benchmark::State& state) {
+  velta::store::UniExceptionModeGuard errors_raise;
+  const Catalogue c(state.range(0));
+  TKatalogAuswahl k;
+  k.LadeKatalog(c.dir.path());
+  velta::store::TUniversalList ein;
+  TEingabe e(ein.NewItem(1, 0, 0, u""));
+  e.SetProduktGUID(k.Mapping_Duebel_Produkt().GetProdukteFuerDuebel(c.erster).front());
+  k.SetEingabe(e);
+  k.SetDuebel(k.DuebelListe().GetDuebelByGUID(c.erster));
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) {
+    k.AktualisiereProdukte();
+    k.AktualisiereZubehoer();
+  }
+  state.counters["articles"] = static_cast<double>(k.DuebelProdukte().size());
+  state.counters["accessories"] = static_cast<double>(k.ProduktZubehoer().size());
+  peak.Report(state);
+}
+BENCHMARK(BM_CandidatesOfAnAnchorWithManyLinks)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The one JSON reader on the costly shapes of a text: an object of many
+// members (each member's name was looked up among all before it) and a text
+// of nothing but opening brackets (nested as deep as it is long), each at
+// three sizes, so that growth faster than the size shows as a ratio of the
+// times. Reports time and peak memory (bench/peak_memory.h).
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "bench/peak_memory.h"
+#include "platform/json_reader.h"
+
+namespace {
+
+void BM_JsonObjectOfManyMembers(benchmark::State& state) {
+  const int64_t n = state.range(0);
+  std::string text = "{";
+  for (int64_t i = 0; i < n; ++i)
+    text += (i ? ",\"member " : "\"member ") + std::to_string(i) + "\":" + std::to_string(i);
+  text += "}";
+  velta::bench::PeakMemory peak;
+  size_t members = 0;
+  for (auto _ : state) {
+    const auto doc = velta::platform::ParseJsonText(text);
+    members = doc ? doc->size() : 0;
+  }
+  if (members != static_cast<size_t>(n)) state.SkipWithError("not read whole");
+  state.counters["text_kB"] = static_cast<double>(text.size()) / 1024;
+  peak.Report(state);
+}
+BENCHMARK(BM_JsonObjectOfManyMembers)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_JsonTextOfOpeningBrackets(benchmark::State& state) {
+  const std::string text(static_cast<size_t>(state.range(0)) << 20, '[');
+  velta::bench::PeakMemory peak;
+  bool refused = false;
+  for (auto _ : state) refused = !velta::platform::ParseJsonText(text).has_value();
+  state.counters["refused"] = refused ? 1 : 0;
+  peak.Report(state);
+}
+BENCHMARK(BM_JsonTextOfOpeningBrackets)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
