@@ -826,6 +826,14 @@ void TFormDuebelbemessung::TabChanged(int index) {
 }
 
 void TFormDuebelbemessung::PageChanging(int index) {
+  if (index == pgErgebnisse || index == pgAusdruck) {
+    if (pnlGrafik->isVisible()) grafik_ort_ = pnlGrafik->geometry();
+  } else if (pnlGrafik->isHidden() && grafik_ort_.isValid()) {
+    // The splitter leaves a hidden panel at its least width: the views'
+    // area takes its place again before it is shown, so that the views do
+    // not make their frame buffers anew for a moment at that width.
+    pnlGrafik->setGeometry(grafik_ort_);
+  }
   if (index == pgErgebnisse) {
     for (auto* w : {pnlGrafik, pnlDuebel, pnlAusdruck}) w->setVisible(false);
     produkt_auswahl_->Aktualisieren();

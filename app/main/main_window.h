@@ -206,6 +206,8 @@ class TFormDuebelbemessung : public QMainWindow {
   int alpha_ = 255;
   bool shown_once_ = false;
   QPointer<QWidget> start_bild_;
+  // Where the views' area was when a page without it was shown.
+  QRect grafik_ort_;
   // The size of the views' area its pictures were made for (invalid: none shown).
   QSize erste_bilder_groesse_;
   bool destroying_ = false;

@@ -252,6 +252,35 @@ TEST_F(DesignViewShots, TheWindowShowsTheDrawingFromItsFirstPictureOnAndTheViewT
   EXPECT_EQ(GL(top)->FramesWithErrors(), 0);
 }
 
+// Going to the results page and back: the 3D view comes back at its size
+// at once, so that its frame buffer and kept frame are not made anew (for a
+// moment at the view's least width and then again at its own), which cost
+// two frames and memory at every visit.
+TEST_F(DesignViewShots, TheViewKeepsItsFrameBufferThroughAVisitToTheResultsPage) {
+  Open({}, false);
+  W().move(0, 0);
+  W().show();
+  TFormGrafik& top = *W().GrafikTop();
+  ASSERT_FALSE(Bild(top).isNull());
+  ASSERT_TRUE(Warte([&] { return !W().Blending(); }));
+  W().SelectTab(pgBelastungen);
+  QApplication::processEvents();
+  const int sizes = GL(top)->SizesSeen();
+  const QSize size = GL(top)->size();
+  for (int i = 0; i < 2; ++i) {
+    W().SelectTab(pgErgebnisse);
+    QApplication::processEvents();
+    W().SelectTab(pgBelastungen);
+    QApplication::processEvents();
+  }
+  const int frames = GL(top)->FramesDrawn();
+  top.Aktualisieren(false);
+  ASSERT_FALSE(Bild(top, frames).isNull());
+  EXPECT_EQ(GL(top)->SizesSeen(), sizes) << "the view's frame buffer was made anew";
+  EXPECT_EQ(GL(top)->size(), size);
+  EXPECT_EQ(GL(top)->ContextsSeen(), 1);
+}
+
 // A window manager may give the window another size while it fades in (a
 // small screen's window is maximised): the pictures made for the old size
 // no longer fit and are not shown, tiled or out of place, in the larger
