@@ -4,8 +4,9 @@
 Starts a private Xvfb whose framebuffer lies in a file (-fbdir), launches the
 staged program and watches the screen in tiles of 32 x 32 pixels, every few milliseconds:
 
-  launch   launch to the window first shown (the first change of many tiles)
-           and to the 3D view drawn: the last change of many tiles after
+  launch   launch to the window first shown (the first change of many tiles),
+           to the main window at full opacity (its _NET_WM_WINDOW_OPACITY
+           read, as a compositor would) and to the 3D view drawn: the last change of many tiles after
            which the screen holds still for --settle seconds (a blinking
            caret changes a tile or two and does not count). The settled
            screen is checked for a blank white area (a block of white tiles
@@ -16,9 +17,10 @@ staged program and watches the screen in tiles of 32 x 32 pixels, every few mill
   printout after the launch has settled: clicks the points of --prepare in
            turn, each until the screen holds still (a point written
            X,Y=TEXT gets TEXT typed and Return: the sample's load, anchor
-           and result that make the printout tab appear), then clicks
-           --click (the printout tab) and times the click to the last
-           change of the screen before it holds still: the first opening.
+           and result that make the printout tab appear; the last point is
+           not waited for), then clicks --click (the printout tab) as soon
+           as it is on screen and times the click to the last change of
+           the screen before it holds still: the first opening.
            Then --again times: --back (a page of the design), and --click
            again, timed the same way: the openings afterwards.
 
@@ -194,6 +196,20 @@ class Windows:
         self.event = ctypes.create_string_buffer(192)
         self.geometry = {}  # window -> (x, y, width, height)
         self.log = []  # (seconds, kind, window)
+        # A window that goes between two requests is no error of the watch.
+        handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self._ignore = handler(lambda display, error: 0)
+        self.x.XSetErrorHandler(self._ignore)
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.opacity_atom = self.x.XInternAtom(self.d, b"_NET_WM_WINDOW_OPACITY", 0)
+        self.faded = None  # when a large mapped window was first seen less than opaque
+        self.opaque = None  # when a large mapped window was then first seen opaque
 
     def poll(self, now):
         """Reads the events that arrived; each is logged at `now`."""
@@ -207,6 +223,48 @@ class Windows:
                 self.geometry[window] = struct.unpack_from("iiii", self.event, 48)
             if kind in (self.DESTROY, self.UNMAP, self.MAP):
                 self.log.append((now, {self.DESTROY: "destroy", self.UNMAP: "unmap", self.MAP: "map"}[kind], window))
+
+    def opacity(self, window):
+        """The window's opacity as the program asked for it (1.0 without the
+        property, as the toolkit deletes it for an opaque window)."""
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        cardinal = 6
+        if self.x.XGetWindowProperty(self.d, window, self.opacity_atom, 0, 1, 0, cardinal, ctypes.byref(kind),
+                                     ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(after),
+                                     ctypes.byref(data)) != 0:
+            return None
+        value = 1.0
+        if data.value:
+            if count.value == 1 and fmt.value == 32:
+                value = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] / 0xFFFFFFFF
+            self.x.XFree(data)
+        return value
+
+    def watch_fade(self, now):
+        """Reads the opacity of the large windows mapped now: when one was
+        first seen less than opaque, and when one was then first seen
+        opaque (the fade's end)."""
+        if self.opaque is not None:
+            return
+        mapped = set()
+        for _, kind, window in self.log:
+            if kind == "map":
+                mapped.add(window)
+            else:
+                mapped.discard(window)
+        for window in mapped:
+            x, y, w, h = self.geometry.get(window, (0, 0, 0, 0))
+            if w * h < 640 * 480:
+                continue
+            value = self.opacity(window)
+            if value is None:
+                continue
+            if value < 0.999:
+                if self.faded is None:
+                    self.faded = now
+            elif self.faded is not None:
+                self.opaque = now
 
     def main_window(self):
         """The largest window that was mapped, when it is at least 640 x 480
@@ -343,6 +401,7 @@ def watch(screen, since, settle, timeout, windows=None):
         shot = screen.snapshot()
         if windows is not None:
             windows.poll(now - since)
+            windows.watch_fade(now - since)
         changed = screen.changed_tiles(last, shot)
         last = shot
         if changed:
@@ -422,6 +481,7 @@ def one_run(args, root, program):
             "mapped": main[1] if main else None,
             "shown": seen.stays_from(tiles_of(main[2], screen), main[1]) if main else None,
             "drawn": drawn,
+            "opaque": windows.opaque if windows.opaque is not None else (main[1] if main else None),
             "unmapped": windows.taken_away(drawn if drawn is not None else args.timeout),
             "taken_away": len(seen.taken),
             "white": screen.white_block(),
@@ -453,10 +513,22 @@ def one_run(args, root, program):
                 screen.save_png(args.save.replace(".png", "-typed.png"))
         if args.mode == "printout" and drawn is not None:
             kb = Keyboard(display)
-            for step in args.prepare.split(";"):
+            x, y = (int(v) for v in args.click.split(","))
+            bx, by = (int(v) for v in args.back.split(","))
+            tab = (y // TILE, x // TILE)
+            steps = args.prepare.split(";")
+            for n, step in enumerate(steps):
                 point, _, text = step.partition("=")
-                x, y = (int(v) for v in point.split(","))
-                kb.click(x, y)
+                px, py = (int(v) for v in point.split(","))
+                before = screen.snapshot()
+                kb.click(px, py)
+                if n + 1 == len(steps) and not text:
+                    # The last step shows the printout tab: it is clicked as
+                    # soon as it is on screen, as a user may.
+                    until = time.monotonic() + 10
+                    while time.monotonic() < until and not screen.tile_differs(before, screen.snapshot(), tab):
+                        time.sleep(0.002)
+                    break
                 watch(screen, time.monotonic(), 0.5, 10)
                 if text:
                     kb.select_all()
@@ -464,8 +536,6 @@ def one_run(args, root, program):
                         kb.key(ch)
                     kb.key("\n")
                     watch(screen, time.monotonic(), 0.5, 10)
-            x, y = (int(v) for v in args.click.split(","))
-            bx, by = (int(v) for v in args.back.split(","))
             t1 = time.monotonic()
             kb.click(x, y)
             result["printout"] = watch(screen, t1, args.settle, args.timeout).last_big
@@ -567,6 +637,7 @@ def main():
                        ("mapped", "launch to the main window mapped"),
                        ("shown", "launch to the main window's first picture that stays"),
                        ("drawn", "launch to view drawn"),
+                       ("opaque", "launch to the main window at full opacity"),
                        ("typed", "Return to panel and view updated"),
                        ("printout", "click to printout drawn, first opening"),
                        ("printout_again", "click to printout drawn, later openings (median of each run's)")):
