@@ -284,12 +284,16 @@ class Windows:
         return best
 
     def taken_away(self, until):
-        """How often a window that had been mapped was unmapped or destroyed
-        before `until` seconds."""
+        """How often a window of at least 640 x 480 pixels that had been
+        mapped was unmapped or destroyed before `until` seconds (the start
+        picture, which goes under the main window, is smaller)."""
         mapped, n = set(), 0
         for when, kind, window in self.log:
             if when > until:
                 break
+            x, y, w, h = self.geometry.get(window, (0, 0, 0, 0))
+            if w * h < 640 * 480:
+                continue
             if kind == "map":
                 mapped.add(window)
             elif window in mapped:

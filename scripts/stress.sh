@@ -2,12 +2,14 @@
 # Runs the tests that use a display or threads many times side by side under
 # CPU load and reports every failure with its output.
 #
-#   scripts/stress.sh [rounds] [side by side] [build folder] [label expression]
+#   scripts/stress.sh [rounds] [side by side] [build folder] [label expression] [test names]
 #
 # Defaults: 5 rounds of 4 CTest runs side by side over the tests labelled
 # "display" or "threads" in build/, while one busy process per core keeps the
 # machine loaded. Each round starts the runs together and waits for all of
-# them; every test thus runs rounds x side-by-side times. The logs stay in a
+# them; every test thus runs rounds x side-by-side times. A regular
+# expression of test names (CTest's -R) narrows the tests to those of a
+# change. The logs stay in a
 # folder under $TMPDIR that the summary names. Exit code 1 when a run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,12 +17,14 @@ rounds=${1:-5}
 side=${2:-4}
 build=${3:-build}
 labels=${4:-display|threads}
+names=()
+[ -z "${5:-}" ] || names=(-R "$5")
 
 if [ ! -f "$build/CTestTestfile.cmake" ]; then
   echo "stress.sh: $build is not a configured build folder" >&2
   exit 2
 fi
-count=$(ctest --test-dir "$build" -N -L "$labels" | awk '/Total Tests:/ {print $3}')
+count=$(ctest --test-dir "$build" -N -L "$labels" "${names[@]}" | awk '/Total Tests:/ {print $3}')
 if [ "${count:-0}" -eq 0 ]; then
   echo "stress.sh: no test in $build carries a label matching '$labels'" >&2
   exit 2
@@ -45,7 +49,7 @@ echo "stress.sh: $count tests x $rounds rounds x $side side by side under load $
 for r in $(seq "$rounds"); do
   runs=()
   for s in $(seq "$side"); do
-    (cd "$build" && "${xvfb[@]}" ctest -L "$labels" -j 2 --timeout 900 --output-on-failure) \
+    (cd "$build" && "${xvfb[@]}" ctest -L "$labels" "${names[@]}" -j 2 --timeout 900 --output-on-failure) \
       >"$logs/round$r-run$s.log" 2>&1 &
     runs+=($!)
   done
