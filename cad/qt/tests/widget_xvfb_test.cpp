@@ -127,7 +127,9 @@ std::unique_ptr<TCADMainForm> ShownScene(int samples, std::vector<int32_t>* ids 
   scene::Build(doc, ids);
   form->PlaceSkizzoView(false, 0, samples);
   // Asked for; once made, the format is the context's (without samples).
-  if (samples > 0) EXPECT_EQ(form->View()->ClientAreaGL().format().samples(), samples);
+  if (samples > 0) {
+    EXPECT_EQ(form->View()->ClientAreaGL().format().samples(), samples);
+  }
   form->View()->show();
   form->resize(320, 240);
   form->show();

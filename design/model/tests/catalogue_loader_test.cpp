@@ -17,6 +17,19 @@
 namespace velta::design {
 namespace catalogue_loader_test {
 
+// The sizes of a valid 12 mm anchor with an embedment of 80 mm.
+void SetzeMasse(TDuebel& d) {
+  d.SetDouble(DuebelId::d, 12);
+  d.SetDouble(DuebelId::do_, 14);
+  d.SetDouble(DuebelId::hef, 80);
+  d.SetDouble(DuebelId::hef_max, 200);
+  d.SetDouble(DuebelId::hmin, 100);
+  d.SetDouble(DuebelId::lf, 80);
+  d.SetDouble(DuebelId::dnom, 12);
+  d.SetString(DuebelId::scrN_Formel, u"3*HEF");
+  d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
+}
+
 // A small catalogue written to a folder, as the installation holds it.
 class KatalogFixture : public ::testing::Test {
  protected:
@@ -32,15 +45,7 @@ class KatalogFixture : public ::testing::Test {
     d.SetTyp(typ);
     d.SetMaterial(mat);
     d.SetBemessungsverfahren(v);
-    d.SetDouble(DuebelId::d, 12);
-    d.SetDouble(DuebelId::do_, 14);
-    d.SetDouble(DuebelId::hef, 80);
-    d.SetDouble(DuebelId::hef_max, 200);
-    d.SetDouble(DuebelId::hmin, 100);
-    d.SetDouble(DuebelId::lf, 80);
-    d.SetDouble(DuebelId::dnom, 12);
-    d.SetString(DuebelId::scrN_Formel, u"3*HEF");
-    d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
+    SetzeMasse(d);
     return d;
   }
   TProdukt Produkt(int32_t tfix) {
@@ -547,16 +552,8 @@ TEST_F(KatalogFixture, ARecordWithAValueOutsideItsRangeIsRefusedNamingProductVal
       TDuebel d = dl.AddDuebel();
       d.SetString(DuebelId::KurzBezeichnung, name);
       d.SetTyp(dtVerbund);
-      d.SetDouble(DuebelId::d, 12);
-      d.SetDouble(DuebelId::do_, 14);
-      d.SetDouble(DuebelId::hef, 80);
-      d.SetDouble(DuebelId::hef_max, 200);
-      d.SetDouble(DuebelId::hmin, 100);
-      d.SetDouble(DuebelId::lf, 80);
-      d.SetDouble(DuebelId::dnom, 12);
+      SetzeMasse(d);
       d.SetDouble(DuebelId::NRks, 30);
-      d.SetString(DuebelId::scrN_Formel, u"3*HEF");
-      d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
       TProdukt p = pl.AddProdukt();
       p.SetItemName(name);
       p.SetInteger(ProduktId::tfix, 10);

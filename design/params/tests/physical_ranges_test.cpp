@@ -38,7 +38,9 @@ TEST(PhysicalRanges, EveryRowOfTheListHasItsSourceAndABoundedRange) {
     }
     // A value is checked once per library.
     for (int k = 0; k < 3; ++k) {
-      if (w.bibliotheken & (1 << k)) EXPECT_TRUE(pro_bibliothek[k].insert({w.item, w.id}).second);
+      if (w.bibliotheken & (1 << k)) {
+        EXPECT_TRUE(pro_bibliothek[k].insert({w.item, w.id}).second);
+      }
     }
     // The fallback a library reads for a missing value is what it designs.
     if (w.item == TypID_Belastung &&
@@ -190,7 +192,9 @@ TEST(PhysicalRanges, EachLibraryChecksTheValuesItReads) {
     for (const auto& [b, refused] : erwartet) {
       const std::string f = l.Fehler(b);
       EXPECT_EQ(!f.empty(), refused) << static_cast<int>(b) << ": " << f;
-      if (refused) EXPECT_NE(f.find(c.text), std::string::npos) << f;
+      if (refused) {
+        EXPECT_NE(f.find(c.text), std::string::npos) << f;
+      }
     }
   }
   // A plate that the run designs is not checked.

@@ -104,7 +104,9 @@ TEST_F(Screenshots, MainWindowInEachLanguage) {
       W().SelectTab(page);
       ASSERT_EQ(W().tbbTableiste->currentIndex(), page);
       Settle();
-      if (page == pgAusdruck) EXPECT_TRUE(W().Ausdruck()->HasReport());
+      if (page == pgAusdruck) {
+        EXPECT_TRUE(W().Ausdruck()->HasReport());
+      }
       const QImage shot = W().grab().toImage();
       const QString file = QStringLiteral("%1/main_%2_tab%3.png").arg(dir, QLatin1String(codes[language])).arg(page);
       ASSERT_TRUE(shot.save(file)) << file.toStdString();
@@ -359,7 +361,9 @@ TEST_F(Screenshots, DialogsInEachLanguage) {
       QApplication::processEvents();
       ASSERT_TRUE(d.grab().toImage().save(QStringLiteral("%1/dialog_print_%2.png").arg(dir, c)));
       for (auto* l : d.findChildren<QLabel*>()) {
-        if (!l->buddy()) EXPECT_FALSE(l->text().contains(QLatin1Char('&'))) << l->text().toStdString();
+        if (!l->buddy()) {
+          EXPECT_FALSE(l->text().contains(QLatin1Char('&'))) << l->text().toStdString();
+        }
       }
       const QStringList cut = CutCaptions(&d);
       EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
