@@ -101,7 +101,9 @@ std::string DistinctFonts(size_t n, const std::string& property, const std::stri
   return Page("", body + "</p>");
 }
 // One paragraph of n words of `letters` letters.
-std::string LongWords(size_t n, size_t letters) { return Page("", "<p>" + Repeat(std::string(letters, 'a') + " ", n) + "</p>"); }
+std::string LongWords(size_t n, size_t letters) {
+  return Page("", "<p>" + Repeat(std::string(letters, 'a') + " ", n) + "</p>");
+}
 
 const struct {
   const char* what;
@@ -168,7 +170,10 @@ void ChangelogWindow(benchmark::State& state) {
   state.counters["refused"] = refused ? 1 : 0;
   state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(ChangelogWindow)->DenseRange(0, static_cast<int>(std::size(kPages)) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ChangelogWindow)
+    ->DenseRange(0, static_cast<int>(std::size(kPages)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // --- licence terms ------------------------------------------------------------
 
@@ -237,6 +242,9 @@ void LicenceWindow(benchmark::State& state) {
   state.counters["refused"] = refused ? 1 : 0;
   state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(LicenceWindow)->DenseRange(0, static_cast<int>(std::size(kTerms)) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LicenceWindow)
+    ->DenseRange(0, static_cast<int>(std::size(kTerms)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -207,7 +207,7 @@ TEST_F(StartCentre, ChangelogBeyondItsLayoutLimitsIsRefused) {
       {"cells past the limit", page("", "<table><tr>" + repeat("<td>x</td>", kMaxChangelogCells + 1) + "</tr></table>"),
        false},
       {"style rules past the limit",
-       page("<style>" + repeat(".a{color:red}", kMaxChangelogStyleRules + 1) + "</style>", ""), false},
+       page("<style>" + repeat(".a{color:red}", kMaxChangelogSelectors + 1) + "</style>", ""), false},
       {"a word at the limit", page("", "<p>" + std::string(kMaxChangelogWordLength, 'a') + "</p>"), true},
       {"a word past the limit", page("", "<p>" + std::string(kMaxChangelogWordLength + 1, 'a') + "</p>"), false},
       {"elements past the limit", page("", repeat("<br>", kMaxChangelogElements)), false},
