@@ -85,10 +85,11 @@ std::string SelectorsInOneRule(size_t n) {
 }
 // 100 rules of 38-part descendant selectors over `chains` chains of 38
 // divisions inside one another (40 elements deep with the page's html and
-// body).
+// body). Each selector's last part matches every division and its first
+// none, so the browser walks up every division's ancestors for each.
 std::string DescendantRules(size_t chains) {
   std::string rules;
-  for (int r = 0; r < 100; ++r) rules += Repeat("div ", 37) + ".c" + std::to_string(r) + "{color:red}";
+  for (int r = 0; r < 100; ++r) rules += ".c" + std::to_string(r) + " " + Repeat("div ", 36) + "div{color:red}";
   return Page("<style>" + rules + "</style>", Repeat(Repeat("<div>", 38) + "x" + Repeat("</div>", 38), chains));
 }
 // One paragraph of n spans, each with its own value of a font property.
