@@ -3,6 +3,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHashFunctions>
 #include <QSet>
 #include <QTextBlock>
 #include <QTextFragment>
@@ -76,6 +77,15 @@ void AppendEscaped(QString& out, QStringView text, bool inAttribute) {
       out += c;
     }
   }
+}
+
+// Attributes that give an element's text a format of its own.
+bool IsFormattingAttribute(QStringView name) {
+  static const char* const names[] = {"style", "class", "color", "bgcolor", "face", "size"};
+  for (const char* n : names) {
+    if (name == QLatin1String(n)) return true;
+  }
+  return false;
 }
 
 // Elements inside a line of text: a word goes on across them.
@@ -252,6 +262,7 @@ class HtmlRebuilder {
       out_ += QLatin1String("</") + open_.back() + QLatin1Char('>');
       if (open_.back() == QLatin1String("table")) --tables_;
       open_.pop_back();
+      formats_.pop_back();
     }
   }
 
@@ -272,7 +283,7 @@ class HtmlRebuilder {
 
   // The attributes up to the end of the tag, written as ` name="value"`;
   // answers whether the tag closed itself ("/>").
-  bool Attributes(QString& attrs) {
+  bool Attributes(QString& attrs, QString& formatting) {
     for (;;) {
       SkipSpace();
       if (i_ >= n_) return false;
@@ -316,12 +327,15 @@ class HtmlRebuilder {
       bool plainKey = !key.isEmpty() && IsAsciiLetter(key[0]);
       for (const QChar k : key) plainKey = plainKey && IsNameChar(k);
       if (plainKey) {
-        attrs += QLatin1Char(' ') + key.toString().toLower();
+        const qsizetype from = attrs.size();
+        const QString lower = key.toString().toLower();
+        attrs += QLatin1Char(' ') + lower;
         if (hasValue) {
           attrs += QLatin1String("=\"");
           AppendEscaped(attrs, value, true);
           attrs += QLatin1Char('"');
         }
+        if (IsFormattingAttribute(lower)) formatting += QStringView(attrs).mid(from);
       }
     }
   }
@@ -330,7 +344,8 @@ class HtmlRebuilder {
   bool StartTag() {
     const QString name = Name();
     QString attrs;
-    const bool selfClosed = Attributes(attrs);
+    QString formatting;
+    const bool selfClosed = Attributes(attrs, formatting);
     if (!Counted(name)) return false;
     const bool script = name == QLatin1String("script");
     const bool rawText =
@@ -393,6 +408,11 @@ class HtmlRebuilder {
     }
     out_ += QLatin1Char('<') + name + attrs + QLatin1Char('>');
     open_.push_back(name);
+    // The format of the element's text: its own and those of the elements around it.
+    const size_t format = qHashMulti(formats_.empty() ? 0 : formats_.back(), name, formatting);
+    formats_.push_back(format);
+    distinctFormats_.insert(format);
+    result_.counts.formats = static_cast<int>(distinctFormats_.size());
     if (name == QLatin1String("table")) ++tables_;
     auto& most = result_.nesting;
     most.depth = std::max(most.depth, static_cast<int>(open_.size()));
@@ -400,7 +420,8 @@ class HtmlRebuilder {
     ancestorsTotal_ += static_cast<qint64>(open_.size()) - 1;
     // A self-closed element ("<div/>") is an empty one: it counts, and closes at once.
     if (selfClosed) CloseTo(static_cast<qsizetype>(open_.size()) - 1);
-    return most.depth <= limits_.depth && most.tables <= limits_.tables && WithinStyleLimits();
+    return most.depth <= limits_.depth && most.tables <= limits_.tables && result_.counts.formats <= limits_.formats &&
+           WithinStyleLimits();
   }
 
   QStringView s_;
@@ -411,7 +432,9 @@ class HtmlRebuilder {
   QString out_;
   std::vector<QString> open_;
   int tables_ = 0;
-  qint64 ancestorsTotal_ = 0;  // the open elements around each element, added up
+  qint64 ancestorsTotal_ = 0;    // the open elements around each element, added up
+  std::vector<size_t> formats_;  // of each open element: its name and formatting attributes and those around it
+  QSet<size_t> distinctFormats_;
   RebuiltHtml result_;
 };
 

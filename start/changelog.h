@@ -40,6 +40,7 @@ struct HtmlCounts {
   int ancestorSelectors = 0;  // of them those that look at ancestors or siblings ("div p", "ul > li")
   qint64 selectorWork = 0;    // those selectors matched against each element's ancestors
   int longestWord = 0;        // characters of text without a space, tab or line break between them
+  int formats = 0;            // elements of distinct names and formatting attributes, nested distinctly
 };
 struct HtmlLimits {
   int depth = 0;
@@ -49,6 +50,7 @@ struct HtmlLimits {
   int selectors = 0;
   int wordLength = 0;
   qint64 selectorWork = 0;
+  int formats = 0;
 };
 struct RebuiltHtml {
   QString page;          // empty when reading stopped at a limit
@@ -84,9 +86,16 @@ inline constexpr int kMaxChangelogCells = 2000;
 inline constexpr int kMaxChangelogSelectors = 100;
 inline constexpr int kMaxChangelogWordLength = 1000;
 inline constexpr qint64 kMaxChangelogSelectorWork = 1'000'000;
-inline constexpr HtmlLimits kChangelogLimits{kMaxChangelogDepth,       kMaxChangelogTables,    kMaxChangelogElements,
-                                             kMaxChangelogCells,       kMaxChangelogSelectors, kMaxChangelogWordLength,
-                                             kMaxChangelogSelectorWork};
+// The browser keeps each distinct text format once, and finds one that many
+// formats share a hash with (those differing in font family or colour) by
+// comparing it with all of them: 15,000 spans of their own font family take
+// it 7 s to read, of their own colour 0.9 s. A format is counted here for
+// each distinct element name with its formatting attributes (style, class,
+// colour, face, size) inside each distinct chain of such elements.
+inline constexpr int kMaxChangelogFormats = 1000;
+inline constexpr HtmlLimits kChangelogLimits{kMaxChangelogDepth,        kMaxChangelogTables,    kMaxChangelogElements,
+                                             kMaxChangelogCells,        kMaxChangelogSelectors, kMaxChangelogWordLength,
+                                             kMaxChangelogSelectorWork, kMaxChangelogFormats};
 
 // What the browser's layout of a parsed page costs beyond its elements: the
 // words it cannot break into lines (a no-break space, a space before a

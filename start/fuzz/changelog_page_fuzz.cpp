@@ -17,7 +17,8 @@ bool Within(const velta::start::RebuiltHtml& r, const velta::start::HtmlLimits& 
   const auto& n = r.nesting;
   const auto& c = r.counts;
   return n.depth <= l.depth && n.tables <= l.tables && c.elements <= l.elements && c.cells <= l.cells &&
-         c.selectors <= l.selectors && c.longestWord <= l.wordLength && c.selectorWork <= l.selectorWork;
+         c.selectors <= l.selectors && c.longestWord <= l.wordLength && c.selectorWork <= l.selectorWork &&
+         c.formats <= l.formats;
 }
 
 }  // namespace
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& b = r.counts;
   if (again.nesting.depth > r.nesting.depth || again.nesting.tables > r.nesting.tables) std::abort();
   if (a.elements > b.elements || a.cells > b.cells || a.selectors > b.selectors || a.longestWord > b.longestWord ||
-      a.selectorWork > b.selectorWork) {
+      a.selectorWork > b.selectorWork || a.formats > b.formats) {
     std::abort();
   }
   return 0;

@@ -76,7 +76,7 @@ TEST(ChangelogPage, NestingCountedAsTheBrowserBuildsIt) {
 // sees them (a word goes on across inline elements and no-break spaces, not
 // across a paragraph's end); reading stops once a limit is passed.
 TEST(ChangelogPage, CostlyPagesStopAtTheirLimits) {
-  HtmlLimits limits{1000, 1000, 10, 3, 2, 5, 1000};
+  HtmlLimits limits{1000, 1000, 10, 3, 2, 5, 1000, 1000};
   struct Case {
     const char* name;
     QString html;
@@ -161,6 +161,39 @@ TEST(ChangelogPage, SelectorWorkGrowsWithAncestors) {
   const RebuiltHtml beyond = RebuildHtml(chains(15), kChangelogLimits);
   EXPECT_FALSE(beyond.complete);
   EXPECT_GT(beyond.counts.selectorWork, kMaxChangelogSelectorWork);
+}
+
+// The browser keeps each text format once and compares a new one with those
+// of the same hash: elements of distinct names and formatting attributes,
+// nested distinctly, are counted and bounded.
+TEST(ChangelogPage, DistinctFormatsAreCounted) {
+  struct Case {
+    const char* name;
+    QString html;
+    int formats;
+  };
+  const Case cases[] = {
+      {"one style twice", QStringLiteral("<p><span style='color:red'>a</span><span style=\"color:red\">b</span></p>"),
+       2},
+      {"two colours", QStringLiteral("<p><span style=color:#000001>a</span><span color=#000002>b</span></p>"), 3},
+      {"nested both ways", QStringLiteral("<b><i>x</i></b><i><b>x</b></i>"), 4},
+      {"links and pictures do not count", QStringLiteral("<a href=1>x</a><a href=2 title=t>y</a><img src=a.png>"), 1},
+      {"paragraphs left open", Repeat("<p class=a>x", 100), 1},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, kChangelogLimits);
+    EXPECT_TRUE(r.complete) << c.name;
+    EXPECT_EQ(r.counts.formats, c.formats) << c.name;
+  }
+  auto colours = [](int n) {
+    QString html = QStringLiteral("<p>");
+    for (int i = 0; i < n; ++i) html += QStringLiteral("<font face=f%1>x</font> ").arg(i);
+    return html;
+  };
+  EXPECT_TRUE(RebuildHtml(colours(kMaxChangelogFormats - 1), kChangelogLimits).complete);
+  const RebuiltHtml beyond = RebuildHtml(colours(kMaxChangelogFormats), kChangelogLimits);
+  EXPECT_FALSE(beyond.complete);
+  EXPECT_EQ(beyond.counts.formats, kMaxChangelogFormats + 1);
 }
 
 // The page the browser gets has every element closed and nothing left for it
