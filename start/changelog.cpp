@@ -128,6 +128,7 @@ class HtmlRebuilder {
       } else {
         out_ += QLatin1String("&lt;");  // a "<" that starts no tag is text
         ++i_;
+        ++word_;
         if (!Text({})) return Stopped();
       }
     }
@@ -161,7 +162,6 @@ class HtmlRebuilder {
       ++word_;
       if (c == u'&') k += EntityLength(text.mid(k)) - 1;
     }
-    if (text.isEmpty()) ++word_;  // a lone "<"
     counts.longestWord = std::max(counts.longestWord, word_);
     return counts.longestWord <= limits_.wordLength;
   }
