@@ -183,8 +183,9 @@ class HtmlRebuilder {
     auto& counts = result_.counts;
     ++counts.elements;
     if (name == QLatin1String("td") || name == QLatin1String("th")) ++counts.cells;
-    // A word ends where a line does.
-    if (!IsInlineElement(name)) word_ = 0;
+    // A word ends where a line does; a script, which the rebuilt page
+    // leaves out, ends none.
+    if (!IsInlineElement(name) && name != QLatin1String("script")) word_ = 0;
     return counts.elements <= limits_.elements && counts.cells <= limits_.cells;
   }
 

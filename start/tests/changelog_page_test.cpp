@@ -102,6 +102,7 @@ TEST(ChangelogPage, CostlyPagesStopAtTheirLimits) {
       {"a word of 6 joined by no-break spaces", QStringLiteral("<p>ab\u00A0cd\u00A0e</p>"), false},
       {"a word of 5 across a stray end tag", QStringLiteral("<p>abc</div>de</p>"), true},
       {"a word of 6 across a stray end tag", QStringLiteral("<p>abc</div>def</p>"), false},
+      {"a word of 6 across a script", QStringLiteral("<p>abc<script>x</script>def</p>"), false},
       {"entities count as one character", QStringLiteral("<p>a&nbsp;b&#160;&lt;</p>"), true},
       {"a word of 6 with entities", QStringLiteral("<p>a&nbsp;b&#160;c&lt;</p>"), false},
       {"an ampersand that starts no entity", QStringLiteral("<p>a&b cd&amp e</p>"), false},
