@@ -89,7 +89,8 @@ QImage GrafikAusdruckBild(const design::DesignSnapshotSource& quelle, TGrafikAns
 }
 
 QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
-                               QSize size, std::optional<std::uint32_t> seed) {
+                               QSize size, std::optional<std::uint32_t> seed,
+                               const std::optional<platform::UniFormatSettings>& format) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
   cad::TCAD_Document doc;
   doc.OwnObjectTree();
@@ -107,6 +108,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
 
   FasteningDrawing zeichnung(doc, werte);
   zeichnung.SetGrafikAnsicht(ansicht);
+  if (format) zeichnung.SetZahlenformat(*format);
   if (seed) zeichnung.SetZufall(*seed);
   zeichnung.ZeichneFuerAusdruck(modus);
 

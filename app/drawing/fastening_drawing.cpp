@@ -93,7 +93,24 @@ std::u16string FormatG4(double v, char16_t dezimalTrenner) {
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, 4);
   std::u16string out = Ascii(buf.data(), res.ptr);
   std::replace(out.begin(), out.end(), u'.', dezimalTrenner);
+  if (out == u"-0") out = u"0";
   return out;
+}
+
+std::u16string ZahlText(double v, TZahlForm form, const platform::UniFormatSettings& fs) {
+  switch (form) {
+    case TZahlForm::Ganzzahl: return FormatGanzzahl(v, fs.DecimalSeparator);
+    case TZahlForm::Allgemein4: return FormatG4(v, fs.DecimalSeparator);
+    case TZahlForm::Last: break;
+  }
+  if (!std::isfinite(v)) return u"-";
+  return platform::FormatShown(v, 2, true, fs);
+}
+
+TZahlForm ZahlFormVon(int32_t id) {
+  if (id == kIdPlattenDicke) return TZahlForm::Allgemein4;
+  if (id >= kIdLastVxD && id <= kIdLastMzQ) return TZahlForm::Last;
+  return TZahlForm::Ganzzahl;
 }
 
 // One dimension chain's geometry (see ZeichneMasskette).
@@ -106,13 +123,13 @@ struct FasteningDrawing::Kette {
 };
 
 FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, const design::DesignSnapshotSource& quelle)
-    : FDoc(doc), FQuelle(&quelle), FWerte(quelle.Snapshot()) {
+    : FDoc(doc), FQuelle(&quelle), FWerte(quelle.Snapshot()), FFormat(platform::UniFormat()) {
   if (FDoc.FloorList() == nullptr) FDoc.OwnObjectTree();
   if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
 }
 
 FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, design::DesignSnapshot werte)
-    : FDoc(doc), FWerte(std::move(werte)) {
+    : FDoc(doc), FWerte(std::move(werte)), FFormat(platform::UniFormat()) {
   if (FDoc.FloorList() == nullptr) FDoc.OwnObjectTree();
   if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
 }
@@ -347,7 +364,7 @@ void FasteningDrawing::ZeichneEinzelduebel(cad::TCAD_EntityList& list, const TPo
 
   FDoc.CurrentColIndex = 7;
   const TPoint3D t = Add(p, {20, -20, 5});
-  const std::u16string text = u"\\fArial|b0|i0|c0|p34;" + FormatGanzzahl(nummer);
+  const std::u16string text = u"\\fArial|b0|i0|c0|p34;" + ZahlText(nummer, TZahlForm::Ganzzahl, FFormat);
   TPoint3D normale = kNormalePlan;
   double winkel = 0;
   ZumBetrachterGewandt(normale, winkel);
@@ -631,17 +648,10 @@ TPoint3D FasteningDrawing::AchsenkreuzUrsprung(const TPoint3D& o, double groesse
 
 // ---- dimension chains -----------------------------------------------------
 
-std::u16string FasteningDrawing::Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich) {
-  const char16_t sep = platform::UniFormat().DecimalSeparator;
-  std::u16string text;
-  double vergleich;
-  if (id == kIdPlattenDicke) {
-    text = FormatG4(wert, sep);
-    vergleich = wert - 1;
-  } else {
-    text = FormatGanzzahl(wert, sep);
-    vergleich = wert;
-  }
+std::u16string FasteningDrawing::Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich,
+                                          const platform::UniFormatSettings& fs) {
+  std::u16string text = ZahlText(wert, ZahlFormVon(id), fs);
+  const double vergleich = id == kIdPlattenDicke ? wert - 1 : wert;
   nichtMassstaeblich = !(std::fabs(laenge - vergleich) <= kMassstabToleranz);
   if (nichtMassstaeblich) text += u'*';
   return text;
@@ -782,7 +792,7 @@ void FasteningDrawing::ZeichneMasskette(int32_t id, const TPoint3D& a, const TPo
   Kette k;
   if (!KetteAufbauen(k, id, a, b, wert, abstand, winkel, ueberstandA, ueberstandB, texthoehe)) return;
   bool nicht = false;
-  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht);
+  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht, FFormat);
   if (nicht) FLegendeSichtbar = true;
   ZeichneMasstext(k, text);
   KetteLinienUndPfeile(k);
@@ -794,7 +804,7 @@ void FasteningDrawing::ZeichneMassketteVertikal(int32_t id, const TPoint3D& a, c
   Kette k;
   if (!KetteAufbauen(k, id, a, b, wert, abstand, winkel, ueberstandA, ueberstandB, texthoehe)) return;
   bool nicht = false;
-  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht);
+  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht, FFormat);
   if (nicht) FLegendeSichtbar = true;
   ZeichneMasstextVertikal(k, text, textdrehung);
   KetteLinienUndPfeile(k);
@@ -1019,7 +1029,6 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
   const double px = FWerte.ProfilPositionX(), py = FWerte.ProfilPositionY();
   const double hx = FWerte.AnkerplattenBreite() / 2, hy = FWerte.AnkerplattenLaenge() / 2;
   const bool charakteristisch = FWerte.LastArt() == design::laCharakteristisch;
-  const char16_t sep = platform::UniFormat().DecimalSeparator;
   FDoc.CurrentColIndex = 7;
   auto zeile = [&](const LastZeile& z) {
     if (!InAnsicht(z.sicht, FGrafikAnsicht)) return;
@@ -1032,10 +1041,10 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
     std::u16string text;
     if (z.moment) {
       ZeichneMomentpfeil(*list, sp, z.richtung, wert);
-      text = u"\\fArial|b1;" + FormatG4(std::fabs(wert) / 1000000, sep) + u" \\fKartika|b0;kNm";
+      text = u"\\fArial|b1;" + ZahlText(std::fabs(wert) / 1000000, TZahlForm::Last, FFormat) + u" \\fKartika|b0;kNm";
     } else {
       ZeichneKraftpfeil(*list, sp, z.richtung, wert);
-      text = u"\\fArial|b1;" + FormatG4(std::fabs(wert) / 1000, sep) + u" \\fKartika|b0;kN";
+      text = u"\\fArial|b1;" + ZahlText(std::fabs(wert) / 1000, TZahlForm::Last, FFormat) + u" \\fKartika|b0;kN";
     }
     switch (z.ebene) {
       case Ebene::Plan: ZeichneLastText(*list, lp, kNormalePlan, z.anhang1, z.drehung, text); break;

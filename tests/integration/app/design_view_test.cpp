@@ -31,6 +31,7 @@
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
 #include "cad/render/scene_renderer.h"
+#include "platform/registry_helpers.h"
 #include "tests/integration/app/drawing_on_screen.h"
 
 namespace velta::app {
@@ -114,6 +115,91 @@ TEST_F(DesignView, HintTextsJoinThePrefixWithTheLiteralAndFormatTheValue) {
   for (int32_t id : {0, -6, 11, 19, 38}) {
     EXPECT_TRUE(GrafikHinweis(id, 1).isEmpty()) << id;
     EXPECT_EQ(GrafikWert(id), nullptr) << id;
+  }
+}
+
+// A text of the drawing without its format codes ("\\fArial|b1;") and the
+// blanks around it.
+std::string OhneCodes(const std::u16string& t) {
+  std::u16string r;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'\\' && i + 1 < t.size() && t[i + 1] == u'f') {
+      const size_t ende = t.find(u';', i);
+      if (ende == std::u16string::npos) break;
+      i = ende;
+      continue;
+    }
+    r += t[i];
+  }
+  while (!r.empty() && r.back() == u' ') r.pop_back();
+  while (!r.empty() && r.front() == u' ') r.erase(r.begin());
+  return QString::fromStdU16String(r).toStdString();
+}
+
+// The visible text of the first construction with that id.
+std::string TextMitId(TFormGrafik& v, int32_t id) {
+  cad::TUniversalCADObject* c = v.CADDocument()->FloorList()->SearchObjectByID(id, false);
+  if (c == nullptr) return "<no construction " + std::to_string(id) + ">";
+  for (int32_t i = 0; i < c->Entities()->Count(); ++i)
+    if (auto* t = dynamic_cast<cad::TMText_*>(c->Entities()->GetEntity(i)); t != nullptr && t->Visibility())
+      return OhneCodes(t->TextStr());
+  return "<no text in " + std::to_string(id) + ">";
+}
+
+// Every number of the views (chain texts, load labels) and of their hints in
+// the user's number format, as the input fields show it, in each language
+// and with German, British and Danish regional settings: a member 2000 mm
+// thick reads "2.000" in German (never "2,000", which a German reads as 2),
+// a plate 12.5 mm thick "12,5", a load of 1234.5 kN "1234,5 kN" (not
+// rounded to four digits), and a load of -0 kN "0 kN" as in its field.
+TEST_F(DesignView, EveryNumberOfTheViewsAndTheirHintsIsInTheUsersFormatInEachLanguage) {
+  struct Format {
+    QLocale locale;
+    const char *member, *plate, *load;
+  } formate[] = {{QLocale(QLocale::German, QLocale::Germany), "2.000", "12,5", "1234,5"},
+                 {QLocale(QLocale::English, QLocale::UnitedKingdom), "2,000", "12.5", "1234.5"},
+                 {QLocale(QLocale::Danish, QLocale::Denmark), "2.000", "12,5", "1234,5"}};
+  const char* sprachen[4] = {"de", "en", "bg", "da"};
+  for (int sprache = 0; sprache < 4; ++sprache) {
+    SCOPED_TRACE(sprachen[sprache]);
+    platform::WriteLanguage(sprache);
+    Open();
+    W().resize(1024, 768);
+    QApplication::processEvents();
+    W().DuebelAuswahl()->WaehleDuebel(W().Backend().DuebelListe().Record(0).GUID());
+    auto& b = W().Backend();
+    b.SetBerechneAnkerplattenDicke(false);
+    b.SetBetondicke(2000);
+    b.SetAnkerplattenDicke(12.5);
+    b.SetLastArt(design::laBemessung);
+    b.SetLastN_d(1234500);
+    b.SetLastVx_d(-0.0);
+    b.SetLastMz_d(-0.0);
+    for (const Format& f : formate) {
+      SCOPED_TRACE(f.locale.name().toStdString());
+      platform::UniFormat() = UserFormatSettings(f.locale);
+      W().LoadAllParameters();
+      for (const TGrafikAnsicht a : {TGrafikAnsicht::ga3D, TGrafikAnsicht::gaVorn}) {
+        SCOPED_TRACE(static_cast<int>(a));
+        Top().SetGrafikAnsicht(a);
+        Top().Aktualisieren(true);
+        const std::string member = TextMitId(Top(), kIdBetondicke);
+        EXPECT_EQ(member.substr(0, member.find('*')), f.member);
+        EXPECT_EQ(TextMitId(Top(), kIdPlattenDicke), f.plate);
+        EXPECT_EQ(TextMitId(Top(), kIdLastND), std::string(f.load) + " kN");
+        EXPECT_EQ(TextMitId(Top(), kIdLastVxD), "0 kN");
+        EXPECT_EQ(TextMitId(Top(), kIdLastMzD), "0 kNm");
+      }
+      const auto endet = [](const QString& hinweis, const std::string& schluss) {
+        const std::string h = hinweis.toStdString();
+        return h.size() >= schluss.size() && h.compare(h.size() - schluss.size(), schluss.size(), schluss) == 0;
+      };
+      EXPECT_PRED2(endet, GrafikHinweis(kIdBetondicke, 2000), std::string(": ") + f.member + " mm");
+      EXPECT_PRED2(endet, GrafikHinweis(kIdPlattenDicke, 12.5), std::string(": ") + f.plate + " mm");
+      EXPECT_PRED2(endet, GrafikHinweis(kIdLastND, 1234.5), std::string(": ") + f.load + " kN");
+      EXPECT_PRED2(endet, GrafikHinweis(kIdLastVxD, -0.0), ": 0 kN");
+      EXPECT_PRED2(endet, GrafikHinweis(kIdLastMzD, -0.0), ": 0 kNm");
+    }
   }
 }
 
