@@ -841,7 +841,9 @@ void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3
   m->EnableLightning(false);
   if (FDoc.CurrentColIndex != kFarbeLastVeraenderlich) return;
   // The light-blue label of a variable load on its dark face, 4 mm around
-  // the text's box and 0.5 mm behind it (away from the viewer).
+  // the text's box and a fifth of the text's height (at least 5 mm) behind
+  // it, away from the viewer: half a millimetre was within the depth
+  // buffer's step in the perspective, and the face covered the bold digits.
   m->ForceRebuildExtents();
   const std::vector<TPoint3D>& e = m->ExtentPoints();
   if (e.size() != 4) return;
@@ -853,7 +855,7 @@ void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3
     const TPoint3D d = geo::VectorSubtract(e[i], mitte);
     ecken[i] = Add(e[i], {rand(d.x, normale.x), rand(d.y, normale.y), rand(d.z, normale.z)});
   }
-  const TPoint3D hinten = Mul(normale, -0.5);
+  const TPoint3D hinten = Mul(normale, -std::max(5.0, Texthoehe(32) / 5));
   std::array<TPoint3D, 4> o;
   for (size_t i = 0; i < 4; ++i) o[i] = ToOcs(normale, Add(ecken[i], hinten));
   if (cad::TSolid_* s = list.AddSolid(1, 1, 0, o[0], o[1], o[2], o[3], normale, 0)) {

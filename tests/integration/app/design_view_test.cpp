@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "app/design_view/form_grafik.h"
@@ -33,6 +34,7 @@
 #include "cad/render/scene_renderer.h"
 #include "platform/registry_helpers.h"
 #include "tests/integration/app/drawing_on_screen.h"
+#include "tests/integration/app/load_labels.h"
 
 namespace velta::app {
 namespace design_view_test {
@@ -729,6 +731,52 @@ TEST_F(DesignView, VariableLoadLabelsReachAContrastOfThreeToOneAsDrawn) {
                           static_cast<int>(gb / grundPixel));
     EXPECT_GE(DesignViewKontrast(label, gemessen), 3.0) << gemessen.name().toStdString();
   }
+}
+
+// Every load label is legible in the picture: within its own rectangle, its
+// glyphs stand out from its ground (the colour most of the rectangle has)
+// by at least 3:1, and the part where its number stands (the first quarter
+// of the rectangle) holds such glyph pixels too, so that a label of which
+// only the unit shows fails. Permanent and variable, design and
+// characteristic loads, in 3D, front and plan. The pictures are kept as
+// load_labels_*.png.
+TEST_F(DesignView, EveryLoadLabelShowsItsNumberInContrastToItsGround) {
+  const auto pruefe = [&](const design::DesignSnapshot& werte, const char* name) {
+    for (const TGrafikAnsicht a : {TGrafikAnsicht::ga3D, TGrafikAnsicht::gaVorn, TGrafikAnsicht::gaOben}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(static_cast<int>(a)));
+      cad::headless::RgbaImage bild(1, 1);
+      const std::vector<load_labels::Beschriftung> labels =
+          load_labels::LastBeschriftungen(werte, a, {1024, 768}, bild);
+      QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+      bild.SavePng(std::string(VELTA_SCREENSHOT_DIR) + "/load_labels_" + name + "_" +
+                   std::to_string(static_cast<int>(a)) + ".png");
+      ASSERT_GE(labels.size(), 3u);
+      for (const std::string& fehler : load_labels::Unleserlich(bild, labels)) ADD_FAILURE() << fehler;
+    }
+  };
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(5000);
+  b.SetLastVx_d(2000);
+  b.SetLastVy_d(-3000);
+  b.SetLastMx_d(400000);
+  b.SetLastMy_d(500000);
+  b.SetLastMz_d(300000);
+  pruefe(b.Snapshot(), "design");
+  b.SetLastArt(design::laCharakteristisch);
+  b.SetLastN_g(4000);
+  b.SetLastVx_g(2000);
+  b.SetLastVy_g(1000);
+  b.SetLastMx_g(100000);
+  b.SetLastMy_g(200000);
+  b.SetLastMz_g(300000);
+  b.SetLastN_q(2000);
+  b.SetLastVx_q(1500);
+  b.SetLastVy_q(1000);
+  b.SetLastMx_q(200000);
+  b.SetLastMy_q(250000);
+  b.SetLastMz_q(350000);
+  pruefe(b.Snapshot(), "characteristic");
 }
 
 TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {
