@@ -596,6 +596,10 @@ void TFormGrafik::Aktualisieren(bool zoom) {
     FLegendePanel->raise();
   }
   PlatziereKamera(zoom);
+  // The texts are kept apart as the view shows them: drawn once more with
+  // the camera that fits the drawing.
+  FZeichnung->ZeichneAlles();
+  PlatziereKamera(zoom);
   // The texts are drawn in mm, the view's scale follows from the drawing:
   // where a text comes out too low, the drawing is made again with every
   // text at least the height it needs, and placed again (higher texts make

@@ -115,6 +115,12 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   // Zoomed to all with a small margin, so that nothing of the member is cut
   // off at the picture's edge.
   const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
+  // Drawn once more with the picture's camera, so that the texts are kept
+  // apart as the picture shows them.
+  if (ansicht == TGrafikAnsicht::ga3D) view.Zoom_Alles();
+  view.Zoom_Alles();
+  view.Zoom(zoom);
+  zeichnung.ZeichneFuerAusdruck(modus);
   const std::lock_guard<std::mutex> lock(mutex_);
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();

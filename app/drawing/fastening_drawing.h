@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "design/model/design_snapshot.h"
 #include "geometry/curves.h"
@@ -34,6 +35,7 @@ namespace velta::cad {
 class TCAD_Document;
 class TCAD_Entity;
 class TCAD_EntityList;
+class TMText_;
 class TUniversalCADObject;
 }  // namespace velta::cad
 
@@ -208,8 +210,8 @@ class FasteningDrawing {
   void ZeichneMasstext(const Kette& k, const std::u16string& wertText);
   void ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung);
   void Rahmen(cad::TCAD_EntityList& list, const std::array<geo::TPoint3D, 4>& ecken);
-  void Editflaeche(const std::array<geo::TPoint3D, 4>& ecken, const geo::TPoint3D& versatz,
-                   const geo::TPoint3D& normale);
+  cad::TCAD_EntityList* Editflaeche(const std::array<geo::TPoint3D, 4>& ecken, const geo::TPoint3D& versatz,
+                                    const geo::TPoint3D& normale);
   void ZeichneEinzelduebel(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const std::u16string& material,
                            int32_t nummer, double d);
   void ZeichneMutter(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const std::u16string& material,
@@ -224,8 +226,8 @@ class FasteningDrawing {
   void ZeichneKraftpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& richtung,
                          double wert);
   void ZeichneMomentpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& achse, double wert);
-  void ZeichneLastText(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& normale, uint8_t anhang,
-                       double drehung, const std::u16string& text);
+  void ZeichneLastText(cad::TCAD_EntityList& list, int32_t id, const geo::TPoint3D& p, const geo::TPoint3D& normale,
+                       uint8_t anhang, double drehung, const std::u16string& text);
   geo::RandomSource& Zufall();
   // Where the document has a view, drawn as the view is turned now: the
   // direction on screen of a world direction (x to the right, y upwards, z
@@ -250,6 +252,22 @@ class FasteningDrawing {
   geo::TPoint3D AchsenkreuzUrsprung(const geo::TPoint3D& o, double groesse) const;
   // The symbols, those beside the plate (+x) moved by versatzX.
   void ZeichneLastsymbole(double versatzX);
+  // Where the view is known: moves every chain text (with its frame and
+  // edit face), load label (with its face) and anchor number that covers a
+  // text placed before it, an arrow or a chain's line, as seen in the view,
+  // by the least step that clears them all.
+  void Entwirren();
+
+  // A text that Entwirren may move, with what moves with it.
+  enum class TBeschriftungArt { Kette, Last, Anker };
+  struct TBeschriftung {
+    TBeschriftungArt art;
+    int32_t id;
+    cad::TMText_* text;
+    std::vector<cad::TCAD_Entity*> mit;         // entities moved with the text
+    std::vector<cad::TCAD_EntityList*> listen;  // whole lists moved with it
+  };
+  std::vector<TBeschriftung> FBeschriftungen;
 
   cad::TCAD_Document& FDoc;
   const design::DesignSnapshotSource* FQuelle = nullptr;

@@ -10,6 +10,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -659,6 +660,67 @@ TEST_F(DesignView, ChangesAreFittedToTheViewUntilTheUserMovesTheCamera) {
   breite->setText(QStringLiteral("1200"));
   emit breite->editingFinished();
   EXPECT_TRUE(alles_im_bild());
+}
+
+// No two texts of the views, and no text and an arrow or a chain's line,
+// cover each other (3 pixels apart at least) in the plan, the front view
+// and the 3D view, with the window at 1024 x 768 and at 1280 x 1024: the
+// standard design, a member 2000 mm thick under a group of 12 anchors with
+// every load component at once, design and characteristic.
+TEST_F(DesignView, NoTextCoversAnotherTextAnArrowOrAChainLine) {
+  struct Entwurf {
+    const char* name;
+    std::function<void(design::TFormBackendMain&)> setze;
+  } entwuerfe[] = {
+      {"standard", [](design::TFormBackendMain&) {}},
+      {"h 2000, 12 anchors, design loads",
+       [](design::TFormBackendMain& b) {
+         b.SetDuebelGruppe(design::dg_12);
+         b.SetBetondicke(2000);
+         b.SetLastArt(design::laBemessung);
+         b.SetLastN_d(4250);
+         b.SetLastVx_d(2000);
+         b.SetLastVy_d(-3000);
+         b.SetLastMx_d(400000);
+         b.SetLastMy_d(500000);
+         b.SetLastMz_d(300000);
+       }},
+      {"h 2000, 12 anchors, characteristic loads",
+       [](design::TFormBackendMain& b) {
+         b.SetDuebelGruppe(design::dg_12);
+         b.SetBetondicke(2000);
+         b.SetLastArt(design::laCharakteristisch);
+         b.SetLastN_g(4250);
+         b.SetLastVx_g(2000);
+         b.SetLastVy_g(1000);
+         b.SetLastMx_g(100000);
+         b.SetLastMy_g(200000);
+         b.SetLastMz_g(300000);
+         b.SetLastN_q(2000);
+         b.SetLastVx_q(1500);
+         b.SetLastVy_q(1000);
+         b.SetLastMx_q(200000);
+         b.SetLastMy_q(250000);
+         b.SetLastMz_q(350000);
+       }},
+  };
+  for (const QSize fenster : {QSize(1024, 768), QSize(1280, 1024)}) {
+    W().resize(fenster);
+    QApplication::processEvents();
+    for (const Entwurf& e : entwuerfe) {
+      SCOPED_TRACE(std::string(e.name) + " at " + std::to_string(fenster.width()));
+      e.setze(W().Backend());
+      W().LoadAllParameters();
+      for (const TGrafikAnsicht a : {TGrafikAnsicht::gaOben, TGrafikAnsicht::gaVorn, TGrafikAnsicht::ga3D}) {
+        SCOPED_TRACE(static_cast<int>(a));
+        Top().SetGrafikAnsicht(a);
+        Top().Aktualisieren(true);
+        cad::TCAD_Document& doc = *Top().CADDocument();
+        const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(*doc.View());
+        for (const std::string& s : drawing_on_screen::Ueberdeckungen(doc, p, 3)) ADD_FAILURE() << s;
+      }
+    }
+  }
 }
 
 // ---- report picture --------------------------------------------------------------------------

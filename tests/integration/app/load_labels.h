@@ -77,6 +77,11 @@ inline std::vector<Beschriftung> LastBeschriftungen(const design::DesignSnapshot
   zeichnung.SetZufall(7);
   zeichnung.ZeichneFuerAusdruck(TGrafikModus::gmLast);
   const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
+  // Drawn once more with the picture's camera, as the report draws it.
+  if (ansicht == TGrafikAnsicht::ga3D) view.Zoom_Alles();
+  view.Zoom_Alles();
+  view.Zoom(zoom);
+  zeichnung.ZeichneFuerAusdruck(TGrafikModus::gmLast);
   bild = cad::RenderPicture(doc, size.width(), size.height(), zoom);
   // The picture's camera, fitted as the picture fits it.
   if (ansicht == TGrafikAnsicht::ga3D) view.Zoom_Alles();
