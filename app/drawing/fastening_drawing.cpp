@@ -1183,6 +1183,25 @@ bool Nahe(const Umriss& a, const Umriss& b, double abstand) {
   return !trennt(a) && !trennt(b);
 }
 
+// Whether the ray from p towards r passes through the box (slabs).
+bool Verdeckt(const TPoint3D& p, const TPoint3D& r, const TPoint3D& bmin, const TPoint3D& bmax) {
+  double ein = 1e-6, aus = std::numeric_limits<double>::infinity();
+  const double pp[3] = {p.x, p.y, p.z}, rr[3] = {r.x, r.y, r.z};
+  const double lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(rr[i]) < 1e-12) {
+      if (pp[i] < lo[i] || pp[i] > hi[i]) return false;
+      continue;
+    }
+    double t0 = (lo[i] - pp[i]) / rr[i], t1 = (hi[i] - pp[i]) / rr[i];
+    if (t0 > t1) std::swap(t0, t1);
+    ein = std::max(ein, t0);
+    aus = std::min(aus, t1);
+    if (ein > aus) return false;
+  }
+  return true;
+}
+
 Umriss Verschoben(const Umriss& u, double dx, double dy) {
   Umriss r = u;
   for (P2& p : r) {
@@ -1263,6 +1282,13 @@ void FasteningDrawing::Entwirren() {
   for (TBeschriftungArt art : {TBeschriftungArt::Kette, TBeschriftungArt::Last, TBeschriftungArt::Anker})
     for (TBeschriftung& b : FBeschriftungen)
       if (b.art == art) reihe.push_back(&b);
+  // In the 3D view: the member's box and the direction towards the viewer.
+  TPoint3D kmin, kmax, zumBetrachter;
+  double blickWinkel = 0;
+  bool koerper = false;
+  if (cad::TUniversalCADList* tree = FDoc.FloorList())
+    koerper = ZumBetrachterGewandt(zumBetrachter, blickWinkel) &&
+              Ausdehnung(tree->SearchObjectByName(u"Gruppe_Beton", false, false), kmin, kmax);
   std::vector<Umriss> gesetzt;
   for (TBeschriftung* b : reihe) {
     cad::TMText_& t = *b->text;
@@ -1296,6 +1322,18 @@ void FasteningDrawing::Entwirren() {
         if (Nahe(v, g, luecke)) return false;
       return true;
     };
+    const auto schritt3D = [&](double px, double py) {
+      const double a = (px * sy.y - sy.x * py) / det, k = (sx.x * py - px * sx.y) / det;
+      return Add(Mul(ex, a), Mul(ey, k));
+    };
+    // A text moved in the 3D view must not go behind the member: none of
+    // its corners may look at the viewer through the member's body.
+    const auto sichtbar = [&](const TPoint3D& d) {
+      if (!koerper) return true;
+      for (const TPoint3D& q : e)
+        if (Verdeckt(Add(q, d), zumBetrachter, kmin, kmax)) return false;
+      return true;
+    };
     double dx = 0, dy = 0;
     if (std::fabs(det) > 1e-9 && std::isfinite(det) && h > 0 && !frei(u)) {
       // The least step (a quarter of the text's height at a time) in one of
@@ -1305,7 +1343,7 @@ void FasteningDrawing::Entwirren() {
         for (int r = 0; r < 8 && !gefunden; ++r) {
           const double w = r * std::numbers::pi / 4;
           const double px = std::cos(w) * schritt * 0.25 * h, py = std::sin(w) * schritt * 0.25 * h;
-          if (frei(Verschoben(u, px, py))) {
+          if (frei(Verschoben(u, px, py)) && sichtbar(schritt3D(px, py))) {
             dx = px;
             dy = py;
             gefunden = true;
@@ -1315,8 +1353,7 @@ void FasteningDrawing::Entwirren() {
     }
     if (dx != 0 || dy != 0) {
       // The step on screen as a step in the text's plane.
-      const double a = (dx * sy.y - sy.x * dy) / det, k = (sx.x * dy - dx * sx.y) / det;
-      const TPoint3D d = Add(Mul(ex, a), Mul(ey, k));
+      const TPoint3D d = schritt3D(dx, dy);
       // A chain's text moves with the lists that hold it and its frame.
       if (b->listen.empty()) t.Move_(d);
       for (cad::TCAD_Entity* m : b->mit) m->Move_(d);
