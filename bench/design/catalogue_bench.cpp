@@ -84,6 +84,17 @@ struct Catalogue {
     for (int64_t i = 0; i < n; ++i) {
       TDuebel d = duebel.AddDuebel();
       d.SetTyp(i % 2 ? dtVerbund : dtSpreizKraft);
+      // An M12 anchor's sizes: inside the ranges the load checks.
+      for (const auto& [id, wert] : {std::pair{DuebelId::d, 12.0},
+                                     {DuebelId::do_, 14.0},
+                                     {DuebelId::hef, 80.0},
+                                     {DuebelId::hef_max, 200.0},
+                                     {DuebelId::hmin, 100.0},
+                                     {DuebelId::lf, 80.0},
+                                     {DuebelId::dnom, 12.0}})
+        d.SetDouble(id, wert);
+      d.SetString(DuebelId::scrN_Formel, u"3*HEF");
+      d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
       if (i == 0) erster = d.GUID();
       if (i % 4 < 2) continue;  // no article: dropped
       dp.Connect(d.GUID(), artikel[static_cast<size_t>(i)]);
