@@ -142,6 +142,12 @@ void TVeltaUpdateSvc::Init() {
     fIPCNode->SetDefaultRecipient(std::u16string(kClientSlotName));
     fIPCNode->SetRaiseExceptionsOnSend(false);
     fIPCNode->SetRaiseExceptionsOnReceive(true);
+    // A message wakes the main loop at once.
+    fIPCNode->SetOnArrival([wake = fWake[1]] {
+      if (wake < 0) return;
+      const char b = 1;
+      [[maybe_unused]] const ssize_t n = ::write(wake, &b, 1);
+    });
     fManager = std::make_unique<TUpdateManager>(fConfig.Manager);
     std::weak_ptr<int> gen = fGeneration;
     fManager->Dispatch = [this, gen](std::function<void()> fn) {
@@ -697,7 +703,8 @@ void TVeltaUpdateSvc::Pass(platform::ServiceHost* host) {
     DoIntervalCheck();
     if (host == nullptr) return;
     // Sleep up to the idle time, waking for posted work, signals, messages
-    // or the timer.
+    // (the slot's thread writes to the wake pipe as one arrives) or the
+    // timer; the slot is also looked at every IdlePollMs.
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(fConfig.IdleSleepMs);
     if (fDelayDeadline && *fDelayDeadline < end) end = *fDelayDeadline;
     for (;;) {
