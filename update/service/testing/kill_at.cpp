@@ -8,11 +8,18 @@
 //                    the last part of the path); for rename and link the
 //                    new name counts
 //   VELTA_KILL_AT    N (1 for the first such call)
+//
+// With VELTA_EVENT_LOG set to a file, every successful rename, link and
+// unlink and every flush of a folder (fsync, fdatasync, syncfs) is appended
+// to that file as a line "<call> <path>", in the order they happened.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
+
+#include <limits.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -21,6 +28,34 @@
 namespace {
 
 std::atomic<long> g_seen{0};
+
+void Log(const char* call, const char* path) {
+  const char* file = std::getenv("VELTA_EVENT_LOG");
+  if (file == nullptr || path == nullptr) return;
+  char line[PATH_MAX + 32];
+  const int n = std::snprintf(line, sizeof line, "%s %s\n", call, path);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof line) return;
+  // One write of the whole line to a file opened for appending.
+  const int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t w = ::write(fd, line, static_cast<size_t>(n));
+  ::close(fd);
+}
+
+// The path of a folder descriptor, for the log; nothing for other files.
+void LogFlush(const char* call, int fd, int result) {
+  struct stat st {};
+  if (result != 0 || std::getenv("VELTA_EVENT_LOG") == nullptr || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return;
+  }
+  char link[64];
+  char path[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = ::readlink(link, path, sizeof path - 1);
+  if (n <= 0) return;
+  path[n] = '\0';
+  Log(call, path);
+}
 
 bool Matches(const char* call, const char* path) {
   const char* want_call = std::getenv("VELTA_KILL_CALL");
@@ -35,6 +70,7 @@ bool Matches(const char* call, const char* path) {
 
 // After a successful call that matches: killed at the N-th.
 void Count(const char* call, const char* path, int result) {
+  if (result == 0) Log(call, path);
   if (result != 0 || !Matches(call, path)) return;
   const char* at = std::getenv("VELTA_KILL_AT");
   const long n = at != nullptr ? std::strtol(at, nullptr, 10) : 1;
@@ -89,6 +125,27 @@ int unlinkat(int fd, const char* path, int flags) {
   static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
   const int r = next(fd, path, flags);
   Count("unlink", path, r);
+  return r;
+}
+
+int fsync(int fd) {
+  static auto next = Next<int (*)(int)>("fsync");
+  const int r = next(fd);
+  LogFlush("fsync", fd, r);
+  return r;
+}
+
+int fdatasync(int fd) {
+  static auto next = Next<int (*)(int)>("fdatasync");
+  const int r = next(fd);
+  LogFlush("fsync", fd, r);
+  return r;
+}
+
+int syncfs(int fd) {
+  static auto next = Next<int (*)(int)>("syncfs");
+  const int r = next(fd);
+  LogFlush("syncfs", fd, r);
   return r;
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/keystore.h"
@@ -35,21 +36,26 @@ using testing::WriteText;
 using testing::scenarios::KeyPair;
 
 // The service started while this lives is killed right after the `at`-th
-// successful `call` ("rename", "link", "unlink") on `path`.
+// successful `call` ("rename", "link", "unlink") on `path` ("none": never);
+// with a log file, its renames, links, unlinks and folder flushes are
+// written there in order.
 struct KillPoint {
   velta::testing::ScopedEnv preload;
   velta::testing::ScopedEnv call;
   velta::testing::ScopedEnv path;
   velta::testing::ScopedEnv at;
   velta::testing::ScopedEnv asan;
-  KillPoint(const std::string& call_name, const std::string& path_name, int n)
+  velta::testing::ScopedEnv log;
+  KillPoint(const std::string& call_name, const std::string& path_name, int n,
+            const std::optional<std::string>& log_file = std::nullopt)
       : preload("LD_PRELOAD", std::string(VELTA_KILL_AT_LIBRARY)),
         call("VELTA_KILL_CALL", call_name),
         path("VELTA_KILL_PATH", path_name),
         at("VELTA_KILL_AT", std::to_string(n)),
         // The sanitizer's run-time then need not come first.
         asan("ASAN_OPTIONS", std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-                                 ":verify_asan_link_order=0") {}
+                                 ":verify_asan_link_order=0"),
+        log("VELTA_EVENT_LOG", log_file) {}
 };
 
 int Count(const std::vector<TIPCMessage>& l, int32_t type) {
@@ -267,6 +273,65 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
   EXPECT_FALSE(fs::exists(inst.install / (".a.txt" + kept_suffix)));
   EXPECT_FALSE(fs::exists(inst.Download() / "Velta" / "a.txt.zlf"));
   EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
+}
+
+
+// An install killed right after its second new file is in place is rolled
+// back at the restart; the folder of the put-back files is flushed after the
+// last put-back and before the journal goes (otherwise a power cut could
+// leave the journal gone and the put-backs not on the disk).
+TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
+  Installation inst;
+  OnRequestOnly();
+  UpdateSite site(inst.env.dir() / "site");
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
+    site.AddFile(n, std::string("new ") + n);
+    WriteText(inst.install / n, std::string("old ") + n);
+  }
+  site.Publish();
+  Client c;
+  {
+    std::optional<KillPoint> kill;
+    kill.emplace("rename", "b.txt", 1);
+    Service svc(inst);
+    kill.reset();
+    ASSERT_TRUE(CheckInstallable(c, site));
+    c.Send(ipcStartInstall);
+    ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
+  }
+  const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
+  ASSERT_TRUE(fs::exists(journal));
+  EXPECT_EQ(ReadText(inst.install / "b.txt"), "new b.txt");
+  fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+  const fs::path log = inst.env.dir() / "events.log";
+  {
+    std::optional<KillPoint> watch;
+    watch.emplace("none", "none", 1, log.string());
+    Service again(inst);
+    watch.reset();
+    EXPECT_TRUE(Client::Has(c.Until(ipcErrorInstall, 30s), ipcErrorInstall));
+  }
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadText(inst.install / n), std::string("old ") + n);
+  EXPECT_FALSE(fs::exists(journal));
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(ReadText(log));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  size_t last_put_back = lines.size(), journal_gone = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("rename " + inst.install.string() + "/", 0) == 0 && journal_gone == lines.size()) {
+      last_put_back = i;
+    }
+    if (lines[i] == "unlink " + journal.string() && journal_gone == lines.size()) journal_gone = i;
+  }
+  ASSERT_LT(last_put_back, lines.size()) << ReadText(log);
+  ASSERT_LT(journal_gone, lines.size()) << ReadText(log);
+  bool flushed = false;
+  for (size_t i = last_put_back + 1; i < journal_gone; ++i) {
+    flushed = flushed || lines[i] == "syncfs " + inst.install.string() || lines[i] == "fsync " + inst.install.string();
+  }
+  EXPECT_TRUE(flushed) << ReadText(log);
 }
 
 }  // namespace service_recovery_test
