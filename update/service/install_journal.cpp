@@ -381,6 +381,85 @@ void FinishInstall(const TInstallJournal& j) {
   }
 }
 
+namespace {
+
+// Whether the name is a kept copy's: "." + the target's name + ".old-" + 12
+// hex digits; the target's name then.
+std::optional<std::string> KeptTargetName(const std::string& name) {
+  constexpr size_t kSuffix = 5 + 12;  // ".old-" and the digits
+  if (name.size() < 1 + 1 + kSuffix || name[0] != '.') return std::nullopt;
+  const size_t at = name.size() - kSuffix;
+  if (name.compare(at, 5, ".old-") != 0) return std::nullopt;
+  if (name.find_first_not_of("0123456789abcdef", at + 5) != std::string::npos) return std::nullopt;
+  std::string target = name.substr(1, at - 1);
+  if (target.empty() || target == "." || target == "..") return std::nullopt;
+  return target;
+}
+
+struct TDiskRollBack {
+  size_t put_back = 0;
+  size_t failed = 0;
+};
+
+// Without a journal to go by: every kept copy found in the places an install
+// changes (links are not followed) is put back under the name it was kept
+// for, so that every file the install replaced or deleted is the old one
+// again and no kept copy is left.
+TDiskRollBack RollBackFromDisk() {
+  TDiskRollBack r;
+  std::vector<std::pair<fs::path, fs::path>> found;  // kept, target
+  std::vector<fs::path> places = InstallPlaces();
+  std::sort(places.begin(), places.end());
+  std::vector<fs::path> walked;
+  for (const fs::path& place : places) {
+    bool inside_walked = false;
+    for (const fs::path& w : walked) inside_walked = inside_walked || StrictlyBelow(w, place) || w == place;
+    if (inside_walked) continue;
+    walked.push_back(place);
+    std::error_code ec;
+    auto it = fs::recursive_directory_iterator(place, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      const std::optional<std::string> target = KeptTargetName(it->path().filename().string());
+      if (!target) continue;
+      found.emplace_back(it->path(), it->path().parent_path() / *target);
+      if (it->is_directory(ec) && !it->is_symlink(ec)) it.disable_recursion_pending();
+    }
+  }
+  std::vector<fs::path> changed;
+  for (const auto& [kept, target] : found) {
+    struct stat k {};
+    struct stat now {};
+    bool ok = RealFoldersDown(target) && Exists(kept, &k);
+    if (ok) {
+      if (Exists(target, &now) && now.st_dev == k.st_dev && now.st_ino == k.st_ino) {
+        ok = ::unlink(kept.c_str()) == 0;
+      } else {
+        ok = ::rename(kept.c_str(), target.c_str()) == 0;
+      }
+    }
+    if (ok) {
+      ++r.put_back;
+      platform::RemoveAtomicWriteTemporaries(target);
+      if (std::find(changed.begin(), changed.end(), target.parent_path()) == changed.end())
+        changed.push_back(target.parent_path());
+    } else {
+      ++r.failed;
+      Trace("\tCould not put back: " + target.string() + " (" + SysText(errno) + "); the old file is " +
+            kept.string());
+    }
+  }
+  for (const fs::path& folder : changed) {
+    try {
+      platform::SyncFolder(folder);
+    } catch (const platform::FileError& e) {
+      Trace(std::string("\tThe folder could not be flushed: ") + e.what());
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
 TRecovery RecoverInterruptedInstall(TInstallJournal* journal) {
   std::optional<TInstallJournal> j;
   try {
@@ -392,6 +471,11 @@ TRecovery RecoverInterruptedInstall(TInstallJournal* journal) {
     ::rename(path.c_str(), aside.c_str());
     Trace("\tThe journal of an interrupted install cannot be read (" + std::string(e.what()) + "); it is kept as " +
           aside.string());
+    // What is on the disk says enough to end whole: the kept copies are
+    // named after their targets.
+    const TDiskRollBack r = RollBackFromDisk();
+    Trace("\tThe installation was put back from what is on the disk: " + std::to_string(r.put_back) +
+          " kept copies put back" + (r.failed == 0 ? std::string() : ", " + std::to_string(r.failed) + " could not be"));
     return TRecovery::Unreadable;
   }
   if (!j) {

@@ -334,5 +334,79 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
   EXPECT_TRUE(flushed) << ReadText(log);
 }
 
+
+// Names that an install may leave only while it runs: kept copies and
+// temporaries.
+std::vector<fs::path> Leftovers(const std::vector<fs::path>& folders) {
+  std::vector<fs::path> found;
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.find(".old-") != std::string::npos || name.find(".tmp-") != std::string::npos) {
+        found.push_back(it->path());
+      }
+    }
+  }
+  return found;
+}
+
+// An install of 20 files and a deletion killed right after its 11th new
+// file is in place, and then its journal cut to half: the restart cannot
+// read the journal, but puts the installation back from the kept copies on
+// the disk (all 20 old files, the deleted file back), leaves no kept copy,
+// and says so in its log and to the client.
+TEST(ServiceRecovery, ADamagedJournalStillEndsWithTheWholeOldInstallation) {
+  Installation inst;
+  OnRequestOnly();
+  UpdateSite site(inst.env.dir() / "site");
+  auto name = [](int i) {
+    char b[32];
+    std::snprintf(b, sizeof b, "f_%03d.bin", i);
+    return std::string(b);
+  };
+  constexpr int kFiles = 20;
+  for (int i = 0; i < kFiles; ++i) {
+    site.AddFile(name(i), "new " + std::to_string(i));
+    WriteText(inst.install / name(i), "old " + std::to_string(i));
+  }
+  testing::TStructInfoItem* gone = site.Root().Add();
+  gone->Name = u"gone.txt";
+  gone->DeleteMe = true;
+  gone->EnsureFileInfo().PName = u"gone.txt.zlf";
+  site.Publish();
+  WriteText(inst.install / "gone.txt", "old gone");
+  Client c;
+  {
+    std::optional<KillPoint> kill;
+    kill.emplace("rename", name(10), 1);
+    Service svc(inst);
+    kill.reset();
+    ASSERT_TRUE(CheckInstallable(c, site));
+    c.Send(ipcStartInstall);
+    ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
+  }
+  const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
+  const std::string text = ReadText(journal);
+  ASSERT_FALSE(text.empty());
+  WriteText(journal, text.substr(0, text.size() / 2));
+  EXPECT_EQ(ReadText(inst.install / name(10)), "new 10");
+  fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+  {
+    Service again(inst);
+    const auto got = c.Until(ipcErrorInstall, 30s);
+    EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
+    EXPECT_FALSE(Client::Has(got, ipcInstallDone));
+    EXPECT_TRUE(LogHas(inst, "\tThe installation was put back from what is on the disk: 21 kept copies put back\r\n"));
+    EXPECT_EQ(again.Stop(), 0);
+  }
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadText(inst.install / name(i)), "old " + std::to_string(i)) << i;
+  EXPECT_EQ(ReadText(inst.install / "gone.txt"), "old gone");
+  EXPECT_EQ(Leftovers({inst.install, inst.Shared()}), std::vector<fs::path>{});
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
+}
+
 }  // namespace service_recovery_test
 }  // namespace velta::update
