@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "platform/keystore.h"
 #include "update/service/mailslot.h"
@@ -305,6 +306,52 @@ TEST(ServiceHostile, RepliesGoOnlyToASlotOfTheUserWhoAsked) {
   EXPECT_NE(job.find("maker@127.0.0.1:9/update"), std::string::npos) << job;
 }
 
+
+// Large files in the update folder at start: a journal of 16 MiB of "[" and
+// a state file of 30,000 or 100,000 members. The service starts with little
+// memory, sets the journal aside (and tells the client the install failed)
+// and answers. The start time is printed, not checked.
+TEST(ServiceHostile, LargeUpdateFilesAtStartKeepTheServiceSmall) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<std::string()> text;
+  };
+  auto members = [](int n) {
+    std::string t = "{";
+    for (int i = 0; i < n; ++i) t += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    return t + "}";
+  };
+  const Case cases[] = {
+      {"a journal of 16 MiB of [", "InstallJournal.json", [] { return std::string(size_t{16} << 20, '['); }},
+      {"a state of 30,000 members", "State.json", [&] { return members(30000); }},
+      {"a state of 100,000 members", "State.json", [&] { return members(100000); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Installation inst;
+    OnRequestOnly();
+    WriteText(inst.UpdateDir() / k.file, k.text());
+    Client c;
+    const auto t0 = std::chrono::steady_clock::now();
+    Service svc(inst);
+    c.Send(ipcGetStatus);
+    const auto got = c.Until(ipcStatus, 60s);
+    const double start_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(Client::Has(got, ipcStatus));
+    if (std::string(k.file) == "InstallJournal.json") {
+      EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
+      EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
+    }
+    const uint64_t peak = PeakMemory(svc.pid());
+    EXPECT_GT(peak, 0u);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(peak, uint64_t{64} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
+#endif
+    std::printf("[ measured ] Veltasvc with %s: answered %.0f ms after its start, peak resident memory %.1f MiB\n",
+                k.name, start_ms, static_cast<double>(peak) / (1 << 20));
+  }
+}
 
 // A member of the admin group starts a check; another member asks for the
 // status while it runs. The end of the check still goes to the slot of the
