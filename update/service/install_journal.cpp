@@ -57,6 +57,19 @@ bool Exists(const fs::path& p, struct stat* st = nullptr) {
   return ok;
 }
 
+// Flushes a folder's entries (renames and removals in it) to the disk. A
+// put-back only renames files that were on the disk already, so the folder
+// itself is flushed, not the whole file system (whose other writers' data a
+// syncfs would wait for). Throws platform::FileError when that fails.
+void FlushFolderEntries(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw platform::FileError("Cannot open the folder " + folder.string() + ": " + SysText(errno), errno);
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) throw platform::FileError("Cannot flush the folder " + folder.string() + ": " + SysText(err), err);
+}
+
 // Removes a kept copy: a file or link, or a whole folder.
 void RemoveKept(const fs::path& kept) {
   struct stat st {};
@@ -302,7 +315,7 @@ void RemoveInstallJournal() {
   ::unlink(path.c_str());
   platform::RemoveAtomicWriteTemporaries(path);
   try {
-    platform::SyncFolder(path.parent_path());
+    FlushFolderEntries(path.parent_path());
   } catch (const platform::FileError&) {
   }
 }
@@ -353,7 +366,7 @@ std::vector<bool> RollBackInstall(const TInstallJournal& j) {
   // that would otherwise redo it goes.
   for (const fs::path& folder : changed) {
     try {
-      platform::SyncFolder(folder);
+      FlushFolderEntries(folder);
     } catch (const platform::FileError& e) {
       Trace(std::string("\tThe folder could not be flushed: ") + e.what());
       for (size_t k = 0; k < j.Entries.size(); ++k) {
@@ -450,7 +463,7 @@ TDiskRollBack RollBackFromDisk() {
   }
   for (const fs::path& folder : changed) {
     try {
-      platform::SyncFolder(folder);
+      FlushFolderEntries(folder);
     } catch (const platform::FileError& e) {
       Trace(std::string("\tThe folder could not be flushed: ") + e.what());
     }
