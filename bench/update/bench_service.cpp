@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 

@@ -457,8 +457,7 @@ TDiskRollBack RollBackFromDisk() {
         changed.push_back(target.parent_path());
     } else {
       ++r.failed;
-      Trace("\tCould not put back: " + target.string() + " (" + SysText(errno) + "); the old file is " +
-            kept.string());
+      Trace("\tCould not put back: " + target.string() + " (" + SysText(errno) + "); the old file is " + kept.string());
     }
   }
   for (const fs::path& folder : changed) {
@@ -488,7 +487,8 @@ TRecovery RecoverInterruptedInstall(TInstallJournal* journal) {
     // named after their targets.
     const TDiskRollBack r = RollBackFromDisk();
     Trace("\tThe installation was put back from what is on the disk: " + std::to_string(r.put_back) +
-          " kept copies put back" + (r.failed == 0 ? std::string() : ", " + std::to_string(r.failed) + " could not be"));
+          " kept copies put back" +
+          (r.failed == 0 ? std::string() : ", " + std::to_string(r.failed) + " could not be"));
     return TRecovery::Unreadable;
   }
   if (!j) {

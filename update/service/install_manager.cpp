@@ -356,8 +356,8 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
   if (releases) journal.Releases = *releases;
   journal.ReportTo = report_to;
   if (meta.ServiceNeedsUpdate) {
-    journal.Service = TInstallJournal::TProgram{PathFromText(meta.ServiceTempPathPacked),
-                                                PathFromText(meta.ServiceDestPath)};
+    journal.Service =
+        TInstallJournal::TProgram{PathFromText(meta.ServiceTempPathPacked), PathFromText(meta.ServiceDestPath)};
   }
   if (meta.ClientNeedsUpdate) {
     journal.Client =

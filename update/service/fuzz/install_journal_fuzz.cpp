@@ -18,8 +18,8 @@
 #include "platform/keystore.h"
 #include "update/service/install_journal.h"
 #include "update/shared/update_names.h"
-#include "update/shared/update_registry.h"
 #include "update/shared/update_paths.h"
+#include "update/shared/update_registry.h"
 #include "update/shared/update_trace.h"
 
 namespace {

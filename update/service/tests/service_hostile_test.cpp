@@ -306,7 +306,6 @@ TEST(ServiceHostile, RepliesGoOnlyToASlotOfTheUserWhoAsked) {
   EXPECT_NE(job.find("maker@127.0.0.1:9/update"), std::string::npos) << job;
 }
 
-
 // Large files in the update folder at start: a journal of 16 MiB of "[" and
 // a state file of 30,000 or 100,000 members. The service starts with little
 // memory, sets the journal aside (and tells the client the install failed)

@@ -53,8 +53,8 @@ struct KillPoint {
         path("VELTA_KILL_PATH", path_name),
         at("VELTA_KILL_AT", std::to_string(n)),
         // The sanitizer's run-time then need not come first.
-        asan("ASAN_OPTIONS", std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") +
-                                 ":verify_asan_link_order=0"),
+        asan("ASAN_OPTIONS",
+             std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") + ":verify_asan_link_order=0"),
         log("VELTA_EVENT_LOG", log_file) {}
 };
 
@@ -220,16 +220,15 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
   const fs::path victim = outside / "app.conf";
   const Case cases[] = {
       {"a new file outside", journal(false, entry("place", victim, ".app.conf" + kept_suffix, false), "", "")},
-      {"a kept copy planted outside",
-       journal(false, entry("place", victim, ".app.conf" + kept_suffix, true), "", "")},
+      {"a kept copy planted outside", journal(false, entry("place", victim, ".app.conf" + kept_suffix, true), "", "")},
       {"a target reached through \"..\"",
-       journal(false, entry("place", inst.install / ".." / ".." / "outside" / "app.conf", ".app.conf" + kept_suffix,
-                            false),
+       journal(false,
+               entry("place", inst.install / ".." / ".." / "outside" / "app.conf", ".app.conf" + kept_suffix, false),
                "", "")},
       {"a folder outside", journal(false, "", "\"" + (outside / "empty").string() + "\"", "")},
       {"a download outside", journal(true, "", "", "\"" + (outside / "tree").string() + "\"")},
-      {"the installation itself", journal(false, entry("delete-folder", inst.install, ".bin" + kept_suffix, true),
-                                          "", "")},
+      {"the installation itself",
+       journal(false, entry("delete-folder", inst.install, ".bin" + kept_suffix, true), "", "")},
   };
   Client c;
   for (const Case& k : cases) {
@@ -274,7 +273,6 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
   EXPECT_FALSE(fs::exists(inst.Download() / "Velta" / "a.txt.zlf"));
   EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
 }
-
 
 // An install killed right after its second new file is in place is rolled
 // back at the restart; the folder of the put-back files is flushed after the
@@ -333,7 +331,6 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
   }
   EXPECT_TRUE(flushed) << ReadText(log);
 }
-
 
 // Names that an install may leave only while it runs: kept copies and
 // temporaries.
