@@ -64,10 +64,14 @@ int Count(const std::vector<TIPCMessage>& l, int32_t type) {
   return n;
 }
 
-// Everything the client hears until the service answers a status request.
-std::vector<TIPCMessage> HeardUntilStatus(Client& c) {
-  c.Send(ipcGetStatus);
-  return c.Until(ipcStatus, 30s);
+// Everything the client hears until the service answers a request for its
+// state: the messages sent before (also by a service killed since) come
+// first on the client's slot. (A status request would not do: the service
+// also sends its status without being asked, and a late report could
+// follow the first status that arrives.)
+std::vector<TIPCMessage> HeardUntilAnswer(Client& c) {
+  c.Send(ipcGetState);
+  return c.Until(ipcStateReply, 30s);
 }
 
 bool CheckInstallable(Client& c, const UpdateSite& site) {
@@ -135,7 +139,7 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
     fs::remove(platform::ServiceReadyMarker("Veltasvc"));
     {
       Service again(inst);
-      for (auto& m : HeardUntilStatus(c)) heard.push_back(std::move(m));
+      for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
       EXPECT_EQ(Count(heard, ipcErrorInstall), 0);
       EXPECT_FALSE(fs::exists(journal));
@@ -186,7 +190,7 @@ TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   Service again(inst, true, program);
   for (auto& m : c.Until(ipcErrorInstall, 30s)) heard.push_back(std::move(m));
-  for (auto& m : HeardUntilStatus(c)) heard.push_back(std::move(m));
+  for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
   EXPECT_EQ(Count(heard, ipcInstallDone), 0) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(ReadText(inst.install / "data.txt"), "new data");
