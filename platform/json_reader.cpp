@@ -1,5 +1,6 @@
 #include "platform/json_reader.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -152,6 +153,11 @@ std::optional<nlohmann::ordered_json> ParseJsonText(std::string_view utf8) {
 
 std::optional<nlohmann::ordered_json> LoadJsonFromFile(const std::filesystem::path& file, uint64_t max_size) {
   const std::vector<uint8_t> b = ReadFileBytes(file, max_size);
+  // Text without a byte-order mark that is all ASCII reads the same in code
+  // page 1252 and in UTF-8: parsed as it is, without copies.
+  if (std::all_of(b.begin(), b.end(), [](uint8_t c) { return c < 0x80; })) {
+    return ParseJsonText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  }
   std::string utf8;
   if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
     utf8.assign(b.begin() + 3, b.end());

@@ -238,7 +238,9 @@ void DatagramCollector::Run() {
         if (batch.size() + drops.Total() >= 256) break;
       }
       if (got) {
-        std::lock_guard<std::mutex> g(lock_);
+        std::function<void()> arrived;
+        std::unique_lock<std::mutex> g(lock_);
+        const size_t before = list_.size();
         for (auto& d : batch) {
           if (list_.size() >= max_count_ || list_bytes_ + d.data.size() > max_bytes_) {
             ++drops.queue_full;
@@ -250,6 +252,9 @@ void DatagramCollector::Run() {
         drops_.too_large += drops.too_large;
         drops_.refused += drops.refused;
         drops_.queue_full += drops.queue_full;
+        if (list_.size() > before) arrived = on_arrival_;
+        g.unlock();
+        if (arrived) arrived();
       }
     }
     if (got || stop_.load()) continue;

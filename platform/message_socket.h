@@ -120,6 +120,12 @@ class DatagramCollector {
     max_bytes_ = bytes;
   }
   void SetFilter(Filter f) { filter_ = std::move(f); }
+  // Called on the collecting thread whenever datagrams were added (may be
+  // set at any time; it must not call back into the collector).
+  void SetOnArrival(std::function<void()> f) {
+    std::lock_guard<std::mutex> g(lock_);
+    on_arrival_ = std::move(f);
+  }
 
   // Binds (see DatagramServer::Bind) and starts the thread, also when the
   // bind failed (the thread then only sleeps). Returns 0 or an errno value.
@@ -144,6 +150,7 @@ class DatagramCollector {
   size_t max_count_ = 4096;
   size_t max_bytes_ = size_t{16} << 20;
   Filter filter_;
+  std::function<void()> on_arrival_;
   DropCounts drops_;
   std::atomic<int> poll_ms_{500};
   std::atomic<bool> stop_{false};

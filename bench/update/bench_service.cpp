@@ -1,14 +1,17 @@
 // The update service end to end: the real Veltasvc checks, downloads and
-// installs an update of 200 files (20 MB) from the loopback server; and the
-// service's processor use while it is idle.
+// installs an update of 200 files (20 MB) from the loopback server; the
+// service's processor use while it is idle; and how long an idle service
+// takes to answer a status request.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -226,5 +229,48 @@ void BM_IdleCpu10s(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleCpu10s)->Iterations(1)->Unit(benchmark::kSecond);
+
+// 200 status requests to an idle service, each after a pause of 0 to 30 ms
+// (so that the service is asleep when it arrives): the time from the send to
+// the answer's arrival, median and 95th percentile.
+void BM_IdleStatusAnswer(benchmark::State& state) {
+  for (auto _ : state) {
+    Installation inst;
+    {
+      TUpdateSettings s;
+      s.AllowCheckForUpdates = acOnRequest;
+      SaveUpdateSettings(s, false);
+    }
+    const pid_t pid = StartService(inst);
+    TUpdateIPCNode client(std::u16string(kClientSlotName), false);
+    client.SetDefaultRecipient(std::u16string(kServiceSlotName));
+    client.SetPollInterval(1);
+    std::mt19937 rng(7);
+    std::vector<double> ms;
+    for (int i = 0; i < 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(rng() % 30000));
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!client.SendType(ipcGetStatus)) break;
+      bool got = false;
+      while (!got && std::chrono::steady_clock::now() - t0 < 5s) {
+        std::vector<TIPCMessage> b;
+        client.GetMessages(b);
+        for (const auto& m : b) got = got || m.MessageType == ipcStatus;
+        if (!got) std::this_thread::sleep_for(100us);
+      }
+      if (!got) break;
+      ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    StopService(pid);
+    if (ms.size() != 200) {
+      state.SkipWithError("a status request was not answered");
+      return;
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p95_ms"] = ms[ms.size() * 95 / 100];
+  }
+}
+BENCHMARK(BM_IdleStatusAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -851,8 +851,23 @@ bool TDownloadManager::Load(std::string& guid, double& creation_time) {
     fs::remove(file, ec);
     if (!obj || !obj->is_object()) return false;
     std::u16string text;
-    if (!JsonReadString(*obj, "JobGUID", text) || text.size() != 38 || text.front() != u'{' || text.back() != u'}') {
-      throw std::runtime_error("malformed job GUID: " + U8(text));
+    // A job name as the engine makes them: "{8-4-4-4-12 hex digits}".
+    auto well_formed = [](std::u16string_view t) {
+      if (t.size() != 38 || t.front() != u'{' || t.back() != u'}') return false;
+      for (size_t i = 1; i < 37; ++i) {
+        const char16_t c = t[i];
+        const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex) return false;
+      }
+      return true;
+    };
+    if (!JsonReadString(*obj, "JobGUID", text) || !well_formed(text)) {
+      std::string shown = U8(text).substr(0, 80);
+      for (char& ch : shown) {
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+      }
+      throw std::runtime_error("malformed job GUID: " + shown);
     }
     guid = U8(text);
     creation_time = GetJobCreationDate(guid);

@@ -177,11 +177,14 @@ struct TInstallManager::ThreadState {
   std::vector<TUpdateFile> files;
   TInstallMetaData meta;
   bool success = false;
+  bool journal_complete = false;
   bool failed = false;  // an exception escaped
   std::string error;
   TDLProgramCollection* programs = nullptr;
   fs::path service_path;
   std::function<bool(TDLProgramCollection&)> before_install;
+  std::shared_ptr<std::map<std::u16string, uint32_t>> releases;
+  std::optional<uid_t> report_to;
 
   std::atomic<bool> cancel{false};
 
@@ -225,47 +228,6 @@ bool KeepOld(const TJournalEntry& e) {
   if (!e.Existed) return true;
   if (e.Kind != TJournalKind::DeleteFolder && ::link(e.Target.c_str(), e.Kept.c_str()) == 0) return true;
   return ::rename(e.Target.c_str(), e.Kept.c_str()) == 0;
-}
-
-// Whether every folder from the root the target belongs to down to the
-// target's folder is a real folder: each is opened below the one before
-// with O_NOFOLLOW | O_DIRECTORY, so a link put in anywhere on the way (after
-// the check) stops the install instead of leading it out of the tree. ELOOP
-// or ENOTDIR in errno when not.
-bool RealFoldersDown(const fs::path& target) {
-  const TUpdatePaths& p = UpdatePaths();
-  fs::path root;
-  for (const std::u16string* r : {&p.ProgramFilesCustomerDir, &p.CommonFilesCustomerDir, &p.ProgramFilesDir,
-                                  &p.CommonFilesDir, &p.WindowsDir, &p.SystemDir}) {
-    if (r->empty()) continue;
-    const fs::path candidate = PathFromText(*r).lexically_normal();
-    if (!IsInsideFolder(candidate, target)) continue;
-    if (root.empty() || candidate.native().size() > root.native().size()) root = candidate;
-  }
-  const fs::path folder = target.parent_path().lexically_normal();
-  if (root.empty()) root = folder;
-  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const fs::path rest = folder.lexically_relative(root);
-  bool ok = true;
-  for (const fs::path& part : rest) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      errno = EPERM;
-      ok = false;
-      break;
-    }
-    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int err = errno;
-    ::close(fd);
-    fd = next;
-    if (fd < 0) {
-      errno = err;
-      return false;
-    }
-  }
-  if (fd >= 0) ::close(fd);
-  return ok;
 }
 
 void SyncFolders(const std::vector<fs::path>& folders) {
@@ -389,6 +351,18 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     note_folder(journal.Entries.back().Target.parent_path());
   }
   journal.SelfUpdate = meta.ClientNeedsUpdate || meta.ServiceNeedsUpdate;
+  // What the end of the install records and reports, for a restart to do
+  // the same.
+  if (releases) journal.Releases = *releases;
+  journal.ReportTo = report_to;
+  if (meta.ServiceNeedsUpdate) {
+    journal.Service =
+        TInstallJournal::TProgram{PathFromText(meta.ServiceTempPathPacked), PathFromText(meta.ServiceDestPath)};
+  }
+  if (meta.ClientNeedsUpdate) {
+    journal.Client =
+        TInstallJournal::TProgram{PathFromText(meta.ClientTempPathPacked), PathFromText(meta.ClientDestPath)};
+  }
 
   // 2. The journal is on the disk before anything of the set changes.
   try {
@@ -486,9 +460,10 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     }
   }
   if (result) {
-    // 6. Complete: the kept copies and the used downloads go.
+    // 6. Complete: the kept copies and the used downloads go. The journal
+    // stays until the end of the install is recorded and reported.
     FinishInstall(journal);
-    RemoveInstallJournal();
+    journal_complete = true;
     return true;
   }
   const std::vector<bool> back = RollBackInstall(journal);
@@ -610,6 +585,7 @@ void TInstallManager::Install() {
   if (fBusy) return;
   Trace("\tInstall " + std::string(50, '-'));
   fBusy = true;
+  fJournalComplete = false;
   FreeThread();
   fDLCSPrograms->BeginRead();
   fDLCSPrograms->DLCount().SetFilesTotal(static_cast<int32_t>(fDLCSPrograms->Tree().InstallFiles.size()));
@@ -618,6 +594,8 @@ void TInstallManager::Install() {
   st->programs = fDLCSPrograms;
   st->service_path = ServicePath;
   st->before_install = BeforeInstall;
+  st->releases = Releases;
+  st->report_to = ReportTo;
   fThread = st;
   TDispatch dispatch = Dispatch;
   st->thread = std::thread([this, st, dispatch] {
@@ -656,6 +634,7 @@ void TInstallManager::OnThreadTerminate(const std::shared_ptr<ThreadState>& st) 
     }
   }
   fThread.reset();
+  fJournalComplete = st->journal_complete;
   if (st->failed) {
     Trace("\tThread terminated: Error");
     Trace("--\r\n" + st->error);

@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,10 @@ class TInstallManager {
   void RequestStop();
   bool Busy() const { return fBusy; }
   bool Success() const { return fSuccess; }
+  // Every file of the set is in place and the journal, marked complete,
+  // waits for the end of the install to be recorded and reported (then
+  // RemoveInstallJournal).
+  bool JournalComplete() const { return fJournalComplete; }
   const TInstallMetaData& InstallMetaData() const { return fInstallMetaData; }
   int32_t GetFilesDone() const;
   int32_t GetFilesTotal() const;
@@ -102,6 +108,11 @@ class TInstallManager {
   // Called before the files are installed, under the collection's write
   // lock; false stops the install with nothing installed (authenticity).
   std::function<bool(TDLProgramCollection&)> BeforeInstall;
+  // Written into the journal, for the end of the install to record and
+  // report also after a restart: the releases the signed manifests name
+  // (filled by BeforeInstall) and the user whose client hears the end.
+  std::shared_ptr<std::map<std::u16string, uint32_t>> Releases;
+  std::optional<uid_t> ReportTo;
 
  private:
   struct ThreadState;
@@ -113,6 +124,7 @@ class TInstallManager {
   std::shared_ptr<ThreadState> fThread;
   bool fBusy = false;
   bool fSuccess = false;
+  bool fJournalComplete = false;
   TInstallMetaData fInstallMetaData;
 };
 

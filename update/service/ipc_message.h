@@ -201,6 +201,9 @@ class TIPCNode {
     return fPolicy;
   }
   void SetPollInterval(int ms) { fServer->SetSleepIntervall(ms); }
+  // Called on the slot's thread whenever messages arrived, so that a loop
+  // can sleep until then instead of looking again and again.
+  void SetOnArrival(std::function<void()> f) { fServer->SetOnArrival(std::move(f)); }
   bool Ready() const { return fServer->Ready(); }
 
   // Appends every waiting message (decoded, checked) in arrival order.

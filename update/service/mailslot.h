@@ -75,6 +75,8 @@ class TMailslotServerNonBlocking : public TMailslotServer {
   // and a check of each message on the collecting thread (false drops it).
   void SetQueueLimit(size_t count, size_t bytes) { fCollector.SetQueueLimit(count, bytes); }
   void SetFilter(platform::DatagramCollector::Filter f) { fCollector.SetFilter(std::move(f)); }
+  // Called on the collecting thread whenever messages arrived (any time).
+  void SetOnArrival(std::function<void()> f) { fCollector.SetOnArrival(std::move(f)); }
   // The messages dropped since the last call.
   platform::DatagramCollector::DropCounts TakeDropCounts() { return fCollector.TakeDropCounts(); }
 

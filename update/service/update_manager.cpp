@@ -5,6 +5,7 @@
 
 #include "platform/process.h"
 #include "platform/text.h"
+#include "update/service/install_journal.h"
 #include "update/service/service_log.h"
 #include "update/service/update_signature.h"
 #include "update/shared/system_helpers.h"
@@ -501,6 +502,8 @@ bool TUpdateManager::Install_Start() {
     WarnUnsignedOnce();
     fInstallManager->BeforeInstall = fConfig.BeforeInstall;
   }
+  fInstallManager->Releases = fInstallReleases;
+  fInstallManager->ReportTo = ReportTo;
   fInstallManager->OnDone = [this](TInstallManager&) { Install_InstallDone(); };
   fInstallManager->OnError = [this](TInstallManager&) { Install_InstallError(); };
   fInstallManager->Install();
@@ -516,6 +519,7 @@ void TUpdateManager::Install_InstallDone() {
 void TUpdateManager::Install_InstallDone_() {
   const TInstallMetaData meta = fInstallManager->InstallMetaData();
   const bool success = fInstallManager->Success();
+  const bool journal_complete = fInstallManager->JournalComplete();
   // With the service's own program the install is complete only once the
   // new program runs: the restarted service reports it (and records the
   // install) from the self-updater's result.
@@ -534,6 +538,8 @@ void TUpdateManager::Install_InstallDone_() {
   fState.Install().Finish(success);
   fBusy = false;
   if (OnInstall_Done) OnInstall_Done(!success);
+  // Recorded and reported: a restart from here on has nothing left to do.
+  if (journal_complete) RemoveInstallJournal();
   if (!success) return;
   if (meta.ClientNeedsUpdate) Install_UpdateClient(meta.ClientTempPathPacked, meta.ClientDestPath);
   if (meta.ServiceNeedsUpdate) {
@@ -543,11 +549,13 @@ void TUpdateManager::Install_InstallDone_() {
 
 void TUpdateManager::Install_InstallError() {
   StepLog("Install_InstallError", "Install", false);
+  const bool journal_complete = fInstallManager && fInstallManager->JournalComplete();
   FreeManagers();
   ClearJob();
   fState.Install().Finish(false);
   fBusy = false;
   if (OnInstall_Done) OnInstall_Done(true);
+  if (journal_complete) RemoveInstallJournal();
 }
 
 bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked) {

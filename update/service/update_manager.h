@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +102,9 @@ class TUpdateManager : public TDLSetupManager {
   // program, whose result the restarted service reports.
   bool SelfUpdatePending() const { return fSelfUpdatePending; }
   TDispatch Dispatch;
+  // The user whose client hears the end of the next install (kept in the
+  // install's journal, for a restart to report to the same client).
+  std::optional<uid_t> ReportTo;
 
   // Helpers of the install's end (public for tests).
   bool UnpackFile(const std::filesystem::path& packed, std::filesystem::path& unpacked);

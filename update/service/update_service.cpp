@@ -12,6 +12,7 @@
 #include "platform/version_record.h"
 #include "update/service/install_journal.h"
 #include "update/service/service_log.h"
+#include "update/service/update_signature.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_registry.h"
@@ -141,6 +142,12 @@ void TVeltaUpdateSvc::Init() {
     fIPCNode->SetDefaultRecipient(std::u16string(kClientSlotName));
     fIPCNode->SetRaiseExceptionsOnSend(false);
     fIPCNode->SetRaiseExceptionsOnReceive(true);
+    // A message wakes the main loop at once.
+    fIPCNode->SetOnArrival([wake = fWake[1]] {
+      if (wake < 0) return;
+      const char b = 1;
+      [[maybe_unused]] const ssize_t n = ::write(wake, &b, 1);
+    });
     fManager = std::make_unique<TUpdateManager>(fConfig.Manager);
     std::weak_ptr<int> gen = fGeneration;
     fManager->Dispatch = [this, gen](std::function<void()> fn) {
@@ -188,22 +195,41 @@ void TVeltaUpdateSvc::Cleanup() {
 }
 
 void TVeltaUpdateSvc::RecoverInstall() {
-  bool self_update = false;
-  switch (RecoverInterruptedInstall(&self_update)) {
-    case TRecovery::None: return;
-    case TRecovery::Finished:
-      // Complete only with its own programs, which the next check offers.
-      fManager->SetLastUpdateRemind();
-      if (!self_update) fManager->SetLastUpdateInstalled();
-      fManager->State().Install().Finish(true);
-      fIPCNode->SendType(ipcInstallDone);
-      return;
-    case TRecovery::RolledBack:
-    case TRecovery::Unreadable:
-      fManager->State().Install().Finish(false);
-      fIPCNode->SendType(ipcErrorInstall);
-      return;
+  TInstallJournal j;
+  const TRecovery how = RecoverInterruptedInstall(&j);
+  if (how == TRecovery::None) return;
+  // The end goes to the client that started the install.
+  if (j.ReportTo) {
+    fIPCNode->SetAllowedOwners({*j.ReportTo});
+    fActionOwner = j.ReportTo;
   }
+  if (how != TRecovery::Finished) {
+    fManager->State().Install().Finish(false);
+    fIPCNode->SendType(ipcErrorInstall);
+    return;
+  }
+  // Every file is in place: the end is recorded and reported as the live
+  // install would have done it, and only then does the journal go.
+  if (!j.Releases.empty()) RecordInstalledReleases(j.Releases);
+  fManager->SetLastUpdateRemind();
+  // Complete only once the service's own new program runs (a journal that
+  // does not say which programs follow may have named it).
+  const bool service_follows = j.Service.has_value() || (!j.ProgramsKnown && j.SelfUpdate);
+  if (!service_follows) fManager->SetLastUpdateInstalled();
+  if (!j.SelfUpdate) DeleteTempDownloadDir();
+  fManager->State().Install().Finish(true);
+  if (!service_follows) {
+    fIPCNode->SendType(ipcInstallDone);
+  } else if (!j.Service) {
+    // Which program it was is not known: the install did not complete.
+    fManager->State().Install().Finish(false);
+    fIPCNode->SendType(ipcErrorInstall);
+  }
+  RemoveInstallJournal();
+  Trace(std::string("\tThe end of the interrupted install was recorded") +
+        (j.Releases.empty() ? "" : " with its releases") + (service_follows ? "; the service's program follows" : ""));
+  if (j.Client) fManager->Install_UpdateClient(TextFromPath(j.Client->Packed), TextFromPath(j.Client->Dest));
+  if (j.Service) fManager->Install_UpdateService(TextFromPath(j.Service->Packed), TextFromPath(j.Service->Dest));
 }
 
 void TVeltaUpdateSvc::ReportSelfUpdate() {
@@ -498,10 +524,36 @@ std::optional<JsonObject> PayloadJson(const std::vector<uint8_t>& data) {
 
 void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
   const TUpdateStatus remembered = fCurrentStatus;
+  // The answer goes only to a slot of the user who asked (or root's); the
+  // end of an action only to the slot of the user who started it.
+  std::optional<uid_t> sender;
+  if (msg.Credentials.uid != static_cast<uid_t>(-1)) sender = msg.Credentials.uid;
+  switch (msg.MessageType) {
+    case ipcStartFileCheck:
+    case ipcStartDownload:
+    case ipcStartDownloadForeground:
+    case ipcStartInstall:
+    case ipcStartFileCheckAndDownload:
+    case ipcCancelAll:
+      fActionOwner = sender;
+      fManager->ReportTo = sender;
+      break;
+    default: break;
+  }
+  if (sender) {
+    fIPCNode->SetAllowedOwners({*sender});
+    // Before any client started an action, what the service does by itself
+    // is told to the one that asked last.
+    if (!fActionOwner) fLastSender = sender;
+  }
+  struct BackToOwner {
+    TVeltaUpdateSvc* svc;
+    ~BackToOwner() {
+      const std::optional<uid_t> to = svc->fActionOwner ? svc->fActionOwner : svc->fLastSender;
+      if (svc->fIPCNode) svc->fIPCNode->SetAllowedOwners(to ? std::vector<uid_t>{*to} : std::vector<uid_t>{});
+    }
+  } back_to_owner{this};
   try {
-    // What the service says from now on goes only to a slot of the user
-    // who asked (or root's).
-    if (msg.Credentials.uid != static_cast<uid_t>(-1)) fIPCNode->SetAllowedOwners({msg.Credentials.uid});
     switch (msg.MessageType) {
       case ipcStartFileCheck:
         fAutoStartDownload = false;
@@ -651,7 +703,8 @@ void TVeltaUpdateSvc::Pass(platform::ServiceHost* host) {
     DoIntervalCheck();
     if (host == nullptr) return;
     // Sleep up to the idle time, waking for posted work, signals, messages
-    // or the timer.
+    // (the slot's thread writes to the wake pipe as one arrives) or the
+    // timer; the slot is also looked at every IdlePollMs.
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(fConfig.IdleSleepMs);
     if (fDelayDeadline && *fDelayDeadline < end) end = *fDelayDeadline;
     for (;;) {

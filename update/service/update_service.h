@@ -119,6 +119,10 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   int fCaught = 0;
   std::optional<std::chrono::steady_clock::time_point> fDelayDeadline;
   std::vector<TIPCMessage> fPending;
+  // The user whose client started the running (or last) action: the
+  // action's end goes to its slot, whoever asked something in between.
+  std::optional<uid_t> fActionOwner;
+  std::optional<uid_t> fLastSender;
 
   std::mutex fQueueLock;
   std::deque<std::function<void()>> fQueue;

@@ -117,14 +117,31 @@ enum class SmallFolder {
 // The service process.
 class Service {
  public:
-  explicit Service(const Installation& inst, bool start = true) : root_(inst.env.root()) {
+  explicit Service(const Installation& inst, bool start = true, fs::path program = VELTA_SERVICE_PROGRAM)
+      : root_(inst.env.root()), program_(std::move(program)) {
     if (start) Start();
   }
   ~Service() { Stop(); }
   void Start() {
-    pid_ = Spawn({VELTA_SERVICE_PROGRAM, "--foreground", "--root", root_.string()});
+    pid_ = Spawn({program_.string(), "--foreground", "--root", root_.string()});
     ASSERT_GT(pid_, 0);
     WaitReady();
+  }
+  // Waits for the process to end by itself (a kill point reached); false
+  // when it still runs after `limit`. The signal that ended it, or -1.
+  bool WaitEnd(std::chrono::milliseconds limit, int* signal = nullptr) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int st = 0;
+      const pid_t r = pid_ > 0 ? ::waitpid(pid_, &st, WNOHANG) : -1;
+      if (r == pid_) {
+        pid_ = 0;
+        if (signal != nullptr) *signal = WIFSIGNALED(st) ? WTERMSIG(st) : -1;
+        return true;
+      }
+      if (r < 0 || std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(10ms);
+    }
   }
   // Starts the service with its install folder `folder` on a file system of
   // `bytes` of its own, holding `seed` (name to content). Without mount
@@ -225,6 +242,7 @@ class Service {
         << "the service did not become ready";
   }
   fs::path root_;
+  fs::path program_;
   fs::path folder_;
   SmallFolder small_ = SmallFolder::None;
   pid_t pid_ = 0;

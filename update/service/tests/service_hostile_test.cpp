@@ -5,10 +5,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
+#include "platform/keystore.h"
 #include "update/service/mailslot.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
@@ -301,6 +304,96 @@ TEST(ServiceHostile, RepliesGoOnlyToASlotOfTheUserWhoAsked) {
   ASSERT_FALSE(job.empty());
   EXPECT_EQ(job.find("S3cret"), std::string::npos) << job;
   EXPECT_NE(job.find("maker@127.0.0.1:9/update"), std::string::npos) << job;
+}
+
+// Large files in the update folder at start: a journal of 16 MiB of "[" and
+// a state file of 30,000 or 100,000 members. The service starts with little
+// memory, sets the journal aside (and tells the client the install failed)
+// and answers. The start time is printed, not checked.
+TEST(ServiceHostile, LargeUpdateFilesAtStartKeepTheServiceSmall) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<std::string()> text;
+  };
+  auto members = [](int n) {
+    std::string t = "{";
+    for (int i = 0; i < n; ++i) t += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    return t + "}";
+  };
+  const Case cases[] = {
+      {"a journal of 16 MiB of [", "InstallJournal.json", [] { return std::string(size_t{16} << 20, '['); }},
+      {"a state of 30,000 members", "State.json", [&] { return members(30000); }},
+      {"a state of 100,000 members", "State.json", [&] { return members(100000); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Installation inst;
+    OnRequestOnly();
+    WriteText(inst.UpdateDir() / k.file, k.text());
+    Client c;
+    const auto t0 = std::chrono::steady_clock::now();
+    Service svc(inst);
+    c.Send(ipcGetStatus);
+    const auto got = c.Until(ipcStatus, 60s);
+    const double start_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(Client::Has(got, ipcStatus));
+    if (std::string(k.file) == "InstallJournal.json") {
+      EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
+      EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
+    }
+    const uint64_t peak = PeakMemory(svc.pid());
+    EXPECT_GT(peak, 0u);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(peak, uint64_t{64} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
+#endif
+    std::printf("[ measured ] Veltasvc with %s: answered %.0f ms after its start, peak resident memory %.1f MiB\n",
+                k.name, start_ms, static_cast<double>(peak) / (1 << 20));
+  }
+}
+
+// A member of the admin group starts a check; another member asks for the
+// status while it runs. The end of the check still goes to the slot of the
+// member who started it.
+TEST(ServiceHostile, TheEndOfAnActionGoesToTheUserWhoStartedIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "sending as other users needs root";
+  Installation inst;
+  OnRequestOnly();
+  platform::KeyStore::Open(RootKey::Machine).WriteString(kUpdateOptionsKey, u"AdminGroup", u"nogroup");
+  // The members reach the slots' folder.
+  ::chmod(inst.env.dir().c_str(), 0755);
+  ::chmod((inst.env.dir() / "slots").c_str(), 01777);
+  UpdateSite site(inst.env.dir() / "site");
+  site.AddFile("a.txt", "new a");
+  site.Publish();
+  Service svc(inst);
+  // The starting member's slot: the test listens on it.
+  Client c;
+  c.Configure(site);
+  c.Send(ipcGetStatus);
+  ASSERT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
+  const std::string slot = TMailslotBase(platform::Utf16ToUtf8(kClientSlotName)).FullName();
+  constexpr uid_t kStarter = 65534, kAsker = 65533;
+  constexpr gid_t kGroup = 65534;
+  ASSERT_EQ(::chown(slot.c_str(), kStarter, kGroup), 0);
+  auto send_as = [](uid_t uid, const char* slot_name, const char* type) {
+    const pid_t pid = Spawn({"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(kGroup),
+                             "--clear-groups", VELTA_UPDATE_CLIENT, "--name", slot_name, "send", type});
+    int st = 0;
+    return pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  };
+  // Both requests wait in the service's slot before it takes either: the
+  // status request is handled right after the start, long before the
+  // check can end.
+  ASSERT_EQ(::kill(svc.pid(), SIGSTOP), 0);
+  const bool started = send_as(kStarter, "VeltaStarter", "ipcStartFileCheck");
+  const bool asked = send_as(kAsker, "VeltaAsker", "ipcGetStatus");
+  ASSERT_EQ(::kill(svc.pid(), SIGCONT), 0);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(asked);
+  const auto got = c.Until(ipcUpdateInstallable, 60s);
+  EXPECT_TRUE(Client::Has(got, ipcFileCheckDone)) << ::testing::PrintToString(Outline(got));
+  EXPECT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got));
 }
 
 }  // namespace

@@ -596,6 +596,41 @@ TEST(DownloadManager, CancelledTransferLeavesANewOneAlone) {
   EXPECT_EQ(ev1.done + ev1.errors.size(), 0u);
 }
 
+// "BITSJob.json" may be damaged or planted: only a job name of the form the
+// engine makes is taken from it (and then found in the engine, or not);
+// the file is read once.
+TEST(DownloadManager, TheJobFileNamesOnlyAWellFormedJob) {
+  Env e;
+  const fs::path job_file = e.env.UpdateDir() / "BITSJob.json";
+  std::string made;
+  ASSERT_EQ(e.engine->CreateJob("Download", made), kTE_S_OK);
+  struct Case {
+    std::string text;
+    bool named;  // the name is taken
+    bool found;  // and the engine holds the job
+  };
+  const Case cases[] = {
+      {"{\"JobGUID\":\"" + made + "\"}", true, true},
+      {"{\"JobGUID\":\"{01234567-89ab-cdef-0123-456789abcdef}\"}", true, false},
+      {"{\"JobGUID\":\"{01234567-89ab-cdef-0123/../../../../x}\"}", false, false},
+      // 38 characters, not all of them ASCII (written in code page 1252).
+      {"{\"JobGUID\":\"{\xe4\xe4\xe4\xe4\xe4\xe4\xe4\xe4-89ab-cdef-0123-456789abcdef}\"}", false, false},
+      {"{\"JobGUID\":\"{x}\"}", false, false},
+      {"{\"JobGUID\":17}", false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    testing::WriteText(job_file, k.text);
+    TUpdateFileList list;
+    TDownloadManager dm(&list, FastManager());
+    std::string guid;
+    double created = 0;
+    EXPECT_EQ(dm.Load(guid, created), k.found);
+    EXPECT_EQ(!guid.empty(), k.named) << guid;
+    EXPECT_FALSE(fs::exists(job_file));
+  }
+}
+
 TEST(HttpTransfer, UrlsForTheWireAndTheLog) {
   EXPECT_EQ(EncodeUrl(u"http://h/a b/ä.zlf"), "http://h/a%20b/%C3%A4.zlf");
   EXPECT_EQ(EncodeUrl(u"http://https://h/x"), "https://h/x");

@@ -1,0 +1,110 @@
+// "InstallJournal.json" is read at every start, before anything else touches
+// the installation; it may be damaged or planted. Any content either reads
+// as a journal whose every path lies inside the installation, its shared
+// folders or its download folder, or is refused with an exception; a
+// journal that reads is saved and read back the same. "@R" in the input
+// stands for the private installation's root, so that inputs can name
+// places inside it.
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/keystore.h"
+#include "update/service/install_journal.h"
+#include "update/shared/update_names.h"
+#include "update/shared/update_paths.h"
+#include "update/shared/update_registry.h"
+#include "update/shared/update_trace.h"
+
+namespace {
+
+using namespace velta::update;
+namespace fs = std::filesystem;
+
+std::string g_root;
+
+// A private installation: its folders in a temporary folder, the install
+// folder "<root>/bin".
+void Prepare() {
+  static const bool done = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-journal-XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    static const std::string root = templ;
+    ::setenv("VELTA_ROOT", (root + "/root").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(root, ec);
+    });
+    SetTraceSink([](std::string_view) {});
+    g_root = root + "/root";
+    fs::create_directories(g_root + "/bin");
+    velta::platform::KeyStore::Open(RootKey::Machine)
+        .WriteString(kVeltaKey, kInstallDirValue, TextFromPath(fs::path(g_root) / "bin"));
+    InitUpdatePaths(UpdatePaths(), u"");
+    fs::create_directories(InstallJournalPath().parent_path());
+    return true;
+  }();
+  (void)done;
+}
+
+bool Same(const TInstallJournal& a, const TInstallJournal& b) {
+  if (a.Entries.size() != b.Entries.size()) return false;
+  for (size_t i = 0; i < a.Entries.size(); ++i) {
+    const TJournalEntry& x = a.Entries[i];
+    const TJournalEntry& y = b.Entries[i];
+    if (x.Kind != y.Kind || x.Target != y.Target || x.Kept != y.Kept || x.Existed != y.Existed) return false;
+  }
+  auto same_program = [](const auto& p, const auto& q) {
+    return p.has_value() == q.has_value() && (!p || (p->Packed == q->Packed && p->Dest == q->Dest));
+  };
+  return a.Folders == b.Folders && a.Downloads == b.Downloads && a.Complete == b.Complete &&
+         a.SelfUpdate == b.SelfUpdate && a.Releases == b.Releases && a.ReportTo == b.ReportTo &&
+         same_program(a.Service, b.Service) && same_program(a.Client, b.Client);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Prepare();
+  std::string text(reinterpret_cast<const char*>(data), size);
+  for (size_t at = 0; (at = text.find("@R", at)) != std::string::npos; at += g_root.size()) {
+    text.replace(at, 2, g_root);
+  }
+  {
+    std::ofstream out(InstallJournalPath(), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) std::abort();
+  }
+  std::optional<TInstallJournal> j;
+  try {
+    j = LoadInstallJournal();
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+  if (!j) std::abort();  // the file is there
+  auto inside = [](const fs::path& p) { return InsideInstallPlaces(p); };
+  for (const TJournalEntry& e : j->Entries) {
+    if (!inside(e.Target) || e.Kept.parent_path() != e.Target.parent_path()) std::abort();
+  }
+  for (const fs::path& f : j->Folders) {
+    if (!inside(f)) std::abort();
+  }
+  for (const fs::path& d : j->Downloads) {
+    if (!InsideDownloadFolder(d)) std::abort();
+  }
+  if (j->ProgramsKnown) {
+    SaveInstallJournal(*j);
+    const std::optional<TInstallJournal> back = LoadInstallJournal();
+    if (!back || !Same(*j, *back)) std::abort();
+  }
+  return 0;
+}

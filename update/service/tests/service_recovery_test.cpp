@@ -1,0 +1,413 @@
+// What the real Veltasvc does at its start with the journal of an install
+// that did not end: a finished install is recorded and reported as a live
+// one would be, once; a journal is believed no further than the
+// installation. The service is ended at exact points by a preloaded library
+// (the N-th rename, link or unlink of a path).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform/keystore.h"
+#include "platform/service_host.h"
+#include "update/service/tests/script_builder.h"
+#include "update/service/tests/service_e2e.h"
+#include "update/service/tests/service_scenarios.h"
+#include "update/service/tests/update_site.h"
+#include "update/service/update_signature.h"
+#include "update/shared/update_names.h"
+#include "update/shared/update_registry.h"
+
+namespace velta::update {
+namespace service_recovery_test {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace testing::e2e;
+using testing::ReadText;
+using testing::UpdateSite;
+using testing::WriteText;
+using testing::scenarios::KeyPair;
+
+// The service started while this lives is killed right after the `at`-th
+// successful `call` ("rename", "link", "unlink") on `path` ("none": never);
+// with a log file, its renames, links, unlinks and folder flushes are
+// written there in order.
+struct KillPoint {
+  velta::testing::ScopedEnv preload;
+  velta::testing::ScopedEnv call;
+  velta::testing::ScopedEnv path;
+  velta::testing::ScopedEnv at;
+  velta::testing::ScopedEnv asan;
+  velta::testing::ScopedEnv log;
+  KillPoint(const std::string& call_name, const std::string& path_name, int n,
+            const std::optional<std::string>& log_file = std::nullopt)
+      : preload("LD_PRELOAD", std::string(VELTA_KILL_AT_LIBRARY)),
+        call("VELTA_KILL_CALL", call_name),
+        path("VELTA_KILL_PATH", path_name),
+        at("VELTA_KILL_AT", std::to_string(n)),
+        // The sanitizer's run-time then need not come first.
+        asan("ASAN_OPTIONS",
+             std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") + ":verify_asan_link_order=0"),
+        log("VELTA_EVENT_LOG", log_file) {}
+};
+
+int Count(const std::vector<TIPCMessage>& l, int32_t type) {
+  int n = 0;
+  for (const auto& m : l) n += m.MessageType == type;
+  return n;
+}
+
+// Everything the client hears until the service answers a request for its
+// state: the messages sent before (also by a service killed since) come
+// first on the client's slot. (A status request would not do: the service
+// also sends its status without being asked, and a late report could
+// follow the first status that arrives.)
+std::vector<TIPCMessage> HeardUntilAnswer(Client& c) {
+  c.Send(ipcGetState);
+  return c.Until(ipcStateReply, 30s);
+}
+
+bool CheckInstallable(Client& c, const UpdateSite& site) {
+  c.Configure(site);
+  c.Send(ipcStartFileCheck);
+  return Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable);
+}
+
+double LastUpdateInstalled() {
+  double installed = 0;
+  return RegReadDateTime(RootKey::Machine, kVeltaKey, kLastUpdateInstalledValue, installed) ? installed : 0;
+}
+
+// Signed release 1 is installed; the install of release 2 is killed right
+// after the journal's completion mark, or right after the journal went. The
+// restart leaves release 2 recorded as installed, the client has heard
+// "done" exactly once, and release 1 served again is refused as older.
+TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKilled) {
+  struct Case {
+    const char* name;
+    const char* call;
+    int at;
+    bool journal_left;  // the restart finds the journal
+  };
+  const Case cases[] = {
+      {"after the completion mark", "rename", 2, true},
+      {"after the journal went", "unlink", 1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const KeyPair trusted;
+    Installation inst;
+    OnRequestOnly();
+    testing::scenarios::TrustKey(trusted);
+    UpdateSite one(inst.env.dir() / "site1");
+    one.AddFile("one.txt", "release 1");
+    one.Publish();
+    testing::scenarios::PublishManifest(one, trusted, 1);
+    UpdateSite two(inst.env.dir() / "site2");
+    two.AddFile("one.txt", "release 2");
+    two.AddFile("two.txt", "new in release 2");
+    two.Publish();
+    testing::scenarios::PublishManifest(two, trusted, 2);
+    Client c;
+    {
+      Service svc(inst);
+      ASSERT_TRUE(testing::scenarios::CheckDownloadInstall(c, one));
+      EXPECT_EQ(InstalledRelease(u"VT"), 1u);
+    }
+    const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
+    std::vector<TIPCMessage> heard;
+    {
+      std::optional<KillPoint> kill;
+      kill.emplace(k.call, "InstallJournal.json", k.at);
+      Service svc(inst);
+      kill.reset();
+      ASSERT_TRUE(CheckInstallable(c, two));
+      c.Send(ipcStartInstall);
+      int sig = 0;
+      ASSERT_TRUE(svc.WaitEnd(60s, &sig)) << "the kill point was not reached";
+      EXPECT_EQ(sig, SIGKILL);
+      heard = c.Until(0, 0ms);
+    }
+    EXPECT_EQ(fs::exists(journal), k.journal_left);
+    fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+    {
+      Service again(inst);
+      for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+      EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
+      EXPECT_EQ(Count(heard, ipcErrorInstall), 0);
+      EXPECT_FALSE(fs::exists(journal));
+      EXPECT_EQ(ReadText(inst.install / "one.txt"), "release 2");
+      EXPECT_EQ(ReadText(inst.install / "two.txt"), "new in release 2");
+      EXPECT_EQ(InstalledRelease(u"VT"), 2u);
+      EXPECT_NE(LastUpdateInstalled(), 0);
+      // Release 1 again: refused as older than the one installed.
+      c.Configure(one);
+      c.Send(ipcStartFileCheck);
+      const auto got = c.UntilProgressing(ipcErrorFileCheck);
+      EXPECT_TRUE(Client::Has(got, ipcErrorFileCheck)) << ::testing::PrintToString(Outline(got));
+      EXPECT_TRUE(LogHas(inst, "\tManifest of VT refused: release 1 is older than release 2, which is installed"));
+      EXPECT_EQ(ReadText(inst.install / "one.txt"), "release 2");
+    }
+  }
+}
+
+// An update of the service's own program and a data file, killed right
+// after the completion mark: the restart puts the data file in place, but
+// the program is not replaced (no self-updater here), so the client never
+// hears "done" and "LastUpdateInstalled" stays unwritten.
+TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
+  Installation inst;
+  OnRequestOnly();
+  const fs::path program = inst.install / "Veltasvc";
+  fs::copy_file(VELTA_SERVICE_PROGRAM, program);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const std::string old_program = ReadText(program);
+  UpdateSite site(inst.env.dir() / "site");
+  site.AddFile("Veltasvc", kElf + "the new service");
+  site.AddFile("data.txt", "new data");
+  site.Publish();
+  WriteText(inst.install / "data.txt", "old data");
+  Client c;
+  std::vector<TIPCMessage> heard;
+  {
+    std::optional<KillPoint> kill;
+    kill.emplace("rename", "InstallJournal.json", 2);
+    Service svc(inst, true, program);
+    kill.reset();
+    ASSERT_TRUE(CheckInstallable(c, site));
+    c.Send(ipcStartInstall);
+    ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
+    heard = c.Until(0, 0ms);
+  }
+  fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+  Service again(inst, true, program);
+  for (auto& m : c.Until(ipcErrorInstall, 30s)) heard.push_back(std::move(m));
+  for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+  EXPECT_EQ(Count(heard, ipcInstallDone), 0) << ::testing::PrintToString(Outline(heard));
+  EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
+  EXPECT_EQ(ReadText(inst.install / "data.txt"), "new data");
+  EXPECT_EQ(ReadText(program), old_program);
+  EXPECT_EQ(LastUpdateInstalled(), 0);
+  EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
+}
+
+// Journals that name something outside the installation, its shared
+// folders and its download folder: each is refused as a whole and set
+// aside, nothing outside is touched, and the client hears that the install
+// failed. A journal of the older form without those members still works.
+TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
+  Installation inst;
+  OnRequestOnly();
+  const fs::path outside = inst.env.dir() / "outside";
+  const std::string kept_suffix = ".old-0123456789ab";
+  auto entry = [](const char* kind, const fs::path& target, const std::string& kept, bool existed) {
+    return std::string("{\"Kind\":\"") + kind + "\",\"Target\":\"" + target.string() + "\",\"Kept\":\"" +
+           (target.parent_path() / kept).string() + "\",\"Existed\":" + (existed ? "true" : "false") + "}";
+  };
+  auto journal = [](bool complete, const std::string& entries, const std::string& folders,
+                    const std::string& downloads) {
+    return std::string("{\"Complete\":") + (complete ? "true" : "false") + ",\"SelfUpdate\":false,\"Entries\":[" +
+           entries + "],\"Folders\":[" + folders + "],\"Downloads\":[" + downloads + "]}";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const fs::path victim = outside / "app.conf";
+  const Case cases[] = {
+      {"a new file outside", journal(false, entry("place", victim, ".app.conf" + kept_suffix, false), "", "")},
+      {"a kept copy planted outside", journal(false, entry("place", victim, ".app.conf" + kept_suffix, true), "", "")},
+      {"a target reached through \"..\"",
+       journal(false,
+               entry("place", inst.install / ".." / ".." / "outside" / "app.conf", ".app.conf" + kept_suffix, false),
+               "", "")},
+      {"a folder outside", journal(false, "", "\"" + (outside / "empty").string() + "\"", "")},
+      {"a download outside", journal(true, "", "", "\"" + (outside / "tree").string() + "\"")},
+      {"the installation itself",
+       journal(false, entry("delete-folder", inst.install, ".bin" + kept_suffix, true), "", "")},
+  };
+  Client c;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(outside);
+    fs::create_directories(outside / "empty");
+    fs::create_directories(outside / "tree" / "deep");
+    WriteText(outside / "tree" / "deep" / "file", "tree");
+    WriteText(victim, "outside config");
+    WriteText(outside / (".app.conf" + kept_suffix), "planted");
+    WriteText(inst.install / "inside.txt", "inside");
+    const fs::path path = inst.UpdateDir() / "InstallJournal.json";
+    fs::create_directories(path.parent_path());
+    WriteText(path, k.text);
+    fs::remove(inst.UpdateDir() / "InstallJournal.json.damaged");
+    Service svc(inst);
+    const auto got = c.Until(ipcErrorInstall, 30s);
+    EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
+    EXPECT_EQ(ReadText(victim), "outside config");
+    EXPECT_EQ(ReadText(outside / (".app.conf" + kept_suffix)), "planted");
+    EXPECT_TRUE(fs::is_directory(outside / "empty"));
+    EXPECT_EQ(ReadText(outside / "tree" / "deep" / "file"), "tree");
+    EXPECT_EQ(ReadText(inst.install / "inside.txt"), "inside");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
+    EXPECT_TRUE(LogHas(inst, "outside the installation"));
+  }
+  // The older form, inside: a complete install whose kept copy and download
+  // are still there is finished.
+  const fs::path target = inst.install / "a.txt";
+  WriteText(target, "new a");
+  WriteText(inst.install / (".a.txt" + kept_suffix), "old a");
+  WriteText(inst.Download() / "Velta" / "a.txt.zlf", "packed");
+  WriteText(inst.UpdateDir() / "InstallJournal.json",
+            journal(true, entry("place", target, ".a.txt" + kept_suffix, true), "",
+                    "\"" + (inst.Download() / "Velta" / "a.txt.zlf").string() + "\""));
+  Service svc(inst);
+  const auto got = c.Until(ipcInstallDone, 30s);
+  EXPECT_TRUE(Client::Has(got, ipcInstallDone)) << ::testing::PrintToString(Outline(got));
+  EXPECT_EQ(ReadText(target), "new a");
+  EXPECT_FALSE(fs::exists(inst.install / (".a.txt" + kept_suffix)));
+  EXPECT_FALSE(fs::exists(inst.Download() / "Velta" / "a.txt.zlf"));
+  EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
+}
+
+// An install killed right after its second new file is in place is rolled
+// back at the restart; the folder of the put-back files is flushed after the
+// last put-back and before the journal goes (otherwise a power cut could
+// leave the journal gone and the put-backs not on the disk).
+TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
+  Installation inst;
+  OnRequestOnly();
+  UpdateSite site(inst.env.dir() / "site");
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
+    site.AddFile(n, std::string("new ") + n);
+    WriteText(inst.install / n, std::string("old ") + n);
+  }
+  site.Publish();
+  Client c;
+  {
+    std::optional<KillPoint> kill;
+    kill.emplace("rename", "b.txt", 1);
+    Service svc(inst);
+    kill.reset();
+    ASSERT_TRUE(CheckInstallable(c, site));
+    c.Send(ipcStartInstall);
+    ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
+  }
+  const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
+  ASSERT_TRUE(fs::exists(journal));
+  EXPECT_EQ(ReadText(inst.install / "b.txt"), "new b.txt");
+  fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+  const fs::path log = inst.env.dir() / "events.log";
+  {
+    std::optional<KillPoint> watch;
+    watch.emplace("none", "none", 1, log.string());
+    Service again(inst);
+    watch.reset();
+    EXPECT_TRUE(Client::Has(c.Until(ipcErrorInstall, 30s), ipcErrorInstall));
+  }
+  for (const char* n : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadText(inst.install / n), std::string("old ") + n);
+  EXPECT_FALSE(fs::exists(journal));
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(ReadText(log));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  size_t last_put_back = lines.size(), journal_gone = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("rename " + inst.install.string() + "/", 0) == 0 && journal_gone == lines.size()) {
+      last_put_back = i;
+    }
+    if (lines[i] == "unlink " + journal.string() && journal_gone == lines.size()) journal_gone = i;
+  }
+  ASSERT_LT(last_put_back, lines.size()) << ReadText(log);
+  ASSERT_LT(journal_gone, lines.size()) << ReadText(log);
+  bool flushed = false;
+  for (size_t i = last_put_back + 1; i < journal_gone; ++i) {
+    flushed = flushed || lines[i] == "syncfs " + inst.install.string() || lines[i] == "fsync " + inst.install.string();
+  }
+  EXPECT_TRUE(flushed) << ReadText(log);
+}
+
+// Names that an install may leave only while it runs: kept copies and
+// temporaries.
+std::vector<fs::path> Leftovers(const std::vector<fs::path>& folders) {
+  std::vector<fs::path> found;
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.find(".old-") != std::string::npos || name.find(".tmp-") != std::string::npos) {
+        found.push_back(it->path());
+      }
+    }
+  }
+  return found;
+}
+
+// An install of 20 files and a deletion killed right after its 11th new
+// file is in place, and then its journal cut to half: the restart cannot
+// read the journal, but puts the installation back from the kept copies on
+// the disk (all 20 old files, the deleted file back), leaves no kept copy,
+// and says so in its log and to the client.
+TEST(ServiceRecovery, ADamagedJournalStillEndsWithTheWholeOldInstallation) {
+  Installation inst;
+  OnRequestOnly();
+  UpdateSite site(inst.env.dir() / "site");
+  auto name = [](int i) {
+    char b[32];
+    std::snprintf(b, sizeof b, "f_%03d.bin", i);
+    return std::string(b);
+  };
+  constexpr int kFiles = 20;
+  for (int i = 0; i < kFiles; ++i) {
+    site.AddFile(name(i), "new " + std::to_string(i));
+    WriteText(inst.install / name(i), "old " + std::to_string(i));
+  }
+  testing::TStructInfoItem* gone = site.Root().Add();
+  gone->Name = u"gone.txt";
+  gone->DeleteMe = true;
+  gone->EnsureFileInfo().PName = u"gone.txt.zlf";
+  site.Publish();
+  WriteText(inst.install / "gone.txt", "old gone");
+  Client c;
+  {
+    std::optional<KillPoint> kill;
+    kill.emplace("rename", name(10), 1);
+    Service svc(inst);
+    kill.reset();
+    ASSERT_TRUE(CheckInstallable(c, site));
+    c.Send(ipcStartInstall);
+    ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
+  }
+  const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
+  const std::string text = ReadText(journal);
+  ASSERT_FALSE(text.empty());
+  WriteText(journal, text.substr(0, text.size() / 2));
+  EXPECT_EQ(ReadText(inst.install / name(10)), "new 10");
+  fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+  {
+    Service again(inst);
+    const auto got = c.Until(ipcErrorInstall, 30s);
+    EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
+    EXPECT_FALSE(Client::Has(got, ipcInstallDone));
+    EXPECT_TRUE(LogHas(inst, "\tThe installation was put back from what is on the disk: 21 kept copies put back\r\n"));
+    EXPECT_EQ(again.Stop(), 0);
+  }
+  for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadText(inst.install / name(i)), "old " + std::to_string(i)) << i;
+  EXPECT_EQ(ReadText(inst.install / "gone.txt"), "old gone");
+  EXPECT_EQ(Leftovers({inst.install, inst.Shared()}), std::vector<fs::path>{});
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
+}
+
+}  // namespace service_recovery_test
+}  // namespace velta::update
