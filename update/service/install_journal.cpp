@@ -204,6 +204,15 @@ void SaveInstallJournal(const TInstallJournal& j) {
     programs[key] = std::move(x);
   }
   o["Programs"] = std::move(programs);
+  JsonObject modules = JsonObject::array();
+  for (const auto& m : j.Modules) {
+    JsonObject x = JsonObject::object();
+    x["Name"] = platform::Utf16ToUtf8(m.Name);
+    x["File"] = m.File.string();
+    modules.push_back(std::move(x));
+  }
+  o["Modules"] = std::move(modules);
+  o["ModulesRun"] = j.ModulesRun;
   SaveSuperObjectToFile(o, InstallJournalPath(), false, false, 0600);
 }
 
@@ -289,6 +298,16 @@ std::optional<TInstallJournal> LoadInstallJournal() {
     }
     if (j.SelfUpdate != (j.Service || j.Client)) throw std::runtime_error("\"SelfUpdate\" and \"Programs\" differ");
   }
+  if (o->contains("Modules")) {
+    const JsonObject& m = (*o)["Modules"];
+    if (!m.is_array()) throw std::runtime_error("no list \"Modules\"");
+    for (const JsonObject& x : m) {
+      const std::string name = Member(x, "Name");
+      if (name.empty() || name.size() > 64) throw std::runtime_error("not a module in \"Modules\"");
+      j.Modules.push_back(TInstallJournal::TModule{platform::Utf8ToUtf16(name), Member(x, "File")});
+    }
+    j.ModulesRun = Flag(*o, "ModulesRun");
+  }
   // Nothing outside the installation is ever acted on.
   auto refuse = [](const char* what, const fs::path& p) {
     throw std::runtime_error(std::string(what) + " outside the installation: " + p.string());
@@ -306,6 +325,9 @@ std::optional<TInstallJournal> LoadInstallJournal() {
     if (!*program) continue;
     if (!InsideDownloadFolder((*program)->Packed)) refuse("a program's download", (*program)->Packed);
     if (!InsideInstallPlaces((*program)->Dest)) refuse("a program", (*program)->Dest);
+  }
+  for (const TInstallJournal::TModule& m : j.Modules) {
+    if (!InsideInstallPlaces(m.File)) refuse("a module's file", m.File);
   }
   return j;
 }

@@ -63,6 +63,17 @@ struct TInstallJournal {
   // Whether the journal says which programs follow (older journals only
   // carry SelfUpdate).
   bool ProgramsKnown = true;
+  // - the post-install modules of the scripts, in the order they run: the
+  //   module's name and the file (or folder) of the installation it acts
+  //   on; run once after the files are in place, also by the start-up
+  //   recovery when the install was killed before they ran.
+  struct TModule {
+    std::u16string Name;
+    std::filesystem::path File;
+  };
+  std::vector<TModule> Modules;
+  // The modules have run (they never run a second time).
+  bool ModulesRun = false;
 };
 
 std::filesystem::path InstallJournalPath();

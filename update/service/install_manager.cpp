@@ -156,10 +156,10 @@ bool TModule_RegComServer::Execute() {
   return true;
 }
 
-bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code) {
+bool RunModule(const std::u16string& name, const fs::path& file, int32_t& error_code) {
   error_code = 0;
-  if (item.Name != u"RegCOMServer") return false;
-  TModule_SmartRegComServer m(PathFromText(IncludeTrailingSlash(item.FilePath) + item.FileName));
+  if (name != u"RegCOMServer") return false;
+  TModule_SmartRegComServer m(file);
   bool ok = false;
   try {
     ok = m.Execute();
@@ -169,6 +169,56 @@ bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code) {
   }
   error_code = m.LastError();
   return ok;
+}
+
+bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code) {
+  return RunModule(item.Name, PathFromText(IncludeTrailingSlash(item.FilePath) + item.FileName), error_code);
+}
+
+bool JournalModulesOf(const std::vector<TExecModuleItem*>& list, std::vector<TInstallJournal::TModule>& out) {
+  out.clear();
+  for (const TExecModuleItem* m : list) {
+    if (m == nullptr) continue;
+    // A module of a folder acts on the folder (named without its "/").
+    fs::path file = PathFromText(IncludeTrailingSlash(m->FilePath) + m->FileName);
+    while (!file.empty() && !file.has_filename() && file != file.root_path()) file = file.parent_path();
+    if (!InsideInstallPlaces(file)) {
+      Trace("\tA module acts on something outside the installation: " + U8(m->Name) + " (" + file.string() + ")");
+      return false;
+    }
+    out.push_back(TInstallJournal::TModule{m->Name, std::move(file)});
+  }
+  return true;
+}
+
+bool RunInstallModules(const std::vector<TInstallJournal::TModule>& modules) {
+  Trace("+TInstallManager.TInstallThread.ExecuteModules");
+  if (!IsModulesAllowed()) {
+    Trace("\tNoModules Override");
+    Trace("-TInstallManager.TInstallThread.ExecuteModules");
+    return true;
+  }
+  bool result = true;
+  const int n = static_cast<int>(modules.size());
+  for (int i = 0; i < n; ++i) {
+    const TInstallJournal::TModule& m = modules[static_cast<size_t>(i)];
+    int32_t code = 0;
+    bool ok = false;
+    try {
+      ok = RunModule(m.Name, m.File, code);
+    } catch (...) {
+      ok = false;
+    }
+    if (ok) {
+      Trace(Format("\t%d/%d OK: %s (%s)", i, n - 1, U8(m.Name).c_str(), m.File.c_str()));
+    } else {
+      Trace(Format("\tExecuteModule %d/%d Error: %s (%s), %d %s", i, n - 1, U8(m.Name).c_str(), m.File.c_str(), code,
+                   code > 0 ? std::strerror(code) : ""));
+      result = false;
+    }
+  }
+  Trace("-TInstallManager.TInstallThread.ExecuteModules");
+  return result;
 }
 
 struct TInstallManager::ThreadState {
@@ -185,6 +235,8 @@ struct TInstallManager::ThreadState {
   std::function<bool(TDLProgramCollection&)> before_install;
   std::shared_ptr<std::map<std::u16string, uint32_t>> releases;
   std::optional<uid_t> report_to;
+  // The journal of the install, kept for the modules' step.
+  TInstallJournal journal;
 
   std::atomic<bool> cancel{false};
 
@@ -284,7 +336,7 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
 
   // 1. The set: every file to place and everything to delete, each with the
   // second name its old version is kept under, and the folders to make.
-  TInstallJournal journal;
+  journal = TInstallJournal();
   std::vector<size_t> entry_of;   // the install file of each Place entry
   std::vector<fs::path> folders;  // to flush
   auto note_folder = [&folders](const fs::path& f) {
@@ -362,6 +414,16 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
   if (meta.ClientNeedsUpdate) {
     journal.Client =
         TInstallJournal::TProgram{PathFromText(meta.ClientTempPathPacked), PathFromText(meta.ClientDestPath)};
+  }
+
+  // The post-install modules, for a restart to run them when the install
+  // is killed before they ran.
+  if (IsModulesAllowed()) {
+    if (!c.PrepareModules()) {
+      Trace("\tPrepareModules failed");
+      return false;
+    }
+    if (!JournalModulesOf(c.Tree().ModulesList, journal.Modules)) return false;
   }
 
   // 2. The journal is on the disk before anything of the set changes.
@@ -484,52 +546,16 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
 }
 
 bool TInstallManager::ThreadState::ExecuteModules() {
-  Trace("+TInstallManager.TInstallThread.ExecuteModules");
-  if (!IsModulesAllowed()) {
-    Trace("\tNoModules Override");
-    Trace("-TInstallManager.TInstallThread.ExecuteModules");
-    return true;
-  }
-  TDLProgramCollection& c = *programs;
-  bool result = true;
-  c.BeginWrite();
-  try {
-    if (!c.PrepareModules()) {
-      Trace("\tPrepareModules failed");
-      result = false;
-    } else {
-      const auto& list = c.Tree().ModulesList;
-      const int n = static_cast<int>(list.size());
-      for (int i = 0; i < n; ++i) {
-        const TExecModuleItem* m = list[static_cast<size_t>(i)];
-        if (m == nullptr) {
-          Trace("\tlModuleItem = nil");
-          continue;
-        }
-        int32_t code = 0;
-        bool ok = false;
-        try {
-          ok = RunModuleItem(*m, code);
-        } catch (...) {
-          ok = false;
-        }
-        const std::string folder = U8(IncludeTrailingSlash(m->FilePath));
-        if (ok) {
-          Trace(
-              Format("\t%d/%d OK: %s (%s%s)", i, n - 1, U8(m->Name).c_str(), folder.c_str(), U8(m->FileName).c_str()));
-        } else {
-          Trace(Format("\tExecuteModule %d/%d Error: %s (%s%s), %d %s", i, n - 1, U8(m->Name).c_str(), folder.c_str(),
-                       U8(m->FileName).c_str(), code, code > 0 ? std::strerror(code) : ""));
-          result = false;
-        }
-      }
+  const bool result = RunInstallModules(journal.Modules);
+  if (!journal.Modules.empty()) {
+    // They ran: a restart before the end is recorded does not run them again.
+    journal.ModulesRun = true;
+    try {
+      SaveInstallJournal(journal);
+    } catch (const platform::FileError& e) {
+      Trace(std::string("\tThe install journal could not be written: ") + e.what());
     }
-  } catch (...) {
-    c.EndWrite();
-    throw;
   }
-  c.EndWrite();
-  Trace("-TInstallManager.TInstallThread.ExecuteModules");
   return result;
 }
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "update/service/install_journal.h"
 #include "update/service/program_collection.h"
 #include "update/service/update_file_list.h"
 
@@ -67,6 +68,16 @@ class TModule_SmartRegComServer : public TModule_RegComServer {
 
 // Runs one prepared module entry; error_code gets the module's code.
 bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code);
+// The same for a module by its name and the file it acts on.
+bool RunModule(const std::u16string& name, const std::filesystem::path& file, int32_t& error_code);
+
+// The modules of a prepared script as the install journal carries them, in
+// the order they run. False when a module names a file outside the places
+// an install may change (nothing is then run or installed).
+bool JournalModulesOf(const std::vector<TExecModuleItem*>& list, std::vector<TInstallJournal::TModule>& out);
+// Runs the post-install modules once the files are in place (none when the
+// administrator forbade modules); logs each. Answers whether all succeeded.
+bool RunInstallModules(const std::vector<TInstallJournal::TModule>& modules);
 
 // Sets the executable bits (as far as the read bits go) of a file that
 // starts with the ELF magic. Answers whether the file is an ELF file.

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "platform/date_time.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "platform/version_record.h"
 #include "update/service/install_journal.h"
+#include "update/service/install_manager.h"
 #include "update/service/service_log.h"
 #include "update/service/update_signature.h"
 #include "update/shared/name_checks.h"
@@ -208,8 +210,27 @@ void TVeltaUpdateSvc::RecoverInstall() {
     fIPCNode->SendType(ipcErrorInstall);
     return;
   }
-  // Every file is in place: the end is recorded and reported as the live
-  // install would have done it, and only then does the journal go.
+  // Every file is in place: the post-install modules that had not run yet
+  // run now, once, as after a live install; a module that fails fails the
+  // install as it would have failed the live one.
+  if (!j.ModulesRun && !j.Modules.empty()) {
+    Trace("\tThe post-install modules of the interrupted install run now");
+    const bool ran = RunInstallModules(j.Modules);
+    j.ModulesRun = true;
+    try {
+      SaveInstallJournal(j);
+    } catch (const platform::FileError& e) {
+      Trace(std::string("\tThe install journal could not be written: ") + e.what());
+    }
+    if (!ran) {
+      fManager->State().Install().Finish(false);
+      fIPCNode->SendType(ipcErrorInstall);
+      RemoveInstallJournal();
+      return;
+    }
+  }
+  // The end is recorded and reported as the live install would have done
+  // it, and only then does the journal go.
   if (!j.Releases.empty()) RecordInstalledReleases(j.Releases);
   fManager->SetLastUpdateRemind();
   // Complete only once the service's own new program runs (a journal that

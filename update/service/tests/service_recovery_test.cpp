@@ -199,10 +199,73 @@ TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
   EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
 }
 
+// An install with a post-install module (an administrator's command that
+// notes the file it is given), killed at each point after the journal's
+// completion mark, or not killed at all and the service started again: the
+// module has run exactly once on the installed file, and the client heard
+// "done" once.
+TEST(ServiceRecovery, APostInstallModuleRunsOnceWhereverTheInstallWasKilled) {
+  struct Case {
+    const char* name;
+    const char* call;  // none: not killed
+    int at;
+  };
+  const Case cases[] = {
+      {"after the completion mark", "rename", 2},
+      {"after the modules ran", "rename", 3},
+      {"after the journal went", "unlink", 1},
+      {"not killed", nullptr, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Installation inst;
+    OnRequestOnly();
+    const fs::path ran = inst.env.dir() / "modules.log";
+    platform::KeyStore::Open(RootKey::Machine)
+        .WriteString(
+            u"Software\\KRM\\Update", u"ModuleCommand",
+            platform::Utf8ToUtf16("[\"/bin/sh\",\"-c\",\"echo \\\"$0\\\" >> '" + ran.string() + "'\",\"%1\"]"));
+    UpdateSite site(inst.env.dir() / "site");
+    site.AddFile("server.so", "the server");
+    site.Root()[site.Root().Count() - 1]->EnsureExecModule().Items().Add()->Name = u"RegCOMServer";
+    site.AddFile("data.txt", "new data");
+    site.Publish();
+    Client c;
+    std::vector<TIPCMessage> heard;
+    if (k.call != nullptr) {
+      std::optional<KillPoint> kill;
+      kill.emplace(k.call, "InstallJournal.json", k.at);
+      Service svc(inst);
+      kill.reset();
+      ASSERT_TRUE(CheckInstallable(c, site));
+      c.Send(ipcStartInstall);
+      ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
+      heard = c.Until(0, 0ms);
+    } else {
+      Service svc(inst);
+      ASSERT_TRUE(CheckInstallable(c, site));
+      c.Send(ipcStartInstall);
+      heard = c.UntilProgressing(ipcInstallDone);
+      EXPECT_EQ(svc.Stop(), 0);
+    }
+    fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+    {
+      Service again(inst);
+      for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+    }
+    EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
+    EXPECT_EQ(Count(heard, ipcErrorInstall), 0);
+    EXPECT_EQ(ReadText(inst.install / "data.txt"), "new data");
+    EXPECT_EQ(fs::exists(ran) ? ReadText(ran) : "", (inst.install / "server.so").string() + "\n");
+    EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
+  }
+}
+
 // Journals that name something outside the installation, its shared
 // folders and its download folder: each is refused as a whole and set
-// aside, nothing outside is touched, and the client hears that the install
-// failed. A journal of the older form without those members still works.
+// aside, nothing outside is touched (no module runs on a file outside),
+// and the client hears that the install failed. A journal of the older
+// form without those members still works.
 TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
   Installation inst;
   OnRequestOnly();
@@ -233,7 +296,19 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
       {"a download outside", journal(true, "", "", "\"" + (outside / "tree").string() + "\"")},
       {"the installation itself",
        journal(false, entry("delete-folder", inst.install, ".bin" + kept_suffix, true), "", "")},
+      {"a module's file outside",
+       [&] {
+         std::string text = journal(true, "", "", "");
+         text.pop_back();
+         return text + ",\"Modules\":[{\"Name\":\"RegCOMServer\",\"File\":\"" + victim.string() +
+                "\"}],\"ModulesRun\":false}";
+       }()},
   };
+  // A module that runs leaves a mark.
+  platform::KeyStore::Open(RootKey::Machine)
+      .WriteString(
+          u"Software\\KRM\\Update", u"ModuleCommand",
+          platform::Utf8ToUtf16("[\"/bin/sh\",\"-c\",\"echo ran > '" + (inst.env.dir() / "ran").string() + "'\"]"));
   Client c;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -259,6 +334,7 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
     EXPECT_TRUE(LogHas(inst, "outside the installation"));
+    EXPECT_FALSE(fs::exists(inst.env.dir() / "ran"));
   }
   // The older form, inside: a complete install whose kept copy and download
   // are still there is finished.
