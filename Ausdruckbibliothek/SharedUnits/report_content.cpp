@@ -180,7 +180,7 @@ class ReportFiller {
 
   // ---- common ----
   void FillProdukt();
-  void FillZubehoer(const std::vector<design::TZubehoerteil>& zubehoer);
+  void FillZubehoer(const std::vector<design::TZubehoerteilLesen>& zubehoer);
   void FillEingabewerte();
   void FillLasten();
   void FillSchnittkraefte();
@@ -201,7 +201,7 @@ class ReportFiller {
 // derived values
 
 std::u16string ReportFiller::DuebelTitel() const {
-  const design::TDuebel d = b_.Duebel();
+  const design::TDuebelLesen d = b_.Duebel();
   const std::u16string material =
       d.MaterialOhneKlasse() != 0 ? TToStr::MaterialOhneKlasse(d.MaterialOhneKlasse()) : TToStr::Material(d.Material());
   return T(20000663) + u" " + d.KurzBezeichnung() + u", " + material + u", " + d.DuebelGroesse(ctx_.format);
@@ -230,7 +230,7 @@ QSize ReportFiller::Box(const std::u16string& module, const std::u16string& comp
 }
 
 QImage ReportFiller::ProduktBild(QSize box) const {
-  const design::TProdukt produkt = b_.Produkt();
+  const design::TProduktLesen produkt = b_.Produkt();
   if (!produkt) return {};
   const auto artikel_datei = design::KatalogBildDatei(produkt.Bilddateiname());
   const QImage artikel = LoadPictureFile(artikel_datei);
@@ -239,7 +239,7 @@ QImage ReportFiller::ProduktBild(QSize box) const {
     return {};
   }
   std::u16string stange_name;
-  if (const design::TZubehoerteil stange = b_.Ankerstange()) {
+  if (const design::TZubehoerteilLesen stange = b_.Ankerstange()) {
     stange_name = stange.Bilddateiname();
   } else if (b_.Duebel().Material() == design::CommonTypes::mtBSt500S) {
     stange_name = u"Ankerstange_Bst500.jpg";
@@ -457,7 +457,7 @@ void ReportFiller::FillFooter() {
 // anchor overview, input values, loads, internal forces, notes
 
 void ReportFiller::FillProdukt() {
-  const design::TDuebel d = b_.Duebel();
+  const design::TDuebelLesen d = b_.Duebel();
   const design::TErgebnis& e = b_.Ergebnis();
   const std::u16string titel = DuebelTitel();
 
@@ -479,7 +479,7 @@ void ReportFiller::FillProdukt() {
   P().SetStaticText(u"Duebel_Bohrerdurchmesser", Gmm(d.do_()));
 
   if (b_.HatDuebelProdukte()) {
-    const design::TProdukt p = b_.Produkt();
+    const design::TProduktLesen p = b_.Produkt();
     const std::u16string artikel_name = p.ItemName() + u" " + InLanguage(p.Bezeichnung());
     const double dnom = d.GetDouble(design::DuebelId::dnom);
     Into(Section(u"SubReport_Artikel", {u"Artikel_Bezeichnung", u"Artikel_Nummer", u"Artikel_Typ",
@@ -518,7 +518,7 @@ void ReportFiller::FillProdukt() {
       default: break;
     }
 
-    if (const design::TZubehoerteil s = b_.Ankerstange()) {
+    if (const design::TZubehoerteilLesen s = b_.Ankerstange()) {
       Into(Section(u"SubReport_ArtikelAnkerstange", {u"Ankerstange_Bezeichnung", u"Ankerstange_Nummer",
                                                      u"Ankerstange_Typ", u"Ankerstange_Laenge", u"Ankerstange_Tiefe"}));
       P().SetStaticText(u"Ankerstange_BezeichnungHeader", T(20000435));
@@ -540,7 +540,7 @@ void ReportFiller::FillProdukt() {
   }
   Close();
 
-  const std::vector<design::TZubehoerteil>& zubehoer = b_.ProduktZubehoer();
+  const std::vector<design::TZubehoerteilLesen>& zubehoer = b_.ProduktZubehoer();
   if (!zubehoer.empty()) {
     Section(u"SubReport_Zubehoer", {});
     P().SetStaticText(u"Zubehoer_Header", T(20000731));
@@ -548,7 +548,7 @@ void ReportFiller::FillProdukt() {
   }
 }
 
-void ReportFiller::FillZubehoer(const std::vector<design::TZubehoerteil>& zubehoer) {
+void ReportFiller::FillZubehoer(const std::vector<design::TZubehoerteilLesen>& zubehoer) {
   AddZubehoerNeu(dll_, zubehoer, ctx_);
 }
 
@@ -573,7 +573,7 @@ void ReportFiller::FillEingabewerte() {
   // fields one.
   auto f2 = [&](double v) { return Eingabe(v, 2); };
   auto f1 = [&](double v) { return Eingabe(v, 1); };
-  const design::TEingabe ein = b_.Eingabe();
+  const design::TEingabeLesen ein = b_.Eingabe();
   const std::u16string platte = T(20000278);
   row(platte, T(20000520), u"", TToStr::StahlMaterial(b_.StahlMaterial()), u"");
   row(platte, T(20000631), u"f_yk", f2(b_.StahlStreckgrenze()), u"N/mm²");
@@ -682,7 +682,7 @@ void ReportFiller::FillHinweise() {
   Section(u"SubReport_Hinweise", {u"Hinweise_Aufzaehlungszeichen", u"Hinweise_Text"});
   P().SetStaticText(u"Hinweise_Header", T(20000654));
   for (int32_t id : {20000658, 20000659, 20000660, 20000714}) P().AddValues({u"-", T(id)});
-  const design::TDuebel d = b_.Duebel();
+  const design::TDuebelLesen d = b_.Duebel();
   if (!design::FindDocument(d.GetStringMultilang(design::DuebelId::Sicherheitsbestimmungen)).empty()) {
     P().AddValues({u"-", T(20000713)});
   }
@@ -714,7 +714,7 @@ void ReportFiller::FillNachweise() {
 
 void ReportFiller::FillZugNachweise() {
   const design::TZuglast& z = b_.Ergebnis().Zuglast;
-  const design::TDuebel d = b_.Duebel();
+  const design::TDuebelLesen d = b_.Duebel();
   const bool tr029 = d.Bemessungsverfahren() == design::bvTR029;
   auto f3 = [&](double v) { return F(v, 3); };
 
@@ -993,16 +993,17 @@ void ReportFiller::FillCommon() {
 
 // Pages of up to four accessories. A picture that cannot be loaded leaves its
 // slot empty (and is logged); the report goes on.
-void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zubehoer, const ReportContext& context) {
+void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteilLesen>& zubehoer,
+                    const ReportContext& context) {
   TPipeDataContainer& p = dll.PipeData();
-  std::vector<const design::TZubehoerteil*> seite;
+  std::vector<const design::TZubehoerteilLesen*> seite;
   for (size_t i = 0; i < zubehoer.size(); ++i) {
     seite.push_back(&zubehoer[i]);
     if (seite.size() < 4 && i + 1 < zubehoer.size()) continue;
     p.AddSubReport(kCommon, u"SubReport_ZubehoerNeu");
     for (size_t n = 0; n < seite.size(); ++n) {
       const std::u16string slot = platform::Utf8ToUtf16(std::to_string(n + 1));
-      const design::TZubehoerteil& z = *seite[n];
+      const design::TZubehoerteilLesen& z = *seite[n];
       const std::u16string bild_key = u"ZubehoerNeu_Bild" + slot;
       const QImage bild = LoadPictureFile(design::KatalogBildDatei(z.Bilddateiname()));
       if (bild.isNull()) {

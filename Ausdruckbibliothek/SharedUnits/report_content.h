@@ -109,7 +109,7 @@ void FillCommon(TPrintDLL& dll, const design::DesignSnapshotSource& source, cons
 // The accessory pages: one section "SubReport_ZubehoerNeu" per four
 // accessories (slots 1 to 4 with picture, title and text). A picture that
 // cannot be loaded leaves its slot empty and is logged.
-void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteil>& zubehoer,
+void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteilLesen>& zubehoer,
                     const ReportContext& context = {});
 
 }  // namespace velta::print

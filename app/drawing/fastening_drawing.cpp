@@ -378,7 +378,7 @@ void FasteningDrawing::ZeichneLangloch(cad::TCAD_EntityList& list, const TPoint3
 void FasteningDrawing::ZeichneDuebel() {
   Gruppe(u"Gruppe_Duebel");
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Duebel", 0, false);
-  const design::TDuebel duebel = FWerte.Duebel();
+  const design::TDuebelLesen duebel = FWerte.Duebel();
   const bool gewaehlt = static_cast<bool>(duebel);
   const double d = gewaehlt ? duebel.d() : 10;
   const std::vector<design::TAnkerWerte>& anker = FWerte.Anker();

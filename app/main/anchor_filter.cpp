@@ -82,12 +82,12 @@ int FamilienIndex(const std::vector<TDuebelFamilie>& familien, const QString& ku
   return -1;
 }
 
-int TypZeile(const design::TDuebel& d) {
+int TypZeile(const design::TDuebelLesen& d) {
   const int typ = d.Typ();
   return typ >= 1 && typ <= 3 ? typ - 1 : -1;
 }
 
-int MaterialZeile(const design::TDuebel& d) {
+int MaterialZeile(const design::TDuebelLesen& d) {
   switch (d.Material()) {
     case design::CommonTypes::mtVerzinkt_46:
     case design::CommonTypes::mtVerzinkt_48:
@@ -102,7 +102,7 @@ int MaterialZeile(const design::TDuebel& d) {
   }
 }
 
-int GroessenZeile(const design::TDuebel& d) {
+int GroessenZeile(const design::TDuebelLesen& d) {
   // The diameter rounded to a whole millimetre.
   const double dd = d.d();
   if (!std::isfinite(dd) || std::fabs(dd) > 1e6) return -1;
@@ -113,7 +113,8 @@ int GroessenZeile(const design::TDuebel& d) {
   return -1;
 }
 
-bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien, const design::TDuebel& d) {
+bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien,
+                    const design::TDuebelLesen& d) {
   if (!d) return false;
   // 1. type
   const int typ = TypZeile(d);
@@ -252,7 +253,7 @@ void TFormDuebelfilter::SetKatalog(const std::vector<design::TDuebel>& duebel) {
   auto mark = [](std::vector<bool>& rows, int row) {
     if (row >= 0 && static_cast<size_t>(row) < rows.size()) rows[static_cast<size_t>(row)] = true;
   };
-  for (const design::TDuebel& d : duebel) {
+  for (const design::TDuebelLesen& d : duebel) {
     if (!d) continue;
     mark(typen, TypZeile(d));
     mark(materialien, MaterialZeile(d));

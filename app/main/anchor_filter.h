@@ -53,12 +53,13 @@ struct TFilterZustand {
   std::vector<bool> groessen = std::vector<bool>(13, true);
 };
 
-bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien, const design::TDuebel& d);
+bool DuebelSichtbar(const TFilterZustand& z, const std::vector<TDuebelFamilie>& familien,
+                    const design::TDuebelLesen& d);
 // The row of an anchor in the type, material and size lists; -1 when it has
 // none (such an anchor is never shown).
-int TypZeile(const design::TDuebel& d);
-int MaterialZeile(const design::TDuebel& d);
-int GroessenZeile(const design::TDuebel& d);
+int TypZeile(const design::TDuebelLesen& d);
+int MaterialZeile(const design::TDuebelLesen& d);
+int GroessenZeile(const design::TDuebelLesen& d);
 
 class TFormDuebelfilter : public QFrame {
   Q_OBJECT

@@ -41,7 +41,7 @@ QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original) {
   return QPixmap::fromImage(imaging::Resample(image, fitted, imaging::TResampleFilter::Box));
 }
 
-QString TFormDuebelAuswahl::CellText(const design::TDuebel& d, int column) {
+QString TFormDuebelAuswahl::CellText(const design::TDuebelLesen& d, int column) {
   switch (column) {
     case 0: {
       const QString name = Q(d.KurzBezeichnung());
@@ -56,7 +56,7 @@ QString TFormDuebelAuswahl::CellText(const design::TDuebel& d, int column) {
   }
 }
 
-int TFormDuebelAuswahl::Compare(const design::TDuebel& a, const design::TDuebel& b, int column) {
+int TFormDuebelAuswahl::Compare(const design::TDuebelLesen& a, const design::TDuebelLesen& b, int column) {
   auto name = [&] { return QString::compare(Q(a.KurzBezeichnung()), Q(b.KurzBezeichnung()), Qt::CaseInsensitive); };
   auto material = [&] { return Vergleich(a.Material(), b.Material()); };
   auto diameter = [&] { return Vergleich(a.d(), b.d()); };

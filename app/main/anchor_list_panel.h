@@ -44,9 +44,9 @@ class TFormDuebelAuswahl : public QWidget {
   // The visible anchors in display order.
   std::vector<design::TDuebel> SichtbareDuebel() const;
   // The three cell texts of an anchor.
-  static QString CellText(const design::TDuebel& d, int column);
+  static QString CellText(const design::TDuebelLesen& d, int column);
   // The list order of two anchors by a column (-1: name, material, d).
-  static int Compare(const design::TDuebel& a, const design::TDuebel& b, int column);
+  static int Compare(const design::TDuebelLesen& a, const design::TDuebelLesen& b, int column);
 
   // The width at which the list shows every column whole.
   int PreferredWidth() const;

@@ -201,8 +201,8 @@ std::vector<std::filesystem::path> TFormAusdruck::AttachmentsInOrder() const {
   }
   if (!design_) return out;
   const design::DesignSnapshot werte = design_->Snapshot();
-  const design::TDuebel duebel = werte.Duebel();
-  const design::TProdukt produkt = werte.Produkt();
+  const design::TDuebelLesen duebel = werte.Duebel();
+  const design::TProduktLesen produkt = werte.Produkt();
   if (AddKatalogseiten && produkt) AddFound(out, design::FindDocument(produkt.Katalog()));
   if (duebel) {
     if (AddZulassung) AddFound(out, design::FindDocument(duebel.GetStringMultilang(design::DuebelId::Zulassungsdatei)));

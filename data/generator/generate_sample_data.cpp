@@ -208,7 +208,9 @@ const std::map<std::string, Field>& ZubehoerFelder() {
   return m;
 }
 
-void SetValue(TKatalogRecord& r, const std::string& name, const Field& f, const json& v) {
+// R: a writable catalogue record (TDuebel, TProdukt, TZubehoerteil).
+template <typename R>
+void SetValue(R& r, const std::string& name, const Field& f, const json& v) {
   try {
     switch (f.kind) {
       case Kind::Double: r.SetDouble(f.id, v.get<double>()); break;
@@ -235,7 +237,8 @@ void SetValue(TKatalogRecord& r, const std::string& name, const Field& f, const 
 
 // Applies every value of obj whose name one of the tables knows; names in
 // `skip` are handled by the caller; any other name is an error.
-void Apply(TKatalogRecord& r, const json& obj, std::initializer_list<const std::map<std::string, Field>*> tables,
+template <typename R>
+void Apply(R& r, const json& obj, std::initializer_list<const std::map<std::string, Field>*> tables,
            const std::set<std::string>& skip) {
   for (const auto& [name, value] : obj.items()) {
     if (name.starts_with("_") || skip.count(name)) continue;
@@ -278,7 +281,7 @@ Guid Ref(const Katalog& k, const std::string& key) {
   return it->second;
 }
 
-void NoteBild(Katalog& k, const TKatalogRecord& r, int32_t id) {
+void NoteBild(Katalog& k, const TRecordLeser& r, int32_t id) {
   const std::u16string name = r.GetString(id);
   if (name.empty()) return;
   if (!velta::platform::IsPlainFileName(name)) Fail("picture name is not a plain file name");

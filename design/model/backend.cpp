@@ -191,7 +191,8 @@ DesignSnapshot TFormBackendMain::Snapshot() const {
   s.SetDuebel(Duebel());
   s.SetProdukt(Produkt());
   s.SetAnkerstange(Ankerstange());
-  s.SetProduktZubehoer(ProduktZubehoer());
+  const std::vector<TZubehoerteil>& zubehoer = ProduktZubehoer();
+  s.SetProduktZubehoer(std::vector<TZubehoerteilLesen>(zubehoer.begin(), zubehoer.end()));
   s.SetHatDuebelProdukte(!DuebelProdukte().empty());
   // The report prints the mortar quantity of the current article, which the
   // result holds only after someone asked for it since the last recalculation.

@@ -104,14 +104,16 @@ double GetFormelWert(std::u16string_view formel, std::span<const std::u16string>
 
 // ---- anchor type ----------------------------------------------------------------------------
 
-TMaterial TDuebel::Material() const { return GetEnum<TMaterial>(DuebelId::Material, CommonTypes::mtBSt500S); }
-TVerfahren TDuebel::Bemessungsverfahren() const { return GetEnum<TVerfahren>(DuebelId::Bemessungsverfahren, bvTR029); }
-TDuebelTyp TDuebel::Typ() const { return GetEnum<TDuebelTyp>(DuebelId::Typ, dtHinterschnitt); }
-TMaterialOhneKlasse TDuebel::MaterialOhneKlasse() const {
+TMaterial TDuebelLesen::Material() const { return GetEnum<TMaterial>(DuebelId::Material, CommonTypes::mtBSt500S); }
+TVerfahren TDuebelLesen::Bemessungsverfahren() const {
+  return GetEnum<TVerfahren>(DuebelId::Bemessungsverfahren, bvTR029);
+}
+TDuebelTyp TDuebelLesen::Typ() const { return GetEnum<TDuebelTyp>(DuebelId::Typ, dtHinterschnitt); }
+TMaterialOhneKlasse TDuebelLesen::MaterialOhneKlasse() const {
   return GetEnum<TMaterialOhneKlasse>(DuebelId::MaterialOhneKlasse, mokHCR);
 }
 
-std::u16string TDuebel::DuebelGroesse(const platform::UniFormatSettings& fs) const {
+std::u16string TDuebelLesen::DuebelGroesse(const platform::UniFormatSettings& fs) const {
   if (Typ() == dtHinterschnitt) {
     return u"Ø" + AllgemeineZahl(d(), fs.DecimalSeparator) + u"/" + AllgemeineZahl(do_(), fs.DecimalSeparator);
   }
@@ -119,43 +121,44 @@ std::u16string TDuebel::DuebelGroesse(const platform::UniFormatSettings& fs) con
   return u"M" + AllgemeineZahl(d(), fs.DecimalSeparator);
 }
 
-double TDuebel::scrN() const {
+double TDuebelLesen::scrN() const {
   const std::u16string name[] = {u"HEF"};
   const double wert[] = {hef()};
   return GetFormelWert(GetString(DuebelId::scrN_Formel), name, wert);
 }
 
-double TDuebel::ccrN() const {
+double TDuebelLesen::ccrN() const {
   const std::u16string name[] = {u"HEF"};
   const double wert[] = {hef()};
   return GetFormelWert(GetString(DuebelId::ccrN_Formel), name, wert);
 }
 
-double TDuebel::Get_gammaMp(bool wassergefuellt) const {
+double TDuebelLesen::Get_gammaMp(bool wassergefuellt) const {
   if (wassergefuellt && Bemessungsverfahren() == bvTR029) return GetDouble(DuebelId::GammaMp_Wasser);
   return GetDouble(DuebelId::GammaMp);
 }
 
 // ---- items ----------------------------------------------------------------------------------
 
-void TDBItem::NewGuid() { SetGUID(design::NewGuid()); }
-
-void TDBItem::SetItemName(const std::u16string& v) {
-  SetString(DBItemId::ItemName, v);
-  if (FNode != nullptr) FNode->SetName(v);
+void SetzeItemName(store::TUniversalObject* node, const std::u16string& v) {
+  if (node == nullptr) return;
+  store::SetShortProp_Text(node, v, DBItemId::ItemName);
+  node->SetName(v);
 }
 
-TProduktGruppe TDBItem::ProduktGruppe() const {
+TProduktGruppe TDBItemLesen::ProduktGruppe() const {
   return GetEnum<TProduktGruppe>(DBItemId::ProduktGruppe, pgBohrer_Trennscheibe_Bit);
 }
 
-TMaterial TZubehoerteil::Material() const { return GetEnum<TMaterial>(ZubehoerId::Material, CommonTypes::mtBSt500S); }
+TMaterial TZubehoerteilLesen::Material() const {
+  return GetEnum<TMaterial>(ZubehoerId::Material, CommonTypes::mtBSt500S);
+}
 
 // ---- lists ----------------------------------------------------------------------------------
 
 namespace {
-int32_t GuidId(const TDuebel*) { return DuebelId::GUID; }
-int32_t GuidId(const TDBItem*) { return DBItemId::GUID; }
+int32_t GuidId(const TDuebelLesen*) { return DuebelId::GUID; }
+int32_t GuidId(const TDBItemLesen*) { return DBItemId::GUID; }
 }  // namespace
 
 template <typename R>

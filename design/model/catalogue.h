@@ -91,22 +91,18 @@ double GetFormelWert(std::u16string_view formel, std::span<const std::u16string>
 
 using TKatalogRecord = TRecordView;
 
-// An anchor type.
-class TDuebel : public TKatalogRecord {
+// An anchor type, read only.
+class TDuebelLesen : public TRecordLeser {
  public:
-  using TKatalogRecord::TKatalogRecord;
+  using TRecordLeser::TRecordLeser;
 
   Guid GUID() const { return GetGuid(DuebelId::GUID); }
-  void SetGUID(const Guid& g) { SetGuid(DuebelId::GUID, g); }
   std::u16string KurzBezeichnung() const { return GetString(DuebelId::KurzBezeichnung); }
   TMaterial Material() const;
-  void SetMaterial(TMaterial m) { SetInteger(DuebelId::Material, m); }
   double d() const { return GetDouble(DuebelId::d); }
   TVerfahren Bemessungsverfahren() const;
-  void SetBemessungsverfahren(TVerfahren v) { SetInteger(DuebelId::Bemessungsverfahren, v); }
   std::u16string Bilddateiname() const { return GetString(DuebelId::Bilddateiname); }
   TDuebelTyp Typ() const;
-  void SetTyp(TDuebelTyp t) { SetInteger(DuebelId::Typ, t); }
   std::u16string Zulassung() const { return GetString(DuebelId::Zulassung); }
   TMaterialOhneKlasse MaterialOhneKlasse() const;
   bool FuerGerissen() const { return GetBoolean(DuebelId::FuerGerissen); }
@@ -128,28 +124,55 @@ class TDuebel : public TKatalogRecord {
   double Get_gammaMp(bool wassergefuellt) const;
 };
 
+// An anchor type with its setters.
+class TDuebel : public TSchreibsicht<TDuebelLesen> {
+ public:
+  using TSchreibsicht::TSchreibsicht;
+
+  void SetGUID(const Guid& g) { SetGuid(DuebelId::GUID, g); }
+  void SetMaterial(TMaterial m) { SetInteger(DuebelId::Material, m); }
+  void SetBemessungsverfahren(TVerfahren v) { SetInteger(DuebelId::Bemessungsverfahren, v); }
+  void SetTyp(TDuebelTyp t) { SetInteger(DuebelId::Typ, t); }
+};
+
 // Common part of articles and accessories.
 namespace DBItemId {
 inline constexpr int32_t GUID = 1001, ItemName = 1002, Bezeichnung = 1003, Info = 1004, ProduktGruppe = 1005;
 }
 
-class TDBItem : public TKatalogRecord {
+class TDBItemLesen : public TRecordLeser {
  public:
-  using TKatalogRecord::TKatalogRecord;
+  using TRecordLeser::TRecordLeser;
 
   Guid GUID() const { return GetGuid(DBItemId::GUID); }
-  void SetGUID(const Guid& g) { SetGuid(DBItemId::GUID, g); }
-  // Stores a freshly made GUID.
-  void NewGuid();
   std::u16string ItemName() const { return GetString(DBItemId::ItemName); }
-  // Also sets the node's own name.
-  void SetItemName(const std::u16string& v);
   TText Bezeichnung() const { return GetStringMultilang(DBItemId::Bezeichnung); }
-  void SetBezeichnung(const TText& v) { SetStringMultilang(DBItemId::Bezeichnung, v); }
   std::u16string Info() const { return GetString(DBItemId::Info); }
   // Stored 1, 2, 3 for the three groups; every other number reads pgNone.
   TProduktGruppe ProduktGruppe() const;
-  void SetProduktGruppe(TProduktGruppe g) { SetInteger(DBItemId::ProduktGruppe, g); }
+};
+
+// Sets the item name's property and the node's own name (catalogue.cpp).
+void SetzeItemName(store::TUniversalObject* node, const std::u16string& v);
+
+// The setters of articles and accessories over their reader R.
+template <typename R>
+class TDBItemSchreibsicht : public TSchreibsicht<R> {
+ public:
+  using TSchreibsicht<R>::TSchreibsicht;
+
+  void SetGUID(const Guid& g) { this->SetGuid(DBItemId::GUID, g); }
+  // Stores a freshly made GUID.
+  void NewGuid() { SetGUID(design::NewGuid()); }
+  // Also sets the node's own name.
+  void SetItemName(const std::u16string& v) { SetzeItemName(this->UniObject(), v); }
+  void SetBezeichnung(const TText& v) { this->SetStringMultilang(DBItemId::Bezeichnung, v); }
+  void SetProduktGruppe(TProduktGruppe g) { this->SetInteger(DBItemId::ProduktGruppe, g); }
+};
+
+class TDBItem : public TDBItemSchreibsicht<TDBItemLesen> {
+ public:
+  using TDBItemSchreibsicht::TDBItemSchreibsicht;
 };
 
 namespace ProduktId {
@@ -158,10 +181,10 @@ inline constexpr int32_t Bestellnummer = 2001, Laenge = 2002, h0 = 2003, tfix = 
                          Katalog = 2012;
 }
 
-// An article.
-class TProdukt : public TDBItem {
+// An article, read only.
+class TProduktLesen : public TDBItemLesen {
  public:
-  using TDBItem::TDBItem;
+  using TDBItemLesen::TDBItemLesen;
   std::u16string Bestellnummer() const { return GetString(ProduktId::Bestellnummer); }
   int32_t Laenge() const { return GetInteger(ProduktId::Laenge); }
   int32_t h0() const { return GetInteger(ProduktId::h0); }
@@ -172,16 +195,22 @@ class TProdukt : public TDBItem {
   TText Katalog() const { return GetStringMultilang(ProduktId::Katalog); }
 };
 
+// An article with its setters.
+class TProdukt : public TDBItemSchreibsicht<TProduktLesen> {
+ public:
+  using TDBItemSchreibsicht::TDBItemSchreibsicht;
+};
+
 namespace ZubehoerId {
 inline constexpr int32_t Bestellnummer = 2001, VE_Stueck = 2002, VE_Sammelkarton = 2003, VE_Palette = 2004,
                          Bilddateiname = 2005, Aktiv = 2006, Durchmesser = 2007, Laenge = 2008, tfix = 2009, hef = 2010,
                          UeberstandsLaenge = 2011, Material = 2012;
 }
 
-// An accessory or an anchor rod.
-class TZubehoerteil : public TDBItem {
+// An accessory or an anchor rod, read only.
+class TZubehoerteilLesen : public TDBItemLesen {
  public:
-  using TDBItem::TDBItem;
+  using TDBItemLesen::TDBItemLesen;
   std::u16string Bestellnummer() const { return GetString(ZubehoerId::Bestellnummer); }
   std::u16string Bilddateiname() const { return GetString(ZubehoerId::Bilddateiname); }
   bool Aktiv() const { return GetBoolean(ZubehoerId::Aktiv); }
@@ -191,6 +220,12 @@ class TZubehoerteil : public TDBItem {
   int32_t hef() const { return GetInteger(ZubehoerId::hef); }
   int32_t UeberstandsLaenge() const { return GetInteger(ZubehoerId::UeberstandsLaenge); }
   TMaterial Material() const;
+};
+
+// An accessory or an anchor rod with its setters.
+class TZubehoerteil : public TDBItemSchreibsicht<TZubehoerteilLesen> {
+ public:
+  using TDBItemSchreibsicht::TDBItemSchreibsicht;
 };
 
 // ---- lists ----------------------------------------------------------------------------------

@@ -20,15 +20,15 @@ constexpr TBereich kTyp{0, true, dtHinterschnitt, false, {}, kEnum};
 constexpr TBereich kVerfahren{0, true, bvTR029, false, {}, kEnum};
 constexpr TBereich kStahl{0, true, CommonTypes::mtBSt500S, false, {}, kEnum};
 
-double Formel(const TDuebel& d, int32_t id) {
+double Formel(const TDuebelLesen& d, int32_t id) {
   const std::u16string namen[] = {u"hef"};
   const double werte[] = {d.hef()};
   return GetFormelWert(d.GetString(id), namen, werte);
 }
-double ScrN(const TDuebel& d) { return d.scrN(); }
-double CcrN(const TDuebel& d) { return d.ccrN(); }
-double Ccrsp(const TDuebel& d) { return Formel(d, K::ccrsp_Formel); }
-double Scrsp(const TDuebel& d) { return Formel(d, K::scrsp_Formel); }
+double ScrN(const TDuebelLesen& d) { return d.scrN(); }
+double CcrN(const TDuebelLesen& d) { return d.ccrN(); }
+double Ccrsp(const TDuebelLesen& d) { return Formel(d, K::ccrsp_Formel); }
+double Scrsp(const TDuebelLesen& d) { return Formel(d, K::scrsp_Formel); }
 
 constexpr TKatalogWert A(int32_t id, const char* symbol, const char* einheit, const TBereich& b, uint8_t verfahren) {
   return {TKatalogArt::Duebel, id, pkDouble, symbol, einheit, &b, verfahren, nullptr};
@@ -36,7 +36,8 @@ constexpr TKatalogWert A(int32_t id, const char* symbol, const char* einheit, co
 constexpr TKatalogWert AEnum(int32_t id, const char* symbol, const TBereich& b) {
   return {TKatalogArt::Duebel, id, pkLongInt, symbol, "", &b, vmJedes, nullptr};
 }
-constexpr TKatalogWert AFormel(int32_t formel_id, const char* symbol, const TBereich& b, double (*f)(const TDuebel&)) {
+constexpr TKatalogWert AFormel(int32_t formel_id, const char* symbol, const TBereich& b,
+                               double (*f)(const TDuebelLesen&)) {
   return {TKatalogArt::Duebel, formel_id, pkDouble, symbol, "mm", &b, vmEtag, f};
 }
 constexpr TKatalogWert Art(int32_t id, const char* symbol, const char* einheit, const TBereich& b) {
@@ -180,7 +181,7 @@ bool Lies(const store::TUniversalObject* o, const TKatalogWert& w, double& v, st
 
 // The first row of the kind whose mask admits the record that it fails.
 template <typename Admit>
-std::string Pruefe(const store::TUniversalObject* o, TKatalogArt art, const TDuebel* duebel, Admit admit) {
+std::string Pruefe(const store::TUniversalObject* o, TKatalogArt art, const TDuebelLesen* duebel, Admit admit) {
   if (o == nullptr) return {};
   for (const TKatalogWert& w : kWerte) {
     if (w.art != art || !admit(w)) continue;
@@ -200,11 +201,11 @@ std::string Pruefe(const store::TUniversalObject* o, TKatalogArt art, const TDue
 
 std::span<const TKatalogWert> KatalogWerte() { return kWerte; }
 
-std::string KatalogArtAusserhalb(const TDuebel& d) {
+std::string KatalogArtAusserhalb(const TDuebelLesen& d) {
   return Pruefe(d.UniObject(), TKatalogArt::Duebel, &d, [](const TKatalogWert& w) { return w.verfahren == vmJedes; });
 }
 
-std::string KatalogWertAusserhalb(const TDuebel& d) {
+std::string KatalogWertAusserhalb(const TDuebelLesen& d) {
   const store::TUniversalObject* o = d.UniObject();
   // Kind, method and steel first: the other values are read as they say.
   if (std::string f = KatalogArtAusserhalb(d); !f.empty()) return f;
@@ -215,11 +216,11 @@ std::string KatalogWertAusserhalb(const TDuebel& d) {
                 [verfahren](const TKatalogWert& w) { return w.verfahren != vmJedes && (w.verfahren & verfahren); });
 }
 
-std::string KatalogWertAusserhalb(const TProdukt& p) {
+std::string KatalogWertAusserhalb(const TProduktLesen& p) {
   return Pruefe(p.UniObject(), TKatalogArt::Produkt, nullptr, [](const TKatalogWert&) { return true; });
 }
 
-std::string KatalogWertAusserhalb(const TZubehoerteil& z) {
+std::string KatalogWertAusserhalb(const TZubehoerteilLesen& z) {
   return Pruefe(z.UniObject(), TKatalogArt::Zubehoer, nullptr, [](const TKatalogWert&) { return true; });
 }
 

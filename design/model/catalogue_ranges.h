@@ -38,8 +38,8 @@ struct TKatalogWert {
   const char* symbol;         // "NRks", "scrN (s_cr,N at h_ef)"
   const char* einheit;        // "kN", "mm"; empty for none
   const TBereich* bereich;
-  uint8_t verfahren;                 // anchors: TVerfahrenMaske; vmJedes also for anchors that cannot be offered
-  double (*formel)(const TDuebel&);  // a value computed from the record, else nullptr
+  uint8_t verfahren;                      // anchors: TVerfahrenMaske; vmJedes also for anchors that cannot be offered
+  double (*formel)(const TDuebelLesen&);  // a value computed from the record, else nullptr
 };
 
 // Every row, anchors first, then articles, accessories and rods, profiles.
@@ -49,12 +49,12 @@ std::span<const TKatalogWert> KatalogWerte();
 // "the value NRks (300) = -5 kN lies outside its range 0 kN <= NRks <= 20000
 // kN", or that is stored as another kind than a number of its row; empty
 // when every value is inside. A value the record lacks reads 0.
-std::string KatalogWertAusserhalb(const TDuebel& duebel);
+std::string KatalogWertAusserhalb(const TDuebelLesen& duebel);
 // Only the anchor's kind, method and steel (which the pruning of the
 // anchors that cannot be offered reads).
-std::string KatalogArtAusserhalb(const TDuebel& duebel);
-std::string KatalogWertAusserhalb(const TProdukt& produkt);
-std::string KatalogWertAusserhalb(const TZubehoerteil& zubehoerteil);
+std::string KatalogArtAusserhalb(const TDuebelLesen& duebel);
+std::string KatalogWertAusserhalb(const TProduktLesen& produkt);
+std::string KatalogWertAusserhalb(const TZubehoerteilLesen& zubehoerteil);
 // A profile record of "Profile.db" (height, width, thickness).
 std::string ProfilWertAusserhalb(const store::TUniversalObject& profil);
 

@@ -89,12 +89,12 @@ bool DesignSnapshot::AnkerplattenUeberstand() const {
   return design::AnkerplattenUeberstand(Eingabe(), Positionen(FAnker));
 }
 
-void DesignSnapshot::KopiereZubehoer(const std::vector<TZubehoerteil>& zubehoer) {
+void DesignSnapshot::KopiereZubehoer(const std::vector<TZubehoerteilLesen>& zubehoer) {
   std::vector<std::unique_ptr<store::TUniversalObject>> knoten;
-  std::vector<TZubehoerteil> sichten;
+  std::vector<TZubehoerteilLesen> sichten;
   knoten.reserve(zubehoer.size());
   sichten.reserve(zubehoer.size());
-  for (const TZubehoerteil& z : zubehoer) {
+  for (const TZubehoerteilLesen& z : zubehoer) {
     knoten.push_back(Kopie(z.UniObject()));
     sichten.emplace_back(knoten.back().get());
   }
@@ -102,14 +102,16 @@ void DesignSnapshot::KopiereZubehoer(const std::vector<TZubehoerteil>& zubehoer)
   FZubehoerSichten = std::move(sichten);
 }
 
-void DesignSnapshotBuilder::SetEingabe(const TEingabe& e) {
+void DesignSnapshotBuilder::SetEingabe(const TEingabeLesen& e) {
   FSnapshot.FEingabe = e ? Kopie(e.UniObject()) : std::make_unique<store::TUniversalObject>();
 }
 
 void DesignSnapshotBuilder::SetLast(char art, int k, double v) { SchreibeEingabe().SetLast(art, k, v); }
 
-void DesignSnapshotBuilder::SetDuebel(const TDuebel& d) { FSnapshot.FDuebel = Kopie(d.UniObject()); }
-void DesignSnapshotBuilder::SetProdukt(const TProdukt& p) { FSnapshot.FProdukt = Kopie(p.UniObject()); }
-void DesignSnapshotBuilder::SetAnkerstange(const TZubehoerteil& s) { FSnapshot.FAnkerstange = Kopie(s.UniObject()); }
+void DesignSnapshotBuilder::SetDuebel(const TDuebelLesen& d) { FSnapshot.FDuebel = Kopie(d.UniObject()); }
+void DesignSnapshotBuilder::SetProdukt(const TProduktLesen& p) { FSnapshot.FProdukt = Kopie(p.UniObject()); }
+void DesignSnapshotBuilder::SetAnkerstange(const TZubehoerteilLesen& s) {
+  FSnapshot.FAnkerstange = Kopie(s.UniObject());
+}
 
 }  // namespace velta::design

@@ -3,7 +3,9 @@
 // result record with its error list, the anchors with their forces and
 // slotted holes, the load combinations and the plate outline. The views (the
 // utilisation panel, the fastening drawing) and the report content read a
-// snapshot; only the backend (backend.h) changes a design.
+// snapshot; only the backend (backend.h) changes a design. What a snapshot
+// hands out are readers (TEingabeLesen, TDuebelLesen, ...): a snapshot offers
+// no setter and no writable node, not even through a copy of what it gives.
 //
 // A snapshot is a plain value: it owns copies of the input record and of the
 // catalogue records it names, so it stays valid and unchanged when the
@@ -142,8 +144,8 @@ class DesignSnapshot {
   bool operator==(const DesignSnapshot& o) const;
 
   // ---- input values ----
-  // The snapshot's own copy of the input record.
-  TEingabe Eingabe() const { return TEingabe(FEingabe.get()); }
+  // The snapshot's own copy of the input record, read only.
+  TEingabeLesen Eingabe() const { return TEingabeLesen(FEingabe.get()); }
 #define VELTA_SNAPSHOT_GETTER(Typ, Name, Lies) \
   Typ Name() const { return Eingabe().Lies(); }
   VELTA_SNAPSHOT_WERTE(VELTA_SNAPSHOT_GETTER)
@@ -156,13 +158,13 @@ class DesignSnapshot {
   double Last(char art, int komponente) const;
   std::u16string ProjektText(TProjektText id) const { return Eingabe().ProjektText(id); }
 
-  // ---- chosen products (copies of the catalogue records; a null record
-  // where nothing is chosen) ----
-  TDuebel Duebel() const { return TDuebel(FDuebel.get()); }
-  TProdukt Produkt() const { return TProdukt(FProdukt.get()); }
-  TZubehoerteil Ankerstange() const { return TZubehoerteil(FAnkerstange.get()); }
+  // ---- chosen products (copies of the catalogue records, read only; a null
+  // record where nothing is chosen) ----
+  TDuebelLesen Duebel() const { return TDuebelLesen(FDuebel.get()); }
+  TProduktLesen Produkt() const { return TProduktLesen(FProdukt.get()); }
+  TZubehoerteilLesen Ankerstange() const { return TZubehoerteilLesen(FAnkerstange.get()); }
   // The accessories of the chosen article.
-  const std::vector<TZubehoerteil>& ProduktZubehoer() const { return FZubehoerSichten; }
+  const std::vector<TZubehoerteilLesen>& ProduktZubehoer() const { return FZubehoerSichten; }
   // Whether the chosen anchor offers any article.
   bool HatDuebelProdukte() const { return FHatDuebelProdukte; }
 
@@ -191,14 +193,14 @@ class DesignSnapshot {
   friend class DesignSnapshotBuilder;
 
   void KopiereVon(const DesignSnapshot& o);
-  void KopiereZubehoer(const std::vector<TZubehoerteil>& zubehoer);
+  void KopiereZubehoer(const std::vector<TZubehoerteilLesen>& zubehoer);
 
   std::unique_ptr<store::TUniversalObject> FEingabe;
   std::unique_ptr<store::TUniversalObject> FDuebel;
   std::unique_ptr<store::TUniversalObject> FProdukt;
   std::unique_ptr<store::TUniversalObject> FAnkerstange;
   std::vector<std::unique_ptr<store::TUniversalObject>> FZubehoer;
-  std::vector<TZubehoerteil> FZubehoerSichten;  // views over FZubehoer
+  std::vector<TZubehoerteilLesen> FZubehoerSichten;  // views over FZubehoer
   bool FHatDuebelProdukte = false;
   TErgebnis FErgebnis;
   TFehlerListe FFehlerListe;
@@ -219,13 +221,13 @@ class DesignSnapshotBuilder {
   // A writable view of the snapshot's input record.
   TEingabe SchreibeEingabe() { return TEingabe(FSnapshot.FEingabe.get()); }
   // Copies the node's properties into the snapshot's input record.
-  void SetEingabe(const TEingabe& e);
+  void SetEingabe(const TEingabeLesen& e);
   void SetLast(char art, int komponente, double v);
   // Each record is copied; a null record clears the choice.
-  void SetDuebel(const TDuebel& d);
-  void SetProdukt(const TProdukt& p);
-  void SetAnkerstange(const TZubehoerteil& s);
-  void SetProduktZubehoer(const std::vector<TZubehoerteil>& zubehoer) { FSnapshot.KopiereZubehoer(zubehoer); }
+  void SetDuebel(const TDuebelLesen& d);
+  void SetProdukt(const TProduktLesen& p);
+  void SetAnkerstange(const TZubehoerteilLesen& s);
+  void SetProduktZubehoer(const std::vector<TZubehoerteilLesen>& zubehoer) { FSnapshot.KopiereZubehoer(zubehoer); }
   void SetHatDuebelProdukte(bool v) { FSnapshot.FHatDuebelProdukte = v; }
   void SetErgebnis(const TErgebnis& e) { FSnapshot.FErgebnis = e; }
   void SetFehlerListe(const TFehlerListe& f) { FSnapshot.FFehlerListe = f; }

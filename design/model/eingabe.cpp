@@ -13,22 +13,24 @@ constexpr double kWurzel3 = 1.7320508075688772;
 
 // ---- enumerations ---------------------------------------------------------------------------
 
-TFestigkeitsklasse TEingabe::Festigkeitsklasse() const {
+TFestigkeitsklasse TEingabeLesen::Festigkeitsklasse() const {
   return GetEnum<TFestigkeitsklasse>(EingabeId::Festigkeitsklasse, kFestigkeitsklasseMax);
 }
-TBewehrung TEingabe::Bewehrung() const { return GetEnum<TBewehrung>(EingabeId::Bewehrung, bwHaenge); }
-TLastArt TEingabe::LastArt() const { return GetEnum<TLastArt>(EingabeId::LastArt, laCharakteristisch); }
-TTemperaturBereich TEingabe::TemperaturBereich() const {
+TBewehrung TEingabeLesen::Bewehrung() const { return GetEnum<TBewehrung>(EingabeId::Bewehrung, bwHaenge); }
+TLastArt TEingabeLesen::LastArt() const { return GetEnum<TLastArt>(EingabeId::LastArt, laCharakteristisch); }
+TTemperaturBereich TEingabeLesen::TemperaturBereich() const {
   return GetEnum<TTemperaturBereich>(EingabeId::TemperaturBereich, kTemperaturBereichMax);
 }
-TStahlMaterial TEingabe::StahlMaterial() const {
+TStahlMaterial TEingabeLesen::StahlMaterial() const {
   return GetEnum<TStahlMaterial>(EingabeId::StahlMaterial, smBenutzerdefiniert);
 }
-TAnkerplattenForm TEingabe::AnkerplattenForm() const {
+TAnkerplattenForm TEingabeLesen::AnkerplattenForm() const {
   return GetEnum<TAnkerplattenForm>(EingabeId::AnkerplattenForm, afEllipse);
 }
-TDuebelGruppe TEingabe::DuebelGruppenTyp() const { return GetEnum<TDuebelGruppe>(EingabeId::DuebelGruppenTyp, dg_12); }
-TProfil TEingabe::ProfilTyp() const { return GetEnum<TProfil>(EingabeId::ProfilTyp, kProfilMax); }
+TDuebelGruppe TEingabeLesen::DuebelGruppenTyp() const {
+  return GetEnum<TDuebelGruppe>(EingabeId::DuebelGruppenTyp, dg_12);
+}
+TProfil TEingabeLesen::ProfilTyp() const { return GetEnum<TProfil>(EingabeId::ProfilTyp, kProfilMax); }
 
 // ---- loads ----------------------------------------------------------------------------------
 
@@ -57,7 +59,9 @@ void TEingabe::SetLast_q(int k, double v) {
   RecomputeDesignLoad(k);
 }
 
-double TEingabe::Last(char art, int k) const { return art == 'd' ? Last_d(k) : art == 'g' ? Last_g(k) : Last_q(k); }
+double TEingabeLesen::Last(char art, int k) const {
+  return art == 'd' ? Last_d(k) : art == 'g' ? Last_g(k) : Last_q(k);
+}
 
 void TEingabe::SetLast(char art, int k, double v) {
   if (art == 'd') {
@@ -87,7 +91,7 @@ void TEingabe::SetStahlMaterial(TStahlMaterial v) {
   if (v == smS355) SetStahlStreckgrenze(355.0);
 }
 
-double TEingabe::LengthForWidth(double width) const {
+double TEingabeLesen::LengthForWidth(double width) const {
   switch (AnkerplattenForm()) {
     case afRaute:
     case afAchteck: return width;
@@ -97,7 +101,7 @@ double TEingabe::LengthForWidth(double width) const {
   }
 }
 
-double TEingabe::WidthForLength(double length) const {
+double TEingabeLesen::WidthForLength(double length) const {
   switch (AnkerplattenForm()) {
     case afRaute:
     case afAchteck: return length;
@@ -124,21 +128,21 @@ void TEingabe::SetAnkerplattenLaenge(double v) {
 
 // ---- conditional getters --------------------------------------------------------------------
 
-double TEingabe::e1() const { return Abstandsmontage() ? GetDouble(EingabeId::e1) : 0.0; }
+double TEingabeLesen::e1() const { return Abstandsmontage() ? GetDouble(EingabeId::e1) : 0.0; }
 
-bool TEingabe::Unterfuettert() const { return e1() > 0.0 && GetBoolean(EingabeId::Unterfuettert); }
+bool TEingabeLesen::Unterfuettert() const { return e1() > 0.0 && GetBoolean(EingabeId::Unterfuettert); }
 
-bool TEingabe::Geklemmt() const { return e1() > 0.0 && !Unterfuettert() && GetBoolean(EingabeId::Geklemmt); }
+bool TEingabeLesen::Geklemmt() const { return e1() > 0.0 && !Unterfuettert() && GetBoolean(EingabeId::Geklemmt); }
 
-double TEingabe::alphaM() const {
+double TEingabeLesen::alphaM() const {
   if (Unterfuettert()) return 2.0;
   if (Abstandsmontage()) return GetDouble(EingabeId::alphaM);
   return 1.0;
 }
 
-double TEingabe::hef() const { return Festes_hef() ? GetDouble(EingabeId::hef) : 0.0; }
+double TEingabeLesen::hef() const { return Festes_hef() ? GetDouble(EingabeId::hef) : 0.0; }
 
-double TEingabe::sx() const {
+double TEingabeLesen::sx() const {
   switch (DuebelGruppenTyp()) {
     case dg_1:
     case dg_2v:
@@ -147,7 +151,7 @@ double TEingabe::sx() const {
   }
 }
 
-double TEingabe::sy() const {
+double TEingabeLesen::sy() const {
   switch (DuebelGruppenTyp()) {
     case dg_1:
     case dg_2h:
@@ -158,7 +162,7 @@ double TEingabe::sy() const {
 
 // ---- derived values -------------------------------------------------------------------------
 
-double TEingabe::c_max() const {
+double TEingabeLesen::c_max() const {
   double m = 0.0;
   if (RandLinks()) m = std::max(m, c_links());
   if (RandRechts()) m = std::max(m, c_rechts());
@@ -167,7 +171,7 @@ double TEingabe::c_max() const {
   return m;
 }
 
-double TEingabe::c_min() const {
+double TEingabeLesen::c_min() const {
   double m = kKeinWert;
   if (RandLinks()) m = std::min(m, c_links());
   if (RandRechts()) m = std::min(m, c_rechts());
@@ -176,16 +180,16 @@ double TEingabe::c_min() const {
   return m;
 }
 
-double TEingabe::s_max() const { return std::max(sx(), sy()); }
+double TEingabeLesen::s_max() const { return std::max(sx(), sy()); }
 
-double TEingabe::s_min() const {
+double TEingabeLesen::s_min() const {
   double m = kKeinWert;
   if (sx() > 0.0) m = std::min(m, sx());
   if (sy() > 0.0) m = std::min(m, sy());
   return m;
 }
 
-double TEingabe::s_mean() const {
+double TEingabeLesen::s_mean() const {
   switch (DuebelGruppenTyp()) {
     case dg_1: return 0.0;
     case dg_2h:
@@ -198,33 +202,33 @@ double TEingabe::s_mean() const {
   }
 }
 
-int32_t TEingabe::DuebelAnzahl() const {
+int32_t TEingabeLesen::DuebelAnzahl() const {
   static constexpr int32_t kAnzahl[] = {1, 2, 2, 3, 3, 4, 6, 6, 8, 12};
   return kAnzahl[DuebelGruppenTyp()];
 }
 
-int32_t TEingabe::RandAnzahl() const {
+int32_t TEingabeLesen::RandAnzahl() const {
   return int32_t{RandLinks()} + int32_t{RandRechts()} + int32_t{RandOben()} + int32_t{RandUnten()};
 }
 
-double TEingabe::fck_cube() const {
+double TEingabeLesen::fck_cube() const {
   static constexpr double kWuerfel[] = {15, 20, 25, 30, 37, 45, 50, 55, 60};
   return kWuerfel[Festigkeitsklasse()];
 }
 
-double TEingabe::KurzzeitTemperatur() const {
+double TEingabeLesen::KurzzeitTemperatur() const {
   static constexpr double kKurz[] = {20, 40, 60, 72, 80, 120};
   return kKurz[TemperaturBereich()];
 }
 
-double TEingabe::LangzeitTemperatur() const {
+double TEingabeLesen::LangzeitTemperatur() const {
   static constexpr double kLang[] = {20, 24, 43, 43, 50, 72};
   return kLang[TemperaturBereich()];
 }
 
-int32_t TEingabe::FirstNonFiniteValue() const {
-  if (FNode == nullptr || FNode->ShortProps() == nullptr) return -1;
-  const store::TPropertyList_Short* props = FNode->ShortProps();
+int32_t TEingabeLesen::FirstNonFiniteValue() const {
+  if (UniObject() == nullptr || UniObject()->ShortProps() == nullptr) return -1;
+  const store::TPropertyList_Short* props = UniObject()->ShortProps();
   for (int32_t i = 0; i < props->Count(); ++i) {
     // The real kinds read directly (no conversion of the value on the way).
     const store::TPropertyObject_Short* p = props->At(i);

@@ -115,172 +115,94 @@ enum TProjektText : int32_t {
   Firma_EMail
 };
 
-class TEingabe : public TRecordView {
+// The values of an input record, read only.
+class TEingabeLesen : public TRecordLeser {
  public:
-  using TRecordView::TRecordView;
+  using TRecordLeser::TRecordLeser;
 
   // ---- concrete member ----
   TFestigkeitsklasse Festigkeitsklasse() const;
-  void SetFestigkeitsklasse(TFestigkeitsklasse v) { SetInteger(EingabeId::Festigkeitsklasse, v); }
   bool Gerissen() const { return GetBoolean(EingabeId::Gerissen); }
-  void SetGerissen(bool v) { SetBoolean(EingabeId::Gerissen, v); }
   double h() const { return GetDouble(EingabeId::h); }
-  void Seth(double v) { SetDouble(EingabeId::h, v); }
   double c_links() const { return GetDouble(EingabeId::c_links); }
-  void Setc_links(double v) { SetDouble(EingabeId::c_links, v); }
   double c_rechts() const { return GetDouble(EingabeId::c_rechts); }
-  void Setc_rechts(double v) { SetDouble(EingabeId::c_rechts, v); }
   double c_oben() const { return GetDouble(EingabeId::c_oben); }
-  void Setc_oben(double v) { SetDouble(EingabeId::c_oben, v); }
   double c_unten() const { return GetDouble(EingabeId::c_unten); }
-  void Setc_unten(double v) { SetDouble(EingabeId::c_unten, v); }
   bool RandLinks() const { return GetBoolean(EingabeId::RandLinks); }
-  void SetRandLinks(bool v) { SetBoolean(EingabeId::RandLinks, v); }
   bool RandRechts() const { return GetBoolean(EingabeId::RandRechts); }
-  void SetRandRechts(bool v) { SetBoolean(EingabeId::RandRechts, v); }
   bool RandOben() const { return GetBoolean(EingabeId::RandOben); }
-  void SetRandOben(bool v) { SetBoolean(EingabeId::RandOben, v); }
   bool RandUnten() const { return GetBoolean(EingabeId::RandUnten); }
-  void SetRandUnten(bool v) { SetBoolean(EingabeId::RandUnten, v); }
   bool Wassergefuellt() const { return GetBoolean(EingabeId::Wassergefuellt); }
-  void SetWassergefuellt(bool v) { SetBoolean(EingabeId::Wassergefuellt, v); }
-
   // ---- reinforcement ----
   TBewehrung Bewehrung() const;
-  void SetBewehrung(TBewehrung v) { SetInteger(EingabeId::Bewehrung, v); }
   bool Dicht() const { return GetBoolean(EingabeId::Dicht); }
-  void SetDicht(bool v) { SetBoolean(EingabeId::Dicht, v); }
   bool BewehrungVorhanden() const { return GetBoolean(EingabeId::BewehrungVorhanden); }
-  void SetBewehrungVorhanden(bool v) { SetBoolean(EingabeId::BewehrungVorhanden, v); }
-
   // ---- loads ----
   TLastArt LastArt() const;
-  // laCharakteristisch clears all 18 loads (also when it already was set).
-  void SetLastArt(TLastArt v);
   // Design values 201-206: stored as given.
   double N_d() const { return GetDouble(EingabeId::N_d); }
-  void SetN_d(double v) { SetDouble(EingabeId::N_d, v); }
   double Vx_d() const { return GetDouble(EingabeId::Vx_d); }
-  void SetVx_d(double v) { SetDouble(EingabeId::Vx_d, v); }
   double Vy_d() const { return GetDouble(EingabeId::Vy_d); }
-  void SetVy_d(double v) { SetDouble(EingabeId::Vy_d, v); }
   double Mx_d() const { return GetDouble(EingabeId::Mx_d); }
-  void SetMx_d(double v) { SetDouble(EingabeId::Mx_d, v); }
   double My_d() const { return GetDouble(EingabeId::My_d); }
-  void SetMy_d(double v) { SetDouble(EingabeId::My_d, v); }
   double Mz_d() const { return GetDouble(EingabeId::Mz_d); }
-  void SetMz_d(double v) { SetDouble(EingabeId::Mz_d, v); }
   // Characteristic loads 207-218 (component 0..5 = N, Vx, Vy, Mx, My, Mz):
   // writing one recomputes the design value X_d = gamma_g X_g + gamma_q X_q.
   double Last_g(int komponente) const { return GetDouble(EingabeId::N_g + komponente); }
-  void SetLast_g(int komponente, double v);
   double Last_q(int komponente) const { return GetDouble(EingabeId::N_q + komponente); }
-  void SetLast_q(int komponente, double v);
   double Last_d(int komponente) const { return GetDouble(EingabeId::N_d + komponente); }
   // A load of the kind 'd' (design), 'g' (permanent) or 'q' (variable).
   double Last(char art, int komponente) const;
-  void SetLast(char art, int komponente, double v);
   double N_g() const { return Last_g(0); }
-  void SetN_g(double v) { SetLast_g(0, v); }
   double N_q() const { return Last_q(0); }
-  void SetN_q(double v) { SetLast_q(0, v); }
   double gamma_g() const { return GetDouble(EingabeId::gamma_g); }
-  void Setgamma_g(double v);
   double gamma_q() const { return GetDouble(EingabeId::gamma_q); }
-  void Setgamma_q(double v);
   TTemperaturBereich TemperaturBereich() const;
-  void SetTemperaturBereich(TTemperaturBereich v) { SetInteger(EingabeId::TemperaturBereich, v); }
   double FeuerDauer() const { return GetDouble(EingabeId::FeuerDauer); }
-  void SetFeuerDauer(double v) { SetDouble(EingabeId::FeuerDauer, v); }
-  // Sets the 18 loads 201-218 to 0; the partial factors stay.
-  void LastenLoeschen();
-
   // ---- plate and steel ----
   TStahlMaterial StahlMaterial() const;
-  // smS235 / smS355 set the yield strength; user-defined keeps it.
-  void SetStahlMaterial(TStahlMaterial v);
   double StahlStreckgrenze() const { return GetDouble(EingabeId::StahlStreckgrenze); }
-  void SetStahlStreckgrenze(double v) { SetDouble(EingabeId::StahlStreckgrenze, v); }
   double AnkerplattenBreite() const { return GetDouble(EingabeId::AnkerplattenBreite); }
-  // The length follows the plate form.
-  void SetAnkerplattenBreite(double v);
   double AnkerplattenLaenge() const { return GetDouble(EingabeId::AnkerplattenLaenge); }
-  // The width follows the plate form.
-  void SetAnkerplattenLaenge(double v);
   double AnkerplattenDicke() const { return GetDouble(EingabeId::AnkerplattenDicke); }
-  void SetAnkerplattenDicke(double v) { SetDouble(EingabeId::AnkerplattenDicke, v); }
   bool Abstandsmontage() const { return GetBoolean(EingabeId::Abstandsmontage); }
-  void SetAbstandsmontage(bool v) { SetBoolean(EingabeId::Abstandsmontage, v); }
   TAnkerplattenForm AnkerplattenForm() const;
-  // The length follows the new form.
-  void SetAnkerplattenForm(TAnkerplattenForm v);
   // 2.0 when grouted; the stored value with stand-off installation; else 1.0.
   double alphaM() const;
-  void SetalphaM(double v) { SetDouble(EingabeId::alphaM, v); }
   bool AnkerplatteAmDuebel() const { return GetBoolean(EingabeId::AnkerplatteAmDuebel); }
-  void SetAnkerplatteAmDuebel(bool v) { SetBoolean(EingabeId::AnkerplatteAmDuebel, v); }
   bool DurchgangslochOkay() const { return GetBoolean(EingabeId::DurchgangslochOkay); }
-  void SetDurchgangslochOkay(bool v) { SetBoolean(EingabeId::DurchgangslochOkay, v); }
   // 0 without stand-off installation.
   double e1() const;
-  void Sete1(double v) { SetDouble(EingabeId::e1, v); }
   bool BerechneAnkerplattenDicke() const { return GetBoolean(EingabeId::BerechneAnkerplattenDicke); }
-  void SetBerechneAnkerplattenDicke(bool v) { SetBoolean(EingabeId::BerechneAnkerplattenDicke, v); }
   // False unless e1 (as read) is greater than 0.
   bool Unterfuettert() const;
-  void SetUnterfuettert(bool v) { SetBoolean(EingabeId::Unterfuettert, v); }
-
   // ---- anchor group ----
   Guid DuebelGUID() const { return GetGuid(EingabeId::DuebelGUID); }
-  void SetDuebelGUID(const Guid& v) { SetGuid(EingabeId::DuebelGUID, v); }
   TDuebelGruppe DuebelGruppenTyp() const;
-  void SetDuebelGruppenTyp(TDuebelGruppe v) { SetInteger(EingabeId::DuebelGruppenTyp, v); }
   // False unless e1 > 0 and not grouted.
   bool Geklemmt() const;
-  void SetGeklemmt(bool v) { SetBoolean(EingabeId::Geklemmt, v); }
   int32_t LanglochTyp() const { return GetInteger(EingabeId::LanglochTyp); }
-  void SetLanglochTyp(int32_t v) { SetInteger(EingabeId::LanglochTyp, v); }
   Guid ProduktGUID() const { return GetGuid(EingabeId::ProduktGUID); }
-  void SetProduktGUID(const Guid& v) { SetGuid(EingabeId::ProduktGUID, v); }
   Guid AnkerstangeGUID() const { return GetGuid(EingabeId::AnkerstangeGUID); }
-  void SetAnkerstangeGUID(const Guid& v) { SetGuid(EingabeId::AnkerstangeGUID, v); }
   // 0 for the patterns without spacing in that direction.
   double sx() const;
-  void Setsx(double v) { SetDouble(EingabeId::sx, v); }
   double sy() const;
-  void Setsy(double v) { SetDouble(EingabeId::sy, v); }
   double GruppenPositionX() const { return GetDouble(EingabeId::GruppenPositionX); }
-  void SetGruppenPositionX(double v) { SetDouble(EingabeId::GruppenPositionX, v); }
   double GruppenPositionY() const { return GetDouble(EingabeId::GruppenPositionY); }
-  void SetGruppenPositionY(double v) { SetDouble(EingabeId::GruppenPositionY, v); }
   bool Festes_hef() const { return GetBoolean(EingabeId::Festes_hef); }
-  void SetFestes_hef(bool v) { SetBoolean(EingabeId::Festes_hef, v); }
   // 0 unless the depth is fixed.
   double hef() const;
-  void Sethef(double v) { SetDouble(EingabeId::hef, v); }
-
   // ---- project information ----
   std::u16string ProjektText(TProjektText id) const { return GetString(id); }
-  void SetProjektText(TProjektText id, const std::u16string& v) { SetString(id, v); }
-
   // ---- profile ----
   TProfil ProfilTyp() const;
-  void SetProfilTyp(TProfil v) { SetInteger(EingabeId::ProfilTyp, v); }
   std::u16string ProfilName() const { return GetString(EingabeId::ProfilName); }
-  void SetProfilName(const std::u16string& v) { SetString(EingabeId::ProfilName, v); }
   double ProfilHoehe() const { return GetDouble(EingabeId::ProfilHoehe); }
-  void SetProfilHoehe(double v) { SetDouble(EingabeId::ProfilHoehe, v); }
   double ProfilBreite() const { return GetDouble(EingabeId::ProfilBreite); }
-  void SetProfilBreite(double v) { SetDouble(EingabeId::ProfilBreite, v); }
   double ProfilDicke() const { return GetDouble(EingabeId::ProfilDicke); }
-  void SetProfilDicke(double v) { SetDouble(EingabeId::ProfilDicke, v); }
   double ProfilWinkel() const { return GetDouble(EingabeId::ProfilWinkel); }
-  void SetProfilWinkel(double v) { SetDouble(EingabeId::ProfilWinkel, v); }
   double ProfilPositionX() const { return GetDouble(EingabeId::ProfilPositionX); }
-  void SetProfilPositionX(double v) { SetDouble(EingabeId::ProfilPositionX, v); }
   double ProfilPositionY() const { return GetDouble(EingabeId::ProfilPositionY); }
-  void SetProfilPositionY(double v) { SetDouble(EingabeId::ProfilPositionY, v); }
-
   // ---- derived values ----
   double c_max() const;
   double c_min() const;
@@ -297,10 +219,98 @@ class TEingabe : public TRecordView {
   // finite. Values from a file pass this check before any design.
   int32_t FirstNonFiniteValue() const;
 
- private:
-  void RecomputeDesignLoad(int komponente);
+ protected:
   double LengthForWidth(double width) const;
   double WidthForLength(double length) const;
+};
+
+// A writable input record: the values and their setters.
+class TEingabe : public TSchreibsicht<TEingabeLesen> {
+ public:
+  using TSchreibsicht::TSchreibsicht;
+
+  // ---- concrete member ----
+  void SetFestigkeitsklasse(TFestigkeitsklasse v) { SetInteger(EingabeId::Festigkeitsklasse, v); }
+  void SetGerissen(bool v) { SetBoolean(EingabeId::Gerissen, v); }
+  void Seth(double v) { SetDouble(EingabeId::h, v); }
+  void Setc_links(double v) { SetDouble(EingabeId::c_links, v); }
+  void Setc_rechts(double v) { SetDouble(EingabeId::c_rechts, v); }
+  void Setc_oben(double v) { SetDouble(EingabeId::c_oben, v); }
+  void Setc_unten(double v) { SetDouble(EingabeId::c_unten, v); }
+  void SetRandLinks(bool v) { SetBoolean(EingabeId::RandLinks, v); }
+  void SetRandRechts(bool v) { SetBoolean(EingabeId::RandRechts, v); }
+  void SetRandOben(bool v) { SetBoolean(EingabeId::RandOben, v); }
+  void SetRandUnten(bool v) { SetBoolean(EingabeId::RandUnten, v); }
+  void SetWassergefuellt(bool v) { SetBoolean(EingabeId::Wassergefuellt, v); }
+  // ---- reinforcement ----
+  void SetBewehrung(TBewehrung v) { SetInteger(EingabeId::Bewehrung, v); }
+  void SetDicht(bool v) { SetBoolean(EingabeId::Dicht, v); }
+  void SetBewehrungVorhanden(bool v) { SetBoolean(EingabeId::BewehrungVorhanden, v); }
+  // ---- loads ----
+  // laCharakteristisch clears all 18 loads (also when it already was set).
+  void SetLastArt(TLastArt v);
+  void SetN_d(double v) { SetDouble(EingabeId::N_d, v); }
+  void SetVx_d(double v) { SetDouble(EingabeId::Vx_d, v); }
+  void SetVy_d(double v) { SetDouble(EingabeId::Vy_d, v); }
+  void SetMx_d(double v) { SetDouble(EingabeId::Mx_d, v); }
+  void SetMy_d(double v) { SetDouble(EingabeId::My_d, v); }
+  void SetMz_d(double v) { SetDouble(EingabeId::Mz_d, v); }
+  void SetLast_g(int komponente, double v);
+  void SetLast_q(int komponente, double v);
+  void SetLast(char art, int komponente, double v);
+  void SetN_g(double v) { SetLast_g(0, v); }
+  void SetN_q(double v) { SetLast_q(0, v); }
+  void Setgamma_g(double v);
+  void Setgamma_q(double v);
+  void SetTemperaturBereich(TTemperaturBereich v) { SetInteger(EingabeId::TemperaturBereich, v); }
+  void SetFeuerDauer(double v) { SetDouble(EingabeId::FeuerDauer, v); }
+  // Sets the 18 loads 201-218 to 0; the partial factors stay.
+  void LastenLoeschen();
+  // ---- plate and steel ----
+  // smS235 / smS355 set the yield strength; user-defined keeps it.
+  void SetStahlMaterial(TStahlMaterial v);
+  void SetStahlStreckgrenze(double v) { SetDouble(EingabeId::StahlStreckgrenze, v); }
+  // The length follows the plate form.
+  void SetAnkerplattenBreite(double v);
+  // The width follows the plate form.
+  void SetAnkerplattenLaenge(double v);
+  void SetAnkerplattenDicke(double v) { SetDouble(EingabeId::AnkerplattenDicke, v); }
+  void SetAbstandsmontage(bool v) { SetBoolean(EingabeId::Abstandsmontage, v); }
+  // The length follows the new form.
+  void SetAnkerplattenForm(TAnkerplattenForm v);
+  void SetalphaM(double v) { SetDouble(EingabeId::alphaM, v); }
+  void SetAnkerplatteAmDuebel(bool v) { SetBoolean(EingabeId::AnkerplatteAmDuebel, v); }
+  void SetDurchgangslochOkay(bool v) { SetBoolean(EingabeId::DurchgangslochOkay, v); }
+  void Sete1(double v) { SetDouble(EingabeId::e1, v); }
+  void SetBerechneAnkerplattenDicke(bool v) { SetBoolean(EingabeId::BerechneAnkerplattenDicke, v); }
+  void SetUnterfuettert(bool v) { SetBoolean(EingabeId::Unterfuettert, v); }
+  // ---- anchor group ----
+  void SetDuebelGUID(const Guid& v) { SetGuid(EingabeId::DuebelGUID, v); }
+  void SetDuebelGruppenTyp(TDuebelGruppe v) { SetInteger(EingabeId::DuebelGruppenTyp, v); }
+  void SetGeklemmt(bool v) { SetBoolean(EingabeId::Geklemmt, v); }
+  void SetLanglochTyp(int32_t v) { SetInteger(EingabeId::LanglochTyp, v); }
+  void SetProduktGUID(const Guid& v) { SetGuid(EingabeId::ProduktGUID, v); }
+  void SetAnkerstangeGUID(const Guid& v) { SetGuid(EingabeId::AnkerstangeGUID, v); }
+  void Setsx(double v) { SetDouble(EingabeId::sx, v); }
+  void Setsy(double v) { SetDouble(EingabeId::sy, v); }
+  void SetGruppenPositionX(double v) { SetDouble(EingabeId::GruppenPositionX, v); }
+  void SetGruppenPositionY(double v) { SetDouble(EingabeId::GruppenPositionY, v); }
+  void SetFestes_hef(bool v) { SetBoolean(EingabeId::Festes_hef, v); }
+  void Sethef(double v) { SetDouble(EingabeId::hef, v); }
+  // ---- project information ----
+  void SetProjektText(TProjektText id, const std::u16string& v) { SetString(id, v); }
+  // ---- profile ----
+  void SetProfilTyp(TProfil v) { SetInteger(EingabeId::ProfilTyp, v); }
+  void SetProfilName(const std::u16string& v) { SetString(EingabeId::ProfilName, v); }
+  void SetProfilHoehe(double v) { SetDouble(EingabeId::ProfilHoehe, v); }
+  void SetProfilBreite(double v) { SetDouble(EingabeId::ProfilBreite, v); }
+  void SetProfilDicke(double v) { SetDouble(EingabeId::ProfilDicke, v); }
+  void SetProfilWinkel(double v) { SetDouble(EingabeId::ProfilWinkel, v); }
+  void SetProfilPositionX(double v) { SetDouble(EingabeId::ProfilPositionX, v); }
+  void SetProfilPositionY(double v) { SetDouble(EingabeId::ProfilPositionY, v); }
+
+ private:
+  void RecomputeDesignLoad(int komponente);
 };
 
 // The project document: an object list holding one input item (type id 0).

@@ -35,13 +35,13 @@ std::vector<TDuebelPoint2D> Positionen(const TDuebelList& dl) {
   return r;
 }
 
-double FormelMit(const TDuebel& d, double hef) {
+double FormelMit(const TDuebelLesen& d, double hef) {
   const std::u16string namen[] = {u"hef", u"do"};
   const double werte[] = {hef, d.do_()};
   return GetFormelWert(d.GetString(DuebelId::hmin_Formel), namen, werte);
 }
 
-bool ProfilAusserhalb(const TEingabe& e, bool einbaurichtung) {
+bool ProfilAusserhalb(const TEingabeLesen& e, bool einbaurichtung) {
   const double hx = (einbaurichtung ? e.ProfilBreite() : e.ProfilHoehe()) / 2.0;
   const double hy = (einbaurichtung ? e.ProfilHoehe() : e.ProfilBreite()) / 2.0;
   const double B = e.AnkerplattenBreite();
@@ -51,7 +51,7 @@ bool ProfilAusserhalb(const TEingabe& e, bool einbaurichtung) {
   return x - hx < -B / 2 || x + hx > B / 2 || y - hy < -L / 2 || y + hy > L / 2;
 }
 
-bool TemperaturNichtZugelassen(const TEingabe& e, const TDuebel& d) {
+bool TemperaturNichtZugelassen(const TEingabeLesen& e, const TDuebelLesen& d) {
   if (d.Bemessungsverfahren() != bvTR029) return false;
   const int32_t flags[] = {DuebelId::FuerTemperatur40_24, DuebelId::FuerTemperatur60_43, DuebelId::FuerTemperatur72_43,
                            DuebelId::FuerTemperatur80_50, DuebelId::FuerTemperatur120_72};
@@ -65,7 +65,7 @@ bool TemperaturNichtZugelassen(const TEingabe& e, const TDuebel& d) {
 
 double Rund(double v) { return platform::RoundHalfEven(v); }
 
-bool DuebelAusserhalb(const TPruefDaten& daten, const TDuebel& d) {
+bool DuebelAusserhalb(const TPruefDaten& daten, const TDuebelLesen& d) {
   if (daten.Duebel == nullptr) return false;
   std::vector<platform::PointD> region;
   region.reserve(daten.AnkerplattenPunkte.size());
@@ -84,7 +84,7 @@ bool DuebelAusserhalb(const TPruefDaten& daten, const TDuebel& d) {
 }
 
 // Concrete classes below C20/25 lie outside both design methods.
-bool AusserhalbBetonklassen(const TEingabe& e) {
+bool AusserhalbBetonklassen(const TEingabeLesen& e) {
   const TFestigkeitsklasse k = e.Festigkeitsklasse();
   return k == fkC12_15 || k == fkC16_20;
 }
@@ -108,7 +108,7 @@ geo::TPoint3D DuebelHinten(const TDuebelList& dl) { return DuebelHinten(Position
 geo::TPoint3D DuebelLinks(const TDuebelList& dl) { return DuebelLinks(Positionen(dl)); }
 geo::TPoint3D DuebelRechts(const TDuebelList& dl) { return DuebelRechts(Positionen(dl)); }
 
-bool AnkerplattenUeberstand(const TEingabe& e, std::span<const TDuebelPoint2D> p) {
+bool AnkerplattenUeberstand(const TEingabeLesen& e, std::span<const TDuebelPoint2D> p) {
   const double B = e.AnkerplattenBreite();
   const double L = e.AnkerplattenLaenge();
   if (e.RandLinks() && -B / 2 < DuebelLinks(p).x - e.c_links()) return true;
@@ -117,11 +117,11 @@ bool AnkerplattenUeberstand(const TEingabe& e, std::span<const TDuebelPoint2D> p
   if (e.RandOben() && L / 2 > DuebelHinten(p).y + e.c_oben()) return true;
   return false;
 }
-bool AnkerplattenUeberstand(const TEingabe& e, const TDuebelList& dl) {
+bool AnkerplattenUeberstand(const TEingabeLesen& e, const TDuebelList& dl) {
   return AnkerplattenUeberstand(e, Positionen(dl));
 }
 
-TMindestabstaende Mindestabstaende(const TDuebel& d, double c_min, double s_min) {
+TMindestabstaende Mindestabstaende(const TDuebelLesen& d, double c_min, double s_min) {
   const double smin = d.GetDouble(DuebelId::smin);
   const double cmin = d.GetDouble(DuebelId::cmin);
   const double cmin_fuer_smin = d.GetDouble(DuebelId::cmin_fuer_smin);
@@ -132,7 +132,7 @@ TMindestabstaende Mindestabstaende(const TDuebel& d, double c_min, double s_min)
   return {smin + (smin_fuer_cmin - smin) * t, cmin + (cmin_fuer_smin - cmin) * u};
 }
 
-void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& daten, TFehlerListe& fehler) {
+void PruefeEingabe(const TEingabeLesen& e, const TDuebelLesen& duebel, const TPruefDaten& daten, TFehlerListe& fehler) {
   fehler.Clear();
   // A value outside its physical range is never designed, whatever the other
   // checks say: one entry per such value, in property-id order. A value the
@@ -192,8 +192,8 @@ bool ErgebnisEndlich(const TErgebnis& r) {
   return std::all_of(std::begin(werte), std::end(werte), [](double v) { return std::isfinite(v); });
 }
 
-void PruefeErgebnis(const TEingabe& e, const TErgebnis& ergebnis, const TProdukt& produkt,
-                    const TZubehoerteil& ankerstange, const TDuebelList& dl, TFehlerListe& fehler) {
+void PruefeErgebnis(const TEingabeLesen& e, const TErgebnis& ergebnis, const TProduktLesen& produkt,
+                    const TZubehoerteilLesen& ankerstange, const TDuebelList& dl, TFehlerListe& fehler) {
   if (!ErgebnisEndlich(ergebnis)) fehler.Add(feErgebnisNichtEndlich);
 
   if (e.N_d() < 0 && e.Vx_d() == 0 && e.Vy_d() == 0 && e.Mx_d() == 0 && e.My_d() == 0 && e.Mz_d() == 0) {

@@ -27,8 +27,8 @@ struct TPruefDaten {
 
 // True when the anchor plate reaches beyond a concrete edge that is present
 // (anchors from the parameter list, plate from the input record).
-bool AnkerplattenUeberstand(const TEingabe& e, const DLLDatenstruktur::TDuebelList& dl);
-bool AnkerplattenUeberstand(const TEingabe& e, std::span<const TDuebelPoint2D> anker);
+bool AnkerplattenUeberstand(const TEingabeLesen& e, const DLLDatenstruktur::TDuebelList& dl);
+bool AnkerplattenUeberstand(const TEingabeLesen& e, std::span<const TDuebelPoint2D> anker);
 
 // The extreme anchors of the anchor list (the first of equals in index
 // order), as plate points (x, y, 0).
@@ -49,17 +49,18 @@ struct TMindestabstaende {
   double s_req = 0;
   double c_req = 0;
 };
-TMindestabstaende Mindestabstaende(const TDuebel& d, double c_min, double s_min);
+TMindestabstaende Mindestabstaende(const TDuebelLesen& d, double c_min, double s_min);
 
 // Clears the list, then adds one feEingabeAusserhalb per value of the record
 // outside its range (input_ranges.h), then every input error in the fixed
 // order. An empty anchor adds feKeinDuebel and ends the check.
-void PruefeEingabe(const TEingabe& e, const TDuebel& duebel, const TPruefDaten& daten, TFehlerListe& fehler);
+void PruefeEingabe(const TEingabeLesen& e, const TDuebelLesen& duebel, const TPruefDaten& daten, TFehlerListe& fehler);
 
 // Adds the errors of the result (never clears). `dl` is the backend's anchor
 // list (also for a candidate's result).
-void PruefeErgebnis(const TEingabe& e, const TErgebnis& ergebnis, const TProdukt& produkt,
-                    const TZubehoerteil& ankerstange, const DLLDatenstruktur::TDuebelList& dl, TFehlerListe& fehler);
+void PruefeErgebnis(const TEingabeLesen& e, const TErgebnis& ergebnis, const TProduktLesen& produkt,
+                    const TZubehoerteilLesen& ankerstange, const DLLDatenstruktur::TDuebelList& dl,
+                    TFehlerListe& fehler);
 
 // True when every utilisation of the record is a finite number.
 bool ErgebnisEndlich(const TErgebnis& ergebnis);

@@ -114,15 +114,15 @@ const TWertebereich* Wertebereich(int32_t id) {
   return nullptr;
 }
 
-double GespeicherterWert(const TEingabe& e, const TWertebereich& b) {
+double GespeicherterWert(const TEingabeLesen& e, const TWertebereich& b) {
   return b.ordinal ? static_cast<double>(e.GetInteger(b.id)) : e.GetDouble(b.id);
 }
 
-bool WertVorhanden(const TEingabe& e, const TWertebereich& b) {
+bool WertVorhanden(const TEingabeLesen& e, const TWertebereich& b) {
   return e && store::FindShortProp(e.UniObject(), b.id) != nullptr;
 }
 
-bool WertGenutzt(const TEingabe& e, int32_t id) {
+bool WertGenutzt(const TEingabeLesen& e, int32_t id) {
   const TDuebelGruppe g = e.DuebelGruppenTyp();
   switch (id) {
     case I::c_links: return e.RandLinks();
@@ -138,20 +138,22 @@ bool WertGenutzt(const TEingabe& e, int32_t id) {
   }
 }
 
-bool WertGeprueft(const TEingabe& e, const TWertebereich& b) { return WertVorhanden(e, b) || WertGenutzt(e, b.id); }
+bool WertGeprueft(const TEingabeLesen& e, const TWertebereich& b) {
+  return WertVorhanden(e, b) || WertGenutzt(e, b.id);
+}
 
-bool WertAndererArt(const TEingabe& e, const TWertebereich& b) {
+bool WertAndererArt(const TEingabeLesen& e, const TWertebereich& b) {
   if (!e) return false;
   const store::TPropertyObject_Short* p = store::FindShortProp(e.UniObject(), b.id);
   return p != nullptr && p->PropertyKind() != (b.ordinal ? store::pkLongInt : store::pkDouble);
 }
 
-bool WertGueltig(const TEingabe& e, const TWertebereich& b) {
+bool WertGueltig(const TEingabeLesen& e, const TWertebereich& b) {
   if (!WertGeprueft(e, b)) return true;
   return !WertAndererArt(e, b) && ImBereich(b, GespeicherterWert(e, b));
 }
 
-const TWertebereich* ErsterWertAusserhalb(const TEingabe& e) {
+const TWertebereich* ErsterWertAusserhalb(const TEingabeLesen& e) {
   if (!e) return nullptr;
   for (const TWertebereich& b : kTabelle) {
     if (!WertGueltig(e, b)) return &b;

@@ -43,30 +43,30 @@ std::span<const TWertebereich> Wertebereiche();
 const TWertebereich* Wertebereich(int32_t id);
 
 // The record's stored value of a row (an absent value reads 0).
-double GespeicherterWert(const TEingabe& e, const TWertebereich& b);
+double GespeicherterWert(const TEingabeLesen& e, const TWertebereich& b);
 // Whether the record holds a value under the row's id (of any kind).
-bool WertVorhanden(const TEingabe& e, const TWertebereich& b);
+bool WertVorhanden(const TEingabeLesen& e, const TWertebereich& b);
 // Whether the design reads the record's value of the row: the edge
 // distance of an edge that is present, alpha_M with a stand-off that is not
 // grouted, e1 with a stand-off, h_ef when it is fixed, a spacing of a
 // pattern that has it; every other value always.
-bool WertGenutzt(const TEingabe& e, int32_t id);
+bool WertGenutzt(const TEingabeLesen& e, int32_t id);
 // Whether the row's value is checked: the record holds it or the design
 // reads it.
-bool WertGeprueft(const TEingabe& e, const TWertebereich& b);
+bool WertGeprueft(const TEingabeLesen& e, const TWertebereich& b);
 
 // Whether the record holds the row's value as another kind than the row's
 // (a text or an integer where a floating-point number belongs): it would read
 // as 0, and a value written to it would be dropped.
-bool WertAndererArt(const TEingabe& e, const TWertebereich& b);
+bool WertAndererArt(const TEingabeLesen& e, const TWertebereich& b);
 // Whether the row's value may stand: not checked, or of the row's kind and
 // within its range.
-bool WertGueltig(const TEingabe& e, const TWertebereich& b);
+bool WertGueltig(const TEingabeLesen& e, const TWertebereich& b);
 
 // The first checked row whose value lies outside its range or is of another
 // kind, in property-id order (a value the design reads and the record lacks
 // reads 0 and is outside when 0 is); nullptr when every value is in range.
-const TWertebereich* ErsterWertAusserhalb(const TEingabe& e);
+const TWertebereich* ErsterWertAusserhalb(const TEingabeLesen& e);
 
 // Writes the start value of every row whose value the record lacks and the
 // design does not read, so that a value the user switches on later starts

@@ -15,11 +15,11 @@ using namespace DLLDatenstruktur;
 
 int32_t RundeNachDLL(double v, const char* name) { return platform::RoundToInt32(v, name); }
 
-int32_t GeometrieTyp(const TEingabe& e) {
+int32_t GeometrieTyp(const TEingabeLesen& e) {
   return GeometrieTypCode(static_cast<int32_t>(e.AnkerplattenForm()), static_cast<int32_t>(e.DuebelGruppenTyp()));
 }
 
-void AbstaendeNachDLL(const TEingabe& e, TGeometrie& geo, TDuebelList& dl) {
+void AbstaendeNachDLL(const TEingabeLesen& e, TGeometrie& geo, TDuebelList& dl) {
   const double B = e.AnkerplattenBreite();
   const double L = e.AnkerplattenLaenge();
   const double X = e.GruppenPositionX();
@@ -51,7 +51,7 @@ void AbstaendeNachDLL(const TEingabe& e, TGeometrie& geo, TDuebelList& dl) {
   dl.NewChildList(geo);
 }
 
-geo::TPointList BerechneAnkerplattenPunkte(const TEingabe& e) {
+geo::TPointList BerechneAnkerplattenPunkte(const TEingabeLesen& e) {
   const double B = e.AnkerplattenBreite();
   const double L = e.AnkerplattenLaenge();
   geo::TPointList p;
@@ -146,7 +146,7 @@ TLangLoecher LanglochSet(TDuebelGruppe gruppe, int32_t typ) {
   }
 }
 
-void LanglochNachDLL(const TEingabe& e, TGeometrie& geo) {
+void LanglochNachDLL(const TEingabeLesen& e, TGeometrie& geo) {
   geo.SetLanglochValue(LanglochSet(e.DuebelGruppenTyp(), e.LanglochTyp()));
 }
 
@@ -157,30 +157,30 @@ TLanglochRichtung GetLanglochRichtung(TLangLoecher set, int32_t index) {
   return lr_Keine;
 }
 
-void RaenderNachDLL(const TEingabe& e, TGeometrie& geo) {
+void RaenderNachDLL(const TEingabeLesen& e, TGeometrie& geo) {
   geo.Setc1(e.RandLinks() ? RundeNachDLL(e.c_links(), "c_links") : kKeinRand);
   geo.Setc2(e.RandRechts() ? RundeNachDLL(e.c_rechts(), "c_rechts") : kKeinRand);
   geo.Setc3(e.RandUnten() ? RundeNachDLL(e.c_unten(), "c_unten") : kKeinRand);
   geo.Setc4(e.RandOben() ? RundeNachDLL(e.c_oben(), "c_oben") : kKeinRand);
 }
 
-void TemperaturNachDLL(const TEingabe& e, TBelastung& bel) {
+void TemperaturNachDLL(const TEingabeLesen& e, TBelastung& bel) {
   bel.SetShortTimeTemperature(RundeNachDLL(e.KurzzeitTemperatur(), "KurzzeitTemperatur"));
   bel.SetLongTimeTemperature(RundeNachDLL(e.LangzeitTemperatur(), "LangzeitTemperatur"));
 }
 
-void FestigkeitsklasseNachDLL(const TEingabe& e, DLLDatenstruktur::TMaterial& ma, const TDuebelList& dl) {
+void FestigkeitsklasseNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TMaterial& ma, const TDuebelList& dl) {
   ma.SetBaustoffguete(TToStr::Festigkeitsklasse(e.Festigkeitsklasse()));
   SetBetonkennwerte(ma, dl);
 }
 
-void BewehrungNachDLL(const TEingabe& e, DLLDatenstruktur::TMaterial& ma) {
+void BewehrungNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TMaterial& ma) {
   ma.SetOhneBewehrung(e.Bewehrung() == bwKeine);
   ma.SetGeradeBewehrung(e.Bewehrung() == bwGerade);
   ma.SetEngmaschigeBewehrung(e.Bewehrung() == bwHaenge);
 }
 
-void BemessungslastenNachDLL(const TEingabe& e, TBelastung& bel) {
+void BemessungslastenNachDLL(const TEingabeLesen& e, TBelastung& bel) {
   bel.SetN(e.N_d());
   bel.SetQy(e.Vx_d());
   bel.SetQz(e.Vy_d());
@@ -189,7 +189,7 @@ void BemessungslastenNachDLL(const TEingabe& e, TBelastung& bel) {
   bel.SetMx(e.Mz_d());
 }
 
-void CharakteristischeLastenNachDLL(const TEingabe& e, TBelastung& bel) {
+void CharakteristischeLastenNachDLL(const TEingabeLesen& e, TBelastung& bel) {
   bel.SetNg(e.Last_g(0));
   bel.SetQyg(e.Last_g(1));
   bel.SetQzg(e.Last_g(2));
@@ -215,23 +215,23 @@ void LastenNachDLLLoeschen(TBelastung& bel) {
   }
 }
 
-void AbstandsmontageNachDLL(const TEingabe& e, TDuebelList& dl) {
+void AbstandsmontageNachDLL(const TEingabeLesen& e, TDuebelList& dl) {
   dl.Sete1(RundeNachDLL(e.e1(), "e1"));
   dl.SetalphaM(e.alphaM());
   dl.SetKlemmung(e.Geklemmt());
 }
 
-void ProfilPositionNachDLL(const TEingabe& e, TGeometrie& geo) {
+void ProfilPositionNachDLL(const TEingabeLesen& e, TGeometrie& geo) {
   geo.Setey(RundeNachDLL(e.ProfilPositionX(), "ProfilPositionX"));
   geo.Setez(RundeNachDLL(e.ProfilPositionY(), "ProfilPositionY"));
 }
 
-void AnkerplattenMasseNachDLL(const TEingabe& e, TGeometrie& geo) {
+void AnkerplattenMasseNachDLL(const TEingabeLesen& e, TGeometrie& geo) {
   geo.Setb(RundeNachDLL(e.AnkerplattenBreite(), "AnkerplattenBreite"));
   geo.Setd(RundeNachDLL(e.AnkerplattenLaenge(), "AnkerplattenLaenge"));
 }
 
-void DuebelNachDLL(const TDuebel& duebel, const TEingabe& e, TDuebelList& dl, TErgebnisOld& eo,
+void DuebelNachDLL(const TDuebelLesen& duebel, const TEingabeLesen& e, TDuebelList& dl, TErgebnisOld& eo,
                    DLLDatenstruktur::TMaterial& ma) {
   if (!duebel) return;
   namespace K = velta::design::DuebelId;  // the catalogue ids

@@ -29,46 +29,46 @@ inline constexpr int32_t kKeinRand = 10000;
 int32_t RundeNachDLL(double v, const char* name);
 
 // The geometry type code of the input's plate form and anchor group.
-int32_t GeometrieTyp(const TEingabe& e);
+int32_t GeometrieTyp(const TEingabeLesen& e);
 
 // Spacings, margins and group position into the geometry item, then the
 // anchors rebuilt from it (every per-anchor value of the last run is gone).
-void AbstaendeNachDLL(const TEingabe& e, DLLDatenstruktur::TGeometrie& geo, DLLDatenstruktur::TDuebelList& dl);
+void AbstaendeNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TGeometrie& geo, DLLDatenstruktur::TDuebelList& dl);
 
 // The outline of the anchor plate in plate coordinates.
-geo::TPointList BerechneAnkerplattenPunkte(const TEingabe& e);
+geo::TPointList BerechneAnkerplattenPunkte(const TEingabeLesen& e);
 
 // The slotted holes of an anchor group and slotted-hole type.
 TLangLoecher LanglochSet(TDuebelGruppe gruppe, int32_t typ);
-void LanglochNachDLL(const TEingabe& e, DLLDatenstruktur::TGeometrie& geo);
+void LanglochNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TGeometrie& geo);
 // The slotted-hole direction of anchor `index` (0-based); lr_Keine beyond 7.
 TLanglochRichtung GetLanglochRichtung(TLangLoecher set, int32_t index);
 
 // The four concrete edges into c1 (left), c2 (right), c3 (bottom), c4 (top).
-void RaenderNachDLL(const TEingabe& e, DLLDatenstruktur::TGeometrie& geo);
+void RaenderNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TGeometrie& geo);
 // Temperatures of the range into the loads item.
-void TemperaturNachDLL(const TEingabe& e, DLLDatenstruktur::TBelastung& bel);
+void TemperaturNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TBelastung& bel);
 // The concrete class as its text, then the concrete values of the class.
-void FestigkeitsklasseNachDLL(const TEingabe& e, DLLDatenstruktur::TMaterial& ma,
+void FestigkeitsklasseNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TMaterial& ma,
                               const DLLDatenstruktur::TDuebelList& dl);
-void BewehrungNachDLL(const TEingabe& e, DLLDatenstruktur::TMaterial& ma);
+void BewehrungNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TMaterial& ma);
 // The six design loads (structural axes).
-void BemessungslastenNachDLL(const TEingabe& e, DLLDatenstruktur::TBelastung& bel);
+void BemessungslastenNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TBelastung& bel);
 // The twelve characteristic loads and the two partial factors.
-void CharakteristischeLastenNachDLL(const TEingabe& e, DLLDatenstruktur::TBelastung& bel);
+void CharakteristischeLastenNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TBelastung& bel);
 // Sets the eighteen load values to 0; the partial factors and flags stay.
 void LastenNachDLLLoeschen(DLLDatenstruktur::TBelastung& bel);
 // Stand-off installation: e1 (rounded), alphaM and clamping.
-void AbstandsmontageNachDLL(const TEingabe& e, DLLDatenstruktur::TDuebelList& dl);
+void AbstandsmontageNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TDuebelList& dl);
 // The load point: the profile position (rounded) into ey, ez.
-void ProfilPositionNachDLL(const TEingabe& e, DLLDatenstruktur::TGeometrie& geo);
+void ProfilPositionNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TGeometrie& geo);
 // Plate width and length into b and d (rounded).
-void AnkerplattenMasseNachDLL(const TEingabe& e, DLLDatenstruktur::TGeometrie& geo);
+void AnkerplattenMasseNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TGeometrie& geo);
 
 // The catalogue data of the anchor into the anchor list, the design method
 // index of the result item and the concrete values of the material item, all
 // three views on one parameter list. Nothing happens without an anchor.
-void DuebelNachDLL(const TDuebel& duebel, const TEingabe& e, DLLDatenstruktur::TDuebelList& dl,
+void DuebelNachDLL(const TDuebelLesen& duebel, const TEingabeLesen& e, DLLDatenstruktur::TDuebelList& dl,
                    DLLDatenstruktur::TErgebnisOld& eo, DLLDatenstruktur::TMaterial& ma);
 
 }  // namespace velta::design

@@ -79,7 +79,7 @@ void LadeStartwerte(TEingabe e) {
   e.SetProfilPositionY(0);
 }
 
-std::u16string UngueltigerWert(const TEingabe& e) {
+std::u16string UngueltigerWert(const TEingabeLesen& e) {
   if (!e) return {};
   if (const TWertebereich* b = ErsterWertAusserhalb(e)) {
     const std::u16string id = platform::Utf8ToUtf16(std::to_string(b->id));

@@ -28,7 +28,7 @@ void LadeStartwerte(TEingabe eingabe);
 // message ("einen ungültigen Zahlenwert (Eigenschaft 2: h = -10 mm ...)",
 // "keinen Wert für α_M (Eigenschaft 307)"); empty when the record may be
 // opened and saved.
-std::u16string UngueltigerWert(const TEingabe& eingabe);
+std::u16string UngueltigerWert(const TEingabeLesen& eingabe);
 
 class TProjekt {
  public:

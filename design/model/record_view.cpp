@@ -4,15 +4,18 @@
 
 namespace velta::design {
 
-double TRecordView::GetDouble(int32_t id) const { return detail::ReadDouble(FNode, id); }
-void TRecordView::SetDouble(int32_t id, double v) { detail::WriteDouble(FNode, id, v); }
-int32_t TRecordView::GetInteger(int32_t id) const { return detail::ReadInteger(FNode, id); }
-void TRecordView::SetInteger(int32_t id, int32_t v) { detail::WriteInteger(FNode, id, v); }
-bool TRecordView::GetBoolean(int32_t id) const { return detail::ReadBoolean(FNode, id); }
-void TRecordView::SetBoolean(int32_t id, bool v) { detail::WriteBoolean(FNode, id, v); }
-std::u16string TRecordView::GetString(int32_t id) const { return detail::ReadText(FNode, id); }
-void TRecordView::SetString(int32_t id, const std::u16string& v) { detail::WriteText(FNode, id, v); }
-Guid TRecordView::GetGuid(int32_t id) const { return ParseGuid(GetString(id)).value_or(Guid{}); }
-void TRecordView::SetGuid(int32_t id, const Guid& v) { SetString(id, GuidToText(v)); }
+double TRecordLeser::GetDouble(int32_t id) const { return detail::ReadDouble(FNode, id); }
+int32_t TRecordLeser::GetInteger(int32_t id) const { return detail::ReadInteger(FNode, id); }
+bool TRecordLeser::GetBoolean(int32_t id) const { return detail::ReadBoolean(FNode, id); }
+std::u16string TRecordLeser::GetString(int32_t id) const { return detail::ReadText(FNode, id); }
+Guid TRecordLeser::GetGuid(int32_t id) const { return ParseGuid(GetString(id)).value_or(Guid{}); }
+
+namespace record_detail {
+void WriteDouble(store::TUniversalObject* node, int32_t id, double v) { detail::WriteDouble(node, id, v); }
+void WriteInteger(store::TUniversalObject* node, int32_t id, int32_t v) { detail::WriteInteger(node, id, v); }
+void WriteBoolean(store::TUniversalObject* node, int32_t id, bool v) { detail::WriteBoolean(node, id, v); }
+void WriteString(store::TUniversalObject* node, int32_t id, const std::u16string& v) { detail::WriteText(node, id, v); }
+void WriteGuid(store::TUniversalObject* node, int32_t id, const Guid& v) { WriteString(node, id, GuidToText(v)); }
+}  // namespace record_detail
 
 }  // namespace velta::design

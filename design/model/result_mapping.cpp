@@ -100,7 +100,7 @@ void Kopiere(const CommonTypes::TQuerlast& q, TQuerlast& r) {
 
 }  // namespace
 
-void UebernehmeErgebnis(const TDuebel& duebel, store::TUniversalList& list, TErgebnis& ergebnis,
+void UebernehmeErgebnis(const TDuebelLesen& duebel, store::TUniversalList& list, TErgebnis& ergebnis,
                         const TErgebnisOld& eo) {
   TGeometrie geo(&list);
   geo.LoadGeometrieFromUniList(&list);
@@ -134,8 +134,8 @@ void UebernehmeErgebnis(const TDuebel& duebel, store::TUniversalList& list, TErg
                            ia.Beta(),     ia.Beta2(),    ia.StahlversagenMassgebend()};
 }
 
-void BerechneUndUebernehme(const TDuebel& duebel, store::TUniversalList& list, TErgebnis& ergebnis, TErgebnisOld& eo,
-                           const TEingabe& eingabe, double* berechnete_dicke) {
+void BerechneUndUebernehme(const TDuebelLesen& duebel, store::TUniversalList& list, TErgebnis& ergebnis,
+                           TErgebnisOld& eo, const TEingabeLesen& eingabe, double* berechnete_dicke) {
   BerechnungsBibliothekenAusfuehren(list, eo.VerfahrenInx());
   eo.LoadErgebnisFromUniList(&list);
   if (berechnete_dicke != nullptr && eingabe.BerechneAnkerplattenDicke()) {

@@ -20,13 +20,13 @@ namespace velta::design {
 // `berechnete_dicke` when the input asks for it (and 0 is left otherwise);
 // the caller decides whether it belongs in the input record: only the
 // backend's own recalculation writes it back, a candidate design never does.
-void BerechneUndUebernehme(const TDuebel& duebel, store::TUniversalList& list, TErgebnis& ergebnis,
-                           DLLDatenstruktur::TErgebnisOld& eo, const TEingabe& eingabe,
+void BerechneUndUebernehme(const TDuebelLesen& duebel, store::TUniversalList& list, TErgebnis& ergebnis,
+                           DLLDatenstruktur::TErgebnisOld& eo, const TEingabeLesen& eingabe,
                            double* berechnete_dicke = nullptr);
 
 // Only the reading half: the record from the list's result item after a run
 // (`eo` bound to it), the depth taken for `duebel` from the geometry item.
-void UebernehmeErgebnis(const TDuebel& duebel, store::TUniversalList& list, TErgebnis& ergebnis,
+void UebernehmeErgebnis(const TDuebelLesen& duebel, store::TUniversalList& list, TErgebnis& ergebnis,
                         const DLLDatenstruktur::TErgebnisOld& eo);
 
 }  // namespace velta::design

@@ -19,25 +19,25 @@ using store::TUniversalObject;
 // The stored value, or the fallback when the node is missing or holds no value
 // of the getter's kind at that id.
 template <typename T, typename Getter>
-T ReadValue(TUniversalObject* o, int32_t id, T fallback, Getter get) {
+T ReadValue(const TUniversalObject* o, int32_t id, T fallback, Getter get) {
   T v{};
   if (o == nullptr || get(o, id, v) == nullptr) return fallback;
   return v;
 }
 
-inline double ReadDouble(TUniversalObject* o, int32_t id, double fallback = 0.0) {
+inline double ReadDouble(const TUniversalObject* o, int32_t id, double fallback = 0.0) {
   return ReadValue(o, id, fallback, &store::GetShortProp_Double);
 }
-inline int32_t ReadInteger(TUniversalObject* o, int32_t id, int32_t fallback = 0) {
+inline int32_t ReadInteger(const TUniversalObject* o, int32_t id, int32_t fallback = 0) {
   return ReadValue(o, id, fallback, &store::GetShortProp_LongInt);
 }
-inline bool ReadBoolean(TUniversalObject* o, int32_t id, bool fallback = false) {
+inline bool ReadBoolean(const TUniversalObject* o, int32_t id, bool fallback = false) {
   return ReadValue(o, id, fallback, &store::GetShortProp_Boolean);
 }
-inline uint8_t ReadByte(TUniversalObject* o, int32_t id, uint8_t fallback = 0) {
+inline uint8_t ReadByte(const TUniversalObject* o, int32_t id, uint8_t fallback = 0) {
   return ReadValue(o, id, fallback, &store::GetShortProp_Byte);
 }
-inline std::u16string ReadText(TUniversalObject* o, int32_t id) {
+inline std::u16string ReadText(const TUniversalObject* o, int32_t id) {
   return ReadValue(o, id, std::u16string(), &store::GetShortProp_Text);
 }
 

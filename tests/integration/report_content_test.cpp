@@ -392,7 +392,7 @@ TEST_F(ReportContent, AccessoryPagesAndAMissingPicture) {
     ReportContext ctx;
     ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
     dll_->Options();
-    AddZubehoerNeu(*dll_, zubehoer, ctx);
+    AddZubehoerNeu(*dll_, std::vector<TZubehoerteilLesen>(zubehoer.begin(), zubehoer.end()), ctx);
     r = Run(std::move(r));
     // Titles by slot: 1 to 4 side by side in one row, the fifth in slot 1 of a second row.
     const report::TextItem* titel[5] = {};

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "objectstore/universal_object.h"
@@ -270,6 +273,79 @@ TEST(DesignSnapshot, OnlyTheBuilderFillsIt) {
   EXPECT_EQ(s.Betondicke(), 180);
   ASSERT_EQ(s.Anker().size(), 1u);
   EXPECT_EQ(s.Anker()[0].MaxKraft, 1000);
+}
+
+// What a view V (or a copy of it: V is taken by value) offers to change its
+// record: a setter of any kind, or the node itself, writable.
+template <typename V>
+concept SetsAValue = requires(V v) {
+  v.SetDouble(0, 1.0);
+};
+template <typename V>
+concept SetsMemberThickness = requires(V v) {
+  v.Seth(123.0);
+};
+template <typename V>
+concept SetsTheGuid = requires(V v) {
+  v.SetGUID(Guid{});
+};
+template <typename V>
+concept SetsTheItemName = requires(V v) {
+  v.SetItemName(u"");
+};
+template <typename V>
+concept GivesTheNodeWritable = requires(V v) {
+  { v.UniObject() } -> std::convertible_to<store::TUniversalObject*>;
+};
+// Every way a view of type V could change its record.
+template <typename V>
+constexpr bool ChangesItsRecord =
+    SetsAValue<V> || SetsMemberThickness<V> || SetsTheGuid<V> || SetsTheItemName<V> || GivesTheNodeWritable<V>;
+
+// The records a const snapshot hands out are readers: neither they nor a
+// copy of them offer a setter or the node writable, and a reader does not
+// become a writable view.
+TEST(DesignSnapshot, WhatItHandsOutCannotChangeIt) {
+  using EingabeSicht = decltype(std::declval<const DesignSnapshot&>().Eingabe());
+  using DuebelSicht = decltype(std::declval<const DesignSnapshot&>().Duebel());
+  using ProduktSicht = decltype(std::declval<const DesignSnapshot&>().Produkt());
+  using StangenSicht = decltype(std::declval<const DesignSnapshot&>().Ankerstange());
+  using ZubehoerSicht = decltype(std::declval<const DesignSnapshot&>().ProduktZubehoer()[0]);
+  static_assert(!ChangesItsRecord<EingabeSicht> && !ChangesItsRecord<EingabeSicht&>);
+  static_assert(!ChangesItsRecord<DuebelSicht> && !ChangesItsRecord<DuebelSicht&>);
+  static_assert(!ChangesItsRecord<ProduktSicht> && !ChangesItsRecord<ProduktSicht&>);
+  static_assert(!ChangesItsRecord<StangenSicht> && !ChangesItsRecord<StangenSicht&>);
+  static_assert(!ChangesItsRecord<ZubehoerSicht> && !ChangesItsRecord<std::remove_cvref_t<ZubehoerSicht>>);
+  static_assert(!std::is_constructible_v<TEingabe, EingabeSicht>);
+  static_assert(!std::is_constructible_v<TDuebel, DuebelSicht>);
+  static_assert(!std::is_constructible_v<TProdukt, ProduktSicht>);
+  static_assert(!std::is_constructible_v<TZubehoerteil, StangenSicht>);
+  static_assert(!std::is_constructible_v<TEingabe, const store::TUniversalObject*>);
+  // The checks see what they look for: the writable views have it all ...
+  static_assert(SetsAValue<TEingabe> && SetsMemberThickness<TEingabe> && GivesTheNodeWritable<TEingabe&>);
+  static_assert(SetsTheGuid<TDuebel> && SetsTheGuid<TProdukt> && SetsTheItemName<TZubehoerteil>);
+  // ... except the node from a const one.
+  static_assert(!GivesTheNodeWritable<const TEingabe&> && !GivesTheNodeWritable<const TRecordView&>);
+
+  // Reading everything a snapshot hands out leaves it equal to its copy.
+  SnapshotKnoten k;
+  TDuebel d(k.Neu());
+  d.SetMaterial(CommonTypes::mtA4_80);
+  TZubehoerteil z(k.Neu());
+  z.SetItemName(u"Z1");
+  DesignSnapshotBuilder b;
+  b.SchreibeEingabe().Seth(200);
+  b.SetDuebel(d);
+  b.SetProduktZubehoer({z});
+  const DesignSnapshot s = std::move(b).Build();
+  const DesignSnapshot kopie = s;
+  EingabeSicht e = s.Eingabe();
+  EXPECT_EQ(e.h(), 200);
+  EXPECT_EQ(s.Duebel().Material(), CommonTypes::mtA4_80);
+  ASSERT_EQ(s.ProduktZubehoer().size(), 1u);
+  EXPECT_EQ(s.ProduktZubehoer()[0].ItemName(), u"Z1");
+  EXPECT_EQ(s.Betondicke(), 200);
+  EXPECT_TRUE(s == kopie);
 }
 
 // The extreme anchors are the first of equals in anchor order; the plate
