@@ -23,6 +23,9 @@ step() { echo "test.sh: $1 after ${SECONDS} s"; }
 cmake --preset default -DVELTA_CORE_TESTS=OFF
 cmake --build --preset default -j "$jobs"
 step "optimised build"
+# Every file that is compiled in a batch compiles on its own as well.
+VELTA_JOBS="$jobs" ./scripts/check_batches.sh build
+step "batch check"
 # The sample installation, as run.sh leaves it.
 cmake --build --preset default --target velta_stage
 # The screenshot test needs a display: without one, CTest runs under Xvfb.
