@@ -237,7 +237,7 @@ void TFormErgebnisse::Aktualisieren() {
     zeilen_.reserve(sichtbar.size());
     design::TKatalogAuswahl& katalog = backend_.Katalog();
     design::TFehlerListe fehler;
-    for (const design::TDuebelLesen& d : sichtbar) {
+    for (const design::TDuebel& d : sichtbar) {
       TErgebnisZeile z;
       z.Duebel = d;
       const auto produkte =
