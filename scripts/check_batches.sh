@@ -5,7 +5,8 @@
 # fails here, with the compiler's message. The batch planner
 # (cmake/batch_planner.cpp) keeps apart the files that could change what
 # another file means; this check shows that every file of a batch also
-# stands on its own.
+# stands on its own. The checks go through the compiler cache where the build
+# does, so that a file checked before costs nothing the next time.
 #   scripts/check_batches.sh [build folder]    (default: build)
 # VELTA_JOBS caps the parallel compilers (default: the number of cores).
 set -euo pipefail
@@ -46,7 +47,6 @@ awk -v out="$work/commands" '
     n = index(cmd, " -o ")
     if (n == 0) next
     head = substr(cmd, 1, n - 1)
-    sub(/^[^ ]*ccache /, "", head)
     printf "%s\t%s -fsyntax-only %s/%s\n", dir, head, standin_dir, member > out
   }
 ' "$db"
