@@ -105,6 +105,21 @@ std::u16string FormatGeneral(double value, const UniFormatSettings& fs) {
   return Widen(s.data(), s.size(), fs.DecimalSeparator);
 }
 
+std::u16string FormatShown(double value, int decimals, bool trim, const UniFormatSettings& fs) {
+  std::u16string s = FormatFixed(value, decimals, fs);
+  if (trim && decimals > 0 && s.find(fs.DecimalSeparator) != std::u16string::npos) {
+    while (!s.empty() && s.back() == u'0') s.pop_back();
+    if (!s.empty() && s.back() == fs.DecimalSeparator) s.pop_back();
+  }
+  const bool ziffer = std::any_of(s.begin(), s.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; });
+  if (!ziffer && std::isfinite(value)) {
+    // 0.004 at two decimals is not "0.00"; -0 and -0.001 rounded are 0.
+    if (value != 0) return FormatGeneral(value, fs);
+    if (!s.empty() && s.front() == u'-') s.erase(s.begin());
+  }
+  return s;
+}
+
 bool ParseNumber(std::u16string_view text, double& out, const UniFormatSettings& fs) {
   auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u00a0' || c == u'\u202f'; };
   size_t b = 0, e = text.size();

@@ -27,6 +27,11 @@ UniFormatSettings& UniFormat();
 std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& fs = UniFormat());
 // Shortest general form with at most 15 significant digits, no thousands separators.
 std::u16string FormatGeneral(double value, const UniFormatSettings& fs = UniFormat());
+// A number as the input fields show it: the fixed form with `decimals`,
+// its trailing zeros (and a separator left alone) dropped when `trim`; a
+// zero shows as "0" whatever its sign, and a value that is not 0 but whose
+// fixed form has no digit other than 0 shows in the general form instead.
+std::u16string FormatShown(double value, int decimals, bool trim, const UniFormatSettings& fs = UniFormat());
 std::u16string FormatDate(double date_time, const UniFormatSettings& fs = UniFormat());
 // Reads a number as a person types it in the format of the settings: an
 // optional sign, digits with at most one decimal separator of the settings,

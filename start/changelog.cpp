@@ -3,6 +3,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHashFunctions>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextFragment>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,6 +15,7 @@
 
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
+#include "app/widgets/unbreakable_text.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -74,6 +79,15 @@ void AppendEscaped(QString& out, QStringView text, bool inAttribute) {
   }
 }
 
+// Attributes that give an element's text a format of its own.
+bool IsFormattingAttribute(QStringView name) {
+  static const char* const names[] = {"style", "class", "color", "bgcolor", "face", "size"};
+  for (const char* n : names) {
+    if (name == QLatin1String(n)) return true;
+  }
+  return false;
+}
+
 // Elements inside a line of text: a word goes on across them.
 bool IsInlineElement(QStringView name) {
   static const char* const names[] = {"a",      "abbr", "b",   "big", "cite", "code",  "em",   "font",
@@ -114,6 +128,7 @@ class HtmlRebuilder {
       } else {
         out_ += QLatin1String("&lt;");  // a "<" that starts no tag is text
         ++i_;
+        ++word_;
         if (!Text({})) return Stopped();
       }
     }
@@ -129,22 +144,104 @@ class HtmlRebuilder {
     return std::move(result_);
   }
   // Appends text and counts its words; false when a word grew too long.
+  // A line ends only at a space, tab or line break of the page: a no-break
+  // space or any other character keeps the word going, and an entity
+  // ("&nbsp;", "&lt;") counts as the one character it stands for, so the
+  // rebuilt page, whose "<" reads "&lt;", counts as the page did.
+  // Every word counts, not only the last of a text.
   bool Text(QStringView text) {
     AppendEscaped(out_, text, false);
-    for (const QChar c : text) word_ = c.isSpace() ? 0 : word_ + 1;
-    if (text.isEmpty()) ++word_;  // a lone "<"
     auto& counts = result_.counts;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+      const QChar c = text[k];
+      if (IsLineSpace(c)) {
+        counts.longestWord = std::max(counts.longestWord, word_);
+        word_ = 0;
+        continue;
+      }
+      ++word_;
+      if (c == u'&') k += EntityLength(text.mid(k)) - 1;
+    }
     counts.longestWord = std::max(counts.longestWord, word_);
     return counts.longestWord <= limits_.wordLength;
+  }
+  static bool IsLineSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+  // The characters of the entity at the start of `text` ("&amp;", "&#160;",
+  // "&#xA0;"), or 1 when it starts none.
+  static qsizetype EntityLength(QStringView text) {
+    constexpr qsizetype kLongestName = 32;
+    qsizetype k = 1;
+    if (k < text.size() && text[k] == u'#') ++k;
+    const qsizetype nameStart = k;
+    while (k < text.size() && k <= kLongestName && (IsAsciiLetter(text[k]) || (text[k] >= u'0' && text[k] <= u'9')))
+      ++k;
+    if (k == nameStart || k >= text.size() || text[k] != u';') return 1;
+    return k + 1;
   }
   // Counts an element opened; false when a limit was passed.
   bool Counted(const QString& name) {
     auto& counts = result_.counts;
     ++counts.elements;
     if (name == QLatin1String("td") || name == QLatin1String("th")) ++counts.cells;
-    // A word ends where a line does.
-    if (!IsInlineElement(name)) word_ = 0;
+    // A word ends where a line does; a script, which the rebuilt page
+    // leaves out, ends none.
+    if (!IsInlineElement(name) && name != QLatin1String("script")) word_ = 0;
     return counts.elements <= limits_.elements && counts.cells <= limits_.cells;
+  }
+
+  // Counts the selectors of a style sheet: each selector before a "{",
+  // those of a list ("a, b {") one by one, and of them those that look at
+  // the element's ancestors or siblings ("div p", "ul > li"), which the
+  // browser matches by walking up the element's ancestors. Text before a "{"
+  // that is no selector (an at-rule's "@media print") counts as such a
+  // selector too.
+  void CountSelectors(QStringView css) {
+    auto& counts = result_.counts;
+    qsizetype from = 0;    // where the selector read now starts
+    qsizetype brace = -1;  // the next "{" or "}" from k on
+    for (qsizetype k = 0; k < css.size(); ++k) {
+      const QChar c = css[k];
+      if (c == u'}') {
+        from = k + 1;
+        continue;
+      }
+      if (c != u'{' && c != u',') continue;
+      if (brace < k) brace = NextBrace(css, k);
+      if (brace < 0) break;  // no rule follows
+      if (css[brace] == u'}') {
+        // A comma of a declaration ("font-family: a, b"): on to the block's end.
+        k = brace;
+        from = k + 1;
+        continue;
+      }
+      ++counts.selectors;
+      if (LooksAtAncestors(css.mid(from, k - from))) ++counts.ancestorSelectors;
+      from = k + 1;
+    }
+  }
+  // The next "{" or "}" from k on, or -1.
+  static qsizetype NextBrace(QStringView css, qsizetype k) {
+    for (; k < css.size(); ++k) {
+      if (css[k] == u'{' || css[k] == u'}') return k;
+    }
+    return -1;
+  }
+  static bool LooksAtAncestors(QStringView selector) {
+    const QStringView s = selector.trimmed();
+    for (const QChar c : s) {
+      // "<" stands for a space in the rebuilt style sheet.
+      if (c.isSpace() || c == u'>' || c == u'+' || c == u'~' || c == u'<') return true;
+    }
+    return false;
+  }
+  // The browser matches every selector against every element (bounded by
+  // the limits of both), and one that looks at ancestors against each of the
+  // element's ancestors too, at some twenty times the cost of a plain match.
+  bool WithinStyleLimits() {
+    auto& counts = result_.counts;
+    const qint64 work = qint64{counts.ancestorSelectors} * ancestorsTotal_;
+    counts.selectorWork = std::max(counts.selectorWork, work);
+    return counts.selectors <= limits_.selectors && counts.selectorWork <= limits_.selectorWork;
   }
 
   void SkipPast(QChar c) {
@@ -166,15 +263,19 @@ class HtmlRebuilder {
       out_ += QLatin1String("</") + open_.back() + QLatin1Char('>');
       if (open_.back() == QLatin1String("table")) --tables_;
       open_.pop_back();
+      formats_.pop_back();
     }
   }
 
   // An end tag closes its innermost open element and all inside it; one
   // that closes nothing is dropped.
+  // A word ends where an element that is not inline closes.
   void EndTag(const QString& name) {
-    if (!IsInlineElement(name)) word_ = 0;
     for (auto k = static_cast<qsizetype>(open_.size()); k-- > 0;) {
       if (open_[static_cast<size_t>(k)] == name) {
+        for (auto j = static_cast<size_t>(k); j < open_.size(); ++j) {
+          if (!IsInlineElement(open_[j])) word_ = 0;
+        }
         CloseTo(k);
         return;
       }
@@ -183,7 +284,7 @@ class HtmlRebuilder {
 
   // The attributes up to the end of the tag, written as ` name="value"`;
   // answers whether the tag closed itself ("/>").
-  bool Attributes(QString& attrs) {
+  bool Attributes(QString& attrs, QString& formatting) {
     for (;;) {
       SkipSpace();
       if (i_ >= n_) return false;
@@ -227,12 +328,15 @@ class HtmlRebuilder {
       bool plainKey = !key.isEmpty() && IsAsciiLetter(key[0]);
       for (const QChar k : key) plainKey = plainKey && IsNameChar(k);
       if (plainKey) {
-        attrs += QLatin1Char(' ') + key.toString().toLower();
+        const qsizetype from = attrs.size();
+        const QString lower = key.toString().toLower();
+        attrs += QLatin1Char(' ') + lower;
         if (hasValue) {
           attrs += QLatin1String("=\"");
           AppendEscaped(attrs, value, true);
           attrs += QLatin1Char('"');
         }
+        if (IsFormattingAttribute(lower)) formatting += QStringView(attrs).mid(from);
       }
     }
   }
@@ -241,7 +345,8 @@ class HtmlRebuilder {
   bool StartTag() {
     const QString name = Name();
     QString attrs;
-    const bool selfClosed = Attributes(attrs);
+    QString formatting;
+    const bool selfClosed = Attributes(attrs, formatting);
     if (!Counted(name)) return false;
     const bool script = name == QLatin1String("script");
     const bool rawText =
@@ -266,9 +371,9 @@ class HtmlRebuilder {
       if (name == QLatin1String("style")) {
         // Style rules keep their ">"; a "<" has no place in them.
         for (const QChar c : content) out_ += c == u'<' ? QChar(u' ') : c;
-        result_.counts.styleRules += static_cast<int>(content.count(u'{'));
+        CountSelectors(content);
         out_ += QLatin1String("</") + name + QLatin1Char('>');
-        return result_.counts.styleRules <= limits_.styleRules;
+        return WithinStyleLimits();
       }
       // The text of a title or text area.
       const bool fits = Text(content);
@@ -278,7 +383,8 @@ class HtmlRebuilder {
     }
     if (IsVoidElement(name)) {
       out_ += QLatin1Char('<') + name + attrs + QLatin1Char('>');
-      return true;
+      ancestorsTotal_ += static_cast<qint64>(open_.size());
+      return WithinStyleLimits();
     }
     // What the browser closes on its own before this element opens.
     auto closeInside = [&](std::initializer_list<const char*> parents) {
@@ -303,13 +409,20 @@ class HtmlRebuilder {
     }
     out_ += QLatin1Char('<') + name + attrs + QLatin1Char('>');
     open_.push_back(name);
+    // The format of the element's text: its own and those of the elements around it.
+    const size_t format = qHashMulti(formats_.empty() ? 0 : formats_.back(), name, formatting);
+    formats_.push_back(format);
+    distinctFormats_.insert(format);
+    result_.counts.formats = static_cast<int>(distinctFormats_.size());
     if (name == QLatin1String("table")) ++tables_;
     auto& most = result_.nesting;
     most.depth = std::max(most.depth, static_cast<int>(open_.size()));
     most.tables = std::max(most.tables, tables_);
+    ancestorsTotal_ += static_cast<qint64>(open_.size()) - 1;
     // A self-closed element ("<div/>") is an empty one: it counts, and closes at once.
     if (selfClosed) CloseTo(static_cast<qsizetype>(open_.size()) - 1);
-    return most.depth <= limits_.depth && most.tables <= limits_.tables;
+    return most.depth <= limits_.depth && most.tables <= limits_.tables && result_.counts.formats <= limits_.formats &&
+           WithinStyleLimits();
   }
 
   QStringView s_;
@@ -320,6 +433,9 @@ class HtmlRebuilder {
   QString out_;
   std::vector<QString> open_;
   int tables_ = 0;
+  qint64 ancestorsTotal_ = 0;    // the open elements around each element, added up
+  std::vector<size_t> formats_;  // of each open element: its name and formatting attributes and those around it
+  QSet<size_t> distinctFormats_;
   RebuiltHtml result_;
 };
 
@@ -334,23 +450,47 @@ RebuiltHtml RebuildHtml(QStringView html, int depthLimit, int tableLimit) {
   return RebuildHtml(html, limits);
 }
 
+LayoutCounts ChangelogLayoutCounts(const QTextDocument& doc) {
+  LayoutCounts counts;
+  app::UnbreakableText words;
+  QSet<QString> fonts;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    // A preformatted block or one that may not wrap ends its lines only at its line breaks.
+    words.Add(block.text(), !block.blockFormat().nonBreakableLines());
+    for (auto it = block.begin(); !it.atEnd(); ++it) fonts.insert(it.fragment().charFormat().font().key());
+    if (fonts.size() > kMaxChangelogFonts) break;  // enough to refuse
+  }
+  counts.longestWord = words.longest;
+  counts.wordSquares = words.squares;
+  counts.fonts = fonts.size();
+  return counts;
+}
+
+bool FitsChangelogLayout(const LayoutCounts& counts) {
+  return counts.longestWord <= kMaxChangelogWordLength && counts.wordSquares <= kMaxChangelogWordSquares &&
+         counts.fonts <= kMaxChangelogFonts;
+}
+
 QVariant TChangelogBrowser::loadResource(int type, const QUrl& name) {
-  // Only plain names of files in the change-log folder (pictures of the page).
-  if (!name.scheme().isEmpty() && name.scheme() != QLatin1String("file")) return {};
+  // Only pictures, and only plain names of files in the change-log folder.
+  // A refused resource is an empty one, not a missing one: for a missing
+  // one the document would read a local file itself.
+  const QVariant refused = QByteArray();
+  if (type != QTextDocument::ImageResource) return refused;
+  if (!name.scheme().isEmpty() && name.scheme() != QLatin1String("file")) return refused;
   const QString file = name.isLocalFile() ? name.toLocalFile() : name.path();
   const std::filesystem::path p(file.toStdString());
   const std::u16string leaf = p.filename().u16string();
-  if (folder_.empty() || leaf.empty() || !platform::IsPlainFileName(leaf)) return {};
-  if (p.has_parent_path() && p.parent_path() != folder_) return {};
+  if (folder_.empty() || leaf.empty() || !platform::IsPlainFileName(leaf)) return refused;
+  if (p.has_parent_path() && p.parent_path() != folder_) return refused;
   std::error_code ec;
   const auto full = folder_ / p.filename();
-  if (!std::filesystem::is_regular_file(full, ec)) return {};
+  if (!std::filesystem::is_regular_file(full, ec)) return refused;
   try {
     const auto bytes = platform::ReadFileBytes(full, kMaxChangelogBytes);
-    (void)type;
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
   } catch (const std::exception&) {
-    return {};
+    return refused;
   }
 }
 
@@ -388,8 +528,17 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent) : QDialog(parent) {
           QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
       RebuiltHtml page = RebuildHtml(html, kChangelogLimits);
       if (page.complete) {
-        wbMain->setHtml(page.page);
-        loaded_ = true;
+        // The page is parsed into a document of its own and checked before
+        // the browser lays it out.
+        auto* doc = new QTextDocument(wbMain);
+        doc->setHtml(page.page);
+        if (FitsChangelogLayout(ChangelogLayoutCounts(*doc))) {
+          wbMain->setDocument(doc);
+          loaded_ = true;
+        } else {
+          delete doc;
+          refused_ = true;
+        }
       } else {
         refused_ = true;
         tooDeep_ = page.nesting.depth > kMaxChangelogDepth || page.nesting.tables > kMaxChangelogTables;
@@ -406,7 +555,7 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent) : QDialog(parent) {
                        .arg(name, QString::number(kMaxChangelogDepth), QString::number(kMaxChangelogTables))
                  : app::OwnText(app::TOwnText::ChangelogTooLarge)
                        .arg(name, QString::number(kMaxChangelogElements), QString::number(kMaxChangelogCells),
-                            QString::number(kMaxChangelogStyleRules), QString::number(kMaxChangelogWordLength)));
+                            QString::number(kMaxChangelogSelectors), QString::number(kMaxChangelogWordLength)));
   } else if (!loaded_) {
     // The browser's own error page: the file named in the window's area.
     QString text = app::Txt(app::txt::kFileNotFound);

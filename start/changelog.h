@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <filesystem>
 
 namespace velta::start {
@@ -33,18 +34,23 @@ struct HtmlNesting {
 };
 // What else makes the browser's layout costly, counted as the page is read.
 struct HtmlCounts {
-  int elements = 0;     // elements opened (void ones included)
-  int cells = 0;        // table cells
-  int styleRules = 0;   // rules of the style sheets (each "{")
-  int longestWord = 0;  // characters of text without a space between them
+  int elements = 0;           // elements opened (void ones included)
+  int cells = 0;              // table cells
+  int selectors = 0;          // selectors of the style sheets ("a, b {" counts 2)
+  int ancestorSelectors = 0;  // of them those that look at ancestors or siblings ("div p", "ul > li")
+  qint64 selectorWork = 0;    // those selectors matched against each element's ancestors
+  int longestWord = 0;        // characters of text without a space, tab or line break between them
+  int formats = 0;            // elements of distinct names and formatting attributes, nested distinctly
 };
 struct HtmlLimits {
   int depth = 0;
   int tables = 0;
   int elements = 0;
   int cells = 0;
-  int styleRules = 0;
+  int selectors = 0;
   int wordLength = 0;
+  qint64 selectorWork = 0;
+  int formats = 0;
 };
 struct RebuiltHtml {
   QString page;          // empty when reading stopped at a limit
@@ -64,18 +70,48 @@ RebuiltHtml RebuildHtml(QStringView html, int depthLimit, int tableLimit);
 // divisions, so a page that nests deeper than these limits is refused.
 inline constexpr int kMaxChangelogDepth = 40;
 inline constexpr int kMaxChangelogTables = 4;
-// The browser matches every style rule against every element, lays out a
-// word longer than a line in a time that grows with the square of its
-// length, and sizes every table cell against the others: 10,000 rules over
-// 10,000 paragraphs take it 5 s, a word of 200,000 letters 2 s, a table of
+// The browser matches every style selector against every element (one that
+// looks at ancestors against each ancestor too), lays out a word longer than
+// a line in a time that grows with the square of its length, and sizes
+// every table cell against the others: 10,000 selectors over 10,000
+// paragraphs take it 5 s, 100 selectors of 38 divisions over 300 chains of
+// 40 nested divisions 93 s (about 1 µs for each ancestor of each element
+// and each such selector), a word of 200,000 letters 2 s, a table of
 // 160,000 cells 13 s. A change log stays far below these limits; a page
-// beyond one is refused.
+// beyond one is refused. The word counted here ends only at a space, tab or
+// line break (a no-break space joins); what the browser cannot break for
+// other reasons is counted on its document (ChangelogLayoutCounts).
 inline constexpr int kMaxChangelogElements = 40000;
 inline constexpr int kMaxChangelogCells = 2000;
-inline constexpr int kMaxChangelogStyleRules = 100;
+inline constexpr int kMaxChangelogSelectors = 100;
 inline constexpr int kMaxChangelogWordLength = 1000;
-inline constexpr HtmlLimits kChangelogLimits{kMaxChangelogDepth, kMaxChangelogTables,     kMaxChangelogElements,
-                                             kMaxChangelogCells, kMaxChangelogStyleRules, kMaxChangelogWordLength};
+inline constexpr qint64 kMaxChangelogSelectorWork = 1'000'000;
+// The browser keeps each distinct text format once, and finds one that many
+// formats share a hash with (those differing in font family or colour) by
+// comparing it with all of them: 15,000 spans of their own font family take
+// it 7 s to read, of their own colour 0.9 s. A format is counted here for
+// each distinct element name with its formatting attributes (style, class,
+// colour, face, size) inside each distinct chain of such elements.
+inline constexpr int kMaxChangelogFormats = 1000;
+inline constexpr HtmlLimits kChangelogLimits{kMaxChangelogDepth,        kMaxChangelogTables,    kMaxChangelogElements,
+                                             kMaxChangelogCells,        kMaxChangelogSelectors, kMaxChangelogWordLength,
+                                             kMaxChangelogSelectorWork, kMaxChangelogFormats};
+
+// What the browser's layout of a parsed page costs beyond its elements: the
+// words it cannot break into lines (a no-break space, a space before a
+// closing bracket, a line that may not wrap all join), and the fonts it has
+// to load (each size, family, weight and slant its own).
+struct LayoutCounts {
+  qsizetype longestWord = 0;
+  qint64 wordSquares = 0;  // the words' lengths squared, added up
+  qsizetype fonts = 0;
+};
+LayoutCounts ChangelogLayoutCounts(const QTextDocument& doc);
+// 100 words at the length limit take the browser half a second; 39,000
+// fonts in one paragraph minutes.
+inline constexpr qint64 kMaxChangelogWordSquares = 100'000'000;
+inline constexpr qsizetype kMaxChangelogFonts = 100;
+bool FitsChangelogLayout(const LayoutCounts& counts);
 
 // A browser that loads only files of its own folder: no remote content.
 class TChangelogBrowser : public QTextBrowser {

@@ -91,16 +91,9 @@ constexpr std::array<TGrafikWert, 28> kWerte{{
     {37, "kNm", 20000493, 0, " Mzq: %.4g kNm", "edtDrehmomentZQ"},
 }};
 
-// The number in the form a literal asks for, in the one number format of the
-// user's settings (as the drawing's own texts).
-QString FormatWert(const QString& form, double wert) {
-  const char16_t sep = platform::UniFormat().DecimalSeparator;
-  if (form == QLatin1String("%.0n")) {
-    // Rounded half to even, with thousands separators.
-    return Q(FormatGanzzahl(wert, sep));
-  }
-  return Q(FormatG4(wert, sep));
-}
+// The value behind an id as the drawing writes it, in the one number format
+// of the user's settings.
+QString FormatWert(int32_t id, double wert) { return Q(ZahlText(wert, ZahlFormVon(id), platform::UniFormat())); }
 
 QIcon ResetIcon() {
   QPixmap pm(24, 24);
@@ -211,7 +204,7 @@ QString GrafikHinweis(int32_t id, double wert) {
   // read as a format.
   const QString literal = QString::fromLatin1(w->literal);
   const int at = literal.indexOf(QLatin1Char('%'));
-  return text + literal.left(at) + FormatWert(literal.mid(at, 4), wert) + literal.mid(at + 4);
+  return text + literal.left(at) + FormatWert(id, wert) + literal.mid(at + 4);
 }
 
 QRect HinweisRechteck(QSize groesse, QPoint maus, QRect bereich, QRect bildschirm) {
@@ -591,6 +584,8 @@ void TFormGrafik::Aktualisieren(bool zoom) {
     }
   } ende{this, view};
   FZeichnung->SetMindestTexthoehe(0);
+  // The numbers in the user's format, as the input fields show them.
+  FZeichnung->SetZahlenformat(platform::UniFormat());
   FZeichnung->ZeichneAlles();
   FAnkerplatteX = FZeichnung->AnkerplatteX();
   FAnkerplatteY = FZeichnung->AnkerplatteY();
@@ -600,6 +595,10 @@ void TFormGrafik::Aktualisieren(bool zoom) {
     FLegendePanel->setVisible(true);
     FLegendePanel->raise();
   }
+  PlatziereKamera(zoom);
+  // The texts are kept apart as the view shows them: drawn once more with
+  // the camera that fits the drawing.
+  FZeichnung->ZeichneAlles();
   PlatziereKamera(zoom);
   // The texts are drawn in mm, the view's scale follows from the drawing:
   // where a text comes out too low, the drawing is made again with every
@@ -638,6 +637,7 @@ void TFormGrafik::Aktualisieren_Ausdruck(TGrafikModus modus) {
       self->Neuzeichnen();
     }
   } ende{this, view};
+  FZeichnung->SetZahlenformat(platform::UniFormat());
   FZeichnung->ZeichneFuerAusdruck(modus);
   FAnkerplatteX = FZeichnung->AnkerplatteX();
   FAnkerplatteY = FZeichnung->AnkerplatteY();

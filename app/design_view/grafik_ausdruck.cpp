@@ -89,7 +89,8 @@ QImage GrafikAusdruckBild(const design::DesignSnapshotSource& quelle, TGrafikAns
 }
 
 QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
-                               QSize size, std::optional<std::uint32_t> seed) {
+                               QSize size, std::optional<std::uint32_t> seed,
+                               const std::optional<platform::UniFormatSettings>& format) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
   cad::TCAD_Document doc;
   doc.OwnObjectTree();
@@ -107,12 +108,19 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
 
   FasteningDrawing zeichnung(doc, werte);
   zeichnung.SetGrafikAnsicht(ansicht);
+  if (format) zeichnung.SetZahlenformat(*format);
   if (seed) zeichnung.SetZufall(*seed);
   zeichnung.ZeichneFuerAusdruck(modus);
 
   // Zoomed to all with a small margin, so that nothing of the member is cut
   // off at the picture's edge.
   const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
+  // Drawn once more with the picture's camera, so that the texts are kept
+  // apart as the picture shows them.
+  if (ansicht == TGrafikAnsicht::ga3D) view.Zoom_Alles();
+  view.Zoom_Alles();
+  view.Zoom(zoom);
+  zeichnung.ZeichneFuerAusdruck(modus);
   const std::lock_guard<std::mutex> lock(mutex_);
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();

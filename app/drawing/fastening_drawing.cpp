@@ -8,6 +8,7 @@
 #include <numbers>
 #include <span>
 
+#include "cad/core/cad_camera.h"
 #include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
@@ -37,6 +38,9 @@ constexpr TPoint3D kNormaleHinten{0, 1, 0};
 // Chains whose drawn length and stated value differ by no more than this are
 // drawn to scale: inputs with one decimal carry rounding noise far below it.
 constexpr double kMassstabToleranz = 1e-6;
+
+// The deepest member drawn (mm).
+constexpr double kTiefeGezeichnetMax = 750;
 
 TPoint3D Add(const TPoint3D& a, const TPoint3D& b) { return geo::VectorAdd(a, b); }
 TPoint3D Sub(const TPoint3D& a, const TPoint3D& b) { return geo::VectorSubtract(a, b); }
@@ -93,7 +97,24 @@ std::u16string FormatG4(double v, char16_t dezimalTrenner) {
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, 4);
   std::u16string out = Ascii(buf.data(), res.ptr);
   std::replace(out.begin(), out.end(), u'.', dezimalTrenner);
+  if (out == u"-0") out = u"0";
   return out;
+}
+
+std::u16string ZahlText(double v, TZahlForm form, const platform::UniFormatSettings& fs) {
+  switch (form) {
+    case TZahlForm::Ganzzahl: return FormatGanzzahl(v, fs.DecimalSeparator);
+    case TZahlForm::Allgemein4: return FormatG4(v, fs.DecimalSeparator);
+    case TZahlForm::Last: break;
+  }
+  if (!std::isfinite(v)) return u"-";
+  return platform::FormatShown(v, 2, true, fs);
+}
+
+TZahlForm ZahlFormVon(int32_t id) {
+  if (id == kIdPlattenDicke) return TZahlForm::Allgemein4;
+  if (id >= kIdLastVxD && id <= kIdLastMzQ) return TZahlForm::Last;
+  return TZahlForm::Ganzzahl;
 }
 
 // One dimension chain's geometry (see ZeichneMasskette).
@@ -106,13 +127,13 @@ struct FasteningDrawing::Kette {
 };
 
 FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, const design::DesignSnapshotSource& quelle)
-    : FDoc(doc), FQuelle(&quelle), FWerte(quelle.Snapshot()) {
+    : FDoc(doc), FQuelle(&quelle), FWerte(quelle.Snapshot()), FFormat(platform::UniFormat()) {
   if (FDoc.FloorList() == nullptr) FDoc.OwnObjectTree();
   if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
 }
 
 FasteningDrawing::FasteningDrawing(cad::TCAD_Document& doc, design::DesignSnapshot werte)
-    : FDoc(doc), FWerte(std::move(werte)) {
+    : FDoc(doc), FWerte(std::move(werte)), FFormat(platform::UniFormat()) {
   if (FDoc.FloorList() == nullptr) FDoc.OwnObjectTree();
   if (FDoc.CurrentFloor == nullptr) FDoc.New(true);
 }
@@ -141,6 +162,7 @@ void FasteningDrawing::LeereEbene() {
   FDoc.CurrentGroup = nullptr;
   FDoc.CurrentConstruction = nullptr;
   FDoc.InvalidateDrawingLimits();
+  FBeschriftungen.clear();
 }
 
 void FasteningDrawing::ZeichneAlles() {
@@ -153,6 +175,7 @@ void FasteningDrawing::ZeichneAlles() {
   ZeichneProfil();
   ZeichneLasten();
   ZeichneKoordinatensystem();
+  Entwirren();
 }
 
 void FasteningDrawing::ZeichneFuerAusdruck(TGrafikModus m) {
@@ -166,6 +189,7 @@ void FasteningDrawing::ZeichneFuerAusdruck(TGrafikModus m) {
   ZeichneProfil();
   ZeichneKoordinatensystem();
   if (!geometrie) ZeichneLasten();
+  Entwirren();
 }
 
 // ---- groups and constructions ---------------------------------------------
@@ -272,7 +296,10 @@ void FasteningDrawing::ZeichneBeton(bool mitMassketten) {
   const double yMin = randU ? std::max(vorn.y - FWerte.RandAbstandUnten(), -750.0) : -y / 2 - 150;
   const double xMin = randL ? std::max(links.x - FWerte.RandAbstandLinks(), -750.0) : -x / 2 - 150;
   const double xMax = randR ? std::min(rechts.x + FWerte.RandAbstandRechts(), 750.0) : x / 2 + 150;
-  const double h = std::max(FWerte.Betondicke(), 50.0);
+  // A deep member is drawn broken off at 750 mm (its chain then marks the
+  // depth not to scale): drawn whole, it would push the drawing's other
+  // parts together into a strip of the view.
+  const double h = std::clamp(FWerte.Betondicke(), 50.0, kTiefeGezeichnetMax);
   const double zTop = -(FAnkerplatteZ + FMontageAbstand);
   const TPoint3D c1{xMin, yMax, zTop}, c2{xMax, yMax, zTop}, c3{xMax, yMin, zTop}, c4{xMin, yMin, zTop};
 
@@ -347,14 +374,16 @@ void FasteningDrawing::ZeichneEinzelduebel(cad::TCAD_EntityList& list, const TPo
 
   FDoc.CurrentColIndex = 7;
   const TPoint3D t = Add(p, {20, -20, 5});
-  const std::u16string text = u"\\fArial|b0|i0|c0|p34;" + FormatGanzzahl(nummer);
+  const std::u16string text = u"\\fArial|b0|i0|c0|p34;" + ZahlText(nummer, TZahlForm::Ganzzahl, FFormat);
   TPoint3D normale = kNormalePlan;
   double winkel = 0;
   ZumBetrachterGewandt(normale, winkel);
   const TPoint3D q = ToOcs(normale, t);
   if (cad::TMText_* m =
-          list.AddMText(1, 1, 0, normale, 0, winkel, q, q, text, u"", Texthoehe(20), 1000, 0, 0, 0, 0, 1, 0, 0))
+          list.AddMText(1, 1, 0, normale, 0, winkel, q, q, text, u"", Texthoehe(20), 1000, 0, 0, 0, 0, 1, 0, 0)) {
     m->EnableLightning(false);
+    FBeschriftungen.push_back({TBeschriftungArt::Anker, 0, m, {}, {}});
+  }
 
   if (FWerte.Abstandsmontage()) {
     ZeichneMutter(list, Sub(p, {0, 0, FAnkerplatteZ}), material, -1, d);
@@ -392,6 +421,9 @@ void FasteningDrawing::ZeichneDuebel() {
     const design::TLanglochRichtung r = anker[static_cast<size_t>(i)].Langloch;
     if (r == design::lr_h || r == design::lr_v) ZeichneLangloch(*list, p, r == design::lr_v, d);
   }
+  // The spacings are dimensioned in the plan only: seen from the front
+  // their chains lie edge-on on the plate.
+  if (!IstPlan(FGrafikAnsicht)) return;
   const double x = FAnkerplatteX, y = FAnkerplatteY;
   for (size_t c = 1; c < pos.size(); ++c) {
     const TPoint3D& p0 = pos[0];
@@ -490,7 +522,9 @@ void FasteningDrawing::ZeichneKoordinatensystem() {
       continue;
     FDoc.CurrentColIndex = a.farbe;
     list->AddArrow(1, 1, 0, a.richtung, 32, 3, 8, 16, 59, ToOcs(a.richtung, o));
-    const TPoint3D p = ToOcs(normale, Add(o, Mul(a.richtung, 76)));
+    // Each letter stands clear of its arrow's tip.
+    const double abstand = 76 + 0.6 * Texthoehe(32);
+    const TPoint3D p = ToOcs(normale, Add(o, Mul(a.richtung, abstand)));
     if (cad::TMText_* m = list->AddMText(1, 1, 0, normale, 0, drehung, p, p, a.text, u"", Texthoehe(32), 1, 0, 0, 0, 0,
                                          a.anhang, 0, 0))
       m->EnableLightning(false);
@@ -631,17 +665,10 @@ TPoint3D FasteningDrawing::AchsenkreuzUrsprung(const TPoint3D& o, double groesse
 
 // ---- dimension chains -----------------------------------------------------
 
-std::u16string FasteningDrawing::Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich) {
-  const char16_t sep = platform::UniFormat().DecimalSeparator;
-  std::u16string text;
-  double vergleich;
-  if (id == kIdPlattenDicke) {
-    text = FormatG4(wert, sep);
-    vergleich = wert - 1;
-  } else {
-    text = FormatGanzzahl(wert, sep);
-    vergleich = wert;
-  }
+std::u16string FasteningDrawing::Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich,
+                                          const platform::UniFormatSettings& fs) {
+  std::u16string text = ZahlText(wert, ZahlFormVon(id), fs);
+  const double vergleich = id == kIdPlattenDicke ? wert - 1 : wert;
   nichtMassstaeblich = !(std::fabs(laenge - vergleich) <= kMassstabToleranz);
   if (nichtMassstaeblich) text += u'*';
   return text;
@@ -701,8 +728,8 @@ double FasteningDrawing::TextWinkel(const Kette& k) {
   return w;
 }
 
-void FasteningDrawing::Editflaeche(const std::array<TPoint3D, 4>& ecken, const TPoint3D& versatz,
-                                   const TPoint3D& normale) {
+cad::TCAD_EntityList* FasteningDrawing::Editflaeche(const std::array<TPoint3D, 4>& ecken, const TPoint3D& versatz,
+                                                    const TPoint3D& normale) {
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Masskette_Editflaeche", 0, false);
   std::array<TPoint3D, 4> p;
   for (size_t i = 0; i < 4; ++i) p[i] = ToOcs(normale, Add(ecken[i], versatz));
@@ -710,6 +737,7 @@ void FasteningDrawing::Editflaeche(const std::array<TPoint3D, 4>& ecken, const T
     s->SetColIndex(255);
     s->EnableLightning(false);
   }
+  return list;
 }
 
 void FasteningDrawing::Rahmen(cad::TCAD_EntityList& list, const std::array<TPoint3D, 4>& ecken) {
@@ -727,9 +755,8 @@ void FasteningDrawing::ZeichneMasstext(const Kette& k, const std::u16string& wer
   if (ZumBetrachterGewandt(normale, w)) anhang = 5;
   Aufrichten(normale, w, anhang);
   const TPoint3D t = ToOcs(normale, k.t);
-  if (cad::TMText_* m =
-          list->AddMText(1, 1, 0, normale, 0, w, t, t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0))
-    m->EnableLightning(false);
+  cad::TMText_* m = list->AddMText(1, 1, 0, normale, 0, w, t, t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0);
+  if (m != nullptr) m->EnableLightning(false);
   cad::TMText_* maske =
       list->AddMText(1, 1, 1, normale, 0, 0, t, t, text, u"", k.texthoehe, 1, 0, 0, 0, 0, anhang, 0, 0);
   if (maske == nullptr) return;
@@ -747,7 +774,8 @@ void FasteningDrawing::ZeichneMasstext(const Kette& k, const std::u16string& wer
     geo::OcsToWcs(normale, o, ecken[i]);
   }
   Rahmen(*list, ecken);
-  Editflaeche(ecken, Mul(normale, -0.5), normale);
+  cad::TCAD_EntityList* flaeche = Editflaeche(ecken, Mul(normale, -0.5), normale);
+  if (m != nullptr) FBeschriftungen.push_back({TBeschriftungArt::Kette, k.id, m, {}, {list, flaeche}});
 }
 
 void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung) {
@@ -774,7 +802,8 @@ void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16str
   const std::array<TPoint3D, 4> ecken{Add(e[0], {-7, 0, 7}), Add(e[1], {-7, 0, -7}), Add(e[2], {7, 0, -7}),
                                       Add(e[3], {7, 0, 7})};
   Rahmen(*list, ecken);
-  Editflaeche(ecken, {0, 0.5, 0}, kNormaleVorn);
+  cad::TCAD_EntityList* flaeche = Editflaeche(ecken, {0, 0.5, 0}, kNormaleVorn);
+  FBeschriftungen.push_back({TBeschriftungArt::Kette, k.id, m, {}, {list, flaeche}});
 }
 
 void FasteningDrawing::ZeichneMasskette(int32_t id, const TPoint3D& a, const TPoint3D& b, double wert, double abstand,
@@ -782,7 +811,7 @@ void FasteningDrawing::ZeichneMasskette(int32_t id, const TPoint3D& a, const TPo
   Kette k;
   if (!KetteAufbauen(k, id, a, b, wert, abstand, winkel, ueberstandA, ueberstandB, texthoehe)) return;
   bool nicht = false;
-  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht);
+  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht, FFormat);
   if (nicht) FLegendeSichtbar = true;
   ZeichneMasstext(k, text);
   KetteLinienUndPfeile(k);
@@ -794,7 +823,7 @@ void FasteningDrawing::ZeichneMassketteVertikal(int32_t id, const TPoint3D& a, c
   Kette k;
   if (!KetteAufbauen(k, id, a, b, wert, abstand, winkel, ueberstandA, ueberstandB, texthoehe)) return;
   bool nicht = false;
-  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht);
+  const std::u16string text = Masstext(id, wert, geo::Distance3D(a, b), nicht, FFormat);
   if (nicht) FLegendeSichtbar = true;
   ZeichneMasstextVertikal(k, text, textdrehung);
   KetteLinienUndPfeile(k);
@@ -819,7 +848,7 @@ void FasteningDrawing::ZeichneMomentpfeil(cad::TCAD_EntityList& list, const TPoi
     a->EnableLightning(false);
 }
 
-void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3D& p, const TPoint3D& ebene,
+void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, int32_t id, const TPoint3D& p, const TPoint3D& ebene,
                                        uint8_t anhang, double drehung, const std::u16string& text) {
   TPoint3D normale = ebene;
   ZumBetrachterGewandt(normale, drehung);
@@ -829,9 +858,12 @@ void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3
       list.AddMText(1, 1, 0, normale, 0, drehung, q, q, text, u"", Texthoehe(32), 1, 0, 0, 0, 0, anhang, 0, 0);
   if (m == nullptr) return;
   m->EnableLightning(false);
+  FBeschriftungen.push_back({TBeschriftungArt::Last, id, m, {}, {}});
   if (FDoc.CurrentColIndex != kFarbeLastVeraenderlich) return;
   // The light-blue label of a variable load on its dark face, 4 mm around
-  // the text's box and 0.5 mm behind it (away from the viewer).
+  // the text's box and a fifth of the text's height (at least 5 mm) behind
+  // it, away from the viewer: half a millimetre was within the depth
+  // buffer's step in the perspective, and the face covered the bold digits.
   m->ForceRebuildExtents();
   const std::vector<TPoint3D>& e = m->ExtentPoints();
   if (e.size() != 4) return;
@@ -843,12 +875,13 @@ void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, const TPoint3
     const TPoint3D d = geo::VectorSubtract(e[i], mitte);
     ecken[i] = Add(e[i], {rand(d.x, normale.x), rand(d.y, normale.y), rand(d.z, normale.z)});
   }
-  const TPoint3D hinten = Mul(normale, -0.5);
+  const TPoint3D hinten = Mul(normale, -std::max(5.0, Texthoehe(32) / 5));
   std::array<TPoint3D, 4> o;
   for (size_t i = 0; i < 4; ++i) o[i] = ToOcs(normale, Add(ecken[i], hinten));
   if (cad::TSolid_* s = list.AddSolid(1, 1, 0, o[0], o[1], o[2], o[3], normale, 0)) {
     s->SetColIndex(kFarbeLastVeraenderlichGrund);
     s->EnableLightning(false);
+    FBeschriftungen.back().mit.push_back(s);
   }
 }
 
@@ -1015,11 +1048,12 @@ void FasteningDrawing::ZeichneLasten() {
 }
 
 void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
+  // The group is emptied: its labels go with it.
+  std::erase_if(FBeschriftungen, [](const TBeschriftung& b) { return b.art == TBeschriftungArt::Last; });
   Gruppe(u"Gruppe_Lasten");
   const double px = FWerte.ProfilPositionX(), py = FWerte.ProfilPositionY();
   const double hx = FWerte.AnkerplattenBreite() / 2, hy = FWerte.AnkerplattenLaenge() / 2;
   const bool charakteristisch = FWerte.LastArt() == design::laCharakteristisch;
-  const char16_t sep = platform::UniFormat().DecimalSeparator;
   FDoc.CurrentColIndex = 7;
   auto zeile = [&](const LastZeile& z) {
     if (!InAnsicht(z.sicht, FGrafikAnsicht)) return;
@@ -1032,22 +1066,22 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
     std::u16string text;
     if (z.moment) {
       ZeichneMomentpfeil(*list, sp, z.richtung, wert);
-      text = u"\\fArial|b1;" + FormatG4(std::fabs(wert) / 1000000, sep) + u" \\fKartika|b0;kNm";
+      text = u"\\fArial|b1;" + ZahlText(std::fabs(wert) / 1000000, TZahlForm::Last, FFormat) + u" \\fKartika|b0;kNm";
     } else {
       ZeichneKraftpfeil(*list, sp, z.richtung, wert);
-      text = u"\\fArial|b1;" + FormatG4(std::fabs(wert) / 1000, sep) + u" \\fKartika|b0;kN";
+      text = u"\\fArial|b1;" + ZahlText(std::fabs(wert) / 1000, TZahlForm::Last, FFormat) + u" \\fKartika|b0;kN";
     }
     switch (z.ebene) {
-      case Ebene::Plan: ZeichneLastText(*list, lp, kNormalePlan, z.anhang1, z.drehung, text); break;
+      case Ebene::Plan: ZeichneLastText(*list, z.id, lp, kNormalePlan, z.anhang1, z.drehung, text); break;
       case Ebene::VornHinten: {
         // Written once for the front and once for the back; where the view
         // is known, only the one that faces it (the other reads mirrored),
         // and in the 3D view once, facing the viewer.
-        if (ZumBetrachter(kNormaleVorn)) ZeichneLastText(*list, lp, kNormaleVorn, z.anhang1, z.drehung, text);
+        if (ZumBetrachter(kNormaleVorn)) ZeichneLastText(*list, z.id, lp, kNormaleVorn, z.anhang1, z.drehung, text);
         TPoint3D gewandt;
         double w = 0;
         if (ZumBetrachter(kNormaleHinten) && !ZumBetrachterGewandt(gewandt, w))
-          ZeichneLastText(*list, lp, kNormaleHinten, z.anhang2, z.drehung, text);
+          ZeichneLastText(*list, z.id, lp, kNormaleHinten, z.anhang2, z.drehung, text);
         break;
       }
       case Ebene::Ansicht: {
@@ -1077,7 +1111,7 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
             default: break;
           }
         }
-        ZeichneLastText(*list, lp, normale, anhang, z.drehung, text);
+        ZeichneLastText(*list, z.id, lp, normale, anhang, z.drehung, text);
         break;
       }
     }
@@ -1087,6 +1121,248 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
   else
     for (const LastZeile& z : kBemessung) zeile(z);
   FDoc.CurrentColIndex = 255;
+}
+
+// ---- texts kept apart -------------------------------------------------------
+
+namespace {
+
+struct P2 {
+  double x = 0, y = 0;
+};
+using Umriss = std::vector<P2>;
+
+// The convex hull of points (a segment or a point stays as it is).
+Umriss Huelle(std::vector<P2> pts) {
+  std::sort(pts.begin(), pts.end(), [](const P2& a, const P2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  if (pts.size() < 3) return pts;
+  const auto kreuz = [](const P2& o, const P2& a, const P2& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  Umriss h(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && kreuz(h[k - 2], h[k - 1], pts[i]) <= 0) --k;
+    h[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && kreuz(h[k - 2], h[k - 1], pts[i - 1]) <= 0) --k;
+    h[k++] = pts[i - 1];
+  }
+  h.resize(k - 1);
+  return h;
+}
+
+// Whether two convex outlines come closer than `abstand` (separating axes:
+// the normals of both outlines' edges).
+bool Nahe(const Umriss& a, const Umriss& b, double abstand) {
+  if (a.empty() || b.empty()) return false;
+  const auto trennt = [&](const Umriss& v) {
+    const size_t n = v.size();
+    for (size_t i = 0; i < n; ++i) {
+      const P2& p = v[i];
+      const P2& q = v[(i + 1) % n];
+      double nx = q.y - p.y, ny = p.x - q.x;
+      const double l = std::hypot(nx, ny);
+      if (!(l > 0)) continue;
+      nx /= l;
+      ny /= l;
+      double amin = 1e300, amax = -1e300, bmin = 1e300, bmax = -1e300;
+      for (const P2& s : a) {
+        amin = std::min(amin, s.x * nx + s.y * ny);
+        amax = std::max(amax, s.x * nx + s.y * ny);
+      }
+      for (const P2& s : b) {
+        bmin = std::min(bmin, s.x * nx + s.y * ny);
+        bmax = std::max(bmax, s.x * nx + s.y * ny);
+      }
+      if (amax + abstand <= bmin || bmax + abstand <= amin) return true;
+    }
+    return false;
+  };
+  return !trennt(a) && !trennt(b);
+}
+
+// Whether the ray from p towards r passes through the box (slabs).
+bool Verdeckt(const TPoint3D& p, const TPoint3D& r, const TPoint3D& bmin, const TPoint3D& bmax) {
+  double ein = 1e-6, aus = std::numeric_limits<double>::infinity();
+  const double pp[3] = {p.x, p.y, p.z}, rr[3] = {r.x, r.y, r.z};
+  const double lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(rr[i]) < 1e-12) {
+      if (pp[i] < lo[i] || pp[i] > hi[i]) return false;
+      continue;
+    }
+    double t0 = (lo[i] - pp[i]) / rr[i], t1 = (hi[i] - pp[i]) / rr[i];
+    if (t0 > t1) std::swap(t0, t1);
+    ein = std::max(ein, t0);
+    aus = std::min(aus, t1);
+    if (ein > aus) return false;
+  }
+  return true;
+}
+
+Umriss Verschoben(const Umriss& u, double dx, double dy) {
+  Umriss r = u;
+  for (P2& p : r) {
+    p.x += dx;
+    p.y += dy;
+  }
+  return r;
+}
+
+}  // namespace
+
+void FasteningDrawing::Entwirren() {
+  TPoint3D probe;
+  if (FBeschriftungen.empty() || !Bildrichtung({1, 0, 0}, probe)) return;
+  // Where the view has its size, its picture as it projects (perspective
+  // included, in pixels); else the view's turn alone (mm).
+  const cad::TCadViewCore& view = *FDoc.View();
+  const int breite = view.ViewerWidth(), hoehe = view.ViewerHeight();
+  const bool projektion = breite > 0 && hoehe > 0;
+  const cad::GLMatrix16 mvp = projektion ? view.ModelViewProjection() : cad::GLMatrix16{};
+  const geo::Matrix ocs = view.GetCurrentOCS();
+  const auto bild = [&](const TPoint3D& p) {
+    if (projektion) {
+      const auto ndc = cad::TransformGL(mvp, geo::TransformPointAffine(p, ocs));
+      return P2{(ndc[0] + 1) / 2 * breite, (ndc[1] + 1) / 2 * hoehe};
+    }
+    TPoint3D s;
+    Bildrichtung(p, s);
+    return P2{s.x, s.y};
+  };
+  const auto kasten = [&](cad::TCAD_Entity& e) {
+    std::vector<P2> pts;
+    TPoint3D emax = cad::kExtentsResetMax, emin = cad::kExtentsResetMin;
+    if (!e.max_min_extents(emax, emin) || !(emin.x <= emax.x)) return Umriss{};
+    for (int c = 0; c < 8; ++c)
+      pts.push_back(bild({(c & 1) ? emax.x : emin.x, (c & 2) ? emax.y : emin.y, (c & 4) ? emax.z : emin.z}));
+    return Huelle(std::move(pts));
+  };
+  // What stays where it is: the chains' lines and arrow heads, the loads'
+  // arrows and the axis cross.
+  struct Hindernis {
+    int32_t id;
+    bool linie;
+    Umriss umriss;
+  };
+  std::vector<Hindernis> fest;
+  const auto sammle = [&](auto& selbst, cad::TUniversalCADList* l) -> void {
+    if (l == nullptr) return;
+    for (int32_t i = 0; i < l->Count(); ++i) {
+      cad::TUniversalCADObject* c = l->Items(i);
+      if (c == nullptr) continue;
+      cad::TCAD_EntityList* list = c->Entities();
+      const std::u16string& name = c->Name();
+      const bool kette = name == u"Masskette_";
+      const bool last = c->ID() >= kIdLastVxD && c->ID() <= kIdLastMzQ;
+      const bool achsen = name == u"Koordinatensystem";
+      if (list != nullptr && (kette || last || achsen)) {
+        for (int32_t k = 0; k < list->Count(); ++k) {
+          cad::TCAD_Entity* e = list->GetEntity(k);
+          if (e == nullptr || !e->Visibility()) continue;
+          if (auto* linie = dynamic_cast<cad::TLine_*>(e); linie != nullptr && kette) {
+            fest.push_back({c->ID(), true, Huelle({bild(linie->P1()), bild(linie->P2())})});
+          } else if (dynamic_cast<cad::TArrow_*>(e) != nullptr || dynamic_cast<cad::TRoundArrow_*>(e) != nullptr) {
+            fest.push_back({c->ID(), false, kasten(*e)});
+          } else if (auto* t = dynamic_cast<cad::TMText_*>(e); t != nullptr && achsen) {
+            fest.push_back({0, false, kasten(*t)});
+          }
+        }
+      }
+      selbst(selbst, c->ChildList());
+    }
+  };
+  sammle(sammle, FDoc.FloorList());
+
+  // The chains' texts first, then the loads' labels, then the anchors'
+  // numbers: each keeps clear of what stays and of the texts placed before.
+  std::vector<TBeschriftung*> reihe;
+  for (TBeschriftungArt art : {TBeschriftungArt::Kette, TBeschriftungArt::Last, TBeschriftungArt::Anker})
+    for (TBeschriftung& b : FBeschriftungen)
+      if (b.art == art) reihe.push_back(&b);
+  // In the 3D view: the member's box and the direction towards the viewer.
+  TPoint3D kmin, kmax, zumBetrachter;
+  double blickWinkel = 0;
+  bool koerper = false;
+  if (cad::TUniversalCADList* tree = FDoc.FloorList())
+    koerper = ZumBetrachterGewandt(zumBetrachter, blickWinkel) &&
+              Ausdehnung(tree->SearchObjectByName(u"Gruppe_Beton", false, false), kmin, kmax);
+  std::vector<Umriss> gesetzt;
+  for (TBeschriftung* b : reihe) {
+    cad::TMText_& t = *b->text;
+    t.ForceRebuildExtents();
+    const std::vector<TPoint3D>& e = t.ExtentPoints();
+    if (e.size() != 4) continue;
+    std::vector<P2> ecken;
+    TPoint3D mitte{0, 0, 0};
+    for (const TPoint3D& q : e) {
+      ecken.push_back(bild(q));
+      mitte = Add(mitte, Mul(q, 0.25));
+    }
+    const Umriss u = Huelle(std::move(ecken));
+    // The text's plane and its height as seen.
+    TPoint3D ex, ey;
+    geo::OcsToWcs(t.Extrusion(), {1, 0, 0}, ex);
+    geo::OcsToWcs(t.Extrusion(), {0, 1, 0}, ey);
+    const P2 c = bild(mitte), cx = bild(Add(mitte, ex)), cy = bild(Add(mitte, ey));
+    const P2 sx{cx.x - c.x, cx.y - c.y}, sy{cy.x - c.x, cy.y - c.y};
+    const double det = sx.x * sy.y - sy.x * sx.y;
+    const double h = t.TextHeight() * std::max(std::hypot(sx.x, sx.y), std::hypot(sy.x, sy.y));
+    const double luecke = 0.3 * h;
+    const auto frei = [&](const Umriss& v) {
+      for (const Hindernis& o : fest) {
+        const bool eigen = b->id != 0 && std::abs(o.id) == std::abs(b->id);
+        // A chain's text stands on its own line (on its mask).
+        if (eigen && o.linie) continue;
+        if (Nahe(v, o.umriss, eigen ? 0.1 * h : luecke)) return false;
+      }
+      for (const Umriss& g : gesetzt)
+        if (Nahe(v, g, luecke)) return false;
+      return true;
+    };
+    const auto schritt3D = [&](double px, double py) {
+      const double a = (px * sy.y - sy.x * py) / det, k = (sx.x * py - px * sx.y) / det;
+      return Add(Mul(ex, a), Mul(ey, k));
+    };
+    // A text moved in the 3D view must not go behind the member: none of
+    // its corners may look at the viewer through the member's body.
+    const auto sichtbar = [&](const TPoint3D& d) {
+      if (!koerper) return true;
+      for (const TPoint3D& q : e)
+        if (Verdeckt(Add(q, d), zumBetrachter, kmin, kmax)) return false;
+      return true;
+    };
+    double dx = 0, dy = 0;
+    if (std::fabs(det) > 1e-9 && std::isfinite(det) && h > 0 && !frei(u)) {
+      // The least step (a quarter of the text's height at a time) in one of
+      // eight directions on screen that clears everything.
+      bool gefunden = false;
+      for (int schritt = 1; schritt <= 48 && !gefunden; ++schritt) {
+        for (int r = 0; r < 8 && !gefunden; ++r) {
+          const double w = r * std::numbers::pi / 4;
+          const double px = std::cos(w) * schritt * 0.25 * h, py = std::sin(w) * schritt * 0.25 * h;
+          if (frei(Verschoben(u, px, py)) && sichtbar(schritt3D(px, py))) {
+            dx = px;
+            dy = py;
+            gefunden = true;
+          }
+        }
+      }
+    }
+    if (dx != 0 || dy != 0) {
+      // The step on screen as a step in the text's plane.
+      const TPoint3D d = schritt3D(dx, dy);
+      // A chain's text moves with the lists that hold it and its frame.
+      if (b->listen.empty()) t.Move_(d);
+      for (cad::TCAD_Entity* m : b->mit) m->Move_(d);
+      for (cad::TCAD_EntityList* l : b->listen)
+        if (l != nullptr) l->Move_AllEntities(d);
+    }
+    gesetzt.push_back(Verschoben(u, dx, dy));
+  }
+  FDoc.InvalidateDrawingLimits();
 }
 
 }  // namespace velta::app

@@ -24,15 +24,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "design/model/design_snapshot.h"
 #include "geometry/curves.h"
 #include "geometry/types.h"
+#include "platform/number_format.h"
 
 namespace velta::cad {
 class TCAD_Document;
 class TCAD_Entity;
 class TCAD_EntityList;
+class TMText_;
 class TUniversalCADObject;
 }  // namespace velta::cad
 
@@ -85,9 +88,21 @@ inline constexpr int32_t kFarbeLastVeraenderlichGrund = 167;
 // Numbers as the view shows them, with the decimal separator of the settings
 // record: an integer rounded half to even with thousands separators ("." when
 // the decimal separator is ",", else ","), and the general form with four
-// significant digits ("%.4g").
+// significant digits ("%.4g"). A zero shows as "0" whatever its sign.
 std::u16string FormatGanzzahl(double v, char16_t dezimalTrenner = u',');
 std::u16string FormatG4(double v, char16_t dezimalTrenner = u',');
+
+// The forms of the drawing's numbers: lengths as integers with thousands
+// separators ("%.0n"), the plate thickness with four significant digits
+// ("%.4g"), forces and moments as the input fields show them (two decimals,
+// trailing zeros dropped: 1234.5 kN never reads as 1234 or 1.234e+03).
+enum class TZahlForm { Ganzzahl, Allgemein4, Last };
+// The one rule by which the drawing, the view's hints and the report's
+// pictures write a number, in the user's number format `fs`.
+std::u16string ZahlText(double v, TZahlForm form, const platform::UniFormatSettings& fs);
+// The form of the value behind an id (the plate thickness, another length,
+// a load).
+TZahlForm ZahlFormVon(int32_t id);
 
 class FasteningDrawing {
  public:
@@ -112,6 +127,11 @@ class FasteningDrawing {
   // a least height on screen.
   void SetMindestTexthoehe(double mm) { FMindestTexthoehe = std::isfinite(mm) && mm > 0 ? mm : 0; }
   double MindestTexthoehe() const { return FMindestTexthoehe; }
+  // The number format of every number the drawing writes; by default the
+  // settings of the thread that made the drawing. A drawing made on another
+  // thread (a report picture) is given the user's format.
+  void SetZahlenformat(const platform::UniFormatSettings& fs) { FFormat = fs; }
+  const platform::UniFormatSettings& Zahlenformat() const { return FFormat; }
 
   // Rebuild step 1: a new snapshot from the source (if bound to one), then
   // plate width, length, drawn thickness (3..1000) and the stand-off
@@ -172,7 +192,8 @@ class FasteningDrawing {
   // so the length is compared with wert - 1), an integer with thousands
   // separators otherwise; a length that differs from the compared value by
   // more than 1e-6 mm appends "*". Coinciding end points draw no chain.
-  static std::u16string Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich);
+  static std::u16string Masstext(int32_t id, double wert, double laenge, bool& nichtMassstaeblich,
+                                 const platform::UniFormatSettings& fs = platform::UniFormat());
 
  private:
   struct Kette;
@@ -189,8 +210,8 @@ class FasteningDrawing {
   void ZeichneMasstext(const Kette& k, const std::u16string& wertText);
   void ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung);
   void Rahmen(cad::TCAD_EntityList& list, const std::array<geo::TPoint3D, 4>& ecken);
-  void Editflaeche(const std::array<geo::TPoint3D, 4>& ecken, const geo::TPoint3D& versatz,
-                   const geo::TPoint3D& normale);
+  cad::TCAD_EntityList* Editflaeche(const std::array<geo::TPoint3D, 4>& ecken, const geo::TPoint3D& versatz,
+                                    const geo::TPoint3D& normale);
   void ZeichneEinzelduebel(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const std::u16string& material,
                            int32_t nummer, double d);
   void ZeichneMutter(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const std::u16string& material,
@@ -205,8 +226,8 @@ class FasteningDrawing {
   void ZeichneKraftpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& richtung,
                          double wert);
   void ZeichneMomentpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& achse, double wert);
-  void ZeichneLastText(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& normale, uint8_t anhang,
-                       double drehung, const std::u16string& text);
+  void ZeichneLastText(cad::TCAD_EntityList& list, int32_t id, const geo::TPoint3D& p, const geo::TPoint3D& normale,
+                       uint8_t anhang, double drehung, const std::u16string& text);
   geo::RandomSource& Zufall();
   // Where the document has a view, drawn as the view is turned now: the
   // direction on screen of a world direction (x to the right, y upwards, z
@@ -231,6 +252,22 @@ class FasteningDrawing {
   geo::TPoint3D AchsenkreuzUrsprung(const geo::TPoint3D& o, double groesse) const;
   // The symbols, those beside the plate (+x) moved by versatzX.
   void ZeichneLastsymbole(double versatzX);
+  // Where the view is known: moves every chain text (with its frame and
+  // edit face), load label (with its face) and anchor number that covers a
+  // text placed before it, an arrow or a chain's line, as seen in the view,
+  // by the least step that clears them all.
+  void Entwirren();
+
+  // A text that Entwirren may move, with what moves with it.
+  enum class TBeschriftungArt { Kette, Last, Anker };
+  struct TBeschriftung {
+    TBeschriftungArt art;
+    int32_t id;
+    cad::TMText_* text;
+    std::vector<cad::TCAD_Entity*> mit;         // entities moved with the text
+    std::vector<cad::TCAD_EntityList*> listen;  // whole lists moved with it
+  };
+  std::vector<TBeschriftung> FBeschriftungen;
 
   cad::TCAD_Document& FDoc;
   const design::DesignSnapshotSource* FQuelle = nullptr;
@@ -239,6 +276,7 @@ class FasteningDrawing {
   double FAnkerplatteX = 0, FAnkerplatteY = 0, FAnkerplatteZ = 3, FMontageAbstand = 0;
   bool FLegendeSichtbar = false;
   double FMindestTexthoehe = 0;
+  platform::UniFormatSettings FFormat;
   std::unique_ptr<geo::RandomSource> FZufall;
 };
 

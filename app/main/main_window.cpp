@@ -410,17 +410,20 @@ void TFormDuebelbemessung::LoadForms() {
       ausdruck_grafiken_->Vorbereiten(print::LargestDrawingSize(dll));
     }
     ausdruck_freigabe_.start();
-    const print::DrawingRenderer zeichnungen = [this, &werte](int ansicht, int modus, QSize size) -> QImage {
+    // The pictures' numbers in the user's format, on whichever thread they
+    // are drawn.
+    const platform::UniFormatSettings format = platform::UniFormat();
+    const print::DrawingRenderer zeichnungen = [this, &werte, &format](int ansicht, int modus, QSize size) -> QImage {
       try {
         return ausdruck_grafiken_->Bild(werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
-                                        size);
+                                        size, std::nullopt, format);
       } catch (const std::exception& e) {
         qWarning("report drawing: %s", e.what());
         return {};
       }
     };
     print::ReportContext ctx;
-    ctx.format = platform::UniFormat();
+    ctx.format = format;
     ctx.drawings = &ausdruck_zeichnungen_;
     ctx.log = [](const std::u16string& line) { qWarning("%s", QString::fromStdU16String(line).toUtf8().constData()); };
     print::FillMaster(dll, werte, zeichnungen, ctx);

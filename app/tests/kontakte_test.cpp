@@ -76,6 +76,42 @@ TEST(Kontakte, QuotesAndBackslashesRoundTrip) {
   EXPECT_EQ(back[0], l[0]);
 }
 
+// A surrogate that is not half of a pair has no UTF-8 form: it is written as
+// its escape and reads back as it was; a pair is written as its character.
+TEST(Kontakte, LoneSurrogatesAreKeptExactly) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::u16string firma;
+    const char* written;  // the value as saved
+  };
+  const Case cases[] = {
+      {"a lone low surrogate", "[{\"FFirma\":\"a\\ude0eb\"}]",
+       u"a\xDE0E"
+       u"b",
+       "\"a\\ude0eb\""},
+      {"a lone high surrogate at the end", "[{\"FFirma\":\"a\\uD83D\"}]", u"a\xD83D", "\"a\\ud83d\""},
+      {"two high surrogates before a low one", "[{\"FFirma\":\"\\ud83d\\ud83d\\ude0e\"}]", u"\xD83D\xD83D\xDE0E",
+       "\"\\ud83d\xF0\x9F\x98\x8E\""},
+      {"a pair of escapes", "[{\"FFirma\":\"\\ud83d\\ude0e\"}]", u"\xD83D\xDE0E", "\"\xF0\x9F\x98\x8E\""},
+      // A UTF-16 file with a lone surrogate.
+      {"UTF-16", std::string("\xFF\xFE[\0{\0\"\0F\0F\0i\0r\0m\0a\0\"\0:\0\"\0\x0E\xDE\"\0}\0]\0", 34), u"\xDE0E",
+       "\"\\ude0e\""},
+  };
+  for (const Case& c : cases) {
+    TKontaktListe l;
+    l.LoadFromText(c.file);
+    ASSERT_EQ(l.Count(), 1) << c.name;
+    EXPECT_EQ(l[0].Firma, c.firma) << c.name;
+    const std::string text = l.SaveToText();
+    EXPECT_NE(text.find(std::string("\"FFirma\" : ") + c.written), std::string::npos) << c.name << "\n" << text;
+    TKontaktListe back;
+    back.LoadFromText(text);
+    ASSERT_EQ(back.Count(), 1) << c.name;
+    EXPECT_EQ(back[0], l[0]) << c.name;
+  }
+}
+
 TEST(Kontakte, TheReaderIsLenientButTakesOnlyAnArray) {
   struct Case {
     const char* name;

@@ -115,6 +115,48 @@ TEST(LicenceText, TextsBeyondTheWindowsLimitsAreRefused) {
   }
 }
 
+// What the edit cannot break into lines is one word, however it is written:
+// letters joined by no-break spaces (a Unicode escape, a code-page escape or
+// the byte itself), spaces each before a closing bracket. Many words at the
+// length limit, or more fonts than terms use, are refused too.
+TEST(LicenceText, WordsTheEditCannotBreakAndFontsAreCounted) {
+  const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}{\\f1 Arial;}}\\f0\\fs20 ";
+  auto repeat = [](const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const size_t half = kMaxLicenceWordLength / 2;
+  auto fonts = [](size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+      out += "{\\f" + std::to_string(i % 2) + "\\fs" + std::to_string(100 + i / 2) + " x} ";
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string body;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"letters and spaces", repeat("a ", 4 * kMaxLicenceWordLength), true},
+      {"\\u160? at the limit", repeat("a\\u160?", half), true},
+      {"\\u160? past the limit", repeat("a\\u160?", half + 1), false},
+      {"\\'a0 past the limit", repeat("a\\'a0", half + 1), false},
+      {"raw no-break spaces past the limit", repeat("a\xA0", half + 1), false},
+      {"spaces before closing brackets past the limit", "a" + repeat(" )", half + 1), false},
+      {"words at the limit, 100 of them", repeat(std::string(kMaxLicenceWordLength, 'w') + " ", 100), true},
+      {"words at the limit, 101 of them", repeat(std::string(kMaxLicenceWordLength, 'w') + " ", 101), false},
+      // With the paragraph's own font.
+      {"fonts at the limit", fonts(kMaxLicenceFonts - 1), true},
+      {"fonts past the limit", fonts(kMaxLicenceFonts), false},
+  };
+  for (const Case& c : cases) {
+    const report::RichDocument rich = report::ReadRichText(platform::Cp1252ToUtf16(head + c.body + "\\par}"));
+    EXPECT_EQ(FitsLicenceWindow(rich), c.fits) << c.name;
+  }
+}
+
 // A terms file beyond the limits is not laid out: the window names the file
 // and the limits instead.
 TEST(LicenceText, TheWindowRefusesTermsBeyondItsLimits) {

@@ -76,25 +76,6 @@ void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc) {
   doc.setUndoRedoEnabled(undo);
 }
 
-bool FitsLicenceWindow(const report::RichDocument& rich) {
-  if (rich.paragraphs.size() > kMaxLicenceParagraphs) return false;
-  size_t runs = 0;
-  for (const auto& para : rich.paragraphs) {
-    if (para.runs.size() > kMaxLicenceParagraphRuns) return false;
-    runs += para.runs.size();
-    if (runs > kMaxLicenceRuns) return false;
-    // A word goes on from one run into the next.
-    size_t word = 0;
-    for (const auto& run : para.runs) {
-      for (const char16_t c : run.text) {
-        word = QChar(c).isSpace() ? 0 : word + 1;
-        if (word > kMaxLicenceWordLength) return false;
-      }
-    }
-  }
-  return true;
-}
-
 std::filesystem::path TfrmDialogLizenz::LicenceFile(int language) {
   return platform::folders::Shared(platform::SharedFolder::Dokumente) /
          design::PathFromText(design::GetLicenseFileName(language != 0));

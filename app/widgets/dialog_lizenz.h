@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <filesystem>
 
+#include "app/widgets/licence_limits.h"
+
 class QTextDocument;
 
 namespace velta::report {
@@ -20,18 +22,6 @@ namespace velta::app {
 
 // Fills the document from a rich text read by the report engine's reader.
 void RichToTextDocument(const report::RichDocument& rich, QTextDocument& doc);
-
-// The edit lays a paragraph out in a time that grows with the square of its
-// style runs (10,000 runs take it 0.5 s, 80,000 runs 27 s) and of the length
-// of a word longer than a line; many paragraphs and runs cost memory and
-// time of their own.
-// Licence terms stay far below these limits; a text beyond one is refused.
-inline constexpr size_t kMaxLicenceParagraphs = 10000;
-inline constexpr size_t kMaxLicenceRuns = 20000;
-inline constexpr size_t kMaxLicenceParagraphRuns = 10000;
-inline constexpr size_t kMaxLicenceWordLength = 1000;
-// Whether the text keeps within those limits.
-bool FitsLicenceWindow(const report::RichDocument& rich);
 
 class TfrmDialogLizenz : public QDialog {
   Q_OBJECT

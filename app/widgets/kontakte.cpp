@@ -227,9 +227,27 @@ std::u16string DecodeText(std::string_view bytes) {
   return platform::Cp1252ToUtf16(bytes);
 }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A surrogate that is not half of a pair (an escape "\ude0e" read from the
+// file, a damaged UTF-16 file) has no UTF-8 form: it is written as the
+// escape, so that the text reads back exactly as it was.
 void Quote(std::u16string& out, std::u16string_view v) {
   out.push_back(u'"');
-  for (char16_t c : v) {
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char16_t c = v[i];
+    if (IsHighSurrogate(c) && i + 1 < v.size() && IsLowSurrogate(v[i + 1])) {
+      out.push_back(c);
+      out.push_back(v[++i]);
+      continue;
+    }
+    if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      static constexpr char16_t kHex[] = u"0123456789abcdef";
+      out += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(c >> shift) & 0xF]);
+      continue;
+    }
     if (c == u'"' || c == u'\\') out.push_back(u'\\');
     out.push_back(c);
   }

@@ -5,7 +5,8 @@
 // The file keeps its exact form: UTF-8 with byte-order mark, CR LF line ends,
 // a fixed pretty layout, values between double quotes in which only a double
 // quote and a backslash are escaped, so that the line breaks of an address
-// stand as real line breaks inside the string. A standard JSON reader rejects
+// stand as real line breaks inside the string (and a lone surrogate, which
+// UTF-8 cannot hold, as "\uXXXX", so that every text read is kept exactly). A standard JSON reader rejects
 // such strings; the lenient reader here takes them, understands the usual
 // escapes and compares keys without regard to case.
 #pragma once

@@ -57,21 +57,7 @@ void NumberEdit::SetValue(double v) {
 }
 
 QString NumberEdit::Format(double v) const {
-  QString s = FormatFixed(v, decimals_);
-  if (trim_ && decimals_ > 0) {
-    const QChar dp(platform::UniFormat().DecimalSeparator);
-    if (s.contains(dp)) {
-      while (s.endsWith(QLatin1Char('0'))) s.chop(1);
-      if (s.endsWith(dp)) s.chop(1);
-    }
-  }
-  if (s == QLatin1String("-0")) s = QStringLiteral("0");
-  // 0.004 at two decimals is not "0.00": a value that is not 0 keeps its digits.
-  if (v != 0 && std::isfinite(v) &&
-      std::none_of(s.begin(), s.end(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); })) {
-    s = FormatGeneral(v);
-  }
-  return s + suffix_;
+  return QString::fromStdU16String(platform::FormatShown(v, decimals_, trim_)) + suffix_;
 }
 
 bool NumberEdit::Parse(const QString& text, double& out) const {

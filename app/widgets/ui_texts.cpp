@@ -57,21 +57,21 @@ QString OwnText(TOwnText id) {
        "Лицензионните условия „%1“ не се показват: файлът е по-голям от %2 MB или не може да бъде прочетен.",
        "Licensbetingelserne \"%1\" vises ikke: filen er større end %2 MB eller kan ikke læses."},
       {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: es hat mehr als %2 Elemente, %3 Tabellenzellen oder %4 "
-       "Stilregeln oder ein Wort mit mehr als %5 Zeichen.",
-       "The change log \"%1\" is not shown: it has more than %2 elements, %3 table cells or %4 style rules, or a "
-       "word of more than %5 characters.",
-       "Списъкът с промени „%1“ не се показва: той има повече от %2 елемента, %3 клетки на таблици или %4 правила "
-       "за стил, или дума с повече от %5 знака.",
-       "Ændringsloggen \"%1\" vises ikke: den har mere end %2 elementer, %3 tabelceller eller %4 stilregler, eller "
-       "et ord på mere end %5 tegn."},
+       "Stilselektoren, zu viele Schriften oder ein nicht umbrechbares Wort mit mehr als %5 Zeichen.",
+       "The change log \"%1\" is not shown: it has more than %2 elements, %3 table cells or %4 style selectors, too "
+       "many fonts, or a word that cannot be broken of more than %5 characters.",
+       "Списъкът с промени „%1“ не се показва: той има повече от %2 елемента, %3 клетки на таблици или %4 селектора "
+       "за стил, твърде много шрифтове или неделима дума с повече от %5 знака.",
+       "Ændringsloggen \"%1\" vises ikke: den har mere end %2 elementer, %3 tabelceller eller %4 stilselektorer, for "
+       "mange skrifttyper eller et udeleligt ord på mere end %5 tegn."},
       {"Die Lizenzbedingungen „%1“ werden nicht angezeigt: sie haben mehr als %2 Absätze, %3 Formatwechsel oder %4 "
-       "Formatwechsel in einem Absatz oder ein Wort mit mehr als %5 Zeichen.",
+       "Formatwechsel in einem Absatz, zu viele Schriften oder ein nicht umbrechbares Wort mit mehr als %5 Zeichen.",
        "The licence terms \"%1\" are not shown: they have more than %2 paragraphs, %3 style runs or %4 style runs "
-       "in one paragraph, or a word of more than %5 characters.",
+       "in one paragraph, too many fonts, or a word that cannot be broken of more than %5 characters.",
        "Лицензионните условия „%1“ не се показват: те имат повече от %2 абзаца, %3 смени на формата или %4 смени на "
-       "формата в един абзац, или дума с повече от %5 знака.",
+       "формата в един абзац, твърде много шрифтове или неделима дума с повече от %5 знака.",
        "Licensbetingelserne \"%1\" vises ikke: de har mere end %2 afsnit, %3 formatskift eller %4 formatskift i ét "
-       "afsnit, eller et ord på mere end %5 tegn."},
+       "afsnit, for mange skrifttyper eller et udeleligt ord på mere end %5 tegn."},
       {"Die Seitenauswahl lässt keine Seite des Berichts übrig (er hat %1 Seiten). Es wurde nichts gedruckt.",
        "The page choice leaves no page of the report (it has %1 pages). Nothing was printed.",
        "Изборът на страници не оставя нито една страница от отчета (той има %1 страници). Нищо не е отпечатано.",

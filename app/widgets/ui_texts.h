@@ -33,10 +33,12 @@ enum class TOwnText {
   // The licence terms %1 are larger than %2 MB or cannot be read.
   LicenceUnreadable,
   // The change log %1 has more than %2 elements, %3 table cells or %4 style
-  // rules, or a word of more than %5 characters.
+  // selectors, too many fonts, or a word that cannot be broken of more than
+  // %5 characters.
   ChangelogTooLarge,
   // The licence terms %1 have more than %2 paragraphs, %3 style runs or %4
-  // style runs in one paragraph, or a word of more than %5 characters.
+  // style runs in one paragraph, too many fonts, or a word that cannot be
+  // broken of more than %5 characters.
   LicenceTooLarge,
   // The page choice leaves no page of the report (of %1 pages) to print.
   NothingToPrint,

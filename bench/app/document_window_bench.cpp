@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "app/widgets/dialog_lizenz.h"
@@ -74,6 +75,37 @@ std::string LongParagraphs(size_t n, size_t bytes) {
   return Page("", Repeat("<p>" + Repeat(words, bytes / n / words.size()) + "</p>\n", n));
 }
 
+// n letters, each followed by a no-break space (U+00A0, two bytes).
+std::string NoBreakSpaces(size_t n) { return Page("", "<p>" + Repeat("a\xC2\xA0", n) + "</p>"); }
+// One rule of n class selectors over 10,000 paragraphs of the first class.
+std::string SelectorsInOneRule(size_t n) {
+  std::string selectors;
+  for (size_t i = 0; i < n; ++i) selectors += (i ? ",.c" : ".c") + std::to_string(i);
+  return Page("<style>" + selectors + "{color:red}</style>", Repeat("<p class=c0>x</p>", 10000));
+}
+// 100 rules of 38-part descendant selectors over `chains` chains of 38
+// divisions inside one another (40 elements deep with the page's html and
+// body). Each selector's last part matches every division and its first
+// none, so the browser walks up every division's ancestors for each.
+std::string DescendantRules(size_t chains) {
+  std::string rules;
+  for (int r = 0; r < 100; ++r) rules += ".c" + std::to_string(r) + " " + Repeat("div ", 36) + "div{color:red}";
+  return Page("<style>" + rules + "</style>", Repeat(Repeat("<div>", 38) + "x" + Repeat("</div>", 38), chains));
+}
+// One paragraph of n spans, each with its own value of a font property.
+std::string DistinctFonts(size_t n, const std::string& property, const std::string& unit) {
+  std::string body = "<p>";
+  for (size_t i = 0; i < n; ++i) {
+    body += "<span style=\"" + property + std::to_string(8 + i / 1000) + "." + std::to_string(100 + i % 1000) + unit +
+            "\">x</span> ";
+  }
+  return Page("", body + "</p>");
+}
+// One paragraph of n words of `letters` letters.
+std::string LongWords(size_t n, size_t letters) {
+  return Page("", "<p>" + Repeat(std::string(letters, 'a') + " ", n) + "</p>");
+}
+
 const struct {
   const char* what;
   std::function<std::string()> make;
@@ -88,6 +120,33 @@ const struct {
     {"1.9 MB of ordinary paragraphs", [] { return OrdinaryPage(1900000); }},
     {"1.9 MB of ordinary text in 8,000 paragraphs", [] { return LongParagraphs(8000, 1900000); }},
     {"7.9 MB of ordinary text in 8,000 paragraphs (beyond the size cap)", [] { return LongParagraphs(8000, 7900000); }},
+    // Letters joined by no-break spaces: a line the layout cannot break.
+    {"100k letters joined by no-break spaces", [] { return NoBreakSpaces(100000); }},
+    {"300k letters joined by no-break spaces", [] { return NoBreakSpaces(300000); }},
+    {"650k letters joined by no-break spaces", [] { return NoBreakSpaces(650000); }},
+    // One rule of many selectors over 10,000 paragraphs.
+    {"one rule of 5k selectors", [] { return SelectorsInOneRule(5000); }},
+    {"one rule of 20k selectors", [] { return SelectorsInOneRule(20000); }},
+    {"one rule of 100k selectors", [] { return SelectorsInOneRule(100000); }},
+    // 100 rules of 38-part descendant selectors over chains of 38 nested divisions.
+    {"100 descendant rules over 100 chains of 38 divisions", [] { return DescendantRules(100); }},
+    {"100 descendant rules over 300 chains of 38 divisions", [] { return DescendantRules(300); }},
+    {"100 descendant rules over 1,000 chains of 38 divisions", [] { return DescendantRules(1000); }},
+    // One paragraph of spans each of its own font size, or its own family.
+    {"5k spans of distinct font sizes", [] { return DistinctFonts(5000, "font-size:", "pt"); }},
+    {"15k spans of distinct font sizes", [] { return DistinctFonts(15000, "font-size:", "pt"); }},
+    {"39k spans of distinct font sizes", [] { return DistinctFonts(39000, "font-size:", "pt"); }},
+    {"5k spans of distinct font families", [] { return DistinctFonts(5000, "font-family:f", ""); }},
+    {"15k spans of distinct font families", [] { return DistinctFonts(15000, "font-family:f", ""); }},
+    {"39k spans of distinct font families", [] { return DistinctFonts(39000, "font-family:f", ""); }},
+    // Words of 1,000 letters in one paragraph.
+    {"200 words of 1,000 letters", [] { return LongWords(200, 1000); }},
+    {"600 words of 1,000 letters", [] { return LongWords(600, 1000); }},
+    {"1,990 words of 1,000 letters", [] { return LongWords(1990, 1000); }},
+    // Text the layout cannot break for other reasons: a closing bracket after
+    // each space, a preformatted line.
+    {"650k spaces each before a closing bracket", [] { return Page("", "<p>a" + Repeat(" )", 650000) + "</p>"); }},
+    {"a preformatted line of 1.9 MB", [] { return Page("", "<pre>" + Repeat("a ", 950000) + "</pre>"); }},
 };
 
 void ChangelogWindow(benchmark::State& state) {
@@ -112,7 +171,10 @@ void ChangelogWindow(benchmark::State& state) {
   state.counters["refused"] = refused ? 1 : 0;
   state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(ChangelogWindow)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ChangelogWindow)
+    ->DenseRange(0, static_cast<int>(std::size(kPages)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // --- licence terms ------------------------------------------------------------
 
@@ -145,6 +207,19 @@ const struct {
        const std::string words = "The licensee may use the program on one computer at a time and make one copy. ";
        return kRtfHead + Repeat(Repeat(words, 20) + "\\par ", 5000) + "}";
      }},
+    // Letters joined by no-break spaces, written as a Unicode escape or as a
+    // code-page byte.
+    {"100k letters joined by \\u160? escapes", [] { return kRtfHead + Repeat("a\\u160?", 100000) + "\\par}"; }},
+    {"200k letters joined by \\u160? escapes", [] { return kRtfHead + Repeat("a\\u160?", 200000) + "\\par}"; }},
+    {"290k letters joined by \\u160? escapes", [] { return kRtfHead + Repeat("a\\u160?", 290000) + "\\par}"; }},
+    {"100k letters joined by \\'a0 escapes", [] { return kRtfHead + Repeat("a\\'a0", 100000) + "\\par}"; }},
+    {"200k letters joined by \\'a0 escapes", [] { return kRtfHead + Repeat("a\\'a0", 200000) + "\\par}"; }},
+    {"340k letters joined by \\'a0 escapes", [] { return kRtfHead + Repeat("a\\'a0", 340000) + "\\par}"; }},
+    // Words of 1,000 letters in one paragraph.
+    {"200 words of 1,000 letters", [] { return kRtfHead + Repeat(std::string(1000, 'a') + " ", 200) + "\\par}"; }},
+    {"600 words of 1,000 letters", [] { return kRtfHead + Repeat(std::string(1000, 'a') + " ", 600) + "\\par}"; }},
+    {"1,990 words of 1,000 letters", [] { return kRtfHead + Repeat(std::string(1000, 'a') + " ", 1990) + "\\par}"; }},
+    {"650k spaces each before a closing bracket", [] { return kRtfHead + "a" + Repeat(" )", 650000) + "\\par}"; }},
 };
 
 void LicenceWindow(benchmark::State& state) {
@@ -168,6 +243,9 @@ void LicenceWindow(benchmark::State& state) {
   state.counters["refused"] = refused ? 1 : 0;
   state.counters["peak_MB"] = PeakMegabytes();
 }
-BENCHMARK(LicenceWindow)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LicenceWindow)
+    ->DenseRange(0, static_cast<int>(std::size(kTerms)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -26,6 +26,27 @@ TEST(Format, NumbersAndDates) {
   EXPECT_EQ(FormatDateTime(45000.5, fs), u"15.03.2023 12:00:00");
 }
 
+// The form of the input fields: trailing zeros dropped on request, a zero
+// without its sign, a small value that is not 0 never shown as 0.
+TEST(Format, ShownAsTheFieldsShowIt) {
+  UniFormatSettings fs;
+  fs.DecimalSeparator = u',';
+  struct Fall {
+    double wert;
+    int dezimalen;
+    bool kuerzen;
+    const char16_t* text;
+  } faelle[] = {
+      {1234.5, 2, true, u"1234,5"}, {1234.5, 2, false, u"1234,50"}, {12.3456, 2, true, u"12,35"},
+      {2000, 2, true, u"2000"},     {-0.0, 2, true, u"0"},          {-0.0, 2, false, u"0,00"},
+      {-0.001, 2, true, u"-0,001"}, {0.004, 2, false, u"0,004"},    {-5, 0, true, u"-5"},
+  };
+  for (const Fall& f : faelle)
+    EXPECT_EQ(FormatShown(f.wert, f.dezimalen, f.kuerzen, fs), f.text) << f.wert << " " << f.dezimalen;
+  fs.DecimalSeparator = u'.';
+  EXPECT_EQ(FormatShown(12.5, 2, true, fs), u"12.5");
+}
+
 // Typed numbers are read with the settings' decimal separator only: the other
 // separator and thousands separators are refused, never guessed.
 TEST(Format, ParseNumberWithTheSettingsSeparator) {

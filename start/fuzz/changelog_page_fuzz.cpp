@@ -1,7 +1,8 @@
 // The change-log page comes from the shared folder, which an update fills:
-// any text is either rebuilt within the limits or refused with no page, and
-// the rebuilt page, read again, nests no deeper than counted the first time
-// (what the browser builds from it is bounded by that count).
+// any text is either rebuilt within the limits or refused with no page at
+// the first limit it passes, and the rebuilt page, read again, is rebuilt
+// too and counts no more than the first time (what the browser builds from
+// it is bounded by those counts).
 #include <QString>
 
 #include <cstddef>
@@ -10,18 +11,37 @@
 
 #include "start/changelog.h"
 
+namespace {
+
+bool Within(const velta::start::RebuiltHtml& r, const velta::start::HtmlLimits& l) {
+  const auto& n = r.nesting;
+  const auto& c = r.counts;
+  return n.depth <= l.depth && n.tables <= l.tables && c.elements <= l.elements && c.cells <= l.cells &&
+         c.selectors <= l.selectors && c.longestWord <= l.wordLength && c.selectorWork <= l.selectorWork &&
+         c.formats <= l.formats;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::start;
   const QString html = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  const RebuiltHtml r = RebuildHtml(html, kMaxChangelogDepth, kMaxChangelogTables);
+  const HtmlLimits& limits = kChangelogLimits;
+  const RebuiltHtml r = RebuildHtml(html, limits);
   if (!r.complete) {
-    if (!r.page.isEmpty()) std::abort();
-    if (r.nesting.depth <= kMaxChangelogDepth && r.nesting.tables <= kMaxChangelogTables) std::abort();
+    // Refused: no page, and a limit passed.
+    if (!r.page.isEmpty() || Within(r, limits)) std::abort();
     return 0;
   }
-  if (r.nesting.depth > kMaxChangelogDepth || r.nesting.tables > kMaxChangelogTables) std::abort();
-  const RebuiltHtml again = RebuildHtml(r.page, kMaxChangelogDepth, kMaxChangelogTables);
+  if (!Within(r, limits)) std::abort();
+  const RebuiltHtml again = RebuildHtml(r.page, limits);
   if (!again.complete) std::abort();
+  const auto& a = again.counts;
+  const auto& b = r.counts;
   if (again.nesting.depth > r.nesting.depth || again.nesting.tables > r.nesting.tables) std::abort();
+  if (a.elements > b.elements || a.cells > b.cells || a.selectors > b.selectors || a.longestWord > b.longestWord ||
+      a.selectorWork > b.selectorWork || a.formats > b.formats) {
+    std::abort();
+  }
   return 0;
 }

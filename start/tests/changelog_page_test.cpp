@@ -6,9 +6,14 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QUrl>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "app/tests/widget_test_application.h"
+#include "platform/testing/temp_dir.h"
 #include "start/changelog.h"
 
 namespace velta::start {
@@ -67,11 +72,11 @@ TEST(ChangelogPage, NestingCountedAsTheBrowserBuildsIt) {
 }
 
 // What makes the browser's layout costly besides nesting: elements, table
-// cells, style rules and words without a space. Counted as the browser sees
-// them (a word goes on across inline elements, not across a paragraph's
-// end); reading stops once a limit is passed.
+// cells, style selectors and words without a space. Counted as the browser
+// sees them (a word goes on across inline elements and no-break spaces, not
+// across a paragraph's end); reading stops once a limit is passed.
 TEST(ChangelogPage, CostlyPagesStopAtTheirLimits) {
-  HtmlLimits limits{1000, 1000, 10, 3, 2, 5};
+  HtmlLimits limits{1000, 1000, 10, 3, 2, 5, 1000, 1000};
   struct Case {
     const char* name;
     QString html;
@@ -82,11 +87,25 @@ TEST(ChangelogPage, CostlyPagesStopAtTheirLimits) {
       {"4 cells", QStringLiteral("<table><tr><td>a<td>b<tr><td>c<td>d</table>"), false},
       {"2 style rules", QStringLiteral("<style>p{color:red} .a{}</style>"), true},
       {"3 style rules", QStringLiteral("<style>p{color:red} .a{} .b{}</style>"), false},
+      {"one rule of 2 selectors", QStringLiteral("<style>p, .a {font-family: a, b, c; color: red}</style>"), true},
+      {"one rule of 3 selectors", QStringLiteral("<style>p,.a,.b{color:red}</style>"), false},
+      {"3 selectors in an at-rule", QStringLiteral("<style>@media screen{p,.a{color:red}}</style>"), false},
       {"words of 5", QStringLiteral("<p>abcde fghij</p>"), true},
       {"a word of 6", QStringLiteral("<p>abcdef</p>"), false},
+      {"a word of 6 before a shorter one", QStringLiteral("<p>abcdef g</p>"), false},
       {"a word of 6 across inline elements", QStringLiteral("<p>ab<b>cd</b><i>ef</i></p>"), false},
+      {"a word of 5 across tags side by side", QStringLiteral("<p>ab<b><i><u>cde</u></i></b></p>"), true},
+      {"a word of 5 with a < that starts no tag", QStringLiteral("<p>a<<b>c<1</b></p>"), true},
+      {"a word of 6 with a < that starts no tag", QStringLiteral("<p>ab<<b>c<1</b></p>"), false},
       {"words of 3 in paragraphs side by side", QStringLiteral("<p>abc</p><p>def</p>abc<br>def"), true},
       {"a word of 6 in a title", QStringLiteral("<title>abcdef</title>"), false},
+      {"a word of 6 joined by no-break spaces", QStringLiteral("<p>ab\u00A0cd\u00A0e</p>"), false},
+      {"a word of 5 across a stray end tag", QStringLiteral("<p>abc</div>de</p>"), true},
+      {"a word of 6 across a stray end tag", QStringLiteral("<p>abc</div>def</p>"), false},
+      {"a word of 6 across a script", QStringLiteral("<p>abc<script>x</script>def</p>"), false},
+      {"entities count as one character", QStringLiteral("<p>a&nbsp;b&#160;&lt;</p>"), true},
+      {"a word of 6 with entities", QStringLiteral("<p>a&nbsp;b&#160;c&lt;</p>"), false},
+      {"an ampersand that starts no entity", QStringLiteral("<p>a&b cd&amp e</p>"), false},
       {"10 elements", Repeat("<br>", 10), true},
       {"11 elements", Repeat("<br>", 11), false},
   };
@@ -98,10 +117,87 @@ TEST(ChangelogPage, CostlyPagesStopAtTheirLimits) {
   const RebuiltHtml counted =
       RebuildHtml(QStringLiteral("<style>a{} b{}</style><table><tr><td>x<td>y</table><p>one <i>two</i>three</p>"),
                   kChangelogLimits);
-  EXPECT_EQ(counted.counts.styleRules, 2);
+  EXPECT_EQ(counted.counts.selectors, 2);
   EXPECT_EQ(counted.counts.cells, 2);
   EXPECT_EQ(counted.counts.elements, 7);
   EXPECT_EQ(counted.counts.longestWord, 8);  // "twothree"
+}
+
+// The browser matches each selector against each element, and one that
+// looks at ancestors against each ancestor of each element: the work is
+// counted and bounded.
+TEST(ChangelogPage, SelectorWorkGrowsWithAncestors) {
+  struct Case {
+    const char* name;
+    QString html;
+    int selectors, ancestorSelectors;
+    qint64 work;
+  };
+  const Case cases[] = {
+      {"plain selectors", QStringLiteral("<style>p, .a {}</style><div><p>x</p><br></div>"), 2, 0, 0},
+      // Ancestors: div 0, p 1, br 1; one ancestor selector x 2.
+      {"a descendant selector", QStringLiteral("<style>div p, .a{} b{}</style><div><p>x</p><br></div>"), 3, 1, 2},
+      {"child and sibling selectors", QStringLiteral("<style>ul > li{} h1+p{} h1 ~ p{}</style><ul><li>x</ul>"), 3, 3,
+       3},
+      // The style sheet after the elements counts too: ancestors 0 + 1 + 2.
+      {"a style sheet at the end", QStringLiteral("<div><div><div></div></div></div><style>div div{}</style>"), 1, 1,
+       3},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, kChangelogLimits);
+    EXPECT_TRUE(r.complete) << c.name;
+    EXPECT_EQ(r.counts.selectors, c.selectors) << c.name;
+    EXPECT_EQ(r.counts.ancestorSelectors, c.ancestorSelectors) << c.name;
+    EXPECT_EQ(r.counts.selectorWork, c.work) << c.name;
+  }
+  // 100 selectors of divisions over chains of 38 divisions: 100 x 703
+  // ancestors (0 + 1 + ... + 37) per chain.
+  QString rules;
+  for (int i = 0; i < 100; ++i) rules += QStringLiteral("div div .c%1{}").arg(i);
+  auto chains = [&](int n) {
+    return QStringLiteral("<style>") + rules + QStringLiteral("</style>") +
+           Repeat((Repeat("<div>", 38) + Repeat("</div>", 38)).toUtf8().constData(), n);
+  };
+  EXPECT_EQ(RebuildHtml(chains(1), kChangelogLimits).counts.selectorWork, 100 * 703);
+  const RebuiltHtml within = RebuildHtml(chains(14), kChangelogLimits);
+  EXPECT_TRUE(within.complete);
+  EXPECT_EQ(within.counts.selectorWork, 14 * 100 * 703);
+  const RebuiltHtml beyond = RebuildHtml(chains(15), kChangelogLimits);
+  EXPECT_FALSE(beyond.complete);
+  EXPECT_GT(beyond.counts.selectorWork, kMaxChangelogSelectorWork);
+}
+
+// The browser keeps each text format once and compares a new one with those
+// of the same hash: elements of distinct names and formatting attributes,
+// nested distinctly, are counted and bounded.
+TEST(ChangelogPage, DistinctFormatsAreCounted) {
+  struct Case {
+    const char* name;
+    QString html;
+    int formats;
+  };
+  const Case cases[] = {
+      {"one style twice", QStringLiteral("<p><span style='color:red'>a</span><span style=\"color:red\">b</span></p>"),
+       2},
+      {"two colours", QStringLiteral("<p><span style=color:#000001>a</span><span color=#000002>b</span></p>"), 3},
+      {"nested both ways", QStringLiteral("<b><i>x</i></b><i><b>x</b></i>"), 4},
+      {"links and pictures do not count", QStringLiteral("<a href=1>x</a><a href=2 title=t>y</a><img src=a.png>"), 1},
+      {"paragraphs left open", Repeat("<p class=a>x", 100), 1},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, kChangelogLimits);
+    EXPECT_TRUE(r.complete) << c.name;
+    EXPECT_EQ(r.counts.formats, c.formats) << c.name;
+  }
+  auto colours = [](int n) {
+    QString html = QStringLiteral("<p>");
+    for (int i = 0; i < n; ++i) html += QStringLiteral("<font face=f%1>x</font> ").arg(i);
+    return html;
+  };
+  EXPECT_TRUE(RebuildHtml(colours(kMaxChangelogFormats - 1), kChangelogLimits).complete);
+  const RebuiltHtml beyond = RebuildHtml(colours(kMaxChangelogFormats), kChangelogLimits);
+  EXPECT_FALSE(beyond.complete);
+  EXPECT_EQ(beyond.counts.formats, kMaxChangelogFormats + 1);
 }
 
 // The page the browser gets has every element closed and nothing left for it
@@ -155,6 +251,90 @@ TEST(ChangelogPage, TheBrowserNestsNoMoreTablesThanCounted) {
     EXPECT_LE(TableDepth(doc.rootFrame()), r.nesting.tables) << html.toStdString();
     EXPECT_GE(r.nesting.tables, 1) << html.toStdString();
   }
+}
+
+// What the browser cannot break into lines, counted on the parsed page with
+// the layout's own rules: a no-break space, a space before a closing
+// bracket, an element the browser does not know, a line that may not wrap
+// all join; spaces after a word do not count.
+TEST(ChangelogPage, LayoutCountsWordsTheBrowserCannotBreak) {
+  app::EnsureWidgetTestApplication();
+  struct Case {
+    const char* name;
+    QString html;
+    qsizetype longest;
+    qint64 squares;
+  };
+  const Case cases[] = {
+      {"words", QStringLiteral("<p>abc de</p><p>f</p>"), 3, 9 + 4 + 1},
+      {"no-break spaces", QStringLiteral("<p>ab\u00A0cd e</p>"), 5, 25 + 1},
+      {"no-break space entities", QStringLiteral("<p>a&nbsp;b&#160;c d</p>"), 5, 25 + 1},
+      {"spaces before closing brackets", QStringLiteral("<p>a ) ) ) b</p>"), 7, 49 + 1},
+      {"an unknown element", QStringLiteral("<p>ab<x>cd</x>ef</p>"), 6, 36},
+      {"a line that may not wrap", QStringLiteral("<p style=\"white-space:nowrap\">ab cd ef</p>"), 8, 64},
+      {"a preformatted line", QStringLiteral("<pre>ab cd ef</pre>"), 8, 64},
+  };
+  for (const Case& c : cases) {
+    QTextDocument doc;
+    doc.setHtml(RebuildHtml(c.html, kChangelogLimits).page);
+    const LayoutCounts counts = ChangelogLayoutCounts(doc);
+    EXPECT_EQ(counts.longestWord, c.longest) << c.name;
+    EXPECT_EQ(counts.wordSquares, c.squares) << c.name;
+  }
+  // The limits: the word's length, the squares added up.
+  EXPECT_TRUE(FitsChangelogLayout({kMaxChangelogWordLength, 0, 1}));
+  EXPECT_FALSE(FitsChangelogLayout({kMaxChangelogWordLength + 1, 0, 1}));
+  EXPECT_FALSE(FitsChangelogLayout({1, kMaxChangelogWordSquares + 1, 1}));
+  QTextDocument words;
+  words.setHtml(QStringLiteral("<p>") + Repeat((std::string(1000, 'a') + " ").c_str(), 101) + QStringLiteral("</p>"));
+  EXPECT_FALSE(FitsChangelogLayout(ChangelogLayoutCounts(words)));
+}
+
+// Each size, family, weight and slant is a font the browser loads.
+TEST(ChangelogPage, LayoutCountsFonts) {
+  app::EnsureWidgetTestApplication();
+  auto spans = [](int n, const char* property) {
+    QString html = QStringLiteral("<p>");
+    for (int i = 0; i < n; ++i) html += QStringLiteral("<span style=\"%1\">x</span> ").arg(property).arg(10 + i);
+    return html + QStringLiteral("</p>");
+  };
+  QTextDocument plain;
+  plain.setHtml(QStringLiteral("<p>a <b>b</b> <i>c</i> <b>d</b></p>"));
+  EXPECT_EQ(ChangelogLayoutCounts(plain).fonts, 3);
+  for (const char* property : {"font-size:%1pt", "font-family:f%1"}) {
+    QTextDocument within;
+    within.setHtml(spans(kMaxChangelogFonts - 1, property));
+    EXPECT_EQ(ChangelogLayoutCounts(within).fonts, kMaxChangelogFonts) << property;  // and the paragraph's own
+    QTextDocument beyond;
+    beyond.setHtml(spans(kMaxChangelogFonts, property));
+    EXPECT_FALSE(FitsChangelogLayout(ChangelogLayoutCounts(beyond))) << property;
+  }
+}
+
+// The browser gives the page pictures of its own folder only; anything else
+// is an empty resource, which the document does not go and read itself.
+TEST(ChangelogPage, TheBrowserLoadsPicturesOfItsFolderOnly) {
+  app::EnsureWidgetTestApplication();
+  const velta::testing::TempDir dir;
+  const auto folder = dir.path() / "Changelog";
+  std::filesystem::create_directories(folder);
+  auto write = [](const std::filesystem::path& file, const char* text) { std::ofstream(file) << text; };
+  write(folder / "pic.png", "inside");
+  write(folder / "style.css", "p{color:red}");
+  write(dir.path() / "outside.png", "outside");
+  TChangelogBrowser browser;
+  browser.SetFolder(folder);
+  QTextDocument* doc = browser.document();
+  auto load = [&](int type, const QUrl& url) { return doc->resource(type, url).toByteArray(); };
+  EXPECT_EQ(load(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png"))), "inside");
+  EXPECT_EQ(
+      load(QTextDocument::ImageResource, QUrl::fromLocalFile(QString::fromStdString((folder / "pic.png").string()))),
+      "inside");
+  EXPECT_EQ(load(QTextDocument::ImageResource,
+                 QUrl::fromLocalFile(QString::fromStdString((dir.path() / "outside.png").string()))),
+            "");
+  EXPECT_EQ(load(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("style.css"))), "");
+  EXPECT_EQ(load(QTextDocument::ImageResource, QUrl(QStringLiteral("missing.png"))), "");
 }
 
 }  // namespace changelog_page_test

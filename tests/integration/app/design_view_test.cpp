@@ -10,6 +10,8 @@
 #include <QScreen>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "app/design_view/form_grafik.h"
@@ -31,7 +33,9 @@
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
 #include "cad/render/scene_renderer.h"
+#include "platform/registry_helpers.h"
 #include "tests/integration/app/drawing_on_screen.h"
+#include "tests/integration/app/load_labels.h"
 
 namespace velta::app {
 namespace design_view_test {
@@ -114,6 +118,91 @@ TEST_F(DesignView, HintTextsJoinThePrefixWithTheLiteralAndFormatTheValue) {
   for (int32_t id : {0, -6, 11, 19, 38}) {
     EXPECT_TRUE(GrafikHinweis(id, 1).isEmpty()) << id;
     EXPECT_EQ(GrafikWert(id), nullptr) << id;
+  }
+}
+
+// A text of the drawing without its format codes ("\\fArial|b1;") and the
+// blanks around it.
+std::string OhneCodes(const std::u16string& t) {
+  std::u16string r;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'\\' && i + 1 < t.size() && t[i + 1] == u'f') {
+      const size_t ende = t.find(u';', i);
+      if (ende == std::u16string::npos) break;
+      i = ende;
+      continue;
+    }
+    r += t[i];
+  }
+  while (!r.empty() && r.back() == u' ') r.pop_back();
+  while (!r.empty() && r.front() == u' ') r.erase(r.begin());
+  return QString::fromStdU16String(r).toStdString();
+}
+
+// The visible text of the first construction with that id.
+std::string TextMitId(TFormGrafik& v, int32_t id) {
+  cad::TUniversalCADObject* c = v.CADDocument()->FloorList()->SearchObjectByID(id, false);
+  if (c == nullptr) return "<no construction " + std::to_string(id) + ">";
+  for (int32_t i = 0; i < c->Entities()->Count(); ++i)
+    if (auto* t = dynamic_cast<cad::TMText_*>(c->Entities()->GetEntity(i)); t != nullptr && t->Visibility())
+      return OhneCodes(t->TextStr());
+  return "<no text in " + std::to_string(id) + ">";
+}
+
+// Every number of the views (chain texts, load labels) and of their hints in
+// the user's number format, as the input fields show it, in each language
+// and with German, British and Danish regional settings: a member 2000 mm
+// thick reads "2.000" in German (never "2,000", which a German reads as 2),
+// a plate 12.5 mm thick "12,5", a load of 1234.5 kN "1234,5 kN" (not
+// rounded to four digits), and a load of -0 kN "0 kN" as in its field.
+TEST_F(DesignView, EveryNumberOfTheViewsAndTheirHintsIsInTheUsersFormatInEachLanguage) {
+  struct Format {
+    QLocale locale;
+    const char *member, *plate, *load;
+  } formate[] = {{QLocale(QLocale::German, QLocale::Germany), "2.000", "12,5", "1234,5"},
+                 {QLocale(QLocale::English, QLocale::UnitedKingdom), "2,000", "12.5", "1234.5"},
+                 {QLocale(QLocale::Danish, QLocale::Denmark), "2.000", "12,5", "1234,5"}};
+  const char* sprachen[4] = {"de", "en", "bg", "da"};
+  for (int sprache = 0; sprache < 4; ++sprache) {
+    SCOPED_TRACE(sprachen[sprache]);
+    platform::WriteLanguage(sprache);
+    Open();
+    W().resize(1024, 768);
+    QApplication::processEvents();
+    W().DuebelAuswahl()->WaehleDuebel(W().Backend().DuebelListe().Record(0).GUID());
+    auto& b = W().Backend();
+    b.SetBerechneAnkerplattenDicke(false);
+    b.SetBetondicke(2000);
+    b.SetAnkerplattenDicke(12.5);
+    b.SetLastArt(design::laBemessung);
+    b.SetLastN_d(1234500);
+    b.SetLastVx_d(-0.0);
+    b.SetLastMz_d(-0.0);
+    for (const Format& f : formate) {
+      SCOPED_TRACE(f.locale.name().toStdString());
+      platform::UniFormat() = UserFormatSettings(f.locale);
+      W().LoadAllParameters();
+      for (const TGrafikAnsicht a : {TGrafikAnsicht::ga3D, TGrafikAnsicht::gaVorn}) {
+        SCOPED_TRACE(static_cast<int>(a));
+        Top().SetGrafikAnsicht(a);
+        Top().Aktualisieren(true);
+        const std::string member = TextMitId(Top(), kIdBetondicke);
+        EXPECT_EQ(member.substr(0, member.find('*')), f.member);
+        EXPECT_EQ(TextMitId(Top(), kIdPlattenDicke), f.plate);
+        EXPECT_EQ(TextMitId(Top(), kIdLastND), std::string(f.load) + " kN");
+        EXPECT_EQ(TextMitId(Top(), kIdLastVxD), "0 kN");
+        EXPECT_EQ(TextMitId(Top(), kIdLastMzD), "0 kNm");
+      }
+      const auto endet = [](const QString& hinweis, const std::string& schluss) {
+        const std::string h = hinweis.toStdString();
+        return h.size() >= schluss.size() && h.compare(h.size() - schluss.size(), schluss.size(), schluss) == 0;
+      };
+      EXPECT_PRED2(endet, GrafikHinweis(kIdBetondicke, 2000), std::string(": ") + f.member + " mm");
+      EXPECT_PRED2(endet, GrafikHinweis(kIdPlattenDicke, 12.5), std::string(": ") + f.plate + " mm");
+      EXPECT_PRED2(endet, GrafikHinweis(kIdLastND, 1234.5), std::string(": ") + f.load + " kN");
+      EXPECT_PRED2(endet, GrafikHinweis(kIdLastVxD, -0.0), ": 0 kN");
+      EXPECT_PRED2(endet, GrafikHinweis(kIdLastMzD, -0.0), ": 0 kNm");
+    }
   }
 }
 
@@ -573,6 +662,67 @@ TEST_F(DesignView, ChangesAreFittedToTheViewUntilTheUserMovesTheCamera) {
   EXPECT_TRUE(alles_im_bild());
 }
 
+// No two texts of the views, and no text and an arrow or a chain's line,
+// cover each other (3 pixels apart at least) in the plan, the front view
+// and the 3D view, with the window at 1024 x 768 and at 1280 x 1024: the
+// standard design, a member 2000 mm thick under a group of 12 anchors with
+// every load component at once, design and characteristic.
+TEST_F(DesignView, NoTextCoversAnotherTextAnArrowOrAChainLine) {
+  struct Entwurf {
+    const char* name;
+    std::function<void(design::TFormBackendMain&)> setze;
+  } entwuerfe[] = {
+      {"standard", [](design::TFormBackendMain&) {}},
+      {"h 2000, 12 anchors, design loads",
+       [](design::TFormBackendMain& b) {
+         b.SetDuebelGruppe(design::dg_12);
+         b.SetBetondicke(2000);
+         b.SetLastArt(design::laBemessung);
+         b.SetLastN_d(4250);
+         b.SetLastVx_d(2000);
+         b.SetLastVy_d(-3000);
+         b.SetLastMx_d(400000);
+         b.SetLastMy_d(500000);
+         b.SetLastMz_d(300000);
+       }},
+      {"h 2000, 12 anchors, characteristic loads",
+       [](design::TFormBackendMain& b) {
+         b.SetDuebelGruppe(design::dg_12);
+         b.SetBetondicke(2000);
+         b.SetLastArt(design::laCharakteristisch);
+         b.SetLastN_g(4250);
+         b.SetLastVx_g(2000);
+         b.SetLastVy_g(1000);
+         b.SetLastMx_g(100000);
+         b.SetLastMy_g(200000);
+         b.SetLastMz_g(300000);
+         b.SetLastN_q(2000);
+         b.SetLastVx_q(1500);
+         b.SetLastVy_q(1000);
+         b.SetLastMx_q(200000);
+         b.SetLastMy_q(250000);
+         b.SetLastMz_q(350000);
+       }},
+  };
+  for (const QSize fenster : {QSize(1024, 768), QSize(1280, 1024)}) {
+    W().resize(fenster);
+    QApplication::processEvents();
+    for (const Entwurf& e : entwuerfe) {
+      SCOPED_TRACE(std::string(e.name) + " at " + std::to_string(fenster.width()));
+      e.setze(W().Backend());
+      W().LoadAllParameters();
+      for (const TGrafikAnsicht a : {TGrafikAnsicht::gaOben, TGrafikAnsicht::gaVorn, TGrafikAnsicht::ga3D}) {
+        SCOPED_TRACE(static_cast<int>(a));
+        Top().SetGrafikAnsicht(a);
+        Top().Aktualisieren(true);
+        cad::TCAD_Document& doc = *Top().CADDocument();
+        const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(*doc.View());
+        for (const std::string& s : drawing_on_screen::Ueberdeckungen(doc, p, 3)) ADD_FAILURE() << s;
+      }
+    }
+  }
+}
+
 // ---- report picture --------------------------------------------------------------------------
 
 // WCAG 2 relative luminance and contrast ratio of two colours.
@@ -643,6 +793,52 @@ TEST_F(DesignView, VariableLoadLabelsReachAContrastOfThreeToOneAsDrawn) {
                           static_cast<int>(gb / grundPixel));
     EXPECT_GE(DesignViewKontrast(label, gemessen), 3.0) << gemessen.name().toStdString();
   }
+}
+
+// Every load label is legible in the picture: within its own rectangle, its
+// glyphs stand out from its ground (the colour most of the rectangle has)
+// by at least 3:1, and the part where its number stands (the first quarter
+// of the rectangle) holds such glyph pixels too, so that a label of which
+// only the unit shows fails. Permanent and variable, design and
+// characteristic loads, in 3D, front and plan. The pictures are kept as
+// load_labels_*.png.
+TEST_F(DesignView, EveryLoadLabelShowsItsNumberInContrastToItsGround) {
+  const auto pruefe = [&](const design::DesignSnapshot& werte, const char* name) {
+    for (const TGrafikAnsicht a : {TGrafikAnsicht::ga3D, TGrafikAnsicht::gaVorn, TGrafikAnsicht::gaOben}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(static_cast<int>(a)));
+      cad::headless::RgbaImage bild(1, 1);
+      const std::vector<load_labels::Beschriftung> labels =
+          load_labels::LastBeschriftungen(werte, a, {1024, 768}, bild);
+      QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+      bild.SavePng(std::string(VELTA_SCREENSHOT_DIR) + "/load_labels_" + name + "_" +
+                   std::to_string(static_cast<int>(a)) + ".png");
+      ASSERT_GE(labels.size(), 3u);
+      for (const std::string& fehler : load_labels::Unleserlich(bild, labels)) ADD_FAILURE() << fehler;
+    }
+  };
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(5000);
+  b.SetLastVx_d(2000);
+  b.SetLastVy_d(-3000);
+  b.SetLastMx_d(400000);
+  b.SetLastMy_d(500000);
+  b.SetLastMz_d(300000);
+  pruefe(b.Snapshot(), "design");
+  b.SetLastArt(design::laCharakteristisch);
+  b.SetLastN_g(4000);
+  b.SetLastVx_g(2000);
+  b.SetLastVy_g(1000);
+  b.SetLastMx_g(100000);
+  b.SetLastMy_g(200000);
+  b.SetLastMz_g(300000);
+  b.SetLastN_q(2000);
+  b.SetLastVx_q(1500);
+  b.SetLastVy_q(1000);
+  b.SetLastMx_q(200000);
+  b.SetLastMy_q(250000);
+  b.SetLastMz_q(350000);
+  pruefe(b.Snapshot(), "characteristic");
 }
 
 TEST_F(DesignView, ReportPicturesAreRenderedOffScreenAndAreNotBlank) {

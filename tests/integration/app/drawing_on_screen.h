@@ -16,6 +16,7 @@
 #include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
+#include "cad/entities/arrow.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/line.h"
 #include "cad/entities/text.h"
@@ -214,6 +215,67 @@ inline std::vector<std::string> VomAchsenkreuzBedeckt(cad::TCAD_Document& doc, c
         r.push_back(wo);
         break;
       }
+  return r;
+}
+
+// What covers what on screen: every pair of visible texts, and every text
+// with an arrow (load arrows, moment arrows, chains' arrow heads) or a
+// chain's line, that come closer than `abstand` pixels. A chain's own text
+// stands on its own line (on its mask), and a load's label beside its own
+// arrow may touch it: those pairs count only when they overlap.
+inline std::vector<std::string> Ueberdeckungen(cad::TCAD_Document& doc, const Projektion& p, double abstand) {
+  enum Art { Text, Pfeil, Linie };
+  struct Teil {
+    Art art;
+    int32_t id;
+    std::string wo;
+    Vieleck umriss;
+  };
+  std::vector<Teil> teile;
+  Durchlaufe(doc.FloorList(), [&](cad::TUniversalCADObject* o) {
+    if (o->TypID() != cad::kTypConstruction) return;
+    cad::TCAD_EntityList* list = o->Entities();
+    if (list == nullptr) return;
+    const std::u16string name = o->Name();
+    const std::string wo = platform::Utf16ToUtf8(name) + " " + std::to_string(o->ID());
+    for (int32_t i = 0; i < list->Count(); ++i) {
+      cad::TCAD_Entity* e = list->GetEntity(i);
+      if (e == nullptr || !e->Visibility()) continue;
+      if (auto* t = dynamic_cast<cad::TMText_*>(e)) {
+        t->ForceRebuildExtents();
+        std::vector<Px> pts;
+        for (const geo::TPoint3D& q : t->ExtentPoints()) pts.push_back(p(q));
+        if (pts.size() != 4) continue;
+        // A text seen edge-on shows as a line, not as a text.
+        const double flaeche =
+            std::fabs((pts[1].x - pts[0].x) * (pts[3].y - pts[0].y) - (pts[3].x - pts[0].x) * (pts[1].y - pts[0].y));
+        double seite = 0;
+        for (size_t k = 0; k < 4; ++k)
+          seite = std::max(seite, std::hypot(pts[(k + 1) % 4].x - pts[k].x, pts[(k + 1) % 4].y - pts[k].y));
+        if (!(flaeche >= 0.05 * seite * seite)) continue;
+        teile.push_back({Text, o->ID(), wo + " \"" + platform::Utf16ToUtf8(t->TextStr()) + "\"", Huelle(pts)});
+      } else if (dynamic_cast<cad::TArrow_*>(e) != nullptr || dynamic_cast<cad::TRoundArrow_*>(e) != nullptr) {
+        geo::TPoint3D emax = cad::kExtentsResetMax, emin = cad::kExtentsResetMin;
+        if (!e->max_min_extents(emax, emin) || !(emin.x <= emax.x)) continue;
+        std::vector<Px> pts;
+        for (int k = 0; k < 8; ++k)
+          pts.push_back(p({(k & 1) ? emax.x : emin.x, (k & 2) ? emax.y : emin.y, (k & 4) ? emax.z : emin.z}));
+        teile.push_back({Pfeil, o->ID(), wo + " arrow", Huelle(pts)});
+      } else if (auto* l = dynamic_cast<cad::TLine_*>(e); l != nullptr && name == u"Masskette_") {
+        teile.push_back({Linie, o->ID(), wo + " line", Huelle({p(l->P1()), p(l->P2())})});
+      }
+    }
+  });
+  std::vector<std::string> r;
+  for (size_t i = 0; i < teile.size(); ++i)
+    for (size_t j = i + 1; j < teile.size(); ++j) {
+      const Teil& a = teile[i];
+      const Teil& b = teile[j];
+      if (a.art != Text && b.art != Text) continue;
+      const bool eigene = std::abs(a.id) == std::abs(b.id) && a.id != 0;
+      if (eigene && (a.art == Linie || b.art == Linie || a.art == b.art)) continue;
+      if (Ueberlappen(a.umriss, b.umriss, eigene ? 0 : abstand)) r.push_back(a.wo + " / " + b.wo);
+    }
   return r;
 }
 

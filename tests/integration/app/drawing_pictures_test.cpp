@@ -23,6 +23,7 @@
 #include "design/model/design_snapshot.h"
 #include "design/model/input_transfer.h"
 #include "objectstore/universal_object.h"
+#include "tests/integration/app/load_labels.h"
 
 namespace velta::app {
 namespace drawing_pictures_test {
@@ -150,7 +151,16 @@ TEST_F(DrawingPictures, DesignAndCharacteristicLoads) {
                 {"drawing_plan_characteristic_loads", &charakteristisch, TGrafikAnsicht::gaOben}};
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
-    VergleicheMitGespeichertem(Bild(*f.werte, f.ansicht, TGrafikModus::gmLast), f.name);
+    const RgbaImage bild = Bild(*f.werte, f.ansicht, TGrafikModus::gmLast);
+    // Whatever is stored: a picture whose labels cannot be read (a label
+    // without its number) fails, and is never written as the reference.
+    RgbaImage eigenes(1, 1);
+    const auto labels = load_labels::LastBeschriftungen(*f.werte, f.ansicht, QSize(kBreite, kHoehe), eigenes);
+    EXPECT_FALSE(labels.empty());
+    const std::vector<std::string> unleserlich = load_labels::Unleserlich(bild, labels);
+    for (const std::string& u : unleserlich) ADD_FAILURE() << u;
+    if (!unleserlich.empty()) continue;
+    VergleicheMitGespeichertem(bild, f.name);
   }
 }
 

@@ -134,6 +134,23 @@ class PrintPage : public MainWindowTest {
     return *W().Ausdruck();
   }
   TFormAusdruckMenue& Menue() { return *W().AusdruckMenue(); }
+  // Chooses the listed anchor of that short name.
+  void ChooseAnchor(std::u16string_view name) {
+    for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
+      W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
+      if (W().Backend().Duebel().KurzBezeichnung() == name) break;
+    }
+  }
+  // Opens the printout with the design's own report, answers the report's
+  // pages and goes back to the loads page.
+  report::Archive OpenOwnReport() {
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    EXPECT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    const report::Archive a = W().Ausdruck()->HasReport() ? *W().Ausdruck()->Archive() : report::Archive();
+    W().SelectTab(pgBelastungen);
+    return a;
+  }
   // Pictures of the PDF's pages by pdftoppm (`options` before the file),
   // named `prefix`-N.png, made in the test's own folder (runs side by side
   // never share a file) and copied to the test output for a look. Answers
@@ -164,10 +181,7 @@ class BondedReport : public PrintPage {
     platform::WriteLanguage(sprache);
     Open();
     if (gruppe != W().Backend().DuebelGruppe()) W().Backend().SetDuebelGruppe(gruppe);
-    for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
-      W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
-      if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE BA M12") break;
-    }
+    ChooseAnchor(u"SAMPLE BA M12");
     EXPECT_EQ(W().Backend().Duebel().KurzBezeichnung(), u"SAMPLE BA M12");
     W().SetAusdruckVisible(true);
     W().SelectTab(pgAusdruck);
@@ -517,31 +531,20 @@ TEST_F(BondedReport, EveryPageKeepsItsSideMargins) {
 // shows the new value and new drawings, and no page of the old report.
 TEST_F(PrintPage, TheNextOpeningShowsAChangedDesign) {
   Open();
-  for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
-    W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
-    if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
-  }
+  ChooseAnchor(u"SAMPLE EA M12");
   ASSERT_EQ(W().Backend().Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
   auto& b = W().Backend();
   b.SetLastArt(design::laBemessung);
   b.SetLastN_d(8000);
   ASSERT_EQ(b.FehlerListe().Count(), 0);
-  auto open = [&]() -> report::Archive {
-    W().SetAusdruckVisible(true);
-    W().SelectTab(pgAusdruck);
-    EXPECT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
-    const report::Archive a = W().Ausdruck()->HasReport() ? *W().Ausdruck()->Archive() : report::Archive();
-    W().SelectTab(pgBelastungen);
-    return a;
-  };
   auto texts = [](const report::Archive& a) {
     std::u16string all;
     for (const auto& p : a.pages)
       for (const auto& t : report::PageTexts(p)) all += t + u"|";
     return all;
   };
-  const report::Archive first = open();
-  const report::Archive again = open();
+  const report::Archive first = OpenOwnReport();
+  const report::Archive again = OpenOwnReport();
   ASSERT_FALSE(first.pages.empty());
   EXPECT_TRUE(first.pictures == again.pictures);
   EXPECT_EQ(texts(first), texts(again));
@@ -549,7 +552,7 @@ TEST_F(PrintPage, TheNextOpeningShowsAChangedDesign) {
 
   b.SetLastN_d(9500);
   ASSERT_EQ(b.FehlerListe().Count(), 0);
-  const report::Archive changed = open();
+  const report::Archive changed = OpenOwnReport();
   EXPECT_NE(texts(changed).find(u"|9.50|"), std::u16string::npos);
   EXPECT_EQ(texts(changed).find(u"|8.00|"), std::u16string::npos);
   // The loads drawing shows the new load.
@@ -575,10 +578,7 @@ int Threads() {
 // with no context; a changed design's drawings are made through a new one.
 TEST_F(PrintPage, TheDrawingContextIsMadeForAReportAndReleasedWhenUnused) {
   Open();
-  for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
-    W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
-    if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
-  }
+  ChooseAnchor(u"SAMPLE EA M12");
   auto& b = W().Backend();
   b.SetLastArt(design::laBemessung);
   b.SetLastN_d(8000);
@@ -589,15 +589,7 @@ TEST_F(PrintPage, TheDrawingContextIsMadeForAReportAndReleasedWhenUnused) {
   EXPECT_EQ(Threads(), threads) << "threads started before a report was asked for";
   EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "the context was made before a report was asked for";
 
-  auto open = [&]() -> report::Archive {
-    W().SetAusdruckVisible(true);
-    W().SelectTab(pgAusdruck);
-    EXPECT_TRUE(W().Ausdruck()->HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
-    const report::Archive a = W().Ausdruck()->HasReport() ? *W().Ausdruck()->Archive() : report::Archive();
-    W().SelectTab(pgBelastungen);
-    return a;
-  };
-  const report::Archive first = open();
+  const report::Archive first = OpenOwnReport();
   ASSERT_FALSE(first.pictures.empty());
   EXPECT_TRUE(W().AusdruckGrafiken().KontextGehalten());
   ASSERT_TRUE(W().AusdruckFreigabe().isActive()) << "no release planned after the report";
@@ -608,13 +600,13 @@ TEST_F(PrintPage, TheDrawingContextIsMadeForAReportAndReleasedWhenUnused) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !W().AusdruckFreigabe().isActive(); }, 5000));
   EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "the context was kept";
 
-  const report::Archive again = open();
+  const report::Archive again = OpenOwnReport();
   EXPECT_TRUE(first.pictures == again.pictures);
   EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "made for drawings that were kept";
 
   b.SetLastN_d(9500);
   ASSERT_EQ(b.FehlerListe().Count(), 0);
-  const report::Archive changed = open();
+  const report::Archive changed = OpenOwnReport();
   EXPECT_FALSE(first.pictures == changed.pictures);
   EXPECT_TRUE(W().AusdruckGrafiken().KontextGehalten());
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
@@ -630,10 +622,7 @@ TEST_F(PrintPage, LongGermanTextsKeepTheRightMarginAndStayClearOfThePageNumber) 
       "Erweiterung der Lagerhalle Nord mit Anbau des Verwaltungsgebäudes und Tiefgarage, Bauabschnitt 2 "
       "(Ausführungsplanung)");
   W().Backend().SetProjektText(design::Projekt_Name, project.toStdU16String());
-  for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
-    W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
-    if (W().Backend().Duebel().KurzBezeichnung() == u"SAMPLE EA M12") break;
-  }
+  ChooseAnchor(u"SAMPLE EA M12");
   ASSERT_EQ(W().Backend().Duebel().KurzBezeichnung(), u"SAMPLE EA M12");
   W().SetAusdruckVisible(true);
   W().SelectTab(pgAusdruck);
@@ -847,10 +836,7 @@ TEST_F(PrintPage, TheSampleInstallationsDocumentsShowTheirRowsAndFollowTheReport
     if (e.path().extension() == ".pdf") fs::copy_file(e.path(), docs_ / e.path().filename());
   Open();
   const auto choose = [&](std::u16string_view anchor) {
-    for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
-      W().DuebelAuswahl()->vstDuebelListe->SelectRow(r);
-      if (W().Backend().Duebel().KurzBezeichnung() == anchor) break;
-    }
+    ChooseAnchor(anchor);
     ASSERT_EQ(W().Backend().Duebel().KurzBezeichnung(), anchor);
     if (!W().Backend().Produkt()) W().Backend().SetProdukt(W().Backend().DuebelProdukte().front());
     W().SetAusdruckVisible(true);

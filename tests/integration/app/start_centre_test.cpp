@@ -164,14 +164,13 @@ TEST_F(StartCentre, ChangelogWindow) {
   EXPECT_TRUE(log.Loaded());
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("First")));
   EXPECT_EQ(log.minimumSize(), QSize(500, 300));
-  // Nothing from outside the folder is loaded.
-  EXPECT_FALSE(
-      log.wbMain->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://remote.example/x.png")))
-          .isValid());
-  EXPECT_FALSE(
-      log.wbMain->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(QStringLiteral("/etc/passwd")))
-          .isValid());
-  EXPECT_FALSE(log.wbMain->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("../x.png"))).isValid());
+  // Nothing from outside the folder is loaded: the document gets an empty
+  // resource, and with it reads no file itself.
+  auto load = [&](const QUrl& url) { return log.wbMain->document()->resource(QTextDocument::ImageResource, url); };
+  for (const QUrl& url : {QUrl(QStringLiteral("http://remote.example/x.png")),
+                          QUrl::fromLocalFile(QStringLiteral("/etc/passwd")), QUrl(QStringLiteral("../x.png"))}) {
+    EXPECT_TRUE(load(url).toByteArray().isEmpty()) << url.toString().toStdString();
+  }
   // A missing file shows an error inside the window.
   TfrmChangelog missing(2);
   EXPECT_FALSE(missing.Loaded());
@@ -207,10 +206,31 @@ TEST_F(StartCentre, ChangelogBeyondItsLayoutLimitsIsRefused) {
       {"cells past the limit", page("", "<table><tr>" + repeat("<td>x</td>", kMaxChangelogCells + 1) + "</tr></table>"),
        false},
       {"style rules past the limit",
-       page("<style>" + repeat(".a{color:red}", kMaxChangelogStyleRules + 1) + "</style>", ""), false},
+       page("<style>" + repeat(".a{color:red}", kMaxChangelogSelectors + 1) + "</style>", ""), false},
       {"a word at the limit", page("", "<p>" + std::string(kMaxChangelogWordLength, 'a') + "</p>"), true},
       {"a word past the limit", page("", "<p>" + std::string(kMaxChangelogWordLength + 1, 'a') + "</p>"), false},
       {"elements past the limit", page("", repeat("<br>", kMaxChangelogElements)), false},
+      // What the browser cannot break is one word.
+      {"letters joined by no-break spaces past the limit",
+       page("", "<p>" + repeat("a\xC2\xA0", kMaxChangelogWordLength / 2 + 1) + "</p>"), false},
+      {"spaces before closing brackets past the limit",
+       page("", "<p>a" + repeat(" )", kMaxChangelogWordLength / 2 + 1) + "</p>"), false},
+      {"words at the limit, 101 of them",
+       page("", "<p>" + repeat(std::string(kMaxChangelogWordLength, 'a') + " ", 101) + "</p>"), false},
+      {"selectors of one rule past the limit",
+       page("<style>" + repeat(".a,", kMaxChangelogSelectors) + ".a{color:red}</style>", ""), false},
+      {"fonts past the limit",
+       page(
+           "", "<p>" + repeat("<span style=\"font-family:f\">x</span> ", 1) +
+                   [&] {
+                     std::string spans;
+                     for (int i = 0; i < static_cast<int>(kMaxChangelogFonts); ++i) {
+                       spans += "<span style=\"font-size:" + std::to_string(10 + i) + "pt\">x</span> ";
+                     }
+                     return spans;
+                   }() +
+                   "</p>"),
+       false},
   };
   for (const Case& c : cases) {
     design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html", c.html);
