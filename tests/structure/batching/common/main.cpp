@@ -1,0 +1,5 @@
+#include <cstdio>
+
+#include "probe.h"
+
+int main() { std::printf("%g\n", probe::Value()); }

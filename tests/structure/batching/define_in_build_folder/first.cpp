@@ -1,0 +1,5 @@
+#include "probe.h"
+
+namespace probe {
+int First() { return 1; }
+}  // namespace probe

@@ -1,0 +1,5 @@
+#include "probe.h"
+
+namespace probe {
+double Value() { return kCount; }
+}  // namespace probe
