@@ -13,6 +13,7 @@
 
 #include "update/service/download_manager.h"
 #include "update/service/update_file_list.h"
+#include "update/shared/fuzz/private_installation.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_trace.h"
 
@@ -25,18 +26,7 @@ fs::path JobFile() { return PathFromText(UpdatePaths().CommonAppDataUpdateDir) /
 
 void Prepare() {
   static const bool done = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-bitsjob-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    static const std::string root = templ;
-    ::setenv("VELTA_ROOT", (root + "/root").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(root, ec);
-    });
-    SetTraceSink([](std::string_view) {});
+    fuzz::MakePrivateInstallation("bitsjob");
     InitUpdatePaths(UpdatePaths(), u"");
     fs::create_directories(JobFile().parent_path());
     return true;

@@ -17,6 +17,7 @@
 
 #include "platform/keystore.h"
 #include "update/service/install_journal.h"
+#include "update/shared/fuzz/private_installation.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
@@ -33,18 +34,7 @@ std::string g_root;
 // folder "<root>/bin".
 void Prepare() {
   static const bool done = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-journal-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    static const std::string root = templ;
-    ::setenv("VELTA_ROOT", (root + "/root").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(root, ec);
-    });
-    SetTraceSink([](std::string_view) {});
+    const std::string root = fuzz::MakePrivateInstallation("journal");
     g_root = root + "/root";
     fs::create_directories(g_root + "/bin");
     velta::platform::KeyStore::Open(RootKey::Machine)

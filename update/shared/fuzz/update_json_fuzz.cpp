@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "update/shared/fuzz/private_installation.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_state.h"
@@ -27,18 +28,7 @@ using namespace velta::update;
 // process, in a temporary folder.
 void Prepare() {
   static const bool done = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-update-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    static const std::string root = templ;
-    ::setenv("VELTA_ROOT", (root + "/root").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(root, ec);
-    });
-    SetTraceSink([](std::string_view) {});
+    fuzz::MakePrivateInstallation("update");
     InitUpdatePaths(UpdatePaths(), u"");
     std::filesystem::create_directories(UpdateFolderFile(kStateFile).parent_path());
     return true;
