@@ -405,7 +405,11 @@ class HtmlRebuilder {
     } else if (name == QLatin1String("dd")) {
       closeInside({"dl", "dt"});
     } else if (name == QLatin1String("body")) {
-      if (!open_.empty() && open_.back() == QLatin1String("head")) CloseTo(static_cast<qsizetype>(open_.size()) - 1);
+      // Every head it stands in directly: the rebuilt page closes each with
+      // its end tag, and read again the body must find none left to close.
+      while (!open_.empty() && open_.back() == QLatin1String("head")) {
+        CloseTo(static_cast<qsizetype>(open_.size()) - 1);
+      }
     }
     out_ += QLatin1Char('<') + name + attrs + QLatin1Char('>');
     open_.push_back(name);

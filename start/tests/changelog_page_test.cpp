@@ -218,8 +218,17 @@ TEST(ChangelogPage, RebuiltPageLeavesTheBrowserNothingToGuess) {
        QStringLiteral("<style>a > b {}</style>x")},
       {QStringLiteral("<title>A <b> title</title>"), QStringLiteral("<title>A &lt;b&gt; title</title>")},
       {QStringLiteral("<b><i>x</b>y"), QStringLiteral("<b><i>x</i></b>y")},
+      // A body closes every head it stands in, so that the page read again
+      // nests as it was counted.
+      {QStringLiteral("<head>a<head><head><body/><head><body"),
+       QStringLiteral("<head>a<head><head></head></head></head><body></body><head></head><body></body>")},
   };
-  for (const Case& c : cases) EXPECT_EQ(RebuildHtml(c.html, 1000, 1000).page, c.page) << c.html.toStdString();
+  for (const Case& c : cases) {
+    const RebuiltHtml first = RebuildHtml(c.html, 1000, 1000);
+    EXPECT_EQ(first.page, c.page) << c.html.toStdString();
+    // The rebuilt page is rebuilt as itself.
+    EXPECT_EQ(RebuildHtml(first.page, 1000, 1000).page, first.page) << c.html.toStdString();
+  }
 }
 
 int TableDepth(QTextFrame* frame) {
