@@ -121,22 +121,33 @@ TEST_F(DesignView, HintTextsJoinThePrefixWithTheLiteralAndFormatTheValue) {
   }
 }
 
-// A text of the drawing without its format codes ("\\fArial|b1;") and the
-// blanks around it.
-std::string OhneCodes(const std::u16string& t) {
-  std::u16string r;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == u'\\' && i + 1 < t.size() && t[i + 1] == u'f') {
-      const size_t ende = t.find(u';', i);
-      if (ende == std::u16string::npos) break;
-      i = ende;
-      continue;
-    }
-    r += t[i];
-  }
-  while (!r.empty() && r.back() == u' ') r.pop_back();
-  while (!r.empty() && r.front() == u' ') r.erase(r.begin());
-  return QString::fromStdU16String(r).toStdString();
+// Design loads in every direction at once, with the normal force n_d (N).
+void BemessungslastenInAllenRichtungen(design::TFormBackendMain& b, double n_d) {
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(n_d);
+  b.SetLastVx_d(2000);
+  b.SetLastVy_d(-3000);
+  b.SetLastMx_d(400000);
+  b.SetLastMy_d(500000);
+  b.SetLastMz_d(300000);
+}
+
+// Characteristic permanent and variable loads in every direction at once,
+// with the permanent normal force n_g (N).
+void CharakteristischeLastenInAllenRichtungen(design::TFormBackendMain& b, double n_g) {
+  b.SetLastArt(design::laCharakteristisch);
+  b.SetLastN_g(n_g);
+  b.SetLastVx_g(2000);
+  b.SetLastVy_g(1000);
+  b.SetLastMx_g(100000);
+  b.SetLastMy_g(200000);
+  b.SetLastMz_g(300000);
+  b.SetLastN_q(2000);
+  b.SetLastVx_q(1500);
+  b.SetLastVy_q(1000);
+  b.SetLastMx_q(200000);
+  b.SetLastMy_q(250000);
+  b.SetLastMz_q(350000);
 }
 
 // The visible text of the first construction with that id.
@@ -145,7 +156,7 @@ std::string TextMitId(TFormGrafik& v, int32_t id) {
   if (c == nullptr) return "<no construction " + std::to_string(id) + ">";
   for (int32_t i = 0; i < c->Entities()->Count(); ++i)
     if (auto* t = dynamic_cast<cad::TMText_*>(c->Entities()->GetEntity(i)); t != nullptr && t->Visibility())
-      return OhneCodes(t->TextStr());
+      return load_labels::Klartext(t->TextStr());
   return "<no text in " + std::to_string(id) + ">";
 }
 
@@ -677,31 +688,13 @@ TEST_F(DesignView, NoTextCoversAnotherTextAnArrowOrAChainLine) {
        [](design::TFormBackendMain& b) {
          b.SetDuebelGruppe(design::dg_12);
          b.SetBetondicke(2000);
-         b.SetLastArt(design::laBemessung);
-         b.SetLastN_d(4250);
-         b.SetLastVx_d(2000);
-         b.SetLastVy_d(-3000);
-         b.SetLastMx_d(400000);
-         b.SetLastMy_d(500000);
-         b.SetLastMz_d(300000);
+         BemessungslastenInAllenRichtungen(b, 4250);
        }},
       {"h 2000, 12 anchors, characteristic loads",
        [](design::TFormBackendMain& b) {
          b.SetDuebelGruppe(design::dg_12);
          b.SetBetondicke(2000);
-         b.SetLastArt(design::laCharakteristisch);
-         b.SetLastN_g(4250);
-         b.SetLastVx_g(2000);
-         b.SetLastVy_g(1000);
-         b.SetLastMx_g(100000);
-         b.SetLastMy_g(200000);
-         b.SetLastMz_g(300000);
-         b.SetLastN_q(2000);
-         b.SetLastVx_q(1500);
-         b.SetLastVy_q(1000);
-         b.SetLastMx_q(200000);
-         b.SetLastMy_q(250000);
-         b.SetLastMz_q(350000);
+         CharakteristischeLastenInAllenRichtungen(b, 4250);
        }},
   };
   for (const QSize fenster : {QSize(1024, 768), QSize(1280, 1024)}) {
@@ -817,27 +810,9 @@ TEST_F(DesignView, EveryLoadLabelShowsItsNumberInContrastToItsGround) {
     }
   };
   auto& b = W().Backend();
-  b.SetLastArt(design::laBemessung);
-  b.SetLastN_d(5000);
-  b.SetLastVx_d(2000);
-  b.SetLastVy_d(-3000);
-  b.SetLastMx_d(400000);
-  b.SetLastMy_d(500000);
-  b.SetLastMz_d(300000);
+  BemessungslastenInAllenRichtungen(b, 5000);
   pruefe(b.Snapshot(), "design");
-  b.SetLastArt(design::laCharakteristisch);
-  b.SetLastN_g(4000);
-  b.SetLastVx_g(2000);
-  b.SetLastVy_g(1000);
-  b.SetLastMx_g(100000);
-  b.SetLastMy_g(200000);
-  b.SetLastMz_g(300000);
-  b.SetLastN_q(2000);
-  b.SetLastVx_q(1500);
-  b.SetLastVy_q(1000);
-  b.SetLastMx_q(200000);
-  b.SetLastMy_q(250000);
-  b.SetLastMz_q(350000);
+  CharakteristischeLastenInAllenRichtungen(b, 4000);
   pruefe(b.Snapshot(), "characteristic");
 }
 
