@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -346,6 +347,23 @@ class Client {
   TUpdateIPCNode node_;
   std::vector<TIPCMessage> pending_;
 };
+
+// Names that an install may leave only while it runs: kept copies and
+// temporaries.
+inline std::vector<fs::path> Leftovers(const std::vector<fs::path>& folders) {
+  std::vector<fs::path> found;
+  for (const fs::path& folder : folders) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      if (name.find(".old-") != std::string::npos || name.find(".tmp-") != std::string::npos) {
+        found.push_back(it->path());
+      }
+    }
+  }
+  return found;
+}
 
 inline std::vector<int32_t> Types(const std::vector<TIPCMessage>& l) {
   std::vector<int32_t> t;

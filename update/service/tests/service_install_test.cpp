@@ -34,23 +34,6 @@ using testing::UpdateSite;
 using testing::WriteText;
 using namespace testing::e2e;
 
-// Names that an install may leave only while it runs: kept copies and
-// temporaries.
-std::vector<fs::path> Leftovers(const std::vector<fs::path>& folders) {
-  std::vector<fs::path> found;
-  for (const fs::path& folder : folders) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (name.find(".old-") != std::string::npos || name.find(".tmp-") != std::string::npos) {
-        found.push_back(it->path());
-      }
-    }
-  }
-  return found;
-}
-
 std::string Content(int i, const char* version, size_t size) {
   std::string s = std::string(version) + " " + std::to_string(i) + "\n";
   s.reserve(size);

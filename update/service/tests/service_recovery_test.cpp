@@ -412,23 +412,6 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
   EXPECT_TRUE(flushed) << ReadText(log);
 }
 
-// Names that an install may leave only while it runs: kept copies and
-// temporaries.
-std::vector<fs::path> Leftovers(const std::vector<fs::path>& folders) {
-  std::vector<fs::path> found;
-  for (const fs::path& folder : folders) {
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (name.find(".old-") != std::string::npos || name.find(".tmp-") != std::string::npos) {
-        found.push_back(it->path());
-      }
-    }
-  }
-  return found;
-}
-
 // An install of 20 files and a deletion killed right after its 11th new
 // file is in place, and then its journal cut to half: the restart cannot
 // read the journal, but puts the installation back from the kept copies on
