@@ -52,7 +52,7 @@ void AddFound(std::vector<std::filesystem::path>& out, const std::u16string& fou
 
 TFormAusdruck::TFormAusdruck(TMessageService& messages, const design::DesignSnapshotSource* design,
                              const std::filesystem::path& dll_path, QWidget* parent)
-    : QWidget(parent), messages_(messages), design_(design), printers_(&SystemPrinters) {
+    : QWidget(parent), messages_(messages), design_(design), dll_path_(dll_path), printers_(&SystemPrinters) {
   setObjectName(QStringLiteral("FormAusdruck"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -74,16 +74,20 @@ TFormAusdruck::TFormAusdruck(TMessageService& messages, const design::DesignSnap
   });
 
   // The formula font: Arial 8 pt.
-  QFont formula = font();
-  formula.setFamily(QStringLiteral("Arial"));
-  formula.setPointSize(8);
-  FPrintDLL = std::make_unique<print::TPrintDLL>(dll_path, formula);
+  formula_font_ = font();
+  formula_font_.setFamily(QStringLiteral("Arial"));
+  formula_font_.setPointSize(8);
 }
 
 // A run still printing is cancelled; its worker stops after the page at hand.
 TFormAusdruck::~TFormAusdruck() = default;
 
-bool TFormAusdruck::LibraryReady() const { return FPrintDLL && FPrintDLL->IsReady(); }
+print::TPrintDLL& TFormAusdruck::Bibliothek() const {
+  if (!FPrintDLL) FPrintDLL = std::make_unique<print::TPrintDLL>(dll_path_, formula_font_);
+  return *FPrintDLL;
+}
+
+bool TFormAusdruck::LibraryReady() const { return Bibliothek().IsReady(); }
 
 bool TFormAusdruck::Aktualisieren() {
   if (menue_) menue_->IsBusy(true);

@@ -9,6 +9,7 @@
 // design can be output.
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -143,7 +144,13 @@ class TFormAusdruck : public QWidget {
 
   TMessageService& messages_;
   const design::DesignSnapshotSource* design_;
-  std::unique_ptr<print::TPrintDLL> FPrintDLL;
+  // The report library is loaded when a report is first asked for: its
+  // memory serves only the printout, and loading it while the program
+  // starts would hold up the window.
+  print::TPrintDLL& Bibliothek() const;
+  std::filesystem::path dll_path_;
+  QFont formula_font_;
+  mutable std::unique_ptr<print::TPrintDLL> FPrintDLL;
   std::shared_ptr<const report::Archive> archive_;
   std::vector<uint8_t> FStream;
   ReportContent content_;

@@ -571,6 +571,33 @@ int Threads() {
   return -1;
 }
 
+// Whether a library whose file name ends in name is mapped into this process.
+bool Mapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0) return true;
+  }
+  return false;
+}
+
+// The report library serves only the report: the window and its printout
+// tab leave it unloaded until a report is asked for.
+TEST_F(PrintPage, TheReportLibraryIsLoadedWhenAReportIsFirstAskedFor) {
+  Open();
+  ChooseAnchor(u"SAMPLE EA M12");
+  W().Backend().SetLastArt(design::laBemessung);
+  W().Backend().SetLastN_d(8000);
+  ASSERT_EQ(W().Backend().FehlerListe().Count(), 0);
+  W().SetAusdruckVisible(true);
+  QTest::qWait(50);
+  EXPECT_FALSE(Mapped("/Veltaprint.so")) << "loaded before a report was asked for";
+  const report::Archive report = OpenOwnReport();
+  EXPECT_FALSE(report.pages.empty());
+  EXPECT_TRUE(Mapped("/Veltaprint.so"));
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // The report's drawing context (with its threads and buffers) serves only
 // the report: showing the printout tab makes nothing; opening the printout
 // makes it, and it is released when no report has been built for a while.
