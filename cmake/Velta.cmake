@@ -31,7 +31,8 @@ endif()
 # compiles and runs each of them once.
 option(VELTA_CORE_TESTS "Build and register the core folders' tests also when not sanitizing" ON)
 
-# Sources are compiled in batches of up to 8 files, each batch one
+# Sources are compiled in batches of 8 files (9 rather than leave one alone,
+# and one more as the last where a file needs that place), each batch one
 # translation unit: the headers its files share, the test framework's, Qt's
 # and the standard library's above all, are then read and instantiated once
 # per batch. Configure with -DVELTA_BATCH_SOURCES=OFF to compile every file,
@@ -40,11 +41,12 @@ option(VELTA_CORE_TESTS "Build and register the core folders' tests also when no
 option(VELTA_BATCH_SOURCES "Compile the sources of libraries and tests in batches" ON)
 
 # velta_plan_batches(<target> <library|test> <files...>): the files (absolute
-# paths, in their order) are compiled in batches of up to 8. Which of them
+# paths, in their order) are compiled in batches of 8. Which of them
 # share their batch is decided at build time from their current text by the
 # batch planner (batch_planner.cpp, a host tool the build makes first): a file
-# that could change what another file of its batch means is compiled on its
-# own, so an edit re-decides it at the next build. Each group of 8 has its
+# that could change what another file of its batch means is the last file of
+# its batch or is compiled on its own, and an edit re-decides it at the next
+# build. Each group of 8 has its
 # batch file, and each file a file of its own that includes it when it is
 # compiled on its own and is empty otherwise; both are in the target's build
 # folder and include the files by a relative path, so that the compiler cache

@@ -29,7 +29,9 @@
 // when its text changes, so that the build recompiles only what changed.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -55,6 +57,15 @@ struct Analysis {
   std::set<std::string> used;                    // identifiers not after . or ->
   std::map<std::string, std::string> fileLocal;  // file-local name -> what it is
   std::string aloneReason;                       // non-empty: compiled on its own
+  // Non-empty: what the file leaves to the text after it (a macro, a pragma,
+  // a using-declaration, a test file's names outside its own namespace). It
+  // then shares a batch only as its last file, where no file follows it.
+  std::string leakReason;
+  // Where the first of those stands, and the file's last #include: a place
+  // in the text, before token k (2k) or at token k (2k + 1), times 2^20,
+  // plus the directive's number among the directives there.
+  uint64_t leakAt = UINT64_MAX;
+  uint64_t lastInclude = 0;
 };
 
 bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -259,6 +270,7 @@ class FileWalker {
     const std::vector<Token>& t = A.tokens;
     size_t i = 0;
     while (i < t.size()) {
+      At = i;
       const Token& tok = t[i];
       if (tok.text == "}") {
         // The end of a namespace or linkage block (ending a declaration that
@@ -291,7 +303,7 @@ class FileWalker {
           }
           if (last.empty()) {
             scopes.push_back({Scope::Anonymous, {}});
-            if (Test) SetAlone("opens an anonymous namespace");
+            if (Test) SetLeak("opens an anonymous namespace");
           } else {
             scopes.push_back({Scope::Named, last});
             if (last == Stem) OwnNamespace = true;
@@ -322,7 +334,7 @@ class FileWalker {
       ++i;
     }
     if (!decl.empty()) Declaration(decl, scopes);
-    if (Test && !OwnNamespace) SetAlone("opens no namespace named " + Stem);
+    if (Test && !OwnNamespace) SetLeak("opens no namespace named " + Stem);
   }
 
   bool OwnNamespace = false;
@@ -348,8 +360,9 @@ class FileWalker {
     return false;
   }
 
-  void SetAlone(const std::string& why) {
-    if (A.aloneReason.empty()) A.aloneReason = why;
+  void SetLeak(const std::string& why) {
+    A.leakAt = std::min<uint64_t>(A.leakAt, (2 * uint64_t{At} + 1) << 20);
+    if (A.leakReason.empty()) A.leakReason = why;
   }
 
   void Declaration(std::vector<Token> d, const std::vector<Scope>& scopes) {
@@ -380,15 +393,15 @@ class FileWalker {
       // A namespace alias.
       if (d.size() > 1 && anonymous) A.fileLocal[d[1].text] = "a namespace alias in an anonymous namespace";
       if (Test && !ownNamespace)
-        SetAlone("declares the namespace alias " + (d.size() > 1 ? d[1].text : "") +
-                 (global ? " at global scope" : " outside namespace " + Stem));
+        SetLeak("declares the namespace alias " + (d.size() > 1 ? d[1].text : "") +
+                (global ? " at global scope" : " outside namespace " + Stem));
       return;
     }
     if (Test && !ownNamespace && d[0].text != "using") {
       bool fn = false;
       std::string name = DeclaredName(d, &fn);
       if (name.empty() && !d.empty()) name = d[0].text;
-      SetAlone("declares " + name + (global ? " at global scope" : " outside namespace " + Stem));
+      SetLeak("declares " + name + (global ? " at global scope" : " outside namespace " + Stem));
     }
     if (d[0].text == "using") {
       if (d.size() > 1 && d[1].text == "namespace") {
@@ -396,20 +409,20 @@ class FileWalker {
         for (size_t k = 2; k < d.size(); ++k) target += d[k].text;
         const bool literals = target.rfind("std::", 0) == 0 && target.size() >= 8 &&
                               target.compare(target.size() - 8, 8, "literals") == 0;
-        if (!literals && !(Test && ownNamespace)) SetAlone("has the using-directive using namespace " + target);
+        if (!literals && !(Test && ownNamespace)) SetLeak("has the using-directive using namespace " + target);
         return;
       }
       if (d.size() > 2 && d[2].text == "=") {
         if (anonymous) A.fileLocal[d[1].text] = "a type alias in an anonymous namespace";
         if (Test && !ownNamespace) {
-          SetAlone("declares " + d[1].text + (global ? " at global scope" : " outside namespace " + Stem));
+          SetLeak("declares " + d[1].text + (global ? " at global scope" : " outside namespace " + Stem));
         }
         return;
       }
       if (!(Test && ownNamespace)) {
         std::string what;
         for (size_t k = 1; k < d.size(); ++k) what += d[k].text;
-        SetAlone("has the using-declaration using " + what + " at namespace scope");
+        SetLeak("has the using-declaration using " + what + " at namespace scope");
       }
       return;
     }
@@ -468,7 +481,7 @@ class FileWalker {
       return;
     }
     if (Has(d, "static")) {
-      if (Test) SetAlone("declares " + name + " static at namespace scope");
+      if (Test) SetLeak("declares " + name + " static at namespace scope");
       A.fileLocal[name] = isFunction ? "a static function" : "a static variable";
       return;
     }
@@ -480,7 +493,16 @@ class FileWalker {
   Analysis& A;
   bool Test;
   std::string Stem;
+  size_t At = 0;  // the token the walk is at
 };
+
+// Whether the preprocessor line t (trimmed) is the directive word.
+bool IsDirective(const std::string& t, const char* word) {
+  size_t k = 1;
+  while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
+  const size_t n = std::strlen(word);
+  return t.compare(k, n, word) == 0 && (k + n == t.size() || !IsIdentChar(t[k + n]));
+}
 
 // The preprocessor lines: macros left defined, pragmas left open, moc output.
 void CheckDirectives(const std::vector<std::string>& directives, Analysis& a) {
@@ -533,10 +555,12 @@ void CheckDirectives(const std::vector<std::string>& directives, Analysis& a) {
       }
     }
   }
+  // A macro reaches only the text after it; a pragma can reach what the
+  // compiler does at the end of the translation unit as well.
+  if (!defined.empty() && a.leakReason.empty())
+    a.leakReason = "leaves the macro " + defined.begin()->first + " defined";
   std::string why;
-  if (!defined.empty())
-    why = "leaves the macro " + defined.begin()->first + " defined";
-  else if (pack > 0)
+  if (pack > 0)
     why = "leaves #pragma pack open";
   else if (diagnostic > 0 || options > 0 || visibility > 0)
     why = "leaves a #pragma push open";
@@ -557,6 +581,11 @@ bool Analyse(const std::string& path, bool test, Analysis& a) {
   while (std::getline(lines, line)) {
     const std::string t = Trim(line);
     if (!t.empty() && t[0] == '#') {
+      // Where each directive stands among the tokens, for the macros and
+      // the includes.
+      const uint64_t here = ((2 * uint64_t{a.tokens.size()}) << 20) + directives.size();
+      if (IsDirective(t, "include")) a.lastInclude = here;
+      if (IsDirective(t, "define")) a.leakAt = std::min(a.leakAt, here);
       directives.push_back(t);
       continue;
     }
@@ -630,7 +659,12 @@ int Plan(const std::string& planPath) {
       std::cerr << "batch planner: cannot read " << m.source << "\n";
       return 1;
     }
-    if (!m.analysis.aloneReason.empty()) m.alone = true;
+    Analysis& a = m.analysis;
+    // What stands before an #include reaches the included text, which an
+    // earlier file of the batch may have read already.
+    if (a.aloneReason.empty() && !a.leakReason.empty() && a.leakAt < a.lastInclude)
+      a.aloneReason = a.leakReason + " before its last #include";
+    if (!a.aloneReason.empty()) m.alone = true;
   }
   // File-local names another candidate of the target defines or uses.
   for (Member& m : members) {
@@ -646,24 +680,43 @@ int Plan(const std::string& planPath) {
       if (m.alone) break;
     }
   }
-  // The files that share a batch fill the batch files in their order, up to
-  // 8 each; the batch files left over stay empty, and a file that would be
-  // alone in its batch is compiled on its own.
-  std::vector<Member*> shared;
+  // The files that share a batch fill the batch files in their order, 8
+  // each (9 where one would be left over); the batch files left over stay
+  // empty. A file that leaves something to the text after it is the last
+  // file of a batch, one to a batch; those left over, and a file that would
+  // be alone in its batch, are compiled on their own.
+  std::vector<Member*> shared, last;
   for (Member& m : members) {
-    if (!m.alone) shared.push_back(&m);
+    if (!m.alone) (m.analysis.leakReason.empty() ? shared : last).push_back(&m);
   }
-  for (size_t k = 0; k < shared.size(); ++k) shared[k]->group = k / 8;
-  if (shared.size() % 8 == 1) {
-    shared.back()->alone = true;
-    shared.back()->analysis.aloneReason = "is the only file left for its batch";
+  size_t batches = shared.size() / 8 + (shared.size() % 8 > 1 ? 1 : 0);
+  if (batches == 0 && !shared.empty() && !last.empty()) batches = 1;
+  for (size_t k = 0; k < shared.size(); ++k) {
+    if (batches == 0) {
+      shared[k]->alone = true;
+      shared[k]->analysis.aloneReason = "is the only file left for its batch";
+    } else {
+      shared[k]->group = std::min(k / 8, batches - 1);
+    }
+  }
+  for (size_t k = 0; k < last.size(); ++k) {
+    if (k < batches) {
+      last[k]->group = k;
+    } else {
+      last[k]->alone = true;
+      last[k]->analysis.aloneReason =
+          last[k]->analysis.leakReason + ", and no batch of " + target + " has its last place free";
+    }
   }
   try {
     for (size_t g = 0; g < groups.size(); ++g) {
       const fs::path batch(groups[g]);
       std::string content = "// Generated by the batch planner: files of " + target + " compiled as one.\n";
-      for (const Member& m : members) {
-        if (m.group == g && !m.alone) content += "#include \"" + Relative(batch.parent_path(), m.source) + "\"\n";
+      for (const bool leaks : {false, true}) {
+        for (const Member& m : members) {
+          if (m.group == g && !m.alone && m.analysis.leakReason.empty() != leaks)
+            content += "#include \"" + Relative(batch.parent_path(), m.source) + "\"\n";
+        }
       }
       WriteIfChanged(batch, content);
     }
@@ -677,6 +730,8 @@ int Plan(const std::string& planPath) {
         // scripts/check_batches.sh compiles the member on its own by this line.
         content = "// Generated by the batch planner: the file is compiled in " +
                   fs::path(groups[m.group]).filename().string() +
+                  (m.analysis.leakReason.empty() ? std::string()
+                                                 : ", as its last file, because it " + m.analysis.leakReason) +
                   ".\n// batched: " + Relative(standIn.parent_path(), m.source) + "\n";
       }
       WriteIfChanged(standIn, content);
