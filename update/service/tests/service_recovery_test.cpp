@@ -80,6 +80,21 @@ bool CheckInstallable(Client& c, const UpdateSite& site) {
   return Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable);
 }
 
+// Starts the service (program) with a kill point on the `at`-th successful
+// `call` on `path`, has it install what the site offers and waits until the
+// kill point has ended it; sig, when given, gets the signal that did.
+void InstallUntilKilled(const Installation& inst, Client& c, const UpdateSite& site, const std::string& call,
+                        const std::string& path, int at, int* sig = nullptr,
+                        const fs::path& program = VELTA_SERVICE_PROGRAM) {
+  std::optional<KillPoint> kill;
+  kill.emplace(call, path, at);
+  Service svc(inst, true, program);
+  kill.reset();
+  ASSERT_TRUE(CheckInstallable(c, site));
+  c.Send(ipcStartInstall);
+  ASSERT_TRUE(svc.WaitEnd(60s, sig)) << "the kill point was not reached";
+}
+
 double LastUpdateInstalled() {
   double installed = 0;
   return RegReadDateTime(RootKey::Machine, kVeltaKey, kLastUpdateInstalledValue, installed) ? installed : 0;
@@ -123,18 +138,10 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
     }
     const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
     std::vector<TIPCMessage> heard;
-    {
-      std::optional<KillPoint> kill;
-      kill.emplace(k.call, "InstallJournal.json", k.at);
-      Service svc(inst);
-      kill.reset();
-      ASSERT_TRUE(CheckInstallable(c, two));
-      c.Send(ipcStartInstall);
-      int sig = 0;
-      ASSERT_TRUE(svc.WaitEnd(60s, &sig)) << "the kill point was not reached";
-      EXPECT_EQ(sig, SIGKILL);
-      heard = c.Until(0, 0ms);
-    }
+    int sig = 0;
+    ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, two, k.call, "InstallJournal.json", k.at, &sig));
+    EXPECT_EQ(sig, SIGKILL);
+    heard = c.Until(0, 0ms);
     EXPECT_EQ(fs::exists(journal), k.journal_left);
     fs::remove(platform::ServiceReadyMarker("Veltasvc"));
     {
@@ -177,16 +184,8 @@ TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
   WriteText(inst.install / "data.txt", "old data");
   Client c;
   std::vector<TIPCMessage> heard;
-  {
-    std::optional<KillPoint> kill;
-    kill.emplace("rename", "InstallJournal.json", 2);
-    Service svc(inst, true, program);
-    kill.reset();
-    ASSERT_TRUE(CheckInstallable(c, site));
-    c.Send(ipcStartInstall);
-    ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
-    heard = c.Until(0, 0ms);
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", "InstallJournal.json", 2, nullptr, program));
+  heard = c.Until(0, 0ms);
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   Service again(inst, true, program);
   for (auto& m : c.Until(ipcErrorInstall, 30s)) heard.push_back(std::move(m));
@@ -233,13 +232,7 @@ TEST(ServiceRecovery, APostInstallModuleRunsOnceWhereverTheInstallWasKilled) {
     Client c;
     std::vector<TIPCMessage> heard;
     if (k.call != nullptr) {
-      std::optional<KillPoint> kill;
-      kill.emplace(k.call, "InstallJournal.json", k.at);
-      Service svc(inst);
-      kill.reset();
-      ASSERT_TRUE(CheckInstallable(c, site));
-      c.Send(ipcStartInstall);
-      ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
+      ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, k.call, "InstallJournal.json", k.at));
       heard = c.Until(0, 0ms);
     } else {
       Service svc(inst);
@@ -368,15 +361,7 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
   }
   site.Publish();
   Client c;
-  {
-    std::optional<KillPoint> kill;
-    kill.emplace("rename", "b.txt", 1);
-    Service svc(inst);
-    kill.reset();
-    ASSERT_TRUE(CheckInstallable(c, site));
-    c.Send(ipcStartInstall);
-    ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", "b.txt", 1));
   const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
   ASSERT_TRUE(fs::exists(journal));
   EXPECT_EQ(ReadText(inst.install / "b.txt"), "new b.txt");
@@ -438,15 +423,7 @@ TEST(ServiceRecovery, ADamagedJournalStillEndsWithTheWholeOldInstallation) {
   site.Publish();
   WriteText(inst.install / "gone.txt", "old gone");
   Client c;
-  {
-    std::optional<KillPoint> kill;
-    kill.emplace("rename", name(10), 1);
-    Service svc(inst);
-    kill.reset();
-    ASSERT_TRUE(CheckInstallable(c, site));
-    c.Send(ipcStartInstall);
-    ASSERT_TRUE(svc.WaitEnd(60s)) << "the kill point was not reached";
-  }
+  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", name(10), 1));
   const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
   const std::string text = ReadText(journal);
   ASSERT_FALSE(text.empty());
