@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSurfaceFormat>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -17,6 +18,8 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <memory>
+#include <mutex>
 
 #include "app/drawing/material_textures.h"
 #include "app/widgets/number_edit.h"
@@ -141,48 +144,103 @@ void SetzeMaterial(cad::TGLMaterialLibrary& lib, const char16_t* name, cad::gl::
 // a software renderer: it is made on a thread of its own as soon as the
 // program asks for it (StarteOpenGLPruefung) or the first view exists, while
 // the window is built, and the answer is waited for only when a view makes
-// its OpenGL area.
+// its OpenGL area. Started by the program (StarteOpenGLPruefung), on X11
+// that context is kept for the views' first pictures off the window
+// (ErstesBild) and made ready for them on that thread.
 //
-// The thread makes and destroys a Qt object, so it must end while the
+// The thread makes and destroys Qt objects, so it must end while the
 // application is still there: every view waits for it when it goes, and
-// QApplication's destructor waits for it at the latest (a post routine).
+// QApplication's destructor waits for it at the latest (a post routine)
+// and drops the pictures' context if it is still kept.
 // Left to the static's destructor at exit(), the join would come after Qt's
-// own globals are gone, and the context's destructor would crash there.
-std::shared_future<bool>& OpenGLPruefung() {
-  static std::shared_future<bool> pruefung;
+// own globals (and the driver's, for the pictures' context) are gone, and
+// the thread would crash there: a program that starts the check itself
+// destroys its application before it ends.
+struct TPruefung {
+  // Whether a context can be made, known once the first one is made.
+  std::shared_future<bool> antwort;
+  // The thread's end.
+  std::shared_future<void> ende;
+  std::mutex mutex;
+  std::unique_ptr<cad::TPictureContext> bild_kontext;
+  // False once the first pictures are made: the context goes then, or with
+  // the thread when it is ready only later.
+  bool bild_gewollt = true;
+};
+
+TPruefung& OpenGLPruefung() {
+  static TPruefung pruefung;
   return pruefung;
 }
 
 void WarteAufOpenGLPruefung() {
-  const std::shared_future<bool>& pruefung = OpenGLPruefung();
-  if (pruefung.valid()) pruefung.wait();
+  const TPruefung& pruefung = OpenGLPruefung();
+  if (pruefung.ende.valid()) pruefung.ende.wait();
 }
 
-void StartePruefung() {
-  std::shared_future<bool>& pruefung = OpenGLPruefung();
-  if (pruefung.valid()) return;
+void EndeOpenGLPruefung() {
+  WarteAufOpenGLPruefung();
+  TPruefung& pruefung = OpenGLPruefung();
+  const std::lock_guard<std::mutex> lock(pruefung.mutex);
+  pruefung.bild_kontext.reset();
+}
+
+// bild: the context is also made ready for the views' first pictures (X11
+// only), which takes the thread a while longer.
+void StartePruefung(bool bild) {
+  TPruefung& pruefung = OpenGLPruefung();
+  if (pruefung.antwort.valid()) return;
+  auto antwort = std::make_shared<std::promise<bool>>();
+  pruefung.antwort = antwort->get_future().share();
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
-    std::promise<bool> nein;
-    nein.set_value(false);
-    pruefung = nein.get_future().share();
+    antwort->set_value(false);
     return;
   }
-  pruefung = std::async(std::launch::async, [] {
-               QOpenGLContext c;
-               return c.create();
-             }).share();
-  qAddPostRoutine(WarteAufOpenGLPruefung);
+  bild = bild && platform == QLatin1String("xcb");
+  pruefung.ende = std::async(std::launch::async, [antwort, bild, gui = QThread::currentThread()] {
+                    if (bild) {
+                      if (std::unique_ptr<cad::TPictureContext> k = cad::TPictureContext::Create()) {
+                        antwort->set_value(true);
+                        if (!k->Prepare(kAnsichtSamples)) return;
+                        TPruefung& p = OpenGLPruefung();
+                        const std::lock_guard<std::mutex> lock(p.mutex);
+                        if (!p.bild_gewollt) return;
+                        k->HandTo(gui);
+                        p.bild_kontext = std::move(k);
+                        return;
+                      }
+                    }
+                    QOpenGLContext c;
+                    antwort->set_value(c.create());
+                  }).share();
+  qAddPostRoutine(EndeOpenGLPruefung);
+}
+
+// The context made ready for the first pictures; null once they are made
+// (VergissBildKontext) or where none could be made ready.
+cad::TPictureContext* BildKontext() {
+  WarteAufOpenGLPruefung();
+  TPruefung& pruefung = OpenGLPruefung();
+  const std::lock_guard<std::mutex> lock(pruefung.mutex);
+  return pruefung.bild_kontext.get();
 }
 
 bool OpenGLVerfuegbar() {
-  StartePruefung();
-  return OpenGLPruefung().get();
+  StartePruefung(false);
+  return OpenGLPruefung().antwort.get();
 }
 
 }  // namespace
 
-void StarteOpenGLPruefung() { StartePruefung(); }
+void StarteOpenGLPruefung() { StartePruefung(true); }
+
+void VergissBildKontext() {
+  TPruefung& pruefung = OpenGLPruefung();
+  const std::lock_guard<std::mutex> lock(pruefung.mutex);
+  pruefung.bild_gewollt = false;
+  pruefung.bild_kontext.reset();
+}
 
 const TGrafikWert* GrafikWert(int32_t id) {
   for (const TGrafikWert& w : kWerte)
@@ -284,7 +342,7 @@ TFormGrafik::TFormGrafik(design::TFormBackendMain& backend, QWidget* parent) : Q
   // Its OpenGL view comes later (ErstelleAnsicht): until then, and for good
   // where the platform has no OpenGL, the form's white panel stands in for
   // it and the document is drawn without a window.
-  StartePruefung();
+  StartePruefung(false);
   FMainForm = new cad::TCADMainForm(this);
   layout->addWidget(FMainForm);
   FCADDocument = &FMainForm->PrepareSkizzo();
@@ -502,7 +560,8 @@ QImage TFormGrafik::ErstesBild() {
   if (!isVisible() || (HatAnsicht() && FMainForm->View()->isVisible()) || !OpenGLVerfuegbar()) return {};
   // The view's own white and samples, at the size it is shown.
   const double r = FFlaeche->devicePixelRatioF();
-  QImage bild = cad::TCadGLWidget::FramePicture(*FCADDocument, FFlaeche->size() * r, kAnsichtSamples, kAnsichtWeiss);
+  QImage bild = cad::TCadGLWidget::FramePicture(*FCADDocument, FFlaeche->size() * r, kAnsichtSamples, kAnsichtWeiss,
+                                                BildKontext());
   if (bild.isNull()) return bild;
   bild.setDevicePixelRatio(r);
   QPalette pal = FFlaeche->palette();

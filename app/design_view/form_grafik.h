@@ -93,8 +93,14 @@ double SetzeKamera(cad::TCadViewCore& view, TGrafikAnsicht a);
 // context on a thread of its own (once): it loads the OpenGL driver, which
 // takes a good part of a second under a software renderer. The first view
 // starts it too; a program starts it as early as it can, so that the driver
-// is loaded while its window is built.
+// is loaded while its window is built. On X11 the thread then makes a
+// context ready for the views' first pictures off the window (ErstesBild).
+// The program must destroy its application before it ends (a post routine
+// of the application waits for the thread).
 void StarteOpenGLPruefung();
+// Once the window's first pictures are made: the context made ready for
+// them is let go, now or, when the thread has it ready only later, then.
+void VergissBildKontext();
 
 // Gives a document the drawing's four materials ("Beton", "Metall",
 // "Metall_Duebel", "Metall_Profil").

@@ -1000,6 +1000,7 @@ void TFormDuebelbemessung::UebernimmStartbild(QWidget* bild) { start_bild_ = bil
 void TFormDuebelbemessung::ZeigeErsteBilder() {
   bool bilder = false;
   for (TFormGrafik* g : {grafik_top_, grafik_bottom_}) bilder = !g->ErstesBild().isNull() || bilder;
+  VergissBildKontext();
   if (!bilder) return;
   // The views' area as it will look, with the buttons and notes over the
   // views, in place of the hidden splitter.

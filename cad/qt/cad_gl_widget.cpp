@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QSurfaceFormat>
+#include <QThread>
 
 #include <cmath>
 
@@ -127,28 +128,83 @@ void TCadGLWidget::resizeGL(int w, int h) {
   View().SetViewport(static_cast<int32_t>(std::lround(w * r)), static_cast<int32_t>(std::lround(h * r)));
 }
 
-QImage TCadGLWidget::FramePicture(TCAD_Document& document, QSize size, int samples, gl::WinColor background) {
+namespace {
+
+// As the widget makes its buffers: depth and stencil together, the samples
+// in one framebuffer, resolved into a texture's.
+QOpenGLFramebufferObjectFormat TargetFormat(int samples) {
+  QOpenGLFramebufferObjectFormat format;
+  format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+  format.setSamples(samples);
+  return format;
+}
+
+// The target resolved into a plain framebuffer and read back.
+QImage Resolve(QOpenGLFramebufferObject& target, QSize size) {
+  QOpenGLFramebufferObject resolved(size);
+  if (!resolved.isValid()) return {};
+  const QRect all(QPoint(0, 0), size);
+  QOpenGLFramebufferObject::blitFramebuffer(&resolved, all, &target, all);
+  return resolved.toImage(true).convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+TPictureContext::TPictureContext() = default;
+TPictureContext::~TPictureContext() = default;
+
+std::unique_ptr<TPictureContext> TPictureContext::Create() {
+  std::unique_ptr<TPictureContext> made(new TPictureContext);
+  made->FContext = std::make_unique<QOpenGLContext>();
+  made->FContext->setFormat(TCadGLWidget::ViewFormat());
+  if (!made->FContext->create()) return nullptr;
+  made->FSurface = std::make_unique<QOffscreenSurface>();
+  made->FSurface->setFormat(made->FContext->format());
+  made->FSurface->create();
+  if (!made->FSurface->isValid()) return nullptr;
+  return made;
+}
+
+bool TPictureContext::MakeCurrent() { return FContext->makeCurrent(FSurface.get()); }
+
+bool TPictureContext::Prepare(int samples) {
+  if (!MakeCurrent()) return false;
+  {
+    // Not a power of two in either direction, as a view's area seldom is:
+    // the driver compiles other code for such textures.
+    const QSize size(33, 17);
+    QOpenGLFramebufferObject target(size, TargetFormat(samples));
+    if (target.isValid()) {
+      target.bind();
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      Resolve(target, size);
+    }
+  }
+  FContext->doneCurrent();
+  return true;
+}
+
+void TPictureContext::HandTo(QThread* owner) {
+  FContext->moveToThread(owner);
+  FSurface->moveToThread(owner);
+}
+
+QImage TCadGLWidget::FramePicture(TCAD_Document& document, QSize size, int samples, gl::WinColor background,
+                                  TPictureContext* context) {
   TCadViewCore* view = document.View();
   if (view == nullptr || size.isEmpty()) return {};
   QOpenGLContext* before = QOpenGLContext::currentContext();
   QSurface* before_surface = before != nullptr ? before->surface() : nullptr;
-  QOpenGLContext context;
-  context.setFormat(ViewFormat());
-  if (!context.create()) return {};
-  QOffscreenSurface surface;
-  surface.setFormat(context.format());
-  surface.create();
-  if (!surface.isValid() || !context.makeCurrent(&surface)) return {};
+  std::unique_ptr<TPictureContext> own;
+  if (context == nullptr) {
+    own = TPictureContext::Create();
+    context = own.get();
+  }
+  if (context == nullptr || !context->MakeCurrent()) return {};
   QImage picture;
   try {
-    // As the widget makes its buffers: depth and stencil together, the
-    // samples in one framebuffer, resolved into a texture's.
-    QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
-    format.setSamples(samples);
-    QOpenGLFramebufferObject target(size, format);
-    QOpenGLFramebufferObject resolved(size);
-    if (target.isValid() && resolved.isValid()) {
+    QOpenGLFramebufferObject target(size, TargetFormat(samples));
+    if (target.isValid()) {
       target.bind();
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
       glViewport(0, 0, size.width(), size.height());
@@ -159,15 +215,13 @@ QImage TCadGLWidget::FramePicture(TCAD_Document& document, QSize size, int sampl
         RenderFrame(api, document, *view, background, nullptr, {}, nullptr);
         api.Flush();
       }
-      const QRect all(QPoint(0, 0), size);
-      QOpenGLFramebufferObject::blitFramebuffer(&resolved, all, &target, all);
-      picture = resolved.toImage(true).convertToFormat(QImage::Format_RGB32);
+      picture = Resolve(target, size);
     }
   } catch (const std::exception& e) {
     LogRenderError(std::string("picture of a view: ") + e.what());
     picture = QImage();
   }
-  context.doneCurrent();
+  context->FContext->doneCurrent();
   if (before != nullptr && before_surface != nullptr) before->makeCurrent(before_surface);
   return picture;
 }

@@ -18,7 +18,40 @@
 #include "cad/gl/colors.h"
 #include "cad/headless/rgba_image.h"
 
+class QOffscreenSurface;
+class QOpenGLContext;
+class QThread;
+
 namespace velta::cad {
+
+// A context for a view's picture made off the window (TCadGLWidget::
+// FramePicture), made ahead on a thread of its own. The driver compiles the
+// code for a kind of drawing, for resolving samples and for reading back the
+// first time a context does each: done here once at a small size, while the
+// program does other work, instead of in the first picture.
+class TPictureContext {
+ public:
+  ~TPictureContext();
+  TPictureContext(const TPictureContext&) = delete;
+  TPictureContext& operator=(const TPictureContext&) = delete;
+  // A context and its surface, made on the calling thread; null where
+  // either cannot be made. Needs a platform whose off-screen surfaces need
+  // no window (X11) when that is not the GUI thread.
+  static std::unique_ptr<TPictureContext> Create();
+  // Draws once at a small size the way a picture is drawn, on the thread
+  // that made it. False where it cannot be made current.
+  bool Prepare(int samples);
+  // Hands it to `owner`'s thread, the only one that may use it afterwards;
+  // called on the thread that made it.
+  void HandTo(QThread* owner);
+
+ private:
+  friend class TCadGLWidget;
+  TPictureContext();
+  bool MakeCurrent();
+  std::unique_ptr<QOpenGLContext> FContext;
+  std::unique_ptr<QOffscreenSurface> FSurface;
+};
 
 class TCAD_Document;
 class TFrameCache;
@@ -43,8 +76,10 @@ class TCadGLWidget : public QOpenGLWidget {
   // one) in a context of its own, with the document's view and camera as
   // they are. So a window can show the view's picture before the view has
   // its context. Null where no context can be made; the current context is
-  // left as it was.
-  static QImage FramePicture(TCAD_Document& document, QSize size, int samples, gl::WinColor background);
+  // left as it was. Drawn in `context` where one is given (kept for more
+  // pictures), else in a context made for it.
+  static QImage FramePicture(TCAD_Document& document, QSize size, int samples, gl::WinColor background,
+                             TPictureContext* context = nullptr);
 
   gl::WinColor ClientAreaColor() const { return FBackground; }
   void SetClientAreaColor(gl::WinColor c);

@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QThread>
 
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "cad/core/cad_view.h"
@@ -202,6 +204,24 @@ TEST_F(ViewWidget, AFramePictureIsTheFrameTheViewShows) {
     // The view draws again, as after a change: still the picture's pixels.
     gl.InvalidateFrame();
     EXPECT_EQ(gl.grabFramebuffer().convertToFormat(QImage::Format_RGB32), picture);
+    // The same pixels from a context made ready on another thread, as the
+    // program makes one while its window is built: the small frame drawn
+    // there first leaves nothing behind, and neither does a picture for the
+    // next one.
+    QThread* gui = QThread::currentThread();
+    std::unique_ptr<TPictureContext> ready;
+    std::thread([&] {
+      ready = TPictureContext::Create();
+      if (ready != nullptr && ready->Prepare(samples)) {
+        ready->HandTo(gui);
+      } else {
+        ready.reset();
+      }
+    }).join();
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(TCadGLWidget::FramePicture(doc, gl.size(), samples, gl.ClientAreaColor(), ready.get()), picture);
+    EXPECT_EQ(TCadGLWidget::FramePicture(doc, gl.size(), samples, gl.ClientAreaColor(), ready.get()), picture);
+    EXPECT_EQ(gl.ContextsSeen(), 1);
   }
   // No picture of nothing.
   auto empty = std::make_unique<TCADMainForm>();

@@ -2,7 +2,9 @@
 // view's check of the platform's OpenGL runs on a thread of its own and
 // must have ended before the application goes. Run many times side by side
 // on the test's display, so that some of the runs end while the check is
-// still making its context.
+// still making its context. Half of them start the check themselves, as
+// the main program does: the check then also makes a context ready for
+// the views' pictures, and some runs end while it draws in it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -26,13 +28,14 @@ struct Lauf {
   std::filesystem::path ausgabe;
 };
 
-Lauf Starte(const std::string& modus, const std::filesystem::path& ausgabe) {
+Lauf Starte(const std::string& modus, const std::string& start, const std::filesystem::path& ausgabe) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&fa, 1, 2);
   std::string programm = VELTA_QUIT_PROBE;
-  std::vector<char*> argv = {programm.data(), const_cast<char*>(modus.c_str()), nullptr};
+  std::vector<char*> argv = {programm.data(), const_cast<char*>(modus.c_str()), const_cast<char*>(start.c_str()),
+                             nullptr};
   Lauf l;
   l.ausgabe = ausgabe;
   const int rc = posix_spawn(&l.pid, programm.c_str(), &fa, nullptr, argv.data(), environ);
@@ -60,8 +63,9 @@ TEST(DesignViewLifetime, AProgramThatEndsRightAfterMakingAViewNeverCrashes) {
     std::vector<Lauf> gestartet;
     for (int i = 0; i < kNebeneinander; ++i) {
       const std::string modus = i % 2 == 0 ? "closed" : "leaked";
+      const std::string start = i % 4 < 2 ? "" : "started";
       gestartet.push_back(
-          Starte(modus, inst.path() / ("run_" + std::to_string(runde) + "_" + std::to_string(i) + ".txt")));
+          Starte(modus, start, inst.path() / ("run_" + std::to_string(runde) + "_" + std::to_string(i) + ".txt")));
       ASSERT_GT(gestartet.back().pid, 0);
     }
     for (const Lauf& l : gestartet) {

@@ -3,6 +3,9 @@
 // OpenGL has finished. "closed": the view is destroyed before the
 // application, as when a user closes the main window right after start-up;
 // "leaked": the view is never destroyed and only the application goes.
+// A second argument "started": the program starts the check itself before
+// it makes the view, as the main program does, so that the check also
+// makes the views' picture context ready.
 // Exit code 0 when it ended normally.
 #include <QApplication>
 #include <cstring>
@@ -12,7 +15,9 @@
 
 int main(int argc, char** argv) {
   const bool leaked = argc > 1 && std::strcmp(argv[1], "leaked") == 0;
+  const bool started = argc > 2 && std::strcmp(argv[2], "started") == 0;
   QApplication app(argc, argv);
+  if (started) velta::app::StarteOpenGLPruefung();
   velta::design::TFormBackendMain backend;
   if (leaked) {
     new velta::app::TFormGrafik(backend);
