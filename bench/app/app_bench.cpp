@@ -15,8 +15,8 @@
 //   StartupToDrawingShown: until the last change of the screen before it
 //     holds still with the 3D view drawn (not white). Each start-up
 //     benchmark counts when the main window was mapped (mapped_ms) and how
-//     often a window was taken away again while the program started
-//     (taken_away).
+//     often a window of the main window's kind (640 x 480 pixels or more)
+//     was taken away again while the program started (taken_away).
 //   TypedValueToUtilisation: a load typed into the loads page of the shown
 //     window with key events (a click into the field, Ctrl+A, the digits),
 //     from Return, which commits it, through the backend's recalculation and
@@ -211,7 +211,9 @@ bool StartOnce(const PrivateStage& stage, Start& out) {
   const QRect rect = watch.Rect(main).intersected(screen);
   out = Start{};
   out.drawing = last_change;
-  out.taken_away = watch.TakenAway();
+  // Windows of at least 640 x 480 pixels: the start picture, which is
+  // smaller, goes as planned once the main window has faded in.
+  out.taken_away = watch.TakenAway(int64_t{640} * 480);
   for (const auto& e : watch.Events()) {
     if (e.window == main && e.art == velta::app::screen_watch::WindowEvent::Mapped) out.mapped = e.seconds;
   }

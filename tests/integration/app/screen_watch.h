@@ -132,11 +132,14 @@ class ScreenWatch {
       if (e.window == window && e.art == WindowEvent::Mapped) return e.seconds;
     return -1;
   }
-  // How often a window that was mapped was unmapped or destroyed.
-  int TakenAway() const {
+  // How often a window of at least `least` pixels that was mapped was
+  // unmapped or destroyed.
+  int TakenAway(int64_t least) const {
     std::map<uint32_t, bool> mapped;
     int n = 0;
     for (const WindowEvent& e : events_) {
+      const QRect r = Rect(e.window);
+      if (static_cast<int64_t>(r.width()) * r.height() < least) continue;
       if (e.art == WindowEvent::Mapped) {
         mapped[e.window] = true;
       } else if ((e.art == WindowEvent::Unmapped || e.art == WindowEvent::Destroyed) && mapped[e.window]) {
