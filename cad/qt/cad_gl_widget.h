@@ -26,9 +26,9 @@ namespace velta::cad {
 
 // A context for a view's picture made off the window (TCadGLWidget::
 // FramePicture), made ahead on a thread of its own. The driver compiles the
-// code for a kind of drawing, for resolving samples and for reading back the
-// first time a context does each: done here once at a small size, while the
-// program does other work, instead of in the first picture.
+// code for clearing, resolving samples and reading back the first time a
+// context does each: done here once at a small size, while the program does
+// other work, instead of in the first picture.
 class TPictureContext {
  public:
   ~TPictureContext();
@@ -38,8 +38,8 @@ class TPictureContext {
   // either cannot be made. Needs a platform whose off-screen surfaces need
   // no window (X11) when that is not the GUI thread.
   static std::unique_ptr<TPictureContext> Create();
-  // Draws once at a small size the way a picture is drawn, on the thread
-  // that made it. False where it cannot be made current.
+  // Clears, resolves and reads back a small frame of the pictures' format,
+  // on the thread that made it. False where it cannot be made current.
   bool Prepare(int samples);
   // Hands it to `owner`'s thread, the only one that may use it afterwards;
   // called on the thread that made it.
