@@ -997,6 +997,16 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
 
 void TFormDuebelbemessung::UebernimmStartbild(QWidget* bild) { start_bild_ = bild; }
 
+QSize TFormDuebelbemessung::StartGroesse() {
+  // As the constructor sizes it: its minimum size, or the work area where
+  // that is lower than the window's minimum height.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {1024, 768};
+  const QRect work = screen->availableGeometry();
+  const QSize groesse = work.height() < 768 ? work.size() : QSize(1024, 768);
+  return groesse * screen->devicePixelRatio();
+}
+
 void TFormDuebelbemessung::ZeigeErsteBilder() {
   bool bilder = false;
   for (TFormGrafik* g : {grafik_top_, grafik_bottom_}) bilder = !g->ErstesBild().isNull() || bilder;
@@ -1061,6 +1071,7 @@ void TFormDuebelbemessung::TimerBlendTick() {
     // It goes under the opaque window.
     if (start_bild_ != nullptr) start_bild_->close();
     start_bild_ = nullptr;
+    emit Eingeblendet();
   }
 }
 
