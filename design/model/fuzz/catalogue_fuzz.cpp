@@ -3,7 +3,7 @@
 // error or LinkTableError; a catalogue that loaded keeps only anchors that
 // can be offered, and every choice made from it names linked records that
 // exist. The files come in the form of catalogue_container.h.
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,19 +25,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace velta::design;
 
-// One folder of this process, emptied for every input.
+// One folder of this process, emptied for every input (kept until the exit,
+// so never freed: the exit handler that removes it runs after the statics'
+// destructors).
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path f = fs::path(tmp && *tmp ? tmp : "/tmp") / ("velta-catalogue-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(f);
+  static const fs::path* folder = [] {
+    const char* base = std::getenv("TMPDIR");
+    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-catalogue-XXXXXX";
+    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    auto* f = new fs::path(templ);
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(Folder(), ec);
     });
     return f;
   }();
-  return folder;
+  return *folder;
 }
 
 using GuidSet = std::unordered_set<Guid, GuidHash>;
