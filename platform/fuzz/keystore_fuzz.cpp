@@ -2,8 +2,6 @@
 // any bytes either read, or fail with KeyStoreError. A write to a store that
 // could not be read fails too and leaves the file as it was; a write to one
 // that could be read keeps every value that was there.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,25 +13,17 @@
 #include <vector>
 
 #include "platform/keystore.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 
 namespace {
 
 // The store's file, rewritten for every input, in a folder of this process
-// (kept until the exit, so never freed).
+// that is removed at the exit.
 const std::filesystem::path& StoreFile() {
-  static const std::filesystem::path* file = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-keystore-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    auto* f = new std::filesystem::path(std::filesystem::path(templ) / "store.json");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(StoreFile().parent_path(), ec);
-    });
-    return f;
-  }();
-  return *file;
+  static const velta::testing::TempDir folder;
+  static const std::filesystem::path file = folder / "store.json";
+  return file;
 }
 
 std::string Bytes(const std::filesystem::path& file) {

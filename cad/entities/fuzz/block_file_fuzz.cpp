@@ -1,9 +1,6 @@
 // Block files are read from the user's folders into a drawing: any bytes
 // either give a new block, or none, or fail with XmlValueError; the drawing
 // keeps exactly the blocks it had and the block that was read.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,24 +12,16 @@
 #include "cad/document/cad_document.h"
 #include "cad/entities/block_list.h"
 #include "geometry/xml/xml_values.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
-// One file, rewritten for every input, in a folder of this process (kept
-// until the exit, so never freed).
+// One file, rewritten for every input, in a folder of this process that is
+// removed at the exit.
 const std::filesystem::path& InputFile() {
-  static const std::filesystem::path* file = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-block-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    auto* f = new std::filesystem::path(std::filesystem::path(templ) / "block.xml");
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(InputFile().parent_path(), ec);
-    });
-    return f;
-  }();
-  return *file;
+  static const velta::testing::TempDir folder;
+  static const std::filesystem::path file = folder / "block.xml";
+  return file;
 }
 
 }  // namespace

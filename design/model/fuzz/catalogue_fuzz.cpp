@@ -3,8 +3,6 @@
 // error or LinkTableError; a catalogue that loaded keeps only anchors that
 // can be offered, and every choice made from it names linked records that
 // exist. The files come in the form of catalogue_container.h.
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,28 +17,17 @@
 #include "design/model/fuzz/catalogue_container.h"
 #include "design/services/zlib_stream.h"
 #include "objectstore/settings.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace velta::design;
 
-// One folder of this process, emptied for every input (kept until the exit,
-// so never freed: the exit handler that removes it runs after the statics'
-// destructors).
+// One folder of this process, emptied for every input, removed at the exit.
 const fs::path& Folder() {
-  static const fs::path* folder = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-catalogue-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    auto* f = new fs::path(templ);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(Folder(), ec);
-    });
-    return f;
-  }();
-  return *folder;
+  static const velta::testing::TempDir folder;
+  return folder.path();
 }
 
 using GuidSet = std::unordered_set<Guid, GuidHash>;

@@ -1,8 +1,6 @@
 // Report templates are JSON files beside the report library: any bytes either
 // load as a template or fail with TemplateError. The picture folder holds one
 // picture, "logo.png", as the tests' folder does.
-#include <stdlib.h>
-
 #include <QImage>
 #include <QString>
 
@@ -14,26 +12,21 @@
 #include <string_view>
 
 #include "platform/report/template_loader.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
-// A folder of this process (kept until the exit, so never freed).
+// A folder of this process, removed at the exit.
 const std::filesystem::path& PictureFolder() {
-  static const std::filesystem::path* folder = [] {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/velta-fuzz-template-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    QImage logo(40, 5, QImage::Format_RGB32);
-    logo.fill(Qt::blue);
-    if (!logo.save(QString::fromStdString(templ + "/logo.png"))) std::abort();
-    auto* f = new std::filesystem::path(templ);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(PictureFolder(), ec);
-    });
-    return f;
+  static const velta::testing::TempDir folder;
+  static const bool logo = [] {
+    QImage bild(40, 5, QImage::Format_RGB32);
+    bild.fill(Qt::blue);
+    if (!bild.save(QString::fromStdString((folder / "logo.png").string()))) std::abort();
+    return true;
   }();
-  return *folder;
+  (void)logo;
+  return folder.path();
 }
 
 }  // namespace
