@@ -57,6 +57,9 @@ namespace velta::app {
 namespace {
 
 constexpr int kTabCount = 7;
+// The window's least size; on a lower work area it starts maximised.
+constexpr int kMindestBreite = 1024;
+constexpr int kMindestHoehe = 768;
 constexpr int kMinDuebelWidth = 8;
 // How long the report's drawing context is kept after the last report.
 constexpr int kAusdruckFreigabeMs = 120000;
@@ -98,8 +101,8 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   // 1. fit to the screen's work area
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const int work = screen->availableGeometry().height();
-    setMinimumHeight(std::min(768, work));
-    if (work < 768) setWindowState(windowState() | Qt::WindowMaximized);
+    setMinimumHeight(std::min(kMindestHoehe, work));
+    if (work < kMindestHoehe) setWindowState(windowState() | Qt::WindowMaximized);
   }
   // 2. hints stay until the mouse leaves their control
   TStayingHints::Install();
@@ -166,7 +169,7 @@ TFormDuebelbemessung::~TFormDuebelbemessung() {
 
 void TFormDuebelbemessung::BuildWindow() {
   resize(1016, 741);
-  setMinimumWidth(1024);
+  setMinimumWidth(kMindestBreite);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
@@ -1001,9 +1004,10 @@ QSize TFormDuebelbemessung::StartGroesse() {
   // As the constructor sizes it: its minimum size, or the work area where
   // that is lower than the window's minimum height.
   const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return {1024, 768};
+  const QSize mindest(kMindestBreite, kMindestHoehe);
+  if (screen == nullptr) return mindest;
   const QRect work = screen->availableGeometry();
-  const QSize groesse = work.height() < 768 ? work.size() : QSize(1024, 768);
+  const QSize groesse = work.height() < kMindestHoehe ? work.size() : mindest;
   return groesse * screen->devicePixelRatio();
 }
 
