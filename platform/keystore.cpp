@@ -153,7 +153,9 @@ Store Load(const fs::path& file) {
   if (bytes.empty()) return store;
   json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) Damaged(file, "not a JSON object");
-  if (doc.value("format", std::string()) != kFormat) Damaged(file, "unknown format");
+  const auto format = doc.find("format");
+  if (format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
+    Damaged(file, "unknown format");
   const auto it = doc.find("keys");
   if (it == doc.end() || !it->is_array()) Damaged(file, "no key list");
   for (const json& jk : *it) {

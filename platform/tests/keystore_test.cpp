@@ -93,6 +93,8 @@ TEST(KeyStore, DamagedFileFailsAndIsNotOverwritten) {
   TempDir dir;
   const fs::path file = dir / "reg.json";
   for (const char* text : {"{not json", "[1,2]", "{\"format\":\"other\",\"keys\":[]}",
+                           // A format that is not a text at all.
+                           "{\"format\":[{\"path\":\"\"}],\"keys\":[]}", "{\"format\":1,\"keys\":[]}",
                            "{\"format\":\"velta-keystore-1\",\"keys\":[{\"path\":\"A\",\"values\":"
                            "[{\"name\":\"n\",\"type\":\"integer\",\"data\":4294967296}]}]}",
                            "{\"format\":\"velta-keystore-1\",\"keys\":[{\"path\":\"A\",\"values\":"
