@@ -38,7 +38,7 @@ option(VELTA_CORE_TESTS "Build and register the core folders' tests also when no
 # per batch. Configure with -DVELTA_BATCH_SOURCES=OFF to compile every file,
 # library or test, on its own (and give each its compile_commands.json entry):
 # for working on a few files, and for an editor's code model.
-option(VELTA_BATCH_SOURCES "Compile the sources of libraries and tests in batches" ON)
+option(VELTA_BATCH_SOURCES "Compile the sources of libraries and tests in batches" OFF)
 
 # velta_plan_batches(<target> <library|test> <files...>): the files (absolute
 # paths, in their order) are compiled in batches of 8. Which of them
