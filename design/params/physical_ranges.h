@@ -78,7 +78,11 @@ std::string BereichText(const TBereich& b, std::string_view symbol, std::string_
 // as the bound.
 std::string ZahlText(double v);
 
-// The fire durations for which the methods' tables hold values.
+// The fire durations for which the methods' tables hold values. They stay a
+// list: the characteristic fire resistances exist for R 30, 60, 90 and 120
+// only, and the concrete cone takes its fire values at exactly these
+// durations; another duration would keep the ordinary cone resistance with
+// the fire's partial factor 1.0.
 inline constexpr double kFeuerdauern[] = {0, 30, 60, 90, 120};
 inline constexpr double kKeinFeuer[] = {0};
 // The member temperatures the methods' temperature ranges cover, °C: from

@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "design/params/param_list_result.h"
 #include "objectstore/property.h"
@@ -119,6 +121,7 @@ TEST(PhysicalRanges, TheRangeTextsNameBoundsZeroAndValues) {
   EXPECT_EQ(BereichText(kBereichFeuer, "Feuer", "min"), "Feuer one of 0, 30, 60, 90, 120 min");
   EXPECT_EQ(ZahlText(kNaN), "nan");
   EXPECT_EQ(ZahlText(kInf), "inf");
+  EXPECT_EQ(ZahlText(-kInf), "-inf");
 }
 
 // A parameter list with all items and a valid anchor item for both methods.
@@ -247,6 +250,64 @@ TEST(PhysicalRanges, EachLibraryChecksTheValuesItReads) {
   m.LoadMaterialFromUniList(&l.list);
   m.SetMitBemessungAP(true);
   EXPECT_EQ(l.Fehler(bibPlatte), "");
+}
+
+// Every row at the ends of its range (and each of its listed values, and 0
+// where 0 is allowed) passes every library that reads it; one step beyond
+// either end is refused by each of them, naming the value with the digits
+// that show why it lies outside (never as the bound).
+TEST(PhysicalRanges, EveryRowAtItsBoundsAndOneStepBeyondThroughEachLibrary) {
+  const auto setze = [](store::TUniversalList& list, const TListenWert& w, double v) {
+    store::TUniversalObject* o = list.SearchObjectByID(w.jeAnker ? TypID_DuebelList : w.item, 0, false);
+    ASSERT_NE(o, nullptr);
+    if (w.jeAnker) o = o->ChildList()->GetItem(o->ChildList()->IndexOfID(1, 0));
+    if (w.ganzzahl) {
+      store::SetShortProp_LongInt(o, static_cast<int32_t>(v), w.id);
+    } else {
+      store::SetShortProp_Double(o, v, w.id);
+    }
+  };
+  int faelle = 0;
+  for (const TListenWert& w : ListenWerte()) {
+    const TBereich& b = *w.bereich;
+    const double schritt = 1.0;
+    std::vector<double> innen(b.werte.begin(), b.werte.end()), aussen;
+    if (b.werte.empty()) {
+      innen = {b.minErlaubt ? b.min : (w.ganzzahl ? b.min + schritt : std::nextafter(b.min, b.max)), b.max};
+      if (b.nullErlaubt) innen.push_back(0.0);
+      const double unten = !b.minErlaubt ? b.min : (w.ganzzahl ? b.min - schritt : std::nextafter(b.min, -kInf));
+      aussen = {b.nullErlaubt && unten == 0 ? -schritt : unten,
+                w.ganzzahl ? b.max + schritt : std::nextafter(b.max, kInf)};
+    } else {
+      aussen = {b.werte.front() - schritt, b.werte.back() + schritt};
+    }
+    for (TBibliothek bib : {bibPlatte, bibEtag, bibTr029}) {
+      if ((w.bibliotheken & bib) == 0) continue;
+      for (double v : innen) {
+        Liste l;
+        setze(l.list, w, v);
+        const TListenFehler f = ListenWertAusserhalb(l.list, bib);
+        // Inside its range; only a value it never lies below may refuse it.
+        EXPECT_TRUE(!f || f.text.find(" lies below ") != std::string::npos)
+            << w.name << " = " << v << " in library " << static_cast<int>(bib) << ": " << f.text;
+        ++faelle;
+      }
+      for (double v : aussen) {
+        Liste l;
+        setze(l.list, w, v);
+        const TListenFehler f = ListenWertAusserhalb(l.list, bib);
+        EXPECT_EQ(f.wert, &w) << w.name << " = " << v << " in library " << static_cast<int>(bib) << ": " << f.text;
+        const std::string wert = " = " + ZahlText(v) + (*w.einheit ? std::string(" ") + w.einheit : "") +
+                                 " lies outside its physical range " + BereichText(b, w.symbol, w.einheit);
+        EXPECT_NE(f.text.find(wert), std::string::npos) << f.text;
+        EXPECT_EQ(std::strtod(ZahlText(v).c_str(), nullptr), v);
+        EXPECT_NE(ZahlText(v), ZahlText(b.max));
+        ++faelle;
+      }
+    }
+  }
+  std::cout << "[ range cases ] " << faelle << " at the bounds and one step beyond, through each library\n";
+  EXPECT_GT(faelle, 600);
 }
 
 // Member temperatures are a range: any pair that a temperature range of the
