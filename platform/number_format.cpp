@@ -105,6 +105,11 @@ std::u16string FormatGeneral(double value, const UniFormatSettings& fs) {
   return Widen(s.data(), s.size(), fs.DecimalSeparator);
 }
 
+std::u16string FormatGeneralExact(double value, const UniFormatSettings& fs) {
+  const std::string s = platform::FormatGeneralNumberExact(value);
+  return Widen(s.data(), s.size(), fs.DecimalSeparator);
+}
+
 std::u16string FormatShown(double value, int decimals, bool trim, const UniFormatSettings& fs) {
   std::u16string s = FormatFixed(value, decimals, fs);
   if (trim && decimals > 0 && s.find(fs.DecimalSeparator) != std::u16string::npos) {

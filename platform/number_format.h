@@ -27,6 +27,9 @@ UniFormatSettings& UniFormat();
 std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& fs = UniFormat());
 // Shortest general form with at most 15 significant digits, no thousands separators.
 std::u16string FormatGeneral(double value, const UniFormatSettings& fs = UniFormat());
+// The general form with the digits the value needs to read back as itself
+// (up to 17), for messages that say why a value lies outside its range.
+std::u16string FormatGeneralExact(double value, const UniFormatSettings& fs = UniFormat());
 // A number as the input fields show it: the fixed form with `decimals`,
 // its trailing zeros (and a separator left alone) dropped when `trim`; a
 // zero shows as "0" whatever its sign, and a value that is not 0 but whose

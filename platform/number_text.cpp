@@ -9,13 +9,13 @@ namespace velta::platform {
 namespace {
 
 template <typename T>
-std::string Format(T value) {
+std::string Format(T value, int significant = 15) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0) return "0";
-  // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]x
+  // `significant` digits, correctly rounded: d.dddddddddddddde[+-]x
   char buf[128];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, significant - 1);
   std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
   std::string out;
   if (sci.front() == '-') {
@@ -58,6 +58,16 @@ std::string Format(T value) {
 }  // namespace
 
 std::string FormatGeneralNumber(double value) { return Format(value); }
+
+std::string FormatGeneralNumberExact(double value) {
+  // The digits of the shortest form that reads back as the value.
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+  int digits = 0;
+  for (char c : sci.substr(0, sci.find('e'))) digits += c >= '0' && c <= '9';
+  return Format(value, digits > 15 ? digits : 15);
+}
 std::string FormatGeneralNumber(long double value) { return Format(value); }
 
 }  // namespace velta::platform

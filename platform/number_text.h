@@ -12,6 +12,10 @@
 namespace velta::platform {
 
 std::string FormatGeneralNumber(double value);
+// The same form with the digits the value needs to read back as itself (up to
+// 17): a value just beyond a bound ("100000.00000000001") never reads as the
+// bound.
+std::string FormatGeneralNumberExact(double value);
 std::string FormatGeneralNumber(long double value);
 
 }  // namespace velta::platform

@@ -145,7 +145,8 @@ TFormMaterialien::TFormMaterialien(TPageContext ctx, QWidget* parent) : TInputPa
     auto* g = Grid(body);
     lblTemperaturbereich = NewLabel("lblTemperaturbereich", body);
     cmbTemperaturbereich = NewCombo("cmbTemperaturbereich", body);
-    for (int i = 0; i < 6; ++i) cmbTemperaturbereich->addItem(QString());
+    // One entry per temperature range of the record's range table.
+    for (int i = 0; i <= design::kTemperaturBereichMax; ++i) cmbTemperaturbereich->addItem(QString());
     lblFeuerwiderstandsdauer = NewLabel("lblFeuerwiderstandsdauer", body);
     cmbFeuerwiderstandsdauer = NewCombo("cmbFeuerwiderstandsdauer", body);
     for (int i = 0; i < 5; ++i) cmbFeuerwiderstandsdauer->addItem(QString());
@@ -211,7 +212,7 @@ void TFormMaterialien::LadeSprachStrings() {
            {Txt(text::kKeine), Txt(text::kBewehrungGerade) + QStringLiteral(" (Ø ≥ 12 mm)"),
             Txt(text::kBewehrungHaenge) + QStringLiteral(" (s ≤ 100 mm)")});
   QStringList temps;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i <= design::kTemperaturBereichMax; ++i) {
     temps << Q(design::TToStr::TemperaturBereich(static_cast<design::TTemperaturBereich>(i)));
   }
   SetItems(cmbTemperaturbereich, temps);

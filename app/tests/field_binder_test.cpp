@@ -220,6 +220,10 @@ TEST_F(FieldBinderTest, ValuesOutsideTheRangeAreRefusedWithFieldUnitAndRange) {
       {0, QStringLiteral("0"), {QStringLiteral("c = 0 mm")}},
       {0, QStringLiteral("0,5"), {QStringLiteral("c = 0,5 mm")}},
       {0, QStringLiteral("1e300"), {QStringLiteral("c = 1E300 mm")}},
+      // just beyond the bound: the value with the digits that show why
+      {0,
+       QStringLiteral("100000,00000000001"),
+       {QStringLiteral("c = 100000,00000000001 mm"), QStringLiteral("≤ 100000 mm")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());

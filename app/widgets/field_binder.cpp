@@ -6,6 +6,7 @@
 
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
+#include "platform/number_format.h"
 
 namespace velta::app {
 
@@ -90,7 +91,11 @@ QString TFieldBinder::Pruefe(const TZahlFeld& f, double shown, double held) {
   if (!std::isfinite(b.min) && !std::isfinite(b.max)) bereich = QStringLiteral("−∞ < %1 < ∞").arg(name);
   QString text = Txt(txt::kValueOutsideRange);
   if (!text.contains(QLatin1String("%s"))) text = QStringLiteral("%s is outside the allowed range %s.");
-  text.replace(text.indexOf(QLatin1String("%s")), 2, name + QStringLiteral(" = ") + mit(shown));
+  // The value with every digit it needs, so that one just beyond a bound
+  // does not read as the bound.
+  const QString wert = QString::fromStdU16String(platform::FormatGeneralExact(shown));
+  text.replace(text.indexOf(QLatin1String("%s")), 2,
+               name + QStringLiteral(" = ") + (unit.isEmpty() ? wert : wert + u' ' + unit));
   if (const qsizetype at = text.indexOf(QLatin1String("%s")); at >= 0) text.replace(at, 2, bereich);
   QString stays = Txt(txt::kValueStays);
   if (!stays.contains(QLatin1String("%s"))) stays = QStringLiteral("The value stays %s.");

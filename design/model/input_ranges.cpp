@@ -194,7 +194,10 @@ std::u16string BereichText(const TWertebereich& b, const platform::UniFormatSett
 }
 
 std::u16string AusserhalbText(const TWertebereich& b, double v, const platform::UniFormatSettings& s) {
-  const std::u16string wert = std::u16string(b.symbol) + u" = " + MitEinheit(v, b.einheit, s);
+  // The value with every digit it needs, so that one just beyond a bound
+  // does not read as the bound.
+  std::u16string wert = std::u16string(b.symbol) + u" = " + platform::FormatGeneralExact(v, s);
+  if (*b.einheit != 0) wert += u" " + std::u16string(b.einheit);
   const std::u16string bereich = BereichText(b, s);
   std::u16string text = TToStr::Text(text::kWertAusserhalbBereich);
   if (text.empty()) text = u"%s liegt außerhalb des zulässigen Bereichs %s.";

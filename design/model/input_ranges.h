@@ -81,7 +81,8 @@ void FehlendeWerteErgaenzen(TEingabe e);
 std::u16string BereichText(const TWertebereich& b, const platform::UniFormatSettings& settings, double skala = 1.0,
                            const std::u16string* einheit = nullptr);
 // "h = -10 mm is outside the allowed range 0 mm < h ≤ 100000 mm." in the
-// interface language (German without a language binding).
+// interface language (German without a language binding); the value with the
+// digits it needs to read back as itself ("h = 100000,00000000001 mm").
 std::u16string AusserhalbText(const TWertebereich& b, double v,
                               const platform::UniFormatSettings& settings = platform::UniFormat());
 

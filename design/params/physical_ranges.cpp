@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "design/params/param_list_store.h"
@@ -22,9 +22,17 @@ bool ImBereich(const TBereich& b, double v) {
 }
 
 std::string ZahlText(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  // The digits of the shortest form that reads back as v, at least ten, in
+  // printf's "%g" layout ("100000", "1e+300"); to_chars follows no locale.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
+  const std::to_chars_result kurz = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const int ziffern =
+      static_cast<int>(std::count_if(buf, std::find(buf, kurz.ptr, 'e'), [](char c) { return c >= '0' && c <= '9'; }));
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::max(ziffern, 10));
+  return std::string(buf, r.ptr);
 }
 
 std::string BereichText(const TBereich& b, std::string_view symbol, std::string_view einheit) {
@@ -61,6 +69,22 @@ constexpr TListenWert Pr(int32_t id, bool ganzzahl, const char* name, const char
   return {kD, id, ganzzahl, 0.0, name, symbol, einheit, &b, bib, true, false};
 }
 
+// A value of every anchor of the anchor item.
+constexpr TListenWert Anker(int32_t id, const char* name, const char* symbol, const TBereich& b, uint8_t bib) {
+  TListenWert w{TypID_Duebel, id, false, 0.0, name, symbol, "mm", &b, bib, false, false};
+  w.jeAnker = true;
+  return w;
+}
+// A row whose message says what a value outside it would mean, and which
+// value of its item it never lies below.
+constexpr TListenWert MitGrund(TListenWert w, const char* grund, int32_t nichtUnter = -1) {
+  w.grund = grund;
+  w.nichtUnter = nichtUnter;
+  return w;
+}
+
+constexpr const char* kKeinTemperaturbereich = "no temperature range of the design methods covers it";
+
 constexpr bool I = true, Dbl = false;
 
 constexpr std::array kListe = std::to_array<TListenWert>({
@@ -82,6 +106,9 @@ constexpr std::array kListe = std::to_array<TListenWert>({
     W(kG, G::d5, I, "spacing d5", "d5", "mm", kBereichLaengeOderNull, bibAlle),
     W(kG, G::ey, I, "load point ey", "ey", "mm", kBereichLage, bibPlatte),
     W(kG, G::ez, I, "load point ez", "ez", "mm", kBereichLage, bibPlatte),
+    // The anchors: every library reads their positions.
+    Anker(DuebelId::DPoint_x, "position x", "x", kBereichLage, bibAlle),
+    Anker(DuebelId::DPoint_y, "position y", "y", kBereichLage, bibAlle),
     // Material.
     W(kM, M::fyk, I, "yield strength fyk", "fyk", "N/mm2", kBereichStreckgrenze, bibAlle),
     W(kM, M::Eb, I, "modulus of elasticity Eb", "Eb", "N/mm2", kBereichEModul, bibAlle),
@@ -94,10 +121,12 @@ constexpr std::array kListe = std::to_array<TListenWert>({
     // designs the plate.
     {kG, GeometrieId::h, false, 1.0, "plate thickness", "h", "mm", &kBereichLaenge, bibAlle, false, true},
     // Loads.
-    W(kB, B::ShortTimeTemperature, I, "short-term temperature", "ShortTimeTemperature", "degrees C",
-      kBereichKurzzeitTemperatur, bibBemessung, 20),
-    W(kB, B::LongTimeTemperature, I, "long-term temperature", "LongTimeTemperature", "degrees C",
-      kBereichLangzeitTemperatur, bibBemessung, 20),
+    MitGrund(W(kB, B::ShortTimeTemperature, I, "short-term temperature", "ShortTimeTemperature", "degrees C",
+               kBereichKurzzeitTemperatur, bibBemessung, 20),
+             kKeinTemperaturbereich, B::LongTimeTemperature),
+    MitGrund(W(kB, B::LongTimeTemperature, I, "long-term temperature", "LongTimeTemperature", "degrees C",
+               kBereichLangzeitTemperatur, bibBemessung, 20),
+             kKeinTemperaturbereich),
     W(kB, B::N, Dbl, "load N", "N", "N", kBereichKraft, bibAlle),
     W(kB, B::Qy, Dbl, "load Qy", "Qy", "N", kBereichKraft, bibAlle),
     W(kB, B::Qz, Dbl, "load Qz", "Qz", "N", kBereichKraft, bibAlle),
@@ -223,10 +252,36 @@ double Gelesen(store::TUniversalObject* o, const TListenWert& w) {
   return detail::ReadDouble(o, w.id, w.fallback);
 }
 
-std::string Meldung(const TListenWert& w, double v) {
-  const std::string u = *w.einheit ? std::string(" ") + w.einheit : std::string();
-  return std::string("the ") + w.name + " = " + ZahlText(v) + u + " lies outside its physical range " +
-         BereichText(*w.bereich, w.symbol, w.einheit);
+std::string Mit(double v, const TListenWert& w) {
+  return ZahlText(v) + (*w.einheit ? std::string(" ") + w.einheit : "");
+}
+
+// The value of row w in item o ("of anchor 2" in `wo` for a value of an
+// anchor), or the error when it lies outside its range or is stored as
+// another kind: a value of another kind would read as the fallback, a
+// number that is not the one stored.
+TListenFehler Pruefe(store::TUniversalObject* o, const TListenWert& w, const std::string& wo) {
+  const store::TPropertyObject_Short* p = store::FindShortProp(o, w.id);
+  if (p != nullptr && p->PropertyKind() != (w.ganzzahl ? store::pkLongInt : store::pkDouble)) {
+    return {&w, std::numeric_limits<double>::quiet_NaN(),
+            std::string("the ") + w.name + wo + " is not stored as a " +
+                (w.ganzzahl ? "whole number" : "floating-point number") + " (kind " +
+                std::to_string(static_cast<int>(p->PropertyKind())) + ")"};
+  }
+  const double v = Gelesen(o, w);
+  if (ImBereich(*w.bereich, v)) return {};
+  std::string text = std::string("the ") + w.name + wo + " = " + Mit(v, w) + " lies outside its physical range " +
+                     BereichText(*w.bereich, w.symbol, w.einheit);
+  if (w.grund != nullptr) text += std::string(": ") + w.grund;
+  return {&w, v, std::move(text)};
+}
+
+// The row of the value that row w never lies below.
+const TListenWert* Untergrenze(const TListenWert& w) {
+  for (const TListenWert& u : kListe) {
+    if (u.item == w.item && u.id == w.nichtUnter && (u.bibliotheken & w.bibliotheken) != 0) return &u;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -237,21 +292,43 @@ TListenFehler ListenWertAusserhalb(const TUniversalList& list, TBibliothek bibli
   const auto objekt = [&list](int32_t typ) { return list.SearchObjectByID(typ, 0, false); };
   store::TUniversalObject* material = objekt(kM);
   const bool plattenbemessung = material != nullptr && detail::ReadBoolean(material, MaterialId::MitBemessungAP);
+  const auto geprueft = [&](const TListenWert& w) {
+    return (w.bibliotheken & bibliothek) != 0 && !(w.ohnePlattenbemessung && plattenbemessung);
+  };
   for (const TListenWert& w : kListe) {
-    if ((w.bibliotheken & bibliothek) == 0 || (w.ohnePlattenbemessung && plattenbemessung)) continue;
+    if (!geprueft(w)) continue;
+    if (w.jeAnker) {
+      // Every child the libraries may bind as an anchor: of n children,
+      // anchor k is the one with the ID k (1..n) and ID2 0 (one that is
+      // missing reads as 0, inside every range). One pass over the children,
+      // whatever their number.
+      store::TUniversalObject* anker = objekt(kD);
+      const TUniversalList* kinder = anker != nullptr ? anker->ChildList() : nullptr;
+      const int32_t n = kinder != nullptr ? kinder->Count() : 0;
+      for (int32_t i = 0; i < n; ++i) {
+        store::TUniversalObject* kind = kinder->GetItem(i);
+        if (kind == nullptr || kind->ID2() != 0 || kind->ID() < 1 || kind->ID() > n) continue;
+        if (TListenFehler f = Pruefe(kind, w, " of anchor " + std::to_string(kind->ID()))) return f;
+      }
+      continue;
+    }
     store::TUniversalObject* o = objekt(w.item);
     if (o == nullptr) continue;
-    // A value of another kind would read as the fallback: a number that is
-    // not the one stored.
-    const store::TPropertyObject_Short* p = store::FindShortProp(o, w.id);
-    if (p != nullptr && p->PropertyKind() != (w.ganzzahl ? store::pkLongInt : store::pkDouble)) {
-      return {&w, std::numeric_limits<double>::quiet_NaN(),
-              std::string("the ") + w.name + " is not stored as a " +
-                  (w.ganzzahl ? "whole number" : "floating-point number") + " (kind " +
-                  std::to_string(static_cast<int>(p->PropertyKind())) + ")"};
+    if (TListenFehler f = Pruefe(o, w, "")) return f;
+  }
+  // Every value lies inside its range: now the values that never lie below
+  // another one of their item.
+  for (const TListenWert& w : kListe) {
+    if (!geprueft(w) || w.nichtUnter < 0) continue;
+    const TListenWert* u = Untergrenze(w);
+    store::TUniversalObject* o = objekt(w.item);
+    if (u == nullptr || o == nullptr) continue;
+    const double v = Gelesen(o, w), unten = Gelesen(o, *u);
+    if (v < unten) {
+      return {&w, v,
+              std::string("the ") + w.name + " = " + Mit(v, w) + " lies below the " + u->name + " = " + Mit(unten, *u) +
+                  ": the " + w.name + " is never below the " + u->name};
     }
-    const double v = Gelesen(o, w);
-    if (!ImBereich(*w.bereich, v)) return {&w, v, Meldung(w, v)};
   }
   return {};
 }

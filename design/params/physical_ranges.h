@@ -72,13 +72,24 @@ bool ImBereich(const TBereich& b, double v);
 // "0 mm < h <= 100000 mm", "e1 = 0 mm or 1 mm <= e1 <= 100000 mm",
 // "Feuer one of 0, 30, 60, 90, 120 min".
 std::string BereichText(const TBereich& b, std::string_view symbol, std::string_view einheit);
-// A number as the libraries' messages write it ("%.10g", "nan", "inf").
+// A number as the libraries' messages write it: "%.10g", with more digits
+// where the value needs them to read back as itself ("100000.00000000001",
+// "1e+300", "nan", "inf"), so that a value just outside a bound never reads
+// as the bound.
 std::string ZahlText(double v);
 
+// The fire durations for which the methods' tables hold values. They stay a
+// list: the characteristic fire resistances exist for R 30, 60, 90 and 120
+// only, and the concrete cone takes its fire values at exactly these
+// durations; another duration would keep the ordinary cone resistance with
+// the fire's partial factor 1.0.
 inline constexpr double kFeuerdauern[] = {0, 30, 60, 90, 120};
 inline constexpr double kKeinFeuer[] = {0};
-inline constexpr double kKurzzeitTemperaturen[] = {20, 40, 60, 72, 80, 120};
-inline constexpr double kLangzeitTemperaturen[] = {20, 24, 43, 50, 72};
+// The member temperatures the methods' temperature ranges cover, °C: from
+// -40 °C up to the highest range, 120 °C short-term / 72 °C long-term.
+inline constexpr double kMinTemperatur = -40.0;
+inline constexpr double kMaxKurzzeitTemperatur = 120.0;
+inline constexpr double kMaxLangzeitTemperatur = 72.0;
 
 // ---- the ranges -----------------------------------------------------------------------------------
 
@@ -163,20 +174,28 @@ inline constexpr TBereich kBereichPsiCKatalog{
     false,
     {},
     "0: none (1.0); a factor below 1.0 is raised to 1.0; at most (60/25)^0.5 = 1.55 (ETAG 001 Annex C 5.2.2.3)"};
+// Member temperatures: each method designs with the first of its temperature
+// ranges that covers both temperatures (TR 029: the bond strength of the
+// first row whose short-term and long-term limits are not exceeded; ETAG 001
+// Annex C: the normal range up to 80/50 °C, else the raised range), so any
+// temperature between -40 °C and the highest range has its design.
 inline constexpr TBereich kBereichKurzzeitTemperatur{
-    0,
+    kMinTemperatur,
     true,
-    0,
+    kMaxKurzzeitTemperatur,
     false,
-    kKurzzeitTemperaturen,
-    "the temperature ranges of the methods: 20 (none), 40, 60, 72, 80, 120 °C short-term"};
+    {},
+    "the temperature ranges of ETAG 001 and TR 029 begin at -40 °C; the highest ends at 120 °C short-term (TR 029 "
+    "120/72 °C, ETAG's raised range): a member temperature between them is designed with the first range that "
+    "covers it"};
 inline constexpr TBereich kBereichLangzeitTemperatur{
-    0,
+    kMinTemperatur,
     true,
-    0,
+    kMaxLangzeitTemperatur,
     false,
-    kLangzeitTemperaturen,
-    "the temperature ranges of the methods: 20 (none), 24, 43, 50, 72 °C long-term"};
+    {},
+    "the temperature ranges of ETAG 001 and TR 029 begin at -40 °C; the highest ends at 72 °C long-term (120/72 °C): "
+    "a member temperature between them is designed with the first range that covers it"};
 inline constexpr TBereich kBereichAlphaM{
     1, true, 2, false, {}, "ETAG 001 Annex C 5.2.3.2: 1 (free rotation) to 2 (full restraint)"};
 inline constexpr TBereich kBereichEinspannstelle{
@@ -280,6 +299,15 @@ struct TListenWert {
   uint8_t bibliotheken;       // TBibliothek mask of the libraries that check it
   bool produkt;               // a value of the anchor's catalogue record
   bool ohnePlattenbemessung;  // only checked when the run does not design the plate
+  // A value of every anchor (item TypID_Duebel, the children of the anchor
+  // item), named with the anchor's number.
+  bool jeAnker = false;
+  // What a value outside the range would mean, added to the message; nullptr
+  // when the range says enough.
+  const char* grund = nullptr;
+  // The id of a value of the same item (and the libraries of this row) that
+  // this value never lies below; -1 for none.
+  int32_t nichtUnter = -1;
 };
 
 // Every row, in the order of the checks: geometry, material, loads, profile,
@@ -291,7 +319,9 @@ std::span<const TListenWert> ListenWerte();
 // row's fallback when it is missing or of another kind) and the message
 // "the member thickness = 0 mm lies outside its physical range 1 mm <= Dicke
 // <= 100000 mm". Items that the list lacks are skipped (the library refuses
-// such a list itself).
+// such a list itself). Once every value lies inside its range, a value below
+// the one it never lies below is refused ("the short-term temperature = 29
+// degrees C lies below the long-term temperature = 30 degrees C: ...").
 struct TListenFehler {
   const TListenWert* wert = nullptr;
   double v = 0.0;

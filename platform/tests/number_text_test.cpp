@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace number_text_test {
 
 using velta::platform::FormatGeneralNumber;
+using velta::platform::FormatGeneralNumberExact;
 
 TEST(NumberText, GeneralFormat) {
   struct Case {
@@ -39,6 +42,35 @@ TEST(NumberText, GeneralFormat) {
       {-std::numeric_limits<double>::infinity(), "-INF"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatGeneralNumber(c.value), c.text) << c.text;
+}
+
+// The exact form: the general form with the digits the value needs to read
+// back as itself, so that a value just beyond a bound never reads as it.
+TEST(NumberText, ExactFormReadsBackAsTheValue) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {100000, "100000"},
+      {std::nextafter(100000.0, 1e6), "100000.00000000001"},
+      {std::nextafter(1.0, 0.0), "0.9999999999999999"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {0.1, "0.1"},
+      {1.0 / 3.0, "0.3333333333333333"},
+      {1e15, "1E15"},
+      {-2.5e-7, "-2.5E-7"},
+      {1e300, "1E300"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157E308"},
+      {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+      {-std::numeric_limits<double>::infinity(), "-INF"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatGeneralNumberExact(c.value), c.text) << c.text;
+    if (std::isfinite(c.value)) {
+      EXPECT_EQ(std::strtod(FormatGeneralNumberExact(c.value).c_str(), nullptr), c.value);
+    }
+  }
 }
 
 TEST(NumberText, ExtendedPrecisionHasTheSameForm) {

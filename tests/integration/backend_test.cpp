@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,39 @@ TEST_F(Backend, WhatTheRecordAcceptsTheLibrariesDesignAndTheRestIsAnInputError) 
     EXPECT_EQ(e.Fehler, feEingabeAusserhalb);
     EXPECT_EQ(e.Beiwert1, f.id);
     EXPECT_EQ(e.Beiwert2, f.wert);
+  }
+#endif
+}
+
+// The temperature field offers the record's ranges; each of them designs,
+// with both methods, and TR 029 takes the bond strength of the row the
+// choice names (no temperatures: the first row, 40/24 °C).
+TEST_F(Backend, EveryTemperatureRangeOfTheFieldDesignsWithTheRowItNames) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+#if !defined(VELTA_CALCETAGC_MODULE) || !defined(VELTA_CALCTR029_MODULE)
+  GTEST_SKIP() << "a design library is not built";
+#else
+  const int32_t zeile[] = {DuebelId::TauRk_ucr_40_24, DuebelId::TauRk_ucr_40_24, DuebelId::TauRk_ucr_60_43,
+                           DuebelId::TauRk_ucr_72_43, DuebelId::TauRk_ucr_80_50, DuebelId::TauRk_ucr_120_72};
+  static_assert(std::size(zeile) == kTemperaturBereichMax + 1);
+  for (const char16_t* name : {u"SAMPLE EA M12", u"SAMPLE BA M12"}) {
+    for (int32_t t = 0; t <= kTemperaturBereichMax; ++t) {
+      SCOPED_TRACE(platform::Utf16ToUtf8(name) + " range " + std::to_string(t));
+      TFormBackendMain b;
+      b.SetDuebelGruppe(dg_4);
+      b.SetLastN_d(20000);
+      b.SetLastVx_d(5000);
+      const TDuebel anker = Anker(b, name);
+      b.SetDuebel(anker);
+      b.SetTemperaturBereich(static_cast<TTemperaturBereich>(t));
+      ASSERT_EQ(b.FehlerListe().Count(), 0) << static_cast<int>(b.FehlerListe().Items()[0].Fehler);
+      EXPECT_TRUE(ErgebnisEndlich(b.Ergebnis()));
+      EXPECT_GT(b.Ergebnis().betaN_Max, 0);
+      if (anker.Bemessungsverfahren() == bvTR029) {
+        ASSERT_FALSE(b.Gerissen());
+        EXPECT_EQ(b.Ergebnis().Zuglast.HerausziehenUndBetonausbruch.TauRk, anker.GetDouble(zeile[t]));
+      }
+    }
   }
 #endif
 }

@@ -216,6 +216,84 @@ TEST_F(Tr029Installed, FailureLeavesTheListAndNamesTheLibrary) {
   EXPECT_EQ(E(ErgebnisId::MaxAuslastung), 0.0);
 }
 
+// Member temperatures between the limits of the bond-strength table design
+// with the first row that covers them: at 45 °C short-term / 30 °C long-term
+// the 40/24 row does not (45 > 40), the 60/43 row does. The group at the
+// fixed depth of 150 mm with tau_Rk,ucr = 10 N/mm² at 40/24 and 7.5 N/mm² at
+// 60/43 (uncracked, dry), by hand at 60/43:
+//   s_cr,Np = min(20·12·(7.5 / 7.5)^0.5, 3·150) = 240 mm;
+//   A_p,N = (200 + 240)² = 1936 cm², A0_p,N = 240² = 576 cm²;
+//   N0_Rk,p = pi/1000·12·150·7.5 = 42.4115 kN;
+//   psi0_g,Np = 2 - (12·7.5 / (3.2·(150·30)^0.5))^1.5 = 1.728525;
+//   psi_g,Np = psi0 - (200 / 240)^0.5·(psi0 - 1) = 1.063476;
+//   N_Rk,p = 42.4115·1936/576·1.063476 = 151.5982 kN;
+//   120 kN: 120·0.1·1000 / (151.5982 / 1.8) = 142.4819 %.
+// The old entry refused every temperature but the listed ones.
+TEST_F(Tr029Installed, MemberTemperaturesBetweenTheRangeLimitsTakeTheFirstRowThatCoversThem) {
+  SetDepths(150, 150);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.SetTauRk_60_43_Trocken_ucr(7.5);
+  d.SetTauRk_60_43_Trocken_cr(5.5);
+  const auto setze = [this](int32_t kurz, int32_t lang) {
+    TBelastung b(&list);
+    b.LoadBelastungFromUniList(&list);
+    b.SetShortTimeTemperature(kurz);
+    b.SetLongTimeTemperature(lang);
+  };
+  const auto tau = [this] {
+    TErgebnisOld e(&list);
+    e.LoadErgebnisFromUniList(&list);
+    return e.Zuglast().GetHerausziehenUndBetonausbruch().TauRk();
+  };
+  setze(45, 30);
+  seeds::WriteSeed("tr029_temperatures_45_30", list.SaveTo_OleVariant(false, u"", 0));
+  BerechnungsBibliothekenAusfuehren(list, kVerfahrenTR029);
+  EXPECT_NEAR(tau(), 7.5, kTol);
+  EXPECT_NEAR(E(ErgebnisId::TauRk), 7.5, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Apn), 1936.0, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Apn0), 576.0, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Nrkp0), 42.411500823462205, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Psignp0), 1.728525269073062, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Psignp), 1.0634757297666673, kTol);
+  EXPECT_NEAR(E(ErgebnisId::Nrkp_erg), 151.598217123235, kTol);
+  EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Herausziehen), 142.4818867258923, kTol);
+  // The limits of the 40/24 row: at them its bond strength (118.488 % at
+  // 150 mm, as with the fixed depth above); one degree above either, the
+  // next row.
+  struct Fall {
+    int32_t kurz, lang;
+    double tau;
+  };
+  for (const Fall& f : {Fall{40, 24, 10.0}, Fall{20, 20, 10.0}, Fall{-40, -40, 10.0}, Fall{41, 24, 7.5},
+                        Fall{40, 25, 7.5}, Fall{60, 43, 7.5}}) {
+    SCOPED_TRACE(std::to_string(f.kurz) + " / " + std::to_string(f.lang));
+    setze(f.kurz, f.lang);
+    BerechnungsBibliothekenAusfuehren(list, kVerfahrenTR029);
+    EXPECT_NEAR(tau(), f.tau, kTol);
+    if (f.tau == 10.0) {
+      EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Herausziehen), 118.4880751097073, kTol);
+    }
+  }
+  // Above the 60/43 row the product has no bond strength: the catalogue
+  // data cannot design it, and says so; above every row no range covers it.
+  setze(61, 43);
+  try {
+    BerechnungsBibliothekenAusfuehren(list, kVerfahrenTR029);
+    ADD_FAILURE() << "designed";
+  } catch (const ECalcLibraryError& e) {
+    EXPECT_NE(e.LibraryMessage().find("61 °C short-term / 43 °C long-term"), std::string::npos) << e.LibraryMessage();
+  }
+  setze(121, 72);
+  try {
+    BerechnungsBibliothekenAusfuehren(list, kVerfahrenTR029);
+    ADD_FAILURE() << "designed";
+  } catch (const ECalcLibraryError& e) {
+    EXPECT_NE(e.LibraryMessage().find("no temperature range of the design methods covers it"), std::string::npos)
+        << e.LibraryMessage();
+  }
+}
+
 TEST_F(Tr029List, MissingSettingsItemDesignsWithTheEdgeLimits) {
   // A group of three in shear 450 mm from the left edge: with the edge limits
   // the largest depth is 45 mm, whether AnnexC is set or the item is missing.
@@ -366,6 +444,11 @@ TEST_F(Tr029List, ValuesOutsideTheirRangeAreRefusedNamingThemAndTheMethodsShareT
       {"largest embedment depth hefmax of the anchor = 20000 mm", true,
        [](TGeometrie&, TMaterial&, TDuebelList& d) { d.Sethefmax(20000); }},
       {"value Nrks = -80 kN", true, [](TGeometrie&, TMaterial&, TDuebelList& d) { d.SetNrks(-80); }},
+      {"position y of anchor 3 = -1e+300 mm", false,
+       [](TGeometrie&, TMaterial&, TDuebelList& d) {
+         d.GetItem(2).SetDPoint({-100, -1e300});
+       },
+       "tr029_anchor_position_1e300"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

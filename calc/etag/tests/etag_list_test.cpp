@@ -460,8 +460,18 @@ TEST_F(EtagListTest, ValuesOutsideTheirRangeAreRefusedNamingThem) {
        [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(-1); }},
       {"fire duration Feuer = 2147483647 min", false,
        [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.SetFeuer(2147483647); }},
-      {"short-term temperature = 30 degrees C", false,
-       [](TGeometrie&, TMaterial&, TBelastung& b, TDuebelList&) { b.SetShortTimeTemperature(30); }},
+      {"short-term temperature = 121 degrees C", false,
+       [](TGeometrie&, TMaterial&, TBelastung& b, TDuebelList&) { b.SetShortTimeTemperature(121); }},
+      {"short-term temperature = 30 degrees C lies below the long-term temperature = 40 degrees C", false,
+       [](TGeometrie&, TMaterial&, TBelastung& b, TDuebelList&) {
+         b.SetShortTimeTemperature(30);
+         b.SetLongTimeTemperature(40);
+       }},
+      {"position x of anchor 1 = 1e+300 mm", false,
+       [](TGeometrie&, TMaterial&, TBelastung&, TDuebelList& d) {
+         d.GetItem(0).SetDPoint({1e300, 0});
+       },
+       "etag_anchor_position_1e300"},
       {"cube strength fck_cube = 20 N/mm2", false,
        [](TGeometrie&, TMaterial& m, TBelastung&, TDuebelList&) { m.Setfck_cube(20); }},
       {"member thickness = 100001 mm", false,
@@ -525,6 +535,39 @@ TEST_F(EtagListTest, ValuesOutsideTheirRangeAreRefusedNamingThem) {
     g.SetDicke(dicke);
     Run();
     EXPECT_NEAR(E(ErgebnisId::MaxAuslastung), u, 1e-9) << dicke;
+  }
+}
+
+// Member temperatures between the limits of the temperature ranges design
+// with the range that covers them: the normal range while the short-term
+// temperature is at most 80 °C and the long-term at most 50 °C, else the
+// raised range with N_Rk,p of 72/120. The sample anchor with N_Rk,p = 20 kN
+// and N_Rk,p,72/120 = 12 kN (gamma_Mp 1.5, psi_c 1.0, member 400 >= h_min
+// 200), N_Sd = 10 kN: normal 10·0.1 / (20 / 1.5) = 75 %, raised
+// 10·0.1 / (12 / 1.5) = 125 %. The old entry refused every temperature but
+// 20, 40, 60, 72, 80, 120 / 20, 24, 43, 50, 72.
+TEST_F(EtagListTest, MemberTemperaturesBetweenTheRangeLimitsDesignWithTheRangeThatCoversThem) {
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.SetNrkp_72_120(12);
+  struct Fall {
+    int32_t kurz, lang;
+    double nrkp, beta;
+  };
+  const Fall faelle[] = {
+      {45, 30, 20, 75.0},  {20, 20, 20, 75.0},  {-40, -40, 20, 75.0}, {80, 50, 20, 75.0},
+      {81, 50, 12, 125.0}, {80, 51, 12, 125.0}, {100, 60, 12, 125.0}, {120, 72, 12, 125.0},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(std::to_string(f.kurz) + " / " + std::to_string(f.lang));
+    TBelastung b(&list);
+    b.LoadBelastungFromUniList(&list);
+    b.SetShortTimeTemperature(f.kurz);
+    b.SetLongTimeTemperature(f.lang);
+    if (f.kurz == 45) seeds::WriteSeed("etag_temperatures_45_30", list.SaveTo_OleVariant(false, u"", 0));
+    Run();
+    EXPECT_NEAR(E(ErgebnisId::Nrkp_erg), f.nrkp, kListTol);
+    EXPECT_NEAR(E(ErgebnisId::MaxAuslastung_Herausziehen), f.beta, kListTol);
   }
 }
 

@@ -272,6 +272,20 @@ TEST(Platecalc, ValuesOutsideTheirRangeAreRefusedNamingThem) {
       {"value Einspannstelle = 5", [](ParamList& p) { p.duebel.SetEinspannstelle(5); }},
       {"profile height hp = -80 mm", [](ParamList& p) { p.profil.Sethp(-80); }},
       {"load point ey = 200000 mm", [](ParamList& p) { p.geometrie.Setey(200000); }},
+      // The old entry designed an anchor 1e300 mm from the plate centre,
+      // which both design libraries refuse; and wrote a plate just thicker
+      // than 100 m as "100000 mm lies outside ... <= 100000 mm".
+      {"position x of anchor 2 = 1e+300 mm lies outside its physical range -100000 mm <= x <= 100000 mm",
+       [](ParamList& p) {
+         p.duebel.GetItem(1).SetDPoint({1e300, 100});
+       },
+       "plate_anchor_position_1e300"},
+      {"position y of anchor 4 = -100001 mm",
+       [](ParamList& p) {
+         p.duebel.GetItem(3).SetDPoint({100, -100001});
+       }},
+      {"plate thickness = 100000.00000000001 mm lies outside its physical range 1 mm <= h <= 100000 mm",
+       [](ParamList& p) { p.geometrie.Seth(std::nextafter(100000.0, 1e6)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

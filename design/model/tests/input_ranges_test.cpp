@@ -196,6 +196,14 @@ TEST(InputRangeTable, TheMessageNamesSymbolValueUnitAndRange) {
     EXPECT_NE(text.find(s.text), std::string::npos) << text;
     EXPECT_LT(text.size(), 200u) << text;
   }
+  // A value just beyond a bound is written with the digits that show why.
+  EXPECT_EQ(platform::Utf16ToUtf8(
+                AusserhalbText(*Wertebereich(EingabeId::h), std::nextafter(kBereichBauteildicke.max, 1e6), Komma())),
+            "h = 100000,00000000001 mm liegt außerhalb des zulässigen Bereichs 1 mm ≤ h ≤ 100000 mm.");
+  EXPECT_NE(platform::Utf16ToUtf8(AusserhalbText(*Wertebereich(EingabeId::AnkerplattenDicke), 0.99999999999999989,
+                                                 platform::UniFormatSettings{u'.'}))
+                .find("t = 0.9999999999999999 mm"),
+            std::string::npos);
   // The error entry of the input check says the same.
   const std::string eintrag =
       platform::Utf16ToUtf8(TToStr::FehlerItem({feEingabeAusserhalb, EingabeId::Mx_d, 1e12}, Komma()));
@@ -405,6 +413,30 @@ TEST(InputRangeTable, RecordRangesLieInsideTheRangesOfTheLibrariesThatReadThem) 
     EXPECT_TRUE(gefunden) << platform::Utf16ToUtf8(r->symbol) << " has no library row";
   }
   EXPECT_GT(geprueft, 60);
+  // The temperature ranges the record offers: both temperatures of each lie
+  // inside the design libraries' ranges, the short-term one not below the
+  // long-term one, so each designs with both methods.
+  const auto zeile = [](int32_t id) {
+    for (const TListenWert& l : ListenWerte()) {
+      if (l.item == TypID_Belastung && l.id == id) return &l;
+    }
+    return static_cast<const TListenWert*>(nullptr);
+  };
+  const TListenWert* kurz = zeile(B::ShortTimeTemperature);
+  const TListenWert* lang = zeile(B::LongTimeTemperature);
+  ASSERT_TRUE(kurz != nullptr && lang != nullptr);
+  EXPECT_EQ(kurz->bibliotheken, bibBemessung);
+  EXPECT_EQ(lang->bibliotheken, bibBemessung);
+  EXPECT_EQ(kurz->nichtUnter, B::LongTimeTemperature);
+  const TWertebereich* t = Wertebereich(EingabeId::TemperaturBereich);
+  ASSERT_NE(t, nullptr);
+  for (int32_t bereich = static_cast<int32_t>(t->min); bereich <= static_cast<int32_t>(t->max); ++bereich) {
+    TProjektListe p;
+    p.Eingabe().SetTemperaturBereich(static_cast<TTemperaturBereich>(bereich));
+    const double k = p.Eingabe().KurzzeitTemperatur(), l = p.Eingabe().LangzeitTemperatur();
+    EXPECT_TRUE(ImBereich(*kurz->bereich, k) && ImBereich(*lang->bereich, l) && k >= l)
+        << "range " << bereich << ": " << k << " / " << l;
+  }
 }
 
 // A project file that lacks one value of a row: it opens when the design

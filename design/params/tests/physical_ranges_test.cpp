@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "design/params/param_list_result.h"
 #include "objectstore/property.h"
@@ -89,10 +92,23 @@ TEST(PhysicalRanges, BoundsValuesAndTheMeaningOfZero) {
       {&kBereichEinbindetiefe, 10000, true},
       {&kBereichEinbindetiefe, 10001, false},
       {&kBereichBauteildicke, 15000, true},
-      {&kBereichKurzzeitTemperatur, 72, true},
-      {&kBereichKurzzeitTemperatur, 70, false},
-      {&kBereichLangzeitTemperatur, 43, true},
-      {&kBereichLangzeitTemperatur, 40, false},
+      // Member temperatures: a range from -40 °C up to the highest range of
+      // the methods (120 °C short-term, 72 °C long-term).
+      {&kBereichKurzzeitTemperatur, 45, true},
+      {&kBereichKurzzeitTemperatur, 70, true},
+      {&kBereichKurzzeitTemperatur, -40, true},
+      {&kBereichKurzzeitTemperatur, -41, false},
+      {&kBereichKurzzeitTemperatur, 120, true},
+      {&kBereichKurzzeitTemperatur, 121, false},
+      {&kBereichLangzeitTemperatur, 30, true},
+      {&kBereichLangzeitTemperatur, -40, true},
+      {&kBereichLangzeitTemperatur, -41, false},
+      {&kBereichLangzeitTemperatur, 72, true},
+      {&kBereichLangzeitTemperatur, 73, false},
+      {&kBereichLage, -100000, true},
+      {&kBereichLage, 100000, true},
+      {&kBereichLage, 100001, false},
+      {&kBereichLage, 1e300, false},
       {&kBereichStreckgrenze, 1e-300, false},
       {&kBereichStreckgrenze, 1, true},
   };
@@ -104,7 +120,8 @@ TEST(PhysicalRanges, TheRangeTextsNameBoundsZeroAndValues) {
   EXPECT_EQ(BereichText(kBereichTeilsicherheit, "GammaMs", ""), "GammaMs = 0 or 1 <= GammaMs <= 3");
   EXPECT_EQ(BereichText(kBereichFeuer, "Feuer", "min"), "Feuer one of 0, 30, 60, 90, 120 min");
   EXPECT_EQ(ZahlText(kNaN), "nan");
-  EXPECT_EQ(ZahlText(4.9e-324), "4.940656458e-324");
+  EXPECT_EQ(ZahlText(kInf), "inf");
+  EXPECT_EQ(ZahlText(-kInf), "-inf");
 }
 
 // A parameter list with all items and a valid anchor item for both methods.
@@ -175,6 +192,32 @@ TEST(PhysicalRanges, EachLibraryChecksTheValuesItReads) {
          g.Setey(200000);
        },
        true, false, false, "the load point ey = 200000 mm"},
+      {"an anchor 1e300 mm from the plate centre (all three)",
+       [](store::TUniversalList& l) {
+         TDuebelList d(&l);
+         d.LoadDuebelListFromUniList(&l);
+         d.GetItem(0).SetDPoint({1e300, 0});
+       },
+       true, true, true,
+       "the position x of anchor 1 = 1e+300 mm lies outside its physical range -100000 mm <= x <= 100000 mm"},
+      {"an anchor position stored as a whole number (all three)",
+       [](store::TUniversalList& l) {
+         TDuebelList d(&l);
+         d.LoadDuebelListFromUniList(&l);
+         store::TUniversalObject* anker = d.GetItem(0).UniObject();
+         anker->ShortProps()->Remove_ByID(DuebelId::DPoint_y);
+         store::SetShortProp_LongInt(anker, 5, DuebelId::DPoint_y);
+       },
+       true, true, true, "the position y of anchor 1 is not stored as a floating-point number"},
+      {"a short-term temperature above every range of the methods (both design methods)",
+       [](store::TUniversalList& l) {
+         TBelastung b(&l);
+         b.LoadBelastungFromUniList(&l);
+         b.SetShortTimeTemperature(121);
+       },
+       false, true, true,
+       "the short-term temperature = 121 degrees C lies outside its physical range -40 degrees C <= "
+       "ShortTimeTemperature <= 120 degrees C: no temperature range of the design methods covers it"},
       {"a member thickness stored as a floating-point number (all three)",
        [](store::TUniversalList& l) {
          TGeometrie g(&l);
@@ -207,6 +250,143 @@ TEST(PhysicalRanges, EachLibraryChecksTheValuesItReads) {
   m.LoadMaterialFromUniList(&l.list);
   m.SetMitBemessungAP(true);
   EXPECT_EQ(l.Fehler(bibPlatte), "");
+}
+
+// Every row at the ends of its range (and each of its listed values, and 0
+// where 0 is allowed) passes every library that reads it; one step beyond
+// either end is refused by each of them, naming the value with the digits
+// that show why it lies outside (never as the bound).
+TEST(PhysicalRanges, EveryRowAtItsBoundsAndOneStepBeyondThroughEachLibrary) {
+  const auto setze = [](store::TUniversalList& list, const TListenWert& w, double v) {
+    store::TUniversalObject* o = list.SearchObjectByID(w.jeAnker ? TypID_DuebelList : w.item, 0, false);
+    ASSERT_NE(o, nullptr);
+    if (w.jeAnker) o = o->ChildList()->GetItem(o->ChildList()->IndexOfID(1, 0));
+    if (w.ganzzahl) {
+      store::SetShortProp_LongInt(o, static_cast<int32_t>(v), w.id);
+    } else {
+      store::SetShortProp_Double(o, v, w.id);
+    }
+  };
+  int faelle = 0;
+  for (const TListenWert& w : ListenWerte()) {
+    const TBereich& b = *w.bereich;
+    const double schritt = 1.0;
+    std::vector<double> innen(b.werte.begin(), b.werte.end()), aussen;
+    if (b.werte.empty()) {
+      innen = {b.minErlaubt ? b.min : (w.ganzzahl ? b.min + schritt : std::nextafter(b.min, b.max)), b.max};
+      if (b.nullErlaubt) innen.push_back(0.0);
+      const double unten = !b.minErlaubt ? b.min : (w.ganzzahl ? b.min - schritt : std::nextafter(b.min, -kInf));
+      aussen = {b.nullErlaubt && unten == 0 ? -schritt : unten,
+                w.ganzzahl ? b.max + schritt : std::nextafter(b.max, kInf)};
+    } else {
+      aussen = {b.werte.front() - schritt, b.werte.back() + schritt};
+    }
+    for (TBibliothek bib : {bibPlatte, bibEtag, bibTr029}) {
+      if ((w.bibliotheken & bib) == 0) continue;
+      for (double v : innen) {
+        Liste l;
+        setze(l.list, w, v);
+        const TListenFehler f = ListenWertAusserhalb(l.list, bib);
+        // Inside its range; only a value it never lies below may refuse it.
+        EXPECT_TRUE(!f || f.text.find(" lies below ") != std::string::npos)
+            << w.name << " = " << v << " in library " << static_cast<int>(bib) << ": " << f.text;
+        ++faelle;
+      }
+      for (double v : aussen) {
+        Liste l;
+        setze(l.list, w, v);
+        const TListenFehler f = ListenWertAusserhalb(l.list, bib);
+        EXPECT_EQ(f.wert, &w) << w.name << " = " << v << " in library " << static_cast<int>(bib) << ": " << f.text;
+        const std::string wert = " = " + ZahlText(v) + (*w.einheit ? std::string(" ") + w.einheit : "") +
+                                 " lies outside its physical range " + BereichText(b, w.symbol, w.einheit);
+        EXPECT_NE(f.text.find(wert), std::string::npos) << f.text;
+        EXPECT_EQ(std::strtod(ZahlText(v).c_str(), nullptr), v);
+        EXPECT_NE(ZahlText(v), ZahlText(b.max));
+        ++faelle;
+      }
+    }
+  }
+  std::cout << "[ range cases ] " << faelle << " at the bounds and one step beyond, through each library\n";
+  EXPECT_GT(faelle, 600);
+}
+
+// Member temperatures are a range: any pair that a temperature range of the
+// methods covers is designed (with the next range that covers it), the
+// short-term temperature never below the long-term one; the rest is refused
+// by both design libraries, saying why. The plate library reads neither.
+TEST(PhysicalRanges, MemberTemperaturesAreDesignedWhereARangeOfTheMethodsCoversThem) {
+  struct Fall {
+    int32_t kurz, lang;
+    const char* fehler;  // nullptr: designed
+  };
+  const Fall faelle[] = {
+      {45, 30, nullptr},
+      {20, 20, nullptr},
+      {70, 40, nullptr},
+      {30, 30, nullptr},
+      {-40, -40, nullptr},
+      {120, 72, nullptr},
+      {80, 50, nullptr},
+      {29, 30,
+       "the short-term temperature = 29 degrees C lies below the long-term temperature = 30 degrees C: the "
+       "short-term temperature is never below the long-term temperature"},
+      {121, 72, "the short-term temperature = 121 degrees C lies outside"},
+      {120, 73,
+       "the long-term temperature = 73 degrees C lies outside its physical range -40 degrees C <= LongTimeTemperature "
+       "<= 72 degrees C: no temperature range of the design methods covers it"},
+      {-41, -41, "the short-term temperature = -41 degrees C lies outside"},
+      {-40, -41, "the long-term temperature = -41 degrees C lies outside"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(std::to_string(f.kurz) + " / " + std::to_string(f.lang));
+    Liste l;
+    TBelastung b(&l.list);
+    b.LoadBelastungFromUniList(&l.list);
+    b.SetShortTimeTemperature(f.kurz);
+    b.SetLongTimeTemperature(f.lang);
+    EXPECT_EQ(l.Fehler(bibPlatte), "");
+    for (TBibliothek bib : {bibEtag, bibTr029}) {
+      const std::string text = l.Fehler(bib);
+      if (f.fehler == nullptr) {
+        EXPECT_EQ(text, "") << static_cast<int>(bib);
+      } else {
+        EXPECT_EQ(text.rfind(f.fehler, 0), 0u) << static_cast<int>(bib) << ": " << text;
+      }
+    }
+  }
+  // A list without temperatures reads 20 °C for both, as the libraries do.
+  Liste l;
+  TBelastung b(&l.list);
+  b.LoadBelastungFromUniList(&l.list);
+  b.UniObject()->ShortProps()->Remove_ByID(BelastungId::ShortTimeTemperature);
+  b.UniObject()->ShortProps()->Remove_ByID(BelastungId::LongTimeTemperature);
+  EXPECT_EQ(l.Fehler(bibEtag), "");
+  b.SetLongTimeTemperature(21);
+  EXPECT_EQ(l.Fehler(bibTr029).rfind("the short-term temperature = 20 degrees C lies below", 0), 0u);
+}
+
+// A value just outside a bound never prints as the bound: the messages write
+// the shortest text that reads back as the value itself.
+TEST(PhysicalRanges, AValueOutsideItsRangeIsWrittenWithTheDigitsThatShowWhy) {
+  const double knapp_drueber = std::nextafter(kMaxLaenge, kInf);
+  EXPECT_EQ(ZahlText(knapp_drueber), "100000.00000000001");
+  EXPECT_EQ(ZahlText(100000.00001), "100000.00001");
+  EXPECT_EQ(ZahlText(std::nextafter(kMinLaenge, 0.0)), "0.9999999999999999");
+  EXPECT_EQ(ZahlText(4.9e-324), "4.940656458e-324");
+  EXPECT_EQ(ZahlText(100000), "100000");
+  EXPECT_EQ(ZahlText(1e300), "1e+300");
+  EXPECT_EQ(ZahlText(0.000001), "1e-06");
+  EXPECT_EQ(ZahlText(-355), "-355");
+  EXPECT_EQ(ZahlText(0.1), "0.1");
+  for (double v : {knapp_drueber, 100000.00001, 4.9e-324, 0.1, 1.0 / 3.0, -2.5e-7}) {
+    EXPECT_EQ(std::strtod(ZahlText(v).c_str(), nullptr), v) << ZahlText(v);
+  }
+  Liste l;
+  TGeometrie g(&l.list);
+  g.LoadGeometrieFromUniList(&l.list);
+  g.Seth(knapp_drueber);
+  EXPECT_EQ(l.Fehler(bibPlatte),
+            "the plate thickness = 100000.00000000001 mm lies outside its physical range 1 mm <= h <= 100000 mm");
 }
 
 }  // namespace physical_ranges_test
