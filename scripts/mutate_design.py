@@ -96,7 +96,7 @@ ALL_TARGETS = list(TESTS)
 
 TOKEN_RE = re.compile(
     r"""
-    (?P<ws>[ \t\r\n]+)
+    (?P<ws>(?:[ \t\r\n]|\\\n)+)
   | (?P<comment>//[^\n]*|/\*.*?\*/)
   | (?P<string>(?:u8|u|U|L)?R"(?P<delim>[^(\s]*)\(.*?\)(?P=delim)"|(?:u8|u|U|L)?"(?:\\.|[^"\\\n])*")
   | (?P<char>(?:u8|u|U|L)?'(?:\\.|[^'\\\n])+')
@@ -343,8 +343,8 @@ def source_files(filters: list[str]) -> list[str]:
             if not name.endswith((".cpp", ".h")):
                 continue
             rel = f"{d}/{name}"
-            if rel in EXCLUDED_FILES and not any(re.search(f, rel) for f in filters):
-                continue
+            if rel in EXCLUDED_FILES and not any(name in f for f in filters):
+                continue  # only when a filter names it
             if filters and not any(re.search(f, rel) for f in filters):
                 continue
             files.append(rel)
