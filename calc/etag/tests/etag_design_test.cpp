@@ -759,5 +759,135 @@ TEST_F(EtagDesignTest, EdgeCheckOmittedFarFromEdgesOrWithoutShear) {
   EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
 }
 
+// The edge check is left out only when the edge lies beyond both 10 h_ef and
+// 60 d (d = 12: 720 mm), each compared strictly: at either bound it runs.
+// One anchor, 5 kN towards the right edge at c, h = 400, l_f = 100,
+// d_nom = 12, cracked (k1 = 1.7), no side edges:
+//   A0_c,V = 4.5 c² * 0.01, A_c,V = (1.5 c + 1.5 c) * min(1.5 c, 400) * 0.01,
+//   psi_h,V = (1.5 c / 400)^0.5, every other psi 1.
+// c = 720, h_ef = 70: alpha = 0.1 (100/720)^0.5 = 0.0372678,
+//   beta = 0.1 (12/720)^0.2 = 0.0440930; V0 = 1.7 * 12^alpha * 70^beta * 5 *
+//   720^1.5 = 1.7 * 1.0970305 * 1.2060239 * 5 * 19319.40 = 217266.27 N;
+//   A = 2160 * 400 = 8640 cm², A0 = 23328 cm², psi_h = 2.7^0.5 = 1.6431677:
+//   V_Rk,c = 217266.27 * 8640/23328 * 1.6431677 = 132224.04 N, u = 5.672191 %.
+// c = 1000, h_ef = 100: alpha = 0.0316228, beta = 0.0412892; V0 = 1.7 *
+//   1.0817495 * 1.2094234 * 5 * 31622.78 = 351660.83 N; A = 3000 * 400 =
+//   12000 cm², A0 = 45000 cm², psi_h = 3.75^0.5 = 1.9364917:
+//   V_Rk,c = 181596.87 N, u = 4.130027 %.
+TEST_F(EtagDesignTest, EdgeCheckIsLeftOutOnlyBeyondBothDistanceBounds) {
+  struct Case {
+    int32_t hef, c;
+    double u;  // 0: left out
+  };
+  const Case cases[] = {
+      {70, 720, 5.672191},    // 60 d = 720 binds: at the bound it runs
+      {70, 721, 0.0},         // beyond 700 and 720
+      {100, 1000, 4.130027},  // 10 h_ef = 1000 binds
+      {100, 1001, 0.0},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "h_ef " << t.hef << ", c " << t.c);
+    in.p.hef = t.hef;
+    in.g.c = {kNoEdge, t.c, kNoEdge, kNoEdge};
+    SetAnchors({{0, 0, 0, 5000}});
+    Run();
+    EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), t.u, 1e-6);
+    EXPECT_EQ(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]), t.u > 0);
+  }
+  // More than four anchors: never left out, however far the edge.
+  in.p.hef = 70;
+  in.g.c = {kNoEdge, 5000, kNoEdge, kNoEdge};
+  SetAnchors({{0, 400, 0, 1000}, {0, 300, 0, 1000}, {0, 200, 0, 1000}, {0, 100, 0, 1000}});
+  Run();
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);  // four: left out
+  SetAnchors({{0, 400, 0, 1000}, {0, 300, 0, 1000}, {0, 200, 0, 1000}, {0, 100, 0, 1000}, {0, 0, 0, 1000}});
+  Run();
+  EXPECT_GT(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]));
+}
+
+// k1 of the edge resistance: 1.7 in cracked, 2.4 in uncracked concrete.
+// One anchor 100 mm from the left edge, 5 kN towards it: alpha = 0.1,
+// beta = 0.1 (12/100)^0.2 = 0.0654389, V0 = k1 * 12^0.1 * 100^beta * 5 * 1000
+// = k1 * 1.2820889 * 1.3516924 * 5000, A_c,V = A0_c,V and every psi 1
+// (psi_re,V = 1 without edge reinforcement):
+//   cracked:   V0 = 14730.413165 N, u = 5000 * 100 / (V0 / 1.5) = 50.915069 %;
+//   uncracked: V0 = 20795.877410 N, u = 36.064840 %.
+TEST_F(EtagDesignTest, EdgeFailureFactorFollowsTheConcrete) {
+  struct Case {
+    bool gerissen;
+    double k1, v0, u;
+  };
+  for (const Case& t : {Case{true, 1.7, 14730.413165, 50.915069}, Case{false, 2.4, 20795.877410, 36.064840}}) {
+    SCOPED_TRACE(t.gerissen ? "cracked" : "uncracked");
+    in.m.gerissen = t.gerissen;
+    in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+    SetAnchors({{0, 0, 0, -5000}});
+    Run();
+    EXPECT_EQ(V(out.betonkantenbruch, R::kante::k1), t.k1);
+    EXPECT_NEAR(E(R::kEdgeIds[kEdgeLeft].vrkc0), t.v0, 1e-5);
+    EXPECT_NEAR(E(R::kEdgeIds[kEdgeLeft].vrkc), t.v0, 1e-5);
+    EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), t.u, 1e-6);
+  }
+}
+
+// Steel governs both directions also when the steel check with lever arm
+// gives the largest shear utilisation. Steel tension 10 kN against 50 / 1.5:
+// 30 %; no pull-out value; concrete strong enough to stay below (f_ck,cube
+// 400). Shear 1 kN, e1 = 20, not clamped: l = 20 + 0.5 * 12 = 26 mm,
+// M_Rk,s = (1 - 0.30) * 60 = 42 N·m, V_Rk,s = 2 * 42 / 26 = 3.2307692 kN:
+// 1000 * 0.1 / (3.2307692 / 1.25) = 38.690476 %; without lever arm
+// 100 / (30 / 1.25) = 4.166667 %. Exponent 2: (0.3² + 0.38690476²) * 100
+// = 23.969529 % (with 1.5 it would be min(40.4978, 57.2421) = 40.497799 %).
+TEST_F(EtagDesignTest, SteelGovernsBothDirectionsWithTheLeverArmCheck) {
+  in.p.nrkp = 0;
+  in.p.e1 = 20;
+  in.m.fckCube = 400;
+  SetAnchors({{0, 0, 10000, 1000}});
+  Run();
+  EXPECT_NEAR(E(R::Betan), 30.0, 1e-9);
+  EXPECT_NEAR(E(R::MaxAuslastung_StahlversagenQ), 4.166667, 1e-6);
+  EXPECT_NEAR(E(R::Betav), 38.690476, 1e-6);
+  EXPECT_TRUE(out.interaktion.GetBool(R::interaktion::StahlversagenMassgebend));
+  EXPECT_EQ(V(out.interaktion, R::interaktion::Alpha), 2.0);
+  EXPECT_NEAR(E(R::Interaktion), 23.969529, 1e-6);
+  EXPECT_NEAR(V(out.interaktion, R::interaktion::Beta2), 0.0, 0);
+}
+
+// The fire values of steel and pull-out by duration: a catalogue fire value
+// of N_Rk,p stands as it is; without one the value of the temperature range
+// is reduced, by 0.25 up to 90 minutes and by 0.2 at 120 minutes. N_Rk,p = 20
+// kN, 10 kN tension, every gamma 1.0 with fire: u = 1000 / N_Rk,p,fi.
+TEST_F(EtagDesignTest, FireValuesOfSteelAndPullOutByDuration) {
+  struct Case {
+    int32_t feuer;
+    double nrkpfi;  // the catalogue's fire value, 0: none
+    double nrks, nrkp;
+  };
+  const Case cases[] = {
+      {30, 0, 11, 20 * 0.25}, {60, 0, 12, 20 * 0.25}, {90, 0, 13, 20 * 0.25}, {120, 0, 14, 20 * 0.2},
+      {30, 3.5, 11, 3.5},     {60, 3.6, 12, 3.6},     {90, 3.7, 13, 3.7},     {120, 3.8, 14, 3.8},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.feuer << " min, fire value " << t.nrkpfi);
+    in.p = SampleProduct();
+    in.p.nrksfi30 = 11;
+    in.p.nrksfi60 = 12;
+    in.p.nrksfi90 = 13;
+    in.p.nrksfi120 = 14;
+    in.p.vrksfi30 = in.p.vrksfi60 = in.p.vrksfi90 = in.p.vrksfi120 = 8;
+    double EtagProduct::*fire[] = {&EtagProduct::nrkpfi30, &EtagProduct::nrkpfi60, &EtagProduct::nrkpfi90,
+                                   &EtagProduct::nrkpfi120};
+    in.p.*fire[t.feuer / 30 - 1] = t.nrkpfi;
+    in.m.feuer = t.feuer;
+    SetAnchors({{0, 0, 10000, 0}});
+    Run();
+    EXPECT_EQ(E(R::Nrks_erg), t.nrks);
+    EXPECT_NEAR(E(R::MaxAuslastung_Stahlversagen), 1000 / t.nrks, 1e-9);
+    EXPECT_NEAR(E(R::Nrkp_erg), t.nrkp, 1e-12);
+    EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 1000 / t.nrkp, 1e-9);
+  }
+}
+
 }  // namespace etag_design_test
 }  // namespace velta::calc
