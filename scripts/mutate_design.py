@@ -24,8 +24,9 @@ slots of the parameter list, not design numbers).
 
 How it runs: each worker (-j, default 3) has a copy of the sources and a
 build folder of its own under build-mutate/ (configured once, core folders
-only, -O0 -g0, with the compiler cache of scripts/deps.sh: the untouched
-files come from the cache, a mutant is compiled without being stored). For a
+only, -O0 -g0 with the standard library's checked element access, with the
+compiler cache of scripts/deps.sh: the untouched files come from the cache, a
+mutant is compiled without being stored). For a
 change it builds and runs the tests in stages, the fastest first, and stops at
 the first failing test: the library's own tests, then the tests of the
 libraries built on it, then the integration tests (the list tests of each
@@ -89,6 +90,12 @@ STAGES = {
     "calc/tr029": [["calc_tr029_tests"], ["integration_tests"]],
 }
 ALL_TARGETS = list(TESTS)
+
+# The build of the mutants: unoptimised, without debug information, and with
+# the standard library's checked element access, so that a changed index or
+# loop bound that reads past a std::array or std::vector stops the test
+# instead of reading whatever lies behind it.
+BUILD_FLAGS = "-O0 -g0 -D_GLIBCXX_ASSERTIONS"
 
 # --------------------------------------------------------------------------------------------------
 # A small C++ lexer: enough to tell numbers, operators and names from comments,
@@ -460,13 +467,14 @@ class Worker:
         copied = sync_tree(self.src, files)
         self.log(f"{copied} files brought up to date in {self.src}")
         self.env = ccache_env(self.src)
-        if not os.path.exists(os.path.join(self.build, "build.ninja")):
-            cmd = ["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
-                   "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g0", "-DCMAKE_C_FLAGS_DEBUG=-O0 -g0", "-DVELTA_CORE_ONLY=ON",
-                   "-DVELTA_BUILD_BENCH=OFF", "-DVELTA_CORE_TESTS=ON"]
-            rc, out, _ = run(cmd, self.src, self.env)
-            if rc != 0:
-                raise SystemExit(f"configuring {self.build} failed:\n{out[-4000:]}")
+        # Configured once; running it again changes nothing unless the flags
+        # below changed.
+        cmd = ["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
+               f"-DCMAKE_CXX_FLAGS_DEBUG={BUILD_FLAGS}", f"-DCMAKE_C_FLAGS_DEBUG={BUILD_FLAGS}",
+               "-DVELTA_CORE_ONLY=ON", "-DVELTA_BUILD_BENCH=OFF", "-DVELTA_CORE_TESTS=ON"]
+        rc, out, _ = run(cmd, self.src, self.env)
+        if rc != 0:
+            raise SystemExit(f"configuring {self.build} failed:\n{out[-4000:]}")
         # The unchanged build fills the compiler cache for every later restore.
         rc, out, secs = run(["ninja", "-C", self.build, "-j3", *ALL_TARGETS], self.src, self.env)
         if rc != 0:
@@ -581,7 +589,8 @@ def main() -> int:
 
     # Mutants of one file stay together, so that a worker seldom switches files.
     work: queue.Queue = queue.Queue()
-    for m in sorted(todo, key=lambda m: (m.path, m.start)):
+    # Headers last: a change there rebuilds every file that includes them.
+    for m in sorted(todo, key=lambda m: (m.path.endswith(".h"), m.path, m.start)):
         work.put(m)
     results: dict[str, dict] = dict(previous)
     lock = threading.Lock()
