@@ -162,7 +162,7 @@ TEMPLATE_NAMES = {
     "min", "max", "clamp", "make_unique", "make_shared", "FiniteValue", "is_same_v", "map", "set",
     "unordered_map", "basic_string", "string_view", "variant", "get", "enable_if_t", "conditional_t",
 }
-TYPE_TOKENS = {"::", ",", "*", "&", "const", "unsigned", "signed", "long", "short", "int", "double", "float",
+TYPE_TOKENS = {"::", ".", ",", "*", "&", "const", "unsigned", "signed", "long", "short", "int", "double", "float",
                "char", "bool", "size_t", "auto", "typename", "class", "struct", "char16_t", "char32_t"}
 
 

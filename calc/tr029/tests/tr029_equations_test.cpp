@@ -66,6 +66,10 @@ TEST(Tr029BondStrength, ZeroBondStrengthIsAnErrorNamingTheValue) {
   for (auto& row : t) row.uncrackedFlooded = 0;
   EXPECT_THROW(RequireTauRk(t, 20, 20, false, true), ECatalogueDataError);
   EXPECT_DOUBLE_EQ(RequireTauRk(t, 20, 20, false, false), 10.0);
+  // Any bond strength above 0 is a value, also one below 1 N/mm².
+  t[0].uncrackedDry = 0.8;
+  EXPECT_DOUBLE_EQ(GetTauRk(t, 20, 20, false, false), 0.8);
+  EXPECT_DOUBLE_EQ(RequireTauRk(t, 20, 20, false, false), 0.8);
 }
 
 TEST(Tr029Equations, PullOutValues) {
