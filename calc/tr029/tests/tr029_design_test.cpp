@@ -484,6 +484,36 @@ TEST(Tr029Design, LeverArmCheck) {
   EXPECT_NEAR(r.E(R::Vrksh), 4.875, kResultTol);
 }
 
+// A pry-out resistance V_Rk,cp of at most 1e-6 kN is none: a shear above
+// 1e-6 N on it is an error, a smaller one 0 %. Above 1e-6 kN it is a
+// resistance, however small. Group of four: N = N_p = 52.918939 kN, so
+// k = 1.05e-6 / N gives V_Rk,cp = 1.05e-6 kN and 10 kN shear
+// 10000 * 0.1 / (1.05e-6 / 1.5) = 1.4285714e9 %.
+TEST(Tr029Design, PryOutResistanceNearZero) {
+  struct Case {
+    double k, qy;
+    bool error;
+    double u;
+  };
+  const Case cases[] = {
+      {1.05e-6 / 52.91893925723709, -10000, false, 1.4285714285714286e9},
+      {0, -1.05e-6, true, 0},
+      {0, -1e-6, false, 0},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "k " << t.k << ", V " << t.qy);
+    Tr029Input in = GroupOfFour();
+    in.p.k = t.k;
+    in.l.qy[0] = t.qy;
+    if (t.error) {
+      EXPECT_THROW(Design(in), ECalculationError);
+      continue;
+    }
+    const DesignRun r = Design(in);
+    EXPECT_NEAR(r.E(R::MaxAuslastung_BetonausbruchQ), t.u, t.u * 1e-9);
+  }
+}
+
 TEST(Tr029Design, PryOutWithTorsionUsesTheIsolatedAnchor) {
   Tr029Input in = GroupOfFour();
   // Torsion shares on every anchor.
