@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calc/frame/calc_error.h"
+#include "calc/frame/design_results.h"
 
 namespace velta::calc {
 namespace group_geometry_test {
@@ -379,6 +380,31 @@ TEST(Centroids, TensionCentroids) {
   // No anchor in tension in combination 1: both (0, 0).
   EXPECT_EQ(SchwerpunktZugduebel(g, 1), (Point2{0, 0}));
   EXPECT_EQ(SchwerpunktZugkraft(g, 1), (Point2{0, 0}));
+}
+
+TEST(Centroids, StoredForTheSevenCombinationSlots) {
+  DesignResults r;
+  for (int j = 0; j < 7; ++j) {
+    SetSchwerpunktZugkraft(r, j, {1.0 + j, 2});
+    SetSchwerpunktZugduebel(r, j, {3, 4.0 + j});
+  }
+  for (int j = 0; j < 7; ++j) {
+    Point2 k, d;
+    GetSchwerpunktZugkraft(r, j, k);
+    GetSchwerpunktZugduebel(r, j, d);
+    EXPECT_EQ(k, (Point2{1.0 + j, 2})) << j;
+    EXPECT_EQ(d, (Point2{3, 4.0 + j})) << j;
+  }
+  // Slots outside 0..6 are neither stored nor read: the point stays as it was.
+  SetSchwerpunktZugkraft(r, 7, {9, 9});
+  SetSchwerpunktZugkraft(r, -1, {9, 9});
+  for (int j : {7, -1}) {
+    Point2 k{-5, -5}, d{-6, -6};
+    GetSchwerpunktZugkraft(r, j, k);
+    GetSchwerpunktZugduebel(r, j, d);
+    EXPECT_EQ(k, (Point2{-5, -5})) << j;
+    EXPECT_EQ(d, (Point2{-6, -6})) << j;
+  }
 }
 
 TEST(Spacings, LargestSpacingBelowTheLimit) {
