@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -281,6 +282,73 @@ TEST(ProjectedArea, EdgeAreas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_NEAR(CalcAcV(c.g, 0, c.k, c.c1, c.cs[0], c.cs[1], c.cs[2], c.cs[3]), c.area, 1e-9);
+  }
+}
+
+// The spacing term of A_c,V for every geometry code and edge, against the
+// tables of the method: the shear-loaded anchors span 10 m in x and y, so the
+// term is its limit k c1 (c1 = 100): A_c,V = (150 + k * 100 + 150) * 150 * 0.01
+// with both sides open and a deep member. Code 100 instead shortens a side to
+// b1/2 = 60 (left and right edges) or d1/2 = 40 (bottom and top edges).
+TEST(ProjectedArea, EdgeAreaSpacingTermOfEveryCode) {
+  auto in = [](int32_t code, std::initializer_list<int32_t> codes) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  };
+  auto sideEdgeFactor = [&](int32_t t) {  // left and right edges: the y extent
+    if (in(t, {5, 7, 16, 27, 28, 37, 38, 47, 48, 57, 58, 67, 68, 77, 78, 110, 120, 130, 140, 150, 160, 170})) return 6;
+    if (in(t, {6, 13, 23, 33, 43, 53, 63, 73})) return 3;
+    if (in(t, {3, 8, 12, 17, 22, 29, 32, 39, 42, 49, 52, 59, 62, 69, 72, 79})) return 3;
+    if (in(t, {111, 121, 131, 141, 151, 161, 171})) return 9;
+    return 0;
+  };
+  auto bottomTopFactor = [&](int32_t t) {  // bottom and top edges: the x extent
+    if (in(t, {2, 6, 7, 11, 13, 16, 21, 23, 28, 31, 33, 38, 41, 43, 48, 51, 53, 58, 61, 63, 68, 71, 73, 78})) return 3;
+    if (in(t, {4, 8, 17, 26, 29, 36, 39, 46, 49, 56, 59, 66, 69, 76, 79, 110, 120, 130, 140, 150, 160, 170})) return 6;
+    if (in(t, {111, 121, 131, 141, 151, 161, 171})) return 9;
+    if (in(t, {14, 24, 15, 25})) return 1;  // min(b1, 3 c1) = b1 = 120 without slotted holes, see below
+    return 0;
+  };
+  const int32_t M = kMaxInt;
+  for (int32_t code = 0; code <= 200; ++code) {
+    SCOPED_TRACE(code);
+    GroupData g = Group({{0, 10000, 0, 1}, {10000, 0, 0, 1}}, {100, 100, 100, 100}, 400, code);
+    g.b1 = 120;
+    g.d1 = 80;
+    const double open = 150 + 150;
+    for (int k : {kEdgeLeft, kEdgeRight}) {
+      const double width = code == 100 ? 150 + 60 : open + 100.0 * sideEdgeFactor(code);
+      EXPECT_NEAR(CalcAcV(g, 0, k, 100, M, M, M, M), width * 150 * 0.01, 1e-9) << "edge " << k;
+    }
+    for (int k : {kEdgeBottom, kEdgeTop}) {
+      const int f = bottomTopFactor(code);
+      // Codes 14 and 24 take b1 at the top edge only with a slot of anchor 1,
+      // codes 15 and 25 at the bottom edge only with a slot of anchor 3.
+      const bool slotNeeded =
+          (k == kEdgeTop && (code == 14 || code == 24)) || (k == kEdgeBottom && (code == 15 || code == 25));
+      const double term = f == 1 ? (slotNeeded ? 0.0 : 120.0) : 100.0 * f;
+      const double width = code == 100 ? 40 + 150 : open + term;
+      EXPECT_NEAR(CalcAcV(g, 0, k, 100, M, M, M, M), width * 150 * 0.01, 1e-9) << "edge " << k;
+    }
+  }
+}
+
+// The spacing term of the four-anchor codes (6, 13, 23, ...) at the left and
+// right edges falls away only when each of anchors 1 to 4 has a slotted hole,
+// of either direction.
+TEST(ProjectedArea, EdgeAreaOfFourAnchorsWithSlottedHoles) {
+  GroupData g =
+      Group({{0, 100, 0, 1}, {100, 100, 0, 1}, {0, 0, 0, 1}, {100, 0, 0, 1}}, {100, kNone, kNone, kNone}, 400, 6);
+  const int32_t M = kMaxInt;
+  const double withTerm = (300 + 100) * 150 * 0.01, without = 300 * 150 * 0.01;
+  for (int anchor = 1; anchor <= 4; ++anchor) {
+    SCOPED_TRACE(anchor);
+    g.langloch = 0;
+    for (int n = 1; n <= 4; ++n) {
+      if (n != anchor) g.langloch |= 1u << (2 * n - 2 + (n % 2));  // x-slot or y-slot
+    }
+    EXPECT_NEAR(CalcAcV(g, 0, kEdgeLeft, 100, 100, M, M, M), withTerm, 1e-9);  // one anchor without
+    g.langloch |= 1u << (2 * anchor - 2);
+    EXPECT_NEAR(CalcAcV(g, 0, kEdgeLeft, 100, 100, M, M, M), without, 1e-9);
   }
 }
 
