@@ -129,6 +129,15 @@ TEST(ProjectedArea, SingleAnchorPryoutArea) {
   // The edge cuts as well: left edge 100 mm from the anchors: 150 x 200 = 300 cm².
   four.c = {100, kNone, kNone, kNone};
   EXPECT_NEAR(CalcAcNSingleAnchor(four, 0, 300), 300, 1e-9);
+  // The strips stand where the neighbours stand, also far from the origin:
+  // a row at y = -8000 (x = 5100, 5200) and a column at x = -7000 (y = 6100,
+  // 6200): 600 cm² each.
+  GroupData farRow = Group({{5100, -8000}, {5200, -8000}});
+  EXPECT_NEAR(CalcAcNSingleAnchor(farRow, 0, 300), 600, 1e-9);
+  EXPECT_NEAR(CalcAcNSingleAnchor(farRow, 1, 300), 600, 1e-9);
+  GroupData farColumn = Group({{-7000, 6200}, {-7000, 6100}});
+  EXPECT_NEAR(CalcAcNSingleAnchor(farColumn, 0, 300), 600, 1e-9);
+  EXPECT_NEAR(CalcAcNSingleAnchor(farColumn, 1, 300), 600, 1e-9);
 }
 
 // The cache of one design run keys an area by the selected anchors, a bit per
@@ -352,6 +361,19 @@ TEST(ProjectedArea, EdgeAreaOfFourAnchorsWithSlottedHoles) {
   }
 }
 
+// The spacing term takes the extent of the shear-loaded anchors, from the
+// smallest to the largest coordinate: anchors at x = 100 and 250, bottom
+// edge of code 2: min(150, 3 * 100) = 150, (150 + 150 + 150) * 150 = 675 cm².
+TEST(ProjectedArea, EdgeAreaSpacingFromTheExtent) {
+  GroupData g = Group({{100, 40, 0, 1}, {250, 40, 0, 1}}, {kNone, kNone, 100, kNone}, 400, 2);
+  const int32_t M = kMaxInt;
+  EXPECT_NEAR(CalcAcV(g, 0, kEdgeBottom, 100, M, M, 100, M), 675, 1e-9);
+  EXPECT_EQ(AusdehnungQuerkraftDuebel(g, 0), (Point2{150, 0}));
+  g = Group({{40, 250, 0, 1}, {40, 100, 0, 1}}, {100, kNone, kNone, kNone}, 400, 3);
+  EXPECT_NEAR(CalcAcV(g, 0, kEdgeLeft, 100, 100, M, M, M), 675, 1e-9);
+  EXPECT_EQ(AusdehnungQuerkraftDuebel(g, 0), (Point2{0, 150}));
+}
+
 TEST(ProjectedArea, EdgeAreaSlottedHoles) {
   // Code 14, bottom edge: min(b1, 3 c1) unless anchors 2 and 3 both have a
   // vertical slot.
@@ -386,6 +408,80 @@ TEST(EdgeDistances, SmallestDistanceOfTheSelectedAnchors) {
   // Fractions round up: an anchor 0.4 mm off the row.
   g.anchors[1].pos.x = 100.4;
   EXPECT_EQ(RandabstandN(g, 0, kEdgeLeft), 201);
+}
+
+// Three anchors, only the middle one loaded: each edge distance is the edge's
+// c plus the middle anchor's offset from the first anchor (left, top) or the
+// last anchor (right, bottom), along x for the left and right edges and along
+// y for the bottom and top edges. First (0, 300), middle (150, 200), last
+// (200, 0); c = 10, 20, 30, 40:
+//   left 10 + 150 = 160, right 20 + 50 = 70, bottom 30 + 200 = 230, top 40 + 100 = 140.
+// An edge counts as near up to its distance (tension) or below it (shear).
+TEST(EdgeDistances, OffsetsFromTheOuterAnchors) {
+  GroupData g = Group({{0, 300}, {150, 200, 1, 1}, {200, 0}}, {10, 20, 30, 40});
+  const int32_t expected[] = {160, 70, 230, 140};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(RandabstandN(g, 0, k), expected[k]) << k;
+  struct Case {
+    double limit;
+    int tension, shear;
+    int32_t cmaxTension;
+  };
+  const Case cases[] = {{69, 0, 0, 0},    {70, 1, 0, 70},   {139, 1, 1, 70},  {140, 2, 1, 140},
+                        {159, 2, 2, 140}, {160, 3, 2, 160}, {229, 3, 3, 160}, {230, 4, 3, 230}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const NearEdges t = AnzahlNaheRaender(g, 0, c.limit);
+    EXPECT_EQ(t.count, c.tension);
+    EXPECT_EQ(t.cmax, c.cmaxTension);
+    EXPECT_EQ(AnzahlNaheRaenderQuer(g, 0, c.limit).count, c.shear);
+  }
+  // Every anchor loaded: the smallest distance per edge, here 10, 20, 30 and 5.
+  for (AnchorData& a : g.anchors) a.f[0].n = 1;
+  g.c = {10, 20, 30, 5};
+  EXPECT_EQ(AnzahlNaheRaender(g, 0, 29).count, 3);
+  EXPECT_EQ(AnzahlNaheRaender(g, 0, 29).cmax, 20);
+  EXPECT_EQ(AnzahlNaheRaender(g, 0, 30).count, 4);
+  EXPECT_EQ(AnzahlNaheRaender(g, 0, 30).cmax, 30);
+  // An edge distance of 9999 is an edge; above it there is none.
+  for (AnchorData& a : g.anchors) a.f[0].n = 0;
+  g.anchors[1].f[0].n = 1;
+  g.c = {9999, 10000, 9999, 10000};
+  EXPECT_EQ(RandabstandN(g, 0, kEdgeLeft), 9999 + 150);
+  EXPECT_EQ(RandabstandN(g, 0, kEdgeRight), kMaxInt);
+  EXPECT_EQ(RandabstandN(g, 0, kEdgeBottom), 9999 + 200);
+  EXPECT_EQ(RandabstandN(g, 0, kEdgeTop), kMaxInt);
+}
+
+// Outside the group's combinations (0 to 2), edges (0 to 3) and anchors every
+// helper gives its value for nothing.
+TEST(EdgeDistances, NothingOutsideTheCombinationsEdgesAndAnchors) {
+  GroupData g = Group({{0, 0, 1000, 1000, 500, 500, 10, 10}, {100, 0, 1000, 1000, 500, 500, 10, 10}},
+                      {100, 100, 100, 100});
+  for (int i : {-1, 3}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CalcAcN(g, i, 300), 0.0);
+    EXPECT_EQ(CalcAcNPryout(g, i, 300), 0.0);
+    EXPECT_EQ(AnzahlNaheRaender(g, i, 1000).count, 0);
+    EXPECT_EQ(RandabstandN(g, i, kEdgeLeft), kMaxInt);
+    EXPECT_EQ(RandabstandV(g, i, kEdgeLeft), kMaxInt);
+    EXPECT_EQ(QuerlastZumRand(g, i, kEdgeLeft).v, 0.0);
+    EXPECT_EQ(SummeZugkraft(g, i), 0.0);
+    EXPECT_EQ(SchwerpunktZugduebel(g, i), (Point2{0, 0}));
+    EXPECT_EQ(AusdehnungQuerkraftDuebel(g, i), (Point2{0, 0}));
+    EXPECT_FALSE(HatTorsion(g, i));
+    EXPECT_FALSE(BelastetRand(g, kEdgeLeft, 0, i));
+  }
+  for (int k : {-1, 4}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(RandabstandN(g, 0, k), kMaxInt);
+    EXPECT_EQ(RandabstandV(g, 0, k), kMaxInt);
+    const ShearAction a = QuerlastAngriffspunkt(g, 0, k);
+    EXPECT_EQ(a.fy, 0.0);
+    EXPECT_EQ(a.fz, 0.0);
+    EXPECT_FALSE(BelastetRand(g, k, 0, 0));
+  }
+  EXPECT_FALSE(BelastetRand(g, kEdgeLeft, 2, 0));
+  EXPECT_EQ(CalcAcNSingleAnchor(g, 2, 300), 0.0);
 }
 
 TEST(EdgeDistances, NearEdgesTensionInclusiveShearStrict) {
@@ -425,6 +521,67 @@ TEST(ShearTowardsEdge, DirectionsAndLoadedEdges) {
   // Torsion shares add to the direct shares.
   GroupData tors = Group({{0, 0, 0, 1000, -600, 0, -400, 0}});
   EXPECT_DOUBLE_EQ(QuerlastZumRand(tors, 0, kEdgeLeft).v, 1000);
+}
+
+// Which edges an anchor loads: the one its shear points at, and every edge
+// its shear runs parallel to; a share of 0.5 N counts, one of 0 does not.
+TEST(ShearTowardsEdge, LoadedEdgesBySign) {
+  struct Case {
+    double vy, vz;
+    std::array<bool, 4> loads;  // left, right, bottom, top
+  };
+  const Case cases[] = {
+      {0.5, 0, {false, true, true, true}},  {-0.5, 0, {true, false, true, true}},
+      {0, 0.5, {true, true, false, true}},  {0, -0.5, {true, true, true, false}},
+      {0, 0, {false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.vy << ", " << c.vz);
+    GroupData g = Group({{0, 0, 0, 1, c.vy, c.vz}});
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(BelastetRand(g, k, 0, 0), c.loads[k]) << k;
+    // The same shares as torsion.
+    g = Group({{0, 0, 0, 1, 0, 0, c.vy, c.vz}});
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(BelastetRand(g, k, 0, 0), c.loads[k]) << k;
+  }
+}
+
+// The shear towards each edge: the shares towards it over all anchors, the
+// parallel shares over the anchors the pattern admits for that edge, and the
+// point of action. Anchors (x, y; vy, vz; admitted left, right, bottom, top):
+//   1 (0, 100; -300, 200; all), 2 (100, 100; 400 + torsion 50, -100; right,
+//   bottom), 3 (200, 0; -100, -500; left, top).
+//   left:   Fy = -300 - 100 = -400, Fz = 200 - 500 = -300; sum(Fy y) = -30000,
+//           sum(Fz x) = -100000: px = 333.333, py = 75; V = 500, alpha 36.870
+//   right:  Fy = 450, Fz = 200 - 100 = 100; px = -10000/100 = -100, py = 45000/450 = 100;
+//           V = 460.977, alpha 12.529
+//   bottom: Fz = -100 - 500 = -600, Fy = -300 + 450 = 150; px = -110000/-600 = 183.333,
+//           py = 15000/150 = 100; V = 618.466, alpha 14.036
+//   top:    Fz = 200, Fy = -300 - 100 = -400; px = 0, py = 75; V = 447.214, alpha 63.435
+TEST(ShearTowardsEdge, SharesPointOfActionAndAngle) {
+  GroupData g = Group({{0, 100, 0, 1, -300, 200}, {100, 100, 0, 1, 400, -100, 50}, {200, 0, 0, 1, -100, -500}});
+  g.anchors[1].admitted = {false, true, true, false};
+  g.anchors[2].admitted = {true, false, false, true};
+  struct Case {
+    double fy, fz, px, py, v, alpha;
+  };
+  const Case cases[] = {
+      {-400, -300, 100000.0 / 300, 75, 500, 36.86989764584405},
+      {450, 100, -100, 100, 460.9772228646444, 12.528807709151511},
+      {150, -600, 110000.0 / 600, 100, 618.4658438426491, 14.036243467926454},
+      {-400, 200, 0, 75, 447.21359549995793, 63.434948822922024},
+  };
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const Case& c = cases[k];
+    const ShearAction a = QuerlastAngriffspunkt(g, 0, k);
+    EXPECT_NEAR(a.fy, c.fy, 1e-9);
+    EXPECT_NEAR(a.fz, c.fz, 1e-9);
+    EXPECT_NEAR(a.px, c.px, 1e-9);
+    EXPECT_NEAR(a.py, c.py, 1e-9);
+    const EdgeShear e = QuerlastZumRand(g, 0, k);
+    EXPECT_NEAR(e.v, c.v, 1e-9);
+    EXPECT_NEAR(e.alpha, c.alpha, 1e-9);
+  }
 }
 
 TEST(ShearTowardsEdge, EccentricityFactor) {
