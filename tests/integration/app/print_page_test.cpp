@@ -344,6 +344,45 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+// A member deeper than the drawings show is drawn broken off, and its
+// thickness is marked "*" (not to scale) in the perspective and the front
+// view. The report says what "*" means under each such picture, on its page,
+// as the design view does; a design drawn to scale has no such note.
+TEST_F(PrintPage, ADimensionDrawnNotToScaleHasItsNoteUnderItsPicture) {
+  Open();
+  ChooseAnchor(u"SAMPLE EA M12");
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(8000);
+  const std::u16string note = u"* " + U16(Txt(20000450));
+  // The notes of the report: the page and the baseline of each.
+  const auto notes = [&note](const report::Archive& a) {
+    std::vector<std::pair<size_t, int32_t>> at;
+    for (size_t n = 0; n < a.pages.size(); ++n)
+      for (const auto& i : a.pages[n].items)
+        if (const auto* t = std::get_if<report::TextItem>(&i); t && t->text == note) at.emplace_back(n, t->baseline);
+    return at;
+  };
+  b.SetBetondicke(200);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  EXPECT_TRUE(notes(OpenOwnReport()).empty());
+
+  b.SetBetondicke(2000);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  const report::Archive a = OpenOwnReport();
+  const auto at = notes(a);
+  // One under the perspective view, one under the pair of plan and front view.
+  ASSERT_EQ(at.size(), 2u);
+  for (const auto& [page, baseline] : at) {
+    bool picture_above = false;
+    for (const auto& i : a.pages[page].items)
+      if (const auto* p = std::get_if<report::PictureItem>(&i); p && p->y + p->height <= baseline && p->height > 20000)
+        picture_above = true;
+    EXPECT_TRUE(picture_above) << "page " << page + 1;
+  }
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
 // One number format, that of the user's settings, serves the edits, the
 // design views and the report, in the German interface too: the load typed
 // with the settings' separator is read, the report prints it and the date
