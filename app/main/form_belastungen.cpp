@@ -390,7 +390,9 @@ void TFormBelastungen::LadeSprachStrings() {
   // The derived design values are those of combination 1; the design also
   // takes combinations 2 and 3 (a shear that shows 0 here may come from one
   // of them).
-  lblKombination1->setText(Txt(text::kLcc1));
+  // The short name: the column is narrow (the Danish name of combination 1
+  // is a long word); the hint names it in full.
+  lblKombination1->setText(Txt(text::kLastkombination1Kurz));
   const QString kombination = ZweiZeilig(Txt(text::kLastkombination1Hinweis));
   lblKombination1->setToolTip(kombination);
   for (auto* e : edtD_) e->setToolTip(kombination);

@@ -478,7 +478,7 @@ TEST_F(InputPages, TheDerivedDesignValuesNameTheirCombination) {
   auto* l = W().Belastungen();
   Choose(l->cmbLastArt, 1);
   ASSERT_NE(l->lblKombination1, nullptr);
-  EXPECT_EQ(l->lblKombination1->text(), Txt(20000686));
+  EXPECT_EQ(l->lblKombination1->text(), Txt(20000751));
   EXPECT_FALSE(l->lblKombination1->isHidden());
   const QString hint = l->edtD_[2]->toolTip();
   EXPECT_FALSE(hint.isEmpty());
