@@ -23,7 +23,8 @@ struct UniFormatSettings {
 // formats for the user interface is handed the settings record).
 UniFormatSettings& UniFormat();
 
-// "%.3f"-like fixed form with the given decimals and the separator.
+// "%.3f"-like fixed form with the given decimals and the separator; a value
+// that rounds to zero shows without a sign ("0,00", never "-0,00").
 std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& fs = UniFormat());
 // Shortest general form with at most 15 significant digits, no thousands separators.
 std::u16string FormatGeneral(double value, const UniFormatSettings& fs = UniFormat());

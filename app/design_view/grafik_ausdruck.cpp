@@ -90,7 +90,7 @@ QImage GrafikAusdruckBild(const design::DesignSnapshotSource& quelle, TGrafikAns
 
 QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
                                QSize size, std::optional<std::uint32_t> seed,
-                               const std::optional<platform::UniFormatSettings>& format) {
+                               const std::optional<platform::UniFormatSettings>& format, bool* nichtMassstaeblich) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
   cad::TCAD_Document doc;
   doc.OwnObjectTree();
@@ -121,6 +121,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   view.Zoom_Alles();
   view.Zoom(zoom);
   zeichnung.ZeichneFuerAusdruck(modus);
+  if (nichtMassstaeblich) *nichtMassstaeblich = zeichnung.LegendeSichtbar();
   const std::lock_guard<std::mutex> lock(mutex_);
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();

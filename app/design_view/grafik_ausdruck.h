@@ -40,12 +40,14 @@ class TAusdruckGrafiken {
 
   // The picture of size pixels (white background); seed fixes the random
   // source of the member's rough outline; the numbers are written in
-  // `format` (without it: the calling thread's settings). std::runtime_error
-  // when no off-screen context can be made; std::invalid_argument for an
-  // empty size.
+  // `format` (without it: the calling thread's settings); `nichtMassstaeblich`
+  // (when given) tells whether a dimension is drawn not to scale (its value
+  // marked "*"). std::runtime_error when no off-screen context can be made;
+  // std::invalid_argument for an empty size.
   QImage Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
               std::optional<std::uint32_t> seed = std::nullopt,
-              const std::optional<platform::UniFormatSettings>& format = std::nullopt);
+              const std::optional<platform::UniFormatSettings>& format = std::nullopt,
+              bool* nichtMassstaeblich = nullptr);
   // The same of a snapshot taken from the source (the backend) now.
   QImage Bild(const design::DesignSnapshotSource& quelle, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
               std::optional<std::uint32_t> seed = std::nullopt) {

@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <array>
+#include <cmath>
 #include <fstream>
 
 #include "app/tests/widget_test_application.h"
@@ -117,6 +118,54 @@ TEST_F(Widgets, NumberEditFormatsParsesAndCommits) {
       EXPECT_TRUE(e.Refused()) << t.text;
     }
   }
+}
+
+// A field with a step takes only its multiples: a typed number is rounded
+// to the nearest (a half to the even one) before its minimum and its check,
+// and shown so once it is left; the hint is the tooltip while nothing is
+// refused, the refusal's message while it is.
+TEST_F(Widgets, NumberEditWithAStepRoundsWhatIsTypedVisibly) {
+  struct Typed {
+    const char* text;
+    double value;
+    const char* shown;
+  };
+  for (const Typed& t : {Typed{"99.6", 100, "100 mm"}, Typed{"150.4", 150, "150 mm"}, Typed{"250.5", 250, "250 mm"},
+                         Typed{"251.5", 252, "252 mm"}, Typed{"-0.4", 0, "0 mm"}, Typed{"12", 12, "12 mm"}}) {
+    NumberEdit e;
+    e.SetDecimals(0, true);
+    e.SetSuffix(QStringLiteral(" mm"));
+    e.SetRaster(1);
+    double got = -1;
+    QObject::connect(&e, &NumberEdit::ValueCommitted, [&](double v) { got = v; });
+    e.setText(QString::fromUtf8(t.text));
+    emit e.editingFinished();
+    EXPECT_EQ(got, t.value) << t.text;
+    EXPECT_FALSE(std::signbit(got)) << t.text;
+    EXPECT_EQ(e.text().toStdString(), t.shown);
+  }
+  // The check sees the rounded value: 0.4 mm is refused as the 0 mm it
+  // would be designed as.
+  NumberEdit e;
+  e.SetSuffix(QStringLiteral(" mm"));
+  e.SetRaster(1);
+  e.SetValue(7);
+  double checked = -1;
+  e.SetValueCheck([&checked](double v) {
+    checked = v;
+    return v > 0 ? QString() : QStringLiteral("h = 0 mm is outside 0 mm < h");
+  });
+  e.SetHint([] { return QStringLiteral("whole mm"); });
+  QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+  QApplication::sendEvent(&e, &help);
+  EXPECT_EQ(e.toolTip(), QStringLiteral("whole mm"));
+  e.setText(QStringLiteral("0.4"));
+  emit e.editingFinished();
+  EXPECT_EQ(checked, 0);
+  EXPECT_TRUE(e.Refused());
+  EXPECT_EQ(e.Value(), 7);
+  QApplication::sendEvent(&e, &help);
+  EXPECT_EQ(e.toolTip(), e.RefusalMessage());
 }
 
 // The edit writes and reads numbers in the one format of the user's settings,

@@ -96,16 +96,7 @@ QString OwnText(TOwnText id) {
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }
 
-QString FormatFixed(double v, int decimals) {
-  QString s = QString::fromStdU16String(platform::FormatFixed(v, decimals));
-  // No "-0" and no "-0,0" for a value that rounds to zero.
-  if (s.startsWith(QLatin1Char('-'))) {
-    bool zero = true;
-    for (const QChar c : s.mid(1)) zero = zero && !(c.isDigit() && c != QLatin1Char('0'));
-    if (zero) s.remove(0, 1);
-  }
-  return s;
-}
+QString FormatFixed(double v, int decimals) { return QString::fromStdU16String(platform::FormatFixed(v, decimals)); }
 
 QString FormatGeneral(double v) { return QString::fromStdU16String(platform::FormatGeneral(v)); }
 

@@ -87,7 +87,7 @@ TEST(Templates, ComponentsMatchTheTable) {
 TEST(Templates, SectionsAndTheirBands) {
   const report::ReportTemplate common = report::LoadTemplate(CommonTemplateJson(), {});
   ASSERT_TRUE(common.detail);
-  ASSERT_EQ(common.detail->components.size(), 22u);
+  ASSERT_EQ(common.detail->components.size(), 23u);
   for (const Component& s : common.detail->components) {
     EXPECT_EQ(s.kind, report::ComponentKind::SubReport);
     EXPECT_EQ(s.rect.width, 168000);
