@@ -1,8 +1,8 @@
 #include "start/changelog.h"
 #include "app/widgets/white_dialog.h"
 
+#include <time.h>
 #include <QAbstractTextDocumentLayout>
-#include <QDeadlineTimer>
 #include <QFrame>
 #include <QLayout>
 #include <QPointer>
@@ -12,6 +12,7 @@
 #include <QTextFormat>
 #include <QUrl>
 #include <QVBoxLayout>
+
 #include <exception>
 #include <system_error>
 
@@ -40,9 +41,23 @@ QString ChangelogDateiname(int language) {
 
 namespace {
 
+std::chrono::nanoseconds ThreadTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+}  // namespace
+
+TThreadTimeBudget::TThreadTimeBudget(std::chrono::milliseconds budget) : end_(ThreadTime() + budget) {}
+
+bool TThreadTimeBudget::Expired() const { return ThreadTime() >= end_; }
+
+namespace {
+
 // Reads every picture the page names (each file once, within the pixel
 // budget), as the browser would when it first draws them.
-bool ReadPicturesWithin(QTextDocument& doc, const QDeadlineTimer& deadline) {
+bool ReadPicturesWithin(QTextDocument& doc, const TThreadTimeBudget& budget) {
   QSet<QString> names;
   for (const QTextFormat& format : doc.allFormats()) {
     if (format.isImageFormat()) names.insert(format.toImageFormat().name());
@@ -51,27 +66,27 @@ bool ReadPicturesWithin(QTextDocument& doc, const QDeadlineTimer& deadline) {
     }
   }
   for (const QString& name : names) {
-    if (deadline.hasExpired()) return false;
+    if (budget.Expired()) return false;
     doc.resource(QTextDocument::ImageResource, QUrl(name));
   }
-  return !deadline.hasExpired();
+  return !budget.Expired();
 }
 
 // Lays the browser's page out to its end, a paragraph (or a table) at a
-// time; false when the deadline passed first.
-bool LaidOutWithin(QTextDocument& doc, const QDeadlineTimer& deadline) {
+// time; false when the budget ran out first.
+bool LaidOutWithin(QTextDocument& doc, const TThreadTimeBudget& budget) {
   QAbstractTextDocumentLayout* layout = doc.documentLayout();
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-    if (deadline.hasExpired()) return false;
+    if (budget.Expired()) return false;
     layout->blockBoundingRect(block);
   }
-  return !deadline.hasExpired();
+  return !budget.Expired();
 }
 
 }  // namespace
 
-TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::milliseconds budget) : QDialog(parent) {
-  const QDeadlineTimer deadline(budget);
+TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::milliseconds time) : QDialog(parent) {
+  const TThreadTimeBudget budget(time);
   setObjectName(QStringLiteral("frmChangelog"));
   resize(584, 412);
   setMinimumSize(500, 300);
@@ -111,7 +126,7 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
       const auto bytes = platform::ReadFileBytes(file_, kMaxChangelogBytes);
       const QString html =
           QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-      refusal_ = Show(html, deadline);
+      refusal_ = Show(html, budget);
       loaded_ = refusal_ == TChangelogRefusal::None;
     } catch (const std::exception&) {
       loaded_ = false;
@@ -151,7 +166,7 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
   }
 }
 
-TChangelogRefusal TfrmChangelog::Show(const QString& html, const QDeadlineTimer& deadline) {
+TChangelogRefusal TfrmChangelog::Show(const QString& html, const TThreadTimeBudget& budget) {
   const RebuiltHtml page = RebuildHtml(html, kChangelogLimits);
   if (!page.complete) {
     const auto& n = page.nesting;
@@ -174,7 +189,7 @@ TChangelogRefusal TfrmChangelog::Show(const QString& html, const QDeadlineTimer&
     return words || counts.fonts > kMaxChangelogFonts ? TChangelogRefusal::TooLarge : TChangelogRefusal::TooCostly;
   }
   wbMain->setDocument(doc);
-  if (!ReadPicturesWithin(*doc, deadline) || !LaidOutWithin(*doc, deadline)) return TChangelogRefusal::TooSlow;
+  if (!ReadPicturesWithin(*doc, budget) || !LaidOutWithin(*doc, budget)) return TChangelogRefusal::TooSlow;
   return TChangelogRefusal::None;
 }
 

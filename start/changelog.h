@@ -5,7 +5,6 @@
 // page too costly to show the reason why it is not shown.
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -23,12 +22,24 @@ namespace velta::start {
 QString ChangelogDateiname(int language);
 
 // The time the window gives a page from reading its file to the end of its
-// layout, pictures read. The counts of the page keep its layout well within
-// this time; a page that takes longer all the same (a slow machine, a cost
-// not counted) is refused when it has taken it, between two paragraphs. The
-// browser lays the page out once more when it is shown, in parts, so that a
-// page is shown or refused within about twice this time.
+// layout, pictures read: processor time of the window's thread, so that the
+// load of the machine does not decide whether a page is shown. The counts of
+// the page keep its layout well within this time; a page that takes longer
+// all the same (a slow machine, a cost not counted) is refused when it has
+// taken it, between two paragraphs. The browser lays the page out once more
+// when it is shown, in parts, so that a page is shown or refused within
+// about twice this time.
 inline constexpr std::chrono::milliseconds kChangelogTimeBudget{1000};
+
+// Processor time of the calling thread from the budget's making on.
+class TThreadTimeBudget {
+ public:
+  explicit TThreadTimeBudget(std::chrono::milliseconds budget);
+  bool Expired() const;
+
+ private:
+  std::chrono::nanoseconds end_;
+};
 
 // Why a page is not shown.
 enum class TChangelogRefusal {
@@ -59,7 +70,7 @@ class TfrmChangelog : public QDialog {
   QPushButton* btnClose;
 
  private:
-  TChangelogRefusal Show(const QString& html, const QDeadlineTimer& deadline);
+  TChangelogRefusal Show(const QString& html, const TThreadTimeBudget& budget);
 
   std::filesystem::path file_;
   bool loaded_ = false;

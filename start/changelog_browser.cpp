@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QResizeEvent>
 #include <QTextDocument>
 #include <exception>
 #include <system_error>
@@ -14,6 +16,14 @@ namespace velta::start {
 
 TChangelogBrowser::TChangelogBrowser(QWidget* parent) : QTextBrowser(parent), empty_(1, 1) {
   empty_.fill(Qt::transparent);
+}
+
+void TChangelogBrowser::FitViewport() {
+  setViewportMargins(0, 0, 0, 0);  // places the page area in the browser as it stands
+  QWidget* area = viewport();
+  QResizeEvent resized(area->size(), QSize());
+  QCoreApplication::sendEvent(area, &resized);
+  area->setAttribute(Qt::WA_PendingResizeEvent, false);
 }
 
 QVariant TChangelogBrowser::loadResource(int type, const QUrl& name) {

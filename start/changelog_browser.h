@@ -31,10 +31,12 @@ class TChangelogBrowser : public QTextBrowser {
   void SetFolder(const std::filesystem::path& folder) { folder_ = folder; }
   QVariant loadResource(int type, const QUrl& name) override;
 
-  // Gives the page area its width at the browser's present size (the
-  // browser sets it only when it is shown), so that a document laid out
-  // before is laid out at the width it is shown at.
-  void FitViewport() { setViewportMargins(0, 0, 0, 0); }
+  // Gives the page area its width at the browser's present size now, not
+  // only when the browser is shown, so that a document laid out before is
+  // laid out at the width it is shown at, and laid out once: the browser
+  // lays its page out anew when its page area is resized, which for a hidden
+  // browser happens when it is shown, and so happens here instead.
+  void FitViewport();
 
   // The picture files read and decoded so far, and their pixels.
   int DecodedPictures() const { return decoded_; }

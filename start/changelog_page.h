@@ -152,11 +152,11 @@ inline constexpr qsizetype kMaxChangelogFonts = 100;
 // tab 16 (2 to 4 µs, the layout shapes and places each run of its own); an
 // inline picture or line break 32; a word longer than a line its length
 // squared over 256. Text inside tables is laid out again for each table
-// around it: twice the work for each. 2,500,000 units take the layout about
-// 0.6 s, and the browser lays a page out at least twice (to show it and as
+// around it: twice the work for each. 2,000,000 units take the layout about
+// 0.45 s, and the browser lays a page out at least twice (to show it and as
 // its window is resized); a paragraph is laid out at once, the page a part
 // at a time.
-inline constexpr qint64 kMaxChangelogLayoutWork = 2'500'000;
+inline constexpr qint64 kMaxChangelogLayoutWork = 2'000'000;
 inline constexpr qint64 kMaxChangelogParagraphWork = 250'000;
 bool FitsChangelogLayout(const LayoutCounts& counts);
 

@@ -2,9 +2,10 @@
 // files within their size caps: the change log (start centre) and the
 // licence terms. Each case times the window from the file read to the text
 // laid out to its end (shown, scrolled to the last line) and reports the
-// process's peak memory ("peak_MB"; run one case per process for a figure
-// of that case alone, e.g. --benchmark_filter='ChangelogWindow/3$') and
-// whether the window refused the file ("refused").
+// process's peak memory ("peak_MB"; for the change log with "added_MB",
+// bench/peak_memory.h; run one case per process for a figure of that case alone, e.g.
+// --benchmark_filter='ChangelogWindow/3/') and whether the window refused
+// the file ("refused"; for the change log the reason, see the case).
 // Runs offscreen unless a display is given.
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -137,11 +139,12 @@ std::string NestedNowrapTables() {
   return Page("", inner);
 }
 // One paragraph of n links.
-std::string Links(size_t n) {
+std::string LinkParagraph(size_t n) {
   std::string body = "<p>";
   for (size_t i = 0; i < n; ++i) body += "<a href=\"#l" + std::to_string(i) + "\">x</a> ";
-  return Page("", body + "</p>");
+  return body + "</p>";
 }
+std::string Links(size_t n) { return Page("", LinkParagraph(n)); }
 // Paragraphs of Chinese text without spaces, about `bytes` long in all
 // (each character three bytes), `chars` characters a paragraph.
 std::string ChineseParagraphs(size_t chars, size_t bytes) {
@@ -223,6 +226,25 @@ const struct {
     // Ordinary Chinese text, which has no spaces.
     {"Chinese paragraphs of 2,000 characters, 1.9 MB", [] { return ChineseParagraphs(2000, 1900000); }},
     {"Chinese paragraphs of 2,000 characters, 200 kB", [] { return ChineseParagraphs(2000, 200000); }},
+    // The costliest pages within the counts: at the limit of the layout's
+    // work (8 paragraphs at the paragraph's limit), of pictures, links and
+    // floats.
+    {"Hebrew and Latin words by turns, 8 paragraphs at the work limit",
+     [] { return Page("", Repeat("<p>" + Repeat("\xD7\xA9\xD7\x9C ab ", 3500) + "</p>", 8)); }},
+    {"combining marks, 8 paragraphs at the work limit",
+     [] { return Page("", Repeat("<p>" + Repeat("a" + Repeat("\xCC\x81", 9) + " ", 6500) + "</p>", 8)); }},
+    {"Chinese, 8 paragraphs at the work limit", [] { return ChineseParagraphs(31000, 750000); }},
+    {"text in 4 nested tables, 8 cells at the work limit",
+     [] {
+       std::string inner = Repeat("<td>" + Repeat("abcd ", 3000) + "</td>", 8);
+       for (int level = 0; level < 4; ++level) inner = "<table><tr>" + inner + "</tr></table>";
+       return Page("", inner);
+     }},
+    {"2,000 pictures in paragraphs of 100",
+     [] { return Page("", Repeat("<p>" + Repeat("<img src=small.png width=8 height=8>", 100) + "</p>", 20)); }},
+    {"5,000 links in paragraphs of 500", [] { return Page("", Repeat(LinkParagraph(500), 10)); }},
+    {"100 floating pictures",
+     [] { return Page("", "<p>" + Repeat("<img src=small.png align=left width=8 height=8>x ", 100) + "</p>"); }},
     {"one Chinese paragraph of 1,001 characters",
      [] { return Page("", "<p>" + Repeat("\xE9\x94\x9A", 1001) + "</p>"); }},
 };
@@ -235,22 +257,28 @@ void ChangelogWindow(benchmark::State& state) {
   const auto folder = inst.Shared(velta::platform::SharedFolder::Changelog);
   velta::design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html", c.make());
   WritePictures(folder);
-  bool refused = false;
+  velta::start::TChangelogRefusal refusal{};
   const velta::bench::PeakMemory peak;
+  double made = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     velta::start::TfrmChangelog d(1);
+    made = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     d.show();
     QApplication::processEvents();
     d.wbMain->verticalScrollBar()->setValue(d.wbMain->verticalScrollBar()->maximum());
     d.wbMain->moveCursor(QTextCursor::End);
     d.wbMain->ensureCursorVisible();
     QApplication::processEvents();
-    refused = d.Refused();
+    refusal = d.Refusal();
     benchmark::DoNotOptimize(d.wbMain->document()->size());
     // Painted to its end too: pictures are read when they are drawn.
     d.wbMain->viewport()->grab();
   }
-  state.counters["refused"] = refused ? 1 : 0;
+  // 0 shown; refused: 1 too deep, 2 too large, 3 too costly, 4 too slow.
+  state.counters["refused"] = static_cast<int>(refusal);
+  // The window made: the page read, counted and laid out (or refused).
+  state.counters["made_ms"] = made;
   peak.Report(state);
 }
 BENCHMARK(ChangelogWindow)

@@ -4,6 +4,8 @@
 // folder only, each file once, within a budget of pixels.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QTextDocument>
@@ -135,10 +137,19 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   EXPECT_EQ(late.Refusal(), TChangelogRefusal::TooSlow);
   EXPECT_FALSE(late.Loaded());
   EXPECT_TRUE(late.wbMain->toPlainText().contains(QStringLiteral("Changelog_eng.html")));
-  const TfrmChangelog inTime(1, nullptr, std::chrono::hours(1));
+  TfrmChangelog inTime(1, nullptr, std::chrono::hours(1));
   EXPECT_TRUE(inTime.Loaded());
-  // Laid out to its end at the width it is shown at.
-  EXPECT_GT(inTime.wbMain->document()->pageSize().width(), 400);
+  // Laid out to its end at the width it is shown at, and so not laid out
+  // again when shown.
+  const qreal width = inTime.wbMain->document()->pageSize().width();
+  EXPECT_GT(width, 400);
+  int layouts = 0;
+  QObject::connect(inTime.wbMain->document()->documentLayout(), &QAbstractTextDocumentLayout::update,
+                   [&] { ++layouts; });
+  inTime.show();
+  QApplication::processEvents();
+  EXPECT_EQ(inTime.wbMain->document()->pageSize().width(), width);
+  EXPECT_EQ(layouts, 0);
 }
 
 // One picture of the folder, under any name the page gives it (a query, a
