@@ -26,9 +26,8 @@ QString ChangelogDateiname(int language);
 // load of the machine does not decide whether a page is shown. The counts of
 // the page keep its layout well within this time; a page that takes longer
 // all the same (a slow machine, a cost not counted) is refused when it has
-// taken it, between two paragraphs. The browser lays the page out once more
-// when it is shown, in parts, so that a page is shown or refused within
-// about twice this time.
+// taken it, between two paragraphs. The page is laid out here once, at the
+// width it is shown at; showing it lays it out no more.
 inline constexpr std::chrono::milliseconds kChangelogTimeBudget{1000};
 
 // Processor time of the calling thread from the budget's making on.
