@@ -656,7 +656,7 @@ class LayoutWork {
         default: work += 8; break;
       }
       const QChar::Category category = QChar::category(c);
-      if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) work += 3;
+      if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) work += 5;
       // A run of its own: a change of script (the signs common to all take
       // their neighbours'), of direction, or a number inside right-to-left
       // text.

@@ -147,7 +147,8 @@ inline constexpr qsizetype kMaxChangelogFonts = 100;
 // it (0.2 to 0.3 µs): a character of the scripts the usual fonts hold and
 // shape simply (Latin, Greek, Cyrillic, Armenian, Georgian, Hebrew, Arabic
 // and the signs common to all) 1, any other up to 8 (Chinese, Korean, Thai
-// or a character no font holds: 1.5 to 2 µs), a combining mark 4; each
+// or a character no font holds: 1.5 to 2 µs), a combining mark 6 (up to
+// 1.3 µs when a letter carries many); each
 // place where the text changes its script, its direction or its format, a
 // tab 16 (2 to 4 µs, the layout shapes and places each run of its own); an
 // inline picture or line break 32; a word longer than a line its length

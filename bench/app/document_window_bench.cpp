@@ -232,7 +232,7 @@ const struct {
     {"Hebrew and Latin words by turns, 8 paragraphs at the work limit",
      [] { return Page("", Repeat("<p>" + Repeat("\xD7\xA9\xD7\x9C ab ", 3500) + "</p>", 8)); }},
     {"combining marks, 8 paragraphs at the work limit",
-     [] { return Page("", Repeat("<p>" + Repeat("a" + Repeat("\xCC\x81", 9) + " ", 6500) + "</p>", 8)); }},
+     [] { return Page("", Repeat("<p>" + Repeat("a" + Repeat("\xCC\x81", 9) + " ", 4400) + "</p>", 8)); }},
     {"Chinese, 8 paragraphs at the work limit", [] { return ChineseParagraphs(31000, 750000); }},
     {"text in 4 nested tables, 8 cells at the work limit",
      [] {

@@ -440,7 +440,7 @@ TEST(ChangelogPage, WordsEndWhereTheLayoutMayEndALine) {
 }
 
 // The layout's work on the text, counted on the parsed page: a character of
-// the simply shaped scripts 1, another 8, a combining mark 4, a change of
+// the simply shaped scripts 1, another 8, a combining mark 6, a change of
 // script, direction or format or a tab 16, an inline picture or line break
 // 32, a word longer than a line its length squared over 256; twice for each
 // table around the text.
@@ -454,7 +454,7 @@ TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
   const Case cases[] = {
       {"Latin words", QStringLiteral("<p>ab cd</p>"), 5},
       {"Chinese", QStringLiteral("<p>\u951A\u6813</p>"), 2 * 8},
-      {"a combining mark", QStringLiteral("<p>a\u0301</p>"), 1 + 4},
+      {"a combining mark", QStringLiteral("<p>a\u0301</p>"), 1 + 6},
       // Latin, Hebrew, Latin: two changes of script and two of direction.
       {"Hebrew in Latin", QStringLiteral("<p>ab \u05E9\u05DC\u05D5\u05DD cd</p>"), 10 + 4 * 16},
       // A number inside right-to-left text is a run of its own; in Latin text not.
