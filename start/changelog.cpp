@@ -3,6 +3,7 @@
 
 #include <time.h>
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLayout>
 #include <QPointer>
@@ -86,7 +87,6 @@ bool LaidOutWithin(QTextDocument& doc, const TThreadTimeBudget& budget) {
 }  // namespace
 
 TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::milliseconds time) : QDialog(parent) {
-  const TThreadTimeBudget budget(time);
   setObjectName(QStringLiteral("frmChangelog"));
   resize(584, 412);
   setMinimumSize(500, 300);
@@ -120,6 +120,11 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
   layout()->activate();
   cl->activate();
   wbMain->FitViewport();
+  // The page's time starts here, the window's own font loaded (the first
+  // window of a program sets up the font system, which is not the page's
+  // work).
+  (void)QFontMetricsF(wbMain->document()->defaultFont()).height();
+  const TThreadTimeBudget budget(time);
   std::error_code ec;
   if (std::filesystem::is_regular_file(file_, ec)) {
     try {

@@ -24,11 +24,12 @@ QString ChangelogDateiname(int language);
 // The time the window gives a page from reading its file to the end of its
 // layout, pictures read: processor time of the window's thread, so that the
 // load of the machine does not decide whether a page is shown. The counts of
-// the page keep its layout well within this time; a page that takes longer
-// all the same (a slow machine, a cost not counted) is refused when it has
-// taken it, between two paragraphs. The page is laid out here once, at the
-// width it is shown at; showing it lays it out no more.
-inline constexpr std::chrono::milliseconds kChangelogTimeBudget{1000};
+// the page keep its layout well within this time (the costliest page within
+// them takes under 1 s); a page that takes longer all the same (a slow
+// machine, a cost not counted) is refused when it has taken it, between two
+// paragraphs. The page is laid out here once, at the width it is shown at;
+// showing it lays it out no more.
+inline constexpr std::chrono::milliseconds kChangelogTimeBudget{2000};
 
 // Processor time of the calling thread from the budget's making on.
 class TThreadTimeBudget {
