@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/testing/process_status.h"
+
 namespace velta::start::fuzz {
 
 inline constexpr double kWindowSeconds = 2.0;
@@ -37,27 +39,17 @@ inline double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// A field of /proc/self/status in MB ("VmRSS", "VmHWM").
-inline double StatusMegabytes(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
-  }
-  return 0;
-}
-
 // Aborts when the work between its making and Check took more than the
 // window's budget.
 class Budget {
  public:
   Budget() : seconds_(ThreadSeconds()) {
     std::ofstream("/proc/self/clear_refs") << "5";
-    megabytes_ = StatusMegabytes("VmRSS");
+    megabytes_ = velta::testing::StatusMegabytes("VmRSS");
   }
   void Check() const {
     if (ThreadSeconds() - seconds_ > kWindowSeconds) std::abort();
-    if (StatusMegabytes("VmHWM") - megabytes_ > kWindowMegabytes) std::abort();
+    if (velta::testing::StatusMegabytes("VmHWM") - megabytes_ > kWindowMegabytes) std::abort();
   }
 
  private:
