@@ -15,6 +15,11 @@
 // retried after the job's minimum retry delay until its no-progress time-out
 // passes. Callbacks run on the engine's own thread. Credentials are held in
 // memory only, never in a job file.
+//
+// Every local file of a job lies below one folder (the download folder): a
+// file elsewhere is refused when it is added, and a job file that names one
+// (a damaged or planted file) is set aside at start as "<name>.refused",
+// none of its files touched.
 #pragma once
 
 #include <atomic>
@@ -103,6 +108,9 @@ struct TTransferConfig {
   // The clock (local date-time); NowDateTime by default.
   std::function<double()> Now;
   THttpOptions Http;
+  // The folder the local files of every job lie below; empty: the download
+  // folder of the update paths when the engine starts.
+  std::filesystem::path LocalFolder;
 };
 
 class TTransferEngine {
@@ -155,6 +163,7 @@ class TTransferEngine {
   double Now() const;
   std::shared_ptr<Job> Find(const std::string& guid) const;
   std::filesystem::path JobFile(const std::string& guid) const;
+  bool IsLocalFileAllowed(const std::string& local_name) const;
 
   std::filesystem::path fFolder;
   TTransferConfig fConfig;

@@ -218,8 +218,10 @@ bool TUpdateManager::FileCheck_Start() {
             }
           }
         }
+        // Fetched into the download folder like every other file, unpacked
+        // into the shared folder.
         fFiles.Add(TUpdateFile::Create(BuildUpdateURL(LicensePacked()), p.CommonFilesCustomerDir + LicenseUnpacked(),
-                                       fsCheck_NeedsUpdate, p.CommonFilesCustomerDir + LicensePacked()));
+                                       fsCheck_NeedsUpdate, p.TempDownloadDir + LicensePacked()));
         fFiles.Items().back().MaxSize = kMaxFetchedScriptSize;
         result = true;
       }
