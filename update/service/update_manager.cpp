@@ -25,7 +25,6 @@ constexpr int64_t kMaxFetchedScriptSize =
     static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize) +
     static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize / 1000) + 64 * 1024 +
     static_cast<int64_t>(kPackedHeaderSize);
-constexpr int64_t kMaxManifestSize = 16 * 1024 * 1024;
 
 fs::path SelfExecutable() {
   std::error_code ec;
