@@ -167,58 +167,70 @@ void TTransferEngine::SaveJob(const Job& job) {
   }
 }
 
+TTransferJobFile ReadTransferJobFile(const fs::path& file, const fs::path& local_folder) {
+  const auto obj = LoadSuperObjectFromFile(file, kJobFileLimits);
+  if (!obj || !obj->is_object()) throw std::runtime_error("not a job");
+  TTransferJobFile job;
+  TTransferJobInfo& i = job.Info;
+  i.GUID = obj->at("GUID").get<std::string>();
+  if (i.GUID != file.stem().string()) throw std::runtime_error("GUID differs");
+  i.DisplayName = obj->value("DisplayName", "");
+  i.Description = obj->value("Description", "");
+  const int state = obj->value("State", 3);
+  if (state < static_cast<int>(TTransferState::Queued) || state > static_cast<int>(TTransferState::Cancelled)) {
+    throw std::runtime_error("no such state");
+  }
+  i.State = static_cast<TTransferState>(state);
+  i.Priority = obj->value("Priority", static_cast<int>(tpNormal));
+  i.MinimumRetryDelay = obj->value("MinimumRetryDelay", 600);
+  i.NoProgressTimeout = obj->value("NoProgressTimeout", 1209600);
+  i.ProxyUsage = obj->value("ProxyUsage", 0);
+  i.ProxyList = obj->value("ProxyList", "");
+  i.CreationTime = obj->value("CreationTime", 0.0);
+  i.ModificationTime = obj->value("ModificationTime", 0.0);
+  i.ErrorCode = obj->value("ErrorCode", 0u);
+  i.ErrorText = obj->value("ErrorText", "");
+  for (const auto& e : obj->at("Files")) {
+    TTransferFile f;
+    f.RemoteURL = e.at("RemoteURL").get<std::string>();
+    f.LocalName = e.at("LocalName").get<std::string>();
+    if (!IsPlainPathBelow(local_folder, f.LocalName)) {
+      // Read no further: nothing of the job is used.
+      job.Outside = f.LocalName;
+      return job;
+    }
+    f.BytesTotal = e.value("BytesTotal", int64_t{-1});
+    f.Done = e.value("Done", false);
+    f.MaxBytes = e.value("MaxBytes", int64_t{-1});
+    f.BytesTransferred = f.Done ? e.value("BytesTransferred", int64_t{0}) : FileSize(f.LocalName + ".part");
+    i.Files.push_back(std::move(f));
+  }
+  return job;
+}
+
 void TTransferEngine::LoadJobs() {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fFolder, ec)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".json" || !IsGUIDText(entry.path().stem().string())) continue;
     try {
-      const auto obj = LoadSuperObjectFromFile(entry.path(), kJobFileLimits);
-      if (!obj || !obj->is_object()) throw std::runtime_error("not a job");
-      auto job = std::make_shared<Job>();
-      TTransferJobInfo& i = job->info;
-      i.GUID = obj->at("GUID").get<std::string>();
-      if (i.GUID != entry.path().stem().string()) throw std::runtime_error("GUID differs");
-      i.DisplayName = obj->value("DisplayName", "");
-      i.Description = obj->value("Description", "");
-      i.State = static_cast<TTransferState>(obj->value("State", 3));
-      i.Priority = obj->value("Priority", static_cast<int>(tpNormal));
-      i.MinimumRetryDelay = obj->value("MinimumRetryDelay", 600);
-      i.NoProgressTimeout = obj->value("NoProgressTimeout", 1209600);
-      i.ProxyUsage = obj->value("ProxyUsage", 0);
-      i.ProxyList = obj->value("ProxyList", "");
-      i.CreationTime = obj->value("CreationTime", 0.0);
-      i.ModificationTime = obj->value("ModificationTime", 0.0);
-      i.ErrorCode = obj->value("ErrorCode", 0u);
-      i.ErrorText = obj->value("ErrorText", "");
-      std::string outside;
-      for (const auto& e : obj->at("Files")) {
-        TTransferFile f;
-        f.RemoteURL = e.at("RemoteURL").get<std::string>();
-        f.LocalName = e.at("LocalName").get<std::string>();
-        if (!IsLocalFileAllowed(f.LocalName)) {
-          outside = f.LocalName;
-          break;
-        }
-        f.BytesTotal = e.value("BytesTotal", int64_t{-1});
-        f.Done = e.value("Done", false);
-        f.MaxBytes = e.value("MaxBytes", int64_t{-1});
-        f.BytesTransferred = f.Done ? e.value("BytesTransferred", int64_t{0}) : FileSize(f.LocalName + ".part");
-        i.Files.push_back(std::move(f));
-      }
-      if (!outside.empty()) {
+      TTransferJobFile read = ReadTransferJobFile(entry.path(), fConfig.LocalFolder);
+      if (!read.Outside.empty()) {
         // Neither transferred, completed nor cancelled: nothing it names is
         // touched. The file is kept aside for a look.
-        outside.resize(std::min<size_t>(outside.size(), 200));
-        for (char& ch : outside) {
+        std::string shown = read.Outside.substr(0, 200);
+        for (char& ch : shown) {
           if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
         }
         std::error_code rec;
         fs::rename(entry.path(), entry.path().string() + ".refused", rec);
-        Trace("\tTransfer job file refused: " + name + " names a file outside the download folder (" + outside + ")" +
+        Trace("\tTransfer job file refused: " + name + " names a file outside the download folder (" + shown + ")" +
               (rec ? ", and could not be set aside: " + rec.message() : ""));
         continue;
       }
+      auto job = std::make_shared<Job>();
+      job->info = std::move(read.Info);
+      TTransferJobInfo& i = job->info;
       if (Ended(i.State)) {
         // Acknowledged or cancelled: nothing of it is needed any more.
         for (const auto& f : i.Files) ::unlink((f.LocalName + ".part").c_str());
@@ -232,6 +244,8 @@ void TTransferEngine::LoadJobs() {
       Trace("\tTransfer job file ignored: " + name + " (" + e.what() + ")");
     }
   }
+  // What the job files' texts took is given back (the jobs' own data lies
+  // above it in the heap, which would otherwise keep it).
   ::malloc_trim(0);
 }
 

@@ -113,6 +113,18 @@ struct TTransferConfig {
   std::filesystem::path LocalFolder;
 };
 
+// What a job file holds, as the engine reads it at its start.
+struct TTransferJobFile {
+  TTransferJobInfo Info;
+  // The first local file that lies outside the engine's folder (the job is
+  // then refused and read no further); empty when there is none.
+  std::string Outside;
+};
+// Reads a job file ("<GUID>.json"); the local files are taken up to the
+// first that does not lie below local_folder. Throws when the file cannot be
+// read or holds no job.
+TTransferJobFile ReadTransferJobFile(const std::filesystem::path& file, const std::filesystem::path& local_folder);
+
 class TTransferEngine {
  public:
   using TJobCallback = std::function<void(const std::string& guid)>;
