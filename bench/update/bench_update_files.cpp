@@ -6,8 +6,6 @@
 // Run one case per process for a figure of that case alone, e.g.
 //   bench_update_files --benchmark_filter='BM_UpdateFile/0/0$'
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <filesystem>
 #include <string>
@@ -15,6 +13,8 @@
 
 #include "bench/peak_memory.h"
 #include "update/service/download_manager.h"
+#include "update/service/tests/costly_json.h"
+#include "update/service/tests/signing_key.h"
 #include "update/service/transfer_engine.h"
 #include "update/service/update_file_list.h"
 #include "update/service/update_signature.h"
@@ -30,36 +30,6 @@ namespace fs = std::filesystem;
 using namespace velta::update;
 
 constexpr size_t kFileBytes = size_t{16} << 20;
-
-// The text of one shape, `size` bytes long (UTF-8 with a byte-order mark, as
-// the service writes its files).
-std::string Shaped(int shape, size_t size) {
-  std::string t = "\xEF\xBB\xBF{\"m\":";
-  switch (shape) {
-    case 0:  // one long string
-      t += '"';
-      t.append(size - t.size() - 2, 'a');
-      t += "\"}";
-      break;
-    case 1: {  // many members
-      t = "\xEF\xBB\xBF{";
-      for (int i = 0;; ++i) {
-        std::string m = (i ? ",\"m" : "\"m") + std::to_string(i) + "\":1";
-        if (t.size() + m.size() + 1 > size) break;
-        t += m;
-      }
-      t += '}';
-      break;
-    }
-    default: {  // a long array of small numbers
-      t += '[';
-      while (t.size() + 4 <= size) t += "0,";
-      t += "0]}";
-      break;
-    }
-  }
-  return t;
-}
 
 const char* kFileNames[] = {"State.json",         "BITSJob.json",   "Settings.json",
                             "ProxySettings.json", "UpdateJob.json", "a transfer job"};
@@ -116,7 +86,7 @@ void BM_UpdateFile(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(1));
   testing::UpdateEnv env;
   {
-    const std::string text = Shaped(shape, kFileBytes);
+    const std::string text = testing::CostlyJsonText(static_cast<testing::JsonShape>(shape), kFileBytes);
     testing::WriteText(FileOf(file), text);
   }
   velta::bench::PeakMemory peak;
@@ -128,40 +98,11 @@ void BM_UpdateFile(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateFile)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
-struct Signer {
-  EVP_PKEY* key = nullptr;
-  Signer() {
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(ctx);
-    EVP_PKEY_keygen(ctx, &key);
-    EVP_PKEY_CTX_free(ctx);
-  }
-  ~Signer() { EVP_PKEY_free(key); }
-  std::string PublicPem() const {
-    BIO* b = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(b, key);
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(b, &data);
-    std::string s(data, static_cast<size_t>(n));
-    BIO_free(b);
-    return s;
-  }
-  std::string Sign(const std::string& msg) const {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-    unsigned char sig[64];
-    size_t len = sizeof sig;
-    EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char*>(msg.data()), msg.size());
-    EVP_MD_CTX_free(ctx);
-    return std::string(reinterpret_cast<char*>(sig), len);
-  }
-};
-
 // A signed manifest of `range(0)` MiB of short lines (a hash and a short
 // name each), read, verified and parsed as the file check does.
 void BM_SignedManifest(benchmark::State& state) {
   testing::UpdateEnv env;
-  const Signer signer;
+  const testing::SigningKey signer;
   const fs::path dir = PathFromText(UpdatePaths().TempDownloadDir);
   size_t lines = 0;
   {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "update/service/tests/costly_json.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
 #include "update/service/tests/update_site.h"
@@ -35,34 +36,10 @@ uint64_t ResidentMemory(pid_t pid) {
 
 double MiB(uint64_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
-// A text of `size` bytes in one of the costly shapes, with the byte-order
-// mark the service writes.
-std::string Shaped(const std::string& shape, size_t size) {
-  std::string t = "\xEF\xBB\xBF{\"m\":";
-  if (shape == "a long string") {
-    t += '"';
-    t.append(size - t.size() - 2, 'a');
-    t += "\"}";
-  } else if (shape == "many members") {
-    t = "\xEF\xBB\xBF{";
-    for (int i = 0;; ++i) {
-      std::string m = (i ? ",\"m" : "\"m") + std::to_string(i) + "\":1";
-      if (t.size() + m.size() + 1 > size) break;
-      t += m;
-    }
-    t += '}';
-  } else {
-    t += '[';
-    while (t.size() + 4 <= size) t += "0,";
-    t += "0]}";
-  }
-  return t;
-}
-
 struct FileCase {
   const char* name;
   const char* file;  // below the update folder
-  const char* shape;
+  testing::JsonShape shape;
 };
 
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
@@ -78,7 +55,7 @@ TEST_P(ServiceUpdateFiles, AFileAtItsCapKeepsTheServiceSmall) {
   const FileCase& k = GetParam();
   Installation inst;
   OnRequestOnly();
-  WriteText(inst.UpdateDir() / k.file, Shaped(k.shape, size_t{16} << 20));
+  WriteText(inst.UpdateDir() / k.file, testing::CostlyJsonText(k.shape, size_t{16} << 20));
   Client c;
   Service svc(inst);
   c.Send(ipcGetState);
@@ -89,21 +66,22 @@ TEST_P(ServiceUpdateFiles, AFileAtItsCapKeepsTheServiceSmall) {
 #if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(peak, kLimit) << "peak resident memory " << MiB(peak) << " MiB";
 #endif
-  std::printf("[ measured ] Veltasvc with %s: %s of 16 MiB: peak %.1f MiB, %.1f MiB resident after\n", k.file, k.shape,
-              MiB(peak), MiB(now));
+  std::printf("[ measured ] Veltasvc with %s: %s of 16 MiB: peak %.1f MiB, %.1f MiB resident after\n", k.file,
+              testing::JsonShapeName(k.shape), MiB(peak), MiB(now));
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTheirCaps, ServiceUpdateFiles,
-                         ::testing::Values(FileCase{"StateLongString", "State.json", "a long string"},
-                                           FileCase{"StateManyMembers", "State.json", "many members"},
-                                           FileCase{"BitsJobLongString", "BITSJob.json", "a long string"},
-                                           FileCase{"SettingsManyNumbers", "Settings.json", "many numbers"},
-                                           FileCase{"SelfUpdateLongString", "SelfUpdate.json", "a long string"},
-                                           FileCase{"UpdateJobManyMembers", "UpdateJob.json", "many members"},
-                                           FileCase{"TransferJobLongString", kJobFile, "a long string"},
-                                           FileCase{"TransferJobManyMembers", kJobFile, "many members"},
-                                           FileCase{"TransferJobManyNumbers", kJobFile, "many numbers"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    AtTheirCaps, ServiceUpdateFiles,
+    ::testing::Values(FileCase{"StateLongString", "State.json", testing::JsonShape::LongString},
+                      FileCase{"StateManyMembers", "State.json", testing::JsonShape::ManyMembers},
+                      FileCase{"BitsJobLongString", "BITSJob.json", testing::JsonShape::LongString},
+                      FileCase{"SettingsManyNumbers", "Settings.json", testing::JsonShape::ManyNumbers},
+                      FileCase{"SelfUpdateLongString", "SelfUpdate.json", testing::JsonShape::LongString},
+                      FileCase{"UpdateJobManyMembers", "UpdateJob.json", testing::JsonShape::ManyMembers},
+                      FileCase{"TransferJobLongString", kJobFile, testing::JsonShape::LongString},
+                      FileCase{"TransferJobManyMembers", kJobFile, testing::JsonShape::ManyMembers},
+                      FileCase{"TransferJobManyNumbers", kJobFile, testing::JsonShape::ManyNumbers}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A signed manifest of 15 MiB (some two hundred thousand lines): the check
 // passes with the service below 64 MiB, and what the check read is given
@@ -111,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(AtTheirCaps, ServiceUpdateFiles,
 TEST(ServiceUpdateFiles, ALargeSignedManifestKeepsTheServiceSmall) {
   Installation inst;
   OnRequestOnly();
-  const testing::scenarios::KeyPair trusted;
+  const testing::SigningKey trusted;
   testing::scenarios::TrustKey(trusted);
   UpdateSite site(inst.env.dir() / "site");
   site.AddFile("a.txt", "a");
