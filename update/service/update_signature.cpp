@@ -1,5 +1,6 @@
 #include "update/service/update_signature.h"
 
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -160,6 +161,16 @@ namespace {
 // manifests list, the first manifest's line counts.
 class TListedFiles {
  public:
+  TListedFiles() = default;
+  TListedFiles(const TListedFiles&) = delete;
+  TListedFiles& operator=(const TListedFiles&) = delete;
+  // What the manifests took goes back to the system at once (the heap would
+  // otherwise keep it for later use).
+  ~TListedFiles() {
+    fLines = {};
+    fTexts = {};
+    ::malloc_trim(0);
+  }
   // Takes a manifest whose signature was checked.
   bool Add(std::vector<uint8_t> text, size_t* count) {
     fTexts.push_back(std::move(text));
