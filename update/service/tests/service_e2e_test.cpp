@@ -528,7 +528,9 @@ TEST(UpdateSignature, ManifestLines) {
     }
   }
   // Sorted by name; of a name listed twice, the later line.
-  const auto twice = ParseManifest(std::string(64, 'b') + " z\n" + h + " a\n" + std::string(64, 'c') + " z\n");
+  // (The lines point into the text, which must outlive them.)
+  const std::string twice_text = std::string(64, 'b') + " z\n" + h + " a\n" + std::string(64, 'c') + " z\n";
+  const auto twice = ParseManifest(twice_text);
   ASSERT_TRUE(twice.has_value());
   ASSERT_EQ(twice->size(), 2u);
   EXPECT_EQ((*twice)[0].Name, "a");
