@@ -140,16 +140,19 @@ bool TModule_RegComServer::Execute() {
     return status == 0;
   }
   // Nothing downloaded is loaded into the service: the entry must name a
-  // regular file of the installation.
+  // regular file of the installation, or a folder of it (a module held by a
+  // folder entry of the script acts on the folder). A link is neither.
+  fs::path path = fPath;
+  while (!path.empty() && !path.has_filename() && path != path.root_path()) path = path.parent_path();
   struct stat st {};
-  if (::lstat(fPath.c_str(), &st) != 0) {
+  if (::lstat(path.c_str(), &st) != 0) {
     fLastError = errno;
     Trace("\tRegCOMServer: file not found");
     return false;
   }
-  if (!S_ISREG(st.st_mode) || !IsInsideFolder(platform::folders::Root(), fPath)) {
+  if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || !IsInsideFolder(platform::folders::Root(), path)) {
     fLastError = EPERM;
-    Trace("\tRegCOMServer: not a regular file inside the installation");
+    Trace("\tRegCOMServer: not a regular file or folder inside the installation");
     return false;
   }
   Trace("\tRegCOMServer: nothing to register on this platform");
@@ -179,10 +182,13 @@ bool JournalModulesOf(const std::vector<TExecModuleItem*>& list, std::vector<TIn
   out.clear();
   for (const TExecModuleItem* m : list) {
     if (m == nullptr) continue;
-    // A module of a folder acts on the folder (named without its "/").
+    // A module of a folder acts on the folder (named without its "/"); the
+    // folder of a root entry is one of the places an install may change
+    // itself: a name inside it lies below that place.
     fs::path file = PathFromText(IncludeTrailingSlash(m->FilePath) + m->FileName);
     while (!file.empty() && !file.has_filename() && file != file.root_path()) file = file.parent_path();
-    if (!InsideInstallPlaces(file)) {
+    const bool folder = m->FileName.empty();
+    if (!(InsideInstallPlaces(file) || (folder && file.is_absolute() && InsideInstallPlaces(file / "a")))) {
       Trace("\tA module acts on something outside the installation: " + U8(m->Name) + " (" + file.string() + ")");
       return false;
     }

@@ -25,7 +25,6 @@ constexpr int64_t kMaxFetchedScriptSize =
     static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize) +
     static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize / 1000) + 64 * 1024 +
     static_cast<int64_t>(kPackedHeaderSize);
-constexpr int64_t kMaxManifestSize = 16 * 1024 * 1024;
 
 fs::path SelfExecutable() {
   std::error_code ec;
@@ -218,8 +217,10 @@ bool TUpdateManager::FileCheck_Start() {
             }
           }
         }
+        // Fetched into the download folder like every other file, unpacked
+        // into the shared folder.
         fFiles.Add(TUpdateFile::Create(BuildUpdateURL(LicensePacked()), p.CommonFilesCustomerDir + LicenseUnpacked(),
-                                       fsCheck_NeedsUpdate, p.CommonFilesCustomerDir + LicensePacked()));
+                                       fsCheck_NeedsUpdate, p.TempDownloadDir + LicensePacked()));
         fFiles.Items().back().MaxSize = kMaxFetchedScriptSize;
         result = true;
       }

@@ -786,11 +786,13 @@ int RunUpdateService(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   return platform::RunService(kServiceProgramName, args, [] {
     InitUpdatePaths(UpdatePaths(), u"");
-    SetTransferEngine(
-        std::make_shared<TTransferEngine>(PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
     TUpdateServiceConfig config;
     config.Manager.ClientExitTimeoutSeconds = std::max(1, ReadUpdateOptionInteger(u"ClientExitTimeout", 600));
-    return std::unique_ptr<platform::ServiceModule>(std::make_unique<TVeltaUpdateSvc>(config));
+    // The service's log first: the engine logs the job files it refuses.
+    auto service = std::make_unique<TVeltaUpdateSvc>(config);
+    SetTransferEngine(
+        std::make_shared<TTransferEngine>(PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
+    return std::unique_ptr<platform::ServiceModule>(std::move(service));
   });
 }
 
