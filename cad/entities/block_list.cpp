@@ -9,6 +9,7 @@
 #include "cad/entities/insert.h"
 #include "geometry/xml/xml_values.h"
 #include "platform/files.h"
+#include "platform/keyed_hash.h"
 
 namespace velta::cad {
 
@@ -215,7 +216,8 @@ bool TCAD_BlockList::Reaches(TCAD_Block* from, const TCAD_EntityList* list) {
     std::unordered_set<const TCAD_EntityList*> lists;
     // The first block of each name, as GetBlockByName finds it, made once
     // the first insert is met.
-    std::unordered_map<std::u16string, TCAD_Block*> by_name;
+    // The names come from files: keyed hash.
+    platform::KeyedU16StringMap<TCAD_Block*> by_name;
     std::unordered_set<const TCAD_Block*> seen{from};
     std::vector<TCAD_Block*> todo{from};
     while (!todo.empty()) {
