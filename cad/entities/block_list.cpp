@@ -103,7 +103,7 @@ bool TCAD_Block::LoadFromXML(pugi::xml_node node) {
     } else if (name == u"FXRefPath") {
       geo::XMLGetStr(c, u"", FXRefPath);
     } else if (name == u"FBlockFlag") {
-      FBlockFlag = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0));
+      FBlockFlag = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0, 0, UINT8_MAX));
     } else if (name == u"FBasePoint") {
       FBasePoint = geo::XMLGetPoint3DChecked(c);
       FTransMatrix = geo::TranslationMatrix(geo::VectorNegate(FBasePoint));
@@ -373,21 +373,22 @@ bool TCAD_BlockList::LoadFromXML(pugi::xml_node node) {
       if (std::string(c.name()) == "block") ok = NewItemFromXML(c) != nullptr && ok;
       continue;
     }
-    const int32_t v = geo::XMLGetInt(c, 0);
+    // A value that is not a number, or does not fit its field, refuses the
+    // list naming the element, as the values of the blocks do.
     if (name == u"FUpdateNr") {
-      UpdateNr = static_cast<int16_t>(v);
+      UpdateNr = static_cast<int16_t>(geo::XMLGetIntChecked(c, 0, INT16_MIN, INT16_MAX));
     } else if (name == u"FSecurityValue") {
-      SecurityValue = v;
+      SecurityValue = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FSortOrder") {
-      SortOrder = v;
+      SortOrder = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FStatusDef") {
-      StatusDef = static_cast<uint8_t>(v);
+      StatusDef = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0, 0, UINT8_MAX));
     } else if (name == u"FUniObjectID") {
-      UniObjectID = v;
+      UniObjectID = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FCustomStatus") {
-      CustomStatus = v;
+      CustomStatus = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FServerinfo") {
-      if (v >= 0 && v < 22) Serverinfo = static_cast<uint8_t>(v);
+      Serverinfo = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0, 0, kServerInfoCount - 1));
     }
   }
   return ok;
