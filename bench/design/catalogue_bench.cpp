@@ -201,9 +201,9 @@ struct Catalogue {
   Guid erster;
 };
 
-void BM_CatalogueLoad(benchmark::State& state) {
+void LoadCatalogue(benchmark::State& state, bool colliding) {
   velta::store::UniExceptionModeGuard errors_raise;
-  const Catalogue c(state.range(0));
+  const Catalogue c(state.range(0), colliding);
   velta::bench::PeakMemory peak;
   int32_t kept = 0;
   for (auto _ : state) {
@@ -214,21 +214,11 @@ void BM_CatalogueLoad(benchmark::State& state) {
   state.counters["anchors_kept"] = kept;
   peak.Report(state);
 }
+
+void BM_CatalogueLoad(benchmark::State& state) { LoadCatalogue(state, false); }
 BENCHMARK(BM_CatalogueLoad)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
 
-void BM_CatalogueLoadWithCollidingArticles(benchmark::State& state) {
-  velta::store::UniExceptionModeGuard errors_raise;
-  const Catalogue c(state.range(0), true);
-  velta::bench::PeakMemory peak;
-  int32_t kept = 0;
-  for (auto _ : state) {
-    TKatalogAuswahl k;
-    k.LadeKatalog(c.dir.path());
-    kept = k.DuebelListe().Count();
-  }
-  state.counters["anchors_kept"] = kept;
-  peak.Report(state);
-}
+void BM_CatalogueLoadWithCollidingArticles(benchmark::State& state) { LoadCatalogue(state, true); }
 BENCHMARK(BM_CatalogueLoadWithCollidingArticles)
     ->Arg(10000)
     ->Arg(20000)

@@ -17,35 +17,11 @@
 
 namespace {
 
-void BM_JsonObjectOfManyMembers(benchmark::State& state) {
-  const int64_t n = state.range(0);
+// Parses the object of the given member names (JSON strings) once per
+// iteration and reports its size, time and peak memory.
+void ParseObjectOfMembers(benchmark::State& state, const std::vector<std::string>& names) {
   std::string text = "{";
-  for (int64_t i = 0; i < n; ++i)
-    text += (i ? ",\"member " : "\"member ") + std::to_string(i) + "\":" + std::to_string(i);
-  text += "}";
-  velta::bench::PeakMemory peak;
-  size_t members = 0;
-  for (auto _ : state) {
-    const auto doc = velta::platform::ParseJsonText(text);
-    members = doc ? doc->size() : 0;
-  }
-  if (members != static_cast<size_t>(n)) state.SkipWithError("not read whole");
-  state.counters["text_kB"] = static_cast<double>(text.size()) / 1024;
-  peak.Report(state);
-}
-BENCHMARK(BM_JsonObjectOfManyMembers)
-    ->Arg(10000)
-    ->Arg(30000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-
-// 2^bits names chosen to share one value of std::hash<std::string>.
-void BM_JsonObjectOfCollidingNames(benchmark::State& state) {
-  const std::vector<std::string> names = velta::testing::CollidingNames(static_cast<int>(state.range(0)));
-  std::string text = "{";
-  for (size_t i = 0; i < names.size(); ++i)
-    text += (i ? "," : "") + velta::testing::JsonString(names[i]) + ":" + std::to_string(i);
+  for (size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + names[i] + ":" + std::to_string(i);
   text += "}";
   velta::bench::PeakMemory peak;
   size_t members = 0;
@@ -57,6 +33,27 @@ void BM_JsonObjectOfCollidingNames(benchmark::State& state) {
   state.counters["members"] = static_cast<double>(names.size());
   state.counters["text_kB"] = static_cast<double>(text.size()) / 1024;
   peak.Report(state);
+}
+
+void BM_JsonObjectOfManyMembers(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (int64_t i = 0; i < state.range(0); ++i) names.push_back("\"member " + std::to_string(i) + "\"");
+  ParseObjectOfMembers(state, names);
+}
+BENCHMARK(BM_JsonObjectOfManyMembers)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// 2^bits names chosen to share one value of std::hash<std::string>.
+void BM_JsonObjectOfCollidingNames(benchmark::State& state) {
+  std::vector<std::string> names;
+  for (const std::string& n : velta::testing::CollidingNames(static_cast<int>(state.range(0)))) {
+    names.push_back(velta::testing::JsonString(n));
+  }
+  ParseObjectOfMembers(state, names);
 }
 BENCHMARK(BM_JsonObjectOfCollidingNames)->Arg(13)->Arg(14)->Arg(15)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -14,8 +14,8 @@
 #include <map>
 #include <string>
 
-#include "cad/document/cad_document.h"
 #include "cad/entities/block_list.h"
+#include "cad/entities/fuzz/fuzz_document.h"
 #include "geometry/xml/xml_values.h"
 
 namespace {
@@ -48,11 +48,7 @@ bool Zahl(const char* text, int64_t& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta;
-  static cad::TCAD_Document* doc = [] {
-    auto* d = new cad::TCAD_Document();
-    d->New(true);
-    return d;
-  }();
+  cad::TCAD_Document* doc = &cad::fuzz::FuzzDocument();
   pugi::xml_document xml;
   if (!xml.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto)) return 0;
   cad::TCAD_BlockList list(doc);
