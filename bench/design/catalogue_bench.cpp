@@ -8,9 +8,11 @@
 // linked to many, and the text of a table of many keys. Reports time and
 // peak memory (bench/peak_memory.h).
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -95,26 +97,54 @@ BENCHMARK(BM_LinkTableOfOneKeyWithCollidingValues)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The zlib stream of an ASCII text as UTF-16 LE: a head, n times a piece
+// and a tail, packed as it is made, so that the text is never held whole
+// (the case's peak memory then is the reader's).
+std::vector<uint8_t> PackedUtf16(const std::string& head, const std::string& piece, int64_t n, const std::string& tail,
+                                 double& text_mb) {
+  z_stream zs{};
+  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
+  std::vector<uint8_t> out, in;
+  uint8_t buf[65536];
+  size_t text_bytes = 0;
+  auto pack = [&](int flush) {
+    zs.next_in = in.data();
+    zs.avail_in = static_cast<uInt>(in.size());
+    do {
+      zs.next_out = buf;
+      zs.avail_out = sizeof buf;
+      deflate(&zs, flush);
+      out.insert(out.end(), buf, buf + (sizeof buf - zs.avail_out));
+    } while (zs.avail_out == 0);
+    text_bytes += in.size();
+    in.clear();
+  };
+  auto add = [&](const std::string& ascii) {
+    for (char c : ascii) in.insert(in.end(), {static_cast<uint8_t>(c), 0});
+    if (in.size() >= sizeof buf) pack(Z_NO_FLUSH);
+  };
+  add(head);
+  for (int64_t i = 0; i < n; ++i) add(piece);
+  add(tail);
+  pack(Z_FINISH);
+  deflateEnd(&zs);
+  text_mb = static_cast<double>(text_bytes) / (1 << 20);
+  return out;
+}
+
 // One key whose list repeats one GUID: a small file of a large text.
 void BM_LinkTableOfOneRepeatedValue(benchmark::State& state) {
-  const std::string key = GuidToString(NewGuid()), value = "\"" + GuidToString(NewGuid()) + "\",";
-  std::vector<uint8_t> utf16le;
-  auto add = [&](const std::string& ascii) {
-    for (char c : ascii) utf16le.insert(utf16le.end(), {static_cast<uint8_t>(c), 0});
-  };
-  add("{\"" + key + "\":[");
-  for (int64_t i = 0; i < state.range(0); ++i) add(value);
-  utf16le[utf16le.size() - 2] = ']';
-  add("}");
-  const std::vector<uint8_t> file = ZlibCompress(utf16le);
-  state.counters["text_MB"] = static_cast<double>(utf16le.size()) / (1 << 20);
-  utf16le = {};
+  const std::string value = "\"" + GuidToString(NewGuid()) + "\"";
+  double text_mb = 0;
+  const std::vector<uint8_t> file =
+      PackedUtf16("{\"" + GuidToString(NewGuid()) + "\":[" + value, "," + value, state.range(0) - 1, "]}", text_mb);
   velta::bench::PeakMemory peak;
   for (auto _ : state) {
     LinkTable read;
     read.LoadFromBytes(file, "bench");
     if (read.Data().size() != 1 || read.Data().begin()->second.size() != 1) state.SkipWithError("not read whole");
   }
+  state.counters["text_MB"] = text_mb;
   state.counters["file_kB"] = static_cast<double>(file.size()) / 1024;
   peak.Report(state);
 }
