@@ -5,7 +5,6 @@
 // takes it), the rules are exactly those its "families" array describes.
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "design/model/anchor_families.h"
+#include "design/model/fuzz/json_shape.h"
 #include "platform/json_reader.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
@@ -32,30 +32,6 @@ const std::filesystem::path& InputFile() {
 
 void Check(bool ok) {
   if (!ok) std::abort();
-}
-
-// The deepest nesting of the text's arrays and objects.
-size_t Tiefe(const std::string& text) {
-  size_t tiefe = 0, tiefste = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      tiefste = std::max(tiefste, ++tiefe);
-    } else if ((c == ']' || c == '}') && tiefe > 0) {
-      --tiefe;
-    }
-  }
-  return tiefste;
 }
 
 // The rules the strict parse describes; none when it describes no valid list.
@@ -103,18 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string text(reinterpret_cast<const char*>(data), size);
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  // Nesting deeper than the reader takes is refused by it alone.
-  if (Tiefe(text) > velta::platform::kMaxJsonDepth) return 0;
-  const nlohmann::json strict = nlohmann::json::parse(text, nullptr, false);
-  if (!strict.is_discarded()) {
-    const std::optional<std::vector<TDuebelFamilienRegel>> erwartet = Erwartet(strict);
-    Check(gelesen.has_value() == erwartet.has_value());
-    if (gelesen) {
-      Check(gelesen->size() == erwartet->size());
-      for (size_t i = 0; i < gelesen->size(); ++i) {
-        const TDuebelFamilienRegel &a = (*gelesen)[i], &b = (*erwartet)[i];
-        Check(a.name == b.name && a.token == b.token && a.contains == b.contains);
-      }
+  // Where the strict parser takes the text, up to the nesting the reader
+  // takes, the reader reads what it reads.
+  velta::design::fuzz::JsonShape shape;
+  if (!velta::design::fuzz::ShapeOf(text, shape) || shape.deepest > velta::platform::kMaxJsonDepth) return 0;
+  const std::optional<std::vector<TDuebelFamilienRegel>> erwartet =
+      Erwartet(nlohmann::json::parse(text, nullptr, false));
+  Check(gelesen.has_value() == erwartet.has_value());
+  if (gelesen) {
+    Check(gelesen->size() == erwartet->size());
+    for (size_t i = 0; i < gelesen->size(); ++i) {
+      const TDuebelFamilienRegel &a = (*gelesen)[i], &b = (*erwartet)[i];
+      Check(a.name == b.name && a.token == b.token && a.contains == b.contains);
     }
   }
   return 0;

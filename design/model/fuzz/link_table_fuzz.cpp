@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "design/model/fuzz/json_shape.h"
 #include "design/model/link_tables.h"
 #include "design/services/zlib_stream.h"
 #include "platform/json_reader.h"
@@ -22,28 +23,6 @@
 namespace {
 
 using namespace velta::design;
-
-// Counts the members of the top object; refuses what the strict parser does.
-struct MemberCounter {
-  using Json = nlohmann::json;
-  size_t depth = 0, members = 0;
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(Json::number_integer_t) { return true; }
-  bool number_unsigned(Json::number_unsigned_t) { return true; }
-  bool number_float(Json::number_float_t, const std::string&) { return true; }
-  bool string(std::string&) { return true; }
-  bool binary(Json::binary_t&) { return false; }
-  bool key(std::string&) {
-    if (depth == 1) ++members;
-    return true;
-  }
-  bool start_object(std::size_t) { return ++depth, true; }
-  bool start_array(std::size_t) { return ++depth, true; }
-  bool end_object() { return --depth, true; }
-  bool end_array() { return --depth, true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-};
 
 // The table the whole text gives (the pairs of each array member, repeats
 // dropped, the first place kept); none for a text that fails. `compare` is
@@ -61,8 +40,8 @@ std::optional<LinkTable> Reference(std::span<const uint8_t> input, size_t cap, b
   const std::string utf8 = velta::platform::Utf16ToUtf8(text);
   const std::optional<nlohmann::ordered_json> doc = velta::platform::ParseJsonText(utf8);
   if (!doc || !doc->is_object()) return std::nullopt;
-  MemberCounter counter;
-  compare = nlohmann::json::sax_parse(utf8, &counter) && counter.members == doc->size();
+  velta::design::fuzz::JsonShape shape;
+  compare = velta::design::fuzz::ShapeOf(utf8, shape) && shape.members == doc->size();
   LinkTable table;
   for (auto it = doc->begin(); it != doc->end(); ++it) {
     if (!it.value().is_array()) continue;
