@@ -11,11 +11,11 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/keyed_hash.h"
 #include "platform/text.h"
 
 namespace velta::platform {
@@ -226,8 +226,11 @@ class JsonTextCursor {
 // inserts each member through the ordered map, which walks every member before
 // it, so that an object of n members took n*n/2 comparisons; here each open
 // object keeps an index of its member names while it is filled, and a repeated
-// name replaces the value in its first place, as the library does. Nesting
-// deeper than kMaxJsonDepth refuses the text as soon as it is seen.
+// name replaces the value in its first place, as the library does. The index
+// hashes with the process's key (keyed_hash.h): names chosen to share one
+// value of the standard string hash would make every insert walk all names
+// before it. Nesting deeper than kMaxJsonDepth refuses the text as soon as it
+// is seen.
 class OrderedJsonBuilder {
  public:
   using Json = nlohmann::ordered_json;
@@ -256,8 +259,8 @@ class OrderedJsonBuilder {
  private:
   struct Frame {
     Json* value;
-    std::string key;                                  // name of the member being read (objects)
-    std::unordered_map<std::string, size_t> members;  // member name -> place (objects)
+    std::string key;                 // name of the member being read (objects)
+    KeyedStringMap<size_t> members;  // member name -> place (objects)
   };
 
   bool Fail() {
