@@ -98,15 +98,17 @@ inline bool LogHas(const Installation& inst, const std::string& text, std::chron
   return WaitUntil([&] { return inst.ServiceLog().find(text) != std::string::npos; }, limit);
 }
 
-// The peak resident memory of a process in bytes (VmHWM), 0 when unknown.
-inline uint64_t PeakMemory(pid_t pid) {
+// A memory figure of /proc/<pid>/status in bytes ("VmHWM": the peak
+// resident memory, "VmRSS": the resident memory now), 0 when unknown.
+inline uint64_t StatusMemory(pid_t pid, const std::string& field) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(f, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
   }
   return 0;
 }
+inline uint64_t PeakMemory(pid_t pid) { return StatusMemory(pid, "VmHWM"); }
 
 // How the install folder of a service was made small.
 enum class SmallFolder {
