@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ext/stdio_filebuf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <istream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -39,35 +41,82 @@ std::string SecondName(const std::string& name, const char* kind, uint64_t suffi
   return "." + name + "." + kind + "-" + digits;
 }
 
-// The suffix of a second name beside the target ("." + name + "." + kind +
-// "-" + 12 hex digits, in the target's folder); no value when it is not one.
-std::optional<uint64_t> SuffixOf(const fs::path& target, const fs::path& second, const char* kind) {
-  if (!target.is_absolute() || target.filename().empty() || second.parent_path() != target.parent_path()) {
-    return std::nullopt;
+// An absolute path as its folder and its last name; false when it is not
+// absolute, has no last name or names "." or ".." anywhere.
+bool SplitPlain(std::string_view path, std::string_view& folder, std::string_view& name) {
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t at = 0; at < path.size();) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, end - at);
+    if (part == "." || part == "..") return false;
+    at = end + 1;
   }
-  const std::string prefix = "." + target.filename().string() + "." + kind + "-";
-  const std::string name = second.filename().string();
-  if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) {
-    return std::nullopt;
-  }
-  return std::stoull(name.substr(prefix.size()), nullptr, 16);
+  const size_t slash = path.rfind('/');
+  name = path.substr(slash + 1);
+  folder = path.substr(0, slash);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty()) folder = "/";
+  return !name.empty();
 }
 
-// Whether the path is absolute and plain ("." and ".." nowhere, no empty
-// name) and lies strictly below `folder`, links on the way resolved.
-bool StrictlyBelow(const fs::path& folder, const fs::path& path) {
-  if (!path.is_absolute() || path.filename().empty()) return false;
-  for (const fs::path& part : path.relative_path()) {
-    if (part.empty() || part == "." || part == "..") return false;
+// The suffix of a second name beside the target ("." + name + "." + kind +
+// "-" + 12 hex digits, in the target's folder); no value when it is not one.
+std::optional<uint64_t> SuffixOf(std::string_view target, std::string_view second, const char* kind) {
+  std::string_view folder, name, second_folder, second_name;
+  if (!SplitPlain(target, folder, name) || !SplitPlain(second, second_folder, second_name) || folder != second_folder) {
+    return std::nullopt;
   }
-  std::error_code e1, e2;
-  const fs::path f = fs::weakly_canonical(folder, e1).lexically_normal();
-  const fs::path p = fs::weakly_canonical(path, e2).lexically_normal();
-  if (e1 || e2) return false;
-  const fs::path rel = p.lexically_relative(f);
-  return !rel.empty() && rel != "." && *rel.begin() != "..";
+  const std::string prefix = "." + std::string(name) + "." + kind + "-";
+  if (second_name.size() != prefix.size() + 12 || second_name.compare(0, prefix.size(), prefix) != 0 ||
+      second_name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoull(std::string(second_name.substr(prefix.size())), nullptr, 16);
 }
+
+// Whether paths are absolute and plain ("." and ".." nowhere, no empty
+// name) and lie strictly below one of some folders, links on the way to
+// the last name resolved (the last name is never followed). The folders,
+// and the folder of the path looked at last, are resolved once for the
+// many paths of a journal.
+class TPlaceCheck {
+ public:
+  explicit TPlaceCheck(const std::vector<fs::path>& folders) {
+    for (const fs::path& f : folders) {
+      std::string c = Resolved(f);
+      if (!c.empty() && c != "/") fFolders.push_back(std::move(c));
+    }
+  }
+  bool Inside(std::string_view path) {
+    std::string_view folder, name;
+    if (!SplitPlain(path, folder, name)) return false;
+    if (folder != fParent) {
+      fParent = folder;
+      fResolvedParent = Resolved(fs::path(fParent));
+    }
+    if (fResolvedParent.empty()) return false;
+    const std::string p = fResolvedParent + (fResolvedParent.back() == '/' ? "" : "/") + std::string(name);
+    for (const std::string& f : fFolders) {
+      if (p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/') return true;
+    }
+    return false;
+  }
+  bool Inside(const fs::path& path) { return Inside(std::string_view(path.native())); }
+
+ private:
+  // The folder with its links resolved, without a trailing "/"; empty when
+  // it cannot be resolved.
+  static std::string Resolved(const fs::path& folder) {
+    std::error_code ec;
+    std::string r = fs::weakly_canonical(folder, ec).lexically_normal().string();
+    if (ec) return {};
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+  }
+
+  std::vector<std::string> fFolders;
+  std::string fParent, fResolvedParent;
+};
 
 fs::path DownloadFolder() {
   fs::path d = PathFromText(UpdatePaths().TempDownloadDir).lexically_normal();
@@ -391,6 +440,8 @@ class TJournalReader : public nlohmann::json_sax<nlohmann::json> {
   std::optional<bool> fComplete, fSelfUpdate, fModulesRun;
   std::optional<uint64_t> fModulesDone;
   std::set<std::string> fLists;
+  TPlaceCheck fInstallPlaces{InstallPlaces()};
+  TPlaceCheck fDownloadFolder{{DownloadFolder()}};
 };
 
 bool TJournalReader::Value(Kind k) {
@@ -492,7 +543,7 @@ bool TJournalReader::EndEntry() {
   } else {
     return Fail("unknown entry kind \"" + *f.kind + "\"");
   }
-  const fs::path target(*f.target);
+  const std::string& target = *f.target;
   const std::optional<uint64_t> kept = SuffixOf(target, *f.kept, "old");
   if (!kept) return Fail("a kept copy not beside its target");
   if (f.temp) {
@@ -500,7 +551,7 @@ bool TJournalReader::EndEntry() {
     if (!temp || *temp == 0 || e.Kind != TJournalKind::Place) return Fail("a temporary not beside its target");
     e.Temp = *temp;
   }
-  if (!InsideInstallPlaces(target)) return Fail("a target outside the installation: " + target.string());
+  if (!fInstallPlaces.Inside(std::string_view(target))) return Fail("a target outside the installation: " + target);
   e.Target = std::move(*f.target);
   e.Kept = *kept;
   e.Existed = *f.existed;
@@ -546,10 +597,10 @@ bool TJournalReader::Finish() {
     return Fail(std::string(what) + " outside the installation: " + p.string());
   };
   for (const std::string& f : fJ.Folders) {
-    if (!InsideInstallPlaces(f)) return refuse("a folder", f);
+    if (!fInstallPlaces.Inside(std::string_view(f))) return refuse("a folder", f);
   }
   for (const std::string& d : fJ.Downloads) {
-    if (!InsideDownloadFolder(d)) return refuse("a download", d);
+    if (!fDownloadFolder.Inside(std::string_view(d))) return refuse("a download", d);
   }
   for (const auto* program : {&fJ.Service, &fJ.Client}) {
     if (!*program) continue;
@@ -560,29 +611,44 @@ bool TJournalReader::Finish() {
     return refuse("the service's new program", *fJ.ServiceHandedOver);
   }
   for (const TInstallJournal::TModule& m : fJ.Modules) {
-    if (!InsideInstallPlaces(m.File)) return refuse("a module's file", m.File);
+    if (!fInstallPlaces.Inside(std::string_view(m.File))) return refuse("a module's file", m.File);
   }
   return true;
 }
 
-// Gives the memory of a journal read and freed back to the system.
-void ReturnMemory() { ::malloc_trim(0); }
+// Whether every quoted text of a JSON text is shorter than `limit` bytes
+// (escapes counted as written).
+bool TextsShorterThan(std::streambuf& in, size_t limit) {
+  bool inside = false, escaped = false;
+  size_t length = 0;
+  for (int c; (c = in.sbumpc()) != std::char_traits<char>::eof();) {
+    if (!inside) {
+      inside = c == '"';
+      length = 0;
+    } else if (escaped) {
+      escaped = false;
+    } else if (c == '\\') {
+      escaped = true;
+    } else if (c == '"') {
+      inside = false;
+    }
+    if (inside && ++length > limit) return false;
+  }
+  return true;
+}
 
 }  // namespace
+
+void ReturnFreedMemory() { ::malloc_trim(0); }
 
 std::string TJournalEntry::KeptName() const { return SecondName(Name(), "old", Kept); }
 std::string TJournalEntry::TempName() const { return SecondName(Name(), "tmp", Temp); }
 
-bool InsideInstallPlaces(const fs::path& path) {
-  for (const fs::path& place : InstallPlaces()) {
-    if (StrictlyBelow(place, path)) return true;
-  }
-  return false;
-}
+bool InsideInstallPlaces(const fs::path& path) { return TPlaceCheck(InstallPlaces()).Inside(path); }
 
 bool InsideDownloadFolder(const fs::path& path) {
   const fs::path d = DownloadFolder();
-  return !d.empty() && StrictlyBelow(d, path);
+  return !d.empty() && TPlaceCheck({d}).Inside(path);
 }
 
 fs::path InstallJournalPath() {
@@ -613,15 +679,17 @@ void SaveInstallJournal(const TInstallJournal& journal) {
 TInstallJournal ReadInstallJournalFile(const fs::path& file) {
   struct stat st {};
   const int fd = platform::OpenRegularFile(file, O_NOFOLLOW, &st);
+  // The buffer owns the descriptor from here.
+  __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in);
   if (static_cast<uint64_t>(st.st_size) > kMaxJsonFileSize) {
-    ::close(fd);
     throw std::runtime_error("larger than " + std::to_string(kMaxJsonFileSize) + " bytes");
   }
-  FILE* in = ::fdopen(fd, "rb");
-  if (in == nullptr) {
-    ::close(fd);
-    throw std::runtime_error("cannot be read: " + SysText(errno));
+  // A text longer than any name may be is refused before the parser would
+  // hold it.
+  if (!TextsShorterThan(buffer, kMaxPathLength * 6) || buffer.pubseekpos(0, std::ios::in) != 0) {
+    throw std::runtime_error("a text longer than " + std::to_string(kMaxPathLength) + " characters");
   }
+  std::istream in(&buffer);
   TInstallJournal j;
   j.ProgramsKnown = false;
   TJournalReader reader(j);
@@ -629,17 +697,12 @@ TInstallJournal ReadInstallJournalFile(const fs::path& file) {
   try {
     ok = nlohmann::json::sax_parse(in, &reader) && reader.Finish();
   } catch (const std::exception& e) {
-    ok = false;
-    if (reader.Error().empty()) {
-      std::fclose(in);
-      throw std::runtime_error(std::string("not a journal (") + e.what() + ")");
-    }
+    if (reader.Error().empty()) throw std::runtime_error(std::string("not a journal (") + e.what() + ")");
   }
-  std::fclose(in);
   if (!ok) {
     const std::string why = reader.Error().empty() ? std::string("not a journal") : reader.Error();
     j = TInstallJournal{};
-    ReturnMemory();
+    ReturnFreedMemory();
     throw std::runtime_error(why);
   }
   return j;
@@ -685,7 +748,7 @@ void RemoveInstallJournal() {
     ::fsync(fd);
     ::close(fd);
   }
-  ReturnMemory();
+  ReturnFreedMemory();
 }
 
 void SetInstallJournalAside() {

@@ -138,11 +138,15 @@ TInstallJournal ReadInstallJournalFile(const std::filesystem::path& file);
 
 // Whether the path lies below one of the places an install may change: the
 // installation, its shared folders (the common files folder, the sandbox
-// folders below the installation root). Links on the way are resolved.
+// folders below the installation root). Links on the way to the last name are resolved (the last name is never
+// followed).
 bool InsideInstallPlaces(const std::filesystem::path& path);
 // Whether the path lies below the download folder.
 bool InsideDownloadFolder(const std::filesystem::path& path);
 
+// Gives the memory that a journal held, once freed, back to the system (a
+// journal may take tens of megabytes for a moment).
+void ReturnFreedMemory();
 // Removes the journal and then its copy, and flushes their folder.
 void RemoveInstallJournal();
 // Sets the journal and its copy aside (".damaged"), for a person to look

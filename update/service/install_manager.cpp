@@ -308,9 +308,10 @@ struct TInstallManager::ThreadState {
   std::function<bool(TDLProgramCollection&)> before_install;
   std::shared_ptr<std::map<std::u16string, uint32_t>> releases;
   std::optional<uid_t> report_to;
-  // The journal of the install (given when resumed).
+  // The journal of the install (read by a resumed install).
   TInstallJournal journal;
   bool resume = false;
+  TResumed resumed = TResumed::Journal;
 
   // The client asked to cancel (the install rolls back), and the service
   // stops (a running module ends; the journal stays for the next start).
@@ -722,6 +723,38 @@ bool TInstallManager::ThreadState::ExecuteModules() {
 
 void TInstallManager::ThreadState::Resume() {
   Trace("+TInstallManager.TInstallThread.Resume");
+  struct Exit {
+    ~Exit() { Trace("-TInstallManager.TInstallThread.Resume"); }
+  } exit_line;
+  std::optional<TInstallJournal> read;
+  std::string damaged;
+  try {
+    read = LoadInstallJournal(&damaged);
+  } catch (const std::exception& e) {
+    // Neither the journal nor its copy says what the install did: nothing
+    // is changed, and both are kept aside for a person to look at.
+    Trace("\tThe journal of an interrupted install cannot be read (" + std::string(e.what()) +
+          "), nor its copy: the installation is left as it is; the journal is kept as " +
+          InstallJournalPath().string() + ".damaged");
+    SetInstallJournalAside();
+    resumed = TResumed::Unreadable;
+    journal_may_go = true;
+    return;
+  }
+  if (!damaged.empty()) {
+    Trace("\tThe journal of an interrupted install cannot be read (" + damaged + "): its copy is used");
+  }
+  if (!read) {
+    resumed = TResumed::NoJournal;
+    return;
+  }
+  journal = std::move(*read);
+  if (journal.ServiceHandedOver) {
+    // The files are in place and the end recorded: the self-updater's
+    // result ends the install.
+    resumed = TResumed::HandedOver;
+    return;
+  }
   if (!journal.Complete) {
     // Not every new file was in place: the old installation comes back.
     const std::vector<bool> back = RollBackInstall(journal, &stop);
@@ -756,7 +789,6 @@ void TInstallManager::ThreadState::Resume() {
       if (success && !journal.SelfUpdate) DeleteTempDownloadDir();
     }
   }
-  Trace("-TInstallManager.TInstallThread.Resume");
 }
 
 void TInstallManager::ThreadState::Execute() {
@@ -829,12 +861,11 @@ void TInstallManager::Install() {
   Run(std::move(st));
 }
 
-void TInstallManager::Resume(TInstallJournal journal) {
+void TInstallManager::Resume() {
   if (fBusy) return;
   Trace("\tInstall resumed " + std::string(42, '-'));
   fDLCSPrograms->DLCount().SetFilesTotal(0);
   auto st = std::make_shared<ThreadState>();
-  st->journal = std::move(journal);
   st->resume = true;
   Run(std::move(st));
 }
@@ -885,6 +916,7 @@ void TInstallManager::OnThreadTerminate(const std::shared_ptr<ThreadState>& st) 
   fThread.reset();
   fJournal = std::move(st->journal);
   fJournalMayGo = st->journal_may_go && !st->failed;
+  fResumed = st->resumed;
   if (st->failed) {
     Trace("\tThread terminated: Error");
     Trace("--\r\n" + st->error);

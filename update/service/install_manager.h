@@ -110,12 +110,18 @@ class TInstallManager {
   TInstallManager& operator=(const TInstallManager&) = delete;
 
   void Install();
-  // Resumes the install of a journal that a killed (or stopped) service
-  // left, by the steps the live install would have taken from there: an
-  // install whose files were not all in place is rolled back, a complete
-  // one finished (its kept copies removed, the modules that had not ended
-  // run); it ends with OnDone as ever.
-  void Resume(TInstallJournal journal);
+  // Resumes the install whose journal a killed (or stopped) service left,
+  // by the steps the live install would have taken from there: an install
+  // whose files were not all in place is rolled back, a complete one
+  // finished (its kept copies removed, the modules that had not ended run);
+  // it ends with OnDone as ever. The journal is read on the worker.
+  void Resume();
+  // What a resumed install found: its journal (resumed), none (nothing to
+  // do), neither the journal nor its copy readable (set aside, nothing
+  // changed), or the service's new program handed to the self-updater
+  // (whose result ends the install; nothing else to do).
+  enum class TResumed { Journal, NoJournal, Unreadable, HandedOver };
+  TResumed Resumed() const { return fResumed; }
   void Cancel();
   // Asks a running install to stop before its set is complete: it then
   // rolls back and ends with OnDone (not a success) as ever.
@@ -161,6 +167,7 @@ class TInstallManager {
   bool fSuccess = false;
   TInstallJournal fJournal;
   bool fJournalMayGo = false;
+  TResumed fResumed = TResumed::Journal;
   TInstallMetaData fInstallMetaData;
 };
 

@@ -535,17 +535,16 @@ bool TUpdateManager::Install_Start() {
   return true;
 }
 
-bool TUpdateManager::Install_Resume(TInstallJournal journal) {
+bool TUpdateManager::Install_Resume() {
   if (fBusy) return false;
   Trace("+TUpdateManager.Install_Resume");
   fBusy = true;
-  fInstallEndReported = journal.EndReported;
   fState.SetCanInstall(false);
   fState.Install().Start();
   FreeManagers();
   ClearJob();
   fInstallManager = MakeInstallManager();
-  fInstallManager->Resume(std::move(journal));
+  fInstallManager->Resume();
   Trace("-TUpdateManager.Install_Resume");
   return true;
 }
@@ -553,13 +552,27 @@ bool TUpdateManager::Install_Resume(TInstallJournal journal) {
 void TUpdateManager::Install_InstallDone() {
   Guarded(
       "Install_InstallDone", [this] { Install_InstallDone_(); }, [this] { Install_InstallError(); });
+  // The install's journal is gone from memory.
+  ReturnFreedMemory();
 }
 
 void TUpdateManager::Install_InstallDone_() {
   const TInstallMetaData meta = fInstallManager->InstallMetaData();
   const bool success = fInstallManager->Success();
   const bool may_go = fInstallManager->JournalMayGo();
+  const TInstallManager::TResumed resumed = fInstallManager->Resumed();
   TInstallJournal journal = std::move(fInstallManager->Journal());
+  fInstallReportTo = journal.ReportTo;
+  fInstallEndReported = journal.EndReported || resumed == TInstallManager::TResumed::NoJournal;
+  if (resumed == TInstallManager::TResumed::HandedOver) {
+    // The self-updater's result (or its new start) ends the install.
+    fHandedOver = std::move(journal);
+    FreeManagers();
+    ClearJob();
+    fBusy = false;
+    if (OnInstall_Done) OnInstall_Done(false);
+    return;
+  }
   // With the service's own program the install is complete only once the
   // new program runs: the restarted service reports it (and records the
   // install) from the self-updater's result.
@@ -768,10 +781,17 @@ void TUpdateManager::Install_UpdateService(const std::u16string& packed, const s
   }
 }
 
-bool TUpdateManager::Install_ResumeServiceUpdate(TInstallJournal journal) {
+void TUpdateManager::EndHandedOver() {
+  fHandedOver.reset();
+  RemoveInstallJournal();
+}
+
+bool TUpdateManager::Install_ResumeServiceUpdate() {
   Trace("+TUpdateManager.Install_ResumeServiceUpdate");
   bool ok = true;
   std::error_code ec;
+  const TInstallJournal journal = std::move(*fHandedOver);
+  fHandedOver.reset();
   if (UpdaterRunning()) {
     // It stops this service, replaces the program and starts the new one,
     // which reports the result.

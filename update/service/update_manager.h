@@ -56,18 +56,24 @@ class TUpdateManager : public TDLSetupManager {
   bool FileCheck_Start();
   bool Download_Start();
   bool Install_Start();
-  // Resumes the install of a journal that a killed service left, as a job
-  // of its own that ends through OnInstall_Done as a live install does.
-  bool Install_Resume(TInstallJournal journal);
-  // The end of an install whose journal says that the service's new
-  // program was handed to the self-updater, when the self-updater has not
-  // run: it is started again (unless it still runs, then it ends the
-  // install). False when the install ended here as failed (reported
-  // through OnServiceUpdateFailed).
-  bool Install_ResumeServiceUpdate(TInstallJournal journal);
-  // Whether the end of the running (or last) install was already reported
-  // before a restart: its end is not reported again.
+  // Resumes the install whose journal a killed service left, as a job of
+  // its own that ends through OnInstall_Done as a live install does.
+  bool Install_Resume();
+  // Whether the end of the ended install was already reported before a
+  // restart (or there was nothing to end): its end is not reported again.
   bool InstallEndReported() const { return fInstallEndReported; }
+  // The user whose client hears the end of the ended install, as its
+  // journal says.
+  const std::optional<uid_t>& InstallReportTo() const { return fInstallReportTo; }
+  // A resumed install whose journal says that the service's new program was
+  // handed to the self-updater: the self-updater's result ends it
+  // (EndHandedOver, once reported), or, when the self-updater has not run,
+  // Install_ResumeServiceUpdate starts it again (unless it still runs; then
+  // it ends the install). False when the install ended here as failed
+  // (reported through OnServiceUpdateFailed).
+  bool InstallHandedOver() const { return fHandedOver.has_value(); }
+  void EndHandedOver();
+  bool Install_ResumeServiceUpdate();
 
   int32_t GetFilesDone(uint8_t status) const;
   int32_t GetFilesTotal(uint8_t status) const;
@@ -170,6 +176,8 @@ class TUpdateManager : public TDLSetupManager {
   std::unique_ptr<TInstallManager> fInstallManager;
   bool fSelfUpdatePending = false;
   bool fInstallEndReported = false;
+  std::optional<uid_t> fInstallReportTo;
+  std::optional<TInstallJournal> fHandedOver;
   std::shared_ptr<ClientWait> fClientWait;
 };
 

@@ -235,63 +235,23 @@ void TVeltaUpdateSvc::ReportSelfUpdate(const std::optional<TSelfUpdateResult>& r
 
 void TVeltaUpdateSvc::ResumeInstall() {
   Trace("+TKRMUpdateSvc.ResumeInstall");
-  struct Exit {
-    ~Exit() { Trace("-TKRMUpdateSvc.ResumeInstall"); }
-  } exit_line;
-  const std::optional<TSelfUpdateResult> result = TakeSelfUpdateResult();
-  std::optional<TInstallJournal> j;
-  std::string damaged;
-  try {
-    j = LoadInstallJournal(&damaged);
-  } catch (const std::exception& e) {
-    // Neither the journal nor its copy says what the install did: nothing
-    // is changed, and both are kept aside for a person to look at.
-    Trace("\tThe journal of an interrupted install cannot be read (" + std::string(e.what()) +
-          "), nor its copy: the installation is left as it is; the journal is kept as " +
-          InstallJournalPath().string() + ".damaged");
-    SetInstallJournalAside();
-    ReportSelfUpdate(result);
-    fManager->State().Install().Finish(false);
-    fIPCNode->SendType(ipcErrorInstall);
-    AutoStart();
-    return;
-  }
-  if (!damaged.empty()) {
-    Trace("\tThe journal of an interrupted install cannot be read (" + damaged + "): its copy is used");
-  }
-  // The end goes to the client that started the install.
-  if (j && j->ReportTo) {
-    fIPCNode->SetAllowedOwners({*j->ReportTo});
-    fActionOwner = j->ReportTo;
-  }
-  if (j && j->ServiceHandedOver) {
-    // The install waited for the self-updater: its result ends it.
-    if (result) {
-      ReportSelfUpdate(result);
-      RemoveInstallJournal();
-    } else {
-      fManager->Install_ResumeServiceUpdate(std::move(*j));
-    }
-    AutoStart();
-    return;
-  }
-  ReportSelfUpdate(result);
-  if (!j) {
-    AutoStart();
-    return;
-  }
+  // The self-updater's result, when it ran since: the resumed install may
+  // be the one it ends.
+  fResumeResult = TakeSelfUpdateResult();
   fAutoStartAfterInstall = true;
   fCurrentStatus = usInstalling;
   fManager->OnInstall_Done = [this](bool e) { DoOnInstall_Done(e); };
   fTransferWaiting = false;
-  if (!TryStart("Install_Resume", [&] { return fManager->Install_Resume(std::move(*j)); })) {
+  if (!TryStart("Install_Resume", [this] { return fManager->Install_Resume(); })) {
     Trace("\tError: Could not start");
     fCurrentStatus = usIdle;
-    fIPCNode->SendType(ipcErrorInstall);
     fAutoStartAfterInstall = false;
+    ReportSelfUpdate(fResumeResult);
+    fResumeResult.reset();
     AutoStart();
   }
   Report();
+  Trace("-TKRMUpdateSvc.ResumeInstall");
 }
 
 void TVeltaUpdateSvc::AutoStart() {
@@ -498,14 +458,35 @@ void TVeltaUpdateSvc::DoOnInstall_Done(bool error) {
   fTransferWaiting = false;
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
+  // The end goes to the client that started the install (a resumed one's
+  // journal names it).
+  if (const std::optional<uid_t>& owner = fManager->InstallReportTo()) {
+    fIPCNode->SetAllowedOwners({*owner});
+    fActionOwner = owner;
+  }
   Report();
-  // An install that replaces the service's own program is reported by the
-  // restarted service, once its new program runs (or the old one is back);
-  // one whose end was reported before a restart is not reported again.
-  if (fManager->InstallEndReported()) {
-    Trace("\tThe end of the install was reported before");
-  } else if (error || !fManager->SelfUpdatePending()) {
-    fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
+  const std::optional<TSelfUpdateResult> result = std::move(fResumeResult);
+  fResumeResult.reset();
+  if (fManager->InstallHandedOver()) {
+    // The install waited for the self-updater: its result ends it, or it
+    // is started again.
+    if (result) {
+      ReportSelfUpdate(result);
+      fManager->EndHandedOver();
+    } else {
+      fManager->Install_ResumeServiceUpdate();
+    }
+  } else {
+    ReportSelfUpdate(result);
+    // An install that replaces the service's own program is reported by
+    // the restarted service, once its new program runs (or the old one is
+    // back); one whose end was reported before a restart is not reported
+    // again.
+    if (fManager->InstallEndReported()) {
+      Trace("\tThe end of the install was reported before");
+    } else if (error || !fManager->SelfUpdatePending()) {
+      fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
+    }
   }
   // What the service's start does once an install resumed there has ended.
   if (fAutoStartAfterInstall) {

@@ -111,6 +111,7 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
     std::u16string Message;
   };
   std::optional<TSelfUpdateResult> TakeSelfUpdateResult();
+  std::optional<TSelfUpdateResult> fResumeResult;
   void ReportSelfUpdate(const std::optional<TSelfUpdateResult>& result);
   void StartJob(const char* name, TUpdateStatus status, const std::function<void()>& accepted,
                 const std::function<bool()>& start, int32_t error_message);
@@ -128,7 +129,8 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   TUpdateSettings fSettings;
   bool fAutoStartDownload = false;
   bool fTransferWaiting = false;
-  // The start's follow-up (AutoStart) waits for a resumed install's end.
+  // The start's follow-up (AutoStart) waits for a resumed install's end,
+  // and so does the report of the self-updater's result.
   bool fAutoStartAfterInstall = false;
   double fLastIntervalCheck = 0;
   bool fCleanedUp = true;

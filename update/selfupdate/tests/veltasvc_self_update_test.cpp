@@ -286,6 +286,9 @@ TEST(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheServiceRu
     const fs::path& program;
     platform::ServiceManager& manager;
     ~StopAtEnd() {
+      // A self-updater that still runs would start the service again.
+      velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(program.parent_path() / "Veltaselfup"); },
+                                60s);
       TServiceAdmin admin(kService, program, manager);
       admin.SetWaitTimeout(20s);
       if (admin.IsRunning()) admin.Stop();

@@ -373,12 +373,15 @@ TEST(ServiceHostile, LargeUpdateFilesAtStartKeepTheServiceSmall) {
         for (auto& m : c.Until(ipcErrorInstall, 60s)) got.push_back(std::move(m));
       }
       EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
+    }
+    // Read and done with (the journal goes right after the end is sent):
+    // what the service holds now.
+    c.Send(ipcGetStatus);
+    ASSERT_TRUE(Client::Has(c.Until(ipcStatus, 60s), ipcStatus));
+    if (journal_file) {
       EXPECT_EQ(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"), !k.readable_journal);
       EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
     }
-    // Read and done with: what the service holds now.
-    c.Send(ipcGetStatus);
-    ASSERT_TRUE(Client::Has(c.Until(ipcStatus, 60s), ipcStatus));
     const uint64_t peak = PeakMemory(svc.pid());
     const uint64_t resident = StatusMemory(svc.pid(), "VmRSS");
     EXPECT_GT(peak, 0u);
