@@ -171,6 +171,20 @@ class TJsonOut {
   std::string fBuf;
 };
 
+// A member whose value is a list of texts, and the comma after it.
+template <typename List>
+void TextList(TJsonOut& o, const char* key, const List& list) {
+  o.Key(key);
+  o.Raw("[");
+  bool first = true;
+  for (const std::string& text : list) {
+    if (!first) o.Raw(",");
+    first = false;
+    o.Text(text);
+  }
+  o.Raw("],");
+}
+
 const char* KindName(TJournalKind k) {
   switch (k) {
     case TJournalKind::Place: return "place";
@@ -214,22 +228,8 @@ void WriteJournal(const TInstallJournal& j, TJsonOut& o) {
     o.Raw("}");
   }
   o.Raw("],");
-  for (const auto& [key, list] : {std::pair{"Folders", &j.Folders}}) {
-    o.Key(key);
-    o.Raw("[");
-    for (size_t i = 0; i < list->size(); ++i) {
-      if (i > 0) o.Raw(",");
-      o.Text((*list)[i]);
-    }
-    o.Raw("],");
-  }
-  o.Key("Downloads");
-  o.Raw("[");
-  for (size_t i = 0; i < j.Downloads.size(); ++i) {
-    if (i > 0) o.Raw(",");
-    o.Text(j.Downloads[i]);
-  }
-  o.Raw("],");
+  TextList(o, "Folders", j.Folders);
+  TextList(o, "Downloads", j.Downloads);
   o.Key("Releases");
   o.Raw("{");
   first = true;

@@ -98,21 +98,19 @@ int RunCommand(const std::vector<std::string>& args, int timeout_s, TModuleRun* 
     if (std::strncmp(*e, kModuleRunVariable, std::strlen(kModuleRunVariable)) != 0) envp.push_back(*e);
   }
   envp.push_back(nullptr);
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid < 0) return -1;
   if (pid == 0) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null > 0) {
-      ::dup2(null, 0);
-      ::close(null);
-    }
+    if (null >= 0) ::dup2(null, 0);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  if (null >= 0) ::close(null);
+  if (pid < 0) return -1;
   ::setpgid(pid, pid);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
   for (;;) {

@@ -613,13 +613,23 @@ void TUpdateManager::Install_InstallDone_() {
 void TUpdateManager::Install_InstallError() {
   StepLog("Install_InstallError", "Install", false);
   // The thread ended with an exception: what it did stays in its journal,
-  // which the next start resumes.
+  // which the next start resumes without reporting the end again.
+  std::optional<TInstallJournal> journal;
+  if (fInstallManager) journal = std::move(fInstallManager->Journal());
   FreeManagers();
   ClearJob();
   fState.Install().Finish(false);
   fBusy = false;
   if (OnInstall_Done) OnInstall_Done(true);
   fInstallEndReported = true;
+  if (journal) {
+    journal->EndReported = true;
+    try {
+      SaveInstallJournal(*journal);
+    } catch (const platform::FileError& e) {
+      Trace(std::string("\tThe install journal could not be written: ") + e.what());
+    }
+  }
 }
 
 bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked, bool keep_packed) {
@@ -799,6 +809,8 @@ bool TUpdateManager::Install_ResumeServiceUpdate() {
   } else if (journal.Service && journal.ServiceHandedOver && fs::exists(*journal.ServiceHandedOver, ec) &&
              StartUpdater(*journal.ServiceHandedOver, TextFromPath(journal.Service->Dest))) {
     fSelfUpdatePending = true;
+    // Unpacked before the hand-over: the packed program is not needed.
+    fs::remove(journal.Service->Packed, ec);
   } else {
     Trace("\tThe self-update of the service cannot be started again");
     fState.Install().Finish(false);

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -328,7 +327,7 @@ bool TVeltaUpdateSvc::TryStart(const char* what, const std::function<bool()>& st
 }
 
 void TVeltaUpdateSvc::StartJob(const char* name, TUpdateStatus status, const std::function<void()>& accepted,
-                               const std::function<bool()>& start, int32_t error_message) {
+                               const char* start_name, const std::function<bool()>& start, int32_t error_message) {
   Trace(std::string("+TKRMUpdateSvc.") + name);
   DisableTimer();
   if (fManager->IsBusy()) {
@@ -339,7 +338,7 @@ void TVeltaUpdateSvc::StartJob(const char* name, TUpdateStatus status, const std
     if (accepted) accepted();
     fCurrentStatus = status;
     fTransferWaiting = false;
-    if (!TryStart(name, start)) {
+    if (!TryStart(start_name, start)) {
       Trace("\tError: Could not start");
       fCurrentStatus = usIdle;
       fIPCNode->SendType(error_message);
@@ -358,7 +357,7 @@ void TVeltaUpdateSvc::Start_FileCheck(const std::function<void()>& accepted) {
         fLastIntervalCheck = platform::NowDateTime();
         fManager->OnFileCheck_Done = [this](bool e, bool cd, bool ci) { DoOnFileCheck_Done(e, cd, ci); };
       },
-      [this] { return fManager->FileCheck_Start(); }, ipcErrorFileCheck);
+      "FileCheck_Start", [this] { return fManager->FileCheck_Start(); }, ipcErrorFileCheck);
 }
 
 void TVeltaUpdateSvc::Start_Download(const std::function<void()>& accepted) {
@@ -368,7 +367,7 @@ void TVeltaUpdateSvc::Start_Download(const std::function<void()>& accepted) {
         if (accepted) accepted();
         fManager->OnDownload_Done = [this](bool e, bool ci, bool again) { DoOnDownload_Done(e, ci, again); };
       },
-      [this] { return fManager->Download_Start(); }, ipcErrorDownload);
+      "Download_Start", [this] { return fManager->Download_Start(); }, ipcErrorDownload);
 }
 
 void TVeltaUpdateSvc::Start_Install(const std::function<void()>& accepted) {
@@ -378,7 +377,7 @@ void TVeltaUpdateSvc::Start_Install(const std::function<void()>& accepted) {
         if (accepted) accepted();
         fManager->OnInstall_Done = [this](bool e) { DoOnInstall_Done(e); };
       },
-      [this] { return fManager->Install_Start(); }, ipcErrorInstall);
+      "Install_Start", [this] { return fManager->Install_Start(); }, ipcErrorInstall);
 }
 
 // ---- end handlers ----

@@ -113,7 +113,7 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   std::optional<TSelfUpdateResult> TakeSelfUpdateResult();
   std::optional<TSelfUpdateResult> fResumeResult;
   void ReportSelfUpdate(const std::optional<TSelfUpdateResult>& result);
-  void StartJob(const char* name, TUpdateStatus status, const std::function<void()>& accepted,
+  void StartJob(const char* name, TUpdateStatus status, const std::function<void()>& accepted, const char* start_name,
                 const std::function<bool()>& start, int32_t error_message);
   // Posts work that is dropped when the service has stopped meanwhile.
   void PostWhileRunning(std::function<void()> fn);

@@ -255,19 +255,28 @@ TEST_F(VeltasvcSelfUpdateTest, FirstArgumentInOtherLetterCaseDoesNothing) {
 
 // An update of the service's own program and a data file, installed by the
 // service running under the service manager, is killed right after its
-// completion mark (as its first kept copy goes). The service started again
-// finishes the install once it runs and answers, and the self-updater then
-// stops it, replaces its program and starts the new one: the new program
-// runs (not the old process over a replaced file), the client hears "done"
-// once, and the install is recorded.
-TEST(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheServiceRuns) {
+// completion mark (as its first kept copy goes), or right after the journal
+// says the new program was handed to the self-updater (before it is
+// started). The service started again finishes the install once it runs and
+// answers, and the self-updater then stops it, replaces its program and
+// starts the new one: the new program runs (not the old process over a
+// replaced file), the client hears "done" once, and the install is recorded.
+class VeltasvcSelfUpdateResume : public ::testing::TestWithParam<int> {};
+
+TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheServiceRuns) {
+  struct Case {
+    const char* call;
+    const char* path;
+    int at;
+  };
+  // (The journal is written at the install's start, once its set is known,
+  // at the completion mark and at the hand-over.)
+  const Case cases[] = {{"unlink", ".*.old-*", 1}, {"rename", "InstallJournal.json", 4}};
+  const Case& k = cases[GetParam()];
   using namespace update::testing::e2e;
   Installation inst;
   OnRequestOnly();
-  const fs::path program = inst.install / "Veltasvc";
-  fs::copy_file(VELTA_SERVICE_PROGRAM, program);
-  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+  const fs::path program = CopyServiceProgram(inst);
   fs::copy_file(VELTA_SELFUP_PROGRAM, inst.install / "Veltaselfup");
   const FileVersion old_version = *ReadFileVersion(program);
   constexpr FileVersion kNew{1, 0, 0, 9};
@@ -296,7 +305,7 @@ TEST(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheServiceRu
     }
   } stop_at_end{program, *manager};
   {
-    const update::testing::KillPoint kill("unlink", ".*.old-*", 1);
+    const update::testing::KillPoint kill(k.call, k.path, k.at);
     TServiceAdmin admin(kService, program, *manager);
     ASSERT_TRUE(admin.Start()) << admin.LastErrorMessageFull();
   }
@@ -323,6 +332,8 @@ TEST(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheServiceRu
                                       installed));
   EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
 }
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, VeltasvcSelfUpdateResume, ::testing::Range(0, 2));
 
 }  // namespace veltasvc_self_update_test
 }  // namespace velta::selfupdate

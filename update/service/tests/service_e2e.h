@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -383,6 +384,32 @@ inline std::vector<std::string> Outline(const std::vector<TIPCMessage>& l) {
     out.push_back(s);
   }
   return out;
+}
+
+// Files of the install folder that the site offers anew: each is "old
+// <name>" in the installation and "new <name>" on the site.
+inline void OldAndNew(UpdateSite& site, const Installation& inst, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    site.AddFile(n, std::string("new ") + n);
+    WriteText(inst.install / n, std::string("old ") + n);
+  }
+}
+
+// Whether every one of the files is "old <name>" (or "new <name>").
+inline bool AllAre(const Installation& inst, const char* version, std::initializer_list<const char*> names) {
+  bool all = true;
+  for (const char* n : names) all = all && ReadText(inst.install / n) == std::string(version) + " " + n;
+  return all;
+}
+
+// A copy of the service's program in the install folder (0755), for a test
+// whose update replaces it.
+inline fs::path CopyServiceProgram(const Installation& inst) {
+  const fs::path program = inst.install / "Veltasvc";
+  fs::copy_file(VELTA_SERVICE_PROGRAM, program);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  return program;
 }
 
 inline const std::string kElf = std::string(

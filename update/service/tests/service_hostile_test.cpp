@@ -15,6 +15,7 @@
 #include "update/service/mailslot.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
+#include "update/service/tests/two_members.h"
 #include "update/shared/update_json.h"
 
 namespace velta::update {
@@ -403,10 +404,7 @@ TEST(ServiceHostile, TheEndOfAnActionGoesToTheUserWhoStartedIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "sending as other users needs root";
   Installation inst;
   OnRequestOnly();
-  platform::KeyStore::Open(RootKey::Machine).WriteString(kUpdateOptionsKey, u"AdminGroup", u"nogroup");
-  // The members reach the slots' folder.
-  ::chmod(inst.env.dir().c_str(), 0755);
-  ::chmod((inst.env.dir() / "slots").c_str(), 01777);
+  const TwoMembers members(inst);
   UpdateSite site(inst.env.dir() / "site");
   site.AddFile("a.txt", "new a");
   site.Publish();
@@ -416,25 +414,10 @@ TEST(ServiceHostile, TheEndOfAnActionGoesToTheUserWhoStartedIt) {
   c.Configure(site);
   c.Send(ipcGetStatus);
   ASSERT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
-  const std::string slot = TMailslotBase(platform::Utf16ToUtf8(kClientSlotName)).FullName();
-  constexpr uid_t kStarter = 65534, kAsker = 65533;
-  constexpr gid_t kGroup = 65534;
-  ASSERT_EQ(::chown(slot.c_str(), kStarter, kGroup), 0);
-  auto send_as = [](uid_t uid, const char* slot_name, const char* type) {
-    const pid_t pid = Spawn({"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(kGroup),
-                             "--clear-groups", VELTA_UPDATE_CLIENT, "--name", slot_name, "send", type});
-    int st = 0;
-    return pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
-  };
-  // Both requests wait in the service's slot before it takes either: the
-  // status request is handled right after the start, long before the
+  ASSERT_TRUE(TwoMembers::GiveClientSlotToFirst());
+  // The status request is handled right after the start, long before the
   // check can end.
-  ASSERT_EQ(::kill(svc.pid(), SIGSTOP), 0);
-  const bool started = send_as(kStarter, "VeltaStarter", "ipcStartFileCheck");
-  const bool asked = send_as(kAsker, "VeltaAsker", "ipcGetStatus");
-  ASSERT_EQ(::kill(svc.pid(), SIGCONT), 0);
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(asked);
+  ASSERT_TRUE(TwoMembers::SendBoth(svc.pid(), "ipcStartFileCheck", "ipcGetStatus"));
   const auto got = c.Until(ipcUpdateInstallable, 60s);
   EXPECT_TRUE(Client::Has(got, ipcFileCheckDone)) << ::testing::PrintToString(Outline(got));
   EXPECT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got));

@@ -120,10 +120,7 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
 TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
   Installation inst;
   OnRequestOnly();
-  const fs::path program = inst.install / "Veltasvc";
-  fs::copy_file(VELTA_SERVICE_PROGRAM, program);
-  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+  const fs::path program = CopyServiceProgram(inst);
   const std::string old_program = ReadText(program);
   UpdateSite site(inst.env.dir() / "site");
   site.AddFile("Veltasvc", kElf + "the new service");
@@ -309,10 +306,7 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
   Installation inst;
   OnRequestOnly();
   UpdateSite site(inst.env.dir() / "site");
-  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
-    site.AddFile(n, std::string("new ") + n);
-    WriteText(inst.install / n, std::string("old ") + n);
-  }
+  OldAndNew(site, inst, {"a.txt", "b.txt", "c.txt"});
   site.Publish();
   Client c;
   ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", "b.txt", 1));
@@ -328,7 +322,7 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
     watch.reset();
     EXPECT_TRUE(Client::Has(c.Until(ipcErrorInstall, 30s), ipcErrorInstall));
   }
-  for (const char* n : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadText(inst.install / n), std::string("old ") + n);
+  EXPECT_TRUE(AllAre(inst, "old", {"a.txt", "b.txt", "c.txt"}));
   EXPECT_FALSE(fs::exists(journal));
   std::vector<std::string> lines;
   {

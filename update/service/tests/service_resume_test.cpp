@@ -22,6 +22,7 @@
 #include "update/service/tests/script_builder.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
+#include "update/service/tests/two_members.h"
 #include "update/service/tests/update_site.h"
 #include "update/service/update_signature.h"
 #include "update/shared/update_names.h"
@@ -47,6 +48,24 @@ std::string Numbered(int i) {
   return b;
 }
 
+// The files f_000.bin ... of the install folder that the site offers anew:
+// "old <i>" in the installation, "new <i>" on the site.
+void NumberedOldAndNew(UpdateSite& site, const Installation& inst, int n) {
+  for (int i = 0; i < n; ++i) {
+    site.AddFile(Numbered(i), "new " + std::to_string(i));
+    WriteText(inst.install / Numbered(i), "old " + std::to_string(i));
+  }
+}
+
+// How many of them are the version ("old" or "new").
+int CountNumbered(const Installation& inst, const char* version, int n) {
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    count += ReadText(inst.install / Numbered(i)) == std::string(version) + " " + std::to_string(i);
+  }
+  return count;
+}
+
 // What an install leaves in the update folder only while it runs.
 std::vector<fs::path> JournalFiles(const Installation& inst) {
   std::vector<fs::path> found;
@@ -55,6 +74,12 @@ std::vector<fs::path> JournalFiles(const Installation& inst) {
     if (e.path().filename().string().find("InstallJournal") != std::string::npos) found.push_back(e.path());
   }
   return found;
+}
+
+// Nothing of an install is left: no kept copy or temporary, no journal.
+void ExpectNothingLeft(const Installation& inst) {
+  EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
+  EXPECT_EQ(JournalFiles(inst), std::vector<fs::path>{});
 }
 
 // Cuts the journal to half its length, as a damaged disk could.
@@ -89,10 +114,7 @@ TEST(ServiceResume, ACompleteInstallWithADamagedJournalIsFinishedForward) {
   OnRequestOnly();
   UpdateSite site(inst.env.dir() / "site");
   constexpr int kFiles = 200;
-  for (int i = 0; i < kFiles; ++i) {
-    site.AddFile(Numbered(i), "new " + std::to_string(i));
-    WriteText(inst.install / Numbered(i), "old " + std::to_string(i));
-  }
+  NumberedOldAndNew(site, inst, kFiles);
   AddDeletedFile(site, "gone.txt");
   AddDeletedFolder(site, "olddir");
   site.Publish();
@@ -110,13 +132,10 @@ TEST(ServiceResume, ACompleteInstallWithADamagedJournalIsFinishedForward) {
   }
   EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(Count(heard, ipcErrorInstall), 0);
-  int new_files = 0;
-  for (int i = 0; i < kFiles; ++i) new_files += ReadText(inst.install / Numbered(i)) == "new " + std::to_string(i);
-  EXPECT_EQ(new_files, kFiles);
+  EXPECT_EQ(CountNumbered(inst, "new", kFiles), kFiles);
   EXPECT_FALSE(fs::exists(inst.install / "gone.txt"));
   EXPECT_FALSE(fs::exists(inst.install / "olddir"));
-  EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
-  EXPECT_EQ(JournalFiles(inst), std::vector<fs::path>{});
+  ExpectNothingLeft(inst);
 }
 
 // An install killed half-way, its journal damaged, and the recovery killed
@@ -129,10 +148,7 @@ TEST(ServiceResume, AKillDuringTheRecoveryOfADamagedJournalEndsWhole) {
   OnRequestOnly();
   UpdateSite site(inst.env.dir() / "site");
   constexpr int kFiles = 20;
-  for (int i = 0; i < kFiles; ++i) {
-    site.AddFile(Numbered(i), "new " + std::to_string(i));
-    WriteText(inst.install / Numbered(i), "old " + std::to_string(i));
-  }
+  NumberedOldAndNew(site, inst, kFiles);
   AddDeletedFile(site, "gone.txt");
   AddDeletedFolder(site, "olddir");
   site.AddFileTo(SubDir(site.Root(), u"newdir"), "Velta/newdir/", "new.txt", "brand new");
@@ -161,14 +177,11 @@ TEST(ServiceResume, AKillDuringTheRecoveryOfADamagedJournalEndsWhole) {
   }
   EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(Count(heard, ipcInstallDone), 0);
-  int old_files = 0;
-  for (int i = 0; i < kFiles; ++i) old_files += ReadText(inst.install / Numbered(i)) == "old " + std::to_string(i);
-  EXPECT_EQ(old_files, kFiles);
+  EXPECT_EQ(CountNumbered(inst, "old", kFiles), kFiles);
   EXPECT_EQ(ReadText(inst.install / "gone.txt"), "old gone");
   EXPECT_EQ(ReadText(inst.install / "olddir" / "inner.txt"), "old inner");
   EXPECT_FALSE(fs::exists(inst.install / "newdir"));
-  EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
-  EXPECT_EQ(JournalFiles(inst), std::vector<fs::path>{});
+  ExpectNothingLeft(inst);
 }
 
 // Files named like kept copies that the install did not make (one beside
@@ -182,10 +195,7 @@ TEST(ServiceResume, FilesNamedLikeKeptCopiesAreNeverInstalled) {
     Installation inst;
     OnRequestOnly();
     UpdateSite site(inst.env.dir() / "site");
-    for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
-      site.AddFile(n, std::string("new ") + n);
-      WriteText(inst.install / n, std::string("old ") + n);
-    }
+    OldAndNew(site, inst, {"a.txt", "b.txt", "c.txt"});
     site.Publish();
     WriteText(inst.install / "Veltasvc", "the service's program");
     const fs::path planted = inst.install / ".Veltasvc.old-0123456789ab";
@@ -217,7 +227,7 @@ TEST(ServiceResume, FilesNamedLikeKeptCopiesAreNeverInstalled) {
     EXPECT_EQ(ReadText(open_folder / "settings.ini"), "root's settings");
     EXPECT_EQ(ReadText(planted_shared), "an ordinary user's file");
     if (copy_left) {
-      for (const char* n : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadText(inst.install / n), std::string("old ") + n);
+      EXPECT_TRUE(AllAre(inst, "old", {"a.txt", "b.txt", "c.txt"}));
     }
   }
 }
@@ -249,10 +259,9 @@ TEST(ServiceResume, ARecoveryFromADamagedJournalLeavesNothingBehind) {
     EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     EXPECT_EQ(again.Stop(), 0);
   }
-  for (const char* n : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadText(inst.install / n), std::string("old ") + n);
+  EXPECT_TRUE(AllAre(inst, "old", {"a.txt", "b.txt", "c.txt"}));
   EXPECT_FALSE(fs::exists(inst.install / "newdir"));
-  EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
-  EXPECT_EQ(JournalFiles(inst), std::vector<fs::path>{});
+  ExpectNothingLeft(inst);
 }
 
 // The folder of a new file is swapped for a link to a folder outside the
@@ -299,10 +308,7 @@ TEST(ServiceResume, TheKeptCopiesAreGoneOnTheDiskBeforeTheJournalGoes) {
   Installation inst;
   OnRequestOnly();
   UpdateSite site(inst.env.dir() / "site");
-  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
-    site.AddFile(n, std::string("new ") + n);
-    WriteText(inst.install / n, std::string("old ") + n);
-  }
+  OldAndNew(site, inst, {"a.txt", "b.txt", "c.txt"});
   site.Publish();
   const fs::path log = inst.env.dir() / "events.log";
   Client c;
@@ -375,34 +381,17 @@ TEST(ServiceResume, ARefusedRequestLeavesTheEndOfTheRunningInstallToItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "sending as other users needs root";
   Installation inst;
   OnRequestOnly();
-  platform::KeyStore::Open(RootKey::Machine).WriteString(kUpdateOptionsKey, u"AdminGroup", u"nogroup");
-  ::chmod(inst.env.dir().c_str(), 0755);
-  ::chmod((inst.env.dir() / "slots").c_str(), 01777);
+  const TwoMembers members(inst);
   UpdateSite site(inst.env.dir() / "site");
   for (int i = 0; i < 20; ++i) site.AddFile(Numbered(i), "new " + std::to_string(i));
   site.Publish();
   Service svc(inst);
   Client c;
   ASSERT_TRUE(CheckInstallable(c, site));
-  const std::string slot = TMailslotBase(platform::Utf16ToUtf8(kClientSlotName)).FullName();
-  constexpr uid_t kOwner = 65534, kOther = 65533;
-  constexpr gid_t kGroup = 65534;
-  ASSERT_EQ(::chown(slot.c_str(), kOwner, kGroup), 0);
-  auto send_as = [](uid_t uid, const char* slot_name, const char* type) {
-    const pid_t pid = Spawn({"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(kGroup),
-                             "--clear-groups", VELTA_UPDATE_CLIENT, "--name", slot_name, "send", type});
-    int st = 0;
-    return pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
-  };
-  // Both requests wait in the service's slot before it takes either: the
-  // refused check is handled right after the install's start, before the
-  // install can end.
-  ASSERT_EQ(::kill(svc.pid(), SIGSTOP), 0);
-  const bool installing = send_as(kOwner, "VeltaOwner", "ipcStartInstall");
-  const bool asked = send_as(kOther, "VeltaOther", "ipcStartFileCheck");
-  ASSERT_EQ(::kill(svc.pid(), SIGCONT), 0);
-  ASSERT_TRUE(installing);
-  ASSERT_TRUE(asked);
+  ASSERT_TRUE(TwoMembers::GiveClientSlotToFirst());
+  // The refused check is handled right after the install's start, before
+  // the install can end.
+  ASSERT_TRUE(TwoMembers::SendBoth(svc.pid(), "ipcStartInstall", "ipcStartFileCheck"));
   // (The test's own requests are not answered on the owner's slot.)
   const auto got = c.Until(ipcInstallDone, 60s);
   EXPECT_TRUE(Client::Has(got, ipcInstallDone)) << ::testing::PrintToString(Outline(got));
@@ -613,17 +602,14 @@ TEST_P(ServiceResumeKills, AKillAtEveryJournalStepTwiceInARowEndsWholeWithOneEnd
   };
   enum class Outcome { Old, New, Mixed };
   auto outcome = [&] {
-    bool old_files = true, new_files = true;
-    for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
-      old_files = old_files && ReadText(inst.install / n) == std::string("old ") + n;
-      new_files = new_files && ReadText(inst.install / n) == std::string("new ") + n;
-    }
-    old_files = old_files && ReadText(inst.install / "gone.txt") == "old gone" &&
-                ReadText(inst.install / "olddir" / "inner.txt") == "old inner" &&
-                !fs::exists(inst.install / "newdir") && !fs::exists(inst.install / "server.so");
-    new_files = new_files && !fs::exists(inst.install / "gone.txt") && !fs::exists(inst.install / "olddir") &&
-                ReadText(inst.install / "newdir" / "new.txt") == "brand new" &&
-                ReadText(inst.install / "server.so") == "the server";
+    const bool old_files = AllAre(inst, "old", {"a.txt", "b.txt", "c.txt"}) &&
+                           ReadText(inst.install / "gone.txt") == "old gone" &&
+                           ReadText(inst.install / "olddir" / "inner.txt") == "old inner" &&
+                           !fs::exists(inst.install / "newdir") && !fs::exists(inst.install / "server.so");
+    const bool new_files = AllAre(inst, "new", {"a.txt", "b.txt", "c.txt"}) && !fs::exists(inst.install / "gone.txt") &&
+                           !fs::exists(inst.install / "olddir") &&
+                           ReadText(inst.install / "newdir" / "new.txt") == "brand new" &&
+                           ReadText(inst.install / "server.so") == "the server";
     return old_files ? Outcome::Old : new_files ? Outcome::New : Outcome::Mixed;
   };
 
@@ -705,8 +691,7 @@ TEST_P(ServiceResumeKills, AKillAtEveryJournalStepTwiceInARowEndsWholeWithOneEnd
     if (o == Outcome::New) {
       EXPECT_EQ(ReadText(ran), (inst.install / "server.so").string() + "\n");
     }
-    EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
-    EXPECT_EQ(JournalFiles(inst), std::vector<fs::path>{});
+    ExpectNothingLeft(inst);
   }
   std::printf("%zu journal steps; this case's kills: %d ended old, %d ended new\n", steps.size(), ended_old, ended_new);
 }
