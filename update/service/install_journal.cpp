@@ -126,15 +126,76 @@ fs::path DownloadFolder() {
 
 // ---- writing ----
 
-// The journal's text, written to a file in pieces.
+// The journal's text, written to a file in pieces: objects and arrays
+// opened and closed, their members and elements separated by commas.
 class TJsonOut {
  public:
   explicit TJsonOut(int fd) : fFd(fd) { fBuf.reserve(kChunk + 8192); }
-  void Raw(std::string_view s) {
-    fBuf.append(s);
+  void Open(char bracket) {
+    Separate();
+    fBuf.push_back(bracket);
+    fFirst.push_back(true);
+  }
+  void Close(char bracket) {
+    fBuf.push_back(bracket);
+    fFirst.pop_back();
     if (fBuf.size() >= kChunk) Flush();
   }
+  // A member's key; its value follows.
+  void Key(std::string_view key) {
+    Separate();
+    Quoted(key);
+    fBuf.push_back(':');
+    fKeyed = true;
+  }
   void Text(std::string_view s) {
+    Separate();
+    Quoted(s);
+    if (fBuf.size() >= kChunk) Flush();
+  }
+  void Raw(std::string_view value) {
+    Separate();
+    fBuf.append(value);
+  }
+  void Flag(std::string_view key, bool b) {
+    Key(key);
+    Raw(b ? "true" : "false");
+  }
+  void Number(std::string_view key, int64_t n) {
+    Key(key);
+    Raw(std::to_string(n));
+  }
+  void Text(std::string_view key, std::string_view s) {
+    Key(key);
+    Text(s);
+  }
+  template <typename List>
+  void Texts(std::string_view key, const List& list) {
+    Key(key);
+    Open('[');
+    for (const std::string& text : list) Text(text);
+    Close(']');
+  }
+  void Flush() {
+    if (!platform::WriteAll(fFd, reinterpret_cast<const uint8_t*>(fBuf.data()), fBuf.size())) {
+      throw platform::FileError("Cannot write the install journal: " + SysText(errno), errno);
+    }
+    fBuf.clear();
+  }
+
+ private:
+  // A comma before every member or element but the first of its object or
+  // array (a member's value follows its key without one).
+  void Separate() {
+    if (fKeyed) {
+      fKeyed = false;
+      return;
+    }
+    if (fFirst.empty()) return;
+    if (!fFirst.back()) fBuf.push_back(',');
+    fFirst.back() = false;
+  }
+  void Quoted(std::string_view s) {
     fBuf.push_back('"');
     for (const char ch : s) {
       const auto c = static_cast<unsigned char>(ch);
@@ -150,40 +211,14 @@ class TJsonOut {
       }
     }
     fBuf.push_back('"');
-    if (fBuf.size() >= kChunk) Flush();
-  }
-  void Key(std::string_view k) {
-    Text(k);
-    Raw(":");
-  }
-  void Flag(bool b) { Raw(b ? "true" : "false"); }
-  void Number(uint64_t n) { Raw(std::to_string(n)); }
-  void Flush() {
-    if (!platform::WriteAll(fFd, reinterpret_cast<const uint8_t*>(fBuf.data()), fBuf.size())) {
-      throw platform::FileError("Cannot write the install journal: " + SysText(errno), errno);
-    }
-    fBuf.clear();
   }
 
- private:
   static constexpr size_t kChunk = 1 << 16;
   int fFd;
   std::string fBuf;
+  std::vector<bool> fFirst;
+  bool fKeyed = false;
 };
-
-// A member whose value is a list of texts, and the comma after it.
-template <typename List>
-void TextList(TJsonOut& o, const char* key, const List& list) {
-  o.Key(key);
-  o.Raw("[");
-  bool first = true;
-  for (const std::string& text : list) {
-    if (!first) o.Raw(",");
-    first = false;
-    o.Text(text);
-  }
-  o.Raw("],");
-}
 
 const char* KindName(TJournalKind k) {
   switch (k) {
@@ -195,107 +230,62 @@ const char* KindName(TJournalKind k) {
 }
 
 void WriteJournal(const TInstallJournal& j, TJsonOut& o) {
-  o.Raw("\xEF\xBB\xBF{");
-  o.Key("Complete");
-  o.Flag(j.Complete);
-  o.Raw(",");
-  o.Key("SelfUpdate");
-  o.Flag(j.SelfUpdate);
-  o.Raw(",");
+  o.Raw("\xEF\xBB\xBF");
+  o.Open('{');
+  o.Flag("Complete", j.Complete);
+  o.Flag("SelfUpdate", j.SelfUpdate);
   o.Key("Entries");
-  o.Raw("[");
-  bool first = true;
+  o.Open('[');
   for (const TJournalEntry& e : j.Entries) {
-    o.Raw(first ? "{" : ",{");
-    first = false;
     const fs::path folder = e.Folder();
-    o.Key("Kind");
-    o.Text(KindName(e.Kind));
-    o.Raw(",");
-    o.Key("Target");
-    o.Text(e.Target);
-    o.Raw(",");
-    o.Key("Kept");
-    o.Text((folder / e.KeptName()).string());
-    if (e.Temp != 0) {
-      o.Raw(",");
-      o.Key("Temp");
-      o.Text((folder / e.TempName()).string());
-    }
-    o.Raw(",");
-    o.Key("Existed");
-    o.Flag(e.Existed);
-    o.Raw("}");
+    o.Open('{');
+    o.Text("Kind", KindName(e.Kind));
+    o.Text("Target", e.Target);
+    o.Text("Kept", (folder / e.KeptName()).string());
+    if (e.Temp != 0) o.Text("Temp", (folder / e.TempName()).string());
+    o.Flag("Existed", e.Existed);
+    o.Close('}');
   }
-  o.Raw("],");
-  TextList(o, "Folders", j.Folders);
-  TextList(o, "Downloads", j.Downloads);
+  o.Close(']');
+  o.Texts("Folders", j.Folders);
+  o.Texts("Downloads", j.Downloads);
   o.Key("Releases");
-  o.Raw("{");
-  first = true;
-  for (const auto& [code, number] : j.Releases) {
-    if (!first) o.Raw(",");
-    first = false;
-    o.Key(platform::Utf16ToUtf8(code));
-    o.Number(number);
-  }
-  o.Raw("},");
-  o.Key("ReportTo");
-  o.Raw(j.ReportTo ? std::to_string(*j.ReportTo) : std::string("-1"));
-  o.Raw(",");
+  o.Open('{');
+  for (const auto& [code, number] : j.Releases) o.Number(platform::Utf16ToUtf8(code), number);
+  o.Close('}');
+  o.Number("ReportTo", j.ReportTo ? static_cast<int64_t>(*j.ReportTo) : -1);
   o.Key("Programs");
-  o.Raw("{");
-  first = true;
+  o.Open('{');
   for (const auto& [key, program] : {std::pair{"Service", &j.Service}, std::pair{"Client", &j.Client}}) {
     if (!*program) continue;
-    if (!first) o.Raw(",");
-    first = false;
     o.Key(key);
-    o.Raw("{");
-    o.Key("Packed");
-    o.Text((*program)->Packed.string());
-    o.Raw(",");
-    o.Key("Dest");
-    o.Text((*program)->Dest.string());
-    o.Raw("}");
+    o.Open('{');
+    o.Text("Packed", (*program)->Packed.string());
+    o.Text("Dest", (*program)->Dest.string());
+    o.Close('}');
   }
-  o.Raw("},");
+  o.Close('}');
   o.Key("Modules");
-  o.Raw("[");
-  for (size_t i = 0; i < j.Modules.size(); ++i) {
-    o.Raw(i > 0 ? ",{" : "{");
-    o.Key("Name");
-    o.Text(platform::Utf16ToUtf8(j.Modules[i].Name));
-    o.Raw(",");
-    o.Key("File");
-    o.Text(j.Modules[i].File);
-    o.Raw("}");
+  o.Open('[');
+  for (const TInstallJournal::TModule& m : j.Modules) {
+    o.Open('{');
+    o.Text("Name", platform::Utf16ToUtf8(m.Name));
+    o.Text("File", m.File);
+    o.Close('}');
   }
-  o.Raw("],");
-  o.Key("ModulesRun");
-  o.Flag(j.ModulesEnded());
-  o.Raw(",");
-  o.Key("ModulesDone");
-  o.Number(j.ModulesDone);
-  o.Raw(",");
-  o.Key("ModulesFailed");
-  o.Flag(j.ModulesFailed);
+  o.Close(']');
+  o.Flag("ModulesRun", j.ModulesEnded());
+  o.Number("ModulesDone", static_cast<int64_t>(j.ModulesDone));
+  o.Flag("ModulesFailed", j.ModulesFailed);
   if (j.ModuleRun) {
     char token[24];
     std::snprintf(token, sizeof token, "%016llx", static_cast<unsigned long long>(*j.ModuleRun));
-    o.Raw(",");
-    o.Key("ModuleRun");
-    o.Text(token);
+    o.Text("ModuleRun", token);
   }
-  o.Raw(",");
-  o.Key("EndReported");
-  o.Flag(j.EndReported);
-  if (j.ServiceHandedOver) {
-    o.Raw(",");
-    o.Key("ServiceHandedOver");
-    o.Text(j.ServiceHandedOver->string());
-  }
-  o.Raw("}\r\n");
+  o.Flag("EndReported", j.EndReported);
+  if (j.ServiceHandedOver) o.Text("ServiceHandedOver", j.ServiceHandedOver->string());
+  o.Close('}');
+  o.Raw("\r\n");
   o.Flush();
 }
 
