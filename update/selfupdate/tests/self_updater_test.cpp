@@ -122,6 +122,28 @@ TEST_F(SelfUpdateTest, ServiceUpdateStopsReplacesAndStartsTheNewProgram) {
   EXPECT_EQ(Answer(), "2.0.0.0\n");
 }
 
+// A service that is still starting when the update comes (it has not
+// written its readiness marker): it is stopped before its program is
+// replaced, and the new program runs; the old process does not go on over
+// the new file, and the start does not fail because it still runs.
+TEST_F(SelfUpdateTest, AServiceStillStartingIsStoppedBeforeItsProgramIsReplaced) {
+  ASSERT_TRUE(TServiceAdmin(kService, program, *manager).Install());
+  {
+    const ScopedEnv hold("VELTA_STANDIN_HOLD", (root / "never").string());
+    ASSERT_TRUE(manager->StartService(kService));
+    ASSERT_TRUE(WaitUntil([&] { return ServicePid() != 0 && fs::exists(root / "run" / "Veltasvc.sock"); }));
+  }
+  ASSERT_EQ(State(), platform::ssStartPending);
+  const pid_t old_pid = ServicePid();
+
+  const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(ReadFileVersion(program), (FileVersion{2, 0, 0, 0}));
+  EXPECT_NE(ServicePid(), old_pid);
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_EQ(Answer(), "2.0.0.0\n");
+}
+
 TEST_F(SelfUpdateTest, ReadOnlyProgramFolderKeepsTheOldProgramRunning) {
   const pid_t old_pid = InstallAndStart();
   velta::testing::ReadOnlyFolder ro(root / "bin");

@@ -148,6 +148,8 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     fs::remove(ready);
 
     Service again(inst);
+    // The restarted service ends the interrupted install once it runs.
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(journal); }, 60s));
     std::string detail;
     const Outcome o = outcome(detail);
     EXPECT_NE(o, Outcome::Mixed) << detail << " (killed after " << delay_ms << " ms)";
