@@ -71,25 +71,56 @@ inline store::TUniversalObject* ItemOfRow(store::TUniversalList& list, int32_t i
   }
 }
 
+// The value of row w in item o as the library reads it: the row's fallback
+// where it is missing; none (false) when it is stored as another kind or is
+// no number.
+inline bool ValueOfRow(store::TUniversalObject* o, const design::TListenWert& w, double& v) {
+  v = w.fallback;
+  if (const store::TPropertyObject_Short* p = store::FindShortProp(o, w.id)) {
+    if (p->PropertyKind() != (w.ganzzahl ? store::pkLongInt : store::pkDouble)) return false;
+    bool number = false;
+    v = p->GetValueAsDouble(number);
+    if (!number) return false;
+  }
+  return true;
+}
+
 // Whether every value the table gives the library lies inside its range:
 // stored as the row's kind, a number inside the row's range, the row's
-// fallback where it is missing. Rows of an item the list lacks are left out
-// (the library refuses such a list by itself).
+// fallback where it is missing; a value of every anchor for the rows of the
+// anchors (the anchors the library's anchor list binds); and no value below
+// the value of its item that the row names as its lower bound. Rows of an
+// item the list lacks are left out (the library refuses such a list by
+// itself).
 inline bool ListInsideRanges(store::TUniversalList& list, design::TBibliothek bibliothek) {
   design::DLLDatenstruktur::TMaterial material(&list);
   const bool plate_designed = material.LoadMaterialFromUniList(&list) && material.MitBemessungAP();
+  const auto checked = [&](const design::TListenWert& w) {
+    return (w.bibliotheken & bibliothek) != 0 && !(w.ohnePlattenbemessung && plate_designed);
+  };
   for (const design::TListenWert& w : design::ListenWerte()) {
-    if ((w.bibliotheken & bibliothek) == 0 || (w.ohnePlattenbemessung && plate_designed)) continue;
+    if (!checked(w)) continue;
+    if (w.jeAnker) {
+      design::DLLDatenstruktur::TDuebelList anchors(&list);
+      if (!anchors.LoadDuebelListFromUniList(&list)) continue;
+      for (int32_t i = 0; i < anchors.Count(); ++i) {
+        double v = 0;
+        if (!ValueOfRow(anchors.GetItem(i).UniObject(), w, v) || !design::fuzz::InsideRange(v, *w.bereich)) {
+          return false;
+        }
+      }
+      continue;
+    }
     store::TUniversalObject* o = ItemOfRow(list, w.item);
     if (o == nullptr) continue;
-    double v = w.fallback;
-    if (const store::TPropertyObject_Short* p = store::FindShortProp(o, w.id)) {
-      if (p->PropertyKind() != (w.ganzzahl ? store::pkLongInt : store::pkDouble)) return false;
-      bool number = false;
-      v = p->GetValueAsDouble(number);
-      if (!number) return false;
+    double v = 0;
+    if (!ValueOfRow(o, w, v) || !design::fuzz::InsideRange(v, *w.bereich)) return false;
+    if (w.nichtUnter < 0) continue;
+    for (const design::TListenWert& u : design::ListenWerte()) {
+      if (u.item != w.item || u.id != w.nichtUnter || !checked(u)) continue;
+      double lower = 0;
+      if (!ValueOfRow(o, u, lower) || v < lower) return false;
     }
-    if (!design::fuzz::InsideRange(v, *w.bereich)) return false;
   }
   return true;
 }
