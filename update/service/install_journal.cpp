@@ -600,8 +600,13 @@ bool TJournalReader::Finish() {
   if (fJ.ServiceHandedOver && !InsideDownloadFolder(*fJ.ServiceHandedOver)) {
     return refuse("the service's new program", *fJ.ServiceHandedOver);
   }
+  // A module acts on a file or folder inside the installation, or (a module
+  // of a root item) on one of the places an install may change itself.
   for (const TInstallJournal::TModule& m : fJ.Modules) {
-    if (!fInstallPlaces.Inside(std::string_view(m.File))) return refuse("a module's file", m.File);
+    if (!fInstallPlaces.Inside(std::string_view(m.File)) &&
+        !(fs::path(m.File).is_absolute() && fInstallPlaces.Inside(std::string_view(m.File + "/a")))) {
+      return refuse("a module's file", m.File);
+    }
   }
   return true;
 }

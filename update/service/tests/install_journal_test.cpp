@@ -52,6 +52,8 @@ TInstallJournal EveryMember(const Env& e) {
                                         e.install / "Veltasvc"};
   j.Modules.push_back({u"RegCOMServer", (e.install / "sub" / "a.so").string()});
   j.Modules.push_back({u"RegCOMServer", (e.install / "sub").string()});
+  // A module of the root item acts on the installation's folder itself.
+  j.Modules.push_back({u"RegCOMServer", e.install.string()});
   j.ModulesDone = 1;
   j.ModulesFailed = true;
   j.ModuleRun = 0xfedcba9876543210ull;
@@ -77,7 +79,7 @@ void ExpectSame(const TInstallJournal& a, const TInstallJournal& b) {
   ASSERT_EQ(a.Service.has_value(), b.Service.has_value());
   EXPECT_EQ(a.Service->Dest, b.Service->Dest);
   ASSERT_EQ(a.Modules.size(), b.Modules.size());
-  EXPECT_EQ(a.Modules[1].File, b.Modules[1].File);
+  for (size_t i = 0; i < a.Modules.size(); ++i) EXPECT_EQ(a.Modules[i].File, b.Modules[i].File) << i;
   EXPECT_EQ(a.ModulesDone, b.ModulesDone);
   EXPECT_EQ(a.ModulesFailed, b.ModulesFailed);
   EXPECT_EQ(a.ModuleRun, b.ModuleRun);
