@@ -814,16 +814,7 @@ void FasteningDrawing::ZeichneMasstext(const Kette& k, const std::u16string& wer
   }
   Rahmen(*list, ecken);
   cad::TCAD_EntityList* flaeche = Editflaeche(ecken, Mul(normale, -0.5), normale);
-  if (m != nullptr)
-    FBeschriftungen.push_back({TBeschriftungArt::Kette,
-                               k.id,
-                               m,
-                               list,
-                               {},
-                               {list, flaeche},
-                               {k.a2, k.b2},
-                               std::vector<TPoint3D>(ecken.begin(), ecken.end()),
-                               0.5});
+  if (m != nullptr) MerkeKettentext(k, *m, *list, *flaeche, ecken);
 }
 
 void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung) {
@@ -851,14 +842,21 @@ void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16str
                                       Add(e[3], {7, 0, 7})};
   Rahmen(*list, ecken);
   cad::TCAD_EntityList* flaeche = Editflaeche(ecken, {0, 0.5, 0}, kNormaleVorn);
+  MerkeKettentext(k, *m, *list, *flaeche, ecken);
+}
+
+void FasteningDrawing::MerkeKettentext(const Kette& k, cad::TMText_& text, cad::TCAD_EntityList& list,
+                                       cad::TCAD_EntityList& flaeche, const std::array<TPoint3D, 4>& rahmen) {
+  // It moves with its list (text and frame) and its face, half a millimetre
+  // behind it, and labels its dimension line.
   FBeschriftungen.push_back({TBeschriftungArt::Kette,
                              k.id,
-                             m,
-                             list,
+                             &text,
+                             &list,
                              {},
-                             {list, flaeche},
+                             {&list, &flaeche},
                              {k.a2, k.b2},
-                             std::vector<TPoint3D>(ecken.begin(), ecken.end()),
+                             std::vector<TPoint3D>(rahmen.begin(), rahmen.end()),
                              0.5});
 }
 

@@ -216,6 +216,10 @@ class FasteningDrawing {
   void KetteLinienUndPfeile(const Kette& k);
   void ZeichneMasstext(const Kette& k, const std::u16string& wertText);
   void ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung);
+  // A chain's text, drawn into `list` with its frame and its face in
+  // `flaeche`, as one that Entwirren places.
+  void MerkeKettentext(const Kette& k, cad::TMText_& text, cad::TCAD_EntityList& list, cad::TCAD_EntityList& flaeche,
+                       const std::array<geo::TPoint3D, 4>& rahmen);
   void Rahmen(cad::TCAD_EntityList& list, const std::array<geo::TPoint3D, 4>& ecken);
   // A filled face through the corners moved by versatz, in the plane of
   // normale, of the colour index farbe, lighting off.
