@@ -76,13 +76,12 @@ bool IstPlan(TGrafikAnsicht a) { return a == TGrafikAnsicht::ga3D || a == TGrafi
 
 }  // namespace
 
-std::u16string FormatGanzzahl(double v, char16_t dezimalTrenner) {
+std::u16string FormatGanzzahl(double v, char16_t tausender) {
   if (!std::isfinite(v)) return u"-";
   const double r = std::nearbyint(v);
   std::array<char, 400> buf{};
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(r), std::chars_format::fixed, 0);
   const std::u16string ziffern = Ascii(buf.data(), res.ptr);
-  const char16_t tausender = dezimalTrenner == u',' ? u'.' : u',';
   std::u16string out;
   for (size_t i = 0; i < ziffern.size(); ++i) {
     if (i > 0 && (ziffern.size() - i) % 3 == 0) out += tausender;
@@ -104,7 +103,7 @@ std::u16string FormatG4(double v, char16_t dezimalTrenner) {
 
 std::u16string ZahlText(double v, TZahlForm form, const platform::UniFormatSettings& fs) {
   switch (form) {
-    case TZahlForm::Ganzzahl: return FormatGanzzahl(v, fs.DecimalSeparator);
+    case TZahlForm::Ganzzahl: return FormatGanzzahl(v, fs.ThousandSeparator);
     case TZahlForm::Allgemein4: return FormatG4(v, fs.DecimalSeparator);
     case TZahlForm::Last: break;
   }

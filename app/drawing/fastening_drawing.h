@@ -87,11 +87,12 @@ enum TGrafikWertId : int32_t {
 inline constexpr int32_t kFarbeLastVeraenderlich = 161;
 inline constexpr int32_t kFarbeLastVeraenderlichGrund = 167;
 
-// Numbers as the view shows them, with the decimal separator of the settings
-// record: an integer rounded half to even with thousands separators ("." when
-// the decimal separator is ",", else ","), and the general form with four
-// significant digits ("%.4g"). A zero shows as "0" whatever its sign.
-std::u16string FormatGanzzahl(double v, char16_t dezimalTrenner = u',');
+// Numbers as the view shows them, with the separators of the settings
+// record: an integer rounded half to even with the thousands separator
+// between its groups of three digits, and the general form with four
+// significant digits ("%.4g") and the decimal separator. A zero shows as "0"
+// whatever its sign.
+std::u16string FormatGanzzahl(double v, char16_t tausender = u'.');
 std::u16string FormatG4(double v, char16_t dezimalTrenner = u',');
 
 // The forms of the drawing's numbers: lengths as integers with thousands

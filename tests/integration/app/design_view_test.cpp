@@ -173,17 +173,19 @@ std::string TextMitId(TFormGrafik& v, int32_t id) {
 
 // Every number of the views (chain texts, load labels) and of their hints in
 // the user's number format, as the input fields show it, in each language
-// and with German, British and Danish regional settings: a member 2000 mm
-// thick reads "2.000" in German (never "2,000", which a German reads as 2),
-// a plate 12.5 mm thick "12,5", a load of 1234.5 kN "1234,5 kN" (not
-// rounded to four digits), and a load of -0 kN "0 kN" as in its field.
+// and with German, British, Danish and Bulgarian regional settings: a
+// member 2000 mm thick reads "2.000" in German (never "2,000", which a German
+// reads as 2) and "2 000" (the region's no-break space) in Bulgarian, a plate
+// 12.5 mm thick "12,5", a load of 1234.5 kN "1234,5 kN" (not rounded to four
+// digits), and a load of -0 kN "0 kN" as in its field.
 TEST_F(DesignView, EveryNumberOfTheViewsAndTheirHintsIsInTheUsersFormatInEachLanguage) {
   struct Format {
     QLocale locale;
     const char *member, *plate, *load;
   } formate[] = {{QLocale(QLocale::German, QLocale::Germany), "2.000", "12,5", "1234,5"},
                  {QLocale(QLocale::English, QLocale::UnitedKingdom), "2,000", "12.5", "1234.5"},
-                 {QLocale(QLocale::Danish, QLocale::Denmark), "2.000", "12,5", "1234,5"}};
+                 {QLocale(QLocale::Danish, QLocale::Denmark), "2.000", "12,5", "1234,5"},
+                 {QLocale(QLocale::Bulgarian, QLocale::Bulgaria), "2\u00a0000", "12,5", "1234,5"}};
   const char* sprachen[4] = {"de", "en", "bg", "da"};
   for (int sprache = 0; sprache < 4; ++sprache) {
     SCOPED_TRACE(sprachen[sprache]);

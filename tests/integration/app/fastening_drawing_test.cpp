@@ -155,7 +155,8 @@ TEST(DrawingTexts, ChainTextsAndTheScaleMarkCompareWithinAMillionthOfAMillimetre
     EXPECT_EQ(U8(FasteningDrawing::Masstext(f.id, f.wert, f.laenge, stern)), U8(f.text)) << f.wert;
     EXPECT_EQ(stern, f.stern) << f.wert;
   }
-  EXPECT_EQ(U8(FormatGanzzahl(-1234.4, u'.')), "-1,234");
+  EXPECT_EQ(U8(FormatGanzzahl(-1234.4, u',')), "-1,234");
+  EXPECT_EQ(U8(FormatGanzzahl(1234567, u'\u00a0')), "1\u00a0234\u00a0567");
   EXPECT_EQ(U8(FormatG4(12345, u',')), "1,234e+04");
 }
 
