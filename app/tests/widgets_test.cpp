@@ -31,6 +31,7 @@
 
 namespace velta::app {
 namespace widgets_test {
+namespace {
 
 // A user whose regional settings write numbers with "." (tests of other
 // settings set their own).
@@ -533,5 +534,6 @@ TEST_F(Widgets, HintsGetNoHidingTimer) {
   QToolTip::hideText();
 }
 
+}  // namespace
 }  // namespace widgets_test
 }  // namespace velta::app

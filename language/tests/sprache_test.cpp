@@ -22,6 +22,7 @@ using velta::platform::Utf16ToUtf8;
 using velta::testing::TempDir;
 
 namespace sprache_test {
+namespace {
 
 constexpr int32_t kFirst = 20000001;
 constexpr int32_t kLast = 20000743;
@@ -330,4 +331,5 @@ TEST_F(Sprache, CopyrightCaptionInEveryLanguage) {
   }
 }
 
+}  // namespace
 }  // namespace sprache_test

@@ -12,6 +12,7 @@
 
 namespace velta::platform {
 namespace json_reader_test {
+namespace {
 
 void WriteText(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -81,5 +82,6 @@ TEST(JsonReader, RefusesNestingDeeperThanItsLimit) {
   EXPECT_FALSE(ParseJsonText(std::string(16u << 20, '[')).has_value());
 }
 
+}  // namespace
 }  // namespace json_reader_test
 }  // namespace velta::platform

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/testing/fuzz_target.h"
 #include "start/changelog.h"
 
 namespace {

@@ -18,6 +18,7 @@
 
 namespace velta::start {
 namespace changelog_page_test {
+namespace {
 
 QString Repeat(const char* s, int n) {
   QString r;
@@ -346,5 +347,6 @@ TEST(ChangelogPage, TheBrowserLoadsPicturesOfItsFolderOnly) {
   EXPECT_EQ(load(QTextDocument::ImageResource, QUrl(QStringLiteral("missing.png"))), "");
 }
 
+}  // namespace
 }  // namespace changelog_page_test
 }  // namespace velta::start

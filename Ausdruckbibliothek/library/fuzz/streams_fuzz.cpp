@@ -11,6 +11,7 @@
 
 #include "Ausdruckbibliothek/library/velta_stream.h"
 #include "Ausdruckbibliothek/library/veltaprint_abi.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int32_t SetOptions(VeltaStream** s);
 extern "C" int32_t AssignStaticValues(VeltaStream** s);

@@ -17,6 +17,7 @@
 #include "design/model/fuzz/catalogue_container.h"
 #include "design/services/zlib_stream.h"
 #include "objectstore/settings.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {

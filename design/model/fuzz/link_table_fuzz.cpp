@@ -9,6 +9,7 @@
 
 #include "design/model/link_tables.h"
 #include "design/services/zlib_stream.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::design;

@@ -53,6 +53,7 @@
 
 namespace velta::app {
 namespace design_view_screenshot_test {
+namespace {
 
 class DesignViewShots : public testing::MainWindowTest {
  protected:
@@ -524,5 +525,6 @@ TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
   }
 }
 
+}  // namespace
 }  // namespace design_view_screenshot_test
 }  // namespace velta::app

@@ -18,6 +18,7 @@
 
 namespace velta::app {
 namespace input_pages_test {
+namespace {
 
 using design::TFormBackendMain;
 
@@ -394,11 +395,13 @@ TEST(PageHelpers, ZweiZeiligBreaksAtTheFirstBlankFromTheMiddle) {
   }
 }
 
+}  // namespace
 }  // namespace input_pages_test
 }  // namespace velta::app
 
 namespace velta::app {
 namespace input_pages_test {
+namespace {
 
 QImage IconImage(const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); }
 
@@ -431,5 +434,6 @@ TEST_F(InputPages, EveryProfileTypeHasItsOwnPicture) {
     for (int j = i + 1; j < 13; ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
 }
 
+}  // namespace
 }  // namespace input_pages_test
 }  // namespace velta::app

@@ -57,6 +57,7 @@
 
 namespace velta::app {
 namespace print_page_test {
+namespace {
 
 using testing::MainWindowTest;
 namespace fs = std::filesystem;
@@ -1900,5 +1901,6 @@ TEST_F(PrintPage, WithoutDocumentsThePanelHasNoNoteOnThem) {
   EXPECT_FALSE(Menue().lblNurDateien->isVisibleTo(&Menue()));
 }
 
+}  // namespace
 }  // namespace print_page_test
 }  // namespace velta::app

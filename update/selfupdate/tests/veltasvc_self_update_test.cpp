@@ -27,6 +27,7 @@ extern char** environ;
 
 namespace velta::selfupdate {
 namespace veltasvc_self_update_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -252,5 +253,6 @@ TEST_F(VeltasvcSelfUpdateTest, FirstArgumentInOtherLetterCaseDoesNothing) {
   }
 }
 
+}  // namespace
 }  // namespace veltasvc_self_update_test
 }  // namespace velta::selfupdate

@@ -26,6 +26,7 @@
 
 namespace velta::update {
 namespace service_recovery_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -445,5 +446,6 @@ TEST(ServiceRecovery, ADamagedJournalStillEndsWithTheWholeOldInstallation) {
   EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
 }
 
+}  // namespace
 }  // namespace service_recovery_test
 }  // namespace velta::update
