@@ -43,13 +43,12 @@ function(velta_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
-  # The test framework's headers are the most expensive part of every test file.
-  # Without the compiler cache, one precompiled header serves every test
-  # executable (one per test would take about 110 MB of disk each). GCC accepts
-  # it only where the code model flags match, and Qt asks for -fPIC: every test
-  # compiles with it. With the cache it is left out: the compiled header holds
-  # the clone's paths, so no file compiled with it would be found in the cache
-  # from another clone.
+  # The test framework's headers are the most expensive part of every test
+  # file: one precompiled header serves every test executable (one per test
+  # executable would take about 110 MB of disk and as long to make as it saves
+  # in the files of that test). GCC accepts it only where the code model flags
+  # match, and Qt asks for -fPIC: every test compiles with it. The compiler
+  # cache serves it and the files compiled with it, also from another clone.
   if(VELTA_TEST_PCH AND NOT TARGET velta_test_pch)
     set(pch_source "${PROJECT_BINARY_DIR}/velta_test_pch.cpp")
     if(NOT EXISTS "${pch_source}")
@@ -449,5 +448,70 @@ function(velta_seal_headers)
       list(PREPEND dirs "${root}")
       set_target_properties(${target} PROPERTIES ${property} "${dirs}")
     endforeach()
+  endforeach()
+endfunction()
+
+# velta_precompile_qt_headers(): a library of ours with at least three source
+# files precompiles the Qt headers that at least three and at least a quarter
+# of them include (a file's own header counted with it): Qt's headers are the
+# most expensive part of those files. Only headers of the frameworks are
+# precompiled, so that a file that misses an include of ours still fails.
+function(velta_precompile_qt_headers)
+  if(NOT VELTA_QT_PCH)
+    return()
+  endif()
+  velta_collect_targets(targets ${PROJECT_SOURCE_DIR})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    set(files 0)
+    set(used)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "[$]<" OR NOT src MATCHES "[.]cpp$")
+        continue()
+      endif()
+      get_filename_component(src_path "${src}" ABSOLUTE BASE_DIR "${target_dir}")
+      if(NOT EXISTS "${src_path}")
+        continue()
+      endif()
+      math(EXPR files "${files} + 1")
+      string(REGEX REPLACE "[.]cpp$" ".h" own_header "${src_path}")
+      set(includes)
+      foreach(file IN ITEMS "${src_path}" "${own_header}")
+        if(EXISTS "${file}")
+          file(STRINGS "${file}" lines REGEX "^#include <Q[A-Za-z]+>")
+          foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^#include <(Q[A-Za-z]+)>.*" "\\1" header "${line}")
+            list(APPEND includes ${header})
+          endforeach()
+        endif()
+      endforeach()
+      list(REMOVE_DUPLICATES includes)
+      list(APPEND used ${includes})
+    endforeach()
+    if(files LESS 3 OR NOT used)
+      continue()
+    endif()
+    set(chosen)
+    set(distinct ${used})
+    list(REMOVE_DUPLICATES distinct)
+    foreach(header IN LISTS distinct)
+      set(rest ${used})
+      list(REMOVE_ITEM rest ${header})
+      list(LENGTH used all)
+      list(LENGTH rest others)
+      math(EXPR count "${all} - ${others}")
+      math(EXPR share "${count} * 4")
+      if(count GREATER_EQUAL 3 AND share GREATER_EQUAL files)
+        list(APPEND chosen "$<$<COMPILE_LANGUAGE:CXX>:<${header}>>")
+      endif()
+    endforeach()
+    if(chosen)
+      target_precompile_headers(${target} PRIVATE ${chosen})
+    endif()
   endforeach()
 endfunction()
