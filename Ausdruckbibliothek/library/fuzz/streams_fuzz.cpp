@@ -13,11 +13,6 @@
 #include "Ausdruckbibliothek/library/veltaprint_abi.h"
 #include "platform/testing/fuzz_target.h"
 
-extern "C" int32_t SetOptions(VeltaStream** s);
-extern "C" int32_t AssignStaticValues(VeltaStream** s);
-extern "C" int32_t CreatePipelines(VeltaStream** s);
-extern "C" int32_t GetReport(VeltaStream** s);
-
 namespace {
 QGuiApplication& App() {
   static int argc = 1;
