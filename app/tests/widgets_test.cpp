@@ -32,6 +32,7 @@
 
 namespace velta::app {
 namespace widgets_test {
+namespace {
 
 // A user whose regional settings write numbers with "." (tests of other
 // settings set their own).
@@ -584,5 +585,6 @@ TEST_F(Widgets, HintsGetNoHidingTimer) {
   QToolTip::hideText();
 }
 
+}  // namespace
 }  // namespace widgets_test
 }  // namespace velta::app

@@ -12,6 +12,7 @@
 
 namespace velta::platform {
 namespace json_reader_test {
+namespace {
 
 void WriteText(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -134,5 +135,6 @@ TEST(JsonReader, BoundsTheLongestStringAndTheNumberOfValues) {
   EXPECT_THROW(LoadJsonFromFile(file, limits), FileError);
 }
 
+}  // namespace
 }  // namespace json_reader_test
 }  // namespace velta::platform

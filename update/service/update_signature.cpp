@@ -131,7 +131,11 @@ std::optional<uint32_t> ManifestRelease(std::string_view text) {
   return release;
 }
 
+namespace {
+
 std::u16string InstalledReleaseValue(std::u16string_view code) { return u"InstalledRelease." + std::u16string(code); }
+
+}  // namespace
 
 uint32_t InstalledRelease(std::u16string_view code) {
   std::u16string text;

@@ -24,6 +24,7 @@
 
 namespace velta::cad {
 namespace block_file_test {
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -359,5 +360,6 @@ TEST_F(BlockFiles, RelativeBrushNamesAreLookedUpInTheBrushFolderOnly) {
   EXPECT_EQ(m->Texture->Pixel(0, 0)[0], 250);
 }
 
+}  // namespace
 }  // namespace block_file_test
 }  // namespace velta::cad

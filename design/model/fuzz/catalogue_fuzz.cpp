@@ -28,6 +28,7 @@
 #include "design/services/zlib_stream.h"
 #include "objectstore/property.h"
 #include "objectstore/settings.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 

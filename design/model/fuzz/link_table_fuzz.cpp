@@ -58,6 +58,7 @@ std::optional<LinkTable> Reference(std::span<const uint8_t> input, size_t cap, b
 }
 
 }  // namespace
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A small cap keeps the fuzzer fast; the loader's own cap works the same way.

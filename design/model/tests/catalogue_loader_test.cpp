@@ -16,6 +16,7 @@
 
 namespace velta::design {
 namespace catalogue_loader_test {
+namespace {
 
 // The sizes of a valid 12 mm anchor with an embedment of 80 mm.
 void SetzeMasse(TDuebel& d) {
@@ -730,5 +731,6 @@ TEST(KatalogBild, OnlyPlainNamesInsideTheFolder) {
   }
 }
 
+}  // namespace
 }  // namespace catalogue_loader_test
 }  // namespace velta::design

@@ -14,6 +14,7 @@
 
 namespace velta::design {
 namespace link_tables_test {
+namespace {
 
 using testing::TestInstallation;
 namespace fs = std::filesystem;
@@ -337,5 +338,6 @@ TEST(LinkTables, InflateIsCapped) {
   EXPECT_TRUE(t.IsConnected(kA, kB));
 }
 
+}  // namespace
 }  // namespace link_tables_test
 }  // namespace velta::design

@@ -61,6 +61,7 @@
 
 namespace velta::app {
 namespace design_view_screenshot_test {
+namespace {
 
 class DesignViewShots : public testing::MainWindowTest {
  protected:
@@ -634,5 +635,6 @@ TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
   }
 }
 
+}  // namespace
 }  // namespace design_view_screenshot_test
 }  // namespace velta::app

@@ -40,6 +40,7 @@
 
 namespace velta::app {
 namespace design_view_test {
+namespace {
 
 using cad::TMouseButton;
 
@@ -1155,5 +1156,6 @@ TEST_F(DesignView, ReportPicturesAfterTheContextWasReleasedEqualThoseOfTheirOwn)
               GrafikAusdruckBild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, QSize(300, 220), 7u));
 }
 
+}  // namespace
 }  // namespace design_view_test
 }  // namespace velta::app

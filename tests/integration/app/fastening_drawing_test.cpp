@@ -28,6 +28,7 @@
 
 namespace velta::app {
 namespace fastening_drawing_test {
+namespace {
 
 using cad::TUniversalCADObject;
 using geo::TPoint3D;
@@ -824,5 +825,6 @@ TEST_F(Drawing, TheSnapshotOfADesignDrawsAsTheBackend) {
   }
 }
 
+}  // namespace
 }  // namespace fastening_drawing_test
 }  // namespace velta::app

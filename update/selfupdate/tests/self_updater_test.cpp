@@ -23,6 +23,7 @@ extern char** environ;
 
 namespace velta::selfupdate {
 namespace self_updater_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -337,5 +338,6 @@ TEST(ClientUpdateTest, ParametersSplitIntoWords) {
   for (const auto& c : cases) EXPECT_EQ(SplitParameters(c.text), c.words) << c.text;
 }
 
+}  // namespace
 }  // namespace self_updater_test
 }  // namespace velta::selfupdate

@@ -28,6 +28,7 @@ extern char** environ;
 
 namespace velta::selfupdate {
 namespace veltasvc_self_update_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -335,5 +336,6 @@ TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheService
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, VeltasvcSelfUpdateResume, ::testing::Range(0, 2));
 
+}  // namespace
 }  // namespace veltasvc_self_update_test
 }  // namespace velta::selfupdate

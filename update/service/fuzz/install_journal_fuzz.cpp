@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/keystore.h"
+#include "platform/testing/fuzz_target.h"
 #include "update/service/install_journal.h"
 #include "update/shared/fuzz/private_installation.h"
 #include "update/shared/update_names.h"

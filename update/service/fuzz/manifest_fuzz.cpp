@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testing/fuzz_target.h"
 #include "update/service/update_signature.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

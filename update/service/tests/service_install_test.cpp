@@ -23,6 +23,7 @@
 
 namespace velta::update {
 namespace service_install_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -386,5 +387,6 @@ TEST(ServiceInstall, LinksMadeAfterTheCheckAreNotFollowed) {
   }
 }
 
+}  // namespace
 }  // namespace service_install_test
 }  // namespace velta::update

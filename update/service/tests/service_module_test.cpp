@@ -23,6 +23,7 @@
 
 namespace velta::update {
 namespace service_module_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -322,5 +323,6 @@ TEST(UpdateManager, StartsAreRefusedWhileBusyOrNotAllowed) {
   EXPECT_FALSE(m.State().FileCheck().IsStarted());
 }
 
+}  // namespace
 }  // namespace service_module_test
 }  // namespace velta::update

@@ -27,6 +27,7 @@
 
 namespace velta::update {
 namespace service_recovery_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -395,5 +396,6 @@ TEST(ServiceRecovery, ADamagedJournalStillEndsWithTheWholeOldInstallation) {
   EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
 }
 
+}  // namespace
 }  // namespace service_recovery_test
 }  // namespace velta::update

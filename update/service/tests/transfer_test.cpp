@@ -26,6 +26,7 @@
 
 namespace velta::update {
 namespace transfer_test {
+namespace {
 
 namespace fs = std::filesystem;
 using testing::HttpTestServer;
@@ -697,5 +698,6 @@ TEST(HttpTransfer, UrlsForTheWireAndTheLog) {
   EXPECT_EQ(f.CurlCode, 1) << "only http and https";  // CURLE_UNSUPPORTED_PROTOCOL
 }
 
+}  // namespace
 }  // namespace transfer_test
 }  // namespace velta::update
