@@ -17,6 +17,7 @@
 #include "cad/entities/block_list.h"
 #include "cad/entities/fuzz/fuzz_document.h"
 #include "geometry/xml/xml_values.h"
+#include "platform/testing/fuzz_target.h"
 
 namespace {
 

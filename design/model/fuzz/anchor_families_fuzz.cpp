@@ -17,6 +17,7 @@
 #include "design/model/anchor_families.h"
 #include "design/model/fuzz/json_shape.h"
 #include "platform/json_reader.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 

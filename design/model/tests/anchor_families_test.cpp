@@ -11,6 +11,7 @@
 
 namespace velta::design {
 namespace anchor_families_test {
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -82,5 +83,6 @@ TEST(AnchorFamilies, AnInvalidListIsRefusedNamingTheFile) {
   EXPECT_THROW(LadeDuebelFamilienRegeln(file), std::runtime_error);
 }
 
+}  // namespace
 }  // namespace anchor_families_test
 }  // namespace velta::design

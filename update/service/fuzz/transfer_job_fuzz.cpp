@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/fuzz_target.h"
 #include "update/service/transfer_engine.h"
 #include "update/shared/fuzz/private_installation.h"
 #include "update/shared/name_checks.h"

@@ -12,6 +12,7 @@
 
 namespace velta::update {
 namespace install_journal_test {
+namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadText;
@@ -153,5 +154,6 @@ TEST(InstallJournal, OlderFormsRead) {
   }
 }
 
+}  // namespace
 }  // namespace install_journal_test
 }  // namespace velta::update

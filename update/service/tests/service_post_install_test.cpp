@@ -15,6 +15,7 @@
 
 namespace velta::update {
 namespace service_post_install_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -100,5 +101,6 @@ INSTANTIATE_TEST_SUITE_P(Holders, ServicePostInstall,
                            return n;
                          });
 
+}  // namespace
 }  // namespace service_post_install_test
 }  // namespace velta::update

@@ -30,6 +30,7 @@
 
 namespace velta::update {
 namespace service_resume_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -698,5 +699,6 @@ TEST_P(ServiceResumeKills, AKillAtEveryJournalStepTwiceInARowEndsWholeWithOneEnd
 
 INSTANTIATE_TEST_SUITE_P(Steps, ServiceResumeKills, ::testing::Range(0, 4));
 
+}  // namespace
 }  // namespace service_resume_test
 }  // namespace velta::update

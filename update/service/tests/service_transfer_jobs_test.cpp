@@ -15,6 +15,7 @@
 
 namespace velta::update {
 namespace service_transfer_jobs_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -156,5 +157,6 @@ TEST(ServiceTransferJobs, AFileCheckThroughTheEngineFetchesTheLicenceTerms) {
   EXPECT_FALSE(LogHas(inst, "\tCould not add the files to the BITS job", 0ms));
 }
 
+}  // namespace
 }  // namespace service_transfer_jobs_test
 }  // namespace velta::update

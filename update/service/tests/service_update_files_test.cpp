@@ -15,6 +15,7 @@
 
 namespace velta::update {
 namespace service_update_files_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -121,5 +122,6 @@ TEST(ServiceUpdateFiles, ALargeSignedManifestKeepsTheServiceSmall) {
       static_cast<double>(manifest.size()) / 1e6, MiB(before), MiB(peak), MiB(after));
 }
 
+}  // namespace
 }  // namespace service_update_files_test
 }  // namespace velta::update
