@@ -97,7 +97,13 @@ std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& 
   decimals = std::clamp(decimals, 0, 350);
   std::string buf(static_cast<size_t>(decimals) + 330, '\0');
   const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed, decimals);
-  return Widen(buf.data(), static_cast<size_t>(r.ptr - buf.data()), fs.DecimalSeparator);
+  std::u16string s = Widen(buf.data(), static_cast<size_t>(r.ptr - buf.data()), fs.DecimalSeparator);
+  // A value that rounds to zero shows no sign: never "-0" or "-0,00".
+  if (!s.empty() && s.front() == u'-' &&
+      std::none_of(s.begin(), s.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; })) {
+    s.erase(s.begin());
+  }
+  return s;
 }
 
 std::u16string FormatGeneral(double value, const UniFormatSettings& fs) {
@@ -117,11 +123,8 @@ std::u16string FormatShown(double value, int decimals, bool trim, const UniForma
     if (!s.empty() && s.back() == fs.DecimalSeparator) s.pop_back();
   }
   const bool ziffer = std::any_of(s.begin(), s.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; });
-  if (!ziffer && std::isfinite(value)) {
-    // 0.004 at two decimals is not "0.00"; -0 and -0.001 rounded are 0.
-    if (value != 0) return FormatGeneral(value, fs);
-    if (!s.empty() && s.front() == u'-') s.erase(s.begin());
-  }
+  // 0.004 at two decimals is not "0.00" (a zero has lost its sign already).
+  if (!ziffer && std::isfinite(value) && value != 0) return FormatGeneral(value, fs);
   return s;
 }
 

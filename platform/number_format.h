@@ -13,6 +13,9 @@ namespace velta::platform {
 
 struct UniFormatSettings {
   char16_t DecimalSeparator = u',';
+  // Between the groups of three digits of a whole number ("2.000 mm"), where
+  // a form writes them.
+  char16_t ThousandSeparator = u'.';
   // Patterns: d, dd, M, MM, yy, yyyy, h, hh, n, nn, s, ss; other characters as they stand.
   std::u16string ShortDateFormat = u"dd.MM.yyyy";
   std::u16string LongTimeFormat = u"hh:nn:ss";
@@ -23,7 +26,8 @@ struct UniFormatSettings {
 // formats for the user interface is handed the settings record).
 UniFormatSettings& UniFormat();
 
-// "%.3f"-like fixed form with the given decimals and the separator.
+// "%.3f"-like fixed form with the given decimals and the separator; a value
+// that rounds to zero shows without a sign ("0,00", never "-0,00").
 std::u16string FormatFixed(double value, int decimals, const UniFormatSettings& fs = UniFormat());
 // Shortest general form with at most 15 significant digits, no thousands separators.
 std::u16string FormatGeneral(double value, const UniFormatSettings& fs = UniFormat());

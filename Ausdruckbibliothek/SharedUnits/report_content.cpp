@@ -19,8 +19,10 @@
 #include "design/model/design_snapshot.h"
 #include "design/model/display_texts.h"
 #include "design/model/ergebnis.h"
+#include "design/model/input_transfer.h"
 #include "design/services/language_binding.h"
 #include "design/services/shared_folders.h"
+#include "language/text_ids.h"
 #include "platform/numeric.h"
 #include "platform/text.h"
 
@@ -117,18 +119,17 @@ class ReportFiller {
   // ---- numbers ----
   std::u16string F(double v, int decimals) const { return platform::FormatFixed(v, decimals, ctx_.format); }
   std::u16string F2(double v) const { return F(v, 2); }
-  // An input value as its input field shows it: `decimals` places, trailing
-  // zeros and a bare separator dropped, no "-0". The report thus prints the
-  // value that was designed, 12.5 as "12.5" and 12 as "12".
-  std::u16string Eingabe(double v, int decimals) const {
-    std::u16string s = F(v, decimals);
-    if (decimals > 0 && s.find(ctx_.format.DecimalSeparator) != std::u16string::npos) {
-      while (!s.empty() && s.back() == u'0') s.pop_back();
-      if (!s.empty() && s.back() == ctx_.format.DecimalSeparator) s.pop_back();
-    }
-    if (s == u"-0") s = u"0";
-    return s;
+  // An input value of the record as its input field shows it: the value the
+  // parameter list carries (a length the list carries whole rounded as the
+  // transfer rounds it, so 99.6 mm prints as the 100 mm designed), with the
+  // field's `decimals`, trailing zeros dropped (12.5 as "12.5", 12 as "12").
+  std::u16string Eingabe(int32_t id, double v, int decimals) const {
+    const bool ganz = design::GanzzahligGetragen(id);
+    return platform::FormatShown(design::GetragenerWert(id, v), ganz ? 0 : decimals, true, ctx_.format);
   }
+  // A load as the load fields show it: two decimals, a value that is not 0
+  // never as "0.00" and a zero never as "-0.00".
+  std::u16string Last(double v) const { return platform::FormatShown(v, 2, false, ctx_.format); }
   std::u16string Gmm(double v) const { return platform::FormatGeneral(v, ctx_.format) + u" mm"; }
   static std::u16string Dmm(int64_t v) { return platform::Utf8ToUtf16(std::to_string(v)) + u" mm"; }
   static std::u16string Dml(int64_t v) { return platform::Utf8ToUtf16(std::to_string(v)) + u" ml"; }
@@ -151,12 +152,17 @@ class ReportFiller {
   QSize Box(const std::u16string& module, const std::u16string& component);
   QImage ProduktBild(QSize box) const;
   void AddProduktBild(const std::u16string& module, const std::u16string& component, bool master);
-  QImage Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component);
+  ReportDrawing Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component);
   // The drawing as the component's fixed picture (kept in the context's
-  // cache, or taken from it).
-  void SetZeichnung(int modus, int ansicht, const std::u16string& component);
-  store::TUniversalObject* AddBild(int modus, int ansicht);
-  store::TUniversalObject* AddBilder(int modus_links, int modus_rechts, int ansicht_links, int ansicht_rechts);
+  // cache, or taken from it); whether a dimension in it is drawn not to
+  // scale.
+  bool SetZeichnung(int modus, int ansicht, const std::u16string& component);
+  // A picture section; with a drawing that marks a dimension "*" it is kept
+  // together with the note on "*" below it, so that the note stands on the
+  // picture's page.
+  void AddBild(int modus, int ansicht);
+  void AddBilder(int modus_links, int modus_rechts, int ansicht_links, int ansicht_rechts);
+  void MitMassstabHinweis(store::TUniversalObject* bild);
 
   // ---- section builders ----
   store::TUniversalObject* Section(const char16_t* name, std::initializer_list<const char16_t*> fields);
@@ -259,45 +265,56 @@ void ReportFiller::AddProduktBild(const std::u16string& module, const std::u16st
   }
 }
 
-QImage ReportFiller::Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component) {
+ReportDrawing ReportFiller::Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component) {
   if (box.isEmpty()) return {};
-  QImage bild;
+  ReportDrawing bild;
   if (drawings_) bild = drawings_(ansicht, modus, box * kDrawingOversampling);
-  if (bild.isNull()) {
+  if (bild.image.isNull()) {
     Log(u"No drawing for " + component);
     return {};
   }
-  return ScaleToBox(CropWhiteBorder(bild), box);
+  return {ScaleToBox(CropWhiteBorder(bild.image), box), bild.notToScale};
 }
 
-void ReportFiller::SetZeichnung(int modus, int ansicht, const std::u16string& component) {
+bool ReportFiller::SetZeichnung(int modus, int ansicht, const std::u16string& component) {
   const QSize box = Box(kCommon, component);
   ReportDrawingCache* cache = ctx_.drawings;
   if (cache) {
-    if (const store::TPicture* kept = cache->Find(b_, ctx_.format.DecimalSeparator, ansicht, modus, box)) {
+    bool nicht_massstaeblich = false;
+    if (const store::TPicture* kept =
+            cache->Find(b_, ctx_.format.DecimalSeparator, ansicht, modus, box, &nicht_massstaeblich)) {
       P().SetStaticPicture(component, *kept);
-      return;
+      return nicht_massstaeblich;
     }
   }
-  const QImage bild = Zeichnung(modus, ansicht, box, component);
-  if (bild.isNull()) return;
-  store::TPicture picture = PictureFromImage(bild);
+  const ReportDrawing bild = Zeichnung(modus, ansicht, box, component);
+  if (bild.image.isNull()) return false;
+  store::TPicture picture = PictureFromImage(bild.image);
   P().SetStaticPicture(component, picture);
-  if (cache) cache->Keep(b_, ctx_.format.DecimalSeparator, ansicht, modus, box, std::move(picture));
+  if (cache) cache->Keep(b_, ctx_.format.DecimalSeparator, ansicht, modus, box, std::move(picture), bild.notToScale);
+  return bild.notToScale;
 }
 
-store::TUniversalObject* ReportFiller::AddBild(int modus, int ansicht) {
+void ReportFiller::AddBild(int modus, int ansicht) {
   store::TUniversalObject* s = P().AddSubReport(kCommon, u"SubReport_Bild");
-  SetZeichnung(modus, ansicht, u"Bild_Bild");
-  return s;
+  if (SetZeichnung(modus, ansicht, u"Bild_Bild")) MitMassstabHinweis(s);
 }
 
-store::TUniversalObject* ReportFiller::AddBilder(int modus_links, int modus_rechts, int ansicht_links,
-                                                 int ansicht_rechts) {
+void ReportFiller::AddBilder(int modus_links, int modus_rechts, int ansicht_links, int ansicht_rechts) {
   store::TUniversalObject* s = P().AddSubReport(kCommon, u"SubReport_Bilder");
-  SetZeichnung(modus_links, ansicht_links, u"Bilder_BildLinks");
-  SetZeichnung(modus_rechts, ansicht_rechts, u"Bilder_BildRechts");
-  return s;
+  const bool links = SetZeichnung(modus_links, ansicht_links, u"Bilder_BildLinks");
+  const bool rechts = SetZeichnung(modus_rechts, ansicht_rechts, u"Bilder_BildRechts");
+  if (links || rechts) MitMassstabHinweis(s);
+}
+
+// The picture section just made and the note "* Layout/drawing not to scale"
+// (as the design view shows it) in one group.
+void ReportFiller::MitMassstabHinweis(store::TUniversalObject* bild) {
+  Group();
+  Into(bild);
+  Into(Section(u"SubReport_Fussnote", {u"Fussnote_Text"}));
+  P().AddValues({u"* " + T(20000450)});
+  Close();
 }
 
 // ---------------------------------------------------------------------------
@@ -568,48 +585,51 @@ void ReportFiller::FillEingabewerte() {
     }
   };
   const std::u16string mm = u"mm";
-  // The decimals of the input fields: the geometry page's fields, the
-  // plate's yield strength and the stand-off take two, the profile page's
-  // fields one.
-  auto f2 = [&](double v) { return Eingabe(v, 2); };
-  auto f1 = [&](double v) { return Eingabe(v, 1); };
+  // The decimals of the input fields that are not carried whole: the plate
+  // thickness takes two, the profile's angle one.
+  namespace I = design::EingabeId;
   const design::TEingabeLesen ein = b_.Eingabe();
   const std::u16string platte = T(20000278);
   row(platte, T(20000520), u"", TToStr::StahlMaterial(b_.StahlMaterial()), u"");
-  row(platte, T(20000631), u"f_yk", f2(b_.StahlStreckgrenze()), u"N/mm²");
+  row(platte, T(20000631), u"f_yk", Eingabe(I::StahlStreckgrenze, b_.StahlStreckgrenze(), 2), u"N/mm²");
   row(T(20000282), T(20000283), u"", design::GetBewehrungsAbstandText(b_.Dicht()), u"");
   row(T(20000282), T(20000284), u"", TToStr::Bewehrung(b_.Bewehrung()), u"");
   const std::u16string rand = T(20000303) + u" / " + T(20000304);
   const std::u16string randabstand = T(20000627) + u" ";
-  if (b_.RandLinks()) row(rand, randabstand + T(20000509), u"c_xp", f2(b_.RandAbstandLinks()), mm);
-  if (b_.RandRechts()) row(rand, randabstand + T(20000510), u"c_xn", f2(b_.RandAbstandRechts()), mm);
-  if (b_.RandOben()) row(rand, randabstand + T(20000511), u"c_yp", f2(b_.RandAbstandOben()), mm);
-  if (b_.RandUnten()) row(rand, randabstand + T(20000512), u"c_yn", f2(b_.RandAbstandUnten()), mm);
-  row(rand, T(20000304), u"h", f2(b_.Betondicke()), mm);
-  row(T(20000305), T(20000483), u"s_x", f2(b_.AchsAbstandX()), mm);
-  row(T(20000305), T(20000483), u"s_y", f2(b_.AchsAbstandY()), mm);
+  if (b_.RandLinks()) row(rand, randabstand + T(20000509), u"c_xp", Eingabe(I::c_links, b_.RandAbstandLinks(), 2), mm);
+  if (b_.RandRechts()) {
+    row(rand, randabstand + T(20000510), u"c_xn", Eingabe(I::c_rechts, b_.RandAbstandRechts(), 2), mm);
+  }
+  if (b_.RandOben()) row(rand, randabstand + T(20000511), u"c_yp", Eingabe(I::c_oben, b_.RandAbstandOben(), 2), mm);
+  if (b_.RandUnten()) {
+    row(rand, randabstand + T(20000512), u"c_yn", Eingabe(I::c_unten, b_.RandAbstandUnten(), 2), mm);
+  }
+  row(rand, T(20000304), u"h", Eingabe(I::h, b_.Betondicke(), 2), mm);
+  row(T(20000305), T(20000483), u"s_x", Eingabe(I::sx, b_.AchsAbstandX(), 2), mm);
+  row(T(20000305), T(20000483), u"s_y", Eingabe(I::sy, b_.AchsAbstandY(), 2), mm);
   row(T(20000279), T(20000280), u"", TToStr::Festigkeitsklasse(b_.Festigkeitsklasse()), u"");
   row(T(20000279), T(20000281), u"", design::GetGerissenText(b_.Gerissen()), u"");
   row(T(20000302), T(20000624), u"", TToStr::DuebelGruppe(b_.DuebelGruppe()), u"");
   const std::u16string abm = T(20000306);
-  row(abm, T(20000628), u"a", f2(b_.AnkerplattenBreite()), mm);
-  row(abm, T(20000630), u"b", f2(b_.AnkerplattenLaenge()), mm);
+  row(abm, T(20000628), u"a", Eingabe(I::AnkerplattenBreite, b_.AnkerplattenBreite(), 2), mm);
+  row(abm, T(20000630), u"b", Eingabe(I::AnkerplattenLaenge, b_.AnkerplattenLaenge(), 2), mm);
   row(abm, T(20000629) + u" (" + T(b_.BerechneAnkerplattenDicke() ? 20000716 : 20000715) + u")", u"t",
-      f2(b_.AnkerplattenDicke()), mm);
-  row(T(20000307), T(20000639), u"x", f2(b_.GruppenPositionX()), mm);
-  row(T(20000307), T(20000639), u"y", f2(b_.GruppenPositionY()), mm);
-  row(T(20000720), T(20000639), u"x", f1(b_.ProfilPositionX()), mm);
-  row(T(20000720), T(20000639), u"y", f1(b_.ProfilPositionY()), mm);
-  row(T(20000720), T(20000291), u"α", f1(b_.ProfilWinkel()), u"°");
+      Eingabe(I::AnkerplattenDicke, b_.AnkerplattenDicke(), 2), mm);
+  row(T(20000307), T(20000639), u"x", Eingabe(I::GruppenPositionX, b_.GruppenPositionX(), 2), mm);
+  row(T(20000307), T(20000639), u"y", Eingabe(I::GruppenPositionY, b_.GruppenPositionY(), 2), mm);
+  row(T(20000720), T(20000639), u"x", Eingabe(I::ProfilPositionX, b_.ProfilPositionX(), 1), mm);
+  row(T(20000720), T(20000639), u"y", Eingabe(I::ProfilPositionY, b_.ProfilPositionY(), 1), mm);
+  row(T(20000720), T(20000291), u"α", Eingabe(I::ProfilWinkel, b_.ProfilWinkel(), 1), u"°");
   const std::u16string montage = T(20000313);
-  row(montage, T(20000632), u"m", f2(b_.MontageAbstand()), mm);
+  row(montage, T(20000632), u"m", Eingabe(I::e1, b_.MontageAbstand(), 2), mm);
   row(montage, T(20000643), u"αM", F(b_.Einspanngrad(), 1), u"");
   row(montage, T(20000315), u"", T(ein.Geklemmt() ? 20000426 : 20000427), u"");
   row(montage, T(20000314), u"", T(ein.Unterfuettert() ? 20000426 : 20000427), u"");
+  Close();
 
+  // The drawings follow the group as sections of their own.
   AddBild(0, 0);
   AddBilder(0, 0, 1, 2);
-  Close();
 }
 
 void ReportFiller::FillLasten() {
@@ -629,8 +649,8 @@ void ReportFiller::FillLasten() {
     Into(AddFormel(u"{" + lk + u" 3}={{{γ}_{g}}.{" + g + u"}}"));
     Into(Section(u"SubReport_Zwischenwerte", {u"Zwischenwerte_LabelRTF", u"Zwischenwerte_Operator",
                                               u"Zwischenwerte_Value", u"Zwischenwerte_Einheit"}));
-    P().AddValues({Label(u"γ_g"), u"=", F2(b_.gamma_g())});
-    P().AddValues({Label(u"γ_q"), u"=", F2(b_.gamma_q())});
+    P().AddValues({Label(u"γ_g"), u"=", Last(b_.gamma_g())});
+    P().AddValues({Label(u"γ_q"), u"=", Last(b_.gamma_q())});
     Into(Section(u"SubReport_LastTabelle",
                  {u"LastTabelle_BezeichnungRTF", u"LastTabelle_Einheit", u"LastTabelle_Text1", u"LastTabelle_Text2",
                   u"LastTabelle_Text3", u"LastTabelle_Text4", u"LastTabelle_Text5"}));
@@ -645,8 +665,8 @@ void ReportFiller::FillLasten() {
       // The rows follow the components' order N, Vx, Vy, Mx, My, Mz.
       auto kombi = [&](int i) { return b_.LastKombination(static_cast<design::TLastKomponente>(z), i); };
       const double t = kZeilen[z].teiler;
-      P().AddValues({Label(kZeilen[z].label), kZeilen[z].unit, F2(gs[z] / t), F2(qs[z] / t), F2(kombi(0) / t),
-                     F2(kombi(1) / t), F2(kombi(2) / t)});
+      P().AddValues({Label(kZeilen[z].label), kZeilen[z].unit, Last(gs[z] / t), Last(qs[z] / t), Last(kombi(0) / t),
+                     Last(kombi(1) / t), Last(kombi(2) / t)});
     }
   } else {
     Into(Section(u"SubReport_LastTabelle",
@@ -655,25 +675,41 @@ void ReportFiller::FillLasten() {
     P().SetStaticText(u"LastTabelle_Head1", T(20000636));
     const double ds[] = {b_.LastN_d(), b_.LastVx_d(), b_.LastVy_d(), b_.LastMx_d(), b_.LastMy_d(), b_.LastMz_d()};
     for (int z = 0; z < 6; ++z) {
-      P().AddValues({Label(kZeilen[z].label), kZeilen[z].unit, F2(ds[z] / kZeilen[z].teiler)});
+      P().AddValues({Label(kZeilen[z].label), kZeilen[z].unit, Last(ds[z] / kZeilen[z].teiler)});
     }
   }
-  AddBild(1, 0);
   Close();
+  // The drawing with the loads follows the group as a section of its own.
+  AddBild(1, 0);
 }
 
+// Each anchor's largest tension and shear of the load combinations; with
+// characteristic loads each beside the combination it comes from ("LCC2"),
+// since the two may come from different ones.
 void ReportFiller::FillSchnittkraefte() {
   Group();
   Into(AddH1(T(20000640)));
   Into(Section(u"SubReport_Schnittkraefte",
-               {u"Schnittkraefte_Anker", u"Schnittkraefte_Normalkraft", u"Schnittkraefte_Querkraft"}));
+               {u"Schnittkraefte_Anker", u"Schnittkraefte_Normalkraft", u"Schnittkraefte_Querkraft",
+                u"Schnittkraefte_NormalkraftKombination", u"Schnittkraefte_QuerkraftKombination"}));
   P().SetStaticText(u"Schnittkraefte_AnkerHeader", T(20000652));
   P().SetStaticText(u"Schnittkraefte_NormalKraftHeader", T(20000653) + u" [kN]");
   P().SetStaticText(u"Schnittkraefte_QuerkraftHeader", T(20000641) + u" [kN]");
+  const bool kombinationen = b_.LastArt() == design::laCharakteristisch;
+  if (kombinationen) {
+    P().SetStaticText(u"Schnittkraefte_NormalkraftKombinationHeader", T(text::kKombination));
+    P().SetStaticText(u"Schnittkraefte_QuerkraftKombinationHeader", T(text::kKombination));
+  }
+  // "LCC1" to "LCC3"; "-" for a force of 0, which no combination gives.
+  auto kombination = [&](int32_t k) -> std::u16string {
+    if (!kombinationen) return {};
+    return k >= 0 && k <= 2 ? T(20000686 + k) : u"-";
+  };
   const std::vector<design::TAnkerWerte>& anker = b_.Anker();
   for (size_t i = 0; i < anker.size(); ++i) {
     const design::TAnkerWerte& a = anker[i];
-    P().AddValues({platform::Utf8ToUtf16(std::to_string(i + 1)), F2(a.MaxKraft / 1000), F2(a.MaxQuerKraft / 1000)});
+    P().AddValues({platform::Utf8ToUtf16(std::to_string(i + 1)), F2(a.MaxKraft / 1000), F2(a.MaxQuerKraft / 1000),
+                   kombination(a.KraftKombination), kombination(a.QuerKraftKombination)});
   }
   Close();
 }
@@ -1039,16 +1075,19 @@ bool ReportDrawingCache::Same(const design::DesignSnapshot& design, char16_t sep
 }
 
 const store::TPicture* ReportDrawingCache::Find(const design::DesignSnapshot& design, char16_t separator, int ansicht,
-                                                int modus, QSize box) {
+                                                int modus, QSize box, bool* notToScale) {
   if (!Same(design, separator)) return nullptr;
   for (const Entry& e : entries_) {
-    if (e.ansicht == ansicht && e.modus == modus && e.box == box) return &e.picture;
+    if (e.ansicht == ansicht && e.modus == modus && e.box == box) {
+      if (notToScale) *notToScale = e.notToScale;
+      return &e.picture;
+    }
   }
   return nullptr;
 }
 
 void ReportDrawingCache::Keep(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus,
-                              QSize box, store::TPicture picture) {
+                              QSize box, store::TPicture picture, bool notToScale) {
   if (!Same(design, separator)) {
     design_ = design;
     separator_ = separator;
@@ -1056,10 +1095,11 @@ void ReportDrawingCache::Keep(const design::DesignSnapshot& design, char16_t sep
   for (Entry& e : entries_) {
     if (e.ansicht == ansicht && e.modus == modus && e.box == box) {
       e.picture = std::move(picture);
+      e.notToScale = notToScale;
       return;
     }
   }
-  entries_.push_back({ansicht, modus, box, std::move(picture)});
+  entries_.push_back({ansicht, modus, box, std::move(picture), notToScale});
 }
 
 void FillMaster(TPrintDLL& dll, const design::DesignSnapshot& design, const DrawingRenderer& drawings,

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
@@ -27,11 +28,22 @@
 
 namespace velta::print {
 
+// A drawing of the fastening and whether a dimension in it is drawn not to
+// scale (its value marked "*"): the report then prints the note on "*"
+// with the picture, on its page.
+struct ReportDrawing {
+  // A plain picture converts: a drawing with every dimension to scale.
+  ReportDrawing(QImage bild = {}, bool nicht_massstaeblich = false)
+      : image(std::move(bild)), notToScale(nicht_massstaeblich) {}
+  QImage image;
+  bool notToScale = false;
+};
+
 // Renders the fastening off-screen: view direction `ansicht` (0 = 3D,
 // 1 = plan, 2 = front ...), drawing kind `modus` (0 geometry with dimension
 // chains, 1 loads) at the given pixel size. An empty image means "no
 // picture": the slot stays empty and the gap is logged.
-using DrawingRenderer = std::function<QImage(int ansicht, int modus, QSize size)>;
+using DrawingRenderer = std::function<ReportDrawing(int ansicht, int modus, QSize size)>;
 
 // The drawings are asked for at this many times their box in each direction
 // and scaled down to the box.
@@ -53,15 +65,16 @@ using ReportLog = std::function<void(const std::u16string& line)>;
 // one renderer only.
 class ReportDrawingCache {
  public:
-  // The kept picture, or null. The drawings' numbers are written with the
-  // decimal separator of the report's format: a picture drawn with another
-  // one is not served.
+  // The kept picture, or null; `notToScale` (when given) tells whether it
+  // holds a dimension drawn not to scale. The drawings' numbers are written
+  // with the decimal separator of the report's format: a picture drawn with
+  // another one is not served.
   const store::TPicture* Find(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus,
-                              QSize box);
+                              QSize box, bool* notToScale = nullptr);
   // Keeps the picture; a picture of another design or separator drops those
   // kept.
   void Keep(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus, QSize box,
-            store::TPicture picture);
+            store::TPicture picture, bool notToScale = false);
   size_t Count() const { return entries_.size(); }
   // Whether drawings of this design and separator are kept (a report of it
   // may find all it needs).
@@ -77,6 +90,7 @@ class ReportDrawingCache {
     int ansicht = 0, modus = 0;
     QSize box;
     store::TPicture picture;
+    bool notToScale = false;
   };
   std::optional<design::DesignSnapshot> design_;
   char16_t separator_ = 0;

@@ -138,10 +138,17 @@ TFormBelastungen::TFormBelastungen(TPageContext ctx, QWidget* parent) : TInputPa
     for (int k = 0; k < 6; ++k) {
       if (k == 0 || k == 1 || k == 3) {
         gc->addWidget(lblCharHeading[k == 0 ? 0 : (k == 1 ? 1 : 2)], row, 0, 1, 4);
-        // An empty heading of the same height keeps the rows of both panels level.
+        // A heading of the same height keeps the rows of both panels level:
+        // above the first rows it names the combination whose design values
+        // are shown, empty above the others.
         auto* spacer = new QLabel(pnlBemessungslasten_);
         spacer->setFixedHeight(lblCharHeading[0]->height());
-        gr->addWidget(spacer, row, 0);
+        if (k == 0) {
+          spacer->setObjectName(QStringLiteral("lblKombination1"));
+          spacer->setFont(lblCharHeading[0]->font());
+          lblKombination1 = spacer;
+        }
+        gr->addWidget(spacer, row, 0, 1, 2);
         ++row;
       }
       // A changed permanent or variable load shows the design value the
@@ -380,6 +387,15 @@ void TFormBelastungen::LadeSprachStrings() {
     lblDesignHeading[h]->setText(Txt(headings[h]));
     lblCharHeading[h]->setText(Txt(headings[h]) + QLatin1String(units[h]));
   }
+  // The derived design values are those of combination 1; the design also
+  // takes combinations 2 and 3 (a shear that shows 0 here may come from one
+  // of them).
+  // The short name: the column is narrow (the Danish name of combination 1
+  // is a long word); the hint names it in full.
+  lblKombination1->setText(Txt(text::kLastkombination1Kurz));
+  const QString kombination = ZweiZeilig(Txt(text::kLastkombination1Hinweis));
+  lblKombination1->setToolTip(kombination);
+  for (auto* e : edtD_) e->setToolTip(kombination);
   lblKeineAbstandsmontage->setText(Txt(text::kFixedDirectly));
   const QString hint = ZweiZeilig(Txt(text::kFixedDirectlyHint));
   lblKeineAbstandsmontage->setToolTip(hint);

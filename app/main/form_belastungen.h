@@ -41,6 +41,8 @@ class TFormBelastungen : public TInputPage {
   NumberEdit* edtgamma_q;
   std::array<QLabel*, 3> lblDesignHeading{};
   std::array<QLabel*, 3> lblCharHeading{};
+  // Above the derived design values: the combination they belong to (1).
+  QLabel* lblKombination1 = nullptr;
   QCheckBox* chkKeineAbstandsmontage;
   TClickLabel* lblKeineAbstandsmontage;
   QCheckBox* chkAnkerplatteAmDuebel;

@@ -416,10 +416,14 @@ void TFormDuebelbemessung::LoadForms() {
     // The pictures' numbers in the user's format, on whichever thread they
     // are drawn.
     const platform::UniFormatSettings format = platform::UniFormat();
-    const print::DrawingRenderer zeichnungen = [this, &werte, &format](int ansicht, int modus, QSize size) -> QImage {
+    const print::DrawingRenderer zeichnungen = [this, &werte, &format](int ansicht, int modus,
+                                                                       QSize size) -> print::ReportDrawing {
       try {
-        return ausdruck_grafiken_->Bild(werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
-                                        size, std::nullopt, format);
+        bool nicht_massstaeblich = false;
+        QImage bild =
+            ausdruck_grafiken_->Bild(werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
+                                     size, std::nullopt, format, &nicht_massstaeblich);
+        return {std::move(bild), nicht_massstaeblich};
       } catch (const std::exception& e) {
         qWarning("report drawing: %s", e.what());
         return {};

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "app/widgets/colors.h"
+#include "app/widgets/ui_texts.h"
 #include "design/model/input_ranges.h"
 #include "design/model/input_transfer.h"
+#include "language/text_ids.h"
 
 namespace velta::app {
 
@@ -115,28 +117,47 @@ constexpr TFeldWert kFeldWerte[] = {
     {"edtAnkerplatte1", I::StahlStreckgrenze, ""},
 };
 
+const TFeldWert* FeldWert(const char* feld) {
+  for (const TFeldWert& w : kFeldWerte) {
+    if (std::strcmp(w.feld, feld) == 0) return &w;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool FeldBereich(const char* feld, TZahlBereich& bereich) {
-  for (const TFeldWert& w : kFeldWerte) {
-    if (std::strcmp(w.feld, feld) != 0) continue;
-    const design::TWertebereich* b = design::Wertebereich(w.id);
-    if (b == nullptr) return false;
-    bereich.name = QString::fromStdU16String(b->symbol);
-    bereich.einheit = QString::fromUtf8(w.einheit);
-    bereich.min = b->min;
-    bereich.minErlaubt = b->minErlaubt;
-    bereich.max = b->max;
-    bereich.nullErlaubt = b->nullErlaubt;
-    return true;
-  }
-  return false;
+  const TFeldWert* w = FeldWert(feld);
+  const design::TWertebereich* b = w != nullptr ? design::Wertebereich(w->id) : nullptr;
+  if (b == nullptr) return false;
+  bereich.name = QString::fromStdU16String(b->symbol);
+  bereich.einheit = QString::fromUtf8(w->einheit);
+  bereich.min = b->min;
+  bereich.minErlaubt = b->minErlaubt;
+  bereich.max = b->max;
+  bereich.nullErlaubt = b->nullErlaubt;
+  return true;
+}
+
+bool FeldGanzzahlig(const char* feld) {
+  const TFeldWert* w = FeldWert(feld);
+  return w != nullptr && design::GanzzahligGetragen(w->id);
+}
+
+void GanzzahligesFeld(TZahlFeld& f) {
+  f.raster = 1;
+  f.dezimalen = 0;
+  f.hinweis = [einheit = f.einheit.trimmed()] {
+    QString t = Txt(text::kGanzeEinheitHinweis);
+    return t.replace(QLatin1String("%s"), einheit);
+  };
 }
 
 NumberEdit* TInputPage::AddFeld(const TZahlZeile<design::TFormBackendMain>& zeile, QWidget* parent,
                                 std::function<void()> danach) {
   TZahlFeld f = Bind(backend_, zeile);
   FeldBereich(zeile.name, f.bereich);
+  if (FeldGanzzahlig(zeile.name)) GanzzahligesFeld(f);
   f.danach = std::move(danach);
   return felder_.Add(std::move(f), parent);
 }

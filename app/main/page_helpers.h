@@ -81,6 +81,11 @@ class TInputPage : public QWidget {
 // field's object name), from the input's range table; false for a field
 // without one (the bounds then stay as they were).
 bool FeldBereich(const char* feld, TZahlBereich& bereich);
+// Whether the input value behind a field reaches the parameter list only as
+// a whole number (design::GanzzahligGetragen); such a field shows and takes
+// whole numbers (GanzzahligesFeld: step 1, no decimals, the rule as its hint).
+bool FeldGanzzahlig(const char* feld);
+void GanzzahligesFeld(TZahlFeld& f);
 
 // Pictures of the choices, drawn at the given size.
 QIcon GroupLayoutIcon(int group, int size);

@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <array>
+#include <cmath>
 #include <fstream>
 
 #include "app/tests/widget_test_application.h"
@@ -31,6 +32,7 @@
 
 namespace velta::app {
 namespace widgets_test {
+namespace {
 
 // A user whose regional settings write numbers with "." (tests of other
 // settings set their own).
@@ -119,6 +121,54 @@ TEST_F(Widgets, NumberEditFormatsParsesAndCommits) {
   }
 }
 
+// A field with a step takes only its multiples: a typed number is rounded
+// to the nearest (a half to the even one) before its minimum and its check,
+// and shown so once it is left; the hint is the tooltip while nothing is
+// refused, the refusal's message while it is.
+TEST_F(Widgets, NumberEditWithAStepRoundsWhatIsTypedVisibly) {
+  struct Typed {
+    const char* text;
+    double value;
+    const char* shown;
+  };
+  for (const Typed& t : {Typed{"99.6", 100, "100 mm"}, Typed{"150.4", 150, "150 mm"}, Typed{"250.5", 250, "250 mm"},
+                         Typed{"251.5", 252, "252 mm"}, Typed{"-0.4", 0, "0 mm"}, Typed{"12", 12, "12 mm"}}) {
+    NumberEdit e;
+    e.SetDecimals(0, true);
+    e.SetSuffix(QStringLiteral(" mm"));
+    e.SetRaster(1);
+    double got = -1;
+    QObject::connect(&e, &NumberEdit::ValueCommitted, [&](double v) { got = v; });
+    e.setText(QString::fromUtf8(t.text));
+    emit e.editingFinished();
+    EXPECT_EQ(got, t.value) << t.text;
+    EXPECT_FALSE(std::signbit(got)) << t.text;
+    EXPECT_EQ(e.text().toStdString(), t.shown);
+  }
+  // The check sees the rounded value: 0.4 mm is refused as the 0 mm it
+  // would be designed as.
+  NumberEdit e;
+  e.SetSuffix(QStringLiteral(" mm"));
+  e.SetRaster(1);
+  e.SetValue(7);
+  double checked = -1;
+  e.SetValueCheck([&checked](double v) {
+    checked = v;
+    return v > 0 ? QString() : QStringLiteral("h = 0 mm is outside 0 mm < h");
+  });
+  e.SetHint([] { return QStringLiteral("whole mm"); });
+  QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+  QApplication::sendEvent(&e, &help);
+  EXPECT_EQ(e.toolTip(), QStringLiteral("whole mm"));
+  e.setText(QStringLiteral("0.4"));
+  emit e.editingFinished();
+  EXPECT_EQ(checked, 0);
+  EXPECT_TRUE(e.Refused());
+  EXPECT_EQ(e.Value(), 7);
+  QApplication::sendEvent(&e, &help);
+  EXPECT_EQ(e.toolTip(), e.RefusalMessage());
+}
+
 // The edit writes and reads numbers in the one format of the user's settings,
 // whatever Qt's own locale says.
 TEST_F(Widgets, NumberEditUsesTheSettingsSeparator) {
@@ -175,21 +225,23 @@ TEST(UserFormat, FromTheRegionalSettings) {
   struct Case {
     QLocale locale;
     char16_t separator;
+    char16_t thousands;
     const char16_t* date;
     const char16_t* shown;  // 14 December 2026, 9:05:07
   } cases[] = {
-      {QLocale::c(), u'.', u"yyyy-MM-dd", u"2026-12-14 09:05:07"},
-      {QLocale(QLocale::German, QLocale::Germany), u',', u"dd.MM.yy", u"14.12.26 09:05:07"},
-      {QLocale(QLocale::English, QLocale::UnitedKingdom), u'.', u"dd/MM/yyyy", u"14/12/2026 09:05:07"},
-      {QLocale(QLocale::English, QLocale::UnitedStates), u'.', u"M/d/yy", u"12/14/26 9:05:07"},
-      {QLocale(QLocale::Bulgarian, QLocale::Bulgaria), u',', u"d.MM.yy г.", u"14.12.26 г. 9:05:07 ч."},
-      {QLocale(QLocale::Danish, QLocale::Denmark), u',', u"dd.MM.yyyy", u"14.12.2026 09.05.07"},
+      {QLocale::c(), u'.', u',', u"yyyy-MM-dd", u"2026-12-14 09:05:07"},
+      {QLocale(QLocale::German, QLocale::Germany), u',', u'.', u"dd.MM.yy", u"14.12.26 09:05:07"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), u'.', u',', u"dd/MM/yyyy", u"14/12/2026 09:05:07"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), u'.', u',', u"M/d/yy", u"12/14/26 9:05:07"},
+      {QLocale(QLocale::Bulgarian, QLocale::Bulgaria), u',', u'\u00a0', u"d.MM.yy г.", u"14.12.26 г. 9:05:07 ч."},
+      {QLocale(QLocale::Danish, QLocale::Denmark), u',', u'.', u"dd.MM.yyyy", u"14.12.2026 09.05.07"},
   };
   const double when = platform::EncodeDate(2026, 12, 14) + platform::EncodeTime(9, 5, 7, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale.name().toStdString());
     const platform::UniFormatSettings fs = UserFormatSettings(c.locale);
     EXPECT_EQ(fs.DecimalSeparator, c.separator);
+    EXPECT_EQ(static_cast<int>(fs.ThousandSeparator), static_cast<int>(c.thousands));
     EXPECT_EQ(QString::fromStdU16String(fs.ShortDateFormat), QString::fromStdU16String(c.date));
     EXPECT_EQ(QString::fromStdU16String(platform::FormatDateTime(when, fs)), QString::fromStdU16String(c.shown));
   }
@@ -533,5 +585,6 @@ TEST_F(Widgets, HintsGetNoHidingTimer) {
   QToolTip::hideText();
 }
 
+}  // namespace
 }  // namespace widgets_test
 }  // namespace velta::app

@@ -43,6 +43,8 @@ NumberEdit* TFieldBinder::Add(TZahlFeld feld, QWidget* parent) {
   e->setObjectName(QString::fromLatin1(feld.name));
   e->SetDecimals(feld.dezimalen, feld.kuerzen);
   e->SetSuffix(feld.einheit);
+  e->SetRaster(feld.raster);
+  e->SetHint(feld.hinweis);
   e->setAccessibleName(feld.bereich.name.isEmpty() ? e->objectName() : feld.bereich.name);
   const bool writes = static_cast<bool>(feld.schreib);
   zahlen_.push_back({e, std::move(feld)});

@@ -63,6 +63,11 @@ struct TZahlFeld {
   double skala = 1.0;
   TUntergrenze untergrenze = TUntergrenze::Keine;
   TZahlBereich bereich;
+  // The step of the shown value that the model carries (1: whole numbers),
+  // 0 for none; a typed value is rounded to it when the field is left, and
+  // the field's hint says so (NumberEdit::SetRaster, SetHint).
+  double raster = 0;
+  std::function<QString()> hinweis;
   std::function<double()> lies;
   // Empty: the field only shows the model's value.
   std::function<void(double)> schreib;

@@ -11,6 +11,7 @@
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "platform/number_format.h"
+#include "platform/numeric.h"
 
 namespace velta::app {
 
@@ -77,6 +78,10 @@ void NumberEdit::Commit() {
                        .arg(shown, Txt(txt::kNotAValidNumber),
                             OwnText(TOwnText::DecimalSeparator).arg(QChar(platform::UniFormat().DecimalSeparator))));
     return;
+  }
+  if (raster_ > 0) {
+    v = platform::RoundHalfEven(v / raster_) * raster_;
+    if (v == 0) v = 0;  // no "-0"
   }
   if (min_active_ && v < minimum_) v = minimum_;
   if (check_) {
@@ -220,6 +225,13 @@ void NumberEdit::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QLineEdit::keyPressEvent(e);
+}
+
+bool NumberEdit::event(QEvent* e) {
+  // The hint in the current language, unless a refused text's message is
+  // the tooltip.
+  if (e->type() == QEvent::ToolTip && !Refused() && hint_) setToolTip(hint_());
+  return QLineEdit::event(e);
 }
 
 void NumberEdit::focusInEvent(QFocusEvent* e) {

@@ -15,6 +15,12 @@
 // A value that is not 0 is never shown as 0: when the field's decimals would
 // round it to zeros it is shown with the digits it has.
 //
+// A field with a step (SetRaster) takes only multiples of it: a committed
+// number is rounded to the nearest multiple (a half to the even one) before
+// the minimum and the value check, and shown so when the field is left; the
+// field's hint (SetHint) says the rule. The hint is the field's tooltip
+// while no refused text is shown.
+//
 // The message under the field keeps clear of the widget that has the focus
 // (the next field, after Tab): it goes above or beside the field instead.
 #pragma once
@@ -39,6 +45,12 @@ class NumberEdit : public QLineEdit {
   void SetMinimum(double minimum);
   void SetMinimumActive(bool active);
   bool MinimumActive() const { return min_active_; }
+  // The step of the committed numbers; 0 (the default): none.
+  void SetRaster(double step) { raster_ = step > 0 ? step : 0; }
+  double Raster() const { return raster_; }
+  // The hint, asked for in the current language whenever it is shown.
+  void SetHint(std::function<QString()> hint) { hint_ = std::move(hint); }
+  QString Hint() const { return hint_ ? hint_() : QString(); }
 
   double Value() const { return value_; }
   // Sets the value from code: shows it, reports nothing (a refused text goes).
@@ -70,6 +82,7 @@ class NumberEdit : public QLineEdit {
   void InputRefused(const QString& text);
 
  protected:
+  bool event(QEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -88,6 +101,8 @@ class NumberEdit : public QLineEdit {
   bool trim_ = false;
   double minimum_ = 0;
   bool min_active_ = false;
+  double raster_ = 0;
+  std::function<QString()> hint_;
   double value_ = 0;
   QString refusal_;
   QString refused_text_;

@@ -125,7 +125,7 @@ struct Drawings {
   }
   QImage Render(size_t i) const {
     const auto& [ansicht, modus, box] = kinds[i];
-    return designed.drawings(ansicht, modus, box * 3);
+    return designed.drawings(ansicht, modus, box * 3).image;
   }
   Designed& designed;
   bool ok = false;

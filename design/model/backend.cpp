@@ -23,6 +23,21 @@ bool Gleich(double a, double b) { return a == b || std::isnan(a) || std::isnan(b
 
 int32_t R(double v, const char* name) { return RundeNachDLL(v, name); }
 
+// The combination (0..2) whose value `wert(i)` is the largest above 0, the
+// first of equal ones; -1 when none is above 0.
+template <typename Wert>
+int32_t KombinationDesGroessten(Wert wert) {
+  int32_t k = -1;
+  double groesster = 0;
+  for (int32_t i = 0; i < 3; ++i) {
+    if (wert(i) > groesster) {
+      groesster = wert(i);
+      k = i;
+    }
+  }
+  return k;
+}
+
 }  // namespace
 
 // ---- creation and destruction ----------------------------------------------------------------
@@ -205,7 +220,9 @@ DesignSnapshot TFormBackendMain::Snapshot() const {
   anker.reserve(static_cast<size_t>(std::max(dl.Count(), 0)));
   for (int32_t i = 0; i < dl.Count(); ++i) {
     const TPrivateDuebel& d = dl.GetItem(i);
-    anker.push_back({d.DPoint(), d.MaxKraft(), d.MaxQuerKraft(), GetLanglochRichtung(i)});
+    anker.push_back({d.DPoint(), d.MaxKraft(), d.MaxQuerKraft(), GetLanglochRichtung(i),
+                     KombinationDesGroessten([&d](int32_t k) { return d.GetKraft(k); }),
+                     KombinationDesGroessten([&d](int32_t k) { return d.GetQuerKraft(k); })});
   }
   s.SetAnker(std::move(anker));
   const TBelastung& bel = *FDLL_Belastung;
@@ -254,6 +271,11 @@ void TFormBackendMain::AktualisiereAnkerstangen(bool LaengsteStange) {
 
 void TFormBackendMain::EingabeNachDLL() {
   const TEingabe e = Eingabe();
+  // A record written with a value the list cannot carry (a project saved
+  // with an edge distance of 99.6 mm) holds from now on what was always
+  // designed (100 mm): the fields, the drawings and the report show it. The
+  // design does not change, so neither does the modified flag.
+  AufGetrageneWerte(e);
   FKatalog->SetEingabe(e);
   TGeometrie& geo = *FDLL_Geometrie;
   DLLDatenstruktur::TMaterial& ma = *FDLL_Material;
@@ -383,6 +405,19 @@ void TFormBackendMain::SetAnkerstange(const TZubehoerteil& v) {
     Transfer;                                                     \
     if (Recalc) Neubemessung(true);                               \
   }
+// A value that the list carries whole is stored as the list carries it, so
+// that the record holds what is designed.
+#define VELTA_SETTER_GANZ(Name, Lies, Schreib, Transfer)             \
+  double TFormBackendMain::Name() const { return Eingabe().Lies(); } \
+  void TFormBackendMain::Set##Name(double v) {                       \
+    v = GetragenerWert(EingabeId::Lies, v);                          \
+    TEingabe e = Eingabe();                                          \
+    if (Gleich(v, e.Lies())) return;                                 \
+    ProtokolliereAenderung();                                        \
+    e.Schreib(v);                                                    \
+    Transfer;                                                        \
+    Neubemessung(true);                                              \
+  }
 
 #define GEO (*FDLL_Geometrie)
 #define MA (*FDLL_Material)
@@ -392,8 +427,8 @@ void TFormBackendMain::SetAnkerstange(const TZubehoerteil& v) {
 
 VELTA_SETTER(TStahlMaterial, StahlMaterial, StahlMaterial, SetStahlMaterial,
              MA.Setfyk(R(e.StahlStreckgrenze(), "StahlStreckgrenze")), true)
-VELTA_SETTER(double, StahlStreckgrenze, StahlStreckgrenze, SetStahlStreckgrenze,
-             MA.Setfyk(R(e.StahlStreckgrenze(), "StahlStreckgrenze")), true)
+VELTA_SETTER_GANZ(StahlStreckgrenze, StahlStreckgrenze, SetStahlStreckgrenze,
+                  MA.Setfyk(R(e.StahlStreckgrenze(), "StahlStreckgrenze")))
 VELTA_SETTER(TFestigkeitsklasse, Festigkeitsklasse, Festigkeitsklasse, SetFestigkeitsklasse,
              FestigkeitsklasseNachDLL(e, MA, DL), true)
 VELTA_SETTER(bool, Gerissen, Gerissen, SetGerissen, (MA.SetGerissen(e.Gerissen()), DuebelNachDLL()), true)
@@ -404,37 +439,37 @@ VELTA_SETTER(bool, Dicht, Dicht, SetDicht, MA.SetDicht(e.Dicht()), true)
 VELTA_SETTER(TBewehrung, Bewehrung, Bewehrung, SetBewehrung, BewehrungNachDLL(e, MA), true)
 VELTA_SETTER(TTemperaturBereich, TemperaturBereich, TemperaturBereich, SetTemperaturBereich, TemperaturNachDLL(e, BEL),
              true)
-VELTA_SETTER(double, FeuerDauer, FeuerDauer, SetFeuerDauer, MA.SetFeuer(R(e.FeuerDauer(), "FeuerDauer")), true)
+VELTA_SETTER_GANZ(FeuerDauer, FeuerDauer, SetFeuerDauer, MA.SetFeuer(R(e.FeuerDauer(), "FeuerDauer")))
 VELTA_SETTER(TDuebelGruppe, DuebelGruppe, DuebelGruppenTyp, SetDuebelGruppenTyp,
              (GEO.SetTyp(GeometrieTyp(e)), GEO.SetLanglochValue(TLangLoecher{}), AbstaendeNachDLL()), true)
 VELTA_SETTER(int32_t, LanglochTyp, LanglochTyp, SetLanglochTyp, LanglochNachDLL(e, GEO), true)
-VELTA_SETTER(double, RandAbstandLinks, c_links, Setc_links, RaenderNachDLL(e, GEO), true)
-VELTA_SETTER(double, RandAbstandRechts, c_rechts, Setc_rechts, RaenderNachDLL(e, GEO), true)
-VELTA_SETTER(double, RandAbstandOben, c_oben, Setc_oben, RaenderNachDLL(e, GEO), true)
-VELTA_SETTER(double, RandAbstandUnten, c_unten, Setc_unten, RaenderNachDLL(e, GEO), true)
+VELTA_SETTER_GANZ(RandAbstandLinks, c_links, Setc_links, RaenderNachDLL(e, GEO))
+VELTA_SETTER_GANZ(RandAbstandRechts, c_rechts, Setc_rechts, RaenderNachDLL(e, GEO))
+VELTA_SETTER_GANZ(RandAbstandOben, c_oben, Setc_oben, RaenderNachDLL(e, GEO))
+VELTA_SETTER_GANZ(RandAbstandUnten, c_unten, Setc_unten, RaenderNachDLL(e, GEO))
 VELTA_SETTER(bool, RandLinks, RandLinks, SetRandLinks, RaenderNachDLL(e, GEO), true)
 VELTA_SETTER(bool, RandRechts, RandRechts, SetRandRechts, RaenderNachDLL(e, GEO), true)
 VELTA_SETTER(bool, RandOben, RandOben, SetRandOben, RaenderNachDLL(e, GEO), true)
 VELTA_SETTER(bool, RandUnten, RandUnten, SetRandUnten, RaenderNachDLL(e, GEO), true)
-VELTA_SETTER(double, Betondicke, h, Seth, GEO.SetDicke(R(e.h(), "h")), true)
-VELTA_SETTER(double, AchsAbstandX, sx, Setsx, AbstaendeNachDLL(), true)
-VELTA_SETTER(double, AchsAbstandY, sy, Setsy, AbstaendeNachDLL(), true)
+VELTA_SETTER_GANZ(Betondicke, h, Seth, GEO.SetDicke(R(e.h(), "h")))
+VELTA_SETTER_GANZ(AchsAbstandX, sx, Setsx, AbstaendeNachDLL())
+VELTA_SETTER_GANZ(AchsAbstandY, sy, Setsy, AbstaendeNachDLL())
 VELTA_SETTER(TAnkerplattenForm, AnkerplattenForm, AnkerplattenForm, SetAnkerplattenForm,
              (BerechneAnkerplattenPunkte(), GEO.SetTyp(GeometrieTyp(e)), AnkerplattenMasseNachDLL(e, GEO),
               AbstaendeNachDLL()),
              true)
-VELTA_SETTER(double, AnkerplattenBreite, AnkerplattenBreite, SetAnkerplattenBreite,
-             (BerechneAnkerplattenPunkte(), AnkerplattenMasseNachDLL(e, GEO), AbstaendeNachDLL()), true)
-VELTA_SETTER(double, AnkerplattenLaenge, AnkerplattenLaenge, SetAnkerplattenLaenge,
-             (BerechneAnkerplattenPunkte(), AnkerplattenMasseNachDLL(e, GEO), AbstaendeNachDLL()), true)
+VELTA_SETTER_GANZ(AnkerplattenBreite, AnkerplattenBreite, SetAnkerplattenBreite,
+                  (BerechneAnkerplattenPunkte(), AnkerplattenMasseNachDLL(e, GEO), AbstaendeNachDLL()))
+VELTA_SETTER_GANZ(AnkerplattenLaenge, AnkerplattenLaenge, SetAnkerplattenLaenge,
+                  (BerechneAnkerplattenPunkte(), AnkerplattenMasseNachDLL(e, GEO), AbstaendeNachDLL()))
 VELTA_SETTER(double, AnkerplattenDicke, AnkerplattenDicke, SetAnkerplattenDicke,
              (GEO.Seth(e.AnkerplattenDicke()), e.SetProduktGUID(Guid{}), AktualisiereProdukte()), true)
-VELTA_SETTER(double, GruppenPositionX, GruppenPositionX, SetGruppenPositionX, AbstaendeNachDLL(), true)
-VELTA_SETTER(double, GruppenPositionY, GruppenPositionY, SetGruppenPositionY, AbstaendeNachDLL(), true)
+VELTA_SETTER_GANZ(GruppenPositionX, GruppenPositionX, SetGruppenPositionX, AbstaendeNachDLL())
+VELTA_SETTER_GANZ(GruppenPositionY, GruppenPositionY, SetGruppenPositionY, AbstaendeNachDLL())
 VELTA_SETTER(bool, BerechneAnkerplattenDicke, BerechneAnkerplattenDicke, SetBerechneAnkerplattenDicke,
              MA.SetMitBemessungAP(e.BerechneAnkerplattenDicke()), true)
 VELTA_SETTER(bool, FesteVerankerungstiefe, Festes_hef, SetFestes_hef, DuebelNachDLL(), true)
-VELTA_SETTER(double, Verankerungstiefe, hef, Sethef, DuebelNachDLL(), true)
+VELTA_SETTER_GANZ(Verankerungstiefe, hef, Sethef, DuebelNachDLL())
 VELTA_SETTER(TLastArt, LastArt, LastArt, SetLastArt,
              (BEL.SetBemessungswerte(e.LastArt() == laBemessung),
               e.LastArt() == laBemessung ? BemessungslastenNachDLL(e, BEL)
@@ -451,8 +486,8 @@ VELTA_SETTER(bool, DurchgangslochOkay, DurchgangslochOkay, SetDurchgangslochOkay
              DL.SetDurchgangslochOk((Duebel() && Duebel().Bemessungsverfahren() == bvTR029) ? true
                                                                                             : e.DurchgangslochOkay()),
              true)
-VELTA_SETTER(double, MontageAbstand, e1, Sete1,
-             (DL.Sete1(R(e.e1(), "e1")), e.SetProduktGUID(Guid{}), AktualisiereProdukte()), true)
+VELTA_SETTER_GANZ(MontageAbstand, e1, Sete1,
+                  (DL.Sete1(R(e.e1(), "e1")), e.SetProduktGUID(Guid{}), AktualisiereProdukte()))
 VELTA_SETTER(double, Einspanngrad, alphaM, SetalphaM, DL.SetalphaM(e.alphaM()), true)
 VELTA_SETTER(bool, Geklemmt, Geklemmt, SetGeklemmt, DL.SetKlemmung(e.Geklemmt()), true)
 VELTA_SETTER(bool, Unterfuettert, Unterfuettert, SetUnterfuettert,
@@ -460,8 +495,8 @@ VELTA_SETTER(bool, Unterfuettert, Unterfuettert, SetUnterfuettert,
 VELTA_SETTER(double, ProfilHoehe, ProfilHoehe, SetProfilHoehe, AP.Sethp(e.ProfilHoehe()), true)
 VELTA_SETTER(double, ProfilBreite, ProfilBreite, SetProfilBreite, AP.Setbp(e.ProfilBreite()), true)
 VELTA_SETTER(double, ProfilDicke, ProfilDicke, SetProfilDicke, (void)0, false)
-VELTA_SETTER(double, ProfilPositionX, ProfilPositionX, SetProfilPositionX, ProfilPositionNachDLL(e, GEO), true)
-VELTA_SETTER(double, ProfilPositionY, ProfilPositionY, SetProfilPositionY, ProfilPositionNachDLL(e, GEO), true)
+VELTA_SETTER_GANZ(ProfilPositionX, ProfilPositionX, SetProfilPositionX, ProfilPositionNachDLL(e, GEO))
+VELTA_SETTER_GANZ(ProfilPositionY, ProfilPositionY, SetProfilPositionY, ProfilPositionNachDLL(e, GEO))
 VELTA_SETTER(double, ProfilWinkel, ProfilWinkel, SetProfilWinkel, AP.SetEinbaurichtung(e.ProfilWinkel() == 0), true)
 
 // Loads: design values (d) carry one value; characteristic values (g, q) and
@@ -552,5 +587,6 @@ void TFormBackendMain::SetProjektText(TProjektText id, const std::u16string& v) 
 #undef DL
 #undef AP
 #undef VELTA_SETTER
+#undef VELTA_SETTER_GANZ
 
 }  // namespace velta::design

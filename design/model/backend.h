@@ -6,7 +6,10 @@
 // The user interface reads and changes every design value through the
 // property facade below; each accepted change is stored in the input record,
 // carried into the parameter list (exactly as the full transfer would carry
-// it) and, where it affects the design, followed by a recalculation. A
+// it) and, where it affects the design, followed by a recalculation. A value
+// that the list carries only as a whole number (GanzzahligGetragen) is stored
+// as the list carries it, when it is set and when a project is opened, so
+// that the record holds what is designed. A
 // recalculation raises OnChangeBemessung, then OnNotifyChange, synchronously
 // and with an empty sender. A library error stops it and passes to the
 // caller; no event is raised then.

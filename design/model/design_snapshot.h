@@ -117,6 +117,10 @@ struct TAnkerWerte {
   double MaxKraft = 0;                    // largest tension of the combinations, N (at least 0)
   double MaxQuerKraft = 0;                // largest shear of the combinations, N (at least 0)
   TLanglochRichtung Langloch = lr_Keine;  // the slotted hole's direction
+  // The combination (0..2) that gives MaxKraft and MaxQuerKraft, the first
+  // of equal ones; -1 when the value is 0.
+  int32_t KraftKombination = -1;
+  int32_t QuerKraftKombination = -1;
   friend bool operator==(const TAnkerWerte&, const TAnkerWerte&) = default;
 };
 

@@ -165,7 +165,16 @@ enum TFehler : int32_t {
   feErgebnisNichtEndlich,
   // A value of the input record lies outside its range (input_ranges.h):
   // Beiwert1 is the property id, Beiwert2 the value. No design runs.
-  feEingabeAusserhalb
+  feEingabeAusserhalb,
+  // A fire resistance asked of an anchor designed to TR 029, which has no
+  // fire design (whatever the catalogue says of the product).
+  feFeuerVerfahren,
+  // Characteristic loads whose design loads are all 0 because a partial
+  // factor is 0 (γg with a permanent load, γq with a variable load), or
+  // because the permanent and variable loads cancel in every component.
+  feGammaGNull,
+  feGammaQNull,
+  feLastenHebenSichAuf
 };
 
 struct TFehlerItem {

@@ -89,6 +89,24 @@ bool AusserhalbBetonklassen(const TEingabeLesen& e) {
   return k == fkC12_15 || k == fkC16_20;
 }
 
+// All six design loads are 0. With characteristic loads that were set the
+// reason is named: a partial factor of 0 that takes them away, or permanent
+// and variable loads that cancel; otherwise no load was set.
+void KeineBemessungslast(const TEingabeLesen& e, TFehlerListe& fehler) {
+  bool g = false, q = false;
+  if (e.LastArt() == laCharakteristisch) {
+    for (int k = 0; k < 6; ++k) {
+      g = g || e.Last_g(k) != 0;
+      q = q || e.Last_q(k) != 0;
+    }
+  }
+  const bool g_null = g && e.gamma_g() == 0;
+  const bool q_null = q && e.gamma_q() == 0;
+  if (g_null) fehler.Add(feGammaGNull);
+  if (q_null) fehler.Add(feGammaQNull);
+  if (!g_null && !q_null) fehler.Add(g || q ? feLastenHebenSichAuf : feKeineLasten);
+}
+
 }  // namespace
 
 geo::TPoint3D DuebelVorn(std::span<const TDuebelPoint2D> p) {
@@ -144,7 +162,7 @@ void PruefeEingabe(const TEingabeLesen& e, const TDuebelLesen& duebel, const TPr
     fehler.Add(feEingabeAusserhalb, b.id, v);
   }
   const double N = e.N_d(), Vx = e.Vx_d(), Vy = e.Vy_d(), Mx = e.Mx_d(), My = e.My_d(), Mz = e.Mz_d();
-  if (N == 0 && Vx == 0 && Vy == 0 && Mx == 0 && My == 0 && Mz == 0) fehler.Add(feKeineLasten);
+  if (N == 0 && Vx == 0 && Vy == 0 && Mx == 0 && My == 0 && Mz == 0) KeineBemessungslast(e, fehler);
   if (e.DuebelGruppenTyp() == dg_1 && Mz != 0) fehler.Add(feTorsionEinzelduebel);
   if (e.Abstandsmontage() && !e.Unterfuettert() && (Mx != 0 || My != 0)) fehler.Add(feBiegeAbstandsmontage);
   if (e.AnkerplattenForm() != afRechteck && daten.Duebel != nullptr && AnkerplattenUeberstand(e, *daten.Duebel)) {
@@ -158,9 +176,16 @@ void PruefeEingabe(const TEingabeLesen& e, const TDuebelLesen& duebel, const TPr
   const bool gerissen_fehlt = e.Gerissen() && !duebel.FuerGerissen();
   if (gerissen_fehlt || AusserhalbBetonklassen(e)) fehler.Add(feGerissen);
   if (e.Wassergefuellt() && !duebel.FuerWassergefuellt()) fehler.Add(feWassergefuellt);
-  // TR 029 has no fire design, whatever the catalogue's flag says: the
-  // library would refuse the run.
-  if (e.FeuerDauer() > 0 && (!duebel.FuerFeuer() || duebel.Bemessungsverfahren() == bvTR029)) fehler.Add(feFeuer);
+  // TR 029 has no fire design, whatever the catalogue's flag says (the
+  // library would refuse the run): the message says so, apart from a
+  // product without fire values.
+  if (e.FeuerDauer() > 0) {
+    if (duebel.Bemessungsverfahren() == bvTR029) {
+      fehler.Add(feFeuerVerfahren);
+    } else if (!duebel.FuerFeuer()) {
+      fehler.Add(feFeuer);
+    }
+  }
   if (TemperaturNichtZugelassen(e, duebel)) fehler.Add(feTemperaturbereich);
 
   const bool tr029 = duebel.Bemessungsverfahren() == bvTR029;

@@ -1,12 +1,17 @@
 #include "design/model/input_transfer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <numbers>
 #include <string>
 
 #include "design/model/display_texts.h"
 #include "geometry/curves.h"
 #include "geometry/utilities.h"
+#include "objectstore/property.h"
+#include "objectstore/universal_object.h"
 #include "platform/numeric.h"
 
 namespace velta::design {
@@ -14,6 +19,56 @@ namespace velta::design {
 using namespace DLLDatenstruktur;
 
 int32_t RundeNachDLL(double v, const char* name) { return platform::RoundToInt32(v, name); }
+
+namespace {
+
+namespace I = EingabeId;
+
+constexpr int32_t kGanzzahligGetragen[] = {I::h,
+                                           I::c_links,
+                                           I::c_rechts,
+                                           I::c_oben,
+                                           I::c_unten,
+                                           I::FeuerDauer,
+                                           I::StahlStreckgrenze,
+                                           I::AnkerplattenBreite,
+                                           I::AnkerplattenLaenge,
+                                           I::e1,
+                                           I::sx,
+                                           I::sy,
+                                           I::GruppenPositionX,
+                                           I::GruppenPositionY,
+                                           I::hef,
+                                           I::ProfilPositionX,
+                                           I::ProfilPositionY};
+
+}  // namespace
+
+bool GanzzahligGetragen(int32_t id) {
+  return std::find(std::begin(kGanzzahligGetragen), std::end(kGanzzahligGetragen), id) != std::end(kGanzzahligGetragen);
+}
+
+double GetragenerWert(int32_t id, double v) {
+  if (!GanzzahligGetragen(id) || !std::isfinite(v)) return v;
+  const double r = platform::RoundHalfEven(v);
+  return r == 0 ? 0.0 : r;
+}
+
+bool AufGetrageneWerte(TEingabe e) {
+  if (!e) return false;
+  bool geaendert = false;
+  for (const int32_t id : kGanzzahligGetragen) {
+    const store::TPropertyObject_Short* p = store::FindShortProp(e.UniObject(), id);
+    if (p == nullptr || p->PropertyKind() != store::pkDouble) continue;
+    const double v = e.GetDouble(id);
+    const double getragen = GetragenerWert(id, v);
+    // Compared bit for bit: -0 becomes 0 too.
+    if (std::memcmp(&v, &getragen, sizeof v) == 0) continue;
+    e.SetDouble(id, getragen);
+    geaendert = true;
+  }
+  return geaendert;
+}
 
 int32_t GeometrieTyp(const TEingabeLesen& e) {
   return GeometrieTypCode(static_cast<int32_t>(e.AnkerplattenForm()), static_cast<int32_t>(e.DuebelGruppenTyp()));

@@ -28,6 +28,23 @@ inline constexpr int32_t kKeinRand = 10000;
 // finite or does not fit raises platform::ConversionError naming the value.
 int32_t RundeNachDLL(double v, const char* name);
 
+// The values of the input record that reach the list only as whole numbers
+// (rounded by the transfer): the member thickness, the four edge distances,
+// the plate's width and length, the spacings, the group's and the profile's
+// position (in mm), the fixed embedment depth, the stand-off (mm), the
+// yield strength of the plate (N/mm²) and the fire duration (min). Every
+// other number reaches the list as it is.
+bool GanzzahligGetragen(int32_t id);
+// The value that the list carries for the record's value `v` under `id`:
+// rounded half to even (a zero without its sign) for the ids above, `v`
+// itself otherwise and for a value that is not finite.
+double GetragenerWert(int32_t id, double v);
+// Sets every value of the record that the list carries whole, and that the
+// record holds as a floating-point number, to the value the list carries, so
+// that the record, its fields, its drawing and its report hold what is
+// designed. Whether any value changed.
+bool AufGetrageneWerte(TEingabe e);
+
 // The geometry type code of the input's plate form and anchor group.
 int32_t GeometrieTyp(const TEingabeLesen& e);
 

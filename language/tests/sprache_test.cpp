@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/text_table.h"
 #include "platform/library.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
@@ -22,9 +23,10 @@ using velta::platform::Utf16ToUtf8;
 using velta::testing::TempDir;
 
 namespace sprache_test {
+namespace {
 
 constexpr int32_t kFirst = 20000001;
-constexpr int32_t kLast = 20000743;
+constexpr int32_t kLast = velta::language::kFirstTextNumber + velta::language::kTextCount - 1;
 constexpr int32_t kGerman = 0, kEnglish = 1, kBulgarian = 2, kDanish = 3;
 const char* const kLanguageNames[] = {"German", "English", "Bulgarian", "Danish"};
 
@@ -165,12 +167,12 @@ TEST_F(Sprache, NumbersOutOfRangeLeaveTheTextAlone) {
 
 TEST_F(Sprache, FirstAndLastNumbers) {
   const char* const undercut[] = {"Hinterschnitt", "Undercut", "Подбиват", "Underbyde"};
-  const char* const last[] = {"Der Wert bleibt %s.", "The value stays %s.", "Стойността остава %s.",
-                              "Værdien forbliver %s."};
+  const char* const stays[] = {"Der Wert bleibt %s.", "The value stays %s.", "Стойността остава %s.",
+                               "Værdien forbliver %s."};
   for (int32_t language = 0; language < 4; ++language) {
     EXPECT_EQ(Text(language, kFirst), "100 %") << kLanguageNames[language];
     EXPECT_EQ(Text(language, 20000740), undercut[language]) << kLanguageNames[language];
-    EXPECT_EQ(Text(language, kLast - 1), last[language]) << kLanguageNames[language];
+    EXPECT_EQ(Text(language, 20000742), stays[language]) << kLanguageNames[language];
     EXPECT_FALSE(Text(language, kLast).empty()) << kLanguageNames[language];
   }
 }
@@ -330,4 +332,5 @@ TEST_F(Sprache, CopyrightCaptionInEveryLanguage) {
   }
 }
 
+}  // namespace
 }  // namespace sprache_test

@@ -10,6 +10,11 @@ TEST(Format, NumbersAndDates) {
   UniFormatSettings fs;
   fs.DecimalSeparator = u',';
   EXPECT_EQ(FormatFixed(-100000.0, 3, fs), u"-100000,000");
+  // A value that rounds to zero shows no sign, whatever its own.
+  EXPECT_EQ(FormatFixed(-0.0027, 2, fs), u"0,00");
+  EXPECT_EQ(FormatFixed(-0.0, 0, fs), u"0");
+  EXPECT_EQ(FormatFixed(-0.4, 0, fs), u"0");
+  EXPECT_EQ(FormatFixed(-0.005001, 2, fs), u"-0,01");
   EXPECT_EQ(FormatGeneral(0.1, fs), u"0,1");
   EXPECT_EQ(FormatGeneral(1.0 / 3.0, fs), u"0,333333333333333");
   EXPECT_EQ(FormatGeneral(2.5, fs), u"2,5");

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -108,15 +109,16 @@ TEST_F(Backend, AChangedValueReachesTheListAndRaisesBothEventsInOrder) {
   Attach(b);
   b.SetNeubemessungNoetig(false);
   b.SetBetondicke(250.5);
-  EXPECT_EQ(b.Betondicke(), 250.5);
   EXPECT_EQ(b.Geometrie().Dicke(), 250);  // half to even
+  EXPECT_EQ(b.Betondicke(), 250);         // the record holds what the list carries
   EXPECT_EQ(events_, (std::vector<std::string>{"change", "notify"}));
   EXPECT_TRUE(b.Geaendert());
   EXPECT_TRUE(b.NeubemessungNoetig());
 
-  // The same value again: nothing at all.
+  // The same value again, or one the list carries as the same: nothing at all.
   events_.clear();
   b.SetBetondicke(250.5);
+  b.SetBetondicke(249.5);
   b.SetBetondicke(std::nan(""));
   EXPECT_TRUE(events_.empty());
 }
@@ -149,6 +151,76 @@ TEST_F(Backend, ConditionalValuesAndMissingEdges) {
   EXPECT_EQ(b.Geometrie().c1(), kKeinRand);
   b.SetRandLinks(true);
   EXPECT_EQ(b.Geometrie().c1(), 120);
+}
+
+// A value the parameter list carries as a whole number is stored as the
+// list carries it (rounded half to even), so that the record, the fields,
+// the drawings and the report hold the designed value; every other value is
+// stored as typed.
+TEST_F(Backend, ValuesTheListCarriesWholeAreStoredAsItCarriesThem) {
+  TFormBackendMain b;
+  b.SetDuebelGruppe(dg_4);
+  b.SetRandRechts(true);
+  b.SetAbstandsmontage(true);
+  b.SetStahlMaterial(smBenutzerdefiniert);
+  struct Fall {
+    const char* name;
+    void (TFormBackendMain::*setze)(double);
+    double (TFormBackendMain::*lies)() const;
+    double getippt, gespeichert;
+    std::function<double(TFormBackendMain&)> liste;
+  };
+  const Fall faelle[] = {
+      {"c_x,n", &TFormBackendMain::SetRandAbstandRechts, &TFormBackendMain::RandAbstandRechts, 99.6, 100,
+       [](TFormBackendMain& b) { return b.Geometrie().c2(); }},
+      {"s_x", &TFormBackendMain::SetAchsAbstandX, &TFormBackendMain::AchsAbstandX, 150.4, 150,
+       [](TFormBackendMain& b) { return b.Geometrie().b1(); }},
+      {"h", &TFormBackendMain::SetBetondicke, &TFormBackendMain::Betondicke, 250.5, 250,
+       [](TFormBackendMain& b) { return b.Geometrie().Dicke(); }},
+      {"plate width", &TFormBackendMain::SetAnkerplattenBreite, &TFormBackendMain::AnkerplattenBreite, 301.5, 302,
+       [](TFormBackendMain& b) { return b.Geometrie().b(); }},
+      {"stand-off", &TFormBackendMain::SetMontageAbstand, &TFormBackendMain::MontageAbstand, 25.5, 26,
+       [](TFormBackendMain& b) { return b.DuebelList().e1(); }},
+      {"profile position", &TFormBackendMain::SetProfilPositionY, &TFormBackendMain::ProfilPositionY, -2.5, -2,
+       [](TFormBackendMain& b) { return b.Geometrie().ez(); }},
+      {"yield strength", &TFormBackendMain::SetStahlStreckgrenze, &TFormBackendMain::StahlStreckgrenze, 275.4, 275,
+       [](TFormBackendMain& b) { return b.Material().fyk(); }},
+      // Carried as it is: stored as typed.
+      {"plate thickness", &TFormBackendMain::SetAnkerplattenDicke, &TFormBackendMain::AnkerplattenDicke, 12.345, 12.345,
+       [](TFormBackendMain& b) { return b.Geometrie().h(); }},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    (b.*f.setze)(f.getippt);
+    EXPECT_EQ((b.*f.lies)(), f.gespeichert);
+    EXPECT_EQ(f.liste(b), f.gespeichert);
+  }
+  const DesignSnapshot s = b.Snapshot();
+  EXPECT_EQ(s.RandAbstandRechts(), 100);
+  EXPECT_EQ(s.AchsAbstandX(), 150);
+  EXPECT_EQ(s.Betondicke(), 250);
+}
+
+// A project saved with a value the list cannot carry (written by a version
+// that stored what was typed) opens; it shows and designs the value the list
+// carries, as it was always designed, and stays unchanged until edited.
+TEST_F(Backend, AProjectSavedWithATypedValueOpensWithTheDesignedValue) {
+  const fs::path datei = inst_.path() / "typed.vpj";
+  {
+    TFormBackendMain b;
+    b.SetRandRechts(true);
+    b.Eingabe().Setc_rechts(99.6);
+    b.Eingabe().Seth(250.5);
+    ASSERT_TRUE(b.ProjektSpeichern(datei));
+  }
+  TFormBackendMain b;
+  ASSERT_TRUE(b.ProjektOeffnen(datei));
+  EXPECT_FALSE(b.Geaendert());
+  EXPECT_EQ(b.RandAbstandRechts(), 100);
+  EXPECT_EQ(b.Geometrie().c2(), 100);
+  EXPECT_EQ(b.Betondicke(), 250);
+  EXPECT_EQ(b.Geometrie().Dicke(), 250);
+  EXPECT_EQ(b.Snapshot().RandAbstandRechts(), 100);
 }
 
 TEST_F(Backend, ProjectTextsAndProfileThicknessRaiseNoEvent) {
@@ -435,22 +507,26 @@ TEST_F(Backend, WhatTheRecordAcceptsTheLibrariesDesignAndTheRestIsAnInputError) 
       {u"SAMPLE EA M12", "R 240", [](TFormBackendMain& b) { b.SetFeuerDauer(240); }, EingabeId::FeuerDauer, 240},
       {u"SAMPLE BA M12", "R 45 with TR 029", [](TFormBackendMain& b) { b.SetFeuerDauer(45); }, EingabeId::FeuerDauer,
        45},
+      // Carried in whole N/mm²: stored, and refused, as the 0 carried.
       {u"SAMPLE EA M12", "f_y = 1e-300 N/mm²",
        [](TFormBackendMain& b) {
          b.SetStahlMaterial(smBenutzerdefiniert);
          b.SetStahlStreckgrenze(1e-300);
        },
-       EingabeId::StahlStreckgrenze, 1e-300},
+       EingabeId::StahlStreckgrenze, 0},
       {u"SAMPLE EA M12", "plate 0.000001 mm", [](TFormBackendMain& b) { b.SetAnkerplattenDicke(0.000001); },
        EingabeId::AnkerplattenDicke, 0.000001},
       {u"SAMPLE BA M12", "plate 4.9e-324 mm", [](TFormBackendMain& b) { b.SetAnkerplattenDicke(4.9e-324); },
        EingabeId::AnkerplattenDicke, 4.9e-324},
+      // The stand-off is carried in whole millimetres: 0.4 mm is stored as
+      // the 0 mm designed, and the record says so.
       {u"SAMPLE EA M12", "stand-off 0.4 mm (designed as none)",
        [](TFormBackendMain& b) {
          b.SetAbstandsmontage(true);
          b.SetMontageAbstand(0.4);
+         EXPECT_EQ(b.MontageAbstand(), 0);
        },
-       EingabeId::e1, 0.4},
+       -1, 0},
       {u"SAMPLE BA M12", "member 15 m", [](TFormBackendMain& b) { b.SetBetondicke(15000); }, -1, 0},
       {u"SAMPLE EA M12", "member 15 m", [](TFormBackendMain& b) { b.SetBetondicke(15000); }, -1, 0},
       {u"SAMPLE EA M12", "member 100 m", [](TFormBackendMain& b) { b.SetBetondicke(100000); }, -1, 0},

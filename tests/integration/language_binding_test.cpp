@@ -5,12 +5,16 @@
 #include <filesystem>
 
 #include "design/services/language_binding.h"
+#include "language/text_table.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 
 namespace language_binding_test {
 
 namespace fs = std::filesystem;
+
+// The last text number of the table.
+constexpr int32_t kLetzte = velta::language::kFirstTextNumber + velta::language::kTextCount - 1;
 using velta::design::TSprachBibliothek;
 using velta::platform::Utf16ToUtf8;
 
@@ -30,8 +34,8 @@ TEST(SpracheWithBinding, TextsInAllFourLanguages) {
     binding.SetSprache(language);
     EXPECT_EQ(Utf16ToUtf8(binding.Get(20000353)), cracked[language]);
     EXPECT_FALSE(binding.Get(20000001).empty());
-    EXPECT_FALSE(binding.Get(20000743).empty());
-    EXPECT_TRUE(binding.Get(20000744).empty());
+    EXPECT_FALSE(binding.Get(kLetzte).empty());
+    EXPECT_TRUE(binding.Get(kLetzte + 1).empty());
     EXPECT_TRUE(binding.Get(20000000).empty());
   }
   // An unknown language is stored by the library, which then answers nothing.

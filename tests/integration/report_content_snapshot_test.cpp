@@ -16,6 +16,7 @@
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
 #include "design/services/tests/test_installation.h"
+#include "language/text_ids.h"
 #include "objectstore/universal_object.h"
 #include "platform/report/format/archive.h"
 #include "platform/text.h"
@@ -176,11 +177,12 @@ TEST_F(ReportOfASnapshot, SteelStepShowsTheResultRecord) {
   EXPECT_TRUE(r.InOrder({u"29.40", u"1.50", u"19.60", u"9.75", u"19.60", u"49.74"}));
 }
 
-// The input values print what was designed, with as many decimals as their
-// input fields take (trailing zeros dropped, as the fields show them): the
-// geometry, the plate's yield strength and the stand-off take two, the
-// profile's eccentricity and angle one, the degree of restraint steps by 0.1.
-TEST_F(ReportOfASnapshot, InputValuesPrintTheDesignedValueAtTheirFieldsDecimals) {
+// The input values print what was designed: a value the parameter list
+// carries in whole units (every length but the plate's thickness, and the
+// yield strength) as the transfer rounds it, a half to the even number; the
+// plate's thickness and the profile's angle with the decimals of their
+// fields (trailing zeros dropped); the degree of restraint steps by 0.1.
+TEST_F(ReportOfASnapshot, InputValuesPrintTheDesignedValue) {
   design::DesignSnapshotBuilder b = KleinerEntwurf();
   design::TEingabe e = b.SchreibeEingabe();
   e.SetDuebelGruppenTyp(design::dg_4);
@@ -201,9 +203,16 @@ TEST_F(ReportOfASnapshot, InputValuesPrintTheDesignedValueAtTheirFieldsDecimals)
   e.Sete1(25.75);
   e.SetalphaM(0.5);
   const GedruckterBericht r = Drucke(b.Snapshot());
-  EXPECT_TRUE(r.InOrder({u"235.5", u"N/mm²", u"40.25",  u"mm", u"200.5", u"mm", u"100.75", u"mm", u"80.5", u"mm",
-                         u"210.5", u"mm",    u"190.25", u"mm", u"12.5",  u"mm", u"3.25",   u"mm", u"-4.5", u"mm",
-                         u"7.5",   u"mm",    u"-2.5",   u"mm", u"22.5",  u"°",  u"25.75",  u"mm", u"0.5"}));
+  // 235.5 -> 236, 40.25 -> 40, 200.5 -> 200, 100.75 -> 101, 80.5 -> 80,
+  // 210.5 -> 210, 190.25 -> 190, 3.25 -> 3, -4.5 -> -4, 7.5 -> 8, -2.5 -> -2,
+  // 25.75 -> 26; the plate of 12.5 and the angle of 22.5 stay.
+  EXPECT_TRUE(r.InOrder({u"236", u"N/mm²", u"40",  u"mm", u"200",  u"mm", u"101", u"mm", u"80", u"mm",
+                         u"210", u"mm",    u"190", u"mm", u"12.5", u"mm", u"3",   u"mm", u"-4", u"mm",
+                         u"8",   u"mm",    u"-2",  u"mm", u"22.5", u"°",  u"26",  u"mm", u"0.5"}));
+  for (const char16_t* getippt :
+       {u"235.5", u"40.25", u"200.5", u"100.75", u"80.5", u"210.5", u"190.25", u"3.25", u"-4.5", u"7.5", u"25.75"}) {
+    EXPECT_FALSE(r.Has(getippt)) << Utf16ToUtf8(getippt) << " printed as typed";
+  }
   EXPECT_FALSE(r.Has(u"12 mm")) << "the plate of 12.5 mm printed rounded";
 }
 
@@ -301,6 +310,84 @@ TEST_F(ReportOfASnapshot, KeptDrawingsServeOnlyTheSameDesign) {
   EXPECT_EQ(leer.Count(), 0u);
   Drucke(entwurf, keiner, &leer);
   EXPECT_EQ(calls - vorher, 2 * versucht);
+}
+
+// A drawing that marks a dimension "*" (drawn not to scale) is followed by
+// the note on "*" on its own page; one note per such picture section, none
+// for drawings to scale. A kept drawing keeps its mark.
+TEST_F(ReportOfASnapshot, ADrawingNotToScaleCarriesTheNoteOnItsPage) {
+  const std::u16string note = u"* " + Text(20000450);
+  // The perspective (view 0) marks its member thickness; the plan (view 1)
+  // and the front view (view 2) are drawn to scale unless told.
+  const auto renderer = [](bool vorn) {
+    return DrawingRenderer([vorn](int ansicht, int modus, QSize size) {
+      QImage img(size, QImage::Format_RGB32);
+      img.fill(qRgb(255, 255, 255));
+      img.setPixel(size.width() / 2, size.height() / 2, qRgb(20, 20, 20));
+      return ReportDrawing(img, modus == 0 && (ansicht == 0 || (vorn && ansicht == 2)));
+    });
+  };
+  struct Fall {
+    const char* name;
+    DrawingRenderer zeichnungen;
+    size_t hinweise;
+  };
+  const DrawingRenderer massstaeblich = [](int, int, QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(qRgb(20, 20, 20));
+    return img;
+  };
+  const Fall faelle[] = {{"to scale", massstaeblich, 0},
+                         {"the perspective not to scale", renderer(false), 1},
+                         {"the perspective and the front view not to scale", renderer(true), 2}};
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    ReportDrawingCache cache;
+    for (int bericht = 0; bericht < 2; ++bericht) {  // drawn, then kept
+      report::Archive a;
+      Drucke(KleinerEntwurf().Snapshot(), f.zeichnungen, &cache, &a);
+      size_t hinweise = 0;
+      for (const auto& page : a.pages) {
+        for (const auto& i : page.items) {
+          const auto* t = std::get_if<report::TextItem>(&i);
+          if (!t || t->text != note) continue;
+          ++hinweise;
+          // A picture of the drawing ends above the note on the same page.
+          bool darueber = false;
+          for (const auto& j : page.items)
+            if (const auto* p = std::get_if<report::PictureItem>(&j); p && p->y + p->height <= t->baseline)
+              darueber = true;
+          EXPECT_TRUE(darueber);
+        }
+      }
+      EXPECT_EQ(hinweise, f.hinweise) << "report " << bericht;
+    }
+  }
+}
+
+// With characteristic loads each anchor force is printed beside the load
+// case combination it comes from, which may differ for tension and shear; a
+// force of 0 comes from none. Design loads have one combination: nothing is
+// named.
+TEST_F(ReportOfASnapshot, AnchorForcesNameTheirCombination) {
+  design::DesignSnapshotBuilder b = KleinerEntwurf();
+  design::TAnkerWerte erster{{-50, 0}, 9750, 0, design::lr_Keine};
+  erster.KraftKombination = 0;
+  design::TAnkerWerte zweiter{{50, 0}, 4321, 1234, design::lr_Keine};
+  zweiter.KraftKombination = 2;
+  zweiter.QuerKraftKombination = 1;
+  b.SetAnker({erster, zweiter});
+  const GedruckterBericht r = Drucke(b.Snapshot());
+  // force, shear, number, then the combinations of force and shear
+  EXPECT_TRUE(r.InOrder({Text(20000640), u"9.75", u"0.00", u"1", Text(20000686), u"-", u"4.32", u"1.23", u"2",
+                         Text(20000688), Text(20000687)}));
+  EXPECT_TRUE(r.Has(Text(text::kKombination)));
+
+  b.SchreibeEingabe().SetLastArt(design::laBemessung);
+  const GedruckterBericht d = Drucke(b.Snapshot());
+  EXPECT_TRUE(d.InOrder({Text(20000640), u"9.75", u"0.00", u"1", u"4.32", u"1.23", u"2"}));
+  EXPECT_FALSE(d.Has(Text(text::kKombination)));
+  for (int32_t id : {20000686, 20000687, 20000688}) EXPECT_FALSE(d.Has(Text(id))) << id;
 }
 
 }  // namespace report_content_snapshot_test

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,7 +337,12 @@ TEST_F(ReportContent, LoadTableByLoadKind) {
   b_->SetDuebel(Anker(u"SAMPLE EA M12"));
   {
     const Report r = Build();
-    for (int32_t id : {20000638, 20000637, 20000686, 20000687, 20000688}) EXPECT_EQ(r.Count(T(id)), 1u) << id;
+    // The headings of the load table (the anchor table after it names
+    // combinations too).
+    const auto schnittkraefte = std::find(r.texts.begin(), r.texts.end(), T(20000640));
+    for (int32_t id : {20000638, 20000637, 20000686, 20000687, 20000688}) {
+      EXPECT_EQ(std::count(r.texts.begin(), schnittkraefte, T(id)), 1) << id;
+    }
     EXPECT_EQ(r.Count(T(20000636)), 0u);
     EXPECT_TRUE(r.InOrder({u"1.35", u"1.50"}));
     // N: G 5.00, Q 3.00; LCC1 = 1.35*5 + 1.5*3 = 11.25; LCC2 = 5 + 4.5 = 9.50; LCC3 = 1.35*5 = 6.75
@@ -597,6 +603,134 @@ TEST_F(ReportContent, PrintedValuesAreTheBackendResults) {
     }
     size_t pos = 0;
     for (const auto& t : tables) ASSERT_TRUE(r.InOrder(t, &pos)) << "table starting " << Utf16ToUtf8(t[0]);
+  }
+}
+
+// Typed lengths the parameter list carries in whole millimetres print as the
+// design took them: c_x,n = 99.6 mm, s_x = 150.4 mm and h = 250.5 mm are
+// designed (and printed) as 100, 150 and 250 mm, in every separator.
+TEST_F(ReportContent, TypedLengthsPrintAsTheLibrariesDesignedThem) {
+  b_->SetDuebelGruppe(dg_4);
+  b_->SetRandRechts(true);
+  b_->SetRandAbstandRechts(99.6);
+  b_->SetAchsAbstandX(150.4);
+  b_->SetBetondicke(250.5);
+  b_->SetLastN_d(10000);
+  b_->SetLastVx_d(3000);
+  b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  ASSERT_EQ(b_->FehlerListe().Count(), 0);
+  // What the libraries were given.
+  ASSERT_EQ(b_->Geometrie().c2(), 100);
+  ASSERT_EQ(b_->Geometrie().b1(), 150);
+  ASSERT_EQ(b_->Geometrie().Dicke(), 250);
+  for (char16_t sep : {u'.', u','}) {
+    const Report r = Build(sep);
+    const std::u16string mm = u"mm";
+    EXPECT_TRUE(r.InOrder({T(20000627) + u" " + T(20000510), u"100", mm, T(20000304), u"250", mm, u"150", mm}));
+    for (const std::u16string& t : {std::u16string(u"99") + sep + u"6", u"150" + std::u16string(1, sep) + u"4",
+                                    u"250" + std::u16string(1, sep) + u"5"}) {
+      EXPECT_EQ(r.Count(t), 0u) << Utf16ToUtf8(t) << " printed as typed";
+    }
+  }
+}
+
+// No negative zero in the report: a small negative load prints with its
+// digits as the load fields show it ("-0.002", never "-0.00"), and the
+// combinations computed from it too.
+TEST_F(ReportContent, TheLoadTableHasNoNegativeZero) {
+  b_->Setgamma_g(1.35);
+  b_->Setgamma_q(1.5);
+  b_->SetLastArt(laCharakteristisch);
+  b_->SetLastN_g(5000);
+  b_->SetLastVx_g(-2);  // -0.002 kN; combinations -0.0027, -0.002, -0.0027 kN
+  b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  for (char16_t sep : {u'.', u','}) {
+    const Report r = Build(sep);
+    for (const auto& t : r.texts) {
+      EXPECT_NE(t, sep == u'.' ? u"-0.00" : u"-0,00");
+      EXPECT_NE(t, u"-0");
+    }
+    const std::u16string g = sep == u'.' ? u"-0.002" : u"-0,002", k = sep == u'.' ? u"-0.0027" : u"-0,0027";
+    EXPECT_TRUE(r.InOrder({g, F(0, 2, sep), k, g, k, u"[kN]", u"V"}));
+  }
+}
+
+// With characteristic loads each printed anchor force names the combination
+// it comes from: here the tension is largest in combination 1 (1.35 G) and
+// the shear in combination 2 (1.0 G + 1.5 Q with a permanent shear against
+// the variable one).
+TEST_F(ReportContent, AnchorForcesNameTheCombinationTheyComeFrom) {
+  b_->SetDuebelGruppe(dg_4);
+  b_->Setgamma_g(1.35);
+  b_->Setgamma_q(1.5);
+  b_->SetLastArt(laCharakteristisch);
+  b_->SetLastN_g(10000);   // N: 13.5, 10, 13.5 kN
+  b_->SetLastVx_g(-2000);  // V: -2.7 + 9 = 6.3, -2 + 9 = 7, -2.7 kN
+  b_->SetLastVx_q(6000);
+  b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  ASSERT_EQ(b_->FehlerListe().Count(), 0);
+  const Report r = Build();
+  size_t pos = 0;
+  ASSERT_TRUE(r.InOrder({T(20000640)}, &pos));
+  for (int32_t i = 0; i < b_->DuebelList().Count(); ++i) {
+    const auto& a = b_->DuebelList().GetItem(i);
+    ASSERT_GT(a.MaxKraft(), 0);
+    ASSERT_EQ(a.MaxKraft(), a.GetKraft(0));
+    ASSERT_GT(a.MaxQuerKraft(), a.GetQuerKraft(0));
+    ASSERT_EQ(a.MaxQuerKraft(), a.GetQuerKraft(1));
+    EXPECT_TRUE(r.InOrder({F(a.MaxKraft() / 1000), F(a.MaxQuerKraft() / 1000),
+                           platform::Utf8ToUtf16(std::to_string(i + 1)), T(20000686), T(20000687)},
+                          &pos));
+  }
+}
+
+// The input errors name their real reason: a fire resistance with an anchor
+// designed to TR 029 (the method has no fire design, whatever the product's
+// fire values), and characteristic loads whose design loads a partial factor
+// of 0 takes away; each in every language, and never the old text.
+TEST_F(ReportContent, InputErrorsNameTheirRealReason) {
+  struct Fall {
+    const char* name;
+    std::function<void(TFormBackendMain&)> setze;
+    int32_t alter_text;
+    std::u16string_view enthaelt;
+  };
+  const Fall faelle[] = {
+      {"fire with TR 029",
+       [this](TFormBackendMain& b) {
+         b.SetLastN_d(10000);
+         b.SetDuebel(Anker(u"SAMPLE BA M12"));
+         b.SetFeuerDauer(30);
+       },
+       20000465, u"TR 029"},
+      {"gamma_g 0 with only N_g",
+       [](TFormBackendMain& b) {
+         b.SetLastArt(laCharakteristisch);
+         b.SetLastN_g(10000);
+         b.Setgamma_g(0);
+       },
+       20000703, u"γg"},
+      {"gamma_q 0 with only V_x,q",
+       [](TFormBackendMain& b) {
+         b.SetLastArt(laCharakteristisch);
+         b.SetLastVx_q(4000);
+         b.Setgamma_q(0);
+       },
+       20000703, u"γq"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    b_ = std::make_unique<TFormBackendMain>();
+    f.setze(*b_);
+    ASSERT_GE(b_->FehlerListe().Count(), 1);
+    for (int32_t sprache = 0; sprache < 4; ++sprache) {
+      sprache_->SetSprache(sprache);
+      std::u16string alle;
+      for (const auto& e : b_->FehlerListe().Items()) alle += TToStr::FehlerItem(e) + u"|";
+      EXPECT_EQ(alle.find(T(f.alter_text)), std::u16string::npos) << sprache << ": " << Utf16ToUtf8(alle);
+      EXPECT_NE(alle.find(f.enthaelt), std::u16string::npos) << sprache << ": " << Utf16ToUtf8(alle);
+    }
+    sprache_->SetSprache(1);
   }
 }
 

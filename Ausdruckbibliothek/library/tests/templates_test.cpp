@@ -12,6 +12,7 @@
 
 namespace velta::print {
 namespace templates_test {
+namespace {
 
 using report::BandKind;
 using report::Component;
@@ -87,7 +88,7 @@ TEST(Templates, ComponentsMatchTheTable) {
 TEST(Templates, SectionsAndTheirBands) {
   const report::ReportTemplate common = report::LoadTemplate(CommonTemplateJson(), {});
   ASSERT_TRUE(common.detail);
-  ASSERT_EQ(common.detail->components.size(), 22u);
+  ASSERT_EQ(common.detail->components.size(), 23u);
   for (const Component& s : common.detail->components) {
     EXPECT_EQ(s.kind, report::ComponentKind::SubReport);
     EXPECT_EQ(s.rect.width, 168000);
@@ -132,5 +133,6 @@ TEST(Templates, CoverPrintsTheTitleAtItsPlace) {
   EXPECT_EQ(a.fonts[title->font], u"Liberation Sans");
 }
 
+}  // namespace
 }  // namespace templates_test
 }  // namespace velta::print

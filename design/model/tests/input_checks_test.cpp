@@ -11,6 +11,7 @@
 
 namespace velta::design {
 namespace input_checks_test {
+namespace {
 
 using testing::EingabeUndListe;
 
@@ -37,6 +38,54 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
   const std::vector<Row> rows = {
       {"valid input", [](EingabeUndListe&) {}, {}},
       {"no loads", [](EingabeUndListe& f) { f.e.SetN_d(0); }, {{feKeineLasten, 0, 0}}},
+      // Characteristic loads whose design loads are all 0: the reason is named.
+      {"characteristic loads, none set",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.SetN_d(0);
+       },
+       {{feKeineLasten, 0, 0}}},
+      {"gamma_g 0 with only a permanent load",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.Setgamma_g(0);
+         f.e.SetN_g(10000);
+       },
+       {{feGammaGNull, 0, 0}}},
+      {"gamma_q 0 with only a variable load",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.Setgamma_q(0);
+         f.e.SetLast_q(2, 5000);
+       },
+       {{feGammaQNull, 0, 0}}},
+      {"both factors 0 with both kinds of load",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.Setgamma_g(0);
+         f.e.Setgamma_q(0);
+         f.e.SetN_g(10000);
+         f.e.SetLast_q(1, 5000);
+       },
+       {{feGammaGNull, 0, 0}, {feGammaQNull, 0, 0}}},
+      {"gamma_g 0 with a permanent and a variable load: designed with the variable one",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.Setgamma_g(0);
+         f.e.SetN_g(10000);
+         f.e.SetN_q(2000);
+       },
+       {}},
+      // 1.5 * 9000 + 1.35 * (-10000) = 0 in the only component set.
+      {"permanent and variable loads that cancel",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.Setgamma_g(1.5);
+         f.e.Setgamma_q(1.5);
+         f.e.SetN_g(-9000);
+         f.e.SetN_q(9000);
+       },
+       {{feLastenHebenSichAuf, 0, 0}}},
       {"torsion on a single anchor", [](EingabeUndListe& f) { f.e.SetMz_d(1); }, {{feTorsionEinzelduebel, 0, 0}}},
       {"bending with stand-off",
        [](EingabeUndListe& f) {
@@ -103,13 +152,21 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
       {"fire with an ETAG 001 Annex C anchor that has fire values",
        [](EingabeUndListe& f) { f.e.SetFeuerDauer(90); },
        {}},
-      // TR 029 has no fire design: the library would refuse the run.
+      // TR 029 has no fire design: the library would refuse the run, and the
+      // message says so (not that the product has no fire values).
       {"fire with a TR 029 anchor, whatever its catalogue flag says",
        [](EingabeUndListe& f) {
          f.Tr029();
          f.e.SetFeuerDauer(30);
        },
-       {{feFeuer, 0, 0}}},
+       {{feFeuerVerfahren, 0, 0}}},
+      {"fire with a TR 029 anchor without fire values: still the method",
+       [](EingabeUndListe& f) {
+         f.Tr029();
+         f.duebel.SetBoolean(DuebelId::FuerFeuer, false);
+         f.e.SetFeuerDauer(60);
+       },
+       {{feFeuerVerfahren, 0, 0}}},
       {"temperature range above the approval",
        [](EingabeUndListe& f) {
          f.Tr029();
@@ -278,5 +335,6 @@ TEST(ExtremeAnchors, FirstOfEqualsAndPlateOverhang) {
   EXPECT_TRUE(AnkerplattenUeberstand(f.e, f.dl));
 }
 
+}  // namespace
 }  // namespace input_checks_test
 }  // namespace velta::design

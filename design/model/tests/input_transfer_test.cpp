@@ -202,5 +202,52 @@ TEST(RundeNachDLL, HalfToEvenAndNonFiniteIsAnError) {
   EXPECT_THROW(RundeNachDLL(1e12, "x"), platform::ConversionError);
 }
 
+// The values the list carries whole are the ones the transfer rounds; each
+// is carried rounded half to even, a zero without its sign; every other value
+// as it is.
+TEST(GetragenerWert, WholeValuesAreTheOnesTheTransferRounds) {
+  namespace I = EingabeId;
+  for (int32_t id : {I::h, I::c_links, I::c_rechts, I::c_oben, I::c_unten, I::sx, I::sy, I::AnkerplattenBreite,
+                     I::AnkerplattenLaenge, I::GruppenPositionX, I::GruppenPositionY, I::e1, I::hef, I::ProfilPositionX,
+                     I::ProfilPositionY, I::StahlStreckgrenze, I::FeuerDauer}) {
+    EXPECT_TRUE(GanzzahligGetragen(id)) << id;
+  }
+  for (int32_t id : {I::AnkerplattenDicke, I::alphaM, I::N_d, I::Mx_g, I::gamma_g, I::ProfilHoehe, I::ProfilBreite,
+                     I::ProfilWinkel}) {
+    EXPECT_FALSE(GanzzahligGetragen(id)) << id;
+  }
+  struct Fall {
+    int32_t id;
+    double v, getragen;
+  } faelle[] = {{I::c_rechts, 99.6, 100},
+                {I::sx, 150.4, 150},
+                {I::h, 250.5, 250},
+                {I::h, 251.5, 252},
+                {I::GruppenPositionX, -4.5, -4},
+                {I::AnkerplattenDicke, 12.345, 12.345}};
+  for (const Fall& f : faelle) EXPECT_EQ(GetragenerWert(f.id, f.v), f.getragen) << f.id << " " << f.v;
+  EXPECT_FALSE(std::signbit(GetragenerWert(I::GruppenPositionX, -0.4)));
+  EXPECT_TRUE(std::isnan(GetragenerWert(I::h, std::nan(""))));
+}
+
+// The record is set to what the list carries; the transfer then carries the
+// same values as before, and a second pass changes nothing.
+TEST(AufGetrageneWerte, TheRecordTakesTheCarriedValues) {
+  EingabeUndListe f;
+  f.e.Setc_rechts(99.6);
+  f.e.Seth(250.5);
+  f.e.SetAnkerplattenDicke(12.345);
+  f.e.SetRandRechts(true);
+  RaenderNachDLL(f.e, f.geo);
+  const int32_t vorher = f.geo.c2();
+  EXPECT_TRUE(AufGetrageneWerte(f.e));
+  EXPECT_EQ(f.e.c_rechts(), 100);
+  EXPECT_EQ(f.e.h(), 250);
+  EXPECT_EQ(f.e.AnkerplattenDicke(), 12.345);
+  RaenderNachDLL(f.e, f.geo);
+  EXPECT_EQ(f.geo.c2(), vorher);
+  EXPECT_FALSE(AufGetrageneWerte(f.e));  // nothing left to change
+}
+
 }  // namespace
 }  // namespace velta::design

@@ -2,6 +2,7 @@
 // units, loaded values show in the controls, and the enabled and visible
 // rules of the pages hold.
 #include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QSignalBlocker>
 #include <QTest>
@@ -18,6 +19,7 @@
 
 namespace velta::app {
 namespace input_pages_test {
+namespace {
 
 using design::TFormBackendMain;
 
@@ -75,6 +77,22 @@ TEST_F(InputPages, TypedValuesReachTheBackendInItsUnits) {
        [](auto& b) { return b.AnkerplattenDicke(); }, 12.5, "12.5 mm"},
       {"profile rotation", [](auto& w) { return w.Profil()->edtExzentrizitaetWinkel; }, "45",
        [](auto& b) { return b.ProfilWinkel(); }, 45.0, "45°"},
+      // A length the parameter list carries in whole millimetres is rounded
+      // (a half to the even number) where it is typed, so that the field,
+      // the backend, the drawing and the report hold the designed value.
+      {"edge distance right 99.6 mm is designed as 100 mm", [](auto& w) { return w.Geometrie()->edtRand[1]; }, "99.6",
+       [](auto& b) { return b.RandAbstandRechts(); }, 100.0, "100 mm"},
+      {"spacing 150.4 mm is designed as 150 mm", [](auto& w) { return w.Geometrie()->edtAchsabstandX; }, "150.4",
+       [](auto& b) { return b.AchsAbstandX(); }, 150.0, "150 mm"},
+      {"member 250.5 mm is designed as 250 mm", [](auto& w) { return w.Geometrie()->edtBetondicke; }, "250.5",
+       [](auto& b) { return b.Betondicke(); }, 250.0, "250 mm"},
+      {"plate width 301.5 mm is designed as 302 mm", [](auto& w) { return w.Geometrie()->edtAnkerplatteX; }, "301.5",
+       [](auto& b) { return b.AnkerplattenBreite(); }, 302.0, "302 mm"},
+      {"profile position 7.5 mm is designed as 8 mm", [](auto& w) { return w.Profil()->edtExzentrizitaetX; }, "7.5",
+       [](auto& b) { return b.ProfilPositionX(); }, 8.0, "8 mm"},
+      // Rounded first, then checked: 0.4 mm would be designed as 0.
+      {"member 0.4 mm (designed as 0) refused", [](auto& w) { return w.Geometrie()->edtBetondicke; }, "0.4",
+       [](auto& b) { return b.Betondicke(); }, 250.0, "0.4"},
   };
   W().Geometrie()->Picker()->ButtonClick(design::dg_4);  // a layout with both spacings
   for (const Case& c : cases) {
@@ -394,11 +412,13 @@ TEST(PageHelpers, ZweiZeiligBreaksAtTheFirstBlankFromTheMiddle) {
   }
 }
 
+}  // namespace
 }  // namespace input_pages_test
 }  // namespace velta::app
 
 namespace velta::app {
 namespace input_pages_test {
+namespace {
 
 QImage IconImage(const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); }
 
@@ -431,5 +451,46 @@ TEST_F(InputPages, EveryProfileTypeHasItsOwnPicture) {
     for (int j = i + 1; j < 13; ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
 }
 
+// The fields whose value the design takes in whole units say so in their
+// hint, in the interface language, with the field's unit; the others have
+// no such hint.
+TEST_F(InputPages, WholeNumberFieldsSayTheirRuleInTheirHint) {
+  auto* g = W().Geometrie();
+  for (NumberEdit* e : {g->edtRand[1], g->edtBetondicke, g->edtAchsabstandX, g->edtAnkerplatteY, g->edtAnordnungY}) {
+    SCOPED_TRACE(e->objectName().toStdString());
+    EXPECT_EQ(e->Raster(), 1.0);
+    EXPECT_TRUE(e->Hint().contains(QStringLiteral("mm"))) << e->Hint().toStdString();
+    EXPECT_FALSE(e->Hint().contains(QStringLiteral("%s")));
+    // The hint is the tooltip when one is asked for.
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(e, &help);
+    EXPECT_EQ(e->toolTip(), e->Hint());
+  }
+  EXPECT_TRUE(W().Materialien()->edtAnkerplatte1->Hint().contains(QStringLiteral("N/mm²")));
+  for (NumberEdit* e : {g->edtAnkerplatteZ, W().Belastungen()->edtD[0], W().Profil()->edtProfilHoehe}) {
+    SCOPED_TRACE(e->objectName().toStdString());
+    EXPECT_EQ(e->Raster(), 0.0);
+    EXPECT_TRUE(e->Hint().isEmpty());
+  }
+}
+
+// With characteristic loads the design values shown beside them are those of
+// the first combination, and the page says so: a shear that the design takes
+// from another combination may show 0 there.
+TEST_F(InputPages, TheDerivedDesignValuesNameTheirCombination) {
+  auto* l = W().Belastungen();
+  Choose(l->cmbLastArt, 1);
+  ASSERT_NE(l->lblKombination1, nullptr);
+  EXPECT_EQ(l->lblKombination1->text(), Txt(20000751));
+  EXPECT_FALSE(l->lblKombination1->isHidden());
+  const QString hint = l->edtD_[2]->toolTip();
+  EXPECT_FALSE(hint.isEmpty());
+  EXPECT_EQ(l->lblKombination1->toolTip(), hint);
+  // The combinations the design also checks are named.
+  EXPECT_TRUE(hint.contains(QStringLiteral("2"))) << hint.toStdString();
+  EXPECT_TRUE(hint.contains(QStringLiteral("3"))) << hint.toStdString();
+}
+
+}  // namespace
 }  // namespace input_pages_test
 }  // namespace velta::app

@@ -36,6 +36,7 @@
 #include "app/drawing/fastening_drawing.h"
 #include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
+#include "app/main/form_geometrie.h"
 #include "app/main/sortable_list.h"
 #include "app/print/form_ausdruck.h"
 #include "app/print/form_ausdruck_menue.h"
@@ -57,6 +58,7 @@
 
 namespace velta::app {
 namespace print_page_test {
+namespace {
 
 using testing::MainWindowTest;
 namespace fs = std::filesystem;
@@ -342,6 +344,112 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   }
   EXPECT_GT(grey, 2000) << "no drawing of the member on the first pages";
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A member deeper than the drawings show is drawn broken off, and its
+// thickness is marked "*" (not to scale) in the perspective and the front
+// view. The report says what "*" means under each such picture, on its page,
+// as the design view does; a design drawn to scale has no such note.
+TEST_F(PrintPage, ADimensionDrawnNotToScaleHasItsNoteUnderItsPicture) {
+  Open();
+  ChooseAnchor(u"SAMPLE EA M12");
+  auto& b = W().Backend();
+  b.SetLastArt(design::laBemessung);
+  b.SetLastN_d(8000);
+  const std::u16string note = u"* " + U16(Txt(20000450));
+  // The notes of the report: the page and the baseline of each.
+  const auto notes = [&note](const report::Archive& a) {
+    std::vector<std::pair<size_t, int32_t>> at;
+    for (size_t n = 0; n < a.pages.size(); ++n)
+      for (const auto& i : a.pages[n].items)
+        if (const auto* t = std::get_if<report::TextItem>(&i); t && t->text == note) at.emplace_back(n, t->baseline);
+    return at;
+  };
+  b.SetBetondicke(200);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  EXPECT_TRUE(notes(OpenOwnReport()).empty());
+
+  b.SetBetondicke(2000);
+  ASSERT_EQ(b.FehlerListe().Count(), 0);
+  const report::Archive a = OpenOwnReport();
+  const auto at = notes(a);
+  // One under the perspective view, one under the pair of plan and front view.
+  ASSERT_EQ(at.size(), 2u);
+  for (const auto& [page, baseline] : at) {
+    bool picture_above = false;
+    for (const auto& i : a.pages[page].items)
+      if (const auto* p = std::get_if<report::PictureItem>(&i); p && p->y + p->height <= baseline && p->height > 20000)
+        picture_above = true;
+    EXPECT_TRUE(picture_above) << "page " << page + 1;
+  }
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// A characteristic design of the sample catalogue, typed as a user would,
+// exported as PDF in German (decimal comma), English (decimal point),
+// Bulgarian and Danish; its pages are kept as pictures at 100 dpi in the test
+// output ("sample-de-N", "sample-en-N", ...). What was typed between whole millimetres prints as
+// designed, no number reads "-0", every anchor force names its combination
+// and the drawings that mark the member thickness "*" carry the note.
+TEST_F(PrintPage, TheSampleDesignInEveryLanguage) {
+  struct Fall {
+    int sprache;
+    char16_t separator;
+    const char16_t* date;
+    const char* name;
+    const char* kante;  // the edge distance as typed
+  } faelle[] = {{0, u',', u"dd.MM.yyyy", "sample-de", "99,6"},
+                {1, u'.', u"dd/MM/yyyy", "sample-en", "99.6"},
+                {2, u',', u"dd.MM.yyyy", "sample-bg", "99,6"},
+                {3, u',', u"dd-MM-yyyy", "sample-da", "99,6"}};
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    platform::UniFormat().DecimalSeparator = f.separator;
+    platform::UniFormat().ShortDateFormat = f.date;
+    platform::WriteLanguage(f.sprache);
+    Open();
+    ChooseAnchor(u"SAMPLE EA M12");
+    auto& b = W().Backend();
+    b.SetDuebelGruppe(design::dg_4);
+    b.SetBetondicke(2000);
+    b.SetLastArt(design::laCharakteristisch);
+    b.Setgamma_g(1.35);
+    b.Setgamma_q(1.5);
+    b.SetLastN_g(10000);
+    b.SetLastVx_g(-2000);
+    b.SetLastVx_q(6000);
+    b.SetLastVy_g(-2);  // -0.002 kN
+    b.SetRandRechts(true);
+    auto* g = W().Geometrie();
+    g->LoadParameters();
+    ASSERT_TRUE(g->edtRand[1]->isEnabled());
+    g->edtRand[1]->setText(QString::fromLatin1(f.kante));
+    emit g->edtRand[1]->editingFinished();
+    ASSERT_EQ(b.RandAbstandRechts(), 100);
+    ASSERT_EQ(b.FehlerListe().Count(), 0);
+
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    TFormAusdruck& page = *W().Ausdruck();
+    ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    std::vector<std::u16string> texts;
+    for (const auto& p : page.Archive()->pages)
+      for (auto& t : report::PageTexts(p)) texts.push_back(t);
+    const auto count = [&](const std::u16string& t) { return std::count(texts.begin(), texts.end(), t); };
+    EXPECT_EQ(count(U16(QString::fromLatin1(f.kante))), 0);
+    EXPECT_EQ(count(std::u16string(u"-0") + f.separator + u"00"), 0);
+    EXPECT_EQ(count(std::u16string(u"-0") + f.separator + u"002"), 2);  // V_y,g and 1.0 V_y,g
+    EXPECT_EQ(count(u"* " + U16(Txt(20000450))), 2);
+    EXPECT_EQ(count(U16(Txt(20000750))), 2);  // the two combination columns
+    EXPECT_GE(count(U16(Txt(20000687))), 4);  // the shear of each anchor from combination 2
+
+    const fs::path pdf = Temp(f.name) / (std::string(f.name) + ".pdf");
+    fs::create_directories(pdf.parent_path());
+    page.ExportPDF(pdf);
+    PagePictures(pdf, {QStringLiteral("-r"), QStringLiteral("100")}, f.name);
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    window_.reset();
+  }
 }
 
 // One number format, that of the user's settings, serves the edits, the
@@ -1900,5 +2008,6 @@ TEST_F(PrintPage, WithoutDocumentsThePanelHasNoNoteOnThem) {
   EXPECT_FALSE(Menue().lblNurDateien->isVisibleTo(&Menue()));
 }
 
+}  // namespace
 }  // namespace print_page_test
 }  // namespace velta::app

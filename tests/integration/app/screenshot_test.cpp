@@ -33,6 +33,7 @@
 
 namespace velta::app {
 namespace screenshot_test {
+namespace {
 
 class Screenshots : public testing::MainWindowTest {
  protected:
@@ -42,6 +43,19 @@ class Screenshots : public testing::MainWindowTest {
     }
     MainWindowTest::SetUp();
   }
+  // The folder of the pictures (made when missing).
+  static QString Folder() {
+    const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    return dir;
+  }
+  // The main window opened in a language (0 to 3) at the screen's corner.
+  void OpenIn(int language) {
+    platform::WriteLanguage(language);
+    Open();
+    W().move(0, 0);
+  }
+  static constexpr const char* kCodes[4] = {"de", "en", "bg", "da"};
 };
 
 // Lets the queued work of a page change (fitted panels, layouts) run.
@@ -81,14 +95,11 @@ QStringList CutCaptions(QWidget* root) {
 TEST_F(Screenshots, MainWindowInEachLanguage) {
   ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
   inst_.InstallLibrary(VELTA_VELTAPRINT_MODULE, "Veltaprint.so");
-  const QString dir = QStringLiteral(VELTA_SCREENSHOT_DIR);
-  QDir().mkpath(dir);
-  const char* codes[4] = {"de", "en", "bg", "da"};
+  const QString dir = Folder();
+  const auto& codes = kCodes;
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
-    platform::WriteLanguage(language);
-    Open();
-    W().move(0, 0);
+    OpenIn(language);
     // A design that holds: the printout tab comes with the chosen result.
     auto& b = W().Backend();
     b.SetLastArt(design::laBemessung);
@@ -426,6 +437,33 @@ TEST_F(Screenshots, TypedDesignInEnglish) {
   }
 }
 
+// The loads page with characteristic loads in each language: the heading
+// that names the combination of the derived design values stands whole
+// above them, as every other caption (grabbed to design_<language>_loads.png).
+TEST_F(Screenshots, CharacteristicLoadsPageInEachLanguage) {
+  ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+  const QString dir = Folder();
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(kCodes[language]);
+    OpenIn(language);
+    auto* l = W().Belastungen();
+    W().SelectTab(pgBelastungen);
+    l->cmbLastArt->setCurrentIndex(1);
+    emit l->cmbLastArt->activated(1);
+    Settle();
+    ASSERT_TRUE(l->lblKombination1->isVisible());
+    EXPECT_EQ(l->lblKombination1->text(), Txt(20000751));
+    const QImage shot = W().grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral("%1/design_%2_loads.png").arg(dir, QLatin1String(kCodes[language]))));
+    const QStringList cut = CutCaptions(W().centralWidget());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    // The derived values keep their room beside the characteristic ones.
+    EXPECT_GE(l->edtD_[0]->width(), 50);
+    EXPECT_GE(l->edtG[0]->width(), 50);
+    window_.reset();
+  }
+}
+
 // The anchor list with its utilisation panel, and the results page with the
 // product choice and the results table, in each language: grabbed to PNG
 // files and checked coarsely (nothing cut, the table filled, a failing
@@ -523,5 +561,6 @@ TEST_F(Screenshots, AnchorListAndResultsInEachLanguage) {
   }
 }
 
+}  // namespace
 }  // namespace screenshot_test
 }  // namespace velta::app
