@@ -9,7 +9,7 @@ notices. Every change that alters a design result needs a test; a change that
 is shown not to alter any result is listed, with the reason, in
 scripts/mutate_design_equivalent.txt.
 
-    scripts/mutate_design.py [-j 3] [--files REGEX ...] [--list] [--survivors]
+    scripts/mutate_design.py [-j 2] [--files REGEX ...] [--list] [--survivors]
 
 The changes:
   - a number: an integer n becomes n + 1 (0 becomes 1), a floating-point
@@ -22,7 +22,7 @@ statement), a + or - next to a string (message text), ++ and --, and the
 files of result ids (calc/frame/result_ids.h, calc/tr029/tr029_ids.h: the
 slots of the parameter list, not design numbers).
 
-How it runs: each worker (-j, default 3) has a copy of the sources and a
+How it runs: each worker (-j, default 2) has a copy of the sources and a
 build folder of its own under build-mutate/ (configured once, core folders
 only, -O0 -g0 with the standard library's checked element access, with the
 compiler cache of scripts/deps.sh: the untouched files come from the cache, a
@@ -471,12 +471,12 @@ class Worker:
         # below changed.
         cmd = ["cmake", "-S", self.src, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Debug",
                f"-DCMAKE_CXX_FLAGS_DEBUG={BUILD_FLAGS}", f"-DCMAKE_C_FLAGS_DEBUG={BUILD_FLAGS}",
-               "-DVELTA_CORE_ONLY=ON", "-DVELTA_BUILD_BENCH=OFF", "-DVELTA_CORE_TESTS=ON"]
+               "-DVELTA_CORE_ONLY=ON", "-DVELTA_BUILD_BENCH=OFF"]
         rc, out, _ = run(cmd, self.src, self.env)
         if rc != 0:
             raise SystemExit(f"configuring {self.build} failed:\n{out[-4000:]}")
         # The unchanged build fills the compiler cache for every later restore.
-        rc, out, secs = run(["ninja", "-C", self.build, "-j3", *ALL_TARGETS], self.src, self.env)
+        rc, out, secs = run(["ninja", "-C", self.build, "-j2", *ALL_TARGETS], self.src, self.env)
         if rc != 0:
             raise SystemExit(f"building the unchanged sources in {self.build} failed:\n{out[-4000:]}")
         self.log(f"unchanged build ready ({secs:.0f} s)")
@@ -535,7 +535,7 @@ def first_failure(output: str) -> str:
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("-j", "--jobs", type=int, default=3, help="mutants built and tested side by side (default 3)")
+    ap.add_argument("-j", "--jobs", type=int, default=2, help="mutants built and tested side by side (default 2)")
     ap.add_argument("--build-jobs", type=int, default=1, help="compile jobs of each worker (default 1)")
     ap.add_argument("--files", nargs="*", default=[], help="regular expressions of the source files to change")
     ap.add_argument("--list", action="store_true", help="print the changes and stop")

@@ -456,8 +456,8 @@ TEST(EdgeDistances, OffsetsFromTheOuterAnchors) {
 // Outside the group's combinations (0 to 2), edges (0 to 3) and anchors every
 // helper gives its value for nothing.
 TEST(EdgeDistances, NothingOutsideTheCombinationsEdgesAndAnchors) {
-  GroupData g = Group({{0, 0, 1000, 1000, 500, 500, 10, 10}, {100, 0, 1000, 1000, 500, 500, 10, 10}},
-                      {100, 100, 100, 100});
+  GroupData g =
+      Group({{0, 0, 1000, 1000, 500, 500, 10, 10}, {100, 0, 1000, 1000, 500, 500, 10, 10}}, {100, 100, 100, 100});
   for (int i : {-1, 3}) {
     SCOPED_TRACE(i);
     EXPECT_EQ(CalcAcN(g, i, 300), 0.0);
@@ -532,9 +532,8 @@ TEST(ShearTowardsEdge, LoadedEdgesBySign) {
     std::array<bool, 4> loads;  // left, right, bottom, top
   };
   const Case cases[] = {
-      {0.5, 0, {false, true, true, true}},  {-0.5, 0, {true, false, true, true}},
-      {0, 0.5, {true, true, false, true}},  {0, -0.5, {true, true, true, false}},
-      {0, 0, {false, false, false, false}},
+      {0.5, 0, {false, true, true, true}},  {-0.5, 0, {true, false, true, true}}, {0, 0.5, {true, true, false, true}},
+      {0, -0.5, {true, true, true, false}}, {0, 0, {false, false, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.vy << ", " << c.vz);
