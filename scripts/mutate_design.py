@@ -38,7 +38,8 @@ The results go to build-mutate/results.json and build-mutate/report.txt; the
 report ends with the figures (changes made, noticed, equivalent, left) and the
 changes left, each with its id, place and a line to add to the list of
 equivalent changes. --survivors runs only the changes that the last run left
-(not noticed, equivalent ones included); --list prints the changes without
+(not noticed, equivalent ones included; --skip-listed leaves out the
+equivalent ones that the last run did not notice); --list prints the changes without
 running them. Run by hand: a whole run takes hours.
 """
 
@@ -540,6 +541,8 @@ def main() -> int:
     ap.add_argument("--files", nargs="*", default=[], help="regular expressions of the source files to change")
     ap.add_argument("--list", action="store_true", help="print the changes and stop")
     ap.add_argument("--survivors", action="store_true", help="run only the changes the last run left")
+    ap.add_argument("--skip-listed", action="store_true",
+                    help="leave out the changes listed as equivalent that the last run did not notice")
     ap.add_argument("--ids", nargs="*", default=[], help="run only the changes with these ids")
     ap.add_argument("--workdir", default=os.path.join(ROOT, "build-mutate"))
     ap.add_argument("--equivalent", default=EQUIVALENT_FILE)
@@ -573,6 +576,8 @@ def main() -> int:
     todo = mutants
     if args.survivors:
         todo = [m for m in mutants if previous.get(m.id, {}).get("status") in (None, "survived")]
+    if args.skip_listed:
+        todo = [m for m in todo if not (m.id in equivalent and previous.get(m.id, {}).get("status") == "survived")]
     if args.ids:
         todo = [m for m in todo if m.id in set(args.ids)]
     if not todo:

@@ -1,6 +1,7 @@
 #include "calc/frame/group_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -511,7 +512,7 @@ double AreaCache::Lookup(uint32_t kind, const GroupData& g, int i, double s, Sel
   }
   for (const Entry& e : entries_) {
     if (e.kind == kind && e.s == s && e.words == words &&
-        std::equal(selection_.begin(), selection_.end(), pool_.begin() + static_cast<std::ptrdiff_t>(e.first))) {
+        std::ranges::equal(selection_, std::span<const uint64_t>(pool_).subspan(e.first, e.words))) {
       return e.area;
     }
   }
@@ -555,7 +556,7 @@ EdgeShear QuerlastZumRand(const GroupData& g, int i, int k) {
   const ShearSums s = SumShear(g, i, k);
   EdgeShear out;
   out.v = std::sqrt(s.fy * s.fy + s.fz * s.fz);
-  static constexpr double kOffset[4] = {180.0, 0.0, 90.0, 270.0};
+  static constexpr std::array<double, 4> kOffset{180.0, 0.0, 90.0, 270.0};
   double angle = VectorAngle2D(geo::TPoint2D{s.fy, s.fz}) + ((k >= 0 && k <= 3) ? kOffset[k] : 0.0);
   if (angle < 0) angle += 360.0;
   if (angle >= 360.0) angle -= 360.0;

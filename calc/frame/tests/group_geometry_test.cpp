@@ -139,6 +139,22 @@ TEST(ProjectedArea, SingleAnchorPryoutArea) {
   GroupData farColumn = Group({{-7000, 6200}, {-7000, 6100}});
   EXPECT_NEAR(CalcAcNSingleAnchor(farColumn, 0, 300), 600, 1e-9);
   EXPECT_NEAR(CalcAcNSingleAnchor(farColumn, 1, 300), 600, 1e-9);
+  // The same on the positive side: a row at y = 8000, a column at x = 7000.
+  GroupData farRowUp = Group({{5100, 8000}, {5200, 8000}});
+  EXPECT_NEAR(CalcAcNSingleAnchor(farRowUp, 0, 300), 600, 1e-9);
+  GroupData farColumnRight = Group({{7000, 6200}, {7000, 6100}});
+  EXPECT_NEAR(CalcAcNSingleAnchor(farColumnRight, 0, 300), 600, 1e-9);
+  // A neighbour closer than s/3: its strip x_b ± F/2 lies wholly inside the
+  // square, so both of its sides count. Row (1000, 2000), (1060, 2000),
+  // s = 300: F = 60, the strip 1030..1090 (for the second anchor 970..1030)
+  // takes 60 of the 300: 240 x 300 = 720 cm². The same for a column at
+  // x = 3000, y = 4000 and 4060.
+  GroupData closeRow = Group({{1000, 2000}, {1060, 2000}});
+  EXPECT_NEAR(CalcAcNSingleAnchor(closeRow, 0, 300), 720, 1e-9);
+  EXPECT_NEAR(CalcAcNSingleAnchor(closeRow, 1, 300), 720, 1e-9);
+  GroupData closeColumn = Group({{3000, 4060}, {3000, 4000}});
+  EXPECT_NEAR(CalcAcNSingleAnchor(closeColumn, 0, 300), 720, 1e-9);
+  EXPECT_NEAR(CalcAcNSingleAnchor(closeColumn, 1, 300), 720, 1e-9);
 }
 
 // The cache of one design run keys an area by the selected anchors, a bit per
@@ -170,6 +186,57 @@ TEST(AreaCache, SelectionsOfMoreThanSixtyFourAnchorsAreKeptApart) {
     EXPECT_NEAR(cache.CalcAcNPryout(g, 0, 300), 2400, 1e-9);
     EXPECT_NEAR(cache.CalcAcN(g, 2, 400), 1600, 1e-9);
   }
+  // Selections that differ in the first anchor alone: two anchors 100 mm
+  // apart, both in tension (400 x 300 = 1200 cm²), then the second only
+  // (300 x 300 = 900 cm²).
+  GroupData two = Group({{0, 0, 1}, {100, 0, 1}});
+  two.anchors[0].f[1] = {0, 0, 0, 0, 0, 0};
+  two.anchors[1].f[1] = {1, 0, 0, 0, 0, 0};
+  AreaCache pair;
+  EXPECT_NEAR(pair.CalcAcN(two, 0, 300), 1200, 1e-9);
+  EXPECT_NEAR(pair.CalcAcN(two, 1, 300), 900, 1e-9);
+  // The pry-out key holds the anchors with shear above 0, also a shear of
+  // 1 N: shear (1, 2) N on both, then (0, 2) N: 1200 and 900 cm².
+  two.anchors[0].f[0].v = 1;
+  two.anchors[1].f[0].v = 2;
+  two.anchors[1].f[1].v = 2;
+  EXPECT_NEAR(pair.CalcAcNPryout(two, 0, 300), 1200, 1e-9);
+  EXPECT_NEAR(pair.CalcAcNPryout(two, 1, 300), 900, 1e-9);
+  // An anchor past the last one has no area, cached or not.
+  EXPECT_EQ(pair.CalcAcNSingleAnchor(two, 2, 300), 0.0);
+}
+
+// Anchors 63, 64 and 65 of a row 100 mm apart sit at the ends of the first
+// and the start of the second word of the key: {1, 64} far apart and {0, 1}
+// next to each other, {63, 64} next to each other, {63, 65} 200 mm apart and
+// {64} alone: (100 + 300) x 300 = 1200, 2 x 900 = 1800, 1200,
+// (200 + 300) x 300 = 1500 and 900 cm².
+TEST(AreaCache, KeysAcrossTheWordBoundary) {
+  auto row = [](std::initializer_list<int> first, std::initializer_list<int> second, std::initializer_list<int> third) {
+    GroupData g;
+    for (int k = 0; k < 70; ++k) {
+      AnchorData d;
+      d.pos = {100.0 * k, 0.0};
+      g.anchors.push_back(d);
+    }
+    for (int k : first) g.anchors[k].f[0].n = 1;
+    for (int k : second) g.anchors[k].f[1].n = 1;
+    for (int k : third) g.anchors[k].f[2].n = 1;
+    g.c = {kNone, kNone, kNone, kNone};
+    g.dicke = 400;
+    g.typ = 1;
+    return g;
+  };
+  const GroupData a = row({0, 1}, {1, 64}, {63, 64});
+  AreaCache first;
+  EXPECT_NEAR(first.CalcAcN(a, 0, 300), 1200, 1e-9);
+  EXPECT_NEAR(first.CalcAcN(a, 1, 300), 1800, 1e-9);
+  EXPECT_NEAR(first.CalcAcN(a, 2, 300), 1200, 1e-9);
+  const GroupData b = row({63, 64}, {63, 65}, {64});
+  AreaCache second;
+  EXPECT_NEAR(second.CalcAcN(b, 0, 300), 1200, 1e-9);
+  EXPECT_NEAR(second.CalcAcN(b, 1, 300), 1500, 1e-9);
+  EXPECT_NEAR(second.CalcAcN(b, 2, 300), 900, 1e-9);
 }
 
 // Single-anchor areas for two square sides asked in turn (the sides differ
@@ -388,6 +455,32 @@ TEST(ProjectedArea, EdgeAreaSlottedHoles) {
   EXPECT_NEAR(CalcAcV(g, 0, kEdgeTop, 100, M, M, M, 100), 300 * 150 * 0.01, 1e-9);
   g.langloch |= 1u << 1;  // ll1v
   EXPECT_NEAR(CalcAcV(g, 0, kEdgeTop, 100, M, M, M, 100), (300 + 120) * 150 * 0.01, 1e-9);
+  // b1 = 400 above 3 c1 = 300: the term is 300, (300 + 300) * 150 = 900 cm².
+  g.b1 = 400;
+  EXPECT_NEAR(CalcAcV(g, 0, kEdgeTop, 100, M, M, M, 100), 900, 1e-9);
+
+  // Each slot on its own, codes 14 and 15 (b1 = 120): the term 120 gives
+  // (300 + 120) * 150 = 630 cm², none 300 * 150 = 450 cm².
+  constexpr uint32_t ll1v = 1u << 1, ll2v = 1u << 3, ll3v = 1u << 5;
+  struct Case {
+    int32_t typ;
+    int edge;
+    uint32_t slots;
+    double area;
+  };
+  const Case cases[] = {
+      {14, kEdgeBottom, ll2v, 630},     {14, kEdgeBottom, ll3v, 630},        {15, kEdgeBottom, 0, 450},
+      {15, kEdgeBottom, ll3v, 630},     {15, kEdgeBottom, ll1v | ll2v, 450}, {15, kEdgeTop, 0, 630},
+      {15, kEdgeTop, ll1v, 630},        {15, kEdgeTop, ll2v, 630},           {15, kEdgeTop, ll1v | ll3v, 630},
+      {15, kEdgeTop, ll2v | ll3v, 630}, {15, kEdgeTop, ll1v | ll2v, 450},
+  };
+  g.b1 = 120;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.typ << " edge " << c.edge << " slots " << c.slots);
+    g.typ = c.typ;
+    g.langloch = c.slots;
+    EXPECT_NEAR(CalcAcV(g, 0, c.edge, 100, M, M, M, M), c.area, 1e-9);
+  }
 }
 
 TEST(EdgeDistances, AbsentEdgesAreMaxInt) {
@@ -479,6 +572,11 @@ TEST(EdgeDistances, NothingOutsideTheCombinationsEdgesAndAnchors) {
     const ShearAction a = QuerlastAngriffspunkt(g, 0, k);
     EXPECT_EQ(a.fy, 0.0);
     EXPECT_EQ(a.fz, 0.0);
+    EXPECT_EQ(a.px, 0.0);
+    EXPECT_EQ(a.py, 0.0);
+    const EdgeShear e = QuerlastZumRand(g, 0, k);
+    EXPECT_EQ(e.v, 0.0);
+    EXPECT_EQ(e.alpha, 0.0);
     EXPECT_FALSE(BelastetRand(g, k, 0, 0));
   }
   EXPECT_FALSE(BelastetRand(g, kEdgeLeft, 2, 0));
@@ -584,6 +682,17 @@ TEST(ShearTowardsEdge, SharesPointOfActionAndAngle) {
   }
 }
 
+// The centroid of the shear-loaded anchors admitted for an edge: A (20, 10)
+// admitted for every edge, B (100, 60) for the right and bottom edges only,
+// C (40, 30) without shear. Left and top: A alone, (20, 10); right, bottom
+// and no particular edge: A and B, (60, 35).
+TEST(ShearTowardsEdge, CentroidOfTheAdmittedShearAnchors) {
+  GroupData g = Group({{20, 10, 0, 1}, {100, 60, 0, 1}, {40, 30, 0, 0}});
+  g.anchors[1].admitted = {false, true, true, false};
+  const Point2 expected[] = {{20, 10}, {60, 35}, {60, 35}, {20, 10}, {60, 35}};
+  for (int k = 0; k <= 4; ++k) EXPECT_EQ(SchwerpunktQuerkraftDuebel(g, 0, k), expected[k]) << k;
+}
+
 TEST(ShearTowardsEdge, EccentricityFactor) {
   // Equal shares on two anchors: the resultant runs through the centroid.
   GroupData even = Group({{0, 50, 0, 1000, 1000}, {0, -50, 0, 1000, 1000}});
@@ -593,6 +702,24 @@ TEST(ShearTowardsEdge, EccentricityFactor) {
   GroupData uneven = Group({{0, 50, 0, 1500, 1500}, {0, -50, 0, 500, 500}});
   EXPECT_NEAR(PsiecV(uneven, 0, kEdgeRight, 100), 1.0 / (1.0 + 50.0 / 300.0), 1e-12);
   EXPECT_DOUBLE_EQ(PsiecV(uneven, 0, kEdgeNone, 100), 1.0);
+  // The same towards the left edge, shares -1500 and -500 N: the line of
+  // action at y = (-1500*50 + 500*50)/-2000 = 25, e_V = 25 again.
+  GroupData left = Group({{0, 50, 0, 1500, -1500}, {0, -50, 0, 500, -500}});
+  EXPECT_NEAR(PsiecV(left, 0, kEdgeLeft, 100), 1.0 / (1.0 + 50.0 / 300.0), 1e-12);
+  // No shear towards the edge: e_V = 0, psi = 1.
+  EXPECT_DOUBLE_EQ(PsiecV(left, 0, kEdgeRight, 100), 1.0);
+  // Both components and a centroid off the line, top edge, c1 = 100:
+  // A (100, 200) with Vy = 300, Vz = 400; B (300, 100) with Vz = 200.
+  //   Fz = 400 + 200 = 600, Fy = 300; px = (400*100 + 200*300)/600 = 166.667,
+  //   py = 300*200/300 = 200; centroid (200, 150);
+  //   e_V = |600*(200 - 166.667) - 300*(150 - 200)| / sqrt(300² + 600²)
+  //       = (20000 + 15000) / 670.820 = 52.175;
+  //   psi = 1/(1 + 2*52.175/300) = 0.741932.
+  GroupData top = Group({{100, 200, 0, 500, 300, 400}, {300, 100, 0, 200, 0, 200}});
+  const double ev = 35000.0 / std::sqrt(450000.0);
+  EXPECT_NEAR(ev, 52.17491947, 1e-8);
+  EXPECT_NEAR(PsiecV(top, 0, kEdgeTop, 100), 1.0 / (1.0 + 2.0 * ev / 300.0), 1e-12);
+  EXPECT_NEAR(PsiecV(top, 0, kEdgeTop, 100), 0.741932, 1e-6);
 }
 
 TEST(Centroids, TensionCentroids) {
@@ -605,6 +732,18 @@ TEST(Centroids, TensionCentroids) {
   // No anchor in tension in combination 1: both (0, 0).
   EXPECT_EQ(SchwerpunktZugduebel(g, 1), (Point2{0, 0}));
   EXPECT_EQ(SchwerpunktZugkraft(g, 1), (Point2{0, 0}));
+  // Small tensions count: 1 N and 0.5 N at (0, 0) and (100, 50): the
+  // tensioned anchors' centroid (50, 25), the weighted one (33.33, 16.67).
+  GroupData small = Group({{0, 0, 1}, {100, 50, 0.5}});
+  EXPECT_EQ(SchwerpunktZugduebel(small, 0), (Point2{50, 25}));
+  EXPECT_NEAR(SchwerpunktZugkraft(small, 0).x, 100.0 / 3, 1e-12);
+  EXPECT_NEAR(SchwerpunktZugkraft(small, 0).y, 50.0 / 3, 1e-12);
+  // A tension sum up to 1e-8 N has no weighted centroid; 1.05e-8 N has.
+  GroupData tiny = Group({{100, 50, 1e-8}});
+  EXPECT_EQ(SchwerpunktZugkraft(tiny, 0), (Point2{0, 0}));
+  tiny.anchors[0].f[0].n = 1.05e-8;
+  EXPECT_NEAR(SchwerpunktZugkraft(tiny, 0).x, 100, 1e-9);
+  EXPECT_NEAR(SchwerpunktZugkraft(tiny, 0).y, 50, 1e-9);
 }
 
 TEST(Centroids, StoredForTheSevenCombinationSlots) {
@@ -645,6 +784,10 @@ TEST(Spacings, LargestSpacingBelowTheLimit) {
   one.spacings = {100, 0, 0, 0, 0, 0};
   one.spacingValid = {true, false, false, false, false, false};
   EXPECT_EQ(MaxAchsAbstand(one, 250), 250);  // a single anchor has none
+  // A spacing equal to the limit is not below it: b1 = 250, d1 = 200 give 200.
+  g.spacings = {250, 0, 0, 200, 0, 0};
+  g.spacingValid = {true, false, false, true, false, false};
+  EXPECT_EQ(MaxAchsAbstand(g, 250), 200);
 }
 
 TEST(Torsion, AnyTorsionShare) {
