@@ -425,6 +425,7 @@ TEST(Tr029Design, SplittingResistanceFollowsTheConcrete) {
     EXPECT_NEAR(r.E(R::Psihsp), 1.332675546678312, kResultTol);
     EXPECT_NEAR(r.E(R::Nrksp), t.nrksp, kResultTol);
     EXPECT_NEAR(r.E(R::MaxAuslastung_Spalten), t.u, kResultTol);
+    EXPECT_NEAR(r.out.spalten.Get(R::spalten::NSdg), 20.0, kResultTol);  // 20000 N in kN
   }
 }
 
@@ -471,6 +472,14 @@ TEST(Tr029Design, UnloadedDesignIsZero) {
 
 TEST(Tr029Design, LeverArmCheck) {
   Tr029Input in = GroupOfFour();
+  // Without a free length the check is not relevant: 0 % and no V_Rk,s or
+  // M_Rk,s; the check without lever arm shows V_Sd = 2500 N = 2.5 kN.
+  DesignRun none = Design(in);
+  EXPECT_EQ(none.E(R::MaxAuslastung_StahlversagenQH), 0.0);
+  EXPECT_EQ(none.E(R::Vrksh), 0.0);
+  EXPECT_EQ(none.E(R::Mrks_erg), 0.0);
+  EXPECT_FALSE(none.out.stahlMitHebelarm.GetBool(R::IsRelevant));
+  EXPECT_NEAR(none.out.stahlOhneHebelarm.Get(R::ohne::VSdh), 2.5, kResultTol);
   in.p.e1 = 20;
   // Steel tension 18.75 %: M_Rk,s = (1 - 0.1875) * 60 = 48.75 N·m; l = 20 + 6 = 26 mm;
   // V_Rk,s = 2 * 48.75 / 26 = 3.75 kN; 2.5 kN against 3.75 / 1.25: 83.333 %.
@@ -479,6 +488,7 @@ TEST(Tr029Design, LeverArmCheck) {
   EXPECT_NEAR(r.E(R::Vrksh), 3.75, kResultTol);
   EXPECT_NEAR(r.out.stahlMitHebelarm.Get(R::mit::l), 20.0, kResultTol);  // the free length
   EXPECT_NEAR(r.E(R::MaxAuslastung_StahlversagenQH), 83.33333333333333, kResultTol);
+  EXPECT_NEAR(r.out.stahlMitHebelarm.Get(R::mit::VSd), 2.5, kResultTol);  // 2500 N in kN
   EXPECT_TRUE(r.out.stahlMitHebelarm.GetBool(R::IsRelevant));
   in.p.klemmung = true;  // l = e1 = 20: V_Rk,s = 4.875 kN
   r = Design(in);
