@@ -464,6 +464,7 @@ TEST_F(EtagDesignTest, FireResistance60Minutes) {
   // Edge: a quarter of V0, gamma 1.0: 5000 * 100 / 3682.60 = 135.774 %.
   EXPECT_NEAR(E(R::kEdgeIds[0].vrkc0), kV0c100 * 0.25, 1e-5);
   EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 135.773517, 1e-5);
+  EXPECT_EQ(V(out.betonkantenbruch, R::kante::GammaMc), 1.0);
   // Pry-out uses the cone's N0 = 18 kN with s_cr,N: 18 * 750/900 * 0.9 = 13.5,
   // V_Rk,cp = 27 kN, 500 / 27 = 18.519 %.
   EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 18.518519, kTol);
@@ -726,6 +727,121 @@ TEST_F(EtagDesignTest, EqualUtilisationsKeepTheEarlierCombination) {
   EXPECT_EQ(E(R::kEdgeIds[1].vsdg), 0.0);
   EXPECT_EQ(Edge(1, R::kante::BetaV), 0.0);
   EXPECT_NEAR(E(R::kEdgeIds[1].vrkc), kV0c100, 1e-5);
+}
+
+TEST_F(EtagDesignTest, AnEarlierCombinationLeavesNoEdgeRelevant) {
+  // Combination 1 loads the left edge with 5 kN, combination 2 the right edge
+  // with 6 kN (decisive): 6000 * 100 / (14730.41 / 1.5) = 61.098 %. The left
+  // edge is reset by the decisive combination: not relevant, no shear.
+  in.l.bemessungswerte = false;
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 0, -5000}}, {0.0, 1.0, 0.0});
+  in.g.anchors[0].f[2] = {0, 6000, 6000, 0, 0, 0};
+  in.l.qy[2] = 6000;
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 6000 * 100 / (kV0c100 / 1.5), 1e-5);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 61.098083, 1e-5);
+  EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeLeft]));
+  EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]));
+  EXPECT_EQ(E(R::kEdgeIds[0].vsdg), 0.0);
+  EXPECT_EQ(Edge(0, R::kante::BetaV), 0.0);
+  EXPECT_NEAR(E(R::kEdgeIds[1].vsdg), 6000, kTol);
+  EXPECT_NEAR(Edge(1, R::kante::VSd), 6.0, kTol);  // kN
+}
+
+// The side terms of A_c,V come from the anchors that load the examined edge,
+// not from those that load the side edge. Two anchors 300 mm apart, edges
+// at 100 mm, one pushing towards the examined edge, the other away from it;
+// c1 = 100, f = 1.5 c1 = 150, the spacing term min(300, 3 c1) = 300, depth
+// min(150, 400) = 150. The anchor that loads the edge stands 100 from one side
+// edge and 100 + 300 = 400 from the other: width min(150, 100) + 300 +
+// min(150, 400) = 550, A_c,V = 550 * 150 = 825 cm² (from the side edges'
+// own loaders it would be 100 + 300 + 100 = 500, 750 cm²).
+TEST_F(EtagDesignTest, SideTermsOfTheEdgeAreaFromTheEdgesOwnAnchors) {
+  struct Case {
+    const char* what;
+    int32_t typ;
+    int edge;
+    std::array<int32_t, 4> c;
+    Anchor first, last;
+  };
+  const Case cases[] = {
+      {"bottom, the right anchor pushes",
+       2,
+       kEdgeBottom,
+       {100, 100, 100, kNoEdge},
+       {0, 0, 0, 0, 5000},
+       {300, 0, 0, 0, -5000}},
+      {"bottom, the left anchor pushes",
+       2,
+       kEdgeBottom,
+       {100, 100, 100, kNoEdge},
+       {0, 0, 0, 0, -5000},
+       {300, 0, 0, 0, 5000}},
+      {"right, the upper anchor pushes",
+       3,
+       kEdgeRight,
+       {kNoEdge, 100, 100, 100},
+       {0, 300, 0, 5000, 0},
+       {0, 0, 0, -5000, 0}},
+      {"right, the lower anchor pushes",
+       3,
+       kEdgeRight,
+       {kNoEdge, 100, 100, 100},
+       {0, 300, 0, -5000, 0},
+       {0, 0, 0, 5000, 0}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    in.g.typ = t.typ;
+    in.g.c = t.c;
+    SetAnchors({t.first, t.last});
+    in.l.qz[0] = 1000;  // an applied shear, so that the edge check runs
+    Run();
+    EXPECT_NEAR(E(R::kEdgeIds[t.edge].acv), 825.0, kTol);
+  }
+}
+
+// The edge check runs when the applied shear or the torsion moment exceeds
+// 1e-6; at 1e-6 it is left out although the anchors carry shear. One anchor,
+// 5 kN towards the left edge at 100 mm: 50.915 % when it runs.
+TEST_F(EtagDesignTest, EdgeCheckNeedsAnAppliedShearOrMomentAbove1e6) {
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+  struct Case {
+    double qy, mx, u;
+  };
+  for (const Case& t : {Case{1e-6, 0, 0}, Case{1.05e-6, 0, 50.915069}, Case{0, 1e-6, 0}, Case{0, 1.05e-6, 50.915069}}) {
+    SCOPED_TRACE(testing::Message() << t.qy << " " << t.mx);
+    SetAnchors({{0, 0, 0, -5000}});
+    in.l.qy[0] = t.qy;
+    in.l.mx[0] = t.mx;
+    Run();
+    EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), t.u, 1e-5);
+  }
+}
+
+// More than four anchors are checked at any distance: without shear, and
+// with shear but no edge, the check gives 0 %. An edge distance of 1 mm is
+// an edge distance (no error).
+TEST_F(EtagDesignTest, EdgeCheckOfLargeGroupsAndTheSmallestEdgeDistance) {
+  in.g.typ = 0;
+  SetAnchors({{0, 100, 1000}, {100, 100, 1000}, {200, 100, 1000}, {0, 0, 1000}, {100, 0, 1000}, {200, 0, 1000}});
+  Run();
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  SetAnchors({{0, 100, 0, 1000},
+              {100, 100, 0, 1000},
+              {200, 100, 0, 1000},
+              {0, 0, 0, 1000},
+              {100, 0, 0, 1000},
+              {200, 0, 0, 1000}});
+  Run();
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  in.g.typ = 1;
+  in.g.c = {1, kNoEdge, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 0, -5000}});
+  EXPECT_NO_THROW(Run());
+  EXPECT_EQ(Edge(0, R::kante::c1), 1.0);
+  EXPECT_GT(E(R::MaxAuslastung_BetonkantenbruchQ), 100.0);
 }
 
 TEST_F(EtagDesignTest, DesignValuesUseOneCombination) {
