@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace velta::calc {
 namespace etag_design_test {
@@ -95,6 +96,7 @@ TEST_F(EtagDesignTest, SingleAnchorFarFromEdges) {
   // Pull-out: 1000 / (1.0 * 20 / 1.5) = 75 %.
   EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 75.0, kTol);
   EXPECT_NEAR(V(out.herausziehen, R::herausziehen::NRdph), 20 / 1.5, kTol);
+  EXPECT_NEAR(V(out.herausziehen, R::herausziehen::NSdh), 10.0, kTol);  // kN
   // Cone: N0_Rk,c = 7.2 * 0.001 * 5 * 1000 = 36 kN, A_c,N = A0_c,N = 900 cm²,
   // all psi = 1: N_Rk,c = 36 kN, 1000 / (36 / 1.5) = 41.667 %.
   EXPECT_NEAR(E(R::Nrkc0), 36.0, kTol);
@@ -480,6 +482,36 @@ TEST_F(EtagDesignTest, FireResistance60Minutes) {
   in.p.nrkc0fi120 = 9.5;
   Run();
   EXPECT_NEAR(E(R::Nrkc0), 9.5, kTol);
+  // 30 and 90 minutes as 60: N0 = 36 * 0.5 = 18 kN with s = 4 h_ef = 400.
+  in.p.nrksfi30 = in.p.nrksfi90 = 10;
+  in.p.vrksfi30 = in.p.vrksfi90 = 8;
+  for (int32_t t : {30, 90}) {
+    SCOPED_TRACE(t);
+    in.m.feuer = t;
+    Run();
+    EXPECT_NEAR(E(R::Nrkc0), 18.0, kTol);
+    EXPECT_NEAR(E(R::Acn0), 1600.0, kTol);
+  }
+  // Each duration takes its own catalogue value.
+  in.p.nrksfi60 = 10;
+  in.p.vrksfi60 = 8;
+  in.p.nrkc0fi30 = 7.5;
+  in.p.nrkc0fi60 = 8.5;
+  in.p.nrkc0fi90 = 9.0;
+  for (auto [t, n0] : {std::pair{30, 7.5}, std::pair{60, 8.5}, std::pair{90, 9.0}, std::pair{120, 9.5}}) {
+    SCOPED_TRACE(t);
+    in.m.feuer = t;
+    Run();
+    EXPECT_NEAR(E(R::Nrkc0), n0, kTol);
+  }
+  // From h_ef = 200 on the fire factor min(1, h_ef/200) is 1: h_ef = 250,
+  // N0 = 7.2 * 0.001 * 5 * 250^1.5 = 7.2 * 0.001 * 5 * 3952.847 = 142.302 kN.
+  in.p.nrkc0fi60 = 0;
+  in.p.hef = 250;
+  in.m.feuer = 60;
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 7.2 * 0.001 * 5 * std::pow(250.0, 1.5), kTol);
+  EXPECT_NEAR(E(R::Nrkc0), 142.302495, 1e-5);
 }
 
 TEST_F(EtagDesignTest, FireDurationOutsideTheCatalogueStepsIsAnError) {
@@ -584,6 +616,68 @@ TEST_F(EtagDesignTest, HighLoadValueSetOfPullOut) {
   Run();
   EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
   EXPECT_NEAR(E(R::Nrkp_erg), 20.0, kTol);
+  // A high-load value of 1 kN is a value: 1500 / (1 / 1.5) = 2250 %.
+  in.l.optionMaxTragfaehigkeit = false;
+  in.p.nrkpMaxN = 1;
+  SetAnchors({{0, 0, 15000, 0}});
+  Run();
+  EXPECT_NEAR(E(R::Nrkp_erg), 1.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 2250.0, kTol);
+  // Without any high-load value the option stays off: 112.5 %.
+  in.p.nrkpMaxN = 0;
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 112.5, kTol);
+  // Only a high-load splitting set (s_cr,sp of 1 mm counts): the option is
+  // set and keeps N_Rk,p = 20 kN, 112.5 %.
+  in.p.scrspMaxN = 1;
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(true));
+  EXPECT_NEAR(E(R::Nrkp_erg), 20.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 112.5, kTol);
+  // The option is tried only above 100 %: gamma_Mp = 2, 10 kN against 20 kN
+  // is 1000 / 10 = 100 % exactly (no option); 10.05 kN is 100.5 %, and with
+  // the high-load value 30 kN 1005 / 15 = 67 %.
+  in.p.scrspMaxN = 0;
+  in.p.nrkpMaxN = 30;
+  in.p.gammaMp = 2;
+  SetAnchors({{0, 0, 10000, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 100.0, kTol);
+  SetAnchors({{0, 0, 10050, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(true));
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 67.0, kTol);
+}
+
+// N_Rk,p up to 1e-5 kN is no pull-out resistance: the check is left out.
+// Above it, 1.05e-5 kN: 10 kN gives 1000 / (1.05e-5 / 1.5) = 1.4285714e8 %.
+TEST_F(EtagDesignTest, PullOutLeftOutUpTo1e5) {
+  SetAnchors({{0, 0, 10000, 0}});
+  in.p.nrkp = 1e-5;
+  Run();
+  EXPECT_FALSE(out.herausziehen.GetBool(R::IsRelevant));
+  EXPECT_EQ(E(R::MaxAuslastung_Herausziehen), 0.0);
+  in.p.nrkp = 1.05e-5;
+  Run();
+  EXPECT_TRUE(out.herausziehen.GetBool(R::IsRelevant));
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 1000 * 1.5 / 1.05e-5, 1e-3);
+}
+
+// A member exactly as thick as h_min takes N_Rk,p (20 kN), a thinner one
+// N_Rk,p for h_min,2 (16 kN): 10 kN gives 1000 / (20 / 1.5) = 75 % and
+// 1000 / (16 / 1.5) = 93.75 %.
+TEST_F(EtagDesignTest, PullOutOfAMemberAtTheMinimumThickness) {
+  SetAnchors({{0, 0, 10000, 0}});
+  in.g.dicke = 200;
+  Run();
+  EXPECT_NEAR(E(R::Nrkp_erg), 20.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 75.0, kTol);
+  in.g.dicke = 199;
+  Run();
+  EXPECT_NEAR(E(R::Nrkp_erg), 16.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 93.75, kTol);
 }
 
 TEST_F(EtagDesignTest, SplittingVariantSearchesTheOptionAndFillsItsObject) {
