@@ -491,6 +491,7 @@ TEST_F(EtagDesignTest, FireResistance60Minutes) {
     Run();
     EXPECT_NEAR(E(R::Nrkc0), 18.0, kTol);
     EXPECT_NEAR(E(R::Acn0), 1600.0, kTol);
+    EXPECT_NEAR(E(R::kEdgeIds[0].vrkc0), kV0c100 * 0.25, 1e-5);  // a quarter up to 90 minutes
   }
   // Each duration takes its own catalogue value.
   in.p.nrksfi60 = 10;
@@ -737,6 +738,184 @@ TEST_F(EtagDesignTest, AlternativeConeTakesTheLowerOfTwoResistances) {
   EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 34.408602, kTol);
 }
 
+// The alternative cone in a narrow member: two anchors 100 mm apart (b1 =
+// 100), 10 kN each, edges at 100 mm left, right and below: three near edges
+// (<= c_cr,N = 150). h_ef' = max(100/150, 100/300) * 100 = 66.667, s = 200,
+// c = 100; N0 = N_Rk,p * h_ef'/h_ef = 13.333 kN; A = 300 * 200 = 600 cm²,
+// A0 = 400 cm², psi_s = 0.7 + 0.3 * 100/100 = 1: N1 = 13.333 * 1.5 = 20 kN.
+// Cone: 58.125 * 750/900 * 0.9 = 43.59375 kN. N1 is lower: 2000 / (20 / 1.5)
+// = 150 %. With two near edges (no edge below) the member is not narrow:
+// A = 300 * 300 = 900 cm² = A0, psi_s = 0.9: N1 = 18 kN, 166.667 %.
+TEST_F(EtagDesignTest, AlternativeConeInANarrowMember) {
+  in.p.alternativBetonausbruch = true;
+  in.g.typ = 2;
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  in.g.c = {100, 100, 100, kNoEdge};
+  SetAnchors({{0, 0, 10000, 0}, {100, 0, 10000, 0}});
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 20.0 * 2 / 3, kTol);
+  EXPECT_NEAR(E(R::Acn), 600.0, kTol);
+  EXPECT_NEAR(E(R::Acn0), 400.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 20.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 150.0, kTol);
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 20.0, kTol);
+  EXPECT_NEAR(E(R::Acn), 900.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 18.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 2000 / 12.0, kTol);
+}
+
+// A member exactly h_min = 200 thick takes the splitting values of the thick
+// member (s = 400, c = 200, h_min = 200), not those of the thin one (500,
+// 250): A = 300 * 400 = 1200, A0 = 1600, psi_s = 0.85, psi_h = 1:
+// N_Rk,sp = 36 * 0.75 * 0.85 = 22.95 kN, 1000 / (22.95 / 1.5) = 65.359 %.
+TEST_F(EtagDesignTest, SplittingAtTheMinimumThickness) {
+  in.p.scrspMind = 500;
+  in.p.ccrspMind = 250;
+  in.g.dicke = 200;
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 10000, 0}});
+  Run();
+  EXPECT_NEAR(E(R::Acn0sp), 1600.0, kTol);
+  EXPECT_NEAR(E(R::Psihsp), 1.0, kTol);
+  EXPECT_NEAR(E(R::Nrksp), 22.95, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 65.359477, kTol);
+}
+
+// A high-load splitting set of 1 mm is a set. 15 kN pull-out (112.5 %) turns
+// the option on. Thick member, edge at 100 mm: c_cr,sp = 1 puts the edge
+// beyond 1.2 c_cr,sp, so splitting is not relevant (with c_cr,sp = 200 it
+// would be). Thin member (150 < h_min): s_cr,sp = 1 gives A0 = 0.01 cm².
+TEST_F(EtagDesignTest, HighLoadSplittingSetOfOneMillimetre) {
+  in.p.scrspMaxN = 1;
+  in.p.ccrspMaxN = 1;
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 15000, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(true));
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  in.p.scrspMindMaxN = 1;
+  in.p.ccrspMindMaxN = 1;
+  in.g.dicke = 150;
+  Run();
+  EXPECT_TRUE(out.spalten.GetBool(R::IsRelevant));
+  EXPECT_NEAR(E(R::Acn0sp), 0.01, 1e-12);
+}
+
+// Pry-out of a narrow group: two anchors 100 mm apart (b1 = 100), 5 kN
+// shear each towards the bottom, edges at 100 mm left, right and below:
+// three edges closer than c_cr,N = 150. h_ef' = max(100/150, 100/300) * 100
+// = 66.667, s = 200, c = 100: A = 300 * 200 = 600 cm², A0 = 400 cm², psi_s =
+// 1; N_Rk,c = 36 * 1.5 = 54 kN, V_Rk,cp = 2 * 54 = 108 kN: 1000 / (108 / 1.5)
+// = 13.889 %. Without the bottom edge (two edges) the group is not narrow:
+// s = 300, A = A0 = 900, psi_s = 0.7 + 0.3 * 100/150 = 0.9: N_Rk,c = 32.4 kN,
+// V_Rk,cp = 64.8 kN, 23.148 %.
+TEST_F(EtagDesignTest, PryoutOfANarrowGroup) {
+  in.g.typ = 2;
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  in.g.c = {100, 100, 100, kNoEdge};
+  SetAnchors({{0, 0, 0, 0, -5000}, {100, 0, 0, 0, -5000}});
+  Run();
+  EXPECT_NEAR(E(R::Acn0Pryout), 400.0, kTol);
+  EXPECT_NEAR(E(R::AcnPryout), 600.0, kTol);
+  EXPECT_NEAR(E(R::NrkcPryout), 54.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 1000 / (108 / 1.5), kTol);
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
+  Run();
+  EXPECT_NEAR(E(R::AcnPryout), 900.0, kTol);
+  EXPECT_NEAR(E(R::NrkcPryout), 32.4, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 1000 / (64.8 / 1.5), kTol);
+}
+
+// A pry-out resistance up to 1e-6 kN is none: single anchor far from edges,
+// N_Rk,c = 36 kN (to the last bit as the library computes it), k chosen so
+// that V_Rk,cp = 1e-6 kN exactly: 0 %; k = 1.05e-6/36: the group's 2.5 kN
+// give 250 * 1.5 / 1.05e-6 = 3.5714e8 %, the anchor's 5 kN 7.142857e8 %.
+TEST_F(EtagDesignTest, PryoutResistanceNearZero) {
+  // 2.5 kN applied shear (the group's V) and 2.5 kN torsion share: the anchor
+  // carries 5 kN, checked as a single anchor as well.
+  SetAnchors({{0, 0, 0, 2500, 0, 2500}});
+  Run();
+  const double nrkc = E(R::NrkcPryout);
+  EXPECT_NEAR(nrkc, 36.0, 1e-9);
+  double k = 1e-6 / nrkc;
+  while (k * nrkc > 1e-6) k = std::nextafter(k, 0.0);
+  while (k * nrkc < 1e-6) k = std::nextafter(k, 1.0);
+  ASSERT_EQ(k * nrkc, 1e-6);
+  in.p.k = k;
+  Run();
+  EXPECT_EQ(E(R::Vrkcp), 1e-6);
+  EXPECT_EQ(E(R::MaxAuslastung_BetonausbruchQ), 0.0);
+  EXPECT_EQ(E(R::MaxAuslastung_BetonausbruchQDuebel), 0.0);
+  in.p.k = 1.05e-6 / 36;
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 250 * 1.5 / 1.05e-6, 1e-2);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 500 * 1.5 / 1.05e-6, 1e-2);
+}
+
+// Single-anchor pry-out under torsion. A torsion share of 1 N on a lone
+// anchor far from edges: A = A0 = 900 cm², N_Rk,c = 36 kN, V_Rk,cp = 72 kN:
+// 1 * 0.1 / (72 / 1.5) = 0.0020833 %, a utilisation however small.
+TEST_F(EtagDesignTest, SingleAnchorPryoutUnderTorsion) {
+  SetAnchors({{0, 0, 0, 0, 0, 1}});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 0.15 / 72, 1e-12);
+  EXPECT_EQ(V(out.pryoutD, R::pryout::PsiecN), 1.0);
+  // A lone anchor at (500, 300) with 1 kN torsion share, one edge at 120 mm
+  // and the others at 200 mm, each side in turn: the square loses 30 mm,
+  // A = 270 * 300 = 810 cm², c_min = 120, psi_s = 0.7 + 0.3 * 120/150 = 0.94:
+  // N_Rk,c = 36 * 0.9 * 0.94 = 30.456 kN, V_Rk,cp = 60.912 kN,
+  // 100 / (60.912 / 1.5) = 2.46257 %.
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    in.g.c = {200, 200, 200, 200};
+    in.g.c[static_cast<size_t>(k)] = 120;
+    SetAnchors({{500, 300, 0, 0, 0, 1000}});
+    Run();
+    EXPECT_NEAR(E(R::AcnPryoutDuebel), 810.0, kTol);
+    EXPECT_NEAR(E(R::PsisnPryoutDuebel), 0.94, kTol);
+    EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 150 / 60.912, kTol);
+  }
+  // Two anchors 100 mm apart with torsion shares of 1 kN and 0.5 kN, edges
+  // at 100 mm left and right (two edges: not narrow, s = 300, c = 150): the
+  // left anchor's square 250 wide at the edge less the strip 50..150 towards
+  // its neighbour: 150 * 300 = 450 cm², psi_s = 0.9: N_Rk,c = 36 * 0.5 * 0.9
+  // = 16.2 kN, V_Rk,cp = 32.4 kN: 100 / (32.4 / 1.5) = 4.6296 % (the right
+  // anchor half of it).
+  in.g.typ = 2;
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 0, 0, 0, 1000}, {100, 0, 0, 0, 0, -500}});
+  Run();
+  EXPECT_NEAR(E(R::AcnPryoutDuebel), 450.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 150 / 32.4, kTol);
+  // With an edge below as well the group is narrow (three edges closer than
+  // 150): h_ef' = 66.667, s = 200, c = 100; the left anchor's square
+  // -100..100 less the strip 50..100: 150 * 200 = 300 cm², A0 = 400, psi_s =
+  // 1: N_Rk,c = 27 kN, V_Rk,cp = 54 kN, 100 / 36 = 2.7778 %.
+  in.g.c = {100, 100, 100, kNoEdge};
+  Run();
+  EXPECT_NEAR(E(R::AcnPryoutDuebel), 300.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 150 / 54.0, kTol);
+}
+
+// Without a pry-out resistance (k = 0) no combination gives a single-anchor
+// utilisation; the relevance then follows combination 0, which here has no
+// torsion (only combination 1 has).
+TEST_F(EtagDesignTest, SingleAnchorPryoutRelevanceWithoutAUtilisation) {
+  in.l.bemessungswerte = false;
+  in.p.k = 0;
+  SetAnchors({{0, 0, 0, 0, 0, 1000}}, {0.0, 1.0, 0.0});
+  Run();
+  EXPECT_FALSE(out.pryoutD.GetBool(R::IsRelevant));
+  EXPECT_EQ(E(R::MaxAuslastung_BetonausbruchQDuebel), 0.0);
+  EXPECT_FALSE(out.ergebnis.Find(R::AcnPryoutDuebel).has_value());  // no anchor's values kept
+}
+
 TEST_F(EtagDesignTest, SplittingVariantWithTheConeValueAndAHighLoadSetInUse) {
   in.p.nrksp0 = 40;
   in.p.nrksp0MaxN = 50;
@@ -774,6 +953,10 @@ TEST_F(EtagDesignTest, SplittingRelevance) {
   in.g.c = {241, kNoEdge, kNoEdge, kNoEdge};
   Run();
   EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  // A member thicker than 2 h_ef = 200: not relevant.
+  in.g.dicke = 210;
+  Run();
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
   // A member of at most 2 h_ef: relevant.
   in.g.dicke = 200;
   Run();
@@ -782,6 +965,64 @@ TEST_F(EtagDesignTest, SplittingRelevance) {
   in.m.bewehrungRBO3 = true;
   Run();
   EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  EXPECT_EQ(E(R::MaxAuslastung_Spalten), 0.0);
+  // An edge distance of 9999 is an edge, 10000 none: with c_cr,sp = 9000
+  // (1.2 c_cr,sp = 10800) the first makes splitting relevant.
+  in.m.bewehrungRBO3 = false;
+  in.g.dicke = 400;
+  in.p.scrsp = 18000;
+  in.p.ccrsp = 9000;
+  in.g.c = {9999, kNoEdge, kNoEdge, kNoEdge};
+  Run();
+  EXPECT_TRUE(out.spalten.GetBool(R::IsRelevant));
+  in.g.c = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
+  Run();
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+}
+
+// The variant with its own N0_Rk,sp (40 kN, 50 kN for the high-load set,
+// psi_h,sp = 1 with it; 30 kN below h_min), edge at 100 mm: A/A0 = 0.75,
+// psi_s = 0.85. Three combinations of 10, 5 and 2.5 kN: the first is
+// decisive, standard set 40 * 0.6375 * 1.5 = 38.25 kN (39.216 %) below the
+// high-load set 50 * 0.6375 = 31.875 kN (47.059 %).
+TEST_F(EtagDesignTest, SplittingVariantOverCombinationsAndAtTheMinimumThickness) {
+  in.l.bemessungswerte = false;
+  in.p.spaltenFAZ = true;
+  in.p.nrksp0 = 40;
+  in.p.nrksp0MaxN = 50;
+  in.p.nrksp0Mind = 30;
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 10000, 0}}, {1.0, 0.5, 0.25});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 1000 / (38.25 / 1.5), kTol);
+  EXPECT_NEAR(V(out.spalten, R::spalten::NSdg), 10.0, kTol);
+  // Small loads, 100, 200 and 50 N: the second combination decides at
+  // 20 / 25.5 = 0.784 %.
+  SetAnchors({{0, 0, 100, 0}}, {1.0, 2.0, 0.5});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 20 / 25.5, kTol);
+  SetAnchors({{0, 0, 10000, 0}}, {1.0, 0.5, 0.25});
+  // At h = h_min = 200 psi_h,sp = 1 for both sets: 25.5 kN (58.824 %) and
+  // 31.875 kN (47.059 %), the high-load set is used.
+  in.g.dicke = 200;
+  Run();
+  EXPECT_NEAR(V(out.spalten, R::spalten::NRksp0), 50.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 1000 / (31.875 / 1.5), kTol);
+  // The variant with the cone value for the high-load set, uncracked: N0 =
+  // 10.1 * 0.001 * 5 * 1000 = 50.5 kN with psi_h,sp = 1: 50.5 * 0.6375 =
+  // 32.194 kN, 46.593 %, below the standard set's 58.824 %: it is used.
+  in.p.spaltenFAZ = false;
+  in.p.spaltenVIZ = true;
+  in.m.gerissen = false;
+  Run();
+  EXPECT_NEAR(V(out.spalten, R::spalten::Psihsp), 1.0, kTol);
+  EXPECT_NEAR(V(out.spalten, R::spalten::NRksp0), 50.5, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 1000 / (50.5 * 0.6375 / 1.5), kTol);
+  // Design values: only combination 0 counts, here without tension: 0 %,
+  // whatever the other combinations hold.
+  in.l.bemessungswerte = true;
+  SetAnchors({{0, 0, 10000, 0}}, {0.0, 1.0, 1.0});
+  Run();
   EXPECT_EQ(E(R::MaxAuslastung_Spalten), 0.0);
 }
 
@@ -947,6 +1188,11 @@ TEST_F(EtagDesignTest, DesignValuesUseOneCombination) {
   Point2 p{-1, -1};
   GetSchwerpunktZugkraft(out, 1, p);
   EXPECT_EQ(p, (Point2{0, 0}));  // combination 1 never ran
+  // A torsion share of 1 kN, three times that in the ignored combinations:
+  // single-anchor pry-out 100 / (72 / 1.5) = 2.0833 %.
+  SetAnchors({{0, 0, 0, 0, 0, 1000}}, {1.0, 3.0, 3.0});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 150 / 72.0, kTol);
 }
 
 TEST_F(EtagDesignTest, EdgeCheckOmittedFarFromEdgesOrWithoutShear) {
