@@ -40,7 +40,8 @@ changes left, each with its id, place and a line to add to the list of
 equivalent changes. --survivors runs only the changes that the last run left
 (not noticed, equivalent ones included; --skip-listed leaves out the
 equivalent ones that the last run did not notice); --list prints the changes without
-running them. Run by hand: a whole run takes hours.
+running them; --report prints the figures of the results kept so far. Run
+by hand: a whole run takes hours.
 """
 
 from __future__ import annotations
@@ -382,7 +383,13 @@ def read_equivalent(path: str) -> dict[str, str]:
             if len(parts) < 6 or parts[3] != "->" or not re.fullmatch(r"[0-9a-f]{10}", parts[0]):
                 raise SystemExit(f"{path}:{n}: expected '<id> <file>:<line> <from> -> <to> <reason>'")
             known[parts[0]] = parts[5].strip()
+            EQUIVALENT_PATHS[parts[0]] = parts[1].rsplit(":", 1)[0]
     return known
+
+
+# The file of each listed change, so that a run over some files reports only
+# their stale entries.
+EQUIVALENT_PATHS: dict[str, str] = {}
 
 
 # --------------------------------------------------------------------------------------------------
@@ -541,6 +548,8 @@ def main() -> int:
     ap.add_argument("--files", nargs="*", default=[], help="regular expressions of the source files to change")
     ap.add_argument("--list", action="store_true", help="print the changes and stop")
     ap.add_argument("--survivors", action="store_true", help="run only the changes the last run left")
+    ap.add_argument("--report", action="store_true",
+                    help="print the figures of the results kept so far for the selected files, without running")
     ap.add_argument("--skip-listed", action="store_true",
                     help="leave out the changes listed as equivalent that the last run did not notice")
     ap.add_argument("--ids", nargs="*", default=[], help="run only the changes with these ids")
@@ -571,6 +580,10 @@ def main() -> int:
             by_kind[m.kind] = by_kind.get(m.kind, 0) + 1
         print(f"{len(mutants)} changes in {len(files)} files: " +
               ", ".join(f"{v} {k}" for k, v in sorted(by_kind.items())))
+        return 0
+
+    if args.report:
+        print(summary(mutants, previous, equivalent, files), end="")
         return 0
 
     todo = mutants
@@ -662,7 +675,7 @@ def summary(mutants: list[Mutant], results: dict, equivalent: dict, files: list[
             else:
                 pf[3] += 1
                 left.append(m)
-    stale = [i for i in equivalent if i not in current]
+    stale = [i for i in equivalent if i not in current and EQUIVALENT_PATHS.get(i) in files]
     made = count["killed"] + count["timeout"] + count["survived"]
     lines.append(f"Files: {len(files)}; changes found: {len(mutants)}")
     lines.append(f"Changes made (compiled and tested): {made}")

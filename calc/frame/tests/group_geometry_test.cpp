@@ -794,6 +794,10 @@ TEST(Torsion, AnyTorsionShare) {
   EXPECT_FALSE(HatTorsion(Group({{0, 0, 0, 1, 1}}), 0));
   EXPECT_TRUE(HatTorsion(Group({{0, 0, 0, 1, 1, 0, 0, 1e-6}}), 0));
   EXPECT_FALSE(HatTorsion(Group({{0, 0, 0, 1, 1, 0, 1e-9}}), 0));
+  // A share counts above 1e-8 N, in either direction.
+  EXPECT_FALSE(HatTorsion(Group({{0, 0, 0, 1, 1, 0, 1e-8, 1e-8}}), 0));
+  EXPECT_TRUE(HatTorsion(Group({{0, 0, 0, 1, 1, 0, 1.05e-8, 0}}), 0));
+  EXPECT_TRUE(HatTorsion(Group({{0, 0, 0, 1, 1, 0, 0, 1.05e-8}}), 0));
 }
 
 }  // namespace
