@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,6 +31,7 @@
 #include "app/main/start_speicher.h"
 #include "app/widgets/colors.h"
 #include "app_fixture.h"
+#include "platform/testing/temp_dir.h"
 #include "tests/integration/app/screen_watch.h"
 
 extern char** environ;
@@ -190,6 +192,43 @@ TEST(StartUp, AStartPictureThenTheMainWindowMappedOnceWithTheDrawingInItsFirstPi
       bilder[i].bild.save(QStringLiteral(VELTA_SCREENSHOT_DIR "/startup_changed.png"));
       break;
     }
+  }
+}
+
+// An authority file with one entry for any display (family ffff) that holds
+// `cookie` as its MIT-MAGIC-COOKIE-1; without a cookie, an empty file.
+void SchreibeAutoritaet(const std::filesystem::path& datei, const std::string& cookie) {
+  std::ofstream f(datei, std::ios::binary);
+  auto feld = [&f](const std::string& s) {
+    f.put(static_cast<char>(s.size() >> 8)).put(static_cast<char>(s.size() & 0xff)) << s;
+  };
+  if (cookie.empty()) return;
+  f.put(static_cast<char>(0xff)).put(static_cast<char>(0xff));
+  feld("");
+  feld("");
+  feld("MIT-MAGIC-COOKIE-1");
+  feld(cookie);
+}
+
+// The display the display tests get takes only clients that show its own
+// access cookie: no other program on the machine can connect to it, draw a
+// window on the screen a test watches, or read that screen.
+TEST(StartUp, TheDisplayOfTheTestsTakesOnlyClientsWithItsCookie) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run through scripts/test.sh, which starts Xvfb";
+  EXPECT_TRUE(ScreenWatch().Ok()) << "the test's own client was refused";
+  velta::testing::TempDir dir;
+  const struct {
+    const char* fall;
+    std::string cookie;
+  } fremde[] = {{"without a cookie", ""}, {"with another cookie", std::string(16, '\x5a')}};
+  for (const auto& fremd : fremde) {
+    const std::filesystem::path datei = dir / "Xauthority";
+    SchreibeAutoritaet(datei, fremd.cookie);
+    {
+      velta::testing::ScopedEnv autoritaet("XAUTHORITY", datei.string());
+      EXPECT_FALSE(ScreenWatch().Ok()) << "a client " << fremd.fall << " was let in";
+    }
+    EXPECT_TRUE(ScreenWatch().Ok()) << "the test's own client was refused after one " << fremd.fall;
   }
 }
 
