@@ -1004,17 +1004,6 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
 
 void TFormDuebelbemessung::UebernimmStartbild(QWidget* bild) { start_bild_ = bild; }
 
-QSize TFormDuebelbemessung::StartGroesse() {
-  // As the constructor sizes it: its minimum size, or the work area where
-  // that is lower than the window's minimum height.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize mindest(kMindestBreite, kMindestHoehe);
-  if (screen == nullptr) return mindest;
-  const QRect work = screen->availableGeometry();
-  const QSize groesse = work.height() < kMindestHoehe ? work.size() : mindest;
-  return groesse * screen->devicePixelRatio();
-}
-
 void TFormDuebelbemessung::ZeigeErsteBilder() {
   bool bilder = false;
   for (TFormGrafik* g : {grafik_top_, grafik_bottom_}) bilder = !g->ErstesBild().isNull() || bilder;

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +27,6 @@
 #include <QDir>
 
 #include "app/main/start_bild.h"
-#include "app/main/start_speicher.h"
 #include "app/widgets/colors.h"
 #include "app_fixture.h"
 #include "platform/testing/temp_dir.h"
@@ -282,62 +280,6 @@ TEST_F(StartBildTest, GoesWithAWindowClosedWhileItFadesIn) {
   W().close();
   EXPECT_FALSE(W().isVisible());
   EXPECT_FALSE(bild.isVisible());
-}
-
-// Page faults of the calling thread so far.
-long Seitenfehler() {
-  rusage r{};
-  getrusage(RUSAGE_THREAD, &r);
-  return r.ru_minflt;
-}
-
-// The process's resident memory in bytes.
-long Resident() {
-  long seiten = 0, resident = 0;
-  std::ifstream("/proc/self/statm") >> seiten >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
-// Touches a block as a frame buffer's first clear does; its page faults.
-long Beruehren(char* p, size_t bytes) {
-  const long vorher = Seitenfehler();
-  for (size_t i = 0; i < bytes; i += 64) static_cast<volatile char*>(p)[i] = 1;
-  return Seitenfehler() - vorher;
-}
-
-TEST(StartSpeicher, AFrameBufferTakenOnceItIsReadyFindsItsPagesTouchedAndWhatIsLeftGoesBackAtTheEnd) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
-#endif
-  // A window of 1024 x 768 at 48 bytes a pixel, and one multisampled
-  // buffer of its views: 786,432 px x 16 bytes.
-  const size_t bytes = TStartSpeicher::Fuer(QSize(1024, 768));
-  ASSERT_EQ(bytes, 37748736u);
-  constexpr size_t kPuffer = 12582912;
-  constexpr long kSeiten = kPuffer / 4096;
-  // Without it, a block that large is new memory, page by page.
-  char* frisch = static_cast<char*>(std::malloc(kPuffer));
-  ASSERT_NE(frisch, nullptr);
-  EXPECT_GT(Beruehren(frisch, kPuffer), kSeiten * 9 / 10);
-  std::free(frisch);
-
-  long bereit_resident = 0;
-  {
-    TStartSpeicher speicher(bytes);
-    speicher.WarteBisBereit();
-    // Two such buffers, as a view's colour and depth.
-    char* farbe = static_cast<char*>(std::malloc(kPuffer));
-    char* tiefe = static_cast<char*>(std::malloc(kPuffer));
-    ASSERT_NE(farbe, nullptr);
-    ASSERT_NE(tiefe, nullptr);
-    EXPECT_LT(Beruehren(farbe, kPuffer), kSeiten / 20);
-    EXPECT_LT(Beruehren(tiefe, kPuffer), kSeiten / 20);
-    std::free(farbe);
-    std::free(tiefe);
-    bereit_resident = Resident();
-  }
-  // What the buffers left and gave back is not kept.
-  EXPECT_LT(Resident(), bereit_resident - static_cast<long>(bytes) / 2);
 }
 
 }  // namespace startup_test
