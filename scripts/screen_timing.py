@@ -61,7 +61,9 @@ import ctypes
 import mmap
 import os
 import secrets
+import shlex
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
@@ -510,6 +512,29 @@ def tiles_of(rect, screen):
             if tx * TILE >= x and (tx + 1) * TILE <= x + w and ty * TILE >= y and (ty + 1) * TILE <= y + h}
 
 
+def program_pid(proc):
+    """The program's process: the one started, or under --wrap the first
+    process below it that runs the program."""
+    seen, todo = set(), [proc.pid]
+    while todo:
+        pid = todo.pop(0)
+        try:
+            if os.path.basename(os.readlink("/proc/%d/exe" % pid)) == "Veltaplan":
+                return pid
+        except OSError:
+            pass
+        seen.add(pid)
+        for entry in os.listdir("/proc"):
+            if entry.isdigit() and int(entry) not in seen:
+                try:
+                    stat = open("/proc/%s/stat" % entry).read()
+                except OSError:
+                    continue
+                if int(stat.rpartition(")")[2].split()[1]) == pid:
+                    todo.append(int(entry))
+    return proc.pid
+
+
 def memory(pid):
     """The program's peak and present resident memory (kB) and its threads."""
     status = open("/proc/%d/status" % pid).read()
@@ -548,7 +573,7 @@ def one_run(args, root, program):
             return {"display_lost": True}
         t0 = time.monotonic()
         log = open(os.path.join(fbdir, "program.log"), "wb")
-        proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+        proc = subprocess.Popen(shlex.split(args.wrap) + [program], env=env, stdout=log, stderr=subprocess.STDOUT)
         seen = watch(screen, t0, args.settle, args.timeout, windows)
         drawn = seen.last_big
         if drawn is None:
@@ -583,7 +608,7 @@ def one_run(args, root, program):
             # The memory the started program keeps, read at the same time
             # after launch in every run.
             time.sleep(max(0.0, t0 + args.resident_after - time.monotonic()))
-            started = memory(proc.pid)
+            started = memory(program_pid(proc))
             result["VmRSS_start"], result["VmHWM_start"] = started["VmRSS"], started["VmHWM"]
         if args.mode == "typed" and drawn is not None:
             kb = Keyboard(display)
@@ -655,7 +680,7 @@ def one_run(args, root, program):
 
             def note(what):
                 if trace:
-                    m = memory(proc.pid)
+                    m = memory(program_pid(proc))
                     trace.write("%.1f %s VmRSS %d VmHWM %d\n" % (time.monotonic() - t_edit, what, m["VmRSS"],
                                                                   m["VmHWM"]))
                     trace.flush()
@@ -683,7 +708,7 @@ def one_run(args, root, program):
                     note("printout %d" % openings)
             if args.save:
                 screen.save_png(args.save.replace(".png", "-edited.png"))
-            result.update(memory(proc.pid))
+            result.update(memory(program_pid(proc)))
             result["rounds"] = rounds
             result["openings"] = openings
             if args.idle:
@@ -692,15 +717,24 @@ def one_run(args, root, program):
                 watch(screen, time.monotonic(), 0.3, 10)
                 time.sleep(args.idle)
                 note("idle")
-                result["VmRSS_idle"] = memory(proc.pid)["VmRSS"]
+                result["VmRSS_idle"] = memory(program_pid(proc))["VmRSS"]
             if trace:
                 trace.close()
         return result
     finally:
         if proc is not None:
-            proc.terminate()
+            # Under --wrap the program ends first, and the wrapper is given
+            # the time to write what it recorded.
+            target = program_pid(proc)
+            if target != proc.pid:
+                try:
+                    os.kill(target, signal.SIGTERM)
+                except OSError:
+                    pass
+            else:
+                proc.terminate()
             try:
-                proc.wait(5)
+                proc.wait(5 if target == proc.pid else 300)
             except subprocess.TimeoutExpired:
                 proc.kill()
         if windows is not None:
@@ -741,6 +775,8 @@ def main():
                    "each opening of the printout is appended (editing)")
     p.add_argument("--resident-after", type=float, default=0,
                    help="seconds after launch at which the resident memory is read (launch)")
+    p.add_argument("--wrap", default="", help="a command the program is started under (a heap profiler: "
+                   "'heaptrack -o FILE'); the memory is read from the program's own process")
     p.add_argument("--events", action="store_true", help="list the windows mapped, unmapped and destroyed")
     p.add_argument("--save", default="", help="PNG of the settled screen of the last run")
     args = p.parse_args()

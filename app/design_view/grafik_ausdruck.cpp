@@ -68,6 +68,12 @@ bool TAusdruckGrafiken::KontextGehalten() {
   return context_ != nullptr;
 }
 
+std::size_t TAusdruckGrafiken::AlteListen() {
+  if (vorbereitung_.joinable()) vorbereitung_.join();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return context_ ? context_->Api().PendingDeletes() : 0;
+}
+
 uchar* TAusdruckGrafiken::Puffer(QSize size) {
   if (puffer_.isNull() || !puffer_.isDetached() || puffer_.width() < size.width() || puffer_.height() < size.height()) {
     const QSize groesser = puffer_.isNull() ? size : size.expandedTo(puffer_.size());
@@ -92,7 +98,10 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
                                QSize size, std::optional<std::uint32_t> seed,
                                const std::optional<platform::UniFormatSettings>& format, bool* nichtMassstaeblich) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
-  cad::TCAD_Document doc;
+  // The document and its drawing go once the picture is read back, while
+  // the context is still current (see below).
+  auto dokument = std::make_unique<cad::TCAD_Document>();
+  cad::TCAD_Document& doc = *dokument;
   doc.OwnObjectTree();
   cad::TCadViewCore& view = doc.Initialize();
   doc.New(true);
@@ -106,7 +115,8 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   // The picture is centred on the drawing's extents.
   view.Camera().Centermode = cad::TCenterMode::cmMiddleExtents;
 
-  FasteningDrawing zeichnung(doc, werte);
+  auto gezeichnet = std::make_unique<FasteningDrawing>(doc, werte);
+  FasteningDrawing& zeichnung = *gezeichnet;
   zeichnung.SetGrafikAnsicht(ansicht);
   if (format) zeichnung.SetZahlenformat(*format);
   if (seed) zeichnung.SetZufall(*seed);
@@ -152,6 +162,12 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   if (bits == nullptr) throw std::runtime_error("no memory for a report picture");
   const auto stride = static_cast<size_t>(puffer_.bytesPerLine());
   context_->ReadPixelsRgb32(size.width(), size.height(), reinterpret_cast<uint32_t*>(bits), stride);
+  // The picture's display lists are deleted now, while the context is
+  // current: otherwise they would stay in it until its next picture, which
+  // may be the next report's or none (tens of megabytes kept for nothing).
+  gezeichnet.reset();
+  dokument.reset();
+  context_->Api().FlushPendingDeletes();
   // A read-only view of the buffer's top left part that keeps the buffer
   // (and so its pixels) until the view goes; writing to the view copies it.
   auto* gehalten = new QImage(puffer_);
