@@ -12,17 +12,11 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/process_status.h"
+
 namespace velta::bench {
 
-// A field of /proc/self/status in MB ("VmRSS", "VmHWM"); 0 when unknown.
-inline double StatusMegabytes(const std::string& field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.compare(0, field.size() + 1, field + ":") == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
-  }
-  return 0;
-}
+using velta::testing::StatusMegabytes;
 
 class PeakMemory {
  public:

@@ -94,19 +94,19 @@ QImage GrafikAusdruckBild(const design::DesignSnapshotSource& quelle, TGrafikAns
   return GrafikAusdruckBild(quelle.Snapshot(), ansicht, modus, size, seed);
 }
 
-QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
-                               QSize size, std::optional<std::uint32_t> seed,
-                               const std::optional<platform::UniFormatSettings>& format, bool* nichtMassstaeblich) {
+double AusdruckZoom(TGrafikAnsicht ansicht) { return ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95; }
+
+std::unique_ptr<cad::TCAD_Document> AusdruckDokument(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht,
+                                                     TGrafikModus modus, QSize size, std::optional<std::uint32_t> seed,
+                                                     const std::optional<platform::UniFormatSettings>& format,
+                                                     bool* nichtMassstaeblich) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
-  // The document and its drawing go once the picture is read back, while
-  // the context is still current (see below).
-  auto dokument = std::make_unique<cad::TCAD_Document>();
-  cad::TCAD_Document& doc = *dokument;
-  doc.OwnObjectTree();
-  cad::TCadViewCore& view = doc.Initialize();
-  doc.New(true);
-  SetzeMaterialien(doc);
-  doc.CurrentColIndex = 255;
+  auto doc = std::make_unique<cad::TCAD_Document>();
+  doc->OwnObjectTree();
+  cad::TCadViewCore& view = doc->Initialize();
+  doc->New(true);
+  SetzeMaterialien(*doc);
+  doc->CurrentColIndex = 255;
   view.Camera().CameraZDistance = 1500;
   view.Camera().OnGetCenterPoint = [] { return geo::TPoint3D{0, 0, 0}; };
   view.CameraFocallength = 1000;
@@ -115,8 +115,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   // The picture is centred on the drawing's extents.
   view.Camera().Centermode = cad::TCenterMode::cmMiddleExtents;
 
-  auto gezeichnet = std::make_unique<FasteningDrawing>(doc, werte);
-  FasteningDrawing& zeichnung = *gezeichnet;
+  FasteningDrawing zeichnung(*doc, werte);
   zeichnung.SetGrafikAnsicht(ansicht);
   if (format) zeichnung.SetZahlenformat(*format);
   if (seed) zeichnung.SetZufall(*seed);
@@ -124,7 +123,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
 
   // Zoomed to all with a small margin, so that nothing of the member is cut
   // off at the picture's edge.
-  const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
+  const double zoom = AusdruckZoom(ansicht);
   // Drawn once more with the picture's camera, so that the texts are kept
   // apart as the picture shows them.
   if (ansicht == TGrafikAnsicht::ga3D) view.Zoom_Alles();
@@ -132,13 +131,22 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   view.Zoom(zoom);
   zeichnung.ZeichneFuerAusdruck(modus);
   if (nichtMassstaeblich) *nichtMassstaeblich = zeichnung.LegendeSichtbar();
+  return doc;
+}
+
+QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
+                               QSize size, std::optional<std::uint32_t> seed,
+                               const std::optional<platform::UniFormatSettings>& format, bool* nichtMassstaeblich) {
+  std::unique_ptr<cad::TCAD_Document> doc =
+      AusdruckDokument(werte, ansicht, modus, size, seed, format, nichtMassstaeblich);
+  const double zoom = AusdruckZoom(ansicht);
   const std::lock_guard<std::mutex> lock(mutex_);
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
   if (!context_) context_ = std::make_unique<cad::headless::HeadlessContext>(size.width(), size.height());
   // Released after the picture, also when drawing failed: a window context
-  // may be made current on this thread next, and the document's display
-  // lists, freed with it, are deleted with the next picture. A part that
+  // may be made current on this thread next (a document that throws before
+  // it is read back leaves its display lists for the next picture). A part that
   // failed may have left the context's state changed (a matrix or attribute
   // pushed and not popped): the next picture then gets a fresh context.
   struct Release {
@@ -157,7 +165,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   } release{context_};
   // A picture with a failed part shows what could be drawn, as a picture
   // through a context of its own does.
-  release.sound = cad::RenderPictureFrame(*context_, doc, size.width(), size.height(), zoom);
+  release.sound = cad::RenderPictureFrame(*context_, *doc, size.width(), size.height(), zoom);
   uchar* bits = Puffer(size);
   if (bits == nullptr) throw std::runtime_error("no memory for a report picture");
   const auto stride = static_cast<size_t>(puffer_.bytesPerLine());
@@ -165,8 +173,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   // The picture's display lists are deleted now, while the context is
   // current: otherwise they would stay in it until its next picture, which
   // may be the next report's or none (tens of megabytes kept for nothing).
-  gezeichnet.reset();
-  dokument.reset();
+  doc.reset();
   context_->Api().FlushPendingDeletes();
   // A read-only view of the buffer's top left part that keeps the buffer
   // (and so its pixels) until the view goes; writing to the view copies it.

@@ -23,7 +23,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 14> texts = {{
+  static const std::array<std::array<const char*, 4>, 15> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -92,6 +92,22 @@ QString OwnText(TOwnText id) {
        "Attached documents go into PDF files and e-mails only, not to the printer.",
        "Приложените документи влизат само в PDF файлове и имейли, не и при печат на принтер.",
        "Vedhæftede dokumenter kommer kun med i PDF-filer og e-mails, ikke på printeren."},
+      {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: es hat mehr als %2 Bilder oder %3 Verweise oder mehr Text, "
+       "Wechsel von "
+       "Schrift, Richtung oder Format, kombinierende Zeichen, Bilder in einem Absatz oder Tabellen in Tabellen, als "
+       "das Fenster rechtzeitig darstellen kann.",
+       "The change log \"%1\" is not shown: it has more than %2 pictures or %3 links, or more text, changes of script, "
+       "direction "
+       "or format, combining marks, pictures in one paragraph or tables in tables than the window can lay out in "
+       "time.",
+       "Списъкът с промени „%1“ не се показва: той има повече от %2 изображения или %3 връзки или повече текст, смени "
+       "на "
+       "писменост, посока или формат, комбиниращи знаци, изображения в един абзац или таблици в таблици, отколкото "
+       "прозорецът може да покаже навреме.",
+       "Ændringsloggen \"%1\" vises ikke: den har mere end %2 billeder eller %3 links eller mere tekst, skift af "
+       "skrift, retning "
+       "eller format, kombinerende tegn, billeder i ét afsnit eller tabeller i tabeller, end vinduet kan vise i "
+       "tide."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }

@@ -53,6 +53,10 @@ enum class TOwnText {
   PrintCancelledNothing,
   // The attached documents go into PDF files and e-mails, not to a printer.
   AttachmentsNotPrinted,
+  // The change log %1 has more than %2 pictures or %3 links, or more text
+  // and changes of script, direction or format than the window lays out in
+  // time.
+  ChangelogTooCostly,
 };
 QString OwnText(TOwnText id);
 

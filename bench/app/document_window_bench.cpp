@@ -2,23 +2,29 @@
 // files within their size caps: the change log (start centre) and the
 // licence terms. Each case times the window from the file read to the text
 // laid out to its end (shown, scrolled to the last line) and reports the
-// process's peak memory ("peak_MB"; run one case per process for a figure
-// of that case alone, e.g. --benchmark_filter='ChangelogWindow/3$') and
-// whether the window refused the file ("refused").
+// process's peak memory ("peak_MB"; for the change log with "added_MB",
+// bench/peak_memory.h; run one case per process for a figure of that case alone, e.g.
+// --benchmark_filter='ChangelogWindow/3/') and whether the window refused
+// the file ("refused"; for the change log the reason, see the case).
 // Runs offscreen unless a display is given.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "app/widgets/dialog_lizenz.h"
 #include "bench/app/bench_application.h"
+#include "bench/peak_memory.h"
 #include "design/services/tests/test_installation.h"
 #include "start/changelog.h"
 
@@ -105,6 +111,60 @@ std::string DistinctFonts(size_t n, const std::string& property, const std::stri
 std::string LongWords(size_t n, size_t letters) {
   return Page("", "<p>" + Repeat(std::string(letters, 'a') + " ", n) + "</p>");
 }
+// One paragraph of n pictures of 8 x 8 pixels; `src` is the attribute that
+// names the picture (none, a file that is missing, a small picture).
+std::string Pictures(size_t n, const std::string& src) {
+  return Page("", "<p>" + Repeat("<img " + src + " width=8 height=8>", n) + "</p>");
+}
+// n pictures of one large file of the folder, each named with a query of its own.
+std::string OnePictureManyNames(size_t n, const std::string& file) {
+  std::string body = "<p>";
+  for (size_t i = 1; i <= n; ++i) body += "<img src=" + file + "?" + std::to_string(i) + ">";
+  return Page("", body + "</p>");
+}
+// One paragraph of n words of Hebrew and Latin letters by turns.
+std::string HebrewAndLatin(size_t n) { return Page("", "<p>" + Repeat("\xD7\xA9\xD7\x9C ab ", n / 2) + "</p>"); }
+// One paragraph of n clusters, each a letter and 9 combining acute accents
+// (U+0301), a space between clusters.
+std::string CombiningMarks(size_t n) { return Page("", "<p>" + Repeat("a" + Repeat("\xCC\x81", 9) + " ", n) + "</p>"); }
+// Four tables inside one another, each of 25 cells that may not wrap, 24 of
+// them holding a word of 999 letters and the last the next table: 96 such
+// words, their squares added up just below the limit.
+std::string NestedNowrapTables() {
+  std::string inner = "x";
+  for (int level = 0; level < 4; ++level) {
+    inner = "<table><tr>" + Repeat("<td nowrap>" + std::string(999, 'a') + "</td>", 24) + "<td>" + inner +
+            "</td></tr></table>";
+  }
+  return Page("", inner);
+}
+// One paragraph of n links.
+std::string LinkParagraph(size_t n) {
+  std::string body = "<p>";
+  for (size_t i = 0; i < n; ++i) body += "<a href=\"#l" + std::to_string(i) + "\">x</a> ";
+  return body + "</p>";
+}
+std::string Links(size_t n) { return Page("", LinkParagraph(n)); }
+// Paragraphs of Chinese text without spaces, about `bytes` long in all
+// (each character three bytes), `chars` characters a paragraph.
+std::string ChineseParagraphs(size_t chars, size_t bytes) {
+  const std::string sentence =
+      "\xE9\x94\x9A\xE6\xA0\x93\xE6\x9D\xBF\xE6\x8C\x89\xE5\x9F\xBA\xE6\x9D\x90"
+      "\xE7\x9A\x84\xE8\xBE\xB9\xE8\xB7\x9D\xE8\xBF\x9B\xE8\xA1\x8C\xE9\xAA\x8C"
+      "\xE7\xAE\x97\xE3\x80\x82";  // 14 characters
+  const std::string para = "<p>" + Repeat(sentence, chars / 14) + "</p>\n";
+  return Page("", Repeat(para, bytes / para.size()));
+}
+
+// The change-log folder's pictures: one of 8 x 8 pixels, one of 4000 x 4000
+// and one of 5000 x 5000 (a single colour each, small files).
+void WritePictures(const std::filesystem::path& folder) {
+  for (const auto& [name, side] : {std::pair{"small.png", 8}, {"big4000.png", 4000}, {"big.png", 5000}}) {
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(QString::fromStdString((folder / name).string()), "PNG");
+  }
+}
 
 const struct {
   const char* what;
@@ -147,6 +207,46 @@ const struct {
     // each space, a preformatted line.
     {"650k spaces each before a closing bracket", [] { return Page("", "<p>a" + Repeat(" )", 650000) + "</p>"); }},
     {"a preformatted line of 1.9 MB", [] { return Page("", "<pre>" + Repeat("a ", 950000) + "</pre>"); }},
+    // Many pictures in one paragraph: of a missing file, of none, of a small one.
+    {"5k pictures of a missing file in one paragraph", [] { return Pictures(5000, "src=missing.png"); }},
+    {"10k pictures of a missing file in one paragraph", [] { return Pictures(10000, "src=missing.png"); }},
+    {"20k pictures of a missing file in one paragraph", [] { return Pictures(20000, "src=missing.png"); }},
+    {"39k pictures of a missing file in one paragraph", [] { return Pictures(39000, "src=missing.png"); }},
+    {"20k pictures of no file in one paragraph", [] { return Pictures(20000, ""); }},
+    {"20k small pictures in one paragraph", [] { return Pictures(20000, "src=small.png"); }},
+    {"20k pictures of a missing file in paragraphs of 100",
+     [] { return Page("", Repeat("<p>" + Repeat("<img src=missing.png width=8 height=8>", 100) + "</p>", 200)); }},
+    // One large picture of the folder named with 8 queries.
+    {"8 names of one 5000 x 5000 picture", [] { return OnePictureManyNames(8, "big.png"); }},
+    {"8 names of one 4000 x 4000 picture", [] { return OnePictureManyNames(8, "big4000.png"); }},
+    {"330k Hebrew and Latin words by turns in one paragraph", [] { return HebrewAndLatin(330000); }},
+    {"95k clusters of a letter and 9 combining marks", [] { return CombiningMarks(95000); }},
+    {"4 nested tables of 100 nowrap cells of 999 letters in all", NestedNowrapTables},
+    {"39k links in one paragraph", [] { return Links(39000); }},
+    // Ordinary Chinese text, which has no spaces.
+    {"Chinese paragraphs of 2,000 characters, 1.9 MB", [] { return ChineseParagraphs(2000, 1900000); }},
+    {"Chinese paragraphs of 2,000 characters, 200 kB", [] { return ChineseParagraphs(2000, 200000); }},
+    // The costliest pages within the counts: at the limit of the layout's
+    // work (8 paragraphs at the paragraph's limit), of pictures, links and
+    // floats.
+    {"Hebrew and Latin words by turns, 8 paragraphs at the work limit",
+     [] { return Page("", Repeat("<p>" + Repeat("\xD7\xA9\xD7\x9C ab ", 3500) + "</p>", 8)); }},
+    {"combining marks, 8 paragraphs at the work limit",
+     [] { return Page("", Repeat("<p>" + Repeat("a" + Repeat("\xCC\x81", 9) + " ", 4400) + "</p>", 8)); }},
+    {"Chinese, 8 paragraphs at the work limit", [] { return ChineseParagraphs(31000, 750000); }},
+    {"text in 4 nested tables, 8 cells at the work limit",
+     [] {
+       std::string inner = Repeat("<td>" + Repeat("abcd ", 3000) + "</td>", 8);
+       for (int level = 0; level < 4; ++level) inner = "<table><tr>" + inner + "</tr></table>";
+       return Page("", inner);
+     }},
+    {"2,000 pictures in paragraphs of 100",
+     [] { return Page("", Repeat("<p>" + Repeat("<img src=small.png width=8 height=8>", 100) + "</p>", 20)); }},
+    {"5,000 links in paragraphs of 500", [] { return Page("", Repeat(LinkParagraph(500), 10)); }},
+    {"100 floating pictures",
+     [] { return Page("", "<p>" + Repeat("<img src=small.png align=left width=8 height=8>x ", 100) + "</p>"); }},
+    {"one Chinese paragraph of 1,001 characters",
+     [] { return Page("", "<p>" + Repeat("\xE9\x94\x9A", 1001) + "</p>"); }},
 };
 
 void ChangelogWindow(benchmark::State& state) {
@@ -154,22 +254,32 @@ void ChangelogWindow(benchmark::State& state) {
   const auto& c = kPages[state.range(0)];
   state.SetLabel(c.what);
   velta::design::testing::TestInstallation inst;
-  velta::design::testing::TestInstallation::WriteFile(
-      inst.Shared(velta::platform::SharedFolder::Changelog) / "Changelog_eng.html", c.make());
-  bool refused = false;
+  const auto folder = inst.Shared(velta::platform::SharedFolder::Changelog);
+  velta::design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html", c.make());
+  WritePictures(folder);
+  velta::start::TChangelogRefusal refusal{};
+  const velta::bench::PeakMemory peak;
+  double made = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     velta::start::TfrmChangelog d(1);
+    made = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     d.show();
     QApplication::processEvents();
     d.wbMain->verticalScrollBar()->setValue(d.wbMain->verticalScrollBar()->maximum());
     d.wbMain->moveCursor(QTextCursor::End);
     d.wbMain->ensureCursorVisible();
     QApplication::processEvents();
-    refused = d.Refused();
+    refusal = d.Refusal();
     benchmark::DoNotOptimize(d.wbMain->document()->size());
+    // Painted to its end too: pictures are read when they are drawn.
+    d.wbMain->viewport()->grab();
   }
-  state.counters["refused"] = refused ? 1 : 0;
-  state.counters["peak_MB"] = PeakMegabytes();
+  // 0 shown; refused: 1 too deep, 2 too large, 3 too costly, 4 too slow.
+  state.counters["refused"] = static_cast<int>(refusal);
+  // The window made: the page read, counted and laid out (or refused).
+  state.counters["made_ms"] = made;
+  peak.Report(state);
 }
 BENCHMARK(ChangelogWindow)
     ->DenseRange(0, static_cast<int>(std::size(kPages)) - 1)

@@ -9,6 +9,7 @@
 
 namespace velta::platform {
 namespace memory_test {
+namespace {
 
 // 64 MiB in blocks of 64 KiB: below the C library's least mmap threshold
 // (128 KiB), so they come from a heap and are not mapped one by one.
@@ -60,5 +61,6 @@ TEST(Memory, FreedHeapMemoryStaysResidentUntilItIsGivenBack) {
   }
 }
 
+}  // namespace
 }  // namespace memory_test
 }  // namespace velta::platform

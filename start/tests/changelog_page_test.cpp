@@ -6,18 +6,15 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QUrl>
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/tests/widget_test_application.h"
-#include "platform/testing/temp_dir.h"
-#include "start/changelog.h"
+#include "start/changelog_page.h"
 
 namespace velta::start {
 namespace changelog_page_test {
+namespace {
 
 QString Repeat(const char* s, int n) {
   QString r;
@@ -76,7 +73,7 @@ TEST(ChangelogPage, NestingCountedAsTheBrowserBuildsIt) {
 // sees them (a word goes on across inline elements and no-break spaces, not
 // across a paragraph's end); reading stops once a limit is passed.
 TEST(ChangelogPage, CostlyPagesStopAtTheirLimits) {
-  HtmlLimits limits{1000, 1000, 10, 3, 2, 5, 1000, 1000};
+  HtmlLimits limits{1000, 1000, 10, 3, 2, 5, 1000, 1000, 1000, 1000, 1'000'000, 1000};
   struct Case {
     const char* name;
     QString html;
@@ -210,8 +207,8 @@ TEST(ChangelogPage, RebuiltPageLeavesTheBrowserNothingToGuess) {
       {QStringLiteral("<P CLASS=x>a < b &amp; c > d</p>"),
        QStringLiteral("<p class=\"x\">a &lt; b &amp; c &gt; d</p>")},
       {QStringLiteral("<!-- note --><!DOCTYPE html><?xml x?><b>open"), QStringLiteral("<b>open</b>")},
-      {QStringLiteral("<img src='a\"b.png' alt=\"<x>\" \"junk\" on-x=1>"),
-       QStringLiteral("<img src=\"a&quot;b.png\" alt=\"&lt;x&gt;\" on-x=\"1\">")},
+      {QStringLiteral("<img src='a\"b.png' alt=\"<x>\" \"junk\" title=1>"),
+       QStringLiteral("<img src=\"a&quot;b.png\" alt=\"&lt;x&gt;\" title=\"1\">")},
       {QStringLiteral("<ul><li>a<li>b</ul>"), QStringLiteral("<ul><li>a</li><li>b</li></ul>")},
       {QStringLiteral("<div/><br/>"), QStringLiteral("<div></div><br>")},
       {QStringLiteral("<script>alert('<b>')</script><style>a > b {}</style>x"),
@@ -299,6 +296,194 @@ TEST(ChangelogPage, LayoutCountsWordsTheBrowserCannotBreak) {
   EXPECT_FALSE(FitsChangelogLayout(ChangelogLayoutCounts(words)));
 }
 
+// Only the elements and attributes a change log uses reach the browser: the
+// tags of any other are dropped and their text kept.
+TEST(ChangelogPage, OnlyTheElementsAndAttributesOfAChangeLogAreKept) {
+  struct Case {
+    QString html, page;
+  };
+  const Case cases[] = {
+      {QStringLiteral("<x-widget a=1>t</x-widget><marquee>m</marquee><input value=2>"), QStringLiteral("tm")},
+      {QStringLiteral("<p onclick=\"x()\" style=\"color:red\" data-x=1 CLASS=c>t</p>"),
+       QStringLiteral("<p style=\"color:red\" class=\"c\">t</p>")},
+      {QStringLiteral("<textarea><b>x</b></textarea><object data=a><embed src=b></object>"),
+       QStringLiteral("<b>x</b>")},
+      {QStringLiteral("<a href=\"#v1\" name=v1 target=_blank>v1</a><img src=a.png width=8 height=8 usemap=m>"),
+       QStringLiteral("<a href=\"#v1\" name=\"v1\">v1</a><img src=\"a.png\" width=\"8\" height=\"8\">")},
+      {QStringLiteral("<meta charset=utf-8><link rel=stylesheet href=a.css><base href=x><h2>t</h2>"),
+       QStringLiteral("<h2>t</h2>")},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, kChangelogLimits);
+    EXPECT_TRUE(r.complete) << c.html.toStdString();
+    EXPECT_EQ(r.page, c.page) << c.html.toStdString();
+  }
+  // A dropped element counts for nothing.
+  EXPECT_EQ(RebuildHtml(Repeat("<x>", 100), kChangelogLimits).counts.elements, 0);
+}
+
+// Numbers of sizes are kept to what a page can use: a cell padding or
+// spacing of 100,000,000 pixels stalls the browser's layout for good, and a
+// span multiplies the cells, so each cell counts the rows and columns it
+// spans. In style rules, names, colours and quoted texts keep their digits.
+TEST(ChangelogPage, NumbersAreKeptToSizesAPageCanUse) {
+  struct Case {
+    QString html, page;
+  };
+  const Case cases[] = {
+      {QStringLiteral("<table cellpadding=100000000 cellspacing='99999999999999' border=7>"),
+       QStringLiteral("<table cellpadding=\"1000\" cellspacing=\"1000\" border=\"7\"></table>")},
+      {QStringLiteral("<img width=40000000 height=0040>"), QStringLiteral("<img width=\"1000\" height=\"0040\">")},
+      {QStringLiteral("<p style=\"margin-top:100000000px; color:#100000; font-size:12pt; line-height:-2000.5px\">"),
+       QStringLiteral("<p style=\"margin-top:1000px; color:#100000; font-size:12pt; line-height:-1000.5px\"></p>")},
+      {QStringLiteral("<style>.c12345, h1 { padding: 100000000px; font-family: 'Font 99999' }</style>"),
+       QStringLiteral("<style>.c12345, h1 { padding: 1000px; font-family: 'Font 99999' }</style>")},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, kChangelogLimits);
+    EXPECT_EQ(r.page, c.page) << c.html.toStdString();
+  }
+  const RebuiltHtml spans = RebuildHtml(
+      QStringLiteral("<table><tr><td colspan=1000000 rowspan=3>a<td>b<th colspan=2>c</table>"), kChangelogLimits);
+  EXPECT_TRUE(spans.page.contains(QLatin1String("colspan=\"100\" rowspan=\"3\"")));
+  EXPECT_EQ(spans.counts.cells, 300 + 1 + 2);
+  // 1,000 rows of a cell spanning 100 rows are 100,000 cells.
+  EXPECT_FALSE(
+      RebuildHtml(QStringLiteral("<table>") + Repeat("<tr><td rowspan=100>x", 1000), kChangelogLimits).complete);
+  // What the browser makes of the stalling paddings.
+  app::EnsureWidgetTestApplication();
+  QTextDocument doc;
+  doc.setHtml(RebuildHtml(QStringLiteral("<table cellpadding=100000000 cellspacing=100000000><tr><td "
+                                         "style=\"padding:100000000px\">x</table>"),
+                          kChangelogLimits)
+                  .page);
+  const auto* table = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+  ASSERT_NE(table, nullptr);
+  EXPECT_LE(table->format().cellPadding(), kMaxChangelogLength);
+  EXPECT_LE(table->format().cellSpacing(), kMaxChangelogLength);
+  EXPECT_LE(table->cellAt(0, 0).format().toTableCellFormat().leftPadding(), kMaxChangelogLength);
+}
+
+// Each picture makes the browser walk back over its paragraph so far; a
+// picture or table that floats is placed against every other one; a link
+// or an element named or titled has a format of its own.
+TEST(ChangelogPage, PicturesAndFloatsAreCounted) {
+  struct Case {
+    const char* name;
+    QString html;
+    int pictures, floats;
+    qint64 work;
+  };
+  const Case cases[] = {
+      // 3 characters before the first picture, 3 + 4 before the second,
+      // 3 + 4 + 4 + 2 before the third; a new paragraph starts again.
+      {"pictures in paragraphs", QStringLiteral("<p>abc<img><b><img></b>de<img></p><p><img>"), 4, 0, 3 + 7 + 13},
+      {"entities and a line break", QStringLiteral("<p>a&amp;b<br>c<img></p>"), 1, 0, 4},
+      {"floats by their own attributes",
+       QStringLiteral("<img align=left><table align=RIGHT><tr><td>x</table><img style=\"float: right\">"
+                      "<img align=center><table><tr><td>y</table>"),
+       3, 3, 4},
+      // A style sheet that lets anything float lets every picture and table float.
+      {"floats by a style sheet",
+       QStringLiteral("<img><img src=a.png><table><tr><td>x</table><style>.f { float: left }</style>"), 2, 3, 4},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, kChangelogLimits);
+    EXPECT_TRUE(r.complete) << c.name;
+    EXPECT_EQ(r.counts.pictures, c.pictures) << c.name;
+    EXPECT_EQ(r.counts.floats, c.floats) << c.name;
+    EXPECT_EQ(r.counts.pictureWork, c.work) << c.name;
+  }
+  // k pictures in one paragraph: 4 x (0 + 1 + ... + k-1) = 2k(k-1).
+  auto pictures = [](int perParagraph, int paragraphs) {
+    return Repeat(("<p>" + Repeat("<img src=a.png width=8 height=8>", perParagraph).toStdString()).c_str(), paragraphs);
+  };
+  const RebuiltHtml thousand = RebuildHtml(pictures(1000, 1), kChangelogLimits);
+  EXPECT_TRUE(thousand.complete);
+  EXPECT_EQ(thousand.counts.pictureWork, 2 * 1000 * 999);
+  EXPECT_FALSE(RebuildHtml(pictures(1001, 1), kChangelogLimits).complete);
+  EXPECT_TRUE(RebuildHtml(pictures(10, kMaxChangelogPictures / 10), kChangelogLimits).complete);
+  const RebuiltHtml many =
+      RebuildHtml(pictures(10, kMaxChangelogPictures / 10) + QStringLiteral("<img>"), kChangelogLimits);
+  EXPECT_FALSE(many.complete);
+  EXPECT_EQ(many.counts.pictures, kMaxChangelogPictures + 1);
+  // Links and named or titled elements.
+  const RebuiltHtml anchors = RebuildHtml(
+      QStringLiteral("<a href=#a>a</a><a name=b>b</a><span title=c>c</span><p id=d>d<b>e</b>"), kChangelogLimits);
+  EXPECT_EQ(anchors.counts.anchors, 4);
+  EXPECT_TRUE(RebuildHtml(Repeat("<a href=#x>x</a> ", kMaxChangelogAnchors), kChangelogLimits).complete);
+  EXPECT_FALSE(RebuildHtml(Repeat("<a href=#x>x</a> ", kMaxChangelogAnchors + 1), kChangelogLimits).complete);
+  EXPECT_TRUE(RebuildHtml(Repeat("<img align=left>", kMaxChangelogFloats), kChangelogLimits).complete);
+  EXPECT_FALSE(RebuildHtml(Repeat("<img align=left>", kMaxChangelogFloats + 1), kChangelogLimits).complete);
+}
+
+// A word ends where the layout may end a line: Chinese, Japanese and Korean
+// text may end one between two characters, any text after a hyphen.
+TEST(ChangelogPage, WordsEndWhereTheLayoutMayEndALine) {
+  struct Case {
+    const char* name;
+    QString html;
+    int longest;
+  };
+  const Case cases[] = {
+      {"1,001 Chinese characters", QStringLiteral("<p>") + QString(1001, QChar(0x951A)) + QStringLiteral("</p>"), 1},
+      {"Japanese",
+       QStringLiteral("<p>\u5909\u66F4\u5C65\u6B74\u306F\u6B21\u306E\u3068\u304A\u308A\u3067\u3059\u3002</p>"), 2},
+      {"a hyphen", QStringLiteral("<p>anchor-plate</p>"), 7},
+      {"letters across inline elements", QStringLiteral("<p>anchor<b>plate</b></p>"), 11},
+      {"a line break", QStringLiteral("<p>anchor<br>plate</p>"), 6},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, kChangelogLimits);
+    EXPECT_TRUE(r.complete) << c.name;
+    EXPECT_EQ(r.counts.longestWord, c.longest) << c.name;
+  }
+}
+
+// The layout's work on the text, counted on the parsed page: a character of
+// the simply shaped scripts 1, another 8, a combining mark 6, a change of
+// script, direction or format or a tab 16, an inline picture or line break
+// 32, a word longer than a line its length squared over 256; twice for each
+// table around the text.
+TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
+  app::EnsureWidgetTestApplication();
+  struct Case {
+    const char* name;
+    QString html;
+    qint64 work;
+  };
+  const Case cases[] = {
+      {"Latin words", QStringLiteral("<p>ab cd</p>"), 5},
+      {"Chinese", QStringLiteral("<p>\u951A\u6813</p>"), 2 * 8},
+      {"a combining mark", QStringLiteral("<p>a\u0301</p>"), 1 + 6},
+      // Latin, Hebrew, Latin: two changes of script and two of direction.
+      {"Hebrew in Latin", QStringLiteral("<p>ab \u05E9\u05DC\u05D5\u05DD cd</p>"), 10 + 4 * 16},
+      // A number inside right-to-left text is a run of its own; in Latin text not.
+      {"a number in Hebrew", QStringLiteral("<p>\u05E9\u05DC 12 \u05E9\u05DC</p>"), 8 + 2 * 16},
+      {"a number in Latin", QStringLiteral("<p>ab 12 cd</p>"), 8},
+      {"formats", QStringLiteral("<p>ab <b>cd</b> ef</p>"), 8 + 2 * 16},
+      {"an inline picture", QStringLiteral("<p>a<img width=8 height=8>b</p>"), 2 + 32 + 2 * 16},
+      {"a line break", QStringLiteral("<p>a<br>b</p>"), 2 + 32},
+      {"a tab", QStringLiteral("<pre>a\tb</pre>"), 3 + 16},
+      {"a table", QStringLiteral("<table><tr><td>abcd</td></tr></table>"), 4 * 2},
+      {"a table in a table", QStringLiteral("<table><tr><td><table><tr><td>abcd</td></tr></table></td></tr></table>"),
+       4 * 4},
+      // 1,600 letters: 1,600 + 1,600 x 1,600 / 256.
+      {"a long word", QStringLiteral("<p>") + QString(1600, u'a') + QStringLiteral("</p>"), 1600 + 10000},
+  };
+  for (const Case& c : cases) {
+    QTextDocument doc;
+    doc.setHtml(c.html);
+    const LayoutCounts counts = ChangelogLayoutCounts(doc);
+    EXPECT_EQ(counts.work, c.work) << c.name;
+    EXPECT_EQ(counts.paragraphWork, c.work) << c.name;
+  }
+  // The limits: of the page, of one paragraph.
+  EXPECT_TRUE(FitsChangelogLayout({1, 0, 1, kMaxChangelogLayoutWork, kMaxChangelogParagraphWork}));
+  EXPECT_FALSE(FitsChangelogLayout({1, 0, 1, kMaxChangelogLayoutWork + 1, 1}));
+  EXPECT_FALSE(FitsChangelogLayout({1, 0, 1, 1, kMaxChangelogParagraphWork + 1}));
+}
+
 // Each size, family, weight and slant is a font the browser loads.
 TEST(ChangelogPage, LayoutCountsFonts) {
   app::EnsureWidgetTestApplication();
@@ -320,31 +505,6 @@ TEST(ChangelogPage, LayoutCountsFonts) {
   }
 }
 
-// The browser gives the page pictures of its own folder only; anything else
-// is an empty resource, which the document does not go and read itself.
-TEST(ChangelogPage, TheBrowserLoadsPicturesOfItsFolderOnly) {
-  app::EnsureWidgetTestApplication();
-  const velta::testing::TempDir dir;
-  const auto folder = dir.path() / "Changelog";
-  std::filesystem::create_directories(folder);
-  auto write = [](const std::filesystem::path& file, const char* text) { std::ofstream(file) << text; };
-  write(folder / "pic.png", "inside");
-  write(folder / "style.css", "p{color:red}");
-  write(dir.path() / "outside.png", "outside");
-  TChangelogBrowser browser;
-  browser.SetFolder(folder);
-  QTextDocument* doc = browser.document();
-  auto load = [&](int type, const QUrl& url) { return doc->resource(type, url).toByteArray(); };
-  EXPECT_EQ(load(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png"))), "inside");
-  EXPECT_EQ(
-      load(QTextDocument::ImageResource, QUrl::fromLocalFile(QString::fromStdString((folder / "pic.png").string()))),
-      "inside");
-  EXPECT_EQ(load(QTextDocument::ImageResource,
-                 QUrl::fromLocalFile(QString::fromStdString((dir.path() / "outside.png").string()))),
-            "");
-  EXPECT_EQ(load(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("style.css"))), "");
-  EXPECT_EQ(load(QTextDocument::ImageResource, QUrl(QStringLiteral("missing.png"))), "");
-}
-
+}  // namespace
 }  // namespace changelog_page_test
 }  // namespace velta::start

@@ -60,6 +60,7 @@
 
 namespace velta::app {
 namespace print_page_test {
+namespace {
 
 using testing::MainWindowTest;
 namespace fs = std::filesystem;
@@ -2050,5 +2051,6 @@ TEST_F(PrintPage, WithoutDocumentsThePanelHasNoNoteOnThem) {
   EXPECT_FALSE(Menue().lblNurDateien->isVisibleTo(&Menue()));
 }
 
+}  // namespace
 }  // namespace print_page_test
 }  // namespace velta::app

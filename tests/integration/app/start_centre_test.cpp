@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -165,11 +166,11 @@ TEST_F(StartCentre, ChangelogWindow) {
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("First")));
   EXPECT_EQ(log.minimumSize(), QSize(500, 300));
   // Nothing from outside the folder is loaded: the document gets an empty
-  // resource, and with it reads no file itself.
+  // picture, and with it reads no file itself.
   auto load = [&](const QUrl& url) { return log.wbMain->document()->resource(QTextDocument::ImageResource, url); };
   for (const QUrl& url : {QUrl(QStringLiteral("http://remote.example/x.png")),
                           QUrl::fromLocalFile(QStringLiteral("/etc/passwd")), QUrl(QStringLiteral("../x.png"))}) {
-    EXPECT_TRUE(load(url).toByteArray().isEmpty()) << url.toString().toStdString();
+    EXPECT_EQ(load(url).value<QPixmap>().size(), QSize(1, 1)) << url.toString().toStdString();
   }
   // A missing file shows an error inside the window.
   TfrmChangelog missing(2);

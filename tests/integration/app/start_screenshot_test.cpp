@@ -115,6 +115,32 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     Check(&log, QStringLiteral("changelog_%1.png").arg(c), false);
     log.hide();
 
+    // A change log in Chinese (no spaces: the layout breaks lines between
+    // characters) and one refused for its cost, with the window's message.
+    const auto page = inst_.Shared(platform::SharedFolder::Changelog) / ChangelogDateiname(language).toStdString();
+    // "The anchor plate is checked against the edge distances of the base material."
+    const std::string sentence =
+        "\xE9\x94\x9A\xE6\xA0\x93\xE6\x9D\xBF\xE6\x8C\x89\xE5\x9F\xBA\xE6\x9D\x90\xE7\x9A\x84\xE8\xBE\xB9"
+        "\xE8\xB7\x9D\xE8\xBF\x9B\xE8\xA1\x8C\xE9\xAA\x8C\xE7\xAE\x97\xE3\x80\x82";
+    std::string chineseLog =
+        "<html><body><h2>\xE6\x9B\xB4\xE6\x94\xB9\xE6\x97\xA5\xE5\xBF\x97</h2><h3>Velta 1.0.0.0</h3><ul><li>";
+    for (int i = 0; i < 8; ++i) chineseLog += sentence;
+    chineseLog += "</li><li>ETAG 001 \xE9\x99\x84\xE5\xBD\x95 C</li></ul></body></html>";
+    design::testing::TestInstallation::WriteFile(page, chineseLog);
+    TfrmChangelog chinese(language, &w);
+    chinese.show();
+    EXPECT_TRUE(chinese.Loaded());
+    Check(&chinese, QStringLiteral("changelog_chinese_%1.png").arg(c), false);
+    chinese.hide();
+    std::string pictures = "<html><body><p>";
+    for (int i = 0; i <= kMaxChangelogPictures; ++i) pictures += "<img src=a.png width=8 height=8>";
+    design::testing::TestInstallation::WriteFile(page, pictures);
+    TfrmChangelog refused(language, &w);
+    refused.show();
+    EXPECT_EQ(refused.Refusal(), TChangelogRefusal::TooCostly);
+    Check(&refused, QStringLiteral("changelog_refused_%1.png").arg(c), false);
+    refused.hide();
+
     app::TfrmDialogLizenz licence(language, &w);
     licence.show();
     EXPECT_FALSE(licence.rtfLizenz->toPlainText().isEmpty());

@@ -36,6 +36,7 @@ extern char** environ;
 
 namespace velta::app {
 namespace startup_test {
+namespace {
 
 using screen_watch::CaretSized;
 using screen_watch::Differs;
@@ -282,5 +283,6 @@ TEST_F(StartBildTest, GoesWithAWindowClosedWhileItFadesIn) {
   EXPECT_FALSE(bild.isVisible());
 }
 
+}  // namespace
 }  // namespace startup_test
 }  // namespace velta::app

@@ -1,0 +1,164 @@
+// The change-log page as the start centre's window shows it: the HTML of
+// the shared "Changelog" folder is rebuilt from the few elements and
+// attributes a change log needs, and what the browser's parsing and layout
+// of it will cost is counted before the browser does either. A page beyond
+// one of the limits below is refused with a message. The limits follow what
+// costs the browser time: counted per paragraph where the cost grows faster
+// than the paragraph, per page where it grows with the page.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QTextDocument>
+#include <QtGlobal>
+
+namespace velta::start {
+
+// An HTML page rebuilt for the text browser: every tag is read here once and
+// written back in a form that leaves the browser nothing to guess. Only the
+// elements and attributes of a change log are kept (the tags of others are
+// dropped, their text kept); text keeps its entities and has "<" and ">"
+// escaped; attribute values are quoted and escaped, and their numbers, as
+// those of the style rules, kept to sizes a page can have; comments,
+// declarations and scripts are dropped; every element is closed explicitly,
+// innermost first, where its end tag closes it or where the browser's own
+// rules would (a paragraph or list item opened directly in one of its kind,
+// a table row, cell or part, a definition term). So the browser nests
+// elements at most as deeply as counted here, whatever tricks of quoting or
+// spacing the page plays.
+struct HtmlNesting {
+  int depth = 0;   // most elements open inside one another
+  int tables = 0;  // most tables open inside one another
+};
+// What else makes the browser's parsing and layout costly, counted as the
+// page is read.
+struct HtmlCounts {
+  int elements = 0;           // elements opened (void ones included)
+  int cells = 0;              // table cells, each as many as the rows and columns it spans
+  int selectors = 0;          // selectors of the style sheets ("a, b {" counts 2)
+  int ancestorSelectors = 0;  // of them those that look at ancestors or siblings ("div p", "ul > li")
+  qint64 selectorWork = 0;    // those selectors matched against each element's ancestors
+  int longestWord = 0;        // characters between two places where the layout may end a line
+  int formats = 0;            // elements of distinct names and formatting attributes, nested distinctly
+  int pictures = 0;           // pictures ("img")
+  int floats = 0;             // pictures and tables that float beside the text
+  qint64 pictureWork = 0;     // for each picture, its paragraph's length before it, added up
+  int anchors = 0;            // links and other elements named or titled ("href", "name", "id", "title")
+};
+struct HtmlLimits {
+  int depth = 0;
+  int tables = 0;
+  int elements = 0;
+  int cells = 0;
+  int selectors = 0;
+  int wordLength = 0;
+  qint64 selectorWork = 0;
+  int formats = 0;
+  int pictures = 0;
+  int floats = 0;
+  qint64 pictureWork = 0;
+  int anchors = 0;
+};
+struct RebuiltHtml {
+  QString page;          // empty when reading stopped at a limit
+  HtmlNesting nesting;   // as far as the page was read
+  HtmlCounts counts;     // as far as the page was read
+  bool complete = true;  // false: a limit was passed and reading stopped there
+};
+RebuiltHtml RebuildHtml(QStringView html, const HtmlLimits& limits);
+// The same with the change log's limits of elements, cells, style rules,
+// pictures and word length.
+RebuiltHtml RebuildHtml(QStringView html, int depthLimit, int tableLimit);
+
+// A change log is headings, paragraphs and lists, at most a table or two.
+// The text browser lays out nested tables in a time that grows steeply with
+// their depth (40 take minutes), builds nested elements recursively (some
+// thousand of them exhaust the stack) and takes minutes for 100,000 nested
+// divisions, so a page that nests deeper than these limits is refused.
+inline constexpr int kMaxChangelogDepth = 40;
+inline constexpr int kMaxChangelogTables = 4;
+// The browser matches every style selector against every element (one that
+// looks at ancestors against each ancestor too), lays out a word longer than
+// a line in a time that grows with the square of its length, and sizes
+// every table cell against the others: 10,000 selectors over 10,000
+// paragraphs take it 5 s, 100 selectors of 38 divisions over 300 chains of
+// 40 nested divisions 93 s (about 1 µs for each ancestor of each element
+// and each such selector), a word of 200,000 letters 2 s, a table of
+// 160,000 cells 13 s, 1,000 rows of cells that span 100 rows 7 s. A change
+// log stays far below these limits; a page beyond one is refused. A word
+// ends where the layout may end a line (a space, a hyphen, between two
+// Chinese characters; not at a no-break space); what the browser cannot
+// break for reasons of style is counted on its document
+// (ChangelogLayoutCounts).
+inline constexpr int kMaxChangelogElements = 40000;
+inline constexpr int kMaxChangelogCells = 2000;
+inline constexpr int kMaxChangelogSelectors = 100;
+inline constexpr int kMaxChangelogWordLength = 1000;
+inline constexpr qint64 kMaxChangelogSelectorWork = 1'000'000;
+// The browser keeps each distinct text format once, and finds one that many
+// formats share a hash with (those differing in font family or colour) by
+// comparing it with all of them: 15,000 spans of their own font family take
+// it 7 s to read, of their own colour 0.9 s. A format is counted here for
+// each distinct element name with its formatting attributes (style, class,
+// colour, face, size) inside each distinct chain of such elements.
+inline constexpr int kMaxChangelogFormats = 1000;
+// The browser reads a picture in about 25 µs and then walks back over its
+// paragraph so far (about 40 ns a character, 150 ns a picture): 20,000
+// pictures in one paragraph take it 45 s, in paragraphs of 100 1 s. A
+// picture counts its paragraph's characters before it and 4 for each
+// picture before it. A picture or table that floats beside the text is
+// placed against every other one: 2,000 floating pictures take 1 s, 4,000
+// 9 s.
+inline constexpr int kMaxChangelogPictures = 2000;
+inline constexpr qint64 kMaxChangelogPictureWork = 2'000'000;
+inline constexpr int kMaxChangelogFloats = 100;
+// A link, or an element named or titled, gives its text a format of its
+// own, which the browser reads in about 20 µs and keeps in about 3 kB:
+// 39,000 links take it 0.8 s and 110 MB.
+inline constexpr int kMaxChangelogAnchors = 5000;
+// Numbers of sizes in attributes and style rules are kept to what a page
+// can use: a cell padding of 100,000,000 pixels stalls the browser's layout
+// for good, a span over 100 rows or columns multiplies the cells.
+inline constexpr int kMaxChangelogLength = 1000;
+inline constexpr int kMaxChangelogSpan = 100;
+inline constexpr HtmlLimits kChangelogLimits{
+    kMaxChangelogDepth,     kMaxChangelogTables,     kMaxChangelogElements,     kMaxChangelogCells,
+    kMaxChangelogSelectors, kMaxChangelogWordLength, kMaxChangelogSelectorWork, kMaxChangelogFormats,
+    kMaxChangelogPictures,  kMaxChangelogFloats,     kMaxChangelogPictureWork,  kMaxChangelogAnchors};
+
+// What the browser's layout of a parsed page costs beyond its elements: the
+// words it cannot break into lines (a no-break space, a space before a
+// closing bracket, a line that may not wrap all join), the fonts it has to
+// load (each size, family, weight and slant its own), and its work on the
+// text (ChangelogLayoutWork).
+struct LayoutCounts {
+  qsizetype longestWord = 0;
+  qint64 wordSquares = 0;  // the words' lengths squared, added up
+  qsizetype fonts = 0;
+  qint64 work = 0;           // the layout's work on the whole page
+  qint64 paragraphWork = 0;  // on its costliest paragraph
+};
+LayoutCounts ChangelogLayoutCounts(const QTextDocument& doc);
+// 100 words at the length limit take the browser half a second; 39,000
+// fonts in one paragraph minutes.
+inline constexpr qint64 kMaxChangelogWordSquares = 100'000'000;
+inline constexpr qsizetype kMaxChangelogFonts = 100;
+// The layout's work on a paragraph, in units of what a Latin letter costs
+// it (0.2 to 0.3 µs): a character of the scripts the usual fonts hold and
+// shape simply (Latin, Greek, Cyrillic, Armenian, Georgian, Hebrew, Arabic
+// and the signs common to all) 1, any other up to 8 (Chinese, Korean, Thai
+// or a character no font holds: 1.5 to 2 µs), a combining mark 6 (up to
+// 1.3 µs when a letter carries many); each
+// place where the text changes its script, its direction or its format, a
+// tab 16 (2 to 4 µs, the layout shapes and places each run of its own); an
+// inline picture or line break 32; a word longer than a line its length
+// squared over 256. Text inside tables is laid out again for each table
+// around it: twice the work for each. 2,000,000 units take the layout about
+// 0.45 s, and the browser lays a page out at least twice (to show it and as
+// its window is resized); a paragraph is laid out at once, the page a part
+// at a time.
+inline constexpr qint64 kMaxChangelogLayoutWork = 2'000'000;
+inline constexpr qint64 kMaxChangelogParagraphWork = 250'000;
+bool FitsChangelogLayout(const LayoutCounts& counts);
+
+}  // namespace velta::start

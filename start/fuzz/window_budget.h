@@ -1,0 +1,60 @@
+// What the change-log fuzz targets hold the window to: its time and memory
+// budget. Each target keeps the address sanitizer's quarantine of freed
+// memory small (it holds back 256 MB by default, which would count against
+// the window's memory; a small one still finds uses after free). Time is the thread's processor time (the window works
+// on one thread), so that the machine's load does not fail a target; memory is the process's peak resident memory
+// during the input over what it held before (the peak set back to the present first).
+#pragma once
+
+#include <time.h>
+
+#include <QApplication>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/testing/process_status.h"
+
+namespace velta::start::fuzz {
+
+inline constexpr double kWindowSeconds = 2.0;
+inline constexpr double kWindowMegabytes = 256.0;
+
+inline QApplication& App(const char* program) {
+  static int argc = 1;
+  static std::string name = program;
+  static char* argv[] = {name.data(), nullptr};
+  static std::unique_ptr<QApplication> app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *app;
+}
+
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Aborts when the work between its making and Check took more than the
+// window's budget.
+class Budget {
+ public:
+  Budget() : seconds_(ThreadSeconds()) {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    megabytes_ = velta::testing::StatusMegabytes("VmRSS");
+  }
+  void Check() const {
+    if (ThreadSeconds() - seconds_ > kWindowSeconds) std::abort();
+    if (velta::testing::StatusMegabytes("VmHWM") - megabytes_ > kWindowMegabytes) std::abort();
+  }
+
+ private:
+  double seconds_;
+  double megabytes_ = 0;
+};
+
+}  // namespace velta::start::fuzz
