@@ -15,6 +15,7 @@
 #include "app/widgets/message_service.h"
 #include "app/widgets/update_tracking.h"
 #include "app/widgets/user_format.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -120,9 +121,14 @@ int main(int argc, char** argv) {
       if (start_bild) {
         window->UebernimmStartbild(start_bild.get());
         // Once the window has faded in, the start picture (closed by then)
-        // and its memory go.
+        // goes, and what the start-up took and has freed again (the start
+        // picture, the first pictures' buffers, the loading of the
+        // libraries) goes back to the system, once.
         QObject::connect(window.get(), &velta::app::TFormDuebelbemessung::Eingeblendet, window.get(), [&start_bild] {
-          if (start_bild) start_bild.release()->deleteLater();
+          if (!start_bild) return;
+          QWidget* bild = start_bild.release();
+          QObject::connect(bild, &QObject::destroyed, [] { velta::platform::ReturnFreeMemory(); });
+          bild->deleteLater();
         });
       }
       window->show();
