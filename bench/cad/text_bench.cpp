@@ -226,4 +226,91 @@ BENCHMARK(BM_TextsOfDistinctExtrusionsFirstFrame)
     ->UseRealTime()
     ->Iterations(1);
 
+// 16 distinct letters from the alphabet, starting at the i-th letter.
+std::u16string SixteenLetters(int64_t i) {
+  std::u16string text;
+  for (int64_t k = 0; k < 16; ++k) text += static_cast<char16_t>(u'A' + (i + k) % 26);
+  return text;
+}
+
+// One text of 16 letters whose extrusion cycles through n values, one
+// value a frame, after one whole cycle: "glyph_lists_per_frame" counts the
+// glyph lists made while the frames are timed (none, when the variants the
+// text goes back to are kept).
+void BM_TextCyclingThroughExtrusions(benchmark::State& state) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(kFont);
+  TextScene scene(cache);
+  if (glGetString(GL_VERSION) == nullptr) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  TText_* text = scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {100, 100, 0}, {0, 0, 0}, SixteenLetters(0), u"", 20,
+                                     0, 0, 0, 0, 0);
+  const int64_t n = state.range(0);
+  int64_t frame = 0;
+  auto next = [&] {
+    text->SetTextExtrusion(0.001 * static_cast<double>(1 + frame++ % n));
+    scene.Frame();
+  };
+  for (int64_t i = 0; i < n; ++i) next();
+  const size_t made = scene.doc.FontManager().GlyphListsMade();
+  for (auto _ : state) next();
+  state.counters["glyph_lists_per_frame"] =
+      static_cast<double>(scene.doc.FontManager().GlyphListsMade() - made) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TextCyclingThroughExtrusions)->Arg(16)->Arg(17)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first frame of n texts of 16 letters, each of its own extrusion: time
+// and peak memory (one case per process).
+void BM_SixteenLetterTextsOfDistinctExtrusionsFirstFrame(benchmark::State& state) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(kFont);
+  TextScene scene(cache);
+  if (glGetString(GL_VERSION) == nullptr) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
+    scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0}, SixteenLetters(i), u"", 8, 0, 0, 0, 0, 0)
+        ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
+  }
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) scene.Frame();
+  state.counters["list_handles"] = static_cast<double>(scene.ctx.Api().LiveListHandles());
+  state.counters["glyph_lists"] = static_cast<double>(scene.doc.FontManager().GlyphListsMade());
+  peak.Report(state);
+}
+BENCHMARK(BM_SixteenLetterTextsOfDistinctExtrusionsFirstFrame)
+    ->Arg(500)
+    ->Arg(1500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The frames after it, in which every text draws its list again.
+void BM_SixteenLetterTextsOfDistinctExtrusionsFollowingFrame(benchmark::State& state) {
+  GlyphCache cache;
+  cache.SetFixedFontFile(kFont);
+  TextScene scene(cache);
+  if (glGetString(GL_VERSION) == nullptr) {
+    state.SkipWithError("no OpenGL context");
+    return;
+  }
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
+    scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0}, SixteenLetters(i), u"", 8, 0, 0, 0, 0, 0)
+        ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
+  }
+  scene.Frame();
+  for (auto _ : state) scene.Frame();
+}
+BENCHMARK(BM_SixteenLetterTextsOfDistinctExtrusionsFollowingFrame)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
