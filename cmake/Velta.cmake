@@ -31,69 +31,6 @@ endif()
 # compiles and runs each of them once.
 option(VELTA_CORE_TESTS "Build and register the core folders' tests also when not sanitizing" ON)
 
-# Sources are compiled in batches of 8 files (9 rather than leave one alone,
-# and one more as the last where a file needs that place), each batch one
-# translation unit: the headers its files share, the test framework's, Qt's
-# and the standard library's above all, are then read and instantiated once
-# per batch. Configure with -DVELTA_BATCH_SOURCES=OFF to compile every file,
-# library or test, on its own (and give each its compile_commands.json entry):
-# for working on a few files, and for an editor's code model.
-option(VELTA_BATCH_SOURCES "Compile the sources of libraries and tests in batches" OFF)
-
-# velta_plan_batches(<target> <library|test> <files...>): the files (absolute
-# paths, in their order) are compiled in batches of 8. Which of them
-# share their batch is decided at build time from their current text by the
-# batch planner (batch_planner.cpp, a host tool the build makes first): a file
-# that could change what another file of its batch means is the last file of
-# its batch or is compiled on its own, and an edit re-decides it at the next
-# build. Each group of 8 has its
-# batch file, and each file a file of its own that includes it when it is
-# compiled on its own and is empty otherwise; both are in the target's build
-# folder and include the files by a relative path, so that the compiler cache
-# finds them from any clone. The planner writes a file only when its text
-# changes.
-function(velta_plan_batches target kind)
-  set(files ${ARGN})
-  if(NOT files)
-    return()
-  endif()
-  if(NOT TARGET velta_batch_planner)
-    add_executable(velta_batch_planner ${VELTA_CMAKE_DIR}/batch_planner.cpp)
-    set_target_properties(velta_batch_planner PROPERTIES VELTA_WHOLE_TREE ON)
-  endif()
-  get_target_property(binary_dir ${target} BINARY_DIR)
-  set(dir "${binary_dir}/${target}_batches")
-  set(plan "target ${target}\nkind ${kind}\n")
-  set(outputs)
-  set(index 0)
-  foreach(src_path IN LISTS files)
-    math(EXPR group "${index} / 8")
-    math(EXPR first_of_group "${index} % 8")
-    if(first_of_group EQUAL 0)
-      set(batch "${dir}/batch_${group}.cpp")
-      string(APPEND plan "group ${batch}\n")
-      list(APPEND outputs "${batch}")
-    endif()
-    get_filename_component(stem "${src_path}" NAME_WE)
-    set(own "${dir}/${index}_${stem}.cpp")
-    string(APPEND plan "member ${src_path}|${own}\n")
-    list(APPEND outputs "${own}")
-    set_source_files_properties("${src_path}" TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
-    math(EXPR index "${index} + 1")
-  endforeach()
-  set(plan_file "${dir}/plan.txt")
-  file(CONFIGURE OUTPUT "${plan_file}" CONTENT "${plan}" @ONLY)
-  add_custom_command(OUTPUT ${outputs}
-    COMMAND velta_batch_planner "${plan_file}"
-    DEPENDS velta_batch_planner "${plan_file}" ${files}
-    COMMENT "Planning the batches of ${target}"
-    VERBATIM)
-  add_custom_target(${target}_batch_plan DEPENDS ${outputs})
-  set_source_files_properties(${outputs} TARGET_DIRECTORY ${target} PROPERTIES GENERATED ON SKIP_AUTOGEN ON)
-  target_sources(${target} PRIVATE ${outputs})
-  add_dependencies(${target} ${target}_batch_plan)
-endfunction()
-
 function(velta_add_test name)
   cmake_parse_arguments(T "CASES;DISPLAY" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(T_DISPLAY)
@@ -106,13 +43,12 @@ function(velta_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
-  # The test framework's headers are the most expensive part of every test file.
-  # Without the compiler cache, one precompiled header serves every test
-  # executable (one per test would take about 110 MB of disk each). GCC accepts
-  # it only where the code model flags match, and Qt asks for -fPIC: every test
-  # compiles with it. With the cache, the unity batches below carry the
-  # framework's headers instead: the compiled header holds the clone's paths,
-  # so no file compiled with it would be found in the cache from another clone.
+  # The test framework's headers are the most expensive part of every test
+  # file: one precompiled header serves every test executable (one per test
+  # executable would take about 110 MB of disk and as long to make as it saves
+  # in the files of that test). GCC accepts it only where the code model flags
+  # match, and Qt asks for -fPIC: every test compiles with it. The compiler
+  # cache serves it and the files compiled with it, also from another clone.
   if(VELTA_TEST_PCH AND NOT TARGET velta_test_pch)
     set(pch_source "${PROJECT_BINARY_DIR}/velta_test_pch.cpp")
     if(NOT EXISTS "${pch_source}")
@@ -130,38 +66,7 @@ function(velta_add_test name)
   if(VELTA_TEST_PCH)
     target_precompile_headers(${name} REUSE_FROM velta_test_pch)
   endif()
-  # Test files are compiled in batches (velta_plan_batches): a test file
-  # shares its batch only when its helpers live in a namespace named after
-  # the file (for example `namespace velta::app::field_binder_test` in
-  # field_binder_test.cpp), it declares nothing at global scope or in another
-  # namespace, opens no anonymous namespace, declares nothing `static` at
-  # namespace scope, has no using-directive or using-declaration outside its
-  # own namespace, and leaves no macro defined and no #pragma open. The batch
-  # planner checks this at every build from the file's current text; every
-  # other file is compiled on its own. Two test files of one executable may
-  # not share a file name.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  if(VELTA_BATCH_SOURCES)
-    set(candidates)
-    set(stems)
-    foreach(src IN LISTS T_SOURCES)
-      get_filename_component(src_path "${src}" ABSOLUTE)
-      if(NOT src_path MATCHES "[.]cpp$" OR NOT EXISTS "${src_path}")
-        continue()
-      endif()
-      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src_path}")
-      if(rel MATCHES "^[.][.]/")
-        continue()
-      endif()
-      get_filename_component(stem "${src_path}" NAME_WE)
-      if(stem IN_LIST stems)
-        message(FATAL_ERROR "velta_add_test(${name}): two test files named ${stem}.cpp")
-      endif()
-      list(APPEND stems "${stem}")
-      list(APPEND candidates "${src_path}")
-    endforeach()
-    velta_plan_batches(${name} test ${candidates})
-  endif()
 
   # Tests that show windows on a real display get an X server of their own
   # per test process, so that tests running side by side cannot move each
@@ -546,83 +451,67 @@ function(velta_seal_headers)
   endforeach()
 endfunction()
 
-# The sources of each library of ours are compiled in batches, as the test
-# files are (velta_plan_batches). A file stays on its own, decided when CMake
-# configures, when another target compiles it too, when it has compile
-# properties of its own or when its library lists its name in the target
-# property VELTA_UNBATCHED; the batch planner sets apart, at every build,
-# a file that defines a macro, leaves a #pragma open, includes moc output,
-# has a using-directive or using-declaration at namespace scope, or defines a
-# file-local name (anonymous namespace, static, a constant at namespace
-# scope) that another file of the library defines or uses.
-function(velta_batch_libraries)
-  if(NOT VELTA_BATCH_SOURCES)
+# velta_precompile_qt_headers(): a library of ours with at least three source
+# files precompiles the Qt headers that at least three and at least a quarter
+# of them include (a file's own header counted with it): Qt's headers are the
+# most expensive part of those files. Only headers of the frameworks are
+# precompiled, so that a file that misses an include of ours still fails.
+function(velta_precompile_qt_headers)
+  if(NOT VELTA_QT_PCH)
     return()
   endif()
   velta_collect_targets(targets ${PROJECT_SOURCE_DIR})
-  # A file that another target compiles as well stays on its own.
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "INTERFACE_LIBRARY")
-      continue()
-    endif()
-    get_target_property(target_dir ${target} SOURCE_DIR)
-    get_target_property(sources ${target} SOURCES)
-    foreach(src IN LISTS sources)
-      get_filename_component(src "${src}" ABSOLUTE BASE_DIR "${target_dir}")
-      set_property(GLOBAL APPEND PROPERTY "velta_compiled_by:${src}" ${target})
-    endforeach()
-  endforeach()
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
       continue()
     endif()
     get_target_property(target_dir ${target} SOURCE_DIR)
-    file(RELATIVE_PATH rel_dir "${PROJECT_SOURCE_DIR}" "${target_dir}")
-    if("/${rel_dir}/" MATCHES "/(tests|testing|fuzz|tools|bench)/")
-      continue()
-    endif()
-    get_target_property(binary_dir ${target} BINARY_DIR)
     get_target_property(sources ${target} SOURCES)
-    get_target_property(keep_apart ${target} VELTA_UNBATCHED)
-    set(batchable)
+    set(files 0)
+    set(used)
     foreach(src IN LISTS sources)
+      if(src MATCHES "[$]<" OR NOT src MATCHES "[.]cpp$")
+        continue()
+      endif()
       get_filename_component(src_path "${src}" ABSOLUTE BASE_DIR "${target_dir}")
-      if(NOT src_path MATCHES "[.]cpp$" OR NOT EXISTS "${src_path}")
+      if(NOT EXISTS "${src_path}")
         continue()
       endif()
-      string(FIND "${src_path}" "${PROJECT_BINARY_DIR}/" in_build)
-      if(in_build EQUAL 0)
-        continue()
-      endif()
-      get_filename_component(name "${src_path}" NAME)
-      get_property(users GLOBAL PROPERTY "velta_compiled_by:${src_path}")
-      list(LENGTH users user_count)
-      if(user_count GREATER 1 OR (keep_apart AND name IN_LIST keep_apart))
-        continue()
-      endif()
-      set(own_properties)
-      foreach(property IN ITEMS COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
-                                SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY GENERATED)
-        get_source_file_property(value "${src_path}" TARGET_DIRECTORY ${target} ${property})
-        if(value)
-          list(APPEND own_properties ${property})
+      math(EXPR files "${files} + 1")
+      string(REGEX REPLACE "[.]cpp$" ".h" own_header "${src_path}")
+      set(includes)
+      foreach(file IN ITEMS "${src_path}" "${own_header}")
+        if(EXISTS "${file}")
+          file(STRINGS "${file}" lines REGEX "^#include <Q[A-Za-z]+>")
+          foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^#include <(Q[A-Za-z]+)>.*" "\\1" header "${line}")
+            list(APPEND includes ${header})
+          endforeach()
         endif()
       endforeach()
-      if(own_properties)
-        continue()
-      endif()
-      list(APPEND batchable "${src_path}")
+      list(REMOVE_DUPLICATES includes)
+      list(APPEND used ${includes})
     endforeach()
-    # Qt's moc finds a class's header through its source file, which a batch
-    # then stands for: the header is named to it directly.
-    foreach(src_path IN LISTS batchable)
-      string(REGEX REPLACE "[.]cpp$" ".h" header "${src_path}")
-      if(EXISTS "${header}")
-        target_sources(${target} PRIVATE "${header}")
+    if(files LESS 3 OR NOT used)
+      continue()
+    endif()
+    set(chosen)
+    set(distinct ${used})
+    list(REMOVE_DUPLICATES distinct)
+    foreach(header IN LISTS distinct)
+      set(rest ${used})
+      list(REMOVE_ITEM rest ${header})
+      list(LENGTH used all)
+      list(LENGTH rest others)
+      math(EXPR count "${all} - ${others}")
+      math(EXPR share "${count} * 4")
+      if(count GREATER_EQUAL 3 AND share GREATER_EQUAL files)
+        list(APPEND chosen "$<$<COMPILE_LANGUAGE:CXX>:<${header}>>")
       endif()
     endforeach()
-    velta_plan_batches(${target} library ${batchable})
+    if(chosen)
+      target_precompile_headers(${target} PRIVATE ${chosen})
+    endif()
   endforeach()
 endfunction()

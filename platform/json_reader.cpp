@@ -1,66 +1,236 @@
 #include "platform/json_reader.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/keyed_hash.h"
 #include "platform/text.h"
 
 namespace velta::platform {
 
 namespace {
 
-// Raw control characters inside strings become \u escapes so that the strict
-// parser takes them.
-std::string EscapeRawControls(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  bool in_string = false, escaped = false;
-  for (char c : in) {
-    const auto u = static_cast<unsigned char>(c);
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      } else if (u < 0x20) {
-        static const char digits[] = "0123456789abcdef";
-        out += "\\u00";
-        out.push_back(digits[u >> 4]);
-        out.push_back(digits[u & 15]);
-        continue;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    }
-    out.push_back(c);
-  }
-  return out;
-}
+// The parser's input: UTF-8 JSON text decoded from the bytes as it is read
+// (UTF-8, UTF-16 LE or BE, or code page 1252), raw control characters inside
+// strings written as \u escapes so that the strict parser takes them. The
+// bytes come from memory or from a file read in blocks: the parser sees one
+// character after the other, and nothing of the text is held twice. The
+// text ends early (and so does not parse) where it goes beyond a bound of
+// JsonLimits.
+class JsonTextCursor {
+ public:
+  enum class Encoding { Utf8, Utf16LE, Utf16BE, Cp1252 };
 
-std::u16string DecodeUtf16(const std::vector<uint8_t>& b, size_t start, bool little_endian) {
-  std::u16string s;
-  s.reserve((b.size() - start) / 2);
-  for (size_t i = start; i + 1 < b.size(); i += 2) {
-    s.push_back(little_endian ? static_cast<char16_t>(b[i] | (b[i + 1] << 8))
-                              : static_cast<char16_t>((b[i] << 8) | b[i + 1]));
+  // UTF-8 text in memory.
+  JsonTextCursor(std::string_view utf8, const JsonLimits& limits)
+      : FData(reinterpret_cast<const uint8_t*>(utf8.data())),
+        FEnd(utf8.size()),
+        FEncoding(Encoding::Utf8),
+        FLimits(limits) {
+    Fill();
   }
-  return s;
-}
+
+  // An open file, read from its start; the encoding from its byte-order
+  // mark, code page 1252 without one.
+  JsonTextCursor(int fd, const JsonLimits& limits) : FFd(fd), FBuffer(65536), FLimits(limits) {
+    FData = FBuffer.data();
+    FEncoding = Encoding::Cp1252;
+    if (Have(3) && FData[0] == 0xEF && FData[1] == 0xBB && FData[2] == 0xBF) {
+      FEncoding = Encoding::Utf8;
+      FPos = 3;
+    } else if (Have(2) && FData[0] == 0xFF && FData[1] == 0xFE) {
+      FEncoding = Encoding::Utf16LE;
+      FPos = 2;
+    } else if (Have(2) && FData[0] == 0xFE && FData[1] == 0xFF) {
+      FEncoding = Encoding::Utf16BE;
+      FPos = 2;
+    }
+    Fill();
+  }
+
+  bool AtEnd() const { return FNext == FLength; }
+  const char& Current() const { return FOut[FNext]; }
+  void Advance() {
+    if (++FNext == FLength) Fill();
+  }
+  // The file was larger than the bound, or could not be read (errno).
+  bool TooLarge() const { return FTooLarge; }
+  int ReadError() const { return FReadError; }
+
+  // An input iterator over the text for the parser; the default one is the
+  // end.
+  class Iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+    Iterator() = default;
+    explicit Iterator(JsonTextCursor* cursor) : FCursor(cursor) {}
+    reference operator*() const { return FCursor->Current(); }
+    Iterator& operator++() {
+      FCursor->Advance();
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return Ended() == other.Ended(); }
+
+   private:
+    bool Ended() const { return FCursor == nullptr || FCursor->AtEnd(); }
+    JsonTextCursor* FCursor = nullptr;
+  };
+
+ private:
+  // Whether n bytes lie ready at FPos; reads the file's next block when not.
+  bool Have(size_t n) {
+    if (FEnd - FPos >= n) return true;
+    if (FFd < 0 || FEof) return false;
+    std::copy(FBuffer.begin() + static_cast<std::ptrdiff_t>(FPos), FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd),
+              FBuffer.begin());
+    FEnd -= FPos;
+    FPos = 0;
+    while (FEnd < n && !FEof) {
+      const ssize_t got = ::read(FFd, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got < 0) FReadError = errno;
+        FEof = true;
+        break;
+      }
+      FEnd += static_cast<size_t>(got);
+      FRead += static_cast<uint64_t>(got);
+      if (FRead > FLimits.max_size) {
+        // The file grew beyond its bound while it was read.
+        FTooLarge = true;
+        FEof = true;
+        FEnd = FPos;
+      }
+    }
+    return FEnd - FPos >= n;
+  }
+
+  // The next code point of the input; false at its end.
+  bool Decode(char32_t& c) {
+    switch (FEncoding) {
+      case Encoding::Utf8:
+      case Encoding::Cp1252:
+        if (!Have(1)) return false;
+        c = FEncoding == Encoding::Utf8 ? FData[FPos] : Cp1252ToChar(FData[FPos]);
+        ++FPos;
+        return true;
+      case Encoding::Utf16LE:
+      case Encoding::Utf16BE: {
+        // An odd last byte is ignored; a surrogate without its partner reads
+        // as the replacement character.
+        auto unit = [&]() -> char16_t {
+          return FEncoding == Encoding::Utf16LE ? static_cast<char16_t>(FData[FPos] | (FData[FPos + 1] << 8))
+                                                : static_cast<char16_t>((FData[FPos] << 8) | FData[FPos + 1]);
+        };
+        if (!Have(2)) return false;
+        c = unit();
+        FPos += 2;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+          const char16_t low = Have(2) ? unit() : 0;
+          if (low >= 0xDC00 && low <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            FPos += 2;
+          } else {
+            c = 0xFFFD;
+          }
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+          c = 0xFFFD;
+        }
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Puts the next character's bytes into FOut.
+  void Fill() {
+    FNext = FLength = 0;
+    char32_t c = 0;
+    if (FOverLimit || !Decode(c)) return;
+    if (FEncoding == Encoding::Utf8 || c < 0x80) {
+      FOut[FLength++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      FOut[FLength++] = static_cast<char>(0xC0 | (c >> 6));
+      FOut[FLength++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      FOut[FLength++] = static_cast<char>(0xE0 | (c >> 12));
+      FOut[FLength++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      FOut[FLength++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      FOut[FLength++] = static_cast<char>(0xF0 | (c >> 18));
+      FOut[FLength++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      FOut[FLength++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      FOut[FLength++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    if (FInString) {
+      if (FEscaped) {
+        FEscaped = false;
+      } else if (c == '\\') {
+        FEscaped = true;
+      } else if (c == '"') {
+        FInString = false;
+      } else if (c < 0x20) {
+        static const char digits[] = "0123456789abcdef";
+        FLength = 0;
+        for (const char e : {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 15]}) FOut[FLength++] = e;
+      }
+      FString += FLength;
+      if (FString > FLimits.max_string) Stop();
+    } else if (c == '"') {
+      FInString = true;
+      FString = 0;
+    } else if (c == ',' || c == '[' || c == '{') {
+      // Every element of an array and member of an object follows its
+      // opening bracket or a comma.
+      if (++FValues > FLimits.max_values) Stop();
+    }
+  }
+
+  void Stop() {
+    FOverLimit = true;
+    FNext = FLength = 0;
+  }
+
+  const uint8_t* FData = nullptr;
+  size_t FPos = 0, FEnd = 0;
+  int FFd = -1;
+  std::vector<uint8_t> FBuffer;
+  bool FEof = false, FTooLarge = false;
+  int FReadError = 0;
+  uint64_t FRead = 0;
+  Encoding FEncoding = Encoding::Utf8;
+  JsonLimits FLimits;
+  char FOut[8] = {};
+  uint8_t FNext = 0, FLength = 0;
+  bool FInString = false, FEscaped = false, FOverLimit = false;
+  uint64_t FString = 0, FValues = 0;
+};
 
 // Builds the ordered value from parser events. The library's own builder
 // inserts each member through the ordered map, which walks every member before
 // it, so that an object of n members took n*n/2 comparisons; here each open
 // object keeps an index of its member names while it is filled, and a repeated
-// name replaces the value in its first place, as the library does. Nesting
-// deeper than kMaxJsonDepth refuses the text as soon as it is seen.
+// name replaces the value in its first place, as the library does. The index
+// hashes with the process's key (keyed_hash.h): names chosen to share one
+// value of the standard string hash would make every insert walk all names
+// before it. Nesting deeper than kMaxJsonDepth refuses the text as soon as it
+// is seen.
 class OrderedJsonBuilder {
  public:
   using Json = nlohmann::ordered_json;
@@ -89,8 +259,8 @@ class OrderedJsonBuilder {
  private:
   struct Frame {
     Json* value;
-    std::string key;                                  // name of the member being read (objects)
-    std::unordered_map<std::string, size_t> members;  // member name -> place (objects)
+    std::string key;                 // name of the member being read (objects)
+    KeyedStringMap<size_t> members;  // member name -> place (objects)
   };
 
   bool Fail() {
@@ -144,31 +314,48 @@ class OrderedJsonBuilder {
 
 }  // namespace
 
-std::optional<nlohmann::ordered_json> ParseJsonText(std::string_view utf8) {
+namespace {
+
+std::optional<nlohmann::ordered_json> Parse(JsonTextCursor& text) {
   OrderedJsonBuilder builder;
-  const std::string text = EscapeRawControls(utf8);
-  if (!nlohmann::ordered_json::sax_parse(text, &builder) || builder.Failed()) return std::nullopt;
+  if (!nlohmann::ordered_json::sax_parse(JsonTextCursor::Iterator(&text), JsonTextCursor::Iterator(), &builder) ||
+      builder.Failed()) {
+    return std::nullopt;
+  }
   return std::move(builder).Result();
 }
 
+}  // namespace
+
+std::optional<nlohmann::ordered_json> ParseJsonText(std::string_view utf8) {
+  JsonTextCursor text(utf8, JsonLimits{});
+  return Parse(text);
+}
+
 std::optional<nlohmann::ordered_json> LoadJsonFromFile(const std::filesystem::path& file, uint64_t max_size) {
-  const std::vector<uint8_t> b = ReadFileBytes(file, max_size);
-  // Text without a byte-order mark that is all ASCII reads the same in code
-  // page 1252 and in UTF-8: parsed as it is, without copies.
-  if (std::all_of(b.begin(), b.end(), [](uint8_t c) { return c < 0x80; })) {
-    return ParseJsonText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  JsonLimits limits;
+  limits.max_size = max_size;
+  return LoadJsonFromFile(file, limits);
+}
+
+std::optional<nlohmann::ordered_json> LoadJsonFromFile(const std::filesystem::path& file, const JsonLimits& limits) {
+  struct stat st {};
+  const int fd = OpenRegularFile(file, 0, &st);
+  struct Close {
+    int fd;
+    ~Close() { ::close(fd); }
+  } close{fd};
+  if (static_cast<uint64_t>(st.st_size) > limits.max_size) {
+    throw FileError("\"" + file.string() + "\" is too large (" + std::to_string(st.st_size) + " bytes)");
   }
-  std::string utf8;
-  if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-    utf8.assign(b.begin() + 3, b.end());
-  } else if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-    utf8 = Utf16ToUtf8(DecodeUtf16(b, 2, true));
-  } else if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
-    utf8 = Utf16ToUtf8(DecodeUtf16(b, 2, false));
-  } else {
-    utf8 = Utf16ToUtf8(Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
+  // The text is parsed as it is read, block by block.
+  JsonTextCursor text(fd, limits);
+  std::optional<nlohmann::ordered_json> value = Parse(text);
+  if (text.ReadError() != 0) {
+    throw FileError("Cannot read \"" + file.string() + "\": " + std::strerror(text.ReadError()), text.ReadError());
   }
-  return ParseJsonText(utf8);
+  if (text.TooLarge()) throw FileError("\"" + file.string() + "\" is too large");
+  return value;
 }
 
 }  // namespace velta::platform

@@ -17,6 +17,16 @@ namespace velta::platform {
 // few levels.
 inline constexpr size_t kMaxJsonDepth = 200;
 
+// Bounds of a text read from a file: its size in bytes (checked before
+// anything is read), its longest string (bytes of UTF-8, escapes counted as
+// written) and its most values (each element of an array and member of an
+// object counts one). A text beyond a bound of its content does not parse.
+struct JsonLimits {
+  uint64_t max_size = 64u << 20;
+  uint64_t max_string = UINT64_MAX;
+  uint64_t max_values = UINT64_MAX;
+};
+
 // Parses UTF-8 JSON text in time linear in its length; no value when it is
 // not valid JSON or nests deeper than kMaxJsonDepth. Members keep their order;
 // of a name given twice the later value counts, in the first one's place.
@@ -27,5 +37,6 @@ std::optional<nlohmann::ordered_json> ParseJsonText(std::string_view utf8);
 // max_size.
 std::optional<nlohmann::ordered_json> LoadJsonFromFile(const std::filesystem::path& file,
                                                        uint64_t max_size = 64u << 20);
+std::optional<nlohmann::ordered_json> LoadJsonFromFile(const std::filesystem::path& file, const JsonLimits& limits);
 
 }  // namespace velta::platform

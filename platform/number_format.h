@@ -13,6 +13,9 @@ namespace velta::platform {
 
 struct UniFormatSettings {
   char16_t DecimalSeparator = u',';
+  // Between the groups of three digits of a whole number ("2.000 mm"), where
+  // a form writes them.
+  char16_t ThousandSeparator = u'.';
   // Patterns: d, dd, M, MM, yy, yyyy, h, hh, n, nn, s, ss; other characters as they stand.
   std::u16string ShortDateFormat = u"dd.MM.yyyy";
   std::u16string LongTimeFormat = u"hh:nn:ss";

@@ -656,7 +656,10 @@ bool TServiceAdmin::Uninstall() {
 bool TServiceAdmin::ReplaceExe(const fs::path& copy_from, bool* stopped) {
   if (stopped) *stopped = false;
   if (ErrorsExcept(seNotInstalled | seFileNotFound)) return false;
-  if (IsInstalled() && IsRunning()) {
+  // Not only a running service is stopped: one that is still starting (or
+  // pausing, continuing, paused) would go on running the old program over
+  // the new file, and a start afterwards would find it running.
+  if (IsInstalled() && GetStateCode() != kServiceStopped) {
     if (!Stop()) return false;
     if (stopped) *stopped = true;
   }

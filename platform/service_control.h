@@ -225,9 +225,11 @@ class TServiceAdmin : public TServiceInfo {
   bool Start();
   bool Stop();
   bool Uninstall();
-  // Stops the service when it is installed and running, then copies the file
-  // over the program (ReplaceServiceExe). Whether the service was stopped is
-  // reported through `stopped` when given.
+  // Stops the service when it is installed and not stopped (running, or
+  // starting, pausing, continuing, paused), then copies the file over the
+  // program (ReplaceServiceExe); nothing is copied when it cannot be
+  // stopped. Whether the service was stopped is reported through `stopped`
+  // when given.
   bool ReplaceExe(const std::filesystem::path& copy_from, bool* stopped = nullptr);
   // Restores the program from its backup "<program>.bak" (after a replacement
   // that must be undone).

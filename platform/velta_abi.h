@@ -35,6 +35,12 @@ typedef int32_t (*VeltaBemessenFn)(const uint8_t* in, size_t in_size, VeltaByteS
 typedef void (*VeltaSetSpracheFn)(int32_t index);
 typedef void (*VeltaGetTextFn)(int32_t id, VeltaTextSink sink, void* sink_ctx);
 
+/* The exports as each library defines them; the main program finds them by
+ * name and calls them through the types above. */
+int32_t Bemessen(const uint8_t* in, size_t in_size, VeltaByteSink sink, void* sink_ctx, char* err, size_t err_cap);
+void SetSprache(int32_t index);
+void GetText(int32_t id, VeltaTextSink sink, void* sink_ctx);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,8 +9,10 @@ source scripts/deps.sh
 velta_install_packages
 velta_setup_ccache
 
+# VELTA_JOBS caps the parallel jobs where several builds share one machine.
+jobs=${VELTA_JOBS:-$(nproc)}
 cmake --preset default
-cmake --build --preset default -j "$(nproc)"
+cmake --build --preset default -j "$jobs"
 cmake --build --preset default --target velta_stage
 
 export VELTA_ROOT="$PWD/build/stage"

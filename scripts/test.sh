@@ -23,13 +23,6 @@ step() { echo "test.sh: $1 after ${SECONDS} s"; }
 cmake --preset default -DVELTA_CORE_TESTS=OFF
 cmake --build --preset default -j "$jobs"
 step "optimised build"
-# Every file that is compiled in a batch compiles on its own as well
-# (VELTA_CHECK_BATCHES=1): with an empty compiler cache this costs about
-# three quarters of the build's compile time again, with a warm one little.
-if [ "${VELTA_CHECK_BATCHES:-0}" = 1 ]; then
-  VELTA_JOBS="$jobs" ./scripts/check_batches.sh build
-  step "batch check"
-fi
 # The sample installation, as run.sh leaves it.
 cmake --build --preset default --target velta_stage
 # The screenshot test needs a display: without one, CTest runs under Xvfb.

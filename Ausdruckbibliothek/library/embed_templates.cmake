@@ -11,6 +11,9 @@ embed(kMasterJson ${MASTER} master)
 embed(kCommonJson ${COMMON} common)
 file(WRITE ${OUT}.tmp "// Generated from the template files; do not edit.
 #include <string_view>
+
+#include \"Ausdruckbibliothek/library/print_library.h\"
+
 namespace velta::print {
 namespace {
 ${master}${common}}  // namespace

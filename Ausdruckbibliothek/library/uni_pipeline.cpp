@@ -9,6 +9,7 @@
 #include "objectstore/kinds.h"
 #include "objectstore/structured.h"
 #include "objectstore/universal_list.h"
+#include "platform/keyed_hash.h"
 #include "platform/report/picture.h"
 #include "platform/text.h"
 
@@ -26,7 +27,8 @@ namespace {
 
 // Pictures read before, by content: a report is rebuilt from the same
 // formula pictures (and, for the same design, the same drawings) every time,
-// and reading a picture means decoding it. Bounded by the bytes it holds.
+// and reading a picture means decoding it. Bounded by the bytes it holds;
+// found by the keyed hash of the content (pictures come from files).
 constexpr size_t kKeptPictureBytes = 16u << 20;
 struct KeptPictures {
   std::unordered_multimap<size_t, report::PicturePtr> byHash;
@@ -42,7 +44,7 @@ KeptPictures& Kept() {
 report::PicturePtr ReportPicture(const store::TPicture* picture) {
   if (!picture || picture->Empty()) return nullptr;
   const std::string_view bytes(reinterpret_cast<const char*>(picture->data.data()), picture->data.size());
-  const size_t hash = std::hash<std::string_view>{}(bytes);
+  const size_t hash = static_cast<size_t>(platform::KeyedHash(bytes));
   KeptPictures& kept = Kept();
   const auto [lo, hi] = kept.byHash.equal_range(hash);
   for (auto it = lo; it != hi; ++it)

@@ -51,6 +51,16 @@ typedef int32_t (*VeltaCreateConstFileFn)(const VeltaChar16* module, const Velta
 /* GetModuleList: 0; the names, each ended by CR LF. */
 typedef int32_t (*VeltaGetModuleListFn)(VeltaChar16** list);
 
+/* The exports as the library defines them; the client finds them by name
+ * and calls them through the types above. */
+int32_t SetOptions(VeltaStream** s);
+int32_t AssignStaticValues(VeltaStream** s);
+int32_t CreatePipelines(VeltaStream** s);
+int32_t GetReport(VeltaStream** s);
+int32_t GetPictureDimensions(const VeltaChar16* module, const VeltaChar16* picture, int32_t* height, int32_t* width);
+int32_t CreateConstFile(const VeltaChar16* module, const VeltaChar16* path);
+int32_t GetModuleList(VeltaChar16** list);
+
 #ifdef __cplusplus
 }
 #endif

@@ -220,7 +220,9 @@ void TStructInfoCollection::CleanRedundantObjects() {
       item->FreeDirObject();
       if (TFile* f = item->FileInfo()) f->CleanRedundantObjects();
     }
-    if (TInst* i = item->Inst(); i && i->SourceFile.empty() && i->TargetPath.empty()) {
+    // A reduced folder keeps its local target (memory only): its modules act
+    // on it.
+    if (TInst* i = item->Inst(); i && i->SourceFile.empty() && i->TargetPath.empty() && i->Target.empty()) {
       item->FreeInstObject();
     }
     if (TExecModule* m = item->ExecModule(); m && m->Items().Count() == 0) {

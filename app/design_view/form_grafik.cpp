@@ -53,6 +53,8 @@ void Weiss(QWidget& flaeche) {
 // The share of the view's half width and half height that the drawing may
 // fill after a zoom to all.
 constexpr double kFuellung = 0.95;
+// The least gap (pixels) between the drawing and the not-to-scale legend.
+constexpr double kLegendeAbstand = 4;
 
 // Text numbers of the view's own captions.
 constexpr int32_t kTxtKameraZuruecksetzen = 20000429;
@@ -516,6 +518,31 @@ void TFormGrafik::ZoomVoll() {
   cad::TCADCamera& cam = view.Camera();
   const double passt = view.ContentFitScale(kFuellung);
   if (passt > 0 && cam.SceneScale > passt) cam.SceneScale = static_cast<float>(passt);
+  // The legend in the view's lower left corner stands on white: the drawing
+  // is made smaller (about the view's centre) until no piece of it comes
+  // within a few pixels of the legend.
+  if (FLegendePanel->isVisible()) {
+    const QPoint links = gl->mapFrom(this, FLegendePanel->pos());
+    const std::vector<std::array<double, 2>> legende{
+        {links.x() * r, links.y() * r},
+        {(links.x() + FLegendePanel->width()) * r, links.y() * r},
+        {links.x() * r, (links.y() + FLegendePanel->height()) * r},
+        {(links.x() + FLegendePanel->width()) * r, (links.y() + FLegendePanel->height()) * r}};
+    std::vector<geo::TPoint3D> ecken;
+    FCADDocument->ContentCorners(ecken);
+    const auto beruehrt = [&] {
+      for (size_t i = 0; i + 8 <= ecken.size(); i += 8) {
+        std::vector<std::array<double, 2>> stueck;
+        for (size_t k = i; k < i + 8; ++k) {
+          const geo::ScreenPoint p = view.CAD_to_Screen(ecken[k], nullptr);
+          stueck.push_back({static_cast<double>(p.X), static_cast<double>(p.Y)});
+        }
+        if (HuellenNahe(stueck, legende, kLegendeAbstand * r)) return true;
+      }
+      return false;
+    };
+    for (int schritt = 0; schritt < 40 && beruehrt(); ++schritt) cam.SceneScale *= 0.95f;
+  }
   FKameraGefuehrt = false;
 }
 

@@ -88,16 +88,19 @@ QImage GrafikAusdruckBild(const design::DesignSnapshotSource& quelle, TGrafikAns
   return GrafikAusdruckBild(quelle.Snapshot(), ansicht, modus, size, seed);
 }
 
-QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
-                               QSize size, std::optional<std::uint32_t> seed,
-                               const std::optional<platform::UniFormatSettings>& format, bool* nichtMassstaeblich) {
+double AusdruckZoom(TGrafikAnsicht ansicht) { return ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95; }
+
+std::unique_ptr<cad::TCAD_Document> AusdruckDokument(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht,
+                                                     TGrafikModus modus, QSize size, std::optional<std::uint32_t> seed,
+                                                     const std::optional<platform::UniFormatSettings>& format,
+                                                     bool* nichtMassstaeblich) {
   if (size.width() < 1 || size.height() < 1) throw std::invalid_argument("a report picture needs at least 1 x 1 pixel");
-  cad::TCAD_Document doc;
-  doc.OwnObjectTree();
-  cad::TCadViewCore& view = doc.Initialize();
-  doc.New(true);
-  SetzeMaterialien(doc);
-  doc.CurrentColIndex = 255;
+  auto doc = std::make_unique<cad::TCAD_Document>();
+  doc->OwnObjectTree();
+  cad::TCadViewCore& view = doc->Initialize();
+  doc->New(true);
+  SetzeMaterialien(*doc);
+  doc->CurrentColIndex = 255;
   view.Camera().CameraZDistance = 1500;
   view.Camera().OnGetCenterPoint = [] { return geo::TPoint3D{0, 0, 0}; };
   view.CameraFocallength = 1000;
@@ -106,7 +109,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   // The picture is centred on the drawing's extents.
   view.Camera().Centermode = cad::TCenterMode::cmMiddleExtents;
 
-  FasteningDrawing zeichnung(doc, werte);
+  FasteningDrawing zeichnung(*doc, werte);
   zeichnung.SetGrafikAnsicht(ansicht);
   if (format) zeichnung.SetZahlenformat(*format);
   if (seed) zeichnung.SetZufall(*seed);
@@ -114,7 +117,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
 
   // Zoomed to all with a small margin, so that nothing of the member is cut
   // off at the picture's edge.
-  const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
+  const double zoom = AusdruckZoom(ansicht);
   // Drawn once more with the picture's camera, so that the texts are kept
   // apart as the picture shows them.
   if (ansicht == TGrafikAnsicht::ga3D) view.Zoom_Alles();
@@ -122,6 +125,15 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   view.Zoom(zoom);
   zeichnung.ZeichneFuerAusdruck(modus);
   if (nichtMassstaeblich) *nichtMassstaeblich = zeichnung.LegendeSichtbar();
+  return doc;
+}
+
+QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
+                               QSize size, std::optional<std::uint32_t> seed,
+                               const std::optional<platform::UniFormatSettings>& format, bool* nichtMassstaeblich) {
+  const std::unique_ptr<cad::TCAD_Document> doc =
+      AusdruckDokument(werte, ansicht, modus, size, seed, format, nichtMassstaeblich);
+  const double zoom = AusdruckZoom(ansicht);
   const std::lock_guard<std::mutex> lock(mutex_);
   // The headless context cannot be made current over a window context.
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
@@ -147,7 +159,7 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   } release{context_};
   // A picture with a failed part shows what could be drawn, as a picture
   // through a context of its own does.
-  release.sound = cad::RenderPictureFrame(*context_, doc, size.width(), size.height(), zoom);
+  release.sound = cad::RenderPictureFrame(*context_, *doc, size.width(), size.height(), zoom);
   uchar* bits = Puffer(size);
   if (bits == nullptr) throw std::runtime_error("no memory for a report picture");
   const auto stride = static_cast<size_t>(puffer_.bytesPerLine());

@@ -15,6 +15,9 @@
 
 #include "app/drawing/fastening_drawing.h"
 
+namespace velta::cad {
+class TCAD_Document;
+}
 namespace velta::cad::headless {
 class HeadlessContext;
 }
@@ -81,6 +84,19 @@ class TAusdruckGrafiken {
   std::unique_ptr<cad::headless::HeadlessContext> context_;
   QImage puffer_;  // RGB32, the size of the largest picture so far
 };
+
+// The zoom a report picture of the view direction takes after its zoom to
+// all (the flat views keep a small margin).
+double AusdruckZoom(TGrafikAnsicht ansicht);
+// The document a report picture of size pixels draws (see
+// TAusdruckGrafiken::Bild, also for `nichtMassstaeblich`): the drawing for
+// the picture kind, its view's camera fitted as the picture is fitted, the
+// texts kept apart as the picture shows them. std::invalid_argument for an
+// empty size.
+std::unique_ptr<cad::TCAD_Document> AusdruckDokument(
+    const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,
+    std::optional<std::uint32_t> seed = std::nullopt,
+    const std::optional<platform::UniFormatSettings>& format = std::nullopt, bool* nichtMassstaeblich = nullptr);
 
 // One picture through a context of its own (see TAusdruckGrafiken::Bild).
 QImage GrafikAusdruckBild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus, QSize size,

@@ -17,6 +17,7 @@
 #include "cad/entities/circle.h"
 #include "cad/entities/entity_list.h"
 #include "cad/entities/face.h"
+#include "cad/entities/leader.h"
 #include "cad/entities/line.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/sphere.h"
@@ -75,13 +76,12 @@ bool IstPlan(TGrafikAnsicht a) { return a == TGrafikAnsicht::ga3D || a == TGrafi
 
 }  // namespace
 
-std::u16string FormatGanzzahl(double v, char16_t dezimalTrenner) {
+std::u16string FormatGanzzahl(double v, char16_t tausender) {
   if (!std::isfinite(v)) return u"-";
   const double r = std::nearbyint(v);
   std::array<char, 400> buf{};
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(r), std::chars_format::fixed, 0);
   const std::u16string ziffern = Ascii(buf.data(), res.ptr);
-  const char16_t tausender = dezimalTrenner == u',' ? u'.' : u',';
   std::u16string out;
   for (size_t i = 0; i < ziffern.size(); ++i) {
     if (i > 0 && (ziffern.size() - i) % 3 == 0) out += tausender;
@@ -103,7 +103,7 @@ std::u16string FormatG4(double v, char16_t dezimalTrenner) {
 
 std::u16string ZahlText(double v, TZahlForm form, const platform::UniFormatSettings& fs) {
   switch (form) {
-    case TZahlForm::Ganzzahl: return FormatGanzzahl(v, fs.DecimalSeparator);
+    case TZahlForm::Ganzzahl: return FormatGanzzahl(v, fs.ThousandSeparator);
     case TZahlForm::Allgemein4: return FormatG4(v, fs.DecimalSeparator);
     case TZahlForm::Last: break;
   }
@@ -373,16 +373,47 @@ void FasteningDrawing::ZeichneEinzelduebel(cad::TCAD_EntityList& list, const TPo
   schaft->SetPrivateBrush(material);
 
   FDoc.CurrentColIndex = 7;
-  const TPoint3D t = Add(p, {20, -20, 5});
+  TPoint3D t = Add(p, {20, -20, 5});
   const std::u16string text = u"\\fArial|b0|i0|c0|p34;" + ZahlText(nummer, TZahlForm::Ganzzahl, FFormat);
   TPoint3D normale = kNormalePlan;
   double winkel = 0;
-  ZumBetrachterGewandt(normale, winkel);
+  // Top left of its point in the plan; facing the viewer in the 3D view, it
+  // stands on the anchor's shaft (bottom centre), above the plate rather
+  // than hanging down into it: where the anchors stand close together on
+  // screen, each number stays at its own anchor.
+  uint8_t anhang = 1;
+  if (ZumBetrachterGewandt(normale, winkel)) {
+    anhang = 8;
+    t = {p.x, p.y, 12};
+  }
   const TPoint3D q = ToOcs(normale, t);
   if (cad::TMText_* m =
-          list.AddMText(1, 1, 0, normale, 0, winkel, q, q, text, u"", Texthoehe(20), 1000, 0, 0, 0, 0, 1, 0, 0)) {
+          list.AddMText(1, 1, 0, normale, 0, winkel, q, q, text, u"", Texthoehe(20), 1000, 0, 0, 0, 0, anhang, 0, 0)) {
     m->EnableLightning(false);
-    FBeschriftungen.push_back({TBeschriftungArt::Anker, 0, m, {}, {}});
+    // On a white face a tenth of its height around its box and 2 mm behind
+    // it (above the plate and the chains' lines in the plan), so that a line
+    // passing behind the number does not run through its digits.
+    m->ForceRebuildExtents();
+    const std::vector<TPoint3D>& e = m->ExtentPoints();
+    const TPoint3D achse{p.x, p.y, 10};
+    TBeschriftung b{TBeschriftungArt::Anker, 0, m, &list, {}, {}, {achse}, {}, 2};
+    if (e.size() == 4) {
+      const double w = winkel * std::numbers::pi / 180, rand = m->TextHeight() / 10;
+      TPoint3D ax, ay, mitte{0, 0, 0};
+      geo::OcsToWcs(normale, {std::cos(w), std::sin(w), 0}, ax);
+      geo::OcsToWcs(normale, {-std::sin(w), std::cos(w), 0}, ay);
+      for (const TPoint3D& x : e) mitte = Add(mitte, Mul(x, 0.25));
+      std::array<TPoint3D, 4> ecken;
+      for (size_t i = 0; i < 4; ++i) {
+        const TPoint3D d = Sub(e[i], mitte);
+        ecken[i] = Add(Add(e[i], Mul(ax, geo::DotProduct(d, ax) < 0 ? -rand : rand)),
+                       Mul(ay, geo::DotProduct(d, ay) < 0 ? -rand : rand));
+      }
+      b.rahmen.assign(ecken.begin(), ecken.end());
+      if (cad::TSolid_* s = Grund(list, ecken, Mul(normale, -2), normale, 255)) b.mit.push_back(s);
+    }
+    FBeschriftungen.push_back(std::move(b));
+    FDoc.CurrentColIndex = 7;
   }
 
   if (FWerte.Abstandsmontage()) {
@@ -728,15 +759,22 @@ double FasteningDrawing::TextWinkel(const Kette& k) {
   return w;
 }
 
+cad::TSolid_* FasteningDrawing::Grund(cad::TCAD_EntityList& list, const std::array<TPoint3D, 4>& ecken,
+                                      const TPoint3D& versatz, const TPoint3D& normale, int16_t farbe) {
+  std::array<TPoint3D, 4> p;
+  for (size_t i = 0; i < 4; ++i) p[i] = ToOcs(normale, Add(ecken[i], versatz));
+  cad::TSolid_* s = list.AddSolid(1, 1, 0, p[0], p[1], p[2], p[3], normale, 0);
+  if (s != nullptr) {
+    s->SetColIndex(farbe);
+    s->EnableLightning(false);
+  }
+  return s;
+}
+
 cad::TCAD_EntityList* FasteningDrawing::Editflaeche(const std::array<TPoint3D, 4>& ecken, const TPoint3D& versatz,
                                                     const TPoint3D& normale) {
   cad::TCAD_EntityList* list = NeueKonstruktion(u"Masskette_Editflaeche", 0, false);
-  std::array<TPoint3D, 4> p;
-  for (size_t i = 0; i < 4; ++i) p[i] = ToOcs(normale, Add(ecken[i], versatz));
-  if (cad::TSolid_* s = list->AddSolid(1, 1, 0, p[0], p[1], p[2], p[3], normale, 0)) {
-    s->SetColIndex(255);
-    s->EnableLightning(false);
-  }
+  Grund(*list, ecken, versatz, normale, 255);
   return list;
 }
 
@@ -775,7 +813,7 @@ void FasteningDrawing::ZeichneMasstext(const Kette& k, const std::u16string& wer
   }
   Rahmen(*list, ecken);
   cad::TCAD_EntityList* flaeche = Editflaeche(ecken, Mul(normale, -0.5), normale);
-  if (m != nullptr) FBeschriftungen.push_back({TBeschriftungArt::Kette, k.id, m, {}, {list, flaeche}});
+  if (m != nullptr) MerkeKettentext(k, *m, *list, *flaeche, ecken);
 }
 
 void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung) {
@@ -803,7 +841,22 @@ void FasteningDrawing::ZeichneMasstextVertikal(const Kette& k, const std::u16str
                                       Add(e[3], {7, 0, 7})};
   Rahmen(*list, ecken);
   cad::TCAD_EntityList* flaeche = Editflaeche(ecken, {0, 0.5, 0}, kNormaleVorn);
-  FBeschriftungen.push_back({TBeschriftungArt::Kette, k.id, m, {}, {list, flaeche}});
+  MerkeKettentext(k, *m, *list, *flaeche, ecken);
+}
+
+void FasteningDrawing::MerkeKettentext(const Kette& k, cad::TMText_& text, cad::TCAD_EntityList& list,
+                                       cad::TCAD_EntityList& flaeche, const std::array<TPoint3D, 4>& rahmen) {
+  // It moves with its list (text and frame) and its face, half a millimetre
+  // behind it, and labels its dimension line.
+  FBeschriftungen.push_back({TBeschriftungArt::Kette,
+                             k.id,
+                             &text,
+                             &list,
+                             {},
+                             {&list, &flaeche},
+                             {k.a2, k.b2},
+                             std::vector<TPoint3D>(rahmen.begin(), rahmen.end()),
+                             0.5});
 }
 
 void FasteningDrawing::ZeichneMasskette(int32_t id, const TPoint3D& a, const TPoint3D& b, double wert, double abstand,
@@ -841,15 +894,17 @@ void FasteningDrawing::ZeichneKraftpfeil(cad::TCAD_EntityList& list, const TPoin
   if (cad::TArrow_* a = list.AddArrow(1, 1, 0, r, 32, 3, 8, 16, 59, ToOcs(r, start))) a->EnableLightning(false);
 }
 
-void FasteningDrawing::ZeichneMomentpfeil(cad::TCAD_EntityList& list, const TPoint3D& p, const TPoint3D& achse,
-                                          double wert) {
+cad::TRoundArrow_* FasteningDrawing::ZeichneMomentpfeil(cad::TCAD_EntityList& list, const TPoint3D& p,
+                                                        const TPoint3D& achse, double wert) {
   const TPoint3D ax = wert < 0 ? Mul(achse, -1) : achse;
-  if (cad::TRoundArrow_* a = list.AddRoundArrow(1, 1, 0, ax, 48, -45, 225, 24, 1.75, 4.6, 16, ToOcs(ax, p)))
-    a->EnableLightning(false);
+  cad::TRoundArrow_* a = list.AddRoundArrow(1, 1, 0, ax, 48, -45, 225, 24, 1.75, 4.6, 16, ToOcs(ax, p));
+  if (a != nullptr) a->EnableLightning(false);
+  return a;
 }
 
 void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, int32_t id, const TPoint3D& p, const TPoint3D& ebene,
-                                       uint8_t anhang, double drehung, const std::u16string& text) {
+                                       uint8_t anhang, double drehung, const std::u16string& text,
+                                       const std::vector<TPoint3D>& ziel) {
   TPoint3D normale = ebene;
   ZumBetrachterGewandt(normale, drehung);
   const TPoint3D q = ToOcs(normale, p);
@@ -858,7 +913,7 @@ void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, int32_t id, c
       list.AddMText(1, 1, 0, normale, 0, drehung, q, q, text, u"", Texthoehe(32), 1, 0, 0, 0, 0, anhang, 0, 0);
   if (m == nullptr) return;
   m->EnableLightning(false);
-  FBeschriftungen.push_back({TBeschriftungArt::Last, id, m, {}, {}});
+  FBeschriftungen.push_back({TBeschriftungArt::Last, id, m, &list, {}, {}, ziel, {}, 0});
   if (FDoc.CurrentColIndex != kFarbeLastVeraenderlich) return;
   // The light-blue label of a variable load on its dark face, 4 mm around
   // the text's box and a fifth of the text's height (at least 5 mm) behind
@@ -875,14 +930,10 @@ void FasteningDrawing::ZeichneLastText(cad::TCAD_EntityList& list, int32_t id, c
     const TPoint3D d = geo::VectorSubtract(e[i], mitte);
     ecken[i] = Add(e[i], {rand(d.x, normale.x), rand(d.y, normale.y), rand(d.z, normale.z)});
   }
-  const TPoint3D hinten = Mul(normale, -std::max(5.0, Texthoehe(32) / 5));
-  std::array<TPoint3D, 4> o;
-  for (size_t i = 0; i < 4; ++i) o[i] = ToOcs(normale, Add(ecken[i], hinten));
-  if (cad::TSolid_* s = list.AddSolid(1, 1, 0, o[0], o[1], o[2], o[3], normale, 0)) {
-    s->SetColIndex(kFarbeLastVeraenderlichGrund);
-    s->EnableLightning(false);
+  const double tiefe = std::max(5.0, Texthoehe(32) / 5);
+  FBeschriftungen.back().flaecheHinten = tiefe;
+  if (cad::TSolid_* s = Grund(list, ecken, Mul(normale, -tiefe), normale, kFarbeLastVeraenderlichGrund))
     FBeschriftungen.back().mit.push_back(s);
-  }
 }
 
 namespace {
@@ -1064,24 +1115,33 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
     const TPoint3D sp = Add(basis, {z.symbol.x + z.symFx * hx, z.symbol.y + z.symFy * hy, z.symbol.z});
     TPoint3D lp = Add(basis, {z.label.x + z.labFx * hx, z.label.y + z.labFy * hy, z.label.z});
     std::u16string text;
+    // What the label labels: the force's arrow, the moment's circular arrow.
+    std::vector<TPoint3D> ziel;
     if (z.moment) {
-      ZeichneMomentpfeil(*list, sp, z.richtung, wert);
+      if (cad::TRoundArrow_* a = ZeichneMomentpfeil(*list, sp, z.richtung, wert))
+        for (double w = a->SchaftStartAngle(); w <= a->SchaftEndAngle(); w += 15) {
+          const double bogen = w * std::numbers::pi / 180;
+          ziel.push_back(
+              geo::TransformPoint({a->Radius() * std::cos(bogen), a->Radius() * std::sin(bogen), 0}, a->GetOCS_WCS()));
+        }
       text = u"\\fArial|b1;" + ZahlText(std::fabs(wert) / 1000000, TZahlForm::Last, FFormat) + u" \\fKartika|b0;kNm";
     } else {
       ZeichneKraftpfeil(*list, sp, z.richtung, wert);
+      ziel = {sp, Add(sp, Mul(z.richtung, 75))};
       text = u"\\fArial|b1;" + ZahlText(std::fabs(wert) / 1000, TZahlForm::Last, FFormat) + u" \\fKartika|b0;kN";
     }
     switch (z.ebene) {
-      case Ebene::Plan: ZeichneLastText(*list, z.id, lp, kNormalePlan, z.anhang1, z.drehung, text); break;
+      case Ebene::Plan: ZeichneLastText(*list, z.id, lp, kNormalePlan, z.anhang1, z.drehung, text, ziel); break;
       case Ebene::VornHinten: {
         // Written once for the front and once for the back; where the view
         // is known, only the one that faces it (the other reads mirrored),
         // and in the 3D view once, facing the viewer.
-        if (ZumBetrachter(kNormaleVorn)) ZeichneLastText(*list, z.id, lp, kNormaleVorn, z.anhang1, z.drehung, text);
+        if (ZumBetrachter(kNormaleVorn))
+          ZeichneLastText(*list, z.id, lp, kNormaleVorn, z.anhang1, z.drehung, text, ziel);
         TPoint3D gewandt;
         double w = 0;
         if (ZumBetrachter(kNormaleHinten) && !ZumBetrachterGewandt(gewandt, w))
-          ZeichneLastText(*list, z.id, lp, kNormaleHinten, z.anhang2, z.drehung, text);
+          ZeichneLastText(*list, z.id, lp, kNormaleHinten, z.anhang2, z.drehung, text, ziel);
         break;
       }
       case Ebene::Ansicht: {
@@ -1111,7 +1171,7 @@ void FasteningDrawing::ZeichneLastsymbole(double versatzX) {
             default: break;
           }
         }
-        ZeichneLastText(*list, z.id, lp, normale, anhang, z.drehung, text);
+        ZeichneLastText(*list, z.id, lp, normale, anhang, z.drehung, text, ziel);
         break;
       }
     }
@@ -1183,23 +1243,20 @@ bool Nahe(const Umriss& a, const Umriss& b, double abstand) {
   return !trennt(a) && !trennt(b);
 }
 
-// Whether the ray from p towards r passes through the box (slabs).
-bool Verdeckt(const TPoint3D& p, const TPoint3D& r, const TPoint3D& bmin, const TPoint3D& bmax) {
-  double ein = 1e-6, aus = std::numeric_limits<double>::infinity();
-  const double pp[3] = {p.x, p.y, p.z}, rr[3] = {r.x, r.y, r.z};
-  const double lo[3] = {bmin.x, bmin.y, bmin.z}, hi[3] = {bmax.x, bmax.y, bmax.z};
-  for (int i = 0; i < 3; ++i) {
-    if (std::fabs(rr[i]) < 1e-12) {
-      if (pp[i] < lo[i] || pp[i] > hi[i]) return false;
-      continue;
-    }
-    double t0 = (lo[i] - pp[i]) / rr[i], t1 = (hi[i] - pp[i]) / rr[i];
-    if (t0 > t1) std::swap(t0, t1);
-    ein = std::max(ein, t0);
-    aus = std::min(aus, t1);
-    if (ein > aus) return false;
-  }
-  return true;
+// The distance between two convex outlines (0 where they overlap).
+double Abstand(const Umriss& a, const Umriss& b) {
+  if (a.empty() || b.empty()) return std::numeric_limits<double>::infinity();
+  if (Nahe(a, b, 0)) return 0;
+  const auto punktStrecke = [](const P2& p, const P2& s, const P2& t) {
+    const double dx = t.x - s.x, dy = t.y - s.y, l = dx * dx + dy * dy;
+    const double f = l > 0 ? std::clamp(((p.x - s.x) * dx + (p.y - s.y) * dy) / l, 0.0, 1.0) : 0;
+    return std::hypot(p.x - s.x - f * dx, p.y - s.y - f * dy);
+  };
+  double best = std::numeric_limits<double>::infinity();
+  for (const auto& [u, v] : {std::pair{&a, &b}, std::pair{&b, &a}})
+    for (const P2& p : *u)
+      for (size_t i = 0; i < v->size(); ++i) best = std::min(best, punktStrecke(p, (*v)[i], (*v)[(i + 1) % v->size()]));
+  return best;
 }
 
 Umriss Verschoben(const Umriss& u, double dx, double dy) {
@@ -1211,7 +1268,133 @@ Umriss Verschoben(const Umriss& u, double dx, double dy) {
   return r;
 }
 
+// Something drawn that may stand in front of a text: a line (the segment
+// a..b) or a body's or an arrow's box (corners a and b).
+struct Verdecker {
+  bool strecke;
+  TPoint3D a, b;
+  Umriss umriss;                    // as seen
+  const void* leiterVon = nullptr;  // the text whose leader it is
+};
+
+// A quadrilateral (a text's box or frame) with the view's line of sight at
+// each corner (a unit vector towards the viewer) and the plane it lies in
+// (its normal towards the viewer).
+struct Sichtfeld {
+  std::array<TPoint3D, 4> ecke, blick;
+  TPoint3D mitte, normale;
+  // The planes through each edge and its lines of sight (normals inwards):
+  // what lies inside all four the viewer sees within the quadrilateral.
+  std::array<TPoint3D, 4> seite;
+};
+
+bool Innen(const Sichtfeld& f, const TPoint3D& x) {
+  for (size_t i = 0; i < 4; ++i)
+    if (geo::DotProduct(f.seite[i], Sub(x, f.ecke[i])) < -1e-9) return false;
+  return true;
+}
+
+// The part of the segment a..b inside the field: its two ends as
+// parameters along it; false when it misses the field.
+bool Kappen(const Sichtfeld& f, const TPoint3D& a, const TPoint3D& b, double& t0, double& t1) {
+  t0 = 0;
+  t1 = 1;
+  const TPoint3D d = Sub(b, a);
+  for (size_t i = 0; i < 4; ++i) {
+    const double f0 = geo::DotProduct(f.seite[i], Sub(a, f.ecke[i])), fd = geo::DotProduct(f.seite[i], d);
+    if (std::fabs(fd) < 1e-15) {
+      if (f0 < 0) return false;
+      continue;
+    }
+    const double t = -f0 / fd;
+    if (fd > 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Where the ray p + t·r (0 <= t <= tmax) runs through the box lo..hi.
+bool Durch(const TPoint3D& p, const TPoint3D& r, double tmax, const TPoint3D& lo, const TPoint3D& hi, double& ein,
+           double& aus) {
+  ein = 0;
+  aus = tmax;
+  const double pp[3] = {p.x, p.y, p.z}, rr[3] = {r.x, r.y, r.z};
+  const double l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(rr[i]) < 1e-12) {
+      if (pp[i] < l[i] || pp[i] > h[i]) return false;
+      continue;
+    }
+    double t0 = (l[i] - pp[i]) / rr[i], t1 = (h[i] - pp[i]) / rr[i];
+    if (t0 > t1) std::swap(t0, t1);
+    ein = std::max(ein, t0);
+    aus = std::min(aus, t1);
+    if (ein > aus) return false;
+  }
+  return true;
+}
+
+// How far (mm, along the field's normal) the nearest part of `v` that the
+// viewer sees within the field stands in front of the field's plane; -inf
+// when no part of it is seen there.
+double Vorn(const Sichtfeld& f, const Verdecker& v) {
+  double best = -std::numeric_limits<double>::infinity();
+  const auto nimm = [&](const TPoint3D& x) { best = std::max(best, geo::DotProduct(f.normale, Sub(x, f.mitte))); };
+  const auto strecke = [&](const TPoint3D& a, const TPoint3D& b) {
+    double t0 = 0, t1 = 0;
+    if (!Kappen(f, a, b, t0, t1)) return;
+    const TPoint3D d = Sub(b, a);
+    nimm(Add(a, Mul(d, t0)));
+    nimm(Add(a, Mul(d, t1)));
+  };
+  if (v.strecke) {
+    strecke(v.a, v.b);
+    return best;
+  }
+  // A box: the most forward point of its part inside the field is a corner
+  // inside, an end of an edge cut by the field, or where a corner's line of
+  // sight enters or leaves the box.
+  std::array<TPoint3D, 8> k;
+  for (int c = 0; c < 8; ++c)
+    k[static_cast<size_t>(c)] = {(c & 1) ? v.b.x : v.a.x, (c & 2) ? v.b.y : v.a.y, (c & 4) ? v.b.z : v.a.z};
+  for (const TPoint3D& x : k)
+    if (Innen(f, x)) nimm(x);
+  for (int c = 0; c < 8; ++c)
+    for (int bit : {1, 2, 4})
+      if ((c & bit) == 0) strecke(k[static_cast<size_t>(c)], k[static_cast<size_t>(c | bit)]);
+  for (size_t i = 0; i < 4; ++i) {
+    double ein = 0, aus = 0;
+    if (Durch(f.ecke[i], f.blick[i], 1e7, v.a, v.b, ein, aus)) {
+      nimm(Add(f.ecke[i], Mul(f.blick[i], ein)));
+      nimm(Add(f.ecke[i], Mul(f.blick[i], aus)));
+    }
+  }
+  return best;
+}
+
+// The point of the segment a..b nearest to p.
+TPoint3D Naechster(const TPoint3D& a, const TPoint3D& b, const TPoint3D& p) {
+  const TPoint3D d = Sub(b, a);
+  const double l = geo::DotProduct(d, d);
+  if (!(l > 0)) return a;
+  return Add(a, Mul(d, std::clamp(geo::DotProduct(Sub(p, a), d) / l, 0.0, 1.0)));
+}
+
 }  // namespace
+
+bool HuellenNahe(const std::vector<std::array<double, 2>>& a, const std::vector<std::array<double, 2>>& b,
+                 double abstand) {
+  const auto umriss = [](const std::vector<std::array<double, 2>>& v) {
+    std::vector<P2> p;
+    for (const auto& q : v) p.push_back({q[0], q[1]});
+    return Huelle(std::move(p));
+  };
+  return Nahe(umriss(a), umriss(b), abstand);
+}
 
 void FasteningDrawing::Entwirren() {
   TPoint3D probe;
@@ -1232,22 +1415,49 @@ void FasteningDrawing::Entwirren() {
     Bildrichtung(p, s);
     return P2{s.x, s.y};
   };
+  // The line of sight at a point: a unit vector towards the viewer (to the
+  // eye in the perspective), in the drawing's coordinates.
+  TPoint3D ex, ey, ez;
+  Bildrichtung({1, 0, 0}, ex);
+  Bildrichtung({0, 1, 0}, ey);
+  Bildrichtung({0, 0, 1}, ez);
+  const TPoint3D parallel = geo::VectorNormalize({ex.z, ey.z, ez.z});
+  const auto blick = [&](const TPoint3D& p) {
+    if (!projektion) return parallel;
+    const P2 q = bild(p);
+    TPoint3D nah, fern, n;
+    view.ScreenRay(q.x, hoehe - q.y, nah, fern);
+    geo::InverseTransformPoint(ocs, nah, n);
+    const TPoint3D d = Sub(n, p);
+    const double l = geo::VectorLength(d);
+    return l > 1e-9 && std::isfinite(l) ? Mul(d, 1 / l) : parallel;
+  };
+  const auto huelle = [&](const std::vector<TPoint3D>& pts) {
+    std::vector<P2> b;
+    for (const TPoint3D& q : pts) b.push_back(bild(q));
+    return Huelle(std::move(b));
+  };
+  const auto kastenEcken = [](const TPoint3D& emin, const TPoint3D& emax) {
+    std::vector<TPoint3D> k;
+    for (int c = 0; c < 8; ++c)
+      k.push_back({(c & 1) ? emax.x : emin.x, (c & 2) ? emax.y : emin.y, (c & 4) ? emax.z : emin.z});
+    return k;
+  };
   const auto kasten = [&](cad::TCAD_Entity& e) {
-    std::vector<P2> pts;
     TPoint3D emax = cad::kExtentsResetMax, emin = cad::kExtentsResetMin;
     if (!e.max_min_extents(emax, emin) || !(emin.x <= emax.x)) return Umriss{};
-    for (int c = 0; c < 8; ++c)
-      pts.push_back(bild({(c & 1) ? emax.x : emin.x, (c & 2) ? emax.y : emin.y, (c & 4) ? emax.z : emin.z}));
-    return Huelle(std::move(pts));
+    return huelle(kastenEcken(emin, emax));
   };
   // What stays where it is: the chains' lines and arrow heads, the loads'
-  // arrows and the axis cross.
+  // arrows and the axis cross; and what may stand in front of a text: the
+  // bodies, the lines and the arrows.
   struct Hindernis {
     int32_t id;
-    bool linie;
+    bool linie;  // a chain's line (not a leader)
     Umriss umriss;
   };
   std::vector<Hindernis> fest;
+  std::vector<Verdecker> verdecker;
   const auto sammle = [&](auto& selbst, cad::TUniversalCADList* l) -> void {
     if (l == nullptr) return;
     for (int32_t i = 0; i < l->Count(); ++i) {
@@ -1258,16 +1468,26 @@ void FasteningDrawing::Entwirren() {
       const bool kette = name == u"Masskette_";
       const bool last = c->ID() >= kIdLastVxD && c->ID() <= kIdLastMzQ;
       const bool achsen = name == u"Koordinatensystem";
-      if (list != nullptr && (kette || last || achsen)) {
+      const bool koerper = name == u"Beton" || name == u"Ankerplatte" || name == u"Profil" || name == u"Duebel";
+      if (list != nullptr) {
         for (int32_t k = 0; k < list->Count(); ++k) {
           cad::TCAD_Entity* e = list->GetEntity(k);
           if (e == nullptr || !e->Visibility()) continue;
+          const bool pfeil =
+              dynamic_cast<cad::TArrow_*>(e) != nullptr || dynamic_cast<cad::TRoundArrow_*>(e) != nullptr;
           if (auto* linie = dynamic_cast<cad::TLine_*>(e); linie != nullptr && kette) {
-            fest.push_back({c->ID(), true, Huelle({bild(linie->P1()), bild(linie->P2())})});
-          } else if (dynamic_cast<cad::TArrow_*>(e) != nullptr || dynamic_cast<cad::TRoundArrow_*>(e) != nullptr) {
+            Umriss u = Huelle({bild(linie->P1()), bild(linie->P2())});
+            fest.push_back({c->ID(), true, u});
+            verdecker.push_back({true, linie->P1(), linie->P2(), std::move(u)});
+          } else if (pfeil && (kette || last || achsen)) {
             fest.push_back({c->ID(), false, kasten(*e)});
           } else if (auto* t = dynamic_cast<cad::TMText_*>(e); t != nullptr && achsen) {
             fest.push_back({0, false, kasten(*t)});
+          }
+          if ((koerper || pfeil || achsen) && dynamic_cast<cad::TMText_*>(e) == nullptr) {
+            TPoint3D emax = cad::kExtentsResetMax, emin = cad::kExtentsResetMin;
+            if (e->max_min_extents(emax, emin) && emin.x <= emax.x)
+              verdecker.push_back({false, emin, emax, huelle(kastenEcken(emin, emax))});
           }
         }
       }
@@ -1276,46 +1496,117 @@ void FasteningDrawing::Entwirren() {
   };
   sammle(sammle, FDoc.FloorList());
 
-  // The chains' texts first, then the loads' labels, then the anchors'
-  // numbers: each keeps clear of what stays and of the texts placed before.
+  // The step towards the viewer after which nothing else drawn (what
+  // `verdecker` holds, but the leaders of `eigner`) stands in front of any
+  // part of the quadrilateral q, a text's box or face in the plane of
+  // `normale`, nor within `rand` mm behind it.
+  const auto nachVorn = [&](const std::array<TPoint3D, 4>& q, const TPoint3D& normale, double rand,
+                            const TBeschriftung* eigner) {
+    TPoint3D gesamt{0, 0, 0};
+    for (int runde = 0; runde < 6; ++runde) {
+      Sichtfeld f;
+      f.mitte = {0, 0, 0};
+      for (size_t i = 0; i < 4; ++i) {
+        f.ecke[i] = Add(q[i], gesamt);
+        f.blick[i] = blick(f.ecke[i]);
+        f.mitte = Add(f.mitte, Mul(f.ecke[i], 0.25));
+      }
+      const TPoint3D zumBetrachter = blick(f.mitte);
+      f.normale = geo::VectorNormalize(normale);
+      if (geo::DotProduct(f.normale, zumBetrachter) < 0) f.normale = Mul(f.normale, -1);
+      const double schraeg = geo::DotProduct(f.normale, zumBetrachter);
+      // Seen edge-on, a text shows nothing to keep in front.
+      if (!(schraeg > 0.05)) break;
+      for (size_t i = 0; i < 4; ++i) {
+        TPoint3D s = geo::CrossProduct(Sub(f.ecke[(i + 1) % 4], f.ecke[i]), f.blick[i]);
+        if (geo::DotProduct(s, Sub(f.mitte, f.ecke[i])) < 0) s = Mul(s, -1);
+        f.seite[i] = s;
+      }
+      std::vector<P2> feld;
+      for (const TPoint3D& e : f.ecke) feld.push_back(bild(e));
+      const Umriss feldUmriss = Huelle(std::move(feld));
+      double vorn = -std::numeric_limits<double>::infinity();
+      for (const Verdecker& v : verdecker) {
+        if (v.leiterVon != nullptr && v.leiterVon == eigner) continue;
+        if (!Nahe(feldUmriss, v.umriss, 1)) continue;
+        vorn = std::max(vorn, Vorn(f, v));
+      }
+      if (!(vorn > -rand)) break;
+      gesamt = Add(gesamt, Mul(zumBetrachter, (vorn + rand) / schraeg));
+    }
+    return gesamt;
+  };
+  // Moves a text with what moves with it.
+  const auto bewege = [](TBeschriftung& b, const TPoint3D& weg) {
+    if (weg.x == 0 && weg.y == 0 && weg.z == 0) return;
+    // A chain's text moves with the lists that hold it and its frame.
+    if (b.listen.empty()) b.text->Move_(weg);
+    for (cad::TCAD_Entity* m : b.mit) m->Move_(weg);
+    for (cad::TCAD_EntityList* l : b.listen)
+      if (l != nullptr) l->Move_AllEntities(weg);
+  };
+
+  // The chains' texts first, then the anchors' numbers (tied to their
+  // anchors on the plate), then the loads' labels: each keeps clear of what
+  // stays and of the texts placed before.
   std::vector<TBeschriftung*> reihe;
-  for (TBeschriftungArt art : {TBeschriftungArt::Kette, TBeschriftungArt::Last, TBeschriftungArt::Anker})
+  for (TBeschriftungArt art : {TBeschriftungArt::Kette, TBeschriftungArt::Anker, TBeschriftungArt::Last})
     for (TBeschriftung& b : FBeschriftungen)
       if (b.art == art) reihe.push_back(&b);
-  // In the 3D view: the member's box and the direction towards the viewer.
-  TPoint3D kmin, kmax, zumBetrachter;
-  double blickWinkel = 0;
-  bool koerper = false;
-  if (cad::TUniversalCADList* tree = FDoc.FloorList())
-    koerper = ZumBetrachterGewandt(zumBetrachter, blickWinkel) &&
-              Ausdehnung(tree->SearchObjectByName(u"Gruppe_Beton", false, false), kmin, kmax);
   std::vector<Umriss> gesetzt;
-  for (TBeschriftung* b : reihe) {
+  // Where each text's box (or face) stands once placed.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::array<TPoint3D, 4>> lage(reihe.size(),
+                                            {TPoint3D{nan, nan, nan}, TPoint3D{}, TPoint3D{}, TPoint3D{}});
+  // The anchors' axes on screen.
+  std::vector<Umriss> andereAnker;
+  for (const TBeschriftung* b : reihe)
+    andereAnker.push_back(b->art == TBeschriftungArt::Anker && b->ziel.size() == 1 ? Umriss{bild(b->ziel[0])}
+                                                                                   : Umriss{});
+  for (size_t nr = 0; nr < reihe.size(); ++nr) {
+    TBeschriftung* b = reihe[nr];
+    const Umriss* eigenerAnker = &andereAnker[nr];
     cad::TMText_& t = *b->text;
     t.ForceRebuildExtents();
     const std::vector<TPoint3D>& e = t.ExtentPoints();
     if (e.size() != 4) continue;
-    std::vector<P2> ecken;
+    // What must stay clear and stand in front: the frame, or the text's box.
+    const std::vector<TPoint3D> ecken = b->rahmen.size() == 4 ? b->rahmen : e;
     TPoint3D mitte{0, 0, 0};
-    for (const TPoint3D& q : e) {
-      ecken.push_back(bild(q));
-      mitte = Add(mitte, Mul(q, 0.25));
-    }
-    const Umriss u = Huelle(std::move(ecken));
+    for (const TPoint3D& q : e) mitte = Add(mitte, Mul(q, 0.25));
+    const auto umriss = [&](const TPoint3D& d) {
+      std::vector<TPoint3D> v;
+      for (const TPoint3D& q : ecken) v.push_back(Add(q, d));
+      return huelle(v);
+    };
+    // How far it stands from what it labels is measured from its frame (a
+    // chain's text touches its chain), else from the text's own box.
+    const auto abstandsUmriss = [&](const TPoint3D& d) {
+      if (b->art == TBeschriftungArt::Kette) return umriss(d);
+      std::vector<TPoint3D> v;
+      for (const TPoint3D& q : e) v.push_back(Add(q, d));
+      return huelle(v);
+    };
+    const Umriss u = umriss({0, 0, 0});
     // The text's plane and its height as seen.
-    TPoint3D ex, ey;
-    geo::OcsToWcs(t.Extrusion(), {1, 0, 0}, ex);
-    geo::OcsToWcs(t.Extrusion(), {0, 1, 0}, ey);
-    const P2 c = bild(mitte), cx = bild(Add(mitte, ex)), cy = bild(Add(mitte, ey));
+    TPoint3D tx, ty;
+    geo::OcsToWcs(t.Extrusion(), {1, 0, 0}, tx);
+    geo::OcsToWcs(t.Extrusion(), {0, 1, 0}, ty);
+    const P2 c = bild(mitte), cx = bild(Add(mitte, tx)), cy = bild(Add(mitte, ty));
     const P2 sx{cx.x - c.x, cx.y - c.y}, sy{cy.x - c.x, cy.y - c.y};
     const double det = sx.x * sy.y - sy.x * sx.y;
     const double h = t.TextHeight() * std::max(std::hypot(sx.x, sx.y), std::hypot(sy.x, sy.y));
     const double luecke = 0.3 * h;
     const auto frei = [&](const Umriss& v) {
+      // An anchor's number stands at no other anchor.
+      if (b->art == TBeschriftungArt::Anker)
+        for (const Umriss& a : andereAnker)
+          if (&a != eigenerAnker && Nahe(v, a, luecke)) return false;
       for (const Hindernis& o : fest) {
         const bool eigen = b->id != 0 && std::abs(o.id) == std::abs(b->id);
-        // A chain's text stands on its own line (on its mask).
-        if (eigen && o.linie) continue;
+        // A chain's text stands on its own line (on its mask); an anchor's
+        // number on its face masks the lines passing behind it.
+        if (o.linie && (eigen || b->art == TBeschriftungArt::Anker)) continue;
         if (Nahe(v, o.umriss, eigen ? 0.1 * h : luecke)) return false;
       }
       for (const Umriss& g : gesetzt)
@@ -1324,43 +1615,140 @@ void FasteningDrawing::Entwirren() {
     };
     const auto schritt3D = [&](double px, double py) {
       const double a = (px * sy.y - sy.x * py) / det, k = (sx.x * py - px * sx.y) / det;
-      return Add(Mul(ex, a), Mul(ey, k));
+      return Add(Mul(tx, a), Mul(ty, k));
     };
-    // A text moved in the 3D view must not go behind the member: none of
-    // its corners may look at the viewer through the member's body.
-    const auto sichtbar = [&](const TPoint3D& d) {
-      if (!koerper) return true;
-      for (const TPoint3D& q : e)
-        if (Verdeckt(Add(q, d), zumBetrachter, kmin, kmax)) return false;
+    // Towards the viewer until nothing else drawn stands in front of any
+    // part of the text or of its own face: the step for the text moved by d.
+    const double rand = b->flaecheHinten + 1;
+    const auto anheben = [&](const TPoint3D& d) {
+      std::array<TPoint3D, 4> q;
+      for (size_t i = 0; i < 4; ++i) q[i] = Add(ecken[i], d);
+      return nachVorn(q, t.Extrusion(), rand, b);
+    };
+    // What the text labels, on screen; the nearest point of it to a point.
+    std::vector<P2> zielBild;
+    for (const TPoint3D& q : b->ziel) zielBild.push_back(bild(q));
+    const Umriss zielUmriss = Huelle(zielBild);
+    const auto zielPunkt = [&](const TPoint3D& von) {
+      TPoint3D best = b->ziel.empty() ? von : b->ziel.front();
+      for (size_t i = 0; i + 1 < b->ziel.size(); ++i) {
+        const TPoint3D q = Naechster(b->ziel[i], b->ziel[i + 1], von);
+        if (geo::Distance3D(q, von) < geo::Distance3D(best, von)) best = q;
+      }
+      return best;
+    };
+    // A text no longer at what it labels gets a leader to it: a chain's text
+    // that does not touch its chain, a load's label or an anchor's number
+    // farther than one and a half of its heights from its symbol or anchor.
+    const double schwelle = b->art == TBeschriftungArt::Kette ? 1.0 : 1.5 * h;
+    // The leader of the text moved by `ganz`: from the point of its box
+    // nearest to what it labels, or from another corner or the middle of
+    // another side, whichever crosses no text placed before; false when
+    // every one does.
+    const auto leiter = [&](const TPoint3D& ganz, TPoint3D& an, TPoint3D& ziel) {
+      std::vector<TPoint3D> anfaenge;
+      const TPoint3D nah = zielPunkt(Add(mitte, ganz));
+      TPoint3D naechst = Add(ecken[0], ganz);
+      for (size_t i = 0; i < 4; ++i) {
+        const TPoint3D q = Naechster(Add(ecken[i], ganz), Add(ecken[(i + 1) % 4], ganz), nah);
+        if (geo::Distance3D(q, nah) < geo::Distance3D(naechst, nah)) naechst = q;
+      }
+      anfaenge.push_back(naechst);
+      for (size_t i = 0; i < 4; ++i) {
+        anfaenge.push_back(Add(ecken[i], ganz));
+        anfaenge.push_back(Add(Mul(Add(ecken[i], ecken[(i + 1) % 4]), 0.5), ganz));
+      }
+      for (const TPoint3D& q : anfaenge) {
+        const TPoint3D z = zielPunkt(q);
+        const Umriss strich = Huelle({bild(q), bild(z)});
+        bool kreuzt = false;
+        for (const Umriss& g : gesetzt) kreuzt = kreuzt || Nahe(strich, g, 1);
+        if (kreuzt) continue;
+        an = q;
+        ziel = z;
+        return true;
+      }
+      an = anfaenge.front();
+      ziel = zielPunkt(an);
+      return false;
+    };
+    // The least step on screen that clears everything, and the step towards
+    // the viewer at that place; where the text then stands away from what
+    // it labels, only a place whose leader crosses no text.
+    TPoint3D weg{0, 0, 0};
+    bool mitLeiter = false;
+    TPoint3D leiterAn, leiterZiel;
+    const bool flachImBild = !(std::fabs(det) > 1e-9 && std::isfinite(det) && h > 0);
+    // Only where no place has a leader that crosses no text, one that does.
+    bool kreuzenErlaubt = false;
+    const auto versuche = [&](double px, double py) {
+      const TPoint3D d = (px != 0 || py != 0) ? schritt3D(px, py) : TPoint3D{0, 0, 0};
+      if (!frei(Verschoben(u, px, py))) return false;
+      const TPoint3D ganz = Add(d, anheben(d));
+      const Umriss v = umriss(ganz);
+      if (!frei(v)) return false;
+      const bool fern = !b->ziel.empty() && b->liste != nullptr && !flachImBild &&
+                        Abstand(abstandsUmriss(ganz), zielUmriss) > schwelle;
+      if (fern && !leiter(ganz, leiterAn, leiterZiel) && !kreuzenErlaubt) return false;
+      weg = ganz;
+      mitLeiter = fern;
       return true;
     };
-    double dx = 0, dy = 0;
-    if (std::fabs(det) > 1e-9 && std::isfinite(det) && h > 0 && !frei(u)) {
-      // The least step (a quarter of the text's height at a time) in one of
-      // eight directions on screen that clears everything.
-      bool gefunden = false;
+    bool gefunden = flachImBild;
+    for (int runde = 0; runde < 2 && !gefunden; ++runde) {
+      kreuzenErlaubt = runde == 1;
+      gefunden = versuche(0, 0);
+      // A chain's text first slides along its chain (a quarter of its
+      // height at a time), as long as it stays over the chain.
+      if (!gefunden && b->art == TBeschriftungArt::Kette && b->ziel.size() == 2) {
+        const P2 za = zielBild[0], zb = zielBild[1];
+        const double l = std::hypot(za.x - zb.x, za.y - zb.y);
+        if (l > 1e-9) {
+          const P2 r{(za.x - zb.x) / l, (za.y - zb.y) / l};
+          for (int schritt = 1; schritt * 0.25 * h <= l / 2 && !gefunden; ++schritt)
+            for (const double seite : {1.0, -1.0})
+              if (!gefunden) gefunden = versuche(seite * r.x * schritt * 0.25 * h, seite * r.y * schritt * 0.25 * h);
+        }
+      }
+      // Then a quarter of its height at a time in one of eight directions.
       for (int schritt = 1; schritt <= 48 && !gefunden; ++schritt) {
         for (int r = 0; r < 8 && !gefunden; ++r) {
           const double w = r * std::numbers::pi / 4;
-          const double px = std::cos(w) * schritt * 0.25 * h, py = std::sin(w) * schritt * 0.25 * h;
-          if (frei(Verschoben(u, px, py)) && sichtbar(schritt3D(px, py))) {
-            dx = px;
-            dy = py;
-            gefunden = true;
-          }
+          gefunden = versuche(std::cos(w) * schritt * 0.25 * h, std::sin(w) * schritt * 0.25 * h);
         }
       }
     }
-    if (dx != 0 || dy != 0) {
-      // The step on screen as a step in the text's plane.
-      const TPoint3D d = schritt3D(dx, dy);
-      // A chain's text moves with the lists that hold it and its frame.
-      if (b->listen.empty()) t.Move_(d);
-      for (cad::TCAD_Entity* m : b->mit) m->Move_(d);
-      for (cad::TCAD_EntityList* l : b->listen)
-        if (l != nullptr) l->Move_AllEntities(d);
+    if (!gefunden) {
+      // Nowhere clear: where it stands, in front of everything.
+      weg = anheben({0, 0, 0});
+      mitLeiter = !b->ziel.empty() && b->liste != nullptr && Abstand(abstandsUmriss(weg), zielUmriss) > schwelle;
+      if (mitLeiter) leiter(weg, leiterAn, leiterZiel);
     }
-    gesetzt.push_back(Verschoben(u, dx, dy));
+    bewege(*b, weg);
+    for (size_t i = 0; i < 4; ++i) lage[nr][i] = Add(ecken[i], weg);
+    gesetzt.push_back(umriss(weg));
+    if (!mitLeiter) continue;
+    if (cad::TLeader_* leader = b->liste->AddLeader(1, 0, kNormalePlan)) {
+      leader->SetArrowheadOn(0);
+      leader->SetAnnotationHandle(u"00");
+      leader->SetColIndex(t.ColIndex());
+      leader->EnableLightning(false);
+      leader->LeaderPoints = {leiterZiel, leiterAn};
+      leader->NotifyChange(leader);
+      // The texts placed after it keep clear of it, and every other text
+      // stands in front of it.
+      Umriss strich = Huelle({bild(leiterZiel), bild(leiterAn)});
+      fest.push_back({0, false, strich});
+      verdecker.push_back({true, leiterZiel, leiterAn, std::move(strich), b});
+    }
+  }
+  // The texts placed before a leader come in front of it too: a leader runs
+  // behind the texts (and their faces) it passes.
+  for (size_t nr = 0; nr < reihe.size(); ++nr) {
+    TBeschriftung& b = *reihe[nr];
+    if (std::isnan(lage[nr][0].x)) continue;  // not placed
+    const TPoint3D weg = nachVorn(lage[nr], b.text->Extrusion(), b.flaecheHinten + 1, &b);
+    bewege(b, weg);
   }
   FDoc.InvalidateDrawingLimits();
 }

@@ -36,6 +36,8 @@ class TCAD_Document;
 class TCAD_Entity;
 class TCAD_EntityList;
 class TMText_;
+class TRoundArrow_;
+class TSolid_;
 class TUniversalCADObject;
 }  // namespace velta::cad
 
@@ -85,11 +87,12 @@ enum TGrafikWertId : int32_t {
 inline constexpr int32_t kFarbeLastVeraenderlich = 161;
 inline constexpr int32_t kFarbeLastVeraenderlichGrund = 167;
 
-// Numbers as the view shows them, with the decimal separator of the settings
-// record: an integer rounded half to even with thousands separators ("." when
-// the decimal separator is ",", else ","), and the general form with four
-// significant digits ("%.4g"). A zero shows as "0" whatever its sign.
-std::u16string FormatGanzzahl(double v, char16_t dezimalTrenner = u',');
+// Numbers as the view shows them, with the separators of the settings
+// record: an integer rounded half to even with the thousands separator
+// between its groups of three digits, and the general form with four
+// significant digits ("%.4g") and the decimal separator. A zero shows as "0"
+// whatever its sign.
+std::u16string FormatGanzzahl(double v, char16_t tausender = u'.');
 std::u16string FormatG4(double v, char16_t dezimalTrenner = u',');
 
 // The forms of the drawing's numbers: lengths as integers with thousands
@@ -103,6 +106,11 @@ std::u16string ZahlText(double v, TZahlForm form, const platform::UniFormatSetti
 // The form of the value behind an id (the plate thickness, another length,
 // a load).
 TZahlForm ZahlFormVon(int32_t id);
+
+// Whether the convex hulls of two sets of points in a plane (x, y) come
+// closer than `abstand`.
+bool HuellenNahe(const std::vector<std::array<double, 2>>& a, const std::vector<std::array<double, 2>>& b,
+                 double abstand);
 
 class FasteningDrawing {
  public:
@@ -209,7 +217,15 @@ class FasteningDrawing {
   void KetteLinienUndPfeile(const Kette& k);
   void ZeichneMasstext(const Kette& k, const std::u16string& wertText);
   void ZeichneMasstextVertikal(const Kette& k, const std::u16string& wertText, int32_t textdrehung);
+  // A chain's text, drawn into `list` with its frame and its face in
+  // `flaeche`, as one that Entwirren places.
+  void MerkeKettentext(const Kette& k, cad::TMText_& text, cad::TCAD_EntityList& list, cad::TCAD_EntityList& flaeche,
+                       const std::array<geo::TPoint3D, 4>& rahmen);
   void Rahmen(cad::TCAD_EntityList& list, const std::array<geo::TPoint3D, 4>& ecken);
+  // A filled face through the corners moved by versatz, in the plane of
+  // normale, of the colour index farbe, lighting off.
+  cad::TSolid_* Grund(cad::TCAD_EntityList& list, const std::array<geo::TPoint3D, 4>& ecken,
+                      const geo::TPoint3D& versatz, const geo::TPoint3D& normale, int16_t farbe);
   cad::TCAD_EntityList* Editflaeche(const std::array<geo::TPoint3D, 4>& ecken, const geo::TPoint3D& versatz,
                                     const geo::TPoint3D& normale);
   void ZeichneEinzelduebel(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const std::u16string& material,
@@ -225,9 +241,13 @@ class FasteningDrawing {
                    double radius, double wand);
   void ZeichneKraftpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& richtung,
                          double wert);
-  void ZeichneMomentpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& achse, double wert);
+  // The circular arrow, or null where none was added.
+  cad::TRoundArrow_* ZeichneMomentpfeil(cad::TCAD_EntityList& list, const geo::TPoint3D& p, const geo::TPoint3D& achse,
+                                        double wert);
+  // A load's label at p; ziel: its symbol (see TBeschriftung::ziel).
   void ZeichneLastText(cad::TCAD_EntityList& list, int32_t id, const geo::TPoint3D& p, const geo::TPoint3D& normale,
-                       uint8_t anhang, double drehung, const std::u16string& text);
+                       uint8_t anhang, double drehung, const std::u16string& text,
+                       const std::vector<geo::TPoint3D>& ziel);
   geo::RandomSource& Zufall();
   // Where the document has a view, drawn as the view is turned now: the
   // direction on screen of a world direction (x to the right, y upwards, z
@@ -252,20 +272,39 @@ class FasteningDrawing {
   geo::TPoint3D AchsenkreuzUrsprung(const geo::TPoint3D& o, double groesse) const;
   // The symbols, those beside the plate (+x) moved by versatzX.
   void ZeichneLastsymbole(double versatzX);
-  // Where the view is known: moves every chain text (with its frame and
-  // edit face), load label (with its face) and anchor number that covers a
-  // text placed before it, an arrow or a chain's line, as seen in the view,
-  // by the least step that clears them all.
+  // Where the view is known, places every chain text (with its frame and
+  // edit face), anchor number (with its face) and load label (with its
+  // face), in this order, as the view shows it: where it covers a text
+  // placed before it, an arrow, a leader or a chain's line (an anchor's
+  // number on its face may stand over a line, not at another anchor), it
+  // moves by the least step that clears them all (a chain's text first
+  // along its own chain); and where anything drawn (the member, the plate,
+  // an anchor, a line, a leader) would stand in front of any part of it, it
+  // comes towards the viewer until it stands wholly in front. A text that
+  // no longer stands at what it labels gets a leader to it, which crosses
+  // no text where a place allows.
   void Entwirren();
 
-  // A text that Entwirren may move, with what moves with it.
+  // A text that Entwirren may move, with what moves with it and what it
+  // labels.
   enum class TBeschriftungArt { Kette, Last, Anker };
   struct TBeschriftung {
     TBeschriftungArt art;
     int32_t id;
     cad::TMText_* text;
+    cad::TCAD_EntityList* liste;                // the list that holds the text (and takes its leader)
     std::vector<cad::TCAD_Entity*> mit;         // entities moved with the text
     std::vector<cad::TCAD_EntityList*> listen;  // whole lists moved with it
+    // What it labels, as a line through these points (one point: a point):
+    // a chain's dimension line, a force's arrow, a moment's circular arrow,
+    // an anchor's axis.
+    std::vector<geo::TPoint3D> ziel;
+    // The corners of its frame or face, where it has one (a chain's text,
+    // an anchor's number).
+    std::vector<geo::TPoint3D> rahmen;
+    // How far (mm) its own face lies behind it: that face, too, must stand
+    // in front of everything else.
+    double flaecheHinten = 0;
   };
   std::vector<TBeschriftung> FBeschriftungen;
 

@@ -1,19 +1,15 @@
 #include "app/main/anchor_filter.h"
 
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPropertyAnimation>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
-#include <stdexcept>
 
 #include "app/widgets/ui_texts.h"
+#include "design/model/anchor_families.h"
 #include "design/model/catalogue_loader.h"
 #include "design/model/display_texts.h"
 #include "design/services/shared_folders.h"
@@ -21,47 +17,13 @@
 
 namespace velta::app {
 
-namespace {
-
-constexpr qint64 kMaxFamilienDatei = 1 << 20;
-
-std::runtime_error Fehler(const std::filesystem::path& file, const QString& why) {
-  return std::runtime_error(("\"" + file.string() + "\": " + why.toStdString()));
-}
-
-}  // namespace
-
 std::filesystem::path DuebelFamilienDatei() { return design::KatalogDatenOrdner() / "Duebelfamilien.json"; }
 
 std::vector<TDuebelFamilie> LadeDuebelFamilien(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
-  if (!std::filesystem::is_regular_file(file, ec)) throw Fehler(file, QStringLiteral("not a regular file"));
-  QFile f(QString::fromStdString(file.string()));
-  if (!f.open(QIODevice::ReadOnly)) throw Fehler(file, f.errorString());
-  if (f.size() > kMaxFamilienDatei) throw Fehler(file, QStringLiteral("file too large"));
-  const QByteArray bytes = f.read(kMaxFamilienDatei + 1);
-  if (bytes.size() > kMaxFamilienDatei) throw Fehler(file, QStringLiteral("file too large"));
-  QJsonParseError err{};
-  const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
-  if (err.error != QJsonParseError::NoError) throw Fehler(file, err.errorString());
-  const QJsonValue list = doc.object().value(QStringLiteral("families"));
-  if (!list.isArray()) throw Fehler(file, QStringLiteral("no list \"families\""));
   std::vector<TDuebelFamilie> out;
-  for (const QJsonValue& v : list.toArray()) {
-    const QJsonObject o = v.toObject();
-    TDuebelFamilie fam;
-    fam.name = o.value(QStringLiteral("name")).toString();
-    fam.token = FamilienSchluessel(o.value(QStringLiteral("token")).toString());
-    const QString match = o.value(QStringLiteral("match")).toString();
-    if (fam.name.isEmpty() || fam.token.isEmpty() ||
-        (match != QLatin1String("contains") && match != QLatin1String("equals"))) {
-      throw Fehler(
-          file,
-          QStringLiteral("family %1: name, token and match (contains or equals) are required").arg(out.size() + 1));
-    }
-    fam.contains = match == QLatin1String("contains");
-    out.push_back(fam);
+  for (const design::TDuebelFamilienRegel& r : design::LadeDuebelFamilienRegeln(file)) {
+    out.push_back(
+        {QString::fromStdU16String(r.name), FamilienSchluessel(QString::fromStdU16String(r.token)), r.contains});
   }
   return out;
 }

@@ -31,7 +31,8 @@ struct TDuebelFamilie {
   bool contains = false;
 };
 
-// Reads the family list; throws std::runtime_error naming the file when it
+// Reads the family list (design/model/anchor_families.h) with each token as
+// the rules compare it; throws std::runtime_error naming the file when it
 // cannot be read or is not a valid list. A missing file gives no families.
 std::vector<TDuebelFamilie> LadeDuebelFamilien(const std::filesystem::path& file);
 // The file beside the installation's catalogue.

@@ -17,6 +17,7 @@
 
 namespace velta::app {
 namespace field_binder_test {
+namespace {
 
 // A design record as the backend holds it: lengths in mm, forces in N,
 // moments in Nmm.
@@ -359,5 +360,6 @@ TEST_F(FieldBinderTest, AFailedWriteIsShownByThePageAndTheFollowUpStillRuns) {
   EXPECT_EQ(redraws, 1);
 }
 
+}  // namespace
 }  // namespace field_binder_test
 }  // namespace velta::app

@@ -11,6 +11,7 @@
 
 namespace velta::app {
 namespace kontakte_test {
+namespace {
 
 TKontakt Kontakt(std::u16string firma, std::u16string person, std::u16string adresse, std::u16string name) {
   TKontakt k;
@@ -261,5 +262,6 @@ TEST(Kontakte, StoredLineBreaks) {
   EXPECT_EQ(FromStoredLines(u"a\r\nb\rc\nd"), u"a\nb\nc\nd");
 }
 
+}  // namespace
 }  // namespace kontakte_test
 }  // namespace velta::app

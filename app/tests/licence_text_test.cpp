@@ -18,6 +18,7 @@
 
 namespace velta::app {
 namespace licence_text_test {
+namespace {
 
 // One paragraph of runs bold and plain by turns: "{\b abc}" then " de ".
 std::u16string ManyRuns(int runs) {
@@ -177,5 +178,6 @@ TEST(LicenceText, TheWindowRefusesTermsBeyondItsLimits) {
   EXPECT_TRUE(shown.rtfLizenz->toPlainText().startsWith(QStringLiteral("abc de")));
 }
 
+}  // namespace
 }  // namespace licence_text_test
 }  // namespace velta::app

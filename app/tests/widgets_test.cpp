@@ -32,6 +32,7 @@
 
 namespace velta::app {
 namespace widgets_test {
+namespace {
 
 // A user whose regional settings write numbers with "." (tests of other
 // settings set their own).
@@ -224,21 +225,23 @@ TEST(UserFormat, FromTheRegionalSettings) {
   struct Case {
     QLocale locale;
     char16_t separator;
+    char16_t thousands;
     const char16_t* date;
     const char16_t* shown;  // 14 December 2026, 9:05:07
   } cases[] = {
-      {QLocale::c(), u'.', u"yyyy-MM-dd", u"2026-12-14 09:05:07"},
-      {QLocale(QLocale::German, QLocale::Germany), u',', u"dd.MM.yy", u"14.12.26 09:05:07"},
-      {QLocale(QLocale::English, QLocale::UnitedKingdom), u'.', u"dd/MM/yyyy", u"14/12/2026 09:05:07"},
-      {QLocale(QLocale::English, QLocale::UnitedStates), u'.', u"M/d/yy", u"12/14/26 9:05:07"},
-      {QLocale(QLocale::Bulgarian, QLocale::Bulgaria), u',', u"d.MM.yy г.", u"14.12.26 г. 9:05:07 ч."},
-      {QLocale(QLocale::Danish, QLocale::Denmark), u',', u"dd.MM.yyyy", u"14.12.2026 09.05.07"},
+      {QLocale::c(), u'.', u',', u"yyyy-MM-dd", u"2026-12-14 09:05:07"},
+      {QLocale(QLocale::German, QLocale::Germany), u',', u'.', u"dd.MM.yy", u"14.12.26 09:05:07"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), u'.', u',', u"dd/MM/yyyy", u"14/12/2026 09:05:07"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), u'.', u',', u"M/d/yy", u"12/14/26 9:05:07"},
+      {QLocale(QLocale::Bulgarian, QLocale::Bulgaria), u',', u'\u00a0', u"d.MM.yy г.", u"14.12.26 г. 9:05:07 ч."},
+      {QLocale(QLocale::Danish, QLocale::Denmark), u',', u'.', u"dd.MM.yyyy", u"14.12.2026 09.05.07"},
   };
   const double when = platform::EncodeDate(2026, 12, 14) + platform::EncodeTime(9, 5, 7, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale.name().toStdString());
     const platform::UniFormatSettings fs = UserFormatSettings(c.locale);
     EXPECT_EQ(fs.DecimalSeparator, c.separator);
+    EXPECT_EQ(static_cast<int>(fs.ThousandSeparator), static_cast<int>(c.thousands));
     EXPECT_EQ(QString::fromStdU16String(fs.ShortDateFormat), QString::fromStdU16String(c.date));
     EXPECT_EQ(QString::fromStdU16String(platform::FormatDateTime(when, fs)), QString::fromStdU16String(c.shown));
   }
@@ -582,5 +585,6 @@ TEST_F(Widgets, HintsGetNoHidingTimer) {
   QToolTip::hideText();
 }
 
+}  // namespace
 }  // namespace widgets_test
 }  // namespace velta::app

@@ -74,12 +74,20 @@ platform::UniFormatSettings UserFormatSettings(const QLocale& locale) {
   platform::UniFormatSettings fs;
   if (locale.language() == QLocale::C) {
     fs.DecimalSeparator = u'.';
+    fs.ThousandSeparator = u',';
     fs.ShortDateFormat = u"yyyy-MM-dd";
     fs.LongTimeFormat = u"hh:nn:ss";
     return fs;
   }
   const QString point = locale.decimalPoint();
   fs.DecimalSeparator = point.size() == 1 ? point.at(0).unicode() : u'.';
+  // The region's own group separator (a space in Bulgaria); where it is no
+  // single character or would read as the decimal separator, the other of
+  // "." and ",".
+  const QString group = locale.groupSeparator();
+  const char16_t other = fs.DecimalSeparator == u',' ? u'.' : u',';
+  fs.ThousandSeparator =
+      group.size() == 1 && group.at(0).unicode() != fs.DecimalSeparator ? group.at(0).unicode() : other;
   const std::u16string date = FormatPattern(locale.dateFormat(QLocale::ShortFormat));
   if (!date.empty()) fs.ShortDateFormat = date;
   const std::u16string time = FormatPattern(locale.timeFormat(QLocale::LongFormat));

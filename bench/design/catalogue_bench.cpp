@@ -1,19 +1,28 @@
 // The catalogue's readers on their costly shapes, each at three sizes, so
 // that growth faster than the size shows as a ratio of the times: link-table
-// files of many keys and of one key with many values, the catalogue load of
-// many anchors (half of which the load drops), the articles of an anchor
-// linked to many and the accessories of an article linked to many. Reports
-// time and peak memory (bench/peak_memory.h).
+// files of many keys and of one key with many values (ordinary GUIDs, GUIDs
+// chosen to share one bucket of an unkeyed hash, one GUID repeated), the
+// catalogue load of many anchors (half of which the load drops; with
+// ordinary article GUIDs and with GUIDs chosen to share one bucket), the
+// articles of an anchor linked to many and the accessories of an article
+// linked to many, and the text of a table of many keys. Reports time and
+// peak memory (bench/peak_memory.h).
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/peak_memory.h"
 #include "design/model/catalogue_loader.h"
 #include "design/model/link_tables.h"
+#include "design/services/zlib_stream.h"
 #include "objectstore/settings.h"
+#include "platform/testing/hash_flood.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 
@@ -56,12 +65,119 @@ void BM_LinkTableOfOneKeyWithManyValues(benchmark::State& state) {
 }
 BENCHMARK(BM_LinkTableOfOneKeyWithManyValues)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// n GUIDs whose unkeyed FNV-1a hash falls into one bucket of a hash table
+// sized for n entries, as the readers size theirs.
+std::vector<Guid> CollidingGuids(size_t n) {
+  std::unordered_set<int> probe;
+  probe.reserve(n);
+  std::vector<Guid> guids;
+  for (const auto& bytes : velta::testing::FnvBucketCollisions(n, probe.bucket_count())) guids.push_back(Guid{bytes});
+  return guids;
+}
+
+void BM_LinkTableOfOneKeyWithCollidingValues(benchmark::State& state) {
+  LinkTable table;
+  const Guid key = NewGuid();
+  const std::vector<Guid> values = CollidingGuids(static_cast<size_t>(state.range(0)));
+  for (const Guid& v : values) table.Connect(key, v);
+  const std::vector<uint8_t> file = table.SaveToBytes();
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) {
+    LinkTable read;
+    read.LoadFromBytes(file, "bench");
+    if (read.Values(key).size() != values.size()) state.SkipWithError("not read whole");
+  }
+  state.counters["file_kB"] = static_cast<double>(file.size()) / 1024;
+  peak.Report(state);
+}
+BENCHMARK(BM_LinkTableOfOneKeyWithCollidingValues)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The zlib stream of an ASCII text as UTF-16 LE: a head, n times a piece
+// and a tail, packed as it is made, so that the text is never held whole
+// (the case's peak memory then is the reader's).
+std::vector<uint8_t> PackedUtf16(const std::string& head, const std::string& piece, int64_t n, const std::string& tail,
+                                 double& text_mb) {
+  z_stream zs{};
+  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
+  std::vector<uint8_t> out, in;
+  uint8_t buf[65536];
+  size_t text_bytes = 0;
+  auto pack = [&](int flush) {
+    zs.next_in = in.data();
+    zs.avail_in = static_cast<uInt>(in.size());
+    do {
+      zs.next_out = buf;
+      zs.avail_out = sizeof buf;
+      deflate(&zs, flush);
+      out.insert(out.end(), buf, buf + (sizeof buf - zs.avail_out));
+    } while (zs.avail_out == 0);
+    text_bytes += in.size();
+    in.clear();
+  };
+  auto add = [&](const std::string& ascii) {
+    for (char c : ascii) in.insert(in.end(), {static_cast<uint8_t>(c), 0});
+    if (in.size() >= sizeof buf) pack(Z_NO_FLUSH);
+  };
+  add(head);
+  for (int64_t i = 0; i < n; ++i) add(piece);
+  add(tail);
+  pack(Z_FINISH);
+  deflateEnd(&zs);
+  text_mb = static_cast<double>(text_bytes) / (1 << 20);
+  return out;
+}
+
+// One key whose list repeats one GUID: a small file of a large text.
+void BM_LinkTableOfOneRepeatedValue(benchmark::State& state) {
+  const std::string value = "\"" + GuidToString(NewGuid()) + "\"";
+  double text_mb = 0;
+  const std::vector<uint8_t> file =
+      PackedUtf16("{\"" + GuidToString(NewGuid()) + "\":[" + value, "," + value, state.range(0) - 1, "]}", text_mb);
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) {
+    LinkTable read;
+    read.LoadFromBytes(file, "bench");
+    if (read.Data().size() != 1 || read.Data().begin()->second.size() != 1) state.SkipWithError("not read whole");
+  }
+  state.counters["text_MB"] = text_mb;
+  state.counters["file_kB"] = static_cast<double>(file.size()) / 1024;
+  peak.Report(state);
+}
+BENCHMARK(BM_LinkTableOfOneRepeatedValue)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Arg(3000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The text of a table of many keys (what the sample-data generator writes).
+void BM_LinkTableText(benchmark::State& state) {
+  LinkTable table;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    const Guid key = NewGuid();
+    table.Connect(key, NewGuid());
+    table.Connect(key, NewGuid());
+  }
+  velta::bench::PeakMemory peak;
+  size_t length = 0;
+  for (auto _ : state) length = table.ToText().size();
+  state.counters["text_kB"] = static_cast<double>(length) * 2 / 1024;
+  peak.Report(state);
+}
+BENCHMARK(BM_LinkTableText)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A catalogue folder: n anchors (every other one without an article, so
 // that the load drops it), n articles, n / 2 rods; the first anchor linked
 // to every article, the first article to every accessory (in pairs that
-// differ in case only).
+// differ in case only). With `colliding` the articles' GUIDs share one
+// bucket of an unkeyed hash table sized for n entries.
 struct Catalogue {
-  explicit Catalogue(int64_t n) {
+  explicit Catalogue(int64_t n, bool colliding = false) {
     TDuebelListe duebel;
     TProduktListe produkte;
     TZubehoerListe zubehoer;
@@ -69,9 +185,11 @@ struct Catalogue {
     TMapping_Duebel_Ankerstange da;
     TMapping_Produkt_Zubehoerteil pz;
     std::vector<Guid> artikel, stangen;
+    const std::vector<Guid> gewaehlt = colliding ? CollidingGuids(static_cast<size_t>(n)) : std::vector<Guid>();
     for (int64_t i = 0; i < n; ++i) {
       TProdukt p = produkte.AddProdukt();
       p.SetInteger(ProduktId::tfix, static_cast<int32_t>(i % 100));
+      if (colliding) p.SetGUID(gewaehlt[static_cast<size_t>(i)]);
       artikel.push_back(p.GUID());
     }
     for (int64_t i = 0; i < n / 2; ++i) {
@@ -113,9 +231,9 @@ struct Catalogue {
   Guid erster;
 };
 
-void BM_CatalogueLoad(benchmark::State& state) {
+void LoadCatalogue(benchmark::State& state, bool colliding) {
   velta::store::UniExceptionModeGuard errors_raise;
-  const Catalogue c(state.range(0));
+  const Catalogue c(state.range(0), colliding);
   velta::bench::PeakMemory peak;
   int32_t kept = 0;
   for (auto _ : state) {
@@ -126,7 +244,17 @@ void BM_CatalogueLoad(benchmark::State& state) {
   state.counters["anchors_kept"] = kept;
   peak.Report(state);
 }
+
+void BM_CatalogueLoad(benchmark::State& state) { LoadCatalogue(state, false); }
 BENCHMARK(BM_CatalogueLoad)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void BM_CatalogueLoadWithCollidingArticles(benchmark::State& state) { LoadCatalogue(state, true); }
+BENCHMARK(BM_CatalogueLoadWithCollidingArticles)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The first anchor chosen (its n articles), then its first article (n / 2
 // accessories, half of them repeats).

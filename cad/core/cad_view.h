@@ -89,6 +89,7 @@ class TCadViewCore : public CadViewPort {
   TCADCamera& Camera() { return FCamera; }
   const TCADCamera& Camera() const { return FCamera; }
   TRootOrientation& Root() { return FRoot; }
+  const TRootOrientation& Root() const { return FRoot; }
   double ZoomSchrittweite = 1.25;
   double CameraFocallength = 100;
 

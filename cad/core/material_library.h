@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cad/core/krm_color.h"
+#include "platform/keyed_hash.h"
 
 namespace velta::cad {
 
@@ -82,7 +82,8 @@ class TGLMaterialLibrary {
   void IndexFileTextures();
 
   std::vector<std::unique_ptr<TGLLibMaterial>> FMaterials;
-  std::unordered_map<std::string, std::shared_ptr<const gl::TextureImage>> FFileTextures;
+  // By the picture file a brush names (from block files): keyed hash.
+  platform::KeyedStringMap<std::shared_ptr<const gl::TextureImage>> FFileTextures;
 };
 
 }  // namespace velta::cad

@@ -9,6 +9,7 @@
 #include "cad/entities/insert.h"
 #include "geometry/xml/xml_values.h"
 #include "platform/files.h"
+#include "platform/keyed_hash.h"
 
 namespace velta::cad {
 
@@ -102,7 +103,7 @@ bool TCAD_Block::LoadFromXML(pugi::xml_node node) {
     } else if (name == u"FXRefPath") {
       geo::XMLGetStr(c, u"", FXRefPath);
     } else if (name == u"FBlockFlag") {
-      FBlockFlag = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0));
+      FBlockFlag = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0, 0, UINT8_MAX));
     } else if (name == u"FBasePoint") {
       FBasePoint = geo::XMLGetPoint3DChecked(c);
       FTransMatrix = geo::TranslationMatrix(geo::VectorNegate(FBasePoint));
@@ -215,7 +216,8 @@ bool TCAD_BlockList::Reaches(TCAD_Block* from, const TCAD_EntityList* list) {
     std::unordered_set<const TCAD_EntityList*> lists;
     // The first block of each name, as GetBlockByName finds it, made once
     // the first insert is met.
-    std::unordered_map<std::u16string, TCAD_Block*> by_name;
+    // The names come from files: keyed hash.
+    platform::KeyedU16StringMap<TCAD_Block*> by_name;
     std::unordered_set<const TCAD_Block*> seen{from};
     std::vector<TCAD_Block*> todo{from};
     while (!todo.empty()) {
@@ -371,21 +373,22 @@ bool TCAD_BlockList::LoadFromXML(pugi::xml_node node) {
       if (std::string(c.name()) == "block") ok = NewItemFromXML(c) != nullptr && ok;
       continue;
     }
-    const int32_t v = geo::XMLGetInt(c, 0);
+    // A value that is not a number, or does not fit its field, refuses the
+    // list naming the element, as the values of the blocks do.
     if (name == u"FUpdateNr") {
-      UpdateNr = static_cast<int16_t>(v);
+      UpdateNr = static_cast<int16_t>(geo::XMLGetIntChecked(c, 0, INT16_MIN, INT16_MAX));
     } else if (name == u"FSecurityValue") {
-      SecurityValue = v;
+      SecurityValue = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FSortOrder") {
-      SortOrder = v;
+      SortOrder = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FStatusDef") {
-      StatusDef = static_cast<uint8_t>(v);
+      StatusDef = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0, 0, UINT8_MAX));
     } else if (name == u"FUniObjectID") {
-      UniObjectID = v;
+      UniObjectID = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FCustomStatus") {
-      CustomStatus = v;
+      CustomStatus = geo::XMLGetIntChecked(c, 0);
     } else if (name == u"FServerinfo") {
-      if (v >= 0 && v < 22) Serverinfo = static_cast<uint8_t>(v);
+      Serverinfo = static_cast<uint8_t>(geo::XMLGetIntChecked(c, 0, 0, kServerInfoCount - 1));
     }
   }
   return ok;

@@ -72,7 +72,9 @@ class TCAD_BlockList {
   TCAD_DocumentBase* Document() const { return FDocument; }
   double LastUpdate = 0;
   int16_t UpdateNr = 0;
+  // A TServerInfo (siNone ... siLocalAlreadyExisting), stored and written only.
   uint8_t Serverinfo = 0;
+  static constexpr int32_t kServerInfoCount = 22;
   int32_t SecurityValue = 0;
   int32_t SortOrder = 0;
   uint8_t StatusDef = 0;
@@ -118,6 +120,10 @@ class TCAD_BlockList {
   static constexpr uint64_t kMaxBlockFileBytes = uint64_t{64} << 20;
   static constexpr size_t kMaxBlockFileElements = 200000;
   bool SaveToXML(pugi::xml_node parent, const std::u16string& name);
+  // Clears the list, then reads the element "blocklist": its blocks and the
+  // list's own values. A value of a block or of the list that is not a
+  // number, or that does not fit its field, raises geo::XmlValueError naming
+  // the element; the blocks read before it stay.
   bool LoadFromXML(pugi::xml_node node);
 
  private:

@@ -7,15 +7,13 @@
 #include "cad/core/document_base.h"
 #include "cad/entities/arrow.h"
 #include "cad/entities/circle.h"
+#include "cad/entities/entity_list_shapes.h"
 #include "cad/entities/line.h"
 #include "cad/entities/lwpolyline.h"
 #include "cad/entities/point.h"
 #include "geometry/xml/xml_values.h"
 
 namespace velta::cad {
-
-// Texts, polylines, faces and meshes (entity_list_shapes.cpp).
-void RegisterTextAndSurfaceKinds(std::map<uint8_t, TCAD_EntityList::Creator>& r);
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The factory entries and add operations of the texts, polylines, faces,
 // meshes and arrows.
+#include "cad/entities/entity_list_shapes.h"
+
 #include <map>
 
 #include "cad/entities/arrow.h"

@@ -204,6 +204,27 @@ RgbaImage HeadlessContext::ReadPixels(int width, int height) {
   return img;
 }
 
+std::vector<float> HeadlessContext::ReadDepth(int x, int y, int width, int height, int full_height) {
+  if (x < 0 || y < 0 || width < 0 || height < 0 || full_height > height_ || x + width > width_ ||
+      y + height > full_height) {
+    throw std::invalid_argument("the depth read back lies outside the headless render target");
+  }
+  std::vector<float> depth(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (depth.empty()) return depth;
+  MakeCurrent();
+  api_->Flush();
+  glFinish();
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // OpenGL counts rows from the bottom.
+  glReadPixels(x, full_height - y - height, width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+  const size_t row = static_cast<size_t>(width);
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(depth.begin() + static_cast<std::ptrdiff_t>(top * row),
+                     depth.begin() + static_cast<std::ptrdiff_t>((top + 1) * row),
+                     depth.begin() + static_cast<std::ptrdiff_t>(bottom * row));
+  return depth;
+}
+
 void HeadlessContext::ReadPixelsRgb32(int width, int height, uint32_t* out, size_t stride) {
   if (width < 0 || height < 0 || width > width_ || height > height_) {
     throw std::invalid_argument("the part read back lies outside the headless render target");

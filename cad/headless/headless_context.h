@@ -13,6 +13,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "cad/gl/colors.h"
 #include "cad/gl/opengl_render_api.h"
@@ -66,6 +67,12 @@ class HeadlessContext {
   // RGB32 pictures), row 0 at the top, each row stride bytes after the one
   // before (at least width * 4) in out, which holds height rows.
   void ReadPixelsRgb32(int width, int height, uint32_t* out, size_t stride);
+  // The depth buffer's values (0 at the near plane, 1 at the far plane and
+  // where nothing was drawn) of the width x height pixels whose top left
+  // pixel is (x, y), counted from the top left of the part a viewport of
+  // full_height rows at the origin draws into; row 0 at the top.
+  // std::invalid_argument when they do not fit into the target.
+  std::vector<float> ReadDepth(int x, int y, int width, int height, int full_height);
 
  private:
   struct Egl;

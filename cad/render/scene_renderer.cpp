@@ -358,29 +358,42 @@ headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document&
   return ctx.ReadPixels(width, height);
 }
 
-bool RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height, double zoom_factor,
-                        gl::WinColor background) {
-  TCadViewCore* source = doc.View();
-  if (source == nullptr) throw std::runtime_error("the document has no view to take the picture's camera from");
-  if (width < 1 || height < 1) throw std::runtime_error("picture size must be at least 1 x 1 pixel");
-  ctx.MakeCurrent();
-  ctx.Reserve(width, height);
-  TCadViewCore pic;
+void CopyView(const TCadViewCore& source, TCadViewCore& pic) {
+  pic.SetViewport(source.ViewerWidth(), source.ViewerHeight());
+  pic.Camera().Assign(source.Camera());
+  pic.Root() = source.Root();
+  pic.CameraFocallength = source.CameraFocallength;
+  pic.UpdateLimit = source.UpdateLimit;
+  pic.ContentCorners = source.ContentCorners;
+}
+
+void PictureView(const TCadViewCore& source, TCadViewCore& pic, int width, int height, double zoom_factor) {
+  CopyView(source, pic);
   pic.SetViewport(width, height);
-  pic.Camera().Assign(source->Camera());
-  pic.Root() = source->Root();
-  pic.CameraFocallength = source->CameraFocallength;
-  pic.UpdateLimit = source->UpdateLimit;
-  pic.ContentCorners = source->ContentCorners;
-  const std::vector<TGLLightSource*> lights = source->LightSources();
   // In perspective the fit starts from the camera the first fit left (its
   // scale and focal length), so it is made twice; no frame is needed between.
   if (pic.Camera().CameraStyle != TGLCameraStyle::csOrthogonal) pic.Zoom_Alles();
   pic.Zoom_Alles();
   pic.Zoom(zoom_factor);
+}
+
+bool RenderViewFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, TCadViewCore& view,
+                     const std::vector<TGLLightSource*>& lights, gl::WinColor background) {
+  ctx.MakeCurrent();
+  ctx.Reserve(std::max(1, view.ViewerWidth()), std::max(1, view.ViewerHeight()));
   // The frame draws into the target's lower left corner (the target may be
   // larger, kept from a larger picture before).
-  return RenderFrame(ctx.Api(), doc, pic, background, &lights);
+  return RenderFrame(ctx.Api(), doc, view, background, &lights);
+}
+
+bool RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height, double zoom_factor,
+                        gl::WinColor background) {
+  TCadViewCore* source = doc.View();
+  if (source == nullptr) throw std::runtime_error("the document has no view to take the picture's camera from");
+  if (width < 1 || height < 1) throw std::runtime_error("picture size must be at least 1 x 1 pixel");
+  TCadViewCore pic;
+  PictureView(*source, pic, width, height, zoom_factor);
+  return RenderViewFrame(ctx, doc, pic, source->LightSources(), background);
 }
 
 std::vector<headless::RgbaImage> RenderPictureTiles(TCAD_Document& doc, int tile_width, int tile_height, int cols,

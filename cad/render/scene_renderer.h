@@ -77,6 +77,21 @@ headless::RgbaImage RenderPicture(headless::HeadlessContext& ctx, TCAD_Document&
 bool RenderPictureFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, int width, int height,
                         double zoom_factor = 1.0, gl::WinColor background = 0x00FFFFFF);
 
+// The camera, orientation, focal length and limits of `source` as they
+// stand, in `pic` with the same viewport: a picture through `pic` shows
+// what the view shows.
+void CopyView(const TCadViewCore& source, TCadViewCore& pic);
+// The view a picture of width x height pixels is drawn through (as
+// RenderPicture draws): the source's camera and orientation, zoomed to all,
+// then by zoom_factor.
+void PictureView(const TCadViewCore& source, TCadViewCore& pic, int width, int height, double zoom_factor);
+// One frame of the document through `view` (at the view's size) into the
+// headless context: made current, its target grown where smaller, and left
+// current; the lights of the frame are `lights`. False when a part failed
+// (see RenderFrame).
+bool RenderViewFrame(headless::HeadlessContext& ctx, TCAD_Document& doc, TCadViewCore& view,
+                     const std::vector<TGLLightSource*>& lights, gl::WinColor background = 0x00FFFFFF);
+
 // The document drawn once into a picture of (tile_width x cols) by
 // (tile_height x rows) pixels and cut into cols x rows tiles, row by row,
 // left to right (pictures printed over several pages).

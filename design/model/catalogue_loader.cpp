@@ -46,78 +46,102 @@ std::u16string RecordName(const store::TUniversalObject& o) {
   return o.Name();
 }
 
-// The first number of the list's records (and their child records) that is
-// not finite: a NaN compares false everywhere and would switch a check of
-// the design off. Empty when every number is finite.
-std::string NichtEndlicherWert(const store::TUniversalList& liste, const std::string& pfad) {
-  for (int32_t n = 0; n < liste.Count(); ++n) {
-    const store::TUniversalObject* o = liste.GetItem(n);
-    const std::string record =
-        pfad + "record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*o)) + "\"";
-    if (const store::TPropertyList_Short* props = o->ShortProps()) {
-      for (int32_t k = 0; k < props->Count(); ++k) {
-        const store::TPropertyObject_Short* p = props->At(k);
-        bool zahl = false;
-        const double v = p->GetValueAsDouble(zahl);
-        if (zahl && !std::isfinite(v)) {
-          return record + ", value " + std::to_string(p->ID()) + " = " +
-                 (std::isnan(v) ? "NaN"
-                  : v < 0       ? "-infinity"
-                                : "infinity");
-        }
+// The first number of the record (and of its child records) that is not
+// finite, as "the value 201 = NaN is not a finite number": a NaN compares
+// false everywhere and would switch a check of the design off. Empty when
+// every number is finite.
+std::string NichtEndlich(const store::TUniversalObject& o) {
+  if (const store::TPropertyList_Short* props = o.ShortProps()) {
+    for (int32_t k = 0; k < props->Count(); ++k) {
+      const store::TPropertyObject_Short* p = props->At(k);
+      bool zahl = false;
+      const double v = p->GetValueAsDouble(zahl);
+      if (zahl && !std::isfinite(v)) {
+        return "the value " + std::to_string(p->ID()) + " = " +
+               (std::isnan(v) ? "NaN"
+                : v < 0       ? "-infinity"
+                              : "infinity") +
+               " is not a finite number";
       }
     }
-    if (o->ChildList() != nullptr) {
-      const std::string inner = NichtEndlicherWert(*o->ChildList(), record + ", child ");
-      if (!inner.empty()) return inner;
+  }
+  if (const store::TUniversalList* kinder = o.ChildList()) {
+    for (int32_t n = 0; n < kinder->Count(); ++n) {
+      const store::TUniversalObject* kind = kinder->GetItem(n);
+      const std::string f = NichtEndlich(*kind);
+      if (!f.empty()) {
+        return "child record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*kind)) + "\": " + f;
+      }
     }
   }
   return {};
 }
 
 // Loads a list file when it exists; the store reports a failure in its error
-// mode and leaves the list as it was. A record with a number that is not
-// finite refuses the whole file, naming the record and the value: the list is
-// then left empty and the message added to `meldungen`.
-void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei, std::vector<std::string>& meldungen) {
+// mode and leaves the list as it was.
+void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei) {
   if (!DateiVorhanden(datei)) return;
-  if (!liste.LoadFrom_File(datei.string(), u"", false)) return;
-  const std::string fehler = NichtEndlicherWert(liste, "");
-  if (!fehler.empty()) {
-    liste.Clear();
-    meldungen.push_back("The catalogue file \"" + datei.filename().string() + "\" cannot be used: " + fehler +
-                        " is not a finite number.");
-  }
+  liste.LoadFrom_File(datei.string(), u"", false);
 }
 
-// At most this many refused records are named one by one in a message.
+// At most this many records are named one by one in a paragraph.
 constexpr size_t kGenannteRecords = 20;
 
-// Removes every record of the list whose values lie outside their ranges
-// (`pruefe` gives the reason, empty for a good record) and adds one message
-// for the file that names each refused record, its value and the range.
-template <typename Liste, typename Pruefe>
-void AusserhalbEntfernen(Liste& liste, std::u16string_view datei, std::vector<std::string>& meldungen, Pruefe pruefe) {
-  std::vector<std::string> gruende;
-  size_t refused = 0;
-  for (int32_t n = liste.Count() - 1; n >= 0; --n) {
-    const std::string grund = pruefe(liste, n);
-    if (grund.empty()) continue;
-    ++refused;
-    gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*liste.At(n))) +
-                      "\": " + grund + ".");
-    liste.Delete(n);
-  }
-  if (refused == 0) return;
+// What becomes of a record: refused for its own values (a number that is not
+// finite, a value outside its range), or left out because records it needs
+// were refused; both empty for a record that stays.
+struct TUrteil {
+  std::string abgelehnt;
+  std::string ausgelassen;
+};
+
+// One paragraph of the message: the file, how many records, why, and the
+// records named in file order (`gruende` holds them last to first).
+std::string Absatz(std::u16string_view datei, const std::vector<std::string>& gruende, const std::string& einer,
+                   const std::string& mehrere, const std::string& warum) {
   std::string m = "The catalogue file \"" + platform::Utf16ToUtf8(datei) +
-                  "\": " + (refused == 1 ? std::string("one record is") : std::to_string(refused) + " records are") +
-                  " refused, their values lie outside the ranges the design methods allow:";
-  // Named in file order.
+                  "\": " + (gruende.size() == 1 ? einer : std::to_string(gruende.size()) + " " + mehrere) + warum + ":";
   for (size_t i = 0; i < gruende.size() && i < kGenannteRecords; ++i) m += "\n" + gruende[gruende.size() - 1 - i];
   if (gruende.size() > kGenannteRecords) {
     m += "\n... and " + std::to_string(gruende.size() - kGenannteRecords) + " more.";
   }
-  meldungen.push_back(std::move(m));
+  return m;
+}
+
+// Removes every record of the list that `urteil` refuses or leaves out and
+// adds a paragraph for the file that names each refused record with its
+// reason, and one that names each record left out.
+template <typename Liste, typename Urteil>
+void Aussortieren(Liste& liste, std::u16string_view datei, std::vector<std::string>& meldungen, Urteil urteil) {
+  std::vector<std::string> abgelehnt, ausgelassen;
+  for (int32_t n = liste.Count() - 1; n >= 0; --n) {
+    const TUrteil u = urteil(liste, n);
+    if (u.abgelehnt.empty() && u.ausgelassen.empty()) continue;
+    const std::string record =
+        "record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*liste.At(n))) + "\": ";
+    if (!u.abgelehnt.empty()) {
+      abgelehnt.push_back(record + u.abgelehnt + ".");
+    } else {
+      ausgelassen.push_back(record + u.ausgelassen + ".");
+    }
+    liste.Delete(n);
+  }
+  if (!abgelehnt.empty()) {
+    meldungen.push_back(Absatz(datei, abgelehnt, "one record is", "records are",
+                               " refused, their values lie outside the ranges the design methods allow"));
+  }
+  if (!ausgelassen.empty()) {
+    meldungen.push_back(Absatz(datei, ausgelassen, "one anchor is", "anchors are",
+                               " no longer offered, the records they are linked to were refused"));
+  }
+}
+
+// The verdict on an article, accessory, rod or profile: its own values.
+template <typename Pruefe>
+TUrteil EigeneWerte(const store::TUniversalObject& o, Pruefe pruefe) {
+  std::string f = NichtEndlich(o);
+  if (f.empty()) f = pruefe();
+  return {f, {}};
 }
 
 // Reports what loading refused, in one message in the store's error mode.
@@ -153,6 +177,11 @@ TKatalogAuswahl::GuidSet VorhandeneGuids(const TKatalogListe<R>& liste) {
     if (!g.IsNull()) guids.insert(g);
   }
   return guids;
+}
+
+// Whether a link names a record that exists.
+bool Verknuepft(const std::vector<Guid>& links, const TKatalogAuswahl::GuidSet& vorhanden) {
+  return std::any_of(links.begin(), links.end(), [&](const Guid& g) { return vorhanden.count(g) != 0; });
 }
 
 // The text with the letters a to z in upper case (other letters as they are):
@@ -235,30 +264,46 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   FProduktZubehoer.clear();
 
   std::vector<std::string> meldungen;
-  LadeListe(*FDuebelListe, Datei(ordner, kDuebelDatei), meldungen);
-  LadeListe(*FZubehoerListe, Datei(ordner, kZubehoerDatei), meldungen);
-  LadeListe(*FProduktListe, Datei(ordner, kProdukteDatei), meldungen);
+  LadeListe(*FDuebelListe, Datei(ordner, kDuebelDatei));
+  LadeListe(*FZubehoerListe, Datei(ordner, kZubehoerDatei));
+  LadeListe(*FProduktListe, Datei(ordner, kProdukteDatei));
   LadeVerknuepfung(FMapping_Duebel_Produkt, Datei(ordner, TMapping_Duebel_Produkt::kFileName));
   LadeVerknuepfung(FMapping_Duebel_Ankerstange, Datei(ordner, TMapping_Duebel_Ankerstange::kFileName));
   LadeVerknuepfung(FMapping_Produkt_Zubehoerteil, Datei(ordner, TMapping_Produkt_Zubehoerteil::kFileName));
-  // A record with a value outside its range never reaches a design. Articles
-  // and rods first: an anchor whose every article or rod went is dropped by
-  // the pruning, as an anchor without links is. The anchors' kind, method
-  // and steel before the pruning, which reads them; their other values only
-  // of the anchors it keeps (an anchor that cannot be offered is dropped
-  // without a word, whatever its values).
-  AusserhalbEntfernen(*FZubehoerListe, kZubehoerDatei, meldungen,
-                      [](const TZubehoerListe& l, int32_t n) { return KatalogWertAusserhalb(l.Record(n)); });
-  AusserhalbEntfernen(*FProduktListe, kProdukteDatei, meldungen,
-                      [](const TProduktListe& l, int32_t n) { return KatalogWertAusserhalb(l.Record(n)); });
+  // A record with a number that is not finite or a value outside its range
+  // never reaches a design: it is refused alone, named with the value.
+  // Articles and rods first, the GUIDs of the whole files gathered before:
+  // an anchor that could be offered with them and no longer is, because
+  // every article or rod it is linked to was refused, is named too. The
+  // anchors' kind, method and steel before the pruning, which reads them;
+  // their other values only of the anchors it keeps (an anchor that cannot
+  // be offered anyway is dropped without a word, whatever its values).
+  const GuidSet alle_produkte = VorhandeneGuids(*FProduktListe);
+  const GuidSet alle_stangen = VorhandeneGuids(*FZubehoerListe);
+  Aussortieren(*FZubehoerListe, kZubehoerDatei, meldungen, [](const TZubehoerListe& l, int32_t n) {
+    return EigeneWerte(*l.At(n), [&] { return KatalogWertAusserhalb(l.Record(n)); });
+  });
+  Aussortieren(*FProduktListe, kProdukteDatei, meldungen, [](const TProduktListe& l, int32_t n) {
+    return EigeneWerte(*l.At(n), [&] { return KatalogWertAusserhalb(l.Record(n)); });
+  });
   // The GUIDs of the articles and rods that remain, gathered once.
   const GuidSet produkte = VorhandeneGuids(*FProduktListe);
   const GuidSet stangen = VorhandeneGuids(*FZubehoerListe);
-  AusserhalbEntfernen(*FDuebelListe, kDuebelDatei, meldungen, [&](const TDuebelListe& l, int32_t n) {
+  Aussortieren(*FDuebelListe, kDuebelDatei, meldungen, [&](const TDuebelListe& l, int32_t n) {
     const TDuebel d = l.Record(n);
-    std::string f = KatalogArtAusserhalb(d);
-    if (f.empty() && Anbietbar(d, produkte, stangen)) f = KatalogWertAusserhalb(d);
-    return f;
+    TUrteil u = EigeneWerte(*l.At(n), [&] { return KatalogArtAusserhalb(d); });
+    if (!u.abgelehnt.empty()) return u;
+    if (Anbietbar(d, produkte, stangen)) {
+      u.abgelehnt = KatalogWertAusserhalb(d);
+    } else if (Anbietbar(d, alle_produkte, alle_stangen)) {
+      const bool artikel = Verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte);
+      const bool stange = d.Typ() != dtVerbund || d.Material() == CommonTypes::mtBSt500S ||
+                          Verknuepft(FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID()), stangen);
+      u.ausgelassen = !artikel && !stange ? "the articles and the anchor rods it is linked to were refused"
+                      : !artikel          ? "the articles it is linked to were refused"
+                                          : "the anchor rods it is linked to were refused";
+    }
+    return u;
   });
   PruneDuebel(produkte, stangen);
   Melden(meldungen);
@@ -275,15 +320,12 @@ std::vector<TZubehoerteil> TKatalogAuswahl::VerknuepfteAnkerstangen(const TDuebe
 }
 
 bool TKatalogAuswahl::Anbietbar(const TDuebel& d, const GuidSet& produkte, const GuidSet& stangen) const {
-  auto verknuepft = [](const std::vector<Guid>& links, const GuidSet& vorhanden) {
-    return std::any_of(links.begin(), links.end(), [&](const Guid& g) { return vorhanden.count(g) != 0; });
-  };
   switch (d.Typ()) {
     case dtSpreizKraft:
-    case dtSpreizWeg: return verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte);
+    case dtSpreizWeg: return Verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte);
     case dtVerbund:
-      return verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte) &&
-             (verknuepft(FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID()), stangen) ||
+      return Verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte) &&
+             (Verknuepft(FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID()), stangen) ||
               d.Material() == CommonTypes::mtBSt500S);
     default: return false;
   }
@@ -306,9 +348,10 @@ void TKatalogAuswahl::LadeProfile() { LadeProfile(KatalogDatenOrdner()); }
 void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
   FProfilAuswahl.clear();
   std::vector<std::string> meldungen;
-  LadeListe(*FProfilListe, Datei(ordner, kProfileDatei), meldungen);
-  AusserhalbEntfernen(*FProfilListe, kProfileDatei, meldungen,
-                      [](const store::TUniversalList& l, int32_t n) { return ProfilWertAusserhalb(*l.At(n)); });
+  LadeListe(*FProfilListe, Datei(ordner, kProfileDatei));
+  Aussortieren(*FProfilListe, kProfileDatei, meldungen, [](const store::TUniversalList& l, int32_t n) {
+    return EigeneWerte(*l.At(n), [&] { return ProfilWertAusserhalb(*l.At(n)); });
+  });
   const platform::UniFormatSettings& fs = platform::UniFormat();
   for (int32_t i = 0; i < FProfilListe->Count(); ++i) {
     store::TUniversalObject* p = FProfilListe->At(i);

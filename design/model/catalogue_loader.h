@@ -66,11 +66,11 @@ class TKatalogAuswahl {
   // "Produkte.db" and the three link tables from the folder, then keeps only
   // the anchors that can be offered. An existing file that cannot be read is
   // reported by the object store or raises LinkTableError; the list or table
-  // concerned stays as it was. A catalogue file with a number that is not
-  // finite is left empty, and a record with a value outside its range
-  // (catalogue_ranges.h) is refused; both are reported once, at the end, in
-  // the store's error mode, naming the file, the record, the value and its
-  // range.
+  // concerned stays as it was. A record with a number that is not finite or
+  // a value outside its range (catalogue_ranges.h) is refused alone, and an
+  // anchor that could be offered but for refused articles or rods is left
+  // out; all are reported once, at the end, in the store's error mode, in one
+  // message naming the file, each record, the value and its range.
   void LadeKatalog();
   void LadeKatalog(const std::filesystem::path& daten_ordner);
   // Removes every anchor that cannot be offered (last to first): expansion

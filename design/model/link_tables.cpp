@@ -3,8 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <istream>
+#include <optional>
+#include <streambuf>
 #include <system_error>
-#include <unordered_set>
+#include <utility>
 
 #include "design/services/json_text.h"
 #include "design/services/zlib_stream.h"
@@ -19,6 +22,225 @@ namespace fs = std::filesystem;
 namespace {
 // A text from the file, cut for an error message.
 std::string Shown(const std::string& s) { return s.size() <= 60 ? s : s.substr(0, 60) + "..."; }
+
+// The text of a link-table file as UTF-8, a piece at a time: the zlib
+// stream unpacked, its UTF-16 LE code units converted (a surrogate pair
+// split between two pieces is joined), and control characters inside
+// strings written as \u escapes, as the JSON reader takes them
+// (platform/json_reader.h). The first failure of the stream ends the text
+// and is kept. No more than one piece is held: a file of a small stream and
+// a large text costs the table it holds, not the text.
+class TextSource : public std::streambuf {
+ public:
+  TextSource(std::span<const uint8_t> bytes, size_t max_text_bytes) : FInflater(bytes, max_text_bytes) {}
+
+  // Unpacks what the parser left, for the stream's own checks.
+  void Drain() {
+    while (Fill()) {
+    }
+  }
+  // The stream's failure; empty when it has none.
+  const std::string& Error() const { return FError; }
+  bool OddBytes() const { return FInflater.Produced() % 2 != 0; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (!Fill()) return traits_type::eof();
+    setg(FOut.data(), FOut.data(), FOut.data() + FOut.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  // The next piece into FOut; false at the end of the text.
+  bool Fill() {
+    while (!FEnded) {
+      size_t n = 0;
+      try {
+        n = FInflater.Read(FRaw);
+      } catch (const ZlibError& e) {
+        FError = e.what();
+        FEnded = true;
+        return false;
+      }
+      std::u16string units = std::move(FHeld);
+      FHeld.clear();
+      size_t at = 0;
+      if (FOdd && n > 0) {
+        units.push_back(static_cast<char16_t>(*FOdd | (FRaw[0] << 8)));
+        FOdd.reset();
+        at = 1;
+      }
+      for (; at + 1 < n; at += 2) units.push_back(static_cast<char16_t>(FRaw[at] | (FRaw[at + 1] << 8)));
+      if (at < n) FOdd = FRaw[at];
+      if (n == 0) {
+        FEnded = true;  // a high surrogate held back goes out alone
+      } else if (!units.empty() && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+        FHeld.push_back(units.back());
+        units.pop_back();
+      }
+      FOut.clear();
+      for (const char c : platform::Utf16ToUtf8(units)) Escaped(c);
+      if (!FOut.empty()) return true;
+    }
+    return false;
+  }
+
+  void Escaped(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (FInString) {
+      if (FEscape) {
+        FEscape = false;
+      } else if (c == '\\') {
+        FEscape = true;
+      } else if (c == '"') {
+        FInString = false;
+      } else if (u < 0x20) {
+        static const char digits[] = "0123456789abcdef";
+        FOut += "\\u00";
+        FOut.push_back(digits[u >> 4]);
+        FOut.push_back(digits[u & 15]);
+        return;
+      }
+    } else if (c == '"') {
+      FInString = true;
+    }
+    FOut.push_back(c);
+  }
+
+  ZlibInflater FInflater;
+  std::vector<uint8_t> FRaw = std::vector<uint8_t>(size_t{1} << 16);
+  std::optional<uint8_t> FOdd;  // the first byte of a code unit split between pieces
+  std::u16string FHeld;         // a high surrogate whose partner is in the next piece
+  std::string FOut;
+  bool FInString = false, FEscape = false, FEnded = false;
+  std::string FError;
+};
+
+// Keeps the first place of every value of the list (as Connect does).
+void OhneWiederholung(std::vector<Guid>& list) {
+  std::vector<uint32_t> order(list.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return list[a] != list[b] ? list[a] < list[b] : a < b; });
+  std::vector<bool> keep(list.size(), false);
+  for (size_t i = 0; i < order.size(); ++i) keep[order[i]] = i == 0 || list[order[i]] != list[order[i - 1]];
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (keep[i]) list[kept++] = list[i];
+  }
+  list.resize(kept);
+}
+
+// The parser events of a link table's text, read into a table: members of
+// the top object whose value is an array give pairs of their name's GUID
+// and the array's strings; other members, other elements and everything
+// nested deeper are skipped. A key given more than once, in one spelling or
+// several, has the values of all its members in file order, each once. The
+// first name or string that is no GUID is kept as the error (the rest is
+// still read, so that a later JSON fault is told first). Nesting deeper than
+// the JSON reader takes fails the text, as it does there.
+//
+// A short list is kept free of repeats as it grows; a longer one drops them
+// each time it has doubled since it last did, so that a list repeating one
+// GUID holds it once and a list of n values costs n log n.
+class LinkReader {
+ public:
+  using Json = nlohmann::json;
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(Json::number_integer_t) { return true; }
+  bool number_unsigned(Json::number_unsigned_t) { return true; }
+  bool number_float(Json::number_float_t, const std::string&) { return true; }
+  bool binary(Json::binary_t&) { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+  bool key(std::string& k) {
+    if (FDepth == 1) FName = std::move(k);
+    return true;
+  }
+  bool string(std::string& v) {
+    if (FInMember && FDepth == 2) Value(v);
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(false); }
+  bool start_array(std::size_t) { return Open(true); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool TooDeep() const { return FTooDeep; }
+  bool IsObject() const { return FIsObject; }
+  const std::string& Error() const { return FError; }
+  std::map<Guid, std::vector<Guid>> Table() && {
+    for (const auto& long_list : FChecked) OhneWiederholung(FTable[long_list.first]);
+    return std::move(FTable);
+  }
+
+ private:
+  static constexpr size_t kShortList = 16;
+
+  bool Open(bool array) {
+    if (FDepth >= platform::kMaxJsonDepth) {
+      FTooDeep = true;
+      return false;
+    }
+    if (FDepth == 0) FIsObject = !array;
+    if (FDepth == 1 && FIsObject && array) StartMember();
+    ++FDepth;
+    return true;
+  }
+  bool Close() {
+    --FDepth;
+    if (FDepth == 1) FInMember = false;
+    return true;
+  }
+
+  void StartMember() {
+    FInMember = FError.empty();
+    FList = nullptr;
+    FListChecked = nullptr;
+    if (!FInMember) return;
+    const std::optional<Guid> key = ParseGuid(std::string_view(FName));
+    if (!key) {
+      FError = "the member name \"" + Shown(FName) + "\" is not a GUID";
+      FInMember = false;
+      return;
+    }
+    FKey = *key;
+  }
+
+  void Value(const std::string& s) {
+    const std::optional<Guid> value = ParseGuid(std::string_view(s));
+    if (!value) {
+      FError = "the entry \"" + Shown(s) + "\" of \"" + Shown(FName) + "\" is not a GUID";
+      FInMember = false;
+      return;
+    }
+    if (FList == nullptr) FList = &FTable[FKey];
+    std::vector<Guid>& list = *FList;
+    if (list.size() < kShortList) {
+      if (std::find(list.begin(), list.end(), *value) == list.end()) list.push_back(*value);
+      return;
+    }
+    list.push_back(*value);
+    if (FListChecked == nullptr) FListChecked = &FChecked.try_emplace(FKey, kShortList).first->second;
+    if (list.size() >= 2 * *FListChecked) {
+      OhneWiederholung(list);
+      *FListChecked = list.size();
+    }
+  }
+
+  size_t FDepth = 0;
+  bool FTooDeep = false, FIsObject = false, FInMember = false;
+  std::string FName;  // the name of the member being read
+  Guid FKey;
+  std::map<Guid, std::vector<Guid>> FTable;
+  // The long lists, with their length when they were last freed of repeats.
+  std::map<Guid, size_t> FChecked;
+  std::vector<Guid>* FList = nullptr;
+  size_t* FListChecked = nullptr;
+  std::string FError;
+};
 }  // namespace
 
 void LinkTable::Connect(const Guid& key, const Guid& value) {
@@ -59,11 +281,14 @@ void LinkTable::AssignTable(const LinkTable* other) {
 }
 
 std::u16string LinkTable::ToText() const {
+  // The keys are distinct: each member is appended to the object's members
+  // directly (operator[] would look each name up among all before it).
   JsonValue doc = JsonValue::object();
+  auto& members = doc.get_ref<JsonValue::object_t&>();
   for (const auto& [key, list] : FData) {
     JsonValue values = JsonValue::array();
     for (const Guid& v : list) values.push_back(GuidToString(v));
-    doc[GuidToString(key)] = std::move(values);
+    members.emplace_back(GuidToString(key), std::move(values));
   }
   return JsonToText(doc, true);
 }
@@ -85,61 +310,25 @@ void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string&
   auto fail = [&](const std::string& why) -> LinkTableError {
     return LinkTableError("The link table \"" + source + "\" cannot be read: " + why);
   };
-  std::vector<uint8_t> raw;
-  try {
-    raw = ZlibInflate(bytes, max_text_bytes);
-  } catch (const ZlibError& e) {
-    throw fail(e.what());
+  // The text is read as it is unpacked, into a fresh table: a damaged entry
+  // leaves this one untouched. A failure of the stream is told before one
+  // of the JSON it carried, and one of the JSON before a GUID that is none,
+  // so that the whole stream and its JSON are read even after the first
+  // GUID that is none.
+  TextSource text(bytes, max_text_bytes);
+  LinkReader reader;
+  bool parsed = false;
+  {
+    std::istream in(&text);
+    parsed = nlohmann::json::sax_parse(in, &reader);
   }
-  if (raw.size() % 2 != 0) throw fail("the text is not UTF-16 (odd number of bytes)");
-  std::u16string text(raw.size() / 2, u'\0');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
-  raw = {};
-
-  std::string utf8 = platform::Utf16ToUtf8(text);
-  text = {};
-  const std::optional<JsonValue> doc = platform::ParseJsonText(utf8);
-  utf8 = {};
-  if (!doc) throw fail("the text is not valid JSON");
-  if (!doc->is_object()) throw fail("the text is not a JSON object");
-
-  // Read into a fresh table: a damaged entry leaves this one untouched. The
-  // values of each key are gathered first and their repeats dropped once at
-  // the end (the first place counts, as with Connect), so that a key with
-  // many values, or given in several spellings, is read in linear time.
-  std::map<Guid, std::vector<Guid>> fresh;
-  for (auto it = doc->begin(); it != doc->end(); ++it) {
-    if (!it.value().is_array()) continue;
-    const std::optional<Guid> key = ParseGuid(std::string_view(it.key()));
-    if (!key) throw fail("the member name \"" + Shown(it.key()) + "\" is not a GUID");
-    std::vector<Guid>* list = nullptr;
-    for (const JsonValue& e : it.value()) {
-      if (!e.is_string()) continue;
-      const std::string& s = e.get_ref<const std::string&>();
-      const std::optional<Guid> value = ParseGuid(std::string_view(s));
-      if (!value) throw fail("the entry \"" + Shown(s) + "\" of \"" + Shown(it.key()) + "\" is not a GUID");
-      if (list == nullptr) list = &fresh[*key];
-      list->push_back(*value);
-    }
-  }
-  for (auto& [key, list] : fresh) {
-    size_t kept = 0;
-    if (list.size() <= 32) {
-      for (const Guid& g : list) {
-        if (std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept), g) ==
-            list.begin() + static_cast<std::ptrdiff_t>(kept))
-          list[kept++] = g;
-      }
-    } else {
-      std::unordered_set<Guid, GuidHash> seen;
-      seen.reserve(list.size());
-      for (const Guid& g : list) {
-        if (seen.insert(g).second) list[kept++] = g;
-      }
-    }
-    list.resize(kept);
-  }
-  FData.swap(fresh);
+  text.Drain();
+  if (!text.Error().empty()) throw fail(text.Error());
+  if (text.OddBytes()) throw fail("the text is not UTF-16 (odd number of bytes)");
+  if (!parsed || reader.TooDeep()) throw fail("the text is not valid JSON");
+  if (!reader.IsObject()) throw fail("the text is not a JSON object");
+  if (!reader.Error().empty()) throw fail(reader.Error());
+  FData = std::move(reader).Table();
 }
 
 void LinkTable::LoadFromFile(const fs::path& file) {

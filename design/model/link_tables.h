@@ -56,7 +56,10 @@ class LinkTable {
   // damaged (not a zlib stream, too large, not UTF-16 JSON text, not an
   // object, a member name or string element that is not a GUID) throws
   // LinkTableError and leaves the table as it was. Members whose value is not
-  // an array and array elements that are not strings are skipped.
+  // an array and array elements that are not strings are skipped; a key given
+  // in several members (one spelling or several) has the values of all of
+  // them. The text is read as it is unpacked and repeated values are dropped
+  // as they come: the memory is that of the table read, whatever the text.
   void LoadFromFile(const std::filesystem::path& file);
   // The same for the file's bytes; `source` names them in errors.
   void LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes = kMaxTextBytes);

@@ -1,6 +1,9 @@
 #include "design/services/guid.h"
 
 #include <random>
+#include <span>
+
+#include "platform/keyed_hash.h"
 
 namespace velta::design {
 
@@ -83,9 +86,7 @@ Guid NewGuid() {
 }
 
 size_t GuidHash::operator()(const Guid& g) const noexcept {
-  uint64_t h = 1469598103934665603ull;
-  for (uint8_t b : g.bytes) h = (h ^ b) * 1099511628211ull;
-  return static_cast<size_t>(h);
+  return static_cast<size_t>(platform::KeyedHash(std::span<const uint8_t>(g.bytes)));
 }
 
 }  // namespace velta::design

@@ -31,6 +31,9 @@ std::optional<Guid> ParseGuid(std::string_view text);
 // A new random (version 4) GUID.
 Guid NewGuid();
 
+// The keyed hash of the process (platform/keyed_hash.h): the GUIDs of the
+// catalogue and its link tables come from files, and with an unkeyed hash
+// whoever writes them could choose GUIDs that all fall into one bucket.
 struct GuidHash {
   size_t operator()(const Guid& g) const noexcept;
 };

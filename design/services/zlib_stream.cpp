@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 
 namespace velta::design {
@@ -38,45 +39,63 @@ std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data) {
   return out;
 }
 
-std::vector<uint8_t> ZlibInflate(std::span<const uint8_t> data, size_t max_output) {
+struct ZlibInflater::Stream {
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) throw ZlibError("cannot start unpacking");
-  struct End {
-    z_stream* zs;
-    ~End() { inflateEnd(zs); }
-  } end{&zs};
+  ~Stream() { inflateEnd(&zs); }
+};
 
-  std::vector<uint8_t> out;
-  const uint8_t* in = data.data();
-  size_t left = data.size();
-  uint8_t buf[65536];
-  for (;;) {
-    if (zs.avail_in == 0 && left > 0) {
-      const uInt chunk = static_cast<uInt>(std::min<size_t>(left, UINT_MAX));
-      zs.next_in = const_cast<Bytef*>(in);
+ZlibInflater::ZlibInflater(std::span<const uint8_t> data, size_t max_output) : FLeft(data), FMax(max_output) {
+  auto s = std::make_unique<Stream>();
+  if (inflateInit(&s->zs) != Z_OK) {
+    // inflateEnd of a stream that did not start is harmless.
+    throw ZlibError("cannot start unpacking");
+  }
+  FStream = std::move(s);
+}
+
+ZlibInflater::~ZlibInflater() = default;
+
+size_t ZlibInflater::Read(std::span<uint8_t> out) {
+  z_stream& zs = FStream->zs;
+  while (!FEnded) {
+    if (zs.avail_in == 0 && !FLeft.empty()) {
+      const uInt chunk = static_cast<uInt>(std::min<size_t>(FLeft.size(), UINT_MAX));
+      zs.next_in = const_cast<Bytef*>(FLeft.data());
       zs.avail_in = chunk;
-      in += chunk;
-      left -= chunk;
+      FLeft = FLeft.subspan(chunk);
     }
-    zs.next_out = buf;
-    zs.avail_out = sizeof buf;
+    const uInt room = static_cast<uInt>(std::min<size_t>(out.size(), UINT_MAX));
+    zs.next_out = out.data();
+    zs.avail_out = room;
     const int rc = inflate(&zs, Z_NO_FLUSH);
-    const size_t produced = sizeof buf - zs.avail_out;
-    if (produced > max_output - out.size()) {
-      throw ZlibError("the data unpack to more than " + std::to_string(max_output) + " bytes");
+    const size_t produced = room - zs.avail_out;
+    if (produced > FMax - FProduced) {
+      throw ZlibError("the data unpack to more than " + std::to_string(FMax) + " bytes");
     }
-    out.insert(out.end(), buf, buf + produced);
-    if (rc == Z_STREAM_END) break;
-    if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR) {
+    FProduced += produced;
+    if (rc == Z_STREAM_END) {
+      FEnded = true;
+      if (zs.avail_in != 0 || !FLeft.empty()) throw ZlibError("bytes follow the end of the zlib stream");
+    } else if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR) {
       throw ZlibError(std::string("the data are not a valid zlib stream") +
                       (zs.msg ? std::string(" (") + zs.msg + ")" : std::string()));
+    } else if (rc == Z_MEM_ERROR) {
+      throw ZlibError("out of memory while unpacking");
+    } else if (rc == Z_BUF_ERROR) {
+      // No progress was possible: with room for output that means the input
+      // ran out before the stream's end.
+      throw ZlibError("the zlib stream ends early");
     }
-    if (rc == Z_MEM_ERROR) throw ZlibError("out of memory while unpacking");
-    // No progress was possible: with a fresh output buffer that means the
-    // input ran out before the stream's end.
-    if (rc == Z_BUF_ERROR) throw ZlibError("the zlib stream ends early");
+    if (produced > 0) return produced;
   }
-  if (zs.avail_in != 0 || left != 0) throw ZlibError("bytes follow the end of the zlib stream");
+  return 0;
+}
+
+std::vector<uint8_t> ZlibInflate(std::span<const uint8_t> data, size_t max_output) {
+  ZlibInflater inflater(data, max_output);
+  std::vector<uint8_t> out;
+  uint8_t buf[65536];
+  while (const size_t n = inflater.Read(buf)) out.insert(out.end(), buf, buf + n);
   return out;
 }
 

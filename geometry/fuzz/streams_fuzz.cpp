@@ -9,6 +9,7 @@
 
 #include "geometry/dense_matrix.h"
 #include "geometry/lists.h"
+#include "platform/testing/fuzz_target.h"
 
 using namespace velta::geo;
 

@@ -8,6 +8,7 @@
 
 namespace velta::geo {
 namespace arcball_test {
+namespace {
 
 TArcball Ball(float xr, float yr) {
   TArcball b;
@@ -160,5 +161,6 @@ TEST(Arcball, SaveAndLoadThroughShortProperties) {
   ExpectMatrixNear(keep.Matrix(), IdentityGLMatrix, 0);
 }
 
+}  // namespace
 }  // namespace arcball_test
 }  // namespace velta::geo

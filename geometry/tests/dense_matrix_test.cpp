@@ -10,6 +10,7 @@
 
 namespace velta::geo {
 namespace dense_matrix_test {
+namespace {
 
 // Rows given top to bottom.
 TMatrix FromRows(std::initializer_list<std::initializer_list<double>> rows) {
@@ -430,5 +431,6 @@ TEST(DenseMatrix, GridText) {
   m.FillGridWithMatrix(nullptr, 0, 0, u'.');
 }
 
+}  // namespace
 }  // namespace dense_matrix_test
 }  // namespace velta::geo

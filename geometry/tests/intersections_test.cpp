@@ -11,6 +11,7 @@
 
 namespace velta::geo {
 namespace intersections_test {
+namespace {
 
 void ExpectPoints(const TPoint3DList& l, const std::vector<TPoint3D>& expect, double tol = 1e-9) {
   ASSERT_EQ(l.Count(), static_cast<int32_t>(expect.size()));
@@ -280,5 +281,6 @@ TEST(GlConversions, SinglePrecisionInverse) {
   EXPECT_EQ(VectorToPoint3D(Point3DToAffineVector({0.5, 1, 2})), (TPoint3D{0.5, 1, 2}));
 }
 
+}  // namespace
 }  // namespace intersections_test
 }  // namespace velta::geo

@@ -7,6 +7,7 @@
 
 namespace velta::geo {
 namespace list_xml_test {
+namespace {
 
 TZQVertex XmlSampleVertex() {
   TZQVertex v;
@@ -72,5 +73,6 @@ TEST(VertexList, XmlRoundTrip) {
   EXPECT_EQ(r.Count(), 0);
 }
 
+}  // namespace
 }  // namespace list_xml_test
 }  // namespace velta::geo

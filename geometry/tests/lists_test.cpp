@@ -9,6 +9,7 @@
 
 namespace velta::geo {
 namespace lists_test {
+namespace {
 
 std::vector<uint8_t> F64(double v) {
   std::vector<uint8_t> b(8);
@@ -285,5 +286,6 @@ TEST(CubePoints, CornersExtremesAndAffineTransform) {
   EXPECT_THROW(c.GetCorner(8), std::out_of_range);
 }
 
+}  // namespace
 }  // namespace lists_test
 }  // namespace velta::geo

@@ -10,6 +10,7 @@
 
 namespace velta::geo {
 namespace nurbs_test {
+namespace {
 
 TPoint3D Lin(std::initializer_list<std::pair<double, TPoint3D>> terms) {
   TPoint3D s{};
@@ -158,5 +159,6 @@ TEST(Nurbs, BezierConversionMatchesDirectEvaluation) {
   }
 }
 
+}  // namespace
 }  // namespace nurbs_test
 }  // namespace velta::geo

@@ -8,6 +8,7 @@
 
 namespace velta::geo {
 namespace utilities_test {
+namespace {
 
 TEST(PointsEqual, InclusiveToleranceAndZeroMeansTiny) {
   EXPECT_TRUE(PointsEqual({0, 0, 0}, {0.5, 0, 0}, 0.5));
@@ -331,5 +332,6 @@ TEST(Arithmetic, SmallRoutines) {
   ExpectNear(Point2DTo3D({1, 2}, 3), {1, 2, 3});
 }
 
+}  // namespace
 }  // namespace utilities_test
 }  // namespace velta::geo

@@ -8,6 +8,7 @@
 
 namespace velta::geo {
 namespace view_extents_test {
+namespace {
 
 TCAD_ViewDimensions Limits(double x0, double x1, double y0, double y1, double z0 = 0, double z1 = 0) {
   TCAD_ViewDimensions l;
@@ -107,5 +108,6 @@ TEST(Konturlist, CountElements) {
   EXPECT_EQ(k.CountElements(), 5);
 }
 
+}  // namespace
 }  // namespace view_extents_test
 }  // namespace velta::geo

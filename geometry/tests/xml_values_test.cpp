@@ -94,7 +94,7 @@ TEST(XmlValues, CheckedReadersRefuseWhatIsNotANumber) {
   EXPECT_EQ(XMLGetIntChecked(f, 9), 9);
   EXPECT_EQ(XMLGetPoint3DChecked(f), (TPoint3D{}));
   for (const char* text :
-       {"nan", "NaN", "inf", "-inf", "infinity", "1e999", "-1e999", "0x10", "1,5", "", " ", "1.5x", "--1"}) {
+       {"nan", "NaN", "inf", "-inf", "infinity", "1e999", "-1e999", "0x10", "1,5", "", " ", "1.5x", "--1", "+-1"}) {
     SCOPED_TRACE(text);
     f.attribute("value").set_value(text);
     try {
@@ -107,7 +107,7 @@ TEST(XmlValues, CheckedReadersRefuseWhatIsNotANumber) {
     EXPECT_THROW(XMLGetPoint3DChecked(p), XmlValueError);
     p.attribute("z").set_value("-3");
   }
-  for (const char* text : {"2.5", "1e3", "0x10", "2147483648", "", "nan"}) {
+  for (const char* text : {"2.5", "1e3", "0x10", "2147483648", "", "nan", "+-7"}) {
     SCOPED_TRACE(text);
     i.attribute("value").set_value(text);
     EXPECT_THROW(XMLGetIntChecked(i, 0), XmlValueError);

@@ -21,6 +21,12 @@ std::string_view Trim(std::string_view t) {
   return t;
 }
 
+// A "+" is taken before digits only ("+-5" is no number).
+std::string_view OhnePlus(std::string_view text) {
+  if (text.size() >= 2 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+  return text;
+}
+
 bool NameIs(pugi::xml_node node, const char* name) { return node && std::string_view(node.name()) == name; }
 
 pugi::xml_node AddValueChild(pugi::xml_node node, const char* kind, const std::u16string& name) {
@@ -34,8 +40,7 @@ pugi::xml_node AddValueChild(pugi::xml_node node, const char* kind, const std::u
 std::string FormatXmlFloat(double value) { return platform::FormatGeneralNumber(value); }
 
 bool ParseXmlFloat(std::string_view text, double& value) {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  text = OhnePlus(Trim(text));
   std::string_view body = text;
   if (!body.empty() && body.front() == '-') body.remove_prefix(1);
   if (body.empty() || !((body.front() >= '0' && body.front() <= '9') || body.front() == '.')) return false;
@@ -47,8 +52,7 @@ bool ParseXmlFloat(std::string_view text, double& value) {
 }
 
 bool ParseXmlInt(std::string_view text, int32_t& value) {
-  text = Trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  text = OhnePlus(Trim(text));
   int32_t v = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), v, 10);
   if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
@@ -172,6 +176,15 @@ int32_t XMLGetIntChecked(pugi::xml_node node, int32_t def) {
   if (!a) return def;
   int32_t v = 0;
   if (!ParseXmlInt(a.value(), v)) NotANumber(node, "value", a.value());
+  return v;
+}
+
+int32_t XMLGetIntChecked(pugi::xml_node node, int32_t def, int32_t min, int32_t max) {
+  const int32_t v = XMLGetIntChecked(node, def);
+  if (NameIs(node, "int") && (v < min || v > max)) {
+    throw XmlValueError(Described(node) + ": \"" + node.attribute("value").value() + "\" is not a number from " +
+                        std::to_string(min) + " to " + std::to_string(max));
+  }
   return v;
 }
 

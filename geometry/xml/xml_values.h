@@ -44,6 +44,9 @@ TPoint3D XMLGetPoint3D(pugi::xml_node node);
 // element; otherwise they answer as the readers above (the default for an
 // element of another kind or a value that is not there).
 int32_t XMLGetIntChecked(pugi::xml_node node, int32_t def);
+// The same for a field narrower than 32 bits: a number outside min ... max
+// raises XmlValueError naming the element too (it would wrap).
+int32_t XMLGetIntChecked(pugi::xml_node node, int32_t def, int32_t min, int32_t max);
 double XMLGetFloatChecked(pugi::xml_node node, double def);
 TPoint3D XMLGetPoint3DChecked(pugi::xml_node node);
 // Throws XmlValueError when an index text is not an integer.

@@ -9,6 +9,7 @@
 
 namespace velta::imaging {
 namespace resampler_test {
+namespace {
 
 QImage Row(std::initializer_list<int> greys) {
   QImage img(static_cast<int>(greys.size()), 1, QImage::Format_ARGB32);
@@ -168,5 +169,6 @@ TEST(Resampler, ShrinkAndResampleByHand) {
   EXPECT_EQ(out.pixel(1, 0), qRgb(227, 100, 28));
 }
 
+}  // namespace
 }  // namespace resampler_test
 }  // namespace velta::imaging

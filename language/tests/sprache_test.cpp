@@ -23,6 +23,7 @@ using velta::platform::Utf16ToUtf8;
 using velta::testing::TempDir;
 
 namespace sprache_test {
+namespace {
 
 constexpr int32_t kFirst = 20000001;
 constexpr int32_t kLast = velta::language::kFirstTextNumber + velta::language::kTextCount - 1;
@@ -331,4 +332,5 @@ TEST_F(Sprache, CopyrightCaptionInEveryLanguage) {
   }
 }
 
+}  // namespace
 }  // namespace sprache_test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "objectstore/lzh.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::store;

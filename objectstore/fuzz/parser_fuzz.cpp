@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "objectstore/parser.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

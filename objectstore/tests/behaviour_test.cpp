@@ -6,6 +6,7 @@
 
 namespace velta::store {
 namespace behaviour_test {
+namespace {
 
 using testing::MessageCapture;
 using testing::Utf8;
@@ -444,11 +445,13 @@ TEST(Table, FailuresInsideTheMultiColumnSortAreReported) {
   EXPECT_NE(msgs.Last().find("Vergleich fehlgeschlagen"), std::string::npos);
 }
 
+}  // namespace
 }  // namespace behaviour_test
 }  // namespace velta::store
 
 namespace velta::store {
 namespace behaviour_test {
+namespace {
 
 TEST(SaveList, CleanUpBeforeSending) {
   TUniversalSaveList save;
@@ -650,5 +653,6 @@ TEST(SaveList, CleansChooseRowsAndSourceValuesAndRelinksTables) {
   EXPECT_EQ(untouched->SourceProperty(), nullptr);
 }
 
+}  // namespace
 }  // namespace behaviour_test
 }  // namespace velta::store

@@ -15,6 +15,7 @@
 
 namespace velta::store {
 namespace fixed_scalar_test {
+namespace {
 
 // Switches the record reader and writer for the scope.
 class Records {
@@ -207,5 +208,6 @@ TEST(FixedScalarRecords, DamagedImagesGiveTheSameListsBothWays) {
   }
 }
 
+}  // namespace
 }  // namespace fixed_scalar_test
 }  // namespace velta::store

@@ -13,6 +13,7 @@
 
 namespace velta::store {
 namespace image_test {
+namespace {
 
 using testing::Hex;
 using testing::MessageCapture;
@@ -369,5 +370,6 @@ TEST(Image, PlainReadableImagesAreReadWithoutError) {
   EXPECT_FALSE(reads(nested));
 }
 
+}  // namespace
 }  // namespace image_test
 }  // namespace velta::store

@@ -11,6 +11,7 @@
 
 namespace velta::store {
 namespace lzh_test {
+namespace {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -263,5 +264,6 @@ TEST(Lzh, CallbackFormsRejectBadSizesAndMisbehavingCallbacks) {
   EXPECT_THROW(LZHUnpack(61, boasting, p.writer()), LzhError);
 }
 
+}  // namespace
 }  // namespace lzh_test
 }  // namespace velta::store

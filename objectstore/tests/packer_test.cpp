@@ -9,6 +9,7 @@
 
 namespace velta::store {
 namespace packer_test {
+namespace {
 
 using testing::Hex;
 
@@ -223,5 +224,6 @@ TEST(Packer, ImagesPackWithTheStoreMode) {
   EXPECT_EQ(back.SaveTo_OleVariant(false, u"", 0), list.SaveTo_OleVariant(false, u"", 0));
 }
 
+}  // namespace
 }  // namespace packer_test
 }  // namespace velta::store

@@ -9,6 +9,7 @@
 
 namespace velta::store {
 namespace parser_test {
+namespace {
 
 std::u16string U(const std::string& s) { return platform::Utf8ToUtf16(s); }
 
@@ -360,5 +361,6 @@ TEST(Parser, PreparedFormulaGivesTheParsersValueAndFailure) {
   }
 }
 
+}  // namespace
 }  // namespace parser_test
 }  // namespace velta::store

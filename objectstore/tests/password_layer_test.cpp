@@ -15,6 +15,7 @@
 
 namespace velta::store {
 namespace password_layer_test {
+namespace {
 
 using testing::Hex;
 using testing::MessageCapture;
@@ -429,5 +430,6 @@ TEST(PasswordLayer, FixedOutputForAGivenSeed) {
   EXPECT_EQ(RemovePasswordLayer(stored, u"ab"), std::nullopt);  // the data does not begin like an image
 }
 
+}  // namespace
 }  // namespace password_layer_test
 }  // namespace velta::store

@@ -12,6 +12,7 @@
 
 namespace velta::store {
 namespace short_id_index_test {
+namespace {
 
 // The first position with the id, by comparing every item.
 int32_t FirstWithId(const TPropertyList_Short& l, int32_t id) {
@@ -157,5 +158,6 @@ TEST(ShortIdIndex, SetterFindsTheFirstOfDuplicatesInALongList) {
   EXPECT_EQ(static_cast<TPr_Double_Short*>(second)->Value(), 2.5);
 }
 
+}  // namespace
 }  // namespace short_id_index_test
 }  // namespace velta::store

@@ -7,6 +7,7 @@
 
 namespace velta::store {
 namespace structured_test {
+namespace {
 
 using testing::MessageCapture;
 
@@ -393,11 +394,13 @@ TEST(Table, CountOfExistingValues) {
   EXPECT_EQ(t.CountOfExistingValues(0, &dt), 0);
 }
 
+}  // namespace
 }  // namespace structured_test
 }  // namespace velta::store
 
 namespace velta::store {
 namespace structured_test {
+namespace {
 
 // Both picture classes take a picture field in and hand it out again.
 template <typename Image>
@@ -437,11 +440,13 @@ TEST(ImageStream, ShortAndFullPictureFieldsRoundTrip) {
   CheckPictureFieldRoundTrip(short_image);
 }
 
+}  // namespace
 }  // namespace structured_test
 }  // namespace velta::store
 
 namespace velta::store {
 namespace structured_test {
+namespace {
 
 // A stream whose picture cannot be read stays a stream, the others are
 // converted, and the failure is reported in the store's error mode instead
@@ -479,5 +484,6 @@ TEST(PictureConversion, UnreadableStreamIsReportedAndTheOthersConvert) {
   }
 }
 
+}  // namespace
 }  // namespace structured_test
 }  // namespace velta::store

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/keystore.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
 

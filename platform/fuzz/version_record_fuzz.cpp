@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "platform/testing/fuzz_target.h"
 #include "platform/version_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/keyed_hash.h"
 #include "platform/numeric.h"
 #include "platform/report/format/rich_text.h"
 #include "platform/report/pipeline.h"
@@ -273,7 +274,8 @@ class Engine {
     if (it != picture_index_.end()) return it->second;
     held_.push_back(p);  // the address stays this picture's for the whole layout
     const std::string_view bytes(reinterpret_cast<const char*>(p->data.data()), p->data.size());
-    const size_t hash = std::hash<std::string_view>{}(bytes);
+    // The content's keyed hash: pictures come from files.
+    const size_t hash = static_cast<size_t>(platform::KeyedHash(bytes));
     auto range = picture_by_content_.equal_range(hash);
     for (auto i = range.first; i != range.second; ++i) {
       const ArchivePicture& known = pictures_[i->second];

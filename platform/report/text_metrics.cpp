@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/keyed_hash.h"
 #include "platform/numeric.h"
 #include "platform/report/format/archive.h"
 #include "platform/report/units.h"
@@ -21,6 +22,10 @@ constexpr size_t kCachedTextLength = 256;
 constexpr size_t kMeasurePiece = 1024;
 
 }  // namespace
+
+size_t TextMetrics::TextHash::operator()(const std::u16string& text) const noexcept {
+  return static_cast<size_t>(platform::KeyedHash(text));
+}
 
 std::u16string PrintedFamily(std::u16string_view name) {
   using velta::platform::EqualsNoCase;

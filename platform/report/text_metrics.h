@@ -50,10 +50,16 @@ class TextMetrics {
   std::vector<std::u16string> breakLines(const FontKey& key, std::u16string_view text, int32_t width, bool wrap);
 
  private:
+  // The texts come from projects and the catalogue: hashed with the
+  // process's key (platform/keyed_hash.h), so that no text chosen to collide
+  // makes each lookup walk the texts before it.
+  struct TextHash {
+    size_t operator()(const std::u16string& text) const noexcept;
+  };
   struct Entry {
     explicit Entry(const QFont& f) : metrics(f) {}
     QFontMetricsF metrics;
-    std::unordered_map<std::u16string, int32_t> widths;  // texts measured before
+    std::unordered_map<std::u16string, int32_t, TextHash> widths;  // texts measured before
   };
   Entry& entry(const FontKey& key);
   std::map<FontKey, std::unique_ptr<Entry>> cache_;

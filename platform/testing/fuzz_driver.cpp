@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "platform/testing/fuzz_target.h"
 
 namespace fs = std::filesystem;
 

@@ -22,6 +22,7 @@ using velta::platform::WriteFileAtomic;
 using velta::testing::TempDir;
 
 namespace files_test {
+namespace {
 
 TEST(Files, AtomicWriteReplacesContentKeepsModeAndLeavesNoTemporaries) {
   TempDir dir;
@@ -197,10 +198,12 @@ TEST(Files, PlainFileNames) {
   EXPECT_TRUE(IsPlainFileName(std::string_view("b.jpg")));
 }
 
+}  // namespace
 }  // namespace files_test
 
 namespace velta::platform {
 namespace files_test {
+namespace {
 
 TEST(FilesMode, WriteWithModeGivesExactlyThatModeEvenOverAWiderFile) {
   velta::testing::TempDir tmp;
@@ -217,5 +220,6 @@ TEST(FilesMode, WriteWithModeGivesExactlyThatModeEvenOverAWiderFile) {
   EXPECT_EQ(std::string(back.begin(), back.end()), "new");
 }
 
+}  // namespace
 }  // namespace files_test
 }  // namespace velta::platform

@@ -12,6 +12,7 @@
 
 namespace velta::platform {
 namespace json_reader_test {
+namespace {
 
 void WriteText(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -81,5 +82,59 @@ TEST(JsonReader, RefusesNestingDeeperThanItsLimit) {
   EXPECT_FALSE(ParseJsonText(std::string(16u << 20, '[')).has_value());
 }
 
+// A file is read in blocks of 64 KiB: characters that straddle a block's
+// end (a UTF-16 surrogate pair, a raw control character to escape) read as
+// they do anywhere else.
+TEST(JsonReader, ReadsAFileInBlocksWhateverStraddlesTheirEnds) {
+  testing::TempDir dir;
+  const auto file = dir / "x.json";
+  for (size_t pad = 65530; pad < 65540; ++pad) {
+    SCOPED_TRACE(pad);
+    // UTF-16 LE: "[\"<pad x>\U0001F600\"]" with a mark; each character two bytes.
+    std::u16string text = u"[\"" + std::u16string(pad / 2, u'x') + u"\U0001F600\x01\"]";
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+      bytes.push_back(static_cast<char>(c & 0xFF));
+      bytes.push_back(static_cast<char>(c >> 8));
+    }
+    WriteText(file, bytes);
+    const auto v = LoadJsonFromFile(file);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ((*v)[0], std::string(pad / 2, 'x') + "\xF0\x9F\x98\x80\x01");
+    // Code page 1252, a raw line break and a euro sign near the block's end.
+    WriteText(file, "[\"" + std::string(pad, 'y') + "\r\x80\"]");
+    const auto w = LoadJsonFromFile(file);
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ((*w)[0], std::string(pad, 'y') + "\r\xE2\x82\xAC");
+  }
+}
+
+// Beyond its size, a file's longest string and number of values are
+// bounded: at the bound it reads, one more does not parse.
+TEST(JsonReader, BoundsTheLongestStringAndTheNumberOfValues) {
+  testing::TempDir dir;
+  const auto file = dir / "x.json";
+  JsonLimits limits;
+  limits.max_string = 100;  // bytes between the quotes and the closing quote
+  WriteText(file, "{\"a\":\"" + std::string(99, 'z') + "\"}");
+  EXPECT_TRUE(LoadJsonFromFile(file, limits).has_value());
+  WriteText(file, "{\"a\":\"" + std::string(100, 'z') + "\"}");
+  EXPECT_FALSE(LoadJsonFromFile(file, limits).has_value());
+  limits = JsonLimits{};
+  limits.max_values = 1000;
+  std::string many = "[0";
+  for (int i = 1; i < 1000; ++i) many += ",0";
+  WriteText(file, many + "]");
+  EXPECT_TRUE(LoadJsonFromFile(file, limits).has_value());
+  WriteText(file, many + ",0]");
+  EXPECT_FALSE(LoadJsonFromFile(file, limits).has_value());
+  // Commas inside strings are no values.
+  WriteText(file, "[\"" + std::string(5000, ',') + "\"]");
+  EXPECT_TRUE(LoadJsonFromFile(file, limits).has_value());
+  limits.max_size = 10;
+  EXPECT_THROW(LoadJsonFromFile(file, limits), FileError);
+}
+
+}  // namespace
 }  // namespace json_reader_test
 }  // namespace velta::platform

@@ -16,6 +16,7 @@ using velta::platform::LibraryError;
 using velta::testing::TempDir;
 
 namespace library_test {
+namespace {
 
 using ValueFn = int32_t (*)();
 
@@ -302,4 +303,5 @@ TEST_F(Cache, AFileThatMayNotBeLoadedAnyMoreIsUnloadedAndNamed) {
   }
 }
 
+}  // namespace
 }  // namespace library_test

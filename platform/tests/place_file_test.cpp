@@ -17,6 +17,7 @@
 #include "platform/testing/temp_dir.h"
 
 namespace place_file_test {
+namespace {
 
 namespace fs = std::filesystem;
 using velta::platform::FileError;
@@ -246,4 +247,5 @@ TEST(PlaceFile, SyncFolderFlushesABatchAndNamesAMissingFolder) {
   }
 }
 
+}  // namespace
 }  // namespace place_file_test

@@ -14,6 +14,7 @@
 
 namespace velta::platform {
 namespace process_test {
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -93,5 +94,6 @@ TEST(Process, ArgumentsAreHandedOverAsTheyStandWithoutAShell) {
   ::unsetenv("OUT");
 }
 
+}  // namespace
 }  // namespace process_test
 }  // namespace velta::platform

@@ -10,6 +10,7 @@ using velta::platform::PointInPolygonEvenOdd;
 using velta::platform::RectRegion;
 
 namespace region_test {
+namespace {
 
 constexpr int kGrid = 12;
 
@@ -133,4 +134,5 @@ TEST(PointInPolygon, EvenOddRule) {
   EXPECT_FALSE(PointInPolygonEvenOdd(0.5, 0.5, line));
 }
 
+}  // namespace
 }  // namespace region_test

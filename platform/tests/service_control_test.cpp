@@ -13,6 +13,7 @@
 
 namespace velta::platform {
 namespace service_control_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -503,5 +504,6 @@ TEST_F(PidFileServiceTest, DamagedOrUntrustedDescriptorIsAnError) {
   EXPECT_EQ(linked.LastError(), EPERM);
 }
 
+}  // namespace
 }  // namespace service_control_test
 }  // namespace velta::platform

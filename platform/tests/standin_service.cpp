@@ -7,9 +7,11 @@
 // "<program>.pid" (its pid and a line end), listens on "<program>.sock" and
 // then creates the readiness marker "<program>.ready". Every connection to
 // the socket is answered with the version record of its own program file
-// ("major.minor.release.build" and a line end). SIGTERM or SIGINT end it: the
-// marker, the socket and the pid file are removed and it exits 0. It always
-// stays in the foreground.
+// ("major.minor.release.build" and a line end). With VELTA_STANDIN_HOLD set
+// to a file, it writes the marker only once that file exists (a service that
+// is still starting). SIGTERM or SIGINT end it: the marker, the socket and
+// the pid file are removed and it exits 0. It always stays in the
+// foreground.
 //
 // Built as a broken variant (VELTA_STANDIN_BROKEN) it exits 1 at once.
 #include <fcntl.h>
@@ -96,9 +98,12 @@ int main(int argc, char** argv) {
     ::unlink(pid_file.c_str());
     return 1;
   }
-  // A start that takes a while, as a real service's does.
+  // A start that takes a while, as a real service's does; with
+  // VELTA_STANDIN_HOLD naming a file, until that file exists (or a stop).
   ::usleep(200 * 1000);
-  if (!WriteAtomic(ready, "")) return 1;
+  const char* hold = std::getenv("VELTA_STANDIN_HOLD");
+  while (hold != nullptr && !g_stop && ::access(hold, F_OK) != 0) ::usleep(10 * 1000);
+  if (!g_stop && !WriteAtomic(ready, "")) return 1;
 
   while (!g_stop) {
     pollfd p{s, POLLIN, 0};

@@ -11,5 +11,9 @@ inline int& Counter() {
 }
 }  // namespace
 
+// The exports, which the loader tests find by name.
+VELTA_EXPORT int32_t velta_test_value();
+VELTA_EXPORT int32_t velta_test_bump();
+
 VELTA_EXPORT int32_t velta_test_value() { return VELTA_TEST_MODULE_VALUE; }
 VELTA_EXPORT int32_t velta_test_bump() { return ++Counter(); }

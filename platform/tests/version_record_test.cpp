@@ -14,6 +14,7 @@ using velta::platform::ParseFileVersion;
 using velta::platform::ReadFileVersion;
 
 namespace version_record_test {
+namespace {
 
 void Put(std::vector<uint8_t>& b, size_t at, uint64_t v, size_t n) {
   for (size_t i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -141,4 +142,5 @@ TEST(VersionRecord, ReadsBuiltModuleAndRefusesOtherFiles) {
   EXPECT_FALSE(ReadFileVersion("/proc/self/exe").has_value());
 }
 
+}  // namespace
 }  // namespace version_record_test

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "design/services/tests/test_installation.h"
+#include "platform/testing/fuzz_target.h"
 #include "start/changelog.h"
 #include "start/fuzz/window_budget.h"
 

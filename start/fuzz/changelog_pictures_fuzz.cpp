@@ -13,6 +13,7 @@
 #include <string>
 
 #include "design/services/tests/test_installation.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/testing/temp_dir.h"
 #include "start/changelog_browser.h"
 #include "start/fuzz/window_budget.h"

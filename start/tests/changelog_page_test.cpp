@@ -14,6 +14,7 @@
 
 namespace velta::start {
 namespace changelog_page_test {
+namespace {
 
 QString Repeat(const char* s, int n) {
   QString r;
@@ -504,5 +505,6 @@ TEST(ChangelogPage, LayoutCountsFonts) {
   }
 }
 
+}  // namespace
 }  // namespace changelog_page_test
 }  // namespace velta::start

@@ -24,6 +24,7 @@
 
 namespace velta::start {
 namespace changelog_window_test {
+namespace {
 
 using design::testing::TestInstallation;
 
@@ -224,5 +225,6 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
   EXPECT_EQ(reds, 0);
 }
 
+}  // namespace
 }  // namespace changelog_window_test
 }  // namespace velta::start

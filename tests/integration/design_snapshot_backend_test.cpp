@@ -14,6 +14,7 @@
 
 namespace velta::design {
 namespace design_snapshot_backend_test {
+namespace {
 
 // A value read from the snapshot equals the backend's: both read the same
 // stored number, so they agree bit for bit (NaN only with NaN).
@@ -196,5 +197,6 @@ TEST_F(SnapshotOfTheBackend, KeepsItsValuesWhenTheBackendGoesOnOrAway) {
   EXPECT_EQ(s.DuebelGruppe(), gruppe);
 }
 
+}  // namespace
 }  // namespace design_snapshot_backend_test
 }  // namespace velta::design

@@ -1,4 +1,8 @@
 // Compiles: a header in a header-only sub-folder of a linked library.
 #include "tests/structure/probe_library/detail/probe_part.h"
 
-int velta_probe_header_only_folder() { return velta::structure_probe::ProbePart(); }
+namespace {
+
+[[maybe_unused]] int UsesThePart() { return velta::structure_probe::ProbePart(); }
+
+}  // namespace

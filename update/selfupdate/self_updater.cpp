@@ -118,6 +118,7 @@ bool TServiceUpdater::UpdateService(std::ostringstream& errors) {
   TServiceAdmin admin(fServiceName, fServiceExePath, fManager);
   admin.SetWaitTimeout(wait_timeout);
   const bool was_running = admin.IsInstalled() && admin.IsRunning();
+  const bool had_program = Exists(fServiceExePath);
 
   bool stopped = false;
   if (!admin.ReplaceExe(fServiceExePathTemp, &stopped)) {
@@ -144,16 +145,18 @@ bool TServiceUpdater::UpdateService(std::ostringstream& errors) {
   }
   if (result) result = admin.Start();
 
-  if (!result && stopped) {
+  if (!result && (stopped || had_program)) {
     if (admin.LastErrorMessageFull().empty()) {
       errors << "The new program \"" << fServiceExePath.string() << "\" did not keep running.";
     }
     errors << admin.LastErrorMessageFull() << "\n";
     WriteFailure(ResultFile, Trimmed(errors.str()) + " The old program was put back.", errors);
-    // The new program does not run: put the old one back and start it. The
-    // new file stays where the service left it.
-    if (admin.GetStateCode() != platform::kServiceStopped) admin.Stop();
-    if (!admin.RestoreExe() || !admin.Start()) errors << admin.LastErrorMessageFull() << "\n";
+    // The new program does not run: put the old one back, whether or not
+    // this update stopped the service (a process that runs it runs the old
+    // program), and start it again when it was stopped here. The new file
+    // stays where the service left it.
+    if (stopped && admin.GetStateCode() != platform::kServiceStopped) admin.Stop();
+    if (!admin.RestoreExe() || (stopped && !admin.Start())) errors << admin.LastErrorMessageFull() << "\n";
     return false;
   }
   if (!result && !admin.LastErrorMessageFull().empty()) errors << admin.LastErrorMessageFull() << "\n";

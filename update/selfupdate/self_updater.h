@@ -45,9 +45,11 @@ class TServiceUpdater {
 
   // Replaces the program and starts the service. The program is never left
   // truncated: it is replaced through a temporary file and a rename, and the
-  // old one is kept as "<program>.bak". When the service was stopped for the
-  // replacement and anything after the stop fails, the old program is put
-  // back and started again, and the new file is kept. Failures are written
+  // old one is kept as "<program>.bak". A service that is not stopped
+  // (running or still starting) is stopped first. When the new program does
+  // not run after the replacement, the old program is put back (and started
+  // again when the update had stopped the service), and the new file is
+  // kept. Failures are written
   // to `errors` and, when ResultFile is set, into that file ("Result" false,
   // "Message" the reason) before the old program is started again, so that
   // the service reports the failure to its log and to the update client.

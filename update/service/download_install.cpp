@@ -107,8 +107,8 @@ uint32_t TDLDownloadInstall::VerifyDownload(size_t index) {
   }
 }
 
-uint32_t TDLDownloadInstall::InstallDownload(size_t index, fs::path& z_file_name, TZlibResult& z_result,
-                                             int& sys_error) {
+uint32_t TDLDownloadInstall::InstallDownload(size_t index, fs::path& z_file_name, TZlibResult& z_result, int& sys_error,
+                                             int out_fd) {
   sys_error = 0;
   uint32_t hr = kE_UNKNOWN;
   try {
@@ -122,6 +122,11 @@ uint32_t TDLDownloadInstall::InstallDownload(size_t index, fs::path& z_file_name
     fZIP->Input = source;
     fZIP->Output = PathFromText(e->Inst()->Target);
     z_file_name.clear();
+    struct Into {
+      TZlibHandler* zip;
+      ~Into() { zip->OutputDescriptor = -1; }
+    } into{fZIP};
+    fZIP->OutputDescriptor = out_fd;
     z_result = fZIP->UnCompress(z_file_name);
     if (z_result == zrOK) return kS_OK;
     switch (z_result) {

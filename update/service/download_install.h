@@ -34,8 +34,11 @@ class TDLDownloadInstall {
   // Unpacks the install file into place. A failure of the unpacking itself
   // answers STG_E_ACCESSDENIED; when the file system refused the write, the
   // result names that (STG_E_MEDIUMFULL for a full file system,
-  // STG_E_WRITEFAULT otherwise) and sys_error holds its errno value.
-  uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result, int& sys_error);
+  // STG_E_WRITEFAULT otherwise) and sys_error holds its errno value. With
+  // out_fd the content goes to that open file instead (see
+  // TZlibHandler::OutputDescriptor).
+  uint32_t InstallDownload(size_t index, std::filesystem::path& z_file_name, TZlibResult& z_result, int& sys_error,
+                           int out_fd = -1);
 
  private:
   TDLMergedTree& fTree;

@@ -818,7 +818,7 @@ void TDownloadManager::Save() {
   try {
     const fs::path file = JobFilePath();
     try {
-      if (auto obj = LoadSuperObjectFromFile(file); obj && obj->is_object()) {
+      if (auto obj = LoadSuperObjectFromFile(file, kUpdateRecordLimits); obj && obj->is_object()) {
         std::u16string old;
         if (JsonReadString(*obj, "JobGUID", old) && !old.empty()) CancelJob(U8(old));
       }
@@ -844,7 +844,7 @@ bool TDownloadManager::Load(std::string& guid, double& creation_time) {
     const fs::path file = JobFilePath();
     std::optional<JsonObject> obj;
     try {
-      obj = LoadSuperObjectFromFile(file);
+      obj = LoadSuperObjectFromFile(file, kUpdateRecordLimits);
     } catch (...) {
     }
     std::error_code ec;

@@ -1,19 +1,23 @@
 #include "update/service/install_journal.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ext/stdio_filebuf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <istream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "platform/files.h"
 #include "platform/text.h"
-#include "update/shared/name_checks.h"
-#include "update/shared/system_helpers.h"
+#include "update/service/install_folder.h"
 #include "update/shared/update_json.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_trace.h"
@@ -24,6 +28,198 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Longest name of a path in a journal, and the deepest nesting of its text.
+constexpr size_t kMaxPathLength = 4096;
+constexpr size_t kMaxDepth = 8;
+constexpr uint64_t kSuffixMask = 0xFFFFFFFFFFFFull;
+
+std::string SysText(int e) { return std::strerror(e); }
+
+std::string SecondName(const std::string& name, const char* kind, uint64_t suffix) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%012llx", static_cast<unsigned long long>(suffix & kSuffixMask));
+  return "." + name + "." + kind + "-" + digits;
+}
+
+// An absolute path as its folder and its last name; false when it is not
+// absolute, has no last name or names "." or ".." anywhere.
+bool SplitPlain(std::string_view path, std::string_view& folder, std::string_view& name) {
+  if (path.empty() || path[0] != '/') return false;
+  for (size_t at = 0; at < path.size();) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, end - at);
+    if (part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  const size_t slash = path.rfind('/');
+  name = path.substr(slash + 1);
+  folder = path.substr(0, slash);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty()) folder = "/";
+  return !name.empty();
+}
+
+// The suffix of a second name beside the target ("." + name + "." + kind +
+// "-" + 12 hex digits, in the target's folder); no value when it is not one.
+std::optional<uint64_t> SuffixOf(std::string_view target, std::string_view second, const char* kind) {
+  std::string_view folder, name, second_folder, second_name;
+  if (!SplitPlain(target, folder, name) || !SplitPlain(second, second_folder, second_name) || folder != second_folder) {
+    return std::nullopt;
+  }
+  const std::string prefix = "." + std::string(name) + "." + kind + "-";
+  if (second_name.size() != prefix.size() + 12 || second_name.compare(0, prefix.size(), prefix) != 0 ||
+      second_name.find_first_not_of("0123456789abcdef", prefix.size()) != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoull(std::string(second_name.substr(prefix.size())), nullptr, 16);
+}
+
+// Whether paths are absolute and plain ("." and ".." nowhere, no empty
+// name) and lie strictly below one of some folders, links on the way to
+// the last name resolved (the last name is never followed). The folders,
+// and the folder of the path looked at last, are resolved once for the
+// many paths of a journal.
+class TPlaceCheck {
+ public:
+  explicit TPlaceCheck(const std::vector<fs::path>& folders) {
+    for (const fs::path& f : folders) {
+      std::string c = Resolved(f);
+      if (!c.empty() && c != "/") fFolders.push_back(std::move(c));
+    }
+  }
+  bool Inside(std::string_view path) {
+    std::string_view folder, name;
+    if (!SplitPlain(path, folder, name)) return false;
+    if (folder != fParent) {
+      fParent = folder;
+      fResolvedParent = Resolved(fs::path(fParent));
+    }
+    if (fResolvedParent.empty()) return false;
+    const std::string p = fResolvedParent + (fResolvedParent.back() == '/' ? "" : "/") + std::string(name);
+    for (const std::string& f : fFolders) {
+      if (p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/') return true;
+    }
+    return false;
+  }
+  bool Inside(const fs::path& path) { return Inside(std::string_view(path.native())); }
+
+ private:
+  // The folder with its links resolved, without a trailing "/"; empty when
+  // it cannot be resolved.
+  static std::string Resolved(const fs::path& folder) {
+    std::error_code ec;
+    std::string r = fs::weakly_canonical(folder, ec).lexically_normal().string();
+    if (ec) return {};
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return r;
+  }
+
+  std::vector<std::string> fFolders;
+  std::string fParent, fResolvedParent;
+};
+
+fs::path DownloadFolder() {
+  fs::path d = PathFromText(UpdatePaths().TempDownloadDir).lexically_normal();
+  while (!d.empty() && d.filename().empty() && d != d.root_path()) d = d.parent_path();
+  return d;
+}
+
+// ---- writing ----
+
+// The journal's text, written to a file in pieces: objects and arrays
+// opened and closed, their members and elements separated by commas.
+class TJsonOut {
+ public:
+  explicit TJsonOut(int fd) : fFd(fd) { fBuf.reserve(kChunk + 8192); }
+  void Open(char bracket) {
+    Separate();
+    fBuf.push_back(bracket);
+    fFirst.push_back(true);
+  }
+  void Close(char bracket) {
+    fBuf.push_back(bracket);
+    fFirst.pop_back();
+    if (fBuf.size() >= kChunk) Flush();
+  }
+  // A member's key; its value follows.
+  void Key(std::string_view key) {
+    Separate();
+    Quoted(key);
+    fBuf.push_back(':');
+    fKeyed = true;
+  }
+  void Text(std::string_view s) {
+    Separate();
+    Quoted(s);
+    if (fBuf.size() >= kChunk) Flush();
+  }
+  void Raw(std::string_view value) {
+    Separate();
+    fBuf.append(value);
+  }
+  void Flag(std::string_view key, bool b) {
+    Key(key);
+    Raw(b ? "true" : "false");
+  }
+  void Number(std::string_view key, int64_t n) {
+    Key(key);
+    Raw(std::to_string(n));
+  }
+  void Text(std::string_view key, std::string_view s) {
+    Key(key);
+    Text(s);
+  }
+  template <typename List>
+  void Texts(std::string_view key, const List& list) {
+    Key(key);
+    Open('[');
+    for (const std::string& text : list) Text(text);
+    Close(']');
+  }
+  void Flush() {
+    if (!platform::WriteAll(fFd, reinterpret_cast<const uint8_t*>(fBuf.data()), fBuf.size())) {
+      throw platform::FileError("Cannot write the install journal: " + SysText(errno), errno);
+    }
+    fBuf.clear();
+  }
+
+ private:
+  // A comma before every member or element but the first of its object or
+  // array (a member's value follows its key without one).
+  void Separate() {
+    if (fKeyed) {
+      fKeyed = false;
+      return;
+    }
+    if (fFirst.empty()) return;
+    if (!fFirst.back()) fBuf.push_back(',');
+    fFirst.back() = false;
+  }
+  void Quoted(std::string_view s) {
+    fBuf.push_back('"');
+    for (const char ch : s) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        fBuf.push_back('\\');
+        fBuf.push_back(ch);
+      } else if (c < 0x20) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%04x", c);
+        fBuf.append(esc);
+      } else {
+        fBuf.push_back(ch);
+      }
+    }
+    fBuf.push_back('"');
+  }
+
+  static constexpr size_t kChunk = 1 << 16;
+  int fFd;
+  std::string fBuf;
+  std::vector<bool> fFirst;
+  bool fKeyed = false;
+};
+
 const char* KindName(TJournalKind k) {
   switch (k) {
     case TJournalKind::Place: return "place";
@@ -33,504 +229,619 @@ const char* KindName(TJournalKind k) {
   return "place";
 }
 
-TJournalKind KindOf(const std::string& s) {
-  if (s == "place") return TJournalKind::Place;
-  if (s == "delete-file") return TJournalKind::DeleteFile;
-  if (s == "delete-folder") return TJournalKind::DeleteFolder;
-  throw std::runtime_error("unknown entry kind \"" + s + "\"");
-}
-
-bool KeptBesideTarget(const fs::path& target, const fs::path& kept) {
-  if (!target.is_absolute() || target.filename().empty() || kept.parent_path() != target.parent_path()) return false;
-  const std::string prefix = "." + target.filename().string() + ".old-";
-  const std::string name = kept.filename().string();
-  return name.size() == prefix.size() + 12 && name.compare(0, prefix.size(), prefix) == 0 &&
-         name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos;
-}
-
-std::string SysText(int e) { return std::strerror(e); }
-
-bool Exists(const fs::path& p, struct stat* st = nullptr) {
-  struct stat s {};
-  const bool ok = ::lstat(p.c_str(), &s) == 0;
-  if (st != nullptr) *st = s;
-  return ok;
-}
-
-// Flushes a folder's entries (renames and removals in it) to the disk. A
-// put-back only renames files that were on the disk already, so the folder
-// itself is flushed, not the whole file system (whose other writers' data a
-// syncfs would wait for). Throws platform::FileError when that fails.
-void FlushFolderEntries(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw platform::FileError("Cannot open the folder " + folder.string() + ": " + SysText(errno), errno);
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0) throw platform::FileError("Cannot flush the folder " + folder.string() + ": " + SysText(err), err);
-}
-
-// Removes a kept copy: a file or link, or a whole folder.
-void RemoveKept(const fs::path& kept) {
-  struct stat st {};
-  if (!Exists(kept, &st)) return;
-  if (S_ISDIR(st.st_mode)) {
-    DeleteDirectory(kept);
-  } else if (::unlink(kept.c_str()) != 0) {
-    Trace("\tCould not remove the kept copy " + kept.string() + " (" + SysText(errno) + ")");
+void WriteJournal(const TInstallJournal& j, TJsonOut& o) {
+  o.Raw("\xEF\xBB\xBF");
+  o.Open('{');
+  o.Flag("Complete", j.Complete);
+  o.Flag("SelfUpdate", j.SelfUpdate);
+  o.Key("Entries");
+  o.Open('[');
+  for (const TJournalEntry& e : j.Entries) {
+    const fs::path folder = e.Folder();
+    o.Open('{');
+    o.Text("Kind", KindName(e.Kind));
+    o.Text("Target", e.Target);
+    o.Text("Kept", (folder / e.KeptName()).string());
+    if (e.Temp != 0) o.Text("Temp", (folder / e.TempName()).string());
+    o.Flag("Existed", e.Existed);
+    o.Close('}');
   }
+  o.Close(']');
+  o.Texts("Folders", j.Folders);
+  o.Texts("Downloads", j.Downloads);
+  o.Key("Releases");
+  o.Open('{');
+  for (const auto& [code, number] : j.Releases) o.Number(platform::Utf16ToUtf8(code), number);
+  o.Close('}');
+  o.Number("ReportTo", j.ReportTo ? static_cast<int64_t>(*j.ReportTo) : -1);
+  o.Key("Programs");
+  o.Open('{');
+  for (const auto& [key, program] : {std::pair{"Service", &j.Service}, std::pair{"Client", &j.Client}}) {
+    if (!*program) continue;
+    o.Key(key);
+    o.Open('{');
+    o.Text("Packed", (*program)->Packed.string());
+    o.Text("Dest", (*program)->Dest.string());
+    o.Close('}');
+  }
+  o.Close('}');
+  o.Key("Modules");
+  o.Open('[');
+  for (const TInstallJournal::TModule& m : j.Modules) {
+    o.Open('{');
+    o.Text("Name", platform::Utf16ToUtf8(m.Name));
+    o.Text("File", m.File);
+    o.Close('}');
+  }
+  o.Close(']');
+  o.Flag("ModulesRun", j.ModulesEnded());
+  o.Number("ModulesDone", static_cast<int64_t>(j.ModulesDone));
+  o.Flag("ModulesFailed", j.ModulesFailed);
+  if (j.ModuleRun) {
+    char token[24];
+    std::snprintf(token, sizeof token, "%016llx", static_cast<unsigned long long>(*j.ModuleRun));
+    o.Text("ModuleRun", token);
+  }
+  o.Flag("EndReported", j.EndReported);
+  if (j.ServiceHandedOver) o.Text("ServiceHandedOver", j.ServiceHandedOver->string());
+  o.Close('}');
+  o.Raw("\r\n");
+  o.Flush();
 }
 
-// The places an install may change, each without its trailing "/"; the
-// file system's root never counts as one.
-std::vector<fs::path> InstallPlaces() {
-  const TUpdatePaths& p = UpdatePaths();
-  std::vector<fs::path> out;
-  for (const std::u16string* r : {&p.ProgramFilesCustomerDir, &p.CommonFilesCustomerDir, &p.ProgramFilesDir,
-                                  &p.CommonFilesDir, &p.WindowsDir, &p.SystemDir}) {
-    if (r->empty()) continue;
-    fs::path f = PathFromText(*r).lexically_normal();
-    while (!f.empty() && f.filename().empty() && f != f.root_path()) f = f.parent_path();
-    if (f.is_absolute() && f != f.root_path()) out.push_back(std::move(f));
-  }
-  return out;
+void WriteJournalFile(const TInstallJournal& j, const fs::path& file) {
+  platform::AtomicFileTemporary tmp(file, 0600);
+  TJsonOut out(tmp.Descriptor());
+  WriteJournal(j, out);
+  tmp.Commit();
 }
 
-// Whether the path is absolute and plain ("." and ".." nowhere, no empty
-// name) and lies strictly below `folder`, links on the way resolved.
-bool StrictlyBelow(const fs::path& folder, const fs::path& path) {
-  if (!path.is_absolute() || path.filename().empty()) return false;
-  for (const fs::path& part : path.relative_path()) {
-    if (part.empty() || part == "." || part == "..") return false;
+// ---- reading ----
+
+// Reads a journal's text event by event into a TInstallJournal, checking
+// every value as it comes, so that no more than the journal itself is held.
+class TJournalReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit TJournalReader(TInstallJournal& j) : fJ(j) {}
+
+  const std::string& Error() const { return fError; }
+  bool Finish();
+
+  bool null() override { return Value(Kind::Null); }
+  bool boolean(bool b) override {
+    fBool = b;
+    return Value(Kind::Bool);
   }
-  std::error_code e1, e2;
-  const fs::path f = fs::weakly_canonical(folder, e1).lexically_normal();
-  const fs::path p = fs::weakly_canonical(path, e2).lexically_normal();
-  if (e1 || e2) return false;
-  const fs::path rel = p.lexically_relative(f);
-  return !rel.empty() && rel != "." && *rel.begin() != "..";
+  bool number_integer(number_integer_t n) override {
+    fInt = n;
+    return Value(Kind::Int);
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    fUnsigned = n;
+    return Value(Kind::Unsigned);
+  }
+  bool number_float(number_float_t, const string_t&) override { return Value(Kind::Other); }
+  bool string(string_t& s) override {
+    fText = std::move(s);
+    return Value(Kind::Text);
+  }
+  bool binary(binary_t&) override { return Value(Kind::Other); }
+  bool start_object(std::size_t) override {
+    const std::string path = Where(fStack.size());
+    for (const char* list : {"Entries", "Folders", "Downloads", "Modules"}) {
+      if (path == list) return Fail("no list \"" + path + "\"");
+    }
+    if (!Open(true)) return false;
+    if (path == "Entries/#") fEntry = Fields{};
+    if (path == "Modules/#") fModule = Fields{};
+    if (path == "Programs/Service" || path == "Programs/Client") fProgram = Fields{};
+    if (path == "Programs") fJ.ProgramsKnown = true;
+    return true;
+  }
+  bool key(string_t& k) override {
+    fStack.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() override {
+    const std::string path = Where(fStack.size() - 1);
+    bool ok = true;
+    if (path == "Entries/#") ok = EndEntry();
+    if (path == "Modules/#") ok = EndModule();
+    if (path == "Programs/Service" || path == "Programs/Client") ok = EndProgram(path == "Programs/Service");
+    fStack.pop_back();
+    return ok;
+  }
+  bool start_array(std::size_t) override {
+    const std::string path = Where(fStack.size());
+    for (const char* object :
+         {"Releases", "Programs", "Programs/Service", "Programs/Client", "Entries/#", "Modules/#"}) {
+      if (path == object) return Fail("no object \"" + path + "\"");
+    }
+    if (!Open(false)) return false;
+    if (path == "Entries") fJ.Entries.clear();
+    if (path == "Folders") fJ.Folders.clear();
+    if (path == "Downloads") fJ.Downloads.clear();
+    if (path == "Modules") fJ.Modules.clear();
+    fLists.insert(path);
+    return true;
+  }
+  bool end_array() override {
+    fStack.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception&) override {
+    if (fError.empty()) fError = "not a journal (no JSON text at byte " + std::to_string(at) + ")";
+    return false;
+  }
+
+ private:
+  enum class Kind { Null, Bool, Int, Unsigned, Text, Other };
+  struct Frame {
+    bool object = false;
+    std::string key;
+  };
+  // The members of the object being read (an entry, a module, a program).
+  struct Fields {
+    std::optional<std::string> kind, target, kept, temp, name, file, packed, dest;
+    std::optional<bool> existed;
+  };
+
+  bool Fail(std::string why) {
+    if (fError.empty()) fError = std::move(why);
+    return false;
+  }
+  bool Open(bool object) {
+    if (fStack.size() >= kMaxDepth) return Fail("not a journal (nested too deeply)");
+    if (fStack.empty() && !object) return Fail("not a journal");
+    fStack.push_back(Frame{object, {}});
+    return true;
+  }
+  // Where a value inside the first `frames` open objects and arrays lies:
+  // the members' keys and "#" for an array's element, joined by "/", from
+  // the root object's member on.
+  std::string Where(size_t frames) const {
+    std::string p;
+    for (size_t i = 0; i < frames; ++i) {
+      if (i > 0) p += '/';
+      p += fStack[i].object ? fStack[i].key : std::string("#");
+    }
+    return p;
+  }
+  bool Value(Kind k);
+  bool Member(const std::string& path, Kind k);
+  bool TextValue(std::optional<std::string>& field, const char* name, Kind k) {
+    if (k != Kind::Text) return Fail("no text \"" + std::string(name) + "\"");
+    if (fText.size() > kMaxPathLength) return Fail("a text too long in \"" + std::string(name) + "\"");
+    field = std::move(fText);
+    return true;
+  }
+  bool EndEntry();
+  bool EndModule();
+  bool EndProgram(bool service);
+
+  TInstallJournal& fJ;
+  std::vector<Frame> fStack;
+  std::string fError;
+  bool fBool = false;
+  int64_t fInt = 0;
+  uint64_t fUnsigned = 0;
+  std::string fText;
+  Fields fEntry, fModule, fProgram;
+  std::optional<bool> fComplete, fSelfUpdate, fModulesRun;
+  std::optional<uint64_t> fModulesDone;
+  std::set<std::string> fLists;
+  TPlaceCheck fInstallPlaces{InstallPlaces()};
+  TPlaceCheck fDownloadFolder{{DownloadFolder()}};
+};
+
+bool TJournalReader::Value(Kind k) {
+  if (fStack.empty()) return Fail("not a journal");
+  return Member(Where(fStack.size()), k);
+}
+
+bool TJournalReader::Member(const std::string& path, Kind k) {
+  auto flag = [&](std::optional<bool>& field, const char* name) {
+    if (k != Kind::Bool) return Fail("no flag \"" + std::string(name) + "\"");
+    field = fBool;
+    return true;
+  };
+  auto path_in = [&](auto& list, const char* name) {
+    std::optional<std::string> v;
+    if (!TextValue(v, name, k)) return false;
+    list.push_back(std::move(*v));
+    return true;
+  };
+  if (path == "Complete") return flag(fComplete, "Complete");
+  if (path == "SelfUpdate") return flag(fSelfUpdate, "SelfUpdate");
+  if (path == "ModulesRun") return flag(fModulesRun, "ModulesRun");
+  if (path == "ModulesFailed" || path == "EndReported") {
+    std::optional<bool> b;
+    if (!flag(b, path.c_str())) return false;
+    (path == "EndReported" ? fJ.EndReported : fJ.ModulesFailed) = *b;
+    return true;
+  }
+  if (path == "ModulesDone") {
+    if (k != Kind::Unsigned) return Fail("no count \"ModulesDone\"");
+    fModulesDone = fUnsigned;
+    return true;
+  }
+  if (path == "ModuleRun") {
+    std::optional<std::string> v;
+    if (!TextValue(v, "ModuleRun", k)) return false;
+    if (v->empty() || v->size() > 16 || v->find_first_not_of("0123456789abcdef") != std::string::npos) {
+      return Fail("no mark in \"ModuleRun\"");
+    }
+    fJ.ModuleRun = std::stoull(*v, nullptr, 16);
+    return true;
+  }
+  if (path == "ServiceHandedOver") {
+    std::optional<std::string> v;
+    if (!TextValue(v, "ServiceHandedOver", k)) return false;
+    fJ.ServiceHandedOver = fs::path(*v);
+    return true;
+  }
+  if (path == "ReportTo") {
+    const int64_t r = k == Kind::Int ? fInt : k == Kind::Unsigned && fUnsigned < UINT32_MAX ? int64_t(fUnsigned) : -2;
+    if (r < -1 || r >= int64_t{UINT32_MAX}) return Fail("no user in \"ReportTo\"");
+    if (r >= 0) fJ.ReportTo = static_cast<uid_t>(r);
+    return true;
+  }
+  if (path == "Folders/#") return path_in(fJ.Folders, "Folders");
+  if (path == "Downloads/#") return path_in(fJ.Downloads, "Downloads");
+  if (path.rfind("Releases/", 0) == 0 && path.find('/', 9) == std::string::npos) {
+    const std::string code = path.substr(9);
+    if (k != Kind::Unsigned || fUnsigned > UINT32_MAX || code.empty() || code.size() > 64) {
+      return Fail("not a release in \"Releases\"");
+    }
+    fJ.Releases[platform::Utf8ToUtf16(code)] = static_cast<uint32_t>(fUnsigned);
+    return true;
+  }
+  if (path == "Entries/#/Kind") return TextValue(fEntry.kind, "Kind", k);
+  if (path == "Entries/#/Target") return TextValue(fEntry.target, "Target", k);
+  if (path == "Entries/#/Kept") return TextValue(fEntry.kept, "Kept", k);
+  if (path == "Entries/#/Temp") return TextValue(fEntry.temp, "Temp", k);
+  if (path == "Entries/#/Existed") return flag(fEntry.existed, "Existed");
+  if (path == "Modules/#/Name") return TextValue(fModule.name, "Name", k);
+  if (path == "Modules/#/File") return TextValue(fModule.file, "File", k);
+  if (path == "Programs/Service/Packed" || path == "Programs/Client/Packed") {
+    return TextValue(fProgram.packed, "Packed", k);
+  }
+  if (path == "Programs/Service/Dest" || path == "Programs/Client/Dest") return TextValue(fProgram.dest, "Dest", k);
+  // Lists and objects of the journal given as something else.
+  for (const char* list : {"Entries", "Folders", "Downloads", "Modules"}) {
+    if (path == list) return Fail("no list \"" + std::string(list) + "\"");
+  }
+  for (const char* object : {"Releases", "Programs", "Entries/#", "Modules/#"}) {
+    if (path == object) return Fail("no object \"" + std::string(object) + "\"");
+  }
+  return true;  // a member this reader does not know
+}
+
+bool TJournalReader::EndEntry() {
+  Fields f = std::move(fEntry);
+  if (!f.kind) return Fail("no text \"Kind\"");
+  if (!f.target) return Fail("no text \"Target\"");
+  if (!f.kept) return Fail("no text \"Kept\"");
+  if (!f.existed) return Fail("no flag \"Existed\"");
+  TJournalEntry e;
+  if (*f.kind == "place") {
+    e.Kind = TJournalKind::Place;
+  } else if (*f.kind == "delete-file") {
+    e.Kind = TJournalKind::DeleteFile;
+  } else if (*f.kind == "delete-folder") {
+    e.Kind = TJournalKind::DeleteFolder;
+  } else {
+    return Fail("unknown entry kind \"" + *f.kind + "\"");
+  }
+  const std::string& target = *f.target;
+  const std::optional<uint64_t> kept = SuffixOf(target, *f.kept, "old");
+  if (!kept) return Fail("a kept copy not beside its target");
+  if (f.temp) {
+    const std::optional<uint64_t> temp = SuffixOf(target, *f.temp, "tmp");
+    if (!temp || *temp == 0 || e.Kind != TJournalKind::Place) return Fail("a temporary not beside its target");
+    e.Temp = *temp;
+  }
+  if (!fInstallPlaces.Inside(std::string_view(target))) return Fail("a target outside the installation: " + target);
+  e.Target = std::move(*f.target);
+  e.Kept = *kept;
+  e.Existed = *f.existed;
+  fJ.Entries.push_back(std::move(e));
+  return true;
+}
+
+bool TJournalReader::EndModule() {
+  Fields f = std::move(fModule);
+  if (!f.name) return Fail("no text \"Name\"");
+  if (!f.file) return Fail("no text \"File\"");
+  if (f.name->empty() || f.name->size() > 64) return Fail("not a module in \"Modules\"");
+  fJ.Modules.push_back(TInstallJournal::TModule{platform::Utf8ToUtf16(*f.name), std::move(*f.file)});
+  return true;
+}
+
+bool TJournalReader::EndProgram(bool service) {
+  Fields f = std::move(fProgram);
+  if (!f.packed) return Fail("no text \"Packed\"");
+  if (!f.dest) return Fail("no text \"Dest\"");
+  (service ? fJ.Service : fJ.Client) = TInstallJournal::TProgram{*f.packed, *f.dest};
+  return true;
+}
+
+bool TJournalReader::Finish() {
+  if (!fError.empty()) return false;
+  if (!fComplete) return Fail("no flag \"Complete\"");
+  if (!fSelfUpdate) return Fail("no flag \"SelfUpdate\"");
+  for (const char* list : {"Entries", "Folders", "Downloads"}) {
+    if (fLists.count(list) == 0) return Fail("no list \"" + std::string(list) + "\"");
+  }
+  fJ.Complete = *fComplete;
+  fJ.SelfUpdate = *fSelfUpdate;
+  if (fJ.ProgramsKnown && fJ.SelfUpdate != (fJ.Service || fJ.Client)) {
+    return Fail("\"SelfUpdate\" and \"Programs\" differ");
+  }
+  fJ.ModulesDone = fModulesDone ? static_cast<size_t>(std::min<uint64_t>(*fModulesDone, fJ.Modules.size()))
+                   : fModulesRun && *fModulesRun ? fJ.Modules.size()
+                                                 : 0;
+  if (fJ.ModuleRun && fJ.ModulesEnded()) return Fail("a module marked running after the last");
+  // Nothing outside the installation is ever acted on.
+  auto refuse = [this](const char* what, const fs::path& p) {
+    return Fail(std::string(what) + " outside the installation: " + p.string());
+  };
+  for (const std::string& f : fJ.Folders) {
+    if (!fInstallPlaces.Inside(std::string_view(f))) return refuse("a folder", f);
+  }
+  for (const std::string& d : fJ.Downloads) {
+    if (!fDownloadFolder.Inside(std::string_view(d))) return refuse("a download", d);
+  }
+  for (const auto* program : {&fJ.Service, &fJ.Client}) {
+    if (!*program) continue;
+    if (!InsideDownloadFolder((*program)->Packed)) return refuse("a program's download", (*program)->Packed);
+    if (!InsideInstallPlaces((*program)->Dest)) return refuse("a program", (*program)->Dest);
+  }
+  if (fJ.ServiceHandedOver && !InsideDownloadFolder(*fJ.ServiceHandedOver)) {
+    return refuse("the service's new program", *fJ.ServiceHandedOver);
+  }
+  // A module acts on a file or folder inside the installation, or (a module
+  // of a root item) on one of the places an install may change itself.
+  for (const TInstallJournal::TModule& m : fJ.Modules) {
+    if (!fInstallPlaces.Inside(std::string_view(m.File)) &&
+        !(fs::path(m.File).is_absolute() && fInstallPlaces.Inside(std::string_view(m.File + "/a")))) {
+      return refuse("a module's file", m.File);
+    }
+  }
+  return true;
+}
+
+// Whether every quoted text of a JSON text is shorter than `limit` bytes
+// (escapes counted as written).
+bool TextsShorterThan(std::streambuf& in, size_t limit) {
+  bool inside = false, escaped = false;
+  size_t length = 0;
+  for (int c; (c = in.sbumpc()) != std::char_traits<char>::eof();) {
+    if (!inside) {
+      inside = c == '"';
+      length = 0;
+    } else if (escaped) {
+      escaped = false;
+    } else if (c == '\\') {
+      escaped = true;
+    } else if (c == '"') {
+      inside = false;
+    }
+    if (inside && ++length > limit) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-bool InsideInstallPlaces(const fs::path& path) {
-  for (const fs::path& place : InstallPlaces()) {
-    if (StrictlyBelow(place, path)) return true;
-  }
-  return false;
-}
+void ReturnFreedMemory() { ::malloc_trim(0); }
+
+std::string TJournalEntry::KeptName() const { return SecondName(Name(), "old", Kept); }
+std::string TJournalEntry::TempName() const { return SecondName(Name(), "tmp", Temp); }
+
+bool InsideInstallPlaces(const fs::path& path) { return TPlaceCheck(InstallPlaces()).Inside(path); }
 
 bool InsideDownloadFolder(const fs::path& path) {
-  const std::u16string& d = UpdatePaths().TempDownloadDir;
-  return !d.empty() && StrictlyBelow(PathFromText(d), path);
-}
-
-bool RealFoldersDown(const fs::path& target) {
-  fs::path root;
-  for (const fs::path& candidate : InstallPlaces()) {
-    if (!IsInsideFolder(candidate, target)) continue;
-    if (root.empty() || candidate.native().size() > root.native().size()) root = candidate;
-  }
-  const fs::path folder = target.parent_path().lexically_normal();
-  if (root.empty()) root = folder;
-  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const fs::path rest = folder.lexically_relative(root);
-  bool ok = true;
-  for (const fs::path& part : rest) {
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      errno = EPERM;
-      ok = false;
-      break;
-    }
-    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int err = errno;
-    ::close(fd);
-    fd = next;
-    if (fd < 0) {
-      errno = err;
-      return false;
-    }
-  }
-  if (fd >= 0) ::close(fd);
-  return ok;
+  const fs::path d = DownloadFolder();
+  return !d.empty() && TPlaceCheck({d}).Inside(path);
 }
 
 fs::path InstallJournalPath() {
   return PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(kInstallJournalFile));
 }
 
-fs::path KeptNameFor(const fs::path& target) {
+fs::path InstallJournalCopyPath() {
+  return PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(kInstallJournalCopyFile));
+}
+
+uint64_t FreeSuffixFor(const fs::path& target, const char* kind) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   for (;;) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(rng() & 0xFFFFFFFFFFFFull));
-    fs::path kept = target.parent_path() / ("." + target.filename().string() + ".old-" + suffix);
-    if (!Exists(kept)) return kept;
+    const uint64_t suffix = rng() & kSuffixMask;
+    struct stat st {};
+    if (suffix != 0 &&
+        ::lstat((target.parent_path() / SecondName(target.filename().string(), kind, suffix)).c_str(), &st) != 0) {
+      return suffix;
+    }
   }
 }
 
-void SaveInstallJournal(const TInstallJournal& j) {
-  JsonObject o = JsonObject::object();
-  o["Complete"] = j.Complete;
-  o["SelfUpdate"] = j.SelfUpdate;
-  JsonObject entries = JsonObject::array();
-  for (const auto& e : j.Entries) {
-    JsonObject x = JsonObject::object();
-    x["Kind"] = KindName(e.Kind);
-    x["Target"] = e.Target.string();
-    x["Kept"] = e.Kept.string();
-    x["Existed"] = e.Existed;
-    entries.push_back(std::move(x));
-  }
-  o["Entries"] = std::move(entries);
-  JsonObject folders = JsonObject::array();
-  for (const auto& f : j.Folders) folders.push_back(f.string());
-  o["Folders"] = std::move(folders);
-  JsonObject downloads = JsonObject::array();
-  for (const auto& d : j.Downloads) downloads.push_back(d.string());
-  o["Downloads"] = std::move(downloads);
-  JsonObject releases = JsonObject::object();
-  for (const auto& [code, number] : j.Releases) releases[platform::Utf16ToUtf8(code)] = number;
-  o["Releases"] = std::move(releases);
-  o["ReportTo"] = j.ReportTo ? static_cast<int64_t>(*j.ReportTo) : int64_t{-1};
-  JsonObject programs = JsonObject::object();
-  for (const auto& [key, program] : {std::pair{"Service", &j.Service}, std::pair{"Client", &j.Client}}) {
-    if (!*program) continue;
-    JsonObject x = JsonObject::object();
-    x["Packed"] = (*program)->Packed.string();
-    x["Dest"] = (*program)->Dest.string();
-    programs[key] = std::move(x);
-  }
-  o["Programs"] = std::move(programs);
-  JsonObject modules = JsonObject::array();
-  for (const auto& m : j.Modules) {
-    JsonObject x = JsonObject::object();
-    x["Name"] = platform::Utf16ToUtf8(m.Name);
-    x["File"] = m.File.string();
-    modules.push_back(std::move(x));
-  }
-  o["Modules"] = std::move(modules);
-  o["ModulesRun"] = j.ModulesRun;
-  SaveSuperObjectToFile(o, InstallJournalPath(), false, false, 0600);
+void SaveInstallJournal(const TInstallJournal& journal) {
+  WriteJournalFile(journal, InstallJournalPath());
+  WriteJournalFile(journal, InstallJournalCopyPath());
 }
 
-namespace {
-
-std::string Member(const JsonObject& o, std::string_view key) {
-  std::u16string text;
-  if (!o.is_object() || !o.contains(key) || !JsonReadString(o, key, text)) {
-    throw std::runtime_error("no text \"" + std::string(key) + "\"");
+TInstallJournal ReadInstallJournalFile(const fs::path& file) {
+  struct stat st {};
+  const int fd = platform::OpenRegularFile(file, O_NOFOLLOW, &st);
+  // The buffer owns the descriptor from here.
+  __gnu_cxx::stdio_filebuf<char> buffer(fd, std::ios::in);
+  if (static_cast<uint64_t>(st.st_size) > kMaxJsonFileSize) {
+    throw std::runtime_error("larger than " + std::to_string(kMaxJsonFileSize) + " bytes");
   }
-  return platform::Utf16ToUtf8(text);
-}
-
-bool Flag(const JsonObject& o, std::string_view key) {
-  bool b = false;
-  if (!o.is_object() || !o.contains(key) || !JsonReadBool(o, key, b)) {
-    throw std::runtime_error("no flag \"" + std::string(key) + "\"");
+  // A text longer than any name may be is refused before the parser would
+  // hold it.
+  if (!TextsShorterThan(buffer, kMaxPathLength * 6) || buffer.pubseekpos(0, std::ios::in) != 0) {
+    throw std::runtime_error("a text longer than " + std::to_string(kMaxPathLength) + " characters");
   }
-  return b;
-}
-
-std::vector<fs::path> Paths(const JsonObject& o, std::string_view key) {
-  std::vector<fs::path> out;
-  if (!o.contains(key) || !o[std::string(key)].is_array())
-    throw std::runtime_error("no list \"" + std::string(key) + "\"");
-  for (const JsonObject& x : o[std::string(key)]) {
-    if (!x.is_string()) throw std::runtime_error("not a path in \"" + std::string(key) + "\"");
-    out.emplace_back(x.get_ref<const std::string&>());
-  }
-  return out;
-}
-
-}  // namespace
-
-std::optional<TInstallJournal> LoadInstallJournal() {
-  const fs::path path = InstallJournalPath();
-  if (!Exists(path)) return std::nullopt;
-  std::optional<JsonObject> o;
-  try {
-    o = LoadSuperObjectFromFile(path);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(e.what());
-  }
-  if (!o || !o->is_object()) throw std::runtime_error("not a journal");
+  std::istream in(&buffer);
   TInstallJournal j;
-  j.Complete = Flag(*o, "Complete");
-  j.SelfUpdate = Flag(*o, "SelfUpdate");
-  if (!o->contains("Entries") || !(*o)["Entries"].is_array()) throw std::runtime_error("no list \"Entries\"");
-  for (const JsonObject& e : (*o)["Entries"]) {
-    TJournalEntry x;
-    x.Kind = KindOf(Member(e, "Kind"));
-    x.Target = Member(e, "Target");
-    x.Kept = Member(e, "Kept");
-    x.Existed = Flag(e, "Existed");
-    if (!KeptBesideTarget(x.Target, x.Kept)) throw std::runtime_error("a kept copy not beside its target");
-    j.Entries.push_back(std::move(x));
+  j.ProgramsKnown = false;
+  TJournalReader reader(j);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(in, &reader) && reader.Finish();
+  } catch (const std::exception& e) {
+    if (reader.Error().empty()) throw std::runtime_error(std::string("not a journal (") + e.what() + ")");
   }
-  j.Folders = Paths(*o, "Folders");
-  j.Downloads = Paths(*o, "Downloads");
-  // Members that older journals lack.
-  if (o->contains("Releases")) {
-    const JsonObject& r = (*o)["Releases"];
-    if (!r.is_object()) throw std::runtime_error("no object \"Releases\"");
-    for (const auto& [code, number] : r.items()) {
-      if (!number.is_number_unsigned() || number.get<uint64_t>() > UINT32_MAX || code.empty() || code.size() > 64)
-        throw std::runtime_error("not a release in \"Releases\"");
-      j.Releases[platform::Utf8ToUtf16(code)] = static_cast<uint32_t>(number.get<uint64_t>());
-    }
-  }
-  if (o->contains("ReportTo")) {
-    const JsonObject& r = (*o)["ReportTo"];
-    if (!r.is_number_integer() || r.get<int64_t>() < -1 || r.get<int64_t>() >= int64_t{UINT32_MAX})
-      throw std::runtime_error("no user in \"ReportTo\"");
-    if (r.get<int64_t>() >= 0) j.ReportTo = static_cast<uid_t>(r.get<int64_t>());
-  }
-  j.ProgramsKnown = o->contains("Programs");
-  if (j.ProgramsKnown) {
-    const JsonObject& p = (*o)["Programs"];
-    if (!p.is_object()) throw std::runtime_error("no object \"Programs\"");
-    for (const auto& [key, program] : {std::pair{"Service", &j.Service}, std::pair{"Client", &j.Client}}) {
-      if (!p.contains(key)) continue;
-      *program = TInstallJournal::TProgram{Member(p[key], "Packed"), Member(p[key], "Dest")};
-    }
-    if (j.SelfUpdate != (j.Service || j.Client)) throw std::runtime_error("\"SelfUpdate\" and \"Programs\" differ");
-  }
-  if (o->contains("Modules")) {
-    const JsonObject& m = (*o)["Modules"];
-    if (!m.is_array()) throw std::runtime_error("no list \"Modules\"");
-    for (const JsonObject& x : m) {
-      const std::string name = Member(x, "Name");
-      if (name.empty() || name.size() > 64) throw std::runtime_error("not a module in \"Modules\"");
-      j.Modules.push_back(TInstallJournal::TModule{platform::Utf8ToUtf16(name), Member(x, "File")});
-    }
-    j.ModulesRun = Flag(*o, "ModulesRun");
-  }
-  // Nothing outside the installation is ever acted on.
-  auto refuse = [](const char* what, const fs::path& p) {
-    throw std::runtime_error(std::string(what) + " outside the installation: " + p.string());
-  };
-  for (const TJournalEntry& e : j.Entries) {
-    if (!InsideInstallPlaces(e.Target)) refuse("a target", e.Target);
-  }
-  for (const fs::path& f : j.Folders) {
-    if (!InsideInstallPlaces(f)) refuse("a folder", f);
-  }
-  for (const fs::path& d : j.Downloads) {
-    if (!InsideDownloadFolder(d)) refuse("a download", d);
-  }
-  for (const auto* program : {&j.Service, &j.Client}) {
-    if (!*program) continue;
-    if (!InsideDownloadFolder((*program)->Packed)) refuse("a program's download", (*program)->Packed);
-    if (!InsideInstallPlaces((*program)->Dest)) refuse("a program", (*program)->Dest);
-  }
-  for (const TInstallJournal::TModule& m : j.Modules) {
-    if (!InsideInstallPlaces(m.File)) refuse("a module's file", m.File);
+  if (!ok) {
+    const std::string why = reader.Error().empty() ? std::string("not a journal") : reader.Error();
+    j = TInstallJournal{};
+    ReturnFreedMemory();
+    throw std::runtime_error(why);
   }
   return j;
+}
+
+bool InstallJournalPending() {
+  const fs::path path = InstallJournalPath();
+  const fs::path copy = InstallJournalCopyPath();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  // The journal goes before its copy: a copy alone is what a removal left
+  // (and a temporary what a killed writer left).
+  ::unlink(copy.c_str());
+  platform::RemoveAtomicWriteTemporaries(path);
+  platform::RemoveAtomicWriteTemporaries(copy);
+  return false;
+}
+
+std::optional<TInstallJournal> LoadInstallJournal(std::string* damaged) {
+  if (!InstallJournalPending()) return std::nullopt;
+  const fs::path path = InstallJournalPath();
+  const fs::path copy = InstallJournalCopyPath();
+  try {
+    return ReadInstallJournalFile(path);
+  } catch (const std::exception& e) {
+    if (damaged != nullptr) *damaged = e.what();
+    try {
+      return ReadInstallJournalFile(copy);
+    } catch (const std::exception&) {
+      throw std::runtime_error(e.what());
+    }
+  }
 }
 
 void RemoveInstallJournal() {
   const fs::path path = InstallJournalPath();
   ::unlink(path.c_str());
+  ::unlink(InstallJournalCopyPath().c_str());
   platform::RemoveAtomicWriteTemporaries(path);
-  try {
-    FlushFolderEntries(path.parent_path());
-  } catch (const platform::FileError&) {
+  platform::RemoveAtomicWriteTemporaries(InstallJournalCopyPath());
+  const int fd = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
   }
+  ReturnFreedMemory();
 }
 
-std::vector<bool> RollBackInstall(const TInstallJournal& j) {
+void SetInstallJournalAside() {
+  for (const fs::path& file : {InstallJournalPath(), InstallJournalCopyPath()}) {
+    fs::path aside = file;
+    aside += ".damaged";
+    ::rename(file.c_str(), aside.c_str());
+  }
+  RemoveInstallJournal();
+}
+
+std::vector<bool> RollBackInstall(const TInstallJournal& j, const std::atomic<bool>* stop) {
   std::vector<bool> back(j.Entries.size(), true);
-  // The folders whose entries changed: flushed before the journal may go.
-  std::vector<fs::path> changed;
-  auto note = [&changed](const fs::path& folder) {
-    if (std::find(changed.begin(), changed.end(), folder) == changed.end()) changed.push_back(folder);
-  };
+  TFolderHandles folders(InstallPlaces());
   for (size_t k = j.Entries.size(); k-- > 0;) {
+    if (stop != nullptr && stop->load()) {
+      std::fill(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(k) + 1, false);
+      break;
+    }
     const TJournalEntry& e = j.Entries[k];
-    struct stat kept {};
-    struct stat now {};
-    if (!RealFoldersDown(e.Target)) {
+    const int fd = folders.Get(e.Folder());
+    if (fd < 0) {
       // A missing folder holds neither the target nor its kept copy.
       if (errno == ENOENT) continue;
       // A link on the way: nothing is done through it.
       back[k] = false;
-      Trace("\tNot put back through a link or a missing folder: " + e.Target.string());
+      Trace("\tNot put back through a link or a folder that cannot be opened: " + e.Target + " (" + SysText(errno) +
+            ")");
       continue;
     }
-    if (Exists(e.Kept, &kept)) {
+    const std::string name = e.Name();
+    const std::string kept = e.KeptName();
+    if (e.Temp != 0 && StatAt(fd, e.TempName())) {
+      if (::unlinkat(fd, e.TempName().c_str(), 0) == 0) folders.Changed();
+    }
+    struct stat old {};
+    struct stat now {};
+    if (StatAt(fd, kept, &old)) {
       // Still the same file under both names (kept, not yet replaced): the
       // second name just goes, as a rename would do nothing.
-      if (Exists(e.Target, &now) && now.st_dev == kept.st_dev && now.st_ino == kept.st_ino) {
-        if (::unlink(e.Kept.c_str()) != 0) back[k] = false;
-      } else if (::rename(e.Kept.c_str(), e.Target.c_str()) != 0) {
+      const bool same = StatAt(fd, name, &now) && now.st_dev == old.st_dev && now.st_ino == old.st_ino;
+      if (same ? ::unlinkat(fd, kept.c_str(), 0) != 0 : ::renameat(fd, kept.c_str(), fd, name.c_str()) != 0) {
         back[k] = false;
+        Trace("\tCould not put back: " + e.Target + " (" + SysText(errno) + "); the old file is " + kept);
       }
-      note(e.Target.parent_path());
-      if (!back[k]) {
-        Trace("\tCould not put back: " + e.Target.string() + " (" + SysText(errno) + "); the old file is " +
-              e.Kept.string());
-      }
-    } else if (e.Kind == TJournalKind::Place && !e.Existed && Exists(e.Target, &now) && !S_ISDIR(now.st_mode)) {
+      folders.Changed();
+    } else if (e.Kind == TJournalKind::Place && !e.Existed && StatAt(fd, name, &now) && !S_ISDIR(now.st_mode)) {
       // A new file of the install.
-      if (::unlink(e.Target.c_str()) != 0) back[k] = false;
-      note(e.Target.parent_path());
+      if (::unlinkat(fd, name.c_str(), 0) != 0) back[k] = false;
+      folders.Changed();
     }
-    platform::RemoveAtomicWriteTemporaries(e.Target);
   }
   for (size_t k = j.Folders.size(); k-- > 0;) {
-    if (RealFoldersDown(j.Folders[k]) && ::rmdir(j.Folders[k].c_str()) == 0) note(j.Folders[k].parent_path());
+    const fs::path folder(j.Folders[k]);
+    const int fd = folders.Get(folder.parent_path());
+    if (fd >= 0 && ::unlinkat(fd, folder.filename().c_str(), AT_REMOVEDIR) == 0) folders.Changed();
   }
   // Every put-back is on the disk of its own file system before the journal
   // that would otherwise redo it goes.
-  for (const fs::path& folder : changed) {
-    try {
-      FlushFolderEntries(folder);
-    } catch (const platform::FileError& e) {
-      Trace(std::string("\tThe folder could not be flushed: ") + e.what());
-      for (size_t k = 0; k < j.Entries.size(); ++k) {
-        if (j.Entries[k].Target.parent_path() == folder) back[k] = false;
-      }
+  folders.Close();
+  for (const fs::path& folder : folders.Unflushed()) {
+    for (size_t k = 0; k < j.Entries.size(); ++k) {
+      if (j.Entries[k].Folder() == folder) back[k] = false;
     }
   }
   return back;
 }
 
-void FinishInstall(const TInstallJournal& j) {
+bool FinishInstall(const TInstallJournal& j) {
+  bool all = true;
+  TFolderHandles folders(InstallPlaces());
   for (const TJournalEntry& e : j.Entries) {
-    if (!RealFoldersDown(e.Target)) continue;
-    RemoveKept(e.Kept);
-    platform::RemoveAtomicWriteTemporaries(e.Target);
-  }
-  for (const fs::path& d : j.Downloads) {
-    struct stat st {};
-    if (!RealFoldersDown(d) || !Exists(d, &st)) continue;
-    if (S_ISDIR(st.st_mode)) {
-      DeleteDirectory(d);
-    } else {
-      ::unlink(d.c_str());
+    const int fd = folders.Get(e.Folder());
+    if (fd < 0) {
+      if (errno != ENOENT) {
+        all = false;
+        Trace("\tKept copy not removed through a link or a folder that cannot be opened: " + e.Target);
+      }
+      continue;
     }
-  }
-}
-
-namespace {
-
-// Whether the name is a kept copy's: "." + the target's name + ".old-" + 12
-// hex digits; the target's name then.
-std::optional<std::string> KeptTargetName(const std::string& name) {
-  constexpr size_t kSuffix = 5 + 12;  // ".old-" and the digits
-  if (name.size() < 1 + 1 + kSuffix || name[0] != '.') return std::nullopt;
-  const size_t at = name.size() - kSuffix;
-  if (name.compare(at, 5, ".old-") != 0) return std::nullopt;
-  if (name.find_first_not_of("0123456789abcdef", at + 5) != std::string::npos) return std::nullopt;
-  std::string target = name.substr(1, at - 1);
-  if (target.empty() || target == "." || target == "..") return std::nullopt;
-  return target;
-}
-
-struct TDiskRollBack {
-  size_t put_back = 0;
-  size_t failed = 0;
-};
-
-// Without a journal to go by: every kept copy found in the places an install
-// changes (links are not followed) is put back under the name it was kept
-// for, so that every file the install replaced or deleted is the old one
-// again and no kept copy is left.
-TDiskRollBack RollBackFromDisk() {
-  TDiskRollBack r;
-  std::vector<std::pair<fs::path, fs::path>> found;  // kept, target
-  std::vector<fs::path> places = InstallPlaces();
-  std::sort(places.begin(), places.end());
-  std::vector<fs::path> walked;
-  for (const fs::path& place : places) {
-    bool inside_walked = false;
-    for (const fs::path& w : walked) inside_walked = inside_walked || StrictlyBelow(w, place) || w == place;
-    if (inside_walked) continue;
-    walked.push_back(place);
-    std::error_code ec;
-    auto it = fs::recursive_directory_iterator(place, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      const std::optional<std::string> target = KeptTargetName(it->path().filename().string());
-      if (!target) continue;
-      found.emplace_back(it->path(), it->path().parent_path() / *target);
-      if (it->is_directory(ec) && !it->is_symlink(ec)) it.disable_recursion_pending();
-    }
-  }
-  std::vector<fs::path> changed;
-  for (const auto& [kept, target] : found) {
-    struct stat k {};
-    struct stat now {};
-    bool ok = RealFoldersDown(target) && Exists(kept, &k);
-    if (ok) {
-      if (Exists(target, &now) && now.st_dev == k.st_dev && now.st_ino == k.st_ino) {
-        ok = ::unlink(kept.c_str()) == 0;
-      } else {
-        ok = ::rename(kept.c_str(), target.c_str()) == 0;
+    for (const std::string& second : {e.KeptName(), e.Temp != 0 ? e.TempName() : std::string()}) {
+      if (second.empty() || !StatAt(fd, second)) continue;
+      folders.Changed();
+      if (!RemoveAt(fd, second)) {
+        all = false;
+        Trace("\tCould not remove " + (e.Folder() / second).string() + " (" + SysText(errno) + ")");
       }
     }
-    if (ok) {
-      ++r.put_back;
-      platform::RemoveAtomicWriteTemporaries(target);
-      if (std::find(changed.begin(), changed.end(), target.parent_path()) == changed.end())
-        changed.push_back(target.parent_path());
-    } else {
-      ++r.failed;
-      Trace("\tCould not put back: " + target.string() + " (" + SysText(errno) + "); the old file is " + kept.string());
-    }
   }
-  for (const fs::path& folder : changed) {
-    try {
-      FlushFolderEntries(folder);
-    } catch (const platform::FileError& e) {
-      Trace(std::string("\tThe folder could not be flushed: ") + e.what());
-    }
+  folders.Close();
+  TFolderHandles downloads({DownloadFolder()});
+  for (const std::string& d : j.Downloads) {
+    const fs::path download(d);
+    const int fd = downloads.Get(download.parent_path());
+    if (fd >= 0 && RemoveAt(fd, download.filename().string())) downloads.Changed();
   }
-  return r;
-}
-
-}  // namespace
-
-TRecovery RecoverInterruptedInstall(TInstallJournal* journal) {
-  std::optional<TInstallJournal> j;
-  try {
-    j = LoadInstallJournal();
-  } catch (const std::exception& e) {
-    const fs::path path = InstallJournalPath();
-    fs::path aside = path;
-    aside += ".damaged";
-    ::rename(path.c_str(), aside.c_str());
-    Trace("\tThe journal of an interrupted install cannot be read (" + std::string(e.what()) + "); it is kept as " +
-          aside.string());
-    // What is on the disk says enough to end whole: the kept copies are
-    // named after their targets.
-    const TDiskRollBack r = RollBackFromDisk();
-    Trace("\tThe installation was put back from what is on the disk: " + std::to_string(r.put_back) +
-          " kept copies put back" +
-          (r.failed == 0 ? std::string() : ", " + std::to_string(r.failed) + " could not be"));
-    return TRecovery::Unreadable;
-  }
-  if (!j) {
-    platform::RemoveAtomicWriteTemporaries(InstallJournalPath());
-    return TRecovery::None;
-  }
-  if (journal != nullptr) *journal = *j;
-  if (j->Complete) {
-    FinishInstall(*j);
-    Trace("\tAn interrupted install was finished: " + std::to_string(j->Entries.size()) + " files in place");
-    return TRecovery::Finished;
-  }
-  const std::vector<bool> back = RollBackInstall(*j);
-  size_t ok = 0;
-  for (const bool b : back) ok += b;
-  // Whatever could not be put back keeps its journal for the next start.
-  if (ok == back.size()) RemoveInstallJournal();
-  Trace("\tAn interrupted install was rolled back: " + std::to_string(ok) + " of " + std::to_string(back.size()) +
-        " files as they were");
-  return TRecovery::RolledBack;
+  downloads.Close();
+  return all && folders.Unflushed().empty();
 }
 
 }  // namespace velta::update

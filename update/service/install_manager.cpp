@@ -1,7 +1,9 @@
 #include "update/service/install_manager.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,11 +12,14 @@
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
 
+#include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/text.h"
+#include "update/service/install_folder.h"
 #include "update/service/install_journal.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/system_helpers.h"
@@ -64,52 +69,132 @@ std::string_view InstallErrorText(uint32_t hr) {
   }
 }
 
-// Runs the argument vector and waits up to timeout_s; the exit status, or
-// -1 when it could not start, ended by a signal or ran too long.
-int RunCommand(const std::vector<std::string>& args, int timeout_s) {
+// How long a module may take.
+constexpr int kModuleTimeoutSeconds = 300;
+constexpr const char* kModuleRunVariable = "VELTA_MODULE_RUN";
+
+std::string MarkText(uint64_t mark) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(mark));
+  return text;
+}
+
+// Runs the argument vector in a process group of its own and waits up to
+// timeout_s; the exit status, or -1 when it could not start, ended by a
+// signal, ran too long or was stopped. The process is killed when the
+// thread that waits for it ends (a killed service), and its whole group
+// when it runs too long or run->Stop turns true.
+int RunCommand(const std::vector<std::string>& args, int timeout_s, TModuleRun* run) {
   if (args.empty()) return -1;
+  // Everything the child needs is made before the fork: it only makes
+  // system calls.
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
+  const std::string mark = std::string(kModuleRunVariable) + "=" + MarkText(run != nullptr ? run->Mark : 0);
+  std::vector<char*> envp;
+  envp.push_back(const_cast<char*>(mark.c_str()));
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, kModuleRunVariable, std::strlen(kModuleRunVariable)) != 0) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
+  const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    if (null >= 0) ::dup2(null, 0);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (null >= 0) ::close(null);
+  if (pid < 0) return -1;
+  ::setpgid(pid, pid);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
   for (;;) {
     int st = 0;
     const pid_t r = ::waitpid(pid, &st, WNOHANG);
     if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     if (r < 0) return -1;
-    if (std::chrono::steady_clock::now() >= end) {
-      ::kill(pid, SIGKILL);
+    const bool stop = run != nullptr && run->Stop != nullptr && run->Stop->load();
+    if (stop || std::chrono::steady_clock::now() >= end) {
+      ::kill(-pid, SIGKILL);
       ::waitpid(pid, &st, 0);
+      if (stop) run->Interrupted = true;
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
+// Reads a small file of /proc whole; empty when it cannot be read.
+std::string ReadProcFile(const std::string& file, size_t limit) {
+  std::string text;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0 || text.size() > limit) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Kills every live process whose environment carries the entry; answers how
+// many it found.
+int KillMarkedProcesses(const std::string& entry) {
+  int found = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == ::getpid()) continue;
+    const std::string stat = ReadProcFile("/proc/" + name + "/stat", 4096);
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+    const std::string environment = std::string(1, '\0') + ReadProcFile("/proc/" + name + "/environ", size_t{4} << 20);
+    if (environment.find(std::string(1, '\0') + entry + std::string(1, '\0')) == std::string::npos) continue;
+    ::kill(pid, SIGKILL);
+    ++found;
+  }
+  return found;
+}
+
 }  // namespace
 
 void ClearInstallMetaData(TInstallMetaData& m) { m = TInstallMetaData{}; }
 
+namespace {
+
+// The mode with the executable bits (as far as the read bits go) when the
+// open file starts with the ELF magic.
+mode_t WithExecuteWhenElf(int fd, mode_t mode, bool* elf = nullptr) {
+  unsigned char magic[4] = {};
+  const bool is_elf =
+      ::pread(fd, magic, 4, 0) == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+  if (elf != nullptr) *elf = is_elf;
+  if (!is_elf) return mode;
+  if (mode & S_IRUSR) mode |= S_IXUSR;
+  if (mode & S_IRGRP) mode |= S_IXGRP;
+  if (mode & S_IROTH) mode |= S_IXOTH;
+  return mode;
+}
+
+}  // namespace
+
 bool MarkExecutableWhenElf(const fs::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
-  unsigned char magic[4] = {};
-  const bool elf =
-      ::read(fd, magic, 4) == 4 && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+  bool elf = false;
   struct stat st {};
-  if (elf && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    mode_t m = st.st_mode & 07777;
-    if (m & S_IRUSR) m |= S_IXUSR;
-    if (m & S_IRGRP) m |= S_IXGRP;
-    if (m & S_IROTH) m |= S_IXOTH;
-    ::fchmod(fd, m);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const mode_t m = WithExecuteWhenElf(fd, st.st_mode & 07777, &elf);
+    if (elf) ::fchmod(fd, m);
   }
   ::close(fd);
   return elf;
@@ -134,32 +219,39 @@ bool TModule_RegComServer::Execute() {
       fLastError = EINVAL;
       return false;
     }
-    const int status = RunCommand(args, 300);
-    Trace("\tModuleCommand exit status " + std::to_string(status));
+    const int status = RunCommand(args, kModuleTimeoutSeconds, fRun);
+    if (fRun != nullptr && fRun->Interrupted) {
+      Trace("\tModuleCommand ended with the service");
+    } else {
+      Trace("\tModuleCommand exit status " + std::to_string(status));
+    }
     fLastError = status;
     return status == 0;
   }
   // Nothing downloaded is loaded into the service: the entry must name a
-  // regular file of the installation.
+  // regular file of the installation, or a folder of it (a module held by a
+  // folder entry of the script acts on the folder). A link is neither.
+  fs::path path = fPath;
+  while (!path.empty() && !path.has_filename() && path != path.root_path()) path = path.parent_path();
   struct stat st {};
-  if (::lstat(fPath.c_str(), &st) != 0) {
+  if (::lstat(path.c_str(), &st) != 0) {
     fLastError = errno;
     Trace("\tRegCOMServer: file not found");
     return false;
   }
-  if (!S_ISREG(st.st_mode) || !IsInsideFolder(platform::folders::Root(), fPath)) {
+  if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || !IsInsideFolder(platform::folders::Root(), path)) {
     fLastError = EPERM;
-    Trace("\tRegCOMServer: not a regular file inside the installation");
+    Trace("\tRegCOMServer: not a regular file or folder inside the installation");
     return false;
   }
   Trace("\tRegCOMServer: nothing to register on this platform");
   return true;
 }
 
-bool RunModule(const std::u16string& name, const fs::path& file, int32_t& error_code) {
+bool RunModule(const std::u16string& name, const fs::path& file, int32_t& error_code, TModuleRun* run) {
   error_code = 0;
   if (name != u"RegCOMServer") return false;
-  TModule_SmartRegComServer m(file);
+  TModule_SmartRegComServer m(file, run);
   bool ok = false;
   try {
     ok = m.Execute();
@@ -175,50 +267,34 @@ bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code) {
   return RunModule(item.Name, PathFromText(IncludeTrailingSlash(item.FilePath) + item.FileName), error_code);
 }
 
-bool JournalModulesOf(const std::vector<TExecModuleItem*>& list, std::vector<TInstallJournal::TModule>& out) {
-  out.clear();
-  for (const TExecModuleItem* m : list) {
-    if (m == nullptr) continue;
-    // A module of a folder acts on the folder (named without its "/").
-    fs::path file = PathFromText(IncludeTrailingSlash(m->FilePath) + m->FileName);
-    while (!file.empty() && !file.has_filename() && file != file.root_path()) file = file.parent_path();
-    if (!InsideInstallPlaces(file)) {
-      Trace("\tA module acts on something outside the installation: " + U8(m->Name) + " (" + file.string() + ")");
-      return false;
-    }
-    out.push_back(TInstallJournal::TModule{m->Name, std::move(file)});
+bool EndModuleProcesses(uint64_t mark) {
+  const std::string entry = std::string(kModuleRunVariable) + "=" + MarkText(mark);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kModuleTimeoutSeconds);
+  int found = 0;
+  while ((found = KillMarkedProcesses(entry)) > 0) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
 }
 
-bool RunInstallModules(const std::vector<TInstallJournal::TModule>& modules) {
-  Trace("+TInstallManager.TInstallThread.ExecuteModules");
-  if (!IsModulesAllowed()) {
-    Trace("\tNoModules Override");
-    Trace("-TInstallManager.TInstallThread.ExecuteModules");
-    return true;
-  }
-  bool result = true;
-  const int n = static_cast<int>(modules.size());
-  for (int i = 0; i < n; ++i) {
-    const TInstallJournal::TModule& m = modules[static_cast<size_t>(i)];
-    int32_t code = 0;
-    bool ok = false;
-    try {
-      ok = RunModule(m.Name, m.File, code);
-    } catch (...) {
-      ok = false;
+bool JournalModulesOf(const std::vector<TExecModuleItem*>& list, std::vector<TInstallJournal::TModule>& out) {
+  out.clear();
+  for (const TExecModuleItem* m : list) {
+    if (m == nullptr) continue;
+    // A module of a folder acts on the folder (named without its "/"); the
+    // folder of a root entry is one of the places an install may change
+    // itself: a name inside it lies below that place.
+    fs::path file = PathFromText(IncludeTrailingSlash(m->FilePath) + m->FileName);
+    while (!file.empty() && !file.has_filename() && file != file.root_path()) file = file.parent_path();
+    const bool folder = m->FileName.empty();
+    if (!(InsideInstallPlaces(file) || (folder && file.is_absolute() && InsideInstallPlaces(file / "a")))) {
+      Trace("\tA module acts on something outside the installation: " + U8(m->Name) + " (" + file.string() + ")");
+      return false;
     }
-    if (ok) {
-      Trace(Format("\t%d/%d OK: %s (%s)", i, n - 1, U8(m.Name).c_str(), m.File.c_str()));
-    } else {
-      Trace(Format("\tExecuteModule %d/%d Error: %s (%s), %d %s", i, n - 1, U8(m.Name).c_str(), m.File.c_str(), code,
-                   code > 0 ? std::strerror(code) : ""));
-      result = false;
-    }
+    out.push_back(TInstallJournal::TModule{m->Name, file.string()});
   }
-  Trace("-TInstallManager.TInstallThread.ExecuteModules");
-  return result;
+  return true;
 }
 
 struct TInstallManager::ThreadState {
@@ -227,7 +303,8 @@ struct TInstallManager::ThreadState {
   std::vector<TUpdateFile> files;
   TInstallMetaData meta;
   bool success = false;
-  bool journal_complete = false;
+  // Nothing of the install is left to be done once its end is reported.
+  bool journal_may_go = false;
   bool failed = false;  // an exception escaped
   std::string error;
   TDLProgramCollection* programs = nullptr;
@@ -235,14 +312,22 @@ struct TInstallManager::ThreadState {
   std::function<bool(TDLProgramCollection&)> before_install;
   std::shared_ptr<std::map<std::u16string, uint32_t>> releases;
   std::optional<uid_t> report_to;
-  // The journal of the install, kept for the modules' step.
+  // The journal of the install (read by a resumed install).
   TInstallJournal journal;
+  bool resume = false;
+  TResumed resumed = TResumed::Journal;
 
+  // The client asked to cancel (the install rolls back), and the service
+  // stops (a running module ends; the journal stays for the next start).
   std::atomic<bool> cancel{false};
+  std::atomic<bool> stop{false};
 
   bool DLCSInstall();
   bool InstallSet(TDLProgramCollection& c, const fs::path& service, const fs::path& client);
+  bool PlaceFile(TDLProgramCollection& c, size_t k, size_t i, TFolderHandles& folders, TUpdateFile& f);
   bool ExecuteModules();
+  void Save();
+  void Resume();
   void Execute();
 };
 
@@ -253,11 +338,11 @@ std::string SysText(int e) { return e == 0 ? std::string() : std::strerror(e); }
 // Adds the missing folders of `folder` (parents first) to `missing`, once
 // each. False (errno ENOTDIR) when something not a folder is in the way; a
 // link is never taken for a folder.
-bool NoteMissingFolders(const fs::path& folder, std::vector<fs::path>& missing) {
-  std::vector<fs::path> chain;
+bool NoteMissingFolders(const fs::path& folder, std::vector<std::string>& missing) {
+  std::vector<std::string> chain;
   const fs::path start = folder.has_filename() ? folder : folder.parent_path();
   for (fs::path f = start; !f.empty(); f = f.parent_path()) {
-    if (std::find(missing.begin(), missing.end(), f) != missing.end()) break;
+    if (std::find(missing.begin(), missing.end(), f.string()) != missing.end()) break;
     struct stat st {};
     if (::lstat(f.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) {
@@ -266,7 +351,7 @@ bool NoteMissingFolders(const fs::path& folder, std::vector<fs::path>& missing) 
       }
       break;
     }
-    chain.push_back(f);
+    chain.push_back(f.string());
     if (f == f.parent_path()) break;
   }
   for (size_t i = chain.size(); i-- > 0;) missing.push_back(chain[i]);
@@ -276,10 +361,13 @@ bool NoteMissingFolders(const fs::path& folder, std::vector<fs::path>& missing) 
 // Keeps the old target under its second name: a hard link, or the old file
 // itself moved aside where links are not possible. A folder to delete is
 // moved aside. False with errno when that is not possible.
-bool KeepOld(const TJournalEntry& e) {
+bool KeepOld(int folder, const TJournalEntry& e) {
   if (!e.Existed) return true;
-  if (e.Kind != TJournalKind::DeleteFolder && ::link(e.Target.c_str(), e.Kept.c_str()) == 0) return true;
-  return ::rename(e.Target.c_str(), e.Kept.c_str()) == 0;
+  const std::string name = e.Name(), kept = e.KeptName();
+  if (e.Kind != TJournalKind::DeleteFolder && ::linkat(folder, name.c_str(), folder, kept.c_str(), 0) == 0) {
+    return true;
+  }
+  return ::renameat(folder, name.c_str(), folder, kept.c_str()) == 0;
 }
 
 void SyncFolders(const std::vector<fs::path>& folders) {
@@ -291,6 +379,14 @@ const char* WriteErrorName(int err, const char* other) {
 }
 
 }  // namespace
+
+void TInstallManager::ThreadState::Save() {
+  try {
+    SaveInstallJournal(journal);
+  } catch (const platform::FileError& e) {
+    throw std::runtime_error(std::string("The install journal could not be written: ") + e.what());
+  }
+}
 
 bool TInstallManager::ThreadState::DLCSInstall() {
   Trace("+TInstallManager.TInstallThread.DLCSInstall");
@@ -305,6 +401,7 @@ bool TInstallManager::ThreadState::DLCSInstall() {
     if (before_install && !before_install(c)) {
       Trace("\tInstall refused before any file was installed");
       result = false;
+      journal_may_go = true;
     } else {
       result = InstallSet(c, service, client);
     }
@@ -319,24 +416,11 @@ bool TInstallManager::ThreadState::DLCSInstall() {
 
 bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs::path& service,
                                               const fs::path& client) {
-  // One flush of the file systems per folder instead of one per file.
-  struct SyncOff {
-    TZlibHandler* zip;
-    bool old;
-    explicit SyncOff(TZlibHandler* z) : zip(z), old(z ? z->SyncEachFile : true) {
-      if (zip) zip->SyncEachFile = false;
-    }
-    ~SyncOff() {
-      if (zip) {
-        zip->SyncEachFile = old;
-        zip->ReplacedFile.clear();
-      }
-    }
-  } sync_off(c.Downloads().ContainerHandler());
-
-  // 1. The set: every file to place and everything to delete, each with the
-  // second name its old version is kept under, and the folders to make.
-  journal = TInstallJournal();
+  // Nothing of the machine changes until the set is written down.
+  journal_may_go = true;
+  // 1. The set: every file to place (with the temporary it is written to)
+  // and everything to delete, each with the second name its old version is
+  // kept under, and the folders to make.
   std::vector<size_t> entry_of;   // the install file of each Place entry
   std::vector<fs::path> folders;  // to flush
   auto note_folder = [&folders](const fs::path& f) {
@@ -365,22 +449,22 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     }
     TJournalEntry j;
     j.Kind = TJournalKind::Place;
-    j.Target = target_path;
+    j.Target = target_path.string();
     struct stat st {};
     j.Existed = ::lstat(target_path.c_str(), &st) == 0;
     const int err = j.Existed ? (S_ISDIR(st.st_mode) ? EISDIR : 0) : (errno == ENOENT ? 0 : errno);
     if (err != 0 || !NoteMissingFolders(target_path.parent_path(), journal.Folders)) {
       const int e2 = err != 0 ? err : errno;
-      TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Error, packed);
-      files.push_back(std::move(f));
+      files.push_back(TUpdateFile::Create(e->URL, target, fsInstall_Error, packed));
       Trace(Format("\tInstallDownload Error: %s (%s), %s", WriteErrorName(e2, "STG_E_ACCESSDENIED"),
                    SysText(e2).c_str(), U8(target).c_str()));
       return false;
     }
-    j.Kept = KeptNameFor(target_path);
+    j.Kept = FreeSuffixFor(target_path, "old");
+    j.Temp = FreeSuffixFor(target_path, "tmp");
     journal.Entries.push_back(std::move(j));
     entry_of.push_back(i);
-    journal.Downloads.push_back(PathFromText(packed));
+    journal.Downloads.push_back(PathFromText(packed).string());
     note_folder(target_path.parent_path());
   }
   for (const std::u16string& folder : c.Tree().FolderTargets) {
@@ -392,15 +476,16 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
   for (const std::u16string& gone : c.Tree().DeleteTargets) {
     TJournalEntry j;
     const bool folder = !gone.empty() && gone.back() == u'/';
-    j.Target = PathFromText(folder ? gone.substr(0, gone.size() - 1) : gone);
+    const fs::path target = PathFromText(folder ? gone.substr(0, gone.size() - 1) : gone);
     struct stat st {};
-    if (::lstat(j.Target.c_str(), &st) != 0) continue;  // already gone
-    if (S_ISDIR(st.st_mode) && !folder) continue;       // the check named it
+    if (::lstat(target.c_str(), &st) != 0) continue;  // already gone
+    if (S_ISDIR(st.st_mode) && !folder) continue;     // the check named it
     j.Kind = folder ? TJournalKind::DeleteFolder : TJournalKind::DeleteFile;
+    j.Target = target.string();
     j.Existed = true;
-    j.Kept = KeptNameFor(j.Target);
+    j.Kept = FreeSuffixFor(target, "old");
     journal.Entries.push_back(std::move(j));
-    note_folder(journal.Entries.back().Target.parent_path());
+    note_folder(target.parent_path());
   }
   journal.SelfUpdate = meta.ClientNeedsUpdate || meta.ServiceNeedsUpdate;
   // What the end of the install records and reports, for a restart to do
@@ -415,9 +500,8 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     journal.Client =
         TInstallJournal::TProgram{PathFromText(meta.ClientTempPathPacked), PathFromText(meta.ClientDestPath)};
   }
-
-  // The post-install modules, for a restart to run them when the install
-  // is killed before they ran.
+  // The post-install modules, run as the install's last step (also by a
+  // restart when the install is killed before they ended).
   if (IsModulesAllowed()) {
     if (!c.PrepareModules()) {
       Trace("\tPrepareModules failed");
@@ -433,6 +517,7 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     Trace(std::string("\tThe install journal could not be written: ") + e.what());
     return false;
   }
+  journal_may_go = false;
 
   bool result = true;
   size_t placed = 0;
@@ -442,24 +527,30 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
                  name.c_str()));
   };
   // 3. The folders, then every old version under its second name (the
-  // deletions take effect here), flushed.
+  // deletions take effect here), flushed. Every change goes through a
+  // handle of its folder, opened without following links.
+  TFolderHandles handles(InstallPlaces());
   for (size_t k = 0; result && k < journal.Folders.size(); ++k) {
-    if (!RealFoldersDown(journal.Folders[k])) {
-      fail_sys("Folder", errno, journal.Folders[k].parent_path().string());
-    } else if (::mkdir(journal.Folders[k].c_str(), 0755) != 0 && errno != EEXIST) {
-      fail_sys("Folder", errno, journal.Folders[k].string());
+    const fs::path folder(journal.Folders[k]);
+    const int fd = handles.Get(folder.parent_path());
+    if (fd < 0) {
+      fail_sys("Folder", errno, folder.parent_path().string());
+    } else if (::mkdirat(fd, folder.filename().c_str(), 0755) != 0 && errno != EEXIST) {
+      fail_sys("Folder", errno, folder.string());
     }
   }
   for (size_t k = 0; result && k < journal.Entries.size(); ++k) {
     const TJournalEntry& j = journal.Entries[k];
-    if (!RealFoldersDown(j.Target)) {
-      fail_sys("Folder", errno, j.Target.parent_path().string());
-    } else if (!KeepOld(j)) {
-      fail_sys("InstallDownload", errno, j.Target.string());
-    } else if (j.Kind == TJournalKind::DeleteFile && ::unlink(j.Target.c_str()) != 0 && errno != ENOENT) {
-      fail_sys("Delete", errno, j.Target.string());
+    const int fd = handles.Get(j.Folder());
+    if (fd < 0) {
+      fail_sys("Folder", errno, j.Folder().string());
+    } else if (!KeepOld(fd, j)) {
+      fail_sys("InstallDownload", errno, j.Target);
+    } else if (j.Kind == TJournalKind::DeleteFile && ::unlinkat(fd, j.Name().c_str(), 0) != 0 && errno != ENOENT) {
+      fail_sys("Delete", errno, j.Target);
     }
   }
+  handles.Close();
   try {
     if (result) SyncFolders(folders);
   } catch (const platform::FileError& e) {
@@ -472,38 +563,13 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
       result = false;
       break;
     }
-    const TJournalEntry& j = journal.Entries[k];
-    const size_t i = entry_of[k];
-    TStructInfoItem* e = installs[i];
-    const std::u16string target = e->Inst()->Target;
-    const std::u16string packed = e->Inst()->SourceFile;
-    TUpdateFile f = TUpdateFile::Create(e->URL, target, fsInstall_Active, packed);
-    if (!RealFoldersDown(j.Target)) {
-      fail_sys("Folder", errno, j.Target.parent_path().string());
-      break;
-    }
-    if (c.Downloads().ContainerHandler() != nullptr)
-      c.Downloads().ContainerHandler()->ReplacedFile = j.Existed ? j.Kept : fs::path();
-    fs::path unpacked;
-    TZlibResult zr = zrOK;
-    int sys_error = 0;
-    const uint32_t hr = c.Downloads().InstallDownload(i, unpacked, zr, sys_error);
-    if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
-    if (static_cast<int32_t>(hr) < 0) {
-      result = false;
-      f.Status = zr != zrOK ? fsInstall_ErrorUncompress : fsInstall_Error;
-      std::string name(InstallErrorText(hr));
-      if (name.empty()) name = std::string(HResultName(hr));
-      if (sys_error != 0) name += " (" + SysText(sys_error) + ")";
-      Trace(Format("\tInstallDownload Error: %s, %s", name.c_str(), U8(target).c_str()));
-    } else {
-      MarkExecutableWhenElf(PathFromText(f.LocalFile));
-      f.Status = fsInstall_Complete;
-      ++placed;
-    }
+    TUpdateFile f;
+    if (PlaceFile(c, k, entry_of[k], handles, f)) ++placed;
+    result = f.Status == fsInstall_Complete;
     files.push_back(std::move(f));
     c.DLCount().IncFilesDone();
   }
+  handles.Close();
   // 5. The new files are on the disk before the install counts as complete.
   try {
     if (result) SyncFolders(folders);
@@ -522,10 +588,10 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     }
   }
   if (result) {
-    // 6. Complete: the kept copies and the used downloads go. The journal
-    // stays until the end of the install is recorded and reported.
+    // 6. Complete: the kept copies and the used downloads go (their
+    // removals flushed). The journal stays until the end of the install
+    // is recorded and reported.
     FinishInstall(journal);
-    journal_complete = true;
     return true;
   }
   const std::vector<bool> back = RollBackInstall(journal);
@@ -539,39 +605,216 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     if (f.Status == fsInstall_Complete) f.Status = fsInstall_Error;
   }
   // Whatever could not be put back keeps its journal for the next start.
-  if (all_back) RemoveInstallJournal();
+  journal_may_go = all_back;
   Trace("\tInstall rolled back: " + std::to_string(placed_back) + " of " + std::to_string(placed) +
         " placed files put back as they were");
   return false;
 }
 
+// Unpacks the install file i into the temporary of journal entry k, gives
+// it the mode, owner and group of the file it replaces and renames it into
+// place; f tells how it went.
+bool TInstallManager::ThreadState::PlaceFile(TDLProgramCollection& c, size_t k, size_t i, TFolderHandles& handles,
+                                             TUpdateFile& f) {
+  const TJournalEntry& j = journal.Entries[k];
+  TStructInfoItem* e = c.Tree().InstallFiles[i];
+  const std::u16string target = e->Inst()->Target;
+  const std::u16string packed = e->Inst()->SourceFile;
+  f = TUpdateFile::Create(e->URL, target, fsInstall_Error, packed);
+  auto fail_sys = [&](const char* what, int err, const std::string& name) {
+    Trace(Format("\t%s Error: %s (%s), %s", what, WriteErrorName(err, "STG_E_ACCESSDENIED"), SysText(err).c_str(),
+                 name.c_str()));
+    return false;
+  };
+  const int fd = handles.Get(j.Folder());
+  if (fd < 0) return fail_sys("Folder", errno, j.Folder().string());
+  const std::string name = j.Name(), temp = j.TempName();
+  // The temporary is the install's own (named in its journal): one left by
+  // an earlier try goes.
+  ::unlinkat(fd, temp.c_str(), 0);
+  const int out =
+      ::openat(fd, temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(0600));
+  if (out < 0) return fail_sys("InstallDownload", errno, j.Target);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{out};
+  // Locked while it is written, as every temporary of an atomic write is.
+  ::flock(out, LOCK_EX | LOCK_NB);
+  handles.Changed();
+  fs::path unpacked;
+  TZlibResult zr = zrOK;
+  int sys_error = 0;
+  const uint32_t hr = c.Downloads().InstallDownload(i, unpacked, zr, sys_error, out);
+  if (static_cast<int32_t>(hr) < 0) {
+    f.Status = zr != zrOK ? fsInstall_ErrorUncompress : fsInstall_Error;
+    if (!unpacked.empty()) f.LocalFile = TextFromPath(unpacked);
+    std::string error(InstallErrorText(hr));
+    if (error.empty()) error = std::string(HResultName(hr));
+    if (sys_error != 0) error += " (" + SysText(sys_error) + ")";
+    Trace(Format("\tInstallDownload Error: %s, %s", error.c_str(), U8(target).c_str()));
+    return false;
+  }
+  // The mode, owner and group of the file it replaces (kept under its
+  // second name by now), or the container's for a new file; its time.
+  struct stat old {};
+  const bool replaces = j.Existed && StatAt(fd, j.KeptName(), &old) && S_ISREG(old.st_mode);
+  const TZPackedFileInfo& h = c.Downloads().ContainerHandler()->FileInfo();
+  const mode_t mode =
+      WithExecuteWhenElf(out, static_cast<mode_t>(ReplacementMode(out, replaces ? &old : nullptr, h.Attr)));
+  const std::time_t mtime = platform::UnixFromDosDateTime(static_cast<uint32_t>(h.Date));
+  const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  if (::fchmod(out, mode) != 0 || (mtime >= 0 && ::futimens(out, times) != 0)) {
+    return fail_sys("InstallDownload", errno, j.Target);
+  }
+  if (::renameat(fd, temp.c_str(), fd, name.c_str()) != 0) return fail_sys("InstallDownload", errno, j.Target);
+  f.Status = fsInstall_Complete;
+  return true;
+}
+
 bool TInstallManager::ThreadState::ExecuteModules() {
-  const bool result = RunInstallModules(journal.Modules);
-  if (!journal.Modules.empty()) {
-    // They ran: a restart before the end is recorded does not run them again.
-    journal.ModulesRun = true;
-    try {
-      SaveInstallJournal(journal);
-    } catch (const platform::FileError& e) {
-      Trace(std::string("\tThe install journal could not be written: ") + e.what());
+  Trace("+TInstallManager.TInstallThread.ExecuteModules");
+  struct Exit {
+    ~Exit() { Trace("-TInstallManager.TInstallThread.ExecuteModules"); }
+  } exit_line;
+  if (!IsModulesAllowed()) {
+    Trace("\tNoModules Override");
+    return true;
+  }
+  const int n = static_cast<int>(journal.Modules.size());
+  for (int i = static_cast<int>(journal.ModulesDone); i < n; ++i) {
+    const TInstallJournal::TModule& m = journal.Modules[static_cast<size_t>(i)];
+    int32_t code = 0;
+    bool ok = true;
+    // A run that a killed service left ends before the module runs again:
+    // never two runs at the same time.
+    if (journal.ModuleRun && !EndModuleProcesses(*journal.ModuleRun)) {
+      Trace("\tThe processes of an earlier run of module " + std::to_string(i) + " do not end");
+      ok = false;
+    }
+    if (ok) {
+      // Marked before it starts: a restart finds the run's processes by the
+      // mark.
+      TModuleRun run;
+      do {
+        run.Mark = std::random_device{}() | (uint64_t{std::random_device{}()} << 32);
+      } while (run.Mark == 0);
+      run.Stop = &stop;
+      journal.ModuleRun = run.Mark;
+      Save();
+      try {
+        ok = RunModule(m.Name, m.File, code, &run);
+      } catch (...) {
+        ok = false;
+      }
+      // Stopped with the service: the run counts for nothing, the next start
+      // runs the module again.
+      if (run.Interrupted) return false;
+    }
+    if (ok) {
+      Trace(Format("\t%d/%d OK: %s (%s)", i, n - 1, U8(m.Name).c_str(), m.File.c_str()));
+    } else {
+      Trace(Format("\tExecuteModule %d/%d Error: %s (%s), %d %s", i, n - 1, U8(m.Name).c_str(), m.File.c_str(), code,
+                   code > 0 ? std::strerror(code) : ""));
+    }
+    journal.ModuleRun.reset();
+    journal.ModulesDone = static_cast<size_t>(i) + 1;
+    journal.ModulesFailed = journal.ModulesFailed || !ok;
+    Save();
+  }
+  return !journal.ModulesFailed;
+}
+
+void TInstallManager::ThreadState::Resume() {
+  Trace("+TInstallManager.TInstallThread.Resume");
+  struct Exit {
+    ~Exit() { Trace("-TInstallManager.TInstallThread.Resume"); }
+  } exit_line;
+  std::optional<TInstallJournal> read;
+  std::string damaged;
+  try {
+    read = LoadInstallJournal(&damaged);
+  } catch (const std::exception& e) {
+    // Neither the journal nor its copy says what the install did: nothing
+    // is changed, and both are kept aside for a person to look at.
+    Trace("\tThe journal of an interrupted install cannot be read (" + std::string(e.what()) +
+          "), nor its copy: the installation is left as it is; the journal is kept as " +
+          InstallJournalPath().string() + ".damaged");
+    SetInstallJournalAside();
+    resumed = TResumed::Unreadable;
+    journal_may_go = true;
+    return;
+  }
+  if (!damaged.empty()) {
+    Trace("\tThe journal of an interrupted install cannot be read (" + damaged + "): its copy is used");
+  }
+  if (!read) {
+    resumed = TResumed::NoJournal;
+    return;
+  }
+  journal = std::move(*read);
+  if (journal.ServiceHandedOver) {
+    // The files are in place and the end recorded: the self-updater's
+    // result ends the install.
+    resumed = TResumed::HandedOver;
+    return;
+  }
+  if (!journal.Complete) {
+    // Not every new file was in place: the old installation comes back.
+    const std::vector<bool> back = RollBackInstall(journal, &stop);
+    size_t as_before = 0;
+    for (const bool b : back) as_before += b;
+    journal_may_go = as_before == back.size();
+    Trace("\tAn interrupted install was rolled back: " + std::to_string(as_before) + " of " +
+          std::to_string(back.size()) + " files as they were");
+  } else {
+    // Every new file was in place: the install goes on from where it stood.
+    FinishInstall(journal);
+    Trace("\tAn interrupted install was finished: " + std::to_string(journal.Entries.size()) + " files in place");
+    if (journal.Service) {
+      meta.ServiceNeedsUpdate = true;
+      meta.ServiceTempPathPacked = TextFromPath(journal.Service->Packed);
+      meta.ServiceDestPath = TextFromPath(journal.Service->Dest);
+    }
+    if (journal.Client) {
+      meta.ClientNeedsUpdate = true;
+      meta.ClientTempPathPacked = TextFromPath(journal.Client->Packed);
+      meta.ClientDestPath = TextFromPath(journal.Client->Dest);
+    }
+    if (!journal.ModulesEnded() || journal.ModuleRun) {
+      Trace("\tThe post-install modules of the interrupted install run now");
+    }
+    const bool modules = ExecuteModules();
+    if (!stop.load()) {
+      journal_may_go = true;
+      // A journal of the older form that does not say which program
+      // follows may have named the service's own: not complete.
+      success = modules && (journal.ProgramsKnown || !journal.SelfUpdate);
+      if (success && !journal.SelfUpdate) DeleteTempDownloadDir();
     }
   }
-  return result;
 }
 
 void TInstallManager::ThreadState::Execute() {
   Trace("+TInstallManager.TInstallThread.Execute");
   try {
-    if (!DLCSInstall()) {
+    if (resume) {
+      Resume();
+    } else if (!DLCSInstall()) {
       Trace("\tDLCSInstall: Failure");
     } else {
       Trace("\tDLCSInstall: Success");
-      if (!ExecuteModules()) {
+      const bool modules = ExecuteModules();
+      if (stop.load()) {
+        journal_may_go = false;
+      } else if (!modules) {
         Trace("\tExecuteModules: Failure");
+        journal_may_go = true;
       } else {
         Trace("\tExecuteModules: Success");
         if (!meta.ClientNeedsUpdate && !meta.ServiceNeedsUpdate) DeleteTempDownloadDir();
         success = true;
+        journal_may_go = true;
       }
     }
   } catch (const std::exception& e) {
@@ -594,9 +837,11 @@ int32_t TInstallManager::GetFilesTotal() const { return fBusy ? fDLCSPrograms->D
 
 void TInstallManager::FreeThread() {
   if (!fThread) return;
-  // The thread runs on to its end; its result is then not reported. It owns
-  // its data, but it uses the collection, so wait for it here.
+  // The thread runs on to its end (a module it runs is ended); its result
+  // is then not reported. It owns its data, but it uses the collection, so
+  // wait for it here.
   fThread->detached.store(true);
+  fThread->stop.store(true);
   if (fThread->thread.joinable()) {
     if (fThread->thread.get_id() == std::this_thread::get_id()) {
       fThread->thread.detach();
@@ -610,18 +855,31 @@ void TInstallManager::FreeThread() {
 void TInstallManager::Install() {
   if (fBusy) return;
   Trace("\tInstall " + std::string(50, '-'));
-  fBusy = true;
-  fJournalComplete = false;
-  FreeThread();
   fDLCSPrograms->BeginRead();
   fDLCSPrograms->DLCount().SetFilesTotal(static_cast<int32_t>(fDLCSPrograms->Tree().InstallFiles.size()));
   fDLCSPrograms->EndRead();
   auto st = std::make_shared<ThreadState>();
-  st->programs = fDLCSPrograms;
-  st->service_path = ServicePath;
   st->before_install = BeforeInstall;
   st->releases = Releases;
   st->report_to = ReportTo;
+  Run(std::move(st));
+}
+
+void TInstallManager::Resume() {
+  if (fBusy) return;
+  Trace("\tInstall resumed " + std::string(42, '-'));
+  fDLCSPrograms->DLCount().SetFilesTotal(0);
+  auto st = std::make_shared<ThreadState>();
+  st->resume = true;
+  Run(std::move(st));
+}
+
+void TInstallManager::Run(std::shared_ptr<ThreadState> st) {
+  fBusy = true;
+  fJournalMayGo = false;
+  FreeThread();
+  st->programs = fDLCSPrograms;
+  st->service_path = ServicePath;
   fThread = st;
   TDispatch dispatch = Dispatch;
   st->thread = std::thread([this, st, dispatch] {
@@ -660,7 +918,9 @@ void TInstallManager::OnThreadTerminate(const std::shared_ptr<ThreadState>& st) 
     }
   }
   fThread.reset();
-  fJournalComplete = st->journal_complete;
+  fJournal = std::move(st->journal);
+  fJournalMayGo = st->journal_may_go && !st->failed;
+  fResumed = st->resumed;
   if (st->failed) {
     Trace("\tThread terminated: Error");
     Trace("--\r\n" + st->error);

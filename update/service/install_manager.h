@@ -9,7 +9,9 @@
 // may set the option "ModuleCommand" (machine, "Software\KRM\Update") to a
 // JSON array of strings, the program and its arguments, in which "%1" stands
 // for the file; the command then runs (no shell) and its exit status is the
-// action's result.
+// action's result. It runs in a process group of its own that ends with the
+// service: killed with the service's thread that waits for it, and killed
+// as a whole when the service stops or the command takes longer than 300 s.
 #pragma once
 
 #include <atomic>
@@ -38,6 +40,16 @@ struct TInstallMetaData {
 };
 void ClearInstallMetaData(TInstallMetaData& m);
 
+// How a module runs: the mark every process of the run carries in its
+// environment ("VELTA_MODULE_RUN"), and a switch that ends the run (its
+// whole process group) when it turns true.
+struct TModuleRun {
+  uint64_t Mark = 0;
+  const std::atomic<bool>* Stop = nullptr;
+  // Set when Stop ended the run: it has no result.
+  bool Interrupted = false;
+};
+
 // A post-install action; Execute answers its real result and LastError holds
 // the code that goes with it (0 on success).
 class TModule_Custom {
@@ -52,12 +64,14 @@ class TModule_Custom {
 
 class TModule_RegComServer : public TModule_Custom {
  public:
-  explicit TModule_RegComServer(std::filesystem::path path) : fPath(std::move(path)) {}
+  explicit TModule_RegComServer(std::filesystem::path path, TModuleRun* run = nullptr)
+      : fPath(std::move(path)), fRun(run) {}
   bool Execute() override;
   const std::filesystem::path& Path() const { return fPath; }
 
  protected:
   std::filesystem::path fPath;
+  TModuleRun* fRun;
 };
 
 class TModule_SmartRegComServer : public TModule_RegComServer {
@@ -69,15 +83,17 @@ class TModule_SmartRegComServer : public TModule_RegComServer {
 // Runs one prepared module entry; error_code gets the module's code.
 bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code);
 // The same for a module by its name and the file it acts on.
-bool RunModule(const std::u16string& name, const std::filesystem::path& file, int32_t& error_code);
+bool RunModule(const std::u16string& name, const std::filesystem::path& file, int32_t& error_code,
+               TModuleRun* run = nullptr);
+// Ends every process that carries the mark of a module's run (a run that a
+// killed service left) and waits until none is left, at most the time a
+// module may take. Answers whether none is left.
+bool EndModuleProcesses(uint64_t mark);
 
 // The modules of a prepared script as the install journal carries them, in
 // the order they run. False when a module names a file outside the places
 // an install may change (nothing is then run or installed).
 bool JournalModulesOf(const std::vector<TExecModuleItem*>& list, std::vector<TInstallJournal::TModule>& out);
-// Runs the post-install modules once the files are in place (none when the
-// administrator forbade modules); logs each. Answers whether all succeeded.
-bool RunInstallModules(const std::vector<TInstallJournal::TModule>& modules);
 
 // Sets the executable bits (as far as the read bits go) of a file that
 // starts with the ELF magic. Answers whether the file is an ELF file.
@@ -94,16 +110,29 @@ class TInstallManager {
   TInstallManager& operator=(const TInstallManager&) = delete;
 
   void Install();
+  // Resumes the install whose journal a killed (or stopped) service left,
+  // by the steps the live install would have taken from there: an install
+  // whose files were not all in place is rolled back, a complete one
+  // finished (its kept copies removed, the modules that had not ended run);
+  // it ends with OnDone as ever. The journal is read on the worker.
+  void Resume();
+  // What a resumed install found: its journal (resumed), none (nothing to
+  // do), neither the journal nor its copy readable (set aside, nothing
+  // changed), or the service's new program handed to the self-updater
+  // (whose result ends the install; nothing else to do).
+  enum class TResumed { Journal, NoJournal, Unreadable, HandedOver };
+  TResumed Resumed() const { return fResumed; }
   void Cancel();
   // Asks a running install to stop before its set is complete: it then
   // rolls back and ends with OnDone (not a success) as ever.
   void RequestStop();
   bool Busy() const { return fBusy; }
   bool Success() const { return fSuccess; }
-  // Every file of the set is in place and the journal, marked complete,
-  // waits for the end of the install to be recorded and reported (then
-  // RemoveInstallJournal).
-  bool JournalComplete() const { return fJournalComplete; }
+  // The journal of the ended install: its journal file waits for the end
+  // to be recorded and reported. JournalMayGo: nothing of the install is
+  // left to be done (all in place, or all put back).
+  TInstallJournal& Journal() { return fJournal; }
+  bool JournalMayGo() const { return fJournalMayGo; }
   const TInstallMetaData& InstallMetaData() const { return fInstallMetaData; }
   int32_t GetFilesDone() const;
   int32_t GetFilesTotal() const;
@@ -128,6 +157,7 @@ class TInstallManager {
  private:
   struct ThreadState;
   void FreeThread();
+  void Run(std::shared_ptr<ThreadState> st);
   void OnThreadTerminate(const std::shared_ptr<ThreadState>& st);
 
   TUpdateFileList* fFiles;
@@ -135,7 +165,9 @@ class TInstallManager {
   std::shared_ptr<ThreadState> fThread;
   bool fBusy = false;
   bool fSuccess = false;
-  bool fJournalComplete = false;
+  TInstallJournal fJournal;
+  bool fJournalMayGo = false;
+  TResumed fResumed = TResumed::Journal;
   TInstallMetaData fInstallMetaData;
 };
 

@@ -3,9 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -13,7 +15,9 @@
 #include "platform/files.h"
 #include "platform/number_format.h"
 #include "update/service/service_log.h"
+#include "update/shared/name_checks.h"
 #include "update/shared/update_json.h"
+#include "update/shared/update_paths.h"
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
@@ -62,6 +66,10 @@ bool Runnable(TTransferState s) {
 
 bool Ended(TTransferState s) { return s == TTransferState::Acknowledged || s == TTransferState::Cancelled; }
 
+// A job file holds a job's settings and one entry per file (an update's
+// files, at most some twenty thousand): more is not a job of ours.
+constexpr TJsonFileLimits kJobFileLimits{kMaxJsonFileSize, 1u << 20, 250000};
+
 int64_t FileSize(const std::string& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
@@ -90,6 +98,7 @@ int TTransferJobInfo::FilesTransferred() const {
 
 TTransferEngine::TTransferEngine(fs::path job_folder, TTransferConfig config)
     : fFolder(std::move(job_folder)), fConfig(std::move(config)) {
+  if (fConfig.LocalFolder.empty()) fConfig.LocalFolder = PathFromText(UpdatePaths().TempDownloadDir);
   HttpGlobalInit();
   LoadJobs();
   fThread = std::thread([this] { Run(); });
@@ -111,6 +120,11 @@ void TTransferEngine::Shutdown() {
 double TTransferEngine::Now() const { return fConfig.Now ? fConfig.Now() : platform::NowDateTime(); }
 
 fs::path TTransferEngine::JobFile(const std::string& guid) const { return fFolder / (guid + ".json"); }
+
+bool TTransferEngine::IsLocalFileAllowed(const std::string& local_name) const {
+  // The ".part" beside the file lies in the same folder.
+  return IsPlainPathBelow(fConfig.LocalFolder, local_name);
+}
 
 std::shared_ptr<TTransferEngine::Job> TTransferEngine::Find(const std::string& guid) const {
   auto it = fJobs.find(guid);
@@ -153,40 +167,70 @@ void TTransferEngine::SaveJob(const Job& job) {
   }
 }
 
+TTransferJobFile ReadTransferJobFile(const fs::path& file, const fs::path& local_folder) {
+  const auto obj = LoadSuperObjectFromFile(file, kJobFileLimits);
+  if (!obj || !obj->is_object()) throw std::runtime_error("not a job");
+  TTransferJobFile job;
+  TTransferJobInfo& i = job.Info;
+  i.GUID = obj->at("GUID").get<std::string>();
+  if (i.GUID != file.stem().string()) throw std::runtime_error("GUID differs");
+  i.DisplayName = obj->value("DisplayName", "");
+  i.Description = obj->value("Description", "");
+  const int state = obj->value("State", 3);
+  if (state < static_cast<int>(TTransferState::Queued) || state > static_cast<int>(TTransferState::Cancelled)) {
+    throw std::runtime_error("no such state");
+  }
+  i.State = static_cast<TTransferState>(state);
+  i.Priority = obj->value("Priority", static_cast<int>(tpNormal));
+  i.MinimumRetryDelay = obj->value("MinimumRetryDelay", 600);
+  i.NoProgressTimeout = obj->value("NoProgressTimeout", 1209600);
+  i.ProxyUsage = obj->value("ProxyUsage", 0);
+  i.ProxyList = obj->value("ProxyList", "");
+  i.CreationTime = obj->value("CreationTime", 0.0);
+  i.ModificationTime = obj->value("ModificationTime", 0.0);
+  i.ErrorCode = obj->value("ErrorCode", 0u);
+  i.ErrorText = obj->value("ErrorText", "");
+  for (const auto& e : obj->at("Files")) {
+    TTransferFile f;
+    f.RemoteURL = e.at("RemoteURL").get<std::string>();
+    f.LocalName = e.at("LocalName").get<std::string>();
+    if (!IsPlainPathBelow(local_folder, f.LocalName)) {
+      // Read no further: nothing of the job is used.
+      job.Outside = f.LocalName;
+      return job;
+    }
+    f.BytesTotal = e.value("BytesTotal", int64_t{-1});
+    f.Done = e.value("Done", false);
+    f.MaxBytes = e.value("MaxBytes", int64_t{-1});
+    f.BytesTransferred = f.Done ? e.value("BytesTransferred", int64_t{0}) : FileSize(f.LocalName + ".part");
+    i.Files.push_back(std::move(f));
+  }
+  return job;
+}
+
 void TTransferEngine::LoadJobs() {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(fFolder, ec)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".json" || !IsGUIDText(entry.path().stem().string())) continue;
     try {
-      const auto obj = LoadSuperObjectFromFile(entry.path());
-      if (!obj || !obj->is_object()) throw std::runtime_error("not a job");
-      auto job = std::make_shared<Job>();
-      TTransferJobInfo& i = job->info;
-      i.GUID = obj->at("GUID").get<std::string>();
-      if (i.GUID != entry.path().stem().string()) throw std::runtime_error("GUID differs");
-      i.DisplayName = obj->value("DisplayName", "");
-      i.Description = obj->value("Description", "");
-      i.State = static_cast<TTransferState>(obj->value("State", 3));
-      i.Priority = obj->value("Priority", static_cast<int>(tpNormal));
-      i.MinimumRetryDelay = obj->value("MinimumRetryDelay", 600);
-      i.NoProgressTimeout = obj->value("NoProgressTimeout", 1209600);
-      i.ProxyUsage = obj->value("ProxyUsage", 0);
-      i.ProxyList = obj->value("ProxyList", "");
-      i.CreationTime = obj->value("CreationTime", 0.0);
-      i.ModificationTime = obj->value("ModificationTime", 0.0);
-      i.ErrorCode = obj->value("ErrorCode", 0u);
-      i.ErrorText = obj->value("ErrorText", "");
-      for (const auto& e : obj->at("Files")) {
-        TTransferFile f;
-        f.RemoteURL = e.at("RemoteURL").get<std::string>();
-        f.LocalName = e.at("LocalName").get<std::string>();
-        f.BytesTotal = e.value("BytesTotal", int64_t{-1});
-        f.Done = e.value("Done", false);
-        f.MaxBytes = e.value("MaxBytes", int64_t{-1});
-        f.BytesTransferred = f.Done ? e.value("BytesTransferred", int64_t{0}) : FileSize(f.LocalName + ".part");
-        i.Files.push_back(std::move(f));
+      TTransferJobFile read = ReadTransferJobFile(entry.path(), fConfig.LocalFolder);
+      if (!read.Outside.empty()) {
+        // Neither transferred, completed nor cancelled: nothing it names is
+        // touched. The file is kept aside for a look.
+        std::string shown = read.Outside.substr(0, 200);
+        for (char& ch : shown) {
+          if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
+        }
+        std::error_code rec;
+        fs::rename(entry.path(), entry.path().string() + ".refused", rec);
+        Trace("\tTransfer job file refused: " + name + " names a file outside the download folder (" + shown + ")" +
+              (rec ? ", and could not be set aside: " + rec.message() : ""));
+        continue;
       }
+      auto job = std::make_shared<Job>();
+      job->info = std::move(read.Info);
+      TTransferJobInfo& i = job->info;
       if (Ended(i.State)) {
         // Acknowledged or cancelled: nothing of it is needed any more.
         for (const auto& f : i.Files) ::unlink((f.LocalName + ".part").c_str());
@@ -200,6 +244,9 @@ void TTransferEngine::LoadJobs() {
       Trace("\tTransfer job file ignored: " + name + " (" + e.what() + ")");
     }
   }
+  // What the job files' texts took is given back (the jobs' own data lies
+  // above it in the heap, which would otherwise keep it).
+  ::malloc_trim(0);
 }
 
 uint32_t TTransferEngine::CreateJob(const std::string& display_name, std::string& guid) {
@@ -236,7 +283,7 @@ uint32_t TTransferEngine::AddFileSpecs(const std::string& guid, const std::vecto
     if (f.RemoteURL.rfind("http://", 0) != 0 && f.RemoteURL.rfind("https://", 0) != 0) {
       return kTE_E_INVALIDARG;
     }
-    if (f.LocalName.empty() || f.LocalName.front() != '/') return kTE_E_INVALIDARG;
+    if (!IsLocalFileAllowed(f.LocalName)) return kTE_E_INVALIDARG;
   }
   for (const auto& wanted : files) {
     TTransferFile f;

@@ -15,6 +15,11 @@
 // retried after the job's minimum retry delay until its no-progress time-out
 // passes. Callbacks run on the engine's own thread. Credentials are held in
 // memory only, never in a job file.
+//
+// Every local file of a job lies below one folder (the download folder): a
+// file elsewhere is refused when it is added, and a job file that names one
+// (a damaged or planted file) is set aside at start as "<name>.refused",
+// none of its files touched.
 #pragma once
 
 #include <atomic>
@@ -103,7 +108,22 @@ struct TTransferConfig {
   // The clock (local date-time); NowDateTime by default.
   std::function<double()> Now;
   THttpOptions Http;
+  // The folder the local files of every job lie below; empty: the download
+  // folder of the update paths when the engine starts.
+  std::filesystem::path LocalFolder;
 };
+
+// What a job file holds, as the engine reads it at its start.
+struct TTransferJobFile {
+  TTransferJobInfo Info;
+  // The first local file that lies outside the engine's folder (the job is
+  // then refused and read no further); empty when there is none.
+  std::string Outside;
+};
+// Reads a job file ("<GUID>.json"); the local files are taken up to the
+// first that does not lie below local_folder. Throws when the file cannot be
+// read or holds no job.
+TTransferJobFile ReadTransferJobFile(const std::filesystem::path& file, const std::filesystem::path& local_folder);
 
 class TTransferEngine {
  public:
@@ -155,6 +175,7 @@ class TTransferEngine {
   double Now() const;
   std::shared_ptr<Job> Find(const std::string& guid) const;
   std::filesystem::path JobFile(const std::string& guid) const;
+  bool IsLocalFileAllowed(const std::string& local_name) const;
 
   std::filesystem::path fFolder;
   TTransferConfig fConfig;

@@ -1,8 +1,11 @@
 #include "update/service/update_manager.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "update/service/install_journal.h"
@@ -25,7 +28,6 @@ constexpr int64_t kMaxFetchedScriptSize =
     static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize) +
     static_cast<int64_t>(dlcommon::TMainStructInfoCollection::kDefaultMaxScriptSize / 1000) + 64 * 1024 +
     static_cast<int64_t>(kPackedHeaderSize);
-constexpr int64_t kMaxManifestSize = 16 * 1024 * 1024;
 
 fs::path SelfExecutable() {
   std::error_code ec;
@@ -218,8 +220,10 @@ bool TUpdateManager::FileCheck_Start() {
             }
           }
         }
+        // Fetched into the download folder like every other file, unpacked
+        // into the shared folder.
         fFiles.Add(TUpdateFile::Create(BuildUpdateURL(LicensePacked()), p.CommonFilesCustomerDir + LicenseUnpacked(),
-                                       fsCheck_NeedsUpdate, p.CommonFilesCustomerDir + LicensePacked()));
+                                       fsCheck_NeedsUpdate, p.TempDownloadDir + LicensePacked()));
         fFiles.Items().back().MaxSize = kMaxFetchedScriptSize;
         result = true;
       }
@@ -461,6 +465,15 @@ void TUpdateManager::Download_ResumedDownloadDone() {
 
 // ---- install ----
 
+std::unique_ptr<TInstallManager> TUpdateManager::MakeInstallManager() {
+  auto m = std::make_unique<TInstallManager>(&fFiles, DLCSPrograms());
+  m->Dispatch = Dispatch;
+  m->ServicePath = fConfig.ServicePath;
+  m->OnDone = [this](TInstallManager&) { Install_InstallDone(); };
+  m->OnError = [this](TInstallManager&) { Install_InstallError(); };
+  return m;
+}
+
 bool TUpdateManager::Install_Start() {
   if (fBusy || !fState.CanInstall()) return false;
   Trace("+TUpdateManager.Install_Start");
@@ -478,7 +491,25 @@ bool TUpdateManager::Install_Start() {
       return false;
     }
   }
+  // The journal exists from here until the end is reported, so that a
+  // client told of the install hears its end also after a kill.
+  struct stat st {};
+  if (::lstat(InstallJournalPath().c_str(), &st) == 0) {
+    Trace("\tAn earlier install has not ended: its journal is still there");
+    Trace("-TUpdateManager.Install_Start");
+    return false;
+  }
+  try {
+    TInstallJournal begun;
+    begun.ReportTo = ReportTo;
+    SaveInstallJournal(begun);
+  } catch (const platform::FileError& e) {
+    Trace(std::string("\tThe install journal could not be written: ") + e.what());
+    Trace("-TUpdateManager.Install_Start");
+    return false;
+  }
   fBusy = true;
+  fInstallEndReported = false;
   fState.SetCanInstall(false);
   fState.Install().Start();
   FreeManagers();
@@ -486,40 +517,63 @@ bool TUpdateManager::Install_Start() {
     std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
     fFiles.Clear();
   }
-  fInstallManager = std::make_unique<TInstallManager>(&fFiles, DLCSPrograms());
-  fInstallManager->Dispatch = Dispatch;
-  fInstallManager->ServicePath = fConfig.ServicePath;
+  fInstallManager = MakeInstallManager();
   if (auto key = ConfiguredUpdatePublicKey()) {
     const std::u16string address = IPAddress();
     const std::vector<std::u16string> codes = ProgramCodes();
     auto releases = std::make_shared<std::map<std::u16string, uint32_t>>();
-    fInstallReleases = releases;
+    fInstallManager->Releases = releases;
     fInstallManager->BeforeInstall = [key = *key, address, codes, releases](TDLProgramCollection& c) {
       return CheckSignedManifests(c, codes, key, address, releases.get());
     };
   } else {
-    fInstallReleases.reset();
     WarnUnsignedOnce();
     fInstallManager->BeforeInstall = fConfig.BeforeInstall;
   }
-  fInstallManager->Releases = fInstallReleases;
   fInstallManager->ReportTo = ReportTo;
-  fInstallManager->OnDone = [this](TInstallManager&) { Install_InstallDone(); };
-  fInstallManager->OnError = [this](TInstallManager&) { Install_InstallError(); };
   fInstallManager->Install();
   Trace("-TUpdateManager.Install_Start");
+  return true;
+}
+
+bool TUpdateManager::Install_Resume() {
+  if (fBusy) return false;
+  Trace("+TUpdateManager.Install_Resume");
+  fBusy = true;
+  fState.SetCanInstall(false);
+  fState.Install().Start();
+  FreeManagers();
+  ClearJob();
+  fInstallManager = MakeInstallManager();
+  fInstallManager->Resume();
+  Trace("-TUpdateManager.Install_Resume");
   return true;
 }
 
 void TUpdateManager::Install_InstallDone() {
   Guarded(
       "Install_InstallDone", [this] { Install_InstallDone_(); }, [this] { Install_InstallError(); });
+  // The install's journal is gone from memory.
+  ReturnFreedMemory();
 }
 
 void TUpdateManager::Install_InstallDone_() {
   const TInstallMetaData meta = fInstallManager->InstallMetaData();
   const bool success = fInstallManager->Success();
-  const bool journal_complete = fInstallManager->JournalComplete();
+  const bool may_go = fInstallManager->JournalMayGo();
+  const TInstallManager::TResumed resumed = fInstallManager->Resumed();
+  TInstallJournal journal = std::move(fInstallManager->Journal());
+  fInstallReportTo = journal.ReportTo;
+  fInstallEndReported = journal.EndReported || resumed == TInstallManager::TResumed::NoJournal;
+  if (resumed == TInstallManager::TResumed::HandedOver) {
+    // The self-updater's result (or its new start) ends the install.
+    fHandedOver = std::move(journal);
+    FreeManagers();
+    ClearJob();
+    fBusy = false;
+    if (OnInstall_Done) OnInstall_Done(false);
+    return;
+  }
   // With the service's own program the install is complete only once the
   // new program runs: the restarted service reports it (and records the
   // install) from the self-updater's result.
@@ -527,7 +581,7 @@ void TUpdateManager::Install_InstallDone_() {
   if (success) {
     StepLog("Install_InstallDone", "Install", true);
     // The releases now installed: an older one is refused from now on.
-    if (fInstallReleases) RecordInstalledReleases(*fInstallReleases);
+    if (!journal.Releases.empty()) RecordInstalledReleases(journal.Releases);
     SetLastUpdateRemind();
     if (!fSelfUpdatePending) SetLastUpdateInstalled();
   } else {
@@ -538,27 +592,48 @@ void TUpdateManager::Install_InstallDone_() {
   fState.Install().Finish(success);
   fBusy = false;
   if (OnInstall_Done) OnInstall_Done(!success);
-  // Recorded and reported: a restart from here on has nothing left to do.
-  if (journal_complete) RemoveInstallJournal();
+  fInstallEndReported = true;
+  // Recorded and reported: the journal goes (with the service's program it
+  // stays until the self-updater's result is reported). What could not be
+  // put back keeps it for the next start, which does not report again.
+  if (!may_go) {
+    journal.EndReported = true;
+    try {
+      SaveInstallJournal(journal);
+    } catch (const platform::FileError& e) {
+      Trace(std::string("\tThe install journal could not be written: ") + e.what());
+    }
+  } else if (!fSelfUpdatePending) {
+    RemoveInstallJournal();
+  }
   if (!success) return;
   if (meta.ClientNeedsUpdate) Install_UpdateClient(meta.ClientTempPathPacked, meta.ClientDestPath);
-  if (meta.ServiceNeedsUpdate) {
-    Install_UpdateService(meta.ServiceTempPathPacked, meta.ServiceDestPath);
-  }
+  if (meta.ServiceNeedsUpdate) Install_UpdateService(meta.ServiceTempPathPacked, meta.ServiceDestPath, &journal);
 }
 
 void TUpdateManager::Install_InstallError() {
   StepLog("Install_InstallError", "Install", false);
-  const bool journal_complete = fInstallManager && fInstallManager->JournalComplete();
+  // The thread ended with an exception: what it did stays in its journal,
+  // which the next start resumes without reporting the end again.
+  std::optional<TInstallJournal> journal;
+  if (fInstallManager) journal = std::move(fInstallManager->Journal());
   FreeManagers();
   ClearJob();
   fState.Install().Finish(false);
   fBusy = false;
   if (OnInstall_Done) OnInstall_Done(true);
-  if (journal_complete) RemoveInstallJournal();
+  fInstallEndReported = true;
+  if (journal) {
+    journal->EndReported = true;
+    try {
+      SaveInstallJournal(*journal);
+    } catch (const platform::FileError& e) {
+      Trace(std::string("\tThe install journal could not be written: ") + e.what());
+    }
+  }
 }
 
-bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked) {
+bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked, bool keep_packed) {
   Trace("\tUnpacking: " + packed.string());
   TZlibHandler& z = ZIP();
   z.Input = packed;
@@ -572,7 +647,7 @@ bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked) {
     Trace("\tError: " + std::string(ZlibResultToString(r)));
   }
   std::error_code ec;
-  if (fs::exists(packed, ec)) fs::remove(packed, ec);
+  if (!keep_packed && fs::exists(packed, ec)) fs::remove(packed, ec);
   return ok;
 }
 
@@ -654,41 +729,98 @@ void TUpdateManager::FinishClientUpdate(const std::shared_ptr<ClientWait>& w, bo
   Trace("-TUpdateManager.FinishClientUpdate");
 }
 
-void TUpdateManager::Install_UpdateService(const std::u16string& packed, const std::u16string& dest) {
-  Trace("+TUpdateManager.Install_UpdateService");
-  Trace("\tServiceTempPathPacked = " + U8(packed));
-  Trace("\tServiceDestPath = " + U8(dest));
-  fs::path unpacked;
+fs::path TUpdateManager::UpdaterPath() const {
+  return ExpandLongPath(fConfig.UpdaterPath.empty() ? PathFromText(GetUpdateUpdaterPath()) : fConfig.UpdaterPath);
+}
+
+bool TUpdateManager::UpdaterRunning() const { return platform::IsProcessRunning(UpdaterPath()); }
+
+bool TUpdateManager::StartUpdater(const fs::path& unpacked, const std::u16string& dest) {
+  const fs::path updater = UpdaterPath();
+  Trace("\tServiceTempPath = " + unpacked.string());
+  Trace("\tUpdateUpdaterPath = " + updater.string());
+  const std::vector<std::string> args = {"-service", "VeltaUpdateSvc", U8(dest), unpacked.string()};
   bool started = false;
-  if (UnpackFile(PathFromText(packed), unpacked)) {
-    unpacked = ExpandLongPath(unpacked);
-    MarkExecutableWhenElf(unpacked);
-    const fs::path updater =
-        ExpandLongPath(fConfig.UpdaterPath.empty() ? PathFromText(GetUpdateUpdaterPath()) : fConfig.UpdaterPath);
-    Trace("\tServiceTempPath = " + unpacked.string());
-    Trace("\tUpdateUpdaterPath = " + updater.string());
-    const std::vector<std::string> args = {"-service", "VeltaUpdateSvc", U8(dest), unpacked.string()};
+  std::error_code ec;
+  if (fs::exists(updater, ec)) {
     try {
       platform::StartDetachedProcess(updater, args);
       started = true;
     } catch (const std::exception& e) {
       Trace(std::string("\t") + e.what());
     }
-    Trace("\tShellExecute: \"" + updater.string() + "\" -service \"VeltaUpdateSvc\" \"" + U8(dest) + "\" \"" +
-          unpacked.string() + "\"");
-    std::error_code ec;
-    if (!fs::exists(updater, ec)) {
-      Trace("\tError: File not found");
-      started = false;
+  }
+  Trace("\tShellExecute: \"" + updater.string() + "\" -service \"VeltaUpdateSvc\" \"" + U8(dest) + "\" \"" +
+        unpacked.string() + "\"");
+  if (!fs::exists(updater, ec)) Trace("\tError: File not found");
+  return started;
+}
+
+void TUpdateManager::Install_UpdateService(const std::u16string& packed, const std::u16string& dest,
+                                           TInstallJournal* journal) {
+  Trace("+TUpdateManager.Install_UpdateService");
+  Trace("\tServiceTempPathPacked = " + U8(packed));
+  Trace("\tServiceDestPath = " + U8(dest));
+  fs::path unpacked;
+  bool started = false;
+  // The packed program stays until its unpacked form is named in the
+  // journal, so that a restart can unpack it again.
+  if (UnpackFile(PathFromText(packed), unpacked, journal != nullptr)) {
+    unpacked = ExpandLongPath(unpacked);
+    MarkExecutableWhenElf(unpacked);
+    bool handed_over = true;
+    if (journal != nullptr) {
+      journal->ServiceHandedOver = unpacked;
+      try {
+        SaveInstallJournal(*journal);
+      } catch (const platform::FileError& e) {
+        Trace(std::string("\tThe install journal could not be written: ") + e.what());
+        handed_over = false;
+      }
+      std::error_code ec;
+      if (handed_over) fs::remove(PathFromText(packed), ec);
     }
+    started = handed_over && StartUpdater(unpacked, dest);
   }
   Trace("-TUpdateManager.Install_UpdateService");
   if (!started) {
     // No self-update follows: the install ends here, incomplete.
     fSelfUpdatePending = false;
     fState.Install().Finish(false);
+    if (journal != nullptr) RemoveInstallJournal();
     if (OnServiceUpdateFailed) OnServiceUpdateFailed();
   }
+}
+
+void TUpdateManager::EndHandedOver() {
+  fHandedOver.reset();
+  RemoveInstallJournal();
+}
+
+bool TUpdateManager::Install_ResumeServiceUpdate() {
+  Trace("+TUpdateManager.Install_ResumeServiceUpdate");
+  bool ok = true;
+  std::error_code ec;
+  const TInstallJournal journal = std::move(*fHandedOver);
+  fHandedOver.reset();
+  if (UpdaterRunning()) {
+    // It stops this service, replaces the program and starts the new one,
+    // which reports the result.
+    Trace("\tThe self-updater runs: it ends the install");
+  } else if (journal.Service && journal.ServiceHandedOver && fs::exists(*journal.ServiceHandedOver, ec) &&
+             StartUpdater(*journal.ServiceHandedOver, TextFromPath(journal.Service->Dest))) {
+    fSelfUpdatePending = true;
+    // Unpacked before the hand-over: the packed program is not needed.
+    fs::remove(journal.Service->Packed, ec);
+  } else {
+    Trace("\tThe self-update of the service cannot be started again");
+    fState.Install().Finish(false);
+    RemoveInstallJournal();
+    if (OnServiceUpdateFailed) OnServiceUpdateFailed();
+    ok = false;
+  }
+  Trace("-TUpdateManager.Install_ResumeServiceUpdate");
+  return ok;
 }
 
 // ---- resume, proxy, cancel ----

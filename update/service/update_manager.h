@@ -56,6 +56,24 @@ class TUpdateManager : public TDLSetupManager {
   bool FileCheck_Start();
   bool Download_Start();
   bool Install_Start();
+  // Resumes the install whose journal a killed service left, as a job of
+  // its own that ends through OnInstall_Done as a live install does.
+  bool Install_Resume();
+  // Whether the end of the ended install was already reported before a
+  // restart (or there was nothing to end): its end is not reported again.
+  bool InstallEndReported() const { return fInstallEndReported; }
+  // The user whose client hears the end of the ended install, as its
+  // journal says.
+  const std::optional<uid_t>& InstallReportTo() const { return fInstallReportTo; }
+  // A resumed install whose journal says that the service's new program was
+  // handed to the self-updater: the self-updater's result ends it
+  // (EndHandedOver, once reported), or, when the self-updater has not run,
+  // Install_ResumeServiceUpdate starts it again (unless it still runs; then
+  // it ends the install). False when the install ended here as failed
+  // (reported through OnServiceUpdateFailed).
+  bool InstallHandedOver() const { return fHandedOver.has_value(); }
+  void EndHandedOver();
+  bool Install_ResumeServiceUpdate();
 
   int32_t GetFilesDone(uint8_t status) const;
   int32_t GetFilesTotal(uint8_t status) const;
@@ -107,9 +125,15 @@ class TUpdateManager : public TDLSetupManager {
   std::optional<uid_t> ReportTo;
 
   // Helpers of the install's end (public for tests).
-  bool UnpackFile(const std::filesystem::path& packed, std::filesystem::path& unpacked);
+  bool UnpackFile(const std::filesystem::path& packed, std::filesystem::path& unpacked, bool keep_packed = false);
   void Install_UpdateClient(const std::u16string& packed, const std::u16string& dest);
-  void Install_UpdateService(const std::u16string& packed, const std::u16string& dest);
+  // Starts the self-updater for the service's new program; the journal of
+  // the install (when given) stays until the restarted service reports the
+  // self-updater's result.
+  void Install_UpdateService(const std::u16string& packed, const std::u16string& dest,
+                             TInstallJournal* journal = nullptr);
+  // Whether a self-updater process runs.
+  bool UpdaterRunning() const;
 
  private:
   struct ClientWait;
@@ -137,6 +161,9 @@ class TUpdateManager : public TDLSetupManager {
   void Install_InstallDone_();
   void Install_InstallError();
   void FinishClientUpdate(const std::shared_ptr<ClientWait>& w, bool closed);
+  std::filesystem::path UpdaterPath() const;
+  bool StartUpdater(const std::filesystem::path& unpacked, const std::u16string& dest);
+  std::unique_ptr<TInstallManager> MakeInstallManager();
 
   TUpdateManagerConfig fConfig;
   bool fBusy = false;
@@ -148,8 +175,9 @@ class TUpdateManager : public TDLSetupManager {
   std::unique_ptr<TDownloadManager> fDownloadManager;
   std::unique_ptr<TInstallManager> fInstallManager;
   bool fSelfUpdatePending = false;
-  // The releases the signed manifests of the running install name.
-  std::shared_ptr<std::map<std::u16string, uint32_t>> fInstallReleases;
+  bool fInstallEndReported = false;
+  std::optional<uid_t> fInstallReportTo;
+  std::optional<TInstallJournal> fHandedOver;
   std::shared_ptr<ClientWait> fClientWait;
 };
 

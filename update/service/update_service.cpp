@@ -151,12 +151,7 @@ void TVeltaUpdateSvc::Init() {
       [[maybe_unused]] const ssize_t n = ::write(wake, &b, 1);
     });
     fManager = std::make_unique<TUpdateManager>(fConfig.Manager);
-    std::weak_ptr<int> gen = fGeneration;
-    fManager->Dispatch = [this, gen](std::function<void()> fn) {
-      Post([gen, fn = std::move(fn)] {
-        if (gen.lock()) fn();
-      });
-    };
+    fManager->Dispatch = [this](std::function<void()> fn) { PostWhileRunning(std::move(fn)); };
     fManager->OnProgressTotal = [this] { SendFilesTotal(); };
     fManager->OnLicenceChanged = [this] { fIPCNode->SendType(ipcLicenceChanged); };
     fManager->OnError = [this](TUpdateError e) { Signal_Error(e); };
@@ -171,9 +166,14 @@ void TVeltaUpdateSvc::Init() {
       SendStatus();
     };
     fTransferWaiting = false;
-    RecoverInstall();
-    ReportSelfUpdate();
-    AutoStart();
+    // An install that a killed service left is resumed once the service
+    // runs and answers: as a job of the event loop, after this start.
+    if (InstallJournalPending()) {
+      PostWhileRunning([this] { ResumeInstall(); });
+    } else {
+      ReportSelfUpdate(TakeSelfUpdateResult());
+      AutoStart();
+    }
   } catch (const std::exception& e) {
     LogException(e.what());
   }
@@ -196,73 +196,27 @@ void TVeltaUpdateSvc::Cleanup() {
   }
 }
 
-void TVeltaUpdateSvc::RecoverInstall() {
-  TInstallJournal j;
-  const TRecovery how = RecoverInterruptedInstall(&j);
-  if (how == TRecovery::None) return;
-  // The end goes to the client that started the install.
-  if (j.ReportTo) {
-    fIPCNode->SetAllowedOwners({*j.ReportTo});
-    fActionOwner = j.ReportTo;
-  }
-  if (how != TRecovery::Finished) {
-    fManager->State().Install().Finish(false);
-    fIPCNode->SendType(ipcErrorInstall);
-    return;
-  }
-  // Every file is in place: the post-install modules that had not run yet
-  // run now, once, as after a live install; a module that fails fails the
-  // install as it would have failed the live one.
-  if (!j.ModulesRun && !j.Modules.empty()) {
-    Trace("\tThe post-install modules of the interrupted install run now");
-    const bool ran = RunInstallModules(j.Modules);
-    j.ModulesRun = true;
-    try {
-      SaveInstallJournal(j);
-    } catch (const platform::FileError& e) {
-      Trace(std::string("\tThe install journal could not be written: ") + e.what());
-    }
-    if (!ran) {
-      fManager->State().Install().Finish(false);
-      fIPCNode->SendType(ipcErrorInstall);
-      RemoveInstallJournal();
-      return;
-    }
-  }
-  // The end is recorded and reported as the live install would have done
-  // it, and only then does the journal go.
-  if (!j.Releases.empty()) RecordInstalledReleases(j.Releases);
-  fManager->SetLastUpdateRemind();
-  // Complete only once the service's own new program runs (a journal that
-  // does not say which programs follow may have named it).
-  const bool service_follows = j.Service.has_value() || (!j.ProgramsKnown && j.SelfUpdate);
-  if (!service_follows) fManager->SetLastUpdateInstalled();
-  if (!j.SelfUpdate) DeleteTempDownloadDir();
-  fManager->State().Install().Finish(true);
-  if (!service_follows) {
-    fIPCNode->SendType(ipcInstallDone);
-  } else if (!j.Service) {
-    // Which program it was is not known: the install did not complete.
-    fManager->State().Install().Finish(false);
-    fIPCNode->SendType(ipcErrorInstall);
-  }
-  RemoveInstallJournal();
-  Trace(std::string("\tThe end of the interrupted install was recorded") +
-        (j.Releases.empty() ? "" : " with its releases") + (service_follows ? "; the service's program follows" : ""));
-  if (j.Client) fManager->Install_UpdateClient(TextFromPath(j.Client->Packed), TextFromPath(j.Client->Dest));
-  if (j.Service) fManager->Install_UpdateService(TextFromPath(j.Service->Packed), TextFromPath(j.Service->Dest));
+void TVeltaUpdateSvc::PostWhileRunning(std::function<void()> fn) {
+  std::weak_ptr<int> gen = fGeneration;
+  Post([gen, fn = std::move(fn)] {
+    if (gen.lock()) fn();
+  });
 }
 
-void TVeltaUpdateSvc::ReportSelfUpdate() {
+std::optional<TVeltaUpdateSvc::TSelfUpdateResult> TVeltaUpdateSvc::TakeSelfUpdateResult() {
   const std::optional<JsonObject> obj = LoadUpdateFolderFile(kSelfUpdateResultFile);
   std::error_code ec;
   fs::remove(PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(kSelfUpdateResultFile)), ec);
-  if (!obj) return;
-  bool ok = false;
-  std::u16string message;
-  JsonReadBool(*obj, "Result", ok);
-  JsonReadString(*obj, "Message", message);
-  if (ok) {
+  if (!obj) return std::nullopt;
+  TSelfUpdateResult r;
+  JsonReadBool(*obj, "Result", r.Ok);
+  JsonReadString(*obj, "Message", r.Message);
+  return r;
+}
+
+void TVeltaUpdateSvc::ReportSelfUpdate(const std::optional<TSelfUpdateResult>& result) {
+  if (!result) return;
+  if (result->Ok) {
     // The install that brought the new program is complete now.
     Trace("\tSelf-update of the service: Success");
     fManager->SetLastUpdateRemind();
@@ -273,9 +227,30 @@ void TVeltaUpdateSvc::ReportSelfUpdate() {
   }
   // The self-updater put the old program back and started it again: the
   // install the client was told of did not finish.
-  Trace("\tSelf-update of the service failed: " + U8(message));
+  Trace("\tSelf-update of the service failed: " + U8(result->Message));
   fManager->State().Install().Finish(false);
   fIPCNode->SendType(ipcErrorInstall);
+}
+
+void TVeltaUpdateSvc::ResumeInstall() {
+  Trace("+TKRMUpdateSvc.ResumeInstall");
+  // The self-updater's result, when it ran since: the resumed install may
+  // be the one it ends.
+  fResumeResult = TakeSelfUpdateResult();
+  fAutoStartAfterInstall = true;
+  fCurrentStatus = usInstalling;
+  fManager->OnInstall_Done = [this](bool e) { DoOnInstall_Done(e); };
+  fTransferWaiting = false;
+  if (!TryStart("Install_Resume", [this] { return fManager->Install_Resume(); })) {
+    Trace("\tError: Could not start");
+    fCurrentStatus = usIdle;
+    fAutoStartAfterInstall = false;
+    ReportSelfUpdate(fResumeResult);
+    fResumeResult.reset();
+    AutoStart();
+  }
+  Report();
+  Trace("-TKRMUpdateSvc.ResumeInstall");
 }
 
 void TVeltaUpdateSvc::AutoStart() {
@@ -351,64 +326,58 @@ bool TVeltaUpdateSvc::TryStart(const char* what, const std::function<bool()>& st
   return false;
 }
 
-void TVeltaUpdateSvc::Start_FileCheck() {
-  Trace("+TKRMUpdateSvc.Start_FileCheck");
+void TVeltaUpdateSvc::StartJob(const char* name, TUpdateStatus status, const std::function<void()>& accepted,
+                               const char* start_name, const std::function<bool()>& start, int32_t error_message) {
+  Trace(std::string("+TKRMUpdateSvc.") + name);
   DisableTimer();
   if (fManager->IsBusy()) {
+    // Refused: nothing of the running job changes.
     Trace("\tError: Busy");
     fIPCNode->SendType(ipcErrorBusy);
   } else {
-    fCurrentStatus = usFileChecking;
-    fManager->OnFileCheck_Done = [this](bool e, bool cd, bool ci) { DoOnFileCheck_Done(e, cd, ci); };
+    if (accepted) accepted();
+    fCurrentStatus = status;
     fTransferWaiting = false;
-    if (!TryStart("FileCheck_Start", [this] { return fManager->FileCheck_Start(); })) {
+    if (!TryStart(start_name, start)) {
       Trace("\tError: Could not start");
       fCurrentStatus = usIdle;
-      fIPCNode->SendType(ipcErrorFileCheck);
+      fIPCNode->SendType(error_message);
     }
     Report();
   }
-  Trace("-TKRMUpdateSvc.Start_FileCheck");
+  Trace(std::string("-TKRMUpdateSvc.") + name);
 }
 
-void TVeltaUpdateSvc::Start_Download() {
-  Trace("+TKRMUpdateSvc.Start_Download");
-  DisableTimer();
-  if (fManager->IsBusy()) {
-    Trace("\tError: Busy");
-    fIPCNode->SendType(ipcErrorBusy);
-  } else {
-    fCurrentStatus = usDownloading;
-    fManager->OnDownload_Done = [this](bool e, bool ci, bool again) { DoOnDownload_Done(e, ci, again); };
-    fTransferWaiting = false;
-    if (!TryStart("Download_Start", [this] { return fManager->Download_Start(); })) {
-      Trace("\tError: Could not start");
-      fCurrentStatus = usIdle;
-      fIPCNode->SendType(ipcErrorDownload);
-    }
-    Report();
-  }
-  Trace("-TKRMUpdateSvc.Start_Download");
+void TVeltaUpdateSvc::Start_FileCheck(const std::function<void()>& accepted) {
+  StartJob(
+      "Start_FileCheck", usFileChecking,
+      [&] {
+        if (accepted) accepted();
+        // The interval test counts from every check.
+        fLastIntervalCheck = platform::NowDateTime();
+        fManager->OnFileCheck_Done = [this](bool e, bool cd, bool ci) { DoOnFileCheck_Done(e, cd, ci); };
+      },
+      "FileCheck_Start", [this] { return fManager->FileCheck_Start(); }, ipcErrorFileCheck);
 }
 
-void TVeltaUpdateSvc::Start_Install() {
-  Trace("+TKRMUpdateSvc.Start_Install");
-  DisableTimer();
-  if (fManager->IsBusy()) {
-    Trace("\tError: Busy");
-    fIPCNode->SendType(ipcErrorBusy);
-  } else {
-    fCurrentStatus = usInstalling;
-    fManager->OnInstall_Done = [this](bool e) { DoOnInstall_Done(e); };
-    fTransferWaiting = false;
-    if (!TryStart("Install_Start", [this] { return fManager->Install_Start(); })) {
-      Trace("\tError: Could not start");
-      fCurrentStatus = usIdle;
-      fIPCNode->SendType(ipcErrorInstall);
-    }
-    Report();
-  }
-  Trace("-TKRMUpdateSvc.Start_Install");
+void TVeltaUpdateSvc::Start_Download(const std::function<void()>& accepted) {
+  StartJob(
+      "Start_Download", usDownloading,
+      [&] {
+        if (accepted) accepted();
+        fManager->OnDownload_Done = [this](bool e, bool ci, bool again) { DoOnDownload_Done(e, ci, again); };
+      },
+      "Download_Start", [this] { return fManager->Download_Start(); }, ipcErrorDownload);
+}
+
+void TVeltaUpdateSvc::Start_Install(const std::function<void()>& accepted) {
+  StartJob(
+      "Start_Install", usInstalling,
+      [&] {
+        if (accepted) accepted();
+        fManager->OnInstall_Done = [this](bool e) { DoOnInstall_Done(e); };
+      },
+      "Install_Start", [this] { return fManager->Install_Start(); }, ipcErrorInstall);
 }
 
 // ---- end handlers ----
@@ -417,6 +386,9 @@ void TVeltaUpdateSvc::DoOnFileCheck_Done(bool error, bool can_download, bool can
   Trace("+TKRMUpdateSvc.DoOnFileCHeck_Done");
   fManager->OnFileCheck_Done = nullptr;
   fTransferWaiting = false;
+  // A check that failed is not started again by the interval test before
+  // its time.
+  fLastIntervalCheck = platform::NowDateTime();
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
   Report();
@@ -485,10 +457,41 @@ void TVeltaUpdateSvc::DoOnInstall_Done(bool error) {
   fTransferWaiting = false;
   Trace(error ? "\tError" : "\tSuccess");
   fCurrentStatus = usIdle;
+  // The end goes to the client that started the install (a resumed one's
+  // journal names it).
+  if (const std::optional<uid_t>& owner = fManager->InstallReportTo()) {
+    fIPCNode->SetAllowedOwners({*owner});
+    fActionOwner = owner;
+  }
   Report();
-  // An install that replaces the service's own program is reported by the
-  // restarted service, once its new program runs (or the old one is back).
-  if (error || !fManager->SelfUpdatePending()) fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
+  const std::optional<TSelfUpdateResult> result = std::move(fResumeResult);
+  fResumeResult.reset();
+  if (fManager->InstallHandedOver()) {
+    // The install waited for the self-updater: its result ends it, or it
+    // is started again.
+    if (result) {
+      ReportSelfUpdate(result);
+      fManager->EndHandedOver();
+    } else {
+      fManager->Install_ResumeServiceUpdate();
+    }
+  } else {
+    ReportSelfUpdate(result);
+    // An install that replaces the service's own program is reported by
+    // the restarted service, once its new program runs (or the old one is
+    // back); one whose end was reported before a restart is not reported
+    // again.
+    if (fManager->InstallEndReported()) {
+      Trace("\tThe end of the install was reported before");
+    } else if (error || !fManager->SelfUpdatePending()) {
+      fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
+    }
+  }
+  // What the service's start does once an install resumed there has ended.
+  if (fAutoStartAfterInstall) {
+    fAutoStartAfterInstall = false;
+    PostWhileRunning([this] { AutoStart(); });
+  }
   Trace("-TKRMUpdateSvc.DoOnInstall_Done");
 }
 
@@ -549,18 +552,12 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
   // end of an action only to the slot of the user who started it.
   std::optional<uid_t> sender;
   if (msg.Credentials.uid != static_cast<uid_t>(-1)) sender = msg.Credentials.uid;
-  switch (msg.MessageType) {
-    case ipcStartFileCheck:
-    case ipcStartDownload:
-    case ipcStartDownloadForeground:
-    case ipcStartInstall:
-    case ipcStartFileCheckAndDownload:
-    case ipcCancelAll:
-      fActionOwner = sender;
-      fManager->ReportTo = sender;
-      break;
-    default: break;
-  }
+  // A request that starts (or cancels) an action makes the sender its
+  // owner; a refused one changes nothing of the running action.
+  auto take_over = [this, sender] {
+    fActionOwner = sender;
+    fManager->ReportTo = sender;
+  };
   if (sender) {
     fIPCNode->SetAllowedOwners({*sender});
     // Before any client started an action, what the service does by itself
@@ -577,29 +574,31 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
   try {
     switch (msg.MessageType) {
       case ipcStartFileCheck:
-        fAutoStartDownload = false;
-        fManager->ResetDownloadRetries();
-        Start_FileCheck();
+      case ipcStartFileCheckAndDownload: {
+        const bool and_download = msg.MessageType == ipcStartFileCheckAndDownload;
+        Start_FileCheck([&] {
+          take_over();
+          fAutoStartDownload = and_download;
+          fManager->ResetDownloadRetries();
+        });
         break;
+      }
       case ipcStartDownload:
-        fAutoStartDownload = false;
-        fManager->SetForegroundDownload(false);
-        fManager->ResetDownloadRetries();
-        Start_Download();
+      case ipcStartDownloadForeground: {
+        const bool foreground = msg.MessageType == ipcStartDownloadForeground;
+        Start_Download([&] {
+          take_over();
+          fAutoStartDownload = false;
+          fManager->SetForegroundDownload(foreground);
+          fManager->ResetDownloadRetries();
+        });
         break;
-      case ipcStartDownloadForeground:
-        fAutoStartDownload = false;
-        fManager->SetForegroundDownload(true);
-        fManager->ResetDownloadRetries();
-        Start_Download();
+      }
+      case ipcStartInstall: Start_Install(take_over); break;
+      case ipcCancelAll:
+        take_over();
+        CancelAll();
         break;
-      case ipcStartInstall: Start_Install(); break;
-      case ipcStartFileCheckAndDownload:
-        fAutoStartDownload = true;
-        fManager->ResetDownloadRetries();
-        Start_FileCheck();
-        break;
-      case ipcCancelAll: CancelAll(); break;
       case ipcCancelKeepFiles: fManager->Cancel_KeepFiles(); break;
       case ipcGetStatus: SendStatus(); break;
       case ipcGetFilesDone: SendFilesDone(); break;
@@ -786,11 +785,13 @@ int RunUpdateService(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   return platform::RunService(kServiceProgramName, args, [] {
     InitUpdatePaths(UpdatePaths(), u"");
-    SetTransferEngine(
-        std::make_shared<TTransferEngine>(PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
     TUpdateServiceConfig config;
     config.Manager.ClientExitTimeoutSeconds = std::max(1, ReadUpdateOptionInteger(u"ClientExitTimeout", 600));
-    return std::unique_ptr<platform::ServiceModule>(std::make_unique<TVeltaUpdateSvc>(config));
+    // The service's log first: the engine logs the job files it refuses.
+    auto service = std::make_unique<TVeltaUpdateSvc>(config);
+    SetTransferEngine(
+        std::make_shared<TTransferEngine>(PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
+    return std::unique_ptr<platform::ServiceModule>(std::move(service));
   });
 }
 

@@ -58,9 +58,12 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
 
   void HandleClientMessage(const TIPCMessage& msg);
   void DoIntervalCheck();
-  void Start_FileCheck();
-  void Start_Download();
-  void Start_Install();
+  // Start a job unless the manager is busy (then the request is refused
+  // with ipcErrorBusy and nothing changes); `accepted` runs only when it
+  // is not refused, before the job starts.
+  void Start_FileCheck(const std::function<void()>& accepted = {});
+  void Start_Download(const std::function<void()>& accepted = {});
+  void Start_Install(const std::function<void()>& accepted = {});
 
   TUpdateStatus CurrentStatus() const { return fCurrentStatus; }
   // The status as the client is told it: usErrorTransient while a transfer
@@ -97,10 +100,23 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   void DoOnResumedDownload_Done(bool error, bool can_install, bool must_download_again);
   void DoOnInstall_Done(bool error);
   void Signal_Error(TUpdateError e);
-  // Finishes or rolls back an install that a killed service left, and
-  // tells the client how it ended.
-  void RecoverInstall();
-  void ReportSelfUpdate();
+  // Resumes an install that a killed service left (its journal), as the
+  // live install would have gone on, and tells the client how it ended;
+  // runs once the service answers.
+  void ResumeInstall();
+  // The result the self-updater left for the service's start
+  // ("SelfUpdate.json", taken away), and its report to the client.
+  struct TSelfUpdateResult {
+    bool Ok = false;
+    std::u16string Message;
+  };
+  std::optional<TSelfUpdateResult> TakeSelfUpdateResult();
+  std::optional<TSelfUpdateResult> fResumeResult;
+  void ReportSelfUpdate(const std::optional<TSelfUpdateResult>& result);
+  void StartJob(const char* name, TUpdateStatus status, const std::function<void()>& accepted, const char* start_name,
+                const std::function<bool()>& start, int32_t error_message);
+  // Posts work that is dropped when the service has stopped meanwhile.
+  void PostWhileRunning(std::function<void()> fn);
   // Runs a manager's start; an exception counts as a start that failed.
   bool TryStart(const char* what, const std::function<bool()>& start);
   bool RunPosted();
@@ -113,6 +129,9 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   TUpdateSettings fSettings;
   bool fAutoStartDownload = false;
   bool fTransferWaiting = false;
+  // The start's follow-up (AutoStart) waits for a resumed install's end,
+  // and so does the report of the self-updater's result.
+  bool fAutoStartAfterInstall = false;
   double fLastIntervalCheck = 0;
   bool fCleanedUp = true;
   int fFreed = 0;

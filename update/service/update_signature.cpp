@@ -1,10 +1,14 @@
 #include "update/service/update_signature.h"
 
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -74,8 +78,11 @@ std::string Sha256OfFile(const fs::path& file) {
   return out;
 }
 
-std::optional<std::map<std::string, std::string>> ParseManifest(std::string_view text) {
-  std::map<std::string, std::string> out;
+std::optional<std::vector<TManifestLine>> ParseManifest(std::string_view text) {
+  // One entry per line at most (two views each): counted first, so that the
+  // list is made once in its size.
+  std::vector<TManifestLine> out;
+  out.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -89,8 +96,18 @@ std::optional<std::map<std::string, std::string>> ParseManifest(std::string_view
     for (char ch : hash) {
       if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) return std::nullopt;
     }
-    out[std::string(line.substr(65))] = std::string(hash);
+    out.push_back(TManifestLine{line.substr(65), hash});
   }
+  // Sorted by name; of equal names the later line is kept.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const TManifestLine& a, const TManifestLine& b) { return a.Name < b.Name; });
+  size_t kept = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i + 1 < out.size() && out[i + 1].Name == out[i].Name) continue;
+    out[kept++] = out[i];
+  }
+  out.resize(kept);
+  out.shrink_to_fit();
   return out;
 }
 
@@ -114,7 +131,11 @@ std::optional<uint32_t> ManifestRelease(std::string_view text) {
   return release;
 }
 
+namespace {
+
 std::u16string InstalledReleaseValue(std::u16string_view code) { return u"InstalledRelease." + std::u16string(code); }
+
+}  // namespace
 
 uint32_t InstalledRelease(std::u16string_view code) {
   std::u16string text;
@@ -139,16 +160,63 @@ std::string ManifestName(std::u16string_view url, std::u16string_view server_add
 
 namespace {
 
+// The files the manifests of a check list with their hashes: the manifests'
+// texts and their lines, which point into them. Of a name that two
+// manifests list, the first manifest's line counts.
+class TListedFiles {
+ public:
+  TListedFiles() = default;
+  TListedFiles(const TListedFiles&) = delete;
+  TListedFiles& operator=(const TListedFiles&) = delete;
+  // What the manifests took goes back to the system at once (the heap would
+  // otherwise keep it for later use).
+  ~TListedFiles() {
+    fLines = {};
+    fTexts = {};
+    ::malloc_trim(0);
+  }
+  // Takes a manifest whose signature was checked.
+  bool Add(std::vector<uint8_t> text, size_t* count) {
+    fTexts.push_back(std::move(text));
+    const std::vector<uint8_t>& t = fTexts.back();
+    auto lines = ParseManifest(std::string_view(reinterpret_cast<const char*>(t.data()), t.size()));
+    if (!lines) return false;
+    *count = lines->size();
+    if (fLines.empty()) {
+      fLines = std::move(*lines);
+      return true;
+    }
+    std::vector<TManifestLine> merged;
+    merged.reserve(fLines.size() + lines->size());
+    std::set_union(fLines.begin(), fLines.end(), lines->begin(), lines->end(), std::back_inserter(merged),
+                   [](const TManifestLine& a, const TManifestLine& b) { return a.Name < b.Name; });
+    fLines = std::move(merged);
+    return true;
+  }
+  // The hash listed for the name; none when it is not listed.
+  std::optional<std::string_view> HashOf(std::string_view name) const {
+    const auto it = std::lower_bound(fLines.begin(), fLines.end(), name,
+                                     [](const TManifestLine& l, std::string_view n) { return l.Name < n; });
+    if (it == fLines.end() || it->Name != name) return std::nullopt;
+    return it->Hash;
+  }
+
+ private:
+  // Each text keeps its place when more are added: the lines point into it.
+  std::deque<std::vector<uint8_t>> fTexts;
+  std::vector<TManifestLine> fLines;
+};
+
 // Reads and verifies the manifest of each program; the files they list.
-bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::string& pem,
-                         std::map<std::string, std::string>& listed, std::map<std::u16string, uint32_t>* releases) {
+bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::string& pem, TListedFiles& listed,
+                         std::map<std::u16string, uint32_t>* releases) {
   const fs::path dir = PathFromText(UpdatePaths().TempDownloadDir);
   for (const std::u16string& c : codes) {
     if (!IsValidProgramCode(c)) return false;
     const std::string code = platform::Utf16ToUtf8(c);
     std::vector<uint8_t> manifest, sig;
     try {
-      manifest = platform::ReadFileBytes(dir / (code + ".manifest"), 16u << 20);
+      manifest = platform::ReadFileBytes(dir / (code + ".manifest"), kMaxManifestSize);
       sig = platform::ReadFileBytes(dir / (code + ".manifest.sig"), 4096);
     } catch (const std::exception& e) {
       Trace("\tManifest of " + code + " missing: " + e.what());
@@ -159,15 +227,15 @@ bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::st
       Trace("\tManifest of " + code + " refused: " + error);
       return false;
     }
-    auto lines = ParseManifest(std::string_view(reinterpret_cast<const char*>(manifest.data()), manifest.size()));
-    if (!lines) {
+    const auto release =
+        ManifestRelease(std::string_view(reinterpret_cast<const char*>(manifest.data()), manifest.size()));
+    size_t count = 0;
+    if (!listed.Add(std::move(manifest), &count)) {
       Trace("\tManifest of " + code + " is malformed");
       return false;
     }
     // The release it names: never older than the one installed, unless an
     // administrator allows it ("AllowOlderRelease" = 1).
-    const auto release =
-        ManifestRelease(std::string_view(reinterpret_cast<const char*>(manifest.data()), manifest.size()));
     if (!release) {
       Trace("\tManifest of " + code + " names no release");
       return false;
@@ -179,22 +247,21 @@ bool LoadSignedManifests(const std::vector<std::u16string>& codes, const std::st
       return false;
     }
     if (releases != nullptr) (*releases)[c] = *release;
-    listed.insert(lines->begin(), lines->end());
-    Trace("\tManifest of " + code + ": " + std::to_string(lines->size()) + " files");
+    Trace("\tManifest of " + code + ": " + std::to_string(count) + " files");
   }
   return true;
 }
 
 // Whether the file is listed with its hash.
-bool Covered(const std::map<std::string, std::string>& listed, std::u16string_view url, const fs::path& file,
+bool Covered(const TListedFiles& listed, std::u16string_view url, const fs::path& file,
              std::u16string_view server_address) {
   const std::string name = ManifestName(url, server_address);
-  const auto it = listed.find(name);
+  const std::optional<std::string_view> listed_hash = listed.HashOf(name);
   const std::string hash = Sha256OfFile(file);
-  if (it != listed.end() && !hash.empty() && it->second == hash) return true;
+  if (listed_hash && !hash.empty() && *listed_hash == hash) return true;
   Trace("\tFile not covered by a signed manifest: " + UrlForLog(name) +
-        (it == listed.end() ? std::string(" (not listed)")
-                            : " (SHA-256 " + (hash.empty() ? std::string("unreadable") : hash) + ")"));
+        (!listed_hash ? std::string(" (not listed)")
+                      : " (SHA-256 " + (hash.empty() ? std::string("unreadable") : hash) + ")"));
   return false;
 }
 
@@ -203,7 +270,7 @@ bool Covered(const std::map<std::string, std::string>& listed, std::u16string_vi
 bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16string>& codes, const std::string& pem,
                           std::u16string_view server_address, std::map<std::u16string, uint32_t>* releases) {
   Trace("+CheckSignedManifests");
-  std::map<std::string, std::string> listed;
+  TListedFiles listed;
   bool ok = LoadSignedManifests(codes, pem, listed, releases);
   if (ok) {
     for (TStructInfoItem* e : c.Tree().InstallFiles) {
@@ -222,7 +289,7 @@ bool CheckSignedManifests(TDLProgramCollection& c, const std::vector<std::u16str
 bool CheckSignedFetchedFiles(const std::vector<TFetchedFile>& files, const std::vector<std::u16string>& codes,
                              const std::string& pem, std::u16string_view server_address) {
   Trace("+CheckSignedFetchedFiles");
-  std::map<std::string, std::string> listed;
+  TListedFiles listed;
   bool ok = LoadSignedManifests(codes, pem, listed, nullptr);
   for (size_t i = 0; ok && i < files.size(); ++i) {
     ok = Covered(listed, files[i].URL, files[i].File, server_address);

@@ -35,9 +35,18 @@ bool VerifyEd25519(const std::string& public_key_pem, std::span<const uint8_t> d
 // SHA-256 of a file in lower-case hex; empty when it cannot be read.
 std::string Sha256OfFile(const std::filesystem::path& file);
 
-// The manifest's lines (name to hash); none when a line is malformed. The
-// release line is not one of them.
-std::optional<std::map<std::string, std::string>> ParseManifest(std::string_view text);
+// The largest manifest fetched and read (some two hundred thousand lines).
+inline constexpr int64_t kMaxManifestSize = 16 * 1024 * 1024;
+
+// One file line of a manifest: views into the manifest's text.
+struct TManifestLine {
+  std::string_view Name;
+  std::string_view Hash;  // 64 lower-case hex digits
+};
+// The manifest's file lines, sorted by name (of a name listed twice, the
+// later line); none when a line is malformed. The release line is not one
+// of them.
+std::optional<std::vector<TManifestLine>> ParseManifest(std::string_view text);
 
 // A manifest names its release in one line "release <number>"; a release
 // older than the one installed (machine, "Software\Velta",

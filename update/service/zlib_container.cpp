@@ -396,6 +396,21 @@ TZlibResult TZlibHandler::Compress() {
   return zrOK;
 }
 
+unsigned ReplacementMode(int fd, const struct stat* replaced, int32_t attr) {
+  if (replaced == nullptr) return ((attr & 0x01) ? 0444u : 0644u) & ~ProcessUmask();
+  mode_t mode = replaced->st_mode & 07777;
+  struct stat cur {};
+  if (::fstat(fd, &cur) != 0 || replaced->st_uid != cur.st_uid || replaced->st_gid != cur.st_gid) {
+    if (::fchown(fd, replaced->st_uid, replaced->st_gid) != 0) {
+      // Not allowed to give the file away: the group at least, and never
+      // to more users than before.
+      if (::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0) mode &= ~(S_ISGID | S_IRWXG);
+      mode &= ~S_ISUID;
+    }
+  }
+  return mode;
+}
+
 TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   struct ModeGuard {
     TZlibMode& m;
@@ -471,19 +486,27 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
     if (!IsSinglePathComponent(name)) return zrCheckInputFailed;
   }
   if (!ExpectedName.empty() && BaseFileName(stored) != ExpectedName) return zrCheckInputFailed;
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    if (::mkdir(folder.c_str(), 0755) != 0) return sys_fail(result);
-  }
-  out_path = folder / platform::Utf16ToUtf8(name);
-  struct stat tst {};
-  if (::lstat(out_path.c_str(), &tst) == 0 && S_ISDIR(tst.st_mode)) return result;  // never a folder
   std::optional<platform::AtomicFileTemporary> tmp;
-  try {
-    tmp.emplace(out_path, 0600);
-  } catch (const platform::FileError& e) {
-    fLastErrno = e.Code();
-    return result;
+  int out = OutputDescriptor;
+  if (out >= 0) {
+    // Into the caller's file, from its start.
+    out_path = Output;
+    if (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0) return sys_fail(result);
+  } else {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+      if (::mkdir(folder.c_str(), 0755) != 0) return sys_fail(result);
+    }
+    out_path = folder / platform::Utf16ToUtf8(name);
+    struct stat tst {};
+    if (::lstat(out_path.c_str(), &tst) == 0 && S_ISDIR(tst.st_mode)) return result;  // never a folder
+    try {
+      tmp.emplace(out_path, 0600);
+    } catch (const platform::FileError& e) {
+      fLastErrno = e.Code();
+      return result;
+    }
+    out = tmp->Descriptor();
   }
 
   // 9-11: unpack with the size cap, check, flush and put in place.
@@ -492,7 +515,7 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
   uint32_t crc = 0;
   result = InflateChecked([&](uint8_t* b, size_t cap) { return ReadSome(in.fd, b, cap); },
                           [&](const uint8_t* d, size_t n) {
-                            if (platform::WriteAll(tmp->Descriptor(), d, n)) return true;
+                            if (platform::WriteAll(out, d, n)) return true;
                             fLastErrno = errno;
                             return false;
                           },
@@ -500,27 +523,15 @@ TZlibResult TZlibHandler::UnCompress(fs::path& out_path) {
                           static_cast<uint64_t>(h.PackedSize));
   if (result != zrOK) return result;
   if (HandleCRC && crc != static_cast<uint32_t>(h.CRC)) return zrCheckOutputFailed;
+  if (!tmp) return zrOK;
 
   // The file takes the stored time; the mode, owner and group of the file
   // it replaces, or for a new file the mode the container records.
   result = zrOutputFailed;
   platform::PlaceOptions place;
-  place.mode = ((h.Attr & 0x01) ? 0444u : 0644u) & ~ProcessUmask();
   struct stat old {};
-  const fs::path& replaced = ReplacedFile.empty() ? out_path : ReplacedFile;
-  if (::lstat(replaced.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    mode_t mode = old.st_mode & 07777;
-    struct stat cur {};
-    if (::fstat(tmp->Descriptor(), &cur) != 0 || old.st_uid != cur.st_uid || old.st_gid != cur.st_gid) {
-      if (::fchown(tmp->Descriptor(), old.st_uid, old.st_gid) != 0) {
-        // Not allowed to give the file away: the group at least, and never
-        // to more users than before.
-        if (::fchown(tmp->Descriptor(), static_cast<uid_t>(-1), old.st_gid) != 0) mode &= ~(S_ISGID | S_IRWXG);
-        mode &= ~S_ISUID;
-      }
-    }
-    place.mode = mode;
-  }
+  const bool replaces = ::lstat(out_path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  place.mode = ReplacementMode(tmp->Descriptor(), replaces ? &old : nullptr, h.Attr);
   place.durable = SyncEachFile;
   const std::time_t mtime = platform::UnixFromDosDateTime(static_cast<uint32_t>(h.Date));
   if (mtime >= 0) place.modified = mtime;

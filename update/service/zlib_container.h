@@ -30,6 +30,8 @@
 
 #include "update/service/stream_crc.h"
 
+struct stat;
+
 namespace velta::update {
 
 inline constexpr size_t kPackedHeaderSize = 352;
@@ -98,6 +100,14 @@ bool GetFileVersionNumbers(const std::filesystem::path& file, int32_t& major, in
 // the owner cannot write.
 int32_t FileAttributesOf(const std::filesystem::path& path);
 
+// The permission bits of an unpacked file (open as fd) that replaces a file
+// whose status is `replaced`: its mode, owner and group (where the owner
+// cannot be given, the group at least, or the group loses its access; the
+// set-user bit goes), the file getting the owner and group on the way. For
+// a new file (nullptr) the mode the container's attributes record (0444
+// read-only, else 0644) less the process's umask.
+unsigned ReplacementMode(int fd, const struct stat* replaced, int32_t attr);
+
 // Unpacks a whole container held in memory with every check of UnCompress;
 // the output grows no larger than the header's size.
 TZlibResult UnpackContainerBytes(std::span<const uint8_t> container, std::vector<uint8_t>& out,
@@ -121,12 +131,11 @@ class TZlibHandler {
   // each folder once at the end with platform::SyncFolder (the rename stays
   // atomic either way).
   bool SyncEachFile = true;
-  // The file an unpacked file replaces when it is no longer under the
-  // output's name (kept under a second name); empty: the output itself.
-  // The unpacked file takes its mode, owner and group; a new file takes
-  // the mode the container records (0444 read-only, else 0644) less the
-  // process's umask.
-  std::filesystem::path ReplacedFile;
+  // A file open for writing that the unpacked content goes to, from its
+  // start, instead of a file placed at Output (whose name is still checked
+  // against ExpectedName); the caller gives it its mode, time and name. -1:
+  // none.
+  int OutputDescriptor = -1;
   std::function<void(int)> OnCompressProgress;
   std::function<void(int)> OnCRCProgress;
   std::function<void(int)> OnUnCompressProgress;

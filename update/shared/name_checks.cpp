@@ -139,6 +139,20 @@ bool IsInsideFolder(const fs::path& root, const fs::path& path) {
   return true;
 }
 
+bool IsPlainPathBelow(const fs::path& root, const fs::path& path) {
+  if (root.empty() || !path.is_absolute() || !path.has_filename()) return false;
+  for (const fs::path& part : path.relative_path()) {
+    if (part.empty() || part == "." || part == "..") return false;
+  }
+  std::error_code e1, e2;
+  fs::path r = fs::weakly_canonical(root, e1).lexically_normal();
+  const fs::path p = fs::weakly_canonical(path, e2).lexically_normal();
+  if (e1 || e2) return false;
+  while (!r.empty() && !r.has_filename() && r != r.root_path()) r = r.parent_path();
+  const fs::path rel = p.lexically_relative(r);
+  return !rel.empty() && rel != "." && *rel.begin() != "..";
+}
+
 std::u16string UrlScheme(std::u16string_view url) {
   const size_t p = url.find(u"://");
   if (p == std::u16string_view::npos || p == 0) return {};

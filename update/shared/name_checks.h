@@ -45,6 +45,11 @@ std::u16string_view BaseFileName(std::u16string_view name);
 // existing folders are resolved before the comparison.
 bool IsInsideFolder(const std::filesystem::path& root, const std::filesystem::path& path);
 
+// Whether `path` is absolute and plain (no empty, "." or ".." component, a
+// file name at its end) and lies strictly below `root`, also with the
+// symbolic links of existing folders on the way resolved.
+bool IsPlainPathBelow(const std::filesystem::path& root, const std::filesystem::path& path);
+
 // The scheme of a URL ("http" for "http://..."), lower case; empty when the
 // text has none (no "://" after a first character, or a "/" before it).
 std::u16string UrlScheme(std::u16string_view url);

@@ -46,9 +46,13 @@ std::string JsonToText(const JsonObject& value, bool indent, bool escape) {
 std::optional<JsonObject> ParseJson(std::string_view utf8) { return platform::ParseJsonText(utf8); }
 
 std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file) {
+  return LoadSuperObjectFromFile(file, TJsonFileLimits{});
+}
+
+std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file, const TJsonFileLimits& limits) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return std::nullopt;
-  return platform::LoadJsonFromFile(file, kMaxJsonFileSize);
+  return platform::LoadJsonFromFile(file, platform::JsonLimits{limits.MaxSize, limits.MaxString, limits.MaxValues});
 }
 
 void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file, bool indent, bool escape,

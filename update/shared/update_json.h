@@ -25,6 +25,20 @@ using JsonObject = nlohmann::ordered_json;
 // Files larger than this are refused as unreadable.
 inline constexpr uint64_t kMaxJsonFileSize = 16u * 1024 * 1024;
 
+// Bounds of what is read from a file beyond its size: the longest string
+// and the most values (array elements and object members). A file beyond a
+// bound is refused as unreadable, so that reading one costs little memory
+// whatever it holds.
+struct TJsonFileLimits {
+  uint64_t MaxSize = kMaxJsonFileSize;
+  uint64_t MaxString = UINT64_MAX;
+  uint64_t MaxValues = UINT64_MAX;
+};
+// The small records of the "Update" folder ("Settings.json",
+// "ProxySettings.json", "UpdateJob.json", "State.json", "BITSJob.json" and
+// the self-updater's result): a few kilobytes as they are written.
+inline constexpr TJsonFileLimits kUpdateRecordLimits{1u << 20, 256u << 10, 10000};
+
 // The object's text: indented with CR LF line ends (and a final CR LF), or
 // compact. With escape, non-ASCII characters are written as \u escapes.
 std::string JsonToText(const JsonObject& value, bool indent, bool escape = false);
@@ -35,6 +49,7 @@ std::optional<JsonObject> ParseJson(std::string_view utf8);
 // No value when the file does not exist or does not hold JSON; throws
 // platform::FileError when an existing file cannot be read.
 std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file);
+std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file, const TJsonFileLimits& limits);
 
 // Writes the file atomically (missing folders created). With mode not 0 the
 // file gets exactly those permission bits. Throws platform::FileError.

@@ -156,7 +156,7 @@ std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name) {
   try {
     std::error_code ec;
     const bool exists = fs::exists(fs::symlink_status(file, ec));
-    std::optional<JsonObject> obj = LoadSuperObjectFromFile(file);
+    std::optional<JsonObject> obj = LoadSuperObjectFromFile(file, kUpdateRecordLimits);
     if (exists && (!obj || !obj->is_object())) {
       Trace("\tDamaged " + file.string() + " (no JSON object), read as missing");
       return std::nullopt;

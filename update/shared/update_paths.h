@@ -106,9 +106,10 @@ TUpdateSettings GetUpdateSettingsDefaults();
 
 // The place of one of the update system's files in the "Update" folder.
 std::filesystem::path UpdateFolderFile(std::u16string_view name);
-// One of the update system's files in the "Update" folder: its object, or
-// none when it is missing; an unreadable file, or one that holds no JSON
-// object, is traced as damaged and read as missing.
+// One of the update system's small records in the "Update" folder (read
+// within kUpdateRecordLimits): its object, or none when it is missing; an
+// unreadable file, or one that holds no JSON object, is traced as damaged
+// and read as missing.
 std::optional<JsonObject> LoadUpdateFolderFile(std::u16string_view name);
 // The trace line for a file whose object could not be read as its record.
 void TraceDamagedUpdateFile(std::u16string_view name);

@@ -7,6 +7,7 @@
 
 namespace velta::print {
 namespace formel_editor_test {
+namespace {
 
 // A painter on a 96 dpi device for measuring.
 struct Probe {
@@ -191,5 +192,6 @@ TEST(FormelEditor, NthRootDrawsIndexSignAndContent) {
   EXPECT_GT(best, img.width() / 3);
 }
 
+}  // namespace
 }  // namespace formel_editor_test
 }  // namespace velta::print

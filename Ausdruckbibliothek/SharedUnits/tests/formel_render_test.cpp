@@ -8,6 +8,7 @@
 
 namespace velta::print {
 namespace formel_render_test {
+namespace {
 
 // Text metrics of the formula font at a point size, on the picture's device.
 struct Metrics {
@@ -131,5 +132,6 @@ TEST(FormelRender, RendersWithoutWindowAndKeepsPhysicalSize) {
     EXPECT_TRUE(AnyInk(RenderFormel(f))) << QString::fromUtf16(f).toStdString();
 }
 
+}  // namespace
 }  // namespace formel_render_test
 }  // namespace velta::print

@@ -22,6 +22,7 @@
 
 namespace velta::print {
 namespace print_dll_controller_test {
+namespace {
 
 std::u16string Text(const store::TUniversalObject* o, int32_t id) {
   std::u16string v;
@@ -315,5 +316,6 @@ TEST(FormulaPicture, GreyPngOnWhiteWithItsPhysicalSizeMadeOncePerFormulaAndFont)
   EXPECT_NE(FormulaPicture(u"{N}_{Rk,c}", big).data, p.data);
 }
 
+}  // namespace
 }  // namespace print_dll_controller_test
 }  // namespace velta::print

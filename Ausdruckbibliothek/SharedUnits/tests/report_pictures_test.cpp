@@ -15,6 +15,7 @@
 
 namespace velta::print {
 namespace report_pictures_test {
+namespace {
 
 QImage Filled(int w, int h, QColor c) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -147,5 +148,6 @@ TEST(ReportPictures, MissingFileGivesNoPicture) {
   EXPECT_TRUE(LoadPictureFile("/nonexistent/picture.png").isNull());
 }
 
+}  // namespace
 }  // namespace report_pictures_test
 }  // namespace velta::print

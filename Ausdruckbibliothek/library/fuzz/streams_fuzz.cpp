@@ -11,11 +11,7 @@
 
 #include "Ausdruckbibliothek/library/velta_stream.h"
 #include "Ausdruckbibliothek/library/veltaprint_abi.h"
-
-extern "C" int32_t SetOptions(VeltaStream** s);
-extern "C" int32_t AssignStaticValues(VeltaStream** s);
-extern "C" int32_t CreatePipelines(VeltaStream** s);
-extern "C" int32_t GetReport(VeltaStream** s);
+#include "platform/testing/fuzz_target.h"
 
 namespace {
 QGuiApplication& App() {

@@ -8,6 +8,7 @@
 
 namespace velta::print {
 namespace modules_test {
+namespace {
 
 using report::Component;
 
@@ -165,5 +166,6 @@ TEST(PrintModules, ReportNumbers) {
   for (const Case& c : cases) EXPECT_EQ(ParseReportNumber(c.text, c.sep), c.value);
 }
 
+}  // namespace
 }  // namespace modules_test
 }  // namespace velta::print

@@ -12,6 +12,7 @@
 
 namespace velta::print {
 namespace templates_test {
+namespace {
 
 using report::BandKind;
 using report::Component;
@@ -132,5 +133,6 @@ TEST(Templates, CoverPrintsTheTitleAtItsPlace) {
   EXPECT_EQ(a.fonts[title->font], u"Liberation Sans");
 }
 
+}  // namespace
 }  // namespace templates_test
 }  // namespace velta::print

@@ -18,6 +18,7 @@
 
 namespace velta::print {
 namespace veltaprint_test {
+namespace {
 
 using testing::FindTexts;
 using testing::LoadLibrary;
@@ -481,5 +482,6 @@ TEST(Veltaprint, SeedsForTheStreamFuzzer) {
   write("pipe_data", 2, dll.PipeData().UniList());
 }
 
+}  // namespace
 }  // namespace veltaprint_test
 }  // namespace velta::print

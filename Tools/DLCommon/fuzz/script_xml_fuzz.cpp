@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Tools/DLCommon/script_xml.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::dlcommon;

@@ -6,6 +6,7 @@
 
 namespace velta::dlcommon {
 namespace script_model_test {
+namespace {
 
 TStructInfoItem* AddEntry(TStructInfoCollection& c, const char16_t* name, bool folder) {
   TStructInfoItem* i = c.Add();
@@ -104,5 +105,6 @@ TEST(ScriptModel, CleaningCountingAndCopyData) {
   EXPECT_EQ(inner->Inst(), nullptr);
 }
 
+}  // namespace
 }  // namespace script_model_test
 }  // namespace velta::dlcommon

@@ -8,6 +8,7 @@
 
 namespace velta::dlcommon {
 namespace script_xml_test {
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -204,11 +205,13 @@ TEST(ScriptXml, MissingFileKeepsTheEntriesAndCleansThem) {
   EXPECT_TRUE(back.MainItem(0)->DeleteMe);
 }
 
+}  // namespace
 }  // namespace script_xml_test
 }  // namespace velta::dlcommon
 
 namespace velta::dlcommon {
 namespace script_xml_test {
+namespace {
 
 TEST(ScriptXml, ScriptsBeyondWhatAnUpdateNeedsAreRefused) {
   const std::string head = "<STRUCT><STRUCTUREITEM><SpecialDir>[VeltaDir]</SpecialDir><Dir><Items>";
@@ -242,5 +245,6 @@ TEST(ScriptXml, ScriptsBeyondWhatAnUpdateNeedsAreRefused) {
   EXPECT_EQ(huge.Count(), 0u);
 }
 
+}  // namespace
 }  // namespace script_xml_test
 }  // namespace velta::dlcommon

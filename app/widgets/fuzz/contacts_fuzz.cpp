@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/widgets/kontakte.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::app;

@@ -9,6 +9,7 @@
 
 #include "app/widgets/licence_limits.h"
 #include "platform/report/format/rich_text.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/text.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 namespace velta::cad {
 namespace camera_test {
+namespace {
 
 geo::TCAD_ViewDimensions Limits(double x0, double x1, double y0, double y1, double z0, double z1) {
   geo::TCAD_ViewDimensions d;
@@ -109,5 +110,6 @@ TEST(CadCamera, ZeroViewportSizeGivesAFiniteProjection) {
   }
 }
 
+}  // namespace
 }  // namespace camera_test
 }  // namespace velta::cad

@@ -10,6 +10,7 @@
 
 namespace velta::cad {
 namespace formatted_text_test {
+namespace {
 
 // A parsed text as lines of runs, each run "text@height".
 std::vector<std::vector<std::u16string>> Runs(const TGLTextLines& lines, bool with_height) {
@@ -199,5 +200,6 @@ TEST(FormattedText, ExtentsOfAFormattedText) {
   EXPECT_EQ(untouched, (geo::TPoint3D{7, 7, 7}));
 }
 
+}  // namespace
 }  // namespace formatted_text_test
 }  // namespace velta::cad

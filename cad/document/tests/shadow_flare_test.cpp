@@ -18,6 +18,7 @@
 
 namespace velta::cad {
 namespace shadow_flare_test {
+namespace {
 
 using headless::Rgba;
 using headless::RgbaOf;
@@ -290,5 +291,6 @@ TEST_F(LensFlares, DynamicSizeAndCaches) {
   EXPECT_EQ(f->GlowGradient().ToColor.b, 0.7f);
 }
 
+}  // namespace
 }  // namespace shadow_flare_test
 }  // namespace velta::cad

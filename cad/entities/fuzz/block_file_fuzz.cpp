@@ -9,9 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "cad/document/cad_document.h"
 #include "cad/entities/block_list.h"
+#include "cad/entities/fuzz/fuzz_document.h"
 #include "geometry/xml/xml_values.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -28,11 +29,7 @@ const std::filesystem::path& InputFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta;
-  static cad::TCAD_Document* doc = [] {
-    auto* d = new cad::TCAD_Document();
-    d->New(true);
-    return d;
-  }();
+  cad::TCAD_Document* doc = &cad::fuzz::FuzzDocument();
   {
     std::ofstream out(InputFile(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -9,6 +9,7 @@
 
 namespace velta::cad {
 namespace arrow_test {
+namespace {
 
 using testing::EntityFixture;
 
@@ -173,5 +174,6 @@ TEST_F(EntityFixture, ArrowsComeFromTheFactoryAndCopy) {
   EXPECT_EQ(rc->Nodes().size(), 36u);
 }
 
+}  // namespace
 }  // namespace arrow_test
 }  // namespace velta::cad

@@ -24,6 +24,7 @@
 
 namespace velta::cad {
 namespace block_file_test {
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -201,6 +202,85 @@ TEST_F(BlockFiles, ABlockListWithAValueThatIsNoNumberKeepsNoHalfReadBlock) {
   EXPECT_EQ(blocks.Count(), 1);
 }
 
+// The list's own values are refused the same way when they are not numbers
+// (they read as 0) or do not fit their field (70000 wrapped to 4464), naming
+// the element; a block's flag byte too. The limits of each field read as
+// they are. With VELTA_WRITE_SEEDS set to a folder, each list is kept there
+// as a seed of the block-list fuzz target (fuzz/corpus/block_list).
+TEST_F(BlockFiles, ABlockListValueThatIsNoNumberOrDoesNotFitItsFieldIsRefused) {
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  pugi::xml_document block;
+  ASSERT_TRUE(block.load_file(BlockFile("good.xml", {""}).c_str()));
+  auto liste = [&](const char* name, const char* value, const char* seed) {
+    pugi::xml_document xml;
+    pugi::xml_node list = xml.append_child("blocklist");
+    geo::XMLAddInt(7, list, u"FUpdateNr");
+    geo::XMLAddInt(3, list, u"FServerinfo");
+    list.append_copy(block.document_element());
+    // The flag is the block's, the other values the list's.
+    pugi::xml_node parent = std::string(name) == "FBlockFlag" ? list.child("block") : list;
+    pugi::xml_node value_node = parent.find_child_by_attribute("name", name);
+    if (!value_node) {
+      geo::XMLAddInt(0, parent, platform::Utf8ToUtf16(name));
+      value_node = parent.last_child();
+    }
+    value_node.attribute("value").set_value(value);
+    if (const char* seeds = std::getenv("VELTA_WRITE_SEEDS")) xml.save_file((fs::path(seeds) / seed).c_str());
+    return xml;
+  };
+  struct Fall {
+    const char* name;
+    const char* value;
+    const char* genannt;
+  };
+  const Fall schlecht[] = {
+      {"FUpdateNr", "nan", "\"nan\" is not a number"},
+      {"FUpdateNr", "1,5", "\"1,5\" is not a number"},
+      {"FUpdateNr", "", "\"\" is not a number"},
+      {"FUpdateNr", "70000", "\"70000\" is not a number from -32768 to 32767"},
+      {"FSecurityValue", "9999999999", "\"9999999999\" is not a number"},
+      {"FStatusDef", "256", "\"256\" is not a number from 0 to 255"},
+      {"FStatusDef", "-1", "\"-1\" is not a number from 0 to 255"},
+      {"FServerinfo", "22", "\"22\" is not a number from 0 to 21"},
+      {"FBlockFlag", "300", "\"300\" is not a number from 0 to 255"},
+  };
+  int n = 0;
+  for (const Fall& f : schlecht) {
+    SCOPED_TRACE(std::string(f.name) + " = " + f.value);
+    const pugi::xml_document xml = liste(f.name, f.value, ("refused_" + std::to_string(++n) + ".xml").c_str());
+    try {
+      blocks.LoadFromXML(xml.child("blocklist"));
+      ADD_FAILURE() << "no error";
+    } catch (const geo::XmlValueError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find(std::string("int \"") + f.name + "\""), std::string::npos) << m;
+      EXPECT_NE(m.find(f.genannt), std::string::npos) << m;
+    }
+  }
+  struct Gut {
+    const char* name;
+    const char* value;
+    int32_t (*gelesen)(const TCAD_BlockList&);
+    int32_t erwartet;
+  };
+  const Gut gut[] = {
+      {"FUpdateNr", "32767", [](const TCAD_BlockList& l) -> int32_t { return l.UpdateNr; }, 32767},
+      {"FUpdateNr", "-32768", [](const TCAD_BlockList& l) -> int32_t { return l.UpdateNr; }, -32768},
+      {"FStatusDef", "255", [](const TCAD_BlockList& l) -> int32_t { return l.StatusDef; }, 255},
+      {"FServerinfo", "21", [](const TCAD_BlockList& l) -> int32_t { return l.Serverinfo; }, 21},
+      {"FSortOrder", "-2147483648", [](const TCAD_BlockList& l) { return l.SortOrder; }, INT32_MIN},
+      {"FBlockFlag", "255", [](const TCAD_BlockList& l) -> int32_t { return l.GetBlock(0)->BlockFlag(); }, 255},
+  };
+  n = 0;
+  for (const Gut& g : gut) {
+    SCOPED_TRACE(std::string(g.name) + " = " + g.value);
+    const pugi::xml_document xml = liste(g.name, g.value, ("read_" + std::to_string(++n) + ".xml").c_str());
+    ASSERT_TRUE(blocks.LoadFromXML(xml.child("blocklist")));
+    ASSERT_EQ(blocks.Count(), 1);
+    EXPECT_EQ(g.gelesen(blocks), g.erwartet);
+  }
+}
+
 TEST_F(BlockFiles, MoreElementsThanTheCapAreRefusedBeforeTheyAreRead) {
   TCAD_BlockList& blocks = *doc.Blockliste();
   const fs::path file = BlockFile("many.xml", {});
@@ -280,5 +360,6 @@ TEST_F(BlockFiles, RelativeBrushNamesAreLookedUpInTheBrushFolderOnly) {
   EXPECT_EQ(m->Texture->Pixel(0, 0)[0], 250);
 }
 
+}  // namespace
 }  // namespace block_file_test
 }  // namespace velta::cad

@@ -11,6 +11,7 @@
 
 namespace velta::cad {
 namespace curve_entities_test {
+namespace {
 
 using testing::EntityFixture;
 constexpr double kPi = geo::Pi;
@@ -262,5 +263,6 @@ TEST_F(Curves, FactoryMakesTheNewKinds) {
   EXPECT_EQ(list->NewItem(ekXLine), nullptr);  // only through AddXLine
 }
 
+}  // namespace
 }  // namespace curve_entities_test
 }  // namespace velta::cad

@@ -10,6 +10,7 @@
 
 namespace velta::cad {
 namespace dimension_lines_test {
+namespace {
 
 using Span = std::pair<double, double>;
 
@@ -205,5 +206,6 @@ TEST(DimensionLines, LinearDifferences) {
   }
 }
 
+}  // namespace
 }  // namespace dimension_lines_test
 }  // namespace velta::cad

@@ -21,6 +21,7 @@
 
 namespace velta::cad {
 namespace dimension_test {
+namespace {
 
 using geo::TPoint3D;
 
@@ -463,5 +464,6 @@ TEST_F(DimensionTest, DrawnPixels) {
   EXPECT_EQ(img.At(5, 45), white);   // nothing beyond the ends
 }
 
+}  // namespace
 }  // namespace dimension_test
 }  // namespace velta::cad

@@ -9,6 +9,7 @@
 
 namespace velta::cad {
 namespace entity_base_test {
+namespace {
 
 using testing::EntityFixture;
 
@@ -375,5 +376,6 @@ TEST_F(EntityFixture, CircleSnapsOfAThickCircle) {
   EXPECT_FALSE(c->Is_Point_Inside_Object3D({50, 15}, fci));
 }
 
+}  // namespace
 }  // namespace entity_base_test
 }  // namespace velta::cad

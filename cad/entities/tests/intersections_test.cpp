@@ -17,6 +17,7 @@
 
 namespace velta::cad {
 namespace intersections_test {
+namespace {
 
 using testing::EntityFixture;
 constexpr double kIntersectionPi = geo::Pi;
@@ -401,5 +402,6 @@ TEST_F(ShapePairs, SnappingEntitiesFindTheirCrossings) {
   }
 }
 
+}  // namespace
 }  // namespace intersections_test
 }  // namespace velta::cad

@@ -9,6 +9,7 @@
 
 namespace velta::cad {
 namespace lwpolyline_test {
+namespace {
 
 using testing::EntityFixture;
 
@@ -238,5 +239,6 @@ TEST_F(EntityFixture, ThickOutlinesArePickedAtTheirTopAndInsideTheirWalls) {
   }
 }
 
+}  // namespace
 }  // namespace lwpolyline_test
 }  // namespace velta::cad

@@ -13,6 +13,7 @@
 
 namespace velta::cad {
 namespace polyline_xml_test {
+namespace {
 
 using testing::EntityFixture;
 
@@ -82,5 +83,6 @@ TEST_F(EntityFixture, PolylineXmlReplacesTheVerticesItReadsInto) {
   EXPECT_EQ(poly->EndWidth(), 0.75);
 }
 
+}  // namespace
 }  // namespace polyline_xml_test
 }  // namespace velta::cad

@@ -21,6 +21,7 @@
 
 namespace velta::cad {
 namespace private_brush_test {
+namespace {
 
 using headless::Rgba;
 
@@ -149,5 +150,6 @@ TEST_F(PrivateBrushes, PicturesComeFromBitmapFilesAndEmbeddedBitmaps) {
   std::filesystem::remove_all(dir);
 }
 
+}  // namespace
 }  // namespace private_brush_test
 }  // namespace velta::cad

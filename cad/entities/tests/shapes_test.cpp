@@ -16,6 +16,7 @@
 
 namespace velta::cad {
 namespace shapes_test {
+namespace {
 
 using Rec = testing::RecordingApi;
 
@@ -286,5 +287,6 @@ TEST_F(ShapesTest, FactoryMakesEveryNewKind) {
   EXPECT_EQ(lw->VirtualPoints().size(), 2u);
 }
 
+}  // namespace
 }  // namespace shapes_test
 }  // namespace velta::cad

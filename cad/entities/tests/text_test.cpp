@@ -15,6 +15,7 @@
 
 namespace velta::cad {
 namespace text_test {
+namespace {
 
 struct ScaleRecorder : testing::RecordingApi {
   void Scale(double x, double y, double) override { scales.push_back({x, y}); }
@@ -342,5 +343,6 @@ TEST_F(TextTest, MovingAndCopying) {
   EXPECT_EQ(copy->Flag73(), 2);
 }
 
+}  // namespace
 }  // namespace text_test
 }  // namespace velta::cad

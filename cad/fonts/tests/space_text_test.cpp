@@ -15,6 +15,7 @@
 
 namespace velta::cad {
 namespace space_text_test {
+namespace {
 
 using geo::TPoint3D;
 
@@ -187,5 +188,6 @@ TEST(SpaceTextPixels, HeightAndAlignmentOnTheScreen) {
   TGLSpaceText::SharedFontManager().SetOutlineSource(&SharedGlyphCache());
 }
 
+}  // namespace
 }  // namespace space_text_test
 }  // namespace velta::cad

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "cad/gl/texture_image.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::cad::gl;

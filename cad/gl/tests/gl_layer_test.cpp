@@ -10,6 +10,7 @@
 
 namespace velta::cad {
 namespace gl_layer_test {
+namespace {
 
 using gl::Color4f;
 
@@ -162,5 +163,6 @@ TEST(ListHandle, NameBelongsToOneContextAndIsForgottenWithIt) {
   EXPECT_EQ(h.Context(), nullptr);
 }
 
+}  // namespace
 }  // namespace gl_layer_test
 }  // namespace velta::cad

@@ -10,6 +10,7 @@
 
 namespace velta::cad::gl {
 namespace texture_image_test {
+namespace {
 
 void Put16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v));
@@ -152,5 +153,6 @@ TEST(TextureImages, DamagedBitmapsFailWithTheirName) {
   EXPECT_THROW(TextureImage(2, 2, std::vector<uint8_t>(15)), PictureError);
 }
 
+}  // namespace
 }  // namespace texture_image_test
 }  // namespace velta::cad::gl

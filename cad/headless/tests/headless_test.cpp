@@ -45,6 +45,37 @@ TEST_F(Headless, ClearsAndReadsBackTopRowFirst) {
   EXPECT_EQ(img.CountColor({255, 0, 0, 255}), 64);
 }
 
+// The depth buffer read back top row first: the frame's box maps z from
+// -1e6 (far) to 1e6 (near) onto 1 .. 0, so z 0 reads 0.5 and z 5e5 0.25;
+// where nothing was drawn it reads 1. A part of the target reads the same
+// values as the whole, and one that does not fit is refused.
+TEST_F(Headless, ReadsTheDepthBufferTopRowFirst) {
+  ctx_->BeginFrame(0x00FFFFFF, 0, 64, 0, 48);
+  gl::RenderApi& api = ctx_->Api();
+  api.Disable(gl::Cap::Lighting);
+  const auto quad = [&](double x0, double y0, double x1, double y1, double z) {
+    api.Begin(gl::Primitive::Quads);
+    api.Vertex(x0, y0, z);
+    api.Vertex(x1, y0, z);
+    api.Vertex(x1, y1, z);
+    api.Vertex(x0, y1, z);
+    api.End();
+  };
+  quad(0, 40, 8, 48, 0);    // the top-left 8 x 8 pixels
+  quad(56, 0, 64, 8, 5e5);  // the bottom-right 8 x 8 pixels, nearer
+  const std::vector<float> d = ctx_->ReadDepth(0, 0, 64, 48, 48);
+  ASSERT_EQ(d.size(), 64u * 48u);
+  const auto at = [&](int x, int y) { return d[static_cast<size_t>(y) * 64 + static_cast<size_t>(x)]; };
+  EXPECT_NEAR(at(2, 2), 0.5, 1e-6);
+  EXPECT_NEAR(at(60, 44), 0.25, 1e-6);
+  EXPECT_EQ(at(30, 20), 1.0f);
+  const std::vector<float> teil = ctx_->ReadDepth(56, 40, 8, 8, 48);
+  ASSERT_EQ(teil.size(), 64u);
+  for (float v : teil) EXPECT_NEAR(v, 0.25, 1e-6);
+  EXPECT_THROW(ctx_->ReadDepth(60, 0, 8, 8, 48), std::invalid_argument);
+  EXPECT_THROW(ctx_->ReadDepth(0, 44, 8, 8, 48), std::invalid_argument);
+}
+
 TEST_F(Headless, StateCacheIssuesOnlyChanges) {
   ctx_->BeginFrame(0, 0, 1, 0, 1);
   gl::OpenGLRenderApi& api = ctx_->Api();

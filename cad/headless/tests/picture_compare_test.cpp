@@ -10,6 +10,7 @@
 
 namespace velta::cad::headless {
 namespace picture_compare_test {
+namespace {
 
 // A grey picture with a dark vertical bar of width 3 starting at column x,
 // and a striped (textured) block in its right half unless plain.
@@ -50,5 +51,6 @@ TEST(PictureCompare, AnEdgeMovedByOnePixelPassesAChangeOfWhatIsDrawnFails) {
             std::string::npos);
 }
 
+}  // namespace
 }  // namespace picture_compare_test
 }  // namespace velta::cad::headless

@@ -11,6 +11,7 @@
 
 namespace velta::cad {
 namespace main_form_test {
+namespace {
 
 QApplication& App() {
   static int argc = 1;
@@ -116,5 +117,6 @@ TEST_F(MainForm, ViewAsksForOpenGl21CompatibilityWithDepthAndStencil) {
   EXPECT_EQ(f.stencilBufferSize(), 8);
 }
 
+}  // namespace
 }  // namespace main_form_test
 }  // namespace velta::cad

@@ -26,6 +26,7 @@
 
 namespace velta::cad {
 namespace widget_xvfb_test {
+namespace {
 
 int CountNonWhite(const QImage& img) {
   int n = 0;
@@ -228,5 +229,6 @@ TEST_F(ViewWidget, AFramePictureIsTheFrameTheViewShows) {
   EXPECT_TRUE(TCadGLWidget::FramePicture(empty->PrepareSkizzo(), QSize(0, 10), 4, 0x00FFFFFF).isNull());
 }
 
+}  // namespace
 }  // namespace widget_xvfb_test
 }  // namespace velta::cad

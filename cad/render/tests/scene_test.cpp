@@ -13,6 +13,7 @@
 
 namespace velta::cad {
 namespace scene_test {
+namespace {
 
 using headless::Rgba;
 using headless::RgbaImage;
@@ -191,11 +192,13 @@ TEST(ListHandleAcrossContexts, ListIsDeletedInItsOwnContextAtItsNextFrame) {
   EXPECT_EQ(a.Api().PendingDeletes(), 0u);
 }
 
+}  // namespace
 }  // namespace scene_test
 }  // namespace velta::cad
 
 namespace velta::cad {
 namespace scene_test {
+namespace {
 // A triangle facing +Z (counter-clockwise seen from above) in blue, and the
 // same triangle wound the other way round 100 units to the right in red.
 struct Triangles : TCAD_Entity {
@@ -232,5 +235,6 @@ TEST(BufferDefaults, FacesTowardsTheViewerAreDrawnAndFacesAwayAreCulled) {
   EXPECT_GT(img.CountColor({0, 0, 255, 255}, 10), 50);
   EXPECT_EQ(img.CountColor({255, 0, 0, 255}, 10), 0);
 }
+}  // namespace
 }  // namespace scene_test
 }  // namespace velta::cad

@@ -7,6 +7,7 @@
 
 #include "calc/etag/etag_design.h"
 #include "calc/frame/calc_error.h"
+#include "platform/testing/fuzz_target.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 namespace velta::calc {
 namespace group_geometry_test {
+namespace {
 
 constexpr int32_t kNone = 10000;  // no edge on that side
 
@@ -402,5 +403,6 @@ TEST(Torsion, AnyTorsionShare) {
   EXPECT_FALSE(HatTorsion(Group({{0, 0, 0, 1, 1, 0, 1e-9}}), 0));
 }
 
+}  // namespace
 }  // namespace group_geometry_test
 }  // namespace velta::calc

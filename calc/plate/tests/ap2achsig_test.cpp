@@ -12,6 +12,7 @@
 
 namespace velta::calc {
 namespace ap2achsig_test {
+namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -350,5 +351,6 @@ TEST(TAP, UncrackedStateIsTheElasticShare) {
   EXPECT_NEAR(ap.Duebelreclist[2].Kraft, kA * (40 / area - 2000 / iy), 1e-9);
 }
 
+}  // namespace
 }  // namespace ap2achsig_test
 }  // namespace velta::calc

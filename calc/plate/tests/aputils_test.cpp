@@ -6,6 +6,7 @@
 
 namespace velta::calc {
 namespace aputils_test {
+namespace {
 
 std::set<int32_t> CodesWhere(bool (*test)(int32_t)) {
   std::set<int32_t> r;
@@ -123,5 +124,6 @@ TEST(PlaneVectors, ProjectionAndIntersection) {
   EXPECT_EQ(s, (geo::TPoint2D{-7, -7}));
 }
 
+}  // namespace
 }  // namespace aputils_test
 }  // namespace velta::calc

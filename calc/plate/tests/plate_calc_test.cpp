@@ -10,6 +10,7 @@
 
 namespace velta::calc {
 namespace plate_calc_test {
+namespace {
 
 // 300 x 300 mm plate, four anchors M12 at (+-100, +-100) (code 6), no edges.
 PlateRunInput FourAnchors() {
@@ -405,5 +406,6 @@ TEST(PlateThickness, CompressiveGroupForceIsAnError) {
   EXPECT_THROW(BerechneAnkerplattendicke(in, comb, 0, max_h, massgebend), EPlateCalcError);
 }
 
+}  // namespace
 }  // namespace plate_calc_test
 }  // namespace velta::calc

@@ -6,6 +6,7 @@
 #include "calc/tr029/tr029_calc.h"
 #include "design/params/param_list.h"
 #include "design/params/param_list_result.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta;

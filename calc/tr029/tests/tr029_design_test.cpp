@@ -18,6 +18,7 @@
 
 namespace velta::calc {
 namespace tr029_design_test {
+namespace {
 
 namespace R = ids;
 constexpr double kResultTol = 1e-6;
@@ -702,6 +703,7 @@ TEST(Tr029Design, PreparedSplittingFormulasGiveTheParsersValues) {
   EXPECT_THROW(SplittingEvaluator(bad).Evaluate(100, 12, 50, 80), ECatalogueDataError);
 }
 
+}  // namespace
 }  // namespace tr029_design_test
 }  // namespace velta::calc
 

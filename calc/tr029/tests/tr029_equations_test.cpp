@@ -12,6 +12,7 @@
 
 namespace velta::calc {
 namespace tr029_equations_test {
+namespace {
 
 constexpr double kTol = 1e-9;
 constexpr int32_t kNone = 10000;
@@ -236,5 +237,6 @@ TEST(Tr029DepthLimit, EdgeLimitsForGroupsInShear) {
   EXPECT_EQ(MaxVerankerungstiefe(in, g), 45);  // Floor(45.5)
 }
 
+}  // namespace
 }  // namespace tr029_equations_test
 }  // namespace velta::calc

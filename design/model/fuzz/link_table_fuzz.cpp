@@ -1,17 +1,66 @@
 // Link-table files are outside input: any bytes either load or fail with
 // LinkTableError, a failed load leaves the table as it was, and a table that
-// loaded writes a file that loads back to the same table.
+// loaded writes a file that loads back to the same table. The loader reads
+// the text as it unpacks it; it must read what the whole text, unpacked and
+// parsed at once by the JSON reader, says: the same table or a failure
+// (checked where the text names each key once and holds no raw control
+// characters, which the simple counter of its members needs).
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
-
+#include <string>
 #include <vector>
 
+#include "design/model/fuzz/json_shape.h"
 #include "design/model/link_tables.h"
 #include "design/services/zlib_stream.h"
+#include "platform/json_reader.h"
+#include "platform/text.h"
+
+namespace {
+
+using namespace velta::design;
+
+// The table the whole text gives (the pairs of each array member, repeats
+// dropped, the first place kept); none for a text that fails. `compare` is
+// cleared where the text is outside what this reference covers.
+std::optional<LinkTable> Reference(std::span<const uint8_t> input, size_t cap, bool& compare) {
+  std::vector<uint8_t> raw;
+  try {
+    raw = ZlibInflate(input, cap);
+  } catch (const ZlibError&) {
+    return std::nullopt;
+  }
+  if (raw.size() % 2 != 0) return std::nullopt;
+  std::u16string text(raw.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
+  const std::string utf8 = velta::platform::Utf16ToUtf8(text);
+  const std::optional<nlohmann::ordered_json> doc = velta::platform::ParseJsonText(utf8);
+  if (!doc || !doc->is_object()) return std::nullopt;
+  velta::design::fuzz::JsonShape shape;
+  compare = velta::design::fuzz::ShapeOf(utf8, shape) && shape.members == doc->size();
+  LinkTable table;
+  for (auto it = doc->begin(); it != doc->end(); ++it) {
+    if (!it.value().is_array()) continue;
+    const std::optional<Guid> key = ParseGuid(std::string_view(it.key()));
+    if (!key) return std::nullopt;
+    for (const nlohmann::ordered_json& e : it.value()) {
+      if (!e.is_string()) continue;
+      const std::optional<Guid> value = ParseGuid(std::string_view(e.get_ref<const std::string&>()));
+      if (!value) return std::nullopt;
+      table.Connect(*key, *value);
+    }
+  }
+  return table;
+}
+
+}  // namespace
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace velta::design;
   // A small cap keeps the fuzzer fast; the loader's own cap works the same way.
   constexpr size_t kCap = 1u << 20;
   LinkTable table;
@@ -28,12 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     packed = ZlibCompress(input.subspan(1));
     input = packed;
   }
+  bool loaded = true;
   try {
     table.LoadFromBytes(input, "fuzz", kCap);
   } catch (const LinkTableError&) {
     if (!(table == before)) std::abort();
-    return 0;
+    loaded = false;
   }
+  bool compare = true;
+  const std::optional<LinkTable> reference = Reference(input, kCap, compare);
+  if (compare && (loaded != reference.has_value() || (loaded && !(table == *reference)))) std::abort();
+  if (!loaded) return 0;
   LinkTable again;
   again.LoadFromBytes(table.SaveToBytes(), "again", 64u << 20);
   if (!(again == table)) std::abort();

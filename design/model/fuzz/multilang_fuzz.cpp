@@ -7,6 +7,7 @@
 #include <string>
 
 #include "design/model/catalogue.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::design;

@@ -12,6 +12,7 @@
 #include "design/model/input_ranges.h"
 #include "design/model/project_file.h"
 #include "objectstore/settings.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::design;

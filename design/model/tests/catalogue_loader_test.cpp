@@ -16,6 +16,7 @@
 
 namespace velta::design {
 namespace catalogue_loader_test {
+namespace {
 
 // The sizes of a valid 12 mm anchor with an embedment of 80 mm.
 void SetzeMasse(TDuebel& d) {
@@ -86,12 +87,26 @@ class KatalogFixture : public ::testing::Test {
     }
   }
 
-  std::vector<std::u16string> Geladen() {
+  std::vector<std::u16string> Geladen() { return Namen(k); }
+  static std::vector<std::u16string> Namen(TKatalogAuswahl& kat) {
     std::vector<std::u16string> namen;
-    for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
-      namen.push_back(k.DuebelListe().Record(i).KurzBezeichnung());
+    for (int32_t i = 0; i < kat.DuebelListe().Count(); ++i) {
+      namen.push_back(kat.DuebelListe().Record(i).KurzBezeichnung());
     }
     return namen;
+  }
+  // Runs `laden` in the program's message mode and returns the messages
+  // shown.
+  template <typename Laden>
+  static std::vector<std::string> MitMeldungen(Laden laden) {
+    store::UniSettingsGuard g;
+    std::vector<std::string> meldungen;
+    store::UseMessageMode([&](const std::u16string& m, int, int, int) {
+      meldungen.push_back(platform::Utf16ToUtf8(m));
+      return 0;
+    });
+    laden();
+    return meldungen;
   }
 
   std::unique_ptr<store::UniExceptionModeGuard> guard_;
@@ -177,35 +192,96 @@ TEST_F(KatalogFixture, DamagedListFileIsReportedAndTheOthersLoad) {
 }
 
 // A number of a catalogue record that is not finite would reach the design
-// libraries and switch a check off: the file is refused, naming the record
-// and the value, and its list stays empty.
-TEST_F(KatalogFixture, NonFiniteValueOfARecordIsRefusedNamingRecordAndValue) {
-  Duebel(dtSpreizWeg).SetString(DuebelId::KurzBezeichnung, u"SAMPLE M10");
-  TDuebel d = Duebel(dtSpreizWeg);
-  d.SetString(DuebelId::KurzBezeichnung, u"SAMPLE M12");
-  d.SetDouble(DuebelId::hef_max, std::numeric_limits<double>::quiet_NaN());
-  Produkt(10);
+// libraries and switch a check off: the record is refused alone, named with
+// the value, and the others of its file load.
+TEST_F(KatalogFixture, NonFiniteValueRefusesItsRecordAloneNamingRecordAndValue) {
+  const TProdukt artikel = Produkt(10);
+  TProdukt kaputt = Produkt(10);
+  kaputt.SetItemName(u"ARTIKEL NAN");
+  kaputt.SetDouble(4242, std::numeric_limits<double>::quiet_NaN());  // a value no range names
+  for (const char16_t* name : {u"SAMPLE M8", u"SAMPLE M10", u"SAMPLE M12", u"SAMPLE M16"}) {
+    TDuebel d = Duebel(dtSpreizWeg);
+    d.SetString(DuebelId::KurzBezeichnung, name);
+    dp.Connect(d.GUID(), artikel.GUID());
+    if (name == std::u16string_view(u"SAMPLE M10"))
+      d.SetDouble(DuebelId::NRks, std::numeric_limits<double>::quiet_NaN());
+    if (name == std::u16string_view(u"SAMPLE M16")) {
+      d.SetDouble(DuebelId::hef_max, -std::numeric_limits<double>::infinity());
+    }
+  }
   Schreiben();
+  auto pruefe = [&](const std::string& m, TKatalogAuswahl& kat) {
+    EXPECT_NE(m.find("The catalogue file \"Duebel.db\": 2 records are refused"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2 \"SAMPLE M10\": the value 300 = NaN is not a finite number."), std::string::npos) << m;
+    EXPECT_NE(m.find("record 4 \"SAMPLE M16\": the value 201 = -infinity is not a finite number."), std::string::npos)
+        << m;
+    EXPECT_NE(m.find("The catalogue file \"Produkte.db\": one record is refused"), std::string::npos) << m;
+    EXPECT_NE(m.find("record 2 \"ARTIKEL NAN\": the value 4242 = NaN"), std::string::npos) << m;
+    EXPECT_EQ(Namen(kat), (std::vector<std::u16string>{u"SAMPLE M8", u"SAMPLE M12"}));
+    EXPECT_EQ(kat.ProduktListe().Count(), 1);
+  };
   try {
     k.LadeKatalog(dir.path());
-    FAIL() << "no error";
+    ADD_FAILURE() << "no error";
   } catch (const store::EUniListReadError& e) {
-    const std::string m = platform::Utf16ToUtf8(e.Message());
-    EXPECT_NE(m.find("Duebel.db"), std::string::npos) << m;
-    EXPECT_NE(m.find("record 2 \"SAMPLE M12\""), std::string::npos) << m;
-    EXPECT_NE(m.find("value " + std::to_string(DuebelId::hef_max) + " = NaN"), std::string::npos) << m;
+    pruefe(platform::Utf16ToUtf8(e.Message()), k);
   }
-  EXPECT_EQ(k.DuebelListe().Count(), 0);
-  // With messages: one message, the other lists load.
-  store::UniSettingsGuard g;
-  store::UniSettings().UniErrorsAsMessages = true;
-  int meldungen = 0;
-  store::UniSettings().UniMessageHook = [&](const std::u16string&, int, int, int) { return ++meldungen, 0; };
+  // With messages: one message naming every refused record.
   TKatalogAuswahl k2;
-  k2.LadeKatalog(dir.path());
-  EXPECT_EQ(meldungen, 1);
-  EXPECT_EQ(k2.DuebelListe().Count(), 0);
-  EXPECT_EQ(k2.ProduktListe().Count(), 1);
+  const std::vector<std::string> meldungen = MitMeldungen([&] { k2.LadeKatalog(dir.path()); });
+  ASSERT_EQ(meldungen.size(), 1u);
+  pruefe(meldungen[0], k2);
+}
+
+// An anchor that could be offered but for refused articles or rods is left
+// out, and named in the same message as the records refused; an anchor that
+// keeps a good article stays, one that could not be offered anyway goes
+// without a word. Beyond 20 the paragraph counts the rest.
+TEST_F(KatalogFixture, AnchorsLeftOutForRefusedRecordsAreNamed) {
+  TProdukt schlecht = Produkt(-5);
+  schlecht.SetItemName(u"ARTIKEL -5");
+  const TProdukt gut = Produkt(10);
+  TZubehoerteil kurz = Stange(-160);
+  kurz.SetItemName(u"STANGE -160");
+  const TZubehoerteil lang = Stange(160);
+  auto add = [&](const std::u16string& name, TDuebelTyp typ, std::vector<Guid> artikel, std::vector<Guid> stangen,
+                 TMaterial mat = CommonTypes::mtVerzinkt_58) {
+    TDuebel d = Duebel(typ, mat);
+    d.SetString(DuebelId::KurzBezeichnung, name);
+    for (const Guid& g : artikel) dp.Connect(d.GUID(), g);
+    for (const Guid& g : stangen) da.Connect(d.GUID(), g);
+  };
+  add(u"VERBUND STANGE", dtVerbund, {gut.GUID()}, {kurz.GUID()});
+  add(u"VERBUND BEIDES", dtVerbund, {schlecht.GUID()}, {kurz.GUID()});
+  add(u"VERBUND GUT", dtVerbund, {gut.GUID()}, {kurz.GUID(), lang.GUID()});
+  add(u"BEWEHRUNG", dtVerbund, {gut.GUID()}, {kurz.GUID()}, CommonTypes::mtBSt500S);
+  add(u"KRAFT GUT", dtSpreizKraft, {schlecht.GUID(), gut.GUID()}, {});
+  add(u"OHNE LINK", dtSpreizKraft, {}, {});
+  for (int i = 1; i <= 22; ++i) {
+    add(u"KRAFT " + platform::Utf8ToUtf16(std::to_string(i)), dtSpreizKraft, {schlecht.GUID()}, {});
+  }
+  Schreiben();
+  TKatalogAuswahl kat;
+  const std::vector<std::string> meldungen = MitMeldungen([&] { kat.LadeKatalog(dir.path()); });
+  ASSERT_EQ(meldungen.size(), 1u);
+  const std::string& m = meldungen[0];
+  EXPECT_NE(m.find("\"Produkte.db\": one record is refused"), std::string::npos) << m;
+  EXPECT_NE(m.find("record 1 \"ARTIKEL -5\": the value tfix (2004) = -5 mm"), std::string::npos) << m;
+  EXPECT_NE(m.find("\"Zubehoer.db\": one record is refused"), std::string::npos) << m;
+  EXPECT_NE(m.find("record 1 \"STANGE -160\""), std::string::npos) << m;
+  EXPECT_NE(m.find("The catalogue file \"Duebel.db\": 24 anchors are no longer offered, the records they are "
+                   "linked to were refused:\n"
+                   "record 1 \"VERBUND STANGE\": the anchor rods it is linked to were refused.\n"
+                   "record 2 \"VERBUND BEIDES\": the articles and the anchor rods it is linked to were refused.\n"
+                   "record 7 \"KRAFT 1\": the articles it is linked to were refused.\n"),
+            std::string::npos)
+      << m;
+  EXPECT_NE(m.find("record 24 \"KRAFT 18\": the articles it is linked to were refused.\n... and 4 more."),
+            std::string::npos)
+      << m;
+  EXPECT_EQ(m.find("OHNE LINK"), std::string::npos) << m;
+  EXPECT_EQ(m.find("KRAFT 19"), std::string::npos) << m;
+  EXPECT_EQ(Namen(kat), (std::vector<std::u16string>{u"VERBUND GUT", u"BEWEHRUNG", u"KRAFT GUT"}));
 }
 
 TEST_F(KatalogFixture, AFifoInPlaceOfACatalogueFileIsReportedAtOnce) {
@@ -655,5 +731,6 @@ TEST(KatalogBild, OnlyPlainNamesInsideTheFolder) {
   }
 }
 
+}  // namespace
 }  // namespace catalogue_loader_test
 }  // namespace velta::design

@@ -11,6 +11,7 @@
 
 namespace velta::design {
 namespace input_checks_test {
+namespace {
 
 using testing::EingabeUndListe;
 
@@ -334,5 +335,6 @@ TEST(ExtremeAnchors, FirstOfEqualsAndPlateOverhang) {
   EXPECT_TRUE(AnkerplattenUeberstand(f.e, f.dl));
 }
 
+}  // namespace
 }  // namespace input_checks_test
 }  // namespace velta::design

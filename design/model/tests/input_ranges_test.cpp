@@ -29,6 +29,7 @@
 
 namespace velta::design {
 namespace input_ranges_test {
+namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -573,5 +574,6 @@ TEST_F(InputRanges, AValueOfAnotherKindIsRefusedNamingIt) {
   }
 }
 
+}  // namespace
 }  // namespace input_ranges_test
 }  // namespace velta::design

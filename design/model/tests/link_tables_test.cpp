@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <unordered_set>
+
 #include "design/services/json_text.h"
 #include "design/services/tests/test_installation.h"
 #include "design/services/zlib_stream.h"
 #include "platform/files.h"
+#include "platform/testing/hash_flood.h"
 #include "platform/text.h"
 
 namespace velta::design {
 namespace link_tables_test {
+namespace {
 
 using testing::TestInstallation;
 namespace fs = std::filesystem;
@@ -56,6 +61,25 @@ TEST(Guid, TextForm) {
   EXPECT_NE(n1, n2);
   EXPECT_EQ(GuidToString(n1)[15], '4');  // version 4
   EXPECT_EQ(ParseGuid(GuidToString(n1)), n1);
+}
+
+// GUIDs chosen so that an unkeyed FNV-1a puts all of them into one bucket
+// of a set sized for them (as the catalogue's readers size theirs): under
+// the keyed hash they spread like any others.
+TEST(Guid, GuidsChosenToShareABucketOfAnUnkeyedHashSpread) {
+  constexpr size_t n = 2000;
+  std::unordered_set<Guid, GuidHash> set;
+  set.reserve(n);
+  const size_t buckets = set.bucket_count();
+  for (const auto& bytes : velta::testing::FnvBucketCollisions(n, buckets)) {
+    ASSERT_EQ(velta::testing::Fnv1a(bytes) % buckets, 0u);  // the attack holds
+    set.insert(Guid{bytes});
+  }
+  ASSERT_EQ(set.size(), n);
+  ASSERT_EQ(set.bucket_count(), buckets);
+  size_t largest = 0;
+  for (size_t b = 0; b < buckets; ++b) largest = std::max(largest, set.bucket_size(b));
+  EXPECT_LE(largest, 12u);
 }
 
 TEST(LinkTables, ConnectDisconnectAndLookups) {
@@ -188,6 +212,56 @@ TEST(LinkTables, RepeatedValuesAndSpellingsOfAKeyReadAsConnectingThePairs) {
   EXPECT_EQ(copy, t);
 }
 
+// A key given in several members has the values of all of them, each once
+// (as when the text names it in two spellings).
+TEST(LinkTables, AKeyGivenInSeveralMembersHasTheValuesOfAll) {
+  TMapping_Duebel_Produkt t;
+  t.LoadFromBytes(FileBytes(R"({
+    "{C0FFEE00-1234-4ABC-8DEF-0123456789AB}" : ["{00000000-0000-0000-0000-00000000000B}"],
+    "{C0FFEE00-1234-4ABC-8DEF-0123456789AB}" : 7,
+    "{C0FFEE00-1234-4ABC-8DEF-0123456789AB}" : ["{D0000000-0000-0000-0000-000000000000}",
+                                                "{00000000-0000-0000-0000-00000000000B}"]
+  })"),
+                  "test");
+  EXPECT_EQ(t.GetProdukteFuerDuebel(kC), (std::vector<Guid>{kB, kD}));
+}
+
+// One value given over and over is held once while the text is read (a
+// small file of a large text costs the table, not the text), and a long
+// list keeps the first place of each value.
+TEST(LinkTables, ValuesGivenOverAndOverAreHeldOnce) {
+  std::vector<Guid> values;
+  for (int i = 0; i < 40; ++i) values.push_back(NewGuid());
+  std::string text = "{\"" + GuidToString(kC) + "\" : [";
+  for (int i = 0; i < 60000; ++i) {
+    text += "\"" + GuidToString(values[static_cast<size_t>(i % 7 == 0 ? i / 7 % 40 : 0)]) + "\",";
+  }
+  text.back() = ']';
+  text += "}";
+  TMapping_Duebel_Produkt t;
+  t.LoadFromBytes(FileBytes(text), "repeats");
+  // values[0] first, then the others as their first place comes: 7, 14, ...
+  // name values[1], values[2], ...
+  EXPECT_EQ(t.GetProdukteFuerDuebel(kC), values);
+}
+
+// The text is read in pieces: a character of two code units (a surrogate
+// pair) that the pieces split reads as itself.
+TEST(LinkTables, ACharacterSplitBetweenTwoPiecesOfTheTextReadsWhole) {
+  // The entry's first code unit is the last of the first piece (64 KiB of
+  // text, 32768 code units).
+  const std::string head = "{\"pad\":\"", member = "\",\"" + GuidToString(kC) + "\":[\"";
+  const std::string text =
+      head + std::string(32767 - head.size() - member.size(), 'a') + member + "\xF0\x9F\x98\x80x\"]}";
+  TMapping_Duebel_Produkt t;
+  try {
+    t.LoadFromBytes(FileBytes(text), "split");
+    ADD_FAILURE() << "no error";
+  } catch (const LinkTableError& e) {
+    EXPECT_NE(std::string(e.what()).find("the entry \"\xF0\x9F\x98\x80x\""), std::string::npos) << e.what();
+  }
+}
+
 TEST(LinkTables, DamagedFileFailsAsAWholeAndKeepsTheTable) {
   TestInstallation inst;
   const std::vector<uint8_t> good =
@@ -264,5 +338,6 @@ TEST(LinkTables, InflateIsCapped) {
   EXPECT_TRUE(t.IsConnected(kA, kB));
 }
 
+}  // namespace
 }  // namespace link_tables_test
 }  // namespace velta::design

@@ -15,6 +15,7 @@
 
 namespace velta::design {
 namespace project_file_test {
+namespace {
 
 class ProjektTest : public ::testing::Test {
  protected:
@@ -296,5 +297,6 @@ TEST_F(ProjektTest, OpeningReplacesTheInputRecord) {
   EXPECT_EQ(b.Eingabe().UniObject()->ParentList(), &b.ProjektListe());
 }
 
+}  // namespace
 }  // namespace project_file_test
 }  // namespace velta::design

@@ -11,6 +11,7 @@
 
 namespace velta::design {
 namespace json_text_test {
+namespace {
 
 using testing::TestInstallation;
 
@@ -99,5 +100,6 @@ TEST(JsonText, FilesInEachEncodingRoundTrip) {
   EXPECT_EQ(platform::ReadFileBytes(inst.path() / "a.json"), (std::vector<uint8_t>{'"', 0xFC, '"', '\r', '\n'}));
 }
 
+}  // namespace
 }  // namespace json_text_test
 }  // namespace velta::design

@@ -9,6 +9,7 @@
 
 namespace velta::design {
 namespace shared_folders_test {
+namespace {
 
 using platform::SharedFolder;
 using testing::TestInstallation;
@@ -156,5 +157,6 @@ TEST(ReportTexts, CrackedAndReinforcementSpacing) {
   SetSprachBibliothek(nullptr);
 }
 
+}  // namespace
 }  // namespace shared_folders_test
 }  // namespace velta::design

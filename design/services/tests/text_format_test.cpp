@@ -7,6 +7,7 @@
 
 namespace velta::design {
 namespace text_format_test {
+namespace {
 
 platform::UniFormatSettings Punkt() {
   platform::UniFormatSettings s;
@@ -76,5 +77,6 @@ TEST(TextFormat, WholeNumbersAndSpecialValues) {
   }
 }
 
+}  // namespace
 }  // namespace text_format_test
 }  // namespace velta::design

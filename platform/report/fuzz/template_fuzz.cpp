@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/report/template_loader.h"
+#include "platform/testing/fuzz_target.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 namespace velta::report {
 namespace preview_test {
+namespace {
 
 std::shared_ptr<Archive> Pages(int n) {
   auto a = std::make_shared<Archive>();
@@ -100,5 +101,6 @@ TEST_F(Preview, KeepsRenderedPages) {
   EXPECT_TRUE(ink);
 }
 
+}  // namespace
 }  // namespace preview_test
 }  // namespace velta::report

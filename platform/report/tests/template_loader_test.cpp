@@ -9,6 +9,7 @@
 
 namespace velta::report {
 namespace template_loader_test {
+namespace {
 
 const char* kTemplate = R"({
   "format": "velta-report-template", "version": 1, "name": "Master",
@@ -196,5 +197,6 @@ TEST_F(TemplateLoader, NestingIsBoundedEvenForHostileTemplates) {
   }
 }
 
+}  // namespace
 }  // namespace template_loader_test
 }  // namespace velta::report

@@ -22,6 +22,7 @@ extern char** environ;
 
 namespace velta::app {
 namespace design_view_lifetime_test {
+namespace {
 
 struct Lauf {
   pid_t pid = -1;
@@ -82,5 +83,6 @@ TEST(DesignViewLifetime, AProgramThatEndsRightAfterMakingAViewNeverCrashes) {
   EXPECT_EQ(laeufe, kRunden * kNebeneinander);
 }
 
+}  // namespace
 }  // namespace design_view_lifetime_test
 }  // namespace velta::app

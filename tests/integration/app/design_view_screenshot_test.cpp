@@ -17,6 +17,12 @@
 //     1280 x 1024, every text of the 3D, plan and front views is at least
 //     kMindestTexthoehePx high on screen and upright, and the axis cross
 //     covers no dimension chain (design_view_readable_*.png).
+//   - In each of the four languages with its regional number format, at
+//     1024 x 768 and 1280 x 1024, for a member 2000 mm thick under 4 and
+//     12 anchors: every text of the 3D, plan and front views is wholly
+//     visible, clear of the others and next to what it labels
+//     (texts_as_rendered.h), and the not-to-scale legend stands on no part
+//     of the drawing (design_view_texts_*.png).
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -29,6 +35,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -50,9 +57,11 @@
 #include "cad/qt/cad_view_widget.h"
 #include "platform/registry_helpers.h"
 #include "tests/integration/app/drawing_on_screen.h"
+#include "tests/integration/app/texts_as_rendered.h"
 
 namespace velta::app {
 namespace design_view_screenshot_test {
+namespace {
 
 class DesignViewShots : public testing::MainWindowTest {
  protected:
@@ -98,6 +107,25 @@ class DesignViewShots : public testing::MainWindowTest {
     return views;
   }
 
+  // The 3D view, then the two 2D views: each view shown, with the next frame
+  // it drew, to `pruefe`; after each of the two, `danach` (3D or not).
+  void JedeAnsicht(const std::function<void(TFormGrafik& v, const QImage& bild)>& pruefe,
+                   const std::function<void(bool raum)>& danach) {
+    for (const bool raum : {true, false}) {
+      SCOPED_TRACE(raum ? "3D" : "2D");
+      std::vector<int> frames;
+      const std::vector<TFormGrafik*> views = ZeigeAnsicht(raum, frames);
+      for (size_t i = 0; i < views.size(); ++i) {
+        SCOPED_TRACE(views[i]->objectName().toStdString());
+        const QImage bild = Bild(*views[i], frames[i] > 0 ? frames[i] - 1 : 0);
+        ASSERT_FALSE(bild.isNull());
+        pruefe(*views[i], bild);
+      }
+      QApplication::processEvents();
+      danach(raum);
+    }
+  }
+
   QImage Bild(TFormGrafik& v, int nach = 0) {
     const bool ok = Warte([&] { return GL(v) != nullptr && GL(v)->FramesDrawn() > nach; });
     EXPECT_TRUE(ok) << v.objectName().toStdString() << ": no frame drawn";
@@ -110,6 +138,21 @@ class DesignViewShots : public testing::MainWindowTest {
     edit->setText(QString::fromLatin1(text));
     emit edit->editingFinished();
     QApplication::processEvents();
+  }
+
+  // The axes of the design's anchors at the top of their shafts: what the
+  // anchors' numbers label.
+  static std::vector<geo::TPoint3D> AnkerAchsen(TFormDuebelbemessung& w) {
+    std::vector<geo::TPoint3D> r;
+    const design::DesignSnapshot s = w.Backend().Snapshot();
+    for (const design::TAnkerWerte& a : s.Anker()) r.push_back({a.Position.x, a.Position.y, 10});
+    return r;
+  }
+
+  // Types the six design loads (N, Vx, Vy, Mx, My, Mz) on the loads page.
+  void TippeBemessungslasten(const std::array<const char*, 6>& werte) {
+    W().SelectTab(pgBelastungen);
+    for (size_t i = 0; i < werte.size(); ++i) Tippe(W().Belastungen()->edtD[i], werte[i]);
   }
 
   void WaehleAnker(const char* name) {
@@ -423,39 +466,107 @@ TEST_F(DesignViewShots, TheThreeDViewsTextsAreReadableUprightAndClearOfTheAxisCr
       W().SelectTab(pgGeometrie);
       Tippe(W().Geometrie()->edtAnkerplatteX, "200");
       Tippe(W().Geometrie()->edtAnkerplatteY, "200");
-      W().SelectTab(pgBelastungen);
-      const char* werte[6] = {"5", "5", "4", "1", "1", "1"};
-      for (size_t i = 0; i < 6; ++i) Tippe(W().Belastungen()->edtD[i], werte[i]);
-      for (const bool raum : {true, false}) {
-        SCOPED_TRACE(raum ? "3D" : "2D");
-        std::vector<int> frames;
-        const std::vector<TFormGrafik*> views = ZeigeAnsicht(raum, frames);
-        for (size_t i = 0; i < views.size(); ++i) {
-          TFormGrafik& v = *views[i];
-          SCOPED_TRACE(v.objectName().toStdString());
-          ASSERT_FALSE(Bild(v, frames[i] > 0 ? frames[i] - 1 : 0).isNull());
-          cad::TCAD_Document& doc = *v.CADDocument();
-          const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(*doc.View());
-          const auto texte = drawing_on_screen::TexteAufSchirm(doc, p);
-          EXPECT_GT(texte.size(), 5u);
-          for (const auto& t : texte) {
-            EXPECT_GE(t.hoehe, kMindestTexthoehePx) << t.wo;
-            EXPECT_TRUE(drawing_on_screen::Aufrecht(t))
-                << t.wo << " reads at " << t.winkel << " degrees" << (t.gespiegelt ? ", mirrored" : "");
-          }
-          for (const std::string& s : drawing_on_screen::VomAchsenkreuzBedeckt(doc, p, 4))
-            ADD_FAILURE() << "the axis cross covers " << s;
-        }
-        QApplication::processEvents();
-        const QImage shot = W().grab().toImage();
-        const QString file = QStringLiteral("%1/design_view_readable_%2_%3_%4x%5.png")
-                                 .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]),
-                                      QLatin1String(raum ? "3d" : "2d"))
-                                 .arg(groesse.width())
-                                 .arg(groesse.height());
-        ASSERT_TRUE(shot.save(file)) << file.toStdString();
-      }
+      TippeBemessungslasten({"5", "5", "4", "1", "1", "1"});
+      JedeAnsicht(
+          [&](TFormGrafik& v, const QImage&) {
+            cad::TCAD_Document& doc = *v.CADDocument();
+            const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(*doc.View());
+            const auto texte = drawing_on_screen::TexteAufSchirm(doc, p);
+            EXPECT_GT(texte.size(), 5u);
+            for (const auto& t : texte) {
+              EXPECT_GE(t.hoehe, kMindestTexthoehePx) << t.wo;
+              EXPECT_TRUE(drawing_on_screen::Aufrecht(t))
+                  << t.wo << " reads at " << t.winkel << " degrees" << (t.gespiegelt ? ", mirrored" : "");
+            }
+            const texts_as_rendered::Ergebnis r = texts_as_rendered::Pruefe(doc, *doc.View(), AnkerAchsen(W()));
+            for (const std::string& f : r.fehler) ADD_FAILURE() << f;
+          },
+          [&](bool raum) {
+            const QImage shot = W().grab().toImage();
+            const QString file = QStringLiteral("%1/design_view_readable_%2_%3_%4x%5.png")
+                                     .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(codes[language]),
+                                          QLatin1String(raum ? "3d" : "2d"))
+                                     .arg(groesse.width())
+                                     .arg(groesse.height());
+            ASSERT_TRUE(shot.save(file)) << file.toStdString();
+          });
       window_.reset();
+    }
+  }
+}
+
+// The member 2000 mm thick (drawn 750 deep, its chain marked "*", the
+// legend shown) under a group of 4 and of 12 anchors (80 apart, on the
+// plate) with every design load,
+// in each language with its regional number format, at the smallest window
+// (1024 x 768) and at 1280 x 1024: every text of the 3D view and of the
+// plan and front views, rendered as the view stands, is wholly visible,
+// clear of the others and next to what it labels or joined to it by a
+// leader; and the legend "* not to scale" at the front view's lower left
+// corner stands on white, not on the member or a chain. The member's
+// thickness read ".000*" in the 3D view (its "2." behind the member's face),
+// 4 anchors' numbers hung into the plate, 12 anchors' numbers stood far
+// from them, and in Bulgarian and Danish the legend ran into the member
+// and its chain at 1024 x 768. The windows are kept as
+// design_view_texts_*.png.
+TEST_F(DesignViewShots, EveryTextIsWhollyVisibleClearAndNextToWhatItLabelsInEachLanguage) {
+  const QSize groessen[2] = {QSize(1024, 768), QSize(1280, 1024)};
+  for (int language = 0; language < 4; ++language) {
+    const texts_as_rendered::Sprache& sprache = texts_as_rendered::kSprachen[static_cast<size_t>(language)];
+    SCOPED_TRACE(sprache.code);
+    platform::WriteLanguage(language);
+    platform::UniFormat() = UserFormatSettings(sprache.locale);
+    for (const QSize groesse : groessen) {
+      for (const design::TDuebelGruppe gruppe : {design::dg_4, design::dg_12}) {
+        Open();
+        W().move(0, 0);
+        W().resize(groesse);
+        QApplication::processEvents();
+        WaehleAnker("SAMPLE EA M12");
+        auto& b = W().Backend();
+        b.SetDuebelGruppe(gruppe);
+        // The 12 anchors 80 apart, on the plate of 300 x 300.
+        b.SetAchsAbstandX(gruppe == design::dg_12 ? 80 : 100);
+        b.SetAchsAbstandY(gruppe == design::dg_12 ? 80 : 100);
+        b.SetBetondicke(2000);
+        b.SetLastArt(design::laBemessung);
+        W().LoadAllParameters();
+        TippeBemessungslasten({"5", "5", "-4", "1", "1", "1"});
+        const std::string anzahl = std::to_string(b.Snapshot().Anker().size());
+        SCOPED_TRACE(anzahl + " anchors at " + std::to_string(groesse.width()));
+        JedeAnsicht(
+            [&](TFormGrafik& v, const QImage& bild) {
+              cad::TCAD_Document& doc = *v.CADDocument();
+              const texts_as_rendered::Ergebnis r = texts_as_rendered::Pruefe(doc, *doc.View(), AnkerAchsen(W()));
+              EXPECT_GT(r.texte, 5);
+              for (const std::string& f : r.fehler) ADD_FAILURE() << f;
+              // The legend over the view's frame: white beneath it, and a
+              // few pixels around it.
+              if (!v.LegendePanel()->isVisible()) return;
+              QWidget* gl = GL(v);
+              const QRect legende(gl->mapFromGlobal(v.LegendePanel()->mapToGlobal(QPoint(0, 0))),
+                                  v.LegendePanel()->size());
+              const QRect rand = legende.adjusted(-3, -3, 3, 3).intersected(QRect(QPoint(0, 0), bild.size()));
+              int darunter = 0;
+              for (int y = rand.top(); y <= rand.bottom(); ++y)
+                for (int x = rand.left(); x <= rand.right(); ++x) {
+                  const QColor c = bild.pixelColor(x, y);
+                  darunter += !(c.red() > 235 && c.green() > 235 && c.blue() > 235);
+                }
+              EXPECT_EQ(darunter, 0) << "the legend " << legende.x() << ", " << legende.y() << " " << legende.width()
+                                     << " x " << legende.height() << " stands on the drawing";
+            },
+            [&](bool raum) {
+              const QImage shot = W().grab().toImage();
+              const QString file = QStringLiteral("%1/design_view_texts_%2_%3_%4_%5x%6.png")
+                                       .arg(QStringLiteral(VELTA_SCREENSHOT_DIR), QLatin1String(sprache.code),
+                                            QString::fromStdString(anzahl), QLatin1String(raum ? "3d" : "2d"))
+                                       .arg(groesse.width())
+                                       .arg(groesse.height());
+              ASSERT_TRUE(shot.save(file)) << file.toStdString();
+            });
+        window_.reset();
+      }
     }
   }
 }
@@ -524,5 +635,6 @@ TEST_F(DesignViewShots, HintsNearTheViewsEdgeAreWholeOnScreen) {
   }
 }
 
+}  // namespace
 }  // namespace design_view_screenshot_test
 }  // namespace velta::app

@@ -36,9 +36,11 @@
 #include "platform/registry_helpers.h"
 #include "tests/integration/app/drawing_on_screen.h"
 #include "tests/integration/app/load_labels.h"
+#include "tests/integration/app/texts_as_rendered.h"
 
 namespace velta::app {
 namespace design_view_test {
+namespace {
 
 using cad::TMouseButton;
 
@@ -73,21 +75,31 @@ class DesignView : public testing::MainWindowTest {
     const geo::TPoint3D m{(emax.x + emin.x) / 2, (emax.y + emin.y) / 2, (emax.z + emin.z) / 2};
     return v.CADDocument()->View()->CAD_to_Screen(m, nullptr);
   }
-  // A point on the first line of a construction, a quarter along it (away
-  // from the text in the middle of the chain).
-  static geo::ScreenPoint OnFirstLine(TFormGrafik& v, int32_t id) {
+  // A point on a line of a construction (a quarter, half or three quarters
+  // along one), the one farthest on screen from `weg` (away from the text in
+  // the middle of the chain, and from its leader where it has one).
+  static geo::ScreenPoint OnALineAwayFrom(TFormGrafik& v, int32_t id, const geo::ScreenPoint& weg) {
     cad::TUniversalCADObject* c = Construction(v, id);
     EXPECT_NE(c, nullptr) << id;
     if (c == nullptr) return {0, 0};
+    geo::ScreenPoint best{0, 0};
+    double weit = -1;
     for (int32_t i = 0; i < c->Entities()->Count(); ++i) {
-      if (auto* l = dynamic_cast<cad::TLine_*>(c->Entities()->GetEntity(i))) {
-        const geo::TPoint3D p{l->P1().x + (l->P2().x - l->P1().x) * 0.75, l->P1().y + (l->P2().y - l->P1().y) * 0.75,
-                              l->P1().z + (l->P2().z - l->P1().z) * 0.75};
-        return v.CADDocument()->View()->CAD_to_Screen(p, nullptr);
+      auto* l = dynamic_cast<cad::TLine_*>(c->Entities()->GetEntity(i));
+      if (l == nullptr) continue;
+      for (const double f : {0.25, 0.5, 0.75}) {
+        const geo::TPoint3D p{l->P1().x + (l->P2().x - l->P1().x) * f, l->P1().y + (l->P2().y - l->P1().y) * f,
+                              l->P1().z + (l->P2().z - l->P1().z) * f};
+        const geo::ScreenPoint s = v.CADDocument()->View()->CAD_to_Screen(p, nullptr);
+        const double d = std::hypot(s.X - weg.X, s.Y - weg.Y);
+        if (d > weit) {
+          weit = d;
+          best = s;
+        }
       }
     }
-    ADD_FAILURE() << "no line in " << id;
-    return {0, 0};
+    EXPECT_GE(weit, 0) << "no line in " << id;
+    return best;
   }
   std::vector<int32_t> Selection(TFormGrafik& v) { return v.CADDocument()->FangTool().SelectedConstr().Items(); }
 };
@@ -156,23 +168,25 @@ std::string TextMitId(TFormGrafik& v, int32_t id) {
   if (c == nullptr) return "<no construction " + std::to_string(id) + ">";
   for (int32_t i = 0; i < c->Entities()->Count(); ++i)
     if (auto* t = dynamic_cast<cad::TMText_*>(c->Entities()->GetEntity(i)); t != nullptr && t->Visibility())
-      return load_labels::Klartext(t->TextStr());
+      return drawing_on_screen::Klartext(t->TextStr());
   return "<no text in " + std::to_string(id) + ">";
 }
 
 // Every number of the views (chain texts, load labels) and of their hints in
 // the user's number format, as the input fields show it, in each language
-// and with German, British and Danish regional settings: a member 2000 mm
-// thick reads "2.000" in German (never "2,000", which a German reads as 2),
-// a plate 12.5 mm thick "12,5", a load of 1234.5 kN "1234,5 kN" (not
-// rounded to four digits), and a load of -0 kN "0 kN" as in its field.
+// and with German, British, Danish and Bulgarian regional settings: a
+// member 2000 mm thick reads "2.000" in German (never "2,000", which a German
+// reads as 2) and "2 000" (the region's no-break space) in Bulgarian, a plate
+// 12.5 mm thick "12,5", a load of 1234.5 kN "1234,5 kN" (not rounded to four
+// digits), and a load of -0 kN "0 kN" as in its field.
 TEST_F(DesignView, EveryNumberOfTheViewsAndTheirHintsIsInTheUsersFormatInEachLanguage) {
   struct Format {
     QLocale locale;
     const char *member, *plate, *load;
   } formate[] = {{QLocale(QLocale::German, QLocale::Germany), "2.000", "12,5", "1234,5"},
                  {QLocale(QLocale::English, QLocale::UnitedKingdom), "2,000", "12.5", "1234.5"},
-                 {QLocale(QLocale::Danish, QLocale::Denmark), "2.000", "12,5", "1234,5"}};
+                 {QLocale(QLocale::Danish, QLocale::Denmark), "2.000", "12,5", "1234,5"},
+                 {QLocale(QLocale::Bulgarian, QLocale::Bulgaria), "2\u00a0000", "12,5", "1234,5"}};
   const char* sprachen[4] = {"de", "en", "bg", "da"};
   for (int sprache = 0; sprache < 4; ++sprache) {
     SCOPED_TRACE(sprachen[sprache]);
@@ -266,7 +280,7 @@ TEST_F(DesignView, HoverOverAChainTextShowsItsHintAndSelectsTheChainItsLinesShow
     EXPECT_EQ(sel, (std::vector<int32_t>{-id, id}));
     if (id <= 10) {
       // Over the chain's lines: nothing to edit, the selection is cleared.
-      const geo::ScreenPoint l = OnFirstLine(v, -id);
+      const geo::ScreenPoint l = OnALineAwayFrom(v, -id, t);
       v.MouseMoved(0, l.X, l.Y);
       EXPECT_EQ(v.MouseModus(), TMouseModus::mmDefault);
       EXPECT_TRUE(v.Hinweis().isEmpty());
@@ -673,26 +687,48 @@ TEST_F(DesignView, ChangesAreFittedToTheViewUntilTheUserMovesTheCamera) {
   EXPECT_TRUE(alles_im_bild());
 }
 
-// No two texts of the views, and no text and an arrow or a chain's line,
-// cover each other (3 pixels apart at least) in the plan, the front view
-// and the 3D view, with the window at 1024 x 768 and at 1280 x 1024: the
-// standard design, a member 2000 mm thick under a group of 12 anchors with
-// every load component at once, design and characteristic.
-TEST_F(DesignView, NoTextCoversAnotherTextAnArrowOrAChainLine) {
+// The axes of a design's anchors at the top of their shafts: what the
+// anchors' numbers label.
+std::vector<geo::TPoint3D> AnkerAchsen(const design::DesignSnapshot& s) {
+  std::vector<geo::TPoint3D> r;
+  for (const design::TAnkerWerte& a : s.Anker()) r.push_back({a.Position.x, a.Position.y, 10});
+  return r;
+}
+
+// Every text of the plan, the front view and the 3D view, rendered as the
+// view shows it, is wholly visible, clear of the other texts, the arrows
+// and the chains' lines, and next to what it labels or joined to it by a
+// leader (texts_as_rendered.h), with the window at 1024 x 768 and at
+// 1280 x 1024: the standard design, and a member 2000 mm thick under a
+// group of 4 and of 12 anchors (80 apart, on the plate) with every load
+// component at once, design and characteristic. The member's thickness "2,000*" stood half behind the
+// member's face in the 3D view, the 4 anchors' numbers hung down into the
+// plate, and the numbers of 12 anchors stood far from them.
+TEST_F(DesignView, EveryTextIsWhollyVisibleClearOfTheOthersAndNextToWhatItLabels) {
   struct Entwurf {
     const char* name;
     std::function<void(design::TFormBackendMain&)> setze;
   } entwuerfe[] = {
       {"standard", [](design::TFormBackendMain&) {}},
+      {"h 2000, 4 anchors, design loads",
+       [](design::TFormBackendMain& b) {
+         b.SetDuebelGruppe(design::dg_4);
+         b.SetBetondicke(2000);
+         BemessungslastenInAllenRichtungen(b, 4250);
+       }},
       {"h 2000, 12 anchors, design loads",
        [](design::TFormBackendMain& b) {
          b.SetDuebelGruppe(design::dg_12);
+         b.SetAchsAbstandX(80);
+         b.SetAchsAbstandY(80);
          b.SetBetondicke(2000);
          BemessungslastenInAllenRichtungen(b, 4250);
        }},
       {"h 2000, 12 anchors, characteristic loads",
        [](design::TFormBackendMain& b) {
          b.SetDuebelGruppe(design::dg_12);
+         b.SetAchsAbstandX(80);
+         b.SetAchsAbstandY(80);
          b.SetBetondicke(2000);
          CharakteristischeLastenInAllenRichtungen(b, 4250);
        }},
@@ -709,8 +745,16 @@ TEST_F(DesignView, NoTextCoversAnotherTextAnArrowOrAChainLine) {
         Top().SetGrafikAnsicht(a);
         Top().Aktualisieren(true);
         cad::TCAD_Document& doc = *Top().CADDocument();
-        const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(*doc.View());
-        for (const std::string& s : drawing_on_screen::Ueberdeckungen(doc, p, 3)) ADD_FAILURE() << s;
+        const texts_as_rendered::Ergebnis r =
+            texts_as_rendered::Pruefe(doc, *doc.View(), AnkerAchsen(W().Backend().Snapshot()));
+        EXPECT_GT(r.texte, 5);
+        for (const std::string& f : r.fehler) ADD_FAILURE() << f;
+        if (!r.fehler.empty()) {
+          QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+          r.markiert.SavePng(std::string(VELTA_SCREENSHOT_DIR) + "/texts_failed_" + std::to_string(&e - entwuerfe) +
+                             "_" + std::to_string(fenster.width()) + "_" + std::to_string(static_cast<int>(a)) +
+                             ".png");
+        }
       }
     }
   }
@@ -933,34 +977,70 @@ TEST_F(DesignView, TheReportsThreeDPicturesKeepTheirTextsUprightAndTheAxisCrossO
     bild.save(QStringLiteral("%1/report_picture_3d_%2.png")
                   .arg(QStringLiteral(VELTA_SCREENSHOT_DIR))
                   .arg(modus == TGrafikModus::gmGeometrie ? QStringLiteral("geometry") : QStringLiteral("loads")));
-    // The same drawing in a document of its own, with the picture's camera:
-    // turned to the 3D view, then zoomed to all as the picture is.
-    cad::TCAD_Document doc;
-    doc.OwnObjectTree();
-    cad::TCadViewCore& view = doc.Initialize();
-    doc.New(true);
-    SetzeMaterialien(doc);
-    view.Camera().CameraZDistance = 1500;
-    view.Camera().OnGetCenterPoint = [] { return geo::TPoint3D{0, 0, 0}; };
-    view.CameraFocallength = 1000;
-    view.SetViewport(size.width(), size.height());
-    SetzeKamera(view, TGrafikAnsicht::ga3D);
-    view.Camera().Centermode = cad::TCenterMode::cmMiddleExtents;
-    FasteningDrawing zeichnung(doc, b.Snapshot());
-    zeichnung.SetGrafikAnsicht(TGrafikAnsicht::ga3D);
-    zeichnung.SetZufall(7);
-    zeichnung.ZeichneFuerAusdruck(modus);
-    view.Zoom_Alles();
-    view.Zoom_Alles();
+    // The picture's document and camera.
+    const std::unique_ptr<cad::TCAD_Document> doc =
+        AusdruckDokument(b.Snapshot(), TGrafikAnsicht::ga3D, modus, size, 7u);
+    cad::TCadViewCore view;
+    cad::PictureView(*doc->View(), view, size.width(), size.height(), AusdruckZoom(TGrafikAnsicht::ga3D));
     view.FrameReady();
     const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(view);
-    const auto texte = drawing_on_screen::TexteAufSchirm(doc, p);
+    const auto texte = drawing_on_screen::TexteAufSchirm(*doc, p);
     EXPECT_GT(texte.size(), 4u);
     for (const auto& t : texte)
       EXPECT_TRUE(drawing_on_screen::Aufrecht(t))
           << t.wo << " reads at " << t.winkel << " degrees" << (t.gespiegelt ? ", mirrored" : "");
-    for (const std::string& s : drawing_on_screen::VomAchsenkreuzBedeckt(doc, p, 4))
-      ADD_FAILURE() << "the axis cross covers " << s;
+    const texts_as_rendered::Ergebnis r = texts_as_rendered::Pruefe(*doc, view, AnkerAchsen(b.Snapshot()));
+    for (const std::string& f : r.fehler) ADD_FAILURE() << f;
+  }
+}
+
+// The report's pictures (the 3D view with its chains and with the loads,
+// the plan and the front view beside each other) at the sizes the report
+// asks for (three times their boxes of 168 x 106.85 mm and 81.492 mm square
+// at 96 dpi), with each language's regional number format (the pictures
+// hold no words: a format already checked is not checked again): every text is
+// wholly visible, clear of the others and next to what it labels
+// (texts_as_rendered.h), for a member 2000 mm thick under 4 and 12
+// anchors. The pictures are kept as report_texts_*.png.
+TEST_F(DesignView, EveryTextOfTheReportPicturesIsWhollyVisibleClearAndNextToWhatItLabels) {
+  struct Bild {
+    const char* name;
+    TGrafikAnsicht ansicht;
+    TGrafikModus modus;
+    QSize size;
+  } bilder[] = {{"3d", TGrafikAnsicht::ga3D, TGrafikModus::gmGeometrie, QSize(1905, 1212)},
+                {"plan", TGrafikAnsicht::gaOben, TGrafikModus::gmGeometrie, QSize(924, 924)},
+                {"front", TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, QSize(924, 924)},
+                {"3d_loads", TGrafikAnsicht::ga3D, TGrafikModus::gmLast, QSize(1905, 1212)}};
+  auto& b = W().Backend();
+  b.SetBetondicke(2000);
+  BemessungslastenInAllenRichtungen(b, 4250);
+  QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
+  for (const design::TDuebelGruppe gruppe : {design::dg_4, design::dg_12}) {
+    b.SetDuebelGruppe(gruppe);
+    // The 12 anchors 80 apart, on the plate of 300 x 300.
+    b.SetAchsAbstandX(gruppe == design::dg_12 ? 80 : 100);
+    b.SetAchsAbstandY(gruppe == design::dg_12 ? 80 : 100);
+    const design::DesignSnapshot werte = b.Snapshot();
+    const std::string anzahl = std::to_string(werte.Anker().size());
+    std::vector<char16_t> geprueft;
+    for (const texts_as_rendered::Sprache& sprache : texts_as_rendered::kSprachen) {
+      const platform::UniFormatSettings format = UserFormatSettings(sprache.locale);
+      if (std::find(geprueft.begin(), geprueft.end(), format.DecimalSeparator) != geprueft.end()) continue;
+      geprueft.push_back(format.DecimalSeparator);
+      for (const Bild& bild : bilder) {
+        SCOPED_TRACE(anzahl + " anchors, " + sprache.code + ", " + bild.name);
+        const std::unique_ptr<cad::TCAD_Document> doc =
+            AusdruckDokument(werte, bild.ansicht, bild.modus, bild.size, 7u, format);
+        cad::TCadViewCore view;
+        cad::PictureView(*doc->View(), view, bild.size.width(), bild.size.height(), AusdruckZoom(bild.ansicht));
+        const texts_as_rendered::Ergebnis r = texts_as_rendered::Pruefe(*doc, view, AnkerAchsen(werte));
+        r.bild.SavePng(std::string(VELTA_SCREENSHOT_DIR) + "/report_texts_" + sprache.code + "_" + anzahl + "_" +
+                       bild.name + ".png");
+        EXPECT_GT(r.texte, 3);
+        for (const std::string& f : r.fehler) ADD_FAILURE() << f;
+      }
+    }
   }
 }
 
@@ -1076,5 +1156,6 @@ TEST_F(DesignView, ReportPicturesAfterTheContextWasReleasedEqualThoseOfTheirOwn)
               GrafikAusdruckBild(b, TGrafikAnsicht::gaVorn, TGrafikModus::gmGeometrie, QSize(300, 220), 7u));
 }
 
+}  // namespace
 }  // namespace design_view_test
 }  // namespace velta::app

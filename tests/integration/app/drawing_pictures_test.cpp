@@ -27,6 +27,7 @@
 
 namespace velta::app {
 namespace drawing_pictures_test {
+namespace {
 
 using cad::headless::Rgba;
 using cad::headless::RgbaImage;
@@ -164,5 +165,6 @@ TEST_F(DrawingPictures, DesignAndCharacteristicLoads) {
   }
 }
 
+}  // namespace
 }  // namespace drawing_pictures_test
 }  // namespace velta::app

@@ -28,6 +28,7 @@
 
 namespace velta::app {
 namespace fastening_drawing_test {
+namespace {
 
 using cad::TUniversalCADObject;
 using geo::TPoint3D;
@@ -155,7 +156,8 @@ TEST(DrawingTexts, ChainTextsAndTheScaleMarkCompareWithinAMillionthOfAMillimetre
     EXPECT_EQ(U8(FasteningDrawing::Masstext(f.id, f.wert, f.laenge, stern)), U8(f.text)) << f.wert;
     EXPECT_EQ(stern, f.stern) << f.wert;
   }
-  EXPECT_EQ(U8(FormatGanzzahl(-1234.4, u'.')), "-1,234");
+  EXPECT_EQ(U8(FormatGanzzahl(-1234.4, u',')), "-1,234");
+  EXPECT_EQ(U8(FormatGanzzahl(1234567, u'\u00a0')), "1\u00a0234\u00a0567");
   EXPECT_EQ(U8(FormatG4(12345, u',')), "1,234e+04");
 }
 
@@ -823,5 +825,6 @@ TEST_F(Drawing, TheSnapshotOfADesignDrawsAsTheBackend) {
   }
 }
 
+}  // namespace
 }  // namespace fastening_drawing_test
 }  // namespace velta::app

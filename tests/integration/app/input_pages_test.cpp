@@ -19,6 +19,7 @@
 
 namespace velta::app {
 namespace input_pages_test {
+namespace {
 
 using design::TFormBackendMain;
 
@@ -411,11 +412,13 @@ TEST(PageHelpers, ZweiZeiligBreaksAtTheFirstBlankFromTheMiddle) {
   }
 }
 
+}  // namespace
 }  // namespace input_pages_test
 }  // namespace velta::app
 
 namespace velta::app {
 namespace input_pages_test {
+namespace {
 
 QImage IconImage(const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); }
 
@@ -488,5 +491,6 @@ TEST_F(InputPages, TheDerivedDesignValuesNameTheirCombination) {
   EXPECT_TRUE(hint.contains(QStringLiteral("3"))) << hint.toStdString();
 }
 
+}  // namespace
 }  // namespace input_pages_test
 }  // namespace velta::app

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/design_view/form_grafik.h"
+#include "app/design_view/grafik_ausdruck.h"
 #include "app/drawing/fastening_drawing.h"
 #include "cad/core/cad_view.h"
 #include "cad/document/cad_document.h"
@@ -38,59 +39,22 @@ struct Beschriftung {
   Rechteck rechteck;
 };
 
-// A text of the drawing without its format codes ("\fArial|b1;") and the
-// blanks around it.
-inline std::string Klartext(const std::u16string& t) {
-  std::u16string r;
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == u'\\' && i + 1 < t.size() && t[i + 1] == u'f') {
-      const size_t ende = t.find(u';', i);
-      if (ende == std::u16string::npos) break;
-      i = ende;
-      continue;
-    }
-    r += t[i];
-  }
-  while (!r.empty() && r.back() == u' ') r.pop_back();
-  while (!r.empty() && r.front() == u' ') r.erase(r.begin());
-  return platform::Utf16ToUtf8(r);
-}
+using drawing_on_screen::Klartext;
 
 // The loads' picture of a design as the report draws it (seed 7), and the
 // rectangle of every visible text of each load symbol in it.
 inline std::vector<Beschriftung> LastBeschriftungen(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht,
                                                     QSize size, cad::headless::RgbaImage& bild) {
-  cad::TCAD_Document doc;
-  doc.OwnObjectTree();
-  cad::TCadViewCore& view = doc.Initialize();
-  doc.New(true);
-  SetzeMaterialien(doc);
-  doc.CurrentColIndex = 255;
-  view.Camera().CameraZDistance = 1500;
-  view.Camera().OnGetCenterPoint = [] { return geo::TPoint3D{0, 0, 0}; };
-  view.CameraFocallength = 1000;
-  view.SetViewport(size.width(), size.height());
-  SetzeKamera(view, ansicht);
-  view.Camera().Centermode = cad::TCenterMode::cmMiddleExtents;
-  FasteningDrawing zeichnung(doc, werte);
-  zeichnung.SetGrafikAnsicht(ansicht);
-  zeichnung.SetZufall(7);
-  zeichnung.ZeichneFuerAusdruck(TGrafikModus::gmLast);
-  const double zoom = ansicht == TGrafikAnsicht::ga3D ? 1.0 : 0.95;
-  // Drawn once more with the picture's camera, as the report draws it.
-  if (ansicht == TGrafikAnsicht::ga3D) view.Zoom_Alles();
-  view.Zoom_Alles();
-  view.Zoom(zoom);
-  zeichnung.ZeichneFuerAusdruck(TGrafikModus::gmLast);
-  bild = cad::RenderPicture(doc, size.width(), size.height(), zoom);
-  // The picture's camera, fitted as the picture fits it.
-  if (ansicht == TGrafikAnsicht::ga3D) view.Zoom_Alles();
-  view.Zoom_Alles();
-  view.Zoom(zoom);
+  const std::unique_ptr<cad::TCAD_Document> doc = AusdruckDokument(werte, ansicht, TGrafikModus::gmLast, size, 7u);
+  const double zoom = AusdruckZoom(ansicht);
+  bild = cad::RenderPicture(*doc, size.width(), size.height(), zoom);
+  // The picture's camera.
+  cad::TCadViewCore view;
+  cad::PictureView(*doc->View(), view, size.width(), size.height(), zoom);
   view.FrameReady();
   const drawing_on_screen::Projektion p = drawing_on_screen::ProjektionDerAnsicht(view);
   std::vector<Beschriftung> r;
-  drawing_on_screen::Durchlaufe(doc.FloorList(), [&](cad::TUniversalCADObject* o) {
+  drawing_on_screen::Durchlaufe(doc->FloorList(), [&](cad::TUniversalCADObject* o) {
     if (o->TypID() != cad::kTypConstruction || o->ID() < kIdLastVxD || o->ID() > kIdLastMzQ) return;
     for (int32_t i = 0; i < o->Entities()->Count(); ++i) {
       auto* t = dynamic_cast<cad::TMText_*>(o->Entities()->GetEntity(i));

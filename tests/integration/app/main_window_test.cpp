@@ -28,6 +28,7 @@
 
 namespace velta::app {
 namespace main_window_test {
+namespace {
 
 using testing::MainWindowTest;
 
@@ -682,5 +683,6 @@ TEST_F(MainWindow, CtrlTabAndCtrlPageKeysChangeThePageAsQtsTabWidgetsDo) {
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+}  // namespace
 }  // namespace main_window_test
 }  // namespace velta::app

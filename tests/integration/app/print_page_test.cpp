@@ -58,6 +58,7 @@
 
 namespace velta::app {
 namespace print_page_test {
+namespace {
 
 using testing::MainWindowTest;
 namespace fs = std::filesystem;
@@ -2007,5 +2008,6 @@ TEST_F(PrintPage, WithoutDocumentsThePanelHasNoNoteOnThem) {
   EXPECT_FALSE(Menue().lblNurDateien->isVisibleTo(&Menue()));
 }
 
+}  // namespace
 }  // namespace print_page_test
 }  // namespace velta::app

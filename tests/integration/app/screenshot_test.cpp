@@ -33,6 +33,7 @@
 
 namespace velta::app {
 namespace screenshot_test {
+namespace {
 
 class Screenshots : public testing::MainWindowTest {
  protected:
@@ -560,5 +561,6 @@ TEST_F(Screenshots, AnchorListAndResultsInEachLanguage) {
   }
 }
 
+}  // namespace
 }  // namespace screenshot_test
 }  // namespace velta::app

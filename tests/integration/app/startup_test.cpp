@@ -36,6 +36,7 @@ extern char** environ;
 
 namespace velta::app {
 namespace startup_test {
+namespace {
 
 using screen_watch::CaretSized;
 using screen_watch::Differs;
@@ -301,5 +302,6 @@ TEST(StartSpeicher, AFrameBufferTakenOnceItIsReadyFindsItsPagesTouchedAndWhatIsL
   EXPECT_LT(Resident(), bereit_resident - static_cast<long>(bytes) / 2);
 }
 
+}  // namespace
 }  // namespace startup_test
 }  // namespace velta::app

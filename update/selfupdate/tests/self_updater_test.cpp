@@ -23,6 +23,7 @@ extern char** environ;
 
 namespace velta::selfupdate {
 namespace self_updater_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -118,6 +119,28 @@ TEST_F(SelfUpdateTest, ServiceUpdateStopsReplacesAndStartsTheNewProgram) {
   EXPECT_EQ(ReadFileVersion(platform::BackupPathOf(program)), (FileVersion{1, 0, 0, 1}));
   EXPECT_FALSE(fs::exists(new_file));
   EXPECT_EQ(::kill(old_pid, 0) == 0 && platform::ProcessExecutable(old_pid) == program, false);
+  EXPECT_EQ(State(), platform::ssRunning);
+  EXPECT_EQ(Answer(), "2.0.0.0\n");
+}
+
+// A service that is still starting when the update comes (it has not
+// written its readiness marker): it is stopped before its program is
+// replaced, and the new program runs; the old process does not go on over
+// the new file, and the start does not fail because it still runs.
+TEST_F(SelfUpdateTest, AServiceStillStartingIsStoppedBeforeItsProgramIsReplaced) {
+  ASSERT_TRUE(TServiceAdmin(kService, program, *manager).Install());
+  {
+    const ScopedEnv hold("VELTA_STANDIN_HOLD", (root / "never").string());
+    ASSERT_TRUE(manager->StartService(kService));
+    ASSERT_TRUE(WaitUntil([&] { return ServicePid() != 0 && fs::exists(root / "run" / "Veltasvc.sock"); }));
+  }
+  ASSERT_EQ(State(), platform::ssStartPending);
+  const pid_t old_pid = ServicePid();
+
+  const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(ReadFileVersion(program), (FileVersion{2, 0, 0, 0}));
+  EXPECT_NE(ServicePid(), old_pid);
   EXPECT_EQ(State(), platform::ssRunning);
   EXPECT_EQ(Answer(), "2.0.0.0\n");
 }
@@ -315,5 +338,6 @@ TEST(ClientUpdateTest, ParametersSplitIntoWords) {
   for (const auto& c : cases) EXPECT_EQ(SplitParameters(c.text), c.words) << c.text;
 }
 
+}  // namespace
 }  // namespace self_updater_test
 }  // namespace velta::selfupdate

@@ -18,6 +18,7 @@
 #include "platform/version_record.h"
 #include "update/selfupdate/self_updater.h"
 #include "update/service/ipc_message.h"
+#include "update/service/tests/kill_point.h"
 #include "update/shared/tests/update_env.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
@@ -27,6 +28,7 @@ extern char** environ;
 
 namespace velta::selfupdate {
 namespace veltasvc_self_update_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -252,5 +254,88 @@ TEST_F(VeltasvcSelfUpdateTest, FirstArgumentInOtherLetterCaseDoesNothing) {
   }
 }
 
+// An update of the service's own program and a data file, installed by the
+// service running under the service manager, is killed right after its
+// completion mark (as its first kept copy goes), or right after the journal
+// says the new program was handed to the self-updater (before it is
+// started). The service started again finishes the install once it runs and
+// answers, and the self-updater then stops it, replaces its program and
+// starts the new one: the new program runs (not the old process over a
+// replaced file), the client hears "done" once, and the install is recorded.
+class VeltasvcSelfUpdateResume : public ::testing::TestWithParam<int> {};
+
+TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheServiceRuns) {
+  struct Case {
+    const char* call;
+    const char* path;
+    int at;
+  };
+  // (The journal is written at the install's start, once its set is known,
+  // at the completion mark and at the hand-over.)
+  const Case cases[] = {{"unlink", ".*.old-*", 1}, {"rename", "InstallJournal.json", 4}};
+  const Case& k = cases[GetParam()];
+  using namespace update::testing::e2e;
+  Installation inst;
+  OnRequestOnly();
+  const fs::path program = CopyServiceProgram(inst);
+  fs::copy_file(VELTA_SELFUP_PROGRAM, inst.install / "Veltaselfup");
+  const FileVersion old_version = *ReadFileVersion(program);
+  constexpr FileVersion kNew{1, 0, 0, 9};
+  ASSERT_NE(old_version, kNew);
+  const fs::path new_program = inst.env.dir() / "Veltasvc.new";
+  CopyWithVersion(VELTA_SERVICE_PROGRAM, new_program, kNew);
+  update::testing::UpdateSite site(inst.env.dir() / "site");
+  site.AddFile("Veltasvc", update::testing::ReadText(new_program));
+  site.AddFile("data.txt", "new data");
+  site.Publish();
+  update::testing::WriteText(inst.install / "data.txt", "old data");
+
+  const std::unique_ptr<platform::ServiceManager> manager = MakeServiceManager();
+  ASSERT_TRUE(TServiceAdmin(kService, program, *manager).Install());
+  struct StopAtEnd {
+    const fs::path& program;
+    platform::ServiceManager& manager;
+    ~StopAtEnd() {
+      // A self-updater that still runs would start the service again.
+      velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(program.parent_path() / "Veltaselfup"); },
+                                60s);
+      TServiceAdmin admin(kService, program, manager);
+      admin.SetWaitTimeout(20s);
+      if (admin.IsRunning()) admin.Stop();
+      for (pid_t p : platform::FindProcesses(program)) ::kill(p, SIGKILL);
+    }
+  } stop_at_end{program, *manager};
+  {
+    const update::testing::KillPoint kill(k.call, k.path, k.at);
+    TServiceAdmin admin(kService, program, *manager);
+    ASSERT_TRUE(admin.Start()) << admin.LastErrorMessageFull();
+  }
+  Client c;
+  ASSERT_TRUE(CheckInstallable(c, site));
+  c.Send(update::ipcStartInstall);
+  ASSERT_TRUE(velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(program); }, 60s))
+      << "the kill point was not reached";
+  std::vector<update::TIPCMessage> heard = c.Until(0, 0ms);
+  // Started again (the self-updater may stop it before the start has seen
+  // it run).
+  TServiceAdmin(kService, program, *manager).Start();
+  for (auto& m : c.Until(update::ipcInstallDone, 60s)) heard.push_back(std::move(m));
+  for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+  EXPECT_EQ(Count(heard, update::ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
+  EXPECT_EQ(Count(heard, update::ipcErrorInstall), 0);
+  EXPECT_EQ(ReadFileVersion(program), kNew);
+  const pid_t pid = platform::FindProcessID(program);
+  ASSERT_NE(pid, 0);
+  EXPECT_EQ(platform::ProcessExecutable(pid), program) << "the running service is the new program";
+  EXPECT_EQ(update::testing::ReadText(inst.install / "data.txt"), "new data");
+  double installed = 0;
+  EXPECT_TRUE(update::RegReadDateTime(update::RootKey::Machine, update::kVeltaKey, update::kLastUpdateInstalledValue,
+                                      installed));
+  EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(KillPoints, VeltasvcSelfUpdateResume, ::testing::Range(0, 2));
+
+}  // namespace
 }  // namespace veltasvc_self_update_test
 }  // namespace velta::selfupdate

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/fuzz_target.h"
 #include "update/service/download_manager.h"
 #include "update/service/update_file_list.h"
 #include "update/shared/fuzz/private_installation.h"

@@ -2,7 +2,7 @@
 // the installation; it may be damaged or planted. Any content either reads
 // as a journal whose every path lies inside the installation, its shared
 // folders or its download folder, or is refused with an exception; a
-// journal that reads is saved and read back the same. "@R" in the input
+// journal that reads is saved (with its copy) and both read back the same. "@R" in the input
 // stands for the private installation's root, so that inputs can name
 // places inside it.
 #include <stdlib.h>
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/keystore.h"
+#include "platform/testing/fuzz_target.h"
 #include "update/service/install_journal.h"
 #include "update/shared/fuzz/private_installation.h"
 #include "update/shared/update_names.h"
@@ -51,14 +52,22 @@ bool Same(const TInstallJournal& a, const TInstallJournal& b) {
   for (size_t i = 0; i < a.Entries.size(); ++i) {
     const TJournalEntry& x = a.Entries[i];
     const TJournalEntry& y = b.Entries[i];
-    if (x.Kind != y.Kind || x.Target != y.Target || x.Kept != y.Kept || x.Existed != y.Existed) return false;
+    if (x.Kind != y.Kind || x.Target != y.Target || x.Kept != y.Kept || x.Temp != y.Temp || x.Existed != y.Existed) {
+      return false;
+    }
   }
   auto same_program = [](const auto& p, const auto& q) {
     return p.has_value() == q.has_value() && (!p || (p->Packed == q->Packed && p->Dest == q->Dest));
   };
+  bool same_modules = a.Modules.size() == b.Modules.size();
+  for (size_t i = 0; same_modules && i < a.Modules.size(); ++i) {
+    same_modules = a.Modules[i].Name == b.Modules[i].Name && a.Modules[i].File == b.Modules[i].File;
+  }
   return a.Folders == b.Folders && a.Downloads == b.Downloads && a.Complete == b.Complete &&
          a.SelfUpdate == b.SelfUpdate && a.Releases == b.Releases && a.ReportTo == b.ReportTo &&
-         same_program(a.Service, b.Service) && same_program(a.Client, b.Client);
+         same_program(a.Service, b.Service) && same_program(a.Client, b.Client) && same_modules &&
+         a.ModulesDone == b.ModulesDone && a.ModulesFailed == b.ModulesFailed && a.ModuleRun == b.ModuleRun &&
+         a.EndReported == b.EndReported && a.ServiceHandedOver == b.ServiceHandedOver;
 }
 
 }  // namespace
@@ -74,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!out) std::abort();
   }
+  // Only the journal: its copy would stand in for a journal that is refused.
+  fs::remove(InstallJournalCopyPath());
   std::optional<TInstallJournal> j;
   try {
     j = LoadInstallJournal();
@@ -83,18 +94,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!j) std::abort();  // the file is there
   auto inside = [](const fs::path& p) { return InsideInstallPlaces(p); };
   for (const TJournalEntry& e : j->Entries) {
-    if (!inside(e.Target) || e.Kept.parent_path() != e.Target.parent_path()) std::abort();
+    if (!inside(e.TargetPath())) std::abort();
   }
-  for (const fs::path& f : j->Folders) {
+  for (const std::string& f : j->Folders) {
     if (!inside(f)) std::abort();
   }
-  for (const fs::path& d : j->Downloads) {
+  for (const std::string& d : j->Downloads) {
     if (!InsideDownloadFolder(d)) std::abort();
   }
+  for (const TInstallJournal::TModule& m : j->Modules) {
+    if (!inside(m.File)) std::abort();
+  }
+  if (j->ModulesDone > j->Modules.size()) std::abort();
   if (j->ProgramsKnown) {
     SaveInstallJournal(*j);
-    const std::optional<TInstallJournal> back = LoadInstallJournal();
-    if (!back || !Same(*j, *back)) std::abort();
+    if (!Same(*j, ReadInstallJournalFile(InstallJournalPath())) ||
+        !Same(*j, ReadInstallJournalFile(InstallJournalCopyPath()))) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 
 namespace velta::update {
 namespace collection_test {
+namespace {
 
 namespace fs = std::filesystem;
 using testing::FileEntry;
@@ -250,5 +251,6 @@ TEST(ProgramCollection, PackedInfoChecksCloseTheFileOnEveryPath) {
   EXPECT_EQ(HResultName(1234), "UNKNOWN");
 }
 
+}  // namespace
 }  // namespace collection_test
 }  // namespace velta::update

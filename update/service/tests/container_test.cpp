@@ -12,6 +12,7 @@
 
 namespace velta::update {
 namespace container_test {
+namespace {
 
 namespace fs = std::filesystem;
 using testing::PatchHeader;
@@ -276,5 +277,6 @@ TEST(Container, PackToolRoundTripsFiles) {
   EXPECT_EQ(RunPackTool("frobnicate x"), 2);
 }
 
+}  // namespace
 }  // namespace container_test
 }  // namespace velta::update

@@ -25,6 +25,7 @@ extern char** environ;
 
 namespace velta::update {
 namespace ipc_test {
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -476,5 +477,6 @@ TEST(Mailslot, NonBlockingServerWithoutSlotAnswersFalse) {
   EXPECT_NE(s.LastErrorMessageFull().find("CreateMailslot"), std::string::npos);
 }
 
+}  // namespace
 }  // namespace ipc_test
 }  // namespace velta::update

@@ -432,5 +432,30 @@ TEST(Reduce, ModulesGetTheirPlaceholdersAndOrder) {
   EXPECT_EQ(TDLTreeReduce::SetTrailingSlash(u"", true), u"");
 }
 
+// The check cleans the reduced tree before the install prepares the
+// modules: a module of a folder or of a root entry still finds the folder it
+// acts on.
+TEST(Reduce, ModulesOfFoldersAndRootsKeepTheirFoldersThroughTheCleanUp) {
+  Machine m;
+  Scripted r([](auto& s) {
+    auto& d = RootDir(s, u"[VeltaDir]");
+    FileEntry(d, u"reg.dll", "r");
+    auto& sub = SubDir(d, u"sub");
+    FileEntry(sub, u"keep", "k");
+    d[d.Count() - 1]->EnsureExecModule().Items().Add()->Order = 1;
+    s[0]->EnsureExecModule().Items().Add()->Order = 2;
+  });
+  ASSERT_TRUE(r.c.Reduce());
+  r.c.Tree().Items.CleanRedundantObjects();
+  ASSERT_TRUE(r.c.CollectFiles());
+  ASSERT_TRUE(r.c.PrepareModules());
+  const auto& mods = r.c.Tree().ModulesList;
+  ASSERT_EQ(mods.size(), 2u);
+  EXPECT_EQ(mods[0]->FilePath, UpdatePaths().ProgramFilesCustomerDir + u"sub/");
+  EXPECT_EQ(mods[0]->FileName, u"");
+  EXPECT_EQ(mods[1]->FilePath, UpdatePaths().ProgramFilesCustomerDir);
+  EXPECT_EQ(mods[1]->FileName, u"");
+}
+
 }  // namespace reduce_test
 }  // namespace velta::update

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <thread>
@@ -98,15 +99,17 @@ inline bool LogHas(const Installation& inst, const std::string& text, std::chron
   return WaitUntil([&] { return inst.ServiceLog().find(text) != std::string::npos; }, limit);
 }
 
-// The peak resident memory of a process in bytes (VmHWM), 0 when unknown.
-inline uint64_t PeakMemory(pid_t pid) {
+// A memory figure of /proc/<pid>/status in bytes ("VmHWM": the peak
+// resident memory, "VmRSS": the resident memory now), 0 when unknown.
+inline uint64_t StatusMemory(pid_t pid, const std::string& field) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(f, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
   }
   return 0;
 }
+inline uint64_t PeakMemory(pid_t pid) { return StatusMemory(pid, "VmHWM"); }
 
 // How the install folder of a service was made small.
 enum class SmallFolder {
@@ -381,6 +384,32 @@ inline std::vector<std::string> Outline(const std::vector<TIPCMessage>& l) {
     out.push_back(s);
   }
   return out;
+}
+
+// Files of the install folder that the site offers anew: each is "old
+// <name>" in the installation and "new <name>" on the site.
+inline void OldAndNew(UpdateSite& site, const Installation& inst, std::initializer_list<const char*> names) {
+  for (const char* n : names) {
+    site.AddFile(n, std::string("new ") + n);
+    WriteText(inst.install / n, std::string("old ") + n);
+  }
+}
+
+// Whether every one of the files is "old <name>" (or "new <name>").
+inline bool AllAre(const Installation& inst, const char* version, std::initializer_list<const char*> names) {
+  bool all = true;
+  for (const char* n : names) all = all && ReadText(inst.install / n) == std::string(version) + " " + n;
+  return all;
+}
+
+// A copy of the service's program in the install folder (0755), for a test
+// whose update replaces it.
+inline fs::path CopyServiceProgram(const Installation& inst) {
+  const fs::path program = inst.install / "Veltasvc";
+  fs::copy_file(VELTA_SERVICE_PROGRAM, program);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  return program;
 }
 
 inline const std::string kElf = std::string(

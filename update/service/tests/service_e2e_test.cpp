@@ -527,6 +527,15 @@ TEST(UpdateSignature, ManifestLines) {
       EXPECT_EQ(m->size(), c.count) << c.text;
     }
   }
+  // Sorted by name; of a name listed twice, the later line.
+  // (The lines point into the text, which must outlive them.)
+  const std::string twice_text = std::string(64, 'b') + " z\n" + h + " a\n" + std::string(64, 'c') + " z\n";
+  const auto twice = ParseManifest(twice_text);
+  ASSERT_TRUE(twice.has_value());
+  ASSERT_EQ(twice->size(), 2u);
+  EXPECT_EQ((*twice)[0].Name, "a");
+  EXPECT_EQ((*twice)[1].Name, "z");
+  EXPECT_EQ((*twice)[1].Hash, std::string(64, 'c'));
   // The release line is not a file line; it must name one number once.
   EXPECT_EQ(ParseManifest("release 7\n" + ok2)->size(), 2u);
   EXPECT_EQ(ManifestRelease("release 7\n" + ok2), std::optional<uint32_t>(7));

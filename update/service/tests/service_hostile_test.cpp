@@ -15,6 +15,8 @@
 #include "update/service/mailslot.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
+#include "update/service/tests/two_members.h"
+#include "update/shared/update_json.h"
 
 namespace velta::update {
 namespace {
@@ -306,49 +308,92 @@ TEST(ServiceHostile, RepliesGoOnlyToASlotOfTheUserWhoAsked) {
   EXPECT_NE(job.find("maker@127.0.0.1:9/update"), std::string::npos) << job;
 }
 
-// Large files in the update folder at start: a journal of 16 MiB of "[" and
-// a state file of 30,000 or 100,000 members. The service starts with little
-// memory, sets the journal aside (and tells the client the install failed)
-// and answers. The start time is printed, not checked.
+// Large files in the update folder at start: journals at the size cap of
+// the update folder's files (16 MiB of "[", 100,000 entries, one name of
+// 16 MB) and a state file of 30,000 or 100,000 members. The service starts
+// with little memory, ends the install the journal tells of (or sets an
+// unreadable journal aside) and tells the client it failed, answers, and
+// holds little memory once it has read them. The start time is printed, not
+// checked.
 TEST(ServiceHostile, LargeUpdateFilesAtStartKeepTheServiceSmall) {
   struct Case {
     const char* name;
     const char* file;
-    std::function<std::string()> text;
+    std::function<std::string(const Installation&)> text;
+    bool readable_journal = false;
   };
   auto members = [](int n) {
     std::string t = "{";
     for (int i = 0; i < n; ++i) t += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
     return t + "}";
   };
+  auto journal = [](const std::string& entries) {
+    return "{\"Complete\":false,\"SelfUpdate\":false,\"Entries\":[" + entries + "],\"Folders\":[],\"Downloads\":[]}";
+  };
+  auto entries = [](const Installation& inst, int n) {
+    std::string t;
+    t.reserve(static_cast<size_t>(n) * 120);
+    for (int i = 0; i < n; ++i) {
+      const std::string target = (inst.install / ("file_" + std::to_string(i) + ".dat")).string();
+      const std::string kept = (inst.install / (".file_" + std::to_string(i) + ".dat.old-0123456789ab")).string();
+      t += std::string(i ? "," : "") + "{\"Kind\":\"place\",\"Target\":\"" + target + "\",\"Kept\":\"" + kept +
+           "\",\"Existed\":true}";
+    }
+    return t;
+  };
   const Case cases[] = {
-      {"a journal of 16 MiB of [", "InstallJournal.json", [] { return std::string(size_t{16} << 20, '['); }},
-      {"a state of 30,000 members", "State.json", [&] { return members(30000); }},
-      {"a state of 100,000 members", "State.json", [&] { return members(100000); }},
+      {"a journal of 16 MiB of [", "InstallJournal.json",
+       [](const Installation&) { return std::string(size_t{16} << 20, '['); }},
+      {"a journal of 100,000 entries", "InstallJournal.json",
+       [&](const Installation& inst) { return journal(entries(inst, 100000)); }, true},
+      {"a journal with a name of 16 MB", "InstallJournal.json",
+       [&](const Installation&) {
+         return journal("{\"Kind\":\"place\",\"Target\":\"/" + std::string(16000000, 'n') +
+                        "\",\"Kept\":\"/.n.old-0123456789ab\",\"Existed\":true}");
+       }},
+      {"a state of 30,000 members", "State.json", [&](const Installation&) { return members(30000); }},
+      {"a state of 100,000 members", "State.json", [&](const Installation&) { return members(100000); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Installation inst;
     OnRequestOnly();
-    WriteText(inst.UpdateDir() / k.file, k.text());
+    const std::string text = k.text(inst);
+    ASSERT_LE(text.size(), kMaxJsonFileSize);
+    WriteText(inst.UpdateDir() / k.file, text);
     Client c;
     const auto t0 = std::chrono::steady_clock::now();
     Service svc(inst);
     c.Send(ipcGetStatus);
-    const auto got = c.Until(ipcStatus, 60s);
+    auto got = c.Until(ipcStatus, 60s);
     const double start_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(Client::Has(got, ipcStatus));
-    if (std::string(k.file) == "InstallJournal.json") {
+    const bool journal_file = std::string(k.file) == "InstallJournal.json";
+    if (journal_file) {
+      if (!Client::Has(got, ipcErrorInstall)) {
+        for (auto& m : c.Until(ipcErrorInstall, 60s)) got.push_back(std::move(m));
+      }
       EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
-      EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
+    }
+    // Read and done with (the journal goes right after the end is sent):
+    // what the service holds now.
+    c.Send(ipcGetStatus);
+    ASSERT_TRUE(Client::Has(c.Until(ipcStatus, 60s), ipcStatus));
+    if (journal_file) {
+      EXPECT_EQ(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"), !k.readable_journal);
+      EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
     }
     const uint64_t peak = PeakMemory(svc.pid());
+    const uint64_t resident = StatusMemory(svc.pid(), "VmRSS");
     EXPECT_GT(peak, 0u);
 #if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peak, uint64_t{64} << 20) << "peak resident memory " << (peak >> 20) << " MiB";
+    EXPECT_LT(resident, uint64_t{32} << 20) << "resident memory " << (resident >> 20) << " MiB";
 #endif
-    std::printf("[ measured ] Veltasvc with %s: answered %.0f ms after its start, peak resident memory %.1f MiB\n",
-                k.name, start_ms, static_cast<double>(peak) / (1 << 20));
+    std::printf(
+        "[ measured ] Veltasvc with %s: answered %.0f ms after its start, peak resident memory %.1f MiB, %.1f MiB "
+        "afterwards\n",
+        k.name, start_ms, static_cast<double>(peak) / (1 << 20), static_cast<double>(resident) / (1 << 20));
   }
 }
 
@@ -359,10 +404,7 @@ TEST(ServiceHostile, TheEndOfAnActionGoesToTheUserWhoStartedIt) {
   if (::geteuid() != 0) GTEST_SKIP() << "sending as other users needs root";
   Installation inst;
   OnRequestOnly();
-  platform::KeyStore::Open(RootKey::Machine).WriteString(kUpdateOptionsKey, u"AdminGroup", u"nogroup");
-  // The members reach the slots' folder.
-  ::chmod(inst.env.dir().c_str(), 0755);
-  ::chmod((inst.env.dir() / "slots").c_str(), 01777);
+  const TwoMembers members(inst);
   UpdateSite site(inst.env.dir() / "site");
   site.AddFile("a.txt", "new a");
   site.Publish();
@@ -372,25 +414,10 @@ TEST(ServiceHostile, TheEndOfAnActionGoesToTheUserWhoStartedIt) {
   c.Configure(site);
   c.Send(ipcGetStatus);
   ASSERT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
-  const std::string slot = TMailslotBase(platform::Utf16ToUtf8(kClientSlotName)).FullName();
-  constexpr uid_t kStarter = 65534, kAsker = 65533;
-  constexpr gid_t kGroup = 65534;
-  ASSERT_EQ(::chown(slot.c_str(), kStarter, kGroup), 0);
-  auto send_as = [](uid_t uid, const char* slot_name, const char* type) {
-    const pid_t pid = Spawn({"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(kGroup),
-                             "--clear-groups", VELTA_UPDATE_CLIENT, "--name", slot_name, "send", type});
-    int st = 0;
-    return pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
-  };
-  // Both requests wait in the service's slot before it takes either: the
-  // status request is handled right after the start, long before the
+  ASSERT_TRUE(TwoMembers::GiveClientSlotToFirst());
+  // The status request is handled right after the start, long before the
   // check can end.
-  ASSERT_EQ(::kill(svc.pid(), SIGSTOP), 0);
-  const bool started = send_as(kStarter, "VeltaStarter", "ipcStartFileCheck");
-  const bool asked = send_as(kAsker, "VeltaAsker", "ipcGetStatus");
-  ASSERT_EQ(::kill(svc.pid(), SIGCONT), 0);
-  ASSERT_TRUE(started);
-  ASSERT_TRUE(asked);
+  ASSERT_TRUE(TwoMembers::SendBoth(svc.pid(), "ipcStartFileCheck", "ipcGetStatus"));
   const auto got = c.Until(ipcUpdateInstallable, 60s);
   EXPECT_TRUE(Client::Has(got, ipcFileCheckDone)) << ::testing::PrintToString(Outline(got));
   EXPECT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got));

@@ -23,6 +23,7 @@
 
 namespace velta::update {
 namespace service_install_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -148,6 +149,8 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     fs::remove(ready);
 
     Service again(inst);
+    // The restarted service ends the interrupted install once it runs.
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(journal); }, 60s));
     std::string detail;
     const Outcome o = outcome(detail);
     EXPECT_NE(o, Outcome::Mixed) << detail << " (killed after " << delay_ms << " ms)";
@@ -384,5 +387,6 @@ TEST(ServiceInstall, LinksMadeAfterTheCheckAreNotFollowed) {
   }
 }
 
+}  // namespace
 }  // namespace service_install_test
 }  // namespace velta::update

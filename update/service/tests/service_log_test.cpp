@@ -14,6 +14,7 @@
 
 namespace velta::update {
 namespace service_log_test {
+namespace {
 
 std::string ReadLogText(const std::filesystem::path& p) {
   auto b = platform::ReadFileBytes(p);
@@ -186,5 +187,6 @@ TEST(UrlForLogTest, UserInformationRemoved) {
   for (const auto& [in, out] : cases) EXPECT_EQ(UrlForLog(in), out) << in;
 }
 
+}  // namespace
 }  // namespace service_log_test
 }  // namespace velta::update

@@ -23,6 +23,7 @@
 
 namespace velta::update {
 namespace service_module_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -201,6 +202,7 @@ TEST(InstallModules, RegComServerChecksTheFileAndNeverLoadsIt) {
   WriteText(inside, "not a library");
   fs::create_symlink(inside, e.env.root() / "bin" / "link.so");
   fs::create_directories(e.env.root() / "bin" / "folder.so");
+  fs::create_directory_symlink(e.env.root() / "bin" / "folder.so", e.env.root() / "bin" / "folder-link");
   struct Case {
     const char* name;
     std::u16string module;
@@ -215,7 +217,9 @@ TEST(InstallModules, RegComServerChecksTheFileAndNeverLoadsIt) {
       {"regular file inside", u"RegCOMServer", inside, u"", true, 0},
       {"missing file", u"RegCOMServer", e.env.root() / "bin" / "none.so", u"", false, ENOENT},
       {"link", u"RegCOMServer", e.env.root() / "bin" / "link.so", u"", false, EPERM},
-      {"folder", u"RegCOMServer", e.env.root() / "bin" / "folder.so", u"", false, EPERM},
+      {"folder", u"RegCOMServer", e.env.root() / "bin" / "folder.so", u"", true, 0},
+      {"folder named with its slash", u"RegCOMServer", e.env.root() / "bin" / "folder.so" / "", u"", true, 0},
+      {"link to a folder", u"RegCOMServer", e.env.root() / "bin" / "folder-link", u"", false, EPERM},
       {"outside the installation", u"RegCOMServer", outside, u"", false, EPERM},
       {"name is case-sensitive", u"regcomserver", inside, u"", false, 0},
       {"other module", u"RunProgram", inside, u"", false, 0},
@@ -319,5 +323,6 @@ TEST(UpdateManager, StartsAreRefusedWhileBusyOrNotAllowed) {
   EXPECT_FALSE(m.State().FileCheck().IsStarted());
 }
 
+}  // namespace
 }  // namespace service_module_test
 }  // namespace velta::update

@@ -16,6 +16,7 @@
 
 #include "platform/keystore.h"
 #include "platform/service_host.h"
+#include "update/service/tests/kill_point.h"
 #include "update/service/tests/script_builder.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
@@ -26,74 +27,16 @@
 
 namespace velta::update {
 namespace service_recovery_test {
+namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace testing::e2e;
+using testing::KillPoint;
 using testing::ReadText;
 using testing::UpdateSite;
 using testing::WriteText;
 using testing::scenarios::KeyPair;
-
-// The service started while this lives is killed right after the `at`-th
-// successful `call` ("rename", "link", "unlink") on `path` ("none": never);
-// with a log file, its renames, links, unlinks and folder flushes are
-// written there in order.
-struct KillPoint {
-  velta::testing::ScopedEnv preload;
-  velta::testing::ScopedEnv call;
-  velta::testing::ScopedEnv path;
-  velta::testing::ScopedEnv at;
-  velta::testing::ScopedEnv asan;
-  velta::testing::ScopedEnv log;
-  KillPoint(const std::string& call_name, const std::string& path_name, int n,
-            const std::optional<std::string>& log_file = std::nullopt)
-      : preload("LD_PRELOAD", std::string(VELTA_KILL_AT_LIBRARY)),
-        call("VELTA_KILL_CALL", call_name),
-        path("VELTA_KILL_PATH", path_name),
-        at("VELTA_KILL_AT", std::to_string(n)),
-        // The sanitizer's run-time then need not come first.
-        asan("ASAN_OPTIONS",
-             std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "") + ":verify_asan_link_order=0"),
-        log("VELTA_EVENT_LOG", log_file) {}
-};
-
-int Count(const std::vector<TIPCMessage>& l, int32_t type) {
-  int n = 0;
-  for (const auto& m : l) n += m.MessageType == type;
-  return n;
-}
-
-// Everything the client hears until the service answers a request for its
-// state: the messages sent before (also by a service killed since) come
-// first on the client's slot. (A status request would not do: the service
-// also sends its status without being asked, and a late report could
-// follow the first status that arrives.)
-std::vector<TIPCMessage> HeardUntilAnswer(Client& c) {
-  c.Send(ipcGetState);
-  return c.Until(ipcStateReply, 30s);
-}
-
-bool CheckInstallable(Client& c, const UpdateSite& site) {
-  c.Configure(site);
-  c.Send(ipcStartFileCheck);
-  return Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable);
-}
-
-// Starts the service (program) with a kill point on the `at`-th successful
-// `call` on `path`, has it install what the site offers and waits until the
-// kill point has ended it; sig, when given, gets the signal that did.
-void InstallUntilKilled(const Installation& inst, Client& c, const UpdateSite& site, const std::string& call,
-                        const std::string& path, int at, int* sig = nullptr,
-                        const fs::path& program = VELTA_SERVICE_PROGRAM) {
-  std::optional<KillPoint> kill;
-  kill.emplace(call, path, at);
-  Service svc(inst, true, program);
-  kill.reset();
-  ASSERT_TRUE(CheckInstallable(c, site));
-  c.Send(ipcStartInstall);
-  ASSERT_TRUE(svc.WaitEnd(60s, sig)) << "the kill point was not reached";
-}
 
 double LastUpdateInstalled() {
   double installed = 0;
@@ -111,8 +54,10 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
     int at;
     bool journal_left;  // the restart finds the journal
   };
+  // (The journal's first write is at the install's start, its second once
+  // the set is known.)
   const Case cases[] = {
-      {"after the completion mark", "rename", 2, true},
+      {"after the completion mark", "rename", 3, true},
       {"after the journal went", "unlink", 1, false},
   };
   for (const Case& k : cases) {
@@ -146,6 +91,10 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
     fs::remove(platform::ServiceReadyMarker("Veltasvc"));
     {
       Service again(inst);
+      // The restarted service ends the install once it runs.
+      if (k.journal_left) {
+        for (auto& m : c.Until(ipcInstallDone, 30s)) heard.push_back(std::move(m));
+      }
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
       EXPECT_EQ(Count(heard, ipcErrorInstall), 0);
@@ -172,10 +121,7 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
 TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
   Installation inst;
   OnRequestOnly();
-  const fs::path program = inst.install / "Veltasvc";
-  fs::copy_file(VELTA_SERVICE_PROGRAM, program);
-  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+  const fs::path program = CopyServiceProgram(inst);
   const std::string old_program = ReadText(program);
   UpdateSite site(inst.env.dir() / "site");
   site.AddFile("Veltasvc", kElf + "the new service");
@@ -184,7 +130,7 @@ TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
   WriteText(inst.install / "data.txt", "old data");
   Client c;
   std::vector<TIPCMessage> heard;
-  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", "InstallJournal.json", 2, nullptr, program));
+  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", "InstallJournal.json", 3, nullptr, program));
   heard = c.Until(0, 0ms);
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   Service again(inst, true, program);
@@ -209,9 +155,11 @@ TEST(ServiceRecovery, APostInstallModuleRunsOnceWhereverTheInstallWasKilled) {
     const char* call;  // none: not killed
     int at;
   };
+  // (The journal is written at the install's start, once the set is known,
+  // at the completion mark, and before and after each module.)
   const Case cases[] = {
-      {"after the completion mark", "rename", 2},
-      {"after the modules ran", "rename", 3},
+      {"after the completion mark", "rename", 3},
+      {"after the modules ran", "rename", 5},
       {"after the journal went", "unlink", 1},
       {"not killed", nullptr, 0},
   };
@@ -244,6 +192,9 @@ TEST(ServiceRecovery, APostInstallModuleRunsOnceWhereverTheInstallWasKilled) {
     fs::remove(platform::ServiceReadyMarker("Veltasvc"));
     {
       Service again(inst);
+      if (Count(heard, ipcInstallDone) == 0) {
+        for (auto& m : c.Until(ipcInstallDone, 30s)) heard.push_back(std::move(m));
+      }
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
     }
     EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
@@ -344,7 +295,8 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
   EXPECT_EQ(ReadText(target), "new a");
   EXPECT_FALSE(fs::exists(inst.install / (".a.txt" + kept_suffix)));
   EXPECT_FALSE(fs::exists(inst.Download() / "Velta" / "a.txt.zlf"));
-  EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
+  // The journal goes once the end is reported.
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(inst.UpdateDir() / "InstallJournal.json"); }, 10s));
 }
 
 // An install killed right after its second new file is in place is rolled
@@ -355,10 +307,7 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
   Installation inst;
   OnRequestOnly();
   UpdateSite site(inst.env.dir() / "site");
-  for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
-    site.AddFile(n, std::string("new ") + n);
-    WriteText(inst.install / n, std::string("old ") + n);
-  }
+  OldAndNew(site, inst, {"a.txt", "b.txt", "c.txt"});
   site.Publish();
   Client c;
   ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", "b.txt", 1));
@@ -374,7 +323,7 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
     watch.reset();
     EXPECT_TRUE(Client::Has(c.Until(ipcErrorInstall, 30s), ipcErrorInstall));
   }
-  for (const char* n : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadText(inst.install / n), std::string("old ") + n);
+  EXPECT_TRUE(AllAre(inst, "old", {"a.txt", "b.txt", "c.txt"}));
   EXPECT_FALSE(fs::exists(journal));
   std::vector<std::string> lines;
   {
@@ -398,10 +347,10 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
 }
 
 // An install of 20 files and a deletion killed right after its 11th new
-// file is in place, and then its journal cut to half: the restart cannot
-// read the journal, but puts the installation back from the kept copies on
-// the disk (all 20 old files, the deleted file back), leaves no kept copy,
-// and says so in its log and to the client.
+// file is in place, and then its journal cut to half: the restart reads the
+// journal's copy instead and puts the whole old installation back (all 20
+// old files, the deleted file back), leaves no kept copy, and says so in
+// its log and to the client.
 TEST(ServiceRecovery, ADamagedJournalStillEndsWithTheWholeOldInstallation) {
   Installation inst;
   OnRequestOnly();
@@ -435,15 +384,18 @@ TEST(ServiceRecovery, ADamagedJournalStillEndsWithTheWholeOldInstallation) {
     const auto got = c.Until(ipcErrorInstall, 30s);
     EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     EXPECT_FALSE(Client::Has(got, ipcInstallDone));
-    EXPECT_TRUE(LogHas(inst, "\tThe installation was put back from what is on the disk: 21 kept copies put back\r\n"));
+    EXPECT_TRUE(LogHas(inst, "\tThe journal of an interrupted install cannot be read ("));
+    EXPECT_TRUE(LogHas(inst, "): its copy is used\r\n"));
+    EXPECT_TRUE(LogHas(inst, "\tAn interrupted install was rolled back: 21 of 21 files as they were\r\n"));
     EXPECT_EQ(again.Stop(), 0);
   }
   for (int i = 0; i < kFiles; ++i) EXPECT_EQ(ReadText(inst.install / name(i)), "old " + std::to_string(i)) << i;
   EXPECT_EQ(ReadText(inst.install / "gone.txt"), "old gone");
   EXPECT_EQ(Leftovers({inst.install, inst.Shared()}), std::vector<fs::path>{});
   EXPECT_FALSE(fs::exists(journal));
-  EXPECT_TRUE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
+  EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"));
 }
 
+}  // namespace
 }  // namespace service_recovery_test
 }  // namespace velta::update

@@ -4,15 +4,13 @@
 // of the server's requests.
 #pragma once
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "update/service/tests/script_builder.h"
 #include "update/service/tests/service_e2e.h"
+#include "update/service/tests/signing_key.h"
 #include "update/service/update_signature.h"
 
 namespace velta::update::testing::scenarios {
@@ -34,36 +32,7 @@ inline int CountGets(const RequestLog& log, const std::string& path) {
 }
 
 // An Ed25519 key pair that signs manifests.
-struct KeyPair {
-  EVP_PKEY* key = nullptr;
-  KeyPair() {
-    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(ctx);
-    EVP_PKEY_keygen(ctx, &key);
-    EVP_PKEY_CTX_free(ctx);
-  }
-  ~KeyPair() { EVP_PKEY_free(key); }
-  KeyPair(const KeyPair&) = delete;
-  KeyPair& operator=(const KeyPair&) = delete;
-  std::string PublicPem() const {
-    BIO* b = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(b, key);
-    char* data = nullptr;
-    const long n = BIO_get_mem_data(b, &data);
-    std::string s(data, static_cast<size_t>(n));
-    BIO_free(b);
-    return s;
-  }
-  std::string Sign(const std::string& msg) const {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-    unsigned char sig[64];
-    size_t len = sizeof sig;
-    EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char*>(msg.data()), msg.size());
-    EVP_MD_CTX_free(ctx);
-    return std::string(reinterpret_cast<char*>(sig), len);
-  }
-};
+using KeyPair = SigningKey;
 
 inline void TrustKey(const KeyPair& k) {
   platform::KeyStore::Open(RootKey::Machine)

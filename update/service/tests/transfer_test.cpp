@@ -26,6 +26,7 @@
 
 namespace velta::update {
 namespace transfer_test {
+namespace {
 
 namespace fs = std::filesystem;
 using testing::HttpTestServer;
@@ -47,8 +48,11 @@ bool WaitUntil(F f, int ms = 10000) {
   return f();
 }
 
-TTransferConfig FastConfig() {
+// local: the folder the jobs' files lie below (the download folder when
+// empty).
+TTransferConfig FastConfig(const fs::path& local = {}) {
   TTransferConfig c;
+  c.LocalFolder = local;
   c.SecondsScale = 0.01;
   c.Http.ConnectTimeoutSeconds = 5;
   return c;
@@ -97,7 +101,7 @@ TEST(TransferEngine, TwoFilesThenResumeAfterAStopWithARange) {
   const std::string a = (dir / "a.txt").string(), b = (dir / "b.bin").string();
   std::string guid;
   {
-    TTransferEngine engine(jobs, FastConfig());
+    TTransferEngine engine(jobs, FastConfig(dir.path()));
     ASSERT_EQ(engine.CreateJob("test", guid), kTE_S_OK);
     ASSERT_EQ(engine.AddFiles(guid, {{server.Url("/small.txt"), a}, {server.Url("/big.bin"), b}}), kTE_S_OK);
     EXPECT_EQ(engine.AddFile(guid, "ftp://x/y", a), kTE_E_INVALIDARG);
@@ -120,7 +124,7 @@ TEST(TransferEngine, TwoFilesThenResumeAfterAStopWithARange) {
 
   // The next start takes the job over and asks only for the rest.
   server.ClearLog();
-  TTransferEngine engine(jobs, FastConfig());
+  TTransferEngine engine(jobs, FastConfig(dir.path()));
   EngineEvents ev;
   ASSERT_EQ(engine.SetCallbacks(guid, ev.Transferred(), ev.Error()), kTE_S_OK);
   ASSERT_TRUE(ev.Wait());
@@ -150,7 +154,7 @@ TEST(TransferEngine, ACompletedFileIsPlacedOnlyFromARegularPartFile) {
   server.AddFile("/small.txt", "small file");
   server.Start();
   const std::string a = (dir / "a.txt").string(), victim = (dir / "victim").string();
-  TTransferEngine engine(dir / "jobs", FastConfig());
+  TTransferEngine engine(dir / "jobs", FastConfig(dir.path()));
   EngineEvents ev;
   std::string guid;
   ASSERT_EQ(engine.CreateJob("test", guid), kTE_S_OK);
@@ -175,7 +179,7 @@ TEST(TransferEngine, HttpErrorsAndProxyAuthAreMapped) {
   proxy.AddFile("/f", "through the proxy");
   proxy.RequireProxyAuth("user", "secret");
   proxy.Start();
-  TTransferEngine engine(dir / "jobs", FastConfig());
+  TTransferEngine engine(dir / "jobs", FastConfig(dir.path()));
   EngineEvents ev;
   std::string missing, guarded, cancelled;
   ASSERT_EQ(engine.CreateJob("404", missing), kTE_S_OK);
@@ -214,7 +218,7 @@ TEST(TransferEngine, HttpErrorsAndProxyAuthAreMapped) {
 TEST(TransferEngine, RefusedConnectionIsRetried) {
   velta::testing::TempDir dir;
   const uint16_t port = HttpTestServer::FreePort();
-  TTransferEngine engine(dir / "jobs", FastConfig());
+  TTransferEngine engine(dir / "jobs", FastConfig(dir.path()));
   EngineEvents ev;
   std::string guid;
   engine.CreateJob("retry", guid);
@@ -234,6 +238,42 @@ TEST(TransferEngine, RefusedConnectionIsRetried) {
   EXPECT_EQ(ev.transferred, 1);
   engine.Complete(guid);
   EXPECT_EQ(ReadText(dir / "late"), "arrived late");
+}
+
+// Every local file lies below the engine's folder: one elsewhere is refused
+// when it is added, and a job file naming one is set aside at the next start
+// (the jobs beside it load as before).
+TEST(TransferEngine, FilesOutsideTheFolderAreRefused) {
+  velta::testing::TempDir dir;
+  const fs::path local = dir / "download";
+  fs::create_directories(local);
+  fs::create_directories(dir / "outside");
+  fs::create_directory_symlink(dir / "outside", local / "link");
+  const std::string url = "http://127.0.0.1:9/x";
+  std::string kept, planted;
+  {
+    TTransferEngine engine(dir / "jobs", FastConfig(local));
+    ASSERT_EQ(engine.CreateJob("test", kept), kTE_S_OK);
+    for (const fs::path& bad :
+         {dir / "outside" / "a", local / ".." / "outside" / "a", local / "link" / "a", local, fs::path("relative")}) {
+      EXPECT_EQ(engine.AddFile(kept, url, bad.string()), kTE_E_INVALIDARG) << bad;
+    }
+    ASSERT_EQ(engine.AddFile(kept, url, (local / "sub" / "a.zlf").string()), kTE_S_OK);
+    ASSERT_EQ(engine.CreateJob("test", planted), kTE_S_OK);
+    ASSERT_EQ(engine.AddFile(planted, url, (local / "b.zlf").string()), kTE_S_OK);
+    engine.Shutdown();
+  }
+  // The second job's file rewritten to name a file outside.
+  const fs::path planted_file = dir / "jobs" / (planted + ".json");
+  std::string text = ReadText(planted_file);
+  const std::string inside = (local / "b.zlf").string();
+  text.replace(text.find(inside), inside.size(), (dir / "outside" / "b.zlf").string());
+  testing::WriteText(planted_file, text);
+  TTransferEngine engine(dir / "jobs", FastConfig(local));
+  EXPECT_TRUE(engine.JobExists(kept));
+  EXPECT_FALSE(engine.JobExists(planted));
+  EXPECT_FALSE(fs::exists(planted_file));
+  EXPECT_EQ(ReadText(planted_file.string() + ".refused"), text);
 }
 
 // ---- download manager ----
@@ -475,7 +515,7 @@ TEST(TransferEngine, AFileLargerThanItMayBeEndsTheJob) {
   server.Start();
   for (const char* path : {"/big.bin", "/chunked.bin"}) {
     SCOPED_TRACE(path);
-    TTransferEngine engine(dir / "jobs", FastConfig());
+    TTransferEngine engine(dir / "jobs", FastConfig(dir.path()));
     std::string guid;
     ASSERT_EQ(engine.CreateJob("test", guid), kTE_S_OK);
     const std::string local = (dir / "f.bin").string();
@@ -658,5 +698,6 @@ TEST(HttpTransfer, UrlsForTheWireAndTheLog) {
   EXPECT_EQ(f.CurlCode, 1) << "only http and https";  // CURLE_UNSUPPORTED_PROTOCOL
 }
 
+}  // namespace
 }  // namespace transfer_test
 }  // namespace velta::update

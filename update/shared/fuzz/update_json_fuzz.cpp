@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testing/fuzz_target.h"
 #include "update/shared/fuzz/private_installation.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"

@@ -79,6 +79,39 @@ TEST(NameChecks, InsideFolderResolvesDotsAndLinks) {
   EXPECT_FALSE(IsInsideFolder(root / "sub", root / "subother"));
 }
 
+TEST(NameChecks, PlainPathBelowAFolder) {
+  velta::testing::TempDir tmp;
+  const auto root = tmp / "root";
+  std::filesystem::create_directories(root / "sub");
+  std::filesystem::create_directories(tmp / "outside");
+  std::filesystem::create_directory_symlink(tmp / "outside", root / "link");
+  struct Case {
+    std::string path;
+    bool below;
+  };
+  const Case cases[] = {
+      {(root / "a.zlf").string(), true},
+      {(root / "sub" / "b.zlf").string(), true},
+      {(root / "missing" / "deeper" / "c").string(), true},
+      {root.string(), false},
+      {root.string() + "/", false},
+      {(root / "sub").string() + "/", false},
+      {"relative/a.zlf", false},
+      {root.string() + "/./a.zlf", false},
+      {root.string() + "/sub/../a.zlf", false},
+      {root.string() + "//a.zlf", true},  // the same path
+      {(root / ".." / "outside" / "x").string(), false},
+      {(root / "link" / "x").string(), false},
+      {(tmp / "rootother" / "x").string(), false},
+      {"/etc/passwd", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsPlainPathBelow(root, c.path), c.below) << c.path;
+    EXPECT_EQ(IsPlainPathBelow(root.string() + "/", c.path), c.below) << c.path << " (root with its slash)";
+  }
+  EXPECT_FALSE(IsPlainPathBelow("", root / "a.zlf"));
+}
+
 TEST(NameChecks, UrlSchemes) {
   EXPECT_TRUE(IsAllowedUrlScheme(u"http://a/b"));
   EXPECT_TRUE(IsAllowedUrlScheme(u"HTTPS://a/b"));

@@ -10,6 +10,7 @@
 
 namespace velta::update {
 namespace paths_test {
+namespace {
 
 using testing::UpdateEnv;
 
@@ -67,5 +68,6 @@ TEST(UpdatePaths, LicenseReadFlagIsWrittenForTheUser) {
   EXPECT_FALSE(v);
 }
 
+}  // namespace
 }  // namespace paths_test
 }  // namespace velta::update

@@ -12,6 +12,7 @@
 
 namespace velta::update {
 namespace settings_test {
+namespace {
 
 using testing::ReadText;
 using testing::UpdateEnv;
@@ -278,5 +279,6 @@ TEST(ProxySettings, FileRoundTripWithOwnerOnlyMode) {
   EXPECT_FALSE(back.UseProxy);
 }
 
+}  // namespace
 }  // namespace settings_test
 }  // namespace velta::update

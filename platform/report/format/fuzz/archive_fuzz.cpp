@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/report/format/archive.h"
+#include "platform/testing/fuzz_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::report;

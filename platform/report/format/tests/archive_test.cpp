@@ -6,6 +6,7 @@
 
 namespace velta::report {
 namespace archive_test {
+namespace {
 
 uint32_t Crc32(const uint8_t* p, size_t n) {
   uint32_t crc = 0xFFFFFFFFu;
@@ -121,5 +122,6 @@ TEST(ReportArchive, WriterRefusesWhatTheReaderWouldRefuse) {
   EXPECT_THROW(WriteArchive(b), ArchiveError);
 }
 
+}  // namespace
 }  // namespace archive_test
 }  // namespace velta::report

@@ -4,6 +4,7 @@
 
 namespace velta::report {
 namespace rich_text_test {
+namespace {
 
 // The header that the report's rich-text labels start with.
 const std::u16string kHeader =
@@ -120,5 +121,6 @@ TEST(RichText, RecognisesRichText) {
   EXPECT_FALSE(IsRichText(u"{\\rt"));
 }
 
+}  // namespace
 }  // namespace rich_text_test
 }  // namespace velta::report

@@ -1,5 +1,0 @@
-#include "probe.h"
-
-namespace probe {
-double Value() { return kCount; }
-}  // namespace probe
