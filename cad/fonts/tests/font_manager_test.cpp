@@ -183,6 +183,42 @@ TEST_F(FontManagerTest, EveryExtrusionSharesTheShapesLists) {
   EXPECT_NE(flat->Glyph(U'H')->Base, 0u);
 }
 
+// 5,000 texts of 16 letters, each of its own extrusion and all in use: the
+// geometry of the 26 letters is compiled once (face, back and walls: 3
+// batches each), every text adds one small list per letter, so that the
+// lists grow by the same amount per text and stay within the process's
+// budget; taking them all again makes nothing.
+TEST_F(FontManagerTest, FiveThousandExtrusionsCompileEachShapeOnceWithinTheBudget) {
+  constexpr int kTexts = 5000;
+  auto letters = [](int i) {
+    std::u16string s;
+    for (int k = 0; k < 16; ++k) s += static_cast<char16_t>(u'A' + (i + k) % 26);
+    return s;
+  };
+  auto extrusion = [](int i) { return 0.001f * static_cast<float>(i + 1); };
+  std::vector<TFontEntry*> held;
+  std::vector<size_t> bytes;  // after 1,000, 3,000 and 5,000 texts
+  for (int i = 0; i < kTexts; ++i) {
+    held.push_back(fm.GetFontBase(gl, u"Arial", letters(i), 0, extrusion(i), 0, &a));
+    if ((i + 1) % 2000 == 1000) bytes.push_back(fm.GlyphListBytes());
+  }
+  EXPECT_EQ(gl.batches.size(), 26u * 3);
+  EXPECT_EQ(fm.GlyphShapesHeld(), 26u);
+  EXPECT_EQ(fm.VariantsHeld(), static_cast<size_t>(kTexts));
+  EXPECT_EQ(fm.GlyphListsMade(), 26u * 3 + 16u * kTexts);
+  ASSERT_EQ(bytes.size(), 3u);
+  EXPECT_EQ(bytes[2] - bytes[1], bytes[1] - bytes[0]);
+  EXPECT_LE(TFontManager::ProcessGlyphListBytes(), TFontManager::kGlyphListBudget);
+  // The next frame: every text gives its entry back and takes it again.
+  const size_t made = fm.GlyphListsMade();
+  for (int i = 0; i < kTexts; ++i) {
+    fm.Release(held[static_cast<size_t>(i)], &a);
+    held[static_cast<size_t>(i)] = fm.GetFontBase(gl, u"Arial", letters(i), 0, extrusion(i), 0, &a);
+  }
+  EXPECT_EQ(fm.GlyphListsMade(), made);
+  for (TFontEntry* e : held) fm.Release(e, &a);
+}
+
 TEST_F(FontManagerTest, ClearedEntriesStayUsableForTheirHolders) {
   TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"A", 0, 0, 0, &a);
   fm.Clear();
