@@ -62,6 +62,16 @@ struct Scene {
     ctx.Api().Flush();
     glFinish();
   }
+  // n texts of height 8 on a grid, the i-th with the text text_of(i) and the
+  // extrusion 0.001 * (i + 1).
+  template <typename TextOf>
+  void AddTextsOfDistinctExtrusions(int64_t n, const TextOf& text_of) {
+    for (int64_t i = 0; i < n; ++i) {
+      const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
+      list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0}, text_of(i), u"", 8, 0, 0, 0, 0, 0)
+          ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
+    }
+  }
   headless::HeadlessContext ctx;
   headless::OrthoView view;
   TCAD_Document doc;
@@ -163,6 +173,16 @@ struct TextScene {
     ctx.Api().Flush();
     glFinish();
   }
+  // n texts of height 8 on a grid, the i-th with the text text_of(i) and the
+  // extrusion 0.001 * (i + 1).
+  template <typename TextOf>
+  void AddTextsOfDistinctExtrusions(int64_t n, const TextOf& text_of) {
+    for (int64_t i = 0; i < n; ++i) {
+      const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
+      list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0}, text_of(i), u"", 8, 0, 0, 0, 0, 0)
+          ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
+    }
+  }
   headless::HeadlessContext ctx;
   headless::OrthoView view;
   TCAD_Document doc;
@@ -206,13 +226,8 @@ void BM_TextsOfDistinctExtrusionsFirstFrame(benchmark::State& state) {
     state.SkipWithError("no OpenGL context");
     return;
   }
-  for (int64_t i = 0; i < state.range(0); ++i) {
-    const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
-    scene.list
-        ->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0},
-                  u"A" + velta::platform::Utf8ToUtf16(std::to_string(i % 10)), u"", 8, 0, 0, 0, 0, 0)
-        ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
-  }
+  scene.AddTextsOfDistinctExtrusions(
+      state.range(0), [](int64_t i) { return u"A" + velta::platform::Utf8ToUtf16(std::to_string(i % 10)); });
   velta::bench::PeakMemory peak;
   for (auto _ : state) scene.Frame();
   state.counters["list_handles"] = static_cast<double>(scene.ctx.Api().LiveListHandles());
@@ -271,11 +286,7 @@ void BM_SixteenLetterTextsOfDistinctExtrusionsFirstFrame(benchmark::State& state
     state.SkipWithError("no OpenGL context");
     return;
   }
-  for (int64_t i = 0; i < state.range(0); ++i) {
-    const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
-    scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0}, SixteenLetters(i), u"", 8, 0, 0, 0, 0, 0)
-        ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
-  }
+  scene.AddTextsOfDistinctExtrusions(state.range(0), SixteenLetters);
   velta::bench::PeakMemory peak;
   for (auto _ : state) scene.Frame();
   state.counters["list_handles"] = static_cast<double>(scene.ctx.Api().LiveListHandles());
@@ -299,11 +310,7 @@ void BM_SixteenLetterTextsOfDistinctExtrusionsFollowingFrame(benchmark::State& s
     state.SkipWithError("no OpenGL context");
     return;
   }
-  for (int64_t i = 0; i < state.range(0); ++i) {
-    const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
-    scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0}, SixteenLetters(i), u"", 8, 0, 0, 0, 0, 0)
-        ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
-  }
+  scene.AddTextsOfDistinctExtrusions(state.range(0), SixteenLetters);
   scene.Frame();
   for (auto _ : state) scene.Frame();
 }
