@@ -178,22 +178,15 @@ class JsonTextCursor {
       FOut[FLength++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
       FOut[FLength++] = static_cast<char>(0x80 | (c & 0x3F));
     }
-    if (FInString) {
-      if (FEscaped) {
-        FEscaped = false;
-      } else if (c == '\\') {
-        FEscaped = true;
-      } else if (c == '"') {
-        FInString = false;
-      } else if (c < 0x20) {
-        static const char digits[] = "0123456789abcdef";
-        FLength = 0;
-        for (const char e : {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 15]}) FOut[FLength++] = e;
-      }
+    const JsonStringTracker::Place place = FStrings.Step(c);
+    if (place == JsonStringTracker::Place::RawControl) {
+      FLength = 0;
+      for (const char e : JsonStringTracker::RawControlEscape(c)) FOut[FLength++] = e;
+    }
+    if (place == JsonStringTracker::Place::InString || place == JsonStringTracker::Place::RawControl) {
       FString += FLength;
       if (FString > FLimits.max_string) Stop();
-    } else if (c == '"') {
-      FInString = true;
+    } else if (place == JsonStringTracker::Place::OpensString) {
       FString = 0;
     } else if (c == ',' || c == '[' || c == '{') {
       // Every element of an array and member of an object follows its
@@ -218,7 +211,8 @@ class JsonTextCursor {
   JsonLimits FLimits;
   char FOut[8] = {};
   uint8_t FNext = 0, FLength = 0;
-  bool FInString = false, FEscaped = false, FOverLimit = false;
+  JsonStringTracker FStrings;
+  bool FOverLimit = false;
   uint64_t FString = 0, FValues = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,45 @@ struct JsonLimits {
   uint64_t max_size = 64u << 20;
   uint64_t max_string = UINT64_MAX;
   uint64_t max_values = UINT64_MAX;
+};
+
+// Follows a JSON text character by character (code points, or the bytes of
+// UTF-8) to tell where each one stands, for readers that hand the parser a
+// text as they decode it: a raw control character inside a string is to be
+// written as its escape (RawControlEscape).
+class JsonStringTracker {
+ public:
+  enum class Place {
+    Outside,      // between values
+    OpensString,  // the quote that opens a string
+    InString,     // inside a string, its closing quote included
+    RawControl,   // a raw control character inside a string
+  };
+  Place Step(char32_t c) {
+    if (!fInString) {
+      fInString = c == '"';
+      return fInString ? Place::OpensString : Place::Outside;
+    }
+    if (fEscaped) {
+      fEscaped = false;
+    } else if (c == '\\') {
+      fEscaped = true;
+    } else if (c == '"') {
+      fInString = false;
+    } else if (c < 0x20) {
+      return Place::RawControl;
+    }
+    return Place::InString;
+  }
+  // "\u00XX" of a raw control character.
+  static std::array<char, 6> RawControlEscape(char32_t c) {
+    constexpr char kDigits[] = "0123456789abcdef";
+    return {'\\', 'u', '0', '0', kDigits[(c >> 4) & 15], kDigits[c & 15]};
+  }
+
+ private:
+  bool fInString = false;
+  bool fEscaped = false;
 };
 
 // Parses UTF-8 JSON text in time linear in its length; no value when it is

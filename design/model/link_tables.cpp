@@ -88,24 +88,12 @@ class TextSource : public std::streambuf {
 
   void Escaped(char c) {
     const auto u = static_cast<unsigned char>(c);
-    if (FInString) {
-      if (FEscape) {
-        FEscape = false;
-      } else if (c == '\\') {
-        FEscape = true;
-      } else if (c == '"') {
-        FInString = false;
-      } else if (u < 0x20) {
-        static const char digits[] = "0123456789abcdef";
-        FOut += "\\u00";
-        FOut.push_back(digits[u >> 4]);
-        FOut.push_back(digits[u & 15]);
-        return;
-      }
-    } else if (c == '"') {
-      FInString = true;
+    if (FStrings.Step(u) == platform::JsonStringTracker::Place::RawControl) {
+      const auto e = platform::JsonStringTracker::RawControlEscape(u);
+      FOut.append(e.data(), e.size());
+    } else {
+      FOut.push_back(c);
     }
-    FOut.push_back(c);
   }
 
   ZlibInflater FInflater;
@@ -113,7 +101,8 @@ class TextSource : public std::streambuf {
   std::optional<uint8_t> FOdd;  // the first byte of a code unit split between pieces
   std::u16string FHeld;         // a high surrogate whose partner is in the next piece
   std::string FOut;
-  bool FInString = false, FEscape = false, FEnded = false;
+  platform::JsonStringTracker FStrings;
+  bool FEnded = false;
   std::string FError;
 };
 

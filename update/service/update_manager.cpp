@@ -43,6 +43,7 @@ struct TUpdateManager::ClientWait {
   std::atomic<bool> finished{false};
   fs::path unpacked;
   fs::path dest;
+  fs::path packed;
 };
 
 TUpdateManager::TUpdateManager(TUpdateManagerConfig config) : fConfig(std::move(config)) {
@@ -565,6 +566,8 @@ void TUpdateManager::Install_InstallDone_() {
   TInstallJournal journal = std::move(fInstallManager->Journal());
   fInstallReportTo = journal.ReportTo;
   fInstallEndReported = journal.EndReported || resumed == TInstallManager::TResumed::NoJournal;
+  // Reported before a restart: the client's program may have been replaced.
+  const bool again = journal.EndReported;
   if (resumed == TInstallManager::TResumed::HandedOver) {
     // The self-updater's result (or its new start) ends the install.
     fHandedOver = std::move(journal);
@@ -604,10 +607,24 @@ void TUpdateManager::Install_InstallDone_() {
       Trace(std::string("\tThe install journal could not be written: ") + e.what());
     }
   } else if (!fSelfUpdatePending) {
-    RemoveInstallJournal();
+    fClientStepInJournal = false;
+    if (success && meta.ClientNeedsUpdate) {
+      // The client's program is replaced once the client has ended, which
+      // may take minutes: the journal, marked reported, stays until that
+      // step has ended, so that a restart in between does it again (and
+      // no other install starts meanwhile).
+      journal.EndReported = true;
+      try {
+        SaveInstallJournal(journal);
+        fClientStepInJournal = true;
+      } catch (const platform::FileError& e) {
+        Trace(std::string("\tThe install journal could not be written: ") + e.what());
+      }
+    }
+    if (!fClientStepInJournal) RemoveInstallJournal();
   }
   if (!success) return;
-  if (meta.ClientNeedsUpdate) Install_UpdateClient(meta.ClientTempPathPacked, meta.ClientDestPath);
+  if (meta.ClientNeedsUpdate) Install_UpdateClient(meta.ClientTempPathPacked, meta.ClientDestPath, again);
   if (meta.ServiceNeedsUpdate) Install_UpdateService(meta.ServiceTempPathPacked, meta.ServiceDestPath, &journal);
 }
 
@@ -653,13 +670,26 @@ bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked, bool
 
 bool TUpdateManager::ClientUpdatePending() const { return fClientWait && !fClientWait->finished.load(); }
 
-void TUpdateManager::Install_UpdateClient(const std::u16string& packed, const std::u16string& dest) {
+void TUpdateManager::Install_UpdateClient(const std::u16string& packed, const std::u16string& dest, bool again) {
   Trace("+TUpdateManager.Install_UpdateClient");
   Trace("\tClientTempPathPacked = " + U8(packed));
   Trace("\tClientDestPath = " + U8(dest));
+  const fs::path packed_path = PathFromText(packed);
+  std::error_code ec;
+  if (fClientStepInJournal && again && !fs::exists(packed_path, ec)) {
+    // The packed program goes only once the client's program is in place
+    // (or the step failed and was reported): the step has ended.
+    Trace("\tThe update client's program was already replaced");
+    EndClientStep(packed_path, true);
+    Trace("-TUpdateManager.Install_UpdateClient");
+    return;
+  }
   fs::path unpacked;
-  if (!UnpackFile(PathFromText(packed), unpacked)) {
+  // With the step in the journal the packed program stays until the step
+  // ends, so that a restart can unpack it again.
+  if (!UnpackFile(packed_path, unpacked, fClientStepInJournal)) {
     if (OnClientUpdateFailed) OnClientUpdateFailed();
+    EndClientStep(packed_path, false);
     Trace("-TUpdateManager.Install_UpdateClient");
     return;
   }
@@ -674,6 +704,7 @@ void TUpdateManager::Install_UpdateClient(const std::u16string& packed, const st
   auto w = std::make_shared<ClientWait>();
   w->unpacked = unpacked;
   w->dest = PathFromText(dest);
+  w->packed = packed_path;
   fClientWait = w;
   const double timeout = fConfig.ClientExitTimeoutSeconds;
   const auto poll = std::chrono::milliseconds(static_cast<int64_t>(std::max(0.01, fConfig.ClientPollSeconds) * 1000));
@@ -726,7 +757,21 @@ void TUpdateManager::FinishClientUpdate(const std::shared_ptr<ClientWait>& w, bo
   }
   w->finished.store(true);
   if (!ok && OnClientUpdateFailed) OnClientUpdateFailed();
+  EndClientStep(w->packed, ok);
   Trace("-TUpdateManager.FinishClientUpdate");
+}
+
+void TUpdateManager::EndClientStep(const fs::path& packed, bool replaced) {
+  if (!fClientStepInJournal) return;
+  fClientStepInJournal = false;
+  // First the packed program, then the journal: a restart in between finds
+  // the step ended. A replaced program leaves nothing of the download (a
+  // program that could not be placed is kept where the trace names it).
+  std::error_code ec;
+  fs::remove(packed, ec);
+  platform::SyncFolder(packed.parent_path());
+  if (replaced) DeleteTempDownloadDir();
+  RemoveInstallJournal();
 }
 
 fs::path TUpdateManager::UpdaterPath() const {

@@ -126,7 +126,12 @@ class TUpdateManager : public TDLSetupManager {
 
   // Helpers of the install's end (public for tests).
   bool UnpackFile(const std::filesystem::path& packed, std::filesystem::path& unpacked, bool keep_packed = false);
-  void Install_UpdateClient(const std::u16string& packed, const std::u16string& dest);
+  // `again`: the install's end was reported before a restart (the step may
+  // have ended then).
+  void Install_UpdateClient(const std::u16string& packed, const std::u16string& dest, bool again = false);
+  // Ends the replacement of the client's program kept in the journal: the
+  // packed program and the journal go, with the download once `replaced`.
+  void EndClientStep(const std::filesystem::path& packed, bool replaced);
   // Starts the self-updater for the service's new program; the journal of
   // the install (when given) stays until the restarted service reports the
   // self-updater's result.
@@ -176,6 +181,8 @@ class TUpdateManager : public TDLSetupManager {
   std::unique_ptr<TInstallManager> fInstallManager;
   bool fSelfUpdatePending = false;
   bool fInstallEndReported = false;
+  // The journal stays until the client's program is replaced.
+  bool fClientStepInJournal = false;
   std::optional<uid_t> fInstallReportTo;
   std::optional<TInstallJournal> fHandedOver;
   std::shared_ptr<ClientWait> fClientWait;

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/keystore.h"
+#include "platform/process.h"
 #include "platform/service_host.h"
 #include "update/service/tests/kill_point.h"
 #include "update/service/tests/script_builder.h"
@@ -373,6 +374,85 @@ TEST(ServiceResume, AClientThatWasToldOfTheInstallHearsItsEndAfterAnEarlyKill) {
     EXPECT_EQ(ReadText(inst.install / "a.txt"), "old a");
     EXPECT_EQ(JournalFiles(inst), std::vector<fs::path>{});
   }
+}
+
+// The update client's program is replaced once the client has ended, after
+// the install's end is reported. A kill while the service waits for the
+// client, and a kill after the program was replaced but before the journal
+// went, leave the step to the next start: the program is replaced once, the
+// end is not reported again, and nothing of the install stays.
+TEST(ServiceResume, TheClientsProgramIsReplacedAfterAKillWhileTheServiceWaitsForTheClient) {
+  Installation inst;
+  OnRequestOnly();
+  platform::KeyStore::Open(platform::RootKey::Machine)
+      .WriteInteger(u"Software\\KRM\\Update", u"ClientExitTimeout", 120);
+  UpdateSite site(inst.env.dir() / "site");
+  const std::string new_client = kElf + "new client";
+  site.AddFile("Veltaupdate", new_client);
+  site.Publish();
+  // A stand-in for the running client: a copy of sleep under its name.
+  const fs::path client = inst.install / "Veltaupdate";
+  fs::copy_file("/bin/sleep", client);
+  const std::string old_client = ReadText(client);
+  const pid_t running = Spawn({client.string(), "120"});
+  ASSERT_GT(running, 0);
+  struct EndClient {
+    pid_t pid;
+    void operator()() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+      pid = 0;
+    }
+    ~EndClient() { (*this)(); }
+  } end_client{running};
+  ASSERT_TRUE(WaitUntil([&] { return platform::IsProcessRunning(client); }, 5s));
+  Client c;
+  std::vector<TIPCMessage> heard;
+  {
+    Service svc(inst);
+    ASSERT_TRUE(CheckInstallable(c, site));
+    c.Send(ipcStartInstall);
+    heard = c.Until(ipcClientNeedsUpdate);
+    ASSERT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
+    ASSERT_EQ(heard.back().MessageType, ipcClientNeedsUpdate);
+    // Killed while it waits for the client.
+    svc.Stop(SIGKILL);
+    fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+  }
+  EXPECT_EQ(ReadText(client), old_client);
+  ASSERT_EQ(JournalFiles(inst).size(), 2u) << "the journal and its copy stay for the step";
+  {
+    // Killed as the journal goes, after the program was replaced.
+    std::optional<KillPoint> kill;
+    kill.emplace("unlink", "InstallJournal.json", 1);
+    Service svc(inst);
+    kill.reset();
+    std::vector<TIPCMessage> again = c.Until(ipcClientNeedsUpdate);
+    ASSERT_FALSE(again.empty());
+    EXPECT_EQ(again.back().MessageType, ipcClientNeedsUpdate) << "the client is told again";
+    for (auto& m : again) heard.push_back(std::move(m));
+    end_client();
+    ASSERT_TRUE(svc.WaitEnd(30s)) << "the kill point was not reached";
+    fs::remove(platform::ServiceReadyMarker("Veltasvc"));
+  }
+  EXPECT_EQ(ReadText(client), new_client);
+  {
+    Service svc(inst);
+    for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+    EXPECT_EQ(svc.Stop(), 0);
+  }
+  EXPECT_EQ(ReadText(client), new_client);
+  EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
+  EXPECT_EQ(Count(heard, ipcErrorInstall), 0) << ::testing::PrintToString(Outline(heard));
+  ExpectNothingLeft(inst);
+  // Neither the packed nor the unpacked program stays in the download folder.
+  std::vector<fs::path> downloaded;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(inst.Download(), ec)) {
+    if (e.is_regular_file()) downloaded.push_back(e.path());
+  }
+  EXPECT_EQ(downloaded, std::vector<fs::path>{});
 }
 
 // A second member of the admin group asks for a check while the first
