@@ -72,6 +72,13 @@ struct Scene {
           ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
     }
   }
+  // False (and the benchmark skipped) without an OpenGL context.
+  bool HasContext(benchmark::State& state) const {
+    if (glGetString(GL_VERSION) != nullptr) return true;
+    state.SkipWithError("no OpenGL context");
+    return false;
+  }
+  GlyphCache cache;  // outlives the document that draws from it
   headless::HeadlessContext ctx;
   headless::OrthoView view;
   TCAD_Document doc;
@@ -154,7 +161,8 @@ BENCHMARK(BM_LabelsFrameWithoutGlyphCache)->Unit(benchmark::kMillisecond)->UseRe
 // holds at the end): one text whose extrusion changes before every frame,
 // and many texts of distinct extrusions in one first frame.
 struct TextScene {
-  explicit TextScene(GlyphCache& cache) : ctx(640, 480), view(640, 480, 0, 640, 0, 480) {
+  TextScene() : ctx(640, 480), view(640, 480, 0, 640, 0, 480) {
+    cache.SetFixedFontFile(kFont);
     doc.New(true);
     doc.FontManager().SetOutlineSource(&cache);
     doc.SetCurrentView(&view);
@@ -183,6 +191,13 @@ struct TextScene {
           ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
     }
   }
+  // False (and the benchmark skipped) without an OpenGL context.
+  bool HasContext(benchmark::State& state) const {
+    if (glGetString(GL_VERSION) != nullptr) return true;
+    state.SkipWithError("no OpenGL context");
+    return false;
+  }
+  GlyphCache cache;  // outlives the document that draws from it
   headless::HeadlessContext ctx;
   headless::OrthoView view;
   TCAD_Document doc;
@@ -190,13 +205,8 @@ struct TextScene {
 };
 
 void BM_TextWithChangingExtrusion(benchmark::State& state) {
-  GlyphCache cache;
-  cache.SetFixedFontFile(kFont);
-  TextScene scene(cache);
-  if (glGetString(GL_VERSION) == nullptr) {
-    state.SkipWithError("no OpenGL context");
-    return;
-  }
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
   TText_* text = scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {100, 100, 0}, {0, 0, 0}, u"N = 12.5 kN", u"", 20, 0,
                                      0, 0, 0, 0);
   scene.Frame();
@@ -219,13 +229,8 @@ BENCHMARK(BM_TextWithChangingExtrusion)
     ->Iterations(1);
 
 void BM_TextsOfDistinctExtrusionsFirstFrame(benchmark::State& state) {
-  GlyphCache cache;
-  cache.SetFixedFontFile(kFont);
-  TextScene scene(cache);
-  if (glGetString(GL_VERSION) == nullptr) {
-    state.SkipWithError("no OpenGL context");
-    return;
-  }
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
   scene.AddTextsOfDistinctExtrusions(
       state.range(0), [](int64_t i) { return u"A" + velta::platform::Utf8ToUtf16(std::to_string(i % 10)); });
   velta::bench::PeakMemory peak;
@@ -253,13 +258,8 @@ std::u16string SixteenLetters(int64_t i) {
 // glyph lists made while the frames are timed (none, when the variants the
 // text goes back to are kept).
 void BM_TextCyclingThroughExtrusions(benchmark::State& state) {
-  GlyphCache cache;
-  cache.SetFixedFontFile(kFont);
-  TextScene scene(cache);
-  if (glGetString(GL_VERSION) == nullptr) {
-    state.SkipWithError("no OpenGL context");
-    return;
-  }
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
   TText_* text = scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {100, 100, 0}, {0, 0, 0}, SixteenLetters(0), u"", 20,
                                      0, 0, 0, 0, 0);
   const int64_t n = state.range(0);
@@ -279,13 +279,8 @@ BENCHMARK(BM_TextCyclingThroughExtrusions)->Arg(16)->Arg(17)->Arg(40)->Unit(benc
 // The first frame of n texts of 16 letters, each of its own extrusion: time
 // and peak memory (one case per process).
 void BM_SixteenLetterTextsOfDistinctExtrusionsFirstFrame(benchmark::State& state) {
-  GlyphCache cache;
-  cache.SetFixedFontFile(kFont);
-  TextScene scene(cache);
-  if (glGetString(GL_VERSION) == nullptr) {
-    state.SkipWithError("no OpenGL context");
-    return;
-  }
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
   scene.AddTextsOfDistinctExtrusions(state.range(0), SixteenLetters);
   velta::bench::PeakMemory peak;
   for (auto _ : state) scene.Frame();
@@ -303,13 +298,8 @@ BENCHMARK(BM_SixteenLetterTextsOfDistinctExtrusionsFirstFrame)
 
 // The frames after it, in which every text draws its list again.
 void BM_SixteenLetterTextsOfDistinctExtrusionsFollowingFrame(benchmark::State& state) {
-  GlyphCache cache;
-  cache.SetFixedFontFile(kFont);
-  TextScene scene(cache);
-  if (glGetString(GL_VERSION) == nullptr) {
-    state.SkipWithError("no OpenGL context");
-    return;
-  }
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
   scene.AddTextsOfDistinctExtrusions(state.range(0), SixteenLetters);
   scene.Frame();
   for (auto _ : state) scene.Frame();
