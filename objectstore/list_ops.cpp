@@ -1,6 +1,7 @@
 // Operations of the object list beyond storage: further searches, merges,
 // identifier replacement, counts and the collection of changes.
 #include <algorithm>
+#include <type_traits>
 
 #include "objectstore/save_list.h"
 #include "objectstore/universal_list.h"
@@ -9,48 +10,82 @@ namespace velta::store {
 
 // ---- object extras --------------------------------------------------------------------------
 
-TPr_GraphicLink* TUniversalObject::SearchFirstCADConstruction() const {
-  return props_ ? props_->FindFirstCADConstruction() : nullptr;
+const TPr_GraphicLink* TUniversalObject::SearchFirstCADConstruction() const {
+  return Props() ? Props()->FindFirstCADConstruction() : nullptr;
+}
+TPr_GraphicLink* TUniversalObject::SearchFirstCADConstruction() {
+  return Props() ? Props()->FindFirstCADConstruction() : nullptr;
 }
 
-TPropertyObject* TUniversalObject::SearchConstruction(int32_t cid, int32_t zid) const {
-  return props_ ? props_->SearchConstruction(cid, zid) : nullptr;
+const TPropertyObject* TUniversalObject::SearchConstruction(int32_t cid, int32_t zid) const {
+  return Props() ? Props()->SearchConstruction(cid, zid) : nullptr;
+}
+TPropertyObject* TUniversalObject::SearchConstruction(int32_t cid, int32_t zid) {
+  return Props() ? Props()->SearchConstruction(cid, zid) : nullptr;
 }
 
-TPropertyObject_Short* TUniversalObject::SearchShortConstruction(int32_t cid, int32_t zid) const {
-  return short_props_ ? short_props_->SearchConstruction(cid, zid) : nullptr;
+const TPropertyObject_Short* TUniversalObject::SearchShortConstruction(int32_t cid, int32_t zid) const {
+  return ShortProps() ? ShortProps()->SearchConstruction(cid, zid) : nullptr;
+}
+TPropertyObject_Short* TUniversalObject::SearchShortConstruction(int32_t cid, int32_t zid) {
+  return ShortProps() ? ShortProps()->SearchConstruction(cid, zid) : nullptr;
 }
 
-TCustomPropertyObject* TUniversalObject::SearchConstructionByList(const TIntegerList& ids, int32_t zid) const {
-  if (props_) {
-    if (TPropertyObject* p = props_->SearchConstructionByList(ids, zid)) return p;
+namespace {
+// Each takes an object, const or not, to properties and objects as const as it is.
+template <typename Obj>
+auto* ConstructionByListOf(Obj& o, const TIntegerList& ids, int32_t zid) {
+  using Found = std::conditional_t<std::is_const_v<Obj>, const TCustomPropertyObject, TCustomPropertyObject>;
+  if (o.Props()) {
+    if (Found* p = o.Props()->SearchConstructionByList(ids, zid)) return p;
   }
-  return short_props_ ? short_props_->SearchConstructionByList(ids, zid) : nullptr;
+  return o.ShortProps() ? static_cast<Found*>(o.ShortProps()->SearchConstructionByList(ids, zid)) : nullptr;
 }
-
-TPr_Error* TUniversalObject::GetError(uint8_t ort, int32_t index) const {
-  if (!props_) return nullptr;
-  if (TPr_Error* e = props_->GetError(ort, index)) return e;
-  return props_->GetFirstError();
+template <typename Obj>
+auto ErrorOf(Obj& o, uint8_t ort, int32_t index) -> decltype(o.Props()->GetFirstError()) {
+  if (!o.Props()) return nullptr;
+  if (auto* e = o.Props()->GetError(ort, index)) return e;
+  return o.Props()->GetFirstError();
 }
-
-TUniversalObject* TUniversalObject::GetPrevObject_WithGraphicLink() {
-  for (TUniversalObject* o = this; o;) {
-    if (o->short_props_ && o->short_props_->CADConstructionCount(0) > 0) return o;
-    if (!o->parent_list_) return nullptr;
+template <typename Obj>
+Obj* WithGraphicLink(Obj& self) {
+  for (Obj* o = &self; o;) {
+    if (o->ShortProps() && o->ShortProps()->CADConstructionCount(0) > 0) return o;
+    if (!o->ParentList()) return nullptr;
     o = o->GetParentObject();
   }
   return nullptr;
 }
+}  // namespace
+
+const TCustomPropertyObject* TUniversalObject::SearchConstructionByList(const TIntegerList& ids, int32_t zid) const {
+  return ConstructionByListOf(*this, ids, zid);
+}
+TCustomPropertyObject* TUniversalObject::SearchConstructionByList(const TIntegerList& ids, int32_t zid) {
+  return ConstructionByListOf(*this, ids, zid);
+}
+
+const TPr_Error* TUniversalObject::GetError(uint8_t ort, int32_t index) const { return ErrorOf(*this, ort, index); }
+TPr_Error* TUniversalObject::GetError(uint8_t ort, int32_t index) { return ErrorOf(*this, ort, index); }
+
+const TUniversalObject* TUniversalObject::GetPrevObject_WithGraphicLink() const { return WithGraphicLink(*this); }
+TUniversalObject* TUniversalObject::GetPrevObject_WithGraphicLink() { return WithGraphicLink(*this); }
 
 // ---- further searches --------------------------------------------------------------------------
 
-TUniversalObject* TUniversalList::SearchObjectByConstruction(int32_t cid, int32_t zid, bool one) const {
-  return SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        return o.SearchConstruction(cid, zid) != nullptr || o.SearchShortConstruction(cid, zid) != nullptr;
-      },
-      one);
+namespace {
+auto ShowsConstruction(int32_t cid, int32_t zid) {
+  return [=](const TUniversalObject& o) {
+    return o.SearchConstruction(cid, zid) != nullptr || o.SearchShortConstruction(cid, zid) != nullptr;
+  };
+}
+}  // namespace
+
+const TUniversalObject* TUniversalList::SearchObjectByConstruction(int32_t cid, int32_t zid, bool one) const {
+  return SearchObjectIf(ShowsConstruction(cid, zid), one);
+}
+TUniversalObject* TUniversalList::SearchObjectByConstruction(int32_t cid, int32_t zid, bool one) {
+  return SearchObjectIf(ShowsConstruction(cid, zid), one);
 }
 
 namespace {
@@ -92,45 +127,70 @@ bool RefsEqual(const TPropertyList_Short& ref, const TPropertyList_Short& refs) 
 }
 }  // namespace
 
-TUniversalObject* TUniversalList::SearchObjectByRef(const TPropertyList_Short* ref, bool one) const {
-  if (!ref || ref->Count() == 0) return nullptr;
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.Refs() && RefsEqual(*ref, *o.Refs()); }, one);
+namespace {
+auto RefsEqualTo(const TPropertyList_Short& ref) {
+  return [&ref](const TUniversalObject& o) { return o.Refs() && RefsEqual(ref, *o.Refs()); };
+}
+auto HasPropertyNamed(const std::u16string& name) {
+  return [&name](const TUniversalObject& o) { return o.SearchPropertyByName(name) != nullptr; };
+}
+auto HasPropertyOfType(int32_t typ_id, int32_t prop_id) {
+  return [=](const TUniversalObject& o) { return o.TypID() == typ_id && o.SearchPropertyByID(prop_id) != nullptr; };
 }
 
-TPropertyObject* TUniversalList::SearchPropertyByName(const std::u16string& name, bool one) const {
-  TPropertyObject* found = nullptr;
-  SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        if (o.Props()) found = o.Props()->SearchPropertyByName(name);
-        return found != nullptr;
-      },
-      one);
-  return found;
-}
-
-TPropertyObject* TUniversalList::SearchPropertyByID(int32_t typ_id, int32_t prop_id, bool one) const {
-  TPropertyObject* found = nullptr;
-  SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        if (o.TypID() == typ_id && o.Props()) found = o.Props()->SearchProperty(prop_id);
-        return found != nullptr;
-      },
-      one);
-  return found;
-}
-
-TPropertyObject_Short* TUniversalList::SearchShortPropertyByID(int32_t typ_id, int32_t prop_id, bool one,
-                                                               bool use_typ_id) const {
-  for (const auto& o : items_) {
-    if ((!use_typ_id || o->TypID() == typ_id) && o->ShortProps()) {
-      if (TPropertyObject_Short* p = o->ShortProps()->SearchProperty(prop_id)) return p;
+// The first short property of that id in the list's tree: on the first
+// level of an object of that type when use_typ_id asks for it, below it
+// always of that type. As const as the list.
+template <typename List>
+auto ShortPropertyInTree(List& list, int32_t typ_id, int32_t prop_id, bool one, bool use_typ_id)
+    -> decltype(list.At(0)->SearchShortPropertyByID(prop_id)) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    auto* o = list.At(i);
+    if (!use_typ_id || o->TypID() == typ_id) {
+      if (auto* p = o->SearchShortPropertyByID(prop_id)) return p;
     }
     if (!one && o->HasObjectChilds(akAll)) {
-      // Below the first level the type must always match.
-      if (TPropertyObject_Short* p = o->ChildList()->SearchShortPropertyByID(typ_id, prop_id, false, true)) return p;
+      if (auto* p = ShortPropertyInTree(*o->ChildList(), typ_id, prop_id, false, true)) return p;
     }
   }
   return nullptr;
+}
+}  // namespace
+
+const TUniversalObject* TUniversalList::SearchObjectByRef(const TPropertyList_Short* ref, bool one) const {
+  if (!ref || ref->Count() == 0) return nullptr;
+  return SearchObjectIf(RefsEqualTo(*ref), one);
+}
+TUniversalObject* TUniversalList::SearchObjectByRef(const TPropertyList_Short* ref, bool one) {
+  if (!ref || ref->Count() == 0) return nullptr;
+  return SearchObjectIf(RefsEqualTo(*ref), one);
+}
+
+const TPropertyObject* TUniversalList::SearchPropertyByName(const std::u16string& name, bool one) const {
+  const TUniversalObject* o = SearchObjectIf(HasPropertyNamed(name), one);
+  return o ? o->SearchPropertyByName(name) : nullptr;
+}
+TPropertyObject* TUniversalList::SearchPropertyByName(const std::u16string& name, bool one) {
+  TUniversalObject* o = SearchObjectIf(HasPropertyNamed(name), one);
+  return o ? o->SearchPropertyByName(name) : nullptr;
+}
+
+const TPropertyObject* TUniversalList::SearchPropertyByID(int32_t typ_id, int32_t prop_id, bool one) const {
+  const TUniversalObject* o = SearchObjectIf(HasPropertyOfType(typ_id, prop_id), one);
+  return o ? o->SearchPropertyByID(prop_id) : nullptr;
+}
+TPropertyObject* TUniversalList::SearchPropertyByID(int32_t typ_id, int32_t prop_id, bool one) {
+  TUniversalObject* o = SearchObjectIf(HasPropertyOfType(typ_id, prop_id), one);
+  return o ? o->SearchPropertyByID(prop_id) : nullptr;
+}
+
+const TPropertyObject_Short* TUniversalList::SearchShortPropertyByID(int32_t typ_id, int32_t prop_id, bool one,
+                                                                     bool use_typ_id) const {
+  return ShortPropertyInTree(*this, typ_id, prop_id, one, use_typ_id);
+}
+TPropertyObject_Short* TUniversalList::SearchShortPropertyByID(int32_t typ_id, int32_t prop_id, bool one,
+                                                               bool use_typ_id) {
+  return ShortPropertyInTree(*this, typ_id, prop_id, one, use_typ_id);
 }
 
 void TUniversalList::GetAllTypID(TIntegerList* typ_ids, bool one) const {
@@ -203,13 +263,24 @@ bool TUniversalList::SearchPropNameEx(const TUniversalObject& so, TUniversalList
   return any;
 }
 
-bool TUniversalList::GetParentOfParent_ObjectList(const TUniversalObject* start, std::vector<TUniversalObject*>& out,
-                                                  bool start_at_top) const {
+namespace {
+template <typename Obj>
+bool ParentsOf(Obj* start, std::vector<Obj*>& out, bool start_at_top) {
   if (!start || !start->ParentList()) return false;
   out.clear();
-  for (TUniversalObject* p = start->GetParentObject(); p; p = p->GetParentObject()) out.push_back(p);
+  for (Obj* p = start->GetParentObject(); p; p = p->GetParentObject()) out.push_back(p);
   if (start_at_top) std::reverse(out.begin(), out.end());
   return true;
+}
+}  // namespace
+
+bool TUniversalList::GetParentOfParent_ObjectList(const TUniversalObject* start,
+                                                  std::vector<const TUniversalObject*>& out, bool start_at_top) const {
+  return ParentsOf(start, out, start_at_top);
+}
+bool TUniversalList::GetParentOfParent_ObjectList(TUniversalObject* start, std::vector<TUniversalObject*>& out,
+                                                  bool start_at_top) const {
+  return ParentsOf(start, out, start_at_top);
 }
 
 double TUniversalList::MaxItemDateByParent(int32_t parent_id) const {
@@ -238,7 +309,7 @@ bool TUniversalList::FindAndReplace_ShortPropID(int32_t typ_id, int32_t old_id, 
 
 namespace {
 template <typename Match, typename Change>
-bool ReplaceFirst(const TUniversalList& list, bool set, Match match, Change change) {
+bool ReplaceFirst(TUniversalList& list, bool set, Match match, Change change) {
   TUniversalObject* o = list.SearchObjectIf(match, false);
   if (!o) return false;
   const bool bit = o->Status_Changed();
@@ -307,15 +378,16 @@ bool TUniversalList::FindAndReplace_SortOrder(int32_t typ_id, int32_t old_sort, 
 }
 
 namespace {
+// Calls fn with every object of the list's tree, depth-first in list order;
+// True when any call answered True.
 template <typename Fn>
-bool ForEachObject(const TUniversalList& list, Fn fn) {
+bool ForEachObject(TUniversalList& list, Fn fn) {
   bool any = false;
-  list.SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        any |= fn(const_cast<TUniversalObject&>(o));
-        return false;
-      },
-      false);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TUniversalObject& o = *list.At(i);
+    any |= fn(o);
+    if (o.HasObjectChilds(akAll)) any |= ForEachObject(*o.ChildList(), fn);
+  }
   return any;
 }
 }  // namespace
@@ -342,7 +414,7 @@ bool TUniversalList::FindAndReplace_GraphicLink_ID(uint8_t typ, int32_t old_id, 
 }
 
 bool TUniversalList::FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row,
-                                                      int32_t new_row, bool set, const TUniversalList* typ_list,
+                                                      int32_t new_row, bool set, TUniversalList* typ_list,
                                                       bool only_new) {
   return ForEachObject(*this, [&](TUniversalObject& o) {
     bool any = false;

@@ -455,7 +455,12 @@ TNumberList2DOf<Row>& TNumberList2DOf<Row>::operator=(const TNumberList2DOf& o) 
 }
 
 template <typename Row>
-Row* TNumberList2DOf<Row>::GetRow(int32_t i) const {
+const Row* TNumberList2DOf<Row>::GetRow(int32_t i) const {
+  if (!CheckIndex(i, RowCount() - 1)) return nullptr;
+  return rows_[static_cast<size_t>(i)].get();
+}
+template <typename Row>
+Row* TNumberList2DOf<Row>::GetRow(int32_t i) {
   if (!CheckIndex(i, RowCount() - 1)) return nullptr;
   return rows_[static_cast<size_t>(i)].get();
 }

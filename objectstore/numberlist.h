@@ -161,8 +161,10 @@ class TNumberList2DOf {
 
   int32_t ColCount() const { return col_count_; }
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
-  // Index-checked; nil when the check fails in message mode.
-  Row* GetRow(int32_t i) const;
+  // Index-checked; nil when the check fails in message mode. A const list
+  // gives out only const rows.
+  const Row* GetRow(int32_t i) const;
+  Row* GetRow(int32_t i);
   bool Sorted() const { return sorted_; }
   void SetSorted(bool v) {
     sorted_ = v;

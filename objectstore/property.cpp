@@ -284,10 +284,17 @@ std::unique_ptr<TPropertyObject_Short> CreateShortProperty(TPropertyKind kind, T
 
 TPropertyList_Short::~TPropertyList_Short() = default;
 
-TPropertyObject_Short* TPropertyList_Short::GetItem(int32_t index) const {
-  if (!CheckIndex(index, Count() - 1)) return nullptr;
-  return items_[static_cast<size_t>(index)].get();
+namespace {
+// The item at index after the store's index check, as const as the list.
+template <typename List>
+auto CheckedItem(List& list, int32_t index) -> decltype(list.At(0)) {
+  if (!CheckIndex(index, list.Count() - 1)) return nullptr;
+  return list.At(index);
 }
+}  // namespace
+
+const TPropertyObject_Short* TPropertyList_Short::GetItem(int32_t index) const { return CheckedItem(*this, index); }
+TPropertyObject_Short* TPropertyList_Short::GetItem(int32_t index) { return CheckedItem(*this, index); }
 
 TPropertyObject_Short* TPropertyList_Short::Add(std::unique_ptr<TPropertyObject_Short> item) {
   if (!item) return nullptr;
@@ -311,8 +318,8 @@ TPropertyObject_Short* TPropertyList_Short::NewItem(TPropertyObject* source, TPr
 
 TPropertyObject_Short* TPropertyList_Short::CopyItem(const TPropertyObject_Short* item) {
   if (!item) return nullptr;
-  auto copy =
-      CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()), parent_);
+  // The copy refers to the item's definition (which another tree holds).
+  auto copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->source_), parent_);
   if (!copy) return nullptr;
   copy->Assign(*item);
   return Add(std::move(copy));
@@ -368,15 +375,13 @@ int32_t TPropertyList_Short::IndexOfID(int32_t id) const {
   return -1;
 }
 
-TPropertyObject_Short* TPropertyList_Short::SearchProperty(int32_t id) const {
-  if (!index_.empty()) {
-    const int32_t i = IndexFind(id);
-    return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
-  }
-  for (const auto& p : items_) {
-    if (p->ID() == id) return p.get();
-  }
-  return nullptr;
+const TPropertyObject_Short* TPropertyList_Short::SearchProperty(int32_t id) const {
+  const int32_t i = IndexOfID(id);
+  return i < 0 ? nullptr : At(i);
+}
+TPropertyObject_Short* TPropertyList_Short::SearchProperty(int32_t id) {
+  const int32_t i = IndexOfID(id);
+  return i < 0 ? nullptr : At(i);
 }
 
 namespace {
@@ -473,7 +478,7 @@ void TPropertyList_Short::Assign(const TPropertyList_Short& source, bool do_rese
       items_.push_back(std::move(copy));
       continue;
     }
-    copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->SourceProperty()), parent_);
+    copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->source_), parent_);
     if (!copy) continue;
     copy->Assign(*item);
     if (do_reset_status) copy->ResetStatus(false, false);
@@ -825,10 +830,8 @@ std::unique_ptr<TPropertyObject> CreateFullProperty(TPropertyKind kind, int32_t 
 
 TPropertyList::~TPropertyList() = default;
 
-TPropertyObject* TPropertyList::GetItem(int32_t index) const {
-  if (!CheckIndex(index, Count() - 1)) return nullptr;
-  return items_[static_cast<size_t>(index)].get();
-}
+const TPropertyObject* TPropertyList::GetItem(int32_t index) const { return CheckedItem(*this, index); }
+TPropertyObject* TPropertyList::GetItem(int32_t index) { return CheckedItem(*this, index); }
 
 TPropertyObject* TPropertyList::Add(std::unique_ptr<TPropertyObject> item) {
   if (!item) return nullptr;
@@ -903,19 +906,30 @@ int32_t TPropertyList::CountOfNames(const std::u16string& name) const {
   return n;
 }
 
-TPropertyObject* TPropertyList::SearchProperty(int32_t id) const {
-  for (const auto& p : items_) {
-    if (p->ID() == id) return p.get();
-  }
-  return nullptr;
+const TPropertyObject* TPropertyList::SearchProperty(int32_t id) const {
+  const int32_t i = IndexOfID(id);
+  return i < 0 ? nullptr : At(i);
+}
+TPropertyObject* TPropertyList::SearchProperty(int32_t id) {
+  const int32_t i = IndexOfID(id);
+  return i < 0 ? nullptr : At(i);
 }
 
-TPropertyObject* TPropertyList::SearchPropertyByName(const std::u16string& name) const {
-  for (const auto& p : items_) {
-    if (platform::EqualsNoCase(p->Name(), name)) return p.get();
+namespace {
+// The first property of that name (compared without case), as const as the list.
+template <typename List>
+auto PropertyNamed(List& list, const std::u16string& name) -> decltype(list.At(0)) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (platform::EqualsNoCase(list.At(i)->Name(), name)) return list.At(i);
   }
   return nullptr;
 }
+}  // namespace
+
+const TPropertyObject* TPropertyList::SearchPropertyByName(const std::u16string& name) const {
+  return PropertyNamed(*this, name);
+}
+TPropertyObject* TPropertyList::SearchPropertyByName(const std::u16string& name) { return PropertyNamed(*this, name); }
 
 bool TPropertyList::ReserveCapacity(int32_t n) {
   if (n <= 0) return false;

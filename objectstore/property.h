@@ -183,11 +183,14 @@ class TCustomPropertyObject {
   virtual std::u16string GetValueAsString() const = 0;
   virtual bool IsShort() const = 0;
 
-  TUniversalObject* ParentObject() const { return parent_; }
+  // A const property gives out only const objects and properties.
+  const TUniversalObject* ParentObject() const { return parent_; }
+  TUniversalObject* ParentObject() { return parent_; }
   void SetParentObject(TUniversalObject* p) { parent_ = p; }
   // The definition (a full property); a copy made by GetListWithChanges
   // refers to the property it was copied from instead. Never owned.
-  TCustomPropertyObject* SourceProperty() const { return source_; }
+  const TCustomPropertyObject* SourceProperty() const { return source_; }
+  TCustomPropertyObject* SourceProperty() { return source_; }
   void SetSourceProperty(TCustomPropertyObject* s) { source_ = s; }
 
   int32_t ID() const { return id_; }
@@ -384,15 +387,20 @@ class TPropertyList_Short {
   static void operator delete(void* p, std::size_t n) noexcept { detail::PoolFree(p, n); }
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TUniversalObject* ParentObject() const { return parent_; }
+  // A const list gives out only const items, objects and lists.
+  const TUniversalObject* ParentObject() const { return parent_; }
+  TUniversalObject* ParentObject() { return parent_; }
   void SetParentObject(TUniversalObject* p) { parent_ = p; }
-  TPropertyList* SourcePropertyList() const { return source_list_; }
+  const TPropertyList* SourcePropertyList() const { return source_list_; }
+  TPropertyList* SourcePropertyList() { return source_list_; }
   void SetSourcePropertyList(TPropertyList* l) { source_list_ = l; }
 
   // Index-checked access; nil when the check fails in message mode.
-  TPropertyObject_Short* GetItem(int32_t index) const;
+  const TPropertyObject_Short* GetItem(int32_t index) const;
+  TPropertyObject_Short* GetItem(int32_t index);
   // Unchecked access for loops over 0..Count-1.
-  TPropertyObject_Short* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
+  const TPropertyObject_Short* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
+  TPropertyObject_Short* At(int32_t index) { return items_[static_cast<size_t>(index)].get(); }
 
   TPropertyObject_Short* Add(std::unique_ptr<TPropertyObject_Short> item);
   bool Insert(std::unique_ptr<TPropertyObject_Short> item, int32_t index);
@@ -412,7 +420,8 @@ class TPropertyList_Short {
   bool Exchange(int32_t a, int32_t b);
   int32_t IndexOfProperty(const TPropertyObject_Short* item) const;
   int32_t IndexOfID(int32_t id) const;
-  TPropertyObject_Short* SearchProperty(int32_t id) const;
+  const TPropertyObject_Short* SearchProperty(int32_t id) const;
+  TPropertyObject_Short* SearchProperty(int32_t id);
   bool ReserveCapacity(int32_t n);
   void ResetCapacity() { items_.shrink_to_fit(); }
 
@@ -438,7 +447,7 @@ class TPropertyList_Short {
 
   // Search-and-replace family: True when at least one value changed.
   bool FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row_id, int32_t new_row_id,
-                                        bool set_status_changed, const TUniversalList* typ_list,
+                                        bool set_status_changed, TUniversalList* typ_list,
                                         bool edit_only_not_server_saved);
   bool FindAndReplace_GraphicLinkPropertyPageID(int32_t old_page_id, int32_t new_page_id, bool set_status_changed);
   bool FindAndReplace_LinkDocumentID(uint8_t link_typ, int32_t old_doc_id, int32_t new_doc_id, int32_t old_doc_id2,
@@ -457,12 +466,16 @@ class TPropertyList_Short {
   bool IsShortPropertyToView_ByCondition(int32_t prop_id, const TPropertyList* source_property_list) const;
 
   int32_t CADConstructionCount(uint8_t graphic_typ) const;
-  TPr_GraphicLink_Short* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
-  TPr_GraphicLink_Short* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
-  TPr_GraphicLink_Short* GetFirstGraphicLink(int32_t zeichnungs_id) const;
+  const TPr_GraphicLink_Short* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
+  TPr_GraphicLink_Short* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id);
+  const TPr_GraphicLink_Short* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
+  TPr_GraphicLink_Short* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id);
+  const TPr_GraphicLink_Short* GetFirstGraphicLink(int32_t zeichnungs_id) const;
+  TPr_GraphicLink_Short* GetFirstGraphicLink(int32_t zeichnungs_id);
   // The graphic links ordered by ascending priority (equal ones in list
   // order); the destination only refers to the items. -1 without destination.
-  int32_t GetSortedCADConstructionList(std::vector<TPr_GraphicLink_Short*>* destination) const;
+  int32_t GetSortedCADConstructionList(std::vector<const TPr_GraphicLink_Short*>* destination) const;
+  int32_t GetSortedCADConstructionList(std::vector<TPr_GraphicLink_Short*>* destination);
 
   virtual int32_t GetSaveSize() const;
   virtual void WriteToStream(platform::ByteWriter& w, int version) const;
@@ -594,10 +607,14 @@ class TPropertyList {
   TPropertyList& operator=(const TPropertyList&) = delete;
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TUniversalObject* ParentObject() const { return parent_; }
+  // A const list gives out only const items and objects.
+  const TUniversalObject* ParentObject() const { return parent_; }
+  TUniversalObject* ParentObject() { return parent_; }
   void SetParentObject(TUniversalObject* p) { parent_ = p; }
-  TPropertyObject* GetItem(int32_t index) const;
-  TPropertyObject* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
+  const TPropertyObject* GetItem(int32_t index) const;
+  TPropertyObject* GetItem(int32_t index);
+  const TPropertyObject* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
+  TPropertyObject* At(int32_t index) { return items_[static_cast<size_t>(index)].get(); }
 
   TPropertyObject* Add(std::unique_ptr<TPropertyObject> item);
   TPropertyObject* NewItem(int32_t id, const std::u16string& name, TPropertyKind kind);
@@ -614,8 +631,10 @@ class TPropertyList {
   int32_t IndexOfID(int32_t id) const;
   int32_t IndexOfName(const std::u16string& name) const;
   int32_t CountOfNames(const std::u16string& name) const;
-  TPropertyObject* SearchProperty(int32_t id) const;
-  TPropertyObject* SearchPropertyByName(const std::u16string& name) const;
+  const TPropertyObject* SearchProperty(int32_t id) const;
+  TPropertyObject* SearchProperty(int32_t id);
+  const TPropertyObject* SearchPropertyByName(const std::u16string& name) const;
+  TPropertyObject* SearchPropertyByName(const std::u16string& name);
   bool ReserveCapacity(int32_t n);
   void ResetCapacity() { items_.shrink_to_fit(); }
   int32_t FindNextFreeID(int32_t start_id) const;
@@ -663,20 +682,29 @@ class TPropertyList {
 
   TPr_Error* NewError(int32_t fehler_nummer, uint8_t schweregrad, const std::u16string& sender, uint8_t ort,
                       int32_t index, const std::u16string& einfach, const std::u16string& erweitert);
-  TPr_Error* GetError(uint8_t ort, int32_t index) const;
-  TPr_Error* GetFirstError() const;
+  const TPr_Error* GetError(uint8_t ort, int32_t index) const;
+  TPr_Error* GetError(uint8_t ort, int32_t index);
+  const TPr_Error* GetFirstError() const;
+  TPr_Error* GetFirstError();
   int32_t CountOfAllErrorProps() const;
   int32_t Delete_AllErrors();
   void Move_AllErrors_ToErrorList(TPropertyList* error_list);
 
   int32_t CountOfAllCADConstructions() const;
   TPr_GraphicLink* NewCADConstruction(int32_t construction_id, int32_t zeichnungs_id);
-  TPr_GraphicLink* FindFirstCADConstruction() const;
-  TPr_GraphicLink* FindFirstUnAssignedCADConstruction(const TPropertyList_Short* object_short_props) const;
-  TPr_GraphicLink* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
-  TPr_GraphicLink* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
-  TPr_Choose* SearchPropertyByChooseID(int32_t choose_id) const;
-  TPr_Table* SearchPropertyTableByChooseID(int32_t choose_id, TPropertyObject*& col_prop) const;
+  const TPr_GraphicLink* FindFirstCADConstruction() const;
+  TPr_GraphicLink* FindFirstCADConstruction();
+  const TPr_GraphicLink* FindFirstUnAssignedCADConstruction(const TPropertyList_Short* object_short_props) const;
+  TPr_GraphicLink* FindFirstUnAssignedCADConstruction(const TPropertyList_Short* object_short_props);
+  const TPr_GraphicLink* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
+  TPr_GraphicLink* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id);
+  const TPr_GraphicLink* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
+  TPr_GraphicLink* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id);
+  const TPr_Choose* SearchPropertyByChooseID(int32_t choose_id) const;
+  TPr_Choose* SearchPropertyByChooseID(int32_t choose_id);
+  // The last table with a column of that choice, and the column.
+  const TPr_Table* SearchPropertyTableByChooseID(int32_t choose_id, const TPropertyObject*& col_prop) const;
+  TPr_Table* SearchPropertyTableByChooseID(int32_t choose_id, TPropertyObject*& col_prop);
   // Name search with the search object's mask; one result object per match.
   bool SearchPropNameEx(const TUniversalObject& search_object, TUniversalList& result_list, int32_t& result_count,
                         uint16_t object_art_as_selected_index, const TPr_Table* table_prop,

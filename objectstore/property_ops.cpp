@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "objectstore/structured.h"
@@ -133,7 +134,7 @@ bool ReplaceInIdList(TIntegerList& ids, int32_t old_id, int32_t new_id) {
 }  // namespace
 
 bool TPropertyList_Short::FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row,
-                                                           int32_t new_row, bool set, const TUniversalList* typ_list,
+                                                           int32_t new_row, bool set, TUniversalList* typ_list,
                                                            bool only_new) {
   bool any = false;
   for (int32_t i = 0; i < Count(); ++i) {
@@ -325,41 +326,74 @@ int32_t TPropertyList_Short::CADConstructionCount(uint8_t typ) const {
   return n;
 }
 
-TPr_GraphicLink_Short* TPropertyList_Short::SearchConstruction(int32_t cid, int32_t zid) const {
-  for (const auto& p : items_) {
-    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
-    if (g && g->ZeichnungsID() == zid && g->ConstructionIDList().IndexOf(cid) >= 0) return g;
+namespace {
+// The first item of kind K that pred accepts, as const as the list.
+template <typename K, typename List, typename Pred>
+auto* FirstOfKind(List& list, const Pred& pred) {
+  using Item = std::conditional_t<std::is_const_v<List>, const K, K>;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    auto* k = dynamic_cast<Item*>(list.At(i));
+    if (k && pred(*k)) return k;
   }
-  return nullptr;
+  return static_cast<Item*>(nullptr);
+}
+// Graphic links of a drawing: holding a construction, holding exactly these
+// constructions, any.
+auto ShowsConstruction(int32_t cid, int32_t zid) {
+  return [=](const auto& g) { return g.ZeichnungsID() == zid && g.ConstructionIDList().IndexOf(cid) >= 0; };
+}
+auto ShowsConstructions(const TIntegerList& ids, int32_t zid) {
+  return [&ids, zid](const auto& g) { return g.ZeichnungsID() == zid && g.ConstructionIDList().CompareList(ids); };
+}
+auto InDrawing(int32_t zid) {
+  return [=](const auto& g) { return g.ZeichnungsID() == zid; };
+}
+auto AnyItem() {
+  return [](const auto&) { return true; };
 }
 
-TPr_GraphicLink_Short* TPropertyList_Short::SearchConstructionByList(const TIntegerList& ids, int32_t zid) const {
-  for (const auto& p : items_) {
-    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
-    if (g && g->ZeichnungsID() == zid && g->ConstructionIDList().CompareList(ids)) return g;
-  }
-  return nullptr;
-}
-
-TPr_GraphicLink_Short* TPropertyList_Short::GetFirstGraphicLink(int32_t zid) const {
-  for (const auto& p : items_) {
-    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
-    if (g && g->ZeichnungsID() == zid) return g;
-  }
-  return nullptr;
-}
-
-int32_t TPropertyList_Short::GetSortedCADConstructionList(std::vector<TPr_GraphicLink_Short*>* dest) const {
+// The graphic links of the list ordered by ascending priority (equal ones in
+// list order), as const as the list.
+template <typename List, typename Link>
+int32_t SortedGraphicLinks(List& list, std::vector<Link*>* dest) {
   if (!dest) return -1;
   dest->clear();
-  for (const auto& p : items_) {
-    auto* g = dynamic_cast<TPr_GraphicLink_Short*>(p.get());
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    Link* g = dynamic_cast<Link*>(list.At(i));
     if (!g) continue;
-    auto at = std::find_if(dest->begin(), dest->end(),
-                           [&](const TPr_GraphicLink_Short* e) { return e->Priority() > g->Priority(); });
+    auto at = std::find_if(dest->begin(), dest->end(), [&](const Link* e) { return e->Priority() > g->Priority(); });
     dest->insert(at, g);
   }
   return static_cast<int32_t>(dest->size());
+}
+}  // namespace
+
+const TPr_GraphicLink_Short* TPropertyList_Short::SearchConstruction(int32_t cid, int32_t zid) const {
+  return FirstOfKind<TPr_GraphicLink_Short>(*this, ShowsConstruction(cid, zid));
+}
+TPr_GraphicLink_Short* TPropertyList_Short::SearchConstruction(int32_t cid, int32_t zid) {
+  return FirstOfKind<TPr_GraphicLink_Short>(*this, ShowsConstruction(cid, zid));
+}
+
+const TPr_GraphicLink_Short* TPropertyList_Short::SearchConstructionByList(const TIntegerList& ids, int32_t zid) const {
+  return FirstOfKind<TPr_GraphicLink_Short>(*this, ShowsConstructions(ids, zid));
+}
+TPr_GraphicLink_Short* TPropertyList_Short::SearchConstructionByList(const TIntegerList& ids, int32_t zid) {
+  return FirstOfKind<TPr_GraphicLink_Short>(*this, ShowsConstructions(ids, zid));
+}
+
+const TPr_GraphicLink_Short* TPropertyList_Short::GetFirstGraphicLink(int32_t zid) const {
+  return FirstOfKind<TPr_GraphicLink_Short>(*this, InDrawing(zid));
+}
+TPr_GraphicLink_Short* TPropertyList_Short::GetFirstGraphicLink(int32_t zid) {
+  return FirstOfKind<TPr_GraphicLink_Short>(*this, InDrawing(zid));
+}
+
+int32_t TPropertyList_Short::GetSortedCADConstructionList(std::vector<const TPr_GraphicLink_Short*>* dest) const {
+  return SortedGraphicLinks(*this, dest);
+}
+int32_t TPropertyList_Short::GetSortedCADConstructionList(std::vector<TPr_GraphicLink_Short*>* dest) {
+  return SortedGraphicLinks(*this, dest);
 }
 
 // ---- full property list --------------------------------------------------------------------
@@ -548,7 +582,7 @@ bool TPropertyList::FindAndReplace_SourceConditionID(int32_t old_value, int32_t 
 }
 
 namespace {
-void CopyPresentation(const TPropertyObject& from, TPropertyObject& to) {
+void CopyPresentation(TPropertyObject& from, TPropertyObject& to) {
   to.SetExternFormatID(from.ExternFormatID());
   to.SetPropSecurityValue(from.PropSecurityValue());
   to.SetPropSortOrder(from.PropSortOrder());
@@ -639,20 +673,21 @@ TPr_Error* TPropertyList::NewError(int32_t nummer, uint8_t schweregrad, const st
   return e;
 }
 
-TPr_Error* TPropertyList::GetError(uint8_t ort, int32_t index) const {
-  for (const auto& p : items_) {
-    auto* e = dynamic_cast<TPr_Error*>(p.get());
-    if (e && e->FehlerObjektOrt == ort && e->FehlerObjektIndex == index) return e;
-  }
-  return nullptr;
+namespace {
+auto ErrorAt(uint8_t ort, int32_t index) {
+  return [=](const TPr_Error& e) { return e.FehlerObjektOrt == ort && e.FehlerObjektIndex == index; };
+}
+}  // namespace
+
+const TPr_Error* TPropertyList::GetError(uint8_t ort, int32_t index) const {
+  return FirstOfKind<TPr_Error>(*this, ErrorAt(ort, index));
+}
+TPr_Error* TPropertyList::GetError(uint8_t ort, int32_t index) {
+  return FirstOfKind<TPr_Error>(*this, ErrorAt(ort, index));
 }
 
-TPr_Error* TPropertyList::GetFirstError() const {
-  for (const auto& p : items_) {
-    if (auto* e = dynamic_cast<TPr_Error*>(p.get())) return e;
-  }
-  return nullptr;
-}
+const TPr_Error* TPropertyList::GetFirstError() const { return FirstOfKind<TPr_Error>(*this, AnyItem()); }
+TPr_Error* TPropertyList::GetFirstError() { return FirstOfKind<TPr_Error>(*this, AnyItem()); }
 
 int32_t TPropertyList::CountOfAllErrorProps() const {
   int32_t n = 0;
@@ -692,58 +727,73 @@ TPr_GraphicLink* TPropertyList::NewCADConstruction(int32_t cid, int32_t zid) {
   return g;
 }
 
-TPr_GraphicLink* TPropertyList::FindFirstCADConstruction() const {
-  for (const auto& p : items_) {
-    if (auto* g = dynamic_cast<TPr_GraphicLink*>(p.get())) return g;
-  }
-  return nullptr;
+const TPr_GraphicLink* TPropertyList::FindFirstCADConstruction() const {
+  return FirstOfKind<TPr_GraphicLink>(*this, AnyItem());
+}
+TPr_GraphicLink* TPropertyList::FindFirstCADConstruction() { return FirstOfKind<TPr_GraphicLink>(*this, AnyItem()); }
+
+namespace {
+auto NotAmong(const TPropertyList_Short* shorts) {
+  return [shorts](const TPr_GraphicLink& g) { return shorts->IndexOfID(g.ID()) < 0; };
+}
+}  // namespace
+
+const TPr_GraphicLink* TPropertyList::FindFirstUnAssignedCADConstruction(const TPropertyList_Short* shorts) const {
+  return shorts ? FirstOfKind<TPr_GraphicLink>(*this, NotAmong(shorts)) : nullptr;
+}
+TPr_GraphicLink* TPropertyList::FindFirstUnAssignedCADConstruction(const TPropertyList_Short* shorts) {
+  return shorts ? FirstOfKind<TPr_GraphicLink>(*this, NotAmong(shorts)) : nullptr;
 }
 
-TPr_GraphicLink* TPropertyList::FindFirstUnAssignedCADConstruction(const TPropertyList_Short* shorts) const {
-  if (!shorts) return nullptr;
-  for (const auto& p : items_) {
-    auto* g = dynamic_cast<TPr_GraphicLink*>(p.get());
-    if (g && shorts->IndexOfID(g->ID()) < 0) return g;
-  }
-  return nullptr;
+const TPr_GraphicLink* TPropertyList::SearchConstruction(int32_t cid, int32_t zid) const {
+  return FirstOfKind<TPr_GraphicLink>(*this, ShowsConstruction(cid, zid));
+}
+TPr_GraphicLink* TPropertyList::SearchConstruction(int32_t cid, int32_t zid) {
+  return FirstOfKind<TPr_GraphicLink>(*this, ShowsConstruction(cid, zid));
 }
 
-TPr_GraphicLink* TPropertyList::SearchConstruction(int32_t cid, int32_t zid) const {
-  for (const auto& p : items_) {
-    auto* g = dynamic_cast<TPr_GraphicLink*>(p.get());
-    if (g && g->ZeichnungsID() == zid && g->ConstructionIDList().IndexOf(cid) >= 0) return g;
-  }
-  return nullptr;
+const TPr_GraphicLink* TPropertyList::SearchConstructionByList(const TIntegerList& ids, int32_t zid) const {
+  return FirstOfKind<TPr_GraphicLink>(*this, ShowsConstructions(ids, zid));
+}
+TPr_GraphicLink* TPropertyList::SearchConstructionByList(const TIntegerList& ids, int32_t zid) {
+  return FirstOfKind<TPr_GraphicLink>(*this, ShowsConstructions(ids, zid));
 }
 
-TPr_GraphicLink* TPropertyList::SearchConstructionByList(const TIntegerList& ids, int32_t zid) const {
-  for (const auto& p : items_) {
-    auto* g = dynamic_cast<TPr_GraphicLink*>(p.get());
-    if (g && g->ZeichnungsID() == zid && g->ConstructionIDList().CompareList(ids)) return g;
-  }
-  return nullptr;
+namespace {
+auto OfChoice(int32_t choose_id) {
+  return [=](const TPr_Choose& c) { return c.ChooseObjectID() == choose_id; };
 }
 
-TPr_Choose* TPropertyList::SearchPropertyByChooseID(int32_t choose_id) const {
-  for (const auto& p : items_) {
-    auto* c = dynamic_cast<TPr_Choose*>(p.get());
-    if (c && c->ChooseObjectID() == choose_id) return c;
-  }
-  return nullptr;
-}
-
-TPr_Table* TPropertyList::SearchPropertyTableByChooseID(int32_t choose_id, TPropertyObject*& col_prop) const {
-  TPr_Table* found = nullptr;
+// The last table with a column of that choice, and the column; as const as the list.
+template <typename List, typename Table, typename Column>
+Table* TableOfChoice(List& list, int32_t choose_id, Column*& col_prop) {
+  Table* found = nullptr;
   col_prop = nullptr;
-  for (const auto& p : items_) {
-    auto* t = dynamic_cast<TPr_Table*>(p.get());
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    auto* t = dynamic_cast<Table*>(list.At(i));
     if (!t) continue;
-    if (TPr_Choose* c = t->HeaderRow().SearchPropertyByChooseID(choose_id)) {
+    if (auto* c = t->HeaderRow().SearchPropertyByChooseID(choose_id)) {
       found = t;
       col_prop = c;
     }
   }
   return found;
+}
+}  // namespace
+
+const TPr_Choose* TPropertyList::SearchPropertyByChooseID(int32_t choose_id) const {
+  return FirstOfKind<TPr_Choose>(*this, OfChoice(choose_id));
+}
+TPr_Choose* TPropertyList::SearchPropertyByChooseID(int32_t choose_id) {
+  return FirstOfKind<TPr_Choose>(*this, OfChoice(choose_id));
+}
+
+const TPr_Table* TPropertyList::SearchPropertyTableByChooseID(int32_t choose_id,
+                                                              const TPropertyObject*& col_prop) const {
+  return TableOfChoice<const TPropertyList, const TPr_Table>(*this, choose_id, col_prop);
+}
+TPr_Table* TPropertyList::SearchPropertyTableByChooseID(int32_t choose_id, TPropertyObject*& col_prop) {
+  return TableOfChoice<TPropertyList, TPr_Table>(*this, choose_id, col_prop);
 }
 
 bool TPropertyList::SearchPropNameEx(const TUniversalObject& so, TUniversalList& results, int32_t& count, uint16_t art,

@@ -40,22 +40,30 @@ int32_t RemoveRowsWithCell(TPr_Table_Short& t, Test test) {
   return n;
 }
 
+// Calls fn with every object of the list's tree, depth-first in list order;
+// fn may change the object's properties.
+template <typename Fn>
+void ForEachObject(TUniversalList& list, const Fn& fn) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TUniversalObject& o = *list.At(i);
+    fn(o);
+    if (o.HasObjectChilds(akAll)) ForEachObject(*o.ChildList(), fn);
+  }
+}
+
 // Deletes the named properties of every object that the test picks; the count.
 template <typename Test>
 int32_t RemovePropsWhere(TUniversalList& list, Test test) {
   int32_t n = 0;
-  list.SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        TPropertyList* props = o.Props();
-        for (int32_t i = props ? props->Count() - 1 : -1; i >= 0; --i) {
-          if (test(props->At(i))) {
-            props->Delete(i, true);
-            ++n;
-          }
-        }
-        return false;
-      },
-      false);
+  ForEachObject(list, [&](TUniversalObject& o) {
+    TPropertyList* props = o.Props();
+    for (int32_t i = props ? props->Count() - 1 : -1; i >= 0; --i) {
+      if (test(props->At(i))) {
+        props->Delete(i, true);
+        ++n;
+      }
+    }
+  });
   return n;
 }
 }  // namespace
@@ -100,14 +108,19 @@ bool IsConflictOrError(TServerInfo s) {
          s == siAccessDenied || s == siError;
 }
 
-std::vector<const TUniversalObject*> PreOrder(const TUniversalList& l) {
-  std::vector<const TUniversalObject*> out;
-  l.SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        out.push_back(&o);
-        return false;
-      },
-      false);
+// The objects of the list's tree in pre-order, as const as the list.
+template <typename List, typename Object>
+void AddPreOrder(List& list, std::vector<Object*>& out) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    Object* o = list.At(i);
+    out.push_back(o);
+    if (o->HasObjectChilds(akAll)) AddPreOrder(*o->ChildList(), out);
+  }
+}
+template <typename List>
+auto PreOrder(List& list) {
+  std::vector<std::remove_pointer_t<decltype(list.At(0))>*> out;
+  AddPreOrder(list, out);
   return out;
 }
 
@@ -126,9 +139,9 @@ void RemoveOrMark(TCustomPropertyObject* save, TCustomPropertyObject* local_prop
 }
 }  // namespace
 
-void TUniversalSaveList::ReportPropVerdict(TCustomPropertyObject* p, TCustomPropertyObject* q, TPropertySource source,
-                                           TCustomPropertyObject* table, TRowPropertyList_Short* row,
-                                           int32_t& reported) {
+void TUniversalSaveList::ReportPropVerdict(TCustomPropertyObject* p, const TCustomPropertyObject* q,
+                                           TPropertySource source, TCustomPropertyObject* table,
+                                           TRowPropertyList_Short* row, int32_t& reported) {
   const TServerInfo info = q->PropServerInfo();
   if (!IsConflictOrError(info)) return;
   const PropEvent& ev = info == siNameAlreadyExists   ? OnPropNameAlreadyExistsCheck
@@ -138,7 +151,7 @@ void TUniversalSaveList::ReportPropVerdict(TCustomPropertyObject* p, TCustomProp
   ++reported;
 }
 
-void TUniversalSaveList::ApplyFullVerdict(TPropertyObject* s, TPropertyObject* q, TPropertyObject* p,
+void TUniversalSaveList::ApplyFullVerdict(TPropertyObject* s, const TPropertyObject* q, TPropertyObject* p,
                                           TUniversalObject* local, TPr_Table* table, bool delete_directly,
                                           int32_t& reported) {
   const TPropertySource source = table ? psTableProperty : psProperty;
@@ -175,9 +188,9 @@ void TUniversalSaveList::ApplyFullVerdict(TPropertyObject* s, TPropertyObject* q
   }
 }
 
-void TUniversalSaveList::ApplyShortVerdict(TPropertyObject_Short* s, TPropertyObject_Short* q, TPropertyObject_Short* p,
-                                           TPr_Table_Short* table, TRowPropertyList_Short* row, bool delete_directly,
-                                           int32_t& reported) {
+void TUniversalSaveList::ApplyShortVerdict(TPropertyObject_Short* s, const TPropertyObject_Short* q,
+                                           TPropertyObject_Short* p, TPr_Table_Short* table,
+                                           TRowPropertyList_Short* row, bool delete_directly, int32_t& reported) {
   switch (q->PropServerInfo()) {
     case siPrivateNew:
     case siPrivateChanged:
@@ -199,11 +212,11 @@ void TUniversalSaveList::ApplyShortVerdict(TPropertyObject_Short* s, TPropertyOb
   }
 }
 
-void TUniversalSaveList::ApplyRows(TPr_Table_Short* st, TPr_Table_Short* qt, TPr_Table_Short* pt,
+void TUniversalSaveList::ApplyRows(TPr_Table_Short* st, const TPr_Table_Short* qt, TPr_Table_Short* pt,
                                    TUniversalObject* local, bool delete_directly, int32_t& reported) {
   const int32_t rows = std::min(qt->RowCount(), st->RowCount());
   for (int32_t r = 0; r < rows; ++r) {
-    TRowPropertyList_Short* qr = qt->Row(r);
+    const TRowPropertyList_Short* qr = qt->Row(r);
     TRowPropertyList_Short* sr = st->Row(r);
     const int32_t li = pt->IndexOfRowID(sr->RowID());
     TRowPropertyList_Short* lr = li >= 0 ? pt->Row(li) : nullptr;
@@ -267,21 +280,21 @@ void TUniversalSaveList::ApplyProperties(TUniversalObject* save, const TUniversa
   if (answer->Props() && save->Props()) {
     const int32_t n = std::min(answer->Props()->Count(), save->Props()->Count());
     for (int32_t j = 0; j < n; ++j) {
-      TPropertyObject* q = answer->Props()->At(j);
+      const TPropertyObject* q = answer->Props()->At(j);
       if (q->PropertyKind() == pkError) continue;
       TPropertyObject* s = save->Props()->At(j);
       auto* p = dynamic_cast<TPropertyObject*>(s->SourceProperty());
       if (!p) continue;
       ApplyFullVerdict(s, q, p, local, nullptr, delete_directly, reported);
       if (q->PropServerInfo() == siPrivateDeleted) continue;
-      auto* qt = dynamic_cast<TPr_Table*>(q);
+      auto* qt = dynamic_cast<const TPr_Table*>(q);
       auto* st = dynamic_cast<TPr_Table*>(s);
       auto* pt = dynamic_cast<TPr_Table*>(p);
       if (!qt || !st || !pt) continue;
       const int32_t cols = std::min(qt->ColCount(), st->ColCount());
       for (int32_t c = 0; c < cols; ++c) {
         TPropertyObject* sc = st->HeaderRow().At(c);
-        TPropertyObject* qc = qt->HeaderRow().At(c);
+        const TPropertyObject* qc = qt->HeaderRow().At(c);
         if (qc->PropertyKind() == pkError) continue;
         // The copy of a column shares its id with the local column.
         if (TPropertyObject* lc = pt->HeaderRow().SearchProperty(sc->ID()))
@@ -293,13 +306,13 @@ void TUniversalSaveList::ApplyProperties(TUniversalObject* save, const TUniversa
   if (answer->ShortProps() && save->ShortProps()) {
     const int32_t n = std::min(answer->ShortProps()->Count(), save->ShortProps()->Count());
     for (int32_t j = 0; j < n; ++j) {
-      TPropertyObject_Short* q = answer->ShortProps()->At(j);
+      const TPropertyObject_Short* q = answer->ShortProps()->At(j);
       TPropertyObject_Short* s = save->ShortProps()->At(j);
       auto* p = dynamic_cast<TPropertyObject_Short*>(s->SourceProperty());
       if (!p) continue;
       ApplyShortVerdict(s, q, p, nullptr, nullptr, delete_directly, reported);
       if (q->PropServerInfo() == siPrivateDeleted) continue;
-      auto* qt = dynamic_cast<TPr_Table_Short*>(q);
+      auto* qt = dynamic_cast<const TPr_Table_Short*>(q);
       auto* pt = dynamic_cast<TPr_Table_Short*>(p);
       auto* st = dynamic_cast<TPr_Table_Short*>(s);
       if (qt && pt && st) ApplyRows(st, qt, pt, local, delete_directly, reported);
@@ -322,7 +335,7 @@ int32_t TUniversalSaveList::Update_SavedListFromServer(const TUniversalList* ans
   const auto answers = PreOrder(*answer_list);
   int32_t reported = 0;
   for (size_t k = 0; k < saves.size() && k < answers.size(); ++k) {
-    auto* s = const_cast<TUniversalSaveObject*>(dynamic_cast<const TUniversalSaveObject*>(saves[k]));
+    auto* s = dynamic_cast<TUniversalSaveObject*>(saves[k]);
     const TUniversalObject* a = answers[k];
     if (!s || !s->SourceObject()) continue;
     TUniversalObject* o = s->SourceObject();
@@ -380,7 +393,7 @@ int32_t TUniversalSaveList::Update_SavedListFromServer(const TUniversalList* ans
             const ObjectEvent& ev = a->ServerInfo() == siNameAlreadyExists   ? OnUONameAlreadyExistsCheck
                                     : a->ServerInfo() == siNewerObjectExists ? OnUONewObjectExistsCheck
                                                                              : OnUOErrorCheck;
-            if (ev) ev(this, o, const_cast<TUniversalObject*>(a));
+            if (ev) ev(this, o, a);
             ++reported;
           } else {
             ApplyProperties(s, a, o, delete_directly, reported);
@@ -506,7 +519,7 @@ void TUniversalSaveList::Update_SavedTypImageIDDefinition(TUniversalList* list) 
 }
 
 void TUniversalSaveList::Update_SavedRowIDDefinition_ForChooseProps(TUniversalList* list,
-                                                                    const TUniversalList* typ_list) const {
+                                                                    TUniversalList* typ_list) const {
   if (!list || list->Count() == 0) return;
   for (const auto& r : SavedNewTableRows)
     list->FindAndReplace_ChooseRowIDValues(r.ID, r.TablePropID, r.OldRowID, r.NewRowID, true, typ_list, false);
@@ -527,12 +540,9 @@ void TUniversalSaveList::Update_SavedIDDefinitionForPartedPropertyPages(TInteger
 void TUniversalSaveList::Update_SavedPropertyPageIDDefinitionForGraphicLinks(TUniversalList* list) const {
   if (!list || list->Count() == 0) return;
   for (const auto& r : SavedNewObjects) {
-    list->SearchObjectIf(
-        [&](const TUniversalObject& o) {
-          if (o.ShortProps()) o.ShortProps()->FindAndReplace_GraphicLinkPropertyPageID(r.OldID, r.NewID, true);
-          return false;
-        },
-        false);
+    ForEachObject(*list, [&](TUniversalObject& o) {
+      if (o.ShortProps()) o.ShortProps()->FindAndReplace_GraphicLinkPropertyPageID(r.OldID, r.NewID, true);
+    });
   }
 }
 
@@ -583,18 +593,15 @@ bool TUniversalSaveList::Update_SavedLinkZuordnungDefinition(TUniversalList* lis
   for (const auto& r : SavedNewObjects) {
     const int32_t old_id = is_typ_list ? r.OldTypID : r.OldID;
     const int32_t new_id = is_typ_list ? r.NewTypID : r.NewID;
-    list->SearchObjectIf(
-        [&](const TUniversalObject& o) {
-          if (!o.Props()) return false;
-          for (int32_t k = 0; k < o.Props()->Count(); ++k) {
-            if (o.Props()->At(k)->ID() == old_id) {
-              o.Props()->At(k)->SetID(new_id);
-              any = true;
-            }
-          }
-          return false;
-        },
-        false);
+    ForEachObject(*list, [&](TUniversalObject& o) {
+      if (!o.Props()) return;
+      for (int32_t k = 0; k < o.Props()->Count(); ++k) {
+        if (o.Props()->At(k)->ID() == old_id) {
+          o.Props()->At(k)->SetID(new_id);
+          any = true;
+        }
+      }
+    });
   }
   return any;
 }
@@ -656,37 +663,31 @@ bool TUniversalSaveList::RemoveProperties_WithNegativeChooseObjectID() {
                auto* c = dynamic_cast<const TPr_Choose*>(p);
                return c && c->ChooseObjectID() < 0;
              }) > 0;
-  SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        for (int32_t i = 0; o.Props() && i < o.Props()->Count(); ++i) {
-          auto* t = dynamic_cast<TPr_Table*>(o.Props()->At(i));
-          if (!t) continue;
-          for (int32_t c = t->ColCount() - 1; c >= 0; --c) {
-            auto* col = dynamic_cast<const TPr_Choose*>(t->HeaderRow().At(c));
-            if (col && col->ChooseObjectID() < 0) {
-              t->DeleteColByID(col->ID());
-              any = true;
-            }
-          }
+  ForEachObject(*this, [&](TUniversalObject& o) {
+    for (int32_t i = 0; o.Props() && i < o.Props()->Count(); ++i) {
+      auto* t = dynamic_cast<TPr_Table*>(o.Props()->At(i));
+      if (!t) continue;
+      for (int32_t c = t->ColCount() - 1; c >= 0; --c) {
+        auto* col = dynamic_cast<const TPr_Choose*>(t->HeaderRow().At(c));
+        if (col && col->ChooseObjectID() < 0) {
+          t->DeleteColByID(col->ID());
+          any = true;
         }
-        return false;
-      },
-      false);
+      }
+    }
+  });
   return any;
 }
 
 int32_t TUniversalSaveList::RemoveGraphicLinks_WithNegativeLinkID() {
   int32_t n = RemovePropsWhere(
       *this, [](const TPropertyObject* p) { return p->PropertyKind() == pkGraphicLink && p->ID() < 0; });
-  SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        TPropertyList_Short* l = o.ShortProps();
-        for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
-          if (l->At(i)->PropertyKind() == pkGraphicLink && l->At(i)->ID() < 0) l->Delete(i, true), ++n;
-        }
-        return false;
-      },
-      false);
+  ForEachObject(*this, [&](TUniversalObject& o) {
+    TPropertyList_Short* l = o.ShortProps();
+    for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
+      if (l->At(i)->PropertyKind() == pkGraphicLink && l->At(i)->ID() < 0) l->Delete(i, true), ++n;
+    }
+  });
   return n;
 }
 
@@ -695,16 +696,13 @@ int32_t TUniversalSaveList::RemoveGraphicLinks_WithNegativeConstructionID() {
     auto* g = dynamic_cast<const TPr_GraphicLink*>(p);
     return g && HasNegative(g->ConstructionIDList());
   });
-  SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        TPropertyList_Short* l = o.ShortProps();
-        for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
-          auto* g = dynamic_cast<const TPr_GraphicLink_Short*>(l->At(i));
-          if (g && HasNegative(g->ConstructionIDList())) l->Delete(i, true), ++n;
-        }
-        return false;
-      },
-      false);
+  ForEachObject(*this, [&](TUniversalObject& o) {
+    TPropertyList_Short* l = o.ShortProps();
+    for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
+      auto* g = dynamic_cast<const TPr_GraphicLink_Short*>(l->At(i));
+      if (g && HasNegative(g->ConstructionIDList())) l->Delete(i, true), ++n;
+    }
+  });
   return n;
 }
 
@@ -716,22 +714,19 @@ bool TUniversalSaveList::RemoveServerSavedPropsWithNegativeCourceConditionID() {
 
 int32_t TUniversalSaveList::RemoveShortProperties_WithNegativeID() {
   int32_t n = 0;
-  SearchObjectIf(
-      [&](const TUniversalObject& co) {
-        TPropertyList_Short* l = co.ShortProps();
-        if (!l) return false;
-        for (int32_t i = l->Count() - 1; i >= 0; --i) {
-          if (l->At(i)->ID() < 0) {
-            l->Delete(i, true);
-            ++n;
-            continue;
-          }
-          if (auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i)))
-            n += RemoveRowsWithCell(*t, [](const TPropertyObject_Short* cell) { return cell->ID() < 0; });
-        }
-        return false;
-      },
-      false);
+  ForEachObject(*this, [&](TUniversalObject& co) {
+    TPropertyList_Short* l = co.ShortProps();
+    if (!l) return;
+    for (int32_t i = l->Count() - 1; i >= 0; --i) {
+      if (l->At(i)->ID() < 0) {
+        l->Delete(i, true);
+        ++n;
+        continue;
+      }
+      if (auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i)))
+        n += RemoveRowsWithCell(*t, [](const TPropertyObject_Short* cell) { return cell->ID() < 0; });
+    }
+  });
   return n;
 }
 
@@ -751,37 +746,34 @@ int32_t TUniversalSaveList::RemoveProperties_WithNegativeChooseRows() {
     auto* c = dynamic_cast<const TPr_Choose*>(p);
     return c && HasNegative(c->DefaultValueIDList());
   });
-  SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        // Choose columns of named tables.
-        for (int32_t i = 0; o.Props() && i < o.Props()->Count(); ++i) {
-          auto* t = dynamic_cast<TPr_Table*>(o.Props()->At(i));
-          for (int32_t c = t ? t->ColCount() - 1 : -1; c >= 0; --c) {
-            auto* col = dynamic_cast<const TPr_Choose*>(t->HeaderRow().At(c));
-            if (col && HasNegative(col->DefaultValueIDList())) {
-              t->DeleteColByID(col->ID());
-              ++n;
-            }
-          }
+  ForEachObject(*this, [&](TUniversalObject& o) {
+    // Choose columns of named tables.
+    for (int32_t i = 0; o.Props() && i < o.Props()->Count(); ++i) {
+      auto* t = dynamic_cast<TPr_Table*>(o.Props()->At(i));
+      for (int32_t c = t ? t->ColCount() - 1 : -1; c >= 0; --c) {
+        auto* col = dynamic_cast<const TPr_Choose*>(t->HeaderRow().At(c));
+        if (col && HasNegative(col->DefaultValueIDList())) {
+          t->DeleteColByID(col->ID());
+          ++n;
         }
-        // Short choose values, and the rows of short tables with such a cell.
-        TPropertyList_Short* l = o.ShortProps();
-        for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
-          if (auto* c = dynamic_cast<const TPr_Choose_Short*>(l->At(i)); c && HasNegative(c->ValueIDList())) {
-            l->Delete(i, true);
-            ++n;
-            continue;
-          }
-          if (auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i))) {
-            n += RemoveRowsWithCell(*t, [](const TPropertyObject_Short* cell) {
-              auto* c = dynamic_cast<const TPr_Choose_Short*>(cell);
-              return c && HasNegative(c->ValueIDList());
-            });
-          }
-        }
-        return false;
-      },
-      false);
+      }
+    }
+    // Short choose values, and the rows of short tables with such a cell.
+    TPropertyList_Short* l = o.ShortProps();
+    for (int32_t i = l ? l->Count() - 1 : -1; i >= 0; --i) {
+      if (auto* c = dynamic_cast<const TPr_Choose_Short*>(l->At(i)); c && HasNegative(c->ValueIDList())) {
+        l->Delete(i, true);
+        ++n;
+        continue;
+      }
+      if (auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i))) {
+        n += RemoveRowsWithCell(*t, [](const TPropertyObject_Short* cell) {
+          auto* c = dynamic_cast<const TPr_Choose_Short*>(cell);
+          return c && HasNegative(c->ValueIDList());
+        });
+      }
+    }
+  });
   return n;
 }
 
@@ -803,33 +795,27 @@ void TUniversalSaveList::PreparePropSourceIDs() {
   }
 }
 
-void TUniversalSaveList::TableReferenzUpdate_AfterTypSave(TUniversalList* list) const {
+void TUniversalSaveList::TableReferenzUpdate_AfterTypSave(TUniversalList* list) {
   if (!list || list->Count() == 0) return;
-  SearchObjectIf(
-      [&](const TUniversalObject& so) {
-        auto* save = dynamic_cast<const TUniversalSaveObject*>(&so);
-        TUniversalObject* typ = save ? save->SourceObject() : nullptr;
-        TPropertyList* defs = typ ? typ->Props() : nullptr;
-        if (!defs) return false;
-        bool has_table = false;
-        for (int32_t i = 0; i < defs->Count() && !has_table; ++i) has_table = defs->At(i)->PropertyKind() == pkTable;
-        if (!has_table) return false;
-        list->SearchObjectIf(
-            [&](const TUniversalObject& o) {
-              TPropertyList_Short* l = o.TypID() == typ->TypID() ? o.ShortProps() : nullptr;
-              for (int32_t i = 0; l && i < l->Count(); ++i) {
-                auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i));
-                auto* def = t ? dynamic_cast<TPr_Table*>(defs->SearchProperty(t->ID())) : nullptr;
-                if (!def) continue;
-                t->SetSourceProperty(def);
-                t->ReferenzUpdate(def);
-              }
-              return false;
-            },
-            false);
-        return false;
-      },
-      false);
+  ForEachObject(*this, [&](TUniversalObject& so) {
+    auto* save = dynamic_cast<TUniversalSaveObject*>(&so);
+    TUniversalObject* typ = save ? save->SourceObject() : nullptr;
+    TPropertyList* defs = typ ? typ->Props() : nullptr;
+    if (!defs) return;
+    bool has_table = false;
+    for (int32_t i = 0; i < defs->Count() && !has_table; ++i) has_table = defs->At(i)->PropertyKind() == pkTable;
+    if (!has_table) return;
+    ForEachObject(*list, [&](TUniversalObject& o) {
+      TPropertyList_Short* l = o.TypID() == typ->TypID() ? o.ShortProps() : nullptr;
+      for (int32_t i = 0; l && i < l->Count(); ++i) {
+        auto* t = dynamic_cast<TPr_Table_Short*>(l->At(i));
+        auto* def = t ? dynamic_cast<TPr_Table*>(defs->SearchProperty(t->ID())) : nullptr;
+        if (!def) continue;
+        t->SetSourceProperty(def);
+        t->ReferenzUpdate(def);
+      }
+    });
+  });
 }
 
 }  // namespace velta::store

@@ -16,7 +16,8 @@ class TUniversalSaveList;
 class TUniversalSaveObject : public TUniversalObject {
  public:
   using TUniversalObject::TUniversalObject;
-  TUniversalObject* SourceObject() const { return source_object_; }
+  const TUniversalObject* SourceObject() const { return source_object_; }
+  TUniversalObject* SourceObject() { return source_object_; }
   void SetSourceObject(TUniversalObject* o) { source_object_ = o; }
   TUniversalSaveList* PrepareSaveChildList();
 
@@ -70,13 +71,15 @@ using TAfterIDChangeProc =
 
 class TUniversalSaveList : public TUniversalList {
  public:
+  // A conflict or error of the server's answer: the local item before, the
+  // answer's item (read only) after.
   using ObjectEvent =
-      std::function<void(TUniversalSaveList* sender, TUniversalObject* before, TUniversalObject* after)>;
+      std::function<void(TUniversalSaveList* sender, TUniversalObject* before, const TUniversalObject* after)>;
   using PropEvent =
-      std::function<void(TUniversalSaveList* sender, TCustomPropertyObject* before, TCustomPropertyObject* after,
+      std::function<void(TUniversalSaveList* sender, TCustomPropertyObject* before, const TCustomPropertyObject* after,
                          TPropertySource source, TCustomPropertyObject* table, TRowPropertyList_Short* row)>;
   using RowEvent = std::function<void(TUniversalSaveList* sender, TRowPropertyList_Short* before,
-                                      TRowPropertyList_Short* after, TCustomPropertyObject* table)>;
+                                      const TRowPropertyList_Short* after, TCustomPropertyObject* table)>;
 
   using TUniversalList::TUniversalList;
 
@@ -122,7 +125,7 @@ class TUniversalSaveList : public TUniversalList {
   bool Update_SavedZuordnungID_Definition(TUniversalList* list) const;
   void Update_SavedChooseIDDefinition(TUniversalList* list) const;
   void Update_SavedTypImageIDDefinition(TUniversalList* list) const;
-  void Update_SavedRowIDDefinition_ForChooseProps(TUniversalList* list, const TUniversalList* typ_list) const;
+  void Update_SavedRowIDDefinition_ForChooseProps(TUniversalList* list, TUniversalList* typ_list) const;
   void Update_SavedTypIDDefinitionForLastPropertyPages(TIntegerList2D* last_selected_pages) const;
   void Update_SavedIDDefinitionForPartedPropertyPages(TIntegerDoubleList* parted_property_pages) const;
   void Update_SavedPropertyPageIDDefinitionForGraphicLinks(TUniversalList* list) const;
@@ -151,20 +154,21 @@ class TUniversalSaveList : public TUniversalList {
 
   // Re-links the short tables of every object of list's tree whose type was
   // saved here to the saved type's table definitions.
-  void TableReferenzUpdate_AfterTypSave(TUniversalList* list) const;
+  void TableReferenzUpdate_AfterTypSave(TUniversalList* list);
 
  private:
   // Fires the property event of a conflict or error verdict and counts it.
-  void ReportPropVerdict(TCustomPropertyObject* local_prop, TCustomPropertyObject* answer, TPropertySource source,
+  void ReportPropVerdict(TCustomPropertyObject* local_prop, const TCustomPropertyObject* answer, TPropertySource source,
                          TCustomPropertyObject* table, TRowPropertyList_Short* row, int32_t& reported);
   // Applies one verdict to a named property, or (table given) to a column definition of that table.
-  void ApplyFullVerdict(TPropertyObject* save, TPropertyObject* answer, TPropertyObject* local_prop,
+  void ApplyFullVerdict(TPropertyObject* save, const TPropertyObject* answer, TPropertyObject* local_prop,
                         TUniversalObject* local, TPr_Table* table, bool delete_directly, int32_t& reported);
   // Applies one verdict to a short property, or (row given) to a cell of that row.
-  void ApplyShortVerdict(TPropertyObject_Short* save, TPropertyObject_Short* answer, TPropertyObject_Short* local_prop,
-                         TPr_Table_Short* table, TRowPropertyList_Short* row, bool delete_directly, int32_t& reported);
-  void ApplyRows(TPr_Table_Short* save, TPr_Table_Short* answer, TPr_Table_Short* local_table, TUniversalObject* local,
-                 bool delete_directly, int32_t& reported);
+  void ApplyShortVerdict(TPropertyObject_Short* save, const TPropertyObject_Short* answer,
+                         TPropertyObject_Short* local_prop, TPr_Table_Short* table, TRowPropertyList_Short* row,
+                         bool delete_directly, int32_t& reported);
+  void ApplyRows(TPr_Table_Short* save, const TPr_Table_Short* answer, TPr_Table_Short* local_table,
+                 TUniversalObject* local, bool delete_directly, int32_t& reported);
   void ApplyProperties(TUniversalObject* save, const TUniversalObject* answer, TUniversalObject* local,
                        bool delete_directly, int32_t& reported);
 };

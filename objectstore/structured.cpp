@@ -421,10 +421,10 @@ void TPr_Choose::SetDefaultValueID(int32_t id) {
   ids_.NewItem(id);
   SetStatus_Changed(true);
 }
-void TPr_Choose::UpdateObjectRef(const TUniversalList* list) {
+void TPr_Choose::UpdateObjectRef(TUniversalList* list) {
   choose_ref_ = list ? list->SearchObjectByID(choose_object_id_, 0, false) : nullptr;
 }
-int32_t TPr_Choose::UpdateComboItems(std::vector<std::u16string>* items, const TUniversalList* list, int32_t chosen_id,
+int32_t TPr_Choose::UpdateComboItems(std::vector<std::u16string>* items, TUniversalList* list, int32_t chosen_id,
                                      const std::function<std::u16string(const TPropertyObject_Short*)>& to_text) {
   if (!items || !list) return -1;
   items->clear();

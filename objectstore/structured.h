@@ -232,7 +232,8 @@ class TPr_Choose_Short : public TPropertyObject_Short {
   void SetValueID(int32_t id);
   TIntegerList& ValueIDList() { return ids_; }
   const TIntegerList& ValueIDList() const { return ids_; }
-  TPropertyObject_Short* SourceValueRef() const { return source_value_ref_; }
+  const TPropertyObject_Short* SourceValueRef() const { return source_value_ref_; }
+  TPropertyObject_Short* SourceValueRef() { return source_value_ref_; }
   void SetSourceValueRef(TPropertyObject_Short* p) { source_value_ref_ = p; }
   int CompareValue(const TCustomPropertyObject* other) const override;
   bool AssignValue(const TCustomPropertyObject* source) override;
@@ -253,17 +254,17 @@ class TPr_Choose : public TPropertyObject {
   TPr_Choose(int32_t id, const std::u16string& name, TUniversalObject* parent);
   int32_t ChooseObjectID() const { return choose_object_id_; }
   void SetChooseObjectID(int32_t v) { choose_object_id_ = v, SetStatus_Changed(true); }
-  TUniversalObject* ChooseObjectRef() const { return choose_ref_; }
+  const TUniversalObject* ChooseObjectRef() const { return choose_ref_; }
+  TUniversalObject* ChooseObjectRef() { return choose_ref_; }
   void SetChooseObjectRef(TUniversalObject* o) { choose_ref_ = o; }
   int32_t DefaultValueID() const { return ids_.Count() ? ids_[0] : 0; }
   void SetDefaultValueID(int32_t id);
   TIntegerList& DefaultValueIDList() { return ids_; }
   const TIntegerList& DefaultValueIDList() const { return ids_; }
-  void UpdateObjectRef(const TUniversalList* choose_object_list);
+  void UpdateObjectRef(TUniversalList* choose_object_list);
   // Fills items with one text per row of the choice table; the position of
   // the row with chosen_id, -1 when none or when the choice cannot be resolved.
-  int32_t UpdateComboItems(std::vector<std::u16string>* items, const TUniversalList* choose_object_list,
-                           int32_t chosen_id,
+  int32_t UpdateComboItems(std::vector<std::u16string>* items, TUniversalList* choose_object_list, int32_t chosen_id,
                            const std::function<std::u16string(const TPropertyObject_Short*)>& to_text);
   std::u16string GetChoosedText(const TUniversalList*) const { return {}; }
   bool AssignValue(const TCustomPropertyObject* source) override;
@@ -303,12 +304,19 @@ template <typename Base>
 class TPr_MultiListOf : public Base {
  public:
   using Base::Base;
-  TUniversalList* Value_UniList() const { return values_.uni_list.get(); }
-  TIntegerList* Value_IntegerList() const { return values_.integer_list.get(); }
-  TIntegerList2D* Value_IntegerList2D() const { return values_.integer_list2d.get(); }
-  TDoubleList* Value_DoubleList() const { return values_.double_list.get(); }
-  TDoubleList2D* Value_DoubleList2D() const { return values_.double_list2d.get(); }
-  TIntegerDoubleList* Value_IntegerDoubleList() const { return values_.integer_double_list.get(); }
+  // A const value gives out only const lists.
+  const TUniversalList* Value_UniList() const { return values_.uni_list.get(); }
+  TUniversalList* Value_UniList() { return values_.uni_list.get(); }
+  const TIntegerList* Value_IntegerList() const { return values_.integer_list.get(); }
+  TIntegerList* Value_IntegerList() { return values_.integer_list.get(); }
+  const TIntegerList2D* Value_IntegerList2D() const { return values_.integer_list2d.get(); }
+  TIntegerList2D* Value_IntegerList2D() { return values_.integer_list2d.get(); }
+  const TDoubleList* Value_DoubleList() const { return values_.double_list.get(); }
+  TDoubleList* Value_DoubleList() { return values_.double_list.get(); }
+  const TDoubleList2D* Value_DoubleList2D() const { return values_.double_list2d.get(); }
+  TDoubleList2D* Value_DoubleList2D() { return values_.double_list2d.get(); }
+  const TIntegerDoubleList* Value_IntegerDoubleList() const { return values_.integer_double_list.get(); }
+  TIntegerDoubleList* Value_IntegerDoubleList() { return values_.integer_double_list.get(); }
   TUniversalList& PrepareUniList();
   TIntegerList& PrepareIntegerList();
   TIntegerList2D& PrepareIntegerList2D(int32_t cols);
@@ -452,7 +460,8 @@ class TRowPropertyList_Short : public TPropertyList_Short {
   void SetRowID(int32_t v) { row_id_ = v, SetStatus_Changed(true); }
   int32_t RowHeight() const { return row_height_; }
   void SetRowHeight(int32_t v) { row_height_ = v, SetStatus_Changed(true); }
-  TPr_Table_Short* OwnerTableShort() const { return owner_; }
+  const TPr_Table_Short* OwnerTableShort() const { return owner_; }
+  TPr_Table_Short* OwnerTableShort() { return owner_; }
   int16_t PropSortOrder() const { return sort_order_; }
   void SetPropSortOrder(int16_t v);
   void SetPropSortOrderRaw(int16_t v) { sort_order_ = v; }
@@ -501,8 +510,11 @@ class TPr_Table_Short : public TPropertyObject_Short {
  public:
   TPr_Table_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkTable);
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
-  TRowPropertyList_Short* GetRow(int32_t index) const;  // index-checked
-  TRowPropertyList_Short* Row(int32_t index) const { return rows_[static_cast<size_t>(index)].get(); }
+  // A const table gives out only const rows.
+  const TRowPropertyList_Short* GetRow(int32_t index) const;  // index-checked
+  TRowPropertyList_Short* GetRow(int32_t index);
+  const TRowPropertyList_Short* Row(int32_t index) const { return rows_[static_cast<size_t>(index)].get(); }
+  TRowPropertyList_Short* Row(int32_t index) { return rows_[static_cast<size_t>(index)].get(); }
   int16_t ViewHeight() const { return view_height_; }
   void SetViewHeight(int16_t v) { view_height_ = v, SetStatus_Changed(true); }
 
@@ -513,7 +525,8 @@ class TPr_Table_Short : public TPropertyObject_Short {
   TRowPropertyList_Short* InsertRow(int32_t index);
   bool DeleteRow(int32_t index);
   int32_t RemoveRow(TRowPropertyList_Short* row);
-  TRowPropertyList_Short* SearchRowByRowID(int32_t row_id) const;
+  const TRowPropertyList_Short* SearchRowByRowID(int32_t row_id) const;
+  TRowPropertyList_Short* SearchRowByRowID(int32_t row_id);
   int32_t FindNextFreeRowID(int32_t start_id_search) const;
   int32_t IndexOfRow(const TRowPropertyList_Short* row) const;
   int32_t IndexOfRowID(int32_t row_id) const;

@@ -96,9 +96,11 @@ bool TRowPropertyList_Short::HasListServerInfo(TServerInfos infos) const {
 TPr_Table_Short::TPr_Table_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {}
 
-TRowPropertyList_Short* TPr_Table_Short::GetRow(int32_t index) const {
-  if (!CheckIndex(index, RowCount() - 1)) return nullptr;
-  return rows_[static_cast<size_t>(index)].get();
+const TRowPropertyList_Short* TPr_Table_Short::GetRow(int32_t index) const {
+  return CheckIndex(index, RowCount() - 1) ? Row(index) : nullptr;
+}
+TRowPropertyList_Short* TPr_Table_Short::GetRow(int32_t index) {
+  return CheckIndex(index, RowCount() - 1) ? Row(index) : nullptr;
 }
 
 TRowPropertyList_Short* TPr_Table_Short::NewRow(bool with_next_free_row_id, int32_t start_id_search) {
@@ -148,9 +150,13 @@ int32_t TPr_Table_Short::RemoveRow(TRowPropertyList_Short* row) {
   return DeleteRow(i) ? i : -1;
 }
 
-TRowPropertyList_Short* TPr_Table_Short::SearchRowByRowID(int32_t row_id) const {
+const TRowPropertyList_Short* TPr_Table_Short::SearchRowByRowID(int32_t row_id) const {
   const int32_t i = IndexOfRowID(row_id);
-  return i >= 0 ? rows_[static_cast<size_t>(i)].get() : nullptr;
+  return i >= 0 ? Row(i) : nullptr;
+}
+TRowPropertyList_Short* TPr_Table_Short::SearchRowByRowID(int32_t row_id) {
+  const int32_t i = IndexOfRowID(row_id);
+  return i >= 0 ? Row(i) : nullptr;
 }
 
 int32_t TPr_Table_Short::FindNextFreeRowID(int32_t start) const {

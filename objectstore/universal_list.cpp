@@ -43,9 +43,11 @@ void TUniversalList::SwapContent(TUniversalList& other) {
 
 // ---- item access --------------------------------------------------------------------------
 
-TUniversalObject* TUniversalList::GetItem(int32_t index) const {
-  if (!CheckIndex(index, Count() - 1)) return nullptr;
-  return items_[static_cast<size_t>(index)].get();
+const TUniversalObject* TUniversalList::GetItem(int32_t index) const {
+  return CheckIndex(index, Count() - 1) ? At(index) : nullptr;
+}
+TUniversalObject* TUniversalList::GetItem(int32_t index) {
+  return CheckIndex(index, Count() - 1) ? At(index) : nullptr;
 }
 
 int32_t TUniversalList::IndexOfObject(const TUniversalObject* obj) const {
@@ -86,16 +88,25 @@ int32_t TUniversalList::TypIDOfName(const std::u16string& name, bool only_one_le
   return o ? o->TypID() : -1;
 }
 
-TUniversalList* TUniversalList::TopList() {
-  TUniversalList* l = this;
-  while (l->parent_object_ && l->parent_object_->ParentList()) l = l->parent_object_->ParentList();
+namespace {
+// The list at the top of the tree and its first object, as const as the list.
+template <typename List>
+List* TopListOf(List& list) {
+  List* l = &list;
+  while (l->ParentObject() && l->ParentObject()->ParentList()) l = l->ParentObject()->ParentList();
   return l;
 }
-
-TUniversalObject* TUniversalList::TopItem() {
-  TUniversalList* t = TopList();
+template <typename List>
+auto TopItemOf(List& list) -> decltype(list.At(0)) {
+  List* t = TopListOf(list);
   return t->Count() ? t->At(0) : nullptr;
 }
+}  // namespace
+
+const TUniversalList* TUniversalList::TopList() const { return TopListOf(*this); }
+TUniversalList* TUniversalList::TopList() { return TopListOf(*this); }
+const TUniversalObject* TUniversalList::TopItem() const { return TopItemOf(*this); }
+TUniversalObject* TUniversalList::TopItem() { return TopItemOf(*this); }
 
 // ---- adding ---------------------------------------------------------------------------------
 
@@ -256,84 +267,187 @@ void TUniversalList::ResetAllCapacity(bool with_props) {
 
 // ---- searches -----------------------------------------------------------------------------------
 
-TUniversalObject* TUniversalList::SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred,
-                                                 bool only_one_level) const {
-  for (const auto& o : items_) {
-    if (pred(*o)) return o.get();
-    if (!only_one_level && o->HasObjectChilds(akAll)) {
-      if (TUniversalObject* f = o->ChildList()->SearchObjectIf(pred, false)) return f;
-    }
-  }
-  return nullptr;
-}
-
-TUniversalObject* TUniversalList::SearchObject(int32_t id, uint8_t id2, int32_t typ_id, bool one) const {
-  return SearchObjectIf(
-      [&](const TUniversalObject& o) { return o.ID() == id && o.ID2() == id2 && o.TypID() == typ_id; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectByID(int32_t id, uint8_t id2, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.ID() == id && o.ID2() == id2; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectByParentID(int32_t pid, uint8_t pid2, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.ParentID() == pid && o.ParentID2() == pid2; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectByParent(int32_t pid, uint8_t pid2, int32_t typ_id, bool one) const {
-  for (const auto& o : items_) {
-    if (o->ParentID() == pid && o->ParentID2() == pid2 && o->TypID() == typ_id) return o.get();
-    if (!one && o->HasObjectChilds(akAll)) {
-      if (TUniversalObject* f = o->ChildList()->SearchObjectByParentID(pid, pid2, false)) return f;
-    }
-  }
-  return nullptr;
-}
-TUniversalObject* TUniversalList::SearchObjectByTypID(int32_t typ_id, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.TypID() == typ_id; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectBySecurityValue(int32_t v, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.SecurityValue() == v; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectBySortOrder(int32_t v, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.SortOrder() == v; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectByZuordnungNr(int32_t v, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.ZuordnungNr() == v; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectByImageIndex(uint16_t v, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.ImageIndex() == v; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectBySelectedIndex(uint16_t v, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.SelectedIndex() == v; }, one);
-}
-TUniversalObject* TUniversalList::SearchObjectByData(const void* data, bool one) const {
-  return SearchObjectIf([&](const TUniversalObject& o) { return o.Data() == data; }, one);
-}
-
 namespace {
+// The first answer of fn (a pointer) over the objects of the list's tree,
+// depth-first in list order; fn takes objects as const as the list.
+template <typename List, typename Fn>
+auto FindInTree(List& list, bool one_level, const Fn& fn) -> decltype(fn(*list.At(0))) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    auto& o = *list.At(i);
+    if (auto found = fn(o)) return found;
+    if (!one_level && o.HasObjectChilds(akAll)) {
+      if (auto found = FindInTree(*o.ChildList(), false, fn)) return found;
+    }
+  }
+  return nullptr;
+}
+
+template <typename List, typename Pred>
+auto* ObjectInTree(List& list, bool one_level, const Pred& pred) {
+  return FindInTree(list, one_level, [&](auto& o) { return pred(o) ? &o : nullptr; });
+}
+
+// A match on the first level by parent and type, below it by parent alone.
+template <typename List>
+auto ByParent(List& list, int32_t pid, uint8_t pid2, int32_t typ_id, bool one) -> decltype(list.At(0)) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    auto* o = list.At(i);
+    if (o->ParentID() == pid && o->ParentID2() == pid2 && o->TypID() == typ_id) return o;
+    if (!one && o->HasObjectChilds(akAll)) {
+      if (auto* f = o->ChildList()->SearchObjectByParentID(pid, pid2, false)) return f;
+    }
+  }
+  return nullptr;
+}
+
 bool NameEquals(const std::u16string& a, const std::u16string& b, bool lower) {
   return lower ? LowerText(a) == LowerText(b) : a == b;
 }
-}  // namespace
 
-TUniversalObject* TUniversalList::SearchObjectByName(const std::u16string& name, bool one, bool lower) const {
-  if (items_.empty()) return nullptr;
-  return SearchObjectIf([&](const TUniversalObject& o) { return NameEquals(o.Name(), name, lower); }, one);
-}
-
-TUniversalObject* TUniversalList::SearchObjectByNameAndParentID(const std::u16string& name, int32_t pid, bool one,
-                                                                bool lower) const {
-  for (const auto& o : items_) {
-    if (o->ParentID() == pid && NameEquals(o->Name(), name, lower)) return o.get();
+// A match on the first level by name and parent, below it by name alone.
+template <typename List>
+auto ByNameAndParent(List& list, const std::u16string& name, int32_t pid, bool one, bool lower)
+    -> decltype(list.At(0)) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    auto* o = list.At(i);
+    if (o->ParentID() == pid && NameEquals(o->Name(), name, lower)) return o;
     if (!one && o->HasObjectChilds(akAll)) {
-      if (TUniversalObject* f = o->ChildList()->SearchObjectByName(name, false, lower)) return f;
+      if (auto* f = o->ChildList()->SearchObjectByName(name, false, lower)) return f;
     }
   }
   return nullptr;
 }
 
+auto WithIdentity(int32_t id, uint8_t id2, int32_t typ_id) {
+  return [=](const TUniversalObject& o) { return o.ID() == id && o.ID2() == id2 && o.TypID() == typ_id; };
+}
+auto WithID(int32_t id, uint8_t id2) {
+  return [=](const TUniversalObject& o) { return o.ID() == id && o.ID2() == id2; };
+}
+auto WithParentID(int32_t pid, uint8_t pid2) {
+  return [=](const TUniversalObject& o) { return o.ParentID() == pid && o.ParentID2() == pid2; };
+}
+// An object whose field (read by get) equals v.
+template <typename Get, typename V>
+auto With(Get get, V v) {
+  return [=](const TUniversalObject& o) { return get(o) == v; };
+}
+auto TypIdOf = [](const TUniversalObject& o) { return o.TypID(); };
+auto SecurityValueOf = [](const TUniversalObject& o) { return o.SecurityValue(); };
+auto SortOrderOf = [](const TUniversalObject& o) { return o.SortOrder(); };
+auto ZuordnungNrOf = [](const TUniversalObject& o) { return o.ZuordnungNr(); };
+auto ImageIndexOf = [](const TUniversalObject& o) { return o.ImageIndex(); };
+auto SelectedIndexOf = [](const TUniversalObject& o) { return o.SelectedIndex(); };
+auto DataOf = [](const TUniversalObject& o) -> const void* { return o.Data(); };
+auto Named(const std::u16string& name, bool lower) {
+  return [&name, lower](const TUniversalObject& o) { return NameEquals(o.Name(), name, lower); };
+}
+auto NamedWithSelectedIndex(const std::u16string& name, uint16_t si, bool lower) {
+  return [&name, si, lower](const TUniversalObject& o) {
+    return o.SelectedIndex() == si && NameEquals(o.Name(), name, lower);
+  };
+}
+}  // namespace
+
+const TUniversalObject* TUniversalList::SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred,
+                                                       bool one) const {
+  return ObjectInTree(*this, one, pred);
+}
+TUniversalObject* TUniversalList::SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred, bool one) {
+  return ObjectInTree(*this, one, pred);
+}
+
+const TUniversalObject* TUniversalList::SearchObject(int32_t id, uint8_t id2, int32_t typ_id, bool one) const {
+  return ObjectInTree(*this, one, WithIdentity(id, id2, typ_id));
+}
+TUniversalObject* TUniversalList::SearchObject(int32_t id, uint8_t id2, int32_t typ_id, bool one) {
+  return ObjectInTree(*this, one, WithIdentity(id, id2, typ_id));
+}
+const TUniversalObject* TUniversalList::SearchObjectByID(int32_t id, uint8_t id2, bool one) const {
+  return ObjectInTree(*this, one, WithID(id, id2));
+}
+TUniversalObject* TUniversalList::SearchObjectByID(int32_t id, uint8_t id2, bool one) {
+  return ObjectInTree(*this, one, WithID(id, id2));
+}
+const TUniversalObject* TUniversalList::SearchObjectByParentID(int32_t pid, uint8_t pid2, bool one) const {
+  return ObjectInTree(*this, one, WithParentID(pid, pid2));
+}
+TUniversalObject* TUniversalList::SearchObjectByParentID(int32_t pid, uint8_t pid2, bool one) {
+  return ObjectInTree(*this, one, WithParentID(pid, pid2));
+}
+const TUniversalObject* TUniversalList::SearchObjectByParent(int32_t pid, uint8_t pid2, int32_t typ_id,
+                                                             bool one) const {
+  return ByParent(*this, pid, pid2, typ_id, one);
+}
+TUniversalObject* TUniversalList::SearchObjectByParent(int32_t pid, uint8_t pid2, int32_t typ_id, bool one) {
+  return ByParent(*this, pid, pid2, typ_id, one);
+}
+const TUniversalObject* TUniversalList::SearchObjectByTypID(int32_t typ_id, bool one) const {
+  return ObjectInTree(*this, one, With(TypIdOf, typ_id));
+}
+TUniversalObject* TUniversalList::SearchObjectByTypID(int32_t typ_id, bool one) {
+  return ObjectInTree(*this, one, With(TypIdOf, typ_id));
+}
+const TUniversalObject* TUniversalList::SearchObjectBySecurityValue(int32_t v, bool one) const {
+  return ObjectInTree(*this, one, With(SecurityValueOf, v));
+}
+TUniversalObject* TUniversalList::SearchObjectBySecurityValue(int32_t v, bool one) {
+  return ObjectInTree(*this, one, With(SecurityValueOf, v));
+}
+const TUniversalObject* TUniversalList::SearchObjectBySortOrder(int32_t v, bool one) const {
+  return ObjectInTree(*this, one, With(SortOrderOf, v));
+}
+TUniversalObject* TUniversalList::SearchObjectBySortOrder(int32_t v, bool one) {
+  return ObjectInTree(*this, one, With(SortOrderOf, v));
+}
+const TUniversalObject* TUniversalList::SearchObjectByZuordnungNr(int32_t v, bool one) const {
+  return ObjectInTree(*this, one, With(ZuordnungNrOf, v));
+}
+TUniversalObject* TUniversalList::SearchObjectByZuordnungNr(int32_t v, bool one) {
+  return ObjectInTree(*this, one, With(ZuordnungNrOf, v));
+}
+const TUniversalObject* TUniversalList::SearchObjectByImageIndex(uint16_t v, bool one) const {
+  return ObjectInTree(*this, one, With(ImageIndexOf, v));
+}
+TUniversalObject* TUniversalList::SearchObjectByImageIndex(uint16_t v, bool one) {
+  return ObjectInTree(*this, one, With(ImageIndexOf, v));
+}
+const TUniversalObject* TUniversalList::SearchObjectBySelectedIndex(uint16_t v, bool one) const {
+  return ObjectInTree(*this, one, With(SelectedIndexOf, v));
+}
+TUniversalObject* TUniversalList::SearchObjectBySelectedIndex(uint16_t v, bool one) {
+  return ObjectInTree(*this, one, With(SelectedIndexOf, v));
+}
+const TUniversalObject* TUniversalList::SearchObjectByData(const void* data, bool one) const {
+  return ObjectInTree(*this, one, With(DataOf, data));
+}
+TUniversalObject* TUniversalList::SearchObjectByData(const void* data, bool one) {
+  return ObjectInTree(*this, one, With(DataOf, data));
+}
+
+const TUniversalObject* TUniversalList::SearchObjectByName(const std::u16string& name, bool one, bool lower) const {
+  return ObjectInTree(*this, one, Named(name, lower));
+}
+TUniversalObject* TUniversalList::SearchObjectByName(const std::u16string& name, bool one, bool lower) {
+  return ObjectInTree(*this, one, Named(name, lower));
+}
+
+const TUniversalObject* TUniversalList::SearchObjectByNameAndParentID(const std::u16string& name, int32_t pid, bool one,
+                                                                      bool lower) const {
+  return ByNameAndParent(*this, name, pid, one, lower);
+}
+TUniversalObject* TUniversalList::SearchObjectByNameAndParentID(const std::u16string& name, int32_t pid, bool one,
+                                                                bool lower) {
+  return ByNameAndParent(*this, name, pid, one, lower);
+}
+
+const TUniversalObject* TUniversalList::SearchObjectByNameAndSelectedIndex(const std::u16string& name, uint16_t si,
+                                                                           bool one, bool lower) const {
+  return ObjectInTree(*this, one, NamedWithSelectedIndex(name, si, lower));
+}
 TUniversalObject* TUniversalList::SearchObjectByNameAndSelectedIndex(const std::u16string& name, uint16_t si, bool one,
-                                                                     bool lower) const {
-  return SearchObjectIf(
-      [&](const TUniversalObject& o) { return o.SelectedIndex() == si && NameEquals(o.Name(), name, lower); }, one);
+                                                                     bool lower) {
+  return ObjectInTree(*this, one, NamedWithSelectedIndex(name, si, lower));
 }
 
 // ---- identifiers ------------------------------------------------------------------------------------
@@ -617,12 +731,10 @@ void TUniversalList::ResetStatus(bool with_props, bool with_childs) {
 void TUniversalList::InitializeSearchNext(TSearchTyp st, TOrderKind order) {
   search_typ_ = st;
   search_array_.clear();
-  SearchObjectIf(
-      [&](const TUniversalObject& o) {
-        search_array_.push_back(const_cast<TUniversalObject*>(&o));
-        return false;
-      },
-      false);
+  FindInTree(*this, false, [&](TUniversalObject& o) -> TUniversalObject* {
+    search_array_.push_back(&o);
+    return nullptr;
+  });
   search_last_index_ = -1;
   search_next_kind_ = order == orDeletedLast ? 1 : 0;
 }

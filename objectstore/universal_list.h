@@ -46,7 +46,10 @@ class TUniversalList {
 
   // ---- header fields ----
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-  TUniversalObject* ParentObject() const { return parent_object_; }
+  // A const list gives out only const objects, lists and properties;
+  // nothing reachable from it can change it.
+  const TUniversalObject* ParentObject() const { return parent_object_; }
+  TUniversalObject* ParentObject() { return parent_object_; }
   void SetParentObject(TUniversalObject* p) { parent_object_ = p; }
   double LastUpdate() const { return last_update_; }
   void SetLastUpdate(double v) { last_update_ = v; }
@@ -59,6 +62,9 @@ class TUniversalList {
   bool SuperProtection() const { return super_protection_; }
   void SetSuperProtection(bool v) { super_protection_ = v; }
   TUniListStatus ListStatus() const { return status_; }
+  // In this mode the stream properties of the list's objects give their
+  // streams away to the properties assigned from them, even where the list
+  // is held const: set it only on a list that is being taken apart.
   bool ExtendedStreamAssignMode() const { return extended_stream_assign_; }
   void SetExtendedStreamAssignMode(bool v) { extended_stream_assign_ = v; }
   std::function<void(TUniversalList*)> BeforeDirectSaveToFile;
@@ -70,17 +76,23 @@ class TUniversalList {
   std::vector<std::unique_ptr<TUniversalObject>> ClearListOnly();
 
   // ---- item access ----
-  TUniversalObject* GetItem(int32_t index) const;  // index-checked
-  TUniversalObject* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
-  TUniversalObject* operator[](int32_t index) const { return GetItem(index); }
+  const TUniversalObject* GetItem(int32_t index) const;  // index-checked
+  TUniversalObject* GetItem(int32_t index);
+  const TUniversalObject* At(int32_t index) const { return items_[static_cast<size_t>(index)].get(); }
+  TUniversalObject* At(int32_t index) { return items_[static_cast<size_t>(index)].get(); }
+  const TUniversalObject* operator[](int32_t index) const { return GetItem(index); }
+  TUniversalObject* operator[](int32_t index) { return GetItem(index); }
   int32_t IndexOfObject(const TUniversalObject* obj) const;
   int32_t IndexOfID(int32_t id, uint8_t id2) const;
   int32_t IndexOfName(const std::u16string& name) const;
   std::u16string NameOfTypID(int32_t typ_id, bool only_one_level) const;
   int32_t TypIDOfName(const std::u16string& name, bool only_one_level) const;
+  const TUniversalList* TopList() const;
   TUniversalList* TopList();
+  const TUniversalObject* TopItem() const;
   TUniversalObject* TopItem();
-  TUniversalObject* LastItem() const { return items_.empty() ? nullptr : items_.back().get(); }
+  const TUniversalObject* LastItem() const { return items_.empty() ? nullptr : items_.back().get(); }
+  TUniversalObject* LastItem() { return items_.empty() ? nullptr : items_.back().get(); }
 
   // ---- adding ----
   TUniversalObject* Add(std::unique_ptr<TUniversalObject> item, bool change_parent_list = true);
@@ -110,35 +122,62 @@ class TUniversalList {
   void ResetAllCapacity(bool with_props);
 
   // ---- searches (depth-first in list order; the first match) ----
-  TUniversalObject* SearchObject(int32_t id, uint8_t id2, int32_t typ_id, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectByID(int32_t id, uint8_t id2, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectByParentID(int32_t pid, uint8_t pid2, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectByParent(int32_t pid, uint8_t pid2, int32_t typ_id, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectByTypID(int32_t typ_id, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectBySecurityValue(int32_t v, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectBySortOrder(int32_t v, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectByZuordnungNr(int32_t v, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectByImageIndex(uint16_t v, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectBySelectedIndex(uint16_t v, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectByData(const void* data, bool only_one_level = false) const;
-  TUniversalObject* SearchObjectByName(const std::u16string& name, bool only_one_level = false,
-                                       bool compare_lower_case = false) const;
-  TUniversalObject* SearchObjectByNameAndParentID(const std::u16string& name, int32_t parent_id,
-                                                  bool only_one_level = false, bool compare_lower_case = false) const;
-  TUniversalObject* SearchObjectByNameAndSelectedIndex(const std::u16string& name, uint16_t selected_index,
-                                                       bool only_one_level = false,
-                                                       bool compare_lower_case = false) const;
-  // Generic depth-first search with a predicate.
-  TUniversalObject* SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred, bool only_one_level) const;
-
-  TUniversalObject* SearchObjectByConstruction(int32_t construction_id, int32_t zeichnungs_id,
+  const TUniversalObject* SearchObject(int32_t id, uint8_t id2, int32_t typ_id, bool only_one_level = false) const;
+  TUniversalObject* SearchObject(int32_t id, uint8_t id2, int32_t typ_id, bool only_one_level = false);
+  const TUniversalObject* SearchObjectByID(int32_t id, uint8_t id2, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByID(int32_t id, uint8_t id2, bool only_one_level = false);
+  const TUniversalObject* SearchObjectByParentID(int32_t pid, uint8_t pid2, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByParentID(int32_t pid, uint8_t pid2, bool only_one_level = false);
+  const TUniversalObject* SearchObjectByParent(int32_t pid, uint8_t pid2, int32_t typ_id,
                                                bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByParent(int32_t pid, uint8_t pid2, int32_t typ_id, bool only_one_level = false);
+  const TUniversalObject* SearchObjectByTypID(int32_t typ_id, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByTypID(int32_t typ_id, bool only_one_level = false);
+  const TUniversalObject* SearchObjectBySecurityValue(int32_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectBySecurityValue(int32_t v, bool only_one_level = false);
+  const TUniversalObject* SearchObjectBySortOrder(int32_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectBySortOrder(int32_t v, bool only_one_level = false);
+  const TUniversalObject* SearchObjectByZuordnungNr(int32_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByZuordnungNr(int32_t v, bool only_one_level = false);
+  const TUniversalObject* SearchObjectByImageIndex(uint16_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByImageIndex(uint16_t v, bool only_one_level = false);
+  const TUniversalObject* SearchObjectBySelectedIndex(uint16_t v, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectBySelectedIndex(uint16_t v, bool only_one_level = false);
+  const TUniversalObject* SearchObjectByData(const void* data, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByData(const void* data, bool only_one_level = false);
+  const TUniversalObject* SearchObjectByName(const std::u16string& name, bool only_one_level = false,
+                                             bool compare_lower_case = false) const;
+  TUniversalObject* SearchObjectByName(const std::u16string& name, bool only_one_level = false,
+                                       bool compare_lower_case = false);
+  const TUniversalObject* SearchObjectByNameAndParentID(const std::u16string& name, int32_t parent_id,
+                                                        bool only_one_level = false,
+                                                        bool compare_lower_case = false) const;
+  TUniversalObject* SearchObjectByNameAndParentID(const std::u16string& name, int32_t parent_id,
+                                                  bool only_one_level = false, bool compare_lower_case = false);
+  const TUniversalObject* SearchObjectByNameAndSelectedIndex(const std::u16string& name, uint16_t selected_index,
+                                                             bool only_one_level = false,
+                                                             bool compare_lower_case = false) const;
+  TUniversalObject* SearchObjectByNameAndSelectedIndex(const std::u16string& name, uint16_t selected_index,
+                                                       bool only_one_level = false, bool compare_lower_case = false);
+  // Generic depth-first search with a predicate.
+  const TUniversalObject* SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred,
+                                         bool only_one_level) const;
+  TUniversalObject* SearchObjectIf(const std::function<bool(const TUniversalObject&)>& pred, bool only_one_level);
+
+  const TUniversalObject* SearchObjectByConstruction(int32_t construction_id, int32_t zeichnungs_id,
+                                                     bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByConstruction(int32_t construction_id, int32_t zeichnungs_id,
+                                               bool only_one_level = false);
   // Objects whose reference list equals ref entry by entry.
-  TUniversalObject* SearchObjectByRef(const TPropertyList_Short* ref, bool only_one_level = false) const;
-  TPropertyObject* SearchPropertyByName(const std::u16string& name, bool only_one_level = false) const;
-  TPropertyObject* SearchPropertyByID(int32_t typ_id, int32_t prop_id, bool only_one_level = false) const;
-  TPropertyObject_Short* SearchShortPropertyByID(int32_t typ_id, int32_t prop_id, bool only_one_level,
-                                                 bool use_typ_id) const;
+  const TUniversalObject* SearchObjectByRef(const TPropertyList_Short* ref, bool only_one_level = false) const;
+  TUniversalObject* SearchObjectByRef(const TPropertyList_Short* ref, bool only_one_level = false);
+  const TPropertyObject* SearchPropertyByName(const std::u16string& name, bool only_one_level = false) const;
+  TPropertyObject* SearchPropertyByName(const std::u16string& name, bool only_one_level = false);
+  const TPropertyObject* SearchPropertyByID(int32_t typ_id, int32_t prop_id, bool only_one_level = false) const;
+  TPropertyObject* SearchPropertyByID(int32_t typ_id, int32_t prop_id, bool only_one_level = false);
+  const TPropertyObject_Short* SearchShortPropertyByID(int32_t typ_id, int32_t prop_id, bool only_one_level,
+                                                       bool use_typ_id) const;
+  TPropertyObject_Short* SearchShortPropertyByID(int32_t typ_id, int32_t prop_id, bool only_one_level, bool use_typ_id);
   void GetAllTypID(TIntegerList* typ_ids, bool only_one_level) const;
   bool SearchNameEx(const TUniversalObject& search_object, TUniversalList& result_list, int32_t& result_count,
                     uint16_t object_art_as_selected_index, int32_t object_zuordnung_typ) const;
@@ -146,8 +185,11 @@ class TUniversalList {
                    uint16_t object_art_as_selected_index, int32_t object_zuordnung_typ) const;
   bool SearchPropNameEx(const TUniversalObject& search_object, TUniversalList& result_list, int32_t& result_count,
                         uint16_t object_art_as_selected_index, bool search_in_table_cols) const;
-  // The parent objects of start's list up to the top (top first with start_at_top_list).
-  bool GetParentOfParent_ObjectList(const TUniversalObject* start, std::vector<TUniversalObject*>& parents,
+  // The parent objects of start's list up to the top (top first with
+  // start_at_top_list), as const as start.
+  bool GetParentOfParent_ObjectList(const TUniversalObject* start, std::vector<const TUniversalObject*>& parents,
+                                    bool start_at_top_list) const;
+  bool GetParentOfParent_ObjectList(TUniversalObject* start, std::vector<TUniversalObject*>& parents,
                                     bool start_at_top_list) const;
   double MaxItemDateByParent(int32_t parent_id) const;
 
@@ -168,7 +210,7 @@ class TUniversalList {
   bool FindAndReplace_GraphicLink_ID(uint8_t graphic_typ, int32_t old_id, int32_t new_id, bool set_status_changed,
                                      bool edit_only_not_server_saved);
   bool FindAndReplace_ChooseRowIDValues(int32_t choose_id, int32_t table_id, int32_t old_row_id, int32_t new_row_id,
-                                        bool set_status_changed, const TUniversalList* typ_list,
+                                        bool set_status_changed, TUniversalList* typ_list,
                                         bool edit_only_not_server_saved);
   bool FindAndReplace_DocumentID(uint8_t link_typ, int32_t old_doc_id, int32_t new_doc_id, int32_t old_doc_id2,
                                  int32_t new_doc_id2, bool set_status_changed, bool edit_only_not_server_saved);

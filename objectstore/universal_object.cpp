@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace velta::store {
 
@@ -70,14 +71,23 @@ bool TUniversalObject::HasObjectChilds(TAccessKind min_access) const {
 
 // ---- property access ---------------------------------------------------------------------
 
-TPropertyObject* TUniversalObject::SearchPropertyByName(const std::u16string& name) const {
-  return props_ ? props_->SearchPropertyByName(name) : nullptr;
+const TPropertyObject* TUniversalObject::SearchPropertyByName(const std::u16string& name) const {
+  return Props() ? Props()->SearchPropertyByName(name) : nullptr;
 }
-TPropertyObject* TUniversalObject::SearchPropertyByID(int32_t id) const {
-  return props_ ? props_->SearchProperty(id) : nullptr;
+TPropertyObject* TUniversalObject::SearchPropertyByName(const std::u16string& name) {
+  return Props() ? Props()->SearchPropertyByName(name) : nullptr;
 }
-TPropertyObject_Short* TUniversalObject::SearchShortPropertyByID(int32_t id) const {
-  return short_props_ ? short_props_->SearchProperty(id) : nullptr;
+const TPropertyObject* TUniversalObject::SearchPropertyByID(int32_t id) const {
+  return Props() ? Props()->SearchProperty(id) : nullptr;
+}
+TPropertyObject* TUniversalObject::SearchPropertyByID(int32_t id) {
+  return Props() ? Props()->SearchProperty(id) : nullptr;
+}
+const TPropertyObject_Short* TUniversalObject::SearchShortPropertyByID(int32_t id) const {
+  return ShortProps() ? ShortProps()->SearchProperty(id) : nullptr;
+}
+TPropertyObject_Short* TUniversalObject::SearchShortPropertyByID(int32_t id) {
+  return ShortProps() ? ShortProps()->SearchProperty(id) : nullptr;
 }
 std::u16string TUniversalObject::GetStringValueByPropertyName(const std::u16string& name) const {
   return props_ ? props_->GetStringValueByPropertyName(name) : std::u16string();
@@ -274,87 +284,128 @@ bool TUniversalObject::Delete() {
 
 // ---- navigation --------------------------------------------------------------------------
 
-TUniversalObject* TUniversalObject::GetFirstChild() const {
-  return child_list_ && child_list_->Count() ? child_list_->At(0) : nullptr;
+// Each step takes an object, const or not, to objects as const as it is.
+namespace {
+template <typename Obj>
+Obj* FirstChildOf(Obj& o) {
+  auto* l = o.ChildList();
+  return l && l->Count() ? l->At(0) : nullptr;
 }
-TUniversalObject* TUniversalObject::GetLastChild() const { return child_list_ ? child_list_->LastItem() : nullptr; }
-
-TUniversalObject* TUniversalObject::GetNextSibling() const {
-  const int32_t i = GetListIndex();
-  if (i < 0 || i + 1 >= parent_list_->Count()) return nullptr;
-  return parent_list_->At(i + 1);
+template <typename Obj>
+Obj* LastChildOf(Obj& o) {
+  auto* l = o.ChildList();
+  return l ? l->LastItem() : nullptr;
 }
-TUniversalObject* TUniversalObject::GetPrevSibling() const {
-  const int32_t i = GetListIndex();
+template <typename Obj>
+Obj* NextSiblingOf(Obj& o) {
+  const int32_t i = o.GetListIndex();
+  if (i < 0 || i + 1 >= o.ParentList()->Count()) return nullptr;
+  return o.ParentList()->At(i + 1);
+}
+template <typename Obj>
+Obj* PrevSiblingOf(Obj& o) {
+  const int32_t i = o.GetListIndex();
   if (i <= 0) return nullptr;
-  return parent_list_->At(i - 1);
+  return o.ParentList()->At(i - 1);
 }
-TUniversalObject* TUniversalObject::GetFirstSibling() const {
-  return parent_list_ && parent_list_->Count() ? parent_list_->At(0) : nullptr;
+template <typename Obj>
+Obj* FirstSiblingOf(Obj& o) {
+  auto* l = o.ParentList();
+  return l && l->Count() ? l->At(0) : nullptr;
 }
-TUniversalObject* TUniversalObject::GetLastSibling() const { return parent_list_ ? parent_list_->LastItem() : nullptr; }
-TUniversalObject* TUniversalObject::GetParentObject() const {
-  return parent_list_ ? parent_list_->ParentObject() : nullptr;
+template <typename Obj>
+Obj* LastSiblingOf(Obj& o) {
+  auto* l = o.ParentList();
+  return l ? l->LastItem() : nullptr;
 }
-
-TUniversalObject* TUniversalObject::GetNextSiblingEx() const {
-  for (const TUniversalObject* o = this; o; o = o->GetParentObject()) {
-    if (TUniversalObject* n = o->GetNextSibling()) return n;
+template <typename Obj>
+Obj* ParentObjectOf(Obj& o) {
+  auto* l = o.ParentList();
+  return l ? l->ParentObject() : nullptr;
+}
+template <typename Obj>
+Obj* NextSiblingExOf(Obj& o) {
+  for (Obj* p = &o; p; p = p->GetParentObject()) {
+    if (Obj* n = p->GetNextSibling()) return n;
   }
   return nullptr;
 }
-
-TUniversalObject* TUniversalObject::GetNext() const {
-  if (TUniversalObject* c = GetFirstChild()) return c;
-  return GetNextSiblingEx();
+template <typename Obj>
+Obj* NextOf(Obj& o) {
+  if (Obj* c = o.GetFirstChild()) return c;
+  return o.GetNextSiblingEx();
 }
-
-TUniversalObject* TUniversalObject::GetPrev() const {
-  TUniversalObject* p = GetPrevSibling();
-  if (!p) return GetParentObject();
-  while (TUniversalObject* last = p->GetLastChild()) p = last;
+template <typename Obj>
+Obj* PrevOf(Obj& o) {
+  Obj* p = o.GetPrevSibling();
+  if (!p) return o.GetParentObject();
+  while (Obj* last = p->GetLastChild()) p = last;
   return p;
 }
-
-namespace {
-template <typename Step, typename Test>
-TUniversalObject* Walk(const TUniversalObject* start, Step step, Test test) {
-  for (TUniversalObject* o = step(start); o; o = step(o)) {
-    if (test(o)) return o;
+// The first object after start, step by step, that test accepts.
+template <typename Obj, typename Step, typename Test>
+Obj* Walk(Obj& start, Step step, Test test) {
+  for (Obj* o = step(start); o; o = step(*o)) {
+    if (test(*o)) return o;
   }
   return nullptr;
+}
+auto Next = [](auto& o) { return o.GetNext(); };
+auto Prev = [](auto& o) { return o.GetPrev(); };
+auto NextSibling = [](auto& o) { return o.GetNextSibling(); };
+auto PrevSibling = [](auto& o) { return o.GetPrevSibling(); };
+auto ChangedAs(TSearchTyp st) {
+  return [st](const TUniversalObject& o) { return o.HasObjectChanges(st, false, false); };
+}
+auto Matching(const TUOCompareProc& proc, const TUniversalObject* value) {
+  return [&proc, value](const TUniversalObject& o) { return proc(&o, value); };
 }
 }  // namespace
 
-TUniversalObject* TUniversalObject::GetNext(TSearchTyp st) const {
-  return Walk(
-      this, [](const TUniversalObject* o) { return o->GetNext(); },
-      [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
+const TUniversalObject* TUniversalObject::GetFirstChild() const { return FirstChildOf(*this); }
+TUniversalObject* TUniversalObject::GetFirstChild() { return FirstChildOf(*this); }
+const TUniversalObject* TUniversalObject::GetLastChild() const { return LastChildOf(*this); }
+TUniversalObject* TUniversalObject::GetLastChild() { return LastChildOf(*this); }
+const TUniversalObject* TUniversalObject::GetNextSibling() const { return NextSiblingOf(*this); }
+TUniversalObject* TUniversalObject::GetNextSibling() { return NextSiblingOf(*this); }
+const TUniversalObject* TUniversalObject::GetPrevSibling() const { return PrevSiblingOf(*this); }
+TUniversalObject* TUniversalObject::GetPrevSibling() { return PrevSiblingOf(*this); }
+const TUniversalObject* TUniversalObject::GetFirstSibling() const { return FirstSiblingOf(*this); }
+TUniversalObject* TUniversalObject::GetFirstSibling() { return FirstSiblingOf(*this); }
+const TUniversalObject* TUniversalObject::GetLastSibling() const { return LastSiblingOf(*this); }
+TUniversalObject* TUniversalObject::GetLastSibling() { return LastSiblingOf(*this); }
+const TUniversalObject* TUniversalObject::GetParentObject() const { return ParentObjectOf(*this); }
+TUniversalObject* TUniversalObject::GetParentObject() { return ParentObjectOf(*this); }
+const TUniversalObject* TUniversalObject::GetNextSiblingEx() const { return NextSiblingExOf(*this); }
+TUniversalObject* TUniversalObject::GetNextSiblingEx() { return NextSiblingExOf(*this); }
+const TUniversalObject* TUniversalObject::GetNext() const { return NextOf(*this); }
+TUniversalObject* TUniversalObject::GetNext() { return NextOf(*this); }
+const TUniversalObject* TUniversalObject::GetPrev() const { return PrevOf(*this); }
+TUniversalObject* TUniversalObject::GetPrev() { return PrevOf(*this); }
+
+const TUniversalObject* TUniversalObject::GetNext(TSearchTyp st) const { return Walk(*this, Next, ChangedAs(st)); }
+TUniversalObject* TUniversalObject::GetNext(TSearchTyp st) { return Walk(*this, Next, ChangedAs(st)); }
+const TUniversalObject* TUniversalObject::GetPrev(TSearchTyp st) const { return Walk(*this, Prev, ChangedAs(st)); }
+TUniversalObject* TUniversalObject::GetPrev(TSearchTyp st) { return Walk(*this, Prev, ChangedAs(st)); }
+const TUniversalObject* TUniversalObject::GetNextSibling(TSearchTyp st) const {
+  return Walk(*this, NextSibling, ChangedAs(st));
 }
-TUniversalObject* TUniversalObject::GetPrev(TSearchTyp st) const {
-  return Walk(
-      this, [](const TUniversalObject* o) { return o->GetPrev(); },
-      [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
+TUniversalObject* TUniversalObject::GetNextSibling(TSearchTyp st) { return Walk(*this, NextSibling, ChangedAs(st)); }
+const TUniversalObject* TUniversalObject::GetPrevSibling(TSearchTyp st) const {
+  return Walk(*this, PrevSibling, ChangedAs(st));
 }
-TUniversalObject* TUniversalObject::GetNextSibling(TSearchTyp st) const {
-  return Walk(
-      this, [](const TUniversalObject* o) { return o->GetNextSibling(); },
-      [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
+TUniversalObject* TUniversalObject::GetPrevSibling(TSearchTyp st) { return Walk(*this, PrevSibling, ChangedAs(st)); }
+const TUniversalObject* TUniversalObject::GetNext(const TUOCompareProc& proc, const TUniversalObject* value) const {
+  return Walk(*this, Next, Matching(proc, value));
 }
-TUniversalObject* TUniversalObject::GetPrevSibling(TSearchTyp st) const {
-  return Walk(
-      this, [](const TUniversalObject* o) { return o->GetPrevSibling(); },
-      [st](TUniversalObject* o) { return o->HasObjectChanges(st, false, false); });
+TUniversalObject* TUniversalObject::GetNext(const TUOCompareProc& proc, const TUniversalObject* value) {
+  return Walk(*this, Next, Matching(proc, value));
 }
-TUniversalObject* TUniversalObject::GetNext(const TUOCompareProc& proc, TUniversalObject* value) const {
-  return Walk(
-      this, [](const TUniversalObject* o) { return o->GetNext(); },
-      [&](TUniversalObject* o) { return proc(o, value); });
+const TUniversalObject* TUniversalObject::GetPrev(const TUOCompareProc& proc, const TUniversalObject* value) const {
+  return Walk(*this, Prev, Matching(proc, value));
 }
-TUniversalObject* TUniversalObject::GetPrev(const TUOCompareProc& proc, TUniversalObject* value) const {
-  return Walk(
-      this, [](const TUniversalObject* o) { return o->GetPrev(); },
-      [&](TUniversalObject* o) { return proc(o, value); });
+TUniversalObject* TUniversalObject::GetPrev(const TUOCompareProc& proc, const TUniversalObject* value) {
+  return Walk(*this, Prev, Matching(proc, value));
 }
 
 int32_t TUniversalObject::GetListIndex() const { return parent_list_ ? parent_list_->IndexOfObject(this) : -1; }
@@ -510,10 +561,17 @@ void TUniversalObject::ReadFromStream(platform::ByteReader& r, int version) {
 
 // ---- short-property API ----------------------------------------------------------------------
 
-TPropertyObject_Short* FindShortProp(const TUniversalObject* obj, int32_t id) {
+namespace {
+// The short property of an object by id, as const as the object.
+template <typename Obj>
+auto ShortPropOf(Obj* obj, int32_t id) -> decltype(obj->ShortProps()->SearchProperty(id)) {
   if (!obj || !obj->ShortProps()) return nullptr;
   return obj->ShortProps()->SearchProperty(id);
 }
+}  // namespace
+
+const TPropertyObject_Short* FindShortProp(const TUniversalObject* obj, int32_t id) { return ShortPropOf(obj, id); }
+TPropertyObject_Short* FindShortProp(TUniversalObject* obj, int32_t id) { return ShortPropOf(obj, id); }
 
 TPropertyObject_Short* FindOrCreateShortProp(TUniversalObject* obj, TPropertyKind kind, int32_t id) {
   if (!obj) return nullptr;
@@ -535,11 +593,34 @@ template <typename T, TPropertyKind K>
 T* SetTyped(TUniversalObject* obj, int32_t id) {
   return static_cast<T*>(FindOrCreateShortProp(obj, K, id));
 }
-template <typename T>
-T* GetTyped(const TUniversalObject* obj, int32_t id, TPropertyKind kind) {
-  TPropertyObject_Short* p = FindShortProp(obj, id);
+// T, const when the object is.
+template <typename Obj, typename T>
+using AsConstAs = std::conditional_t<std::is_const_v<Obj>, const T, T>;
+
+// The short property of that id and kind, as const as the object.
+template <typename T, typename Obj>
+AsConstAs<Obj, T>* GetTyped(Obj* obj, int32_t id, TPropertyKind kind) {
+  auto* p = ShortPropOf(obj, id);
   if (!p || p->PropertyKind() != kind) return nullptr;
-  return static_cast<T*>(p);
+  return static_cast<AsConstAs<Obj, T>*>(p);
+}
+
+// Reads a value of a kind through its getter into value (zero when absent).
+template <typename T, typename Obj, typename V, typename Read>
+AsConstAs<Obj, T>* GetValue(Obj* obj, int32_t id, TPropertyKind kind, V& value, Read read) {
+  value = V{};
+  auto* p = GetTyped<T>(obj, id, kind);
+  if (p) value = read(*p);
+  return p;
+}
+
+// Any text kind: the text itself, the fixed-width texts and links.
+template <typename Obj>
+AsConstAs<Obj, TPr_Text_Short>* GetText(Obj* obj, int32_t id, std::u16string& value) {
+  value.clear();
+  auto* t = dynamic_cast<AsConstAs<Obj, TPr_Text_Short>*>(ShortPropOf(obj, id));
+  if (t) value = t->Value_Text();
+  return t;
 }
 }  // namespace
 
@@ -584,56 +665,60 @@ TPr_Image_Short* SetShortProp_Image(TUniversalObject* obj, const TPicture* pictu
   return p;
 }
 
-TPr_Text_Short* GetShortProp_Text(const TUniversalObject* obj, int32_t id, std::u16string& value) {
-  value.clear();
-  TPropertyObject_Short* p = FindShortProp(obj, id);
-  if (!p) return nullptr;
-  auto* t = dynamic_cast<TPr_Text_Short*>(p);
-  if (!t) return nullptr;
-  value = t->Value_Text();
-  return t;
+const TPr_Text_Short* GetShortProp_Text(const TUniversalObject* obj, int32_t id, std::u16string& value) {
+  return GetText(obj, id, value);
 }
-TPr_Byte_Short* GetShortProp_Byte(const TUniversalObject* obj, int32_t id, uint8_t& value) {
-  value = 0;
-  auto* p = GetTyped<TPr_Byte_Short>(obj, id, pkByte);
-  if (p) value = p->Value();
-  return p;
+TPr_Text_Short* GetShortProp_Text(TUniversalObject* obj, int32_t id, std::u16string& value) {
+  return GetText(obj, id, value);
 }
-TPr_SmallInt_Short* GetShortProp_SmallInt(const TUniversalObject* obj, int32_t id, int16_t& value) {
-  value = 0;
-  auto* p = GetTyped<TPr_SmallInt_Short>(obj, id, pkSmallInt);
-  if (p) value = p->Value();
-  return p;
+
+namespace {
+auto ValueOf = [](const auto& p) { return p.Value(); };
+auto BooleanOf = [](const auto& p) { return p.Value_Boolean(); };
+auto ImageOf = [](const auto& p) { return p.Value_Image(); };
+}  // namespace
+
+const TPr_Byte_Short* GetShortProp_Byte(const TUniversalObject* obj, int32_t id, uint8_t& value) {
+  return GetValue<TPr_Byte_Short>(obj, id, pkByte, value, ValueOf);
 }
-TPr_LongInt_Short* GetShortProp_LongInt(const TUniversalObject* obj, int32_t id, int32_t& value) {
-  value = 0;
-  auto* p = GetTyped<TPr_LongInt_Short>(obj, id, pkLongInt);
-  if (p) value = p->Value();
-  return p;
+TPr_Byte_Short* GetShortProp_Byte(TUniversalObject* obj, int32_t id, uint8_t& value) {
+  return GetValue<TPr_Byte_Short>(obj, id, pkByte, value, ValueOf);
 }
-TPr_Single_Short* GetShortProp_Single(const TUniversalObject* obj, int32_t id, float& value) {
-  value = 0;
-  auto* p = GetTyped<TPr_Single_Short>(obj, id, pkSingle);
-  if (p) value = p->Value();
-  return p;
+const TPr_SmallInt_Short* GetShortProp_SmallInt(const TUniversalObject* obj, int32_t id, int16_t& value) {
+  return GetValue<TPr_SmallInt_Short>(obj, id, pkSmallInt, value, ValueOf);
 }
-TPr_Double_Short* GetShortProp_Double(const TUniversalObject* obj, int32_t id, double& value) {
-  value = 0;
-  auto* p = GetTyped<TPr_Double_Short>(obj, id, pkDouble);
-  if (p) value = p->Value();
-  return p;
+TPr_SmallInt_Short* GetShortProp_SmallInt(TUniversalObject* obj, int32_t id, int16_t& value) {
+  return GetValue<TPr_SmallInt_Short>(obj, id, pkSmallInt, value, ValueOf);
 }
-TPr_Boolean_Short* GetShortProp_Boolean(const TUniversalObject* obj, int32_t id, bool& value) {
-  value = false;
-  auto* p = GetTyped<TPr_Boolean_Short>(obj, id, pkBoolean);
-  if (p) value = p->Value_Boolean();
-  return p;
+const TPr_LongInt_Short* GetShortProp_LongInt(const TUniversalObject* obj, int32_t id, int32_t& value) {
+  return GetValue<TPr_LongInt_Short>(obj, id, pkLongInt, value, ValueOf);
 }
-TPr_Image_Short* GetShortProp_Image(const TUniversalObject* obj, int32_t id, const TPicture*& picture) {
-  picture = nullptr;
-  auto* p = GetTyped<TPr_Image_Short>(obj, id, pkImage);
-  if (p) picture = p->Value_Image();
-  return p;
+TPr_LongInt_Short* GetShortProp_LongInt(TUniversalObject* obj, int32_t id, int32_t& value) {
+  return GetValue<TPr_LongInt_Short>(obj, id, pkLongInt, value, ValueOf);
+}
+const TPr_Single_Short* GetShortProp_Single(const TUniversalObject* obj, int32_t id, float& value) {
+  return GetValue<TPr_Single_Short>(obj, id, pkSingle, value, ValueOf);
+}
+TPr_Single_Short* GetShortProp_Single(TUniversalObject* obj, int32_t id, float& value) {
+  return GetValue<TPr_Single_Short>(obj, id, pkSingle, value, ValueOf);
+}
+const TPr_Double_Short* GetShortProp_Double(const TUniversalObject* obj, int32_t id, double& value) {
+  return GetValue<TPr_Double_Short>(obj, id, pkDouble, value, ValueOf);
+}
+TPr_Double_Short* GetShortProp_Double(TUniversalObject* obj, int32_t id, double& value) {
+  return GetValue<TPr_Double_Short>(obj, id, pkDouble, value, ValueOf);
+}
+const TPr_Boolean_Short* GetShortProp_Boolean(const TUniversalObject* obj, int32_t id, bool& value) {
+  return GetValue<TPr_Boolean_Short>(obj, id, pkBoolean, value, BooleanOf);
+}
+TPr_Boolean_Short* GetShortProp_Boolean(TUniversalObject* obj, int32_t id, bool& value) {
+  return GetValue<TPr_Boolean_Short>(obj, id, pkBoolean, value, BooleanOf);
+}
+const TPr_Image_Short* GetShortProp_Image(const TUniversalObject* obj, int32_t id, const TPicture*& picture) {
+  return GetValue<TPr_Image_Short>(obj, id, pkImage, picture, ImageOf);
+}
+TPr_Image_Short* GetShortProp_Image(TUniversalObject* obj, int32_t id, const TPicture*& picture) {
+  return GetValue<TPr_Image_Short>(obj, id, pkImage, picture, ImageOf);
 }
 
 }  // namespace velta::store

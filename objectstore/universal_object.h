@@ -49,7 +49,7 @@ enum TUniDataDef : uint8_t {
 
 using TUniEnumProc = std::function<void(TUniDataDef, TUniversalList*, TUniversalObject*, TPropertyList*,
                                         TPropertyList_Short*, TCustomPropertyObject*, std::u16string*)>;
-using TUOCompareProc = std::function<bool(TUniversalObject* list_item, TUniversalObject* value_item)>;
+using TUOCompareProc = std::function<bool(const TUniversalObject* list_item, const TUniversalObject* value_item)>;
 
 class TUniversalObject {
  public:
@@ -102,12 +102,19 @@ class TUniversalObject {
   int32_t StatusDef() const { return status_; }
   void SetStatusDef(int32_t v) { status_ = v; }
 
-  TUniversalList* ParentList() const { return parent_list_; }
+  // A const object gives out only const objects, lists and properties;
+  // nothing reachable from it can change it.
+  const TUniversalList* ParentList() const { return parent_list_; }
+  TUniversalList* ParentList() { return parent_list_; }
   void SetParentList(TUniversalList* l) { parent_list_ = l; }
-  TUniversalList* ChildList() const { return child_list_.get(); }
-  TPropertyList* Props() const { return props_.get(); }
-  TPropertyList_Short* ShortProps() const { return short_props_.get(); }
-  TPropertyList_Short* Refs() const { return refs_.get(); }
+  const TUniversalList* ChildList() const { return child_list_.get(); }
+  TUniversalList* ChildList() { return child_list_.get(); }
+  const TPropertyList* Props() const { return props_.get(); }
+  TPropertyList* Props() { return props_.get(); }
+  const TPropertyList_Short* ShortProps() const { return short_props_.get(); }
+  TPropertyList_Short* ShortProps() { return short_props_.get(); }
+  const TPropertyList_Short* Refs() const { return refs_.get(); }
+  TPropertyList_Short* Refs() { return refs_.get(); }
   // Puts the given list in place (the previous one is freed); the object owns it.
   void SetRefs(std::unique_ptr<TPropertyList_Short> refs);
   int32_t InternListIndex() const { return intern_list_index_; }
@@ -155,17 +162,26 @@ class TUniversalObject {
   bool HasObjectChilds(TAccessKind min_access = akAll) const;
 
   // ---- property access ----
-  TPropertyObject* SearchPropertyByName(const std::u16string& name) const;
-  TPropertyObject* SearchPropertyByID(int32_t id) const;
-  TPropertyObject_Short* SearchShortPropertyByID(int32_t id) const;
+  const TPropertyObject* SearchPropertyByName(const std::u16string& name) const;
+  TPropertyObject* SearchPropertyByName(const std::u16string& name);
+  const TPropertyObject* SearchPropertyByID(int32_t id) const;
+  TPropertyObject* SearchPropertyByID(int32_t id);
+  const TPropertyObject_Short* SearchShortPropertyByID(int32_t id) const;
+  TPropertyObject_Short* SearchShortPropertyByID(int32_t id);
   std::u16string GetStringValueByPropertyName(const std::u16string& name) const;
-  TPr_GraphicLink* SearchFirstCADConstruction() const;
-  TPropertyObject* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
-  TPropertyObject_Short* SearchShortConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
-  TCustomPropertyObject* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
+  const TPr_GraphicLink* SearchFirstCADConstruction() const;
+  TPr_GraphicLink* SearchFirstCADConstruction();
+  const TPropertyObject* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
+  TPropertyObject* SearchConstruction(int32_t construction_id, int32_t zeichnungs_id);
+  const TPropertyObject_Short* SearchShortConstruction(int32_t construction_id, int32_t zeichnungs_id) const;
+  TPropertyObject_Short* SearchShortConstruction(int32_t construction_id, int32_t zeichnungs_id);
+  const TCustomPropertyObject* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id) const;
+  TCustomPropertyObject* SearchConstructionByList(const TIntegerList& ids, int32_t zeichnungs_id);
   // The error property for that place and index, else the first error property.
-  TPr_Error* GetError(uint8_t ort, int32_t index) const;
+  const TPr_Error* GetError(uint8_t ort, int32_t index) const;
+  TPr_Error* GetError(uint8_t ort, int32_t index);
   // This object or the nearest parent object with a graphic link among its short properties.
+  const TUniversalObject* GetPrevObject_WithGraphicLink() const;
   TUniversalObject* GetPrevObject_WithGraphicLink();
 
   // ---- change and status tests ----
@@ -190,23 +206,39 @@ class TUniversalObject {
   // owned by whoever holds its unique_ptr.
   bool Delete();
 
-  // ---- navigation ----
-  TUniversalObject* GetFirstChild() const;
-  TUniversalObject* GetLastChild() const;
-  TUniversalObject* GetNextSibling() const;
-  TUniversalObject* GetPrevSibling() const;
-  TUniversalObject* GetFirstSibling() const;
-  TUniversalObject* GetLastSibling() const;
-  TUniversalObject* GetNextSiblingEx() const;
-  TUniversalObject* GetNext() const;
-  TUniversalObject* GetPrev() const;
-  TUniversalObject* GetNext(TSearchTyp st) const;
-  TUniversalObject* GetPrev(TSearchTyp st) const;
-  TUniversalObject* GetNextSibling(TSearchTyp st) const;
-  TUniversalObject* GetPrevSibling(TSearchTyp st) const;
-  TUniversalObject* GetNext(const TUOCompareProc& proc, TUniversalObject* value_item) const;
-  TUniversalObject* GetPrev(const TUOCompareProc& proc, TUniversalObject* value_item) const;
-  TUniversalObject* GetParentObject() const;
+  // ---- navigation (from a const object to const objects only) ----
+  const TUniversalObject* GetFirstChild() const;
+  TUniversalObject* GetFirstChild();
+  const TUniversalObject* GetLastChild() const;
+  TUniversalObject* GetLastChild();
+  const TUniversalObject* GetNextSibling() const;
+  TUniversalObject* GetNextSibling();
+  const TUniversalObject* GetPrevSibling() const;
+  TUniversalObject* GetPrevSibling();
+  const TUniversalObject* GetFirstSibling() const;
+  TUniversalObject* GetFirstSibling();
+  const TUniversalObject* GetLastSibling() const;
+  TUniversalObject* GetLastSibling();
+  const TUniversalObject* GetNextSiblingEx() const;
+  TUniversalObject* GetNextSiblingEx();
+  const TUniversalObject* GetNext() const;
+  TUniversalObject* GetNext();
+  const TUniversalObject* GetPrev() const;
+  TUniversalObject* GetPrev();
+  const TUniversalObject* GetNext(TSearchTyp st) const;
+  TUniversalObject* GetNext(TSearchTyp st);
+  const TUniversalObject* GetPrev(TSearchTyp st) const;
+  TUniversalObject* GetPrev(TSearchTyp st);
+  const TUniversalObject* GetNextSibling(TSearchTyp st) const;
+  TUniversalObject* GetNextSibling(TSearchTyp st);
+  const TUniversalObject* GetPrevSibling(TSearchTyp st) const;
+  TUniversalObject* GetPrevSibling(TSearchTyp st);
+  const TUniversalObject* GetNext(const TUOCompareProc& proc, const TUniversalObject* value_item) const;
+  TUniversalObject* GetNext(const TUOCompareProc& proc, const TUniversalObject* value_item);
+  const TUniversalObject* GetPrev(const TUOCompareProc& proc, const TUniversalObject* value_item) const;
+  TUniversalObject* GetPrev(const TUOCompareProc& proc, const TUniversalObject* value_item);
+  const TUniversalObject* GetParentObject() const;
+  TUniversalObject* GetParentObject();
   int32_t GetListIndex() const;
 
   // ---- search objects ----
@@ -257,8 +289,10 @@ class TUniversalObject {
 // The first short property with that id, or creates one of the kind; nil when
 // the id already holds another kind (nothing is replaced).
 TPropertyObject_Short* FindOrCreateShortProp(TUniversalObject* obj, TPropertyKind kind, int32_t id);
-// The first short property with that id; never creates the list.
-TPropertyObject_Short* FindShortProp(const TUniversalObject* obj, int32_t id);
+// The first short property with that id; never creates the list. A const
+// object gives out its properties const.
+const TPropertyObject_Short* FindShortProp(const TUniversalObject* obj, int32_t id);
+TPropertyObject_Short* FindShortProp(TUniversalObject* obj, int32_t id);
 
 TPr_Text_Short* SetShortProp_Text(TUniversalObject* obj, const std::u16string& value, int32_t id);
 TPr_Byte_Short* SetShortProp_Byte(TUniversalObject* obj, uint8_t value, int32_t id);
@@ -269,15 +303,24 @@ TPr_Double_Short* SetShortProp_Double(TUniversalObject* obj, double value, int32
 TPr_Boolean_Short* SetShortProp_Boolean(TUniversalObject* obj, bool value, int32_t id);
 TPr_Image_Short* SetShortProp_Image(TUniversalObject* obj, const TPicture* picture, int32_t id);
 
-// Text accepts pkText, pkChar5..pkChar100 and pkLink.
-TPr_Text_Short* GetShortProp_Text(const TUniversalObject* obj, int32_t id, std::u16string& value);
-TPr_Byte_Short* GetShortProp_Byte(const TUniversalObject* obj, int32_t id, uint8_t& value);
-TPr_SmallInt_Short* GetShortProp_SmallInt(const TUniversalObject* obj, int32_t id, int16_t& value);
-TPr_LongInt_Short* GetShortProp_LongInt(const TUniversalObject* obj, int32_t id, int32_t& value);
-TPr_Single_Short* GetShortProp_Single(const TUniversalObject* obj, int32_t id, float& value);
-TPr_Double_Short* GetShortProp_Double(const TUniversalObject* obj, int32_t id, double& value);
-TPr_Boolean_Short* GetShortProp_Boolean(const TUniversalObject* obj, int32_t id, bool& value);
-TPr_Image_Short* GetShortProp_Image(const TUniversalObject* obj, int32_t id, const TPicture*& picture);
+// Text accepts pkText, pkChar5..pkChar100 and pkLink. Each answers the
+// property it read: const for a const object, writable for a writable one.
+const TPr_Text_Short* GetShortProp_Text(const TUniversalObject* obj, int32_t id, std::u16string& value);
+TPr_Text_Short* GetShortProp_Text(TUniversalObject* obj, int32_t id, std::u16string& value);
+const TPr_Byte_Short* GetShortProp_Byte(const TUniversalObject* obj, int32_t id, uint8_t& value);
+TPr_Byte_Short* GetShortProp_Byte(TUniversalObject* obj, int32_t id, uint8_t& value);
+const TPr_SmallInt_Short* GetShortProp_SmallInt(const TUniversalObject* obj, int32_t id, int16_t& value);
+TPr_SmallInt_Short* GetShortProp_SmallInt(TUniversalObject* obj, int32_t id, int16_t& value);
+const TPr_LongInt_Short* GetShortProp_LongInt(const TUniversalObject* obj, int32_t id, int32_t& value);
+TPr_LongInt_Short* GetShortProp_LongInt(TUniversalObject* obj, int32_t id, int32_t& value);
+const TPr_Single_Short* GetShortProp_Single(const TUniversalObject* obj, int32_t id, float& value);
+TPr_Single_Short* GetShortProp_Single(TUniversalObject* obj, int32_t id, float& value);
+const TPr_Double_Short* GetShortProp_Double(const TUniversalObject* obj, int32_t id, double& value);
+TPr_Double_Short* GetShortProp_Double(TUniversalObject* obj, int32_t id, double& value);
+const TPr_Boolean_Short* GetShortProp_Boolean(const TUniversalObject* obj, int32_t id, bool& value);
+TPr_Boolean_Short* GetShortProp_Boolean(TUniversalObject* obj, int32_t id, bool& value);
+const TPr_Image_Short* GetShortProp_Image(const TUniversalObject* obj, int32_t id, const TPicture*& picture);
+TPr_Image_Short* GetShortProp_Image(TUniversalObject* obj, int32_t id, const TPicture*& picture);
 
 }  // namespace velta::store
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Times the staged Veltaplan from outside, on the screen's pixels.
 
-Starts a private Xvfb whose framebuffer lies in a file (-fbdir), launches the
-staged program and watches the screen in tiles of 32 x 32 pixels, every few milliseconds:
+Starts a private Xvfb whose framebuffer lies in a file (-fbdir) and which
+takes only clients with its own access cookie (a fresh MIT-MAGIC-COOKIE-1 in
+a private authority file; a client without it is refused, checked at every
+start), launches the staged program and watches the screen in tiles of
+32 x 32 pixels, every few milliseconds:
 
   launch   launch to the window first shown (the first change of many tiles),
            to the main window at full opacity (its _NET_WM_WINDOW_OPACITY
@@ -10,7 +13,9 @@ staged program and watches the screen in tiles of 32 x 32 pixels, every few mill
            which the screen holds still for --settle seconds (a blinking
            caret changes a tile or two and does not count). The settled
            screen is checked for a blank white area (a block of white tiles
-           the size of a view), and saved as PNG with --save.
+           the size of a view), and saved as PNG with --save. With
+           --resident-after S it reads the program's resident memory S
+           seconds after launch.
   typed    after the launch has settled: clicks at --click X,Y (the field),
            types --text and Return (XTest), and times Return to the last
            change of the screen before it holds still again.
@@ -27,12 +32,19 @@ staged program and watches the screen in tiles of 32 x 32 pixels, every few mill
   editing  after the launch has settled: edits for --minutes as a user does,
            round after round (the loads page, a new N_d typed, an anchor,
            the results page, a verified result, which shows the printout
-           tab, never opened), each step until the screen holds still, then
-           reads the program's peak and present memory (VmHWM, VmRSS) and
-           its threads.
+           tab), each step until the screen holds still, then reads the
+           program's peak and present memory (VmHWM, VmRSS) and its threads.
+           Two paths: the printout never opened (the default), or opened
+           (--click) after every K-th round with --printout-every K and left
+           again by the next round. --idle S then leaves the program alone
+           on the design's page for S seconds and reads its resident memory
+           again (the printout's memory is released after 2 idle minutes);
+           --memory-log FILE appends the resident memory after each round
+           and each opening.
 
 Each run starts its own server and program; --runs repeats, and the medians
-are printed with the load average. Needs only Python 3, Xvfb and libXtst.
+are printed with the load average. Needs only Python 3, Xvfb, xauth and
+libXtst.
 The launch also watches the server's top-level windows: a window that is
 unmapped or made anew while the program starts is counted, and a picture
 counts as shown only when it stays (is not taken away again).
@@ -41,13 +53,17 @@ counts as shown only when it stays (is not taken away again).
   scripts/screen_timing.py typed --click '459,74;200,182' --text 12.5 --runs 5
   scripts/screen_timing.py printout --runs 5 --again 4
   scripts/screen_timing.py editing --minutes 5 --runs 1
+  scripts/screen_timing.py editing --minutes 5 --runs 1 --printout-every 3 --idle 130
 """
 
 import argparse
 import ctypes
 import mmap
 import os
+import secrets
+import shlex
 import shutil
+import signal
 import statistics
 import struct
 import subprocess
@@ -347,11 +363,60 @@ class Keyboard:
         self.x.XFlush(self.d)
 
 
+def write_cookie(path):
+    """A fresh MIT-MAGIC-COOKIE-1 in a new authority file of its own (mode
+    0600), for any address and display number (family ffff): the server reads
+    every entry of its file, and a client matches it whatever number the
+    server picks. The cookie goes to xauth through a pipe, never on a command
+    line that others could read."""
+    cookie = secrets.token_hex(16)
+    name = b"MIT-MAGIC-COOKIE-1".hex()
+    line = "ffff 0000  0000  %04x %s %04x %s\n" % (len(name) // 2, name, len(cookie) // 2, cookie)
+    subprocess.run(["xauth", "-q", "-f", path, "nmerge", "-"], input=line.encode(), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if os.stat(path).st_mode & 0o077:
+        raise RuntimeError("the authority file is readable by others: " + path)
+
+
+def connects(display, authority):
+    """Whether a client that shows the cookies of `authority` (a file) gets a
+    connection to the display."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    own = os.environ.get("XAUTHORITY")
+    os.environ["XAUTHORITY"] = authority
+    # The library's complaint about a refused client is expected here.
+    sys.stderr.flush()
+    saved = os.dup(2)
+    quiet = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(quiet, 2)
+    try:
+        d = x.XOpenDisplay(display.encode())
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+        os.close(quiet)
+        if own is None:
+            del os.environ["XAUTHORITY"]
+        else:
+            os.environ["XAUTHORITY"] = own
+    if d:
+        x.XCloseDisplay(d)
+    return bool(d)
+
+
 def start_server(fbdir):
+    """A server that takes only clients with its own access cookie (the
+    authority file in fbdir): no other program on the machine can draw on
+    the screen being timed. Returns the server, the display and the file."""
+    authority = os.path.join(fbdir, "Xauthority")
+    write_cookie(authority)
     r, w = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(w), "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT), "-nolisten", "tcp",
-         "-fbdir", fbdir],
+        ["Xvfb", "-displayfd", str(w), "-auth", authority, "-screen", "0", "%dx%dx24" % (WIDTH, HEIGHT),
+         "-nolisten", "tcp", "-fbdir", fbdir],
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     display = os.read(r, 64).decode().strip()
@@ -359,7 +424,13 @@ def start_server(fbdir):
     if not display:
         server.kill()
         raise RuntimeError("Xvfb did not start")
-    return server, ":" + display
+    # A client without the cookie (an empty authority file) is refused, or
+    # nothing is timed.
+    if connects(":" + display, os.devnull):
+        server.kill()
+        server.wait()
+        raise RuntimeError("the display :%s takes clients without its cookie" % display)
+    return server, ":" + display, authority
 
 
 class Watch:
@@ -441,16 +512,52 @@ def tiles_of(rect, screen):
             if tx * TILE >= x and (tx + 1) * TILE <= x + w and ty * TILE >= y and (ty + 1) * TILE <= y + h}
 
 
+def program_pid(proc):
+    """The program's process: the one started, or under --wrap the first
+    process below it that runs the program."""
+    seen, todo = set(), [proc.pid]
+    while todo:
+        pid = todo.pop(0)
+        try:
+            if os.path.basename(os.readlink("/proc/%d/exe" % pid)) == "Veltaplan":
+                return pid
+        except OSError:
+            pass
+        seen.add(pid)
+        for entry in os.listdir("/proc"):
+            if entry.isdigit() and int(entry) not in seen:
+                try:
+                    stat = open("/proc/%s/stat" % entry).read()
+                except OSError:
+                    continue
+                if int(stat.rpartition(")")[2].split()[1]) == pid:
+                    todo.append(int(entry))
+    return proc.pid
+
+
+def memory(pid):
+    """The program's peak and present resident memory (kB) and its threads."""
+    status = open("/proc/%d/status" % pid).read()
+    result = {}
+    for key in ("VmHWM", "VmRSS", "Threads"):
+        line = [l for l in status.splitlines() if l.startswith(key + ":")][0]
+        result[key] = int(line.split()[1])
+    return result
+
+
 def one_run(args, root, program):
     fbdir = tempfile.mkdtemp(prefix="velta-screen.")
-    server, display = start_server(fbdir)
+    server, display, authority = start_server(fbdir)
+    # This script's own connections (the window watch, the keyboard) and the
+    # program show the server's cookie.
+    os.environ["XAUTHORITY"] = authority
     # Private settings, data and temporary folders: what is measured depends
     # neither on the user's settings nor on another running copy.
     private = {}
     for name, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"), ("TMPDIR", "tmp")):
         private[name] = os.path.join(fbdir, sub)
         os.mkdir(private[name])
-    env = dict(os.environ, DISPLAY=display, VELTA_ROOT=root, **private)
+    env = dict(os.environ, DISPLAY=display, XAUTHORITY=authority, VELTA_ROOT=root, **private)
     env.pop("QT_QPA_PLATFORM", None)
     proc = None
     windows = None
@@ -466,7 +573,7 @@ def one_run(args, root, program):
             return {"display_lost": True}
         t0 = time.monotonic()
         log = open(os.path.join(fbdir, "program.log"), "wb")
-        proc = subprocess.Popen([program], env=env, stdout=log, stderr=subprocess.STDOUT)
+        proc = subprocess.Popen(shlex.split(args.wrap) + [program], env=env, stdout=log, stderr=subprocess.STDOUT)
         seen = watch(screen, t0, args.settle, args.timeout, windows)
         drawn = seen.last_big
         if drawn is None:
@@ -497,6 +604,12 @@ def one_run(args, root, program):
                                 for when, kind, window in windows.log]
         if args.save:
             screen.save_png(args.save)
+        if args.mode == "launch" and args.resident_after and drawn is not None:
+            # The memory the started program keeps, read at the same time
+            # after launch in every run.
+            time.sleep(max(0.0, t0 + args.resident_after - time.monotonic()))
+            started = memory(program_pid(proc))
+            result["VmRSS_start"], result["VmHWM_start"] = started["VmRSS"], started["VmHWM"]
         if args.mode == "typed" and drawn is not None:
             kb = Keyboard(display)
             for point in args.click.split(";"):
@@ -559,8 +672,20 @@ def one_run(args, root, program):
         if args.mode == "editing" and drawn is not None:
             kb = Keyboard(display)
             steps = [step.partition("=") for step in args.edit.split(";")]
-            until = time.monotonic() + args.minutes * 60
-            rounds = 0
+            px, py = (int(v) for v in args.click.split(","))
+            t_edit = time.monotonic()
+            until = t_edit + args.minutes * 60
+            rounds = openings = 0
+            trace = open(args.memory_log, "a") if args.memory_log else None
+
+            def note(what):
+                if trace:
+                    m = memory(program_pid(proc))
+                    trace.write("%.1f %s VmRSS %d VmHWM %d\n" % (time.monotonic() - t_edit, what, m["VmRSS"],
+                                                                  m["VmHWM"]))
+                    trace.flush()
+
+            note("start")
             while time.monotonic() < until:
                 for point, _, text in steps:
                     x, y = (int(v) for v in point.split(","))
@@ -573,19 +698,43 @@ def one_run(args, root, program):
                         kb.key("\n")
                         watch(screen, time.monotonic(), 0.3, 10)
                 rounds += 1
+                note("round %d" % rounds)
+                if args.printout_every and rounds % args.printout_every == 0:
+                    # The round's verified result shows the printout tab:
+                    # it is opened, and the next round leaves it again.
+                    kb.click(px, py)
+                    watch(screen, time.monotonic(), 0.3, 10)
+                    openings += 1
+                    note("printout %d" % openings)
             if args.save:
                 screen.save_png(args.save.replace(".png", "-edited.png"))
-            status = open("/proc/%d/status" % proc.pid).read()
-            for key in ("VmHWM", "VmRSS", "Threads"):
-                line = [l for l in status.splitlines() if l.startswith(key + ":")][0]
-                result[key] = int(line.split()[1])
+            result.update(memory(program_pid(proc)))
             result["rounds"] = rounds
+            result["openings"] = openings
+            if args.idle:
+                # Left alone on the design's page: what the program keeps.
+                kb.click(*(int(v) for v in args.back.split(",")))
+                watch(screen, time.monotonic(), 0.3, 10)
+                time.sleep(args.idle)
+                note("idle")
+                result["VmRSS_idle"] = memory(program_pid(proc))["VmRSS"]
+            if trace:
+                trace.close()
         return result
     finally:
         if proc is not None:
-            proc.terminate()
+            # Under --wrap the program ends first, and the wrapper is given
+            # the time to write what it recorded.
+            target = program_pid(proc)
+            if target != proc.pid:
+                try:
+                    os.kill(target, signal.SIGTERM)
+                except OSError:
+                    pass
+            else:
+                proc.terminate()
             try:
-                proc.wait(5)
+                proc.wait(5 if target == proc.pid else 300)
             except subprocess.TimeoutExpired:
                 proc.kill()
         if windows is not None:
@@ -616,12 +765,24 @@ def main():
                    "round), separated by ';' (editing; the default: the loads tab, N_d, an anchor, the results "
                    "tab and a verified result)")
     p.add_argument("--minutes", type=float, default=5, help="how long to edit (editing)")
+    p.add_argument("--printout-every", type=int, default=0,
+                   help="opens the printout (--click) after every K-th round, left again by the next round; 0: "
+                   "never (editing)")
+    p.add_argument("--idle", type=float, default=0,
+                   help="after editing, seconds left alone on the design's page (--back) before the resident "
+                   "memory is read again (editing)")
+    p.add_argument("--memory-log", default="", help="file to which the resident memory after each round and "
+                   "each opening of the printout is appended (editing)")
+    p.add_argument("--resident-after", type=float, default=0,
+                   help="seconds after launch at which the resident memory is read (launch)")
+    p.add_argument("--wrap", default="", help="a command the program is started under (a heap profiler: "
+                   "'heaptrack -o FILE'); the memory is read from the program's own process")
     p.add_argument("--events", action="store_true", help="list the windows mapped, unmapped and destroyed")
     p.add_argument("--save", default="", help="PNG of the settled screen of the last run")
     args = p.parse_args()
     if args.mode == "typed" and not args.click:
         p.error("typed needs --click X,Y")
-    if args.mode == "printout" and not args.click:
+    if args.mode in ("printout", "editing") and not args.click:
         args.click = "660,74"  # the sample's printout tab
     root = os.path.abspath(args.root)
     program = os.path.join(root, "bin", "Veltaplan")
@@ -649,7 +810,10 @@ def main():
         if values:
             print("%s: median %.0f ms (%.0f-%.0f), %d runs, load %.1f" %
                   (label, statistics.median(values), min(values), max(values), len(values), os.getloadavg()[0]))
-    for key, label in (("VmHWM", "peak memory (VmHWM) after editing"), ("VmRSS", "memory (VmRSS) after editing")):
+    for key, label in (("VmRSS_start", "memory (VmRSS) after start"),
+                       ("VmHWM_start", "peak memory (VmHWM) after start"),
+                       ("VmHWM", "peak memory (VmHWM) after editing"), ("VmRSS", "memory (VmRSS) after editing"),
+                       ("VmRSS_idle", "memory (VmRSS) after editing and --idle seconds left alone")):
         values = [r[key] for r in results if key in r]
         if values:
             print("%s: median %d kB (%d-%d), %d runs" % (label, statistics.median(values), min(values), max(values),

@@ -68,6 +68,12 @@ bool TAusdruckGrafiken::KontextGehalten() {
   return context_ != nullptr;
 }
 
+std::size_t TAusdruckGrafiken::AlteListen() {
+  if (vorbereitung_.joinable()) vorbereitung_.join();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return context_ ? context_->Api().PendingDeletes() : 0;
+}
+
 uchar* TAusdruckGrafiken::Puffer(QSize size) {
   if (puffer_.isNull() || !puffer_.isDetached() || puffer_.width() < size.width() || puffer_.height() < size.height()) {
     const QSize groesser = puffer_.isNull() ? size : size.expandedTo(puffer_.size());
@@ -131,7 +137,7 @@ std::unique_ptr<cad::TCAD_Document> AusdruckDokument(const design::DesignSnapsho
 QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsicht ansicht, TGrafikModus modus,
                                QSize size, std::optional<std::uint32_t> seed,
                                const std::optional<platform::UniFormatSettings>& format, bool* nichtMassstaeblich) {
-  const std::unique_ptr<cad::TCAD_Document> doc =
+  std::unique_ptr<cad::TCAD_Document> doc =
       AusdruckDokument(werte, ansicht, modus, size, seed, format, nichtMassstaeblich);
   const double zoom = AusdruckZoom(ansicht);
   const std::lock_guard<std::mutex> lock(mutex_);
@@ -139,8 +145,8 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   if (QOpenGLContext* c = QOpenGLContext::currentContext()) c->doneCurrent();
   if (!context_) context_ = std::make_unique<cad::headless::HeadlessContext>(size.width(), size.height());
   // Released after the picture, also when drawing failed: a window context
-  // may be made current on this thread next, and the document's display
-  // lists, freed with it, are deleted with the next picture. A part that
+  // may be made current on this thread next (a document that throws before
+  // it is read back leaves its display lists for the next picture). A part that
   // failed may have left the context's state changed (a matrix or attribute
   // pushed and not popped): the next picture then gets a fresh context.
   struct Release {
@@ -164,6 +170,11 @@ QImage TAusdruckGrafiken::Bild(const design::DesignSnapshot& werte, TGrafikAnsic
   if (bits == nullptr) throw std::runtime_error("no memory for a report picture");
   const auto stride = static_cast<size_t>(puffer_.bytesPerLine());
   context_->ReadPixelsRgb32(size.width(), size.height(), reinterpret_cast<uint32_t*>(bits), stride);
+  // The picture's display lists are deleted now, while the context is
+  // current: otherwise they would stay in it until its next picture, which
+  // may be the next report's or none (tens of megabytes kept for nothing).
+  doc.reset();
+  context_->Api().FlushPendingDeletes();
   // A read-only view of the buffer's top left part that keeps the buffer
   // (and so its pixels) until the view goes; writing to the view copies it.
   auto* gehalten = new QImage(puffer_);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,9 @@ class TAusdruckGrafiken {
   // Whether the off-screen context is there (after a preparation that is
   // running has ended).
   bool KontextGehalten();
+  // Display lists of pictures drawn before that the context still holds
+  // (they would be deleted with its next picture); 0 without a context.
+  std::size_t AlteListen();
 
  private:
   std::mutex mutex_;

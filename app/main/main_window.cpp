@@ -48,6 +48,7 @@
 #include "language/text_ids.h"
 #include "objectstore/settings.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/number_format.h"
 #include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
@@ -406,7 +407,14 @@ void TFormDuebelbemessung::LoadForms() {
   // been built for a while.
   ausdruck_freigabe_.setSingleShot(true);
   ausdruck_freigabe_.setInterval(kAusdruckFreigabeMs);
-  connect(&ausdruck_freigabe_, &QTimer::timeout, this, [this] { ausdruck_grafiken_->Freigeben(); });
+  connect(&ausdruck_freigabe_, &QTimer::timeout, this, [this] {
+    ausdruck_grafiken_->Freigeben();
+    ausdruck_->BibliothekFreigeben();
+    // What the context, its buffers, the library and the reports' builds
+    // took lies free in the heaps now (those of the threads that made them
+    // too): it goes back to the system.
+    platform::ReturnFreeMemory();
+  });
   ausdruck_->SetReportContent([this](print::TPrintDLL& dll) {
     const design::DesignSnapshot werte = backend_->Snapshot();
     if (!ausdruck_zeichnungen_.Holds(werte, platform::UniFormat().DecimalSeparator)) {
@@ -861,6 +869,14 @@ void TFormDuebelbemessung::PageChanging(int index) {
     pnlDuebel->setVisible(true);
     pnlGrafik->setVisible(true);
   }
+  if (index != pgAusdruck && ausdruck_ && ausdruck_->HasReport()) {
+    // The printout was left: its report and preview serve nothing until it
+    // is opened again, which builds the report anew. The memory they and
+    // the build took goes back to the system; the drawings' context stays
+    // for the next opening until it is released.
+    ausdruck_->Verlassen();
+    platform::ReturnFreeMemory();
+  }
 }
 
 void TFormDuebelbemessung::btnZurueckClick() {
@@ -1003,17 +1019,6 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
 }
 
 void TFormDuebelbemessung::UebernimmStartbild(QWidget* bild) { start_bild_ = bild; }
-
-QSize TFormDuebelbemessung::StartGroesse() {
-  // As the constructor sizes it: its minimum size, or the work area where
-  // that is lower than the window's minimum height.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize mindest(kMindestBreite, kMindestHoehe);
-  if (screen == nullptr) return mindest;
-  const QRect work = screen->availableGeometry();
-  const QSize groesse = work.height() < kMindestHoehe ? work.size() : mindest;
-  return groesse * screen->devicePixelRatio();
-}
 
 void TFormDuebelbemessung::ZeigeErsteBilder() {
   bool bilder = false;

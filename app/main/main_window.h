@@ -82,8 +82,6 @@ class TFormDuebelbemessung : public QMainWindow {
   // The program's start picture, shown while the window was built: it fades
   // out as the window fades in and is closed when the window is opaque.
   void UebernimmStartbild(QWidget* bild);
-  // The size the window takes when it is first shown on the primary screen.
-  static QSize StartGroesse();
 
   // One tick of the timers (the timers call them; tests call them directly).
   void TimerSlideTick();

@@ -7,16 +7,15 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "app/design_view/form_grafik.h"
 #include "app/drawing/material_textures.h"
 #include "app/main/main_window.h"
 #include "app/main/start_bild.h"
-#include "app/main/start_speicher.h"
 #include "app/widgets/message_service.h"
 #include "app/widgets/update_tracking.h"
 #include "app/widgets/user_format.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -88,11 +87,6 @@ int main(int argc, char** argv) {
   // built; only once the start picture is on screen, because its window
   // waits for the display while the driver is being loaded.
   velta::app::StarteOpenGLPruefung();
-  // The memory the window's first pictures take new is made ready while it
-  // is built, and what is left of it goes once the window has faded in.
-  std::optional<velta::app::TStartSpeicher> start_speicher;
-  if (start_bild)
-    start_speicher.emplace(velta::app::TStartSpeicher::Fuer(velta::app::TFormDuebelbemessung::StartGroesse()));
   // Numbers and dates shown to the user (edits, views, report) follow the
   // user's regional settings.
   velta::platform::UniFormat() = velta::app::UserFormatSettings();
@@ -124,9 +118,19 @@ int main(int argc, char** argv) {
         window->winId();
         app.installEventFilter(new ExposeProbe(window->windowHandle(), window.get()));
       }
-      if (start_bild) window->UebernimmStartbild(start_bild.get());
-      QObject::connect(window.get(), &velta::app::TFormDuebelbemessung::Eingeblendet, window.get(),
-                       [&start_speicher] { start_speicher.reset(); });
+      if (start_bild) {
+        window->UebernimmStartbild(start_bild.get());
+        // Once the window has faded in, the start picture (closed by then)
+        // goes, and what the start-up took and has freed again (the start
+        // picture, the first pictures' buffers, the loading of the
+        // libraries) goes back to the system, once.
+        QObject::connect(window.get(), &velta::app::TFormDuebelbemessung::Eingeblendet, window.get(), [&start_bild] {
+          if (!start_bild) return;
+          QWidget* bild = start_bild.release();
+          QObject::connect(bild, &QObject::destroyed, [] { velta::platform::ReturnFreeMemory(); });
+          bild->deleteLater();
+        });
+      }
       window->show();
       rc = app.exec();
     }

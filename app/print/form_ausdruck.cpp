@@ -89,6 +89,8 @@ print::TPrintDLL& TFormAusdruck::Bibliothek() const {
 
 bool TFormAusdruck::LibraryReady() const { return Bibliothek().IsReady(); }
 
+void TFormAusdruck::BibliothekFreigeben() { FPrintDLL.reset(); }
+
 bool TFormAusdruck::Aktualisieren() {
   if (menue_) menue_->IsBusy(true);
   bool ok = false;
@@ -146,9 +148,12 @@ void TFormAusdruck::ShowArchive(std::shared_ptr<const report::Archive> archive) 
 
 void TFormAusdruck::ClearReport() {
   archive_.reset();
-  FStream.clear();
+  // Its memory goes too, not only its bytes.
+  std::vector<uint8_t>().swap(FStream);
   ppViewer1->setArchive(nullptr);
 }
+
+void TFormAusdruck::Verlassen() { ClearReport(); }
 
 void TFormAusdruck::NextPage() { ppViewer1->nextPage(); }
 void TFormAusdruck::PrevPage() { ppViewer1->previousPage(); }

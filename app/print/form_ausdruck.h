@@ -65,6 +65,13 @@ class TFormAusdruck : public QWidget {
   print::TPrintDLL* PrintDLL() const { return LibraryReady() ? FPrintDLL.get() : nullptr; }
   // Rebuilds and shows the report; false when the build failed.
   bool Aktualisieren();
+  // The page was left: the report, its archive and the preview's pages go
+  // (opening the page builds the report anew). A print run under way keeps
+  // the pages it prints.
+  void Verlassen();
+  // Unloads the report library with what it keeps of the last report; the
+  // next report loads it again.
+  void BibliothekFreigeben();
   // A report of the last build is shown (print, PDF and e-mail allowed).
   bool HasReport() const { return archive_ != nullptr; }
   const report::Archive* Archive() const { return archive_.get(); }

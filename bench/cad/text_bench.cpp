@@ -62,6 +62,23 @@ struct Scene {
     ctx.Api().Flush();
     glFinish();
   }
+  // n texts of height 8 on a grid, the i-th with the text text_of(i) and the
+  // extrusion 0.001 * (i + 1).
+  template <typename TextOf>
+  void AddTextsOfDistinctExtrusions(int64_t n, const TextOf& text_of) {
+    for (int64_t i = 0; i < n; ++i) {
+      const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
+      list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0}, text_of(i), u"", 8, 0, 0, 0, 0, 0)
+          ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
+    }
+  }
+  // False (and the benchmark skipped) without an OpenGL context.
+  bool HasContext(benchmark::State& state) const {
+    if (glGetString(GL_VERSION) != nullptr) return true;
+    state.SkipWithError("no OpenGL context");
+    return false;
+  }
+  GlyphCache cache;  // outlives the document that draws from it
   headless::HeadlessContext ctx;
   headless::OrthoView view;
   TCAD_Document doc;
@@ -144,7 +161,8 @@ BENCHMARK(BM_LabelsFrameWithoutGlyphCache)->Unit(benchmark::kMillisecond)->UseRe
 // holds at the end): one text whose extrusion changes before every frame,
 // and many texts of distinct extrusions in one first frame.
 struct TextScene {
-  explicit TextScene(GlyphCache& cache) : ctx(640, 480), view(640, 480, 0, 640, 0, 480) {
+  TextScene() : ctx(640, 480), view(640, 480, 0, 640, 0, 480) {
+    cache.SetFixedFontFile(kFont);
     doc.New(true);
     doc.FontManager().SetOutlineSource(&cache);
     doc.SetCurrentView(&view);
@@ -163,6 +181,23 @@ struct TextScene {
     ctx.Api().Flush();
     glFinish();
   }
+  // n texts of height 8 on a grid, the i-th with the text text_of(i) and the
+  // extrusion 0.001 * (i + 1).
+  template <typename TextOf>
+  void AddTextsOfDistinctExtrusions(int64_t n, const TextOf& text_of) {
+    for (int64_t i = 0; i < n; ++i) {
+      const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
+      list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0}, text_of(i), u"", 8, 0, 0, 0, 0, 0)
+          ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
+    }
+  }
+  // False (and the benchmark skipped) without an OpenGL context.
+  bool HasContext(benchmark::State& state) const {
+    if (glGetString(GL_VERSION) != nullptr) return true;
+    state.SkipWithError("no OpenGL context");
+    return false;
+  }
+  GlyphCache cache;  // outlives the document that draws from it
   headless::HeadlessContext ctx;
   headless::OrthoView view;
   TCAD_Document doc;
@@ -170,13 +205,8 @@ struct TextScene {
 };
 
 void BM_TextWithChangingExtrusion(benchmark::State& state) {
-  GlyphCache cache;
-  cache.SetFixedFontFile(kFont);
-  TextScene scene(cache);
-  if (glGetString(GL_VERSION) == nullptr) {
-    state.SkipWithError("no OpenGL context");
-    return;
-  }
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
   TText_* text = scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {100, 100, 0}, {0, 0, 0}, u"N = 12.5 kN", u"", 20, 0,
                                      0, 0, 0, 0);
   scene.Frame();
@@ -199,20 +229,10 @@ BENCHMARK(BM_TextWithChangingExtrusion)
     ->Iterations(1);
 
 void BM_TextsOfDistinctExtrusionsFirstFrame(benchmark::State& state) {
-  GlyphCache cache;
-  cache.SetFixedFontFile(kFont);
-  TextScene scene(cache);
-  if (glGetString(GL_VERSION) == nullptr) {
-    state.SkipWithError("no OpenGL context");
-    return;
-  }
-  for (int64_t i = 0; i < state.range(0); ++i) {
-    const double x = static_cast<double>(i % 50) * 12 + 5, y = static_cast<double>(i / 50 % 40) * 12 + 5;
-    scene.list
-        ->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {x, y, 0}, {0, 0, 0},
-                  u"A" + velta::platform::Utf8ToUtf16(std::to_string(i % 10)), u"", 8, 0, 0, 0, 0, 0)
-        ->SetTextExtrusion(0.001 * static_cast<double>(i + 1));
-  }
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
+  scene.AddTextsOfDistinctExtrusions(
+      state.range(0), [](int64_t i) { return u"A" + velta::platform::Utf8ToUtf16(std::to_string(i % 10)); });
   velta::bench::PeakMemory peak;
   for (auto _ : state) scene.Frame();
   state.counters["list_handles"] = static_cast<double>(scene.ctx.Api().LiveListHandles());
@@ -225,5 +245,69 @@ BENCHMARK(BM_TextsOfDistinctExtrusionsFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// 16 distinct letters from the alphabet, starting at the i-th letter.
+std::u16string SixteenLetters(int64_t i) {
+  std::u16string text;
+  for (int64_t k = 0; k < 16; ++k) text += static_cast<char16_t>(u'A' + (i + k) % 26);
+  return text;
+}
+
+// One text of 16 letters whose extrusion cycles through n values, one
+// value a frame, after one whole cycle: "glyph_lists_per_frame" counts the
+// glyph lists made while the frames are timed (none, when the variants the
+// text goes back to are kept).
+void BM_TextCyclingThroughExtrusions(benchmark::State& state) {
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
+  TText_* text = scene.list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {100, 100, 0}, {0, 0, 0}, SixteenLetters(0), u"", 20,
+                                     0, 0, 0, 0, 0);
+  const int64_t n = state.range(0);
+  int64_t frame = 0;
+  auto next = [&] {
+    text->SetTextExtrusion(0.001 * static_cast<double>(1 + frame++ % n));
+    scene.Frame();
+  };
+  for (int64_t i = 0; i < n; ++i) next();
+  const size_t made = scene.doc.FontManager().GlyphListsMade();
+  for (auto _ : state) next();
+  state.counters["glyph_lists_per_frame"] =
+      static_cast<double>(scene.doc.FontManager().GlyphListsMade() - made) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TextCyclingThroughExtrusions)->Arg(16)->Arg(17)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first frame of n texts of 16 letters, each of its own extrusion: time
+// and peak memory (one case per process).
+void BM_SixteenLetterTextsOfDistinctExtrusionsFirstFrame(benchmark::State& state) {
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
+  scene.AddTextsOfDistinctExtrusions(state.range(0), SixteenLetters);
+  velta::bench::PeakMemory peak;
+  for (auto _ : state) scene.Frame();
+  state.counters["list_handles"] = static_cast<double>(scene.ctx.Api().LiveListHandles());
+  state.counters["glyph_lists"] = static_cast<double>(scene.doc.FontManager().GlyphListsMade());
+  peak.Report(state);
+}
+BENCHMARK(BM_SixteenLetterTextsOfDistinctExtrusionsFirstFrame)
+    ->Arg(500)
+    ->Arg(1500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The frames after it, in which every text draws its list again.
+void BM_SixteenLetterTextsOfDistinctExtrusionsFollowingFrame(benchmark::State& state) {
+  TextScene scene;
+  if (!scene.HasContext(state)) return;
+  scene.AddTextsOfDistinctExtrusions(state.range(0), SixteenLetters);
+  scene.Frame();
+  for (auto _ : state) scene.Frame();
+}
+BENCHMARK(BM_SixteenLetterTextsOfDistinctExtrusionsFollowingFrame)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

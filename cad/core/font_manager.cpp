@@ -1,6 +1,7 @@
 #include "cad/core/font_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -16,48 +17,67 @@ std::u16string Lower(const std::u16string& s) {
   return out;
 }
 
-bool SameName(const std::u16string& a, const std::u16string& b) { return a.size() == b.size() && Lower(a) == Lower(b); }
-
-// Draws one glyph: the face at z = 0 facing +Z; with an extrusion also the
-// back face at z = -extrusion and the walls along the contours. Then the
-// pen moves on by the advance.
-void CompileGlyph(gl::RenderApi& api, const GlyphGeometry& g, double extrusion) {
+// The face of a glyph at z = 0 facing +Z; then the pen moves on by the advance.
+void CompileFace(gl::RenderApi& api, const GlyphGeometry& g) {
   if (!g.Triangles.empty()) {
     api.Begin(gl::Primitive::Triangles);
     api.Normal(0, 0, 1);
     for (const geo::TPoint3D& p : g.Triangles) api.Vertex(p.x, p.y, 0);
     api.End();
   }
-  if (extrusion > 0) {
-    if (!g.Triangles.empty()) {
-      api.Begin(gl::Primitive::Triangles);
-      api.Normal(0, 0, -1);
-      for (size_t i = 0; i + 2 < g.Triangles.size(); i += 3) {
-        for (int k = 2; k >= 0; --k) api.Vertex(g.Triangles[i + k].x, g.Triangles[i + k].y, -extrusion);
-      }
-      api.End();
-    }
-    for (const auto& contour : g.Contours) {
-      const size_t n = contour.size();
-      api.Begin(gl::Primitive::Quads);
-      for (size_t i = 0; i < n; ++i) {
-        const geo::TPoint3D& a = contour[i];
-        const geo::TPoint3D& b = contour[(i + 1) % n];
-        // Outer contours run counter-clockwise: the outward normal points
-        // to the right of the direction of travel.
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double len = std::hypot(dx, dy);
-        if (len > 0) api.Normal(dy / len, -dx / len, 0);
-        api.Vertex(a.x, a.y, 0);
-        api.Vertex(a.x, a.y, -extrusion);
-        api.Vertex(b.x, b.y, -extrusion);
-        api.Vertex(b.x, b.y, 0);
-      }
-      api.End();
-    }
-  }
   api.Translate(g.Advance, 0, 0);
 }
+
+// The back face of a glyph, facing -Z, in the plane z = 0 (a variant moves
+// it to its depth).
+void CompileBack(gl::RenderApi& api, const GlyphGeometry& g) {
+  if (g.Triangles.empty()) return;
+  api.Begin(gl::Primitive::Triangles);
+  api.Normal(0, 0, -1);
+  for (size_t i = 0; i + 2 < g.Triangles.size(); i += 3) {
+    for (int k = 2; k >= 0; --k) api.Vertex(g.Triangles[i + k].x, g.Triangles[i + k].y, 0);
+  }
+  api.End();
+}
+
+// The walls along the contours from z = 0 to z = -1 (a variant stretches
+// them to its depth; their normals lie in the plane and stay as they are).
+void CompileWalls(gl::RenderApi& api, const GlyphGeometry& g) {
+  for (const auto& contour : g.Contours) {
+    const size_t n = contour.size();
+    api.Begin(gl::Primitive::Quads);
+    for (size_t i = 0; i < n; ++i) {
+      const geo::TPoint3D& a = contour[i];
+      const geo::TPoint3D& b = contour[(i + 1) % n];
+      // Outer contours run counter-clockwise: the outward normal points
+      // to the right of the direction of travel.
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      const double len = std::hypot(dx, dy);
+      if (len > 0) api.Normal(dy / len, -dx / len, 0);
+      api.Vertex(a.x, a.y, 0);
+      api.Vertex(a.x, a.y, -1);
+      api.Vertex(b.x, b.y, -1);
+      api.Vertex(b.x, b.y, 0);
+    }
+    api.End();
+  }
+}
+
+size_t WallVertices(const GlyphGeometry& g) {
+  size_t n = 0;
+  for (const auto& contour : g.Contours) n += 4 * contour.size();
+  return n;
+}
+
+// What a compiled list takes: its own record and its vertices (position and
+// normal in single precision).
+constexpr size_t kListBytes = 256;
+constexpr size_t kVertexBytes = 24;
+size_t ListBytes(size_t vertices) { return kListBytes + kVertexBytes * vertices; }
+
+// The glyph-list memory of the process and the budget of its idle variants.
+std::atomic<size_t> g_process_bytes{0};
+std::atomic<size_t> g_budget{TFontManager::kGlyphListBudget};
 
 }  // namespace
 
@@ -144,20 +164,38 @@ double AppendGlyphTriangles(const TFontEntry& entry, const std::u16string& text,
 
 TFontManager::TFontManager(TGlyphOutlineSource* source) : FSource(source) {}
 
-TFontManager::~TFontManager() {
+TFontManager::~TFontManager() { DestroyAll(); }
+
+size_t TFontManager::ProcessGlyphListBytes() { return g_process_bytes.load(); }
+size_t TFontManager::GlyphListBudget() { return g_budget.load(); }
+void TFontManager::SetGlyphListBudget(size_t bytes) { g_budget.store(bytes); }
+
+void TFontManager::AddBytes(size_t n) {
+  FBytes += n;
+  g_process_bytes += n;
+}
+void TFontManager::SubtractBytes(size_t n) {
+  FBytes -= n;
+  g_process_bytes -= n;
+}
+
+void TFontManager::DestroyAll() {
   // Every holder forgets its entry before the entry goes.
-  while (!FLive.empty()) Destroy(FLive.back().get());
+  while (!FLive.empty()) Destroy(FLive.begin()->second.get());
   FIdle.clear();
-  FVariants.clear();
+  while (!FVariants.empty()) EraseVariant(FVariants.begin());
 }
 
 void TFontManager::SetOutlineSource(TGlyphOutlineSource* source) {
   if (source == FSource) return;
   FSource = source;
   // The entries' dictionaries name lists made from the old source.
-  while (!FLive.empty()) Destroy(FLive.back().get());
-  FIdle.clear();
-  FVariants.clear();
+  DestroyAll();
+}
+
+void TFontManager::Clear() {
+  FList.clear();
+  FIndex.clear();
 }
 
 size_t TFontManager::GlyphListsHeld() const {
@@ -166,8 +204,13 @@ size_t TFontManager::GlyphListsHeld() const {
   return n;
 }
 
+TFontManager::VariantKey TFontManager::KeyOf(gl::RenderApi* context, const std::u16string& name, TGLTextStyles styles,
+                                             float extrusion, float deviation) {
+  return {context, Lower(name), styles, extrusion, deviation};
+}
+
 TFontManager::VariantKey TFontManager::KeyOf(const TFontEntry& entry) {
-  return {entry.glyphMetricsDict.hContext(), Lower(entry.Name), entry.Styles, entry.Extrusion, entry.allowedDeviation};
+  return KeyOf(entry.glyphMetricsDict.hContext(), entry.Name, entry.Styles, entry.Extrusion, entry.allowedDeviation);
 }
 
 TFontManager::Variant& TFontManager::VariantOf(const TFontEntry& entry) { return FVariants[KeyOf(entry)]; }
@@ -187,20 +230,40 @@ void TFontManager::EntryGone(const TFontEntry& entry) {
   if (--it->second.Entries > 0) return;
   it->second.IdleTurn = ++FIdleTurns;
   FIdle.emplace(it->second.IdleTurn, it);
-  while (FIdle.size() > kIdleVariants) {
-    // The lists go with their handles (deleted at the context's next frame).
-    FVariants.erase(FIdle.begin()->second);
+  TrimIdle();
+}
+
+void TFontManager::TrimIdle() {
+  while (!FIdle.empty() && g_process_bytes.load() > g_budget.load()) {
+    const VariantMap::iterator oldest = FIdle.begin()->second;
     FIdle.erase(FIdle.begin());
+    EraseVariant(oldest);
   }
+}
+
+void TFontManager::DropGlyph(CachedGlyph& glyph) {
+  // The lists go with their handles (deleted at the context's next frame).
+  if (glyph.List) {
+    glyph.List.reset();
+    SubtractBytes(kListBytes);
+  }
+  Shape& shape = glyph.Shape->second;
+  if (--shape.Users > 0) return;
+  SubtractBytes(shape.Bytes);
+  FShapes.erase(glyph.Shape);
+}
+
+void TFontManager::EraseVariant(VariantMap::iterator it) {
+  for (auto& [ch, glyph] : it->second.Glyphs) DropGlyph(glyph);
+  FVariants.erase(it);
 }
 
 TFontEntry* TFontManager::FindFont(const std::u16string& name, TGLTextStyles styles, float extrusion, float deviation,
                                    int32_t /*first_char*/, int32_t /*last_char*/, gl::RenderApi& context) const {
-  for (TFontEntry* e : FList) {
-    if (e->Styles == styles && e->Extrusion == extrusion && e->allowedDeviation == deviation &&
-        e->glyphMetricsDict.hContext() == &context && e->Handle() != 0 && SameName(e->Name, name)) {
-      return e;
-    }
+  const auto it = FIndex.find(KeyOf(&context, name, styles, extrusion, deviation));
+  if (it == FIndex.end()) return nullptr;
+  for (TFontEntry* e : it->second) {
+    if (e->Handle() != 0) return e;
   }
   return nullptr;
 }
@@ -224,38 +287,99 @@ TFontEntry* TFontManager::GetFontBase(gl::RenderApi& context, const std::u16stri
     made->RefCount = 1;
     if (client != nullptr) made->FClients.push_back(client);
     entry = made.get();
-    FLive.push_back(std::move(made));
+    FLive.emplace(entry, std::move(made));
     FList.push_back(entry);
+    FIndex[KeyOf(*entry)].push_back(entry);
     EntryMade(*entry);
   }
   UpdateText(*entry, text);
   return entry;
 }
 
+uint32_t TFontManager::CompileList(gl::RenderApi& context, gl::ListHandle& list, size_t vertices, Shape& shape) {
+  const uint32_t name = list.AllocateHandle(context);
+  if (name == 0) throw std::runtime_error("FontManager: no more display lists available");
+  ++FListsMade;
+  FCurrentBase = name;
+  shape.Bytes += ListBytes(vertices);
+  AddBytes(ListBytes(vertices));
+  return name;
+}
+
+void TFontManager::PrepareShape(gl::RenderApi& context, Shape& shape, bool extruded) {
+  const GlyphGeometry& g = *shape.Outline;
+  if (shape.Face.Context() != &context || shape.Face.Handle() == 0) {
+    // Made anew after its context went away: what it held is counted again.
+    SubtractBytes(shape.Bytes);
+    shape.Bytes = 0;
+    shape.Back.DestroyHandle();
+    shape.Walls.DestroyHandle();
+    context.NewList(CompileList(context, shape.Face, g.Triangles.size(), shape));
+    CompileFace(context, g);
+    context.EndList();
+  }
+  if (extruded && shape.Back.Handle() == 0) {
+    context.NewList(CompileList(context, shape.Back, g.Triangles.size(), shape));
+    CompileBack(context, g);
+    context.EndList();
+    context.NewList(CompileList(context, shape.Walls, WallVertices(g), shape));
+    CompileWalls(context, g);
+    context.EndList();
+  }
+}
+
 const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context, const TFontEntry& entry,
                                                          Variant& variant, char32_t ch) {
+  const bool extruded = entry.Extrusion > 0;
   auto it = variant.Glyphs.find(static_cast<uint32_t>(ch));
-  // A list whose context went away (and whose address was reused) is made again.
-  if (it != variant.Glyphs.end() && it->second.List->Context() == &context && it->second.List->Handle() != 0) {
-    return it->second;
+  if (it != variant.Glyphs.end()) {
+    CachedGlyph& g = it->second;
+    const gl::ListHandle& own = g.List ? *g.List : g.Shape->second.Face;
+    if (own.Context() == &context && own.Handle() != 0) return g;
+    // Its context went away (and its address was reused): made again.
+    DropGlyph(g);
+    variant.Glyphs.erase(it);
   }
+  std::shared_ptr<const GlyphGeometry> outline;
+  if (FSource != nullptr) outline = FSource->Outline(entry.Name, entry.Styles, entry.allowedDeviation, ch);
+  if (!outline) outline = std::make_shared<const GlyphGeometry>();
   CachedGlyph made;
-  made.List = std::make_unique<gl::ListHandle>();
-  const uint32_t list = made.List->AllocateHandle(context);
-  if (list == 0) throw std::runtime_error("FontManager: no more display lists available");
-  std::shared_ptr<const GlyphGeometry> g;
-  if (FSource != nullptr) g = FSource->Outline(entry.Name, entry.Styles, entry.allowedDeviation, ch);
-  if (!g) g = std::make_shared<const GlyphGeometry>();
-  context.NewList(list);
-  CompileGlyph(context, *g, entry.Extrusion);
-  context.EndList();
-  ++FListsMade;
-  FCurrentBase = list;
-  made.Outline = g;
+  made.Shape = FShapes.try_emplace({&context, outline.get()}).first;
+  Shape& shape = made.Shape->second;
+  if (!shape.Outline) shape.Outline = outline;
+  ++shape.Users;
+  try {
+    PrepareShape(context, shape, extruded);
+    if (extruded) {
+      // The variant's own list: the shared back, walls and face at its depth.
+      auto own = std::make_unique<gl::ListHandle>();
+      const uint32_t name = own->AllocateHandle(context);
+      if (name == 0) throw std::runtime_error("FontManager: no more display lists available");
+      ++FListsMade;
+      FCurrentBase = name;
+      AddBytes(kListBytes);
+      made.List = std::move(own);
+      context.NewList(name);
+      context.PushMatrix();
+      context.Translate(0, 0, -entry.Extrusion);
+      context.CallList(shape.Back.Handle());
+      context.PopMatrix();
+      context.PushMatrix();
+      context.Scale(1, 1, entry.Extrusion);
+      context.CallList(shape.Walls.Handle());
+      context.PopMatrix();
+      context.CallList(shape.Face.Handle());
+      context.EndList();
+    }
+  } catch (...) {
+    DropGlyph(made);
+    throw;
+  }
+  const GlyphGeometry& g = *outline;
   TGlyphMetricsFloat& m = made.Metrics;
   double min_x = 0, max_x = 0;
   bool any = false;
-  for (const auto& c : g->Contours) {
+  for (const auto& c : g.Contours) {
     for (const geo::TPoint3D& p : c) {
       min_x = any ? std::min(min_x, p.x) : p.x;
       max_x = any ? std::max(max_x, p.x) : p.x;
@@ -263,10 +387,10 @@ const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context,
     }
   }
   m.gmfBlackBoxX = static_cast<float>(max_x - min_x);
-  m.gmfBlackBoxY = static_cast<float>(g->BlackBoxY);
+  m.gmfBlackBoxY = static_cast<float>(g.BlackBoxY);
   m.gmfptGlyphOriginX = static_cast<float>(min_x);
-  m.gmfptGlyphOriginY = static_cast<float>(g->OriginY);
-  m.gmfCellIncX = static_cast<float>(g->Advance);
+  m.gmfptGlyphOriginY = static_cast<float>(g.OriginY);
+  m.gmfCellIncX = static_cast<float>(g.Advance);
   m.gmfCellIncY = 0;
   auto placed = variant.Glyphs.insert_or_assign(static_cast<uint32_t>(ch), std::move(made));
   return placed.first->second;
@@ -276,19 +400,22 @@ void TFontManager::UpdateText(TFontEntry& entry, const std::u16string& text) {
   gl::RenderApi* context = entry.glyphMetricsDict.hContext();
   if (context == nullptr || entry.Handle() == 0) return;
   Variant* variant = nullptr;
+  bool made = false;
   for (size_t i = 0; i < text.size();) {
     const char32_t ch = NextCodePoint(text, i);
     if (entry.glyphMetricsDict.count(static_cast<uint32_t>(ch)) != 0) continue;
     if (variant == nullptr) variant = &VariantOf(entry);
     const CachedGlyph& g = GlyphList(*context, entry, *variant, ch);
-    entry.glyphMetricsDict.emplace(static_cast<uint32_t>(ch), TGlyphData{g.List->Handle(), g.Metrics, g.Outline});
+    entry.glyphMetricsDict.emplace(static_cast<uint32_t>(ch), TGlyphData{g.Name(), g.Metrics, g.Shape->second.Outline});
+    made = true;
   }
+  // New lists may take the process over its budget: idle variants give way.
+  if (made) TrimIdle();
 }
 
 void TFontManager::Release(TFontEntry* entry, TFontClient* client) {
   if (entry == nullptr) return;
-  auto live = std::find_if(FLive.begin(), FLive.end(), [&](const auto& e) { return e.get() == entry; });
-  if (live == FLive.end()) return;  // already gone
+  if (FLive.count(entry) == 0) return;  // already gone
   --entry->RefCount;
   if (client != nullptr) {
     auto it = std::find(entry->FClients.begin(), entry->FClients.end(), client);
@@ -303,9 +430,18 @@ void TFontManager::Destroy(TFontEntry* entry) {
   entry->FVirtualHandle.DestroyHandle();
   const std::vector<TFontClient*> clients = std::move(entry->FClients);
   entry->FClients.clear();
-  FList.erase(std::remove(FList.begin(), FList.end(), entry), FList.end());
-  auto live = std::find_if(FLive.begin(), FLive.end(), [&](const auto& e) { return e.get() == entry; });
-  std::unique_ptr<TFontEntry> owned = std::move(*live);
+  // The list is emptied before every frame: an entry is mostly found at its end or not at all.
+  const auto listed = std::find(FList.rbegin(), FList.rend(), entry);
+  if (listed != FList.rend()) {
+    FList.erase(std::next(listed).base());
+    const auto indexed = FIndex.find(KeyOf(*entry));
+    if (indexed != FIndex.end()) {
+      std::erase(indexed->second, entry);
+      if (indexed->second.empty()) FIndex.erase(indexed);
+    }
+  }
+  const auto live = FLive.find(entry);
+  std::unique_ptr<TFontEntry> owned = std::move(live->second);
   FLive.erase(live);
   for (TFontClient* c : clients) c->FontManagerMessage(entry);
   // The glyph lists belong to the variant, which may outlive the entry.

@@ -10,12 +10,18 @@
 // (rendering context, face, styles, extrusion, deviation) and character:
 // the document empties the entry list before every frame and multi-line
 // texts give their entries back and take them again every frame, and
-// neither makes an outline again for a glyph that was drawn before in the
-// same context. A variant's lists live while an entry of the variant lives;
-// the last few variants that lost their last entry are kept for a text that
-// takes them again, older ones are freed, so that texts whose font changes
-// (another extrusion every frame) do not pile up glyph lists. The lists of a
-// context are forgotten when the context goes away.
+// neither makes an outline or a list again for a glyph that was drawn before
+// in the same context. The geometry of a glyph shape (its face with the
+// advance, and for extruded variants its back and its walls of unit depth)
+// is compiled once per context into lists shared by every variant that
+// draws the shape: a flat variant's glyph list is the shape's face list, an
+// extruded variant's glyph list places the shared lists at its depth, so
+// that a variant costs little more than its dictionary. A variant's lists
+// live while an entry of the variant lives; of the variants that lost their
+// last entry, the ones given back last are kept for a text that takes them
+// again as long as the glyph lists of the process stay within
+// kGlyphListBudget, older ones are freed (variants in use never are). The
+// lists of a context are made again when the context went away.
 #pragma once
 
 #include <cstdint>
@@ -126,28 +132,52 @@ class TFontManager : public TGlyphMetricsSource {
   // The last reference destroys the entry and tells the remaining clients.
   void Release(TFontEntry* entry, TFontClient* client);
   // Empties the lookup list; the entries live on while they are held.
-  void Clear() { FList.clear(); }
+  void Clear();
 
   int32_t Count() const { return static_cast<int32_t>(FList.size()); }
   TFontEntry* Items(int32_t index) const { return FList.at(static_cast<size_t>(index)); }
   size_t LiveEntries() const { return FLive.size(); }
   uint32_t CurrentBase() const { return FCurrentBase; }
-  // Glyph lists compiled so far (each glyph once per context and setting).
+  // Display lists compiled so far for glyphs: the shapes' shared lists and
+  // the extruded variants' own lists.
   size_t GlyphListsMade() const { return FListsMade; }
-  // Glyph lists held now, and the font variants they belong to.
+  // The variants' glyphs held now, the variants they belong to, and the
+  // glyph shapes whose lists they share.
   size_t GlyphListsHeld() const;
   size_t VariantsHeld() const { return FVariants.size(); }
-  // Variants without an entry that are kept for a text that takes them again.
-  static constexpr size_t kIdleVariants = 16;
+  size_t GlyphShapesHeld() const { return FShapes.size(); }
+  // What the glyph lists of this manager, and of every manager of the
+  // process, take (an estimate from what the lists hold).
+  size_t GlyphListBytes() const { return FBytes; }
+  static size_t ProcessGlyphListBytes();
+  // The glyph-list memory of the process up to which variants no text uses
+  // are kept; tests may lower it (0 keeps none).
+  static constexpr size_t kGlyphListBudget = size_t{64} << 20;
+  static size_t GlyphListBudget();
+  static void SetGlyphListBudget(size_t bytes);
 
   // Metrics at the em height 50 from the outline source (no context needed).
   bool GlyphMetrics(const std::u16string& font_name, TGLTextStyles styles, char32_t ch, TGlyphMetrics& m) override;
 
  private:
+  // The lists of one glyph shape in one context: the face followed by the
+  // advance, and (made when an extruded variant first needs them) the back
+  // face in the plane z = 0 and the walls from z = 0 to z = -1.
+  struct Shape {
+    std::shared_ptr<const GlyphGeometry> Outline;
+    gl::ListHandle Face, Back, Walls;
+    int32_t Users = 0;  // variant glyphs that draw it
+    size_t Bytes = 0;
+  };
+  using ShapeKey = std::pair<gl::RenderApi*, const GlyphGeometry*>;
+  using ShapeMap = std::map<ShapeKey, Shape>;
   struct CachedGlyph {
+    ShapeMap::iterator Shape;
+    // An extruded variant's own list (null for a flat variant, whose glyph
+    // list is the shape's face list).
     std::unique_ptr<gl::ListHandle> List;
     TGlyphMetricsFloat Metrics;
-    std::shared_ptr<const GlyphGeometry> Outline;
+    uint32_t Name() const { return List ? List->Handle() : Shape->second.Face.Handle(); }
   };
   using VariantKey = std::tuple<gl::RenderApi*, std::u16string, TGLTextStyles, float, float>;
   struct Variant {
@@ -157,19 +187,36 @@ class TFontManager : public TGlyphMetricsSource {
   };
   using VariantMap = std::map<VariantKey, Variant>;
   static VariantKey KeyOf(const TFontEntry& entry);
+  static VariantKey KeyOf(gl::RenderApi* context, const std::u16string& name, TGLTextStyles styles, float extrusion,
+                          float deviation);
   Variant& VariantOf(const TFontEntry& entry);
   const CachedGlyph& GlyphList(gl::RenderApi& context, const TFontEntry& entry, Variant& variant, char32_t ch);
+  // The shape's lists that a variant of this extrusion calls, made when missing.
+  void PrepareShape(gl::RenderApi& context, Shape& shape, bool extruded);
+  uint32_t CompileList(gl::RenderApi& context, gl::ListHandle& list, size_t vertices, Shape& shape);
+  void DropGlyph(CachedGlyph& glyph);
+  void AddBytes(size_t n);
+  void SubtractBytes(size_t n);
   void Destroy(TFontEntry* entry);
+  void DestroyAll();
   // One more (or one less) entry of the entry's variant; a variant left
-  // without entries joins the idle ones, the oldest of which are freed.
+  // without entries joins the idle ones.
   void EntryMade(const TFontEntry& entry);
   void EntryGone(const TFontEntry& entry);
+  // Frees idle variants, the one given back longest ago first, while the
+  // process is over its budget.
+  void TrimIdle();
+  void EraseVariant(VariantMap::iterator it);
 
   TGlyphOutlineSource* FSource;
   uint32_t FCurrentBase = 0;
   size_t FListsMade = 0;
+  size_t FBytes = 0;
   std::vector<TFontEntry*> FList;
-  std::vector<std::unique_ptr<TFontEntry>> FLive;
+  // The entries of FList by their parameters, in list order.
+  std::map<VariantKey, std::vector<TFontEntry*>> FIndex;
+  std::map<const TFontEntry*, std::unique_ptr<TFontEntry>> FLive;
+  ShapeMap FShapes;
   VariantMap FVariants;
   std::map<uint64_t, VariantMap::iterator> FIdle;  // by the turn they went idle
   uint64_t FIdleTurns = 0;

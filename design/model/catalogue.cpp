@@ -169,7 +169,7 @@ R TKatalogListe<R>::AddRecord() {
 }
 
 template <typename R>
-R TKatalogListe<R>::CopyRecord(const R& record) {
+R TKatalogListe<R>::CopyRecord(const Leser& record) {
   if (!record) return R();
   int32_t id = 0;
   uint8_t id2 = 0;
@@ -182,41 +182,62 @@ R TKatalogListe<R>::CopyRecord(const R& record) {
   return r;
 }
 
-template <typename R>
-R TKatalogListe<R>::GetByGUID(const Guid& g) const {
-  // The all-zero GUID names nothing (a record without a readable GUID reads
-  // as that GUID and is never found).
-  if (g.IsNull()) return R();
-  for (int32_t i = 0; i < Count(); ++i) {
-    R r(At(i));
+namespace {
+// The first record with that GUID, seen through V (a reader for a const
+// list). The all-zero GUID names nothing (a record without a readable GUID
+// reads as that GUID and is never found).
+template <typename V, typename List>
+V RecordWithGuid(List& list, const Guid& g) {
+  if (g.IsNull()) return V();
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    V r(list.At(i));
     if (r.GetGuid(GuidId(&r)) == g) return r;
   }
-  return R();
+  return V();
 }
 
-template <typename R>
-std::vector<R> TKatalogListe<R>::GetByGUIDs(std::span<const Guid> guids) const {
-  std::vector<R> result;
+template <typename V, typename List>
+std::vector<V> RecordsWithGuids(List& list, std::span<const Guid> guids) {
+  std::vector<V> result;
   if (guids.size() <= 8) {
     for (const Guid& g : guids) {
-      if (R r = GetByGUID(g)) result.push_back(r);
+      if (V r = RecordWithGuid<V>(list, g)) result.push_back(r);
     }
     return result;
   }
   // Many GUIDs: the records are indexed once (the first of a GUID counts),
   // so that the answer takes time linear in the list and the GUIDs.
   std::unordered_map<Guid, int32_t, GuidHash> index;
-  index.reserve(static_cast<size_t>(Count()));
-  for (int32_t i = 0; i < Count(); ++i) {
-    R r(At(i));
+  index.reserve(static_cast<size_t>(list.Count()));
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    V r(list.At(i));
     const Guid g = r.GetGuid(GuidId(&r));
     if (!g.IsNull()) index.try_emplace(g, i);
   }
   for (const Guid& g : guids) {
     const auto it = index.find(g);
-    if (it != index.end()) result.push_back(R(At(it->second)));
+    if (it != index.end()) result.push_back(V(list.At(it->second)));
   }
   return result;
+}
+}  // namespace
+
+template <typename R>
+typename TKatalogListe<R>::Leser TKatalogListe<R>::GetByGUID(const Guid& g) const {
+  return RecordWithGuid<Leser>(*this, g);
+}
+template <typename R>
+R TKatalogListe<R>::GetByGUID(const Guid& g) {
+  return RecordWithGuid<R>(*this, g);
+}
+
+template <typename R>
+std::vector<typename TKatalogListe<R>::Leser> TKatalogListe<R>::GetByGUIDs(std::span<const Guid> guids) const {
+  return RecordsWithGuids<Leser>(*this, guids);
+}
+template <typename R>
+std::vector<R> TKatalogListe<R>::GetByGUIDs(std::span<const Guid> guids) {
+  return RecordsWithGuids<R>(*this, guids);
 }
 
 template class TKatalogListe<TDuebel>;

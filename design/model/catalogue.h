@@ -231,46 +231,57 @@ class TZubehoerteil : public TDBItemSchreibsicht<TZubehoerteilLesen> {
 // ---- lists ----------------------------------------------------------------------------------
 
 // A catalogue list whose items are read through the view R. The list owns
-// its items; the views refer to them.
+// its items; the views refer to them. A const list hands out readers only
+// (Leser), a writable one the writable views R.
 template <typename R>
 class TKatalogListe : public store::TUniversalList {
  public:
+  using Leser = typename R::Leser;
   int32_t Anzahl() const { return Count(); }
-  R Record(int32_t index) const { return R(At(index)); }
+  Leser Record(int32_t index) const { return Leser(At(index)); }
+  R Record(int32_t index) { return R(At(index)); }
   // A new node (next free automatic id, type id 0, empty name) with a new GUID.
   R AddRecord();
   // A copy of the record with all its properties, the next free automatic id
   // and a new GUID.
-  R CopyRecord(const R& record);
+  R CopyRecord(const Leser& record);
   // The first record with that GUID in list order; unbound when none and
   // for the all-zero GUID.
-  R GetByGUID(const Guid& g) const;
+  Leser GetByGUID(const Guid& g) const;
+  R GetByGUID(const Guid& g);
   // The records of the GUIDs in their order; GUIDs without a record are skipped.
-  std::vector<R> GetByGUIDs(std::span<const Guid> guids) const;
+  std::vector<Leser> GetByGUIDs(std::span<const Guid> guids) const;
+  std::vector<R> GetByGUIDs(std::span<const Guid> guids);
 };
 
 class TDuebelListe : public TKatalogListe<TDuebel> {
  public:
   TDuebel AddDuebel() { return AddRecord(); }
-  TDuebel CopyDuebel(const TDuebel& d) { return CopyRecord(d); }
-  TDuebel GetDuebelByGUID(const Guid& g) const { return GetByGUID(g); }
-  std::vector<TDuebel> GetDuebelByGUID(std::span<const Guid> g) const { return GetByGUIDs(g); }
+  TDuebel CopyDuebel(const TDuebelLesen& d) { return CopyRecord(d); }
+  TDuebelLesen GetDuebelByGUID(const Guid& g) const { return GetByGUID(g); }
+  TDuebel GetDuebelByGUID(const Guid& g) { return GetByGUID(g); }
+  std::vector<TDuebelLesen> GetDuebelByGUID(std::span<const Guid> g) const { return GetByGUIDs(g); }
+  std::vector<TDuebel> GetDuebelByGUID(std::span<const Guid> g) { return GetByGUIDs(g); }
 };
 
 class TProduktListe : public TKatalogListe<TProdukt> {
  public:
   TProdukt AddProdukt() { return AddRecord(); }
-  TProdukt CopyProdukt(const TProdukt& p) { return CopyRecord(p); }
-  TProdukt GetProduktByGUID(const Guid& g) const { return GetByGUID(g); }
-  std::vector<TProdukt> GetProdukteByGUID(std::span<const Guid> g) const { return GetByGUIDs(g); }
+  TProdukt CopyProdukt(const TProduktLesen& p) { return CopyRecord(p); }
+  TProduktLesen GetProduktByGUID(const Guid& g) const { return GetByGUID(g); }
+  TProdukt GetProduktByGUID(const Guid& g) { return GetByGUID(g); }
+  std::vector<TProduktLesen> GetProdukteByGUID(std::span<const Guid> g) const { return GetByGUIDs(g); }
+  std::vector<TProdukt> GetProdukteByGUID(std::span<const Guid> g) { return GetByGUIDs(g); }
 };
 
 class TZubehoerListe : public TKatalogListe<TZubehoerteil> {
  public:
   TZubehoerteil AddZubehoerteil() { return AddRecord(); }
-  TZubehoerteil CopyZubehoerteil(const TZubehoerteil& z) { return CopyRecord(z); }
-  TZubehoerteil GetZubehoerteilByGuid(const Guid& g) const { return GetByGUID(g); }
-  std::vector<TZubehoerteil> GetZubehoerteileByGuid(std::span<const Guid> g) const { return GetByGUIDs(g); }
+  TZubehoerteil CopyZubehoerteil(const TZubehoerteilLesen& z) { return CopyRecord(z); }
+  TZubehoerteilLesen GetZubehoerteilByGuid(const Guid& g) const { return GetByGUID(g); }
+  TZubehoerteil GetZubehoerteilByGuid(const Guid& g) { return GetByGUID(g); }
+  std::vector<TZubehoerteilLesen> GetZubehoerteileByGuid(std::span<const Guid> g) const { return GetByGUIDs(g); }
+  std::vector<TZubehoerteil> GetZubehoerteileByGuid(std::span<const Guid> g) { return GetByGUIDs(g); }
 };
 
 extern template class TKatalogListe<TDuebel>;

@@ -290,7 +290,7 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   const GuidSet produkte = VorhandeneGuids(*FProduktListe);
   const GuidSet stangen = VorhandeneGuids(*FZubehoerListe);
   Aussortieren(*FDuebelListe, kDuebelDatei, meldungen, [&](const TDuebelListe& l, int32_t n) {
-    const TDuebel d = l.Record(n);
+    const TDuebelLesen d = l.Record(n);
     TUrteil u = EigeneWerte(*l.At(n), [&] { return KatalogArtAusserhalb(d); });
     if (!u.abgelehnt.empty()) return u;
     if (Anbietbar(d, produkte, stangen)) {
@@ -319,7 +319,7 @@ std::vector<TZubehoerteil> TKatalogAuswahl::VerknuepfteAnkerstangen(const TDuebe
   return FZubehoerListe->GetZubehoerteileByGuid(guids);
 }
 
-bool TKatalogAuswahl::Anbietbar(const TDuebel& d, const GuidSet& produkte, const GuidSet& stangen) const {
+bool TKatalogAuswahl::Anbietbar(const TDuebelLesen& d, const GuidSet& produkte, const GuidSet& stangen) const {
   switch (d.Typ()) {
     case dtSpreizKraft:
     case dtSpreizWeg: return Verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte);

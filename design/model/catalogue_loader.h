@@ -80,7 +80,7 @@ class TKatalogAuswahl {
   // produkte and stangen: the GUIDs of the articles and rods that exist.
   void PruneDuebel(const GuidSet& produkte, const GuidSet& stangen);
   // Whether the pruning keeps the anchor.
-  bool Anbietbar(const TDuebel& d, const GuidSet& produkte, const GuidSet& stangen) const;
+  bool Anbietbar(const TDuebelLesen& d, const GuidSet& produkte, const GuidSet& stangen) const;
 
   // Loads "Profile.db" when it exists and names every profile
   // "name (height x width x thickness)" in the user's number format.

@@ -249,11 +249,18 @@ int32_t TEingabeLesen::FirstNonFiniteValue() const {
 
 TProjektListe::TProjektListe() { NewItem(this, 0, u""); }
 
-TEingabe TProjektListe::Eingabe() const {
-  for (int32_t i = 0; i < Count(); ++i) {
-    if (At(i)->TypID() == 0) return TEingabe(At(i));
+namespace {
+// The input item of the list, seen through V (a reader for a const list).
+template <typename V, typename List>
+V InputItem(List& list) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (list.At(i)->TypID() == 0) return V(list.At(i));
   }
-  return TEingabe();
+  return V();
 }
+}  // namespace
+
+TEingabeLesen TProjektListe::Eingabe() const { return InputItem<TEingabeLesen>(*this); }
+TEingabe TProjektListe::Eingabe() { return InputItem<TEingabe>(*this); }
 
 }  // namespace velta::design

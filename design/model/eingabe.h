@@ -324,8 +324,9 @@ class TProjektListe : public store::TUniversalList {
   explicit TProjektListe(Leer) {}
 
   // The first item of type id 0 on the top level; an unbound view when the
-  // list holds none.
-  TEingabe Eingabe() const;
+  // list holds none. A const list gives it out to read only.
+  TEingabeLesen Eingabe() const;
+  TEingabe Eingabe();
 };
 
 }  // namespace velta::design

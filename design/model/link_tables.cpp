@@ -21,7 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 // A text from the file, cut for an error message.
-std::string Shown(const std::string& s) { return s.size() <= 60 ? s : s.substr(0, 60) + "..."; }
+std::string Shown(const std::string& s) {
+  if (s.size() <= 60) return s;
+  std::string cut;
+  cut.reserve(63);
+  cut.append(s.data(), 60);
+  cut.append("...", 3);
+  return cut;
+}
 
 // The text of a link-table file as UTF-8, a piece at a time: the zlib
 // stream unpacked, its UTF-16 LE code units converted (a surrogate pair

@@ -67,6 +67,8 @@ void WriteGuid(store::TUniversalObject* node, int32_t id, const Guid& v);
 template <typename R>
 class TSchreibsicht : public R {
  public:
+  // The reader this view adds its setters to.
+  using Leser = R;
   TSchreibsicht() = default;
   explicit TSchreibsicht(store::TUniversalObject* node) : R(node) {}
 

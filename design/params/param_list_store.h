@@ -26,19 +26,26 @@ T ReadValue(const TUniversalObject* o, int32_t id, T fallback, Getter get) {
 }
 
 inline double ReadDouble(const TUniversalObject* o, int32_t id, double fallback = 0.0) {
-  return ReadValue(o, id, fallback, &store::GetShortProp_Double);
+  return ReadValue(o, id, fallback,
+                   [](const TUniversalObject* n, int32_t i, double& v) { return store::GetShortProp_Double(n, i, v); });
 }
 inline int32_t ReadInteger(const TUniversalObject* o, int32_t id, int32_t fallback = 0) {
-  return ReadValue(o, id, fallback, &store::GetShortProp_LongInt);
+  return ReadValue(o, id, fallback, [](const TUniversalObject* n, int32_t i, int32_t& v) {
+    return store::GetShortProp_LongInt(n, i, v);
+  });
 }
 inline bool ReadBoolean(const TUniversalObject* o, int32_t id, bool fallback = false) {
-  return ReadValue(o, id, fallback, &store::GetShortProp_Boolean);
+  return ReadValue(o, id, fallback,
+                   [](const TUniversalObject* n, int32_t i, bool& v) { return store::GetShortProp_Boolean(n, i, v); });
 }
 inline uint8_t ReadByte(const TUniversalObject* o, int32_t id, uint8_t fallback = 0) {
-  return ReadValue(o, id, fallback, &store::GetShortProp_Byte);
+  return ReadValue(o, id, fallback,
+                   [](const TUniversalObject* n, int32_t i, uint8_t& v) { return store::GetShortProp_Byte(n, i, v); });
 }
 inline std::u16string ReadText(const TUniversalObject* o, int32_t id) {
-  return ReadValue(o, id, std::u16string(), &store::GetShortProp_Text);
+  return ReadValue(o, id, std::u16string(), [](const TUniversalObject* n, int32_t i, std::u16string& v) {
+    return store::GetShortProp_Text(n, i, v);
+  });
 }
 
 inline void WriteDouble(TUniversalObject* o, int32_t id, double v) {

@@ -247,7 +247,7 @@ constexpr std::array kListe = std::to_array<TListenWert>({
 #undef VELTA_TAU
 });
 
-double Gelesen(store::TUniversalObject* o, const TListenWert& w) {
+double Gelesen(const store::TUniversalObject* o, const TListenWert& w) {
   if (w.ganzzahl) return static_cast<double>(detail::ReadInteger(o, w.id, static_cast<int32_t>(w.fallback)));
   return detail::ReadDouble(o, w.id, w.fallback);
 }
@@ -260,7 +260,7 @@ std::string Mit(double v, const TListenWert& w) {
 // anchor), or the error when it lies outside its range or is stored as
 // another kind: a value of another kind would read as the fallback, a
 // number that is not the one stored.
-TListenFehler Pruefe(store::TUniversalObject* o, const TListenWert& w, const std::string& wo) {
+TListenFehler Pruefe(const store::TUniversalObject* o, const TListenWert& w, const std::string& wo) {
   const store::TPropertyObject_Short* p = store::FindShortProp(o, w.id);
   if (p != nullptr && p->PropertyKind() != (w.ganzzahl ? store::pkLongInt : store::pkDouble)) {
     return {&w, std::numeric_limits<double>::quiet_NaN(),
@@ -290,7 +290,7 @@ std::span<const TListenWert> ListenWerte() { return kListe; }
 
 TListenFehler ListenWertAusserhalb(const TUniversalList& list, TBibliothek bibliothek) {
   const auto objekt = [&list](int32_t typ) { return list.SearchObjectByID(typ, 0, false); };
-  store::TUniversalObject* material = objekt(kM);
+  const store::TUniversalObject* material = objekt(kM);
   const bool plattenbemessung = material != nullptr && detail::ReadBoolean(material, MaterialId::MitBemessungAP);
   const auto geprueft = [&](const TListenWert& w) {
     return (w.bibliotheken & bibliothek) != 0 && !(w.ohnePlattenbemessung && plattenbemessung);
@@ -302,17 +302,17 @@ TListenFehler ListenWertAusserhalb(const TUniversalList& list, TBibliothek bibli
       // anchor k is the one with the ID k (1..n) and ID2 0 (one that is
       // missing reads as 0, inside every range). One pass over the children,
       // whatever their number.
-      store::TUniversalObject* anker = objekt(kD);
+      const store::TUniversalObject* anker = objekt(kD);
       const TUniversalList* kinder = anker != nullptr ? anker->ChildList() : nullptr;
       const int32_t n = kinder != nullptr ? kinder->Count() : 0;
       for (int32_t i = 0; i < n; ++i) {
-        store::TUniversalObject* kind = kinder->GetItem(i);
+        const store::TUniversalObject* kind = kinder->GetItem(i);
         if (kind == nullptr || kind->ID2() != 0 || kind->ID() < 1 || kind->ID() > n) continue;
         if (TListenFehler f = Pruefe(kind, w, " of anchor " + std::to_string(kind->ID()))) return f;
       }
       continue;
     }
-    store::TUniversalObject* o = objekt(w.item);
+    const store::TUniversalObject* o = objekt(w.item);
     if (o == nullptr) continue;
     if (TListenFehler f = Pruefe(o, w, "")) return f;
   }
@@ -321,7 +321,7 @@ TListenFehler ListenWertAusserhalb(const TUniversalList& list, TBibliothek bibli
   for (const TListenWert& w : kListe) {
     if (!geprueft(w) || w.nichtUnter < 0) continue;
     const TListenWert* u = Untergrenze(w);
-    store::TUniversalObject* o = objekt(w.item);
+    const store::TUniversalObject* o = objekt(w.item);
     if (u == nullptr || o == nullptr) continue;
     const double v = Gelesen(o, w), unten = Gelesen(o, *u);
     if (v < unten) {

@@ -421,7 +421,7 @@ TEST(SaveList, LengthMismatchAndDeletedAnswers) {
   EXPECT_EQ(local.Count(), 1);
   EXPECT_EQ(o->ServerInfo(), siDeletedSuccess);
   int conflicts = 0;
-  save.OnUOErrorCheck = [&](TUniversalSaveList*, TUniversalObject*, TUniversalObject*) { ++conflicts; };
+  save.OnUOErrorCheck = [&](TUniversalSaveList*, TUniversalObject*, const TUniversalObject*) { ++conflicts; };
   deleted.At(0)->SetServerInfo(siAccessDenied);
   EXPECT_EQ(save.Update_SavedListFromServer(&deleted, true, false, false), 1);
   EXPECT_EQ(conflicts, 1);
@@ -542,8 +542,8 @@ TEST(SaveList, AnswersReachColumnDefinitionsRowsAndCells) {
   av->Row(1)->At(1)->SetPropServerInfo(siNewerObjectExists);
 
   std::vector<std::tuple<TPropertySource, TCustomPropertyObject*, TRowPropertyList_Short*, int32_t>> events;
-  auto record = [&](TUniversalSaveList*, TCustomPropertyObject* before, TCustomPropertyObject*, TPropertySource src,
-                    TCustomPropertyObject* tab,
+  auto record = [&](TUniversalSaveList*, TCustomPropertyObject* before, const TCustomPropertyObject*,
+                    TPropertySource src, TCustomPropertyObject* tab,
                     TRowPropertyList_Short* row) { events.emplace_back(src, tab, row, before->ID()); };
   save.OnPropErrorCheck = record;
   save.OnPropNewObjectExistsCheck = record;

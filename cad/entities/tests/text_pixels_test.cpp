@@ -33,6 +33,7 @@ class TextPixels : public testing::EntityFixture {
   void TearDown() override { doc.SetCurrentView(nullptr); }
   headless::RgbaImage Draw() {
     ctx_->BeginFrame(0x00FFFFFF, 0, kW, 0, kH);
+    ctx_->Api().FlushPendingDeletes();  // as the renderer does at every frame
     ctx_->Api().Enable(gl::Cap::Lighting);
     TRenderContextInfo rci{&ctx_->Api()};
     list->Render_Primitives(rci, TSelectDrawStyle::sdLayer, {}, TRenderMode::rmAll);
@@ -67,6 +68,24 @@ TEST_F(TextPixels, MultiLineTextIsDrawnWithRealGlyphs) {
   EXPECT_NEAR(m->ExtentPoints()[0].y, 70, 0.5);
   EXPECT_LT(m->ExtentPoints()[2].x, 60);
   EXPECT_GT(m->ExtentPoints()[2].x, 40);
+}
+
+// A single-line text with depth, seen head on, covers what the flat text
+// covers, also after the font manager made every glyph list anew.
+TEST_F(TextPixels, AnExtrudedTextSeenHeadOnCoversWhatTheFlatOneCovers) {
+  TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {10, 30, 0}, {0, 0, 0}, u"HI", u"", 40, 0, 0, 0, 0, 0);
+  t->SetColIndex(1);
+  t->EnableLightning(false);
+  const headless::RgbaImage flat = Draw();
+  EXPECT_GT(flat.CountColor(headless::RgbaOf(ACADColorTable()[1])), 200);
+  t->SetTextExtrusion(5);
+  EXPECT_EQ(Draw().MaxDifference(flat), 0);
+  GlyphCache again;
+  again.SetFixedFontFile(VELTA_TEST_FONT);
+  doc.FontManager().SetOutlineSource(&again);
+  EXPECT_EQ(Draw().MaxDifference(flat), 0);
+  EXPECT_EQ(Draw().MaxDifference(flat), 0);
+  doc.FontManager().SetOutlineSource(&cache_);
 }
 
 TEST(GlyphDeviation, AQuarterPixelAsThePowerOfTwoNearestInBetween) {

@@ -226,22 +226,61 @@ TEST_F(TextTest, TextsGiveTheirFontEntriesBack) {
   EXPECT_EQ(doc.FontManager().LiveEntries(), 0u);
 }
 
+namespace {
+// A frame of the document: it empties the entry list, the context deletes
+// the lists given up, the text is drawn.
+void DrawFrame(TCAD_Document& doc, testing::RecordingApi& gl, TCAD_Entity& e) {
+  doc.FontManager().Clear();
+  gl.FlushPendingDeletes();
+  TRenderContextInfo rci{&gl};
+  e.Render(rci, {});
+}
+}  // namespace
+
+// One text whose extrusion cycles through n values, one value a frame: once
+// every value was drawn, no frame makes a glyph list again, however many
+// values there are.
+TEST_F(TextTest, ATextCyclingThroughExtrusionsMakesNoGlyphListAfterTheFirstCycle) {
+  for (int n : {16, 17, 40}) {
+    TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"AB", u"", 1, 0, 0, 0, 0, 0);
+    auto frame = [&](int i) {
+      t->SetTextExtrusion(n + 0.01 * (1 + i % n));
+      DrawFrame(doc, gl, *t);
+    };
+    for (int i = 0; i < n; ++i) frame(i);
+    const size_t made = doc.FontManager().GlyphListsMade();
+    for (int i = n; i < 3 * n; ++i) {
+      frame(i);
+      EXPECT_EQ(doc.FontManager().GlyphListsMade(), made) << n << " values, frame " << i;
+    }
+    list->Clear();
+  }
+}
+
 // One text whose extrusion changes before every frame: the glyph lists of
-// the extrusions it no longer uses are freed, so that the display lists
-// held by the context stay flat.
+// the extrusions it no longer uses give way once the process is over its
+// budget, so that the display lists held by the context stay flat.
 TEST_F(TextTest, ATextWhoseExtrusionChangesEveryFrameKeepsItsListsFlat) {
   TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"AB", u"", 1, 0, 0, 0, 0, 0);
+  t->SetTextExtrusion(0.01);
+  DrawFrame(doc, gl, *t);
+  t->SetTextExtrusion(0.02);
+  DrawFrame(doc, gl, *t);
+  // Room for the shapes, the variant in use and one given back.
+  const size_t budget = TFontManager::GlyphListBudget();
+  TFontManager::SetGlyphListBudget(TFontManager::ProcessGlyphListBytes());
   size_t most = 0;
-  for (int frame = 1; frame <= 100; ++frame) {
+  for (int frame = 3; frame <= 100; ++frame) {
     t->SetTextExtrusion(0.01 * frame);
-    doc.FontManager().Clear();  // as the document does before every frame
-    gl.FlushPendingDeletes();
-    Draw(*t);
+    DrawFrame(doc, gl, *t);
     most = std::max(most, gl.LiveListHandles());
+    EXPECT_LE(TFontManager::ProcessGlyphListBytes(), TFontManager::GlyphListBudget());
   }
-  // Two glyphs for each variant kept (the one in use and the idle ones),
-  // the entry's handle and the text's own list.
-  EXPECT_LE(most, 2 * (TFontManager::kIdleVariants + 1) + 2);
+  TFontManager::SetGlyphListBudget(budget);
+  // The shapes' lists (face, back and walls of two glyphs), two glyph lists
+  // for each of the two variants kept, the entry's handle and the text's
+  // own list.
+  EXPECT_LE(most, 6u + 2 * 2 + 2);
   EXPECT_NE(t->TextFontEntry(), nullptr);
   EXPECT_FLOAT_EQ(t->TextFontEntry()->Extrusion, 1.0f);
 }

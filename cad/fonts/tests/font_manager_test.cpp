@@ -1,7 +1,8 @@
 // Shared font entries: lookup without case, reference counts, the release
 // message, one display list per new glyph, the glyph lists that outlive the
-// entries (the document empties its entry list every frame), contexts that
-// go away, and fonts that cannot be read.
+// entries (the document empties its entry list every frame), the shapes'
+// lists shared by every extrusion, the budget that idle variants give way
+// to, contexts that go away, and fonts that cannot be read.
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -23,10 +24,39 @@ struct Client : TFontClient {
   TFontEntry* last = nullptr;
 };
 
+// Records the moves and stretches and the lists called as well.
+struct TransformRecorder : testing::RecordingApi {
+  void Translate(double x, double y, double z) override {
+    RecordingApi::Translate(x, y, z);
+    moves.push_back({x, y, z});
+  }
+  void Scale(double x, double y, double z) override { scales.push_back({x, y, z}); }
+  void CallList(uint32_t name) override {
+    RecordingApi::CallList(name);
+    called.push_back(name);
+  }
+  std::vector<geo::TPoint3D> moves, scales;
+  std::vector<uint32_t> called;
+};
+
+// The process's glyph-list budget for the lifetime of the object.
+class BudgetGuard {
+ public:
+  explicit BudgetGuard(size_t bytes) : old_(TFontManager::GlyphListBudget()) {
+    TFontManager::SetGlyphListBudget(bytes);
+  }
+  ~BudgetGuard() { TFontManager::SetGlyphListBudget(old_); }
+  BudgetGuard(const BudgetGuard&) = delete;
+  BudgetGuard& operator=(const BudgetGuard&) = delete;
+
+ private:
+  size_t old_;
+};
+
 class FontManagerTest : public ::testing::Test {
  protected:
   testing::FakeGlyphs glyphs;
-  testing::RecordingApi gl;
+  TransformRecorder gl;
   // The clients outlive the manager: a manager that goes with entries still
   // alive tells their clients.
   Client a, b;
@@ -89,45 +119,104 @@ TEST_F(FontManagerTest, GlyphListsOutliveEntriesAndTheEmptiedList) {
   EXPECT_EQ(again->glyphMetricsDict.size(), 4u);
 }
 
-// A text whose font changes before every frame (another extrusion) gives
-// its old variant back each time: the glyph lists of variants that no entry
-// uses are freed, all but the last few, so that what is held stays flat.
-TEST_F(FontManagerTest, GlyphListsOfVariantsNoLongerUsedAreFreed) {
-  TFontEntry* e = nullptr;
-  for (int frame = 1; frame <= 200; ++frame) {
-    fm.Clear();
-    fm.Release(e, &a);
-    e = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0.01f * static_cast<float>(frame), 0, &a);
-    gl.FlushPendingDeletes();
+// Entries given back before every frame (another extrusion each time) keep
+// their variants' lists while the process is within its budget; over it,
+// the variants given back longest ago give way first, and variants in use
+// never do.
+TEST_F(FontManagerTest, IdleVariantsGiveWayOldestFirstOverTheBudget) {
+  const size_t others = TFontManager::ProcessGlyphListBytes();  // other managers of this process
+  std::vector<TFontEntry*> held{fm.GetFontBase(gl, u"Arial", u"Hi", 0, 1, 0, &a)};
+  const size_t one = fm.GlyphListBytes();  // the shapes and one variant
+  held.push_back(fm.GetFontBase(gl, u"Arial", u"Hi", 0, 2, 0, &a));
+  const size_t per_variant = fm.GlyphListBytes() - one;
+  ASSERT_GT(per_variant, 0u);
+  for (int i = 3; i <= 5; ++i) held.push_back(fm.GetFontBase(gl, u"Arial", u"Hi", 0, static_cast<float>(i), 0, &a));
+  EXPECT_EQ(fm.GlyphListBytes(), one + 4 * per_variant);
+  EXPECT_EQ(TFontManager::ProcessGlyphListBytes(), others + fm.GlyphListBytes());
+  {
+    BudgetGuard budget(others + one + 2 * per_variant);  // the shapes and three variants
+    const size_t made = fm.GlyphListsMade();
+    for (TFontEntry* e : held) fm.Release(e, &a);  // extrusions 1 to 5 given back in turn
+    EXPECT_EQ(fm.VariantsHeld(), 3u);
+    EXPECT_EQ(fm.GlyphListBytes(), one + 2 * per_variant);
+    // The last given back are taken again as they are, the first made again.
+    held.clear();
+    for (float extrusion : {5.0f, 4.0f, 3.0f}) held.push_back(fm.GetFontBase(gl, u"Arial", u"Hi", 0, extrusion, 0, &a));
+    EXPECT_EQ(fm.GlyphListsMade(), made);
+    held.push_back(fm.GetFontBase(gl, u"Arial", u"Hi", 0, 1, 0, &a));
+    EXPECT_EQ(fm.GlyphListsMade(), made + 2);
   }
-  // "Hello" has 4 glyphs: the variant in use, the idle ones kept, and the
-  // entry's own handle.
-  const size_t kept = TFontManager::kIdleVariants + 1;
-  EXPECT_LE(gl.LiveListHandles(), 4 * kept + 1);
-  EXPECT_EQ(fm.VariantsHeld(), kept);
-  EXPECT_EQ(fm.GlyphListsHeld(), 4 * kept);
-  EXPECT_EQ(fm.GlyphListsMade(), 4u * 200);
-  // A variant given back lately is taken again without a new list; one
-  // given back long ago is made again.
-  TFontEntry* recent = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0.01f * 199, 0, &b);
-  EXPECT_EQ(fm.GlyphListsMade(), 4u * 200);
-  TFontEntry* old = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0.01f, 0, &b);
-  EXPECT_EQ(fm.GlyphListsMade(), 4u * 201);
-  // Variants in use are never freed, however many there are.
+  // Without any budget the variants in use stay, however many they are.
+  BudgetGuard none(0);
+  for (int i = 0; i < 40; ++i) held.push_back(fm.GetFontBase(gl, u"Arial", u"Hi", 0, 10.0f + i, 0, &b));
+  EXPECT_EQ(fm.VariantsHeld(), 44u);
+  for (TFontEntry* e : held) {
+    ASSERT_NE(e->Glyph(U'H'), nullptr);
+    EXPECT_NE(e->Glyph(U'H')->Base, 0u);
+  }
+  for (TFontEntry* e : held) fm.Release(e, nullptr);
+  // Given back, every list goes, the shapes' too.
+  EXPECT_EQ(fm.VariantsHeld(), 0u);
+  EXPECT_EQ(fm.GlyphShapesHeld(), 0u);
+  EXPECT_EQ(fm.GlyphListBytes(), 0u);
+  EXPECT_EQ(TFontManager::ProcessGlyphListBytes(), others);
+  gl.FlushPendingDeletes();
+  EXPECT_EQ(gl.LiveListHandles(), 0u);
+}
+
+// Texts of many extrusions draw the same shapes: each shape is compiled
+// once, each variant adds one small list per glyph, so that what is held
+// grows by the same amount for every hundred variants.
+TEST_F(FontManagerTest, EveryExtrusionSharesTheShapesLists) {
+  std::vector<size_t> bytes;
+  for (int i = 1; i <= 300; ++i) {
+    fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0.001f * static_cast<float>(i), 0, &a);
+    if (i % 100 == 0) bytes.push_back(fm.GlyphListBytes());
+  }
+  EXPECT_EQ(fm.GlyphShapesHeld(), 4u);
+  // Face, back and walls of each shape; one list for each glyph of a variant.
+  EXPECT_EQ(fm.GlyphListsMade(), 4u * 3 + 4u * 300);
+  EXPECT_EQ(bytes[2] - bytes[1], bytes[1] - bytes[0]);
+  // A flat variant draws with the shapes' face lists: nothing is made.
+  TFontEntry* flat = fm.GetFontBase(gl, u"Arial", u"Hello", 0, 0, 0, &a);
+  EXPECT_EQ(fm.GlyphListsMade(), 4u * 3 + 4u * 300);
+  EXPECT_NE(flat->Glyph(U'H')->Base, 0u);
+}
+
+// 5,000 texts of 16 letters, each of its own extrusion and all in use: the
+// geometry of the 26 letters is compiled once (face, back and walls: 3
+// batches each), every text adds one small list per letter, so that the
+// lists grow by the same amount per text and stay within the process's
+// budget; taking them all again makes nothing.
+TEST_F(FontManagerTest, FiveThousandExtrusionsCompileEachShapeOnceWithinTheBudget) {
+  constexpr int kTexts = 5000;
+  auto letters = [](int i) {
+    std::u16string s;
+    for (int k = 0; k < 16; ++k) s += static_cast<char16_t>(u'A' + (i + k) % 26);
+    return s;
+  };
+  auto extrusion = [](int i) { return 0.001f * static_cast<float>(i + 1); };
   std::vector<TFontEntry*> held;
-  for (int i = 0; i < 3 * static_cast<int>(TFontManager::kIdleVariants); ++i)
-    held.push_back(fm.GetFontBase(gl, u"Arial", u"Hi", 0, 5.0f + static_cast<float>(i), 0, &b));
-  for (TFontEntry* h : held) {
-    ASSERT_NE(h->Glyph(U'H'), nullptr);
-    EXPECT_NE(h->Glyph(U'H')->Base, 0u);
+  std::vector<size_t> bytes;  // after 1,000, 3,000 and 5,000 texts
+  for (int i = 0; i < kTexts; ++i) {
+    held.push_back(fm.GetFontBase(gl, u"Arial", letters(i), 0, extrusion(i), 0, &a));
+    if ((i + 1) % 2000 == 1000) bytes.push_back(fm.GlyphListBytes());
   }
-  for (TFontEntry* h : held) fm.Release(h, &b);
-  // Three "Hello" variants in use, the last idle "Hi" variants kept.
-  EXPECT_EQ(fm.GlyphListsHeld(), 3 * 4 + 2 * TFontManager::kIdleVariants);
-  fm.Release(recent, &b);
-  fm.Release(old, &b);
-  fm.Release(e, &a);
-  EXPECT_EQ(fm.VariantsHeld(), TFontManager::kIdleVariants);
+  EXPECT_EQ(gl.batches.size(), 26u * 3);
+  EXPECT_EQ(fm.GlyphShapesHeld(), 26u);
+  EXPECT_EQ(fm.VariantsHeld(), static_cast<size_t>(kTexts));
+  EXPECT_EQ(fm.GlyphListsMade(), 26u * 3 + 16u * kTexts);
+  ASSERT_EQ(bytes.size(), 3u);
+  EXPECT_EQ(bytes[2] - bytes[1], bytes[1] - bytes[0]);
+  EXPECT_LE(TFontManager::ProcessGlyphListBytes(), TFontManager::kGlyphListBudget);
+  // The next frame: every text gives its entry back and takes it again.
+  const size_t made = fm.GlyphListsMade();
+  for (int i = 0; i < kTexts; ++i) {
+    fm.Release(held[static_cast<size_t>(i)], &a);
+    held[static_cast<size_t>(i)] = fm.GetFontBase(gl, u"Arial", letters(i), 0, extrusion(i), 0, &a);
+  }
+  EXPECT_EQ(fm.GlyphListsMade(), made);
+  for (TFontEntry* e : held) fm.Release(e, &a);
 }
 
 TEST_F(FontManagerTest, ClearedEntriesStayUsableForTheirHolders) {
@@ -169,13 +258,29 @@ TEST_F(FontManagerTest, DestroyingTheManagerTellsEveryHolder) {
 }
 
 TEST_F(FontManagerTest, ExtrudedGlyphsHaveBackFacesAndWalls) {
-  fm.GetFontBase(gl, u"Arial", u"A", 0, 0.5f, 0, &a);
-  // Front (2 triangles), back (2 triangles), walls (4 quads of one contour).
+  TFontEntry* e = fm.GetFontBase(gl, u"Arial", u"A", 0, 0.5f, 0, &a);
+  // The shape: its face (2 triangles facing +Z), its back (facing -Z) and
+  // its walls (4 quads of one contour) of unit depth.
   ASSERT_EQ(gl.batches.size(), 3u);
   EXPECT_EQ(gl.batches[0].vertices.size(), 6u);
-  EXPECT_DOUBLE_EQ(gl.batches[1].vertices[0].p.z, -0.5);
+  EXPECT_DOUBLE_EQ(gl.batches[0].vertices[0].n.z, 1);
+  EXPECT_DOUBLE_EQ(gl.batches[1].vertices[0].p.z, 0);
   EXPECT_DOUBLE_EQ(gl.batches[1].vertices[0].n.z, -1);
-  EXPECT_EQ(gl.batches[2].vertices.size(), 16u);
+  ASSERT_EQ(gl.batches[2].vertices.size(), 16u);
+  EXPECT_DOUBLE_EQ(gl.batches[2].vertices[1].p.z, -1);
+  // The glyph's list (the last one made) moves the back to the depth,
+  // stretches the walls to it, then draws the face, which moves the pen on.
+  EXPECT_EQ(e->Glyph(U'A')->Base, gl.next_list - 1);
+  ASSERT_EQ(gl.called.size(), 3u);
+  EXPECT_EQ(gl.moves.back(), (geo::TPoint3D{0, 0, -0.5}));
+  EXPECT_EQ(gl.scales, (std::vector<geo::TPoint3D>{{1, 1, 0.5}}));
+  EXPECT_EQ(gl.moves.front(), (geo::TPoint3D{0.5, 0, 0}));  // the face's advance
+  // Another depth adds its own list and no geometry.
+  const size_t made = fm.GlyphListsMade();
+  fm.GetFontBase(gl, u"Arial", u"A", 0, 0.25f, 0, &a);
+  EXPECT_EQ(fm.GlyphListsMade(), made + 1);
+  EXPECT_EQ(gl.batches.size(), 3u);
+  EXPECT_EQ(gl.scales.back(), (geo::TPoint3D{1, 1, 0.25}));
 }
 
 TEST_F(FontManagerTest, WithoutOutlinesTheGlyphsAreEmptyButPresent) {

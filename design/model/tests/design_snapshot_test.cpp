@@ -348,6 +348,44 @@ TEST(DesignSnapshot, WhatItHandsOutCannotChangeIt) {
   EXPECT_TRUE(s == kopie);
 }
 
+// Nor does the object store lead from a record of the snapshot to anything
+// writable: from its const node only const properties, objects and lists
+// are reached, so that no writable record view can be made over the node.
+TEST(DesignSnapshot, TheObjectStoreLeadsFromItsRecordsToNothingWritable) {
+  using Knoten = decltype(std::declval<const DesignSnapshot&>().Eingabe().UniObject());
+  using Eigenschaft = decltype(std::declval<Knoten>()->SearchShortPropertyByID(EingabeId::h));
+  using IhrKnoten = decltype(std::declval<Eigenschaft>()->ParentObject());
+  using Eigenschaften = decltype(std::declval<Knoten>()->ShortProps());
+  using KnotenDerListe = decltype(std::declval<Eigenschaften>()->ParentObject());
+  using Liste = decltype(std::declval<Knoten>()->ParentList());
+  using Eltern = decltype(std::declval<Knoten>()->GetParentObject());
+  static_assert(std::is_const_v<std::remove_pointer_t<Knoten>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<Eigenschaft>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<IhrKnoten>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<Eigenschaften>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<KnotenDerListe>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<Liste>>);
+  static_assert(std::is_const_v<std::remove_pointer_t<Eltern>>);
+  static_assert(!std::is_constructible_v<TEingabe, IhrKnoten> && !std::is_constructible_v<TEingabe, KnotenDerListe>);
+  // The same from the catalogue records it holds.
+  using DuebelKnoten = decltype(std::declval<const DesignSnapshot&>().Duebel().UniObject());
+  using DuebelEigenschaft = decltype(std::declval<DuebelKnoten>()->SearchShortPropertyByID(0));
+  using IhrDuebelKnoten = decltype(std::declval<DuebelEigenschaft>()->ParentObject());
+  static_assert(std::is_const_v<std::remove_pointer_t<IhrDuebelKnoten>>);
+  static_assert(!std::is_constructible_v<TDuebel, IhrDuebelKnoten>);
+
+  // The routes lead back to the snapshot's own node, which reads as it was.
+  DesignSnapshotBuilder b;
+  b.SchreibeEingabe().Seth(200);
+  const DesignSnapshot s = std::move(b).Build();
+  const DesignSnapshot kopie = s;
+  const store::TUniversalObject* knoten = s.Eingabe().UniObject();
+  ASSERT_NE(knoten->SearchShortPropertyByID(EingabeId::h), nullptr);
+  EXPECT_EQ(knoten->SearchShortPropertyByID(EingabeId::h)->ParentObject(), knoten);
+  EXPECT_EQ(TEingabeLesen(knoten->ShortProps()->ParentObject()).h(), 200);
+  EXPECT_TRUE(s == kopie);
+}
+
 // The extreme anchors are the first of equals in anchor order; the plate
 // reaches beyond a present edge when its border lies outside the member.
 TEST(DesignSnapshot, ExtremeAnchorsAndPlateOverhangFollowTheAnchors) {

@@ -1066,6 +1066,9 @@ TEST_F(DesignView, ReportPicturesThroughOneContextEqualThoseOfTheirOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.ansicht) * 10 + static_cast<int>(c.modus));
     const QImage geteilt = grafiken.Bild(b, c.ansicht, c.modus, c.size, 7u);
+    // The picture's display lists went with it: none stays in the context
+    // until its next picture (a report's last one until the next report).
+    EXPECT_EQ(grafiken.AlteListen(), 0u) << "display lists of the picture kept in the context";
     const QImage eigen = GrafikAusdruckBild(b, c.ansicht, c.modus, c.size, 7u);
     ASSERT_EQ(geteilt.size(), c.size);
     EXPECT_TRUE(geteilt == eigen) << "the picture through the shared context differs";

@@ -30,6 +30,7 @@
 #include <stdexcept>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
+#include "Ausdruckbibliothek/SharedUnits/report_content.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
 #include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 #include "app/design_view/grafik_ausdruck.h"
@@ -51,6 +52,7 @@
 #include "design/model/catalogue.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
+#include "platform/memory.h"
 #include "platform/number_format.h"
 #include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
@@ -730,13 +732,25 @@ TEST_F(PrintPage, TheDrawingContextIsMadeForAReportAndReleasedWhenUnused) {
   ASSERT_TRUE(W().AusdruckFreigabe().isActive()) << "no release planned after the report";
   EXPECT_GE(W().AusdruckFreigabe().interval(), 60000) << "released too soon for the next opening to find it";
 
-  // The while has passed.
+  // The while has passed: the context, its buffers and the report library
+  // go, and the memory they took goes back to the system (the kept render
+  // target and read-back buffer alone are 12 bytes a pixel of the largest
+  // drawing).
+  const QSize groesste = print::LargestDrawingSize(*W().Ausdruck()->PrintDLL());
+  const long gehalten = static_cast<long>(groesste.width()) * groesste.height() * 12;
+  ASSERT_GT(gehalten, 4L << 20);
+  const long vorher = static_cast<long>(platform::ResidentBytes());
   W().AusdruckFreigabe().start(1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !W().AusdruckFreigabe().isActive(); }, 5000));
   EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "the context was kept";
+  EXPECT_FALSE(Mapped("/Veltaprint.so")) << "the report library was kept";
+  EXPECT_LT(static_cast<long>(platform::ResidentBytes()), vorher - gehalten * 3 / 4)
+      << "the released memory stayed resident";
 
   const report::Archive again = OpenOwnReport();
   EXPECT_TRUE(first.pictures == again.pictures);
+  EXPECT_TRUE(first.pages == again.pages);
+  EXPECT_TRUE(Mapped("/Veltaprint.so"));
   EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "made for drawings that were kept";
 
   b.SetLastN_d(9500);
@@ -1494,6 +1508,35 @@ TEST_F(PrintPage, PrintingInTheBackgroundLeavesTheProgramUsableAndCanBeCancelled
                 QStringLiteral("Printed on \"Office\": pages 1,3 (2 of %1 pages).").arg(count),
                 QStringLiteral("Printing cancelled. Pages that reached \"Office\": 1 (1 of %1 pages).").arg(count)}));
   EXPECT_EQ(PdfPages(Temp("cancelled.pdf")), 1);
+}
+
+// The report and its preview serve only the printout page: leaving the page
+// lets them go (opening it builds the report anew), while a run printing in
+// the background keeps the pages it prints.
+TEST_F(PrintPage, TheReportGoesWhenThePageIsLeftAndARunInTheBackgroundKeepsItsPages) {
+  TFormAusdruck& page = OpenPrintPage(24);
+  const int count = page.PageCount();
+  ASSERT_GE(count, 3);
+  const report::Archive built = *page.Archive();
+  std::atomic<bool> release{false};
+  page.beforePrintPage = [&](int done) {
+    if (done == 1)
+      while (!release) QThread::msleep(1);
+  };
+  const fs::path out = Temp("left.pdf");
+  ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(out, true, {1, 3})));
+  W().SelectTab(pgBelastungen);
+  EXPECT_FALSE(page.HasReport());
+  EXPECT_EQ(page.PageCount(), 0) << "the preview kept its pages";
+  EXPECT_TRUE(page.Printing());
+  release = true;
+  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  EXPECT_EQ(PdfPages(out), 2);
+  W().SelectTab(pgAusdruck);
+  ASSERT_TRUE(page.HasReport());
+  EXPECT_EQ(page.PageCount(), count);
+  EXPECT_TRUE(page.Archive()->pages == built.pages);
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // A slow printer stand-in: writes a PDF file like a print queue's PDF

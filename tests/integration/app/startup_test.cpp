@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,9 +27,9 @@
 #include <QDir>
 
 #include "app/main/start_bild.h"
-#include "app/main/start_speicher.h"
 #include "app/widgets/colors.h"
 #include "app_fixture.h"
+#include "platform/testing/temp_dir.h"
 #include "tests/integration/app/screen_watch.h"
 
 extern char** environ;
@@ -194,6 +194,43 @@ TEST(StartUp, AStartPictureThenTheMainWindowMappedOnceWithTheDrawingInItsFirstPi
   }
 }
 
+// An authority file with one entry for any display (family ffff) that holds
+// `cookie` as its MIT-MAGIC-COOKIE-1; without a cookie, an empty file.
+void SchreibeAutoritaet(const std::filesystem::path& datei, const std::string& cookie) {
+  std::ofstream f(datei, std::ios::binary);
+  auto feld = [&f](const std::string& s) {
+    f.put(static_cast<char>(s.size() >> 8)).put(static_cast<char>(s.size() & 0xff)) << s;
+  };
+  if (cookie.empty()) return;
+  f.put(static_cast<char>(0xff)).put(static_cast<char>(0xff));
+  feld("");
+  feld("");
+  feld("MIT-MAGIC-COOKIE-1");
+  feld(cookie);
+}
+
+// The display the display tests get takes only clients that show its own
+// access cookie: no other program on the machine can connect to it, draw a
+// window on the screen a test watches, or read that screen.
+TEST(StartUp, TheDisplayOfTheTestsTakesOnlyClientsWithItsCookie) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display: run through scripts/test.sh, which starts Xvfb";
+  EXPECT_TRUE(ScreenWatch().Ok()) << "the test's own client was refused";
+  velta::testing::TempDir dir;
+  const struct {
+    const char* fall;
+    std::string cookie;
+  } fremde[] = {{"without a cookie", ""}, {"with another cookie", std::string(16, '\x5a')}};
+  for (const auto& fremd : fremde) {
+    const std::filesystem::path datei = dir / "Xauthority";
+    SchreibeAutoritaet(datei, fremd.cookie);
+    {
+      velta::testing::ScopedEnv autoritaet("XAUTHORITY", datei.string());
+      EXPECT_FALSE(ScreenWatch().Ok()) << "a client " << fremd.fall << " was let in";
+    }
+    EXPECT_TRUE(ScreenWatch().Ok()) << "the test's own client was refused after one " << fremd.fall;
+  }
+}
+
 // The start picture in the program's own hands: it shows the program's name
 // on the top bar's colour, never keeps the program running, fades out in
 // the ticks in which the main window fades in and is closed when the window
@@ -244,62 +281,6 @@ TEST_F(StartBildTest, GoesWithAWindowClosedWhileItFadesIn) {
   W().close();
   EXPECT_FALSE(W().isVisible());
   EXPECT_FALSE(bild.isVisible());
-}
-
-// Page faults of the calling thread so far.
-long Seitenfehler() {
-  rusage r{};
-  getrusage(RUSAGE_THREAD, &r);
-  return r.ru_minflt;
-}
-
-// The process's resident memory in bytes.
-long Resident() {
-  long seiten = 0, resident = 0;
-  std::ifstream("/proc/self/statm") >> seiten >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
-
-// Touches a block as a frame buffer's first clear does; its page faults.
-long Beruehren(char* p, size_t bytes) {
-  const long vorher = Seitenfehler();
-  for (size_t i = 0; i < bytes; i += 64) static_cast<volatile char*>(p)[i] = 1;
-  return Seitenfehler() - vorher;
-}
-
-TEST(StartSpeicher, AFrameBufferTakenOnceItIsReadyFindsItsPagesTouchedAndWhatIsLeftGoesBackAtTheEnd) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
-#endif
-  // A window of 1024 x 768 at 48 bytes a pixel, and one multisampled
-  // buffer of its views: 786,432 px x 16 bytes.
-  const size_t bytes = TStartSpeicher::Fuer(QSize(1024, 768));
-  ASSERT_EQ(bytes, 37748736u);
-  constexpr size_t kPuffer = 12582912;
-  constexpr long kSeiten = kPuffer / 4096;
-  // Without it, a block that large is new memory, page by page.
-  char* frisch = static_cast<char*>(std::malloc(kPuffer));
-  ASSERT_NE(frisch, nullptr);
-  EXPECT_GT(Beruehren(frisch, kPuffer), kSeiten * 9 / 10);
-  std::free(frisch);
-
-  long bereit_resident = 0;
-  {
-    TStartSpeicher speicher(bytes);
-    speicher.WarteBisBereit();
-    // Two such buffers, as a view's colour and depth.
-    char* farbe = static_cast<char*>(std::malloc(kPuffer));
-    char* tiefe = static_cast<char*>(std::malloc(kPuffer));
-    ASSERT_NE(farbe, nullptr);
-    ASSERT_NE(tiefe, nullptr);
-    EXPECT_LT(Beruehren(farbe, kPuffer), kSeiten / 20);
-    EXPECT_LT(Beruehren(tiefe, kPuffer), kSeiten / 20);
-    std::free(farbe);
-    std::free(tiefe);
-    bereit_resident = Resident();
-  }
-  // What the buffers left and gave back is not kept.
-  EXPECT_LT(Resident(), bereit_resident - static_cast<long>(bytes) / 2);
 }
 
 }  // namespace

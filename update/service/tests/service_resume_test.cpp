@@ -439,6 +439,9 @@ TEST(ServiceResume, TheClientsProgramIsReplacedAfterAKillWhileTheServiceWaitsFor
   EXPECT_EQ(ReadText(client), new_client);
   {
     Service svc(inst);
+    // The step ends with no message to the client: its journal goes (the
+    // answer to a request alone may come before the resumed step ends).
+    EXPECT_TRUE(WaitUntil([&] { return JournalFiles(inst).empty(); }, 30s));
     for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
     EXPECT_EQ(svc.Stop(), 0);
   }
