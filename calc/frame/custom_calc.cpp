@@ -70,11 +70,6 @@ double TCustomCalc::MaxZugkraft() const { return calc::MaxZugkraft(group_, Anzah
 
 double TCustomCalc::MaxQuerkraft() const { return calc::MaxQuerkraft(group_, AnzahlKombinationen()); }
 
-double TCustomCalc::ResultierendeQuerkraft(int i) const {
-  const double qy = FBelastung->GetQy_Kombination(i), qz = FBelastung->GetQz_Kombination(i);
-  return std::sqrt(qy * qy + qz * qz);
-}
-
 double TCustomCalc::PsireV() const {
   return calc::PsireV(FMaterial->Gerissen(), FMaterial->EngmaschigeBewehrung(), FMaterial->GeradeBewehrung());
 }

@@ -47,8 +47,6 @@ class TCustomCalc {
   // Largest anchor tension / absolute shear over the combinations, >= 0.
   double MaxZugkraft() const;
   double MaxQuerkraft() const;
-  // Resultant of the applied shear loads of combination i.
-  double ResultierendeQuerkraft(int i) const;
 
   // The anchor group as the helpers see it (positions, forces of the three
   // combinations, edges, pattern), read once when the frame is made.

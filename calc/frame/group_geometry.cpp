@@ -1,8 +1,10 @@
 #include "calc/frame/group_geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -76,23 +78,26 @@ platform::IntRect Clip(const platform::IntRect& a, const platform::IntRect& b) {
 
 bool IsEmpty(const platform::IntRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// The area of the union of n non-empty half-open rectangles, exact: a sweep
+// The area of the union of non-empty half-open rectangles, exact: a sweep
 // over the strips between consecutive left and right edges, adding the
 // covered height of each strip times its width. The same value as the area
 // of the region built from the rectangles, without building it. The
 // rectangles are sorted by top and bottom first (in place), so that the spans
-// covering a strip come in order; xs holds 2n and spans n entries of scratch
-// space.
-int64_t UnionArea(platform::IntRect* rects, size_t n, int32_t* xs, std::pair<int32_t, int32_t>* spans) {
+// covering a strip come in order; xs holds twice and spans as many entries of
+// scratch space as there are rectangles (views, so that checked builds
+// stop at an index beyond them).
+int64_t UnionArea(std::span<platform::IntRect> rects, std::span<int32_t> xs,
+                  std::span<std::pair<int32_t, int32_t>> spans) {
+  const size_t n = rects.size();
   if (n == 0) return 0;
   size_t nx = 0;
   for (size_t r = 0; r < n; ++r) {
     xs[nx++] = rects[r].left;
     xs[nx++] = rects[r].right;
   }
-  std::sort(xs, xs + nx);
-  nx = static_cast<size_t>(std::unique(xs, xs + nx) - xs);
-  std::sort(rects, rects + n, [](const platform::IntRect& a, const platform::IntRect& b) {
+  std::sort(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(nx));
+  nx = static_cast<size_t>(std::unique(xs.begin(), xs.begin() + static_cast<std::ptrdiff_t>(nx)) - xs.begin());
+  std::sort(rects.begin(), rects.end(), [](const platform::IntRect& a, const platform::IntRect& b) {
     return a.top != b.top ? a.top < b.top : a.bottom < b.bottom;
   });
   unsigned __int128 total = 0;
@@ -135,15 +140,19 @@ class RectSet {
       heap_rects_.resize(capacity);
       heap_xs_.resize(2 * capacity);
       heap_spans_.resize(capacity);
-      rects_ = heap_rects_.data();
-      xs_ = heap_xs_.data();
-      spans_ = heap_spans_.data();
+      rects_ = heap_rects_;
+      xs_ = heap_xs_;
+      spans_ = heap_spans_;
+    } else {
+      rects_ = rects_.first(capacity);
+      xs_ = xs_.first(2 * capacity);
+      spans_ = spans_.first(capacity);
     }
   }
   RectSet(const RectSet&) = delete;
   RectSet& operator=(const RectSet&) = delete;
   void Add(const platform::IntRect& r) { rects_[n_++] = r; }
-  int64_t Area() { return UnionArea(rects_, n_, xs_, spans_); }
+  int64_t Area() { return UnionArea(rects_.first(n_), xs_, spans_); }
 
  private:
   platform::IntRect small_rects_[kSmallGroup];
@@ -152,9 +161,9 @@ class RectSet {
   std::vector<platform::IntRect> heap_rects_;
   std::vector<int32_t> heap_xs_;
   std::vector<std::pair<int32_t, int32_t>> heap_spans_;
-  platform::IntRect* rects_ = small_rects_;
-  int32_t* xs_ = small_xs_;
-  std::pair<int32_t, int32_t>* spans_ = small_spans_;
+  std::span<platform::IntRect> rects_{small_rects_};
+  std::span<int32_t> xs_{small_xs_};
+  std::span<std::pair<int32_t, int32_t>> spans_{small_spans_};
   size_t n_ = 0;
 };
 
@@ -165,7 +174,9 @@ class IntervalSet {
   explicit IntervalSet(size_t capacity) {
     if (capacity > kSmallGroup) {
       heap_.resize(capacity);
-      items_ = heap_.data();
+      items_ = heap_;
+    } else {
+      items_ = items_.first(capacity);
     }
   }
   IntervalSet(const IntervalSet&) = delete;
@@ -173,7 +184,7 @@ class IntervalSet {
   void Add(int32_t lo, int32_t hi) { items_[n_++] = {lo, hi}; }
   int64_t Length() {
     if (n_ == 0) return 0;
-    std::sort(items_, items_ + n_);
+    std::sort(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(n_));
     int64_t total = 0, lo = items_[0].first, hi = items_[0].second;
     for (size_t j = 1; j < n_; ++j) {
       if (items_[j].first > hi) {
@@ -190,7 +201,7 @@ class IntervalSet {
  private:
   std::pair<int32_t, int32_t> small_[kSmallGroup];
   std::vector<std::pair<int32_t, int32_t>> heap_;
-  std::pair<int32_t, int32_t>* items_ = small_;
+  std::span<std::pair<int32_t, int32_t>> items_{small_};
   size_t n_ = 0;
 };
 
@@ -501,7 +512,7 @@ double AreaCache::Lookup(uint32_t kind, const GroupData& g, int i, double s, Sel
   }
   for (const Entry& e : entries_) {
     if (e.kind == kind && e.s == s && e.words == words &&
-        std::equal(selection_.begin(), selection_.end(), pool_.begin() + static_cast<std::ptrdiff_t>(e.first))) {
+        std::ranges::equal(selection_, std::span<const uint64_t>(pool_).subspan(e.first, e.words))) {
       return e.area;
     }
   }
@@ -545,7 +556,7 @@ EdgeShear QuerlastZumRand(const GroupData& g, int i, int k) {
   const ShearSums s = SumShear(g, i, k);
   EdgeShear out;
   out.v = std::sqrt(s.fy * s.fy + s.fz * s.fz);
-  static constexpr double kOffset[4] = {180.0, 0.0, 90.0, 270.0};
+  static constexpr std::array<double, 4> kOffset{180.0, 0.0, 90.0, 270.0};
   double angle = VectorAngle2D(geo::TPoint2D{s.fy, s.fz}) + ((k >= 0 && k <= 3) ? kOffset[k] : 0.0);
   if (angle < 0) angle += 360.0;
   if (angle >= 360.0) angle -= 360.0;

@@ -2,6 +2,8 @@
 // design libraries write.
 #pragma once
 
+#include <array>
+
 #include "calc/frame/result_values.h"
 #include "design/params/common_types.h"
 #include "design/params/param_list.h"
@@ -73,7 +75,7 @@ VELTA_ERG(MaxAuslastung);
 struct EdgeResultIds {
   ResultId vrkc, vrkc0, acv, acv0, psisv, psihv, psiav, psiecv, vsdg;
 };
-inline constexpr EdgeResultIds kEdgeIds[4] = {
+inline constexpr std::array<EdgeResultIds, 4> kEdgeIds{{
     {{design::ErgebnisId::Vrkc1, "Vrkc1"},
      {design::ErgebnisId::Vrkc01, "Vrkc01"},
      {design::ErgebnisId::Acv1, "Acv1"},
@@ -110,7 +112,7 @@ inline constexpr EdgeResultIds kEdgeIds[4] = {
      {design::ErgebnisId::Psiav4, "Psiav4"},
      {design::ErgebnisId::Psiecv4, "Psiecv4"},
      Vsdg_Betonkantenbruch4},
-};
+}};
 
 // Every verification object.
 inline constexpr ResultId IsRelevant{design::CommonTypes::kIsRelevantId, "IsRelevant"};
@@ -232,11 +234,11 @@ enum EdgeValue : int32_t {
 };
 inline constexpr const char* kEdgeNames[4] = {"links", "rechts", "unten", "oben"};
 using K = design::CommonTypes::TBetonkantenbruch;
-inline constexpr ResultId kIsRelevant[4] = {{K::id_IsRelevant_links, "IsRelevant_links"},
-                                            {K::id_IsRelevant_rechts, "IsRelevant_rechts"},
-                                            {K::id_IsRelevant_unten, "IsRelevant_unten"},
-                                            {K::id_IsRelevant_oben, "IsRelevant_oben"}};
-inline constexpr const char* kEdgeValueNames[4][15] = {
+inline constexpr std::array<ResultId, 4> kIsRelevant{{{K::id_IsRelevant_links, "IsRelevant_links"},
+                                                      {K::id_IsRelevant_rechts, "IsRelevant_rechts"},
+                                                      {K::id_IsRelevant_unten, "IsRelevant_unten"},
+                                                      {K::id_IsRelevant_oben, "IsRelevant_oben"}}};
+inline constexpr std::array<std::array<const char*, 15>, 4> kEdgeValueNames{{
     {"", "c1_links", "VRkc0_links", "AcV_links", "AcV0_links", "PsisV_links", "PsihV_links", "PsiaV_links",
      "PsiecV_links", "VRkc_links", "VRdc_links", "VSd_links", "BetaV_links", "Alpha_links", "Beta_links"},
     {"", "c1_rechts", "VRkc0_rechts", "AcV_rechts", "AcV0_rechts", "PsisV_rechts", "PsihV_rechts", "PsiaV_rechts",
@@ -245,7 +247,7 @@ inline constexpr const char* kEdgeValueNames[4][15] = {
      "PsiecV_unten", "VRkc_unten", "VRdc_unten", "VSd_unten", "BetaV_unten", "Alpha_unten", "Beta_unten"},
     {"", "c1_oben", "VRkc0_oben", "AcV_oben", "AcV0_oben", "PsisV_oben", "PsihV_oben", "PsiaV_oben", "PsiecV_oben",
      "VRkc_oben", "VRdc_oben", "VSd_oben", "BetaV_oben", "Alpha_oben", "Beta_oben"},
-};
+}};
 inline constexpr ResultId Of(int edge, EdgeValue v) {
   return ResultId{K::kBase_links + (K::kBase_rechts - K::kBase_links) * edge + static_cast<int32_t>(v),
                   kEdgeValueNames[edge][v]};

@@ -115,24 +115,24 @@ double Wert(const store::TCompiledFormula& f, std::span<const double> values, co
   return v;
 }
 
-constexpr std::u16string_view kNames[] = {u"HEF", u"D", u"H", u"CCRSP"};
+// The variables of the formulas: c_cr,sp knows h_ef, d and h; s_cr,sp also
+// c_cr,sp.
+constexpr std::u16string_view kNames[] = {u"HEF", u"D", u"H"};
+constexpr std::u16string_view kNamesWithCcrsp[] = {u"HEF", u"D", u"H", u"CCRSP"};
 
 }  // namespace
 
 SplittingEvaluator::SplittingEvaluator(const SplittingFormulas& f)
-    : formulas_(&f),
-      ccrspH1_(f.ccrspH1, std::span(kNames, 3)),
-      ccrspH2_(f.ccrspH2, std::span(kNames, 3)),
-      scrsp_(f.scrsp, std::span(kNames, 4)) {}
+    : formulas_(&f), ccrspH1_(f.ccrspH1, kNames), ccrspH2_(f.ccrspH2, kNames), scrsp_(f.scrsp, kNamesWithCcrsp) {}
 
 SplittingDistances SplittingEvaluator::Evaluate(double hef, double d, double h, double cMinMember) const {
   const SplittingFormulas& f = *formulas_;
   const bool first = hef + 5.0 * std::pow(cMinMember, 0.75) > h;
   SplittingDistances out;
-  const double values[4] = {hef, d, h, 0.0};
-  out.ccrsp = first ? Wert(ccrspH1_, std::span(values, 3), f.ccrspH1, "Ccrsp_TR029_h1", "c_cr,sp")
-                    : Wert(ccrspH2_, std::span(values, 3), f.ccrspH2, "Ccrsp_TR029_h2", "c_cr,sp");
-  const double withCcrsp[4] = {hef, d, h, out.ccrsp};
+  const double values[] = {hef, d, h};
+  out.ccrsp = first ? Wert(ccrspH1_, values, f.ccrspH1, "Ccrsp_TR029_h1", "c_cr,sp")
+                    : Wert(ccrspH2_, values, f.ccrspH2, "Ccrsp_TR029_h2", "c_cr,sp");
+  const double withCcrsp[] = {hef, d, h, out.ccrsp};
   out.scrsp = Wert(scrsp_, withCcrsp, f.scrsp, "Scrsp_TR029_h", "s_cr,sp");
   return out;
 }

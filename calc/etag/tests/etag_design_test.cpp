@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 namespace velta::calc {
 namespace etag_design_test {
@@ -95,6 +96,7 @@ TEST_F(EtagDesignTest, SingleAnchorFarFromEdges) {
   // Pull-out: 1000 / (1.0 * 20 / 1.5) = 75 %.
   EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 75.0, kTol);
   EXPECT_NEAR(V(out.herausziehen, R::herausziehen::NRdph), 20 / 1.5, kTol);
+  EXPECT_NEAR(V(out.herausziehen, R::herausziehen::NSdh), 10.0, kTol);  // kN
   // Cone: N0_Rk,c = 7.2 * 0.001 * 5 * 1000 = 36 kN, A_c,N = A0_c,N = 900 cm²,
   // all psi = 1: N_Rk,c = 36 kN, 1000 / (36 / 1.5) = 41.667 %.
   EXPECT_NEAR(E(R::Nrkc0), 36.0, kTol);
@@ -464,6 +466,7 @@ TEST_F(EtagDesignTest, FireResistance60Minutes) {
   // Edge: a quarter of V0, gamma 1.0: 5000 * 100 / 3682.60 = 135.774 %.
   EXPECT_NEAR(E(R::kEdgeIds[0].vrkc0), kV0c100 * 0.25, 1e-5);
   EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 135.773517, 1e-5);
+  EXPECT_EQ(V(out.betonkantenbruch, R::kante::GammaMc), 1.0);
   // Pry-out uses the cone's N0 = 18 kN with s_cr,N: 18 * 750/900 * 0.9 = 13.5,
   // V_Rk,cp = 27 kN, 500 / 27 = 18.519 %.
   EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 18.518519, kTol);
@@ -479,6 +482,37 @@ TEST_F(EtagDesignTest, FireResistance60Minutes) {
   in.p.nrkc0fi120 = 9.5;
   Run();
   EXPECT_NEAR(E(R::Nrkc0), 9.5, kTol);
+  // 30 and 90 minutes as 60: N0 = 36 * 0.5 = 18 kN with s = 4 h_ef = 400.
+  in.p.nrksfi30 = in.p.nrksfi90 = 10;
+  in.p.vrksfi30 = in.p.vrksfi90 = 8;
+  for (int32_t t : {30, 90}) {
+    SCOPED_TRACE(t);
+    in.m.feuer = t;
+    Run();
+    EXPECT_NEAR(E(R::Nrkc0), 18.0, kTol);
+    EXPECT_NEAR(E(R::Acn0), 1600.0, kTol);
+    EXPECT_NEAR(E(R::kEdgeIds[0].vrkc0), kV0c100 * 0.25, 1e-5);  // a quarter up to 90 minutes
+  }
+  // Each duration takes its own catalogue value.
+  in.p.nrksfi60 = 10;
+  in.p.vrksfi60 = 8;
+  in.p.nrkc0fi30 = 7.5;
+  in.p.nrkc0fi60 = 8.5;
+  in.p.nrkc0fi90 = 9.0;
+  for (auto [t, n0] : {std::pair{30, 7.5}, std::pair{60, 8.5}, std::pair{90, 9.0}, std::pair{120, 9.5}}) {
+    SCOPED_TRACE(t);
+    in.m.feuer = t;
+    Run();
+    EXPECT_NEAR(E(R::Nrkc0), n0, kTol);
+  }
+  // From h_ef = 200 on the fire factor min(1, h_ef/200) is 1: h_ef = 250,
+  // N0 = 7.2 * 0.001 * 5 * 250^1.5 = 7.2 * 0.001 * 5 * 3952.847 = 142.302 kN.
+  in.p.nrkc0fi60 = 0;
+  in.p.hef = 250;
+  in.m.feuer = 60;
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 7.2 * 0.001 * 5 * std::pow(250.0, 1.5), kTol);
+  EXPECT_NEAR(E(R::Nrkc0), 142.302495, 1e-5);
 }
 
 TEST_F(EtagDesignTest, FireDurationOutsideTheCatalogueStepsIsAnError) {
@@ -583,6 +617,68 @@ TEST_F(EtagDesignTest, HighLoadValueSetOfPullOut) {
   Run();
   EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
   EXPECT_NEAR(E(R::Nrkp_erg), 20.0, kTol);
+  // A high-load value of 1 kN is a value: 1500 / (1 / 1.5) = 2250 %.
+  in.l.optionMaxTragfaehigkeit = false;
+  in.p.nrkpMaxN = 1;
+  SetAnchors({{0, 0, 15000, 0}});
+  Run();
+  EXPECT_NEAR(E(R::Nrkp_erg), 1.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 2250.0, kTol);
+  // Without any high-load value the option stays off: 112.5 %.
+  in.p.nrkpMaxN = 0;
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 112.5, kTol);
+  // Only a high-load splitting set (s_cr,sp of 1 mm counts): the option is
+  // set and keeps N_Rk,p = 20 kN, 112.5 %.
+  in.p.scrspMaxN = 1;
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(true));
+  EXPECT_NEAR(E(R::Nrkp_erg), 20.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 112.5, kTol);
+  // The option is tried only above 100 %: gamma_Mp = 2, 10 kN against 20 kN
+  // is 1000 / 10 = 100 % exactly (no option); 10.05 kN is 100.5 %, and with
+  // the high-load value 30 kN 1005 / 15 = 67 %.
+  in.p.scrspMaxN = 0;
+  in.p.nrkpMaxN = 30;
+  in.p.gammaMp = 2;
+  SetAnchors({{0, 0, 10000, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(false));
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 100.0, kTol);
+  SetAnchors({{0, 0, 10050, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(true));
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 67.0, kTol);
+}
+
+// N_Rk,p up to 1e-5 kN is no pull-out resistance: the check is left out.
+// Above it, 1.05e-5 kN: 10 kN gives 1000 / (1.05e-5 / 1.5) = 1.4285714e8 %.
+TEST_F(EtagDesignTest, PullOutLeftOutUpTo1e5) {
+  SetAnchors({{0, 0, 10000, 0}});
+  in.p.nrkp = 1e-5;
+  Run();
+  EXPECT_FALSE(out.herausziehen.GetBool(R::IsRelevant));
+  EXPECT_EQ(E(R::MaxAuslastung_Herausziehen), 0.0);
+  in.p.nrkp = 1.05e-5;
+  Run();
+  EXPECT_TRUE(out.herausziehen.GetBool(R::IsRelevant));
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 1000 * 1.5 / 1.05e-5, 1e-3);
+}
+
+// A member exactly as thick as h_min takes N_Rk,p (20 kN), a thinner one
+// N_Rk,p for h_min,2 (16 kN): 10 kN gives 1000 / (20 / 1.5) = 75 % and
+// 1000 / (16 / 1.5) = 93.75 %.
+TEST_F(EtagDesignTest, PullOutOfAMemberAtTheMinimumThickness) {
+  SetAnchors({{0, 0, 10000, 0}});
+  in.g.dicke = 200;
+  Run();
+  EXPECT_NEAR(E(R::Nrkp_erg), 20.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 75.0, kTol);
+  in.g.dicke = 199;
+  Run();
+  EXPECT_NEAR(E(R::Nrkp_erg), 16.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 93.75, kTol);
 }
 
 TEST_F(EtagDesignTest, SplittingVariantSearchesTheOptionAndFillsItsObject) {
@@ -642,6 +738,184 @@ TEST_F(EtagDesignTest, AlternativeConeTakesTheLowerOfTwoResistances) {
   EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 34.408602, kTol);
 }
 
+// The alternative cone in a narrow member: two anchors 100 mm apart (b1 =
+// 100), 10 kN each, edges at 100 mm left, right and below: three near edges
+// (<= c_cr,N = 150). h_ef' = max(100/150, 100/300) * 100 = 66.667, s = 200,
+// c = 100; N0 = N_Rk,p * h_ef'/h_ef = 13.333 kN; A = 300 * 200 = 600 cm²,
+// A0 = 400 cm², psi_s = 0.7 + 0.3 * 100/100 = 1: N1 = 13.333 * 1.5 = 20 kN.
+// Cone: 58.125 * 750/900 * 0.9 = 43.59375 kN. N1 is lower: 2000 / (20 / 1.5)
+// = 150 %. With two near edges (no edge below) the member is not narrow:
+// A = 300 * 300 = 900 cm² = A0, psi_s = 0.9: N1 = 18 kN, 166.667 %.
+TEST_F(EtagDesignTest, AlternativeConeInANarrowMember) {
+  in.p.alternativBetonausbruch = true;
+  in.g.typ = 2;
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  in.g.c = {100, 100, 100, kNoEdge};
+  SetAnchors({{0, 0, 10000, 0}, {100, 0, 10000, 0}});
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 20.0 * 2 / 3, kTol);
+  EXPECT_NEAR(E(R::Acn), 600.0, kTol);
+  EXPECT_NEAR(E(R::Acn0), 400.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 20.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 150.0, kTol);
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
+  Run();
+  EXPECT_NEAR(E(R::Nrkc0), 20.0, kTol);
+  EXPECT_NEAR(E(R::Acn), 900.0, kTol);
+  EXPECT_NEAR(E(R::Nrkc), 18.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Betonausbruch), 2000 / 12.0, kTol);
+}
+
+// A member exactly h_min = 200 thick takes the splitting values of the thick
+// member (s = 400, c = 200, h_min = 200), not those of the thin one (500,
+// 250): A = 300 * 400 = 1200, A0 = 1600, psi_s = 0.85, psi_h = 1:
+// N_Rk,sp = 36 * 0.75 * 0.85 = 22.95 kN, 1000 / (22.95 / 1.5) = 65.359 %.
+TEST_F(EtagDesignTest, SplittingAtTheMinimumThickness) {
+  in.p.scrspMind = 500;
+  in.p.ccrspMind = 250;
+  in.g.dicke = 200;
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 10000, 0}});
+  Run();
+  EXPECT_NEAR(E(R::Acn0sp), 1600.0, kTol);
+  EXPECT_NEAR(E(R::Psihsp), 1.0, kTol);
+  EXPECT_NEAR(E(R::Nrksp), 22.95, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 65.359477, kTol);
+}
+
+// A high-load splitting set of 1 mm is a set. 15 kN pull-out (112.5 %) turns
+// the option on. Thick member, edge at 100 mm: c_cr,sp = 1 puts the edge
+// beyond 1.2 c_cr,sp, so splitting is not relevant (with c_cr,sp = 200 it
+// would be). Thin member (150 < h_min): s_cr,sp = 1 gives A0 = 0.01 cm².
+TEST_F(EtagDesignTest, HighLoadSplittingSetOfOneMillimetre) {
+  in.p.scrspMaxN = 1;
+  in.p.ccrspMaxN = 1;
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 15000, 0}});
+  Run();
+  EXPECT_EQ(out.optionMaxTragfaehigkeit, std::optional<bool>(true));
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  in.p.scrspMindMaxN = 1;
+  in.p.ccrspMindMaxN = 1;
+  in.g.dicke = 150;
+  Run();
+  EXPECT_TRUE(out.spalten.GetBool(R::IsRelevant));
+  EXPECT_NEAR(E(R::Acn0sp), 0.01, 1e-12);
+}
+
+// Pry-out of a narrow group: two anchors 100 mm apart (b1 = 100), 5 kN
+// shear each towards the bottom, edges at 100 mm left, right and below:
+// three edges closer than c_cr,N = 150. h_ef' = max(100/150, 100/300) * 100
+// = 66.667, s = 200, c = 100: A = 300 * 200 = 600 cm², A0 = 400 cm², psi_s =
+// 1; N_Rk,c = 36 * 1.5 = 54 kN, V_Rk,cp = 2 * 54 = 108 kN: 1000 / (108 / 1.5)
+// = 13.889 %. Without the bottom edge (two edges) the group is not narrow:
+// s = 300, A = A0 = 900, psi_s = 0.7 + 0.3 * 100/150 = 0.9: N_Rk,c = 32.4 kN,
+// V_Rk,cp = 64.8 kN, 23.148 %.
+TEST_F(EtagDesignTest, PryoutOfANarrowGroup) {
+  in.g.typ = 2;
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  in.g.c = {100, 100, 100, kNoEdge};
+  SetAnchors({{0, 0, 0, 0, -5000}, {100, 0, 0, 0, -5000}});
+  Run();
+  EXPECT_NEAR(E(R::Acn0Pryout), 400.0, kTol);
+  EXPECT_NEAR(E(R::AcnPryout), 600.0, kTol);
+  EXPECT_NEAR(E(R::NrkcPryout), 54.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 1000 / (108 / 1.5), kTol);
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
+  Run();
+  EXPECT_NEAR(E(R::AcnPryout), 900.0, kTol);
+  EXPECT_NEAR(E(R::NrkcPryout), 32.4, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 1000 / (64.8 / 1.5), kTol);
+}
+
+// A pry-out resistance up to 1e-6 kN is none: single anchor far from edges,
+// N_Rk,c = 36 kN (to the last bit as the library computes it), k chosen so
+// that V_Rk,cp = 1e-6 kN exactly: 0 %; k = 1.05e-6/36: the group's 2.5 kN
+// give 250 * 1.5 / 1.05e-6 = 3.5714e8 %, the anchor's 5 kN 7.142857e8 %.
+TEST_F(EtagDesignTest, PryoutResistanceNearZero) {
+  // 2.5 kN applied shear (the group's V) and 2.5 kN torsion share: the anchor
+  // carries 5 kN, checked as a single anchor as well.
+  SetAnchors({{0, 0, 0, 2500, 0, 2500}});
+  Run();
+  const double nrkc = E(R::NrkcPryout);
+  EXPECT_NEAR(nrkc, 36.0, 1e-9);
+  double k = 1e-6 / nrkc;
+  while (k * nrkc > 1e-6) k = std::nextafter(k, 0.0);
+  while (k * nrkc < 1e-6) k = std::nextafter(k, 1.0);
+  ASSERT_EQ(k * nrkc, 1e-6);
+  in.p.k = k;
+  Run();
+  EXPECT_EQ(E(R::Vrkcp), 1e-6);
+  EXPECT_EQ(E(R::MaxAuslastung_BetonausbruchQ), 0.0);
+  EXPECT_EQ(E(R::MaxAuslastung_BetonausbruchQDuebel), 0.0);
+  in.p.k = 1.05e-6 / 36;
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQ), 250 * 1.5 / 1.05e-6, 1e-2);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 500 * 1.5 / 1.05e-6, 1e-2);
+}
+
+// Single-anchor pry-out under torsion. A torsion share of 1 N on a lone
+// anchor far from edges: A = A0 = 900 cm², N_Rk,c = 36 kN, V_Rk,cp = 72 kN:
+// 1 * 0.1 / (72 / 1.5) = 0.0020833 %, a utilisation however small.
+TEST_F(EtagDesignTest, SingleAnchorPryoutUnderTorsion) {
+  SetAnchors({{0, 0, 0, 0, 0, 1}});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 0.15 / 72, 1e-12);
+  EXPECT_EQ(V(out.pryoutD, R::pryout::PsiecN), 1.0);
+  // A lone anchor at (500, 300) with 1 kN torsion share, one edge at 120 mm
+  // and the others at 200 mm, each side in turn: the square loses 30 mm,
+  // A = 270 * 300 = 810 cm², c_min = 120, psi_s = 0.7 + 0.3 * 120/150 = 0.94:
+  // N_Rk,c = 36 * 0.9 * 0.94 = 30.456 kN, V_Rk,cp = 60.912 kN,
+  // 100 / (60.912 / 1.5) = 2.46257 %.
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    in.g.c = {200, 200, 200, 200};
+    in.g.c[static_cast<size_t>(k)] = 120;
+    SetAnchors({{500, 300, 0, 0, 0, 1000}});
+    Run();
+    EXPECT_NEAR(E(R::AcnPryoutDuebel), 810.0, kTol);
+    EXPECT_NEAR(E(R::PsisnPryoutDuebel), 0.94, kTol);
+    EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 150 / 60.912, kTol);
+  }
+  // Two anchors 100 mm apart with torsion shares of 1 kN and 0.5 kN, edges
+  // at 100 mm left and right (two edges: not narrow, s = 300, c = 150): the
+  // left anchor's square 250 wide at the edge less the strip 50..150 towards
+  // its neighbour: 150 * 300 = 450 cm², psi_s = 0.9: N_Rk,c = 36 * 0.5 * 0.9
+  // = 16.2 kN, V_Rk,cp = 32.4 kN: 100 / (32.4 / 1.5) = 4.6296 % (the right
+  // anchor half of it).
+  in.g.typ = 2;
+  in.g.spacings = {100, 0, 0, 0, 0, 0};
+  in.g.spacingValid = {true, false, false, false, false, false};
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 0, 0, 0, 1000}, {100, 0, 0, 0, 0, -500}});
+  Run();
+  EXPECT_NEAR(E(R::AcnPryoutDuebel), 450.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 150 / 32.4, kTol);
+  // With an edge below as well the group is narrow (three edges closer than
+  // 150): h_ef' = 66.667, s = 200, c = 100; the left anchor's square
+  // -100..100 less the strip 50..100: 150 * 200 = 300 cm², A0 = 400, psi_s =
+  // 1: N_Rk,c = 27 kN, V_Rk,cp = 54 kN, 100 / 36 = 2.7778 %.
+  in.g.c = {100, 100, 100, kNoEdge};
+  Run();
+  EXPECT_NEAR(E(R::AcnPryoutDuebel), 300.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 150 / 54.0, kTol);
+}
+
+// Without a pry-out resistance (k = 0) no combination gives a single-anchor
+// utilisation; the relevance then follows combination 0, which here has no
+// torsion (only combination 1 has).
+TEST_F(EtagDesignTest, SingleAnchorPryoutRelevanceWithoutAUtilisation) {
+  in.l.bemessungswerte = false;
+  in.p.k = 0;
+  SetAnchors({{0, 0, 0, 0, 0, 1000}}, {0.0, 1.0, 0.0});
+  Run();
+  EXPECT_FALSE(out.pryoutD.GetBool(R::IsRelevant));
+  EXPECT_EQ(E(R::MaxAuslastung_BetonausbruchQDuebel), 0.0);
+  EXPECT_FALSE(out.ergebnis.Find(R::AcnPryoutDuebel).has_value());  // no anchor's values kept
+}
+
 TEST_F(EtagDesignTest, SplittingVariantWithTheConeValueAndAHighLoadSetInUse) {
   in.p.nrksp0 = 40;
   in.p.nrksp0MaxN = 50;
@@ -679,6 +953,10 @@ TEST_F(EtagDesignTest, SplittingRelevance) {
   in.g.c = {241, kNoEdge, kNoEdge, kNoEdge};
   Run();
   EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  // A member thicker than 2 h_ef = 200: not relevant.
+  in.g.dicke = 210;
+  Run();
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
   // A member of at most 2 h_ef: relevant.
   in.g.dicke = 200;
   Run();
@@ -687,6 +965,64 @@ TEST_F(EtagDesignTest, SplittingRelevance) {
   in.m.bewehrungRBO3 = true;
   Run();
   EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+  EXPECT_EQ(E(R::MaxAuslastung_Spalten), 0.0);
+  // An edge distance of 9999 is an edge, 10000 none: with c_cr,sp = 9000
+  // (1.2 c_cr,sp = 10800) the first makes splitting relevant.
+  in.m.bewehrungRBO3 = false;
+  in.g.dicke = 400;
+  in.p.scrsp = 18000;
+  in.p.ccrsp = 9000;
+  in.g.c = {9999, kNoEdge, kNoEdge, kNoEdge};
+  Run();
+  EXPECT_TRUE(out.spalten.GetBool(R::IsRelevant));
+  in.g.c = {kNoEdge, kNoEdge, kNoEdge, kNoEdge};
+  Run();
+  EXPECT_FALSE(out.spalten.GetBool(R::IsRelevant));
+}
+
+// The variant with its own N0_Rk,sp (40 kN, 50 kN for the high-load set,
+// psi_h,sp = 1 with it; 30 kN below h_min), edge at 100 mm: A/A0 = 0.75,
+// psi_s = 0.85. Three combinations of 10, 5 and 2.5 kN: the first is
+// decisive, standard set 40 * 0.6375 * 1.5 = 38.25 kN (39.216 %) below the
+// high-load set 50 * 0.6375 = 31.875 kN (47.059 %).
+TEST_F(EtagDesignTest, SplittingVariantOverCombinationsAndAtTheMinimumThickness) {
+  in.l.bemessungswerte = false;
+  in.p.spaltenFAZ = true;
+  in.p.nrksp0 = 40;
+  in.p.nrksp0MaxN = 50;
+  in.p.nrksp0Mind = 30;
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 10000, 0}}, {1.0, 0.5, 0.25});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 1000 / (38.25 / 1.5), kTol);
+  EXPECT_NEAR(V(out.spalten, R::spalten::NSdg), 10.0, kTol);
+  // Small loads, 100, 200 and 50 N: the second combination decides at
+  // 20 / 25.5 = 0.784 %.
+  SetAnchors({{0, 0, 100, 0}}, {1.0, 2.0, 0.5});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 20 / 25.5, kTol);
+  SetAnchors({{0, 0, 10000, 0}}, {1.0, 0.5, 0.25});
+  // At h = h_min = 200 psi_h,sp = 1 for both sets: 25.5 kN (58.824 %) and
+  // 31.875 kN (47.059 %), the high-load set is used.
+  in.g.dicke = 200;
+  Run();
+  EXPECT_NEAR(V(out.spalten, R::spalten::NRksp0), 50.0, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 1000 / (31.875 / 1.5), kTol);
+  // The variant with the cone value for the high-load set, uncracked: N0 =
+  // 10.1 * 0.001 * 5 * 1000 = 50.5 kN with psi_h,sp = 1: 50.5 * 0.6375 =
+  // 32.194 kN, 46.593 %, below the standard set's 58.824 %: it is used.
+  in.p.spaltenFAZ = false;
+  in.p.spaltenVIZ = true;
+  in.m.gerissen = false;
+  Run();
+  EXPECT_NEAR(V(out.spalten, R::spalten::Psihsp), 1.0, kTol);
+  EXPECT_NEAR(V(out.spalten, R::spalten::NRksp0), 50.5, kTol);
+  EXPECT_NEAR(E(R::MaxAuslastung_Spalten), 1000 / (50.5 * 0.6375 / 1.5), kTol);
+  // Design values: only combination 0 counts, here without tension: 0 %,
+  // whatever the other combinations hold.
+  in.l.bemessungswerte = true;
+  SetAnchors({{0, 0, 10000, 0}}, {0.0, 1.0, 1.0});
+  Run();
   EXPECT_EQ(E(R::MaxAuslastung_Spalten), 0.0);
 }
 
@@ -728,6 +1064,121 @@ TEST_F(EtagDesignTest, EqualUtilisationsKeepTheEarlierCombination) {
   EXPECT_NEAR(E(R::kEdgeIds[1].vrkc), kV0c100, 1e-5);
 }
 
+TEST_F(EtagDesignTest, AnEarlierCombinationLeavesNoEdgeRelevant) {
+  // Combination 1 loads the left edge with 5 kN, combination 2 the right edge
+  // with 6 kN (decisive): 6000 * 100 / (14730.41 / 1.5) = 61.098 %. The left
+  // edge is reset by the decisive combination: not relevant, no shear.
+  in.l.bemessungswerte = false;
+  in.g.c = {100, 100, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 0, -5000}}, {0.0, 1.0, 0.0});
+  in.g.anchors[0].f[2] = {0, 6000, 6000, 0, 0, 0};
+  in.l.qy[2] = 6000;
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 6000 * 100 / (kV0c100 / 1.5), 1e-5);
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), 61.098083, 1e-5);
+  EXPECT_FALSE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeLeft]));
+  EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]));
+  EXPECT_EQ(E(R::kEdgeIds[0].vsdg), 0.0);
+  EXPECT_EQ(Edge(0, R::kante::BetaV), 0.0);
+  EXPECT_NEAR(E(R::kEdgeIds[1].vsdg), 6000, kTol);
+  EXPECT_NEAR(Edge(1, R::kante::VSd), 6.0, kTol);  // kN
+}
+
+// The side terms of A_c,V come from the anchors that load the examined edge,
+// not from those that load the side edge. Two anchors 300 mm apart, edges
+// at 100 mm, one pushing towards the examined edge, the other away from it;
+// c1 = 100, f = 1.5 c1 = 150, the spacing term min(300, 3 c1) = 300, depth
+// min(150, 400) = 150. The anchor that loads the edge stands 100 from one side
+// edge and 100 + 300 = 400 from the other: width min(150, 100) + 300 +
+// min(150, 400) = 550, A_c,V = 550 * 150 = 825 cm² (from the side edges'
+// own loaders it would be 100 + 300 + 100 = 500, 750 cm²).
+TEST_F(EtagDesignTest, SideTermsOfTheEdgeAreaFromTheEdgesOwnAnchors) {
+  struct Case {
+    const char* what;
+    int32_t typ;
+    int edge;
+    std::array<int32_t, 4> c;
+    Anchor first, last;
+  };
+  const Case cases[] = {
+      {"bottom, the right anchor pushes",
+       2,
+       kEdgeBottom,
+       {100, 100, 100, kNoEdge},
+       {0, 0, 0, 0, 5000},
+       {300, 0, 0, 0, -5000}},
+      {"bottom, the left anchor pushes",
+       2,
+       kEdgeBottom,
+       {100, 100, 100, kNoEdge},
+       {0, 0, 0, 0, -5000},
+       {300, 0, 0, 0, 5000}},
+      {"right, the upper anchor pushes",
+       3,
+       kEdgeRight,
+       {kNoEdge, 100, 100, 100},
+       {0, 300, 0, 5000, 0},
+       {0, 0, 0, -5000, 0}},
+      {"right, the lower anchor pushes",
+       3,
+       kEdgeRight,
+       {kNoEdge, 100, 100, 100},
+       {0, 300, 0, -5000, 0},
+       {0, 0, 0, 5000, 0}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    in.g.typ = t.typ;
+    in.g.c = t.c;
+    SetAnchors({t.first, t.last});
+    in.l.qz[0] = 1000;  // an applied shear, so that the edge check runs
+    Run();
+    EXPECT_NEAR(E(R::kEdgeIds[t.edge].acv), 825.0, kTol);
+  }
+}
+
+// The edge check runs when the applied shear or the torsion moment exceeds
+// 1e-6; at 1e-6 it is left out although the anchors carry shear. One anchor,
+// 5 kN towards the left edge at 100 mm: 50.915 % when it runs.
+TEST_F(EtagDesignTest, EdgeCheckNeedsAnAppliedShearOrMomentAbove1e6) {
+  in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+  struct Case {
+    double qy, mx, u;
+  };
+  for (const Case& t : {Case{1e-6, 0, 0}, Case{1.05e-6, 0, 50.915069}, Case{0, 1e-6, 0}, Case{0, 1.05e-6, 50.915069}}) {
+    SCOPED_TRACE(testing::Message() << t.qy << " " << t.mx);
+    SetAnchors({{0, 0, 0, -5000}});
+    in.l.qy[0] = t.qy;
+    in.l.mx[0] = t.mx;
+    Run();
+    EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), t.u, 1e-5);
+  }
+}
+
+// More than four anchors are checked at any distance: without shear, and
+// with shear but no edge, the check gives 0 %. An edge distance of 1 mm is
+// an edge distance (no error).
+TEST_F(EtagDesignTest, EdgeCheckOfLargeGroupsAndTheSmallestEdgeDistance) {
+  in.g.typ = 0;
+  SetAnchors({{0, 100, 1000}, {100, 100, 1000}, {200, 100, 1000}, {0, 0, 1000}, {100, 0, 1000}, {200, 0, 1000}});
+  Run();
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  SetAnchors({{0, 100, 0, 1000},
+              {100, 100, 0, 1000},
+              {200, 100, 0, 1000},
+              {0, 0, 0, 1000},
+              {100, 0, 0, 1000},
+              {200, 0, 0, 1000}});
+  Run();
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  in.g.typ = 1;
+  in.g.c = {1, kNoEdge, kNoEdge, kNoEdge};
+  SetAnchors({{0, 0, 0, -5000}});
+  EXPECT_NO_THROW(Run());
+  EXPECT_EQ(Edge(0, R::kante::c1), 1.0);
+  EXPECT_GT(E(R::MaxAuslastung_BetonkantenbruchQ), 100.0);
+}
+
 TEST_F(EtagDesignTest, DesignValuesUseOneCombination) {
   // Forces in combinations 1 and 2 are ignored with design values.
   SetAnchors({{0, 0, 10000, 5000}}, {1.0, 3.0, 3.0});
@@ -737,6 +1188,11 @@ TEST_F(EtagDesignTest, DesignValuesUseOneCombination) {
   Point2 p{-1, -1};
   GetSchwerpunktZugkraft(out, 1, p);
   EXPECT_EQ(p, (Point2{0, 0}));  // combination 1 never ran
+  // A torsion share of 1 kN, three times that in the ignored combinations:
+  // single-anchor pry-out 100 / (72 / 1.5) = 2.0833 %.
+  SetAnchors({{0, 0, 0, 0, 0, 1000}}, {1.0, 3.0, 3.0});
+  Run();
+  EXPECT_NEAR(E(R::MaxAuslastung_BetonausbruchQDuebel), 150 / 72.0, kTol);
 }
 
 TEST_F(EtagDesignTest, EdgeCheckOmittedFarFromEdgesOrWithoutShear) {
@@ -757,6 +1213,136 @@ TEST_F(EtagDesignTest, EdgeCheckOmittedFarFromEdgesOrWithoutShear) {
   SetAnchors({{0, 0, 1000, 0}});
   Run();
   EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+}
+
+// The edge check is left out only when the edge lies beyond both 10 h_ef and
+// 60 d (d = 12: 720 mm), each compared strictly: at either bound it runs.
+// One anchor, 5 kN towards the right edge at c, h = 400, l_f = 100,
+// d_nom = 12, cracked (k1 = 1.7), no side edges:
+//   A0_c,V = 4.5 c² * 0.01, A_c,V = (1.5 c + 1.5 c) * min(1.5 c, 400) * 0.01,
+//   psi_h,V = (1.5 c / 400)^0.5, every other psi 1.
+// c = 720, h_ef = 70: alpha = 0.1 (100/720)^0.5 = 0.0372678,
+//   beta = 0.1 (12/720)^0.2 = 0.0440930; V0 = 1.7 * 12^alpha * 70^beta * 5 *
+//   720^1.5 = 1.7 * 1.0970305 * 1.2060239 * 5 * 19319.40 = 217266.27 N;
+//   A = 2160 * 400 = 8640 cm², A0 = 23328 cm², psi_h = 2.7^0.5 = 1.6431677:
+//   V_Rk,c = 217266.27 * 8640/23328 * 1.6431677 = 132224.04 N, u = 5.672191 %.
+// c = 1000, h_ef = 100: alpha = 0.0316228, beta = 0.0412892; V0 = 1.7 *
+//   1.0817495 * 1.2094234 * 5 * 31622.78 = 351660.83 N; A = 3000 * 400 =
+//   12000 cm², A0 = 45000 cm², psi_h = 3.75^0.5 = 1.9364917:
+//   V_Rk,c = 181596.87 N, u = 4.130027 %.
+TEST_F(EtagDesignTest, EdgeCheckIsLeftOutOnlyBeyondBothDistanceBounds) {
+  struct Case {
+    int32_t hef, c;
+    double u;  // 0: left out
+  };
+  const Case cases[] = {
+      {70, 720, 5.672191},    // 60 d = 720 binds: at the bound it runs
+      {70, 721, 0.0},         // beyond 700 and 720
+      {100, 1000, 4.130027},  // 10 h_ef = 1000 binds
+      {100, 1001, 0.0},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "h_ef " << t.hef << ", c " << t.c);
+    in.p.hef = t.hef;
+    in.g.c = {kNoEdge, t.c, kNoEdge, kNoEdge};
+    SetAnchors({{0, 0, 0, 5000}});
+    Run();
+    EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), t.u, 1e-6);
+    EXPECT_EQ(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]), t.u > 0);
+  }
+  // More than four anchors: never left out, however far the edge.
+  in.p.hef = 70;
+  in.g.c = {kNoEdge, 5000, kNoEdge, kNoEdge};
+  SetAnchors({{0, 400, 0, 1000}, {0, 300, 0, 1000}, {0, 200, 0, 1000}, {0, 100, 0, 1000}});
+  Run();
+  EXPECT_EQ(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);  // four: left out
+  SetAnchors({{0, 400, 0, 1000}, {0, 300, 0, 1000}, {0, 200, 0, 1000}, {0, 100, 0, 1000}, {0, 0, 0, 1000}});
+  Run();
+  EXPECT_GT(E(R::MaxAuslastung_BetonkantenbruchQ), 0.0);
+  EXPECT_TRUE(out.betonkantenbruch.GetBool(R::kante::kIsRelevant[kEdgeRight]));
+}
+
+// k1 of the edge resistance: 1.7 in cracked, 2.4 in uncracked concrete.
+// One anchor 100 mm from the left edge, 5 kN towards it: alpha = 0.1,
+// beta = 0.1 (12/100)^0.2 = 0.0654389, V0 = k1 * 12^0.1 * 100^beta * 5 * 1000
+// = k1 * 1.2820889 * 1.3516924 * 5000, A_c,V = A0_c,V and every psi 1
+// (psi_re,V = 1 without edge reinforcement):
+//   cracked:   V0 = 14730.413165 N, u = 5000 * 100 / (V0 / 1.5) = 50.915069 %;
+//   uncracked: V0 = 20795.877410 N, u = 36.064840 %.
+TEST_F(EtagDesignTest, EdgeFailureFactorFollowsTheConcrete) {
+  struct Case {
+    bool gerissen;
+    double k1, v0, u;
+  };
+  for (const Case& t : {Case{true, 1.7, 14730.413165, 50.915069}, Case{false, 2.4, 20795.877410, 36.064840}}) {
+    SCOPED_TRACE(t.gerissen ? "cracked" : "uncracked");
+    in.m.gerissen = t.gerissen;
+    in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+    SetAnchors({{0, 0, 0, -5000}});
+    Run();
+    EXPECT_EQ(V(out.betonkantenbruch, R::kante::k1), t.k1);
+    EXPECT_NEAR(E(R::kEdgeIds[kEdgeLeft].vrkc0), t.v0, 1e-5);
+    EXPECT_NEAR(E(R::kEdgeIds[kEdgeLeft].vrkc), t.v0, 1e-5);
+    EXPECT_NEAR(E(R::MaxAuslastung_BetonkantenbruchQ), t.u, 1e-6);
+  }
+}
+
+// Steel governs both directions also when the steel check with lever arm
+// gives the largest shear utilisation. Steel tension 10 kN against 50 / 1.5:
+// 30 %; no pull-out value; concrete strong enough to stay below (f_ck,cube
+// 400). Shear 1 kN, e1 = 20, not clamped: l = 20 + 0.5 * 12 = 26 mm,
+// M_Rk,s = (1 - 0.30) * 60 = 42 N·m, V_Rk,s = 2 * 42 / 26 = 3.2307692 kN:
+// 1000 * 0.1 / (3.2307692 / 1.25) = 38.690476 %; without lever arm
+// 100 / (30 / 1.25) = 4.166667 %. Exponent 2: (0.3² + 0.38690476²) * 100
+// = 23.969529 % (with 1.5 it would be min(40.4978, 57.2421) = 40.497799 %).
+TEST_F(EtagDesignTest, SteelGovernsBothDirectionsWithTheLeverArmCheck) {
+  in.p.nrkp = 0;
+  in.p.e1 = 20;
+  in.m.fckCube = 400;
+  SetAnchors({{0, 0, 10000, 1000}});
+  Run();
+  EXPECT_NEAR(E(R::Betan), 30.0, 1e-9);
+  EXPECT_NEAR(E(R::MaxAuslastung_StahlversagenQ), 4.166667, 1e-6);
+  EXPECT_NEAR(E(R::Betav), 38.690476, 1e-6);
+  EXPECT_TRUE(out.interaktion.GetBool(R::interaktion::StahlversagenMassgebend));
+  EXPECT_EQ(V(out.interaktion, R::interaktion::Alpha), 2.0);
+  EXPECT_NEAR(E(R::Interaktion), 23.969529, 1e-6);
+  EXPECT_NEAR(V(out.interaktion, R::interaktion::Beta2), 0.0, 0);
+}
+
+// The fire values of steel and pull-out by duration: a catalogue fire value
+// of N_Rk,p stands as it is; without one the value of the temperature range
+// is reduced, by 0.25 up to 90 minutes and by 0.2 at 120 minutes. N_Rk,p = 20
+// kN, 10 kN tension, every gamma 1.0 with fire: u = 1000 / N_Rk,p,fi.
+TEST_F(EtagDesignTest, FireValuesOfSteelAndPullOutByDuration) {
+  struct Case {
+    int32_t feuer;
+    double nrkpfi;  // the catalogue's fire value, 0: none
+    double nrks, nrkp;
+  };
+  const Case cases[] = {
+      {30, 0, 11, 20 * 0.25}, {60, 0, 12, 20 * 0.25}, {90, 0, 13, 20 * 0.25}, {120, 0, 14, 20 * 0.2},
+      {30, 3.5, 11, 3.5},     {60, 3.6, 12, 3.6},     {90, 3.7, 13, 3.7},     {120, 3.8, 14, 3.8},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << t.feuer << " min, fire value " << t.nrkpfi);
+    in.p = SampleProduct();
+    in.p.nrksfi30 = 11;
+    in.p.nrksfi60 = 12;
+    in.p.nrksfi90 = 13;
+    in.p.nrksfi120 = 14;
+    in.p.vrksfi30 = in.p.vrksfi60 = in.p.vrksfi90 = in.p.vrksfi120 = 8;
+    double EtagProduct::*fire[] = {&EtagProduct::nrkpfi30, &EtagProduct::nrkpfi60, &EtagProduct::nrkpfi90,
+                                   &EtagProduct::nrkpfi120};
+    in.p.*fire[t.feuer / 30 - 1] = t.nrkpfi;
+    in.m.feuer = t.feuer;
+    SetAnchors({{0, 0, 10000, 0}});
+    Run();
+    EXPECT_EQ(E(R::Nrks_erg), t.nrks);
+    EXPECT_NEAR(E(R::MaxAuslastung_Stahlversagen), 1000 / t.nrks, 1e-9);
+    EXPECT_NEAR(E(R::Nrkp_erg), t.nrkp, 1e-12);
+    EXPECT_NEAR(E(R::MaxAuslastung_Herausziehen), 1000 / t.nrkp, 1e-9);
+  }
 }
 
 }  // namespace etag_design_test

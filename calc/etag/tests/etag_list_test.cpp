@@ -328,6 +328,104 @@ TEST_F(EtagListTest, GroupOfFourAfterThePlateLibrary) {
   ExpectOnlyResultsChanged(before, Take(result));
 }
 
+// The frame reads the anchor group from the list: positions, the forces of
+// every combination, the edges, the spacings the pattern has and, for each
+// anchor, the edges it lies at (four anchors: 1 top left, 2 top right,
+// 3 bottom left, 4 bottom right).
+TEST_F(EtagListTest, GroupAsTheListHoldsIt) {
+  TGeometrie g(&list);
+  g.LoadGeometrieFromUniList(&list);
+  SetPlate(g, 6, 400, 300, 200, 100, 150, 75);
+  g.Setc1(120);
+  g.Setc2(130);
+  g.Setc3(140);
+  g.Setc4(150);
+  g.SetDicke(250);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.NewChildList(g);
+  ASSERT_EQ(d.Count(), 4);
+  const Point2 pos[] = {{-100, 75}, {100, 75}, {-100, -75}, {100, -75}};
+  for (int32_t n = 0; n < 4; ++n) {
+    TPrivateDuebel& a = d.GetItem(n);
+    a.SetDPoint({pos[n].x, pos[n].y});
+    for (int i = 0; i < 3; ++i) {
+      const double f = 1000.0 * (n + 1) + 100.0 * i;
+      a.SetKraft(i, f);
+      a.SetQuerKraft(i, f + 1);
+      a.SetQuerKraft_y(i, f + 2);
+      a.SetQuerKraft_z(i, f + 3);
+      a.SetTorsion_y(i, f + 4);
+      a.SetTorsion_z(i, f + 5);
+    }
+  }
+  TCCEuropa_Neu calc(&list);
+  const GroupData& r = calc.Group();
+  EXPECT_EQ(r.typ, 6);
+  EXPECT_EQ(r.b1, 200);
+  EXPECT_EQ(r.d1, 150);
+  EXPECT_EQ(r.c, (std::array<int32_t, 4>{120, 130, 140, 150}));
+  EXPECT_EQ(r.dicke, 250);
+  EXPECT_FALSE(r.singleAnchor);
+  EXPECT_EQ(r.spacings[kB1], 200);
+  EXPECT_EQ(r.spacings[kD1], 150);
+  EXPECT_EQ(r.spacingValid, (std::array<bool, 6>{true, false, false, true, false, false}));
+  const std::array<bool, 4> atEdge[] = {
+      {true, false, false, true}, {false, true, false, true}, {true, false, true, false}, {false, true, true, false}};
+  ASSERT_EQ(r.anchors.size(), 4u);
+  for (size_t n = 0; n < 4; ++n) {
+    SCOPED_TRACE(n + 1);
+    EXPECT_EQ(r.anchors[n].pos, pos[n]);
+    EXPECT_EQ(r.anchors[n].admitted, atEdge[n]);
+    for (int i = 0; i < 3; ++i) {
+      const double f = 1000.0 * static_cast<double>(n + 1) + 100.0 * i;
+      const AnchorLoads& l = r.anchors[n].f[static_cast<size_t>(i)];
+      EXPECT_EQ(l.n, f);
+      EXPECT_EQ(l.v, f + 1);
+      EXPECT_EQ(l.vy, f + 2);
+      EXPECT_EQ(l.vz, f + 3);
+      EXPECT_EQ(l.ty, f + 4);
+      EXPECT_EQ(l.tz, f + 5);
+    }
+  }
+  // The largest forces: of combination 0 with design values, of all three
+  // with characteristic loads.
+  EXPECT_EQ(calc.MaxZugkraft(), 4000);
+  EXPECT_EQ(calc.MaxQuerkraft(), 4001);
+  TBelastung b(&list);
+  b.LoadBelastungFromUniList(&list);
+  b.SetBemessungswerte(false);
+  TCCEuropa_Neu characteristic(&list);
+  EXPECT_EQ(characteristic.MaxZugkraft(), 4200);
+  EXPECT_EQ(characteristic.MaxQuerkraft(), 4201);
+}
+
+// The centroids of the tension of every combination come back in the list:
+// one anchor at (30, -20) with 10 kN in each of the three combinations, both
+// centroids of each are (30, -20).
+TEST_F(EtagListTest, CentroidsOfEveryCombinationComeBack) {
+  TBelastung b(&list);
+  b.LoadBelastungFromUniList(&list);
+  b.SetBemessungswerte(false);
+  b.SetNg(10000);
+  b.SetQyg(-5000);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  TPrivateDuebel& a = d.GetItem(0);
+  a.SetDPoint({30, -20});
+  for (int i = 0; i < 3; ++i) a.SetKraft(i, 10000);
+  Run();
+  TErgebnisOld e(&result);
+  e.LoadErgebnisFromUniList(&result);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.GetSchwerpunktZugkraft(i).x, 30);
+    EXPECT_EQ(e.GetSchwerpunktZugkraft(i).y, -20);
+    EXPECT_EQ(e.GetSchwerpunktZugduebel(i).x, 30);
+    EXPECT_EQ(e.GetSchwerpunktZugduebel(i).y, -20);
+  }
+}
+
 TEST_F(EtagListTest, CatalogueErrorLeavesNoOutput) {
   TDuebelList d(&list);
   d.LoadDuebelListFromUniList(&list);

@@ -51,6 +51,21 @@ TEST(Equations, EdgeFactors) {
   EXPECT_NEAR(PsiAlphaV(60), 1.6439899, 1e-7);
 }
 
+TEST(Equations, EdgeReinforcementFactor) {
+  struct Case {
+    bool gerissen, engmaschig, gerade;
+    double psi;
+  };
+  const Case cases[] = {
+      {false, false, false, 1.0}, {false, true, true, 1.0},  // uncracked: never
+      {true, false, false, 1.0},  {true, true, false, 1.4},  // close-meshed
+      {true, false, true, 1.2},   {true, true, true, 1.4},   // close-meshed comes first
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PsireV(c.gerissen, c.engmaschig, c.gerade), c.psi) << c.gerissen << c.engmaschig << c.gerade;
+  }
+}
+
 TEST(Equations, Interaction) {
   struct Case {
     double bn, bv;
@@ -64,8 +79,13 @@ TEST(Equations, Interaction) {
       {90, 80, true, 145.0, 145.0, 0.0, 2.0},
       // 70/70 not both steel: 117.13 against 116.67, the linear formula wins.
       {70, 70, false, 116.667, 117.132, 116.667, 1.5},
-      // Pure tension.
+      // Pure tension, pure shear: the larger one, no formula.
       {55, 0, false, 55.0, 55.0, 0.0, 0.0},
+      {0, 40, false, 40.0, 40.0, 0.0, 0.0},
+      // Any utilisation above 0 in both directions takes the formulas:
+      // (0.005^1.5 + 0.5^1.5) * 100 = 35.39069 against max(50.5/1.2, 0.5, 50) = 50.
+      {0.5, 50, false, 35.390694, 35.390694, 50.0, 1.5},
+      {50, 0.5, false, 35.390694, 35.390694, 50.0, 1.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bn);
@@ -73,7 +93,7 @@ TEST(Equations, Interaction) {
     EXPECT_NEAR(r.value, c.value, 1e-3);
     EXPECT_NEAR(r.beta, c.beta, 1e-3);
     EXPECT_NEAR(r.beta2, c.beta2, 1e-3);
-    if (c.bv > 0) {
+    if (c.bn > 0 && c.bv > 0) {
       EXPECT_TRUE(r.both);
       EXPECT_EQ(r.alpha, c.alpha);
       EXPECT_EQ(r.steelGoverns, c.steel);

@@ -165,6 +165,66 @@ TEST(Platecalc, PlateThicknessOnRequest) {
   }
 }
 
+// Shear shared by the anchors facing the load (clearance holes not tight),
+// per combination and sign. Qyg = 2000, Qyq = -3000 N: Qy = 2700 - 4500 =
+// -1800, 2000 - 4500 = -2500 and 2700 N: the left column (anchors 1 and 3)
+// takes -900 and -1250 N each, the right column (2 and 4) 1350 N each.
+TEST(Platecalc, ShearSharedByTheAnchorsFacingTheLoadOfEachCombination) {
+  ParamList p;
+  p.belastung.SetBemessungswerte(false);
+  p.belastung.SetQyg(2000);
+  p.belastung.SetQyq(-3000);
+  Output out(RunPlate(p));
+  const double left[] = {-900, -1250, 0}, right[] = {0, 0, 1350};
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(out.Anker(0).GetQuerKraft_y(i), left[i]);
+    EXPECT_DOUBLE_EQ(out.Anker(2).GetQuerKraft_y(i), left[i]);
+    EXPECT_DOUBLE_EQ(out.Anker(1).GetQuerKraft_y(i), right[i]);
+    EXPECT_DOUBLE_EQ(out.Anker(3).GetQuerKraft_y(i), right[i]);
+  }
+  // A positive load below 1 N is positive: Qyg = 0.5/1.35, Qyq = -1000:
+  // combination 3 has Qy = 0.5 N, shared by the right column, 0.25 N each.
+  p.belastung.SetQyg(0.5 / 1.35);
+  p.belastung.SetQyq(-1000);
+  Output small(RunPlate(p));
+  EXPECT_NEAR(small.Anker(1).GetQuerKraft_y(2), 0.25, 1e-12);
+  EXPECT_EQ(small.Anker(0).GetQuerKraft_y(2), 0);
+}
+
+// A load of 1 N is a load: Qy = 1 N on the right column, 0.5 N each; Qz =
+// 1 N on the top row (anchors 1 and 2), 0.5 N each.
+TEST(Platecalc, ShearOfOneNewton) {
+  ParamList p;
+  p.belastung.SetQy(1);
+  Output y(RunPlate(p));
+  EXPECT_DOUBLE_EQ(y.Anker(1).GetQuerKraft_y(0), 0.5);
+  EXPECT_DOUBLE_EQ(y.Anker(3).GetQuerKraft_y(0), 0.5);
+  p.belastung.SetQy(0);
+  p.belastung.SetQz(1);
+  Output z(RunPlate(p));
+  EXPECT_DOUBLE_EQ(z.Anker(0).GetQuerKraft_z(0), 0.5);
+  EXPECT_DOUBLE_EQ(z.Anker(1).GetQuerKraft_z(0), 0.5);
+}
+
+// Two anchors in a row (code 2): shear along the row is taken by the anchor
+// facing it alone, shear across the row by both: Qy = 4000 N gives 4000 N on
+// the right anchor, Qz = 4000 N 2000 N on each.
+TEST(Platecalc, ShearAlongAndAcrossARow) {
+  ParamList p;
+  p.geometrie.SetTyp(2);
+  p.duebel.NewChildList(p.geometrie);
+  p.belastung.SetQy(4000);
+  Output y(RunPlate(p));
+  EXPECT_EQ(y.Anker(0).GetQuerKraft_y(0), 0);
+  EXPECT_EQ(y.Anker(1).GetQuerKraft_y(0), 4000);
+  p.belastung.SetQy(0);
+  p.belastung.SetQz(4000);
+  Output z(RunPlate(p));
+  EXPECT_EQ(z.Anker(0).GetQuerKraft_z(0), 2000);
+  EXPECT_EQ(z.Anker(1).GetQuerKraft_z(0), 2000);
+}
+
 TEST(Platecalc, FailingCombinationIsReportedNotHidden) {
   // Code 20 (one anchor) has no plate contour. Myg = 1e6, Myq = -0.9e6 Nmm:
   // combination 1 has My = 1.35e6 - 1.35e6 = 0 and is computed, combination 2
@@ -181,8 +241,18 @@ TEST(Platecalc, FailingCombinationIsReportedNotHidden) {
     FAIL() << "no error";
   } catch (const EPlateCalcError& e) {
     const std::string m = e.what();
-    EXPECT_NE(m.find("load combination 2 of 3"), std::string::npos) << m;
+    EXPECT_NE(m.find("load combination 2 of 3 (1.0*G + gamma_q*Q)"), std::string::npos) << m;
     EXPECT_NE(m.find("geometry code 20"), std::string::npos) << m;
+  }
+  // Without the variable part combination 1 fails already, named with its rule.
+  p.belastung.SetMyq(0);
+  const std::vector<uint8_t> first = p.Image();
+  try {
+    PlatecalcBemessen(first.data(), first.size());
+    FAIL() << "no error";
+  } catch (const EPlateCalcError& e) {
+    const std::string m = e.what();
+    EXPECT_NE(m.find("load combination 1 of 3 (gamma_g*G + gamma_q*Q)"), std::string::npos) << m;
   }
 }
 

@@ -396,8 +396,90 @@ TEST(Tr029Design, MissingPartialFactorIsAnErrorNamingIt) {
   }
 }
 
+// Splitting of one anchor 100 mm from the left edge, 20 kN, h = 300, h_ef = 100:
+// 100 + 5 * 100^0.75 = 258.1 <= 300: c_cr,sp = min(2.5 * 100, 300 - 20) = 250,
+// s_cr,sp = 500; relevant (1.2 * 250 > 100); h_min = max(100 + 30, 100) = 130.
+// A_c,sp = (100 + 250) * 500 = 1750 cm², A0 = 2500 cm², psi_s = 0.7 + 0.3 *
+// 100/250 = 0.82, psi_h = min(max((300/130)^(2/3), 1), (200/130)^(2/3))
+// = min(1.746299, 1.332676) = 1.332676; N0 = k1 * 0.001 * sqrt(30) * 100^1.5:
+//   cracked   k1 = 7.2:  N0 = 39.436024, N_Rk,sp = 30.166814 kN, 20 / (30.1668/1.8) = 119.336434 %;
+//   uncracked k1 = 10.1: N0 = 55.319978, N_Rk,sp = 42.317336 kN, 85.071517 %.
+TEST(Tr029Design, SplittingResistanceFollowsTheConcrete) {
+  struct Case {
+    bool gerissen;
+    double k1, n0, nrksp, u;
+  };
+  for (const Case& t : {Case{true, 7.2, 39.43602414037196, 30.166813967271267, 119.33643386755163},
+                        Case{false, 10.1, 55.319978308021774, 42.31733625964441, 85.07151721251206}}) {
+    SCOPED_TRACE(t.gerissen ? "cracked" : "uncracked");
+    Tr029Input in = SingleAnchor();
+    in.m.gerissen = t.gerissen;
+    in.g.c = {100, kNoEdge, kNoEdge, kNoEdge};
+    const DesignRun r = Design(in);
+    ASSERT_TRUE(r.out.spalten.GetBool(R::IsRelevant));
+    EXPECT_EQ(r.out.spalten.Get(R::spalten::k1), t.k1);
+    EXPECT_NEAR(r.E(R::Nrkc0sp), t.n0, kResultTol);
+    EXPECT_NEAR(r.E(R::Acnsp), 1750.0, kResultTol);
+    EXPECT_NEAR(r.E(R::Acn0sp), 2500.0, kResultTol);
+    EXPECT_NEAR(r.E(R::Psisnsp), 0.82, kResultTol);
+    EXPECT_NEAR(r.E(R::Psihsp), 1.332675546678312, kResultTol);
+    EXPECT_NEAR(r.E(R::Nrksp), t.nrksp, kResultTol);
+    EXPECT_NEAR(r.E(R::MaxAuslastung_Spalten), t.u, kResultTol);
+    EXPECT_NEAR(r.out.spalten.Get(R::spalten::NSdg), 20.0, kResultTol);  // 20000 N in kN
+  }
+}
+
+// Splitting is verified when an edge of the member lies closer than
+// 1.2 c_cr,sp or the member is thinner than 2 h_min, each compared strictly.
+// c_cr,sp = 150 (formulas of constants): 1.2 * 150 = 180; h_min = 130: 2 * 130 = 260.
+TEST(Tr029Design, SplittingIsVerifiedNearAnEdgeOrInAThinMember) {
+  struct Case {
+    int edge;  // the edge at distance c, -1: none
+    int32_t c, dicke;
+    bool relevant;
+  };
+  const Case cases[] = {
+      {-1, 0, 300, false},                                                                  // no edge, thick member
+      {0, 179, 300, true},  {1, 179, 300, true}, {2, 179, 300, true}, {3, 179, 300, true},  // each edge
+      {1, 180, 300, false},                                                                 // at 1.2 c_cr,sp
+      {1, 190, 300, false},                                                                 // beyond it
+      {-1, 0, 259, true},                                                                   // below 2 h_min
+      {-1, 0, 260, false},                                                                  // at 2 h_min
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "edge " << t.edge << " at " << t.c << ", h = " << t.dicke);
+    Tr029Input in = SingleAnchor();
+    in.p.splitting = {u"150", u"150", u"2*CCRSP"};
+    in.g.dicke = t.dicke;
+    if (t.edge >= 0) in.g.c[static_cast<size_t>(t.edge)] = t.c;
+    const DesignRun r = Design(in);
+    EXPECT_EQ(r.out.spalten.GetBool(R::IsRelevant), t.relevant);
+    EXPECT_EQ(r.E(R::MaxAuslastung_Spalten) > 0, t.relevant);
+  }
+}
+
+// Without loads every check gives 0 % and so does the whole design.
+TEST(Tr029Design, UnloadedDesignIsZero) {
+  Tr029Input in = SingleAnchor();
+  in.g.anchors[0].f[0].n = 0;
+  in.nsdh = 0;
+  const DesignRun r = Design(in);
+  EXPECT_EQ(r.E(R::MaxAuslastung_Herausziehen), 0.0);
+  EXPECT_EQ(r.E(R::MaxAuslastung_Betonausbruch), 0.0);
+  EXPECT_EQ(r.E(R::Interaktion), 0.0);
+  EXPECT_EQ(r.E(R::MaxAuslastung), 0.0);
+}
+
 TEST(Tr029Design, LeverArmCheck) {
   Tr029Input in = GroupOfFour();
+  // Without a free length the check is not relevant: 0 % and no V_Rk,s or
+  // M_Rk,s; the check without lever arm shows V_Sd = 2500 N = 2.5 kN.
+  DesignRun none = Design(in);
+  EXPECT_EQ(none.E(R::MaxAuslastung_StahlversagenQH), 0.0);
+  EXPECT_EQ(none.E(R::Vrksh), 0.0);
+  EXPECT_EQ(none.E(R::Mrks_erg), 0.0);
+  EXPECT_FALSE(none.out.stahlMitHebelarm.GetBool(R::IsRelevant));
+  EXPECT_NEAR(none.out.stahlOhneHebelarm.Get(R::ohne::VSdh), 2.5, kResultTol);
   in.p.e1 = 20;
   // Steel tension 18.75 %: M_Rk,s = (1 - 0.1875) * 60 = 48.75 N·m; l = 20 + 6 = 26 mm;
   // V_Rk,s = 2 * 48.75 / 26 = 3.75 kN; 2.5 kN against 3.75 / 1.25: 83.333 %.
@@ -406,10 +488,41 @@ TEST(Tr029Design, LeverArmCheck) {
   EXPECT_NEAR(r.E(R::Vrksh), 3.75, kResultTol);
   EXPECT_NEAR(r.out.stahlMitHebelarm.Get(R::mit::l), 20.0, kResultTol);  // the free length
   EXPECT_NEAR(r.E(R::MaxAuslastung_StahlversagenQH), 83.33333333333333, kResultTol);
+  EXPECT_NEAR(r.out.stahlMitHebelarm.Get(R::mit::VSd), 2.5, kResultTol);  // 2500 N in kN
   EXPECT_TRUE(r.out.stahlMitHebelarm.GetBool(R::IsRelevant));
   in.p.klemmung = true;  // l = e1 = 20: V_Rk,s = 4.875 kN
   r = Design(in);
   EXPECT_NEAR(r.E(R::Vrksh), 4.875, kResultTol);
+}
+
+// A pry-out resistance V_Rk,cp of at most 1e-6 kN is none: a shear above
+// 1e-6 N on it is an error, a smaller one 0 %. Above 1e-6 kN it is a
+// resistance, however small. Group of four: N = N_p = 52.918939 kN, so
+// k = 1.05e-6 / N gives V_Rk,cp = 1.05e-6 kN and 10 kN shear
+// 10000 * 0.1 / (1.05e-6 / 1.5) = 1.4285714e9 %.
+TEST(Tr029Design, PryOutResistanceNearZero) {
+  struct Case {
+    double k, qy;
+    bool error;
+    double u;
+  };
+  const Case cases[] = {
+      {1.05e-6 / 52.91893925723709, -10000, false, 1.4285714285714286e9},
+      {0, -1.05e-6, true, 0},
+      {0, -1e-6, false, 0},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "k " << t.k << ", V " << t.qy);
+    Tr029Input in = GroupOfFour();
+    in.p.k = t.k;
+    in.l.qy[0] = t.qy;
+    if (t.error) {
+      EXPECT_THROW(Design(in), ECalculationError);
+      continue;
+    }
+    const DesignRun r = Design(in);
+    EXPECT_NEAR(r.E(R::MaxAuslastung_BetonausbruchQ), t.u, t.u * 1e-9);
+  }
 }
 
 TEST(Tr029Design, PryOutWithTorsionUsesTheIsolatedAnchor) {
@@ -620,6 +733,56 @@ TEST(Tr029Search, SearchLimitedByTheEdgesOfAGroupInShear) {
   EXPECT_EQ(r.outcome.hefmax, 90);
   EXPECT_EQ(r.outcome.hef, 90);
   EXPECT_EQ(r.outcome.runs, 31);
+}
+
+// The edge limit of the largest depth applies to a group of three, six or
+// eight when an applied shear Qy or Qz or a torsion Mx of any combination is
+// not 0; shear shares of the anchors alone (from no applied load) do not set
+// it. Group of three, 90 mm from the left edge: limit 90 / 10 = 9 mm, else
+// min(300, 500 - 30) = 300.
+TEST(Tr029Search, EdgeLimitOfTheDepthNeedsAnAppliedShearOrTorsion) {
+  struct Case {
+    int combination;
+    double qy, qz, mx;
+    int32_t hefmax;
+  };
+  const Case cases[] = {
+      {0, -300, 0, 0, 9}, {1, 0, 300, 0, 9}, {2, 0, 0, 1e5, 9}, {2, 1, 0, 0, 9}, {0, 0, 0, 0, 300},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(testing::Message() << "combination " << t.combination << ": " << t.qy << ", " << t.qz << ", " << t.mx);
+    Tr029Input in = SearchInput(1000);
+    in.g.typ = 4;
+    in.g.singleAnchor = false;
+    in.g.anchors = {Anchor(0, 0, 500), Anchor(100, 0, 500), Anchor(200, 0, 0)};
+    for (AnchorData& a : in.g.anchors) a.f[0].v = 100, a.f[0].vy = -100;
+    in.g.c = {90, kNoEdge, kNoEdge, kNoEdge};
+    const size_t i = static_cast<size_t>(t.combination);
+    in.l.qy[i] = t.qy;
+    in.l.qz[i] = t.qz;
+    in.l.mx[i] = t.mx;
+    in.p.hef = 5;
+    const DesignRun r = Design(in);
+    EXPECT_EQ(r.outcome.hefmax, t.hefmax);
+  }
+}
+
+// The checks run only at a positive depth: 1 mm designs, 0 mm is an error.
+TEST(Tr029Search, DepthMustBePositive) {
+  Tr029Input in = SearchInput(10);
+  in.p.hef = 1;
+  in.hef = in.hefmax = 1;
+  in.p.splitting = {u"1.5*HEF", u"1.5*HEF", u"2*CCRSP"};
+  const DesignRun r = Design(in);
+  EXPECT_EQ(r.outcome.hef, 1);
+  in.p.hef = 0;
+  in.hef = in.hefmax = 0;
+  try {
+    Design(in);
+    FAIL() << "no error";
+  } catch (const ECalculationError& e) {
+    EXPECT_NE(std::string(e.what()).find("h_ef = 0 mm is not positive"), std::string::npos) << e.what();
+  }
 }
 
 TEST(Tr029Search, DecisiveCombinationIsTheFirstWithTheLargestUtilisation) {

@@ -52,6 +52,28 @@ TEST(Tr029BondStrength, RangeAndConditionChooseTheColumn) {
   }
 }
 
+// Each range covers its limits and nothing above either of them: with a value
+// in every row, one degree above a row's short-term or long-term limit takes
+// the next row that covers the temperatures.
+TEST(Tr029BondStrength, EachRangeEndsAtItsLimits) {
+  BondStrengthTable t{};
+  for (size_t r = 0; r < t.size(); ++r) t[r] = {1.0 + r, 0, 0, 0};  // cracked, dry: 1 .. 5
+  struct Case {
+    int32_t shortTerm, longTerm;
+    double expected;
+  };
+  const Case cases[] = {
+      {40, 24, 1},  {41, 24, 2},  {40, 25, 2},   // 40/24
+      {60, 43, 2},  {61, 43, 3},  {60, 44, 4},   // 60/43 (72/43 covers 61/43, 80/50 covers 60/44)
+      {72, 43, 3},  {73, 43, 4},  {72, 44, 4},   // 72/43
+      {80, 50, 4},  {81, 50, 5},  {80, 51, 5},   // 80/50
+      {120, 72, 5}, {121, 72, 0}, {120, 73, 0},  // 120/72: nothing above it
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetTauRk(t, c.shortTerm, c.longTerm, true, false), c.expected) << c.shortTerm << "/" << c.longTerm;
+  }
+}
+
 TEST(Tr029BondStrength, ZeroBondStrengthIsAnErrorNamingTheValue) {
   BondStrengthTable t = SampleTable();
   try {
@@ -67,6 +89,10 @@ TEST(Tr029BondStrength, ZeroBondStrengthIsAnErrorNamingTheValue) {
   for (auto& row : t) row.uncrackedFlooded = 0;
   EXPECT_THROW(RequireTauRk(t, 20, 20, false, true), ECatalogueDataError);
   EXPECT_DOUBLE_EQ(RequireTauRk(t, 20, 20, false, false), 10.0);
+  // Any bond strength above 0 is a value, also one below 1 N/mm².
+  t[0].uncrackedDry = 0.8;
+  EXPECT_DOUBLE_EQ(GetTauRk(t, 20, 20, false, false), 0.8);
+  EXPECT_DOUBLE_EQ(RequireTauRk(t, 20, 20, false, false), 0.8);
 }
 
 TEST(Tr029Equations, PullOutValues) {
@@ -104,8 +130,27 @@ TEST(Tr029Equations, MinimumThicknessAndPsiH) {
   EXPECT_EQ(MindestBauteildicke(16, 18, 100), 130);
   EXPECT_EQ(MindestBauteildicke(24, 28, 200), 256);
   EXPECT_EQ(MindestBauteildicke(24, 28.5, 200), 257);
+  // d = 20 mm is the first diameter of the drill-hole rule.
+  EXPECT_EQ(MindestBauteildicke(19.9, 24, 100), 130);
+  EXPECT_EQ(MindestBauteildicke(20, 24, 100), 148);
+  EXPECT_EQ(MindestBauteildicke(21, 24, 100), 148);
+  // h_ef + 2 d0 as an integer only while it fits: -2147483647 .. 2147483646.
+  struct Extreme {
+    double d0;
+    bool fits;
+  };
+  for (const Extreme& e : {Extreme{1073741823, true}, Extreme{1073741823.5, false}, Extreme{1.1e9, false},
+                           Extreme{-1073741823.5, true}, Extreme{-1073741824, false}, Extreme{-1.1e9, false}}) {
+    if (e.fits) {
+      EXPECT_EQ(MindestBauteildicke(24, e.d0, 0), static_cast<int32_t>(2 * e.d0)) << e.d0;
+    } else {
+      EXPECT_THROW(MindestBauteildicke(24, e.d0, 0), ECalculationError) << e.d0;
+    }
+  }
   // (250 / 130)^(2/3) = 1.54643, capped by (200 / 130)^(2/3) = 1.33268.
   EXPECT_NEAR(PsiHspTr029(250, 130, 100), 1.332675546678312, kTol);
+  // Below the cap (300 / 130)^(2/3) = 1.74630: (200 / 130)^(2/3) = 1.33268.
+  EXPECT_NEAR(PsiHspTr029(200, 130, 150), 1.332675546678312, kTol);
   // Thin member: (120 / 130)^(2/3) < 1 becomes 1, below the cap.
   EXPECT_DOUBLE_EQ(PsiHspTr029(120, 130, 100), 1.0);
   // The cap comes last: 2 h_ef below h_min makes the factor fall below 1.
@@ -133,6 +178,11 @@ TEST(Tr029Splitting, CatalogueFormulasWithMinAndMax) {
   s = SpaltKennwerteTR029(f, 100, 12, 100, 50);
   EXPECT_DOUBLE_EQ(s.ccrsp, 212.0);
   EXPECT_DOUBLE_EQ(s.scrsp, 424.0);
+  // The first formula only when h_ef + 5 c^0.75 exceeds h: with c = 16,
+  // 100 + 5 * 16^0.75 = 140.
+  f = {u"1", u"2", u"CCRSP"};
+  EXPECT_DOUBLE_EQ(SpaltKennwerteTR029(f, 100, 12, 139, 16).ccrsp, 1.0);
+  EXPECT_DOUBLE_EQ(SpaltKennwerteTR029(f, 100, 12, 140, 16).ccrsp, 2.0);
 }
 
 TEST(Tr029Splitting, FormulasOfTheSampleCatalogue) {
@@ -168,7 +218,8 @@ TEST(Tr029Splitting, FormulaThatDoesNotEvaluateIsAnErrorNamingIt) {
       {{u"1.5*HEF+", u"2*HEF", u"2*CCRSP"}, "Ccrsp_TR029_h1"},
       {{u"1.5*HEF", u"", u"2*CCRSP"}, "Ccrsp_TR029_h2"},  // empty: nothing to evaluate
       {{u"1.5*HEF", u"2*HEF", u"2*CCRSP/0"}, "Scrsp_TR029_h"},
-      {{u"1.5*HEF", u"2*HEF", u"2*XYZ"}, "Scrsp_TR029_h"},  // unknown variable
+      {{u"1.5*HEF", u"2*HEF", u"2*XYZ"}, "Scrsp_TR029_h"},   // unknown variable
+      {{u"CCRSP", u"2*HEF", u"2*CCRSP"}, "Ccrsp_TR029_h1"},  // c_cr,sp is what it defines
   };
   for (const Case& c : cases) {
     const double h = std::string(c.name) == "Ccrsp_TR029_h2" ? 1000 : 100;
@@ -211,6 +262,18 @@ TEST(Tr029DepthLimit, MemberThicknessAndDrillHole) {
   EXPECT_EQ(MaxVerankerungstiefe(in, g), 193);  // Floor(193.0)
   in.productHefMax = 180;
   EXPECT_EQ(MaxVerankerungstiefe(in, g), 180);
+  // d = 20 mm is the first diameter of the drill-hole rule: 250 - 2 * 22 = 206,
+  // not 250 - 30 = 220.
+  in.productHefMax = 300;
+  in.d0 = 22;
+  for (const double d : {19.9, 20.0, 21.0}) {
+    in.d = d;
+    EXPECT_EQ(MaxVerankerungstiefe(in, g), d < 20 ? 220 : 206) << d;
+  }
+  // h - 30 below the integer range stays at its lower end.
+  in.d = 16;
+  in.dicke = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(MaxVerankerungstiefe(in, g), std::numeric_limits<int32_t>::min());
 }
 
 TEST(Tr029DepthLimit, EdgeLimitsForGroupsInShear) {
