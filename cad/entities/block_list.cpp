@@ -7,6 +7,7 @@
 #include "cad/core/document_base.h"
 #include "cad/core/material_library.h"
 #include "cad/entities/insert.h"
+#include "cad/gl/texture_image.h"
 #include "geometry/xml/xml_values.h"
 #include "platform/files.h"
 #include "platform/keyed_hash.h"
@@ -278,6 +279,14 @@ TCAD_Block* TCAD_BlockList::NewItemFromXML(pugi::xml_node node) {
   bool loaded = false;
   try {
     loaded = b->LoadFromXML(node);
+  } catch (const platform::FileError& e) {
+    // A brush picture the block names that cannot be read is a value of
+    // the block that cannot be taken, as in a block file.
+    Remove(b);
+    throw geo::XmlValueError(std::string("a brush picture of the block cannot be read: ") + e.what());
+  } catch (const gl::PictureError& e) {
+    Remove(b);
+    throw geo::XmlValueError(std::string("a brush picture of the block cannot be read: ") + e.what());
   } catch (...) {
     Remove(b);  // a value that cannot be taken leaves no half-read block
     throw;

@@ -9,8 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
+#include <stdexcept>
+#include <type_traits>
 
 #include "platform/files.h"
 #include "platform/number_format.h"
@@ -35,6 +39,36 @@ struct TTransferEngine::Job {
 };
 
 namespace {
+
+// An integer member of a job file, or `fallback` where it is missing. A
+// number the type cannot hold (or a text) makes the file no job; a number
+// with a fraction is cut to its whole part, as the file's writers never
+// write one.
+template <typename T>
+T IntegerMember(const nlohmann::ordered_json& o, const char* key, T fallback) {
+  const auto it = o.find(key);
+  if (it == o.end()) return fallback;
+  constexpr auto kLow = std::numeric_limits<T>::min();
+  constexpr auto kHigh = std::numeric_limits<T>::max();
+  if (it->is_number_unsigned()) {
+    const uint64_t v = it->template get<uint64_t>();
+    if (v <= static_cast<uint64_t>(kHigh)) return static_cast<T>(v);
+  } else if (it->is_number_integer()) {
+    const int64_t v = it->template get<int64_t>();
+    if constexpr (std::is_signed_v<T>) {
+      if (v >= static_cast<int64_t>(kLow) && v <= static_cast<int64_t>(kHigh)) return static_cast<T>(v);
+    } else {
+      if (v >= 0 && static_cast<uint64_t>(v) <= static_cast<uint64_t>(kHigh)) return static_cast<T>(v);
+    }
+  } else if (it->is_number_float()) {
+    // The range's upper end as a double is exact (a power of two).
+    const double v = std::trunc(it->template get<double>());
+    if (std::isfinite(v) && v >= static_cast<double>(kLow) && v < std::ldexp(1.0, std::numeric_limits<T>::digits)) {
+      return static_cast<T>(v);
+    }
+  }
+  throw std::runtime_error(std::string("no whole number in range: ") + key);
+}
 
 double Steady() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -176,19 +210,19 @@ TTransferJobFile ReadTransferJobFile(const fs::path& file, const fs::path& local
   if (i.GUID != file.stem().string()) throw std::runtime_error("GUID differs");
   i.DisplayName = obj->value("DisplayName", "");
   i.Description = obj->value("Description", "");
-  const int state = obj->value("State", 3);
+  const int state = IntegerMember(*obj, "State", 3);
   if (state < static_cast<int>(TTransferState::Queued) || state > static_cast<int>(TTransferState::Cancelled)) {
     throw std::runtime_error("no such state");
   }
   i.State = static_cast<TTransferState>(state);
-  i.Priority = obj->value("Priority", static_cast<int>(tpNormal));
-  i.MinimumRetryDelay = obj->value("MinimumRetryDelay", 600);
-  i.NoProgressTimeout = obj->value("NoProgressTimeout", 1209600);
-  i.ProxyUsage = obj->value("ProxyUsage", 0);
+  i.Priority = IntegerMember(*obj, "Priority", static_cast<int>(tpNormal));
+  i.MinimumRetryDelay = IntegerMember(*obj, "MinimumRetryDelay", 600);
+  i.NoProgressTimeout = IntegerMember(*obj, "NoProgressTimeout", 1209600);
+  i.ProxyUsage = IntegerMember(*obj, "ProxyUsage", 0);
   i.ProxyList = obj->value("ProxyList", "");
   i.CreationTime = obj->value("CreationTime", 0.0);
   i.ModificationTime = obj->value("ModificationTime", 0.0);
-  i.ErrorCode = obj->value("ErrorCode", 0u);
+  i.ErrorCode = IntegerMember(*obj, "ErrorCode", uint32_t{0});
   i.ErrorText = obj->value("ErrorText", "");
   for (const auto& e : obj->at("Files")) {
     TTransferFile f;
@@ -199,10 +233,10 @@ TTransferJobFile ReadTransferJobFile(const fs::path& file, const fs::path& local
       job.Outside = f.LocalName;
       return job;
     }
-    f.BytesTotal = e.value("BytesTotal", int64_t{-1});
+    f.BytesTotal = IntegerMember(e, "BytesTotal", int64_t{-1});
     f.Done = e.value("Done", false);
-    f.MaxBytes = e.value("MaxBytes", int64_t{-1});
-    f.BytesTransferred = f.Done ? e.value("BytesTransferred", int64_t{0}) : FileSize(f.LocalName + ".part");
+    f.MaxBytes = IntegerMember(e, "MaxBytes", int64_t{-1});
+    f.BytesTransferred = f.Done ? IntegerMember(e, "BytesTransferred", int64_t{0}) : FileSize(f.LocalName + ".part");
     i.Files.push_back(std::move(f));
   }
   return job;

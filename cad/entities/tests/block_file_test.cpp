@@ -125,6 +125,33 @@ TEST_F(BlockFiles, EveryFailureIsTheDocumentedErrorAndAddsNothing) {
   EXPECT_NE(library.Find(platform::Utf8ToUtf16(good)), nullptr);
 }
 
+// The same brushes in a block of a block list (as a drawing holds them): a
+// picture that cannot be read refuses the list with the error of its
+// values, never another error, and leaves no half-read block.
+TEST_F(BlockFiles, ABrushThatCannotBeReadInABlockListIsAnErrorOfItsValues) {
+  const std::string good = Picture("good.bmp", 200).string();
+  std::ofstream(dir / "damaged.bmp") << "BM not a bitmap";
+  fs::create_directories(dir / "folder.bmp");
+  for (const std::string& bad :
+       {(dir / "damaged.bmp").string(), (dir / "folder.bmp").string(), std::string("/"), std::string("/etc/passwd")}) {
+    SCOPED_TRACE(bad);
+    pugi::xml_document block;
+    ASSERT_TRUE(block.load_file(BlockFile("bad.xml", {good, bad}).c_str()));
+    pugi::xml_document xml;
+    xml.append_child("blocklist").append_copy(block.document_element());
+    TCAD_BlockList list(&doc);
+    try {
+      list.LoadFromXML(xml.document_element());
+      ADD_FAILURE() << "read";
+    } catch (const geo::XmlValueError& e) {
+      EXPECT_NE(std::string(e.what()).find("brush picture"), std::string::npos) << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "another error: " << e.what();
+    }
+    EXPECT_EQ(list.Count(), 0);
+  }
+}
+
 // A value that is not a number is an error naming the element, never a 0
 // read in its place.
 TEST_F(BlockFiles, ValuesThatAreNotNumbersAreErrorsNamingTheElement) {

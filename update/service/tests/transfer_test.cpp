@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -274,6 +275,54 @@ TEST(TransferEngine, FilesOutsideTheFolderAreRefused) {
   EXPECT_FALSE(engine.JobExists(planted));
   EXPECT_FALSE(fs::exists(planted_file));
   EXPECT_EQ(ReadText(planted_file.string() + ".refused"), text);
+}
+
+// The whole numbers of a job file are read only where their type holds
+// them: a number beyond it (or a text) makes the file no job, which the
+// engine leaves aside, instead of a value the conversion makes up.
+TEST(TransferEngine, AJobFileNumberOutsideItsTypeMakesTheFileNoJob) {
+  velta::testing::TempDir dir;
+  const fs::path local = dir / "download";
+  fs::create_directories(local);
+  const std::string guid = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+  const fs::path file = dir / (guid + ".json");
+  auto job = [&](const std::string& state, const std::string& bytes_total) {
+    return "{\"GUID\":\"" + guid + "\",\"State\":" + state +
+           ",\"ErrorCode\":0,\"Files\":[{\"RemoteURL\":\"http://a/b\"," + "\"LocalName\":\"" +
+           (local / "b.zlf").string() + "\",\"Done\":true,\"BytesTotal\":" + bytes_total +
+           ",\"BytesTransferred\":10}]}";
+  };
+  struct Case {
+    const char* state;
+    const char* bytes_total;
+    bool read;
+    int64_t total;
+  };
+  const Case cases[] = {
+      {"3", "10", true, 10},
+      {"3", "10.75", true, 10},  // a fraction is cut
+      {"3.0", "-1", true, -1},
+      {"3", "9223372036854775807", true, std::numeric_limits<int64_t>::max()},
+      {"3", "9223372036854775808", false, 0},  // one beyond int64
+      {"3", "-1.66667e+38", false, 0},
+      {"3", "1e300", false, 0},
+      {"3", "\"10\"", false, 0},
+      {"4294967299", "10", false, 0},  // 2^32 + 3 would wrap to a state
+      {"-2147483649", "10", false, 0},
+      {"3e10", "10", false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.state) + " " + k.bytes_total);
+    testing::WriteText(file, job(k.state, k.bytes_total));
+    if (!k.read) {
+      EXPECT_ANY_THROW(ReadTransferJobFile(file, local));
+      continue;
+    }
+    const TTransferJobFile read = ReadTransferJobFile(file, local);
+    ASSERT_EQ(read.Info.Files.size(), 1u);
+    EXPECT_EQ(read.Info.Files[0].BytesTotal, k.total);
+    EXPECT_EQ(static_cast<int>(read.Info.State), 3);
+  }
 }
 
 // ---- download manager ----
