@@ -281,8 +281,7 @@ bool ReportFiller::SetZeichnung(int modus, int ansicht, const std::u16string& co
   ReportDrawingCache* cache = ctx_.drawings;
   if (cache) {
     bool nicht_massstaeblich = false;
-    if (const store::TPicture* kept =
-            cache->Find(b_, ctx_.format.DecimalSeparator, ansicht, modus, box, &nicht_massstaeblich)) {
+    if (const store::TPicture* kept = cache->Find(b_, ctx_.format, ansicht, modus, box, &nicht_massstaeblich)) {
       P().SetStaticPicture(component, *kept);
       return nicht_massstaeblich;
     }
@@ -291,7 +290,7 @@ bool ReportFiller::SetZeichnung(int modus, int ansicht, const std::u16string& co
   if (bild.image.isNull()) return false;
   store::TPicture picture = PictureFromImage(bild.image);
   P().SetStaticPicture(component, picture);
-  if (cache) cache->Keep(b_, ctx_.format.DecimalSeparator, ansicht, modus, box, std::move(picture), bild.notToScale);
+  if (cache) cache->Keep(b_, ctx_.format, ansicht, modus, box, std::move(picture), bild.notToScale);
   return bild.notToScale;
 }
 
@@ -1067,16 +1066,17 @@ QSize LargestDrawingSize(TPrintDLL& dll) {
   return largest;
 }
 
-bool ReportDrawingCache::Same(const design::DesignSnapshot& design, char16_t separator) {
-  if (design_ && separator_ == separator && *design_ == design) return true;
+bool ReportDrawingCache::Same(const design::DesignSnapshot& design, const platform::UniFormatSettings& format) {
+  if (design_ && separators_ == Separators(format) && *design_ == design) return true;
   design_.reset();
   entries_.clear();
   return false;
 }
 
-const store::TPicture* ReportDrawingCache::Find(const design::DesignSnapshot& design, char16_t separator, int ansicht,
-                                                int modus, QSize box, bool* notToScale) {
-  if (!Same(design, separator)) return nullptr;
+const store::TPicture* ReportDrawingCache::Find(const design::DesignSnapshot& design,
+                                                const platform::UniFormatSettings& format, int ansicht, int modus,
+                                                QSize box, bool* notToScale) {
+  if (!Same(design, format)) return nullptr;
   for (const Entry& e : entries_) {
     if (e.ansicht == ansicht && e.modus == modus && e.box == box) {
       if (notToScale) *notToScale = e.notToScale;
@@ -1086,11 +1086,11 @@ const store::TPicture* ReportDrawingCache::Find(const design::DesignSnapshot& de
   return nullptr;
 }
 
-void ReportDrawingCache::Keep(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus,
-                              QSize box, store::TPicture picture, bool notToScale) {
-  if (!Same(design, separator)) {
+void ReportDrawingCache::Keep(const design::DesignSnapshot& design, const platform::UniFormatSettings& format,
+                              int ansicht, int modus, QSize box, store::TPicture picture, bool notToScale) {
+  if (!Same(design, format)) {
     design_ = design;
-    separator_ = separator;
+    separators_ = Separators(format);
   }
   for (Entry& e : entries_) {
     if (e.ansicht == ansicht && e.modus == modus && e.box == box) {

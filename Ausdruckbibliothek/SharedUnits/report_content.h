@@ -67,24 +67,27 @@ class ReportDrawingCache {
  public:
   // The kept picture, or null; `notToScale` (when given) tells whether it
   // holds a dimension drawn not to scale. The drawings' numbers are written
-  // with the decimal separator of the report's format: a picture drawn with
-  // another one is not served.
-  const store::TPicture* Find(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus,
-                              QSize box, bool* notToScale = nullptr);
-  // Keeps the picture; a picture of another design or separator drops those
-  // kept.
-  void Keep(const design::DesignSnapshot& design, char16_t separator, int ansicht, int modus, QSize box,
-            store::TPicture picture, bool notToScale = false);
+  // with the decimal and thousands separators of the report's format: a
+  // picture drawn with others is not served.
+  const store::TPicture* Find(const design::DesignSnapshot& design, const platform::UniFormatSettings& format,
+                              int ansicht, int modus, QSize box, bool* notToScale = nullptr);
+  // Keeps the picture; a picture of another design or separators drops
+  // those kept.
+  void Keep(const design::DesignSnapshot& design, const platform::UniFormatSettings& format, int ansicht, int modus,
+            QSize box, store::TPicture picture, bool notToScale = false);
   size_t Count() const { return entries_.size(); }
-  // Whether drawings of this design and separator are kept (a report of it
+  // Whether drawings of this design and separators are kept (a report of it
   // may find all it needs).
-  bool Holds(const design::DesignSnapshot& design, char16_t separator) const {
-    return !entries_.empty() && design_ && separator_ == separator && *design_ == design;
+  bool Holds(const design::DesignSnapshot& design, const platform::UniFormatSettings& format) const {
+    return !entries_.empty() && design_ && separators_ == Separators(format) && *design_ == design;
   }
 
  private:
-  // Drops the kept pictures unless they are of this design and separator.
-  bool Same(const design::DesignSnapshot& design, char16_t separator);
+  static std::pair<char16_t, char16_t> Separators(const platform::UniFormatSettings& format) {
+    return {format.DecimalSeparator, format.ThousandSeparator};
+  }
+  // Drops the kept pictures unless they are of this design and separators.
+  bool Same(const design::DesignSnapshot& design, const platform::UniFormatSettings& format);
 
   struct Entry {
     int ansicht = 0, modus = 0;
@@ -93,7 +96,7 @@ class ReportDrawingCache {
     bool notToScale = false;
   };
   std::optional<design::DesignSnapshot> design_;
-  char16_t separator_ = 0;
+  std::pair<char16_t, char16_t> separators_{};
   std::vector<Entry> entries_;
 };
 

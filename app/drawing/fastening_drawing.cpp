@@ -101,9 +101,16 @@ std::u16string FormatG4(double v, char16_t dezimalTrenner) {
   return out;
 }
 
+char16_t TausenderTrenner(const platform::UniFormatSettings& fs) {
+  const char16_t t = fs.ThousandSeparator;
+  const bool liestSichAlsZahl = t == fs.DecimalSeparator || (t >= u'0' && t <= u'9') || t == u'-' || t == u'+';
+  if (!liestSichAlsZahl) return t;
+  return fs.DecimalSeparator == u'.' ? u',' : u'.';
+}
+
 std::u16string ZahlText(double v, TZahlForm form, const platform::UniFormatSettings& fs) {
   switch (form) {
-    case TZahlForm::Ganzzahl: return FormatGanzzahl(v, fs.ThousandSeparator);
+    case TZahlForm::Ganzzahl: return FormatGanzzahl(v, TausenderTrenner(fs));
     case TZahlForm::Allgemein4: return FormatG4(v, fs.DecimalSeparator);
     case TZahlForm::Last: break;
   }

@@ -93,6 +93,10 @@ inline constexpr int32_t kFarbeLastVeraenderlichGrund = 167;
 // significant digits ("%.4g") and the decimal separator. A zero shows as "0"
 // whatever its sign.
 std::u16string FormatGanzzahl(double v, char16_t tausender = u'.');
+// The thousands separator of the settings, unless it would read as part of
+// a number there (their decimal separator, a digit or a sign): then the
+// other of "." and ",", so that "2.000" never reads as two.
+char16_t TausenderTrenner(const platform::UniFormatSettings& fs);
 std::u16string FormatG4(double v, char16_t dezimalTrenner = u',');
 
 // The forms of the drawing's numbers: lengths as integers with thousands

@@ -417,7 +417,7 @@ void TFormDuebelbemessung::LoadForms() {
   });
   ausdruck_->SetReportContent([this](print::TPrintDLL& dll) {
     const design::DesignSnapshot werte = backend_->Snapshot();
-    if (!ausdruck_zeichnungen_.Holds(werte, platform::UniFormat().DecimalSeparator)) {
+    if (!ausdruck_zeichnungen_.Holds(werte, platform::UniFormat())) {
       ausdruck_grafiken_->Vorbereiten(print::LargestDrawingSize(dll));
     }
     ausdruck_freigabe_.start();

@@ -159,6 +159,21 @@ TEST(DrawingTexts, ChainTextsAndTheScaleMarkCompareWithinAMillionthOfAMillimetre
   EXPECT_EQ(U8(FormatGanzzahl(-1234.4, u',')), "-1,234");
   EXPECT_EQ(U8(FormatGanzzahl(1234567, u'\u00a0')), "1\u00a0234\u00a0567");
   EXPECT_EQ(U8(FormatG4(12345, u',')), "1,234e+04");
+  // A thousands separator that would read as part of a number where it
+  // stands gives way to the other of "." and ",": "2,000" is never two
+  // thousand where "," is the decimal separator.
+  const struct {
+    char16_t dezimal, tausender, erwartet;
+  } trenner[] = {
+      {u',', u'.', u'.'}, {u'.', u',', u','}, {u',', u'\u00a0', u'\u00a0'}, {u',', u',', u'.'},
+      {u'.', u'.', u','}, {u',', u'3', u'.'}, {u'.', u'-', u','},
+  };
+  for (const auto& t : trenner) {
+    platform::UniFormatSettings fs;
+    fs.DecimalSeparator = t.dezimal;
+    fs.ThousandSeparator = t.tausender;
+    EXPECT_EQ(TausenderTrenner(fs), t.erwartet) << static_cast<int>(t.dezimal) << " " << static_cast<int>(t.tausender);
+  }
 }
 
 // ---- concrete member --------------------------------------------------------

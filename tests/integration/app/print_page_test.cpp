@@ -407,6 +407,7 @@ TEST_F(PrintPage, TheSampleDesignInEveryLanguage) {
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
     platform::UniFormat().DecimalSeparator = f.separator;
+    platform::UniFormat().ThousandSeparator = f.separator == u',' ? u'.' : u',';
     platform::UniFormat().ShortDateFormat = f.date;
     platform::WriteLanguage(f.sprache);
     Open();
@@ -472,6 +473,7 @@ TEST_F(PrintPage, TypedNumbersTheViewsAndTheReportShareTheUsersFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     platform::UniFormat().DecimalSeparator = c.separator;
+    platform::UniFormat().ThousandSeparator = c.separator == u',' ? u'.' : u',';
     platform::UniFormat().ShortDateFormat = c.date;
     platform::WriteLanguage(0);
     Open();
