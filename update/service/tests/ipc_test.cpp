@@ -189,12 +189,13 @@ TEST(IPCNode, ThreeQuickMessagesFromAnotherProcessArriveInOrder) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  // All three were sent before the reader saw any: the first call that
-  // takes something takes all three.
+  // The node's reader takes what has arrived whenever it looks, so the three
+  // may come in one call or in several (the sender can be held up between
+  // two of them): all three arrive, in the order sent.
   std::vector<TIPCMessage> got;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!service.GetMessages(got) && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (got.size() < 3 && std::chrono::steady_clock::now() < end) {
+    if (!service.GetMessages(got)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_EQ(got.size(), 3u);
   for (int i = 0; i < 3; ++i) {
