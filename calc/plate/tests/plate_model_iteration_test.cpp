@@ -1,0 +1,359 @@
+// The iteration of the two-axis plate model pass by pass: where it starts,
+// how the axis moves from pass to pass, when it stops and what it reports,
+// against the same steps worked out from the model's equations (cm, kN, kNm).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "calc/plate/ap2achsig.h"
+
+namespace velta::calc {
+namespace plate_model_iteration_test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+const double kSqrt2 = std::sqrt(2.0);
+
+// Anchor diameter 1.2 cm, n = 7: a = pi/4 * 1.2² * 7 = 7.916813487 cm², own
+// term n d⁴ / 64 = 0.2268 cm⁴ per anchor.
+constexpr double kD = 1.2;
+const double kA = kPi / 4 * kD * kD * 7.0;
+const double kOwn = 7.0 * kD * kD * kD * kD / 64;
+
+// 30 x 30 cm plate centred on the origin with anchors 0 (-10, 10), 1 (10, 10),
+// 2 (-10, -10), 3 (10, -10).
+void SquarePlateFourAnchors(TAP& ap) {
+  ap.AddPoint(-15, 15);
+  ap.AddPoint(-15, -15);
+  ap.AddPoint(15, -15);
+  ap.AddPoint(15, 15);
+  ap.AddPoint(-15, 15);
+  ap.AddDuebel(-10, 10, kD);
+  ap.AddDuebel(10, 10, kD);
+  ap.AddDuebel(-10, -10, kD);
+  ap.AddDuebel(10, -10, kD);
+}
+
+const double kAnchorX[4] = {-10, 10, -10, 10};
+const double kAnchorY[4] = {10, 10, -10, -10};
+
+// A square plate under bending alone (N = 0), with the compression side in
+// the direction (nx, ny): along an axis of symmetry (uniaxial) or along a
+// diagonal. By symmetry every pass keeps the axis normal to that direction,
+// so a pass is a step of one coordinate v (distance from the centre towards
+// the compression side):
+//   the zone beyond v = t; with N = 0 the next axis runs through the centroid
+//   s(t) of zone and anchors: t' = s(t).
+//   Uniaxial: zone 30 x h, h = 15 - t, area 30 h, centroid (15 + t) / 2,
+//             own second moment 30 h³ / 12.
+//   Diagonal: right triangle at the corner v0 = 15 sqrt 2, h = v0 - t,
+//             area h², centroid v0 - 2h/3, own second moment h⁴ / 18.
+//   s = (Az c + a sum v_i) / (Az + 4a),
+//   I = Ic + Az (c - s)² + a sum (v_i - s)² + 4 own,
+//   F_i = max(0, a * 100 * M * (s - v_i) / I), M the moment about the axis.
+// The iteration starts 1 cm (uniaxial) or (1, 1) cm (diagonal) from the
+// centroid of the anchors alone (the origin) towards the compression side,
+// i.e. at t0 = 1 or sqrt 2, with the forces before the call (0) as the
+// previous ones, and stops at the first pass whose largest force change is
+// below 0.001 kN. Four checks of the direction then move the axis on.
+struct Step {
+  double t = 0;  // axis of this pass
+  double s = 0, area = 0, inertia = 0;
+  double f[4] = {};
+};
+
+struct HandIteration {
+  std::vector<Step> steps;  // passes 1, 2, ...
+  double delta = 0;         // largest force change in the last pass
+  Step settled;             // the axis after the four checks of its direction
+};
+
+Step ZoneStep(double t, bool diagonal, double nx, double ny, double m) {
+  Step st;
+  st.t = t;
+  double az, c, ic;
+  if (diagonal) {
+    const double h = 15 * kSqrt2 - t;
+    az = h * h;
+    c = 15 * kSqrt2 - 2 * h / 3;
+    ic = h * h * h * h / 18;
+  } else {
+    const double h = 15 - t;
+    az = 30 * h;
+    c = (15 + t) / 2;
+    ic = 30 * h * h * h / 12;
+  }
+  double v[4], sv = 0;
+  for (int i = 0; i < 4; ++i) {
+    v[i] = kAnchorX[i] * nx + kAnchorY[i] * ny;
+    sv += v[i];
+  }
+  st.area = az;
+  st.s = (az * c + kA * sv) / (az + 4 * kA);
+  st.inertia = ic + az * (c - st.s) * (c - st.s) + 4 * kOwn;
+  for (int i = 0; i < 4; ++i) st.inertia += kA * (v[i] - st.s) * (v[i] - st.s);
+  for (int i = 0; i < 4; ++i) st.f[i] = std::max(0.0, kA * 100 * m * (st.s - v[i]) / st.inertia);
+  return st;
+}
+
+HandIteration IterateByHand(double t0, bool diagonal, double nx, double ny, double m) {
+  HandIteration r;
+  double prev[4] = {0, 0, 0, 0};
+  double t = ZoneStep(t0, diagonal, nx, ny, m).s;  // the first pass runs through the start zone's centroid
+  for (int pass = 1; pass <= 50; ++pass) {
+    const Step st = ZoneStep(t, diagonal, nx, ny, m);
+    r.delta = 0;
+    for (int i = 0; i < 4; ++i) r.delta = std::max(r.delta, std::fabs(st.f[i] - prev[i]));
+    r.steps.push_back(st);
+    if (r.delta < 0.001) break;
+    std::copy(st.f, st.f + 4, prev);
+    t = st.s;
+  }
+  // After the last pass the direction is checked four times, each time with
+  // the axis moved through the centroid of the zone before (the forces stay).
+  r.settled = r.steps.back();
+  for (int k = 0; k < 4; ++k) r.settled = ZoneStep(r.settled.s, diagonal, nx, ny, m);
+  return r;
+}
+
+struct BendingCase {
+  const char* name;
+  double my, mz;
+  double winkel;  // the axis direction: the compression side lies to its left
+  double nx, ny;  // unit normal towards the compression side
+};
+
+TEST(TAPIteration, BendingAloneFollowsTheHandIterationFromTheStartAxis) {
+  const double r = 1 / kSqrt2;
+  const BendingCase cases[] = {
+      {"My > 0: compression at the bottom", 20, 0, 180, 0, -1},
+      {"My < 0: compression at the top", -20, 0, 0, 0, 1},
+      {"Mz > 0: compression on the right", 0, 20, 270, 1, 0},
+      {"Mz < 0: compression on the left", 0, -20, 90, -1, 0},
+      {"My > 0, Mz > 0: compression at (15, -15)", 10, 10, 225, r, -r},
+      {"My > 0, Mz < 0: compression at (-15, -15)", 10, -10, 135, -r, -r},
+      {"My < 0, Mz > 0: compression at (15, 15)", -10, 10, 315, r, r},
+      {"My < 0, Mz < 0: compression at (-15, 15)", -10, -10, 45, -r, r},
+  };
+  // The first steps of the uniaxial case by hand: t0 = 1, zone 30 x 14,
+  // Az = 420, c = 8, s(1) = 420 * 8 / (420 + 4a) = 7.439105 (pass 1 axis);
+  // the passes then put the axis at 9.845082, 10.311127, 10.330031 cm; the
+  // fourth pass changes the forces by 6.57e-5 kN and ends the iteration,
+  // 3e-5 cm short of the fixed point 10.330063.
+  {
+    const HandIteration u = IterateByHand(1, false, 0, -1, 20);
+    ASSERT_EQ(u.steps.size(), 4u);
+    EXPECT_NEAR(u.steps[0].t, 7.439105, 1e-6);
+    EXPECT_NEAR(u.steps[1].t, 9.845082, 1e-6);
+    EXPECT_NEAR(u.steps[2].t, 10.311127, 1e-6);
+    EXPECT_NEAR(u.steps[3].t, 10.330031, 1e-6);
+    EXPECT_NEAR(u.delta, 6.5703e-5, 1e-8);
+    EXPECT_NEAR(u.steps[3].f[0], 42.549433, 1e-6);
+  }
+  for (const BendingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool diagonal = c.my != 0 && c.mz != 0;
+    const double m = diagonal ? 10 * kSqrt2 : 20;
+    const HandIteration hand = IterateByHand(diagonal ? kSqrt2 : 1, diagonal, c.nx, c.ny, m);
+    ASSERT_GE(hand.steps.size(), 3u);
+    const Step& last = hand.steps.back();
+
+    TAP ap;
+    SquarePlateFourAnchors(ap);
+    ap.SetMy(c.my);
+    ap.SetMz(c.mz);
+    ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
+    EXPECT_NEAR(ap.Winkel(), c.winkel, 1e-9);
+    EXPECT_NEAR(ap.LetzteAenderung(), hand.delta, 1e-10);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(ap.Duebelreclist[i].Kraft, last.f[i], 1e-9) << i;
+    // The axis after the checks and its compression zone.
+    EXPECT_NEAR(ap.P2d().x * c.nx + ap.P2d().y * c.ny, hand.settled.t, 1e-9);
+    EXPECT_NEAR(ap.InFlaeche(), hand.settled.area, 1e-7);
+    const double fsum = last.f[0] + last.f[1] + last.f[2] + last.f[3];
+    EXPECT_NEAR(ap.GetresD(), fsum, 1e-9);
+  }
+}
+
+// Without anchors no pass can settle a force: the largest change keeps its
+// start value of 1 kN, and the widened tolerance ends the iteration. Under
+// bending alone (N = 0) the tolerance passes 1 kN after pass 20 (10 kN from
+// pass 21 on), so pass 21 is the last.
+//   Diagonal bending of the 30 x 30 plate: the zone is the right triangle at
+//   the compressed corner, with height h along the diagonal and area h²; its
+//   centroid lies h/3 from the axis, and with N = 0 the next axis runs through
+//   it: h' = 2h/3. The start axis lies sqrt 2 from the centre, h0 = 14 sqrt 2.
+//   Passes 1 .. 21 and the four checks of the direction after them move the
+//   axis 25 times: h = 14 sqrt 2 * (2/3)^25 = 7.84081e-4 cm, area h² = 6.14785e-7 cm².
+TEST(TAPIteration, WithoutAnchorsTheWidenedToleranceEndsThePasses) {
+  const double h = 14 * kSqrt2 * std::pow(2.0 / 3.0, 25);
+  EXPECT_NEAR(h * h, 6.14785e-7, 1e-11);
+  for (double mz : {10.0, -10.0}) {
+    SCOPED_TRACE(mz);
+    TAP ap;
+    ap.AddPoint(-15, 15);
+    ap.AddPoint(-15, -15);
+    ap.AddPoint(15, -15);
+    ap.AddPoint(15, 15);
+    ap.AddPoint(-15, 15);
+    ap.SetMy(10);
+    ap.SetMz(mz);
+    EXPECT_EQ(ap.iterate(TZustand::Zustand2), 0);
+    EXPECT_EQ(ap.LetzteAenderung(), 1.0);
+    EXPECT_NEAR(ap.Winkel(), mz > 0 ? 225 : 135, 0.01);
+    // One pass more or less would give 2.25 or 0.44 times this area.
+    EXPECT_NEAR(ap.InFlaeche(), h * h, 1e-3 * h * h);
+  }
+}
+
+// The compression zone keeps the contour points that lie less than 0.1 cm on
+// the tension side of the axis, and the tension zone those less than 0.1 cm
+// on the compression side. Triangle (0, -10), (10, yv), (0, 10) split at the
+// axis y = 0 (direction 0, compression at y > 0):
+//   yv < 0: the edge to (0, 10) crosses at x1 = 100 / (10 - yv); the zone is
+//           the triangle (0, 0), (x1, 0), (0, 10) of area 500 / (10 - yv), and
+//           with the corner as well it gains x1 * |yv| / 2;
+//   yv > 0: the edge from (0, -10) crosses at x1 = 100 / (10 + yv); the zone
+//           has the area 100 - 500 / (10 + yv).
+TEST(TAPIteration, PointsNearTheAxisBelongToBothZonesWithinATenthOfACentimetre) {
+  struct Case {
+    double yv;
+    bool in_zone, in_tension_zone;
+  };
+  const Case cases[] = {
+      {-0.105, false, true}, {-0.1, false, true}, {-0.05, true, true},
+      {0.05, true, true},    {0.1, true, false},  {0.105, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yv);
+    TAP ap;
+    ap.AddPoint(0, -10);
+    ap.AddPoint(10, c.yv);
+    ap.AddPoint(0, 10);
+    ap.AddPoint(0, -10);
+    ap.SetWinkel(0);
+    ap.SetP2d({0, 0, 0});
+    ap.CalcPoints();
+    double area;
+    if (c.yv < 0) {
+      const double x1 = 100 / (10 - c.yv);
+      area = 500 / (10 - c.yv) + (c.in_zone ? x1 * -c.yv / 2 : 0);
+    } else {
+      area = 100 - 500 / (10 + c.yv);
+    }
+    EXPECT_NEAR(ap.InFlaeche(), area, 1e-9);
+    auto holds = [&](const std::vector<geo::TPoint3D>& pts) {
+      return std::any_of(pts.begin(), pts.end(), [&](const geo::TPoint3D& p) { return p.x == 10 && p.y == c.yv; });
+    };
+    std::vector<geo::TPoint3D> zone;
+    for (int32_t i = 0; i < ap.InPointsCount(); ++i) zone.push_back(ap.InPoints(i));
+    EXPECT_EQ(holds(zone), c.in_zone);
+    EXPECT_EQ(holds(ap.OutPointList()), c.in_tension_zone);
+  }
+}
+
+// Crossings next to a contour point just on the compression side of the axis
+// are still found. Contour (0, 10), (0, e), (15, -0.2), (30, e), (30, 10) with
+// e = 5e-7 cm, axis y = 0: the edges to and from (15, -0.2) cross at
+// xc = 15 e / (0.2 + e) from either end; the zone is the rectangle 30 x 10
+// less the two slivers e * xc / 2 (each 1.9e-11 cm²). A lost crossing would
+// cut a sliver of e * 15 / 2 = 3.75e-6 cm² instead.
+TEST(TAPIteration, CrossingNextToAContourPointOnTheAxisIsKept) {
+  const double e = 5e-7;
+  TAP ap;
+  ap.AddPoint(0, 10);
+  ap.AddPoint(0, e);
+  ap.AddPoint(15, -0.2);
+  ap.AddPoint(30, e);
+  ap.AddPoint(30, 10);
+  ap.AddPoint(0, 10);
+  ap.SetWinkel(0);
+  ap.SetP2d({0, 0, 0});
+  ap.CalcPoints();
+  const double xc = 15 * e / (0.2 + e);
+  EXPECT_NEAR(ap.InFlaeche(), 300 - e * xc, 1e-10);
+  // The six contour points but (15, -0.2), the two crossings, and the first again.
+  EXPECT_EQ(ap.InPointsCount(), 8);
+}
+
+// A contour given without repeating its first point is closed by the split:
+// the open triangle (-10, -10), (10, -10), (0, 10) is cut by y = 0 at (5, 0)
+// and, on the closing edge, at (-5, 0); the zone is the triangle of area 50
+// with its centroid at y = 10/3.
+TEST(TAPIteration, OpenContourIsSplitOnItsClosingEdgeToo) {
+  TAP ap;
+  ap.AddPoint(-10, -10);
+  ap.AddPoint(10, -10);
+  ap.AddPoint(0, 10);
+  ap.SetWinkel(0);
+  ap.SetP2d({0, 0, 0});
+  ap.CalcPoints();
+  EXPECT_NEAR(ap.InFlaeche(), 50, 1e-9);
+  EXPECT_NEAR(ap.InSchwerpunkt().x, 0, 1e-9);
+  EXPECT_NEAR(ap.InSchwerpunkt().y, 10.0 / 3, 1e-9);
+}
+
+// Anchors without a contour carry everything: N = 40 kN at ez = 50 mm gives
+// MyI = 2 kNm; AII = 4a, IyII = 400a + 4 * 0.2268 = 3167.6326 cm⁴;
+// F = a (N / 4a +- 100 * 2 * 10 / IyII) = 10 +- 4.998568 kN.
+TEST(TAPIteration, AnchorsWithoutAContour) {
+  TAP ap;
+  for (int i = 0; i < 4; ++i) ap.AddDuebel(kAnchorX[i], kAnchorY[i], kD);
+  ap.SetN(40);
+  ap.SetAusmitte({0, 0, 50});
+  ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
+  const double dm = kA * 100 * 2.0 * 10 / (400 * kA + 4 * kOwn);
+  EXPECT_NEAR(dm, 4.998568, 1e-6);
+  EXPECT_NEAR(ap.Duebelreclist[0].Kraft, 10 + dm, 1e-9);
+  EXPECT_NEAR(ap.Duebelreclist[1].Kraft, 10 + dm, 1e-9);
+  EXPECT_NEAR(ap.Duebelreclist[2].Kraft, 10 - dm, 1e-9);
+  EXPECT_NEAR(ap.Duebelreclist[3].Kraft, 10 - dm, 1e-9);
+  EXPECT_EQ(ap.InPointsCount(), 0);
+}
+
+// Anchors one centimetre from the centroid in x and in y (the divisors of
+// the stress terms are then exactly 1). Uncracked 30 x 30 plate with anchors
+// at (+-1, +-1): A = 900 + 4a = 931.667255, S = (0, 0),
+// Iy = Iz = 67500 + 4a = 67531.667255 cm⁴, Iyz = 0;
+// F = a (N / A + 100 My y / Iy - 100 Mz x / Iz). With N = 40, My = 2, Mz = 3:
+//   (-1, 1): a (0.0429338 + 0.0029616 + 0.0044424) = 0.398514 kN, and so on.
+// Without any load (N = -0) every anchor reads +0, never -0.
+TEST(TAPIteration, ElasticForcesOfAnchorsOneCentimetreFromTheCentroid) {
+  auto plate = [](TAP& ap) {
+    ap.AddPoint(-15, 15);
+    ap.AddPoint(-15, -15);
+    ap.AddPoint(15, -15);
+    ap.AddPoint(15, 15);
+    ap.AddPoint(-15, 15);
+    ap.AddDuebel(-1, 1, kD);
+    ap.AddDuebel(1, 1, kD);
+    ap.AddDuebel(-1, -1, kD);
+    ap.AddDuebel(1, -1, kD);
+  };
+  const double area = 900 + 4 * kA, inertia = 67500 + 4 * kA;
+  TAP ap;
+  plate(ap);
+  ap.SetN(40);
+  ap.SetMy(2);
+  ap.SetMz(3);
+  EXPECT_EQ(ap.iterate(TZustand::Zustand1), 0);
+  const double x[4] = {-1, 1, -1, 1}, y[4] = {1, 1, -1, -1};
+  EXPECT_NEAR(kA * (40 / area + 200 / inertia + 300 / inertia), 0.398514, 1e-6);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(ap.Duebelreclist[i].Kraft, kA * (40 / area + 200 * y[i] / inertia - 300 * x[i] / inertia), 1e-12) << i;
+  }
+
+  TAP unloaded;
+  plate(unloaded);
+  unloaded.SetN(-0.0);
+  EXPECT_EQ(unloaded.iterate(TZustand::Zustand1), 0);
+  for (const TDuebelrec& d : unloaded.Duebelreclist) {
+    EXPECT_EQ(d.Kraft, 0);
+    EXPECT_FALSE(std::signbit(d.Kraft));
+  }
+}
+
+}  // namespace
+}  // namespace plate_model_iteration_test
+}  // namespace velta::calc
