@@ -177,33 +177,43 @@ TEST(TAPIteration, BendingAloneFollowsTheHandIterationFromTheStartAxis) {
 }
 
 // Without anchors no pass can settle a force: the largest change keeps its
-// start value of 1 kN, and the widened tolerance ends the iteration. Under
-// bending alone (N = 0) the tolerance passes 1 kN after pass 20 (10 kN from
-// pass 21 on), so pass 21 is the last.
-//   Diagonal bending of the 30 x 30 plate: the zone is the right triangle at
-//   the compressed corner, with height h along the diagonal and area h²; its
-//   centroid lies h/3 from the axis, and with N = 0 the next axis runs through
-//   it: h' = 2h/3. The start axis lies sqrt 2 from the centre, h0 = 14 sqrt 2.
-//   Passes 1 .. 21 and the four checks of the direction after them move the
-//   axis 25 times: h = 14 sqrt 2 * (2/3)^25 = 7.84081e-4 cm, area h² = 6.14785e-7 cm².
+// start value of 1 kN, and only the widened tolerance ends the iteration:
+// with N = 0 it passes 1 kN after pass 20, so pass 21 is the last; with
+// N != 0 it passes 1 kN after pass 25, so pass 26 is the last.
+//   A square standing on its corner, (0, -15), (15, 0), (0, 15), (-15, 0),
+//   under My = 10 kNm (N = 0 or a tension of 20 kN, which no zone can
+//   balance): the zone below the axis y = ya is the triangle at the bottom
+//   corner, h = ya + 15, area h², centroid Sy = ya - h/3, IyII = h⁴/18,
+//   MyII = My - 0.01 N Sy; the next axis is the zero line
+//   ya' = Sy - 0.01 N IyII / (AII MyII) (with N = 0 the centroid: h' = 2h/3).
+//   The start axis lies 1 cm below the centroid of the plate, ya = -1; the
+//   passes and the four checks of the direction after them move it 25 (N = 0)
+//   or 30 times. With N = 0: h = 14 (2/3)^25 = 5.54430e-4 cm, area 3.07392e-7 cm².
 TEST(TAPIteration, WithoutAnchorsTheWidenedToleranceEndsThePasses) {
-  const double h = 14 * kSqrt2 * std::pow(2.0 / 3.0, 25);
-  EXPECT_NEAR(h * h, 6.14785e-7, 1e-11);
-  for (double mz : {10.0, -10.0}) {
-    SCOPED_TRACE(mz);
+  EXPECT_NEAR(std::pow(14 * std::pow(2.0 / 3.0, 25), 2), 3.07392e-7, 1e-12);
+  const double my = 10;
+  for (double n : {0.0, 20.0}) {
+    SCOPED_TRACE(n);
+    double ya = -1;
+    for (int k = 0; k < (n == 0 ? 25 : 30); ++k) {
+      const double h = ya + 15, area = h * h, sy = ya - h / 3, iy = h * h * h * h / 18;
+      ya = sy - 0.01 * n * iy / (area * (my - 0.01 * n * sy));
+    }
+    const double h = ya + 15;
     TAP ap;
-    ap.AddPoint(-15, 15);
-    ap.AddPoint(-15, -15);
-    ap.AddPoint(15, -15);
-    ap.AddPoint(15, 15);
-    ap.AddPoint(-15, 15);
-    ap.SetMy(10);
-    ap.SetMz(mz);
+    ap.AddPoint(0, -15);
+    ap.AddPoint(15, 0);
+    ap.AddPoint(0, 15);
+    ap.AddPoint(-15, 0);
+    ap.AddPoint(0, -15);
+    ap.SetN(n);
+    ap.SetMy(my);
     EXPECT_EQ(ap.iterate(TZustand::Zustand2), 0);
     EXPECT_EQ(ap.LetzteAenderung(), 1.0);
-    EXPECT_NEAR(ap.Winkel(), mz > 0 ? 225 : 135, 0.01);
-    // One pass more or less would give 2.25 or 0.44 times this area.
+    EXPECT_EQ(ap.Winkel(), 180);
+    // One move more or less would give 0.44 or 2.25 times this area.
     EXPECT_NEAR(ap.InFlaeche(), h * h, 1e-3 * h * h);
+    EXPECT_NEAR(ap.P2d().y, ya, 1e-8);
   }
 }
 
