@@ -306,6 +306,12 @@ geo::TPoint3D TAP::StartPoint(TZustand z) const {
   if (IsZero(fn, 1e-12)) return c.II.S;
   if (IsZero(c.MyII, 1e-12)) return {u0II(), 0, 0};
   if (IsZero(c.MzII, 1e-12)) return {0, v0II(), 0};
+  // The axis runs through SII + (y0, 0) and SII + (0, z0). When one of these
+  // offsets is this small, u0II or v0II falls back to a point that need not
+  // lie on the global axis, and the midpoint below would leave the axis: the
+  // point next to SII is taken instead.
+  if (IsZero(c.z0, 1e-12)) return {c.II.S.x, c.II.S.y + c.z0, 0};
+  if (IsZero(c.y0, 1e-12)) return {c.II.S.x + c.y0, c.II.S.y, 0};
   const double u = u0II();
   const double v = v0II();
   return {u / 2, v / 2, 0};

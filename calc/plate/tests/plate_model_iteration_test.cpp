@@ -176,6 +176,30 @@ TEST(TAPIteration, BendingAloneFollowsTheHandIterationFromTheStartAxis) {
   }
 }
 
+// A normal force too small to matter (1e-12 .. 1e-9 kN) must leave the forces
+// of bending alone. Its intercept offsets y0, z0 (about 1e-14 cm) put the axis
+// through the centroid of the cracked section; the start point of a pass once
+// took the midpoint of two stand-ins for the intercepts, which do not lie on
+// the axis, and gave 30.54 kN instead of 32.01 kN for the corner anchor.
+TEST(TAPIteration, NegligibleNormalForceGivesTheForcesOfBendingAlone) {
+  const double r = 1 / kSqrt2;
+  const HandIteration hand = IterateByHand(kSqrt2, true, r, -r, 10 * kSqrt2);
+  const Step& last = hand.steps.back();
+  EXPECT_NEAR(last.f[0], 32.006174, 1e-6);
+  for (double n : {1.05e-12, 1e-11, -1e-11, 1e-10, 1e-9}) {
+    SCOPED_TRACE(n);
+    TAP ap;
+    SquarePlateFourAnchors(ap);
+    ap.SetN(n);
+    ap.SetMy(10);
+    ap.SetMz(10);
+    ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
+    EXPECT_NEAR(ap.Winkel(), 225, 1e-9);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(ap.Duebelreclist[i].Kraft, last.f[i], 1e-6) << i;
+    EXPECT_NEAR(ap.P2d().x, -ap.P2d().y, 1e-9);
+  }
+}
+
 // Without anchors no pass can settle a force: the largest change keeps its
 // start value of 1 kN, and only the widened tolerance ends the iteration:
 // with N = 0 it passes 1 kN after pass 20, so pass 21 is the last; with
