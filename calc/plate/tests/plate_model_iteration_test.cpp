@@ -388,6 +388,151 @@ TEST(TAPIteration, ElasticForcesOfAnchorsOneCentimetreFromTheCentroid) {
   }
 }
 
+// The rule that ends the passes, taken step by step through the model's own
+// pass (direction, axis point, split, forces), so that the forces and the
+// change of the pass at which the rule ends can be compared with iterate:
+//   start axis 1 cm from SII (the anchors alone) towards the compression side
+//   given by the signs of MyII and MzII; pass k puts the axis at w0II and at
+//   SII (N = 0) or StartPoint, splits and takes the forces; the change is the
+//   largest change of an anchor force from the pass before (from the forces
+//   before the call in pass 1). The passes end at the first pass whose change
+//   is below the tolerance of that pass (with N != 0 not before pass 3), and
+//   after pass 50 with -1. The tolerance is 0.001 kN up to pass 10, then
+//     N != 0: 0.01 (passes 11-15), 0.1 (16-20), 1 (21-25), 10 (26-30),
+//             100 (31-35), 1000 (36-50);
+//     N = 0:  0.1 (11-15), 1 (16-20), 10 (21-25), 100 (26-50).
+//   Then the direction is checked four times (w0II, StartPoint, split); a
+//   turn of more than 2 degrees with a change left over gives -1.
+struct RuleEnd {
+  int pass = 0;
+  int32_t result = 0;
+  double delta = 0;
+  std::vector<double> forces;
+};
+
+double Tolerance(int pass, bool n_zero) {
+  static const std::pair<int, double> kWithN[] = {{35, 1000}, {30, 100}, {25, 10}, {20, 1.0}, {15, 0.1}, {10, 0.01}};
+  static const std::pair<int, double> kWithoutN[] = {{25, 100}, {20, 10}, {15, 1.0}, {10, 0.1}};
+  if (n_zero) {
+    for (auto [after, tol] : kWithoutN) {
+      if (pass > after) return tol;
+    }
+  } else {
+    for (auto [after, tol] : kWithN) {
+      if (pass > after) return tol;
+    }
+  }
+  return 0.001;
+}
+
+RuleEnd ByTheRule(TAP m) {
+  const bool n_zero = m.N() == 0;
+  const double my = m.MyII(), mz = m.MzII();
+  const geo::TPoint3D s = m.SII();
+  const int sy = my == 0 ? 0 : (my > 0 ? 1 : -1), sz = mz == 0 ? 0 : (mz > 0 ? 1 : -1);
+  // The compression side (dx, dy) and the direction that has it on its left.
+  const double dx = sz, dy = -sy;
+  m.SetWinkel(std::fmod(std::atan2(-dx, dy) * 180 / kPi + 360, 360));
+  m.SetP2d({s.x + dx, s.y + dy, 0});
+  m.CalcPoints();
+  RuleEnd r;
+  for (int pass = 1;; ++pass) {
+    std::vector<double> kept;
+    for (const TDuebelrec& d : m.Duebelreclist) kept.push_back(d.Kraft);
+    m.SetWinkel(m.w0II());
+    m.SetP2d(n_zero ? m.SII() : m.StartPoint(TZustand::Zustand2));
+    m.CalcPoints();
+    m.CalcDuebelkraefte(TZustand::Zustand2);
+    r.delta = 0;
+    for (size_t k = 0; k < kept.size(); ++k) {
+      r.delta = std::max(r.delta, std::fabs(m.Duebelreclist[k].Kraft - kept[k]));
+    }
+    r.pass = pass;
+    if (pass > 50) {
+      r.result = -1;
+      break;
+    }
+    if ((n_zero || pass > 2) && r.delta < Tolerance(pass, n_zero)) break;
+  }
+  for (const TDuebelrec& d : m.Duebelreclist) r.forces.push_back(d.Kraft);
+  for (int k = 0; k < 4 && r.result == 0; ++k) {
+    const double before = m.Winkel();
+    m.SetWinkel(m.w0II());
+    m.SetP2d(m.StartPoint(TZustand::Zustand2));
+    m.CalcPoints();
+    const double turn = std::fmod(std::fabs(m.Winkel() - before), 360.0);
+    if (std::min(turn, 360 - turn) > 2 && r.delta != 0) r.result = -1;
+  }
+  return r;
+}
+
+// Two plates on which the passes never settle: the compression side flips
+// at every pass and the largest change tends to a fixed value D. The axis
+// does not depend on the size of the loads, only on their ratios, so scaling
+// N, My and Mz by f scales every force and change by f: the change then
+// falls into the band of each tolerance, and just above each tolerance.
+//   A: 11.8868 x 17.2885 cm, one anchor at (-1.008, 1.805), N = -35.6417 kN,
+//      Mz = 3.0528 kNm. Changes of passes 2, 3, 4: 2.40, 10.99, 13.38 kN,
+//      9-10: 2.857, 11-12: 2.8219, 13-14: 2.8146, 15-16: 2.8130, from
+//      pass 21 on D = 2.81263 kN.
+//   B: 11.6771 x 14.8492 cm, anchors at (-1.116, -4.218), (3.180, -6.554),
+//      (-0.453, 6.708), N = 0, My = -0.7019, Mz = -3.1781 kNm. Changes of
+//      passes 1 .. 10 from 27.5 down to 9.661, pass 11: 9.6576, 12: 9.6574,
+//      from pass 16 on D = 9.65667 kN.
+// The direction turns by about 180 degrees at every check, so every run ends
+// with -1.
+TEST(TAPIteration, TheWidenedToleranceEndsUnsettledPassesInItsBands) {
+  struct Case {
+    char plate;
+    double f;
+    int end_pass;  // by the rule above, from the changes f * (...)
+  };
+  const Case cases[] = {
+      {'A', 5e-5, 3},     // 11.0 f = 5.5e-4 < 0.001 at pass 3 (pass 2 does not count)
+      {'A', 0.002, 11},   // passes 3-10 above 0.0057 >= 0.001; pass 11: 0.00564 < 0.01
+      {'A', 0.0037, 16},  // passes 11-15: 0.01041 .. 0.01044, just above 0.01
+      {'A', 0.037, 21},   // passes 16-20: 0.10407, just above 0.1
+      {'A', 0.37, 26},    // passes 21-25: 1.0407, just above 1
+      {'A', 3.7, 31},     // passes 26-30: 10.407, just above 10
+      {'A', 35.7, 36},    // passes 31-35: 100.41, just above 100
+      {'A', 355.7, 51},   // passes 36-50: 1000.45, just above 1000
+      {'B', 0.005, 11},   // passes 1-10 above 0.048 >= 0.001; pass 11: 0.0483 < 0.1
+      {'B', 0.0107, 16},  // passes 11-15: 0.10333 .. 0.10334, just above 0.1
+      {'B', 0.05, 16},    // passes 11-15: 0.483 >= 0.1; pass 16: 0.483 < 1
+      {'B', 1.07, 26},    // passes 21-25: 10.333, just above 10
+      {'B', 10.4, 51},    // passes 26-50: 100.43, just above 100
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.plate << " x " << c.f);
+    TAP ap;
+    const double b = c.plate == 'A' ? 11.8868 : 11.6771, d = c.plate == 'A' ? 17.2885 : 14.8492;
+    ap.AddPoint(-b / 2, d / 2);
+    ap.AddPoint(-b / 2, -d / 2);
+    ap.AddPoint(b / 2, -d / 2);
+    ap.AddPoint(b / 2, d / 2);
+    ap.AddPoint(-b / 2, d / 2);
+    if (c.plate == 'A') {
+      ap.AddDuebel(-1.008, 1.805, kD);
+      ap.SetN(-35.6417 * c.f);
+      ap.SetMz(3.0528 * c.f);
+    } else {
+      ap.AddDuebel(-1.116, -4.218, kD);
+      ap.AddDuebel(3.180, -6.554, kD);
+      ap.AddDuebel(-0.453, 6.708, kD);
+      ap.SetMy(-0.7019 * c.f);
+      ap.SetMz(-3.1781 * c.f);
+    }
+    const RuleEnd rule = ByTheRule(ap);
+    EXPECT_EQ(rule.pass, c.end_pass);
+    EXPECT_EQ(rule.result, -1);
+    EXPECT_EQ(ap.iterate(TZustand::Zustand2), -1);
+    EXPECT_NEAR(ap.LetzteAenderung(), rule.delta, 1e-12 * c.f);
+    for (size_t k = 0; k < rule.forces.size(); ++k) {
+      EXPECT_NEAR(ap.Duebelreclist[k].Kraft, rule.forces[k], 1e-12 * c.f) << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace plate_model_iteration_test
 }  // namespace velta::calc
