@@ -39,28 +39,32 @@ void SquarePlateFourAnchors(TAP& ap) {
 const double kAnchorX[4] = {-10, 10, -10, 10};
 const double kAnchorY[4] = {10, 10, -10, -10};
 
-// A square plate under bending alone (N = 0), with the compression side in
-// the direction (nx, ny): along an axis of symmetry (uniaxial) or along a
-// diagonal. By symmetry every pass keeps the axis normal to that direction,
-// so a pass is a step of one coordinate v (distance from the centre towards
-// the compression side):
-//   the zone beyond v = t; with N = 0 the next axis runs through the centroid
-//   s(t) of zone and anchors: t' = s(t).
+// A square plate under a normal force N and bending, with the compression
+// side in the direction (nx, ny): along an axis of symmetry (uniaxial) or
+// along a diagonal. By symmetry every pass keeps the axis normal to that
+// direction, so a pass is a step of one coordinate v (distance from the
+// centre towards the compression side):
+//   the zone beyond v = t;
 //   Uniaxial: zone 30 x h, h = 15 - t, area 30 h, centroid (15 + t) / 2,
 //             own second moment 30 h³ / 12.
 //   Diagonal: right triangle at the corner v0 = 15 sqrt 2, h = v0 - t,
 //             area h², centroid v0 - 2h/3, own second moment h⁴ / 18.
-//   s = (Az c + a sum v_i) / (Az + 4a),
+//   AII = Az + 4a, s = (Az c + a sum v_i) / AII,
 //   I = Ic + Az (c - s)² + a sum (v_i - s)² + 4 own,
-//   F_i = max(0, a * 100 * M * (s - v_i) / I), M the moment about the axis.
+//   the moment about the axis through s: M' = M + 0.01 N s (M the applied one);
+//   stress (tension positive) N / AII - 100 M' (v - s) / I, so
+//   F_i = max(0, a (N / AII - 100 M' (v_i - s) / I)), and the next axis is
+//   its zero line t' = s + 0.01 N I / (AII M') (with N = 0 the centroid s).
 // The iteration starts 1 cm (uniaxial) or (1, 1) cm (diagonal) from the
 // centroid of the anchors alone (the origin) towards the compression side,
 // i.e. at t0 = 1 or sqrt 2, with the forces before the call (0) as the
-// previous ones, and stops at the first pass whose largest force change is
-// below 0.001 kN. Four checks of the direction then move the axis on.
+// previous ones, and stops at the first pass (with N != 0 not before the
+// third) whose largest force change is below 0.001 kN. Four checks of the
+// direction then move the axis on.
 struct Step {
   double t = 0;  // axis of this pass
   double s = 0, area = 0, inertia = 0;
+  double next = 0;  // axis of the next pass
   double f[4] = {};
 };
 
@@ -70,7 +74,7 @@ struct HandIteration {
   Step settled;             // the axis after the four checks of its direction
 };
 
-Step ZoneStep(double t, bool diagonal, double nx, double ny, double m) {
+Step ZoneStep(double t, bool diagonal, double nx, double ny, double m, double n) {
   Step st;
   st.t = t;
   double az, c, ic;
@@ -91,30 +95,33 @@ Step ZoneStep(double t, bool diagonal, double nx, double ny, double m) {
     sv += v[i];
   }
   st.area = az;
-  st.s = (az * c + kA * sv) / (az + 4 * kA);
+  const double a2 = az + 4 * kA;
+  st.s = (az * c + kA * sv) / a2;
   st.inertia = ic + az * (c - st.s) * (c - st.s) + 4 * kOwn;
   for (int i = 0; i < 4; ++i) st.inertia += kA * (v[i] - st.s) * (v[i] - st.s);
-  for (int i = 0; i < 4; ++i) st.f[i] = std::max(0.0, kA * 100 * m * (st.s - v[i]) / st.inertia);
+  const double m2 = m + 0.01 * n * st.s;
+  st.next = st.s + 0.01 * n * st.inertia / (a2 * m2);
+  for (int i = 0; i < 4; ++i) st.f[i] = std::max(0.0, kA * (n / a2 - 100 * m2 * (v[i] - st.s) / st.inertia));
   return st;
 }
 
-HandIteration IterateByHand(double t0, bool diagonal, double nx, double ny, double m) {
+HandIteration IterateByHand(double t0, bool diagonal, double nx, double ny, double m, double n = 0) {
   HandIteration r;
   double prev[4] = {0, 0, 0, 0};
-  double t = ZoneStep(t0, diagonal, nx, ny, m).s;  // the first pass runs through the start zone's centroid
+  double t = ZoneStep(t0, diagonal, nx, ny, m, n).next;  // the first pass takes the start zone's zero line
   for (int pass = 1; pass <= 50; ++pass) {
-    const Step st = ZoneStep(t, diagonal, nx, ny, m);
+    const Step st = ZoneStep(t, diagonal, nx, ny, m, n);
     r.delta = 0;
     for (int i = 0; i < 4; ++i) r.delta = std::max(r.delta, std::fabs(st.f[i] - prev[i]));
     r.steps.push_back(st);
-    if (r.delta < 0.001) break;
+    if ((n == 0 || pass > 2) && r.delta < 0.001) break;
     std::copy(st.f, st.f + 4, prev);
-    t = st.s;
+    t = st.next;
   }
   // After the last pass the direction is checked four times, each time with
-  // the axis moved through the centroid of the zone before (the forces stay).
+  // the axis moved to the zero line of the zone before (the forces stay).
   r.settled = r.steps.back();
-  for (int k = 0; k < 4; ++k) r.settled = ZoneStep(r.settled.s, diagonal, nx, ny, m);
+  for (int k = 0; k < 4; ++k) r.settled = ZoneStep(r.settled.next, diagonal, nx, ny, m, n);
   return r;
 }
 
@@ -125,7 +132,7 @@ struct BendingCase {
   double nx, ny;  // unit normal towards the compression side
 };
 
-TEST(TAPIteration, BendingAloneFollowsTheHandIterationFromTheStartAxis) {
+TEST(TAPIteration, BendingFollowsTheHandIterationFromTheStartAxis) {
   const double r = 1 / kSqrt2;
   const BendingCase cases[] = {
       {"My > 0: compression at the bottom", 20, 0, 180, 0, -1},
@@ -152,27 +159,38 @@ TEST(TAPIteration, BendingAloneFollowsTheHandIterationFromTheStartAxis) {
     EXPECT_NEAR(u.delta, 6.5703e-5, 1e-8);
     EXPECT_NEAR(u.steps[3].f[0], 42.549433, 1e-6);
   }
-  for (const BendingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool diagonal = c.my != 0 && c.mz != 0;
-    const double m = diagonal ? 10 * kSqrt2 : 20;
-    const HandIteration hand = IterateByHand(diagonal ? kSqrt2 : 1, diagonal, c.nx, c.ny, m);
-    ASSERT_GE(hand.steps.size(), 3u);
-    const Step& last = hand.steps.back();
+  // With a tension of 5 kN and My = -20 kNm the passes end at the fixed point
+  // yn = 10.438427 cm (0.941294 and 43.880898 kN, worked out beside the
+  // plate model's other tests) to within 1e-5 kN.
+  {
+    const HandIteration u = IterateByHand(1, false, 0, 1, 20, 5);
+    EXPECT_NEAR(u.steps.back().f[0], 0.941294, 1e-5);
+    EXPECT_NEAR(u.steps.back().f[2], 43.880898, 1e-5);
+  }
+  for (double n : {0.0, 5.0}) {
+    for (const BendingCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", N = " << n);
+      const bool diagonal = c.my != 0 && c.mz != 0;
+      const double m = diagonal ? 10 * kSqrt2 : 20;
+      const HandIteration hand = IterateByHand(diagonal ? kSqrt2 : 1, diagonal, c.nx, c.ny, m, n);
+      ASSERT_GE(hand.steps.size(), 3u);
+      const Step& last = hand.steps.back();
 
-    TAP ap;
-    SquarePlateFourAnchors(ap);
-    ap.SetMy(c.my);
-    ap.SetMz(c.mz);
-    ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
-    EXPECT_NEAR(ap.Winkel(), c.winkel, 1e-9);
-    EXPECT_NEAR(ap.LetzteAenderung(), hand.delta, 1e-10);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(ap.Duebelreclist[i].Kraft, last.f[i], 1e-9) << i;
-    // The axis after the checks and its compression zone.
-    EXPECT_NEAR(ap.P2d().x * c.nx + ap.P2d().y * c.ny, hand.settled.t, 1e-9);
-    EXPECT_NEAR(ap.InFlaeche(), hand.settled.area, 1e-7);
-    const double fsum = last.f[0] + last.f[1] + last.f[2] + last.f[3];
-    EXPECT_NEAR(ap.GetresD(), fsum, 1e-9);
+      TAP ap;
+      SquarePlateFourAnchors(ap);
+      ap.SetN(n);
+      ap.SetMy(c.my);
+      ap.SetMz(c.mz);
+      ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
+      EXPECT_NEAR(ap.Winkel(), c.winkel, 1e-9);
+      EXPECT_NEAR(ap.LetzteAenderung(), hand.delta, 1e-10);
+      for (int i = 0; i < 4; ++i) EXPECT_NEAR(ap.Duebelreclist[i].Kraft, last.f[i], 1e-9) << i;
+      // The axis after the checks and its compression zone.
+      EXPECT_NEAR(ap.P2d().x * c.nx + ap.P2d().y * c.ny, hand.settled.t, 1e-9);
+      EXPECT_NEAR(ap.InFlaeche(), hand.settled.area, 1e-7);
+      const double fsum = last.f[0] + last.f[1] + last.f[2] + last.f[3];
+      EXPECT_NEAR(ap.GetresD(), fsum - n, 1e-9);
+    }
   }
 }
 
@@ -216,7 +234,9 @@ TEST(TAPIteration, NegligibleNormalForceGivesTheForcesOfBendingAlone) {
 TEST(TAPIteration, WithoutAnchorsTheWidenedToleranceEndsThePasses) {
   EXPECT_NEAR(std::pow(14 * std::pow(2.0 / 3.0, 25), 2), 3.07392e-7, 1e-12);
   const double my = 10;
-  for (double n : {0.0, 20.0}) {
+  // N = 1.05e-12 kN (just above the 1e-12 kN below which N counts as 0)
+  // takes the passes of a normal force.
+  for (double n : {0.0, 20.0, 1.05e-12}) {
     SCOPED_TRACE(n);
     double ya = -1;
     for (int k = 0; k < (n == 0 ? 25 : 30); ++k) {
