@@ -427,6 +427,7 @@ struct RuleEnd {
   int pass = 0;
   int32_t result = 0;
   double delta = 0;
+  double turn = 0;  // the largest turn of the direction at the checks
   std::vector<double> forces;
 };
 
@@ -480,8 +481,10 @@ RuleEnd ByTheRule(TAP m) {
     m.SetWinkel(m.w0II());
     m.SetP2d(m.StartPoint(TZustand::Zustand2));
     m.CalcPoints();
-    const double turn = std::fmod(std::fabs(m.Winkel() - before), 360.0);
-    if (std::min(turn, 360 - turn) > 2 && r.delta != 0) r.result = -1;
+    double turn = std::fmod(std::fabs(m.Winkel() - before), 360.0);
+    turn = std::min(turn, 360 - turn);
+    r.turn = std::max(r.turn, turn);
+    if (turn > 2 && r.delta != 0) r.result = -1;
   }
   return r;
 }
@@ -551,6 +554,32 @@ TEST(TAPIteration, TheWidenedToleranceEndsUnsettledPassesInItsBands) {
       EXPECT_NEAR(ap.Duebelreclist[k].Kraft, rule.forces[k], 1e-12 * c.f) << k;
     }
   }
+}
+
+// Forces that settle while the direction still turns are not a result: a
+// 20.329 x 13.313 cm plate with one anchor at (10.1, 2.4) near its edge under
+// My = -1, Mz = 0.9 kNm ends after pass 2 (change 0.0006 kN < 0.001), but
+// the first check turns the axis by 2.88 degrees (more than 2): -1.
+TEST(TAPIteration, DirectionThatStillTurnsAfterThePassesIsNotSettled) {
+  TAP ap;
+  const double b = 20.329, d = 13.313;
+  ap.AddPoint(-b / 2, d / 2);
+  ap.AddPoint(-b / 2, -d / 2);
+  ap.AddPoint(b / 2, -d / 2);
+  ap.AddPoint(b / 2, d / 2);
+  ap.AddPoint(-b / 2, d / 2);
+  ap.AddDuebel(10.1, 2.4, kD);
+  ap.SetMy(-1);
+  ap.SetMz(0.9);
+  const RuleEnd rule = ByTheRule(ap);
+  EXPECT_EQ(rule.pass, 2);
+  EXPECT_LT(rule.delta, 0.001);
+  EXPECT_GT(rule.delta, 0);
+  EXPECT_GT(rule.turn, 2.5);
+  EXPECT_LT(rule.turn, 3);
+  EXPECT_EQ(rule.result, -1);
+  EXPECT_EQ(ap.iterate(TZustand::Zustand2), -1);
+  EXPECT_NEAR(ap.Duebelreclist[0].Kraft, rule.forces[0], 1e-12);
 }
 
 }  // namespace
