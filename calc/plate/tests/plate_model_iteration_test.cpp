@@ -143,6 +143,7 @@ TEST(TAPIteration, BendingFollowsTheHandIterationFromTheStartAxis) {
       {"My > 0, Mz < 0: compression at (-15, -15)", 10, -10, 135, -r, -r},
       {"My < 0, Mz > 0: compression at (15, 15)", -10, 10, 315, r, r},
       {"My < 0, Mz < 0: compression at (-15, 15)", -10, -10, 45, -r, r},
+      {"moments below 1 kNm: My = Mz = 0.5", 0.5, 0.5, 225, r, -r},
   };
   // The first steps of the uniaxial case by hand: t0 = 1, zone 30 x 14,
   // Az = 420, c = 8, s(1) = 420 * 8 / (420 + 4a) = 7.439105 (pass 1 axis);
@@ -171,7 +172,7 @@ TEST(TAPIteration, BendingFollowsTheHandIterationFromTheStartAxis) {
     for (const BendingCase& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << ", N = " << n);
       const bool diagonal = c.my != 0 && c.mz != 0;
-      const double m = diagonal ? 10 * kSqrt2 : 20;
+      const double m = diagonal ? std::fabs(c.my) * kSqrt2 : std::fabs(c.my + c.mz);
       const HandIteration hand = IterateByHand(diagonal ? kSqrt2 : 1, diagonal, c.nx, c.ny, m, n);
       ASSERT_GE(hand.steps.size(), 3u);
       const Step& last = hand.steps.back();
