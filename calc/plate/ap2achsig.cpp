@@ -306,12 +306,15 @@ geo::TPoint3D TAP::StartPoint(TZustand z) const {
   if (IsZero(fn, 1e-12)) return c.II.S;
   if (IsZero(c.MyII, 1e-12)) return {u0II(), 0, 0};
   if (IsZero(c.MzII, 1e-12)) return {0, v0II(), 0};
-  // The axis runs through SII + (y0, 0) and SII + (0, z0). When one of these
-  // offsets is this small, u0II or v0II falls back to a point that need not
-  // lie on the global axis, and the midpoint below would leave the axis: the
-  // point next to SII is taken instead.
-  if (IsZero(c.z0, 1e-12)) return {c.II.S.x, c.II.S.y + c.z0, 0};
-  if (IsZero(c.y0, 1e-12)) return {c.II.S.x + c.y0, c.II.S.y, 0};
+  // The axis runs through SII + (y0, 0) and SII + (0, z0) (an offset of 1e30
+  // stands for an axis parallel to it). The point nearer to SII is taken: it
+  // lies next to the plate, where a rounding of the direction (a direction
+  // within 1e-8 of an axis is taken as that axis) moves the axis least. The
+  // crossings with the global axes (u0II, v0II) may lie far out, be 1e30, or
+  // be a fall-back point off the axis when an offset vanishes.
+  const double ay = std::fabs(c.y0), az = std::fabs(c.z0);
+  if (az < 1e30 && az <= ay) return {c.II.S.x, c.II.S.y + c.z0, 0};
+  if (ay < 1e30) return {c.II.S.x + c.y0, c.II.S.y, 0};
   const double u = u0II();
   const double v = v0II();
   return {u / 2, v / 2, 0};

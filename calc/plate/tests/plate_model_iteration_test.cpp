@@ -219,6 +219,33 @@ TEST(TAPIteration, NegligibleNormalForceGivesTheForcesOfBendingAlone) {
   }
 }
 
+// A second moment far below the first must leave the axis where the first
+// puts it. N = 5 kN, My = -20 kNm: the axis settles at yn = 10.438427 cm
+// (worked out beside the plate model's other tests); the zone 30 x (15 - yn)
+// has the area 136.847191 cm² and its centroid at y = (15 + yn) / 2 = 12.719213.
+// With Mz = 1e-9 .. 1e-5 kNm the offset of the axis along x is 1e8 .. 1e4
+// times that along y; the axis point was the midpoint of the two crossings
+// with the global axes, far out, while the direction, within 1e-8 of the
+// x axis, was taken as that axis: the axis ended at y = 3.54 or 4.46 cm.
+TEST(TAPIteration, TinySecondMomentLeavesTheAxisInPlace) {
+  const double yn = 10.438427;
+  for (double mz : {0.0, 1e-9, 1e-7, 1e-5}) {
+    SCOPED_TRACE(mz);
+    TAP ap;
+    SquarePlateFourAnchors(ap);
+    ap.SetN(5);
+    ap.SetMy(-20);
+    ap.SetMz(mz);
+    ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
+    EXPECT_NEAR(ap.P2d().y, yn, 1e-5);
+    EXPECT_NEAR(ap.InFlaeche(), 30 * (15 - yn), 1e-4);
+    EXPECT_NEAR(ap.InSchwerpunkt().y, (15 + yn) / 2, 1e-5);
+    EXPECT_NEAR(ap.InSchwerpunkt().x, 0, 1e-5);
+    EXPECT_NEAR(ap.Duebelreclist[0].Kraft, 0.941294, 1e-5);
+    EXPECT_NEAR(ap.Duebelreclist[3].Kraft, 43.880898, 1e-5);
+  }
+}
+
 // Without anchors no pass can settle a force: the largest change keeps its
 // start value of 1 kN, and only the widened tolerance ends the iteration:
 // with N = 0 it passes 1 kN after pass 20, so pass 21 is the last; with
