@@ -475,10 +475,11 @@ double Tolerance(int pass, bool n_zero) {
 }
 
 RuleEnd ByTheRule(TAP m) {
-  const bool n_zero = m.N() == 0;
-  const double my = m.MyII(), mz = m.MzII();
+  // A normal force or moment of at most 1e-12 (kN, kNm) counts as none.
+  auto sign = [](double v) { return std::fabs(v) <= 1e-12 ? 0 : (v > 0 ? 1 : -1); };
+  const bool n_zero = sign(m.N()) == 0;
   const geo::TPoint3D s = m.SII();
-  const int sy = my == 0 ? 0 : (my > 0 ? 1 : -1), sz = mz == 0 ? 0 : (mz > 0 ? 1 : -1);
+  const int sy = sign(m.MyII()), sz = sign(m.MzII());
   // The compression side (dx, dy) and the direction that has it on its left.
   const double dx = sz, dy = -sy;
   m.SetWinkel(std::fmod(std::atan2(-dx, dy) * 180 / kPi + 360, 360));
@@ -581,6 +582,28 @@ TEST(TAPIteration, TheWidenedToleranceEndsUnsettledPassesInItsBands) {
     for (size_t k = 0; k < rule.forces.size(); ++k) {
       EXPECT_NEAR(ap.Duebelreclist[k].Kraft, rule.forces[k], 1e-12 * c.f) << k;
     }
+  }
+}
+
+// A moment just above 1e-12 kNm counts for the start axis: My = 20 kNm with
+// Mz = 1.05e-12 starts on the diagonal (1, -1) like any Mz > 0, not 1 cm
+// below the centroid as with Mz = 0; the passes from the two starts end with
+// different last changes (the forces agree to 1e-9 kN).
+TEST(TAPIteration, MomentJustAboveTheZeroBoundCountsForTheStartAxis) {
+  for (auto [my, mz] : {std::pair{20.0, 1.05e-12}, std::pair{1.05e-12, 20.0}}) {
+    SCOPED_TRACE(testing::Message() << my << " " << mz);
+    TAP ap, without;
+    SquarePlateFourAnchors(ap);
+    SquarePlateFourAnchors(without);
+    ap.SetMy(my);
+    ap.SetMz(mz);
+    without.SetMy(my > 1 ? my : 0);
+    without.SetMz(mz > 1 ? mz : 0);
+    const RuleEnd rule = ByTheRule(ap), rule_without = ByTheRule(without);
+    EXPECT_GT(std::fabs(rule.delta - rule_without.delta), 1e-6);
+    EXPECT_EQ(ap.iterate(TZustand::Zustand2), rule.result);
+    EXPECT_NEAR(ap.LetzteAenderung(), rule.delta, 1e-12);
+    for (size_t k = 0; k < rule.forces.size(); ++k) EXPECT_NEAR(ap.Duebelreclist[k].Kraft, rule.forces[k], 1e-12) << k;
   }
 }
 
