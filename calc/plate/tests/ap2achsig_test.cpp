@@ -8,33 +8,14 @@
 #include <cmath>
 #include <vector>
 
+#include "calc/plate/tests/square_plate.h"
 #include "geometry/utilities.h"
 
 namespace velta::calc {
 namespace ap2achsig_test {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// Anchor diameter 1.2 cm and n = 7 (the default EsdurchEb):
-// a = pi/4 * 1.2² * 7 = 7.916813487 cm², own term n * d⁴ / 64 = 0.2268 cm⁴.
-constexpr double kD = 1.2;
-const double kA = kPi / 4 * kD * kD * 7.0;
-const double kOwn = 7.0 * kD * kD * kD * kD / 64;
-
-// 30 x 30 cm plate centred on the origin, counter-clockwise and closed, with
-// four anchors at (+-10, +-10) cm.
-void SquarePlateFourAnchors(TAP& ap) {
-  ap.AddPoint(-15, 15);
-  ap.AddPoint(-15, -15);
-  ap.AddPoint(15, -15);
-  ap.AddPoint(15, 15);
-  ap.AddPoint(-15, 15);
-  ap.AddDuebel(-10, 10, kD);
-  ap.AddDuebel(10, 10, kD);
-  ap.AddDuebel(-10, -10, kD);
-  ap.AddDuebel(10, -10, kD);
-}
+using namespace square_plate;
 
 TEST(TAP, FreshModelDefaults) {
   TAP ap;

@@ -8,34 +8,17 @@
 #include <vector>
 
 #include "calc/plate/ap2achsig.h"
+#include "calc/plate/tests/square_plate.h"
 
 namespace velta::calc {
 namespace plate_model_iteration_test {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using namespace square_plate;
+
 const double kSqrt2 = std::sqrt(2.0);
 
-// Anchor diameter 1.2 cm, n = 7: a = pi/4 * 1.2² * 7 = 7.916813487 cm², own
-// term n d⁴ / 64 = 0.2268 cm⁴ per anchor.
-constexpr double kD = 1.2;
-const double kA = kPi / 4 * kD * kD * 7.0;
-const double kOwn = 7.0 * kD * kD * kD * kD / 64;
-
-// 30 x 30 cm plate centred on the origin with anchors 0 (-10, 10), 1 (10, 10),
-// 2 (-10, -10), 3 (10, -10).
-void SquarePlateFourAnchors(TAP& ap) {
-  ap.AddPoint(-15, 15);
-  ap.AddPoint(-15, -15);
-  ap.AddPoint(15, -15);
-  ap.AddPoint(15, 15);
-  ap.AddPoint(-15, 15);
-  ap.AddDuebel(-10, 10, kD);
-  ap.AddDuebel(10, 10, kD);
-  ap.AddDuebel(-10, -10, kD);
-  ap.AddDuebel(10, -10, kD);
-}
-
+// The anchors of SquarePlateFourAnchors: 0 (-10, 10), 1 (10, 10), 2 (-10, -10), 3 (10, -10).
 const double kAnchorX[4] = {-10, 10, -10, 10};
 const double kAnchorY[4] = {10, 10, -10, -10};
 
@@ -273,11 +256,7 @@ TEST(TAPIteration, WithoutAnchorsTheWidenedToleranceEndsThePasses) {
     }
     const double h = ya + 15;
     TAP ap;
-    ap.AddPoint(0, -15);
-    ap.AddPoint(15, 0);
-    ap.AddPoint(0, 15);
-    ap.AddPoint(-15, 0);
-    ap.AddPoint(0, -15);
+    AddContour(ap, {{0, -15}, {15, 0}, {0, 15}, {-15, 0}});
     ap.SetN(n);
     ap.SetMy(my);
     EXPECT_EQ(ap.iterate(TZustand::Zustand2), 0);
@@ -310,10 +289,7 @@ TEST(TAPIteration, PointsNearTheAxisBelongToBothZonesWithinATenthOfACentimetre) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yv);
     TAP ap;
-    ap.AddPoint(0, -10);
-    ap.AddPoint(10, c.yv);
-    ap.AddPoint(0, 10);
-    ap.AddPoint(0, -10);
+    AddContour(ap, {{0, -10}, {10, c.yv}, {0, 10}});
     ap.SetWinkel(0);
     ap.SetP2d({0, 0, 0});
     ap.CalcPoints();
@@ -344,12 +320,7 @@ TEST(TAPIteration, PointsNearTheAxisBelongToBothZonesWithinATenthOfACentimetre) 
 TEST(TAPIteration, CrossingNextToAContourPointOnTheAxisIsKept) {
   const double e = 5e-7;
   TAP ap;
-  ap.AddPoint(0, 10);
-  ap.AddPoint(0, e);
-  ap.AddPoint(15, -0.2);
-  ap.AddPoint(30, e);
-  ap.AddPoint(30, 10);
-  ap.AddPoint(0, 10);
+  AddContour(ap, {{0, 10}, {0, e}, {15, -0.2}, {30, e}, {30, 10}});
   ap.SetWinkel(0);
   ap.SetP2d({0, 0, 0});
   ap.CalcPoints();
@@ -403,11 +374,7 @@ TEST(TAPIteration, AnchorsWithoutAContour) {
 // Without any load (N = -0) every anchor reads +0, never -0.
 TEST(TAPIteration, ElasticForcesOfAnchorsOneCentimetreFromTheCentroid) {
   auto plate = [](TAP& ap) {
-    ap.AddPoint(-15, 15);
-    ap.AddPoint(-15, -15);
-    ap.AddPoint(15, -15);
-    ap.AddPoint(15, 15);
-    ap.AddPoint(-15, 15);
+    AddRectangle(ap, 30, 30);
     ap.AddDuebel(-1, 1, kD);
     ap.AddDuebel(1, 1, kD);
     ap.AddDuebel(-1, -1, kD);
@@ -558,11 +525,7 @@ TEST(TAPIteration, TheWidenedToleranceEndsUnsettledPassesInItsBands) {
     SCOPED_TRACE(testing::Message() << c.plate << " x " << c.f);
     TAP ap;
     const double b = c.plate == 'A' ? 11.8868 : 11.6771, d = c.plate == 'A' ? 17.2885 : 14.8492;
-    ap.AddPoint(-b / 2, d / 2);
-    ap.AddPoint(-b / 2, -d / 2);
-    ap.AddPoint(b / 2, -d / 2);
-    ap.AddPoint(b / 2, d / 2);
-    ap.AddPoint(-b / 2, d / 2);
+    AddRectangle(ap, b, d);
     if (c.plate == 'A') {
       ap.AddDuebel(-1.008, 1.805, kD);
       ap.SetN(-35.6417 * c.f);
@@ -614,11 +577,7 @@ TEST(TAPIteration, MomentJustAboveTheZeroBoundCountsForTheStartAxis) {
 TEST(TAPIteration, DirectionThatStillTurnsAfterThePassesIsNotSettled) {
   TAP ap;
   const double b = 20.329, d = 13.313;
-  ap.AddPoint(-b / 2, d / 2);
-  ap.AddPoint(-b / 2, -d / 2);
-  ap.AddPoint(b / 2, -d / 2);
-  ap.AddPoint(b / 2, d / 2);
-  ap.AddPoint(-b / 2, d / 2);
+  AddRectangle(ap, b, d);
   ap.AddDuebel(10.1, 2.4, kD);
   ap.SetMy(-1);
   ap.SetMz(0.9);
