@@ -642,6 +642,74 @@ TEST(PlateCalc, TensionCentroidBounds) {
   EXPECT_EQ(SchwerpunktZugduebel(anker, {0, 2000, 1e-3}), (geo::TPoint2D{100, 0}));
 }
 
+TEST(PlateCalc, LastChangeOfTheForcesBound) {
+  // Two anchors at (-28, 17) and (77, -44), N at the plate centre (their
+  // centroid rounds to (24, -14)). The neutral axis wanders for many passes
+  // and the model ends on its widened tolerance with the forces still moving.
+  // The path of the axis does not depend on the size of N, so every force
+  // and the last change grow in proportion to N: the last change is
+  // 4.10e-6 * N (kN per N).
+  PlateRunInput in = FourAnchors();
+  in.Typ = 2;
+  in.Anker = {{-28, 17}, {77, -44}};
+  in.SchwerpunktGerundet = {24, -14};
+  CombinationLoads loads;
+  CombinationResult r;
+  // N = 2400 N: last change 9.84 N, within 10 N, a result. The two anchor
+  // forces and the compression balance N: 1734.44 + 687.70 - 22.14 = 2400.
+  loads.N = 2400;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
+  EXPECT_NEAR(r.anker[0].Kraft, 1734.44, 0.01);
+  EXPECT_NEAR(r.anker[1].Kraft, 687.70, 0.01);
+  EXPECT_NEAR(r.DRes, -22.14, 0.01);
+  EXPECT_NEAR(r.anker[0].Kraft + r.anker[1].Kraft + r.DRes, 2400, 1e-6);
+  // N = 2560 N: last change 10.50 N, more than 10 N: no result.
+  loads.N = 2560;
+  try {
+    BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
+    FAIL() << "no error";
+  } catch (const EPlateCalcError& e) {
+    EXPECT_NE(std::string(e.what()).find("still changed by 10.49"), std::string::npos) << e.what();
+  }
+}
+
+TEST(PlateCalc, FanOnALineThatEntersThePlateLate) {
+  // The group check of a plate 300 x 300 with the profile 42 x 80 on the
+  // centre. The anchor (-140, -140) carries 1000 N, so the group's centroid
+  // lies outside the profile; the closest pair of an outline point and an
+  // anchor is the corner (21, 40) and the anchor (169, 85), which lies beyond
+  // the plate edge x = 150 (the library takes it as given):
+  //   m = hypot(148, 45) = 154.690013 mm, lever at atan(45 / 148) = 16.912 degrees.
+  // The line through that anchor normal to the lever never enters the plate
+  // on one side; on the other it lies in the plate from 65.3136 mm (x = 150)
+  // to 67.9382 mm (y = 150) from the anchor. The fan line at 24 degrees meets
+  // it at m tan 24 = 68.872 (outside), the one at 23 degrees at
+  // m tan 23 = 65.662015, inside the plate at (149.899, 147.822); on the other
+  // side only the 1 degree line is left: m tan 1 = 2.700124.
+  //   w = 65.662015 + 2.700124 = 68.362139 mm.
+  // N = 20000 N: f = 20000 / 1.35 = 14814.81 N
+  //   check 1: h = sqrt(6 f m / (355 w / 1.1)) = 24.9649 -> 25
+  //   check 2: I = f * 0.0318 * (m / 1000)² = 11.273218, h = 10 (12 I / (w / 10))^0.333333 = 27.0481 -> 28
+  // (the anchor (-140, -140) itself needs 8 mm).
+  ThicknessInput in;
+  in.b = in.d = 300;
+  in.fyk = 355;
+  in.Durchmesser = 12;
+  in.Left = -21;
+  in.Top = 40;
+  in.Right = 21;
+  in.Bottom = -40;
+  in.Anker = {{-140, -140}, {169, 85}};
+  ThicknessCombination comb;
+  comb.Kraft = {1000, 0};
+  comb.N = 20000;
+  int32_t max_h = 4;
+  uint8_t massgebend = 0;
+  BerechneAnkerplattendicke(in, comb, 0, max_h, massgebend);
+  EXPECT_EQ(max_h, 28);
+  EXPECT_EQ(massgebend, 2);
+}
+
 }  // namespace
 }  // namespace plate_calc_test
 }  // namespace velta::calc
