@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velta::calc {
 namespace plate_calc_test {
@@ -23,12 +25,46 @@ PlateRunInput FourAnchors() {
   return in;
 }
 
+// A plate of the geometry code typ, b x d mm, with anchors M12 at the given
+// places and no edges.
+PlateRunInput PlateWith(int32_t typ, double b, double d, std::vector<geo::TPoint2D> anker) {
+  PlateRunInput in;
+  in.Typ = typ;
+  in.b = b;
+  in.d = d;
+  in.Durchmesser = 12;
+  in.Anker = std::move(anker);
+  return in;
+}
+
 ShearSharing AllTakeShear(size_t n) {
   ShearSharing s;
   s.valid_y.assign(n, true);
   s.valid_z.assign(n, true);
   s.count_y = s.count_z = static_cast<int32_t>(n);
   return s;
+}
+
+// The message of the EPlateCalcError that the combination raises (every
+// anchor takes shear), or "no error".
+std::string ErrorOf(const PlateRunInput& in, const CombinationLoads& loads) {
+  CombinationResult r;
+  try {
+    BerechneDuebelkraefte(in, loads, AllTakeShear(in.Anker.size()), r);
+  } catch (const EPlateCalcError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// The direct shares qy, qz and the torsion shares ty, tz of one anchor, and
+// their resultant.
+void ExpectShear(const AnchorForces& a, double qy, double qz, double ty, double tz) {
+  EXPECT_DOUBLE_EQ(a.QuerKraft_y, qy);
+  EXPECT_DOUBLE_EQ(a.QuerKraft_z, qz);
+  EXPECT_NEAR(a.Torsion_y, ty, 1e-9);
+  EXPECT_NEAR(a.Torsion_z, tz, 1e-9);
+  EXPECT_NEAR(a.QuerKraft, std::hypot(qy + ty, qz + tz), 1e-9);
 }
 
 TEST(PlateCalc, ShearWithTorsionAndLeverArm) {
@@ -57,12 +93,8 @@ TEST(PlateCalc, ShearWithTorsionAndLeverArm) {
   for (size_t k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     const AnchorForces& a = r.anker[k];
-    EXPECT_DOUBLE_EQ(a.QuerKraft_y, 2500);
-    EXPECT_DOUBLE_EQ(a.QuerKraft_z, 1000);
-    EXPECT_NEAR(a.Torsion_y, ty[k], 1e-9);
-    EXPECT_NEAR(a.Torsion_z, tz[k], 1e-9);
+    ExpectShear(a, 2500, 1000, ty[k], tz[k]);
     const double vy = 2500 + ty[k], vz = 1000 + tz[k];
-    EXPECT_NEAR(a.QuerKraft, std::hypot(vy, vz), 1e-9);
     EXPECT_NEAR(a.Moment_Vy, vy * 8, 1e-9);
     EXPECT_NEAR(a.Moment_Vz, vz * 8, 1e-9);
     EXPECT_NEAR(a.Moment, std::hypot(vy, vz) * 8, 1e-9);
@@ -181,15 +213,31 @@ TEST(PlateCalc, EccentricTensionThroughThePlateModel) {
 TEST(PlateCalc, BendingGivesACompressionResultant) {
   // My = 20 kNm = 2e7 Nmm: 42549.43 N at the top, 690.80 N at the bottom,
   // compression 86480.5 N with its centroid at y = -12.665 cm.
-  PlateRunInput in = FourAnchors();
-  CombinationLoads loads;
-  loads.My = 2e7;
-  CombinationResult r;
-  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
-  EXPECT_NEAR(r.anker[0].Kraft, 42549.43, 5);
-  EXPECT_NEAR(r.anker[2].Kraft, 690.80, 5);
-  EXPECT_NEAR(r.DRes, -86480.5, 20);
-  EXPECT_NEAR(r.Druckschwerpunkt.y, -12.665, 1e-3);
+  // Mz = 20 kNm on the square pattern is the same turned by 90 degrees:
+  // 42549.43 N in the anchors at x = -100, 690.80 N at x = +100, the centroid
+  // of the compression at x = +12.665 cm.
+  struct Case {
+    double my, mz;
+    double kraft[4];
+    double dx, dy;
+  };
+  const Case cases[] = {
+      {2e7, 0, {42549.43, 42549.43, 690.80, 690.80}, 0, -12.665},
+      {0, 2e7, {42549.43, 690.80, 42549.43, 690.80}, 12.665, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "My " << c.my << " Mz " << c.mz);
+    PlateRunInput in = FourAnchors();
+    CombinationLoads loads;
+    loads.My = c.my;
+    loads.Mz = c.mz;
+    CombinationResult r;
+    BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(r.anker[k].Kraft, c.kraft[k], 5) << k;
+    EXPECT_NEAR(r.DRes, -86480.5, 20);
+    EXPECT_NEAR(r.Druckschwerpunkt.x, c.dx, 1e-3);
+    EXPECT_NEAR(r.Druckschwerpunkt.y, c.dy, 1e-3);
+  }
 }
 
 TEST(PlateCalc, ContoursOfThePlateForms) {
@@ -278,13 +326,8 @@ TEST(PlateCalc, UnsettledPlateModelIsAnError) {
   CombinationLoads loads;
   loads.N = 27000;
   loads.Mz = 1e6;
-  CombinationResult r;
-  try {
-    BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
-    FAIL() << "no error";
-  } catch (const EPlateCalcError& e) {
-    EXPECT_NE(std::string(e.what()).find("did not converge"), std::string::npos) << e.what();
-  }
+  const std::string e = ErrorOf(in, loads);
+  EXPECT_NE(e.find("did not converge"), std::string::npos) << e;
 }
 
 TEST(PlateCalc, NonFiniteInputIsAnError) {
@@ -415,22 +458,13 @@ TEST(PlateCalc, TorsionAboutAnOffsetCentroid) {
   // T = 1.5e6 + 6000 * (50 - 20) + 1500 * (40 - 100) = 1.5e6 + 180000 - 90000 = 1.59e6 Nmm,
   // T / IP = 21.2 N/mm. Torsion_y = -(y - 50) * 21.2, Torsion_z = (x - 100) * 21.2.
   // Direct shares 6000 / 3 = 2000 and 1500 / 3 = 500.
-  PlateRunInput in;
-  in.Typ = 3;
-  in.b = 400;
-  in.d = 300;
-  in.Durchmesser = 12;
-  in.Anker = {{0, 0}, {300, 0}, {0, 150}};
+  PlateRunInput in = PlateWith(3, 400, 300, {{0, 0}, {300, 0}, {0, 150}});
   in.ey = 40;
   in.ez = 20;
   EXPECT_EQ(Duebelschwerpunkt(in.Anker), (geo::TPoint2D{100, 50}));
   EXPECT_DOUBLE_EQ(PolaresMoment(in.Anker), 75000);
-  CombinationLoads loads;
-  loads.Qy = 6000;
-  loads.Qz = 1500;
-  loads.Mx = 1.5e6;
   CombinationResult r;
-  BerechneDuebelkraefte(in, loads, AllTakeShear(3), r);
+  BerechneDuebelkraefte(in, {.Qy = 6000, .Qz = 1500, .Mx = 1.5e6}, AllTakeShear(3), r);
   ASSERT_EQ(r.anker.size(), 3u);
   const double ty[] = {1060, 1060, -2120};
   const double tz[] = {-2120, 4240, -2120};
@@ -439,10 +473,7 @@ TEST(PlateCalc, TorsionAboutAnOffsetCentroid) {
   for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const AnchorForces& a = r.anker[k];
-    EXPECT_DOUBLE_EQ(a.QuerKraft_y, 2000);
-    EXPECT_DOUBLE_EQ(a.QuerKraft_z, 500);
-    EXPECT_NEAR(a.Torsion_y, ty[k], 1e-9);
-    EXPECT_NEAR(a.Torsion_z, tz[k], 1e-9);
+    ExpectShear(a, 2000, 500, ty[k], tz[k]);
     EXPECT_NEAR(a.QuerKraft, q[k], 1e-6);
     EXPECT_EQ(a.Moment, 0);
   }
@@ -553,24 +584,6 @@ TEST(PlateCalc, RectangleClippedOnEverySide) {
   }
 }
 
-TEST(PlateCalc, MomentAboutTheOtherAxis) {
-  // Mz = 20 kNm on the square pattern is the bending test turned by 90
-  // degrees: 42549.43 N in the anchors at x = -100, 690.80 N at x = +100,
-  // compression 86480.5 N with its centroid at x = +12.665 cm.
-  PlateRunInput in = FourAnchors();
-  CombinationLoads loads;
-  loads.Mz = 2e7;
-  CombinationResult r;
-  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
-  EXPECT_NEAR(r.anker[0].Kraft, 42549.43, 5);
-  EXPECT_NEAR(r.anker[2].Kraft, 42549.43, 5);
-  EXPECT_NEAR(r.anker[1].Kraft, 690.80, 5);
-  EXPECT_NEAR(r.anker[3].Kraft, 690.80, 5);
-  EXPECT_NEAR(r.DRes, -86480.5, 20);
-  EXPECT_NEAR(r.Druckschwerpunkt.x, 12.665, 1e-3);
-  EXPECT_NEAR(r.Druckschwerpunkt.y, 0, 1e-9);
-}
-
 TEST(PlateCalc, SmallNormalForcesAtTheCentroid) {
   PlateRunInput in = FourAnchors();
   CombinationLoads loads;
@@ -592,12 +605,7 @@ TEST(PlateCalc, MomentsUpTo1e12AreNoMoments) {
   // Two anchors at x = -50 and 51 mm; their centroid (0.5, 0) rounds to the
   // load point (0, 0), so N = 30000 N is shared: 15000 N each, as long as
   // |My| and |Mz| stay within 1e-12 Nmm.
-  PlateRunInput in;
-  in.Typ = 2;
-  in.b = 300;
-  in.d = 200;
-  in.Durchmesser = 12;
-  in.Anker = {{-50, 0}, {51, 0}};
+  const PlateRunInput in = PlateWith(2, 300, 200, {{-50, 0}, {51, 0}});
   // Above 1e-12 the plate model takes the combination. It takes the moment of
   // N about the centroid of the uncracked section: with a = pi / 4 * 1.2² * 7
   // = 7.916813 cm², S.x = 2 a * 0.05 / (30 * 20 + 2 a) = 0.00128554 cm. The
@@ -649,9 +657,7 @@ TEST(PlateCalc, LastChangeOfTheForcesBound) {
   // The path of the axis does not depend on the size of N, so every force
   // and the last change grow in proportion to N: the last change is
   // 4.10e-6 * N (kN per N).
-  PlateRunInput in = FourAnchors();
-  in.Typ = 2;
-  in.Anker = {{-28, 17}, {77, -44}};
+  PlateRunInput in = PlateWith(2, 300, 300, {{-28, 17}, {77, -44}});
   in.SchwerpunktGerundet = {24, -14};
   CombinationLoads loads;
   CombinationResult r;
@@ -665,12 +671,8 @@ TEST(PlateCalc, LastChangeOfTheForcesBound) {
   EXPECT_NEAR(r.anker[0].Kraft + r.anker[1].Kraft + r.DRes, 2400, 1e-6);
   // N = 2560 N: last change 10.50 N, more than 10 N: no result.
   loads.N = 2560;
-  try {
-    BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
-    FAIL() << "no error";
-  } catch (const EPlateCalcError& e) {
-    EXPECT_NE(std::string(e.what()).find("still changed by 10.49"), std::string::npos) << e.what();
-  }
+  const std::string e = ErrorOf(in, loads);
+  EXPECT_NE(e.find("still changed by 10.49"), std::string::npos) << e;
 }
 
 TEST(PlateCalc, FanOnALineThatEntersThePlateLate) {
@@ -691,14 +693,7 @@ TEST(PlateCalc, FanOnALineThatEntersThePlateLate) {
   //   check 1: h = sqrt(6 f m / (355 w / 1.1)) = 24.9649 -> 25
   //   check 2: I = f * 0.0318 * (m / 1000)² = 11.273218, h = 10 (12 I / (w / 10))^0.333333 = 27.0481 -> 28
   // (the anchor (-140, -140) itself needs 8 mm).
-  ThicknessInput in;
-  in.b = in.d = 300;
-  in.fyk = 355;
-  in.Durchmesser = 12;
-  in.Left = -21;
-  in.Top = 40;
-  in.Right = 21;
-  in.Bottom = -40;
+  ThicknessInput in = ThicknessPlate();
   in.Anker = {{-140, -140}, {169, 85}};
   ThicknessCombination comb;
   comb.Kraft = {1000, 0};
