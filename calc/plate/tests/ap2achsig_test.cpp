@@ -796,23 +796,21 @@ TEST(TAP, InterceptsJustAboveTheirZeroBound) {
   //   u0II = y0 + SIIx + SIIy y0 / z0 = 20 + 10 * 1.9 = 39.
   // My = -1, Mz = 1.9: y0II = 1.05293e-12, v0II = z0 + SIIy + z0 SIIx / y0 = 10 + 20 * 1.9 = 48.
   // (Winkel 0 runs parallel to the x axis: its crossing with the y axis is (0, 10).)
-  {
+  for (bool z0_small : {true, false}) {
+    SCOPED_TRACE(z0_small ? "z0II just above the bound" : "y0II just above the bound");
     TAP ap;
     FourAnchorsAround(ap, 20, 10);
     ap.SetN(2e-12);
-    ap.SetMy(-1.9);
-    ap.SetMz(1);
-    EXPECT_NEAR(ap.z0II(), 2e-14 * kK / 1.9, 1e-20);
-    EXPECT_NEAR(ap.u0II(), 39, 1e-9);
-  }
-  {
-    TAP ap;
-    FourAnchorsAround(ap, 20, 10);
-    ap.SetN(2e-12);
-    ap.SetMy(-1);
-    ap.SetMz(1.9);
-    EXPECT_NEAR(ap.y0II(), 2e-14 * kK / 1.9, 1e-20);
-    EXPECT_NEAR(ap.v0II(), 48, 1e-9);
+    ap.SetMy(z0_small ? -1.9 : -1);
+    ap.SetMz(z0_small ? 1 : 1.9);
+    const double small = 2e-14 * kK / 1.9;
+    if (z0_small) {
+      EXPECT_NEAR(ap.z0II(), small, 1e-20);
+      EXPECT_NEAR(ap.u0II(), 39, 1e-9);
+    } else {
+      EXPECT_NEAR(ap.y0II(), small, 1e-20);
+      EXPECT_NEAR(ap.v0II(), 48, 1e-9);
+    }
   }
 }
 
