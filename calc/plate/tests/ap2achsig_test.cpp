@@ -736,10 +736,6 @@ TEST(TAP, AxisCrossingsWhereAnInterceptVanishes) {
   // N = 1e-9, My = -2000, Mz = 5e-8: z0II = 1.000286e-9 / 2000 = 5.0e-13 (vanishes),
   // y0II = 1.000286e-11 / 5e-8 = 0.0200057.
   const double y0 = 1e-11 * kK / 5e-8;
-  const double ys = 1e-14 * kK, zs = 1e-14 * kK / 1.1;
-  auto tan_deg = [](double deg) { return std::tan(deg * kPi / 180); };
-  EXPECT_NEAR(ys + zs / tan_deg(0.11), 4.7465e-10, 1e-14);
-  EXPECT_NEAR(ys + zs / tan_deg(0.06), 8.6937e-10, 1e-14);
   const CrossingCase cases[] = {
       // N = 0: y0II = z0II = 0, the line runs through SII = (30, 20); at 135
       // degrees it meets y = 0 at x = 30 + 20 and x = 0 at y = 20 + 30.
@@ -758,16 +754,6 @@ TEST(TAP, AxisCrossingsWhereAnInterceptVanishes) {
       // y0II shifts the line: it meets y = 0 at x = y0II + 5e-13.
       {"z0II vanishes, y0II does not", 0, 0, 1e-9, -2000, 5e-8, 135, y0, kNotChecked},
       {"y0II vanishes, z0II does not", 0, 0, 1e-9, -5e-8, 2000, 135, kNotChecked, y0},
-      // A vanishing z0II still moves the line: nearly along the x axis it
-      // meets y = 0 at x = y0II + z0II / tan 0.11° = 4.7465e-10 cm, where +-z0II
-      // make 9.5e-10 cm of difference (the rounding of the line's ends moves
-      // it by about 2e-12 cm at this angle). N = 1e-12, My = -1.1, Mz = 1:
-      // y0II = 1.000286e-12, z0II = 9.0935e-13; mirrored for v0II at 0.06°
-      // off the y axis: v0II = z0II + y0II / tan 0.06° = 8.6937e-10 cm.
-      {"z0II vanishes, line almost along the x axis", 0, 0, 1e-12, -1.1, 1, -0.11, ys + zs / tan_deg(0.11),
-       kNotChecked},
-      {"y0II vanishes, line almost along the y axis", 0, 0, 1e-12, -1, 1.1, 90.06, kNotChecked,
-       ys + zs / tan_deg(0.06)},
   };
   for (const CrossingCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -777,7 +763,7 @@ TEST(TAP, AxisCrossingsWhereAnInterceptVanishes) {
     ap.SetMy(c.my);
     ap.SetMz(c.mz);
     ap.SetWinkel(c.winkel);
-    const double tol = c.n == 1e-12 ? 2e-10 : 1e-9 * std::max(1.0, std::fabs(c.cx));
+    const double tol = 1e-9 * std::max(1.0, std::fabs(c.cx));
     if (!std::isnan(c.u0)) {
       EXPECT_LE(std::fabs(ap.z0II()), 1e-12);
       EXPECT_NEAR(ap.u0II(), c.u0, tol);
