@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,29 @@ TEST(ValueSet, ManyIdsFoundSetAgainAndKeptInOrder) {
   }
   EXPECT_FALSE(set.Find({12345, "absent"}).has_value());
   EXPECT_THROW(set.Set({7, "the bad value"}, std::nan("")), ECalculationError);
+}
+
+TEST(ValueSet, ASetWithOneValueIsNotEmptyAndBoolsAreFoundByIdOnly) {
+  // A set is written into the results unless it is empty: one value of
+  // either kind makes it non-empty.
+  ValueSet none;
+  EXPECT_TRUE(none.Empty());
+  ValueSet one_double;
+  one_double.Set({1, "a"}, 0.0);
+  EXPECT_FALSE(one_double.Empty());
+  ValueSet one_bool;
+  one_bool.SetBool({2, "b"}, false);
+  EXPECT_FALSE(one_bool.Empty());
+
+  ValueSet bools;
+  bools.SetBool({10, "first"}, true);
+  bools.SetBool({11, "second"}, false);
+  bools.SetBool({10, "first"}, false);  // set again in place
+  ASSERT_EQ(bools.Bools().size(), 2u);
+  EXPECT_EQ(bools.FindBool({10, "first"}), std::optional<bool>(false));
+  EXPECT_EQ(bools.FindBool({11, "second"}), std::optional<bool>(false));
+  EXPECT_FALSE(bools.FindBool({12, "absent"}).has_value());
+  EXPECT_FALSE(bools.GetBool({12, "absent"}));
 }
 
 }  // namespace result_values_test
