@@ -277,33 +277,23 @@ TEST(PlateThickness, GroupLeverFromTheCornersAndMidpoints) {
 }
 
 TEST(PlateThickness, SmallAndZeroForcesFromZero) {
-  // From max_h = 0 on the centred profile of 42 x 80 (no group check):
-  ThicknessInput in;
-  in.b = in.d = 300;
-  in.fyk = 355;
-  in.Durchmesser = 12;
-  in.Left = -21;
-  in.Top = 40;
-  in.Right = 21;
-  in.Bottom = -40;
-  // An anchor on the outline without a force and no shear raise nothing;
-  // with a force its lever width would be undefined (4 mm).
-  in.Anker = {{21, 40}};
-  ThicknessCombination comb;
-  comb.Kraft = {0};
-  int32_t max_h = 0;
-  uint8_t massgebend = 0;
-  BerechneAnkerplattendicke(in, comb, 0, max_h, massgebend);
-  EXPECT_EQ(max_h, 0);
-  EXPECT_EQ(massgebend, 0);
-  // An anchor (100, 100) with 1 N: m = 99.201814 to the corner (21, 40),
-  // w = 2 m tan 30 = 114.548389, h = sqrt(6 * 1 * m / (355 * w / 1.1))
-  // = 0.127 -> 1 (check 1).
-  in.Anker = {{100, 100}};
-  comb.Kraft = {1};
-  BerechneAnkerplattendicke(in, comb, 0, max_h, massgebend);
-  EXPECT_EQ(max_h, 1);
-  EXPECT_EQ(massgebend, 1);
+  // From max_h = 0 on a 300 x 300 plate with the profile 42 x 80 on its
+  // centre (no group check), no compression and no shear:
+  //   an anchor on the outline without a force raises nothing (with a force
+  //   its lever width would be undefined: 4 mm);
+  //   an anchor (100, 100) with 1 N: m = 99.201814 to the corner (21, 40),
+  //   w = 2 m tan 30 = 114.548389, h = sqrt(6 * 1 * m / (355 * w / 1.1))
+  //   = 0.127 -> 1 (check 1).
+  Case on_outline = Anchors("no force on the outline", {{21, 40}}, {0}, 0, 0);
+  Case one_newton = Anchors("1 N", {{100, 100}}, {1}, 1, 1);
+  for (Case* c : {&on_outline, &one_newton}) {
+    c->b = c->d = 300;
+    c->left = -21;
+    c->top = 40;
+    c->right = 21;
+    c->bottom = -40;
+    Check(*c);
+  }
 }
 
 }  // namespace
