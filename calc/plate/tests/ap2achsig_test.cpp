@@ -40,6 +40,11 @@ void SquarePlateFourAnchors(TAP& ap) {
 TEST(TAP, FreshModelDefaults) {
   TAP ap;
   EXPECT_EQ(ap.EsdurchEb(), 7.0);
+  EXPECT_EQ(ap.N(), 0.0);
+  EXPECT_EQ(ap.My(), 0.0);
+  EXPECT_EQ(ap.Mz(), 0.0);
+  EXPECT_EQ(ap.Winkel(), 0.0);  // the axis a first split takes
+  EXPECT_EQ(ap.LetzteAenderung(), 0.0);
   EXPECT_EQ(ap.PointCount(), 0);
   EXPECT_EQ(ap.DuebelCount(), 0);
   geo::TPoint3D p{1, 2, 3};
