@@ -53,7 +53,6 @@ class InlineVector {
   T* end() { return data_ + size_; }
   const T* begin() const { return data_; }
   const T* end() const { return data_ + size_; }
-  T& back() { return data_[size_ - 1]; }
 
   void clear() { size_ = 0; }
   void push_back(const T& v) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "calc/frame/calc_error.h"
+
 namespace velta::calc {
 namespace equations_test {
 
@@ -101,6 +103,19 @@ TEST(Equations, Interaction) {
       EXPECT_FALSE(r.both);
     }
   }
+}
+
+TEST(ValueGuards, ZeroToleranceAndPhysicalLengthBounds) {
+  // A value counts as zero within 1e-12 inclusive, on both sides; just beyond
+  // it does not.
+  for (double v : {0.0, 1e-12, -1e-12, 0.99e-12}) EXPECT_TRUE(IsZero(v)) << v;
+  for (double v : {1.05e-12, -1.05e-12, 2e-12}) EXPECT_FALSE(IsZero(v)) << v;
+  // A length is refused only when its magnitude exceeds the bound: both
+  // bounds themselves are lengths.
+  EXPECT_EQ(CheckPhysicalLength(100000, "h", 100000), 100000);
+  EXPECT_EQ(CheckPhysicalLength(-100000, "h", 100000), -100000);
+  EXPECT_THROW(CheckPhysicalLength(100001, "h", 100000), ECalculationError);
+  EXPECT_THROW(CheckPhysicalLength(-100001, "h", 100000), ECalculationError);
 }
 
 }  // namespace equations_test

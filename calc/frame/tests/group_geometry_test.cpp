@@ -79,12 +79,12 @@ TEST(ProjectedArea, ConeAreasAgainstHandCountedAreas) {
 // Grid coordinates are rounded as std::nearbyint rounds (half to even), on
 // ties, near the limits of the grid and of the exact integers.
 TEST(ProjectedArea, GridCoordinatesRoundHalfToEven) {
-  std::vector<double> values = {0.0,           -0.0,         0.5,
-                                1.5,           2.5,          -0.5,
-                                -1.5,          -2.5,         0.49999999999999994,
-                                1e-300,        -1e-300,      123456.5,
-                                -123456.5,     2147483647.4, 2147483646.5,
-                                -2147483648.4, -2147483647.5};
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, 1e-300, -1e-300,
+                                123456.5, -123456.5, 2147483647.4, 2147483646.5, -2147483648.4, -2147483647.5,
+                                // Fractions between 0 and 1 take the positive branch: from 2^52
+                                // down the doubles are half units apart, so the negative one
+                                // would round 0.6 to 0.5 and the cast to 0.
+                                0.3, 0.6, 0.75, 0.9};
   uint32_t seed = 99;
   for (int n = 0; n < 20000; ++n) {
     seed = seed * 1664525u + 1013904223u;

@@ -124,6 +124,42 @@ TEST(PlaneVectors, ProjectionAndIntersection) {
   EXPECT_EQ(s, (geo::TPoint2D{-7, -7}));
 }
 
+TEST(PlaneVectors, IntersectionBounds) {
+  struct Case {
+    const char* name;
+    geo::TPoint2D p1, p2, q1, q2;
+    bool meet;
+    geo::TPoint2D s;
+  };
+  // den = |u|² |v|² - (u.v)²: u = (1.05e-10, 0) against v = (0, 1e8) gives
+  // 1.1025e-20 * 1e16 = 1.1e-4, above the parallel bound 1e-5, so only the
+  // bound on a degenerate line decides.
+  const double a = 0.0031622776601683794;  // a² = 1e-5 exactly
+  const Case cases[] = {
+      // Ends mirrored about the origin are no degenerate line.
+      {"mirrored ends", {-1, 0}, {1, 0}, {0, -1}, {0, 1}, true, {0, 0}},
+      // Lines that do not cross at right angles: y = 0 and the line through
+      // (2, -1) along (1, 2), which reaches y = 0 at x = 2.5.
+      {"oblique", {0, 0}, {1, 0}, {2, -1}, {3, 1}, true, {2.5, 0}},
+      // Ends 1e-10 apart are one point, 1.05e-10 apart a line.
+      {"x 1e-10 apart", {0, 0}, {1e-10, 0}, {0, -5e7}, {0, 5e7}, false, {}},
+      {"x 1.05e-10 apart", {0, 0}, {1.05e-10, 0}, {0, -5e7}, {0, 5e7}, true, {0, 0}},
+      {"y 1e-10 apart", {0, 0}, {0, 1e-10}, {-5e7, 0}, {5e7, 0}, false, {}},
+      {"y 1.05e-10 apart", {0, 0}, {0, 1.05e-10}, {-5e7, 0}, {5e7, 0}, true, {0, 0}},
+      // den = a² * 1 = 1e-5 exactly: not yet parallel; the lines meet at (5, 0).
+      {"den on the parallel bound", {0, 0}, {a, 0}, {5, -1}, {5, 0}, true, {5, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    geo::TPoint2D s{-7, -7};
+    EXPECT_EQ(LineIntersection2D(c.p1, c.p2, c.q1, c.q2, s), c.meet);
+    if (c.meet) {
+      EXPECT_NEAR(s.x, c.s.x, 1e-9);
+      EXPECT_NEAR(s.y, c.s.y, 1e-9);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace aputils_test
 }  // namespace velta::calc

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velta::calc {
 namespace plate_calc_test {
@@ -23,12 +25,46 @@ PlateRunInput FourAnchors() {
   return in;
 }
 
+// A plate of the geometry code typ, b x d mm, with anchors M12 at the given
+// places and no edges.
+PlateRunInput PlateWith(int32_t typ, double b, double d, std::vector<geo::TPoint2D> anker) {
+  PlateRunInput in;
+  in.Typ = typ;
+  in.b = b;
+  in.d = d;
+  in.Durchmesser = 12;
+  in.Anker = std::move(anker);
+  return in;
+}
+
 ShearSharing AllTakeShear(size_t n) {
   ShearSharing s;
   s.valid_y.assign(n, true);
   s.valid_z.assign(n, true);
   s.count_y = s.count_z = static_cast<int32_t>(n);
   return s;
+}
+
+// The message of the EPlateCalcError that the combination raises (every
+// anchor takes shear), or "no error".
+std::string ErrorOf(const PlateRunInput& in, const CombinationLoads& loads) {
+  CombinationResult r;
+  try {
+    BerechneDuebelkraefte(in, loads, AllTakeShear(in.Anker.size()), r);
+  } catch (const EPlateCalcError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// The direct shares qy, qz and the torsion shares ty, tz of one anchor, and
+// their resultant.
+void ExpectShear(const AnchorForces& a, double qy, double qz, double ty, double tz) {
+  EXPECT_DOUBLE_EQ(a.QuerKraft_y, qy);
+  EXPECT_DOUBLE_EQ(a.QuerKraft_z, qz);
+  EXPECT_NEAR(a.Torsion_y, ty, 1e-9);
+  EXPECT_NEAR(a.Torsion_z, tz, 1e-9);
+  EXPECT_NEAR(a.QuerKraft, std::hypot(qy + ty, qz + tz), 1e-9);
 }
 
 TEST(PlateCalc, ShearWithTorsionAndLeverArm) {
@@ -57,12 +93,8 @@ TEST(PlateCalc, ShearWithTorsionAndLeverArm) {
   for (size_t k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
     const AnchorForces& a = r.anker[k];
-    EXPECT_DOUBLE_EQ(a.QuerKraft_y, 2500);
-    EXPECT_DOUBLE_EQ(a.QuerKraft_z, 1000);
-    EXPECT_NEAR(a.Torsion_y, ty[k], 1e-9);
-    EXPECT_NEAR(a.Torsion_z, tz[k], 1e-9);
+    ExpectShear(a, 2500, 1000, ty[k], tz[k]);
     const double vy = 2500 + ty[k], vz = 1000 + tz[k];
-    EXPECT_NEAR(a.QuerKraft, std::hypot(vy, vz), 1e-9);
     EXPECT_NEAR(a.Moment_Vy, vy * 8, 1e-9);
     EXPECT_NEAR(a.Moment_Vz, vz * 8, 1e-9);
     EXPECT_NEAR(a.Moment, std::hypot(vy, vz) * 8, 1e-9);
@@ -134,7 +166,9 @@ TEST(PlateCalc, LeverArm) {
     bool klemmung;
     double l;
   };
-  for (const Case& c : {Case{0, false, 0}, Case{-5, false, 0}, Case{20, true, 20}, Case{20, false, 28}}) {
+  // e1 = 1 mm is a stand-off all the same: 1 + 0.5 * 16 = 9.
+  for (const Case& c :
+       {Case{0, false, 0}, Case{-5, false, 0}, Case{20, true, 20}, Case{20, false, 28}, Case{1, false, 9}}) {
     in.e1 = c.e1;
     in.Klemmung = c.klemmung;
     EXPECT_EQ(Hebelarm(in), c.l) << c.e1 << " " << c.klemmung;
@@ -179,15 +213,31 @@ TEST(PlateCalc, EccentricTensionThroughThePlateModel) {
 TEST(PlateCalc, BendingGivesACompressionResultant) {
   // My = 20 kNm = 2e7 Nmm: 42549.43 N at the top, 690.80 N at the bottom,
   // compression 86480.5 N with its centroid at y = -12.665 cm.
-  PlateRunInput in = FourAnchors();
-  CombinationLoads loads;
-  loads.My = 2e7;
-  CombinationResult r;
-  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
-  EXPECT_NEAR(r.anker[0].Kraft, 42549.43, 5);
-  EXPECT_NEAR(r.anker[2].Kraft, 690.80, 5);
-  EXPECT_NEAR(r.DRes, -86480.5, 20);
-  EXPECT_NEAR(r.Druckschwerpunkt.y, -12.665, 1e-3);
+  // Mz = 20 kNm on the square pattern is the same turned by 90 degrees:
+  // 42549.43 N in the anchors at x = -100, 690.80 N at x = +100, the centroid
+  // of the compression at x = +12.665 cm.
+  struct Case {
+    double my, mz;
+    double kraft[4];
+    double dx, dy;
+  };
+  const Case cases[] = {
+      {2e7, 0, {42549.43, 42549.43, 690.80, 690.80}, 0, -12.665},
+      {0, 2e7, {42549.43, 690.80, 42549.43, 690.80}, 12.665, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "My " << c.my << " Mz " << c.mz);
+    PlateRunInput in = FourAnchors();
+    CombinationLoads loads;
+    loads.My = c.my;
+    loads.Mz = c.mz;
+    CombinationResult r;
+    BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(r.anker[k].Kraft, c.kraft[k], 5) << k;
+    EXPECT_NEAR(r.DRes, -86480.5, 20);
+    EXPECT_NEAR(r.Druckschwerpunkt.x, c.dx, 1e-3);
+    EXPECT_NEAR(r.Druckschwerpunkt.y, c.dy, 1e-3);
+  }
 }
 
 TEST(PlateCalc, ContoursOfThePlateForms) {
@@ -276,13 +326,8 @@ TEST(PlateCalc, UnsettledPlateModelIsAnError) {
   CombinationLoads loads;
   loads.N = 27000;
   loads.Mz = 1e6;
-  CombinationResult r;
-  try {
-    BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
-    FAIL() << "no error";
-  } catch (const EPlateCalcError& e) {
-    EXPECT_NE(std::string(e.what()).find("did not converge"), std::string::npos) << e.what();
-  }
+  const std::string e = ErrorOf(in, loads);
+  EXPECT_NE(e.find("did not converge"), std::string::npos) << e;
 }
 
 TEST(PlateCalc, NonFiniteInputIsAnError) {
@@ -404,6 +449,260 @@ TEST(PlateThickness, CompressiveGroupForceIsAnError) {
   int32_t max_h = 4;
   uint8_t massgebend = 0;
   EXPECT_THROW(BerechneAnkerplattendicke(in, comb, 0, max_h, massgebend), EPlateCalcError);
+}
+
+TEST(PlateCalc, TorsionAboutAnOffsetCentroid) {
+  // Anchors (0, 0), (300, 0), (0, 150): C = (300 / 3, 150 / 3) = (100, 50).
+  // IP = (100² + 50²) + (200² + 50²) + (100² + 100²) = 12500 + 42500 + 20000 = 75000 mm².
+  // Qy = 6000 N, Qz = 1500 N at the load point (40, 20), Mx = 1.5e6 Nmm:
+  // T = 1.5e6 + 6000 * (50 - 20) + 1500 * (40 - 100) = 1.5e6 + 180000 - 90000 = 1.59e6 Nmm,
+  // T / IP = 21.2 N/mm. Torsion_y = -(y - 50) * 21.2, Torsion_z = (x - 100) * 21.2.
+  // Direct shares 6000 / 3 = 2000 and 1500 / 3 = 500.
+  PlateRunInput in = PlateWith(3, 400, 300, {{0, 0}, {300, 0}, {0, 150}});
+  in.ey = 40;
+  in.ez = 20;
+  EXPECT_EQ(Duebelschwerpunkt(in.Anker), (geo::TPoint2D{100, 50}));
+  EXPECT_DOUBLE_EQ(PolaresMoment(in.Anker), 75000);
+  CombinationResult r;
+  BerechneDuebelkraefte(in, {.Qy = 6000, .Qz = 1500, .Mx = 1.5e6}, AllTakeShear(3), r);
+  ASSERT_EQ(r.anker.size(), 3u);
+  const double ty[] = {1060, 1060, -2120};
+  const double tz[] = {-2120, 4240, -2120};
+  // Resultants: hypot(3060, -1620), hypot(3060, 4740), hypot(-120, -1620).
+  const double q[] = {3462.369131, 5641.914569, 1624.438364};
+  for (size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const AnchorForces& a = r.anker[k];
+    ExpectShear(a, 2000, 500, ty[k], tz[k]);
+    EXPECT_NEAR(a.QuerKraft, q[k], 1e-6);
+    EXPECT_EQ(a.Moment, 0);
+  }
+}
+
+TEST(PlateCalc, ZeroShearAndAnchorsWithoutAShare) {
+  // Qy = 0 gives no share at all; Qz = 4000 N is shared by the anchors 1 and
+  // 3 only (4000 / 2 = 2000 each, 0 for the others). On the symmetric
+  // pattern with the load at the centroid there is no torsion.
+  PlateRunInput in = FourAnchors();
+  ShearSharing s = AllTakeShear(4);
+  s.valid_z = {true, false, true, false};
+  s.count_z = 2;
+  CombinationLoads loads;
+  loads.Qz = 4000;
+  CombinationResult r;
+  BerechneDuebelkraefte(in, loads, s, r);
+  const double qz[] = {2000, 0, 2000, 0};
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(r.anker[k].QuerKraft_y, 0);
+    EXPECT_EQ(r.anker[k].QuerKraft_z, qz[k]);
+    EXPECT_EQ(r.anker[k].QuerKraft, qz[k]);
+  }
+}
+
+TEST(PlateCalc, ContourOfEveryGeometryCode) {
+  // Each plate form has the codes lo .. hi of its family and the two codes of
+  // its 100 series; every other code has no contour. 300 x 200 mm plate:
+  // B = 30 cm, D = 20 cm. First points: rectangle (left, top) = (-15, 10);
+  // ellipse from the top (0, 10); rhombus (15, 0); octagon
+  // (15, 15 tan 22.5) = (15, 6.213203); hexagon turned by 30 degrees
+  // (15, 30 / sqrt(3) / 2) = (15, 8.660254); hexagon (15, 0).
+  PlateRunInput in = FourAnchors();
+  in.b = 300;
+  in.d = 200;
+  struct Form {
+    std::vector<int32_t> codes;
+    size_t points;
+    double x, y;
+  };
+  const Form forms[] = {
+      {{1, 19, 110, 111}, 4, -15, 10},
+      {{30, 39, 130, 131}, 33, 0, 10},
+      {{40, 49, 140, 141}, 5, 15, 0},
+      {{50, 59, 150, 151}, 9, 15, 15 * std::tan(22.5 * geo::Pi / 180)},
+      {{60, 69, 160, 161}, 7, 15, 15 / std::sqrt(3.0)},
+      {{70, 79, 170, 171}, 7, 15, 0},
+  };
+  for (const Form& f : forms) {
+    for (int32_t code : f.codes) {
+      SCOPED_TRACE(code);
+      in.Typ = code;
+      double ey = 0, ez = 0;
+      const geo::TPointList pts = AnkerplattenKontur(in, ey, ez);
+      ASSERT_EQ(pts.size(), f.points);
+      EXPECT_NEAR(pts[0].x, f.x, 1e-9);
+      EXPECT_NEAR(pts[0].y, f.y, 1e-9);
+    }
+  }
+  for (int32_t code : {0, 20, 29, 80, 99, 109, 112, 129, 132, 139, 142, 149, 152, 159, 162, 169, 172}) {
+    SCOPED_TRACE(code);
+    in.Typ = code;
+    double ey = 0, ez = 0;
+    EXPECT_THROW(AnkerplattenKontur(in, ey, ez), EPlateCalcError);
+  }
+}
+
+TEST(PlateCalc, RectangleClippedOnEverySide) {
+  // Anchors from x = -100 to 100 and y = -50 to 50, load point (40, 7).
+  struct Case {
+    const char* name;
+    double b, d;
+    int32_t c1, c2, c3, c4;
+    double left, right, bottom, top;
+  };
+  const Case cases[] = {
+      // left = max((-100 - 20) / 10, -15) = -12, right = min((100 + 30) / 10, 15) = 13,
+      // bottom = max((-50 - 10) / 10, -10) = -6, top = min((50 + 40) / 10, 10) = 9.
+      {"every edge clips", 300, 200, 20, 30, 10, 40, -12, 13, -6, 9},
+      // left = max(-62, -15), right = min(60, 15), bottom = max(-55, -10), top = min(55, 10).
+      {"the plate ends first", 300, 200, 500, 500, 500, 500, -15, 15, -10, 10},
+      // No edges: a 30 m plate keeps its own sides at +-1500 cm (an edge 10 m
+      // from the anchors would clip them at 1010 cm).
+      {"no edge however wide the plate", 30000, 30000, 10000, 10000, 10000, 10000, -1500, 1500, -1500, 1500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlateRunInput in = FourAnchors();
+    in.Anker = {{-100, 50}, {100, 50}, {-100, -50}, {100, -50}};
+    in.b = c.b;
+    in.d = c.d;
+    in.c1 = c.c1;
+    in.c2 = c.c2;
+    in.c3 = c.c3;
+    in.c4 = c.c4;
+    double ey = 40, ez = 7;
+    const geo::TPointList pts = AnkerplattenKontur(in, ey, ez);
+    ASSERT_EQ(pts.size(), 4u);
+    EXPECT_EQ(pts[0], (geo::TPoint3D{c.left, c.top, 0}));
+    EXPECT_EQ(pts[1], (geo::TPoint3D{c.left, c.bottom, 0}));
+    EXPECT_EQ(pts[2], (geo::TPoint3D{c.right, c.bottom, 0}));
+    EXPECT_EQ(pts[3], (geo::TPoint3D{c.right, c.top, 0}));
+    // The load point moves to the centre of the clipped rectangle:
+    // ey - 5 (left + right), ez - 5 (bottom + top); first case 40 - 5 = 35, 7 - 15 = -8.
+    EXPECT_EQ(ey, 40 - 5 * (c.left + c.right));
+    EXPECT_EQ(ez, 7 - 5 * (c.bottom + c.top));
+  }
+}
+
+TEST(PlateCalc, SmallNormalForcesAtTheCentroid) {
+  PlateRunInput in = FourAnchors();
+  CombinationLoads loads;
+  CombinationResult r;
+  // 1 N of tension is shared: 0.25 N each.
+  loads.N = 1;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+  for (const AnchorForces& a : r.anker) EXPECT_EQ(a.Kraft, 0.25);
+  // A normal force of -0 is no tension: 0, never printed as -0.
+  loads.N = -0.0;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(4), r);
+  for (const AnchorForces& a : r.anker) {
+    EXPECT_EQ(a.Kraft, 0);
+    EXPECT_FALSE(std::signbit(a.Kraft));
+  }
+}
+
+TEST(PlateCalc, MomentsUpTo1e12AreNoMoments) {
+  // Two anchors at x = -50 and 51 mm; their centroid (0.5, 0) rounds to the
+  // load point (0, 0), so N = 30000 N is shared: 15000 N each, as long as
+  // |My| and |Mz| stay within 1e-12 Nmm.
+  const PlateRunInput in = PlateWith(2, 300, 200, {{-50, 0}, {51, 0}});
+  // Above 1e-12 the plate model takes the combination. It takes the moment of
+  // N about the centroid of the uncracked section: with a = pi / 4 * 1.2² * 7
+  // = 7.916813 cm², S.x = 2 a * 0.05 / (30 * 20 + 2 a) = 0.00128554 cm. The
+  // two anchors alone carry: SII.x = 0.05 cm,
+  // IzII = a (5² + 5.1²) + 2 * 7 * 1.2⁴ / 64 - 2 a * 0.05² = 404.250672 cm⁴, so
+  // F1 = N / 2 + N (S.x - SII.x) (-5 - 0.05) a / IzII = 15000 + 144.534043 N.
+  const double model = 15144.534043;
+  struct Case {
+    double my, mz;
+    double f1;
+  };
+  const Case cases[] = {
+      {1e-12, 0, 15000}, {0, 1e-12, 15000}, {-1e-12, -1e-12, 15000}, {1.05e-12, 0, model}, {0, 1.05e-12, model},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.my << " " << c.mz);
+    CombinationLoads loads;
+    loads.N = 30000;
+    loads.My = c.my;
+    loads.Mz = c.mz;
+    CombinationResult r;
+    BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
+    EXPECT_NEAR(r.anker[0].Kraft, c.f1, 1e-5);
+    EXPECT_NEAR(r.anker[1].Kraft, 30000 - c.f1, 1e-5);
+    // No compression: the resultant is 0, not -0.
+    EXPECT_EQ(r.DRes, 0);
+    EXPECT_FALSE(std::signbit(r.DRes));
+  }
+}
+
+TEST(PlateCalc, TensionCentroidBounds) {
+  const std::vector<geo::TPoint2D> anker{{-100, 100}, {200, 100}, {0, -100}};
+  // A sum of forces within 1e-8 N of 0 has no centroid; just beyond it has one.
+  EXPECT_EQ(SchwerpunktZugkraft(anker, {1e-8, 0, 0}), (geo::TPoint2D{}));
+  EXPECT_EQ(SchwerpunktZugkraft(anker, {-1e-8, 0, 0}), (geo::TPoint2D{}));
+  const geo::TPoint2D z = SchwerpunktZugkraft(anker, {1.05e-8, 0, 0});
+  EXPECT_DOUBLE_EQ(z.x, -100);
+  EXPECT_DOUBLE_EQ(z.y, 100);
+  // Every anchor with a force above 0 counts, however small:
+  // ((-100 + 200) / 2, (100 + 100) / 2) = (50, 100).
+  EXPECT_EQ(SchwerpunktZugduebel(anker, {0.5, 2000, 0}), (geo::TPoint2D{50, 100}));
+  EXPECT_EQ(SchwerpunktZugduebel(anker, {0, 2000, 1e-3}), (geo::TPoint2D{100, 0}));
+}
+
+TEST(PlateCalc, LastChangeOfTheForcesBound) {
+  // Two anchors at (-28, 17) and (77, -44), N at the plate centre (their
+  // centroid rounds to (24, -14)). The neutral axis wanders for many passes
+  // and the model ends on its widened tolerance with the forces still moving.
+  // The path of the axis does not depend on the size of N, so every force
+  // and the last change grow in proportion to N: the last change is
+  // 4.10e-6 * N (kN per N).
+  PlateRunInput in = PlateWith(2, 300, 300, {{-28, 17}, {77, -44}});
+  in.SchwerpunktGerundet = {24, -14};
+  CombinationLoads loads;
+  CombinationResult r;
+  // N = 2400 N: last change 9.84 N, within 10 N, a result. The two anchor
+  // forces and the compression balance N: 1734.44 + 687.70 - 22.14 = 2400.
+  loads.N = 2400;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
+  EXPECT_NEAR(r.anker[0].Kraft, 1734.44, 0.01);
+  EXPECT_NEAR(r.anker[1].Kraft, 687.70, 0.01);
+  EXPECT_NEAR(r.DRes, -22.14, 0.01);
+  EXPECT_NEAR(r.anker[0].Kraft + r.anker[1].Kraft + r.DRes, 2400, 1e-6);
+  // N = 2560 N: last change 10.50 N, more than 10 N: no result.
+  loads.N = 2560;
+  const std::string e = ErrorOf(in, loads);
+  EXPECT_NE(e.find("still changed by 10.49"), std::string::npos) << e;
+}
+
+TEST(PlateCalc, FanOnALineThatEntersThePlateLate) {
+  // The group check of a plate 300 x 300 with the profile 42 x 80 on the
+  // centre. The anchor (-140, -140) carries 1000 N, so the group's centroid
+  // lies outside the profile; the closest pair of an outline point and an
+  // anchor is the corner (21, 40) and the anchor (169, 85), which lies beyond
+  // the plate edge x = 150 (the library takes it as given):
+  //   m = hypot(148, 45) = 154.690013 mm, lever at atan(45 / 148) = 16.912 degrees.
+  // The line through that anchor normal to the lever never enters the plate
+  // on one side; on the other it lies in the plate from 65.3136 mm (x = 150)
+  // to 67.9382 mm (y = 150) from the anchor. The fan line at 24 degrees meets
+  // it at m tan 24 = 68.872 (outside), the one at 23 degrees at
+  // m tan 23 = 65.662015, inside the plate at (149.899, 147.822); on the other
+  // side only the 1 degree line is left: m tan 1 = 2.700124.
+  //   w = 65.662015 + 2.700124 = 68.362139 mm.
+  // N = 20000 N: f = 20000 / 1.35 = 14814.81 N
+  //   check 1: h = sqrt(6 f m / (355 w / 1.1)) = 24.9649 -> 25
+  //   check 2: I = f * 0.0318 * (m / 1000)² = 11.273218, h = 10 (12 I / (w / 10))^0.333333 = 27.0481 -> 28
+  // (the anchor (-140, -140) itself needs 8 mm).
+  ThicknessInput in = ThicknessPlate();
+  in.Anker = {{-140, -140}, {169, 85}};
+  ThicknessCombination comb;
+  comb.Kraft = {1000, 0};
+  comb.N = 20000;
+  int32_t max_h = 4;
+  uint8_t massgebend = 0;
+  BerechneAnkerplattendicke(in, comb, 0, max_h, massgebend);
+  EXPECT_EQ(max_h, 28);
+  EXPECT_EQ(massgebend, 2);
 }
 
 }  // namespace
