@@ -469,9 +469,13 @@ TEST(TAP, SectionValuesOfARectangleWithTwoAnchors) {
   EXPECT_NEAR(ap.u0II(), -5.281089, 1e-6);
   EXPECT_NEAR(ap.v0II(), 0.795582, 1e-6);
   EXPECT_NEAR(ap.w0II(), 188.567033, 1e-6);
-  // The pass starts from the middle of the two crossings with the axes.
-  EXPECT_NEAR(ap.StartPoint(TZustand::Zustand2).x, -5.281089 / 2, 1e-6);
-  EXPECT_NEAR(ap.StartPoint(TZustand::Zustand2).y, 0.795582 / 2, 1e-6);
+  // The pass starts from the zero-line point next to SII: |z0| < |y0|, so
+  // SII + (0, z0) = (10.354747, 2.355496), on the same axis as the crossings
+  // (u0II, 0) and (0, v0II): x / u0II + y / v0II = 1.
+  const geo::TPoint3D start = ap.StartPoint(TZustand::Zustand2);
+  EXPECT_NEAR(start.x, s2x, 1e-12);
+  EXPECT_NEAR(start.y, 2.355496, 1e-6);
+  EXPECT_NEAR(start.x / ap.u0II() + start.y / ap.v0II(), 1, 1e-9);
   EXPECT_EQ(ap.StartPoint(TZustand::Zustand1), ap.Schwerpunkt());
 }
 
