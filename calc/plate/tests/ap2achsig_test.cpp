@@ -242,21 +242,6 @@ TEST(TAP, TensionWithBendingUpwardsAndATinyEccentricity) {
   }
 }
 
-TEST(TAP, AxisDirectionNearZeroCountsAsSettled) {
-  // A moment Mz of 1e-9 kNm leaves the axis direction flipping between just
-  // below 360 and 0 degrees: the same direction, so the iteration settles.
-  for (double mz : {1e-9, -1e-9, 1e-6, -1e-6}) {
-    SCOPED_TRACE(mz);
-    TAP ap;
-    SquarePlateFourAnchors(ap);
-    ap.SetN(5);
-    ap.SetMy(-20);
-    ap.SetMz(mz);
-    EXPECT_EQ(ap.iterate(TZustand::Zustand2), 0);
-    EXPECT_NEAR(ap.Duebelreclist[2].Kraft, 43.880898, 0.005);
-  }
-}
-
 // Plates of 20 to 80 cm with 4 to 12 anchors near the edges under random
 // normal forces, moments and load points. Every case must settle; no anchor
 // with a tension force may lie inside the compression zone; the compression

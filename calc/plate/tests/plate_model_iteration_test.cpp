@@ -210,9 +210,11 @@ TEST(TAPIteration, NegligibleNormalForceGivesTheForcesOfBendingAlone) {
 // times that along y; the axis point was the midpoint of the two crossings
 // with the global axes, far out, while the direction, within 1e-8 of the
 // x axis, was taken as that axis: the axis ended at y = 3.54 or 4.46 cm.
+// The direction of such an axis flips between just below 360 and 0 degrees
+// from pass to pass: the same direction, so the passes settle.
 TEST(TAPIteration, TinySecondMomentLeavesTheAxisInPlace) {
   const double yn = 10.438427;
-  for (double mz : {0.0, 1e-9, 1e-7, 1e-5}) {
+  for (double mz : {0.0, 1e-9, -1e-9, 1e-7, 1e-6, -1e-6, 1e-5}) {
     SCOPED_TRACE(mz);
     TAP ap;
     SquarePlateFourAnchors(ap);
