@@ -142,23 +142,33 @@ TEST(TAP, EccentricTensionKeepsThePlateFullyInTension) {
   // IyII = 4a * 10² + 4 * 0.2268 = 3167.6326 cm⁴.
   // Top anchors: F = a * (N / 4a + 100 * 2.0 * 10 / IyII) = 10 + 4.998568 = 14.998568 kN;
   // bottom anchors: 10 - 4.998568 = 5.001432 kN. The zero line lies at
-  // y = -N * IyII / (100 * AII * MyI) = -20 cm, outside the plate.
-  TAP ap;
-  SquarePlateFourAnchors(ap);
-  ap.SetN(40);
-  ap.SetAusmitte({0, 0, 50});
-  ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
-  const double iy = 4 * kA * 100 + 4 * kOwn;
-  EXPECT_NEAR(ap.IyII(), iy, 1e-9);
-  const double dm = kA * 100 * 2.0 * 10 / iy;
-  EXPECT_NEAR(dm, 4.998568, 1e-6);
-  EXPECT_NEAR(ap.Duebelreclist[0].Kraft, 10 + dm, 1e-9);
-  EXPECT_NEAR(ap.Duebelreclist[1].Kraft, 10 + dm, 1e-9);
-  EXPECT_NEAR(ap.Duebelreclist[2].Kraft, 10 - dm, 1e-9);
-  EXPECT_NEAR(ap.Duebelreclist[3].Kraft, 10 - dm, 1e-9);
-  EXPECT_EQ(ap.InPointsCount(), 0);
-  EXPECT_NEAR(ap.GetresD(), 0, 1e-9);
-  EXPECT_EQ(ap.Winkel(), 180);
+  // y = -N * IyII / (100 * AII * MyI) = -20 cm, outside the plate. Anchors
+  // without any contour carry the load the same way.
+  for (bool contour : {true, false}) {
+    SCOPED_TRACE(contour);
+    TAP ap;
+    if (contour) {
+      SquarePlateFourAnchors(ap);
+    } else {
+      for (auto [x, y] : {std::pair{-10.0, 10.0}, {10.0, 10.0}, {-10.0, -10.0}, {10.0, -10.0}}) {
+        ap.AddDuebel(x, y, kD);
+      }
+    }
+    ap.SetN(40);
+    ap.SetAusmitte({0, 0, 50});
+    ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
+    const double iy = 4 * kA * 100 + 4 * kOwn;
+    EXPECT_NEAR(ap.IyII(), iy, 1e-9);
+    const double dm = kA * 100 * 2.0 * 10 / iy;
+    EXPECT_NEAR(dm, 4.998568, 1e-6);
+    EXPECT_NEAR(ap.Duebelreclist[0].Kraft, 10 + dm, 1e-9);
+    EXPECT_NEAR(ap.Duebelreclist[1].Kraft, 10 + dm, 1e-9);
+    EXPECT_NEAR(ap.Duebelreclist[2].Kraft, 10 - dm, 1e-9);
+    EXPECT_NEAR(ap.Duebelreclist[3].Kraft, 10 - dm, 1e-9);
+    EXPECT_EQ(ap.InPointsCount(), 0);
+    EXPECT_NEAR(ap.GetresD(), 0, 1e-9);
+    EXPECT_EQ(ap.Winkel(), 180);
+  }
 }
 
 TEST(TAP, BendingOpensACompressionZone) {

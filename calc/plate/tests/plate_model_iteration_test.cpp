@@ -349,24 +349,6 @@ TEST(TAPIteration, OpenContourIsSplitOnItsClosingEdgeToo) {
   EXPECT_NEAR(ap.InSchwerpunkt().y, 10.0 / 3, 1e-9);
 }
 
-// Anchors without a contour carry everything: N = 40 kN at ez = 50 mm gives
-// MyI = 2 kNm; AII = 4a, IyII = 400a + 4 * 0.2268 = 3167.6326 cm⁴;
-// F = a (N / 4a +- 100 * 2 * 10 / IyII) = 10 +- 4.998568 kN.
-TEST(TAPIteration, AnchorsWithoutAContour) {
-  TAP ap;
-  for (int i = 0; i < 4; ++i) ap.AddDuebel(kAnchorX[i], kAnchorY[i], kD);
-  ap.SetN(40);
-  ap.SetAusmitte({0, 0, 50});
-  ASSERT_EQ(ap.iterate(TZustand::Zustand2), 0);
-  const double dm = kA * 100 * 2.0 * 10 / (400 * kA + 4 * kOwn);
-  EXPECT_NEAR(dm, 4.998568, 1e-6);
-  EXPECT_NEAR(ap.Duebelreclist[0].Kraft, 10 + dm, 1e-9);
-  EXPECT_NEAR(ap.Duebelreclist[1].Kraft, 10 + dm, 1e-9);
-  EXPECT_NEAR(ap.Duebelreclist[2].Kraft, 10 - dm, 1e-9);
-  EXPECT_NEAR(ap.Duebelreclist[3].Kraft, 10 - dm, 1e-9);
-  EXPECT_EQ(ap.InPointsCount(), 0);
-}
-
 // Anchors one centimetre from the centroid in x and in y (the divisors of
 // the stress terms are then exactly 1). Uncracked 30 x 30 plate with anchors
 // at (+-1, +-1): A = 900 + 4a = 931.667255, S = (0, 0),
