@@ -319,11 +319,11 @@ class ScopeParser:
         return self.match.get(i, len(self.t) - 1)
 
     def add(self, name: str, indexes) -> None:
+        # A preprocessor line inside a declaration is part of its text.
         s = Scope(name)
         for k in indexes:
-            if not self.t[k].pp:
-                s.tokens.append(k)
-                self.owner[k] = len(self.scopes)
+            s.tokens.append(k)
+            self.owner[k] = len(self.scopes)
         self.scopes.append(s)
 
     def level(self, i: int, end: int, prefix: str) -> None:
