@@ -501,7 +501,7 @@ TEST_F(PrintPage, ALanguageChosenWhileThePageIsOpenRebuildsTheReportInIt) {
   const QString english_tip = Menue().btnSaveAsPDF->toolTip();
   EXPECT_EQ(english_tip.toStdString(), Txt(ptxt::kSaveAsPdf).toStdString());
   EXPECT_TRUE(Menue().rows[0]->isVisibleTo(&Menue()));
-  page.LastPage();
+  page.LastPage();  // the page field shows the rebuilt report's page, not this one
 
   W().SpracheSelect(0);
   ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
