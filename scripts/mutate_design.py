@@ -22,6 +22,7 @@ Usage:
     scripts/mutate_design.py --convert-old FILE            entries of the earlier list format
                                                            (<id> <file>:<line> <from> -> <to> <reason>)
                                                            as lines of the list
+    scripts/mutate_design.py --fold-old FILE               the same, added to the list in place
 --files narrows every mode to the files it matches, --ids to changes; -n with
 a mode that runs prints what it would run.
 
@@ -33,6 +34,19 @@ present code; new functions: --survivors); read the reasons of the listed
 ones again, then --rehash records the new hashes. A change is found by its
 place, not its line number, so an edit elsewhere in the file (or a comment
 anywhere) leaves the list valid.
+
+Entries of the earlier format (an id, the file and line, the change, the
+reason), written by the script of a tree from before the keyed list: their id
+is made from the text of the change's line, so they convert on any tree where
+that line stands as it stood when they were written (after the merge of the
+branch that wrote them). --fold-old FILE converts every entry of FILE and adds
+those not yet listed after the last entry of their file; an entry that finds
+no change (its line changed since) or a second entry of one change stops it
+before anything is written, and reasons that name a line number are pointed
+out. Entries of a branch's old-format list:
+    git diff BASE BRANCH -- scripts/mutate_design_equivalent.txt |
+        grep -E '^[+][0-9a-f]{10} ' | cut -c2- > /tmp/entries.txt
+    scripts/mutate_design.py --fold-old /tmp/entries.txt && scripts/mutate_design.py --check
 
 The changes:
   - a number: an integer n becomes n + 1 (0 becomes 1), a floating-point
@@ -718,6 +732,10 @@ ENTRY_RE = re.compile(
     r"(?P<orig>\S+) -> (?P<repl>\S+)(?: #(?P<nth>[1-9]\d*))? (?P<reason>\S.*)")
 
 
+# An entry of the earlier format: <id> <file>:<line> <from> -> <to> <reason>.
+OLD_ENTRY_RE = re.compile(r"[0-9a-f]{10} \S+:\d+ \S+ -> \S+ ")
+
+
 @dataclass
 class Entry:
     lineno: int  # in the list
@@ -751,6 +769,9 @@ def read_equivalent(path: str) -> list[Entry]:
             if not line.strip() or line.lstrip().startswith("#"):
                 continue
             m = ENTRY_RE.fullmatch(line.strip())
+            if not m and OLD_ENTRY_RE.match(line.strip()):
+                raise SystemExit(f"{path}:{n}: an entry of the earlier format; move such entries to a file of "
+                                 "their own and add them with --fold-old FILE")
             if not m:
                 raise SystemExit(f"{path}:{n}: expected "
                                  "'<file> <function>@<hash> `<line>` <from> -> <to> [#<n>] <reason>'")
@@ -881,6 +902,55 @@ def convert_old(path: str, mutants: list[Mutant]) -> tuple[str, list[str]]:
             used.add(m.id)
             out.append(f"{m.key()} {parts[5].strip()}")
     return "\n".join(out) + "\n", problems
+
+
+# A reason that points at a place by its line number goes stale with the next
+# edit: "line 120", "lines 12 and 14", "etag_design.cpp:311".
+LINE_NUMBER_RE = re.compile(r"\blines? \d+|\.(?:cpp|h):\d+")
+
+
+def fold_old(list_path: str, old_path: str, mutants: list[Mutant]) -> tuple[str, list[str]]:
+    """Adds the entries of a list in the earlier format to the list: each
+    after the last entry of its file (a file without one gets a section at
+    the end), a change already listed is left as listed. With any entry that
+    finds no change, nothing is written. Returns the account and the
+    problems."""
+    text, problems = convert_old(old_path, mutants)
+    if problems:
+        return "", problems
+    with open(list_path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    listed = {e.id: e for e in read_equivalent(list_path)}
+    added, kept, notes = 0, 0, []
+    for line in text.split("\n"):
+        m = ENTRY_RE.fullmatch(line.strip())
+        if not m or line.lstrip().startswith("#"):
+            continue
+        e = Entry(0, m["path"], m["scope"], m["digest"], m["line"], m["orig"], m["repl"], int(m["nth"] or 1),
+                  m["reason"].strip())
+        if e.id in listed:
+            kept += 1
+            if listed[e.id].reason != e.reason:
+                notes.append(f"  already listed with another reason (the list's kept): {e.key()}")
+            continue
+        if LINE_NUMBER_RE.search(e.reason):
+            notes.append(f"  its reason names a line number, say the function or bound instead: {e.key()}")
+        last = max((k for k, l in enumerate(lines) if l.startswith(e.path + " ")), default=None)
+        if last is None:
+            while lines and not lines[-1].strip():
+                lines.pop()
+            lines += ["", f"# ---- {e.path}", line.strip(), ""]
+        else:
+            lines.insert(last + 1, line.strip())
+        listed[e.id] = e
+        added += 1
+    tmp = list_path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    os.replace(tmp, list_path)
+    out = [f"{added} entries added to {os.path.relpath(list_path, ROOT)}, {kept} already listed."]
+    out.extend(notes)
+    return "\n".join(out) + "\n", []
 
 
 # --------------------------------------------------------------------------------------------------
@@ -1047,6 +1117,8 @@ def main() -> int:
                        help="listed changes whose function changed and that a rerun left unnoticed take the new hash")
     modes.add_argument("--convert-old", metavar="FILE",
                        help="print the entries of a list in the earlier format as lines of the list")
+    modes.add_argument("--fold-old", metavar="FILE",
+                       help="add the entries of a list in the earlier format to the list (those not yet listed)")
     modes.add_argument("--survivors", action="store_true",
                        help="run the changes without a result of their function's present text, and those the "
                             "last run left")
@@ -1073,6 +1145,14 @@ def main() -> int:
         text, problems = convert_old(args.convert_old, mutants)
         if problems:
             print("\n".join(problems), file=sys.stderr)
+            return 1
+        sys.stdout.write(text)
+        return 0
+
+    if args.fold_old:
+        text, problems = fold_old(args.equivalent, args.fold_old, mutants)
+        if problems:
+            print("\n".join(problems) + "\nNothing added.", file=sys.stderr)
             return 1
         sys.stdout.write(text)
         return 0
