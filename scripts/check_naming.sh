@@ -18,7 +18,8 @@
 # Ordinary English stays allowed: "part of the plate", "the parts of a
 # chain", "Parts a text is not held apart from", "a piece of the chain",
 # "the file's format specifier". This file holds the patterns and their test
-# sentences, so it alone is not searched.
+# sentences, so it and its test (scripts/tests/check_naming_test.py) are not
+# searched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,7 +27,8 @@ cd "$(dirname "$0")/.."
 # (some name the branch of a ticket in their merge line); every later commit
 # is checked.
 readonly kFirstCheckedCommit=9ef4d55988da68b8cb4080d0dc796ae107d03605
-readonly kSelf=scripts/check_naming.sh
+# This file and its test hold the patterns' example sentences.
+readonly kExamples=(scripts/check_naming.sh scripts/tests/check_naming_test.py)
 
 # One Perl-compatible pattern per kind of reference.
 readonly kPatterns=(
@@ -47,6 +49,25 @@ readonly kPatterns=(
   '(?i)\boverview\.md\b'
   # a ticket: "issue 70", "Issue #12", "issue55", "issues 70 and 71"
   '(?i)\bissues?[ _#-]*\d+'
+)
+
+# File names join words with "_", "-" and ".", which the patterns above take
+# as parts of a word: "spec_notes.md", "issue70_fix.txt", "part_13_4.cpp".
+readonly kNamePattern='(?i)(?:^|[/_.-])(?:spec(?:s|ifications?)?|pieces?[-_]?\d+|issues?[-_]?\d+|parts?[-_]?\d+(?:[-_.]\d+)?)(?=[/_.-]|$)'
+readonly kBadNames=(
+  'docs/spec_notes.md'
+  'calc/etag/specification-checks.cpp'
+  'SPEC.txt'
+  'tests/issue70_fix_test.cpp'
+  'notes/piece_2.md'
+  'calc/part_13_4.cpp'
+)
+readonly kGoodNames=(
+  'design/model/fuzz/corpus/multilang/four_parts'
+  'tests/structure/probe_library/detail/probe_part.h'
+  'app/widgets/specular.cpp'
+  'cad/entities/tests/partial_arc_test.cpp'
+  'data/issues_open.txt'
 )
 
 # Sentences the rule refuses and sentences it allows: the patterns are
@@ -112,8 +133,32 @@ offending_lines() {
   grep -n -P -- "$kCombined" || true
 }
 
+# The lines of stdin that are file names breaking the rule.
+offending_names() {
+  grep -P -- "$kCombined|$kNamePattern" || true
+}
+
 self_test() {
   local s bad=0
+  # One run over all of them; sentence by sentence only to name a failure.
+  if [ "$(printf '%s\n' "${kBadSentences[@]}" | offending_lines | wc -l)" -eq ${#kBadSentences[@]} ] &&
+     [ -z "$(printf '%s\n' "${kGoodSentences[@]}" | offending_lines)" ] &&
+     [ "$(printf '%s\n' "${kBadNames[@]}" | offending_names | wc -l)" -eq ${#kBadNames[@]} ] &&
+     [ -z "$(printf '%s\n' "${kGoodNames[@]}" | offending_names)" ]; then
+    return 0
+  fi
+  for s in "${kBadNames[@]}"; do
+    if [ -z "$(offending_names <<<"$s")" ]; then
+      echo "naming rule: the patterns let pass the file name: $s" >&2
+      bad=1
+    fi
+  done
+  for s in "${kGoodNames[@]}"; do
+    if [ -n "$(offending_names <<<"$s")" ]; then
+      echo "naming rule: the patterns refuse the file name: $s" >&2
+      bad=1
+    fi
+  done
   for s in "${kBadSentences[@]}"; do
     if [ -z "$(offending_lines <<<"$s")" ]; then
       echo "naming rule: the patterns let pass: $s" >&2
@@ -160,9 +205,11 @@ check_message_file() {
 check_tree() {
   local found names
   # Contents: every text file git tracks or would add.
-  found=$(git grep -n -I -P --untracked -e "$kCombined" -- . ":(exclude)$kSelf" || true)
+  local skip=() f
+  for f in "${kExamples[@]}"; do skip+=(":(exclude)$f"); done
+  found=$(git grep -n -I -P --untracked -e "$kCombined" -- . "${skip[@]}" || true)
   # Names.
-  names=$(git ls-files --cached --others --exclude-standard | sort -u | grep -P -- "$kCombined" || true)
+  names=$(git ls-files --cached --others --exclude-standard | sort -u | offending_names)
   if [ -n "$found" ] || [ -n "$names" ]; then
     echo "These lines or file names speak of the planning documents or the tracker:" >&2
     [ -n "$found" ] && echo "$found" >&2
@@ -208,7 +255,8 @@ case "${1:-}" in
     check_message_file "$2"
     ;;
   --self-test)
-    self_test && echo "Naming rule: ${#kBadSentences[@]} sentences refused and ${#kGoodSentences[@]} allowed as meant."
+    self_test && echo "Naming rule: ${#kBadSentences[@]} sentences and ${#kBadNames[@]} file names refused," \
+      "${#kGoodSentences[@]} sentences and ${#kGoodNames[@]} file names allowed as meant."
     ;;
   "")
     self_test
