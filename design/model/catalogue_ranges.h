@@ -5,10 +5,10 @@
 // check of one record against them. The bounds are those the calculation
 // libraries check (design/params/physical_ranges.h), so that a record the
 // loader keeps is designed, never refused by a library or designed with a
-// value no approval gives. The meanings the Parts give 0 stay: a resistance
-// of 0 is "no value" (the check is left out where the method says so), a
-// clamping thickness of 0 is derived from the rod's length, a concrete factor
-// of 0 is 1.0.
+// value no approval gives. A 0 that means something in the design keeps its
+// meaning: a resistance of 0 is "no value" (the check is left out where the
+// method says so), a clamping thickness of 0 is derived from the rod's
+// length, a concrete factor of 0 is 1.0.
 //
 // An anchor's values are checked as its method reads them: every anchor its
 // kind, method and steel; an anchor that can be offered (expansion or bonded

@@ -55,7 +55,7 @@ inline constexpr double kMaxPsiC = 1.55;
 
 // One physical range. A value is inside when it is a finite number and
 //  - is one of `werte` when that list is not empty, else
-//  - is 0 while `nullErlaubt` (the meaning the Parts give 0: none, no check),
+//  - is 0 while `nullErlaubt` (where 0 means "none": no value, no check),
 //    or lies between min (allowed when minErlaubt) and max (always allowed).
 struct TBereich {
   double min = 0.0;

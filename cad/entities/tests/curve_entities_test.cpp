@@ -131,11 +131,17 @@ TEST_F(Curves, EllipsePointsAndSnaps) {
   EXPECT_EQ(full->VirtualPoints().Count(), 33);
   ExpectNear(full->VirtualPoints()[8], {0, 5, 0});  // pi/2: end of the minor axis
   TEllipse_* back = list->AddEllipse(1, 1.0, 0, geo::ZAxis3D, 0, 3 * kPi / 2, kPi / 2, {0, 0, 0}, {10, 0, 0}, 0.5);
-  // The sweep runs backwards (clockwise) from 3 pi / 2 to pi / 2.
-  ASSERT_GE(back->VirtualPoints().Count(), 4);
-  ExpectNear(back->VirtualPoints().First(), {0, -5, 0});
-  ExpectNear(back->VirtualPoints().Last(), {0, 5, 0});
-  EXPECT_LT(back->VirtualPoints()[1].x, 0);  // through pi, not through 0
+  // The sweep runs backwards (clockwise) from 3 pi / 2 to pi / 2, through
+  // pi, not through 0. A sweep of -pi asks for -pi / (2 pi) * 32 = -16
+  // samples, so it takes the least count, 4, at steps of -pi / 3: the points
+  // (10 cos t, 5 sin t) at t = 3 pi / 2, 7 pi / 6, 5 pi / 6 and pi / 2.
+  ASSERT_EQ(back->VirtualPoints().Count(), 4);
+  const double c30 = 10 * std::sqrt(3.0) / 2;  // 10 |cos(7 pi / 6)| = 8.660
+  const geo::TPoint3D expected[] = {{0, -5, 0}, {-c30, -2.5, 0}, {-c30, 2.5, 0}, {0, 5, 0}};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    ExpectNear(back->VirtualPoints()[k], expected[k]);
+  }
 
   // The midpoint snap lies on the ellipse, halfway through the parameters.
   doc.Globals().OSMode = osMidPoint;

@@ -672,11 +672,12 @@ TEST_F(KatalogFixture, ARecordWithAValueOutsideItsRangeIsRefusedNamingProductVal
   }
 }
 
-// The meanings the Parts give 0 stay: no pull-out value (the check is left
-// out), no fire values, a concrete cone under fire from the formula, no
-// concrete factor (1.0), no partial factor for water-filled holes, an
-// article without clamping thickness or cartridge, a rod whose clamping
-// thickness follows from its length. Such records load without a word.
+// A 0 that means something in the design keeps its meaning: no pull-out
+// value (the check is left out), no fire values, a concrete cone under fire
+// from the formula, no concrete factor (1.0), no partial factor for
+// water-filled holes, an article without clamping thickness or cartridge, a
+// rod whose clamping thickness follows from its length. Such records load
+// without a word.
 TEST_F(KatalogFixture, ZeroKeepsTheMeaningItHasInTheDesign) {
   TDuebel d = Duebel(dtSpreizKraft);
   for (int32_t id : {DuebelId::NRkp_cr, DuebelId::NRkp_ucr, DuebelId::NRks_fi30, DuebelId::NRkc_fi30,

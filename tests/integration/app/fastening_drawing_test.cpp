@@ -745,7 +745,7 @@ TEST_F(Drawing, FrontViewLabelsBesideThePlateClearTheMemberAndItsDepthChain) {
     }
     EXPECT_EQ(geprueft, f.art == design::laBemessung ? 2 : 4);
     // Moved no further than the gap beyond the member and its chain; a
-    // symbol left where the Part put it starts at its own point.
+    // symbol that is not moved starts at the point the drawing gives it.
     const double hx = f.breite / 2, px = B().ProfilPositionX();
     const double eigen = px + hx + (f.art == design::laBemessung ? 225 : 200) - 24;
     EXPECT_LE(links, std::max(eigen, bmax.x + 20) + 1e-6);

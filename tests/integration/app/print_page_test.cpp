@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -46,6 +47,7 @@
 #include "app/print/print_dialog.h"
 #include "app/print/print_job.h"
 #include "app/print/print_status_window.h"
+#include "app/print/print_text_ids.h"
 #include "app/widgets/dialog_info.h"
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
@@ -97,6 +99,30 @@ std::string ReadFile(const fs::path& file) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The texts of every page of the shown report, in page order, without the
+// print date (two builds either side of midnight differ there alone).
+std::vector<std::u16string> ReportTexts(const TFormAusdruck& page) {
+  const std::u16string today = platform::FormatDate(platform::TodayDate());
+  const std::u16string yesterday = platform::FormatDate(platform::TodayDate() - 1);
+  std::vector<std::u16string> texts;
+  if (!page.Archive()) return texts;
+  for (const auto& p : page.Archive()->pages) {
+    for (auto& t : report::PageTexts(p)) {
+      if (t != today && t != yesterday) texts.push_back(std::move(t));
+    }
+  }
+  return texts;
+}
+
+// The paths under a folder, with the bytes of each file.
+std::map<std::string, std::string> FolderContents(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+    out[e.path().string()] = e.is_regular_file() ? ReadFile(e.path()) : std::string("(folder)");
+  return out;
 }
 
 // The image encodings pdfimages lists ("jpeg", "image", ...).
@@ -453,6 +479,58 @@ TEST_F(PrintPage, TheSampleDesignInEveryLanguage) {
     EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
     window_.reset();
   }
+}
+
+// The language changed while the page is open: the report is built anew in
+// that language, the same report as the page builds when opened in it, and
+// the side panel follows (its texts, the company documents of the language,
+// the page field, the outputs still offered). Only the English company
+// documents exist here, so their row is offered in English only.
+TEST_F(PrintPage, ALanguageChosenWhileThePageIsOpenRebuildsTheReportInIt) {
+  for (const char* f : {"Unternehmensprofil_Velta_eng.pdf", "Zertifikat_Velta_ISO9001-2008_eng.pdf",
+                        "Zertifikat_Velta_ISO9001-2008_IQNet_eng.pdf"}) {
+    FixturePdf(docs_ / f, QStringLiteral("MARK"));
+  }
+  platform::WriteLanguage(1);
+  Open();
+  W().SetAusdruckVisible(true);
+  W().SelectTab(pgAusdruck);
+  TFormAusdruck& page = *W().Ausdruck();
+  ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  const std::vector<std::u16string> english = ReportTexts(page);
+  const QString english_tip = Menue().btnSaveAsPDF->toolTip();
+  EXPECT_EQ(english_tip.toStdString(), Txt(ptxt::kSaveAsPdf).toStdString());
+  EXPECT_TRUE(Menue().rows[0]->isVisibleTo(&Menue()));
+  page.LastPage();  // the page field shows the rebuilt report's page, not this one
+
+  W().SpracheSelect(0);
+  ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  const std::vector<std::u16string> german = ReportTexts(page);
+  EXPECT_NE(german, english);
+  EXPECT_EQ(Menue().btnSaveAsPDF->toolTip().toStdString(), Txt(ptxt::kSaveAsPdf).toStdString());
+  EXPECT_NE(Menue().btnSaveAsPDF->toolTip().toStdString(), english_tip.toStdString());
+  EXPECT_FALSE(Menue().rows[0]->isVisibleTo(&Menue()));
+  EXPECT_EQ(Menue().edtPageNumber->text().toStdString(),
+            TFormAusdruckMenue::PageFieldText(page.Currentpage(), page.PageCount()).toStdString());
+  for (auto* b : {Menue().btnPrint, Menue().btnSaveAsPDF, Menue().btnEMail}) EXPECT_TRUE(b->isEnabled());
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+
+  // Back to English: the English report again, its documents offered.
+  W().SpracheSelect(1);
+  ASSERT_TRUE(page.HasReport());
+  EXPECT_EQ(ReportTexts(page), english);
+  EXPECT_EQ(Menue().btnSaveAsPDF->toolTip().toStdString(), english_tip.toStdString());
+  EXPECT_TRUE(Menue().rows[0]->isVisibleTo(&Menue()));
+
+  // The German report is the one the page builds when opened in German.
+  platform::WriteLanguage(0);
+  window_.reset();
+  Open();
+  ASSERT_EQ(W().Sprache().GetSprache(), 0);
+  W().SetAusdruckVisible(true);
+  W().SelectTab(pgAusdruck);
+  ASSERT_TRUE(W().Ausdruck()->HasReport());
+  EXPECT_EQ(ReportTexts(*W().Ausdruck()), german);
 }
 
 // One number format, that of the user's settings, serves the edits, the
@@ -1166,6 +1244,61 @@ TEST_F(HandOver, SaveAsPdfWritesTheFileOpensItAndRemembersTheFolder) {
   // The next one the same name in the folder saved to last.
   EXPECT_EQ(messages_.save_proposals.value(1), S(target.parent_path() / "Anchor design.pdf"));
   EXPECT_FALSE(fs::exists(bin_ / "xdg-open.args"));
+}
+
+// "Save as PDF" cancelled in its dialog writes nothing, opens nothing and
+// loses nothing: a report saved earlier under the proposed name keeps its
+// bytes, no file appears anywhere in the home or run folders, the shown
+// report stays on its page with every output offered, and the next save
+// proposes the folder of the last save that was made.
+TEST_F(HandOver, ACancelledSaveAsWritesNothingAndLosesNothing) {
+  FakeHelper("xdg-open", 0);
+  const fs::path home = inst_.path() / "home";
+  fs::create_directories(home / "Documents");
+  velta::testing::ScopedEnv home_env("HOME", home.string());
+  std::ofstream(home / "Documents" / "Anchor design.pdf") << "a report saved earlier";
+  const fs::path saved = Temp("saved/Report 1.pdf");
+  fs::create_directories(saved.parent_path());
+  TFormAusdruck& page = OpenPrintPage(24);
+  ASSERT_GE(page.PageCount(), 3);
+  const struct {
+    const char* step;
+    bool save_first;  // a save is made before the cancelled one
+    fs::path proposed_folder;
+  } steps[] = {{"no save yet", false, home / "Documents"},
+               {"after a save", true, saved.parent_path()},
+               {"after a cancelled one", false, saved.parent_path()}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    if (s.save_first) {
+      messages_.save_names.push_back(S(saved));
+      ASSERT_TRUE(page.SaveAsPDF()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+      fs::remove(bin_ / "xdg-open.args");
+    }
+    page.GotoPage(2);
+    const report::Archive* shown = page.Archive();
+    const int pages = page.PageCount();
+    const auto home_before = FolderContents(home);
+    const auto saved_before = FolderContents(saved.parent_path());
+    const auto run_before = FolderContents(runtime_);
+    const int dialogs = messages_.save_dialogs;
+
+    EXPECT_FALSE(page.SaveAsPDF());
+
+    ASSERT_EQ(messages_.save_dialogs, dialogs + 1);
+    EXPECT_EQ(messages_.save_proposals.last().toStdString(), (s.proposed_folder / "Anchor design.pdf").string());
+    EXPECT_EQ(FolderContents(home), home_before);
+    EXPECT_EQ(FolderContents(saved.parent_path()), saved_before);
+    EXPECT_EQ(FolderContents(runtime_), run_before);
+    EXPECT_FALSE(fs::exists(bin_ / "xdg-open.args"));
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(page.Archive(), shown);
+    EXPECT_EQ(page.PageCount(), pages);
+    EXPECT_EQ(page.Currentpage(), 2);
+    EXPECT_EQ(Menue().edtPageNumber->text().toStdString(), TFormAusdruckMenue::PageFieldText(2, pages).toStdString());
+    for (auto* b : {Menue().btnPrint, Menue().btnSaveAsPDF, Menue().btnEMail}) EXPECT_TRUE(b->isEnabled());
+  }
+  EXPECT_EQ(ReadFile(home / "Documents" / "Anchor design.pdf"), "a report saved earlier");
 }
 
 // ---- print dialog -------------------------------------------------------------------------
