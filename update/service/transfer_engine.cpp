@@ -246,6 +246,18 @@ TTransferJobFile ReadTransferJobFile(const fs::path& file, const fs::path& local
 
 void TTransferEngine::LoadJobs() {
   std::error_code ec;
+  // A job file refused at an earlier start was named in the trace then: it
+  // is not kept for longer than until this start.
+  std::vector<fs::path> refused_before;
+  for (const auto& entry : fs::directory_iterator(fFolder, ec)) {
+    const fs::path& p = entry.path();
+    if (p.extension() == ".refused" && p.stem().extension() == ".json" && IsGUIDText(p.stem().stem().string())) {
+      refused_before.push_back(p);
+    }
+  }
+  for (const fs::path& p : refused_before) {
+    if (RemoveFileIn(p)) Trace("\tA transfer job file refused at an earlier start removed: " + p.filename().string());
+  }
   for (const auto& entry : fs::directory_iterator(fFolder, ec)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".json" || !IsGUIDText(entry.path().stem().string())) continue;

@@ -234,6 +234,8 @@ void TVeltaUpdateSvc::ReportSelfUpdate(const std::optional<TSelfUpdateResult>& r
   if (result->Ok) {
     // The install that brought the new program is complete now.
     Trace("\tSelf-update of the service: Success");
+    // The new program runs: nothing of the download is needed any more.
+    DeleteTempDownloadDir();
     fManager->SetLastUpdateRemind();
     fManager->SetLastUpdateInstalled();
     fManager->State().Install().Finish(true);
