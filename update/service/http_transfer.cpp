@@ -251,7 +251,7 @@ THttpResult HttpHead(const std::string& url, const THttpOptions& options) {
 THttpResult HttpGetToFile(const std::string& url, const fs::path& part_file, bool resume, const THttpOptions& options) {
   THttpResult r;
   // Through the handle of its folder, never through a link.
-  const int fd = OpenFileIn(part_file, O_WRONLY | O_CREAT, 0600);
+  const int fd = OpenFileIn(part_file, O_WRONLY | O_CREAT | O_NONBLOCK, 0600);
   if (fd < 0) {
     r.CurlCode = CURLE_WRITE_ERROR;
     r.Error = "cannot open " + part_file.string() + ": " + std::strerror(errno);

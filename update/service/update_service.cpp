@@ -183,8 +183,10 @@ void TVeltaUpdateSvc::Init() {
     fTransferWaiting = false;
     // An install that a killed service left is resumed once the service
     // runs and answers: as a job of the event loop, after this start.
-    // (Not through a link that stands where the update folder should be.)
-    if (ServiceFoldersUsable() && InstallJournalPending()) {
+    if (!ServiceFoldersUsable()) {
+      // A link stands where a folder of the service's own should be (the
+      // trace names it): nothing behind it is read or acted on.
+    } else if (InstallJournalPending()) {
       PostWhileRunning([this] { ResumeInstall(); });
     } else {
       ReportSelfUpdate(TakeSelfUpdateResult());

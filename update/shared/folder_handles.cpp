@@ -284,7 +284,7 @@ int RenameIn(const fs::path& from, const fs::path& to, bool durable) {
   if (!same && fb.fd < 0) return errno;
   const int to_fd = same ? fa.fd : fb.fd;
   if (durable) {
-    const Fd file(::openat(fa.fd, a.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const Fd file(::openat(fa.fd, a.filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.fd < 0) return errno;
     if (::fsync(file.fd) != 0) return errno;
   }
@@ -315,8 +315,10 @@ int PlaceBytesIn(const fs::path& file, std::span<const uint8_t> content, std::op
     tmp = "." + name + ".tmp-" + RandomSuffix();
     fd = ::openat(folder.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m & 0700);
     if (fd < 0 && errno != EEXIST) return errno;
-    // Locked while it is written, as every temporary of an atomic write is.
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Locked while it is written, as every temporary of an atomic write is;
+    // one that another writer's clean-up took before the lock is given up.
+    struct stat tst {};
+    if (fd >= 0 && (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &tst) != 0 || tst.st_nlink == 0)) {
       ::close(fd);
       fd = -1;
     }
