@@ -156,8 +156,8 @@ void DeleteTempDownloadDir() {
 bool ServiceFoldersUsable() {
   const TUpdatePaths& p = UpdatePaths();
   bool usable = true;
-  for (const std::u16string* f : {&p.CommonFilesCustomerDir, &p.TempDownloadDir, &p.LogDir,
-                                  &p.CommonAppDataCustomerDir, &p.CommonAppDataUpdateDir}) {
+  for (const std::u16string* f : {&p.CommonFilesCustomerDir, &p.TempDownloadDir, &p.LogDir, &p.CommonAppDataCustomerDir,
+                                  &p.CommonAppDataUpdateDir}) {
     if (!f->empty()) usable = OwnFolderUsable(PathFromText(*f)) && usable;
   }
   if (!p.CommonAppDataUpdateDir.empty()) {

@@ -225,8 +225,8 @@ int OpenOwnFolder(const fs::path& folder, mode_t create_mode) {
   }
   fs::path stopped;
   const std::vector<fs::path> roots = FolderRoots();
-  const int fd = create_mode != 0 ? MakeFolderDown(target, roots, create_mode, &stopped)
-                                  : OpenFolderDown(target, roots, &stopped);
+  const int fd =
+      create_mode != 0 ? MakeFolderDown(target, roots, create_mode, &stopped) : OpenFolderDown(target, roots, &stopped);
   if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
     const int err = errno;
     TraceRefused(stopped);

@@ -41,8 +41,8 @@ int OpenFolderDown(const std::filesystem::path& folder, const std::vector<std::f
                    std::filesystem::path* stopped = nullptr);
 // The same, making every missing folder on the way (with `mode`, less the
 // umask).
-int MakeFolderDown(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& places,
-                   mode_t mode, std::filesystem::path* stopped = nullptr);
+int MakeFolderDown(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& places, mode_t mode,
+                   std::filesystem::path* stopped = nullptr);
 
 // A folder of the update system's own: opened below the roots (made with
 // its missing parents when create_mode is not 0), or by its path when no

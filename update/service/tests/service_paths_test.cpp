@@ -3,8 +3,8 @@
 // folders: a link found where one of them should be, whether it was there
 // before the service started or swapped in at the service's first change in
 // that folder, is refused, and nothing behind it is touched.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -52,7 +52,9 @@ struct Entry {
 };
 using Snapshot = std::map<std::string, Entry>;
 
-void PrintTo(const Entry& e, std::ostream* os) { *os << e.kind << " " << std::oct << e.mode << std::dec << " " << e.content; }
+void PrintTo(const Entry& e, std::ostream* os) {
+  *os << e.kind << " " << std::oct << e.mode << std::dec << " " << e.content;
+}
 
 // How the folder changed: entries removed, added and changed, and its mode.
 std::string Changes(const Snapshot& before, const Snapshot& after) {
@@ -100,10 +102,10 @@ Snapshot Take(const fs::path& folder) {
 // A folder of someone else's that a link points to: files named as the
 // service names its own, and one of no concern to the service.
 void FillTarget(const fs::path& t) {
-  for (const char* n : {"unrelated.txt", "KRM.Update.Service.log", "KRM.Update.log", "VT.xml", "VT.zml", "a.txt",
-                        "a.txt.zlf", "b.txt", "b.txt.zlf", "State.json", "Settings.json", "UpdateJob.json",
-                        "InstallJournal.json", "InstallJournal.copy.json", "License_enUK.rtf",
-                        "License_enUK_rtf.zlf", "BITSJob.json", "SelfUpdate.json"}) {
+  for (const char* n :
+       {"unrelated.txt", "KRM.Update.Service.log", "KRM.Update.log", "VT.xml", "VT.zml", "a.txt", "a.txt.zlf", "b.txt",
+        "b.txt.zlf", "State.json", "Settings.json", "UpdateJob.json", "InstallJournal.json", "InstallJournal.copy.json",
+        "License_enUK.rtf", "License_enUK_rtf.zlf", "BITSJob.json", "SelfUpdate.json"}) {
     WriteText(t / n, std::string("someone else's ") + n);
   }
   for (const char* n : {"Velta/a.txt.zlf", "Velta/sub/b.txt.zlf", "sub/b.txt", "Update/State.json", "Transfers/x.json",

@@ -286,7 +286,8 @@ TEST(TransferEngine, ARefusedJobFileStaysOnlyUntilTheNextStart) {
   fs::create_directories(local);
   const std::string guid = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}";
   const fs::path planted = dir / "jobs" / (guid + ".json");
-  testing::WriteText(planted, "{\"GUID\":\"" + guid + "\",\"State\":0,\"Files\":[{\"RemoteURL\":\"http://127.0.0.1:9/x\"," +
+  testing::WriteText(planted, "{\"GUID\":\"" + guid +
+                                  "\",\"State\":0,\"Files\":[{\"RemoteURL\":\"http://127.0.0.1:9/x\"," +
                                   "\"LocalName\":\"" + (dir / "outside" / "x").string() + "\"}]}");
   testing::WriteText(dir / "jobs" / "notes.json.refused", "someone's notes");
   { TTransferEngine engine(dir / "jobs", FastConfig(local)); }

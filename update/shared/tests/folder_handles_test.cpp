@@ -79,7 +79,8 @@ TEST(FolderHandles, ALinkWhereAFolderShouldBeIsRefusedAndNothingBehindItIsTouche
   };
   const std::vector<uint8_t> bytes = {'n', 'e', 'w'};
   const Case cases[] = {
-      {"remove: the folder is a link", "DownloadTemp", "DownloadTemp", [](const fs::path& f) { return RemoveOwnFolder(f); }},
+      {"remove: the folder is a link", "DownloadTemp", "DownloadTemp",
+       [](const fs::path& f) { return RemoveOwnFolder(f); }},
       {"remove: a link on the way", "DownloadTemp", "DownloadTemp/Velta",
        [](const fs::path& f) { return RemoveOwnFolder(f); }},
       {"delete directory with a trailing slash", "DownloadTemp", "DownloadTemp/",
@@ -90,8 +91,7 @@ TEST(FolderHandles, ALinkWhereAFolderShouldBeIsRefusedAndNothingBehindItIsTouche
       {"make: a link on the way", "DownloadTemp", "DownloadTemp/Velta/sub",
        [](const fs::path& f) { return OpenOwnFolder(f, 0700) >= 0; }},
       {"open: the folder is a link", "Logs", "Logs", [](const fs::path& f) { return OpenOwnFolder(f) >= 0; }},
-      {"place a file", "Logs", "Logs/KRM.Update.log",
-       [&](const fs::path& f) { return PlaceBytesIn(f, bytes) == 0; }},
+      {"place a file", "Logs", "Logs/KRM.Update.log", [&](const fs::path& f) { return PlaceBytesIn(f, bytes) == 0; }},
       {"open a file", "DownloadTemp", "DownloadTemp/a.zlf.part",
        [](const fs::path& f) { return OpenFileIn(f, O_WRONLY | O_CREAT, 0600) >= 0; }},
       {"remove a file", "DownloadTemp", "DownloadTemp/unrelated.txt",
