@@ -802,6 +802,11 @@ void TVeltaUpdateSvc::Execute(platform::ServiceHost& host) {
 
 int RunUpdateService(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  struct EngineEnd {
+    // The transfer engine's thread ends before the program's static data
+    // (the update paths, the log) goes.
+    ~EngineEnd() { SetTransferEngine(nullptr); }
+  } engine_end;
   return platform::RunService(kServiceProgramName, args, [] {
     InitUpdatePaths(UpdatePaths(), u"");
     TUpdateServiceConfig config;
