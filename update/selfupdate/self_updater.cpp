@@ -12,8 +12,10 @@
 #include "platform/folders.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "update/shared/folder_handles.h"
 #include "update/shared/update_json.h"
 #include "update/shared/update_names.h"
+#include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
 
 namespace velta::selfupdate {
@@ -156,16 +158,21 @@ bool TServiceUpdater::UpdateService(std::ostringstream& errors) {
     // program), and start it again when it was stopped here. The new file
     // stays where the service left it.
     if (stopped && admin.GetStateCode() != platform::kServiceStopped) admin.Stop();
-    if (!admin.RestoreExe() || (stopped && !admin.Start())) errors << admin.LastErrorMessageFull() << "\n";
+    const bool restored = admin.RestoreExe();
+    if (!restored || (stopped && !admin.Start())) errors << admin.LastErrorMessageFull() << "\n";
+    // The old program is in place again: its second copy is not needed.
+    if (restored) update::RemoveFileIn(platform::BackupPathOf(fServiceExePath));
     return false;
   }
   if (!result && !admin.LastErrorMessageFull().empty()) errors << admin.LastErrorMessageFull() << "\n";
   if (!result) WriteFailure(ResultFile, Trimmed(errors.str()), errors);
 
   // The new file has been consumed; a failure to delete it is ignored (a
-  // link is removed as a link).
-  std::error_code ec;
-  fs::remove(fServiceExePathTemp, ec);
+  // link is removed as a link). Both go through the handles of their
+  // folders, never through a link in a folder's place.
+  update::RemoveFileIn(fServiceExePathTemp);
+  // The new program runs: the old one is not needed any more.
+  if (result) update::RemoveFileIn(platform::BackupPathOf(fServiceExePath));
   return result;
 }
 
@@ -226,6 +233,8 @@ int RunUpdaterCommand(const std::vector<std::string>& args, std::ostream& out, s
     const auto arg = [&](size_t i) { return i < args.size() ? args[i] : std::string(); };
     const std::string command = arg(0);
     if (command == "-service") {
+      // The installation's folders, which the program's folder lies in.
+      update::InitUpdatePaths(update::UpdatePaths(), u"");
       auto manager = MakeServiceManager();
       TServiceUpdater updater(arg(1), arg(2), arg(3), *manager);
       updater.wait_timeout = SecondsSetting(u"ServiceWaitTimeout", 120);

@@ -45,7 +45,8 @@ class TServiceUpdater {
 
   // Replaces the program and starts the service. The program is never left
   // truncated: it is replaced through a temporary file and a rename, and the
-  // old one is kept as "<program>.bak". A service that is not stopped
+  // old one is kept as "<program>.bak" until the new program runs (then it
+  // is removed, as is the new file once it is in place). A service that is not stopped
   // (running or still starting) is stopped first. When the new program does
   // not run after the replacement, the old program is put back (and started
   // again when the update had stopped the service), and the new file is

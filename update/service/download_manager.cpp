@@ -12,6 +12,7 @@
 #include "platform/number_format.h"
 #include "platform/text.h"
 #include "update/service/service_log.h"
+#include "update/shared/folder_handles.h"
 #include "update/shared/update_json.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_trace.h"
@@ -40,7 +41,7 @@ bool PrepareTempFolder(const fs::path& folder) {
   if (!root.empty()) {
     const std::string r = root.lexically_normal().string();
     const std::string f = folder.lexically_normal().string();
-    if (f.rfind(r, 0) == 0 || (f + "/") == r) EnsurePrivateFolder(root);
+    if ((f.rfind(r, 0) == 0 || (f + "/") == r) && !EnsurePrivateFolder(root)) return false;
   }
   return ForceDirectoriesLogged(folder);
 }
@@ -178,9 +179,8 @@ void DeleteTempFiles(TUpdateFileList& files, std::initializer_list<TUpdateFileSt
   for (const auto& e : files.Items()) {
     for (auto s : statuses) {
       if (e.Status == s) {
-        std::error_code ec;
-        fs::remove(PathFromText(e.TempFile), ec);
-        fs::remove(PathFromText(e.TempFile + u".part"), ec);
+        RemoveFileIn(PathFromText(e.TempFile));
+        RemoveFileIn(PathFromText(e.TempFile + u".part"));
         break;
       }
     }
@@ -254,13 +254,11 @@ class TDirectDownloadThread : public TDownloadThread {
       const fs::path part = temp.string() + ".part";
       const THttpResult get = HttpGetToFile(url, part, false, go);
       if (get.Aborted) {
-        std::error_code ec;
-        fs::remove(part, ec);
+        RemoveFileIn(part);
         continue;
       }
       if (get.CurlCode != 0 || (get.Status != 200 && get.Status != 0)) {
-        std::error_code ec;
-        fs::remove(part, ec);
+        RemoveFileIn(part);
         e.Status = fsDownload_Error;
         if (get.Status == 407) {
           error_type = ueProxyAuthRequired;
@@ -824,8 +822,7 @@ void TDownloadManager::Save() {
       }
     } catch (...) {
     }
-    std::error_code ec;
-    fs::remove(file, ec);
+    RemoveFileIn(file);
     if (fThread && !fThread->IsDirect() && !fThread->JobGUID().empty()) {
       JsonObject o;
       o["JobGUID"] = fThread->JobGUID();
@@ -847,8 +844,7 @@ bool TDownloadManager::Load(std::string& guid, double& creation_time) {
       obj = LoadSuperObjectFromFile(file, kUpdateRecordLimits);
     } catch (...) {
     }
-    std::error_code ec;
-    fs::remove(file, ec);
+    RemoveFileIn(file);
     if (!obj || !obj->is_object()) return false;
     std::u16string text;
     // A job name as the engine makes them: "{8-4-4-4-12 hex digits}".

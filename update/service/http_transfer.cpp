@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/text.h"
+#include "update/shared/folder_handles.h"
 
 namespace velta::update {
 
@@ -249,7 +250,8 @@ THttpResult HttpHead(const std::string& url, const THttpOptions& options) {
 
 THttpResult HttpGetToFile(const std::string& url, const fs::path& part_file, bool resume, const THttpOptions& options) {
   THttpResult r;
-  const int fd = ::open(part_file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  // Through the handle of its folder, never through a link.
+  const int fd = OpenFileIn(part_file, O_WRONLY | O_CREAT | O_NONBLOCK, 0600);
   if (fd < 0) {
     r.CurlCode = CURLE_WRITE_ERROR;
     r.Error = "cannot open " + part_file.string() + ": " + std::strerror(errno);
@@ -307,15 +309,15 @@ THttpResult HttpGetToFile(const std::string& url, const fs::path& part_file, boo
 }
 
 bool EnsurePrivateFolder(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) {
-    if (!folder.parent_path().empty()) fs::create_directories(folder.parent_path(), ec);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
+  // Through the folder's own handle: a link in its place is refused, and
+  // the mode of whatever it points to is never changed.
+  const int fd = OpenOwnFolder(folder, 0700);
+  if (fd < 0) return false;
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  if ((st.st_mode & 0777) != 0700) return ::chmod(folder.c_str(), 0700) == 0;
-  return true;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  if (ok && (st.st_mode & 0777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace velta::update

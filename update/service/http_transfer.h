@@ -74,11 +74,14 @@ void HttpGlobalInit();
 THttpResult HttpHead(const std::string& url, const THttpOptions& options);
 // GET into part_file. With resume and an existing part file, asks only for
 // the bytes after it (Range); a server that answers 200 instead restarts the
-// file. The file is opened without following links, mode 0600.
+// file. The file is opened through the handle of its folder, without
+// following links, mode 0600.
 THttpResult HttpGetToFile(const std::string& url, const std::filesystem::path& part_file, bool resume,
                           const THttpOptions& options);
 
-// Creates the folder (and parents) with mode 0700 for the folder itself.
+// Creates the folder (and parents) with mode 0700 for the folder itself,
+// through the folder layer: a link in its place (or on the way) is refused
+// and nothing behind it is changed.
 bool EnsurePrivateFolder(const std::filesystem::path& folder);
 
 }  // namespace velta::update

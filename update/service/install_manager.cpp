@@ -79,21 +79,93 @@ std::string MarkText(uint64_t mark) {
   return text;
 }
 
+// Reads a small file of /proc whole; empty when it cannot be read.
+std::string ReadProcFile(const std::string& file, size_t limit) {
+  std::string text;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buf[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0 || text.size() > limit) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// Signals (SIGKILL) every live process of a module's run: those of the
+// process group `group` (0: none) but its leader (not yet reaped, it holds
+// the group's number for the run), and those whose environment carries the
+// run's mark `entry`. Answers how many it found.
+int KillRunProcesses(pid_t group, const std::string& entry) {
+  int found = 0;
+  const pid_t self = ::getpid();
+  const std::string nul(1, '\0');
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == self || pid == group || pid <= 1) continue;
+    // "pid (comm) state ppid pgrp ...": the fields after the last ")".
+    const std::string stat = ReadProcFile("/proc/" + name + "/stat", 4096);
+    const size_t close = stat.rfind(')');
+    char state = 0;
+    long ppid = 0, pgrp = 0;
+    if (close == std::string::npos || std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &ppid, &pgrp) != 3 ||
+        state == 'Z') {
+      continue;
+    }
+    bool ours = group > 0 && pgrp == group;
+    if (!ours) {
+      const std::string environment = nul + ReadProcFile("/proc/" + name + "/environ", size_t{4} << 20);
+      ours = environment.find(nul + entry + nul) != std::string::npos;
+    }
+    if (!ours) continue;
+    ::kill(pid, SIGKILL);
+    ++found;
+  }
+  return found;
+}
+
+// Ends every process of a module's run and waits until none is left (at
+// most `limit`): its process group, whose first process `leader` has ended
+// or is killed here but is not yet reaped (so that the group's number
+// cannot have passed to another group; 0: no group), and every process that
+// carries the run's mark (also one that left the group). False when some
+// are left.
+bool EndRunProcesses(pid_t leader, const std::string& entry, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (leader > 0) ::kill(-leader, SIGKILL);
+    if (KillRunProcesses(leader, entry) == 0) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // Runs the argument vector in a process group of its own and waits up to
 // timeout_s; the exit status, or -1 when it could not start, ended by a
-// signal, ran too long or was stopped. The process is killed when the
-// thread that waits for it ends (a killed service), and its whole group
-// when it runs too long or run->Stop turns true.
+// signal, ran too long or was stopped. However it ends (by itself, after
+// the time-out or when run->Stop turns true), every process of the run is
+// ended and waited for before this returns: the whole group and whatever
+// carries the run's mark. The first process is also killed when the thread
+// that waits for it ends (a killed service); a restart ends the rest by the
+// mark (EndModuleProcesses).
 int RunCommand(const std::vector<std::string>& args, int timeout_s, TModuleRun* run) {
   if (args.empty()) return -1;
+  // Every run carries a mark of its own.
+  uint64_t mark = run != nullptr ? run->Mark : 0;
+  while (mark == 0) mark = std::random_device{}() | (uint64_t{std::random_device{}()} << 32);
   // Everything the child needs is made before the fork: it only makes
   // system calls.
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const std::string mark = std::string(kModuleRunVariable) + "=" + MarkText(run != nullptr ? run->Mark : 0);
+  const std::string entry = std::string(kModuleRunVariable) + "=" + MarkText(mark);
   std::vector<char*> envp;
-  envp.push_back(const_cast<char*>(mark.c_str()));
+  envp.push_back(const_cast<char*>(entry.c_str()));
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, kModuleRunVariable, std::strlen(kModuleRunVariable)) != 0) envp.push_back(*e);
   }
@@ -113,56 +185,28 @@ int RunCommand(const std::vector<std::string>& args, int timeout_s, TModuleRun* 
   if (pid < 0) return -1;
   ::setpgid(pid, pid);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  int status = -1;
   for (;;) {
-    int st = 0;
-    const pid_t r = ::waitpid(pid, &st, WNOHANG);
-    if (r == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    if (r < 0) return -1;
+    // Seen ended but left unreaped: the group's number stays the run's.
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) break;
+    if (info.si_pid == pid) {
+      status = info.si_code == CLD_EXITED ? info.si_status : -1;
+      break;
+    }
     const bool stop = run != nullptr && run->Stop != nullptr && run->Stop->load();
     if (stop || std::chrono::steady_clock::now() >= end) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &st, 0);
       if (stop) run->Interrupted = true;
-      return -1;
+      break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-}
-
-// Reads a small file of /proc whole; empty when it cannot be read.
-std::string ReadProcFile(const std::string& file, size_t limit) {
-  std::string text;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return text;
-  char buf[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0 || text.size() > limit) break;
-    text.append(buf, static_cast<size_t>(n));
+  if (!EndRunProcesses(pid, entry, std::chrono::seconds(kModuleTimeoutSeconds))) {
+    Trace("\tNot every process of the module's run could be ended");
   }
-  ::close(fd);
-  return text;
-}
-
-// Kills every live process whose environment carries the entry; answers how
-// many it found.
-int KillMarkedProcesses(const std::string& entry) {
-  int found = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
-    if (pid == ::getpid()) continue;
-    const std::string stat = ReadProcFile("/proc/" + name + "/stat", 4096);
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
-    const std::string environment = std::string(1, '\0') + ReadProcFile("/proc/" + name + "/environ", size_t{4} << 20);
-    if (environment.find(std::string(1, '\0') + entry + std::string(1, '\0')) == std::string::npos) continue;
-    ::kill(pid, SIGKILL);
-    ++found;
-  }
-  return found;
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return status;
 }
 
 }  // namespace
@@ -268,14 +312,10 @@ bool RunModuleItem(const TExecModuleItem& item, int32_t& error_code) {
 }
 
 bool EndModuleProcesses(uint64_t mark) {
-  const std::string entry = std::string(kModuleRunVariable) + "=" + MarkText(mark);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kModuleTimeoutSeconds);
-  int found = 0;
-  while ((found = KillMarkedProcesses(entry)) > 0) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  // Only what carries the mark is provably of that run: the number of its
+  // process group may have passed to another group since.
+  return EndRunProcesses(0, std::string(kModuleRunVariable) + "=" + MarkText(mark),
+                         std::chrono::seconds(kModuleTimeoutSeconds));
 }
 
 bool JournalModulesOf(const std::vector<TExecModuleItem*>& list, std::vector<TInstallJournal::TModule>& out) {
@@ -677,21 +717,22 @@ bool TInstallManager::ThreadState::ExecuteModules() {
   struct Exit {
     ~Exit() { Trace("-TInstallManager.TInstallThread.ExecuteModules"); }
   } exit_line;
+  // A run that a killed service left ends before anything else, also when
+  // modules are switched off since: never two runs at the same time, and
+  // nothing of it outlives the install.
+  const bool earlier_ended = !journal.ModuleRun || EndModuleProcesses(*journal.ModuleRun);
+  if (!earlier_ended) Trace("\tThe processes of an earlier run of a module do not end");
   if (!IsModulesAllowed()) {
     Trace("\tNoModules Override");
     return true;
   }
   const int n = static_cast<int>(journal.Modules.size());
-  for (int i = static_cast<int>(journal.ModulesDone); i < n; ++i) {
+  const int first = static_cast<int>(journal.ModulesDone);
+  for (int i = first; i < n; ++i) {
     const TInstallJournal::TModule& m = journal.Modules[static_cast<size_t>(i)];
     int32_t code = 0;
     bool ok = true;
-    // A run that a killed service left ends before the module runs again:
-    // never two runs at the same time.
-    if (journal.ModuleRun && !EndModuleProcesses(*journal.ModuleRun)) {
-      Trace("\tThe processes of an earlier run of module " + std::to_string(i) + " do not end");
-      ok = false;
-    }
+    if (i == first && !earlier_ended) ok = false;
     if (ok) {
       // Marked before it starts: a restart finds the run's processes by the
       // mark.

@@ -9,9 +9,13 @@
 // may set the option "ModuleCommand" (machine, "Software\KRM\Update") to a
 // JSON array of strings, the program and its arguments, in which "%1" stands
 // for the file; the command then runs (no shell) and its exit status is the
-// action's result. It runs in a process group of its own that ends with the
-// service: killed with the service's thread that waits for it, and killed
-// as a whole when the service stops or the command takes longer than 300 s.
+// action's result. It runs in a process group of its own, and every process
+// of the run (the group, and whatever carries the run's mark in its
+// environment, also a process that left the group) is ended and waited for
+// when the command ends, when it takes longer than 300 s and when the
+// service stops. Its first process is killed with the service's thread that
+// waits for it; what a killed service left is ended by the mark when the
+// install resumes, before anything else of the modules happens.
 #pragma once
 
 #include <atomic>

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <span>
@@ -19,6 +21,7 @@
 
 #include "platform/date_time.h"
 #include "platform/files.h"
+#include "update/shared/folder_handles.h"
 #include "update/shared/update_trace.h"
 
 namespace velta::update {
@@ -35,14 +38,26 @@ constexpr std::size_t kWriteThroughBytes = 256 * 1024;
 constexpr auto kMinBatchPause = std::chrono::milliseconds(50);
 constexpr int kBatchFactor = 8;
 
-// Replaces the file through platform::PlaceFile, so that a reader sees the
-// old or the new log whole. Not flushed to the disk: a log is rewritten
-// often and is worth no wait; after a crash the log at worst lacks its last
-// entries.
+// Replaces the file in one step through the handle of the log folder (a
+// link in its place is refused), so that a reader sees the old or the new
+// log whole. Not flushed to the disk: a log is rewritten often and is worth
+// no wait; after a crash the log at worst lacks its last entries.
 void WriteLogFile(const std::filesystem::path& file, std::string_view text) {
-  platform::PlaceOptions options;
-  options.durable = false;
-  platform::PlaceFile(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), file, options);
+  const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!BelowFolderRoot(file)) {
+    platform::PlaceOptions options;
+    options.durable = false;
+    platform::PlaceFile(bytes, file, options);
+    return;
+  }
+  const TUntracedRefusals quiet;
+  const int err = PlaceBytesIn(file, bytes, std::nullopt, /*durable=*/false);
+  if (err == ELOOP || err == ENOTDIR) {
+    throw platform::FileError("Refused: a link or a file stands where the log folder " + file.parent_path().string() +
+                                  " should be; nothing behind it is touched",
+                              err);
+  }
+  if (err != 0) throw platform::FileError("Cannot write \"" + file.string() + "\": " + std::strerror(err), err);
 }
 
 // Splits at CR LF (a lone LF also ends a line); a final line break makes no
@@ -258,11 +273,13 @@ LogState& State() {
 }  // namespace
 
 void InitLogFiles(const std::filesystem::path& log_dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(log_dir, ec);
-  if (ec) {
-    std::string msg = "Cannot create the log folder " + log_dir.string() + ": " + ec.message() + "\n";
+  // Made through the folder layer: a link in its place is refused.
+  const int fd = OpenOwnFolder(log_dir, 0755);
+  if (fd < 0) {
+    std::string msg = "Cannot create the log folder " + log_dir.string() + ": " + std::strerror(errno) + "\n";
     std::fwrite(msg.data(), 1, msg.size(), stderr);
+  } else {
+    ::close(fd);
   }
   State().SetPaths(log_dir / "KRM.Update.Service.log", log_dir / "KRM.Update.log");
 }

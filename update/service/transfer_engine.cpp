@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/number_format.h"
 #include "update/service/service_log.h"
+#include "update/shared/folder_handles.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/update_json.h"
 #include "update/shared/update_paths.h"
@@ -244,6 +246,18 @@ TTransferJobFile ReadTransferJobFile(const fs::path& file, const fs::path& local
 
 void TTransferEngine::LoadJobs() {
   std::error_code ec;
+  // A job file refused at an earlier start was named in the trace then: it
+  // is not kept for longer than until this start.
+  std::vector<fs::path> refused_before;
+  for (const auto& entry : fs::directory_iterator(fFolder, ec)) {
+    const fs::path& p = entry.path();
+    if (p.extension() == ".refused" && p.stem().extension() == ".json" && IsGUIDText(p.stem().stem().string())) {
+      refused_before.push_back(p);
+    }
+  }
+  for (const fs::path& p : refused_before) {
+    if (RemoveFileIn(p)) Trace("\tA transfer job file refused at an earlier start removed: " + p.filename().string());
+  }
   for (const auto& entry : fs::directory_iterator(fFolder, ec)) {
     const std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".json" || !IsGUIDText(entry.path().stem().string())) continue;
@@ -256,10 +270,9 @@ void TTransferEngine::LoadJobs() {
         for (char& ch : shown) {
           if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) ch = '?';
         }
-        std::error_code rec;
-        fs::rename(entry.path(), entry.path().string() + ".refused", rec);
+        const int rec = RenameIn(entry.path(), entry.path().string() + ".refused", true);
         Trace("\tTransfer job file refused: " + name + " names a file outside the download folder (" + shown + ")" +
-              (rec ? ", and could not be set aside: " + rec.message() : ""));
+              (rec != 0 ? std::string(", and could not be set aside: ") + std::strerror(rec) : std::string()));
         continue;
       }
       auto job = std::make_shared<Job>();
@@ -267,9 +280,8 @@ void TTransferEngine::LoadJobs() {
       TTransferJobInfo& i = job->info;
       if (Ended(i.State)) {
         // Acknowledged or cancelled: nothing of it is needed any more.
-        for (const auto& f : i.Files) ::unlink((f.LocalName + ".part").c_str());
-        std::error_code rec;
-        fs::remove(entry.path(), rec);
+        for (const auto& f : i.Files) RemoveFileIn(f.LocalName + ".part");
+        RemoveFileIn(entry.path());
         continue;
       }
       if (Runnable(i.State)) i.State = TTransferState::Queued;
@@ -374,23 +386,18 @@ uint32_t TTransferEngine::Complete(const std::string& guid) {
   for (const auto& f : job->info.Files) {
     // The ".part" file is appended to across runs (a resumed transfer goes
     // on where the last one stopped), so it cannot be written in one step;
-    // it is the file's own temporary and becomes the file only whole,
-    // through PlaceFile.
+    // it is the file's own temporary and becomes the file only whole, by a
+    // rename through the folder's handle, flushed.
     const std::string part = f.LocalName + ".part";
     if (f.Done) {
-      try {
-        platform::PlaceFile(std::filesystem::path(part), std::filesystem::path(f.LocalName));
-      } catch (const std::exception&) {
-        rc = kTE_E_FILE;
-      }
+      if (RenameIn(part, f.LocalName, true) != 0) rc = kTE_E_FILE;
     } else {
-      ::unlink(part.c_str());
+      RemoveFileIn(part);
     }
   }
   job->info.State = TTransferState::Acknowledged;
   fJobs.erase(guid);
-  std::error_code ec;
-  fs::remove(JobFile(guid), ec);
+  RemoveFileIn(JobFile(guid));
   return rc;
 }
 
@@ -401,11 +408,10 @@ uint32_t TTransferEngine::Cancel(const std::string& guid) {
   job->interrupt = true;
   // From a callback on the engine's thread the transfer has ended already.
   if (std::this_thread::get_id() != fThread.get_id()) fWake.wait(l, [&] { return !job->running; });
-  for (const auto& f : job->info.Files) ::unlink((f.LocalName + ".part").c_str());
+  for (const auto& f : job->info.Files) RemoveFileIn(f.LocalName + ".part");
   job->info.State = TTransferState::Cancelled;
   fJobs.erase(guid);
-  std::error_code ec;
-  fs::remove(JobFile(guid), ec);
+  RemoveFileIn(JobFile(guid));
   return kTE_S_OK;
 }
 
@@ -575,7 +581,7 @@ void TTransferEngine::TransferJob(const std::shared_ptr<Job>& job) {
     uint32_t code = kTE_E_CONNECTION;
     if (r.TooLarge) {
       code = kTE_E_TOO_LARGE;
-      ::unlink(part.c_str());
+      RemoveFileIn(part);
       f.BytesTransferred = 0;
     } else if (r.Status >= 400) {
       code = kTE_E_HTTP_BASE + static_cast<uint32_t>(r.Status);

@@ -19,7 +19,9 @@
 // Every local file of a job lies below one folder (the download folder): a
 // file elsewhere is refused when it is added, and a job file that names one
 // (a damaged or planted file) is set aside at start as "<name>.refused",
-// none of its files touched.
+// none of its files touched, and removed at the next start. Every file of
+// the job folder and of the download folder is changed through the handle
+// of its folder (update/shared/folder_handles.h), never through a link.
 #pragma once
 
 #include <atomic>

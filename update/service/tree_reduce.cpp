@@ -13,6 +13,7 @@
 #include "update/service/file_results.h"
 #include "update/service/service_log.h"
 #include "update/service/stream_crc.h"
+#include "update/shared/folder_handles.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/system_helpers.h"
 #include "update/shared/update_paths.h"
@@ -79,11 +80,13 @@ bool PathExists(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
-// Creates the folder with its parents; true when it is there afterwards.
+// Creates the folder with its parents, never through a link; true when it
+// is there afterwards.
 bool ForceFolder(const fs::path& p) {
-  std::error_code ec;
-  fs::create_directories(p, ec);
-  return fs::is_directory(p, ec);
+  const int fd = OpenOwnFolder(p, 0755);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 #include "update/service/update_file_list.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstring>
 
 #include "platform/date_time.h"
 #include "platform/files.h"
 #include "platform/number_format.h"
 #include "platform/text.h"
 #include "update/service/service_log.h"
+#include "update/shared/folder_handles.h"
 #include "update/shared/system_helpers.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
@@ -50,6 +54,10 @@ int32_t TUpdateFileList::GetCount(std::initializer_list<TUpdateFileStatus> statu
 }
 
 int ReplaceFile(const fs::path& source, const fs::path& target, bool durable) {
+  // Through the handles of both folders; across file systems a copy beside
+  // the target.
+  const int rc = RenameIn(source, target, durable);
+  if (rc != EXDEV) return rc;
   platform::PlaceOptions options;
   options.durable = durable;
   try {
@@ -67,6 +75,12 @@ bool TUpdateFileList::UnCompress(TZlibHandler& zip) {
     if (e.LocalFile == e.TempFile) continue;
     const fs::path temp = PathFromText(e.TempFile);
     const fs::path local = PathFromText(e.LocalFile);
+    // Unpacked only into a folder of the service's own, never through a link.
+    if (!OwnFolderUsable(temp.parent_path())) {
+      e.Status = fsInstall_Error;
+      result = false;
+      continue;
+    }
     zip.Input = temp;
     zip.Output = temp.parent_path().string() + "/";
     fs::path unpacked;
@@ -81,8 +95,7 @@ bool TUpdateFileList::UnCompress(TZlibHandler& zip) {
       // rename replaces the old file in one step and keeps it on failure.
       e.Status = ReplaceFile(unpacked, local) == 0 ? fsInstall_Complete : fsInstall_Error;
     }
-    std::error_code ec;
-    fs::remove(temp, ec);
+    RemoveFileIn(temp);
   }
   return result;
 }
@@ -124,19 +137,33 @@ void LogUpdateFileList(const TUpdateFileList& list, std::string_view caption) {
 }
 
 bool ForceDirectoriesLogged(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::is_directory(folder, ec)) return true;
-  fs::create_directories(folder, ec);
-  if (fs::is_directory(folder)) return true;
+  const int fd = OpenOwnFolder(folder, 0755);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  const int err = errno;
   Trace("\tDirectory doesn't exist and couldn't be created: " + folder.string());
-  LogException(ec ? ec.message() : std::string("not a folder"));
+  LogException(std::strerror(err));
   return false;
 }
 
 void DeleteTempDownloadDir() {
   const fs::path dir = PathFromText(UpdatePaths().TempDownloadDir);
-  std::error_code ec;
-  if (!dir.empty() && fs::exists(dir, ec)) DeleteDirectory(dir);
+  if (!dir.empty()) DeleteDirectory(dir);
+}
+
+bool ServiceFoldersUsable() {
+  const TUpdatePaths& p = UpdatePaths();
+  bool usable = true;
+  for (const std::u16string* f : {&p.CommonFilesCustomerDir, &p.TempDownloadDir, &p.LogDir, &p.CommonAppDataCustomerDir,
+                                  &p.CommonAppDataUpdateDir}) {
+    if (!f->empty()) usable = OwnFolderUsable(PathFromText(*f)) && usable;
+  }
+  if (!p.CommonAppDataUpdateDir.empty()) {
+    usable = OwnFolderUsable(PathFromText(p.CommonAppDataUpdateDir) / "Transfers") && usable;
+  }
+  return usable;
 }
 
 bool IsModulesAllowed() {

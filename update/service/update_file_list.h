@@ -81,17 +81,26 @@ std::string_view UpdateErrorToString(int error);
 
 // One entry of the file log "KRM.Update.log".
 void LogUpdateFileList(const TUpdateFileList& list, std::string_view caption);
+// Makes the folder with its missing parents, through the folder layer (a
+// link on the way is refused); true when it is there afterwards.
 bool ForceDirectoriesLogged(const std::filesystem::path& folder);
+// Deletes the download folder with its contents; a link in its place is
+// refused and left, nothing behind it touched.
 void DeleteTempDownloadDir();
+// Whether every folder of the service's own (the shared folder, the
+// download folder, the log folder, the update folder and its transfer jobs)
+// is, where it exists, a folder reached without a link; each one that is
+// not is named in a trace line. Nothing is changed.
+bool ServiceFoldersUsable();
 // Not "NoModules" (machine, "Software\KRM\Update").
 bool IsModulesAllowed();
 // More than 36 hours (129 600 s) before now (local date-times).
 bool IsOlderThan36Hours(double date_time);
 bool IsOlderThan36Hours(double date_time, double now);
 
-// Moves the file over target in one step (platform::PlaceFile; across file
-// systems a copy next to the target renamed over it), synced to the disk
-// unless `durable` is false. The old target stays when anything fails.
+// Moves the file over target in one step through the handles of both
+// folders (across file systems a copy next to the target renamed over it),
+// synced to the disk unless `durable` is false. The old target stays when anything fails.
 // Returns 0 or an errno value.
 int ReplaceFile(const std::filesystem::path& source, const std::filesystem::path& target, bool durable = true);
 

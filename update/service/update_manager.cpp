@@ -11,6 +11,7 @@
 #include "update/service/install_journal.h"
 #include "update/service/service_log.h"
 #include "update/service/update_signature.h"
+#include "update/shared/folder_handles.h"
 #include "update/shared/system_helpers.h"
 #include "update/shared/update_trace.h"
 
@@ -199,7 +200,7 @@ bool TUpdateManager::FileCheck_Start() {
     const TUpdatePaths& p = UpdatePaths();
     c.BeginWrite();
     try {
-      if (c.Count() > 0 && ForceDirectoriesLogged(PathFromText(p.CommonFilesCustomerDir)) &&
+      if (c.Count() > 0 && ServiceFoldersUsable() && ForceDirectoriesLogged(PathFromText(p.CommonFilesCustomerDir)) &&
           ForceDirectoriesLogged(PathFromText(p.TempDownloadDir))) {
         std::lock_guard<std::recursive_mutex> g(fFiles.Monitor());
         for (size_t i = 0; i < c.Count(); ++i) {
@@ -279,10 +280,7 @@ bool TUpdateManager::FetchedFilesSigned() {
   Trace(
       "\tThe fetched files are not covered by a manifest signed with the configured key: "
       "nothing of them is used");
-  for (const TFetchedFile& f : fetched) {
-    std::error_code ec;
-    fs::remove(f.File, ec);
-  }
+  for (const TFetchedFile& f : fetched) RemoveFileIn(f.File);
   return false;
 }
 
@@ -387,7 +385,7 @@ bool TUpdateManager::Download_Start() {
   const bool any = !c.Tree().DownloadFiles.empty();
   const int64_t bytes = c.Tree().InstPackedSize;
   c.EndRead();
-  if (any) {
+  if (any && ServiceFoldersUsable()) {
     fDownloadManager = MakeDownloadManager();
     fDownloadManager->SetForeground(fForegroundDownload);
     fDownloadManager->OnDone = [this](TDownloadManager&) { Download_DownloadDone(); };
@@ -478,6 +476,12 @@ std::unique_ptr<TInstallManager> TUpdateManager::MakeInstallManager() {
 bool TUpdateManager::Install_Start() {
   if (fBusy || !fState.CanInstall()) return false;
   Trace("+TUpdateManager.Install_Start");
+  // Nothing is installed while a link stands where a folder of the
+  // service's own should be.
+  if (!ServiceFoldersUsable()) {
+    Trace("-TUpdateManager.Install_Start");
+    return false;
+  }
   {
     // An install with nothing downloaded installs nothing: an error, never
     // "done".
@@ -663,8 +667,7 @@ bool TUpdateManager::UnpackFile(const fs::path& packed, fs::path& unpacked, bool
   } else {
     Trace("\tError: " + std::string(ZlibResultToString(r)));
   }
-  std::error_code ec;
-  if (!keep_packed && fs::exists(packed, ec)) fs::remove(packed, ec);
+  if (!keep_packed) RemoveFileIn(packed);
   return ok;
 }
 
@@ -767,8 +770,7 @@ void TUpdateManager::EndClientStep(const fs::path& packed, bool replaced) {
   // First the packed program, then the journal: a restart in between finds
   // the step ended. A replaced program leaves nothing of the download (a
   // program that could not be placed is kept where the trace names it).
-  std::error_code ec;
-  fs::remove(packed, ec);
+  RemoveFileIn(packed);
   platform::SyncFolder(packed.parent_path());
   if (replaced) DeleteTempDownloadDir();
   RemoveInstallJournal();
@@ -822,8 +824,7 @@ void TUpdateManager::Install_UpdateService(const std::u16string& packed, const s
         Trace(std::string("\tThe install journal could not be written: ") + e.what());
         handed_over = false;
       }
-      std::error_code ec;
-      if (handed_over) fs::remove(PathFromText(packed), ec);
+      if (handed_over) RemoveFileIn(PathFromText(packed));
     }
     started = handed_over && StartUpdater(unpacked, dest);
   }
@@ -856,7 +857,7 @@ bool TUpdateManager::Install_ResumeServiceUpdate() {
              StartUpdater(*journal.ServiceHandedOver, TextFromPath(journal.Service->Dest))) {
     fSelfUpdatePending = true;
     // Unpacked before the hand-over: the packed program is not needed.
-    fs::remove(journal.Service->Packed, ec);
+    RemoveFileIn(journal.Service->Packed);
   } else {
     Trace("\tThe self-update of the service cannot be started again");
     fState.Install().Finish(false);

@@ -15,6 +15,7 @@
 #include "update/service/install_manager.h"
 #include "update/service/service_log.h"
 #include "update/service/update_signature.h"
+#include "update/shared/folder_handles.h"
 #include "update/shared/name_checks.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_registry.h"
@@ -52,9 +53,14 @@ fs::path SelfExecutable() {
 TVeltaUpdateSvc::TVeltaUpdateSvc(TUpdateServiceConfig config) : fConfig(std::move(config)) {
   ::pipe2(fWake, O_CLOEXEC | O_NONBLOCK);
   InitUpdatePaths(UpdatePaths(), u"");
+  // Before anything is written: a link where a folder of the service's own
+  // should be is named (on standard error, the log is not yet routed) and
+  // keeps the service from starting.
+  fFoldersUsable = ServiceFoldersUsable();
   InitLogFiles(PathFromText(UpdatePaths().LogDir));
   RouteTraceToLog();
   Trace("+TKRMUpdateSvc.Create\r\n" + std::string(100, '*') + "\r\n\r\n" + std::string(100, '*') + "\r\n\r\n");
+  if (!fFoldersUsable) ServiceFoldersUsable();
   Trace(VersionLine(SelfExecutable()));
   Trace(VersionLine(PathFromText(GetUpdateClientPath())));
   Trace("\tInstallDir = " + U8(GetCustomerInstallDir()));
@@ -75,6 +81,11 @@ TVeltaUpdateSvc::~TVeltaUpdateSvc() {
 
 bool TVeltaUpdateSvc::Start() {
   Trace("+TKRMUpdateSvc.Start");
+  if (!fFoldersUsable) {
+    Trace("\tA link stands where a folder of the service's own should be: the service does not start");
+    Trace("-TKRMUpdateSvc.Start");
+    return false;
+  }
   Init();
   Trace("-TKRMUpdateSvc.Start");
   return fIPCNode && fIPCNode->Ready();
@@ -94,6 +105,10 @@ void TVeltaUpdateSvc::Pause() {
 
 bool TVeltaUpdateSvc::Continue() {
   Trace("+TKRMUpdateSvc.Continue");
+  if (!fFoldersUsable) {
+    Trace("-TKRMUpdateSvc.Continue");
+    return false;
+  }
   Init();
   Trace("-TKRMUpdateSvc.Continue");
   return fIPCNode && fIPCNode->Ready();
@@ -168,7 +183,10 @@ void TVeltaUpdateSvc::Init() {
     fTransferWaiting = false;
     // An install that a killed service left is resumed once the service
     // runs and answers: as a job of the event loop, after this start.
-    if (InstallJournalPending()) {
+    if (!ServiceFoldersUsable()) {
+      // A link stands where a folder of the service's own should be (the
+      // trace names it): nothing behind it is read or acted on.
+    } else if (InstallJournalPending()) {
       PostWhileRunning([this] { ResumeInstall(); });
     } else {
       ReportSelfUpdate(TakeSelfUpdateResult());
@@ -205,8 +223,7 @@ void TVeltaUpdateSvc::PostWhileRunning(std::function<void()> fn) {
 
 std::optional<TVeltaUpdateSvc::TSelfUpdateResult> TVeltaUpdateSvc::TakeSelfUpdateResult() {
   const std::optional<JsonObject> obj = LoadUpdateFolderFile(kSelfUpdateResultFile);
-  std::error_code ec;
-  fs::remove(PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(kSelfUpdateResultFile)), ec);
+  RemoveFileIn(PathFromText(UpdatePaths().CommonAppDataUpdateDir + std::u16string(kSelfUpdateResultFile)));
   if (!obj) return std::nullopt;
   TSelfUpdateResult r;
   JsonReadBool(*obj, "Result", r.Ok);
@@ -219,6 +236,8 @@ void TVeltaUpdateSvc::ReportSelfUpdate(const std::optional<TSelfUpdateResult>& r
   if (result->Ok) {
     // The install that brought the new program is complete now.
     Trace("\tSelf-update of the service: Success");
+    // The new program runs: nothing of the download is needed any more.
+    DeleteTempDownloadDir();
     fManager->SetLastUpdateRemind();
     fManager->SetLastUpdateInstalled();
     fManager->State().Install().Finish(true);
@@ -783,14 +802,21 @@ void TVeltaUpdateSvc::Execute(platform::ServiceHost& host) {
 
 int RunUpdateService(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  struct EngineEnd {
+    // The transfer engine's thread ends before the program's static data
+    // (the update paths, the log) goes.
+    ~EngineEnd() { SetTransferEngine(nullptr); }
+  } engine_end;
   return platform::RunService(kServiceProgramName, args, [] {
     InitUpdatePaths(UpdatePaths(), u"");
     TUpdateServiceConfig config;
     config.Manager.ClientExitTimeoutSeconds = std::max(1, ReadUpdateOptionInteger(u"ClientExitTimeout", 600));
     // The service's log first: the engine logs the job files it refuses.
     auto service = std::make_unique<TVeltaUpdateSvc>(config);
-    SetTransferEngine(
-        std::make_shared<TTransferEngine>(PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
+    if (service->FoldersUsable()) {
+      SetTransferEngine(
+          std::make_shared<TTransferEngine>(PathFromText(UpdatePaths().CommonAppDataUpdateDir) / "Transfers"));
+    }
     return std::unique_ptr<platform::ServiceModule>(std::move(service));
   });
 }

@@ -81,6 +81,10 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   int CaughtExceptions() const { return fCaught; }
   // Runs before each pass's work (tests use it to inject faults).
   std::function<void()> BeforePass;
+  // False when a link (or a file) stood where a folder of the service's own
+  // should be when it was made: it then does not start, and nothing behind
+  // the link is touched.
+  bool FoldersUsable() const { return fFoldersUsable; }
 
  private:
   void AutoStart();
@@ -123,6 +127,7 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   void Pass(platform::ServiceHost* host);
 
   TUpdateServiceConfig fConfig;
+  bool fFoldersUsable = true;
   TUpdateStatus fCurrentStatus = usIdle;
   std::unique_ptr<TUpdateIPCNode> fIPCNode;
   std::unique_ptr<TUpdateManager> fManager;

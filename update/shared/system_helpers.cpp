@@ -1,20 +1,12 @@
 #include "update/shared/system_helpers.h"
 
+#include "update/shared/folder_handles.h"
+
 namespace velta::update {
 
 namespace fs = std::filesystem;
 
-void DeleteDirectory(const fs::path& folder) {
-  std::error_code ec;
-  const fs::file_status st = fs::symlink_status(folder, ec);
-  if (ec || !fs::exists(st)) return;
-  if (fs::is_symlink(st)) {
-    fs::remove(folder, ec);
-    return;
-  }
-  if (!fs::is_directory(st)) return;
-  fs::remove_all(folder, ec);
-}
+void DeleteDirectory(const fs::path& folder) { RemoveOwnFolder(folder); }
 
 fs::path ExpandLongPath(const fs::path& path) { return path; }
 

@@ -6,9 +6,11 @@
 
 namespace velta::update {
 
-// Deletes the folder with its whole contents when it exists. Symbolic links
-// inside are removed as links (their targets are never touched); a folder
-// path that is itself a link loses only the link. Errors are not reported.
+// Deletes the folder with its whole contents when it exists, through the
+// handle of the folder above it (update/shared/folder_handles.h): links
+// inside are removed as links (their targets are never touched), and a link
+// in place of the folder itself, or on the way to it, is refused with a
+// trace line and left as it is. Errors are not reported otherwise.
 void DeleteDirectory(const std::filesystem::path& folder);
 
 // The long form of a path. This platform has no short 8.3 names, so the path

@@ -3,11 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/json_reader.h"
 #include "platform/text.h"
+#include "update/shared/folder_handles.h"
 
 namespace velta::update {
 
@@ -60,7 +62,16 @@ void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path&
   std::string text = "\xEF\xBB\xBF" + JsonToText(value, indent, escape);
   if (!indent) text += "\r\n";
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (mode != 0) {
+  if (BelowFolderRoot(file)) {
+    // A file of the update system's own folders: through the folder's
+    // handle, never through a link in its place.
+    const int err = PlaceBytesIn(file, bytes, mode != 0 ? std::optional<unsigned>(mode) : std::nullopt);
+    if (err != 0) {
+      volatile char* p = text.data();
+      for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+      throw platform::FileError("Cannot write \"" + file.string() + "\": " + std::strerror(err), err);
+    }
+  } else if (mode != 0) {
     platform::WriteFileAtomicWithMode(file, bytes, mode);
   } else {
     platform::WriteFileAtomic(file, bytes);

@@ -51,8 +51,10 @@ std::optional<JsonObject> ParseJson(std::string_view utf8);
 std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file);
 std::optional<JsonObject> LoadSuperObjectFromFile(const std::filesystem::path& file, const TJsonFileLimits& limits);
 
-// Writes the file atomically (missing folders created). With mode not 0 the
-// file gets exactly those permission bits. Throws platform::FileError.
+// Writes the file atomically (missing folders created); a file of the
+// update system's folders through the handle of its folder, never through a
+// link (update/shared/folder_handles.h). With mode not 0 the file gets
+// exactly those permission bits. Throws platform::FileError.
 void SaveSuperObjectToFile(const JsonObject& value, const std::filesystem::path& file, bool indent = true,
                            bool escape = false, unsigned mode = 0);
 

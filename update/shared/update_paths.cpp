@@ -21,7 +21,9 @@ namespace folders = platform::folders;
 // ---- Paths ----
 
 TUpdatePaths& UpdatePaths() {
-  static TUpdatePaths paths;
+  // Never destroyed: threads that end during the program's exit (a log
+  // writer, a transfer) still read it.
+  static TUpdatePaths& paths = *new TUpdatePaths;
   return paths;
 }
 

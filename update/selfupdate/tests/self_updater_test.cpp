@@ -116,7 +116,8 @@ TEST_F(SelfUpdateTest, ServiceUpdateStopsReplacesAndStartsTheNewProgram) {
   EXPECT_EQ(r.exit_code, 0) << r.output;
 
   EXPECT_EQ(ReadFileVersion(program), (FileVersion{2, 0, 0, 0}));
-  EXPECT_EQ(ReadFileVersion(platform::BackupPathOf(program)), (FileVersion{1, 0, 0, 1}));
+  // The old program's copy goes once the new program runs.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(platform::BackupPathOf(program))));
   EXPECT_FALSE(fs::exists(new_file));
   EXPECT_EQ(::kill(old_pid, 0) == 0 && platform::ProcessExecutable(old_pid) == program, false);
   EXPECT_EQ(State(), platform::ssRunning);
@@ -171,6 +172,7 @@ TEST_F(SelfUpdateTest, NewProgramThatCannotStartIsRolledBack) {
 
   EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
   EXPECT_EQ(ReadFileVersion(new_file), (FileVersion{2, 0, 0, 1})) << "the new file is kept";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(platform::BackupPathOf(program)))) << "the old program is back";
   EXPECT_EQ(State(), platform::ssRunning);
   EXPECT_EQ(Answer(), "1.0.0.1\n");
 }

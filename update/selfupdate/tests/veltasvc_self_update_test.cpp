@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "platform/keystore.h"
 #include "platform/process.h"
@@ -168,7 +169,8 @@ TEST_F(VeltasvcSelfUpdateTest, ReplacesTheProgramAndTheNewOneAnswers) {
   client->SetPollInterval(10);
   EXPECT_EQ(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
   EXPECT_EQ(ReadFileVersion(program), kNew);
-  EXPECT_EQ(ReadFileVersion(platform::BackupPathOf(program)), old_version);
+  // The old program's copy goes once the new program runs.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(platform::BackupPathOf(program))));
   EXPECT_FALSE(fs::exists(new_file));
   EXPECT_EQ(State(), platform::ssRunning);
   EXPECT_NE(platform::FindProcessID(program), old_pid);
@@ -198,6 +200,7 @@ TEST_F(VeltasvcSelfUpdateTest, ANewProgramThatEndsAtOnceIsPutBackWithItsReason) 
   client->SetPollInterval(10);
   EXPECT_NE(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
   EXPECT_EQ(ReadFileVersion(program), old_version);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(platform::BackupPathOf(program)))) << "the old program is back";
   EXPECT_EQ(State(), platform::ssRunning);
   EXPECT_EQ(Heard(*client), std::vector<int32_t>{update::ipcErrorInstall});
   client.reset();
@@ -258,11 +261,24 @@ TEST_F(VeltasvcSelfUpdateTest, FirstArgumentInOtherLetterCaseDoesNothing) {
 // service running under the service manager, is killed right after its
 // completion mark (as its first kept copy goes), or right after the journal
 // says the new program was handed to the self-updater (before it is
-// started). The service started again finishes the install once it runs and
-// answers, and the self-updater then stops it, replaces its program and
-// starts the new one: the new program runs (not the old process over a
-// replaced file), the client hears "done" once, and the install is recorded.
+// started), or not at all. The service started again finishes the install
+// once it runs and answers, and the self-updater then stops it, replaces its
+// program and starts the new one: the new program runs (not the old process
+// over a replaced file), the client hears "done" once, the install is
+// recorded, and nothing of it is left: no download, no copy of the old
+// program, no journal, no result file.
 class VeltasvcSelfUpdateResume : public ::testing::TestWithParam<int> {};
+
+// The names below a folder (relative), for a message.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    names.push_back(it->path().lexically_relative(folder).string());
+  }
+  return names;
+}
 
 TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheServiceRuns) {
   struct Case {
@@ -272,7 +288,7 @@ TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheService
   };
   // (The journal is written at the install's start, once its set is known,
   // at the completion mark and at the hand-over.)
-  const Case cases[] = {{"unlink", ".*.old-*", 1}, {"rename", "InstallJournal.json", 4}};
+  const Case cases[] = {{"unlink", ".*.old-*", 1}, {"rename", "InstallJournal.json", 4}, {nullptr, nullptr, 0}};
   const Case& k = cases[GetParam()];
   using namespace update::testing::e2e;
   Installation inst;
@@ -306,19 +322,23 @@ TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheService
     }
   } stop_at_end{program, *manager};
   {
-    const update::testing::KillPoint kill(k.call, k.path, k.at);
+    std::optional<update::testing::KillPoint> kill;
+    if (k.call != nullptr) kill.emplace(k.call, k.path, k.at);
     TServiceAdmin admin(kService, program, *manager);
     ASSERT_TRUE(admin.Start()) << admin.LastErrorMessageFull();
   }
   Client c;
   ASSERT_TRUE(CheckInstallable(c, site));
   c.Send(update::ipcStartInstall);
-  ASSERT_TRUE(velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(program); }, 60s))
-      << "the kill point was not reached";
-  std::vector<update::TIPCMessage> heard = c.Until(0, 0ms);
-  // Started again (the self-updater may stop it before the start has seen
-  // it run).
-  TServiceAdmin(kService, program, *manager).Start();
+  std::vector<update::TIPCMessage> heard;
+  if (k.call != nullptr) {
+    ASSERT_TRUE(velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(program); }, 60s))
+        << "the kill point was not reached";
+    heard = c.Until(0, 0ms);
+    // Started again (the self-updater may stop it before the start has seen
+    // it run).
+    TServiceAdmin(kService, program, *manager).Start();
+  }
   for (auto& m : c.Until(update::ipcInstallDone, 60s)) heard.push_back(std::move(m));
   for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
   EXPECT_EQ(Count(heard, update::ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
@@ -332,9 +352,19 @@ TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheService
   EXPECT_TRUE(update::RegReadDateTime(update::RootKey::Machine, update::kVeltaKey, update::kLastUpdateInstalledValue,
                                       installed));
   EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
+  // Nothing of the install is left once the new program has reported.
+  EXPECT_TRUE(velta::testing::WaitUntil([&] { return !fs::exists(inst.Download()); }, 20s))
+      << "left in the download folder: " << ::testing::PrintToString(Listing(inst.Download()));
+  // The self-updater removes the old program's copy once the new program
+  // runs, before it ends.
+  ASSERT_TRUE(
+      velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(inst.install / "Veltaselfup"); }, 60s));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(platform::BackupPathOf(program))));
+  EXPECT_FALSE(fs::exists(inst.UpdateDir() / "SelfUpdate.json"));
+  EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(KillPoints, VeltasvcSelfUpdateResume, ::testing::Range(0, 2));
+INSTANTIATE_TEST_SUITE_P(KillPoints, VeltasvcSelfUpdateResume, ::testing::Range(0, 3));
 
 }  // namespace
 }  // namespace veltasvc_self_update_test

@@ -277,6 +277,26 @@ TEST(TransferEngine, FilesOutsideTheFolderAreRefused) {
   EXPECT_EQ(ReadText(planted_file.string() + ".refused"), text);
 }
 
+// A job file set aside at one start stays for a look until the next start,
+// which removes it (and only what it set aside: another file of that name
+// form that is no refused job file stays).
+TEST(TransferEngine, ARefusedJobFileStaysOnlyUntilTheNextStart) {
+  velta::testing::TempDir dir;
+  const fs::path local = dir / "download";
+  fs::create_directories(local);
+  const std::string guid = "{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}";
+  const fs::path planted = dir / "jobs" / (guid + ".json");
+  testing::WriteText(planted, "{\"GUID\":\"" + guid +
+                                  "\",\"State\":0,\"Files\":[{\"RemoteURL\":\"http://127.0.0.1:9/x\"," +
+                                  "\"LocalName\":\"" + (dir / "outside" / "x").string() + "\"}]}");
+  testing::WriteText(dir / "jobs" / "notes.json.refused", "someone's notes");
+  { TTransferEngine engine(dir / "jobs", FastConfig(local)); }
+  EXPECT_TRUE(fs::exists(planted.string() + ".refused"));
+  { TTransferEngine engine(dir / "jobs", FastConfig(local)); }
+  EXPECT_FALSE(fs::exists(planted.string() + ".refused"));
+  EXPECT_EQ(testing::ReadText(dir / "jobs" / "notes.json.refused"), "someone's notes");
+}
+
 // The whole numbers of a job file are read only where their type holds
 // them: a number beyond it (or a text) makes the file no job, which the
 // engine leaves aside, instead of a value the conversion makes up.
