@@ -184,7 +184,7 @@ bool LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& ordner, s
   const RefusedEntries& r = tabelle.Refused();
   if (!r.Empty()) {
     bericht.details.push_back(
-        Absatz(name, r.reasons, r.count, "one entry is", "entries are", " refused, they hold no GUID", "link table"));
+        Absatz(name, r.reasons, r.count, "one entry is", "entries are", " refused for holding no GUID", "link table"));
   }
   return true;
 }

@@ -358,7 +358,7 @@ TEST_F(KatalogFixture, ADamagedLinkEntryRefusesItselfAndNamesWhatIsLost) {
   // One message; without the language library's texts it is the details.
   ASSERT_EQ(meldungen.size(), 1u);
   const std::string& m = meldungen[0];
-  EXPECT_NE(m.find("The link table \"Duebel_Produkte.db\": 3 entries are refused, they hold no GUID:\n"
+  EXPECT_NE(m.find("The link table \"Duebel_Produkte.db\": 3 entries are refused for holding no GUID:\n"
                    "the member name \"" +
                    anker8 + "\" is not a GUID\nthe entry \"" + Beschaedigt(b16.GUID()) + "\" of \"" +
                    GuidToString(zwei.GUID()) + "\" is not a GUID\n"),
