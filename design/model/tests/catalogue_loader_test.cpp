@@ -806,6 +806,14 @@ TEST_F(KatalogFixture, ARecordWithAValueOutsideItsRangeIsRefusedNamingProductVal
          d.SetDouble(DuebelId::TauRk_cr_40_24, 1e6);
        },
        "TauRk_cr_40_24 (307) = 1000000 N/mm2"},
+      // The fixed depth was refused against the empty range "(80 mm - 50 mm)".
+      {"a largest depth below the smallest (TR 029)", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) {
+         d.SetBemessungsverfahren(bvTR029);
+         d.SetDouble(DuebelId::hef_max, 50);
+       },
+       "the largest embedment depth hef_max (201) = 50 mm is less than the smallest, hef (200) = 80 mm: no depth is "
+       "approved"},
       {"a design method that does not exist (read as ETAG 001 Annex C)", "Duebel.db",
        [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetInteger(DuebelId::Bemessungsverfahren, 7); },
        "Bemessungsverfahren (4) = 7"},
