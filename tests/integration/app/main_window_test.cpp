@@ -225,6 +225,20 @@ TEST_F(MainWindow, ADamagedCatalogueIsToldAtStartNamingTheAnchorsLost) {
   platform::WriteLanguage(1);
 }
 
+// A damaged file of anchor families: the anchor filter offers none, and the
+// user is told so in the interface language; the reader's account is the
+// details (it used to be the message, in English).
+TEST_F(MainWindow, ADamagedFileOfAnchorFamiliesIsToldInTheInterfaceLanguage) {
+  std::ofstream(inst_.Shared(platform::SharedFolder::Daten) / "Duebelfamilien.json") << "{";
+  Open();
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_EQ(messages_.errors[0],
+            QStringLiteral("The file of anchor families Duebelfamilien.json cannot be read; the anchor filter offers "
+                           "no families. To repair it, install the program again or its latest update."));
+  EXPECT_TRUE(messages_.error_details[0].contains(QStringLiteral("not valid JSON")))
+      << messages_.error_details[0].toStdString();
+}
+
 // Close, New and Open on a changed project ask; the answers decide.
 TEST_F(MainWindow, UnsavedChangesQuestion) {
   enum class Action { Close, New, Open };
