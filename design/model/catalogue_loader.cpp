@@ -132,26 +132,29 @@ std::string Absatz(std::u16string_view datei, const std::vector<std::string>& gr
 template <typename Liste, typename Urteil>
 void Aussortieren(Liste& liste, std::u16string_view datei, TKatalogBericht& bericht, std::vector<std::u16string>& namen,
                   Urteil urteil) {
+  // The first records of each kind described, all counted.
   std::vector<std::string> abgelehnt, ausgelassen;
+  size_t anzahl_abgelehnt = 0, anzahl_ausgelassen = 0;
   liste.DeleteIf([&](int32_t n) {
     const TUrteil u = urteil(liste, n);
     if (u.abgelehnt.empty() && u.ausgelassen.empty()) return false;
     const std::u16string name = RecordName(*liste.At(n));
-    const std::string record = "record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(name) + "\": ";
-    if (!u.abgelehnt.empty()) {
-      abgelehnt.push_back(record + u.abgelehnt + ".");
-    } else {
-      ausgelassen.push_back(record + u.ausgelassen + ".");
+    const bool verweigert = !u.abgelehnt.empty();
+    std::vector<std::string>& gruende = verweigert ? abgelehnt : ausgelassen;
+    ++(verweigert ? anzahl_abgelehnt : anzahl_ausgelassen);
+    if (gruende.size() < kGenannteRecords) {
+      gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(name) +
+                        "\": " + (verweigert ? u.abgelehnt : u.ausgelassen) + ".");
     }
     namen.push_back(name);
     return true;
   });
-  if (!abgelehnt.empty()) {
-    bericht.details.push_back(Absatz(datei, abgelehnt, abgelehnt.size(), "one record is", "records are",
+  if (anzahl_abgelehnt != 0) {
+    bericht.details.push_back(Absatz(datei, abgelehnt, anzahl_abgelehnt, "one record is", "records are",
                                      " refused, their values lie outside the ranges the design methods allow"));
   }
-  if (!ausgelassen.empty()) {
-    bericht.details.push_back(Absatz(datei, ausgelassen, ausgelassen.size(), "one anchor is", "anchors are",
+  if (anzahl_ausgelassen != 0) {
+    bericht.details.push_back(Absatz(datei, ausgelassen, anzahl_ausgelassen, "one anchor is", "anchors are",
                                      " no longer offered, what they are linked to was refused or cannot be read"));
   }
 }
@@ -266,14 +269,18 @@ void Unverknuepfte(const Liste& liste, std::u16string_view datei, std::initializ
     for (const auto& [schluessel, werte] : t->Data()) verknuepft.insert(werte.begin(), werte.end());
   }
   std::vector<std::string> gruende;
+  size_t anzahl = 0;
   for (int32_t n = 0; n < liste.Count(); ++n) {
     if (verknuepft.count(liste.Record(n).GUID()) != 0) continue;
     const std::u16string name = RecordName(*liste.At(n));
     namen.push_back(name);
-    gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(name) + "\".");
+    ++anzahl;
+    if (gruende.size() < kGenannteRecords) {
+      gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(name) + "\".");
+    }
   }
-  if (!gruende.empty()) {
-    bericht.details.push_back(Absatz(datei, gruende, gruende.size(), "one record is", "records are",
+  if (anzahl != 0) {
+    bericht.details.push_back(Absatz(datei, gruende, anzahl, "one record is", "records are",
                                      " linked to nothing, a damaged link entry may have held them"));
   }
 }
