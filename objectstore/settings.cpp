@@ -16,7 +16,10 @@
 
 namespace velta::store {
 
-EUniListError::EUniListError(const std::u16string& msg) : std::runtime_error(platform::Utf16ToUtf8(msg)), msg_(msg) {}
+EUniListError::EUniListError(const std::u16string& msg, const std::u16string& details)
+    : std::runtime_error(platform::Utf16ToUtf8(details.empty() ? msg : msg + u"\n" + details)),
+      msg_(msg),
+      details_(details) {}
 
 UniStoreSettings& UniSettings() {
   static platform::ThreadState<UniStoreSettings> settings;
@@ -88,6 +91,17 @@ int ShowUniMessage(const std::u16string& msg, int dlg_type, int buttons, int hel
   } catch (...) {
     return 0;
   }
+}
+
+int ShowUniMessage(const std::u16string& msg, const std::u16string& details, int dlg_type, int buttons) {
+  if (details.empty()) return ShowUniMessage(msg, dlg_type, buttons, 0);
+  try {
+    const auto& hook = UniSettings().UniDetailedMessageHook;
+    if (hook) return hook(msg, details, dlg_type, buttons);
+  } catch (...) {
+    return 0;
+  }
+  return ShowUniMessage(msg.empty() ? details : msg + u"\r\n\r\n" + details, dlg_type, buttons, 0);
 }
 
 bool CheckIndex(int64_t index, int64_t max_index) {

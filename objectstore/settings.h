@@ -25,15 +25,18 @@ class TUniversalObject;
 
 // ---- exceptions -------------------------------------------------------------
 
-// Base of the store's exceptions. what() holds the message as UTF-8;
-// Message() the original UTF-16 text.
+// Base of the store's exceptions. Message() is the text for the user,
+// Details() the technical account behind it (empty for most errors); what()
+// holds both as UTF-8.
 class EUniListError : public std::runtime_error {
  public:
-  explicit EUniListError(const std::u16string& msg);
+  explicit EUniListError(const std::u16string& msg, const std::u16string& details = {});
   const std::u16string& Message() const { return msg_; }
+  const std::u16string& Details() const { return details_; }
 
  private:
   std::u16string msg_;
+  std::u16string details_;
 };
 class EUniListIndexError : public EUniListError {
  public:
@@ -78,6 +81,9 @@ inline constexpr int kResultYes = 6;
 
 // (Msg, DlgType, Buttons, HelpCtx) -> the button that closed the message.
 using TUniMessageHook = std::function<int(const std::u16string&, int, int, int)>;
+// (Msg, Details, DlgType, Buttons) -> the button: a message with its
+// technical details, which the user sees apart from it.
+using TUniDetailedMessageHook = std::function<int(const std::u16string&, const std::u16string&, int, int)>;
 
 // ---- settings -----------------------------------------------------------------
 
@@ -89,6 +95,9 @@ struct UniStoreSettings {
   TAccessKind UniAccessLimit = akAll;
   // When empty, messages are written to stderr and answered with 0.
   TUniMessageHook UniMessageHook;
+  // Shows the messages that carry details; when empty, UniMessageHook shows
+  // the message with the details after it.
+  TUniDetailedMessageHook UniDetailedMessageHook;
 };
 
 // The settings of this deliverable's copy of the store, for the calling thread.
@@ -139,6 +148,9 @@ class UniExceptionModeGuard : public UniSettingsGuard {
 
 // Calls the hook, or writes the message to stderr; never throws (0 on failure).
 int ShowUniMessage(const std::u16string& msg, int dlg_type, int buttons, int help_ctx = 0);
+// The same for a message with details (see UniDetailedMessageHook); without
+// details it is the call above.
+int ShowUniMessage(const std::u16string& msg, const std::u16string& details, int dlg_type, int buttons);
 
 // Reports an error in the store's error mode: a message (error, OK) while
 // UniErrorsAsMessages is on, else throws E with the text.
@@ -148,6 +160,15 @@ void ReportUniError(const std::u16string& msg) {
     ShowUniMessage(msg, kDlgError, kBtnOk, 0);
   } else {
     throw E(msg);
+  }
+}
+// The same with the technical details of the error.
+template <typename E = EUniListError>
+void ReportUniError(const std::u16string& msg, const std::u16string& details) {
+  if (UniSettings().UniErrorsAsMessages) {
+    ShowUniMessage(msg, details, kDlgError, kBtnOk);
+  } else {
+    throw E(msg, details);
   }
 }
 

@@ -131,7 +131,13 @@ TFormDuebelAuswahl::TFormDuebelAuswahl(TPageContext ctx, QWidget* parent)
   try {
     familien = LadeDuebelFamilien(DuebelFamilienDatei());
   } catch (const std::exception& e) {
-    ctx_.messages.Error(this, Txt(text::kAnchorDesign), QString::fromUtf8(e.what()));
+    // Told in the user's language with what to do; the reader's account of
+    // the failure is the details.
+    const QString datei = QString::fromStdString(DuebelFamilienDatei().filename().string());
+    QString text = Txt(text::kKatalogFamilienUnlesbar);
+    text = text.contains(QLatin1String("%s")) ? text.replace(QLatin1String("%s"), datei) : text;
+    ctx_.messages.Error(this, Txt(text::kAnchorDesign), text.isEmpty() ? QString::fromUtf8(e.what()) : text,
+                        text.isEmpty() ? QString() : QString::fromUtf8(e.what()));
   }
   filter_ = new TFormDuebelfilter(btnFilter, std::move(familien));
   connect(filter_, &TFormDuebelfilter::Changed, this, &TFormDuebelAuswahl::FilterChanged);

@@ -87,7 +87,8 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
     : QMainWindow(parent), messages_(messages) {
   setObjectName(QStringLiteral("FormDuebelbemessung"));
   // Errors of the object store (a project file that cannot be read or
-  // written) are shown as messages.
+  // written, a damaged catalogue) are shown as messages; their technical
+  // details, where they have any, apart.
   store::UniSettings().UniErrorsAsMessages = true;
   store::UniSettings().UniMessageHook = [this](const std::u16string& msg, int type, int buttons, int) {
     if (buttons == store::kBtnYesNo) {
@@ -95,6 +96,11 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
     }
     (void)type;
     messages_.Error(this, Txt(text::kAnchorDesign), Q(msg));
+    return 1;
+  };
+  store::UniSettings().UniDetailedMessageHook = [this](const std::u16string& msg, const std::u16string& details, int,
+                                                       int) {
+    messages_.Error(this, Txt(text::kAnchorDesign), Q(msg), Q(details));
     return 1;
   };
 
@@ -109,19 +115,20 @@ TFormDuebelbemessung::TFormDuebelbemessung(TMessageService& messages, const QStr
   TStayingHints::Install();
   // 3. the project named on the command line
   if (!args.isEmpty()) project_file_name_ = args.first();
-  // 4. the backend and its one subscriber
-  backend_ = std::make_unique<design::TFormBackendMain>();
-  bridge_ = new TBackendBridge(*backend_, this);
-  connect(bridge_, &TBackendBridge::NotifyChange, this, &TFormDuebelbemessung::BackendNotifyChange);
-  // 5. the printout tab is hidden
-  SetAusdruckVisible(false);
-  // 6. the language binding with the stored language
+  // 4. the language binding with the stored language, before the backend:
+  // what loading the catalogue has to tell is told in the user's language
+  const int language = platform::ReadLanguage();
   sprache_ = std::make_unique<design::TSprachBibliothek>();
   design::SetSprachBibliothek(sprache_.get());
-  const int language = platform::ReadLanguage();
   sprache_->SetSprache(language);
   ApplyQtTranslations(language);
   ShowLanguageIcon(language);
+  // 5. the backend and its one subscriber
+  backend_ = std::make_unique<design::TFormBackendMain>();
+  bridge_ = new TBackendBridge(*backend_, this);
+  connect(bridge_, &TBackendBridge::NotifyChange, this, &TFormDuebelbemessung::BackendNotifyChange);
+  // 6. the printout tab is hidden
+  SetAusdruckVisible(false);
   // 7. the language picker under its button
   FormSprache = new TFormSprache(btnSprache, design::IsSupervisorMode(), language);
   FormSprache->OnSelect = [this](int i) { SpracheSelect(i); };
@@ -161,6 +168,7 @@ TFormDuebelbemessung::~TFormDuebelbemessung() {
   timer_blend_.stop();
   timer_slide_.stop();
   store::UniSettings().UniMessageHook = nullptr;
+  store::UniSettings().UniDetailedMessageHook = nullptr;
   // The pages and the bridge go before the backend they use.
   delete centralWidget();
   delete bridge_;

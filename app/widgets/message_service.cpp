@@ -15,8 +15,14 @@ Answer TQtMessageService::Question(QWidget* parent, const QString& caption, cons
   return withCancel ? Answer::Cancel : Answer::No;
 }
 
-void TQtMessageService::Error(QWidget* parent, const QString& caption, const QString& text) {
-  QMessageBox::critical(parent, caption, text);
+void TQtMessageService::Error(QWidget* parent, const QString& caption, const QString& text, const QString& details) {
+  if (details.isEmpty()) {
+    QMessageBox::critical(parent, caption, text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+  box.setDetailedText(details);
+  box.exec();
 }
 
 void TQtMessageService::Information(QWidget* parent, const QString& caption, const QString& text) {

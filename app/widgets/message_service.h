@@ -15,7 +15,10 @@ class TMessageService {
   virtual ~TMessageService() = default;
   // A question with a question icon: Yes/No/Cancel when withCancel, else Yes/No.
   virtual Answer Question(QWidget* parent, const QString& caption, const QString& text, bool withCancel) = 0;
-  virtual void Error(QWidget* parent, const QString& caption, const QString& text) = 0;
+  // An error with an error icon and an OK button; `details` (the technical
+  // account, when there is one) is shown on request below the text.
+  virtual void Error(QWidget* parent, const QString& caption, const QString& text, const QString& details) = 0;
+  void Error(QWidget* parent, const QString& caption, const QString& text) { Error(parent, caption, text, {}); }
   // A notice with an information icon and an OK button.
   virtual void Information(QWidget* parent, const QString& caption, const QString& text) = 0;
   // File choice for opening or saving; the empty text when cancelled. The save
@@ -29,7 +32,8 @@ class TMessageService {
 class TQtMessageService : public TMessageService {
  public:
   Answer Question(QWidget* parent, const QString& caption, const QString& text, bool withCancel) override;
-  void Error(QWidget* parent, const QString& caption, const QString& text) override;
+  using TMessageService::Error;
+  void Error(QWidget* parent, const QString& caption, const QString& text, const QString& details) override;
   void Information(QWidget* parent, const QString& caption, const QString& text) override;
   QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) override;
   QString SaveFileName(QWidget* parent, const QString& proposal, const QString& filter,

@@ -3,7 +3,8 @@
 // files of many keys and of one key with many values (ordinary GUIDs, GUIDs
 // chosen to share one bucket of an unkeyed hash, one GUID repeated), the
 // catalogue load of many anchors (half of which the load drops; with
-// ordinary article GUIDs and with GUIDs chosen to share one bucket), the
+// ordinary article GUIDs and with GUIDs chosen to share one bucket; with
+// half the articles refused, first or last in their file), the
 // articles of an anchor linked to many and the accessories of an article
 // linked to many, and the text of a table of many keys. Reports time and
 // peak memory (bench/peak_memory.h).
@@ -253,6 +254,69 @@ BENCHMARK(BM_CatalogueLoadWithCollidingArticles)
     ->Arg(10000)
     ->Arg(20000)
     ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// n articles of which half hold a clamping thickness outside its range, so
+// that the load refuses them: the first half (0), the last half (1) or none
+// (2). A few anchors are linked to the articles that stay. Refusing a record
+// must cost the same wherever it stands in its file.
+struct RefusedArticles {
+  RefusedArticles(int64_t n, int64_t where) {
+    TDuebelListe duebel;
+    TProduktListe produkte;
+    TMapping_Duebel_Produkt dp;
+    std::vector<Guid> gut;
+    for (int64_t i = 0; i < n; ++i) {
+      TProdukt p = produkte.AddProdukt();
+      const bool refused = (where == 0 && i < n / 2) || (where == 1 && i >= n / 2);
+      p.SetInteger(ProduktId::tfix, refused ? -5 : static_cast<int32_t>(i % 100));
+      p.SetItemName(u"ARTICLE " + velta::platform::Utf8ToUtf16(std::to_string(i)));
+      if (!refused) gut.push_back(p.GUID());
+    }
+    for (int i = 0; i < 100; ++i) {
+      TDuebel d = duebel.AddDuebel();
+      d.SetTyp(dtSpreizKraft);
+      for (const auto& [id, wert] : {std::pair{DuebelId::d, 12.0},
+                                     {DuebelId::do_, 14.0},
+                                     {DuebelId::hef, 80.0},
+                                     {DuebelId::hef_max, 200.0},
+                                     {DuebelId::hmin, 100.0},
+                                     {DuebelId::lf, 80.0},
+                                     {DuebelId::dnom, 12.0}})
+        d.SetDouble(id, wert);
+      d.SetString(DuebelId::scrN_Formel, u"3*HEF");
+      d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
+      dp.Connect(d.GUID(), gut[static_cast<size_t>(i) % gut.size()]);
+    }
+    duebel.SaveTo_File((dir / "Duebel.db").string(), true, u"", false, 0);
+    produkte.SaveTo_File((dir / "Produkte.db").string(), true, u"", false, 0);
+    dp.SaveToFile(dir / "Duebel_Produkte.db");
+  }
+  velta::testing::TempDir dir;
+};
+
+void BM_CatalogueLoadRefusingHalfTheArticles(benchmark::State& state) {
+  const RefusedArticles c(state.range(0), state.range(1));
+  velta::bench::PeakMemory peak;
+  int32_t kept = 0;
+  for (auto _ : state) {
+    // The refusals are reported as a message (here to no one), as in the
+    // program.
+    velta::store::UniSettingsGuard g;
+    velta::store::UseMessageMode([](const std::u16string&, int, int, int) { return 0; });
+    TKatalogAuswahl k;
+    k.LadeKatalog(c.dir.path());
+    kept = k.ProduktListe().Count();
+  }
+  state.counters["articles_kept"] = kept;
+  state.SetLabel(state.range(1) == 0   ? "first half refused"
+                 : state.range(1) == 1 ? "last half refused"
+                                       : "none refused");
+  peak.Report(state);
+}
+BENCHMARK(BM_CatalogueLoadRefusingHalfTheArticles)
+    ->ArgsProduct({{10000, 20000, 40000}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

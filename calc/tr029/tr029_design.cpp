@@ -39,7 +39,7 @@ double Tr029Design::Decisive(Routine routine) {
 
 // ---------------------------------------------------------------- search
 
-int32_t Tr029Design::MaxVerankerungstiefe() const {
+DepthLimitInput Tr029Design::GrenzeEingabe() const {
   DepthLimitInput d;
   d.productHefMax = in_.p.hefmax;
   d.d = in_.p.durchmesser;
@@ -49,8 +49,10 @@ int32_t Tr029Design::MaxVerankerungstiefe() const {
   for (int i = 0; i < kMaxCombinations; ++i) {
     if (in_.l.qy[i] != 0 || in_.l.qz[i] != 0 || in_.l.mx[i] != 0) d.shearOrTorsionLoad = true;
   }
-  return calc::MaxVerankerungstiefe(d, in_.g);
+  return d;
 }
+
+int32_t Tr029Design::MaxVerankerungstiefe() const { return calc::MaxVerankerungstiefe(GrenzeEingabe(), in_.g); }
 
 Tr029Outcome Tr029Design::Berechnung() {
   // The search raises the depth in steps of 1 mm up to a limit that only
@@ -64,16 +66,23 @@ Tr029Outcome Tr029Design::Berechnung() {
   out_.ergebnis.Set(R::Nsdh, in_.nsdh);
   out_.ergebnis.Set(R::Vsdh, in_.vsdh);
   Tr029Outcome o;
-  const int32_t limit = MaxVerankerungstiefe();
+  const DepthLimitInput grenze_eingabe = GrenzeEingabe();
+  const DepthLimit grenze = DepthLimitOf(grenze_eingabe, in_.g);
+  const int32_t limit = grenze.value;
   if (in_.hef == in_.hefmax) {
     // A fixed depth must keep to the same limits as the search: the
-    // anchor's range, the member thickness and the edge limits.
+    // anchor's range, the member thickness and the edge limits. The message
+    // names the limit that refuses it and what that limit allows. (The
+    // program hands a fixed depth over as the anchor's smallest and largest
+    // depth alike: only another list gives the anchor's own range here.)
     o.fixed = true;
-    if (in_.hef < in_.p.hef || in_.hef > limit) {
-      throw ECalculationError("calculation error: the fixed embedment depth h_ef = " + std::to_string(in_.hef) +
-                              " mm lies outside the permitted range from " + std::to_string(in_.p.hef) + " mm to " +
-                              std::to_string(limit) +
-                              " mm (the anchor's depths, the member thickness and the edge distances)");
+    const std::string fest = "calculation error: the fixed embedment depth h_ef = " + std::to_string(in_.hef) + " mm";
+    if (in_.hef > limit) {
+      throw ECalculationError(fest + " is deeper than permitted: " + DepthLimitText(grenze, grenze_eingabe));
+    }
+    if (in_.hef < in_.p.hef) {
+      throw ECalculationError(fest + " is less than the anchor's smallest embedment depth of " +
+                              std::to_string(in_.p.hef) + " mm");
     }
     AlleNachweise(in_.hef);
     o.hef = o.hefmax = in_.hef;

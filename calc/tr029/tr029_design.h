@@ -74,7 +74,8 @@ class Tr029Design {
   Tr029Outcome Berechnung();
   // Every verification once at the depth h_ef.
   void AlleNachweise(int32_t hef);
-  // The largest permitted embedment depth.
+  // What limits the embedment depth, and the largest permitted depth.
+  DepthLimitInput GrenzeEingabe() const;
   int32_t MaxVerankerungstiefe() const;
 
   // Tension.

@@ -8,6 +8,7 @@
 #include "calc/frame/calc_error.h"
 #include "calc/plate/aputils.h"
 #include "objectstore/parser.h"
+#include "platform/number_text.h"
 #include "platform/text.h"
 
 namespace velta::calc {
@@ -141,16 +142,26 @@ SplittingDistances SpaltKennwerteTR029(const SplittingFormulas& f, double hef, d
   return SplittingEvaluator(f).Evaluate(hef, d, h, cMinMember);
 }
 
-int32_t MaxVerankerungstiefe(const DepthLimitInput& in, const GroupData& g) {
+DepthLimit DepthLimitOf(const DepthLimitInput& in, const GroupData& g) {
+  using Cause = DepthLimit::Cause;
   int64_t m = in.productHefMax;
+  DepthLimit r{in.productHefMax, Cause::Product, in.productHefMax};
+  // A limit below the ones before it sets the depth.
+  const auto begrenze = [&](int64_t v, Cause cause, int32_t wert) {
+    if (v < m) {
+      m = v;
+      r.cause = cause;
+      r.causeValue = wert;
+    }
+  };
   if (in.d < 20.0) {
-    m = std::min<int64_t>(m, int64_t{in.dicke} - 30);
+    begrenze(int64_t{in.dicke} - 30, Cause::MemberThickness, in.dicke);
   } else {
     const double t = std::floor(in.dicke - 2.0 * in.d0);
     if (!std::isfinite(t)) {
       throw ECalculationError("calculation error: the drill hole diameter d0 is not a finite number");
     }
-    if (t < static_cast<double>(m)) m = static_cast<int64_t>(std::max(t, -2147483648.0));
+    begrenze(static_cast<int64_t>(std::max(t, -2147483648.0)), Cause::MemberThickness, in.dicke);
   }
   if (in.annexC && in.shearOrTorsionLoad &&
       (TAPUtils::IsDreierGruppe(g.typ) || TAPUtils::IsSechserGruppe(g.typ) || TAPUtils::IsAchterGruppe(g.typ))) {
@@ -158,11 +169,29 @@ int32_t MaxVerankerungstiefe(const DepthLimitInput& in, const GroupData& g) {
       for (int k = 0; k < 4; ++k) {
         const int32_t c = RandabstandV(g, i, k);
         if (c == kMaxInt) continue;
-        m = std::min<int64_t>(m, static_cast<int64_t>(std::floor(c / 10.0)));
+        begrenze(static_cast<int64_t>(std::floor(c / 10.0)), Cause::EdgeDistance, c);
       }
     }
   }
-  return static_cast<int32_t>(std::max<int64_t>(m, -2147483648LL));
+  r.value = static_cast<int32_t>(std::max<int64_t>(m, -2147483648LL));
+  return r;
+}
+
+int32_t MaxVerankerungstiefe(const DepthLimitInput& in, const GroupData& g) { return DepthLimitOf(in, g).value; }
+
+std::string DepthLimitText(const DepthLimit& limit, const DepthLimitInput& in) {
+  const std::string hoechstens = " allows at most " + std::to_string(limit.value) + " mm";
+  switch (limit.cause) {
+    case DepthLimit::Cause::Product:
+      return "the anchor's largest embedment depth is " + std::to_string(limit.value) + " mm";
+    case DepthLimit::Cause::MemberThickness:
+      return "the member thickness h = " + std::to_string(limit.causeValue) + " mm" + hoechstens +
+             (in.d < 20.0 ? " (h - 30 mm)" : " (h - 2 d0, d0 = " + platform::FormatGeneralNumber(in.d0) + " mm)");
+    case DepthLimit::Cause::EdgeDistance:
+      return "the edge distance c = " + std::to_string(limit.causeValue) +
+             " mm of the anchors loaded in shear towards it" + hoechstens + " (c / 10)";
+  }
+  return {};
 }
 
 }  // namespace velta::calc

@@ -101,10 +101,25 @@ struct DepthLimitInput {
   // Whether any of Qy, Qz, Mx of combinations 0..2 is non-zero.
   bool shearOrTorsionLoad = false;
 };
-// The product's largest depth limited by the member thickness (h - 30 for
-// d < 20 mm, else Floor(h - 2 d0)) and, with the edge limits on, for groups of
-// three, six or eight anchors loaded in shear, by a tenth of every edge
-// distance of the anchors that load that edge in shear.
+// The largest permitted embedment depth and what sets it: the anchor's
+// largest depth, the member thickness h (h - 30 for d < 20 mm, else
+// Floor(h - 2 d0)) or the edge distance c of the anchors that load an edge
+// in shear (a tenth of it; with the edge limits on, for groups of three, six
+// or eight anchors loaded in shear). Where two give the same depth the one
+// named first sets it.
+struct DepthLimit {
+  enum class Cause : uint8_t { Product, MemberThickness, EdgeDistance };
+  int32_t value = 0;
+  Cause cause = Cause::Product;
+  int32_t causeValue = 0;  // the anchor's depth, h or c (mm)
+};
+DepthLimit DepthLimitOf(const DepthLimitInput& in, const GroupData& g);
+// The depth of DepthLimitOf.
 int32_t MaxVerankerungstiefe(const DepthLimitInput& in, const GroupData& g);
+// What the limit allows, for a message: "the member thickness h = 200 mm
+// allows at most 170 mm (h - 30 mm)", "the edge distance c = 110 mm ...
+// allows at most 11 mm (c / 10)", "the anchor's largest embedment depth is
+// 160 mm".
+std::string DepthLimitText(const DepthLimit& limit, const DepthLimitInput& in);
 
 }  // namespace velta::calc

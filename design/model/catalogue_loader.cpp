@@ -10,6 +10,7 @@
 #include "design/model/catalogue_ranges.h"
 #include "design/services/shared_folders.h"
 #include "objectstore/property.h"
+#include "objectstore/universal_list.h"
 #include "objectstore/universal_object.h"
 #include "platform/files.h"
 #include "platform/number_format.h"
@@ -77,62 +78,84 @@ std::string NichtEndlich(const store::TUniversalObject& o) {
   return {};
 }
 
-// Loads a list file when it exists; the store reports a failure in its error
-// mode and leaves the list as it was.
-void LadeListe(store::TUniversalList& liste, const std::filesystem::path& datei) {
-  if (!DateiVorhanden(datei)) return;
-  liste.LoadFrom_File(datei.string(), u"", false);
+// Loads a list file when it exists. A file that cannot be read or whose
+// image is damaged is refused whole (its list stays as it was) and added to
+// the report with the store's account of the failure; false then.
+bool LadeListe(store::TUniversalList& liste, const std::filesystem::path& ordner, std::u16string_view name,
+               TKatalogBericht& bericht) {
+  const std::filesystem::path datei = Datei(ordner, name);
+  if (!DateiVorhanden(datei)) return true;
+  std::string grund;
+  try {
+    const std::vector<uint8_t> bytes = platform::ReadFileBytes(datei, store::kMaxImageFileSize);
+    store::UniExceptionModeGuard fehler_werfen;
+    if (liste.LoadImage(bytes, u"", nullptr, store::kMaxImageFileSize) == store::kLoadOk) return true;
+    grund = "the file is no catalogue list";
+  } catch (const store::EUniListError& e) {
+    grund = platform::Utf16ToUtf8(e.Message());
+  } catch (const std::exception& e) {
+    grund = e.what();
+  }
+  // The store's texts end their lines in CR LF.
+  std::erase(grund, '\r');
+  bericht.dateien.emplace_back(name, grund);
+  return false;
 }
 
 // At most this many records are named one by one in a paragraph.
 constexpr size_t kGenannteRecords = 20;
 
 // What becomes of a record: refused for its own values (a number that is not
-// finite, a value outside its range), or left out because records it needs
-// were refused; both empty for a record that stays.
+// finite, a value outside its range), or left out because what it needs was
+// refused or cannot be read; both empty for a record that stays.
 struct TUrteil {
   std::string abgelehnt;
   std::string ausgelassen;
 };
 
-// One paragraph of the message: the file, how many records, why, and the
-// records named in file order (`gruende` holds them last to first).
-std::string Absatz(std::u16string_view datei, const std::vector<std::string>& gruende, const std::string& einer,
-                   const std::string& mehrere, const std::string& warum) {
-  std::string m = "The catalogue file \"" + platform::Utf16ToUtf8(datei) +
-                  "\": " + (gruende.size() == 1 ? einer : std::to_string(gruende.size()) + " " + mehrere) + warum + ":";
-  for (size_t i = 0; i < gruende.size() && i < kGenannteRecords; ++i) m += "\n" + gruende[gruende.size() - 1 - i];
-  if (gruende.size() > kGenannteRecords) {
-    m += "\n... and " + std::to_string(gruende.size() - kGenannteRecords) + " more.";
-  }
+// One paragraph of the details: the file, how many records or entries, why,
+// and each of them in file order.
+std::string Absatz(std::u16string_view datei, const std::vector<std::string>& gruende, size_t anzahl,
+                   const std::string& einer, const std::string& mehrere, const std::string& warum,
+                   const char* art = "catalogue file") {
+  std::string m = std::string("The ") + art + " \"" + platform::Utf16ToUtf8(datei) +
+                  "\": " + (anzahl == 1 ? einer : std::to_string(anzahl) + " " + mehrere) + warum + ":";
+  for (size_t i = 0; i < gruende.size() && i < kGenannteRecords; ++i) m += "\n" + gruende[i];
+  if (anzahl > kGenannteRecords) m += "\n... and " + std::to_string(anzahl - kGenannteRecords) + " more.";
   return m;
 }
 
-// Removes every record of the list that `urteil` refuses or leaves out and
-// adds a paragraph for the file that names each refused record with its
-// reason, and one that names each record left out.
+// Removes, in one pass, every record of the list that `urteil` refuses or
+// leaves out; names each in `namen` and adds a paragraph for the file that
+// gives each refused record with its reason, and one for the records left
+// out. `urteil` sees the list as loaded (indices before any removal).
 template <typename Liste, typename Urteil>
-void Aussortieren(Liste& liste, std::u16string_view datei, std::vector<std::string>& meldungen, Urteil urteil) {
+void Aussortieren(Liste& liste, std::u16string_view datei, TKatalogBericht& bericht, std::vector<std::u16string>& namen,
+                  Urteil urteil) {
+  // The first records of each kind described, all counted.
   std::vector<std::string> abgelehnt, ausgelassen;
-  for (int32_t n = liste.Count() - 1; n >= 0; --n) {
+  size_t anzahl_abgelehnt = 0, anzahl_ausgelassen = 0;
+  liste.DeleteIf([&](int32_t n) {
     const TUrteil u = urteil(liste, n);
-    if (u.abgelehnt.empty() && u.ausgelassen.empty()) continue;
-    const std::string record =
-        "record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*liste.At(n))) + "\": ";
-    if (!u.abgelehnt.empty()) {
-      abgelehnt.push_back(record + u.abgelehnt + ".");
-    } else {
-      ausgelassen.push_back(record + u.ausgelassen + ".");
+    if (u.abgelehnt.empty() && u.ausgelassen.empty()) return false;
+    const std::u16string name = RecordName(*liste.At(n));
+    const bool verweigert = !u.abgelehnt.empty();
+    std::vector<std::string>& gruende = verweigert ? abgelehnt : ausgelassen;
+    ++(verweigert ? anzahl_abgelehnt : anzahl_ausgelassen);
+    if (gruende.size() < kGenannteRecords) {
+      gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(name) +
+                        "\": " + (verweigert ? u.abgelehnt : u.ausgelassen) + ".");
     }
-    liste.Delete(n);
+    namen.push_back(name);
+    return true;
+  });
+  if (anzahl_abgelehnt != 0) {
+    bericht.details.push_back(Absatz(datei, abgelehnt, anzahl_abgelehnt, "one record is", "records are",
+                                     " refused, their values lie outside the ranges the design methods allow"));
   }
-  if (!abgelehnt.empty()) {
-    meldungen.push_back(Absatz(datei, abgelehnt, "one record is", "records are",
-                               " refused, their values lie outside the ranges the design methods allow"));
-  }
-  if (!ausgelassen.empty()) {
-    meldungen.push_back(Absatz(datei, ausgelassen, "one anchor is", "anchors are",
-                               " no longer offered, the records they are linked to were refused"));
+  if (anzahl_ausgelassen != 0) {
+    bericht.details.push_back(Absatz(datei, ausgelassen, anzahl_ausgelassen, "one anchor is", "anchors are",
+                                     " no longer offered, what they are linked to was refused or cannot be read"));
   }
 }
 
@@ -144,26 +167,29 @@ TUrteil EigeneWerte(const store::TUniversalObject& o, Pruefe pruefe) {
   return {f, {}};
 }
 
-// Reports what loading refused, in one message in the store's error mode.
-void Melden(const std::vector<std::string>& meldungen) {
-  if (meldungen.empty()) return;
-  std::string m;
-  for (const std::string& t : meldungen) m += (m.empty() ? "" : "\n\n") + t;
-  store::ReportUniError<store::EUniListReadError>(platform::Utf8ToUtf16(m));
-}
-
-// Loads a link table when its file exists; a damaged file is reported in the
-// store's error mode (a message, or an exception) and leaves the table as it was.
-void LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& datei) {
+// Loads a link table when its file exists. A file that cannot be read or
+// whose frame is damaged is refused whole (the table stays as it was) and
+// added to the report; false then. Entries the table refused alone get a
+// paragraph of the details.
+bool LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& ordner, std::u16string_view name,
+                      TKatalogBericht& bericht) {
+  const std::filesystem::path datei = Datei(ordner, name);
   if (!DateiVorhanden(datei)) {
     tabelle.Clear();
-    return;
+    return true;
   }
   try {
     tabelle.LoadFromFile(datei);
   } catch (const std::exception& e) {
-    store::ReportUniError<store::EUniListReadError>(platform::Utf8ToUtf16(e.what()));
+    bericht.dateien.emplace_back(name, e.what());
+    return false;
   }
+  const RefusedEntries& r = tabelle.Refused();
+  if (!r.Empty()) {
+    bericht.details.push_back(
+        Absatz(name, r.reasons, r.count, "one entry is", "entries are", " refused for holding no GUID", "link table"));
+  }
+  return true;
 }
 
 // The GUIDs of the list's records (the all-zero GUID, which names nothing
@@ -191,6 +217,72 @@ std::u16string OhneAsciiGross(std::u16string s) {
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
   }
   return s;
+}
+
+// The reasons an anchor lacks its articles or rods when every one it is
+// linked to was refused.
+constexpr const char* kArtikelVerweigert = "the articles it is linked to were refused";
+constexpr const char* kStangenVerweigert = "the anchor rods it is linked to were refused";
+
+// One link table of what an anchor needs (its articles, its anchor rods),
+// with the files behind it and whether they could be read.
+struct TVerknuepfungsSchaden {
+  const LinkTable& tabelle;
+  bool tabelle_lesbar;
+  bool liste_lesbar;  // the file of the records the table links to
+  std::u16string_view tabelle_datei;
+  std::u16string_view liste_datei;
+  const char* was;  // "articles", "anchor rods"
+
+  bool Beschaedigt() const { return !tabelle_lesbar || !tabelle.Refused().Empty(); }
+
+  // Why an anchor lacks what this table links it to, when it is for
+  // something refused or damaged; empty when it simply has none (or only
+  // links to records that were never there).
+  std::string Grund(const Guid& duebel, const std::vector<Guid>& links, const TKatalogAuswahl::GuidSet& alle) const {
+    const std::string w(was);
+    if (Verknuepft(links, alle)) return "the " + w + " it is linked to were refused";
+    if (!liste_lesbar && !links.empty()) {
+      return "its " + w + " are in \"" + platform::Utf16ToUtf8(liste_datei) + "\", which cannot be read";
+    }
+    if (!tabelle_lesbar) {
+      return "\"" + platform::Utf16ToUtf8(tabelle_datei) + "\", which links it to its " + w + ", cannot be read";
+    }
+    if (tabelle.Refused().keys.count(duebel) != 0) {
+      return "its entry in \"" + platform::Utf16ToUtf8(tabelle_datei) + "\" holds " + w + " that are no GUID";
+    }
+    if (links.empty() && tabelle.Refused().without_key != 0) {
+      return "it has no entry in \"" + platform::Utf16ToUtf8(tabelle_datei) +
+             "\", where an entry whose key is no GUID was refused";
+    }
+    return {};
+  }
+};
+
+// Names every record of the list that none of the tables links to: after a
+// damaged link entry it may be what that entry held.
+template <typename Liste>
+void Unverknuepfte(const Liste& liste, std::u16string_view datei, std::initializer_list<const LinkTable*> tabellen,
+                   TKatalogBericht& bericht, std::vector<std::u16string>& namen) {
+  TKatalogAuswahl::GuidSet verknuepft;
+  for (const LinkTable* t : tabellen) {
+    for (const auto& [schluessel, werte] : t->Data()) verknuepft.insert(werte.begin(), werte.end());
+  }
+  std::vector<std::string> gruende;
+  size_t anzahl = 0;
+  for (int32_t n = 0; n < liste.Count(); ++n) {
+    if (verknuepft.count(liste.Record(n).GUID()) != 0) continue;
+    const std::u16string name = RecordName(*liste.At(n));
+    namen.push_back(name);
+    ++anzahl;
+    if (gruende.size() < kGenannteRecords) {
+      gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(name) + "\".");
+    }
+  }
+  if (anzahl != 0) {
+    bericht.details.push_back(Absatz(datei, gruende, anzahl, "one record is", "records are",
+                                     " linked to nothing, a damaged link entry may have held them"));
+  }
 }
 
 // The best of the candidates on a clamping thickness (first-wins rule).
@@ -263,50 +355,90 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   FDuebelAnkerstangen.clear();
   FProduktZubehoer.clear();
 
-  std::vector<std::string> meldungen;
-  LadeListe(*FDuebelListe, Datei(ordner, kDuebelDatei));
-  LadeListe(*FZubehoerListe, Datei(ordner, kZubehoerDatei));
-  LadeListe(*FProduktListe, Datei(ordner, kProdukteDatei));
-  LadeVerknuepfung(FMapping_Duebel_Produkt, Datei(ordner, TMapping_Duebel_Produkt::kFileName));
-  LadeVerknuepfung(FMapping_Duebel_Ankerstange, Datei(ordner, TMapping_Duebel_Ankerstange::kFileName));
-  LadeVerknuepfung(FMapping_Produkt_Zubehoerteil, Datei(ordner, TMapping_Produkt_Zubehoerteil::kFileName));
+  FKatalogBericht = {};
+  TKatalogBericht& bericht = FKatalogBericht;
+  const bool duebel_lesbar = LadeListe(*FDuebelListe, ordner, kDuebelDatei, bericht);
+  const bool zubehoer_lesbar = LadeListe(*FZubehoerListe, ordner, kZubehoerDatei, bericht);
+  const bool produkte_lesbar = LadeListe(*FProduktListe, ordner, kProdukteDatei, bericht);
+  bericht.keine_duebel = !duebel_lesbar;
+  const TVerknuepfungsSchaden artikel_links{
+      FMapping_Duebel_Produkt,
+      LadeVerknuepfung(FMapping_Duebel_Produkt, ordner, TMapping_Duebel_Produkt::kFileName, bericht),
+      produkte_lesbar,
+      TMapping_Duebel_Produkt::kFileName,
+      kProdukteDatei,
+      "articles"};
+  const TVerknuepfungsSchaden stangen_links{
+      FMapping_Duebel_Ankerstange,
+      LadeVerknuepfung(FMapping_Duebel_Ankerstange, ordner, TMapping_Duebel_Ankerstange::kFileName, bericht),
+      zubehoer_lesbar,
+      TMapping_Duebel_Ankerstange::kFileName,
+      kZubehoerDatei,
+      "anchor rods"};
+  const bool zubehoer_links_lesbar =
+      LadeVerknuepfung(FMapping_Produkt_Zubehoerteil, ordner, TMapping_Produkt_Zubehoerteil::kFileName, bericht);
   // A record with a number that is not finite or a value outside its range
   // never reaches a design: it is refused alone, named with the value.
   // Articles and rods first, the GUIDs of the whole files gathered before:
-  // an anchor that could be offered with them and no longer is, because
-  // every article or rod it is linked to was refused, is named too. The
-  // anchors' kind, method and steel before the pruning, which reads them;
-  // their other values only of the anchors it keeps (an anchor that cannot
-  // be offered anyway is dropped without a word, whatever its values).
+  // an anchor that could be offered with them, or with what a damaged file
+  // or entry would have held, and no longer is, is named too. The anchors'
+  // kind, method and steel before the pruning, which reads them; their
+  // other values only of the anchors it keeps (an anchor that cannot be
+  // offered anyway is dropped without a word, whatever its values).
   const GuidSet alle_produkte = VorhandeneGuids(*FProduktListe);
   const GuidSet alle_stangen = VorhandeneGuids(*FZubehoerListe);
-  Aussortieren(*FZubehoerListe, kZubehoerDatei, meldungen, [](const TZubehoerListe& l, int32_t n) {
+  Aussortieren(*FZubehoerListe, kZubehoerDatei, bericht, bericht.zubehoer, [](const TZubehoerListe& l, int32_t n) {
     return EigeneWerte(*l.At(n), [&] { return KatalogWertAusserhalb(l.Record(n)); });
   });
-  Aussortieren(*FProduktListe, kProdukteDatei, meldungen, [](const TProduktListe& l, int32_t n) {
+  Aussortieren(*FProduktListe, kProdukteDatei, bericht, bericht.artikel, [](const TProduktListe& l, int32_t n) {
     return EigeneWerte(*l.At(n), [&] { return KatalogWertAusserhalb(l.Record(n)); });
   });
   // The GUIDs of the articles and rods that remain, gathered once.
   const GuidSet produkte = VorhandeneGuids(*FProduktListe);
   const GuidSet stangen = VorhandeneGuids(*FZubehoerListe);
-  Aussortieren(*FDuebelListe, kDuebelDatei, meldungen, [&](const TDuebelListe& l, int32_t n) {
+  Aussortieren(*FDuebelListe, kDuebelDatei, bericht, bericht.duebel, [&](const TDuebelListe& l, int32_t n) {
     const TDuebelLesen d = l.Record(n);
     TUrteil u = EigeneWerte(*l.At(n), [&] { return KatalogArtAusserhalb(d); });
     if (!u.abgelehnt.empty()) return u;
     if (Anbietbar(d, produkte, stangen)) {
       u.abgelehnt = KatalogWertAusserhalb(d);
-    } else if (Anbietbar(d, alle_produkte, alle_stangen)) {
-      const bool artikel = Verknuepft(FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID()), produkte);
-      const bool stange = d.Typ() != dtVerbund || d.Material() == CommonTypes::mtBSt500S ||
-                          Verknuepft(FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID()), stangen);
-      u.ausgelassen = !artikel && !stange ? "the articles and the anchor rods it is linked to were refused"
-                      : !artikel          ? "the articles it is linked to were refused"
-                                          : "the anchor rods it is linked to were refused";
+      return u;
+    }
+    if (d.Typ() != dtSpreizKraft && d.Typ() != dtSpreizWeg && d.Typ() != dtVerbund) return u;
+    // Whether each part the anchor needs is there, or is missing for a
+    // refused record, a file that cannot be read or a damaged entry.
+    const std::vector<Guid> artikel = FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID());
+    const bool hat_artikel = Verknuepft(artikel, produkte);
+    const std::string artikel_grund =
+        hat_artikel ? std::string() : artikel_links.Grund(d.GUID(), artikel, alle_produkte);
+    const bool braucht_stange = d.Typ() == dtVerbund && d.Material() != CommonTypes::mtBSt500S;
+    const std::vector<Guid> staebe = FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID());
+    const bool hat_stange = !braucht_stange || Verknuepft(staebe, stangen);
+    const std::string stangen_grund = hat_stange ? std::string() : stangen_links.Grund(d.GUID(), staebe, alle_stangen);
+    if ((!hat_artikel && artikel_grund.empty()) || (!hat_stange && stangen_grund.empty())) return u;
+    if (artikel_grund == kArtikelVerweigert && stangen_grund == kStangenVerweigert) {
+      u.ausgelassen = "the articles and the anchor rods it is linked to were refused";
+    } else {
+      u.ausgelassen = artikel_grund.empty()   ? stangen_grund
+                      : stangen_grund.empty() ? artikel_grund
+                                              : artikel_grund + "; " + stangen_grund;
     }
     return u;
   });
   PruneDuebel(produkte, stangen);
-  Melden(meldungen);
+  // The articles, rods and accessories that a damaged link entry may have
+  // held: those no link names any more (unless no anchor can be read, which
+  // says it all).
+  if (duebel_lesbar) {
+    if (artikel_links.Beschaedigt()) {
+      Unverknuepfte(*FProduktListe, kProdukteDatei, {&FMapping_Duebel_Produkt}, bericht, bericht.artikel);
+    }
+    if (stangen_links.Beschaedigt() || !zubehoer_links_lesbar || !FMapping_Produkt_Zubehoerteil.Refused().Empty()) {
+      Unverknuepfte(*FZubehoerListe, kZubehoerDatei, {&FMapping_Duebel_Ankerstange, &FMapping_Produkt_Zubehoerteil},
+                    bericht, bericht.zubehoer);
+    }
+  }
+  KatalogBerichtMelden(bericht);
 }
 
 std::vector<TProdukt> TKatalogAuswahl::VerknuepfteProdukte(const TDuebel& d) const {
@@ -347,11 +479,12 @@ void TKatalogAuswahl::LadeProfile() { LadeProfile(KatalogDatenOrdner()); }
 
 void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
   FProfilAuswahl.clear();
-  std::vector<std::string> meldungen;
-  LadeListe(*FProfilListe, Datei(ordner, kProfileDatei));
-  Aussortieren(*FProfilListe, kProfileDatei, meldungen, [](const store::TUniversalList& l, int32_t n) {
-    return EigeneWerte(*l.At(n), [&] { return ProfilWertAusserhalb(*l.At(n)); });
-  });
+  FProfilBericht = {};
+  FProfilBericht.keine_profile = !LadeListe(*FProfilListe, ordner, kProfileDatei, FProfilBericht);
+  Aussortieren(*FProfilListe, kProfileDatei, FProfilBericht, FProfilBericht.profile,
+               [](const store::TUniversalList& l, int32_t n) {
+                 return EigeneWerte(*l.At(n), [&] { return ProfilWertAusserhalb(*l.At(n)); });
+               });
   const platform::UniFormatSettings& fs = platform::UniFormat();
   for (int32_t i = 0; i < FProfilListe->Count(); ++i) {
     store::TUniversalObject* p = FProfilListe->At(i);
@@ -362,7 +495,7 @@ void TKatalogAuswahl::LadeProfile(const std::filesystem::path& ordner) {
     p->SetName(p->Name() + u" (" + AllgemeineZahl(h, fs.DecimalSeparator) + u" x " +
                AllgemeineZahl(b, fs.DecimalSeparator) + u" x " + AllgemeineZahl(t, fs.DecimalSeparator) + u")");
   }
-  Melden(meldungen);
+  KatalogBerichtMelden(FProfilBericht);
 }
 
 void TKatalogAuswahl::FiltereProfile() {

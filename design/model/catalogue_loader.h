@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "design/model/catalogue.h"
+#include "design/model/catalogue_report.h"
 #include "design/model/eingabe.h"
 #include "design/model/ergebnis.h"
 #include "design/model/link_tables.h"
@@ -64,13 +65,19 @@ class TKatalogAuswahl {
 
   // Loads, each when its file exists, "Duebel.db", "Zubehoer.db",
   // "Produkte.db" and the three link tables from the folder, then keeps only
-  // the anchors that can be offered. An existing file that cannot be read is
-  // reported by the object store or raises LinkTableError; the list or table
-  // concerned stays as it was. A record with a number that is not finite or
-  // a value outside its range (catalogue_ranges.h) is refused alone, and an
-  // anchor that could be offered but for refused articles or rods is left
-  // out; all are reported once, at the end, in the store's error mode, in one
-  // message naming the file, each record, the value and its range.
+  // the anchors that can be offered. A file that cannot be read, or whose
+  // frame is damaged, is refused whole and its list or table stays as it
+  // was: an object-store image carries no check of its own, so after a
+  // damaged byte no part of it can be trusted. Within a file that reads, a
+  // record with a number that is not finite or a value outside its range
+  // (catalogue_ranges.h) is refused alone, and so is an entry of a link table
+  // that holds no GUID. Whatever can then no longer be offered is named: the
+  // anchors that could be offered but for a refused file, record or entry
+  // (and, where a damaged entry may have held their links, the anchors,
+  // articles and rods that have none), and the refused articles and rods.
+  // All is reported once, at the end, in the store's error mode: a message
+  // in the interface language with the technical account as its details
+  // (KatalogBericht()).
   void LadeKatalog();
   void LadeKatalog(const std::filesystem::path& daten_ordner);
   // Removes every anchor that cannot be offered (last to first): expansion
@@ -83,7 +90,9 @@ class TKatalogAuswahl {
   bool Anbietbar(const TDuebelLesen& d, const GuidSet& produkte, const GuidSet& stangen) const;
 
   // Loads "Profile.db" when it exists and names every profile
-  // "name (height x width x thickness)" in the user's number format.
+  // "name (height x width x thickness)" in the user's number format. A file
+  // that cannot be read is refused whole, a profile outside its range alone;
+  // both are reported as the catalogue's are (ProfilBericht()).
   void LadeProfile();
   void LadeProfile(const std::filesystem::path& daten_ordner);
   // ProfilAuswahl := the profiles of the input's profile type, in list order.
@@ -125,6 +134,10 @@ class TKatalogAuswahl {
   const std::vector<TZubehoerteil>& ProduktZubehoer() const { return FProduktZubehoer; }
   const std::vector<store::TUniversalObject*>& ProfilAuswahl() const { return FProfilAuswahl; }
 
+  // What the last LadeKatalog and LadeProfile could not take.
+  const TKatalogBericht& KatalogBericht() const { return FKatalogBericht; }
+  const TKatalogBericht& ProfilBericht() const { return FProfilBericht; }
+
  private:
   std::vector<TProdukt> VerknuepfteProdukte(const TDuebel& d) const;
   std::vector<TZubehoerteil> VerknuepfteAnkerstangen(const TDuebel& d) const;
@@ -147,6 +160,8 @@ class TKatalogAuswahl {
 
   TEingabe FEingabe;
   const TErgebnis* FErgebnis = nullptr;
+  TKatalogBericht FKatalogBericht;
+  TKatalogBericht FProfilBericht;
 };
 
 }  // namespace velta::design

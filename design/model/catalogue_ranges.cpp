@@ -212,8 +212,21 @@ std::string KatalogWertAusserhalb(const TDuebelLesen& d) {
   const TDuebelTyp typ = d.Typ();
   if (typ != dtSpreizKraft && typ != dtSpreizWeg && typ != dtVerbund) return {};
   const uint8_t verfahren = d.Bemessungsverfahren() == bvTR029 ? vmTr029 : vmEtag;
-  return Pruefe(o, TKatalogArt::Duebel, &d,
-                [verfahren](const TKatalogWert& w) { return w.verfahren != vmJedes && (w.verfahren & verfahren); });
+  if (std::string f =
+          Pruefe(o, TKatalogArt::Duebel, &d,
+                 [verfahren](const TKatalogWert& w) { return w.verfahren != vmJedes && (w.verfahren & verfahren); });
+      !f.empty()) {
+    return f;
+  }
+  // The depths TR 029 designs between: an approval whose largest depth lies
+  // below its smallest approves none (and a fixed depth would be refused
+  // against an empty range).
+  if (verfahren == vmTr029 && d.hef_max() < d.hef()) {
+    return "the largest embedment depth hef_max (" + std::to_string(DuebelId::hef_max) +
+           ") = " + ZahlText(d.hef_max()) + " mm is less than the smallest, hef (" + std::to_string(DuebelId::hef) +
+           ") = " + ZahlText(d.hef()) + " mm: no depth is approved";
+  }
+  return {};
 }
 
 std::string KatalogWertAusserhalb(const TProduktLesen& p) {

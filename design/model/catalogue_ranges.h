@@ -47,8 +47,9 @@ std::span<const TKatalogWert> KatalogWerte();
 
 // The first value of the record that lies outside its range, as
 // "the value NRks (300) = -5 kN lies outside its range 0 kN <= NRks <= 20000
-// kN", or that is stored as another kind than a number of its row; empty
-// when every value is inside. A value the record lacks reads 0.
+// kN", or that is stored as another kind than a number of its row, or (a
+// TR 029 anchor) a largest embedment depth below the smallest; empty when
+// every value is inside. A value the record lacks reads 0.
 std::string KatalogWertAusserhalb(const TDuebelLesen& duebel);
 // Only the anchor's kind, method and steel (which the pruning of the
 // anchors that cannot be offered reads).

@@ -197,9 +197,7 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const platform::UniFo
     case feTemperaturbereich: e = {text::kFehlerTemperaturbereich, 0}; break;
     case feKeineLasten: e = {text::kFehlerKeineLasten, 0}; break;
     case feFeuerVerfahren: e = {text::kFehlerFeuerVerfahren, 0}; break;
-    case feGammaGNull: e = {text::kFehlerGammaGNull, 0}; break;
     case feGammaQNull: e = {text::kFehlerGammaQNull, 0}; break;
-    case feLastenHebenSichAuf: e = {text::kFehlerLastenHebenSichAuf, 0}; break;
     case feNurDrucklast: e = {text::kFehlerNurDrucklast, 0}; break;
     case fe_hef_min_max: e = {text::kFehlerHefMinMax, 2}; break;
     case fe_tfix_max_Stange: e = {text::kFehlerTfixMaxStange, 1}; break;

@@ -169,12 +169,9 @@ enum TFehler : int32_t {
   // A fire resistance asked of an anchor designed to TR 029, which has no
   // fire design (whatever the catalogue says of the product).
   feFeuerVerfahren,
-  // Characteristic loads whose design loads are all 0 because a partial
-  // factor is 0 (γg with a permanent load, γq with a variable load), or
-  // because the permanent and variable loads cancel in every component.
-  feGammaGNull,
-  feGammaQNull,
-  feLastenHebenSichAuf
+  // Characteristic loads of which no combination the design runs carries
+  // any: only variable loads are set and γq is 0.
+  feGammaQNull
 };
 
 struct TFehlerItem {

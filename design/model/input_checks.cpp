@@ -89,9 +89,34 @@ bool AusserhalbBetonklassen(const TEingabeLesen& e) {
   return k == fkC12_15 || k == fkC16_20;
 }
 
-// All six design loads are 0. With characteristic loads that were set the
-// reason is named: a partial factor of 0 that takes them away, or permanent
-// and variable loads that cancel; otherwise no load was set.
+// The load component k (0 N, 1 V_x, 2 V_y, 3 M_x, 4 M_y, 5 M_z) of load
+// combination i as the design takes it (TBelastung::Kombination of the
+// parameter list): with design values one combination, the design loads;
+// with characteristic loads three, γg·G + γq·Q, 1.0·G + γq·Q and γg·G.
+int32_t AnzahlKombinationen(const TEingabeLesen& e) { return e.LastArt() == laCharakteristisch ? 3 : 1; }
+
+double KombinationsLast(const TEingabeLesen& e, int32_t i, int k) {
+  if (e.LastArt() != laCharakteristisch) return i == 0 ? e.Last_d(k) : 0.0;
+  const double g = e.Last_g(k), q = e.Last_q(k);
+  switch (i) {
+    case 0: return e.gamma_g() * g + e.gamma_q() * q;
+    case 1: return 1.0 * g + e.gamma_q() * q;
+    default: return e.gamma_g() * g;
+  }
+}
+
+// Whether component k is not 0 in some combination the design runs.
+bool Belastet(const TEingabeLesen& e, int k) {
+  for (int32_t i = 0; i < AnzahlKombinationen(e); ++i) {
+    if (KombinationsLast(e, i, k) != 0) return true;
+  }
+  return false;
+}
+
+// No combination the design runs carries a load. With characteristic loads
+// that were set the reason is named: then no permanent load is set (every
+// combination holds 1.0·G or γg·G, and G cancels in none of them), and γq is
+// 0, which takes the variable loads out of every combination.
 void KeineBemessungslast(const TEingabeLesen& e, TFehlerListe& fehler) {
   bool g = false, q = false;
   if (e.LastArt() == laCharakteristisch) {
@@ -100,11 +125,7 @@ void KeineBemessungslast(const TEingabeLesen& e, TFehlerListe& fehler) {
       q = q || e.Last_q(k) != 0;
     }
   }
-  const bool g_null = g && e.gamma_g() == 0;
-  const bool q_null = q && e.gamma_q() == 0;
-  if (g_null) fehler.Add(feGammaGNull);
-  if (q_null) fehler.Add(feGammaQNull);
-  if (!g_null && !q_null) fehler.Add(g || q ? feLastenHebenSichAuf : feKeineLasten);
+  fehler.Add(q && !g && e.gamma_q() == 0 ? feGammaQNull : feKeineLasten);
 }
 
 }  // namespace
@@ -161,10 +182,17 @@ void PruefeEingabe(const TEingabeLesen& e, const TDuebelLesen& duebel, const TPr
     const double v = WertAndererArt(e, b) ? std::numeric_limits<double>::quiet_NaN() : GespeicherterWert(e, b);
     fehler.Add(feEingabeAusserhalb, b.id, v);
   }
-  const double N = e.N_d(), Vx = e.Vx_d(), Vy = e.Vy_d(), Mx = e.Mx_d(), My = e.My_d(), Mz = e.Mz_d();
-  if (N == 0 && Vx == 0 && Vy == 0 && Mx == 0 && My == 0 && Mz == 0) KeineBemessungslast(e, fehler);
-  if (e.DuebelGruppenTyp() == dg_1 && Mz != 0) fehler.Add(feTorsionEinzelduebel);
-  if (e.Abstandsmontage() && !e.Unterfuettert() && (Mx != 0 || My != 0)) fehler.Add(feBiegeAbstandsmontage);
+  // The loads as the design takes them: every combination it runs, so that
+  // a refusal's reason holds for each of them (with characteristic loads a
+  // load that combination 1 cancels or a factor of 0 takes out may remain
+  // in combination 2 or 3).
+  bool belastet = false;
+  for (int k = 0; k < 6; ++k) belastet = belastet || Belastet(e, k);
+  if (!belastet) KeineBemessungslast(e, fehler);
+  if (e.DuebelGruppenTyp() == dg_1 && Belastet(e, 5)) fehler.Add(feTorsionEinzelduebel);
+  if (e.Abstandsmontage() && !e.Unterfuettert() && (Belastet(e, 3) || Belastet(e, 4))) {
+    fehler.Add(feBiegeAbstandsmontage);
+  }
   if (e.AnkerplattenForm() != afRechteck && daten.Duebel != nullptr && AnkerplattenUeberstand(e, *daten.Duebel)) {
     fehler.Add(feAnkerplatteAusserhalb);
   }
@@ -221,7 +249,15 @@ void PruefeErgebnis(const TEingabeLesen& e, const TErgebnis& ergebnis, const TPr
                     const TZubehoerteilLesen& ankerstange, const TDuebelList& dl, TFehlerListe& fehler) {
   if (!ErgebnisEndlich(ergebnis)) fehler.Add(feErgebnisNichtEndlich);
 
-  if (e.N_d() < 0 && e.Vx_d() == 0 && e.Vy_d() == 0 && e.Mx_d() == 0 && e.My_d() == 0 && e.Mz_d() == 0) {
+  // Only compression: in every combination the design runs no tension, no
+  // shear and no moment, and compression in some.
+  bool druck = false, sonst = false;
+  for (int32_t i = 0; i < AnzahlKombinationen(e); ++i) {
+    druck = druck || KombinationsLast(e, i, 0) < 0;
+    sonst = sonst || KombinationsLast(e, i, 0) > 0;
+  }
+  for (int k = 1; k < 6; ++k) sonst = sonst || Belastet(e, k);
+  if (druck && !sonst) {
     double summe = 0;
     for (int32_t i = 0; i < dl.Count(); ++i) summe += dl.GetItem(i).MaxKraft() + dl.GetItem(i).MaxQuerKraft();
     if (summe == 0) fehler.Add(feNurDrucklast);

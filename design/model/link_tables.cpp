@@ -132,9 +132,9 @@ void OhneWiederholung(std::vector<Guid>& list) {
 // the top object whose value is an array give pairs of their name's GUID
 // and the array's strings; other members, other elements and everything
 // nested deeper are skipped. A key given more than once, in one spelling or
-// several, has the values of all its members in file order, each once. The
-// first name or string that is no GUID is kept as the error (the rest is
-// still read, so that a later JSON fault is told first). Nesting deeper than
+// several, has the values of all its members in file order, each once. A
+// name that is no GUID refuses its member, a string that is none refuses
+// itself; both are counted and the first few described. Nesting deeper than
 // the JSON reader takes fails the text, as it does there.
 //
 // A short list is kept free of repeats as it grows; a longer one drops them
@@ -166,7 +166,7 @@ class LinkReader {
 
   bool TooDeep() const { return FTooDeep; }
   bool IsObject() const { return FIsObject; }
-  const std::string& Error() const { return FError; }
+  RefusedEntries Refused() && { return std::move(FRefused); }
   std::map<Guid, std::vector<Guid>> Table() && {
     for (const auto& long_list : FChecked) OhneWiederholung(FTable[long_list.first]);
     return std::move(FTable);
@@ -192,24 +192,28 @@ class LinkReader {
   }
 
   void StartMember() {
-    FInMember = FError.empty();
     FList = nullptr;
     FListChecked = nullptr;
-    if (!FInMember) return;
     const std::optional<Guid> key = ParseGuid(std::string_view(FName));
+    FInMember = key.has_value();
     if (!key) {
-      FError = "the member name \"" + Shown(FName) + "\" is not a GUID";
-      FInMember = false;
+      ++FRefused.without_key;
+      Refuse("the member name \"" + Shown(FName) + "\" is not a GUID");
       return;
     }
     FKey = *key;
   }
 
+  void Refuse(std::string reason) {
+    ++FRefused.count;
+    if (FRefused.reasons.size() < RefusedEntries::kDescribed) FRefused.reasons.push_back(std::move(reason));
+  }
+
   void Value(const std::string& s) {
     const std::optional<Guid> value = ParseGuid(std::string_view(s));
     if (!value) {
-      FError = "the entry \"" + Shown(s) + "\" of \"" + Shown(FName) + "\" is not a GUID";
-      FInMember = false;
+      FRefused.keys.insert(FKey);
+      Refuse("the entry \"" + Shown(s) + "\" of \"" + Shown(FName) + "\" is not a GUID");
       return;
     }
     if (FList == nullptr) FList = &FTable[FKey];
@@ -235,7 +239,7 @@ class LinkReader {
   std::map<Guid, size_t> FChecked;
   std::vector<Guid>* FList = nullptr;
   size_t* FListChecked = nullptr;
-  std::string FError;
+  RefusedEntries FRefused;
 };
 }  // namespace
 
@@ -306,11 +310,11 @@ void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string&
   auto fail = [&](const std::string& why) -> LinkTableError {
     return LinkTableError("The link table \"" + source + "\" cannot be read: " + why);
   };
-  // The text is read as it is unpacked, into a fresh table: a damaged entry
+  // The text is read as it is unpacked, into a fresh table: a damaged frame
   // leaves this one untouched. A failure of the stream is told before one
-  // of the JSON it carried, and one of the JSON before a GUID that is none,
-  // so that the whole stream and its JSON are read even after the first
-  // GUID that is none.
+  // of the JSON it carried; the entries are taken only once the stream's
+  // checksum and the JSON hold, so that an entry is refused alone only
+  // where the bytes around it are as they were written.
   TextSource text(bytes, max_text_bytes);
   LinkReader reader;
   bool parsed = false;
@@ -323,7 +327,7 @@ void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string&
   if (text.OddBytes()) throw fail("the text is not UTF-16 (odd number of bytes)");
   if (!parsed || reader.TooDeep()) throw fail("the text is not valid JSON");
   if (!reader.IsObject()) throw fail("the text is not a JSON object");
-  if (!reader.Error().empty()) throw fail(reader.Error());
+  FRefused = std::move(reader).Refused();
   FData = std::move(reader).Table();
 }
 

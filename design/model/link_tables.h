@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,23 @@ namespace velta::design {
 class LinkTableError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The entries of a link-table file that were not read because they hold no
+// GUID: a member whose name is none (its values go with it), or a value that
+// is none (that value alone).
+struct RefusedEntries {
+  // At most this many are described one by one.
+  static constexpr size_t kDescribed = 20;
+  size_t count = 0;
+  // Members whose name is no GUID: whose links they held is not known.
+  size_t without_key = 0;
+  // The keys that lost a value.
+  std::set<Guid> keys;
+  // The first kDescribed, in file order, as "the entry "B" of "{...}" is not
+  // a GUID".
+  std::vector<std::string> reasons;
+  bool Empty() const { return count == 0; }
 };
 
 class LinkTable {
@@ -47,19 +65,25 @@ class LinkTable {
   // Every key whose list holds the value, each once, in key order.
   std::vector<Guid> Keys(const Guid& value) const;
 
-  void Clear() { FData.clear(); }
+  void Clear() {
+    FData.clear();
+    FRefused = {};
+  }
   bool Empty() const { return FData.empty(); }
   const std::map<Guid, std::vector<Guid>>& Data() const { return FData; }
   bool operator==(const LinkTable& other) const { return FData == other.FData; }
 
-  // A missing file leaves the table empty. A file that cannot be read or is
-  // damaged (not a zlib stream, too large, not UTF-16 JSON text, not an
-  // object, a member name or string element that is not a GUID) throws
-  // LinkTableError and leaves the table as it was. Members whose value is not
-  // an array and array elements that are not strings are skipped; a key given
-  // in several members (one spelling or several) has the values of all of
-  // them. The text is read as it is unpacked and repeated values are dropped
-  // as they come: the memory is that of the table read, whatever the text.
+  // A missing file leaves the table empty. A file that cannot be read or
+  // whose frame is damaged (not a zlib stream or one whose checksum fails,
+  // too large, not UTF-16 JSON text, not an object) throws LinkTableError and
+  // leaves the table as it was: nothing of it can be trusted. Inside an
+  // intact frame an entry that holds no GUID is refused alone (a member name
+  // with its values, an array element by itself) and listed in Refused();
+  // the others load. Members whose value is not an array and array elements
+  // that are not strings are skipped; a key given in several members (one
+  // spelling or several) has the values of all of them. The text is read as
+  // it is unpacked and repeated values are dropped as they come: the memory
+  // is that of the table read, whatever the text.
   void LoadFromFile(const std::filesystem::path& file);
   // The same for the file's bytes; `source` names them in errors.
   void LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes = kMaxTextBytes);
@@ -69,6 +93,9 @@ class LinkTable {
   std::vector<uint8_t> SaveToBytes() const;
   // The JSON text of the table (indenting form).
   std::u16string ToText() const;
+  // What the last load refused (nothing after a failed load, Clear or an
+  // assignment).
+  const RefusedEntries& Refused() const { return FRefused; }
 
  protected:
   // Clears the table and connects every pair of the other (none: empty).
@@ -76,6 +103,7 @@ class LinkTable {
 
  private:
   std::map<Guid, std::vector<Guid>> FData;
+  RefusedEntries FRefused;
 };
 
 // Articles of an anchor type: "Duebel_Produkte.db".

@@ -2,8 +2,12 @@
 
 #include <vector>
 
+#include "design/model/display_texts.h"
 #include "design/model/input_ranges.h"
+#include "design/model/user_message.h"
+#include "language/text_ids.h"
 #include "objectstore/settings.h"
+#include "objectstore/universal_list.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -79,20 +83,66 @@ void LadeStartwerte(TEingabe e) {
   e.SetProfilPositionY(0);
 }
 
-std::u16string UngueltigerWert(const TEingabeLesen& e) {
+namespace {
+
+// The first value that makes opening or saving refuse the record.
+struct TWertFehler {
+  enum Art : uint8_t { keiner, fehlt, andere_art, ausserhalb, keine_zahl };
+  Art art = keiner;
+  const TWertebereich* bereich = nullptr;
+  int32_t id = 0;
+};
+
+TWertFehler ErsterWertFehler(const TEingabeLesen& e) {
   if (!e) return {};
   if (const TWertebereich* b = ErsterWertAusserhalb(e)) {
-    const std::u16string id = platform::Utf8ToUtf16(std::to_string(b->id));
     // A value the design reads and the record lacks is named as missing.
-    if (!WertVorhanden(e, *b)) return u"keinen Wert für " + std::u16string(b->symbol) + u" (Eigenschaft " + id + u")";
-    if (WertAndererArt(e, *b)) {
-      return u"einen Wert anderer Art für " + std::u16string(b->symbol) + u" (Eigenschaft " + id + u")";
-    }
-    return u"einen ungültigen Zahlenwert (Eigenschaft " + id + u": " + AusserhalbText(*b, GespeicherterWert(e, *b)) +
-           u")";
+    if (!WertVorhanden(e, *b)) return {TWertFehler::fehlt, b, b->id};
+    if (WertAndererArt(e, *b)) return {TWertFehler::andere_art, b, b->id};
+    return {TWertFehler::ausserhalb, b, b->id};
   }
-  if (const int32_t id = e.FirstNonFiniteValue(); id >= 0) {
-    return u"einen ungültigen Zahlenwert (Eigenschaft " + platform::Utf8ToUtf16(std::to_string(id)) + u")";
+  if (const int32_t id = e.FirstNonFiniteValue(); id >= 0) return {TWertFehler::keine_zahl, nullptr, id};
+  return {};
+}
+
+std::u16string Zahl(int64_t v) { return platform::Utf8ToUtf16(std::to_string(v)); }
+
+// The name of the file as the messages give it.
+std::u16string DateiName(const std::filesystem::path& datei) { return platform::Utf8ToUtf16(datei.string()); }
+
+}  // namespace
+
+std::u16string UngueltigerWert(const TEingabeLesen& e) {
+  const TWertFehler f = ErsterWertFehler(e);
+  const std::u16string eigenschaft = u"property " + Zahl(f.id) + u": ";
+  switch (f.art) {
+    case TWertFehler::keiner: return {};
+    case TWertFehler::fehlt:
+      return eigenschaft + u"the design reads " + f.bereich->symbol + u", which the record lacks";
+    case TWertFehler::andere_art: return eigenschaft + f.bereich->symbol + u" is stored as another kind than a number";
+    case TWertFehler::ausserhalb: {
+      const platform::UniFormatSettings& s = platform::UniFormat();
+      std::u16string wert = std::u16string(f.bereich->symbol) + u" = " +
+                            platform::FormatGeneralExact(GespeicherterWert(e, *f.bereich), s);
+      if (*f.bereich->einheit != 0) wert += u" " + std::u16string(f.bereich->einheit);
+      return eigenschaft + wert + u" lies outside its range " + BereichText(*f.bereich, s);
+    }
+    case TWertFehler::keine_zahl: return eigenschaft + u"the value is not a finite number";
+  }
+  return {};
+}
+
+std::u16string UngueltigerWertText(const TEingabeLesen& e) {
+  const TWertFehler f = ErsterWertFehler(e);
+  switch (f.art) {
+    case TWertFehler::keiner: return {};
+    case TWertFehler::fehlt: return Meldungstext(text::kProjektWertFehlt, {f.bereich->symbol});
+    case TWertFehler::andere_art: return Meldungstext(text::kProjektWertAndereArt, {f.bereich->symbol});
+    case TWertFehler::ausserhalb:
+      return TToStr::Text(text::kWertAusserhalbBereich).empty()
+                 ? std::u16string()
+                 : AusserhalbText(*f.bereich, GespeicherterWert(e, *f.bereich));
+    case TWertFehler::keine_zahl: return Meldungstext(text::kProjektWertKeineZahl, {f.id});
   }
   return {};
 }
@@ -111,18 +161,38 @@ void TProjekt::ProjektNeu() {
 }
 
 bool TProjekt::ProjektOeffnen(const std::filesystem::path& datei) {
-  auto neu = std::make_unique<TProjektListe>(TProjektListe::Leer{});
-  const std::u16string name = platform::Utf8ToUtf16(datei.string());
-  if (!neu->LoadFrom_File(datei.string(), u"", false)) return false;
-  const TEingabe eingabe = neu->Eingabe();
-  if (!eingabe) {
-    store::ReportUniError<store::EUniListReadError>(u"Die Datei >" + name +
-                                                    u"< enthält keine Projekteingabe und wurde nicht geöffnet.");
+  const std::u16string name = DateiName(datei);
+  using store::EUniListReadError;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = platform::ReadFileBytes(datei, store::kMaxImageFileSize);
+  } catch (const std::exception& e) {
+    MeldeFehler<EUniListReadError>(Meldungstext(text::kProjektUnlesbar, {name}), platform::Utf8ToUtf16(e.what()));
     return false;
   }
+  // The store's own account of a failure becomes the details of the
+  // message, which says in the user's language what happened.
+  auto neu = std::make_unique<TProjektListe>(TProjektListe::Leer{});
+  const auto beschaedigt = [&name](const std::u16string& details) {
+    MeldeFehler<EUniListReadError>(Meldungstext(text::kProjektBeschaedigt, {name}), details);
+    return false;
+  };
+  try {
+    store::UniExceptionModeGuard fehler_werfen;
+    if (neu->LoadImage(bytes, u"", nullptr, store::kMaxImageFileSize) != store::kLoadOk) {
+      return beschaedigt(u"the file is no project list");
+    }
+  } catch (const store::EUniListVersionError& e) {
+    MeldeFehler<store::EUniListVersionError>(Meldungstext(text::kProjektNeuereVersion, {name}), e.Message());
+    return false;
+  } catch (const store::EUniListError& e) {
+    return beschaedigt(e.Message());
+  }
+  const TEingabe eingabe = neu->Eingabe();
+  if (!eingabe) return beschaedigt(u"the file holds no project input (an object of type 0)");
   if (const std::u16string fehler = UngueltigerWert(eingabe); !fehler.empty()) {
-    store::ReportUniError<store::EUniListReadError>(u"Die Datei >" + name + u"< enthält " + fehler +
-                                                    u" und wurde nicht geöffnet.");
+    MeldeFehler<EUniListReadError>(Meldungstext(text::kProjektWertUngueltig, {name, UngueltigerWertText(eingabe)}),
+                                   fehler);
     return false;
   }
   // A value the design does not read may be missing: it starts where a new
@@ -136,19 +206,21 @@ bool TProjekt::ProjektOeffnen(const std::filesystem::path& datei) {
 }
 
 bool TProjekt::ProjektSpeichern(const std::filesystem::path& datei) {
+  const std::u16string name = DateiName(datei);
+  using store::EUniListWriteError;
   // The atomic save would rename over a read-only file: refuse it as the
   // store's own file save does, and keep the file.
   if (store::FileIsReadOnly(datei.string())) {
-    store::ReportUniError<store::EUniListWriteError>(store::U16Format(
-        store::U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."),
-        {platform::Utf8ToUtf16(datei.string())}));
+    MeldeFehler<EUniListWriteError>(
+        Meldungstext(text::kProjektSchreibgeschuetzt, {name}),
+        store::U16Format(
+            store::U16("Die Datei >%s< ist schreibgeschützt vorhanden und kann nicht überschrieben werden."), {name}));
     return false;
   }
   // What opening would refuse is never written: the file on disk stays.
   if (const std::u16string fehler = UngueltigerWert(FEingabe); !fehler.empty()) {
-    store::ReportUniError<store::EUniListWriteError>(u"Das Projekt enthält " + fehler +
-                                                     u" und wurde nicht in die Datei >" +
-                                                     platform::Utf8ToUtf16(datei.string()) + u"< gespeichert.");
+    MeldeFehler<EUniListWriteError>(
+        Meldungstext(text::kProjektWertNichtGespeichert, {name, UngueltigerWertText(FEingabe)}), fehler);
     return false;
   }
   std::vector<uint8_t> image;
@@ -159,9 +231,8 @@ bool TProjekt::ProjektSpeichern(const std::filesystem::path& datei) {
     platform::RemoveStaleTemporaries(datei);
     platform::WriteFileAtomic(datei, image);
   } catch (const std::exception& e) {
-    store::ReportUniError<store::EUniListWriteError>(u"Das Projekt wurde nicht in die Datei >" +
-                                                     platform::Utf8ToUtf16(datei.string()) + u"< gespeichert.\r\n" +
-                                                     platform::Utf8ToUtf16(e.what()));
+    MeldeFehler<EUniListWriteError>(Meldungstext(text::kProjektNichtGespeichert, {name}),
+                                    platform::Utf8ToUtf16(e.what()));
     return false;
   }
   FGeaendert = false;

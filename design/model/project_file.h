@@ -24,11 +24,15 @@ void LadeStartwerte(TEingabe eingabe);
 
 // What makes opening or saving refuse the record: its first value outside
 // its range (input_ranges.h), a value the design reads that the record lacks,
-// or any other stored number that is not finite, as the middle of the
-// message ("einen ungültigen Zahlenwert (Eigenschaft 2: h = -10 mm ...)",
-// "keinen Wert für α_M (Eigenschaft 307)"); empty when the record may be
-// opened and saved.
+// or any other stored number that is not finite, as the technical account
+// ("property 2: h = -10 mm lies outside its range 0 mm < h ≤ 100000 mm",
+// "property 307: the design reads α_M, which the record lacks"); empty when
+// the record may be opened and saved.
 std::u16string UngueltigerWert(const TEingabeLesen& eingabe);
+// The same for the user, in the interface language ("h = -10 mm is outside
+// the allowed range ...", "The value α_M is missing."); empty when the record
+// may be opened and saved or the language library has no text.
+std::u16string UngueltigerWertText(const TEingabeLesen& eingabe);
 
 class TProjekt {
  public:
@@ -57,13 +61,18 @@ class TProjekt {
   // the values with a range that the file lacks and the design does not read
   // get their start values, then the transfer, then Geaendert := False.
   // Otherwise the current project stays as it was and the failure is reported
-  // in the store's error mode (a message and False, or an exception).
+  // in the store's error mode (a message and False, or an exception): the
+  // file cannot be read, is damaged or no project, was saved by a newer
+  // version, or holds a value that cannot be designed, each said in the
+  // interface language with what the user can do, and the store's or the
+  // system's account of the failure as the details (user_message.h).
   bool ProjektOeffnen(const std::filesystem::path& datei);
   // Writes the file; Geaendert is cleared only after a successful write. A
   // record that opening would refuse is refused with the same description of
-  // the value, and the file on disk is not touched. A
-  // failure is reported in the store's error mode (a message and False, or
-  // an exception) and the project stays as it is, still marked as changed.
+  // the value, and the file on disk is not touched. A failure (that, a
+  // read-only file, a write that fails) is reported in the store's error
+  // mode as opening reports its failures, and the project stays as it is,
+  // still marked as changed.
   bool ProjektSpeichern(const std::filesystem::path& datei);
 
  private:

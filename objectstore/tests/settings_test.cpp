@@ -179,6 +179,47 @@ TEST(Settings, HookFailureYieldsZero) {
   EXPECT_EQ(ShowUniMessage(u"m", 3, 3), kResultYes);
 }
 
+// An error with details: the detailed hook shows both apart; without it the
+// plain hook shows the details after the message; in the exception mode the
+// exception carries both.
+TEST(Settings, ErrorsWithDetailsKeepTheDetailsApart) {
+  UniSettingsGuard g;
+  UseMessageMode(nullptr);
+  std::vector<std::u16string> plain;
+  UniSettings().UniMessageHook = [&](const std::u16string& m, int, int, int) {
+    plain.push_back(m);
+    return 1;
+  };
+  ReportUniError(u"Text.", u"detail");
+  ReportUniError(u"Only text.", u"");
+  EXPECT_EQ(plain, (std::vector<std::u16string>{u"Text.\r\n\r\ndetail", u"Only text."}));
+
+  std::vector<std::pair<std::u16string, std::u16string>> detailed;
+  UniSettings().UniDetailedMessageHook = [&](const std::u16string& m, const std::u16string& d, int type, int) {
+    EXPECT_EQ(type, kDlgError);
+    detailed.emplace_back(m, d);
+    return 1;
+  };
+  ReportUniError(u"Text.", u"detail");
+  ReportUniError(u"Only text.", u"");
+  EXPECT_EQ(detailed, (std::vector<std::pair<std::u16string, std::u16string>>{{u"Text.", u"detail"}}));
+  EXPECT_EQ(plain.back(), u"Only text.");
+  UniSettings().UniDetailedMessageHook = [](const std::u16string&, const std::u16string&, int, int) -> int {
+    throw std::runtime_error("x");
+  };
+  EXPECT_EQ(ShowUniMessage(u"m", u"d", kDlgError, kBtnOk), 0);
+
+  UniSettings().UniErrorsAsMessages = false;
+  try {
+    ReportUniError<EUniListReadError>(u"Text.", u"detail");
+    ADD_FAILURE() << "no exception";
+  } catch (const EUniListReadError& e) {
+    EXPECT_EQ(e.Message(), u"Text.");
+    EXPECT_EQ(e.Details(), u"detail");
+    EXPECT_STREQ(e.what(), "Text.\ndetail");
+  }
+}
+
 TEST(Settings, KindNamesWidthsAndSmallHelpers) {
   EXPECT_EQ(GetPropertyKindName(0), u"pkText");
   EXPECT_EQ(GetPropertyKindName(26), u"");

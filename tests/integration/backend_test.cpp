@@ -484,6 +484,52 @@ TEST_F(Backend, EndToEndDesignSaveReopenDesignAgain) {
   }
 }
 
+// Characteristic loads with γg = 0: combination 2 (1.0·G + γq·Q) still
+// carries the permanent loads, and the design takes them: the same
+// utilisations as the design values G (the input check used to refuse it,
+// saying the permanent loads counted as 0).
+TEST_F(Backend, PermanentLoadsWithGammaGZeroAreDesignedInCombinationTwo) {
+  if (!HatPlatecalc()) GTEST_SKIP() << "the plate library is not built";
+#if !defined(VELTA_CALCETAGC_MODULE) || !defined(VELTA_CALCTR029_MODULE)
+  GTEST_SKIP() << "a design library is not built";
+#else
+  for (const std::u16string anker : {u"SAMPLE EA M12", u"SAMPLE BA M12"}) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(anker));
+    TFormBackendMain bemessung;
+    bemessung.SetDuebelGruppe(dg_4);
+    bemessung.SetLastN_d(20000);
+    bemessung.SetLastVx_d(5000);
+    bemessung.SetDuebel(Anker(bemessung, anker));
+    ASSERT_EQ(bemessung.FehlerListe().Count(), 0);
+
+    TFormBackendMain b;
+    b.SetDuebelGruppe(dg_4);
+    b.SetLastArt(laCharakteristisch);
+    b.Setgamma_g(0);
+    b.SetLastN_g(20000);
+    b.SetLastVx_g(5000);
+    b.SetDuebel(Anker(b, anker));
+    ASSERT_EQ(b.FehlerListe().Count(), 0) << static_cast<int>(b.FehlerListe().Items()[0].Fehler);
+    // Combination 1 is 0; the anchors carry combination 2.
+    EXPECT_EQ(b.Eingabe().N_d(), 0);
+    double kraft1 = 0, kraft2 = 0;
+    for (int32_t i = 0; i < b.DuebelList().Count(); ++i) {
+      kraft1 += b.DuebelList().GetItem(i).GetKraft(0);
+      kraft2 += b.DuebelList().GetItem(i).GetKraft(1);
+    }
+    EXPECT_EQ(kraft1, 0);
+    EXPECT_GT(kraft2, 0);
+    const TErgebnis& e = b.Ergebnis();
+    const TErgebnis& d = bemessung.Ergebnis();
+    EXPECT_GT(e.betaN_Max, 0);
+    EXPECT_DOUBLE_EQ(e.betaN_Max, d.betaN_Max);
+    EXPECT_DOUBLE_EQ(e.betaV_Max, d.betaV_Max);
+    EXPECT_DOUBLE_EQ(e.Interaktion, d.Interaktion);
+    EXPECT_EQ(e.hef, d.hef);
+  }
+#endif
+}
+
 // What the record accepts the libraries design, and what they cannot design
 // the record refuses as an input error naming the value, through the real
 // backend and libraries: on the old main R 45 and R 240 ended in a library

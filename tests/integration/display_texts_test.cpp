@@ -78,14 +78,14 @@ TEST_F(DisplayTexts, ErrorMessagesFillTheirNumbersInTheSettingsFormat) {
   EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({feKeinDuebel, 0, 0}, Sep(u'.'))), "No anchor is selected");
   EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({feErgebnisNichtEndlich, 0, 0}, Sep(u'.'))), "Invalid Value");
   // Every kind has a message.
-  for (int32_t k = feKeinDuebel; k <= feLastenHebenSichAuf; ++k) {
+  for (int32_t k = feKeinDuebel; k <= feGammaQNull; ++k) {
     EXPECT_FALSE(TToStr::FehlerItem({static_cast<TFehler>(k), 1, 2}).empty()) << k;
   }
 }
 
 // The messages that name a reason differ from the general ones they replace,
 // in every language: no fire design with TR 029 (not "no fire values"), a
-// partial factor of 0 or loads that cancel (not "no loads set").
+// partial factor γq of 0 (not "no loads set").
 TEST_F(DisplayTexts, MessagesThatNameTheirReasonInEveryLanguage) {
   for (int32_t sprache = 0; sprache < 4; ++sprache) {
     SCOPED_TRACE(sprache);
@@ -95,14 +95,9 @@ TEST_F(DisplayTexts, MessagesThatNameTheirReasonInEveryLanguage) {
     const std::u16string verfahren = TToStr::FehlerItem({feFeuerVerfahren, 0, 0});
     EXPECT_NE(verfahren, feuer);
     EXPECT_NE(verfahren.find(u"TR 029"), std::u16string::npos);
-    const std::u16string g = TToStr::FehlerItem({feGammaGNull, 0, 0});
     const std::u16string q = TToStr::FehlerItem({feGammaQNull, 0, 0});
-    const std::u16string auf = TToStr::FehlerItem({feLastenHebenSichAuf, 0, 0});
-    EXPECT_NE(g.find(u"γg"), std::u16string::npos);
     EXPECT_NE(q.find(u"γq"), std::u16string::npos);
-    EXPECT_NE(auf.find(u"γg · G + γq · Q"), std::u16string::npos);
-    for (const std::u16string& t : {g, q, auf}) EXPECT_NE(t, keine);
-    EXPECT_NE(g, q);
+    EXPECT_NE(q, keine);
   }
 }
 

@@ -210,7 +210,10 @@ TEST_F(Tr029Installed, FailureLeavesTheListAndNamesTheLibrary) {
     FAIL() << "no error";
   } catch (const ECalcLibraryError& e) {
     EXPECT_NE(std::string(e.what()).find(kCalctr029File), std::string::npos) << e.what();
-    EXPECT_NE(e.LibraryMessage().find("fixed embedment depth"), std::string::npos) << e.LibraryMessage();
+    EXPECT_NE(e.LibraryMessage().find("the fixed embedment depth h_ef = 180 mm is deeper than permitted: the member "
+                                      "thickness h = 200 mm allows at most 170 mm (h - 30 mm)"),
+              std::string::npos)
+        << e.LibraryMessage();
   }
   EXPECT_EQ(GeometrieHef(), 180);
   EXPECT_EQ(E(ErgebnisId::MaxAuslastung), 0.0);
@@ -338,6 +341,77 @@ TEST_F(Tr029List, MissingSettingsItemDesignsWithTheEdgeLimits) {
     TGeometrie out(&copy);
     out.LoadGeometrieFromUniList(&copy);
     EXPECT_EQ(out.hefmax(), 45);
+  }
+}
+
+// A fixed depth that a limit refuses is refused naming that limit and what
+// it allows. A group of three in shear towards the left edge at 110 mm may
+// go 11 mm deep: the fixed 110 mm used to be refused as lying "outside the
+// permitted range from 110 mm to 11 mm".
+TEST_F(Tr029List, AFixedDepthIsRefusedNamingTheLimitThatRefusesIt) {
+  TGeometrie g(&list);
+  g.LoadGeometrieFromUniList(&list);
+  g.SetTyp(4);
+  g.Setc1(110);
+  TDuebelList d(&list);
+  d.LoadDuebelListFromUniList(&list);
+  d.NewChildList(g);
+  ASSERT_EQ(d.Count(), 3);
+  for (int32_t k = 0; k < 3; ++k) {
+    d.GetItem(k).SetDPoint({100.0 * k, 0});
+    d.GetItem(k).SetKraft(0, 1000);
+    d.GetItem(k).SetQuerKraft(0, 100);
+    d.GetItem(k).SetQuerKraft_y(0, -100);
+  }
+  TBelastung b(&list);
+  b.LoadBelastungFromUniList(&list);
+  b.SetQy(-300);
+  struct Fall {
+    const char* name;
+    int32_t hef, anchor_hef, anchor_hefmax, dicke;
+    const char* message;  // empty: designed
+  };
+  const Fall faelle[] = {
+      {"the edge distance", 110, 110, 110, 600,
+       "the fixed embedment depth h_ef = 110 mm is deeper than permitted: the edge distance c = 110 mm of the "
+       "anchors loaded in shear towards it allows at most 11 mm (c / 10)"},
+      {"at the edge limit", 11, 11, 11, 600, ""},
+      {"the member thickness", 11, 11, 11, 40,
+       "the fixed embedment depth h_ef = 11 mm is deeper than permitted: the member thickness h = 40 mm allows at "
+       "most 10 mm (h - 30 mm)"},
+      {"the anchor's largest depth", 11, 8, 10, 600,
+       "the fixed embedment depth h_ef = 11 mm is deeper than permitted: the anchor's largest embedment depth is "
+       "10 mm"},
+      {"the anchor's smallest depth", 9, 10, 11, 600,
+       "the fixed embedment depth h_ef = 9 mm is less than the anchor's smallest embedment depth of 10 mm"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    TUniversalList copy{nullptr};
+    ASSERT_EQ(copy.LoadFrom_OleVariant(list.SaveTo_OleVariant(false, u"", 0), u""), 0);
+    TDuebelList dc(&copy);
+    dc.LoadDuebelListFromUniList(&copy);
+    dc.Sethef(f.anchor_hef);
+    dc.Sethefmax(f.anchor_hefmax);
+    TGeometrie gc(&copy);
+    gc.LoadGeometrieFromUniList(&copy);
+    gc.Sethef(f.hef);
+    gc.Sethefmax(f.hef);
+    gc.SetDicke(f.dicke);
+    TProgrammeinstellungen set(&copy);
+    ASSERT_TRUE(set.LoadProgrammeinstellungenFromUniList(&copy));
+    set.SetAnnexC(true);
+    TTR029 calc(&copy);
+    if (*f.message == 0) {
+      EXPECT_EQ(calc.Berechnung().hef, f.hef);
+      continue;
+    }
+    try {
+      calc.Berechnung();
+      ADD_FAILURE() << "designed";
+    } catch (const ECalculationError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("calculation error: ") + f.message);
+    }
   }
 }
 

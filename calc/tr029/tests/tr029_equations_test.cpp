@@ -300,6 +300,90 @@ TEST(Tr029DepthLimit, EdgeLimitsForGroupsInShear) {
   EXPECT_EQ(MaxVerankerungstiefe(in, g), 45);  // Floor(45.5)
 }
 
+// What sets the largest depth, with its value, and the words a refusal of a
+// fixed depth gives it: the anchor's largest depth, the member thickness
+// (both rules) or an edge distance loaded in shear; where two give the same
+// depth the one named first.
+TEST(Tr029DepthLimit, TheLimitNamesWhatSetsIt) {
+  using Cause = DepthLimit::Cause;
+  struct Werte {
+    int32_t product, dicke;
+    double d, d0;
+    int32_t c;  // the loaded edge's distance; 0: no edge limit
+  };
+  struct Case {
+    const char* name;
+    Werte in;
+    DepthLimit expected;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"the product below h - 30",
+       {160, 200, 16, 18, 0},
+       {160, Cause::Product, 160},
+       "the anchor's largest embedment depth is 160 mm"},
+      {"the product equal to h - 30",
+       {160, 190, 16, 18, 0},
+       {160, Cause::Product, 160},
+       "the anchor's largest embedment depth is 160 mm"},
+      {"h - 30 below the product",
+       {161, 190, 16, 18, 0},
+       {160, Cause::MemberThickness, 190},
+       "the member thickness h = 190 mm allows at most 160 mm (h - 30 mm)"},
+      {"h - 2 d0 below the product",
+       {300, 250, 24, 28, 0},
+       {194, Cause::MemberThickness, 250},
+       "the member thickness h = 250 mm allows at most 194 mm (h - 2 d0, d0 = 28 mm)"},
+      {"h - 2 d0 with a fraction",
+       {300, 250, 24, 28.5, 0},
+       {193, Cause::MemberThickness, 250},
+       "the member thickness h = 250 mm allows at most 193 mm (h - 2 d0, d0 = 28.5 mm)"},
+      {"h - 2 d0 from d = 20 mm on",
+       {300, 250, 20, 22, 0},
+       {206, Cause::MemberThickness, 250},
+       "the member thickness h = 250 mm allows at most 206 mm (h - 2 d0, d0 = 22 mm)"},
+      {"h - 30 up to d = 19.9 mm",
+       {300, 250, 19.9, 22, 0},
+       {220, Cause::MemberThickness, 250},
+       "the member thickness h = 250 mm allows at most 220 mm (h - 30 mm)"},
+      {"the edge below both",
+       {200, 400, 12, 14, 450},
+       {45, Cause::EdgeDistance, 450},
+       "the edge distance c = 450 mm of the anchors loaded in shear towards it allows at most 45 mm (c / 10)"},
+      {"an empty range: 11 mm at an edge of 110 mm",
+       {110, 400, 12, 14, 110},
+       {11, Cause::EdgeDistance, 110},
+       "the edge distance c = 110 mm of the anchors loaded in shear towards it allows at most 11 mm (c / 10)"},
+      {"the edge equal to h - 30",
+       {500, 480, 12, 14, 4509},
+       {450, Cause::MemberThickness, 480},
+       "the member thickness h = 480 mm allows at most 450 mm (h - 30 mm)"},
+      {"the edge equal to the product",
+       {450, 600, 12, 14, 4500},
+       {450, Cause::Product, 450},
+       "the anchor's largest embedment depth is 450 mm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroupData g = ThreeAnchors();
+    for (AnchorData& a : g.anchors) a.f[1] = {0, 1000, -1000, 0, 0, 0};
+    g.c[0] = c.in.c;
+    DepthLimitInput in;
+    in.productHefMax = c.in.product;
+    in.dicke = c.in.dicke;
+    in.d = c.in.d;
+    in.d0 = c.in.d0;
+    in.annexC = true;
+    in.shearOrTorsionLoad = c.in.c != 0;
+    const DepthLimit l = DepthLimitOf(in, g);
+    EXPECT_EQ(l.value, c.expected.value);
+    EXPECT_EQ(l.cause, c.expected.cause);
+    EXPECT_EQ(l.causeValue, c.expected.causeValue);
+    EXPECT_EQ(MaxVerankerungstiefe(in, g), c.expected.value);
+    EXPECT_EQ(DepthLimitText(l, in), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace tr029_equations_test
 }  // namespace velta::calc

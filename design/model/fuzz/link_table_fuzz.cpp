@@ -2,9 +2,10 @@
 // LinkTableError, a failed load leaves the table as it was, and a table that
 // loaded writes a file that loads back to the same table. The loader reads
 // the text as it unpacks it; it must read what the whole text, unpacked and
-// parsed at once by the JSON reader, says: the same table or a failure
-// (checked where the text names each key once and holds no raw control
-// characters, which the simple counter of its members needs).
+// parsed at once by the JSON reader, says: the same table with the same
+// entries refused, or a failure (checked where the text names each key once
+// and holds no raw control characters, which the simple counter of its
+// members needs).
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -25,9 +26,11 @@ namespace {
 using namespace velta::design;
 
 // The table the whole text gives (the pairs of each array member, repeats
-// dropped, the first place kept); none for a text that fails. `compare` is
-// cleared where the text is outside what this reference covers.
-std::optional<LinkTable> Reference(std::span<const uint8_t> input, size_t cap, bool& compare) {
+// dropped, the first place kept; a member whose name is no GUID and a string
+// that is none counted in `refused` and left out); none for a text that
+// fails. `compare` is cleared where the text is outside what this reference
+// covers.
+std::optional<LinkTable> Reference(std::span<const uint8_t> input, size_t cap, bool& compare, size_t& refused) {
   std::vector<uint8_t> raw;
   try {
     raw = ZlibInflate(input, cap);
@@ -46,11 +49,17 @@ std::optional<LinkTable> Reference(std::span<const uint8_t> input, size_t cap, b
   for (auto it = doc->begin(); it != doc->end(); ++it) {
     if (!it.value().is_array()) continue;
     const std::optional<Guid> key = ParseGuid(std::string_view(it.key()));
-    if (!key) return std::nullopt;
+    if (!key) {
+      ++refused;
+      continue;
+    }
     for (const nlohmann::ordered_json& e : it.value()) {
       if (!e.is_string()) continue;
       const std::optional<Guid> value = ParseGuid(std::string_view(e.get_ref<const std::string&>()));
-      if (!value) return std::nullopt;
+      if (!value) {
+        ++refused;
+        continue;
+      }
       table.Connect(*key, *value);
     }
   }
@@ -85,8 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     loaded = false;
   }
   bool compare = true;
-  const std::optional<LinkTable> reference = Reference(input, kCap, compare);
-  if (compare && (loaded != reference.has_value() || (loaded && !(table == *reference)))) std::abort();
+  size_t refused = 0;
+  const std::optional<LinkTable> reference = Reference(input, kCap, compare, refused);
+  if (compare &&
+      (loaded != reference.has_value() || (loaded && (!(table == *reference) || table.Refused().count != refused)))) {
+    std::abort();
+  }
   if (!loaded) return 0;
   LinkTable again;
   again.LoadFromBytes(table.SaveToBytes(), "again", 64u << 20);

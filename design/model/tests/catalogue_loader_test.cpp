@@ -9,7 +9,9 @@
 #include <string>
 
 #include "design/model/fuzz/catalogue_container.h"
+#include "design/services/zlib_stream.h"
 #include "objectstore/settings.h"
+#include "platform/files.h"
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
@@ -269,8 +271,8 @@ TEST_F(KatalogFixture, AnchorsLeftOutForRefusedRecordsAreNamed) {
   EXPECT_NE(m.find("record 1 \"ARTIKEL -5\": the value tfix (2004) = -5 mm"), std::string::npos) << m;
   EXPECT_NE(m.find("\"Zubehoer.db\": one record is refused"), std::string::npos) << m;
   EXPECT_NE(m.find("record 1 \"STANGE -160\""), std::string::npos) << m;
-  EXPECT_NE(m.find("The catalogue file \"Duebel.db\": 24 anchors are no longer offered, the records they are "
-                   "linked to were refused:\n"
+  EXPECT_NE(m.find("The catalogue file \"Duebel.db\": 24 anchors are no longer offered, what they are linked to "
+                   "was refused or cannot be read:\n"
                    "record 1 \"VERBUND STANGE\": the anchor rods it is linked to were refused.\n"
                    "record 2 \"VERBUND BEIDES\": the articles and the anchor rods it is linked to were refused.\n"
                    "record 7 \"KRAFT 1\": the articles it is linked to were refused.\n"),
@@ -282,6 +284,216 @@ TEST_F(KatalogFixture, AnchorsLeftOutForRefusedRecordsAreNamed) {
   EXPECT_EQ(m.find("OHNE LINK"), std::string::npos) << m;
   EXPECT_EQ(m.find("KRAFT 19"), std::string::npos) << m;
   EXPECT_EQ(Namen(kat), (std::vector<std::u16string>{u"VERBUND GUT", u"BEWEHRUNG", u"KRAFT GUT"}));
+}
+
+// The bytes of a link-table file holding this JSON text.
+std::vector<uint8_t> LinkDatei(const std::string& json) {
+  std::vector<uint8_t> raw;
+  for (char16_t c : platform::Utf8ToUtf16(json)) {
+    raw.push_back(static_cast<uint8_t>(c & 0xff));
+    raw.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return ZlibCompress(raw);
+}
+
+// A GUID's text with one character that is no hexadecimal digit.
+std::string Beschaedigt(const Guid& g) {
+  std::string t = GuidToString(g);
+  t[5] = 'X';
+  return t;
+}
+
+// An entry of a link table that holds no GUID is refused alone; the
+// anchors that lose what they need through it are named, and so are the
+// articles no link names any more (what the damaged entry held). One
+// damaged anchor GUID used to refuse the whole table: none of the fifteen
+// anchors could be offered, and none was named.
+TEST_F(KatalogFixture, ADamagedLinkEntryRefusesItselfAndNamesWhatIsLost) {
+  std::string json = "{";
+  const auto member = [&json](const std::string& name, const std::vector<std::string>& werte) {
+    json += (json.size() > 1 ? ",\n" : "") + std::string("\"") + name + "\" : [";
+    for (size_t i = 0; i < werte.size(); ++i) json += (i ? ", \"" : "\"") + werte[i] + "\"";
+    json += "]";
+  };
+  std::string anker8;
+  for (int i = 1; i <= 15; ++i) {
+    const std::string nr = std::to_string(i);
+    TDuebel d = Duebel(dtSpreizKraft);
+    d.SetString(DuebelId::KurzBezeichnung, u"ANKER " + platform::Utf8ToUtf16(nr));
+    TProdukt p = Produkt(10);
+    p.SetItemName(u"ARTIKEL " + platform::Utf8ToUtf16(nr));
+    if (i == 8) anker8 = Beschaedigt(d.GUID());
+    member(i == 8 ? anker8 : GuidToString(d.GUID()), {GuidToString(p.GUID())});
+  }
+  // Two articles, the second one's GUID damaged: the anchor stays.
+  TDuebel zwei = Duebel(dtSpreizKraft);
+  zwei.SetString(DuebelId::KurzBezeichnung, u"ANKER 16");
+  TProdukt a16 = Produkt(10), b16 = Produkt(20);
+  a16.SetItemName(u"ARTIKEL 16A");
+  b16.SetItemName(u"ARTIKEL 16B");
+  member(GuidToString(zwei.GUID()), {GuidToString(a16.GUID()), Beschaedigt(b16.GUID())});
+  // Its only article's GUID damaged: the anchor goes.
+  TDuebel eins = Duebel(dtSpreizKraft);
+  eins.SetString(DuebelId::KurzBezeichnung, u"ANKER 17");
+  TProdukt p17 = Produkt(10);
+  p17.SetItemName(u"ARTIKEL 17");
+  member(GuidToString(eins.GUID()), {Beschaedigt(p17.GUID())});
+  json += "}";
+  Schreiben(false);
+  platform::WriteFileAtomic(dir / "Duebel_Produkte.db", LinkDatei(json));
+
+  TKatalogAuswahl kat;
+  const std::vector<std::string> meldungen = MitMeldungen([&] { kat.LadeKatalog(dir.path()); });
+  std::vector<std::u16string> erwartet;
+  for (int i = 1; i <= 16; ++i) {
+    if (i != 8) erwartet.push_back(u"ANKER " + platform::Utf8ToUtf16(std::to_string(i)));
+  }
+  EXPECT_EQ(Namen(kat), erwartet);
+  const TKatalogBericht& b = kat.KatalogBericht();
+  EXPECT_TRUE(b.dateien.empty());
+  EXPECT_FALSE(b.keine_duebel);
+  EXPECT_EQ(b.duebel, (std::vector<std::u16string>{u"ANKER 8", u"ANKER 17"}));
+  EXPECT_EQ(b.artikel, (std::vector<std::u16string>{u"ARTIKEL 8", u"ARTIKEL 16B", u"ARTIKEL 17"}));
+  EXPECT_TRUE(b.zubehoer.empty());
+  // One message; without the language library's texts it is the details.
+  ASSERT_EQ(meldungen.size(), 1u);
+  const std::string& m = meldungen[0];
+  EXPECT_NE(m.find("The link table \"Duebel_Produkte.db\": 3 entries are refused for holding no GUID:\n"
+                   "the member name \"" +
+                   anker8 + "\" is not a GUID\nthe entry \"" + Beschaedigt(b16.GUID()) + "\" of \"" +
+                   GuidToString(zwei.GUID()) + "\" is not a GUID\n"),
+            std::string::npos)
+      << m;
+  EXPECT_NE(m.find("record 8 \"ANKER 8\": it has no entry in \"Duebel_Produkte.db\", where an entry whose key is "
+                   "no GUID was refused."),
+            std::string::npos)
+      << m;
+  EXPECT_NE(m.find("record 17 \"ANKER 17\": its entry in \"Duebel_Produkte.db\" holds articles that are no GUID."),
+            std::string::npos)
+      << m;
+  EXPECT_NE(m.find("The catalogue file \"Produkte.db\": 3 records are linked to nothing, a damaged link entry may "
+                   "have held them:\nrecord 8 \"ARTIKEL 8\".\nrecord 17 \"ARTIKEL 16B\".\nrecord 18 \"ARTIKEL 17\"."),
+            std::string::npos)
+      << m;
+}
+
+// A file that cannot be read, or whose frame is damaged, is refused whole:
+// an object-store image carries no check of its own, so after a damaged
+// byte no part of it can be trusted, and a link table whose zlib stream or
+// JSON fails cannot be read in part. What can then no longer be offered is
+// named; an anchor that could not be offered anyway is not (unless the
+// table that would link it is the one lost).
+TEST_F(KatalogFixture, AFileThatCannotBeReadIsRefusedWholeNamingWhatIsLost) {
+  const auto name = [](auto r, const char16_t* n) {
+    r.SetItemName(n);
+    return r;
+  };
+  const TProdukt p1 = name(Produkt(10), u"P1"), p2 = name(Produkt(10), u"P2"), p3 = name(Produkt(10), u"P3");
+  const TZubehoerteil s1 = name(Stange(160), u"S1"), z1 = name(Stange(20), u"Z1");
+  auto anker = [&](const char16_t* n, TDuebelTyp typ, TMaterial mat, std::vector<Guid> artikel,
+                   std::vector<Guid> stangen) {
+    TDuebel d = Duebel(typ, mat);
+    d.SetString(DuebelId::KurzBezeichnung, n);
+    for (const Guid& g : artikel) dp.Connect(d.GUID(), g);
+    for (const Guid& g : stangen) da.Connect(d.GUID(), g);
+  };
+  anker(u"KRAFT", dtSpreizKraft, CommonTypes::mtVerzinkt_58, {p1.GUID()}, {});
+  anker(u"VERBUND", dtVerbund, CommonTypes::mtVerzinkt_58, {p2.GUID()}, {s1.GUID()});
+  anker(u"BEWEHRUNG", dtVerbund, CommonTypes::mtBSt500S, {p3.GUID()}, {});
+  anker(u"OHNE", dtSpreizKraft, CommonTypes::mtVerzinkt_58, {}, {});
+  pz.Connect(p1.GUID(), z1.GUID());
+  Schreiben();
+  const auto lies = [this](const char* datei) { return platform::ReadFileBytes(dir / datei); };
+  std::vector<uint8_t> gekippt = lies("Duebel.db");
+  gekippt[0] ^= 0x01;  // "WRZL" no longer: taken as an image, whose header fails
+  std::vector<uint8_t> gekuerzt = lies("Duebel.db");
+  gekuerzt.resize(gekuerzt.size() / 2);
+  const std::vector<uint8_t> muell{'d', 'a', 'm', 'a', 'g', 'e', 'd'};
+  std::vector<uint8_t> kein_json = LinkDatei("{ \"a\" : [ }");
+
+  struct Fall {
+    const char* datei;
+    std::vector<uint8_t> bytes;
+    bool keine_duebel;
+    std::vector<std::u16string> duebel, artikel, zubehoer, angeboten;
+    const char* grund;  // in the details
+  };
+  const std::vector<Fall> faelle = {
+      {"Duebel.db", gekippt, true, {}, {}, {}, {}, "keine gültige UniversalListe"},
+      {"Duebel.db", gekuerzt, true, {}, {}, {}, {}, "Packer"},
+      {"Duebel.db", muell, true, {}, {}, {}, {}, "\"Duebel.db\" cannot be read"},
+      {"Produkte.db",
+       muell,
+       false,
+       {u"KRAFT", u"VERBUND", u"BEWEHRUNG"},
+       {},
+       {},
+       {},
+       "its articles are in \"Produkte.db\", which cannot be read"},
+      {"Zubehoer.db",
+       muell,
+       false,
+       {u"VERBUND"},
+       {},
+       {},
+       {u"KRAFT", u"BEWEHRUNG"},
+       "its anchor rods are in \"Zubehoer.db\", which cannot be read"},
+      {"Duebel_Produkte.db",
+       muell,
+       false,
+       {u"KRAFT", u"VERBUND", u"BEWEHRUNG", u"OHNE"},
+       {u"P1", u"P2", u"P3"},
+       {},
+       {},
+       "\"Duebel_Produkte.db\", which links it to its articles, cannot be read"},
+      {"Duebel_Produkte.db",
+       kein_json,
+       false,
+       {u"KRAFT", u"VERBUND", u"BEWEHRUNG", u"OHNE"},
+       {u"P1", u"P2", u"P3"},
+       {},
+       {},
+       "not valid JSON"},
+      {"Duebel_Ankerstange.db",
+       muell,
+       false,
+       {u"VERBUND"},
+       {},
+       {u"S1"},
+       {u"KRAFT", u"BEWEHRUNG"},
+       "\"Duebel_Ankerstange.db\", which links it to its anchor rods, cannot be read"},
+      {"Produkte_Zubehoer.db",
+       muell,
+       false,
+       {},
+       {},
+       {u"Z1"},
+       {u"KRAFT", u"VERBUND", u"BEWEHRUNG"},
+       "\"Produkte_Zubehoer.db\" cannot be read"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(std::string(f.datei) + ", " + f.grund);
+    const std::vector<uint8_t> gut = lies(f.datei);
+    platform::WriteFileAtomic(dir / f.datei, f.bytes);
+    TKatalogAuswahl kat;
+    const std::vector<std::string> meldungen = MitMeldungen([&] { kat.LadeKatalog(dir.path()); });
+    platform::WriteFileAtomic(dir / f.datei, gut);
+    const TKatalogBericht& b = kat.KatalogBericht();
+    ASSERT_EQ(b.dateien.size(), 1u);
+    EXPECT_EQ(b.dateien[0].first, platform::Utf8ToUtf16(f.datei));
+    EXPECT_EQ(b.keine_duebel, f.keine_duebel);
+    EXPECT_EQ(b.duebel, f.duebel);
+    EXPECT_EQ(b.artikel, f.artikel);
+    EXPECT_EQ(b.zubehoer, f.zubehoer);
+    EXPECT_EQ(Namen(kat), f.angeboten);
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_NE(meldungen[0].find(f.grund), std::string::npos) << meldungen[0];
+    // In the exception mode the same report is raised.
+    platform::WriteFileAtomic(dir / f.datei, f.bytes);
+    TKatalogAuswahl kat2;
+    EXPECT_THROW(kat2.LadeKatalog(dir.path()), store::EUniListReadError);
+    platform::WriteFileAtomic(dir / f.datei, gut);
+  }
 }
 
 TEST_F(KatalogFixture, AFifoInPlaceOfACatalogueFileIsReportedAtOnce) {
@@ -594,6 +806,14 @@ TEST_F(KatalogFixture, ARecordWithAValueOutsideItsRangeIsRefusedNamingProductVal
          d.SetDouble(DuebelId::TauRk_cr_40_24, 1e6);
        },
        "TauRk_cr_40_24 (307) = 1000000 N/mm2"},
+      // The fixed depth was refused against the empty range "(80 mm - 50 mm)".
+      {"a largest depth below the smallest (TR 029)", "Duebel.db",
+       [](TDuebel& d, TProdukt&, TZubehoerteil&) {
+         d.SetBemessungsverfahren(bvTR029);
+         d.SetDouble(DuebelId::hef_max, 50);
+       },
+       "the largest embedment depth hef_max (201) = 50 mm is less than the smallest, hef (200) = 80 mm: no depth is "
+       "approved"},
       {"a design method that does not exist (read as ETAG 001 Annex C)", "Duebel.db",
        [](TDuebel& d, TProdukt&, TZubehoerteil&) { d.SetInteger(DuebelId::Bemessungsverfahren, 7); },
        "Bemessungsverfahren (4) = 7"},

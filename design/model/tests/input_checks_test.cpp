@@ -38,20 +38,24 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
   const std::vector<Row> rows = {
       {"valid input", [](EingabeUndListe&) {}, {}},
       {"no loads", [](EingabeUndListe& f) { f.e.SetN_d(0); }, {{feKeineLasten, 0, 0}}},
-      // Characteristic loads whose design loads are all 0: the reason is named.
+      // Characteristic loads are designed in three combinations, γg·G + γq·Q,
+      // 1.0·G + γq·Q and γg·G: a refusal holds for every one of them, and a
+      // load any of them carries is designed.
       {"characteristic loads, none set",
        [](EingabeUndListe& f) {
          f.e.SetLastArt(laCharakteristisch);
          f.e.SetN_d(0);
        },
        {{feKeineLasten, 0, 0}}},
-      {"gamma_g 0 with only a permanent load",
+      // Combination 2 carries 1.0·G = 10 kN (it used to be refused: "the
+      // permanent loads count as 0").
+      {"gamma_g 0 with only a permanent load: designed with combination 2",
        [](EingabeUndListe& f) {
          f.e.SetLastArt(laCharakteristisch);
          f.e.Setgamma_g(0);
          f.e.SetN_g(10000);
        },
-       {{feGammaGNull, 0, 0}}},
+       {}},
       {"gamma_q 0 with only a variable load",
        [](EingabeUndListe& f) {
          f.e.SetLastArt(laCharakteristisch);
@@ -59,7 +63,7 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
          f.e.SetLast_q(2, 5000);
        },
        {{feGammaQNull, 0, 0}}},
-      {"both factors 0 with both kinds of load",
+      {"both factors 0 with both kinds of load: designed with combination 2",
        [](EingabeUndListe& f) {
          f.e.SetLastArt(laCharakteristisch);
          f.e.Setgamma_g(0);
@@ -67,8 +71,8 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
          f.e.SetN_g(10000);
          f.e.SetLast_q(1, 5000);
        },
-       {{feGammaGNull, 0, 0}, {feGammaQNull, 0, 0}}},
-      {"gamma_g 0 with a permanent and a variable load: designed with the variable one",
+       {}},
+      {"gamma_g 0 with a permanent and a variable load: designed",
        [](EingabeUndListe& f) {
          f.e.SetLastArt(laCharakteristisch);
          f.e.Setgamma_g(0);
@@ -76,8 +80,10 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
          f.e.SetN_q(2000);
        },
        {}},
-      // 1.5 * 9000 + 1.35 * (-10000) = 0 in the only component set.
-      {"permanent and variable loads that cancel",
+      // 1.5 * 9000 + 1.5 * (-9000) = 0 in combination 1; combination 2 holds
+      // -9000 + 13500 = 4500 N, combination 3 -13500 N (it used to be refused:
+      // "the loads cancel out").
+      {"permanent and variable loads that cancel in combination 1: designed",
        [](EingabeUndListe& f) {
          f.e.SetLastArt(laCharakteristisch);
          f.e.Setgamma_g(1.5);
@@ -85,7 +91,46 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
          f.e.SetN_g(-9000);
          f.e.SetN_q(9000);
        },
-       {{feLastenHebenSichAuf, 0, 0}}},
+       {}},
+      // Combination 1 holds no torsion, combinations 2 and 3 do.
+      {"torsion on a single anchor that cancels in combination 1",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.Setgamma_g(1.5);
+         f.e.Setgamma_q(1.5);
+         f.e.SetN_g(5000);
+         f.e.SetLast_g(5, -9000);
+         f.e.SetLast_q(5, 9000);
+       },
+       {{feTorsionEinzelduebel, 0, 0}}},
+      {"torsion on a single anchor in combination 2 only",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.Setgamma_g(0);
+         f.e.SetLast_g(5, 1000);
+       },
+       {{feTorsionEinzelduebel, 0, 0}}},
+      {"bending with stand-off in combination 2 only",
+       [](EingabeUndListe& f) {
+         f.e.SetAbstandsmontage(true);
+         f.e.Sete1(10);
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.Setgamma_g(0);
+         f.e.SetN_q(3000);
+         f.e.SetLast_g(4, 2000);
+       },
+       {{feBiegeAbstandsmontage, 0, 0}}},
+      // With design values only combination 1 exists: the characteristic
+      // values the record still holds do not count.
+      {"design values ignore the characteristic values kept",
+       [](EingabeUndListe& f) {
+         f.e.SetLastArt(laCharakteristisch);
+         f.e.SetLast_g(5, 1000);
+         f.e.SetLastArt(laBemessung);
+         f.e.SetMz_d(0);
+         f.e.SetN_d(5000);
+       },
+       {}},
       {"torsion on a single anchor", [](EingabeUndListe& f) { f.e.SetMz_d(1); }, {{feTorsionEinzelduebel, 0, 0}}},
       {"bending with stand-off",
        [](EingabeUndListe& f) {
@@ -262,6 +307,61 @@ TEST(PruefeEingabe, SlottedHoleOfAnchorTwoOnly) {
   f.Pruefe();
   ASSERT_EQ(f.fehler.Count(), 1);
   EXPECT_EQ(f.fehler.Items()[0].Fehler, feDuebelAusserhalb);
+}
+
+// "Only compression" holds for every combination the design runs: with
+// characteristic loads a compression in combination 1 may come with tension
+// in combination 2, and a compression only combination 2 carries is still
+// only compression.
+TEST(PruefeErgebnis, OnlyCompressionInEveryCombination) {
+  struct Fall {
+    const char* name;
+    std::function<void(TEingabe)> setze;
+    bool nur_druck;
+  };
+  const std::vector<Fall> faelle = {
+      {"design compression", [](TEingabe e) { e.SetN_d(-5000); }, true},
+      {"design compression with a shear",
+       [](TEingabe e) {
+         e.SetN_d(-5000);
+         e.SetVy_d(1);
+       },
+       false},
+      // 0, -5000 and 0 N.
+      {"permanent compression with gamma_g 0",
+       [](TEingabe e) {
+         e.SetLastArt(laCharakteristisch);
+         e.Setgamma_g(0);
+         e.SetN_g(-5000);
+       },
+       true},
+      // -6750 + 6000 = -750 N, -5000 + 6000 = 1000 N, -6750 N.
+      {"compression in combination 1, tension in combination 2",
+       [](TEingabe e) {
+         e.SetLastArt(laCharakteristisch);
+         e.SetN_g(-5000);
+         e.SetN_q(4000);
+       },
+       false},
+      {"characteristic compression with a moment in combination 2 only",
+       [](TEingabe e) {
+         e.SetLastArt(laCharakteristisch);
+         e.Setgamma_g(0);
+         e.SetN_q(-5000);
+         e.SetLast_g(3, 100);
+       },
+       false},
+  };
+  for (const Fall& f : faelle) {
+    EingabeUndListe l;
+    f.setze(l.e);
+    TErgebnis r;
+    r.hef = 110;
+    PruefeErgebnis(l.e, r, TProdukt(), TZubehoerteil(), l.dl, l.fehler);
+    const std::vector<Eintrag> erwartet =
+        f.nur_druck ? std::vector<Eintrag>{{feNurDrucklast, 0, 0}} : std::vector<Eintrag>{};
+    EXPECT_EQ(Items(l.fehler), erwartet) << f.name;
+  }
 }
 
 TEST(PruefeErgebnis, CompressionClampingAndNonFiniteResults) {

@@ -266,15 +266,11 @@ TEST_F(InputRanges, SaveRefusesWhatOpeningRefusesAndKeepsTheFile) {
     ASSERT_EQ(meldungen.size(), 1u);
     const std::string beim_oeffnen = meldungen.back();
     EXPECT_EQ(ErsterWertAusserhalb(q.Eingabe()), nullptr);
-    // The same description of the value in both messages.
-    const auto mitte = [](const std::string& m) {
-      const size_t a = m.find("einen ungültigen Zahlenwert");
-      const size_t b = m.find(") und wurde nicht");
-      return a == std::string::npos || b == std::string::npos ? std::string() : m.substr(a, b - a);
-    };
-    EXPECT_FALSE(mitte(beim_speichern).empty()) << beim_speichern;
-    EXPECT_EQ(mitte(beim_speichern), mitte(beim_oeffnen)) << beim_speichern << "\n" << beim_oeffnen;
-    EXPECT_NE(beim_oeffnen.find("Eigenschaft " + std::to_string(s.id) + ":"), std::string::npos) << beim_oeffnen;
+    // The same description of the value in both messages (without the
+    // language library's texts the message is its technical details).
+    EXPECT_EQ(beim_speichern, beim_oeffnen);
+    EXPECT_EQ(beim_oeffnen.rfind("property " + std::to_string(s.id) + ": ", 0), 0u) << beim_oeffnen;
+    EXPECT_NE(beim_oeffnen.find(" lies outside its range "), std::string::npos) << beim_oeffnen;
 
     // Back to a value inside the range: saved and reopened unchanged.
     const TWertebereich* b = Wertebereich(s.id);
@@ -496,17 +492,15 @@ TEST_F(InputRanges, AFileThatLacksAValueOpensExactlyWhenTheDesignDoesNotReadIt) 
       EXPECT_EQ(offen, !genutzt);
       if (genutzt) {
         ASSERT_EQ(meldungen.size(), 1u);
-        EXPECT_NE(meldungen[0].find("keinen Wert für " + platform::Utf16ToUtf8(b->symbol) + " (Eigenschaft " +
-                                    std::to_string(f.id) + ")"),
-                  std::string::npos)
-            << meldungen[0];
+        EXPECT_EQ(meldungen[0], "property " + std::to_string(f.id) + ": the design reads " +
+                                    platform::Utf16ToUtf8(b->symbol) + ", which the record lacks");
         EXPECT_EQ(q.Eingabe().h(), 333);
         // Saving the record refuses it with the same words.
         meldungen.clear();
         p.SetGeaendert(true);
         EXPECT_FALSE(p.ProjektSpeichern(dir / "nicht.vpj"));
         ASSERT_EQ(meldungen.size(), 1u);
-        EXPECT_NE(meldungen[0].find("keinen Wert für"), std::string::npos) << meldungen[0];
+        EXPECT_NE(meldungen[0].find(", which the record lacks"), std::string::npos) << meldungen[0];
         EXPECT_FALSE(std::filesystem::exists(dir / "nicht.vpj"));
         continue;
       }
@@ -560,10 +554,8 @@ TEST_F(InputRanges, AValueOfAnotherKindIsRefusedNamingIt) {
     meldungen.clear();
     EXPECT_FALSE(q.ProjektOeffnen(datei));
     ASSERT_EQ(meldungen.size(), 1u);
-    EXPECT_NE(meldungen[0].find("einen Wert anderer Art für " + platform::Utf16ToUtf8(b->symbol) + " (Eigenschaft " +
-                                std::to_string(id) + ")"),
-              std::string::npos)
-        << meldungen[0];
+    EXPECT_EQ(meldungen[0], "property " + std::to_string(id) + ": " + platform::Utf16ToUtf8(b->symbol) +
+                                " is stored as another kind than a number");
     testing::EingabeUndListe f;
     f.e.UniObject()->ShortProps()->Remove_ByID(id);
     f.e.SetString(id, u"0");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 #include "design/services/json_text.h"
@@ -254,12 +255,10 @@ TEST(LinkTables, ACharacterSplitBetweenTwoPiecesOfTheTextReadsWhole) {
   const std::string text =
       head + std::string(32767 - head.size() - member.size(), 'a') + member + "\xF0\x9F\x98\x80x\"]}";
   TMapping_Duebel_Produkt t;
-  try {
-    t.LoadFromBytes(FileBytes(text), "split");
-    ADD_FAILURE() << "no error";
-  } catch (const LinkTableError& e) {
-    EXPECT_NE(std::string(e.what()).find("the entry \"\xF0\x9F\x98\x80x\""), std::string::npos) << e.what();
-  }
+  t.LoadFromBytes(FileBytes(text), "split");
+  ASSERT_EQ(t.Refused().reasons.size(), 1u);
+  EXPECT_NE(t.Refused().reasons[0].find("the entry \"\xF0\x9F\x98\x80x\""), std::string::npos)
+      << t.Refused().reasons[0];
 }
 
 TEST(LinkTables, DamagedFileFailsAsAWholeAndKeepsTheTable) {
@@ -286,13 +285,9 @@ TEST(LinkTables, DamagedFileFailsAsAWholeAndKeepsTheTable) {
       {"odd text", odd_text, "odd number of bytes"},
       {"not JSON", FileBytes("{ \"a\" : [ }"), "not valid JSON"},
       {"not an object", FileBytes("[]"), "not a JSON object"},
-      {"bad key after good pairs",
-       FileBytes(R"({"{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000B}"],
-                     "{XYZ}" : ["{00000000-0000-0000-0000-00000000000B}"]})"),
-       "member name \"{XYZ}\" is not a GUID"},
-      {"bad element after good ones",
-       FileBytes(R"({"{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000B}", "B"]})"),
-       "entry \"B\""},
+      // A damaged entry inside a frame that is itself damaged.
+      {"bad key in a text that is no JSON", FileBytes(R"({"{XYZ}" : ["{00000000-0000-0000-0000-00000000000B}"], )"),
+       "not valid JSON"},
   };
   const fs::path file = inst.path() / "Duebel_Produkte.db";
   for (const Case& c : cases) {
@@ -315,6 +310,112 @@ TEST(LinkTables, DamagedFileFailsAsAWholeAndKeepsTheTable) {
   fs::create_directory(file);
   TMapping_Duebel_Produkt t;
   EXPECT_THROW(t.LoadFromFile(file), LinkTableError);
+}
+
+// Inside an intact frame (the zlib stream's checksum and the JSON hold) an
+// entry that holds no GUID is refused alone: a member name with its values,
+// an array element by itself. The others load, and what was refused is
+// listed: one damaged anchor GUID used to cost every anchor its articles.
+TEST(LinkTables, AnEntryThatHoldsNoGuidIsRefusedAlone) {
+  struct Case {
+    const char* what;
+    std::string json;
+    TMapping_Duebel_Produkt expected;
+    size_t count, without_key;
+    std::set<Guid> keys;
+    std::vector<std::string> reasons;
+  };
+  std::vector<Guid> anker, artikel;
+  for (int i = 0; i < 15; ++i) {
+    anker.push_back(NewGuid());
+    artikel.push_back(NewGuid());
+  }
+  // Fifteen anchors, each with its article; the eighth anchor's name
+  // damaged in one character.
+  std::string fifteen = "{";
+  TMapping_Duebel_Produkt fourteen;
+  std::string damaged_name;
+  for (size_t i = 0; i < anker.size(); ++i) {
+    std::string name = GuidToString(anker[i]);
+    if (i == 7) {
+      name[5] = 'X';
+      damaged_name = name;
+    } else {
+      fourteen.Connect(anker[i], artikel[i]);
+    }
+    fifteen += (i ? "," : "") + std::string("\"") + name + "\" : [\"" + GuidToString(artikel[i]) + "\"]";
+  }
+  fifteen += "}";
+  TMapping_Duebel_Produkt a_b_d;
+  a_b_d.Connect(kA, kB);
+  a_b_d.Connect(kA, kD);
+  TMapping_Duebel_Produkt a_b;
+  a_b.Connect(kA, kB);
+  std::vector<Case> cases = {
+      {"a damaged anchor GUID among fifteen",
+       fifteen,
+       fourteen,
+       1,
+       1,
+       {},
+       {"the member name \"" + damaged_name + "\" is not a GUID"}},
+      {"a bad element between good ones",
+       R"({"{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000B}", "B",
+                                                   "{D0000000-0000-0000-0000-000000000000}"]})",
+       a_b_d,
+       1,
+       0,
+       {kA},
+       {"the entry \"B\" of \"{00000000-0000-0000-0000-00000000000A}\" is not a GUID"}},
+      {"a bad key after good pairs",
+       R"({"{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000B}"],
+           "{XYZ}" : ["{00000000-0000-0000-0000-00000000000B}", "no GUID either"]})",
+       a_b,
+       1,
+       1,
+       {},
+       {"the member name \"{XYZ}\" is not a GUID"}},
+      {"a key whose only value is bad does not exist",
+       R"({"{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000B}"],
+           "{C0FFEE00-1234-4ABC-8DEF-0123456789AB}" : ["{C0FFEE00-1234-4ABC-8DEF-0123456789A}"]})",
+       a_b,
+       1,
+       0,
+       {kC},
+       {"the entry \"{C0FFEE00-1234-4ABC-8DEF-0123456789A}\" of \"{C0FFEE00-1234-4ABC-8DEF-0123456789AB}\" is "
+        "not a GUID"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMapping_Duebel_Produkt t;
+    t.LoadFromBytes(FileBytes(c.json), "test");
+    EXPECT_EQ(t, c.expected);
+    EXPECT_EQ(t.Refused().count, c.count);
+    EXPECT_EQ(t.Refused().without_key, c.without_key);
+    EXPECT_EQ(t.Refused().keys, c.keys);
+    EXPECT_EQ(t.Refused().reasons, c.reasons);
+  }
+  // Many bad entries: all counted, the first few described, every key kept.
+  std::string many = "{";
+  for (int i = 0; i < 100; ++i) {
+    many += (i ? "," : "") + std::string("\"") + GuidToString(anker[static_cast<size_t>(i % 15)]) + "\" : [\"x" +
+            std::to_string(i) + "\"]";
+  }
+  many += "}";
+  TMapping_Duebel_Produkt t;
+  t.LoadFromBytes(FileBytes(many), "many");
+  EXPECT_TRUE(t.Empty());
+  EXPECT_EQ(t.Refused().count, 100u);
+  EXPECT_EQ(t.Refused().keys.size(), 15u);
+  ASSERT_EQ(t.Refused().reasons.size(), RefusedEntries::kDescribed);
+  EXPECT_NE(t.Refused().reasons.back().find("\"x19\""), std::string::npos);
+  // A good load after it, and Clear, forget what was refused.
+  t.LoadFromBytes(
+      FileBytes(R"({"{00000000-0000-0000-0000-00000000000A}" : ["{00000000-0000-0000-0000-00000000000B}"]})"), "good");
+  EXPECT_TRUE(t.Refused().Empty());
+  t.LoadFromBytes(FileBytes(many), "many");
+  t.Clear();
+  EXPECT_TRUE(t.Refused().Empty());
 }
 
 TEST(LinkTables, InflateIsCapped) {

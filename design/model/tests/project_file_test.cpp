@@ -285,6 +285,58 @@ TEST_F(ProjektTest, FailedOpenKeepsTheCurrentProject) {
   EXPECT_EQ(p.Eingabe().h(), h);
 }
 
+// A project that cannot be opened is refused with the kind of its failure
+// and the store's or the system's account of it (the details of the message,
+// which is the whole message without the language library's texts).
+TEST_F(ProjektTest, AFailedOpenCarriesItsKindAndTheAccountOfTheFailure) {
+  TProjekt quelle;
+  const auto gut = dir / "gut.vpj";
+  ASSERT_TRUE(quelle.ProjektSpeichern(gut));
+  std::ifstream in(gut, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  const auto schreibe = [this](const char* name, const std::vector<char>& b) {
+    std::ofstream(dir / name, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+    return dir / name;
+  };
+  std::vector<char> ueberschrieben = bytes;
+  for (size_t i = 8; i < 32 && i < ueberschrieben.size(); ++i) ueberschrieben[i] = '\xFF';
+  std::vector<char> neuer;
+  {
+    std::vector<uint8_t> bild;
+    ASSERT_TRUE(quelle.ProjektListe().SaveTo_ExternMemoryStream(bild, false, u"", 0));
+    bild[10] = 18;
+    neuer.assign(bild.begin(), bild.end());
+  }
+  store::UniSettings().UniErrorsAsMessages = false;
+  struct Fall {
+    std::filesystem::path datei;
+    bool version;  // EUniListVersionError, else EUniListReadError
+    const char* konto;
+  };
+  const Fall faelle[] = {
+      {dir / "fehlt.vpj", false, "fehlt.vpj"},
+      {schreibe("ueberschrieben.vpj", ueberschrieben), false, "Packer - Fehler beim Einlesen des Streames! (LZRW1/KH)"},
+      {schreibe("neuer.vpj", neuer), true, "(Version: 18)"},
+      {schreibe("muell.vpj", {'x', 'y'}), false, "keine gültige UniversalListe"},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.datei.string());
+    TProjekt p;
+    p.Eingabe().Seth(321);
+    try {
+      p.ProjektOeffnen(f.datei);
+      ADD_FAILURE() << "opened";
+    } catch (const store::EUniListVersionError& e) {
+      EXPECT_TRUE(f.version);
+      EXPECT_NE(platform::Utf16ToUtf8(e.Message()).find(f.konto), std::string::npos) << e.what();
+    } catch (const store::EUniListReadError& e) {
+      EXPECT_FALSE(f.version);
+      EXPECT_NE(platform::Utf16ToUtf8(e.Message()).find(f.konto), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(p.Eingabe().h(), 321);
+  }
+}
+
 TEST_F(ProjektTest, OpeningReplacesTheInputRecord) {
   TProjekt a;
   a.Eingabe().Seth(400);

@@ -41,6 +41,7 @@ class TScriptedMessages : public TMessageService {
   QStringList save_proposals;
   QStringList questions;
   QStringList errors;
+  QStringList error_details;  // one per error, empty where it has none
   QStringList notices;
   int open_dialogs = 0;
   int save_dialogs = 0;
@@ -55,7 +56,11 @@ class TScriptedMessages : public TMessageService {
     answers.pop_front();
     return a;
   }
-  void Error(QWidget*, const QString&, const QString& text) override { errors << text; }
+  using TMessageService::Error;
+  void Error(QWidget*, const QString&, const QString& text, const QString& details) override {
+    errors << text;
+    error_details << details;
+  }
   void Information(QWidget*, const QString&, const QString& text) override { notices << text; }
   QString OpenFileName(QWidget*, const QString&, const QString&) override {
     ++open_dialogs;

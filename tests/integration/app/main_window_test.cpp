@@ -24,7 +24,9 @@
 #include "app/main/results_table.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
+#include "platform/files.h"
 #include "platform/registry_helpers.h"
+#include "platform/text.h"
 
 namespace velta::app {
 namespace main_window_test {
@@ -157,6 +159,84 @@ TEST_F(MainWindow, AnUnreadableCommandLineProjectIsNeitherTakenNorOverwritten) {
   EXPECT_FALSE(messages_.errors.isEmpty());
   EXPECT_TRUE(W().ProjectFileName().isEmpty());
   EXPECT_EQ(W().windowTitle(), QStringLiteral("Anchor design - Unnamed"));
+}
+
+// A project whose bytes 8 to 31 were overwritten, opened from the command
+// line: the message is in the interface language and says what to do; the
+// store's German account of the packer's failure is its details. It used
+// to be that account alone, in every language.
+TEST_F(MainWindow, ADamagedProjectIsToldInTheInterfaceLanguageWithTheDetailsApart) {
+  QString file;
+  {
+    Open({}, false);
+    file = SaveProject("bad.vpj");
+    window_.reset();
+  }
+  std::vector<uint8_t> bytes = platform::ReadFileBytes(file.toStdString());
+  for (size_t i = 8; i < 32; ++i) bytes[i] = 0xFF;
+  platform::WriteFileAtomic(file.toStdString(), bytes);
+  const QString text[] = {
+      QStringLiteral("Die Projektdatei %1 ist beschädigt oder kein Projekt dieses Programms und wurde nicht geöffnet. "
+                     "Öffnen Sie eine Sicherungskopie des Projekts, falls Sie eine haben.")
+          .arg(file),
+      QStringLiteral("The project file %1 is damaged or is not a project of this program and was not opened. Open a "
+                     "backup copy of the project if you have one.")
+          .arg(file),
+  };
+  for (int language : {0, 1}) {
+    SCOPED_TRACE(language);
+    platform::WriteLanguage(language);
+    messages_ = {};
+    Open({file});
+    ASSERT_EQ(messages_.errors.size(), 1);
+    EXPECT_EQ(messages_.errors[0], text[language]);
+    EXPECT_TRUE(messages_.error_details[0].contains(QStringLiteral("Packer - Fehler beim Einlesen des Streames!")))
+        << messages_.error_details[0].toStdString();
+    EXPECT_TRUE(W().ProjectFileName().isEmpty());
+    window_.reset();
+  }
+  platform::WriteLanguage(1);
+}
+
+// A damaged catalogue is told once at start, in the interface language,
+// naming the anchors that cannot be offered; the anchor list holds the
+// others.
+TEST_F(MainWindow, ADamagedCatalogueIsToldAtStartNamingTheAnchorsLost) {
+  const std::filesystem::path daten = inst_.Shared(platform::SharedFolder::Daten);
+  std::ofstream(daten / "Duebel_Ankerstange.db", std::ios::binary) << "damaged";
+  platform::WriteLanguage(0);
+  Open();
+  ASSERT_EQ(messages_.errors.size(), 1);
+  const QString& m = messages_.errors[0];
+  EXPECT_TRUE(m.startsWith(QStringLiteral("Ein Teil des Dübelkatalogs ist beschädigt"))) << m.toStdString();
+  EXPECT_TRUE(m.contains(QStringLiteral("Die Katalogdatei Duebel_Ankerstange.db kann nicht gelesen werden.")))
+      << m.toStdString();
+  EXPECT_TRUE(m.contains(QStringLiteral("Diese Dübel können nicht angeboten werden: SAMPLE"))) << m.toStdString();
+  EXPECT_TRUE(messages_.error_details[0].contains(QStringLiteral("\"Duebel_Ankerstange.db\" cannot be read")))
+      << messages_.error_details[0].toStdString();
+  // The expansion anchors and the bonded anchors of reinforcing bar stay.
+  EXPECT_GT(W().Backend().DuebelListe().Count(), 0);
+  for (int32_t i = 0; i < W().Backend().DuebelListe().Count(); ++i) {
+    const design::TDuebel d = W().Backend().DuebelListe().Record(i);
+    EXPECT_TRUE(d.Typ() != design::dtVerbund || d.Material() == design::CommonTypes::mtBSt500S)
+        << platform::Utf16ToUtf8(d.KurzBezeichnung());
+  }
+  window_.reset();
+  platform::WriteLanguage(1);
+}
+
+// A damaged file of anchor families: the anchor filter offers none, and the
+// user is told so in the interface language; the reader's account is the
+// details (it used to be the message, in English).
+TEST_F(MainWindow, ADamagedFileOfAnchorFamiliesIsToldInTheInterfaceLanguage) {
+  std::ofstream(inst_.Shared(platform::SharedFolder::Daten) / "Duebelfamilien.json") << "{";
+  Open();
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_EQ(messages_.errors[0],
+            QStringLiteral("The file of anchor families Duebelfamilien.json cannot be read; the anchor filter offers "
+                           "no families. To repair it, install the program again or its latest update."));
+  EXPECT_TRUE(messages_.error_details[0].contains(QStringLiteral("not valid JSON")))
+      << messages_.error_details[0].toStdString();
 }
 
 // Close, New and Open on a changed project ask; the answers decide.

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSet>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/main/anchor_list_panel.h"
@@ -29,6 +32,8 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
+#include "design/model/catalogue_loader.h"
+#include "platform/files.h"
 #include "platform/registry_helpers.h"
 
 namespace velta::app {
@@ -361,6 +366,47 @@ TEST_F(Screenshots, DialogsInEachLanguage) {
                   .arg(QStringLiteral("Office"), QStringLiteral("1,3,5-7"), QStringLiteral("5"), QStringLiteral("11")));
         },
         QStringLiteral("%1/dialog_printed_%2.png").arg(dir, c), no_english_buttons);
+
+    // A damaged project and a damaged catalogue, as opening and loading tell
+    // them: the message in the language, its details on request.
+    {
+      const std::filesystem::path datei = Temp("bad.vpj");
+      ASSERT_TRUE(W().Backend().ProjektSpeichern(datei));
+      std::vector<uint8_t> bytes = platform::ReadFileBytes(datei);
+      for (size_t i = 8; i < 32; ++i) bytes[i] = 0xFF;
+      platform::WriteFileAtomic(datei, bytes);
+      const std::filesystem::path katalog = Temp("katalog");
+      std::filesystem::create_directory(katalog);
+      for (const auto& e : std::filesystem::directory_iterator(inst_.Shared(platform::SharedFolder::Daten))) {
+        std::filesystem::copy_file(e.path(), katalog / e.path().filename());
+      }
+      std::ofstream(katalog / "Duebel_Ankerstange.db", std::ios::binary) << "damaged";
+      messages_.errors.clear();
+      messages_.error_details.clear();
+      EXPECT_FALSE(W().Backend().ProjektOeffnen(datei));
+      design::TKatalogAuswahl().LadeKatalog(katalog);
+      ASSERT_EQ(messages_.errors.size(), 2);
+      const char* names[] = {"message_damaged_project", "message_damaged_catalogue"};
+      for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_FALSE(messages_.error_details[i].isEmpty());
+        GrabModal([&] { real.Error(&W(), Txt(20000339), messages_.errors[i], messages_.error_details[i]); },
+                  QStringLiteral("%1/%2_%3.png").arg(dir, QLatin1String(names[i]), c),
+                  [&](QWidget* m) {
+                    no_english_buttons(m);
+                    // The details shown: the technical account below the text.
+                    for (auto* b : m->findChildren<QAbstractButton*>()) {
+                      if (b->isVisible() && qobject_cast<QMessageBox*>(m)->buttonRole(b) == QMessageBox::ActionRole) {
+                        b->click();
+                      }
+                    }
+                    QApplication::processEvents();
+                    EXPECT_TRUE(m->grab().toImage().save(
+                        QStringLiteral("%1/%2_details_%3.png").arg(dir, QLatin1String(names[i]), c)));
+                  });
+      }
+      std::filesystem::remove_all(katalog);
+    }
 
     // The print dialog.
     {
