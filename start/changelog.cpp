@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <system_error>
 
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
@@ -125,17 +124,15 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
   // work).
   (void)QFontMetricsF(wbMain->document()->defaultFont()).height();
   const TThreadTimeBudget budget(time);
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(file_, ec)) {
-    try {
-      const auto bytes = platform::ReadFileBytes(file_, kMaxChangelogBytes);
-      const QString html =
-          QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-      refusal_ = Show(html, budget);
-      loaded_ = refusal_ == TChangelogRefusal::None;
-    } catch (const std::exception&) {
-      loaded_ = false;
-    }
+  try {
+    // Opened in the folder: a link out of it is not followed.
+    const auto bytes = platform::ReadFileInFolder(folder, file_.filename().u16string(), kMaxChangelogBytes);
+    const QString html =
+        QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    refusal_ = Show(html, budget);
+    loaded_ = refusal_ == TChangelogRefusal::None;
+  } catch (const std::exception&) {
+    loaded_ = false;
   }
   if (Refused()) {
     // The page in the window is ours: the file named, and why it is not shown.

@@ -1,8 +1,10 @@
 // The change-log window of the start centre: the product's change log, a
 // local HTML page in the shared "Changelog" folder, one file per language.
 // The page is shown by a text browser that loads nothing from outside that
-// folder; a missing or unreadable file shows an error inside the window, a
-// page too costly to show the reason why it is not shown.
+// folder (the page and its pictures are opened in the folder, a link
+// followed only to a file of the folder itself); a missing or unreadable
+// file shows an error inside the window, a page too costly to show the
+// reason why it is not shown.
 #pragma once
 
 #include <QDialog>

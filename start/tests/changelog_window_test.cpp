@@ -205,6 +205,54 @@ TEST_F(ChangelogWindow, TheBrowserLoadsPicturesOfItsFolderWithinItsBudget) {
   EXPECT_TRUE(css.toByteArray().isEmpty());
 }
 
+// A picture is opened in the folder without following a link out of it:
+// a link to a file outside the folder (relative, through "..", or with an
+// absolute target), named plainly or as a file URL, gives an empty picture;
+// a link to a picture of the folder itself is followed. The page file is
+// read the same way.
+TEST_F(ChangelogWindow, ALinkInTheFolderDrawsNothingFromOutsideIt) {
+  const velta::testing::TempDir outside;
+  WritePicture(outside.path() / "out.png", 6, 5, Qt::red);
+  const auto inside = inst_.path() / "out.png";  // beside the installation
+  WritePicture(inside, 7, 5, Qt::red);
+  WritePicture(Folder() / "pic.png", 3, 2, Qt::blue);
+  std::filesystem::create_directories(Folder() / "sub");
+  WritePicture(Folder() / "sub" / "deep.png", 4, 2, Qt::blue);
+  const auto up = std::filesystem::relative(inside, Folder());  // "../../out.png" or so
+  struct Case {
+    const char* link;
+    std::filesystem::path target;
+    const char* name;  // as the page names it
+    QSize size;
+  };
+  const QSize empty(1, 1);
+  const Case cases[] = {
+      {"up.png", up, "up.png", empty},
+      {"abs.png", outside.path() / "out.png", "abs.png", empty},
+      {"url.png", outside.path() / "out.png", "file:url.png", empty},
+      {"dotted.png", up, "./dotted.png?1", empty},
+      {"sub.png", "sub/deep.png", "sub.png", empty},   // inside, but not a plain name of the folder
+      {"chain.png", "alias.png", "chain.png", empty},  // a link to a link
+      {"alias.png", "pic.png", "alias.png", QSize(3, 2)},
+  };
+  for (const Case& c : cases) std::filesystem::create_symlink(c.target, Folder() / c.link);
+  TChangelogBrowser browser;
+  browser.SetFolder(Folder());
+  for (const Case& c : cases) {
+    const QVariant v = browser.loadResource(QTextDocument::ImageResource, QUrl(QString::fromUtf8(c.name)));
+    EXPECT_EQ(v.userType(), QMetaType::QPixmap) << c.name;
+    EXPECT_EQ(v.value<QPixmap>().size(), c.size) << c.name;
+  }
+  EXPECT_EQ(browser.DecodedPictures(), 1);
+
+  // The page: a link to a page outside the folder is not shown.
+  TestInstallation::WriteFile(outside.path() / "page.html", Page("<p>outside page</p>"));
+  std::filesystem::create_symlink(outside.path() / "page.html", Folder() / "Changelog_eng.html");
+  const TfrmChangelog log(1);
+  EXPECT_FALSE(log.Loaded());
+  EXPECT_FALSE(log.wbMain->toPlainText().contains(QStringLiteral("outside page")));
+}
+
 // A picture the page names outside the folder is not drawn: the browser
 // draws a picture it was refused from the file the name gives, wherever it
 // is, unless the refusal is a picture of its own.
