@@ -443,8 +443,8 @@ TEST(ChangelogPage, WordsEndWhereTheLayoutMayEndALine) {
 // The layout's work on the text, counted on the parsed page at the prices
 // measured: a letter of the simply shaped scripts 1, an Arabic one 2, of
 // another script 7, a combining mark 4, a bidirectional embedding or isolate
-// 20, a change of script, direction or format 14, a tab 22, an inline
-// picture or line break 27, a word longer than a line its length squared
+// 21, a change of script, direction or format 14, a tab 22, an inline
+// picture or line break 30, a word longer than a line its length squared
 // over 256; 4 times for each table around the text.
 TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
   app::EnsureWidgetTestApplication();
@@ -462,8 +462,8 @@ TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
       {"a combining mark", QStringLiteral("<p>a\u0301</p>"), 1 + 4},
       // A first-strong isolate and its end, and an embedding and its end:
       // runs of their own.
-      {"an isolate", QStringLiteral("<p>\u2067ab\u2069</p>"), 2 + 2 * 20},
-      {"an embedding", QStringLiteral("<p>\u202Bab\u202C</p>"), 2 + 2 * 20},
+      {"an isolate", QStringLiteral("<p>\u2067ab\u2069</p>"), 2 + 2 * 21},
+      {"an embedding", QStringLiteral("<p>\u202Bab\u202C</p>"), 2 + 2 * 21},
       // Latin, Hebrew, Latin: two changes of script and two of direction.
       {"Hebrew in Latin", QStringLiteral("<p>ab \u05E9\u05DC\u05D5\u05DD cd</p>"), 10 + 4 * 14},
       // A number inside right-to-left text is a run of its own; in Latin text not.
@@ -471,8 +471,8 @@ TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
       {"a number in Latin", QStringLiteral("<p>ab 12 cd</p>"), 8},
       {"formats", QStringLiteral("<p>ab <b>cd</b> ef</p>"), 8 + 2 * 14},
       // A picture's format is part of its price.
-      {"an inline picture", QStringLiteral("<p>a<img width=8 height=8>b</p>"), 2 + 27},
-      {"a line break", QStringLiteral("<p>a<br>b</p>"), 2 + 27},
+      {"an inline picture", QStringLiteral("<p>a<img width=8 height=8>b</p>"), 2 + 30},
+      {"a line break", QStringLiteral("<p>a<br>b</p>"), 2 + 30},
       {"a tab", QStringLiteral("<pre>a\tb</pre>"), 2 + 22},
       {"a table", QStringLiteral("<table><tr><td>abcd</td></tr></table>"), 4 * 4},
       {"a table in a table", QStringLiteral("<table><tr><td><table><tr><td>abcd</td></tr></table></td></tr></table>"),
