@@ -221,12 +221,16 @@ BoundedRunResult RunBoundedProcess(const fs::path& program, const std::vector<st
   int status = 0;
   rusage usage{};
   bool reaped = false;
+  // With SIGCHLD ignored the kernel reaps the program itself: it is gone,
+  // how it ended unknown.
+  bool lost = false;
   auto reap = [&](int flags) {
     if (reaped) return true;
     pid_t r;
     while ((r = ::wait4(pid, &status, flags, &usage)) < 0 && errno == EINTR) {
     }
-    reaped = r == pid;
+    lost = r < 0 && errno == ECHILD;
+    reaped = r == pid || lost;
     return reaped;
   };
   auto kill_now = [&](BoundedRunEnd why) {
@@ -303,7 +307,9 @@ BoundedRunResult RunBoundedProcess(const fs::path& program, const std::vector<st
   result.cpu = FromTimeval(usage.ru_utime) + FromTimeval(usage.ru_stime);
   result.peak_memory_bytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
   if (result.end == BoundedRunEnd::Exited) {
-    if (WIFEXITED(status)) {
+    if (lost) {
+      result.end = BoundedRunEnd::Signalled;
+    } else if (WIFEXITED(status)) {
       result.exit_code = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
       result.signal = WTERMSIG(status);

@@ -71,7 +71,8 @@ struct BoundedRunLimits {
 };
 enum class BoundedRunEnd {
   Exited,         // ended by itself; `exit_code` says how
-  Signalled,      // killed by a signal it raised or received (a crash); `signal` says which
+  Signalled,      // killed by a signal it raised or received (a crash; `signal` says which), or gone
+                  // unseen (SIGCHLD ignored: `signal` 0)
   TimeRanOut,     // its processor time (or the clock's) passed the limit: killed
   OutOfMemory,    // its resident memory passed the limit: killed
   OutputTooLong,  // it wrote more than max_output bytes: killed

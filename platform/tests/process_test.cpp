@@ -144,6 +144,21 @@ TEST(Process, ABoundedRunEndsWithinItsLimitsWhateverTheProgramDoes) {
   EXPECT_THROW(RunBoundedProcess("/nonexistent/program", {}, "", {}, limits), ProcessError);
 }
 
+// With SIGCHLD ignored the kernel reaps the program at once: the run ends
+// with it, how it ended unknown, and is not taken for one that exited well.
+TEST(Process, ABoundedRunWhoseProgramIsReapedUnseenEndsWithIt) {
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+  BoundedRunLimits limits;
+  limits.cpu = std::chrono::seconds(10);
+  const BoundedRunResult r = RunBoundedProcess(VELTA_BOUNDED_CHILD, {"quiet"}, "", {}, limits);
+  ::sigaction(SIGCHLD, &before, nullptr);
+  EXPECT_EQ(r.end, BoundedRunEnd::Signalled);
+  EXPECT_EQ(r.signal, 0);
+}
+
 }  // namespace
 }  // namespace process_test
 }  // namespace velta::platform
