@@ -5,13 +5,15 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
+#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -19,8 +21,6 @@
 #include <vector>
 
 #include "platform/process.h"
-
-extern char** environ;
 
 namespace velta::start {
 
@@ -131,7 +131,7 @@ class TrialDocument : public QTextDocument {
 // The environment of the layout program: what it needs to find the fonts
 // and Qt's plugins, and the settings of the sanitizers of a checking build;
 // no display, no session bus.
-std::vector<std::string> LayoutEnvironment(int dpi) {
+std::vector<std::string> LayoutEnvironment() {
   static const char* const kept[] = {"HOME",
                                      "LANG",
                                      "LC_ALL",
@@ -149,9 +149,7 @@ std::vector<std::string> LayoutEnvironment(int dpi) {
   for (const char* name : kept) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
-  env.push_back("QT_QPA_PLATFORM=offscreen");
-  // The fonts are measured at the window's resolution.
-  env.push_back("QT_FONT_DPI=" + std::to_string(dpi));
+  env.emplace_back("QT_QPA_PLATFORM=offscreen");
   return env;
 }
 
@@ -238,7 +236,7 @@ TChangelogTrialResult TryChangelogLayout(const QString& page, const TChangelogLa
   try {
     run = platform::RunBoundedProcess(Program(), {kChangelogLayoutArgument},
                                       std::string_view(request.constData(), static_cast<size_t>(request.size())),
-                                      LayoutEnvironment(setting.dpiY), limits);
+                                      LayoutEnvironment(), limits);
   } catch (const std::exception&) {
     return out;
   }
@@ -288,14 +286,24 @@ int RunChangelogLayout() {
   char name[] = "changelog-layout";
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
+  // The fonts at the window's resolution: measured on a picture of that
+  // resolution where the offscreen screen has another one.
+  QImage device(1, 1, QImage::Format_RGB32);
+  device.setDotsPerMeterX(static_cast<int>(std::lround(job->setting.dpiX / 0.0254)));
+  device.setDotsPerMeterY(static_cast<int>(std::lround(job->setting.dpiY / 0.0254)));
   TrialDocument doc(job->setting.pictures);
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen || std::lround(screen->logicalDotsPerInchY()) != job->setting.dpiY ||
+      std::lround(screen->logicalDotsPerInchX()) != job->setting.dpiX) {
+    layout->setPaintDevice(&device);
+  }
   QFont font;
   if (!font.fromString(job->setting.font)) return kExitBadRequest;
   doc.setDefaultFont(font);
   doc.setDocumentMargin(job->setting.margin);
   doc.setHtml(job->page);
   doc.setPageSize(QSizeF(job->setting.width, -1));
-  QAbstractTextDocumentLayout* layout = doc.documentLayout();
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) layout->blockBoundingRect(block);
   const std::string answer =
       std::string(kAnswer) + " " + QByteArray::number(layout->documentSize().height(), 'g', 17).toStdString() + "\n";

@@ -20,6 +20,7 @@
 #include <QTextDocument>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -307,6 +308,12 @@ const struct {
     // in one step, and the bidirectional isolates cost more than a letter.
     {"one table of 8 cells of text in isolates, 1.6 MB", IsolatesInATable},
     {"4 nested tables of 7 cells of text in isolates, 180 kB", NestedTablesOfIsolates},
+    // The sample installation's change log, an ordinary one.
+    {"the sample change log (English)",
+     [] {
+       std::ifstream in(std::filesystem::path(VELTA_SAMPLE_DOCUMENTS) / "Changelog_eng.html", std::ios::binary);
+       return std::string(std::istreambuf_iterator<char>(in), {});
+     }},
     // Within every count, at the limit of the layout's work: a table of 20
     // rows of 100 narrow columns, each cell of 240 characters.
     {"a table of 100 columns and 20 rows of 240 characters",

@@ -210,6 +210,17 @@ TEST_F(ChangelogWindow, TheTrialLaysThePageOutAsTheWindowShowsIt) {
     EXPECT_EQ(log.Trial().height, log.wbMain->document()->size().height()) << page.substr(0, 200);
     EXPECT_EQ(log.TrialSetting().width, log.wbMain->document()->pageSize().width());
   }
+  // At twice the resolution its letters are twice as large.
+  WritePage(pages[0]);
+  const TfrmChangelog log(1);
+  TChangelogLayoutSetting sharp = log.TrialSetting();
+  const auto minute = std::chrono::minutes(1);
+  const double height = TryChangelogLayout(QString::fromStdString(pages[0]), sharp, minute, uint64_t{1} << 30).height;
+  EXPECT_EQ(height, log.Trial().height);
+  sharp.dpiX *= 2;
+  sharp.dpiY *= 2;
+  EXPECT_GT(TryChangelogLayout(QString::fromStdString(pages[0]), sharp, minute, uint64_t{1} << 30).height,
+            1.5 * height);
 }
 
 // The trial is stopped wherever it stands the moment its processor time or
