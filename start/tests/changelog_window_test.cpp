@@ -37,6 +37,18 @@ std::string Repeat(const std::string& s, size_t n) {
 }
 std::string Page(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 void WritePicture(const std::filesystem::path& file, int width, int height, Qt::GlobalColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(colour);
@@ -188,6 +200,26 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   QApplication::processEvents();
   EXPECT_EQ(inTime.wbMain->document()->pageSize().width(), width);
   EXPECT_EQ(layouts, 0);
+}
+
+// A table within every count whose layout takes longer than the window's
+// time is stopped inside it, on trial, and refused for its time: the window
+// lays it out in one step, and its layout was only looked at once it ended.
+// The page is the costliest table within the counts (its layout alone takes
+// about 0.9 s); the window is given a third of its usual time, enough to read
+// and count the page and start the trial. A build with the address
+// sanitizer does everything about five times slower: it gives the window
+// three times its usual time.
+TEST_F(ChangelogWindow, ATableLaidOutPastItsTimeIsStoppedOnTrial) {
+  WritePage(Page("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
+                 "</table>"));
+  const auto time = kSanitized ? kChangelogTimeBudget * 3 : kChangelogTimeBudget / 3;
+  const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+  EXPECT_EQ(log.Refusal(), TChangelogRefusal::TooSlow);
+  EXPECT_EQ(log.Trial().trial, TChangelogTrial::TimeRanOut);
+  const QString message = log.wbMain->toPlainText();
+  EXPECT_TRUE(message.contains(QStringLiteral("the time ran out"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("pictures"))) << message.toStdString();
 }
 
 // The trial layout lays the page out as the window shows it: at its width,
