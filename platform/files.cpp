@@ -333,9 +333,10 @@ int OpenRegularFile(const fs::path& file, int extra_flags, struct stat* info) {
   return fd;
 }
 
-std::vector<uint8_t> ReadFileBytes(const fs::path& file, uint64_t max_size) {
-  struct stat st {};
-  const int fd = OpenRegularFile(file, 0, &st);
+namespace {
+
+// The rest of the open file `fd` (closed here), at most max_size bytes.
+std::vector<uint8_t> ReadOpenFile(int fd, const struct stat& st, const fs::path& file, uint64_t max_size) {
   if (static_cast<uint64_t>(st.st_size) > max_size) {
     ::close(fd);
     throw FileError("\"" + file.string() + "\" is too large (" + std::to_string(st.st_size) + " bytes)");
@@ -360,6 +361,72 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& file, uint64_t max_size) {
   }
   ::close(fd);
   return data;
+}
+
+// Opens `name` below the folder descriptor without following a link and
+// without blocking; -1 with errno set when it cannot.
+int OpenBelow(int dir, const std::string& name) {
+  return ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadFileBytes(const fs::path& file, uint64_t max_size) {
+  struct stat st {};
+  const int fd = OpenRegularFile(file, 0, &st);
+  return ReadOpenFile(fd, st, file, max_size);
+}
+
+int OpenFileInFolder(const fs::path& folder, std::u16string_view name, struct stat* info) {
+  const fs::path file = folder / fs::path(std::u16string(name));
+  if (!IsPlainFileName(name)) throw FileError("\"" + file.string() + "\" is not a plain file name in its folder");
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) Fail(file, "open", errno);
+  const std::string leaf = fs::path(std::u16string(name)).string();
+  int fd = OpenBelow(dir, leaf);
+  if (fd < 0 && errno == ELOOP) {
+    // A symbolic link: followed one step, to a plain name of the same
+    // folder, itself opened without following a link.
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlinkat(dir, leaf.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size() || !IsPlainFileName(std::string_view(target.data(), n))) {
+      ::close(dir);
+      throw FileError("\"" + file.string() + "\" is a link that leads out of its folder");
+    }
+    target.resize(static_cast<size_t>(n));
+    fd = OpenBelow(dir, target);
+    if (fd < 0 && errno == ELOOP) {
+      ::close(dir);
+      throw FileError("\"" + file.string() + "\" is a link to a link");
+    }
+  }
+  const int err = errno;
+  ::close(dir);
+  if (fd < 0) Fail(file, "open", err);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    Fail(file, "read", e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw FileError("\"" + file.string() + "\" is not a regular file");
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int e = errno;
+    ::close(fd);
+    Fail(file, "open", e);
+  }
+  if (info) *info = st;
+  return fd;
+}
+
+std::vector<uint8_t> ReadFileInFolder(const fs::path& folder, std::u16string_view name, uint64_t max_size) {
+  struct stat st {};
+  const int fd = OpenFileInFolder(folder, name, &st);
+  return ReadOpenFile(fd, st, folder / fs::path(std::u16string(name)), max_size);
 }
 
 FileLock::FileLock(const fs::path& lock_file) {

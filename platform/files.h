@@ -123,6 +123,21 @@ int OpenRegularFile(const std::filesystem::path& file, int extra_flags = 0, stru
 // max_size bytes.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file, uint64_t max_size = uint64_t{1} << 31);
 
+// Opens the file `name` of `folder` for reading, relative to the folder and
+// without following a link out of it: `name` must be a plain file name
+// (IsPlainFileName), and a symbolic link of that name is followed only when
+// its target is itself a plain name of a regular file in the same folder
+// (one step; a link to a link, to a sub-folder, to ".." or to an absolute
+// path is refused). The folder's own path is the caller's and may hold links.
+// Never blocks on a FIFO or device. FileError naming the file otherwise;
+// Code() is ENOENT when there is no such entry in the folder. The
+// descriptor (close-on-exec) belongs to the caller; info receives its status
+// when given.
+int OpenFileInFolder(const std::filesystem::path& folder, std::u16string_view name, struct stat* info = nullptr);
+// The whole file `name` of `folder`, opened as OpenFileInFolder does; FileError
+// when it cannot be read or is larger than max_size bytes.
+std::vector<uint8_t> ReadFileInFolder(const std::filesystem::path& folder, std::u16string_view name, uint64_t max_size);
+
 // An exclusive advisory lock (flock) on a lock file, held for the lifetime of
 // the object. The lock file is created when missing and never removed.
 class FileLock {

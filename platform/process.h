@@ -1,5 +1,6 @@
 // Processes of the machine: the process list read from /proc, and starting a
-// program with an argument list (never through a shell).
+// program with an argument list (never through a shell), on its own or run to
+// its end under limits of time and memory.
 //
 // A program is identified by its executable file: a running process counts as
 // the program when the canonical path of /proc/<pid>/exe equals the canonical
@@ -8,9 +9,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velta::platform {
@@ -41,5 +46,48 @@ bool IsProcessRunning(const std::filesystem::path& program);
 // background, so it never becomes a zombie of the caller. Returns the child's
 // process id; throws ProcessError (naming the program) when it cannot start.
 pid_t StartDetachedProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+
+// A program run to its end under limits that the caller sets and this
+// process enforces, whatever the program does: its processor time (user and
+// system) and its memory are watched while it runs and it is killed the
+// moment either passes its limit; the kernel's limits on processor time and
+// address space (RLIMIT_CPU, RLIMIT_AS), set on the child before it is given
+// its input, stop it too should this process not watch in time; its output
+// is read up to a cap. It starts with `input` on its standard input, its
+// standard output read back, its standard error on /dev/null, no core dump,
+// in a session of its own, with `environment` (NAME=value entries) as its
+// whole environment.
+struct BoundedRunLimits {
+  std::chrono::nanoseconds cpu{};  // processor time of the program
+  // Resident memory of the program, 0 for no limit. The address space is
+  // limited to this plus `address_headroom` (the program's code, libraries
+  // and reserved but unused ranges); no address-space limit when
+  // `address_headroom` is 0 (a program built with the address sanitizer
+  // reserves terabytes it never uses).
+  uint64_t memory_bytes = 0;
+  uint64_t address_headroom = 0;
+  std::chrono::milliseconds wall{60000};  // time on the clock, in case the program waits for ever
+  size_t max_output = 4096;               // bytes of standard output kept; more ends the run
+};
+enum class BoundedRunEnd {
+  Exited,         // ended by itself; `exit_code` says how
+  Signalled,      // killed by a signal it raised or received (a crash; `signal` says which), or gone
+                  // unseen (SIGCHLD ignored: `signal` 0)
+  TimeRanOut,     // its processor time (or the clock's) passed the limit: killed
+  OutOfMemory,    // its resident memory passed the limit: killed
+  OutputTooLong,  // it wrote more than max_output bytes: killed
+};
+struct BoundedRunResult {
+  BoundedRunEnd end = BoundedRunEnd::Exited;
+  int exit_code = 0;
+  int signal = 0;
+  std::string output;              // its standard output, at most max_output bytes
+  std::chrono::nanoseconds cpu{};  // processor time it took, from the kernel's account
+  uint64_t peak_memory_bytes = 0;  // its largest resident memory, from the kernel's account
+};
+// ProcessError naming the program when it cannot be started.
+BoundedRunResult RunBoundedProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                   std::string_view input, const std::vector<std::string>& environment,
+                                   const BoundedRunLimits& limits);
 
 }  // namespace velta::platform

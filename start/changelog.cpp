@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QLayout>
+#include <QPixmap>
 #include <QPointer>
 #include <QSet>
 #include <QTextBlock>
@@ -14,8 +15,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
-#include <system_error>
+#include <map>
+#include <memory>
 
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
@@ -54,11 +57,16 @@ TThreadTimeBudget::TThreadTimeBudget(std::chrono::milliseconds budget) : end_(Th
 
 bool TThreadTimeBudget::Expired() const { return ThreadTime() >= end_; }
 
+std::chrono::nanoseconds TThreadTimeBudget::Remaining() const {
+  return std::max(std::chrono::nanoseconds::zero(), end_ - ThreadTime());
+}
+
 namespace {
 
 // Reads every picture the page names (each file once, within the pixel
-// budget), as the browser would when it first draws them.
-bool ReadPicturesWithin(QTextDocument& doc, const TThreadTimeBudget& budget) {
+// budget), as the browser would when it first draws them; their sizes, by the
+// names the page gives them, go to `sizes`.
+bool ReadPicturesWithin(QTextDocument& doc, const TThreadTimeBudget& budget, std::map<QString, QSize>& sizes) {
   QSet<QString> names;
   for (const QTextFormat& format : doc.allFormats()) {
     if (format.isImageFormat()) names.insert(format.toImageFormat().name());
@@ -68,7 +76,9 @@ bool ReadPicturesWithin(QTextDocument& doc, const TThreadTimeBudget& budget) {
   }
   for (const QString& name : names) {
     if (budget.Expired()) return false;
-    doc.resource(QTextDocument::ImageResource, QUrl(name));
+    const QUrl url(name);
+    const QSize size = doc.resource(QTextDocument::ImageResource, url).value<QPixmap>().size();
+    if (!size.isEmpty()) sizes[url.toString()] = size;
   }
   return !budget.Expired();
 }
@@ -86,7 +96,8 @@ bool LaidOutWithin(QTextDocument& doc, const TThreadTimeBudget& budget) {
 
 }  // namespace
 
-TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::milliseconds time) : QDialog(parent) {
+TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::milliseconds time)
+    : QDialog(parent), time_(time) {
   setObjectName(QStringLiteral("frmChangelog"));
   resize(584, 412);
   setMinimumSize(500, 300);
@@ -124,18 +135,16 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
   // window of a program sets up the font system, which is not the page's
   // work).
   (void)QFontMetricsF(wbMain->document()->defaultFont()).height();
-  const TThreadTimeBudget budget(time);
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(file_, ec)) {
-    try {
-      const auto bytes = platform::ReadFileBytes(file_, kMaxChangelogBytes);
-      const QString html =
-          QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-      refusal_ = Show(html, budget);
-      loaded_ = refusal_ == TChangelogRefusal::None;
-    } catch (const std::exception&) {
-      loaded_ = false;
-    }
+  TThreadTimeBudget budget(time);
+  try {
+    // Opened in the folder: a link out of it is not followed.
+    const auto bytes = platform::ReadFileInFolder(folder, file_.filename().u16string(), kMaxChangelogBytes);
+    const QString html =
+        QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    refusal_ = Show(html, budget);
+    loaded_ = refusal_ == TChangelogRefusal::None;
+  } catch (const std::exception&) {
+    loaded_ = false;
   }
   if (Refused()) {
     // The page in the window is ours: the file named, and why it is not shown.
@@ -151,6 +160,15 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
                    .arg(name, QString::number(kMaxChangelogElements), QString::number(kMaxChangelogCells),
                         QString::number(kMaxChangelogSelectors), QString::number(kMaxChangelogWordLength));
         break;
+      case TChangelogRefusal::TooSlow:
+        text = app::OwnText(app::TOwnText::ChangelogTooSlow)
+                   .arg(name, app::FormatGeneral(std::chrono::duration<double>(time_).count()));
+        break;
+      case TChangelogRefusal::TooMuchMemory:
+        text = app::OwnText(app::TOwnText::ChangelogTooMuchMemory)
+                   .arg(name, QString::number(kChangelogLayoutMemoryBytes >> 20));
+        break;
+      case TChangelogRefusal::LayoutFailed: text = app::OwnText(app::TOwnText::ChangelogLayoutFailed).arg(name); break;
       default:
         text = app::OwnText(app::TOwnText::ChangelogTooCostly)
                    .arg(name, QString::number(kMaxChangelogPictures), QString::number(kMaxChangelogAnchors));
@@ -171,7 +189,7 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
   }
 }
 
-TChangelogRefusal TfrmChangelog::Show(const QString& html, const TThreadTimeBudget& budget) {
+TChangelogRefusal TfrmChangelog::Show(const QString& html, TThreadTimeBudget& budget) {
   const RebuiltHtml page = RebuildHtml(html, kChangelogLimits);
   if (!page.complete) {
     const auto& n = page.nesting;
@@ -183,18 +201,39 @@ TChangelogRefusal TfrmChangelog::Show(const QString& html, const TThreadTimeBudg
     }
     return TChangelogRefusal::TooLarge;
   }
-  // The page is parsed into a document of its own and counted before the
-  // browser lays it out.
-  auto* doc = new QTextDocument(wbMain);
+  // The page is parsed into a document of its own, with the browser's font
+  // and margin, and counted before anything lays it out.
+  const QTextDocument* shown = wbMain->document();
+  auto doc = std::make_unique<QTextDocument>(wbMain);
+  doc->setDefaultFont(shown->defaultFont());
+  doc->setDocumentMargin(shown->documentMargin());
   doc->setHtml(page.page);
   const LayoutCounts counts = ChangelogLayoutCounts(*doc);
   if (!FitsChangelogLayout(counts)) {
-    delete doc;
     const bool words = counts.longestWord > kMaxChangelogWordLength || counts.wordSquares > kMaxChangelogWordSquares;
     return words || counts.fonts > kMaxChangelogFonts ? TChangelogRefusal::TooLarge : TChangelogRefusal::TooCostly;
   }
-  wbMain->setDocument(doc);
-  if (!ReadPicturesWithin(*doc, budget) || !LaidOutWithin(*doc, budget)) return TChangelogRefusal::TooSlow;
+  setting_ = {};
+  if (!ReadPicturesWithin(*doc, budget, setting_.pictures)) return TChangelogRefusal::TooSlow;
+  // The page laid out on trial as the browser will lay it out: at the width
+  // of its page area, with its font, margin and resolution and the sizes of
+  // the pictures read; within half the time left, so that the window's own
+  // layout of the page has the other half.
+  setting_.width = wbMain->viewport()->width();
+  setting_.margin = doc->documentMargin();
+  setting_.font = doc->defaultFont().toString();
+  setting_.dpiX = wbMain->viewport()->logicalDpiX();
+  setting_.dpiY = wbMain->viewport()->logicalDpiY();
+  trial_ = TryChangelogLayout(page.page, setting_, budget.Remaining() / 2, kChangelogLayoutMemoryBytes);
+  budget.Spend(trial_.cpu);
+  switch (trial_.trial) {
+    case TChangelogTrial::LaidOut: break;
+    case TChangelogTrial::TimeRanOut: return TChangelogRefusal::TooSlow;
+    case TChangelogTrial::OutOfMemory: return TChangelogRefusal::TooMuchMemory;
+    case TChangelogTrial::Failed: return TChangelogRefusal::LayoutFailed;
+  }
+  wbMain->setDocument(doc.release());
+  if (!LaidOutWithin(*wbMain->document(), budget)) return TChangelogRefusal::TooSlow;
   return TChangelogRefusal::None;
 }
 

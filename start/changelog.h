@@ -1,8 +1,10 @@
 // The change-log window of the start centre: the product's change log, a
 // local HTML page in the shared "Changelog" folder, one file per language.
 // The page is shown by a text browser that loads nothing from outside that
-// folder; a missing or unreadable file shows an error inside the window, a
-// page too costly to show the reason why it is not shown.
+// folder (the page and its pictures are opened in the folder, a link
+// followed only to a file of the folder itself); a missing or unreadable
+// file shows an error inside the window, a page too costly to show the
+// reason why it is not shown.
 #pragma once
 
 #include <QDialog>
@@ -10,9 +12,11 @@
 #include <QPushButton>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 
 #include "start/changelog_browser.h"
+#include "start/changelog_layout.h"
 #include "start/changelog_page.h"
 
 namespace velta::start {
@@ -21,21 +25,32 @@ namespace velta::start {
 // (3), "Changelog_eng.html" (1 and every other value).
 QString ChangelogDateiname(int language);
 
-// The time the window gives a page from reading its file to the end of its
-// layout, pictures read: processor time of the window's thread, so that the
-// load of the machine does not decide whether a page is shown. The counts of
-// the page keep its layout well within this time (the costliest page within
-// them takes under 1 s); a page that takes longer all the same (a slow
-// machine, a cost not counted) is refused when it has taken it, between two
-// paragraphs. The page is laid out here once, at the width it is shown at;
-// showing it lays it out no more.
+// The processor time the window gives a page from reading its file to the
+// end of its layout, pictures read: the time of the window's thread and of
+// the process that lays the page out on trial (changelog_layout.h), so that
+// the load of the machine does not decide whether a page is shown. The page
+// is laid out twice, on trial and then in the window, each within what is
+// left: the trial may take half of it, and stops the moment it has, inside a
+// table as anywhere; the window's own layout, of a page laid out in that
+// time, takes about as long (less the trial's start and parsing). The counts
+// of the page refuse at once most of what would take longer (the costliest
+// pages within them take the layout 0.2 to 0.9 s). The page is laid out in
+// the window once, at the width it is shown at; showing it lays it out no
+// more.
 inline constexpr std::chrono::milliseconds kChangelogTimeBudget{2000};
+// The resident memory the trial layout may take (the window's own layout of
+// the page takes about as much).
+inline constexpr uint64_t kChangelogLayoutMemoryBytes = uint64_t{256} << 20;
 
-// Processor time of the calling thread from the budget's making on.
+// Processor time of the calling thread from the budget's making on, and of
+// the work done elsewhere on its behalf.
 class TThreadTimeBudget {
  public:
   explicit TThreadTimeBudget(std::chrono::milliseconds budget);
   bool Expired() const;
+  std::chrono::nanoseconds Remaining() const;
+  // Processor time spent for the page by another process.
+  void Spend(std::chrono::nanoseconds elsewhere) { end_ -= elsewhere; }
 
  private:
   std::chrono::nanoseconds end_;
@@ -44,10 +59,12 @@ class TThreadTimeBudget {
 // Why a page is not shown.
 enum class TChangelogRefusal {
   None,
-  TooDeep,    // nested deeper than its limits of elements or tables
-  TooLarge,   // more elements, cells, style selectors or fonts, or a longer word, than the limits
-  TooCostly,  // more pictures or layout work than the limits
-  TooSlow,    // its layout did not end within the time budget
+  TooDeep,        // nested deeper than its limits of elements or tables
+  TooLarge,       // more elements, cells, style selectors or fonts, or a longer word, than the limits
+  TooCostly,      // more pictures or layout work than the limits
+  TooSlow,        // its reading and layout did not end within the time budget
+  TooMuchMemory,  // its layout needed more memory than it may take
+  LayoutFailed,   // its layout on trial did not end (the layout program missing, or stopped otherwise)
 };
 
 class TfrmChangelog : public QDialog {
@@ -64,17 +81,23 @@ class TfrmChangelog : public QDialog {
   // lay out, to be shown.
   bool Refused() const { return refusal_ != TChangelogRefusal::None; }
   TChangelogRefusal Refusal() const { return refusal_; }
+  // The page's layout on trial, when it came to that, and what it was given.
+  const TChangelogTrialResult& Trial() const { return trial_; }
+  const TChangelogLayoutSetting& TrialSetting() const { return setting_; }
 
   QLabel* lblCaption;
   TChangelogBrowser* wbMain;
   QPushButton* btnClose;
 
  private:
-  TChangelogRefusal Show(const QString& html, const TThreadTimeBudget& budget);
+  TChangelogRefusal Show(const QString& html, TThreadTimeBudget& budget);
 
   std::filesystem::path file_;
+  std::chrono::milliseconds time_;
   bool loaded_ = false;
   TChangelogRefusal refusal_ = TChangelogRefusal::None;
+  TChangelogTrialResult trial_;
+  TChangelogLayoutSetting setting_;
 };
 
 }  // namespace velta::start

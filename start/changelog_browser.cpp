@@ -8,7 +8,6 @@
 #include <QResizeEvent>
 #include <QTextDocument>
 #include <exception>
-#include <system_error>
 
 #include "platform/files.h"
 
@@ -49,12 +48,10 @@ QPixmap TChangelogBrowser::Picture(const std::u16string& leaf) {
   if (known != pictures_.end()) return known->second;
   QPixmap& picture = pictures_[leaf];
   picture = empty_;
-  std::error_code ec;
-  const auto full = folder_ / leaf;
-  if (!std::filesystem::is_regular_file(full, ec)) return picture;
   QByteArray bytes;
   try {
-    const auto read = platform::ReadFileBytes(full, static_cast<uint64_t>(kMaxChangelogPictureBytes));
+    // Opened in the folder: a link out of it is not followed.
+    const auto read = platform::ReadFileInFolder(folder_, leaf, static_cast<uint64_t>(kMaxChangelogPictureBytes));
     bytes = QByteArray(reinterpret_cast<const char*>(read.data()), static_cast<qsizetype>(read.size()));
   } catch (const std::exception&) {
     return picture;

@@ -1,7 +1,9 @@
 // The text browser of the change-log window: it loads nothing from outside
-// the change-log folder, and of that folder only pictures, each file read
-// and decoded once whatever the names the page gives it ("big.png",
-// "./big.png", "big.png?1" are one file), within a budget of pixels.
+// the change-log folder (a picture is opened in the folder, a link followed
+// only to a file of the folder itself), and of that folder only pictures,
+// each file read and decoded once whatever the names the page gives it
+// ("big.png", "./big.png", "big.png?1" are one file), within a budget of
+// pixels.
 #pragma once
 
 #include <QPixmap>

@@ -612,14 +612,19 @@ class LayoutWork {
     const qint64 squaresBefore = words_.squares;
     words_.Add(text, !block.blockFormat().nonBreakableLines());
     qint64 work = (words_.squares - squaresBefore) / 256;
-    qsizetype fragments = 0;
+    // A change of format between two runs of text (an inline picture's own
+    // format is part of its price).
+    bool first = true, picture = false;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextCharFormat format = it.fragment().charFormat();
       fonts_.insert(format.font().key());
-      if (fragments++ > 0) work += 16;
+      const bool image = format.isImageFormat();
+      if (!first && !image && !picture) work += kPriceRunChange;
+      first = false;
+      picture = image;
     }
     work += Characters(text);
-    work <<= std::min(tables, 16);
+    work <<= 2 * std::min(tables, 15);  // 4 times for each table around the text
     counts_.work += work;
     counts_.paragraphWork = std::max(counts_.paragraphWork, work);
   }
@@ -638,30 +643,36 @@ class LayoutWork {
         ++k;
       }
       if (c == QChar::ObjectReplacementCharacter || c == QChar::LineSeparator) {
-        work += 32;
+        work += kPriceObject;
         continue;
       }
-      if (c == u'\t') work += 16;
       const QChar::Script s = QChar::script(c);
-      switch (s) {
-        case QChar::Script_Common:
-        case QChar::Script_Inherited: work += 1; break;
-        case QChar::Script_Latin:
-        case QChar::Script_Greek:
-        case QChar::Script_Cyrillic:
-        case QChar::Script_Armenian:
-        case QChar::Script_Georgian:
-        case QChar::Script_Hebrew:
-        case QChar::Script_Arabic: work += 1; break;
-        default: work += 8; break;
-      }
       const QChar::Category category = QChar::category(c);
-      if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) work += 5;
+      if (c == u'\t') {
+        work += kPriceTab;
+      } else if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+        work += kPriceBidiControl;
+      } else if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing) {
+        work += kPriceCombiningMark;
+      } else {
+        switch (s) {
+          case QChar::Script_Common:
+          case QChar::Script_Inherited:
+          case QChar::Script_Latin:
+          case QChar::Script_Greek:
+          case QChar::Script_Cyrillic:
+          case QChar::Script_Armenian:
+          case QChar::Script_Georgian:
+          case QChar::Script_Hebrew: work += kPriceSimpleLetter; break;
+          case QChar::Script_Arabic: work += kPriceArabicLetter; break;
+          default: work += kPriceOtherLetter; break;
+        }
+      }
       // A run of its own: a change of script (the signs common to all take
       // their neighbours'), of direction, or a number inside right-to-left
       // text.
       if (s != QChar::Script_Common && s != QChar::Script_Inherited) {
-        if (script != QChar::Script_Common && s != script) work += 16;
+        if (script != QChar::Script_Common && s != script) work += kPriceRunChange;
         script = s;
       }
       Flow now = Flow::None;
@@ -674,7 +685,7 @@ class LayoutWork {
         default: break;
       }
       if (now == Flow::None) continue;
-      if (flow != Flow::None && now != flow) work += 16;
+      if (flow != Flow::None && now != flow) work += kPriceRunChange;
       flow = now;
       if (now != Flow::Number) strong = now;
     }

@@ -144,19 +144,39 @@ LayoutCounts ChangelogLayoutCounts(const QTextDocument& doc);
 inline constexpr qint64 kMaxChangelogWordSquares = 100'000'000;
 inline constexpr qsizetype kMaxChangelogFonts = 100;
 // The layout's work on a paragraph, in units of what a Latin letter costs
-// it (0.2 to 0.3 µs): a character of the scripts the usual fonts hold and
-// shape simply (Latin, Greek, Cyrillic, Armenian, Georgian, Hebrew, Arabic
-// and the signs common to all) 1, any other up to 8 (Chinese, Korean, Thai
-// or a character no font holds: 1.5 to 2 µs), a combining mark 6 (up to
-// 1.3 µs when a letter carries many); each
-// place where the text changes its script, its direction or its format, a
-// tab 16 (2 to 4 µs, the layout shapes and places each run of its own); an
-// inline picture or line break 32; a word longer than a line its length
-// squared over 256. Text inside tables is laid out again for each table
-// around it: twice the work for each. 2,000,000 units take the layout about
-// 0.45 s, and the browser lays a page out at least twice (to show it and as
-// its window is resized); a paragraph is laid out at once, the page a part
-// at a time.
+// it, each price measured (bench/app/document_window_bench.cpp,
+// ChangelogLayoutCost; the medians of three runs in units of a Latin
+// letter, the largest rounded up):
+// - a letter of Latin, Greek, Cyrillic, Armenian, Georgian or Hebrew, a
+//   digit or a sign common to all scripts 1 (0.8 to 1.4);
+// - an Arabic letter 2 (2.1);
+// - a character of any other script 7 (Chinese, Korean, Thai 5.2 to 7.0, a
+//   character no font holds 5.1, Devanagari 1.5);
+// - a combining mark 4 (2.7 to 4.0);
+// - a bidirectional embedding, override or isolate, or its end (U+202A to
+//   U+202E, U+2066 to U+2069) 21 (isolates 19.8 to 20.9, embeddings 14.5
+//   to 15.2): each starts a run of its own;
+// - a place where the text changes its script, its direction or its format
+//   14 (script 10.3 to 12.1, format 12.4 to 14.1; Latin to Hebrew counts
+//   twice, measured 14 to 20), the layout shaping and placing each run of
+//   its own;
+// - a tab 22 (16.4 to 21.8);
+// - an inline picture or a line break 30 (pictures 21.6 to 26.6, line
+//   breaks 24.6 to 29.6; a picture's own format included);
+// - a word longer than a line its length squared over 256;
+// - text inside a table 4 times for each table around it (the layout sizes
+//   every cell against the others and lays it out again: one cell 2.0, a
+//   table of 8 cells 3.4 to 3.6, a table in a table 3.9 to 4.4).
+// A Latin letter takes the layout 0.1 to 0.16 us: 2,000,000 units 0.2 to
+// 0.3 s. A paragraph is laid out at once, the page a part at a time.
+inline constexpr qint64 kPriceSimpleLetter = 1;
+inline constexpr qint64 kPriceArabicLetter = 2;
+inline constexpr qint64 kPriceOtherLetter = 7;
+inline constexpr qint64 kPriceCombiningMark = 4;
+inline constexpr qint64 kPriceBidiControl = 21;
+inline constexpr qint64 kPriceRunChange = 14;
+inline constexpr qint64 kPriceTab = 22;
+inline constexpr qint64 kPriceObject = 30;
 inline constexpr qint64 kMaxChangelogLayoutWork = 2'000'000;
 inline constexpr qint64 kMaxChangelogParagraphWork = 250'000;
 bool FitsChangelogLayout(const LayoutCounts& counts);

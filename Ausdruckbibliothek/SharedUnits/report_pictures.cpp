@@ -1,19 +1,24 @@
 #include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageReader>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
+#include <exception>
 
 #include "imaging/resampler.h"
+#include "platform/files.h"
 
 namespace velta::print {
 
 namespace {
 
 constexpr double kOversize = 1.2;
+// A catalogue picture is a photograph or drawing of some MB at most.
+constexpr uint64_t kMaxPictureFileBytes = uint64_t{64} << 20;
 
 int RoundPixels(double v) {
   if (!(v >= 0) || v > 1e6) return 0;  // not finite or absurd: no picture
@@ -114,10 +119,18 @@ QImage CropWhiteBorder(const QImage& picture) {
 }
 
 QImage LoadPictureFile(const std::filesystem::path& file) {
-  if (file.empty()) return {};
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return {};
-  QImageReader reader(QString::fromStdU16String(file.u16string()));
+  if (file.empty() || !file.has_filename()) return {};
+  QByteArray bytes;
+  try {
+    // Opened in its folder: a link out of it is not followed.
+    const auto read = platform::ReadFileInFolder(file.parent_path(), file.filename().u16string(), kMaxPictureFileBytes);
+    bytes = QByteArray(reinterpret_cast<const char*>(read.data()), static_cast<qsizetype>(read.size()));
+  } catch (const std::exception&) {
+    return {};
+  }
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   reader.setAutoTransform(true);
   return reader.read();
 }

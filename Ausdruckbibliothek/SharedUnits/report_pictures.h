@@ -34,8 +34,9 @@ QImage StackArticleAndRod(const QImage& article, const QImage& rod);
 // picture that is white all over is returned uncropped.
 QImage CropWhiteBorder(const QImage& picture);
 
-// A picture file; a null image when the path is empty or the file is
-// missing or unreadable.
+// A picture file, opened in its folder (a link followed only to a file of
+// the folder itself); a null image when the path is empty or the file is
+// missing, unreadable, larger than 64 MB or a link out of its folder.
 QImage LoadPictureFile(const std::filesystem::path& file);
 
 }  // namespace velta::print

@@ -1,9 +1,12 @@
 #include "app/main/anchor_list_panel.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <exception>
 #include <filesystem>
 
 #include "app/widgets/ui_texts.h"
@@ -12,12 +15,15 @@
 #include "design/services/language_binding.h"
 #include "imaging/resampler.h"
 #include "language/text_ids.h"
+#include "platform/files.h"
 
 namespace velta::app {
 
 namespace {
 
 constexpr int kDuebelRole = Qt::UserRole + 1;
+// A catalogue picture is a photograph or drawing of some MB at most.
+constexpr uint64_t kMaxBildBytes = uint64_t{64} << 20;
 
 int Vergleich(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
@@ -27,9 +33,18 @@ QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original) {
   if (original) *original = QSize(0, 0);
   if (name.empty()) return {};
   const std::filesystem::path file = design::KatalogBildDatei(name);
-  std::error_code ec;
-  if (file.empty() || !std::filesystem::is_regular_file(file, ec)) return {};
-  QImageReader reader(QString::fromStdString(file.string()));
+  if (file.empty()) return {};
+  QByteArray bytes;
+  try {
+    // Opened in the pictures' folder: a link out of it is not followed.
+    const auto read = platform::ReadFileInFolder(file.parent_path(), file.filename().u16string(), kMaxBildBytes);
+    bytes = QByteArray(reinterpret_cast<const char*>(read.data()), static_cast<qsizetype>(read.size()));
+  } catch (const std::exception&) {
+    return {};
+  }
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
   // Catalogue pictures are small; a huge one is refused before decoding.
   const QSize stored = reader.size();
   if (!stored.isValid() || static_cast<qint64>(stored.width()) * stored.height() > 40'000'000) return {};

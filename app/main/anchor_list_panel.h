@@ -78,7 +78,9 @@ class TFormDuebelAuswahl : public QWidget {
 
 // A catalogue picture of the shared "Bilder" folder fitted into a box with
 // the box filter; a null pixmap when the name is not a plain file name, the
-// file is missing or not a regular file, or cannot be read. The stored size
+// file is missing, not a regular file, a link out of the folder (a link is
+// followed only to a file of the folder itself), larger than 64 MB, or
+// cannot be read. The stored size
 // of the picture goes to *original when given (0 x 0 without a picture).
 QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original = nullptr);
 

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,41 @@ TEST(LicenceText, TheWindowRefusesTermsBeyondItsLimits) {
   TfrmDialogLizenz shown(1);
   EXPECT_FALSE(shown.Refused());
   EXPECT_TRUE(shown.rtfLizenz->toPlainText().startsWith(QStringLiteral("abc de")));
+}
+
+// The terms file is opened in its folder without following a link out of
+// it: a link to terms outside the folder (through "..", or with an absolute
+// target) shows no text of them but says the file cannot be read; a link to
+// a file of the folder itself is followed.
+TEST(LicenceText, ALinkInTheFolderShowsNoTermsFromOutsideIt) {
+  EnsureWidgetTestApplication();
+  design::testing::TestInstallation inst;
+  const auto folder = inst.Shared(platform::SharedFolder::Dokumente);
+  design::testing::TestInstallation::WriteFile(inst.path() / "outside.rtf", "{\\rtf1\\ansi Outside terms\\par}");
+  design::testing::TestInstallation::WriteFile(folder / "terms.rtf", "{\\rtf1\\ansi Our terms\\par}");
+  struct Case {
+    std::filesystem::path target;
+    const char* shown;  // empty: the message that the file cannot be read
+  };
+  const Case cases[] = {
+      {std::filesystem::relative(inst.path() / "outside.rtf", folder), ""},
+      {inst.path() / "outside.rtf", ""},
+      {"terms.rtf", "Our terms"},
+  };
+  const auto file = folder / "License_enUK.rtf";
+  for (const Case& c : cases) {
+    std::filesystem::remove(file);
+    std::filesystem::create_symlink(c.target, file);
+    TfrmDialogLizenz d(1);
+    const QString text = d.rtfLizenz->toPlainText();
+    EXPECT_FALSE(text.contains(QStringLiteral("Outside terms"))) << c.target;
+    if (*c.shown) {
+      EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.shown))) << c.target << text.toStdString();
+    } else {
+      EXPECT_TRUE(text.contains(QStringLiteral("License_enUK.rtf"))) << c.target << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral("cannot be read"))) << c.target << text.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <cerrno>
+#include <exception>
 
 #include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
@@ -101,29 +103,31 @@ TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(pare
   setWindowTitle(Txt(txt::kLicenceTerms));
   lblCaption->setText(Txt(txt::kLicenceTerms));
   btnOK->setText(Txt(txt::kOK));
-  // 2.-3. the file of the language, when it exists (links followed)
+  // 2.-3. the file of the language, when it exists: opened in its folder, a
+  // link followed only to a file of the folder itself
   file_ = LicenceFile(language);
   rtfLizenz->clear();
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(file_, ec)) {
-    try {
-      const auto bytes = platform::ReadFileBytes(file_, kMaxLicenceBytes);
-      const std::u16string text =
-          platform::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-      const report::RichDocument rich = report::ReadRichText(text);
-      if (FitsLicenceWindow(rich)) {
-        RichToTextDocument(rich, *rtfLizenz->document());
-      } else {
-        // The window names the file and the limits it passes.
-        refused_ = true;
-        rtfLizenz->setPlainText(OwnText(TOwnText::LicenceTooLarge)
-                                    .arg(QString::fromStdU16String(file_.u16string()),
-                                         QString::number(kMaxLicenceParagraphs), QString::number(kMaxLicenceRuns),
-                                         QString::number(kMaxLicenceParagraphRuns),
-                                         QString::number(kMaxLicenceWordLength)));
-      }
-    } catch (const std::exception&) {
-      // Too large or unreadable: the window names the file and why.
+  try {
+    const auto bytes = platform::ReadFileInFolder(file_.parent_path(), file_.filename().u16string(), kMaxLicenceBytes);
+    const std::u16string text =
+        platform::Cp1252ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const report::RichDocument rich = report::ReadRichText(text);
+    if (FitsLicenceWindow(rich)) {
+      RichToTextDocument(rich, *rtfLizenz->document());
+    } else {
+      // The window names the file and the limits it passes.
+      refused_ = true;
+      rtfLizenz->setPlainText(OwnText(TOwnText::LicenceTooLarge)
+                                  .arg(QString::fromStdU16String(file_.u16string()),
+                                       QString::number(kMaxLicenceParagraphs), QString::number(kMaxLicenceRuns),
+                                       QString::number(kMaxLicenceParagraphRuns),
+                                       QString::number(kMaxLicenceWordLength)));
+    }
+  } catch (const std::exception& e) {
+    // Missing: an empty window. Too large, unreadable or a link out of the
+    // folder: the window names the file and why.
+    const auto* file = dynamic_cast<const platform::FileError*>(&e);
+    if (!file || file->Code() != ENOENT) {
       rtfLizenz->setPlainText(
           OwnText(TOwnText::LicenceUnreadable)
               .arg(QString::fromStdU16String(file_.u16string()), QString::number(kMaxLicenceBytes >> 20)));

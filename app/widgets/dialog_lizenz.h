@@ -1,6 +1,9 @@
 // The licence terms window: the rich-text terms from the shared "Dokumente"
 // folder, read-only. German reads "License_deCH.rtf", every other language
-// "License_enUK.rtf". A missing file gives an empty window without a message.
+// "License_enUK.rtf", opened in that folder (a link followed only to a file
+// of the folder itself). A missing file gives an empty window without a
+// message; one that cannot be read, or a link out of the folder, a message
+// naming it.
 #pragma once
 
 #include <QDialog>

@@ -23,7 +23,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 15> texts = {{
+  static const std::array<std::array<const char*, 4>, 18> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -108,6 +108,22 @@ QString OwnText(TOwnText id) {
        "skrift, retning "
        "eller format, kombinerende tegn, billeder i ét afsnit eller tabeller i tabeller, end vinduet kan vise i "
        "tide."},
+      {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: die Zeit ist abgelaufen, seine Darstellung hätte mehr "
+       "als %2 s Rechenzeit gebraucht.",
+       "The change log \"%1\" is not shown: the time ran out, laying it out would have taken more than %2 s of "
+       "processor time.",
+       "Списъкът с промени „%1“ не се показва: времето изтече, подреждането му би отнело повече от %2 s "
+       "процесорно време.",
+       "Ændringsloggen \"%1\" vises ikke: tiden løb ud, opsætningen af den ville have taget mere end %2 s "
+       "processortid."},
+      {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: seine Darstellung bräuchte mehr als %2 MB Arbeitsspeicher.",
+       "The change log \"%1\" is not shown: laying it out needs more than %2 MB of memory.",
+       "Списъкът с промени „%1“ не се показва: подреждането му изисква повече от %2 MB памет.",
+       "Ændringsloggen \"%1\" vises ikke: opsætningen af den kræver mere end %2 MB hukommelse."},
+      {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: seine Darstellung brach vor ihrem Ende ab.",
+       "The change log \"%1\" is not shown: laying it out stopped before its end.",
+       "Списъкът с промени „%1“ не се показва: подреждането му спря преди края си.",
+       "Ændringsloggen \"%1\" vises ikke: opsætningen af den stoppede før sin afslutning."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }

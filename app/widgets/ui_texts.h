@@ -57,6 +57,12 @@ enum class TOwnText {
   // and changes of script, direction or format than the window lays out in
   // time.
   ChangelogTooCostly,
+  // The change log %1 took more than %2 s of processor time to lay out.
+  ChangelogTooSlow,
+  // Laying out the change log %1 needs more than %2 MB of memory.
+  ChangelogTooMuchMemory,
+  // The change log %1 could not be laid out: its layout stopped before its end.
+  ChangelogLayoutFailed,
 };
 QString OwnText(TOwnText id);
 

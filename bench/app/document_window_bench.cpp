@@ -10,13 +10,17 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -30,11 +34,36 @@
 
 namespace {
 
-QApplication& App() { return velta::bench::BenchApplication("bench_document_windows"); }
+QApplication& App() {
+  velta::start::SetChangelogLayoutProgram(VELTA_CHANGELOG_LAYOUT_PROGRAM);
+  return velta::bench::BenchApplication("bench_document_windows");
+}
 
 double PeakMegabytes() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+double Milliseconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+}
+// Processor time of the calling thread.
+double ThreadMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+// Processor time of the ended child processes waited for, and the largest
+// resident memory of one of them.
+double ChildrenMilliseconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
+  return Milliseconds(u.ru_utime) + Milliseconds(u.ru_stime);
+}
+double ChildrenPeakMegabytes() {
+  rusage u{};
+  ::getrusage(RUSAGE_CHILDREN, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
@@ -156,6 +185,34 @@ std::string ChineseParagraphs(size_t chars, size_t bytes) {
   return Page("", Repeat(para, bytes / para.size()));
 }
 
+// One table of 8 cells, each of 121,953 characters: words of three letters
+// each in a first-strong isolate (U+2067 ... U+2069), 1.6 MB.
+std::string IsolatesInATable() {
+  const std::string cell = Repeat(
+                               "\xE2\x81\xA7"
+                               "abc"
+                               "\xE2\x81\xA9 ",
+                               20325) +
+                           "xyz";
+  return Page("", "<table><tr>" + Repeat("<td>" + cell + "</td>", 8) + "</tr></table>");
+}
+// Four tables inside one another, each with a cell of a word of 999 letters
+// (wider than the window: each table is laid out again with its words broken
+// anywhere), the innermost with 7 cells of 15,000 characters in isolates as
+// above: 180 kB.
+std::string NestedTablesOfIsolates() {
+  const std::string word = "<td>" + std::string(999, 'w') + "</td>";
+  std::string inner = Repeat("<td>" +
+                                 Repeat("\xE2\x81\xA7"
+                                        "abc"
+                                        "\xE2\x81\xA9 ",
+                                        2500) +
+                                 "</td>",
+                             7);
+  for (int level = 0; level < 4; ++level) inner = "<table><tr>" + word + inner + "</tr></table>";
+  return Page("", inner);
+}
+
 // The change-log folder's pictures: one of 8 x 8 pixels, one of 4000 x 4000
 // and one of 5000 x 5000 (a single colour each, small files).
 void WritePictures(const std::filesystem::path& folder) {
@@ -247,6 +304,23 @@ const struct {
      [] { return Page("", "<p>" + Repeat("<img src=small.png align=left width=8 height=8>x ", 100) + "</p>"); }},
     {"one Chinese paragraph of 1,001 characters",
      [] { return Page("", "<p>" + Repeat("\xE9\x94\x9A", 1001) + "</p>"); }},
+    // Pages whose layout took seconds within every count: a table lays out
+    // in one step, and the bidirectional isolates cost more than a letter.
+    {"one table of 8 cells of text in isolates, 1.6 MB", IsolatesInATable},
+    {"4 nested tables of 7 cells of text in isolates, 180 kB", NestedTablesOfIsolates},
+    // The sample installation's change log, an ordinary one.
+    {"the sample change log (English)",
+     [] {
+       std::ifstream in(std::filesystem::path(VELTA_SAMPLE_DOCUMENTS) / "Changelog_eng.html", std::ios::binary);
+       return std::string(std::istreambuf_iterator<char>(in), {});
+     }},
+    // Within every count, at the limit of the layout's work: a table of 20
+    // rows of 100 narrow columns, each cell of 240 characters.
+    {"a table of 100 columns and 20 rows of 240 characters",
+     [] {
+       return Page("", "<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
+                           "</table>");
+     }},
 };
 
 void ChangelogWindow(benchmark::State& state) {
@@ -259,11 +333,14 @@ void ChangelogWindow(benchmark::State& state) {
   WritePictures(folder);
   velta::start::TChangelogRefusal refusal{};
   const velta::bench::PeakMemory peak;
-  double made = 0;
+  double made = 0, cpu = 0, layoutCpu = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double threadBefore = ThreadMilliseconds(), childrenBefore = ChildrenMilliseconds();
     velta::start::TfrmChangelog d(1);
     made = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    layoutCpu = ChildrenMilliseconds() - childrenBefore;
+    cpu = ThreadMilliseconds() - threadBefore + layoutCpu;
     d.show();
     QApplication::processEvents();
     d.wbMain->verticalScrollBar()->setValue(d.wbMain->verticalScrollBar()->maximum());
@@ -277,14 +354,137 @@ void ChangelogWindow(benchmark::State& state) {
   }
   // 0 shown; refused: 1 too deep, 2 too large, 3 too costly, 4 too slow.
   state.counters["refused"] = static_cast<int>(refusal);
-  // The window made: the page read, counted and laid out (or refused).
+  // The window made: the page read, counted and laid out (or refused), on
+  // the clock and in processor time (the window's thread and the processes
+  // it waited for), of which the trial layout's process.
   state.counters["made_ms"] = made;
+  state.counters["cpu_ms"] = cpu;
+  state.counters["layout_cpu_ms"] = layoutCpu;
+  state.counters["layout_peak_MB"] = ChildrenPeakMegabytes();
   peak.Report(state);
 }
 BENCHMARK(ChangelogWindow)
     ->DenseRange(0, static_cast<int>(std::size(kPages)) - 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// --- what the change log's layout costs, by what the text holds ---------------
+
+// The processor time of one layout of the page, at the width of the window's
+// page, in ms: the page parsed first, not timed.
+double LayoutMilliseconds(const QString& html) {
+  QTextDocument doc;
+  doc.setDefaultFont(QApplication::font());
+  doc.setHtml(html);
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  const double before = ThreadMilliseconds();
+  doc.setPageSize(QSizeF(540, -1));
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) layout->blockBoundingRect(block);
+  return ThreadMilliseconds() - before;
+}
+
+// Ten paragraphs of `pattern` repeated `repeats` times; `element` "p" or
+// "pre", or "table" (each paragraph the cell of a table), "table 8 cells"
+// (each paragraph spread over the 8 cells of a table), "2 tables" (each
+// paragraph the cell of a table in the cell of a table).
+QString CostPage(const std::string& pattern, int repeats, const std::string& element = "p") {
+  const std::string text = Repeat(pattern, static_cast<size_t>(repeats));
+  std::string p;
+  if (element == "table") {
+    p = "<table><tr><td>" + text + "</td></tr></table>";
+  } else if (element == "table 8 cells") {
+    p = "<table><tr>" + Repeat("<td>" + Repeat(pattern, static_cast<size_t>(repeats / 8)) + "</td>", 8) +
+        "</tr></table>";
+  } else if (element == "2 tables") {
+    p = "<table><tr><td><table><tr><td>" + text + "</td></tr></table></td></tr></table>";
+  } else {
+    p = "<" + element + ">" + text + "</" + element + ">";
+  }
+  return QString::fromStdString(Page("", Repeat(p, 10)));
+}
+
+// A class of characters or a construct of text, as a pattern repeated, with
+// the same pattern without it when the cost of the construct alone is
+// measured (the difference, over the constructs it holds).
+const struct {
+  const char* what;
+  std::string pattern;
+  int repeats;  // in a paragraph: about 20,000 characters, or 100 pictures
+  std::string without;
+  int items;  // the constructs the pattern holds beyond `without`
+  std::string element;
+} kCosts[] = {
+    {"Latin letter", "abcd ", 4000, "", 5, "p"},
+    {"Greek letter", "\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4 ", 4000, "", 5, "p"},
+    {"Cyrillic letter", "\xD0\xB0\xD0\xB1\xD0\xB2\xD0\xB3 ", 4000, "", 5, "p"},
+    {"Armenian letter", "\xD5\xA1\xD5\xA2\xD5\xA3\xD5\xA4 ", 4000, "", 5, "p"},
+    {"Georgian letter", "\xE1\x83\x90\xE1\x83\x91\xE1\x83\x92\xE1\x83\x93 ", 4000, "", 5, "p"},
+    {"Hebrew letter", "\xD7\x90\xD7\x91\xD7\x92\xD7\x93 ", 4000, "", 5, "p"},
+    {"Arabic letter", "\xD8\xA7\xD8\xA8\xD8\xAA\xD8\xAB ", 4000, "", 5, "p"},
+    {"digit and punctuation", "12.3, ", 3333, "", 6, "p"},
+    {"Chinese character", "\xE9\x94\x9A\xE6\xA0\x93\xE6\x9D\xBF\xE6\x9D\x90", 5000, "", 4, "p"},
+    {"Korean syllable", "\xEC\x95\x88\xEB\x85\x95\xED\x95\x98\xEC\x84\xB8 ", 4000, "", 5, "p"},
+    {"Thai letter", "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5 ", 2857, "", 7, "p"},
+    {"Devanagari letter", "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 ", 2857, "", 7,
+     "p"},
+    {"a character no font holds", "\xF0\x9E\x80\x80\xF0\x9E\x80\x81 ", 6666, "", 3, "p"},
+    {"combining mark", "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81 ", 1818, "a ", 9,
+     "p"},
+    {"isolate (U+2066 to U+2069)",
+     "\xE2\x81\xA7"
+     "abc"
+     "\xE2\x81\xA9 ",
+     3333, "abc ", 2, "p"},
+    {"embedding or override (U+202A to U+202E)",
+     "\xE2\x80\xAA"
+     "abc"
+     "\xE2\x80\xAC ",
+     3333, "abc ", 2, "p"},
+    {"change of script", "ab \xCE\xB1\xCE\xB2 ", 3333, "ab cd ", 2, "p"},
+    {"change of script and direction", "ab \xD7\x90\xD7\x91 ", 3333, "ab cd ", 2, "p"},
+    {"change of format", "ab <b>cd</b> ", 3333, "ab cd ", 2, "p"},
+    {"tab (preformatted lines)", "ab\tcd\n", 3333, "ab cd\n", 1, "pre"},
+    {"inline picture (100 in a paragraph)", "ab<img width=8 height=8> ", 100, "ab ", 1, "p"},
+    {"line break", "ab<br>", 6666, "ab ", 1, "p"},
+    // Text laid out in tables: a Latin letter in each, in units of one in a
+    // paragraph.
+    {"Latin letter in a table", "abcd ", 4000, "", 5, "table"},
+    {"Latin letter in a table of 8 cells", "abcd ", 4000, "", 5, "table 8 cells"},
+    {"Latin letter in a table in a table", "abcd ", 4000, "", 5, "2 tables"},
+    {"isolate in a table of 8 cells",
+     "\xE2\x81\xA7"
+     "abc"
+     "\xE2\x81\xA9 ",
+     3333, "abc ", 2, "table 8 cells"},
+};
+
+// The cost of each class of characters and construct of text, per item, in
+// ns ("ns") and in units of a Latin letter ("units"), the Latin letter
+// measured in the same case. Take the median of the repetitions.
+void ChangelogLayoutCost(benchmark::State& state) {
+  App();
+  const auto& c = kCosts[state.range(0)];
+  state.SetLabel(c.what);
+  const QString page = CostPage(c.pattern, c.repeats, c.element);
+  const QString without = c.without.empty() ? QString() : CostPage(c.without, c.repeats, c.element);
+  const QString latin = CostPage("abcd ", 4000);
+  const double n = 10.0 * c.repeats * c.items;
+  double ns = 0, units = 0;
+  for (auto _ : state) {
+    const double ms = LayoutMilliseconds(page) - (without.isEmpty() ? 0 : LayoutMilliseconds(without));
+    const double latinNs = LayoutMilliseconds(latin) * 1e6 / (10.0 * 4000 * 5);
+    ns = ms * 1e6 / n;
+    units = ns / latinNs;
+  }
+  state.counters["ns"] = ns;
+  state.counters["units"] = units;
+}
+BENCHMARK(ChangelogLayoutCost)
+    ->DenseRange(0, static_cast<int>(std::size(kCosts)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // --- licence terms ------------------------------------------------------------
 

@@ -323,11 +323,11 @@ class Loader {
   PicturePtr ReadPicture(Obj& o, const std::u16string& name) {
     if (!velta::platform::IsPlainFileName(name))
       o.Fail("picture \"" + Utf16ToUtf8(name) + "\" is not a plain file name");
-    const auto file = folder_ / std::filesystem::path(Utf16ToUtf8(name));
     auto it = pictures_.find(name);
     if (it != pictures_.end()) return it->second;
     try {
-      auto p = PictureFromData(velta::platform::ReadFileBytes(file, 64u << 20));
+      // Opened in the template's folder: a link out of it is not followed.
+      auto p = PictureFromData(velta::platform::ReadFileInFolder(folder_, name, 64u << 20));
       pictures_.emplace(name, p);
       return p;
     } catch (const std::exception& e) {

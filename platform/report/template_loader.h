@@ -48,7 +48,8 @@ class TemplateError : public std::runtime_error {
 // bands' components ...) at most this deep; a deeper template is refused.
 inline constexpr int kMaxTemplateDepth = 32;
 
-// Pictures are read from the given folder and must be plain file names in it.
+// Pictures are read from the given folder and must be plain file names in it;
+// a link among them is followed only to a file of the folder itself.
 ReportTemplate LoadTemplate(std::string_view json, const std::filesystem::path& picture_folder);
 ReportTemplate LoadTemplateFile(const std::filesystem::path& file);
 

@@ -61,6 +61,72 @@ TEST(Files, ReadChecksKindAndSize) {
   EXPECT_THROW(ReadFileBytes(dir.path()), FileError);
 }
 
+// A file of a folder is opened in the folder without following a link out
+// of it: a link is followed one step, to a plain name of a regular file of
+// the same folder; any other link, a name that is not plain, a missing
+// entry (ENOENT), a sub-folder or a FIFO is refused at once.
+TEST(Files, AFileOfAFolderIsReadWithoutFollowingALinkOutOfIt) {
+  TempDir root;
+  const fs::path folder = root / "Bilder";
+  fs::create_directories(folder / "sub");
+  WriteFileAtomic(root / "outside.png", std::string_view("outside"));
+  WriteFileAtomic(folder / "pic.png", std::string_view("inside"));
+  WriteFileAtomic(folder / "sub" / "deep.png", std::string_view("deep"));
+  velta::testing::MakeFifo(folder / "pipe");
+  const struct {
+    const char* link;
+    const char* target;
+  } links[] = {
+      {"alias.png", "pic.png"},     {"up.png", "../outside.png"}, {"abs.png", ""},  // the absolute path of outside.png
+      {"sub.png", "sub/deep.png"},  {"dot.png", "./pic.png"},     {"chain.png", "alias.png"},
+      {"dangling.png", "gone.png"}, {"dir.png", "sub"},           {"fifo.png", "pipe"},
+  };
+  for (const auto& l : links)
+    fs::create_symlink(*l.target ? fs::path(l.target) : root / "outside.png", folder / l.link);
+  const struct {
+    const char16_t* name;
+    const char* content;  // nullptr: refused
+    int code;             // the error's code when refused (-1: any)
+  } cases[] = {
+      {u"pic.png", "inside", 0},
+      {u"alias.png", "inside", 0},
+      {u"up.png", nullptr, -1},
+      {u"abs.png", nullptr, -1},
+      {u"sub.png", nullptr, -1},
+      {u"dot.png", nullptr, -1},
+      {u"chain.png", nullptr, -1},
+      {u"dangling.png", nullptr, ENOENT},
+      {u"missing.png", nullptr, ENOENT},
+      {u"dir.png", nullptr, -1},
+      {u"sub", nullptr, -1},
+      {u"fifo.png", nullptr, -1},
+      {u"pipe", nullptr, -1},
+      {u"../outside.png", nullptr, -1},
+      {u"sub/deep.png", nullptr, -1},
+      {u"", nullptr, -1},
+  };
+  velta::testing::ExpectReturnsOnFifo(folder / "pipe", [&] {
+    for (const auto& c : cases) {
+      const std::string name = fs::path(c.name).string();
+      try {
+        const auto bytes = velta::platform::ReadFileInFolder(folder, c.name, 100);
+        EXPECT_NE(c.content, nullptr) << name << " was read";
+        if (c.content) {
+          EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.content) << name;
+        }
+      } catch (const FileError& e) {
+        EXPECT_EQ(c.content, nullptr) << name << ": " << e.what();
+        if (c.code >= 0) {
+          EXPECT_EQ(e.Code(), c.code) << name << ": " << e.what();
+        }
+        EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+      }
+    }
+  });
+  EXPECT_THROW(velta::platform::ReadFileInFolder(folder, u"pic.png", 5), FileError);  // 6 bytes
+  EXPECT_THROW(velta::platform::ReadFileInFolder(root / "none", u"pic.png", 100), FileError);
+}
+
 TEST(Files, ReadingAFifoFailsAtOnce) {
   TempDir dir;
   const fs::path fifo = dir / "pipe";

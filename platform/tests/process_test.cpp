@@ -94,6 +94,71 @@ TEST(Process, ArgumentsAreHandedOverAsTheyStandWithoutAShell) {
   ::unsetenv("OUT");
 }
 
+// A program run under limits: its input reaches it whole; it starts with the
+// kernel's limits on processor time (a second beyond the watched limit) and
+// address space and no core file, its standard descriptors only and the
+// environment given; and it is stopped, whatever it does, the moment its
+// processor time, memory, output or time on the clock passes its limit.
+TEST(Process, ABoundedRunEndsWithinItsLimitsWhateverTheProgramDoes) {
+  BoundedRunLimits limits;
+  limits.cpu = std::chrono::milliseconds(300);
+  limits.memory_bytes = uint64_t{64} << 20;
+  limits.address_headroom = uint64_t{64} << 20;
+  limits.wall = std::chrono::seconds(60);
+  limits.max_output = 10000;
+  const std::string input(1 << 20, 'p');  // more than a socket holds at once
+  const BoundedRunResult report = RunBoundedProcess(VELTA_BOUNDED_CHILD, {"report"}, input, {"A=1", "B=2"}, limits);
+  EXPECT_EQ(report.end, BoundedRunEnd::Exited);
+  EXPECT_EQ(report.exit_code, 0);
+  // 1 MB read; 1 s of processor time (300 ms, whole seconds, plus one); 128 MB of
+  // address space; no core file; descriptors 0, 1 and 2; two entries.
+  EXPECT_EQ(report.output, "1048576 2 134217728 0 3 2\n");
+
+  struct Case {
+    const char* mode;
+    uint64_t headroom;  // 0: no limit on the address space
+    BoundedRunEnd end;
+    int code;  // exit code or signal
+  };
+  const Case cases[] = {
+      {"spin", limits.address_headroom, BoundedRunEnd::TimeRanOut, 0},
+      {"allocate", 0, BoundedRunEnd::OutOfMemory, 0},  // watched: killed (with time enough to take the memory)
+      {"reserve", limits.address_headroom, BoundedRunEnd::Exited, 3},  // the kernel refuses the address space
+      {"flood", limits.address_headroom, BoundedRunEnd::OutputTooLong, 0},
+      {"crash", limits.address_headroom, BoundedRunEnd::Signalled, SIGABRT},
+      {"quiet", limits.address_headroom, BoundedRunEnd::Exited, 0},  // its input unread: no SIGPIPE here
+  };
+  for (const Case& c : cases) {
+    BoundedRunLimits l = limits;
+    l.address_headroom = c.headroom;
+    if (c.end == BoundedRunEnd::OutOfMemory) l.cpu = std::chrono::minutes(1);
+    const BoundedRunResult r = RunBoundedProcess(VELTA_BOUNDED_CHILD, {c.mode}, input, {}, l);
+    EXPECT_EQ(r.end, c.end) << c.mode;
+    EXPECT_EQ(c.end == BoundedRunEnd::Signalled ? r.signal : r.exit_code, c.code) << c.mode;
+    EXPECT_LE(r.output.size(), l.max_output) << c.mode;
+  }
+  // A program that waits for ever uses no processor time: the clock stops it.
+  BoundedRunLimits clock = limits;
+  clock.wall = std::chrono::milliseconds(200);
+  EXPECT_EQ(RunBoundedProcess(VELTA_BOUNDED_CHILD, {"wait"}, "", {}, clock).end, BoundedRunEnd::TimeRanOut);
+  EXPECT_THROW(RunBoundedProcess("/nonexistent/program", {}, "", {}, limits), ProcessError);
+}
+
+// With SIGCHLD ignored the kernel reaps the program at once: the run ends
+// with it, how it ended unknown, and is not taken for one that exited well.
+TEST(Process, ABoundedRunWhoseProgramIsReapedUnseenEndsWithIt) {
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+  BoundedRunLimits limits;
+  limits.cpu = std::chrono::seconds(10);
+  const BoundedRunResult r = RunBoundedProcess(VELTA_BOUNDED_CHILD, {"quiet"}, "", {}, limits);
+  ::sigaction(SIGCHLD, &before, nullptr);
+  EXPECT_EQ(r.end, BoundedRunEnd::Signalled);
+  EXPECT_EQ(r.signal, 0);
+}
+
 }  // namespace
 }  // namespace process_test
 }  // namespace velta::platform

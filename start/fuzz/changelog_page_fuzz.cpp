@@ -74,6 +74,7 @@ const velta::design::testing::TestInstallation& Installation() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::start;
   fuzz::App("fuzz_changelog_page");
+  SetChangelogLayoutProgram(VELTA_CHANGELOG_LAYOUT_PROGRAM);
   const auto& inst = Installation();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   CheckRebuilt(QString::fromStdString(bytes));

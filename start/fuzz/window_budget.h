@@ -1,11 +1,16 @@
 // What the change-log fuzz targets hold the window to: its time and memory
 // budget. Each target keeps the address sanitizer's quarantine of freed
 // memory small (it holds back 256 MB by default, which would count against
-// the window's memory; a small one still finds uses after free). Time is the thread's processor time (the window works
-// on one thread), so that the machine's load does not fail a target; memory is the process's peak resident memory
-// during the input over what it held before (the peak set back to the present first).
+// the window's memory; a small one still finds uses after free). Time is
+// processor time, of the thread (the window works on one thread) and of the
+// processes it waited for (the page's layout on trial), so that the
+// machine's load does not fail a target; memory is the process's peak
+// resident memory during the input over what it held before (the peak set
+// back to the present first; the trial's own memory its runner holds to the
+// same limit).
 #pragma once
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
@@ -33,22 +38,28 @@ inline QApplication& App(const char* program) {
   return *app;
 }
 
-inline double ThreadSeconds() {
+// Processor time of the calling thread and of the ended processes it waited
+// for.
+inline double WindowSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6; };
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9 + seconds(children.ru_utime) +
+         seconds(children.ru_stime);
 }
 
 // Aborts when the work between its making and Check took more than the
 // window's budget.
 class Budget {
  public:
-  Budget() : seconds_(ThreadSeconds()) {
+  Budget() : seconds_(WindowSeconds()) {
     std::ofstream("/proc/self/clear_refs") << "5";
     megabytes_ = velta::testing::StatusMegabytes("VmRSS");
   }
   void Check() const {
-    if (ThreadSeconds() - seconds_ > kWindowSeconds) std::abort();
+    if (WindowSeconds() - seconds_ > kWindowSeconds) std::abort();
     if (velta::testing::StatusMegabytes("VmHWM") - megabytes_ > kWindowMegabytes) std::abort();
   }
 

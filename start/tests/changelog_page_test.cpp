@@ -440,11 +440,12 @@ TEST(ChangelogPage, WordsEndWhereTheLayoutMayEndALine) {
   }
 }
 
-// The layout's work on the text, counted on the parsed page: a character of
-// the simply shaped scripts 1, another 8, a combining mark 6, a change of
-// script, direction or format or a tab 16, an inline picture or line break
-// 32, a word longer than a line its length squared over 256; twice for each
-// table around the text.
+// The layout's work on the text, counted on the parsed page at the prices
+// measured: a letter of the simply shaped scripts 1, an Arabic one 2, of
+// another script 7, a combining mark 4, a bidirectional embedding or isolate
+// 21, a change of script, direction or format 14, a tab 22, an inline
+// picture or line break 30, a word longer than a line its length squared
+// over 256; 4 times for each table around the text.
 TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
   app::EnsureWidgetTestApplication();
   struct Case {
@@ -454,20 +455,28 @@ TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
   };
   const Case cases[] = {
       {"Latin words", QStringLiteral("<p>ab cd</p>"), 5},
-      {"Chinese", QStringLiteral("<p>\u951A\u6813</p>"), 2 * 8},
-      {"a combining mark", QStringLiteral("<p>a\u0301</p>"), 1 + 6},
+      {"Greek", QStringLiteral("<p>\u03B1\u03B2</p>"), 2},
+      {"Arabic", QStringLiteral("<p>\u0633\u0644\u0627\u0645</p>"), 4 * 2},
+      {"Chinese", QStringLiteral("<p>\u951A\u6813</p>"), 2 * 7},
+      {"Thai", QStringLiteral("<p>\u0E2A\u0E27</p>"), 2 * 7},
+      {"a combining mark", QStringLiteral("<p>a\u0301</p>"), 1 + 4},
+      // A first-strong isolate and its end, and an embedding and its end:
+      // runs of their own.
+      {"an isolate", QStringLiteral("<p>\u2067ab\u2069</p>"), 2 + 2 * 21},
+      {"an embedding", QStringLiteral("<p>\u202Bab\u202C</p>"), 2 + 2 * 21},
       // Latin, Hebrew, Latin: two changes of script and two of direction.
-      {"Hebrew in Latin", QStringLiteral("<p>ab \u05E9\u05DC\u05D5\u05DD cd</p>"), 10 + 4 * 16},
+      {"Hebrew in Latin", QStringLiteral("<p>ab \u05E9\u05DC\u05D5\u05DD cd</p>"), 10 + 4 * 14},
       // A number inside right-to-left text is a run of its own; in Latin text not.
-      {"a number in Hebrew", QStringLiteral("<p>\u05E9\u05DC 12 \u05E9\u05DC</p>"), 8 + 2 * 16},
+      {"a number in Hebrew", QStringLiteral("<p>\u05E9\u05DC 12 \u05E9\u05DC</p>"), 8 + 2 * 14},
       {"a number in Latin", QStringLiteral("<p>ab 12 cd</p>"), 8},
-      {"formats", QStringLiteral("<p>ab <b>cd</b> ef</p>"), 8 + 2 * 16},
-      {"an inline picture", QStringLiteral("<p>a<img width=8 height=8>b</p>"), 2 + 32 + 2 * 16},
-      {"a line break", QStringLiteral("<p>a<br>b</p>"), 2 + 32},
-      {"a tab", QStringLiteral("<pre>a\tb</pre>"), 3 + 16},
-      {"a table", QStringLiteral("<table><tr><td>abcd</td></tr></table>"), 4 * 2},
+      {"formats", QStringLiteral("<p>ab <b>cd</b> ef</p>"), 8 + 2 * 14},
+      // A picture's format is part of its price.
+      {"an inline picture", QStringLiteral("<p>a<img width=8 height=8>b</p>"), 2 + 30},
+      {"a line break", QStringLiteral("<p>a<br>b</p>"), 2 + 30},
+      {"a tab", QStringLiteral("<pre>a\tb</pre>"), 2 + 22},
+      {"a table", QStringLiteral("<table><tr><td>abcd</td></tr></table>"), 4 * 4},
       {"a table in a table", QStringLiteral("<table><tr><td><table><tr><td>abcd</td></tr></table></td></tr></table>"),
-       4 * 4},
+       4 * 16},
       // 1,600 letters: 1,600 + 1,600 x 1,600 / 256.
       {"a long word", QStringLiteral("<p>") + QString(1600, u'a') + QStringLiteral("</p>"), 1600 + 10000},
   };

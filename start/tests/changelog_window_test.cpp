@@ -21,6 +21,7 @@
 #include "design/services/tests/test_installation.h"
 #include "platform/testing/temp_dir.h"
 #include "start/changelog.h"
+#include "start/changelog_layout.h"
 
 namespace velta::start {
 namespace changelog_window_test {
@@ -36,6 +37,18 @@ std::string Repeat(const std::string& s, size_t n) {
 }
 std::string Page(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 void WritePicture(const std::filesystem::path& file, int width, int height, Qt::GlobalColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(colour);
@@ -44,7 +57,10 @@ void WritePicture(const std::filesystem::path& file, int width, int height, Qt::
 
 class ChangelogWindow : public ::testing::Test {
  protected:
-  void SetUp() override { app::EnsureWidgetTestApplication(); }
+  void SetUp() override {
+    app::EnsureWidgetTestApplication();
+    SetChangelogLayoutProgram(VELTA_CHANGELOG_LAYOUT_PROGRAM);
+  }
   std::filesystem::path Folder() const { return inst_.Shared(platform::SharedFolder::Changelog); }
   void WritePage(const std::string& html) const { TestInstallation::WriteFile(Folder() / "Changelog_eng.html", html); }
 
@@ -96,6 +112,35 @@ TEST_F(ChangelogWindow, CostlyPagesAreRefusedAndOrdinaryOnesShown) {
        TChangelogRefusal::TooCostly},
       {"4 nested tables of 96 nowrap cells of 999 letters", nestedTables, TChangelogRefusal::TooCostly},
       {"39k links in one paragraph", [&] { return links(39000); }, TChangelogRefusal::TooCostly},
+      // Bidirectional isolates in tables, which took the layout 3.5 to 7 s:
+      // one table of 8 cells of 121,953 characters, and four tables inside
+      // one another, each with a word wider than the window and the
+      // innermost with 7 cells of 15,000 characters.
+      {"one table of 8 cells of text in isolates, 1.6 MB",
+       [] {
+         const std::string cell = Repeat(
+                                      "\xE2\x81\xA7"
+                                      "abc"
+                                      "\xE2\x81\xA9 ",
+                                      20325) +
+                                  "xyz";
+         return Page("<table><tr>" + Repeat("<td>" + cell + "</td>", 8) + "</tr></table>");
+       },
+       TChangelogRefusal::TooCostly},
+      {"4 nested tables of text in isolates, 180 kB",
+       [] {
+         const std::string word = "<td>" + std::string(999, 'w') + "</td>";
+         std::string inner = Repeat("<td>" +
+                                        Repeat("\xE2\x81\xA7"
+                                               "abc"
+                                               "\xE2\x81\xA9 ",
+                                               2500) +
+                                        "</td>",
+                                    7);
+         for (int level = 0; level < 4; ++level) inner = "<table><tr>" + word + inner + "</tr></table>";
+         return Page(inner);
+       },
+       TChangelogRefusal::TooCostly},
       // Ordinary text: Chinese without spaces, links, pictures, a table.
       {"1,001 Chinese characters", [] { return Page("<p>" + Repeat("\xE9\x94\x9A", 1001) + "</p>"); },
        TChangelogRefusal::None},
@@ -131,13 +176,17 @@ TEST_F(ChangelogWindow, TheSampleChangeLogsAreShown) {
 }
 
 // A page whose layout does not end within the window's time is refused when
-// the time has passed, with the message of a page too costly.
+// the time has passed, with a message that says so.
 TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   WritePage(Page(Repeat("<p>The anchor plate is checked against the edge distances.</p>", 100)));
   const TfrmChangelog late(1, nullptr, std::chrono::milliseconds(0));
   EXPECT_EQ(late.Refusal(), TChangelogRefusal::TooSlow);
   EXPECT_FALSE(late.Loaded());
-  EXPECT_TRUE(late.wbMain->toPlainText().contains(QStringLiteral("Changelog_eng.html")));
+  const QString message = late.wbMain->toPlainText();
+  EXPECT_TRUE(message.contains(QStringLiteral("Changelog_eng.html"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("the time ran out"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("0 s of processor time"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("pictures"))) << message.toStdString();
   TfrmChangelog inTime(1, nullptr, std::chrono::hours(1));
   EXPECT_TRUE(inTime.Loaded());
   // Laid out to its end at the width it is shown at, and so not laid out
@@ -151,6 +200,129 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   QApplication::processEvents();
   EXPECT_EQ(inTime.wbMain->document()->pageSize().width(), width);
   EXPECT_EQ(layouts, 0);
+}
+
+// A table within every count whose layout takes longer than the window's
+// time is stopped inside it, on trial, and refused for its time: the window
+// lays it out in one step, and its layout was only looked at once it ended.
+// The page is the costliest table within the counts (its layout alone takes
+// about 0.9 s); the window is given a third of its usual time, enough to read
+// and count the page and start the trial. A build with the address
+// sanitizer does everything about five times slower: it gives the window
+// three times its usual time.
+TEST_F(ChangelogWindow, ATableLaidOutPastItsTimeIsStoppedOnTrial) {
+  WritePage(Page("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
+                 "</table>"));
+  const auto time = kSanitized ? kChangelogTimeBudget * 3 : kChangelogTimeBudget / 3;
+  const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+  EXPECT_EQ(log.Refusal(), TChangelogRefusal::TooSlow);
+  EXPECT_EQ(log.Trial().trial, TChangelogTrial::TimeRanOut);
+  const QString message = log.wbMain->toPlainText();
+  EXPECT_TRUE(message.contains(QStringLiteral("the time ran out"))) << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("pictures"))) << message.toStdString();
+}
+
+// The trial layout lays the page out as the window shows it: at its width,
+// with its font and the sizes of the pictures read, to the same height.
+TEST_F(ChangelogWindow, TheTrialLaysThePageOutAsTheWindowShowsIt) {
+  WritePicture(Folder() / "pic.png", 300, 200, Qt::blue);
+  const std::string words = Repeat("The anchor plate is checked against the edge distances. ", 20);
+  const std::string pages[] = {
+      Page("<h2>Changelog</h2><ul><li>" + words + "</li><li>" + words + "</li></ul>"),
+      Page("<table border=1 cellpadding=4><tr><td>1.0.0.0</td><td>" + words + "</td></tr><tr><td>" + "<table><tr><td>" +
+           words + "</td><td><img src=pic.png></td></tr></table></td><td>x</td></tr></table>"),
+      Page("<p style=\"font-size:20pt\">" + words + "<img src=\"./pic.png?1\" width=50></p><pre>a\tb</pre>"),
+  };
+  for (const std::string& page : pages) {
+    WritePage(page);
+    const TfrmChangelog log(1);
+    ASSERT_TRUE(log.Loaded());
+    EXPECT_EQ(log.Trial().trial, TChangelogTrial::LaidOut);
+    EXPECT_GT(log.Trial().height, 100);
+    EXPECT_EQ(log.Trial().height, log.wbMain->document()->size().height()) << page.substr(0, 200);
+    EXPECT_EQ(log.TrialSetting().width, log.wbMain->document()->pageSize().width());
+  }
+  // At twice the resolution its letters are twice as large.
+  WritePage(pages[0]);
+  const TfrmChangelog log(1);
+  TChangelogLayoutSetting sharp = log.TrialSetting();
+  const auto minute = std::chrono::minutes(1);
+  const double height = TryChangelogLayout(QString::fromStdString(pages[0]), sharp, minute, uint64_t{1} << 30).height;
+  EXPECT_EQ(height, log.Trial().height);
+  sharp.dpiX *= 2;
+  sharp.dpiY *= 2;
+  EXPECT_GT(TryChangelogLayout(QString::fromStdString(pages[0]), sharp, minute, uint64_t{1} << 30).height,
+            1.5 * height);
+}
+
+// The trial is stopped wherever it stands the moment its processor time or
+// memory passes its limit, inside a table as anywhere; a layout program that
+// is missing, or answers otherwise, lays nothing out.
+TEST_F(ChangelogWindow, TheTrialEndsWithinItsLimitsOrNotAtAll) {
+  // One table of 8 cells, within the counts.
+  const QString page = QString::fromStdString(
+      Page("<table><tr>" + Repeat("<td>" + Repeat("abcd ", 12000) + "</td>", 8) + "</tr></table>"));
+  TChangelogLayoutSetting setting;
+  setting.width = 540;
+  setting.font = QApplication::font().toString();
+  const auto minute = std::chrono::minutes(1);
+  const uint64_t memory = kChangelogLayoutMemoryBytes;
+  EXPECT_EQ(TryChangelogLayout(page, setting, minute, memory).trial, TChangelogTrial::LaidOut);
+  EXPECT_EQ(TryChangelogLayout(page, setting, std::chrono::milliseconds(1), memory).trial, TChangelogTrial::TimeRanOut);
+  EXPECT_EQ(TryChangelogLayout(page, setting, minute, uint64_t{1} << 20).trial, TChangelogTrial::OutOfMemory);
+  for (const char* other : {"/nonexistent/layout", "/bin/true", "/bin/echo"}) {
+    SetChangelogLayoutProgram(other);
+    EXPECT_EQ(TryChangelogLayout(page, setting, minute, memory).trial, TChangelogTrial::Failed) << other;
+  }
+  SetChangelogLayoutProgram({});
+  EXPECT_EQ(TryChangelogLayout(page, setting, minute, memory).trial, TChangelogTrial::Failed);
+  // The window names the reason.
+  WritePage(page.toStdString());
+  const TfrmChangelog log(1);
+  EXPECT_EQ(log.Refusal(), TChangelogRefusal::LayoutFailed);
+  EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("stopped before its end")));
+}
+
+// The request that carries a page and its settings to the layout program
+// reads back as it was written; a request cut short, with anything after it,
+// or with a number out of its range is none.
+TEST(ChangelogLayoutRequest, ReadsBackAsWrittenAndRefusesAnythingElse) {
+  TChangelogLayoutSetting setting;
+  setting.width = 562.5;
+  setting.margin = 4;
+  setting.font = QStringLiteral("DejaVu Sans,11,-1,5,400,0,0,0,0,0,0,0,0,0,0,1");
+  setting.dpiX = 96;
+  setting.dpiY = 120;
+  setting.pictures = {{QStringLiteral("pic.png?1"), QSize(3, 2)}, {QStringLiteral("a b\nc.png"), QSize(1, 70000)}};
+  const QString page = QStringLiteral("<p>\u2067abc\u2069 \u951A</p>\npage 12\n");
+  const QByteArray request = ChangelogLayoutRequest(page, setting);
+  const auto job = ReadChangelogLayoutRequest(request);
+  ASSERT_TRUE(job);
+  EXPECT_EQ(job->page, page);
+  EXPECT_EQ(job->setting.width, setting.width);
+  EXPECT_EQ(job->setting.margin, setting.margin);
+  EXPECT_EQ(job->setting.font, setting.font);
+  EXPECT_EQ(job->setting.dpiX, 96);
+  EXPECT_EQ(job->setting.dpiY, 120);
+  EXPECT_EQ(job->setting.pictures, setting.pictures);
+  auto replaced = [&](const char* from, const char* to) {
+    QByteArray r = request;
+    return r.replace(from, to);
+  };
+  const QByteArray bad[] = {
+      request.chopped(1),
+      request + "x",
+      request.mid(1),
+      replaced("width 562.5", "width -1"),
+      replaced("width 562.5", "width nan"),
+      replaced("dpi 96 120", "dpi 96"),
+      replaced("dpi 96 120", "dpi 0 120"),
+      replaced("picture 3 2", "picture 0 2"),
+      replaced("pictures 2", "pictures 3"),
+      replaced("page ", "page 99999999"),
+      QByteArray(),
+  };
+  for (const QByteArray& b : bad) EXPECT_FALSE(ReadChangelogLayoutRequest(b)) << b.left(120).toStdString();
 }
 
 // One picture of the folder, under any name the page gives it (a query, a
@@ -203,6 +375,54 @@ TEST_F(ChangelogWindow, TheBrowserLoadsPicturesOfItsFolderWithinItsBudget) {
   const QVariant css = browser.loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("style.css")));
   EXPECT_EQ(css.userType(), QMetaType::QByteArray);
   EXPECT_TRUE(css.toByteArray().isEmpty());
+}
+
+// A picture is opened in the folder without following a link out of it:
+// a link to a file outside the folder (relative, through "..", or with an
+// absolute target), named plainly or as a file URL, gives an empty picture;
+// a link to a picture of the folder itself is followed. The page file is
+// read the same way.
+TEST_F(ChangelogWindow, ALinkInTheFolderDrawsNothingFromOutsideIt) {
+  const velta::testing::TempDir outside;
+  WritePicture(outside.path() / "out.png", 6, 5, Qt::red);
+  const auto inside = inst_.path() / "out.png";  // beside the installation
+  WritePicture(inside, 7, 5, Qt::red);
+  WritePicture(Folder() / "pic.png", 3, 2, Qt::blue);
+  std::filesystem::create_directories(Folder() / "sub");
+  WritePicture(Folder() / "sub" / "deep.png", 4, 2, Qt::blue);
+  const auto up = std::filesystem::relative(inside, Folder());  // "../../out.png" or so
+  struct Case {
+    const char* link;
+    std::filesystem::path target;
+    const char* name;  // as the page names it
+    QSize size;
+  };
+  const QSize empty(1, 1);
+  const Case cases[] = {
+      {"up.png", up, "up.png", empty},
+      {"abs.png", outside.path() / "out.png", "abs.png", empty},
+      {"url.png", outside.path() / "out.png", "file:url.png", empty},
+      {"dotted.png", up, "./dotted.png?1", empty},
+      {"sub.png", "sub/deep.png", "sub.png", empty},   // inside, but not a plain name of the folder
+      {"chain.png", "alias.png", "chain.png", empty},  // a link to a link
+      {"alias.png", "pic.png", "alias.png", QSize(3, 2)},
+  };
+  for (const Case& c : cases) std::filesystem::create_symlink(c.target, Folder() / c.link);
+  TChangelogBrowser browser;
+  browser.SetFolder(Folder());
+  for (const Case& c : cases) {
+    const QVariant v = browser.loadResource(QTextDocument::ImageResource, QUrl(QString::fromUtf8(c.name)));
+    EXPECT_EQ(v.userType(), QMetaType::QPixmap) << c.name;
+    EXPECT_EQ(v.value<QPixmap>().size(), c.size) << c.name;
+  }
+  EXPECT_EQ(browser.DecodedPictures(), 1);
+
+  // The page: a link to a page outside the folder is not shown.
+  TestInstallation::WriteFile(outside.path() / "page.html", Page("<p>outside page</p>"));
+  std::filesystem::create_symlink(outside.path() / "page.html", Folder() / "Changelog_eng.html");
+  const TfrmChangelog log(1);
+  EXPECT_FALSE(log.Loaded());
+  EXPECT_FALSE(log.wbMain->toPlainText().contains(QStringLiteral("outside page")));
 }
 
 // A picture the page names outside the folder is not drawn: the browser

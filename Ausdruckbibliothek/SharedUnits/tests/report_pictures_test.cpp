@@ -10,8 +10,10 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "imaging/resampler.h"
+#include "platform/testing/temp_dir.h"
 
 namespace velta::print {
 namespace report_pictures_test {
@@ -146,6 +148,24 @@ TEST(ReportPictures, ALargeDrawingShrunkFirstLooksAsLanczosAloneWouldHaveIt) {
 TEST(ReportPictures, MissingFileGivesNoPicture) {
   EXPECT_TRUE(LoadPictureFile({}).isNull());
   EXPECT_TRUE(LoadPictureFile("/nonexistent/picture.png").isNull());
+}
+
+// A picture of the catalogue's folder is read without following a link out
+// of the folder: a link through ".." or with an absolute target gives no
+// picture, a link to a picture of the folder gives that picture.
+TEST(ReportPictures, ALinkOutOfThePictureFolderGivesNoPicture) {
+  const velta::testing::TempDir root;
+  const auto folder = root / "Bilder";
+  std::filesystem::create_directories(folder);
+  ASSERT_TRUE(Filled(6, 4, Qt::red).save(QString::fromStdString((root / "out.png").string())));
+  ASSERT_TRUE(Filled(3, 2, Qt::blue).save(QString::fromStdString((folder / "anker.png").string())));
+  std::filesystem::create_symlink("../out.png", folder / "up.png");
+  std::filesystem::create_symlink(root / "out.png", folder / "abs.png");
+  std::filesystem::create_symlink("anker.png", folder / "alias.png");
+  EXPECT_TRUE(LoadPictureFile(folder / "up.png").isNull());
+  EXPECT_TRUE(LoadPictureFile(folder / "abs.png").isNull());
+  EXPECT_EQ(LoadPictureFile(folder / "alias.png").size(), QSize(3, 2));
+  EXPECT_EQ(LoadPictureFile(folder / "anker.png").size(), QSize(3, 2));
 }
 
 }  // namespace

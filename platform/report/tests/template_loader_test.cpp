@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/testing/temp_dir.h"
@@ -148,6 +149,30 @@ TEST_F(TemplateLoader, RefusesWithAMessageNamingTheFault) {
   }
   EXPECT_THROW(Load("{ not json"), TemplateError);
   EXPECT_THROW(Load("[]"), TemplateError);
+}
+
+// A picture is read in the template's folder without following a link out
+// of it: a link through ".." or with an absolute target is refused with a
+// message naming the picture; a link to a picture of the folder is followed.
+TEST_F(TemplateLoader, APictureLinkOutOfTheFolderIsRefused) {
+  const velta::testing::TempDir outside;
+  QImage red(8, 5, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString((outside / "out.png").string())));
+  std::filesystem::create_symlink(std::filesystem::relative(outside / "out.png", dir_.path()), dir_ / "up.png");
+  std::filesystem::create_symlink(outside / "out.png", dir_ / "abs.png");
+  std::filesystem::create_symlink("logo.png", dir_ / "alias.png");
+  for (const char* link : {"up.png", "abs.png"}) {
+    EXPECT_NE(Refusal(R"("picture": "logo.png")", std::string(R"("picture": ")") + link + '"')
+                  .find(std::string("picture \"") + link + "\": "),
+              std::string::npos)
+        << link;
+  }
+  std::string json = kTemplate;
+  json.replace(json.find(R"("picture": "logo.png")"), 21, R"("picture": "alias.png")");
+  const ReportTemplate t = Load(json);
+  ASSERT_TRUE(t.title->components[1].picture);
+  EXPECT_EQ(t.title->components[1].picture->width, 10582);  // the folder's logo, 40 px
 }
 
 // A template whose detail band holds `levels` component lists one inside the

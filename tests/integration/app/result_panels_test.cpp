@@ -132,7 +132,14 @@ TEST_F(Panels, AnchorPictureFromTheSharedFolder) {
   EXPECT_EQ(pm.size(), QSize(210, 70));
   EXPECT_EQ(pm.toImage().pixelColor(100, 35), QColor(Qt::red));
   // Only plain names of regular files inside the folder.
-  for (const char16_t* bad : {u"../wide.png", u"/etc/passwd", u"folder.png", u"missing.png", u""}) {
+  // A link is followed only to a picture of the folder itself.
+  ASSERT_TRUE(img.save(QString::fromStdString((inst_.path() / "outside.png").string())));
+  std::filesystem::create_symlink(std::filesystem::relative(inst_.path() / "outside.png", bilder), bilder / "up.png");
+  std::filesystem::create_symlink(inst_.path() / "outside.png", bilder / "abs.png");
+  std::filesystem::create_symlink("wide.png", bilder / "alias.png");
+  EXPECT_EQ(KatalogBild(u"alias.png", QSize(210, 72), &original).size(), QSize(210, 70));
+  for (const char16_t* bad :
+       {u"../wide.png", u"/etc/passwd", u"folder.png", u"missing.png", u"", u"up.png", u"abs.png"}) {
     EXPECT_TRUE(KatalogBild(bad, QSize(210, 72), &original).isNull());
     EXPECT_EQ(original, QSize(0, 0));
   }

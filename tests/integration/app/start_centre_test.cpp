@@ -29,6 +29,8 @@ class StartCentre : public ::testing::Test {
   void SetUp() override {
     app::testing::EnsureApplication();
     app::testing::InstallSample(inst_);
+    // Pages are laid out on trial by the start centre, as in the installation.
+    SetChangelogLayoutProgram(VELTA_VELTASTART_FILE);
   }
   TfrmVeltaStartMain& Open(bool realLauncher = false) {
     TfrmVeltaStartMain::Launcher l;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSet>
+#include <chrono>
 #include <cstdlib>
 
 #include "app/widgets/colors.h"
@@ -32,6 +33,7 @@ class StartScreenshots : public ::testing::Test {
     }
     app::testing::EnsureApplication();
     app::testing::InstallSample(inst_);
+    SetChangelogLayoutProgram(VELTA_VELTASTART_FILE);
     const auto docs = std::filesystem::path(VELTA_SAMPLE_DOCUMENTS_DIR);
     for (const char* f : {"Changelog_deu.html", "Changelog_eng.html", "Changelog_bul.html", "Changelog_dan.html"})
       std::filesystem::copy_file(docs / f, inst_.Shared(platform::SharedFolder::Changelog) / f);
@@ -140,6 +142,13 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     EXPECT_EQ(refused.Refusal(), TChangelogRefusal::TooCostly);
     Check(&refused, QStringLiteral("changelog_refused_%1.png").arg(c), false);
     refused.hide();
+    // Refused when its time ran out (here a time of 1 ms).
+    design::testing::TestInstallation::WriteFile(page, chineseLog);
+    TfrmChangelog late(language, &w, std::chrono::milliseconds(1));
+    late.show();
+    EXPECT_EQ(late.Refusal(), TChangelogRefusal::TooSlow);
+    Check(&late, QStringLiteral("changelog_time_ran_out_%1.png").arg(c), false);
+    late.hide();
 
     app::TfrmDialogLizenz licence(language, &w);
     licence.show();
