@@ -206,14 +206,15 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
 // time is stopped inside it, on trial, and refused for its time: the window
 // lays it out in one step, and its layout was only looked at once it ended.
 // The page is the costliest table within the counts (its layout alone takes
-// about 0.9 s); the window is given a third of its usual time, enough to read
-// and count the page and start the trial. A build with the address
-// sanitizer does everything about five times slower: it gives the window
-// three times its usual time.
+// about 0.9 s of processor time, the sanitized build's about five times as
+// much); the window is given an eighth of its usual time (the sanitized
+// build: its usual time), enough to read and count the page and start the
+// trial, and the trial gets about half of that: several times too little on
+// a machine much faster than ours too.
 TEST_F(ChangelogWindow, ATableLaidOutPastItsTimeIsStoppedOnTrial) {
   WritePage(Page("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
                  "</table>"));
-  const auto time = kSanitized ? kChangelogTimeBudget * 3 : kChangelogTimeBudget / 3;
+  const auto time = kSanitized ? kChangelogTimeBudget : kChangelogTimeBudget / 8;
   const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::TooSlow);
   EXPECT_EQ(log.Trial().trial, TChangelogTrial::TimeRanOut);
