@@ -5,6 +5,8 @@
 // both give the same items.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -200,6 +202,74 @@ TEST(ConstAccess, ConstAndWritableRoutesReachTheSameItems) {
   std::vector<const TUniversalObject*> parents;
   EXPECT_TRUE(seen.GetParentOfParent_ObjectList(c, parents, true));
   EXPECT_EQ(parents, std::vector<const TUniversalObject*>{parent});
+}
+
+// A type object with a length definition and a choice definition whose
+// choice object is the type object itself; a value object with a length value
+// linked to its definition.
+std::unique_ptr<TUniversalList> TreeWithDefinitions() {
+  auto list = std::make_unique<TUniversalList>();
+  TUniversalObject* typ = list->NewItem(1, 0, 10, u"Typ");
+  TPropertyList* defs = typ->PreparePropertyList();
+  TPropertyObject* laenge = defs->NewItem(5, u"Länge", pkDouble);
+  auto* wahl = static_cast<TPr_Choose*>(defs->NewItem(6, u"Wahl", pkChoose));
+  wahl->SetChooseObjectID(1);
+  wahl->UpdateObjectRef(list.get());
+  list->NewItem(2, 0, 10, u"Objekt")->PreparePropertyListShort()->NewItem(laenge, pkDouble);
+  return list;
+}
+
+// Copies that const functions make from a const tree lead back into it only
+// as readable as the tree is: whatever is done with a copy, the tree stays.
+TEST(ConstAccess, CopiesOfAConstTreeLeadBackToNothingWritable) {
+  struct Route {
+    const char* name;
+    std::function<void(const TUniversalList&)> change;
+  };
+  const Route routes[] = {
+      {"the object of a copy of a value",
+       [](const TUniversalList& seen) {
+         seen.At(1)->ShortProps()->At(0)->DuplicateProperty(true)->ParentObject()->SetName(u"x");
+       }},
+      {"the object of a copy of a definition",
+       [](const TUniversalList& seen) {
+         seen.At(0)->Props()->At(0)->DuplicateProperty(true)->ParentObject()->SetName(u"x");
+       }},
+      {"the list of a copy of an object",
+       [](const TUniversalList& seen) {
+         seen.At(1)->DuplicateObject(true, false, false)->ParentList()->At(0)->SetName(u"x");
+       }},
+      {"the definition of a copy of a value",
+       [](const TUniversalList& seen) {
+         TPropertyList_Short mine;
+         static_cast<TPropertyObject*>(mine.CopyItem(seen.At(1)->ShortProps()->At(0))->SourceProperty())->SetName(u"x");
+       }},
+      {"the value a copy of a changed value was made from",
+       [](const TUniversalList& seen) {
+         TPropertyList_Short mine;
+         seen.At(1)->ShortProps()->GetListWithChanges(mine, stAllChanging);
+         static_cast<TPr_Double_Short*>(mine.At(0)->SourceProperty())->SetValue(123);
+       }},
+      {"the definition a copy of a changed definition was made from",
+       [](const TUniversalList& seen) {
+         TPropertyList mine;
+         seen.At(0)->Props()->GetListWithChanges(mine, stAllChanging);
+         static_cast<TPropertyObject*>(mine.At(0)->SourceProperty())->SetName(u"x");
+       }},
+      {"the choice object of a copy of a choice definition",
+       [](const TUniversalList& seen) {
+         TPr_Choose copy(0, u"", nullptr);
+         copy.Assign(*seen.At(0)->Props()->At(1));
+         copy.ChooseObjectRef()->SetName(u"x");
+       }},
+  };
+  for (const Route& r : routes) {
+    const std::unique_ptr<TUniversalList> tree = TreeWithDefinitions();
+    ASSERT_EQ(static_cast<const TPr_Choose*>(tree->At(0)->Props()->At(1))->ChooseObjectRef(), tree->At(0));
+    const std::vector<uint8_t> before = tree->SaveTo_OleVariant(false, u"", 0);
+    r.change(*tree);
+    EXPECT_TRUE(tree->SaveTo_OleVariant(false, u"", 0) == before) << r.name << " changed the tree";
+  }
 }
 
 }  // namespace const_access_test

@@ -386,6 +386,37 @@ TEST(DesignSnapshot, TheObjectStoreLeadsFromItsRecordsToNothingWritable) {
   EXPECT_TRUE(s == kopie);
 }
 
+// Nor do copies of what its records hold: a copy of a property made from the
+// snapshot's node, or a list of copies of its changed properties, leads back
+// to the node only as readable as the snapshot is.
+TEST(DesignSnapshot, CopiesOfItsPropertiesLeadBackToNothingWritable) {
+  struct Route {
+    const char* name;
+    std::function<void(const DesignSnapshot&)> change;
+  };
+  const Route routes[] = {
+      {"the object of a copy of the property",
+       [](const DesignSnapshot& s) {
+         auto copy = s.Eingabe().UniObject()->SearchShortPropertyByID(EingabeId::h)->DuplicateProperty(true);
+         TEingabe(copy->ParentObject()).Seth(123);
+       }},
+      {"the property a copy of a changed property was made from",
+       [](const DesignSnapshot& s) {
+         store::TPropertyList_Short mine;
+         s.Eingabe().UniObject()->ShortProps()->GetListWithChanges(mine, store::stAllChanging);
+         ASSERT_NE(mine.SearchProperty(EingabeId::h), nullptr);
+         static_cast<store::TPr_Double_Short*>(mine.SearchProperty(EingabeId::h)->SourceProperty())->SetValue(123);
+       }},
+  };
+  for (const Route& r : routes) {
+    DesignSnapshotBuilder b;
+    b.SchreibeEingabe().Seth(200);
+    const DesignSnapshot s = std::move(b).Build();
+    r.change(s);
+    EXPECT_EQ(s.Betondicke(), 200) << r.name;
+  }
+}
+
 // The extreme anchors are the first of equals in anchor order; the plate
 // reaches beyond a present edge when its border lies outside the member.
 TEST(DesignSnapshot, ExtremeAnchorsAndPlateOverhangFollowTheAnchors) {

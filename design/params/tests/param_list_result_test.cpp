@@ -145,6 +145,25 @@ TEST_F(ResultItem, VerificationObjectsAreMadeOnFirstAccess) {
   EXPECT_NE(zug.GetStahlversagen().UniObject()->ID(), node->ID());
 }
 
+// A const view only reads: a verification it has not got reads 0 and
+// False, and its children stay as they were; what a writable view wrote, it
+// reads.
+TEST_F(ResultItem, AConstViewReadsTheVerificationsWithoutMakingThem) {
+  const TZuglast zug = ergebnis.Zuglast();
+  const TQuerlast quer = ergebnis.Querlast();
+  const auto children = [](const TUniversalObject* node) { return node->ChildList() ? node->ChildList()->Count() : 0; };
+  EXPECT_EQ(zug.GetSpalten().BetaN(), 0.0);
+  EXPECT_FALSE(zug.GetStahlversagen().IsRelevant());
+  EXPECT_EQ(quer.GetPryoutG().VSdg(), 0.0);
+  EXPECT_FALSE(quer.GetBetonkantenbruch().IsRelevant_oben());
+  EXPECT_EQ(children(zug.UniObject()), 0);
+  EXPECT_EQ(children(quer.UniObject()), 0);
+
+  ergebnis.Zuglast().GetSpalten().SetBetaN(42.0);
+  EXPECT_EQ(zug.GetSpalten().BetaN(), 42.0);
+  EXPECT_EQ(children(zug.UniObject()), 1);
+}
+
 TEST_F(ResultItem, VerificationGettersTypeIdsAndNames) {
   TZuglast zug = ergebnis.Zuglast();
   TQuerlast quer = ergebnis.Querlast();
