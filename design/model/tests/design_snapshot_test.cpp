@@ -348,6 +348,12 @@ TEST(DesignSnapshot, WhatItHandsOutCannotChangeIt) {
   EXPECT_TRUE(s == kopie);
 }
 
+// A copy of property P that names P's object.
+template <typename P>
+concept CopiesWithItsObject = requires(P p) {
+  p->DuplicateProperty(true);
+};
+
 // Nor does the object store lead from a record of the snapshot to anything
 // writable: from its const node only const properties, objects and lists
 // are reached, so that no writable record view can be made over the node.
@@ -367,6 +373,13 @@ TEST(DesignSnapshot, TheObjectStoreLeadsFromItsRecordsToNothingWritable) {
   static_assert(std::is_const_v<std::remove_pointer_t<Liste>>);
   static_assert(std::is_const_v<std::remove_pointer_t<Eltern>>);
   static_assert(!std::is_constructible_v<TEingabe, IhrKnoten> && !std::is_constructible_v<TEingabe, KnotenDerListe>);
+  // Nor through copies: a copy of its property names no object, and a copy
+  // of a changed property names the property it was made from const.
+  static_assert(!CopiesWithItsObject<Eigenschaft> && CopiesWithItsObject<store::TPropertyObject_Short*>);
+  using KopieIhrerEigenschaft = decltype(std::declval<Eigenschaft>()->DuplicateProperty());
+  static_assert(std::is_same_v<KopieIhrerEigenschaft, std::unique_ptr<store::TPropertyObject_Short>>);
+  using Urbild = decltype(std::declval<store::TPropertyObject_Short&>().SourceProperty());
+  static_assert(std::is_const_v<std::remove_pointer_t<Urbild>>);
   // The same from the catalogue records it holds.
   using DuebelKnoten = decltype(std::declval<const DesignSnapshot&>().Duebel().UniObject());
   using DuebelEigenschaft = decltype(std::declval<DuebelKnoten>()->SearchShortPropertyByID(0));
@@ -384,37 +397,6 @@ TEST(DesignSnapshot, TheObjectStoreLeadsFromItsRecordsToNothingWritable) {
   EXPECT_EQ(knoten->SearchShortPropertyByID(EingabeId::h)->ParentObject(), knoten);
   EXPECT_EQ(TEingabeLesen(knoten->ShortProps()->ParentObject()).h(), 200);
   EXPECT_TRUE(s == kopie);
-}
-
-// Nor do copies of what its records hold: a copy of a property made from the
-// snapshot's node, or a list of copies of its changed properties, leads back
-// to the node only as readable as the snapshot is.
-TEST(DesignSnapshot, CopiesOfItsPropertiesLeadBackToNothingWritable) {
-  struct Route {
-    const char* name;
-    std::function<void(const DesignSnapshot&)> change;
-  };
-  const Route routes[] = {
-      {"the object of a copy of the property",
-       [](const DesignSnapshot& s) {
-         auto copy = s.Eingabe().UniObject()->SearchShortPropertyByID(EingabeId::h)->DuplicateProperty(true);
-         TEingabe(copy->ParentObject()).Seth(123);
-       }},
-      {"the property a copy of a changed property was made from",
-       [](const DesignSnapshot& s) {
-         store::TPropertyList_Short mine;
-         s.Eingabe().UniObject()->ShortProps()->GetListWithChanges(mine, store::stAllChanging);
-         ASSERT_NE(mine.SearchProperty(EingabeId::h), nullptr);
-         static_cast<store::TPr_Double_Short*>(mine.SearchProperty(EingabeId::h)->SourceProperty())->SetValue(123);
-       }},
-  };
-  for (const Route& r : routes) {
-    DesignSnapshotBuilder b;
-    b.SchreibeEingabe().Seth(200);
-    const DesignSnapshot s = std::move(b).Build();
-    r.change(s);
-    EXPECT_EQ(s.Betondicke(), 200) << r.name;
-  }
 }
 
 // The extreme anchors are the first of equals in anchor order; the plate
