@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "design/params/common_types.h"
@@ -144,6 +147,27 @@ TEST_F(ResultItem, VerificationObjectsAreMadeOnFirstAccess) {
   // A second object gets another free id.
   EXPECT_NE(zug.GetStahlversagen().UniObject()->ID(), node->ID());
 }
+
+// What a view V offers to change its node: a setter, a verification made,
+// or the node itself, writable.
+template <typename V>
+concept ChangesItsNode = requires(V v) {
+  v.SetBetaN(1.0);
+}
+|| requires(V v) { v.GetChildObject(TypID_Spalten); }
+|| requires(V v) {
+  { v.UniObject() } -> std::convertible_to<TUniversalObject*>;
+};
+// A reader offers none of it, nor does a writable view held const, and a
+// writable view is made only over a writable node; the checks see what they
+// look for in the writable views.
+static_assert(!ChangesItsNode<const TZuglast&> && !ChangesItsNode<TZuglastLesen>);
+static_assert(!ChangesItsNode<const TSpalten&> && !ChangesItsNode<TSpaltenLesen>);
+static_assert(!ChangesItsNode<decltype(std::declval<const TZuglast&>().GetSpalten())>);
+static_assert(!ChangesItsNode<decltype(std::declval<const TErgebnisOld&>().Zuglast())>);
+static_assert(ChangesItsNode<TZuglast> && ChangesItsNode<TSpalten>);
+static_assert(!std::is_constructible_v<TZuglast, const TUniversalObject*>);
+static_assert(!std::is_constructible_v<TSpalten, TSpaltenLesen>);
 
 // A const view only reads: a verification it has not got reads 0 and
 // False, and its children stay as they were; what a writable view wrote, it
