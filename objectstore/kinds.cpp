@@ -114,7 +114,7 @@ ScalarView ViewOf(const TCustomPropertyObject* p) {
 
 // ---- text ------------------------------------------------------------------------------
 
-TPr_Text_Short::TPr_Text_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_Text_Short::TPr_Text_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {}
 
 void TPr_Text_Short::WriteValue(platform::ByteWriter& w, int version) const {
@@ -160,7 +160,7 @@ bool TPr_Text_Short::Assign(const TPropertyObject_Short& source) {
   return true;
 }
 
-TPr_CharN_Short::TPr_CharN_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_CharN_Short::TPr_CharN_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPr_Text_Short(source, parent, kind), char_count_(GetCharNLength(kind)) {}
 
 void TPr_CharN_Short::SetValue_CharN(const std::u16string& v) {
@@ -501,7 +501,7 @@ bool TPr_RealFull<N>::SetAllValuesWithDouble(double v, double mn, double mx) {
 // ---- short numeric -------------------------------------------------------------------------
 
 template <NumKind N, typename Base>
-TPr_NumShort<N, Base>::TPr_NumShort(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_NumShort<N, Base>::TPr_NumShort(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : Base(source, parent, kind) {
   this->fixed_width_ = sizeof(V);
   if constexpr (N == NumKind::Date || N == NumKind::Time || N == NumKind::DateTime) {
@@ -636,7 +636,7 @@ template class TPr_RealShort<NumKind::Money>;
 
 // ---- Boolean -----------------------------------------------------------------------------
 
-TPr_Boolean_Short::TPr_Boolean_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_Boolean_Short::TPr_Boolean_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {
   fixed_width_ = 1;
 }
@@ -747,7 +747,7 @@ std::unique_ptr<TPropertyObject_Short> TPropertyObject_Short::ReadFixedScalar(TP
   return p;
 }
 
-std::unique_ptr<TPropertyObject_Short> CreateScalarShort(TPropertyKind kind, TPropertyObject* source,
+std::unique_ptr<TPropertyObject_Short> CreateScalarShort(TPropertyKind kind, const TPropertyObject* source,
                                                          TUniversalObject* parent) {
   switch (kind) {
     case pkText: return std::make_unique<TPr_Text_Short>(source, parent, kind);

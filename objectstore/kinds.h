@@ -30,7 +30,7 @@ ScalarView ViewOf(const TCustomPropertyObject* p);
 
 class TPr_Text_Short : public TPropertyObject_Short {
  public:
-  TPr_Text_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkText);
+  TPr_Text_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkText);
   const std::u16string& Value_Text() const { return value_; }
   void SetValue_Text(const std::u16string& v) {
     value_ = v;
@@ -57,7 +57,7 @@ class TPr_Text_Short : public TPropertyObject_Short {
 
 class TPr_CharN_Short : public TPr_Text_Short {
  public:
-  TPr_CharN_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
+  TPr_CharN_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind);
   const std::u16string& Value_CharN() const { return value_; }
   void SetValue_CharN(const std::u16string& v);
   int32_t MaxCharCount() const { return char_count_; }
@@ -391,7 +391,7 @@ class TPr_NumShort : public Base {
  public:
   using Traits = NumTraits<N>;
   using V = typename Traits::Value;
-  TPr_NumShort(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = Traits::kKind);
+  TPr_NumShort(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = Traits::kKind);
 
   V Value() const { return value_; }
   // Range-tested against the linked definition when ValueTest_BySourceProperty.
@@ -506,7 +506,7 @@ using TPr_DateTime = TPr_NumFull<NumKind::DateTime, TPr_CustomNum>;
 
 class TPr_Boolean_Short : public TPropertyObject_Short {
  public:
-  TPr_Boolean_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkBoolean);
+  TPr_Boolean_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkBoolean);
   bool Value_Boolean() const { return value_; }
   void SetValue_Boolean(bool v) {
     value_ = v;
@@ -558,7 +558,7 @@ class TPr_Boolean : public TPropertyObject {
 };
 
 // Factories of the scalar kinds (nil for other kinds).
-std::unique_ptr<TPropertyObject_Short> CreateScalarShort(TPropertyKind kind, TPropertyObject* source,
+std::unique_ptr<TPropertyObject_Short> CreateScalarShort(TPropertyKind kind, const TPropertyObject* source,
                                                          TUniversalObject* parent);
 std::unique_ptr<TPropertyObject> CreateScalarFull(TPropertyKind kind, int32_t id, const std::u16string& name,
                                                   TUniversalObject* parent);

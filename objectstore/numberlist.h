@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "objectstore/const_link.h"
 #include "platform/byte_io.h"
 
 namespace velta::store {
@@ -218,7 +219,7 @@ class TNumberList2DOf {
   int32_t col_count_ = 1;
   bool sorted_ = false;
   bool duplicates_ = true;
-  std::vector<std::unique_ptr<Row>> rows_;
+  std::vector<ConstOwner<Row>> rows_;
 };
 
 using TIntegerList2D = TNumberList2DOf<TIntegerList>;

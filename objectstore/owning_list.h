@@ -1,6 +1,8 @@
 // The operations that every owning list of the store shares (the short and
 // the full property lists, the rows of the two-dimensional number lists):
 // taking an item out, moving and exchanging items, and the index of an item.
+// The items are held through ConstOwner, so a list held const reaches them
+// only const.
 // Indexes go through the store's index check (message and no change, or
 // EUniListIndexError, in the store's error mode).
 #pragma once
@@ -10,12 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "objectstore/const_link.h"
 #include "objectstore/settings.h"
 
 namespace velta::store::owning_list {
 
 template <typename T>
-using Items = std::vector<std::unique_ptr<T>>;
+using Items = std::vector<ConstOwner<T>>;
 
 template <typename T>
 int32_t Count(const Items<T>& items) {
@@ -26,7 +29,7 @@ int32_t Count(const Items<T>& items) {
 template <typename T>
 std::unique_ptr<T> Extract(Items<T>& items, int32_t index) {
   if (!CheckIndex(index, Count(items) - 1)) return nullptr;
-  auto item = std::move(items[static_cast<size_t>(index)]);
+  std::unique_ptr<T> item = items[static_cast<size_t>(index)].Release();
   items.erase(items.begin() + index);
   return item;
 }

@@ -197,7 +197,7 @@ void TCustomPropertyObject::ReadCommonOld(platform::ByteReader& r, int version) 
 
 // ---- short property ----------------------------------------------------------------------
 
-TCustomPropertyObject* TPropertyObject_Short::AsBase(TPropertyObject* source) { return source; }
+const TCustomPropertyObject* TPropertyObject_Short::AsBase(const TPropertyObject* source) { return source; }
 
 int32_t TPropertyObject_Short::GetSaveSize() const {
   return platform::ClampSize(int64_t{TCustomPropertyObject::GetSaveSize()} + ValueSaveSize());
@@ -221,7 +221,7 @@ std::u16string TPropertyObject_Short::GetValueAsString() const {
   return s;
 }
 
-std::unique_ptr<TPropertyObject_Short> TPropertyObject_Short::NewSameKind(TPropertyObject* source,
+std::unique_ptr<TPropertyObject_Short> TPropertyObject_Short::NewSameKind(const TPropertyObject* source,
                                                                           TUniversalObject* parent) const {
   return CreateShortProperty(kind_, source, parent);
 }
@@ -267,7 +267,7 @@ int32_t TPropertyObject_Short::GetListIndex() const {
 
 // ---- short property list -------------------------------------------------------------------
 
-std::unique_ptr<TPropertyObject_Short> CreateShortProperty(TPropertyKind kind, TPropertyObject* source,
+std::unique_ptr<TPropertyObject_Short> CreateShortProperty(TPropertyKind kind, const TPropertyObject* source,
                                                            TUniversalObject* parent) {
   if (kind == pkError || kind == pkWideString) {
     const std::u16string reason = kind == pkError
@@ -312,14 +312,14 @@ bool TPropertyList_Short::Insert(std::unique_ptr<TPropertyObject_Short> item, in
   return true;
 }
 
-TPropertyObject_Short* TPropertyList_Short::NewItem(TPropertyObject* source, TPropertyKind kind) {
+TPropertyObject_Short* TPropertyList_Short::NewItem(const TPropertyObject* source, TPropertyKind kind) {
   return Add(CreateShortProperty(kind, source, parent_));
 }
 
 TPropertyObject_Short* TPropertyList_Short::CopyItem(const TPropertyObject_Short* item) {
   if (!item) return nullptr;
   // The copy refers to the item's definition (which another tree holds).
-  auto copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->source_), parent_);
+  auto copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<const TPropertyObject*>(item->source_), parent_);
   if (!copy) return nullptr;
   copy->Assign(*item);
   return Add(std::move(copy));
@@ -365,6 +365,14 @@ bool TPropertyList_Short::Exchange(int32_t a, int32_t b) {
 
 int32_t TPropertyList_Short::IndexOfProperty(const TPropertyObject_Short* item) const {
   return owning_list::IndexOf(items_, item);
+}
+
+TPropertyObject_Short* TPropertyList_Short::Writable(const TCustomPropertyObject* item) {
+  if (!item) return nullptr;
+  for (auto& p : items_) {
+    if (p.get() == item) return p.get();
+  }
+  return nullptr;
 }
 
 int32_t TPropertyList_Short::IndexOfID(int32_t id) const {
@@ -478,7 +486,7 @@ void TPropertyList_Short::Assign(const TPropertyList_Short& source, bool do_rese
       items_.push_back(std::move(copy));
       continue;
     }
-    copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<TPropertyObject*>(item->source_), parent_);
+    copy = CreateShortProperty(item->PropertyKind(), dynamic_cast<const TPropertyObject*>(item->source_), parent_);
     if (!copy) continue;
     copy->Assign(*item);
     if (do_reset_status) copy->ResetStatus(false, false);
@@ -883,6 +891,14 @@ void TPropertyList::Move(int32_t cur, int32_t to) { owning_list::Move(items_, cu
 bool TPropertyList::Exchange(int32_t a, int32_t b) { return owning_list::Exchange(items_, a, b); }
 
 int32_t TPropertyList::IndexOfProperty(const TPropertyObject* item) const { return owning_list::IndexOf(items_, item); }
+
+TPropertyObject* TPropertyList::Writable(const TCustomPropertyObject* item) {
+  if (!item) return nullptr;
+  for (auto& p : items_) {
+    if (p.get() == item) return p.get();
+  }
+  return nullptr;
+}
 
 int32_t TPropertyList::IndexOfID(int32_t id) const {
   for (size_t i = 0; i < items_.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "objectstore/block_pool.h"
+#include "objectstore/const_link.h"
 #include "objectstore/numberlist.h"
 #include "objectstore/settings.h"
 #include "platform/byte_io.h"
@@ -161,7 +162,7 @@ void SkipObsoleteBlock(platform::ByteReader& r, int version);
 
 class TCustomPropertyObject {
  public:
-  TCustomPropertyObject(TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+  TCustomPropertyObject(const TCustomPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
       : parent_(parent), source_(source), kind_(kind), status_(0x09) {}
   virtual ~TCustomPropertyObject() = default;
   TCustomPropertyObject(const TCustomPropertyObject&) = delete;
@@ -188,10 +189,12 @@ class TCustomPropertyObject {
   TUniversalObject* ParentObject() { return parent_; }
   void SetParentObject(TUniversalObject* p) { parent_ = p; }
   // The definition (a full property); a copy made by GetListWithChanges
-  // refers to the property it was copied from instead. Never owned.
+  // refers to the property it was copied from instead. Never owned, and
+  // reached const from every property, so that no copy leads back to its
+  // original writable: who holds the list of the source writable finds it
+  // writable there (TPropertyList_Short::Writable, TPropertyList::Writable).
   const TCustomPropertyObject* SourceProperty() const { return source_; }
-  TCustomPropertyObject* SourceProperty() { return source_; }
-  void SetSourceProperty(TCustomPropertyObject* s) { source_ = s; }
+  void SetSourceProperty(const TCustomPropertyObject* s) { source_ = s; }
 
   int32_t ID() const { return id_; }
   void SetID(int32_t id) {
@@ -288,8 +291,8 @@ class TCustomPropertyObject {
     status_ = static_cast<uint8_t>(on ? status_ | (1u << bit) : status_ & ~(1u << bit));
   }
 
-  TUniversalObject* parent_ = nullptr;
-  TCustomPropertyObject* source_ = nullptr;
+  ConstLink<TUniversalObject> parent_;
+  const TCustomPropertyObject* source_ = nullptr;
   int32_t id_ = 0;
   TPropertyKind kind_;
   TServerInfo server_info_ = siNone;
@@ -307,7 +310,7 @@ class TCustomPropertyObject {
   friend class TPropertyList_Short;
   // The short property list that holds this item (its id index follows the
   // item's id); nil for full properties and for items outside a list.
-  TPropertyList_Short* owner_list_ = nullptr;
+  ConstLink<TPropertyList_Short> owner_list_;
 };
 
 // ---- short properties ----------------------------------------------------------
@@ -316,7 +319,7 @@ class TPropertyList_Short;
 
 class TPropertyObject_Short : public TCustomPropertyObject {
  public:
-  TPropertyObject_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+  TPropertyObject_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
       : TCustomPropertyObject(source ? AsBase(source) : nullptr, parent, kind) {
     if (source) id_ = source_->ID();
   }
@@ -334,16 +337,21 @@ class TPropertyObject_Short : public TCustomPropertyObject {
     return true;
   }
   // A new object of the same class and kind, source property and parent as given.
-  virtual std::unique_ptr<TPropertyObject_Short> NewSameKind(TPropertyObject* source, TUniversalObject* parent) const;
+  virtual std::unique_ptr<TPropertyObject_Short> NewSameKind(const TPropertyObject* source,
+                                                             TUniversalObject* parent) const;
 
   bool HasPropertyChanges(TSearchTyp st) const;
   double GetValueAsDouble(bool& success) const;
   int32_t GetListIndex() const;
   void SetPropSourceID(int32_t data_def, int32_t value) { SetPropSourceValue(data_def, 1, 2, value); }
-  // Appends a copy to the destination; its parent object is this one's with set_parent_object.
-  TPropertyObject_Short* DuplicateProperty(TPropertyList_Short& destination, bool set_parent_object) const;
-  // A free copy, owned by the caller.
-  std::unique_ptr<TPropertyObject_Short> DuplicateProperty(bool set_parent_object) const;
+  // Appends a copy to the destination; its parent object is this one's with
+  // set_parent_object, else none. Only a property held writable gives its
+  // copy its parent object; one held const makes copies without.
+  TPropertyObject_Short* DuplicateProperty(TPropertyList_Short& destination, bool set_parent_object);
+  TPropertyObject_Short* DuplicateProperty(TPropertyList_Short& destination) const;
+  // A free copy, owned by the caller; the same rule.
+  std::unique_ptr<TPropertyObject_Short> DuplicateProperty(bool set_parent_object);
+  std::unique_ptr<TPropertyObject_Short> DuplicateProperty() const;
   virtual void SetSourcePropertyNil() { source_ = nullptr; }
   // Removes the property from its parent object's short property list and
   // frees it; False (nothing done) when it is not in that list.
@@ -372,7 +380,7 @@ class TPropertyObject_Short : public TCustomPropertyObject {
 
  private:
   // The definition as the base class (TPropertyObject is declared below).
-  static TCustomPropertyObject* AsBase(TPropertyObject* source);
+  static const TCustomPropertyObject* AsBase(const TPropertyObject* source);
 };
 
 // Short property list: owns its items, keeps insertion order, ids need not be unique.
@@ -391,9 +399,10 @@ class TPropertyList_Short {
   const TUniversalObject* ParentObject() const { return parent_; }
   TUniversalObject* ParentObject() { return parent_; }
   void SetParentObject(TUniversalObject* p) { parent_ = p; }
+  // The definitions of the values; never owned, reached const from every
+  // list (as SourceProperty of the items).
   const TPropertyList* SourcePropertyList() const { return source_list_; }
-  TPropertyList* SourcePropertyList() { return source_list_; }
-  void SetSourcePropertyList(TPropertyList* l) { source_list_ = l; }
+  void SetSourcePropertyList(const TPropertyList* l) { source_list_ = l; }
 
   // Index-checked access; nil when the check fails in message mode.
   const TPropertyObject_Short* GetItem(int32_t index) const;
@@ -405,7 +414,7 @@ class TPropertyList_Short {
   TPropertyObject_Short* Add(std::unique_ptr<TPropertyObject_Short> item);
   bool Insert(std::unique_ptr<TPropertyObject_Short> item, int32_t index);
   // A new item of the kind's short class; nil for kinds without one (reported for 22 and 31).
-  TPropertyObject_Short* NewItem(TPropertyObject* source, TPropertyKind kind);
+  TPropertyObject_Short* NewItem(const TPropertyObject* source, TPropertyKind kind);
   TPropertyObject_Short* CopyItem(const TPropertyObject_Short* item);
   void Clear() {
     items_.clear();
@@ -422,6 +431,11 @@ class TPropertyList_Short {
   int32_t IndexOfID(int32_t id) const;
   const TPropertyObject_Short* SearchProperty(int32_t id) const;
   TPropertyObject_Short* SearchProperty(int32_t id);
+  // The item itself, as writable as this list: nil when it is not an item of
+  // this list (found by identity; it is never read). What a const route
+  // names (the SourceProperty of a copy) becomes writable only here, through
+  // a list held writable.
+  TPropertyObject_Short* Writable(const TCustomPropertyObject* item);
   bool ReserveCapacity(int32_t n);
   void ResetCapacity() { items_.shrink_to_fit(); }
 
@@ -460,7 +474,7 @@ class TPropertyList_Short {
                                       bool edit_only_not_server_saved);
 
   // Links each value to its definition among the type's full properties.
-  void ReferenzUpdate(TPropertyList* objekt_typ_property_list);
+  void ReferenzUpdate(const TPropertyList* objekt_typ_property_list);
   // Whether the value of a definition is shown, given the condition
   // definitions; a cycle of conditions ends the test (the value is shown).
   bool IsShortPropertyToView_ByCondition(int32_t prop_id, const TPropertyList* source_property_list) const;
@@ -488,9 +502,9 @@ class TPropertyList_Short {
   bool HasIdIndex() const { return !index_.empty(); }
 
  protected:
-  TUniversalObject* parent_ = nullptr;
-  TPropertyList* source_list_ = nullptr;
-  std::vector<std::unique_ptr<TPropertyObject_Short>> items_;
+  ConstLink<TUniversalObject> parent_;
+  const TPropertyList* source_list_ = nullptr;
+  std::vector<ConstOwner<TPropertyObject_Short>> items_;
 
  private:
   friend class TCustomPropertyObject;
@@ -519,7 +533,7 @@ class TPropertyList_Short {
 
 // Factory of the short classes: nil for kinds without a short class; kinds 22
 // and 31 are reported in the store's error mode.
-std::unique_ptr<TPropertyObject_Short> CreateShortProperty(TPropertyKind kind, TPropertyObject* source,
+std::unique_ptr<TPropertyObject_Short> CreateShortProperty(TPropertyKind kind, const TPropertyObject* source,
                                                            TUniversalObject* parent);
 
 // ---- full (named) properties -------------------------------------------------------
@@ -577,8 +591,12 @@ class TPropertyObject : public TCustomPropertyObject {
   void SetPropSourceValue3(int32_t dd, int32_t v) { SetPropSourceValue(dd, 3, 5, v); }
   void SetPropSourceValue4(int32_t dd, int32_t v) { SetPropSourceValue(dd, 4, 5, v); }
   bool HasProperty_NegativeUnitID() const;
-  TPropertyObject* DuplicateProperty(TPropertyList& destination, bool set_parent_object) const;
-  std::unique_ptr<TPropertyObject> DuplicateProperty(bool set_parent_object) const;
+  // As the short property's: only a property held writable gives its copy
+  // its parent object.
+  TPropertyObject* DuplicateProperty(TPropertyList& destination, bool set_parent_object);
+  TPropertyObject* DuplicateProperty(TPropertyList& destination) const;
+  std::unique_ptr<TPropertyObject> DuplicateProperty(bool set_parent_object);
+  std::unique_ptr<TPropertyObject> DuplicateProperty() const;
   virtual void SetSourcePropertyNil() { source_ = nullptr; }
   bool Delete();
 
@@ -635,6 +653,9 @@ class TPropertyList {
   TPropertyObject* SearchProperty(int32_t id);
   const TPropertyObject* SearchPropertyByName(const std::u16string& name) const;
   TPropertyObject* SearchPropertyByName(const std::u16string& name);
+  // The item itself, as writable as this list; nil when it is not an item of
+  // this list (as TPropertyList_Short::Writable).
+  TPropertyObject* Writable(const TCustomPropertyObject* item);
   bool ReserveCapacity(int32_t n);
   void ResetCapacity() { items_.shrink_to_fit(); }
   int32_t FindNextFreeID(int32_t start_id) const;
@@ -720,8 +741,8 @@ class TPropertyList {
   void ReadFromStream(platform::ByteReader& r, int version);
 
  protected:
-  TUniversalObject* parent_ = nullptr;
-  std::vector<std::unique_ptr<TPropertyObject>> items_;
+  ConstLink<TUniversalObject> parent_;
+  std::vector<ConstOwner<TPropertyObject>> items_;
 };
 
 // Upper-casing of a..z only (the name comparisons of the lists).

@@ -14,15 +14,27 @@ namespace velta::store {
 // ---- single properties ------------------------------------------------------------------
 
 TPropertyObject_Short* TPropertyObject_Short::DuplicateProperty(TPropertyList_Short& destination,
-                                                                bool set_parent_object) const {
-  TPropertyObject_Short* c = destination.CopyItem(this);
-  if (c) c->SetParentObject(set_parent_object ? parent_ : nullptr);
+                                                                bool set_parent_object) {
+  TPropertyObject_Short* c = DuplicateProperty(destination);
+  if (c && set_parent_object) c->SetParentObject(parent_);
   return c;
 }
 
-std::unique_ptr<TPropertyObject_Short> TPropertyObject_Short::DuplicateProperty(bool set_parent_object) const {
+TPropertyObject_Short* TPropertyObject_Short::DuplicateProperty(TPropertyList_Short& destination) const {
+  TPropertyObject_Short* c = destination.CopyItem(this);
+  if (c) c->SetParentObject(nullptr);
+  return c;
+}
+
+std::unique_ptr<TPropertyObject_Short> TPropertyObject_Short::DuplicateProperty(bool set_parent_object) {
   TPropertyList_Short scratch;
   if (!DuplicateProperty(scratch, set_parent_object)) return nullptr;
+  return scratch.Extract(0);
+}
+
+std::unique_ptr<TPropertyObject_Short> TPropertyObject_Short::DuplicateProperty() const {
+  TPropertyList_Short scratch;
+  if (!DuplicateProperty(scratch)) return nullptr;
   return scratch.Extract(0);
 }
 
@@ -41,15 +53,27 @@ bool TPropertyObject::HasProperty_NegativeUnitID() const {
   return false;
 }
 
-TPropertyObject* TPropertyObject::DuplicateProperty(TPropertyList& destination, bool set_parent_object) const {
-  TPropertyObject* c = destination.CopyItem(this);
-  if (c) c->SetParentObject(set_parent_object ? parent_ : nullptr);
+TPropertyObject* TPropertyObject::DuplicateProperty(TPropertyList& destination, bool set_parent_object) {
+  TPropertyObject* c = DuplicateProperty(destination);
+  if (c && set_parent_object) c->SetParentObject(parent_);
   return c;
 }
 
-std::unique_ptr<TPropertyObject> TPropertyObject::DuplicateProperty(bool set_parent_object) const {
+TPropertyObject* TPropertyObject::DuplicateProperty(TPropertyList& destination) const {
+  TPropertyObject* c = destination.CopyItem(this);
+  if (c) c->SetParentObject(nullptr);
+  return c;
+}
+
+std::unique_ptr<TPropertyObject> TPropertyObject::DuplicateProperty(bool set_parent_object) {
   TPropertyList scratch;
   if (!DuplicateProperty(scratch, set_parent_object)) return nullptr;
+  return scratch.Extract(0);
+}
+
+std::unique_ptr<TPropertyObject> TPropertyObject::DuplicateProperty() const {
+  TPropertyList scratch;
+  if (!DuplicateProperty(scratch)) return nullptr;
   return scratch.Extract(0);
 }
 
@@ -62,8 +86,12 @@ bool TPropertyObject::Delete() {
 
 std::vector<std::unique_ptr<TPropertyObject_Short>> TPropertyList_Short::ClearListOnly() {
   std::vector<std::unique_ptr<TPropertyObject_Short>> out;
-  out.swap(items_);
-  for (auto& p : out) p->owner_list_ = nullptr;
+  out.reserve(items_.size());
+  for (auto& p : items_) {
+    p->owner_list_ = nullptr;
+    out.push_back(p.Release());
+  }
+  items_.clear();
   index_.clear();
   return out;
 }
@@ -231,7 +259,7 @@ bool TPropertyList_Short::FindAndReplace_ConstructionIDs(int32_t zeichnung, int3
   return any;
 }
 
-void TPropertyList_Short::ReferenzUpdate(TPropertyList* typ_props) {
+void TPropertyList_Short::ReferenzUpdate(const TPropertyList* typ_props) {
   if (items_.empty() || !typ_props) return;
   const std::u16string hint =
       U16("\r\nHinweis: Sie sollten schnellstmöglich Ihre lokalen Daten verwerfen und neu vom "
@@ -245,7 +273,7 @@ void TPropertyList_Short::ReferenzUpdate(TPropertyList* typ_props) {
     Delete(i, true);
     return true;
   };
-  auto update_table = [&](int32_t i, TPropertyObject* def) {
+  auto update_table = [&](int32_t i, const TPropertyObject* def) {
     auto* t = dynamic_cast<TPr_Table_Short*>(At(i));
     if (!t) return false;
     UniSettingsGuard quiet;
@@ -257,7 +285,7 @@ void TPropertyList_Short::ReferenzUpdate(TPropertyList* typ_props) {
   for (int32_t i = 0; i < Count();) {
     TPropertyObject_Short* p = At(i);
     const std::u16string kind_name = GetPropertyKindName(p->PropertyKind());
-    auto* src = dynamic_cast<TPropertyObject*>(p->SourceProperty());
+    auto* src = dynamic_cast<const TPropertyObject*>(p->SourceProperty());
     if (src && typ_props->IndexOfProperty(src) >= 0) {
       if (p->ID() < 0 && src->ID() > 0) p->SetID(src->ID());
       if (update_table(i, src)) continue;
@@ -273,7 +301,7 @@ void TPropertyList_Short::ReferenzUpdate(TPropertyList* typ_props) {
       ++i;
       continue;
     }
-    TPropertyObject* def = typ_props->SearchProperty(p->ID());
+    const TPropertyObject* def = typ_props->SearchProperty(p->ID());
     if (!def) {
       if (ask_delete(i, no_def)) continue;
       ++i;
@@ -400,7 +428,9 @@ int32_t TPropertyList_Short::GetSortedCADConstructionList(std::vector<TPr_Graphi
 
 std::vector<std::unique_ptr<TPropertyObject>> TPropertyList::ClearListOnly() {
   std::vector<std::unique_ptr<TPropertyObject>> out;
-  out.swap(items_);
+  out.reserve(items_.size());
+  for (auto& p : items_) out.push_back(p.Release());
+  items_.clear();
   return out;
 }
 
@@ -467,9 +497,9 @@ bool TPropertyList::IsPropertyToView_ByCondition(int32_t index, bool is_typ_prop
 
 namespace {
 template <typename Fn>
-bool ForEachWithColumns(const std::vector<std::unique_ptr<TPropertyObject>>& items, Fn fn) {
+bool ForEachWithColumns(std::vector<ConstOwner<TPropertyObject>>& items, Fn fn) {
   bool any = false;
-  for (const auto& p : items) {
+  for (auto& p : items) {
     any |= fn(p.get());
     if (auto* t = dynamic_cast<TPr_Table*>(p.get())) {
       for (int32_t c = 0; c < t->HeaderRow().Count(); ++c) any |= fn(t->HeaderRow().At(c));

@@ -283,7 +283,9 @@ void TUniversalSaveList::ApplyProperties(TUniversalObject* save, const TUniversa
       const TPropertyObject* q = answer->Props()->At(j);
       if (q->PropertyKind() == pkError) continue;
       TPropertyObject* s = save->Props()->At(j);
-      auto* p = dynamic_cast<TPropertyObject*>(s->SourceProperty());
+      // The local property the copy was made from, found in the local object
+      // (held writable here); none when it has gone from there.
+      TPropertyObject* p = local->Props() ? local->Props()->Writable(s->SourceProperty()) : nullptr;
       if (!p) continue;
       ApplyFullVerdict(s, q, p, local, nullptr, delete_directly, reported);
       if (q->PropServerInfo() == siPrivateDeleted) continue;
@@ -308,7 +310,7 @@ void TUniversalSaveList::ApplyProperties(TUniversalObject* save, const TUniversa
     for (int32_t j = 0; j < n; ++j) {
       const TPropertyObject_Short* q = answer->ShortProps()->At(j);
       TPropertyObject_Short* s = save->ShortProps()->At(j);
-      auto* p = dynamic_cast<TPropertyObject_Short*>(s->SourceProperty());
+      TPropertyObject_Short* p = local->ShortProps() ? local->ShortProps()->Writable(s->SourceProperty()) : nullptr;
       if (!p) continue;
       ApplyShortVerdict(s, q, p, nullptr, nullptr, delete_directly, reported);
       if (q->PropServerInfo() == siPrivateDeleted) continue;

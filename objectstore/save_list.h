@@ -22,11 +22,13 @@ class TUniversalSaveObject : public TUniversalObject {
   TUniversalSaveList* PrepareSaveChildList();
 
  private:
-  TUniversalObject* source_object_ = nullptr;
+  ConstLink<TUniversalObject> source_object_;
 };
 
 enum TPropertySource : uint8_t { psProperty, psShortProperty, psRef, psTableProperty, psTableShortProperty };
 
+// The records below name the local item they were made for through a
+// ConstLink: a save list held const gives them out const.
 struct RcSavedNewObjectMemory {
   int32_t OldID = 0;
   uint8_t OldID2 = 0;
@@ -34,35 +36,35 @@ struct RcSavedNewObjectMemory {
   int32_t NewID2 = 0;
   int32_t OldTypID = 0;
   int32_t NewTypID = 0;
-  TUniversalObject* Referenz = nullptr;
+  ConstLink<TUniversalObject> Referenz;
 };
 struct RcSavedNewPropMemory {
   int32_t ID = 0, ID2 = 0, TypID = 0, OldPropID = 0, NewPropID = 0;
-  TCustomPropertyObject* PropReferenz = nullptr;
+  ConstLink<TCustomPropertyObject> PropReferenz;
 };
 struct RcSavedNewTableRowMemory {
   int32_t ID = 0;
   uint8_t ID2 = 0;
   int32_t TypID = 0, TablePropID = 0, OldRowID = 0, NewRowID = 0;
-  TRowPropertyList_Short* RowReferenz = nullptr;
+  ConstLink<TRowPropertyList_Short> RowReferenz;
 };
 struct RcSavedNewTableColMemory {
   int32_t ID = 0, TypID = 0, TablePropID = 0, OldColID = 0, NewColID = 0;
-  TPropertyObject* ColReferenz = nullptr;
+  ConstLink<TPropertyObject> ColReferenz;
 };
 struct RcDeletedObjectMemory {
   int32_t ID = 0;
   uint8_t ID2 = 0;
   int32_t TypID = 0;
-  TUniversalObject* Referenz = nullptr;
+  ConstLink<TUniversalObject> Referenz;
 };
 struct RcDeletedPropMemory {
   int32_t ID = 0, ID2 = 0, TypID = 0, PropID = 0;
-  TCustomPropertyObject* PropReferenz = nullptr;
+  ConstLink<TCustomPropertyObject> PropReferenz;
 };
 struct RcDeletedTableRowMemory {
   int32_t ID = 0, TypID = 0, TablePropID = 0, RowID = 0;
-  TRowPropertyList_Short* RowReferenz = nullptr;
+  ConstLink<TRowPropertyList_Short> RowReferenz;
 };
 
 // (ObjectArt, OldID, NewID, OldID2, NewID2, OldPropID, NewPropID, OldDetailID, NewDetailID)

@@ -61,7 +61,7 @@ void ReadIdList(platform::ByteReader& r, int version, TIntegerList& ids) {
 
 // ---- link ------------------------------------------------------------------------------
 
-TPr_Link_Short::TPr_Link_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_Link_Short::TPr_Link_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPr_Text_Short(source, parent, kind) {}
 
 void TPr_Link_Short::WriteValue(platform::ByteWriter& w, int version) const {
@@ -143,7 +143,7 @@ bool TPr_Link::Assign(const TPropertyObject& source) {
 
 // ---- picture ---------------------------------------------------------------------------------
 
-TPr_Image_Short::TPr_Image_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_Image_Short::TPr_Image_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {}
 void TPr_Image_Short::SetValue_Image(const TPicture* picture) {
   value_ = std::make_unique<TPicture>(picture ? *picture : TPicture{});
@@ -238,7 +238,7 @@ bool MovesStreams(const TCustomPropertyObject& source) {
 }
 }  // namespace
 
-TPr_Stream_Short::TPr_Stream_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_Stream_Short::TPr_Stream_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {}
 void TPr_Stream_Short::SetValue_Stream(const std::vector<uint8_t>* bytes) {
   value_ = bytes ? std::make_unique<std::vector<uint8_t>>(*bytes) : nullptr;
@@ -257,14 +257,14 @@ void TPr_Stream_Short::SetStandardValue() {
   if (auto* s = dynamic_cast<const TPr_Stream*>(source_)) SetValue_Stream(s->Value_Stream());
 }
 bool TPr_Stream_Short::Assign(const TPropertyObject_Short& source) {
-  auto& s = const_cast<TPr_Stream_Short&>(dynamic_cast<const TPr_Stream_Short&>(source));
-  value_.reset();
-  if (s.value_) {
-    if (MovesStreams(s))
-      value_ = std::move(s.value_);
-    else
-      value_ = std::make_unique<std::vector<uint8_t>>(*s.value_);
-  }
+  const auto& s = dynamic_cast<const TPr_Stream_Short&>(source);
+  value_ = s.value_ ? std::make_unique<std::vector<uint8_t>>(*s.value_) : nullptr;
+  AssignBase(source);
+  return true;
+}
+bool TPr_Stream_Short::Assign(TPr_Stream_Short& source) {
+  if (!source.value_ || !MovesStreams(source)) return Assign(static_cast<const TPropertyObject_Short&>(source));
+  value_ = std::move(source.value_);
   AssignBase(source);
   return true;
 }
@@ -289,19 +289,20 @@ std::u16string TPr_Stream::GetValueAsString() const {
   return s;
 }
 bool TPr_Stream::Assign(const TPropertyObject& source) {
-  auto& s = const_cast<TPr_Stream&>(dynamic_cast<const TPr_Stream&>(source));
-  value_.reset();
-  if (s.value_) {
-    if (MovesStreams(s))
-      value_ = std::move(s.value_);
-    else
-      value_ = std::make_unique<std::vector<uint8_t>>(*s.value_);
-  }
+  const auto& s = dynamic_cast<const TPr_Stream&>(source);
+  value_ = s.value_ ? std::make_unique<std::vector<uint8_t>>(*s.value_) : nullptr;
   return TPropertyObject::Assign(source);
+}
+bool TPr_Stream::Assign(TPr_Stream& source) {
+  if (!source.value_ || !MovesStreams(source)) return Assign(static_cast<const TPropertyObject&>(source));
+  auto taken = std::move(source.value_);
+  const bool ok = TPropertyObject::Assign(source);
+  value_ = std::move(taken);
+  return ok;
 }
 void TPr_Stream::AssignEx(TPr_Stream& source) {
   auto taken = std::move(source.value_);
-  Assign(source);
+  Assign(static_cast<const TPropertyObject&>(source));
   value_ = std::move(taken);
 }
 void TPr_Stream::ReadValue(platform::ByteReader& r, int) {
@@ -311,7 +312,7 @@ void TPr_Stream::ReadValue(platform::ByteReader& r, int) {
 
 // ---- condition -------------------------------------------------------------------------------
 
-TPr_Condition_Short::TPr_Condition_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_Condition_Short::TPr_Condition_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {}
 int TPr_Condition_Short::CompareValue(const TCustomPropertyObject* other) const {
   auto* o = dynamic_cast<const TPr_Condition_Short*>(other);
@@ -371,7 +372,7 @@ void TPr_Condition::ReadValue(platform::ByteReader& r, int) {
 
 // ---- choice ----------------------------------------------------------------------------------
 
-TPr_Choose_Short::TPr_Choose_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_Choose_Short::TPr_Choose_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {}
 void TPr_Choose_Short::SetValueID(int32_t id) {
   ids_.Clear();
@@ -421,10 +422,10 @@ void TPr_Choose::SetDefaultValueID(int32_t id) {
   ids_.NewItem(id);
   SetStatus_Changed(true);
 }
-void TPr_Choose::UpdateObjectRef(TUniversalList* list) {
+void TPr_Choose::UpdateObjectRef(const TUniversalList* list) {
   choose_ref_ = list ? list->SearchObjectByID(choose_object_id_, 0, false) : nullptr;
 }
-int32_t TPr_Choose::UpdateComboItems(std::vector<std::u16string>* items, TUniversalList* list, int32_t chosen_id,
+int32_t TPr_Choose::UpdateComboItems(std::vector<std::u16string>* items, const TUniversalList* list, int32_t chosen_id,
                                      const std::function<std::u16string(const TPropertyObject_Short*)>& to_text) {
   if (!items || !list) return -1;
   items->clear();
@@ -709,7 +710,7 @@ void TPr_Error::ReadValue(platform::ByteReader& r, int version) {
 
 // ---- factories --------------------------------------------------------------------------------------
 
-std::unique_ptr<TPropertyObject_Short> CreateStructuredShort(TPropertyKind kind, TPropertyObject* source,
+std::unique_ptr<TPropertyObject_Short> CreateStructuredShort(TPropertyKind kind, const TPropertyObject* source,
                                                              TUniversalObject* parent) {
   switch (kind) {
     case pkLink: return std::make_unique<TPr_Link_Short>(source, parent);

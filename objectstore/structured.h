@@ -39,7 +39,7 @@ std::optional<std::vector<uint8_t>> ReadBlobField(platform::ByteReader& r);
 
 class TPr_Link_Short : public TPr_Text_Short {
  public:
-  TPr_Link_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkLink);
+  TPr_Link_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkLink);
   const std::u16string& Value_Link() const { return value_; }
   void SetValue_Link(const std::u16string& v) { SetValue_Text(v); }
   uint8_t LinkTyp() const { return link_typ_; }
@@ -88,7 +88,7 @@ class TPr_Link : public TPr_Text {
 
 class TPr_Image_Short : public TPropertyObject_Short {
  public:
-  TPr_Image_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkImage);
+  TPr_Image_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkImage);
   // The held picture (not a copy); nil when none.
   const TPicture* Value_Image() const { return value_.get(); }
   // Copies the picture in (an empty picture for nil) and marks the value changed.
@@ -142,14 +142,19 @@ class TPr_Image : public TPropertyObject {
 
 class TPr_Stream_Short : public TPropertyObject_Short {
  public:
-  TPr_Stream_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkStream);
+  TPr_Stream_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkStream);
   const std::vector<uint8_t>* Value_Stream() const { return value_.get(); }
   // Copies the bytes in (nil drops the stream) and marks the value changed.
   void SetValue_Stream(const std::vector<uint8_t>* bytes);
   std::vector<uint8_t>& PrepareStream();
   std::u16string GetValueAsString() const override;
   void SetStandardValue() override;
+  // Copies the stream of a source held const (it keeps its stream).
   bool Assign(const TPropertyObject_Short& source) override;
+  // From a source held writable whose object lies in a list in extended
+  // stream assignment mode, takes the source's stream over instead (the
+  // source is left without); otherwise as above.
+  bool Assign(TPr_Stream_Short& source);
 
  protected:
   void WriteValue(platform::ByteWriter& w, int) const override { WriteBlobField(w, value_.get()); }
@@ -168,7 +173,10 @@ class TPr_Stream : public TPropertyObject {
   void SetValue_Stream(const std::vector<uint8_t>* bytes);
   std::vector<uint8_t>& PrepareStream();
   std::u16string GetValueAsString() const override;
+  // As the short property's: a source held const keeps its stream; one held
+  // writable in a list in extended stream assignment mode gives it away.
   bool Assign(const TPropertyObject& source) override;
+  bool Assign(TPr_Stream& source);
   // Moves the source's stream into this property, whatever the list's mode.
   void AssignEx(TPr_Stream& source);
 
@@ -185,7 +193,7 @@ class TPr_Stream : public TPropertyObject {
 
 class TPr_Condition_Short : public TPropertyObject_Short {
  public:
-  TPr_Condition_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkCondition);
+  TPr_Condition_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkCondition);
   bool Value_Condition() const { return value_; }
   void SetValue_Condition(bool v) { value_ = v, SetStatus_Changed(true); }
   int CompareValue(const TCustomPropertyObject* other) const override;
@@ -227,14 +235,14 @@ class TPr_Condition : public TPropertyObject {
 
 class TPr_Choose_Short : public TPropertyObject_Short {
  public:
-  TPr_Choose_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkChoose);
+  TPr_Choose_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkChoose);
   int32_t ValueID() const { return ids_.Count() ? ids_[0] : 0; }
   void SetValueID(int32_t id);
   TIntegerList& ValueIDList() { return ids_; }
   const TIntegerList& ValueIDList() const { return ids_; }
+  // A reference, never owned, reached const from every value.
   const TPropertyObject_Short* SourceValueRef() const { return source_value_ref_; }
-  TPropertyObject_Short* SourceValueRef() { return source_value_ref_; }
-  void SetSourceValueRef(TPropertyObject_Short* p) { source_value_ref_ = p; }
+  void SetSourceValueRef(const TPropertyObject_Short* p) { source_value_ref_ = p; }
   int CompareValue(const TCustomPropertyObject* other) const override;
   bool AssignValue(const TCustomPropertyObject* source) override;
   std::u16string GetValueAsString() const override;
@@ -246,7 +254,7 @@ class TPr_Choose_Short : public TPropertyObject_Short {
   void ReadValue(platform::ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override { return ids_.GetSaveSize(); }
   TIntegerList ids_;
-  TPropertyObject_Short* source_value_ref_ = nullptr;
+  const TPropertyObject_Short* source_value_ref_ = nullptr;
 };
 
 class TPr_Choose : public TPropertyObject {
@@ -254,17 +262,19 @@ class TPr_Choose : public TPropertyObject {
   TPr_Choose(int32_t id, const std::u16string& name, TUniversalObject* parent);
   int32_t ChooseObjectID() const { return choose_object_id_; }
   void SetChooseObjectID(int32_t v) { choose_object_id_ = v, SetStatus_Changed(true); }
+  // The object of the choice table: a reference, never owned, reached const
+  // from every definition (a copy carries it too).
   const TUniversalObject* ChooseObjectRef() const { return choose_ref_; }
-  TUniversalObject* ChooseObjectRef() { return choose_ref_; }
-  void SetChooseObjectRef(TUniversalObject* o) { choose_ref_ = o; }
+  void SetChooseObjectRef(const TUniversalObject* o) { choose_ref_ = o; }
   int32_t DefaultValueID() const { return ids_.Count() ? ids_[0] : 0; }
   void SetDefaultValueID(int32_t id);
   TIntegerList& DefaultValueIDList() { return ids_; }
   const TIntegerList& DefaultValueIDList() const { return ids_; }
-  void UpdateObjectRef(TUniversalList* choose_object_list);
+  void UpdateObjectRef(const TUniversalList* choose_object_list);
   // Fills items with one text per row of the choice table; the position of
   // the row with chosen_id, -1 when none or when the choice cannot be resolved.
-  int32_t UpdateComboItems(std::vector<std::u16string>* items, TUniversalList* choose_object_list, int32_t chosen_id,
+  int32_t UpdateComboItems(std::vector<std::u16string>* items, const TUniversalList* choose_object_list,
+                           int32_t chosen_id,
                            const std::function<std::u16string(const TPropertyObject_Short*)>& to_text);
   std::u16string GetChoosedText(const TUniversalList*) const { return {}; }
   bool AssignValue(const TCustomPropertyObject* source) override;
@@ -276,7 +286,7 @@ class TPr_Choose : public TPropertyObject {
   void ReadValue(platform::ByteReader& r, int version) override;
   int32_t ValueSaveSize() const override { return platform::ClampSize(4 + int64_t{ids_.GetSaveSize()}); }
   int32_t choose_object_id_ = 0;
-  TUniversalObject* choose_ref_ = nullptr;
+  const TUniversalObject* choose_ref_ = nullptr;
   TIntegerList ids_;
 };
 
@@ -286,12 +296,12 @@ class TPr_Choose : public TPropertyObject {
 struct MultiListValues {
   MultiListValues();
   ~MultiListValues();
-  std::unique_ptr<TUniversalList> uni_list;
-  std::unique_ptr<TIntegerList> integer_list;
-  std::unique_ptr<TIntegerList2D> integer_list2d;
-  std::unique_ptr<TDoubleList> double_list;
-  std::unique_ptr<TDoubleList2D> double_list2d;
-  std::unique_ptr<TIntegerDoubleList> integer_double_list;
+  ConstOwner<TUniversalList> uni_list;
+  ConstOwner<TIntegerList> integer_list;
+  ConstOwner<TIntegerList2D> integer_list2d;
+  ConstOwner<TDoubleList> double_list;
+  ConstOwner<TDoubleList2D> double_list2d;
+  ConstOwner<TIntegerDoubleList> integer_double_list;
 
   void Write(platform::ByteWriter& w, int version) const;
   void Read(platform::ByteReader& r, int version);
@@ -338,7 +348,7 @@ class TPr_MultiListOf : public Base {
 
 class TPr_MultiList_Short : public TPr_MultiListOf<TPropertyObject_Short> {
  public:
-  TPr_MultiList_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkMultilist)
+  TPr_MultiList_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkMultilist)
       : TPr_MultiListOf(source, parent, kind) {}
   bool Assign(const TPropertyObject_Short& source) override;
   TUniversalSaveList& PrepareUniSaveList();
@@ -411,7 +421,7 @@ class TPr_GraphicLinkOf : public Base {
 
 class TPr_GraphicLink_Short : public TPr_GraphicLinkOf<TPropertyObject_Short> {
  public:
-  TPr_GraphicLink_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkGraphicLink)
+  TPr_GraphicLink_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkGraphicLink)
       : TPr_GraphicLinkOf(source, parent, kind) {}
   void SetStandardValue() override;
   bool Assign(const TPropertyObject_Short& source) override;
@@ -498,7 +508,7 @@ class TRowPropertyList_Short : public TPropertyList_Short {
  private:
   int32_t row_id_ = 0;
   int32_t row_height_ = -1;
-  TPr_Table_Short* owner_;
+  ConstLink<TPr_Table_Short> owner_;
   int16_t sort_order_ = 0;
   TServerInfo server_info_ = siNone;
   uint8_t status_ = 0x09;
@@ -508,7 +518,7 @@ class TRowPropertyList_Short : public TPropertyList_Short {
 
 class TPr_Table_Short : public TPropertyObject_Short {
  public:
-  TPr_Table_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkTable);
+  TPr_Table_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind = pkTable);
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
   // A const table gives out only const rows.
   const TRowPropertyList_Short* GetRow(int32_t index) const;  // index-checked
@@ -542,7 +552,7 @@ class TPr_Table_Short : public TPropertyObject_Short {
   void RowSortByCol(int32_t col_id, bool ascending, const TChooseCompareProc& choose_compare);
   // Multi-column sort by the definition's sort indexes. False (reported) when a step failed.
   bool RowSortByTypDefinition(const TChooseCompareProc& choose_compare);
-  bool ReferenzUpdate(TPropertyObject* referenz_table_property);
+  bool ReferenzUpdate(const TPropertyObject* referenz_table_property);
   int32_t CountOfExistingValues(int32_t col_index, const TPropertyObject_Short* searched) const;
   int32_t UpdateColComboItems(std::vector<std::u16string>& items, int32_t chosen_id,
                               const std::function<std::u16string(const TPropertyObject_Short*)>& to_text) const;
@@ -564,7 +574,7 @@ class TPr_Table_Short : public TPropertyObject_Short {
  private:
   void SortRange(int32_t first, int32_t count, int32_t col_id, bool ascending,
                  const TChooseCompareProc& choose_compare);
-  std::vector<std::unique_ptr<TRowPropertyList_Short>> rows_;
+  std::vector<ConstOwner<TRowPropertyList_Short>> rows_;
   int16_t view_height_ = -1;
 };
 
@@ -614,7 +624,7 @@ class TPr_Table : public TPropertyObject {
   bool HasColumnChanges(TSearchTyp st) const override { return cols_->HasListChanges(st); }
 
  private:
-  std::unique_ptr<TPropertyList> cols_;
+  ConstOwner<TPropertyList> cols_;
   TIntegerList widths_;
   TIntegerList sort_indexes_;
   int32_t header_row_height_ = 24;
@@ -624,7 +634,7 @@ class TPr_Table : public TPropertyObject {
   int16_t view_height_ = -1;
 };
 
-std::unique_ptr<TPropertyObject_Short> CreateStructuredShort(TPropertyKind kind, TPropertyObject* source,
+std::unique_ptr<TPropertyObject_Short> CreateStructuredShort(TPropertyKind kind, const TPropertyObject* source,
                                                              TUniversalObject* parent);
 std::unique_ptr<TPropertyObject> CreateStructuredFull(TPropertyKind kind, int32_t id, const std::u16string& name,
                                                       TUniversalObject* parent);

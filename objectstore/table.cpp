@@ -93,7 +93,7 @@ bool TRowPropertyList_Short::HasListServerInfo(TServerInfos infos) const {
 
 // ---- table value -------------------------------------------------------------------------
 
-TPr_Table_Short::TPr_Table_Short(TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
+TPr_Table_Short::TPr_Table_Short(const TPropertyObject* source, TUniversalObject* parent, TPropertyKind kind)
     : TPropertyObject_Short(source, parent, kind) {}
 
 const TRowPropertyList_Short* TPr_Table_Short::GetRow(int32_t index) const {
@@ -114,11 +114,11 @@ TRowPropertyList_Short* TPr_Table_Short::NewRow(bool with_next_free_row_id, int3
 }
 
 TRowPropertyList_Short* TPr_Table_Short::NewRow_WithDefaultValues(int32_t start_id_search) {
-  auto* def = dynamic_cast<TPr_Table*>(source_);
+  auto* def = dynamic_cast<const TPr_Table*>(source_);
   if (!def) return nullptr;
   TRowPropertyList_Short* row = NewRow(true, start_id_search);
   for (int32_t c = 0; c < def->ColCount(); ++c) {
-    TPropertyObject* col = def->HeaderRow().At(c);
+    const TPropertyObject* col = def->HeaderRow().At(c);
     if (TPropertyObject_Short* cell = row->NewItem(col, col->PropertyKind())) cell->SetStandardValue();
   }
   return row;
@@ -290,7 +290,7 @@ void TPr_Table_Short::RowSortByCol(int32_t col_id, bool ascending, const TChoose
 }
 
 bool TPr_Table_Short::RowSortByTypDefinition(const TChooseCompareProc& choose_compare) {
-  auto* def = dynamic_cast<TPr_Table*>(source_);
+  auto* def = dynamic_cast<const TPr_Table*>(source_);
   if (RowCount() < 2 || !def) return true;
   struct SortCol {
     int32_t id, position, priority;
@@ -336,8 +336,8 @@ bool TPr_Table_Short::RowSortByTypDefinition(const TChooseCompareProc& choose_co
   }
 }
 
-bool TPr_Table_Short::ReferenzUpdate(TPropertyObject* referenz) {
-  auto* def = dynamic_cast<TPr_Table*>(referenz);
+bool TPr_Table_Short::ReferenzUpdate(const TPropertyObject* referenz) {
+  auto* def = dynamic_cast<const TPr_Table*>(referenz);
   if (!def) return false;
   bool ok = true;
   try {
@@ -348,7 +348,7 @@ bool TPr_Table_Short::ReferenzUpdate(TPropertyObject* referenz) {
     for (int32_t ri = 0; ri < RowCount(); ++ri) {
       TRowPropertyList_Short* row = rows_[static_cast<size_t>(ri)].get();
       for (int32_t c = 0; c < def->ColCount(); ++c) {
-        TPropertyObject* col = def->HeaderRow().At(c);
+        const TPropertyObject* col = def->HeaderRow().At(c);
         auto new_cell = [&]() {
           auto cell = CreateShortProperty(col->PropertyKind(), col, parent_);
           if (cell) {

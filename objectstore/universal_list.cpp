@@ -20,7 +20,9 @@ void TUniversalList::Clear() { ClearListOnly(); }
 
 std::vector<std::unique_ptr<TUniversalObject>> TUniversalList::ClearListOnly() {
   std::vector<std::unique_ptr<TUniversalObject>> out;
-  out.swap(items_);
+  out.reserve(items_.size());
+  for (auto& o : items_) out.push_back(o.Release());
+  items_.clear();
   DeInitializeSearchNext();
   search_next_kind_ = 0;
   last_update_ = 36526.0;
@@ -54,11 +56,11 @@ int32_t TUniversalList::IndexOfObject(const TUniversalObject* obj) const {
   if (!obj) return -1;
   const int32_t cached = obj->InternListIndex();
   if (cached >= 0 && cached < Count() && items_[static_cast<size_t>(cached)].get() == obj) return cached;
+  // Every change of the list keeps the objects' positions (ReindexFrom), so
+  // the search below is only for an object of another list; it changes
+  // nothing.
   for (size_t i = 0; i < items_.size(); ++i) {
-    if (items_[i].get() == obj) {
-      items_[i]->SetInternListIndex(static_cast<int32_t>(i));
-      return static_cast<int32_t>(i);
-    }
+    if (items_[i].get() == obj) return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -631,7 +633,7 @@ TUniversalObject* TUniversalList::AddOrUpdate(const TUniversalObject* item, bool
                                               bool do_reset_status) {
   if (!item) return nullptr;
   TUniversalObject* target = nullptr;
-  for (const auto& o : items_) {
+  for (auto& o : items_) {
     if (is_typ_object ? o->TypID() == item->TypID() : (o->ID() == item->ID() && o->ID2() == item->ID2())) {
       target = o.get();
       break;

@@ -62,9 +62,12 @@ class TUniversalList {
   bool SuperProtection() const { return super_protection_; }
   void SetSuperProtection(bool v) { super_protection_ = v; }
   TUniListStatus ListStatus() const { return status_; }
-  // In this mode the stream properties of the list's objects give their
-  // streams away to the properties assigned from them, even where the list
-  // is held const: set it only on a list that is being taken apart.
+  // In this mode a stream property of the list's objects that is held
+  // writable gives its stream away to the property assigned from it
+  // (TPr_Stream_Short::Assign, TPr_Stream::Assign with a writable source)
+  // instead of a copy: set it only on a list that is being taken apart. A
+  // source held const, as in every copy of an object or a list, keeps its
+  // stream.
   bool ExtendedStreamAssignMode() const { return extended_stream_assign_; }
   void SetExtendedStreamAssignMode(bool v) { extended_stream_assign_ = v; }
   std::function<void(TUniversalList*)> BeforeDirectSaveToFile;
@@ -325,8 +328,8 @@ class TUniversalList {
   void SwapContent(TUniversalList& other);
   std::vector<uint8_t> BuildImage(bool use_packer, const std::u16string& passwort, int16_t save_to_version);
 
-  std::vector<std::unique_ptr<TUniversalObject>> items_;
-  TUniversalObject* parent_object_ = nullptr;
+  std::vector<ConstOwner<TUniversalObject>> items_;
+  ConstLink<TUniversalObject> parent_object_;
   TSearchTyp search_typ_ = stAll;
   std::vector<TUniversalObject*> search_array_;
   int32_t search_last_index_ = -1;

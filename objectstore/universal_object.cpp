@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace velta::store {
 
@@ -220,7 +221,7 @@ void TUniversalObject::Assign_OnlyNewerData(const TUniversalObject* source, bool
   // Property-by-property merge: full properties first, then short properties.
   if (source->props_) {
     for (int32_t i = 0; i < source->props_->Count(); ++i) {
-      TPropertyObject* sp = source->props_->At(i);
+      const TPropertyObject* sp = source->props_->At(i);
       if (sp->PropServerInfo() == siError) continue;
       TPropertyObject* own = props_ ? props_->SearchProperty(sp->ID()) : nullptr;
       if (own && own->PropertyKind() != sp->PropertyKind()) own = nullptr;
@@ -241,7 +242,7 @@ void TUniversalObject::Assign_OnlyNewerData(const TUniversalObject* source, bool
   }
   if (source->short_props_) {
     for (int32_t i = 0; i < source->short_props_->Count(); ++i) {
-      TPropertyObject_Short* sp = source->short_props_->At(i);
+      const TPropertyObject_Short* sp = source->short_props_->At(i);
       if (sp->PropServerInfo() == siError) continue;
       TPropertyObject_Short* own = short_props_ ? short_props_->SearchProperty(sp->ID()) : nullptr;
       if (own && own->PropertyKind() != sp->PropertyKind()) own = nullptr;
@@ -267,10 +268,15 @@ void TUniversalObject::Assign_OnlyNewerData(const TUniversalObject* source, bool
 }
 
 std::unique_ptr<TUniversalObject> TUniversalObject::DuplicateObject(bool set_parent_list, bool with_props,
-                                                                    bool with_child_lists) const {
+                                                                    bool with_child_lists) {
+  auto copy = std::as_const(*this).DuplicateObject(with_props, with_child_lists);
+  if (set_parent_list) copy->parent_list_ = parent_list_;
+  return copy;
+}
+
+std::unique_ptr<TUniversalObject> TUniversalObject::DuplicateObject(bool with_props, bool with_child_lists) const {
   auto copy = std::make_unique<TUniversalObject>();
   copy->Assign(*this, with_props, with_child_lists, 0);
-  if (set_parent_list) copy->parent_list_ = parent_list_;
   return copy;
 }
 

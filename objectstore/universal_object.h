@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "objectstore/const_link.h"
 #include "objectstore/kinds.h"
 #include "objectstore/property.h"
 #include "objectstore/settings.h"
@@ -199,8 +200,11 @@ class TUniversalObject {
                             bool use_last_update_time_tables, bool reset_status_assigned_data, bool assign_data,
                             bool assign_image_index, bool& list_object_changed, bool test_only_last_update,
                             bool& only_security_changed);
-  // A free copy (not entered into a list).
-  std::unique_ptr<TUniversalObject> DuplicateObject(bool set_parent_list, bool with_props, bool with_child_lists) const;
+  // A free copy (not entered into a list); with set_parent_list it names this
+  // object's list as its own. Only an object held writable gives its copy its
+  // list; one held const makes copies without.
+  std::unique_ptr<TUniversalObject> DuplicateObject(bool set_parent_list, bool with_props, bool with_child_lists);
+  std::unique_ptr<TUniversalObject> DuplicateObject(bool with_props, bool with_child_lists) const;
   // Removes the object from its parent list and frees it. Answers False (and
   // does nothing) for an object that is not in a list: such an object is
   // owned by whoever holds its unique_ptr.
@@ -266,7 +270,7 @@ class TUniversalObject {
   uint8_t parent_id2_ = 0;
   int32_t typ_id_ = 0;
   int32_t zuordnung_nr_ = 0;
-  TUniversalList* parent_list_ = nullptr;
+  ConstLink<TUniversalList> parent_list_;
   int32_t status_ = 0x08;
   TServerInfo server_info_ = siNone;
   uint16_t image_index_ = 0;
@@ -274,10 +278,10 @@ class TUniversalObject {
   double last_update_ = 36526.0;
   int16_t update_nr_ = 0;
   void* data_ = nullptr;
-  std::unique_ptr<TUniversalList> child_list_;
-  std::unique_ptr<TPropertyList> props_;
-  std::unique_ptr<TPropertyList_Short> short_props_;
-  std::unique_ptr<TPropertyList_Short> refs_;
+  ConstOwner<TUniversalList> child_list_;
+  ConstOwner<TPropertyList> props_;
+  ConstOwner<TPropertyList_Short> short_props_;
+  ConstOwner<TPropertyList_Short> refs_;
   int32_t security_value_ = 0;
   int32_t sort_order_ = 0;
   int32_t object_status_ = 0;

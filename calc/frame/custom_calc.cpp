@@ -165,8 +165,8 @@ void TCustomCalc::WriteResults(const DesignResults& r) {
   if (!r.ergebnis.Empty()) MakeRoom(erg.UniObject(), r.ergebnis);
   for (const ValueSet::DoubleEntry& e : r.ergebnis.Doubles()) erg.SetDouble(e.id, e.value);
   for (const ValueSet::BoolEntry& e : r.ergebnis.Bools()) erg.SetBoolean(e.id, e.value);
-  const auto zug = erg.Zuglast();
-  const auto quer = erg.Querlast();
+  auto zug = erg.Zuglast();
+  auto quer = erg.Querlast();
   // A verification object is made (or touched) only when the run wrote into it.
   if (!r.stahlversagen.Empty()) WriteInto(r.stahlversagen, zug.GetStahlversagen());
   if (!r.herausziehen.Empty()) WriteInto(r.herausziehen, zug.GetHerausziehen());

@@ -12,7 +12,7 @@ namespace {
 // A free copy of a record's node with its properties; null for null.
 std::unique_ptr<store::TUniversalObject> Kopie(const store::TUniversalObject* node) {
   if (node == nullptr) return nullptr;
-  return node->DuplicateObject(false, true, false);
+  return node->DuplicateObject(true, false);
 }
 
 std::vector<TDuebelPoint2D> Positionen(const std::vector<TAnkerWerte>& anker) {

@@ -22,7 +22,9 @@ double Groesser(double a, double b) {
 
 double Max4(double a, double b, double c, double d) { return Groesser(Groesser(Groesser(a, b), c), d); }
 
-void Kopiere(const CommonTypes::TZuglast& z, TZuglast& r) {
+// The verification objects are read through readers: a verification the run
+// did not write reads 0 and False and is not made.
+void Kopiere(const CommonTypes::TZuglastLesen& z, TZuglast& r) {
   {
     const auto o = z.GetStahlversagen();
     auto& t = r.Stahlversagen;
@@ -53,7 +55,7 @@ void Kopiere(const CommonTypes::TZuglast& z, TZuglast& r) {
   }
 }
 
-void Kopiere(const CommonTypes::TQuerlast& q, TQuerlast& r) {
+void Kopiere(const CommonTypes::TQuerlastLesen& q, TQuerlast& r) {
   {
     const auto o = q.GetStahlversageOhneHebelarm();
     r.StahlversagenOhneHebelarm = {o.VRks(), o.GammaMs(), o.VRds(), o.VSdh(), o.BetaV(), o.IsRelevant()};

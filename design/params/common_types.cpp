@@ -6,49 +6,80 @@ namespace velta::design::CommonTypes {
 
 using namespace detail;
 
-double TNachweis::GetDouble(int32_t id) const { return ReadDouble(FNode, id); }
-void TNachweis::SetDouble(int32_t id, double v) { WriteDouble(FNode, id, v); }
-bool TNachweis::GetBoolean(int32_t id) const { return ReadBoolean(FNode, id); }
-void TNachweis::SetBoolean(int32_t id, bool v) { WriteBoolean(FNode, id, v); }
+template <typename Node>
+double TNachweisOf<Node>::GetDouble(int32_t id) const {
+  return ReadDouble(this->FNode, id);
+}
+template <typename Node>
+void TNachweisOf<Node>::SetDouble(int32_t id, double v) requires kWritable {
+  WriteDouble(this->FNode, id, v);
+}
+template <typename Node>
+bool TNachweisOf<Node>::GetBoolean(int32_t id) const {
+  return ReadBoolean(this->FNode, id);
+}
+template <typename Node>
+void TNachweisOf<Node>::SetBoolean(int32_t id, bool v) requires kWritable {
+  WriteBoolean(this->FNode, id, v);
+}
 
-TUniversalObject* TBelastung::GetChildObject(int32_t typ) const {
-  if (FNode == nullptr) return nullptr;
-  TUniversalList* children = FNode->PrepareChildList();
+template <typename Node>
+TUniversalObject* TBelastungOf<Node>::GetChildObject(int32_t typ) requires kWritable {
+  if (this->FNode == nullptr) return nullptr;
+  TUniversalList* children = this->FNode->PrepareChildList();
   if (TUniversalObject* found = children->SearchObjectByTypID(typ, true)) return found;
   // A new verification object takes the next free (negative) id of the tree.
   return children->NewItem(nullptr, typ, std::u16string());
 }
 
-TUniversalObject* TBelastung::NamedChild(int32_t typ, const char16_t* name) const {
+template <typename Node>
+const TUniversalObject* TBelastungOf<Node>::FindChildObject(int32_t typ) const {
+  const TUniversalObject* node = this->FNode;
+  if (node == nullptr || node->ChildList() == nullptr) return nullptr;
+  return node->ChildList()->SearchObjectByTypID(typ, true);
+}
+
+template <typename Node>
+TUniversalObject* TBelastungOf<Node>::NamedChild(int32_t typ, const char16_t* name) requires kWritable {
   TUniversalObject* child = GetChildObject(typ);
   if (child != nullptr) child->SetName(name);
   return child;
 }
 
-TStahlversagen TZuglast::GetStahlversagen() const {
-  return TStahlversagen(NamedChild(TypID_Stahlversagen, u"Stahlversagen"));
-}
-THerausziehen TZuglast::GetHerausziehen() const {
-  return THerausziehen(NamedChild(TypID_Herausziehen, u"Herausziehen"));
-}
-TBetonausbruch TZuglast::GetBetonausbruch() const {
-  return TBetonausbruch(NamedChild(TypID_Betonausbruch, u"Betonausbruch"));
-}
-TSpalten TZuglast::GetSpalten() const { return TSpalten(NamedChild(TypID_Spalten, u"Spalten")); }
-THerausziehenUndBetonausbruch TZuglast::GetHerausziehenUndBetonausbruch() const {
-  return THerausziehenUndBetonausbruch(NamedChild(TypID_HerausziehenUndBetonausbruch, u"HerausziehenUndBetonausbruch"));
-}
+#define VELTA_NW_GETTER(Owner, Getter, View, typ, name)             \
+  template <typename Node>                                          \
+  View Owner##Of<Node>::Getter() requires(!std::is_const_v<Node>) { \
+    return View(this->NamedChild(typ, name));                       \
+  }                                                                 \
+  template <typename Node>                                          \
+  View##Lesen Owner##Of<Node>::Getter() const {                     \
+    return View##Lesen(this->FindChildObject(typ));                 \
+  }
 
-TStahlversagenMitHebelarm TQuerlast::GetStahlversageMitHebelarm() const {
-  return TStahlversagenMitHebelarm(NamedChild(TypID_StahlversagenMitHebelarm, u"StahlversagenMitHebelarm"));
-}
-TStahlversagenOhneHebelarm TQuerlast::GetStahlversageOhneHebelarm() const {
-  return TStahlversagenOhneHebelarm(NamedChild(TypID_StahlversagenOhneHebelarm, u"StahlversagenOhneHebelarm"));
-}
-TBetonkantenbruch TQuerlast::GetBetonkantenbruch() const {
-  return TBetonkantenbruch(NamedChild(TypID_Betonkantenbruch, u"Betonkantenbruch"));
-}
-TPryoutD TQuerlast::GetPryoutD() const { return TPryoutD(NamedChild(TypID_PryoutD, u"Pryout Einzeldübel")); }
-TPryoutG TQuerlast::GetPryoutG() const { return TPryoutG(NamedChild(TypID_PryoutG, u"Pryout Dübelgruppe")); }
+VELTA_NW_GETTER(TZuglast, GetStahlversagen, TStahlversagen, TypID_Stahlversagen, u"Stahlversagen")
+VELTA_NW_GETTER(TZuglast, GetHerausziehen, THerausziehen, TypID_Herausziehen, u"Herausziehen")
+VELTA_NW_GETTER(TZuglast, GetBetonausbruch, TBetonausbruch, TypID_Betonausbruch, u"Betonausbruch")
+VELTA_NW_GETTER(TZuglast, GetSpalten, TSpalten, TypID_Spalten, u"Spalten")
+VELTA_NW_GETTER(TZuglast, GetHerausziehenUndBetonausbruch, THerausziehenUndBetonausbruch,
+                TypID_HerausziehenUndBetonausbruch, u"HerausziehenUndBetonausbruch")
+VELTA_NW_GETTER(TQuerlast, GetStahlversageMitHebelarm, TStahlversagenMitHebelarm, TypID_StahlversagenMitHebelarm,
+                u"StahlversagenMitHebelarm")
+VELTA_NW_GETTER(TQuerlast, GetStahlversageOhneHebelarm, TStahlversagenOhneHebelarm, TypID_StahlversagenOhneHebelarm,
+                u"StahlversagenOhneHebelarm")
+VELTA_NW_GETTER(TQuerlast, GetBetonkantenbruch, TBetonkantenbruch, TypID_Betonkantenbruch, u"Betonkantenbruch")
+VELTA_NW_GETTER(TQuerlast, GetPryoutD, TPryoutD, TypID_PryoutD, u"Pryout Einzeldübel")
+VELTA_NW_GETTER(TQuerlast, GetPryoutG, TPryoutG, TypID_PryoutG, u"Pryout Dübelgruppe")
+
+#undef VELTA_NW_GETTER
+
+// The writable views and the readers.
+template class TNachweisOf<TUniversalObject>;
+template class TNachweisOf<const TUniversalObject>;
+template class TBelastungOf<TUniversalObject>;
+template class TBelastungOf<const TUniversalObject>;
+template class TZuglastOf<TUniversalObject>;
+template class TZuglastOf<const TUniversalObject>;
+template class TQuerlastOf<TUniversalObject>;
+template class TQuerlastOf<const TUniversalObject>;
 
 }  // namespace velta::design::CommonTypes

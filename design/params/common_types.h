@@ -3,13 +3,19 @@
 // "Interaktion" children. A view adds no state; it may be laid over any node,
 // and a default-made view is bound to nothing (reads 0 / False, writes
 // nothing). Values are short properties by id: Double unless stated, a
-// missing Double reads 0 and a missing Boolean False. BetaN and BetaV are
+// missing Double reads 0 and a missing Boolean False. Each view comes as a
+// writable view over a writable node (TZuglast, TStahlversagen, ...) and as a
+// reader over a const node (TZuglastLesen, TStahlversagenLesen, ...): a reader
+// offers no setter and reaches its node only const, a writable view held
+// const reads like a reader, and only a writable view that is not const
+// changes its node or makes a missing verification. BetaN and BetaV are
 // utilisations in percent; the units of the other values are those in which
 // the writing design library computes them (forces in N, catalogue
 // resistances in kN, areas in cm²).
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace velta::store {
 class TUniversalObject;
@@ -51,46 +57,64 @@ inline constexpr int32_t TypID_PryoutG = 1005;
 
 inline constexpr int32_t kIsRelevantId = 2000;
 
-// A view over one node; default-made views are bound to nothing.
-class TNodeView {
+// A view over one node; default-made views are bound to nothing. Node is
+// TUniversalObject (a writable view) or const TUniversalObject (a reader).
+template <typename Node>
+class TNodeViewOf {
  public:
-  TNodeView() = default;
-  explicit TNodeView(TUniversalObject* node) : FNode(node) {}
+  static constexpr bool kWritable = !std::is_const_v<Node>;
 
-  TUniversalObject* UniObject() const { return FNode; }
+  TNodeViewOf() = default;
+  explicit TNodeViewOf(Node* node) : FNode(node) {}
+
+  // A view held const gives its node out const.
+  const TUniversalObject* UniObject() const { return FNode; }
+  Node* UniObject() { return FNode; }
   explicit operator bool() const { return FNode != nullptr; }
 
  protected:
-  TUniversalObject* FNode = nullptr;
+  Node* FNode = nullptr;
 };
 
 // One verification.
-class TNachweis : public TNodeView {
+template <typename Node>
+class TNachweisOf : public TNodeViewOf<Node> {
  public:
-  using TNodeView::TNodeView;
+  using TNodeViewOf<Node>::TNodeViewOf;
+  using TNodeViewOf<Node>::kWritable;
 
   double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v);
+  void SetDouble(int32_t id, double v) requires kWritable;
   bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v);
+  void SetBoolean(int32_t id, bool v) requires kWritable;
 
   // The verification applies to the design and its result counts.
   bool IsRelevant() const { return GetBoolean(kIsRelevantId); }
-  void SetIsRelevant(bool v) { SetBoolean(kIsRelevantId, v); }
+  void SetIsRelevant(bool v) requires kWritable { SetBoolean(kIsRelevantId, v); }
 };
 
-#define VELTA_NW_DOUBLE(name, id)               \
-  static constexpr int32_t id_##name = id;      \
-  double name() const { return GetDouble(id); } \
-  void Set##name(double v) { SetDouble(id, v); }
-#define VELTA_NW_BOOL(name, id)                \
-  static constexpr int32_t id_##name = id;     \
-  bool name() const { return GetBoolean(id); } \
-  void Set##name(bool v) { SetBoolean(id, v); }
+// The classes below each take the node type as Node; the setters exist on
+// the writable views only.
+#define VELTA_NW_DOUBLE(name, id)                     \
+  static constexpr int32_t id_##name = id;            \
+  double name() const { return this->GetDouble(id); } \
+  void Set##name(double v) requires(!std::is_const_v<Node>) { this->SetDouble(id, v); }
+#define VELTA_NW_BOOL(name, id)                      \
+  static constexpr int32_t id_##name = id;           \
+  bool name() const { return this->GetBoolean(id); } \
+  void Set##name(bool v) requires(!std::is_const_v<Node>) { this->SetBoolean(id, v); }
+// A writable view and a reader of each kind.
+#define VELTA_NW_VIEWS(name)               \
+  using name = name##Of<TUniversalObject>; \
+  using name##Lesen = name##Of<const TUniversalObject>;
 
-class TStahlversagen : public TNachweis {
+VELTA_NW_VIEWS(TNodeView)
+VELTA_NW_VIEWS(TNachweis)
+
+template <typename Node>
+class TStahlversagenOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(NRksh, 1001)
   VELTA_NW_DOUBLE(GammaMs, 1002)
   VELTA_NW_DOUBLE(NRdsh, 1003)
@@ -98,9 +122,10 @@ class TStahlversagen : public TNachweis {
   VELTA_NW_DOUBLE(BetaN, 1005)
 };
 
-class THerausziehen : public TNachweis {
+template <typename Node>
+class THerausziehenOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(NRkph, 1001)
   VELTA_NW_DOUBLE(Psic, 1002)
   VELTA_NW_DOUBLE(GammaMp, 1003)
@@ -109,9 +134,10 @@ class THerausziehen : public TNachweis {
   VELTA_NW_DOUBLE(BetaN, 1006)
 };
 
-class THerausziehenUndBetonausbruch : public TNachweis {
+template <typename Node>
+class THerausziehenUndBetonausbruchOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(d, 1002)
   VELTA_NW_DOUBLE(hef, 1003)
   VELTA_NW_DOUBLE(TauRk, 1004)
@@ -131,9 +157,10 @@ class THerausziehenUndBetonausbruch : public TNachweis {
   VELTA_NW_DOUBLE(eN_y, 1018)
 };
 
-class TBetonausbruch : public TNachweis {
+template <typename Node>
+class TBetonausbruchOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(k1, 1001)
   VELTA_NW_DOUBLE(hef, 1002)
   VELTA_NW_DOUBLE(fckcube, 1003)
@@ -150,9 +177,10 @@ class TBetonausbruch : public TNachweis {
   VELTA_NW_DOUBLE(NRdcg, 1014)
 };
 
-class TSpalten : public TNachweis {
+template <typename Node>
+class TSpaltenOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(k1, 1001)
   VELTA_NW_DOUBLE(hef, 1002)
   VELTA_NW_DOUBLE(fckcube, 1003)
@@ -170,9 +198,10 @@ class TSpalten : public TNachweis {
   VELTA_NW_DOUBLE(Psihsp, 1015)
 };
 
-class TStahlversagenOhneHebelarm : public TNachweis {
+template <typename Node>
+class TStahlversagenOhneHebelarmOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(VRks, 1001)
   VELTA_NW_DOUBLE(GammaMs, 1002)
   VELTA_NW_DOUBLE(VRds, 1003)
@@ -180,9 +209,10 @@ class TStahlversagenOhneHebelarm : public TNachweis {
   VELTA_NW_DOUBLE(BetaV, 1005)
 };
 
-class TStahlversagenMitHebelarm : public TNachweis {
+template <typename Node>
+class TStahlversagenMitHebelarmOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(MRks0, 1001)
   VELTA_NW_DOUBLE(NSd, 1002)
   VELTA_NW_DOUBLE(NRds, 1003)
@@ -196,9 +226,10 @@ class TStahlversagenMitHebelarm : public TNachweis {
   VELTA_NW_DOUBLE(GammaMs, 1011)
 };
 
-class TPryout : public TNachweis {
+template <typename Node>
+class TPryoutOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(AcN, 1001)
   VELTA_NW_DOUBLE(AcN0, 1002)
   VELTA_NW_DOUBLE(PsisN, 1003)
@@ -214,25 +245,28 @@ class TPryout : public TNachweis {
 };
 
 // Pry-out of the single anchor.
-class TPryoutD : public TPryout {
+template <typename Node>
+class TPryoutDOf : public TPryoutOf<Node> {
  public:
-  using TPryout::TPryout;
+  using TPryoutOf<Node>::TPryoutOf;
   VELTA_NW_DOUBLE(VSdh, 2001)
 };
 
 // Pry-out of the group.
-class TPryoutG : public TPryout {
+template <typename Node>
+class TPryoutGOf : public TPryoutOf<Node> {
  public:
-  using TPryout::TPryout;
+  using TPryoutOf<Node>::TPryoutOf;
   VELTA_NW_DOUBLE(VSdg, 2001)
 };
 
 // Concrete edge failure: common values and one block of fourteen values per
 // edge (links = left 2000, rechts = right 3000, unten = bottom 4000, oben =
 // top 5000) with one relevance flag per edge (10001 to 10004).
-class TBetonkantenbruch : public TNachweis {
+template <typename Node>
+class TBetonkantenbruchOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(k1, 1001)
   VELTA_NW_DOUBLE(dnom, 1002)
   VELTA_NW_DOUBLE(hef, 1003)
@@ -273,9 +307,10 @@ class TBetonkantenbruch : public TNachweis {
 };
 
 // Interaction of tension and shear (the "Interaktion" child itself).
-class TInteraktion : public TNachweis {
+template <typename Node>
+class TInteraktionOf : public TNachweisOf<Node> {
  public:
-  using TNachweis::TNachweis;
+  using TNachweisOf<Node>::TNachweisOf;
   VELTA_NW_DOUBLE(MaxBetaN, 1001)
   VELTA_NW_DOUBLE(MaxBetaV, 1002)
   VELTA_NW_DOUBLE(Alpha, 1003)
@@ -284,45 +319,80 @@ class TInteraktion : public TNachweis {
   VELTA_NW_BOOL(StahlversagenMassgebend, 1006)
 };
 
+VELTA_NW_VIEWS(TStahlversagen)
+VELTA_NW_VIEWS(THerausziehen)
+VELTA_NW_VIEWS(THerausziehenUndBetonausbruch)
+VELTA_NW_VIEWS(TBetonausbruch)
+VELTA_NW_VIEWS(TSpalten)
+VELTA_NW_VIEWS(TStahlversagenOhneHebelarm)
+VELTA_NW_VIEWS(TStahlversagenMitHebelarm)
+VELTA_NW_VIEWS(TPryout)
+VELTA_NW_VIEWS(TPryoutD)
+VELTA_NW_VIEWS(TPryoutG)
+VELTA_NW_VIEWS(TBetonkantenbruch)
+VELTA_NW_VIEWS(TInteraktion)
+
 #undef VELTA_NW_DOUBLE
 #undef VELTA_NW_BOOL
 
 // Parent view of the verification objects (another class than the load view
 // of DLLDatenstruktur).
-class TBelastung : public TNodeView {
+template <typename Node>
+class TBelastungOf : public TNodeViewOf<Node> {
  public:
-  using TNodeView::TNodeView;
+  using TNodeViewOf<Node>::TNodeViewOf;
+  using TNodeViewOf<Node>::kWritable;
 
   // The first child with that type id; when there is none, a new child with
   // that type id, no name and the next free (negative) id of the tree is
   // appended first. nil for an unbound view.
-  TUniversalObject* GetChildObject(int32_t typ) const;
+  TUniversalObject* GetChildObject(int32_t typ) requires kWritable;
+  // The first child with that type id; nil when there is none or the view is
+  // unbound. Appends nothing.
+  const TUniversalObject* FindChildObject(int32_t typ) const;
 
  protected:
   // GetChildObject, then the item name is set (again).
-  TUniversalObject* NamedChild(int32_t typ, const char16_t* name) const;
+  TUniversalObject* NamedChild(int32_t typ, const char16_t* name) requires kWritable;
 };
 
+// A getter of a verification: on a writable view that is not const, the
+// writable view of the child (made when missing, its name set again); on any
+// other, the reader of the child (unbound when missing).
+#define VELTA_NW_GETTER(Getter, View)             \
+  View Getter() requires(!std::is_const_v<Node>); \
+  View##Lesen Getter() const;
+
 // The tension verifications.
-class TZuglast : public TBelastung {
+template <typename Node>
+class TZuglastOf : public TBelastungOf<Node> {
  public:
-  using TBelastung::TBelastung;
-  TStahlversagen GetStahlversagen() const;
-  THerausziehen GetHerausziehen() const;
-  TBetonausbruch GetBetonausbruch() const;
-  TSpalten GetSpalten() const;
-  THerausziehenUndBetonausbruch GetHerausziehenUndBetonausbruch() const;
+  using TBelastungOf<Node>::TBelastungOf;
+  VELTA_NW_GETTER(GetStahlversagen, TStahlversagen)
+  VELTA_NW_GETTER(GetHerausziehen, THerausziehen)
+  VELTA_NW_GETTER(GetBetonausbruch, TBetonausbruch)
+  VELTA_NW_GETTER(GetSpalten, TSpalten)
+  VELTA_NW_GETTER(GetHerausziehenUndBetonausbruch, THerausziehenUndBetonausbruch)
 };
 
 // The shear verifications. The two steel getters are spelled without the n.
-class TQuerlast : public TBelastung {
+template <typename Node>
+class TQuerlastOf : public TBelastungOf<Node> {
  public:
-  using TBelastung::TBelastung;
-  TStahlversagenMitHebelarm GetStahlversageMitHebelarm() const;
-  TStahlversagenOhneHebelarm GetStahlversageOhneHebelarm() const;
-  TBetonkantenbruch GetBetonkantenbruch() const;
-  TPryoutD GetPryoutD() const;
-  TPryoutG GetPryoutG() const;
+  using TBelastungOf<Node>::TBelastungOf;
+  VELTA_NW_GETTER(GetStahlversageMitHebelarm, TStahlversagenMitHebelarm)
+  VELTA_NW_GETTER(GetStahlversageOhneHebelarm, TStahlversagenOhneHebelarm)
+  VELTA_NW_GETTER(GetBetonkantenbruch, TBetonkantenbruch)
+  VELTA_NW_GETTER(GetPryoutD, TPryoutD)
+  VELTA_NW_GETTER(GetPryoutG, TPryoutG)
 };
+
+#undef VELTA_NW_GETTER
+
+VELTA_NW_VIEWS(TBelastung)
+VELTA_NW_VIEWS(TZuglast)
+VELTA_NW_VIEWS(TQuerlast)
+
+#undef VELTA_NW_VIEWS
 
 }  // namespace velta::design::CommonTypes

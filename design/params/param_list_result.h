@@ -68,9 +68,14 @@ class TErgebnisOld : public TItemView {
   // into every centroid point.
   void Clear();
 
-  CommonTypes::TZuglast Zuglast() const { return CommonTypes::TZuglast(FZuglast); }
-  CommonTypes::TQuerlast Querlast() const { return CommonTypes::TQuerlast(FQuerlast); }
-  CommonTypes::TInteraktion Interaktion_() const { return CommonTypes::TInteraktion(FInteraktion); }
+  // The verification objects: writable views from a writable result item,
+  // readers from a const one.
+  CommonTypes::TZuglast Zuglast() { return CommonTypes::TZuglast(FZuglast); }
+  CommonTypes::TZuglastLesen Zuglast() const { return CommonTypes::TZuglastLesen(FZuglast); }
+  CommonTypes::TQuerlast Querlast() { return CommonTypes::TQuerlast(FQuerlast); }
+  CommonTypes::TQuerlastLesen Querlast() const { return CommonTypes::TQuerlastLesen(FQuerlast); }
+  CommonTypes::TInteraktion Interaktion_() { return CommonTypes::TInteraktion(FInteraktion); }
+  CommonTypes::TInteraktionLesen Interaktion_() const { return CommonTypes::TInteraktionLesen(FInteraktion); }
 
  private:
   TUniversalObject* FZuglast = nullptr;

@@ -5,10 +5,13 @@
 // both give the same items.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "objectstore/const_link.h"
 #include "objectstore/save_list.h"
 #include "objectstore/structured.h"
 #include "objectstore/universal_list.h"
@@ -24,6 +27,11 @@ constexpr bool kWritable = !std::is_const_v<std::remove_pointer_t<std::remove_re
 #define VELTA_CONST_ROUTE(C, call)                                           \
   static_assert(!kWritable<decltype(std::declval<const C&>().call)>, #call); \
   static_assert(kWritable<decltype(std::declval<C&>().call)>, #call)
+// The call answers a const item on any C: what a value or a copy was made
+// from, which a copy carries along whether its original was held const or not.
+#define VELTA_CONST_ALWAYS(C, call)                                          \
+  static_assert(!kWritable<decltype(std::declval<const C&>().call)>, #call); \
+  static_assert(!kWritable<decltype(std::declval<C&>().call)>, #call)
 
 using Compare = TUOCompareProc;
 const TIntegerList kIds;
@@ -113,7 +121,7 @@ static_assert(GivesParents<TUniversalList, TUniversalObject, std::vector<TUniver
 
 // The short property list and its items.
 VELTA_CONST_ROUTE(TPropertyList_Short, ParentObject());
-VELTA_CONST_ROUTE(TPropertyList_Short, SourcePropertyList());
+VELTA_CONST_ALWAYS(TPropertyList_Short, SourcePropertyList());
 VELTA_CONST_ROUTE(TPropertyList_Short, GetItem(0));
 VELTA_CONST_ROUTE(TPropertyList_Short, At(0));
 VELTA_CONST_ROUTE(TPropertyList_Short, SearchProperty(0));
@@ -121,7 +129,7 @@ VELTA_CONST_ROUTE(TPropertyList_Short, SearchConstruction(0, 0));
 VELTA_CONST_ROUTE(TPropertyList_Short, SearchConstructionByList(kIds, 0));
 VELTA_CONST_ROUTE(TPropertyList_Short, GetFirstGraphicLink(0));
 VELTA_CONST_ROUTE(TCustomPropertyObject, ParentObject());
-VELTA_CONST_ROUTE(TCustomPropertyObject, SourceProperty());
+VELTA_CONST_ALWAYS(TCustomPropertyObject, SourceProperty());
 VELTA_CONST_ROUTE(TPropertyObject_Short, ParentObject());
 template <typename List, typename Links>
 concept SortsGraphicLinksInto = requires(List& l, Links* links) {
@@ -155,8 +163,8 @@ static_assert(!FindsTableAndColumn<const TPropertyList, TPropertyObject>);
 static_assert(FindsTableAndColumn<TPropertyList, TPropertyObject>);
 
 // The kinds that hold further items.
-VELTA_CONST_ROUTE(TPr_Choose_Short, SourceValueRef());
-VELTA_CONST_ROUTE(TPr_Choose, ChooseObjectRef());
+VELTA_CONST_ALWAYS(TPr_Choose_Short, SourceValueRef());
+VELTA_CONST_ALWAYS(TPr_Choose, ChooseObjectRef());
 VELTA_CONST_ROUTE(TPr_MultiList_Short, Value_UniList());
 VELTA_CONST_ROUTE(TPr_MultiList_Short, Value_IntegerList());
 VELTA_CONST_ROUTE(TPr_MultiList_Short, Value_IntegerList2D());
@@ -172,7 +180,52 @@ VELTA_CONST_ROUTE(TRowPropertyList_Short, ParentObject());
 VELTA_CONST_ROUTE(TIntegerList2D, GetRow(0));
 VELTA_CONST_ROUTE(TDoubleList2D, GetRow(0));
 
+// The records of a save list name the local items const when the list is.
+VELTA_CONST_ROUTE(RcSavedNewObjectMemory, Referenz.get());
+VELTA_CONST_ROUTE(RcSavedNewPropMemory, PropReferenz.get());
+VELTA_CONST_ROUTE(RcSavedNewTableRowMemory, RowReferenz.get());
+VELTA_CONST_ROUTE(RcSavedNewTableColMemory, ColReferenz.get());
+VELTA_CONST_ROUTE(RcDeletedObjectMemory, Referenz.get());
+
+// The holders of the store's parts and back-links: const holds through them,
+// and a holder held const neither converts to a writable pointer nor gives
+// its part away.
+VELTA_CONST_ROUTE(ConstLink<TUniversalObject>, get());
+VELTA_CONST_ROUTE(ConstLink<TUniversalObject>, operator->());
+VELTA_CONST_ROUTE(ConstOwner<TUniversalList>, get());
+VELTA_CONST_ROUTE(ConstOwner<TUniversalList>, operator->());
+VELTA_CONST_ROUTE(ConstOwner<TUniversalList>, operator*());
+static_assert(!std::is_convertible_v<const ConstLink<TUniversalObject>&, TUniversalObject*>);
+static_assert(std::is_convertible_v<ConstLink<TUniversalObject>&, TUniversalObject*>);
+static_assert(!std::is_convertible_v<const ConstOwner<TUniversalList>&&, std::unique_ptr<TUniversalList>>);
+static_assert(std::is_convertible_v<ConstOwner<TUniversalList>&&, std::unique_ptr<TUniversalList>>);
+
 #undef VELTA_CONST_ROUTE
+#undef VELTA_CONST_ALWAYS
+
+// A copy names its original's object or list only when it is made from a
+// property or an object held writable.
+template <typename P>
+concept CopiesWithItsObject = requires(P& p) {
+  p.DuplicateProperty(true);
+};
+template <typename P>
+concept CopiesIntoWithItsObject = requires(P& p, TPropertyList_Short& shorts) {
+  p.DuplicateProperty(shorts, true);
+};
+template <typename P>
+concept CopiesIntoNamedWithItsObject = requires(P& p, TPropertyList& named) {
+  p.DuplicateProperty(named, true);
+};
+template <typename O>
+concept CopiesWithItsList = requires(O& o) {
+  o.DuplicateObject(true, false, false);
+};
+static_assert(CopiesWithItsObject<TPropertyObject_Short> && !CopiesWithItsObject<const TPropertyObject_Short>);
+static_assert(CopiesIntoWithItsObject<TPropertyObject_Short> && !CopiesIntoWithItsObject<const TPropertyObject_Short>);
+static_assert(CopiesWithItsObject<TPropertyObject> && !CopiesWithItsObject<const TPropertyObject>);
+static_assert(CopiesIntoNamedWithItsObject<TPropertyObject> && !CopiesIntoNamedWithItsObject<const TPropertyObject>);
+static_assert(CopiesWithItsList<TUniversalObject> && !CopiesWithItsList<const TUniversalObject>);
 
 // A const tree and its writable self lead to the same items.
 TEST(ConstAccess, ConstAndWritableRoutesReachTheSameItems) {
@@ -200,6 +253,74 @@ TEST(ConstAccess, ConstAndWritableRoutesReachTheSameItems) {
   std::vector<const TUniversalObject*> parents;
   EXPECT_TRUE(seen.GetParentOfParent_ObjectList(c, parents, true));
   EXPECT_EQ(parents, std::vector<const TUniversalObject*>{parent});
+}
+
+namespace {
+// A type object with a length definition and a choice definition whose
+// choice object is the type object itself; a value object with a length value
+// linked to its definition.
+std::unique_ptr<TUniversalList> TreeWithDefinitions() {
+  auto list = std::make_unique<TUniversalList>();
+  TUniversalObject* typ = list->NewItem(1, 0, 10, u"Typ");
+  TPropertyList* defs = typ->PreparePropertyList();
+  TPropertyObject* laenge = defs->NewItem(5, u"Länge", pkDouble);
+  auto* wahl = static_cast<TPr_Choose*>(defs->NewItem(6, u"Wahl", pkChoose));
+  wahl->SetChooseObjectID(1);
+  wahl->UpdateObjectRef(list.get());
+  SetShortProp_Double(list->NewItem(2, 0, 10, u"Objekt"), 2.5, 5)->SetSourceProperty(laenge);
+  return list;
+}
+}  // namespace
+
+// Copies made from a const tree: equal to their originals, naming what the
+// originals were made from (const), and no object or list of the tree; the
+// tree stays as it was.
+TEST(ConstAccess, CopiesOfAConstTreeNameTheirOriginalsConst) {
+  const std::unique_ptr<TUniversalList> tree = TreeWithDefinitions();
+  const std::vector<uint8_t> before = tree->SaveTo_OleVariant(false, u"", 0);
+  const TUniversalList& seen = *tree;
+  const TUniversalObject* typ = seen.At(0);
+  const TUniversalObject* objekt = seen.At(1);
+  const TPropertyObject_Short* wert = objekt->ShortProps()->At(0);
+  const TPropertyObject* laenge = typ->Props()->At(0);
+
+  const std::unique_ptr<TPropertyObject_Short> wert_kopie = wert->DuplicateProperty();
+  EXPECT_EQ(wert_kopie->ParentObject(), nullptr);
+  EXPECT_EQ(wert_kopie->SourceProperty(), laenge);
+  EXPECT_EQ(wert_kopie->CompareValue(wert), 0);
+  TPropertyList_Short shorts(nullptr);
+  ASSERT_NE(wert->DuplicateProperty(shorts), nullptr);
+  EXPECT_EQ(shorts.At(0)->ParentObject(), nullptr);
+  EXPECT_EQ(laenge->DuplicateProperty()->ParentObject(), nullptr);
+  EXPECT_EQ(laenge->DuplicateProperty()->Name(), u"Länge");
+  const std::unique_ptr<TUniversalObject> objekt_kopie = objekt->DuplicateObject(true, false);
+  EXPECT_EQ(objekt_kopie->ParentList(), nullptr);
+  EXPECT_EQ(objekt_kopie->Name(), u"Objekt");
+  ASSERT_NE(objekt_kopie->ShortProps(), nullptr);
+  EXPECT_EQ(objekt_kopie->ShortProps()->At(0)->SourceProperty(), laenge);
+
+  TPropertyList_Short changed_values;
+  objekt->ShortProps()->GetListWithChanges(changed_values, stAllChanging);
+  ASSERT_EQ(changed_values.Count(), 1);
+  EXPECT_EQ(changed_values.At(0)->SourceProperty(), wert);
+  TPropertyList changed_defs;
+  typ->Props()->GetListWithChanges(changed_defs, stAllChanging);
+  ASSERT_EQ(changed_defs.Count(), 2);
+  EXPECT_EQ(changed_defs.At(0)->SourceProperty(), laenge);
+  TPr_Choose wahl_kopie(0, u"", nullptr);
+  wahl_kopie.Assign(*typ->Props()->At(1));
+  EXPECT_EQ(wahl_kopie.ChooseObjectRef(), typ);
+  EXPECT_TRUE(tree->SaveTo_OleVariant(false, u"", 0) == before);
+
+  // Held writable, the same copies name the object and the list; the list
+  // that holds an original gives it out writable.
+  TUniversalObject* w = tree->At(1);
+  EXPECT_EQ(w->ShortProps()->At(0)->DuplicateProperty(true)->ParentObject(), w);
+  EXPECT_EQ(w->DuplicateObject(true, false, false)->ParentList(), tree.get());
+  EXPECT_EQ(w->ShortProps()->Writable(changed_values.At(0)->SourceProperty()), w->ShortProps()->At(0));
+  EXPECT_EQ(tree->At(0)->Props()->Writable(changed_defs.At(1)->SourceProperty()), tree->At(0)->Props()->At(1));
+  EXPECT_EQ(w->ShortProps()->Writable(laenge), nullptr);
+  EXPECT_EQ(w->ShortProps()->Writable(nullptr), nullptr);
 }
 
 }  // namespace const_access_test

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "objectstore/tests/store_test_util.h"
 #include "objectstore/universal_list.h"
 
@@ -285,6 +289,63 @@ TEST(Stream, ExtendedAssignModeMovesTheStream) {
   dst.Assign(*src);
   EXPECT_EQ(dst.Value_Stream(), before);
   EXPECT_EQ(src->Value_Stream(), nullptr);
+}
+
+// A source held const keeps its stream whatever the mode of its list: every
+// copy from it, of the property or of the whole list, copies the bytes.
+TEST(Stream, ACopyFromASourceHeldConstLeavesItsStream) {
+  TUniversalList list;
+  list.SetExtendedStreamAssignMode(true);
+  TUniversalObject* o = list.NewItem(1, 0, 0, u"");
+  auto* short_src = static_cast<TPr_Stream_Short*>(o->PreparePropertyListShort()->NewItem(nullptr, pkStream));
+  short_src->PrepareStream() = {1, 2};
+  auto* full_src = static_cast<TPr_Stream*>(o->PreparePropertyList()->NewItem(3, u"s", pkStream));
+  full_src->PrepareStream() = {3, 4};
+  const TUniversalList& seen = list;
+  const TPropertyObject_Short& short_seen = *short_src;
+  const TPropertyObject& full_seen = *full_src;
+
+  struct Route {
+    const char* name;
+    // Makes the copy and answers its two streams (short, full).
+    std::function<std::pair<const std::vector<uint8_t>*, const std::vector<uint8_t>*>()> copy;
+  };
+  TPr_Stream_Short short_dst(nullptr, nullptr);
+  TPr_Stream full_dst(0, u"", nullptr);
+  TUniversalList whole;
+  TUniversalList items;
+  const Route routes[] = {
+      {"the properties",
+       [&] {
+         short_dst.Assign(short_seen);
+         full_dst.Assign(full_seen);
+         return std::pair(short_dst.Value_Stream(), full_dst.Value_Stream());
+       }},
+      {"the whole list",
+       [&] {
+         whole.Assign(&seen, false, true, 0, false);
+         const TUniversalObject* c = whole.At(0);
+         return std::pair(static_cast<const TPr_Stream_Short*>(c->ShortProps()->At(0))->Value_Stream(),
+                          static_cast<const TPr_Stream*>(c->Props()->At(0))->Value_Stream());
+       }},
+      {"the object",
+       [&] {
+         const TUniversalObject* c = items.CopyItem(seen.At(0), true, false, 0);
+         return std::pair(static_cast<const TPr_Stream_Short*>(c->ShortProps()->At(0))->Value_Stream(),
+                          static_cast<const TPr_Stream*>(c->Props()->At(0))->Value_Stream());
+       }},
+  };
+  for (const Route& r : routes) {
+    const auto [short_copy, full_copy] = r.copy();
+    ASSERT_NE(short_copy, nullptr) << r.name;
+    ASSERT_NE(full_copy, nullptr) << r.name;
+    EXPECT_EQ(*short_copy, (std::vector<uint8_t>{1, 2})) << r.name;
+    EXPECT_EQ(*full_copy, (std::vector<uint8_t>{3, 4})) << r.name;
+    ASSERT_NE(short_src->Value_Stream(), nullptr) << r.name;
+    ASSERT_NE(full_src->Value_Stream(), nullptr) << r.name;
+    EXPECT_EQ(*short_src->Value_Stream(), (std::vector<uint8_t>{1, 2})) << r.name;
+    EXPECT_EQ(*full_src->Value_Stream(), (std::vector<uint8_t>{3, 4})) << r.name;
+  }
 }
 
 TEST(Choose, UpdateComboItemsChecksTheKindOfTheChoiceObject) {

@@ -1,12 +1,17 @@
 // Const holds through the object store: from a const design snapshot, or a
 // const object, list or property of the store, no route gives out a writable
-// object, list or property. Each route (VELTA_ROUTE 1 to 10) must fail to
-// compile; route 0 takes the same routes from writable ones and compiles, so
-// that the probe itself is sound.
+// object, list or property, not even through a copy made from it. Each route
+// (VELTA_ROUTE 1 to 20) must fail to compile; route 0 takes the same routes
+// from writable ones and compiles, so that the probe itself is sound. What a
+// value or a copy was made from (routes 12, 15 and 17) is const from any
+// holder: route 0 reads it through the same expression.
+#include <memory>
 #include <type_traits>
 
 #include "design/model/design_snapshot.h"
 #include "design/model/eingabe.h"
+#include "design/params/param_list_result.h"
+#include "objectstore/save_list.h"
 #include "objectstore/structured.h"
 #include "objectstore/universal_object.h"
 
@@ -21,18 +26,26 @@ auto* As(P* p) {
 }
 
 [[maybe_unused]] int Probe(const design::DesignSnapshot& snapshot, store::TUniversalObject* writable_node,
-                           store::TUniversalList* writable_list) {
+                           store::TUniversalList* writable_list, store::TUniversalSaveList* writable_save,
+                           design::DLLDatenstruktur::TErgebnisOld* writable_ergebnis) {
+  constexpr int32_t h = design::EingabeId::h;
 #if VELTA_ROUTE == 0
   store::TUniversalObject* n = writable_node;
   store::TUniversalList* l = writable_list;
+  store::TUniversalSaveList* save = writable_save;
+  design::DLLDatenstruktur::TErgebnisOld* ergebnis = writable_ergebnis;
   (void)snapshot;
 #else
   const store::TUniversalObject* n = snapshot.Eingabe().UniObject();
   const store::TUniversalList* l = writable_list;
+  const store::TUniversalSaveList* save = writable_save;
+  const design::DLLDatenstruktur::TErgebnisOld* ergebnis = writable_ergebnis;
   (void)writable_node;
 #endif
   (void)n;
   (void)l;
+  (void)save;
+  (void)ergebnis;
 #if VELTA_ROUTE == 0 || VELTA_ROUTE == 1
   {  // the object of a short property, as a record view: member thickness 123
     design::TEingabe w(n->SearchShortPropertyByID(105)->ParentObject());
@@ -85,6 +98,92 @@ auto* As(P* p) {
   {  // the short-property API by id
     double v = 0;
     store::TPr_Double_Short* w = store::GetShortProp_Double(n, 105, v);
+    (void)w;
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 11
+  {  // the object of a copy of a property, as a record view: member thickness 123
+    std::unique_ptr<store::TPropertyObject_Short> copy = n->SearchShortPropertyByID(h)->DuplicateProperty(true);
+    design::TEingabe w(copy->ParentObject());
+    w.Seth(123);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 12
+  {  // the property a copy of a changed property was made from, named by the copy
+    store::TPropertyList_Short mine;
+    n->ShortProps()->GetListWithChanges(mine, store::stAllChanging);
+#if VELTA_ROUTE == 0
+    const double read = static_cast<const store::TPr_Double_Short*>(mine.SearchProperty(h)->SourceProperty())->Value();
+    (void)read;
+#else
+    static_cast<store::TPr_Double_Short*>(mine.SearchProperty(h)->SourceProperty())->SetValue(123);
+#endif
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 13
+  {  // the same property, found in the list that holds it
+    store::TPropertyList_Short mine;
+    n->ShortProps()->GetListWithChanges(mine, store::stAllChanging);
+    auto* w =
+        static_cast<store::TPr_Double_Short*>(n->ShortProps()->Writable(mine.SearchProperty(h)->SourceProperty()));
+    w->SetValue(123);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 14
+  {  // the list of a copy of an object
+    std::unique_ptr<store::TUniversalObject> copy = l->At(0)->DuplicateObject(true, true, false);
+    store::TUniversalObject* w = copy->ParentList()->At(0);
+    (void)w;
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 15
+  {  // the definitions of a copy of a property list
+    store::TPropertyList_Short copy;
+    copy.SetSourcePropertyList(n->ShortProps()->SourcePropertyList());
+#if VELTA_ROUTE == 0
+    const store::TPropertyList* r = copy.SourcePropertyList();
+    (void)r;
+#else
+    store::TPropertyList* w = copy.SourcePropertyList();
+    (void)w;
+#endif
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 16
+  {  // the table that owns a row
+    store::TPr_Table_Short* w = As<store::TPr_Table_Short>(n->SearchShortPropertyByID(1))->Row(0)->OwnerTableShort();
+    (void)w;
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 17
+  {  // the choice object of a copy of a choice definition
+    store::TPr_Choose copy(0, u"", nullptr);
+    copy.Assign(*n->Props()->At(0));
+#if VELTA_ROUTE == 0
+    const store::TUniversalObject* r = copy.ChooseObjectRef();
+    (void)r;
+#else
+    store::TUniversalObject* w = copy.ChooseObjectRef();
+    (void)w;
+#endif
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 18
+  {  // the object a save copy was made from
+    store::TUniversalObject* w = As<store::TUniversalSaveObject>(save->At(0))->SourceObject();
+    (void)w;
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 20
+  {  // the object a record of a save list names
+    store::TUniversalObject* w = save->SavedNewObjects.at(0).Referenz;
+    (void)w;
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 19
+  {  // a verification of the result item: written, or made
+    ergebnis->Zuglast().GetSpalten().SetBetaN(123);
+    store::TUniversalObject* w = ergebnis->Querlast().GetChildObject(design::CommonTypes::TypID_PryoutG);
     (void)w;
   }
 #endif

@@ -348,6 +348,12 @@ TEST(DesignSnapshot, WhatItHandsOutCannotChangeIt) {
   EXPECT_TRUE(s == kopie);
 }
 
+// A copy of property P that names P's object.
+template <typename P>
+concept CopiesWithItsObject = requires(P p) {
+  p->DuplicateProperty(true);
+};
+
 // Nor does the object store lead from a record of the snapshot to anything
 // writable: from its const node only const properties, objects and lists
 // are reached, so that no writable record view can be made over the node.
@@ -367,6 +373,13 @@ TEST(DesignSnapshot, TheObjectStoreLeadsFromItsRecordsToNothingWritable) {
   static_assert(std::is_const_v<std::remove_pointer_t<Liste>>);
   static_assert(std::is_const_v<std::remove_pointer_t<Eltern>>);
   static_assert(!std::is_constructible_v<TEingabe, IhrKnoten> && !std::is_constructible_v<TEingabe, KnotenDerListe>);
+  // Nor through copies: a copy of its property names no object, and a copy
+  // of a changed property names the property it was made from const.
+  static_assert(!CopiesWithItsObject<Eigenschaft> && CopiesWithItsObject<store::TPropertyObject_Short*>);
+  using KopieIhrerEigenschaft = decltype(std::declval<Eigenschaft>()->DuplicateProperty());
+  static_assert(std::is_same_v<KopieIhrerEigenschaft, std::unique_ptr<store::TPropertyObject_Short>>);
+  using Urbild = decltype(std::declval<store::TPropertyObject_Short&>().SourceProperty());
+  static_assert(std::is_const_v<std::remove_pointer_t<Urbild>>);
   // The same from the catalogue records it holds.
   using DuebelKnoten = decltype(std::declval<const DesignSnapshot&>().Duebel().UniObject());
   using DuebelEigenschaft = decltype(std::declval<DuebelKnoten>()->SearchShortPropertyByID(0));

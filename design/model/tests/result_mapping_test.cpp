@@ -39,6 +39,9 @@ TEST(UebernehmeErgebnis, SummaryFractionsAndVerificationParts) {
   TErgebnis r;
   r.Kartusche.AnzahlKartuschen = 5;
   UebernehmeErgebnis(f.duebel, f.pl, r, f.eo);
+  // Reading the results makes no verification object that the run did not write.
+  EXPECT_EQ(f.eo.Zuglast().UniObject()->ChildList()->Count(), 1);
+  EXPECT_EQ(f.eo.Querlast().UniObject()->ChildList()->Count(), 2);
   EXPECT_DOUBLE_EQ(r.betaN_Stahlversagen, 2.5);
   EXPECT_DOUBLE_EQ(r.betaN_Max, 2.5);
   EXPECT_DOUBLE_EQ(r.betaV_Betonausbruch, 0.95);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "design/params/common_types.h"
@@ -143,6 +146,46 @@ TEST_F(ResultItem, VerificationObjectsAreMadeOnFirstAccess) {
   EXPECT_EQ(node->Name(), u"Spalten");
   // A second object gets another free id.
   EXPECT_NE(zug.GetStahlversagen().UniObject()->ID(), node->ID());
+}
+
+// What a view V offers to change its node: a setter, a verification made,
+// or the node itself, writable.
+template <typename V>
+concept ChangesItsNode = requires(V v) {
+  v.SetBetaN(1.0);
+}
+|| requires(V v) { v.GetChildObject(TypID_Spalten); }
+|| requires(V v) {
+  { v.UniObject() } -> std::convertible_to<TUniversalObject*>;
+};
+// A reader offers none of it, nor does a writable view held const, and a
+// writable view is made only over a writable node; the checks see what they
+// look for in the writable views.
+static_assert(!ChangesItsNode<const TZuglast&> && !ChangesItsNode<TZuglastLesen>);
+static_assert(!ChangesItsNode<const TSpalten&> && !ChangesItsNode<TSpaltenLesen>);
+static_assert(!ChangesItsNode<decltype(std::declval<const TZuglast&>().GetSpalten())>);
+static_assert(!ChangesItsNode<decltype(std::declval<const TErgebnisOld&>().Zuglast())>);
+static_assert(ChangesItsNode<TZuglast> && ChangesItsNode<TSpalten>);
+static_assert(!std::is_constructible_v<TZuglast, const TUniversalObject*>);
+static_assert(!std::is_constructible_v<TSpalten, TSpaltenLesen>);
+
+// A const view only reads: a verification it has not got reads 0 and
+// False, and its children stay as they were; what a writable view wrote, it
+// reads.
+TEST_F(ResultItem, AConstViewReadsTheVerificationsWithoutMakingThem) {
+  const TZuglast zug = ergebnis.Zuglast();
+  const TQuerlast quer = ergebnis.Querlast();
+  const auto children = [](const TUniversalObject* node) { return node->ChildList() ? node->ChildList()->Count() : 0; };
+  EXPECT_EQ(zug.GetSpalten().BetaN(), 0.0);
+  EXPECT_FALSE(zug.GetStahlversagen().IsRelevant());
+  EXPECT_EQ(quer.GetPryoutG().VSdg(), 0.0);
+  EXPECT_FALSE(quer.GetBetonkantenbruch().IsRelevant_oben());
+  EXPECT_EQ(children(zug.UniObject()), 0);
+  EXPECT_EQ(children(quer.UniObject()), 0);
+
+  ergebnis.Zuglast().GetSpalten().SetBetaN(42.0);
+  EXPECT_EQ(zug.GetSpalten().BetaN(), 42.0);
+  EXPECT_EQ(children(zug.UniObject()), 1);
 }
 
 TEST_F(ResultItem, VerificationGettersTypeIdsAndNames) {

@@ -1,0 +1,82 @@
+// Pointers held by the objects of the store through which const holds: a
+// holder held const reaches what its pointer names only const, a writable
+// holder writable. The store keeps in them the parts an object owns (the
+// items of a list, the lists of an object, the rows of a table) and the
+// back-links to what it belongs to (the object a property or a list belongs
+// to, the list an object lies in, the table a row belongs to, the object a
+// save copy was made from). So no const function of the store can change what
+// it reaches through them, hand it out writable, or store it writable into a
+// copy it makes: the compiler refuses each.
+//
+// What a value was made from (the definition of a value, the property a copy
+// was made from, the definitions of a list, the choice object of a choice) is
+// not kept in these but as a pointer to const: it is reached const from every
+// holder, and a caller that holds the owner of the target writable finds the
+// target writable there.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace velta::store {
+
+// A back-link: not owned; nil when the holder belongs to nothing.
+template <typename T>
+class ConstLink {
+ public:
+  ConstLink() = default;
+  ConstLink(T* target) noexcept : target_(target) {}
+  ConstLink& operator=(T* target) noexcept {
+    target_ = target;
+    return *this;
+  }
+
+  const T* get() const noexcept { return target_; }
+  T* get() noexcept { return target_; }
+  const T* operator->() const noexcept { return target_; }
+  T* operator->() noexcept { return target_; }
+  operator const T*() const noexcept { return target_; }
+  operator T*() noexcept { return target_; }
+
+ private:
+  T* target_ = nullptr;
+};
+
+// An owned part: a std::unique_ptr through which const holds.
+template <typename T>
+class ConstOwner {
+ public:
+  ConstOwner() = default;
+  ConstOwner(std::nullptr_t) noexcept {}
+  ConstOwner(std::unique_ptr<T> target) noexcept : target_(std::move(target)) {}
+  template <typename U>
+  requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) ConstOwner(std::unique_ptr<U> target)
+  noexcept : target_(std::move(target)) {}
+  ConstOwner(ConstOwner&&) noexcept = default;
+  ConstOwner& operator=(ConstOwner&&) noexcept = default;
+  ConstOwner& operator=(std::nullptr_t) noexcept {
+    target_.reset();
+    return *this;
+  }
+
+  const T* get() const noexcept { return target_.get(); }
+  T* get() noexcept { return target_.get(); }
+  const T* operator->() const noexcept { return target_.get(); }
+  T* operator->() noexcept { return target_.get(); }
+  const T& operator*() const noexcept { return *target_; }
+  T& operator*() noexcept { return *target_; }
+  explicit operator bool() const noexcept { return target_ != nullptr; }
+  void reset() noexcept { target_.reset(); }
+
+  // Hands the part over; the holder is left empty. Only a writable holder
+  // gives its part away.
+  std::unique_ptr<T> Release() noexcept { return std::move(target_); }
+  operator std::unique_ptr<T>() && noexcept { return std::move(target_); }
+
+ private:
+  std::unique_ptr<T> target_;
+};
+
+}  // namespace velta::store
