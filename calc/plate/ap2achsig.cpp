@@ -1,7 +1,9 @@
 #include "calc/plate/ap2achsig.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "calc/plate/geometry_use.h"
 
@@ -77,6 +79,80 @@ double AxisDirection(double my, double mz, double n, double y0, double z0, doubl
   while (w < 0) w += 360;
   return w;
 }
+
+double Sigma(const TAP::TSpannungsebene& e, const geo::TPoint3D& p) { return e.c0 + e.c1 * p.x + e.c2 * p.y; }
+
+// The number of distinct corners of a contour that may repeat its first point.
+size_t RingSize(const std::vector<geo::TPoint3D>& contour) {
+  const size_t m = contour.size();
+  return m > 1 && contour.front() == contour.back() ? m - 1 : m;
+}
+
+// The point of the contour's border nearest to p; `none` without a border.
+geo::TPoint3D NearestOnBorder(const std::vector<geo::TPoint3D>& contour, const geo::TPoint3D& p, geo::TPoint3D none) {
+  const size_t m = RingSize(contour);
+  double dist = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < m; ++i) {
+    const geo::TPoint3D& a = contour[i];
+    const geo::TPoint3D& b = contour[(i + 1) % m];
+    const double ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
+    const double px = p.x - a.x, py = p.y - a.y;
+    const double t = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0.0;
+    const double di = std::hypot(px - t * ex, py - t * ey);
+    if (di < dist) {
+      dist = di;
+      none = {a.x + t * ex, a.y + t * ey, 0};
+    }
+  }
+  return none;
+}
+
+// The part of the contour where sign * sigma <= 0, cut off at the zero line of
+// the plane, closed. The contour may repeat its first point or not.
+std::vector<geo::TPoint3D> PlaneZone(const std::vector<geo::TPoint3D>& contour, const TAP::TSpannungsebene& e,
+                                     double sign) {
+  std::vector<geo::TPoint3D> zone;
+  const size_t m = RingSize(contour);
+  for (size_t i = 0; i < m; ++i) {
+    const geo::TPoint3D& p = contour[i];
+    const geo::TPoint3D& q = contour[(i + 1) % m];
+    const double sp = sign * Sigma(e, p), sq = sign * Sigma(e, q);
+    if (sp <= 0) zone.push_back(p);
+    // A point on the zero line is a corner of both parts: only an edge whose
+    // ends lie strictly on either side is cut.
+    if (std::min(sp, sq) < 0 && std::max(sp, sq) > 0) {
+      const double t = sp / (sp - sq);
+      zone.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), 0});
+    }
+  }
+  if (!zone.empty()) zone.push_back(zone.front());
+  return zone;
+}
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;
+
+Vec3 Times(const Mat3& k, const Vec3& x) {
+  Vec3 r{};
+  for (size_t i = 0; i < r.size(); ++i) r[i] = k[i][0] * x[0] + k[i][1] * x[1] + k[i][2] * x[2];
+  return r;
+}
+
+double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Solves k x = b through the geometry core's inversion (k in the upper left
+// of a 4 x 4 matrix); false when k is singular or x is not finite.
+bool Solve3(const Mat3& k, const Vec3& b, Vec3& x) {
+  geo::Matrix m = geo::UnitMatrix;
+  for (size_t r = 0; r < k.size(); ++r) std::copy(k[r].begin(), k[r].end(), m.val[r]);
+  if (!geo::InvertMatrix(m)) return false;
+  Mat3 inv{};
+  for (size_t r = 0; r < inv.size(); ++r) std::copy(m.val[r], m.val[r] + 3, inv[r].begin());
+  x = Times(inv, b);
+  return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+}
+
+TAP::TSpannungsebene Ebene(const Vec3& x) { return {x[0], x[1], x[2]}; }
 
 }  // namespace
 
@@ -388,6 +464,12 @@ void TAP::CalcDuebelkraefte(TZustand z) {
     my = c.MyII;
     mz = c.MzII;
   }
+  // The same stress as a plane in the plate's frame: the terms of dx and dy
+  // of sigma below.
+  const double kx = -100 * my * s.xi / s.Bx - 100 * mz / s.By;
+  const double ky = 100 * my / s.Bx + 100 * mz * s.eta / s.By;
+  FEbene = {fn / s.A - kx * s.S.x - ky * s.S.y, kx, ky};
+  FEbeneGueltig = std::isfinite(FEbene.c0) && std::isfinite(FEbene.c1) && std::isfinite(FEbene.c2);
   for (TDuebelrec& d : Duebelreclist) {
     const double dx = d.Position.x - s.S.x;
     const double dy = d.Position.y - s.S.y;
@@ -514,6 +596,151 @@ double TAP::GetresD() const {
   double sum = 0;
   for (const TDuebelrec& d : Duebelreclist) sum += d.Kraft;
   return sum - fn;
+}
+
+TAP::Ebenenschnitt TAP::SchnittDerEbene(const TSpannungsebene& e) const {
+  Uncracked();  // the anchor sums
+  const AnchorSums& as = FAnchorSums;
+  Ebenenschnitt r;
+  r.zone = PlaneZone(FPoints, e, 1);
+  const PolygonIntegrals z = Integrate(r.zone);
+  r.k = {{{z.area + as.a, z.fx + as.ax, z.fy + as.ay},
+          {z.fx + as.ax, z.ixx + as.axx + as.own, z.ixy + as.axy},
+          {z.fy + as.ay, z.ixy + as.axy, z.iyy + as.ayy + as.own}}};
+  return r;
+}
+
+std::array<double, 3> TAP::Lastvektor() const {
+  const geo::TPoint3D s = Uncracked().S;
+  return {fn, fn * s.x - 100 * MzI(), fn * s.y + 100 * MyI()};
+}
+
+double TAP::Schnittgroesse() const {
+  const geo::TPoint3D s = Uncracked().S;
+  double l = 1;
+  for (const geo::TPoint3D& p : FPoints) l = std::max(l, std::hypot(p.x - s.x, p.y - s.y));
+  for (const TDuebelrec& d : Duebelreclist) l = std::max(l, std::hypot(d.Position.x - s.x, d.Position.y - s.y));
+  return l;
+}
+
+void TAP::SetSpannungsebene(const TSpannungsebene& e) {
+  FEbene = e;
+  FEbeneGueltig = std::isfinite(e.c0) && std::isfinite(e.c1) && std::isfinite(e.c2);
+  FNonFinite = !FEbeneGueltig;
+  FDelta = 0;
+  for (TDuebelrec& d : Duebelreclist) {
+    const double k = AnchorArea(d) * Sigma(e, d.Position);
+    const double kraft = k > 0 ? k : 0.0;
+    FDelta = std::max(FDelta, std::fabs(kraft - d.Kraft));
+    d.Kraft = kraft;
+  }
+  FInPoints = PlaneZone(FPoints, e, 1);
+  FOutPoints = PlaneZone(FPoints, e, -1);
+  // The zero line c0 + c1 x + c2 y = 0 runs along (-c2, c1): the stress grows
+  // to its right, so the compression lies on its left. Its point next to the
+  // origin is -c0 (c1, c2) / (c1² + c2²).
+  const double g2 = e.c1 * e.c1 + e.c2 * e.c2;
+  if (g2 > 0) {
+    FWinkel = std::atan2(e.c1, -e.c2) * 180 / kPi;
+    if (FWinkel < 0) FWinkel += 360;
+    FPoint = {-e.c0 * e.c1 / g2, -e.c0 * e.c2 / g2, 0};
+  }
+  Invalidate();
+}
+
+TAP::TGleichgewicht TAP::Gleichgewicht() const {
+  TGleichgewicht g;
+  const double tol = kGleichgewichtKraft;
+  const double l = Schnittgroesse();
+  const Vec3 f = Lastvektor();
+  const TSpannungsebene& e = FEbene;
+  Vec3 r = Times(SchnittDerEbene(e).k, {e.c0, e.c1, e.c2});
+  for (size_t i = 0; i < r.size(); ++i) r[i] -= f[i];
+  g.dN = r[0];
+  g.dMz = -r[1] / 100;
+  g.dMy = r[2] / 100;
+
+  // What the anchors carry: their tension forces and their own bending.
+  const double own = FAnchorSums.own;
+  double sum = 0, mx = own * e.c1, my = own * e.c2;
+  for (const TDuebelrec& d : Duebelreclist) {
+    const double k = AnchorArea(d) * Sigma(e, d.Position);
+    g.dKraft = std::max(g.dKraft, std::fabs(d.Kraft - (k > 0 ? k : 0.0)));
+    sum += d.Kraft;
+    mx += d.Kraft * d.Position.x;
+    my += d.Kraft * d.Position.y;
+  }
+  // The rest of the loads is the compression's: the force D (pressing) with
+  // its moments; D P = (mx - f1, my - f2).
+  g.D = sum - fn;
+  const double cx = mx - f[1], cy = my - f[2];
+  // The compression acts at P = (cx, cy) / D. Outside the contact area (or
+  // without a compression) the moment of (cx, cy) about the nearest point of
+  // the area's border (about S) is what no compression inside it can carry.
+  geo::TPoint3D q = Uncracked().S;
+  g.DPunkt = q;
+  bool inside = false;
+  if (g.D > 0) {
+    g.DPunkt = {cx / g.D, cy / g.D, 0};
+    inside = geo::PointInPolygon(g.DPunkt, FPoints);
+    if (!inside) q = NearestOnBorder(FPoints, g.DPunkt, q);
+  }
+  if (!inside) g.DMomentAussen = std::hypot(cx - g.D * q.x, cy - g.D * q.y);
+  const double moment_tol = tol * l;
+  g.ok = std::fabs(r[0]) <= tol && std::fabs(r[1]) <= moment_tol && std::fabs(r[2]) <= moment_tol && g.dKraft <= tol &&
+         g.DMomentAussen <= moment_tol;
+  return g;
+}
+
+int32_t TAP::SucheGleichgewicht() {
+  const Vec3 f = Lastvektor();
+  const double l = Schnittgroesse();
+  Vec3 s = {FEbene.c0, FEbene.c1, FEbene.c2};
+  // Without a plane of its own the iteration starts from the uncracked
+  // section (the plane 0 presses the whole contact area).
+  if (!FEbeneGueltig && !Solve3(SchnittDerEbene({}).k, f, s)) return -1;
+  // At a plane x: its section, the gradient of the energy (the section's
+  // resultants minus the loads), the energy and the size of the gradient
+  // (the force and the moments over the size of the section).
+  struct Stand {
+    Ebenenschnitt z;
+    Vec3 grad{};
+    double energy = 0, rest = 0;
+  };
+  auto stand = [&](const Vec3& x) {
+    Stand st;
+    st.z = SchnittDerEbene(Ebene(x));
+    const Vec3 kx = Times(st.z.k, x);
+    for (size_t i = 0; i < x.size(); ++i) {
+      st.grad[i] = kx[i] - f[i];
+      st.energy += x[i] * (kx[i] / 2 - f[i]);
+    }
+    st.rest = std::max({std::fabs(st.grad[0]), std::fabs(st.grad[1]) / l, std::fabs(st.grad[2]) / l});
+    return st;
+  };
+  Stand st = stand(s);
+  for (int schritt = 0; schritt < 100 && st.rest > 1e-6 * kGleichgewichtKraft; ++schritt) {
+    // The pass: the stress that balances the loads on this section.
+    Vec3 pass{};
+    if (!Solve3(st.z.k, f, pass)) break;
+    const Vec3 d = {pass[0] - s[0], pass[1] - s[1], pass[2] - s[2]};
+    const double slope = Dot(st.grad, d);
+    bool taken = false;
+    for (double t = 1; !taken && t >= 1e-10; t /= 2) {
+      const Vec3 next = {s[0] + t * d[0], s[1] + t * d[1], s[2] + t * d[2]};
+      Stand nx = stand(next);
+      // Next to the equilibrium the energy changes below its rounding: a
+      // whole pass that halves the gradient is taken there.
+      taken = nx.energy <= st.energy + 1e-4 * t * slope || (t == 1 && nx.rest < st.rest / 2);
+      if (taken) {
+        s = next;
+        st = std::move(nx);
+      }
+    }
+    if (!taken) break;
+  }
+  SetSpannungsebene(Ebene(s));
+  return Gleichgewicht().ok ? 0 : -1;
 }
 
 }  // namespace velta::calc
