@@ -26,12 +26,15 @@ struct PolygonIntegrals {
   double ixy = 0;  // integral of x*y
 };
 
+// The integrals over a contour that may repeat its first point or not: the
+// edge back to the first point closes it (of length 0 when it is repeated).
 PolygonIntegrals Integrate(const std::vector<geo::TPoint3D>& pts) {
   PolygonIntegrals r;
   double a = 0, fx = 0, fy = 0, ixx = 0, iyy = 0, ixy = 0;
-  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const geo::TPoint3D& q = pts[(i + 1) % pts.size()];
     const double x0 = pts[i].x, y0 = pts[i].y;
-    const double x1 = pts[i + 1].x, y1 = pts[i + 1].y;
+    const double x1 = q.x, y1 = q.y;
     const double c = x0 * y1 - x1 * y0;
     a += c;
     fx += c * (x0 + x1);
@@ -85,7 +88,7 @@ double Sigma(const TAP::TSpannungsebene& e, const geo::TPoint3D& p) { return e.c
 // The number of distinct corners of a contour that may repeat its first point.
 size_t RingSize(const std::vector<geo::TPoint3D>& contour) {
   const size_t m = contour.size();
-  return m > 1 && contour.front() == contour.back() ? m - 1 : m;
+  return !contour.empty() && contour.front() == contour.back() ? m - 1 : m;
 }
 
 // The point of the contour's border nearest to p; `none` without a border.
@@ -101,28 +104,27 @@ geo::TPoint3D NearestOnBorder(const std::vector<geo::TPoint3D>& contour, const g
     const double di = std::hypot(px - t * ex, py - t * ey);
     if (di < dist) {
       dist = di;
-      none = {a.x + t * ex, a.y + t * ey, 0};
+      none = geo::TPoint3D{a.x + t * ex, a.y + t * ey};
     }
   }
   return none;
 }
 
-// The part of the contour where sign * sigma <= 0, cut off at the zero line of
-// the plane, closed. The contour may repeat its first point or not.
-std::vector<geo::TPoint3D> PlaneZone(const std::vector<geo::TPoint3D>& contour, const TAP::TSpannungsebene& e,
-                                     double sign) {
+// The part of the contour where sigma <= 0, cut off at the zero line of the
+// plane, closed. The contour may repeat its first point or not.
+std::vector<geo::TPoint3D> PlaneZone(const std::vector<geo::TPoint3D>& contour, const TAP::TSpannungsebene& e) {
   std::vector<geo::TPoint3D> zone;
   const size_t m = RingSize(contour);
   for (size_t i = 0; i < m; ++i) {
     const geo::TPoint3D& p = contour[i];
     const geo::TPoint3D& q = contour[(i + 1) % m];
-    const double sp = sign * Sigma(e, p), sq = sign * Sigma(e, q);
+    const double sp = Sigma(e, p), sq = Sigma(e, q);
     if (sp <= 0) zone.push_back(p);
     // A point on the zero line is a corner of both parts: only an edge whose
     // ends lie strictly on either side is cut.
     if (std::min(sp, sq) < 0 && std::max(sp, sq) > 0) {
       const double t = sp / (sp - sq);
-      zone.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y), 0});
+      zone.push_back(geo::TPoint3D{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
     }
   }
   if (!zone.empty()) zone.push_back(zone.front());
@@ -147,12 +149,17 @@ bool Solve3(const Mat3& k, const Vec3& b, Vec3& x) {
   for (size_t r = 0; r < k.size(); ++r) std::copy(k[r].begin(), k[r].end(), m.val[r]);
   if (!geo::InvertMatrix(m)) return false;
   Mat3 inv{};
-  for (size_t r = 0; r < inv.size(); ++r) std::copy(m.val[r], m.val[r] + 3, inv[r].begin());
+  for (size_t r = 0; r < inv.size(); ++r) std::copy_n(m.val[r], inv[r].size(), inv[r].begin());
   x = Times(inv, b);
-  return std::isfinite(x[0]) && std::isfinite(x[1]) && std::isfinite(x[2]);
+  return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
 }
 
 TAP::TSpannungsebene Ebene(const Vec3& x) { return {x[0], x[1], x[2]}; }
+// Force and moments about the origin (N, Mx, My as the plane's resultants)
+// taken about the point c: the force's moments about the origin drop out.
+Vec3 AboutCentroid(const Vec3& r, const geo::TPoint3D& c) { return {r[0], r[1] - r[0] * c.x, r[2] - r[0] * c.y}; }
+
+TAP::TSpannungsebene Negated(const TAP::TSpannungsebene& e) { return {-e.c0, -e.c1, -e.c2}; }
 
 }  // namespace
 
@@ -602,7 +609,7 @@ TAP::Ebenenschnitt TAP::SchnittDerEbene(const TSpannungsebene& e) const {
   Uncracked();  // the anchor sums
   const AnchorSums& as = FAnchorSums;
   Ebenenschnitt r;
-  r.zone = PlaneZone(FPoints, e, 1);
+  r.zone = PlaneZone(FPoints, e);
   const PolygonIntegrals z = Integrate(r.zone);
   r.k = {{{z.area + as.a, z.fx + as.ax, z.fy + as.ay},
           {z.fx + as.ax, z.ixx + as.axx + as.own, z.ixy + as.axy},
@@ -627,15 +634,12 @@ void TAP::SetSpannungsebene(const TSpannungsebene& e) {
   FEbene = e;
   FEbeneGueltig = std::isfinite(e.c0) && std::isfinite(e.c1) && std::isfinite(e.c2);
   FNonFinite = !FEbeneGueltig;
-  FDelta = 0;
   for (TDuebelrec& d : Duebelreclist) {
     const double k = AnchorArea(d) * Sigma(e, d.Position);
-    const double kraft = k > 0 ? k : 0.0;
-    FDelta = std::max(FDelta, std::fabs(kraft - d.Kraft));
-    d.Kraft = kraft;
+    d.Kraft = k > 0 ? k : 0.0;  // never -0
   }
-  FInPoints = PlaneZone(FPoints, e, 1);
-  FOutPoints = PlaneZone(FPoints, e, -1);
+  FInPoints = PlaneZone(FPoints, e);
+  FOutPoints = PlaneZone(FPoints, Negated(e));
   // The zero line c0 + c1 x + c2 y = 0 runs along (-c2, c1): the stress grows
   // to its right, so the compression lies on its left. Its point next to the
   // origin is -c0 (c1, c2) / (c1² + c2²).
@@ -643,7 +647,7 @@ void TAP::SetSpannungsebene(const TSpannungsebene& e) {
   if (g2 > 0) {
     FWinkel = std::atan2(e.c1, -e.c2) * 180 / kPi;
     if (FWinkel < 0) FWinkel += 360;
-    FPoint = {-e.c0 * e.c1 / g2, -e.c0 * e.c2 / g2, 0};
+    FPoint = geo::TPoint3D{-e.c0 * e.c1 / g2, -e.c0 * e.c2 / g2};
   }
   Invalidate();
 }
@@ -656,6 +660,8 @@ TAP::TGleichgewicht TAP::Gleichgewicht() const {
   const TSpannungsebene& e = FEbene;
   Vec3 r = Times(SchnittDerEbene(e).k, {e.c0, e.c1, e.c2});
   for (size_t i = 0; i < r.size(); ++i) r[i] -= f[i];
+  // The moments left over about S, not about the origin of the coordinates.
+  r = AboutCentroid(r, Uncracked().S);
   g.dN = r[0];
   g.dMz = -r[1] / 100;
   g.dMy = r[2] / 100;
@@ -665,7 +671,7 @@ TAP::TGleichgewicht TAP::Gleichgewicht() const {
   double sum = 0, mx = own * e.c1, my = own * e.c2;
   for (const TDuebelrec& d : Duebelreclist) {
     const double k = AnchorArea(d) * Sigma(e, d.Position);
-    g.dKraft = std::max(g.dKraft, std::fabs(d.Kraft - (k > 0 ? k : 0.0)));
+    g.dKraft = std::max(g.dKraft, std::fabs(d.Kraft - std::max(k, 0.0)));
     sum += d.Kraft;
     mx += d.Kraft * d.Position.x;
     my += d.Kraft * d.Position.y;
@@ -681,7 +687,7 @@ TAP::TGleichgewicht TAP::Gleichgewicht() const {
   g.DPunkt = q;
   bool inside = false;
   if (g.D > 0) {
-    g.DPunkt = {cx / g.D, cy / g.D, 0};
+    g.DPunkt = geo::TPoint3D{cx / g.D, cy / g.D};
     inside = geo::PointInPolygon(g.DPunkt, FPoints);
     if (!inside) q = NearestOnBorder(FPoints, g.DPunkt, q);
   }
@@ -692,38 +698,38 @@ TAP::TGleichgewicht TAP::Gleichgewicht() const {
   return g;
 }
 
-int32_t TAP::SucheGleichgewicht() {
+bool TAP::SucheGleichgewicht() {
   const Vec3 f = Lastvektor();
   const double l = Schnittgroesse();
+  const geo::TPoint3D c = Uncracked().S;
   Vec3 s = {FEbene.c0, FEbene.c1, FEbene.c2};
   // Without a plane of its own the iteration starts from the uncracked
   // section (the plane 0 presses the whole contact area).
-  if (!FEbeneGueltig && !Solve3(SchnittDerEbene({}).k, f, s)) return -1;
+  if (!FEbeneGueltig && !Solve3(SchnittDerEbene({}).k, f, s)) return false;
   // At a plane x: its section, the gradient of the energy (the section's
   // resultants minus the loads), the energy and the size of the gradient
   // (the force and the moments over the size of the section).
   struct Stand {
     Ebenenschnitt z;
-    Vec3 grad{};
-    double energy = 0, rest = 0;
+    Vec3 grad;
+    double energy, rest;
   };
   auto stand = [&](const Vec3& x) {
-    Stand st;
+    Stand st{};
     st.z = SchnittDerEbene(Ebene(x));
     const Vec3 kx = Times(st.z.k, x);
-    for (size_t i = 0; i < x.size(); ++i) {
-      st.grad[i] = kx[i] - f[i];
-      st.energy += x[i] * (kx[i] / 2 - f[i]);
-    }
-    st.rest = std::max({std::fabs(st.grad[0]), std::fabs(st.grad[1]) / l, std::fabs(st.grad[2]) / l});
+    for (size_t i = 0; i < x.size(); ++i) st.grad[i] = kx[i] - f[i];
+    st.energy = Dot(x, kx) / 2 - Dot(x, f);
+    const Vec3 r = AboutCentroid(st.grad, c);
+    st.rest = std::max({std::fabs(r[0]), std::fabs(r[1]) / l, std::fabs(r[2]) / l});
     return st;
   };
   Stand st = stand(s);
   for (int schritt = 0; schritt < 100 && st.rest > 1e-6 * kGleichgewichtKraft; ++schritt) {
-    // The pass: the stress that balances the loads on this section.
-    Vec3 pass{};
-    if (!Solve3(st.z.k, f, pass)) break;
-    const Vec3 d = {pass[0] - s[0], pass[1] - s[1], pass[2] - s[2]};
+    // The pass: the stress that balances the loads on this section, s + d
+    // with K d = -grad.
+    Vec3 d{};
+    if (!Solve3(st.z.k, {-st.grad[0], -st.grad[1], -st.grad[2]}, d)) break;
     const double slope = Dot(st.grad, d);
     bool taken = false;
     for (double t = 1; !taken && t >= 1e-10; t /= 2) {
@@ -740,7 +746,7 @@ int32_t TAP::SucheGleichgewicht() {
     if (!taken) break;
   }
   SetSpannungsebene(Ebene(s));
-  return Gleichgewicht().ok ? 0 : -1;
+  return Gleichgewicht().ok;
 }
 
 }  // namespace velta::calc

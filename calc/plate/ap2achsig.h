@@ -164,8 +164,8 @@ class TAP {
   // of the current compression zone), shortened where the whole pass would
   // raise the section's energy, whose least value is the one state in
   // equilibrium. The forces, the compression zone and the axis are then
-  // those of that state. 0 when the check holds at the end, -1 when not.
-  int32_t SucheGleichgewicht();
+  // those of that state. True when the check holds at the end.
+  bool SucheGleichgewicht();
 
   TDuebelreclist Duebelreclist;
 

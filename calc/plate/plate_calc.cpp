@@ -179,7 +179,7 @@ void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& load
     // iteration goes on from it to the one state in equilibrium.
     const bool passes_settled = ap.iterate(TZustand::Zustand2) == 0 && !ap.HadNonFiniteStress();
     if (!passes_settled || !ap.Gleichgewicht().ok) {
-      if (ap.SucheGleichgewicht() != 0) {
+      if (!ap.SucheGleichgewicht()) {
         const TAP::TGleichgewicht g = ap.Gleichgewicht();
         throw EPlateCalcError("the plate model found no state in equilibrium with the loads (N off by " +
                               std::to_string(g.dN * 1000) + " N, My by " + std::to_string(g.dMy * 1000) +

@@ -239,7 +239,7 @@ TEST(PlateEquilibrium, StateOutOfEquilibriumIsContinuedToTheEquilibrium) {
   EXPECT_LT(before.DPunkt.x, -16.3);
   EXPECT_GT(before.DMomentAussen, 29);
 
-  EXPECT_EQ(ap.SucheGleichgewicht(), 0);
+  EXPECT_TRUE(ap.SucheGleichgewicht());
   const IssueRow& row = kIssueRows[1];
   EXPECT_NEAR(ap.Duebelreclist[1].Kraft, row.f2 / 1000, 1e-6);
   EXPECT_NEAR(ap.Duebelreclist[3].Kraft, row.f4 / 1000, 1e-6);
@@ -355,37 +355,58 @@ TEST(PlateEquilibrium, StateOfBendingIsInEquilibrium) {
 
 // The check's tolerance is a force of 0.001 kN, and for the moments 0.001 kN
 // at the largest distance of a contour point or an anchor from the centroid
-// (15 sqrt 2 = 21.213203 cm: 0.0212132 kNcm). From the state in equilibrium
-// above, a plane moved by K⁻¹ (t e_j) (K: the section's stiffness, taken from
-// the tests' own solver) leaves the resultant j off by t and the others in
-// place (the zone moves with the plane, which changes them by less than
-// 1e-6, against a margin of 5e-5 of the force tolerance): 0.95 of the
-// tolerance passes, 1.05 of it does not. A force of
-// an anchor that differs from its plane's by more than 0.001 kN fails too.
+// S (15 sqrt 2 = 21.213203 cm: 0.0212132 kNcm), here for the square plate on
+// the origin and the same plate moved to (20, 10) (its S; the distance of
+// each corner from the origin would be larger). From the state in
+// equilibrium (worked out above, and from the tests' own solver for the
+// moved plate), a plane moved by K⁻¹ (t e_j) (K: the section's stiffness,
+// taken from the tests' own solver) leaves the resultant j off by t and the
+// others in place (the zone moves with the plane, which changes them by less
+// than 1e-6, against a margin of 5e-5 of the force tolerance): 0.95 of the
+// tolerance passes, 1.05 of it does not. A force of an anchor that differs
+// from its plane's by more than 0.001 kN fails too.
+void PlateAt(TAP& ap, double cx, double cy) {
+  AddContour(ap, {{cx - 15, cy + 15}, {cx - 15, cy - 15}, {cx + 15, cy - 15}, {cx + 15, cy + 15}});
+  for (auto [x, y] : {std::pair{-10.0, 10.0}, {10.0, 10.0}, {-10.0, -10.0}, {10.0, -10.0}}) {
+    ap.AddDuebel(cx + x, cy + y, kD);
+  }
+  ap.SetMy(20);
+}
+
 TEST(PlateEquilibrium, ToleranceOfTheCheck) {
   const double l = 15 * std::sqrt(2.0);
   const double tol[3] = {0.001, 0.001 * l, 0.001 * l};
-  TAP base;
-  SquarePlateFourAnchors(base);
-  base.SetMy(20);
-  const eo::Section sec = SectionOf(base);
-  const eo::Solver solver(sec, LoadsOf(base, sec));
-  const TAP::TSpannungsebene e0 = BendingPlane();
-  const eo::Mat3 k = solver.Stiffness({e0.c0, e0.c1, e0.c2});
-  for (int j = 0; j < 3; ++j) {
-    for (double f : {-1.05, -0.95, 0.95, 1.05}) {
-      SCOPED_TRACE(testing::Message() << "resultant " << j << " x " << f);
-      eo::Vec3 rhs{}, d{};
-      rhs[j] = f * tol[j];
-      ASSERT_TRUE(eo::Solve3(k, rhs, d));
-      TAP ap;
-      SquarePlateFourAnchors(ap);
-      ap.SetMy(20);
-      ap.SetSpannungsebene({e0.c0 + d[0], e0.c1 + d[1], e0.c2 + d[2]});
-      const TAP::TGleichgewicht g = ap.Gleichgewicht();
-      const double got[3] = {g.dN, -100 * g.dMz, 100 * g.dMy};
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], rhs[i], 1e-6) << i;
-      EXPECT_EQ(g.ok, std::fabs(f) < 1);
+  for (auto [cx, cy] : {std::pair{0.0, 0.0}, {20.0, 10.0}}) {
+    TAP base;
+    PlateAt(base, cx, cy);
+    EXPECT_NEAR(base.Schwerpunkt().x, cx, 1e-12);
+    EXPECT_NEAR(base.Schwerpunkt().y, cy, 1e-12);
+    const eo::Section sec = SectionOf(base);
+    const eo::Solver solver(sec, LoadsOf(base, sec));
+    eo::Vec3 s0{};
+    if (cx == 0) {
+      const TAP::TSpannungsebene e = BendingPlane();
+      s0 = {e.c0, e.c1, e.c2};
+    } else {
+      const eo::Solution o = solver.Run();
+      ASSERT_TRUE(o.converged);
+      s0 = o.stress;
+    }
+    const eo::Mat3 k = solver.Stiffness(s0);
+    for (int j = 0; j < 3; ++j) {
+      for (double f : {-1.05, -0.95, 0.95, 1.05}) {
+        SCOPED_TRACE(testing::Message() << "plate at " << cx << ", " << cy << ", resultant " << j << " x " << f);
+        eo::Vec3 rhs{}, d{};
+        rhs[j] = f * tol[j];
+        ASSERT_TRUE(eo::Solve3(k, rhs, d));
+        TAP ap;
+        PlateAt(ap, cx, cy);
+        ap.SetSpannungsebene({s0[0] + d[0], s0[1] + d[1], s0[2] + d[2]});
+        const TAP::TGleichgewicht g = ap.Gleichgewicht();
+        const double got[3] = {g.dN, -100 * g.dMz + g.dN * cx, 100 * g.dMy + g.dN * cy};
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], rhs[i], 1e-6) << i;
+        EXPECT_EQ(g.ok, std::fabs(f) < 1);
+      }
     }
   }
   for (double extra : {0.00095, 0.00105, -0.00105}) {
@@ -393,7 +414,7 @@ TEST(PlateEquilibrium, ToleranceOfTheCheck) {
     TAP ap;
     SquarePlateFourAnchors(ap);
     ap.SetMy(20);
-    ap.SetSpannungsebene(e0);
+    ap.SetSpannungsebene(BendingPlane());
     ap.Duebelreclist[1].Kraft += extra;
     const TAP::TGleichgewicht g = ap.Gleichgewicht();
     EXPECT_NEAR(g.dKraft, std::fabs(extra), 1e-12);
@@ -401,17 +422,59 @@ TEST(PlateEquilibrium, ToleranceOfTheCheck) {
   }
 }
 
+// A residual equal to its tolerance passes. A plate of 1 x 1 cm about one
+// anchor at the origin (every point within 1 cm of S: size 1 cm, moment
+// tolerance 0.001 kNcm) under the plane 0 (the whole plate pressed without
+// stress, no force): N = -0.001 kN leaves the section's force 0.001 kN short
+// (the compression 0.001 kN acts at S); a moment of 1e-5 kNm (0.001 kNcm)
+// is neither balanced by the section nor by a compression; an anchor force
+// of 0.001 kN differs from its plane's by 0.001 kN (and, with N = 0, is the
+// compression's force, at the anchor).
+TEST(PlateEquilibrium, ResidualAtItsToleranceIsEquilibrium) {
+  struct Case {
+    const char* name;
+    double n, my, mz, kraft;
+  };
+  const Case cases[] = {
+      {"force", -0.001, 0, 0, 0},
+      {"moment about y", 0, 1e-5, 0, 0},
+      {"moment about z", 0, 0, -1e-5, 0},
+      {"anchor force", 0, 0, 0, 0.001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAP ap;
+    AddRectangle(ap, 1, 1);
+    ap.AddDuebel(0, 0, kD);
+    ap.SetN(c.n);
+    ap.SetMy(c.my);
+    ap.SetMz(c.mz);
+    ap.SetSpannungsebene({});
+    ap.Duebelreclist[0].Kraft = c.kraft;
+    const TAP::TGleichgewicht g = ap.Gleichgewicht();
+    EXPECT_EQ(std::max({std::fabs(g.dN), 100 * std::fabs(g.dMy), 100 * std::fabs(g.dMz), g.dKraft}), 0.001);
+    EXPECT_EQ(g.DMomentAussen, c.n == 0 && c.kraft == 0 ? 0.001 : 0.0);
+    EXPECT_TRUE(g.ok);
+  }
+}
+
 // A section smaller than 1 cm around its centroid takes 1 cm as its size:
-// one anchor of 1.2 cm at the origin, no contour, N = 1 kN, the plane
-// sigma = N / a + c1 x: its moment about z is the own term 0.2268 c1, and
+// one anchor of 1.2 cm at (3, 4) in the middle of a plate of 0.2 x 0.2 cm
+// (S = (3, 4), 5 cm from the origin; the corners 0.14 cm from S), N = 1 kN,
+// the plane sigma = N / a + c1 (x - 3) (positive on the whole plate, which
+// then presses nothing): its moment about z is the own term 0.2268 c1, and
 // the moment tolerance 0.001 kNcm passes c1 = 0.95 * 0.001 / 0.2268, not 1.05.
 TEST(PlateEquilibrium, SmallSectionTakesOneCentimetreAsItsSize) {
   for (double f : {0.95, 1.05}) {
     SCOPED_TRACE(f);
     TAP ap;
-    ap.AddDuebel(0, 0, kD);
+    AddContour(ap, {{2.9, 4.1}, {2.9, 3.9}, {3.1, 3.9}, {3.1, 4.1}});
+    ap.AddDuebel(3, 4, kD);
+    ASSERT_NEAR(ap.Schwerpunkt().x, 3, 1e-12);
+    ASSERT_NEAR(ap.Schwerpunkt().y, 4, 1e-12);
     ap.SetN(1);
-    ap.SetSpannungsebene({1 / kA, f * 0.001 / kOwn, 0});
+    const double c1 = f * 0.001 / kOwn;
+    ap.SetSpannungsebene({1 / kA - 3 * c1, c1, 0});
     const TAP::TGleichgewicht g = ap.Gleichgewicht();
     EXPECT_NEAR(g.dN, 0, 1e-12);
     EXPECT_NEAR(-100 * g.dMz, f * 0.001, 1e-12);
@@ -441,7 +504,59 @@ TEST(PlateEquilibrium, CompressionOutsideTheContactAreaIsNoEquilibrium) {
   EXPECT_NEAR(g.DPunkt.x, sx, 1e-9);
   EXPECT_NEAR(g.DMomentAussen, 10 * (sx - 1), 1e-9);
   EXPECT_FALSE(g.ok);
-  EXPECT_EQ(ap.SucheGleichgewicht(), -1);
+  EXPECT_FALSE(ap.SucheGleichgewicht());
+}
+
+// How far the compression lies outside: its force times the distance from
+// the nearest point of the contact area's border. A rhombus of half-diagonal
+// h (area 2 h²) with one anchor of 1.2 cm, N = -10 kN at S = a P / (2 h² + a)
+// for the anchor at P, pressed evenly (sigma = N / (2 h² + a), in
+// equilibrium): the compression acts at S.
+//   S = (u, u) beyond the edge x + y = h: the foot (h/2, h/2), distance
+//       (2u - h) / sqrt 2;
+//   S = (u, 0) beyond the corner (h, 0): distance u - h.
+// The rhombus is given closed from (h, 0) or open from (0, -h), where the
+// edge from (-h, 0) back to (0, -h) closes it.
+TEST(PlateEquilibrium, CompressionOutsideIsMeasuredFromTheNearestPointOfTheBorder) {
+  struct Case {
+    const char* name;
+    double h;
+    bool closed;
+    double px, py;  // the anchor
+  };
+  const Case cases[] = {
+      {"beyond the first edge", 1, true, 4, 4},
+      {"beyond a corner", 1, true, 10, 0},
+      {"beyond the closing edge", 1, false, -4, -4},
+      {"beyond a corner, open", 1, false, 10, 0},
+      {"short edges", 0.3, true, 1, 1},
+      {"short edges, corner", 0.3, false, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAP ap;
+    const double h = c.h;
+    if (c.closed) {
+      AddContour(ap, {{h, 0}, {0, h}, {-h, 0}, {0, -h}});
+    } else {
+      for (auto [x, y] : {std::pair{0.0, -h}, {h, 0.0}, {0.0, h}, {-h, 0.0}}) ap.AddPoint(x, y);
+    }
+    ap.AddDuebel(c.px, c.py, kD);
+    ap.SetN(-10);
+    const double area = 2 * h * h;
+    const double sx = kA * c.px / (area + kA), sy = kA * c.py / (area + kA);
+    ASSERT_NEAR(ap.Schwerpunkt().x, sx, 1e-12);
+    ASSERT_NEAR(ap.Schwerpunkt().y, sy, 1e-12);
+    ap.SetSpannungsebene({-10 / (area + kA), 0, 0});
+    const TAP::TGleichgewicht g = ap.Gleichgewicht();
+    EXPECT_NEAR(g.dN, 0, 1e-12);
+    EXPECT_NEAR(g.D, 10, 1e-12);
+    EXPECT_NEAR(g.DPunkt.x, sx, 1e-9);
+    EXPECT_NEAR(g.DPunkt.y, sy, 1e-9);
+    const double dist = c.py == 0 ? sx - h : (std::fabs(sx) + std::fabs(sy) - h) / std::sqrt(2.0);
+    EXPECT_NEAR(g.DMomentAussen, 10 * dist, 1e-9);
+    EXPECT_FALSE(g.ok);
+  }
 }
 
 // Without an anchor nothing can pull: a moment on a plate alone, or a
@@ -456,7 +571,7 @@ TEST(PlateEquilibrium, PlateWithoutAnchorsHoldsNoMoment) {
     ap.SetMy(10);
     ap.iterate(TZustand::Zustand2);
     EXPECT_FALSE(ap.Gleichgewicht().ok);
-    EXPECT_EQ(ap.SucheGleichgewicht(), -1);
+    EXPECT_FALSE(ap.SucheGleichgewicht());
   }
 }
 
@@ -469,7 +584,9 @@ TEST(PlateEquilibrium, PlateWithoutAnchorsHoldsNoMoment) {
 // (-1: the axis stays) or nothing (+1: every anchor a * 1); a plane whose
 // zero line runs along the top edge (y - 15) presses the whole plate, the
 // corners on the line included; the opposite plane (15 - y) keeps only those
-// corners, with no area.
+// corners, with no area; 0.05 - 0.01 x presses the strip right of x = 5
+// (300 cm², centroid (10, 0)) with its line at 270 degrees through (5, 0);
+// a plane of -0 presses all and gives forces of +0.
 TEST(PlateEquilibrium, PlaneMadeTheState) {
   struct Case {
     const char* name;
@@ -487,6 +604,8 @@ TEST(PlateEquilibrium, PlaneMadeTheState) {
       {"nothing pressed", {1, 0, 0}, 0, 0, 0, 0, 123, 7, 8, {kA, kA, kA, kA}},
       {"zero line along the top edge", {-15, 0, 1}, 900, 0, 0, 5, 180, 0, 15, {0, 0, 0, 0}},
       {"only the top corners", {15, 0, -1}, 0, 0, 0, 3, 0, 0, 15, {kA * 5, kA * 5, kA * 25, kA * 25}},
+      {"right of x = 5", {0.05, -0.01, 0}, 300, 10, 0, 5, 270, 5, 0, {kA * 0.15, 0, kA * 0.15, 0}},
+      {"a plane of -0", {-0.0, -0.0, -0.0}, 900, 0, 0, 5, 123, 7, 8, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -504,12 +623,17 @@ TEST(PlateEquilibrium, PlaneMadeTheState) {
     EXPECT_NEAR(ap.Winkel(), c.winkel, 1e-9);
     EXPECT_NEAR(ap.P2d().x, c.px, 1e-9);
     EXPECT_NEAR(ap.P2d().y, c.py, 1e-9);
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(ap.Duebelreclist[i].Kraft, c.forces[i], 1e-12) << i;
-    // The tension zone is the rest of the contour.
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(ap.Duebelreclist[i].Kraft, c.forces[i], 1e-12) << i;
+      EXPECT_FALSE(std::signbit(ap.Duebelreclist[i].Kraft)) << i;
+    }
+    // The tension zone is the rest of the contour; under a plane of 0 the
+    // whole plate is without stress and belongs to both zones.
     double rest = 0;
     const std::vector<geo::TPoint3D>& out = ap.OutPointList();
     for (size_t i = 0; i + 1 < out.size(); ++i) rest += (out[i].x * out[i + 1].y - out[i + 1].x * out[i].y) / 2;
-    EXPECT_NEAR(rest, 900 - c.area, 1e-9);
+    const bool zero_plane = c.e.c0 == 0 && c.e.c1 == 0 && c.e.c2 == 0;
+    EXPECT_NEAR(rest, zero_plane ? 900 : 900 - c.area, 1e-9);
   }
 }
 
@@ -602,7 +726,7 @@ TEST(PlateEquilibrium, PlateModelCasesOfTheTestsAreInEquilibrium) {
     EXPECT_EQ(settled, c.passes_settle);
     double tol = 0.001;
     if (!settled) {
-      EXPECT_EQ(ap.SucheGleichgewicht(), 0);
+      EXPECT_TRUE(ap.SucheGleichgewicht());
       tol = 1e-6;
     }
     EXPECT_TRUE(ap.Gleichgewicht().ok);
