@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calc/plate/ap2achsig.h"
@@ -555,6 +556,51 @@ TEST(PlateEquilibrium, CompressionOutsideIsMeasuredFromTheNearestPointOfTheBorde
     EXPECT_NEAR(g.DPunkt.y, sy, 1e-9);
     const double dist = c.py == 0 ? sx - h : (std::fabs(sx) + std::fabs(sy) - h) / std::sqrt(2.0);
     EXPECT_NEAR(g.DMomentAussen, 10 * dist, 1e-9);
+    EXPECT_FALSE(g.ok);
+  }
+}
+
+// The nearest point of the border on contours of other shapes, each closed,
+// pressed evenly by N = -10 kN with one anchor of 1.2 cm placed so that the
+// centroid S (where the compression then acts) is the point P below:
+//   Q = (P (A + a) - A C) / a   (A, C: the contour's area and centroid).
+//   - a 10 x 1 cm strip (A = 10, C = (5, 0.5)), P = (5, 1.5) over the middle
+//     of its long top edge: distance 0.5 (a corner would be 5.02 away);
+//   - the triangle (0, 0), (6, 0), (0, 6) (A = 18, C = (2, 2)), P = (-3, 2)
+//     beside its closing edge x = 0: distance 3 (the corner (0, 0): 3.606);
+//   - a contour of one point, (0, 0) given twice (A = 0, so S = Q), and
+//     P = (10, 0): distance 10 from the point, the only border there is.
+// The compression outside carries 10 kN times the distance.
+TEST(PlateEquilibrium, CompressionOutsideOfOtherShapesIsMeasuredFromTheirBorder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> contour;  // the first point again at its end
+    double area, cx, cy;
+    double px, py;
+    double dist;
+  };
+  const Case cases[] = {
+      {"long edge", {{0, 0}, {10, 0}, {10, 1}, {0, 1}, {0, 0}}, 10, 5, 0.5, 5, 1.5, 0.5},
+      {"closing edge of a triangle", {{0, 0}, {6, 0}, {0, 6}, {0, 0}}, 18, 2, 2, -3, 2, 3},
+      {"a single point", {{0, 0}, {0, 0}}, 0, 0, 0, 10, 0, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAP ap;
+    for (auto [x, y] : c.contour) ap.AddPoint(x, y);
+    const double qx = (c.px * (c.area + kA) - c.area * c.cx) / kA;
+    const double qy = (c.py * (c.area + kA) - c.area * c.cy) / kA;
+    ap.AddDuebel(qx, qy, kD);
+    ap.SetN(-10);
+    ASSERT_NEAR(ap.Schwerpunkt().x, c.px, 1e-12);
+    ASSERT_NEAR(ap.Schwerpunkt().y, c.py, 1e-12);
+    ap.SetSpannungsebene({-10 / (c.area + kA), 0, 0});
+    const TAP::TGleichgewicht g = ap.Gleichgewicht();
+    EXPECT_NEAR(g.dN, 0, 1e-12);
+    EXPECT_NEAR(g.D, 10, 1e-12);
+    EXPECT_NEAR(g.DPunkt.x, c.px, 1e-9);
+    EXPECT_NEAR(g.DPunkt.y, c.py, 1e-9);
+    EXPECT_NEAR(g.DMomentAussen, 10 * c.dist, 1e-9);
     EXPECT_FALSE(g.ok);
   }
 }
