@@ -455,6 +455,11 @@ TEST(PlateEquilibrium, ResidualAtItsToleranceIsEquilibrium) {
     const TAP::TGleichgewicht g = ap.Gleichgewicht();
     EXPECT_EQ(std::max({std::fabs(g.dN), 100 * std::fabs(g.dMy), 100 * std::fabs(g.dMz), g.dKraft}), 0.001);
     EXPECT_EQ(g.DMomentAussen, c.n == 0 && c.kraft == 0 ? 0.001 : 0.0);
+    // The compression acts at S (the anchor); without one (D = 0) its point
+    // is S as well.
+    EXPECT_EQ(g.D, c.kraft - c.n);
+    EXPECT_EQ(g.DPunkt.x, 0);
+    EXPECT_EQ(g.DPunkt.y, 0);
     EXPECT_TRUE(g.ok);
   }
 }
@@ -680,6 +685,16 @@ TEST(PlateEquilibrium, PlaneMadeTheState) {
     for (size_t i = 0; i + 1 < out.size(); ++i) rest += (out[i].x * out[i + 1].y - out[i + 1].x * out[i].y) / 2;
     const bool zero_plane = c.e.c0 == 0 && c.e.c1 == 0 && c.e.c2 == 0;
     EXPECT_NEAR(rest, zero_plane ? 900 : 900 - c.area, 1e-9);
+    // Its first moments: the plate's (0, its centroid being the origin) less
+    // the compression zone's.
+    double sx = 0, sy = 0;
+    for (size_t i = 0; i + 1 < out.size(); ++i) {
+      const double cr = out[i].x * out[i + 1].y - out[i + 1].x * out[i].y;
+      sx += cr * (out[i].x + out[i + 1].x) / 6;
+      sy += cr * (out[i].y + out[i + 1].y) / 6;
+    }
+    EXPECT_NEAR(sx, zero_plane ? 0 : -c.area * c.cx, 1e-9);
+    EXPECT_NEAR(sy, zero_plane ? 0 : -c.area * c.cy, 1e-9);
   }
 }
 
