@@ -423,6 +423,49 @@ TEST(PlateEquilibrium, ToleranceOfTheCheck) {
   }
 }
 
+// A state that the check passes but that leaves one resultant off by half
+// its tolerance is taken on by the continuation until every resultant is
+// balanced to 1e-6 of its tolerance: the force, and each moment over the
+// size S. The plate above under N = -100 kN alone is pressed evenly
+// (sigma = -100 / (900 + 4 a)); a plane moved from there by K⁻¹ (t e_j)
+// still presses the whole plate, so the section stays the same and only
+// the resultant j is off, by t exactly.
+void PressedPlate(TAP& ap) {
+  PlateAt(ap, 0, 0);
+  ap.SetMy(0);
+  ap.SetN(-100);
+}
+
+TEST(PlateEquilibrium, ContinuationBalancesEveryResultant) {
+  const double l = 15 * std::sqrt(2.0);
+  const double tol[3] = {0.001, 0.001 * l, 0.001 * l};
+  TAP base;
+  PressedPlate(base);
+  const eo::Section sec = SectionOf(base);
+  const eo::Solver solver(sec, LoadsOf(base, sec));
+  const eo::Vec3 s0 = {-100 / (900 + 4 * kA), 0, 0};
+  const eo::Mat3 k = solver.Stiffness(s0);
+  for (int j = 0; j < 3; ++j) {
+    SCOPED_TRACE(testing::Message() << "resultant " << j);
+    eo::Vec3 rhs{}, d{};
+    rhs[j] = 0.5 * tol[j];
+    ASSERT_TRUE(eo::Solve3(k, rhs, d));
+    TAP ap;
+    PressedPlate(ap);
+    ap.SetSpannungsebene({s0[0] + d[0], s0[1] + d[1], s0[2] + d[2]});
+    EXPECT_NEAR(ap.InFlaeche(), 900, 1e-9);
+    const TAP::TGleichgewicht before = ap.Gleichgewicht();
+    ASSERT_TRUE(before.ok);
+    const double off[3] = {before.dN, -100 * before.dMz, 100 * before.dMy};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(off[i], rhs[i], 1e-12) << i;
+    EXPECT_TRUE(ap.SucheGleichgewicht());
+    const TAP::TGleichgewicht g = ap.Gleichgewicht();
+    EXPECT_LE(std::fabs(g.dN), 1e-9);
+    EXPECT_LE(100 * std::fabs(g.dMz), 1e-9 * l);
+    EXPECT_LE(100 * std::fabs(g.dMy), 1e-9 * l);
+  }
+}
+
 // A residual equal to its tolerance passes. A plate of 1 x 1 cm about one
 // anchor at the origin (every point within 1 cm of S: size 1 cm, moment
 // tolerance 0.001 kNcm) under the plane 0 (the whole plate pressed without
