@@ -1,7 +1,9 @@
 #include "calc/plate/ap2achsig.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 #include "calc/plate/geometry_use.h"
 
@@ -24,12 +26,15 @@ struct PolygonIntegrals {
   double ixy = 0;  // integral of x*y
 };
 
+// The integrals over a contour that may repeat its first point or not: the
+// edge back to the first point closes it (of length 0 when it is repeated).
 PolygonIntegrals Integrate(const std::vector<geo::TPoint3D>& pts) {
   PolygonIntegrals r;
   double a = 0, fx = 0, fy = 0, ixx = 0, iyy = 0, ixy = 0;
-  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const geo::TPoint3D& q = pts[(i + 1) % pts.size()];
     const double x0 = pts[i].x, y0 = pts[i].y;
-    const double x1 = pts[i + 1].x, y1 = pts[i + 1].y;
+    const double x1 = q.x, y1 = q.y;
     const double c = x0 * y1 - x1 * y0;
     a += c;
     fx += c * (x0 + x1);
@@ -77,6 +82,84 @@ double AxisDirection(double my, double mz, double n, double y0, double z0, doubl
   while (w < 0) w += 360;
   return w;
 }
+
+double Sigma(const TAP::TSpannungsebene& e, const geo::TPoint3D& p) { return e.c0 + e.c1 * p.x + e.c2 * p.y; }
+
+// The number of distinct corners of a contour that may repeat its first point.
+size_t RingSize(const std::vector<geo::TPoint3D>& contour) {
+  const size_t m = contour.size();
+  return !contour.empty() && contour.front() == contour.back() ? m - 1 : m;
+}
+
+// The point of the contour's border nearest to p; `none` without a border.
+geo::TPoint3D NearestOnBorder(const std::vector<geo::TPoint3D>& contour, const geo::TPoint3D& p, geo::TPoint3D none) {
+  const size_t m = RingSize(contour);
+  double dist = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < m; ++i) {
+    const geo::TPoint3D& a = contour[i];
+    const geo::TPoint3D& b = contour[(i + 1) % m];
+    const double ex = b.x - a.x, ey = b.y - a.y, len2 = ex * ex + ey * ey;
+    const double px = p.x - a.x, py = p.y - a.y;
+    const double t = len2 > 0 ? std::clamp((px * ex + py * ey) / len2, 0.0, 1.0) : 0.0;
+    const double di = std::hypot(px - t * ex, py - t * ey);
+    if (di < dist) {
+      dist = di;
+      none = geo::TPoint3D{a.x + t * ex, a.y + t * ey};
+    }
+  }
+  return none;
+}
+
+// The part of the contour where sigma <= 0, cut off at the zero line of the
+// plane, closed. The contour may repeat its first point or not.
+std::vector<geo::TPoint3D> PlaneZone(const std::vector<geo::TPoint3D>& contour, const TAP::TSpannungsebene& e) {
+  std::vector<geo::TPoint3D> zone;
+  const size_t m = RingSize(contour);
+  for (size_t i = 0; i < m; ++i) {
+    const geo::TPoint3D& p = contour[i];
+    const geo::TPoint3D& q = contour[(i + 1) % m];
+    const double sp = Sigma(e, p), sq = Sigma(e, q);
+    if (sp <= 0) zone.push_back(p);
+    // A point on the zero line is a corner of both parts: only an edge whose
+    // ends lie strictly on either side is cut.
+    if (std::min(sp, sq) < 0 && std::max(sp, sq) > 0) {
+      const double t = sp / (sp - sq);
+      zone.push_back(geo::TPoint3D{p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+    }
+  }
+  if (!zone.empty()) zone.push_back(zone.front());
+  return zone;
+}
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;
+
+Vec3 Times(const Mat3& k, const Vec3& x) {
+  Vec3 r{};
+  for (size_t i = 0; i < r.size(); ++i) r[i] = k[i][0] * x[0] + k[i][1] * x[1] + k[i][2] * x[2];
+  return r;
+}
+
+double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Solves k x = b through the geometry core's inversion (k in the upper left
+// of a 4 x 4 matrix); false when k is singular or x is not finite.
+bool Solve3(const Mat3& k, const Vec3& b, Vec3& x) {
+  geo::Matrix m = geo::UnitMatrix;
+  for (size_t r = 0; r < k.size(); ++r) std::copy(k[r].begin(), k[r].end(), m.val[r]);
+  if (!geo::InvertMatrix(m)) return false;
+  Mat3 inv{};
+  for (size_t r = 0; r < inv.size(); ++r) std::copy_n(m.val[r], inv[r].size(), inv[r].begin());
+  x = Times(inv, b);
+  return std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); });
+}
+
+TAP::TSpannungsebene Ebene(const Vec3& x) { return {x[0], x[1], x[2]}; }
+// Force and moments about the origin (N, Mx, My as the plane's resultants)
+// taken about the point c: the force's moments about the origin drop out.
+Vec3 AboutCentroid(const Vec3& r, const geo::TPoint3D& c) { return {r[0], r[1] - r[0] * c.x, r[2] - r[0] * c.y}; }
+
+TAP::TSpannungsebene Negated(const TAP::TSpannungsebene& e) { return {-e.c0, -e.c1, -e.c2}; }
 
 }  // namespace
 
@@ -388,6 +471,12 @@ void TAP::CalcDuebelkraefte(TZustand z) {
     my = c.MyII;
     mz = c.MzII;
   }
+  // The same stress as a plane in the plate's frame: the terms of dx and dy
+  // of sigma below.
+  const double kx = -100 * my * s.xi / s.Bx - 100 * mz / s.By;
+  const double ky = 100 * my / s.Bx + 100 * mz * s.eta / s.By;
+  FEbene = {fn / s.A - kx * s.S.x - ky * s.S.y, kx, ky};
+  FEbeneGueltig = std::isfinite(FEbene.c0) && std::isfinite(FEbene.c1) && std::isfinite(FEbene.c2);
   for (TDuebelrec& d : Duebelreclist) {
     const double dx = d.Position.x - s.S.x;
     const double dy = d.Position.y - s.S.y;
@@ -514,6 +603,150 @@ double TAP::GetresD() const {
   double sum = 0;
   for (const TDuebelrec& d : Duebelreclist) sum += d.Kraft;
   return sum - fn;
+}
+
+TAP::Ebenenschnitt TAP::SchnittDerEbene(const TSpannungsebene& e) const {
+  Uncracked();  // the anchor sums
+  const AnchorSums& as = FAnchorSums;
+  Ebenenschnitt r;
+  r.zone = PlaneZone(FPoints, e);
+  const PolygonIntegrals z = Integrate(r.zone);
+  r.k = {{{z.area + as.a, z.fx + as.ax, z.fy + as.ay},
+          {z.fx + as.ax, z.ixx + as.axx + as.own, z.ixy + as.axy},
+          {z.fy + as.ay, z.ixy + as.axy, z.iyy + as.ayy + as.own}}};
+  return r;
+}
+
+std::array<double, 3> TAP::Lastvektor() const {
+  const geo::TPoint3D s = Uncracked().S;
+  return {fn, fn * s.x - 100 * MzI(), fn * s.y + 100 * MyI()};
+}
+
+double TAP::Schnittgroesse() const {
+  const geo::TPoint3D s = Uncracked().S;
+  double l = 1;
+  for (const geo::TPoint3D& p : FPoints) l = std::max(l, std::hypot(p.x - s.x, p.y - s.y));
+  for (const TDuebelrec& d : Duebelreclist) l = std::max(l, std::hypot(d.Position.x - s.x, d.Position.y - s.y));
+  return l;
+}
+
+void TAP::SetSpannungsebene(const TSpannungsebene& e) {
+  FEbene = e;
+  FEbeneGueltig = std::isfinite(e.c0) && std::isfinite(e.c1) && std::isfinite(e.c2);
+  FNonFinite = !FEbeneGueltig;
+  for (TDuebelrec& d : Duebelreclist) {
+    const double k = AnchorArea(d) * Sigma(e, d.Position);
+    d.Kraft = k > 0 ? k : 0.0;  // never -0
+  }
+  FInPoints = PlaneZone(FPoints, e);
+  FOutPoints = PlaneZone(FPoints, Negated(e));
+  // The zero line c0 + c1 x + c2 y = 0 runs along (-c2, c1): the stress grows
+  // to its right, so the compression lies on its left. Its point next to the
+  // origin is -c0 (c1, c2) / (c1² + c2²).
+  const double g2 = e.c1 * e.c1 + e.c2 * e.c2;
+  if (g2 > 0) {
+    FWinkel = std::atan2(e.c1, -e.c2) * 180 / kPi;
+    if (FWinkel < 0) FWinkel += 360;
+    FPoint = geo::TPoint3D{-e.c0 * e.c1 / g2, -e.c0 * e.c2 / g2};
+  }
+  Invalidate();
+}
+
+TAP::TGleichgewicht TAP::Gleichgewicht() const {
+  TGleichgewicht g;
+  const double tol = kGleichgewichtKraft;
+  const double l = Schnittgroesse();
+  const Vec3 f = Lastvektor();
+  const TSpannungsebene& e = FEbene;
+  Vec3 r = Times(SchnittDerEbene(e).k, {e.c0, e.c1, e.c2});
+  for (size_t i = 0; i < r.size(); ++i) r[i] -= f[i];
+  // The moments left over about S, not about the origin of the coordinates.
+  r = AboutCentroid(r, Uncracked().S);
+  g.dN = r[0];
+  g.dMz = -r[1] / 100;
+  g.dMy = r[2] / 100;
+
+  // What the anchors carry: their tension forces and their own bending.
+  const double own = FAnchorSums.own;
+  double sum = 0, mx = own * e.c1, my = own * e.c2;
+  for (const TDuebelrec& d : Duebelreclist) {
+    const double k = AnchorArea(d) * Sigma(e, d.Position);
+    g.dKraft = std::max(g.dKraft, std::fabs(d.Kraft - std::max(k, 0.0)));
+    sum += d.Kraft;
+    mx += d.Kraft * d.Position.x;
+    my += d.Kraft * d.Position.y;
+  }
+  // The rest of the loads is the compression's: the force D (pressing) with
+  // its moments; D P = (mx - f1, my - f2).
+  g.D = sum - fn;
+  const double cx = mx - f[1], cy = my - f[2];
+  // The compression acts at P = (cx, cy) / D. Outside the contact area (or
+  // without a compression) the moment of (cx, cy) about the nearest point of
+  // the area's border (about S) is what no compression inside it can carry.
+  geo::TPoint3D q = Uncracked().S;
+  g.DPunkt = q;
+  bool inside = false;
+  if (g.D > 0) {
+    g.DPunkt = geo::TPoint3D{cx / g.D, cy / g.D};
+    inside = geo::PointInPolygon(g.DPunkt, FPoints);
+    if (!inside) q = NearestOnBorder(FPoints, g.DPunkt, q);
+  }
+  if (!inside) g.DMomentAussen = std::hypot(cx - g.D * q.x, cy - g.D * q.y);
+  const double moment_tol = tol * l;
+  g.ok = std::fabs(r[0]) <= tol && std::fabs(r[1]) <= moment_tol && std::fabs(r[2]) <= moment_tol && g.dKraft <= tol &&
+         g.DMomentAussen <= moment_tol;
+  return g;
+}
+
+bool TAP::SucheGleichgewicht() {
+  const Vec3 f = Lastvektor();
+  const double l = Schnittgroesse();
+  const geo::TPoint3D c = Uncracked().S;
+  Vec3 s = {FEbene.c0, FEbene.c1, FEbene.c2};
+  // Without a plane of its own the iteration starts from the uncracked
+  // section (the plane 0 presses the whole contact area).
+  if (!FEbeneGueltig && !Solve3(SchnittDerEbene({}).k, f, s)) return false;
+  // At a plane x: its section, the gradient of the energy (the section's
+  // resultants minus the loads), the energy and the size of the gradient
+  // (the force and the moments over the size of the section).
+  struct Stand {
+    Ebenenschnitt z;
+    Vec3 grad;
+    double energy, rest;
+  };
+  auto stand = [&](const Vec3& x) {
+    Stand st{};
+    st.z = SchnittDerEbene(Ebene(x));
+    const Vec3 kx = Times(st.z.k, x);
+    for (size_t i = 0; i < x.size(); ++i) st.grad[i] = kx[i] - f[i];
+    st.energy = Dot(x, kx) / 2 - Dot(x, f);
+    const Vec3 r = AboutCentroid(st.grad, c);
+    st.rest = std::max({std::fabs(r[0]), std::fabs(r[1]) / l, std::fabs(r[2]) / l});
+    return st;
+  };
+  Stand st = stand(s);
+  for (int schritt = 0; schritt < 100 && st.rest > 1e-6 * kGleichgewichtKraft; ++schritt) {
+    // The pass: the stress that balances the loads on this section, s + d
+    // with K d = -grad.
+    Vec3 d{};
+    if (!Solve3(st.z.k, {-st.grad[0], -st.grad[1], -st.grad[2]}, d)) break;
+    const double slope = Dot(st.grad, d);
+    bool taken = false;
+    for (double t = 1; !taken && t >= 1e-10; t /= 2) {
+      const Vec3 next = {s[0] + t * d[0], s[1] + t * d[1], s[2] + t * d[2]};
+      Stand nx = stand(next);
+      // Next to the equilibrium the energy changes below its rounding: a
+      // whole pass that halves the gradient is taken there.
+      taken = nx.energy <= st.energy + 1e-4 * t * slope || (t == 1 && nx.rest < st.rest / 2);
+      if (taken) {
+        s = next;
+        st = std::move(nx);
+      }
+    }
+    if (!taken) break;
+  }
+  SetSpannungsebene(Ebene(s));
+  return Gleichgewicht().ok;
 }
 
 }  // namespace velta::calc

@@ -7,6 +7,7 @@
 // alone is in mm. Angles in degrees.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -119,6 +120,53 @@ class TAP {
   // The largest change of an anchor force in the last pass of iterate, kN.
   double LetzteAenderung() const { return FDelta; }
 
+  // The stress of the last CalcDuebelkraefte as a plane in the plate's frame:
+  // sigma(x, y) = c0 + c1 x + c2 y, kN/cm², tension positive.
+  struct TSpannungsebene {
+    double c0 = 0, c1 = 0, c2 = 0;
+  };
+  const TSpannungsebene& Spannungsebene() const { return FEbene; }
+  // Makes the plane the state: the anchor forces max(0, a_i sigma_i), the
+  // compression zone where sigma <= 0 (cut off exactly at the zero line; the
+  // rest of the contour is the tension zone) and the axis along the zero line
+  // with the compression on its left (left as it was when the plane is flat).
+  void SetSpannungsebene(const TSpannungsebene& e);
+
+  // How far the state of the last force computation lies from equilibrium.
+  // The section of that state is the contact area where its stress plane
+  // presses (cut off exactly at the plane's zero line) with every anchor, as
+  // in the passes. Its resultants are compared with the loads: N at the
+  // centroid of the uncracked section plus its eccentricity, MyI and MzI.
+  // Independently of the plane, the anchors' tension forces (with the
+  // anchors' own bending, n d⁴/64 times the plane's slope) leave the
+  // compression resultant D = Σ Kraft - N to balance the loads: it must act
+  // inside the contact area (without a compression, the anchors must balance
+  // the moments alone).
+  struct TGleichgewicht {
+    double dN = 0;         // resultant of the section minus N, kN
+    double dMy = 0;        // its moment My minus MyI, kNm
+    double dMz = 0;        // its moment Mz minus MzI, kNm
+    double dKraft = 0;     // largest difference of a Kraft from the plane's force, kN
+    double D = 0;          // compression resultant, kN, positive when pressed
+    geo::TPoint3D DPunkt;  // where D must act (cm); the centroid S when D = 0
+    // D times the distance of that point outside the contact area; without a
+    // compression the moment the anchors leave unbalanced. kNcm.
+    double DMomentAussen = 0;
+    bool ok = false;
+  };
+  // Tolerance of the check: a force of 1 N, a moment of 1 N at the largest
+  // distance of a contour point or an anchor from the centroid S.
+  static constexpr double kGleichgewichtKraft = 0.001;  // kN
+  TGleichgewicht Gleichgewicht() const;
+  // Goes on from the state of the last force computation (from the uncracked
+  // section's stress when it has none) until the state is in equilibrium:
+  // each step is a pass (the stress that balances the loads on the section
+  // of the current compression zone), shortened where the whole pass would
+  // raise the section's energy, whose least value is the one state in
+  // equilibrium. The forces, the compression zone and the axis are then
+  // those of that state. True when the check holds at the end.
+  bool SucheGleichgewicht();
+
   TDuebelreclist Duebelreclist;
 
  private:
@@ -139,6 +187,17 @@ class TAP {
   void Invalidate();
   void InvalidateSection();
   double AnchorArea(const TDuebelrec& d) const;
+  // The section of a stress plane: its compression zone (closed) and the
+  // stiffness K = ∫ f f^T over the zone plus the anchors, f = (1, x, y).
+  struct Ebenenschnitt {
+    std::vector<geo::TPoint3D> zone;
+    std::array<std::array<double, 3>, 3> k{};
+  };
+  Ebenenschnitt SchnittDerEbene(const TSpannungsebene& e) const;
+  // The loads as resultants of the section: N, ∫ sigma x, ∫ sigma y (kN, kNcm).
+  std::array<double, 3> Lastvektor() const;
+  // Largest distance of a contour point or an anchor from S, at least 1 cm.
+  double Schnittgroesse() const;
 
   double FWinkel = 0;
   geo::TPoint3D FPoint;
@@ -152,6 +211,8 @@ class TAP {
   geo::TPoint3D FAusmitte;
   bool FNonFinite = false;
   double FDelta = 0;
+  TSpannungsebene FEbene;
+  bool FEbeneGueltig = false;  // FEbene comes from a force computation and is finite
 
   // Cached derived values. The uncracked section depends on the contour, the
   // anchors and n only; the cracked values also on the compression zone, the

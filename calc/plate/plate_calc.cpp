@@ -20,11 +20,6 @@ bool InCodes(int32_t code, int32_t lo, int32_t hi, int32_t eight, int32_t twelve
 
 void RequireFinite(double v, const char* what) { FiniteValue<EPlateCalcError>(v, what); }
 
-// Largest change of an anchor force in the last pass of the plate model that
-// still counts as settled, kN (the model's own tolerance up to its tenth pass
-// is 0.001 kN, up to its fifteenth 0.01 kN).
-constexpr double kSettled = 0.01;
-
 double CheckedSqrt(double v, const char* what) {
   if (v < 0) {
     throw EPlateCalcError(std::string("square root of a negative value in ") + what);
@@ -178,23 +173,26 @@ void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& load
     ap.SetMz(loads.Mz / 1e6);
     ap.SetAusmitte({0, ey, ez});
     ap.SetEsdurchEb(in.EsdurchEb);
-    const int32_t r = ap.iterate(TZustand::Zustand2);
+    // The passes may end on a state that does not balance the loads: they
+    // widen their tolerance until they stop, and their axis can swing from
+    // one side of the plate to the other. Such a state is not a result: the
+    // iteration goes on from it to the one state in equilibrium.
+    const bool passes_settled = ap.iterate(TZustand::Zustand2) == 0 && !ap.HadNonFiniteStress();
+    if (!passes_settled || !ap.Gleichgewicht().ok) {
+      if (!ap.SucheGleichgewicht()) {
+        const TAP::TGleichgewicht g = ap.Gleichgewicht();
+        throw EPlateCalcError("the plate model found no state in equilibrium with the loads (N off by " +
+                              std::to_string(g.dN * 1000) + " N, My by " + std::to_string(g.dMy * 1000) +
+                              " Nm, Mz by " + std::to_string(g.dMz * 1000) + " Nm; " +
+                              std::to_string(g.DMomentAussen * 10) +
+                              " Nm that only a compression outside the plate "
+                              "could carry)");
+      }
+    }
     for (size_t k = 0; k < count; ++k) out.anker[k].Kraft = ap.Duebelreclist[k].Kraft * 1000;
     out.Druckschwerpunkt = ap.InSchwerpunkt();
     const double dres = -1000 * ap.GetresD();
     out.DRes = dres < 0 ? dres : 0.0;
-    if (ap.HadNonFiniteStress()) {
-      throw EPlateCalcError("the plate model gave an anchor stress that is not a finite number");
-    }
-    if (r != 0) {
-      throw EPlateCalcError("the plate model did not converge (the neutral axis did not settle)");
-    }
-    // The iteration widens its tolerance after ten passes so that it always
-    // ends; forces that still moved by more than 0.01 kN are not a result.
-    if (ap.LetzteAenderung() > kSettled) {
-      throw EPlateCalcError("the plate model did not converge (the anchor forces still changed by " +
-                            std::to_string(ap.LetzteAenderung() * 1000) + " N in the last pass)");
-    }
   } else {
     for (AnchorForces& a : out.anker) a.Kraft = loads.N > 0 ? loads.N / static_cast<double>(count) : 0.0;
   }

@@ -18,8 +18,9 @@
 namespace velta::calc {
 
 // A computation that cannot give a usable result (no contour for the plate
-// form, a plate model that does not settle, a value that is not a finite
-// number, a square root of a negative value). what() names the reason.
+// form, loads that no state of the plate model balances, a value that is not
+// a finite number, a square root of a negative value). what() names the
+// reason.
 class EPlateCalcError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -80,8 +81,11 @@ double Hebelarm(const PlateRunInput& in);
 // code without a contour.
 geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& ez);
 
-// All values of one combination. Throws EPlateCalcError (or another
-// exception) when the combination cannot be computed.
+// All values of one combination. The tension comes from the plate model's
+// state in equilibrium with the loads (TAP::Gleichgewicht): the state of its
+// passes when it is, else the one the model goes on to. Throws
+// EPlateCalcError (or another exception) when the combination cannot be
+// computed.
 void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& loads, const ShearSharing& sharing,
                            CombinationResult& out);
 

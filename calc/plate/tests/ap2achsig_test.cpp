@@ -253,7 +253,8 @@ TEST(TAP, TensionWithBendingUpwardsAndATinyEccentricity) {
 }
 
 // Plates of 20 to 80 cm with 4 to 12 anchors near the edges under random
-// normal forces, moments and load points. Every case must settle; no anchor
+// normal forces, moments and load points. Every case must settle in a state
+// in equilibrium; no anchor
 // with a tension force may lie inside the compression zone; the compression
 // resultant is never negative; and moving the load point by 0.5 mm changes
 // the forces only a little.
@@ -294,6 +295,8 @@ TEST(TAP, RandomPlatesSettleConsistently) {
     ASSERT_EQ(run(ap, 0), 0);
     ASSERT_EQ(run(moved, 0.5), 0);
     EXPECT_LT(ap.LetzteAenderung(), 0.001);
+    // The state the passes settle in balances the loads.
+    EXPECT_TRUE(ap.Gleichgewicht().ok);
     EXPECT_GT(ap.GetresD(), -1e-6);
     std::vector<geo::TPoint3D> zone;
     for (int32_t k = 0; k < ap.InPointsCount(); ++k) zone.push_back(ap.InPoints(k));

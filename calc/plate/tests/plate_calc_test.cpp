@@ -316,18 +316,42 @@ TEST(PlateCalc, NonFiniteResultsAreErrors) {
   EXPECT_THROW(BerechneDuebelkraefte(in2, l2, AllTakeShear(4), r), EPlateCalcError);
 }
 
-TEST(PlateCalc, UnsettledPlateModelIsAnError) {
+TEST(PlateCalc, UnsettledPlateModelGoesOnToTheEquilibrium) {
   // Two anchors placed off every pattern, N = 27 kN with Mz = 1 kNm: the
-  // neutral axis keeps turning and the model does not settle. The
-  // combination must fail rather than hand on the forces of its last pass.
+  // neutral axis keeps turning and the passes do not settle; their last
+  // forces (19699.69 and 12229.58 N, still changing by 3575.54 N) leave
+  // 8373.53 N of N unbalanced. The combination must not hand them on: the
+  // iteration goes on to the equilibrium, 28539.599 and 12293.397 N with a
+  // compression of 13832.996 N on a zone of 50.80 cm² (the tests' own solver;
+  // see plate_equilibrium_test.cpp): 28539.599 + 12293.397 - 13832.996 = 27000.
   PlateRunInput in = FourAnchors();
   in.Typ = 2;
   in.Anker = {{3, -10}, {74, -44}};
   CombinationLoads loads;
   loads.N = 27000;
   loads.Mz = 1e6;
+  CombinationResult r;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
+  EXPECT_NEAR(r.anker[0].Kraft, 28539.599, 1e-3);
+  EXPECT_NEAR(r.anker[1].Kraft, 12293.397, 1e-3);
+  EXPECT_NEAR(r.DRes, -13832.996, 1e-3);
+  EXPECT_NEAR(r.anker[0].Kraft + r.anker[1].Kraft + r.DRes, 27000, 1e-6);
+}
+
+// A combination whose loads no state can balance is refused with the reason
+// (the library's entry adds the combination): a rhombus of 20 mm (corners
+// (+-1, 0), (0, +-1) cm, 2 cm²) with its one anchor M12 at (100, 0) mm,
+// outside it, under a compression of 10 kN at the plate's centre, which the
+// plate model moves to the uncracked centroid S.x = 10 a / (2 + a) = 7.983 cm
+// (a = 7.916813 cm²): the plate and the pressed anchor carry it evenly, but
+// the compression would act 6.98 cm beyond the plate's corner.
+TEST(PlateCalc, LoadsThatNoStateBalancesAreRefused) {
+  PlateRunInput in = PlateWith(40, 20, 20, {{100, 0}});
+  in.SchwerpunktGerundet = {100, 0};
+  CombinationLoads loads;
+  loads.N = -10000;
   const std::string e = ErrorOf(in, loads);
-  EXPECT_NE(e.find("did not converge"), std::string::npos) << e;
+  EXPECT_NE(e.find("the plate model found no state in equilibrium with the loads"), std::string::npos) << e;
 }
 
 TEST(PlateCalc, NonFiniteInputIsAnError) {
@@ -650,29 +674,32 @@ TEST(PlateCalc, TensionCentroidBounds) {
   EXPECT_EQ(SchwerpunktZugduebel(anker, {0, 2000, 1e-3}), (geo::TPoint2D{100, 0}));
 }
 
-TEST(PlateCalc, LastChangeOfTheForcesBound) {
+TEST(PlateCalc, PassesEndingOnTheirWidenedToleranceGoOnToTheEquilibrium) {
   // Two anchors at (-28, 17) and (77, -44), N at the plate centre (their
   // centroid rounds to (24, -14)). The neutral axis wanders for many passes
-  // and the model ends on its widened tolerance with the forces still moving.
-  // The path of the axis does not depend on the size of N, so every force
-  // and the last change grow in proportion to N: the last change is
-  // 4.10e-6 * N (kN per N).
+  // and the model ends on its widened tolerance with the forces still moving
+  // (by 9.84 N for N = 2400 N). That state, 1734.44 and 687.70 N with a
+  // compression of 22.14 N on a strip at the right edge, balances N with its
+  // forces, but the stress it comes from leaves 6.04 N of N unbalanced. The
+  // iteration goes on to the equilibrium: 1733.959 and 689.166 N, compression
+  // 23.124 N (the tests' own solver). The axis does not depend on the size of
+  // N, so every force grows in proportion to N: N = 2560 N (where the last
+  // change of the passes, 10.50 N, used to refuse the combination) gives the
+  // same times 2560 / 2400.
   PlateRunInput in = PlateWith(2, 300, 300, {{-28, 17}, {77, -44}});
   in.SchwerpunktGerundet = {24, -14};
-  CombinationLoads loads;
-  CombinationResult r;
-  // N = 2400 N: last change 9.84 N, within 10 N, a result. The two anchor
-  // forces and the compression balance N: 1734.44 + 687.70 - 22.14 = 2400.
-  loads.N = 2400;
-  BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
-  EXPECT_NEAR(r.anker[0].Kraft, 1734.44, 0.01);
-  EXPECT_NEAR(r.anker[1].Kraft, 687.70, 0.01);
-  EXPECT_NEAR(r.DRes, -22.14, 0.01);
-  EXPECT_NEAR(r.anker[0].Kraft + r.anker[1].Kraft + r.DRes, 2400, 1e-6);
-  // N = 2560 N: last change 10.50 N, more than 10 N: no result.
-  loads.N = 2560;
-  const std::string e = ErrorOf(in, loads);
-  EXPECT_NE(e.find("still changed by 10.49"), std::string::npos) << e;
+  for (double n : {2400.0, 2560.0}) {
+    SCOPED_TRACE(n);
+    CombinationLoads loads;
+    loads.N = n;
+    CombinationResult r;
+    BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
+    const double f = n / 2400;
+    EXPECT_NEAR(r.anker[0].Kraft, 1733.959 * f, 1e-3);
+    EXPECT_NEAR(r.anker[1].Kraft, 689.166 * f, 1e-3);
+    EXPECT_NEAR(r.DRes, -23.124 * f, 1e-3);
+    EXPECT_NEAR(r.anker[0].Kraft + r.anker[1].Kraft + r.DRes, n, 1e-6);
+  }
 }
 
 TEST(PlateCalc, FanOnALineThatEntersThePlateLate) {
