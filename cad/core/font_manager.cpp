@@ -96,28 +96,41 @@ void DrawGlyphs(gl::RenderApi& api, const TFontEntry& entry, const std::u16strin
     glyphs.push_back(g);
   }
   const double depth = entry.Extrusion;
-  std::vector<geo::TPoint3D> front, back;
-  double pen = 0;
+  // The vertices go to the driver as they are placed: a text of 16 extruded
+  // letters has some thousands of them, and copies of them all would only
+  // be thrown away again.
+  bool front = false, back = false;
   for (const TGlyphData* g : glyphs) {
     if (!g->Outline) continue;
-    const auto& t = g->Outline->Triangles;
-    for (const geo::TPoint3D& p : t) front.push_back({pen + p.x, p.y, 0});
-    if (depth > 0) {
-      for (size_t i = 0; i + 2 < t.size(); i += 3) {
-        for (int k = 2; k >= 0; --k) back.push_back({pen + t[i + k].x, t[i + k].y, -depth});
-      }
-    }
-    pen += g->Outline->Advance;
+    front = front || !g->Outline->Triangles.empty();
+    back = back || (depth > 0 && g->Outline->Triangles.size() >= 3);
   }
-  if (!front.empty()) {
+  double pen = 0;
+  if (front) {
     api.Begin(gl::Primitive::Triangles);
     api.Normal(0, 0, 1);
-    for (const geo::TPoint3D& p : front) api.Vertex(p);
-    if (!back.empty()) {
+    for (const TGlyphData* g : glyphs) {
+      if (!g->Outline) continue;
+      for (const geo::TPoint3D& p : g->Outline->Triangles) api.Vertex(pen + p.x, p.y, 0);
+      pen += g->Outline->Advance;
+    }
+    if (back) {
       api.Normal(0, 0, -1);
-      for (const geo::TPoint3D& p : back) api.Vertex(p);
+      pen = 0;
+      for (const TGlyphData* g : glyphs) {
+        if (!g->Outline) continue;
+        const auto& t = g->Outline->Triangles;
+        for (size_t i = 0; i + 2 < t.size(); i += 3) {
+          for (int k = 2; k >= 0; --k) api.Vertex(pen + t[i + k].x, t[i + k].y, -depth);
+        }
+        pen += g->Outline->Advance;
+      }
     }
     api.End();
+  }
+  pen = 0;
+  for (const TGlyphData* g : glyphs) {
+    if (g->Outline) pen += g->Outline->Advance;
   }
   if (depth > 0) {
     pen = 0;
