@@ -47,26 +47,16 @@ bool TFrameCache::Prepare(int width, int height) {
   glGetIntegerv(GL_SAMPLES, &samples);
   FTarget = static_cast<uint32_t>(target);
   if (FFramebuffer != 0 && width == FWidth && height == FHeight && samples == FSamples) return true;
-  FWantWidth = width;
-  FWantHeight = height;
-  FWantSamples = samples;
-  // The first buffer is made by Keep, once a frame repeats; a view that
-  // had one gets it again at its new size at once.
-  if (FFramebuffer == 0 && !FMade) return true;
   Release();
-  return MakeBuffer();
-}
-
-bool TFrameCache::MakeBuffer() {
   while (glGetError() != GL_NO_ERROR) {
   }
   glGenFramebuffers(1, &FFramebuffer);
   glGenRenderbuffers(1, &FColor);
   glGenRenderbuffers(1, &FDepth);
   glBindRenderbuffer(GL_RENDERBUFFER, FColor);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, FWantSamples, GL_RGBA8, FWantWidth, FWantHeight);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, FDepth);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, FWantSamples, GL_DEPTH24_STENCIL8, FWantWidth, FWantHeight);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, FFramebuffer);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FColor);
@@ -78,10 +68,9 @@ bool TFrameCache::MakeBuffer() {
     FBroken = true;
     return false;
   }
-  FWidth = FWantWidth;
-  FHeight = FWantHeight;
-  FSamples = FWantSamples;
-  FMade = true;
+  FWidth = width;
+  FHeight = height;
+  FSamples = samples;
   return true;
 }
 
@@ -117,16 +106,6 @@ bool TFrameCache::CopyToTarget() {
 bool TFrameCache::Keep(uint64_t key) {
   ++FDrawn;
   FValid = false;
-  if (FFramebuffer == 0) {
-    // The first buffer is made once a frame is drawn again as it was: a
-    // view that never repeats a frame (one shown once) takes no memory for
-    // it, and a view's first frame costs no more than its drawing.
-    const bool again = FSeen && FSeenKey == key;
-    FSeen = true;
-    FSeenKey = key;
-    if (!again) return true;
-    if (!MakeBuffer()) return false;
-  }
   if (!Blit(FTarget, FFramebuffer)) return false;
   FKey = key;
   FValid = true;

@@ -16,10 +16,6 @@
 // A program that changes the drawing behind the library's back (a field
 // without a setter) calls Invalidate.
 //
-// The first framebuffer is made when a frame is drawn a second time
-// unchanged: a view's first frame is drawn without it, and the third frame
-// of an unchanged drawing is the first one copied.
-//
 // A multisampled target (the program's views have 4 samples) is kept with
 // its samples: the copied frame resolves to the drawn one.
 //
@@ -42,10 +38,7 @@ class TFrameCache {
   TFrameCache& operator=(const TFrameCache&) = delete;
 
   // The next frame is drawn, whatever its key.
-  void Invalidate() {
-    FValid = false;
-    FSeen = false;
-  }
+  void Invalidate() { FValid = false; }
   // Frees the framebuffer; the context that made it must be current.
   void Release();
 
@@ -55,8 +48,6 @@ class TFrameCache {
   uint64_t FramesDrawn() const { return FDrawn; }
   // False once a copy failed in this context (the cache then stands aside).
   bool Usable() const { return !FBroken; }
-  // Whether the framebuffer of the kept frame exists (see Keep).
-  bool HasBuffer() const { return FFramebuffer != 0; }
 
   // --- used by RenderFrame ---
   // Whether the current draw framebuffer can take copies of the size.
@@ -67,25 +58,15 @@ class TFrameCache {
   // Prepare ran); false when the copy failed.
   bool CopyToTarget();
   // Keeps the target's frame under the key; false when the copy failed.
-  // The first framebuffer is made when the frame drawn last is drawn again
-  // under the same key: until then frames are drawn and none is copied.
   bool Keep(uint64_t key);
 
  private:
   bool Blit(uint32_t from, uint32_t to);
-  // The framebuffer at the size and samples the last Prepare saw.
-  bool MakeBuffer();
 
   uint32_t FFramebuffer = 0, FColor = 0, FDepth = 0;
   int FWidth = 0, FHeight = 0, FSamples = 0;
-  int FWantWidth = 0, FWantHeight = 0, FWantSamples = 0;
   uint32_t FTarget = 0;
   uint64_t FKey = 0;
-  // The key of the last frame drawn while there was no framebuffer.
-  uint64_t FSeenKey = 0;
-  bool FSeen = false;
-  // Whether a framebuffer was made (later ones are made by Prepare).
-  bool FMade = false;
   bool FValid = false, FBroken = false, FLastCopied = false;
   uint64_t FCopied = 0, FDrawn = 0;
 };

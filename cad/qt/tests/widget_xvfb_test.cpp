@@ -103,9 +103,7 @@ TEST_F(ViewWidget, WindowDrawsTheSceneLikeTheHeadlessPictureAndSurvivesANewConte
     }
   EXPECT_LT(differing, frame.width() * frame.height() / 100) << differing << " pixels differ";
 
-  // Painted again without a change, the window keeps its frame, and copies
-  // it from then on.
-  EXPECT_EQ(gl.grabFramebuffer(), frame);
+  // Painted again without a change, the window copies its kept frame.
   const QImage copied = gl.grabFramebuffer();
   ASSERT_NE(gl.FrameCache(), nullptr);
   EXPECT_TRUE(gl.FrameCache()->Usable());
@@ -162,7 +160,6 @@ TEST_F(ViewWidget, AFourSampleViewCopiesItsKeptFrameAndDrawsEveryChange) {
   TCadGLWidget& gl = form->View()->ClientAreaGL();
   const QImage drawn = gl.grabFramebuffer();
   ASSERT_TRUE(HasPlateColour(drawn));
-  EXPECT_EQ(gl.grabFramebuffer(), drawn);  // kept once it repeats
   const QImage copied = gl.grabFramebuffer();
   ASSERT_NE(gl.FrameCache(), nullptr);
   EXPECT_TRUE(gl.FrameCache()->Usable());

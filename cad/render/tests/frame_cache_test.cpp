@@ -72,17 +72,11 @@ TEST_F(FrameCacheTest, AnUnchangedFrameIsCopiedAndEqualsTheDrawnOne) {
   const RgbaImage drawn = Frame(&cache);
   EXPECT_FALSE(cache.LastFrameCopied());
   ASSERT_TRUE(cache.Usable());
-  // One frame: nothing is kept. Drawn again unchanged, the frame is drawn
-  // and kept, and copied from then on.
-  EXPECT_FALSE(cache.HasBuffer());
-  EXPECT_EQ(Frame(&cache).MaxDifference(drawn), 0);
-  EXPECT_FALSE(cache.LastFrameCopied());
-  EXPECT_TRUE(cache.HasBuffer());
   const RgbaImage copied = Frame(&cache);
   EXPECT_TRUE(cache.LastFrameCopied());
   EXPECT_EQ(copied.MaxDifference(drawn), 0);
   EXPECT_EQ(cache.FramesCopied(), 1u);
-  EXPECT_EQ(cache.FramesDrawn(), 2u);
+  EXPECT_EQ(cache.FramesDrawn(), 1u);
   // The same frame drawn without a cache.
   EXPECT_EQ(Frame(nullptr).MaxDifference(drawn), 0);
 
@@ -137,7 +131,6 @@ TEST_F(FrameCacheTest, EveryKindOfChangeDrawsTheFrameAgain) {
       {"a light", [&] { light->Position[0] += 10; }},
       {"the viewport", [&] { view->SetViewport(kW - 2, kH); }},
   };
-  Frame(&cache);  // the buffer is made once a frame repeats
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
     Frame(&cache);
@@ -161,7 +154,6 @@ TEST_F(FrameCacheTest, EveryKindOfChangeDrawsTheFrameAgain) {
 TEST_F(FrameCacheTest, APaletteColourChangedInPlaceDrawsTheFrameAgain) {
   const RgbaImage before = Frame(&cache);
   Frame(&cache);
-  Frame(&cache);
   ASSERT_TRUE(cache.LastFrameCopied());
   // Every entry of the palette turns green; the number of entries stays.
   TKRMCADColors& palette = doc.ColorLibrary();
@@ -177,7 +169,6 @@ TEST_F(FrameCacheTest, APaletteColourChangedInPlaceDrawsTheFrameAgain) {
 
 TEST_F(FrameCacheTest, GuidesAreDrawnOverACopiedFrame) {
   const RgbaImage before = Frame(&cache);
-  Frame(&cache);
   Frame(&cache);
   ASSERT_TRUE(cache.LastFrameCopied());
   // The zoom rectangle follows the mouse without changing the drawing.
@@ -260,8 +251,6 @@ class MultisampledFrameCacheTest : public FrameCacheTest {
 TEST_F(MultisampledFrameCacheTest, AnUnchangedFrameIsCopiedIntoAFourSampleTarget) {
   const RgbaImage drawn = MsFrame(&cache);
   EXPECT_FALSE(cache.LastFrameCopied());
-  EXPECT_EQ(MsFrame(&cache).MaxDifference(drawn), 0);
-  EXPECT_FALSE(cache.LastFrameCopied());
   const RgbaImage copied = MsFrame(&cache);
   ASSERT_TRUE(cache.Usable());
   EXPECT_TRUE(cache.LastFrameCopied());
@@ -288,7 +277,6 @@ TEST_F(MultisampledFrameCacheTest, AChangeDrawsTheFrameAgainInAFourSampleTarget)
       {"a turn of the camera", [&] { view->RotateAxis(TArtRotation::rotZ, 5); }},
       {"the size", [&] { view->SetViewport(kW - 2, kH); }},
   };
-  MsFrame(&cache);  // the buffer is made once a frame repeats
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
     const RgbaImage before = MsFrame(&cache);
