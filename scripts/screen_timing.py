@@ -794,7 +794,12 @@ def main():
             r = one_run(args, root, program)
             if not r.get("display_lost"):
                 break
-        r.pop("display_lost", None)
+        if r.pop("display_lost", None):
+            # Three servers lost their display before the program could be
+            # timed: nothing was measured, which an empty result would hide.
+            print("run %d: no display could be kept for the program (three servers lost it); not counted  "
+                  "(load %s)" % (n + 1, os.getloadavg()[0]), flush=True)
+            continue
         results.append(r)
         print("run %d: %s  (load %s)" % (n + 1, {k: (round(v * 1000) if isinstance(v, float) else v)
                                                  for k, v in r.items()}, os.getloadavg()[0]), flush=True)

@@ -306,6 +306,7 @@ void BM_SixteenLetterTextsOfDistinctExtrusionsFollowingFrame(benchmark::State& s
 }
 BENCHMARK(BM_SixteenLetterTextsOfDistinctExtrusionsFollowingFrame)
     ->Arg(500)
+    ->Arg(1500)
     ->Arg(5000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

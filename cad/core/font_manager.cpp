@@ -74,8 +74,11 @@ size_t WallVertices(const GlyphGeometry& g) {
 constexpr size_t kListBytes = 256;
 constexpr size_t kVertexBytes = 24;
 size_t ListBytes(size_t vertices) { return kListBytes + kVertexBytes * vertices; }
+// What a variant's glyph takes without its lists: its node in the variant
+// and in the entries' dictionaries, with the metrics.
+constexpr size_t kGlyphBytes = 128;
 
-// The glyph-list memory of the process and the budget of its idle variants.
+// The glyph memory of the process and the budget of its idle variants.
 std::atomic<size_t> g_process_bytes{0};
 std::atomic<size_t> g_budget{TFontManager::kGlyphListBudget};
 
@@ -88,7 +91,7 @@ void DrawGlyphs(gl::RenderApi& api, const TFontEntry& entry, const std::u16strin
   for (size_t i = 0; i < text.size();) {
     const char32_t ch = NextCodePoint(text, i);
     const TGlyphData* g = entry.Glyph(ch);
-    if (g == nullptr || g->Base == 0) {
+    if (g == nullptr) {
       std::string c;
       for (char16_t u : std::u16string(1, static_cast<char16_t>(ch))) c += u < 0x80 ? static_cast<char>(u) : '?';
       throw std::logic_error(std::string("Displaylist for \"") + c + "\" not found (" + where + ")");
@@ -96,28 +99,41 @@ void DrawGlyphs(gl::RenderApi& api, const TFontEntry& entry, const std::u16strin
     glyphs.push_back(g);
   }
   const double depth = entry.Extrusion;
-  std::vector<geo::TPoint3D> front, back;
-  double pen = 0;
+  // The vertices go to the driver as they are placed: a text of 16 extruded
+  // letters has some thousands of them, and copies of them all would only
+  // be thrown away again.
+  bool front = false, back = false;
   for (const TGlyphData* g : glyphs) {
     if (!g->Outline) continue;
-    const auto& t = g->Outline->Triangles;
-    for (const geo::TPoint3D& p : t) front.push_back({pen + p.x, p.y, 0});
-    if (depth > 0) {
-      for (size_t i = 0; i + 2 < t.size(); i += 3) {
-        for (int k = 2; k >= 0; --k) back.push_back({pen + t[i + k].x, t[i + k].y, -depth});
-      }
-    }
-    pen += g->Outline->Advance;
+    front = front || !g->Outline->Triangles.empty();
+    back = back || (depth > 0 && g->Outline->Triangles.size() >= 3);
   }
-  if (!front.empty()) {
+  double pen = 0;
+  if (front) {
     api.Begin(gl::Primitive::Triangles);
     api.Normal(0, 0, 1);
-    for (const geo::TPoint3D& p : front) api.Vertex(p);
-    if (!back.empty()) {
+    for (const TGlyphData* g : glyphs) {
+      if (!g->Outline) continue;
+      for (const geo::TPoint3D& p : g->Outline->Triangles) api.Vertex(pen + p.x, p.y, 0);
+      pen += g->Outline->Advance;
+    }
+    if (back) {
       api.Normal(0, 0, -1);
-      for (const geo::TPoint3D& p : back) api.Vertex(p);
+      pen = 0;
+      for (const TGlyphData* g : glyphs) {
+        if (!g->Outline) continue;
+        const auto& t = g->Outline->Triangles;
+        for (size_t i = 0; i + 2 < t.size(); i += 3) {
+          for (int k = 2; k >= 0; --k) api.Vertex(pen + t[i + k].x, t[i + k].y, -depth);
+        }
+        pen += g->Outline->Advance;
+      }
     }
     api.End();
+  }
+  pen = 0;
+  for (const TGlyphData* g : glyphs) {
+    if (g->Outline) pen += g->Outline->Advance;
   }
   if (depth > 0) {
     pen = 0;
@@ -243,6 +259,7 @@ void TFontManager::TrimIdle() {
 
 void TFontManager::DropGlyph(CachedGlyph& glyph) {
   // The lists go with their handles (deleted at the context's next frame).
+  SubtractBytes(kGlyphBytes);
   if (glyph.List) {
     glyph.List.reset();
     SubtractBytes(kListBytes);
@@ -328,18 +345,12 @@ void TFontManager::PrepareShape(gl::RenderApi& context, Shape& shape, bool extru
   }
 }
 
-const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context, const TFontEntry& entry,
-                                                         Variant& variant, char32_t ch) {
-  const bool extruded = entry.Extrusion > 0;
+const TFontManager::CachedGlyph& TFontManager::GlyphOf(gl::RenderApi& context, const TFontEntry& entry,
+                                                      Variant& variant, char32_t ch) {
+  // A glyph kept from a context that went away (whose address was reused)
+  // keeps its outline and metrics; its lists are made again when asked for.
   auto it = variant.Glyphs.find(static_cast<uint32_t>(ch));
-  if (it != variant.Glyphs.end()) {
-    CachedGlyph& g = it->second;
-    const gl::ListHandle& own = g.List ? *g.List : g.Shape->second.Face;
-    if (own.Context() == &context && own.Handle() != 0) return g;
-    // Its context went away (and its address was reused): made again.
-    DropGlyph(g);
-    variant.Glyphs.erase(it);
-  }
+  if (it != variant.Glyphs.end()) return it->second;
   std::shared_ptr<const GlyphGeometry> outline;
   if (FSource != nullptr) outline = FSource->Outline(entry.Name, entry.Styles, entry.allowedDeviation, ch);
   if (!outline) outline = std::make_shared<const GlyphGeometry>();
@@ -348,33 +359,7 @@ const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context,
   Shape& shape = made.Shape->second;
   if (!shape.Outline) shape.Outline = outline;
   ++shape.Users;
-  try {
-    PrepareShape(context, shape, extruded);
-    if (extruded) {
-      // The variant's own list: the shared back, walls and face at its depth.
-      auto own = std::make_unique<gl::ListHandle>();
-      const uint32_t name = own->AllocateHandle(context);
-      if (name == 0) throw std::runtime_error("FontManager: no more display lists available");
-      ++FListsMade;
-      FCurrentBase = name;
-      AddBytes(kListBytes);
-      made.List = std::move(own);
-      context.NewList(name);
-      context.PushMatrix();
-      context.Translate(0, 0, -entry.Extrusion);
-      context.CallList(shape.Back.Handle());
-      context.PopMatrix();
-      context.PushMatrix();
-      context.Scale(1, 1, entry.Extrusion);
-      context.CallList(shape.Walls.Handle());
-      context.PopMatrix();
-      context.CallList(shape.Face.Handle());
-      context.EndList();
-    }
-  } catch (...) {
-    DropGlyph(made);
-    throw;
-  }
+  AddBytes(kGlyphBytes);
   const GlyphGeometry& g = *outline;
   TGlyphMetricsFloat& m = made.Metrics;
   double min_x = 0, max_x = 0;
@@ -392,8 +377,50 @@ const TFontManager::CachedGlyph& TFontManager::GlyphList(gl::RenderApi& context,
   m.gmfptGlyphOriginY = static_cast<float>(g.OriginY);
   m.gmfCellIncX = static_cast<float>(g.Advance);
   m.gmfCellIncY = 0;
-  auto placed = variant.Glyphs.insert_or_assign(static_cast<uint32_t>(ch), std::move(made));
-  return placed.first->second;
+  return variant.Glyphs.emplace(static_cast<uint32_t>(ch), std::move(made)).first->second;
+}
+
+uint32_t TFontManager::MakeLists(gl::RenderApi& context, const TFontEntry& entry, CachedGlyph& glyph) {
+  const bool extruded = entry.Extrusion > 0;
+  const uint32_t ready = glyph.Name(context, extruded);
+  if (ready != 0) return ready;
+  Shape& shape = glyph.Shape->second;
+  PrepareShape(context, shape, extruded);
+  if (!extruded) return shape.Face.Handle();
+  // The variant's own list: the shared back, walls and face at its depth.
+  if (!glyph.List) {
+    glyph.List = std::make_unique<gl::ListHandle>();
+    AddBytes(kListBytes);
+  }
+  const uint32_t name = glyph.List->AllocateHandle(context);
+  if (name == 0) throw std::runtime_error("FontManager: no more display lists available");
+  ++FListsMade;
+  FCurrentBase = name;
+  context.NewList(name);
+  context.PushMatrix();
+  context.Translate(0, 0, -entry.Extrusion);
+  context.CallList(shape.Back.Handle());
+  context.PopMatrix();
+  context.PushMatrix();
+  context.Scale(1, 1, entry.Extrusion);
+  context.CallList(shape.Walls.Handle());
+  context.PopMatrix();
+  context.CallList(shape.Face.Handle());
+  context.EndList();
+  return name;
+}
+
+uint32_t TFontManager::GlyphList(TFontEntry& entry, char32_t ch) {
+  gl::RenderApi* context = entry.glyphMetricsDict.hContext();
+  const auto listed = entry.glyphMetricsDict.find(static_cast<uint32_t>(ch));
+  if (context == nullptr || entry.Handle() == 0 || listed == entry.glyphMetricsDict.end()) return 0;
+  Variant& variant = VariantOf(entry);
+  const auto it = variant.Glyphs.find(static_cast<uint32_t>(ch));
+  if (it == variant.Glyphs.end()) return 0;
+  listed->second.Base = MakeLists(*context, entry, it->second);
+  // New lists may take the process over its budget: idle variants give way.
+  TrimIdle();
+  return listed->second.Base;
 }
 
 void TFontManager::UpdateText(TFontEntry& entry, const std::u16string& text) {
@@ -405,11 +432,12 @@ void TFontManager::UpdateText(TFontEntry& entry, const std::u16string& text) {
     const char32_t ch = NextCodePoint(text, i);
     if (entry.glyphMetricsDict.count(static_cast<uint32_t>(ch)) != 0) continue;
     if (variant == nullptr) variant = &VariantOf(entry);
-    const CachedGlyph& g = GlyphList(*context, entry, *variant, ch);
-    entry.glyphMetricsDict.emplace(static_cast<uint32_t>(ch), TGlyphData{g.Name(), g.Metrics, g.Shape->second.Outline});
+    const CachedGlyph& g = GlyphOf(*context, entry, *variant, ch);
+    entry.glyphMetricsDict.emplace(static_cast<uint32_t>(ch), TGlyphData{g.Name(*context, entry.Extrusion > 0),
+                                                                         g.Metrics, g.Shape->second.Outline});
     made = true;
   }
-  // New lists may take the process over its budget: idle variants give way.
+  // New glyphs may take the process over its budget: idle variants give way.
   if (made) TrimIdle();
 }
 

@@ -2,26 +2,30 @@
 // with the same face name (compared without case), styles, outline
 // deviation, extrusion and rendering context; it counts its users and knows
 // them, so that it can tell them when it goes away. Each entry's glyph
-// dictionary maps a character to the display list that draws the glyph
-// (and advances the current position by its width) and to the glyph's
-// metrics, in em units.
+// dictionary maps a character to the glyph's outline and metrics, in em
+// units, from which the texts draw (DrawGlyphs), and to the display list
+// that draws the glyph (and advances the current position by its width)
+// once that list has been asked for (TFontManager::GlyphList): the texts
+// draw from the outlines, so that a glyph's lists are compiled only for a
+// caller that calls them.
 //
-// Below the entries the manager keeps its glyph lists per font variant
+// Below the entries the manager keeps its glyphs per font variant
 // (rendering context, face, styles, extrusion, deviation) and character:
 // the document empties the entry list before every frame and multi-line
 // texts give their entries back and take them again every frame, and
-// neither makes an outline or a list again for a glyph that was drawn before
-// in the same context. The geometry of a glyph shape (its face with the
-// advance, and for extruded variants its back and its walls of unit depth)
-// is compiled once per context into lists shared by every variant that
-// draws the shape: a flat variant's glyph list is the shape's face list, an
-// extruded variant's glyph list places the shared lists at its depth, so
-// that a variant costs little more than its dictionary. A variant's lists
-// live while an entry of the variant lives; of the variants that lost their
-// last entry, the ones given back last are kept for a text that takes them
-// again as long as the glyph lists of the process stay within
-// kGlyphListBudget, older ones are freed (variants in use never are). The
-// lists of a context are made again when the context went away.
+// neither reads an outline again or makes a list again for a glyph that was
+// used before in the same context. The geometry of a glyph shape (its face
+// with the advance, and for extruded variants its back and its walls of
+// unit depth) is compiled once per context into lists shared by every
+// variant that draws the shape: a flat variant's glyph list is the shape's
+// face list, an extruded variant's glyph list places the shared lists at
+// its depth, so that a variant costs little more than its dictionary. A
+// variant's glyphs live while an entry of the variant lives; of the
+// variants that lost their last entry, the ones given back last are kept
+// for a text that takes them again as long as the glyphs and lists of the
+// process stay within kGlyphListBudget, older ones are freed (variants in
+// use never are). The lists of a context are made again when the context
+// went away.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +54,8 @@ struct TGlyphMetricsFloat {
 };
 
 struct TGlyphData {
-  uint32_t Base = 0;  // display list of the glyph
+  // Display list of the glyph: 0 until it is asked for (TFontManager::GlyphList).
+  uint32_t Base = 0;
   TGlyphMetricsFloat GlyphMetricsFloat;
   std::shared_ptr<const GlyphGeometry> Outline;  // what the list draws
 };
@@ -126,8 +131,16 @@ class TFontManager : public TGlyphMetricsSource {
   // no list (the glyphs made before stay).
   TFontEntry* GetFontBase(gl::RenderApi& context, const std::u16string& name, const std::u16string& text,
                           TGLTextStyles styles, float extrusion, float deviation, TFontClient* client);
-  // Adds the glyphs of text that the entry's dictionary lacks.
+  // Adds the glyphs of text that the entry's dictionary lacks (their
+  // outlines and metrics; no list is made).
   void UpdateText(TFontEntry& entry, const std::u16string& text);
+  // The display list of the glyph of ch in the entry, made now when it is
+  // missing (with the lists of the glyph's shape that it calls), and noted
+  // as the glyph's Base: calling it draws the glyph and moves the pen on by
+  // the glyph's advance. 0 when the entry lacks the character or cannot be
+  // used (its context went away). Raises std::runtime_error "FontManager:
+  // no more display lists available" when the context gives no list.
+  uint32_t GlyphList(TFontEntry& entry, char32_t ch);
   // Gives one reference back; the client (when given) is told and removed.
   // The last reference destroys the entry and tells the remaining clients.
   void Release(TFontEntry* entry, TFontClient* client);
@@ -142,16 +155,17 @@ class TFontManager : public TGlyphMetricsSource {
   // the extruded variants' own lists.
   size_t GlyphListsMade() const { return FListsMade; }
   // The variants' glyphs held now, the variants they belong to, and the
-  // glyph shapes whose lists they share.
+  // glyph shapes they draw (whose lists they share once made).
   size_t GlyphListsHeld() const;
   size_t VariantsHeld() const { return FVariants.size(); }
   size_t GlyphShapesHeld() const { return FShapes.size(); }
-  // What the glyph lists of this manager, and of every manager of the
-  // process, take (an estimate from what the lists hold).
+  // What the glyphs and glyph lists of this manager, and of every manager
+  // of the process, take (an estimate from the glyphs held and what the
+  // lists hold).
   size_t GlyphListBytes() const { return FBytes; }
   static size_t ProcessGlyphListBytes();
-  // The glyph-list memory of the process up to which variants no text uses
-  // are kept; tests may lower it (0 keeps none).
+  // The glyph memory of the process up to which variants no text uses are
+  // kept; tests may lower it (0 keeps none).
   static constexpr size_t kGlyphListBudget = size_t{64} << 20;
   static size_t GlyphListBudget();
   static void SetGlyphListBudget(size_t bytes);
@@ -173,11 +187,15 @@ class TFontManager : public TGlyphMetricsSource {
   using ShapeMap = std::map<ShapeKey, Shape>;
   struct CachedGlyph {
     ShapeMap::iterator Shape;
-    // An extruded variant's own list (null for a flat variant, whose glyph
-    // list is the shape's face list).
+    // An extruded variant's own list, once asked for (a flat variant's
+    // glyph list is the shape's face list).
     std::unique_ptr<gl::ListHandle> List;
     TGlyphMetricsFloat Metrics;
-    uint32_t Name() const { return List ? List->Handle() : Shape->second.Face.Handle(); }
+    // The glyph's list in the context, 0 while it is not made there.
+    uint32_t Name(const gl::RenderApi& context, bool extruded) const {
+      const gl::ListHandle* own = extruded ? List.get() : &Shape->second.Face;
+      return own != nullptr && own->Context() == &context ? own->Handle() : 0;
+    }
   };
   using VariantKey = std::tuple<gl::RenderApi*, std::u16string, TGLTextStyles, float, float>;
   struct Variant {
@@ -190,9 +208,12 @@ class TFontManager : public TGlyphMetricsSource {
   static VariantKey KeyOf(gl::RenderApi* context, const std::u16string& name, TGLTextStyles styles, float extrusion,
                           float deviation);
   Variant& VariantOf(const TFontEntry& entry);
-  const CachedGlyph& GlyphList(gl::RenderApi& context, const TFontEntry& entry, Variant& variant, char32_t ch);
+  // The variant's glyph of ch, its outline read when the variant lacks it.
+  const CachedGlyph& GlyphOf(gl::RenderApi& context, const TFontEntry& entry, Variant& variant, char32_t ch);
   // The shape's lists that a variant of this extrusion calls, made when missing.
   void PrepareShape(gl::RenderApi& context, Shape& shape, bool extruded);
+  // The glyph's own list and the shape's lists it calls, made when missing.
+  uint32_t MakeLists(gl::RenderApi& context, const TFontEntry& entry, CachedGlyph& glyph);
   uint32_t CompileList(gl::RenderApi& context, gl::ListHandle& list, size_t vertices, Shape& shape);
   void DropGlyph(CachedGlyph& glyph);
   void AddBytes(size_t n);

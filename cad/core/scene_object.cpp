@@ -36,7 +36,7 @@ void TGLKRMSceneObject::BuildList(TRenderContextInfo&, const TParentDrawStates&)
 
 void TGLKRMSceneObject::DoRender(TRenderContextInfo& rci, bool renderSelf, bool, const TParentDrawStates& pds) {
   if (!renderSelf) return;
-  if (FObjectStyle & osDirectDraw) {
+  if ((FObjectStyle & osDirectDraw) || rci.gl->SingleFrame()) {
     BuildList(rci, pds);
   } else {
     rci.gl->CallList(GetHandle(rci));

@@ -2,7 +2,7 @@
 // rests. A scene object is drawn by its owner (an entity list, the object
 // tree) inside the view's render callback: either directly (BuildList every
 // frame) or through a display list compiled on demand and kept until its
-// structure changes.
+// structure changes; on a canvas for a single frame always directly.
 #pragma once
 
 #include <cstdint>

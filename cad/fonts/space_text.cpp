@@ -257,7 +257,7 @@ void TGLSpaceText::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) 
   api.PushMatrix();
   if (FAspectRatio != 0) api.Scale(FAspectRatio, 1, 1);
   if (FOblique != 0) api.Rotate(FOblique, 0, 0, 1);
-  // The glyphs are drawn by their own lists: the character range does not
+  // The glyphs are drawn from their outlines: the character range does not
   // change what is drawn.
   api.PushAttrib(gl::kPolygonBit);
   try {
@@ -266,7 +266,7 @@ void TGLSpaceText::BuildList(TRenderContextInfo& rci, const TParentDrawStates&) 
       for (size_t k = 0; k < line.size();) {
         const size_t at = k;
         const TGlyphData* g = FEntry->Glyph(NextCodePoint(line, k));
-        if (g == nullptr || g->Base == 0) {
+        if (g == nullptr) {
           throw std::logic_error("Displaylist for \"" + Utf8(line.substr(at, k - at)) + "\" in \"" + Utf8(line) +
                                  "\" not found (TGLSpaceText.BuildList)");
         }

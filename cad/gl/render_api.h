@@ -184,6 +184,11 @@ class RenderApi {
   virtual void DeleteList(uint32_t name) = 0;
 
   size_t LiveListHandles() const { return handles_.size(); }
+  // A canvas for one frame only (a picture whose context goes with it)
+  // keeps nothing for later frames: scene objects draw directly instead of
+  // compiling display lists that would never be called again.
+  bool SingleFrame() const { return single_frame_; }
+  void SetSingleFrame(bool on) { single_frame_ = on; }
   // Names released while this context may not have been current; deleted
   // by FlushPendingDeletes, which the owner calls with the context current
   // (at the start of every frame).
@@ -194,6 +199,7 @@ class RenderApi {
   friend class ListHandle;
   std::unordered_set<ListHandle*> handles_;
   std::vector<uint32_t> pending_deletes_;
+  bool single_frame_ = false;
 };
 
 }  // namespace velta::cad::gl

@@ -210,8 +210,10 @@ QImage TCadGLWidget::FramePicture(TCAD_Document& document, QSize size, int sampl
       glViewport(0, 0, size.width(), size.height());
       view->SetViewport(size.width(), size.height());
       {
-        // Its lists die with this context: the interface goes first.
+        // Drawn once: nothing is compiled for frames to come, which this
+        // context never draws.
         gl::OpenGLRenderApi api;
+        api.SetSingleFrame(true);
         RenderFrame(api, document, *view, background, nullptr, {}, nullptr);
         api.Flush();
       }

@@ -102,8 +102,7 @@ TEST_F(TextTest, SingleLineAlignmentMovesByTheMeasuredText) {
     TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"g", u"", 0, 0, 0, 0, c.horz, c.vert);
     gl.moves.clear();
     Draw(*t);
-    // The text is placed, then the pen moves past the glyphs (a glyph list
-    // made on the way moves its own pen first).
+    // The text is placed, then the pen moves past the glyphs.
     ASSERT_GE(gl.moves.size(), 2u);
     const auto& place = gl.moves[gl.moves.size() - 2];
     EXPECT_NEAR(place.first, c.dx, 1e-7);
@@ -257,9 +256,10 @@ TEST_F(TextTest, ATextCyclingThroughExtrusionsMakesNoGlyphListAfterTheFirstCycle
   }
 }
 
-// One text whose extrusion changes before every frame: the glyph lists of
-// the extrusions it no longer uses give way once the process is over its
-// budget, so that the display lists held by the context stay flat.
+// One text whose extrusion changes before every frame: the glyphs of the
+// extrusions it no longer uses give way once the process is over its
+// budget, so that the variants kept and the display lists held by the
+// context stay flat.
 TEST_F(TextTest, ATextWhoseExtrusionChangesEveryFrameKeepsItsListsFlat) {
   TText_* t = list->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {0, 0, 0}, {0, 0, 0}, u"AB", u"", 1, 0, 0, 0, 0, 0);
   t->SetTextExtrusion(0.01);
@@ -275,12 +275,12 @@ TEST_F(TextTest, ATextWhoseExtrusionChangesEveryFrameKeepsItsListsFlat) {
     DrawFrame(doc, gl, *t);
     most = std::max(most, gl.LiveListHandles());
     EXPECT_LE(TFontManager::ProcessGlyphListBytes(), TFontManager::GlyphListBudget());
+    EXPECT_LE(doc.FontManager().VariantsHeld(), 2u);
   }
   TFontManager::SetGlyphListBudget(budget);
-  // The shapes' lists (face, back and walls of two glyphs), two glyph lists
-  // for each of the two variants kept, the entry's handle and the text's
-  // own list.
-  EXPECT_LE(most, 6u + 2 * 2 + 2);
+  // The entry's handle and the text's own list: the text draws its glyphs
+  // from their outlines, and no glyph list is made.
+  EXPECT_LE(most, 2u);
   EXPECT_NE(t->TextFontEntry(), nullptr);
   EXPECT_FLOAT_EQ(t->TextFontEntry()->Extrusion, 1.0f);
 }

@@ -17,6 +17,8 @@
 #include "cad/document/cad_document.h"
 #include "cad/document/cad_object_tree.h"
 #include "cad/document/cad_tools.h"
+#include "cad/entities/entity_list.h"
+#include "cad/entities/text.h"
 #include "cad/qt/cad_gl_widget.h"
 #include "cad/qt/cad_main_form.h"
 #include "cad/qt/cad_view_widget.h"
@@ -33,6 +35,15 @@ int CountNonWhite(const QImage& img) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x)
       if (img.pixel(x, y) != qRgb(255, 255, 255)) ++n;
+  return n;
+}
+
+int CountDiffering(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) ++n;
   return n;
 }
 
@@ -193,8 +204,19 @@ TEST_F(ViewWidget, AFramePictureIsTheFrameTheViewShows) {
     auto form = ShownScene(samples);
     TCAD_Document& doc = *form->Document();
     TCadGLWidget& gl = form->View()->ClientAreaGL();
+    // Texts as the program's drawings have them (multi-line, on a slant),
+    // and an extruded one: the view draws them from what it keeps, the
+    // picture directly.
+    const QImage without = TCadGLWidget::FramePicture(doc, gl.size(), samples, gl.ClientAreaColor());
+    TCAD_EntityList* texts = doc.CurrentGroup->ChildList()->NewConstruction(u"Texte")->Entities();
+    texts->AddMText(1, 1, 0, geo::ZAxis3D, 0, 20, {-200, -40, 15}, {-200, -40, 15}, u"N = 12.5 kN\\Pc = 150 mm", u"",
+                    40, 1, 0, 0, 0, 0, 1, 0, 0);
+    texts->AddText(1, 1, 0, geo::ZAxis3D, 0, 0, {-90, 20, 15}, {0, 0, 0}, u"M12", u"", 60, 1, 0, 0, 0, 0)
+        ->SetTextExtrusion(10);
+    gl.InvalidateFrame();
     const QImage picture = TCadGLWidget::FramePicture(doc, gl.size(), samples, gl.ClientAreaColor());
     ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(CountDiffering(picture, without), 300) << "the texts are not drawn";
     ASSERT_EQ(picture.size(), gl.size());
     EXPECT_TRUE(HasPlateColour(picture));
     // Made in a context of its own: the view's context and lists are untouched.
