@@ -571,6 +571,15 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
       if (svc->fIPCNode) svc->fIPCNode->SetAllowedOwners(to ? std::vector<uid_t>{*to} : std::vector<uid_t>{});
     }
   } back_to_owner{this};
+  // What a query is answered with may give way to the ends of actions when
+  // the client's slot has no room for a while: the client asks again.
+  struct Answering {
+    TVeltaUpdateSvc* svc;
+    ~Answering() {
+      if (svc->fIPCNode) svc->fIPCNode->SetAnswering(false);
+    }
+  } answering{this};
+  fIPCNode->SetAnswering(msg.MessageType / 100000 == 1003);
   try {
     switch (msg.MessageType) {
       case ipcStartFileCheck:
@@ -715,6 +724,8 @@ void TVeltaUpdateSvc::Pass(platform::ServiceHost* host) {
   if (BeforePass) BeforePass();
   RunPosted();
   if (!fIPCNode || !fManager) return;
+  // What waits for room in the client's slot goes first.
+  fIPCNode->FlushOutgoing();
   if (fDelayDeadline && std::chrono::steady_clock::now() >= *fDelayDeadline) TimerDue();
   std::vector<TIPCMessage> list;
   list.swap(fPending);
@@ -738,6 +749,7 @@ void TVeltaUpdateSvc::Pass(platform::ServiceHost* host) {
         if (!fQueue.empty()) break;
       }
       if (fIPCNode && fIPCNode->GetMessages(fPending) && !fPending.empty()) break;
+      if (fIPCNode) fIPCNode->FlushOutgoing();
     }
     return;
   }
