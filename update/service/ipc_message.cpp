@@ -156,6 +156,7 @@ std::string_view IPCMessageTypeName(int32_t type) {
     N(ipcLicenceChanged) N(ipcClientNeedsUpdate) N(ipcErrorBusy) N(ipcErrorFileCheck)
     N(ipcErrorDownload) N(ipcErrorInstall) N(ipcErrorNoInternetConnection)
     N(ipcErrorBITSUnavailable) N(ipcErrorBITSVersion) N(ipcErrorProxyAuthRequired) N(ipcErrorSetting)
+    N(ipcErrorInstallIncomplete)
     N(ipcStateReply) N(ipcProgressReply) N(ipcUpdateJobReply)
 #undef N
         // clang-format on

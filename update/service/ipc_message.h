@@ -134,6 +134,11 @@ enum : int32_t {
   // A setter message was refused and changed nothing; payload: its type
   // (32-bit).
   ipcErrorSetting = 200200008,
+  // The installation holds files of two releases (an install could be
+  // neither finished nor rolled back whole): the release must be installed
+  // again. Sent before the end of such an install, and at every start of
+  // the service until an install ends complete.
+  ipcErrorInstallIncomplete = 200200009,
   ipcStateReply = 200300000,
   ipcProgressReply = 200300001,
   ipcUpdateJobReply = 200300002,

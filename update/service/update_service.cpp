@@ -172,6 +172,7 @@ void TVeltaUpdateSvc::Init() {
       PostWhileRunning([this] { ResumeInstall(); });
     } else {
       ReportSelfUpdate(TakeSelfUpdateResult());
+      RemindIncompleteInstallation();
       AutoStart();
     }
   } catch (const std::exception& e) {
@@ -221,6 +222,7 @@ void TVeltaUpdateSvc::ReportSelfUpdate(const std::optional<TSelfUpdateResult>& r
     Trace("\tSelf-update of the service: Success");
     fManager->SetLastUpdateRemind();
     fManager->SetLastUpdateInstalled();
+    ClearIncompleteInstallation();
     fManager->State().Install().Finish(true);
     fIPCNode->SendType(ipcInstallDone);
     return;
@@ -247,10 +249,23 @@ void TVeltaUpdateSvc::ResumeInstall() {
     fAutoStartAfterInstall = false;
     ReportSelfUpdate(fResumeResult);
     fResumeResult.reset();
+    RemindIncompleteInstallation();
     AutoStart();
   }
   Report();
   Trace("-TKRMUpdateSvc.ResumeInstall");
+}
+
+void TVeltaUpdateSvc::RemindIncompleteInstallation() {
+  const std::optional<TIncompleteInstallation> incomplete = IncompleteInstallation();
+  if (!incomplete) return;
+  Trace("\tThe installation holds files of two releases: the release must be installed again (" + incomplete->Why +
+        ")");
+  // To the client of the user whose install left it so, as its end went.
+  if (incomplete->ReportTo) fIPCNode->SetAllowedOwners({*incomplete->ReportTo});
+  fIPCNode->SendType(ipcErrorInstallIncomplete);
+  const std::optional<uid_t> to = fActionOwner ? fActionOwner : fLastSender;
+  fIPCNode->SetAllowedOwners(to ? std::vector<uid_t>{*to} : std::vector<uid_t>{});
 }
 
 void TVeltaUpdateSvc::AutoStart() {
@@ -484,13 +499,18 @@ void TVeltaUpdateSvc::DoOnInstall_Done(bool error) {
     if (fManager->InstallEndReported()) {
       Trace("\tThe end of the install was reported before");
     } else if (error || !fManager->SelfUpdatePending()) {
+      if (fManager->InstallIncomplete()) fIPCNode->SendType(ipcErrorInstallIncomplete);
       fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
     }
   }
   // What the service's start does once an install resumed there has ended.
   if (fAutoStartAfterInstall) {
     fAutoStartAfterInstall = false;
-    PostWhileRunning([this] { AutoStart(); });
+    const bool said = fManager->InstallIncomplete();
+    PostWhileRunning([this, said] {
+      if (!said) RemindIncompleteInstallation();
+      AutoStart();
+    });
   }
   Trace("-TKRMUpdateSvc.DoOnInstall_Done");
 }
