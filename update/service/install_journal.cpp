@@ -344,12 +344,13 @@ void SyncFolderOf(const fs::path& file) {
 // every value as it comes, so that no more than the journal itself is held.
 class TJournalReader : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit TJournalReader(TInstallJournal& j) : fJ(j) {}
+  // head_only: the reading ends where the long lists begin.
+  explicit TJournalReader(TInstallJournal& j, bool head_only = false) : fJ(j), fHeadOnly(head_only) {}
 
   const std::string& Error() const { return fError; }
   // Whether the text broke off (or went wrong as JSON) after the head had
   // been read: the head can stand in for the journal.
-  bool HeadRead() const { return fSyntax && fHeadDone; }
+  bool HeadRead() const { return (fSyntax || fHeadOnly) && fHeadDone; }
   bool Finish(bool head_only = false);
 
   bool null() override { return Value(Kind::Null); }
@@ -404,7 +405,10 @@ class TJournalReader : public nlohmann::json_sax<nlohmann::json> {
     }
     if (!Open(false)) return false;
     // The long lists follow the head.
-    if (path == "Entries") fHeadDone = fLists.count("Places") != 0 && fLists.count("Folders") != 0;
+    if (path == "Entries") {
+      fHeadDone = fLists.count("Places") != 0 && fLists.count("Folders") != 0;
+      if (fHeadOnly) return false;
+    }
     if (path == "Entries") fJ.Entries.clear();
     if (path == "Folders") fJ.Folders.clear();
     if (path == "Downloads") fJ.Downloads.clear();
@@ -481,6 +485,7 @@ class TJournalReader : public nlohmann::json_sax<nlohmann::json> {
   std::optional<bool> fComplete, fSelfUpdate, fModulesRun;
   std::optional<uint64_t> fModulesDone;
   std::set<std::string> fLists;
+  bool fHeadOnly = false;
   bool fSyntax = false;
   bool fHeadDone = false;
   TPlaceCheck fInstallPlaces{InstallPlaces()};
@@ -739,7 +744,7 @@ struct TRead {
   std::string Why;
 };
 
-TRead ReadJournal(const fs::path& file) {
+TRead ReadJournal(const fs::path& file, bool head_only = false) {
   TRead r;
   try {
     struct stat st {};
@@ -759,10 +764,10 @@ TRead ReadJournal(const fs::path& file) {
     std::istream in(&buffer);
     TInstallJournal j;
     j.ProgramsKnown = false;
-    TJournalReader reader(j);
+    TJournalReader reader(j, head_only);
     bool ok = false;
     try {
-      ok = nlohmann::json::sax_parse(in, &reader) && reader.Finish();
+      ok = nlohmann::json::sax_parse(in, &reader) && !head_only && reader.Finish();
     } catch (const std::exception& e) {
       if (reader.Error().empty()) r.Why = std::string("not a journal (") + e.what() + ")";
     }
@@ -1018,7 +1023,13 @@ TJournalSearch FindInstallJournal() {
   }
   TRead j, c;
   if (has_journal) j = ReadJournal(path);
-  if (has_copy) c = ReadJournal(copy);
+  // The copy is read whole only when the journal is not, or when its head
+  // is newer than the journal.
+  if (has_copy) {
+    c = ReadJournal(copy, j.Whole.has_value());
+    if (c.Head && (!j.Whole || c.Head->Generation > j.Whole->Generation)) c = ReadJournal(copy);
+    if (j.Whole && !c.Whole && !c.Head) c.Why.clear();
+  }
   if (!has_journal) {
     s.Notes.push_back("\tThe journal of an interrupted install is missing: its copy is used");
   } else if (!j.Whole) {
