@@ -189,6 +189,12 @@ void TVeltaUpdateSvc::Cleanup() {
     auto manager = std::move(fManager);
     manager.reset();
     auto node = std::move(fIPCNode);
+    // What still waits for room in a client's slot goes now, or is lost
+    // with the node (said in the log).
+    if (node && !node->FlushOutgoing()) {
+      Trace("\tNot sent at the stop: " + std::to_string(node->OutgoingWaiting()) +
+            " message(s) whose slot had no room");
+    }
     node.reset();
     fPending.clear();
     ++fFreed;
