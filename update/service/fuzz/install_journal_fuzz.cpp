@@ -122,8 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& d : j->Downloads) {
     if (!InsideDownloadFolder(d)) std::abort();
   }
+  // A module acts on a file or folder inside, or (a module of a root item)
+  // on one of the places themselves.
   for (const TInstallJournal::TModule& m : j->Modules) {
-    if (!inside(m.File)) std::abort();
+    if (!inside(m.File) && !inside(fs::path(m.File) / "a")) std::abort();
   }
   if (j->ModulesDone > j->Modules.size()) std::abort();
   if (j->ProgramsKnown) {
