@@ -831,7 +831,8 @@ struct TProven {
   std::vector<std::string> Temps;
 };
 
-std::map<std::string, TProven> ProvenSecondNames(int folder_fd, const std::string& folder, const platform::SipKey& key) {
+std::map<std::string, TProven> ProvenSecondNames(int folder_fd, const std::string& folder,
+                                                 const platform::SipKey& key) {
   std::map<std::string, TProven> found;
   const int fd = ::dup(folder_fd);
   if (fd < 0) return found;
@@ -928,9 +929,9 @@ uint64_t SecondNameSuffix(const platform::SipKey& key, std::string_view target, 
   text.append(target);
   text.push_back('\0');
   text.append(std::to_string(n));
-  const uint64_t h = platform::SipHash13(key, std::span<const uint8_t>(
-                                                   reinterpret_cast<const uint8_t*>(text.data()), text.size())) &
-                     kSuffixMask;
+  const uint64_t h =
+      platform::SipHash13(key, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())) &
+      kSuffixMask;
   return h != 0 ? h : 1;
 }
 
@@ -1060,10 +1061,10 @@ TJournalSearch FindInstallJournal() {
     s.Journal = std::move(**whole);
   } else if (head != nullptr) {
     s.Found = TJournalFound::Head;
-    s.Notes.push_back("\tNeither the journal of an interrupted install nor its copy can be read whole" +
-                      std::string(whole != nullptr ? " in its newest form" : "") + (has_copy && !c.Whole ? " (" + c.Why + ")" : "") +
-                      ": the install is ended from what is on the disk, by the head of generation " +
-                      std::to_string(gen(*head)));
+    s.Notes.push_back(
+        "\tNeither the journal of an interrupted install nor its copy can be read whole" +
+        std::string(whole != nullptr ? " in its newest form" : "") + (has_copy && !c.Whole ? " (" + c.Why + ")" : "") +
+        ": the install is ended from what is on the disk, by the head of generation " + std::to_string(gen(*head)));
     s.Journal = std::move(**head);
   } else {
     s.Found = TJournalFound::Unreadable;

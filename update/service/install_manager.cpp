@@ -786,8 +786,9 @@ void TInstallManager::ThreadState::Resume() {
     case TJournalFound::NotInPlace:
       // Taken on, and nothing of the installation changed: answered as an
       // install that failed.
-      Trace("\tAn install was taken on, but the service ended before its journal was in place: nothing of the "
-            "installation changed");
+      Trace(
+          "\tAn install was taken on, but the service ended before its journal was in place: nothing of the "
+          "installation changed");
       journal.ReportTo = found.Journal.ReportTo;
       resumed = TResumed::NotInPlace;
       journal_may_go = true;
@@ -860,9 +861,8 @@ void TInstallManager::ThreadState::ResumeFrom(TJournalFound found) {
   // Every new file was in place: the install goes on from where it stood.
   if (from_disk) {
     const TDiskEnd r = FinishFromDisk(journal);
-    Trace("\tAn interrupted install was finished from what is on the disk: " +
-          std::to_string(r.PutBack + r.Removed) + " kept copies and temporaries removed" +
-          (r.Whole ? "" : "; not all of them could be removed"));
+    Trace("\tAn interrupted install was finished from what is on the disk: " + std::to_string(r.PutBack + r.Removed) +
+          " kept copies and temporaries removed" + (r.Whole ? "" : "; not all of them could be removed"));
   } else {
     FinishInstall(journal);
     Trace("\tAn interrupted install was finished: " + std::to_string(journal.Entries.size()) + " files in place");

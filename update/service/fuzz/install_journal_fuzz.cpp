@@ -64,15 +64,14 @@ bool Same(const TInstallJournal& a, const TInstallJournal& b) {
   for (size_t i = 0; same_modules && i < a.Modules.size(); ++i) {
     same_modules = a.Modules[i].Name == b.Modules[i].Name && a.Modules[i].File == b.Modules[i].File;
   }
-  const bool same_key = a.Key.has_value() == b.Key.has_value() &&
-                        (!a.Key || (a.Key->k0 == b.Key->k0 && a.Key->k1 == b.Key->k1));
+  const bool same_key =
+      a.Key.has_value() == b.Key.has_value() && (!a.Key || (a.Key->k0 == b.Key->k0 && a.Key->k1 == b.Key->k1));
   return a.Generation == b.Generation && same_key && a.Places == b.Places && a.EntriesKnown == b.EntriesKnown &&
          a.NewFilesUnlinked == b.NewFilesUnlinked && a.Folders == b.Folders && a.Downloads == b.Downloads &&
-         a.Complete == b.Complete &&
-         a.SelfUpdate == b.SelfUpdate && a.Releases == b.Releases && a.ReportTo == b.ReportTo &&
-         same_program(a.Service, b.Service) && same_program(a.Client, b.Client) && same_modules &&
-         a.ModulesDone == b.ModulesDone && a.ModulesFailed == b.ModulesFailed && a.ModuleRun == b.ModuleRun &&
-         a.EndReported == b.EndReported && a.ServiceHandedOver == b.ServiceHandedOver;
+         a.Complete == b.Complete && a.SelfUpdate == b.SelfUpdate && a.Releases == b.Releases &&
+         a.ReportTo == b.ReportTo && same_program(a.Service, b.Service) && same_program(a.Client, b.Client) &&
+         same_modules && a.ModulesDone == b.ModulesDone && a.ModulesFailed == b.ModulesFailed &&
+         a.ModuleRun == b.ModuleRun && a.EndReported == b.EndReported && a.ServiceHandedOver == b.ServiceHandedOver;
 }
 
 }  // namespace

@@ -249,12 +249,12 @@ TEST(InstallJournalRecord, FromItsHeadAnInstallActsOnlyOnTheSecondNamesItsKeyPro
     WriteText(a.Folder() / a.TempName(), "new a.txt");
     fs::rename(a.Folder() / a.TempName(), a.TargetPath());
     const fs::path c = e.install / "c.txt";
-    const fs::path c_temp = e.install / (".c.txt.tmp-" + [&] {
-                              char d[16];
-                              std::snprintf(d, sizeof d, "%012llx",
-                                            static_cast<unsigned long long>(FreeSuffixFor(*j.Key, c, "tmp")));
-                              return std::string(d);
-                            }());
+    const fs::path c_temp =
+        e.install / (".c.txt.tmp-" + [&] {
+          char d[16];
+          std::snprintf(d, sizeof d, "%012llx", static_cast<unsigned long long>(FreeSuffixFor(*j.Key, c, "tmp")));
+          return std::string(d);
+        }());
     WriteText(c_temp, "new c.txt");
     fs::create_hard_link(c_temp, c);
     const fs::path planted = e.install / ".b.txt.old-0123456789ab";

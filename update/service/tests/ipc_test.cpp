@@ -17,8 +17,8 @@
 #include <pwd.h>
 
 #include "platform/message_socket.h"
-#include "platform/text.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 #include "update/service/ipc_message.h"
 #include "update/service/mailslot.h"
 #include "update/shared/update_trace.h"

@@ -180,8 +180,9 @@ TEST(ServiceJournalRecovery, AnOlderJournalNeverRollsACompleteInstallBack) {
     EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
     EXPECT_EQ(Count(heard, ipcErrorInstallIncomplete), 1);
     EXPECT_EQ(Count(heard, ipcInstallDone), 0);
-    EXPECT_TRUE(LogHas(inst, "\tAn interrupted install was rolled back: 15 of 20 files as they were, 5 could not be "
-                             "put back: the installation is mixed\r\n"));
+    EXPECT_TRUE(LogHas(inst,
+                       "\tAn interrupted install was rolled back: 15 of 20 files as they were, 5 could not be "
+                       "put back: the installation is mixed\r\n"));
     EXPECT_TRUE(LogHas(inst, "\tThe installation holds files of two releases: the release must be installed again ("));
     EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
     // The next start says so again; it ends nothing.
@@ -343,7 +344,8 @@ fs::path OfferDeepDeletions(UpdateSite& site, const Installation& inst, int n) {
 
 int CountDeep(const fs::path& folder, int n) {
   int count = 0;
-  for (int i = 0; i < n; ++i) count += fs::exists(folder / DeepName(i)) && ReadText(folder / DeepName(i)) == "old " + std::to_string(i);
+  for (int i = 0; i < n; ++i)
+    count += fs::exists(folder / DeepName(i)) && ReadText(folder / DeepName(i)) == "old " + std::to_string(i);
   return count;
 }
 
