@@ -244,7 +244,7 @@ TEST(InstallJournalRecord, FromItsHeadAnInstallActsOnlyOnTheSecondNamesItsKeyPro
     TInstallJournal j = TwoFiles(e);
     // a.txt replaced (its kept copy beside it), c.txt new (its temporary a
     // second link), and a planted name of the same form.
-    const TJournalEntry& a = j.Entries[0];
+    const TJournalEntry a = j.Entries[0];  // a copy: the entries are cleared below
     fs::create_hard_link(a.TargetPath(), a.Folder() / a.KeptName());
     WriteText(a.Folder() / a.TempName(), "new a.txt");
     fs::rename(a.Folder() / a.TempName(), a.TargetPath());
