@@ -90,9 +90,13 @@ TEST(ServiceEndDelivery, TheEndOfAnInstallWaitsForRoomInAFullClientSlot) {
       30s))
       << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(Count(heard, ipcLicenceChanged), filled);
-  const std::vector<std::string> outline = Outline(heard);
   // What the service said came after what filled the slot, in order: the
-  // install's start, then its end once.
+  // install's start, then its end once. The install's progress goes from
+  // its own thread, before or after the start's status.
+  std::vector<std::string> outline;
+  for (const std::string& o : Outline(heard)) {
+    if (o != "ipcProgressReply") outline.push_back(o);
+  }
   ASSERT_GE(outline.size(), static_cast<size_t>(filled) + 3) << ::testing::PrintToString(outline);
   EXPECT_EQ(outline[static_cast<size_t>(filled)], "ipcStatus(3)") << ::testing::PrintToString(outline);
   EXPECT_EQ(std::vector<std::string>(outline.end() - 2, outline.end()),
