@@ -347,10 +347,10 @@ int DatagramClient::Connect(const fs::path& socket_file, const std::vector<uid_t
   return 0;
 }
 
-int DatagramClient::Send(std::span<const uint8_t> data) {
+int DatagramClient::Send(std::span<const uint8_t> data, bool wait) {
   if (fd_ < 0) return ENOTCONN;
   for (;;) {
-    const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | (wait ? 0 : MSG_DONTWAIT));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     return static_cast<size_t>(n) == data.size() ? 0 : EMSGSIZE;

@@ -171,8 +171,10 @@ class DatagramClient {
   int Connect(const std::filesystem::path& socket_file, const std::vector<uid_t>& owners = {});
   bool IsConnected() const { return fd_ >= 0; }
   // Sends one datagram whole. Returns 0 or an errno value; a datagram that
-  // cannot be sent whole is not sent (EMSGSIZE).
-  int Send(std::span<const uint8_t> data);
+  // cannot be sent whole is not sent (EMSGSIZE). With `wait` a receiver
+  // whose queue is full is waited for up to 2 s; without it such a send
+  // answers EAGAIN at once.
+  int Send(std::span<const uint8_t> data, bool wait = true);
   void Close();
 
  private:

@@ -12,9 +12,29 @@
 //
 // Every change of the journal is written to the journal and then to its
 // copy, each durably, and the install acts on a step only once both are
-// written; so the copy is never behind what is on the disk, and a journal
-// that cannot be read (damaged) is replaced by its copy. The journal goes
-// first, its copy after it: a copy without a journal is a leftover.
+// written; so the copy is never behind what is on the disk. Each write
+// carries a generation one higher than the one before: of the journal and
+// its copy, the newest that can be read is the install's record, whichever
+// file it is in.
+//
+// The journal's head (everything but its long lists) is written first: the
+// generation, how far the install got, what its end records and reports,
+// the folders that hold its second names and the key those names are made
+// with. Every second name of an install is "." + name + ".old-" or ".tmp-"
+// + 12 hex digits derived from the target's path under the install's key,
+// so that a second name proves to be the install's own from its name and
+// the key alone. When neither the journal nor its copy can be read whole
+// but a head can, the install is ended from what is on the disk: its
+// proven second names, the folders it made, and the temporaries that new
+// files keep as a second link until the install is complete.
+//
+// Before the journal goes, its removal is marked (an empty
+// ".InstallJournal.json.ended"); then the journal, its copy and the mark go.
+// So a copy without a journal, and without the mark, stands for a journal
+// that was lost, and the install is ended from the copy. The first write of an install goes through a file
+// of its own (".InstallJournal.json.begun-<user>"): found without a
+// journal, it says that an install was taken on for the user and nothing
+// of the installation changed.
 #pragma once
 
 #include <sys/types.h>
@@ -28,12 +48,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/keyed_hash.h"
+
 namespace velta::update {
 
 inline constexpr const char16_t* kInstallJournalFile = u"InstallJournal.json";
 inline constexpr const char16_t* kInstallJournalCopyFile = u"InstallJournal.copy.json";
+// The record of an installation that an install left holding files of two
+// releases: it needs the release installed again.
+inline constexpr const char16_t* kIncompleteInstallationFile = u"InstallIncomplete.json";
+
+// Room the first write of an install's whole set leaves below the largest
+// journal read, for what later writes add (module marks, the service's new
+// program).
+inline constexpr uint64_t kJournalGrowth = 64 * 1024;
 
 enum class TJournalKind { Place, DeleteFile, DeleteFolder };
+
+// The identity of a file (device and inode).
+struct TFileId {
+  uint64_t Dev = 0;
+  uint64_t Ino = 0;
+  bool operator==(const TFileId&) const = default;
+};
 
 // One file or folder of the set. Paths are held as text (a journal may have
 // 100,000 entries).
@@ -50,6 +88,9 @@ struct TJournalEntry {
   uint64_t Temp = 0;
   // The target was there when the install began.
   bool Existed = false;
+  // The identity of the target that was there (journals with a key): a
+  // target without a kept copy is as it was only while it is that file.
+  std::optional<TFileId> Id;
 
   std::filesystem::path TargetPath() const { return Target; }
   std::filesystem::path Folder() const { return TargetPath().parent_path(); }
@@ -59,6 +100,22 @@ struct TJournalEntry {
 };
 
 struct TInstallJournal {
+  // The number of the write that made it (each write one higher; 0 in
+  // journals written before writes were numbered).
+  uint64_t Generation = 0;
+  // The key its second names are made with (none in older journals: their
+  // second names are known from the entries alone).
+  std::optional<platform::SipKey> Key;
+  // The folders that hold its second names (the folders of the entries).
+  std::vector<std::string> Places;
+  // False when only the head was read: the entries and downloads are not
+  // known, what the install did is read from the disk.
+  bool EntriesKnown = true;
+  // A new file was renamed into place without keeping its temporary as a
+  // second link (a file system without links): such a file cannot be told
+  // from the disk.
+  bool NewFilesUnlinked = false;
+
   std::deque<TJournalEntry> Entries;
   // Folders the install makes, parents first.
   std::vector<std::string> Folders;
@@ -114,24 +171,66 @@ struct TInstallJournal {
 
 std::filesystem::path InstallJournalPath();
 std::filesystem::path InstallJournalCopyPath();
-// A free suffix for a second name beside the target ("." + name + "." +
-// kind + "-" + 12 hex digits; kind "old" or "tmp").
-uint64_t FreeSuffixFor(const std::filesystem::path& target, const char* kind);
 
-// Written durably to the journal and then to its copy (temporary file,
-// flush, rename, flush of the folder); throws platform::FileError when that
-// fails.
-void SaveInstallJournal(const TInstallJournal& journal);
-// Whether there is a journal (an install not ended); without one, what a
-// removal or a killed writer of the journal left goes.
+// A new key for an install's second names (from the kernel's random source).
+platform::SipKey NewJournalKey();
+// The suffix of the n-th second name of the kind ("old" or "tmp") for the
+// target under the key: 48 bits, never 0.
+uint64_t SecondNameSuffix(const platform::SipKey& key, std::string_view target, const char* kind, unsigned n);
+// The first of the target's suffixes of the kind under the key whose second
+// name is free; 0 when none of the first few is.
+uint64_t FreeSuffixFor(const platform::SipKey& key, const std::filesystem::path& target, const char* kind);
+
+// A journal that would be larger than what its reader takes (with the room
+// asked for) is not written.
+class TJournalTooLarge : public platform::FileError {
+ public:
+  using platform::FileError::FileError;
+};
+
+// Raises the journal's generation and writes it durably to the journal and
+// then to its copy (temporary file, flush, rename, flush of the folder);
+// throws platform::FileError when that fails, and TJournalTooLarge (nothing
+// written) when the journal and `room` bytes more would be larger than
+// kMaxJsonFileSize.
+void SaveInstallJournal(TInstallJournal& journal, uint64_t room = 0);
+// The first write of an install (it gets its key and generation 1): through
+// a file of its own that names the user whose client hears the end, so that
+// an install taken on is answered also when the service ends before the
+// journal is in place. Throws as SaveInstallJournal.
+void BeginInstallJournal(TInstallJournal& journal);
+
+// Whether an install has not ended: a journal, a copy whose journal was
+// lost, or the first write of an install whose journal never got in place.
+// Without one, what a removal or a killed writer of the journal left goes.
 bool InstallJournalPending();
-// The journal; no value when there is none (a copy without a journal is a
-// leftover and goes). A journal that cannot be read, names a kept copy or
-// temporary not beside its target, or names any path outside the places an
-// install may change (see InsideInstallPlaces) or a download outside the
-// download folder, is replaced by its copy, and `damaged` gets the reason;
-// when the copy cannot be read either, std::runtime_error says why the
-// journal could not.
+
+// What a restart finds of an install that had not ended.
+enum class TJournalFound {
+  None,        // no install
+  Journal,     // a journal (or copy) read whole
+  Head,        // only a head can be read: the install is ended from the disk
+  Unreadable,  // nothing that says what the install did
+  NotInPlace,  // taken on, its journal never got in place: nothing changed
+};
+struct TJournalSearch {
+  TJournalFound Found = TJournalFound::None;
+  // Journal: the newest record read whole; Head: the newest head (its
+  // entries not known); NotInPlace: the user whose client hears the end.
+  TInstallJournal Journal;
+  // What the search met (a damaged or older file, which one is used), for
+  // the log; Unreadable: why each file could not be read.
+  std::vector<std::string> Notes;
+};
+// Reads the journal and its copy, each whole and, where that fails on a
+// damaged text, as far as its head; the newest generation wins. A file that
+// names a kept copy or temporary not beside its target, or any path outside
+// the places an install may change (see InsideInstallPlaces) or a download
+// outside the download folder, is refused whole.
+TJournalSearch FindInstallJournal();
+// The newest journal that can be read whole; no value when there is no
+// install. `damaged` gets why the journal itself was not used. Throws
+// std::runtime_error when neither can be read whole.
 std::optional<TInstallJournal> LoadInstallJournal(std::string* damaged = nullptr);
 // Reads one journal file as LoadInstallJournal does (for tests).
 TInstallJournal ReadInstallJournalFile(const std::filesystem::path& file);
@@ -147,7 +246,8 @@ bool InsideDownloadFolder(const std::filesystem::path& path);
 // Gives the memory that a journal held, once freed, back to the system (a
 // journal may take tens of megabytes for a moment).
 void ReturnFreedMemory();
-// Removes the journal and then its copy, and flushes their folder.
+// Marks the removal, removes the journal, then its copy and the mark, and
+// flushes their folder.
 void RemoveInstallJournal();
 // Sets the journal and its copy aside (".damaged"), for a person to look
 // at, when neither can be read.
@@ -157,12 +257,44 @@ void SetInstallJournalAside();
 // removes the new files, their temporaries and the folders made, and
 // flushes every folder it changed before it returns. Every change goes
 // through handles of the folders opened without following links. Answers
-// per entry whether it is as it was. Stops early (entries not yet handled
-// count as not back) when *stop becomes true.
-std::vector<bool> RollBackInstall(const TInstallJournal& journal, const std::atomic<bool>* stop = nullptr);
+// per entry whether it is as it was: a target without a kept copy is as it
+// was only while it is the file that was there (or, when none was, while
+// nothing of the install is there). `lost` (when given) gets the number of
+// entries that can never be put back: no kept copy, and the target is not
+// the old one. Stops early (entries not yet handled count as not back, not
+// lost) when *stop becomes true.
+std::vector<bool> RollBackInstall(const TInstallJournal& journal, const std::atomic<bool>* stop = nullptr,
+                                  size_t* lost = nullptr);
 // Removes the kept copies, temporaries and used downloads of a complete
 // install and flushes every folder it changed before it returns. Answers
 // whether nothing of them is left.
 bool FinishInstall(const TInstallJournal& journal);
+
+// The same from the head of a journal whose entries are not known: what its
+// key proves to be its own in its folders. A rollback puts every kept copy
+// back, removes every new file that still has its temporary as a second
+// link and every temporary, then the folders it made; a finish removes the
+// kept copies and temporaries. Both answer how many second names they
+// handled and whether all went as they should.
+struct TDiskEnd {
+  size_t PutBack = 0;  // kept copies put back (or removed, once complete)
+  size_t Removed = 0;  // new files and temporaries removed
+  bool Whole = true;   // nothing failed, nothing was stopped
+};
+TDiskEnd RollBackFromDisk(const TInstallJournal& head, const std::atomic<bool>* stop = nullptr);
+TDiskEnd FinishFromDisk(const TInstallJournal& head);
+
+// An installation that an install left holding files of two releases (a
+// rollback that could not put everything back, a journal that cannot be
+// read): every start says so until an install ends complete.
+struct TIncompleteInstallation {
+  std::optional<uid_t> ReportTo;
+  std::string Why;
+};
+void NoteIncompleteInstallation(const TIncompleteInstallation& incomplete);
+std::optional<TIncompleteInstallation> IncompleteInstallation();
+// Once an install ended complete: the record goes, and so do the journals
+// set aside with it.
+void ClearIncompleteInstallation();
 
 }  // namespace velta::update

@@ -356,6 +356,10 @@ struct TInstallManager::ThreadState {
   TInstallJournal journal;
   bool resume = false;
   TResumed resumed = TResumed::Journal;
+  // The install left files of two releases: it needs the release installed
+  // again.
+  bool mixed = false;
+  std::string mixed_why;
 
   // The client asked to cancel (the install rolls back), and the service
   // stops (a running module ends; the journal stays for the next start).
@@ -368,6 +372,7 @@ struct TInstallManager::ThreadState {
   bool ExecuteModules();
   void Save();
   void Resume();
+  void ResumeFrom(TJournalFound found);
   void Execute();
 };
 
@@ -458,6 +463,15 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
                                               const fs::path& client) {
   // Nothing of the machine changes until the set is written down.
   journal_may_go = true;
+  if (!journal.Key) journal.Key = NewJournalKey();
+  const platform::SipKey key = *journal.Key;
+  // A second name for each target; none free (all tried are taken by files
+  // of those names) stops the install before anything changes.
+  auto suffixes_free = [&](const TJournalEntry& j, const fs::path& target) {
+    if (j.Kept != 0 && (j.Kind != TJournalKind::Place || j.Temp != 0)) return true;
+    Trace("\tNo free second name beside " + target.string());
+    return false;
+  };
   // 1. The set: every file to place (with the temporary it is written to)
   // and everything to delete, each with the second name its old version is
   // kept under, and the folders to make.
@@ -492,6 +506,7 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     j.Target = target_path.string();
     struct stat st {};
     j.Existed = ::lstat(target_path.c_str(), &st) == 0;
+    if (j.Existed) j.Id = TFileId{st.st_dev, st.st_ino};
     const int err = j.Existed ? (S_ISDIR(st.st_mode) ? EISDIR : 0) : (errno == ENOENT ? 0 : errno);
     if (err != 0 || !NoteMissingFolders(target_path.parent_path(), journal.Folders)) {
       const int e2 = err != 0 ? err : errno;
@@ -500,8 +515,9 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
                    SysText(e2).c_str(), U8(target).c_str()));
       return false;
     }
-    j.Kept = FreeSuffixFor(target_path, "old");
-    j.Temp = FreeSuffixFor(target_path, "tmp");
+    j.Kept = FreeSuffixFor(key, target_path, "old");
+    j.Temp = FreeSuffixFor(key, target_path, "tmp");
+    if (!suffixes_free(j, target_path)) return false;
     journal.Entries.push_back(std::move(j));
     entry_of.push_back(i);
     journal.Downloads.push_back(PathFromText(packed).string());
@@ -523,7 +539,9 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     j.Kind = folder ? TJournalKind::DeleteFolder : TJournalKind::DeleteFile;
     j.Target = target.string();
     j.Existed = true;
-    j.Kept = FreeSuffixFor(target, "old");
+    j.Id = TFileId{st.st_dev, st.st_ino};
+    j.Kept = FreeSuffixFor(key, target, "old");
+    if (!suffixes_free(j, target)) return false;
     journal.Entries.push_back(std::move(j));
     note_folder(target.parent_path());
   }
@@ -550,9 +568,18 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     if (!JournalModulesOf(c.Tree().ModulesList, journal.Modules)) return false;
   }
 
-  // 2. The journal is on the disk before anything of the set changes.
+  // The folders that hold the second names, for a restart that can read
+  // no more than the journal's head.
+  for (const fs::path& f : folders) journal.Places.push_back(f.string());
+  // 2. The journal is on the disk before anything of the set changes; one
+  // its restart could not read is never written.
   try {
-    SaveInstallJournal(journal);
+    SaveInstallJournal(journal, kJournalGrowth);
+  } catch (const TJournalTooLarge&) {
+    Trace("\tThe install is refused before anything changed: its journal (" + std::to_string(journal.Entries.size()) +
+          " files and folders) would take more than the " + std::to_string(kMaxJsonFileSize - kJournalGrowth) +
+          " bytes a restart reads");
+    return false;
   } catch (const platform::FileError& e) {
     Trace(std::string("\tThe install journal could not be written: ") + e.what());
     return false;
@@ -634,20 +661,26 @@ bool TInstallManager::ThreadState::InstallSet(TDLProgramCollection& c, const fs:
     FinishInstall(journal);
     return true;
   }
-  const std::vector<bool> back = RollBackInstall(journal);
-  size_t placed_back = 0;
-  bool all_back = true;
+  size_t lost = 0;
+  const std::vector<bool> back = RollBackInstall(journal, nullptr, &lost);
+  size_t placed_back = 0, as_before = 0;
   for (size_t k = 0; k < back.size(); ++k) {
-    all_back = all_back && back[k];
+    as_before += back[k];
     if (k < entry_of.size() && k < placed && back[k]) ++placed_back;
   }
   for (TUpdateFile& f : files) {
     if (f.Status == fsInstall_Complete) f.Status = fsInstall_Error;
   }
-  // Whatever could not be put back keeps its journal for the next start.
-  journal_may_go = all_back;
+  // Whatever could not be put back yet keeps its journal for the next
+  // start; what can never be put back leaves the installation mixed.
+  journal_may_go = as_before + lost == back.size();
   Trace("\tInstall rolled back: " + std::to_string(placed_back) + " of " + std::to_string(placed) +
         " placed files put back as they were");
+  if (lost > 0) {
+    mixed = true;
+    mixed_why = std::to_string(lost) + " of " + std::to_string(back.size()) +
+                " files and folders could not be put back (no kept copy)";
+  }
   return false;
 }
 
@@ -707,7 +740,24 @@ bool TInstallManager::ThreadState::PlaceFile(TDLProgramCollection& c, size_t k, 
   if (::fchmod(out, mode) != 0 || (mtime >= 0 && ::futimens(out, times) != 0)) {
     return fail_sys("InstallDownload", errno, j.Target);
   }
-  if (::renameat(fd, temp.c_str(), fd, name.c_str()) != 0) return fail_sys("InstallDownload", errno, j.Target);
+  if (j.Existed) {
+    if (::renameat(fd, temp.c_str(), fd, name.c_str()) != 0) return fail_sys("InstallDownload", errno, j.Target);
+  } else if (::linkat(fd, temp.c_str(), fd, name.c_str(), 0) != 0) {
+    // A new file keeps its temporary as a second link until the install is
+    // complete, so that a restart tells it from the disk; a file that came
+    // in its place meanwhile is not replaced.
+    if (errno == EEXIST || !(errno == EPERM || errno == EOPNOTSUPP || errno == EXDEV || errno == EMLINK)) {
+      return fail_sys("InstallDownload", errno, j.Target);
+    }
+    // No links on this file system: noted before the rename.
+    if (!journal.NewFilesUnlinked) {
+      journal.NewFilesUnlinked = true;
+      Save();
+    }
+    if (::renameat2(fd, temp.c_str(), fd, name.c_str(), RENAME_NOREPLACE) != 0) {
+      return fail_sys("InstallDownload", errno, j.Target);
+    }
+  }
   f.Status = fsInstall_Complete;
   return true;
 }
@@ -771,29 +821,44 @@ void TInstallManager::ThreadState::Resume() {
   struct Exit {
     ~Exit() { Trace("-TInstallManager.TInstallThread.Resume"); }
   } exit_line;
-  std::optional<TInstallJournal> read;
-  std::string damaged;
-  try {
-    read = LoadInstallJournal(&damaged);
-  } catch (const std::exception& e) {
-    // Neither the journal nor its copy says what the install did: nothing
-    // is changed, and both are kept aside for a person to look at.
-    Trace("\tThe journal of an interrupted install cannot be read (" + std::string(e.what()) +
-          "), nor its copy: the installation is left as it is; the journal is kept as " +
-          InstallJournalPath().string() + ".damaged");
-    SetInstallJournalAside();
-    resumed = TResumed::Unreadable;
-    journal_may_go = true;
-    return;
+  TJournalSearch found = FindInstallJournal();
+  switch (found.Found) {
+    case TJournalFound::None: resumed = TResumed::NoJournal; return;
+    case TJournalFound::NotInPlace:
+      // Taken on, and nothing of the installation changed: answered as an
+      // install that failed.
+      Trace(
+          "\tAn install was taken on, but the service ended before its journal was in place: nothing of the "
+          "installation changed");
+      journal.ReportTo = found.Journal.ReportTo;
+      resumed = TResumed::NotInPlace;
+      journal_may_go = true;
+      return;
+    case TJournalFound::Unreadable:
+      // Neither the journal nor its copy says what the install did, and no
+      // head proves anything on the disk: nothing is changed, both are kept
+      // aside for a person to look at, and the installation needs the
+      // release installed again.
+      mixed = true;
+      mixed_why = "the journal of an interrupted install cannot be read (" + found.Notes[0] + "), nor its copy (" +
+                  found.Notes[1] + ")";
+      Trace("\tThe journal of an interrupted install cannot be read (" + found.Notes[0] + "), nor its copy (" +
+            found.Notes[1] + "): the installation is left as it is; the journal is kept as " +
+            InstallJournalPath().string() + ".damaged");
+      SetInstallJournalAside();
+      resumed = TResumed::Unreadable;
+      journal_may_go = true;
+      return;
+    case TJournalFound::Journal:
+    case TJournalFound::Head: break;
   }
-  if (!damaged.empty()) {
-    Trace("\tThe journal of an interrupted install cannot be read (" + damaged + "): its copy is used");
-  }
-  if (!read) {
-    resumed = TResumed::NoJournal;
-    return;
-  }
-  journal = std::move(*read);
+  for (const std::string& note : found.Notes) Trace(note);
+  journal = std::move(found.Journal);
+  ResumeFrom(found.Found);
+}
+
+void TInstallManager::ThreadState::ResumeFrom(TJournalFound found) {
+  const bool from_disk = found == TJournalFound::Head;
   if (journal.ServiceHandedOver) {
     // The files are in place and the end recorded: the self-updater's
     // result ends the install.
@@ -802,37 +867,67 @@ void TInstallManager::ThreadState::Resume() {
   }
   if (!journal.Complete) {
     // Not every new file was in place: the old installation comes back.
-    const std::vector<bool> back = RollBackInstall(journal, &stop);
+    if (from_disk) {
+      const TDiskEnd r = RollBackFromDisk(journal, &stop);
+      if (stop.load()) return;
+      journal_may_go = true;
+      Trace("\tAn interrupted install was rolled back from what is on the disk: " + std::to_string(r.PutBack) +
+            " kept copies put back, " + std::to_string(r.Removed) + " new files and temporaries removed" +
+            (r.Whole ? "" : "; not everything could be put back"));
+      if (!r.Whole) {
+        mixed = true;
+        mixed_why = "the rollback of an interrupted install from what is on the disk could not put everything back";
+      }
+      return;
+    }
+    size_t lost = 0;
+    const std::vector<bool> back = RollBackInstall(journal, &stop, &lost);
     size_t as_before = 0;
     for (const bool b : back) as_before += b;
-    journal_may_go = as_before == back.size();
-    Trace("\tAn interrupted install was rolled back: " + std::to_string(as_before) + " of " +
-          std::to_string(back.size()) + " files as they were");
+    // What can never be put back leaves nothing for a later start to do.
+    journal_may_go = as_before + lost == back.size();
+    if (lost > 0) {
+      mixed = true;
+      mixed_why = std::to_string(lost) + " of " + std::to_string(back.size()) +
+                  " files and folders could not be put back (no kept copy)";
+      Trace("\tAn interrupted install was rolled back: " + std::to_string(as_before) + " of " +
+            std::to_string(back.size()) + " files as they were, " + std::to_string(lost) +
+            " could not be put back: the installation is mixed");
+    } else {
+      Trace("\tAn interrupted install was rolled back: " + std::to_string(as_before) + " of " +
+            std::to_string(back.size()) + " files as they were");
+    }
+    return;
+  }
+  // Every new file was in place: the install goes on from where it stood.
+  if (from_disk) {
+    const TDiskEnd r = FinishFromDisk(journal);
+    Trace("\tAn interrupted install was finished from what is on the disk: " + std::to_string(r.PutBack + r.Removed) +
+          " kept copies and temporaries removed" + (r.Whole ? "" : "; not all of them could be removed"));
   } else {
-    // Every new file was in place: the install goes on from where it stood.
     FinishInstall(journal);
     Trace("\tAn interrupted install was finished: " + std::to_string(journal.Entries.size()) + " files in place");
-    if (journal.Service) {
-      meta.ServiceNeedsUpdate = true;
-      meta.ServiceTempPathPacked = TextFromPath(journal.Service->Packed);
-      meta.ServiceDestPath = TextFromPath(journal.Service->Dest);
-    }
-    if (journal.Client) {
-      meta.ClientNeedsUpdate = true;
-      meta.ClientTempPathPacked = TextFromPath(journal.Client->Packed);
-      meta.ClientDestPath = TextFromPath(journal.Client->Dest);
-    }
-    if (!journal.ModulesEnded() || journal.ModuleRun) {
-      Trace("\tThe post-install modules of the interrupted install run now");
-    }
-    const bool modules = ExecuteModules();
-    if (!stop.load()) {
-      journal_may_go = true;
-      // A journal of the older form that does not say which program
-      // follows may have named the service's own: not complete.
-      success = modules && (journal.ProgramsKnown || !journal.SelfUpdate);
-      if (success && !journal.SelfUpdate) DeleteTempDownloadDir();
-    }
+  }
+  if (journal.Service) {
+    meta.ServiceNeedsUpdate = true;
+    meta.ServiceTempPathPacked = TextFromPath(journal.Service->Packed);
+    meta.ServiceDestPath = TextFromPath(journal.Service->Dest);
+  }
+  if (journal.Client) {
+    meta.ClientNeedsUpdate = true;
+    meta.ClientTempPathPacked = TextFromPath(journal.Client->Packed);
+    meta.ClientDestPath = TextFromPath(journal.Client->Dest);
+  }
+  if (!journal.ModulesEnded() || journal.ModuleRun) {
+    Trace("\tThe post-install modules of the interrupted install run now");
+  }
+  const bool modules = ExecuteModules();
+  if (!stop.load()) {
+    journal_may_go = true;
+    // A journal of the older form that does not say which program
+    // follows may have named the service's own: not complete.
+    success = modules && (journal.ProgramsKnown || !journal.SelfUpdate);
+    if (success && !journal.SelfUpdate) DeleteTempDownloadDir();
   }
 }
 
@@ -903,6 +998,8 @@ void TInstallManager::Install() {
   st->before_install = BeforeInstall;
   st->releases = Releases;
   st->report_to = ReportTo;
+  st->journal = std::move(Begun);
+  Begun = TInstallJournal{};
   Run(std::move(st));
 }
 
@@ -918,6 +1015,8 @@ void TInstallManager::Resume() {
 void TInstallManager::Run(std::shared_ptr<ThreadState> st) {
   fBusy = true;
   fJournalMayGo = false;
+  fMixed = false;
+  fMixedWhy.clear();
   FreeThread();
   st->programs = fDLCSPrograms;
   st->service_path = ServicePath;
@@ -962,6 +1061,8 @@ void TInstallManager::OnThreadTerminate(const std::shared_ptr<ThreadState>& st) 
   fJournal = std::move(st->journal);
   fJournalMayGo = st->journal_may_go && !st->failed;
   fResumed = st->resumed;
+  fMixed = st->mixed && !st->failed;
+  fMixedWhy = st->mixed_why;
   if (st->failed) {
     Trace("\tThread terminated: Error");
     Trace("--\r\n" + st->error);

@@ -122,9 +122,10 @@ class TInstallManager {
   void Resume();
   // What a resumed install found: its journal (resumed), none (nothing to
   // do), neither the journal nor its copy readable (set aside, nothing
-  // changed), or the service's new program handed to the self-updater
-  // (whose result ends the install; nothing else to do).
-  enum class TResumed { Journal, NoJournal, Unreadable, HandedOver };
+  // changed), the service's new program handed to the self-updater (whose
+  // result ends the install; nothing else to do), or an install taken on
+  // whose journal never got in place (nothing changed; its end is owed).
+  enum class TResumed { Journal, NoJournal, Unreadable, HandedOver, NotInPlace };
   TResumed Resumed() const { return fResumed; }
   void Cancel();
   // Asks a running install to stop before its set is complete: it then
@@ -137,6 +138,10 @@ class TInstallManager {
   // left to be done (all in place, or all put back).
   TInstallJournal& Journal() { return fJournal; }
   bool JournalMayGo() const { return fJournalMayGo; }
+  // The ended install left the installation holding files of two releases
+  // (or cannot tell): it needs the release installed again; and why.
+  bool Mixed() const { return fMixed; }
+  const std::string& MixedWhy() const { return fMixedWhy; }
   const TInstallMetaData& InstallMetaData() const { return fInstallMetaData; }
   int32_t GetFilesDone() const;
   int32_t GetFilesTotal() const;
@@ -157,6 +162,9 @@ class TInstallManager {
   // (filled by BeforeInstall) and the user whose client hears the end.
   std::shared_ptr<std::map<std::u16string, uint32_t>> Releases;
   std::optional<uid_t> ReportTo;
+  // The journal written when the install was taken on (its key and
+  // generation): the install's journal goes on from it.
+  TInstallJournal Begun;
 
  private:
   struct ThreadState;
@@ -171,6 +179,8 @@ class TInstallManager {
   bool fSuccess = false;
   TInstallJournal fJournal;
   bool fJournalMayGo = false;
+  bool fMixed = false;
+  std::string fMixedWhy;
   TResumed fResumed = TResumed::Journal;
   TInstallMetaData fInstallMetaData;
 };

@@ -156,6 +156,7 @@ std::string_view IPCMessageTypeName(int32_t type) {
     N(ipcLicenceChanged) N(ipcClientNeedsUpdate) N(ipcErrorBusy) N(ipcErrorFileCheck)
     N(ipcErrorDownload) N(ipcErrorInstall) N(ipcErrorNoInternetConnection)
     N(ipcErrorBITSUnavailable) N(ipcErrorBITSVersion) N(ipcErrorProxyAuthRequired) N(ipcErrorSetting)
+    N(ipcErrorInstallIncomplete)
     N(ipcStateReply) N(ipcProgressReply) N(ipcUpdateJobReply)
 #undef N
         // clang-format on
@@ -351,14 +352,15 @@ void TIPCNode::TraceDrops() {
     std::lock_guard<std::mutex> g(fDropLock);
     lines.swap(fDropLines);
     if (fDropWindowOpen && std::chrono::steady_clock::now() - fDropWindowStart >= kDropWindow) {
-      const uint64_t total =
-          fSuppressed[kRefused] + fSuppressed[kMalformed] + fSuppressed[kTooLarge] + fSuppressed[kQueueFull];
+      uint64_t total = 0;
+      for (const uint64_t c : fSuppressed) total += c;
       if (total > 0) {
         summary = "\tDropped " + std::to_string(total) +
                   " more message(s) in 5 s (not allowed: " + std::to_string(fSuppressed[kRefused]) +
                   ", malformed: " + std::to_string(fSuppressed[kMalformed]) +
                   ", too large: " + std::to_string(fSuppressed[kTooLarge]) +
-                  ", queue full: " + std::to_string(fSuppressed[kQueueFull]) + ")";
+                  ", queue full: " + std::to_string(fSuppressed[kQueueFull]) +
+                  ", not sent: " + std::to_string(fSuppressed[kNotSent]) + ")";
       }
       for (uint64_t& c : fSuppressed) c = 0;
       fDropWindowOpen = false;
@@ -401,62 +403,125 @@ bool TIPCNode::Send(int32_t type, std::span<const uint8_t> data) {
   return ok;
 }
 
-bool TIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) {
+TMailslotClient* TIPCNode::ClientFor(const std::u16string& recipient, const std::vector<uid_t>& owners, bool& fresh) {
+  fresh = false;
+  const auto key = std::make_pair(recipient, owners);
+  auto it = fClients.find(key);
+  if (it != fClients.end()) return it->second.get();
+  auto client = std::make_unique<TMailslotClient>(platform::Utf16ToUtf8(recipient));
+  client->SetRaiseExceptions(fRaiseExceptionsOnSend);
+  client->AllowedOwners = owners;
+  // The service waits for no client: a full slot keeps the message here.
+  client->Wait = !fIsService;
+  if (!client->Connect()) {
+    fLastErorr = client->LastError();
+    fLastErrorMessage = client->LastErrorMessageFull();
+    if (fLastErorr == EPERM) {
+      Trace("\tNot sent: the slot " + platform::Utf16ToUtf8(recipient) +
+            " belongs to neither root nor the service's user");
+    }
+    return nullptr;
+  }
+  if (fClients.size() >= 8) fClients.clear();
+  fresh = true;
+  return fClients.emplace(key, std::move(client)).first->second.get();
+}
+
+int TIPCNode::Deliver(TOutgoing& m) {
   // A connection to a recipient is kept for the next message; a recipient
   // that has gone (or restarted) is connected afresh.
-  auto it = fClients.find(recipient);
   bool fresh = false;
-  if (it == fClients.end()) {
-    auto client = std::make_unique<TMailslotClient>(platform::Utf16ToUtf8(recipient));
-    client->SetRaiseExceptions(fRaiseExceptionsOnSend);
-    client->AllowedOwners = fAllowedOwners;
-    if (!client->Connect()) {
-      fLastErorr = client->LastError();
-      fLastErrorMessage = client->LastErrorMessageFull();
-      if (fLastErorr == EPERM) {
-        Trace("\tNot sent: the slot " + platform::Utf16ToUtf8(recipient) +
-              " belongs to neither root nor the service's user");
-      }
-      return false;
+  TMailslotClient* client = ClientFor(m.Recipient, m.Owners, fresh);
+  // The slot could not be opened: no number is used.
+  if (client == nullptr) return fLastErorr != 0 ? fLastErorr : EIO;
+  client->SetRaiseExceptions(fRaiseExceptionsOnSend);
+  if (m.ID == 0) m.ID = ++fCurrentID;
+  TIPCMessage msg;
+  msg.ID = m.ID;
+  msg.Sender = fName;
+  msg.Recipient = m.Recipient;
+  msg.MessageType = m.Type;
+  msg.Data = m.Data;
+  const std::vector<uint8_t> bytes = IPCMessageToBytes(msg);
+  bool ok = client->Send(bytes);
+  int error = ok ? 0 : client->LastError();
+  if (!ok && !fresh && (error == ECONNREFUSED || error == ENOTCONN || error == ECONNRESET)) {
+    fClients.erase(std::make_pair(m.Recipient, m.Owners));
+    client = ClientFor(m.Recipient, m.Owners, fresh);
+    if (client == nullptr) {
+      // The slot could not be opened: the number stays unused.
+      if (m.ID == fCurrentID) --fCurrentID;
+      m.ID = 0;
+      return fLastErorr != 0 ? fLastErorr : EIO;
     }
-    if (fClients.size() >= 8) fClients.clear();
-    it = fClients.emplace(recipient, std::move(client)).first;
-    fresh = true;
+    ok = client->Send(bytes);
+    error = ok ? 0 : client->LastError();
   }
-  it->second->SetRaiseExceptions(fRaiseExceptionsOnSend);
-  ++fCurrentID;
-  TIPCMessage m;
-  m.ID = fCurrentID;
-  m.Sender = fName;
+  if (ok) return 0;
+  fLastErorr = error;
+  fLastErrorMessage = client->LastErrorMessageFull();
+  // A full slot keeps its connection for the next try.
+  if (error != EAGAIN && error != EWOULDBLOCK && error != ENOBUFS) {
+    fClients.erase(std::make_pair(m.Recipient, m.Owners));
+  }
+  return error != 0 ? error : EIO;
+}
+
+namespace {
+bool NoRoomNow(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS; }
+}  // namespace
+
+void TIPCNode::KeepWaiting(TOutgoing m) {
+  fOutgoingBytes += m.Data.size();
+  fOutgoing.push_back(std::move(m));
+  while (fOutgoing.size() > kMaxIPCOutgoingCount || fOutgoingBytes > kMaxIPCOutgoingBytes) {
+    // The oldest answer to a query gives way first; without one, the oldest
+    // message (the head, which may have been sent in part never: a datagram
+    // goes whole or not at all).
+    auto gone = std::find_if(fOutgoing.begin(), fOutgoing.end(), [](const TOutgoing& o) { return o.Answer; });
+    if (gone == fOutgoing.end()) gone = fOutgoing.begin();
+    NoteDrop(kNotSent, 1,
+             "\tNot sent: message type " + std::to_string(gone->Type) + " to " +
+                 platform::Utf16ToUtf8(gone->Recipient) + ", whose slot has taken none of the last " +
+                 std::to_string(fOutgoing.size() - 1) + " messages");
+    fOutgoingBytes -= gone->Data.size();
+    fOutgoing.erase(gone);
+  }
+}
+
+bool TIPCNode::FlushOutgoing() {
+  while (!fOutgoing.empty()) {
+    TOutgoing& m = fOutgoing.front();
+    const int error = Deliver(m);
+    if (NoRoomNow(error)) return false;
+    // Sent, or its slot is gone or not to be sent to: either way it waits
+    // no longer.
+    fOutgoingBytes -= m.Data.size();
+    fOutgoing.pop_front();
+  }
+  return true;
+}
+
+bool TIPCNode::Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) {
+  TOutgoing m;
   m.Recipient = recipient;
-  m.MessageType = type;
+  m.Owners = fAllowedOwners;
+  m.Type = type;
   m.Data.assign(data.begin(), data.end());
-  const std::vector<uint8_t> bytes = IPCMessageToBytes(m);
-  bool ok = it->second->Send(bytes);
-  if (!ok && !fresh) {
-    const int e = it->second->LastError();
-    if (e == ECONNREFUSED || e == ENOTCONN || e == ECONNRESET) {
-      auto client = std::make_unique<TMailslotClient>(platform::Utf16ToUtf8(recipient));
-      client->SetRaiseExceptions(fRaiseExceptionsOnSend);
-      client->AllowedOwners = fAllowedOwners;
-      if (client->Connect()) {
-        it->second = std::move(client);
-        ok = it->second->Send(bytes);
-      } else {
-        fLastErorr = client->LastError();
-        fLastErrorMessage = client->LastErrorMessageFull();
-        fClients.erase(it);
-        --fCurrentID;  // the slot could not be opened: the number stays unused
-        return false;
-      }
-    }
+  m.Answer = fAnswering || type / 100000 == 2003;
+  if (fIsService && !fOutgoing.empty()) {
+    // Nothing overtakes what waits.
+    KeepWaiting(std::move(m));
+    FlushOutgoing();
+    return true;
   }
-  if (!ok) {
-    fLastErorr = it->second->LastError();
-    fLastErrorMessage = it->second->LastErrorMessageFull();
-    fClients.erase(it);
+  const int error = Deliver(m);
+  if (error == 0) return true;
+  if (fIsService && NoRoomNow(error)) {
+    KeepWaiting(std::move(m));
+    return true;
   }
-  return ok;
+  return false;
 }
 
 void TIPCNode::SetAllowedOwners(std::vector<uid_t> owners) {
@@ -480,6 +545,11 @@ bool TIPCNodeThreadSafe::GetMessages(std::vector<TIPCMessage>& list) {
 bool TIPCNodeThreadSafe::Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) {
   std::lock_guard<std::recursive_mutex> g(fLock);
   return TIPCNode::Send(recipient, type, data);
+}
+
+bool TIPCNodeThreadSafe::FlushOutgoing() {
+  std::lock_guard<std::recursive_mutex> g(fLock);
+  return TIPCNode::FlushOutgoing();
 }
 
 TUpdateIPCNode::TUpdateIPCNode(std::u16string name, bool is_service)

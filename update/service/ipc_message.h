@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +41,10 @@ inline constexpr uint32_t kMaxIPCMessageSize = 64 * 1024;
 // arrives beyond them is dropped.
 inline constexpr size_t kMaxIPCQueueCount = 1024;
 inline constexpr size_t kMaxIPCQueueBytes = 4 * 1024 * 1024;
+// The most messages, and bytes, the service's node keeps for a slot that
+// has no room at the moment; beyond them answers to queries go first.
+inline constexpr size_t kMaxIPCOutgoingCount = 256;
+inline constexpr size_t kMaxIPCOutgoingBytes = 4 * 1024 * 1024;
 
 struct TIPCMessage {
   int32_t ID = 0;
@@ -129,6 +134,11 @@ enum : int32_t {
   // A setter message was refused and changed nothing; payload: its type
   // (32-bit).
   ipcErrorSetting = 200200008,
+  // The installation holds files of two releases (an install could be
+  // neither finished nor rolled back whole): the release must be installed
+  // again. Sent before the end of such an install, and at every start of
+  // the service until an install ends complete.
+  ipcErrorInstallIncomplete = 200200009,
   ipcStateReply = 200300000,
   ipcProgressReply = 200300001,
   ipcUpdateJobReply = 200300002,
@@ -166,6 +176,16 @@ int32_t PayloadToInt(std::span<const uint8_t> bytes);  // 0 when shorter than 4
 // belongs to root, to its own user or to the service's user (the setting
 // "ServiceUser", default "velta-update"): a socket that another user put in
 // the slot's place is not sent to.
+//
+// The service's node never waits for a slot whose queue is full (a client
+// that reads slowly, a flood aimed at its slot), and never gives a message
+// up for that: what cannot go at once waits in the node, in order, and goes
+// before anything sent later, with the next send or FlushOutgoing (the
+// service's loop calls it on every pass). What waits is bounded
+// (kMaxIPCOutgoingCount, kMaxIPCOutgoingBytes): beyond it the oldest answer
+// to a query goes first (the client can ask again), then the oldest message.
+// A slot that nobody serves, or that belongs to a user not allowed, gets
+// nothing, as ever.
 class TIPCNode {
  public:
   // Creates and starts the node's own slot. A service node's slot accepts
@@ -217,6 +237,14 @@ class TIPCNode {
   // queue full).
   uint64_t Dropped() const { return fDropped.load(); }
 
+  // Sends what waits for room in its slot, in order, as far as the slots
+  // take it now; answers whether nothing waits any more.
+  virtual bool FlushOutgoing();
+  size_t OutgoingWaiting() const { return fOutgoing.size(); }
+  // While set, what is sent answers a query (and may give way when too much
+  // waits).
+  void SetAnswering(bool v) { fAnswering = v; }
+
  protected:
   std::unique_ptr<TMailslotServerNonBlocking> fServer;
   int fLastErorr = 0;
@@ -227,7 +255,22 @@ class TIPCNode {
   bool fRaiseExceptionsOnSend = false;
 
  private:
-  enum DropKind { kRefused, kMalformed, kTooLarge, kQueueFull, kDropKinds };
+  // A message that waits for room in its slot: its number is given when it
+  // first reaches the slot's socket.
+  struct TOutgoing {
+    std::u16string Recipient;
+    std::vector<uid_t> Owners;
+    int32_t Type = 0;
+    std::vector<uint8_t> Data;
+    int32_t ID = 0;
+    bool Answer = false;
+  };
+  // Sends one message now: 0, or an errno value (EAGAIN: no room now).
+  int Deliver(TOutgoing& m);
+  void KeepWaiting(TOutgoing m);
+  TMailslotClient* ClientFor(const std::u16string& recipient, const std::vector<uid_t>& owners, bool& fresh);
+
+  enum DropKind { kRefused, kMalformed, kTooLarge, kQueueFull, kNotSent, kDropKinds };
   // Whether a datagram that arrived is kept (runs on the slot's thread).
   bool Accept(const platform::Datagram& d);
   void NoteDrop(DropKind kind, uint64_t count, std::string detail);
@@ -235,7 +278,12 @@ class TIPCNode {
   void TraceDrops();
 
   std::u16string fName;
-  std::map<std::u16string, std::unique_ptr<TMailslotClient>> fClients;
+  // Connections kept for the next message, by recipient and the owners its
+  // slot may belong to.
+  std::map<std::pair<std::u16string, std::vector<uid_t>>, std::unique_ptr<TMailslotClient>> fClients;
+  std::deque<TOutgoing> fOutgoing;
+  size_t fOutgoingBytes = 0;
+  bool fAnswering = false;
   bool fIsService;
   std::vector<uid_t> fAllowedOwners;  // of the slots this node sends to
   mutable std::mutex fPolicyLock;
@@ -255,6 +303,7 @@ class TIPCNodeThreadSafe : public TIPCNode {
   using TIPCNode::TIPCNode;
   bool GetMessages(std::vector<TIPCMessage>& list) override;
   bool Send(const std::u16string& recipient, int32_t type, std::span<const uint8_t> data) override;
+  bool FlushOutgoing() override;
 
  protected:
   std::recursive_mutex fLock;

@@ -107,7 +107,7 @@ bool TMailslotClient::Send(std::span<const uint8_t> data) {
 bool TMailslotClient::Send(std::span<const uint8_t> data, uint32_t& written) {
   written = 0;
   if (!fReady) return false;
-  const int rc = fClient.Send(data);
+  const int rc = fClient.Send(data, Wait);
   if (rc != 0) {
     SetErrno(rc);
     HandleLastAPIError("Send", "WriteFile", "");

@@ -96,6 +96,9 @@ class TMailslotClient : public TMailslotBase {
   // When not empty, Connect reaches only a slot whose socket file belongs to
   // one of these users (EPERM otherwise).
   std::vector<uid_t> AllowedOwners;
+  // False: a send to a slot whose queue is full fails at once (EAGAIN)
+  // instead of waiting up to 2 s for room.
+  bool Wait = true;
   bool Connect();
   bool Send(std::span<const uint8_t> data);
   bool Send(std::span<const uint8_t> data, uint32_t& written);

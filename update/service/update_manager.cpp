@@ -497,17 +497,16 @@ bool TUpdateManager::Install_Start() {
     }
   }
   // The journal exists from here until the end is reported, so that a
-  // client told of the install hears its end also after a kill.
-  struct stat st {};
-  if (::lstat(InstallJournalPath().c_str(), &st) == 0) {
+  // client whose install was taken on hears its end also after a kill.
+  if (InstallJournalPending()) {
     Trace("\tAn earlier install has not ended: its journal is still there");
     Trace("-TUpdateManager.Install_Start");
     return false;
   }
+  TInstallJournal begun;
   try {
-    TInstallJournal begun;
     begun.ReportTo = ReportTo;
-    SaveInstallJournal(begun);
+    BeginInstallJournal(begun);
   } catch (const platform::FileError& e) {
     Trace(std::string("\tThe install journal could not be written: ") + e.what());
     Trace("-TUpdateManager.Install_Start");
@@ -536,6 +535,7 @@ bool TUpdateManager::Install_Start() {
     fInstallManager->BeforeInstall = fConfig.BeforeInstall;
   }
   fInstallManager->ReportTo = ReportTo;
+  fInstallManager->Begun = std::move(begun);
   fInstallManager->Install();
   Trace("-TUpdateManager.Install_Start");
   return true;
@@ -567,6 +567,7 @@ void TUpdateManager::Install_InstallDone_() {
   const bool success = fInstallManager->Success();
   const bool may_go = fInstallManager->JournalMayGo();
   const TInstallManager::TResumed resumed = fInstallManager->Resumed();
+  fInstallIncomplete = fInstallManager->Mixed();
   TInstallJournal journal = std::move(fInstallManager->Journal());
   fInstallReportTo = journal.ReportTo;
   fInstallEndReported = journal.EndReported || resumed == TInstallManager::TResumed::NoJournal;
@@ -585,12 +586,22 @@ void TUpdateManager::Install_InstallDone_() {
   // new program runs: the restarted service reports it (and records the
   // install) from the self-updater's result.
   fSelfUpdatePending = success && meta.ServiceNeedsUpdate;
+  if (fInstallIncomplete) {
+    // Said before the end, and at every start until an install ends
+    // complete.
+    Trace("\tThe installation holds files of two releases: the release must be installed again (" +
+          fInstallManager->MixedWhy() + ")");
+    NoteIncompleteInstallation({journal.ReportTo, fInstallManager->MixedWhy()});
+  }
   if (success) {
     StepLog("Install_InstallDone", "Install", true);
     // The releases now installed: an older one is refused from now on.
     if (!journal.Releases.empty()) RecordInstalledReleases(journal.Releases);
     SetLastUpdateRemind();
-    if (!fSelfUpdatePending) SetLastUpdateInstalled();
+    if (!fSelfUpdatePending) {
+      SetLastUpdateInstalled();
+      ClearIncompleteInstallation();
+    }
   } else {
     StepLog("Install_InstallDone", "Install", false);
   }
@@ -634,6 +645,7 @@ void TUpdateManager::Install_InstallDone_() {
 
 void TUpdateManager::Install_InstallError() {
   StepLog("Install_InstallError", "Install", false);
+  fInstallIncomplete = false;
   // The thread ended with an exception: what it did stays in its journal,
   // which the next start resumes without reporting the end again.
   std::optional<TInstallJournal> journal;

@@ -62,6 +62,9 @@ class TUpdateManager : public TDLSetupManager {
   // Whether the end of the ended install was already reported before a
   // restart (or there was nothing to end): its end is not reported again.
   bool InstallEndReported() const { return fInstallEndReported; }
+  // Whether the ended install left the installation holding files of two
+  // releases: it needs the release installed again.
+  bool InstallIncomplete() const { return fInstallIncomplete; }
   // The user whose client hears the end of the ended install, as its
   // journal says.
   const std::optional<uid_t>& InstallReportTo() const { return fInstallReportTo; }
@@ -181,6 +184,7 @@ class TUpdateManager : public TDLSetupManager {
   std::unique_ptr<TInstallManager> fInstallManager;
   bool fSelfUpdatePending = false;
   bool fInstallEndReported = false;
+  bool fInstallIncomplete = false;
   // The journal stays until the client's program is replaced.
   bool fClientStepInJournal = false;
   std::optional<uid_t> fInstallReportTo;

@@ -190,6 +190,7 @@ void TVeltaUpdateSvc::Init() {
       PostWhileRunning([this] { ResumeInstall(); });
     } else {
       ReportSelfUpdate(TakeSelfUpdateResult());
+      RemindIncompleteInstallation();
       AutoStart();
     }
   } catch (const std::exception& e) {
@@ -206,6 +207,12 @@ void TVeltaUpdateSvc::Cleanup() {
     auto manager = std::move(fManager);
     manager.reset();
     auto node = std::move(fIPCNode);
+    // What still waits for room in a client's slot goes now, or is lost
+    // with the node (said in the log).
+    if (node && !node->FlushOutgoing()) {
+      Trace("\tNot sent at the stop: " + std::to_string(node->OutgoingWaiting()) +
+            " message(s) whose slot had no room");
+    }
     node.reset();
     fPending.clear();
     ++fFreed;
@@ -240,6 +247,7 @@ void TVeltaUpdateSvc::ReportSelfUpdate(const std::optional<TSelfUpdateResult>& r
     DeleteTempDownloadDir();
     fManager->SetLastUpdateRemind();
     fManager->SetLastUpdateInstalled();
+    ClearIncompleteInstallation();
     fManager->State().Install().Finish(true);
     fIPCNode->SendType(ipcInstallDone);
     return;
@@ -266,10 +274,23 @@ void TVeltaUpdateSvc::ResumeInstall() {
     fAutoStartAfterInstall = false;
     ReportSelfUpdate(fResumeResult);
     fResumeResult.reset();
+    RemindIncompleteInstallation();
     AutoStart();
   }
   Report();
   Trace("-TKRMUpdateSvc.ResumeInstall");
+}
+
+void TVeltaUpdateSvc::RemindIncompleteInstallation() {
+  const std::optional<TIncompleteInstallation> incomplete = IncompleteInstallation();
+  if (!incomplete) return;
+  Trace("\tThe installation holds files of two releases: the release must be installed again (" + incomplete->Why +
+        ")");
+  // To the client of the user whose install left it so, as its end went.
+  if (incomplete->ReportTo) fIPCNode->SetAllowedOwners({*incomplete->ReportTo});
+  fIPCNode->SendType(ipcErrorInstallIncomplete);
+  const std::optional<uid_t> to = fActionOwner ? fActionOwner : fLastSender;
+  fIPCNode->SetAllowedOwners(to ? std::vector<uid_t>{*to} : std::vector<uid_t>{});
 }
 
 void TVeltaUpdateSvc::AutoStart() {
@@ -503,13 +524,18 @@ void TVeltaUpdateSvc::DoOnInstall_Done(bool error) {
     if (fManager->InstallEndReported()) {
       Trace("\tThe end of the install was reported before");
     } else if (error || !fManager->SelfUpdatePending()) {
+      if (fManager->InstallIncomplete()) fIPCNode->SendType(ipcErrorInstallIncomplete);
       fIPCNode->SendType(error ? ipcErrorInstall : ipcInstallDone);
     }
   }
   // What the service's start does once an install resumed there has ended.
   if (fAutoStartAfterInstall) {
     fAutoStartAfterInstall = false;
-    PostWhileRunning([this] { AutoStart(); });
+    const bool said = fManager->InstallIncomplete();
+    PostWhileRunning([this, said] {
+      if (!said) RemindIncompleteInstallation();
+      AutoStart();
+    });
   }
   Trace("-TKRMUpdateSvc.DoOnInstall_Done");
 }
@@ -590,6 +616,15 @@ void TVeltaUpdateSvc::HandleClientMessage(const TIPCMessage& msg) {
       if (svc->fIPCNode) svc->fIPCNode->SetAllowedOwners(to ? std::vector<uid_t>{*to} : std::vector<uid_t>{});
     }
   } back_to_owner{this};
+  // What a query is answered with may give way to the ends of actions when
+  // the client's slot has no room for a while: the client asks again.
+  struct Answering {
+    TVeltaUpdateSvc* svc;
+    ~Answering() {
+      if (svc->fIPCNode) svc->fIPCNode->SetAnswering(false);
+    }
+  } answering{this};
+  fIPCNode->SetAnswering(msg.MessageType / 100000 == 1003);
   try {
     switch (msg.MessageType) {
       case ipcStartFileCheck:
@@ -734,6 +769,8 @@ void TVeltaUpdateSvc::Pass(platform::ServiceHost* host) {
   if (BeforePass) BeforePass();
   RunPosted();
   if (!fIPCNode || !fManager) return;
+  // What waits for room in the client's slot goes first.
+  fIPCNode->FlushOutgoing();
   if (fDelayDeadline && std::chrono::steady_clock::now() >= *fDelayDeadline) TimerDue();
   std::vector<TIPCMessage> list;
   list.swap(fPending);
@@ -757,6 +794,7 @@ void TVeltaUpdateSvc::Pass(platform::ServiceHost* host) {
         if (!fQueue.empty()) break;
       }
       if (fIPCNode && fIPCNode->GetMessages(fPending) && !fPending.empty()) break;
+      if (fIPCNode) fIPCNode->FlushOutgoing();
     }
     return;
   }

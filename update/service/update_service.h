@@ -108,6 +108,9 @@ class TVeltaUpdateSvc : public platform::ServiceModule {
   // live install would have gone on, and tells the client how it ended;
   // runs once the service answers.
   void ResumeInstall();
+  // Tells the log and the client, at a start, that the installation needs
+  // the release installed again (an earlier install left it mixed).
+  void RemindIncompleteInstallation();
   // The result the self-updater left for the service's start
   // ("SelfUpdate.json", taken away), and its report to the client.
   struct TSelfUpdateResult {

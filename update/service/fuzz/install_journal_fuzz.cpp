@@ -1,10 +1,10 @@
 // "InstallJournal.json" is read at every start, before anything else touches
 // the installation; it may be damaged or planted. Any content either reads
-// as a journal whose every path lies inside the installation, its shared
-// folders or its download folder, or is refused with an exception; a
-// journal that reads is saved (with its copy) and both read back the same. "@R" in the input
-// stands for the private installation's root, so that inputs can name
-// places inside it.
+// as a journal (whole, or as far as its head when its text breaks off)
+// whose every path lies inside the installation, its shared folders or its
+// download folder, or is refused; a journal that reads whole is saved (with
+// its copy) and both read back the same. "@R" in the input stands for the
+// private installation's root, so that inputs can name places inside it.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -52,7 +52,8 @@ bool Same(const TInstallJournal& a, const TInstallJournal& b) {
   for (size_t i = 0; i < a.Entries.size(); ++i) {
     const TJournalEntry& x = a.Entries[i];
     const TJournalEntry& y = b.Entries[i];
-    if (x.Kind != y.Kind || x.Target != y.Target || x.Kept != y.Kept || x.Temp != y.Temp || x.Existed != y.Existed) {
+    if (x.Kind != y.Kind || x.Target != y.Target || x.Kept != y.Kept || x.Temp != y.Temp || x.Existed != y.Existed ||
+        x.Id != y.Id) {
       return false;
     }
   }
@@ -63,11 +64,14 @@ bool Same(const TInstallJournal& a, const TInstallJournal& b) {
   for (size_t i = 0; same_modules && i < a.Modules.size(); ++i) {
     same_modules = a.Modules[i].Name == b.Modules[i].Name && a.Modules[i].File == b.Modules[i].File;
   }
-  return a.Folders == b.Folders && a.Downloads == b.Downloads && a.Complete == b.Complete &&
-         a.SelfUpdate == b.SelfUpdate && a.Releases == b.Releases && a.ReportTo == b.ReportTo &&
-         same_program(a.Service, b.Service) && same_program(a.Client, b.Client) && same_modules &&
-         a.ModulesDone == b.ModulesDone && a.ModulesFailed == b.ModulesFailed && a.ModuleRun == b.ModuleRun &&
-         a.EndReported == b.EndReported && a.ServiceHandedOver == b.ServiceHandedOver;
+  const bool same_key =
+      a.Key.has_value() == b.Key.has_value() && (!a.Key || (a.Key->k0 == b.Key->k0 && a.Key->k1 == b.Key->k1));
+  return a.Generation == b.Generation && same_key && a.Places == b.Places && a.EntriesKnown == b.EntriesKnown &&
+         a.NewFilesUnlinked == b.NewFilesUnlinked && a.Folders == b.Folders && a.Downloads == b.Downloads &&
+         a.Complete == b.Complete && a.SelfUpdate == b.SelfUpdate && a.Releases == b.Releases &&
+         a.ReportTo == b.ReportTo && same_program(a.Service, b.Service) && same_program(a.Client, b.Client) &&
+         same_modules && a.ModulesDone == b.ModulesDone && a.ModulesFailed == b.ModulesFailed &&
+         a.ModuleRun == b.ModuleRun && a.EndReported == b.EndReported && a.ServiceHandedOver == b.ServiceHandedOver;
 }
 
 }  // namespace
@@ -85,6 +89,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Only the journal: its copy would stand in for a journal that is refused.
   fs::remove(InstallJournalCopyPath());
+  auto inside = [](const fs::path& p) { return InsideInstallPlaces(p); };
+  // Read as far as it goes: a head names nothing outside either.
+  {
+    TJournalSearch found = FindInstallJournal();
+    if (found.Found == TJournalFound::None || found.Found == TJournalFound::NotInPlace) std::abort();
+    if (found.Found == TJournalFound::Head) {
+      const TInstallJournal& h = found.Journal;
+      if (!h.Key || h.EntriesKnown || !h.Entries.empty() || !h.Downloads.empty()) std::abort();
+      for (const std::string& f : h.Places) {
+        if (!inside(fs::path(f) / "a")) std::abort();
+      }
+      for (const std::string& f : h.Folders) {
+        if (!inside(f)) std::abort();
+      }
+    }
+  }
   std::optional<TInstallJournal> j;
   try {
     j = LoadInstallJournal();
@@ -92,7 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!j) std::abort();  // the file is there
-  auto inside = [](const fs::path& p) { return InsideInstallPlaces(p); };
   for (const TJournalEntry& e : j->Entries) {
     if (!inside(e.TargetPath())) std::abort();
   }
@@ -102,8 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& d : j->Downloads) {
     if (!InsideDownloadFolder(d)) std::abort();
   }
+  // A module acts on a file or folder inside, or (a module of a root item)
+  // on one of the places themselves.
   for (const TInstallJournal::TModule& m : j->Modules) {
-    if (!inside(m.File)) std::abort();
+    if (!inside(m.File) && !inside(fs::path(m.File) / "a")) std::abort();
   }
   if (j->ModulesDone > j->Modules.size()) std::abort();
   if (j->ProgramsKnown) {

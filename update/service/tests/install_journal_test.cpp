@@ -1,6 +1,6 @@
 // The install's journal and its copy on disk: what is written reads back
-// the same from either, the copy stands in for a damaged journal, and a
-// copy without a journal is a leftover.
+// the same from either, the copy stands in for a damaged or lost journal,
+// and what a removal left is no install.
 #include "update/service/install_journal.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ void ExpectSame(const TInstallJournal& a, const TInstallJournal& b) {
 // and from the copy when the journal is damaged (the reason given).
 TEST(InstallJournal, ReadsBackFromTheJournalOrFromItsCopy) {
   Env e;
-  const TInstallJournal written = EveryMember(e);
+  TInstallJournal written = EveryMember(e);
   SaveInstallJournal(written);
   ASSERT_TRUE(fs::exists(InstallJournalCopyPath()));
   EXPECT_EQ(ReadText(InstallJournalPath()), ReadText(InstallJournalCopyPath()));
@@ -114,14 +114,28 @@ TEST(InstallJournal, ReadsBackFromTheJournalOrFromItsCopy) {
   EXPECT_THROW(LoadInstallJournal(), std::runtime_error);
 }
 
-// A copy without its journal is what a removal left: no install, and the
-// copy goes.
-TEST(InstallJournal, ACopyWithoutItsJournalIsALeftover) {
-  Env e;
-  SaveInstallJournal(EveryMember(e));
-  fs::remove(InstallJournalPath());
-  EXPECT_FALSE(LoadInstallJournal());
-  EXPECT_FALSE(fs::exists(InstallJournalCopyPath()));
+// A copy without its journal stands for a journal that was lost; what a
+// removal of the journal left (its mark made, the journal gone, the copy
+// not yet) is no install, and goes.
+TEST(InstallJournal, ACopyWithoutItsJournalStandsForItUnlessARemovalLeftIt) {
+  struct Case {
+    const char* name;
+    bool removal;
+  } cases[] = {{"the journal lost", false}, {"a removal killed after the journal went", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Env e;
+    TInstallJournal written = EveryMember(e);
+    SaveInstallJournal(written);
+    if (k.removal) WriteText(InstallJournalPath().parent_path() / ".InstallJournal.json.ended", "");
+    fs::remove(InstallJournalPath());
+    EXPECT_EQ(InstallJournalPending(), !k.removal);
+    const std::optional<TInstallJournal> read = LoadInstallJournal();
+    ASSERT_EQ(read.has_value(), !k.removal);
+    if (read) ExpectSame(written, *read);
+    EXPECT_EQ(fs::exists(InstallJournalCopyPath()), !k.removal);
+    EXPECT_FALSE(fs::exists(InstallJournalPath().parent_path() / ".InstallJournal.json.ended"));
+  }
 }
 
 // Journals of the older forms: without temporaries and module progress

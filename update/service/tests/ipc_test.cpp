@@ -18,7 +18,9 @@
 
 #include "platform/message_socket.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 #include "update/service/ipc_message.h"
+#include "update/service/mailslot.h"
 #include "update/shared/update_trace.h"
 
 extern char** environ;
@@ -409,6 +411,60 @@ TEST(IPCNode, WhatANodeKeepsIsBoundedAndDropsAreTracedBriefly) {
   }
   EXPECT_GE(lines, 1);
   EXPECT_LE(lines, 10);
+}
+
+// The service's node sends to a slot whose queue is full without waiting:
+// what the slot cannot take waits in the node and goes, in order and with
+// rising numbers, once the slot has room. When too much waits, answers to
+// queries give way first (traced); the end of an action never does.
+TEST(IPCNode, TheServicesNodeKeepsWhatAFullSlotCannotTakeUntilItHasRoom) {
+  SlotDir dir;
+  TraceCapture trace;
+  TUpdateIPCNode service(std::u16string(kServiceSlotName), true);
+  ASSERT_TRUE(service.Ready());
+  // The client's slot, read only when the test says so.
+  TMailslotServer slot(platform::Utf16ToUtf8(kClientSlotName), kMaxIPCMessageSize);
+  ASSERT_TRUE(slot.Start());
+  service.SetDefaultRecipient(std::u16string(kClientSlotName));
+  // Reports until the slot takes no more: the first that waits is the
+  // last of them.
+  int32_t reports = 0;
+  while (service.OutgoingWaiting() == 0) {
+    ASSERT_TRUE(service.SendInt(ipcFilesDone, reports));
+    ++reports;
+    ASSERT_LT(reports, 100000) << "the slot never filled";
+  }
+  // Answers to queries, as many as may wait in all, then an end.
+  service.SetAnswering(true);
+  for (size_t i = 0; i < kMaxIPCOutgoingCount; ++i) ASSERT_TRUE(service.SendByte(ipcStatus, usInstalling));
+  service.SetAnswering(false);
+  ASSERT_TRUE(service.SendType(ipcInstallDone));
+  // One report, the answers and the end wait: two answers gave way.
+  EXPECT_EQ(service.OutgoingWaiting(), kMaxIPCOutgoingCount);
+  EXPECT_EQ(service.Dropped(), 2u);
+  std::vector<TIPCMessage> got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((got.empty() || got.back().MessageType != ipcInstallDone) && std::chrono::steady_clock::now() < end) {
+    std::vector<TMailslotMessage> raw;
+    slot.GetMessages(raw);
+    for (const TMailslotMessage& d : raw) {
+      if (auto m = BytesToIPCMessage(d.data)) got.push_back(std::move(*m));
+    }
+    service.FlushOutgoing();
+  }
+  EXPECT_EQ(service.OutgoingWaiting(), 0u);
+  ASSERT_EQ(got.size(), static_cast<size_t>(reports) + kMaxIPCOutgoingCount - 2 + 1);
+  for (int32_t i = 0; i < reports; ++i) {
+    EXPECT_EQ(got[static_cast<size_t>(i)].MessageType, ipcFilesDone) << i;
+    EXPECT_EQ(PayloadToInt(got[static_cast<size_t>(i)].Data), i);
+  }
+  for (size_t i = static_cast<size_t>(reports); i + 1 < got.size(); ++i) EXPECT_EQ(got[i].MessageType, ipcStatus) << i;
+  EXPECT_EQ(got.back().MessageType, ipcInstallDone);
+  for (size_t i = 1; i < got.size(); ++i) EXPECT_GT(got[i].ID, got[i - 1].ID) << i;
+  // Read by the owner: the trace names what was not sent.
+  std::vector<TIPCMessage> none;
+  service.GetMessages(none);
+  EXPECT_TRUE(trace.Has("\tNot sent: message type 200100006 to Velta\\UpdateClient\\Main"));
 }
 
 TEST(IPCNode, SlotFolderIsStickyAndClientsSendOnlyToTrustedSockets) {

@@ -18,11 +18,14 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +94,64 @@ inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::millisecon
     std::this_thread::sleep_for(10ms);
   }
   return cond();
+}
+
+// The CPU time a process has used so far, all its threads together, in
+// milliseconds; -1 once it has ended.
+inline int64_t CpuMs(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // The fields after the program's name (which may hold spaces and ")").
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(text.substr(close + 1));
+  std::string state, skip;
+  rest >> state;
+  if (state.empty() || state == "Z" || state == "X") return -1;
+  // From the parent's id to the major faults of the children: then the
+  // user and system time, in clock ticks.
+  for (int i = 0; i < 10; ++i) rest >> skip;
+  uint64_t user = 0, system = 0;
+  if (!(rest >> user >> system)) return -1;
+  return static_cast<int64_t>((user + system) * 1000 / static_cast<uint64_t>(::sysconf(_SC_CLK_TCK)));
+}
+
+// Whether a process still gets on with its work: false once it has ended,
+// or once it has used less than a fortieth of a CPU over a whole `still`
+// (it hangs, or waits for what does not come: the service's idle loop uses
+// some 4 ms a second). What a service reads or undoes (files of 16 MiB, a
+// journal of 100,000 entries) takes whatever time a loaded machine gives
+// it, and no wait gives up on it while it works.
+class WorkWatch {
+ public:
+  WorkWatch(pid_t pid, std::chrono::milliseconds still)
+      : pid_(pid), still_(still), since_(std::chrono::steady_clock::now()), cpu_(CpuMs(pid)) {}
+  bool GetsOn() {
+    const int64_t cpu = CpuMs(pid_);
+    if (cpu < 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - since_ < still_) return true;
+    if ((cpu - cpu_) * 40 < still_.count()) return false;
+    since_ = now;
+    cpu_ = cpu;
+    return true;
+  }
+
+ private:
+  pid_t pid_;
+  std::chrono::milliseconds still_;
+  std::chrono::steady_clock::time_point since_;
+  int64_t cpu_;
+};
+
+// Waits until the condition holds, for as long as the process gets on.
+inline bool WaitWhileWorking(pid_t pid, const std::function<bool()>& cond, std::chrono::milliseconds still) {
+  WorkWatch watch(pid, still);
+  while (!cond()) {
+    if (!watch.GetsOn()) return cond();
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
 }
 
 // The service log holds the text (the log may be written a moment after the
@@ -242,7 +303,9 @@ class Service {
 
  private:
   void WaitReady() {
-    ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s))
+    // A service reads its files (each up to 16 MiB) before it is ready.
+    ASSERT_TRUE(WaitWhileWorking(
+        pid_, [] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s))
         << "the service did not become ready";
   }
   fs::path root_;
@@ -284,6 +347,16 @@ class Client {
       }
       if (std::chrono::steady_clock::now() >= end) return got;
       if (batch.empty()) std::this_thread::sleep_for(5ms);
+    }
+  }
+  // Collects messages until one of the type arrives, for as long as the
+  // service process gets on with its work (see WorkWatch).
+  std::vector<TIPCMessage> UntilWorking(int32_t type, pid_t service, std::chrono::milliseconds still) {
+    std::vector<TIPCMessage> got;
+    WorkWatch watch(service, still);
+    while (true) {
+      for (TIPCMessage& m : Until(type, 200ms)) got.push_back(std::move(m));
+      if (Has(got, type) || !watch.GetsOn()) return got;
     }
   }
   // Collects messages until one of the type arrives, for as long as the

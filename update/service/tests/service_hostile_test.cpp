@@ -371,7 +371,8 @@ TEST(ServiceHostile, LargeUpdateFilesAtStartKeepTheServiceSmall) {
     const bool journal_file = std::string(k.file) == "InstallJournal.json";
     if (journal_file) {
       if (!Client::Has(got, ipcErrorInstall)) {
-        for (auto& m : c.Until(ipcErrorInstall, 60s)) got.push_back(std::move(m));
+        // Undoing 100,000 entries takes what time the machine gives it.
+        for (auto& m : c.UntilWorking(ipcErrorInstall, svc.pid(), 60s)) got.push_back(std::move(m));
       }
       EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     }

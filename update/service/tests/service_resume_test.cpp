@@ -285,7 +285,8 @@ TEST(ServiceResume, ALinkSwappedInDuringTheRecoveryIsNotFollowed) {
   WriteText(outside / "new.txt", "a file outside");
   fs::create_directory_symlink(outside, inst.install / "sublink");
   Client c;
-  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", "new.txt", 1));
+  // A new file is put in place as a second link of its temporary.
+  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename,link", "new.txt", 1));
   (void)c.Until(0, 0ms);
   ASSERT_EQ(ReadText(inst.install / "sub" / "new.txt"), "brand new");
   {
@@ -343,12 +344,13 @@ TEST(ServiceResume, TheKeptCopiesAreGoneOnTheDiskBeforeTheJournalGoes) {
 }
 
 // An install killed right after the service began writing its journal (the
-// first and the second time): a client that was told the install runs hears
-// its end after the restart, once; one that was not told hears no end. The
-// installation is the old one.
-TEST(ServiceResume, AClientThatWasToldOfTheInstallHearsItsEndAfterAnEarlyKill) {
+// first time, before the journal is in place, and the second time): the
+// install was taken on, and its client hears its end after the restart,
+// once, whether or not it was told that the install runs. The installation
+// is the old one.
+TEST(ServiceResume, AClientWhoseInstallWasTakenOnHearsItsEndAfterAnEarlyKill) {
   for (const int at : {1, 2}) {
-    SCOPED_TRACE("killed at the journal's temporary " + std::to_string(at));
+    SCOPED_TRACE("killed at the journal's file " + std::to_string(at));
     Installation inst;
     OnRequestOnly();
     UpdateSite site(inst.env.dir() / "site");
@@ -356,20 +358,15 @@ TEST(ServiceResume, AClientThatWasToldOfTheInstallHearsItsEndAfterAnEarlyKill) {
     site.Publish();
     WriteText(inst.install / "a.txt", "old a");
     Client c;
-    ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "create", ".InstallJournal.json.tmp-*", at));
+    ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "create", ".InstallJournal.json.*", at));
     std::vector<TIPCMessage> heard = c.Until(0, 0ms);
-    bool told = false;
-    for (const auto& m : heard)
-      told = told || (m.MessageType == ipcStatus && m.Data == std::vector<uint8_t>{usInstalling});
     {
       Service again(inst);
-      if (told) {
-        for (auto& m : c.Until(ipcErrorInstall, 30s)) heard.push_back(std::move(m));
-      }
+      for (auto& m : c.Until(ipcErrorInstall, 30s)) heard.push_back(std::move(m));
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(again.Stop(), 0);
     }
-    EXPECT_EQ(Count(heard, ipcErrorInstall), told ? 1 : 0) << ::testing::PrintToString(Outline(heard));
+    EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
     EXPECT_EQ(Count(heard, ipcInstallDone), 0);
     EXPECT_EQ(ReadText(inst.install / "a.txt"), "old a");
     EXPECT_EQ(JournalFiles(inst), std::vector<fs::path>{});
