@@ -285,6 +285,13 @@ function(velta_add_fuzz_target name)
   if(NOT F_CORPUS)
     message(FATAL_ERROR "velta_add_fuzz_target(${name}): CORPUS is required")
   endif()
+  # Like the core folders' tests (see velta_add_test), a core folder's corpus
+  # run is left to the sanitizer build when VELTA_CORE_TESTS is off.
+  if(VELTA_CORE_SCOPE AND NOT VELTA_CORE_TESTS AND NOT VELTA_SANITIZE AND NOT VELTA_FUZZ)
+    add_executable(${name} EXCLUDE_FROM_ALL ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS} velta_fuzz_driver)
+    return()
+  endif()
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   if(VELTA_FUZZ)

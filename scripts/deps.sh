@@ -48,4 +48,9 @@ velta_setup_ccache() {
   export CCACHE_BASEDIR="$PWD"
   export CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  # Depend mode takes the included files from the compiler's own dependency
+  # output instead of running the preprocessor first: a miss (every file of a
+  # cold build) then costs about one compile instead of a preprocessor run
+  # and a compile.
+  export CCACHE_DEPEND=1
 }

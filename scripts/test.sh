@@ -11,9 +11,16 @@ velta_setup_ccache
 
 # VELTA_JOBS caps the parallel jobs where several builds share one machine.
 jobs=${VELTA_JOBS:-$(nproc)}
-# Each step says when it ends (seconds since the start), so that a slow run
-# shows where its time went.
-step() { echo "test.sh: $1 after ${SECONDS} s"; }
+# Each step says when it ends (seconds since the start) and the processor
+# time of everything run so far (user and system, from the shell's own
+# accounting of its finished children), so that a slow run shows where its
+# time went.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+step() {
+  times >"$times_file"
+  echo "test.sh: $1 after ${SECONDS} s (user and system so far: $(tail -n 1 "$times_file"))"
+}
 
 # The layout of the code (seconds).
 ./scripts/check_format.sh
