@@ -275,24 +275,34 @@ void TCAD_BlockList::AddRange(const TCAD_BlockList& source) {
 }
 
 TCAD_Block* TCAD_BlockList::NewItemFromXML(pugi::xml_node node) {
+  // A block that is not read leaves the list as it was, its own values too:
+  // the block was never part of it, so taking it out again is no removal
+  // (which would set the status's changed bit, a value the list saves).
+  const int32_t custom_status = CustomStatus;
+  const uint8_t status = StatusDef;
   TCAD_Block* b = NewItem();
+  const auto take_back = [&] {
+    Remove(b);  // the returned owner frees it
+    CustomStatus = custom_status;
+    StatusDef = status;
+  };
   bool loaded = false;
   try {
     loaded = b->LoadFromXML(node);
   } catch (const platform::FileError& e) {
     // A brush picture the block names that cannot be read is a value of
     // the block that cannot be taken, as in a block file.
-    Remove(b);
+    take_back();
     throw geo::XmlValueError(std::string("a brush picture of the block cannot be read: ") + e.what());
   } catch (const gl::PictureError& e) {
-    Remove(b);
+    take_back();
     throw geo::XmlValueError(std::string("a brush picture of the block cannot be read: ") + e.what());
   } catch (...) {
-    Remove(b);  // a value that cannot be taken leaves no half-read block
+    take_back();  // a value that cannot be taken leaves no half-read block
     throw;
   }
   if (!loaded) {
-    Remove(b);  // the returned owner frees it
+    take_back();
     return nullptr;
   }
   return b;
@@ -336,20 +346,28 @@ TCAD_Block* TCAD_BlockList::NewItemFromXMLFile(const std::filesystem::path& file
 
   // The block is read beside the list and joins it only when it was read
   // whole; texture materials its brushes brought go again when it was not.
+  // The block's entities mark the list changed while they are read: the
+  // list's values go back too.
   TGLMaterialLibrary* library = FDocument != nullptr ? FDocument->MaterialLibrary() : nullptr;
   const int32_t materials = library != nullptr ? library->Count() : 0;
+  const int32_t custom_status = CustomStatus;
+  const uint8_t status = StatusDef;
   auto block = std::make_unique<TCAD_Block>(this);
+  const auto drop = [&] {
+    block.reset();
+    if (library != nullptr) library->Truncate(materials);
+    CustomStatus = custom_status;
+    StatusDef = status;
+  };
   bool loaded = false;
   try {
     loaded = block->LoadFromXML(xml.document_element());
   } catch (const std::exception& e) {
-    block.reset();
-    if (library != nullptr) library->Truncate(materials);
+    drop();
     throw fail(e.what());
   }
   if (!loaded) {
-    block.reset();
-    if (library != nullptr) library->Truncate(materials);
+    drop();
     return nullptr;
   }
   TCAD_Block* added = block.get();
@@ -379,7 +397,15 @@ bool TCAD_BlockList::LoadFromXML(pugi::xml_node node) {
   for (pugi::xml_node c : node.children()) {
     std::u16string name;
     if (!geo::XMLGetName(c, name)) {
-      if (std::string(c.name()) == "block") ok = NewItemFromXML(c) != nullptr && ok;
+      if (std::string(c.name()) == "block") {
+        // A block of the element is what the drawing holds, not a change of
+        // the list: the list's changed bit stays as its element gives it
+        // (before the blocks, as the list saves it, or after them).
+        const int32_t custom_status = CustomStatus;
+        const bool read = NewItemFromXML(c) != nullptr;
+        CustomStatus = custom_status;
+        ok = read && ok;
+      }
       continue;
     }
     // A value that is not a number, or does not fit its field, refuses the

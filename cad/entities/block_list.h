@@ -107,6 +107,9 @@ class TCAD_BlockList {
   // inserts of one block ask in constant time after the first.
   bool Reaches(TCAD_Block* from, const TCAD_EntityList* list);
   void AddRange(const TCAD_BlockList& source);
+  // A block read from its element, appended (the list marked changed); null
+  // when it cannot be loaded. A block that is not read, or whose value is
+  // refused, leaves the list as it was, its own values included.
   TCAD_Block* NewItemFromXML(pugi::xml_node node);
   // A block read from a block file (its root element a "block"): null when
   // the file does not exist or its block cannot be loaded. Every other
@@ -115,7 +118,7 @@ class TCAD_BlockList {
   // value that cannot be taken, a brush picture that cannot be read or would
   // exceed the texture budget) raises geo::XmlValueError naming the file.
   // Whenever no block is returned, nothing was added: no block, no texture
-  // material.
+  // material, and the list's own values are as they were.
   TCAD_Block* NewItemFromXMLFile(const std::filesystem::path& file);
   static constexpr uint64_t kMaxBlockFileBytes = uint64_t{64} << 20;
   static constexpr size_t kMaxBlockFileElements = 200000;
@@ -123,7 +126,10 @@ class TCAD_BlockList {
   // Clears the list, then reads the element "blocklist": its blocks and the
   // list's own values. A value of a block or of the list that is not a
   // number, or that does not fit its field, raises geo::XmlValueError naming
-  // the element; the blocks read before it stay.
+  // the element; the blocks read before it stay. A block that cannot be
+  // loaded is left out and the answer is false. The list's own values are
+  // those of the element whatever its blocks do: reading a block marks the
+  // list neither changed nor its status.
   bool LoadFromXML(pugi::xml_node node);
 
  private:

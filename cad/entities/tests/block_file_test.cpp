@@ -308,6 +308,96 @@ TEST_F(BlockFiles, ABlockListValueThatIsNoNumberOrDoesNotFitItsFieldIsRefused) {
   }
 }
 
+// The list's own values are the ones its element gives, whatever its blocks
+// do: a block that is read, one that is not (it is left out and the list
+// reads as false) and one whose value is refused neither mark the list
+// changed nor set its status, wherever the values stand; what was read
+// saves and reads back the same.
+TEST_F(BlockFiles, ABlockListsOwnValuesAreThoseOfItsElementWhateverItsBlocksDo) {
+  pugi::xml_document good;
+  ASSERT_TRUE(good.load_file(BlockFile("good.xml", {""}).c_str()));
+  // The entity list in an element of another name: the block is not read.
+  pugi::xml_document unread;
+  ASSERT_TRUE(unread.load_string(R"(<block><str name="FBlockName" value="Anker" />)"
+                                 R"(<enti name="FEntityList" /></block>)"));
+  pugi::xml_document refused;
+  refused.append_copy(good.document_element());
+  refused.select_node("//float[@name='FThickness']").node().attribute("value").set_value("nan");
+  using Values = std::vector<int32_t>;
+  const auto values = [](const TCAD_BlockList& l) -> Values {
+    return {l.UpdateNr, l.SecurityValue, l.SortOrder, l.StatusDef, l.UniObjectID, l.CustomStatus, l.Serverinfo};
+  };
+  // Neither the changed bit (8) of the custom status nor that of the status.
+  const Values given = {7, 11, 2, 16, -4, 0, 3};
+  const struct {
+    const char* what;
+    std::vector<const pugi::xml_document*> blocks;
+    bool values_first;  // as the list saves them; otherwise after the blocks
+    bool read;          // what the list's reading answers
+    int32_t count;
+    bool throws;
+  } cases[] = {
+      {"a block that is read", {&good}, true, true, 1, false},
+      {"a block that is read, the values after it", {&good}, false, true, 1, false},
+      {"a block that is not read after one that is", {&good, &unread}, true, false, 1, false},
+      {"a block that is not read, the values after it", {&unread}, false, false, 0, false},
+      {"a block whose value is refused", {&good, &refused}, true, false, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pugi::xml_document xml;
+    pugi::xml_node list = xml.append_child("blocklist");
+    const auto add_values = [&] {
+      const char16_t* names[] = {u"FUpdateNr",    u"FSecurityValue", u"FSortOrder", u"FStatusDef",
+                                 u"FUniObjectID", u"FCustomStatus",  u"FServerinfo"};
+      for (size_t i = 0; i < given.size(); ++i) geo::XMLAddInt(given[i], list, names[i]);
+    };
+    if (c.values_first) add_values();
+    for (const pugi::xml_document* b : c.blocks) list.append_copy(b->document_element());
+    if (!c.values_first) add_values();
+    TCAD_BlockList read(&doc);
+    if (c.throws) {
+      EXPECT_THROW(read.LoadFromXML(list), geo::XmlValueError);
+    } else {
+      EXPECT_EQ(read.LoadFromXML(list), c.read);
+    }
+    EXPECT_EQ(read.Count(), c.count);
+    EXPECT_EQ(values(read), given);
+    if (c.throws) continue;
+    pugi::xml_document saved;
+    ASSERT_TRUE(read.SaveToXML(saved, u""));
+    TCAD_BlockList again(&doc);
+    EXPECT_TRUE(again.LoadFromXML(saved.child("blocklist")));
+    EXPECT_EQ(again.Count(), c.count);
+    EXPECT_EQ(values(again), given);
+  }
+}
+
+// A block file that is not read, or is refused, leaves the list as it was:
+// no block, neither marked changed nor its status set. A block file that is
+// read marks the list changed.
+TEST_F(BlockFiles, ABlockFileThatIsNotReadLeavesTheListAsItWas) {
+  TCAD_BlockList& blocks = *doc.Blockliste();
+  const fs::path good = BlockFile("good.xml", {""});
+  pugi::xml_document unread;
+  ASSERT_TRUE(unread.load_file(good.c_str()));
+  unread.select_node("//entitylist").node().set_name("enti");
+  ASSERT_TRUE(unread.save_file((dir / "unread.xml").c_str()));
+  pugi::xml_document refused;
+  ASSERT_TRUE(refused.load_file(good.c_str()));
+  refused.select_node("//float[@name='FThickness']").node().attribute("value").set_value("nan");
+  ASSERT_TRUE(refused.save_file((dir / "refused.xml").c_str()));
+  blocks.SetChanged(false);
+  blocks.StatusDef = 0;
+  EXPECT_EQ(blocks.NewItemFromXMLFile(dir / "unread.xml"), nullptr);
+  EXPECT_THROW(blocks.NewItemFromXMLFile(dir / "refused.xml"), geo::XmlValueError);
+  EXPECT_EQ(blocks.Count(), 0);
+  EXPECT_FALSE(blocks.Changed());
+  EXPECT_EQ(blocks.StatusDef, 0);
+  ASSERT_NE(blocks.NewItemFromXMLFile(good), nullptr);
+  EXPECT_TRUE(blocks.Changed());
+}
+
 TEST_F(BlockFiles, MoreElementsThanTheCapAreRefusedBeforeTheyAreRead) {
   TCAD_BlockList& blocks = *doc.Blockliste();
   const fs::path file = BlockFile("many.xml", {});
