@@ -11,7 +11,7 @@ double TNachweisOf<Node>::GetDouble(int32_t id) const {
   return ReadDouble(this->FNode, id);
 }
 template <typename Node>
-void TNachweisOf<Node>::SetDouble(int32_t id, double v) requires kWritable {
+void TNachweisOf<Node>::SetDouble(int32_t id, double v) requires(!std::is_const_v<Node>) {
   WriteDouble(this->FNode, id, v);
 }
 template <typename Node>
@@ -19,12 +19,12 @@ bool TNachweisOf<Node>::GetBoolean(int32_t id) const {
   return ReadBoolean(this->FNode, id);
 }
 template <typename Node>
-void TNachweisOf<Node>::SetBoolean(int32_t id, bool v) requires kWritable {
+void TNachweisOf<Node>::SetBoolean(int32_t id, bool v) requires(!std::is_const_v<Node>) {
   WriteBoolean(this->FNode, id, v);
 }
 
 template <typename Node>
-TUniversalObject* TBelastungOf<Node>::GetChildObject(int32_t typ) requires kWritable {
+TUniversalObject* TBelastungOf<Node>::GetChildObject(int32_t typ) requires(!std::is_const_v<Node>) {
   if (this->FNode == nullptr) return nullptr;
   TUniversalList* children = this->FNode->PrepareChildList();
   if (TUniversalObject* found = children->SearchObjectByTypID(typ, true)) return found;
@@ -40,7 +40,7 @@ const TUniversalObject* TBelastungOf<Node>::FindChildObject(int32_t typ) const {
 }
 
 template <typename Node>
-TUniversalObject* TBelastungOf<Node>::NamedChild(int32_t typ, const char16_t* name) requires kWritable {
+TUniversalObject* TBelastungOf<Node>::NamedChild(int32_t typ, const char16_t* name) requires(!std::is_const_v<Node>) {
   TUniversalObject* child = GetChildObject(typ);
   if (child != nullptr) child->SetName(name);
   return child;
@@ -54,7 +54,8 @@ TUniversalObject* TBelastungOf<Node>::NamedChild(int32_t typ, const char16_t* na
   template <typename Node>                                          \
   View##Lesen Owner##Of<Node>::Getter() const {                     \
     return View##Lesen(this->FindChildObject(typ));                 \
-  }
+  }                                                                 \
+  template View##Lesen Owner##Of<const TUniversalObject>::Getter() const;
 
 VELTA_NW_GETTER(TZuglast, GetStahlversagen, TStahlversagen, TypID_Stahlversagen, u"Stahlversagen")
 VELTA_NW_GETTER(TZuglast, GetHerausziehen, THerausziehen, TypID_Herausziehen, u"Herausziehen")
@@ -72,14 +73,15 @@ VELTA_NW_GETTER(TQuerlast, GetPryoutG, TPryoutG, TypID_PryoutG, u"Pryout Dübelg
 
 #undef VELTA_NW_GETTER
 
-// The writable views and the readers.
+// The writable views whole; of the readers the members they have (each
+// named: some compilers instantiate a whole class's members without looking
+// at their constraints).
 template class TNachweisOf<TUniversalObject>;
-template class TNachweisOf<const TUniversalObject>;
 template class TBelastungOf<TUniversalObject>;
-template class TBelastungOf<const TUniversalObject>;
 template class TZuglastOf<TUniversalObject>;
-template class TZuglastOf<const TUniversalObject>;
 template class TQuerlastOf<TUniversalObject>;
-template class TQuerlastOf<const TUniversalObject>;
+template double TNachweisOf<const TUniversalObject>::GetDouble(int32_t) const;
+template bool TNachweisOf<const TUniversalObject>::GetBoolean(int32_t) const;
+template const TUniversalObject* TBelastungOf<const TUniversalObject>::FindChildObject(int32_t) const;
 
 }  // namespace velta::design::CommonTypes

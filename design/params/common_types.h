@@ -62,7 +62,6 @@ inline constexpr int32_t kIsRelevantId = 2000;
 template <typename Node>
 class TNodeViewOf {
  public:
-  static constexpr bool kWritable = !std::is_const_v<Node>;
 
   TNodeViewOf() = default;
   explicit TNodeViewOf(Node* node) : FNode(node) {}
@@ -81,16 +80,15 @@ template <typename Node>
 class TNachweisOf : public TNodeViewOf<Node> {
  public:
   using TNodeViewOf<Node>::TNodeViewOf;
-  using TNodeViewOf<Node>::kWritable;
 
   double GetDouble(int32_t id) const;
-  void SetDouble(int32_t id, double v) requires kWritable;
+  void SetDouble(int32_t id, double v) requires(!std::is_const_v<Node>);
   bool GetBoolean(int32_t id) const;
-  void SetBoolean(int32_t id, bool v) requires kWritable;
+  void SetBoolean(int32_t id, bool v) requires(!std::is_const_v<Node>);
 
   // The verification applies to the design and its result counts.
   bool IsRelevant() const { return GetBoolean(kIsRelevantId); }
-  void SetIsRelevant(bool v) requires kWritable { SetBoolean(kIsRelevantId, v); }
+  void SetIsRelevant(bool v) requires(!std::is_const_v<Node>) { SetBoolean(kIsRelevantId, v); }
 };
 
 // The classes below each take the node type as Node; the setters exist on
@@ -341,19 +339,18 @@ template <typename Node>
 class TBelastungOf : public TNodeViewOf<Node> {
  public:
   using TNodeViewOf<Node>::TNodeViewOf;
-  using TNodeViewOf<Node>::kWritable;
 
   // The first child with that type id; when there is none, a new child with
   // that type id, no name and the next free (negative) id of the tree is
   // appended first. nil for an unbound view.
-  TUniversalObject* GetChildObject(int32_t typ) requires kWritable;
+  TUniversalObject* GetChildObject(int32_t typ) requires(!std::is_const_v<Node>);
   // The first child with that type id; nil when there is none or the view is
   // unbound. Appends nothing.
   const TUniversalObject* FindChildObject(int32_t typ) const;
 
  protected:
   // GetChildObject, then the item name is set (again).
-  TUniversalObject* NamedChild(int32_t typ, const char16_t* name) requires kWritable;
+  TUniversalObject* NamedChild(int32_t typ, const char16_t* name) requires(!std::is_const_v<Node>);
 };
 
 // A getter of a verification: on a writable view that is not const, the
