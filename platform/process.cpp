@@ -34,6 +34,33 @@ fs::path Canonical(const fs::path& p) {
   return ec ? fs::path() : c;
 }
 
+// A null-ended list of C strings as posix_spawn takes for the arguments and
+// the environment; it owns the strings the pointers point into.
+class CStringList {
+ public:
+  explicit CStringList(std::vector<std::string> strings) : strings_(std::move(strings)) {
+    pointers_.reserve(strings_.size() + 1);
+    for (std::string& s : strings_) pointers_.push_back(s.data());
+    pointers_.push_back(nullptr);
+  }
+  CStringList(const CStringList&) = delete;
+  CStringList& operator=(const CStringList&) = delete;
+  char* const* data() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> strings_;
+  std::vector<char*> pointers_;
+};
+
+// The argument list of a program: its path first, then `arguments`.
+std::vector<std::string> ArgumentsOf(const fs::path& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> args;
+  args.reserve(arguments.size() + 1);
+  args.push_back(program.string());
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  return args;
+}
+
 }  // namespace
 
 fs::path ProcessExecutable(pid_t pid) {
@@ -90,13 +117,7 @@ pid_t FindProcessID(const fs::path& program) {
 bool IsProcessRunning(const fs::path& program) { return FindProcessID(program) != 0; }
 
 pid_t StartDetachedProcess(const fs::path& program, const std::vector<std::string>& arguments) {
-  std::vector<std::string> args;
-  args.reserve(arguments.size() + 1);
-  args.push_back(program.string());
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const CStringList argv(ArgumentsOf(program, arguments));
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
@@ -180,17 +201,8 @@ BoundedRunResult RunBoundedProcess(const fs::path& program, const std::vector<st
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) != 0) fail("socketpair", errno);
   Fd out_parent(out[0]), out_child(out[1]);
 
-  std::vector<std::string> args;
-  args.reserve(arguments.size() + 1);
-  args.push_back(program.string());
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env = environment;
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const CStringList argv(ArgumentsOf(program, arguments));
+  const CStringList envp(environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
