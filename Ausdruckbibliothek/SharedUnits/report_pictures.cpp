@@ -7,10 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
+#include "imaging/picture_file.h"
 #include "imaging/resampler.h"
-#include "platform/files.h"
 
 namespace velta::print {
 
@@ -120,14 +119,9 @@ QImage CropWhiteBorder(const QImage& picture) {
 
 QImage LoadPictureFile(const std::filesystem::path& file) {
   if (file.empty() || !file.has_filename()) return {};
-  QByteArray bytes;
-  try {
-    // Opened in its folder: a link out of it is not followed.
-    const auto read = platform::ReadFileInFolder(file.parent_path(), file.filename().u16string(), kMaxPictureFileBytes);
-    bytes = QByteArray(reinterpret_cast<const char*>(read.data()), static_cast<qsizetype>(read.size()));
-  } catch (const std::exception&) {
-    return {};
-  }
+  // Opened in its folder: a link out of it is not followed.
+  QByteArray bytes = imaging::ReadPictureFile(file, kMaxPictureFileBytes);
+  if (bytes.isEmpty()) return {};
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);

@@ -13,9 +13,9 @@
 #include "design/model/catalogue_loader.h"
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
+#include "imaging/picture_file.h"
 #include "imaging/resampler.h"
 #include "language/text_ids.h"
-#include "platform/files.h"
 
 namespace velta::app {
 
@@ -34,14 +34,9 @@ QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original) {
   if (name.empty()) return {};
   const std::filesystem::path file = design::KatalogBildDatei(name);
   if (file.empty()) return {};
-  QByteArray bytes;
-  try {
-    // Opened in the pictures' folder: a link out of it is not followed.
-    const auto read = platform::ReadFileInFolder(file.parent_path(), file.filename().u16string(), kMaxBildBytes);
-    bytes = QByteArray(reinterpret_cast<const char*>(read.data()), static_cast<qsizetype>(read.size()));
-  } catch (const std::exception&) {
-    return {};
-  }
+  // Opened in the pictures' folder: a link out of it is not followed.
+  QByteArray bytes = imaging::ReadPictureFile(file, kMaxBildBytes);
+  if (bytes.isEmpty()) return {};
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
