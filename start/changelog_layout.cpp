@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/sanitizer.h"
 
 namespace velta::start {
 
@@ -155,17 +156,7 @@ std::vector<std::string> LayoutEnvironment() {
 
 // A build with the address sanitizer reserves terabytes of address space it
 // never uses: its layout program is held to its resident memory alone.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = platform::kAddressSanitizer;
 // The address space of the layout program beyond the memory it may use: its
 // code, Qt's and the fonts' libraries and what the allocators reserve (it
 // lays a small page out in 100 MB).

@@ -20,6 +20,7 @@
 #include "app/tests/widget_test_application.h"
 #include "design/services/tests/test_installation.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/sanitizer.h"
 #include "start/changelog.h"
 #include "start/changelog_layout.h"
 
@@ -37,17 +38,7 @@ std::string Repeat(const std::string& s, size_t n) {
 }
 std::string Page(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = platform::kAddressSanitizer;
 
 void WritePicture(const std::filesystem::path& file, int width, int height, Qt::GlobalColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
