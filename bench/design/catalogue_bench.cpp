@@ -21,6 +21,7 @@
 #include "bench/peak_memory.h"
 #include "design/model/catalogue_loader.h"
 #include "design/model/link_tables.h"
+#include "design/model/tests/sample_anchor.h"
 #include "design/services/zlib_stream.h"
 #include "objectstore/settings.h"
 #include "platform/testing/hash_flood.h"
@@ -203,17 +204,7 @@ struct Catalogue {
     for (int64_t i = 0; i < n; ++i) {
       TDuebel d = duebel.AddDuebel();
       d.SetTyp(i % 2 ? dtVerbund : dtSpreizKraft);
-      // An M12 anchor's sizes: inside the ranges the load checks.
-      for (const auto& [id, wert] : {std::pair{DuebelId::d, 12.0},
-                                     {DuebelId::do_, 14.0},
-                                     {DuebelId::hef, 80.0},
-                                     {DuebelId::hef_max, 200.0},
-                                     {DuebelId::hmin, 100.0},
-                                     {DuebelId::lf, 80.0},
-                                     {DuebelId::dnom, 12.0}})
-        d.SetDouble(id, wert);
-      d.SetString(DuebelId::scrN_Formel, u"3*HEF");
-      d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
+      SetM12Sizes(d);
       if (i == 0) erster = d.GUID();
       if (i % 4 < 2) continue;  // no article: dropped
       dp.Connect(d.GUID(), artikel[static_cast<size_t>(i)]);
@@ -277,16 +268,7 @@ struct RefusedArticles {
     for (int i = 0; i < 100; ++i) {
       TDuebel d = duebel.AddDuebel();
       d.SetTyp(dtSpreizKraft);
-      for (const auto& [id, wert] : {std::pair{DuebelId::d, 12.0},
-                                     {DuebelId::do_, 14.0},
-                                     {DuebelId::hef, 80.0},
-                                     {DuebelId::hef_max, 200.0},
-                                     {DuebelId::hmin, 100.0},
-                                     {DuebelId::lf, 80.0},
-                                     {DuebelId::dnom, 12.0}})
-        d.SetDouble(id, wert);
-      d.SetString(DuebelId::scrN_Formel, u"3*HEF");
-      d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
+      SetM12Sizes(d);
       dp.Connect(d.GUID(), gut[static_cast<size_t>(i) % gut.size()]);
     }
     duebel.SaveTo_File((dir / "Duebel.db").string(), true, u"", false, 0);

@@ -12,6 +12,7 @@
 
 #include "design/model/catalogue_loader.h"
 #include "design/model/project_file.h"
+#include "design/model/tests/sample_anchor.h"
 #include "design/services/language_binding.h"
 #include "design/services/zlib_stream.h"
 #include "objectstore/settings.h"
@@ -233,16 +234,7 @@ TEST_F(UserMessages, ADamagedCatalogueNamesWhatCannotBeOfferedInTheInterfaceLang
     TDuebel d = duebel.AddDuebel();
     d.SetString(DuebelId::KurzBezeichnung, u"SAMPLE M" + Utf8ToUtf16(std::to_string(4 * i)));
     d.SetTyp(dtSpreizKraft);
-    for (const auto& [id, v] : {std::pair{DuebelId::d, 12.0},
-                                {DuebelId::do_, 14.0},
-                                {DuebelId::hef, 80.0},
-                                {DuebelId::hef_max, 200.0},
-                                {DuebelId::hmin, 100.0},
-                                {DuebelId::lf, 80.0},
-                                {DuebelId::dnom, 12.0}})
-      d.SetDouble(id, v);
-    d.SetString(DuebelId::scrN_Formel, u"3*HEF");
-    d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
+    SetM12Sizes(d);
     TProdukt p = produkte.AddProdukt();
     p.SetItemName(u"ARTICLE " + Utf8ToUtf16(std::to_string(i)));
     p.SetInteger(ProduktId::tfix, 10);
