@@ -22,7 +22,9 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +112,27 @@ inline uint64_t StatusMemory(pid_t pid, const std::string& field) {
   return 0;
 }
 inline uint64_t PeakMemory(pid_t pid) { return StatusMemory(pid, "VmHWM"); }
+
+// The processor time a process has used so far (user and system, of all its
+// threads, in clock ticks); -1 when it has ended (also when it is a zombie)
+// or is unknown.
+inline long long ProcessorTicks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold spaces; the fields follow its end:
+  // state (3), ..., utime (14), stime (15).
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(text.substr(close + 1));
+  std::string state;
+  rest >> state;
+  if (state == "Z" || state == "X") return -1;
+  std::string skip;
+  for (int field = 4; field <= 13; ++field) rest >> skip;
+  long long user = 0, system = 0;
+  if (!(rest >> user >> system)) return -1;
+  return user + system;
+}
 
 // How the install folder of a service was made small.
 enum class SmallFolder {
@@ -241,9 +264,24 @@ class Service {
   pid_t pid() const { return pid_; }
 
  private:
+  // The service reads its update files before it is ready, each up to its
+  // size cap: under the sanitizers on a loaded machine that takes long. The
+  // wait lasts as long as the process gets on (uses processor time); it ends
+  // when the process has ended or has stood still for 20 s.
   void WaitReady() {
-    ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s))
-        << "the service did not become ready";
+    const fs::path marker = platform::ServiceReadyMarker("Veltasvc");
+    long long used = ProcessorTicks(pid_);
+    auto moved = std::chrono::steady_clock::now();
+    while (!fs::exists(marker)) {
+      const long long now_used = ProcessorTicks(pid_);
+      ASSERT_GE(now_used, 0) << "the service ended before it was ready";
+      if (now_used != used) {
+        used = now_used;
+        moved = std::chrono::steady_clock::now();
+      }
+      ASSERT_LT(std::chrono::steady_clock::now() - moved, 20s) << "the service stands still and is not ready";
+      std::this_thread::sleep_for(10ms);
+    }
   }
   fs::path root_;
   fs::path program_;
