@@ -302,8 +302,11 @@ class Service {
   pid_t pid() const { return pid_; }
 
  private:
+  // The service reads its update files before it is ready, each up to its
+  // size cap: under the sanitizers on a loaded machine that takes long. The
+  // wait lasts as long as the process gets on with its work (see WorkWatch);
+  // it ends when the process has ended or has stood still for 20 s.
   void WaitReady() {
-    // A service reads its files (each up to 16 MiB) before it is ready.
     ASSERT_TRUE(WaitWhileWorking(
         pid_, [] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s))
         << "the service did not become ready";
@@ -360,11 +363,12 @@ class Client {
     }
   }
   // Collects messages until one of the type arrives, for as long as the
-  // service gets on: it gives up only when the progress the service reports
-  // (action, files and bytes done) has stood still for `still`. A check or
-  // install of many files can take long on a loaded machine; one that hangs
-  // still ends the wait. The progress replies are not among the messages
-  // answered.
+  // service gets on: it gives up only when the service has stood still for
+  // `still`, sending no message and reporting no change of its progress
+  // (action, files and bytes done). A check or install of many files, or
+  // several rounds of check and download one after the other, can take long
+  // on a loaded machine; one that hangs still ends the wait. The progress
+  // replies are not among the messages answered.
   std::vector<TIPCMessage> UntilProgressing(int32_t type, std::chrono::milliseconds still = 30s) {
     std::vector<TIPCMessage> got;
     std::string progress;
@@ -381,6 +385,7 @@ class Client {
           }
           continue;
         }
+        moved = std::chrono::steady_clock::now();
         got.push_back(std::move(m));
       }
       if (arrived || std::chrono::steady_clock::now() - moved >= still) return got;

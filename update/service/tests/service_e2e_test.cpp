@@ -58,7 +58,7 @@ TEST(ServiceEndToEnd, CheckDownloadInstall) {
 
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  got = c.Until(ipcUpdateInstallable);
+  got = c.UntilProgressing(ipcUpdateInstallable);
   // The check finds downloads; with the default settings the download
   // follows at once and ends installable. The start's report is followed by
   // the dispatcher's own status message for the changed status; the new
@@ -73,7 +73,7 @@ TEST(ServiceEndToEnd, CheckDownloadInstall) {
             (std::vector<int32_t>{ipcStatus, ipcFilesDone, ipcFilesTotal}));
 
   c.Send(ipcStartInstall);
-  got = c.Until(ipcInstallDone);
+  got = c.UntilProgressing(ipcInstallDone);
   EXPECT_EQ(Outline(got), (std::vector<std::string>{"ipcStatus(3)", "ipcStatus(3)", "ipcStatus(0)", "ipcInstallDone"}));
 
   EXPECT_EQ(ReadText(inst.install / "plain.txt"), "new plain content");
@@ -116,7 +116,7 @@ TEST(ServiceEndToEnd, DamagedContainerKeepsTheOldFileAndFailsTheInstall) {
   Client c;
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable));
   // The downloaded container of b is damaged behind its header.
   const fs::path packed = inst.Download() / "Velta" / "b.txt.zlf";
   ASSERT_TRUE(fs::exists(packed));
@@ -125,7 +125,7 @@ TEST(ServiceEndToEnd, DamagedContainerKeepsTheOldFileAndFailsTheInstall) {
   testing::WriteBytes(packed, bytes);
 
   c.Send(ipcStartInstall);
-  const auto got = c.Until(ipcErrorInstall);
+  const auto got = c.UntilProgressing(ipcErrorInstall);
   EXPECT_EQ(Outline(got),
             (std::vector<std::string>{"ipcStatus(3)", "ipcStatus(3)", "ipcStatus(0)", "ipcErrorInstall"}));
   // The set is installed as a whole: what was placed before the damaged
@@ -384,7 +384,9 @@ TEST(ServiceEndToEnd, AServerThatKeepsServingADamagedFileEndsAfterFourRounds) {
   Client c;
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  const auto got = c.Until(ipcErrorDownload, 30s);
+  // Four rounds of check and download, each a deal of work under the
+  // sanitizers: the wait lasts as long as the service gets on.
+  const auto got = c.UntilProgressing(ipcErrorDownload);
   ASSERT_TRUE(Client::Has(got, ipcErrorDownload)) << ::testing::PrintToString(Types(got));
   // Above three rounds with files missing, the download is given up.
   int file_checks = 0;
@@ -444,12 +446,12 @@ TEST(ServiceEndToEnd, WithAPublicKeyOnlyASignedUpdateInstalls) {
     c.Send(ipcStartFileCheck);
     if (k.kind == kUnsigned || k.kind == kOtherKey) {
       // The scripts are checked before anything of them is used.
-      EXPECT_TRUE(Client::Has(c.Until(ipcErrorFileCheck), ipcErrorFileCheck));
+      EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcErrorFileCheck), ipcErrorFileCheck));
     } else {
-      ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
+      ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable));
       c.Send(ipcStartInstall);
       const int32_t expected = k.kind == kSigned ? ipcInstallDone : ipcErrorInstall;
-      EXPECT_TRUE(Client::Has(c.Until(expected), expected));
+      EXPECT_TRUE(Client::Has(c.UntilProgressing(expected), expected));
     }
     EXPECT_EQ(fs::exists(inst.install / "one.txt"), k.kind == kSigned);
     EXPECT_EQ(fs::exists(inst.install / "two.txt"), k.kind == kSigned);
@@ -489,7 +491,7 @@ TEST(ServiceEndToEnd, AnOlderSignedReleaseIsNotInstalled) {
       c.Send(ipcGetStatus);
     }
     c.Send(ipcStartInstall);
-    return Client::Has(c.Until(ipcInstallDone, 60s), ipcInstallDone);
+    return Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone);
   };
   ASSERT_TRUE(release(2, "release 2", true));
   EXPECT_EQ(ReadText(inst.install / "one.txt"), "release 2");

@@ -129,7 +129,7 @@ inline void UnsignedUpdateChangesNothing(Installation& inst, UpdateSite& site, b
   c.Configure(site);
   c.Send(ipcStartFileCheck);
   if (!signed_right) {
-    const auto got = c.Until(ipcErrorFileCheck);
+    const auto got = c.UntilProgressing(ipcErrorFileCheck);
     ASSERT_TRUE(Client::Has(got, ipcErrorFileCheck)) << ::testing::PrintToString(Types(got));
     EXPECT_FALSE(Client::Has(got, ipcLicenceChanged));
     EXPECT_EQ(ReadText(inst.install / "Veltastart"), "start centre");
@@ -143,17 +143,17 @@ inline void UnsignedUpdateChangesNothing(Installation& inst, UpdateSite& site, b
     EXPECT_TRUE(LogHas(inst, "\tManifest of VT refused: the signature does not match"));
     // And the service is free for the next check.
     c.Send(ipcStartFileCheck);
-    EXPECT_TRUE(Client::Has(c.Until(ipcErrorFileCheck), ipcErrorFileCheck));
+    EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcErrorFileCheck), ipcErrorFileCheck));
     return;
   }
-  ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable));
   EXPECT_EQ(ReadText(inst.Shared() / "License_enUK.rtf"), "{\\rtf1 terms}");
   // The check makes no folder and deletes nothing; the install does both.
   EXPECT_EQ(ReadText(inst.install / "Veltastart"), "start centre");
   EXPECT_EQ(ReadText(inst.Shared() / "Daten" / "Duebel.db"), "catalogue");
   EXPECT_FALSE(fs::exists(inst.install / "loop"));
   c.Send(ipcStartInstall);
-  ASSERT_TRUE(Client::Has(c.Until(ipcInstallDone), ipcInstallDone));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone));
   EXPECT_EQ(ReadText(inst.install / "loop" / "inner.txt"), "inner");
   EXPECT_FALSE(fs::exists(fs::symlink_status(inst.install / "Veltastart")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(inst.Shared() / "Daten")));
@@ -182,7 +182,9 @@ inline void FailedDownloadInstallsNothing(Installation& inst, UpdateSite& site, 
   Client c;
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  auto got = c.Until(ipcErrorDownload, 60s);
+  // Four rounds of check and download: the wait lasts as long as the service
+  // gets on.
+  auto got = c.UntilProgressing(ipcErrorDownload);
   ASSERT_TRUE(Client::Has(got, ipcErrorDownload)) << ::testing::PrintToString(Types(got));
   // Above three rounds with files missing the download is given up.
   int checks = 0;
@@ -227,9 +229,9 @@ inline void FullFileSystemRollsBack(Installation& inst, UpdateSite& site) {
   Client c;
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable));
   c.Send(ipcStartInstall);
-  const auto got = c.Until(ipcErrorInstall);
+  const auto got = c.UntilProgressing(ipcErrorInstall);
   ASSERT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Types(got));
   EXPECT_FALSE(Client::Has(got, ipcInstallDone));
   for (const auto& [name, content] : old) EXPECT_EQ(ReadText(view / name), content) << name;
@@ -264,7 +266,7 @@ inline void OversizedBodyStopsTheDownload(Installation& inst, UpdateSite& site,
   Client c;
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  const auto got = c.Until(ipcErrorDownload, 60s);
+  const auto got = c.UntilProgressing(ipcErrorDownload);
   ASSERT_TRUE(Client::Has(got, ipcErrorDownload)) << ::testing::PrintToString(Types(got));
   EXPECT_FALSE(Client::Has(got, ipcUpdateInstallable));
   for (const auto& e : fs::recursive_directory_iterator(inst.env.dir())) {
