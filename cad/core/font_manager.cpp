@@ -346,7 +346,7 @@ void TFontManager::PrepareShape(gl::RenderApi& context, Shape& shape, bool extru
 }
 
 const TFontManager::CachedGlyph& TFontManager::GlyphOf(gl::RenderApi& context, const TFontEntry& entry,
-                                                      Variant& variant, char32_t ch) {
+                                                       Variant& variant, char32_t ch) {
   // A glyph kept from a context that went away (whose address was reused)
   // keeps its outline and metrics; its lists are made again when asked for.
   auto it = variant.Glyphs.find(static_cast<uint32_t>(ch));

@@ -62,7 +62,6 @@ inline constexpr int32_t kIsRelevantId = 2000;
 template <typename Node>
 class TNodeViewOf {
  public:
-
   TNodeViewOf() = default;
   explicit TNodeViewOf(Node* node) : FNode(node) {}
 

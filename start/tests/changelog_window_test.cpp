@@ -19,8 +19,8 @@
 
 #include "app/tests/widget_test_application.h"
 #include "design/services/tests/test_installation.h"
-#include "platform/testing/temp_dir.h"
 #include "platform/sanitizer.h"
+#include "platform/testing/temp_dir.h"
 #include "start/changelog.h"
 #include "start/changelog_layout.h"
 
