@@ -687,13 +687,16 @@ TEST_F(ReportContent, AnchorForcesNameTheCombinationTheyComeFrom) {
 // The input errors name their real reason: a fire resistance with an anchor
 // designed to TR 029 (the method has no fire design, whatever the product's
 // fire values), and characteristic loads whose design loads a partial factor
-// of 0 takes away; each in every language, and never the old text.
+// of 0 takes away; each in every language, and never the old text. A γg of 0
+// takes nothing away where only permanent loads are given: the combination
+// 1.0 G + γq Q still carries them, so no error names γg.
 TEST_F(ReportContent, InputErrorsNameTheirRealReason) {
   struct Fall {
     const char* name;
     std::function<void(TFormBackendMain&)> setze;
     int32_t alter_text;
     std::u16string_view enthaelt;
+    bool genannt = true;
   };
   const Fall faelle[] = {
       {"fire with TR 029",
@@ -709,7 +712,7 @@ TEST_F(ReportContent, InputErrorsNameTheirRealReason) {
          b.SetLastN_g(10000);
          b.Setgamma_g(0);
        },
-       20000703, u"γg"},
+       20000703, u"γg", false},
       {"gamma_q 0 with only V_x,q",
        [](TFormBackendMain& b) {
          b.SetLastArt(laCharakteristisch);
@@ -728,7 +731,7 @@ TEST_F(ReportContent, InputErrorsNameTheirRealReason) {
       std::u16string alle;
       for (const auto& e : b_->FehlerListe().Items()) alle += TToStr::FehlerItem(e) + u"|";
       EXPECT_EQ(alle.find(T(f.alter_text)), std::u16string::npos) << sprache << ": " << Utf16ToUtf8(alle);
-      EXPECT_NE(alle.find(f.enthaelt), std::u16string::npos) << sprache << ": " << Utf16ToUtf8(alle);
+      EXPECT_EQ(alle.find(f.enthaelt) != std::u16string::npos, f.genannt) << sprache << ": " << Utf16ToUtf8(alle);
     }
     sprache_->SetSprache(1);
   }
