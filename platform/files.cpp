@@ -11,6 +11,8 @@
 #include <random>
 #include <string_view>
 
+#include "platform/temporary_suffix.h"
+
 namespace velta::platform {
 
 namespace fs = std::filesystem;
@@ -21,18 +23,6 @@ std::string ErrnoText(int err) { return std::strerror(err); }
 
 [[noreturn]] void Fail(const fs::path& file, const std::string& what, int err) {
   throw FileError("Cannot " + what + " \"" + file.string() + "\": " + ErrnoText(err), err);
-}
-
-std::string RandomSuffix() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  uint64_t v = rng();
-  for (int i = 0; i < 12; ++i) {
-    s.push_back(digits[v & 15]);
-    v >>= 4;
-  }
-  return s;
 }
 
 // The temporary files of WriteFileAtomic for `file` start with this name.
@@ -76,7 +66,7 @@ bool RemoveIfStale(const fs::path& path) {
 // open (see RemoveIfStale).
 int CreateLockedTemporary(const fs::path& file, const fs::path& dir, mode_t mode, fs::path& tmp) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    tmp = dir / (TemporaryPrefix(file) + RandomSuffix());
+    tmp = dir / (TemporaryPrefix(file) + TemporarySuffix());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -91,6 +81,18 @@ int CreateLockedTemporary(const fs::path& file, const fs::path& dir, mode_t mode
 }
 
 }  // namespace
+
+std::string TemporarySuffix() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  static const char digits[] = "0123456789abcdef";
+  std::string s;
+  uint64_t v = rng();
+  for (size_t i = 0; i < kSuffixLength; ++i) {
+    s.push_back(digits[v & 15]);
+    v >>= 4;
+  }
+  return s;
+}
 
 int RemoveAtomicWriteTemporaries(const fs::path& file) {
   const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");

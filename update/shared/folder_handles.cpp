@@ -7,9 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "platform/files.h"
+#include "platform/temporary_suffix.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_trace.h"
 
@@ -159,18 +159,6 @@ int OpenByPath(const fs::path& folder, mode_t create_mode) {
   return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-std::string RandomSuffix() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  static const char digits[] = "0123456789abcdef";
-  std::string s;
-  uint64_t v = rng();
-  for (int i = 0; i < 12; ++i) {
-    s.push_back(digits[v & 15]);
-    v >>= 4;
-  }
-  return s;
-}
-
 struct Fd {
   int fd = -1;
   explicit Fd(int f) : fd(f) {}
@@ -312,7 +300,7 @@ int PlaceBytesIn(const fs::path& file, std::span<const uint8_t> content, std::op
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = "." + name + ".tmp-" + RandomSuffix();
+    tmp = "." + name + ".tmp-" + platform::TemporarySuffix();
     fd = ::openat(folder.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m & 0700);
     if (fd < 0 && errno != EEXIST) return errno;
     // Locked while it is written, as every temporary of an atomic write is;

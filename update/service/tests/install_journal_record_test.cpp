@@ -11,6 +11,7 @@
 
 #include "platform/keystore.h"
 #include "update/service/install_journal.h"
+#include "update/service/tests/journal_env.h"
 #include "update/service/tests/service_env.h"
 #include "update/shared/update_json.h"
 #include "update/shared/update_names.h"
@@ -24,17 +25,7 @@ namespace fs = std::filesystem;
 using testing::ReadText;
 using testing::WriteText;
 
-struct Env {
-  testing::UpdateEnv env;
-  fs::path install = env.root() / "bin";
-  Env() {
-    fs::create_directories(install);
-    platform::KeyStore::Open(RootKey::Machine).WriteString(kVeltaKey, kInstallDirValue, TextFromPath(install));
-    InitUpdatePaths(UpdatePaths(), u"");
-    fs::create_directories(InstallJournalPath().parent_path());
-  }
-  fs::path Folder() const { return InstallJournalPath().parent_path(); }
-};
+using Env = testing::JournalEnv;
 
 TFileId IdOf(const fs::path& p) {
   struct stat st {};

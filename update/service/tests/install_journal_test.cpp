@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keystore.h"
+#include "update/service/tests/journal_env.h"
 #include "update/service/tests/service_env.h"
 #include "update/shared/update_names.h"
 #include "update/shared/update_registry.h"
@@ -18,16 +19,7 @@ namespace fs = std::filesystem;
 using testing::ReadText;
 using testing::WriteText;
 
-struct Env {
-  testing::UpdateEnv env;
-  fs::path install = env.root() / "bin";
-  Env() {
-    fs::create_directories(install);
-    platform::KeyStore::Open(RootKey::Machine).WriteString(kVeltaKey, kInstallDirValue, TextFromPath(install));
-    InitUpdatePaths(UpdatePaths(), u"");
-    fs::create_directories(InstallJournalPath().parent_path());
-  }
-};
+using Env = testing::JournalEnv;
 
 TInstallJournal EveryMember(const Env& e) {
   TInstallJournal j;

@@ -87,6 +87,19 @@ inline void OnRequestOnly() {
   SaveUpdateSettings(s, false);
 }
 
+// The administrators' module command ("ModuleCommand"): the program and its
+// arguments, "%1" standing for the module's file.
+inline void SetModuleCommand(const std::vector<std::string>& argv) {
+  platform::KeyStore::Open(RootKey::Machine)
+      .WriteString(u"Software\\KRM\\Update", u"ModuleCommand", platform::Utf8ToUtf16(nlohmann::json(argv).dump()));
+}
+
+// A module command that adds the file of every module it runs, a line each,
+// to `log`.
+inline void LogModulesTo(const fs::path& log) {
+  SetModuleCommand({"/bin/sh", "-c", "echo \"$0\" >> '" + log.string() + "'", "%1"});
+}
+
 inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {

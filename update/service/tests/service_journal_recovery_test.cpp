@@ -220,10 +220,7 @@ TEST(ServiceJournalRecovery, AnInstallWithoutAReadableJournalEndsWholeFromTheDis
     Installation inst;
     OnRequestOnly();
     const fs::path ran = inst.env.dir() / "modules.log";
-    platform::KeyStore::Open(RootKey::Machine)
-        .WriteString(
-            u"Software\\KRM\\Update", u"ModuleCommand",
-            platform::Utf8ToUtf16("[\"/bin/sh\",\"-c\",\"echo \\\"$0\\\" >> '" + ran.string() + "'\",\"%1\"]"));
+    LogModulesTo(ran);
     UpdateSite site(inst.env.dir() / "site");
     NumberedOldAndNew(site, inst);
     site.AddFile("server.so", "the server");

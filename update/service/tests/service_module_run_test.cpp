@@ -69,9 +69,7 @@ struct LeavingModule {
       text += "if [ ! -e '" + killed.string() + "' ]; then : > '" + killed.string() + "'; kill -9 $PPID; fi\n";
     }
     WriteText(script, text);
-    platform::KeyStore::Open(RootKey::Machine)
-        .WriteString(u"Software\\KRM\\Update", u"ModuleCommand",
-                     platform::Utf8ToUtf16("[\"/bin/sh\",\"" + script.string() + "\",\"%1\"]"));
+    SetModuleCommand({"/bin/sh", script.string(), "%1"});
   }
   ~LeavingModule() {
     // Nothing of a failed test keeps running.

@@ -45,10 +45,7 @@ TEST_P(ServicePostInstall, AModuleOnAFileAFolderOrTheRootActsOnIt) {
   OnRequestOnly();
   const fs::path ran = inst.env.dir() / "modules.log";
   if (k.command) {
-    platform::KeyStore::Open(RootKey::Machine)
-        .WriteString(
-            u"Software\\KRM\\Update", u"ModuleCommand",
-            platform::Utf8ToUtf16("[\"/bin/sh\",\"-c\",\"echo \\\"$0\\\" >> '" + ran.string() + "'\",\"%1\"]"));
+    LogModulesTo(ran);
   }
   UpdateSite site(inst.env.dir() / "site");
   site.AddFile("server.so", "the server");

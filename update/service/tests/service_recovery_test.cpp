@@ -168,10 +168,7 @@ TEST(ServiceRecovery, APostInstallModuleRunsOnceWhereverTheInstallWasKilled) {
     Installation inst;
     OnRequestOnly();
     const fs::path ran = inst.env.dir() / "modules.log";
-    platform::KeyStore::Open(RootKey::Machine)
-        .WriteString(
-            u"Software\\KRM\\Update", u"ModuleCommand",
-            platform::Utf8ToUtf16("[\"/bin/sh\",\"-c\",\"echo \\\"$0\\\" >> '" + ran.string() + "'\",\"%1\"]"));
+    LogModulesTo(ran);
     UpdateSite site(inst.env.dir() / "site");
     site.AddFile("server.so", "the server");
     site.Root()[site.Root().Count() - 1]->EnsureExecModule().Items().Add()->Name = u"RegCOMServer";
@@ -249,10 +246,7 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
        }()},
   };
   // A module that runs leaves a mark.
-  platform::KeyStore::Open(RootKey::Machine)
-      .WriteString(
-          u"Software\\KRM\\Update", u"ModuleCommand",
-          platform::Utf8ToUtf16("[\"/bin/sh\",\"-c\",\"echo ran > '" + (inst.env.dir() / "ran").string() + "'\"]"));
+  SetModuleCommand({"/bin/sh", "-c", "echo ran > '" + (inst.env.dir() / "ran").string() + "'"});
   Client c;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -532,9 +532,7 @@ struct BlockingModule {
                           "'\n" + "echo start >> '" + log.string() + "'\n" + "echo $$ > '" + pid.string() + "'\n" +
                           "while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done\n" + "echo end >> '" +
                           log.string() + "'\n");
-    platform::KeyStore::Open(RootKey::Machine)
-        .WriteString(u"Software\\KRM\\Update", u"ModuleCommand",
-                     platform::Utf8ToUtf16("[\"/bin/sh\",\"" + script.string() + "\",\"%1\"]"));
+    SetModuleCommand({"/bin/sh", script.string(), "%1"});
   }
   ~BlockingModule() { Release(); }
   void Release() const { WriteText(release, ""); }
@@ -664,9 +662,7 @@ TEST_P(ServiceResumeKills, AKillAtEveryJournalStepTwiceInARowEndsWholeWithOneEnd
   Installation inst;
   OnRequestOnly();
   const fs::path ran = inst.env.dir() / "modules.log";
-  platform::KeyStore::Open(RootKey::Machine)
-      .WriteString(u"Software\\KRM\\Update", u"ModuleCommand",
-                   platform::Utf8ToUtf16("[\"/bin/sh\",\"-c\",\"echo \\\"$0\\\" >> '" + ran.string() + "'\",\"%1\"]"));
+  LogModulesTo(ran);
   UpdateSite site(inst.env.dir() / "site");
   for (const char* n : {"a.txt", "b.txt", "c.txt"}) site.AddFile(n, std::string("new ") + n);
   AddModuleFile(site);
