@@ -44,7 +44,7 @@ TDLSetupManager::~TDLSetupManager() {
 void TDLSetupManager::SetIPAddress(const std::u16string& v) {
   if (v == fIPAddress) return;
   fIPAddress = v;
-  InitUpdatePaths(UpdatePaths(), fIPAddress);
+  SetUpdateServerAddress(fIPAddress);
   fDLCSPrograms->BeginWrite();
   fDLCSPrograms->IPAddress = fIPAddress;
   fDLCSPrograms->EndWrite();

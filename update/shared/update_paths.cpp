@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <mutex>
 
 #include "platform/date_time.h"
 #include "platform/files.h"
@@ -59,8 +60,25 @@ void InitUpdatePaths(TUpdatePaths& p, std::u16string_view ip_address) {
   p.LogDir = p.CommonFilesCustomerDir + std::u16string(kLogsFolder) + u"/";
 }
 
+namespace {
+std::mutex& AddressLock() {
+  static std::mutex& m = *new std::mutex;
+  return m;
+}
+}  // namespace
+
+void SetUpdateServerAddress(std::u16string_view ip_address) {
+  const std::lock_guard<std::mutex> hold(AddressLock());
+  UpdatePaths().fIPAddress = std::u16string(ip_address);
+}
+
 std::u16string BuildUpdateURL(std::u16string_view file_name) {
-  return u"http://" + UpdatePaths().fIPAddress + u"/" + std::u16string(file_name);
+  std::u16string address;
+  {
+    const std::lock_guard<std::mutex> hold(AddressLock());
+    address = UpdatePaths().fIPAddress;
+  }
+  return u"http://" + address + u"/" + std::u16string(file_name);
 }
 
 std::u16string GetCustomerInstallDir() {

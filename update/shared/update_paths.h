@@ -49,6 +49,11 @@ std::u16string TextFromPath(const std::filesystem::path& path);
 // The text with one "/" at its end ("/" for an empty text).
 std::u16string IncludeTrailingSlash(std::u16string_view text);
 
+// Sets the update server's address of the global record, and nothing else:
+// its folders stay as InitUpdatePaths left them, since other threads (the
+// transfers, the log writer) read them while the address changes. Safe
+// beside BuildUpdateURL on other threads.
+void SetUpdateServerAddress(std::u16string_view ip_address);
 // "http://" + fIPAddress of the global record + "/" + the file name (as is).
 std::u16string BuildUpdateURL(std::u16string_view file_name);
 // The install folder with a trailing "/"; "/" alone when it is not set.

@@ -1,6 +1,7 @@
 // The update file list, the setup manager and the file check.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -161,7 +162,7 @@ TEST(SetupManager, ProgramsParameterLicenceAndTimestamps) {
   s.SetPrograms(u"");
   EXPECT_FALSE(s.CheckProgramsParameter());
 
-  // The same address again does not refill the paths; another case does.
+  // The same address again sets nothing; another case sets the address.
   s.SetIPAddress(u"srv.example/a");
   UpdatePaths().fIPAddress = u"marker";
   s.SetIPAddress(u"srv.example/a");
@@ -192,6 +193,39 @@ TEST(SetupManager, ProgramsParameterLicenceAndTimestamps) {
   ASSERT_TRUE(RegReadDateTime(RootKey::Machine, u"Software\\Velta\\", u"LastUpdateCheck", when));
   EXPECT_NEAR(when, platform::NowDateTime(), 1.0 / 1440);
   EXPECT_EQ(trace.Count("+TDLSetupManager.SetLastUpdateCheck"), 1);
+}
+
+// The service's transfer thread writes its job files through the folders of
+// the global record while the main thread takes the update job (at the start,
+// and at every address a client sets): a new address leaves the folders'
+// texts as they are, in the same storage, so that no reader finds them freed.
+TEST(SetupManager, ANewAddressLeavesTheFoldersToTheThreadsThatReadThem) {
+  SetupMachine m;
+  Trace_ trace;
+  TDLSetupManager s;
+  const TUpdatePaths before = UpdatePaths();
+  const char16_t* log_dir = UpdatePaths().LogDir.data();
+  const char16_t* download_dir = UpdatePaths().TempDownloadDir.data();
+  std::atomic<bool> stop{false};
+  std::atomic<size_t> read{0};
+  std::thread reader([&] {
+    while (!stop) {
+      read += PathFromText(UpdatePaths().LogDir).string().size();
+      read += PathFromText(UpdatePaths().TempDownloadDir).string().size();
+      read += BuildUpdateURL(u"Velta.zml").size();
+    }
+  });
+  for (int i = 0; i < 2000; ++i) s.SetIPAddress(i % 2 ? u"srv.example/b" : u"srv.example/a");
+  stop = true;
+  reader.join();
+  EXPECT_GT(read.load(), 0u);
+  EXPECT_EQ(UpdatePaths().fIPAddress, u"srv.example/b");
+  EXPECT_EQ(BuildUpdateURL(u"Velta.zml"), u"http://srv.example/b/Velta.zml");
+  EXPECT_EQ(UpdatePaths().LogDir.data(), log_dir);
+  EXPECT_EQ(UpdatePaths().TempDownloadDir.data(), download_dir);
+  EXPECT_EQ(UpdatePaths().LogDir, before.LogDir);
+  EXPECT_EQ(UpdatePaths().CommonAppDataUpdateDir, before.CommonAppDataUpdateDir);
+  EXPECT_EQ(UpdatePaths().ProgramFilesCustomerDir, before.ProgramFilesCustomerDir);
 }
 
 TEST(SetupManager, VerifyFilesSendsEveryUnusableDownloadBack) {
