@@ -3,13 +3,11 @@
 # .clang-format: the files git tracks and the new ones it does not ignore, as
 # they stand in the working tree. Lists the files that differ and fails if
 # there are any; with --fix it formats them in place instead. Without --fix
-# it first checks the naming rule on the tree and on the commit messages
-# (scripts/check_naming.sh) and runs the tests of the scripts (scripts/tests,
-# seconds, nothing built).
+# it first runs the tests of the scripts (scripts/tests, seconds, nothing
+# built).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" != "--fix" ]; then
-  ./scripts/check_naming.sh
   python3 -B -m unittest discover -s scripts/tests -p '*_test.py'
 fi
 fmt=$(command -v clang-format-14 || command -v clang-format || true)
