@@ -4,11 +4,13 @@
 # they stand in the working tree. Lists the files that differ and fails if
 # there are any; with --fix it formats them in place instead. Without --fix
 # it first runs the tests of the scripts (scripts/tests, seconds, nothing
-# built).
+# built) and checks the naming rule on the tree and on the commit messages
+# (scripts/check_naming.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" != "--fix" ]; then
   python3 -B -m unittest discover -s scripts/tests -p '*_test.py'
+  python3 -B scripts/check_naming.py
 fi
 fmt=$(command -v clang-format-14 || command -v clang-format || true)
 if [ -z "$fmt" ]; then

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""The naming rule: code, comments, tests, data, file names and commit
+messages speak of the system alone, as its own developer would. They never
+point into the documents the work is planned from, nor at the tracker's
+tickets.
+
+    scripts/check_naming.py                 every file of the tree (tracked and
+                                            new, not ignored) by content and
+                                            name, then the messages of the
+                                            commits since FIRST_CHECKED_COMMIT
+    scripts/check_naming.py --message FILE  one commit message (the commit-msg
+                                            hook: scripts/commit-msg)
+    scripts/check_naming.py --digest FORM WORDS
+                                            the list line for one word or word
+                                            pair (to add a phrase to the list)
+
+Lists every offending line with its place and fails if there is one.
+
+The phrases the rule refuses are kept as digests (scripts/naming_digests.txt),
+so that neither this file nor the list spells them and both pass their own
+check. A text is cut into words (letters) and numbers (digits, with inner
+dots); every word and every pair of neighbouring words is looked up in the
+list in the forms below. A number stands as "#" per group of digits ("3.102"
+becomes "#.#"), so a digest covers every number of its shape. Two words form a
+pair when only blanks stand between them (the pair's key joins them with one
+space), nothing ("abc12" joins them directly) or one of - _ . # ' with or
+without blanks around it (the key joins them with that sign).
+
+    lower   the key in lower case: "Word" and "WORD" are the same
+    tail    the first word in lower case, the second as written: a capital
+            that changes the meaning of the second word counts
+    exact   as written
+    name    a file name or path: cut at / _ - . and between letters and
+            digits, every word and pair in lower case, joined by one space
+"""
+
+from __future__ import annotations
+
+import argparse
+import hashlib
+import os
+import re
+import subprocess
+import sys
+from typing import Iterable, Iterator
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DIGESTS = os.path.join(ROOT, "scripts", "naming_digests.txt")
+
+# The messages of the commits before this one stay as they were written (some
+# name a branch in their merge line); every later commit is checked.
+FIRST_CHECKED_COMMIT = "9ef4d55988da68b8cb4080d0dc796ae107d03605"
+
+FORMS = ("lower", "tail", "exact", "name")
+TOKEN = re.compile(r"[A-Za-z]+|[0-9]+(?:\.[0-9]+)*")
+NAME_TOKEN = re.compile(r"[A-Za-z]+|[0-9]+")
+JOINERS = frozenset("-_.#'")
+
+
+def digest(form: str, key: str) -> str:
+    return hashlib.sha256(f"{form}:{key}".encode("utf-8")).hexdigest()[:24]
+
+
+def _word(tok: str) -> str:
+    if tok[0].isdigit():
+        return ".".join("#" for _ in tok.split("."))
+    return tok
+
+
+def _joiner(between: str) -> str | None:
+    """How two neighbouring words join in a key, or None if they do not
+    form a pair."""
+    if not between:
+        return ""
+    rest = between.strip()
+    if not rest:
+        return " "
+    if len(rest) == 1 and rest in JOINERS:
+        return rest
+    return None
+
+
+def text_keys(line: str) -> Iterator[tuple[str, str]]:
+    """(form, key) for every word and pair of neighbouring words of a line."""
+    prev = None  # (word, end)
+    for m in TOKEN.finditer(line):
+        w = _word(m.group())
+        lw = w.lower()
+        yield "lower", lw
+        if lw != w:
+            yield "exact", w
+        if prev is not None:
+            join = _joiner(line[prev[1]:m.start()])
+            if join is not None:
+                p = prev[0]
+                lp = p.lower()
+                yield "lower", lp + join + lw
+                yield "tail", lp + join + w
+                yield "exact", p + join + w
+        prev = (w, m.end())
+
+
+def name_keys(path: str) -> Iterator[tuple[str, str]]:
+    words = [_word(t).lower() for t in NAME_TOKEN.findall(path)]
+    for i, w in enumerate(words):
+        yield "name", w
+        if i:
+            yield "name", words[i - 1] + " " + w
+
+
+def load_digests(path: str = DIGESTS) -> set[tuple[str, str]]:
+    found = set()
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            parts = line.split(None, 2)
+            if len(parts) < 2 or parts[1] not in FORMS or not re.fullmatch(r"[0-9a-f]{24}", parts[0]):
+                raise ValueError(f"{path}:{number}: expected '<24 hex digits> <{'|'.join(FORMS)}> [what it is]'")
+            found.add((parts[1], parts[0]))
+    return found
+
+
+class Checker:
+    def __init__(self, digests: set[tuple[str, str]]):
+        self.digests = digests
+        self.memo: dict[tuple[str, str], bool] = {}
+
+    def _listed(self, form: str, key: str) -> bool:
+        k = (form, key)
+        hit = self.memo.get(k)
+        if hit is None:
+            hit = (form, digest(form, key)) in self.digests
+            self.memo[k] = hit
+        return hit
+
+    def line_offends(self, line: str) -> bool:
+        return any(self._listed(f, k) for f, k in text_keys(line))
+
+    def name_offends(self, path: str) -> bool:
+        return any(self._listed(f, k) for f, k in name_keys(path))
+
+    def offending_lines(self, text: str) -> list[tuple[int, str]]:
+        return [(n, line) for n, line in enumerate(text.splitlines(), 1) if self.line_offends(line)]
+
+
+def _git(*args: str) -> str:
+    return subprocess.run(["git", *args], cwd=ROOT, check=True, capture_output=True, text=True).stdout
+
+
+def tree_files() -> list[str]:
+    out = _git("ls-files", "-z", "--cached", "--others", "--exclude-standard")
+    return sorted({p for p in out.split("\0") if p})
+
+
+def read_text(path: str) -> str | None:
+    """The file's text, or None for a binary file (or one that is gone)."""
+    try:
+        with open(os.path.join(ROOT, path), "rb") as f:
+            data = f.read()
+    except (FileNotFoundError, IsADirectoryError):
+        return None
+    if b"\0" in data[:8192]:
+        return None
+    return data.decode("utf-8", errors="replace")
+
+
+def check_tree(checker: Checker, out=sys.stderr) -> bool:
+    bad = []
+    files = tree_files()
+    for path in files:
+        if checker.name_offends(path):
+            bad.append(f"{path}: the file name")
+        text = read_text(path)
+        if text is None:
+            continue
+        for n, line in checker.offending_lines(text):
+            bad.append(f"{path}:{n}: {line.strip()[:160]}")
+    if bad:
+        print("These lines or file names speak of the planning documents or the tracker:", file=out)
+        for b in bad:
+            print(b, file=out)
+        return False
+    print(f"Naming rule: the {len(files)} files and their names speak of the system alone.")
+    return True
+
+
+def commit_range() -> list[str] | None:
+    try:
+        _git("cat-file", "-e", FIRST_CHECKED_COMMIT + "^{commit}")
+        return ["HEAD", "^" + FIRST_CHECKED_COMMIT]
+    except subprocess.CalledProcessError:
+        if _git("rev-parse", "--is-shallow-repository").strip() == "true":
+            return ["HEAD"]  # a shallow clone that ends after that commit
+        return None
+
+
+def check_history(checker: Checker, out=sys.stderr) -> bool:
+    rng = commit_range()
+    if rng is None:
+        print(f"naming rule: the first checked commit {FIRST_CHECKED_COMMIT} is not in this clone", file=out)
+        return False
+    # One git call for every message: hash, then the message, then a NUL.
+    log = _git("log", "-z", "--format=%h %s%n%B", *rng)
+    ok = True
+    count = 0
+    for entry in filter(None, log.split("\0")):
+        count += 1
+        head, _, body = entry.partition("\n")
+        found = checker.offending_lines(body)
+        if found:
+            ok = False
+            print(f"Commit {head[:100]} speaks of the planning documents or the tracker:", file=out)
+            for n, line in found:
+                print(f"{n}: {line}", file=out)
+    if ok:
+        print(f"Naming rule: the messages of the {count} commits since {FIRST_CHECKED_COMMIT[:10]} speak of the system alone.")
+    return ok
+
+
+def message_text(path: str) -> str:
+    """A commit message as git stores it: written in the editor, without the
+    comment lines and what follows the scissors line of `commit -v`; given
+    with -m or -F (git runs the hook with GIT_EDITOR=: then), as it stands."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    if os.environ.get("GIT_EDITOR") == ":":
+        return text
+    try:
+        comment = _git("config", "core.commentChar").strip() or "#"
+    except subprocess.CalledProcessError:
+        comment = "#"
+    if comment == "auto":
+        comment = "#"
+    kept = []
+    for line in text.splitlines():
+        if line.startswith(comment):
+            if re.fullmatch(r". -+ >8 -+", line):
+                break
+            continue
+        kept.append(line)
+    return "\n".join(kept)
+
+
+def main(argv: Iterable[str]) -> int:
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    g = ap.add_mutually_exclusive_group()
+    g.add_argument("--message", metavar="FILE")
+    g.add_argument("--digest", nargs=2, metavar=("FORM", "WORDS"))
+    args = ap.parse_args(list(argv))
+
+    if args.digest:
+        form, words = args.digest
+        if form not in FORMS:
+            ap.error(f"FORM is one of {', '.join(FORMS)}")
+        keys = list(name_keys(words) if form == "name" else ((f, k) for f, k in text_keys(words) if f == form))
+        longest = max(keys, key=lambda fk: len(fk[1]), default=None)
+        if longest is None:
+            ap.error("WORDS holds no word")
+        print(f"{digest(form, longest[1])} {form}")
+        return 0
+
+    checker = Checker(load_digests())
+    if args.message:
+        found = checker.offending_lines(message_text(args.message))
+        if found:
+            print("The commit message speaks of the planning documents or the tracker; say what the change does to the system:",
+                  file=sys.stderr)
+            for n, line in found:
+                print(f"{n}: {line}", file=sys.stderr)
+            return 1
+        return 0
+    ok = check_tree(checker)
+    ok = check_history(checker) and ok
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,236 @@
+#!/usr/bin/env python3
+"""Tests of scripts/check_naming.py: how a text is cut into the words and
+pairs it looks up, the forms of a key, file names, commit messages, and the
+list itself against example sentences it must refuse and allow.
+
+    python3 -m unittest discover -s scripts/tests -p '*_test.py'
+"""
+
+from __future__ import annotations
+
+import codecs
+import contextlib
+import importlib.util
+import io
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+
+sys.dont_write_bytecode = True  # no compiled copies beside the sources
+_loader = importlib.util.spec_from_file_location("check_naming", os.path.join(ROOT, "scripts", "check_naming.py"))
+cn = importlib.util.module_from_spec(_loader)
+sys.modules["check_naming"] = cn
+_loader.loader.exec_module(cn)
+
+
+def checker_of(*entries: tuple[str, str]) -> "cn.Checker":
+    return cn.Checker({(form, cn.digest(form, key)) for form, key in entries})
+
+
+class Mechanism(unittest.TestCase):
+    """Made-up phrases, so that every form and joint is seen on its own."""
+
+    checker = checker_of(
+        ("lower", "zebra"),
+        ("tail", "the Quagga"),
+        ("exact", "ZEB"),
+        ("lower", "chapter #.#"),
+        ("lower", "ticket#"),
+        ("lower", "ticket #"),
+        ("lower", "ticket-#"),
+        ("lower", "okapi's"),
+        ("name", "zebra"),
+        ("name", "ticket #"),
+    )
+
+    def test_lines(self):
+        cases = [
+            ("a zebra here", True),
+            ("A ZEBRA, there", True),
+            ("zebras and zebrafish", False),  # whole words only
+            ("the Quagga ran", True),
+            ("THE Quagga ran", True),  # the first word of a tail pair in any case
+            ("the quagga ran", False),  # the capital makes the difference
+            ("Quagga at the start", False),
+            ("the. Quagga", False),  # a full stop between: no pair
+            ("the, Quagga", False),
+            ("ZEB", True),
+            ("zeb or Zeb", False),
+            ("Chapter 3.102 says", True),
+            ("chapter 12.3.4", False),  # another shape of number
+            ("chapter 3", False),
+            ("ticket55", True),
+            ("ticket 70 and", True),
+            ("TICKET-8", True),
+            ("ticket #12", False),  # "#" between: a key of its own, not listed here
+            ("the okapi's rule", True),
+            ("the okapi s rule", False),
+            ("", False),
+        ]
+        for line, refused in cases:
+            with self.subTest(line=line):
+                self.assertEqual(self.checker.line_offends(line), refused)
+
+    def test_numbers_stand_by_shape(self):
+        self.assertEqual(list(cn.text_keys("v1.2.30"))[:2], [("lower", "v"), ("lower", "#.#.#")])
+
+    def test_names(self):
+        cases = [
+            ("docs/zebra_notes.md", True),
+            ("ZEBRA.txt", True),
+            ("app/zebras.cpp", False),
+            ("tests/ticket70_fix_test.cpp", True),
+            ("tests/ticket-7/a.cpp", True),
+            ("tickets/open.txt", False),
+            ("data/ticket_list.txt", False),
+        ]
+        for path, refused in cases:
+            with self.subTest(path=path):
+                self.assertEqual(self.checker.name_offends(path), refused)
+
+    def test_offending_lines_are_numbered_from_one(self):
+        self.assertEqual(self.checker.offending_lines("fine\na zebra\nfine"), [(2, "a zebra")])
+
+
+class List(unittest.TestCase):
+    """The list in the tree against sentences written the way the rule is
+    meant for. The refused ones are kept in rot13, so that this file passes
+    the check it tests."""
+
+    REFUSED = [
+        "nf gur fcrp fnlf",
+        "frr gur fcrpf",
+        "FCRP: gur pbar vf purpxrq svefg",
+        "cre fcrp",
+        "gur fcrp'f ehyr",
+        "fcrp fnlf 0",
+        "Gur fcrpvsvpngvba tvirf 0 urer",
+        "ernq gur fcrpvsvpngvbaf ntnva",
+        "Cneg 12.3 fnlf fb",
+        "nf va cneg 13.4",
+        "Cnegf 3.102 naq 4.102",
+        "jurer gur Cneg chg vg",
+        "Gur Cneg tvirf gur beqre",
+        "gur zrnavatf gur Cnegf tvir 0 fgnl",
+        "rnpu Cneg bs gur ercbeg",
+        "va Cneg 7 bs vg",
+        "gnxra sebz cvrpr-02",
+        "frr cvrpr_1 ntnva",
+        "gur ehyr bs cvrpr03",
+        "frr bireivrj.zq",
+        "svkrf vffhr 70",
+        "Vffhr #12: gur ybbc",
+        "Zretr oenapu 'vffhr55'",
+        "vffhrf 70 naq 71",
+    ]
+    ALLOWED = [
+        "the part of the plate under compression",
+        "the parts of a chain",
+        "Parts a text is not held apart from",
+        "a piece of the chain",
+        "the pieces of the dimension",
+        "the format specifier of printf",
+        "a value specified by the user",
+        "specular light of the material",
+        "std::vector<TTransferFileSpec> specs;",
+        "for (const auto& [url, local] : files) specs.push_back({url, local, -1});",
+        "_loader = importlib.util.spec_from_file_location(name, path)",
+        "timespec of the file",
+        "ETAG 001 Part 5 for bonded anchors",
+        "Part",
+        "an expected value",
+        "respects the limit",
+        "the perspective view",
+        "the overview table of the anchors",
+        "the tissue of the plan",
+        "an issue with the printer",
+        "Merge branch 'i72rest'",
+        "two pieces, 0.5 mm apart",
+        "a piece 2 mm long",
+    ]
+    REFUSED_NAMES = [
+        "qbpf/fcrp_abgrf.zq",
+        "pnyp/rgnt/fcrpvsvpngvba-purpxf.pcc",
+        "FCRP.gkg",
+        "grfgf/vffhr70_svk_grfg.pcc",
+        "abgrf/cvrpr_2.zq",
+        "pnyp/cneg_13_4.pcc",
+    ]
+    ALLOWED_NAMES = [
+        "design/model/fuzz/corpus/multilang/four_parts",
+        "tests/structure/probe_library/detail/probe_part.h",
+        "app/widgets/specular.cpp",
+        "cad/entities/tests/partial_arc_test.cpp",
+        "data/issues_open.txt",
+    ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.checker = cn.Checker(cn.load_digests())
+
+    def test_sentences(self):
+        for s in self.REFUSED:
+            with self.subTest(refused=s):
+                self.assertTrue(self.checker.line_offends(codecs.decode(s, "rot13")))
+        for s in self.ALLOWED:
+            with self.subTest(allowed=s):
+                self.assertFalse(self.checker.line_offends(s))
+
+    def test_names(self):
+        for s in self.REFUSED_NAMES:
+            with self.subTest(refused=s):
+                self.assertTrue(self.checker.name_offends(codecs.decode(s, "rot13")))
+        for s in self.ALLOWED_NAMES:
+            with self.subTest(allowed=s):
+                self.assertFalse(self.checker.name_offends(s))
+
+    def test_a_damaged_line_of_the_list_is_named(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+            f.write("# a comment\n\n" + cn.digest("lower", "zebra") + " lower fine\nabc lower broken\n")
+        try:
+            with self.assertRaisesRegex(ValueError, r":4: expected"):
+                cn.load_digests(f.name)
+        finally:
+            os.unlink(f.name)
+
+    def test_digest_prints_a_line_the_list_takes(self):
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            self.assertEqual(cn.main(["--digest", "tail", "the Quagga"]), 0)
+        digest, form = out.getvalue().split()
+        self.assertEqual((form, digest), ("tail", cn.digest("tail", "the Quagga")))
+
+
+class Messages(unittest.TestCase):
+    def message(self, text: str, editor: str | None) -> str:
+        with tempfile.NamedTemporaryFile("w", delete=False) as f:
+            f.write(text)
+        old = os.environ.get("GIT_EDITOR")
+        try:
+            if editor is None:
+                os.environ.pop("GIT_EDITOR", None)
+            else:
+                os.environ["GIT_EDITOR"] = editor
+            return cn.message_text(f.name)
+        finally:
+            os.unlink(f.name)
+            if old is None:
+                os.environ.pop("GIT_EDITOR", None)
+            else:
+                os.environ["GIT_EDITOR"] = old
+
+    def test_an_edited_message_loses_its_comments_and_the_diff_below_the_scissors(self):
+        text = "Title\n\nBody\n# a comment\n# ------------------------ >8 ------------------------\ndiff a zebra\n"
+        self.assertEqual(self.message(text, None), "Title\n\nBody")
+
+    def test_a_message_given_on_the_command_line_stands_whole(self):
+        text = "Title\n# kept: it is part of the message\n"
+        self.assertEqual(self.message(text, ":"), text)
+
+
+if __name__ == "__main__":
+    unittest.main()
