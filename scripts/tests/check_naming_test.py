@@ -10,21 +10,14 @@ from __future__ import annotations
 
 import codecs
 import contextlib
-import importlib.util
 import io
 import os
-import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
+from script_module import load_script
 
-sys.dont_write_bytecode = True  # no compiled copies beside the sources
-_loader = importlib.util.spec_from_file_location("check_naming", os.path.join(ROOT, "scripts", "check_naming.py"))
-cn = importlib.util.module_from_spec(_loader)
-sys.modules["check_naming"] = cn
-_loader.loader.exec_module(cn)
+cn = load_script("check_naming")
 
 
 def checker_of(*entries: tuple[str, str]) -> "cn.Checker":

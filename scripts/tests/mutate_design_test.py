@@ -8,21 +8,14 @@ earlier format convert and fold into the list.
 
 from __future__ import annotations
 
-import importlib.util
 import os
 import re
-import sys
 import tempfile
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
+from script_module import ROOT, load_script
 
-sys.dont_write_bytecode = True  # no compiled copies beside the sources
-_spec = importlib.util.spec_from_file_location("mutate_design", os.path.join(ROOT, "scripts", "mutate_design.py"))
-md = importlib.util.module_from_spec(_spec)
-sys.modules["mutate_design"] = md
-_spec.loader.exec_module(md)
+md = load_script("mutate_design")
 
 PATH = "calc/etag/fixture.cpp"
 FIXTURE = """// The fixture's sources.
