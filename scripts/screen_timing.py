@@ -419,8 +419,17 @@ def start_server(fbdir):
          "-nolisten", "tcp", "-fbdir", fbdir],
         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
-    display = os.read(r, 64).decode().strip()
+    # The server writes its number and then the line's end, not always in one
+    # write: closing the pipe after the number alone ends the server (it
+    # cannot write the rest), which under load happened in most starts.
+    written = b""
+    while not written.endswith(b"\n") and len(written) < 64:
+        chunk = os.read(r, 64)
+        if not chunk:
+            break
+        written += chunk
     os.close(r)
+    display = written.decode().strip()
     if not display:
         server.kill()
         raise RuntimeError("Xvfb did not start")
