@@ -207,17 +207,28 @@ TEST(SetupManager, ANewAddressLeavesTheFoldersToTheThreadsThatReadThem) {
   const char16_t* log_dir = UpdatePaths().LogDir.data();
   const char16_t* download_dir = UpdatePaths().TempDownloadDir.data();
   std::atomic<bool> stop{false};
-  std::atomic<size_t> read{0};
+  std::atomic<size_t> rounds{0}, read{0};
   std::thread reader([&] {
     while (!stop) {
       read += PathFromText(UpdatePaths().LogDir).string().size();
       read += PathFromText(UpdatePaths().TempDownloadDir).string().size();
       read += BuildUpdateURL(u"Velta.zml").size();
+      ++rounds;
     }
   });
-  for (int i = 0; i < 2000; ++i) s.SetIPAddress(i % 2 ? u"srv.example/b" : u"srv.example/a");
+  // The addresses change while the reader reads: from its first round on,
+  // and until it has read a hundred times more (on a busy machine the writes
+  // alone would be over before the reader ran at all).
+  while (rounds.load() == 0) std::this_thread::yield();
+  const size_t from = rounds.load();
+  for (int i = 0; i < 2000 || rounds.load() < from + 100; ++i) {
+    s.SetIPAddress(i % 2 ? u"srv.example/b" : u"srv.example/a");
+    if (i >= 2000) std::this_thread::yield();
+  }
+  s.SetIPAddress(u"srv.example/b");
   stop = true;
   reader.join();
+  EXPECT_GE(rounds.load(), from + 100);
   EXPECT_GT(read.load(), 0u);
   EXPECT_EQ(UpdatePaths().fIPAddress, u"srv.example/b");
   EXPECT_EQ(BuildUpdateURL(u"Velta.zml"), u"http://srv.example/b/Velta.zml");
