@@ -165,21 +165,19 @@ class List(unittest.TestCase):
     def setUpClass(cls):
         cls.checker = cn.Checker(cn.load_digests())
 
-    def test_sentences(self):
-        for s in self.REFUSED:
+    def check_each(self, offends, refused_rot13, allowed):
+        for s in refused_rot13:
             with self.subTest(refused=s):
-                self.assertTrue(self.checker.line_offends(codecs.decode(s, "rot13")))
-        for s in self.ALLOWED:
+                self.assertTrue(offends(codecs.decode(s, "rot13")))
+        for s in allowed:
             with self.subTest(allowed=s):
-                self.assertFalse(self.checker.line_offends(s))
+                self.assertFalse(offends(s))
+
+    def test_sentences(self):
+        self.check_each(self.checker.line_offends, self.REFUSED, self.ALLOWED)
 
     def test_names(self):
-        for s in self.REFUSED_NAMES:
-            with self.subTest(refused=s):
-                self.assertTrue(self.checker.name_offends(codecs.decode(s, "rot13")))
-        for s in self.ALLOWED_NAMES:
-            with self.subTest(allowed=s):
-                self.assertFalse(self.checker.name_offends(s))
+        self.check_each(self.checker.name_offends, self.REFUSED_NAMES, self.ALLOWED_NAMES)
 
     def test_a_damaged_line_of_the_list_is_named(self):
         with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
