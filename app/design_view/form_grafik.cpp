@@ -583,12 +583,17 @@ bool TFormGrafik::ErstelleAnsicht() {
   return true;
 }
 
-QImage TFormGrafik::ErstesBild() {
+QSize TFormGrafik::ErstesBildPixel() {
   if (!isVisible() || (HatAnsicht() && FMainForm->View()->isVisible()) || !OpenGLVerfuegbar()) return {};
+  return FFlaeche->size() * FFlaeche->devicePixelRatioF();
+}
+
+QImage TFormGrafik::ErstesBild() {
+  const QSize pixel = ErstesBildPixel();
+  if (pixel.isEmpty()) return {};
   // The view's own white and samples, at the size it is shown.
   const double r = FFlaeche->devicePixelRatioF();
-  QImage bild = cad::TCadGLWidget::FramePicture(*FCADDocument, FFlaeche->size() * r, kAnsichtSamples, kAnsichtWeiss,
-                                                BildKontext());
+  QImage bild = cad::TCadGLWidget::FramePicture(*FCADDocument, pixel, kAnsichtSamples, kAnsichtWeiss, BildKontext());
   if (bild.isNull()) return bild;
   bild.setDevicePixelRatio(r);
   QPalette pal = FFlaeche->palette();

@@ -139,6 +139,9 @@ class TFormGrafik : public QWidget {
   // picture once the view is shown, while the view form is hidden or where
   // the platform offers no OpenGL.
   QImage ErstesBild();
+  // The size in pixels of the frame ErstesBild draws now; empty where it
+  // draws none.
+  QSize ErstesBildPixel();
   FasteningDrawing& Zeichnung() const { return *FZeichnung; }
 
   TGrafikAnsicht GrafikAnsicht() const { return FGrafikAnsicht; }

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -64,6 +65,14 @@ constexpr int kMindestHoehe = 768;
 constexpr int kMinDuebelWidth = 8;
 // How long the report's drawing context is kept after the last report.
 constexpr int kAusdruckFreigabeMs = 120000;
+// The fresh memory the views' first pictures take per pixel: the
+// multisampled target (four samples of colour and of depth and stencil,
+// 32 bytes), the resolved frame and its copies on the way to the window
+// (20), and the renderer's working memory for the drawing's triangles,
+// which grows with the area they cover (56 with the sample installation's
+// drawing, measured: 108 in all).
+constexpr std::size_t kErsteBilderBytesJePixel = 112;
+constexpr std::size_t kErsteBilderBytesHoechstens = std::size_t{256} << 20;
 
 // The picture of the 2D/3D switch.
 QIcon SwitchIcon(bool to2D) {
@@ -1029,6 +1038,16 @@ void TFormDuebelbemessung::showEvent(QShowEvent* e) {
 void TFormDuebelbemessung::UebernimmStartbild(QWidget* bild) { start_bild_ = bild; }
 
 void TFormDuebelbemessung::ZeigeErsteBilder() {
+  // The pictures' buffers and the renderer's working memory are tens of
+  // megabytes of fresh memory, whose pages would be faulted in one by one
+  // while they are drawn: made ready at once, and given back when they are
+  // done.
+  std::size_t pixel = 0;
+  for (TFormGrafik* g : {grafik_top_, grafik_bottom_}) {
+    const QSize s = g->ErstesBildPixel();
+    if (!s.isEmpty()) pixel += static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height());
+  }
+  platform::HeapReserve speicher(std::min(pixel * kErsteBilderBytesJePixel, kErsteBilderBytesHoechstens));
   bool bilder = false;
   for (TFormGrafik* g : {grafik_top_, grafik_bottom_}) bilder = !g->ErstesBild().isNull() || bilder;
   VergissBildKontext();
