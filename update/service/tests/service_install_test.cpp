@@ -144,7 +144,7 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(delay_ms * 1000)));
     svc->Stop(SIGKILL);
     svc.reset();
-    (void)c.Until(0, 0ms);  // what the killed service said
+    const std::vector<TIPCMessage> said = c.Until(0, 0ms);  // what the killed service said
     const bool was_interrupted = fs::exists(journal);
     fs::remove(ready);
 
@@ -157,9 +157,15 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     EXPECT_FALSE(fs::exists(journal));
     if (was_interrupted) {
       ++interrupted;
-      // The client hears how the interrupted install ended.
+      // The client hears how the interrupted install ended: from the
+      // restarted service, or, where the kill came once the end was reported
+      // and the journal's removal had begun, from the killed one (the
+      // restart only finishes the removal).
       const int32_t told = o == Outcome::New ? ipcInstallDone : ipcErrorInstall;
-      const auto got = c.Until(told, 10s);
+      std::vector<TIPCMessage> got = said;
+      if (!Client::Has(got, told)) {
+        for (auto& m : c.Until(told, 10s)) got.push_back(std::move(m));
+      }
       EXPECT_TRUE(Client::Has(got, told)) << detail << ": " << ::testing::PrintToString(Outline(got));
     }
     (o == Outcome::New ? ended_new : ended_old) += 1;

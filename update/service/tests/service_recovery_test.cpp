@@ -51,14 +51,19 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
   struct Case {
     const char* name;
     const char* call;
+    const char* path;
     int at;
-    bool journal_left;  // the restart finds the journal
+    bool journal_left;     // the journal is there after the kill
+    bool restart_reports;  // the restarted service reports the end
   };
   // (The journal's first write is at the install's start, its second once
-  // the set is known.)
+  // the set is known.) The mark that the journal's removal has begun comes
+  // after the end was reported: the restart finishes the removal and does
+  // not report again.
   const Case cases[] = {
-      {"after the completion mark", "rename", 3, true},
-      {"after the journal went", "unlink", 1, false},
+      {"after the completion mark", "rename", "InstallJournal.json", 3, true, true},
+      {"after the removal's mark", "create", ".InstallJournal.json.ended", 1, true, false},
+      {"after the journal went", "unlink", "InstallJournal.json", 1, false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -84,16 +89,20 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
     const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
     std::vector<TIPCMessage> heard;
     int sig = 0;
-    ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, two, k.call, "InstallJournal.json", k.at, &sig));
+    ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, two, k.call, k.path, k.at, &sig));
     EXPECT_EQ(sig, SIGKILL);
     heard = c.Until(0, 0ms);
     EXPECT_EQ(fs::exists(journal), k.journal_left);
+    // Heard before the kill where the restart does not report it.
+    EXPECT_EQ(Count(heard, ipcInstallDone), k.restart_reports ? 0 : 1) << ::testing::PrintToString(Outline(heard));
     fs::remove(platform::ServiceReadyMarker("Veltasvc"));
     {
       Service again(inst);
       // The restarted service ends the install once it runs.
-      if (k.journal_left) {
+      if (k.restart_reports) {
         for (auto& m : c.Until(ipcInstallDone, 30s)) heard.push_back(std::move(m));
+      } else {
+        EXPECT_TRUE(WaitUntil([&] { return !fs::exists(journal); }, 60s));
       }
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
