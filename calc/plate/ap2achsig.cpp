@@ -220,6 +220,11 @@ void TAP::SetAusmitte(const geo::TPoint3D& v) {
   FAusmitte = v;
   Invalidate();
 }
+void TAP::SetKonturmitte(const geo::TPoint3D& v) {
+  FKonturmitte = v;
+  Invalidate();
+}
+geo::TPoint3D TAP::Lastpunkt() const { return {FKonturmitte.x + FAusmitte.y / 10, FKonturmitte.y + FAusmitte.z / 10}; }
 // The section values do not depend on the axis itself (the axis crossings
 // that do are derived on demand), so moving the axis keeps them; the next
 // CalcPoints drops them.
@@ -316,8 +321,10 @@ const TAP::Cracked& TAP::CrackedValues() const {
 
 double TAP::A() const { return Uncracked().A; }
 geo::TPoint3D TAP::Schwerpunkt() const { return Uncracked().S; }
-double TAP::MyI() const { return fMy + 0.001 * FAusmitte.z * fn; }
-double TAP::MzI() const { return fMz - 0.001 * FAusmitte.y * fn; }
+// N's lever about S runs from S to the load point. (The eccentricity alone is
+// that lever only when S is the contour's centre.)
+double TAP::MyI() const { return fMy + 0.01 * fn * (Lastpunkt().y - Uncracked().S.y); }
+double TAP::MzI() const { return fMz - 0.01 * fn * (Lastpunkt().x - Uncracked().S.x); }
 double TAP::Iy() const { return Uncracked().Iy; }
 double TAP::Iz() const { return Uncracked().Iz; }
 double TAP::Iyz() const { return Uncracked().Iyz; }
@@ -618,8 +625,8 @@ TAP::Ebenenschnitt TAP::SchnittDerEbene(const TSpannungsebene& e) const {
 }
 
 std::array<double, 3> TAP::Lastvektor() const {
-  const geo::TPoint3D s = Uncracked().S;
-  return {fn, fn * s.x - 100 * MzI(), fn * s.y + 100 * MyI()};
+  const geo::TPoint3D p = Lastpunkt();
+  return {fn, fn * p.x - 100 * fMz, fn * p.y + 100 * fMy};
 }
 
 double TAP::Schnittgroesse() const {

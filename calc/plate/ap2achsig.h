@@ -5,6 +5,13 @@
 // Units inside the model: lengths and coordinates in cm, forces in kN, moments
 // in kNm, areas in cm², second moments in cm⁴; the eccentricity (Ausmitte)
 // alone is in mm. Angles in degrees.
+//
+// N acts at the load point: the contour's centre (Konturmitte, the origin
+// unless set) moved by the eccentricity. The moments about a centroid count
+// N's lever from that centroid to the load point; the centroids of the
+// sections (the whole contour and every anchor, or the compression zone and
+// every anchor) lie at the contour's centre only when the anchors stand
+// symmetric about it.
 #pragma once
 
 #include <array>
@@ -48,8 +55,14 @@ class TAP {
   void SetMz(double v);
   double EsdurchEb() const { return FEsEb; }
   void SetEsdurchEb(double v);
+  // The load point's offset from the contour's centre: (0, ey, ez), mm.
   const geo::TPoint3D& Ausmitte() const { return FAusmitte; }
   void SetAusmitte(const geo::TPoint3D& v);
+  // The centre of the contour, cm: the point from which Ausmitte is measured.
+  const geo::TPoint3D& Konturmitte() const { return FKonturmitte; }
+  void SetKonturmitte(const geo::TPoint3D& v);
+  // Where N acts, cm: Konturmitte + Ausmitte / 10.
+  geo::TPoint3D Lastpunkt() const;
   double Winkel() const { return FWinkel; }
   void SetWinkel(double v);
   const geo::TPoint3D& P2d() const { return FPoint; }
@@ -60,7 +73,9 @@ class TAP {
   geo::TPoint3D InPoints(int32_t index) const;
   const std::vector<geo::TPoint3D>& OutPointList() const { return FOutPoints; }
 
-  // Uncracked section (whole contour and all anchors).
+  // Uncracked section (whole contour and all anchors). MyI and MzI are the
+  // moments about its centroid S with N at the load point P:
+  // My + 0.01 N (P.y - S.y) and Mz - 0.01 N (P.x - S.x).
   double A() const;
   geo::TPoint3D Schwerpunkt() const;
   double MyI() const;
@@ -135,8 +150,9 @@ class TAP {
   // How far the state of the last force computation lies from equilibrium.
   // The section of that state is the contact area where its stress plane
   // presses (cut off exactly at the plane's zero line) with every anchor, as
-  // in the passes. Its resultants are compared with the loads: N at the
-  // centroid of the uncracked section plus its eccentricity, MyI and MzI.
+  // in the passes. Its resultants are compared with the loads: N at the load
+  // point (taken from Konturmitte and Ausmitte, not from a centroid), My and
+  // Mz.
   // Independently of the plane, the anchors' tension forces (with the
   // anchors' own bending, n d⁴/64 times the plane's slope) leave the
   // compression resultant D = Σ Kraft - N to balance the loads: it must act
@@ -194,7 +210,8 @@ class TAP {
     std::array<std::array<double, 3>, 3> k{};
   };
   Ebenenschnitt SchnittDerEbene(const TSpannungsebene& e) const;
-  // The loads as resultants of the section: N, ∫ sigma x, ∫ sigma y (kN, kNcm).
+  // The loads as resultants of the section: N, ∫ sigma x, ∫ sigma y (kN, kNcm),
+  // with N at the load point.
   std::array<double, 3> Lastvektor() const;
   // Largest distance of a contour point or an anchor from S, at least 1 cm.
   double Schnittgroesse() const;
@@ -209,6 +226,7 @@ class TAP {
   double fMz = 0;
   double FEsEb = 7.0;
   geo::TPoint3D FAusmitte;
+  geo::TPoint3D FKonturmitte;
   bool FNonFinite = false;
   double FDelta = 0;
   TSpannungsebene FEbene;

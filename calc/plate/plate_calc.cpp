@@ -56,8 +56,9 @@ double Hebelarm(const PlateRunInput& in) {
   return in.e1 + in.Einspannstelle * in.Durchmesser;
 }
 
-geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& ez) {
+geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& ez, geo::TPoint3D* mitte) {
   const int32_t code = in.Typ;
+  if (mitte != nullptr) *mitte = {};
   const double B = in.b / 10;
   const double D = in.d / 10;
   geo::TPointList pts;
@@ -77,6 +78,7 @@ geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& 
     pts = {{left, top, 0}, {left, bottom, 0}, {right, bottom, 0}, {right, top, 0}};
     ey -= 5 * (left + right);
     ez -= 5 * (bottom + top);
+    if (mitte != nullptr) *mitte = {(left + right) / 2, (bottom + top) / 2};
     return pts;
   }
   auto turned = [&pts](double deg) {
@@ -163,7 +165,8 @@ void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& load
   const bool moments = std::fabs(loads.My) > 1e-12 || std::fabs(loads.Mz) > 1e-12;
   if (moments || (loads.N != 0 && !im_schwerpunkt)) {
     double ey = in.ey, ez = in.ez;
-    const geo::TPointList kontur = AnkerplattenKontur(in, ey, ez);
+    geo::TPoint3D mitte;
+    const geo::TPointList kontur = AnkerplattenKontur(in, ey, ez, &mitte);
     TAP ap;
     for (const geo::TPoint3D& p : kontur) ap.AddPoint(p.x, p.y);
     if (!kontur.empty()) ap.AddPoint(kontur.front().x, kontur.front().y);
@@ -171,6 +174,8 @@ void BerechneDuebelkraefte(const PlateRunInput& in, const CombinationLoads& load
     ap.SetN(loads.N / 1000);
     ap.SetMy(loads.My / 1e6);
     ap.SetMz(loads.Mz / 1e6);
+    // N acts at the load point: the centre of the contour moved by ey, ez.
+    ap.SetKonturmitte(mitte);
     ap.SetAusmitte({0, ey, ez});
     ap.SetEsdurchEb(in.EsdurchEb);
     // The passes may end on a state that does not balance the loads: they

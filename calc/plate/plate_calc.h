@@ -77,9 +77,11 @@ double PolaresMoment(const std::vector<geo::TPoint2D>& anker);
 double Hebelarm(const PlateRunInput& in);
 
 // The plate contour for the geometry code, in cm, and the load point (mm)
-// moved to the centre of a clipped rectangle. Throws EPlateCalcError for a
-// code without a contour.
-geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& ez);
+// moved to the centre of a clipped rectangle; `mitte`, when given, receives
+// the contour's centre from which the moved load point is measured (cm; the
+// origin for the other forms, which are centred on it). Throws
+// EPlateCalcError for a code without a contour.
+geo::TPointList AnkerplattenKontur(const PlateRunInput& in, double& ey, double& ez, geo::TPoint3D* mitte = nullptr);
 
 // All values of one combination. The tension comes from the plate model's
 // state in equilibrium with the loads (TAP::Gleichgewicht): the state of its

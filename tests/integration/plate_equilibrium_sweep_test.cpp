@@ -104,8 +104,8 @@ void RandomDesign(Random& r, ParamList& p) {
 
 // The section as the plate model takes it from the list: the plate clipped at
 // the concrete edges around the anchors (cm), the anchors (cm) and n = Es / Eb.
-// The normal force acts at the centroid of the uncracked section moved by the
-// load point's offset from the centre of the clipped plate.
+// The normal force acts at the load point of the list, (ey, ez) mm from the
+// plate's centre, wherever the plate is clipped.
 struct Model {
   eo::Section section;
   eo::Point load_point;
@@ -131,8 +131,7 @@ Model SectionOfTheList(ParamList& p) {
   const double top = g.c4() == 10000 ? d2 : std::min((ymax + g.c4()) / 10, d2);
   m.section.contour = {{left, top}, {left, bottom}, {right, bottom}, {right, top}};
   m.section.n = static_cast<double>(p.material.Es()) / p.material.Eb();
-  const eo::Point s = eo::UncrackedCentroid(m.section);
-  m.load_point = {s.x + g.ey() / 10.0 - (left + right) / 2, s.y + g.ez() / 10.0 - (bottom + top) / 2};
+  m.load_point = {g.ey() / 10.0, g.ez() / 10.0};
   return m;
 }
 
@@ -164,9 +163,10 @@ TEST(PlateEquilibrium, RandomCharacteristicLoadsEndInEquilibrium) {
                             belastung.GetMz_Kombination(i) / 1e6};
       const eo::Solution o = eo::Solve(m.section, loads);
       ASSERT_TRUE(o.converged) << "design " << design << " combination " << i;
-      double diff = 0, sum = 0, sx = 0, sy = 0;
+      double diff = 0, sum = 0, sx = 0, sy = 0, fmax = 0;
       for (int32_t k = 0; k < duebel.Count(); ++k) {
         const double f = duebel.GetItem(k).GetKraft(i);
+        fmax = std::max(fmax, 1000 * o.force[static_cast<size_t>(k)]);
         diff = std::max(diff, std::fabs(f - 1000 * o.force[static_cast<size_t>(k)]));
         sum += f / 1000;
         sx += f / 1000 * m.section.anchors[static_cast<size_t>(k)].x;
@@ -176,7 +176,7 @@ TEST(PlateEquilibrium, RandomCharacteristicLoadsEndInEquilibrium) {
       if (diff > kSameForce) {
         ++off;
         ADD_FAILURE() << "design " << design << " combination " << i << ": an anchor force differs by " << diff
-                      << " N from the equilibrium";
+                      << " N from the equilibrium (its largest anchor force " << fmax << " N)";
       }
       // The compression that the written forces leave: D = sum - N (kN),
       // acting where it balances the moments with the anchors' forces and

@@ -57,15 +57,50 @@ TEST(TAP, UncrackedSectionOfAnOffsetRectangle) {
   EXPECT_NEAR(ap.Schwerpunkt().y, (1000 + 10 * a) / (200 + a), 1e-9);
 }
 
+// N acts at the load point P = the contour's centre C + (ey, ez) / 10; the
+// moments about the uncracked centroid S are
+//   MyI = My + 0.01 N (P.y - S.y), MzI = Mz - 0.01 N (P.x - S.x).
+// N = 40 kN, My = 1, Mz = 2 kNm, (ey, ez) = (100, 50) mm:
+//   - without a section S = (0, 0) and C = (0, 0): P = (10, 5),
+//     MyI = 1 + 0.4 * 5 = 3, MzI = 2 - 0.4 * 10 = -2;
+//   - the rectangle 20 x 10 from (0, 0) with anchors of 2 cm at (18, 8) and
+//     (4, 2) (a = 7 pi): S = ((2000 + 22 a) / (200 + 2 a), 5) = (10.180268, 5);
+//     with its centre C = (10, 5) given, P = (20, 10): MyI = 1 + 0.4 * 5 = 3,
+//     MzI = 2 - 0.4 * (20 - 10.180268) = -1.927893 (the offset alone, as a
+//     lever about S, would give -2);
+//   - the same without its centre (C left at the origin): P = (10, 5),
+//     MyI = 1 + 0.4 * (5 - 5) = 1, MzI = 2 - 0.4 * (10 - 10.180268) = 2.072107.
 TEST(TAP, EccentricityMovesTheMoments) {
-  // MyI = My + 0.001 * ez * N, MzI = Mz - 0.001 * ey * N (ey, ez in mm).
-  TAP ap;
-  ap.SetN(40);
-  ap.SetMy(1);
-  ap.SetMz(2);
-  ap.SetAusmitte({0, 100, 50});
-  EXPECT_NEAR(ap.MyI(), 1 + 0.001 * 50 * 40, 1e-12);
-  EXPECT_NEAR(ap.MzI(), 2 - 0.001 * 100 * 40, 1e-12);
+  struct Case {
+    const char* name;
+    bool section;
+    geo::TPoint3D mitte;
+    double px, py, my, mz;
+  };
+  const Case cases[] = {
+      {"no section", false, {}, 10, 5, 3, -2},
+      {"rectangle with its centre", true, {10, 5, 0}, 20, 10, 3, -1.927893},
+      {"rectangle on the origin", true, {}, 10, 5, 1, 2.072107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TAP ap;
+    if (c.section) {
+      AddContour(ap, {{0, 0}, {20, 0}, {20, 10}, {0, 10}});
+      ap.AddDuebel(18, 8, 2.0);
+      ap.AddDuebel(4, 2, 2.0);
+      ap.SetKonturmitte(c.mitte);
+    }
+    ap.SetN(40);
+    ap.SetMy(1);
+    ap.SetMz(2);
+    ap.SetAusmitte({0, 100, 50});
+    EXPECT_EQ(ap.Lastpunkt(), (geo::TPoint3D{c.px, c.py, 0}));
+    EXPECT_NEAR(ap.MyI(), c.my, 1e-6);
+    EXPECT_NEAR(ap.MzI(), c.mz, 1e-6);
+    EXPECT_NEAR(ap.MyI(), 1 + 0.4 * (c.py - ap.Schwerpunkt().y), 1e-12);
+    EXPECT_NEAR(ap.MzI(), 2 - 0.4 * (c.px - ap.Schwerpunkt().x), 1e-12);
+  }
 }
 
 struct SplitCase {
@@ -427,7 +462,8 @@ TEST(TAP, SectionValuesOfARectangleWithTwoAnchors) {
   //   IyII = InIy - AII SIIy² = 761.424886, IzII = InIz - AII SIIx² = 4853.678954,
   //   IyzII = InIyz - AII SIIx SIIy = 1008.767422, etaII = 1.324842, xiII = 0.207836,
   //   BxII = 551.767074, ByII = 3517.221833.
-  // Loads N = 60, My = 3, Mz = -2 (no eccentricity):
+  // Loads N = 60, My = 3, Mz = -2, N at S (the load point 1.802680 mm right of
+  // the rectangle's centre (10, 5)): MyI = 3, MzI = -2;
   //   MyII = 3 - 0.6 (3.064240 - 5) = 4.161456, MzII = -2 + 0.6 (10.354747 - 10.180268) = -1.895313;
   //   y0II = (0.6 / AII) ByII / (MzII + etaII MyII) = 4.704656,
   //   z0II = (0.6 / AII) BxII / (-MyII - xiII MzII) = -0.708744;
@@ -436,6 +472,10 @@ TEST(TAP, SectionValuesOfARectangleWithTwoAnchors) {
   ap.SetN(60);
   ap.SetMy(3);
   ap.SetMz(-2);
+  ap.SetKonturmitte({10, 5, 0});
+  ap.SetAusmitte({0, 10 * (sx - 10), 0});
+  EXPECT_NEAR(ap.MyI(), 3, 1e-12);
+  EXPECT_NEAR(ap.MzI(), -2, 1e-12);
   ap.SetWinkel(180);
   ap.SetP2d({0, 4, 0});
   ap.CalcPoints();

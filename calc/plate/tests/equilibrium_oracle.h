@@ -49,7 +49,7 @@ struct Section {
 
 struct Loads {
   double N = 0;   // kN, tension positive
-  Point p;        // point of N, cm
+  Point p;        // the load point where N acts, cm (an input of the case)
   double My = 0;  // kNm
   double Mz = 0;  // kNm
 };
@@ -244,21 +244,6 @@ class Solver {
 };
 
 inline Solution Solve(const Section& sec, const Loads& loads) { return Solver(sec, loads).Run(); }
-
-// The centroid of the uncracked section (contact area and all anchors), cm:
-// the point the plate model moves N to before it adds its eccentricity.
-inline Point UncrackedCentroid(const Section& sec) {
-  const Mat3 z = ZoneMoments(OpenContour(sec.contour));
-  double a = z[0][0], ax = z[0][1], ay = z[0][2];
-  const double pi = 3.14159265358979323846;
-  for (const Anchor& an : sec.anchors) {
-    const double ai = pi / 4 * an.d * an.d * sec.n;
-    a += ai;
-    ax += ai * an.x;
-    ay += ai * an.y;
-  }
-  return a > 0 ? Point{ax / a, ay / a} : Point{};
-}
 
 // Whether the point lies in the polygon or within tol of its border.
 inline bool InsidePolygon(const std::vector<Point>& contour, Point p, double tol) {

@@ -317,13 +317,14 @@ TEST(PlateCalc, NonFiniteResultsAreErrors) {
 }
 
 TEST(PlateCalc, UnsettledPlateModelGoesOnToTheEquilibrium) {
-  // Two anchors placed off every pattern, N = 27 kN with Mz = 1 kNm: the
-  // neutral axis keeps turning and the passes do not settle; their last
-  // forces (19699.69 and 12229.58 N, still changing by 3575.54 N) leave
-  // 8373.53 N of N unbalanced. The combination must not hand them on: the
-  // iteration goes on to the equilibrium, 28539.599 and 12293.397 N with a
-  // compression of 13832.996 N on a zone of 50.80 cm² (the tests' own solver;
-  // see plate_equilibrium_test.cpp): 28539.599 + 12293.397 - 13832.996 = 27000.
+  // Two anchors placed off every pattern, N = 27 kN at the plate's centre
+  // with Mz = 1 kNm: the neutral axis keeps turning and the passes do not
+  // settle; their last forces (19777.68 and 12262.90 N, still changing by
+  // 3592.25 N) leave 8426.61 N of N unbalanced. The combination must not
+  // hand them on: the iteration goes on to the equilibrium, 28654.054 and
+  // 12330.246 N with a compression of 13984.301 N on a zone of 50.90 cm² (the
+  // tests' own solver; see plate_equilibrium_test.cpp):
+  // 28654.054 + 12330.246 - 13984.301 = 27000.
   PlateRunInput in = FourAnchors();
   in.Typ = 2;
   in.Anker = {{3, -10}, {74, -44}};
@@ -332,26 +333,53 @@ TEST(PlateCalc, UnsettledPlateModelGoesOnToTheEquilibrium) {
   loads.Mz = 1e6;
   CombinationResult r;
   BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
-  EXPECT_NEAR(r.anker[0].Kraft, 28539.599, 1e-3);
-  EXPECT_NEAR(r.anker[1].Kraft, 12293.397, 1e-3);
-  EXPECT_NEAR(r.DRes, -13832.996, 1e-3);
+  EXPECT_NEAR(r.anker[0].Kraft, 28654.054, 1e-3);
+  EXPECT_NEAR(r.anker[1].Kraft, 12330.246, 1e-3);
+  EXPECT_NEAR(r.DRes, -13984.301, 1e-3);
   EXPECT_NEAR(r.anker[0].Kraft + r.anker[1].Kraft + r.DRes, 27000, 1e-6);
 }
 
 // A combination whose loads no state can balance is refused with the reason
 // (the library's entry adds the combination): a rhombus of 20 mm (corners
 // (+-1, 0), (0, +-1) cm, 2 cm²) with its one anchor M12 at (100, 0) mm,
-// outside it, under a compression of 10 kN at the plate's centre, which the
-// plate model moves to the uncracked centroid S.x = 10 a / (2 + a) = 7.983 cm
-// (a = 7.916813 cm²): the plate and the pressed anchor carry it evenly, but
-// the compression would act 6.98 cm beyond the plate's corner.
+// outside it, under a compression of 10 kN at 50 mm right of the plate's
+// centre, 40 mm beyond its corner. The compression left over, D = K + 10 kN
+// with the anchor's tension K, balances the moment about the origin at
+// D xD = 10 K + 50 kNcm (and the anchor's own bending): xD >= 5 cm, outside
+// the plate.
 TEST(PlateCalc, LoadsThatNoStateBalancesAreRefused) {
   PlateRunInput in = PlateWith(40, 20, 20, {{100, 0}});
   in.SchwerpunktGerundet = {100, 0};
+  in.ey = 50;
   CombinationLoads loads;
   loads.N = -10000;
   const std::string e = ErrorOf(in, loads);
   EXPECT_NE(e.find("the plate model found no state in equilibrium with the loads"), std::string::npos) << e;
+}
+
+// The same compression of 10 kN at the plate's centre acts on the plate and
+// is carried by it (it used to be taken at the uncracked centroid,
+// S.x = 10 a / (2 + a) = 7.983 cm, beyond the corner, and refused). The plate
+// (∫ x² = 1/3 cm⁴) and the anchor (a = 7.916813 cm², own 0.2268 cm⁴) are
+// pressed wholly, sigma = c0 + c1 x:
+//   N:  c0 (2 + a) + c1 10 a = -10
+//   Mz: c0 10 a + c1 (1/3 + 100 a + own) = 0
+//   det = (2 + a) (1/3 + 100 a + own) - 100 a² = 1588.917435,
+//   c0 = -10 (1/3 + 100 a + own) / det = -4.986046, c1 = 100 a / det = 0.498252;
+//   sigma(-1) = -5.484298 and sigma(1) = -4.487794 kN/cm², sigma(10) = -0.003525:
+// the anchor carries no tension, the compression is the whole 10 kN, and the
+// pressed zone is the whole rhombus with its centroid at the centre.
+TEST(PlateCalc, CompressionAtThePlatesCentreIsCarriedByThePlate) {
+  PlateRunInput in = PlateWith(40, 20, 20, {{100, 0}});
+  in.SchwerpunktGerundet = {100, 0};
+  CombinationLoads loads;
+  loads.N = -10000;
+  CombinationResult r;
+  BerechneDuebelkraefte(in, loads, AllTakeShear(1), r);
+  EXPECT_EQ(r.anker[0].Kraft, 0);
+  EXPECT_NEAR(r.DRes, -10000, 1e-6);
+  EXPECT_NEAR(r.Druckschwerpunkt.x, 0, 1e-9);
+  EXPECT_NEAR(r.Druckschwerpunkt.y, 0, 1e-9);
 }
 
 TEST(PlateCalc, NonFiniteInputIsAnError) {
@@ -630,13 +658,12 @@ TEST(PlateCalc, MomentsUpTo1e12AreNoMoments) {
   // load point (0, 0), so N = 30000 N is shared: 15000 N each, as long as
   // |My| and |Mz| stay within 1e-12 Nmm.
   const PlateRunInput in = PlateWith(2, 300, 200, {{-50, 0}, {51, 0}});
-  // Above 1e-12 the plate model takes the combination. It takes the moment of
-  // N about the centroid of the uncracked section: with a = pi / 4 * 1.2² * 7
-  // = 7.916813 cm², S.x = 2 a * 0.05 / (30 * 20 + 2 a) = 0.00128554 cm. The
-  // two anchors alone carry: SII.x = 0.05 cm,
-  // IzII = a (5² + 5.1²) + 2 * 7 * 1.2⁴ / 64 - 2 a * 0.05² = 404.250672 cm⁴, so
-  // F1 = N / 2 + N (S.x - SII.x) (-5 - 0.05) a / IzII = 15000 + 144.534043 N.
-  const double model = 15144.534043;
+  // Above 1e-12 the plate model takes the combination, with N at the load
+  // point (0, 0). The two anchors alone carry: a = pi / 4 * 1.2² * 7 =
+  // 7.916813 cm², SII.x = 0.05 cm, IzII = a (5² + 5.1²) + 2 * 7 * 1.2⁴ / 64
+  // - 2 a * 0.05² = 404.250672 cm⁴, N's lever about SII -0.05 cm, so
+  // F1 = N / 2 + N (0 - SII.x) (-5 - 0.05) a / IzII = 15000 + 148.348207 N.
+  const double model = 15148.348207;
   struct Case {
     double my, mz;
     double f1;
@@ -675,19 +702,19 @@ TEST(PlateCalc, TensionCentroidBounds) {
 }
 
 TEST(PlateCalc, PassesEndingOnTheirWidenedToleranceGoOnToTheEquilibrium) {
-  // Two anchors at (-28, 17) and (77, -44), N at the plate centre (their
-  // centroid rounds to (24, -14)). The neutral axis wanders for many passes
-  // and the model ends on its widened tolerance with the forces still moving
-  // (by 9.84 N for N = 2400 N). That state, 1734.44 and 687.70 N with a
-  // compression of 22.14 N on a strip at the right edge, balances N with its
-  // forces, but the stress it comes from leaves 6.04 N of N unbalanced. The
-  // iteration goes on to the equilibrium: 1733.959 and 689.166 N, compression
-  // 23.124 N (the tests' own solver). The axis does not depend on the size of
-  // N, so every force grows in proportion to N: N = 2560 N (where the last
-  // change of the passes, 10.50 N, used to refuse the combination) gives the
-  // same times 2560 / 2400.
-  PlateRunInput in = PlateWith(2, 300, 300, {{-28, 17}, {77, -44}});
-  in.SchwerpunktGerundet = {24, -14};
+  // Two anchors at (-26, 18) and (61, -40), N at the plate centre (their
+  // centroid (17.5, -11) rounds to (18, -11)). The neutral axis wanders for
+  // many passes and the model ends on its widened tolerance with the forces
+  // still moving (by 9.76 N for N = 2400 N). That state, 1641.70 and 798.36 N
+  // with a compression of 40.06 N on a strip at the right edge, balances N
+  // with its forces, but the stress it comes from leaves 6.46 N of N
+  // unbalanced. The iteration goes on to the equilibrium: 1641.246 and
+  // 799.581 N, compression 40.826 N (the tests' own solver). The axis does
+  // not depend on the size of N, so every force grows in proportion to N:
+  // N = 2560 N (where the last change of the passes, 10.41 N, used to refuse
+  // the combination) gives the same times 2560 / 2400.
+  PlateRunInput in = PlateWith(2, 300, 300, {{-26, 18}, {61, -40}});
+  in.SchwerpunktGerundet = {18, -11};
   for (double n : {2400.0, 2560.0}) {
     SCOPED_TRACE(n);
     CombinationLoads loads;
@@ -695,9 +722,9 @@ TEST(PlateCalc, PassesEndingOnTheirWidenedToleranceGoOnToTheEquilibrium) {
     CombinationResult r;
     BerechneDuebelkraefte(in, loads, AllTakeShear(2), r);
     const double f = n / 2400;
-    EXPECT_NEAR(r.anker[0].Kraft, 1733.959 * f, 1e-3);
-    EXPECT_NEAR(r.anker[1].Kraft, 689.166 * f, 1e-3);
-    EXPECT_NEAR(r.DRes, -23.124 * f, 1e-3);
+    EXPECT_NEAR(r.anker[0].Kraft, 1641.246 * f, 1e-3);
+    EXPECT_NEAR(r.anker[1].Kraft, 799.581 * f, 1e-3);
+    EXPECT_NEAR(r.DRes, -40.826 * f, 1e-3);
     EXPECT_NEAR(r.anker[0].Kraft + r.anker[1].Kraft + r.DRes, n, 1e-6);
   }
 }

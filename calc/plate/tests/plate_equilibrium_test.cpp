@@ -35,7 +35,8 @@ ShearSharing AllTakeShear(size_t n) {
 }
 
 // The section and loads of a model as the oracle takes them: N acts at the
-// centroid of the uncracked section moved by the eccentricity (mm).
+// load point, the contour's centre that the model was given moved by the
+// eccentricity (mm); both are inputs of the model, not values it derives.
 eo::Section SectionOf(const TAP& ap) {
   eo::Section s;
   for (int32_t i = 0; i < ap.PointCount(); ++i) {
@@ -47,13 +48,14 @@ eo::Section SectionOf(const TAP& ap) {
   s.n = ap.EsdurchEb();
   return s;
 }
-eo::Loads LoadsOf(const TAP& ap, const eo::Section& s) {
-  const eo::Point c = eo::UncrackedCentroid(s);
+eo::Loads LoadsOf(const TAP& ap) {
+  const geo::TPoint3D& c = ap.Konturmitte();
   return {ap.N(), {c.x + ap.Ausmitte().y / 10, c.y + ap.Ausmitte().z / 10}, ap.My(), ap.Mz()};
 }
 
 // The same for a combination of the library (contour of the plate form, mm
-// turned into cm, the load point moved as the contour moves it).
+// turned into cm). N acts at the load point of the input, (ey, ez) mm from
+// the plate's centre, wherever the contour is clipped.
 struct LibraryCase {
   eo::Section section;
   eo::Loads loads;
@@ -64,8 +66,7 @@ LibraryCase OracleCase(const PlateRunInput& in, const CombinationLoads& l) {
   for (const geo::TPoint3D& p : AnkerplattenKontur(in, ey, ez)) c.section.contour.push_back({p.x, p.y});
   for (const geo::TPoint2D& a : in.Anker) c.section.anchors.push_back({a.x / 10, a.y / 10, in.Durchmesser / 10});
   c.section.n = in.EsdurchEb;
-  const eo::Point s = eo::UncrackedCentroid(c.section);
-  c.loads = {l.N / 1000, {s.x + ey / 10, s.y + ez / 10}, l.My / 1e6, l.Mz / 1e6};
+  c.loads = {l.N / 1000, {in.ey / 10.0, in.ez / 10.0}, l.My / 1e6, l.Mz / 1e6};
   return c;
 }
 
@@ -319,6 +320,269 @@ TEST(PlateEquilibrium, ForcesAreContinuousInTheMoments) {
   }
 }
 
+// ---- N at the load point ----------------------------------------------------
+
+// The plate of Plate150 with other anchors.
+PlateRunInput Plate150With(std::vector<geo::TPoint2D> anker) {
+  PlateRunInput in = Plate150();
+  in.Anker = std::move(anker);
+  return in;
+}
+
+// A rectangle that bends about one axis only: the anchors, N and the moment
+// stand symmetric about the other axis. Along the axis u (x or y, or either
+// turned round) the state is sigma = k (u - un), pressed where it is
+// negative: the strip from u0 to un for k > 0, from un to u1 for k < 0.
+struct Strip {
+  double u0, u1, w;                          // the rectangle along u, its width across, cm
+  std::vector<std::pair<double, int>> rows;  // anchor rows: u (cm), number of anchors M16
+};
+
+// Force and moment about u = 0 of the state (kN, kNcm): the strip's
+//   k w [u²/2 - un u]  and  k w [u³/3 - un u²/2]  between its ends,
+// each anchor's a k (u_i - un) and that times u_i, and its own bending, own k.
+std::pair<double, double> StripResultants(const Strip& s, double k, double un) {
+  const double lo = k > 0 ? s.u0 : std::clamp(un, s.u0, s.u1);
+  const double hi = k > 0 ? std::clamp(un, s.u0, s.u1) : s.u1;
+  double force = k * s.w * ((hi * hi - lo * lo) / 2 - un * (hi - lo));
+  double moment = k * s.w * ((hi * hi * hi - lo * lo * lo) / 3 - un * (hi * hi - lo * lo) / 2);
+  for (auto [u, count] : s.rows) {
+    force += count * kA150 * k * (u - un);
+    moment += count * (kA150 * k * (u - un) * u + kOwn150 * k);
+  }
+  return {force, moment};
+}
+
+// The centroid S of the uncracked section along u: (A C + a Σ u_i) / (A + a Σ 1).
+double StripCentroid(const Strip& s) {
+  const double area = (s.u1 - s.u0) * s.w;
+  double a = area, au = area * (s.u0 + s.u1) / 2;
+  for (auto [u, count] : s.rows) {
+    a += count * kA150;
+    au += count * kA150 * u;
+  }
+  return au / a;
+}
+
+// The axis u of a case: sign * x or sign * y.
+struct Along {
+  char axis;
+  double sign;
+};
+
+// The hand values of a case along u.
+struct Hand {
+  double s;        // S, cm
+  double moment;   // the loads' moment about S, kNcm
+  double k, un;    // the state in equilibrium
+  double fmax, d;  // its largest anchor force and its compression, N
+};
+
+struct LoadPointCase {
+  const char* name;
+  PlateRunInput in;
+  CombinationLoads loads;
+  Along u;
+  Strip strip;
+  Hand hand;
+};
+
+// The case's forces by the hand state against the library's, within 2 N.
+void ExpectHandState(const LoadPointCase& c) {
+  const Strip& st = c.strip;
+  const Hand& h = c.hand;
+  const double sign = c.u.sign;
+  const bool x = c.u.axis == 'x';
+  // N acts at the load point of the input; along u it has the lever P - S
+  // about S, and the loads the moment Fu (about u = 0) and Fu - N S about S:
+  //   x: Fu = sign (N P.x - 100 Mz), y: Fu = sign (N P.y + 100 My).
+  const double n = c.loads.N / 1000;
+  const double p = sign * (x ? c.in.ey : c.in.ez) / 10;
+  const double m = x ? -100 * c.loads.Mz / 1e6 : 100 * c.loads.My / 1e6;
+  const double fu = n * p + sign * m;
+  EXPECT_NEAR(StripCentroid(st), h.s, 1e-6);
+  EXPECT_NEAR(fu - n * h.s, h.moment, 1e-4);
+  const auto [force, moment] = StripResultants(st, h.k, h.un);
+  EXPECT_NEAR(force, n, 1e-6);
+  EXPECT_NEAR(moment, fu, 1e-5);
+
+  CombinationResult r;
+  BerechneDuebelkraefte(c.in, c.loads, AllTakeShear(c.in.Anker.size()), r);
+  double fmax = 0, sum = 0;
+  for (size_t i = 0; i < c.in.Anker.size(); ++i) {
+    const double u = sign * (x ? c.in.Anker[i].x : c.in.Anker[i].y) / 10;
+    const double f = std::max(0.0, 1000 * kA150 * h.k * (u - h.un));
+    fmax = std::max(fmax, f);
+    sum += f;
+    EXPECT_NEAR(r.anker[i].Kraft, f, 2) << i;
+  }
+  EXPECT_NEAR(fmax, h.fmax, 0.01);
+  EXPECT_NEAR(sum - c.loads.N, h.d, 0.01);
+  EXPECT_NEAR(r.DRes, -h.d, 2);
+}
+
+// N acts at the load point, not at the uncracked section's centroid S moved
+// by the load point's offset from the plate's centre: the two differ where S
+// is not the centre. The centroid, N's lever about it and the loads' moment
+// about it (C25/30, n = 210000 / 31000, M16: a = 13.620324 cm², own 0.693677
+// cm⁴), and the state in equilibrium by hand (k from the force, un from the
+// ratio of moment and force, both equations checked below):
+//   - 300 x 200 plate, two M16 at x = 100, y = +-50 mm, N = 20 kN at the
+//     centre: S.x = 2 a 10 / (600 + 2 a) = 0.434293 cm, lever -0.434293 cm,
+//     MzI = 0.01 N 0.434293 = 0.086859 kNm (about S: -8.685869 kNcm along x).
+//     The plate presses at its right edge beyond the anchors, from
+//     un = 12.720767 cm; k = -0.902265 kN/cm³; each anchor a k (10 - un) =
+//     33435.879 N, compression 46871.757 N. (N at S plus the offset, the
+//     moment about S 0: 32397.372 N, 3.1 % less.)
+//   - the same with N = 50 kN: the same un, k = -2.255661, 83589.697 N
+//     (80993.430 N at S).
+//   - 300 x 300 plate, four M16 at +-75 mm moved 50 mm to the right (x = -25
+//     and 125 mm), N = 30 kN at the centre, Mz = 3 kNm: S.x = 2 a (-2.5 +
+//     12.5) / (900 + 4 a) = 0.285397 cm, MzI = 3 + 0.3 * 0.285397 = 3.085619
+//     kNm; un = 12.204863, k = -0.108957: the left anchors 21822.415 N,
+//     compression 13644.830 N (at S: 21556.066 N, 1.2 % less).
+//   - eight M16 (the corners and the middles of the sides of a 200 mm
+//     square) on a 300 x 300 plate with the bottom edge 28 mm below the
+//     bottom anchors: the plate clipped at y = -12.8 cm, its centre
+//     C.y = 1.1 cm; S.y = 834 * 1.1 / (834 + 8 a) = 0.972891 cm (1.27 mm
+//     below C); N = -65.2 kN at the plate's centre, My = -6.5 kNm: MyI = -6.5 - 0.652 * (0 - 0.972891) = -5.865675 kNm
+//     (with the offset from C, -11 mm, as the lever: -5.782800). Along
+//     u = -y the plate presses from un = 3.064145 cm (y = -3.064145) up to
+//     its top edge, k = 0.012470: the bottom anchors 1178.017 N, compression
+//     68734.050 N (at S plus the offset: 1114.048 N, 5.4 % less).
+TEST(PlateEquilibrium, NormalForceActsAtTheLoadPoint) {
+  PlateRunInput pair = Plate150With({{100, 50}, {100, -50}});
+  pair.Typ = 3;
+  pair.d = 200;
+  pair.SchwerpunktGerundet = {100, 0};
+  PlateRunInput moved = Plate150With({{-25, 75}, {125, 75}, {-25, -75}, {125, -75}});
+  moved.SchwerpunktGerundet = {50, 0};
+  PlateRunInput eight =
+      Plate150With({{-100, 100}, {0, 100}, {100, 100}, {-100, 0}, {100, 0}, {-100, -100}, {0, -100}, {100, -100}});
+  eight.Typ = 110;
+  eight.c3 = 28;
+  const Strip two{-15, 15, 20, {{10, 2}}};
+  const LoadPointCase cases[] = {
+      {"pair, N = 20 kN",
+       pair,
+       {.N = 20000},
+       {'x', 1},
+       two,
+       {0.434293, -8.685869, -0.902264554, 12.7207672841, 33435.879, 46871.757}},
+      {"pair, N = 50 kN",
+       pair,
+       {.N = 50000},
+       {'x', 1},
+       two,
+       {0.434293, -21.714671, -2.25566138386, 12.7207672841, 83589.697, 117179.393}},
+      {"group moved 50 mm",
+       moved,
+       {.N = 30000, .Mz = 3e6},
+       {'x', 1},
+       {-15, 15, 30, {{-2.5, 2}, {12.5, 2}}},
+       {0.285397, -308.561922, -0.108956807402, 12.2048633255, 21822.415, 13644.830}},
+      {"eight anchors, bottom edge near",
+       eight,
+       {.N = -65200, .My = -6.5e6},
+       {'y', -1},
+       {-15, 12.8, 30, {{-10, 3}, {0, 2}, {10, 3}}},
+       {-0.972891, 586.567454, 0.0124699310756, 3.06414532095, 1178.017, 68734.050}},
+  };
+  for (const LoadPointCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectHandState(c);
+    CombinationResult r;
+    BerechneDuebelkraefte(c.in, c.loads, AllTakeShear(c.in.Anker.size()), r);
+    ExpectLibraryInEquilibrium(c.in, c.loads, r, 2);
+  }
+}
+
+// A rectangle clipped at a concrete edge on each side in turn: 300 x 300 with
+// four M16 at +-75 mm, the edge 50 mm beyond the anchors (the plate ends
+// 125 mm from the centre on that side), N = 30 kN at the plate's centre and
+// 3 kNm that pulls at the side away from the edge. Along u, from the edge
+// towards the other side: the plate from -12.5 to 15 cm (825 cm², centre
+// 1.25 cm), S = 825 * 1.25 / (825 + 4 a) = 1.172566 cm; the loads' moment
+// about S 300 - 30 * 1.172566 = 264.823 kNcm. The plate presses at the edge
+// up to un = -9.840133 cm, k = 0.069771: the anchors away from the edge
+// 16478.324 N, those next to it 2223.828 N, compression 7404.303 N. (N at S
+// plus the offset from the clipped plate's centre, -12.5 mm: 16415.799 N.)
+TEST(PlateEquilibrium, RectangleClippedOnEachSide) {
+  const Strip strip{-12.5, 15, 30, {{7.5, 2}, {-7.5, 2}}};
+  PlateRunInput left = Plate150(), right = Plate150(), bottom = Plate150(), top = Plate150();
+  left.c1 = right.c2 = bottom.c3 = top.c4 = 50;
+  const Hand hand{1.172566, 264.823015, 0.069770711714, -9.84013318609, 16478.324, 7404.303};
+  const LoadPointCase cases[] = {
+      {"left", left, {.N = 30000, .Mz = -3e6}, {'x', 1}, strip, hand},
+      {"right", right, {.N = 30000, .Mz = 3e6}, {'x', -1}, strip, hand},
+      {"bottom", bottom, {.N = 30000, .My = 3e6}, {'y', 1}, strip, hand},
+      {"top", top, {.N = 30000, .My = -3e6}, {'y', -1}, strip, hand},
+  };
+  for (const LoadPointCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectHandState(c);
+  }
+}
+
+// Where S is the plate's centre (anchors symmetric about it, the plate whole
+// or clipped alike on opposite sides, every plate form centred on it), N at
+// the load point is N at S plus the offset: the forces are those the library
+// gave before it took N at the load point, within 0.01 N, and in equilibrium.
+TEST(PlateEquilibrium, SymmetricDesignsKeepTheirForces) {
+  struct Case {
+    const char* name;
+    PlateRunInput in;
+    CombinationLoads loads;
+    std::vector<double> forces;  // N
+    double d;                    // N
+  };
+  PlateRunInput off = Plate150();
+  off.ey = 30;
+  off.ez = -20;
+  PlateRunInput six = Plate150With({{-100, 150}, {100, 150}, {-100, 0}, {100, 0}, {-100, -150}, {100, -150}});
+  six.Typ = 7;
+  six.d = 400;
+  six.Durchmesser = 12;
+  six.ez = 40;
+  PlateRunInput both = Plate150();
+  both.c1 = both.c2 = 50;
+  both.ey = 10;
+  PlateRunInput octagon = Plate150();
+  octagon.Typ = 53;
+  octagon.ey = -15;
+  octagon.ez = 25;
+  const Case cases[] = {
+      {"load point off the centre",
+       off,
+       {.N = 20000, .My = 2e6, .Mz = -1.5e6},
+       {5764.253026, 12868.389739, 1237.774995, 8341.911708},
+       8212.329469},
+      {"six anchors, compression",
+       six,
+       {.N = -30000, .My = 4e6, .Mz = 3e6},
+       {957.662783, 0, 560.686324, 0, 163.709865, 0},
+       31682.058972},
+      {"clipped alike left and right",
+       both,
+       {.N = 25000, .Mz = 2e6},
+       {11716.797772, 2024.142932, 11716.797772, 2024.142932},
+       2481.881409},
+      {"octagon",
+       octagon,
+       {.N = 15000, .My = -2.5e6, .Mz = 1e6},
+       {4229.876169, 0, 11929.051673, 7542.157798},
+       8701.085640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CombinationResult r;
+    BerechneDuebelkraefte(c.in, c.loads, AllTakeShear(c.in.Anker.size()), r);
+    for (size_t k = 0; k < c.forces.size(); ++k) EXPECT_NEAR(r.anker[k].Kraft, c.forces[k], 0.01) << k;
+    EXPECT_NEAR(r.DRes, -c.d, 0.01);
+    ExpectLibraryInEquilibrium(c.in, c.loads, r, 1);
+  }
+}
+
 // ---- the check of a state ---------------------------------------------------
 
 // The state of the square plate under My = 20 kNm (N = 0) in equilibrium: the
@@ -368,6 +632,7 @@ TEST(PlateEquilibrium, StateOfBendingIsInEquilibrium) {
 // from its plane's by more than 0.001 kN fails too.
 void PlateAt(TAP& ap, double cx, double cy) {
   AddContour(ap, {{cx - 15, cy + 15}, {cx - 15, cy - 15}, {cx + 15, cy - 15}, {cx + 15, cy + 15}});
+  ap.SetKonturmitte({cx, cy, 0});
   for (auto [x, y] : {std::pair{-10.0, 10.0}, {10.0, 10.0}, {-10.0, -10.0}, {10.0, -10.0}}) {
     ap.AddDuebel(cx + x, cy + y, kD);
   }
@@ -383,7 +648,7 @@ TEST(PlateEquilibrium, ToleranceOfTheCheck) {
     EXPECT_NEAR(base.Schwerpunkt().x, cx, 1e-12);
     EXPECT_NEAR(base.Schwerpunkt().y, cy, 1e-12);
     const eo::Section sec = SectionOf(base);
-    const eo::Solver solver(sec, LoadsOf(base, sec));
+    const eo::Solver solver(sec, LoadsOf(base));
     eo::Vec3 s0{};
     if (cx == 0) {
       const TAP::TSpannungsebene e = BendingPlane();
@@ -442,7 +707,7 @@ TEST(PlateEquilibrium, ContinuationBalancesEveryResultant) {
   TAP base;
   PressedPlate(base);
   const eo::Section sec = SectionOf(base);
-  const eo::Solver solver(sec, LoadsOf(base, sec));
+  const eo::Solver solver(sec, LoadsOf(base));
   const eo::Vec3 s0 = {-100 / (900 + 4 * kA), 0, 0};
   const eo::Mat3 k = solver.Stiffness(s0);
   for (int j = 0; j < 3; ++j) {
@@ -509,8 +774,8 @@ TEST(PlateEquilibrium, ResidualAtItsToleranceIsEquilibrium) {
 
 // A section smaller than 1 cm around its centroid takes 1 cm as its size:
 // one anchor of 1.2 cm at (3, 4) in the middle of a plate of 0.2 x 0.2 cm
-// (S = (3, 4), 5 cm from the origin; the corners 0.14 cm from S), N = 1 kN,
-// the plane sigma = N / a + c1 (x - 3) (positive on the whole plate, which
+// (S = (3, 4), 5 cm from the origin; the corners 0.14 cm from S), N = 1 kN
+// at the plate's centre (3, 4), the plane sigma = N / a + c1 (x - 3) (positive on the whole plate, which
 // then presses nothing): its moment about z is the own term 0.2268 c1, and
 // the moment tolerance 0.001 kNcm passes c1 = 0.95 * 0.001 / 0.2268, not 1.05.
 TEST(PlateEquilibrium, SmallSectionTakesOneCentimetreAsItsSize) {
@@ -518,6 +783,7 @@ TEST(PlateEquilibrium, SmallSectionTakesOneCentimetreAsItsSize) {
     SCOPED_TRACE(f);
     TAP ap;
     AddContour(ap, {{2.9, 4.1}, {2.9, 3.9}, {3.1, 3.9}, {3.1, 4.1}});
+    ap.SetKonturmitte({3, 4, 0});
     ap.AddDuebel(3, 4, kD);
     ASSERT_NEAR(ap.Schwerpunkt().x, 3, 1e-12);
     ASSERT_NEAR(ap.Schwerpunkt().y, 4, 1e-12);
@@ -532,18 +798,19 @@ TEST(PlateEquilibrium, SmallSectionTakesOneCentimetreAsItsSize) {
 }
 
 // The compression must act inside the contact area. A 2 x 2 cm plate with
-// one anchor of 1.2 cm at (10, 0) outside it, N = -10 kN at the uncracked
-// centroid S.x = 10 a / (4 + a) = 6.643182 cm: the even pressure
-// sigma = N / (4 + a) balances the section, but the compression resultant
-// (plate and pressed anchor) would act at S, 5.643182 cm beyond the plate's
-// edge x = 1: D * 5.643182 = 56.43 kNcm. No state of this section can hold
-// the load: the iteration gives up.
+// one anchor of 1.2 cm at (10, 0) outside it, N = -10 kN at a load point on
+// the uncracked centroid S.x = 10 a / (4 + a) = 6.643182 cm: the even
+// pressure sigma = N / (4 + a) balances the section, but the compression
+// resultant (plate and pressed anchor) would act at S, 5.643182 cm beyond
+// the plate's edge x = 1: D * 5.643182 = 56.43 kNcm. No state of this section
+// can hold the load: the iteration gives up.
 TEST(PlateEquilibrium, CompressionOutsideTheContactAreaIsNoEquilibrium) {
   TAP ap;
   AddRectangle(ap, 2, 2);
   ap.AddDuebel(10, 0, kD);
   ap.SetN(-10);
   const double sx = 10 * kA / (4 + kA);
+  ap.SetAusmitte({0, 10 * sx, 0});
   EXPECT_NEAR(ap.Schwerpunkt().x, sx, 1e-12);
   ap.SetSpannungsebene({-10 / (4 + kA), 0, 0});
   const TAP::TGleichgewicht g = ap.Gleichgewicht();
@@ -556,10 +823,51 @@ TEST(PlateEquilibrium, CompressionOutsideTheContactAreaIsNoEquilibrium) {
   EXPECT_FALSE(ap.SucheGleichgewicht());
 }
 
+// The same plate with N = -10 kN at its centre, where the load acts on the
+// plate: the even pressure leaves N's moment about the origin unbalanced
+// (its resultant acts at S, N at the centre), and the state in equilibrium
+// presses the whole plate and the anchor, with the plane c0 + c1 x:
+//   N:  c0 (4 + a) + c1 10 a = -10
+//   Mz: c0 10 a + c1 (4/3 + 100 a + own) = 0   (N has no lever about the origin)
+//   det = (4 + a) (4/3 + 100 a + own) - 100 a² = 3185.317213,
+//   c0 = -10 (4/3 + 100 a + own) / det = -2.490306, c1 = 100 a / det = 0.248541;
+//   sigma(-1) = -2.738847, sigma(1) = -2.241765, sigma(10) = -0.004898 (the
+//   anchor pressed: no tension), D = 10 kN at own c1 / D = 0.005637 cm.
+TEST(PlateEquilibrium, CompressionAtThePlatesCentreIsCarriedByThePlate) {
+  TAP ap;
+  AddRectangle(ap, 2, 2);
+  ap.AddDuebel(10, 0, kD);
+  ap.SetN(-10);
+  ap.SetSpannungsebene({-10 / (4 + kA), 0, 0});
+  const TAP::TGleichgewicht even = ap.Gleichgewicht();
+  EXPECT_NEAR(even.dN, 0, 1e-12);
+  // The section's moment about S is 0, the loads' MzI = Mz - 0.01 N (P.x - S.x)
+  // = -0.1 S.x: dMz = 0.1 S.x = 0.664340 kNm.
+  EXPECT_NEAR(even.dMz, 0.1 * 10 * kA / (4 + kA), 1e-12);
+  EXPECT_NEAR(even.dMz, 0.664340, 1e-6);
+  EXPECT_FALSE(even.ok);
+
+  EXPECT_TRUE(ap.SucheGleichgewicht());
+  const double det = (4 + kA) * (4.0 / 3 + 100 * kA + kOwn) - 100 * kA * kA;
+  EXPECT_NEAR(det, 3185.317213, 1e-6);
+  const TAP::TSpannungsebene e = ap.Spannungsebene();
+  EXPECT_NEAR(e.c0, -10 * (4.0 / 3 + 100 * kA + kOwn) / det, 1e-9);
+  EXPECT_NEAR(e.c0, -2.490306, 1e-6);
+  EXPECT_NEAR(e.c1, 0.248541, 1e-6);
+  EXPECT_NEAR(e.c2, 0, 1e-12);
+  EXPECT_NEAR(ap.InFlaeche(), 4, 1e-9);
+  EXPECT_EQ(ap.Duebelreclist[0].Kraft, 0);
+  EXPECT_NEAR(ap.GetresD(), 10, 1e-9);
+  const TAP::TGleichgewicht g = ap.Gleichgewicht();
+  EXPECT_TRUE(g.ok);
+  EXPECT_NEAR(g.DPunkt.x, 0.005637, 1e-6);
+  EXPECT_EQ(g.DMomentAussen, 0);
+}
+
 // How far the compression lies outside: its force times the distance from
 // the nearest point of the contact area's border. A rhombus of half-diagonal
-// h (area 2 h²) with one anchor of 1.2 cm, N = -10 kN at S = a P / (2 h² + a)
-// for the anchor at P, pressed evenly (sigma = N / (2 h² + a), in
+// h (area 2 h²) with one anchor of 1.2 cm, N = -10 kN at a load point on
+// S = a P / (2 h² + a) for the anchor at P, pressed evenly (sigma = N / (2 h² + a), in
 // equilibrium): the compression acts at S.
 //   S = (u, u) beyond the edge x + y = h: the foot (h/2, h/2), distance
 //       (2u - h) / sqrt 2;
@@ -594,6 +902,7 @@ TEST(PlateEquilibrium, CompressionOutsideIsMeasuredFromTheNearestPointOfTheBorde
     ap.SetN(-10);
     const double area = 2 * h * h;
     const double sx = kA * c.px / (area + kA), sy = kA * c.py / (area + kA);
+    ap.SetAusmitte({0, 10 * sx, 10 * sy});
     ASSERT_NEAR(ap.Schwerpunkt().x, sx, 1e-12);
     ASSERT_NEAR(ap.Schwerpunkt().y, sy, 1e-12);
     ap.SetSpannungsebene({-10 / (area + kA), 0, 0});
@@ -610,7 +919,8 @@ TEST(PlateEquilibrium, CompressionOutsideIsMeasuredFromTheNearestPointOfTheBorde
 
 // The nearest point of the border on contours of other shapes, each closed,
 // pressed evenly by N = -10 kN with one anchor of 1.2 cm placed so that the
-// centroid S (where the compression then acts) is the point P below:
+// centroid S (where the compression then acts, and the load point) is the
+// point P below:
 //   Q = (P (A + a) - A C) / a   (A, C: the contour's area and centroid).
 //   - a 10 x 1 cm strip (A = 10, C = (5, 0.5)), P = (5, 1.5) over the middle
 //     of its long top edge: distance 0.5 (a corner would be 5.02 away);
@@ -640,6 +950,7 @@ TEST(PlateEquilibrium, CompressionOutsideOfOtherShapesIsMeasuredFromTheirBorder)
     const double qy = (c.py * (c.area + kA) - c.area * c.cy) / kA;
     ap.AddDuebel(qx, qy, kD);
     ap.SetN(-10);
+    ap.SetAusmitte({0, 10 * c.px, 10 * c.py});
     ASSERT_NEAR(ap.Schwerpunkt().x, c.px, 1e-12);
     ASSERT_NEAR(ap.Schwerpunkt().y, c.py, 1e-12);
     ap.SetSpannungsebene({-10 / (c.area + kA), 0, 0});
@@ -789,6 +1100,7 @@ TEST(PlateEquilibrium, PlateModelCasesOfTheTestsAreInEquilibrium) {
        [](TAP& ap) {
          AddRectangle(ap, 11.8868, 17.2885);
          ap.AddDuebel(-1.008, 1.805, kD);
+         ap.SetAusmitte({0, -0.373914, 0.669559});  // at S, as in the iteration's tests
          ap.SetN(-35.6417 * 0.37);
          ap.SetMz(3.0528 * 0.37);
        },
@@ -823,7 +1135,7 @@ TEST(PlateEquilibrium, PlateModelCasesOfTheTestsAreInEquilibrium) {
     TAP ap;
     c.build(ap);
     const eo::Section sec = SectionOf(ap);
-    const eo::Solution o = eo::Solve(sec, LoadsOf(ap, sec));
+    const eo::Solution o = eo::Solve(sec, LoadsOf(ap));
     ASSERT_TRUE(o.converged);
     const int32_t passes = ap.iterate(TZustand::Zustand2);
     const bool settled = passes == 0 && ap.Gleichgewicht().ok;
@@ -871,8 +1183,8 @@ TEST(PlateEquilibrium, LibraryCasesOfTheTestsAreInEquilibrium) {
   unsettled.Anker = {{3, -10}, {74, -44}};
   PlateRunInput wandering = four();
   wandering.Typ = 2;
-  wandering.Anker = {{-28, 17}, {77, -44}};
-  wandering.SchwerpunktGerundet = {24, -14};
+  wandering.Anker = {{-26, 18}, {61, -40}};
+  wandering.SchwerpunktGerundet = {18, -11};
   const Case cases[] = {
       {"eccentric tension", eccentric, {.N = 40000}, true},
       {"bending My", four(), {.My = 2e7}, true},

@@ -474,8 +474,9 @@ RuleEnd ByTheRule(TAP m) {
 // does not depend on the size of the loads, only on their ratios, so scaling
 // N, My and Mz by f scales every force and change by f: the change then
 // falls into the band of each tolerance, and just above each tolerance.
-//   A: 11.8868 x 17.2885 cm, one anchor at (-1.008, 1.805), N = -35.6417 kN,
-//      Mz = 3.0528 kNm. Changes of passes 2, 3, 4: 2.40, 10.99, 13.38 kN,
+//   A: 11.8868 x 17.2885 cm, one anchor at (-1.008, 1.805), N = -35.6417 kN
+//      at the uncracked centroid S = a (-1.008, 1.805) / (205.504942 + a) =
+//      (-0.037391, 0.066956) cm (a = 7.916813 cm²), Mz = 3.0528 kNm. Changes of passes 2, 3, 4: 2.40, 10.99, 13.38 kN,
 //      9-10: 2.857, 11-12: 2.8219, 13-14: 2.8146, 15-16: 2.8130, from
 //      pass 21 on D = 2.81263 kN.
 //   B: 11.6771 x 14.8492 cm, anchors at (-1.116, -4.218), (3.180, -6.554),
@@ -512,6 +513,7 @@ TEST(TAPIteration, TheWidenedToleranceEndsUnsettledPassesInItsBands) {
     AddRectangle(ap, b, d);
     if (c.plate == 'A') {
       ap.AddDuebel(-1.008, 1.805, kD);
+      ap.SetAusmitte({0, -0.373914, 0.669559});
       ap.SetN(-35.6417 * c.f);
       ap.SetMz(3.0528 * c.f);
     } else {
