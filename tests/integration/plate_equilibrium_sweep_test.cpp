@@ -53,9 +53,11 @@ struct Random {
 };
 
 // One design: a rectangular plate with a group of 4, 6, 8 or 12 anchors on
-// spacings of 60 to 250 mm, 30 to 100 mm from the plate's edges, M8 to M24, a
-// concrete class, concrete edges on some sides, a load point off the centre
-// and characteristic loads N, My and Mz (permanent and variable).
+// spacings of 60 to 250 mm, 30 to 100 mm from each of the plate's edges (so
+// the group mostly stands off the plate's centre), M8 to M24, a concrete
+// class, concrete edges on some sides (the plate clipped where one is nearer
+// to the anchors than the plate's edge), a load point off the centre and
+// characteristic loads N, My and Mz (permanent and variable).
 void RandomDesign(Random& r, ParamList& p) {
   static constexpr int32_t kCodes[] = {6, 7, 8, 110, 111};  // 4, 6 (2 columns), 6 (3 columns), 8, 12
   static constexpr int32_t kDiameters[] = {8, 10, 12, 16, 20, 24};
@@ -67,10 +69,11 @@ void RandomDesign(Random& r, ParamList& p) {
   auto spacing = [&r]() { return 60 + 10 * r.Below(20); };
   const int32_t b1 = spacing(), b4 = three_columns || four_columns ? spacing() : 0, b5 = four_columns ? spacing() : 0;
   const int32_t d1 = spacing(), d4 = three_rows || four_rows ? spacing() : 0, d5 = four_rows ? spacing() : 0;
-  const int32_t ex = 30 + 10 * r.Below(8), ey = 30 + 10 * r.Below(8);
+  auto margin = [&r]() { return 30 + 10 * r.Below(8); };
+  const int32_t left = margin(), right = margin(), bottom = margin(), top = margin();
   g.SetTyp(code);
-  g.Setb(b1 + b4 + b5 + 2 * ex);
-  g.Setd(d1 + d4 + d5 + 2 * ey);
+  g.Setb(b1 + b4 + b5 + left + right);
+  g.Setd(d1 + d4 + d5 + bottom + top);
   // A middle column or row halves its two spacings in the layout: the eight
   // anchors sit at xL, xL + b1, xR; the twelve at xL, xL + b1, xR - b5, xR.
   g.Setb1(b1);
@@ -79,10 +82,10 @@ void RandomDesign(Random& r, ParamList& p) {
   g.Setd1(d1);
   g.Setd4(d4);
   g.Setd5(d5);
-  g.Setb2(ex);
-  g.Setb3(ex);
-  g.Setd2(ey);
-  g.Setd3(ey);
+  g.Setb2(left);
+  g.Setb3(right);
+  g.Setd2(top);
+  g.Setd3(bottom);
   for (auto set : {&TGeometrie::Setc1, &TGeometrie::Setc2, &TGeometrie::Setc3, &TGeometrie::Setc4}) {
     (g.*set)(r.Uniform() < 0.25 ? 40 + 10 * r.Below(20) : 10000);
   }
