@@ -703,24 +703,36 @@ TEST_F(ReportContent, TypedLengthsPrintAsTheLibrariesDesignedThem) {
   }
 }
 
-// No negative zero in the report: a small negative load prints with its
-// digits as the load fields show it ("-0.002", never "-0.00"), and the
-// combinations computed from it too.
-TEST_F(ReportContent, TheLoadTableHasNoNegativeZero) {
+// No negative zero and no residue in the report: a small negative load and
+// the combinations made of it print as the zero of their two decimals
+// ("0.00", never "-0.00" or "-0.002"), and so does the first combination of
+// M_x = 1.35 · 3 + 1.5 · (-2.7) kNm, which floating point leaves at 4.66e-10
+// Nmm (not "4.6566128730...E-16"); no number of the report has an exponent.
+TEST_F(ReportContent, TheLoadTableHasNoNegativeZeroAndNoResidue) {
   b_->Setgamma_g(1.35);
   b_->Setgamma_q(1.5);
   b_->SetLastArt(laCharakteristisch);
   b_->SetLastN_g(5000);
   b_->SetLastVx_g(-2);  // -0.002 kN; combinations -0.0027, -0.002, -0.0027 kN
+  b_->SetLastMx_g(3e6);
+  b_->SetLastMx_q(-2.7e6);  // 4.05 - 4.05, 3 - 4.05 = -1.05, 4.05 kNm
   b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  ASSERT_NE(b_->Snapshot().LastKombination(lkMx, 0), 0.0);
+  ASSERT_LT(std::abs(b_->Snapshot().LastKombination(lkMx, 0)), 1e-6);
   for (char16_t sep : {u'.', u','}) {
+    SCOPED_TRACE(static_cast<char>(sep));
     const Report r = Build(sep);
     for (const auto& t : r.texts) {
       EXPECT_NE(t, sep == u'.' ? u"-0.00" : u"-0,00");
       EXPECT_NE(t, u"-0");
+      const bool zahl = !t.empty() && (t[0] == u'-' || (t[0] >= u'0' && t[0] <= u'9'));
+      EXPECT_FALSE(zahl && t.find_first_of(u"eE") != std::u16string::npos) << Utf16ToUtf8(t);
     }
-    const std::u16string g = sep == u'.' ? u"-0.002" : u"-0,002", k = sep == u'.' ? u"-0.0027" : u"-0,0027";
-    EXPECT_TRUE(r.InOrder({g, F(0, 2, sep), k, g, k, u"[kN]", u"V"}));
+    const auto zeilen = r.LastTabelle(T(20000686));
+    const std::u16string z = F(0, 2, sep);
+    EXPECT_EQ(zeilen.at(u"Vx"), (std::vector<std::u16string>{z, z, z, z, z}));
+    EXPECT_EQ(zeilen.at(u"Mx"),
+              (std::vector<std::u16string>{F(3, 2, sep), F(-2.7, 2, sep), z, F(-1.05, 2, sep), F(4.05, 2, sep)}));
   }
 }
 
@@ -774,6 +786,47 @@ TEST_F(ReportContent, EachLoadAloneStandsInItsOwnRow) {
         EXPECT_EQ(zeilen.at(labels[j]), j == k ? art.zeile : null) << Utf16ToUtf8(labels[j]);
       }
     }
+  }
+}
+
+// The project of six anchors on a 400 × 300 plate with characteristic
+// loads, printed in English and in German: its combinations of the moments,
+// by hand with γg 1.35 and γq 1.5 (kNm):
+//   M_x: G 3.00, Q -2.70; LCC1 4.05 - 4.05 = 0, LCC2 3 - 4.05 = -1.05, LCC3 4.05
+//   M_y: G -2.00, Q 1.80; LCC1 -2.70 + 2.70 = 0, LCC2 -2 + 2.70 = 0.70, LCC3 -2.70
+//   M_z: none
+//   N (kN): G -20, Q -5; LCC1 -27 - 7.5 = -34.50, LCC2 -27.50, LCC3 -27.00
+TEST_F(ReportContent, ACharacteristicDesignPrintsEachMomentInItsRowInEnglishAndGerman) {
+  b_->SetDuebelGruppe(dg_6h);
+  b_->SetAnkerplattenBreite(400);
+  b_->SetAnkerplattenLaenge(300);
+  b_->SetLastArt(laCharakteristisch);
+  b_->Setgamma_g(1.35);
+  b_->Setgamma_q(1.5);
+  b_->SetLastN_g(-20000);
+  b_->SetLastN_q(-5000);
+  b_->SetLastMx_g(3e6);
+  b_->SetLastMx_q(-2.7e6);
+  b_->SetLastMy_g(-2e6);
+  b_->SetLastMy_q(1.8e6);
+  b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  ASSERT_EQ(b_->FehlerListe().Count(), 0);
+  for (const auto& [sprache, sep] : {std::pair{1, u'.'}, std::pair{0, u','}}) {
+    SCOPED_TRACE(sprache);
+    sprache_->SetSprache(sprache);
+    const Report r = Build(sep);
+    const auto zeilen = r.LastTabelle(T(20000686));
+    auto f = [sep](std::initializer_list<double> werte) {
+      std::vector<std::u16string> t;
+      for (double w : werte) t.push_back(F(w, 2, sep));
+      return t;
+    };
+    EXPECT_EQ(zeilen.at(u"N"), f({-20, -5, -34.5, -27.5, -27}));
+    EXPECT_EQ(zeilen.at(u"Vx"), f({0, 0, 0, 0, 0}));
+    EXPECT_EQ(zeilen.at(u"Vy"), f({0, 0, 0, 0, 0}));
+    EXPECT_EQ(zeilen.at(u"Mx"), f({3, -2.7, 0, -1.05, 4.05}));
+    EXPECT_EQ(zeilen.at(u"My"), f({-2, 1.8, 0, 0.7, -2.7}));
+    EXPECT_EQ(zeilen.at(u"Mz"), f({0, 0, 0, 0, 0}));
   }
 }
 

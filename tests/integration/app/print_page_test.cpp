@@ -467,7 +467,8 @@ TEST_F(PrintPage, TheSampleDesignInEveryLanguage) {
     const auto count = [&](const std::u16string& t) { return std::count(texts.begin(), texts.end(), t); };
     EXPECT_EQ(count(U16(QString::fromLatin1(f.kante))), 0);
     EXPECT_EQ(count(std::u16string(u"-0") + f.separator + u"00"), 0);
-    EXPECT_EQ(count(std::u16string(u"-0") + f.separator + u"002"), 2);  // V_y,g and 1.0 V_y,g
+    // V_y,g and its combinations print as the zero of two decimals.
+    EXPECT_EQ(count(std::u16string(u"-0") + f.separator + u"002"), 0);
     EXPECT_EQ(count(u"* " + U16(Txt(20000450))), 2);
     EXPECT_EQ(count(U16(Txt(20000750))), 2);  // the two combination columns
     EXPECT_GE(count(U16(Txt(20000687))), 4);  // the shear of each anchor from combination 2
