@@ -43,6 +43,8 @@ class NumberEdit : public QLineEdit {
 
   void SetSuffix(const QString& suffix);
   void SetDecimals(int decimals, bool trimZeros = false);
+  int Decimals() const { return decimals_; }
+  bool TrimZeros() const { return trim_; }
   void SetMinimum(double minimum);
   void SetMinimumActive(bool active);
   bool MinimumActive() const { return min_active_; }
@@ -52,6 +54,7 @@ class NumberEdit : public QLineEdit {
   // The hint, asked for in the current language whenever it is shown.
   void SetHint(std::function<QString()> hint) { hint_ = std::move(hint); }
   QString Hint() const { return hint_ ? hint_() : QString(); }
+  bool HasHint() const { return static_cast<bool>(hint_); }
 
   double Value() const { return value_; }
   // Sets the value from code: shows it, reports nothing (a refused text goes).

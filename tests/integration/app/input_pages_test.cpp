@@ -456,7 +456,8 @@ TEST_F(InputPages, EveryProfileTypeHasItsOwnPicture) {
 // no such hint.
 TEST_F(InputPages, WholeNumberFieldsSayTheirRuleInTheirHint) {
   auto* g = W().Geometrie();
-  for (NumberEdit* e : {g->edtRand[1], g->edtBetondicke, g->edtAchsabstandX, g->edtAnkerplatteY, g->edtAnordnungY}) {
+  for (NumberEdit* e : {g->edtRand[1], g->edtBetondicke, g->edtAchsabstandX, g->edtAchsabstandY, g->edtAnkerplatteY,
+                        g->edtAnordnungY}) {
     SCOPED_TRACE(e->objectName().toStdString());
     EXPECT_EQ(e->Raster(), 1.0);
     EXPECT_TRUE(e->Hint().contains(QStringLiteral("mm"))) << e->Hint().toStdString();
