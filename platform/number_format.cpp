@@ -122,9 +122,8 @@ std::u16string FormatShown(double value, int decimals, bool trim, const UniForma
     while (!s.empty() && s.back() == u'0') s.pop_back();
     if (!s.empty() && s.back() == fs.DecimalSeparator) s.pop_back();
   }
-  const bool ziffer = std::any_of(s.begin(), s.end(), [](char16_t c) { return c >= u'1' && c <= u'9'; });
-  // 0.004 at two decimals is not "0.00" (a zero has lost its sign already).
-  if (!ziffer && std::isfinite(value) && value != 0) return FormatGeneral(value, fs);
+  // A value that rounds to zero (a residue such as 4.66e-10 left by a sum
+  // that cancels) shows as the zero of the fixed form, whose sign is gone.
   return s;
 }
 

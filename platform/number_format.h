@@ -35,9 +35,10 @@ std::u16string FormatGeneral(double value, const UniFormatSettings& fs = UniForm
 // (up to 17), for messages that say why a value lies outside its range.
 std::u16string FormatGeneralExact(double value, const UniFormatSettings& fs = UniFormat());
 // A number as the input fields show it: the fixed form with `decimals`,
-// its trailing zeros (and a separator left alone) dropped when `trim`; a
-// zero shows as "0" whatever its sign, and a value that is not 0 but whose
-// fixed form has no digit other than 0 shows in the general form instead.
+// its trailing zeros (and a separator left alone) dropped when `trim`. A
+// value that rounds to zero at those decimals shows as zero with them
+// ("0.00", trimmed "0"): never "-0", never in the general form, so that a
+// residue of a sum that cancels (4.66e-10) never reads as a number.
 std::u16string FormatShown(double value, int decimals, bool trim, const UniFormatSettings& fs = UniFormat());
 std::u16string FormatDate(double date_time, const UniFormatSettings& fs = UniFormat());
 // Reads a number as a person types it in the format of the settings: an

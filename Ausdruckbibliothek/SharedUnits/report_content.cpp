@@ -142,10 +142,14 @@ class ReportFiller {
 
   // ---- derived values ----
   std::u16string DuebelTitel() const;
+  // Every load as the design takes it: over each combination it runs, so
+  // that a moment that cancels in the first combination (γg·G + γq·Q) still
+  // counts where another carries it.
+  double GroessteLast(design::TLastKomponente k) const;
   double MaxZugkraft() const;
-  double MaxMoment() const { return std::max(std::fabs(b_.LastMx_d()), std::fabs(b_.LastMy_d())); }
-  double MaxQuerkraft() const;
-  double Torsion() const { return std::fabs(b_.LastMz_d()); }
+  double MaxMoment() const { return std::max(GroessteLast(design::lkMx), GroessteLast(design::lkMy)); }
+  double MaxQuerkraft() const { return std::max(GroessteLast(design::lkVx), GroessteLast(design::lkVy)); }
+  double Torsion() const { return GroessteLast(design::lkMz); }
   bool HatRandabstand() const { return b_.RandLinks() || b_.RandRechts() || b_.RandOben() || b_.RandUnten(); }
 
   // ---- pictures ----
@@ -219,13 +223,10 @@ double ReportFiller::MaxZugkraft() const {
   return m;
 }
 
-double ReportFiller::MaxQuerkraft() const {
-  double qy = 0, qz = 0;
-  for (int i = 0; i < 3; ++i) {
-    qy = std::max(qy, std::fabs(b_.LastKombination(design::lkVx, i)));
-    qz = std::max(qz, std::fabs(b_.LastKombination(design::lkVy, i)));
-  }
-  return std::max(qy, qz);
+double ReportFiller::GroessteLast(design::TLastKomponente k) const {
+  double m = 0;
+  for (int i = 0; i < 3; ++i) m = std::max(m, std::fabs(b_.LastKombination(k, i)));
+  return m;
 }
 
 // ---------------------------------------------------------------------------

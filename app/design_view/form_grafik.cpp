@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -896,6 +897,17 @@ void TFormGrafik::ZeigeEingabefeld(const QString& einheit, double wert) {
   const QPoint p = gl->mapTo(this, QPoint(static_cast<int>(FMouseX / r), static_cast<int>(FMouseY / r)));
   FEdit->adjustSize();
   FEdit->move(p.x() - FEdit->width() / 2, p.y() - FEdit->height() / 2);
+  // The edit follows the rule of the page's field it writes to: its
+  // decimals and, for a value the design takes in whole units, its step and
+  // the hint that says so (a spacing typed as 180.4 mm is designed as 180).
+  NumberEdit* ziel = Eingabefeld ? Eingabefeld(FEditTag) : nullptr;
+  FEdit->SetDecimals(ziel ? ziel->Decimals() : 2, ziel ? ziel->TrimZeros() : true);
+  FEdit->SetRaster(ziel ? ziel->Raster() : 0);
+  if (ziel && ziel->HasHint()) {
+    FEdit->SetHint([feld = QPointer<NumberEdit>(ziel)] { return feld ? feld->Hint() : QString(); });
+  } else {
+    FEdit->SetHint(nullptr);
+  }
   // Setting the value from code reports no change.
   FEdit->SetSuffix(QLatin1Char(' ') + einheit);
   FEdit->SetValue(wert);
@@ -916,6 +928,12 @@ void TFormGrafik::EditValueChanged() {
   // As if typed into the page's edit: its own change path runs.
   ziel->setText(ziel->Format(v));
   emit ziel->editingFinished();
+  // A number the field rounds to its step is shown with the field's hint at
+  // once: the edit closes with Enter, before it would show the rounded value.
+  const double raster = FEdit->Raster();
+  if (raster > 0 && std::remainder(v, raster) != 0 && FEdit->HasHint()) {
+    QToolTip::showText(FEdit->mapToGlobal(QPoint(0, FEdit->height())), FEdit->Hint(), FEdit);
+  }
 }
 
 void TFormGrafik::EditExit() {

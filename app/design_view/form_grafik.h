@@ -6,7 +6,9 @@
 // of a dimension chain or a load symbol as a hint while the mouse rests on
 // it, and edits that value in place: every change of the small edit field is
 // written into the matching edit of the geometry or loads page, whose own
-// change path recalculates and redraws both views.
+// change path recalculates and redraws both views; the small edit takes that
+// edit's decimals, step and hint (a length the design takes in whole
+// millimetres is rounded, and the hint says so as soon as it is typed).
 //
 // Angles in degrees; mouse positions in view pixels (y from the top); the
 // backend holds forces in N and moments in Nmm, the view shows and edits kN

@@ -93,6 +93,13 @@ std::u16string FormatGanzzahl(double v, char16_t tausender) {
 
 std::u16string FormatG4(double v, char16_t dezimalTrenner) {
   if (!std::isfinite(v)) return u"-";
+  if (std::fabs(v) < 1e-4) {
+    // Where "%.4g" would turn to the exponent form: four decimals, so that
+    // a residue (1e-12) shows as 0.
+    platform::UniFormatSettings fs;
+    fs.DecimalSeparator = dezimalTrenner;
+    return platform::FormatShown(v, 4, true, fs);
+  }
   std::array<char, 64> buf{};
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general, 4);
   std::u16string out = Ascii(buf.data(), res.ptr);

@@ -90,8 +90,9 @@ inline constexpr int32_t kFarbeLastVeraenderlichGrund = 167;
 // Numbers as the view shows them, with the separators of the settings
 // record: an integer rounded half to even with the thousands separator
 // between its groups of three digits, and the general form with four
-// significant digits ("%.4g") and the decimal separator. A zero shows as "0"
-// whatever its sign.
+// significant digits ("%.4g") and the decimal separator; below 0.0001,
+// where that form would turn to its exponent, four decimals. A value that
+// rounds to zero (a residue such as -1e-12) shows as "0", never "-0".
 std::u16string FormatGanzzahl(double v, char16_t tausender = u'.');
 // The thousands separator of the settings, unless it would read as part of
 // a number there (their decimal separator, a digit or a sign): then the

@@ -155,8 +155,9 @@ TEST_F(FieldBinderTest, ACommittedValueIsWrittenInTheModelUnitThenFollowedAndRed
       {2, QStringLiteral("-1,5"), "Moment", &Modell::moment, -1500000, QStringLiteral("-1,50 kNm"), 0},
       // 1 mm: the page's lower bound itself
       {0, QStringLiteral("1"), "Abstand", &Modell::abstand, 1, QStringLiteral("1 mm"), 1},
-      // 0,004 kN = 4 N is not 0 and is not shown as "0,00 kN"
-      {1, QStringLiteral("0,004"), "Kraft", &Modell::kraft, 4, QStringLiteral("0,004 kN"), 1},
+      // 0,004 kN = 4 N is held as typed and shown at the field's two
+      // decimals, as the zero they round it to
+      {1, QStringLiteral("0,004"), "Kraft", &Modell::kraft, 4, QStringLiteral("0,00 kN"), 1},
       {0, QStringLiteral("212,5 mm"), "Abstand", &Modell::abstand, 212.5, QStringLiteral("212,5 mm"), 1},
   };
   for (const Case& c : cases) {

@@ -184,17 +184,23 @@ TEST_F(Widgets, NumberEditUsesTheSettingsSeparator) {
   EXPECT_DOUBLE_EQ(v, 3.25);
   EXPECT_FALSE(e.Parse(QStringLiteral("3.25"), v));
   e.SetDecimals(2, true);
-  // A value that is not 0 keeps its digits where the decimals would show 0;
-  // 0 itself, also negative, shows as 0.
-  e.SetValue(-0.001);
-  EXPECT_EQ(e.text(), QStringLiteral("-0,001 kN"));
-  e.SetValue(-0.0);
-  EXPECT_EQ(e.text(), QStringLiteral("0 kN"));
+  // A value that rounds to zero at the field's decimals shows as that zero,
+  // never "-0" and never in the general form: 0 itself, also negative, a
+  // small value and the residue of a sum that cancels (1.35 · 3 + 1.5 ·
+  // (-2.7) kNm leaves 4.66e-16 kNm).
+  for (double v : {-0.001, -0.0, 4.656612873077393e-16, -1e-12}) {
+    e.SetValue(v);
+    EXPECT_EQ(e.text(), QStringLiteral("0 kN")) << v;
+  }
   e.SetDecimals(2, false);
-  e.SetValue(0.004);
-  EXPECT_EQ(e.text(), QStringLiteral("0,004 kN"));
+  for (double v : {0.004, -0.0049, 4.656612873077393e-10, -1e-12}) {
+    e.SetValue(v);
+    EXPECT_EQ(e.text(), QStringLiteral("0,00 kN")) << v;
+  }
   e.SetValue(0.005);
   EXPECT_EQ(e.text(), QStringLiteral("0,01 kN"));
+  e.SetValue(-2.7 - 1e-12);
+  EXPECT_EQ(e.text(), QStringLiteral("-2,70 kN"));
 }
 
 // Qt's own texts (file dialogs, message-box buttons) follow the interface

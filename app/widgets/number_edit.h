@@ -12,8 +12,9 @@
 // A number that the field's value check refuses (outside its range) is
 // refused in the same way, with the check's message.
 //
-// A value that is not 0 is never shown as 0: when the field's decimals would
-// round it to zeros it is shown with the digits it has.
+// A value that rounds to zero at the field's decimals shows as that zero
+// ("0,00", trimmed "0"): never "-0" and never in the general form, so that a
+// residue of a sum that cancels (4.66e-16 kNm) never reads as a number.
 //
 // A field with a step (SetRaster) takes only multiples of it: a committed
 // number is rounded to the nearest multiple (a half to the even one) before
@@ -42,6 +43,8 @@ class NumberEdit : public QLineEdit {
 
   void SetSuffix(const QString& suffix);
   void SetDecimals(int decimals, bool trimZeros = false);
+  int Decimals() const { return decimals_; }
+  bool TrimZeros() const { return trim_; }
   void SetMinimum(double minimum);
   void SetMinimumActive(bool active);
   bool MinimumActive() const { return min_active_; }
@@ -51,6 +54,7 @@ class NumberEdit : public QLineEdit {
   // The hint, asked for in the current language whenever it is shown.
   void SetHint(std::function<QString()> hint) { hint_ = std::move(hint); }
   QString Hint() const { return hint_ ? hint_() : QString(); }
+  bool HasHint() const { return static_cast<bool>(hint_); }
 
   double Value() const { return value_; }
   // Sets the value from code: shows it, reports nothing (a refused text goes).

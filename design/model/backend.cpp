@@ -5,6 +5,7 @@
 
 #include "design/model/display_texts.h"
 #include "design/model/input_checks.h"
+#include "design/model/load_axes.h"
 #include "design/model/result_mapping.h"
 #include "design/params/param_list_store.h"
 
@@ -226,14 +227,13 @@ DesignSnapshot TFormBackendMain::Snapshot() const {
   }
   s.SetAnker(std::move(anker));
   const TBelastung& bel = *FDLL_Belastung;
+  // Each load under the program's name it was written with.
   TLastKombinationen k{};
-  for (int i = 0; i < 3; ++i) {
-    k[lkN][static_cast<size_t>(i)] = bel.GetN_Kombination(i);
-    k[lkVx][static_cast<size_t>(i)] = bel.GetQy_Kombination(i);
-    k[lkVy][static_cast<size_t>(i)] = bel.GetQz_Kombination(i);
-    k[lkMx][static_cast<size_t>(i)] = bel.GetMx_Kombination(i);
-    k[lkMy][static_cast<size_t>(i)] = bel.GetMy_Kombination(i);
-    k[lkMz][static_cast<size_t>(i)] = bel.GetMz_Kombination(i);
+  for (int komponente = 0; komponente < kLastKomponenten; ++komponente) {
+    for (int i = 0; i < 3; ++i) {
+      k[static_cast<size_t>(komponente)][static_cast<size_t>(i)] =
+          KombinationsLast(bel, static_cast<TLastKomponente>(komponente), i);
+    }
   }
   s.SetLastKombinationen(k);
   s.SetPsiC(psi_c());

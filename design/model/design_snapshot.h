@@ -26,6 +26,7 @@
 #include "design/model/eingabe.h"
 #include "design/model/ergebnis.h"
 #include "design/model/input_transfer.h"
+#include "design/model/load_axes.h"
 #include "design/params/param_list.h"
 #include "geometry/types.h"
 
@@ -124,10 +125,10 @@ struct TAnkerWerte {
   friend bool operator==(const TAnkerWerte&, const TAnkerWerte&) = default;
 };
 
-// The load components of the combinations, in the order N, Vx (Qy), Vy (Qz),
-// Mx, My, Mz; three combinations (the second and third 0 with design values).
-enum TLastKomponente : int32_t { lkN, lkVx, lkVy, lkMx, lkMy, lkMz };
-using TLastKombinationen = std::array<std::array<double, 3>, 6>;
+// The loads of the three combinations (the second and third 0 with design
+// values), by the program's names in its order N, V_x, V_y, M_x, M_y, M_z
+// (TLastKomponente, load_axes.h).
+using TLastKombinationen = std::array<std::array<double, 3>, kLastKomponenten>;
 
 class DesignSnapshot {
  public:

@@ -181,7 +181,7 @@ std::u16string TToStr::FehlerItem(const TFehlerItem& item, const platform::UniFo
   Eintrag e{0, 0};
   switch (item.Fehler) {
     case feKeinDuebel: e = {text::kFehlerKeinDuebel, 0}; break;
-    case fe_hef_h: e = {text::kFehlerHefH, 0}; break;
+    case fe_hef_h: e = {text::kFehlerHefH, 2}; break;
     case fe_hmin: e = {text::kFehlerHmin, 1}; break;
     case fe_smin: e = {text::kFehlerSmin, 1}; break;
     case fe_cmin: e = {text::kFehlerCmin, 1}; break;

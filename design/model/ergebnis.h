@@ -141,6 +141,9 @@ void KartuscheLoeschen(TErgebnisKartusche& k);
 
 enum TFehler : int32_t {
   feKeinDuebel,
+  // The fixed depth needs a thicker member: Beiwert1 is the member's
+  // thickness h, Beiwert2 the largest fixed depth it allows (whole mm, 0
+  // when none), both in mm.
   fe_hef_h,
   fe_hmin,
   fe_smin,

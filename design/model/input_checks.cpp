@@ -41,6 +41,25 @@ double FormelMit(const TDuebelLesen& d, double hef) {
   return GetFormelWert(d.GetString(DuebelId::hmin_Formel), namen, werte);
 }
 
+// The largest fixed depth in whole millimetres (as the libraries take it)
+// below the refused one whose minimum thickness, by the anchor's formula,
+// the member's thickness h reaches; 0 when not even 1 mm does. The minimum
+// thickness grows with the depth, so the depths are halved between one
+// that fits (0 counts as fitting) and one that does not.
+double GroessteFesteTiefe(const TDuebelLesen& d, double h, double abgelehnt) {
+  double passt = 0;
+  double zu_tief = std::ceil(abgelehnt);
+  while (zu_tief - passt > 1) {
+    const double mitte = std::floor((passt + zu_tief) / 2);
+    if (h >= FormelMit(d, mitte)) {
+      passt = mitte;
+    } else {
+      zu_tief = mitte;
+    }
+  }
+  return passt;
+}
+
 bool ProfilAusserhalb(const TEingabeLesen& e, bool einbaurichtung) {
   const double hx = (einbaurichtung ? e.ProfilBreite() : e.ProfilHoehe()) / 2.0;
   const double hy = (einbaurichtung ? e.ProfilHoehe() : e.ProfilBreite()) / 2.0;
@@ -227,7 +246,7 @@ void PruefeEingabe(const TEingabeLesen& e, const TDuebelLesen& duebel, const TPr
   if (s_min < req.s_req) fehler.Add(fe_smin, Rund(req.s_req));
 
   if (e.Festes_hef() && tr029) {
-    if (e.h() < FormelMit(duebel, e.hef())) fehler.Add(fe_hef_h);
+    if (e.h() < FormelMit(duebel, e.hef())) fehler.Add(fe_hef_h, e.h(), GroessteFesteTiefe(duebel, e.h(), e.hef()));
     if (e.hef() < duebel.hef() || e.hef() > duebel.hef_max()) {
       fehler.Add(fe_hef_min_max, duebel.hef(), duebel.hef_max());
     }

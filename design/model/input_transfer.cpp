@@ -8,6 +8,7 @@
 #include <string>
 
 #include "design/model/display_texts.h"
+#include "design/model/load_axes.h"
 #include "geometry/curves.h"
 #include "geometry/utilities.h"
 #include "objectstore/property.h"
@@ -235,28 +236,11 @@ void BewehrungNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TMaterial& ma) {
   ma.SetEngmaschigeBewehrung(e.Bewehrung() == bwHaenge);
 }
 
-void BemessungslastenNachDLL(const TEingabeLesen& e, TBelastung& bel) {
-  bel.SetN(e.N_d());
-  bel.SetQy(e.Vx_d());
-  bel.SetQz(e.Vy_d());
-  bel.SetMy(e.Mx_d());
-  bel.SetMz(e.My_d());
-  bel.SetMx(e.Mz_d());
-}
+void BemessungslastenNachDLL(const TEingabeLesen& e, TBelastung& bel) { LastenNachDLL(e, 'd', bel); }
 
 void CharakteristischeLastenNachDLL(const TEingabeLesen& e, TBelastung& bel) {
-  bel.SetNg(e.Last_g(0));
-  bel.SetQyg(e.Last_g(1));
-  bel.SetQzg(e.Last_g(2));
-  bel.SetMyg(e.Last_g(3));
-  bel.SetMzg(e.Last_g(4));
-  bel.SetMxg(e.Last_g(5));
-  bel.SetNq(e.Last_q(0));
-  bel.SetQyq(e.Last_q(1));
-  bel.SetQzq(e.Last_q(2));
-  bel.SetMyq(e.Last_q(3));
-  bel.SetMzq(e.Last_q(4));
-  bel.SetMxq(e.Last_q(5));
+  LastenNachDLL(e, 'g', bel);
+  LastenNachDLL(e, 'q', bel);
   bel.Setgammag(e.gamma_g());
   bel.Setgammaq(e.gamma_q());
 }

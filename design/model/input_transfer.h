@@ -69,7 +69,7 @@ void TemperaturNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TBelastung& bel
 void FestigkeitsklasseNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TMaterial& ma,
                               const DLLDatenstruktur::TDuebelList& dl);
 void BewehrungNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TMaterial& ma);
-// The six design loads (structural axes).
+// The six design loads, each under the libraries' name of its load (load_axes.h).
 void BemessungslastenNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TBelastung& bel);
 // The twelve characteristic loads and the two partial factors.
 void CharakteristischeLastenNachDLL(const TEingabeLesen& e, DLLDatenstruktur::TBelastung& bel);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 namespace velta::platform {
 namespace number_format_test {
 
@@ -32,7 +35,7 @@ TEST(Format, NumbersAndDates) {
 }
 
 // The form of the input fields: trailing zeros dropped on request, a zero
-// without its sign, a small value that is not 0 never shown as 0.
+// without its sign, a value that rounds to zero as the zero of its decimals.
 TEST(Format, ShownAsTheFieldsShowIt) {
   UniFormatSettings fs;
   fs.DecimalSeparator = u',';
@@ -42,14 +45,50 @@ TEST(Format, ShownAsTheFieldsShowIt) {
     bool kuerzen;
     const char16_t* text;
   } faelle[] = {
-      {1234.5, 2, true, u"1234,5"}, {1234.5, 2, false, u"1234,50"}, {12.3456, 2, true, u"12,35"},
-      {2000, 2, true, u"2000"},     {-0.0, 2, true, u"0"},          {-0.0, 2, false, u"0,00"},
-      {-0.001, 2, true, u"-0,001"}, {0.004, 2, false, u"0,004"},    {-5, 0, true, u"-5"},
+      {1234.5, 2, true, u"1234,5"},  {1234.5, 2, false, u"1234,50"}, {12.3456, 2, true, u"12,35"},
+      {2000, 2, true, u"2000"},      {-0.0, 2, true, u"0"},          {-0.0, 2, false, u"0,00"},
+      {-0.001, 2, true, u"0"},       {0.004, 2, false, u"0,00"},     {-5, 0, true, u"-5"},
+      {0.005001, 2, false, u"0,01"}, {-0.005001, 2, true, u"-0,01"},
   };
   for (const Fall& f : faelle)
     EXPECT_EQ(FormatShown(f.wert, f.dezimalen, f.kuerzen, fs), f.text) << f.wert << " " << f.dezimalen;
   fs.DecimalSeparator = u'.';
   EXPECT_EQ(FormatShown(12.5, 2, true, fs), u"12.5");
+}
+
+// What a sum that cancels leaves behind (1.35 · 3 + 1.5 · (-2.7) kNm is
+// 4.66e-10 Nmm in floating point, 4.66e-16 kNm) shows, like any value that
+// rounds to zero at the shown decimals, as the zero of those decimals: in
+// the fixed form and in the form of the fields, trimmed or not, with either
+// separator; never "-0", never in the general form ("4.6566128730...E-10").
+TEST(Format, AResidueShowsAsTheZeroOfItsDecimals) {
+  const double reste[] = {4.656612873077393e-10, -1e-12, 4.656612873077393e-16, -4.44e-16, 0.0049, -0.0049};
+  struct Form {
+    int dezimalen;
+    char16_t trenner;
+    const char16_t* fest;      // FormatFixed and FormatShown untrimmed
+    const char16_t* gekuerzt;  // FormatShown trimmed
+  } formen[] = {{2, u',', u"0,00", u"0"},
+                {2, u'.', u"0.00", u"0"},
+                {1, u',', u"0,0", u"0"},
+                {0, u'.', u"0", u"0"},
+                {3, u'.', u"0.000", u"0"}};
+  for (const Form& f : formen) {
+    UniFormatSettings fs;
+    fs.DecimalSeparator = f.trenner;
+    for (double r : reste) {
+      if (f.dezimalen == 3 && std::abs(r) > 5e-4) continue;  // 0.0049 is 0.005 at three decimals
+      SCOPED_TRACE(std::to_string(r) + " " + std::to_string(f.dezimalen));
+      EXPECT_EQ(FormatFixed(r, f.dezimalen, fs), f.fest);
+      EXPECT_EQ(FormatShown(r, f.dezimalen, false, fs), f.fest);
+      EXPECT_EQ(FormatShown(r, f.dezimalen, true, fs), f.gekuerzt);
+    }
+  }
+  // A residue beside a value does not change it.
+  UniFormatSettings fs;
+  fs.DecimalSeparator = u',';
+  EXPECT_EQ(FormatShown(4.05 + 4.66e-16, 2, false, fs), u"4,05");
+  EXPECT_EQ(FormatShown(-2.7 - 1e-12, 2, true, fs), u"-2,7");
 }
 
 // Typed numbers are read with the settings' decimal separator only: the other

@@ -76,14 +76,20 @@ void ErwarteGleicheErgebnisse(TFormBackendMain& b, const DesignSnapshot& s) {
     EXPECT_EQ(a.MaxQuerKraft, dl.GetItem(i).MaxQuerKraft()) << i;
     EXPECT_EQ(a.Langloch, b.GetLanglochRichtung(i)) << i;
   }
-  const auto& bel = b.Belastung();
-  const std::function<double(int32_t)> kombi[] = {
-      [&](int32_t i) { return bel.GetN_Kombination(i); },  [&](int32_t i) { return bel.GetQy_Kombination(i); },
-      [&](int32_t i) { return bel.GetQz_Kombination(i); }, [&](int32_t i) { return bel.GetMx_Kombination(i); },
-      [&](int32_t i) { return bel.GetMy_Kombination(i); }, [&](int32_t i) { return bel.GetMz_Kombination(i); }};
+  // The combinations, each load in its own row, by the combination rule
+  // from the project's loads (with design values the first alone).
+  using Lies = double (TFormBackendMain::*)() const;
+  using B = TFormBackendMain;
+  const Lies d[] = {&B::LastN_d, &B::LastVx_d, &B::LastVy_d, &B::LastMx_d, &B::LastMy_d, &B::LastMz_d};
+  const Lies g[] = {&B::LastN_g, &B::LastVx_g, &B::LastVy_g, &B::LastMx_g, &B::LastMy_g, &B::LastMz_g};
+  const Lies q[] = {&B::LastN_q, &B::LastVx_q, &B::LastVy_q, &B::LastMx_q, &B::LastMy_q, &B::LastMz_q};
+  const double gg = b.gamma_g(), gq = b.gamma_q();
   for (int k = 0; k < 6; ++k) {
+    const double vg = (b.*g[k])(), vq = (b.*q[k])();
+    const double erwartet[3] = {gg * vg + gq * vq, 1.0 * vg + gq * vq, gg * vg};
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(s.LastKombination(static_cast<TLastKomponente>(k), i), kombi[k](i)) << k << " " << i;
+      const double e = b.LastArt() == laCharakteristisch ? erwartet[i] : i == 0 ? (b.*d[k])() : 0.0;
+      EXPECT_DOUBLE_EQ(s.LastKombination(static_cast<TLastKomponente>(k), i), e) << k << " " << i;
     }
   }
   EXPECT_EQ(s.psi_c(), b.psi_c());
@@ -158,6 +164,20 @@ TEST_F(SnapshotOfTheBackend, EveryValueIsTheBackendsForTheSampleDesigns) {
          b.SetLastMx_d(3e6);
          b.SetLastVy_d(5000);
          b.SetLastMz_d(5e5);
+         b.SetDuebel(AnkerNamens(b, u"SAMPLE EA M16"));
+       }},
+      {"expansion, characteristic moments and torsion, six anchors",
+       [](TFormBackendMain& b) {
+         b.SetDuebelGruppe(dg_6h);
+         b.SetAnkerplattenBreite(400);
+         b.SetLastArt(laCharakteristisch);
+         b.SetLastN_g(-20000);
+         b.SetLastN_q(-5000);
+         b.SetLastMx_g(3e6);
+         b.SetLastMx_q(-2.7e6);
+         b.SetLastMy_g(-2e6);
+         b.SetLastMy_q(1.8e6);
+         b.SetLastMz_q(4e5);
          b.SetDuebel(AnkerNamens(b, u"SAMPLE EA M16"));
        }},
   };

@@ -76,6 +76,19 @@ TEST_F(DisplayTexts, ErrorMessagesFillTheirNumbersInTheSettingsFormat) {
   EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_hef_min_max, 60, 200}, Sep(u'.'))),
             "The fixed anchorage depth is outside of approved values (60 mm - 200 mm)");
   EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({feKeinDuebel, 0, 0}, Sep(u'.'))), "No anchor is selected");
+  // A fixed depth the member refuses names the thickness and the largest
+  // depth it allows, in every language, as the product's range does.
+  const char* hef_h[] = {
+      "Die feste Verankerungstiefe ist für die Bauteildicke zu groß (h = 260,5 mm erlaubt hef ≤ 230 mm)",
+      "The fixed anchorage depth is too large for the thickness of member (h = 260.5 mm allows hef ≤ 230 mm)",
+      "Фиксираната дълбочина на анкериране е твърде голяма за дебелината на елемента (h = 260,5 мм позволява "
+      "hef ≤ 230 мм)",
+      "Den faste forankringsdybde er for stor til bygningsdelens tykkelse (h = 260,5 mm tillader hef ≤ 230 mm)"};
+  for (int32_t sprache = 0; sprache < 4; ++sprache) {
+    lib_->SetSprache(sprache);
+    EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({fe_hef_h, 260.5, 230}, Sep(sprache == 1 ? u'.' : u','))), hef_h[sprache]);
+  }
+  lib_->SetSprache(1);
   EXPECT_EQ(Utf16ToUtf8(TToStr::FehlerItem({feErgebnisNichtEndlich, 0, 0}, Sep(u'.'))), "Invalid Value");
   // Every kind has a message.
   for (int32_t k = feKeinDuebel; k <= feGammaQNull; ++k) {

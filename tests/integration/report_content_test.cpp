@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "design/model/backend.h"
 #include "design/model/display_texts.h"
+#include "design/model/load_axes.h"
 #include "design/services/language_binding.h"
 #include "platform/report/format/archive.h"
 #include "platform/text.h"
@@ -57,6 +59,44 @@ struct Report {
       for (const auto& i : archive.pages[n].items)
         if (const auto* x = std::get_if<report::TextItem>(&i); x && x->text == t) return static_cast<int>(n);
     return -1;
+  }
+  // The rows of the load table under the heading `kopf` (its first value
+  // column's heading, "LCC1" or "Total load"): each row's label ("N", "Vx",
+  // ... "Mz", its letters and subscript joined) with the values right of
+  // its unit, left to right. A row's items stand on one line (a subscript
+  // a little lower); the rows are a line apart.
+  std::map<std::u16string, std::vector<std::u16string>> LastTabelle(const std::u16string& kopf) const {
+    std::map<std::u16string, std::vector<std::u16string>> zeilen;
+    for (const auto& page : archive.pages) {
+      std::vector<const report::TextItem*> items;
+      for (const auto& i : page.items)
+        if (const auto* t = std::get_if<report::TextItem>(&i)) items.push_back(t);
+      const auto k = std::find_if(items.begin(), items.end(), [&](const auto* t) { return t->text == kopf; });
+      if (k == items.end()) continue;
+      std::vector<const report::TextItem*> einheiten;
+      for (const auto* t : items)
+        if (t->baseline > (*k)->baseline && (t->text == u"[kN]" || t->text == u"[kNm]")) einheiten.push_back(t);
+      std::sort(einheiten.begin(), einheiten.end(), [](auto* a, auto* b) { return a->baseline < b->baseline; });
+      if (einheiten.size() > 6) einheiten.resize(6);
+      for (const auto* e : einheiten) {
+        std::vector<const report::TextItem*> zeile;
+        for (const auto* t : items)
+          if (t != e && std::abs(t->baseline - e->baseline) < 1500) zeile.push_back(t);
+        std::sort(zeile.begin(), zeile.end(), [](auto* a, auto* b) { return a->x < b->x; });
+        std::u16string label;
+        std::vector<std::u16string> werte;
+        for (const auto* t : zeile) {
+          if (t->x < e->x) {
+            label += t->text;
+          } else {
+            werte.push_back(t->text);
+          }
+        }
+        zeilen[label] = werte;
+      }
+      break;
+    }
+    return zeilen;
   }
   // The values appear as text items in this order (others may lie between).
   ::testing::AssertionResult InOrder(const std::vector<std::u16string>& expected, size_t* from = nullptr) const {
@@ -207,6 +247,35 @@ TEST_F(ReportContent, SectionsFollowTheLoads) {
     EXPECT_EQ(r.Count(verdict), 1u);
     EXPECT_GT(r.PageOf(T(20000654)), -1);
     EXPECT_TRUE(r.InOrder({verdict, T(20000654)}));
+  }
+  // With characteristic loads every combination the design runs counts: a
+  // moment that cancels in the first, 1.35 · (-2) + 1.5 · 1.8 = 0 kNm
+  // exactly, is carried by the second (0.70 kNm) and the third (-2.70 kNm).
+  const struct {
+    const char* name;
+    int komponente;
+    bool tension, shear;
+  } aufgehoben[] = {{"bending moment M_y", lkMy, true, false}, {"torsion M_z", lkMz, false, true}};
+  for (const auto& c : aufgehoben) {
+    SCOPED_TRACE(c.name);
+    b_ = std::make_unique<TFormBackendMain>();
+    b_->SetDuebelGruppe(dg_4);
+    b_->SetLastArt(laCharakteristisch);
+    b_->Setgamma_g(1.35);
+    b_->Setgamma_q(1.5);
+    if (c.komponente == lkMy) {
+      b_->SetLastMy_g(-2e6);
+      b_->SetLastMy_q(1.8e6);
+    } else {
+      b_->SetLastMz_g(-2e6);
+      b_->SetLastMz_q(1.8e6);
+    }
+    b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+    ASSERT_EQ(b_->FehlerListe().Count(), 0);
+    ASSERT_EQ(b_->Snapshot().LastKombination(static_cast<TLastKomponente>(c.komponente), 0), 0.0);
+    const Report r = Build();
+    EXPECT_EQ(r.Count(T(20000443)), c.tension ? 1u : 0u);
+    EXPECT_EQ(r.Count(T(20000444)), c.shear ? 1u : 0u);
   }
 }
 
@@ -634,24 +703,130 @@ TEST_F(ReportContent, TypedLengthsPrintAsTheLibrariesDesignedThem) {
   }
 }
 
-// No negative zero in the report: a small negative load prints with its
-// digits as the load fields show it ("-0.002", never "-0.00"), and the
-// combinations computed from it too.
-TEST_F(ReportContent, TheLoadTableHasNoNegativeZero) {
+// No negative zero and no residue in the report: a small negative load and
+// the combinations made of it print as the zero of their two decimals
+// ("0.00", never "-0.00" or "-0.002"), and so does the first combination of
+// M_x = 1.35 · 3 + 1.5 · (-2.7) kNm, which floating point leaves at 4.66e-10
+// Nmm (not "4.6566128730...E-16"); no number of the report has an exponent.
+TEST_F(ReportContent, TheLoadTableHasNoNegativeZeroAndNoResidue) {
   b_->Setgamma_g(1.35);
   b_->Setgamma_q(1.5);
   b_->SetLastArt(laCharakteristisch);
   b_->SetLastN_g(5000);
   b_->SetLastVx_g(-2);  // -0.002 kN; combinations -0.0027, -0.002, -0.0027 kN
+  b_->SetLastMx_g(3e6);
+  b_->SetLastMx_q(-2.7e6);  // 4.05 - 4.05, 3 - 4.05 = -1.05, 4.05 kNm
   b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  ASSERT_NE(b_->Snapshot().LastKombination(lkMx, 0), 0.0);
+  ASSERT_LT(std::abs(b_->Snapshot().LastKombination(lkMx, 0)), 1e-6);
   for (char16_t sep : {u'.', u','}) {
+    SCOPED_TRACE(static_cast<char>(sep));
     const Report r = Build(sep);
     for (const auto& t : r.texts) {
       EXPECT_NE(t, sep == u'.' ? u"-0.00" : u"-0,00");
       EXPECT_NE(t, u"-0");
+      const bool zahl = !t.empty() && (t[0] == u'-' || (t[0] >= u'0' && t[0] <= u'9'));
+      EXPECT_FALSE(zahl && t.find_first_of(u"eE") != std::u16string::npos) << Utf16ToUtf8(t);
     }
-    const std::u16string g = sep == u'.' ? u"-0.002" : u"-0,002", k = sep == u'.' ? u"-0.0027" : u"-0,0027";
-    EXPECT_TRUE(r.InOrder({g, F(0, 2, sep), k, g, k, u"[kN]", u"V"}));
+    const auto zeilen = r.LastTabelle(T(20000686));
+    const std::u16string z = F(0, 2, sep);
+    EXPECT_EQ(zeilen.at(u"Vx"), (std::vector<std::u16string>{z, z, z, z, z}));
+    EXPECT_EQ(zeilen.at(u"Mx"),
+              (std::vector<std::u16string>{F(3, 2, sep), F(-2.7, 2, sep), z, F(-1.05, 2, sep), F(4.05, 2, sep)}));
+  }
+}
+
+// Each load alone, as a design, permanent or variable value (2 kN or 2 kNm
+// with γg 1.35 and γq 1.5), stands in its own row of the report's load table
+// and of the design's combinations, and every other row holds 0:
+//   design value:    2.00
+//   permanent value: G 2.00, Q 0.00, LCC1 1.35 · 2 = 2.70, LCC2 2.00, LCC3 2.70
+//   variable value:  G 0.00, Q 2.00, LCC1 1.5 · 2 = 3.00, LCC2 3.00, LCC3 0.00
+TEST_F(ReportContent, EachLoadAloneStandsInItsOwnRow) {
+  const std::u16string labels[6] = {u"N", u"Vx", u"Vy", u"Mx", u"My", u"Mz"};
+  struct Art {
+    char art;
+    std::vector<std::u16string> zeile;  // the row of the load
+    double kombination[3];              // its combinations, N or Nmm per 1 of the value
+  };
+  const Art arten[] = {{'d', {u"2.00"}, {1, 0, 0}},
+                       {'g', {u"2.00", u"0.00", u"2.70", u"2.00", u"2.70"}, {1.35, 1.0, 1.35}},
+                       {'q', {u"0.00", u"2.00", u"3.00", u"3.00", u"0.00"}, {1.5, 1.5, 0}}};
+  using Setze = void (TFormBackendMain::*)(double);
+  using B = TFormBackendMain;
+  const Setze setze[3][6] = {
+      {&B::SetLastN_d, &B::SetLastVx_d, &B::SetLastVy_d, &B::SetLastMx_d, &B::SetLastMy_d, &B::SetLastMz_d},
+      {&B::SetLastN_g, &B::SetLastVx_g, &B::SetLastVy_g, &B::SetLastMx_g, &B::SetLastMy_g, &B::SetLastMz_g},
+      {&B::SetLastN_q, &B::SetLastVx_q, &B::SetLastVy_q, &B::SetLastMx_q, &B::SetLastMy_q, &B::SetLastMz_q}};
+  for (int a = 0; a < 3; ++a) {
+    const Art& art = arten[a];
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(std::string(1, art.art) + " " + Utf16ToUtf8(labels[k]));
+      b_ = std::make_unique<TFormBackendMain>();
+      b_->SetDuebelGruppe(dg_4);
+      b_->SetLastArt(art.art == 'd' ? laBemessung : laCharakteristisch);
+      b_->Setgamma_g(1.35);
+      b_->Setgamma_q(1.5);
+      const double v = k < 3 ? 2000 : 2e6;
+      ((*b_).*setze[a][k])(v);
+      b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+      EXPECT_EQ(b_->FehlerListe().Count(), 0);
+      const DesignSnapshot s = b_->Snapshot();
+      for (int j = 0; j < 6; ++j) {
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_DOUBLE_EQ(s.LastKombination(static_cast<TLastKomponente>(j), i), j == k ? art.kombination[i] * v : 0)
+              << Utf16ToUtf8(labels[j]) << " " << i;
+        }
+      }
+      const Report r = Build();
+      const auto zeilen = r.LastTabelle(T(art.art == 'd' ? 20000636 : 20000686));
+      ASSERT_EQ(zeilen.size(), 6u);
+      for (int j = 0; j < 6; ++j) {
+        const std::vector<std::u16string> null(art.zeile.size(), u"0.00");
+        EXPECT_EQ(zeilen.at(labels[j]), j == k ? art.zeile : null) << Utf16ToUtf8(labels[j]);
+      }
+    }
+  }
+}
+
+// The project of six anchors on a 400 × 300 plate with characteristic
+// loads, printed in English and in German: its combinations of the moments,
+// by hand with γg 1.35 and γq 1.5 (kNm):
+//   M_x: G 3.00, Q -2.70; LCC1 4.05 - 4.05 = 0, LCC2 3 - 4.05 = -1.05, LCC3 4.05
+//   M_y: G -2.00, Q 1.80; LCC1 -2.70 + 2.70 = 0, LCC2 -2 + 2.70 = 0.70, LCC3 -2.70
+//   M_z: none
+//   N (kN): G -20, Q -5; LCC1 -27 - 7.5 = -34.50, LCC2 -27.50, LCC3 -27.00
+TEST_F(ReportContent, ACharacteristicDesignPrintsEachMomentInItsRowInEnglishAndGerman) {
+  b_->SetDuebelGruppe(dg_6h);
+  b_->SetAnkerplattenBreite(400);
+  b_->SetAnkerplattenLaenge(300);
+  b_->SetLastArt(laCharakteristisch);
+  b_->Setgamma_g(1.35);
+  b_->Setgamma_q(1.5);
+  b_->SetLastN_g(-20000);
+  b_->SetLastN_q(-5000);
+  b_->SetLastMx_g(3e6);
+  b_->SetLastMx_q(-2.7e6);
+  b_->SetLastMy_g(-2e6);
+  b_->SetLastMy_q(1.8e6);
+  b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  ASSERT_EQ(b_->FehlerListe().Count(), 0);
+  for (const auto& [sprache, sep] : {std::pair{1, u'.'}, std::pair{0, u','}}) {
+    SCOPED_TRACE(sprache);
+    sprache_->SetSprache(sprache);
+    const Report r = Build(sep);
+    const auto zeilen = r.LastTabelle(T(20000686));
+    auto f = [sep](std::initializer_list<double> werte) {
+      std::vector<std::u16string> t;
+      for (double w : werte) t.push_back(F(w, 2, sep));
+      return t;
+    };
+    EXPECT_EQ(zeilen.at(u"N"), f({-20, -5, -34.5, -27.5, -27}));
+    EXPECT_EQ(zeilen.at(u"Vx"), f({0, 0, 0, 0, 0}));
+    EXPECT_EQ(zeilen.at(u"Vy"), f({0, 0, 0, 0, 0}));
+    EXPECT_EQ(zeilen.at(u"Mx"), f({3, -2.7, 0, -1.05, 4.05}));
+    EXPECT_EQ(zeilen.at(u"My"), f({-2, 1.8, 0, 0.7, -2.7}));
+    EXPECT_EQ(zeilen.at(u"Mz"), f({0, 0, 0, 0, 0}));
   }
 }
 

@@ -245,14 +245,34 @@ TEST(PruefeEingabe, OneRowPerErrorKind) {
          f.e.Setc_links(75);
        },
        {{fe_cmin, 90, 0}, {fe_smin, 75, 0}}},
+      // The message names the member's thickness and the largest whole
+      // depth whose minimum thickness it reaches.
       {"fixed depth too large for the member",
        [](EingabeUndListe& f) {
          f.Tr029();
          f.e.SetFestes_hef(true);
-         f.e.Sethef(200);  // the formula gives 230
+         f.e.Sethef(200);  // hef + 30 = 230 > 220; 190 + 30 = 220 is the largest that fits
          f.e.Seth(220);
        },
-       {{fe_hef_h, 0, 0}}},
+       {{fe_hef_h, 220, 190}}},
+      {"fixed depth too large for the member, the catalogue's kind of formula",
+       [](EingabeUndListe& f) {
+         f.Tr029();
+         f.duebel.SetString(DuebelId::hmin_Formel, u"MAX(HEF + MAX(30; 2*DO); 100)");
+         f.duebel.SetDouble(DuebelId::hef_max, 240);
+         f.e.SetFestes_hef(true);
+         f.e.Sethef(245);  // 245 + max(30, 28) = 275 > 260; 230 + 30 = 260
+         f.e.Seth(260);
+       },
+       {{fe_hef_h, 260, 230}, {fe_hef_min_max, 80, 240}}},
+      {"a member too thin for any fixed depth",
+       [](EingabeUndListe& f) {
+         f.Tr029();
+         f.e.SetFestes_hef(true);
+         f.e.Sethef(100);  // hef + 30 > 30 for every depth of 1 mm and more
+         f.e.Seth(30);
+       },
+       {{fe_hmin, 110, 0}, {fe_hef_h, 30, 0}}},
       {"fixed depth outside the approved range",
        [](EingabeUndListe& f) {
          f.Tr029();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "backend_fixture.h"
+#include "design/model/load_axes.h"
 #include "platform/numeric.h"
 
 namespace velta::design {
@@ -193,6 +195,58 @@ TEST(Lasten, StructuralAxesAndClearing) {
   EXPECT_EQ(f.bel.N(), 0);
   EXPECT_EQ(f.bel.Mx(), 0);
   EXPECT_EQ(f.bel.gammag(), 1.2);
+}
+
+// Each of the program's loads alone, as a design, permanent or variable
+// value: it reaches the libraries' item under the libraries' name of the
+// same load (their x runs along the anchor: V_x is Qy, V_y is Qz, the
+// bending moments M_x and M_y are My and Mz, the torsion M_z is Mx) and
+// nowhere else, and comes back in its own row of every combination and as
+// 0 in every other row. Combinations by hand with γg 1.35 and γq 1.5:
+//   design value v:    v, 0, 0
+//   permanent value v: 1.35 v, 1.0 v, 1.35 v
+//   variable value v:  1.5 v, 1.5 v, 0
+TEST(Lasten, EachLoadReachesItsOwnLibraryValueAndComesBackInItsOwnRow) {
+  namespace B = BelastungId;
+  // The libraries' ids of N, V_x, V_y, M_x, M_y, M_z (design, permanent, variable).
+  const int32_t bibliothek[6][3] = {{B::N, B::Ng, B::Nq},    {B::Qy, B::Qyg, B::Qyq}, {B::Qz, B::Qzg, B::Qzq},
+                                    {B::My, B::Myg, B::Myq}, {B::Mz, B::Mzg, B::Mzq}, {B::Mx, B::Mxg, B::Mxq}};
+  const int32_t alle[] = {B::N,   B::Qy,  B::Qz,  B::Mx, B::My,  B::Mz,  B::Ng,  B::Qyg, B::Qzg,
+                          B::Mxg, B::Myg, B::Mzg, B::Nq, B::Qyq, B::Qzq, B::Mxq, B::Myq, B::Mzq};
+  struct Art {
+    char art;
+    double kombination[3];  // factor of the value in combinations 1 to 3
+  };
+  const Art arten[] = {{'d', {1, 0, 0}}, {'g', {1.35, 1.0, 1.35}}, {'q', {1.5, 1.5, 0}}};
+  const double v = 2.5e6;
+  for (int a = 0; a < 3; ++a) {
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(std::string(1, arten[a].art) + " " + std::to_string(k));
+      EingabeUndListe f;
+      f.e.LastenLoeschen();
+      f.e.SetLastArt(arten[a].art == 'd' ? laBemessung : laCharakteristisch);
+      f.e.Setgamma_g(1.35);
+      f.e.Setgamma_q(1.5);
+      f.e.SetLast(arten[a].art, k, v);
+      f.bel.SetBemessungswerte(arten[a].art == 'd');
+      BemessungslastenNachDLL(f.e, f.bel);
+      CharakteristischeLastenNachDLL(f.e, f.bel);
+      // With characteristic values the design value is the first
+      // combination, which the record derives.
+      const int32_t gesetzt = bibliothek[k][a];
+      const int32_t abgeleitet = arten[a].art == 'd' ? gesetzt : bibliothek[k][0];
+      for (int32_t id : alle) {
+        const double erwartet = id == gesetzt ? v : id == abgeleitet ? arten[a].kombination[0] * v : 0.0;
+        EXPECT_DOUBLE_EQ(f.bel.GetDouble(id), erwartet) << id;
+      }
+      for (int j = 0; j < 6; ++j) {
+        for (int i = 0; i < 3; ++i) {
+          const double erwartet = j == k ? arten[a].kombination[i] * v : 0.0;
+          EXPECT_DOUBLE_EQ(KombinationsLast(f.bel, static_cast<TLastKomponente>(j), i), erwartet) << j << " " << i;
+        }
+      }
+    }
+  }
 }
 
 TEST(RundeNachDLL, HalfToEvenAndNonFiniteIsAnError) {

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QToolTip>
 
 #include <cmath>
 #include <functional>
@@ -474,6 +476,64 @@ TEST_F(DesignView, ClickingAChainOpensTheEditAndEveryChangeReachesTheInputPage) 
     v.EditExit();
     EXPECT_FALSE(v.Edit()->isVisible());
     EXPECT_TRUE(Selection(v).empty());
+  }
+}
+
+// The in-place edit of a value the design takes in whole millimetres follows
+// the rule of its page's field: it shows whole numbers, a typed 180.4 mm
+// reaches the design as 180 (175.6 as 176), and the field's hint says so at
+// once and whenever the mouse rests on the edit. A load keeps its decimals
+// and has no such hint.
+TEST_F(DesignView, TheInPlaceEditOfAWholeValueRoundsAsItsFieldAndSaysSo) {
+  W().SetAnsicht2D();
+  auto& b = W().Backend();
+  b.SetDuebelGruppe(design::dg_4);  // both spacings
+  b.SetLastArt(design::laBemessung);
+  W().Geometrie()->LoadParameters();
+  W().Belastungen()->LoadParameters();
+  Top().Aktualisieren(true);
+  QApplication::processEvents();
+  TFormGrafik& v = Top();
+  struct Case {
+    int32_t id;
+    NumberEdit* page_edit;
+    const char* typed;
+    double designed;
+    bool whole;
+  };
+  // The load first, while no tooltip has been shown.
+  const Case cases[] = {
+      {20, W().Belastungen()->edtD[1], "2.5", 2.5, false},
+      {9, W().Geometrie()->edtAchsabstandX, "180.4", 180, true},
+      {10, W().Geometrie()->edtAchsabstandY, "175.6", 176, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_NE(Construction(v, c.id), nullptr);
+    const geo::ScreenPoint t = MiddleOf(v, c.id);
+    v.MouseMoved(0, t.X, t.Y);
+    ASSERT_EQ(v.MouseModus(), TMouseModus::mmEdit);
+    v.DocumentMouseDown(TMouseButton::mbLeft, cad::ssLeft, t.X, t.Y);
+    NumberEdit* e = v.Edit();
+    ASSERT_TRUE(e->isVisible());
+    EXPECT_EQ(e->Raster(), c.page_edit->Raster());
+    EXPECT_EQ(e->Decimals(), c.page_edit->Decimals());
+    EXPECT_EQ(e->Hint(), c.page_edit->Hint());
+    EXPECT_EQ(e->Raster(), c.whole ? 1.0 : 0.0);
+    EXPECT_EQ(e->Hint().isEmpty(), !c.whole);
+    e->setText(QString::fromLatin1(c.typed));
+    emit e->textEdited(e->text());
+    EXPECT_DOUBLE_EQ(GrafikWertLesen(b, c.id), c.designed);
+    EXPECT_DOUBLE_EQ(c.page_edit->Value(), c.designed);
+    if (c.whole) {
+      EXPECT_EQ(QToolTip::text(), c.page_edit->Hint());
+      QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), e->mapToGlobal(QPoint(2, 2)));
+      QApplication::sendEvent(e, &help);
+      EXPECT_EQ(e->toolTip(), c.page_edit->Hint());
+    } else {
+      EXPECT_TRUE(QToolTip::text().isEmpty());
+    }
+    v.EditExit();
   }
 }
 

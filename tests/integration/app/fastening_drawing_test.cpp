@@ -178,6 +178,29 @@ TEST(DrawingTexts, ChainTextsAndTheScaleMarkCompareWithinAMillionthOfAMillimetre
 
 // ---- concrete member --------------------------------------------------------
 
+// What a sum that cancels leaves behind (4.66e-10, -1e-12, 4.66e-16) shows
+// as 0 in every form of the drawing's numbers, with either separator:
+// never "-0", never an exponent; beside a value it changes nothing.
+TEST(DrawingTexts, AResidueShowsAsZeroInEveryForm) {
+  for (const char16_t trenner : {u',', u'.'}) {
+    platform::UniFormatSettings fs;
+    fs.DecimalSeparator = trenner;
+    fs.ThousandSeparator = trenner == u',' ? u'.' : u',';
+    SCOPED_TRACE(static_cast<char>(trenner));
+    for (const double rest : {4.656612873077393e-10, -1e-12, 4.656612873077393e-16, -4.9e-5}) {
+      for (const TZahlForm form : {TZahlForm::Ganzzahl, TZahlForm::Allgemein4, TZahlForm::Last}) {
+        EXPECT_EQ(U8(ZahlText(rest, form, fs)), "0") << rest << " " << static_cast<int>(form);
+      }
+    }
+    const std::string komma(1, static_cast<char>(trenner));
+    EXPECT_EQ(U8(ZahlText(4.05 + 4.66e-16, TZahlForm::Last, fs)), "4" + komma + "05");
+    EXPECT_EQ(U8(ZahlText(12.5 - 1e-12, TZahlForm::Allgemein4, fs)), "12" + komma + "5");
+    EXPECT_EQ(U8(ZahlText(300 - 1e-12, TZahlForm::Ganzzahl, fs)), "300");
+    // Below 0.0001, where "%.4g" would write an exponent: four decimals.
+    EXPECT_EQ(U8(ZahlText(0.00007, TZahlForm::Allgemein4, fs)), "0" + komma + "0001");
+  }
+}
+
 TEST_F(Drawing, AMemberWithoutEdgesIsThePlatePlus150WithFourRoughCutLines) {
   B().SetRandOben(false);
   B().SetRandUnten(false);

@@ -67,8 +67,8 @@ TEST_F(InputPages, TypedValuesReachTheBackendInItsUnits) {
        [](auto& b) { return b.AchsAbstandX(); }, 100.0, "0"},
       {"edge distance 1 mm, the bound itself", [](auto& w) { return w.Geometrie()->edtRand[0]; }, "1",
        [](auto& b) { return b.RandAbstandLinks(); }, 1.0, "1 mm"},
-      {"design shear 0.004 kN = 4 N keeps its digits", [](auto& w) { return w.Belastungen()->edtD[1]; }, "0.004",
-       [](auto& b) { return b.LastVx_d(); }, 4.0, "0.004 kN"},
+      {"design shear 0.004 kN = 4 N is held and shows at two decimals",
+       [](auto& w) { return w.Belastungen()->edtD[1]; }, "0.004", [](auto& b) { return b.LastVx_d(); }, 4.0, "0.00 kN"},
       {"member thickness", [](auto& w) { return w.Geometrie()->edtBetondicke; }, "300 mm",
        [](auto& b) { return b.Betondicke(); }, 300.0, "300 mm"},
       {"group eccentricity negative", [](auto& w) { return w.Geometrie()->edtAnordnungX; }, "-20",
@@ -456,7 +456,8 @@ TEST_F(InputPages, EveryProfileTypeHasItsOwnPicture) {
 // no such hint.
 TEST_F(InputPages, WholeNumberFieldsSayTheirRuleInTheirHint) {
   auto* g = W().Geometrie();
-  for (NumberEdit* e : {g->edtRand[1], g->edtBetondicke, g->edtAchsabstandX, g->edtAnkerplatteY, g->edtAnordnungY}) {
+  for (NumberEdit* e : {g->edtRand[1], g->edtBetondicke, g->edtAchsabstandX, g->edtAchsabstandY, g->edtAnkerplatteY,
+                        g->edtAnordnungY}) {
     SCOPED_TRACE(e->objectName().toStdString());
     EXPECT_EQ(e->Raster(), 1.0);
     EXPECT_TRUE(e->Hint().contains(QStringLiteral("mm"))) << e->Hint().toStdString();

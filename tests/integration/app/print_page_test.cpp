@@ -59,6 +59,7 @@
 #include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 
 namespace velta::app {
 namespace print_page_test {
@@ -467,7 +468,8 @@ TEST_F(PrintPage, TheSampleDesignInEveryLanguage) {
     const auto count = [&](const std::u16string& t) { return std::count(texts.begin(), texts.end(), t); };
     EXPECT_EQ(count(U16(QString::fromLatin1(f.kante))), 0);
     EXPECT_EQ(count(std::u16string(u"-0") + f.separator + u"00"), 0);
-    EXPECT_EQ(count(std::u16string(u"-0") + f.separator + u"002"), 2);  // V_y,g and 1.0 V_y,g
+    // V_y,g and its combinations print as the zero of two decimals.
+    EXPECT_EQ(count(std::u16string(u"-0") + f.separator + u"002"), 0);
     EXPECT_EQ(count(u"* " + U16(Txt(20000450))), 2);
     EXPECT_EQ(count(U16(Txt(20000750))), 2);  // the two combination columns
     EXPECT_GE(count(U16(Txt(20000687))), 4);  // the shear of each anchor from combination 2
@@ -476,6 +478,81 @@ TEST_F(PrintPage, TheSampleDesignInEveryLanguage) {
     fs::create_directories(pdf.parent_path());
     page.ExportPDF(pdf);
     PagePictures(pdf, {QStringLiteral("-r"), QStringLiteral("100")}, f.name);
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    window_.reset();
+  }
+}
+
+// A project of six anchors on a 400 × 300 plate whose characteristic loads
+// are typed into the loads page, printed in English and in German and
+// exported as PDF (its pages kept as pictures at 80 dpi for a look). Each
+// moment prints in its own row, by hand with γg 1.35 and γq 1.5 (kNm):
+//   M_x: G 3.00, Q -2.70; LCC1 4.05 - 4.05 = 0.00, LCC2 -1.05, LCC3 4.05
+//   M_y: G -2.00, Q 1.80; LCC1 0.00, LCC2 0.70, LCC3 -2.70
+// and the residue floating point leaves of LCC1's M_x (4.66e-10 Nmm) prints
+// as 0.00. The loads page's derived design values are LCC1's.
+TEST_F(PrintPage, TheMomentsOfACharacteristicDesignPrintInTheirRowsInEnglishAndGerman) {
+  struct Fall {
+    int sprache;
+    char16_t separator;
+    const char* name;
+  } faelle[] = {{1, u'.', "moments-en"}, {0, u',', "moments-de"}};
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    platform::UniFormat().DecimalSeparator = f.separator;
+    platform::UniFormat().ThousandSeparator = f.separator == u',' ? u'.' : u',';
+    platform::WriteLanguage(f.sprache);
+    Open();
+    ChooseAnchor(u"SAMPLE EA M12");
+    auto& b = W().Backend();
+    b.SetDuebelGruppe(design::dg_6h);
+    b.SetAnkerplattenBreite(400);
+    b.SetAnkerplattenLaenge(300);
+    b.SetLastArt(design::laCharakteristisch);
+    ASSERT_EQ(b.gamma_g(), 1.35);
+    ASSERT_EQ(b.gamma_q(), 1.5);
+    W().Geometrie()->LoadParameters();
+    auto* l = W().Belastungen();
+    l->LoadParameters();
+    const auto tippe = [&](NumberEdit* e, const char* text) {
+      e->setText(QString::fromLatin1(text).replace(QLatin1Char('.'), QChar(f.separator)));
+      emit e->editingFinished();
+    };
+    tippe(l->edtG[0], "-20");
+    tippe(l->edtQ[0], "-5");
+    tippe(l->edtG[3], "3.0");
+    tippe(l->edtQ[3], "-2.7");
+    tippe(l->edtG[4], "-2.0");
+    tippe(l->edtQ[4], "1.8");
+    ASSERT_DOUBLE_EQ(b.LastMx_q(), -2.7e6);
+    ASSERT_DOUBLE_EQ(b.LastMy_g(), -2e6);
+    ASSERT_EQ(b.FehlerListe().Count(), 0);
+    const std::u16string z = std::u16string(u"0") + f.separator + u"00";
+    EXPECT_EQ(U16(l->edtD_[3]->text()), z);  // LCC1's M_x, the residue
+    EXPECT_EQ(U16(l->edtD_[4]->text()), z);
+
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    TFormAusdruck& page = *W().Ausdruck();
+    ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    const std::vector<std::u16string> texts = ReportTexts(page);
+    const auto count = [&](const std::u16string& t) { return std::count(texts.begin(), texts.end(), t); };
+    const auto zahl = [&](const char* t) {
+      return U16(QString::fromLatin1(t).replace(QLatin1Char('.'), QChar(f.separator)));
+    };
+    EXPECT_EQ(count(zahl("-1.05")), 1);
+    EXPECT_EQ(count(zahl("4.05")), 1);
+    EXPECT_EQ(count(zahl("0.70")), 1);
+    EXPECT_EQ(count(zahl("-2.70")), 2);  // M_x's Q and M_y's LCC3
+    for (const auto& t : texts) {
+      EXPECT_EQ(t.find(u"4" + std::u16string(1, f.separator) + u"6566"), std::u16string::npos)
+          << platform::Utf16ToUtf8(t);
+    }
+
+    const fs::path pdf = Temp(f.name) / (std::string(f.name) + ".pdf");
+    fs::create_directories(pdf.parent_path());
+    page.ExportPDF(pdf);
+    PagePictures(pdf, {QStringLiteral("-r"), QStringLiteral("80")}, f.name);
     EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
     window_.reset();
   }

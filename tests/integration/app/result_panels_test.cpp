@@ -533,6 +533,15 @@ TEST_F(Panels, RowTextsAndColours) {
   EXPECT_EQ(TFormErgebnisse::GruenTon(4, 8), QColor(200, 255, 200));
   EXPECT_EQ(TFormErgebnisse::GruenTon(8, 8), QColor(176, 255, 176));
   EXPECT_EQ(TFormErgebnisse::GruenTon(0, 0), QColor(224, 255, 224));
+  // A utilisation that rounds to 0 % (a residue of the libraries) shows as
+  // 0 %, never "-0 %" or an exponent.
+  for (double rest : {4.656612873077393e-10, -1e-12}) {
+    r.betaN_Max = rest;
+    r.betaV_Max = -1e-12;
+    r.Interaktion = rest;
+    TFormErgebnisse::FuelleZeile(z, none, &r);
+    EXPECT_EQ(R().CellText(z, 4), QStringLiteral("0 %")) << rest;
+  }
   // A TR 029 row with errors: the depth range of the anchor.
   z.Duebel.SetInteger(design::DuebelId::Bemessungsverfahren, design::bvTR029);
   z.Duebel.SetDouble(design::DuebelId::hef, 60);

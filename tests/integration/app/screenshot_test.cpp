@@ -33,7 +33,9 @@
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
 #include "design/model/catalogue_loader.h"
+#include "design/model/display_texts.h"
 #include "platform/files.h"
+#include "platform/number_format.h"
 #include "platform/registry_helpers.h"
 
 namespace velta::app {
@@ -480,6 +482,49 @@ TEST_F(Screenshots, TypedDesignInEnglish) {
       const QRect rb(b->mapTo(l, QPoint(0, 0)), b->size());
       EXPECT_FALSE(ra.intersects(rb)) << a->objectName().toStdString() << " " << b->objectName().toStdString();
     }
+  }
+}
+
+// A fixed depth the member is too thin for, typed on the geometry page, in
+// each language: the anchor list's panel names the member's thickness and the
+// largest depth it allows beside the product's range (SAMPLE BA M12: minimum
+// thickness hef + max(30, 2 · 14) mm, so a member of 260 mm allows 230 mm),
+// each message whole (grabbed to fixed_depth_<language>.png).
+TEST_F(Screenshots, AFixedDepthTheMemberRefusesNamesItsLimitsInEachLanguage) {
+  ASSERT_NE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
+  const QString dir = Folder();
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(kCodes[language]);
+    platform::UniFormat().DecimalSeparator = language == 1 ? u'.' : u',';
+    OpenIn(language);
+    auto& b = W().Backend();
+    for (int32_t i = 0; i < b.DuebelListe().Anzahl(); ++i) {
+      if (b.DuebelListe().Record(i).KurzBezeichnung() == u"SAMPLE BA M12") {
+        W().DuebelAuswahl()->WaehleDuebel(b.DuebelListe().Record(i).GUID());
+      }
+    }
+    ASSERT_EQ(b.Duebel().KurzBezeichnung(), u"SAMPLE BA M12");
+    b.SetLastN_d(10000);
+    W().SelectTab(pgGeometrie);
+    auto* g = W().Geometrie();
+    g->LoadParameters();
+    ASSERT_EQ(b.Betondicke(), 260);
+    g->chkVerankerungstiefe->click();
+    ASSERT_TRUE(g->edtVerankerungstiefe->isEnabled());
+    g->edtVerankerungstiefe->setText(QStringLiteral("245"));
+    emit g->edtVerankerungstiefe->editingFinished();
+    ASSERT_EQ(b.Verankerungstiefe(), 245);
+    Settle();
+    const QString text = W().Summary();
+    EXPECT_TRUE(text.contains(Q(design::TToStr::FehlerItem({design::fe_hef_h, 260, 230})))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Q(design::TToStr::FehlerItem({design::fe_hef_min_max, 70, 240})))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("260"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("230"))) << text.toStdString();
+    const QImage shot = W().grab().toImage();
+    ASSERT_TRUE(shot.save(QStringLiteral("%1/fixed_depth_%2.png").arg(dir, QLatin1String(kCodes[language]))));
+    const QStringList cut = CutCaptions(W().centralWidget());
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral(" | ")).toStdString();
+    window_.reset();
   }
 }
 
