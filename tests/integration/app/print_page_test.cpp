@@ -495,12 +495,14 @@ TEST_F(PrintPage, TheMomentsOfACharacteristicDesignPrintInTheirRowsInEnglishAndG
   struct Fall {
     int sprache;
     char16_t separator;
+    const char16_t* date;
     const char* name;
-  } faelle[] = {{1, u'.', "moments-en"}, {0, u',', "moments-de"}};
+  } faelle[] = {{1, u'.', u"dd/MM/yyyy", "moments-en"}, {0, u',', u"dd.MM.yyyy", "moments-de"}};
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
     platform::UniFormat().DecimalSeparator = f.separator;
     platform::UniFormat().ThousandSeparator = f.separator == u',' ? u'.' : u',';
+    platform::UniFormat().ShortDateFormat = f.date;
     platform::WriteLanguage(f.sprache);
     Open();
     ChooseAnchor(u"SAMPLE EA M12");
