@@ -254,6 +254,9 @@ class LinkReader {
     }
     FKey = *key;
     if (kind != Kind::List) {
+      // In place of a list, whatever it held is not known (a GUID alone may
+      // stand for more).
+      FRefused.unknown.insert(FKey);
       RefuseValue(kind, text, [&] {
         return "the member \"" + Shown(FName) + "\" holds " + Described(kind, text) + ", not a list of GUIDs";
       });

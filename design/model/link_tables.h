@@ -76,8 +76,8 @@ struct RefusedEntries {
   std::vector<std::string> reasons;
   // Refused strings of a key that may be a damaged GUID, each once.
   std::set<std::pair<Guid, std::string>> texts;
-  // Keys that lost a value of which nothing can be told (not a string, or a
-  // string that cannot be a GUID).
+  // Keys that lost a value of which nothing can be told: not a string, a
+  // string that cannot be a GUID, or anything in place of the list.
   std::set<Guid> unknown;
   // The refused members, in file order.
   std::vector<Member> members;

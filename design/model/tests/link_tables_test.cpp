@@ -198,7 +198,7 @@ TEST(LinkTables, EveryEntryIsTakenOrRefusedWithItsKey) {
        {},
        "the member \"" + c + "\" holds \"" + b + "\", not a list of GUIDs",
        {{kC, b}},
-       false,
+       true,
        {}},
       {"a whole number", "5", {}, "the member \"" + c + "\" holds 5, not a list of GUIDs", {}, true, {}},
       {"a negative number", "-7", {}, "the member \"" + c + "\" holds -7, not a list of GUIDs", {}, true, {}},
