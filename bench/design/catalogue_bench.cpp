@@ -24,6 +24,7 @@
 #include "design/model/tests/sample_anchor.h"
 #include "design/services/zlib_stream.h"
 #include "objectstore/settings.h"
+#include "platform/files.h"
 #include "platform/testing/hash_flood.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
@@ -299,6 +300,53 @@ void BM_CatalogueLoadRefusingHalfTheArticles(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogueLoadRefusingHalfTheArticles)
     ->ArgsProduct({{10000, 20000, 40000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The catalogue of BM_CatalogueLoad with its articles' link table damaged
+// throughout: every other member's name a damaged GUID (read back as the
+// anchor's, up to the number of texts kept, then as a member whose key is
+// not known), every third member's first article a number, the first
+// anchor's list of n articles given as null. What each damage took is
+// worked out: that must stay linear in the catalogue.
+void BM_CatalogueLoadWithDamagedLinks(benchmark::State& state) {
+  const Catalogue c(state.range(0));
+  TMapping_Duebel_Produkt dp;
+  dp.LoadFromFile(c.dir / "Duebel_Produkte.db");
+  std::string json = "{";
+  size_t n = 0;
+  for (const auto& [key, werte] : dp.Data()) {
+    std::string name = GuidToString(key);
+    if (n % 2 == 1) name[3] = 'X';
+    std::string liste = "[";
+    for (size_t i = 0; i < werte.size(); ++i) {
+      liste += (i ? ", " : "") + (i == 0 && n % 3 == 0 ? std::string("12") : "\"" + GuidToString(werte[i]) + "\"");
+    }
+    json += (n++ ? ",\n\"" : "\"") + name + "\" : " + (key == c.erster ? std::string("null") : liste + "]");
+  }
+  json += "}";
+  std::vector<uint8_t> raw;
+  for (char16_t ch : velta::platform::Utf8ToUtf16(json)) {
+    raw.push_back(static_cast<uint8_t>(ch & 0xff));
+    raw.push_back(static_cast<uint8_t>(ch >> 8));
+  }
+  velta::platform::WriteFileAtomic(c.dir / "Duebel_Produkte.db", ZlibCompress(raw));
+  velta::bench::PeakMemory peak;
+  size_t named = 0;
+  for (auto _ : state) {
+    velta::store::UniSettingsGuard g;
+    velta::store::UseMessageMode([](const std::u16string&, int, int, int) { return 0; });
+    TKatalogAuswahl k;
+    k.LadeKatalog(c.dir.path());
+    named = k.KatalogBericht().duebel.size();
+  }
+  state.counters["anchors_named"] = static_cast<double>(named);
+  peak.Report(state);
+}
+BENCHMARK(BM_CatalogueLoadWithDamagedLinks)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

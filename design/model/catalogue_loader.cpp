@@ -7,6 +7,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "design/model/catalogue_offer.h"
 #include "design/model/catalogue_ranges.h"
 #include "design/services/shared_folders.h"
 #include "objectstore/property.h"
@@ -192,31 +193,24 @@ bool LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& ordner, s
   return true;
 }
 
-// The GUIDs of the list's records (the all-zero GUID, which names nothing
-// and is what a record without a readable GUID reads as, left out).
-template <typename R>
-TKatalogAuswahl::GuidSet VorhandeneGuids(const TKatalogListe<R>& liste) {
-  TKatalogAuswahl::GuidSet guids;
-  guids.reserve(static_cast<size_t>(liste.Count()));
-  for (int32_t i = 0; i < liste.Count(); ++i) {
-    const Guid g = liste.Record(i).GUID();
-    if (!g.IsNull()) guids.insert(g);
-  }
-  return guids;
-}
-
 // Whether a link names a record that exists.
 bool Verknuepft(const std::vector<Guid>& links, const TKatalogAuswahl::GuidSet& vorhanden) {
   return std::any_of(links.begin(), links.end(), [&](const Guid& g) { return vorhanden.count(g) != 0; });
 }
 
-// The text with the letters a to z in upper case (other letters as they are):
-// two texts that differ at most in the case of A to Z give the same text.
-std::u16string OhneAsciiGross(std::u16string s) {
-  for (char16_t& c : s) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  }
-  return s;
+// The GUIDs of the records of a list, by index.
+template <typename R>
+std::vector<Guid> GuidsDerListe(const TKatalogListe<R>& liste) {
+  std::vector<Guid> guids(static_cast<size_t>(liste.Count()));
+  for (int32_t i = 0; i < liste.Count(); ++i) guids[static_cast<size_t>(i)] = liste.Record(i).GUID();
+  return guids;
+}
+
+// The GUIDs to read a table's damaged texts against: none when it refused
+// nothing.
+const std::vector<Guid>& ZumLesen(const LinkTable& tabelle, const std::vector<Guid>& guids) {
+  static const std::vector<Guid> keine;
+  return tabelle.Refused().Empty() ? keine : guids;
 }
 
 // The reasons an anchor lacks its articles or rods when every one it is
@@ -225,7 +219,8 @@ constexpr const char* kArtikelVerweigert = "the articles it is linked to were re
 constexpr const char* kStangenVerweigert = "the anchor rods it is linked to were refused";
 
 // One link table of what an anchor needs (its articles, its anchor rods),
-// with the files behind it and whether they could be read.
+// with the files behind it, whether they could be read and what the table
+// held before its damage.
 struct TVerknuepfungsSchaden {
   const LinkTable& tabelle;
   bool tabelle_lesbar;
@@ -233,55 +228,78 @@ struct TVerknuepfungsSchaden {
   std::u16string_view tabelle_datei;
   std::u16string_view liste_datei;
   const char* was;  // "articles", "anchor rods"
+  const TVorher& vorher;
 
-  bool Beschaedigt() const { return !tabelle_lesbar || !tabelle.Refused().Empty(); }
-
-  // Why an anchor lacks what this table links it to, when it is for
-  // something refused or damaged; empty when it simply has none (or only
-  // links to records that were never there).
-  std::string Grund(const Guid& duebel, const std::vector<Guid>& links, const TKatalogAuswahl::GuidSet& alle) const {
+  // Why an anchor that the undamaged catalogue offers lacks what this table
+  // links it to; empty when this is not what it lacks.
+  std::string Grund(const Guid& duebel, const TKatalogAuswahl::GuidSet& vorhanden,
+                    const TKatalogAuswahl::GuidSet& alle) const {
+    const std::vector<Guid> links = tabelle.Values(duebel);
+    if (Verknuepft(links, vorhanden)) return {};
     const std::string w(was);
+    const std::string t = platform::Utf16ToUtf8(tabelle_datei);
     if (Verknuepft(links, alle)) return "the " + w + " it is linked to were refused";
     if (!liste_lesbar && !links.empty()) {
       return "its " + w + " are in \"" + platform::Utf16ToUtf8(liste_datei) + "\", which cannot be read";
     }
-    if (!tabelle_lesbar) {
-      return "\"" + platform::Utf16ToUtf8(tabelle_datei) + "\", which links it to its " + w + ", cannot be read";
+    if (!tabelle_lesbar) return "\"" + t + "\", which links it to its " + w + ", cannot be read";
+    if (const auto it = vorher.namen.find(duebel); it != vorher.namen.end()) {
+      return "its entry in \"" + t + "\" was refused, its name \"" + it->second + "\" is not a GUID";
     }
-    if (tabelle.Refused().keys.count(duebel) != 0) {
-      return "its entry in \"" + platform::Utf16ToUtf8(tabelle_datei) + "\" holds " + w + " that are no GUID";
-    }
-    if (links.empty() && tabelle.Refused().without_key != 0) {
-      return "it has no entry in \"" + platform::Utf16ToUtf8(tabelle_datei) +
-             "\", where an entry whose key is no GUID was refused";
+    if (tabelle.Refused().keys.count(duebel) != 0) return "its entry in \"" + t + "\" holds " + w + " that are no GUID";
+    if (vorher.Frei(tabelle, duebel)) {
+      return "it has no entry in \"" + t + "\", where an entry whose key is no GUID was refused";
     }
     return {};
   }
 };
 
-// Names every record of the list that none of the tables links to: after a
-// damaged link entry it may be what that entry held.
-template <typename Liste>
-void Unverknuepfte(const Liste& liste, std::u16string_view datei, std::initializer_list<const LinkTable*> tabellen,
-                   TKatalogBericht& bericht, std::vector<std::u16string>& namen) {
-  TKatalogAuswahl::GuidSet verknuepft;
-  for (const LinkTable* t : tabellen) {
-    for (const auto& [schluessel, werte] : t->Data()) verknuepft.insert(werte.begin(), werte.end());
-  }
-  std::vector<std::string> gruende;
+// The verdict on each record of the list: why it is refused for its own
+// values, empty for one that is not.
+template <typename Liste, typename Pruefe>
+std::vector<std::string> EigeneUrteile(const Liste& liste, Pruefe pruefe) {
+  std::vector<std::string> urteile(static_cast<size_t>(liste.Count()));
+  for (int32_t n = 0; n < liste.Count(); ++n) urteile[static_cast<size_t>(n)] = pruefe(liste, n);
+  return urteile;
+}
+
+std::vector<bool> Gesetzt(const std::vector<std::string>& urteile) {
+  std::vector<bool> b(urteile.size());
+  for (size_t i = 0; i < urteile.size(); ++i) b[i] = !urteile[i].empty();
+  return b;
+}
+
+// A paragraph of the details for the records of the list that `grund`
+// describes (an empty text: not this record), each with its reason when
+// `mit_grund`.
+template <typename Liste, typename Grund>
+void Nennen(const Liste& liste, std::u16string_view datei, TKatalogBericht& bericht, const std::string& einer,
+            const std::string& mehrere, const std::string& warum, bool mit_grund, Grund grund) {
+  std::vector<std::string> zeilen;
   size_t anzahl = 0;
   for (int32_t n = 0; n < liste.Count(); ++n) {
-    if (verknuepft.count(liste.Record(n).GUID()) != 0) continue;
-    const std::u16string name = RecordName(*liste.At(n));
-    namen.push_back(name);
+    const std::string g = grund(n);
+    if (g.empty()) continue;
     ++anzahl;
-    if (gruende.size() < kGenannteRecords) {
-      gruende.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(name) + "\".");
+    if (zeilen.size() < kGenannteRecords) {
+      zeilen.push_back("record " + std::to_string(n + 1) + " \"" + platform::Utf16ToUtf8(RecordName(*liste.At(n))) +
+                       "\"" + (mit_grund ? ": " + g : std::string()) + ".");
     }
   }
-  if (anzahl != 0) {
-    bericht.details.push_back(Absatz(datei, gruende, anzahl, "one record is", "records are",
-                                     " linked to nothing, a damaged link entry may have held them"));
+  if (anzahl != 0) bericht.details.push_back(Absatz(datei, zeilen, anzahl, einer, mehrere, warum));
+}
+
+// The names of the records that the undamaged catalogue offers and the
+// loaded one does not, in file order, each name once.
+template <typename Liste>
+void Verloren(const Liste& liste, const std::vector<bool>& vorher, const std::vector<bool>& jetzt,
+              std::vector<std::u16string>& namen) {
+  std::set<std::u16string> genannt;
+  for (int32_t n = 0; n < liste.Count(); ++n) {
+    const size_t i = static_cast<size_t>(n);
+    if (!vorher[i] || jetzt[i]) continue;
+    std::u16string name = RecordName(*liste.At(n));
+    if (genannt.insert(name).second) namen.push_back(std::move(name));
   }
 }
 
@@ -360,84 +378,160 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   const bool duebel_lesbar = LadeListe(*FDuebelListe, ordner, kDuebelDatei, bericht);
   const bool zubehoer_lesbar = LadeListe(*FZubehoerListe, ordner, kZubehoerDatei, bericht);
   const bool produkte_lesbar = LadeListe(*FProduktListe, ordner, kProdukteDatei, bericht);
-  bericht.keine_duebel = !duebel_lesbar;
-  const TVerknuepfungsSchaden artikel_links{
-      FMapping_Duebel_Produkt,
-      LadeVerknuepfung(FMapping_Duebel_Produkt, ordner, TMapping_Duebel_Produkt::kFileName, bericht),
-      produkte_lesbar,
-      TMapping_Duebel_Produkt::kFileName,
-      kProdukteDatei,
-      "articles"};
-  const TVerknuepfungsSchaden stangen_links{
-      FMapping_Duebel_Ankerstange,
-      LadeVerknuepfung(FMapping_Duebel_Ankerstange, ordner, TMapping_Duebel_Ankerstange::kFileName, bericht),
-      zubehoer_lesbar,
-      TMapping_Duebel_Ankerstange::kFileName,
-      kZubehoerDatei,
-      "anchor rods"};
+  const bool artikel_links_lesbar =
+      LadeVerknuepfung(FMapping_Duebel_Produkt, ordner, TMapping_Duebel_Produkt::kFileName, bericht);
+  const bool stangen_links_lesbar =
+      LadeVerknuepfung(FMapping_Duebel_Ankerstange, ordner, TMapping_Duebel_Ankerstange::kFileName, bericht);
   const bool zubehoer_links_lesbar =
       LadeVerknuepfung(FMapping_Produkt_Zubehoerteil, ordner, TMapping_Produkt_Zubehoerteil::kFileName, bericht);
+
   // A record with a number that is not finite or a value outside its range
   // never reaches a design: it is refused alone, named with the value.
-  // Articles and rods first, the GUIDs of the whole files gathered before:
-  // an anchor that could be offered with them, or with what a damaged file
-  // or entry would have held, and no longer is, is named too. The anchors'
-  // kind, method and steel before the pruning, which reads them; their
-  // other values only of the anchors it keeps (an anchor that cannot be
-  // offered anyway is dropped without a word, whatever its values).
-  const GuidSet alle_produkte = VorhandeneGuids(*FProduktListe);
-  const GuidSet alle_stangen = VorhandeneGuids(*FZubehoerListe);
-  Aussortieren(*FZubehoerListe, kZubehoerDatei, bericht, bericht.zubehoer, [](const TZubehoerListe& l, int32_t n) {
-    return EigeneWerte(*l.At(n), [&] { return KatalogWertAusserhalb(l.Record(n)); });
+  // Articles and rods first; an anchor's kind, method and steel, which the
+  // pruning reads, always, and its other values only where the pruning
+  // keeps it (an anchor that cannot be offered anyway is dropped without a
+  // word, whatever its values).
+  TKatalogStand stand{*FDuebelListe,
+                      *FProduktListe,
+                      *FZubehoerListe,
+                      GuidsDerListe(*FDuebelListe),
+                      GuidsDerListe(*FProduktListe),
+                      GuidsDerListe(*FZubehoerListe),
+                      {},
+                      {},
+                      {},
+                      {},
+                      produkte_lesbar,
+                      zubehoer_lesbar};
+  const std::vector<std::string> zubehoer_urteil =
+      EigeneUrteile(*FZubehoerListe, [](const TZubehoerListe& l, int32_t n) {
+        return EigeneWerte(*l.At(n), [&] { return KatalogWertAusserhalb(l.Record(n)); }).abgelehnt;
+      });
+  const std::vector<std::string> produkt_urteil = EigeneUrteile(*FProduktListe, [](const TProduktListe& l, int32_t n) {
+    return EigeneWerte(*l.At(n), [&] { return KatalogWertAusserhalb(l.Record(n)); }).abgelehnt;
   });
-  Aussortieren(*FProduktListe, kProdukteDatei, bericht, bericht.artikel, [](const TProduktListe& l, int32_t n) {
-    return EigeneWerte(*l.At(n), [&] { return KatalogWertAusserhalb(l.Record(n)); });
-  });
-  // The GUIDs of the articles and rods that remain, gathered once.
-  const GuidSet produkte = VorhandeneGuids(*FProduktListe);
-  const GuidSet stangen = VorhandeneGuids(*FZubehoerListe);
-  Aussortieren(*FDuebelListe, kDuebelDatei, bericht, bericht.duebel, [&](const TDuebelListe& l, int32_t n) {
+  stand.zubehoer_verweigert = Gesetzt(zubehoer_urteil);
+  stand.produkte_verweigert = Gesetzt(produkt_urteil);
+  // The GUIDs of the articles and rods that remain, gathered once, and of
+  // all of them.
+  GuidSet produkte, stangen, alle_produkte, alle_stangen;
+  const auto sammeln = [](const std::vector<Guid>& guids, const std::vector<bool>& verweigert, GuidSet& bleiben,
+                          GuidSet& alle) {
+    for (size_t n = 0; n < guids.size(); ++n) {
+      if (guids[n].IsNull()) continue;
+      alle.insert(guids[n]);
+      if (!verweigert[n]) bleiben.insert(guids[n]);
+    }
+  };
+  sammeln(stand.produkte_guids, stand.produkte_verweigert, produkte, alle_produkte);
+  sammeln(stand.zubehoer_guids, stand.zubehoer_verweigert, stangen, alle_stangen);
+  stand.duebel_art_unbekannt.assign(static_cast<size_t>(FDuebelListe->Count()), false);
+  const std::vector<std::string> duebel_urteil = EigeneUrteile(*FDuebelListe, [&](const TDuebelListe& l, int32_t n) {
     const TDuebelLesen d = l.Record(n);
-    TUrteil u = EigeneWerte(*l.At(n), [&] { return KatalogArtAusserhalb(d); });
-    if (!u.abgelehnt.empty()) return u;
-    if (Anbietbar(d, produkte, stangen)) {
-      u.abgelehnt = KatalogWertAusserhalb(d);
-      return u;
-    }
-    if (d.Typ() != dtSpreizKraft && d.Typ() != dtSpreizWeg && d.Typ() != dtVerbund) return u;
-    // Whether each part the anchor needs is there, or is missing for a
-    // refused record, a file that cannot be read or a damaged entry.
-    const std::vector<Guid> artikel = FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID());
-    const bool hat_artikel = Verknuepft(artikel, produkte);
-    const std::string artikel_grund =
-        hat_artikel ? std::string() : artikel_links.Grund(d.GUID(), artikel, alle_produkte);
-    const bool braucht_stange = d.Typ() == dtVerbund && d.Material() != CommonTypes::mtBSt500S;
-    const std::vector<Guid> staebe = FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID());
-    const bool hat_stange = !braucht_stange || Verknuepft(staebe, stangen);
-    const std::string stangen_grund = hat_stange ? std::string() : stangen_links.Grund(d.GUID(), staebe, alle_stangen);
-    if ((!hat_artikel && artikel_grund.empty()) || (!hat_stange && stangen_grund.empty())) return u;
-    if (artikel_grund == kArtikelVerweigert && stangen_grund == kStangenVerweigert) {
-      u.ausgelassen = "the articles and the anchor rods it is linked to were refused";
-    } else {
-      u.ausgelassen = artikel_grund.empty()   ? stangen_grund
-                      : stangen_grund.empty() ? artikel_grund
-                                              : artikel_grund + "; " + stangen_grund;
-    }
-    return u;
+    const std::string art = KatalogArtAusserhalb(d);
+    stand.duebel_art_unbekannt[static_cast<size_t>(n)] = !art.empty();
+    std::string f = NichtEndlich(*l.At(n));
+    if (f.empty()) f = art;
+    if (f.empty() && Anbietbar(d, produkte, stangen)) f = KatalogWertAusserhalb(d);
+    return f;
   });
-  PruneDuebel(produkte, stangen);
-  // The articles, rods and accessories that a damaged link entry may have
-  // held: those no link names any more (unless no anchor can be read, which
-  // says it all).
-  if (duebel_lesbar) {
-    if (artikel_links.Beschaedigt()) {
-      Unverknuepfte(*FProduktListe, kProdukteDatei, {&FMapping_Duebel_Produkt}, bericht, bericht.artikel);
-    }
-    if (stangen_links.Beschaedigt() || !zubehoer_links_lesbar || !FMapping_Produkt_Zubehoerteil.Refused().Empty()) {
-      Unverknuepfte(*FZubehoerListe, kZubehoerDatei, {&FMapping_Duebel_Ankerstange, &FMapping_Produkt_Zubehoerteil},
-                    bericht, bericht.zubehoer);
+  stand.duebel_verweigert = Gesetzt(duebel_urteil);
+
+  // What the catalogue offers as loaded, and what it would offer undamaged:
+  // the difference is what the damage took away.
+  const TVorher artikel_vorher =
+      Vorher(FMapping_Duebel_Produkt, artikel_links_lesbar, ZumLesen(FMapping_Duebel_Produkt, stand.duebel_guids),
+             ZumLesen(FMapping_Duebel_Produkt, stand.produkte_guids));
+  const TVorher stangen_vorher = Vorher(FMapping_Duebel_Ankerstange, stangen_links_lesbar,
+                                        ZumLesen(FMapping_Duebel_Ankerstange, stand.duebel_guids),
+                                        ZumLesen(FMapping_Duebel_Ankerstange, stand.zubehoer_guids));
+  const TVorher zubehoer_vorher = Vorher(FMapping_Produkt_Zubehoerteil, zubehoer_links_lesbar,
+                                         ZumLesen(FMapping_Produkt_Zubehoerteil, stand.produkte_guids),
+                                         ZumLesen(FMapping_Produkt_Zubehoerteil, stand.zubehoer_guids));
+  // An undamaged catalogue (every file read, nothing refused) lost nothing.
+  const auto einer = [](const std::vector<bool>& v) { return std::find(v.begin(), v.end(), true) != v.end(); };
+  const bool beschaedigt =
+      !bericht.dateien.empty() || einer(stand.duebel_verweigert) || einer(stand.produkte_verweigert) ||
+      einer(stand.zubehoer_verweigert) || !FMapping_Duebel_Produkt.Refused().Empty() ||
+      !FMapping_Duebel_Ankerstange.Refused().Empty() || !FMapping_Produkt_Zubehoerteil.Refused().Empty();
+  TAngebot jetzt, vorher;
+  if (beschaedigt) {
+    jetzt = Angebot(stand, {FMapping_Duebel_Produkt}, {FMapping_Duebel_Ankerstange}, {FMapping_Produkt_Zubehoerteil},
+                    false);
+    vorher = Angebot(stand, {FMapping_Duebel_Produkt, &artikel_vorher}, {FMapping_Duebel_Ankerstange, &stangen_vorher},
+                     {FMapping_Produkt_Zubehoerteil, &zubehoer_vorher}, true);
+  } else {
+    for (TAngebot* a : {&jetzt, &vorher}) {
+      a->duebel.assign(stand.duebel_guids.size(), false);
+      a->produkte.assign(stand.produkte_guids.size(), false);
+      a->zubehoer.assign(stand.zubehoer_guids.size(), false);
     }
   }
+
+  // The details: the records refused, then what is no longer offered.
+  const auto abgelehnt = [&bericht](const auto& liste, std::u16string_view datei, const std::vector<std::string>& u) {
+    Nennen(liste, datei, bericht, "one record is", "records are",
+           " refused, their values lie outside the ranges the design methods allow", true,
+           [&u](int32_t n) { return u[static_cast<size_t>(n)]; });
+  };
+  abgelehnt(*FZubehoerListe, kZubehoerDatei, zubehoer_urteil);
+  abgelehnt(*FProduktListe, kProdukteDatei, produkt_urteil);
+  abgelehnt(*FDuebelListe, kDuebelDatei, duebel_urteil);
+  const TVerknuepfungsSchaden artikel_links{
+      FMapping_Duebel_Produkt, artikel_links_lesbar, produkte_lesbar, TMapping_Duebel_Produkt::kFileName,
+      kProdukteDatei,          "articles",           artikel_vorher};
+  const TVerknuepfungsSchaden stangen_links{FMapping_Duebel_Ankerstange,
+                                            stangen_links_lesbar,
+                                            zubehoer_lesbar,
+                                            TMapping_Duebel_Ankerstange::kFileName,
+                                            kZubehoerDatei,
+                                            "anchor rods",
+                                            stangen_vorher};
+  Nennen(*FDuebelListe, kDuebelDatei, bericht, "one anchor is", "anchors are",
+         " no longer offered, what they are linked to was refused or cannot be read", true, [&](int32_t n) {
+           const size_t i = static_cast<size_t>(n);
+           if (!vorher.duebel[i] || jetzt.duebel[i] || stand.duebel_verweigert[i]) return std::string();
+           const TDuebelLesen d = FDuebelListe->Record(n);
+           const Guid& g = stand.duebel_guids[i];
+           const std::string artikel_grund = artikel_links.Grund(g, produkte, alle_produkte);
+           const bool braucht_stange = d.Typ() == dtVerbund && d.Material() != CommonTypes::mtBSt500S;
+           const std::string stangen_grund =
+               braucht_stange ? stangen_links.Grund(g, stangen, alle_stangen) : std::string();
+           if (artikel_grund == kArtikelVerweigert && stangen_grund == kStangenVerweigert) {
+             return std::string("the articles and the anchor rods it is linked to were refused");
+           }
+           if (artikel_grund.empty() && stangen_grund.empty()) {
+             return std::string("what it is linked to was refused or cannot be read");
+           }
+           return artikel_grund.empty()   ? stangen_grund
+                  : stangen_grund.empty() ? artikel_grund
+                                          : artikel_grund + "; " + stangen_grund;
+         });
+  const auto nicht_mehr = [&bericht](const auto& liste, std::u16string_view datei, const std::vector<bool>& v,
+                                     const std::vector<bool>& j, const std::vector<bool>& verweigert) {
+    Nennen(liste, datei, bericht, "one record is", "records are",
+           " no longer offered, what they belong to or what links them was refused or cannot be read", false,
+           [&](int32_t n) {
+             const size_t i = static_cast<size_t>(n);
+             return v[i] && !j[i] && !verweigert[i] ? std::string("lost") : std::string();
+           });
+  };
+  nicht_mehr(*FProduktListe, kProdukteDatei, vorher.produkte, jetzt.produkte, stand.produkte_verweigert);
+  nicht_mehr(*FZubehoerListe, kZubehoerDatei, vorher.zubehoer, jetzt.zubehoer, stand.zubehoer_verweigert);
+
+  // The message names what is no longer offered; when no anchor is left it
+  // says so (which anchors a file that cannot be read held is not known).
+  bericht.keine_duebel = !duebel_lesbar || (jetzt.KeinDuebel() && !vorher.KeinDuebel());
+  if (!bericht.keine_duebel) {
+    Verloren(*FDuebelListe, vorher.duebel, jetzt.duebel, bericht.duebel);
+    Verloren(*FProduktListe, vorher.produkte, jetzt.produkte, bericht.artikel);
+    Verloren(*FZubehoerListe, vorher.zubehoer, jetzt.zubehoer, bericht.zubehoer);
+  }
+
+  FZubehoerListe->DeleteIf([&](int32_t n) { return stand.zubehoer_verweigert[static_cast<size_t>(n)]; });
+  FProduktListe->DeleteIf([&](int32_t n) { return stand.produkte_verweigert[static_cast<size_t>(n)]; });
+  FDuebelListe->DeleteIf([&](int32_t n) { return stand.duebel_verweigert[static_cast<size_t>(n)]; });
+  PruneDuebel(produkte, stangen);
   KatalogBerichtMelden(bericht);
 }
 
@@ -584,10 +678,7 @@ void TKatalogAuswahl::AktualisiereZubehoer() {
   std::set<std::pair<std::u16string, std::u16string>> vorhanden;
   for (const TZubehoerteil& z : FZubehoerListe->GetZubehoerteileByGuid(guids)) {
     if (!z.Aktiv()) continue;
-    if (vorhanden
-            .emplace(OhneAsciiGross(z.ItemName()),
-                     OhneAsciiGross(z.Bezeichnung()[static_cast<size_t>(TSprache::sp_deu)]))
-            .second) {
+    if (vorhanden.insert(ZubehoerSchluessel(z)).second) {
       FProduktZubehoer.push_back(z);
     }
   }

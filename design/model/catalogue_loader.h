@@ -71,13 +71,12 @@ class TKatalogAuswahl {
   // damaged byte no part of it can be trusted. Within a file that reads, a
   // record with a number that is not finite or a value outside its range
   // (catalogue_ranges.h) is refused alone, and so is an entry of a link table
-  // that holds no GUID. Whatever can then no longer be offered is named: the
-  // anchors that could be offered but for a refused file, record or entry
-  // (and, where a damaged entry may have held their links, the anchors,
-  // articles and rods that have none), and the refused articles and rods.
-  // All is reported once, at the end, in the store's error mode: a message
-  // in the interface language with the technical account as its details
-  // (KatalogBericht()).
+  // that holds no GUID. What can then no longer be offered is named, each
+  // name once: the anchors, articles, rods and accessories the catalogue
+  // would offer undamaged and does not offer as loaded (catalogue_offer.h);
+  // when no anchor is left, that alone is said. All is reported once, at
+  // the end, in the store's error mode: a message in the interface language
+  // with the technical account as its details (KatalogBericht()).
   void LadeKatalog();
   void LadeKatalog(const std::filesystem::path& daten_ordner);
   // Removes every anchor that cannot be offered (last to first): expansion

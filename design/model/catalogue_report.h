@@ -14,10 +14,13 @@ namespace velta::design {
 struct TKatalogBericht {
   // Files that could not be read at all: the file name and why (technical).
   std::vector<std::pair<std::u16string, std::string>> dateien;
-  // "Duebel.db" or "Profile.db" could not be read: no anchor, no profile.
+  // No anchor can be offered ("Duebel.db" could not be read, or the damage
+  // took every anchor the catalogue offered; then no name is listed), or
+  // "Profile.db" could not be read.
   bool keine_duebel = false;
   bool keine_profile = false;
-  // What can no longer be offered, by the names people know, in file order.
+  // What can no longer be offered, by the names people know, in file order,
+  // each name once.
   std::vector<std::u16string> duebel;
   std::vector<std::u16string> artikel;
   std::vector<std::u16string> zubehoer;  // anchor rods and accessories

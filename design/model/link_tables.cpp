@@ -128,111 +128,247 @@ void OhneWiederholung(std::vector<Guid>& list) {
   list.resize(kept);
 }
 
-// The parser events of a link table's text, read into a table: members of
-// the top object whose value is an array give pairs of their name's GUID
-// and the array's strings; other members, other elements and everything
-// nested deeper are skipped. A key given more than once, in one spelling or
-// several, has the values of all its members in file order, each once. A
-// name that is no GUID refuses its member, a string that is none refuses
-// itself; both are counted and the first few described. Nesting deeper than
-// the JSON reader takes fails the text, as it does there.
+// Whether a refused text may be a damaged GUID: its length lies near a
+// GUID's text.
+bool MayBeGuid(std::string_view s) {
+  constexpr size_t kGuid = 38;
+  return s.size() + RefusedEntries::kTextNearGuid >= kGuid && s.size() <= kGuid + RefusedEntries::kTextNearGuid;
+}
+
+// The parser events of a link table's text, read into a table. Every value
+// where a link is expected comes to one point, Entry(): the value of a
+// member of the top object, and each element of a member's list. There it
+// is taken (a GUID's text in a list whose member's name is a GUID) or
+// refused with its key; what lies deeper inside a refused value is not
+// looked at. A key given more than once, in one spelling or several, has
+// the values of all its members in file order, each once. Refusals are
+// counted, the first few described, and what each may have held is kept
+// (RefusedEntries). Nesting deeper than the JSON reader takes fails the
+// text, as it does there.
 //
 // A short list is kept free of repeats as it grows; a longer one drops them
 // each time it has doubled since it last did, so that a list repeating one
-// GUID holds it once and a list of n values costs n log n.
+// GUID holds it once and a list of n values costs n log n. The values of a
+// refused member are kept the same way.
 class LinkReader {
  public:
   using Json = nlohmann::json;
 
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(Json::number_integer_t) { return true; }
-  bool number_unsigned(Json::number_unsigned_t) { return true; }
-  bool number_float(Json::number_float_t, const std::string&) { return true; }
+  bool null() {
+    return Scalar(Kind::Null, [] { return std::string("null"); });
+  }
+  bool boolean(bool b) {
+    return Scalar(Kind::Boolean, [b] { return std::string(b ? "true" : "false"); });
+  }
+  bool number_integer(Json::number_integer_t v) {
+    return Scalar(Kind::Number, [v] { return std::to_string(v); });
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    return Scalar(Kind::Number, [v] { return std::to_string(v); });
+  }
+  bool number_float(Json::number_float_t, const std::string& text) {
+    return Scalar(Kind::Number, [&text] { return text; });
+  }
+  bool string(std::string& v) {
+    if (AtEntry()) Entry(Kind::String, v);
+    return true;
+  }
   bool binary(Json::binary_t&) { return false; }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
   bool key(std::string& k) {
     if (FDepth == 1) FName = std::move(k);
     return true;
   }
-  bool string(std::string& v) {
-    if (FInMember && FDepth == 2) Value(v);
-    return true;
-  }
-  bool start_object(std::size_t) { return Open(false); }
-  bool start_array(std::size_t) { return Open(true); }
+  bool start_object(std::size_t) { return Open(Kind::Object); }
+  bool start_array(std::size_t) { return Open(Kind::List); }
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
 
   bool TooDeep() const { return FTooDeep; }
   bool IsObject() const { return FIsObject; }
-  RefusedEntries Refused() && { return std::move(FRefused); }
+  RefusedEntries Refused() && {
+    for (RefusedEntries::Member& m : FRefused.members) OhneWiederholung(m.values);
+    return std::move(FRefused);
+  }
   std::map<Guid, std::vector<Guid>> Table() && {
     for (const auto& long_list : FChecked) OhneWiederholung(FTable[long_list.first]);
     return std::move(FTable);
   }
 
  private:
+  enum class Kind { String, Number, Null, Boolean, Object, List };
   static constexpr size_t kShortList = 16;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
 
-  bool Open(bool array) {
+  // A value at a place where a link is expected: a member's value of the
+  // top object, or an element of a member's list.
+  bool AtEntry() const { return (FDepth == 1 && FIsObject) || (FDepth == 2 && FInList); }
+
+  template <typename Text>
+  bool Scalar(Kind kind, Text text) {
+    if (AtEntry()) Entry(kind, text());
+    return true;
+  }
+
+  bool Open(Kind kind) {
     if (FDepth >= platform::kMaxJsonDepth) {
       FTooDeep = true;
       return false;
     }
-    if (FDepth == 0) FIsObject = !array;
-    if (FDepth == 1 && FIsObject && array) StartMember();
+    if (FDepth == 0) {
+      FIsObject = kind == Kind::Object;
+    } else if (AtEntry()) {
+      Entry(kind, {});
+    }
     ++FDepth;
     return true;
   }
   bool Close() {
     --FDepth;
-    if (FDepth == 1) FInMember = false;
+    if (FDepth == 1) FInList = false;
     return true;
   }
 
-  void StartMember() {
+  // The one point where an entry is taken or refused.
+  void Entry(Kind kind, const std::string& text) {
+    if (FDepth == 1) {
+      Member(kind, text);
+    } else {
+      Element(kind, text);
+    }
+  }
+
+  // The value of a member: its name must be a GUID and its value a list.
+  void Member(Kind kind, const std::string& text) {
     FList = nullptr;
     FListChecked = nullptr;
+    FInList = kind == Kind::List;
     const std::optional<Guid> key = ParseGuid(std::string_view(FName));
-    FInMember = key.has_value();
-    if (!key) {
+    FKeyKnown = key.has_value();
+    if (!FKeyKnown) {
       ++FRefused.without_key;
-      Refuse("the member name \"" + Shown(FName) + "\" is not a GUID");
+      Refuse([&] { return "the member name \"" + Shown(FName) + "\" is not a GUID"; });
+      RefusedMember(FName);
+      if (kind != Kind::List) FRefused.members[FMember].more = true;
       return;
     }
     FKey = *key;
+    if (kind != Kind::List) {
+      // In place of a list, whatever it held is not known (a GUID alone may
+      // stand for more).
+      FRefused.unknown.insert(FKey);
+      RefuseValue(kind, text, [&] {
+        return "the member \"" + Shown(FName) + "\" holds " + Described(kind, text) + ", not a list of GUIDs";
+      });
+    }
   }
 
-  void Refuse(std::string reason) {
-    ++FRefused.count;
-    if (FRefused.reasons.size() < RefusedEntries::kDescribed) FRefused.reasons.push_back(std::move(reason));
-  }
-
-  void Value(const std::string& s) {
-    const std::optional<Guid> value = ParseGuid(std::string_view(s));
+  // An element of a member's list: a GUID's text.
+  void Element(Kind kind, const std::string& text) {
+    const std::optional<Guid> value = kind == Kind::String ? ParseGuid(std::string_view(text)) : std::optional<Guid>();
+    if (!FKeyKnown) {
+      // The member was refused by its name: what it held, to tell what its
+      // refusal took.
+      RefusedEntries::Member& m = FRefused.members[FMember];
+      if (value) {
+        Add(m.values, *value, FMemberChecked);
+      } else {
+        m.more = true;
+      }
+      return;
+    }
     if (!value) {
-      FRefused.keys.insert(FKey);
-      Refuse("the entry \"" + Shown(s) + "\" of \"" + Shown(FName) + "\" is not a GUID");
+      RefuseValue(kind, text, [&] {
+        const std::string of = " of \"" + Shown(FName) + "\" ";
+        return kind == Kind::Object || kind == Kind::List
+                   ? "an entry" + of + "is " + Described(kind, text) + ", not a GUID"
+                   : "the entry " + Described(kind, text) + of + "is not a GUID";
+      });
       return;
     }
     if (FList == nullptr) FList = &FTable[FKey];
-    std::vector<Guid>& list = *FList;
-    if (list.size() < kShortList) {
-      if (std::find(list.begin(), list.end(), *value) == list.end()) list.push_back(*value);
+    if (FList->size() >= kShortList && FListChecked == nullptr) {
+      FListChecked = &FChecked.try_emplace(FKey, kShortList).first->second;
+    }
+    Add(*FList, *value, FListChecked);
+  }
+
+  // Appends the value; a short list stays free of repeats, a longer one is
+  // freed of them each time it has doubled.
+  static void Add(std::vector<Guid>& list, const Guid& value, size_t* checked) {
+    if (list.size() < kShortList || checked == nullptr) {
+      if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
       return;
     }
-    list.push_back(*value);
-    if (FListChecked == nullptr) FListChecked = &FChecked.try_emplace(FKey, kShortList).first->second;
-    if (list.size() >= 2 * *FListChecked) {
+    list.push_back(value);
+    if (list.size() >= 2 * *checked) {
       OhneWiederholung(list);
-      *FListChecked = list.size();
+      *checked = list.size();
+    }
+  }
+
+  // How a refusal shows a value: a string quoted, a number, null, true and
+  // false as written, an object or a list by its kind.
+  static std::string Described(Kind kind, const std::string& text) {
+    switch (kind) {
+      case Kind::String: return "\"" + Shown(text) + "\"";
+      case Kind::Object: return "an object";
+      case Kind::List: return "a list";
+      default: return Shown(text);
+    }
+  }
+
+  // Counts a refusal and describes it while fewer than kDescribed are.
+  template <typename Reason>
+  void Refuse(Reason reason) {
+    ++FRefused.count;
+    if (FRefused.reasons.size() < RefusedEntries::kDescribed) FRefused.reasons.push_back(reason());
+  }
+
+  // A value of a known key refused: the key lost it; a text that may be a
+  // damaged GUID is kept to be read as one.
+  template <typename Reason>
+  void RefuseValue(Kind kind, const std::string& text, Reason reason) {
+    FRefused.keys.insert(FKey);
+    Refuse(reason);
+    if (kind == Kind::String && MayBeGuid(text)) {
+      const std::pair<Guid, std::string> kept(FKey, text);
+      if (FRefused.texts.size() < RefusedEntries::kTextsKept || FRefused.texts.count(kept) != 0) {
+        FRefused.texts.insert(kept);
+        return;
+      }
+    }
+    FRefused.unknown.insert(FKey);
+  }
+
+  // Starts the record of a member refused by its name: one of its own when
+  // the name may be a damaged GUID, else the one of all such members.
+  void RefusedMember(const std::string& name) {
+    FMemberChecked = nullptr;
+    std::vector<RefusedEntries::Member>& members = FRefused.members;
+    if (MayBeGuid(name) && FNamedMembers < RefusedEntries::kTextsKept) {
+      ++FNamedMembers;
+      FMember = members.size();
+      members.push_back({name, {}, false});
+    } else {
+      if (FNameless == kNone) {
+        FNameless = members.size();
+        members.push_back({});
+      }
+      FMember = FNameless;
+      FMemberChecked = &FNamelessChecked;
+    }
+    if (FMemberChecked == nullptr) {
+      FMemberCheckedOwn = kShortList;
+      FMemberChecked = &FMemberCheckedOwn;
     }
   }
 
   size_t FDepth = 0;
-  bool FTooDeep = false, FIsObject = false, FInMember = false;
-  std::string FName;  // the name of the member being read
+  bool FTooDeep = false, FIsObject = false;
+  bool FInList = false;    // inside the list of a member of the top object
+  bool FKeyKnown = false;  // the member's name is a GUID
+  std::string FName;       // the name of the member being read
   Guid FKey;
   std::map<Guid, std::vector<Guid>> FTable;
   // The long lists, with their length when they were last freed of repeats.
@@ -240,6 +376,12 @@ class LinkReader {
   std::vector<Guid>* FList = nullptr;
   size_t* FListChecked = nullptr;
   RefusedEntries FRefused;
+  // The refused member being read (an index into FRefused.members), the
+  // one that holds those whose names cannot be GUIDs, and the lengths at
+  // which their lists were last freed of repeats.
+  size_t FMember = kNone, FNameless = kNone, FNamedMembers = 0;
+  size_t FNamelessChecked = kShortList, FMemberCheckedOwn = kShortList;
+  size_t* FMemberChecked = nullptr;
 };
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "design/services/guid.h"
@@ -32,12 +33,39 @@ class LinkTableError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The entries of a link-table file that were not read because they hold no
-// GUID: a member whose name is none (its values go with it), or a value that
-// is none (that value alone).
+// The entries of a link-table file that were not taken: wherever the table
+// holds something other than a GUID where a link is expected, or other than
+// a list of them as a member's value. A member whose name is no GUID is
+// refused with its values; an element of a list that is not a GUID's text
+// (another string, a number, null, true or false, an object, a list) is
+// refused by itself, and so is a member's value that is not a list.
+//
+// What a refused entry may have held is kept too, so that the catalogue can
+// tell what the damage took away: the text of a refused string that may be a
+// damaged GUID, that a key lost something unknown, and the GUIDs a member
+// held whose name is none.
 struct RefusedEntries {
   // At most this many are described one by one.
   static constexpr size_t kDescribed = 20;
+  // A refused text is kept to be read as a damaged GUID when its length lies
+  // within this many characters of a GUID's text (38).
+  static constexpr size_t kTextNearGuid = 8;
+  // At most this many texts and member names are kept so; beyond them a
+  // refused value counts as unknown, and a member joins those whose name
+  // cannot be read.
+  static constexpr size_t kTextsKept = 1024;
+
+  // A refused member whose name is no GUID.
+  struct Member {
+    // Its name, when it may be a damaged GUID; empty for the members whose
+    // names cannot be (they are kept together as one).
+    std::string name;
+    // The GUIDs of its list, each once.
+    std::vector<Guid> values;
+    // It held something else too (a value that is no GUID, or no list).
+    bool more = false;
+  };
+
   size_t count = 0;
   // Members whose name is no GUID: whose links they held is not known.
   size_t without_key = 0;
@@ -46,6 +74,14 @@ struct RefusedEntries {
   // The first kDescribed, in file order, as "the entry "B" of "{...}" is not
   // a GUID".
   std::vector<std::string> reasons;
+  // Refused strings of a key that may be a damaged GUID, each once.
+  std::set<std::pair<Guid, std::string>> texts;
+  // Keys that lost a value of which nothing can be told: not a string, a
+  // string that cannot be a GUID, or anything in place of the list.
+  std::set<Guid> unknown;
+  // The refused members, in file order.
+  std::vector<Member> members;
+
   bool Empty() const { return count == 0; }
 };
 
@@ -77,13 +113,14 @@ class LinkTable {
   // whose frame is damaged (not a zlib stream or one whose checksum fails,
   // too large, not UTF-16 JSON text, not an object) throws LinkTableError and
   // leaves the table as it was: nothing of it can be trusted. Inside an
-  // intact frame an entry that holds no GUID is refused alone (a member name
-  // with its values, an array element by itself) and listed in Refused();
-  // the others load. Members whose value is not an array and array elements
-  // that are not strings are skipped; a key given in several members (one
+  // intact frame every entry is either taken or refused alone (a member name
+  // that is no GUID with its values, a member's value that is not a list,
+  // an element of a list that is not a GUID's text) and listed in
+  // Refused(); the others load. A key given in several members (one
   // spelling or several) has the values of all of them. The text is read as
   // it is unpacked and repeated values are dropped as they come: the memory
-  // is that of the table read, whatever the text.
+  // is that of the table read, whatever the text (and of what was refused,
+  // no more than a bounded number of texts and one entry per key).
   void LoadFromFile(const std::filesystem::path& file);
   // The same for the file's bytes; `source` names them in errors.
   void LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes = kMaxTextBytes);

@@ -7,6 +7,8 @@
 //  - only anchors that can be offered are kept, and an anchor that could be
 //    offered with the records of the files but was not kept is named in
 //    the messages (refused, or left out for refused articles or rods);
+//    where every file reads and no link entry is refused, the message names
+//    no anchor that the files would not offer, and none twice;
 //  - every choice made from it names linked records that exist.
 // The files come in the form of catalogue_container.h.
 #include <cmath>
@@ -206,6 +208,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         --ungenannt[{GuidToString(d.GUID()), d.KurzBezeichnung()}];
       }
       for (const auto& [art, n] : ungenannt) Check(n <= 0);
+    }
+    // The message names each anchor once, and, where every file was read
+    // and no link entry refused, only anchors that every record of the
+    // files would offer: nothing that was never offered.
+    const TKatalogBericht& bericht = k.KatalogBericht();
+    Check(std::set<std::u16string>(bericht.duebel.begin(), bericht.duebel.end()).size() == bericht.duebel.size());
+    if (bericht.dateien.empty() && k.Mapping_Duebel_Produkt().Refused().Empty() &&
+        k.Mapping_Duebel_Ankerstange().Refused().Empty() && k.Mapping_Produkt_Zubehoerteil().Refused().Empty()) {
+      std::set<std::u16string> anbietbar;
+      for (int32_t i = 0; i < alle_duebel.Count(); ++i) {
+        const TDuebel d = alle_duebel.Record(i);
+        if (!k.Anbietbar(d, p_alle, t_alle)) continue;
+        // Whatever the record's name is read from: its short name, its item
+        // name, its node's name.
+        anbietbar.insert(d.UniObject()->Name());
+        if (const velta::store::TPropertyList_Short* props = d.UniObject()->ShortProps()) {
+          for (int32_t p = 0; p < props->Count(); ++p) {
+            const int32_t id = props->At(p)->ID();
+            if (id == DuebelId::KurzBezeichnung || id == DBItemId::ItemName) {
+              anbietbar.insert(props->At(p)->GetValueAsString());
+            }
+          }
+        }
+      }
+      for (const std::u16string& n : bericht.duebel) Check(anbietbar.count(n) != 0);
     }
   }
 

@@ -8,6 +8,7 @@
 // members needs).
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -26,10 +27,10 @@ namespace {
 using namespace velta::design;
 
 // The table the whole text gives (the pairs of each array member, repeats
-// dropped, the first place kept; a member whose name is no GUID and a string
-// that is none counted in `refused` and left out); none for a text that
-// fails. `compare` is cleared where the text is outside what this reference
-// covers.
+// dropped, the first place kept; a member whose name is no GUID or whose
+// value is no list, and an element that is no GUID's text, counted in
+// `refused` and left out); none for a text that fails. `compare` is cleared where the text is outside what this
+// reference covers.
 std::optional<LinkTable> Reference(std::span<const uint8_t> input, size_t cap, bool& compare, size_t& refused) {
   std::vector<uint8_t> raw;
   try {
@@ -47,15 +48,14 @@ std::optional<LinkTable> Reference(std::span<const uint8_t> input, size_t cap, b
   compare = velta::design::fuzz::ShapeOf(utf8, shape) && shape.members == doc->size();
   LinkTable table;
   for (auto it = doc->begin(); it != doc->end(); ++it) {
-    if (!it.value().is_array()) continue;
     const std::optional<Guid> key = ParseGuid(std::string_view(it.key()));
-    if (!key) {
+    if (!key || !it.value().is_array()) {
       ++refused;
       continue;
     }
     for (const nlohmann::ordered_json& e : it.value()) {
-      if (!e.is_string()) continue;
-      const std::optional<Guid> value = ParseGuid(std::string_view(e.get_ref<const std::string&>()));
+      const std::optional<Guid> value =
+          e.is_string() ? ParseGuid(std::string_view(e.get_ref<const std::string&>())) : std::nullopt;
       if (!value) {
         ++refused;
         continue;
@@ -101,6 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   if (!loaded) return 0;
+  // Every refusal is counted, the first few described.
+  const RefusedEntries& r = table.Refused();
+  if (r.reasons.size() != std::min(r.count, RefusedEntries::kDescribed)) std::abort();
+  if (r.texts.size() > RefusedEntries::kTextsKept) std::abort();
   LinkTable again;
   again.LoadFromBytes(table.SaveToBytes(), "again", 64u << 20);
   if (!(again == table)) std::abort();

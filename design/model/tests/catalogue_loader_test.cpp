@@ -305,9 +305,10 @@ std::string Beschaedigt(const Guid& g) {
 
 // An entry of a link table that holds no GUID is refused alone; the
 // anchors that lose what they need through it are named, and so are the
-// articles no link names any more (what the damaged entry held). One
-// damaged anchor GUID used to refuse the whole table: none of the fifteen
-// anchors could be offered, and none was named.
+// articles no longer offered (what the damaged entries held: a GUID damaged
+// in one character is read as the one it was). One damaged anchor GUID used
+// to refuse the whole table: none of the fifteen anchors could be offered,
+// and none was named.
 TEST_F(KatalogFixture, ADamagedLinkEntryRefusesItselfAndNamesWhatIsLost) {
   std::string json = "{";
   const auto member = [&json](const std::string& name, const std::vector<std::string>& werte) {
@@ -364,25 +365,148 @@ TEST_F(KatalogFixture, ADamagedLinkEntryRefusesItselfAndNamesWhatIsLost) {
                    GuidToString(zwei.GUID()) + "\" is not a GUID\n"),
             std::string::npos)
       << m;
-  EXPECT_NE(m.find("record 8 \"ANKER 8\": it has no entry in \"Duebel_Produkte.db\", where an entry whose key is "
-                   "no GUID was refused."),
+  EXPECT_NE(m.find("record 8 \"ANKER 8\": its entry in \"Duebel_Produkte.db\" was refused, its name \"" + anker8 +
+                   "\" is not a GUID."),
             std::string::npos)
       << m;
   EXPECT_NE(m.find("record 17 \"ANKER 17\": its entry in \"Duebel_Produkte.db\" holds articles that are no GUID."),
             std::string::npos)
       << m;
-  EXPECT_NE(m.find("The catalogue file \"Produkte.db\": 3 records are linked to nothing, a damaged link entry may "
-                   "have held them:\nrecord 8 \"ARTIKEL 8\".\nrecord 17 \"ARTIKEL 16B\".\nrecord 18 \"ARTIKEL 17\"."),
+  EXPECT_NE(m.find("The catalogue file \"Produkte.db\": 3 records are no longer offered, what they belong to or what "
+                   "links them was refused or cannot be read:\nrecord 8 \"ARTIKEL 8\".\nrecord 17 \"ARTIKEL 16B\".\n"
+                   "record 18 \"ARTIKEL 17\"."),
             std::string::npos)
       << m;
+}
+
+// What a refused link entry took is what the catalogue would offer with it
+// and does not offer without it: an entry whose name or value is a damaged
+// GUID is read as the record it names; one that cannot be read may have
+// linked any record that has no link (an article, rod or accessory no link
+// names, an anchor that has no entry), and those it would make offered are
+// named; an anchor that is not offered either way (no rod) is not. A member
+// given twice is taken.
+TEST_F(KatalogFixture, WhatARefusedLinkEntryTookIsNamedAndNothingElse) {
+  const auto name = [](auto r, const char16_t* n) {
+    r.SetItemName(n);
+    return r;
+  };
+  const TProdukt p1 = name(Produkt(10), u"P1"), p2 = name(Produkt(10), u"P2");
+  const TZubehoerteil s1 = name(Stange(160), u"S1"), z1 = name(Stange(20), u"Z1"), z2 = name(Stange(20), u"Z2");
+  auto anker = [&](const char16_t* n, TDuebelTyp typ, std::vector<Guid> artikel, std::vector<Guid> stangen) {
+    TDuebel d = Duebel(typ);
+    d.SetString(DuebelId::KurzBezeichnung, n);
+    for (const Guid& g : artikel) dp.Connect(d.GUID(), g);
+    for (const Guid& g : stangen) da.Connect(d.GUID(), g);
+    return d;
+  };
+  const TDuebel kraft = anker(u"KRAFT", dtSpreizKraft, {p1.GUID()}, {});
+  const TDuebel verbund = anker(u"VERBUND", dtVerbund, {p2.GUID()}, {s1.GUID()});
+  anker(u"OHNE", dtSpreizKraft, {}, {});              // never offered, no entry
+  anker(u"OHNE STANGE", dtVerbund, {p2.GUID()}, {});  // never offered, no rod
+  pz.Connect(p1.GUID(), z1.GUID());
+  pz.Connect(p2.GUID(), z2.GUID());
+  Schreiben();
+  std::string kraft_beschaedigt = GuidToString(kraft.GUID());
+  kraft_beschaedigt[3] = 'X';
+  // The table's text with the member of one key written anew.
+  const auto text = [](const LinkTable& t, const Guid& key, const std::string& member) {
+    std::string json = "{";
+    for (const auto& [k, werte] : t.Data()) {
+      std::string m = "\"" + GuidToString(k) + "\" : [";
+      for (size_t i = 0; i < werte.size(); ++i) m += (i ? ", \"" : "\"") + GuidToString(werte[i]) + "\"";
+      m += "]";
+      json += (json.size() > 1 ? ", " : "") + (k == key ? member : m);
+    }
+    return json + "}";
+  };
+  const std::string p1_text = "[\"" + GuidToString(p1.GUID()) + "\"]";
+  const std::string z2_text = "[\"" + GuidToString(z2.GUID()) + "\"]";
+  struct Fall {
+    const char* was;
+    const char* datei;
+    std::string json;
+    std::vector<std::u16string> duebel, artikel, zubehoer;
+    std::string grund;  // in the details; empty for a member that is taken
+  };
+  const std::vector<Fall> faelle = {
+      {"an anchor's name that cannot be read",
+       "Duebel_Produkte.db",
+       text(dp, kraft.GUID(), "\"x\" : " + p1_text),
+       {u"KRAFT", u"OHNE"},
+       {u"P1"},
+       {u"Z1"},
+       "record 3 \"OHNE\": it has no entry in \"Duebel_Produkte.db\", where an entry whose key is no GUID was "
+       "refused."},
+      {"an anchor's damaged GUID",
+       "Duebel_Produkte.db",
+       text(dp, kraft.GUID(), "\"" + kraft_beschaedigt + "\" : " + p1_text),
+       {u"KRAFT"},
+       {u"P1"},
+       {u"Z1"},
+       "record 1 \"KRAFT\": its entry in \"Duebel_Produkte.db\" was refused, its name \"" + kraft_beschaedigt +
+           "\" is not a GUID."},
+      {"a rod that is a number",
+       "Duebel_Ankerstange.db",
+       text(da, verbund.GUID(), "\"" + GuidToString(verbund.GUID()) + "\" : [5]"),
+       {u"VERBUND"},
+       {u"P2"},  // linked to "OHNE STANGE" too, which is not offered either way
+       {u"S1", u"Z2"},
+       "record 2 \"VERBUND\": its entry in \"Duebel_Ankerstange.db\" holds anchor rods that are no GUID."},
+      {"an article's accessories that are null",
+       "Produkte_Zubehoer.db",
+       text(pz, p1.GUID(), "\"" + GuidToString(p1.GUID()) + "\" : null"),
+       {},
+       {},
+       {u"Z1"},
+       "the member \"" + GuidToString(p1.GUID()) + "\" holds null, not a list of GUIDs"},
+      {"a member given twice",
+       "Produkte_Zubehoer.db",
+       text(pz, p2.GUID(),
+            "\"" + GuidToString(p2.GUID()) + "\" : " + z2_text + ", \"" + GuidToString(p2.GUID()) + "\" : " + z2_text),
+       {},
+       {},
+       {},
+       ""},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    const std::vector<uint8_t> gut = platform::ReadFileBytes(dir / f.datei);
+    platform::WriteFileAtomic(dir / f.datei, LinkDatei(f.json));
+    TKatalogAuswahl kat;
+    const std::vector<std::string> meldungen = MitMeldungen([&] { kat.LadeKatalog(dir.path()); });
+    if (!f.grund.empty()) platform::WriteFileAtomic(dir / f.datei, gut);
+    const TKatalogBericht& b = kat.KatalogBericht();
+    EXPECT_FALSE(b.keine_duebel);
+    EXPECT_EQ(b.duebel, f.duebel);
+    EXPECT_EQ(b.artikel, f.artikel);
+    EXPECT_EQ(b.zubehoer, f.zubehoer);
+    if (f.grund.empty()) {
+      EXPECT_TRUE(meldungen.empty());
+      continue;
+    }
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_NE(meldungen[0].find(f.grund), std::string::npos) << meldungen[0];
+  }
+  // Two tables damaged at once (also the fuzz target's seed): what each took.
+  for (size_t i : {2u, 3u}) platform::WriteFileAtomic(dir / faelle[i].datei, LinkDatei(faelle[i].json));
+  TKatalogAuswahl kat;
+  const std::vector<std::string> meldungen = MitMeldungen([&] { kat.LadeKatalog(dir.path()); });
+  EXPECT_EQ(meldungen.size(), 1u);
+  EXPECT_EQ(Namen(kat), (std::vector<std::u16string>{u"KRAFT"}));
+  EXPECT_EQ(kat.KatalogBericht().duebel, std::vector<std::u16string>{u"VERBUND"});
+  EXPECT_EQ(kat.KatalogBericht().artikel, std::vector<std::u16string>{u"P2"});
+  EXPECT_EQ(kat.KatalogBericht().zubehoer, (std::vector<std::u16string>{u"S1", u"Z1", u"Z2"}));
 }
 
 // A file that cannot be read, or whose frame is damaged, is refused whole:
 // an object-store image carries no check of its own, so after a damaged
 // byte no part of it can be trusted, and a link table whose zlib stream or
 // JSON fails cannot be read in part. What can then no longer be offered is
-// named; an anchor that could not be offered anyway is not (unless the
-// table that would link it is the one lost).
+// named (the article of an anchor lost with it); an anchor that could not be
+// offered anyway is not. When no anchor is left the message says so rather
+// than listing anchors: which ones a table that cannot be read linked is not
+// known ("OHNE", linked to nothing, used to be named as lost).
 TEST_F(KatalogFixture, AFileThatCannotBeReadIsRefusedWholeNamingWhatIsLost) {
   const auto name = [](auto r, const char16_t* n) {
     r.SetItemName(n);
@@ -422,43 +546,29 @@ TEST_F(KatalogFixture, AFileThatCannotBeReadIsRefusedWholeNamingWhatIsLost) {
       {"Duebel.db", gekippt, true, {}, {}, {}, {}, "keine gültige UniversalListe"},
       {"Duebel.db", gekuerzt, true, {}, {}, {}, {}, "Packer"},
       {"Duebel.db", muell, true, {}, {}, {}, {}, "\"Duebel.db\" cannot be read"},
-      {"Produkte.db",
-       muell,
-       false,
-       {u"KRAFT", u"VERBUND", u"BEWEHRUNG"},
-       {},
-       {},
-       {},
-       "its articles are in \"Produkte.db\", which cannot be read"},
+      {"Produkte.db", muell, true, {}, {}, {}, {}, "its articles are in \"Produkte.db\", which cannot be read"},
       {"Zubehoer.db",
        muell,
        false,
        {u"VERBUND"},
-       {},
+       {u"P2"},
        {},
        {u"KRAFT", u"BEWEHRUNG"},
        "its anchor rods are in \"Zubehoer.db\", which cannot be read"},
       {"Duebel_Produkte.db",
        muell,
-       false,
-       {u"KRAFT", u"VERBUND", u"BEWEHRUNG", u"OHNE"},
-       {u"P1", u"P2", u"P3"},
+       true,
+       {},
+       {},
        {},
        {},
        "\"Duebel_Produkte.db\", which links it to its articles, cannot be read"},
-      {"Duebel_Produkte.db",
-       kein_json,
-       false,
-       {u"KRAFT", u"VERBUND", u"BEWEHRUNG", u"OHNE"},
-       {u"P1", u"P2", u"P3"},
-       {},
-       {},
-       "not valid JSON"},
+      {"Duebel_Produkte.db", kein_json, true, {}, {}, {}, {}, "not valid JSON"},
       {"Duebel_Ankerstange.db",
        muell,
        false,
        {u"VERBUND"},
-       {},
+       {u"P2"},
        {u"S1"},
        {u"KRAFT", u"BEWEHRUNG"},
        "\"Duebel_Ankerstange.db\", which links it to its anchor rods, cannot be read"},

@@ -166,17 +166,157 @@ TEST(LinkTables, MissingFileGivesEmptyTable) {
   EXPECT_TRUE(t.Empty());
 }
 
-TEST(LinkTables, NonArrayMembersAndNonStringElementsAreSkipped) {
+// Wherever the table holds something other than a link, it is refused with
+// its key: a member's value that is not a list and an element of a list
+// that is not a GUID's text, of every JSON kind, and a member whose name is
+// no GUID, whatever it holds. What each may have held is kept: the text of
+// a string that may be a damaged GUID, that a key lost something unknown,
+// the GUIDs of a member without a key. Such entries used to be skipped
+// without a word (the anchor, rod or accessory they linked was lost
+// unnamed); a member given twice is taken whole.
+TEST(LinkTables, EveryEntryIsTakenOrRefusedWithItsKey) {
+  using Member = RefusedEntries::Member;
+  const std::string c = GuidToString(kC), b = GuidToString(kB), d = GuidToString(kD);
+  std::string b_damaged = b;
+  b_damaged[3] = 'X';
+  std::string c_damaged = c;
+  c_damaged[30] = '-';
+  struct Case {
+    const char* what;
+    std::string value;        // the member's value of the key kC, or (with a name of its own) the whole member
+    std::vector<Guid> taken;  // the values kC keeps
+    std::string reason;
+    std::set<std::pair<Guid, std::string>> texts;
+    bool unknown;                 // kC lost something unknown
+    std::vector<Member> members;  // refused for their names
+  };
+  const std::vector<Case> cases = {
+      // A member's value that is not a list.
+      {"a string", "\"abc\"", {}, "the member \"" + c + "\" holds \"abc\", not a list of GUIDs", {}, true, {}},
+      {"a GUID's text alone",
+       "\"" + b + "\"",
+       {},
+       "the member \"" + c + "\" holds \"" + b + "\", not a list of GUIDs",
+       {{kC, b}},
+       true,
+       {}},
+      {"a whole number", "5", {}, "the member \"" + c + "\" holds 5, not a list of GUIDs", {}, true, {}},
+      {"a negative number", "-7", {}, "the member \"" + c + "\" holds -7, not a list of GUIDs", {}, true, {}},
+      {"a number with a fraction", "2.5", {}, "the member \"" + c + "\" holds 2.5, not a list of GUIDs", {}, true, {}},
+      {"null", "null", {}, "the member \"" + c + "\" holds null, not a list of GUIDs", {}, true, {}},
+      {"true", "true", {}, "the member \"" + c + "\" holds true, not a list of GUIDs", {}, true, {}},
+      {"false", "false", {}, "the member \"" + c + "\" holds false, not a list of GUIDs", {}, true, {}},
+      {"an object",
+       "{\"" + b + "\": [\"" + b + "\"]}",
+       {},
+       "the member \"" + c + "\" holds an object, not a list of GUIDs",
+       {},
+       true,
+       {}},
+      // An element of the list, between two that are taken.
+      {"a string in the list",
+       "[\"" + b + "\", \"abc\", \"" + d + "\"]",
+       {kB, kD},
+       "the entry \"abc\" of \"" + c + "\" is not a GUID",
+       {},
+       true,
+       {}},
+      {"a damaged GUID in the list",
+       "[\"" + b_damaged + "\", \"" + d + "\"]",
+       {kD},
+       "the entry \"" + b_damaged + "\" of \"" + c + "\" is not a GUID",
+       {{kC, b_damaged}},
+       false,
+       {}},
+      {"a number in the list",
+       "[\"" + b + "\", 12]",
+       {kB},
+       "the entry 12 of \"" + c + "\" is not a GUID",
+       {},
+       true,
+       {}},
+      {"null in the list",
+       "[null, \"" + b + "\"]",
+       {kB},
+       "the entry null of \"" + c + "\" is not a GUID",
+       {},
+       true,
+       {}},
+      {"true in the list", "[true]", {}, "the entry true of \"" + c + "\" is not a GUID", {}, true, {}},
+      {"false in the list", "[false]", {}, "the entry false of \"" + c + "\" is not a GUID", {}, true, {}},
+      {"an object in the list",
+       "[{\"" + b + "\": 1}, \"" + b + "\"]",
+       {kB},
+       "an entry of \"" + c + "\" is an object, not a GUID",
+       {},
+       true,
+       {}},
+      {"a list in the list",
+       "[[\"" + b + "\"], \"" + d + "\"]",
+       {kD},
+       "an entry of \"" + c + "\" is a list, not a GUID",
+       {},
+       true,
+       {}},
+      // A member whose name is no GUID, with what it holds.
+      {"a name that is no GUID",
+       "\"x\" : [\"" + b + "\", 1]",
+       {},
+       "the member name \"x\" is not a GUID",
+       {},
+       false,
+       {{"", {kB}, true}}},
+      {"a damaged GUID as the name",
+       "\"" + c_damaged + "\" : [\"" + b + "\", \"" + d + "\", \"" + b + "\"]",
+       {},
+       "the member name \"" + c_damaged + "\" is not a GUID",
+       {},
+       false,
+       {{c_damaged, {kB, kD}, false}}},
+      {"a name that is no GUID holding no list",
+       "\"x\" : \"" + b + "\"",
+       {},
+       "the member name \"x\" is not a GUID",
+       {},
+       false,
+       {{"", {}, true}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // The key kA with its value before and after: what is taken stays.
+    const std::string member = k.members.empty() ? "\"" + c + "\" : " + k.value : k.value;
+    TMapping_Duebel_Produkt t;
+    t.LoadFromBytes(FileBytes("{\"" + GuidToString(kA) + "\" : [\"" + b + "\"], " + member + ", \"" + GuidToString(kA) +
+                              "\" : [\"" + d + "\"]}"),
+                    "test");
+    EXPECT_EQ(t.GetProdukteFuerDuebel(kA), (std::vector<Guid>{kB, kD}));
+    EXPECT_EQ(t.GetProdukteFuerDuebel(kC), k.taken);
+    const RefusedEntries& r = t.Refused();
+    EXPECT_EQ(r.count, 1u);
+    EXPECT_EQ(r.reasons, std::vector<std::string>{k.reason});
+    EXPECT_EQ(r.without_key, k.members.size());
+    EXPECT_EQ(r.keys, k.members.empty() ? std::set<Guid>{kC} : std::set<Guid>{});
+    EXPECT_EQ(r.texts, k.texts);
+    EXPECT_EQ(r.unknown, k.unknown ? std::set<Guid>{kC} : std::set<Guid>{});
+    ASSERT_EQ(r.members.size(), k.members.size());
+    for (size_t i = 0; i < k.members.size(); ++i) {
+      EXPECT_EQ(r.members[i].name, k.members[i].name);
+      EXPECT_EQ(r.members[i].values, k.members[i].values);
+      EXPECT_EQ(r.members[i].more, k.members[i].more);
+    }
+  }
+  // Members whose names cannot be GUIDs are kept together, their values
+  // once; a text far longer or shorter than a GUID's is not kept.
   TMapping_Duebel_Produkt t;
-  t.LoadFromBytes(FileBytes(R"({
-    "{00000000-0000-0000-0000-00000000000A}" : 5,
-    "not even a GUID" : {"x": 1},
-    "{C0FFEE00-1234-4ABC-8DEF-0123456789AB}" : [1, "{00000000-0000-0000-0000-00000000000B}", null, ["x"]],
-    "{D0000000-0000-0000-0000-000000000000}" : []
-  })"),
+  t.LoadFromBytes(FileBytes("{\"x\" : [\"" + b + "\"], \"y\" : [\"" + d + "\", \"" + b + "\"], \"" + c + "\" : [\"" +
+                            std::string(60, 'a') + "\"]}"),
                   "test");
-  EXPECT_EQ(t.Data().size(), 1u);
-  EXPECT_EQ(t.GetProdukteFuerDuebel(kC), std::vector<Guid>{kB});
+  ASSERT_EQ(t.Refused().members.size(), 1u);
+  EXPECT_EQ(t.Refused().members[0].values, (std::vector<Guid>{kB, kD}));
+  EXPECT_EQ(t.Refused().without_key, 2u);
+  EXPECT_TRUE(t.Refused().texts.empty());
+  EXPECT_EQ(t.Refused().unknown, std::set<Guid>{kC});
+  EXPECT_TRUE(t.Empty());
 }
 
 // Repeated values are dropped and a key given in two spellings is one key,
@@ -225,6 +365,10 @@ TEST(LinkTables, AKeyGivenInSeveralMembersHasTheValuesOfAll) {
   })"),
                   "test");
   EXPECT_EQ(t.GetProdukteFuerDuebel(kC), (std::vector<Guid>{kB, kD}));
+  // The member that holds no list is refused; the others are taken.
+  EXPECT_EQ(
+      t.Refused().reasons,
+      std::vector<std::string>{"the member \"{C0FFEE00-1234-4ABC-8DEF-0123456789AB}\" holds 7, not a list of GUIDs"});
 }
 
 // One value given over and over is held once while the text is read (a
@@ -256,9 +400,10 @@ TEST(LinkTables, ACharacterSplitBetweenTwoPiecesOfTheTextReadsWhole) {
       head + std::string(32767 - head.size() - member.size(), 'a') + member + "\xF0\x9F\x98\x80x\"]}";
   TMapping_Duebel_Produkt t;
   t.LoadFromBytes(FileBytes(text), "split");
-  ASSERT_EQ(t.Refused().reasons.size(), 1u);
-  EXPECT_NE(t.Refused().reasons[0].find("the entry \"\xF0\x9F\x98\x80x\""), std::string::npos)
-      << t.Refused().reasons[0];
+  // The padding member is refused too (its name is no GUID).
+  ASSERT_EQ(t.Refused().reasons.size(), 2u);
+  EXPECT_NE(t.Refused().reasons[1].find("the entry \"\xF0\x9F\x98\x80x\""), std::string::npos)
+      << t.Refused().reasons[1];
 }
 
 TEST(LinkTables, DamagedFileFailsAsAWholeAndKeepsTheTable) {
