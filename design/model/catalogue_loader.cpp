@@ -520,12 +520,24 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   nicht_mehr(*FZubehoerListe, kZubehoerDatei, vorher.zubehoer, jetzt.zubehoer, stand.zubehoer_verweigert);
 
   // The message names what is no longer offered; when no anchor is left it
-  // says so (which anchors a file that cannot be read held is not known).
+  // says so. What a link table that cannot be read held is not known: the
+  // message names nothing that only it could have offered (that may never
+  // have been offered), but says what can no longer be offered at all
+  // without it; the details above keep every record it could have offered.
   bericht.keine_duebel = !duebel_lesbar || (jetzt.KeinDuebel() && !vorher.KeinDuebel());
+  bericht.keine_stangen = !stangen_links_lesbar;
+  bericht.kein_zubehoer = !zubehoer_links_lesbar;
   if (!bericht.keine_duebel) {
-    Verloren(*FDuebelListe, vorher.duebel, jetzt.duebel, bericht.duebel);
-    Verloren(*FProduktListe, vorher.produkte, jetzt.produkte, bericht.artikel);
-    Verloren(*FZubehoerListe, vorher.zubehoer, jetzt.zubehoer, bericht.zubehoer);
+    const TVorher unbekannt;  // a table that cannot be read: no link of it counts
+    const TAngebot gewiss =
+        !beschaedigt || (artikel_links_lesbar && stangen_links_lesbar && zubehoer_links_lesbar)
+            ? vorher
+            : Angebot(stand, {FMapping_Duebel_Produkt, artikel_links_lesbar ? &artikel_vorher : &unbekannt},
+                      {FMapping_Duebel_Ankerstange, stangen_links_lesbar ? &stangen_vorher : &unbekannt},
+                      {FMapping_Produkt_Zubehoerteil, zubehoer_links_lesbar ? &zubehoer_vorher : &unbekannt}, true);
+    Verloren(*FDuebelListe, gewiss.duebel, jetzt.duebel, bericht.duebel);
+    Verloren(*FProduktListe, gewiss.produkte, jetzt.produkte, bericht.artikel);
+    Verloren(*FZubehoerListe, gewiss.zubehoer, jetzt.zubehoer, bericht.zubehoer);
   }
 
   FZubehoerListe->DeleteIf([&](int32_t n) { return stand.zubehoer_verweigert[static_cast<size_t>(n)]; });

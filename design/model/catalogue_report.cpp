@@ -31,6 +31,8 @@ std::u16string KatalogMeldung(const TKatalogBericht& b) {
   };
   for (const auto& [datei, grund] : b.dateien) zeile(Meldungstext(text::kKatalogDateiUnlesbar, {datei}));
   if (b.keine_duebel) zeile(Meldungstext(text::kKatalogKeinDuebel));
+  if (b.keine_stangen && !b.keine_duebel) zeile(Meldungstext(text::kKatalogKeineAnkerstange));
+  if (b.kein_zubehoer && !b.keine_duebel) zeile(Meldungstext(text::kKatalogKeinZubehoer));
   if (!b.duebel.empty()) zeile(Meldungstext(text::kKatalogDuebelFehlen, {Namensliste(b.duebel)}));
   if (!b.artikel.empty()) zeile(Meldungstext(text::kKatalogArtikelFehlen, {Namensliste(b.artikel)}));
   if (!b.zubehoer.empty()) zeile(Meldungstext(text::kKatalogZubehoerFehlen, {Namensliste(b.zubehoer)}));

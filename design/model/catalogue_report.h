@@ -19,6 +19,11 @@ struct TKatalogBericht {
   // "Profile.db" could not be read.
   bool keine_duebel = false;
   bool keine_profile = false;
+  // "Duebel_Ankerstange.db" or "Produkte_Zubehoer.db" could not be read: no
+  // anchor rod (nor an anchor that needs one), or no accessory, can be
+  // offered; what they held is not known, so nothing of it is listed.
+  bool keine_stangen = false;
+  bool kein_zubehoer = false;
   // What can no longer be offered, by the names people know, in file order,
   // each name once.
   std::vector<std::u16string> duebel;

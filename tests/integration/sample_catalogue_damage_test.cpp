@@ -376,29 +376,33 @@ TEST_F(SampleCatalogueDamage, EachDamagedEntryIsRefusedAndWhatItTookIsNamed) {
   }
 }
 
-// A link table that cannot be read at all: what it held is not known. With
-// "Duebel_Produkte.db" no anchor is left, and the message says so instead
-// of naming sixteen anchors where fifteen were offered; with the others the
-// message names what could have been offered with them.
-TEST_F(SampleCatalogueDamage, AnUnreadableLinkTableNamesWhatItsLossTook) {
+// A link table that cannot be read at all: what it held is not known, so
+// the message names nothing that only it could have offered (which may
+// never have been offered: "SAMPLE BA M30" has no rod in the sample, and
+// an unreadable rod table named it) and says instead what can no longer be
+// offered at all. With "Duebel_Produkte.db" no anchor is left (sixteen
+// anchors were named where fifteen were offered); without the rods' table
+// no rod and no anchor that needs one; without the accessories' table no
+// accessory. What the sample offered and no longer offers is exactly what
+// those lines say.
+TEST_F(SampleCatalogueDamage, AnUnreadableLinkTableSaysWhatCanNoLongerBeOfferedAndNamesNothingUnknown) {
   const Namen bonded = {"SAMPLE BA M8",  "SAMPLE BA M10", "SAMPLE BA M12",
                         "SAMPLE BA M16", "SAMPLE BA M20", "SAMPLE BA M24"};
-  Namen stangen;
+  Namen stangen, zubehoer;
   for (int32_t i = 0; i < zubehoer_.Count(); ++i) {
     const std::string n = Utf16ToUtf8(zubehoer_.Record(i).ItemName());
-    if (n.starts_with("SAMPLE AS ")) stangen.insert(n);
+    (n.starts_with("SAMPLE AS ") ? stangen : zubehoer).insert(n);
   }
   ASSERT_EQ(stangen.size(), 18u);
   struct Fall {
     const char* datei;
-    bool kein_duebel;
-    Angebot weg;          // what the sample offered and no longer offers
-    Namen nie_angeboten;  // named too: its rods could have been in the table
+    Angebot weg;       // what the sample offered and no longer offers
+    const char* zeile;  // what the message says of it
   };
   const std::vector<Fall> faelle = {
-      {"Duebel_Produkte.db", true, ungeschaedigt_, {}},
-      {"Duebel_Ankerstange.db", false, {bonded, {}, stangen}, {"SAMPLE BA M30"}},
-      {"Produkte_Zubehoer.db", false, {{}, {}, {"SAMPLE BR"}}, {}},
+      {"Duebel_Produkte.db", ungeschaedigt_, "No anchor can be offered."},
+      {"Duebel_Ankerstange.db", {bonded, {}, stangen}, "No anchor rod can be offered, nor an anchor that needs one."},
+      {"Produkte_Zubehoer.db", {{}, {}, {"SAMPLE BR"}}, "No accessory can be offered."},
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.datei);
@@ -411,16 +415,18 @@ TEST_F(SampleCatalogueDamage, AnUnreadableLinkTableNamesWhatItsLossTook) {
     EXPECT_EQ(Ohne(ungeschaedigt_.duebel, beschaedigt.duebel), f.weg.duebel);
     EXPECT_EQ(Ohne(ungeschaedigt_.artikel, beschaedigt.artikel), f.weg.artikel);
     EXPECT_EQ(Ohne(ungeschaedigt_.zubehoer, beschaedigt.zubehoer), f.weg.zubehoer);
-    EXPECT_EQ(bericht_.keine_duebel, f.kein_duebel);
-    Angebot genannt = f.kein_duebel ? Angebot{} : f.weg;
-    genannt.duebel.insert(f.nie_angeboten.begin(), f.nie_angeboten.end());
-    EXPECT_EQ(Menge(bericht_.duebel), genannt.duebel);
-    EXPECT_EQ(Menge(bericht_.artikel), genannt.artikel);
-    EXPECT_EQ(Menge(bericht_.zubehoer), genannt.zubehoer);
-    std::vector<std::string> zeilen = {"The catalogue file " + std::string(f.datei) + " cannot be read."};
-    if (f.kein_duebel) zeilen.push_back("No anchor can be offered.");
+    // What the line says holds of the catalogue as loaded.
+    for (const std::string& n : beschaedigt.zubehoer) {
+      if (std::string(f.datei) == "Duebel_Ankerstange.db") EXPECT_FALSE(stangen.count(n)) << n;
+      if (std::string(f.datei) == "Produkte_Zubehoer.db") EXPECT_FALSE(zubehoer.count(n)) << n;
+    }
+    if (std::string(f.datei) == "Duebel_Produkte.db") EXPECT_TRUE(beschaedigt.duebel.empty());
+    EXPECT_TRUE(bericht_.duebel.empty());
+    EXPECT_TRUE(bericht_.artikel.empty());
+    EXPECT_TRUE(bericht_.zubehoer.empty());
     ASSERT_EQ(meldungen_.size(), 1u);
-    EXPECT_EQ(meldungen_[0].text, Erwartet(zeilen, genannt));
+    EXPECT_EQ(meldungen_[0].text,
+              Erwartet({"The catalogue file " + std::string(f.datei) + " cannot be read.", f.zeile}, Angebot{}));
   }
 }
 

@@ -505,8 +505,10 @@ TEST_F(KatalogFixture, WhatARefusedLinkEntryTookIsNamedAndNothingElse) {
 // JSON fails cannot be read in part. What can then no longer be offered is
 // named (the article of an anchor lost with it); an anchor that could not be
 // offered anyway is not. When no anchor is left the message says so rather
-// than listing anchors: which ones a table that cannot be read linked is not
-// known ("OHNE", linked to nothing, used to be named as lost).
+// than listing anchors, and without the rods' or the accessories' links it
+// says that none of those can be offered: which records a table that cannot
+// be read linked is not known ("OHNE", linked to nothing, used to be named
+// as lost).
 TEST_F(KatalogFixture, AFileThatCannotBeReadIsRefusedWholeNamingWhatIsLost) {
   const auto name = [](auto r, const char16_t* n) {
     r.SetItemName(n);
@@ -564,12 +566,15 @@ TEST_F(KatalogFixture, AFileThatCannotBeReadIsRefusedWholeNamingWhatIsLost) {
        {},
        "\"Duebel_Produkte.db\", which links it to its articles, cannot be read"},
       {"Duebel_Produkte.db", kein_json, true, {}, {}, {}, {}, "not valid JSON"},
+      // What a link table that cannot be read held is not known: nothing
+      // only it could offer is named (the details name what it may have
+      // taken); the message says no rod, or no accessory, can be offered.
       {"Duebel_Ankerstange.db",
        muell,
        false,
-       {u"VERBUND"},
-       {u"P2"},
-       {u"S1"},
+       {},
+       {},
+       {},
        {u"KRAFT", u"BEWEHRUNG"},
        "\"Duebel_Ankerstange.db\", which links it to its anchor rods, cannot be read"},
       {"Produkte_Zubehoer.db",
@@ -577,7 +582,7 @@ TEST_F(KatalogFixture, AFileThatCannotBeReadIsRefusedWholeNamingWhatIsLost) {
        false,
        {},
        {},
-       {u"Z1"},
+       {},
        {u"KRAFT", u"VERBUND", u"BEWEHRUNG"},
        "\"Produkte_Zubehoer.db\" cannot be read"},
   };
@@ -592,6 +597,8 @@ TEST_F(KatalogFixture, AFileThatCannotBeReadIsRefusedWholeNamingWhatIsLost) {
     ASSERT_EQ(b.dateien.size(), 1u);
     EXPECT_EQ(b.dateien[0].first, platform::Utf8ToUtf16(f.datei));
     EXPECT_EQ(b.keine_duebel, f.keine_duebel);
+    EXPECT_EQ(b.keine_stangen, std::string(f.datei) == "Duebel_Ankerstange.db");
+    EXPECT_EQ(b.kein_zubehoer, std::string(f.datei) == "Produkte_Zubehoer.db");
     EXPECT_EQ(b.duebel, f.duebel);
     EXPECT_EQ(b.artikel, f.artikel);
     EXPECT_EQ(b.zubehoer, f.zubehoer);
