@@ -396,7 +396,7 @@ TEST_F(SampleCatalogueDamage, AnUnreadableLinkTableSaysWhatCanNoLongerBeOfferedA
   ASSERT_EQ(stangen.size(), 18u);
   struct Fall {
     const char* datei;
-    Angebot weg;       // what the sample offered and no longer offers
+    Angebot weg;        // what the sample offered and no longer offers
     const char* zeile;  // what the message says of it
   };
   const std::vector<Fall> faelle = {
