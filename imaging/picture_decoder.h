@@ -45,8 +45,9 @@ enum class TPictureFault {
 
 // A picture is counted at no fewer bytes a pixel than this.
 inline constexpr uint64_t kPictureBytesPerPixel = 4;
-// 40 million pixels of 32-bit colour: a catalogue photograph is a few.
-inline constexpr uint64_t kDefaultPictureBytes = uint64_t{160'000'000};
+// 160 MB: 40 million pixels of 32-bit colour (a catalogue photograph has a
+// few).
+inline constexpr uint64_t kDefaultPictureBytes = uint64_t{160} << 20;
 // Encoders write progressive pictures of 6 to 10 scans (the JPEG library's
 // own script: 6 for grey, 10 for colour), the most thorough optimisers some
 // 20.

@@ -19,6 +19,7 @@
 
 #include "app/tests/widget_test_application.h"
 #include "design/services/tests/test_installation.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "platform/sanitizer.h"
 #include "platform/testing/temp_dir.h"
 #include "start/changelog.h"
@@ -435,6 +436,88 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
     for (int x = 0; x < shot.width(); ++x) reds += shot.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
   }
   EXPECT_EQ(reds, 0);
+}
+
+// The page's pictures are decoded on a time of their own, apart from its
+// layout: an honest progressive picture of 4096 x 4096 pixels is shown; the
+// same with its last scan repeated 1,000, 3,000 or 60,000 times (each repeat
+// a scan the decoder would go through again over the whole picture, some 13
+// ms each, minutes for the 2 MB file) is stopped at its 33rd scan and
+// refused alone: the page is shown, the picture's place stays empty and the
+// window names it above the page with the reason. Its layout is given an
+// eighth of the window's time (the sanitized build: its whole time), which
+// decoding the picture would have used up.
+TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
+  const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(4096, 4096);
+  const auto write = [&](const std::string& name, const QByteArray& bytes) {
+    TestInstallation::WriteFile(Folder() / name, bytes.toStdString());
+  };
+  write("honest.jpg", honest);
+  WritePage(Page("<p>Version 1.0</p><p><img src=honest.jpg width=64 height=64></p>"));
+  const auto time = kSanitized ? kChangelogTimeBudget : kChangelogTimeBudget / 8;
+  {
+    const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+    ASSERT_TRUE(log.Loaded());
+    EXPECT_EQ(log.wbMain->DecodedPictures(), 1);
+    EXPECT_EQ(log.wbMain->DecodedPixels(), 4096 * 4096);
+    EXPECT_TRUE(log.wbMain->RefusedPictures().empty());
+    EXPECT_TRUE(log.lblPictures->isHidden());
+  }
+  for (const int repeats : {1000, 3000, 60000}) {
+    SCOPED_TRACE(repeats);
+    const QByteArray bytes = imaging::testing::WithLastScanRepeated(honest, repeats);
+    ASSERT_LE(bytes.size(), kMaxChangelogPictureBytes);
+    write("scans.jpg", bytes);
+    WritePage(Page("<p>Version 1.0</p><p><img src=scans.jpg></p><p>Version 1.1</p>"));
+    const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+    ASSERT_TRUE(log.Loaded());
+    EXPECT_EQ(log.Refusal(), TChangelogRefusal::None);
+    EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("Version 1.1")));
+    EXPECT_EQ(log.wbMain->DecodedPictures(), 0);
+    ASSERT_EQ(log.wbMain->RefusedPictures().size(), 1u);
+    const TRefusedPicture& refused = log.wbMain->RefusedPictures()[0];
+    EXPECT_EQ(refused.name, u"scans.jpg");
+    EXPECT_EQ(refused.picture.fault, imaging::TPictureFault::TooManyScans);
+    EXPECT_EQ(refused.picture.scans, imaging::kMaxPictureScans + 1);
+    const QVariant shown = log.wbMain->document()->resource(QTextDocument::ImageResource, QUrl("scans.jpg"));
+    EXPECT_EQ(shown.value<QPixmap>().size(), QSize(1, 1));
+    EXPECT_FALSE(log.lblPictures->isHidden());
+    EXPECT_EQ(log.lblPictures->text(),
+              QStringLiteral("The picture \"scans.jpg\" is not shown: it has more than 32 scans (passes over the "
+                             "whole picture)."));
+  }
+}
+
+// The page's pictures share their time: once it is spent, the pictures
+// still to come are not read, and each is named as refused for it; the
+// message names three and counts the others. 40 pictures, each of too many
+// scans (about 0.35 s of processor time to refuse), spend the page's second
+// after three or so.
+TEST_F(ChangelogWindow, ThePagesPicturesShareTheirTime) {
+  const QByteArray bytes =
+      imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(4096, 4096), 1000);
+  std::string body = "<p>";
+  for (int k = 0; k < 40; ++k) {
+    const std::string name = "p" + std::to_string(k) + ".jpg";
+    TestInstallation::WriteFile(Folder() / name, bytes.toStdString());
+    body += "<img src=" + name + " width=8 height=8>";
+  }
+  WritePage(Page(body + "</p>"));
+  const TfrmChangelog log(1);
+  ASSERT_TRUE(log.Loaded());
+  const auto& refused = log.wbMain->RefusedPictures();
+  ASSERT_EQ(refused.size(), 40u);
+  EXPECT_EQ(refused.front().picture.fault, imaging::TPictureFault::TooManyScans);
+  EXPECT_EQ(refused.back().picture.fault, imaging::TPictureFault::TooSlow);
+  EXPECT_GE(log.wbMain->DecodeTime(), kChangelogDecodeTime);
+  const QStringList lines = log.lblPictures->text().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[3], QStringLiteral("37 more pictures are not shown."));
+  const QString all = log.wbMain->RefusedPicturesText(40);
+  EXPECT_TRUE(all.contains(QStringLiteral("The picture \"") + QString::fromStdU16String(refused.back().name) +
+                           QStringLiteral("\" is not shown: decoding the page's pictures would have taken more than "
+                                          "1 s of processor time.")))
+      << all.toStdString();
 }
 
 }  // namespace
