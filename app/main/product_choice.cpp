@@ -161,6 +161,8 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
   imgProdukt2->setObjectName(QStringLiteral("imgProdukt2"));
   for (QLabel* l : {imgProdukt1, imgProdukt2}) {
     l->setAlignment(Qt::AlignCenter);
+    // The message of a picture refused for its cost, in its place.
+    l->setWordWrap(true);
     mv->addWidget(l);
   }
   bh->addWidget(pnlProdukteBildMerge);
@@ -406,22 +408,29 @@ void TFormProduktAuswahl::ZeigeBilder() {
       rod_name = s.Bilddateiname();
     }
   }
-  QSize a, r;
   const std::u16string article_name = p ? p.Bilddateiname() : std::u16string();
-  KatalogBild(article_name, QSize(kBildBreite, kBildHoehe), &a);
-  KatalogBild(rod_name, QSize(kBildBreite, kBildHoehe), &r);
+  // Each picture decoded once, then fitted.
+  const TKatalogBild article = KatalogBildLesen(article_name);
+  const TKatalogBild rod = KatalogBildLesen(rod_name);
+  // A picture refused for its cost takes half the area for its message.
+  const QSize half(kBildBreite, kBildHoehe / 2);
+  const QSize a = article.refusal.isEmpty() ? article.image.size() : half;
+  const QSize r = rod.refusal.isEmpty() ? rod.image.size() : half;
   const int rod_h = rod_name.empty() ? 0 : RodPictureHeight(kBildHoehe, a, r);
   const int article_h = kBildHoehe - rod_h;
   imgProdukt1->setFixedHeight(article_h);
   imgProdukt2->setFixedHeight(rod_h);
-  if (article_h > 0) {
-    const QPixmap pm = KatalogBild(article_name, QSize(kBildBreite, article_h));
-    if (!pm.isNull()) imgProdukt1->setPixmap(pm);
-  }
-  if (rod_h > 0) {
-    const QPixmap pm = KatalogBild(rod_name, QSize(kBildBreite, rod_h));
-    if (!pm.isNull()) imgProdukt2->setPixmap(pm);
-  }
+  const auto show = [](QLabel* label, const TKatalogBild& bild, int height) {
+    if (height <= 0) return;
+    const QPixmap pm = KatalogBildImKasten(bild.image, QSize(kBildBreite, height));
+    if (!pm.isNull()) {
+      label->setPixmap(pm);
+    } else if (!bild.refusal.isEmpty()) {
+      label->setText(bild.refusal);
+    }
+  };
+  show(imgProdukt1, article, article_h);
+  show(imgProdukt2, rod, rod_h);
 }
 
 void TFormProduktAuswahl::ZeigeWerte() {
