@@ -89,11 +89,22 @@ QString TChangelogBrowser::RefusedPicturesText(int named) const {
   for (const TRefusedPicture& r : refused_) {
     if (lines.size() >= named) break;
     const QString name = QString::fromStdU16String(r.name);
-    // Out of time: the page's time for its pictures, which bounds each.
-    lines << (r.picture.fault == imaging::TPictureFault::TooSlow
-                  ? app::OwnText(app::TOwnText::PicturesOutOfTime)
-                        .arg(name, app::FormatGeneral(std::chrono::duration<double>(kChangelogDecodeTime).count()))
-                  : app::PictureRefusal(name, r.picture));
+    // Out of time or room: the page's time or pixels for its pictures,
+    // which bound each.
+    switch (r.picture.fault) {
+      case imaging::TPictureFault::TooSlow:
+        lines << app::OwnText(app::TOwnText::PicturesOutOfTime)
+                     .arg(name, app::FormatGeneral(std::chrono::duration<double>(kChangelogDecodeTime).count()));
+        break;
+      case imaging::TPictureFault::TooLarge:
+        lines << app::OwnText(app::TOwnText::PicturesOutOfRoom)
+                     .arg(name, app::FormatWhole(r.picture.size.width()), app::FormatWhole(r.picture.size.height()),
+                          app::FormatMegabytes(r.picture.limits.maxBytes),
+                          app::FormatMegabytes(static_cast<uint64_t>(kMaxChangelogPicturePixels) *
+                                               imaging::kPictureBytesPerPixel));
+        break;
+      default: lines << app::PictureRefusal(name, r.picture); break;
+    }
   }
   const auto more = static_cast<qsizetype>(refused_.size()) - lines.size();
   if (more > 0) lines << app::OwnText(app::TOwnText::MorePicturesRefused).arg(app::FormatWhole(more));

@@ -25,7 +25,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 23> texts = {{
+  static const std::array<std::array<const char*, 4>, 24> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -147,6 +147,14 @@ QString OwnText(TOwnText id) {
        "Billedet \"%1\" vises ikke: afkodningen af sidens billeder ville have taget mere end %2 s processortid."},
       {"%1 weitere Bilder werden nicht angezeigt.", "%1 more pictures are not shown.",
        "Още %1 изображения не се показват.", "%1 billeder mere vises ikke."},
+      {"Das Bild „%1“ wird nicht angezeigt: seine %2 × %3 Pixel bräuchten mehr als die %4 MB, die von den %5 MB für "
+       "die Bilder der Seite übrig sind.",
+       "The picture \"%1\" is not shown: its %2 × %3 pixels would take more than the %4 MB left of the %5 MB for the "
+       "page's pictures.",
+       "Изображението „%1“ не се показва: неговите %2 × %3 пиксела биха заели повече от %4 MB, останали от %5 MB "
+       "за изображенията на страницата.",
+       "Billedet \"%1\" vises ikke: dets %2 × %3 pixel ville fylde mere end de %4 MB, der er tilbage af de %5 MB "
+       "til sidens billeder."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }
@@ -170,14 +178,17 @@ QString FormatWhole(int64_t v) {
   return v < 0 ? QStringLiteral("-") + out : out;
 }
 
+QString FormatMegabytes(uint64_t bytes) {
+  // Megabytes of 2^20 bytes, to a tenth.
+  return FormatGeneral(std::nearbyint(static_cast<double>(bytes) / (1 << 20) * 10) / 10);
+}
+
 QString PictureRefusal(const QString& name, const imaging::TDecodedPicture& picture) {
   switch (picture.fault) {
-    case imaging::TPictureFault::TooLarge: {
-      // Megabytes of 2^20 bytes, to a tenth.
-      const double mb = std::nearbyint(static_cast<double>(picture.limits.maxBytes) / (1 << 20) * 10) / 10;
+    case imaging::TPictureFault::TooLarge:
       return OwnText(TOwnText::PictureTooLarge)
-          .arg(name, FormatWhole(picture.size.width()), FormatWhole(picture.size.height()), FormatGeneral(mb));
-    }
+          .arg(name, FormatWhole(picture.size.width()), FormatWhole(picture.size.height()),
+               FormatMegabytes(picture.limits.maxBytes));
     case imaging::TPictureFault::TooManyScans:
       return OwnText(TOwnText::PictureTooManyScans).arg(name, FormatWhole(picture.limits.maxScans));
     case imaging::TPictureFault::TooSlow:

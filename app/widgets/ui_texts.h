@@ -78,6 +78,9 @@ enum class TOwnText {
   PicturesOutOfTime,
   // %1 more pictures are not shown.
   MorePicturesRefused,
+  // The picture %1 is not shown: its %2 x %3 pixels would take more than the
+  // %4 MB left of the %5 MB for the page's pictures.
+  PicturesOutOfRoom,
 };
 QString OwnText(TOwnText id);
 
@@ -95,5 +98,7 @@ QString FormatGeneral(double v);
 // ("4.096"), or the other one where that separator would read as part of the
 // number.
 QString FormatWhole(int64_t v);
+// Bytes as megabytes of 2^20 bytes, to a tenth ("64", "0,5").
+QString FormatMegabytes(uint64_t bytes);
 
 }  // namespace velta::app

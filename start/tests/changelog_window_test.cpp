@@ -365,6 +365,21 @@ TEST_F(ChangelogWindow, TheBrowserLoadsPicturesOfItsFolderWithinItsBudget) {
   EXPECT_EQ(load(QStringLiteral("small.png")), empty);  // beyond the budget now
   EXPECT_EQ(browser.DecodedPictures(), 1);
   EXPECT_EQ(browser.DecodedPixels(), kMaxChangelogPicturePixels);
+  // The two beyond the budget are named with it, the others are no pictures.
+  ASSERT_EQ(browser.RefusedPictures().size(), 2u);
+  EXPECT_EQ(browser.RefusedPictures()[0].name, u"big.png");
+  EXPECT_EQ(browser.RefusedPictures()[1].name, u"small.png");
+  const QStringList lines = browser.RefusedPicturesText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("The picture \"big.png\" is not shown: its 4")));
+  EXPECT_TRUE(
+      lines[0].endsWith(QStringLiteral("pixels would take more than the 64 MB left of the 64 MB for the page's "
+                                       "pictures.")))
+      << lines[0].toStdString();
+  EXPECT_TRUE(
+      lines[1].endsWith(QStringLiteral("its 2 × 2 pixels would take more than the 0 MB left of the 64 MB for "
+                                       "the page's pictures.")))
+      << lines[1].toStdString();
   const QVariant css = browser.loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("style.css")));
   EXPECT_EQ(css.userType(), QMetaType::QByteArray);
   EXPECT_TRUE(css.toByteArray().isEmpty());
