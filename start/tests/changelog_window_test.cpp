@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/tests/widget_test_application.h"
 #include "design/services/tests/test_installation.h"
@@ -274,6 +275,32 @@ TEST_F(ChangelogWindow, TheTrialEndsWithinItsLimitsOrNotAtAll) {
   const TfrmChangelog log(1);
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::LayoutFailed);
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("stopped before its end")));
+}
+
+// The trial's peak memory is its own, laid out to its end or stopped: the
+// 256 MB this process holds when it starts the trial are not counted (the
+// kernel's account of a child's largest memory begins with them).
+TEST_F(ChangelogWindow, TheTrialsPeakMemoryIsItsOwn) {
+  std::vector<char> held(std::size_t{256} << 20);
+  for (std::size_t k = 0; k < held.size(); k += 4096) held[k] = 1;
+  const std::string page = Page(Repeat("<p>The anchor plate is checked against the edge distances.</p>", 100));
+  WritePage(page);
+  const TfrmChangelog log(1);
+  ASSERT_TRUE(log.Loaded());
+  EXPECT_GT(log.Trial().peakMemoryBytes, uint64_t{1} << 20);
+  EXPECT_LT(log.Trial().peakMemoryBytes, uint64_t{256} << 20);
+  // Stopped for its time, inside a table.
+  const QString table = QString::fromStdString(
+      Page("<table><tr>" + Repeat("<td>" + Repeat("abcd ", 12000) + "</td>", 8) + "</tr></table>"));
+  TChangelogLayoutSetting setting;
+  setting.width = 540;
+  setting.font = QApplication::font().toString();
+  const TChangelogTrialResult stopped =
+      TryChangelogLayout(table, setting, std::chrono::milliseconds(50), kChangelogLayoutMemoryBytes);
+  EXPECT_EQ(stopped.trial, TChangelogTrial::TimeRanOut);
+  EXPECT_GT(stopped.peakMemoryBytes, uint64_t{1} << 20);
+  EXPECT_LT(stopped.peakMemoryBytes, uint64_t{256} << 20);
+  EXPECT_EQ(held[4096], 1);
 }
 
 // The request that carries a page and its settings to the layout program
