@@ -41,6 +41,11 @@ std::string Repeat(const std::string& s, size_t n) {
 std::string Page(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
 constexpr bool kSanitized = platform::kAddressSanitizer;
+// The time a window is given for a page it is to show: the window's own; in
+// the sanitized build eight times that, as its program needs about five
+// times the processor time for the same page and more still on a loaded
+// machine.
+constexpr std::chrono::milliseconds kShowTime = kSanitized ? kChangelogTimeBudget * 8 : kChangelogTimeBudget;
 
 void WritePicture(const std::filesystem::path& file, int width, int height, Qt::GlobalColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -147,7 +152,7 @@ TEST_F(ChangelogWindow, CostlyPagesAreRefusedAndOrdinaryOnesShown) {
   };
   for (const Case& c : cases) {
     WritePage(c.page());
-    const TfrmChangelog log(1);
+    const TfrmChangelog log(1, nullptr, kShowTime);
     EXPECT_EQ(log.Refusal(), c.refusal) << c.name;
     EXPECT_EQ(log.Loaded(), c.refusal == TChangelogRefusal::None) << c.name;
     if (c.refusal == TChangelogRefusal::TooCostly) {
@@ -162,7 +167,7 @@ TEST_F(ChangelogWindow, TheSampleChangeLogsAreShown) {
   for (const char* file : {"Changelog_deu.html", "Changelog_eng.html", "Changelog_bul.html", "Changelog_dan.html"}) {
     std::ifstream in(std::filesystem::path(VELTA_SAMPLE_DOCUMENTS) / file, std::ios::binary);
     WritePage(std::string(std::istreambuf_iterator<char>(in), {}));
-    const TfrmChangelog log(1);
+    const TfrmChangelog log(1, nullptr, kShowTime);
     EXPECT_TRUE(log.Loaded()) << file;
     EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("1.0.0.0"))) << file;
   }
@@ -198,16 +203,20 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
 // A table within every count whose layout takes longer than the window's
 // time is stopped inside it, on trial, and refused for its time: the window
 // lays it out in one step, and its layout was only looked at once it ended.
-// The page is the costliest table within the counts (its layout alone takes
-// about 0.9 s of processor time, the sanitized build's about five times as
-// much); the window is given an eighth of its usual time (the sanitized
-// build: its usual time), enough to read and count the page and start the
-// trial, and the trial gets about half of that: several times too little on
-// a machine much faster than ours too.
+// The page is the costliest table within the counts: its layout alone takes
+// 0.5 to 0.9 s of processor time, in the sanitized build about as much (the
+// layout is Qt's, which it does not instrument: 0.73 s), while the window's
+// own reading and counting of the page take the sanitized build about five
+// times as long (0.15 s against 0.03 s). The window is given an eighth of
+// its usual time (the sanitized build: three eighths), enough to read and
+// count the page and start the trial also with its reading five times
+// slower than idle, and the trial gets half of what is left: a quarter to a
+// fifth of what the layout takes, too little on a machine much faster than
+// ours too. (With its whole usual time the sanitized build laid it out.)
 TEST_F(ChangelogWindow, ATableLaidOutPastItsTimeIsStoppedOnTrial) {
   WritePage(Page("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
                  "</table>"));
-  const auto time = kSanitized ? kChangelogTimeBudget : kChangelogTimeBudget / 8;
+  const auto time = kSanitized ? kChangelogTimeBudget * 3 / 8 : kChangelogTimeBudget / 8;
   const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::TooSlow);
   EXPECT_EQ(log.Trial().trial, TChangelogTrial::TimeRanOut);
@@ -229,7 +238,7 @@ TEST_F(ChangelogWindow, TheTrialLaysThePageOutAsTheWindowShowsIt) {
   };
   for (const std::string& page : pages) {
     WritePage(page);
-    const TfrmChangelog log(1);
+    const TfrmChangelog log(1, nullptr, kShowTime);
     ASSERT_TRUE(log.Loaded());
     EXPECT_EQ(log.Trial().trial, TChangelogTrial::LaidOut);
     EXPECT_GT(log.Trial().height, 100);
@@ -238,7 +247,7 @@ TEST_F(ChangelogWindow, TheTrialLaysThePageOutAsTheWindowShowsIt) {
   }
   // At twice the resolution its letters are twice as large.
   WritePage(pages[0]);
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   TChangelogLayoutSetting sharp = log.TrialSetting();
   const auto minute = std::chrono::minutes(1);
   const double height = TryChangelogLayout(QString::fromStdString(pages[0]), sharp, minute, uint64_t{1} << 30).height;
@@ -272,7 +281,7 @@ TEST_F(ChangelogWindow, TheTrialEndsWithinItsLimitsOrNotAtAll) {
   EXPECT_EQ(TryChangelogLayout(page, setting, minute, memory).trial, TChangelogTrial::Failed);
   // The window names the reason.
   WritePage(page.toStdString());
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::LayoutFailed);
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("stopped before its end")));
 }
@@ -285,7 +294,7 @@ TEST_F(ChangelogWindow, TheTrialsPeakMemoryIsItsOwn) {
   for (std::size_t k = 0; k < held.size(); k += 4096) held[k] = 1;
   const std::string page = Page(Repeat("<p>The anchor plate is checked against the edge distances.</p>", 100));
   WritePage(page);
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   ASSERT_TRUE(log.Loaded());
   EXPECT_GT(log.Trial().peakMemoryBytes, uint64_t{1} << 20);
   EXPECT_LT(log.Trial().peakMemoryBytes, uint64_t{256} << 20);
@@ -353,7 +362,7 @@ TEST_F(ChangelogWindow, APictureIsDecodedOnceWhateverItsNames) {
   for (int i = 1; i <= 8; ++i) body += "<img src=\"pic.png?" + std::to_string(i) + "\">";
   body += "<img src=\"pic.png#a\"><img src=\"./pic.png\"><img src=\"file:pic.png\"><img src=\"pic.png\" width=8>";
   WritePage(Page(body));
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   ASSERT_TRUE(log.Loaded());
   EXPECT_EQ(log.wbMain->DecodedPictures(), 1);
   EXPECT_EQ(log.wbMain->DecodedPixels(), 40 * 30);
@@ -455,7 +464,7 @@ TEST_F(ChangelogWindow, ALinkInTheFolderDrawsNothingFromOutsideIt) {
   // The page: a link to a page outside the folder is not shown.
   TestInstallation::WriteFile(outside.path() / "page.html", Page("<p>outside page</p>"));
   std::filesystem::create_symlink(outside.path() / "page.html", Folder() / "Changelog_eng.html");
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   EXPECT_FALSE(log.Loaded());
   EXPECT_FALSE(log.wbMain->toPlainText().contains(QStringLiteral("outside page")));
 }
@@ -468,7 +477,7 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
   const auto red = outside.path() / "red.png";
   WritePicture(red, 8, 8, Qt::red);
   WritePage(Page("<p><img src=\"" + red.string() + "\" width=40 height=40></p>"));
-  TfrmChangelog log(1);
+  TfrmChangelog log(1, nullptr, kShowTime);
   ASSERT_TRUE(log.Loaded());
   log.show();
   QApplication::processEvents();
@@ -545,7 +554,7 @@ TEST_F(ChangelogWindow, ThePagesPicturesShareTheirTime) {
     body += "<img src=" + name + " width=8 height=8>";
   }
   WritePage(Page(body + "</p>"));
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   ASSERT_TRUE(log.Loaded());
   const auto& refused = log.wbMain->RefusedPictures();
   ASSERT_EQ(refused.size(), 40u);
