@@ -333,7 +333,10 @@ const struct {
        return std::string(std::istreambuf_iterator<char>(in), {});
      }},
     // Within every count, at the limit of the layout's work: a table of 20
-    // rows of 100 narrow columns, each cell of 240 characters.
+    // rows of 100 narrow columns, each cell of 240 characters. The costliest
+    // page that is shown: in 16 runs of 16 at loads of 18 to 31 on eight
+    // cores (other builds and busy loops), its trial took 0.47 to 0.78 s of
+    // its 0.85 s and the window 1.0 to 1.5 s of its 2 s.
     {"a table of 100 columns and 20 rows of 240 characters",
      [] {
        return Page("", "<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
