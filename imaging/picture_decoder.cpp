@@ -295,9 +295,10 @@ void DecodeWithQt(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPic
   QImageReader reader(&device, out.format);
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
-  // Qt's own limit on what a reader allocates, in whole megabytes.
+  // Qt's own limit on what a reader allocates, in whole megabytes (0 would
+  // be none: a budget below a megabyte is held by the check below).
   const uint64_t mb = (out.limits.maxBytes + (uint64_t{1} << 20) - 1) >> 20;
-  reader.setAllocationLimit(static_cast<int>(std::min<uint64_t>(mb, INT32_MAX)));
+  reader.setAllocationLimit(static_cast<int>(std::clamp<uint64_t>(mb, 1, INT32_MAX)));
   out.size = reader.size();
   if (device.TimedOut()) {
     out.fault = TPictureFault::TooSlow;
