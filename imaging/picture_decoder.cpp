@@ -166,6 +166,14 @@ struct JpegJob {
 // only, with the library's state in job.
 bool RunJpeg(JpegJob& job) {
   if (setjmp(job.error.jump) != 0) return false;
+  jpeg_create_decompress(&job.cinfo);
+  job.cinfo.progress = &job.progress.mgr;
+  // The library's own memory held too: a progressive picture's coefficients
+  // (2 bytes a sample, 6 a pixel of full colour) within twice the budget and
+  // a megabyte for its tables; beyond it the library stops rather than
+  // asking for backing store.
+  const uint64_t working = std::min<uint64_t>(job.limits->maxBytes, uint64_t{1} << 40) * 2 + (uint64_t{1} << 20);
+  job.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(working, LONG_MAX));
   jpeg_mem_src(&job.cinfo, reinterpret_cast<const unsigned char*>(job.bytes.data()),
                static_cast<unsigned long>(job.bytes.size()));
   if (job.limits->applyOrientation) jpeg_save_markers(&job.cinfo, JPEG_APP0 + 1, 0xFFFF);
@@ -238,16 +246,9 @@ void DecodeJpeg(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPictu
   job.progress.mgr.progress_monitor = JpegProgressed;
   job.progress.deadline = &deadline;
   job.progress.maxScans = out.limits.maxScans;
-  jpeg_create_decompress(&job.cinfo);
-  job.cinfo.progress = &job.progress.mgr;
-  // The library's own memory held too: a progressive picture's coefficients
-  // (2 bytes a sample, 6 a pixel of full colour) within twice the budget and
-  // a megabyte for its tables; beyond it the library stops rather than
-  // asking for backing store.
-  const uint64_t working = std::min<uint64_t>(out.limits.maxBytes, uint64_t{1} << 40) * 2 + (uint64_t{1} << 20);
-  job.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(working, LONG_MAX));
   const bool decoded = RunJpeg(job);
   out.scans = std::max(out.scans, job.cinfo.input_scan_number);
+  // Made or not (the library's state is empty until it is made).
   jpeg_destroy_decompress(&job.cinfo);
   if (!decoded) {
     out.fault = job.error.fault;
