@@ -412,11 +412,27 @@ void TFormProduktAuswahl::ZeigeBilder() {
   // Each picture decoded once, then fitted.
   const TKatalogBild article = KatalogBildLesen(article_name);
   const TKatalogBild rod = KatalogBildLesen(rod_name);
-  // A picture refused for its cost takes half the area for its message.
-  const QSize half(kBildBreite, kBildHoehe / 2);
-  const QSize a = article.refusal.isEmpty() ? article.image.size() : half;
-  const QSize r = rod.refusal.isEmpty() ? rod.image.size() : half;
-  const int rod_h = rod_name.empty() ? 0 : RodPictureHeight(kBildHoehe, a, r);
+  // A picture refused for its cost: its message takes the height it needs
+  // at the box's width (both refused: half each), the other picture the
+  // rest.
+  const auto needed = [](QLabel* label, const TKatalogBild& bild) {
+    if (bild.refusal.isEmpty()) return 0;
+    label->setText(bild.refusal);
+    return std::clamp(label->heightForWidth(kBildBreite), 1, kBildHoehe);
+  };
+  const int article_text = needed(imgProdukt1, article), rod_text = needed(imgProdukt2, rod);
+  int rod_h = 0;
+  if (rod_name.empty()) {
+    rod_h = 0;
+  } else if (article_text > 0 && rod_text > 0) {
+    rod_h = kBildHoehe / 2;
+  } else if (article_text > 0) {
+    rod_h = kBildHoehe - article_text;
+  } else if (rod_text > 0) {
+    rod_h = rod_text;
+  } else {
+    rod_h = RodPictureHeight(kBildHoehe, article.image.size(), rod.image.size());
+  }
   const int article_h = kBildHoehe - rod_h;
   imgProdukt1->setFixedHeight(article_h);
   imgProdukt2->setFixedHeight(rod_h);
