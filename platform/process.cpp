@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -180,6 +181,23 @@ uint64_t ResidentBytes(pid_t pid) {
   return resident * static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
+}  // namespace
+
+uint64_t PeakResidentBytes(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) != 0) continue;
+    uint64_t kb = 0;
+    std::istringstream value(line.substr(6));
+    if (!(value >> kb)) return 0;
+    return kb * 1024;
+  }
+  return 0;
+}
+
+namespace {
+
 bool SetLimit(pid_t pid, int resource, rlim_t value) {
   const rlimit limit{value, value};
   return ::prlimit(pid, static_cast<__rlimit_resource>(resource), &limit, nullptr) == 0 || errno == ESRCH;
@@ -245,7 +263,13 @@ BoundedRunResult RunBoundedProcess(const fs::path& program, const std::vector<st
     reaped = r == pid || lost;
     return reaped;
   };
+  // Its largest resident memory, read while it runs.
+  uint64_t peak = 0;
+  auto look_at_memory = [&] {
+    if (!reaped) peak = std::max(peak, PeakResidentBytes(pid));
+  };
   auto kill_now = [&](BoundedRunEnd why) {
+    look_at_memory();
     if (!reaped) ::kill(pid, SIGKILL);
     result.end = why;
     reap(0);
@@ -281,6 +305,7 @@ BoundedRunResult RunBoundedProcess(const fs::path& program, const std::vector<st
   const auto started = std::chrono::steady_clock::now();
   char buf[4096];
   while (!reaped || output_open) {
+    look_at_memory();
     if (!reaped) {
       if (cpu_now() >= limits.cpu || std::chrono::steady_clock::now() - started >= limits.wall) {
         kill_now(BoundedRunEnd::TimeRanOut);
@@ -317,7 +342,7 @@ BoundedRunResult RunBoundedProcess(const fs::path& program, const std::vector<st
   }
   reap(0);
   result.cpu = FromTimeval(usage.ru_utime) + FromTimeval(usage.ru_stime);
-  result.peak_memory_bytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
+  result.peak_memory_bytes = peak;
   if (result.end == BoundedRunEnd::Exited) {
     if (lost) {
       result.end = BoundedRunEnd::Signalled;

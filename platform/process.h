@@ -83,8 +83,19 @@ struct BoundedRunResult {
   int signal = 0;
   std::string output;              // its standard output, at most max_output bytes
   std::chrono::nanoseconds cpu{};  // processor time it took, from the kernel's account
-  uint64_t peak_memory_bytes = 0;  // its largest resident memory, from the kernel's account
+  // Its largest resident memory since it started its program (the kernel's
+  // high-water mark of its own memory), read while it runs: every time this
+  // process looks at it and right before it is killed, so that the growth of
+  // its last moments before it ends by itself may be missed.
+  uint64_t peak_memory_bytes = 0;
 };
+// The largest resident memory of a running process since it started its
+// program, from /proc/<pid>/status ("VmHWM", the high-water mark of its own
+// memory, which begins anew with the program); 0 when it cannot be read. The
+// kernel's account of a child's largest resident memory (ru_maxrss) would
+// not do: it begins with what the process that started it held.
+uint64_t PeakResidentBytes(int pid);
+
 // ProcessError naming the program when it cannot be started.
 BoundedRunResult RunBoundedProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                                    std::string_view input, const std::vector<std::string>& environment,

@@ -63,10 +63,11 @@ std::chrono::nanoseconds TThreadTimeBudget::Remaining() const {
 
 namespace {
 
-// Reads every picture the page names (each file once, within the pixel
-// budget), as the browser would when it first draws them; their sizes, by the
-// names the page gives them, go to `sizes`.
-bool ReadPicturesWithin(QTextDocument& doc, const TThreadTimeBudget& budget, std::map<QString, QSize>& sizes) {
+// Reads every picture the page names (each file once, within the browser's
+// budgets of pixels and of time for the page's pictures), as the browser
+// would when it first draws them; their sizes, by the names the page gives
+// them, go to `sizes`.
+void ReadPictures(QTextDocument& doc, std::map<QString, QSize>& sizes) {
   QSet<QString> names;
   for (const QTextFormat& format : doc.allFormats()) {
     if (format.isImageFormat()) names.insert(format.toImageFormat().name());
@@ -75,12 +76,10 @@ bool ReadPicturesWithin(QTextDocument& doc, const TThreadTimeBudget& budget, std
     }
   }
   for (const QString& name : names) {
-    if (budget.Expired()) return false;
     const QUrl url(name);
     const QSize size = doc.resource(QTextDocument::ImageResource, url).value<QPixmap>().size();
     if (!size.isEmpty()) sizes[url.toString()] = size;
   }
-  return !budget.Expired();
 }
 
 // Lays the browser's page out to its end, a paragraph (or a table) at a
@@ -107,6 +106,15 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
   content->setObjectName(QStringLiteral("pnlContent"));
   auto* cl = new QVBoxLayout(content);
   cl->setContentsMargins(11, 0, 11, 11);
+  // The pictures of the page that are not shown for their cost, named with
+  // the reason (hidden while there are none).
+  lblPictures = new QLabel(content);
+  lblPictures->setObjectName(QStringLiteral("lblPictures"));
+  lblPictures->setWordWrap(true);
+  lblPictures->setTextFormat(Qt::PlainText);
+  lblPictures->setContentsMargins(0, 0, 0, 6);
+  lblPictures->setVisible(false);
+  cl->addWidget(lblPictures);
   wbMain = new TChangelogBrowser(content);
   wbMain->setObjectName(QStringLiteral("wbMain"));
   wbMain->setOpenLinks(false);
@@ -214,7 +222,22 @@ TChangelogRefusal TfrmChangelog::Show(const QString& html, TThreadTimeBudget& bu
     return words || counts.fonts > kMaxChangelogFonts ? TChangelogRefusal::TooLarge : TChangelogRefusal::TooCostly;
   }
   setting_ = {};
-  if (!ReadPicturesWithin(*doc, budget, setting_.pictures)) return TChangelogRefusal::TooSlow;
+  // The pictures are read and decoded on their own time, which the page's
+  // layout does not count: a picture that passes its bounds is refused
+  // alone and named above the page, and the page is shown without it.
+  const std::chrono::nanoseconds decoding = wbMain->DecodeTime();
+  ReadPictures(*doc, setting_.pictures);
+  budget.Exclude(wbMain->DecodeTime() - decoding);
+  const QString refused = wbMain->RefusedPicturesText();
+  if (!refused.isEmpty()) {
+    lblPictures->setText(refused);
+    lblPictures->setVisible(true);
+    // The browser keeps its width (only its height gives way to the
+    // message), at which the page is laid out.
+    layout()->activate();
+    lblPictures->parentWidget()->layout()->activate();
+    wbMain->FitViewport();
+  }
   // The page laid out on trial as the browser will lay it out: at the width
   // of its page area, with its font, margin and resolution and the sizes of
   // the pictures read; within half the time left, so that the window's own

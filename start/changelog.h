@@ -26,7 +26,8 @@ namespace velta::start {
 QString ChangelogDateiname(int language);
 
 // The processor time the window gives a page from reading its file to the
-// end of its layout, pictures read: the time of the window's thread and of
+// end of its layout, its pictures' reading and decoding apart (they have a
+// time of their own, kChangelogDecodeTime): the time of the window's thread and of
 // the process that lays the page out on trial (changelog_layout.h), so that
 // the load of the machine does not decide whether a page is shown. The page
 // is laid out twice, on trial and then in the window, each within what is
@@ -51,6 +52,9 @@ class TThreadTimeBudget {
   std::chrono::nanoseconds Remaining() const;
   // Processor time spent for the page by another process.
   void Spend(std::chrono::nanoseconds elsewhere) { end_ -= elsewhere; }
+  // Processor time of this thread that was not the page's (its pictures'
+  // decoding, which has a budget of its own).
+  void Exclude(std::chrono::nanoseconds apart) { end_ += apart; }
 
  private:
   std::chrono::nanoseconds end_;
@@ -86,6 +90,7 @@ class TfrmChangelog : public QDialog {
   const TChangelogLayoutSetting& TrialSetting() const { return setting_; }
 
   QLabel* lblCaption;
+  QLabel* lblPictures;
   TChangelogBrowser* wbMain;
   QPushButton* btnClose;
 

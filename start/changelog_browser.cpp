@@ -1,17 +1,28 @@
 #include "start/changelog_browser.h"
 
-#include <QBuffer>
+#include <time.h>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QResizeEvent>
+#include <QStringList>
 #include <QTextDocument>
-#include <exception>
+#include <algorithm>
 
+#include "app/widgets/ui_texts.h"
 #include "platform/files.h"
 
 namespace velta::start {
+
+namespace {
+
+std::chrono::nanoseconds ThreadTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+}  // namespace
 
 TChangelogBrowser::TChangelogBrowser(QWidget* parent) : QTextBrowser(parent), empty_(1, 1) {
   empty_.fill(Qt::transparent);
@@ -48,32 +59,56 @@ QPixmap TChangelogBrowser::Picture(const std::u16string& leaf) {
   if (known != pictures_.end()) return known->second;
   QPixmap& picture = pictures_[leaf];
   picture = empty_;
-  QByteArray bytes;
-  try {
+  const std::chrono::nanoseconds start = ThreadTime();
+  imaging::TPictureLimits limits;
+  limits.maxBytes = static_cast<uint64_t>(kMaxChangelogPicturePixels - pixels_) * imaging::kPictureBytesPerPixel;
+  limits.cpu = std::min<std::chrono::nanoseconds>(imaging::kDefaultPictureTime, kChangelogDecodeTime - spent_);
+  imaging::TDecodedPicture decoded;
+  if (limits.cpu <= std::chrono::nanoseconds::zero()) {
+    // The page's time for its pictures is spent: the file is not read.
+    decoded.fault = imaging::TPictureFault::TooSlow;
+    decoded.limits = limits;
+  } else {
     // Opened in the folder: a link out of it is not followed.
-    const auto read = platform::ReadFileInFolder(folder_, leaf, static_cast<uint64_t>(kMaxChangelogPictureBytes));
-    bytes = QByteArray(reinterpret_cast<const char*>(read.data()), static_cast<qsizetype>(read.size()));
-  } catch (const std::exception&) {
-    return picture;
+    decoded = imaging::DecodePictureFile(folder_ / leaf, static_cast<uint64_t>(kMaxChangelogPictureBytes), limits);
   }
-  // The size is read from the picture's header before any pixel is.
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setDecideFormatFromContent(true);
-  const QByteArray format = reader.format();
-  if (format != "png" && format != "jpeg" && format != "gif" && format != "bmp") return picture;
-  const QSize size = reader.size();
-  if (size.width() <= 0 || size.height() <= 0) return picture;
-  if (qint64{size.width()} * size.height() > kMaxChangelogPicturePixels - pixels_) return picture;
-  QImage image;
-  if (!reader.read(&image) || image.isNull()) return picture;
-  const qint64 read = qint64{image.width()} * image.height();
-  if (read > kMaxChangelogPicturePixels - pixels_) return picture;
-  pixels_ += read;
-  ++decoded_;
-  picture = QPixmap::fromImage(std::move(image));
+  if (decoded.Decoded()) {
+    pixels_ += qint64{decoded.image.width()} * decoded.image.height();
+    ++decoded_;
+    picture = QPixmap::fromImage(std::move(decoded.image));
+  } else if (decoded.Refused()) {
+    decoded.image = QImage();
+    refused_.push_back({leaf, std::move(decoded)});
+  }
+  spent_ += ThreadTime() - start;
   return picture;
+}
+
+QString TChangelogBrowser::RefusedPicturesText(int named) const {
+  QStringList lines;
+  for (const TRefusedPicture& r : refused_) {
+    if (lines.size() >= named) break;
+    const QString name = QString::fromStdU16String(r.name);
+    // Out of time or room: the page's time or pixels for its pictures,
+    // which bound each.
+    switch (r.picture.fault) {
+      case imaging::TPictureFault::TooSlow:
+        lines << app::OwnText(app::TOwnText::PicturesOutOfTime)
+                     .arg(name, app::FormatGeneral(std::chrono::duration<double>(kChangelogDecodeTime).count()));
+        break;
+      case imaging::TPictureFault::TooLarge:
+        lines << app::OwnText(app::TOwnText::PicturesOutOfRoom)
+                     .arg(name, app::FormatWhole(r.picture.size.width()), app::FormatWhole(r.picture.size.height()),
+                          app::FormatMegabytes(r.picture.limits.maxBytes),
+                          app::FormatMegabytes(static_cast<uint64_t>(kMaxChangelogPicturePixels) *
+                                               imaging::kPictureBytesPerPixel));
+        break;
+      default: lines << app::PictureRefusal(name, r.picture); break;
+    }
+  }
+  const auto more = static_cast<qsizetype>(refused_.size()) - lines.size();
+  if (more > 0) lines << app::OwnText(app::TOwnText::MorePicturesRefused).arg(app::FormatWhole(more));
+  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace velta::start

@@ -2,28 +2,47 @@
 // the change-log folder (a picture is opened in the folder, a link followed
 // only to a file of the folder itself), and of that folder only pictures,
 // each file read and decoded once whatever the names the page gives it
-// ("big.png", "./big.png", "big.png?1" are one file), within a budget of
-// pixels.
+// ("big.png", "./big.png", "big.png?1" are one file), through the program's
+// one decoder of pictures (imaging/picture_decoder.h), within a budget of
+// pixels and of processor time for the page's pictures together.
 #pragma once
 
 #include <QPixmap>
+#include <QString>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVariant>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "imaging/picture_decoder.h"
 
 namespace velta::start {
 
 // The pixels of all pictures of one page together: 16.7 million, 64 MB as
 // the window holds them (a 2 MB picture file can hold 5000 x 5000 pixels
-// of one colour, 100 MB). A picture that does not fit, that is not a PNG,
-// JPEG, GIF or BMP picture, or that cannot be read, is shown as an empty
-// one.
+// of one colour, 100 MB). A picture that is not a PNG, JPEG, GIF or BMP
+// picture, or that cannot be read, is shown as an empty one; so is one that
+// passes a bound (beyond the pixels left, too many scans, out of time),
+// which the window names with the reason.
 inline constexpr qint64 kMaxChangelogPicturePixels = qint64{1} << 24;
 // A picture file is read up to this size.
 inline constexpr qint64 kMaxChangelogPictureBytes = qint64{2} << 20;
+// The processor time that reading and decoding the pictures of one page may
+// take in all, apart from the time of the page's layout: an honest
+// progressive picture of 4096 x 4096 pixels takes about 0.1 s of it, a
+// picture of too many scans is stopped after about 0.35 s. Once it has
+// passed, the page's further pictures are not read.
+inline constexpr std::chrono::milliseconds kChangelogDecodeTime{1000};
+
+// A picture of the page refused for its cost.
+struct TRefusedPicture {
+  std::u16string name;  // its file in the folder
+  imaging::TDecodedPicture picture;
+};
 
 class TChangelogBrowser : public QTextBrowser {
   Q_OBJECT
@@ -43,6 +62,14 @@ class TChangelogBrowser : public QTextBrowser {
   // The picture files read and decoded so far, and their pixels.
   int DecodedPictures() const { return decoded_; }
   qint64 DecodedPixels() const { return pixels_; }
+  // The pictures refused for their cost, in the order they were asked for,
+  // and what reading and decoding the page's pictures took.
+  const std::vector<TRefusedPicture>& RefusedPictures() const { return refused_; }
+  std::chrono::nanoseconds DecodeTime() const { return spent_; }
+  // What the window says of the refused pictures, in the interface
+  // language: each of the first `named` with its reason, and how many more
+  // there are. Empty when none was refused.
+  QString RefusedPicturesText(int named = 3) const;
 
  private:
   QPixmap Picture(const std::u16string& leaf);
@@ -54,6 +81,8 @@ class TChangelogBrowser : public QTextBrowser {
   QPixmap empty_;
   qint64 pixels_ = 0;
   int decoded_ = 0;
+  std::vector<TRefusedPicture> refused_;
+  std::chrono::nanoseconds spent_{};
 };
 
 }  // namespace velta::start

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -240,14 +241,19 @@ TChangelogTrialResult TryChangelogLayout(const QString& page, const TChangelogLa
       if (run.exit_code == kExitOutOfMemory) {
         out.trial = TChangelogTrial::OutOfMemory;
       } else if (run.exit_code == 0) {
-        // "laid-out <height>" and nothing else.
+        // "laid-out <height> <largest resident memory in bytes>" and nothing
+        // else.
         const QByteArray answer = QByteArray::fromStdString(run.output);
         const QList<QByteArray> words = answer.chopped(answer.endsWith('\n') ? 1 : 0).split(' ');
-        bool number = false;
-        const double height = words.size() == 2 ? words[1].toDouble(&number) : 0;
-        if (answer.endsWith('\n') && words[0] == kAnswer && number && std::isfinite(height) && height >= 0) {
+        bool number = false, bytes = false;
+        const double height = words.size() == 3 ? words[1].toDouble(&number) : 0;
+        const qulonglong peak = words.size() == 3 ? words[2].toULongLong(&bytes) : 0;
+        if (answer.endsWith('\n') && words[0] == kAnswer && number && bytes && std::isfinite(height) && height >= 0) {
           out.trial = TChangelogTrial::LaidOut;
           out.height = height;
+          // Its own account, to its end (the runner's last look may come
+          // before its last growth).
+          out.peakMemoryBytes = std::max<uint64_t>(out.peakMemoryBytes, peak);
         }
       }
       break;
@@ -296,8 +302,11 @@ int RunChangelogLayout() {
   doc.setHtml(job->page);
   doc.setPageSize(QSizeF(job->setting.width, -1));
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) layout->blockBoundingRect(block);
-  const std::string answer =
-      std::string(kAnswer) + " " + QByteArray::number(layout->documentSize().height(), 'g', 17).toStdString() + "\n";
+  // The height, and the largest resident memory of this process since it
+  // started: the trial's own.
+  const std::string answer = std::string(kAnswer) + " " +
+                             QByteArray::number(layout->documentSize().height(), 'g', 17).toStdString() + " " +
+                             std::to_string(platform::PeakResidentBytes(static_cast<int>(::getpid()))) + "\n";
   if (::write(1, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) return kExitFailed;
   // Nothing of the page is kept: the process ends without taking its
   // document and fonts apart.

@@ -10,8 +10,9 @@
 // kChangelogLayoutArgument (RunChangelogLayout). It gets the page and the
 // settings of the window's layout on its standard input, nothing else (no
 // file, no folder, no display; pictures only as their sizes), and answers on
-// its standard output with one line, "laid-out <height of the page>", which
-// the window reads as it reads any outside input.
+// its standard output with one line, "laid-out <height of the page> <its
+// largest resident memory in bytes>", which the window reads as it reads any
+// outside input.
 #pragma once
 
 #include <QByteArray>
@@ -61,8 +62,10 @@ enum class TChangelogTrial {
 struct TChangelogTrialResult {
   TChangelogTrial trial = TChangelogTrial::Failed;
   std::chrono::nanoseconds cpu{};  // the layout program's processor time
-  uint64_t peakMemoryBytes = 0;    // and its largest resident memory
-  double height = 0;               // the height of the page laid out
+  // and its own largest resident memory (not that of this process, which
+  // the kernel's account of a child's memory begins with)
+  uint64_t peakMemoryBytes = 0;
+  double height = 0;  // the height of the page laid out
 };
 // Lays the page out on trial in the layout program, stopped when its
 // processor time passes `cpu` or its resident memory `memoryBytes`.

@@ -137,6 +137,18 @@ class ReportFiller {
   void Log(const std::u16string& line) const {
     if (ctx_.log) ctx_.log(line);
   }
+  // A catalogue picture, its gap logged; a refusal for its cost also told.
+  QImage KatalogBild(const std::u16string& name, const char16_t* what) const {
+    const imaging::TDecodedPicture bild = DecodePictureFile(design::KatalogBildDatei(name));
+    if (bild.Decoded() || name.empty()) return bild.image;
+    if (bild.Refused()) {
+      Log(std::u16string(what) + u" refused: " + name + u": " + platform::Utf8ToUtf16(imaging::PictureFaultText(bild)));
+      if (ctx_.refusedPicture) ctx_.refusedPicture(name, bild);
+    } else {
+      Log(std::u16string(what) + u" missing or unreadable: " + name);
+    }
+    return {};
+  }
 
   TPipeDataContainer& P() { return dll_.PipeData(); }
 
@@ -239,20 +251,15 @@ QSize ReportFiller::Box(const std::u16string& module, const std::u16string& comp
 QImage ReportFiller::ProduktBild(QSize box) const {
   const design::TProduktLesen produkt = b_.Produkt();
   if (!produkt) return {};
-  const auto artikel_datei = design::KatalogBildDatei(produkt.Bilddateiname());
-  const QImage artikel = LoadPictureFile(artikel_datei);
-  if (artikel.isNull()) {
-    if (!produkt.Bilddateiname().empty()) Log(u"Picture missing or unreadable: " + produkt.Bilddateiname());
-    return {};
-  }
+  const QImage artikel = KatalogBild(produkt.Bilddateiname(), u"Picture");
+  if (artikel.isNull()) return {};
   std::u16string stange_name;
   if (const design::TZubehoerteilLesen stange = b_.Ankerstange()) {
     stange_name = stange.Bilddateiname();
   } else if (b_.Duebel().Material() == design::CommonTypes::mtBSt500S) {
     stange_name = u"Ankerstange_Bst500.jpg";
   }
-  const QImage stange = LoadPictureFile(design::KatalogBildDatei(stange_name));
-  if (stange.isNull() && !stange_name.empty()) Log(u"Picture missing or unreadable: " + stange_name);
+  const QImage stange = KatalogBild(stange_name, u"Picture");
   return ScaleToBox(StackArticleAndRod(artikel, stange), box);
 }
 
@@ -1041,9 +1048,16 @@ void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteilLesen
       const std::u16string slot = platform::Utf8ToUtf16(std::to_string(n + 1));
       const design::TZubehoerteilLesen& z = *seite[n];
       const std::u16string bild_key = u"ZubehoerNeu_Bild" + slot;
-      const QImage bild = LoadPictureFile(design::KatalogBildDatei(z.Bilddateiname()));
+      const imaging::TDecodedPicture decoded = DecodePictureFile(design::KatalogBildDatei(z.Bilddateiname()));
+      const QImage& bild = decoded.image;
       if (bild.isNull()) {
-        if (context.log) context.log(u"Accessory picture missing or unreadable: " + z.Bilddateiname());
+        const bool refused = decoded.Refused();
+        if (context.log) {
+          context.log(refused ? u"Accessory picture refused: " + z.Bilddateiname() + u": " +
+                                    platform::Utf8ToUtf16(imaging::PictureFaultText(decoded))
+                              : u"Accessory picture missing or unreadable: " + z.Bilddateiname());
+        }
+        if (refused && context.refusedPicture) context.refusedPicture(z.Bilddateiname(), decoded);
       } else {
         const QImage scaled = ScaleToBox(bild, PictureBox(dll, kCommon, bild_key));
         if (!scaled.isNull()) p.SetStaticPicture(bild_key, scaled);

@@ -24,6 +24,7 @@
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "design/model/catalogue.h"
 #include "design/model/design_snapshot.h"
+#include "imaging/picture_decoder.h"
 #include "platform/number_format.h"
 
 namespace velta::print {
@@ -56,6 +57,10 @@ QSize LargestDrawingSize(TPrintDLL& dll);
 // Called with a line for every picture that could not be made (missing or
 // unreadable file, no drawing); the report goes on without the picture.
 using ReportLog = std::function<void(const std::u16string& line)>;
+// Called for every catalogue picture refused for its cost (it passed one of
+// the decoder's bounds), with its file name and the decoder's account: its
+// place in the report stays empty, and the program tells the user why.
+using RefusedPictureSink = std::function<void(const std::u16string& name, const imaging::TDecodedPicture& picture)>;
 
 // The model drawings of the reports of one renderer as they were sent
 // (cropped, scaled to their boxes and stored as pictures), kept for the next
@@ -103,6 +108,7 @@ class ReportDrawingCache {
 struct ReportContext {
   platform::UniFormatSettings format;  // number and date format of the user's settings
   ReportLog log;                       // may be empty
+  RefusedPictureSink refusedPicture;   // may be empty
   // The program's file version for the title page and the header; empty:
   // that of the running executable.
   std::u16string version;

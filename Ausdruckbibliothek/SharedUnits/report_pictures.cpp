@@ -1,14 +1,10 @@
 #include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImageReader>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/picture_file.h"
 #include "imaging/resampler.h"
 
 namespace velta::print {
@@ -117,16 +113,14 @@ QImage CropWhiteBorder(const QImage& picture) {
       kept->bytesPerLine(), QImage::Format_RGB32, [](void* info) { delete static_cast<QImage*>(info); }, kept);
 }
 
-QImage LoadPictureFile(const std::filesystem::path& file) {
-  if (file.empty() || !file.has_filename()) return {};
+imaging::TDecodedPicture DecodePictureFile(const std::filesystem::path& file) {
+  imaging::TPictureLimits limits;
+  // A camera's photograph stands as it was taken.
+  limits.applyOrientation = true;
   // Opened in its folder: a link out of it is not followed.
-  QByteArray bytes = imaging::ReadPictureFile(file, kMaxPictureFileBytes);
-  if (bytes.isEmpty()) return {};
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(true);
-  return reader.read();
+  return imaging::DecodePictureFile(file, kMaxPictureFileBytes, limits);
 }
+
+QImage LoadPictureFile(const std::filesystem::path& file) { return DecodePictureFile(file).image; }
 
 }  // namespace velta::print

@@ -12,6 +12,8 @@
 
 #include <filesystem>
 
+#include "imaging/picture_decoder.h"
+
 namespace velta::print {
 
 // The size a picture of `picture` pixels is sent at for a box of `box`
@@ -35,8 +37,13 @@ QImage StackArticleAndRod(const QImage& article, const QImage& rod);
 QImage CropWhiteBorder(const QImage& picture);
 
 // A picture file, opened in its folder (a link followed only to a file of
-// the folder itself); a null image when the path is empty or the file is
-// missing, unreadable, larger than 64 MB or a link out of its folder.
+// the folder itself), decoded by the one decoder of pictures from outside
+// (imaging/picture_decoder.h) within its default bounds and turned as its
+// Exif says; no picture when the path is empty or the file is missing,
+// unreadable, larger than 64 MB or a link out of its folder, or when it
+// passes a bound (DecodedPicture says which).
+imaging::TDecodedPicture DecodePictureFile(const std::filesystem::path& file);
+// Its picture alone: a null image for none.
 QImage LoadPictureFile(const std::filesystem::path& file);
 
 }  // namespace velta::print

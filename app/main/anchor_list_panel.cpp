@@ -1,9 +1,6 @@
 #include "app/main/anchor_list_panel.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QHeaderView>
-#include <QImageReader>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <exception>
@@ -13,7 +10,7 @@
 #include "design/model/catalogue_loader.h"
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
-#include "imaging/picture_file.h"
+#include "imaging/picture_decoder.h"
 #include "imaging/resampler.h"
 #include "language/text_ids.h"
 
@@ -29,26 +26,28 @@ int Vergleich(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 }  // namespace
 
-QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original) {
-  if (original) *original = QSize(0, 0);
+TKatalogBild KatalogBildLesen(const std::u16string& name) {
   if (name.empty()) return {};
   const std::filesystem::path file = design::KatalogBildDatei(name);
   if (file.empty()) return {};
   // Opened in the pictures' folder: a link out of it is not followed.
-  QByteArray bytes = imaging::ReadPictureFile(file, kMaxBildBytes);
-  if (bytes.isEmpty()) return {};
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  // Catalogue pictures are small; a huge one is refused before decoding.
-  const QSize stored = reader.size();
-  if (!stored.isValid() || static_cast<qint64>(stored.width()) * stored.height() > 40'000'000) return {};
-  const QImage image = reader.read();
+  imaging::TDecodedPicture decoded = imaging::DecodePictureFile(file, kMaxBildBytes);
+  if (decoded.Refused()) return {QImage(), PictureRefusal(Q(name), decoded)};
+  return {std::move(decoded.image), QString()};
+}
+
+QPixmap KatalogBildImKasten(const QImage& image, QSize box) {
   if (image.isNull()) return {};
-  if (original) *original = image.size();
   const QSize fitted = imaging::FitIntoBox(image.size(), box);
   if (fitted.isEmpty()) return {};
   return QPixmap::fromImage(imaging::Resample(image, fitted, imaging::TResampleFilter::Box));
+}
+
+QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original, QString* refusal) {
+  TKatalogBild bild = KatalogBildLesen(name);
+  if (original) *original = bild.image.size();
+  if (refusal) *refusal = bild.refusal;
+  return KatalogBildImKasten(bild.image, box);
 }
 
 QString TFormDuebelAuswahl::CellText(const design::TDuebelLesen& d, int column) {
@@ -121,6 +120,7 @@ TFormDuebelAuswahl::TFormDuebelAuswahl(TPageContext ctx, QWidget* parent)
   imgDuebel->setFixedHeight(72);
   imgDuebel->setMinimumWidth(10);
   imgDuebel->setAlignment(Qt::AlignCenter);
+  imgDuebel->setWordWrap(true);
   imgDuebel->setStyleSheet(QStringLiteral("QLabel { background: white; border-top: 1px solid #c0c0c0; }"));
   lv->addWidget(imgDuebel);
 
@@ -232,8 +232,14 @@ void TFormDuebelAuswahl::FocusChanged(QTreeWidgetItem* item) {
 
 void TFormDuebelAuswahl::LadeDuebelBild(const std::u16string& name) {
   imgDuebel->clear();
-  const QPixmap pm = KatalogBild(name, QSize(210, 72));
-  if (!pm.isNull()) imgDuebel->setPixmap(pm);
+  QString refusal;
+  const QPixmap pm = KatalogBild(name, QSize(210, 72), nullptr, &refusal);
+  if (!pm.isNull()) {
+    imgDuebel->setPixmap(pm);
+  } else if (!refusal.isEmpty()) {
+    // A picture refused for its cost: its box says which and why.
+    imgDuebel->setText(refusal);
+  }
 }
 
 void TFormDuebelAuswahl::LadeSprachStrings() {

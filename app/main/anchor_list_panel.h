@@ -5,6 +5,7 @@
 // backend's current anchor (which recalculates) and redraws both views.
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -76,12 +77,22 @@ class TFormDuebelAuswahl : public QWidget {
   TfrmBemessung* bemessung_ = nullptr;
 };
 
-// A catalogue picture of the shared "Bilder" folder fitted into a box with
-// the box filter; a null pixmap when the name is not a plain file name, the
+// A catalogue picture of the shared "Bilder" folder, decoded by the one
+// decoder of pictures from outside (imaging/picture_decoder.h) within its
+// default bounds: a null picture when the name is not a plain file name, the
 // file is missing, not a regular file, a link out of the folder (a link is
 // followed only to a file of the folder itself), larger than 64 MB, or
-// cannot be read. The stored size
-// of the picture goes to *original when given (0 x 0 without a picture).
-QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original = nullptr);
+// cannot be read, and when it passes a bound, whose reason, naming the
+// picture in the interface language, goes to `refusal`.
+struct TKatalogBild {
+  QImage image;
+  QString refusal;  // empty unless refused for its cost
+};
+TKatalogBild KatalogBildLesen(const std::u16string& name);
+// The picture fitted into a box with the box filter; null for none.
+QPixmap KatalogBildImKasten(const QImage& image, QSize box);
+// The two together. The stored size of the picture goes to *original when
+// given (0 x 0 without a picture), the refusal to *refusal.
+QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original = nullptr, QString* refusal = nullptr);
 
 }  // namespace velta::app

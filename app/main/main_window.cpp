@@ -458,6 +458,11 @@ void TFormDuebelbemessung::LoadForms() {
     ctx.format = format;
     ctx.drawings = &ausdruck_zeichnungen_;
     ctx.log = [](const std::u16string& line) { qWarning("%s", QString::fromStdU16String(line).toUtf8().constData()); };
+    // A catalogue picture left out for its cost is named to the user, with
+    // the reason, once the report is shown.
+    ctx.refusedPicture = [this](const std::u16string& name, const imaging::TDecodedPicture& picture) {
+      ausdruck_->Note(PictureRefusal(Q(name), picture));
+    };
     print::FillMaster(dll, werte, zeichnungen, ctx);
     print::FillCommon(dll, werte, zeichnungen, ctx);
   });

@@ -161,6 +161,8 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
   imgProdukt2->setObjectName(QStringLiteral("imgProdukt2"));
   for (QLabel* l : {imgProdukt1, imgProdukt2}) {
     l->setAlignment(Qt::AlignCenter);
+    // The message of a picture refused for its cost, in its place.
+    l->setWordWrap(true);
     mv->addWidget(l);
   }
   bh->addWidget(pnlProdukteBildMerge);
@@ -406,22 +408,45 @@ void TFormProduktAuswahl::ZeigeBilder() {
       rod_name = s.Bilddateiname();
     }
   }
-  QSize a, r;
   const std::u16string article_name = p ? p.Bilddateiname() : std::u16string();
-  KatalogBild(article_name, QSize(kBildBreite, kBildHoehe), &a);
-  KatalogBild(rod_name, QSize(kBildBreite, kBildHoehe), &r);
-  const int rod_h = rod_name.empty() ? 0 : RodPictureHeight(kBildHoehe, a, r);
+  // Each picture decoded once, then fitted.
+  const TKatalogBild article = KatalogBildLesen(article_name);
+  const TKatalogBild rod = KatalogBildLesen(rod_name);
+  // A picture refused for its cost: its message takes the height it needs
+  // at the box's width (both refused: half each), the other picture the
+  // rest.
+  const auto needed = [](QLabel* label, const TKatalogBild& bild) {
+    if (bild.refusal.isEmpty()) return 0;
+    label->setText(bild.refusal);
+    return std::clamp(label->heightForWidth(kBildBreite), 1, kBildHoehe);
+  };
+  const int article_text = needed(imgProdukt1, article), rod_text = needed(imgProdukt2, rod);
+  int rod_h = 0;
+  if (rod_name.empty()) {
+    rod_h = 0;
+  } else if (article_text > 0 && rod_text > 0) {
+    rod_h = kBildHoehe / 2;
+  } else if (article_text > 0) {
+    rod_h = kBildHoehe - article_text;
+  } else if (rod_text > 0) {
+    rod_h = rod_text;
+  } else {
+    rod_h = RodPictureHeight(kBildHoehe, article.image.size(), rod.image.size());
+  }
   const int article_h = kBildHoehe - rod_h;
   imgProdukt1->setFixedHeight(article_h);
   imgProdukt2->setFixedHeight(rod_h);
-  if (article_h > 0) {
-    const QPixmap pm = KatalogBild(article_name, QSize(kBildBreite, article_h));
-    if (!pm.isNull()) imgProdukt1->setPixmap(pm);
-  }
-  if (rod_h > 0) {
-    const QPixmap pm = KatalogBild(rod_name, QSize(kBildBreite, rod_h));
-    if (!pm.isNull()) imgProdukt2->setPixmap(pm);
-  }
+  const auto show = [](QLabel* label, const TKatalogBild& bild, int height) {
+    if (height <= 0) return;
+    const QPixmap pm = KatalogBildImKasten(bild.image, QSize(kBildBreite, height));
+    if (!pm.isNull()) {
+      label->setPixmap(pm);
+    } else if (!bild.refusal.isEmpty()) {
+      label->setText(bild.refusal);
+    }
+  };
+  show(imgProdukt1, article, article_h);
+  show(imgProdukt2, rod, rod_h);
 }
 
 void TFormProduktAuswahl::ZeigeWerte() {

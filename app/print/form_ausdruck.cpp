@@ -91,10 +91,15 @@ bool TFormAusdruck::LibraryReady() const { return Bibliothek().IsReady(); }
 
 void TFormAusdruck::BibliothekFreigeben() { FPrintDLL.reset(); }
 
+void TFormAusdruck::Note(const QString& text) {
+  if (!text.isEmpty() && !notes_.contains(text)) notes_ << text;
+}
+
 bool TFormAusdruck::Aktualisieren() {
   if (menue_) menue_->IsBusy(true);
   bool ok = false;
   QString error;
+  notes_.clear();
   {
     TFormFortschritt progress(Txt(ptxt::kPreparingPreview), window());
     if (isVisible()) progress.show();
@@ -122,6 +127,9 @@ bool TFormAusdruck::Aktualisieren() {
   }
   ppViewer1->setVisible(true);
   if (!error.isEmpty()) messages_.Error(this, Txt(ptxt::kPrintPreview), error);
+  // What the report shown leaves out, and why.
+  if (ok && !notes_.isEmpty()) messages_.Information(this, Txt(ptxt::kPrintPreview), notes_.join(QLatin1Char('\n')));
+  notes_.clear();
   return ok;
 }
 

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +59,9 @@ class TFormAusdruck : public QWidget {
 
   void SetMenue(TFormAusdruckMenue* menue) { menue_ = menue; }
   void SetReportContent(ReportContent content) { content_ = std::move(content); }
+  // A note for the user on the report being built (a picture left out of it
+  // for its cost), told once the build is over, each text once.
+  void Note(const QString& text);
   void SetPrinterSource(PrinterSource source) { printers_ = std::move(source); }
 
   bool LibraryReady() const;
@@ -161,6 +165,7 @@ class TFormAusdruck : public QWidget {
   std::shared_ptr<const report::Archive> archive_;
   std::vector<uint8_t> FStream;
   ReportContent content_;
+  QStringList notes_;
   PrinterSource printers_;
   TFormAusdruckMenue* menue_ = nullptr;
   QString save_folder_;

@@ -1,6 +1,8 @@
 #include "app/widgets/ui_texts.h"
 
 #include <array>
+#include <chrono>
+#include <cmath>
 
 #include "design/services/language_binding.h"
 #include "platform/number_format.h"
@@ -23,7 +25,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 18> texts = {{
+  static const std::array<std::array<const char*, 4>, 24> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -124,6 +126,35 @@ QString OwnText(TOwnText id) {
        "The change log \"%1\" is not shown: laying it out stopped before its end.",
        "Списъкът с промени „%1“ не се показва: подреждането му спря преди края си.",
        "Ændringsloggen \"%1\" vises ikke: opsætningen af den stoppede før sin afslutning."},
+      {"Das Bild „%1“ wird nicht angezeigt: seine %2 × %3 Pixel bräuchten mehr als die %4 MB, die es belegen darf.",
+       "The picture \"%1\" is not shown: its %2 × %3 pixels would take more than the %4 MB it may take.",
+       "Изображението „%1“ не се показва: неговите %2 × %3 пиксела биха заели повече от позволените %4 MB.",
+       "Billedet \"%1\" vises ikke: dets %2 × %3 pixel ville fylde mere end de %4 MB, det må fylde."},
+      {"Das Bild „%1“ wird nicht angezeigt: es hat mehr als %2 Scans (Durchgänge über das ganze Bild).",
+       "The picture \"%1\" is not shown: it has more than %2 scans (passes over the whole picture).",
+       "Изображението „%1“ не се показва: то има повече от %2 сканирания (преминавания през цялото изображение).",
+       "Billedet \"%1\" vises ikke: det har mere end %2 scanninger (gennemløb af hele billedet)."},
+      {"Das Bild „%1“ wird nicht angezeigt: sein Dekodieren hätte mehr als %2 s Rechenzeit gebraucht.",
+       "The picture \"%1\" is not shown: decoding it would have taken more than %2 s of processor time.",
+       "Изображението „%1“ не се показва: декодирането му би отнело повече от %2 s процесорно време.",
+       "Billedet \"%1\" vises ikke: afkodningen af det ville have taget mere end %2 s processortid."},
+      {"Das Bild „%1“ wird nicht angezeigt: das Dekodieren der Bilder der Seite hätte mehr als %2 s Rechenzeit "
+       "gebraucht.",
+       "The picture \"%1\" is not shown: decoding the page's pictures would have taken more than %2 s of processor "
+       "time.",
+       "Изображението „%1“ не се показва: декодирането на изображенията на страницата би отнело повече от %2 s "
+       "процесорно време.",
+       "Billedet \"%1\" vises ikke: afkodningen af sidens billeder ville have taget mere end %2 s processortid."},
+      {"%1 weitere Bilder werden nicht angezeigt.", "%1 more pictures are not shown.",
+       "Още %1 изображения не се показват.", "%1 billeder mere vises ikke."},
+      {"Das Bild „%1“ wird nicht angezeigt: seine %2 × %3 Pixel bräuchten mehr als die %4 MB, die von den %5 MB für "
+       "die Bilder der Seite übrig sind.",
+       "The picture \"%1\" is not shown: its %2 × %3 pixels would take more than the %4 MB left of the %5 MB for the "
+       "page's pictures.",
+       "Изображението „%1“ не се показва: неговите %2 × %3 пиксела биха заели повече от %4 MB, останали от %5 MB "
+       "за изображенията на страницата.",
+       "Billedet \"%1\" vises ikke: dets %2 × %3 pixel ville fylde mere end de %4 MB, der er tilbage af de %5 MB "
+       "til sidens billeder."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }
@@ -131,5 +162,40 @@ QString OwnText(TOwnText id) {
 QString FormatFixed(double v, int decimals) { return QString::fromStdU16String(platform::FormatFixed(v, decimals)); }
 
 QString FormatGeneral(double v) { return QString::fromStdU16String(platform::FormatGeneral(v)); }
+
+QString FormatWhole(int64_t v) {
+  const platform::UniFormatSettings& fs = platform::UniFormat();
+  char16_t t = fs.ThousandSeparator;
+  if (t == fs.DecimalSeparator || (t >= u'0' && t <= u'9') || t == u'-' || t == u'+') {
+    t = fs.DecimalSeparator == u'.' ? u',' : u'.';
+  }
+  const QString digits = QString::number(v < 0 ? -static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+  QString out;
+  for (qsizetype k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) out += QChar(t);
+    out += digits[k];
+  }
+  return v < 0 ? QStringLiteral("-") + out : out;
+}
+
+QString FormatMegabytes(uint64_t bytes) {
+  // Megabytes of 2^20 bytes, to a tenth.
+  return FormatGeneral(std::nearbyint(static_cast<double>(bytes) / (1 << 20) * 10) / 10);
+}
+
+QString PictureRefusal(const QString& name, const imaging::TDecodedPicture& picture) {
+  switch (picture.fault) {
+    case imaging::TPictureFault::TooLarge:
+      return OwnText(TOwnText::PictureTooLarge)
+          .arg(name, FormatWhole(picture.size.width()), FormatWhole(picture.size.height()),
+               FormatMegabytes(picture.limits.maxBytes));
+    case imaging::TPictureFault::TooManyScans:
+      return OwnText(TOwnText::PictureTooManyScans).arg(name, FormatWhole(picture.limits.maxScans));
+    case imaging::TPictureFault::TooSlow:
+      return OwnText(TOwnText::PictureTooSlow)
+          .arg(name, FormatGeneral(std::chrono::duration<double>(picture.limits.cpu).count()));
+    default: return {};
+  }
+}
 
 }  // namespace velta::app

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "imaging/picture_decoder.h"
+
 namespace velta::app {
 
 // The text of a number in the current language (empty without a binding).
@@ -63,13 +65,40 @@ enum class TOwnText {
   ChangelogTooMuchMemory,
   // The change log %1 could not be laid out: its layout stopped before its end.
   ChangelogLayoutFailed,
+  // The picture %1 is not shown: its %2 x %3 pixels would take more than
+  // the %4 MB it may take.
+  PictureTooLarge,
+  // The picture %1 is not shown: it has more than %2 scans.
+  PictureTooManyScans,
+  // The picture %1 is not shown: decoding it would have taken more than %2 s
+  // of processor time.
+  PictureTooSlow,
+  // The picture %1 is not shown: decoding the page's pictures would have
+  // taken more than %2 s of processor time.
+  PicturesOutOfTime,
+  // %1 more pictures are not shown.
+  MorePicturesRefused,
+  // The picture %1 is not shown: its %2 x %3 pixels would take more than the
+  // %4 MB left of the %5 MB for the page's pictures.
+  PicturesOutOfRoom,
 };
 QString OwnText(TOwnText id);
+
+// Why a picture is not shown, in the interface language, naming it: its
+// decode passed one of its bounds (imaging::TDecodedPicture::Refused). Empty
+// for a picture that was not refused.
+QString PictureRefusal(const QString& name, const imaging::TDecodedPicture& picture);
 
 // Numbers in the one format of the user's settings (platform::UniFormat of
 // the interface thread): "%.1f" and friends.
 QString FormatFixed(double v, int decimals);
 // "%g"-like: at most 15 significant digits, no trailing zeros.
 QString FormatGeneral(double v);
+// A whole number with the thousands separator of the user's format
+// ("4.096"), or the other one where that separator would read as part of the
+// number.
+QString FormatWhole(int64_t v);
+// Bytes as megabytes of 2^20 bytes, to a tenth ("64", "0,5").
+QString FormatMegabytes(uint64_t bytes);
 
 }  // namespace velta::app

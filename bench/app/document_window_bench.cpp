@@ -30,6 +30,7 @@
 #include "bench/app/bench_application.h"
 #include "bench/peak_memory.h"
 #include "design/services/tests/test_installation.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "start/changelog.h"
 
 namespace {
@@ -54,17 +55,11 @@ double ThreadMilliseconds() {
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
-// Processor time of the ended child processes waited for, and the largest
-// resident memory of one of them.
+// Processor time of the ended child processes waited for.
 double ChildrenMilliseconds() {
   rusage u{};
   ::getrusage(RUSAGE_CHILDREN, &u);
   return Milliseconds(u.ru_utime) + Milliseconds(u.ru_stime);
-}
-double ChildrenPeakMegabytes() {
-  rusage u{};
-  ::getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
 std::string Repeat(const std::string& s, size_t n) {
@@ -221,6 +216,21 @@ void WritePictures(const std::filesystem::path& folder) {
     picture.fill(Qt::blue);
     picture.save(QString::fromStdString((folder / name).string()), "PNG");
   }
+  // An honest progressive picture of 4096 x 4096 pixels (98,613 bytes, 6
+  // scans), and the same with its last scan repeated.
+  const QByteArray honest = velta::imaging::testing::ProgressiveGreyJpeg(4096, 4096);
+  auto write = [&](const char* name, const QByteArray& bytes) {
+    std::ofstream(folder / name, std::ios::binary).write(bytes.constData(), bytes.size());
+  };
+  write("honest.jpg", honest);
+  for (const int repeats : {1000, 3000, 60000}) {
+    write(("scans" + std::to_string(repeats) + ".jpg").c_str(),
+          velta::imaging::testing::WithLastScanRepeated(honest, repeats));
+  }
+}
+
+std::string OnePicture(const char* name) {
+  return Page("", "<p>Version 1.0</p><p><img src=" + std::string(name) + " width=64 height=64></p>");
 }
 
 const struct {
@@ -308,6 +318,14 @@ const struct {
     // in one step, and the bidirectional isolates cost more than a letter.
     {"one table of 8 cells of text in isolates, 1.6 MB", IsolatesInATable},
     {"4 nested tables of 7 cells of text in isolates, 180 kB", NestedTablesOfIsolates},
+    // A page of 74 bytes with a picture: an honest progressive one of 4096 x
+    // 4096 pixels (shown), the same with its last scan repeated (refused at
+    // its 33rd scan; each repeat a scan over the whole picture, 13 ms).
+    {"an honest progressive picture of 4096 x 4096 pixels", [] { return OnePicture("honest.jpg"); }},
+    {"a progressive picture with its last scan repeated 1,000 times", [] { return OnePicture("scans1000.jpg"); }},
+    {"a progressive picture with its last scan repeated 3,000 times", [] { return OnePicture("scans3000.jpg"); }},
+    {"a progressive picture with its last scan repeated 60,000 times (2 MB)",
+     [] { return OnePicture("scans60000.jpg"); }},
     // The sample installation's change log, an ordinary one.
     {"the sample change log (English)",
      [] {
@@ -315,7 +333,10 @@ const struct {
        return std::string(std::istreambuf_iterator<char>(in), {});
      }},
     // Within every count, at the limit of the layout's work: a table of 20
-    // rows of 100 narrow columns, each cell of 240 characters.
+    // rows of 100 narrow columns, each cell of 240 characters. The costliest
+    // page that is shown: in 16 runs of 16 at loads of 18 to 31 on eight
+    // cores (other builds and busy loops), its trial took 0.47 to 0.78 s of
+    // its 0.85 s and the window 1.0 to 1.5 s of its 2 s.
     {"a table of 100 columns and 20 rows of 240 characters",
      [] {
        return Page("", "<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
@@ -333,7 +354,8 @@ void ChangelogWindow(benchmark::State& state) {
   WritePictures(folder);
   velta::start::TChangelogRefusal refusal{};
   const velta::bench::PeakMemory peak;
-  double made = 0, cpu = 0, layoutCpu = 0;
+  double made = 0, cpu = 0, layoutCpu = 0, decodeCpu = 0, layoutPeak = 0;
+  size_t refusedPictures = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const double threadBefore = ThreadMilliseconds(), childrenBefore = ChildrenMilliseconds();
@@ -348,6 +370,9 @@ void ChangelogWindow(benchmark::State& state) {
     d.wbMain->ensureCursorVisible();
     QApplication::processEvents();
     refusal = d.Refusal();
+    decodeCpu = std::chrono::duration<double, std::milli>(d.wbMain->DecodeTime()).count();
+    refusedPictures = d.wbMain->RefusedPictures().size();
+    layoutPeak = static_cast<double>(d.Trial().peakMemoryBytes) / (1 << 20);
     benchmark::DoNotOptimize(d.wbMain->document()->size());
     // Painted to its end too: pictures are read when they are drawn.
     d.wbMain->viewport()->grab();
@@ -360,7 +385,13 @@ void ChangelogWindow(benchmark::State& state) {
   state.counters["made_ms"] = made;
   state.counters["cpu_ms"] = cpu;
   state.counters["layout_cpu_ms"] = layoutCpu;
-  state.counters["layout_peak_MB"] = ChildrenPeakMegabytes();
+  // The trial's own largest memory (the kernel's account of the children's
+  // begins with this process's).
+  state.counters["layout_peak_MB"] = layoutPeak;
+  // Reading and decoding the page's pictures, apart from its layout, and the
+  // pictures refused for their cost.
+  state.counters["decode_cpu_ms"] = decodeCpu;
+  state.counters["refused_pictures"] = static_cast<double>(refusedPictures);
   peak.Report(state);
 }
 BENCHMARK(ChangelogWindow)

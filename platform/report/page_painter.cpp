@@ -1,10 +1,8 @@
 #include "platform/report/page_painter.h"
 
 #include <QBrush>
-#include <QBuffer>
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QColor>
-#include <QImageReader>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -12,6 +10,7 @@
 #include <QString>
 #include <variant>
 
+#include "imaging/picture_decoder.h"
 #include "platform/report/text_metrics.h"
 
 namespace velta::report {
@@ -30,12 +29,11 @@ const QImage& PagePainter::picture(uint32_t index) {
   if (!tried_[index]) {
     tried_[index] = true;
     const auto& data = archive_.pictures[index].data;
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    decoded_[index] = reader.read();
+    // Through the one decoder of pictures from outside: a picture past its
+    // bounds is not drawn.
+    decoded_[index] = imaging::DecodePicture(QByteArrayView(reinterpret_cast<const char*>(data.data()),
+                                                            static_cast<qsizetype>(data.size())))
+                          .image;
   }
   return decoded_[index];
 }

@@ -2,10 +2,11 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
-#include <QImageReader>
 #include <stdexcept>
 
+#include "imaging/picture_decoder.h"
 #include "platform/numeric.h"
 
 namespace velta::report {
@@ -32,12 +33,14 @@ PicturePtr PictureFromImage(const QImage& image) {
 }
 
 PicturePtr PictureFromData(std::vector<uint8_t> data) {
-  QByteArray bytes(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size()));
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  const QImage image = reader.read();
-  if (image.isNull()) throw std::runtime_error("picture cannot be read: " + reader.errorString().toStdString());
+  // Through the one decoder of pictures from outside, within its bounds.
+  const imaging::TDecodedPicture decoded = imaging::DecodePicture(
+      QByteArrayView(reinterpret_cast<const char*>(data.data()), static_cast<qsizetype>(data.size())));
+  if (!decoded.Decoded()) {
+    throw std::runtime_error((decoded.Refused() ? "picture refused: " : "picture cannot be read: ") +
+                             imaging::PictureFaultText(decoded));
+  }
+  const QImage& image = decoded.image;
   auto p = std::make_shared<Picture>();
   p->data = std::move(data);
   p->width = NaturalLength(image.width(), image.dotsPerMeterX());

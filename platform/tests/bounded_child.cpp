@@ -8,7 +8,10 @@
 //   wait      sleeps for ever
 //   allocate  takes memory 1 MB at a time and touches it, for ever; exits
 //             with 3 when it gets none
-//   reserve   asks for 1 GB at once, exits with 3 when it does not get it
+//   hold      takes 48 MB and touches it, then computes for ever
+//   reserve   reads its standard input to the end (its limits are set
+//             before it is given its input), then asks for 1 GB at once;
+//             exits with 3 when it does not get it
 //   flood     writes to its standard output for ever
 //   crash     aborts
 //   quiet     ends at once without reading its input
@@ -62,7 +65,17 @@ int main(int argc, char** argv) {
       std::memset(p, 1, 1 << 20);
     }
   }
+  if (mode == "hold") {
+    volatile char* p = static_cast<char*>(std::malloc(std::size_t{48} << 20));
+    if (!p) return 3;
+    for (std::size_t k = 0; k < (std::size_t{48} << 20); k += 4096) p[k] = 1;
+    volatile unsigned long long x = 0;
+    for (;;) x = x + 1;
+  }
   if (mode == "reserve") {
+    char buf[65536];
+    while (::read(0, buf, sizeof buf) > 0) {
+    }
     void* volatile p = std::malloc(std::size_t{1} << 30);
     return p ? 0 : 3;
   }

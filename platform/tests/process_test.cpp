@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/testing/temp_dir.h"
@@ -142,6 +143,22 @@ TEST(Process, ABoundedRunEndsWithinItsLimitsWhateverTheProgramDoes) {
   clock.wall = std::chrono::milliseconds(200);
   EXPECT_EQ(RunBoundedProcess(VELTA_BOUNDED_CHILD, {"wait"}, "", {}, clock).end, BoundedRunEnd::TimeRanOut);
   EXPECT_THROW(RunBoundedProcess("/nonexistent/program", {}, "", {}, limits), ProcessError);
+}
+
+// The largest resident memory of a run is its program's own: a program
+// that holds 48 MB reports some 48 MB, not the 256 MB that this process
+// held when it started it (the kernel's account of a child's largest
+// memory begins with its parent's).
+TEST(Process, ABoundedRunsPeakMemoryIsItsProgramsOwn) {
+  std::vector<char> held(std::size_t{256} << 20);
+  for (std::size_t k = 0; k < held.size(); k += 4096) held[k] = 1;
+  BoundedRunLimits limits;
+  limits.cpu = std::chrono::milliseconds(300);
+  const BoundedRunResult r = RunBoundedProcess(VELTA_BOUNDED_CHILD, {"hold"}, "", {}, limits);
+  EXPECT_EQ(r.end, BoundedRunEnd::TimeRanOut);
+  EXPECT_GE(r.peak_memory_bytes, uint64_t{48} << 20);
+  EXPECT_LT(r.peak_memory_bytes, uint64_t{128} << 20);
+  EXPECT_EQ(held[4096], 1);
 }
 
 // With SIGCHLD ignored the kernel reaps the program at once: the run ends

@@ -16,9 +16,11 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/tests/widget_test_application.h"
 #include "design/services/tests/test_installation.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "platform/sanitizer.h"
 #include "platform/testing/temp_dir.h"
 #include "start/changelog.h"
@@ -39,6 +41,11 @@ std::string Repeat(const std::string& s, size_t n) {
 std::string Page(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
 constexpr bool kSanitized = platform::kAddressSanitizer;
+// The time a window is given for a page it is to show: the window's own; in
+// the sanitized build eight times that, as its program needs about five
+// times the processor time for the same page and more still on a loaded
+// machine.
+constexpr std::chrono::milliseconds kShowTime = kSanitized ? kChangelogTimeBudget * 8 : kChangelogTimeBudget;
 
 void WritePicture(const std::filesystem::path& file, int width, int height, Qt::GlobalColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -145,7 +152,7 @@ TEST_F(ChangelogWindow, CostlyPagesAreRefusedAndOrdinaryOnesShown) {
   };
   for (const Case& c : cases) {
     WritePage(c.page());
-    const TfrmChangelog log(1);
+    const TfrmChangelog log(1, nullptr, kShowTime);
     EXPECT_EQ(log.Refusal(), c.refusal) << c.name;
     EXPECT_EQ(log.Loaded(), c.refusal == TChangelogRefusal::None) << c.name;
     if (c.refusal == TChangelogRefusal::TooCostly) {
@@ -160,7 +167,7 @@ TEST_F(ChangelogWindow, TheSampleChangeLogsAreShown) {
   for (const char* file : {"Changelog_deu.html", "Changelog_eng.html", "Changelog_bul.html", "Changelog_dan.html"}) {
     std::ifstream in(std::filesystem::path(VELTA_SAMPLE_DOCUMENTS) / file, std::ios::binary);
     WritePage(std::string(std::istreambuf_iterator<char>(in), {}));
-    const TfrmChangelog log(1);
+    const TfrmChangelog log(1, nullptr, kShowTime);
     EXPECT_TRUE(log.Loaded()) << file;
     EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("1.0.0.0"))) << file;
   }
@@ -196,16 +203,20 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
 // A table within every count whose layout takes longer than the window's
 // time is stopped inside it, on trial, and refused for its time: the window
 // lays it out in one step, and its layout was only looked at once it ended.
-// The page is the costliest table within the counts (its layout alone takes
-// about 0.9 s of processor time, the sanitized build's about five times as
-// much); the window is given an eighth of its usual time (the sanitized
-// build: its usual time), enough to read and count the page and start the
-// trial, and the trial gets about half of that: several times too little on
-// a machine much faster than ours too.
+// The page is the costliest table within the counts: its layout alone takes
+// 0.5 to 0.9 s of processor time, in the sanitized build about as much (the
+// layout is Qt's, which it does not instrument: 0.73 s), while the window's
+// own reading and counting of the page take the sanitized build about five
+// times as long (0.15 s against 0.03 s). The window is given an eighth of
+// its usual time (the sanitized build: three eighths), enough to read and
+// count the page and start the trial also with its reading five times
+// slower than idle, and the trial gets half of what is left: a quarter to a
+// fifth of what the layout takes, too little on a machine much faster than
+// ours too. (With its whole usual time the sanitized build laid it out.)
 TEST_F(ChangelogWindow, ATableLaidOutPastItsTimeIsStoppedOnTrial) {
   WritePage(Page("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
                  "</table>"));
-  const auto time = kSanitized ? kChangelogTimeBudget : kChangelogTimeBudget / 8;
+  const auto time = kSanitized ? kChangelogTimeBudget * 3 / 8 : kChangelogTimeBudget / 8;
   const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::TooSlow);
   EXPECT_EQ(log.Trial().trial, TChangelogTrial::TimeRanOut);
@@ -227,7 +238,7 @@ TEST_F(ChangelogWindow, TheTrialLaysThePageOutAsTheWindowShowsIt) {
   };
   for (const std::string& page : pages) {
     WritePage(page);
-    const TfrmChangelog log(1);
+    const TfrmChangelog log(1, nullptr, kShowTime);
     ASSERT_TRUE(log.Loaded());
     EXPECT_EQ(log.Trial().trial, TChangelogTrial::LaidOut);
     EXPECT_GT(log.Trial().height, 100);
@@ -236,7 +247,7 @@ TEST_F(ChangelogWindow, TheTrialLaysThePageOutAsTheWindowShowsIt) {
   }
   // At twice the resolution its letters are twice as large.
   WritePage(pages[0]);
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   TChangelogLayoutSetting sharp = log.TrialSetting();
   const auto minute = std::chrono::minutes(1);
   const double height = TryChangelogLayout(QString::fromStdString(pages[0]), sharp, minute, uint64_t{1} << 30).height;
@@ -270,9 +281,35 @@ TEST_F(ChangelogWindow, TheTrialEndsWithinItsLimitsOrNotAtAll) {
   EXPECT_EQ(TryChangelogLayout(page, setting, minute, memory).trial, TChangelogTrial::Failed);
   // The window names the reason.
   WritePage(page.toStdString());
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::LayoutFailed);
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("stopped before its end")));
+}
+
+// The trial's peak memory is its own, laid out to its end or stopped: the
+// 256 MB this process holds when it starts the trial are not counted (the
+// kernel's account of a child's largest memory begins with them).
+TEST_F(ChangelogWindow, TheTrialsPeakMemoryIsItsOwn) {
+  std::vector<char> held(std::size_t{256} << 20);
+  for (std::size_t k = 0; k < held.size(); k += 4096) held[k] = 1;
+  const std::string page = Page(Repeat("<p>The anchor plate is checked against the edge distances.</p>", 100));
+  WritePage(page);
+  const TfrmChangelog log(1, nullptr, kShowTime);
+  ASSERT_TRUE(log.Loaded());
+  EXPECT_GT(log.Trial().peakMemoryBytes, uint64_t{1} << 20);
+  EXPECT_LT(log.Trial().peakMemoryBytes, uint64_t{256} << 20);
+  // Stopped for its time, inside a table.
+  const QString table = QString::fromStdString(
+      Page("<table><tr>" + Repeat("<td>" + Repeat("abcd ", 12000) + "</td>", 8) + "</tr></table>"));
+  TChangelogLayoutSetting setting;
+  setting.width = 540;
+  setting.font = QApplication::font().toString();
+  const TChangelogTrialResult stopped =
+      TryChangelogLayout(table, setting, std::chrono::milliseconds(50), kChangelogLayoutMemoryBytes);
+  EXPECT_EQ(stopped.trial, TChangelogTrial::TimeRanOut);
+  EXPECT_GT(stopped.peakMemoryBytes, uint64_t{1} << 20);
+  EXPECT_LT(stopped.peakMemoryBytes, uint64_t{256} << 20);
+  EXPECT_EQ(held[4096], 1);
 }
 
 // The request that carries a page and its settings to the layout program
@@ -325,7 +362,7 @@ TEST_F(ChangelogWindow, APictureIsDecodedOnceWhateverItsNames) {
   for (int i = 1; i <= 8; ++i) body += "<img src=\"pic.png?" + std::to_string(i) + "\">";
   body += "<img src=\"pic.png#a\"><img src=\"./pic.png\"><img src=\"file:pic.png\"><img src=\"pic.png\" width=8>";
   WritePage(Page(body));
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   ASSERT_TRUE(log.Loaded());
   EXPECT_EQ(log.wbMain->DecodedPictures(), 1);
   EXPECT_EQ(log.wbMain->DecodedPixels(), 40 * 30);
@@ -364,6 +401,21 @@ TEST_F(ChangelogWindow, TheBrowserLoadsPicturesOfItsFolderWithinItsBudget) {
   EXPECT_EQ(load(QStringLiteral("small.png")), empty);  // beyond the budget now
   EXPECT_EQ(browser.DecodedPictures(), 1);
   EXPECT_EQ(browser.DecodedPixels(), kMaxChangelogPicturePixels);
+  // The two beyond the budget are named with it, the others are no pictures.
+  ASSERT_EQ(browser.RefusedPictures().size(), 2u);
+  EXPECT_EQ(browser.RefusedPictures()[0].name, u"big.png");
+  EXPECT_EQ(browser.RefusedPictures()[1].name, u"small.png");
+  const QStringList lines = browser.RefusedPicturesText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("The picture \"big.png\" is not shown: its 4")));
+  EXPECT_TRUE(
+      lines[0].endsWith(QStringLiteral("pixels would take more than the 64 MB left of the 64 MB for the page's "
+                                       "pictures.")))
+      << lines[0].toStdString();
+  EXPECT_TRUE(
+      lines[1].endsWith(QStringLiteral("its 2 × 2 pixels would take more than the 0 MB left of the 64 MB for "
+                                       "the page's pictures.")))
+      << lines[1].toStdString();
   const QVariant css = browser.loadResource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("style.css")));
   EXPECT_EQ(css.userType(), QMetaType::QByteArray);
   EXPECT_TRUE(css.toByteArray().isEmpty());
@@ -412,7 +464,7 @@ TEST_F(ChangelogWindow, ALinkInTheFolderDrawsNothingFromOutsideIt) {
   // The page: a link to a page outside the folder is not shown.
   TestInstallation::WriteFile(outside.path() / "page.html", Page("<p>outside page</p>"));
   std::filesystem::create_symlink(outside.path() / "page.html", Folder() / "Changelog_eng.html");
-  const TfrmChangelog log(1);
+  const TfrmChangelog log(1, nullptr, kShowTime);
   EXPECT_FALSE(log.Loaded());
   EXPECT_FALSE(log.wbMain->toPlainText().contains(QStringLiteral("outside page")));
 }
@@ -425,7 +477,7 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
   const auto red = outside.path() / "red.png";
   WritePicture(red, 8, 8, Qt::red);
   WritePage(Page("<p><img src=\"" + red.string() + "\" width=40 height=40></p>"));
-  TfrmChangelog log(1);
+  TfrmChangelog log(1, nullptr, kShowTime);
   ASSERT_TRUE(log.Loaded());
   log.show();
   QApplication::processEvents();
@@ -435,6 +487,88 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
     for (int x = 0; x < shot.width(); ++x) reds += shot.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
   }
   EXPECT_EQ(reds, 0);
+}
+
+// The page's pictures are decoded on a time of their own, apart from its
+// layout: an honest progressive picture of 4096 x 4096 pixels is shown; the
+// same with its last scan repeated 1,000, 3,000 or 60,000 times (each repeat
+// a scan the decoder would go through again over the whole picture, some 13
+// ms each, minutes for the 2 MB file) is stopped at its 33rd scan and
+// refused alone: the page is shown, the picture's place stays empty and the
+// window names it above the page with the reason. Its layout is given an
+// eighth of the window's time (the sanitized build: its whole time), which
+// decoding the picture would have used up.
+TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
+  const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(4096, 4096);
+  const auto write = [&](const std::string& name, const QByteArray& bytes) {
+    TestInstallation::WriteFile(Folder() / name, bytes.toStdString());
+  };
+  write("honest.jpg", honest);
+  WritePage(Page("<p>Version 1.0</p><p><img src=honest.jpg width=64 height=64></p>"));
+  const auto time = kSanitized ? kChangelogTimeBudget : kChangelogTimeBudget / 8;
+  {
+    const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+    ASSERT_TRUE(log.Loaded());
+    EXPECT_EQ(log.wbMain->DecodedPictures(), 1);
+    EXPECT_EQ(log.wbMain->DecodedPixels(), 4096 * 4096);
+    EXPECT_TRUE(log.wbMain->RefusedPictures().empty());
+    EXPECT_TRUE(log.lblPictures->isHidden());
+  }
+  for (const int repeats : {1000, 3000, 60000}) {
+    SCOPED_TRACE(repeats);
+    const QByteArray bytes = imaging::testing::WithLastScanRepeated(honest, repeats);
+    ASSERT_LE(bytes.size(), kMaxChangelogPictureBytes);
+    write("scans.jpg", bytes);
+    WritePage(Page("<p>Version 1.0</p><p><img src=scans.jpg></p><p>Version 1.1</p>"));
+    const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+    ASSERT_TRUE(log.Loaded());
+    EXPECT_EQ(log.Refusal(), TChangelogRefusal::None);
+    EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("Version 1.1")));
+    EXPECT_EQ(log.wbMain->DecodedPictures(), 0);
+    ASSERT_EQ(log.wbMain->RefusedPictures().size(), 1u);
+    const TRefusedPicture& refused = log.wbMain->RefusedPictures()[0];
+    EXPECT_EQ(refused.name, u"scans.jpg");
+    EXPECT_EQ(refused.picture.fault, imaging::TPictureFault::TooManyScans);
+    EXPECT_EQ(refused.picture.scans, imaging::kMaxPictureScans + 1);
+    const QVariant shown = log.wbMain->document()->resource(QTextDocument::ImageResource, QUrl("scans.jpg"));
+    EXPECT_EQ(shown.value<QPixmap>().size(), QSize(1, 1));
+    EXPECT_FALSE(log.lblPictures->isHidden());
+    EXPECT_EQ(log.lblPictures->text(),
+              QStringLiteral("The picture \"scans.jpg\" is not shown: it has more than 32 scans (passes over the "
+                             "whole picture)."));
+  }
+}
+
+// The page's pictures share their time: once it is spent, the pictures
+// still to come are not read, and each is named as refused for it; the
+// message names three and counts the others. 40 pictures, each of too many
+// scans (about 0.35 s of processor time to refuse), spend the page's second
+// after three or so.
+TEST_F(ChangelogWindow, ThePagesPicturesShareTheirTime) {
+  const QByteArray bytes =
+      imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(4096, 4096), 1000);
+  std::string body = "<p>";
+  for (int k = 0; k < 40; ++k) {
+    const std::string name = "p" + std::to_string(k) + ".jpg";
+    TestInstallation::WriteFile(Folder() / name, bytes.toStdString());
+    body += "<img src=" + name + " width=8 height=8>";
+  }
+  WritePage(Page(body + "</p>"));
+  const TfrmChangelog log(1, nullptr, kShowTime);
+  ASSERT_TRUE(log.Loaded());
+  const auto& refused = log.wbMain->RefusedPictures();
+  ASSERT_EQ(refused.size(), 40u);
+  EXPECT_EQ(refused.front().picture.fault, imaging::TPictureFault::TooManyScans);
+  EXPECT_EQ(refused.back().picture.fault, imaging::TPictureFault::TooSlow);
+  EXPECT_GE(log.wbMain->DecodeTime(), kChangelogDecodeTime);
+  const QStringList lines = log.lblPictures->text().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[3], QStringLiteral("37 more pictures are not shown."));
+  const QString all = log.wbMain->RefusedPicturesText(40);
+  EXPECT_TRUE(all.contains(QStringLiteral("The picture \"") + QString::fromStdU16String(refused.back().name) +
+                           QStringLiteral("\" is not shown: decoding the page's pictures would have taken more than "
+                                          "1 s of processor time.")))
+      << all.toStdString();
 }
 
 }  // namespace

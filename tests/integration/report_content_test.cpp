@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "design/model/display_texts.h"
 #include "design/model/load_axes.h"
 #include "design/services/language_binding.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "platform/report/format/archive.h"
 #include "platform/text.h"
 #include "tests/integration/sample_installation.h"
@@ -503,6 +505,82 @@ TEST_F(ReportContent, AccessoryPagesAndAMissingPicture) {
     EXPECT_EQ(row2, 1);
     ASSERT_EQ(r.log.size(), 1u);
     EXPECT_NE(r.log[0].find(bad), std::u16string::npos);
+  }
+}
+
+// A catalogue picture of too many scans (an honest progressive picture of
+// 4096 x 4096 pixels with its last scan repeated 1,000, 3,000 or 60,000
+// times): the article picture of the title page and the anchor section and
+// an accessory's picture are refused at their 33rd scan and left out alone,
+// each named to the caller with the reason and logged; the report goes on
+// with the others. The honest picture is printed.
+TEST_F(ReportContent, ACataloguePictureOfTooManyScansIsLeftOutAndNamed) {
+  BondedTr029();
+  const TProdukt p = b_->Produkt();
+  ASSERT_TRUE(p);
+  const std::u16string article = p.Bilddateiname();
+  std::vector<TZubehoerteil> zubehoer;
+  for (int i = 0; i < 4; ++i) zubehoer.push_back(b_->ZubehoerListe().Record(i));
+  const std::u16string accessory = zubehoer[2].Bilddateiname();
+  ASSERT_NE(article, accessory);
+  const fs::path bilder = inst_.Shared(platform::SharedFolder::Bilder);
+  const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(4096, 4096);
+  const auto write = [&](const std::u16string& name, const QByteArray& bytes) {
+    std::ofstream(bilder / fs::path(name), std::ios::binary).write(bytes.constData(), bytes.size());
+  };
+  // The pictures of a report by how many there are, and who was told what.
+  struct Told {
+    std::vector<std::u16string> names;
+    std::vector<imaging::TDecodedPicture> pictures;
+  };
+  const auto build = [&](Told& told) {
+    Report r;
+    ReportContext ctx;
+    ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
+    ctx.refusedPicture = [&told](const std::u16string& name, const imaging::TDecodedPicture& picture) {
+      told.names.push_back(name);
+      told.pictures.push_back(picture);
+    };
+    dll_->Options();
+    FillMaster(*dll_, *b_, FakeDrawing, ctx);
+    FillCommon(*dll_, *b_, FakeDrawing, ctx);
+    AddZubehoerNeu(*dll_, std::vector<TZubehoerteilLesen>(zubehoer.begin(), zubehoer.end()), ctx);
+    r = Run(std::move(r));
+    size_t pictures = 0;
+    for (const auto& page : r.archive.pages) {
+      for (const auto& i : page.items) pictures += std::holds_alternative<report::PictureItem>(i) ? 1 : 0;
+    }
+    return std::pair{r, pictures};
+  };
+  write(article, honest);
+  write(accessory, honest);
+  Told none;
+  const auto [shown, all] = build(none);
+  EXPECT_TRUE(none.names.empty());
+  EXPECT_TRUE(shown.log.empty()) << Utf16ToUtf8(shown.log.front());
+  for (const int repeats : {1000, 3000, 60000}) {
+    SCOPED_TRACE(repeats);
+    const QByteArray bytes = imaging::testing::WithLastScanRepeated(honest, repeats);
+    write(article, bytes);
+    write(accessory, bytes);
+    Told told;
+    const auto [r, pictures] = build(told);
+    // The title page's and the anchor section's article picture, and each
+    // accessory of that picture: their places left empty, each named.
+    std::vector<std::u16string> named = {article, article};
+    for (const TZubehoerteil& z : zubehoer) {
+      if (z.Bilddateiname() == accessory) named.push_back(accessory);
+    }
+    EXPECT_EQ(pictures, all - named.size());
+    EXPECT_EQ(told.names, named);
+    for (const imaging::TDecodedPicture& d : told.pictures) {
+      EXPECT_EQ(d.fault, imaging::TPictureFault::TooManyScans);
+      EXPECT_EQ(d.scans, imaging::kMaxPictureScans + 1);
+      EXPECT_TRUE(d.image.isNull());
+    }
+    ASSERT_EQ(r.log.size(), named.size());
+    EXPECT_EQ(r.log[0], u"Picture refused: " + article + u": more than 32 scans");
+    EXPECT_EQ(r.log.back(), u"Accessory picture refused: " + accessory + u": more than 32 scans");
   }
 }
 

@@ -52,6 +52,7 @@
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/model/catalogue.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
 #include "platform/memory.h"
@@ -373,6 +374,52 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
   }
   EXPECT_GT(grey, 2000) << "no drawing of the member on the first pages";
   EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// An article picture of too many scans (an honest progressive picture of
+// 4096 x 4096 pixels with its last scan repeated 1,000 times) is left out of
+// the design's own report alone: the report is shown, and once it is built
+// the page says which picture it leaves out and why, in the interface
+// language, once (the title page and the anchor section both miss it). The
+// exported report's first page, its place empty, is kept as a picture in the
+// test output.
+TEST_F(PrintPage, AnArticlePictureOfTooManyScansIsLeftOutAndNamed) {
+  const QByteArray bytes =
+      imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(4096, 4096), 1000);
+  const QString texts[] = {
+      QStringLiteral("Das Bild „%1“ wird nicht angezeigt: es hat mehr als 32 Scans (Durchgänge über das ganze Bild)."),
+      QStringLiteral("The picture \"%1\" is not shown: it has more than 32 scans (passes over the whole picture)."),
+  };
+  for (const int language : {0, 1}) {
+    SCOPED_TRACE(language);
+    platform::WriteLanguage(language);
+    Open();
+    ChooseAnchor(u"SAMPLE BA M12");
+    ASSERT_TRUE(W().Backend().Produkt());
+    const std::u16string article = W().Backend().Produkt().Bilddateiname();
+    ASSERT_FALSE(article.empty());
+    std::ofstream(inst_.Shared(platform::SharedFolder::Bilder) / article, std::ios::binary)
+        .write(bytes.constData(), bytes.size());
+    messages_ = {};
+    W().SetAusdruckVisible(true);
+    W().SelectTab(pgAusdruck);
+    TFormAusdruck& page = *W().Ausdruck();
+    ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(messages_.notices.size(), 1);
+    EXPECT_EQ(messages_.notices[0], texts[language].arg(QString::fromStdU16String(article)));
+    const std::string name = "refused-picture-" + std::to_string(language);
+    const fs::path pdf = Temp(name.c_str()) / (name + ".pdf");
+    fs::create_directories(pdf.parent_path());
+    page.ExportPDF(pdf);
+    PagePictures(pdf,
+                 {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"),
+                  QStringLiteral("-l"), QStringLiteral("1")},
+                 name);
+    W().SelectTab(pgBelastungen);
+    window_.reset();
+  }
+  platform::WriteLanguage(1);
 }
 
 // A member deeper than the drawings show is drawn broken off, and its

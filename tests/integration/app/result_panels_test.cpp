@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
+#include <utility>
 
 #include "app/main/anchor_filter.h"
 #include "app/main/anchor_list_panel.h"
@@ -17,6 +19,8 @@
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/model/display_texts.h"
+#include "design/services/language_binding.h"
+#include "imaging/testing/progressive_jpeg.h"
 
 namespace velta::app {
 namespace result_panels_test {
@@ -143,6 +147,58 @@ TEST_F(Panels, AnchorPictureFromTheSharedFolder) {
     EXPECT_TRUE(KatalogBild(bad, QSize(210, 72), &original).isNull());
     EXPECT_EQ(original, QSize(0, 0));
   }
+}
+
+// An honest progressive catalogue picture of 4096 x 4096 pixels is shown;
+// the same with its last scan repeated 1,000, 3,000 or 60,000 times is
+// refused at its 33rd scan, and the anchor list's picture box and the
+// product choice say in its place which picture is not shown and why, in
+// the interface language.
+TEST_F(Panels, ACataloguePictureOfTooManyScansIsNamedInItsPlace) {
+  Choose("SAMPLE EA M12");
+  const std::u16string anchor = B().Duebel().Bilddateiname();
+  ASSERT_TRUE(B().Produkt());
+  const std::u16string article = B().Produkt().Bilddateiname();
+  ASSERT_FALSE(anchor.empty());
+  ASSERT_FALSE(article.empty());
+  const auto bilder = inst_.Shared(platform::SharedFolder::Bilder);
+  const auto write = [&](const std::u16string& name, const QByteArray& bytes) {
+    std::ofstream(bilder / name, std::ios::binary).write(bytes.constData(), bytes.size());
+  };
+  const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(4096, 4096);
+  write(anchor, honest);
+  write(article, honest);
+  A().LadeDuebelBild(anchor);
+  EXPECT_EQ(A().imgDuebel->pixmap().size(), QSize(72, 72));
+  EXPECT_TRUE(A().imgDuebel->text().isEmpty());
+  P().Aktualisieren();
+  EXPECT_FALSE(P().imgProdukt1->pixmap().isNull());
+  design::TSprachBibliothek* binding = design::GetSprachBibliothek();
+  ASSERT_NE(binding, nullptr);
+  const QString a = Q(anchor), p = Q(article);
+  for (const int repeats : {1000, 3000, 60000}) {
+    const QByteArray bytes = imaging::testing::WithLastScanRepeated(honest, repeats);
+    write(anchor, bytes);
+    write(article, bytes);
+    QString why;
+    EXPECT_TRUE(KatalogBild(anchor, QSize(210, 72), nullptr, &why).isNull()) << repeats;
+    EXPECT_FALSE(why.isEmpty());
+    for (const auto& [language, text] :
+         {std::pair{0, QStringLiteral("Das Bild „%1“ wird nicht angezeigt: es hat mehr als 32 Scans (Durchgänge "
+                                      "über das ganze Bild).")},
+          std::pair{1, QStringLiteral("The picture \"%1\" is not shown: it has more than 32 scans (passes over the "
+                                      "whole picture).")}}) {
+      SCOPED_TRACE(language);
+      binding->SetSprache(language);
+      A().LadeDuebelBild(anchor);
+      EXPECT_TRUE(A().imgDuebel->pixmap().isNull()) << repeats;
+      EXPECT_EQ(A().imgDuebel->text(), text.arg(a)) << repeats;
+      P().Aktualisieren();
+      EXPECT_TRUE(P().imgProdukt1->pixmap().isNull()) << repeats;
+      EXPECT_EQ(P().imgProdukt1->text(), text.arg(p)) << repeats;
+    }
+  }
+  binding->SetSprache(1);
 }
 
 // ---- filter --------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "platform/registry_helpers.h"
 #include "start/changelog.h"
 #include "start/start_main.h"
@@ -149,6 +150,25 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     EXPECT_EQ(late.Refusal(), TChangelogRefusal::TooSlow);
     Check(&late, QStringLiteral("changelog_time_ran_out_%1.png").arg(c), false);
     late.hide();
+    // The page shown with an honest progressive picture, and without one of
+    // too many scans, which the window names above the page with the reason.
+    const auto folder = inst_.Shared(platform::SharedFolder::Changelog);
+    const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(1024, 1024);
+    const QByteArray scans =
+        imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(2048, 2048), 1000);
+    design::testing::TestInstallation::WriteFile(folder / "honest.jpg", honest.toStdString());
+    design::testing::TestInstallation::WriteFile(folder / "scans.jpg", scans.toStdString());
+    design::testing::TestInstallation::WriteFile(
+        page,
+        "<html><body><h3>Velta 1.0.0.0</h3><p><img src=honest.jpg width=96 height=96> "
+        "<img src=scans.jpg width=96 height=96></p><ul><li>ETAG 001 Annex C</li></ul></body></html>");
+    TfrmChangelog pictured(language, &w);
+    pictured.show();
+    EXPECT_TRUE(pictured.Loaded());
+    EXPECT_TRUE(pictured.lblPictures->isVisible());
+    EXPECT_TRUE(pictured.lblPictures->text().contains(QStringLiteral("scans.jpg")));
+    Check(&pictured, QStringLiteral("changelog_picture_refused_%1.png").arg(c), false);
+    pictured.hide();
 
     app::TfrmDialogLizenz licence(language, &w);
     licence.show();
