@@ -199,8 +199,9 @@ TEST_F(MainWindow, ADamagedProjectIsToldInTheInterfaceLanguageWithTheDetailsApar
 }
 
 // A damaged catalogue is told once at start, in the interface language,
-// naming the anchors that cannot be offered; the anchor list holds the
-// others.
+// saying what cannot be offered (without the rods' links no rod and no
+// anchor that needs one; which anchors the lost table linked is not known,
+// so none is named); the anchor list holds the others.
 TEST_F(MainWindow, ADamagedCatalogueIsToldAtStartNamingTheAnchorsLost) {
   const std::filesystem::path daten = inst_.Shared(platform::SharedFolder::Daten);
   std::ofstream(daten / "Duebel_Ankerstange.db", std::ios::binary) << "damaged";
@@ -211,7 +212,10 @@ TEST_F(MainWindow, ADamagedCatalogueIsToldAtStartNamingTheAnchorsLost) {
   EXPECT_TRUE(m.startsWith(QStringLiteral("Ein Teil des Dübelkatalogs ist beschädigt"))) << m.toStdString();
   EXPECT_TRUE(m.contains(QStringLiteral("Die Katalogdatei Duebel_Ankerstange.db kann nicht gelesen werden.")))
       << m.toStdString();
-  EXPECT_TRUE(m.contains(QStringLiteral("Diese Dübel können nicht angeboten werden: SAMPLE"))) << m.toStdString();
+  EXPECT_TRUE(
+      m.contains(QStringLiteral("Es kann keine Ankerstange angeboten werden und kein Dübel, der eine braucht.")))
+      << m.toStdString();
+  EXPECT_FALSE(m.contains(QStringLiteral("SAMPLE"))) << m.toStdString();
   EXPECT_TRUE(messages_.error_details[0].contains(QStringLiteral("\"Duebel_Ankerstange.db\" cannot be read")))
       << messages_.error_details[0].toStdString();
   // The expansion anchors and the bonded anchors of reinforcing bar stay.
