@@ -150,7 +150,7 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
 
     Service again(inst);
     // The restarted service ends the interrupted install once it runs.
-    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(journal); }, 60s));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] { return !fs::exists(journal); }));
     std::string detail;
     const Outcome o = outcome(detail);
     EXPECT_NE(o, Outcome::Mixed) << detail << " (killed after " << delay_ms << " ms)";
@@ -164,7 +164,7 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
       const int32_t told = o == Outcome::New ? ipcInstallDone : ipcErrorInstall;
       std::vector<TIPCMessage> got = said;
       if (!Client::Has(got, told)) {
-        for (auto& m : c.Until(told, 10s)) got.push_back(std::move(m));
+        for (auto& m : c.UntilProgressing(told)) got.push_back(std::move(m));
       }
       EXPECT_TRUE(Client::Has(got, told)) << detail << ": " << ::testing::PrintToString(Outline(got));
     }
@@ -224,7 +224,7 @@ TEST(ServiceInstall, DeletionsBelongToTheInstallAndAreRolledBackWithIt) {
     }
     c.Send(ipcStartInstall);
     const int32_t end = fail ? ipcErrorInstall : ipcInstallDone;
-    ASSERT_TRUE(Client::Has(c.Until(end), end));
+    ASSERT_TRUE(Client::Has(c.UntilProgressing(end), end));
     if (fail) {
       EXPECT_EQ(ReadText(inst.install / "Veltastart"), "start centre");
       EXPECT_EQ(ReadText(inst.Shared() / "Daten" / "Duebel.db"), "catalogue");
@@ -274,7 +274,7 @@ TEST(ServiceInstall, InstalledFilesKeepModeOwnerAndGroup) {
   Client c;
   StartCheckAndWaitInstallable(c, site);
   c.Send(ipcStartInstall);
-  ASSERT_TRUE(Client::Has(c.Until(ipcInstallDone), ipcInstallDone));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone));
 
   struct Expect {
     const char* file;
@@ -334,7 +334,7 @@ TEST(ServiceInstall, ACancelDuringTheInstallEndsItWholeAndIsReportedOnce) {
   StartCheckAndWaitInstallable(c, site);
   c.Send(ipcStartInstall);
   c.Send(ipcCancelAll);
-  auto got = c.Until(ipcErrorInstall, 60s);
+  auto got = c.UntilProgressing(ipcErrorInstall);
   const bool rolled_back = Client::Has(got, ipcErrorInstall);
   const bool done = Client::Has(got, ipcInstallDone);
   if (!rolled_back) {
@@ -342,7 +342,7 @@ TEST(ServiceInstall, ACancelDuringTheInstallEndsItWholeAndIsReportedOnce) {
   }
   // Nothing more about the install follows.
   c.Send(ipcGetStatus);
-  got = c.Until(ipcStatus);
+  got = c.UntilProgressing(ipcStatus);
   EXPECT_FALSE(Client::Has(got, ipcInstallDone) || Client::Has(got, ipcErrorInstall));
   ASSERT_TRUE(Client::Has(got, ipcStatus));
   EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usIdle});
@@ -384,7 +384,7 @@ TEST(ServiceInstall, LinksMadeAfterTheCheckAreNotFollowed) {
     fs::remove_all(inst.install / "linkdir");
     fs::create_directory_symlink(outside, inst.install / "linkdir");
     c.Send(ipcStartInstall);
-    const auto got = c.Until(ipcErrorInstall);
+    const auto got = c.UntilProgressing(ipcErrorInstall);
     ASSERT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     EXPECT_FALSE(fs::exists(outside / "inner.txt"));
     EXPECT_FALSE(fs::exists(outside / "sub" / "inner.txt"));
