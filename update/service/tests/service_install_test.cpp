@@ -42,6 +42,17 @@ std::string Content(int i, const char* version, size_t size) {
   return s;
 }
 
+// Whether the mark of an install taken on, made before its journal is put
+// in place, is there.
+bool TakenOn(const Installation& inst) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(inst.UpdateDir(), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (it->path().filename().string().rfind(".InstallJournal.json.begun-", 0) == 0) return true;
+  }
+  return false;
+}
+
 void StartCheckAndWaitInstallable(Client& c, const UpdateSite& site) {
   c.Configure(site);
   c.Send(ipcStartFileCheck);
@@ -145,12 +156,14 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     svc->Stop(SIGKILL);
     svc.reset();
     const std::vector<TIPCMessage> said = c.Until(0, 0ms);  // what the killed service said
-    const bool was_interrupted = fs::exists(journal);
+    // Interrupted once taken on: from the mark naming whom to tell (made
+    // before the journal is put in place) to the journal's removal.
+    const bool was_interrupted = fs::exists(journal) || TakenOn(inst);
     fs::remove(ready);
 
     Service again(inst);
     // The restarted service ends the interrupted install once it runs.
-    ASSERT_TRUE(WaitWhileServiceWorks([&] { return !fs::exists(journal); }));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] { return !fs::exists(journal) && !TakenOn(inst); }));
     std::string detail;
     const Outcome o = outcome(detail);
     EXPECT_NE(o, Outcome::Mixed) << detail << " (killed after " << delay_ms << " ms)";

@@ -123,6 +123,45 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
   }
 }
 
+// An install killed right after it was taken on (the mark naming whom to
+// tell is made, the journal not yet in place): the killed service said
+// nothing; the restart tells the client once that the install failed,
+// removes the mark, and the installation stays as it was.
+TEST(ServiceRecovery, AnInstallKilledBeforeItsJournalIsReportedFailedOnce) {
+  Installation inst;
+  OnRequestOnly();
+  UpdateSite site(inst.env.dir() / "site");
+  OldAndNew(site, inst, {"a.txt", "b.txt"});
+  site.Publish();
+  const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
+  auto marks = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(inst.UpdateDir())) {
+      n += e.path().filename().string().rfind(".InstallJournal.json.begun-", 0) == 0;
+    }
+    return n;
+  };
+  Client c;
+  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "create", ".InstallJournal.json.begun-*", 1));
+  std::vector<TIPCMessage> heard = c.Until(0, 0ms);
+  EXPECT_EQ(Count(heard, ipcErrorInstall) + Count(heard, ipcInstallDone), 0)
+      << ::testing::PrintToString(Outline(heard));
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(marks(), 1);
+  {
+    Service again(inst);
+    for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
+    for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+    EXPECT_EQ(again.Stop(), 0);
+  }
+  EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
+  EXPECT_EQ(Count(heard, ipcInstallDone), 0);
+  EXPECT_EQ(marks(), 0);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(AllAre(inst, "old", {"a.txt", "b.txt"}));
+  EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
+}
+
 // An update of the service's own program and a data file, killed right
 // after the completion mark: the restart puts the data file in place, but
 // the program is not replaced (no self-updater here), so the client never
