@@ -5,8 +5,8 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
+#include "objectstore/const_link.h"
 #include "objectstore/universal_list.h"
 
 namespace velta::store {
@@ -28,7 +28,8 @@ class TUniversalSaveObject : public TUniversalObject {
 enum TPropertySource : uint8_t { psProperty, psShortProperty, psRef, psTableProperty, psTableShortProperty };
 
 // The records below name the local item they were made for through a
-// ConstLink: a save list held const gives them out const.
+// ConstLink: a save list held const gives them out const, and they are copied
+// (alone or in their arrays) only from a save list held writable.
 struct RcSavedNewObjectMemory {
   int32_t OldID = 0;
   uint8_t OldID2 = 0;
@@ -95,13 +96,13 @@ class TUniversalSaveList : public TUniversalList {
   PropEvent OnPropNameAlreadyExistsCheck, OnPropNewObjectExistsCheck, OnPropErrorCheck;
   RowEvent OnTableRowNewObjectExistsCheck, OnTableRowErrorCheck;
 
-  std::vector<RcSavedNewObjectMemory> SavedNewObjects;
-  std::vector<RcSavedNewPropMemory> SavedNewProps, SavedNewShortProps;
-  std::vector<RcSavedNewTableRowMemory> SavedNewTableRows;
-  std::vector<RcSavedNewTableColMemory> SavedNewTableCols;
-  std::vector<RcDeletedObjectMemory> DeletedObjects;
-  std::vector<RcDeletedPropMemory> DeletedProps, DeletedShortProps;
-  std::vector<RcDeletedTableRowMemory> DeletedTableRows;
+  LinkRecords<RcSavedNewObjectMemory> SavedNewObjects;
+  LinkRecords<RcSavedNewPropMemory> SavedNewProps, SavedNewShortProps;
+  LinkRecords<RcSavedNewTableRowMemory> SavedNewTableRows;
+  LinkRecords<RcSavedNewTableColMemory> SavedNewTableCols;
+  LinkRecords<RcDeletedObjectMemory> DeletedObjects;
+  LinkRecords<RcDeletedPropMemory> DeletedProps, DeletedShortProps;
+  LinkRecords<RcDeletedTableRowMemory> DeletedTableRows;
 
   void ClearMemory();
   // Appends a save object copied from item (its source object is item).

@@ -12,7 +12,9 @@ tickets.
                                             hook: scripts/commit-msg)
     scripts/check_naming.py --digest FORM WORDS
                                             the list line for one word or word
-                                            pair (to add a phrase to the list)
+                                            pair (to add a phrase to the list;
+                                            for "before": the word and a
+                                            number after it, "okapi 1.101")
 
 Lists every offending line with its place and fails if there is one.
 
@@ -32,6 +34,14 @@ without blanks around it (the key joins them with that sign).
     exact   as written
     name    a file name or path: cut at / _ - . and between letters and
             digits, every word and pair in lower case, joined by one space
+    before  the word in lower case that stands before a number shaped like
+            the documents' section numbers (one or two digits, a dot, three
+            digits, no letter after it: "1.101", "10.157"), joined to it as
+            a pair is; a possessive "'s" after the word is passed over, and
+            a section sign before the number is the word "\N{SECTION SIGN}". The
+            shape alone is no key: it is as often a tolerance, a coordinate
+            or a German thousand ("0.001", "2.000"), so only a word that
+            cites a document's section refuses it
 """
 
 from __future__ import annotations
@@ -51,10 +61,13 @@ DIGESTS = os.path.join(ROOT, "scripts", "naming_digests.txt")
 # name a branch in their merge line); every later commit is checked.
 FIRST_CHECKED_COMMIT = "9ef4d55988da68b8cb4080d0dc796ae107d03605"
 
-FORMS = ("lower", "tail", "exact", "name")
+FORMS = ("lower", "tail", "exact", "name", "before")
 TOKEN = re.compile(r"[A-Za-z]+|[0-9]+(?:\.[0-9]+)*")
 NAME_TOKEN = re.compile(r"[A-Za-z]+|[0-9]+")
 JOINERS = frozenset("-_.#'")
+SECTION_NUMBER = re.compile(r"[0-9]{1,2}\.[0-9]{3}")
+APOSTROPHES = ("'", "\N{RIGHT SINGLE QUOTATION MARK}")
+SECTION_SIGN = "\N{SECTION SIGN}"
 
 
 def digest(form: str, key: str) -> str:
@@ -80,10 +93,34 @@ def _joiner(between: str) -> str | None:
     return None
 
 
+def _citing_word(line: str, tokens: list[re.Match], i: int) -> str | None:
+    """The key of the "before" form for tokens[i]: the word before it in
+    lower case when it is a number of the section numbers' shape, else None."""
+    m = tokens[i]
+    if not SECTION_NUMBER.fullmatch(m.group()) or re.match(r"[A-Za-z]", line[m.end():m.end() + 1]):
+        return None
+    start = tokens[i - 1].end() if i else 0
+    between = line[start:m.start()]
+    if between.rstrip().endswith(SECTION_SIGN):
+        return SECTION_SIGN
+    if not i or _joiner(between.replace(APOSTROPHES[1], APOSTROPHES[0])) is None:
+        return None
+    j = i - 1
+    if tokens[j].group() in ("s", "S") and j and line[tokens[j - 1].end():tokens[j].start()] in APOSTROPHES:
+        j -= 1  # "the okapi's 1.101": the word before the possessive
+    w = tokens[j].group()
+    return None if w[0].isdigit() else w.lower()
+
+
 def text_keys(line: str) -> Iterator[tuple[str, str]]:
-    """(form, key) for every word and pair of neighbouring words of a line."""
+    """(form, key) for every word and pair of neighbouring words of a line,
+    and the word before every number of the section numbers' shape."""
     prev = None  # (word, end)
-    for m in TOKEN.finditer(line):
+    tokens = list(TOKEN.finditer(line))
+    for i, m in enumerate(tokens):
+        cited = _citing_word(line, tokens, i)
+        if cited is not None:
+            yield "before", cited
         w = _word(m.group())
         lw = w.lower()
         yield "lower", lw

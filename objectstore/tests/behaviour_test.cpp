@@ -404,6 +404,39 @@ TEST(SaveList, AppliesAServerAnswerAndRemapsIdentifiers) {
   EXPECT_EQ(elsewhere.At(0)->ID(), 517);
 }
 
+// The records of a save list held writable are copied, assigned, moved and
+// appended one by one with the items they name; the copies stay when the list forgets its records.
+TEST(SaveList, CopiesOfAWritableListsRecordsNameTheSameItems) {
+  TUniversalList local;
+  TUniversalObject* first = local.NewItem(517, 0, 40, u"erstes");
+  TUniversalObject* second = local.NewItem(518, 0, 41, u"zweites");
+  TUniversalSaveList save;
+  save.AddNewSavedObject(-2, 0, -3, first);
+  save.AddNewSavedObject(-4, 0, -5, second);
+
+  LinkRecords<RcSavedNewObjectMemory> copied = save.SavedNewObjects;
+  LinkRecords<RcSavedNewObjectMemory> assigned;
+  assigned.push_back({-9, 0, 9, 0, -9, 9, nullptr});
+  assigned = save.SavedNewObjects;
+  LinkRecords<RcSavedNewObjectMemory> source = save.SavedNewObjects;
+  LinkRecords<RcSavedNewObjectMemory> moved = std::move(source);
+  LinkRecords<RcSavedNewObjectMemory> pushed;
+  for (RcSavedNewObjectMemory& r : save.SavedNewObjects) pushed.push_back(r);
+  save.ClearMemory();
+  ASSERT_TRUE(save.SavedNewObjects.empty());
+
+  for (LinkRecords<RcSavedNewObjectMemory>* records : {&copied, &assigned, &moved, &pushed}) {
+    ASSERT_EQ(records->size(), 2u);
+    RcSavedNewObjectMemory one = records->at(1);
+    EXPECT_EQ((*records)[0].OldID, -2);
+    EXPECT_EQ((*records)[0].NewID, 517);
+    EXPECT_EQ((*records)[0].NewTypID, 40);
+    EXPECT_EQ((*records)[0].Referenz.get(), first);
+    EXPECT_EQ(one.OldTypID, -5);
+    EXPECT_EQ(one.Referenz.get(), second);
+  }
+}
+
 TEST(SaveList, LengthMismatchAndDeletedAnswers) {
   MessageCapture msgs;
   TUniversalList local;

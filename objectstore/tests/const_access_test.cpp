@@ -200,6 +200,27 @@ static_assert(std::is_convertible_v<ConstLink<TUniversalObject>&, TUniversalObje
 static_assert(!std::is_convertible_v<const ConstOwner<TUniversalList>&&, std::unique_ptr<TUniversalList>>);
 static_assert(std::is_convertible_v<ConstOwner<TUniversalList>&&, std::unique_ptr<TUniversalList>>);
 
+// A back-link, a record that holds one and an array of such records are
+// copied, moved and assigned only from a writable source: a copy of one held
+// const would name its target writable.
+template <typename H>
+concept CopiedFromWritableOnly =
+    std::is_constructible_v<H, H&> && std::is_constructible_v<H, H&&> && std::is_assignable_v<H&, H&> &&
+    std::is_assignable_v<H&, H&&> && !std::is_constructible_v<H, const H&> &&
+    !std::is_constructible_v<H, const H&&> && !std::is_assignable_v<H&, const H&> &&
+    !std::is_assignable_v<H&, const H&&>;
+template <typename R>
+concept RecordCopiedFromWritableOnly = CopiedFromWritableOnly<R> && CopiedFromWritableOnly<LinkRecords<R>>;
+static_assert(CopiedFromWritableOnly<ConstLink<TUniversalObject>>);
+static_assert(CopiedFromWritableOnly<ConstLink<TCustomPropertyObject>>);
+static_assert(RecordCopiedFromWritableOnly<RcSavedNewObjectMemory>);
+static_assert(RecordCopiedFromWritableOnly<RcSavedNewPropMemory>);
+static_assert(RecordCopiedFromWritableOnly<RcSavedNewTableRowMemory>);
+static_assert(RecordCopiedFromWritableOnly<RcSavedNewTableColMemory>);
+static_assert(RecordCopiedFromWritableOnly<RcDeletedObjectMemory>);
+static_assert(RecordCopiedFromWritableOnly<RcDeletedPropMemory>);
+static_assert(RecordCopiedFromWritableOnly<RcDeletedTableRowMemory>);
+
 #undef VELTA_CONST_ROUTE
 #undef VELTA_CONST_ALWAYS
 

@@ -1,6 +1,7 @@
 // Helpers for tests that run the stand-in service program: asking it for its
-// version over its socket, waiting for a condition, and a folder whose
-// entries cannot be changed (even by root) for the length of a test.
+// version over its socket, and a folder whose entries cannot be changed (even
+// by root) for the length of a test. A test waits for the stand-in as for any
+// other process: platform/testing/work_watch.h.
 #pragma once
 
 #include <fcntl.h>
@@ -11,12 +12,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
 namespace velta::testing {
 
@@ -38,17 +36,6 @@ inline std::string AskStandinVersion(const std::filesystem::path& socket_file) {
   }
   ::close(s);
   return answer;
-}
-
-// Polls the condition every 20 ms until it holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 // Makes a folder's entries unchangeable: mode 0555 for an ordinary user, the

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/testing/service_standin.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/work_watch.h"
 
 namespace velta::platform {
 namespace service_control_test {
@@ -434,7 +435,8 @@ TEST_F(PidFileServiceTest, InstallStartStopUninstall) {
 
   ASSERT_TRUE(admin.Stop()) << admin.LastErrorMessageFull();
   EXPECT_EQ(admin.GetState(), ssStopped);
-  EXPECT_TRUE(velta::testing::WaitUntil([&] { return !IsProcessRunning(program); }));
+  EXPECT_TRUE(velta::testing::WaitWhileWorking(velta::testing::WorkWatch([&] { return FindProcessID(program); }, 20s),
+                                               [&] { return !IsProcessRunning(program); }));
 
   ASSERT_TRUE(admin.Uninstall()) << admin.LastErrorMessageFull();
   EXPECT_EQ(admin.GetState(), ssNotInstalled);

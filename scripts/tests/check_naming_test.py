@@ -31,13 +31,15 @@ class Mechanism(unittest.TestCase):
         ("lower", "zebra"),
         ("tail", "the Quagga"),
         ("exact", "ZEB"),
-        ("lower", "chapter #.#"),
+        ("lower", "stanza #.#"),
         ("lower", "ticket#"),
         ("lower", "ticket #"),
         ("lower", "ticket-#"),
         ("lower", "okapi's"),
         ("name", "zebra"),
         ("name", "ticket #"),
+        ("before", "canto"),
+        ("before", cn.SECTION_SIGN),
     )
 
     def test_lines(self):
@@ -53,9 +55,9 @@ class Mechanism(unittest.TestCase):
             ("the, Quagga", False),
             ("ZEB", True),
             ("zeb or Zeb", False),
-            ("Chapter 3.102 says", True),
-            ("chapter 12.3.4", False),  # another shape of number
-            ("chapter 3", False),
+            ("Stanza 3.2 says", True),
+            ("stanza 12.3.4", False),  # another shape of number
+            ("stanza 3", False),
             ("ticket55", True),
             ("ticket 70 and", True),
             ("TICKET-8", True),
@@ -63,6 +65,40 @@ class Mechanism(unittest.TestCase):
             ("the okapi's rule", True),
             ("the okapi s rule", False),
             ("", False),
+        ]
+        for line, refused in cases:
+            with self.subTest(line=line):
+                self.assertEqual(self.checker.line_offends(line), refused)
+
+    def test_section_numbers_after_a_citing_word(self):
+        sign = cn.SECTION_SIGN
+        cases = [
+            ("canto 1.101 says", True),
+            ("(canto 3.104)", True),
+            ("Canto 10.157 of the rules", True),
+            ("CANTO-13.120", True),
+            ("the canto's 8.121", True),  # a possessive between
+            ("the canto\N{RIGHT SINGLE QUOTATION MARK}s 8.121", True),
+            ("the cantos' 8.121", False),  # another word
+            ("cantos 8.121", False),
+            ("canto. 2.108 and", True),
+            ("canto 0.001", True),  # any number of the shape
+            ("ends with canto 4.102.", True),
+            (sign + " 3.104", True),
+            ("as in " + sign + "3.104", True),
+            ("canto 3.10", False),  # not three digits after the dot
+            ("canto 3.1040", False),
+            ("canto 103.104", False),  # not one or two before it
+            ("canto 3.104.2", False),
+            ("canto 1.101e-3", False),  # a letter after it: a number of code
+            ("canto 0.125f", False),
+            ("canto, 3.104", False),  # not a pair
+            ("canto (3.104)", False),
+            ("canto of 3.104", False),  # the word must stand right before it
+            ("3.104 canto", False),
+            (sign + " 3.1", False),
+            ("a tolerance of 0.001", False),  # a number of the shape after another word
+            ("1.101", False),
         ]
         for line, refused in cases:
             with self.subTest(line=line):
@@ -119,6 +155,15 @@ class List(unittest.TestCase):
         "Vffhr #12: gur ybbc",
         "Zretr oenapu 'vffhr55'",
         "vffhrf 70 naq 71",
+        "(fcrp 3.104)",
+        "frpgvba 4.102 bs gur erdhverzragf",
+        "gur erdhverzragf' 8.121 fnlf",
+        "nf gur bireivrj'f 1.101 chgf vg",
+        "Frp. 13.120 tvirf gur beqre",
+        "haqre pynhfr 2.108",
+        "frr puncgre 10.157",
+        "erd 4.103 naq zber",
+        "\N{SECTION SIGN} 3.118",
     ]
     ALLOWED = [
         "the part of the plate under compression",
@@ -144,6 +189,23 @@ class List(unittest.TestCase):
         "Merge branch 'i72rest'",
         "two pieces, 0.5 mm apart",
         "a piece 2 mm long",
+        "a tolerance of 0.001 kN",
+        "the moments 0.001 kNcm",
+        "alpha 36.870, V = 460.977",
+        "threaded rod (effective 10.863 mm)",
+        "anchors at (-1.116, -4.218), (3.180, -6.554)",
+        "(0.416) / (0.0801) = 5.19",
+        "a member 2000 mm thick reads 2.000 in German",
+        'so that "1.000" can never become 1',
+        "version 1.2.3, CMake 3.25",
+        "12.5 mm, 4.66 and 1.35",
+        "1.101e-3",
+        "section 5.2.2 of ETAG 001 Annex C",
+        "the section 4.2 of the standard",
+        "a section 12.5 mm deep",
+        "see 0.125 for the factor",
+        "a brief 0.250 s wait",
+        "std::max(0.001, wake - now)",
     ]
     REFUSED_NAMES = [
         "qbpf/fcrp_abgrf.zq",

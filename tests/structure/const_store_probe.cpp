@@ -1,12 +1,13 @@
 // Const holds through the object store: from a const design snapshot, or a
 // const object, list or property of the store, no route gives out a writable
 // object, list or property, not even through a copy made from it. Each route
-// (VELTA_ROUTE 1 to 20) must fail to compile; route 0 takes the same routes
+// (VELTA_ROUTE 1 to 25) must fail to compile; route 0 takes the same routes
 // from writable ones and compiles, so that the probe itself is sound. What a
 // value or a copy was made from (routes 12, 15 and 17) is const from any
 // holder: route 0 reads it through the same expression.
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "design/model/design_snapshot.h"
 #include "design/model/eingabe.h"
@@ -178,6 +179,44 @@ auto* As(P* p) {
   {  // the object a record of a save list names
     store::TUniversalObject* w = save->SavedNewObjects.at(0).Referenz;
     (void)w;
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 21
+  {  // the object a record names, through a copy of the records: member thickness 123
+    auto copy = save->SavedNewObjects;
+    design::TEingabe w(copy.at(0).Referenz);
+    w.Seth(123);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 25
+  {  // the object a record names, through the records copied into a vector: member thickness 123
+    std::vector<store::RcSavedNewObjectMemory> copy(save->SavedNewObjects.begin(), save->SavedNewObjects.end());
+    design::TEingabe w(copy.at(0).Referenz);
+    w.Seth(123);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 22
+  {  // the object of the property a record names, through a copy of the record: member thickness 123
+    store::RcSavedNewPropMemory copy = save->SavedNewShortProps.at(0);
+    design::TEingabe w(copy.PropReferenz->ParentObject());
+    w.Seth(123);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 23
+  {  // the object of the property a record names, through a copy of its link: member thickness 123
+    store::ConstLink<store::TCustomPropertyObject> copy = save->SavedNewProps.at(0).PropReferenz;
+    design::TEingabe w(copy->ParentObject());
+    w.Seth(123);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 24
+  {  // the table and the object of a row a record names, through each record taken by value
+    for (store::RcDeletedTableRowMemory copy : save->DeletedTableRows) {
+      store::TPr_Table_Short* table = copy.RowReferenz->OwnerTableShort();
+      design::TEingabe w(copy.RowReferenz->ParentObject());
+      w.Seth(123);
+      (void)table;
+    }
   }
 #endif
 #if VELTA_ROUTE == 0 || VELTA_ROUTE == 19

@@ -60,6 +60,7 @@
 #include "platform/registry_helpers.h"
 #include "platform/report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/work_watch.h"
 #include "platform/text.h"
 
 namespace velta::app {
@@ -74,12 +75,18 @@ struct ToolRun {
   QString out;
 };
 
-// Runs a tool of the system and returns its exit code and output.
+// Runs a tool of the system, for as long as it gets on with its work (see
+// WorkWatch), and returns its exit code and output.
 ToolRun Tool(const QString& program, const QStringList& args) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
-  if (!p.waitForFinished(60000)) return {};
+  if (!p.waitForStarted()) return {};
+  velta::testing::WorkWatch watch(static_cast<pid_t>(p.processId()), std::chrono::seconds(20));
+  while (!p.waitForFinished(100)) {
+    if (p.state() == QProcess::NotRunning || !watch.GetsOn()) break;
+  }
+  if (p.state() != QProcess::NotRunning) return {};
   return {p.exitCode(), QString::fromUtf8(p.readAll())};
 }
 
@@ -2097,11 +2104,11 @@ class CupsPdfQueue {
                  {QStringLiteral("-f"), QStringLiteral("-c"), S(dir_ / "cupsd.conf"), QStringLiteral("-s"),
                   S(dir_ / "cups-files.conf")});
     if (!cupsd_.waitForStarted(30000)) throw std::runtime_error("cupsd does not start");
-    // Ready once it answers on its socket.
+    // Ready once it answers on its socket; waited for as long as it gets on
+    // with its start (see WorkWatch).
     bool up = false;
-    QElapsedTimer since;
-    since.start();
-    while (!up && since.elapsed() < 30000) {
+    velta::testing::WorkWatch watch(static_cast<pid_t>(cupsd_.processId()), std::chrono::seconds(20));
+    while (!up && watch.GetsOn()) {
       up = fs::exists(Socket()) && Tool(QStringLiteral("lpstat"), {QStringLiteral("-r")}).code == 0;
       if (!up) QThread::msleep(10);
     }

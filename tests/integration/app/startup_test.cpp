@@ -30,6 +30,7 @@
 #include "app/widgets/colors.h"
 #include "app_fixture.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/work_watch.h"
 #include "tests/integration/app/screen_watch.h"
 
 extern char** environ;
@@ -106,7 +107,9 @@ TEST(StartUp, AStartPictureThenTheMainWindowMappedOnceWithTheDrawingInItsFirstPi
   std::vector<Bild> bilder{{0, leer}};
   double letzte_aenderung = 0;
   bool beendet = false;
-  while (sekunden() < 60) {
+  // For as long as Veltaplan gets on with its start (see WorkWatch).
+  velta::testing::WorkWatch arbeit(pid, std::chrono::seconds(20));
+  while (arbeit.GetsOn()) {
     const double jetzt = sekunden();
     watch.Poll(jetzt);
     QImage bild = watch.Grab();
@@ -125,6 +128,10 @@ TEST(StartUp, AStartPictureThenTheMainWindowMappedOnceWithTheDrawingInItsFirstPi
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!beendet && !velta::testing::ProcessRuns(pid)) {
+    beendet = true;
+    waitpid(pid, nullptr, 0);
   }
   if (!beendet) {
     kill(pid, SIGTERM);

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/testing/service_standin.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/work_watch.h"
 #include "platform/version_record.h"
 
 extern char** environ;
@@ -31,9 +32,11 @@ using platform::FileVersion;
 using platform::ReadFileVersion;
 using platform::TServiceAdmin;
 using velta::testing::AskStandinVersion;
+using velta::testing::ProcessNaming;
 using velta::testing::ScopedEnv;
 using velta::testing::TempDir;
-using velta::testing::WaitUntil;
+using velta::testing::WaitWhileWorking;
+using velta::testing::WorkWatch;
 
 constexpr const char* kService = "VeltaUpdateSvc";
 
@@ -133,7 +136,8 @@ TEST_F(SelfUpdateTest, AServiceStillStartingIsStoppedBeforeItsProgramIsReplaced)
   {
     const ScopedEnv hold("VELTA_STANDIN_HOLD", (root / "never").string());
     ASSERT_TRUE(manager->StartService(kService));
-    ASSERT_TRUE(WaitUntil([&] { return ServicePid() != 0 && fs::exists(root / "run" / "Veltasvc.sock"); }));
+    ASSERT_TRUE(WaitWhileWorking(WorkWatch([&] { return ServicePid(); }, 20s),
+                                 [&] { return ServicePid() != 0 && fs::exists(root / "run" / "Veltasvc.sock"); }));
   }
   ASSERT_EQ(State(), platform::ssStartPending);
   const pid_t old_pid = ServicePid();
@@ -267,7 +271,9 @@ TEST(ClientUpdateTest, WaitsForTheTemporaryFileWithinTheTimeOut) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     EXPECT_GE(took, c.min_time);
     // The client is started in every case, with its parameters as words.
-    EXPECT_TRUE(WaitUntil([&] { return ReadText(out) == "[-startedbyuser]\n[a b]\n"; }, 5s)) << ReadText(out);
+    EXPECT_TRUE(WaitWhileWorking(WorkWatch([&] { return ProcessNaming(client); }, 20s), [&] {
+      return ReadText(out) == "[-startedbyuser]\n[a b]\n";
+    })) << ReadText(out);
   }
 }
 
@@ -321,7 +327,9 @@ TEST(ClientUpdateTest, WaitsOnlyWhileTheTemporaryFileIsThere) {
     if (remover.joinable()) remover.join();
     fs::remove(temp);
     // The client is started in every case.
-    EXPECT_TRUE(WaitUntil([&] { return ReadText(out) == "started\n"; }, 5s)) << ReadText(out);
+    EXPECT_TRUE(WaitWhileWorking(WorkWatch([&] { return ProcessNaming(client); }, 20s), [&] {
+      return ReadText(out) == "started\n";
+    })) << ReadText(out);
   }
 }
 

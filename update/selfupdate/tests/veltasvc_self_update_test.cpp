@@ -80,6 +80,17 @@ void CopyWithVersion(const fs::path& from, const fs::path& to, FileVersion v) {
                           fs::perms::others_exec);
 }
 
+// What gets on with a self-update: the self-updater while it runs, else the
+// service (see WorkWatch).
+velta::testing::WorkWatch SelfUpdateWatch(const fs::path& selfup) {
+  return velta::testing::WorkWatch(
+      [selfup] {
+        const pid_t p = platform::FindProcessID(selfup);
+        return p != 0 ? p : update::testing::e2e::RunningService();
+      },
+      20s);
+}
+
 class VeltasvcSelfUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,14 +117,15 @@ class VeltasvcSelfUpdateTest : public ::testing::Test {
     if (admin.IsRunning()) admin.Stop();
     for (pid_t p : platform::FindProcesses(program)) ::kill(p, SIGKILL);
   }
-  // The service answers a status request.
+  // The service answers a status request (waited for as long as the service
+  // gets on, see WorkWatch).
   bool Answers() {
     update::TUpdateIPCNode node(std::u16string(update::kClientSlotName), false);
     node.SetDefaultRecipient(std::u16string(update::kServiceSlotName));
     node.SetPollInterval(10);
     if (!node.SendType(update::ipcGetStatus)) return false;
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < end) {
+    velta::testing::WorkWatch watch = update::testing::e2e::ServiceWatch(20s);
+    while (watch.GetsOn()) {
       std::vector<update::TIPCMessage> batch;
       node.GetMessages(batch);
       for (const auto& m : batch) {
@@ -134,13 +146,15 @@ class VeltasvcSelfUpdateTest : public ::testing::Test {
     return update::testing::ReadText(update::PathFromText(update::UpdatePaths().LogDir) / "KRM.Update.Service.log");
   }
   // The install's end messages the client hears from the restarted service
-  // (until the first, or 20 s).
+  // (until the first, for as long as the service gets on; every message
+  // counts).
   static std::vector<int32_t> Heard(update::TUpdateIPCNode& client) {
     std::vector<int32_t> heard;
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (heard.empty() && std::chrono::steady_clock::now() < end) {
+    velta::testing::WorkWatch watch = update::testing::e2e::ServiceWatch(20s);
+    while (heard.empty() && watch.GetsOn()) {
       std::vector<update::TIPCMessage> batch;
       client.GetMessages(batch);
+      if (!batch.empty()) watch.Heard();
       for (const auto& m : batch) {
         if (m.MessageType == update::ipcInstallDone || m.MessageType == update::ipcErrorInstall) {
           heard.push_back(m.MessageType);
@@ -178,7 +192,7 @@ TEST_F(VeltasvcSelfUpdateTest, ReplacesTheProgramAndTheNewOneAnswers) {
   // it and logs the success.
   EXPECT_EQ(Heard(*client), std::vector<int32_t>{update::ipcInstallDone});
   client.reset();
-  EXPECT_TRUE(velta::testing::WaitUntil(
+  EXPECT_TRUE(update::testing::e2e::WaitWhileServiceWorks(
       [&] { return ServiceLog().find("\tSelf-update of the service: Success") != std::string::npos; }));
   double installed = 0;
   EXPECT_TRUE(update::RegReadDateTime(update::RootKey::Machine, update::kVeltaKey, update::kLastUpdateInstalledValue,
@@ -204,7 +218,7 @@ TEST_F(VeltasvcSelfUpdateTest, ANewProgramThatEndsAtOnceIsPutBackWithItsReason) 
   EXPECT_EQ(State(), platform::ssRunning);
   EXPECT_EQ(Heard(*client), std::vector<int32_t>{update::ipcErrorInstall});
   client.reset();
-  EXPECT_TRUE(velta::testing::WaitUntil(
+  EXPECT_TRUE(update::testing::e2e::WaitWhileServiceWorks(
       [&] { return ServiceLog().find("\tSelf-update of the service failed: ") != std::string::npos; }));
   const std::string log = ServiceLog();
   EXPECT_EQ(log.find("failed:  The old program was put back."), std::string::npos) << log.substr(0, 2000);
@@ -231,17 +245,18 @@ TEST_F(VeltasvcSelfUpdateTest, ReadOnlyFolderKeepsTheOldProgramAndRestartsIt) {
   // The restarted service tells the client that the install did not finish
   // and writes the reason into its log.
   bool told = false;
-  const auto end = std::chrono::steady_clock::now() + 20s;
-  while (!told && std::chrono::steady_clock::now() < end) {
+  velta::testing::WorkWatch watch = update::testing::e2e::ServiceWatch(20s);
+  while (!told && watch.GetsOn()) {
     std::vector<update::TIPCMessage> batch;
     client->GetMessages(batch);
+    if (!batch.empty()) watch.Heard();
     for (const auto& m : batch) told = told || m.MessageType == update::ipcErrorInstall;
     if (!told) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(told);
   client.reset();  // the slot is free again for the next question
   const fs::path log = update::PathFromText(update::UpdatePaths().LogDir) / "KRM.Update.Service.log";
-  EXPECT_TRUE(velta::testing::WaitUntil([&] {
+  EXPECT_TRUE(update::testing::e2e::WaitWhileServiceWorks([&] {
     return update::testing::ReadText(log).find("\tSelf-update of the service failed: ") != std::string::npos;
   }));
   EXPECT_FALSE(fs::exists(env.UpdateDir() / "SelfUpdate.json"));
@@ -313,8 +328,8 @@ TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheService
     platform::ServiceManager& manager;
     ~StopAtEnd() {
       // A self-updater that still runs would start the service again.
-      velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(program.parent_path() / "Veltaselfup"); },
-                                60s);
+      WaitWhileWorking(SelfUpdateWatch(program.parent_path() / "Veltaselfup"),
+                       [&] { return !platform::IsProcessRunning(program.parent_path() / "Veltaselfup"); });
       TServiceAdmin admin(kService, program, manager);
       admin.SetWaitTimeout(20s);
       if (admin.IsRunning()) admin.Stop();
@@ -332,14 +347,15 @@ TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheService
   c.Send(update::ipcStartInstall);
   std::vector<update::TIPCMessage> heard;
   if (k.call != nullptr) {
-    ASSERT_TRUE(velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(program); }, 60s))
-        << "the kill point was not reached";
+    ASSERT_TRUE(WaitWhileWorking(WorkWatch([&] { return platform::FindProcessID(program); }, 20s), [&] {
+      return !platform::IsProcessRunning(program);
+    })) << "the kill point was not reached";
     heard = c.Until(0, 0ms);
     // Started again (the self-updater may stop it before the start has seen
     // it run).
     TServiceAdmin(kService, program, *manager).Start();
   }
-  for (auto& m : c.Until(update::ipcInstallDone, 60s)) heard.push_back(std::move(m));
+  for (auto& m : c.UntilProgressing(update::ipcInstallDone)) heard.push_back(std::move(m));
   for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
   EXPECT_EQ(Count(heard, update::ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(Count(heard, update::ipcErrorInstall), 0);
@@ -353,12 +369,12 @@ TEST_P(VeltasvcSelfUpdateResume, AnInterruptedSelfUpdateIsFinishedOnceTheService
                                       installed));
   EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
   // Nothing of the install is left once the new program has reported.
-  EXPECT_TRUE(velta::testing::WaitUntil([&] { return !fs::exists(inst.Download()); }, 20s))
+  EXPECT_TRUE(WaitWhileServiceWorks([&] { return !fs::exists(inst.Download()); }))
       << "left in the download folder: " << ::testing::PrintToString(Listing(inst.Download()));
   // The self-updater removes the old program's copy once the new program
   // runs, before it ends.
-  ASSERT_TRUE(
-      velta::testing::WaitUntil([&] { return !platform::IsProcessRunning(inst.install / "Veltaselfup"); }, 60s));
+  ASSERT_TRUE(WaitWhileWorking(SelfUpdateWatch(inst.install / "Veltaselfup"),
+                               [&] { return !platform::IsProcessRunning(inst.install / "Veltaselfup"); }));
   EXPECT_FALSE(fs::exists(fs::symlink_status(platform::BackupPathOf(program))));
   EXPECT_FALSE(fs::exists(inst.UpdateDir() / "SelfUpdate.json"));
   EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});

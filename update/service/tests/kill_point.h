@@ -71,7 +71,7 @@ inline int Count(const std::vector<TIPCMessage>& l, int32_t type) {
 // follow the first status that arrives.)
 inline std::vector<TIPCMessage> HeardUntilAnswer(Client& c) {
   c.Send(ipcGetState);
-  return c.Until(ipcStateReply, 30s);
+  return c.UntilProgressing(ipcStateReply);
 }
 
 inline bool CheckInstallable(Client& c, const UpdateSite& site) {
@@ -92,7 +92,7 @@ inline void InstallUntilKilled(const Installation& inst, Client& c, const Update
   kill.reset();
   ASSERT_TRUE(CheckInstallable(c, site));
   c.Send(ipcStartInstall);
-  ASSERT_TRUE(svc.WaitEnd(60s, sig)) << "the kill point was not reached";
+  ASSERT_TRUE(svc.WaitEnd(20s, sig)) << "the kill point was not reached";
   // The next service finds no marker of this one.
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
 }

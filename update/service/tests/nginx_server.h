@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/work_watch.h"
 #include "update/service/testing/http_test_server.h"
 
 extern char** environ;
@@ -77,14 +78,17 @@ class NginxServer {
       if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
         throw std::runtime_error("nginx could not be started");
       }
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (std::chrono::steady_clock::now() < end) {
+      // Waits for as long as nginx gets on with its start (see WorkWatch).
+      velta::testing::WorkWatch watch(pid_, std::chrono::seconds(20));
+      for (;;) {
+        const bool going = watch.GetsOn();
         int st = 0;
         if (::waitpid(pid_, &st, WNOHANG) == pid_) {
           pid_ = 0;
           break;
         }
         if (Accepts()) return;
+        if (!going) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
       last_error = ReadFile(prefix_ / "error.log");

@@ -32,6 +32,7 @@
 
 #include "platform/keystore.h"
 #include "platform/service_host.h"
+#include "platform/testing/work_watch.h"
 #include "platform/text.h"
 #include "update/service/ipc_message.h"
 #include "update/service/tests/update_site.h"
@@ -100,77 +101,33 @@ inline void LogModulesTo(const fs::path& log) {
   SetModuleCommand({"/bin/sh", "-c", "echo \"$0\" >> '" + log.string() + "'", "%1"});
 }
 
-inline bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return cond();
+// The service that runs for this process's installation (its pid file), 0
+// when none runs.
+inline pid_t RunningService() {
+  std::ifstream f(platform::ServicePidFile("Veltasvc"));
+  long pid = 0;
+  if (!(f >> pid) || pid <= 0) return 0;
+  return velta::testing::ProcessRuns(static_cast<pid_t>(pid)) ? static_cast<pid_t>(pid) : 0;
 }
 
-// The CPU time a process has used so far, all its threads together, in
-// milliseconds; -1 once it has ended.
-inline int64_t CpuMs(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  // The fields after the program's name (which may hold spaces and ")").
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(text.substr(close + 1));
-  std::string state, skip;
-  rest >> state;
-  if (state.empty() || state == "Z" || state == "X") return -1;
-  // From the parent's id to the major faults of the children: then the
-  // user and system time, in clock ticks.
-  for (int i = 0; i < 10; ++i) rest >> skip;
-  uint64_t user = 0, system = 0;
-  if (!(rest >> user >> system)) return -1;
-  return static_cast<int64_t>((user + system) * 1000 / static_cast<uint64_t>(::sysconf(_SC_CLK_TCK)));
-}
+// Every wait of these tests for the service (or another process) lasts as
+// long as what it waits for gets on with its work, never a fixed span: see
+// platform/testing/work_watch.h. A watch of the service follows whichever
+// service runs for the installation, one that restarts included.
+using velta::testing::WaitWhileWorking;
+using velta::testing::WorkWatch;
+inline WorkWatch ServiceWatch(std::chrono::milliseconds still) { return WorkWatch(RunningService, still); }
 
-// Whether a process still gets on with its work: false once it has ended,
-// or once it has used less than a fortieth of a CPU over a whole `still`
-// (it hangs, or waits for what does not come: the service's idle loop uses
-// some 4 ms a second). What a service reads or undoes (files of 16 MiB, a
-// journal of 100,000 entries) takes whatever time a loaded machine gives
-// it, and no wait gives up on it while it works.
-class WorkWatch {
- public:
-  WorkWatch(pid_t pid, std::chrono::milliseconds still)
-      : pid_(pid), still_(still), since_(std::chrono::steady_clock::now()), cpu_(CpuMs(pid)) {}
-  bool GetsOn() {
-    const int64_t cpu = CpuMs(pid_);
-    if (cpu < 0) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - since_ < still_) return true;
-    if ((cpu - cpu_) * 40 < still_.count()) return false;
-    since_ = now;
-    cpu_ = cpu;
-    return true;
-  }
-
- private:
-  pid_t pid_;
-  std::chrono::milliseconds still_;
-  std::chrono::steady_clock::time_point since_;
-  int64_t cpu_;
-};
-
-// Waits until the condition holds, for as long as the process gets on.
-inline bool WaitWhileWorking(pid_t pid, const std::function<bool()>& cond, std::chrono::milliseconds still) {
-  WorkWatch watch(pid, still);
-  while (!cond()) {
-    if (!watch.GetsOn()) return cond();
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+// Waits until the condition holds, for as long as the service gets on.
+inline bool WaitWhileServiceWorks(const std::function<bool()>& cond, std::chrono::milliseconds still = 30s) {
+  return WaitWhileWorking(ServiceWatch(still), cond);
 }
 
 // The service log holds the text (the log may be written a moment after the
-// message that follows it has gone out).
-inline bool LogHas(const Installation& inst, const std::string& text, std::chrono::milliseconds limit = 10s) {
-  return WaitUntil([&] { return inst.ServiceLog().find(text) != std::string::npos; }, limit);
+// message that follows it has gone out; once the service has stopped, the
+// log is whole).
+inline bool LogHas(const Installation& inst, const std::string& text, std::chrono::milliseconds still = 10s) {
+  return WaitWhileServiceWorks([&] { return inst.ServiceLog().find(text) != std::string::npos; }, still);
 }
 
 // A memory figure of /proc/<pid>/status in bytes ("VmHWM": the peak
@@ -205,21 +162,20 @@ class Service {
     ASSERT_GT(pid_, 0);
     WaitReady();
   }
-  // Waits for the process to end by itself (a kill point reached); false
-  // when it still runs after `limit`. The signal that ended it, or -1.
-  bool WaitEnd(std::chrono::milliseconds limit, int* signal = nullptr) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-      int st = 0;
-      const pid_t r = pid_ > 0 ? ::waitpid(pid_, &st, WNOHANG) : -1;
-      if (r == pid_) {
-        pid_ = 0;
-        if (signal != nullptr) *signal = WIFSIGNALED(st) ? WTERMSIG(st) : -1;
-        return true;
-      }
-      if (r < 0 || std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(10ms);
-    }
+  // Waits for the process to end by itself (a kill point reached), for as
+  // long as it gets on with its work; false when it still runs but has stood
+  // still for `still`. The signal that ended it, or -1.
+  bool WaitEnd(std::chrono::milliseconds still, int* signal = nullptr) {
+    if (pid_ <= 0) return false;
+    WorkWatch watch(pid_, still);
+    while (watch.GetsOn()) std::this_thread::sleep_for(10ms);
+    // Ended (its status comes once its last thread has ended), or stood still.
+    if (velta::testing::ProcessRuns(pid_)) return false;
+    int st = 0;
+    if (::waitpid(pid_, &st, 0) != pid_) return false;
+    pid_ = 0;
+    if (signal != nullptr) *signal = WIFSIGNALED(st) ? WTERMSIG(st) : -1;
+    return true;
   }
   // Starts the service with its install folder `folder` on a file system of
   // `bytes` of its own, holding `seed` (name to content). Without mount
@@ -344,71 +300,62 @@ class Client {
   void SendText(int32_t type, const std::string& text) {
     ASSERT_TRUE(node_.SendText(type, platform::Utf8ToUtf16(text)));
   }
-  // Collects messages until one of the type arrives (included) or the time
-  // runs out. Messages that arrived in the same batch after it are kept for
-  // the next call.
-  std::vector<TIPCMessage> Until(int32_t type, std::chrono::milliseconds limit = 30s) {
+  // Collects the messages that arrive within `limit`, or up to one of the
+  // type (included): for a message that must not come, and to take what has
+  // come already (a limit of 0). A wait for a message that must come is
+  // UntilProgressing. Messages that arrived in the same batch after the one
+  // of the type are kept for the next call.
+  std::vector<TIPCMessage> Until(int32_t type, std::chrono::milliseconds limit) {
     std::vector<TIPCMessage> got;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (true) {
-      std::vector<TIPCMessage> batch = std::move(pending_);
-      pending_.clear();
-      node_.GetMessages(batch);
-      for (size_t i = 0; i < batch.size(); ++i) {
-        got.push_back(std::move(batch[i]));
-        if (got.back().MessageType == type) {
-          pending_.assign(std::make_move_iterator(batch.begin() + i + 1), std::make_move_iterator(batch.end()));
-          return got;
-        }
-      }
+      if (Take(type, got)) return got;
       if (std::chrono::steady_clock::now() >= end) return got;
-      if (batch.empty()) std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(5ms);
     }
   }
   // Collects messages until one of the type arrives, for as long as the
-  // service process gets on with its work (see WorkWatch).
-  std::vector<TIPCMessage> UntilWorking(int32_t type, pid_t service, std::chrono::milliseconds still) {
-    std::vector<TIPCMessage> got;
-    WorkWatch watch(service, still);
-    while (true) {
-      for (TIPCMessage& m : Until(type, 200ms)) got.push_back(std::move(m));
-      if (Has(got, type) || !watch.GetsOn()) return got;
-    }
-  }
-  // Collects messages until one of the type arrives, for as long as the
-  // service gets on: it gives up only when the service has stood still for
-  // `still`, sending no message and reporting no change of its progress
-  // (action, files and bytes done). A check or install of many files, or
-  // several rounds of check and download one after the other, can take long
-  // on a loaded machine; one that hangs still ends the wait. The progress
-  // replies are not among the messages answered.
+  // service that runs for the installation gets on (see WorkWatch): its
+  // work, every message it sends and every change of its progress (action,
+  // files and bytes done; asked for every half second) count. It gives up
+  // only when the service has stood still for `still`, or none runs. A check
+  // or install of many files, or several rounds of check and download one
+  // after the other, take whatever time a loaded machine gives them; one
+  // that hangs still ends the wait. The progress replies are not among the
+  // messages answered.
   std::vector<TIPCMessage> UntilProgressing(int32_t type, std::chrono::milliseconds still = 30s) {
     std::vector<TIPCMessage> got;
+    WorkWatch watch = ServiceWatch(still);
     std::string progress;
-    auto moved = std::chrono::steady_clock::now();
+    auto asked = std::chrono::steady_clock::now();
     while (true) {
-      std::vector<TIPCMessage> part = Until(type, 500ms);
-      const bool arrived = Has(part, type);
-      for (TIPCMessage& m : part) {
-        if (m.MessageType == ipcProgressReply && type != ipcProgressReply) {
-          std::string now = Text(m);
-          if (now != progress) {
-            progress = std::move(now);
-            moved = std::chrono::steady_clock::now();
-          }
+      const size_t before = got.size();
+      const bool arrived = Take(type, got);
+      for (size_t i = before; i < got.size();) {
+        if (got[i].MessageType != ipcProgressReply || type == ipcProgressReply) {
+          watch.Heard();
+          ++i;
           continue;
         }
-        moved = std::chrono::steady_clock::now();
-        got.push_back(std::move(m));
+        std::string now = Text(got[i]);
+        if (now != progress) {
+          progress = std::move(now);
+          watch.Heard();
+        }
+        got.erase(got.begin() + static_cast<std::ptrdiff_t>(i));
       }
-      if (arrived || std::chrono::steady_clock::now() - moved >= still) return got;
-      TrySend(ipcGetProgress);
+      if (arrived || !watch.GetsOn()) return got;
+      if (std::chrono::steady_clock::now() - asked >= 500ms) {
+        TrySend(ipcGetProgress);
+        asked = std::chrono::steady_clock::now();
+      }
+      std::this_thread::sleep_for(5ms);
     }
   }
   // Asks for the update job and answers its JSON text.
   std::string Job() {
     Send(ipcGetUpdateJob);
-    const auto got = Until(ipcUpdateJobReply);
+    const auto got = UntilProgressing(ipcUpdateJobReply);
     if (got.empty() || got.back().MessageType != ipcUpdateJobReply) return {};
     return Text(got.back());
   }
@@ -438,6 +385,24 @@ class Client {
   TUpdateIPCNode& node() { return node_; }
 
  private:
+  // Takes the messages kept from before and those that have arrived, into
+  // `got`, up to one of the type; true when that one came (the rest of its
+  // batch is kept for the next call).
+  bool Take(int32_t type, std::vector<TIPCMessage>& got) {
+    std::vector<TIPCMessage> batch = std::move(pending_);
+    pending_.clear();
+    node_.GetMessages(batch);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      got.push_back(std::move(batch[i]));
+      if (got.back().MessageType == type) {
+        pending_.assign(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                        std::make_move_iterator(batch.end()));
+        return true;
+      }
+    }
+    return false;
+  }
+
   TUpdateIPCNode node_;
   std::vector<TIPCMessage> pending_;
 };

@@ -52,7 +52,7 @@ TEST(ServiceEndToEnd, CheckDownloadInstall) {
   Client c;
 
   c.Send(ipcGetStatus);
-  auto got = c.Until(ipcStatus, 5s);
+  auto got = c.UntilProgressing(ipcStatus);
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usIdle});
 
@@ -160,14 +160,15 @@ TEST(ServiceEndToEnd, ClientReplacementWaitsForTheClientWithATimeOut) {
     const fs::path client = inst.install / "Veltaupdate";
     const pid_t fake = StartFakeClient(client);
     ASSERT_GT(fake, 0);
-    ASSERT_TRUE(WaitUntil([&] { return platform::IsProcessRunning(client); }, 5s));
+    ASSERT_TRUE(WaitWhileWorking(
+        fake, [&] { return platform::IsProcessRunning(client); }, 20s));
     Service svc(inst);
     Client c;
     c.Configure(site);
     c.Send(ipcStartFileCheck);
-    ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
+    ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable));
     c.Send(ipcStartInstall);
-    auto got = c.Until(ipcClientNeedsUpdate);
+    auto got = c.UntilProgressing(ipcClientNeedsUpdate);
     ASSERT_TRUE(Client::Has(got, ipcInstallDone)) << "install done comes first";
     ASSERT_EQ(got.back().MessageType, ipcClientNeedsUpdate);
     std::u16string text;
@@ -178,19 +179,19 @@ TEST(ServiceEndToEnd, ClientReplacementWaitsForTheClientWithATimeOut) {
     EXPECT_TRUE(fs::exists(unpacked)) << unpacked;
     // The service keeps answering while it waits.
     c.Send(ipcGetStatus);
-    got = c.Until(ipcStatus, 3s);
+    got = c.UntilProgressing(ipcStatus);
     EXPECT_TRUE(Client::Has(got, ipcStatus));
     if (k.client_ends) {
       ::kill(fake, SIGTERM);
       ::waitpid(fake, nullptr, 0);
-      ASSERT_TRUE(WaitUntil([&] { return ReadText(client) == new_client; }, 6s));
+      ASSERT_TRUE(WaitWhileServiceWorks([&] { return ReadText(client) == new_client; }));
       EXPECT_FALSE(fs::exists(unpacked));
       struct stat st {};
       ASSERT_EQ(::stat(client.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0111, 0111u);
       EXPECT_FALSE(Client::Has(c.Until(ipcErrorInstall, 1500ms), ipcErrorInstall));
     } else {
-      got = c.Until(ipcErrorInstall, 6s);
+      got = c.UntilProgressing(ipcErrorInstall);
       EXPECT_TRUE(Client::Has(got, ipcErrorInstall));
       EXPECT_TRUE(fs::exists(unpacked)) << "the new client is kept";
       EXPECT_NE(ReadText(client), new_client);
@@ -222,26 +223,22 @@ TEST(ServiceEndToEnd, StopDuringADownloadResumesAtTheNextStart) {
     Client c;
     c.Configure(site);
     c.Send(ipcStartFileCheck);
-    auto got = c.Until(ipcUpdateDownloadable);
+    auto got = c.UntilProgressing(ipcUpdateDownloadable);
     ASSERT_TRUE(Client::Has(got, ipcUpdateDownloadable));
-    got = c.Until(ipcStatus, 5s);  // downloading
+    got = c.UntilProgressing(ipcStatus);  // downloading
     ASSERT_FALSE(got.empty());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          for (const auto& r : site.server.Log()) {
-            if (r.path == "/update/Velta/big.bin.zlf" && r.method == "GET") return true;
-          }
-          return false;
-        },
-        10s));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] {
+      for (const auto& r : site.server.Log()) {
+        if (r.path == "/update/Velta/big.bin.zlf" && r.method == "GET") return true;
+      }
+      return false;
+    }));
     // The transfer has reached the stall half way.
     const fs::path part = inst.Download() / "Velta" / "big.bin.zlf.part";
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          std::error_code ec;
-          return fs::file_size(part, ec) >= testing::ReadBytes(site.Work() / "big.bin.zlf").size() / 2 && !ec;
-        },
-        20s));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] {
+      std::error_code ec;
+      return fs::file_size(part, ec) >= testing::ReadBytes(site.Work() / "big.bin.zlf").size() / 2 && !ec;
+    }));
   }
   EXPECT_EQ(svc->Stop(), 0);
   svc.reset();
@@ -251,11 +248,11 @@ TEST(ServiceEndToEnd, StopDuringADownloadResumesAtTheNextStart) {
   Service again(inst);
   // The resumed transfer ends, a file check follows and finds the files
   // installable.
-  const auto got = c.Until(ipcUpdateInstallable, 30s);
+  const auto got = c.UntilProgressing(ipcUpdateInstallable);
   EXPECT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Types(got));
   EXPECT_NE(inst.ServiceLog().find("\tPrevious job resumed"), std::string::npos);
   c.Send(ipcStartInstall);
-  EXPECT_TRUE(Client::Has(c.Until(ipcInstallDone), ipcInstallDone));
+  EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone));
   EXPECT_EQ(ReadText(inst.install / "big.bin"), big);
 }
 
@@ -288,7 +285,7 @@ TEST(ServiceEndToEnd, SenderChecksLicenceNamesAndBadRegistryValues) {
   c.SendText(ipcSetLicensePacked, "../../etc/x.zlf");
   c.SendText(ipcSetLicenseUnpacked, "Terms.rtf");
   c.Send(ipcGetUpdateJob);
-  auto got = c.Until(ipcUpdateJobReply, 5s);
+  auto got = c.UntilProgressing(ipcUpdateJobReply);
   ASSERT_TRUE(Client::Has(got, ipcUpdateJobReply));
   std::string json;
   for (size_t i = 0; i + 1 < got.back().Data.size(); i += 2) json.push_back(static_cast<char>(got.back().Data[i]));
@@ -298,7 +295,7 @@ TEST(ServiceEndToEnd, SenderChecksLicenceNamesAndBadRegistryValues) {
 
   // The wrong-typed value was logged and the loop answers.
   c.Send(ipcGetStatus);
-  EXPECT_TRUE(Client::Has(c.Until(ipcStatus, 5s), ipcStatus));
+  EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcStatus), ipcStatus));
   EXPECT_NE(inst.ServiceLog().find("LastUpdateCheck unreadable"), std::string::npos);
 }
 
@@ -316,14 +313,16 @@ TEST(ServiceEndToEnd, HostFilesPauseContinueAndSecondInstance) {
 
   Client c;
   ::kill(svc.pid(), SIGUSR1);
-  ASSERT_TRUE(WaitUntil([] { return !fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 5s));
+  ASSERT_TRUE(WaitWhileWorking(
+      svc.pid(), [] { return !fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s));
   // Once paused the socket goes too, so the send itself may fail.
   c.TrySend(ipcGetStatus);
   EXPECT_FALSE(Client::Has(c.Until(ipcStatus, 1500ms), ipcStatus)) << "paused: nobody listens";
   ::kill(svc.pid(), SIGUSR2);
-  ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 5s));
+  ASSERT_TRUE(WaitWhileWorking(
+      svc.pid(), [] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s));
   c.Send(ipcGetStatus);
-  EXPECT_TRUE(Client::Has(c.Until(ipcStatus, 5s), ipcStatus));
+  EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcStatus), ipcStatus));
 
   EXPECT_EQ(svc.Stop(SIGINT), 0);
   EXPECT_FALSE(fs::exists(pid_file));
@@ -345,9 +344,10 @@ TEST(ServiceEndToEnd, DetachedStartReturnsOnceReady) {
   EXPECT_NE(pid, starter);
   Client c;
   c.Send(ipcGetStatus);
-  EXPECT_TRUE(Client::Has(c.Until(ipcStatus, 5s), ipcStatus));
+  EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcStatus), ipcStatus));
   ::kill(pid, SIGTERM);
-  EXPECT_TRUE(WaitUntil([&] { return ::kill(pid, 0) != 0; }, 10s));
+  EXPECT_TRUE(WaitWhileWorking(
+      pid, [&] { return !velta::testing::ProcessRuns(pid); }, 20s));
 }
 
 TEST(ServiceEndToEnd, BadCommandLine) {
@@ -484,7 +484,7 @@ TEST(ServiceEndToEnd, AnOlderSignedReleaseIsNotInstalled) {
     // The check ends refused, or with the update to install.
     c.Send(ipcGetStatus);
     for (;;) {
-      const auto got = c.Until(ipcStatus, 60s);
+      const auto got = c.UntilProgressing(ipcStatus);
       if (got.empty()) return false;
       if (Client::Has(got, ipcErrorFileCheck)) return false;
       if (Client::Has(got, ipcUpdateInstallable)) break;
@@ -636,16 +636,16 @@ TEST(ServiceEndToEnd, AScriptThatCannotBeReadEndsTheCheck) {
     Client c;
     c.Configure(site);
     c.Send(ipcStartFileCheck);
-    auto got = c.Until(ipcErrorFileCheck);
+    auto got = c.UntilProgressing(ipcErrorFileCheck);
     ASSERT_TRUE(Client::Has(got, ipcErrorFileCheck)) << ::testing::PrintToString(Types(got));
     c.Send(ipcGetStatus);
-    got = c.Until(ipcStatus);
+    got = c.UntilProgressing(ipcStatus);
     ASSERT_TRUE(Client::Has(got, ipcStatus));
     EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usIdle});
     // The service is free: a good script is checked at once.
     site.Publish();
     c.Send(ipcStartFileCheck);
-    got = c.Until(ipcFileCheckDone);
+    got = c.UntilProgressing(ipcFileCheckDone);
     EXPECT_TRUE(Client::Has(got, ipcFileCheckDone)) << ::testing::PrintToString(Outline(got));
     EXPECT_FALSE(Client::Has(got, ipcErrorBusy)) << ::testing::PrintToString(Outline(got)) << inst.ServiceLog();
   }
@@ -673,15 +673,13 @@ TEST(ServiceEndToEnd, AKilledServiceTakesItsDownloadOverAtTheNextStart) {
     Client c;
     c.ConfigureJob(site);
     c.Send(ipcStartFileCheck);
-    ASSERT_TRUE(Client::Has(c.Until(ipcUpdateDownloadable), ipcUpdateDownloadable));
+    ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateDownloadable), ipcUpdateDownloadable));
     const fs::path part = inst.Download() / "Velta" / "big.bin.zlf.part";
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          std::error_code ec;
-          const auto size = fs::file_size(part, ec);
-          return !ec && size >= bytes.size() / 2;
-        },
-        20s));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] {
+      std::error_code ec;
+      const auto size = fs::file_size(part, ec);
+      return !ec && size >= bytes.size() / 2;
+    }));
   }
   svc->Stop(SIGKILL);
   svc.reset();
@@ -690,10 +688,10 @@ TEST(ServiceEndToEnd, AKilledServiceTakesItsDownloadOverAtTheNextStart) {
   Client c;
   Service again(inst);
   // Unasked, the client hears that a download runs, then that it ended.
-  auto got = c.Until(ipcStatus);
+  auto got = c.UntilProgressing(ipcStatus);
   ASSERT_TRUE(Client::Has(got, ipcStatus));
   EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usDownloading});
-  got = c.Until(ipcUpdateInstallable);
+  got = c.UntilProgressing(ipcUpdateInstallable);
   ASSERT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got)) << inst.ServiceLog();
   EXPECT_TRUE(LogHas(inst, "\tTransfer job of an earlier run taken over: "));
   // The range of the resumed transfer.
@@ -704,7 +702,7 @@ TEST(ServiceEndToEnd, AKilledServiceTakesItsDownloadOverAtTheNextStart) {
   }
   EXPECT_TRUE(ranged);
   c.Send(ipcStartInstall);
-  ASSERT_TRUE(Client::Has(c.Until(ipcInstallDone), ipcInstallDone));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone));
   EXPECT_EQ(ReadText(inst.install / "big.bin"), big);
   // No job file stays behind.
   size_t jobs = 0;
@@ -744,7 +742,8 @@ TEST(ServiceEndToEnd, TheStagedInstallationUpdatesOutOfTheBox) {
   site.Publish();
   const pid_t svc = Spawn({(stage / "bin" / "Veltasvc").string(), "--foreground", "--root", stage.string()});
   ASSERT_GT(svc, 0);
-  ASSERT_TRUE(WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s));
+  ASSERT_TRUE(WaitWhileWorking(
+      svc, [] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s));
   Client c;
   const bool ok = testing::scenarios::CheckDownloadInstall(c, site);
   ::kill(svc, SIGTERM);

@@ -78,17 +78,14 @@ TEST(ServiceEndDelivery, TheEndOfAnInstallWaitsForRoomInAFullClientSlot) {
   EXPECT_TRUE(AllAre(inst, "new", {"a.txt", "b.txt", "c.txt"}));
   // Now the client reads.
   std::vector<TIPCMessage> heard;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        std::vector<TMailslotMessage> raw;
-        slot.GetMessages(raw);
-        for (const TMailslotMessage& d : raw) {
-          if (auto m = BytesToIPCMessage(d.data)) heard.push_back(std::move(*m));
-        }
-        return Client::Has(heard, ipcInstallDone);
-      },
-      30s))
-      << ::testing::PrintToString(Outline(heard));
+  ASSERT_TRUE(WaitWhileServiceWorks([&] {
+    std::vector<TMailslotMessage> raw;
+    slot.GetMessages(raw);
+    for (const TMailslotMessage& d : raw) {
+      if (auto m = BytesToIPCMessage(d.data)) heard.push_back(std::move(*m));
+    }
+    return Client::Has(heard, ipcInstallDone);
+  })) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(Count(heard, ipcLicenceChanged), filled);
   // What the service said came after what filled the slot, in order: the
   // install's start, then its end once. The install's progress goes from

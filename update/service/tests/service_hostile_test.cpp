@@ -91,7 +91,7 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
   // The service still answers, and what it kept of the flood is small.
   Client c;
   c.Send(ipcGetStatus);
-  EXPECT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
+  EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcStatus), ipcStatus));
   const uint64_t peak = PeakMemory(svc.pid());
   EXPECT_GT(peak, 0u);
   EXPECT_LT(peak - before, uint64_t{16} << 20) << "the flood added " << ((peak - before) >> 20) << " MiB";
@@ -138,7 +138,7 @@ TEST(ServiceHostile, SetterMessagesThatDoNotParseChangeNothing) {
   c.SendText(ipcSetPrograms, "../VT,");
   // Each refused setter is answered with the error and its type.
   c.Send(ipcGetUpdateJob);
-  const auto got = c.Until(ipcUpdateJobReply);
+  const auto got = c.UntilProgressing(ipcUpdateJobReply);
   std::vector<int32_t> refused;
   for (const auto& m : got) {
     if (m.MessageType == ipcErrorSetting) refused.push_back(PayloadToInt(m.Data));
@@ -157,7 +157,7 @@ TEST(ServiceHostile, SetterMessagesThatDoNotParseChangeNothing) {
   c.SendText(ipcSetSettings,
              "{\"AllowCheckForUpdates\":1,\"IntervalCheckForUpdates\":2,\"AllowDownload\":1,"
              "\"AskInstall\":[0],\"NotificationStyle\":1,\"TrayVisible\":0,\"ClientAutoStart\":false}");
-  ASSERT_TRUE(WaitUntil([&] { return ReadText(inst.UpdateDir() / "Settings.json") != settings_before; }, 10s));
+  ASSERT_TRUE(WaitWhileServiceWorks([&] { return ReadText(inst.UpdateDir() / "Settings.json") != settings_before; }));
   TUpdateSettings now;
   LoadUpdateSettings(false, now);
   EXPECT_EQ(now.AllowCheckForUpdates, acAutoOnProgramStart);
@@ -177,7 +177,7 @@ TEST(ServiceHostile, DamagedFilesAtStartAreLoggedAndReadAsMissing) {
                                " (values that cannot be read), read as missing"));
   Client c;
   c.Send(ipcGetStatus);
-  EXPECT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
+  EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcStatus), ipcStatus));
 }
 
 TEST(ServiceHostile, ProgramsAndAddressAreCheckedBeforeTheyAreStored) {
@@ -221,7 +221,7 @@ TEST(ServiceHostile, TheJobFileKeepsALogonEnciphered) {
     c.SendText(ipcSetIPAddress, address);
     c.SendText(ipcSetPrograms, site.Program() + ",");
     c.Send(ipcStartFileCheck);
-    ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable), ipcUpdateInstallable));
+    ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable));
     EXPECT_EQ(svc.Stop(), 0);
   }
   const fs::path job = inst.UpdateDir() / "UpdateJob.json";
@@ -254,7 +254,7 @@ TEST(ServiceHostile, AHugeScriptIsRefusedWithoutBeingBuilt) {
   Client c;
   c.Configure(site);
   c.Send(ipcStartFileCheck);
-  const auto got = c.Until(ipcErrorFileCheck, 120s);
+  const auto got = c.UntilProgressing(ipcErrorFileCheck);
   ASSERT_TRUE(Client::Has(got, ipcErrorFileCheck)) << ::testing::PrintToString(Types(got));
   EXPECT_TRUE(LogHas(inst, "The script has more than 800000 elements"));
   const uint64_t peak = PeakMemory(svc.pid());
@@ -365,21 +365,21 @@ TEST(ServiceHostile, LargeUpdateFilesAtStartKeepTheServiceSmall) {
     const auto t0 = std::chrono::steady_clock::now();
     Service svc(inst);
     c.Send(ipcGetStatus);
-    auto got = c.Until(ipcStatus, 60s);
+    auto got = c.UntilProgressing(ipcStatus);
     const double start_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(Client::Has(got, ipcStatus));
     const bool journal_file = std::string(k.file) == "InstallJournal.json";
     if (journal_file) {
       if (!Client::Has(got, ipcErrorInstall)) {
         // Undoing 100,000 entries takes what time the machine gives it.
-        for (auto& m : c.UntilWorking(ipcErrorInstall, svc.pid(), 60s)) got.push_back(std::move(m));
+        for (auto& m : c.UntilProgressing(ipcErrorInstall)) got.push_back(std::move(m));
       }
       EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     }
     // Read and done with (the journal goes right after the end is sent):
     // what the service holds now.
     c.Send(ipcGetStatus);
-    ASSERT_TRUE(Client::Has(c.Until(ipcStatus, 60s), ipcStatus));
+    ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcStatus), ipcStatus));
     if (journal_file) {
       EXPECT_EQ(fs::exists(inst.UpdateDir() / "InstallJournal.json.damaged"), !k.readable_journal);
       EXPECT_FALSE(fs::exists(inst.UpdateDir() / "InstallJournal.json"));
@@ -414,12 +414,12 @@ TEST(ServiceHostile, TheEndOfAnActionGoesToTheUserWhoStartedIt) {
   Client c;
   c.Configure(site);
   c.Send(ipcGetStatus);
-  ASSERT_TRUE(Client::Has(c.Until(ipcStatus), ipcStatus));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcStatus), ipcStatus));
   ASSERT_TRUE(TwoMembers::GiveClientSlotToFirst());
   // The status request is handled right after the start, long before the
   // check can end.
   ASSERT_TRUE(TwoMembers::SendBoth(svc.pid(), "ipcStartFileCheck", "ipcGetStatus"));
-  const auto got = c.Until(ipcUpdateInstallable, 60s);
+  const auto got = c.UntilProgressing(ipcUpdateInstallable);
   EXPECT_TRUE(Client::Has(got, ipcFileCheckDone)) << ::testing::PrintToString(Outline(got));
   EXPECT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got));
 }

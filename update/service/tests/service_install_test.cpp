@@ -42,6 +42,17 @@ std::string Content(int i, const char* version, size_t size) {
   return s;
 }
 
+// Whether the mark of an install taken on, made before its journal is put
+// in place, is there.
+bool TakenOn(const Installation& inst) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(inst.UpdateDir(), ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (it->path().filename().string().rfind(".InstallJournal.json.begun-", 0) == 0) return true;
+  }
+  return false;
+}
+
 void StartCheckAndWaitInstallable(Client& c, const UpdateSite& site) {
   c.Configure(site);
   c.Send(ipcStartFileCheck);
@@ -145,12 +156,14 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     svc->Stop(SIGKILL);
     svc.reset();
     const std::vector<TIPCMessage> said = c.Until(0, 0ms);  // what the killed service said
-    const bool was_interrupted = fs::exists(journal);
+    // Interrupted once taken on: from the mark naming whom to tell (made
+    // before the journal is put in place) to the journal's removal.
+    const bool was_interrupted = fs::exists(journal) || TakenOn(inst);
     fs::remove(ready);
 
     Service again(inst);
     // The restarted service ends the interrupted install once it runs.
-    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(journal); }, 60s));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] { return !fs::exists(journal) && !TakenOn(inst); }));
     std::string detail;
     const Outcome o = outcome(detail);
     EXPECT_NE(o, Outcome::Mixed) << detail << " (killed after " << delay_ms << " ms)";
@@ -164,7 +177,7 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
       const int32_t told = o == Outcome::New ? ipcInstallDone : ipcErrorInstall;
       std::vector<TIPCMessage> got = said;
       if (!Client::Has(got, told)) {
-        for (auto& m : c.Until(told, 10s)) got.push_back(std::move(m));
+        for (auto& m : c.UntilProgressing(told)) got.push_back(std::move(m));
       }
       EXPECT_TRUE(Client::Has(got, told)) << detail << ": " << ::testing::PrintToString(Outline(got));
     }
@@ -224,7 +237,7 @@ TEST(ServiceInstall, DeletionsBelongToTheInstallAndAreRolledBackWithIt) {
     }
     c.Send(ipcStartInstall);
     const int32_t end = fail ? ipcErrorInstall : ipcInstallDone;
-    ASSERT_TRUE(Client::Has(c.Until(end), end));
+    ASSERT_TRUE(Client::Has(c.UntilProgressing(end), end));
     if (fail) {
       EXPECT_EQ(ReadText(inst.install / "Veltastart"), "start centre");
       EXPECT_EQ(ReadText(inst.Shared() / "Daten" / "Duebel.db"), "catalogue");
@@ -274,7 +287,7 @@ TEST(ServiceInstall, InstalledFilesKeepModeOwnerAndGroup) {
   Client c;
   StartCheckAndWaitInstallable(c, site);
   c.Send(ipcStartInstall);
-  ASSERT_TRUE(Client::Has(c.Until(ipcInstallDone), ipcInstallDone));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone));
 
   struct Expect {
     const char* file;
@@ -334,7 +347,7 @@ TEST(ServiceInstall, ACancelDuringTheInstallEndsItWholeAndIsReportedOnce) {
   StartCheckAndWaitInstallable(c, site);
   c.Send(ipcStartInstall);
   c.Send(ipcCancelAll);
-  auto got = c.Until(ipcErrorInstall, 60s);
+  auto got = c.UntilProgressing(ipcErrorInstall);
   const bool rolled_back = Client::Has(got, ipcErrorInstall);
   const bool done = Client::Has(got, ipcInstallDone);
   if (!rolled_back) {
@@ -342,7 +355,7 @@ TEST(ServiceInstall, ACancelDuringTheInstallEndsItWholeAndIsReportedOnce) {
   }
   // Nothing more about the install follows.
   c.Send(ipcGetStatus);
-  got = c.Until(ipcStatus);
+  got = c.UntilProgressing(ipcStatus);
   EXPECT_FALSE(Client::Has(got, ipcInstallDone) || Client::Has(got, ipcErrorInstall));
   ASSERT_TRUE(Client::Has(got, ipcStatus));
   EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usIdle});
@@ -384,7 +397,7 @@ TEST(ServiceInstall, LinksMadeAfterTheCheckAreNotFollowed) {
     fs::remove_all(inst.install / "linkdir");
     fs::create_directory_symlink(outside, inst.install / "linkdir");
     c.Send(ipcStartInstall);
-    const auto got = c.Until(ipcErrorInstall);
+    const auto got = c.UntilProgressing(ipcErrorInstall);
     ASSERT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     EXPECT_FALSE(fs::exists(outside / "inner.txt"));
     EXPECT_FALSE(fs::exists(outside / "sub" / "inner.txt"));

@@ -117,7 +117,7 @@ std::vector<TIPCMessage> HeardAtStart(const Installation& inst, Client& c, std::
                                       std::vector<TIPCMessage> heard = {}) {
   Service again(inst);
   if (end) {
-    for (auto& m : c.UntilWorking(*end, again.pid(), 60s)) heard.push_back(std::move(m));
+    for (auto& m : c.UntilProgressing(*end)) heard.push_back(std::move(m));
   }
   for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
   EXPECT_EQ(again.Stop(), 0);

@@ -140,7 +140,7 @@ TEST(ServiceModuleRun, AStopWhileAModuleRunsEndsAllItsProcesses) {
     Service svc(inst);
     ASSERT_TRUE(CheckInstallable(c, site));
     c.Send(ipcStartInstall);
-    ASSERT_TRUE(WaitUntil([&] { return module.Children().size() == 2; }, 60s));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] { return module.Children().size() == 2; }));
     EXPECT_EQ(svc.Stop(), 0);
     EXPECT_EQ(module.Running(), std::vector<pid_t>{}) << "processes of the module outlived the service";
     heard = c.Until(0, 0ms);
@@ -148,9 +148,9 @@ TEST(ServiceModuleRun, AStopWhileAModuleRunsEndsAllItsProcesses) {
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   {
     Service again(inst);
-    ASSERT_TRUE(WaitUntil([&] { return module.Children().size() == 4; }, 60s));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] { return module.Children().size() == 4; }));
     module.Release();
-    for (auto& m : c.Until(ipcInstallDone, 60s)) heard.push_back(std::move(m));
+    for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
     EXPECT_EQ(again.Stop(), 0);
   }
   EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
@@ -196,7 +196,7 @@ TEST(ServiceModuleRun, AfterAKillNothingOfTheModuleOutlivesTheRestart) {
       Service svc(inst);
       ASSERT_TRUE(CheckInstallable(c, site));
       c.Send(ipcStartInstall);
-      ASSERT_TRUE(svc.WaitEnd(60s)) << "the module did not end the service";
+      ASSERT_TRUE(svc.WaitEnd(20s)) << "the module did not end the service";
       fs::remove(platform::ServiceReadyMarker("Veltasvc"));
     }
     heard = c.Until(0, 0ms);
@@ -204,7 +204,7 @@ TEST(ServiceModuleRun, AfterAKillNothingOfTheModuleOutlivesTheRestart) {
     {
       Service again(inst);
       if (Count(heard, ipcInstallDone) == 0) {
-        for (auto& m : c.Until(ipcInstallDone, 60s)) heard.push_back(std::move(m));
+        for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
       }
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(module.Running(), std::vector<pid_t>{}) << "processes of a module run outlived the restart";
@@ -237,7 +237,7 @@ TEST(ServiceModuleRun, NoModuleRunsWithNoModulesSet) {
       ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "rename", "InstallJournal.json", 3));
       heard = c.Until(0, 0ms);
       Service again(inst);
-      for (auto& m : c.Until(ipcInstallDone, 60s)) heard.push_back(std::move(m));
+      for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
       EXPECT_EQ(again.Stop(), 0);
     } else {
       Service svc(inst);

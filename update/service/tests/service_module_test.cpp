@@ -10,6 +10,7 @@
 
 #include "platform/keystore.h"
 #include "platform/service_host.h"
+#include "platform/testing/work_watch.h"
 #include "platform/text.h"
 #include "update/service/install_manager.h"
 #include "update/service/service_log.h"
@@ -44,10 +45,12 @@ struct Env {
   ~Env() { DoneLogFiles(); }
 };
 
-std::vector<TIPCMessage> Collect(TIPCNode& n, int32_t type, std::chrono::milliseconds limit) {
+// Collects messages until one of the type arrives, for as long as the
+// service (threads of this process) gets on with its work (see WorkWatch).
+std::vector<TIPCMessage> Collect(TIPCNode& n, int32_t type) {
   std::vector<TIPCMessage> got;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
+  velta::testing::WorkWatch watch(::getpid(), 10s);
+  while (watch.GetsOn()) {
     std::vector<TIPCMessage> b;
     n.GetMessages(b);
     for (auto& m : b) {
@@ -94,18 +97,13 @@ TEST(ServiceModule, AnExceptionInOnePassIsLoggedAndTheLoopGoesOn) {
   };
   platform::ServiceHost host("VeltasvcTest");
   std::thread loop([&] { host.Run(svc); });
-  ASSERT_TRUE([&] {
-    for (int i = 0; i < 500; ++i) {
-      if (fs::exists(platform::ServiceReadyMarker("VeltasvcTest"))) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }());
+  ASSERT_TRUE(velta::testing::WaitWhileWorking(
+      ::getpid(), [] { return fs::exists(platform::ServiceReadyMarker("VeltasvcTest")); }, 10s));
   TUpdateIPCNode client(std::u16string(kClientSlotName), false);
   client.SetDefaultRecipient(std::u16string(kServiceSlotName));
   client.SetPollInterval(10);
   ASSERT_TRUE(client.SendType(ipcGetStatus));
-  const auto got = Collect(client, ipcStatus, 5s);
+  const auto got = Collect(client, ipcStatus);
   host.RequestStop();
   loop.join();
   ASSERT_FALSE(got.empty());
@@ -129,7 +127,7 @@ TEST(ServiceModule, UnknownMessageTypeIsLoggedOnly) {
   // (messages of one sender arrive in order).
   m.MessageType = ipcGetStatus;
   svc.HandleClientMessage(m);
-  const auto got = Collect(client, ipcStatus, 10s);
+  const auto got = Collect(client, ipcStatus);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].MessageType, ipcStatus);
   EXPECT_NE(ReadText(TraceLogPath()).find("\tUnknown MessageType 123456"), std::string::npos);
@@ -167,8 +165,8 @@ TEST(ServiceModule, ATransferWaitingAfterAServerOutageIsReported) {
   client.SendType(ipcStartFileCheck);
   // The service's loop, run here, until the download has ended.
   std::vector<TIPCMessage> got;
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < end && (got.empty() || got.back().MessageType != ipcUpdateInstallable)) {
+  velta::testing::WorkWatch watch(::getpid(), 30s);
+  while (watch.GetsOn() && (got.empty() || got.back().MessageType != ipcUpdateInstallable)) {
     if (!svc.RunOnce()) std::this_thread::sleep_for(5ms);
     std::vector<TIPCMessage> b;
     client.GetMessages(b);

@@ -66,23 +66,21 @@ TEST(ServiceWithNginx, AStoppedDownloadResumesWithARangeRequest) {
     Client c;
     c.Configure(s.site);
     c.Send(ipcStartFileCheck);
-    ASSERT_TRUE(Client::Has(c.Until(ipcUpdateDownloadable), ipcUpdateDownloadable));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          std::error_code ec;
-          const auto size = fs::file_size(part, ec);
-          return !ec && size >= 300000;
-        },
-        30s));
+    ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateDownloadable), ipcUpdateDownloadable));
+    ASSERT_TRUE(WaitWhileServiceWorks([&] {
+      std::error_code ec;
+      const auto size = fs::file_size(part, ec);
+      return !ec && size >= 300000;
+    }));
     EXPECT_EQ(svc.Stop(), 0);
   }
   const auto before = fs::file_size(part);
   ASSERT_LT(before, big.size());
   Client c;
   Service again(s.inst);
-  ASSERT_TRUE(Client::Has(c.Until(ipcUpdateInstallable, 60s), ipcUpdateInstallable));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcUpdateInstallable), ipcUpdateInstallable));
   c.Send(ipcStartInstall);
-  ASSERT_TRUE(Client::Has(c.Until(ipcInstallDone), ipcInstallDone));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcInstallDone), ipcInstallDone));
   EXPECT_EQ(ReadText(s.inst.install / "big.bin"), big);
   // The access log shows the range the resumed transfer asked for.
   bool ranged = false;

@@ -167,20 +167,22 @@ void PrintTo(const LinkCase& c, std::ostream* os) {
   *os << kFolders[c.folder].name << (c.when == When::BeforeStart ? ", before the start" : ", at the first change");
 }
 
-// Collects messages until one of the types arrives or nothing more is to
-// come.
-std::vector<TIPCMessage> UntilOneOf(Client& c, std::initializer_list<int32_t> types, std::chrono::seconds limit) {
+// Collects messages until one of the types arrives, for as long as the
+// service gets on (see WorkWatch): every message it sends counts.
+std::vector<TIPCMessage> UntilOneOf(Client& c, std::initializer_list<int32_t> types) {
   std::vector<TIPCMessage> got;
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    for (auto& m : c.Until(-1, 200ms)) got.push_back(std::move(m));
+  WorkWatch watch = ServiceWatch(30s);
+  for (;;) {
+    std::vector<TIPCMessage> part = c.Until(-1, 200ms);
+    if (!part.empty()) watch.Heard();
+    for (auto& m : part) got.push_back(std::move(m));
     for (const auto& m : got) {
       for (int32_t t : types) {
         if (m.MessageType == t) return got;
       }
     }
+    if (!watch.GetsOn()) return got;
   }
-  return got;
 }
 
 class ServicePathLinks : public ::testing::TestWithParam<LinkCase> {};
@@ -216,7 +218,8 @@ TEST_P(ServicePathLinks, ALinkInPlaceOfAFolderOfTheServiceTouchesNothingBehindIt
   ASSERT_GT(pid, 0);
   int status = 0;
   bool ended = false;
-  const bool ready = WaitUntil(
+  const bool ready = WaitWhileWorking(
+      pid,
       [&] {
         if (fs::exists(platform::ServiceReadyMarker("Veltasvc"))) return true;
         ended = ::waitpid(pid, &status, WNOHANG) == pid;
@@ -229,10 +232,10 @@ TEST_P(ServicePathLinks, ALinkInPlaceOfAFolderOfTheServiceTouchesNothingBehindIt
     Client c;
     c.Configure(site);
     c.Send(ipcStartFileCheck);
-    heard = UntilOneOf(c, {ipcUpdateInstallable, ipcErrorFileCheck, ipcNoUpdateDownloadable, ipcErrorDownload}, 60s);
+    heard = UntilOneOf(c, {ipcUpdateInstallable, ipcErrorFileCheck, ipcNoUpdateDownloadable, ipcErrorDownload});
     if (Client::Has(heard, ipcUpdateInstallable)) {
       c.Send(ipcStartInstall);
-      for (auto& m : UntilOneOf(c, {ipcInstallDone, ipcErrorInstall}, 60s)) heard.push_back(std::move(m));
+      for (auto& m : UntilOneOf(c, {ipcInstallDone, ipcErrorInstall})) heard.push_back(std::move(m));
     }
     ::kill(pid, SIGTERM);
     ::waitpid(pid, &status, 0);

@@ -100,9 +100,9 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
       Service again(inst);
       // The restarted service ends the install once it runs.
       if (k.restart_reports) {
-        for (auto& m : c.Until(ipcInstallDone, 30s)) heard.push_back(std::move(m));
+        for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
       } else {
-        EXPECT_TRUE(WaitUntil([&] { return !fs::exists(journal); }, 60s));
+        EXPECT_TRUE(WaitWhileServiceWorks([&] { return !fs::exists(journal); }));
       }
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
@@ -121,6 +121,45 @@ TEST(ServiceRecovery, AFinishedInstallIsRecordedAndReportedOnceWhereverItWasKill
       EXPECT_EQ(ReadText(inst.install / "one.txt"), "release 2");
     }
   }
+}
+
+// An install killed right after it was taken on (the mark naming whom to
+// tell is made, the journal not yet in place): the killed service said
+// nothing; the restart tells the client once that the install failed,
+// removes the mark, and the installation stays as it was.
+TEST(ServiceRecovery, AnInstallKilledBeforeItsJournalIsReportedFailedOnce) {
+  Installation inst;
+  OnRequestOnly();
+  UpdateSite site(inst.env.dir() / "site");
+  OldAndNew(site, inst, {"a.txt", "b.txt"});
+  site.Publish();
+  const fs::path journal = inst.UpdateDir() / "InstallJournal.json";
+  auto marks = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(inst.UpdateDir())) {
+      n += e.path().filename().string().rfind(".InstallJournal.json.begun-", 0) == 0;
+    }
+    return n;
+  };
+  Client c;
+  ASSERT_NO_FATAL_FAILURE(InstallUntilKilled(inst, c, site, "create", ".InstallJournal.json.begun-*", 1));
+  std::vector<TIPCMessage> heard = c.Until(0, 0ms);
+  EXPECT_EQ(Count(heard, ipcErrorInstall) + Count(heard, ipcInstallDone), 0)
+      << ::testing::PrintToString(Outline(heard));
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(marks(), 1);
+  {
+    Service again(inst);
+    for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
+    for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+    EXPECT_EQ(again.Stop(), 0);
+  }
+  EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
+  EXPECT_EQ(Count(heard, ipcInstallDone), 0);
+  EXPECT_EQ(marks(), 0);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_TRUE(AllAre(inst, "old", {"a.txt", "b.txt"}));
+  EXPECT_EQ(Leftovers({inst.install}), std::vector<fs::path>{});
 }
 
 // An update of the service's own program and a data file, killed right
@@ -143,7 +182,7 @@ TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
   heard = c.Until(0, 0ms);
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   Service again(inst, true, program);
-  for (auto& m : c.Until(ipcErrorInstall, 30s)) heard.push_back(std::move(m));
+  for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
   for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
   EXPECT_EQ(Count(heard, ipcInstallDone), 0) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
@@ -199,7 +238,7 @@ TEST(ServiceRecovery, APostInstallModuleRunsOnceWhereverTheInstallWasKilled) {
     {
       Service again(inst);
       if (Count(heard, ipcInstallDone) == 0) {
-        for (auto& m : c.Until(ipcInstallDone, 30s)) heard.push_back(std::move(m));
+        for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
       }
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
     }
@@ -271,7 +310,7 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
     WriteText(path, k.text);
     fs::remove(inst.UpdateDir() / "InstallJournal.json.damaged");
     Service svc(inst);
-    const auto got = c.Until(ipcErrorInstall, 30s);
+    const auto got = c.UntilProgressing(ipcErrorInstall);
     EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     EXPECT_EQ(ReadText(victim), "outside config");
     EXPECT_EQ(ReadText(outside / (".app.conf" + kept_suffix)), "planted");
@@ -293,13 +332,13 @@ TEST(ServiceRecovery, AJournalIsBelievedNoFurtherThanTheInstallation) {
             journal(true, entry("place", target, ".a.txt" + kept_suffix, true), "",
                     "\"" + (inst.Download() / "Velta" / "a.txt.zlf").string() + "\""));
   Service svc(inst);
-  const auto got = c.Until(ipcInstallDone, 30s);
+  const auto got = c.UntilProgressing(ipcInstallDone);
   EXPECT_TRUE(Client::Has(got, ipcInstallDone)) << ::testing::PrintToString(Outline(got));
   EXPECT_EQ(ReadText(target), "new a");
   EXPECT_FALSE(fs::exists(inst.install / (".a.txt" + kept_suffix)));
   EXPECT_FALSE(fs::exists(inst.Download() / "Velta" / "a.txt.zlf"));
   // The journal goes once the end is reported.
-  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(inst.UpdateDir() / "InstallJournal.json"); }, 10s));
+  EXPECT_TRUE(WaitWhileServiceWorks([&] { return !fs::exists(inst.UpdateDir() / "InstallJournal.json"); }));
 }
 
 // An install killed right after its second new file is in place is rolled
@@ -324,7 +363,7 @@ TEST(ServiceRecovery, ARollbackIsOnTheDiskBeforeTheJournalGoes) {
     watch.emplace("none", "none", 1, log.string());
     Service again(inst);
     watch.reset();
-    EXPECT_TRUE(Client::Has(c.Until(ipcErrorInstall, 30s), ipcErrorInstall));
+    EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcErrorInstall), ipcErrorInstall));
   }
   EXPECT_TRUE(AllAre(inst, "old", {"a.txt", "b.txt", "c.txt"}));
   EXPECT_FALSE(fs::exists(journal));
@@ -384,7 +423,7 @@ TEST(ServiceRecovery, ADamagedJournalStillEndsWithTheWholeOldInstallation) {
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   {
     Service again(inst);
-    const auto got = c.Until(ipcErrorInstall, 30s);
+    const auto got = c.UntilProgressing(ipcErrorInstall);
     EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     EXPECT_FALSE(Client::Has(got, ipcInstallDone));
     EXPECT_TRUE(LogHas(inst, "\tThe journal of an interrupted install cannot be read ("));

@@ -128,7 +128,7 @@ TEST(ServiceResume, ACompleteInstallWithADamagedJournalIsFinishedForward) {
   ASSERT_NO_FATAL_FAILURE(DamageJournal(inst));
   {
     Service again(inst);
-    for (auto& m : c.Until(ipcInstallDone, 60s)) heard.push_back(std::move(m));
+    for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
     for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
     EXPECT_EQ(again.Stop(), 0);
   }
@@ -167,13 +167,13 @@ TEST(ServiceResume, AKillDuringTheRecoveryOfADamagedJournalEndsWhole) {
     kill.emplace("rename", "f_*.bin", 5);
     Service again(inst);
     kill.reset();
-    ASSERT_TRUE(again.WaitEnd(60s)) << "the recovery was not killed";
+    ASSERT_TRUE(again.WaitEnd(20s)) << "the recovery was not killed";
   }
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   for (auto& m : c.Until(0, 0ms)) heard.push_back(std::move(m));
   {
     Service third(inst);
-    for (auto& m : c.Until(ipcErrorInstall, 60s)) heard.push_back(std::move(m));
+    for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
     for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
     EXPECT_EQ(third.Stop(), 0);
   }
@@ -220,7 +220,7 @@ TEST(ServiceResume, FilesNamedLikeKeptCopiesAreNeverInstalled) {
     }
     {
       Service again(inst);
-      const auto got = c.Until(ipcErrorInstall, 30s);
+      const auto got = c.UntilProgressing(ipcErrorInstall);
       EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
       EXPECT_EQ(again.Stop(), 0);
     }
@@ -257,7 +257,7 @@ TEST(ServiceResume, ARecoveryFromADamagedJournalLeavesNothingBehind) {
   ASSERT_NO_FATAL_FAILURE(DamageJournal(inst));
   {
     Service again(inst);
-    const auto got = c.Until(ipcErrorInstall, 30s);
+    const auto got = c.UntilProgressing(ipcErrorInstall);
     EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     EXPECT_EQ(again.Stop(), 0);
   }
@@ -294,7 +294,7 @@ TEST(ServiceResume, ALinkSwappedInDuringTheRecoveryIsNotFollowed) {
     swap.emplace("openat", "sub", 1, std::nullopt, std::pair{inst.install / "sub", inst.install / "sublink"});
     Service again(inst);
     swap.reset();
-    const auto got = c.Until(ipcErrorInstall, 30s);
+    const auto got = c.UntilProgressing(ipcErrorInstall);
     EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Outline(got));
     EXPECT_EQ(again.Stop(), 0);
   }
@@ -362,7 +362,7 @@ TEST(ServiceResume, AClientWhoseInstallWasTakenOnHearsItsEndAfterAnEarlyKill) {
     std::vector<TIPCMessage> heard = c.Until(0, 0ms);
     {
       Service again(inst);
-      for (auto& m : c.Until(ipcErrorInstall, 30s)) heard.push_back(std::move(m));
+      for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(again.Stop(), 0);
     }
@@ -403,14 +403,15 @@ TEST(ServiceResume, TheClientsProgramIsReplacedAfterAKillWhileTheServiceWaitsFor
     }
     ~EndClient() { (*this)(); }
   } end_client{running};
-  ASSERT_TRUE(WaitUntil([&] { return platform::IsProcessRunning(client); }, 5s));
+  ASSERT_TRUE(WaitWhileWorking(
+      running, [&] { return platform::IsProcessRunning(client); }, 20s));
   Client c;
   std::vector<TIPCMessage> heard;
   {
     Service svc(inst);
     ASSERT_TRUE(CheckInstallable(c, site));
     c.Send(ipcStartInstall);
-    heard = c.Until(ipcClientNeedsUpdate);
+    heard = c.UntilProgressing(ipcClientNeedsUpdate);
     ASSERT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
     ASSERT_EQ(heard.back().MessageType, ipcClientNeedsUpdate);
     // Killed while it waits for the client.
@@ -425,12 +426,12 @@ TEST(ServiceResume, TheClientsProgramIsReplacedAfterAKillWhileTheServiceWaitsFor
     kill.emplace("unlink", "InstallJournal.json", 1);
     Service svc(inst);
     kill.reset();
-    std::vector<TIPCMessage> again = c.Until(ipcClientNeedsUpdate);
+    std::vector<TIPCMessage> again = c.UntilProgressing(ipcClientNeedsUpdate);
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.back().MessageType, ipcClientNeedsUpdate) << "the client is told again";
     for (auto& m : again) heard.push_back(std::move(m));
     end_client();
-    ASSERT_TRUE(svc.WaitEnd(30s)) << "the kill point was not reached";
+    ASSERT_TRUE(svc.WaitEnd(20s)) << "the kill point was not reached";
     fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   }
   EXPECT_EQ(ReadText(client), new_client);
@@ -438,7 +439,7 @@ TEST(ServiceResume, TheClientsProgramIsReplacedAfterAKillWhileTheServiceWaitsFor
     Service svc(inst);
     // The step ends with no message to the client: its journal goes (the
     // answer to a request alone may come before the resumed step ends).
-    EXPECT_TRUE(WaitUntil([&] { return JournalFiles(inst).empty(); }, 30s));
+    EXPECT_TRUE(WaitWhileServiceWorks([&] { return JournalFiles(inst).empty(); }));
     for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
     EXPECT_EQ(svc.Stop(), 0);
   }
@@ -474,7 +475,7 @@ TEST(ServiceResume, ARefusedRequestLeavesTheEndOfTheRunningInstallToItsOwner) {
   // the install can end.
   ASSERT_TRUE(TwoMembers::SendBoth(svc.pid(), "ipcStartInstall", "ipcStartFileCheck"));
   // (The test's own requests are not answered on the owner's slot.)
-  const auto got = c.Until(ipcInstallDone, 60s);
+  const auto got = c.UntilProgressing(ipcInstallDone);
   EXPECT_TRUE(Client::Has(got, ipcInstallDone)) << ::testing::PrintToString(Outline(got));
   EXPECT_TRUE(LogHas(inst, "\tError: Busy"));
   EXPECT_EQ(ReadText(inst.install / Numbered(19)), "new 19");
@@ -536,9 +537,9 @@ struct BlockingModule {
   }
   ~BlockingModule() { Release(); }
   void Release() const { WriteText(release, ""); }
-  // The n-th start has been noted.
-  bool Started(int n, std::chrono::milliseconds limit = 60s) const {
-    return WaitUntil([&] { return Lines() >= n; }, limit);
+  // The n-th start has been noted (the service starts it).
+  bool Started(int n) const {
+    return WaitWhileServiceWorks([&] { return Lines() >= n; });
   }
   int Lines() const {
     const std::string text = ReadText(log);
@@ -591,9 +592,11 @@ TEST(ServiceResume, AModuleEndsWithTheServiceAndNeverRunsTwiceAtOnce) {
       const pid_t first = module.Pid();
       ASSERT_GT(first, 0);
       ASSERT_EQ(::kill(svc.pid(), sig), 0);
-      EXPECT_TRUE(WaitUntil([&] { return BlockingModule::Gone(first); }, 30s)) << "the module outlived the service";
+      EXPECT_TRUE(WaitWhileWorking(
+          first, [&] { return BlockingModule::Gone(first); }, 20s))
+          << "the module outlived the service";
       if (!BlockingModule::Gone(first)) module.Release();
-      EXPECT_TRUE(svc.WaitEnd(60s));
+      EXPECT_TRUE(svc.WaitEnd(20s));
       heard = c.Until(0, 0ms);
     }
     fs::remove(platform::ServiceReadyMarker("Veltasvc"));
@@ -602,7 +605,7 @@ TEST(ServiceResume, AModuleEndsWithTheServiceAndNeverRunsTwiceAtOnce) {
       const ReleaseAtEnd release{module};
       ASSERT_TRUE(module.Started(2));
       module.Release();
-      for (auto& m : c.Until(ipcInstallDone, 60s)) heard.push_back(std::move(m));
+      for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(again.Stop(), 0);
     }
@@ -636,12 +639,12 @@ TEST(ServiceResume, TheServiceAnswersWhileTheResumedInstallRunsItsModules) {
   const ReleaseAtEnd release{module};
   ASSERT_TRUE(module.Started(1));
   c.Send(ipcGetStatus);
-  const auto status = c.Until(ipcStatus, 30s);
+  const auto status = c.UntilProgressing(ipcStatus);
   ASSERT_TRUE(Client::Has(status, ipcStatus)) << ::testing::PrintToString(Outline(status));
   EXPECT_EQ(status.back().Data, std::vector<uint8_t>{usInstalling});
   EXPECT_EQ(ReadText(module.log), "start\n");
   module.Release();
-  const auto got = c.Until(ipcInstallDone, 60s);
+  const auto got = c.UntilProgressing(ipcInstallDone);
   EXPECT_TRUE(Client::Has(got, ipcInstallDone)) << ::testing::PrintToString(Outline(got));
   EXPECT_EQ(ReadText(module.log), "start\nend\n");
 }
@@ -743,7 +746,7 @@ TEST_P(ServiceResumeKills, AKillAtEveryJournalStepTwiceInARowEndsWholeWithOneEnd
       Service second(inst);
       kill.reset();
       if (pending) {
-        ASSERT_TRUE(second.WaitEnd(60s)) << "the recovery made no journal step";
+        ASSERT_TRUE(second.WaitEnd(20s)) << "the recovery made no journal step";
       } else {
         for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
         EXPECT_EQ(second.Stop(), 0);
@@ -755,7 +758,7 @@ TEST_P(ServiceResumeKills, AKillAtEveryJournalStepTwiceInARowEndsWholeWithOneEnd
       Service third(inst);
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       // Nothing is left to do once the journal is gone.
-      ASSERT_TRUE(WaitUntil([&] { return JournalFiles(inst).empty(); }, 60s));
+      ASSERT_TRUE(WaitWhileServiceWorks([&] { return JournalFiles(inst).empty(); }));
       for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
       EXPECT_EQ(third.Stop(), 0);
     }

@@ -194,12 +194,12 @@ inline void FailedDownloadInstallsNothing(Installation& inst, UpdateSite& site, 
   EXPECT_FALSE(fs::exists(inst.install / "loop")) << "the checks make no folder";
 
   c.Send(ipcStartInstall);
-  got = c.Until(ipcErrorInstall);
+  got = c.UntilProgressing(ipcErrorInstall);
   EXPECT_TRUE(Client::Has(got, ipcErrorInstall)) << ::testing::PrintToString(Types(got));
   EXPECT_FALSE(Client::Has(got, ipcInstallDone));
   EXPECT_FALSE(fs::exists(inst.install / "good.txt"));
   c.Send(ipcGetState);
-  got = c.Until(ipcStateReply);
+  got = c.UntilProgressing(ipcStateReply);
   ASSERT_TRUE(Client::Has(got, ipcStateReply));
   const auto state = ParseJson(Client::Text(got.back()));
   ASSERT_TRUE(state);

@@ -99,7 +99,7 @@ TEST_P(ServiceTransferJobs, AJobNamingAFileOutsideTheDownloadFolderIsRefused) {
   Service svc(inst);
   Client c;
   c.Send(ipcGetState);
-  ASSERT_TRUE(Client::Has(c.Until(ipcStateReply), ipcStateReply));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcStateReply), ipcStateReply));
   EXPECT_TRUE(LogHas(inst, "\tTransfer job file refused: " + job_file.filename().string() +
                                " names a file outside the download folder ("));
   EXPECT_FALSE(fs::exists(job_file));
@@ -110,7 +110,7 @@ TEST_P(ServiceTransferJobs, AJobNamingAFileOutsideTheDownloadFolderIsRefused) {
   EXPECT_FALSE(inst.ServiceLog().find("\tPrevious job resumed") != std::string::npos);
   // No transfer goes on.
   c.Send(ipcGetStatus);
-  const auto got = c.Until(ipcStatus);
+  const auto got = c.UntilProgressing(ipcStatus);
   ASSERT_TRUE(Client::Has(got, ipcStatus));
   EXPECT_EQ(got.back().Data, std::vector<uint8_t>{usIdle});
 }

@@ -60,7 +60,7 @@ TEST_P(ServiceUpdateFiles, AFileAtItsCapKeepsTheServiceSmall) {
   Client c;
   Service svc(inst);
   c.Send(ipcGetState);
-  ASSERT_TRUE(Client::Has(c.Until(ipcStateReply, 60s), ipcStateReply));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcStateReply), ipcStateReply));
   const uint64_t peak = PeakMemory(svc.pid());
   const uint64_t now = ResidentMemory(svc.pid());
   EXPECT_GT(peak, 0u);
@@ -110,7 +110,7 @@ TEST(ServiceUpdateFiles, ALargeSignedManifestKeepsTheServiceSmall) {
   const auto got = c.UntilProgressing(ipcUpdateInstallable);
   ASSERT_TRUE(Client::Has(got, ipcUpdateInstallable)) << ::testing::PrintToString(Outline(got)) << inst.ServiceLog();
   c.Send(ipcGetState);
-  ASSERT_TRUE(Client::Has(c.Until(ipcStateReply), ipcStateReply));
+  ASSERT_TRUE(Client::Has(c.UntilProgressing(ipcStateReply), ipcStateReply));
   const uint64_t peak = PeakMemory(svc.pid());
   const uint64_t after = ResidentMemory(svc.pid());
 #if !defined(__SANITIZE_ADDRESS__)

@@ -11,11 +11,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <thread>
 
 #include "platform/number_format.h"
+#include "platform/testing/work_watch.h"
 #include "platform/text.h"
 #include "update/service/download_manager.h"
 #include "update/service/service_log.h"
@@ -39,14 +41,11 @@ std::string Generated(uint64_t n) {
   return s;
 }
 
-template <class F>
-bool WaitUntil(F f, int ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return f();
+// Waits until the condition holds, for as long as the transfers (threads of
+// this process, with the test's server) get on with their work (see
+// WorkWatch).
+bool WaitUntil(const std::function<bool()>& f) {
+  return velta::testing::WaitWhileWorking(::getpid(), f, std::chrono::seconds(10));
 }
 
 // local: the folder the jobs' files lie below (the download folder when

@@ -1,0 +1,221 @@
+// The watch on which the tests wait for another process: it stays on while
+// the process works, also when it only waits for a processor (as a starved
+// process does), or while it says something new, and counts the processes
+// it started; it ends when the process sleeps through a whole span, or has
+// ended. The spans are short here; the watch is looked at as the tests'
+// waits look at it.
+#include "platform/testing/work_watch.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/testing/temp_dir.h"
+
+extern char** environ;
+
+namespace velta::testing {
+namespace work_watch_test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds kSpan = 200ms;
+
+// A process of the test's own, killed and waited for at the end.
+class Child {
+ public:
+  explicit Child(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  }
+  ~Child() { End(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+  // Kills it; it stays a zombie until End.
+  void Kill() const { ::kill(pid_, SIGKILL); }
+  void End() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The first processor this process may run on.
+int FirstProcessor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  for (int i = 0; i < CPU_SETSIZE; ++i) {
+    if (CPU_ISSET(i, &set)) return i;
+  }
+  return 0;
+}
+
+Child Busy() { return Child({"/bin/sh", "-c", "while :; do :; done"}); }
+Child Sleeping() { return Child({"/bin/sleep", "1000"}); }
+
+// Looks at the watch as the waits do, every 10 ms: whether it is still on
+// after `spans` whole spans.
+bool OnFor(WorkWatch& watch, int spans) {
+  const auto end = std::chrono::steady_clock::now() + spans * kSpan;
+  while (std::chrono::steady_clock::now() < end) {
+    if (!watch.GetsOn()) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Looks at the watch as the waits do: whether it goes off within 50 spans
+// (a process that only starts up may still be busy for the first few).
+bool GoesOff(WorkWatch& watch) {
+  const auto end = std::chrono::steady_clock::now() + 50 * kSpan;
+  while (watch.GetsOn()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
+  {
+    SCOPED_TRACE("a process that computes (or waits for a processor)");
+    Child busy = Busy();
+    ASSERT_GT(busy.pid(), 0);
+    WorkWatch watch(busy.pid(), kSpan);
+    EXPECT_TRUE(OnFor(watch, 5));
+  }
+  {
+    SCOPED_TRACE("a starved process: of idle priority beside a busy one on the same processor");
+    const std::string cpu = std::to_string(FirstProcessor());
+    Child hog({"/usr/bin/taskset", "-c", cpu, "/bin/sh", "-c", "while :; do :; done"});
+    Child starved({"/usr/bin/taskset", "-c", cpu, "/usr/bin/chrt", "-i", "0", "/bin/sh", "-c", "while :; do :; done"});
+    ASSERT_GT(hog.pid(), 0);
+    ASSERT_GT(starved.pid(), 0);
+    // Both run their loop (the programs that started them are gone).
+    ASSERT_TRUE(WaitWhileWorking(
+        starved.pid(), [&] { return ProcessNaming("while :; do :; done") != 0 && ProcessBusy(starved.pid()); }, kSpan));
+    WorkWatch watch(starved.pid(), kSpan);
+    const int64_t before = TreeCpuMs(starved.pid());
+    EXPECT_TRUE(OnFor(watch, 5));
+    std::printf("[ measured ] the starved process used %lld ms of processor in five spans of %lld ms\n",
+                static_cast<long long>(TreeCpuMs(starved.pid()) - before), static_cast<long long>(kSpan.count()));
+  }
+  {
+    SCOPED_TRACE("a sleeping process that says something new at every look");
+    Child sleeping = Sleeping();
+    ASSERT_GT(sleeping.pid(), 0);
+    WorkWatch watch(sleeping.pid(), kSpan);
+    const auto end = std::chrono::steady_clock::now() + 5 * kSpan;
+    bool on = true;
+    while (on && std::chrono::steady_clock::now() < end) {
+      watch.Heard();
+      on = watch.GetsOn();
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(on);
+  }
+  {
+    SCOPED_TRACE("a sleeping parent whose child computes");
+    Child parent({"/bin/sh", "-c", "sh -c 'while :; do :; done' & wait"});
+    ASSERT_GT(parent.pid(), 0);
+    std::vector<pid_t> members;
+    ASSERT_TRUE(WaitWhileWorking(
+        parent.pid(), [&] { return TreeCpuMs(parent.pid(), &members) >= 0 && members.size() >= 2; }, kSpan));
+    WorkWatch watch(parent.pid(), kSpan);
+    EXPECT_TRUE(OnFor(watch, 5));
+    for (pid_t p : members) ::kill(p, SIGKILL);
+  }
+}
+
+TEST(WorkWatch, GoesOffWhenTheProcessSleepsOrHasEnded) {
+  {
+    SCOPED_TRACE("a sleeping process");
+    Child sleeping = Sleeping();
+    ASSERT_GT(sleeping.pid(), 0);
+    WorkWatch watch(sleeping.pid(), kSpan);
+    EXPECT_TRUE(GoesOff(watch));
+  }
+  {
+    SCOPED_TRACE("a process that has ended (a zombie not yet waited for)");
+    Child busy = Busy();
+    ASSERT_GT(busy.pid(), 0);
+    WorkWatch watch(busy.pid(), kSpan);
+    busy.Kill();
+    ASSERT_TRUE(WaitWhileWorking(
+        busy.pid(), [&] { return !ProcessRuns(busy.pid()); }, kSpan));
+    EXPECT_FALSE(watch.GetsOn());
+    EXPECT_EQ(TreeCpuMs(busy.pid()), -1);
+  }
+  {
+    SCOPED_TRACE("a watch without a span, of a busy process: off at the first look");
+    Child busy = Busy();
+    ASSERT_GT(busy.pid(), 0);
+    WorkWatch watch(busy.pid(), 0ms);
+    EXPECT_FALSE(watch.GetsOn());
+  }
+  {
+    SCOPED_TRACE("a waiting thread of the watching process itself");
+    WorkWatch watch(::getpid(), kSpan);
+    EXPECT_TRUE(GoesOff(watch));
+  }
+}
+
+// A source names the process anew at the end of each span: a process of
+// another id counts as progress, none as standing still.
+TEST(WorkWatch, FollowsTheProcessASourceNames) {
+  Child first = Sleeping();
+  Child second = Sleeping();
+  ASSERT_GT(first.pid(), 0);
+  ASSERT_GT(second.pid(), 0);
+  pid_t named = first.pid();
+  WorkWatch watch([&] { return named; }, kSpan);
+  named = second.pid();
+  EXPECT_TRUE(OnFor(watch, 1)) << "another process";
+  named = 0;
+  EXPECT_TRUE(GoesOff(watch)) << "none";
+}
+
+// The processor time of a process counts every process below it; the
+// source for a process the test did not start finds it by its command line.
+TEST(WorkWatch, CountsTheProcessesBelowAndFindsAProcessByItsFile) {
+  Child busy = Busy();
+  ASSERT_GT(busy.pid(), 0);
+  ASSERT_TRUE(WaitWhileWorking(
+      busy.pid(), [&] { return TreeCpuMs(busy.pid()) > 0; }, kSpan));
+  const int64_t child = TreeCpuMs(busy.pid());
+  EXPECT_GE(TreeCpuMs(::getpid()), child);
+
+  const TempDir dir;
+  const fs::path program = dir.path() / "work_watch_sleeper";
+  fs::copy_file("/bin/sleep", program);
+  Child named({program.string(), "1000"});
+  ASSERT_GT(named.pid(), 0);
+  ASSERT_TRUE(WaitWhileWorking(
+      named.pid(), [&] { return ProcessNaming(program) != 0; }, kSpan));
+  EXPECT_EQ(ProcessNaming(program), named.pid());
+  named.End();
+  EXPECT_EQ(ProcessNaming(program), 0);
+}
+
+}  // namespace
+}  // namespace work_watch_test
+}  // namespace velta::testing
