@@ -1,7 +1,5 @@
 #include "imaging/picture_decoder.h"
 
-#include <time.h>
-
 // The JPEG library's header needs the standard C declarations first.
 #include <cstdio>
 
@@ -18,23 +16,18 @@
 #include <limits>
 
 #include "imaging/picture_file.h"
+#include "platform/process.h"
 
 namespace velta::imaging {
 
 namespace {
-
-std::chrono::nanoseconds ThreadTime() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
 
 // The processor time of the calling thread that the decode may reach.
 class CpuDeadline {
  public:
   CpuDeadline(std::chrono::nanoseconds start, std::chrono::nanoseconds limit)
       : end_(limit > std::chrono::nanoseconds::zero() ? start + limit : start) {}
-  bool Passed() const { return ThreadTime() >= end_; }
+  bool Passed() const { return platform::ThreadCpuTime() >= end_; }
 
  private:
   std::chrono::nanoseconds end_;
@@ -333,7 +326,7 @@ void DecodeWithQt(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPic
 }  // namespace
 
 TDecodedPicture DecodePicture(QByteArrayView bytes, const TPictureLimits& limits) {
-  const std::chrono::nanoseconds start = ThreadTime();
+  const std::chrono::nanoseconds start = platform::ThreadCpuTime();
   TDecodedPicture out;
   out.limits = limits;
   out.format = FormatOf(bytes);
@@ -347,7 +340,7 @@ TDecodedPicture DecodePicture(QByteArrayView bytes, const TPictureLimits& limits
     DecodeWithQt(bytes, deadline, out);
   }
   if (!out.Decoded()) out.image = QImage();
-  out.cpu = ThreadTime() - start;
+  out.cpu = platform::ThreadCpuTime() - start;
   return out;
 }
 

@@ -358,4 +358,10 @@ BoundedRunResult RunBoundedProcess(const fs::path& program, const std::vector<st
   return result;
 }
 
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 }  // namespace velta::platform

@@ -25,6 +25,10 @@ class ProcessError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The processor time the calling thread has used so far (its own clock:
+// time the thread waited for a processor does not count).
+std::chrono::nanoseconds ThreadCpuTime();
+
 // The executable of a running process as the kernel reports it (with a
 // trailing " (deleted)" removed); empty when the process is gone or cannot be
 // inspected.

@@ -1,7 +1,6 @@
 #include "start/changelog.h"
 #include "app/widgets/white_dialog.h"
 
-#include <time.h>
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QFrame>
@@ -24,6 +23,7 @@
 #include "app/widgets/ui_texts.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/process.h"
 
 namespace velta::start {
 
@@ -43,22 +43,12 @@ QString ChangelogDateiname(int language) {
   }
 }
 
-namespace {
+TThreadTimeBudget::TThreadTimeBudget(std::chrono::milliseconds budget) : end_(platform::ThreadCpuTime() + budget) {}
 
-std::chrono::nanoseconds ThreadTime() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
-}  // namespace
-
-TThreadTimeBudget::TThreadTimeBudget(std::chrono::milliseconds budget) : end_(ThreadTime() + budget) {}
-
-bool TThreadTimeBudget::Expired() const { return ThreadTime() >= end_; }
+bool TThreadTimeBudget::Expired() const { return platform::ThreadCpuTime() >= end_; }
 
 std::chrono::nanoseconds TThreadTimeBudget::Remaining() const {
-  return std::max(std::chrono::nanoseconds::zero(), end_ - ThreadTime());
+  return std::max(std::chrono::nanoseconds::zero(), end_ - platform::ThreadCpuTime());
 }
 
 namespace {

@@ -1,6 +1,5 @@
 #include "start/changelog_browser.h"
 
-#include <time.h>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QImage>
@@ -11,18 +10,9 @@
 
 #include "app/widgets/ui_texts.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace velta::start {
-
-namespace {
-
-std::chrono::nanoseconds ThreadTime() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-}
-
-}  // namespace
 
 TChangelogBrowser::TChangelogBrowser(QWidget* parent) : QTextBrowser(parent), empty_(1, 1) {
   empty_.fill(Qt::transparent);
@@ -59,7 +49,7 @@ QPixmap TChangelogBrowser::Picture(const std::u16string& leaf) {
   if (known != pictures_.end()) return known->second;
   QPixmap& picture = pictures_[leaf];
   picture = empty_;
-  const std::chrono::nanoseconds start = ThreadTime();
+  const std::chrono::nanoseconds start = platform::ThreadCpuTime();
   imaging::TPictureLimits limits;
   limits.maxBytes = static_cast<uint64_t>(kMaxChangelogPicturePixels - pixels_) * imaging::kPictureBytesPerPixel;
   limits.cpu = std::min<std::chrono::nanoseconds>(imaging::kDefaultPictureTime, kChangelogDecodeTime - spent_);
@@ -80,7 +70,7 @@ QPixmap TChangelogBrowser::Picture(const std::u16string& leaf) {
     decoded.image = QImage();
     refused_.push_back({leaf, std::move(decoded)});
   }
-  spent_ += ThreadTime() - start;
+  spent_ += platform::ThreadCpuTime() - start;
   return picture;
 }
 

@@ -49,7 +49,13 @@ std::vector<Segment> Segments(const QByteArray& j) {
 
 }  // namespace
 
-QByteArray ProgressiveGreyJpeg(int width, int height) {
+namespace {
+
+// A JPEG of the size, its rows filled by `fill(y, row)` (components samples
+// per pixel), in the colour space and at the quality, progressive or not.
+template <typename Fill>
+QByteArray Compressed(int width, int height, int components, J_COLOR_SPACE space, int quality, bool progressive,
+                      Fill fill) {
   jpeg_compress_struct c{};
   jpeg_error_mgr e{};
   c.err = jpeg_std_error(&e);
@@ -59,16 +65,15 @@ QByteArray ProgressiveGreyJpeg(int width, int height) {
   jpeg_mem_dest(&c, &buffer, &size);
   c.image_width = static_cast<JDIMENSION>(width);
   c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
+  c.input_components = components;
+  c.in_color_space = space;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 75, TRUE);
-  jpeg_simple_progression(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width));
+  std::vector<JSAMPLE> row(static_cast<size_t>(width) * static_cast<size_t>(components));
   while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
-    for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = ((x / 64) ^ (y / 64)) & 1 ? 200 : 50;
+    fill(static_cast<int>(c.next_scanline), row);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -79,38 +84,23 @@ QByteArray ProgressiveGreyJpeg(int width, int height) {
   return out;
 }
 
+}  // namespace
+
+QByteArray ProgressiveGreyJpeg(int width, int height) {
+  return Compressed(width, height, 1, JCS_GRAYSCALE, 75, true, [width](int y, std::vector<JSAMPLE>& row) {
+    for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = ((x / 64) ^ (y / 64)) & 1 ? 200 : 50;
+  });
+}
+
 QByteArray CmykJpeg(int width, int height) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr e{};
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 95, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4);
   // Inverted CMYK of red, green, blue and yellow: 255 minus the ink.
   static const JSAMPLE kInks[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
-  while (c.next_scanline < c.image_height) {
-    const int y = static_cast<int>(c.next_scanline);
+  return Compressed(width, height, 4, JCS_CMYK, 95, false, [width, height](int y, std::vector<JSAMPLE>& row) {
     for (int x = 0; x < width; ++x) {
       const JSAMPLE* ink = kInks[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
       for (int k = 0; k < 4; ++k) row[static_cast<size_t>(x) * 4 + static_cast<size_t>(k)] = ink[k];
     }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
-  QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-  std::free(buffer);
-  jpeg_destroy_compress(&c);
-  return out;
+  });
 }
 
 QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times) {

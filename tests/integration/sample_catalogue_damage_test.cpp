@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
+#include "tests/integration/user_message_capture.h"
 
 namespace velta::design {
 namespace sample_catalogue_damage_test {
@@ -211,29 +212,11 @@ const std::vector<Ziel> kZiele = {
      {{}, {}, {"SAMPLE BR"}}},
 };
 
-// A message and its details, as the program's message hook receives them.
-struct Meldung {
-  std::string text, details;
-};
+using testing::Meldung;
 
 class SampleCatalogueDamage : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path sprache = sprache_dir_ / "Sprache.so";
-    fs::copy_file(VELTA_SPRACHE_MODULE, sprache);
-    fs::permissions(sprache, fs::perms(0755), fs::perm_options::replace);
-    lib_ = std::make_unique<TSprachBibliothek>(sprache);
-    ASSERT_TRUE(lib_->IsLoaded()) << lib_->LoadError();
-    lib_->SetSprache(kEnglish);
-    SetSprachBibliothek(lib_.get());
-    store::UseMessageMode([this](const std::u16string& m, int, int, int) {
-      meldungen_.push_back({Utf16ToUtf8(m), {}});
-      return 1;
-    });
-    store::UniSettings().UniDetailedMessageHook = [this](const std::u16string& m, const std::u16string& d, int, int) {
-      meldungen_.push_back({Utf16ToUtf8(m), Utf16ToUtf8(d)});
-      return 1;
-    };
     for (const auto& entry : fs::directory_iterator(VELTA_SAMPLE_DATEN_DIR)) {
       fs::copy_file(entry.path(), dir_ / entry.path().filename());
     }
@@ -244,8 +227,6 @@ class SampleCatalogueDamage : public ::testing::Test {
     ASSERT_TRUE(meldungen_.empty());
     ASSERT_EQ(ungeschaedigt_.duebel.size(), 15u);
   }
-  void TearDown() override { SetSprachBibliothek(nullptr); }
-
   Angebot Laden() {
     TKatalogAuswahl k;
     k.LadeKatalog(dir_.path());
@@ -294,10 +275,9 @@ class SampleCatalogueDamage : public ::testing::Test {
            "files and entries.";
   }
 
-  velta::testing::TempDir sprache_dir_, dir_;
-  std::unique_ptr<TSprachBibliothek> lib_;
-  store::UniSettingsGuard guard_;
-  std::vector<Meldung> meldungen_;
+  velta::testing::TempDir dir_;
+  testing::MeldungsFaenger faenger_{kEnglish};
+  std::vector<Meldung>& meldungen_ = faenger_.meldungen;
   TDuebelListe duebel_;
   TProduktListe produkte_;
   TZubehoerListe zubehoer_;
@@ -416,11 +396,12 @@ TEST_F(SampleCatalogueDamage, AnUnreadableLinkTableSaysWhatCanNoLongerBeOfferedA
     EXPECT_EQ(Ohne(ungeschaedigt_.artikel, beschaedigt.artikel), f.weg.artikel);
     EXPECT_EQ(Ohne(ungeschaedigt_.zubehoer, beschaedigt.zubehoer), f.weg.zubehoer);
     // What the line says holds of the catalogue as loaded.
+    const std::string name = f.datei;
     for (const std::string& n : beschaedigt.zubehoer) {
-      if (std::string(f.datei) == "Duebel_Ankerstange.db") EXPECT_FALSE(stangen.count(n)) << n;
-      if (std::string(f.datei) == "Produkte_Zubehoer.db") EXPECT_FALSE(zubehoer.count(n)) << n;
+      EXPECT_FALSE(name == "Duebel_Ankerstange.db" && stangen.count(n) != 0) << n;
+      EXPECT_FALSE(name == "Produkte_Zubehoer.db" && zubehoer.count(n) != 0) << n;
     }
-    if (std::string(f.datei) == "Duebel_Produkte.db") EXPECT_TRUE(beschaedigt.duebel.empty());
+    EXPECT_TRUE(name != "Duebel_Produkte.db" || beschaedigt.duebel.empty());
     EXPECT_TRUE(bericht_.duebel.empty());
     EXPECT_TRUE(bericht_.artikel.empty());
     EXPECT_TRUE(bericht_.zubehoer.empty());

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
+#include "tests/integration/user_message_capture.h"
 
 namespace velta::design {
 namespace user_messages_test {
@@ -35,33 +36,10 @@ constexpr int32_t kGerman = 0, kEnglish = 1, kBulgarian = 2, kDanish = 3;
 const char* const kTechnisch[] = {
     "Packer", "Stream", "LZRW", "UniList", "Universalliste", "zlib", "JSON", "GUID", "Die Daten der Datei"};
 
-// A message and its details, as the program's message hook receives them.
-struct Meldung {
-  std::string text, details;
-};
+using testing::Meldung;
 
 class UserMessages : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const fs::path file = dir_ / "Sprache.so";
-    fs::copy_file(VELTA_SPRACHE_MODULE, file);
-    fs::permissions(file, fs::perms(0755), fs::perm_options::replace);
-    lib_ = std::make_unique<TSprachBibliothek>(file);
-    ASSERT_TRUE(lib_->IsLoaded()) << lib_->LoadError();
-    lib_->SetSprache(kEnglish);
-    SetSprachBibliothek(lib_.get());
-    // The program's message mode, with a hook for messages with details.
-    store::UseMessageMode([this](const std::u16string& m, int, int, int) {
-      meldungen_.push_back({Utf16ToUtf8(m), {}});
-      return 1;
-    });
-    store::UniSettings().UniDetailedMessageHook = [this](const std::u16string& m, const std::u16string& d, int, int) {
-      meldungen_.push_back({Utf16ToUtf8(m), Utf16ToUtf8(d)});
-      return 1;
-    };
-  }
-  void TearDown() override { SetSprachBibliothek(nullptr); }
-
   // The one message shown, which names no technical detail.
   Meldung Einzige() {
     EXPECT_EQ(meldungen_.size(), 1u);
@@ -72,10 +50,10 @@ class UserMessages : public ::testing::Test {
     return m;
   }
 
-  store::UniSettingsGuard guard_;
   velta::testing::TempDir dir_;
-  std::unique_ptr<TSprachBibliothek> lib_;
-  std::vector<Meldung> meldungen_;
+  testing::MeldungsFaenger faenger_{kEnglish};
+  TSprachBibliothek* const lib_ = &faenger_.Bibliothek();
+  std::vector<Meldung>& meldungen_ = faenger_.meldungen;
 };
 
 // A project whose bytes 8 to 31 were overwritten: the packed image cannot be

@@ -110,6 +110,14 @@ std::string ReadFile(const fs::path& file) {
   return s.str();
 }
 
+// The user's regional format: the decimal separator (the other mark groups
+// the thousands) and the date.
+void SetRegion(char16_t separator, const char16_t* date) {
+  platform::UniFormat().DecimalSeparator = separator;
+  platform::UniFormat().ThousandSeparator = separator == u',' ? u'.' : u',';
+  platform::UniFormat().ShortDateFormat = date;
+}
+
 // The texts of every page of the shown report, in page order, without the
 // print date (two builds either side of midnight differ there alone).
 std::vector<std::u16string> ReportTexts(const TFormAusdruck& page) {
@@ -173,6 +181,16 @@ class PrintPage : public MainWindowTest {
     return *W().Ausdruck();
   }
   TFormAusdruckMenue& Menue() { return *W().AusdruckMenue(); }
+  // The main window in the language and the regional format, with the
+  // listed anchor of that short name chosen, and its backend.
+  design::TFormBackendMain& OpenWith(int language, char16_t separator, const char16_t* date,
+                                     std::u16string_view anchor) {
+    SetRegion(separator, date);
+    platform::WriteLanguage(language);
+    Open();
+    ChooseAnchor(anchor);
+    return W().Backend();
+  }
   // Chooses the listed anchor of that short name.
   void ChooseAnchor(std::u16string_view name) {
     for (const auto& r : W().DuebelAuswahl()->vstDuebelListe->VisibleItems()) {
@@ -399,6 +417,7 @@ TEST_F(PrintPage, AnArticlePictureOfTooManyScansIsLeftOutAndNamed) {
   };
   for (const int language : {0, 1}) {
     SCOPED_TRACE(language);
+    SetRegion(language == 0 ? u',' : u'.', language == 0 ? u"dd.MM.yyyy" : u"dd/MM/yyyy");
     platform::WriteLanguage(language);
     Open();
     ChooseAnchor(u"SAMPLE BA M12");
@@ -487,13 +506,7 @@ TEST_F(PrintPage, TheSampleDesignInEveryLanguage) {
                 {3, u',', u"dd-MM-yyyy", "sample-da", "99,6"}};
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
-    platform::UniFormat().DecimalSeparator = f.separator;
-    platform::UniFormat().ThousandSeparator = f.separator == u',' ? u'.' : u',';
-    platform::UniFormat().ShortDateFormat = f.date;
-    platform::WriteLanguage(f.sprache);
-    Open();
-    ChooseAnchor(u"SAMPLE EA M12");
-    auto& b = W().Backend();
+    auto& b = OpenWith(f.sprache, f.separator, f.date, u"SAMPLE EA M12");
     b.SetDuebelGruppe(design::dg_4);
     b.SetBetondicke(2000);
     b.SetLastArt(design::laCharakteristisch);
@@ -554,13 +567,7 @@ TEST_F(PrintPage, TheMomentsOfACharacteristicDesignPrintInTheirRowsInEnglishAndG
   } faelle[] = {{1, u'.', u"dd/MM/yyyy", "moments-en"}, {0, u',', u"dd.MM.yyyy", "moments-de"}};
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.name);
-    platform::UniFormat().DecimalSeparator = f.separator;
-    platform::UniFormat().ThousandSeparator = f.separator == u',' ? u'.' : u',';
-    platform::UniFormat().ShortDateFormat = f.date;
-    platform::WriteLanguage(f.sprache);
-    Open();
-    ChooseAnchor(u"SAMPLE EA M12");
-    auto& b = W().Backend();
+    auto& b = OpenWith(f.sprache, f.separator, f.date, u"SAMPLE EA M12");
     b.SetDuebelGruppe(design::dg_6h);
     b.SetAnkerplattenBreite(400);
     b.SetAnkerplattenLaenge(300);
@@ -683,9 +690,7 @@ TEST_F(PrintPage, TypedNumbersTheViewsAndTheReportShareTheUsersFormat) {
                {u'.', u"dd/MM/yyyy", "9.5", "9,5", u"9.50", u"12.5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    platform::UniFormat().DecimalSeparator = c.separator;
-    platform::UniFormat().ThousandSeparator = c.separator == u',' ? u'.' : u',';
-    platform::UniFormat().ShortDateFormat = c.date;
+    SetRegion(c.separator, c.date);
     platform::WriteLanguage(0);
     Open();
     ASSERT_EQ(W().Sprache().GetSprache(), 0);

@@ -74,6 +74,13 @@ inline std::vector<TIPCMessage> HeardUntilAnswer(Client& c) {
   return c.UntilProgressing(ipcStateReply);
 }
 
+// Adds to `heard` what the client hears until a message of the type, and
+// then until the service answers a request for its state.
+inline void HearUntilAndAnswer(Client& c, int32_t type, std::vector<TIPCMessage>& heard) {
+  for (auto& m : c.UntilProgressing(type)) heard.push_back(std::move(m));
+  for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+}
+
 inline bool CheckInstallable(Client& c, const UpdateSite& site) {
   c.Configure(site);
   c.Send(ipcStartFileCheck);

@@ -150,8 +150,7 @@ TEST(ServiceRecovery, AnInstallKilledBeforeItsJournalIsReportedFailedOnce) {
   EXPECT_EQ(marks(), 1);
   {
     Service again(inst);
-    for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
-    for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+    HearUntilAndAnswer(c, ipcErrorInstall, heard);
     EXPECT_EQ(again.Stop(), 0);
   }
   EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
@@ -182,8 +181,7 @@ TEST(ServiceRecovery, ARecoveredSelfUpdateWhoseProgramWasNotReplacedIsNotDone) {
   heard = c.Until(0, 0ms);
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   Service again(inst, true, program);
-  for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
-  for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+  HearUntilAndAnswer(c, ipcErrorInstall, heard);
   EXPECT_EQ(Count(heard, ipcInstallDone), 0) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
   EXPECT_EQ(ReadText(inst.install / "data.txt"), "new data");

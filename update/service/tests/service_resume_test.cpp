@@ -128,8 +128,7 @@ TEST(ServiceResume, ACompleteInstallWithADamagedJournalIsFinishedForward) {
   ASSERT_NO_FATAL_FAILURE(DamageJournal(inst));
   {
     Service again(inst);
-    for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
-    for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+    HearUntilAndAnswer(c, ipcInstallDone, heard);
     EXPECT_EQ(again.Stop(), 0);
   }
   EXPECT_EQ(Count(heard, ipcInstallDone), 1) << ::testing::PrintToString(Outline(heard));
@@ -173,8 +172,7 @@ TEST(ServiceResume, AKillDuringTheRecoveryOfADamagedJournalEndsWhole) {
   for (auto& m : c.Until(0, 0ms)) heard.push_back(std::move(m));
   {
     Service third(inst);
-    for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
-    for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+    HearUntilAndAnswer(c, ipcErrorInstall, heard);
     EXPECT_EQ(third.Stop(), 0);
   }
   EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
@@ -362,8 +360,7 @@ TEST(ServiceResume, AClientWhoseInstallWasTakenOnHearsItsEndAfterAnEarlyKill) {
     std::vector<TIPCMessage> heard = c.Until(0, 0ms);
     {
       Service again(inst);
-      for (auto& m : c.UntilProgressing(ipcErrorInstall)) heard.push_back(std::move(m));
-      for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+      HearUntilAndAnswer(c, ipcErrorInstall, heard);
       EXPECT_EQ(again.Stop(), 0);
     }
     EXPECT_EQ(Count(heard, ipcErrorInstall), 1) << ::testing::PrintToString(Outline(heard));
@@ -605,8 +602,7 @@ TEST(ServiceResume, AModuleEndsWithTheServiceAndNeverRunsTwiceAtOnce) {
       const ReleaseAtEnd release{module};
       ASSERT_TRUE(module.Started(2));
       module.Release();
-      for (auto& m : c.UntilProgressing(ipcInstallDone)) heard.push_back(std::move(m));
-      for (auto& m : HeardUntilAnswer(c)) heard.push_back(std::move(m));
+      HearUntilAndAnswer(c, ipcInstallDone, heard);
       EXPECT_EQ(again.Stop(), 0);
     }
     EXPECT_EQ(ReadText(module.log), "start\nstart\nend\n");
