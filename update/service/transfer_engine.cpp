@@ -512,14 +512,27 @@ void TTransferEngine::Run() {
     }
     next->running = true;
     l.unlock();
-    TransferJob(next);
+    const TJobCallback callback = TransferJob(next);
     l.lock();
     next->running = false;
     fWake.notify_all();
+    // The end is told once the job no longer runs: a caller of Suspend,
+    // Complete or Cancel on another thread waits for the transfer alone,
+    // never for a callback that may wait for that caller (the download
+    // thread completes a job under its own lock, which its callback takes).
+    if (callback) {
+      l.unlock();
+      try {
+        callback(next->info.GUID);
+      } catch (const std::exception& e) {
+        LogException(e.what());
+      }
+      l.lock();
+    }
   }
 }
 
-void TTransferEngine::TransferJob(const std::shared_ptr<Job>& job) {
+TTransferEngine::TJobCallback TTransferEngine::TransferJob(const std::shared_ptr<Job>& job) {
   TJobCallback callback;
   {
     std::lock_guard<std::mutex> g(fLock);
@@ -566,7 +579,7 @@ void TTransferEngine::TransferJob(const std::shared_ptr<Job>& job) {
     if (r.Aborted || (fStop && r.CurlCode != 0)) {
       f.BytesTransferred = FileSize(part);
       SaveJob(*job);
-      return;  // the caller of Suspend, Complete or Cancel takes over
+      return {};  // the caller of Suspend, Complete or Cancel takes over
     }
     const bool ok = r.CurlCode == 0 && (r.Status == 200 || r.Status == 206 || r.Status == 0);
     if (ok) {
@@ -611,13 +624,7 @@ void TTransferEngine::TransferJob(const std::shared_ptr<Job>& job) {
     SaveJob(*job);
     callback = job->on_transferred;
   }
-  if (callback) {
-    try {
-      callback(job->info.GUID);
-    } catch (const std::exception& e) {
-      LogException(e.what());
-    }
-  }
+  return callback;
 }
 
 }  // namespace velta::update

@@ -171,7 +171,10 @@ class TTransferEngine {
  private:
   struct Job;
   void Run();
-  void TransferJob(const std::shared_ptr<Job>& job);
+  // Transfers the job's files; returns the callback its end calls (none
+  // while it may go on), which the engine's thread calls once the job no
+  // longer runs.
+  TJobCallback TransferJob(const std::shared_ptr<Job>& job);
   void SaveJob(const Job& job);
   void LoadJobs();
   double Now() const;

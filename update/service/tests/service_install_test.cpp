@@ -158,7 +158,8 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     const std::vector<TIPCMessage> said = c.Until(0, 0ms);  // what the killed service said
     // Interrupted once taken on: from the mark naming whom to tell (made
     // before the journal is put in place) to the journal's removal.
-    const bool was_interrupted = fs::exists(journal) || TakenOn(inst);
+    const bool before_journal = !fs::exists(journal) && TakenOn(inst);
+    const bool was_interrupted = fs::exists(journal) || before_journal;
     fs::remove(ready);
 
     Service again(inst);
@@ -187,9 +188,14 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     // through temporaries.
     EXPECT_EQ(Leftovers({inst.install, inst.UpdateDir()}), std::vector<fs::path>{});
     if (was_interrupted) {
-      EXPECT_NE(inst.ServiceLog().find(o == Outcome::New ? "\tAn interrupted install was finished: "
-                                                         : "\tAn interrupted install was rolled back: "),
-                std::string::npos);
+      // Killed before its journal was in place, nothing had changed: the
+      // restart says so (and leaves the installation as it was).
+      const char* said_in_log = before_journal      ? "\tAn install was taken on, but the service ended before its "
+                                                      "journal was in place: nothing of the installation changed"
+                                : o == Outcome::New ? "\tAn interrupted install was finished: "
+                                                    : "\tAn interrupted install was rolled back: ";
+      EXPECT_NE(inst.ServiceLog().find(said_in_log), std::string::npos) << said_in_log;
+      EXPECT_TRUE(!before_journal || o == Outcome::Old);
     }
   }
   std::printf("%d kills (seed %u, install %.0f ms): %d during the install, %d ended old, %d ended new\n", kRuns, seed,

@@ -1,9 +1,10 @@
 // The update file list, the setup manager and the file check.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -12,6 +13,7 @@
 
 #include "platform/keystore.h"
 #include "platform/number_format.h"
+#include "platform/testing/work_watch.h"
 #include "platform/text.h"
 #include "update/service/file_manager.h"
 #include "update/service/service_log.h"
@@ -290,23 +292,26 @@ TEST(SetupManager, VerifyFilesSendsEveryUnusableDownloadBack) {
 
 struct Waiter {
   std::mutex m;
-  std::condition_variable cv;
   int done = 0, error = 0;
   void Hook(TFileManager& fm) {
     fm.OnDone = [this](TFileManager&) {
       std::lock_guard<std::mutex> g(m);
       ++done;
-      cv.notify_all();
     };
     fm.OnError = [this](TFileManager&) {
       std::lock_guard<std::mutex> g(m);
       ++error;
-      cv.notify_all();
     };
   }
+  // For as long as the file manager's thread gets on with its work.
   bool Wait() {
-    std::unique_lock<std::mutex> l(m);
-    return cv.wait_for(l, std::chrono::seconds(10), [&] { return done + error > 0; });
+    return velta::testing::WaitWhileWorking(
+        ::getpid(),
+        [&] {
+          std::lock_guard<std::mutex> g(m);
+          return done + error > 0;
+        },
+        std::chrono::seconds(10));
   }
 };
 

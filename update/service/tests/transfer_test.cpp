@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -60,29 +60,30 @@ TTransferConfig FastConfig(const fs::path& local = {}) {
 
 struct EngineEvents {
   std::mutex m;
-  std::condition_variable cv;
   int transferred = 0, errors = 0;
   TTransferEngine::TJobCallback Transferred() {
     return [this](const std::string&) {
       std::lock_guard<std::mutex> g(m);
       ++transferred;
-      cv.notify_all();
     };
   }
   TTransferEngine::TJobCallback Error() {
     return [this](const std::string&) {
       std::lock_guard<std::mutex> g(m);
       ++errors;
-      cv.notify_all();
     };
   }
   bool Wait(int n = 1) {
-    std::unique_lock<std::mutex> l(m);
-    return cv.wait_for(l, std::chrono::seconds(20), [&] { return transferred + errors >= n; });
+    return WaitUntil([&] {
+      std::lock_guard<std::mutex> g(m);
+      return transferred + errors >= n;
+    });
   }
   bool WaitTransferred(int n) {
-    std::unique_lock<std::mutex> l(m);
-    return cv.wait_for(l, std::chrono::seconds(20), [&] { return transferred >= n; });
+    return WaitUntil([&] {
+      std::lock_guard<std::mutex> g(m);
+      return transferred >= n;
+    });
   }
 };
 
@@ -378,24 +379,23 @@ struct Env {
 
 struct ManagerEvents {
   std::mutex m;
-  std::condition_variable cv;
   int done = 0;
   std::vector<TUpdateError> errors;
   void Hook(TDownloadManager& dm) {
     dm.OnDone = [this](TDownloadManager&) {
       std::lock_guard<std::mutex> g(m);
       ++done;
-      cv.notify_all();
     };
     dm.OnError = [this](TUpdateError e) {
       std::lock_guard<std::mutex> g(m);
       errors.push_back(e);
-      cv.notify_all();
     };
   }
   bool Wait() {
-    std::unique_lock<std::mutex> l(m);
-    return cv.wait_for(l, std::chrono::seconds(20), [&] { return done + errors.size() > 0; });
+    return WaitUntil([&] {
+      std::lock_guard<std::mutex> g(m);
+      return done + errors.size() > 0;
+    });
   }
 };
 
@@ -568,6 +568,52 @@ TEST(DownloadManager, BackgroundTransfersWithoutAProxyOfTheirOwnTakeTheEnvironme
     ASSERT_EQ(ev.done, 1);
     EXPECT_EQ(ReadText(e.temp / "e.zlf"), "direct");
   }
+}
+
+// The download thread completes a job under a lock of its own, which the
+// job's end callback takes too. A Complete from another thread waits for the
+// transfer alone, not for the callback: the end is told once the job no
+// longer runs. (Told while the job still counted as running, the engine's
+// thread waited in the callback for the download thread's lock, and the
+// download thread in Complete for the engine's thread, for good: a resumed
+// job that ended as it was taken over stopped the service's downloads and
+// its shutdown.)
+TEST(TransferEngine, ACompleteWhileTheEndIsToldWaitsForTheTransferAlone) {
+  velta::testing::TempDir dir;
+  HttpTestServer server;
+  server.AddFile("/a.zlf", "abc");
+  server.Start();
+  TTransferEngine engine(dir / "jobs", FastConfig(dir.path()));
+  std::string guid;
+  ASSERT_EQ(engine.CreateJob("test", guid), kTE_S_OK);
+  const std::string local = (dir / "a.zlf").string();
+  ASSERT_EQ(engine.AddFileSpecs(guid, {{server.Url("/a.zlf"), local, 1000}}), kTE_S_OK);
+  std::mutex lock;  // the download thread's, held by this thread
+  std::unique_lock<std::mutex> held(lock);
+  std::atomic<bool> telling{false}, told{false};
+  engine.SetCallbacks(guid,
+                      [&](const std::string&) {
+                        telling = true;
+                        std::lock_guard<std::mutex> g(lock);
+                        told = true;
+                      },
+                      {});
+  ASSERT_EQ(engine.Resume(guid), kTE_S_OK);
+  ASSERT_TRUE(WaitUntil([&] { return telling.load(); }));
+  std::atomic<bool> completed{false};
+  uint32_t rc = kTE_E_NOT_FOUND;
+  std::thread completing([&] {
+    rc = engine.Complete(guid);
+    completed = true;
+  });
+  const bool ended = WaitUntil([&] { return completed.load(); });
+  held.unlock();  // the callback goes on in any case
+  completing.join();
+  EXPECT_TRUE(ended) << "Complete waited for the callback that waited for its caller";
+  EXPECT_EQ(rc, kTE_S_OK);
+  EXPECT_EQ(ReadText(local), "abc");
+  EXPECT_TRUE(WaitUntil([&] { return told.load(); }));
+  EXPECT_TRUE(engine.Jobs().empty());
 }
 
 TEST(TransferEngine, AFileLargerThanItMayBeEndsTheJob) {
