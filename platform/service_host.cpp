@@ -143,10 +143,11 @@ void ServiceHost::ProcessRequests() {
     return;
   }
   if (!(req & kReqPause) || module_ == nullptr) return;
-  // A pause holds here until continue or stop.
-  paused_.store(true);
+  // A pause holds here until continue or stop; the host says it is paused
+  // once the module has paused and the service no longer says it is ready.
   SetReady(false);
   module_->Pause();
+  paused_.store(true);
   for (;;) {
     Wait(1000);
     req = DrainSignals();

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/work_watch.h"
 
 namespace velta::platform {
 namespace service_host_test {
@@ -58,7 +59,12 @@ struct CountingModule : ServiceModule {
   std::atomic<int> starts{0}, stops{0}, pauses{0}, continues{0}, passes{0};
   bool Start() override { return ++starts, true; }
   void Stop() override { ++stops; }
-  void Pause() override { ++pauses; }
+  // A pause that takes a while: the host says it is paused only once it
+  // has returned.
+  void Pause() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ++pauses;
+  }
   bool Continue() override { return ++continues, true; }
   void Execute(ServiceHost& host) override {
     while (!host.Terminated()) {
@@ -76,9 +82,9 @@ TEST(ServiceHost, SignalsPauseContinueAndStop) {
   ServiceHost host("HostTest");
   int rc = -1;
   std::thread t([&] { rc = host.Run(m); });
+  // The host runs on its own thread: wait for as long as it gets on.
   auto wait = [](const std::function<bool()>& f) {
-    for (int i = 0; i < 500 && !f(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return f();
+    return velta::testing::WaitWhileWorking(::getpid(), f, std::chrono::seconds(10));
   };
   ASSERT_TRUE(wait([] { return fs::exists(ServiceReadyMarker("HostTest")); }));
   // A second host on the same run folder cannot take the lock.
