@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/work_watch.h"
 
 namespace velta::platform {
 namespace process_test {
@@ -29,12 +30,9 @@ fs::path CopyOfSleep(const fs::path& dir, const char* name) {
   return p;
 }
 
+// Waits for a program this process started, for as long as the two get on.
 bool WaitFor(const std::function<bool()>& cond) {
-  for (int i = 0; i < 200; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return velta::testing::WaitWhileWorking(::getpid(), cond, std::chrono::seconds(10));
 }
 
 TEST(Process, FindsAProgramByItsCanonicalPathOnly) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -18,6 +19,7 @@
 
 #include "platform/message_socket.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/testing/work_watch.h"
 #include "platform/text.h"
 #include "update/service/ipc_message.h"
 #include "update/service/mailslot.h"
@@ -66,12 +68,32 @@ class TraceCapture {
   std::vector<std::string> lines_;
 };
 
-std::vector<TIPCMessage> WaitFor(TIPCNode& node, size_t count, int ms = 3000) {
-  std::vector<TIPCMessage> got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (got.size() < count && std::chrono::steady_clock::now() < end) {
+// How long this process may stand still before a wait gives up.
+constexpr std::chrono::milliseconds kStill{5000};
+
+// Takes what the node has until `reached` (what it counts: the messages
+// taken, those dropped) comes to `target`, for as long as this process gets
+// on with its work: the node's reader thread taking what was sent (the
+// asking thread is not counted), or a count that grows.
+void TakeUntil(TIPCNode& node, std::vector<TIPCMessage>& got, const std::function<uint64_t()>& reached,
+               uint64_t target) {
+  testing::WorkWatch watch(::getpid(), kStill);
+  for (uint64_t last = reached(); last < target;) {
     if (!node.GetMessages(got)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint64_t now = reached();
+    if (now != last) {
+      watch.Heard();
+      last = now;
+    } else if (!watch.GetsOn()) {
+      return;
+    }
   }
+}
+
+std::vector<TIPCMessage> WaitFor(TIPCNode& node, size_t count) {
+  std::vector<TIPCMessage> got;
+  TakeUntil(
+      node, got, [&got] { return got.size(); }, count);
   return got;
 }
 
@@ -194,11 +216,7 @@ TEST(IPCNode, ThreeQuickMessagesFromAnotherProcessArriveInOrder) {
   // The node's reader takes what has arrived whenever it looks, so the three
   // may come in one call or in several (the sender can be held up between
   // two of them): all three arrive, in the order sent.
-  std::vector<TIPCMessage> got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (got.size() < 3 && std::chrono::steady_clock::now() < end) {
-    if (!service.GetMessages(got)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const std::vector<TIPCMessage> got = WaitFor(service, 3);
   ASSERT_EQ(got.size(), 3u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(got[i].ID, i + 1);
@@ -398,10 +416,8 @@ TEST(IPCNode, WhatANodeKeepsIsBoundedAndDropsAreTracedBriefly) {
   }
   const uint64_t total = large + malformed + good;
   std::vector<TIPCMessage> got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (got.size() + service.Dropped() < total && std::chrono::steady_clock::now() < end) {
-    if (!service.GetMessages(got)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  TakeUntil(
+      service, got, [&] { return got.size() + service.Dropped(); }, total);
   EXPECT_EQ(got.size() + service.Dropped(), total);
   EXPECT_GE(service.Dropped(), static_cast<uint64_t>(large + malformed + 88));
   EXPECT_LE(got.size(), static_cast<size_t>(good - 88));
@@ -443,14 +459,19 @@ TEST(IPCNode, TheServicesNodeKeepsWhatAFullSlotCannotTakeUntilItHasRoom) {
   EXPECT_EQ(service.OutgoingWaiting(), kMaxIPCOutgoingCount);
   EXPECT_EQ(service.Dropped(), 2u);
   std::vector<TIPCMessage> got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((got.empty() || got.back().MessageType != ipcInstallDone) && std::chrono::steady_clock::now() < end) {
+  testing::WorkWatch watch(::getpid(), kStill);
+  while (got.empty() || got.back().MessageType != ipcInstallDone) {
     std::vector<TMailslotMessage> raw;
     slot.GetMessages(raw);
     for (const TMailslotMessage& d : raw) {
       if (auto m = BytesToIPCMessage(d.data)) got.push_back(std::move(*m));
     }
     service.FlushOutgoing();
+    if (!raw.empty()) {
+      watch.Heard();
+    } else if (!watch.GetsOn()) {
+      break;
+    }
   }
   EXPECT_EQ(service.OutgoingWaiting(), 0u);
   ASSERT_EQ(got.size(), static_cast<size_t>(reports) + kMaxIPCOutgoingCount - 2 + 1);

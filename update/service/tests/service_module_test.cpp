@@ -299,7 +299,9 @@ TEST(UpdateManager, AFailedClientReplacementKeepsTheNewFileAndSaysSo) {
   m.OnClientNeedsUpdate = [&](const std::u16string& p) { announced = p; };
   m.OnClientUpdateFailed = [&] { ++failed; };
   m.Install_UpdateClient(TextFromPath(packed), TextFromPath(dest));
-  for (int i = 0; i < 300 && m.ClientUpdatePending(); ++i) std::this_thread::sleep_for(10ms);
+  // The manager's thread tries the replacement: wait for as long as it gets on.
+  velta::testing::WaitWhileWorking(
+      ::getpid(), [&m] { return !m.ClientUpdatePending(); }, 10s);
   EXPECT_EQ(failed.load(), 1);
   EXPECT_EQ(PathFromText(announced), src);
   EXPECT_EQ(ReadText(src), "new client") << "the unpacked file is kept";

@@ -380,13 +380,13 @@ TEST(FileManager, BusyAndFailedReductionEndInTheErrorEvent) {
   ASSERT_TRUE(fm.CheckFiles());
   EXPECT_FALSE(fm.CheckFiles());
   EXPECT_EQ(trace.Count("\tError: Busy"), 1);
-  for (int i = 0; i < 500; ++i) {
-    {
-      std::lock_guard<std::mutex> g(hm);
-      if (held) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  velta::testing::WaitWhileWorking(
+      ::getpid(),
+      [&] {
+        std::lock_guard<std::mutex> g(hm);
+        return static_cast<bool>(held);
+      },
+      std::chrono::seconds(10));
   ASSERT_TRUE(held);
   held();
   EXPECT_EQ(w.error, 1);
