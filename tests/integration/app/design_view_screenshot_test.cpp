@@ -26,7 +26,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QOpenGLWidget>
@@ -58,6 +57,7 @@
 #include "platform/registry_helpers.h"
 #include "tests/integration/app/drawing_on_screen.h"
 #include "tests/integration/app/texts_as_rendered.h"
+#include "tests/integration/app/wait_while_working.h"
 
 namespace velta::app {
 namespace design_view_screenshot_test {
@@ -73,16 +73,9 @@ class DesignViewShots : public testing::MainWindowTest {
     QDir().mkpath(QStringLiteral(VELTA_SCREENSHOT_DIR));
   }
 
-  // Processes events until the condition holds; false after 20 s.
-  static bool Warte(const std::function<bool()>& bedingung) {
-    QElapsedTimer t;
-    t.start();
-    while (!bedingung()) {
-      if (t.elapsed() > 20000) return false;
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-  }
+  // Handles events until the condition holds, for as long as the program
+  // gets on with its work.
+  static bool Warte(const std::function<bool()>& bedingung) { return testing::WaitWhileWorking(bedingung); }
 
   static cad::TCadGLWidget* GL(TFormGrafik& v) {
     if (!v.HatAnsicht()) return nullptr;

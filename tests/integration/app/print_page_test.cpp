@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPageSetupDialog>
 #include <QPainter>
@@ -62,6 +61,7 @@
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/work_watch.h"
 #include "platform/text.h"
+#include "tests/integration/app/wait_while_working.h"
 
 namespace velta::app {
 namespace print_page_test {
@@ -959,7 +959,7 @@ TEST_F(PrintPage, TheDrawingContextIsMadeForAReportAndReleasedWhenUnused) {
   ASSERT_GT(gehalten, 4L << 20);
   const long vorher = static_cast<long>(platform::ResidentBytes());
   W().AusdruckFreigabe().start(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !W().AusdruckFreigabe().isActive(); }, 5000));
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return !W().AusdruckFreigabe().isActive(); }));
   EXPECT_FALSE(W().AusdruckGrafiken().KontextGehalten()) << "the context was kept";
   EXPECT_FALSE(Mapped("/Veltaprint.so")) << "the report library was kept";
   EXPECT_LT(static_cast<long>(platform::ResidentBytes()), vorher - gehalten * 3 / 4)
@@ -1753,7 +1753,7 @@ TEST_F(PrintPage, PrintingInTheBackgroundLeavesTheProgramUsableAndCanBeCancelled
   EXPECT_FALSE(Menue().btnPrint->isEnabled());
   EXPECT_FALSE(page.PrintRequest(FilePrinterRequest(Temp("second.pdf"), true)));
   release = true;
-  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return !page.Printing(); }));
   EXPECT_EQ(PdfPages(done_pdf), 2);
   EXPECT_TRUE(Menue().btnPrint->isEnabled());
 
@@ -1763,11 +1763,11 @@ TEST_F(PrintPage, PrintingInTheBackgroundLeavesTheProgramUsableAndCanBeCancelled
   bool printed = true;
   QObject::connect(&page, &TFormAusdruck::PrintFinished, &page, [&](bool ok) { printed = ok; });
   ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(Temp("cancelled.pdf"), true)));
-  QTRY_VERIFY_WITH_TIMEOUT(reached == 1, 60000);
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return reached == 1; }));
   page.PrintStatus()->btnCancel->click();
   EXPECT_FALSE(page.PrintStatus()->btnCancel->isEnabled());
   release = true;
-  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return !page.Printing(); }));
   EXPECT_FALSE(printed);
   EXPECT_EQ(reached, 1);
   EXPECT_EQ(page.PrintStatus(), nullptr);
@@ -1803,7 +1803,7 @@ TEST_F(PrintPage, TheReportGoesWhenThePageIsLeftAndARunInTheBackgroundKeepsItsPa
   EXPECT_EQ(page.PageCount(), 0) << "the preview kept its pages";
   EXPECT_TRUE(page.Printing());
   release = true;
-  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return !page.Printing(); }));
   EXPECT_EQ(PdfPages(out), 2);
   W().SelectTab(pgAusdruck);
   ASSERT_TRUE(page.HasReport());
@@ -1866,7 +1866,7 @@ TEST_F(PrintPage, TheStatusWindowGoesWhenARunIsOverAndTheProgramTakesClicksAgain
   // Then in the background: the window goes when the run is over.
   ASSERT_TRUE(page.PrintRequest(FilePrinterRequest(Temp("back.pdf"), true)));
   EXPECT_EQ(ShownStatusWindows(), 1);
-  QTRY_VERIFY_WITH_TIMEOUT(!page.Printing(), 60000);
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return !page.Printing(); }));
   EXPECT_EQ(ShownStatusWindows(), 0);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(PdfPages(Temp("front.pdf")), pages);
@@ -1908,7 +1908,7 @@ TEST_F(PrintPage, ACancelledRunOnASlowPrinterStopsAndItsWindowGoes) {
     QTimer::singleShot(0, cancel);
     const bool result = page.PrintRequest(request);
     EXPECT_EQ(result, background);
-    QTRY_VERIFY_WITH_TIMEOUT(finished, 60000);
+    ASSERT_TRUE(testing::WaitWhileWorking([&] { return finished; }));
     QObject::disconnect(c);
     EXPECT_TRUE(cancel_shown);
     EXPECT_FALSE(printed);
@@ -2148,17 +2148,16 @@ class CupsPdfQueue {
   // The PDF files of the done jobs, once `n` jobs are done (none pending).
   std::vector<fs::path> WaitForPdfs(size_t n) const {
     std::vector<fs::path> out;
-    QElapsedTimer since;
-    since.start();
-    while (since.elapsed() < 120000) {
-      const bool pending = !Tool(QStringLiteral("lpstat"), {QStringLiteral("-o"), Name()}).out.trimmed().isEmpty();
+    // For as long as the server (a program the test started) gets on; the
+    // queue is asked only once the files are there, so that the asking
+    // counts for no work.
+    testing::WaitWhileWorking([&] {
       out.clear();
       for (const auto& e : fs::directory_iterator(dir_ / "out")) {
         if (e.path().extension() == ".pdf") out.push_back(e.path());
       }
-      if (!pending && out.size() >= n) break;
-      QThread::msleep(20);
-    }
+      return out.size() >= n && Tool(QStringLiteral("lpstat"), {QStringLiteral("-o"), Name()}).out.trimmed().isEmpty();
+    });
     std::sort(out.begin(), out.end());
     return out;
   }

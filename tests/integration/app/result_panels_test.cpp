@@ -21,6 +21,7 @@
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "tests/integration/app/wait_while_working.h"
 
 namespace velta::app {
 namespace result_panels_test {
@@ -386,7 +387,7 @@ TEST_F(Panels, FilterButtonClosesThePopupWithoutReopeningIt) {
   EXPECT_FALSE(f.isVisible());
   EXPECT_FALSE(A().btnFilter->isChecked());
   // Once the pop-up's hiding timer has run out, a click opens it again.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !f.HidingTimerActive(); }, 10000));
+  EXPECT_TRUE(testing::WaitWhileWorking([&] { return !f.HidingTimerActive(); }));
   A().btnFilterClick();
   EXPECT_TRUE(f.isVisible());
   f.hide();
@@ -535,13 +536,12 @@ TEST_F(Panels, ResultsTableFitsTheSmallestWindowInEveryLanguage) {
     SCOPED_TRACE(language);
     W().SpracheSelect(language);
     W().SelectTab(pgErgebnisse);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          QApplication::processEvents();
-          return table->topLevelItemCount() > 0 && table->horizontalScrollBar()->maximum() == 0;
-        },
-        10000))
-        << table->horizontalScrollBar()->maximum();
+    // The table lays itself out in the events that the language's change
+    // posted: handled before the first look.
+    ASSERT_TRUE(testing::WaitWhileWorking([&] {
+      QApplication::processEvents();
+      return table->topLevelItemCount() > 0 && table->horizontalScrollBar()->maximum() == 0;
+    })) << table->horizontalScrollBar()->maximum();
     QHeaderView* h = table->header();
     EXPECT_EQ(h->sectionPosition(5) + h->sectionSize(5), table->viewport()->width());
     const QFontMetrics fm(table->font());

@@ -3,13 +3,11 @@
 // change-log window.
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
-#include <QThread>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -20,6 +18,7 @@
 #include "platform/registry_helpers.h"
 #include "start/changelog.h"
 #include "start/start_main.h"
+#include "tests/integration/app/wait_while_working.h"
 
 namespace velta::start {
 namespace start_centre_test {
@@ -107,17 +106,14 @@ TEST_F(StartCentre, APresentProgramStartsAndTheWindowStaysOpen) {
   auto& w = Open(true);
   EXPECT_EQ(w.ScreenTipFooter(), QStringLiteral("Version 1.2.3.4"));
   EXPECT_TRUE(w.imgDuebelClick());
-  QElapsedTimer t;
-  t.start();
   // The stub may have made the file and not yet written its line: wait for
   // the whole line.
   std::string text;
-  while (t.elapsed() < 10000) {
+  velta::app::testing::WaitWhileWorking([&] {
     std::ifstream in(marker);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (text.find('\n') != std::string::npos) break;
-    QThread::msleep(20);
-  }
+    return text.find('\n') != std::string::npos;
+  });
   EXPECT_EQ(text, "started\n");  // no arguments
   EXPECT_TRUE(w.isVisible());
   EXPECT_TRUE(messages_.errors.isEmpty());
