@@ -159,7 +159,16 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     // Interrupted once taken on: from the mark naming whom to tell (made
     // before the journal is put in place) to the journal's removal.
     const bool before_journal = !fs::exists(journal) && TakenOn(inst);
-    const bool was_interrupted = fs::exists(journal) || before_journal;
+    // Once the end is reported, the mark that the journal's removal has
+    // begun comes before the journal goes: killed between the two, the
+    // restart only finishes the removal, and the end was heard from the
+    // killed service.
+    const bool removal_begun = fs::exists(inst.UpdateDir() / ".InstallJournal.json.ended");
+    const bool was_interrupted = (fs::exists(journal) && !removal_begun) || before_journal;
+    if (removal_begun) {
+      EXPECT_TRUE(Client::Has(said, ipcInstallDone) || Client::Has(said, ipcErrorInstall))
+          << ::testing::PrintToString(Outline(said));
+    }
     fs::remove(ready);
 
     Service again(inst);
@@ -172,9 +181,8 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     if (was_interrupted) {
       ++interrupted;
       // The client hears how the interrupted install ended: from the
-      // restarted service, or, where the kill came once the end was reported
-      // and the journal's removal had begun, from the killed one (the
-      // restart only finishes the removal).
+      // restarted service, or from the killed one where it reported the end
+      // just before the kill.
       const int32_t told = o == Outcome::New ? ipcInstallDone : ipcErrorInstall;
       std::vector<TIPCMessage> got = said;
       if (!Client::Has(got, told)) {
@@ -189,11 +197,13 @@ TEST_P(ServiceInstallKills, AKillAtAnyPointLeavesTheOldOrTheNewInstallation) {
     EXPECT_EQ(Leftovers({inst.install, inst.UpdateDir()}), std::vector<fs::path>{});
     if (was_interrupted) {
       // Killed before its journal was in place, nothing had changed: the
-      // restart says so (and leaves the installation as it was).
+      // restart says so (and leaves the installation as it was). Otherwise
+      // it ends the install by its journal, or by what is on the disk where
+      // the journal did not yet list the install's files.
       const char* said_in_log = before_journal      ? "\tAn install was taken on, but the service ended before its "
                                                       "journal was in place: nothing of the installation changed"
-                                : o == Outcome::New ? "\tAn interrupted install was finished: "
-                                                    : "\tAn interrupted install was rolled back: ";
+                                : o == Outcome::New ? "\tAn interrupted install was finished"
+                                                    : "\tAn interrupted install was rolled back";
       EXPECT_NE(inst.ServiceLog().find(said_in_log), std::string::npos) << said_in_log;
       EXPECT_TRUE(!before_journal || o == Outcome::Old);
     }
