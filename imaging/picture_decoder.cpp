@@ -96,6 +96,48 @@ void JpegProgressed(j_common_ptr cinfo) {
   }
 }
 
+// How far the walk below goes between two looks at the clock.
+constexpr size_t kWalkStride = size_t{1} << 20;
+
+// The scans (SOS segments) of a JPEG's bytes as the JPEG library would meet
+// them, counted up to `stop` (and no further): the segments' contents are
+// skipped by their lengths (an Exif thumbnail's scans are not the
+// picture's), the coded data between them walked for the next marker as the
+// library finds it (0xFF before 0x00 is a data byte, restart markers belong
+// to the data, repeated 0xFF is fill). The walk ends at the picture's end
+// marker, where the bytes end or where a length cannot be read (the library
+// refuses the picture there); -1 when the deadline passed first. It costs a
+// pass over the bytes, where decoding costs a pass over the picture for each
+// scan: so a picture of too many scans is refused before any is decoded.
+int CountJpegScans(QByteArrayView bytes, int stop, const CpuDeadline& deadline) {
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto n = static_cast<size_t>(bytes.size());
+  size_t at = 2;  // past the start marker
+  size_t look = kWalkStride;
+  int scans = 0;
+  while (at < n) {
+    const void* ff = std::memchr(b + at, 0xFF, n - at);
+    if (ff == nullptr) break;
+    at = static_cast<size_t>(static_cast<const uint8_t*>(ff) - b);
+    if (at >= look) {
+      if (deadline.Passed()) return -1;
+      look = at + kWalkStride;
+    }
+    while (at < n && b[at] == 0xFF) ++at;
+    if (at >= n) break;
+    const uint8_t m = b[at++];
+    // A data byte, a restart, a marker of no length.
+    if (m == 0x00 || (m >= 0xD0 && m <= 0xD8) || m == 0x01) continue;
+    if (m == 0xD9) break;
+    if (n - at < 2) break;
+    const size_t length = size_t{b[at]} << 8 | b[at + 1];
+    if (length < 2) break;
+    if (m == 0xDA && ++scans >= stop) return scans;
+    at += length;
+  }
+  return scans;
+}
+
 // The Exif orientation (1 to 8) of an APP1 segment, 0 when it gives none.
 int ExifOrientation(const uint8_t* data, size_t size) {
   if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 0;
@@ -189,6 +231,15 @@ bool RunJpeg(JpegJob& job) {
       if (m->marker == JPEG_APP0 + 1 && job.orientation == 0)
         job.orientation = ExifOrientation(m->data, m->data_length);
     }
+  }
+  // Counted before the first is decoded (the progress monitor holds the
+  // same bound inside the library, and the time).
+  const int stop = job.limits->maxScans < INT_MAX ? job.limits->maxScans + 1 : INT_MAX;
+  const int scans = CountJpegScans(job.bytes, stop, *job.progress.deadline);
+  if (scans < 0 || scans > job.limits->maxScans) {
+    job.error.fault = scans < 0 ? TPictureFault::TooSlow : TPictureFault::TooManyScans;
+    job.out->scans = std::max(scans, 0);
+    return false;
   }
   jpeg_start_decompress(&c);
   job.image = QImage(static_cast<int>(c.output_width), static_cast<int>(c.output_height), format);

@@ -8,11 +8,13 @@
 //   (4 at least: the program holds pictures in 32-bit colour), is checked
 //   against a budget before a pixel is decoded; the decoder's own working
 //   memory (a progressive JPEG's coefficients) is held to twice the budget;
-// - a JPEG is decoded by the JPEG library directly, whose progress monitor
-//   stops it past a number of scans (a progressive picture of 4096 x 4096
-//   pixels costs it about 13 ms for each scan, and a scan repeated costs that
-//   again for some 33 bytes: 60,000 of them fit into 2 MB) and past its
-//   processor time, out of the library's error exit, wherever it stands;
+// - a JPEG's scans are counted from its bytes before the first is decoded
+//   (a progressive picture of 4096 x 4096 pixels costs the decoder 13 to 30
+//   ms for each scan, by machine, and a scan repeated costs that again for
+//   some 33 bytes: 60,000 of them fit into 2 MB), so that one of too many is
+//   refused at once; it is decoded by the JPEG library directly, whose
+//   progress monitor holds the same bound and stops it past its processor
+//   time, out of the library's error exit, wherever it stands;
 // - the other formats are decoded by Qt's readers from a device that stops
 //   giving them bytes the moment the decode's processor time has passed
 //   (they read as they decode, each read some kilobytes apart, so the read

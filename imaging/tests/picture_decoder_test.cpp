@@ -273,8 +273,12 @@ TEST_F(PictureDecoder, APictureOverItsBudgetIsRefusedBeforeItIsDecoded) {
 // An honest progressive picture of 4096 x 4096 pixels (98,613 bytes, 6
 // scans) decodes; the same with its last scan repeated, each repeat a valid
 // scan that the decoder would go through again over the whole picture
-// (about 13 ms each), is stopped at the first scan past the limit, wherever
-// the file goes on: 1,000, 3,000 and 60,000 repeats alike.
+// (13 to 30 ms each, by machine), is refused at the first scan past the
+// limit, wherever the file goes on: 1,000, 3,000 and 60,000 repeats alike.
+// They are counted before any is decoded, so the refusal costs less than a
+// small part of the honest picture's decode (32 scans decoded would cost
+// five times that), and the reason is the scans whatever the machine's
+// speed (decoding 32 of them comes near the processor time on a slow one).
 TEST_F(PictureDecoder, AJpegOfTooManyScansIsStoppedAtTheFirstScanPastTheLimit) {
   const QByteArray honest = ProgressiveGreyJpeg(4096, 4096);
   ASSERT_EQ(JpegScans(honest), 6);
@@ -294,6 +298,15 @@ TEST_F(PictureDecoder, AJpegOfTooManyScansIsStoppedAtTheFirstScanPastTheLimit) {
   Seed("progressive_one_scan_too_many.jpg", past);
   Seed("progressive_repeated_scans.jpg", WithLastScanRepeated(small, 200));
   EXPECT_EQ(DecodePicture(past).fault, TPictureFault::TooManyScans);
+  // What a segment holds is not counted (an Exif thumbnail has scans of its
+  // own): 40 scan markers inside an application segment before the frame.
+  QByteArray markers;
+  for (int i = 0; i < 40; ++i) markers += QByteArray("\xFF\xDA\x00\x02", 4);
+  const QByteArray app = QByteArray("\xFF\xE2", 2) + static_cast<char>((markers.size() + 2) >> 8) +
+                         static_cast<char>((markers.size() + 2) & 0xFF) + markers;
+  const TDecodedPicture within = DecodePicture(small.left(2) + app + small.mid(2));
+  EXPECT_TRUE(within.Decoded());
+  EXPECT_EQ(within.scans, 6);
   for (const int repeats : {1000, 3000, 60000}) {
     const QByteArray bytes = WithLastScanRepeated(honest, repeats);
     ASSERT_EQ(JpegScans(bytes), 6 + repeats);
@@ -302,6 +315,7 @@ TEST_F(PictureDecoder, AJpegOfTooManyScansIsStoppedAtTheFirstScanPastTheLimit) {
     EXPECT_EQ(p.scans, kMaxPictureScans + 1) << repeats;
     EXPECT_TRUE(p.image.isNull()) << repeats;
     EXPECT_EQ(p.size, QSize(4096, 4096)) << repeats;
+    EXPECT_LT(p.cpu, shown.cpu / 4) << repeats;
   }
   // Its own limit, when asked for fewer.
   TPictureLimits few;
