@@ -20,6 +20,7 @@
 
 #include "app/tests/widget_test_application.h"
 #include "design/services/tests/test_installation.h"
+#include "imaging/picture_decoder.h"
 #include "imaging/testing/progressive_jpeg.h"
 #include "platform/sanitizer.h"
 #include "platform/testing/temp_dir.h"
@@ -541,12 +542,22 @@ TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
 
 // The page's pictures share their time: once it is spent, the pictures
 // still to come are not read, and each is named as refused for it; the
-// message names three and counts the others. 40 pictures, each of too many
-// scans (about 0.35 s of processor time to refuse), spend the page's second
-// after three or so.
+// message names three and counts the others. 40 pictures, each within the
+// bounds (32 scans of 4096 x 4096 pixels) but damaged at its end (a second
+// frame header after the last scan): each costs the decoder its 32 passes
+// over the picture (0.4 to 1 s of processor time, by machine) and gives no
+// pixels, so the page's second is spent after one to three of them and the
+// others are refused for the time.
 TEST_F(ChangelogWindow, ThePagesPicturesShareTheirTime) {
-  const QByteArray bytes =
-      imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(4096, 4096), 1000);
+  const QByteArray full = imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(4096, 4096),
+                                                                 imaging::kMaxPictureScans - 6);
+  const qsizetype sof = full.indexOf(QByteArray("\xFF\xC2", 2));
+  ASSERT_GT(sof, 0);
+  const int length = static_cast<uchar>(full[sof + 2]) << 8 | static_cast<uchar>(full[sof + 3]);
+  const QByteArray bytes = full.left(full.size() - 2) + full.mid(sof, 2 + length) + full.right(2);
+  const imaging::TDecodedPicture one = imaging::DecodePicture(bytes);
+  ASSERT_EQ(one.fault, imaging::TPictureFault::Unreadable);
+  ASSERT_EQ(one.scans, imaging::kMaxPictureScans);
   std::string body = "<p>";
   for (int k = 0; k < 40; ++k) {
     const std::string name = "p" + std::to_string(k) + ".jpg";
@@ -557,13 +568,14 @@ TEST_F(ChangelogWindow, ThePagesPicturesShareTheirTime) {
   const TfrmChangelog log(1, nullptr, kShowTime);
   ASSERT_TRUE(log.Loaded());
   const auto& refused = log.wbMain->RefusedPictures();
-  ASSERT_EQ(refused.size(), 40u);
-  EXPECT_EQ(refused.front().picture.fault, imaging::TPictureFault::TooManyScans);
-  EXPECT_EQ(refused.back().picture.fault, imaging::TPictureFault::TooSlow);
+  // Those read to their end are damaged, not refused.
+  ASSERT_GE(refused.size(), 37u);
+  ASSERT_LE(refused.size(), 40u);
+  for (const auto& r : refused) EXPECT_EQ(r.picture.fault, imaging::TPictureFault::TooSlow);
   EXPECT_GE(log.wbMain->DecodeTime(), kChangelogDecodeTime);
   const QStringList lines = log.lblPictures->text().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[3], QStringLiteral("37 more pictures are not shown."));
+  EXPECT_EQ(lines[3], QStringLiteral("%1 more pictures are not shown.").arg(refused.size() - 3));
   const QString all = log.wbMain->RefusedPicturesText(40);
   EXPECT_TRUE(all.contains(QStringLiteral("The picture \"") + QString::fromStdU16String(refused.back().name) +
                            QStringLiteral("\" is not shown: decoding the page's pictures would have taken more than "
