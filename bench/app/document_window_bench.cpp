@@ -319,8 +319,9 @@ const struct {
     {"one table of 8 cells of text in isolates, 1.6 MB", IsolatesInATable},
     {"4 nested tables of 7 cells of text in isolates, 180 kB", NestedTablesOfIsolates},
     // A page of 74 bytes with a picture: an honest progressive one of 4096 x
-    // 4096 pixels (shown), the same with its last scan repeated (refused at
-    // its 33rd scan; each repeat a scan over the whole picture, 13 ms).
+    // 4096 pixels (shown), the same with its last scan repeated (refused for
+    // its 33rd scan, counted in the file before any is decoded; each repeat
+    // would be a scan over the whole picture, 13 to 30 ms).
     {"an honest progressive picture of 4096 x 4096 pixels", [] { return OnePicture("honest.jpg"); }},
     {"a progressive picture with its last scan repeated 1,000 times", [] { return OnePicture("scans1000.jpg"); }},
     {"a progressive picture with its last scan repeated 3,000 times", [] { return OnePicture("scans3000.jpg"); }},
