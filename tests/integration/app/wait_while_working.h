@@ -11,7 +11,6 @@
 // events with nothing to do uses far less.
 #pragma once
 
-#include <time.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,26 +18,20 @@
 #include <QEventLoop>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <thread>
 
+#include "platform/process.h"
 #include "platform/testing/work_watch.h"
 
 namespace velta::app::testing {
-
-inline int64_t ThisThreadCpuMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // Handles events until the condition holds, for as long as the program
 // gets on with its work; the condition's value at the end.
 inline bool WaitWhileWorking(const std::function<bool()>& cond,
                              std::chrono::milliseconds still = std::chrono::seconds(20)) {
   velta::testing::WorkWatch watch(::getpid(), still);
-  int64_t own = ThisThreadCpuMs();
+  std::chrono::nanoseconds own = velta::platform::ThreadCpuTime();
   auto since = std::chrono::steady_clock::now();
   while (!cond()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -47,8 +40,8 @@ inline bool WaitWhileWorking(const std::function<bool()>& cond,
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto now = std::chrono::steady_clock::now();
     if (now - since >= still / 4) {
-      const int64_t cpu = ThisThreadCpuMs();
-      if ((cpu - own) * 10 >= std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count()) {
+      const std::chrono::nanoseconds cpu = velta::platform::ThreadCpuTime();
+      if ((cpu - own) * 10 >= now - since) {
         watch.Heard();
       }
       own = cpu;
