@@ -512,9 +512,10 @@ TEST(ServiceResume, ARefusedCheckIsReportedOnce) {
 
 // ---- post-install modules ----
 
-// A module of the administrator's command that notes its start, holds a
-// lock while it runs (a second run beside it notes "concurrent"), writes
-// its process id and waits until the test lets it end.
+// A module of the administrator's command that holds a lock while it runs
+// (a second run beside it notes "concurrent"), puts its process id in place
+// whole and only then notes its start, so that a start seen in the log has
+// its id to read, and waits until the test lets it end.
 struct BlockingModule {
   fs::path dir;
   fs::path log, lock, pid, release, script;
@@ -527,9 +528,9 @@ struct BlockingModule {
         script(dir / "module.sh") {
     fs::create_directories(dir);
     WriteText(script, "exec 9>>'" + lock.string() + "'\n" + "flock -n 9 || echo concurrent >> '" + log.string() +
-                          "'\n" + "echo start >> '" + log.string() + "'\n" + "echo $$ > '" + pid.string() + "'\n" +
-                          "while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done\n" + "echo end >> '" +
-                          log.string() + "'\n");
+                          "'\n" + "echo $$ > '" + pid.string() + ".new' && mv '" + pid.string() + ".new' '" +
+                          pid.string() + "'\n" + "echo start >> '" + log.string() + "'\n" + "while [ ! -e '" +
+                          release.string() + "' ]; do sleep 0.05; done\n" + "echo end >> '" + log.string() + "'\n");
     SetModuleCommand({"/bin/sh", script.string(), "%1"});
   }
   ~BlockingModule() { Release(); }
