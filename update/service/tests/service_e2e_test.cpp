@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
 #include "platform/keystore.h"
+#include "platform/message_socket.h"
 #include "platform/process.h"
 #include "platform/service_host.h"
 #include "platform/text.h"
@@ -266,12 +270,27 @@ TEST(ServiceEndToEnd, SenderChecksLicenceNamesAndBadRegistryValues) {
   // A sender that is neither root nor the service's user is not heard.
   ::chmod(inst.env.dir().c_str(), 0755);
   ::chmod((inst.env.dir() / "slots").c_str(), 0755);
+  // The client's node receives on a thread of its own, so the child of this
+  // process may find the allocator locked: everything is made before the
+  // fork and the child only makes system calls.
+  TIPCMessage query;
+  query.ID = 1;
+  query.Sender = u"Velta\\Stranger\\Main";
+  query.Recipient = std::u16string(kServiceSlotName);
+  query.MessageType = ipcGetStatus;
+  const std::vector<uint8_t> bytes = IPCMessageToBytes(query);
+  const auto slot = platform::MessageSlotPath(platform::Utf16ToUtf8(kServiceSlotName));
+  ASSERT_TRUE(slot.has_value());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(slot->native().size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, slot->c_str(), slot->native().size());
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    TIPCNode n(u"Velta\\Stranger\\Main", false);
-    n.SetDefaultRecipient(std::u16string(kServiceSlotName));
-    ::_exit(n.Send(ipcGetStatus) ? 0 : 4);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
+    ::_exit(::send(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) ? 0 : 5);
   }
   int st = 0;
   ::waitpid(child, &st, 0);
