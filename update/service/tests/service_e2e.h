@@ -10,7 +10,9 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,6 +131,27 @@ inline bool WaitWhileServiceWorks(const std::function<bool()>& cond, std::chrono
 // log is whole).
 inline bool LogHas(const Installation& inst, const std::string& text, std::chrono::milliseconds still = 10s) {
   return WaitWhileServiceWorks([&] { return inst.ServiceLog().find(text) != std::string::npos; }, still);
+}
+
+// Sends `count` datagrams of `bytes` to the socket (blocking while the
+// receiver's queue is full); answers how many went out. Only system calls:
+// it runs in children forked from a test process that has threads.
+inline int SendDatagrams(const fs::path& socket_file, int count, const std::vector<uint8_t>& bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, socket_file.c_str(), sizeof a.sun_path - 1);
+  const int buf = static_cast<int>(bytes.size() + 4096);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+  int sent = 0;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    for (int i = 0; i < count; ++i) {
+      if (::send(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) ++sent;
+    }
+  }
+  ::close(fd);
+  return sent;
 }
 
 // A memory figure of /proc/<pid>/status in bytes ("VmHWM": the peak

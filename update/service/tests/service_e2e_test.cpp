@@ -4,14 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -281,16 +278,10 @@ TEST(ServiceEndToEnd, SenderChecksLicenceNamesAndBadRegistryValues) {
   const std::vector<uint8_t> bytes = IPCMessageToBytes(query);
   const auto slot = platform::MessageSlotPath(platform::Utf16ToUtf8(kServiceSlotName));
   ASSERT_TRUE(slot.has_value());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(slot->native().size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, slot->c_str(), slot->native().size());
   const pid_t child = ::fork();
   if (child == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(4);
-    ::_exit(::send(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) ? 0 : 5);
+    ::_exit(SendDatagrams(*slot, 1, bytes) == 1 ? 0 : 4);
   }
   int st = 0;
   ::waitpid(child, &st, 0);

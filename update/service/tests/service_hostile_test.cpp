@@ -34,27 +34,6 @@ size_t CountOf(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Sends `count` datagrams of `bytes` to the socket (blocking while the
-// receiver's queue is full); answers how many went out. Only system calls:
-// it runs in a child forked from a process that may have threads.
-int Flood(const fs::path& socket_file, int count, const std::vector<uint8_t>& bytes) {
-  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::strncpy(a.sun_path, socket_file.c_str(), sizeof a.sun_path - 1);
-  const int buf = static_cast<int>(bytes.size() + 4096);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
-  int sent = 0;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    for (int i = 0; i < count; ++i) {
-      if (::send(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) ++sent;
-    }
-  }
-  ::close(fd);
-  return sent;
-}
-
 TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
   Installation inst;
   Service svc(inst);
@@ -76,7 +55,7 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
     if (child == 0) {
       ::close(pipe_fd[0]);
       if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-      const int n = Flood(socket_file, kCount, flood);
+      const int n = SendDatagrams(socket_file, kCount, flood);
       if (::write(pipe_fd[1], &n, sizeof n) != sizeof n) ::_exit(4);
       ::_exit(0);
     }
@@ -86,7 +65,7 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
     ::waitpid(child, nullptr, 0);
   } else {
     // Our own user may send, but not messages of this size.
-    sent = Flood(socket_file, kCount, flood);
+    sent = SendDatagrams(socket_file, kCount, flood);
   }
   EXPECT_EQ(sent, kCount);
   // The service still answers, and what it kept of the flood is small.
