@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/report/report_layout.h"
-#include "platform/report/report_template.h"
+#include "report/report_layout.h"
+#include "report/report_template.h"
 
 namespace velta::print {
 

@@ -5,8 +5,8 @@
 
 #include "objectstore/universal_list.h"
 #include "platform/number_format.h"
-#include "platform/report/format/archive.h"
-#include "platform/report/report_layout.h"
+#include "report/format/archive.h"
+#include "report/report_layout.h"
 
 namespace velta::print {
 

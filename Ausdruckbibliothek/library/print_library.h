@@ -18,7 +18,7 @@
 #include "Ausdruckbibliothek/library/print_module.h"
 #include "Ausdruckbibliothek/library/uni_pipeline.h"
 #include "objectstore/universal_list.h"
-#include "platform/report/report_layout.h"
+#include "report/report_layout.h"
 
 namespace velta::print {
 

@@ -12,7 +12,7 @@
 #include "platform/files.h"
 #include "platform/number_format.h"
 #include "platform/numeric.h"
-#include "platform/report/template_loader.h"
+#include "report/template_loader.h"
 #include "platform/text.h"
 
 namespace velta::print {

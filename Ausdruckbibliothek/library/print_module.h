@@ -19,7 +19,7 @@
 #include "Ausdruckbibliothek/library/event_dispatcher.h"
 #include "Ausdruckbibliothek/library/option_list_reader.h"
 #include "objectstore/universal_list.h"
-#include "platform/report/report_template.h"
+#include "report/report_template.h"
 
 namespace velta::print {
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "Ausdruckbibliothek/library/print_library.h"
-#include "platform/report/picture.h"
+#include "report/picture.h"
 
 namespace velta::print {
 

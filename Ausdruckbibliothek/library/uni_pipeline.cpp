@@ -10,7 +10,7 @@
 #include "objectstore/structured.h"
 #include "objectstore/universal_list.h"
 #include "platform/keyed_hash.h"
-#include "platform/report/picture.h"
+#include "report/picture.h"
 #include "platform/text.h"
 
 namespace velta::print {

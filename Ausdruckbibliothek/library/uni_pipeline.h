@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "objectstore/universal_object.h"
-#include "platform/report/pipeline.h"
+#include "report/pipeline.h"
 
 namespace velta::print {
 

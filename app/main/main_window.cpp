@@ -52,7 +52,7 @@
 #include "platform/memory.h"
 #include "platform/number_format.h"
 #include "platform/registry_helpers.h"
-#include "platform/report/preview/report_preview.h"
+#include "report/preview/report_preview.h"
 
 namespace velta::app {
 

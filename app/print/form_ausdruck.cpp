@@ -30,7 +30,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/mail.h"
-#include "platform/report/preview/report_preview.h"
+#include "report/preview/report_preview.h"
 
 namespace velta::app {
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/print/print_dialog.h"
-#include "platform/report/format/archive.h"
+#include "report/format/archive.h"
 
 namespace velta::print {
 class TPrintDLL;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "platform/report/page_painter.h"
+#include "report/page_painter.h"
 
 namespace velta::app {
 

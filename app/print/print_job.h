@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/report/format/archive.h"
+#include "report/format/archive.h"
 
 class QPrinter;
 class QThread;

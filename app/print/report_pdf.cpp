@@ -11,7 +11,7 @@
 #include "app/print/pdf_utils.h"
 #include "platform/files.h"
 #include "platform/mail.h"
-#include "platform/report/page_painter.h"
+#include "report/page_painter.h"
 
 namespace velta::app {
 

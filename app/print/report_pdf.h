@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/report/format/archive.h"
+#include "report/format/archive.h"
 
 namespace velta::app {
 

@@ -14,7 +14,7 @@
 #include "app/tests/widget_test_application.h"
 #include "app/widgets/dialog_lizenz.h"
 #include "design/services/tests/test_installation.h"
-#include "platform/report/format/rich_text.h"
+#include "report/format/rich_text.h"
 #include "platform/text.h"
 
 namespace velta::app {

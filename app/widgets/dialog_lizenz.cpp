@@ -16,7 +16,7 @@
 #include "design/services/shared_folders.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "platform/report/format/rich_text.h"
+#include "report/format/rich_text.h"
 #include "platform/text.h"
 
 namespace velta::app {

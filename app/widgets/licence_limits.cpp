@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "app/widgets/unbreakable_text.h"
-#include "platform/report/format/rich_text.h"
+#include "report/format/rich_text.h"
 
 namespace velta::app {
 

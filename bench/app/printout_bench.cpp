@@ -46,7 +46,7 @@
 #include "app/widgets/user_format.h"
 #include "bench/app/bench_application.h"
 #include "platform/library_cache.h"
-#include "platform/report/preview/report_preview.h"
+#include "report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {

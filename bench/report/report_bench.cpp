@@ -7,9 +7,9 @@
 #include <QGuiApplication>
 #include <cstdlib>
 
-#include "platform/report/pdf_export.h"
-#include "platform/report/report_layout.h"
-#include "platform/report/tools/sample_report.h"
+#include "report/pdf_export.h"
+#include "report/report_layout.h"
+#include "report/tools/sample_report.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "app/design_view/grafik_ausdruck.h"
 #include "design/model/backend.h"
 #include "design/services/language_binding.h"
-#include "platform/report/format/archive.h"
+#include "report/format/archive.h"
 #include "tests/integration/sample_installation.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "design/services/tests/test_installation.h"
 #include "language/text_ids.h"
 #include "objectstore/universal_object.h"
-#include "platform/report/format/archive.h"
+#include "report/format/archive.h"
 #include "platform/text.h"
 
 namespace velta::print::snapshot_report {

@@ -23,7 +23,7 @@
 #include "design/model/load_axes.h"
 #include "design/services/language_binding.h"
 #include "imaging/testing/progressive_jpeg.h"
-#include "platform/report/format/archive.h"
+#include "report/format/archive.h"
 #include "platform/text.h"
 #include "tests/integration/sample_installation.h"
 

@@ -1,6 +1,6 @@
 #include "Ausdruckbibliothek/SharedUnits/rtf_helper.h"
 
-#include "platform/report/format/rich_text.h"
+#include "report/format/rich_text.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/library/print_library.h"
-#include "platform/report/template_loader.h"
+#include "report/template_loader.h"
 
 namespace velta::print {
 namespace modules_test {

@@ -9,7 +9,7 @@
 
 #include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 #include "Ausdruckbibliothek/library/tests/report_fixture.h"
-#include "platform/report/preview/report_preview.h"
+#include "report/preview/report_preview.h"
 
 namespace velta::print {
 namespace preview_test {

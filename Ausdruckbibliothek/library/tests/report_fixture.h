@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
-#include "platform/report/format/archive.h"
+#include "report/format/archive.h"
 
 namespace velta::print::testing {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "Ausdruckbibliothek/library/print_library.h"
-#include "platform/report/report_layout.h"
-#include "platform/report/template_loader.h"
-#include "platform/report/units.h"
+#include "report/report_layout.h"
+#include "report/template_loader.h"
+#include "report/units.h"
 
 namespace velta::print {
 namespace templates_test {

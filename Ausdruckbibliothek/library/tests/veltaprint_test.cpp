@@ -14,7 +14,7 @@
 #include "Ausdruckbibliothek/library/velta_stream.h"
 #include "platform/library.h"
 #include "platform/number_format.h"
-#include "platform/report/text_metrics.h"
+#include "report/text_metrics.h"
 
 namespace velta::print {
 namespace veltaprint_test {

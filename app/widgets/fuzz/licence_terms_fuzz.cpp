@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/widgets/licence_limits.h"
-#include "platform/report/format/rich_text.h"
+#include "report/format/rich_text.h"
 #include "platform/testing/fuzz_target.h"
 #include "platform/text.h"
 

@@ -57,7 +57,7 @@
 #include "platform/memory.h"
 #include "platform/number_format.h"
 #include "platform/registry_helpers.h"
-#include "platform/report/preview/report_preview.h"
+#include "report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/work_watch.h"
 #include "platform/text.h"

@@ -22,7 +22,7 @@
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
 #include "platform/registry_helpers.h"
-#include "platform/report/preview/report_preview.h"
+#include "report/preview/report_preview.h"
 
 namespace velta::app {
 namespace print_screenshot_test {

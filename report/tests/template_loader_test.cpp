@@ -1,0 +1,227 @@
+#include "report/template_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/testing/temp_dir.h"
+
+namespace velta::report {
+namespace template_loader_test {
+namespace {
+
+const char* kTemplate = R"({
+  "format": "velta-report-template", "version": 1, "name": "Master",
+  "paper": {"width": 210, "height": 297},
+  "margins": {"top": 10, "bottom": 10, "left": 15, "right": 15},
+  "passes": 2, "columnWidth": 168,
+  "bands": [
+    {"kind": "title", "height": 50, "newPage": true, "components": [
+      {"kind": "label", "name": "Title_Ankerbemessung", "left": 15, "top": 32.808, "width": 106.627, "height": 8.255,
+       "font": {"name": "Arial", "size": 20, "bold": true}, "text": "Anchor design"},
+      {"kind": "image", "name": "Title_Logo", "left": 0, "top": 0, "width": 209.974, "height": 25.403,
+       "stretch": true, "picture": "logo.png"},
+      {"kind": "systemVariable", "name": "Title_Datum", "left": 15, "top": 46, "width": 25, "height": 3.175,
+       "variable": "date"}
+    ]},
+    {"kind": "pageHeader", "height": 41.275, "spaceBelow": 2, "growsWithContent": true,
+     "printOnFirstPage": false, "beforePrint": "Master_HeaderBandBeforePrint", "components": [
+      {"kind": "shape", "left": 0, "top": 0, "width": 210, "height": 9.569, "brush": {"colour": "#3C5A78"}},
+      {"kind": "systemVariable", "name": "Header_PageNumber", "left": 187.196, "top": 17.5, "width": 3,
+       "height": 3.5, "alignment": "right", "variable": "pageNumber"}
+    ]},
+    {"kind": "detail", "height": 0, "growsWithContent": true, "components": [
+      {"kind": "memo", "name": "Memo", "userName": "Memo", "left": 15, "top": 0, "width": 100, "height": 16,
+       "stretch": true, "lines": ["one", "two"]},
+      {"kind": "line", "left": 15, "top": 20, "width": 180, "height": 1.058, "shiftRelativeTo": "Memo"},
+      {"kind": "region", "name": "Region", "left": 15, "top": 30, "width": 100, "height": 20, "components": [
+        {"kind": "dataText", "name": "Field", "left": 15, "top": 30, "width": 50, "height": 4, "dataField": "F"}
+      ]},
+      {"kind": "subreport", "name": "Sub", "left": 0, "top": 0, "width": 168, "height": 5, "keepTogether": true,
+       "report": {"bands": [{"kind": "title", "height": 8, "tag": 31338,
+         "components": [{"kind": "richText", "name": "R", "left": 15, "top": 0, "width": 30, "height": 4}]}],
+         "groups": [{"breakField": "Heading", "keepTogether": true, "header": {"height": 5}}]}}
+    ]},
+    {"kind": "pageFooter", "height": 18, "components": [
+      {"kind": "label", "name": "Footer_Velta", "left": 15, "top": 2, "width": 39.952, "height": 3.175,
+       "font": {"size": 7}, "text": "Velta"}
+    ]}
+  ]
+})";
+
+class TemplateLoader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QImage logo(40, 5, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(QString::fromStdString((dir_ / "logo.png").string())));
+  }
+  ReportTemplate Load(const std::string& json) { return LoadTemplate(json, dir_.path()); }
+  // The message of the refusal of the template with `from` replaced by `to`.
+  std::string Refusal(const std::string& from, const std::string& to) {
+    std::string json = kTemplate;
+    const size_t at = json.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    json.replace(at, from.size(), to);
+    try {
+      Load(json);
+    } catch (const TemplateError& e) {
+      return e.what();
+    }
+    return "accepted";
+  }
+  velta::testing::TempDir dir_;
+};
+
+TEST_F(TemplateLoader, LoadsBandsAndComponents) {
+  const ReportTemplate t = Load(kTemplate);
+  EXPECT_EQ(t.name, u"Master");
+  EXPECT_EQ(t.passes, 2);
+  EXPECT_EQ(t.marginLeft, 15000);
+  EXPECT_EQ(t.columnWidth, 168000);
+  ASSERT_TRUE(t.title && t.pageHeader && t.detail && t.pageFooter);
+  EXPECT_FALSE(t.summary);
+  EXPECT_TRUE(t.title->newPage);
+  EXPECT_EQ(t.pageHeader->height, 41275);
+  EXPECT_FALSE(t.pageHeader->printOnFirstPage);
+  EXPECT_EQ(t.pageHeader->beforePrint, u"Master_HeaderBandBeforePrint");
+
+  const Component& label = t.title->components[0];
+  EXPECT_EQ(label.kind, ComponentKind::Label);
+  EXPECT_EQ(label.rect.top, 32808);
+  EXPECT_EQ(label.font.size, 2000);
+  EXPECT_TRUE(label.font.bold);
+  EXPECT_EQ(label.text, u"Anchor design");
+  const Component& logo = t.title->components[1];
+  ASSERT_TRUE(logo.picture);
+  EXPECT_EQ(logo.picture->width, 10582);  // 40 px at 3780 dots per metre
+  EXPECT_EQ(t.title->components[2].variable, SystemVariableKind::Date);
+  EXPECT_EQ(t.pageHeader->components[0].brush.colour, 0xFF3C5A78u);
+  EXPECT_TRUE(t.pageHeader->components[0].brush.visible);
+  EXPECT_EQ(t.pageHeader->components[1].alignment, Alignment::Right);
+
+  const auto& detail = t.detail->components;
+  EXPECT_EQ(detail[0].text, u"one\ntwo");
+  EXPECT_TRUE(detail[0].stretch);
+  EXPECT_EQ(detail[1].linePosition, LinePosition::Top);
+  EXPECT_EQ(detail[1].shiftRelativeTo, u"Memo");
+  ASSERT_EQ(detail[2].children.size(), 1u);
+  EXPECT_EQ(detail[2].children[0].dataField, u"F");
+  ASSERT_TRUE(detail[3].report);
+  EXPECT_TRUE(detail[3].keepTogether);
+  EXPECT_EQ(detail[3].report->title->tag, 31338);
+  ASSERT_EQ(detail[3].report->groups.size(), 1u);
+  EXPECT_TRUE(detail[3].report->groups[0].keepTogether);
+  EXPECT_EQ(detail[3].report->groups[0].header.height, 5000);
+  EXPECT_FALSE(detail[3].report->groups[0].footer.visible);
+}
+
+TEST_F(TemplateLoader, RefusesWithAMessageNamingTheFault) {
+  const struct {
+    std::string from, to, message;
+  } cases[] = {
+      {R"("kind": "memo")", R"("kind": "note")", R"(bands[2].components[0] "Memo": unknown component kind "note")"},
+      {R"("left": 15, "top": 32.808,)", R"("left": 15,)",
+       R"(bands[0].components[0] "Title_Ankerbemessung": missing field "top")"},
+      {R"("variable": "date")", R"("text": "x")", R"("Title_Datum": missing field "variable")"},
+      {R"({"kind": "pageFooter", "height": 18,)", R"({"kind": "pageFooter",)", R"(bands[3]: missing field "height")"},
+      {R"("kind": "pageFooter")", R"("kind": "footer")", R"(bands[3]: unknown band kind "footer")"},
+      {R"("stretch": true, "lines")", R"("strech": true, "lines")", R"(unknown field "strech")"},
+      {R"("picture": "logo.png")", R"("picture": "../logo.png")", "is not a plain file name"},
+      {R"("picture": "logo.png")", R"("picture": "missing.png")", R"(picture "missing.png")"},
+      {R"("shiftRelativeTo": "Memo")", R"("shiftRelativeTo": "Nothing")", R"(which is not in the same band)"},
+      {R"("size": 20)", R"("size": "big")", R"("size" is not a number)"},
+      {R"("width": 210, "height": 297})", R"("width": 210, "height": -1})", R"(paper: "height" is out of range)"},
+      {R"("colour": "#3C5A78")", R"("colour": "blue")", R"(is not a colour)"},
+      {R"("version": 1)", R"("version": 2)", R"("version" is not 1)"},
+      {R"("breakField": "Heading",)", "", R"(needs exactly one of "breakField" and "breakComponent")"},
+      {R"("kind": "subreport", "name": "Sub", "left": 0, "top": 0, "width": 168, "height": 5, "keepTogether": true,
+       "report": {)",
+       R"("kind": "subreport", "name": "Sub", "left": 0, "top": 0, "width": 168, "height": 5, "keepTogether": true,
+       "child": {)",
+       R"("Sub": missing field "report")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NE(Refusal(c.from, c.to).find(c.message), std::string::npos)
+        << c.to << "\n  gave: " << Refusal(c.from, c.to);
+  }
+  EXPECT_THROW(Load("{ not json"), TemplateError);
+  EXPECT_THROW(Load("[]"), TemplateError);
+}
+
+// A picture is read in the template's folder without following a link out
+// of it: a link through ".." or with an absolute target is refused with a
+// message naming the picture; a link to a picture of the folder is followed.
+TEST_F(TemplateLoader, APictureLinkOutOfTheFolderIsRefused) {
+  const velta::testing::TempDir outside;
+  QImage red(8, 5, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString((outside / "out.png").string())));
+  std::filesystem::create_symlink(std::filesystem::relative(outside / "out.png", dir_.path()), dir_ / "up.png");
+  std::filesystem::create_symlink(outside / "out.png", dir_ / "abs.png");
+  std::filesystem::create_symlink("logo.png", dir_ / "alias.png");
+  for (const char* link : {"up.png", "abs.png"}) {
+    EXPECT_NE(Refusal(R"("picture": "logo.png")", std::string(R"("picture": ")") + link + '"')
+                  .find(std::string("picture \"") + link + "\": "),
+              std::string::npos)
+        << link;
+  }
+  std::string json = kTemplate;
+  json.replace(json.find(R"("picture": "logo.png")"), 21, R"("picture": "alias.png")");
+  const ReportTemplate t = Load(json);
+  ASSERT_TRUE(t.title->components[1].picture);
+  EXPECT_EQ(t.title->components[1].picture->width, 10582);  // the folder's logo, 40 px
+}
+
+// A template whose detail band holds `levels` component lists one inside the
+// other: subreports and regions taking turns.
+std::string Nested(int levels) {
+  std::string head = R"({"format": "velta-report-template", "version": 1, "paper": {"width": 210, "height": 297},
+                       "bands": [{"kind": "detail", "height": 5, "components": [)";
+  std::string open, tail;
+  for (int level = 2; level <= levels; ++level) {
+    if (level % 2 == 0) {
+      open += R"({"kind": "subreport", "left": 0, "top": 0, "width": 10, "height": 5,
+                  "report": {"bands": [{"kind": "detail", "height": 5, "components": [)";
+    } else {
+      open += R"({"kind": "region", "left": 0, "top": 0, "width": 10, "height": 5, "components": [)";
+    }
+  }
+  // Closed innermost first.
+  for (int level = levels; level >= 2; --level) tail += level % 2 == 0 ? "]}]}}" : "]}";
+  return head + open + tail + "]}]}";
+}
+
+TEST_F(TemplateLoader, NestingIsBoundedEvenForHostileTemplates) {
+  // Up to the bound the template loads, with every level in place.
+  const ReportTemplate t = Load(Nested(kMaxTemplateDepth));
+  int depth = 1;
+  const std::vector<Component>* list = &t.detail->components;
+  while (!list->empty()) {
+    const Component& c = list->front();
+    if (c.kind == ComponentKind::Region) {
+      list = &c.children;
+    } else {
+      ASSERT_TRUE(c.report && c.report->detail);
+      list = &c.report->detail->components;
+    }
+    ++depth;
+  }
+  EXPECT_EQ(depth, kMaxTemplateDepth);
+  // One level more is refused with its reason; so is a template nested a
+  // hundred thousand levels deep, which used to exhaust the stack.
+  for (int levels : {kMaxTemplateDepth + 1, 100000}) {
+    try {
+      Load(Nested(levels));
+      ADD_FAILURE() << levels << " levels were accepted";
+    } catch (const TemplateError& e) {
+      EXPECT_NE(std::string(e.what()).find("nested deeper than 32 levels"), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace template_loader_test
+}  // namespace velta::report
