@@ -11,11 +11,11 @@
 
 #include "platform/keyed_hash.h"
 #include "platform/numeric.h"
+#include "platform/text.h"
 #include "report/format/rich_text.h"
 #include "report/pipeline.h"
 #include "report/rich_text_layout.h"
 #include "report/text_metrics.h"
-#include "platform/text.h"
 
 namespace velta::report {
 

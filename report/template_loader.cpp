@@ -6,8 +6,8 @@
 #include <set>
 
 #include "platform/files.h"
-#include "report/units.h"
 #include "platform/text.h"
+#include "report/units.h"
 
 namespace velta::report {
 namespace {

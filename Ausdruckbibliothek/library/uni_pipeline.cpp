@@ -10,8 +10,8 @@
 #include "objectstore/structured.h"
 #include "objectstore/universal_list.h"
 #include "platform/keyed_hash.h"
-#include "report/picture.h"
 #include "platform/text.h"
+#include "report/picture.h"
 
 namespace velta::print {
 
