@@ -4,13 +4,15 @@
 # they stand in the working tree. Lists the files that differ and fails if
 # there are any; with --fix it formats them in place instead. Without --fix
 # it first runs the tests of the scripts (scripts/tests, seconds, nothing
-# built) and checks the naming rule on the tree and on the commit messages
-# (scripts/check_naming.py).
+# built), checks the naming rule on the tree and on the commit messages
+# (scripts/check_naming.py) and that the folders depend one way
+# (scripts/check_layers.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" != "--fix" ]; then
   python3 -B -m unittest discover -s scripts/tests -p '*_test.py'
   python3 -B scripts/check_naming.py
+  python3 -B scripts/check_layers.py
 fi
 fmt=$(command -v clang-format-14 || command -v clang-format || true)
 if [ -z "$fmt" ]; then

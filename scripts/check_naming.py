@@ -41,7 +41,14 @@ without blanks around it (the key joins them with that sign).
             a section sign before the number is the word "\N{SECTION SIGN}". The
             shape alone is no key: it is as often a tolerance, a coordinate
             or a German thousand ("0.001", "2.000"), so only a word that
-            cites a document's section refuses it
+            cites a document's section refuses it; a number of that shape
+            with further groups of one or two digits counts as one of it
+    shape   a number that stands as only a citation of a section does,
+            whatever word stands before it: one of the section numbers'
+            shape alone in parentheses that are not a call's or an index's
+            (key "(#.###)"), or one with further groups of one or two digits
+            (key "#.###.#"); the first group does not begin with 0, so that
+            a tolerance in parentheses ("(0.001)") is no citation
 """
 
 from __future__ import annotations
@@ -61,11 +68,16 @@ DIGESTS = os.path.join(ROOT, "scripts", "naming_digests.txt")
 # name a branch in their merge line); every later commit is checked.
 FIRST_CHECKED_COMMIT = "9ef4d55988da68b8cb4080d0dc796ae107d03605"
 
-FORMS = ("lower", "tail", "exact", "name", "before")
+FORMS = ("lower", "tail", "exact", "name", "before", "shape")
 TOKEN = re.compile(r"[A-Za-z]+|[0-9]+(?:\.[0-9]+)*")
 NAME_TOKEN = re.compile(r"[A-Za-z]+|[0-9]+")
 JOINERS = frozenset("-_.#'")
 SECTION_NUMBER = re.compile(r"[0-9]{1,2}\.[0-9]{3}")
+# A section number with sub-numbers: the shape, then groups of one or two digits.
+SUBSECTION_NUMBER = re.compile(r"[0-9]{1,2}\.[0-9]{3}(?:\.[0-9]{1,2})+")
+# The shape keys of a number that cites a section on its own.
+PARENTHESISED_SHAPE = "(#.###)"
+SUBSECTION_SHAPE = "#.###.#"
 APOSTROPHES = ("'", "\N{RIGHT SINGLE QUOTATION MARK}")
 SECTION_SIGN = "\N{SECTION SIGN}"
 
@@ -93,11 +105,36 @@ def _joiner(between: str) -> str | None:
     return None
 
 
+def _section_shaped(line: str, m: re.Match) -> bool:
+    """Whether the number token has the section numbers' shape (with or
+    without sub-numbers) and no letter right after it."""
+    if re.match(r"[A-Za-z]", line[m.end():m.end() + 1]):
+        return False
+    return bool(SECTION_NUMBER.fullmatch(m.group()) or SUBSECTION_NUMBER.fullmatch(m.group()))
+
+
+def _citing_shape(line: str, m: re.Match) -> str | None:
+    """The key of the "shape" form for a number token that cites a section
+    by its shape alone, else None."""
+    if not _section_shaped(line, m) or m.group()[0] == "0":
+        return None
+    if SUBSECTION_NUMBER.fullmatch(m.group()):
+        return SUBSECTION_SHAPE
+    before = line[:m.start()].rstrip()
+    if before.endswith("(") and line[m.end():].lstrip().startswith(")"):
+        # Not the argument of a call or an index ("f(12.345)", "a[i](1.125)").
+        opener = before[:-1].rstrip(" ")
+        if before[:-1] == opener and opener and (opener[-1].isalnum() or opener[-1] in "_)]>"):
+            return None
+        return PARENTHESISED_SHAPE
+    return None
+
+
 def _citing_word(line: str, tokens: list[re.Match], i: int) -> str | None:
     """The key of the "before" form for tokens[i]: the word before it in
     lower case when it is a number of the section numbers' shape, else None."""
     m = tokens[i]
-    if not SECTION_NUMBER.fullmatch(m.group()) or re.match(r"[A-Za-z]", line[m.end():m.end() + 1]):
+    if not _section_shaped(line, m):
         return None
     start = tokens[i - 1].end() if i else 0
     between = line[start:m.start()]
@@ -121,6 +158,9 @@ def text_keys(line: str) -> Iterator[tuple[str, str]]:
         cited = _citing_word(line, tokens, i)
         if cited is not None:
             yield "before", cited
+        shape = _citing_shape(line, m)
+        if shape is not None:
+            yield "shape", shape
         w = _word(m.group())
         lw = w.lower()
         yield "lower", lw

@@ -19,6 +19,10 @@ from script_module import load_script
 
 cn = load_script("check_naming")
 
+# Joins the groups of a number in the test texts, so that a number that
+# cites a section by its shape alone does not stand in this file.
+DOT = "."
+
 
 def checker_of(*entries: tuple[str, str]) -> "cn.Checker":
     return cn.Checker({(form, cn.digest(form, key)) for form, key in entries})
@@ -40,6 +44,8 @@ class Mechanism(unittest.TestCase):
         ("name", "ticket #"),
         ("before", "canto"),
         ("before", cn.SECTION_SIGN),
+        ("shape", cn.PARENTHESISED_SHAPE),
+        ("shape", cn.SUBSECTION_SHAPE),
     )
 
     def test_lines(self):
@@ -89,16 +95,42 @@ class Mechanism(unittest.TestCase):
             ("canto 3.10", False),  # not three digits after the dot
             ("canto 3.1040", False),
             ("canto 103.104", False),  # not one or two before it
-            ("canto 3.104.2", False),
+            (f"canto 3{DOT}104{DOT}2", True),  # a sub-number after the shape
             ("canto 1.101e-3", False),  # a letter after it: a number of code
             ("canto 0.125f", False),
             ("canto, 3.104", False),  # not a pair
-            ("canto (3.104)", False),
+            (f"canto (3{DOT}104)", True),  # in parentheses: the shape alone cites it
             ("canto of 3.104", False),  # the word must stand right before it
             ("3.104 canto", False),
             (sign + " 3.1", False),
             ("a tolerance of 0.001", False),  # a number of the shape after another word
             ("1.101", False),
+        ]
+        for line, refused in cases:
+            with self.subTest(line=line):
+                self.assertEqual(self.checker.line_offends(line), refused)
+
+    def test_section_numbers_by_their_shape_alone(self):
+        cases = [
+            (f"as (8{DOT}121) says", True),
+            (f"( 8{DOT}121 )", True),
+            (f"(10{DOT}157)", True),
+            (f"8{DOT}121{DOT}2 says", True),
+            (f"in 8{DOT}121{DOT}2{DOT}1", True),
+            (f"(8{DOT}121{DOT}2)", True),
+            ("(0.001)", False),  # a tolerance: a section number does not begin with 0
+            ("0.125.2", False),
+            ("(8.121 mm)", False),  # a unit after it
+            ("(8.121, 3.104)", False),  # a coordinate pair
+            ("(-8.121)", False),
+            ("(8.121f)", False),  # a letter after it: a number of code
+            ("8.121", False),
+            ("8.121.200", False),  # the sub-number has one or two digits
+            ("108.121.2", False),  # not one or two before the first dot
+            ("version 1.2.3", False),
+            ("f.e.SetAnkerplattenDicke(12.345);", False),  # the argument of a call
+            ("values[2](12.345)", False),
+            (f"Dicke (12{DOT}345) mm", True),
         ]
         for line, refused in cases:
             with self.subTest(line=line):
@@ -164,6 +196,14 @@ class List(unittest.TestCase):
         "frr puncgre 10.157",
         "erd 4.103 naq zber",
         "\N{SECTION SIGN} 3.118",
+        "frr 8.121 sbe gur qrcgu",
+        "nf vgrz 8.121 fnlf",
+        "cbvag 8.121 tvirf vg",
+        "Nofpuavgg 8.121 qre Nasbeqrehatra",
+        "jvr Grvy 8.121 rf jvyy",
+        "Cneg 8.121" + DOT + "2 fnlf",
+        "nf gur ehyr (8" + DOT + "121) fnlf",
+        "nf 8" + DOT + "121" + DOT + "2 fnlf",
     ]
     ALLOWED = [
         "the part of the plate under compression",
@@ -203,7 +243,9 @@ class List(unittest.TestCase):
         "section 5.2.2 of ETAG 001 Annex C",
         "the section 4.2 of the standard",
         "a section 12.5 mm deep",
-        "see 0.125 for the factor",
+        "take 0.125 for the factor",
+        "a gap of (0.125) mm",
+        "the sum (12.500 + 2.5)",
         "a brief 0.250 s wait",
         "std::max(0.001, wake - now)",
     ]
