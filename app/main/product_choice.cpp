@@ -255,16 +255,17 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
   LadeSprachStrings();
 }
 
-design::TProdukt TFormProduktAuswahl::ProduktOf(const QTreeWidgetItem* item) const {
+design::TProduktLesen TFormProduktAuswahl::ProduktOf(const QTreeWidgetItem* item) const {
   if (!item) return {};
   const int i = item->data(0, kItemRole).toInt();
-  return i >= 0 && i < static_cast<int>(produkte_.size()) ? produkte_[static_cast<size_t>(i)] : design::TProdukt();
+  return i >= 0 && i < static_cast<int>(produkte_.size()) ? produkte_[static_cast<size_t>(i)] : design::TProduktLesen();
 }
 
-design::TZubehoerteil TFormProduktAuswahl::StangeOf(const QTreeWidgetItem* item) const {
+design::TZubehoerteilLesen TFormProduktAuswahl::StangeOf(const QTreeWidgetItem* item) const {
   if (!item) return {};
   const int i = item->data(0, kItemRole).toInt();
-  return i >= 0 && i < static_cast<int>(stangen_.size()) ? stangen_[static_cast<size_t>(i)] : design::TZubehoerteil();
+  return i >= 0 && i < static_cast<int>(stangen_.size()) ? stangen_[static_cast<size_t>(i)]
+                                                         : design::TZubehoerteilLesen();
 }
 
 void TFormProduktAuswahl::LadeSprachStrings() {
@@ -289,7 +290,7 @@ void TFormProduktAuswahl::DetailTexte() {
   int32_t spalte = text::kAnchor, durchmesser = text::kPlugAndDrillDiameter, laenge = text::kAnchorLength, nutz = 0;
   switch (detail_typ_) {
     case TDuebelDetailTyp::ddtMetall: {
-      const design::TDuebel d = backend_.Duebel();
+      const design::TDuebelLesen d = backend_.Duebel();
       nutz = d && d.Typ() == design::dtSpreizWeg ? text::kDrillingDepth : text::kUsableLength;
       break;
     }
@@ -316,7 +317,7 @@ void TFormProduktAuswahl::Aktualisieren() {
   xpbErgebnisse->setVisible(false);
   xpbProdukte->setVisible(false);
   pnlHinweisAnkerwahl->setVisible(false);
-  const design::TDuebel d = backend_.Duebel();
+  const design::TDuebelLesen d = backend_.Duebel();
   if (!d) {
     pnlHinweisAnkerwahl->setVisible(true);
     xpbErgebnisse->setVisible(true);
@@ -398,13 +399,13 @@ void TFormProduktAuswahl::FuelleListen() {
 void TFormProduktAuswahl::ZeigeBilder() {
   imgProdukt1->clear();
   imgProdukt2->clear();
-  const design::TDuebel d = backend_.Duebel();
-  const design::TProdukt p = backend_.Produkt();
+  const design::TDuebelLesen d = backend_.Duebel();
+  const design::TProduktLesen p = backend_.Produkt();
   std::u16string rod_name;
   if (d && detail_typ_ != TDuebelDetailTyp::ddtMetall) {
     if (d.Material() == design::CommonTypes::mtBSt500S) {
       rod_name = kBst500Bild;
-    } else if (const design::TZubehoerteil s = backend_.Ankerstange()) {
+    } else if (const design::TZubehoerteilLesen s = backend_.Ankerstange()) {
       rod_name = s.Bilddateiname();
     }
   }
@@ -454,10 +455,10 @@ void TFormProduktAuswahl::ZeigeWerte() {
                     lblStangenLaengeWert, lblStangenNutzLaengeWert, lblStangenBestellnummerWert}) {
     l->clear();
   }
-  const design::TDuebel d = backend_.Duebel();
+  const design::TDuebelLesen d = backend_.Duebel();
   if (!d) return;
-  const design::TProdukt p = backend_.Produkt();
-  const design::TZubehoerteil s = backend_.Ankerstange();
+  const design::TProduktLesen p = backend_.Produkt();
+  const design::TZubehoerteilLesen s = backend_.Ankerstange();
   switch (detail_typ_) {
     case TDuebelDetailTyp::ddtMetall:
       lblDurchmesserWert->setText(Mm(d.GetDouble(design::DuebelId::dnom)));
@@ -508,8 +509,8 @@ void TFormProduktAuswahl::ZeigeWerte() {
 
 void TFormProduktAuswahl::BaueDokumente() {
   pmDokumente->clear();
-  const design::TDuebel d = backend_.Duebel();
-  const design::TProdukt p = backend_.Produkt();
+  const design::TDuebelLesen d = backend_.Duebel();
+  const design::TProduktLesen p = backend_.Produkt();
   struct TEintrag {
     bool da;
     design::TText namen;

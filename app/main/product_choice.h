@@ -34,8 +34,8 @@ class TFormProduktAuswahl : public QWidget {
 
   TDuebelDetailTyp DetailTyp() const { return detail_typ_; }
   TfrmBemessung* Bemessung() const { return bemessung_; }
-  design::TProdukt ProduktOf(const QTreeWidgetItem* item) const;
-  design::TZubehoerteil StangeOf(const QTreeWidgetItem* item) const;
+  design::TProduktLesen ProduktOf(const QTreeWidgetItem* item) const;
+  design::TZubehoerteilLesen StangeOf(const QTreeWidgetItem* item) const;
   // Opens a document file; the default opens it with the desktop's viewer
   // (never through a shell). Returns false when it could not be started.
   void SetDocumentOpener(std::function<bool(const QString&)> opener) { open_document_ = std::move(opener); }
@@ -97,8 +97,8 @@ class TFormProduktAuswahl : public QWidget {
   design::TFormBackendMain& backend_;
   TfrmBemessung* bemessung_ = nullptr;
   TDuebelDetailTyp detail_typ_ = TDuebelDetailTyp::ddtMetall;
-  std::vector<design::TProdukt> produkte_;
-  std::vector<design::TZubehoerteil> stangen_;
+  std::vector<design::TProduktLesen> produkte_;
+  std::vector<design::TZubehoerteilLesen> stangen_;
   std::function<bool(const QString&)> open_document_;
 };
 

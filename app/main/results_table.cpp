@@ -237,15 +237,16 @@ void TFormErgebnisse::Aktualisieren() {
     zeilen_.reserve(sichtbar.size());
     design::TKatalogAuswahl& katalog = backend_.Katalog();
     design::TFehlerListe fehler;
-    for (const design::TDuebel& d : sichtbar) {
+    for (const design::TDuebelLesen& d : sichtbar) {
       TErgebnisZeile z;
       z.Duebel = d;
-      const auto produkte =
-          backend_.ProduktListe().GetProdukteByGUID(katalog.Mapping_Duebel_Produkt().GetProdukteFuerDuebel(d.GUID()));
-      const auto stangen = backend_.ZubehoerListe().GetZubehoerteileByGuid(
-          katalog.Mapping_Duebel_Ankerstange().GetAnkerstangenFuerDuebel(d.GUID()));
-      const design::TZubehoerteil stange = katalog.GetBesteAnkerstange(stangen, true);
-      const design::TProdukt produkt = katalog.GetBestesProdukt(produkte);
+      const auto produkte = std::as_const(backend_.ProduktListe())
+                                .GetProdukteByGUID(katalog.Mapping_Duebel_Produkt().GetProdukteFuerDuebel(d.GUID()));
+      const auto stangen =
+          std::as_const(backend_.ZubehoerListe())
+              .GetZubehoerteileByGuid(katalog.Mapping_Duebel_Ankerstange().GetAnkerstangenFuerDuebel(d.GUID()));
+      const design::TZubehoerteilLesen stange = katalog.GetBesteAnkerstange(stangen, true);
+      const design::TProduktLesen produkt = katalog.GetBestesProdukt(produkte);
       fehler.Clear();
       const std::optional<design::TErgebnis> r = backend_.Bemessen(d, produkt, stange, fehler);
       FuelleZeile(z, fehler, r ? &*r : nullptr);

@@ -22,7 +22,7 @@ class TFormProduktAuswahl;
 
 // The data of one row.
 struct TErgebnisZeile {
-  design::TDuebel Duebel;
+  design::TDuebelLesen Duebel;
   double hef = 0;
   double Auslastung = 0;
   design::TFehlerItem Fehler;

@@ -40,7 +40,7 @@ std::string Etikett() {
 
 TDuebel Erster(TFormBackendMain& b, TVerfahren v) {
   for (int32_t i = 0; i < b.DuebelListe().Anzahl(); ++i) {
-    const TDuebel d = b.DuebelListe().Record(i);
+    TDuebel d = b.DuebelListe().Record(i);
     if (d.Bemessungsverfahren() == v) return d;
   }
   return {};

@@ -107,8 +107,8 @@ void TFormBackendMain::Ereignisse() {
 }
 
 void TFormBackendMain::Neubemessung(bool BesteAuswahl) {
-  const TEingabe e = Eingabe();
-  const TDuebel duebel = Duebel();
+  const TEingabeLesen e = Eingabe();
+  const TDuebelLesen duebel = Duebel();
   const TPruefDaten daten{FAnkerplattenPunkte, FDLL_DuebelList.get(), FDLL_Geometrie->LanglochValue(),
                           FDLL_AnschlussProfil->Einbaurichtung()};
   PruefeEingabe(e, duebel, daten, FFehlerListe);
@@ -145,7 +145,7 @@ void TFormBackendMain::Neubemessung(bool BesteAuswahl) {
   FNeubemessungNoetig = true;
 }
 
-void TFormBackendMain::KandidatenListe(const TDuebel& aDuebel, store::TUniversalList& kopie) const {
+void TFormBackendMain::KandidatenListe(const TDuebelLesen& aDuebel, store::TUniversalList& kopie) const {
   kopie.Assign(FDLL_ParameterList.get(), false, true, 0, false);
   TDuebelList dl(&kopie);
   TErgebnisOld eo(&kopie);
@@ -160,9 +160,9 @@ void TFormBackendMain::KandidatenListe(const TDuebel& aDuebel, store::TUniversal
   geo.Sethefmax(dl.hefmax());
 }
 
-std::optional<TErgebnis> TFormBackendMain::Bemessen(const TDuebel& aDuebel, const TProdukt& aProdukt,
-                                                    const TZubehoerteil& aAnkerstange, TFehlerListe& fehler) {
-  const TEingabe e = Eingabe();
+std::optional<TErgebnis> TFormBackendMain::Bemessen(const TDuebelLesen& aDuebel, const TProduktLesen& aProdukt,
+                                                    const TZubehoerteilLesen& aAnkerstange, TFehlerListe& fehler) {
+  const TEingabeLesen e = Eingabe();
   const TPruefDaten daten{FAnkerplattenPunkte, FDLL_DuebelList.get(), FDLL_Geometrie->LanglochValue(),
                           FDLL_AnschlussProfil->Einbaurichtung()};
   PruefeEingabe(e, aDuebel, daten, fehler);
@@ -180,8 +180,8 @@ std::optional<TErgebnis> TFormBackendMain::Bemessen(const TDuebel& aDuebel, cons
   return ergebnis;
 }
 
-void TFormBackendMain::SetBestesProdukt(const std::vector<TProdukt>& aProduktListe) {
-  const TProdukt best = FKatalog->GetBestesProdukt(aProduktListe);
+void TFormBackendMain::SetBestesProdukt(const std::vector<TProduktLesen>& aProduktListe) {
+  const TProduktLesen best = FKatalog->GetBestesProdukt(aProduktListe);
   const Guid g = best ? best.GUID() : Guid{};
   if (g == Eingabe().ProduktGUID()) return;
   Eingabe().SetProduktGUID(g);
@@ -190,8 +190,8 @@ void TFormBackendMain::SetBestesProdukt(const std::vector<TProdukt>& aProduktLis
   FKatalog->AktualisiereZubehoer();
 }
 
-void TFormBackendMain::SetBesteAnkerstange(const std::vector<TZubehoerteil>& aAnkerstangenListe) {
-  const TZubehoerteil best = FKatalog->GetBesteAnkerstange(aAnkerstangenListe, false);
+void TFormBackendMain::SetBesteAnkerstange(const std::vector<TZubehoerteilLesen>& aAnkerstangenListe) {
+  const TZubehoerteilLesen best = FKatalog->GetBesteAnkerstange(aAnkerstangenListe, false);
   const Guid g = best ? best.GUID() : Guid{};
   if (g == Eingabe().AnkerstangeGUID()) return;
   Eingabe().SetAnkerstangeGUID(g);
@@ -207,7 +207,7 @@ DesignSnapshot TFormBackendMain::Snapshot() const {
   s.SetDuebel(Duebel());
   s.SetProdukt(Produkt());
   s.SetAnkerstange(Ankerstange());
-  const std::vector<TZubehoerteil>& zubehoer = ProduktZubehoer();
+  const std::vector<TZubehoerteilLesen>& zubehoer = ProduktZubehoer();
   s.SetProduktZubehoer(std::vector<TZubehoerteilLesen>(zubehoer.begin(), zubehoer.end()));
   s.SetHatDuebelProdukte(!DuebelProdukte().empty());
   // The report prints the mortar quantity of the current article, which the
@@ -270,7 +270,7 @@ void TFormBackendMain::AktualisiereAnkerstangen(bool LaengsteStange) {
 }
 
 void TFormBackendMain::EingabeNachDLL() {
-  const TEingabe e = Eingabe();
+  TEingabe e = Eingabe();
   // A record written with a value the list cannot carry (a project saved
   // with an edge distance of 99.6 mm) holds from now on what was always
   // designed (100 mm): the fields, the drawings and the report show it. The
@@ -336,8 +336,8 @@ void TFormBackendMain::BerechneFuellmenge() { FErgebnis.Kartusche = Fuellmenge()
 
 TErgebnisKartusche TFormBackendMain::Fuellmenge() const {
   TErgebnisKartusche k = FErgebnis.Kartusche;
-  const TDuebel d = Duebel();
-  const TProdukt p = Produkt();
+  const TDuebelLesen d = Duebel();
+  const TProduktLesen p = Produkt();
   if (!d || !p) return k;
   BerechneMoertelmenge(FDLL_DuebelList->Count(), d.Material() == CommonTypes::mtBSt500S, k, d.d(), d.do_(),
                        FErgebnis.hef, FErgebnis.hef, p.KartuschenGroesse());
@@ -354,7 +354,7 @@ bool TFormBackendMain::ProjektSpeichern(const std::filesystem::path& datei) {
 
 // ---- property facade -------------------------------------------------------------------------
 
-void TFormBackendMain::SetDuebel(const TDuebel& v) {
+void TFormBackendMain::SetDuebel(const TDuebelLesen& v) {
   const Guid g = v ? v.GUID() : Guid{};
   if (g == Eingabe().DuebelGUID()) return;
   Eingabe().SetDuebelGUID(g);
@@ -371,7 +371,7 @@ void TFormBackendMain::SetDuebel(const TDuebel& v) {
   AktualisiereAnkerstangen(false);
 }
 
-void TFormBackendMain::SetProdukt(const TProdukt& v) {
+void TFormBackendMain::SetProdukt(const TProduktLesen& v) {
   const Guid g = v ? v.GUID() : Guid{};
   if (g == Eingabe().ProduktGUID()) return;
   Eingabe().SetProduktGUID(g);
@@ -383,7 +383,7 @@ void TFormBackendMain::SetProdukt(const TProdukt& v) {
   FNeubemessungNoetig = mark;
 }
 
-void TFormBackendMain::SetAnkerstange(const TZubehoerteil& v) {
+void TFormBackendMain::SetAnkerstange(const TZubehoerteilLesen& v) {
   const Guid g = v ? v.GUID() : Guid{};
   if (g == Eingabe().AnkerstangeGUID()) return;
   Eingabe().SetAnkerstangeGUID(g);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design/model/catalogue.h"
@@ -57,16 +58,16 @@ class TFormBackendMain : public DesignSnapshotSource {
   // The parameter list of a candidate design: a copy of the current list with
   // the anchor's values in it, ready for the libraries. The backend's own
   // list and input record stay as they are.
-  void KandidatenListe(const TDuebel& aDuebel, store::TUniversalList& kopie) const;
+  void KandidatenListe(const TDuebelLesen& aDuebel, store::TUniversalList& kopie) const;
   // Designs a candidate on a scratch copy of the parameter list; nothing of
   // the backend changes (neither the choice, the list, the result, the error
   // list nor the input record). Nothing when the input check of the
   // candidate fails (`fehler` then holds why).
-  std::optional<TErgebnis> Bemessen(const TDuebel& aDuebel, const TProdukt& aProdukt, const TZubehoerteil& aAnkerstange,
-                                    TFehlerListe& fehler);
+  std::optional<TErgebnis> Bemessen(const TDuebelLesen& aDuebel, const TProduktLesen& aProdukt,
+                                    const TZubehoerteilLesen& aAnkerstange, TFehlerListe& fehler);
 
-  void SetBestesProdukt(const std::vector<TProdukt>& aProduktListe);
-  void SetBesteAnkerstange(const std::vector<TZubehoerteil>& aAnkerstangenListe);
+  void SetBestesProdukt(const std::vector<TProduktLesen>& aProduktListe);
+  void SetBesteAnkerstange(const std::vector<TZubehoerteilLesen>& aAnkerstangenListe);
 
   // The read-only picture of the design as it stands now (after the last
   // recalculation and the changes since): what the views and the report read.
@@ -99,7 +100,8 @@ class TFormBackendMain : public DesignSnapshotSource {
 
   // ---- state ----
   TProjektListe& ProjektListe() { return FProjekt->ProjektListe(); }
-  TEingabe Eingabe() const { return FProjekt->Eingabe(); }
+  TEingabe Eingabe() { return FProjekt->Eingabe(); }
+  TEingabeLesen Eingabe() const { return std::as_const(*FProjekt).Eingabe(); }
   bool NeubemessungNoetig() const { return FNeubemessungNoetig; }
   void SetNeubemessungNoetig(bool v) { FNeubemessungNoetig = v; }
   bool Geaendert() const { return FProjekt->Geaendert(); }
@@ -107,9 +109,9 @@ class TFormBackendMain : public DesignSnapshotSource {
   TProduktListe& ProduktListe() { return FKatalog->ProduktListe(); }
   TZubehoerListe& ZubehoerListe() { return FKatalog->ZubehoerListe(); }
   TKatalogAuswahl& Katalog() { return *FKatalog; }
-  const std::vector<TProdukt>& DuebelProdukte() const { return FKatalog->DuebelProdukte(); }
-  const std::vector<TZubehoerteil>& DuebelAnkerstangen() const { return FKatalog->DuebelAnkerstangen(); }
-  const std::vector<TZubehoerteil>& ProduktZubehoer() const { return FKatalog->ProduktZubehoer(); }
+  const std::vector<TProduktLesen>& DuebelProdukte() const { return FKatalog->DuebelProdukte(); }
+  const std::vector<TZubehoerteilLesen>& DuebelAnkerstangen() const { return FKatalog->DuebelAnkerstangen(); }
+  const std::vector<TZubehoerteilLesen>& ProduktZubehoer() const { return FKatalog->ProduktZubehoer(); }
   const std::vector<store::TUniversalObject*>& ProfilAuswahl() const { return FKatalog->ProfilAuswahl(); }
   const TErgebnis& Ergebnis() const { return FErgebnis; }
   void SetErgebnis(const TErgebnis& e) { FErgebnis = e; }
@@ -127,12 +129,12 @@ class TFormBackendMain : public DesignSnapshotSource {
   TNotifyEvent OnNotifyChange;
 
   // ---- property facade: the current anchor, article and anchor rod ----
-  TDuebel Duebel() const { return FKatalog->Duebel(); }
-  void SetDuebel(const TDuebel& v);
-  TProdukt Produkt() const { return FKatalog->Produkt(); }
-  void SetProdukt(const TProdukt& v);
-  TZubehoerteil Ankerstange() const { return FKatalog->Ankerstange(); }
-  void SetAnkerstange(const TZubehoerteil& v);
+  TDuebelLesen Duebel() const { return FKatalog->Duebel(); }
+  void SetDuebel(const TDuebelLesen& v);
+  TProduktLesen Produkt() const { return FKatalog->Produkt(); }
+  void SetProdukt(const TProduktLesen& v);
+  TZubehoerteilLesen Ankerstange() const { return FKatalog->Ankerstange(); }
+  void SetAnkerstange(const TZubehoerteilLesen& v);
 
   // ---- property facade: design values (getters read the input record) ----
 #define VELTA_FACADE(Typ, Name) \

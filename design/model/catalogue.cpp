@@ -201,7 +201,7 @@ std::vector<V> RecordsWithGuids(List& list, std::span<const Guid> guids) {
   std::vector<V> result;
   if (guids.size() <= 8) {
     for (const Guid& g : guids) {
-      if (V r = RecordWithGuid<V>(list, g)) result.push_back(r);
+      if (V r = RecordWithGuid<V>(list, g)) result.push_back(std::move(r));
     }
     return result;
   }

@@ -547,14 +547,14 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   KatalogBerichtMelden(bericht);
 }
 
-std::vector<TProdukt> TKatalogAuswahl::VerknuepfteProdukte(const TDuebel& d) const {
+std::vector<TProduktLesen> TKatalogAuswahl::VerknuepfteProdukte(const TDuebelLesen& d) const {
   const std::vector<Guid> guids = FMapping_Duebel_Produkt.GetProdukteFuerDuebel(d.GUID());
-  return FProduktListe->GetProdukteByGUID(guids);
+  return std::as_const(*FProduktListe).GetProdukteByGUID(guids);
 }
 
-std::vector<TZubehoerteil> TKatalogAuswahl::VerknuepfteAnkerstangen(const TDuebel& d) const {
+std::vector<TZubehoerteilLesen> TKatalogAuswahl::VerknuepfteAnkerstangen(const TDuebelLesen& d) const {
   const std::vector<Guid> guids = FMapping_Duebel_Ankerstange.GetAnkerstangenFuerDuebel(d.GUID());
-  return FZubehoerListe->GetZubehoerteileByGuid(guids);
+  return std::as_const(*FZubehoerListe).GetZubehoerteileByGuid(guids);
 }
 
 bool TKatalogAuswahl::Anbietbar(const TDuebelLesen& d, const GuidSet& produkte, const GuidSet& stangen) const {
@@ -574,9 +574,9 @@ void TKatalogAuswahl::PruneDuebel(const GuidSet& produkte, const GuidSet& stange
   // that cannot be offered go in one pass: the catalogue loads in time
   // linear in its size.
   FDuebelListe->DeleteIf([&](int32_t i) {
-    const TDuebel d = FDuebelListe->Record(i);
+    const TDuebelLesen d = FDuebelListe->Record(i);
     const bool bleibt = Anbietbar(d, produkte, stangen);
-    if (!bleibt && FDuebel == d) FDuebel = TDuebel();
+    if (!bleibt && FDuebel == d) FDuebel = TDuebelLesen();
     return !bleibt;
   });
 }
@@ -619,39 +619,39 @@ double TKatalogAuswahl::ErforderlicheKlemmdicke() const {
   return FEingabe.AnkerplattenDicke() + FEingabe.e1();
 }
 
-double TKatalogAuswahl::NutzbareKlemmdicke(const TZubehoerteil& stange) const {
+double TKatalogAuswahl::NutzbareKlemmdicke(const TZubehoerteilLesen& stange) const {
   if (stange.tfix() > 0) return stange.tfix();
   const double hef = FErgebnis != nullptr ? FErgebnis->hef : 0.0;
   return static_cast<double>(stange.Laenge()) - stange.UeberstandsLaenge() - hef;
 }
 
-TProdukt TKatalogAuswahl::GetBestesProdukt(const std::vector<TProdukt>& produkte) const {
+TProduktLesen TKatalogAuswahl::GetBestesProdukt(const std::vector<TProduktLesen>& produkte) const {
   return BesteNachKlemmdicke(produkte, ErforderlicheKlemmdicke(),
-                             [](const TProdukt& p) { return static_cast<double>(p.tfix()); });
+                             [](const TProduktLesen& p) { return static_cast<double>(p.tfix()); });
 }
 
-TZubehoerteil TKatalogAuswahl::GetBesteAnkerstange(const std::vector<TZubehoerteil>& stangen,
-                                                   bool laengste_stange) const {
-  if (stangen.empty()) return TZubehoerteil();
+TZubehoerteilLesen TKatalogAuswahl::GetBesteAnkerstange(const std::vector<TZubehoerteilLesen>& stangen,
+                                                        bool laengste_stange) const {
+  if (stangen.empty()) return TZubehoerteilLesen();
   if (laengste_stange) {
-    TZubehoerteil best = stangen.front();
-    for (const TZubehoerteil& s : stangen) {
+    TZubehoerteilLesen best = stangen.front();
+    for (const TZubehoerteilLesen& s : stangen) {
       if (s.Laenge() > best.Laenge()) best = s;
     }
     return best;
   }
   return BesteNachKlemmdicke(stangen, ErforderlicheKlemmdicke(),
-                             [this](const TZubehoerteil& s) { return NutzbareKlemmdicke(s); });
+                             [this](const TZubehoerteilLesen& s) { return NutzbareKlemmdicke(s); });
 }
 
 void TKatalogAuswahl::AktualisiereProdukte() {
   FDuebelProdukte.clear();
   if (!FDuebel) return;
   FDuebelProdukte = VerknuepfteProdukte(FDuebel);
-  TProdukt wahl;
+  TProduktLesen wahl;
   if (!FDuebelProdukte.empty()) {
     const Guid gespeichert = FEingabe ? FEingabe.ProduktGUID() : Guid{};
-    for (const TProdukt& p : FDuebelProdukte) {
+    for (const TProduktLesen& p : FDuebelProdukte) {
       if (!gespeichert.IsNull() && p.GUID() == gespeichert) {
         wahl = p;
         break;
@@ -666,10 +666,10 @@ void TKatalogAuswahl::AktualisiereAnkerstangen(bool laengste_stange) {
   FDuebelAnkerstangen.clear();
   if (!FDuebel) return;
   FDuebelAnkerstangen = VerknuepfteAnkerstangen(FDuebel);
-  TZubehoerteil wahl;
+  TZubehoerteilLesen wahl;
   if (!FDuebelAnkerstangen.empty()) {
     const Guid gespeichert = FEingabe ? FEingabe.AnkerstangeGUID() : Guid{};
-    for (const TZubehoerteil& s : FDuebelAnkerstangen) {
+    for (const TZubehoerteilLesen& s : FDuebelAnkerstangen) {
       if (!gespeichert.IsNull() && s.GUID() == gespeichert) {
         wahl = s;
         break;
@@ -688,7 +688,7 @@ void TKatalogAuswahl::AktualisiereZubehoer() {
   // the letters A to Z in one case: a repeat is found without comparing it
   // with every accessory before it.
   std::set<std::pair<std::u16string, std::u16string>> vorhanden;
-  for (const TZubehoerteil& z : FZubehoerListe->GetZubehoerteileByGuid(guids)) {
+  for (const TZubehoerteilLesen& z : FZubehoerListe->GetZubehoerteileByGuid(guids)) {
     if (!z.Aktiv()) continue;
     if (vorhanden.insert(ZubehoerSchluessel(z)).second) {
       FProduktZubehoer.push_back(z);

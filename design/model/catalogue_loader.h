@@ -60,7 +60,7 @@ class TKatalogAuswahl {
 
   // The records read for the required clamping thickness and the rods'
   // usable length (neither owned; both may be changed at any time).
-  void SetEingabe(TEingabe eingabe) { FEingabe = eingabe; }
+  void SetEingabe(const TEingabeLesen& eingabe) { FEingabe = eingabe; }
   void SetErgebnis(const TErgebnis* ergebnis) { FErgebnis = ergebnis; }
 
   // Loads, each when its file exists, "Duebel.db", "Zubehoer.db",
@@ -101,12 +101,12 @@ class TKatalogAuswahl {
   double ErforderlicheKlemmdicke() const;
   // The best-fitting article: the smallest tfix of at least the required
   // thickness, else the largest; the earliest among equals. None for none.
-  TProdukt GetBestesProdukt(const std::vector<TProdukt>& produkte) const;
+  TProduktLesen GetBestesProdukt(const std::vector<TProduktLesen>& produkte) const;
   // With laengste_stange the longest rod; otherwise the article rule on the
   // usable clamping thickness (tfix, or length - projection - result hef).
-  TZubehoerteil GetBesteAnkerstange(const std::vector<TZubehoerteil>& stangen, bool laengste_stange) const;
+  TZubehoerteilLesen GetBesteAnkerstange(const std::vector<TZubehoerteilLesen>& stangen, bool laengste_stange) const;
   // The usable clamping thickness of a rod.
-  double NutzbareKlemmdicke(const TZubehoerteil& stange) const;
+  double NutzbareKlemmdicke(const TZubehoerteilLesen& stange) const;
 
   void AktualisiereProdukte();
   void AktualisiereAnkerstangen(bool laengste_stange);
@@ -116,21 +116,26 @@ class TKatalogAuswahl {
   TDuebelListe& DuebelListe() { return *FDuebelListe; }
   TProduktListe& ProduktListe() { return *FProduktListe; }
   TZubehoerListe& ZubehoerListe() { return *FZubehoerListe; }
+  const TDuebelListe& DuebelListe() const { return *FDuebelListe; }
+  const TProduktListe& ProduktListe() const { return *FProduktListe; }
+  const TZubehoerListe& ZubehoerListe() const { return *FZubehoerListe; }
   store::TUniversalList& ProfilListe() { return *FProfilListe; }
   TMapping_Duebel_Produkt& Mapping_Duebel_Produkt() { return FMapping_Duebel_Produkt; }
   TMapping_Duebel_Ankerstange& Mapping_Duebel_Ankerstange() { return FMapping_Duebel_Ankerstange; }
   TMapping_Produkt_Zubehoerteil& Mapping_Produkt_Zubehoerteil() { return FMapping_Produkt_Zubehoerteil; }
 
-  TDuebel Duebel() const { return FDuebel; }
-  void SetDuebel(TDuebel d) { FDuebel = d; }
-  TProdukt Produkt() const { return FProdukt; }
-  void SetProdukt(TProdukt p) { FProdukt = p; }
-  TZubehoerteil Ankerstange() const { return FAnkerstange; }
-  void SetAnkerstange(TZubehoerteil z) { FAnkerstange = z; }
+  // The current choice and its candidates are read, never written, through
+  // these views: the catalogue's records change only where it is loaded.
+  TDuebelLesen Duebel() const { return FDuebel; }
+  void SetDuebel(const TDuebelLesen& d) { FDuebel = d; }
+  TProduktLesen Produkt() const { return FProdukt; }
+  void SetProdukt(const TProduktLesen& p) { FProdukt = p; }
+  TZubehoerteilLesen Ankerstange() const { return FAnkerstange; }
+  void SetAnkerstange(const TZubehoerteilLesen& z) { FAnkerstange = z; }
 
-  const std::vector<TProdukt>& DuebelProdukte() const { return FDuebelProdukte; }
-  const std::vector<TZubehoerteil>& DuebelAnkerstangen() const { return FDuebelAnkerstangen; }
-  const std::vector<TZubehoerteil>& ProduktZubehoer() const { return FProduktZubehoer; }
+  const std::vector<TProduktLesen>& DuebelProdukte() const { return FDuebelProdukte; }
+  const std::vector<TZubehoerteilLesen>& DuebelAnkerstangen() const { return FDuebelAnkerstangen; }
+  const std::vector<TZubehoerteilLesen>& ProduktZubehoer() const { return FProduktZubehoer; }
   const std::vector<store::TUniversalObject*>& ProfilAuswahl() const { return FProfilAuswahl; }
 
   // What the last LadeKatalog and LadeProfile could not take.
@@ -138,8 +143,8 @@ class TKatalogAuswahl {
   const TKatalogBericht& ProfilBericht() const { return FProfilBericht; }
 
  private:
-  std::vector<TProdukt> VerknuepfteProdukte(const TDuebel& d) const;
-  std::vector<TZubehoerteil> VerknuepfteAnkerstangen(const TDuebel& d) const;
+  std::vector<TProduktLesen> VerknuepfteProdukte(const TDuebelLesen& d) const;
+  std::vector<TZubehoerteilLesen> VerknuepfteAnkerstangen(const TDuebelLesen& d) const;
 
   std::unique_ptr<TDuebelListe> FDuebelListe;
   std::unique_ptr<TProduktListe> FProduktListe;
@@ -150,14 +155,14 @@ class TKatalogAuswahl {
   std::unique_ptr<store::TUniversalList> FProfilListe;
   std::vector<store::TUniversalObject*> FProfilAuswahl;
 
-  TDuebel FDuebel;
-  TProdukt FProdukt;
-  TZubehoerteil FAnkerstange;
-  std::vector<TProdukt> FDuebelProdukte;
-  std::vector<TZubehoerteil> FDuebelAnkerstangen;
-  std::vector<TZubehoerteil> FProduktZubehoer;
+  TDuebelLesen FDuebel;
+  TProduktLesen FProdukt;
+  TZubehoerteilLesen FAnkerstange;
+  std::vector<TProduktLesen> FDuebelProdukte;
+  std::vector<TZubehoerteilLesen> FDuebelAnkerstangen;
+  std::vector<TZubehoerteilLesen> FProduktZubehoer;
 
-  TEingabe FEingabe;
+  TEingabeLesen FEingabe;
   const TErgebnis* FErgebnis = nullptr;
   TKatalogBericht FKatalogBericht;
   TKatalogBericht FProfilBericht;

@@ -188,7 +188,7 @@ bool TProjekt::ProjektOeffnen(const std::filesystem::path& datei) {
   } catch (const store::EUniListError& e) {
     return beschaedigt(e.Message());
   }
-  const TEingabe eingabe = neu->Eingabe();
+  TEingabe eingabe = neu->Eingabe();
   if (!eingabe) return beschaedigt(u"the file holds no project input (an object of type 0)");
   if (const std::u16string fehler = UngueltigerWert(eingabe); !fehler.empty()) {
     MeldeFehler<EUniListReadError>(Meldungstext(text::kProjektWertUngueltig, {name, UngueltigerWertText(eingabe)}),

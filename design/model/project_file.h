@@ -44,7 +44,8 @@ class TProjekt {
 
   TProjektListe& ProjektListe() { return *FProjektListe; }
   // The current input record; take it again after every open.
-  TEingabe Eingabe() const { return FEingabe; }
+  TEingabe Eingabe() { return FEingabe; }
+  TEingabeLesen Eingabe() const { return FEingabe; }
 
   bool Geaendert() const { return FGeaendert; }
   void SetGeaendert(bool v) { FGeaendert = v; }

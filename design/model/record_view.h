@@ -63,7 +63,9 @@ void WriteGuid(store::TUniversalObject* node, int32_t id, const Guid& v);
 
 // A writable view: the reader R's values and the setters. It is made only
 // from a writable node, and only a view that is not const gives the node out
-// writable.
+// writable. Like a ConstLink it is copied and assigned only from a writable
+// view: a view held const converts to its reader, never to a writable copy
+// (views derived from it inherit that through their own implicit copies).
 template <typename R>
 class TSchreibsicht : public R {
  public:
@@ -71,6 +73,10 @@ class TSchreibsicht : public R {
   using Leser = R;
   TSchreibsicht() = default;
   explicit TSchreibsicht(store::TUniversalObject* node) : R(node) {}
+  TSchreibsicht(TSchreibsicht&) = default;
+  TSchreibsicht(TSchreibsicht&&) = default;
+  TSchreibsicht& operator=(TSchreibsicht&) = default;
+  TSchreibsicht& operator=(TSchreibsicht&&) = default;
 
   store::TUniversalObject* UniObject() { return Knoten(); }
   const store::TUniversalObject* UniObject() const { return R::UniObject(); }

@@ -68,7 +68,7 @@ class Backend : public ::testing::Test {
 
   TDuebel Anker(TFormBackendMain& b, const std::u16string& name) {
     for (int32_t i = 0; i < b.DuebelListe().Anzahl(); ++i) {
-      const TDuebel d = b.DuebelListe().Record(i);
+      TDuebel d = b.DuebelListe().Record(i);
       if (d.KurzBezeichnung() == name) return d;
     }
     ADD_FAILURE() << "no anchor " << platform::Utf16ToUtf8(name);
@@ -354,7 +354,7 @@ TEST_F(Backend, ChoosingAnArticleKeepsTheRedesignMark) {
   ASSERT_GE(b.DuebelProdukte().size(), 2u);
   b.SetNeubemessungNoetig(false);
   Attach(b);
-  const TProdukt anderes =
+  const TProduktLesen anderes =
       b.DuebelProdukte()[0].GUID() == b.Produkt().GUID() ? b.DuebelProdukte()[1] : b.DuebelProdukte()[0];
   b.SetProdukt(anderes);
   EXPECT_EQ(b.Produkt().GUID(), anderes.GUID());
@@ -657,7 +657,7 @@ TEST_F(Backend, EveryAnchorOfTheSampleCatalogueDesigns) {
   int32_t tr029 = 0;
   std::vector<std::string> abgewiesen;
   for (int32_t i = 0; i < b.DuebelListe().Anzahl(); ++i) {
-    const TDuebel d = b.DuebelListe().Record(i);
+    TDuebel d = b.DuebelListe().Record(i);
     const std::string name = platform::Utf16ToUtf8(d.KurzBezeichnung());
     SCOPED_TRACE(name);
     TFehlerListe fehler;

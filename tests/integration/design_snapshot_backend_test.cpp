@@ -115,7 +115,7 @@ class SnapshotOfTheBackend : public ::testing::Test {
 
   static TDuebel AnkerNamens(TFormBackendMain& b, const std::u16string& name) {
     for (int32_t i = 0; i < b.DuebelListe().Anzahl(); ++i) {
-      const TDuebel d = b.DuebelListe().Record(i);
+      TDuebel d = b.DuebelListe().Record(i);
       if (d.KurzBezeichnung() == name) return d;
     }
     ADD_FAILURE() << "no such anchor";

@@ -23,8 +23,8 @@
 #include "design/model/load_axes.h"
 #include "design/services/language_binding.h"
 #include "imaging/testing/progressive_jpeg.h"
-#include "report/format/archive.h"
 #include "platform/text.h"
+#include "report/format/archive.h"
 #include "tests/integration/sample_installation.h"
 
 namespace velta::print {
@@ -143,7 +143,7 @@ class ReportContent : public ::testing::Test {
 
   TDuebel Anker(const std::u16string& name) {
     for (int32_t i = 0; i < b_->DuebelListe().Anzahl(); ++i) {
-      const TDuebel d = b_->DuebelListe().Record(i);
+      TDuebel d = b_->DuebelListe().Record(i);
       if (d.KurzBezeichnung() == name) return d;
     }
     ADD_FAILURE() << "no anchor " << Utf16ToUtf8(name);
@@ -516,7 +516,7 @@ TEST_F(ReportContent, AccessoryPagesAndAMissingPicture) {
 // with the others. The honest picture is printed.
 TEST_F(ReportContent, ACataloguePictureOfTooManyScansIsLeftOutAndNamed) {
   BondedTr029();
-  const TProdukt p = b_->Produkt();
+  const TProduktLesen p = b_->Produkt();
   ASSERT_TRUE(p);
   const std::u16string article = p.Bilddateiname();
   std::vector<TZubehoerteil> zubehoer;
@@ -630,8 +630,8 @@ TEST_F(ReportContent, LanguageChangesCaptionsNotNumbers) {
 TEST_F(ReportContent, TheCartridgeRowCarriesTheMortarOfTheDesign) {
   BondedTr029();
   ASSERT_EQ(b_->FehlerListe().Count(), 0);
-  const TDuebel d = b_->Duebel();
-  const TProdukt p = b_->Produkt();
+  const TDuebelLesen d = b_->Duebel();
+  const TProduktLesen p = b_->Produkt();
   ASSERT_TRUE(d && p);
   // By hand: four holes of a threaded rod M12 (effective diameter 10.863 mm
   // from the thread table), drill hole d0 = 14 mm, drill hole depth and

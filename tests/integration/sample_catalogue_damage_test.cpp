@@ -49,17 +49,17 @@ Angebot Angeboten(TKatalogAuswahl& k) {
   k.SetEingabe(TEingabe(eingabe.NewItem(1, 0, 0, u"")));
   Angebot a;
   for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
-    const TDuebel d = k.DuebelListe().Record(i);
+    const TDuebelLesen d = k.DuebelListe().Record(i);
     a.duebel.insert(Utf16ToUtf8(d.KurzBezeichnung()));
     k.SetDuebel(d);
     k.AktualisiereAnkerstangen(true);
-    for (const TZubehoerteil& s : k.DuebelAnkerstangen()) a.zubehoer.insert(Utf16ToUtf8(s.ItemName()));
+    for (const TZubehoerteilLesen& s : k.DuebelAnkerstangen()) a.zubehoer.insert(Utf16ToUtf8(s.ItemName()));
     k.AktualisiereProdukte();
-    for (const TProdukt& p : k.DuebelProdukte()) {
+    for (const TProduktLesen& p : k.DuebelProdukte()) {
       a.artikel.insert(Utf16ToUtf8(p.ItemName()));
       k.SetProdukt(p);
       k.AktualisiereZubehoer();
-      for (const TZubehoerteil& z : k.ProduktZubehoer()) a.zubehoer.insert(Utf16ToUtf8(z.ItemName()));
+      for (const TZubehoerteilLesen& z : k.ProduktZubehoer()) a.zubehoer.insert(Utf16ToUtf8(z.ItemName()));
     }
   }
   k.SetEingabe(TEingabe());

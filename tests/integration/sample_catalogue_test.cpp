@@ -26,11 +26,11 @@ class SampleCatalogue : public ::testing::Test {
     k.SetEingabe(TEingabe(eingabe.NewItem(1, 0, 0, u"")));
     k.SetErgebnis(&ergebnis);
   }
-  TDuebel Anker(std::u16string_view name) {
+  TDuebelLesen Anker(std::u16string_view name) {
     for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
       if (k.DuebelListe().Record(i).KurzBezeichnung() == name) return k.DuebelListe().Record(i);
     }
-    return TDuebel();
+    return TDuebelLesen();
   }
 
   store::UniExceptionModeGuard raise_errors;
@@ -65,12 +65,12 @@ TEST_F(SampleCatalogue, EveryRecordIsMarkedSample) {
     EXPECT_TRUE(k.DuebelListe().Record(i).Zulassung().starts_with(u"SAMPLE"));
   }
   for (int32_t i = 0; i < k.ProduktListe().Count(); ++i) {
-    const TProdukt p = k.ProduktListe().Record(i);
+    const TProduktLesen p = k.ProduktListe().Record(i);
     EXPECT_TRUE(p.ItemName().starts_with(u"SAMPLE"));
     for (const auto& t : p.Bezeichnung()) EXPECT_TRUE(t.starts_with(u"SAMPLE")) << i;
   }
   for (int32_t i = 0; i < k.ZubehoerListe().Count(); ++i) {
-    const TZubehoerteil z = k.ZubehoerListe().Record(i);
+    const TZubehoerteilLesen z = k.ZubehoerListe().Record(i);
     EXPECT_TRUE(z.ItemName().starts_with(u"SAMPLE"));
     for (const auto& t : z.Bezeichnung()) EXPECT_TRUE(t.starts_with(u"SAMPLE")) << i;
   }
@@ -84,7 +84,7 @@ TEST_F(SampleCatalogue, ExpansionAnchorsHaveSeveralArticlesAndFireValues) {
   int mit_feuer = 0;
   for (const char16_t* name :
        {u"SAMPLE EA M8", u"SAMPLE EA M10", u"SAMPLE EA M12", u"SAMPLE EA M16", u"SAMPLE EA M20"}) {
-    TDuebel d = Anker(name);
+    TDuebelLesen d = Anker(name);
     ASSERT_TRUE(d);
     EXPECT_EQ(d.Typ(), dtSpreizKraft);
     EXPECT_EQ(d.Bemessungsverfahren(), bvETAG001CA);
@@ -96,7 +96,7 @@ TEST_F(SampleCatalogue, ExpansionAnchorsHaveSeveralArticlesAndFireValues) {
     k.SetDuebel(d);
     k.AktualisiereProdukte();
     std::set<int32_t> tfix;
-    for (const TProdukt& p : k.DuebelProdukte()) tfix.insert(p.tfix());
+    for (const TProduktLesen& p : k.DuebelProdukte()) tfix.insert(p.tfix());
     EXPECT_GE(tfix.size(), 2u);
     if (d.FuerFeuer()) {
       ++mit_feuer;
@@ -109,7 +109,7 @@ TEST_F(SampleCatalogue, ExpansionAnchorsHaveSeveralArticlesAndFireValues) {
 TEST_F(SampleCatalogue, BondedSystemHasBondStrengthsRodsMortarAndAccessory) {
   for (const char16_t* name : {u"SAMPLE BA M8", u"SAMPLE BA M10", u"SAMPLE BA M12", u"SAMPLE BA M16", u"SAMPLE BA M20",
                                u"SAMPLE BA M24", u"SAMPLE BA Ø12"}) {
-    TDuebel d = Anker(name);
+    TDuebelLesen d = Anker(name);
     ASSERT_TRUE(d) << static_cast<int>(name[0]);
     EXPECT_EQ(d.Bemessungsverfahren(), bvTR029);
     EXPECT_TRUE(d.FuerWassergefuellt());
@@ -134,7 +134,7 @@ TEST_F(SampleCatalogue, BondedSystemHasBondStrengthsRodsMortarAndAccessory) {
       EXPECT_TRUE(k.DuebelAnkerstangen().empty());
     } else {
       EXPECT_GE(k.DuebelAnkerstangen().size(), 3u);
-      for (const TZubehoerteil& s : k.DuebelAnkerstangen()) EXPECT_EQ(s.Durchmesser(), d.d());
+      for (const TZubehoerteilLesen& s : k.DuebelAnkerstangen()) EXPECT_EQ(s.Durchmesser(), d.d());
     }
     k.AktualisiereZubehoer();
     ASSERT_EQ(k.ProduktZubehoer().size(), 1u);
@@ -184,7 +184,7 @@ TEST_F(SampleCatalogue, TheDocumentsItNamesShipWithItForSomeAnchors) {
     }
   };
   for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
-    const TDuebel d = k.DuebelListe().Record(i);
+    const TDuebelLesen d = k.DuebelListe().Record(i);
     for (int32_t id : {DuebelId::Zulassungsdatei, DuebelId::Konformitaetszertifikat, DuebelId::Sicherheitsbestimmungen})
       check(d.GetStringMultilang(id));
     if (!d.GetStringMultilang(DuebelId::Zulassungsdatei)[1].empty()) with_approval.insert(d.KurzBezeichnung());
@@ -234,7 +234,7 @@ TEST_F(SampleCatalogue, ProjectsWithSampleAnchorsSaveAndReopen) {
     TProjekt p;
     TEingabe e = p.Eingabe();
     f.fill(e);
-    const TDuebel d = Anker(f.anker);
+    const TDuebelLesen d = Anker(f.anker);
     ASSERT_TRUE(d);
     e.SetDuebelGUID(d.GUID());
     k.SetEingabe(e);

@@ -1,7 +1,7 @@
 // Const holds through the object store: from a const design snapshot, or a
 // const object, list or property of the store, no route gives out a writable
 // object, list or property, not even through a copy made from it. Each route
-// (VELTA_ROUTE 1 to 25) must fail to compile; route 0 takes the same routes
+// (VELTA_ROUTE 1 to 29) must fail to compile; route 0 takes the same routes
 // from writable ones and compiles, so that the probe itself is sound. What a
 // value or a copy was made from (routes 12, 15 and 17) is const from any
 // holder: route 0 reads it through the same expression.
@@ -9,8 +9,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "design/model/catalogue_loader.h"
 #include "design/model/design_snapshot.h"
 #include "design/model/eingabe.h"
+#include "design/model/project_file.h"
 #include "design/params/param_list_result.h"
 #include "objectstore/save_list.h"
 #include "objectstore/structured.h"
@@ -217,6 +219,42 @@ auto* As(P* p) {
       w.Seth(123);
       (void)table;
     }
+  }
+#endif
+#if VELTA_ROUTE == 0
+  design::TEingabe view(writable_node);
+  design::TDuebel anchor(writable_node);
+  design::TProjekt project;
+  design::TKatalogAuswahl catalogue;
+#else
+  const design::TEingabe view(writable_node);
+  const design::TDuebel anchor(writable_node);
+  const design::TProjekt project;
+  const design::TKatalogAuswahl catalogue;
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 26
+  {  // a copy of a record view: member thickness 123
+    design::TEingabe copy = view;
+    copy.Seth(123);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 27
+  {  // a catalogue record's view assigned to a writable one
+    design::TDuebel copy;
+    copy = anchor;
+    copy.SetTyp(design::dtVerbund);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 28
+  {  // the input record of a project: member thickness 123
+    design::TEingabe w = project.Eingabe();
+    w.Seth(123);
+  }
+#endif
+#if VELTA_ROUTE == 0 || VELTA_ROUTE == 29
+  {  // the chosen anchor of the catalogue, as the lists hold it
+    design::TDuebel w = catalogue.DuebelListe().GetDuebelByGUID(catalogue.Duebel().GUID());
+    w.SetTyp(design::dtVerbund);
   }
 #endif
 #if VELTA_ROUTE == 0 || VELTA_ROUTE == 19

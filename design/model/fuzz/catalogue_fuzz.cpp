@@ -114,7 +114,7 @@ bool InsideTable(const velta::store::TUniversalObject& o, TKatalogArt art, const
   return true;
 }
 
-bool AnchorInsideTable(const TDuebel& d) {
+bool AnchorInsideTable(const TDuebelLesen& d) {
   const uint8_t verfahren = d.Bemessungsverfahren() == bvTR029 ? vmTr029 : vmEtag;
   return InsideTable(*d.UniObject(), TKatalogArt::Duebel, &d,
                      [&](const TKatalogWert& w) { return w.verfahren == vmJedes || (w.verfahren & verfahren) != 0; });
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(AllFinite(o) && InsideTable(o, TKatalogArt::Profil, nullptr, [](const TKatalogWert&) { return true; }));
   }
   for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
-    const TDuebel d = k.DuebelListe().Record(i);
+    const TDuebelLesen d = k.DuebelListe().Record(i);
     Check(AllFinite(*d.UniObject()) && AnchorInsideTable(d));
   }
 
@@ -198,13 +198,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (absatz.find("\n... and ") == std::string::npos) {
       std::map<std::pair<std::string, std::u16string>, int> ungenannt;
       for (int32_t i = 0; i < alle_duebel.Count(); ++i) {
-        const TDuebel d = alle_duebel.Record(i);
+        const TDuebelLesen d = alle_duebel.Record(i);
         if (!k.Anbietbar(d, p_alle, t_alle)) continue;
         if (absatz.find("record " + std::to_string(i + 1) + " \"") != std::string::npos) continue;
         ++ungenannt[{GuidToString(d.GUID()), d.KurzBezeichnung()}];
       }
       for (int32_t i = 0; i < k.DuebelListe().Count(); ++i) {
-        const TDuebel d = k.DuebelListe().Record(i);
+        const TDuebelLesen d = k.DuebelListe().Record(i);
         --ungenannt[{GuidToString(d.GUID()), d.KurzBezeichnung()}];
       }
       for (const auto& [art, n] : ungenannt) Check(n <= 0);
@@ -218,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         k.Mapping_Duebel_Ankerstange().Refused().Empty() && k.Mapping_Produkt_Zubehoerteil().Refused().Empty()) {
       std::set<std::u16string> anbietbar;
       for (int32_t i = 0; i < alle_duebel.Count(); ++i) {
-        const TDuebel d = alle_duebel.Record(i);
+        const TDuebelLesen d = alle_duebel.Record(i);
         if (!k.Anbietbar(d, p_alle, t_alle)) continue;
         // Whatever the record's name is read from: its short name, its item
         // name, its node's name.
@@ -240,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TDuebelListe& duebel = k.DuebelListe();
   const GuidSet produkte = Guids(k.ProduktListe()), teile_da = Guids(k.ZubehoerListe());
   for (int32_t i = 0; i < duebel.Count(); ++i) {
-    const TDuebel d = duebel.Record(i);
+    const TDuebelLesen d = duebel.Record(i);
     const bool artikel = AnyIn(k.Mapping_Duebel_Produkt().GetProdukteFuerDuebel(d.GUID()), produkte);
     const bool stange = AnyIn(k.Mapping_Duebel_Ankerstange().GetAnkerstangenFuerDuebel(d.GUID()), teile_da);
     switch (d.Typ()) {
@@ -256,23 +256,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TEingabe eingabe(ein.NewItem(1, 0, 0, u""));
   k.SetEingabe(eingabe);
   for (int32_t i = 0; i < duebel.Count() && i < 64; ++i) {
-    const TDuebel d = duebel.Record(i);
+    const TDuebelLesen d = duebel.Record(i);
     k.SetDuebel(d);
     k.AktualisiereProdukte();
     const GuidSet artikel = Set(k.Mapping_Duebel_Produkt().GetProdukteFuerDuebel(d.GUID()));
     Check(!k.DuebelProdukte().empty() && k.Produkt());
-    for (const TProdukt& p : k.DuebelProdukte()) Check(artikel.count(p.GUID()) != 0);
+    for (const TProduktLesen& p : k.DuebelProdukte()) Check(artikel.count(p.GUID()) != 0);
     Check(artikel.count(k.Produkt().GUID()) != 0);
     for (bool laengste : {true, false}) {
       k.AktualisiereAnkerstangen(laengste);
       const GuidSet stangen = Set(k.Mapping_Duebel_Ankerstange().GetAnkerstangenFuerDuebel(d.GUID()));
-      for (const TZubehoerteil& s : k.DuebelAnkerstangen()) Check(stangen.count(s.GUID()) != 0);
+      for (const TZubehoerteilLesen& s : k.DuebelAnkerstangen()) Check(stangen.count(s.GUID()) != 0);
       Check(k.DuebelAnkerstangen().empty() == !k.Ankerstange());
     }
     k.AktualisiereZubehoer();
     const GuidSet teile = Set(k.Mapping_Produkt_Zubehoerteil().GetZubehoerteileFuerProdukt(k.Produkt().GUID()));
     std::set<std::pair<std::u16string, std::u16string>> gesehen;
-    for (const TZubehoerteil& z : k.ProduktZubehoer()) {
+    for (const TZubehoerteilLesen& z : k.ProduktZubehoer()) {
       Check(z.Aktiv() && teile.count(z.GUID()) != 0);
       Check(gesehen.emplace(Folded(z.ItemName()), Folded(z.Bezeichnung()[0])).second);
     }

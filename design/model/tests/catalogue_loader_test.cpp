@@ -643,7 +643,7 @@ TEST_F(KatalogFixture, BestArticleByClampingThickness) {
   store::TUniversalList ein;
   TEingabe e(ein.NewItem(1, 0, 0, u""));
   k.SetEingabe(e);
-  const std::vector<TProdukt> p = {Produkt(5), Produkt(30), Produkt(20), Produkt(10)};
+  const std::vector<TProduktLesen> p = {Produkt(5), Produkt(30), Produkt(20), Produkt(10)};
   e.SetAnkerplattenDicke(15);
   EXPECT_EQ(k.GetBestesProdukt(p), p[2]);
   e.SetAnkerplattenDicke(40);
@@ -656,7 +656,7 @@ TEST_F(KatalogFixture, BestArticleByClampingThickness) {
   EXPECT_EQ(k.ErforderlicheKlemmdicke(), 25);
   EXPECT_EQ(k.GetBestesProdukt(p), p[1]);
 
-  const std::vector<TProdukt> gleich = {Produkt(50), Produkt(30), Produkt(30)};
+  const std::vector<TProduktLesen> gleich = {Produkt(50), Produkt(30), Produkt(30)};
   EXPECT_EQ(k.GetBestesProdukt(gleich), gleich[1]);
   EXPECT_FALSE(k.GetBestesProdukt({}));
 }
@@ -671,9 +671,9 @@ TEST_F(KatalogFixture, BestRodByUsableLengthOrLongest) {
   k.SetErgebnis(&erg);
   const TZubehoerteil ohne_tfix = Stange(160, 0, 20);
   EXPECT_EQ(k.NutzbareKlemmdicke(ohne_tfix), 30);
-  const std::vector<TZubehoerteil> l = {Stange(110), Stange(160), Stange(160)};
+  const std::vector<TZubehoerteilLesen> l = {Stange(110), Stange(160), Stange(160)};
   EXPECT_EQ(k.GetBesteAnkerstange(l, true), l[1]);
-  const std::vector<TZubehoerteil> s = {Stange(110), Stange(160), Stange(160), Stange(300, 20)};
+  const std::vector<TZubehoerteilLesen> s = {Stange(110), Stange(160), Stange(160), Stange(300, 20)};
   EXPECT_EQ(k.GetBesteAnkerstange(s, true), s[3]);
   // Usable: 0, 50, 50, 20 -> the smallest of at least 25 is the first 50.
   EXPECT_EQ(k.GetBesteAnkerstange(s, false), s[1]);
@@ -796,7 +796,7 @@ TEST_F(KatalogFixture, ALargeCatalogueLoadsAsTheRulesSay) {
   for (int i = 0; i < 300; ++i) artikel.push_back(Produkt(5 * (i % 40)));
   std::vector<TZubehoerteil> stangen;
   for (int i = 0; i < 100; ++i) stangen.push_back(Stange(100 + i));
-  std::vector<TZubehoerteil> teile;
+  std::vector<TZubehoerteilLesen> teile;
   for (int i = 0; i < 200; ++i) {
     TZubehoerteil z = zubehoer.AddZubehoerteil();
     // Every name and designation twice, the second time in other case.
@@ -822,7 +822,7 @@ TEST_F(KatalogFixture, ALargeCatalogueLoadsAsTheRulesSay) {
   }
   TDuebel alle = Duebel(dtSpreizKraft);
   for (const TProdukt& p : artikel) dp.Connect(alle.GUID(), p.GUID());
-  for (const TZubehoerteil& z : teile) pz.Connect(artikel[0].GUID(), z.GUID());
+  for (const TZubehoerteilLesen& z : teile) pz.Connect(artikel[0].GUID(), z.GUID());
   Schreiben();
 
   k.LadeKatalog(dir.path());
@@ -975,9 +975,9 @@ TEST_F(KatalogFixture, ARecordWithAValueOutsideItsRangeIsRefusedNamingProductVal
       z.SetInteger(ZubehoerId::Laenge, 160);
       dpl.Connect(d.GUID(), p.GUID());
       dal.Connect(d.GUID(), z.GUID());
-      anker.push_back(d);
-      artikel.push_back(p);
-      stangen.push_back(z);
+      anker.emplace_back(d);
+      artikel.emplace_back(p);
+      stangen.emplace_back(z);
     }
     f.schlecht(anker[1], artikel[1], stangen[1]);
     ASSERT_TRUE(dl.SaveTo_File((ordner / "Duebel.db").string(), true, u"", false, 0));

@@ -57,10 +57,10 @@
 #include "platform/memory.h"
 #include "platform/number_format.h"
 #include "platform/registry_helpers.h"
-#include "report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/work_watch.h"
 #include "platform/text.h"
+#include "report/preview/report_preview.h"
 #include "tests/integration/app/wait_while_working.h"
 
 namespace velta::app {
@@ -780,8 +780,8 @@ TEST_F(BondedReport, ProductTablesKeepTheirHeadingsWholeAndFillTheTypeColumn) {
     const std::string name = "products-" + std::to_string(sprache);
     const fs::path pdf = Report(sprache, name);
     // The page with the products: it carries the cartridge's order number.
-    const design::TProdukt artikel = W().Backend().Produkt();
-    const design::TZubehoerteil stange = W().Backend().Ankerstange();
+    const design::TProduktLesen artikel = W().Backend().Produkt();
+    const design::TZubehoerteilLesen stange = W().Backend().Ankerstange();
     ASSERT_TRUE(artikel && stange);
     std::vector<Word> words;
     for (int p = 1; p <= pages_ && words.empty(); ++p) {
@@ -821,7 +821,7 @@ TEST_F(BondedReport, TheCartridgeRowOfFourHolesAddsUp) {
     const fs::path pdf = Report(sprache, name, design::dg_4);
     ASSERT_EQ(W().Backend().Ergebnis().hef, 70.0);
     ASSERT_EQ(W().Backend().DuebelList().Count(), 4);
-    const design::TProdukt artikel = W().Backend().Produkt();
+    const design::TProduktLesen artikel = W().Backend().Produkt();
     ASSERT_TRUE(artikel);
     const QString text = Tool(QStringLiteral("pdftotext"), {S(pdf), QStringLiteral("-")}).out;
     const QString row = QStringLiteral("280 ml\n\n20 ml\n\n5 ml");
@@ -1128,8 +1128,9 @@ TEST_F(PrintPage, AttachedDocumentsFollowTheReportInTheFixedOrderWhateverTheClic
   for (const auto& f : fixtures) FixturePdf(docs_ / f.file, QLatin1String(f.marker));
 
   TFormAusdruck& page = OpenPrintPage(2, true);
-  design::TDuebel duebel = W().Backend().Duebel();
-  design::TProdukt produkt = W().Backend().Produkt();
+  // The chosen records, writable through the catalogue that holds them.
+  design::TDuebel duebel = W().Backend().DuebelListe().GetDuebelByGUID(W().Backend().Duebel().GUID());
+  design::TProdukt produkt = W().Backend().ProduktListe().GetProduktByGUID(W().Backend().Produkt().GUID());
   ASSERT_TRUE(duebel);
   ASSERT_TRUE(produkt);
   auto english = [](const char* name) {

@@ -561,8 +561,9 @@ TEST_F(Panels, ResultsTableFitsTheSmallestWindowInEveryLanguage) {
 TEST_F(Panels, RowTextsAndColours) {
   TErgebnisZeile z;
   design::TDuebelListe liste;
-  z.Duebel = liste.AddDuebel();
-  z.Duebel.SetString(design::DuebelId::KurzBezeichnung, u"SAMPLE EA M12");
+  design::TDuebel duebel = liste.AddDuebel();
+  z.Duebel = duebel;
+  duebel.SetString(design::DuebelId::KurzBezeichnung, u"SAMPLE EA M12");
   design::TErgebnis r;
   r.hef = 70;
   r.betaN_Max = 0.4;
@@ -599,9 +600,9 @@ TEST_F(Panels, RowTextsAndColours) {
     EXPECT_EQ(R().CellText(z, 4), QStringLiteral("0 %")) << rest;
   }
   // A TR 029 row with errors: the depth range of the anchor.
-  z.Duebel.SetInteger(design::DuebelId::Bemessungsverfahren, design::bvTR029);
-  z.Duebel.SetDouble(design::DuebelId::hef, 60);
-  z.Duebel.SetDouble(design::DuebelId::hef_max, 240);
+  duebel.SetInteger(design::DuebelId::Bemessungsverfahren, design::bvTR029);
+  duebel.SetDouble(design::DuebelId::hef, 60);
+  duebel.SetDouble(design::DuebelId::hef_max, 240);
   design::TFehlerListe fehler;
   fehler.Add(design::feKeinDuebel);
   TFormErgebnisse::FuelleZeile(z, fehler, nullptr);
@@ -747,7 +748,8 @@ TEST_F(Panels, DocumentsMenuOffersExistingFilesAndOpensThem) {
   Choose("SAMPLE EA M12");
   const auto docs = inst_.Shared(platform::SharedFolder::Dokumente);
   design::testing::TestInstallation::WriteFile(docs / "approval_en.pdf", "%PDF-1.4");
-  TDuebel d = B().Duebel();
+  // The chosen anchor, writable through the catalogue that holds it.
+  TDuebel d = B().DuebelListe().GetDuebelByGUID(B().Duebel().GUID());
   d.SetStringMultilang(design::DuebelId::Zulassungsdatei, {u"approval_de.pdf", u"approval_en.pdf", u"", u""});
   d.SetStringMultilang(design::DuebelId::Sicherheitsbestimmungen, {u"../approval_en.pdf", u"", u"", u""});
   QStringList opened;
