@@ -306,21 +306,33 @@ BENCHMARK(BM_CatalogueLoadRefusingHalfTheArticles)
 // The catalogue of BM_CatalogueLoad with its articles' link table damaged
 // throughout: every other member's name a damaged GUID (read back as the
 // anchor's, up to the number of texts kept, then as a member whose key is
-// not known), every third member's first article a number, the first
-// anchor's list of n articles given as null. What each damage took is
-// worked out: that must stay linear in the catalogue.
+// not known), of the others every seventh's name a GUID one digit off (one
+// that names no anchor), every third member's first article a number and
+// of the others every fifth's a GUID one digit off (one that names no
+// article), the first anchor's list of n articles given as null. What each
+// damage took is worked out: that must stay linear in the catalogue.
 void BM_CatalogueLoadWithDamagedLinks(benchmark::State& state) {
   const Catalogue c(state.range(0));
   TMapping_Duebel_Produkt dp;
   dp.LoadFromFile(c.dir / "Duebel_Produkte.db");
   std::string json = "{";
   size_t n = 0;
+  // A GUID's text one digit off: a GUID still.
+  const auto verschoben = [](const Guid& g) {
+    std::string t = GuidToString(g);
+    t[3] = t[3] == '0' ? '1' : '0';
+    return t;
+  };
   for (const auto& [key, werte] : dp.Data()) {
     std::string name = GuidToString(key);
     if (n % 2 == 1) name[3] = 'X';
+    if (n % 2 == 0 && n % 7 == 0) name = verschoben(key);
     std::string liste = "[";
     for (size_t i = 0; i < werte.size(); ++i) {
-      liste += (i ? ", " : "") + (i == 0 && n % 3 == 0 ? std::string("12") : "\"" + GuidToString(werte[i]) + "\"");
+      const std::string wert = i == 0 && n % 3 == 0   ? std::string("12")
+                               : i == 0 && n % 5 == 0 ? "\"" + verschoben(werte[i]) + "\""
+                                                      : "\"" + GuidToString(werte[i]) + "\"";
+      liste += (i ? ", " : "") + wert;
     }
     json += (n++ ? ",\n\"" : "\"") + name + "\" : " + (key == c.erster ? std::string("null") : liste + "]");
   }

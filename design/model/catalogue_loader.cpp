@@ -168,27 +168,31 @@ TUrteil EigeneWerte(const store::TUniversalObject& o, Pruefe pruefe) {
   return {f, {}};
 }
 
-// Loads a link table when its file exists. A file that cannot be read or
-// whose frame is damaged is refused whole (the table stays as it was) and
-// added to the report; false then. Entries the table refused alone get a
-// paragraph of the details.
+// Loads a link table when its file exists, its keys and values checked
+// against the records they must name. A file that cannot be read or whose
+// frame is damaged is refused whole (the table stays as it was) and added to
+// the report; false then. Entries the table refused alone get a paragraph of
+// the details.
 bool LadeVerknuepfung(LinkTable& tabelle, const std::filesystem::path& ordner, std::u16string_view name,
-                      TKatalogBericht& bericht) {
+                      const LinkRecords& arten, TKatalogBericht& bericht) {
   const std::filesystem::path datei = Datei(ordner, name);
   if (!DateiVorhanden(datei)) {
     tabelle.Clear();
     return true;
   }
   try {
-    tabelle.LoadFromFile(datei);
+    tabelle.LoadFromFile(datei, &arten);
   } catch (const std::exception& e) {
     bericht.dateien.emplace_back(name, e.what());
     return false;
   }
   const RefusedEntries& r = tabelle.Refused();
   if (!r.Empty()) {
-    bericht.details.push_back(
-        Absatz(name, r.reasons, r.count, "one entry is", "entries are", " refused for holding no GUID", "link table"));
+    const char* warum = r.stray == 0         ? " refused for holding no GUID"
+                        : r.stray == r.count ? " refused for naming no catalogue record of the kind expected"
+                                             : " refused for holding no GUID or naming no catalogue record of the kind "
+                                               "expected";
+    bericht.details.push_back(Absatz(name, r.reasons, r.count, "one entry is", "entries are", warum, "link table"));
   }
   return true;
 }
@@ -204,6 +208,16 @@ std::vector<Guid> GuidsDerListe(const TKatalogListe<R>& liste) {
   std::vector<Guid> guids(static_cast<size_t>(liste.Count()));
   for (int32_t i = 0; i < liste.Count(); ++i) guids[static_cast<size_t>(i)] = liste.Record(i).GUID();
   return guids;
+}
+
+// The GUIDs as a set (the all-zero GUID names nothing).
+TKatalogAuswahl::GuidSet Menge(const std::vector<Guid>& guids) {
+  TKatalogAuswahl::GuidSet menge;
+  menge.reserve(guids.size());
+  for (const Guid& g : guids) {
+    if (!g.IsNull()) menge.insert(g);
+  }
+  return menge;
 }
 
 // The GUIDs to read a table's damaged texts against: none when it refused
@@ -244,11 +258,19 @@ struct TVerknuepfungsSchaden {
     }
     if (!tabelle_lesbar) return "\"" + t + "\", which links it to its " + w + ", cannot be read";
     if (const auto it = vorher.namen.find(duebel); it != vorher.namen.end()) {
-      return "its entry in \"" + t + "\" was refused, its name \"" + it->second + "\" is not a GUID";
+      return "its entry in \"" + t + "\" was refused, its name \"" + it->second.text + "\" " +
+             (it->second.fremd ? "names no anchor" : "is not a GUID");
+    }
+    if (tabelle.Refused().stray_keys.count(duebel) != 0) {
+      return "its entry in \"" + t + "\" names " + w + " that \"" + platform::Utf16ToUtf8(liste_datei) +
+             "\" does not hold";
     }
     if (tabelle.Refused().keys.count(duebel) != 0) return "its entry in \"" + t + "\" holds " + w + " that are no GUID";
     if (vorher.Frei(tabelle, duebel)) {
-      return "it has no entry in \"" + t + "\", where an entry whose key is no GUID was refused";
+      const char* schluessel = !vorher.frei_fremd       ? "is no GUID"
+                               : !vorher.frei_ohne_guid ? "names no anchor"
+                                                        : "is no GUID or names no anchor";
+      return "it has no entry in \"" + t + "\", where an entry whose key " + schluessel + " was refused";
     }
     return {};
   }
@@ -378,12 +400,29 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   const bool duebel_lesbar = LadeListe(*FDuebelListe, ordner, kDuebelDatei, bericht);
   const bool zubehoer_lesbar = LadeListe(*FZubehoerListe, ordner, kZubehoerDatei, bericht);
   const bool produkte_lesbar = LadeListe(*FProduktListe, ordner, kProdukteDatei, bericht);
+  std::vector<Guid> duebel_guids = GuidsDerListe(*FDuebelListe), produkte_guids = GuidsDerListe(*FProduktListe),
+                    zubehoer_guids = GuidsDerListe(*FZubehoerListe);
+  // A link names a record of its table's kind or is refused: the GUIDs of
+  // every record of each file that could be read (those refused for their
+  // own values too: their links are taken and name them). Anchor rods and
+  // accessories share one file and no mark tells them apart.
+  const GuidSet alle_duebel = Menge(duebel_guids), alle_produkte = Menge(produkte_guids),
+                alle_teile = Menge(zubehoer_guids);
+  const auto art = [](std::string_view name, bool lesbar, const GuidSet& guids) {
+    return LinkRecordKind{name, lesbar ? &guids : nullptr};
+  };
+  const LinkRecordKind anker = art("anchor", duebel_lesbar, alle_duebel),
+                       artikel = art("article", produkte_lesbar, alle_produkte),
+                       teil = art("anchor rod or accessory", zubehoer_lesbar, alle_teile);
+  const LinkRecords artikel_arten{anker, artikel, {teil}};
+  const LinkRecords stangen_arten{anker, art("anchor rod", zubehoer_lesbar, alle_teile), {artikel}};
+  const LinkRecords zubehoer_arten{artikel, art("accessory", zubehoer_lesbar, alle_teile), {anker}};
   const bool artikel_links_lesbar =
-      LadeVerknuepfung(FMapping_Duebel_Produkt, ordner, TMapping_Duebel_Produkt::kFileName, bericht);
-  const bool stangen_links_lesbar =
-      LadeVerknuepfung(FMapping_Duebel_Ankerstange, ordner, TMapping_Duebel_Ankerstange::kFileName, bericht);
-  const bool zubehoer_links_lesbar =
-      LadeVerknuepfung(FMapping_Produkt_Zubehoerteil, ordner, TMapping_Produkt_Zubehoerteil::kFileName, bericht);
+      LadeVerknuepfung(FMapping_Duebel_Produkt, ordner, TMapping_Duebel_Produkt::kFileName, artikel_arten, bericht);
+  const bool stangen_links_lesbar = LadeVerknuepfung(FMapping_Duebel_Ankerstange, ordner,
+                                                     TMapping_Duebel_Ankerstange::kFileName, stangen_arten, bericht);
+  const bool zubehoer_links_lesbar = LadeVerknuepfung(
+      FMapping_Produkt_Zubehoerteil, ordner, TMapping_Produkt_Zubehoerteil::kFileName, zubehoer_arten, bericht);
 
   // A record with a number that is not finite or a value outside its range
   // never reaches a design: it is refused alone, named with the value.
@@ -394,9 +433,9 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   TKatalogStand stand{*FDuebelListe,
                       *FProduktListe,
                       *FZubehoerListe,
-                      GuidsDerListe(*FDuebelListe),
-                      GuidsDerListe(*FProduktListe),
-                      GuidsDerListe(*FZubehoerListe),
+                      std::move(duebel_guids),
+                      std::move(produkte_guids),
+                      std::move(zubehoer_guids),
                       {},
                       {},
                       {},
@@ -412,19 +451,15 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   });
   stand.zubehoer_verweigert = Gesetzt(zubehoer_urteil);
   stand.produkte_verweigert = Gesetzt(produkt_urteil);
-  // The GUIDs of the articles and rods that remain, gathered once, and of
-  // all of them.
-  GuidSet produkte, stangen, alle_produkte, alle_stangen;
-  const auto sammeln = [](const std::vector<Guid>& guids, const std::vector<bool>& verweigert, GuidSet& bleiben,
-                          GuidSet& alle) {
+  // The GUIDs of the articles and rods that remain, gathered once.
+  GuidSet produkte, stangen;
+  const auto sammeln = [](const std::vector<Guid>& guids, const std::vector<bool>& verweigert, GuidSet& bleiben) {
     for (size_t n = 0; n < guids.size(); ++n) {
-      if (guids[n].IsNull()) continue;
-      alle.insert(guids[n]);
-      if (!verweigert[n]) bleiben.insert(guids[n]);
+      if (!guids[n].IsNull() && !verweigert[n]) bleiben.insert(guids[n]);
     }
   };
-  sammeln(stand.produkte_guids, stand.produkte_verweigert, produkte, alle_produkte);
-  sammeln(stand.zubehoer_guids, stand.zubehoer_verweigert, stangen, alle_stangen);
+  sammeln(stand.produkte_guids, stand.produkte_verweigert, produkte);
+  sammeln(stand.zubehoer_guids, stand.zubehoer_verweigert, stangen);
   stand.duebel_art_unbekannt.assign(static_cast<size_t>(FDuebelListe->Count()), false);
   const std::vector<std::string> duebel_urteil = EigeneUrteile(*FDuebelListe, [&](const TDuebelListe& l, int32_t n) {
     const TDuebelLesen d = l.Record(n);
@@ -496,7 +531,7 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
            const std::string artikel_grund = artikel_links.Grund(g, produkte, alle_produkte);
            const bool braucht_stange = d.Typ() == dtVerbund && d.Material() != CommonTypes::mtBSt500S;
            const std::string stangen_grund =
-               braucht_stange ? stangen_links.Grund(g, stangen, alle_stangen) : std::string();
+               braucht_stange ? stangen_links.Grund(g, stangen, alle_teile) : std::string();
            if (artikel_grund == kArtikelVerweigert && stangen_grund == kStangenVerweigert) {
              return std::string("the articles and the anchor rods it is linked to were refused");
            }

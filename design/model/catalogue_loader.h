@@ -71,7 +71,8 @@ class TKatalogAuswahl {
   // damaged byte no part of it can be trusted. Within a file that reads, a
   // record with a number that is not finite or a value outside its range
   // (catalogue_ranges.h) is refused alone, and so is an entry of a link table
-  // that holds no GUID. What can then no longer be offered is named, each
+  // that holds no GUID or one that names no record of the kind its table
+  // links (LinkRecords). What can then no longer be offered is named, each
   // name once: the anchors, articles, rods and accessories the catalogue
   // would offer undamaged and does not offer as loaded (catalogue_offer.h);
   // when no anchor is left, that alone is said. All is reported once, at

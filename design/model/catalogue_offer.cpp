@@ -117,7 +117,9 @@ TGuidLeser::TGuidLeser(const std::vector<Guid>& guids) : FGuids(guids) {
 }
 
 std::optional<Guid> TGuidLeser::Lies(std::string_view text) const {
-  if (const std::optional<Guid> g = ParseGuid(text)) return g;
+  if (const std::optional<Guid> g = ParseGuid(text); g && std::binary_search(FGuids.begin(), FGuids.end(), *g)) {
+    return g;
+  }
   // The GUIDs that have a group the text holds whole: a run of exactly 8 or
   // 12 digits between other characters.
   std::set<uint32_t> kandidaten;
@@ -186,11 +188,13 @@ TVorher Vorher(const LinkTable& t, bool lesbar, const std::vector<Guid>& schlues
       std::vector<Guid>& links = v.links[*key];
       links.insert(links.end(), m.values.begin(), m.values.end());
       if (m.more) v.irgendwas.insert(*key);
-      v.namen.emplace(*key, m.name);
+      v.namen.emplace(*key, TVorher::TName{m.name, m.stray});
     } else {
       v.frei = true;
       v.frei_werte.insert(v.frei_werte.end(), m.values.begin(), m.values.end());
       v.frei_irgendwas = v.frei_irgendwas || m.more;
+      v.frei_ohne_guid = v.frei_ohne_guid || m.no_guid;
+      v.frei_fremd = v.frei_fremd || m.stray;
     }
   }
   std::sort(v.frei_werte.begin(), v.frei_werte.end());

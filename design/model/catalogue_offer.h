@@ -35,9 +35,11 @@ using GuidMenge = std::unordered_set<Guid, GuidHash>;
 // added; letters in either case), found by its first group of 8 digits or
 // its last group of 12, one of which the damage must have left whole (and
 // which no more than kGeteilt of the GUIDs share).
-// A text that is a GUID reads as itself. None when no GUID, or more than one
-// at the same distance, is that near. Two GUIDs differ in about 30 digits:
-// a text within 8 edits of one is a damaged spelling of it.
+// A text that is one of the GUIDs reads as itself; a GUID's text that names
+// none of them is read as any other text (a digit of one changed is a
+// damaged spelling of it). None when no GUID, or more than one at the same
+// distance, is that near. Two GUIDs differ in about 30 digits: a text within
+// 8 edits of one is a damaged spelling of it.
 class TGuidLeser {
  public:
   static constexpr size_t kFehler = 8;
@@ -64,12 +66,19 @@ struct TVorher {
   GuidMenge irgendwas;
   // Members refused for a name that cannot be read as a key: any key
   // without an entry may have held their values, and with frei_irgendwas
-  // some link more.
+  // some link more. Their names were no GUIDs (frei_ohne_guid), GUIDs that
+  // name no record of the keys' kind (frei_fremd), or both.
   bool frei = false;
   std::vector<Guid> frei_werte;
   bool frei_irgendwas = false;
-  // The keys read from damaged member names, with those names.
-  std::unordered_map<Guid, std::string, GuidHash> namen;
+  bool frei_ohne_guid = false, frei_fremd = false;
+  // The keys read from damaged member names, with those names and whether
+  // the name was a GUID that names no record of the keys' kind.
+  struct TName {
+    std::string text;
+    bool fremd = false;
+  };
+  std::unordered_map<Guid, TName, GuidHash> namen;
 
   // Whether the key may have had the links of the members whose key cannot
   // be read: it has no entry, loaded or refused.

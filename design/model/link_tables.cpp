@@ -135,16 +135,25 @@ bool MayBeGuid(std::string_view s) {
   return s.size() + RefusedEntries::kTextNearGuid >= kGuid && s.size() <= kGuid + RefusedEntries::kTextNearGuid;
 }
 
+// "an anchor", "an article": the kind with its indefinite article.
+std::string EinerArt(std::string_view art) {
+  const bool vokal = !art.empty() && std::string_view("aeiou").find(art.front()) != std::string_view::npos;
+  return (vokal ? "an " : "a ") + std::string(art);
+}
+
 // The parser events of a link table's text, read into a table. Every value
 // where a link is expected comes to one point, Entry(): the value of a
 // member of the top object, and each element of a member's list. There it
-// is taken (a GUID's text in a list whose member's name is a GUID) or
-// refused with its key; what lies deeper inside a refused value is not
-// looked at. A key given more than once, in one spelling or several, has
-// the values of all its members in file order, each once. Refusals are
-// counted, the first few described, and what each may have held is kept
-// (RefusedEntries). Nesting deeper than the JSON reader takes fails the
-// text, as it does there.
+// is taken (a GUID's text in a list whose member's name is a GUID, each
+// naming a record of the kind its place expects where the records are
+// known) or refused with its key; what lies deeper inside a refused value
+// is not looked at. A member whose name names no record is refused once it
+// turns out to hold something: a well-formed empty list links nothing. A
+// key given more than once, in one spelling or several, has the values of
+// all its members in file order, each once. Refusals are counted, the first
+// few described, and what each may have held is kept (RefusedEntries).
+// Nesting deeper than the JSON reader takes fails the text, as it does
+// there.
 //
 // A short list is kept free of repeats as it grows; a longer one drops them
 // each time it has doubled since it last did, so that a list repeating one
@@ -153,6 +162,8 @@ bool MayBeGuid(std::string_view s) {
 class LinkReader {
  public:
   using Json = nlohmann::json;
+
+  explicit LinkReader(const LinkRecords* records) : FRecords(records) {}
 
   bool null() {
     return Scalar(Kind::Null, [] { return std::string("null"); });
@@ -238,21 +249,33 @@ class LinkReader {
     }
   }
 
-  // The value of a member: its name must be a GUID and its value a list.
+  // The value of a member: its name must be a GUID (of a record of the
+  // keys' kind) and its value a list.
   void Member(Kind kind, const std::string& text) {
     FList = nullptr;
     FListChecked = nullptr;
     FInList = kind == Kind::List;
+    FStrayName = false;
     const std::optional<Guid> key = ParseGuid(std::string_view(FName));
-    FKeyKnown = key.has_value();
-    if (!FKeyKnown) {
+    FKeyKnown = key.has_value() && Names(&LinkRecords::keys, *key);
+    if (!key) {
       ++FRefused.without_key;
       Refuse([&] { return "the member name \"" + Shown(FName) + "\" is not a GUID"; });
       RefusedMember(FName);
+      FRefused.members[FMember].no_guid = true;
       if (kind != Kind::List) FRefused.members[FMember].more = true;
       return;
     }
     FKey = *key;
+    if (!FKeyKnown) {
+      // Refused with its first value, or now when it holds no list.
+      FStrayName = true;
+      if (kind != Kind::List) {
+        RefuseStrayName();
+        FRefused.members[FMember].more = true;
+      }
+      return;
+    }
     if (kind != Kind::List) {
       // In place of a list, whatever it held is not known (a GUID alone may
       // stand for more).
@@ -263,9 +286,11 @@ class LinkReader {
     }
   }
 
-  // An element of a member's list: a GUID's text.
+  // An element of a member's list: a GUID's text (of a record of the values'
+  // kind).
   void Element(Kind kind, const std::string& text) {
     const std::optional<Guid> value = kind == Kind::String ? ParseGuid(std::string_view(text)) : std::optional<Guid>();
+    if (FStrayName) RefuseStrayName();
     if (!FKeyKnown) {
       // The member was refused by its name: what it held, to tell what its
       // refusal took.
@@ -286,11 +311,52 @@ class LinkReader {
       });
       return;
     }
+    if (!Names(&LinkRecords::values, *value)) {
+      ++FRefused.stray;
+      FRefused.stray_keys.insert(FKey);
+      RefuseValue(kind, text, [&] {
+        return "the entry \"" + Shown(text) + "\" of \"" + Shown(FName) + "\" " + Naming(&LinkRecords::values, *value);
+      });
+      return;
+    }
     if (FList == nullptr) FList = &FTable[FKey];
     if (FList->size() >= kShortList && FListChecked == nullptr) {
       FListChecked = &FChecked.try_emplace(FKey, kShortList).first->second;
     }
     Add(*FList, *value, FListChecked);
+  }
+
+  // Whether the GUID names a record of the kind the place expects (any GUID
+  // where the records are not known).
+  bool Names(LinkRecordKind LinkRecords::*place, const Guid& g) const {
+    if (FRecords == nullptr) return true;
+    const LinkRecordKind& art = FRecords->*place;
+    return art.guids == nullptr || art.guids->count(g) != 0;
+  }
+
+  // What a GUID that names no record of the kind its place expects names:
+  // "names an anchor, not an article" or "names no article".
+  std::string Naming(LinkRecordKind LinkRecords::*place, const Guid& g) const {
+    const LinkRecordKind& erwartet = FRecords->*place;
+    std::vector<const LinkRecordKind*> arten = {&FRecords->keys, &FRecords->values};
+    for (const LinkRecordKind& a : FRecords->others) arten.push_back(&a);
+    for (const LinkRecordKind* a : arten) {
+      if (a != &erwartet && a->guids != nullptr && a->guids->count(g) != 0) {
+        return "names " + EinerArt(a->name) + ", not " + EinerArt(erwartet.name);
+      }
+    }
+    return "names no " + std::string(erwartet.name);
+  }
+
+  // Refuses the member being read for its name, a GUID that names no record
+  // of the keys' kind.
+  void RefuseStrayName() {
+    FStrayName = false;
+    ++FRefused.without_key;
+    ++FRefused.stray;
+    Refuse([&] { return "the member name \"" + Shown(FName) + "\" " + Naming(&LinkRecords::keys, FKey); });
+    RefusedMember(FName);
+    FRefused.members[FMember].stray = true;
   }
 
   // Appends the value; a short list stays free of repeats, a longer one is
@@ -364,11 +430,15 @@ class LinkReader {
     }
   }
 
+  const LinkRecords* FRecords;  // what keys and values must name; null: any GUID
   size_t FDepth = 0;
   bool FTooDeep = false, FIsObject = false;
   bool FInList = false;    // inside the list of a member of the top object
-  bool FKeyKnown = false;  // the member's name is a GUID
-  std::string FName;       // the name of the member being read
+  bool FKeyKnown = false;  // the member's name is a GUID (of a record of the keys' kind)
+  // The member's name is a GUID that names no record of the keys' kind, and
+  // the member is not refused yet (it held nothing so far).
+  bool FStrayName = false;
+  std::string FName;  // the name of the member being read
   Guid FKey;
   std::map<Guid, std::vector<Guid>> FTable;
   // The long lists, with their length when they were last freed of repeats.
@@ -448,7 +518,8 @@ std::vector<uint8_t> LinkTable::SaveToBytes() const {
 
 void LinkTable::SaveToFile(const fs::path& file) const { platform::WriteFileAtomic(file, SaveToBytes()); }
 
-void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes) {
+void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes,
+                              const LinkRecords* records) {
   auto fail = [&](const std::string& why) -> LinkTableError {
     return LinkTableError("The link table \"" + source + "\" cannot be read: " + why);
   };
@@ -458,7 +529,7 @@ void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string&
   // checksum and the JSON hold, so that an entry is refused alone only
   // where the bytes around it are as they were written.
   TextSource text(bytes, max_text_bytes);
-  LinkReader reader;
+  LinkReader reader(records);
   bool parsed = false;
   {
     std::istream in(&text);
@@ -473,7 +544,7 @@ void LinkTable::LoadFromBytes(std::span<const uint8_t> bytes, const std::string&
   FData = std::move(reader).Table();
 }
 
-void LinkTable::LoadFromFile(const fs::path& file) {
+void LinkTable::LoadFromFile(const fs::path& file, const LinkRecords* records) {
   std::error_code ec;
   const fs::file_status st = fs::status(file, ec);
   if (st.type() == fs::file_type::not_found) {
@@ -486,7 +557,7 @@ void LinkTable::LoadFromFile(const fs::path& file) {
   } catch (const platform::FileError& e) {
     throw LinkTableError(e.what());
   }
-  LoadFromBytes(bytes, file.string());
+  LoadFromBytes(bytes, file.string(), kMaxTextBytes, records);
 }
 
 }  // namespace velta::design

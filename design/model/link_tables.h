@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -33,12 +34,33 @@ class LinkTableError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A kind of catalogue record that a link table's keys or values name: its
+// name as the details give it ("anchor", "article") and the GUIDs of its
+// records. Without GUIDs (its file could not be read) the kind is not known
+// and any GUID passes for one of its records.
+struct LinkRecordKind {
+  std::string_view name;
+  const std::unordered_set<Guid, GuidHash>* guids = nullptr;
+};
+
+// The records a table links, when the catalogue's lists are known: a key
+// must name a record of `keys`, a value one of `values`. `others` are the
+// kinds a wrong GUID may name instead, to tell which it names.
+struct LinkRecords {
+  LinkRecordKind keys, values;
+  std::vector<LinkRecordKind> others;
+};
+
 // The entries of a link-table file that were not taken: wherever the table
 // holds something other than a GUID where a link is expected, or other than
 // a list of them as a member's value. A member whose name is no GUID is
 // refused with its values; an element of a list that is not a GUID's text
 // (another string, a number, null, true or false, an object, a list) is
-// refused by itself, and so is a member's value that is not a list.
+// refused by itself, and so is a member's value that is not a list. Where
+// the records are known (LinkRecords), a GUID that names no record of the
+// kind expected there (none at all, or one of another kind) is refused the
+// same way: as a member's name with its values (a member whose list is
+// empty links nothing and is not refused), as an element by itself.
 //
 // What a refused entry may have held is kept too, so that the catalogue can
 // tell what the damage took away: the text of a refused string that may be a
@@ -64,15 +86,27 @@ struct RefusedEntries {
     std::vector<Guid> values;
     // It held something else too (a value that is no GUID, or no list).
     bool more = false;
+    // Its name is no GUID; its name is a GUID that names no record of the
+    // keys' kind (the members kept together may have either).
+    bool no_guid = false;
+    bool stray = false;
   };
 
   size_t count = 0;
-  // Members whose name is no GUID: whose links they held is not known.
+  // Members refused for their names (no GUID, or one that names no record
+  // of the keys' kind): whose links they held is not known.
   size_t without_key = 0;
+  // Of count: the GUIDs refused for naming no record of the kind expected,
+  // as a member's name or as a value.
+  size_t stray = 0;
   // The keys that lost a value.
   std::set<Guid> keys;
+  // Of those, the keys that lost a GUID naming no record of the values'
+  // kind.
+  std::set<Guid> stray_keys;
   // The first kDescribed, in file order, as "the entry "B" of "{...}" is not
-  // a GUID".
+  // a GUID" or "the entry "{...}" of "{...}" names an anchor, not an
+  // article".
   std::vector<std::string> reasons;
   // Refused strings of a key that may be a damaged GUID, each once.
   std::set<std::pair<Guid, std::string>> texts;
@@ -116,14 +150,17 @@ class LinkTable {
   // intact frame every entry is either taken or refused alone (a member name
   // that is no GUID with its values, a member's value that is not a list,
   // an element of a list that is not a GUID's text) and listed in
-  // Refused(); the others load. A key given in several members (one
+  // Refused(); the others load. With `records` a GUID must also name a
+  // record of the kind its place expects (LinkRecords), else it is refused
+  // as one that holds no GUID is. A key given in several members (one
   // spelling or several) has the values of all of them. The text is read as
   // it is unpacked and repeated values are dropped as they come: the memory
   // is that of the table read, whatever the text (and of what was refused,
   // no more than a bounded number of texts and one entry per key).
-  void LoadFromFile(const std::filesystem::path& file);
+  void LoadFromFile(const std::filesystem::path& file, const LinkRecords* records = nullptr);
   // The same for the file's bytes; `source` names them in errors.
-  void LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes = kMaxTextBytes);
+  void LoadFromBytes(std::span<const uint8_t> bytes, const std::string& source, size_t max_text_bytes = kMaxTextBytes,
+                     const LinkRecords* records = nullptr);
   // Writes the file atomically, creating missing folders; throws
   // platform::FileError.
   void SaveToFile(const std::filesystem::path& file) const;

@@ -1,10 +1,12 @@
 // The sample catalogue with one of its link tables damaged, one entry at a
 // time: wherever a link is expected the table holds a value of another JSON
 // kind (as a member's value, or as an element of its list), a member's name
-// that is no GUID, or a member given twice. Each entry is taken or refused
-// with its key and table, and the message names, in the interface language,
-// exactly what the undamaged catalogue offers and the damaged one does not.
-// What a catalogue offers is read here as the program's choices show it.
+// that is no GUID, a GUID that names no record of the kind expected there
+// (none at all, or one of another kind), or a member given twice. Each entry
+// is taken or refused with its key and table, and the message names, in the
+// interface language, exactly what the undamaged catalogue offers and the
+// damaged one does not. What a catalogue offers is read here as the
+// program's choices show it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,44 +102,72 @@ std::string Beschaedigt(std::string guid) {
   return guid;
 }
 
+// A GUID's text with one digit changed to another: still a GUID, naming no
+// record of the sample.
+std::string Verschoben(std::string guid) {
+  guid[3] = guid[3] == '0' ? '1' : '0';
+  return guid;
+}
+
+// The kinds of record a table's keys and values name, as the details call
+// them.
+struct Arten {
+  std::string schluessel, wert;
+};
+
 // Where a damage stands and what it holds: the member of the target key
 // written anew from its name and its values' texts, and the refusal the
-// details give for it (none for a member that is taken).
+// details give for it (none for a member that is taken), under which head.
 enum class Ort { Wert, Element, Name, NameUnlesbar, Wiederholt };
 struct Schaden {
   const char* was;
   Ort ort;
   std::function<std::string(const std::string& name, const std::vector<std::string>& werte)> member;
-  std::function<std::string(const std::string& name, const std::vector<std::string>& werte)> grund;
+  std::function<std::string(const std::string& name, const std::vector<std::string>& werte, const Arten& arten)> grund;
+  const char* warum = "holding no GUID";
 };
 
 std::vector<Schaden> Schaeden() {
   using W = const std::vector<std::string>&;
   using N = const std::string&;
+  using A = const Arten&;
   const auto wert = [](const char* was, std::string json, std::string gezeigt) {
-    return Schaden{was, Ort::Wert, [json](N n, W) { return "\"" + n + "\" : " + json; },
-                   [gezeigt](N n, W) { return "the member \"" + n + "\" holds " + gezeigt + ", not a list of GUIDs"; }};
+    return Schaden{
+        was, Ort::Wert, [json](N n, W) { return "\"" + n + "\" : " + json; },
+        [gezeigt](N n, W, A) { return "the member \"" + n + "\" holds " + gezeigt + ", not a list of GUIDs"; }};
   };
   // The member's first element replaced.
-  const auto element = [](const char* was, std::function<std::string(W)> json, std::string gezeigt, bool behaelter) {
-    return Schaden{was, Ort::Element,
-                   [json](N n, W w) {
-                     std::string t = "\"" + n + "\" : [" + json(w);
-                     for (size_t i = 1; i < w.size(); ++i) t += ", \"" + w[i] + "\"";
-                     return t + "]";
-                   },
-                   [json, gezeigt, behaelter](N n, W w) {
-                     return behaelter ? "an entry of \"" + n + "\" is " + gezeigt + ", not a GUID"
-                                      : "the entry " + (gezeigt.empty() ? json(w) : gezeigt) + " of \"" + n +
-                                            "\" is not a GUID";
-                   }};
+  const auto erstes = [](std::function<std::string(N, W)> json) {
+    return [json](N n, W w) {
+      std::string t = "\"" + n + "\" : [" + json(n, w);
+      for (size_t i = 1; i < w.size(); ++i) t += ", \"" + w[i] + "\"";
+      return t + "]";
+    };
+  };
+  const auto element = [erstes](const char* was, std::function<std::string(W)> json, std::string gezeigt,
+                                bool behaelter) {
+    return Schaden{
+        was, Ort::Element, erstes([json](N, W w) { return json(w); }), [json, gezeigt, behaelter](N n, W w, A) {
+          return behaelter ? "an entry of \"" + n + "\" is " + gezeigt + ", not a GUID"
+                           : "the entry " + (gezeigt.empty() ? json(w) : gezeigt) + " of \"" + n + "\" is not a GUID";
+        }};
   };
   const auto fest = [](std::string t) { return [t](W) { return t; }; };
+  // A GUID in place of the first element that names no record of the kind
+  // the table links: `gezeigt` gives it from the member's name and values.
+  const auto fremd = [erstes](const char* was, std::function<std::string(N, W)> gezeigt, bool andere_art) {
+    return Schaden{was, Ort::Element, erstes([gezeigt](N n, W w) { return "\"" + gezeigt(n, w) + "\""; }),
+                   [gezeigt, andere_art](N n, W w, A a) {
+                     return "the entry \"" + gezeigt(n, w) + "\" of \"" + n + "\" names " +
+                            (andere_art ? "an " + a.schluessel + ", not an " + a.wert : "no " + a.wert);
+                   },
+                   "naming no catalogue record of the kind expected"};
+  };
   return {
       // In place of the member's list.
       wert("a string", "\"abc\"", "\"abc\""),
       Schaden{"its first GUID's text alone", Ort::Wert, [](N n, W w) { return "\"" + n + "\" : \"" + w[0] + "\""; },
-              [](N n, W w) { return "the member \"" + n + "\" holds \"" + w[0] + "\", not a list of GUIDs"; }},
+              [](N n, W w, A) { return "the member \"" + n + "\" holds \"" + w[0] + "\", not a list of GUIDs"; }},
       wert("a number", "5", "5"),
       wert("a number with a fraction", "-0.5", "-0.5"),
       wert("null", "null", "null"),
@@ -155,19 +185,46 @@ std::vector<Schaden> Schaeden() {
       element("an object", fest("{\"a\": 1}"), "an object", true),
       element(
           "a list", [](W w) { return "[\"" + w[0] + "\"]"; }, "a list", true),
+      // A GUID in place of the first element that names no record of the
+      // values' kind: one digit of it changed (read back as the record it
+      // was), the all-zero GUID, the member's own key (an anchor where an
+      // article or a rod is expected, an article where an accessory is).
+      fremd(
+          "a GUID one digit off", [](N, W w) { return Verschoben(w[0]); }, false),
+      fremd(
+          "the all-zero GUID", [](N, W) { return GuidToString(Guid{}); }, false),
+      fremd(
+          "a GUID of a record of another kind", [](N n, W) { return n; }, true),
       // The member's name.
       Schaden{"a damaged GUID as the name", Ort::Name,
               [](N n, W w) { return "\"" + Beschaedigt(n) + "\" : " + Liste(w); },
-              [](N n, W) { return "the member name \"" + Beschaedigt(n) + "\" is not a GUID"; }},
+              [](N n, W, A) { return "the member name \"" + Beschaedigt(n) + "\" is not a GUID"; }},
       Schaden{"a name that is no GUID at all", Ort::NameUnlesbar, [](N, W w) { return "\"x\" : " + Liste(w); },
-              [](N, W) { return std::string("the member name \"x\" is not a GUID"); }},
+              [](N, W, A) { return std::string("the member name \"x\" is not a GUID"); }},
+      // A name that is a GUID naming no record of the keys' kind: one digit
+      // off (read back as the key it was), or the first value's (a record of
+      // another kind: whose key it was cannot be told).
+      Schaden{"a name one digit off", Ort::Name, [](N n, W w) { return "\"" + Verschoben(n) + "\" : " + Liste(w); },
+              [](N n, W, A a) { return "the member name \"" + Verschoben(n) + "\" names no " + a.schluessel; },
+              "naming no catalogue record of the kind expected"},
+      Schaden{"a name of a record of another kind", Ort::NameUnlesbar,
+              [](N, W w) { return "\"" + w[0] + "\" : " + Liste(w); },
+              [](N, W w, A a) {
+                return "the member name \"" + w[0] + "\" names an " + a.wert + ", not an " + a.schluessel;
+              },
+              "naming no catalogue record of the kind expected"},
       // The member twice: taken, and a repeat that holds no list refused alone.
       Schaden{"the member twice", Ort::Wiederholt,
               [](N n, W w) { return "\"" + n + "\" : " + Liste(w) + ", \"" + n + "\" : " + Liste(w); },
-              [](N, W) { return std::string(); }},
+              [](N, W, A) { return std::string(); }},
       Schaden{"the member twice, once holding a number", Ort::Wiederholt,
               [](N n, W w) { return "\"" + n + "\" : " + Liste(w) + ", \"" + n + "\" : 7"; },
-              [](N n, W) { return "the member \"" + n + "\" holds 7, not a list of GUIDs"; }},
+              [](N n, W, A) { return "the member \"" + n + "\" holds 7, not a list of GUIDs"; }},
+      // A member beside it with a name that names no record and an empty
+      // list: it links nothing, and nothing is refused.
+      Schaden{"beside it an empty list under a name that names no record", Ort::Wiederholt,
+              [](N n, W w) { return "\"" + n + "\" : " + Liste(w) + ", \"" + Verschoben(n) + "\" : []"; },
+              [](N, W, A) { return std::string(); }},
   };
 }
 
@@ -176,8 +233,9 @@ std::vector<Schaden> Schaeden() {
 struct Ziel {
   const char* datei;
   const char* schluessel;  // the record whose member it is
-  Angebot mitglied;        // its member or its name lost: what only it links
-  Angebot element;         // its first element lost
+  Arten arten;
+  Angebot mitglied;  // its member or its name lost: what only it links
+  Angebot element;   // its first element lost
   // Its name cannot be read: any record without a member may have been its
   // key, and is named when with its values it would be offered.
   Angebot name_unlesbar;
@@ -191,22 +249,26 @@ const std::vector<Ziel> kZiele = {
     // anchor goes, with its rods.
     {"Duebel_Produkte.db",
      "SAMPLE BA M16",
+     {"anchor", "article"},
      {{"SAMPLE BA M16"}, {}, kStangenM16},
      {{"SAMPLE BA M16"}, {}, kStangenM16},
      {{"SAMPLE BA M16", "SAMPLE EA-X M8"}, {}, kStangenM16}},
     // Three articles of its own.
     {"Duebel_Produkte.db",
      "SAMPLE EA M16",
+     {"anchor", "article"},
      {{"SAMPLE EA M16"}, kArtikelEaM16, {}},
      {{}, {"SAMPLE EA M16x125/15"}, {}},
      {{"SAMPLE EA M16", "SAMPLE EA-X M8"}, kArtikelEaM16, {}}},
     {"Duebel_Ankerstange.db",
      "SAMPLE BA M16",
+     {"anchor", "anchor rod"},
      {{"SAMPLE BA M16"}, {}, kStangenM16},
      {{}, {}, {"SAMPLE AS M16x190"}},
      {{"SAMPLE BA M16", "SAMPLE BA M30"}, {}, kStangenM16}},
     {"Produkte_Zubehoer.db",
      "SAMPLE BM 300",
+     {"article", "accessory"},
      {{}, {}, {"SAMPLE BR"}},
      {{}, {}, {"SAMPLE BR"}},
      {{}, {}, {"SAMPLE BR"}}},
@@ -340,7 +402,7 @@ TEST_F(SampleCatalogueDamage, EachDamagedEntryIsRefusedAndWhatItTookIsNamed) {
       EXPECT_EQ(bericht_.duebel.size() + bericht_.artikel.size() + bericht_.zubehoer.size(),
                 erwartet.duebel.size() + erwartet.artikel.size() + erwartet.zubehoer.size());
 
-      const std::string grund = s.grund(schluessel, werte);
+      const std::string grund = s.grund(schluessel, werte, ziel.arten);
       if (grund.empty()) {
         EXPECT_TRUE(meldungen_.empty());
         continue;
@@ -348,8 +410,8 @@ TEST_F(SampleCatalogueDamage, EachDamagedEntryIsRefusedAndWhatItTookIsNamed) {
       ASSERT_EQ(meldungen_.size(), 1u);
       EXPECT_EQ(meldungen_[0].text, Erwartet({}, erwartet));
       EXPECT_NE((meldungen_[0].details + "\n")
-                    .find("The link table \"" + std::string(ziel.datei) +
-                          "\": one entry is refused for holding no GUID:\n" + grund + "\n"),
+                    .find("The link table \"" + std::string(ziel.datei) + "\": one entry is refused for " + s.warum +
+                          ":\n" + grund + "\n"),
                 std::string::npos)
           << meldungen_[0].details;
     }

@@ -33,6 +33,16 @@ void SetzeMasse(TDuebel& d) {
   d.SetString(DuebelId::ccrN_Formel, u"1.5*HEF");
 }
 
+// The bytes of a link-table file holding this JSON text.
+std::vector<uint8_t> LinkDatei(const std::string& json) {
+  std::vector<uint8_t> raw;
+  for (char16_t c : platform::Utf8ToUtf16(json)) {
+    raw.push_back(static_cast<uint8_t>(c & 0xff));
+    raw.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return ZlibCompress(raw);
+}
+
 // A small catalogue written to a folder, as the installation holds it.
 class KatalogFixture : public ::testing::Test {
  protected:
@@ -97,6 +107,58 @@ class KatalogFixture : public ::testing::Test {
     }
     return namen;
   }
+  // A small catalogue, written: the articles P1 and P2, the rod S1, the
+  // accessories Z1 (of P1) and Z2 (of P2); the anchors "KRAFT" (P1),
+  // "VERBUND" (P2 and S1), "OHNE" (no entry) and "OHNE STANGE" (P2, no rod),
+  // the last two never offered.
+  struct KleinerKatalog {
+    TProdukt p1, p2;
+    TZubehoerteil s1, z1, z2;
+    TDuebel kraft, verbund;
+  };
+  KleinerKatalog Klein() {
+    const auto name = [](auto r, const char16_t* n) {
+      r.SetItemName(n);
+      return r;
+    };
+    KleinerKatalog c{name(Produkt(10), u"P1"),
+                     name(Produkt(10), u"P2"),
+                     name(Stange(160), u"S1"),
+                     name(Stange(20), u"Z1"),
+                     name(Stange(20), u"Z2"),
+                     {},
+                     {}};
+    const auto anker = [&](const char16_t* n, TDuebelTyp typ, std::vector<Guid> artikel, std::vector<Guid> stangen) {
+      TDuebel d = Duebel(typ);
+      d.SetString(DuebelId::KurzBezeichnung, n);
+      for (const Guid& g : artikel) dp.Connect(d.GUID(), g);
+      for (const Guid& g : stangen) da.Connect(d.GUID(), g);
+      return d;
+    };
+    c.kraft = anker(u"KRAFT", dtSpreizKraft, {c.p1.GUID()}, {});
+    c.verbund = anker(u"VERBUND", dtVerbund, {c.p2.GUID()}, {c.s1.GUID()});
+    anker(u"OHNE", dtSpreizKraft, {}, {});
+    anker(u"OHNE STANGE", dtVerbund, {c.p2.GUID()}, {});
+    pz.Connect(c.p1.GUID(), c.z1.GUID());
+    pz.Connect(c.p2.GUID(), c.z2.GUID());
+    Schreiben();
+    return c;
+  }
+
+  // Loads the catalogue into `kat` in the program's message mode with the
+  // link table `datei` holding the JSON text (put back as it was with
+  // `zurueck`); the messages shown.
+  std::vector<std::string> LadenMitTabelle(TKatalogAuswahl& kat, const char* datei, const std::string& json,
+                                           bool zurueck);
+  // What the report names as no longer offered, with anchors left.
+  static void ErwarteVerloren(const TKatalogBericht& b, const std::vector<std::u16string>& duebel,
+                              const std::vector<std::u16string>& artikel, const std::vector<std::u16string>& zubehoer) {
+    EXPECT_FALSE(b.keine_duebel);
+    EXPECT_EQ(b.duebel, duebel);
+    EXPECT_EQ(b.artikel, artikel);
+    EXPECT_EQ(b.zubehoer, zubehoer);
+  }
+
   // Runs `laden` in the program's message mode and returns the messages
   // shown.
   template <typename Laden>
@@ -122,6 +184,15 @@ class KatalogFixture : public ::testing::Test {
   TKatalogAuswahl k;
 };
 
+std::vector<std::string> KatalogFixture::LadenMitTabelle(TKatalogAuswahl& kat, const char* datei,
+                                                         const std::string& json, bool zurueck) {
+  const std::vector<uint8_t> gut = platform::ReadFileBytes(dir / datei);
+  platform::WriteFileAtomic(dir / datei, LinkDatei(json));
+  const std::vector<std::string> meldungen = MitMeldungen([&] { kat.LadeKatalog(dir.path()); });
+  if (zurueck) platform::WriteFileAtomic(dir / datei, gut);
+  return meldungen;
+}
+
 TEST_F(KatalogFixture, LoadingKeepsOnlyAnchorsThatCanBeOffered) {
   const TProdukt p = Produkt(10);
   const TZubehoerteil s = Stange(160);
@@ -141,15 +212,23 @@ TEST_F(KatalogFixture, LoadingKeepsOnlyAnchorsThatCanBeOffered) {
   add(u"verbund ohne stange", dtVerbund, CommonTypes::mtVerzinkt_58, true, false);
   add(u"bewehrung", dtVerbund, CommonTypes::mtBSt500S, true, false);
   add(u"bewehrung ohne artikel", dtVerbund, CommonTypes::mtBSt500S, false, false);
-  // A link to an article that the article list does not hold counts for nothing.
+  // A link to an article that the article list does not hold is refused as
+  // a damaged entry: the anchor is named as lost (it used to go without a
+  // word).
   TDuebel tot = add(u"toter link", dtSpreizKraft, CommonTypes::mtVerzinkt_58, false, false);
   dp.Connect(tot.GUID(), NewGuid());
   Schreiben();
 
-  k.LadeKatalog(dir.path());
+  const std::vector<std::string> meldungen = MitMeldungen([&] { k.LadeKatalog(dir.path()); });
   EXPECT_EQ(Geladen(), (std::vector<std::u16string>{u"kraft", u"weg", u"verbund", u"bewehrung"}));
   EXPECT_EQ(k.ProduktListe().Count(), 1);
   EXPECT_EQ(k.ZubehoerListe().Count(), 1);
+  EXPECT_EQ(k.KatalogBericht().duebel, std::vector<std::u16string>{u"toter link"});
+  ASSERT_EQ(meldungen.size(), 1u);
+  EXPECT_NE(meldungen[0].find("record 10 \"toter link\": its entry in \"Duebel_Produkte.db\" names articles that "
+                              "\"Produkte.db\" does not hold."),
+            std::string::npos)
+      << meldungen[0];
 }
 
 TEST_F(KatalogFixture, MissingFilesLoadNothingAndMissingLinksDropEveryAnchor) {
@@ -286,21 +365,30 @@ TEST_F(KatalogFixture, AnchorsLeftOutForRefusedRecordsAreNamed) {
   EXPECT_EQ(Namen(kat), (std::vector<std::u16string>{u"VERBUND GUT", u"BEWEHRUNG", u"KRAFT GUT"}));
 }
 
-// The bytes of a link-table file holding this JSON text.
-std::vector<uint8_t> LinkDatei(const std::string& json) {
-  std::vector<uint8_t> raw;
-  for (char16_t c : platform::Utf8ToUtf16(json)) {
-    raw.push_back(static_cast<uint8_t>(c & 0xff));
-    raw.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  return ZlibCompress(raw);
-}
-
 // A GUID's text with one character that is no hexadecimal digit.
 std::string Beschaedigt(const Guid& g) {
   std::string t = GuidToString(g);
   t[5] = 'X';
   return t;
+}
+
+// A GUID's text with one digit changed to another: a GUID still.
+std::string Verschoben(const Guid& g) {
+  std::string t = GuidToString(g);
+  t[5] = t[5] == '0' ? '1' : '0';
+  return t;
+}
+
+// The JSON text of the table with the member of one key written anew.
+std::string MitMitglied(const LinkTable& t, const Guid& key, const std::string& member) {
+  std::string json = "{";
+  for (const auto& [k, werte] : t.Data()) {
+    std::string m = "\"" + GuidToString(k) + "\" : [";
+    for (size_t i = 0; i < werte.size(); ++i) m += (i ? ", \"" : "\"") + GuidToString(werte[i]) + "\"";
+    m += "]";
+    json += (json.size() > 1 ? ", " : "") + (k == key ? member : m);
+  }
+  return json + "}";
 }
 
 // An entry of a link table that holds no GUID is refused alone; the
@@ -387,39 +475,13 @@ TEST_F(KatalogFixture, ADamagedLinkEntryRefusesItselfAndNamesWhatIsLost) {
 // named; an anchor that is not offered either way (no rod) is not. A member
 // given twice is taken.
 TEST_F(KatalogFixture, WhatARefusedLinkEntryTookIsNamedAndNothingElse) {
-  const auto name = [](auto r, const char16_t* n) {
-    r.SetItemName(n);
-    return r;
-  };
-  const TProdukt p1 = name(Produkt(10), u"P1"), p2 = name(Produkt(10), u"P2");
-  const TZubehoerteil s1 = name(Stange(160), u"S1"), z1 = name(Stange(20), u"Z1"), z2 = name(Stange(20), u"Z2");
-  auto anker = [&](const char16_t* n, TDuebelTyp typ, std::vector<Guid> artikel, std::vector<Guid> stangen) {
-    TDuebel d = Duebel(typ);
-    d.SetString(DuebelId::KurzBezeichnung, n);
-    for (const Guid& g : artikel) dp.Connect(d.GUID(), g);
-    for (const Guid& g : stangen) da.Connect(d.GUID(), g);
-    return d;
-  };
-  const TDuebel kraft = anker(u"KRAFT", dtSpreizKraft, {p1.GUID()}, {});
-  const TDuebel verbund = anker(u"VERBUND", dtVerbund, {p2.GUID()}, {s1.GUID()});
-  anker(u"OHNE", dtSpreizKraft, {}, {});              // never offered, no entry
-  anker(u"OHNE STANGE", dtVerbund, {p2.GUID()}, {});  // never offered, no rod
-  pz.Connect(p1.GUID(), z1.GUID());
-  pz.Connect(p2.GUID(), z2.GUID());
-  Schreiben();
+  const KleinerKatalog c = Klein();
+  const TProdukt &p1 = c.p1, &p2 = c.p2;
+  const TZubehoerteil& z2 = c.z2;
+  const TDuebel &kraft = c.kraft, &verbund = c.verbund;
   std::string kraft_beschaedigt = GuidToString(kraft.GUID());
   kraft_beschaedigt[3] = 'X';
-  // The table's text with the member of one key written anew.
-  const auto text = [](const LinkTable& t, const Guid& key, const std::string& member) {
-    std::string json = "{";
-    for (const auto& [k, werte] : t.Data()) {
-      std::string m = "\"" + GuidToString(k) + "\" : [";
-      for (size_t i = 0; i < werte.size(); ++i) m += (i ? ", \"" : "\"") + GuidToString(werte[i]) + "\"";
-      m += "]";
-      json += (json.size() > 1 ? ", " : "") + (k == key ? member : m);
-    }
-    return json + "}";
-  };
+  const auto text = MitMitglied;
   const std::string p1_text = "[\"" + GuidToString(p1.GUID()) + "\"]";
   const std::string z2_text = "[\"" + GuidToString(z2.GUID()) + "\"]";
   struct Fall {
@@ -471,16 +533,9 @@ TEST_F(KatalogFixture, WhatARefusedLinkEntryTookIsNamedAndNothingElse) {
   };
   for (const Fall& f : faelle) {
     SCOPED_TRACE(f.was);
-    const std::vector<uint8_t> gut = platform::ReadFileBytes(dir / f.datei);
-    platform::WriteFileAtomic(dir / f.datei, LinkDatei(f.json));
     TKatalogAuswahl kat;
-    const std::vector<std::string> meldungen = MitMeldungen([&] { kat.LadeKatalog(dir.path()); });
-    if (!f.grund.empty()) platform::WriteFileAtomic(dir / f.datei, gut);
-    const TKatalogBericht& b = kat.KatalogBericht();
-    EXPECT_FALSE(b.keine_duebel);
-    EXPECT_EQ(b.duebel, f.duebel);
-    EXPECT_EQ(b.artikel, f.artikel);
-    EXPECT_EQ(b.zubehoer, f.zubehoer);
+    const std::vector<std::string> meldungen = LadenMitTabelle(kat, f.datei, f.json, !f.grund.empty());
+    ErwarteVerloren(kat.KatalogBericht(), f.duebel, f.artikel, f.zubehoer);
     if (f.grund.empty()) {
       EXPECT_TRUE(meldungen.empty());
       continue;
@@ -497,6 +552,141 @@ TEST_F(KatalogFixture, WhatARefusedLinkEntryTookIsNamedAndNothingElse) {
   EXPECT_EQ(kat.KatalogBericht().duebel, std::vector<std::u16string>{u"VERBUND"});
   EXPECT_EQ(kat.KatalogBericht().artikel, std::vector<std::u16string>{u"P2"});
   EXPECT_EQ(kat.KatalogBericht().zubehoer, (std::vector<std::u16string>{u"S1", u"Z1", u"Z2"}));
+}
+
+// A GUID that names no record of the kind its table links, none at all or
+// one of another kind, is refused as a damaged entry with its key and table:
+// a value alone, a member's name with its values (a member whose list is
+// empty links nothing and is taken as no link). What it took is named as for
+// any damaged entry: a GUID one digit off is read as the record it was; one
+// of another kind may have linked any record no link names, or as a name
+// have been any anchor without an entry ("OHNE", never offered, is named
+// then, as for a name that is no GUID). Such links used to be taken without
+// a word, and "KRAFT" lost unnamed with its article.
+TEST_F(KatalogFixture, AGuidThatNamesNoRecordOfItsKindIsRefusedAndWhatItTookIsNamed) {
+  const KleinerKatalog c = Klein();
+  const TProdukt &p1 = c.p1, &p2 = c.p2;
+  const TZubehoerteil& s1 = c.s1;
+  const TDuebel &kraft = c.kraft, &verbund = c.verbund;
+  const auto liste = [](const std::string& guid) { return "[\"" + guid + "\"]"; };
+  const auto mitglied = [&](const Guid& key, const std::string& werte) {
+    return "\"" + GuidToString(key) + "\" : " + werte;
+  };
+  const std::string kraft_verschoben = Verschoben(kraft.GUID()), p1_verschoben = Verschoben(p1.GUID()),
+                    s1_verschoben = Verschoben(s1.GUID());
+  struct Fall {
+    const char* was;
+    const char* datei;
+    std::string json;
+    std::vector<std::u16string> duebel, artikel, zubehoer;
+    std::string refused;  // the line of the refused entry; empty: nothing refused
+    std::string grund;    // why an anchor is named (the details)
+  };
+  const std::vector<Fall> faelle = {
+      {"an article one digit off",
+       "Duebel_Produkte.db",
+       MitMitglied(dp, kraft.GUID(), mitglied(kraft.GUID(), liste(p1_verschoben))),
+       {u"KRAFT"},
+       {u"P1"},
+       {u"Z1"},
+       "the entry \"" + p1_verschoben + "\" of \"" + GuidToString(kraft.GUID()) + "\" names no article",
+       "record 1 \"KRAFT\": its entry in \"Duebel_Produkte.db\" names articles that \"Produkte.db\" does not hold."},
+      {"an anchor in place of an article",
+       "Duebel_Produkte.db",
+       MitMitglied(dp, kraft.GUID(), mitglied(kraft.GUID(), liste(GuidToString(verbund.GUID())))),
+       {u"KRAFT"},
+       {u"P1"},
+       {u"Z1"},
+       "the entry \"" + GuidToString(verbund.GUID()) + "\" of \"" + GuidToString(kraft.GUID()) +
+           "\" names an anchor, not an article",
+       "record 1 \"KRAFT\": its entry in \"Duebel_Produkte.db\" names articles that \"Produkte.db\" does not hold."},
+      {"a rod one digit off",
+       "Duebel_Ankerstange.db",
+       MitMitglied(da, verbund.GUID(), mitglied(verbund.GUID(), liste(s1_verschoben))),
+       {u"VERBUND"},
+       {u"P2"},
+       {u"S1", u"Z2"},
+       "the entry \"" + s1_verschoben + "\" of \"" + GuidToString(verbund.GUID()) + "\" names no anchor rod",
+       "record 2 \"VERBUND\": its entry in \"Duebel_Ankerstange.db\" names anchor rods that \"Zubehoer.db\" does not "
+       "hold."},
+      {"an article in place of an accessory",
+       "Produkte_Zubehoer.db",
+       MitMitglied(pz, p1.GUID(), mitglied(p1.GUID(), liste(GuidToString(p2.GUID())))),
+       {},
+       {},
+       {u"Z1"},
+       "the entry \"" + GuidToString(p2.GUID()) + "\" of \"" + GuidToString(p1.GUID()) +
+           "\" names an article, not an accessory",
+       ""},
+      {"an anchor's name one digit off",
+       "Duebel_Produkte.db",
+       MitMitglied(dp, kraft.GUID(), "\"" + kraft_verschoben + "\" : " + liste(GuidToString(p1.GUID()))),
+       {u"KRAFT"},
+       {u"P1"},
+       {u"Z1"},
+       "the member name \"" + kraft_verschoben + "\" names no anchor",
+       "record 1 \"KRAFT\": its entry in \"Duebel_Produkte.db\" was refused, its name \"" + kraft_verschoben +
+           "\" names no anchor."},
+      {"an article in place of an anchor's name",
+       "Duebel_Produkte.db",
+       MitMitglied(dp, kraft.GUID(), mitglied(p1.GUID(), liste(GuidToString(p1.GUID())))),
+       {u"KRAFT", u"OHNE"},
+       {u"P1"},
+       {u"Z1"},
+       "the member name \"" + GuidToString(p1.GUID()) + "\" names an article, not an anchor",
+       "record 3 \"OHNE\": it has no entry in \"Duebel_Produkte.db\", where an entry whose key names no anchor was "
+       "refused."},
+      {"beside it an empty list under a name that names no record",
+       "Duebel_Produkte.db",
+       MitMitglied(dp, kraft.GUID(),
+                   mitglied(kraft.GUID(), liste(GuidToString(p1.GUID()))) + ", \"" + kraft_verschoben + "\" : []"),
+       {},
+       {},
+       {},
+       "",
+       ""},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.was);
+    TKatalogAuswahl kat;
+    const std::vector<std::string> meldungen = LadenMitTabelle(kat, f.datei, f.json, true);
+    ErwarteVerloren(kat.KatalogBericht(), f.duebel, f.artikel, f.zubehoer);
+    if (f.refused.empty()) {
+      EXPECT_TRUE(meldungen.empty());
+      EXPECT_EQ(Namen(kat), (std::vector<std::u16string>{u"KRAFT", u"VERBUND"}));
+      continue;
+    }
+    ASSERT_EQ(meldungen.size(), 1u);
+    EXPECT_NE(meldungen[0].find("The link table \"" + std::string(f.datei) +
+                                "\": one entry is refused for naming no catalogue record of the kind expected:\n" +
+                                f.refused + "\n"),
+              std::string::npos)
+        << meldungen[0];
+    EXPECT_NE(meldungen[0].find(f.grund), std::string::npos) << meldungen[0];
+  }
+  // All three tables damaged at once (also the fuzz target's seed), the
+  // articles' table with a value that is no GUID too: what each took, and
+  // the paragraph of a table that refused entries of both kinds.
+  const std::string verbund_text = GuidToString(verbund.GUID()), kraft_text = GuidToString(kraft.GUID());
+  platform::WriteFileAtomic(dir / "Duebel_Produkte.db",
+                            LinkDatei(MitMitglied(dp, kraft.GUID(),
+                                                  mitglied(kraft.GUID(), "[\"" + GuidToString(p1.GUID()) + "\", \"" +
+                                                                             verbund_text + "\", \"abc\"]"))));
+  for (size_t i : {2u, 3u}) platform::WriteFileAtomic(dir / faelle[i].datei, LinkDatei(faelle[i].json));
+  TKatalogAuswahl kat;
+  const std::vector<std::string> meldungen = MitMeldungen([&] { kat.LadeKatalog(dir.path()); });
+  ASSERT_EQ(meldungen.size(), 1u);
+  EXPECT_EQ(Namen(kat), std::vector<std::u16string>{u"KRAFT"});
+  EXPECT_EQ(kat.KatalogBericht().duebel, std::vector<std::u16string>{u"VERBUND"});
+  EXPECT_EQ(kat.KatalogBericht().artikel, std::vector<std::u16string>{u"P2"});
+  EXPECT_EQ(kat.KatalogBericht().zubehoer, (std::vector<std::u16string>{u"S1", u"Z1", u"Z2"}));
+  EXPECT_NE(meldungen[0].find("The link table \"Duebel_Produkte.db\": 2 entries are refused for holding no GUID or "
+                              "naming no catalogue record of the kind expected:\nthe entry \"" +
+                              verbund_text + "\" of \"" + kraft_text +
+                              "\" names an anchor, not an article\nthe entry \"abc\" of \"" + kraft_text +
+                              "\" is not a GUID\n"),
+            std::string::npos)
+      << meldungen[0];
 }
 
 // A file that cannot be read, or whose frame is damaged, is refused whole:
@@ -744,19 +934,22 @@ TEST_F(KatalogFixture, RodCandidatesAndAccessoriesWithoutDuplicates) {
 
 // The anchors are pruned in one pass and the links of an anchor are looked
 // up through an index of the article list: order and rules stay as they were.
+// Links to no article are refused, and the anchors that had no other are
+// named.
 TEST_F(KatalogFixture, ManyAnchorsAndLinksKeepTheirOrderAndRules) {
   std::vector<TProdukt> artikel;
   for (int i = 0; i < 12; ++i) artikel.push_back(Produkt(10 + i));
   // A second record with the GUID of the third: the first one counts.
   TProdukt zweit = Produkt(99);
   zweit.SetGUID(artikel[2].GUID());
-  std::vector<std::u16string> erwartet;
+  std::vector<std::u16string> erwartet, verloren;
   for (int i = 0; i < 40; ++i) {
     TDuebel d = Duebel(dtSpreizKraft);
     const std::u16string name = u"D" + platform::Utf8ToUtf16(std::to_string(i));
     d.SetString(DuebelId::KurzBezeichnung, name);
     if (i % 3 == 0) {
-      dp.Connect(d.GUID(), NewGuid());  // a link to no article: dropped
+      dp.Connect(d.GUID(), NewGuid());  // a link to no article: refused
+      verloren.push_back(name);
     } else {
       dp.Connect(d.GUID(), artikel[static_cast<size_t>(i % 12)].GUID());
       erwartet.push_back(name);
@@ -773,8 +966,9 @@ TEST_F(KatalogFixture, ManyAnchorsAndLinksKeepTheirOrderAndRules) {
     reihenfolge.push_back(artikel[static_cast<size_t>(i)].GUID());
   }
   Schreiben();
-  k.LadeKatalog(dir.path());
+  EXPECT_EQ(MitMeldungen([&] { k.LadeKatalog(dir.path()); }).size(), 1u);
   EXPECT_EQ(Geladen(), erwartet);
+  EXPECT_EQ(k.KatalogBericht().duebel, verloren);
 
   store::TUniversalList ein;
   TEingabe e(ein.NewItem(1, 0, 0, u""));

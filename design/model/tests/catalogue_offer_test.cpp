@@ -12,8 +12,10 @@ namespace {
 Guid G(const char* text) { return *ParseGuid(std::string_view(text)); }
 
 // A damaged GUID text is read as the GUID it was when it is within eight
-// edits of one's digits and no other is as near; a text that is a GUID reads
-// as itself. Two different GUIDs lie about 30 edits apart.
+// edits of one's digits and no other is as near; a text that is one of the
+// GUIDs reads as itself, and a GUID's text that names none of them like any
+// damaged text (it used to read as itself: a link naming no record was
+// taken for one). Two different GUIDs lie about 30 edits apart.
 TEST(GuidLeser, ADamagedTextReadsAsTheOneGuidItIsNear) {
   const Guid a = G("{0F1E2D3C-4B5A-4697-A8B9-CADBECFD0E1F}");
   const Guid b = G("{9A8B7C6D-5E4F-4031-9213-243546576879}");
@@ -37,7 +39,8 @@ TEST(GuidLeser, ADamagedTextReadsAsTheOneGuidItIsNear) {
       {"{0F1E2D3C-4B5A-4697-A8BX-CADBECFD0E2F}", std::nullopt},  // two edits from a and from d
       {"{0F1X2D3C-4B5A-4697-A8B9-CADBECFD0E1X}", std::nullopt},  // both groups damaged
       {"{0F1E2D3C-0000-0000-0000-00000000000X}", std::nullopt},  // some 20 edits from a and c
-      {"{12345678-1234-4123-8123-123456789ABC}", G("{12345678-1234-4123-8123-123456789ABC}")},
+      {"{0F1E2D3C-4B5B-4697-A8B9-CADBECFD0E1F}", a},             // a GUID one digit from a
+      {"{12345678-1234-4123-8123-123456789ABC}", std::nullopt},  // a GUID near none of them
       {"abc", std::nullopt},
       {"", std::nullopt},
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <unordered_set>
 
@@ -317,6 +318,120 @@ TEST(LinkTables, EveryEntryIsTakenOrRefusedWithItsKey) {
   EXPECT_TRUE(t.Refused().texts.empty());
   EXPECT_EQ(t.Refused().unknown, std::set<Guid>{kC});
   EXPECT_TRUE(t.Empty());
+}
+
+// Where the catalogue's records are known, a GUID must name a record of the
+// kind its place expects. A value that names none, or one of another kind,
+// is refused with its key (told by what it names) and its text kept to be
+// read as the record it may have been; a member whose name names no anchor
+// is refused with its values as soon as it holds any (a well-formed empty
+// list links nothing and stays no link). Such GUIDs used to be taken: an
+// anchor whose article link named nothing was lost without a word.
+TEST(LinkTables, AGuidThatNamesNoRecordOfItsKindIsRefusedWithItsKey) {
+  using Member = RefusedEntries::Member;
+  // Anchors kA and kC, articles kB and kD, a rod kR; kN names nothing.
+  const Guid kR = G("{E0000000-0000-4000-8000-00000000000E}"), kN = G("{F0000000-0000-4000-8000-00000000000F}");
+  const std::unordered_set<Guid, GuidHash> anker{kA, kC}, artikel{kB, kD}, teile{kR};
+  const LinkRecords records{{"anchor", &anker}, {"article", &artikel}, {{"anchor rod or accessory", &teile}}};
+  const std::string a = GuidToString(kA), b = GuidToString(kB), c = GuidToString(kC), d = GuidToString(kD),
+                    r = GuidToString(kR), n = GuidToString(kN), null = GuidToString(Guid{});
+  // The same GUID in lower case is the same GUID.
+  std::string n_klein = n;
+  std::transform(n_klein.begin(), n_klein.end(), n_klein.begin(),
+                 [](char x) { return static_cast<char>(std::tolower(static_cast<unsigned char>(x))); });
+  struct Case {
+    const char* what;
+    std::string member;       // beside the members of kA
+    std::vector<Guid> taken;  // the values kC keeps
+    std::string reason;       // none: nothing refused
+    std::set<std::pair<Guid, std::string>> texts;
+    std::vector<Member> members;  // refused for their names
+  };
+  const std::vector<Case> cases = {
+      {"an element that names no record",
+       "\"" + c + "\" : [\"" + b + "\", \"" + n_klein + "\", \"" + d + "\"]",
+       {kB, kD},
+       "the entry \"" + n_klein + "\" of \"" + c + "\" names no article",
+       {{kC, n_klein}},
+       {}},
+      {"an element that names an anchor",
+       "\"" + c + "\" : [\"" + a + "\"]",
+       {},
+       "the entry \"" + a + "\" of \"" + c + "\" names an anchor, not an article",
+       {{kC, a}},
+       {}},
+      {"an element that names a rod",
+       "\"" + c + "\" : [\"" + r + "\", \"" + b + "\"]",
+       {kB},
+       "the entry \"" + r + "\" of \"" + c + "\" names an anchor rod or accessory, not an article",
+       {{kC, r}},
+       {}},
+      {"the all-zero GUID as an element",
+       "\"" + c + "\" : [\"" + null + "\"]",
+       {},
+       "the entry \"" + null + "\" of \"" + c + "\" names no article",
+       {{kC, null}},
+       {}},
+      {"a name that names no record",
+       "\"" + n + "\" : [\"" + b + "\", 5, \"" + b + "\"]",
+       {},
+       "the member name \"" + n + "\" names no anchor",
+       {},
+       {{n, {kB}, true, false, true}}},
+      {"a name that names an article",
+       "\"" + b + "\" : [\"" + d + "\"]",
+       {},
+       "the member name \"" + b + "\" names an article, not an anchor",
+       {},
+       {{b, {kD}, false, false, true}}},
+      {"a name that names no record, holding no list",
+       "\"" + n + "\" : 7",
+       {},
+       "the member name \"" + n + "\" names no anchor",
+       {},
+       {{n, {}, true, false, true}}},
+      {"a name that names no record, holding an empty list", "\"" + n + "\" : []", {}, "", {}, {}},
+      {"a known key holding an empty list", "\"" + c + "\" : []", {}, "", {}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<uint8_t> file =
+        FileBytes("{\"" + a + "\" : [\"" + b + "\"], " + k.member + ", \"" + a + "\" : [\"" + d + "\"]}");
+    TMapping_Duebel_Produkt t;
+    t.LoadFromBytes(file, "test", LinkTable::kMaxTextBytes, &records);
+    EXPECT_EQ(t.GetProdukteFuerDuebel(kA), (std::vector<Guid>{kB, kD}));
+    EXPECT_EQ(t.GetProdukteFuerDuebel(kC), k.taken);
+    EXPECT_TRUE(t.GetProdukteFuerDuebel(kN).empty());
+    EXPECT_TRUE(t.GetProdukteFuerDuebel(kB).empty());
+    const RefusedEntries& refused = t.Refused();
+    const size_t count = k.reason.empty() ? 0 : 1;
+    EXPECT_EQ(refused.count, count);
+    EXPECT_EQ(refused.stray, count);
+    EXPECT_EQ(refused.reasons, k.reason.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.reason});
+    EXPECT_EQ(refused.without_key, k.members.size());
+    const std::set<Guid> key = k.texts.empty() ? std::set<Guid>{} : std::set<Guid>{kC};
+    EXPECT_EQ(refused.keys, key);
+    EXPECT_EQ(refused.stray_keys, key);
+    EXPECT_EQ(refused.texts, k.texts);
+    EXPECT_TRUE(refused.unknown.empty());
+    ASSERT_EQ(refused.members.size(), k.members.size());
+    for (size_t i = 0; i < k.members.size(); ++i) {
+      EXPECT_EQ(refused.members[i].name, k.members[i].name);
+      EXPECT_EQ(refused.members[i].values, k.members[i].values);
+      EXPECT_EQ(refused.members[i].more, k.members[i].more);
+      EXPECT_EQ(refused.members[i].no_guid, k.members[i].no_guid);
+      EXPECT_EQ(refused.members[i].stray, k.members[i].stray);
+    }
+    // Where the records of a kind are not known (their file cannot be read),
+    // any GUID passes for one: the table as the text gives it.
+    TMapping_Duebel_Produkt ohne;
+    ohne.LoadFromBytes(file, "test");
+    const LinkRecords unknown{{"anchor", nullptr}, {"article", nullptr}, {{"anchor rod or accessory", &teile}}};
+    t.LoadFromBytes(file, "test", LinkTable::kMaxTextBytes, &unknown);
+    EXPECT_EQ(t, ohne);
+    EXPECT_EQ(t.Refused().count, ohne.Refused().count);
+    EXPECT_EQ(t.Refused().stray, 0u);
+  }
 }
 
 // Repeated values are dropped and a key given in two spellings is one key,
