@@ -408,15 +408,23 @@ void TKatalogAuswahl::LadeKatalog(const std::filesystem::path& ordner) {
   // accessories share one file and no mark tells them apart.
   const GuidSet alle_duebel = Menge(duebel_guids), alle_produkte = Menge(produkte_guids),
                 alle_teile = Menge(zubehoer_guids);
-  const auto art = [](std::string_view name, bool lesbar, const GuidSet& guids) {
-    return LinkRecordKind{name, lesbar ? &guids : nullptr};
+  // A file that is missing is passed over without a word, as its links
+  // are: the pruning then drops the anchors that need its records.
+  const auto geprueft = [&](std::u16string_view datei, bool lesbar) {
+    return lesbar && DateiVorhanden(Datei(ordner, datei));
   };
-  const LinkRecordKind anker = art("anchor", duebel_lesbar, alle_duebel),
-                       artikel = art("article", produkte_lesbar, alle_produkte),
-                       teil = art("anchor rod or accessory", zubehoer_lesbar, alle_teile);
+  const bool duebel_geprueft = geprueft(kDuebelDatei, duebel_lesbar),
+             produkte_geprueft = geprueft(kProdukteDatei, produkte_lesbar),
+             zubehoer_geprueft = geprueft(kZubehoerDatei, zubehoer_lesbar);
+  const auto art = [](std::string_view name, bool geprueft, const GuidSet& guids) {
+    return LinkRecordKind{name, geprueft ? &guids : nullptr};
+  };
+  const LinkRecordKind anker = art("anchor", duebel_geprueft, alle_duebel),
+                       artikel = art("article", produkte_geprueft, alle_produkte),
+                       teil = art("anchor rod or accessory", zubehoer_geprueft, alle_teile);
   const LinkRecords artikel_arten{anker, artikel, {teil}};
-  const LinkRecords stangen_arten{anker, art("anchor rod", zubehoer_lesbar, alle_teile), {artikel}};
-  const LinkRecords zubehoer_arten{artikel, art("accessory", zubehoer_lesbar, alle_teile), {anker}};
+  const LinkRecords stangen_arten{anker, art("anchor rod", zubehoer_geprueft, alle_teile), {artikel}};
+  const LinkRecords zubehoer_arten{artikel, art("accessory", zubehoer_geprueft, alle_teile), {anker}};
   const bool artikel_links_lesbar =
       LadeVerknuepfung(FMapping_Duebel_Produkt, ordner, TMapping_Duebel_Produkt::kFileName, artikel_arten, bericht);
   const bool stangen_links_lesbar = LadeVerknuepfung(FMapping_Duebel_Ankerstange, ordner,

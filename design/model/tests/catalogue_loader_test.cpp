@@ -242,6 +242,31 @@ TEST_F(KatalogFixture, MissingFilesLoadNothingAndMissingLinksDropEveryAnchor) {
   EXPECT_EQ(k.DuebelListe().Count(), 0);
 }
 
+// A list file that is missing is passed over without a word, and so are the
+// links into it: the anchors that need its records are not offered.
+TEST_F(KatalogFixture, AMissingListFileAndTheLinksIntoItAreNotReported) {
+  Klein();
+  const struct {
+    const char16_t* datei;
+    std::vector<std::u16string> angeboten;
+  } faelle[] = {
+      {kProdukteDatei.data(), {}},
+      {kZubehoerDatei.data(), {u"KRAFT"}},
+      {kDuebelDatei.data(), {}},
+  };
+  for (const auto& f : faelle) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(f.datei));
+    const std::filesystem::path datei = dir / std::filesystem::path(f.datei);
+    const std::filesystem::path weg = dir / "weg.db";
+    std::filesystem::rename(datei, weg);
+    TKatalogAuswahl kat;
+    EXPECT_NO_THROW(kat.LadeKatalog(dir.path()));
+    EXPECT_TRUE(kat.KatalogBericht().Leer());
+    EXPECT_EQ(Namen(kat), f.angeboten);
+    std::filesystem::rename(weg, datei);
+  }
+}
+
 TEST_F(KatalogFixture, DamagedLinkTableIsReported) {
   Schreiben();
   std::ofstream(dir / "Duebel_Produkte.db", std::ios::binary) << "not a zlib stream";
