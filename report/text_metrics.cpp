@@ -7,9 +7,9 @@
 
 #include "platform/keyed_hash.h"
 #include "platform/numeric.h"
+#include "platform/text.h"
 #include "report/format/archive.h"
 #include "report/units.h"
-#include "platform/text.h"
 
 namespace velta::report {
 namespace {

@@ -12,8 +12,8 @@
 #include "platform/files.h"
 #include "platform/number_format.h"
 #include "platform/numeric.h"
-#include "report/template_loader.h"
 #include "platform/text.h"
+#include "report/template_loader.h"
 
 namespace velta::print {
 

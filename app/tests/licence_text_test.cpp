@@ -14,8 +14,8 @@
 #include "app/tests/widget_test_application.h"
 #include "app/widgets/dialog_lizenz.h"
 #include "design/services/tests/test_installation.h"
-#include "report/format/rich_text.h"
 #include "platform/text.h"
+#include "report/format/rich_text.h"
 
 namespace velta::app {
 namespace licence_text_test {

@@ -16,8 +16,8 @@
 #include "design/services/shared_folders.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "report/format/rich_text.h"
 #include "platform/text.h"
+#include "report/format/rich_text.h"
 
 namespace velta::app {
 

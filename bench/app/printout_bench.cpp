@@ -46,8 +46,8 @@
 #include "app/widgets/user_format.h"
 #include "bench/app/bench_application.h"
 #include "platform/library_cache.h"
-#include "report/preview/report_preview.h"
 #include "platform/testing/temp_dir.h"
+#include "report/preview/report_preview.h"
 
 namespace {
 

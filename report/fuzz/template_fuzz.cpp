@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "report/template_loader.h"
 #include "platform/testing/fuzz_target.h"
 #include "platform/testing/temp_dir.h"
+#include "report/template_loader.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/testing/temp_dir.h"
 #include "report/pdf_export.h"
 #include "report/report_layout.h"
 #include "report/tests/report_builders.h"
 #include "report/text_metrics.h"
-#include "platform/testing/temp_dir.h"
 
 namespace velta::report {
 namespace {

@@ -18,8 +18,8 @@
 #include "design/services/tests/test_installation.h"
 #include "language/text_ids.h"
 #include "objectstore/universal_object.h"
-#include "report/format/archive.h"
 #include "platform/text.h"
+#include "report/format/archive.h"
 
 namespace velta::print::snapshot_report {
 namespace report_content_snapshot_test {

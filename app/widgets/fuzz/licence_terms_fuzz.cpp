@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "app/widgets/licence_limits.h"
-#include "report/format/rich_text.h"
 #include "platform/testing/fuzz_target.h"
 #include "platform/text.h"
+#include "report/format/rich_text.h"
 
 namespace {
 

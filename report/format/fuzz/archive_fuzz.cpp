@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "report/format/archive.h"
 #include "platform/testing/fuzz_target.h"
+#include "report/format/archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::report;

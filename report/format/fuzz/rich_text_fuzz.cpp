@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "report/format/rich_text.h"
 #include "platform/testing/fuzz_target.h"
 #include "platform/text.h"
+#include "report/format/rich_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::report;
