@@ -20,7 +20,9 @@
 #include "app_fixture.h"
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
+#include "imaging/picture_decoder.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "imaging/testing/test_pictures.h"
 #include "tests/integration/app/wait_while_working.h"
 
 namespace velta::app {
@@ -152,7 +154,9 @@ TEST_F(Panels, AnchorPictureFromTheSharedFolder) {
 
 // An honest progressive catalogue picture of 4096 x 4096 pixels is shown;
 // the same with its last scan repeated 1,000, 3,000 or 60,000 times is
-// refused at its 33rd scan, and the anchor list's picture box and the
+// refused for its scans, and a PNG whose seven interlaced passes over 36
+// million pixels count more work than a picture may take for its work,
+// both before a pixel is decoded; the anchor list's picture box and the
 // product choice say in its place which picture is not shown and why, in
 // the interface language.
 TEST_F(Panels, ACataloguePictureOfTooManyScansIsNamedInItsPlace) {
@@ -198,6 +202,28 @@ TEST_F(Panels, ACataloguePictureOfTooManyScansIsNamedInItsPlace) {
       EXPECT_TRUE(P().imgProdukt1->pixmap().isNull()) << repeats;
       EXPECT_EQ(P().imgProdukt1->text(), text.arg(p)) << repeats;
     }
+  }
+  QImage flat(6000, 6000, QImage::Format_RGB32);
+  flat.fill(Qt::blue);
+  const QByteArray passes = imaging::testing::HandPng(flat, true);
+  write(anchor, passes);
+  write(article, passes);
+  const imaging::TDecodedPicture counted = imaging::DecodePicture(passes);
+  ASSERT_EQ(counted.fault, imaging::TPictureFault::TooMuchWork);
+  const QString work = FormatMillions(counted.work), most = FormatMillions(imaging::kDefaultPictureWork, false);
+  for (const auto& [language, text] :
+       {std::pair{0, QStringLiteral("Das Bild „%1“ wird nicht angezeigt: sein Dekodieren bräuchte %2 Millionen "
+                                    "Arbeitseinheiten, mehr als die %3 Millionen, die ein Bild brauchen darf.")},
+        std::pair{1, QStringLiteral("The picture \"%1\" is not shown: decoding it would take %2 million units of "
+                                    "work, more than the %3 million a picture may take.")}}) {
+    SCOPED_TRACE(language);
+    binding->SetSprache(language);
+    A().LadeDuebelBild(anchor);
+    EXPECT_TRUE(A().imgDuebel->pixmap().isNull());
+    EXPECT_EQ(A().imgDuebel->text(), text.arg(a, work, most));
+    P().Aktualisieren();
+    EXPECT_TRUE(P().imgProdukt1->pixmap().isNull());
+    EXPECT_EQ(P().imgProdukt1->text(), text.arg(p, work, most));
   }
   binding->SetSprache(1);
 }
