@@ -19,13 +19,11 @@
 //   formats are decoded by Qt's readers, whose allocation limit holds them
 //   to the budget as well;
 // - the processor time of the calling thread is only a net, far above what
-//   the counted work honestly takes (kNetPerUnit for each unit on this
-//   machine class's slowest path, ten times its measured cost, and
-//   kNetFloor), which stops a decode wherever it stands: in the JPEG
-//   library's progress monitor, or where the device that gives Qt's reader
-//   its bytes stops giving them (it looks at the clock once every 16 KiB it
-//   gives). A picture it stops is refused as such (TooSlow), apart from
-//   those refused for their count.
+//   the counted work honestly takes (kNetPerUnit for each unit, twenty
+//   times what this machine class's slowest path measured, and kNetFloor), which stops a decode wherever it stands: in
+//   the JPEG library's progress monitor, or where the device that gives Qt's reader its bytes stops giving them (it
+//   looks at the clock once every 16 KiB it gives). A picture it stops is refused as such (TooSlow), apart from those
+//   refused for their count.
 // A picture that passes a bound is refused alone (its caller leaves its
 // place empty and says why); one that is damaged or of another format is
 // unreadable, as a missing file is. A group of pictures (a page's, a
@@ -67,13 +65,13 @@ inline constexpr int kMaxPictureScans = 32;
 // of 40 million pixels, the most the size budget admits, counts 1,600 to
 // 2,100 million as programs write it (8-bit colour, compressed to 10 to 60
 // MB), a progressive colour photograph of 4,000 x 3,000 pixels (7 MB) 800
-// million; a progressive one of 8,000 x 5,000 pixels (23 MB) counts 2,640
-// million and is refused. No path of the decoder took more than 0.8 ns a
-// unit on this machine class, busy (bench/imaging): the costliest picture
-// admitted decodes in about 2 s at most.
+// million; a progressive one of 8,000 x 5,000 pixels (23 MB) counts 2,660
+// million and is refused. No path of the decoder took more than 0.5 ns a
+// unit on this machine class, idle or with every core busy (bench/imaging):
+// the costliest picture admitted decodes in 1.3 s at most.
 inline constexpr uint64_t kDefaultPictureWork = uint64_t{2'500'000'000};
 // The net: a decode is stopped once it has taken this much processor time
-// for each unit of its counted work, more than ten times what any path of
+// for each unit of its counted work, twenty times what the slowest path of
 // the decoder takes, and kNetFloor more (for what any decode costs, Qt's
 // loading of a format's plug-in the first time among it). A picture of the
 // full budget has 25 s.

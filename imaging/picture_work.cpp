@@ -52,6 +52,11 @@ class Bytes {
   uint32_t Le16(size_t at) const { return uint32_t{b_[at + 1]} << 8 | b_[at]; }
   uint32_t Le32(size_t at) const { return Le16(at + 2) << 16 | Le16(at); }
   const uint8_t* At(size_t at) const { return b_ + at; }
+  // A JPEG's byte as the JPEG library reads it: past the end, the end
+  // marker over and over (its source of bytes in memory supplies one each
+  // time it runs out), so that a header cut short at the end is read whole.
+  uint8_t JpegU8(size_t at) const { return at < n_ ? b_[at] : ((at - n_) & 1) != 0 ? 0xD9 : 0xFF; }
+  uint32_t JpegBe16(size_t at) const { return uint32_t{JpegU8(at)} << 8 | JpegU8(at + 1); }
 
  private:
   const uint8_t* b_;
@@ -88,21 +93,21 @@ struct JpegFrame {
 // A frame header (SOF) at `at` (its length field) of `length`; false where
 // the JPEG library refuses it.
 bool ReadJpegFrame(const Bytes& b, size_t at, uint32_t length, bool progressive, JpegFrame& frame) {
-  if (frame.seen || length < 8 || !b.Has(at, length)) return false;
-  const int n = b.U8(at + 7);
+  if (frame.seen || length < 8) return false;
+  const int n = b.JpegU8(at + 7);
   if (length != 8u + 3u * static_cast<unsigned>(n) || n < 1) return false;
   frame.seen = true;
   frame.progressive = progressive;
-  frame.height = b.Be16(at + 3);
-  frame.width = b.Be16(at + 5);
-  if (frame.width == 0 || frame.height == 0 || b.U8(at + 2) != 8) return false;
+  frame.height = b.JpegBe16(at + 3);
+  frame.width = b.JpegBe16(at + 5);
+  if (frame.width == 0 || frame.height == 0 || b.JpegU8(at + 2) != 8) return false;
   frame.count = n;
   for (int k = 0; k < n; ++k) {
     const size_t c = at + 8 + static_cast<size_t>(k) * 3;
     JpegComponent& component = frame.components[static_cast<size_t>(k)];
-    component.id = b.U8(c);
-    component.h = b.U8(c + 1) >> 4;
-    component.v = b.U8(c + 1) & 15;
+    component.id = b.JpegU8(c);
+    component.h = b.JpegU8(c + 1) >> 4;
+    component.v = b.JpegU8(c + 1) & 15;
     if (component.h < 1 || component.h > 4 || component.v < 1 || component.v > 4) return false;
     frame.hmax = std::max(frame.hmax, component.h);
     frame.vmax = std::max(frame.vmax, component.v);
@@ -114,18 +119,18 @@ bool ReadJpegFrame(const Bytes& b, size_t at, uint32_t length, bool progressive,
 // refuses it (no frame before it, a wrong length, a component the frame has
 // not, a band no progression has).
 uint64_t ReadJpegScan(const Bytes& b, size_t at, uint32_t length, const JpegFrame& frame) {
-  if (!frame.seen || length < 3 || !b.Has(at, length)) return 0;
-  const int n = b.U8(at + 2);
+  if (!frame.seen || length < 3) return 0;
+  const int n = b.JpegU8(at + 2);
   if (n < 1 || n > 4 || length != 6u + 2u * static_cast<unsigned>(n)) return 0;
   uint64_t blocks = 0, rows = 0;
   for (int k = 0; k < n; ++k) {
-    const JpegComponent* c = frame.Find(b.U8(at + 3 + static_cast<size_t>(k) * 2));
+    const JpegComponent* c = frame.Find(b.JpegU8(at + 3 + static_cast<size_t>(k) * 2));
     if (c == nullptr) return 0;
     blocks += frame.Blocks(*c);
     rows += frame.Rows(*c);
   }
   const size_t band = at + 3 + static_cast<size_t>(n) * 2;
-  const int ss = b.U8(band), se = b.U8(band + 1), ah = b.U8(band + 2) >> 4, al = b.U8(band + 2) & 15;
+  const int ss = b.JpegU8(band), se = b.JpegU8(band + 1), ah = b.JpegU8(band + 2) >> 4, al = b.JpegU8(band + 2) & 15;
   if (frame.progressive) {
     // As the library checks a progressive scan before decoding it.
     const bool dc = ss == 0;
@@ -164,8 +169,7 @@ TPictureWork CountJpeg(const Bytes& b) {
     endData(marker);
     // The end, or a second start the library refuses.
     if (m == 0xD9 || m == 0xD8) break;
-    if (!b.Has(at, 2)) break;
-    const uint32_t length = b.Be16(at);
+    const uint32_t length = b.JpegBe16(at);
     const bool skipped = (m >= 0xE0 && m <= 0xEF) || m == 0xFE || m == 0xDC;
     if (skipped) {
       // An application segment, a comment or a line count: the library
@@ -219,10 +223,17 @@ TPictureWork CountPng(const Bytes& b) {
   bool interlaced = false;
   int frames = 0;
   uint64_t chunks = 0;
-  while (b.Has(at, 12)) {
+  bool cut = false;
+  while (b.Has(at, 8)) {
     const uint32_t length = b.Be32(at);
     const char* type = reinterpret_cast<const char*>(b.At(at + 4));
-    if (length > 0x7FFFFFFFu || !b.Has(at + 8, uint64_t{length} + 4)) break;
+    // libpng takes the memory a chunk's length declares before it reads
+    // the chunk: a chunk longer than what is left of the file is no chunk
+    // (libpng would refuse the picture once it found the bytes missing).
+    if (length > 0x7FFFFFFFu || !b.Has(at + 8, uint64_t{length} + 4)) {
+      cut = true;
+      break;
+    }
     const size_t data = at + 8;
     ++chunks;
     if (!header) {
@@ -254,7 +265,7 @@ TPictureWork CountPng(const Bytes& b) {
     }
     at = data + length + 4;
   }
-  if (!header) return w;
+  if (!header || cut) return w;
   w.readable = true;
   w.passes = interlaced ? 7 : 1;
   // An animated PNG's default frame has a frame control of its own.

@@ -8,7 +8,7 @@
 //
 // A unit of work is about a nanosecond of this machine class's processor
 // or less, on any of the decoder's paths (bench/imaging measures each path's
-// nanoseconds a unit: 0.02 to 0.76, the most with every core busy). Each
+// nanoseconds a unit: 0.02 to 0.5, idle or with every core busy). Each
 // format's count follows its decoder:
 // - a JPEG (the JPEG library): every segment as the library reads it, of
 //   whatever length (an application segment, a comment or a line count of

@@ -36,9 +36,9 @@ inline constexpr qint64 kMaxChangelogPicturePixels = qint64{1} << 24;
 inline constexpr qint64 kMaxChangelogPictureBytes = qint64{2} << 20;
 // The work (imaging/picture_work.h) that reading and decoding the pictures
 // of one page may take in all, apart from the page's layout: 1,000 million
-// units, at most 0.8 s of processor time on this machine class, busy. An
+// units, at most 0.5 s of processor time on this machine class, busy. An
 // honest progressive picture of 4096 x 4096 pixels counts 420 million of
-// it, one of 32 scans of the same size 1,330 million (refused whole). Once
+// it, one of 32 scans of the same size 1,340 million (refused whole). Once
 // what is left is less than a picture file's bytes count, the file is not
 // read.
 inline constexpr uint64_t kChangelogPictureWork = 1'000'000'000;

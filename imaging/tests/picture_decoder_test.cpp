@@ -362,6 +362,23 @@ TEST_F(PictureDecoder, AJpegsSegmentsAreCountedAsTheJpegLibraryReadsThem) {
       }
     }
   }
+  // A sequential picture whose second scan header is cut short at the end
+  // of the file, one byte missing: the library reads the end marker it
+  // supplies there as that byte, and the scan with it.
+  const QByteArray cut = QByteArray::fromBase64(
+      "/9j/4QAiRXhpZgAASUkqAP/4AAAAAAAA/+AAEEpGSUYAAQEBAJYBLAAA/9sAQwACAQEBAQECAQEAAAAAAgkKCgoKBggrDAvbAEMB"
+      "AgICAgICBQMDBQoHBgcKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCv/AABEIABABIAMB"
+      "IgACEQEDEQH/xAAfAAABBQEBAQEBAQAAAAAAAAAAAQIDBAUGBwgJCgv/xAC1EAACAQMDAgQDBQUEBAAAAX0BAgMABBEFEiEwQQYT"
+      "UWEHInEUMoGRoQgjQrHBFVLR8CQzYnKCCQoWFxjl5drZJygpKjQ1Njc4OTpDREZFR0hJSlNUVVZXWFlaY2RlZmdoaWpzdHV2d3h5"
+      "eoOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4eLj5OXm5+jp6vHy8/T19vf4/9j/"
+      "4QAiRXhpZgAASUkqAAgAAAgBABIBAwABACcABgAAAKcAAAABAAAAAZgAAAAAAAAAAf/EABQQAQAAAAAAAAAAAAAAAAAAAGD/2gAI"
+      "AQEAAQX/2gAIqwEAAT8QAf/aAAgBAQAQAA==");
+  ASSERT_EQ(cut.right(9), QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x10\x00", 9));
+  Seed("sequential_scan_header_cut_short.jpg", cut);
+  const TDecodedPicture read = DecodePicture(cut);
+  EXPECT_EQ(read.scans, 2);
+  EXPECT_EQ(read.scansDecoded, 2);
+  EXPECT_FALSE(read.miscounted);
   // Scans behind a comment of length 0, whose bytes the library reads as
   // markers: counted, and 40 more than the picture's 6 refused at once.
   const QByteArray hidden =
@@ -436,13 +453,16 @@ TEST_F(PictureDecoder, AJpegOfTooManyScansIsRefusedBeforeAnyIsDecoded) {
 // done is the pass over their bytes): a size past the budget declared in a
 // few bytes, a PNG interlaced in seven passes over 36 million pixels, PNGs
 // of compressed text that inflates to 8 MB a chunk, JPEGs of scans repeated
-// over every block, within the limit of scans. A GIF of many frames is
+// over every block, within the limit of scans; and a PNG of 55 bytes whose
+// text chunk declares 1,946 MB (libpng takes the memory a chunk declares
+// before it reads it), unreadable as the file holds less. A GIF of many
+// frames is
 // shown: Qt reads its first frame, the others only for their sizes, and its
 // count holds that.
 TEST_F(PictureDecoder, PictureBombsAreRefusedForTheirCountBeforeTheyAreDecoded) {
   QImage flat(6000, 6000, QImage::Format_RGB32);
   flat.fill(Qt::blue);
-  QByteArray huge = testing::HandPng(QImage(1, 1, QImage::Format_RGB32), false);
+  QByteArray huge = testing::HandPng(Quarters(1, 1), false);
   huge.replace(16, 8, QByteArray("\x00\x01\x86\xa0\x00\x01\x86\xa0", 8));  // 100,000 x 100,000
   struct Case {
     const char* name;
@@ -451,6 +471,9 @@ TEST_F(PictureDecoder, PictureBombsAreRefusedForTheirCountBeforeTheyAreDecoded) 
   };
   const Case cases[] = {
       {"png_declares_100000x100000.png", huge, TPictureFault::TooLarge},
+      {"png_chunk_past_its_end.png",
+       QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAADAAAAAgCAIAAADbtmxLdAAACHpUWHQAAAAY4AAAJ0cNGpuVgg=="),
+       TPictureFault::Unreadable},
       {"gif_declares_65535x65535.gif", testing::GifOfEmptyFrames(65535, 65535, 1), TPictureFault::TooLarge},
       {"png_6000x6000_interlaced.png", testing::HandPng(flat, true), TPictureFault::TooMuchWork},
       {"png_compressed_texts.png",
