@@ -16,32 +16,35 @@
 #include <limits>
 
 #include "imaging/picture_file.h"
+#include "imaging/picture_work.h"
 #include "platform/process.h"
 
 namespace velta::imaging {
 
 namespace {
 
-// The processor time of the calling thread that the decode may reach.
+// The net: the processor time of the calling thread that the decode may
+// reach.
 class CpuDeadline {
  public:
   CpuDeadline(std::chrono::nanoseconds start, std::chrono::nanoseconds limit)
       : end_(limit > std::chrono::nanoseconds::zero() ? start + limit : start) {}
-  bool Passed() const { return platform::ThreadCpuTime() >= end_; }
+  bool Passed() const {
+    ++reads_;
+    return platform::ThreadCpuTime() >= end_;
+  }
+  int Reads() const { return reads_; }
 
  private:
   std::chrono::nanoseconds end_;
+  mutable int reads_ = 0;
 };
 
-QByteArray FormatOf(QByteArrayView b) {
-  auto starts = [&](const char* magic, qsizetype n) {
-    return b.size() >= n && std::memcmp(b.data(), magic, static_cast<size_t>(n)) == 0;
-  };
-  if (starts("\x89PNG\r\n\x1a\n", 8)) return "png";
-  if (starts("\xff\xd8\xff", 3)) return "jpeg";
-  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "gif";
-  if (starts("BM", 2)) return "bmp";
-  return {};
+// The net of a picture of that much counted work.
+std::chrono::nanoseconds NetOf(uint64_t work, const TPictureLimits& limits) {
+  if (limits.net) return *limits.net;
+  const uint64_t most = static_cast<uint64_t>(std::chrono::nanoseconds::max().count() / 2 / kNetPerUnit.count());
+  return kNetFloor + kNetPerUnit * static_cast<int64_t>(std::min(work, most));
 }
 
 // Width times height times bytes a pixel (no fewer than
@@ -64,8 +67,20 @@ struct JpegError {
 struct JpegProgress {
   jpeg_progress_mgr mgr;
   const CpuDeadline* deadline = nullptr;
-  int maxScans = 0;
+  // The scans and their work counted from the bytes, and those the library
+  // has met so far.
+  int countedScans = 0;
+  uint64_t countedWork = 0;
+  int scans = 0;
+  uint64_t work = 0;
+  bool miscounted = false;
+  int calls = 0;
 };
+
+// The monitor looks at the clock once in this many calls: a call comes for
+// each row of blocks, and a read of the clock is a system call, which on a
+// picture a few pixels wide would cost more than the rows.
+constexpr int kJpegCallsPerLook = 16;
 
 [[noreturn]] void JpegExit(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
@@ -82,60 +97,37 @@ struct JpegProgress {
 // neither printed nor counted against the picture: its bounds hold anyway.
 void JpegMessage(j_common_ptr, int) {}
 
+// Called before each step of the library's reading (a row of blocks of a
+// scan, a marker) and each row it gives: a scan the library has begun since
+// the last call is counted with the work of its blocks as the library
+// holds them, and the decode stops when the library met more than was
+// counted, or the net's time has passed (looked at every kJpegCallsPerLook
+// calls).
 void JpegProgressed(j_common_ptr cinfo) {
   auto* p = reinterpret_cast<JpegProgress*>(cinfo->progress);
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
   const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (d->input_scan_number > p->maxScans) {
-    e->fault = TPictureFault::TooManyScans;
+  if (d->input_scan_number > p->scans) {
+    uint64_t blocks = 0, rows = 0;
+    for (int k = 0; k < d->comps_in_scan; ++k) {
+      const jpeg_component_info* c = d->cur_comp_info[k];
+      blocks += JpegComponentBlocks(d->image_width, d->image_height, c->h_samp_factor, c->v_samp_factor,
+                                    d->max_h_samp_factor, d->max_v_samp_factor);
+      rows += JpegComponentRows(d->image_height, c->v_samp_factor, d->max_v_samp_factor);
+    }
+    const uint64_t scan = JpegScanWork(blocks, rows, d->progressive_mode != 0, d->Ss, d->Se);
+    p->work += scan * static_cast<uint64_t>(d->input_scan_number - p->scans);
+    p->scans = d->input_scan_number;
+  }
+  if (p->scans > p->countedScans || p->work > p->countedWork) {
+    e->fault = TPictureFault::TooMuchWork;
+    p->miscounted = true;
     JpegExit(cinfo);
   }
-  if (p->deadline->Passed()) {
+  if (++p->calls % kJpegCallsPerLook == 0 && p->deadline->Passed()) {
     e->fault = TPictureFault::TooSlow;
     JpegExit(cinfo);
   }
-}
-
-// How far the walk below goes between two looks at the clock.
-constexpr size_t kWalkStride = size_t{1} << 20;
-
-// The scans (SOS segments) of a JPEG's bytes as the JPEG library would meet
-// them, counted up to `stop` (and no further): the segments' contents are
-// skipped by their lengths (an Exif thumbnail's scans are not the
-// picture's), the coded data between them walked for the next marker as the
-// library finds it (0xFF before 0x00 is a data byte, restart markers belong
-// to the data, repeated 0xFF is fill). The walk ends at the picture's end
-// marker, where the bytes end or where a length cannot be read (the library
-// refuses the picture there); -1 when the deadline passed first. It costs a
-// pass over the bytes, where decoding costs a pass over the picture for each
-// scan: so a picture of too many scans is refused before any is decoded.
-int CountJpegScans(QByteArrayView bytes, int stop, const CpuDeadline& deadline) {
-  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto n = static_cast<size_t>(bytes.size());
-  size_t at = 2;  // past the start marker
-  size_t look = kWalkStride;
-  int scans = 0;
-  while (at < n) {
-    const void* ff = std::memchr(b + at, 0xFF, n - at);
-    if (ff == nullptr) break;
-    at = static_cast<size_t>(static_cast<const uint8_t*>(ff) - b);
-    if (at >= look) {
-      if (deadline.Passed()) return -1;
-      look = at + kWalkStride;
-    }
-    while (at < n && b[at] == 0xFF) ++at;
-    if (at >= n) break;
-    const uint8_t m = b[at++];
-    // A data byte, a restart, a marker of no length.
-    if (m == 0x00 || (m >= 0xD0 && m <= 0xD8) || m == 0x01) continue;
-    if (m == 0xD9) break;
-    if (n - at < 2) break;
-    const size_t length = size_t{b[at]} << 8 | b[at + 1];
-    if (length < 2) break;
-    if (m == 0xDA && ++scans >= stop) return scans;
-    at += length;
-  }
-  return scans;
 }
 
 // The Exif orientation (1 to 8) of an APP1 segment, 0 when it gives none.
@@ -218,11 +210,17 @@ bool RunJpeg(JpegJob& job) {
   const bool cmyk = c.jpeg_color_space == JCS_CMYK || c.jpeg_color_space == JCS_YCCK;
   c.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   if (Q_BYTE_ORDER == Q_BIG_ENDIAN && !grey && !cmyk) c.out_color_space = JCS_EXT_ARGB;
-  job.out->size = QSize(static_cast<int>(std::min<JDIMENSION>(c.image_width, INT32_MAX)),
-                        static_cast<int>(std::min<JDIMENSION>(c.image_height, INT32_MAX)));
   const QImage::Format format = grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
-  job.out->bytes = DecodedBytes(job.out->size, QImage::toPixelFormat(format).bitsPerPixel());
-  if (job.out->bytes > job.limits->maxBytes) {
+  // The header as the library read it is the one counted: its size and
+  // decoded bytes are those checked against the budget before.
+  const QSize size(static_cast<int>(std::min<JDIMENSION>(c.image_width, INT32_MAX)),
+                   static_cast<int>(std::min<JDIMENSION>(c.image_height, INT32_MAX)));
+  if (size != job.out->size) {
+    job.error.fault = TPictureFault::TooMuchWork;
+    job.progress.miscounted = true;
+    return false;
+  }
+  if (DecodedBytes(size, QImage::toPixelFormat(format).bitsPerPixel()) > job.limits->maxBytes) {
     job.error.fault = TPictureFault::TooLarge;
     return false;
   }
@@ -231,15 +229,6 @@ bool RunJpeg(JpegJob& job) {
       if (m->marker == JPEG_APP0 + 1 && job.orientation == 0)
         job.orientation = ExifOrientation(m->data, m->data_length);
     }
-  }
-  // Counted before the first is decoded (the progress monitor holds the
-  // same bound inside the library, and the time).
-  const int stop = job.limits->maxScans < INT_MAX ? job.limits->maxScans + 1 : INT_MAX;
-  const int scans = CountJpegScans(job.bytes, stop, *job.progress.deadline);
-  if (scans < 0 || scans > job.limits->maxScans) {
-    job.error.fault = scans < 0 ? TPictureFault::TooSlow : TPictureFault::TooManyScans;
-    job.out->scans = std::max(scans, 0);
-    return false;
   }
   jpeg_start_decompress(&c);
   job.image = QImage(static_cast<int>(c.output_width), static_cast<int>(c.output_height), format);
@@ -267,7 +256,6 @@ bool RunJpeg(JpegJob& job) {
       if (jpeg_read_scanlines(&c, &row, 1) != 1) return false;
     }
   }
-  job.out->scans = c.input_scan_number;
   jpeg_finish_decompress(&c);
   if (c.density_unit == 1) {
     job.image.setDotsPerMeterX(static_cast<int>(100. * c.X_density / 2.54));
@@ -279,7 +267,7 @@ bool RunJpeg(JpegJob& job) {
   return true;
 }
 
-void DecodeJpeg(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPicture& out) {
+void DecodeJpeg(QByteArrayView bytes, const TPictureWork& counted, const CpuDeadline& deadline, TDecodedPicture& out) {
   JpegJob job;
   job.bytes = bytes;
   job.limits = &out.limits;
@@ -289,9 +277,11 @@ void DecodeJpeg(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPictu
   job.error.mgr.emit_message = JpegMessage;
   job.progress.mgr.progress_monitor = JpegProgressed;
   job.progress.deadline = &deadline;
-  job.progress.maxScans = out.limits.maxScans;
+  job.progress.countedScans = counted.scans;
+  job.progress.countedWork = counted.scanWork;
   const bool decoded = RunJpeg(job);
-  out.scans = std::max(out.scans, job.cinfo.input_scan_number);
+  out.miscounted = job.progress.miscounted;
+  out.scansDecoded = job.cinfo.input_scan_number;
   // Made or not (the library's state is empty until it is made).
   jpeg_destroy_decompress(&job.cinfo);
   if (!decoded) {
@@ -304,25 +294,36 @@ void DecodeJpeg(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPictu
 
 // --- PNG, GIF and BMP, through Qt's readers ---------------------------------------------
 
-// The picture's bytes as a device that gives none once the decode's time
-// has passed: the reader reading from it fails there.
-class TimedBytes : public QIODevice {
+// The picture's bytes as a device that gives none once the net's time has
+// passed: the reader reading from it fails there. It looks at the clock
+// once every kLookStride bytes it gives (a read of the clock is a system
+// call, and Qt's readers read a byte at a time where a format is coded so:
+// a run-length coded BMP), and is read through Qt's buffer of the device,
+// which asks for 16 KiB at a time.
+class NettedBytes : public QIODevice {
  public:
-  TimedBytes(QByteArrayView bytes, const CpuDeadline& deadline) : bytes_(bytes), deadline_(deadline) {}
+  static constexpr qint64 kLookStride = qint64{16} << 10;
+
+  NettedBytes(QByteArrayView bytes, const CpuDeadline& deadline) : bytes_(bytes), deadline_(deadline) {}
   bool isSequential() const override { return false; }
   qint64 size() const override { return bytes_.size(); }
-  bool TimedOut() const { return late_; }
+  bool Stopped() const { return stopped_; }
 
  protected:
   qint64 readData(char* data, qint64 max) override {
-    if (late_ || deadline_.Passed()) {
-      late_ = true;
-      return -1;
+    if (stopped_) return -1;
+    if (given_ >= nextLook_) {
+      nextLook_ = given_ + kLookStride;
+      if (deadline_.Passed()) {
+        stopped_ = true;
+        return -1;
+      }
     }
     const qint64 at = pos();
     if (at >= bytes_.size()) return 0;
     const qint64 n = std::min(max, bytes_.size() - at);
     std::memcpy(data, bytes_.data() + at, static_cast<size_t>(n));
+    given_ += n;
     return n;
   }
   qint64 writeData(const char*, qint64) override { return -1; }
@@ -330,13 +331,15 @@ class TimedBytes : public QIODevice {
  private:
   QByteArrayView bytes_;
   const CpuDeadline& deadline_;
-  bool late_ = false;
+  qint64 given_ = 0;
+  qint64 nextLook_ = 0;
+  bool stopped_ = false;
 };
 
-void DecodeWithQt(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPicture& out) {
-  TimedBytes device(bytes, deadline);
-  // Unbuffered: every read of the reader is a read of the device.
-  device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+void DecodeWithQt(QByteArrayView bytes, const TPictureWork& counted, const CpuDeadline& deadline,
+                  TDecodedPicture& out) {
+  NettedBytes device(bytes, deadline);
+  device.open(QIODevice::ReadOnly);
   QImageReader reader(&device, out.format);
   reader.setAutoDetectImageFormat(false);
   reader.setAutoTransform(false);
@@ -344,26 +347,35 @@ void DecodeWithQt(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPic
   // be none: a budget below a megabyte is held by the check below).
   const uint64_t mb = (out.limits.maxBytes + (uint64_t{1} << 20) - 1) >> 20;
   reader.setAllocationLimit(static_cast<int>(std::clamp<uint64_t>(mb, 1, INT32_MAX)));
-  out.size = reader.size();
-  if (device.TimedOut()) {
-    out.fault = TPictureFault::TooSlow;
-    return;
-  }
-  if (!out.size.isValid() || out.size.isEmpty()) return;
-  out.bytes = DecodedBytes(out.size, QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel());
-  if (out.bytes > out.limits.maxBytes) {
-    out.fault = TPictureFault::TooLarge;
-    return;
-  }
   QImage image;
+  if (counted.format == "bmp") {
+    // Qt's reader of BMPs leaves the pixels it is not given as the memory
+    // held them: those a run-length code jumps over, those of a file cut
+    // short. It draws into a picture of its size and format when it is given
+    // one: the picture, cleared, is made here.
+    const int bits = counted.bitsStored;
+    image = QImage(counted.size, bits == 1   ? QImage::Format_Mono
+                                 : bits <= 8 ? QImage::Format_Indexed8
+                                             : QImage::Format_RGB32);
+    if (image.isNull()) {
+      out.fault = TPictureFault::TooLarge;
+      return;
+    }
+    image.fill(0);
+  }
   const bool read = reader.read(&image);
-  if (device.TimedOut()) {
+  if (device.Stopped()) {
     out.fault = TPictureFault::TooSlow;
     return;
   }
   if (!read || image.isNull()) return;
-  // A reader may make a picture of another size than its header gave (a
-  // GIF's frame beyond its screen): held to the budget all the same.
+  // The picture made is the one counted, or smaller (a GIF's screen is
+  // counted to hold its first frame wherever it lies).
+  if (image.width() > out.size.width() || image.height() > out.size.height()) {
+    out.miscounted = true;
+    out.fault = TPictureFault::TooMuchWork;
+    return;
+  }
   const uint64_t made = DecodedBytes(image.size(), image.depth());
   if (made > out.limits.maxBytes) {
     out.bytes = made;
@@ -374,51 +386,89 @@ void DecodeWithQt(QByteArrayView bytes, const CpuDeadline& deadline, TDecodedPic
   out.fault = TPictureFault::None;
 }
 
-}  // namespace
-
-TDecodedPicture DecodePicture(QByteArrayView bytes, const TPictureLimits& limits) {
-  const std::chrono::nanoseconds start = platform::ThreadCpuTime();
+// The decode of the picture's bytes, its net running from `start` (before
+// its file was read).
+TDecodedPicture Decode(QByteArrayView bytes, const TPictureLimits& limits, std::chrono::nanoseconds start) {
   TDecodedPicture out;
   out.limits = limits;
-  out.format = FormatOf(bytes);
-  if (out.format.isEmpty()) return out;
-  const CpuDeadline deadline(start, limits.cpu);
-  if (limits.cpu <= std::chrono::nanoseconds::zero()) {
-    out.fault = TPictureFault::TooSlow;
-  } else if (out.format == "jpeg") {
-    DecodeJpeg(bytes, deadline, out);
-  } else {
-    DecodeWithQt(bytes, deadline, out);
+  const TPictureWork counted = CountPictureWork(bytes);
+  out.format = counted.format;
+  out.work = counted.work;
+  out.scans = counted.scans;
+  out.net = NetOf(counted.work, limits);
+  out.spent = static_cast<uint64_t>(bytes.size()) * kWorkPerFileByte;
+  if (counted.readable) {
+    out.size = counted.size;
+    out.bytes = DecodedBytes(counted.size, counted.bitsPerPixel);
+    const CpuDeadline deadline(start, out.net);
+    if (out.bytes > limits.maxBytes) {
+      out.fault = TPictureFault::TooLarge;
+    } else if (counted.format == "jpeg" && counted.scans > limits.maxScans) {
+      out.fault = TPictureFault::TooManyScans;
+    } else if (counted.work > limits.maxWork) {
+      out.fault = TPictureFault::TooMuchWork;
+    } else if (out.net <= std::chrono::nanoseconds::zero()) {
+      out.fault = TPictureFault::TooSlow;
+    } else {
+      out.spent = counted.work;
+      if (counted.format == "jpeg") {
+        DecodeJpeg(bytes, counted, deadline, out);
+      } else {
+        DecodeWithQt(bytes, counted, deadline, out);
+      }
+      out.clockReads = deadline.Reads();
+    }
   }
   if (!out.Decoded()) out.image = QImage();
   out.cpu = platform::ThreadCpuTime() - start;
   return out;
 }
 
+}  // namespace
+
+TDecodedPicture DecodePicture(QByteArrayView bytes, const TPictureLimits& limits) {
+  return Decode(bytes, limits, platform::ThreadCpuTime());
+}
+
 TDecodedPicture DecodePictureFile(const std::filesystem::path& file, uint64_t maxFileBytes,
                                   const TPictureLimits& limits) {
-  if (file.empty() || !file.has_filename()) {
-    TDecodedPicture none;
-    none.limits = limits;
+  const std::chrono::nanoseconds start = platform::ThreadCpuTime();
+  TDecodedPicture none;
+  none.limits = limits;
+  TPictureFile opened(file);
+  if (!opened.Opened() || opened.Size() > maxFileBytes) return none;
+  // Its bytes alone, read and walked, count more than the budget: it is
+  // not read.
+  if (opened.Size() > limits.maxWork / kWorkPerFileByte) {
+    none.fault = TPictureFault::TooMuchWork;
+    none.work = opened.Size() * kWorkPerFileByte;
     return none;
   }
-  const QByteArray bytes = ReadPictureFile(file, maxFileBytes);
-  return DecodePicture(bytes, limits);
+  const QByteArray bytes = opened.Read(maxFileBytes);
+  return Decode(bytes, limits, start);
 }
 
 std::string PictureFaultText(const TDecodedPicture& picture) {
   auto mb = [](uint64_t bytes) { return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MB"; };
+  // Millions of a count, up, and of a bound, down.
+  auto millions = [](uint64_t work) { return std::to_string((work + 999'999) / 1'000'000); };
+  auto bound = [](uint64_t limit) { return std::to_string(limit / 1'000'000); };
   switch (picture.fault) {
     case TPictureFault::None: return "decoded";
     case TPictureFault::Unreadable: return "not a PNG, JPEG, GIF or BMP picture that can be read";
     case TPictureFault::TooLarge:
       return std::to_string(picture.size.width()) + " x " + std::to_string(picture.size.height()) +
              " pixels would take more than the " + mb(picture.limits.maxBytes) + " it may take decoded";
-    case TPictureFault::TooManyScans: return "more than " + std::to_string(picture.limits.maxScans) + " scans";
+    case TPictureFault::TooManyScans:
+      return std::to_string(picture.scans) + " scans, more than " + std::to_string(picture.limits.maxScans);
+    case TPictureFault::TooMuchWork:
+      if (picture.miscounted) return "its decoder met more work than its bytes count";
+      return "decoding it would take " + millions(picture.work) + " million units of work, more than the " +
+             bound(picture.limits.maxWork) + " million it may take";
     case TPictureFault::TooSlow:
-      return "decoding it would take more than " +
-             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(picture.limits.cpu).count()) +
-             " ms of processor time";
+      return "its decoding was stopped after " +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(picture.net).count()) +
+             " ms of processor time, far more than its work takes";
   }
   return {};
 }

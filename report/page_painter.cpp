@@ -1,7 +1,6 @@
 #include "report/page_painter.h"
 
 #include <QBrush>
-#include <QByteArrayView>
 #include <QColor>
 #include <QPaintDevice>
 #include <QPainter>
@@ -10,7 +9,6 @@
 #include <QString>
 #include <variant>
 
-#include "imaging/picture_decoder.h"
 #include "report/text_metrics.h"
 
 namespace velta::report {
@@ -20,23 +18,10 @@ QColor Colour(uint32_t argb) { return QColor::fromRgba(argb); }
 
 }  // namespace
 
-PagePainter::PagePainter(const Archive& archive)
-    : archive_(archive), decoded_(archive.pictures.size()), tried_(archive.pictures.size(), false) {}
+PagePainter::PagePainter(const Archive& archive, std::shared_ptr<const PagePictures> pictures)
+    : archive_(archive), pictures_(pictures ? std::move(pictures) : std::make_shared<const PagePictures>(archive)) {}
 
 double PagePainter::DeviceScale(const QPaintDevice& device) { return device.logicalDpiX() / 25400.0; }
-
-const QImage& PagePainter::picture(uint32_t index) {
-  if (!tried_[index]) {
-    tried_[index] = true;
-    const auto& data = archive_.pictures[index].data;
-    // Through the one decoder of pictures from outside: a picture past its
-    // bounds is not drawn.
-    decoded_[index] = imaging::DecodePicture(QByteArrayView(reinterpret_cast<const char*>(data.data()),
-                                                            static_cast<qsizetype>(data.size())))
-                          .image;
-  }
-  return decoded_[index];
-}
 
 void PagePainter::paint(QPainter& painter, int index, double scale) {
   if (index < 0 || static_cast<size_t>(index) >= archive_.pages.size()) return;
@@ -54,7 +39,7 @@ void PagePainter::paint(QPainter& painter, int index, double scale) {
       painter.drawText(QPointF(t->x, t->baseline), QString::fromStdU16String(t->text));
     } else if (const auto* p = std::get_if<PictureItem>(&item)) {
       if (p->picture >= archive_.pictures.size()) continue;
-      const QImage& image = picture(p->picture);
+      const QImage& image = pictures_->image(p->picture);
       if (!image.isNull()) painter.drawImage(QRectF(p->x, p->y, p->width, p->height), image);
     } else if (const auto* l = std::get_if<LineItem>(&item)) {
       QPen pen(Colour(l->colour));

@@ -23,7 +23,8 @@ QPageSize PaperOf(const ArchivePage& p) {
 
 }  // namespace
 
-QByteArray ArchiveToPdf(const Archive& archive, const std::u16string& title) {
+QByteArray ArchiveToPdf(const Archive& archive, const std::u16string& title,
+                        std::shared_ptr<const PagePictures> pictures) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
@@ -37,7 +38,7 @@ QByteArray ArchiveToPdf(const Archive& archive, const std::u16string& title) {
     }
     QPainter painter;
     if (!painter.begin(&writer)) throw std::runtime_error("the PDF cannot be started");
-    PagePainter pages(archive);
+    PagePainter pages(archive, std::move(pictures));
     const double scale = writer.resolution() / 25400.0;
     for (size_t i = 0; i < archive.pages.size(); ++i) {
       if (i > 0) {
@@ -51,8 +52,9 @@ QByteArray ArchiveToPdf(const Archive& archive, const std::u16string& title) {
   return bytes;
 }
 
-void WriteArchivePdf(const Archive& archive, const std::filesystem::path& file, const std::u16string& title) {
-  const QByteArray pdf = ArchiveToPdf(archive, title);
+void WriteArchivePdf(const Archive& archive, const std::filesystem::path& file, const std::u16string& title,
+                     std::shared_ptr<const PagePictures> pictures) {
+  const QByteArray pdf = ArchiveToPdf(archive, title, std::move(pictures));
   velta::platform::WriteFileAtomic(file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(pdf.constData()),
                                                                   static_cast<size_t>(pdf.size())));
 }

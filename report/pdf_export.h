@@ -5,14 +5,19 @@
 
 #include <QByteArray>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "report/format/archive.h"
+#include "report/page_pictures.h"
 
 namespace velta::report {
 
-QByteArray ArchiveToPdf(const Archive& archive, const std::u16string& title = u"Report");
-void WriteArchivePdf(const Archive& archive, const std::filesystem::path& file,
-                     const std::u16string& title = u"Report");
+// The archive's pictures come decoded from `pictures` when given (the ones
+// its other painters draw), else they are decoded for the PDF.
+QByteArray ArchiveToPdf(const Archive& archive, const std::u16string& title = u"Report",
+                        std::shared_ptr<const PagePictures> pictures = nullptr);
+void WriteArchivePdf(const Archive& archive, const std::filesystem::path& file, const std::u16string& title = u"Report",
+                     std::shared_ptr<const PagePictures> pictures = nullptr);
 
 }  // namespace velta::report

@@ -1,6 +1,7 @@
 #include "report/report_layout.h"
 
 #include <QDate>
+#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -139,12 +140,13 @@ class Engine {
         opt_.printDate ? *opt_.printDate : static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
   }
 
-  Archive Run() {
+  Archive Run(std::vector<std::shared_ptr<const QImage>>* images) {
     for (pass_ = 1; pass_ <= main_.passes; ++pass_) {
       pages_.clear();
       fonts_.clear();
       font_index_.clear();
       pictures_.clear();
+      images_.clear();
       picture_index_.clear();
       picture_by_content_.clear();
       RunPass();
@@ -154,6 +156,7 @@ class Engine {
     Archive a;
     a.fonts = fonts_;
     a.pictures = std::move(pictures_);
+    if (images) *images = std::move(images_);
     for (auto& p : pages_) a.pages.push_back(ArchivePage{main_.paperWidth, main_.paperHeight, std::move(p.items)});
     return a;
   }
@@ -286,6 +289,7 @@ class Engine {
     }
     const auto index = static_cast<uint32_t>(pictures_.size());
     pictures_.push_back(ArchivePicture{p->width, p->height, p->data});
+    images_.push_back(p->image);
     picture_index_.emplace(p.get(), index);
     picture_by_content_.emplace(hash, index);
     return index;
@@ -862,6 +866,7 @@ class Engine {
   std::vector<std::u16string> fonts_;
   std::map<std::u16string, uint16_t> font_index_;
   std::vector<ArchivePicture> pictures_;
+  std::vector<std::shared_ptr<const QImage>> images_;  // by the index of pictures_
   std::unordered_map<const Picture*, uint32_t> picture_index_;
   std::unordered_multimap<size_t, uint32_t> picture_by_content_;
   std::vector<PicturePtr> held_;
@@ -869,6 +874,9 @@ class Engine {
 
 }  // namespace
 
-Archive LayoutReport(const ReportTemplate& main, const LayoutOptions& options) { return Engine(main, options).Run(); }
+Archive LayoutReport(const ReportTemplate& main, const LayoutOptions& options,
+                     std::vector<std::shared_ptr<const QImage>>* images) {
+  return Engine(main, options).Run(images);
+}
 
 }  // namespace velta::report

@@ -41,11 +41,15 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "report/format/archive.h"
 #include "report/report_template.h"
+
+class QImage;
 
 namespace velta::report {
 
@@ -86,6 +90,11 @@ struct LayoutOptions {
 
 // Needs a QGuiApplication (fonts). Throws std::runtime_error for a template
 // that cannot print (a picture that does not decode, sizes out of range).
-Archive LayoutReport(const ReportTemplate& main, const LayoutOptions& options = {});
+// The pictures the template and its pipelines hold decoded go to `images`
+// when given, by the archive's picture index (null for one kept undecoded),
+// for the pages' painters (PagePictures), which then decode none of them
+// again.
+Archive LayoutReport(const ReportTemplate& main, const LayoutOptions& options = {},
+                     std::vector<std::shared_ptr<const QImage>>* images = nullptr);
 
 }  // namespace velta::report

@@ -4,12 +4,25 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include <QByteArray>
+
+#include "imaging/picture_budget.h"
+#include "imaging/picture_file.h"
+#include "imaging/picture_work.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "report/units.h"
 
 namespace velta::report {
+
+static_assert(kTemplatePictureBytes == imaging::kDefaultPictureBytes &&
+                  kTemplatePictureWork == imaging::kDefaultPictureWork,
+              "a template's pictures together cost what one picture may");
+
 namespace {
 
 using nlohmann::json;
@@ -327,7 +340,21 @@ class Loader {
     if (it != pictures_.end()) return it->second;
     try {
       // Opened in the template's folder: a link out of it is not followed.
-      auto p = PictureFromData(velta::platform::ReadFileInFolder(folder_, name, 64u << 20));
+      // A file whose bytes alone count more than the work left is not read.
+      imaging::TPictureFile file(folder_ / std::filesystem::path(name));
+      if (!file.Opened()) throw std::runtime_error("cannot be read");
+      if (file.Size() > kTemplatePictureFileBytes) {
+        throw std::runtime_error("is too large (" + std::to_string(file.Size()) + " bytes)");
+      }
+      if (file.Size() > total_.WorkLeft() / imaging::kWorkPerFileByte) {
+        throw std::runtime_error(
+            "picture refused: its " + std::to_string(file.Size()) + " bytes alone would take more than the " +
+            std::to_string(total_.WorkLeft() / 1'000'000) + " million units of work left of the " +
+            std::to_string(total_.Work() / 1'000'000) + " million that the pictures may take together");
+      }
+      const QByteArray bytes = file.Read(kTemplatePictureFileBytes);
+      if (bytes.isEmpty()) throw std::runtime_error("cannot be read");
+      auto p = PictureFromData(std::vector<uint8_t>(bytes.begin(), bytes.end()), &total_);
       pictures_.emplace(name, p);
       return p;
     } catch (const std::exception& e) {
@@ -356,6 +383,8 @@ class Loader {
 
   std::filesystem::path folder_;
   std::map<std::u16string, PicturePtr> pictures_;
+  // What the template's pictures may cost together.
+  imaging::TPictureBudget total_{kTemplatePictureBytes, kTemplatePictureWork};
   int depth_ = 0;  // component lists being read, one inside the other
 };
 

@@ -31,6 +31,7 @@
 //           "report": {"name", "bands", "groups"} (subreport, required) }
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -47,6 +48,16 @@ class TemplateError : public std::runtime_error {
 // Component lists nest (a band's components, a region's, a subreport's
 // bands' components ...) at most this deep; a deeper template is refused.
 inline constexpr int kMaxTemplateDepth = 32;
+
+// The pictures of a template together (each file read and decoded once,
+// whatever the components that name it) may cost what one picture may: a
+// template whose pictures would take more is refused, naming the picture
+// that passed the total. A picture is decoded once, when the template is
+// read: the template keeps it decoded for its pages.
+inline constexpr uint64_t kTemplatePictureBytes = uint64_t{160} << 20;
+inline constexpr uint64_t kTemplatePictureWork = uint64_t{2'500'000'000};
+// A template's picture file is read up to this size.
+inline constexpr uint64_t kTemplatePictureFileBytes = uint64_t{64} << 20;
 
 // Pictures are read from the given folder and must be plain file names in it;
 // a link among them is followed only to a file of the folder itself.

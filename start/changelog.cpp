@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
@@ -54,19 +55,27 @@ std::chrono::nanoseconds TThreadTimeBudget::Remaining() const {
 namespace {
 
 // Reads every picture the page names (each file once, within the browser's
-// budgets of pixels and of time for the page's pictures), as the browser
+// budgets of pixels and of work for the page's pictures), as the browser
 // would when it first draws them; their sizes, by the names the page gives
 // them, go to `sizes`.
 void ReadPictures(QTextDocument& doc, std::map<QString, QSize>& sizes) {
-  QSet<QString> names;
-  for (const QTextFormat& format : doc.allFormats()) {
-    if (format.isImageFormat()) names.insert(format.toImageFormat().name());
-    if (format.hasProperty(QTextFormat::BackgroundImageUrl)) {
-      names.insert(format.stringProperty(QTextFormat::BackgroundImageUrl));
+  // In the order the page first names them: the page's pictures share a
+  // budget, and which of them fit it must not depend on a hash's order.
+  QStringList names;
+  QSet<QString> named;
+  const auto name = [&](const QString& n) {
+    if (!named.contains(n)) {
+      named.insert(n);
+      names << n;
     }
+  };
+  for (const QTextFormat& format : doc.allFormats()) {
+    if (format.isImageFormat()) name(format.toImageFormat().name());
+    if (format.hasProperty(QTextFormat::BackgroundImageUrl))
+      name(format.stringProperty(QTextFormat::BackgroundImageUrl));
   }
-  for (const QString& name : names) {
-    const QUrl url(name);
+  for (const QString& n : names) {
+    const QUrl url(n);
     const QSize size = doc.resource(QTextDocument::ImageResource, url).value<QPixmap>().size();
     if (!size.isEmpty()) sizes[url.toString()] = size;
   }

@@ -27,7 +27,7 @@ QString ChangelogDateiname(int language);
 
 // The processor time the window gives a page from reading its file to the
 // end of its layout, its pictures' reading and decoding apart (they have a
-// time of their own, kChangelogDecodeTime): the time of the window's thread and of
+// budget of counted work of their own, kChangelogPictureWork): the time of the window's thread and of
 // the process that lays the page out on trial (changelog_layout.h), so that
 // the load of the machine does not decide whether a page is shown. The page
 // is laid out twice, on trial and then in the window, each within what is

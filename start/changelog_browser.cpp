@@ -50,18 +50,11 @@ QPixmap TChangelogBrowser::Picture(const std::u16string& leaf) {
   QPixmap& picture = pictures_[leaf];
   picture = empty_;
   const std::chrono::nanoseconds start = platform::ThreadCpuTime();
-  imaging::TPictureLimits limits;
-  limits.maxBytes = static_cast<uint64_t>(kMaxChangelogPicturePixels - pixels_) * imaging::kPictureBytesPerPixel;
-  limits.cpu = std::min<std::chrono::nanoseconds>(imaging::kDefaultPictureTime, kChangelogDecodeTime - spent_);
-  imaging::TDecodedPicture decoded;
-  if (limits.cpu <= std::chrono::nanoseconds::zero()) {
-    // The page's time for its pictures is spent: the file is not read.
-    decoded.fault = imaging::TPictureFault::TooSlow;
-    decoded.limits = limits;
-  } else {
-    // Opened in the folder: a link out of it is not followed.
-    decoded = imaging::DecodePictureFile(folder_ / leaf, static_cast<uint64_t>(kMaxChangelogPictureBytes), limits);
-  }
+  // Opened in the folder: a link out of it is not followed. A file whose
+  // bytes count more than the work left is not read.
+  imaging::TDecodedPicture decoded =
+      imaging::DecodePictureFile(folder_ / leaf, static_cast<uint64_t>(kMaxChangelogPictureBytes), budget_.Limits());
+  budget_.Spend(decoded);
   if (decoded.Decoded()) {
     pixels_ += qint64{decoded.image.width()} * decoded.image.height();
     ++decoded_;
@@ -79,12 +72,17 @@ QString TChangelogBrowser::RefusedPicturesText(int named) const {
   for (const TRefusedPicture& r : refused_) {
     if (lines.size() >= named) break;
     const QString name = QString::fromStdU16String(r.name);
-    // Out of time or room: the page's time or pixels for its pictures,
+    // Out of work or room: the page's work or pixels for its pictures,
     // which bound each.
     switch (r.picture.fault) {
-      case imaging::TPictureFault::TooSlow:
-        lines << app::OwnText(app::TOwnText::PicturesOutOfTime)
-                     .arg(name, app::FormatGeneral(std::chrono::duration<double>(kChangelogDecodeTime).count()));
+      case imaging::TPictureFault::TooMuchWork:
+        if (r.picture.miscounted) {
+          lines << app::PictureRefusal(name, r.picture);
+        } else {
+          lines << app::OwnText(app::TOwnText::PicturesOutOfWork)
+                       .arg(name, app::FormatMillions(r.picture.limits.maxWork, false),
+                            app::FormatMillions(kChangelogPictureWork, false));
+        }
         break;
       case imaging::TPictureFault::TooLarge:
         lines << app::OwnText(app::TOwnText::PicturesOutOfRoom)

@@ -4,7 +4,9 @@
 // each file read and decoded once whatever the names the page gives it
 // ("big.png", "./big.png", "big.png?1" are one file), through the program's
 // one decoder of pictures (imaging/picture_decoder.h), within a budget of
-// pixels and of processor time for the page's pictures together.
+// pixels and of counted work for the page's pictures together
+// (imaging/picture_budget.h): which pictures are shown depends on the page
+// and its pictures alone, never on how busy the machine is.
 #pragma once
 
 #include <QPixmap>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/picture_budget.h"
 #include "imaging/picture_decoder.h"
 
 namespace velta::start {
@@ -31,12 +34,14 @@ namespace velta::start {
 inline constexpr qint64 kMaxChangelogPicturePixels = qint64{1} << 24;
 // A picture file is read up to this size.
 inline constexpr qint64 kMaxChangelogPictureBytes = qint64{2} << 20;
-// The processor time that reading and decoding the pictures of one page may
-// take in all, apart from the time of the page's layout: an honest
-// progressive picture of 4096 x 4096 pixels takes about 0.1 s of it, a
-// picture of too many scans is stopped after about 0.35 s. Once it has
-// passed, the page's further pictures are not read.
-inline constexpr std::chrono::milliseconds kChangelogDecodeTime{1000};
+// The work (imaging/picture_work.h) that reading and decoding the pictures
+// of one page may take in all, apart from the page's layout: 1,000 million
+// units, at most 0.5 s of processor time on this machine class, busy. An
+// honest progressive picture of 4096 x 4096 pixels counts 420 million of
+// it, one of 32 scans of the same size 1,340 million (refused whole). Once
+// what is left is less than a picture file's bytes count, the file is not
+// read.
+inline constexpr uint64_t kChangelogPictureWork = 1'000'000'000;
 
 // A picture of the page refused for its cost.
 struct TRefusedPicture {
@@ -63,9 +68,11 @@ class TChangelogBrowser : public QTextBrowser {
   int DecodedPictures() const { return decoded_; }
   qint64 DecodedPixels() const { return pixels_; }
   // The pictures refused for their cost, in the order they were asked for,
-  // and what reading and decoding the page's pictures took.
+  // the processor time that reading and decoding the page's pictures took,
+  // and their work counted so far.
   const std::vector<TRefusedPicture>& RefusedPictures() const { return refused_; }
   std::chrono::nanoseconds DecodeTime() const { return spent_; }
+  uint64_t DecodeWork() const { return kChangelogPictureWork - budget_.WorkLeft(); }
   // What the window says of the refused pictures, in the interface
   // language: each of the first `named` with its reason, and how many more
   // there are. Empty when none was refused.
@@ -79,6 +86,8 @@ class TChangelogBrowser : public QTextBrowser {
   // picture for one refused.
   std::map<std::u16string, QPixmap> pictures_;
   QPixmap empty_;
+  imaging::TPictureBudget budget_{static_cast<uint64_t>(kMaxChangelogPicturePixels) * imaging::kPictureBytesPerPixel,
+                                  kChangelogPictureWork};
   qint64 pixels_ = 0;
   int decoded_ = 0;
   std::vector<TRefusedPicture> refused_;

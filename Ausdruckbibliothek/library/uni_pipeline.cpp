@@ -51,7 +51,9 @@ report::PicturePtr ReportPicture(const store::TPicture* picture) {
     if (it->second->data == picture->data) return it->second;
   report::PicturePtr read;
   try {
-    read = report::PictureFromData(picture->data);
+    // Checked and measured; the library lays the report out and never
+    // draws it, so the decoded picture is not kept.
+    read = report::PictureFromData(picture->data, nullptr, false);
   } catch (const std::exception&) {
     return nullptr;
   }

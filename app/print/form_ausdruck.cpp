@@ -150,12 +150,21 @@ bool TFormAusdruck::CreateReport(std::vector<uint8_t>& bytes) {
 
 void TFormAusdruck::ShowArchive(std::shared_ptr<const report::Archive> archive) {
   archive_ = std::move(archive);
-  ppViewer1->setArchive(archive_);
+  pictures_ = std::make_shared<const report::PagePictures>(*archive_);
+  // The report's own pictures left out for their cost are named once it is
+  // built (the report keeps their places empty).
+  if (!pictures_->refused().empty()) {
+    Note(OwnText(TOwnText::ReportPicturesLeftOut)
+             .arg(FormatWhole(static_cast<int64_t>(pictures_->refused().size())),
+                  FormatMillions(pictures_->work(), false)));
+  }
+  ppViewer1->setArchive(archive_, pictures_);
   ppViewer1->firstPage();
 }
 
 void TFormAusdruck::ClearReport() {
   archive_.reset();
+  pictures_.reset();
   // Its memory goes too, not only its bytes.
   std::vector<uint8_t>().swap(FStream);
   ppViewer1->setArchive(nullptr);
@@ -242,8 +251,10 @@ void TFormAusdruck::ExportPDF(const std::filesystem::path& file) {
 
 void TFormAusdruck::ExportPDF(const report::Archive& pages, const std::filesystem::path& file) {
   const bool merge = AddUnternehmensprofil || AddKatalogseiten || AddZulassung || AddZertifikat || AddSicherheitsdaten;
+  // The pages are this report's (all or some of them): they draw its
+  // pictures as decoded for the preview.
   ExportReportPdf(pages, merge, merge ? AttachmentsInOrder() : std::vector<std::filesystem::path>{}, file,
-                  ReportFileBaseName() + u"_Temp.pdf", Txt(ptxt::kAnchorDesignFile));
+                  ReportFileBaseName() + u"_Temp.pdf", Txt(ptxt::kAnchorDesignFile), pictures_);
 }
 
 bool TFormAusdruck::SaveAsPDF() {
@@ -362,7 +373,7 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
   printer->setCopyCount(request.copies);
   printer->setCollateCopies(request.collate);
   printer->setDocName(Txt(ptxt::kAnchorDesignFile));
-  job_ = std::make_unique<TPrintJob>(archive_, pages, printer);
+  job_ = std::make_unique<TPrintJob>(archive_, pages, printer, nullptr, pictures_);
   job_printer_ = request.printer.isEmpty() ? printer->printerName() : request.printer;
   job_report_pages_ = count;
   job_->beforePage = beforePrintPage;

@@ -22,6 +22,7 @@
 
 #include "app/print/print_dialog.h"
 #include "report/format/archive.h"
+#include "report/page_pictures.h"
 
 namespace velta::print {
 class TPrintDLL;
@@ -163,6 +164,9 @@ class TFormAusdruck : public QWidget {
   QFont formula_font_;
   mutable std::unique_ptr<print::TPrintDLL> FPrintDLL;
   std::shared_ptr<const report::Archive> archive_;
+  // Its pictures, decoded once for the preview, the print runs and the PDF
+  // exports within the total of the pages' pictures.
+  std::shared_ptr<const report::PagePictures> pictures_;
   std::vector<uint8_t> FStream;
   ReportContent content_;
   QStringList notes_;

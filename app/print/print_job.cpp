@@ -12,8 +12,13 @@
 namespace velta::app {
 
 TPrintJob::TPrintJob(std::shared_ptr<const report::Archive> archive, std::vector<int> pages,
-                     std::shared_ptr<QPrinter> printer, QObject* parent)
-    : QObject(parent), archive_(std::move(archive)), pages_(std::move(pages)), printer_(std::move(printer)) {}
+                     std::shared_ptr<QPrinter> printer, QObject* parent,
+                     std::shared_ptr<const report::PagePictures> pictures)
+    : QObject(parent),
+      archive_(std::move(archive)),
+      pictures_(std::move(pictures)),
+      pages_(std::move(pages)),
+      printer_(std::move(printer)) {}
 
 TPrintJob::~TPrintJob() {
   cancel_ = true;
@@ -59,7 +64,7 @@ TPrintJob::Outcome TPrintJob::Run() {
   }
   QPainter painter;
   if (!painter.begin(printer_.get())) return Outcome::Failed;
-  report::PagePainter pages(*archive_);
+  report::PagePainter pages(*archive_, pictures_);
   const double natural = report::PagePainter::DeviceScale(*printer_);
   const QRectF paper = printer_->paperRect(QPrinter::DevicePixel);
   const int total = PageCount();

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "report/format/archive.h"
+#include "report/page_pictures.h"
 
 class QPrinter;
 class QThread;
@@ -39,9 +40,11 @@ class TPrintJob : public QObject {
  public:
   enum class Outcome { Printed, Cancelled, Failed };
 
-  // pages: numbers from 1 in print order (each must exist in the archive).
+  // pages: numbers from 1 in print order (each must exist in the archive);
+  // pictures: the archive's pictures decoded (those the preview draws), or
+  // null to decode them for the run.
   TPrintJob(std::shared_ptr<const report::Archive> archive, std::vector<int> pages, std::shared_ptr<QPrinter> printer,
-            QObject* parent = nullptr);
+            QObject* parent = nullptr, std::shared_ptr<const report::PagePictures> pictures = nullptr);
   // Cancels a running job and waits for its thread.
   ~TPrintJob() override;
 
@@ -69,6 +72,7 @@ class TPrintJob : public QObject {
   Outcome Run();
 
   std::shared_ptr<const report::Archive> archive_;
+  std::shared_ptr<const report::PagePictures> pictures_;
   std::vector<int> pages_;
   std::shared_ptr<QPrinter> printer_;
   std::unique_ptr<QThread> thread_;

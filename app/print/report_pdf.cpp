@@ -15,7 +15,8 @@
 
 namespace velta::app {
 
-QByteArray RenderReportPdf(const report::Archive& archive, bool lossless, const QString& title) {
+QByteArray RenderReportPdf(const report::Archive& archive, bool lossless, const QString& title,
+                           std::shared_ptr<const report::PagePictures> pictures) {
   if (archive.pages.empty()) throw PdfError("the report has no pages");
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -29,7 +30,7 @@ QByteArray RenderReportPdf(const report::Archive& archive, bool lossless, const 
     QPainter painter;
     if (!painter.begin(&writer)) throw PdfError("the PDF cannot be started");
     painter.setRenderHint(QPainter::LosslessImageRendering, lossless);
-    report::PagePainter pages(archive);
+    report::PagePainter pages(archive, std::move(pictures));
     const double scale = writer.resolution() / 25400.0;
     for (size_t i = 0; i < archive.pages.size(); ++i) {
       if (i > 0) writer.newPage();
@@ -41,9 +42,10 @@ QByteArray RenderReportPdf(const report::Archive& archive, bool lossless, const 
 }
 
 void ExportReportPdf(const report::Archive& archive, bool merge, const std::vector<std::filesystem::path>& attachments,
-                     const std::filesystem::path& target, const std::u16string& intermediate, const QString& title) {
+                     const std::filesystem::path& target, const std::u16string& intermediate, const QString& title,
+                     std::shared_ptr<const report::PagePictures> pictures) {
   const bool attach = merge || !attachments.empty();
-  const QByteArray pdf = RenderReportPdf(archive, attach, title);
+  const QByteArray pdf = RenderReportPdf(archive, attach, title, std::move(pictures));
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(pdf.constData()),
                                        static_cast<size_t>(pdf.size()));
   TPDFUtils utils;

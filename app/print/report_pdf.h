@@ -10,20 +10,25 @@
 #include <QByteArray>
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "report/format/archive.h"
+#include "report/page_pictures.h"
 
 namespace velta::app {
 
-QByteArray RenderReportPdf(const report::Archive& archive, bool lossless, const QString& title = {});
+// The archive's pictures come decoded from `pictures` when given (those the
+// preview draws), else they are decoded for the PDF.
+QByteArray RenderReportPdf(const report::Archive& archive, bool lossless, const QString& title = {},
+                           std::shared_ptr<const report::PagePictures> pictures = nullptr);
 
 // merge: documents were asked for (any switch on), even when none of them
 // exists; attachments: the existing documents in their order; intermediate:
 // the plain file name of the intermediate ("Anchor design_Temp.pdf").
 void ExportReportPdf(const report::Archive& archive, bool merge, const std::vector<std::filesystem::path>& attachments,
-                     const std::filesystem::path& target, const std::u16string& intermediate,
-                     const QString& title = {});
+                     const std::filesystem::path& target, const std::u16string& intermediate, const QString& title = {},
+                     std::shared_ptr<const report::PagePictures> pictures = nullptr);
 
 }  // namespace velta::app

@@ -1,8 +1,10 @@
 #include "app/widgets/ui_texts.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "design/services/language_binding.h"
 #include "platform/number_format.h"
@@ -25,7 +27,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 24> texts = {{
+  static const std::array<std::array<const char*, 4>, 26> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -134,17 +136,22 @@ QString OwnText(TOwnText id) {
        "The picture \"%1\" is not shown: it has more than %2 scans (passes over the whole picture).",
        "Изображението „%1“ не се показва: то има повече от %2 сканирания (преминавания през цялото изображение).",
        "Billedet \"%1\" vises ikke: det har mere end %2 scanninger (gennemløb af hele billedet)."},
-      {"Das Bild „%1“ wird nicht angezeigt: sein Dekodieren hätte mehr als %2 s Rechenzeit gebraucht.",
-       "The picture \"%1\" is not shown: decoding it would have taken more than %2 s of processor time.",
-       "Изображението „%1“ не се показва: декодирането му би отнело повече от %2 s процесорно време.",
-       "Billedet \"%1\" vises ikke: afkodningen af det ville have taget mere end %2 s processortid."},
-      {"Das Bild „%1“ wird nicht angezeigt: das Dekodieren der Bilder der Seite hätte mehr als %2 s Rechenzeit "
-       "gebraucht.",
-       "The picture \"%1\" is not shown: decoding the page's pictures would have taken more than %2 s of processor "
-       "time.",
-       "Изображението „%1“ не се показва: декодирането на изображенията на страницата би отнело повече от %2 s "
-       "процесорно време.",
-       "Billedet \"%1\" vises ikke: afkodningen af sidens billeder ville have taget mere end %2 s processortid."},
+      {"Das Bild „%1“ wird nicht angezeigt: sein Dekodieren wurde nach %2 s Rechenzeit abgebrochen, weit mehr, als "
+       "seine Arbeit braucht.",
+       "The picture \"%1\" is not shown: its decoding was stopped after %2 s of processor time, far more than its "
+       "work takes.",
+       "Изображението „%1“ не се показва: декодирането му беше спряно след %2 s процесорно време, много повече, "
+       "отколкото изисква работата му.",
+       "Billedet \"%1\" vises ikke: afkodningen af det blev stoppet efter %2 s processortid, langt mere end dets "
+       "arbejde kræver."},
+      {"Das Bild „%1“ wird nicht angezeigt: sein Dekodieren bräuchte mehr als die %2 Millionen Arbeitseinheiten, die "
+       "von den %3 Millionen für die Bilder der Seite übrig sind.",
+       "The picture \"%1\" is not shown: decoding it would take more than the %2 million units of work left of the "
+       "%3 million for the page's pictures.",
+       "Изображението „%1“ не се показва: декодирането му би изисквало повече от %2 милиона единици работа, "
+       "останали от %3 милиона за изображенията на страницата.",
+       "Billedet \"%1\" vises ikke: afkodningen af det ville kræve mere end de %2 millioner arbejdsenheder, der er "
+       "tilbage af de %3 millioner til sidens billeder."},
       {"%1 weitere Bilder werden nicht angezeigt.", "%1 more pictures are not shown.",
        "Още %1 изображения не се показват.", "%1 billeder mere vises ikke."},
       {"Das Bild „%1“ wird nicht angezeigt: seine %2 × %3 Pixel bräuchten mehr als die %4 MB, die von den %5 MB für "
@@ -155,6 +162,22 @@ QString OwnText(TOwnText id) {
        "за изображенията на страницата.",
        "Billedet \"%1\" vises ikke: dets %2 × %3 pixel ville fylde mere end de %4 MB, der er tilbage af de %5 MB "
        "til sidens billeder."},
+      {"Das Bild „%1“ wird nicht angezeigt: sein Dekodieren bräuchte %2 Millionen Arbeitseinheiten, mehr als die %3 "
+       "Millionen, die ein Bild brauchen darf.",
+       "The picture \"%1\" is not shown: decoding it would take %2 million units of work, more than the %3 million "
+       "a picture may take.",
+       "Изображението „%1“ не се показва: декодирането му би изисквало %2 милиона единици работа, повече от "
+       "позволените за едно изображение %3 милиона.",
+       "Billedet \"%1\" vises ikke: afkodningen af det ville kræve %2 millioner arbejdsenheder, mere end de %3 "
+       "millioner, et billede må kræve."},
+      {"%1 Bilder des Berichts werden ausgelassen: sie überschreiten ihre Grenzen oder die %2 Millionen "
+       "Arbeitseinheiten, die die Bilder der Seiten zusammen brauchen dürfen.",
+       "%1 pictures of the report are left out: they pass their bounds or the %2 million units of work that the "
+       "pages' pictures may take together.",
+       "%1 изображения от отчета са пропуснати: те надхвърлят своите граници или %2 милиона единици работа, които "
+       "изображенията на страниците могат да заемат заедно.",
+       "%1 billeder i rapporten er udeladt: de overskrider deres grænser eller de %2 millioner arbejdsenheder, som "
+       "sidernes billeder må bruge tilsammen."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }
@@ -178,6 +201,11 @@ QString FormatWhole(int64_t v) {
   return v < 0 ? QStringLiteral("-") + out : out;
 }
 
+QString FormatMillions(uint64_t count, bool up) {
+  const uint64_t millions = up ? count / 1'000'000 + (count % 1'000'000 != 0 ? 1 : 0) : count / 1'000'000;
+  return FormatWhole(static_cast<int64_t>(std::min<uint64_t>(millions, INT64_MAX)));
+}
+
 QString FormatMegabytes(uint64_t bytes) {
   // Megabytes of 2^20 bytes, to a tenth.
   return FormatGeneral(std::nearbyint(static_cast<double>(bytes) / (1 << 20) * 10) / 10);
@@ -191,9 +219,13 @@ QString PictureRefusal(const QString& name, const imaging::TDecodedPicture& pict
                FormatMegabytes(picture.limits.maxBytes));
     case imaging::TPictureFault::TooManyScans:
       return OwnText(TOwnText::PictureTooManyScans).arg(name, FormatWhole(picture.limits.maxScans));
+    case imaging::TPictureFault::TooMuchWork:
+      return OwnText(TOwnText::PictureTooMuchWork)
+          .arg(name, FormatMillions(picture.work), FormatMillions(picture.limits.maxWork, false));
     case imaging::TPictureFault::TooSlow:
+      // The net's time, to a tenth of a second.
       return OwnText(TOwnText::PictureTooSlow)
-          .arg(name, FormatGeneral(std::chrono::duration<double>(picture.limits.cpu).count()));
+          .arg(name, FormatGeneral(std::nearbyint(std::chrono::duration<double>(picture.net).count() * 10) / 10));
     default: return {};
   }
 }

@@ -70,17 +70,23 @@ enum class TOwnText {
   PictureTooLarge,
   // The picture %1 is not shown: it has more than %2 scans.
   PictureTooManyScans,
-  // The picture %1 is not shown: decoding it would have taken more than %2 s
-  // of processor time.
+  // The picture %1 is not shown: its decoding was stopped after %2 s of
+  // processor time, far more than its work takes (the decoder's net).
   PictureTooSlow,
-  // The picture %1 is not shown: decoding the page's pictures would have
-  // taken more than %2 s of processor time.
-  PicturesOutOfTime,
+  // The picture %1 is not shown: decoding it would take more than the %2
+  // million units of work left of the %3 million for the page's pictures.
+  PicturesOutOfWork,
   // %1 more pictures are not shown.
   MorePicturesRefused,
   // The picture %1 is not shown: its %2 x %3 pixels would take more than the
   // %4 MB left of the %5 MB for the page's pictures.
   PicturesOutOfRoom,
+  // The picture %1 is not shown: decoding it would take %2 million units of
+  // work, more than the %3 million a picture may take.
+  PictureTooMuchWork,
+  // %1 pictures of the report are left out: they pass their bounds or the %2
+  // million units of work that the pages' pictures may take together.
+  ReportPicturesLeftOut,
 };
 QString OwnText(TOwnText id);
 
@@ -100,5 +106,8 @@ QString FormatGeneral(double v);
 QString FormatWhole(int64_t v);
 // Bytes as megabytes of 2^20 bytes, to a tenth ("64", "0,5").
 QString FormatMegabytes(uint64_t bytes);
+// Millions of a count, whole, in the same format: rounded up (a count past a
+// bound never reads as the bound) or, for a bound, down.
+QString FormatMillions(uint64_t count, bool up = true);
 
 }  // namespace velta::app

@@ -4,6 +4,8 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -92,6 +94,20 @@ QByteArray ProgressiveGreyJpeg(int width, int height) {
   });
 }
 
+QByteArray ColourPhotoJpeg(int width, int height, bool progressive, int quality) {
+  uint32_t state = 1;
+  return Compressed(width, height, 3, JCS_RGB, quality, progressive, [&](int y, std::vector<JSAMPLE>& row) {
+    for (int x = 0; x < width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      const int noise = static_cast<int>(state >> 24) % 64;
+      const size_t at = static_cast<size_t>(x) * 3;
+      row[at] = static_cast<JSAMPLE>(std::min(255, x * 191 / width + noise));
+      row[at + 1] = static_cast<JSAMPLE>(std::min(255, y * 191 / height + noise));
+      row[at + 2] = static_cast<JSAMPLE>(std::min(255, ((x / 37) ^ (y / 53)) % 192 + noise));
+    }
+  });
+}
+
 QByteArray CmykJpeg(int width, int height) {
   // Inverted CMYK of red, green, blue and yellow: 255 minus the ink.
   static const JSAMPLE kInks[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
@@ -119,6 +135,39 @@ QByteArray WithLastScanRepeated(const QByteArray& jpeg, int times) {
   out += jpeg.mid(eoi);
   return out;
 }
+
+QByteArray WithScanRepeated(const QByteArray& jpeg, int index, int times) {
+  int k = 0;
+  for (const Segment& g : Segments(jpeg)) {
+    if (g.marker != 0xDA || k++ != index) continue;
+    const QByteArray scan = jpeg.mid(g.at, g.end - g.at);
+    QByteArray out = jpeg.left(g.end);
+    out.reserve(jpeg.size() + scan.size() * times);
+    for (int r = 0; r < times; ++r) out += scan;
+    return out + jpeg.mid(g.end);
+  }
+  throw std::runtime_error("JPEG without that scan");
+}
+
+QByteArray WithBytesBeforeScan(const QByteArray& jpeg, int index, const QByteArray& bytes) {
+  int k = 0;
+  for (const Segment& g : Segments(jpeg)) {
+    if ((g.marker == 0xDA && k++ == index) || g.marker == 0xD9) return jpeg.left(g.at) + bytes + jpeg.mid(g.at);
+  }
+  throw std::runtime_error("JPEG without an end");
+}
+
+qsizetype JpegCodedBytes(const QByteArray& jpeg) {
+  qsizetype n = 0;
+  for (const Segment& g : Segments(jpeg)) {
+    if (g.marker != 0xDA) continue;
+    const qsizetype header = 2 + (static_cast<uchar>(jpeg[g.at + 2]) << 8 | static_cast<uchar>(jpeg[g.at + 3]));
+    n += g.end - g.at - header;
+  }
+  return n;
+}
+
+int JpegMarkers(const QByteArray& jpeg) { return static_cast<int>(Segments(jpeg).size()); }
 
 int JpegScans(const QByteArray& jpeg) {
   int n = 0;

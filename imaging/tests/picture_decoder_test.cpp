@@ -1,10 +1,13 @@
 // The one decoder of pictures from outside: the four formats it reads, the
-// size it refuses before decoding, the scans and the processor time past
-// which it stops a decode where it stands. Qt's own readers serve as the
-// oracle of the pixels.
+// work it counts from a picture's bytes as its decoder reads them, the
+// size, scans and work it refuses before decoding, and the processor-time
+// net, far above honest work, which stops a decode where it stands. Qt's own
+// readers serve as the oracle of the pixels, the JPEG library as the oracle
+// of what a JPEG's segments are.
 #include "imaging/picture_decoder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QColor>
@@ -15,28 +18,34 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "imaging/picture_budget.h"
+#include "imaging/picture_work.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "imaging/testing/test_pictures.h"
 
 namespace velta::imaging {
 namespace picture_decoder_test {
 namespace {
 
+using testing::Gif;
 using testing::JpegScans;
 using testing::ProgressiveGreyJpeg;
 using testing::WithExifOrientation;
 using testing::WithLastScanRepeated;
 
 // With VELTA_WRITE_SEEDS set to a folder, each input a test decodes goes
-// there under its name too: the fuzz target's corpus.
+// there under its name too: the fuzz target's corpus (of inputs up to 64
+// KiB, which the fuzzer goes through quickly).
 void Seed(const char* name, const QByteArray& bytes) {
   const char* folder = std::getenv("VELTA_WRITE_SEEDS");
-  if (!folder) return;
+  if (!folder || bytes.size() > (64 << 10)) return;
   std::ofstream(std::string(folder) + "/" + name, std::ios::binary).write(bytes.constData(), bytes.size());
 }
 
@@ -60,65 +69,6 @@ QImage Quarters(int width, int height, QImage::Format format = QImage::Format_RG
     }
   }
   return image;
-}
-
-// An uncompressed GIF: each pixel its own code of 9 bits, a clear code
-// every 254 pixels so that the codes stay 9 bits wide.
-QByteArray Gif(const QImage& picture) {
-  const QImage image = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
-  QByteArray out("GIF89a");
-  auto u16 = [&](int v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
-  };
-  u16(image.width());
-  u16(image.height());
-  out += static_cast<char>(0xF7);  // a global colour table of 256
-  out += '\0';
-  out += '\0';
-  for (int k = 0; k < 256; ++k) {
-    const QRgb c = k < image.colorCount() ? image.color(k) : 0;
-    out += static_cast<char>(qRed(c));
-    out += static_cast<char>(qGreen(c));
-    out += static_cast<char>(qBlue(c));
-  }
-  out += ',';
-  u16(0);
-  u16(0);
-  u16(image.width());
-  u16(image.height());
-  out += '\0';
-  out += static_cast<char>(8);  // the codes' first size
-  QByteArray data;
-  uint32_t bits = 0;
-  int count = 0;
-  auto code = [&](int c) {
-    bits |= static_cast<uint32_t>(c) << count;
-    count += 9;
-    while (count >= 8) {
-      data += static_cast<char>(bits & 0xFF);
-      bits >>= 8;
-      count -= 8;
-    }
-  };
-  int run = 0;
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (run % 254 == 0) code(256);
-      code(image.constScanLine(y)[x]);
-      ++run;
-    }
-  }
-  code(257);
-  if (count > 0) data += static_cast<char>(bits & 0xFF);
-  for (qsizetype at = 0; at < data.size(); at += 255) {
-    const QByteArray block = data.mid(at, 255);
-    out += static_cast<char>(block.size());
-    out += block;
-  }
-  out += '\0';
-  out += ';';
-  return out;
 }
 
 // The same picture as Qt's own reader decodes it (the oracle), turned as
@@ -160,8 +110,10 @@ class PictureDecoder : public ::testing::Test {
   }
 };
 
-// The four formats decode to the pixels Qt's own readers give; anything else
-// is unreadable, whatever Qt could make of it.
+// The four formats decode to the pixels Qt's own readers give, in the
+// forms Qt reads: interlaced and animated PNGs (the first frame), BMPs run
+// length coded or stored top down (a negative height), GIFs of many frames
+// (the first); anything else is unreadable, whatever Qt could make of it.
 TEST_F(PictureDecoder, ReadsPngJpegGifAndBmpAsQtDoesAndNothingElse) {
   const QImage quarters = Quarters(48, 32);
   struct Case {
@@ -174,21 +126,52 @@ TEST_F(PictureDecoder, ReadsPngJpegGifAndBmpAsQtDoesAndNothingElse) {
   grey.fill(90);
   const Case cases[] = {
       {"quarters.png", Encoded(quarters, "png"), "png", 0},
+      {"quarters_interlaced.png", testing::HandPng(quarters, true), "png", 0},
+      {"quarters_animated.png", testing::AnimatedPng(quarters, 3), "png", 0},
       {"quarters.jpg", Encoded(quarters, "jpeg", 90), "jpeg", 0},
       {"grey.jpg", Encoded(grey, "jpeg", 90), "jpeg", 0},
       {"quarters.gif", Gif(quarters), "gif", 0},
+      {"frames.gif", testing::GifOfEmptyFrames(48, 32, 5), "gif", 0},
       {"quarters.bmp", Encoded(quarters, "bmp"), "bmp", 0},
+      {"rle8.bmp", testing::Rle8Bmp(48, 32), "bmp", 0},
+      {"top_down_8.bmp", testing::TopDownBmp(Quarters(16, 16), 8), "bmp", 0},
+      {"top_down_24.bmp", testing::TopDownBmp(Quarters(16, 16), 24), "bmp", 0},
+      {"top_down_32.bmp", testing::TopDownBmp(Quarters(16, 16), 32), "bmp", 0},
+      {"top_down_640x480.bmp", testing::TopDownBmp(Quarters(640, 480), 24), "bmp", 0},
       {"cmyk.jpg", testing::CmykJpeg(32, 16), "jpeg", 0},
       {"progressive.jpg", ProgressiveGreyJpeg(256, 128), "jpeg", 0},
   };
   for (const Case& c : cases) {
     Seed(c.name, c.bytes);
     const TDecodedPicture p = DecodePicture(c.bytes);
-    ASSERT_TRUE(p.Decoded()) << c.name;
+    ASSERT_TRUE(p.Decoded()) << c.name << ": " << PictureFaultText(p);
     EXPECT_EQ(p.format, c.format) << c.name;
     EXPECT_EQ(p.size, p.image.size()) << c.name;
     ExpectSamePixels(p.image, ByQt(c.bytes), c.tolerance, c.name);
   }
+  // The pixels a run-length code jumps over are those of colour 0 (Qt's
+  // reader leaves them as the memory held them in a picture of its own):
+  // each row of this BMP is a run of 32 pixels of colour (row) and jumps
+  // to its end.
+  const QByteArray jumps = testing::Rle8Bmp(300, 20, true);
+  Seed("rle8_deltas.bmp", jumps);
+  for (int k = 0; k < 3; ++k) {
+    const TDecodedPicture p = DecodePicture(jumps);
+    ASSERT_TRUE(p.Decoded());
+    const QImage rgb = p.image.convertToFormat(QImage::Format_RGB32);
+    int others = 0;
+    for (int y = 0; y < 20; ++y) {
+      // Stored bottom up: the file's first row is the picture's last.
+      const int row = 19 - y;
+      EXPECT_EQ(rgb.pixel(0, y), qRgb(row * 7, 255 - row, row)) << y;
+      for (int x = 32; x < 300; ++x) others += rgb.pixel(x, y) != qRgb(0, 255, 0) ? 1 : 0;
+    }
+    EXPECT_EQ(others, 0);
+  }
+  // Top down as stored: its first row is the picture's top.
+  const QImage topDown = DecodePicture(testing::TopDownBmp(Quarters(16, 16), 24)).image;
+  EXPECT_EQ(topDown.pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(topDown.pixelColor(15, 15), QColor(Qt::yellow));
   // A grey JPEG stays grey; a colour one is 32-bit colour.
   EXPECT_EQ(DecodePicture(Encoded(grey, "jpeg")).image.format(), QImage::Format_Grayscale8);
   EXPECT_EQ(DecodePicture(Encoded(quarters, "jpeg")).image.format(), QImage::Format_RGB32);
@@ -264,27 +247,168 @@ TEST_F(PictureDecoder, APictureOverItsBudgetIsRefusedBeforeItIsDecoded) {
     EXPECT_EQ(over.size, QSize(c.widthAtBudget + 1, 50)) << c.what;
     EXPECT_GT(over.bytes, limits.maxBytes) << c.what;
     // Refused from its header: no scan of a JPEG went through the decoder.
-    if (std::string(c.what).find("jpeg") != std::string::npos) {
-      EXPECT_LE(over.scans, 1) << c.what;
+    EXPECT_EQ(over.scansDecoded, 0) << c.what;
+  }
+}
+
+// A picture's work is counted from its bytes as picture_work.h says, the
+// same on any machine: hand-computed for one picture of each format.
+TEST_F(PictureDecoder, TheWorkIsCountedFromWhatThePictureDeclaresAndHolds) {
+  // A BMP of 640 x 480 pixels of 24 bits stored top down: its 307,200
+  // pixels at 12 units and 480 rows at 60, its 54 + 921,600 bytes at 2.
+  const QByteArray bmp = testing::TopDownBmp(Quarters(640, 480), 24);
+  ASSERT_EQ(bmp.size(), 921'654);
+  const TPictureWork b = CountPictureWork(bmp);
+  EXPECT_EQ(b.size, QSize(640, 480));
+  EXPECT_EQ(b.work, 307'200u * 12 + 480u * 60 + 921'654u * 2);  // 3,686,400 + 28,800 + 1,843,308 = 5,558,508
+  EXPECT_EQ(b.work, 5'558'508u);
+
+  // A PNG of 3 x 2 pixels of 8-bit RGB: rows of 1 + 3 x 3 bytes, 2 of them
+  // (20 bytes) at 10 units and 200 a row, 25 and 350 interlaced; its 6
+  // pixels at 8; its 3 chunks (header, data, end) at 400; its
+  // compressed rows (the data chunk's length, after the signature and the
+  // 25 bytes of the header's chunk) at 8; its bytes at 2.
+  QImage six(3, 2, QImage::Format_RGB32);
+  six.fill(Qt::green);
+  for (const bool interlaced : {false, true}) {
+    const QByteArray png = testing::HandPng(six, interlaced);
+    const uint64_t data = static_cast<uchar>(png[33]) << 24 | static_cast<uchar>(png[34]) << 16 |
+                          static_cast<uchar>(png[35]) << 8 | static_cast<uchar>(png[36]);
+    ASSERT_EQ(png.mid(37, 4), QByteArray("IDAT"));
+    const TPictureWork p = CountPictureWork(png);
+    EXPECT_EQ(p.passes, interlaced ? 7 : 1);
+    EXPECT_EQ(p.work, 20u * (interlaced ? 25 : 10) + 2u * (interlaced ? 350 : 200) + 6u * 8 + 3u * 400 + data * 8 +
+                          static_cast<uint64_t>(png.size()) * 2);
+  }
+  // Its compressed text, each chunk up to the 8 MB libpng inflates from it,
+  // a byte at 1: 2 x 8,000,000 and 1,032 x 10, and the 3 chunks at 400.
+  const QByteArray texts =
+      testing::HandPng(six, false,
+                       {testing::PngCompressedText(20'000'000), testing::PngCompressedText(20'000'000),
+                        testing::PngChunk("zTXt", QByteArray(10, 'x'))});
+  const QByteArray plain = testing::HandPng(six, false);
+  EXPECT_EQ(CountPictureWork(texts).work - CountPictureWork(plain).work,
+            2u * 8'000'000 + 1'032u * 10 + 3u * 400 + static_cast<uint64_t>(texts.size() - plain.size()) * 2);
+
+  // A GIF of 48 x 32 pixels, each its own code of 9 bits: its screen and
+  // its frame of 1,536 pixels at 6 and 8 units; its 1,544 codes (1,536, a
+  // clear code before every 254 pixels, 7 of them, and the end) in 13,896
+  // bits, 1,737 bytes, in 7 blocks behind their lengths and the blocks' end
+  // after them: 1,745 bytes at 32; its 6 + 7 + 768 + 10 + 1 (the codes'
+  // size) + 1,745 + 1 = 2,538 bytes at 2.
+  const QByteArray gif = Gif(Quarters(48, 32));
+  ASSERT_EQ(gif.size(), 2'538);
+  const TPictureWork g = CountPictureWork(gif);
+  EXPECT_EQ(g.frames, 1);
+  EXPECT_EQ(g.work, 1'536u * 6 + 1'536u * 8 + 1'745u * 32 + 2'538u * 2);  // 9,216 + 12,288 + 55,840 + 5,076
+  EXPECT_EQ(g.work, 82'420u);
+  // Frames after the first: their bytes only (Qt passes over them).
+  const QByteArray frames = testing::GifOfEmptyFrames(1000, 1000, 100);
+  EXPECT_EQ(CountPictureWork(frames).frames, 100);
+  EXPECT_EQ(CountPictureWork(frames).work - CountPictureWork(testing::GifOfEmptyFrames(1000, 1000, 1)).work,
+            99u * 14 * 2);  // each a descriptor of 10 bytes, the codes' size and a block of one byte
+
+  // A grey progressive JPEG of 64 x 64 pixels: 8 x 8 = 64 blocks in 8 rows,
+  // in the JPEG library's script of 6 scans over the bands 1 (DC), 1-5,
+  // 6-63, 1-63, 1 (DC) and 1-63: 8 units a block and 2 a coefficient of a
+  // band, 64 x (10 + 18 + 124 + 134 + 10 + 134) = 64 x 430 = 27,520, and
+  // 200 a row, 6 x 8 x 200 = 9,600; its 4,096 samples at 2 and pixels at 16
+  // (8,192 + 65,536); its markers after the start (its segments and its end)
+  // at 60; its coded bytes at 64; its bytes at 2.
+  const QByteArray jpeg = ProgressiveGreyJpeg(64, 64);
+  const TPictureWork j = CountPictureWork(jpeg);
+  EXPECT_EQ(j.scans, 6);
+  EXPECT_EQ(j.scanWork, 27'520u + 9'600);
+  EXPECT_EQ(j.work, 37'120u + 8'192 + 65'536 + static_cast<uint64_t>(testing::JpegMarkers(jpeg)) * 60 +
+                        static_cast<uint64_t>(testing::JpegCodedBytes(jpeg)) * 64 +
+                        static_cast<uint64_t>(jpeg.size()) * 2);
+}
+
+// A JPEG's segments are walked as the JPEG library reads them, whatever
+// their lengths: the library skips an application segment (APP0, APP1 also
+// when it keeps them for their Exif, APP14), a comment or a line count of
+// length 0 or 1 as no segment at all and reads the next marker from the
+// bytes after its length, where a table (DQT, DHT), a restart interval
+// (DRI) or a second frame header ends the picture. The count agrees with the
+// scans the library reads: all 6 of the picture, or those before the end.
+TEST_F(PictureDecoder, AJpegsSegmentsAreCountedAsTheJpegLibraryReadsThem) {
+  const QByteArray plain = ProgressiveGreyJpeg(64, 64);
+  struct Case {
+    uchar marker;
+    bool readOn;  // the library skips it
+  };
+  const Case cases[] = {{0xFE, true},  {0xE0, true},  {0xE1, true},  {0xEE, true}, {0xDC, true},
+                        {0xDB, false}, {0xC4, false}, {0xDD, false}, {0xC2, false}};
+  for (const Case& c : cases) {
+    for (const int length : {0, 1}) {
+      for (const int before : {0, 3}) {
+        for (const bool exif : {false, true}) {
+          QByteArray segment("\xFF", 1);
+          segment += static_cast<char>(c.marker);
+          segment += '\0';
+          segment += static_cast<char>(length);
+          const QByteArray bytes = testing::WithBytesBeforeScan(plain, before, segment);
+          const std::string what = QByteArray(1, static_cast<char>(c.marker)).toHex().toStdString() + " of length " +
+                                   std::to_string(length) + " before scan " + std::to_string(before) +
+                                   (exif ? " (Exif kept)" : "");
+          TPictureLimits limits;
+          limits.applyOrientation = exif;
+          const TDecodedPicture p = DecodePicture(bytes, limits);
+          EXPECT_EQ(p.Decoded(), c.readOn) << what;
+          EXPECT_EQ(p.scansDecoded, c.readOn ? 6 : before) << what;
+          EXPECT_EQ(p.scans, c.readOn ? 6 : before) << what;
+          EXPECT_FALSE(p.miscounted) << what;
+        }
+      }
     }
   }
+  // A sequential picture whose second scan header is cut short at the end
+  // of the file, one byte missing: the library reads the end marker it
+  // supplies there as that byte, and the scan with it.
+  const QByteArray cut = QByteArray::fromBase64(
+      "/9j/4QAiRXhpZgAASUkqAP/4AAAAAAAA/+AAEEpGSUYAAQEBAJYBLAAA/9sAQwACAQEBAQECAQEAAAAAAgkKCgoKBggrDAvbAEMB"
+      "AgICAgICBQMDBQoHBgcKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCv/AABEIABABIAMB"
+      "IgACEQEDEQH/xAAfAAABBQEBAQEBAQAAAAAAAAAAAQIDBAUGBwgJCgv/xAC1EAACAQMDAgQDBQUEBAAAAX0BAgMABBEFEiEwQQYT"
+      "UWEHInEUMoGRoQgjQrHBFVLR8CQzYnKCCQoWFxjl5drZJygpKjQ1Njc4OTpDREZFR0hJSlNUVVZXWFlaY2RlZmdoaWpzdHV2d3h5"
+      "eoOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4eLj5OXm5+jp6vHy8/T19vf4/9j/"
+      "4QAiRXhpZgAASUkqAAgAAAgBABIBAwABACcABgAAAKcAAAABAAAAAZgAAAAAAAAAAf/EABQQAQAAAAAAAAAAAAAAAAAAAGD/2gAI"
+      "AQEAAQX/2gAIqwEAAT8QAf/aAAgBAQAQAA==");
+  ASSERT_EQ(cut.right(9), QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x10\x00", 9));
+  Seed("sequential_scan_header_cut_short.jpg", cut);
+  const TDecodedPicture read = DecodePicture(cut);
+  EXPECT_EQ(read.scans, 2);
+  EXPECT_EQ(read.scansDecoded, 2);
+  EXPECT_FALSE(read.miscounted);
+  // Scans behind a comment of length 0, whose bytes the library reads as
+  // markers: counted, and 40 more than the picture's 6 refused at once.
+  const QByteArray hidden =
+      testing::WithBytesBeforeScan(WithLastScanRepeated(plain, 40), 6, QByteArray("\xFF\xFE\0\0", 4));
+  Seed("progressive_scans_behind_empty_comment.jpg", hidden);
+  const TDecodedPicture p = DecodePicture(hidden);
+  EXPECT_EQ(p.fault, TPictureFault::TooManyScans);
+  EXPECT_EQ(p.scans, 46);
+  EXPECT_EQ(p.scansDecoded, 0);
+  TPictureLimits many;
+  many.maxScans = 100;
+  const TDecodedPicture all = DecodePicture(hidden, many);
+  ASSERT_TRUE(all.Decoded());
+  EXPECT_EQ(all.scansDecoded, 46);
 }
 
 // An honest progressive picture of 4096 x 4096 pixels (98,613 bytes, 6
 // scans) decodes; the same with its last scan repeated, each repeat a valid
 // scan that the decoder would go through again over the whole picture
-// (13 to 30 ms each, by machine), is refused at the first scan past the
-// limit, wherever the file goes on: 1,000, 3,000 and 60,000 repeats alike.
-// They are counted before any is decoded, so the refusal costs less than a
-// small part of the honest picture's decode (32 scans decoded would cost
-// five times that), and the reason is the scans whatever the machine's
-// speed (decoding 32 of them comes near the processor time on a slow one).
-TEST_F(PictureDecoder, AJpegOfTooManyScansIsStoppedAtTheFirstScanPastTheLimit) {
+// (13 to 30 ms each, by machine), is refused for its scans, counted from its
+// bytes before any is decoded, wherever the file goes on: 1,000, 3,000 and
+// 60,000 repeats alike. The refusal costs the pass over its bytes alone,
+// and the reason is the scans whatever the machine's speed.
+TEST_F(PictureDecoder, AJpegOfTooManyScansIsRefusedBeforeAnyIsDecoded) {
   const QByteArray honest = ProgressiveGreyJpeg(4096, 4096);
   ASSERT_EQ(JpegScans(honest), 6);
   const TDecodedPicture shown = DecodePicture(honest);
   ASSERT_TRUE(shown.Decoded());
   EXPECT_EQ(shown.scans, 6);
+  EXPECT_EQ(shown.scansDecoded, 6);
   EXPECT_EQ(shown.image.size(), QSize(4096, 4096));
   EXPECT_EQ(shown.bytes, uint64_t{4096} * 4096 * 4);
   // The squares of 64 pixels, grey 50 and 200 by turns.
@@ -312,10 +436,11 @@ TEST_F(PictureDecoder, AJpegOfTooManyScansIsStoppedAtTheFirstScanPastTheLimit) {
     ASSERT_EQ(JpegScans(bytes), 6 + repeats);
     const TDecodedPicture p = DecodePicture(bytes);
     EXPECT_EQ(p.fault, TPictureFault::TooManyScans) << repeats;
-    EXPECT_EQ(p.scans, kMaxPictureScans + 1) << repeats;
+    EXPECT_EQ(p.scans, 6 + repeats) << repeats;
+    EXPECT_EQ(p.scansDecoded, 0) << repeats;
+    EXPECT_EQ(p.spent, static_cast<uint64_t>(bytes.size()) * kWorkPerFileByte) << repeats;
     EXPECT_TRUE(p.image.isNull()) << repeats;
     EXPECT_EQ(p.size, QSize(4096, 4096)) << repeats;
-    EXPECT_LT(p.cpu, shown.cpu / 4) << repeats;
   }
   // Its own limit, when asked for fewer.
   TPictureLimits few;
@@ -323,46 +448,184 @@ TEST_F(PictureDecoder, AJpegOfTooManyScansIsStoppedAtTheFirstScanPastTheLimit) {
   EXPECT_EQ(DecodePicture(honest, few).fault, TPictureFault::TooManyScans);
 }
 
-// The decode's processor time stops it where it stands, inside a JPEG's
-// scans and inside the reading of the other formats; a decode given no time
-// does not start.
-TEST_F(PictureDecoder, TheDecodesProcessorTimeStopsItWhereItStands) {
-  // 1,006 scans allowed, time for a few: stopped among the scans.
+// Pictures that would keep a decoder busy for seconds in a small file are
+// refused for what their bytes count, before a pixel is decoded (the work
+// done is the pass over their bytes): a size past the budget declared in a
+// few bytes, a PNG interlaced in seven passes over 36 million pixels, PNGs
+// of compressed text that inflates to 8 MB a chunk, JPEGs of scans repeated
+// over every block, within the limit of scans; and a PNG of 55 bytes whose
+// text chunk declares 1,946 MB (libpng takes the memory a chunk declares
+// before it reads it), unreadable as the file holds less. A GIF of many
+// frames is
+// shown: Qt reads its first frame, the others only for their sizes, and its
+// count holds that.
+TEST_F(PictureDecoder, PictureBombsAreRefusedForTheirCountBeforeTheyAreDecoded) {
+  QImage flat(6000, 6000, QImage::Format_RGB32);
+  flat.fill(Qt::blue);
+  QByteArray huge = testing::HandPng(Quarters(1, 1), false);
+  huge.replace(16, 8, QByteArray("\x00\x01\x86\xa0\x00\x01\x86\xa0", 8));  // 100,000 x 100,000
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    TPictureFault fault;
+  };
+  const Case cases[] = {
+      {"png_declares_100000x100000.png", huge, TPictureFault::TooLarge},
+      {"png_chunk_past_its_end.png",
+       QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAADAAAAAgCAIAAADbtmxLdAAACHpUWHQAAAAY4AAAJ0cNGpuVgg=="),
+       TPictureFault::Unreadable},
+      {"gif_declares_65535x65535.gif", testing::GifOfEmptyFrames(65535, 65535, 1), TPictureFault::TooLarge},
+      {"png_6000x6000_interlaced.png", testing::HandPng(flat, true), TPictureFault::TooMuchWork},
+      {"png_compressed_texts.png",
+       testing::HandPng(Quarters(16, 16), false, std::vector<QByteArray>(400, testing::PngCompressedText(8'000'000))),
+       TPictureFault::TooMuchWork},
+      {"jpeg_refinements_6000x6000.jpg", WithLastScanRepeated(ProgressiveGreyJpeg(6000, 6000), 26),
+       TPictureFault::TooMuchWork},
+  };
+  for (const Case& c : cases) {
+    Seed(c.name, c.bytes);
+    const TDecodedPicture p = DecodePicture(c.bytes);
+    EXPECT_EQ(p.fault, c.fault) << c.name;
+    EXPECT_EQ(p.spent, static_cast<uint64_t>(c.bytes.size()) * kWorkPerFileByte) << c.name;
+    EXPECT_EQ(p.clockReads, 0) << c.name;
+  }
+  const TDecodedPicture frames = DecodePicture(testing::GifOfEmptyFrames(2000, 2000, 100'000));
+  ASSERT_TRUE(frames.Decoded());
+  EXPECT_EQ(frames.image.size(), QSize(2000, 2000));
+  EXPECT_EQ(CountPictureWork(testing::GifOfEmptyFrames(2000, 2000, 100'000)).frames, 100'000);
+}
+
+// The honest pictures that the load of a machine used to refuse are shown
+// on their count alone, on any machine: a progressive colour photograph of
+// 4,000 x 3,000 pixels, a PNG of 8,000 x 5,000 pixels as an image program
+// writes it (the most pixels the size budget admits), a run-length coded
+// BMP of 4,000 x 3,000 pixels, read at Qt's own pace (its reader reads a
+// byte at a time; the net's clock is read once every 16 KiB given), and
+// BMPs stored top down of 8, 24 and 32 bits. Each counts far less work than
+// its net allows (ten times what it takes, busy).
+TEST_F(PictureDecoder, TheHonestPicturesAreShownWhateverTheMachinesLoad) {
+  QImage photo(8000, 5000, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+    for (int x = 0; x < photo.width(); ++x) line[x] = qRgb(x / 40, y / 25, ((x / 50) ^ (y / 50)) & 255);
+  }
+  const QByteArray rle = testing::Rle8Bmp(4000, 3000);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+  };
+  const Case cases[] = {
+      {"photograph 4000 x 3000, progressive", testing::ColourPhotoJpeg(4000, 3000, true)},
+      {"PNG 8000 x 5000", Encoded(photo, "png")},
+      {"BMP 4000 x 3000, RLE8", rle},
+      {"BMP 4000 x 3000, RLE8 with jumps", testing::Rle8Bmp(4000, 3000, true)},
+      {"BMP 640 x 480 top down, 8 bits", testing::TopDownBmp(Quarters(640, 480), 8)},
+      {"BMP 640 x 480 top down, 24 bits", testing::TopDownBmp(Quarters(640, 480), 24)},
+      {"BMP 640 x 480 top down, 32 bits", testing::TopDownBmp(Quarters(640, 480), 32)},
+  };
+  for (const Case& c : cases) {
+    const TDecodedPicture p = DecodePicture(c.bytes);
+    ASSERT_TRUE(p.Decoded()) << c.name << ": " << PictureFaultText(p);
+    EXPECT_EQ(p.image.size(), p.size) << c.name;
+    EXPECT_LE(p.work, kDefaultPictureWork) << c.name;
+    EXPECT_EQ(p.net, kNetFloor + kNetPerUnit * static_cast<int64_t>(p.work)) << c.name;
+  }
+  EXPECT_LE(DecodePicture(rle).clockReads, rle.size() / (16 << 10) + 2);
+}
+
+// The net itself: a decode given a tiny net is stopped wherever it stands,
+// among a JPEG's scans and inside the reading of the other formats, and is
+// refused as stopped (not for its count); one given none does not start.
+TEST_F(PictureDecoder, TheNetStopsADecodeWhereItStands) {
   TPictureLimits quick;
   quick.maxScans = 1'000'000;
-  quick.cpu = std::chrono::milliseconds(100);
-  const TDecodedPicture jpeg = DecodePicture(WithLastScanRepeated(ProgressiveGreyJpeg(4096, 4096), 1000), quick);
+  quick.maxWork = UINT64_MAX;
+  quick.net = std::chrono::milliseconds(20);
+  const QByteArray scans = WithLastScanRepeated(ProgressiveGreyJpeg(4096, 4096), 1000);
+  const TDecodedPicture jpeg = DecodePicture(scans, quick);
   EXPECT_EQ(jpeg.fault, TPictureFault::TooSlow);
-  EXPECT_LT(jpeg.scans, 1006);
+  EXPECT_LT(jpeg.scansDecoded, 1006);
   EXPECT_TRUE(jpeg.image.isNull());
+  EXPECT_EQ(jpeg.net, std::chrono::milliseconds(20));
   // A PNG of 64 MB decoded, 3,000 x 5,000 pixels of noise, stopped by a
   // failed read within its rows.
-  QImage noise(3000, 5000, QImage::Format_RGB32);
-  uint32_t state = 12345;
-  for (int y = 0; y < noise.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
-    for (int x = 0; x < noise.width(); ++x) {
-      state = state * 1664525u + 1013904223u;
-      line[x] = 0xFF000000u | (state >> 8);
-    }
-  }
+  const QByteArray png = testing::HandPng(testing::Noise(3000, 5000), false);
   TPictureLimits briefly;
-  briefly.cpu = std::chrono::milliseconds(5);
-  const QByteArray png = Encoded(noise, "png");
+  briefly.net = std::chrono::milliseconds(1);
   const TDecodedPicture stopped = DecodePicture(png, briefly);
   EXPECT_EQ(stopped.fault, TPictureFault::TooSlow);
+  EXPECT_TRUE(stopped.Refused());
   EXPECT_TRUE(stopped.image.isNull());
-  EXPECT_TRUE(DecodePicture(png).Decoded());
   TPictureLimits none;
-  none.cpu = std::chrono::nanoseconds::zero();
-  for (const QByteArray& b : {png, Gif(Quarters(8, 8)), Encoded(Quarters(8, 8), "bmp"), Encoded(noise, "jpeg")}) {
+  none.net = std::chrono::nanoseconds::zero();
+  for (const QByteArray& b : {png, Gif(Quarters(8, 8)), Encoded(Quarters(8, 8), "bmp"), ProgressiveGreyJpeg(64, 64)}) {
     const TDecodedPicture p = DecodePicture(b, none);
     EXPECT_EQ(p.fault, TPictureFault::TooSlow) << p.format.toStdString();
-    EXPECT_TRUE(p.Refused());
+    EXPECT_EQ(p.clockReads, 0) << p.format.toStdString();
   }
 }
 
-// The English account of a refusal names the bound.
+// A picture file is read within the same bounds: one whose bytes alone
+// count more work than is left is refused unread; one larger than its
+// reader's cap is unreadable, as a missing one; another is read whole and
+// decoded, its reading counted in its work and its time.
+TEST_F(PictureDecoder, AFileIsReadWithinItsBudget) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("velta_picture_decoder_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const QByteArray png = Encoded(Quarters(48, 32), "png");
+  std::ofstream(folder / "q.png", std::ios::binary).write(png.constData(), png.size());
+  const uint64_t size = static_cast<uint64_t>(png.size());
+  TPictureLimits tight;
+  tight.maxWork = size * kWorkPerFileByte - 1;
+  const TDecodedPicture unread = DecodePictureFile(folder / "q.png", 1 << 20, tight);
+  EXPECT_EQ(unread.fault, TPictureFault::TooMuchWork);
+  EXPECT_EQ(unread.work, size * kWorkPerFileByte);
+  EXPECT_EQ(unread.spent, 0u);
+  EXPECT_TRUE(unread.format.isEmpty());
+  EXPECT_EQ(DecodePictureFile(folder / "q.png", size - 1).fault, TPictureFault::Unreadable);
+  EXPECT_EQ(DecodePictureFile(folder / "missing.png", 1 << 20).fault, TPictureFault::Unreadable);
+  const TDecodedPicture read = DecodePictureFile(folder / "q.png", size);
+  ASSERT_TRUE(read.Decoded());
+  EXPECT_EQ(read.work, CountPictureWork(png).work);
+  std::filesystem::remove_all(folder);
+}
+
+// The pictures of a group share its total: each is decoded within what is
+// left, the work it counted taken from it whether it decoded or was damaged
+// (its decoder did that work), its decoded size once decoded; a picture
+// past what is left is refused for the total, one past its own bounds for
+// them.
+TEST_F(PictureDecoder, ThePicturesOfAGroupShareTheirTotal) {
+  const QByteArray one = ProgressiveGreyJpeg(512, 512);
+  const uint64_t work = CountPictureWork(one).work;
+  // Damaged at its end: a second frame header after its last scan, where
+  // the JPEG library stops.
+  const qsizetype sof = one.indexOf(QByteArray("\xFF\xC2", 2));
+  const QByteArray damaged = one.left(one.size() - 2) + one.mid(sof, 2 + 11) + one.right(2);
+  ASSERT_TRUE(CountPictureWork(damaged).readable);
+  // Room for three of them (the damaged one counts its 13 bytes more).
+  TPictureBudget budget(uint64_t{512} * 512 * 4 * 10, 3 * work + 100);
+  std::vector<TPictureFault> faults;
+  for (const QByteArray& b : {one, damaged, one, one}) {
+    const TDecodedPicture p = DecodePicture(b, budget.Limits());
+    budget.Spend(p);
+    faults.push_back(p.fault);
+    if (p.fault == TPictureFault::TooMuchWork) EXPECT_TRUE(budget.RefusedForTotal(p)) << faults.size();
+  }
+  // The damaged one spent its count up to where it is cut.
+  EXPECT_EQ(faults, (std::vector<TPictureFault>{TPictureFault::None, TPictureFault::Unreadable, TPictureFault::None,
+                                                TPictureFault::TooMuchWork}));
+  EXPECT_EQ(budget.BytesLeft(), uint64_t{512} * 512 * 4 * 8);
+  // Its own bounds come first: a picture past them is refused for them.
+  TPictureLimits few;
+  few.maxScans = 5;
+  const TDecodedPicture scans = DecodePicture(one, TPictureBudget(1 << 30, UINT64_MAX).Limits(few));
+  EXPECT_EQ(scans.fault, TPictureFault::TooManyScans);
+  EXPECT_FALSE(budget.RefusedForTotal(scans, few));
+}
+
+// The English account of a refusal names the bound and the count.
 TEST_F(PictureDecoder, ARefusalSaysWhichBoundItPassed) {
   TDecodedPicture p;
   p.size = QSize(5000, 4000);
@@ -370,9 +633,18 @@ TEST_F(PictureDecoder, ARefusalSaysWhichBoundItPassed) {
   p.fault = TPictureFault::TooLarge;
   EXPECT_EQ(PictureFaultText(p), "5000 x 4000 pixels would take more than the 64 MB it may take decoded");
   p.fault = TPictureFault::TooManyScans;
-  EXPECT_EQ(PictureFaultText(p), "more than 32 scans");
+  p.scans = 1006;
+  EXPECT_EQ(PictureFaultText(p), "1006 scans, more than 32");
+  p.fault = TPictureFault::TooMuchWork;
+  p.work = 2'999'000'000;
+  EXPECT_EQ(PictureFaultText(p),
+            "decoding it would take 2999 million units of work, more than the 2500 million it "
+            "may take");
   p.fault = TPictureFault::TooSlow;
-  EXPECT_EQ(PictureFaultText(p), "decoding it would take more than 1000 ms of processor time");
+  p.net = std::chrono::milliseconds(30'250);
+  EXPECT_EQ(PictureFaultText(p),
+            "its decoding was stopped after 30250 ms of processor time, far more than its work "
+            "takes");
 }
 
 }  // namespace

@@ -32,6 +32,22 @@ TEST_F(PictureFileTest, ReadsTheWholeFileUpToTheLimit) {
   EXPECT_TRUE(ReadPictureFile(dir_ / "pictures" / "a.png", 7).isEmpty());
 }
 
+// Its size is known before a byte is read, and it is read as it was when it
+// was opened: a file that grew since is not read at all.
+TEST_F(PictureFileTest, ItsSizeIsKnownBeforeItIsReadAndAFileThatGrewIsNotRead) {
+  const fs::path file = dir_ / "pictures" / "b.png";
+  Write(file, "1234");
+  TPictureFile opened(file);
+  ASSERT_TRUE(opened.Opened());
+  EXPECT_EQ(opened.Size(), 4u);
+  std::ofstream(file, std::ios::binary | std::ios::app) << "5678";
+  EXPECT_TRUE(opened.Read(1024).isEmpty());
+  TPictureFile again(file);
+  EXPECT_EQ(again.Size(), 8u);
+  EXPECT_EQ(again.Read(1024), QByteArray("12345678"));
+  EXPECT_FALSE(TPictureFile(dir_ / "pictures").Opened());
+}
+
 TEST_F(PictureFileTest, AMissingFileOrOneBehindALinkIsEmpty) {
   Write(dir_ / "outside.png", "outside");
   fs::create_symlink(dir_ / "outside.png", dir_ / "pictures" / "link.png");

@@ -32,9 +32,9 @@ ReportPreview::ReportPreview(QWidget* parent) : QAbstractScrollArea(parent) {
 
 ReportPreview::~ReportPreview() = default;
 
-void ReportPreview::setArchive(std::shared_ptr<const Archive> archive) {
+void ReportPreview::setArchive(std::shared_ptr<const Archive> archive, std::shared_ptr<const PagePictures> pictures) {
   archive_ = std::move(archive);
-  painter_ = archive_ ? std::make_unique<PagePainter>(*archive_) : nullptr;
+  painter_ = archive_ ? std::make_unique<PagePainter>(*archive_, std::move(pictures)) : nullptr;
   dropCache();
   page_ = 0;
   showPage(pageCount() > 0 ? 1 : 0, false);

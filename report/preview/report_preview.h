@@ -18,6 +18,7 @@
 namespace velta::report {
 
 class PagePainter;
+class PagePictures;
 
 class ReportPreview : public QAbstractScrollArea {
   Q_OBJECT
@@ -28,7 +29,9 @@ class ReportPreview : public QAbstractScrollArea {
   explicit ReportPreview(QWidget* parent = nullptr);
   ~ReportPreview() override;
 
-  void setArchive(std::shared_ptr<const Archive> archive);
+  // The archive's pictures decoded once for all its painters, when given;
+  // else the preview decodes them.
+  void setArchive(std::shared_ptr<const Archive> archive, std::shared_ptr<const PagePictures> pictures = nullptr);
   const Archive* archive() const { return archive_.get(); }
 
   int pageCount() const;

@@ -5,8 +5,15 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "imaging/picture_work.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "platform/testing/temp_dir.h"
+#include "report/page_pictures.h"
+#include "report/report_layout.h"
 
 namespace velta::report {
 namespace template_loader_test {
@@ -173,6 +180,88 @@ TEST_F(TemplateLoader, APictureLinkOutOfTheFolderIsRefused) {
   const ReportTemplate t = Load(json);
   ASSERT_TRUE(t.title->components[1].picture);
   EXPECT_EQ(t.title->components[1].picture->width, 10582);  // the folder's logo, 40 px
+}
+
+// A template whose title shows the pictures of the files named, one after
+// the other.
+std::string WithPictures(const std::vector<std::string>& files) {
+  std::string components;
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (k) components += ",";
+    components += R"({"kind": "image", "left": 0, "top": )" + std::to_string(k * 10) +
+                  R"(, "width": 10, "height": 10, "stretch": true, "picture": ")" + files[k] + R"("})";
+  }
+  return R"({"format": "velta-report-template", "version": 1, "paper": {"width": 210, "height": 297},
+             "bands": [{"kind": "title", "height": 250, "components": [)" +
+         components + "]}]}";
+}
+
+// The pictures of a template share one total of work and decoded size, what
+// one picture may take: a template naming 20 copies of a JPEG of 32 scans
+// (each a pass of the decoder over the whole picture) is refused at the
+// first copy past the total, counted before it is decoded, with a message
+// naming it and the total; the same file named 20 times is read and decoded
+// once and shown 20 times.
+TEST_F(TemplateLoader, ATemplatesPicturesShareOneTotal) {
+  const QByteArray scans =
+      imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(3072, 3072), 26);
+  ASSERT_EQ(imaging::testing::JpegScans(scans), 32);
+  const uint64_t each = imaging::CountPictureWork(scans).work;
+  const uint64_t fit = kTemplatePictureWork / each;
+  ASSERT_GE(fit, 1u);
+  ASSERT_LT(fit, 20u);
+  std::vector<std::string> copies, same;
+  for (int k = 0; k < 20; ++k) {
+    copies.push_back("copy" + std::to_string(k) + ".jpg");
+    same.push_back("copy0.jpg");
+    std::ofstream(dir_ / copies.back(), std::ios::binary).write(scans.constData(), scans.size());
+  }
+  try {
+    Load(WithPictures(copies));
+    ADD_FAILURE() << "accepted";
+  } catch (const TemplateError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("picture \"copy" + std::to_string(fit) + ".jpg\": picture refused: decoding it would take " +
+                        std::to_string((each + 999'999) / 1'000'000) + " million units of work, more than the " +
+                        std::to_string((kTemplatePictureWork - fit * each) / 1'000'000) +
+                        " million left of the 2500 million that the pictures may take together"),
+              std::string::npos)
+        << what;
+  }
+  const ReportTemplate t = Load(WithPictures(same));
+  ASSERT_EQ(t.title->components.size(), 20u);
+  EXPECT_EQ(t.title->components[0].picture, t.title->components[19].picture);
+}
+
+// A template's picture is decoded once, when the template is read: the
+// template keeps it decoded, the layout hands it to the pages' painters,
+// which spend no work on it; without it they decode the archive's pictures
+// themselves, within the total of the pages' pictures.
+TEST_F(TemplateLoader, ATemplatesPictureIsNotDecodedAgainForItsPages) {
+  const ReportTemplate t = Load(kTemplate);
+  const PicturePtr& logo = t.title->components[1].picture;
+  ASSERT_TRUE(logo && logo->image);
+  EXPECT_EQ(logo->image->size(), QSize(40, 5));
+  std::vector<std::shared_ptr<const QImage>> decoded;
+  const Archive archive = LayoutReport(t, {}, &decoded);
+  ASSERT_EQ(archive.pictures.size(), 1u);
+  ASSERT_EQ(decoded.size(), 1u);
+  EXPECT_EQ(decoded[0], logo->image);
+  const PagePictures kept(archive, decoded);
+  EXPECT_EQ(kept.workSpent(), 0u);
+  EXPECT_EQ(kept.image(0).size(), QSize(40, 5));
+  const PagePictures again(archive);
+  EXPECT_EQ(again.workSpent(),
+            imaging::CountPictureWork(QByteArray(reinterpret_cast<const char*>(archive.pictures[0].data.data()),
+                                                 static_cast<qsizetype>(archive.pictures[0].data.size())))
+                .work);
+  EXPECT_TRUE(again.refused().empty());
+  // Past the pages' total: left out and listed.
+  const PagePictures tight(archive, {}, kPagePicturesBytes, 10);
+  EXPECT_TRUE(tight.image(0).isNull());
+  ASSERT_EQ(tight.refused().size(), 1u);
+  EXPECT_TRUE(tight.refused()[0].forTotal);
+  EXPECT_EQ(tight.refused()[0].picture.fault, imaging::TPictureFault::TooMuchWork);
 }
 
 // A template whose detail band holds `levels` component lists one inside the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "report/pdf_export.h"
 #include "report/preview/report_preview.h"
@@ -21,13 +22,17 @@ int main(int argc, char** argv) {
   try {
     using namespace velta::report;
     const ReportTemplate report = sample::BuildSampleReport(argv[1]);
-    auto archive = std::make_shared<Archive>(LayoutReport(report, sample::SampleLayoutOptions()));
-    WriteArchivePdf(*archive, argv[2], u"Sample report");
+    // The pictures the layout decoded, drawn by the PDF and the preview
+    // without decoding them again.
+    std::vector<std::shared_ptr<const QImage>> decoded;
+    auto archive = std::make_shared<Archive>(LayoutReport(report, sample::SampleLayoutOptions(), &decoded));
+    auto pictures = std::make_shared<const PagePictures>(*archive, decoded);
+    WriteArchivePdf(*archive, argv[2], u"Sample report", pictures);
     std::printf("%zu pages written to %s\n", archive->pages.size(), argv[2]);
     if (argc > 3) {
       ReportPreview preview;
       preview.resize(700, 900);
-      preview.setArchive(archive);
+      preview.setArchive(archive, pictures);
       preview.goToPage(2);
       preview.show();
       if (!preview.grab().save(QString::fromLocal8Bit(argv[3]))) {

@@ -19,11 +19,14 @@
 #include <vector>
 
 #include "app/tests/widget_test_application.h"
+#include "app/widgets/ui_texts.h"
 #include "design/services/tests/test_installation.h"
 #include "imaging/picture_decoder.h"
+#include "imaging/picture_work.h"
 #include "imaging/testing/progressive_jpeg.h"
 #include "platform/sanitizer.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/text.h"
 #include "start/changelog.h"
 #include "start/changelog_layout.h"
 
@@ -490,15 +493,15 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
   EXPECT_EQ(reds, 0);
 }
 
-// The page's pictures are decoded on a time of their own, apart from its
+// The page's pictures are decoded on a budget of their own, apart from its
 // layout: an honest progressive picture of 4096 x 4096 pixels is shown; the
 // same with its last scan repeated 1,000, 3,000 or 60,000 times (each repeat
 // a scan the decoder would go through again over the whole picture, some 13
-// ms each, minutes for the 2 MB file) is stopped at its 33rd scan and
-// refused alone: the page is shown, the picture's place stays empty and the
-// window names it above the page with the reason. Its layout is given an
-// eighth of the window's time (the sanitized build: its whole time), which
-// decoding the picture would have used up.
+// ms each, minutes for the 2 MB file) is refused for its scans, counted from
+// its bytes before any is decoded: the page is shown, the picture's place
+// stays empty and the window names it above the page with the reason. Its
+// layout is given an eighth of the window's time (the sanitized build: its
+// whole time), which decoding the picture would have used up.
 TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
   const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(4096, 4096);
   const auto write = [&](const std::string& name, const QByteArray& bytes) {
@@ -512,6 +515,7 @@ TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
     ASSERT_TRUE(log.Loaded());
     EXPECT_EQ(log.wbMain->DecodedPictures(), 1);
     EXPECT_EQ(log.wbMain->DecodedPixels(), 4096 * 4096);
+    EXPECT_EQ(log.wbMain->DecodeWork(), imaging::CountPictureWork(honest).work);
     EXPECT_TRUE(log.wbMain->RefusedPictures().empty());
     EXPECT_TRUE(log.lblPictures->isHidden());
   }
@@ -530,7 +534,10 @@ TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
     const TRefusedPicture& refused = log.wbMain->RefusedPictures()[0];
     EXPECT_EQ(refused.name, u"scans.jpg");
     EXPECT_EQ(refused.picture.fault, imaging::TPictureFault::TooManyScans);
-    EXPECT_EQ(refused.picture.scans, imaging::kMaxPictureScans + 1);
+    EXPECT_EQ(refused.picture.scans, 6 + repeats);
+    EXPECT_EQ(refused.picture.scansDecoded, 0);
+    // What its refusal cost the page: the pass over its bytes.
+    EXPECT_EQ(log.wbMain->DecodeWork(), static_cast<uint64_t>(bytes.size()) * imaging::kWorkPerFileByte);
     const QVariant shown = log.wbMain->document()->resource(QTextDocument::ImageResource, QUrl("scans.jpg"));
     EXPECT_EQ(shown.value<QPixmap>().size(), QSize(1, 1));
     EXPECT_FALSE(log.lblPictures->isHidden());
@@ -540,16 +547,19 @@ TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
   }
 }
 
-// The page's pictures share their time: once it is spent, the pictures
-// still to come are not read, and each is named as refused for it; the
-// message names three and counts the others. 40 pictures, each within the
-// bounds (32 scans of 4096 x 4096 pixels) but damaged at its end (a second
-// frame header after the last scan): each costs the decoder its 32 passes
-// over the picture (0.4 to 1 s of processor time, by machine) and gives no
-// pixels, so the page's second is spent after one to three of them and the
-// others are refused for the time.
-TEST_F(ChangelogWindow, ThePagesPicturesShareTheirTime) {
-  const QByteArray full = imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(4096, 4096),
+// The page's pictures share their work: each is counted against what is
+// left of the page's total, whether it shows or turns out damaged (its
+// decoder did the work), and once what is left is less than a picture
+// counts, that picture and those after it are refused for the page's work,
+// the same ones however busy the machine is: the first in the page's order
+// are decoded. 40 pictures, each within its own bounds (32 scans of 2048 x
+// 2048 pixels) but damaged at its end (a second frame header after the last
+// scan): each costs its decoder its 32 passes and gives no pixels, so
+// 1,000 million units of work hold as many of them as their count fits,
+// and the others are refused after the pass over their bytes, which is all
+// they cost; the message names three and counts the others.
+TEST_F(ChangelogWindow, ThePagesPicturesShareTheirWork) {
+  const QByteArray full = imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(2048, 2048),
                                                                  imaging::kMaxPictureScans - 6);
   const qsizetype sof = full.indexOf(QByteArray("\xFF\xC2", 2));
   ASSERT_GT(sof, 0);
@@ -557,7 +567,11 @@ TEST_F(ChangelogWindow, ThePagesPicturesShareTheirTime) {
   const QByteArray bytes = full.left(full.size() - 2) + full.mid(sof, 2 + length) + full.right(2);
   const imaging::TDecodedPicture one = imaging::DecodePicture(bytes);
   ASSERT_EQ(one.fault, imaging::TPictureFault::Unreadable);
-  ASSERT_EQ(one.scans, imaging::kMaxPictureScans);
+  ASSERT_EQ(one.scansDecoded, imaging::kMaxPictureScans);
+  const uint64_t each = imaging::CountPictureWork(bytes).work;
+  const uint64_t fit = kChangelogPictureWork / each;
+  ASSERT_GE(fit, 2u);
+  ASSERT_LE(fit, 10u);
   std::string body = "<p>";
   for (int k = 0; k < 40; ++k) {
     const std::string name = "p" + std::to_string(k) + ".jpg";
@@ -569,17 +583,23 @@ TEST_F(ChangelogWindow, ThePagesPicturesShareTheirTime) {
   ASSERT_TRUE(log.Loaded());
   const auto& refused = log.wbMain->RefusedPictures();
   // Those read to their end are damaged, not refused.
-  ASSERT_GE(refused.size(), 37u);
-  ASSERT_LE(refused.size(), 40u);
-  for (const auto& r : refused) EXPECT_EQ(r.picture.fault, imaging::TPictureFault::TooSlow);
-  EXPECT_GE(log.wbMain->DecodeTime(), kChangelogDecodeTime);
+  ASSERT_EQ(refused.size(), 40 - fit);
+  for (size_t k = 0; k < refused.size(); ++k) {
+    EXPECT_EQ(refused[k].picture.fault, imaging::TPictureFault::TooMuchWork);
+    // In the page's order.
+    EXPECT_EQ(refused[k].name, u"p" + platform::Utf8ToUtf16(std::to_string(fit + k)) + u".jpg");
+  }
+  EXPECT_EQ(log.wbMain->DecodeWork(), fit * each + refused.size() * bytes.size() * imaging::kWorkPerFileByte);
   const QStringList lines = log.lblPictures->text().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(lines[3], QStringLiteral("%1 more pictures are not shown.").arg(refused.size() - 3));
   const QString all = log.wbMain->RefusedPicturesText(40);
+  const QString left = app::FormatMillions(refused.back().picture.limits.maxWork, false);
   EXPECT_TRUE(all.contains(QStringLiteral("The picture \"") + QString::fromStdU16String(refused.back().name) +
-                           QStringLiteral("\" is not shown: decoding the page's pictures would have taken more than "
-                                          "1 s of processor time.")))
+                           QStringLiteral("\" is not shown: decoding it would take more than the ") + left +
+                           QStringLiteral(" million units of work left of the ") +
+                           app::FormatMillions(kChangelogPictureWork, false) +
+                           QStringLiteral(" million for the page's pictures.")))
       << all.toStdString();
 }
 

@@ -575,12 +575,14 @@ TEST_F(ReportContent, ACataloguePictureOfTooManyScansIsLeftOutAndNamed) {
     EXPECT_EQ(told.names, named);
     for (const imaging::TDecodedPicture& d : told.pictures) {
       EXPECT_EQ(d.fault, imaging::TPictureFault::TooManyScans);
-      EXPECT_EQ(d.scans, imaging::kMaxPictureScans + 1);
+      EXPECT_EQ(d.scans, 6 + repeats);
+      EXPECT_EQ(d.scansDecoded, 0);
       EXPECT_TRUE(d.image.isNull());
     }
     ASSERT_EQ(r.log.size(), named.size());
-    EXPECT_EQ(r.log[0], u"Picture refused: " + article + u": more than 32 scans");
-    EXPECT_EQ(r.log.back(), u"Accessory picture refused: " + accessory + u": more than 32 scans");
+    const std::u16string why = platform::Utf8ToUtf16(std::to_string(6 + repeats)) + u" scans, more than 32";
+    EXPECT_EQ(r.log[0], u"Picture refused: " + article + u": " + why);
+    EXPECT_EQ(r.log.back(), u"Accessory picture refused: " + accessory + u": " + why);
   }
 }
 

@@ -51,7 +51,10 @@
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
 #include "design/model/catalogue.h"
+#include "imaging/picture_decoder.h"
+#include "imaging/picture_work.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "imaging/testing/test_pictures.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
 #include "platform/memory.h"
@@ -402,49 +405,65 @@ TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {
 }
 
 // An article picture of too many scans (an honest progressive picture of
-// 4096 x 4096 pixels with its last scan repeated 1,000 times) is left out of
-// the design's own report alone: the report is shown, and once it is built
-// the page says which picture it leaves out and why, in the interface
-// language, once (the title page and the anchor section both miss it). The
-// exported report's first page, its place empty, is kept as a picture in the
-// test output.
+// 4096 x 4096 pixels with its last scan repeated 1,000 times), or of more
+// work than a picture may take (a PNG of seven interlaced passes over 36
+// million pixels), is left out of the design's own report alone: the report
+// is shown, and once it is built the page says which picture it leaves out
+// and why, in the interface language, once (the title page and the anchor
+// section both miss it). The exported report's first page, its place empty,
+// is kept as a picture in the test output.
 TEST_F(PrintPage, AnArticlePictureOfTooManyScansIsLeftOutAndNamed) {
-  const QByteArray bytes =
-      imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(4096, 4096), 1000);
-  const QString texts[] = {
-      QStringLiteral("Das Bild „%1“ wird nicht angezeigt: es hat mehr als 32 Scans (Durchgänge über das ganze Bild)."),
-      QStringLiteral("The picture \"%1\" is not shown: it has more than 32 scans (passes over the whole picture)."),
-  };
-  for (const int language : {0, 1}) {
-    SCOPED_TRACE(language);
-    SetRegion(language == 0 ? u',' : u'.', language == 0 ? u"dd.MM.yyyy" : u"dd/MM/yyyy");
-    platform::WriteLanguage(language);
-    Open();
-    ChooseAnchor(u"SAMPLE BA M12");
-    ASSERT_TRUE(W().Backend().Produkt());
-    const std::u16string article = W().Backend().Produkt().Bilddateiname();
-    ASSERT_FALSE(article.empty());
-    std::ofstream(inst_.Shared(platform::SharedFolder::Bilder) / article, std::ios::binary)
-        .write(bytes.constData(), bytes.size());
-    messages_ = {};
-    W().SetAusdruckVisible(true);
-    W().SelectTab(pgAusdruck);
-    TFormAusdruck& page = *W().Ausdruck();
-    ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
-    ASSERT_EQ(messages_.notices.size(), 1);
-    EXPECT_EQ(messages_.notices[0], texts[language].arg(QString::fromStdU16String(article)));
-    const std::string name = "refused-picture-" + std::to_string(language);
-    const fs::path pdf = Temp(name.c_str()) / (name + ".pdf");
-    fs::create_directories(pdf.parent_path());
-    page.ExportPDF(pdf);
-    PagePictures(pdf,
-                 {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"),
-                  QStringLiteral("-l"), QStringLiteral("1")},
-                 name);
-    W().SelectTab(pgBelastungen);
-    window_.reset();
-  }
+  QImage flat(6000, 6000, QImage::Format_RGB32);
+  flat.fill(Qt::blue);
+  const QByteArray pictures[] = {
+      imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(4096, 4096), 1000),
+      imaging::testing::HandPng(flat, true)};
+  const uint64_t work = imaging::CountPictureWork(pictures[1]).work;
+  const QString texts[2][2] = {
+      {QStringLiteral("Das Bild „%1“ wird nicht angezeigt: es hat mehr als 32 Scans (Durchgänge über das ganze "
+                      "Bild)."),
+       QStringLiteral("The picture \"%1\" is not shown: it has more than 32 scans (passes over the whole picture).")},
+      {QStringLiteral("Das Bild „%1“ wird nicht angezeigt: sein Dekodieren bräuchte %2 Millionen Arbeitseinheiten, "
+                      "mehr als die %3 Millionen, die ein Bild brauchen darf."),
+       QStringLiteral("The picture \"%1\" is not shown: decoding it would take %2 million units of work, more than "
+                      "the %3 million a picture may take.")}};
+  for (const int kind : {0, 1})
+    for (const int language : {0, 1}) {
+      SCOPED_TRACE(language);
+      SCOPED_TRACE(kind);
+      const QByteArray& bytes = pictures[kind];
+      SetRegion(language == 0 ? u',' : u'.', language == 0 ? u"dd.MM.yyyy" : u"dd/MM/yyyy");
+      platform::WriteLanguage(language);
+      Open();
+      ChooseAnchor(u"SAMPLE BA M12");
+      ASSERT_TRUE(W().Backend().Produkt());
+      const std::u16string article = W().Backend().Produkt().Bilddateiname();
+      ASSERT_FALSE(article.empty());
+      std::ofstream(inst_.Shared(platform::SharedFolder::Bilder) / article, std::ios::binary)
+          .write(bytes.constData(), bytes.size());
+      messages_ = {};
+      W().SetAusdruckVisible(true);
+      W().SelectTab(pgAusdruck);
+      TFormAusdruck& page = *W().Ausdruck();
+      ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+      EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+      ASSERT_EQ(messages_.notices.size(), 1);
+      QString text = texts[kind][language].arg(QString::fromStdU16String(article));
+      // The numbers in the language's own format, as the user's settings
+      // have them here.
+      if (kind == 1) text = text.arg(FormatMillions(work), FormatMillions(imaging::kDefaultPictureWork, false));
+      EXPECT_EQ(messages_.notices[0], text);
+      const std::string name = "refused-picture-" + std::to_string(kind) + "-" + std::to_string(language);
+      const fs::path pdf = Temp(name.c_str()) / (name + ".pdf");
+      fs::create_directories(pdf.parent_path());
+      page.ExportPDF(pdf);
+      PagePictures(pdf,
+                   {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"), QStringLiteral("1"),
+                    QStringLiteral("-l"), QStringLiteral("1")},
+                   name);
+      W().SelectTab(pgBelastungen);
+      window_.reset();
+    }
   platform::WriteLanguage(1);
 }
 

@@ -20,7 +20,9 @@
 #include "app_fixture.h"
 #include "design/model/display_texts.h"
 #include "design/services/language_binding.h"
+#include "imaging/picture_decoder.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "imaging/testing/test_pictures.h"
 #include "tests/integration/app/wait_while_working.h"
 
 namespace velta::app {
@@ -152,7 +154,9 @@ TEST_F(Panels, AnchorPictureFromTheSharedFolder) {
 
 // An honest progressive catalogue picture of 4096 x 4096 pixels is shown;
 // the same with its last scan repeated 1,000, 3,000 or 60,000 times is
-// refused at its 33rd scan, and the anchor list's picture box and the
+// refused for its scans, and a PNG whose seven interlaced passes over 36
+// million pixels count more work than a picture may take for its work,
+// both before a pixel is decoded; the anchor list's picture box and the
 // product choice say in its place which picture is not shown and why, in
 // the interface language.
 TEST_F(Panels, ACataloguePictureOfTooManyScansIsNamedInItsPlace) {
@@ -177,28 +181,45 @@ TEST_F(Panels, ACataloguePictureOfTooManyScansIsNamedInItsPlace) {
   design::TSprachBibliothek* binding = design::GetSprachBibliothek();
   ASSERT_NE(binding, nullptr);
   const QString a = Q(anchor), p = Q(article);
+  // The anchor list's picture box and the product choice name the picture
+  // in its place, in the language, with the text.
+  const auto expectNamed = [&](int language, const QString& text) {
+    SCOPED_TRACE(language);
+    binding->SetSprache(language);
+    A().LadeDuebelBild(anchor);
+    EXPECT_TRUE(A().imgDuebel->pixmap().isNull());
+    EXPECT_EQ(A().imgDuebel->text(), text.arg(a));
+    P().Aktualisieren();
+    EXPECT_TRUE(P().imgProdukt1->pixmap().isNull());
+    EXPECT_EQ(P().imgProdukt1->text(), text.arg(p));
+  };
   for (const int repeats : {1000, 3000, 60000}) {
+    SCOPED_TRACE(repeats);
     const QByteArray bytes = imaging::testing::WithLastScanRepeated(honest, repeats);
     write(anchor, bytes);
     write(article, bytes);
     QString why;
-    EXPECT_TRUE(KatalogBild(anchor, QSize(210, 72), nullptr, &why).isNull()) << repeats;
+    EXPECT_TRUE(KatalogBild(anchor, QSize(210, 72), nullptr, &why).isNull());
     EXPECT_FALSE(why.isEmpty());
-    for (const auto& [language, text] :
-         {std::pair{0, QStringLiteral("Das Bild „%1“ wird nicht angezeigt: es hat mehr als 32 Scans (Durchgänge "
-                                      "über das ganze Bild).")},
-          std::pair{1, QStringLiteral("The picture \"%1\" is not shown: it has more than 32 scans (passes over the "
-                                      "whole picture).")}}) {
-      SCOPED_TRACE(language);
-      binding->SetSprache(language);
-      A().LadeDuebelBild(anchor);
-      EXPECT_TRUE(A().imgDuebel->pixmap().isNull()) << repeats;
-      EXPECT_EQ(A().imgDuebel->text(), text.arg(a)) << repeats;
-      P().Aktualisieren();
-      EXPECT_TRUE(P().imgProdukt1->pixmap().isNull()) << repeats;
-      EXPECT_EQ(P().imgProdukt1->text(), text.arg(p)) << repeats;
-    }
+    expectNamed(0, QStringLiteral("Das Bild „%1“ wird nicht angezeigt: es hat mehr als 32 Scans (Durchgänge über das "
+                                  "ganze Bild)."));
+    expectNamed(1, QStringLiteral("The picture \"%1\" is not shown: it has more than 32 scans (passes over the whole "
+                                  "picture)."));
   }
+  QImage flat(6000, 6000, QImage::Format_RGB32);
+  flat.fill(Qt::blue);
+  const QByteArray passes = imaging::testing::HandPng(flat, true);
+  write(anchor, passes);
+  write(article, passes);
+  const imaging::TDecodedPicture counted = imaging::DecodePicture(passes);
+  ASSERT_EQ(counted.fault, imaging::TPictureFault::TooMuchWork);
+  const QString work = FormatMillions(counted.work), most = FormatMillions(imaging::kDefaultPictureWork, false);
+  expectNamed(0, QStringLiteral("Das Bild „%1“ wird nicht angezeigt: sein Dekodieren bräuchte %2 Millionen "
+                                "Arbeitseinheiten, mehr als die %3 Millionen, die ein Bild brauchen darf.")
+                     .arg(QStringLiteral("%1"), work, most));
+  expectNamed(1, QStringLiteral("The picture \"%1\" is not shown: decoding it would take %2 million units of work, "
+                                "more than the %3 million a picture may take.")
+                     .arg(QStringLiteral("%1"), work, most));
   binding->SetSprache(1);
 }
 

@@ -150,23 +150,46 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     EXPECT_EQ(late.Refusal(), TChangelogRefusal::TooSlow);
     Check(&late, QStringLiteral("changelog_time_ran_out_%1.png").arg(c), false);
     late.hide();
-    // The page shown with an honest progressive picture, and without one of
-    // too many scans, which the window names above the page with the reason.
+    // The page shown with honest progressive pictures, and without one of
+    // too many scans and one past what is left of the page's work for its
+    // pictures (two of 2048 x 2048 pixels in 32 scans take some 680 of its
+    // 1,000 million units, a third would take 340 more), which the window
+    // names above the page with the reason.
     const auto folder = inst_.Shared(platform::SharedFolder::Changelog);
     const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(1024, 1024);
+    const QByteArray large =
+        imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(2048, 2048), 26);
     const QByteArray scans =
         imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(2048, 2048), 1000);
     design::testing::TestInstallation::WriteFile(folder / "honest.jpg", honest.toStdString());
     design::testing::TestInstallation::WriteFile(folder / "scans.jpg", scans.toStdString());
+    for (const char* name : {"large1.jpg", "large2.jpg", "large3.jpg"})
+      design::testing::TestInstallation::WriteFile(folder / name, large.toStdString());
     design::testing::TestInstallation::WriteFile(
         page,
         "<html><body><h3>Velta 1.0.0.0</h3><p><img src=honest.jpg width=96 height=96> "
-        "<img src=scans.jpg width=96 height=96></p><ul><li>ETAG 001 Annex C</li></ul></body></html>");
+        "<img src=scans.jpg width=96 height=96> <img src=large1.jpg width=48 height=48> "
+        "<img src=large2.jpg width=48 height=48> <img src=large3.jpg width=48 height=48></p>"
+        "<ul><li>ETAG 001 Annex C</li></ul></body></html>");
     TfrmChangelog pictured(language, &w);
     pictured.show();
     EXPECT_TRUE(pictured.Loaded());
     EXPECT_TRUE(pictured.lblPictures->isVisible());
     EXPECT_TRUE(pictured.lblPictures->text().contains(QStringLiteral("scans.jpg")));
+    ASSERT_EQ(pictured.wbMain->RefusedPictures().size(), 2u);
+    EXPECT_EQ(pictured.wbMain->RefusedPictures()[1].name, u"large3.jpg");
+    EXPECT_EQ(pictured.wbMain->RefusedPictures()[1].picture.fault, imaging::TPictureFault::TooMuchWork);
+    const QString outOfWork[] = {
+        QStringLiteral("Das Bild „large3.jpg“ wird nicht angezeigt: sein Dekodieren bräuchte mehr als die %1 "
+                       "Millionen Arbeitseinheiten, die von den %2 Millionen für die Bilder der Seite übrig sind."),
+        QStringLiteral("The picture \"large3.jpg\" is not shown: decoding it would take more than the %1 million "
+                       "units of work left of the %2 million for the page's pictures.")};
+    if (language < 2) {
+      const imaging::TDecodedPicture& third = pictured.wbMain->RefusedPictures()[1].picture;
+      EXPECT_TRUE(pictured.lblPictures->text().contains(outOfWork[language].arg(
+          app::FormatMillions(third.limits.maxWork, false), app::FormatMillions(kChangelogPictureWork, false))))
+          << pictured.lblPictures->text().toStdString();
+    }
     Check(&pictured, QStringLiteral("changelog_picture_refused_%1.png").arg(c), false);
     pictured.hide();
 

@@ -1,0 +1,84 @@
+// The work a picture from outside costs its decoder, counted from its bytes
+// before a pixel is decoded: what its headers declare (its size, a JPEG's
+// components and scans, a PNG's rows, bit depth and interlacing, a GIF's
+// screen and frames, a BMP's pixels) and what it holds (its bytes, a PNG's
+// compressed text). Whether a picture is decoded depends on this count and
+// on a budget of it, never on how long the decoding takes: the count is the
+// same on any machine, at any load.
+//
+// A unit of work is about a nanosecond of this machine class's processor
+// or less, on any of the decoder's paths (bench/imaging measures each path's
+// nanoseconds a unit: 0.02 to 0.5, idle or with every core busy). Each
+// format's count follows its decoder:
+// - a JPEG (the JPEG library): every segment as the library reads it, of
+//   whatever length (an application segment, a comment or a line count of
+//   length 0 or 1 is skipped as no segment at all, and the library reads
+//   the next marker from the bytes that follow; a table, frame or scan
+//   header of a wrong length ends the picture, as the library refuses it
+//   there, and so does any marker the library does not know); each scan a
+//   pass over the blocks of its components for its band of coefficients
+//   (8 units a block and 2 a coefficient, a sequential scan all 64, and
+//   200 a row of blocks, a step of the library's reading); 60 units a
+//   marker met (a restart in the coded data too), 12 a byte of coded data
+//   (64 in a progressive picture, whose coding the library reads more
+//   slowly), then 2 a sample for the inverse transforms and 16 a pixel for
+//   the colour;
+// - a PNG (Qt's reader over libpng): 10 units a byte of its rows and 200 a
+//   row, 25 and 350 when interlaced (libpng assembles each row from seven
+//   passes), 8 a byte of its compressed rows, 8 a pixel made and 400 a
+//   chunk; 1 a byte inflated from its compressed text and colour profile
+//   (libpng inflates each up to 8 MB, whatever it keeps; deflate expands a
+//   byte to 1,032 at most). An animated PNG is read as its first frame, the
+//   others only passed over;
+// - a GIF (Qt's reader): the screen filled (6 units a pixel) and its first
+//   frame decoded (8 a pixel, 32 a byte of its codes): Qt reads one frame,
+//   and the others only for their sizes;
+// - a BMP (Qt's reader): 12 units a pixel, however the pixels are coded,
+//   and 60 a row;
+// - every format 2 units a byte of the file, read and walked.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSize>
+#include <cstdint>
+
+namespace velta::imaging {
+
+struct TPictureWork {
+  QByteArray format;      // "png", "jpeg", "gif" or "bmp"; empty for none of them
+  bool readable = false;  // its header read: its size and work are known
+  QSize size;             // as declared (a BMP stored top down has its height positive here)
+  int bitsPerPixel = 0;   // as decoded: 8, 16, 24, 32 or 64
+  int bitsStored = 0;     // of a BMP: its bits a pixel as stored (1, 4, 8, 16, 24 or 32)
+  uint64_t work = 0;      // units
+  int scans = 0;          // of a JPEG: the scans the JPEG library meets
+  uint64_t scanWork = 0;  // of a JPEG: their part of the work
+  int passes = 0;         // of a PNG: 7 interlaced, else 1; of a GIF's first frame: 4 interlaced, else 1
+  int frames = 0;         // of a PNG or a GIF: the frames it holds (an animated PNG's too)
+};
+
+// The format by the picture's first bytes; empty for none of the four.
+QByteArray PictureFormat(QByteArrayView bytes);
+
+// The work of decoding the picture; `readable` false when its header cannot
+// be read (the decoder refuses it as unreadable, at no cost beyond its bytes).
+// Costs a pass over the bytes.
+TPictureWork CountPictureWork(QByteArrayView bytes);
+
+// The work of reading a file of that many bytes.
+inline constexpr uint64_t kWorkPerFileByte = 2;
+
+// The blocks of a JPEG's component of h x v samples (of a frame whose
+// largest are hmax x vmax) in a picture of width x height pixels, padded to
+// whole units of the largest sampling as the JPEG library holds them.
+uint64_t JpegComponentBlocks(uint32_t width, uint32_t height, int h, int v, int hmax, int vmax);
+// Its rows of blocks, so padded.
+uint64_t JpegComponentRows(uint32_t height, int v, int vmax);
+// The work of one scan of a JPEG: its components' blocks for its band of
+// coefficients (Ss to Se of a progressive scan; all 64 of a sequential
+// one) and their rows of blocks (each a step of the library's reading). The
+// decoder counts the scans it meets with it as the JPEG library reads them.
+uint64_t JpegScanWork(uint64_t blocks, uint64_t rows, bool progressive, int ss, int se);
+
+}  // namespace velta::imaging
