@@ -352,11 +352,15 @@ void DecodeWithQt(QByteArrayView bytes, const TPictureWork& counted, const CpuDe
     // Qt's reader of BMPs leaves the pixels it is not given as the memory
     // held them: those a run-length code jumps over, those of a file cut
     // short. It draws into a picture of its size and format when it is given
-    // one: the picture, cleared, is made here.
+    // one: the picture, cleared, is made here, in the format the reader
+    // names from the header (32-bit colour with alpha for a BMP with an
+    // alpha mask), else the one its bits give.
     const int bits = counted.bitsStored;
-    image = QImage(counted.size, bits == 1   ? QImage::Format_Mono
-                                 : bits <= 8 ? QImage::Format_Indexed8
-                                             : QImage::Format_RGB32);
+    QImage::Format format = reader.imageFormat();
+    if (format == QImage::Format_Invalid) {
+      format = bits == 1 ? QImage::Format_Mono : bits <= 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
+    }
+    image = QImage(counted.size, format);
     if (image.isNull()) {
       out.fault = TPictureFault::TooLarge;
       return;

@@ -253,6 +253,44 @@ QByteArray Rle8Bmp(int width, int height, bool deltas) {
   return out + data;
 }
 
+QByteArray AlphaBmp(const QImage& image) {
+  const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+  const uint32_t rowBytes = static_cast<uint32_t>(pixels.width()) * 4;
+  const uint32_t offset = 14 + 108;
+  const uint32_t size = rowBytes * static_cast<uint32_t>(pixels.height());
+  QByteArray out("BM");
+  Le32(out, offset + size);
+  Le32(out, 0);
+  Le32(out, offset);
+  Le32(out, 108);
+  Le32(out, static_cast<uint32_t>(pixels.width()));
+  Le32(out, static_cast<uint32_t>(pixels.height()));
+  Le16(out, 1);
+  Le16(out, 32);
+  Le32(out, 3);  // bit fields
+  Le32(out, size);
+  Le32(out, 2835);
+  Le32(out, 2835);
+  Le32(out, 0);
+  Le32(out, 0);
+  Le32(out, 0x00ff0000);  // red, green, blue and alpha masks
+  Le32(out, 0x0000ff00);
+  Le32(out, 0x000000ff);
+  Le32(out, 0xff000000);
+  Le32(out, 0x73524742);             // sRGB
+  out += QByteArray(36 + 12, '\0');  // end points and gamma, unused
+  for (int y = pixels.height() - 1; y >= 0; --y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    for (int x = 0; x < pixels.width(); ++x) {
+      out += static_cast<char>(qBlue(line[x]));
+      out += static_cast<char>(qGreen(line[x]));
+      out += static_cast<char>(qRed(line[x]));
+      out += static_cast<char>(qAlpha(line[x]));
+    }
+  }
+  return out;
+}
+
 QByteArray TopDownBmp(const QImage& image, int bits) {
   if (bits != 8 && bits != 24 && bits != 32) throw std::invalid_argument("8, 24 or 32 bits");
   const QImage pixels = image.convertToFormat(bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);

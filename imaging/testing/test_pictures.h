@@ -39,6 +39,10 @@ QByteArray Rle8Bmp(int width, int height, bool deltas = false);
 // palette), 24 or 32 bits a pixel.
 QByteArray TopDownBmp(const QImage& image, int bits);
 
+// The picture as a BMP of 32 bits a pixel with an alpha mask (a version 4
+// header with bit fields), stored bottom up.
+QByteArray AlphaBmp(const QImage& image);
+
 // Noise of 32-bit colour: a picture that no coder compresses.
 QImage Noise(int width, int height, unsigned seed = 12345);
 

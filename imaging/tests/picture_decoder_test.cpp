@@ -168,6 +168,26 @@ TEST_F(PictureDecoder, ReadsPngJpegGifAndBmpAsQtDoesAndNothingElse) {
     }
     EXPECT_EQ(others, 0);
   }
+  // The rows a BMP cut short does not supply are cleared, also in a picture
+  // Qt makes with an alpha channel (a BMP with an alpha mask): the bottom
+  // half is stored first, the top half's rows are missing.
+  {
+    QImage half(64, 64, QImage::Format_ARGB32);
+    half.fill(qRgba(10, 20, 30, 200));
+    const QByteArray whole = testing::AlphaBmp(half);
+    ASSERT_EQ(ByQt(whole).format(), QImage::Format_ARGB32);
+    const QByteArray cut = whole.left(whole.size() - 32 * 64 * 4);
+    for (int k = 0; k < 3; ++k) {
+      const TDecodedPicture p = DecodePicture(cut);
+      ASSERT_TRUE(p.Decoded());
+      int others = 0;
+      for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) others += p.image.pixel(x, y) != 0 ? 1 : 0;
+      }
+      EXPECT_EQ(others, 0);
+      EXPECT_EQ(p.image.pixel(5, 40), qRgba(10, 20, 30, 200));
+    }
+  }
   // Top down as stored: its first row is the picture's top.
   const QImage topDown = DecodePicture(testing::TopDownBmp(Quarters(16, 16), 24)).image;
   EXPECT_EQ(topDown.pixelColor(0, 0), QColor(Qt::red));
