@@ -17,6 +17,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -126,9 +127,17 @@ inline int64_t TreeCpuMs(pid_t pid, std::vector<pid_t>* members = nullptr) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t p = static_cast<pid_t>(std::stol(name));
-    work_detail::Stat s = work_detail::ReadStat(p);
+    work_detail::Stat s;
     if (p == ::getpid()) {
-      s.own -= work_detail::ReadStat("/proc/self/task/" + std::to_string(::gettid())).own;
+      // This thread's time is read first, so that it is at most what the
+      // process's reads a moment later; each is rounded to ticks on its own,
+      // and the rest is kept from going below nothing (which would read as
+      // "not running").
+      const int64_t asking = work_detail::ReadStat("/proc/self/task/" + std::to_string(::gettid())).own;
+      s = work_detail::ReadStat(p);
+      s.own = std::max<int64_t>(0, s.own - asking);
+    } else {
+      s = work_detail::ReadStat(p);
     }
     if (p == pid) {
       ticks += s.own + s.children;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/testing/temp_dir.h"
 
 extern char** environ;
@@ -93,6 +95,13 @@ bool GoesOff(WorkWatch& watch) {
     std::this_thread::sleep_for(10ms);
   }
   return true;
+}
+
+// Keeps this thread's processor busy for the span of processor time.
+void Spin(std::chrono::nanoseconds cpu) {
+  const std::chrono::nanoseconds end = platform::ThreadCpuTime() + cpu;
+  while (platform::ThreadCpuTime() < end) {
+  }
 }
 
 TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
@@ -177,6 +186,18 @@ TEST(WorkWatch, GoesOffWhenTheProcessSleepsOrHasEnded) {
     WorkWatch watch(::getpid(), kSpan);
     EXPECT_TRUE(GoesOff(watch));
   }
+}
+
+// The processor time of the watching process leaves out the asking thread
+// and never reads as "not running" (-1) or below nothing, however the two
+// readings of /proc round, while that thread alone computes.
+TEST(WorkWatch, TheWatchingProcessesTimeWithoutTheAskingThreadIsNeverBelowNothing) {
+  int64_t lowest = 0;
+  for (int i = 0; i < 500; ++i) {
+    Spin(1ms);
+    lowest = std::min(lowest, TreeCpuMs(::getpid()));
+  }
+  EXPECT_EQ(lowest, 0);
 }
 
 // A source names the process anew at the end of each span: a process of
