@@ -186,7 +186,11 @@ inline pid_t ProcessNaming(const std::filesystem::path& file) {
 // has ended, or once a whole `still` has passed in which Heard was not
 // called, the process used less than a fortieth of a processor and was busy
 // in less than a quarter of the looks (at a look: the process or one found
-// below it at the end of the last span).
+// below it at the end of the last span). The thread that asks is never
+// counted as the process's (its reading of /proc, its waiting); what it does
+// for the process it reports through Worked. A watch says only whether the
+// process still gets on: how a child of the test ended is told by
+// velta::testing::Child (child_process.h), from its status.
 class WorkWatch {
  public:
   WorkWatch(pid_t pid, std::chrono::milliseconds still) : fixed_(pid), still_(still) { Start(pid); }
@@ -197,6 +201,10 @@ class WorkWatch {
 
   // The process said something new (a message, a changed report).
   void Heard() { heard_ = true; }
+  // Processor time the watching thread spent on the process's work between
+  // two looks (the program's events handled on it while it waits): counted
+  // with the process's own. What the thread spends watching never counts.
+  void Worked(std::chrono::nanoseconds cpu) { worked_ += cpu; }
 
   bool GetsOn() {
     if (still_.count() <= 0 || (!source_ && !ProcessRuns(fixed_))) return false;
@@ -214,13 +222,15 @@ class WorkWatch {
     if (now - since_ < still_) return true;
     const pid_t pid = source_ ? source_() : fixed_;
     const int64_t cpu = TreeCpuMs(pid, &members_);
-    const bool worked = pid != pid_ || (cpu >= 0 && cpu_ >= 0 && (cpu - cpu_) * 40 >= still_.count()) ||
+    const int64_t worked_ms = std::chrono::duration_cast<std::chrono::milliseconds>(worked_).count();
+    const bool worked = pid != pid_ || (cpu >= 0 && cpu_ >= 0 && (cpu - cpu_ + worked_ms) * 40 >= still_.count()) ||
                         (looks_ > 0 && busy_ * 4 >= looks_);
     const bool on = worked || heard_;
     pid_ = pid;
     cpu_ = cpu;
     since_ = now;
     heard_ = false;
+    worked_ = {};
     looks_ = busy_ = 0;
     return on;
   }
@@ -240,7 +250,8 @@ class WorkWatch {
   std::chrono::steady_clock::time_point since_;
   std::chrono::steady_clock::time_point looked_;
   bool heard_ = false;
-  std::vector<pid_t> members_;  // the process and those below it
+  std::chrono::nanoseconds worked_{};  // reported by the watching thread
+  std::vector<pid_t> members_;         // the process and those below it
   int64_t looks_ = 0;
   int64_t busy_ = 0;
 };

@@ -9,22 +9,20 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace velta::testing {
 namespace work_watch_test {
@@ -34,32 +32,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kSpan = 200ms;
-
-// A process of the test's own, killed and waited for at the end.
-class Child {
- public:
-  explicit Child(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~Child() { End(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
-  // Kills it; it stays a zombie until End.
-  void Kill() const { ::kill(pid_, SIGKILL); }
-  void End() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // The first processor this process may run on.
 int FirstProcessor() {
@@ -72,14 +44,17 @@ int FirstProcessor() {
   return 0;
 }
 
+// Processes of the test's own, killed and collected at the end.
 Child Busy() { return Child({"/bin/sh", "-c", "while :; do :; done"}); }
 Child Sleeping() { return Child({"/bin/sleep", "1000"}); }
 
-// Looks at the watch as the waits do, every 10 ms: whether it is still on
-// after `spans` whole spans.
-bool OnFor(WorkWatch& watch, int spans) {
+// Looks at the watch as the waits do, every 10 ms, doing `between` before
+// each look: whether it is still on after `spans` whole spans.
+bool OnFor(
+    WorkWatch& watch, int spans, const std::function<void()>& between = [] {}) {
   const auto end = std::chrono::steady_clock::now() + spans * kSpan;
   while (std::chrono::steady_clock::now() < end) {
+    between();
     if (!watch.GetsOn()) return false;
     std::this_thread::sleep_for(10ms);
   }
@@ -88,9 +63,10 @@ bool OnFor(WorkWatch& watch, int spans) {
 
 // Looks at the watch as the waits do: whether it goes off within 50 spans
 // (a process that only starts up may still be busy for the first few).
-bool GoesOff(WorkWatch& watch) {
+bool GoesOff(
+    WorkWatch& watch, const std::function<void()>& between = [] {}) {
   const auto end = std::chrono::steady_clock::now() + 50 * kSpan;
-  while (watch.GetsOn()) {
+  for (between(); watch.GetsOn(); between()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(10ms);
   }
@@ -108,7 +84,7 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
   {
     SCOPED_TRACE("a process that computes (or waits for a processor)");
     Child busy = Busy();
-    ASSERT_GT(busy.pid(), 0);
+    ASSERT_TRUE(busy.Started()) << busy.Describe();
     WorkWatch watch(busy.pid(), kSpan);
     EXPECT_TRUE(OnFor(watch, 5));
   }
@@ -117,8 +93,8 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
     const std::string cpu = std::to_string(FirstProcessor());
     Child hog({"/usr/bin/taskset", "-c", cpu, "/bin/sh", "-c", "while :; do :; done"});
     Child starved({"/usr/bin/taskset", "-c", cpu, "/usr/bin/chrt", "-i", "0", "/bin/sh", "-c", "while :; do :; done"});
-    ASSERT_GT(hog.pid(), 0);
-    ASSERT_GT(starved.pid(), 0);
+    ASSERT_TRUE(hog.Started()) << hog.Describe();
+    ASSERT_TRUE(starved.Started()) << starved.Describe();
     // Both run their loop (the programs that started them are gone).
     ASSERT_TRUE(WaitWhileWorking(
         starved.pid(), [&] { return ProcessNaming("while :; do :; done") != 0 && ProcessBusy(starved.pid()); }, kSpan));
@@ -131,7 +107,7 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
   {
     SCOPED_TRACE("a sleeping process that says something new at every look");
     Child sleeping = Sleeping();
-    ASSERT_GT(sleeping.pid(), 0);
+    ASSERT_TRUE(sleeping.Started()) << sleeping.Describe();
     WorkWatch watch(sleeping.pid(), kSpan);
     const auto end = std::chrono::steady_clock::now() + 5 * kSpan;
     bool on = true;
@@ -145,7 +121,7 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
   {
     SCOPED_TRACE("a sleeping parent whose child computes");
     Child parent({"/bin/sh", "-c", "sh -c 'while :; do :; done' & wait"});
-    ASSERT_GT(parent.pid(), 0);
+    ASSERT_TRUE(parent.Started()) << parent.Describe();
     std::vector<pid_t> members;
     ASSERT_TRUE(WaitWhileWorking(
         parent.pid(), [&] { return TreeCpuMs(parent.pid(), &members) >= 0 && members.size() >= 2; }, kSpan));
@@ -159,16 +135,17 @@ TEST(WorkWatch, GoesOffWhenTheProcessSleepsOrHasEnded) {
   {
     SCOPED_TRACE("a sleeping process");
     Child sleeping = Sleeping();
-    ASSERT_GT(sleeping.pid(), 0);
+    ASSERT_TRUE(sleeping.Started()) << sleeping.Describe();
     WorkWatch watch(sleeping.pid(), kSpan);
     EXPECT_TRUE(GoesOff(watch));
   }
   {
     SCOPED_TRACE("a process that has ended (a zombie not yet waited for)");
     Child busy = Busy();
-    ASSERT_GT(busy.pid(), 0);
+    ASSERT_TRUE(busy.Started()) << busy.Describe();
     WorkWatch watch(busy.pid(), kSpan);
-    busy.Kill();
+    // Killed, and left a zombie until its Child collects it.
+    ::kill(busy.pid(), SIGKILL);
     ASSERT_TRUE(WaitWhileWorking(
         busy.pid(), [&] { return !ProcessRuns(busy.pid()); }, kSpan));
     EXPECT_FALSE(watch.GetsOn());
@@ -177,7 +154,7 @@ TEST(WorkWatch, GoesOffWhenTheProcessSleepsOrHasEnded) {
   {
     SCOPED_TRACE("a watch without a span, of a busy process: off at the first look");
     Child busy = Busy();
-    ASSERT_GT(busy.pid(), 0);
+    ASSERT_TRUE(busy.Started()) << busy.Describe();
     WorkWatch watch(busy.pid(), 0ms);
     EXPECT_FALSE(watch.GetsOn());
   }
@@ -185,6 +162,27 @@ TEST(WorkWatch, GoesOffWhenTheProcessSleepsOrHasEnded) {
     SCOPED_TRACE("a waiting thread of the watching process itself");
     WorkWatch watch(::getpid(), kSpan);
     EXPECT_TRUE(GoesOff(watch));
+  }
+}
+
+// The watching thread is never counted as the watched process: what it
+// computes between its looks (its own reading of /proc, a costly condition)
+// lets the watch go off; what it reports as done for the process (events of
+// a program it runs) keeps it on.
+TEST(WorkWatch, CountsWhatTheWatchingThreadReportsAndNeverItsOwnWatching) {
+  {
+    SCOPED_TRACE("the watching thread computes half the time and reports none of it");
+    WorkWatch watch(::getpid(), kSpan);
+    EXPECT_TRUE(GoesOff(watch, [] { Spin(10ms); }));
+  }
+  {
+    SCOPED_TRACE("the same work, reported as the process's");
+    WorkWatch watch(::getpid(), kSpan);
+    EXPECT_TRUE(OnFor(watch, 5, [&] {
+      const std::chrono::nanoseconds before = platform::ThreadCpuTime();
+      Spin(10ms);
+      watch.Worked(platform::ThreadCpuTime() - before);
+    }));
   }
 }
 
@@ -205,8 +203,8 @@ TEST(WorkWatch, TheWatchingProcessesTimeWithoutTheAskingThreadIsNeverBelowNothin
 TEST(WorkWatch, FollowsTheProcessASourceNames) {
   Child first = Sleeping();
   Child second = Sleeping();
-  ASSERT_GT(first.pid(), 0);
-  ASSERT_GT(second.pid(), 0);
+  ASSERT_TRUE(first.Started()) << first.Describe();
+  ASSERT_TRUE(second.Started()) << second.Describe();
   pid_t named = first.pid();
   WorkWatch watch([&] { return named; }, kSpan);
   named = second.pid();
@@ -219,7 +217,7 @@ TEST(WorkWatch, FollowsTheProcessASourceNames) {
 // source for a process the test did not start finds it by its command line.
 TEST(WorkWatch, CountsTheProcessesBelowAndFindsAProcessByItsFile) {
   Child busy = Busy();
-  ASSERT_GT(busy.pid(), 0);
+  ASSERT_TRUE(busy.Started()) << busy.Describe();
   ASSERT_TRUE(WaitWhileWorking(
       busy.pid(), [&] { return TreeCpuMs(busy.pid()) > 0; }, kSpan));
   const int64_t child = TreeCpuMs(busy.pid());
@@ -229,11 +227,11 @@ TEST(WorkWatch, CountsTheProcessesBelowAndFindsAProcessByItsFile) {
   const fs::path program = dir.path() / "work_watch_sleeper";
   fs::copy_file("/bin/sleep", program);
   Child named({program.string(), "1000"});
-  ASSERT_GT(named.pid(), 0);
+  ASSERT_TRUE(named.Started()) << named.Describe();
   ASSERT_TRUE(WaitWhileWorking(
       named.pid(), [&] { return ProcessNaming(program) != 0; }, kSpan));
   EXPECT_EQ(ProcessNaming(program), named.pid());
-  named.End();
+  named.Kill();
   EXPECT_EQ(ProcessNaming(program), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/report/report_layout.h"
 #include "platform/report/tests/report_builders.h"
 #include "platform/report/text_metrics.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::report {
@@ -27,8 +28,8 @@ struct Word {
 
 std::vector<Word> PdfWords(const std::filesystem::path& pdf) {
   const std::string out = (pdf.parent_path() / "words.html").string();
-  const std::string cmd = std::string(VELTA_PDFTOTEXT) + " -bbox '" + pdf.string() + "' '" + out + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const velta::testing::ChildEnd end = velta::testing::RunChild({VELTA_PDFTOTEXT, "-bbox", pdf.string(), out});
+  EXPECT_TRUE(end.ExitedWith(0)) << end;
   std::ifstream in(out);
   std::stringstream ss;
   ss << in.rdbuf();
