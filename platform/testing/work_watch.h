@@ -76,6 +76,15 @@ inline Stat ReadStat(const std::string& folder) {
 }
 inline Stat ReadStat(pid_t pid) { return ReadStat("/proc/" + std::to_string(pid)); }
 
+// How long the calling thread has waited for a processor so far (the run
+// queue's delay in its schedstat); zero where the kernel does not tell.
+inline std::chrono::nanoseconds WaitedForProcessor() {
+  std::istringstream in(ReadProcFile("/proc/thread-self/schedstat"));
+  int64_t ran = 0, waited = 0;
+  if (!(in >> ran >> waited)) return {};
+  return std::chrono::nanoseconds(waited);
+}
+
 }  // namespace work_detail
 
 // Whether a thread of the process runs, waits for a processor (both "R") or
@@ -188,7 +197,10 @@ inline pid_t ProcessNaming(const std::filesystem::path& file) {
 // in less than a quarter of the looks (at a look: the process or one found
 // below it at the end of the last span). The thread that asks is never
 // counted as the process's (its reading of /proc, its waiting); what it does
-// for the process it reports through Worked. A watch says only whether the
+// for the process it reports through Worked. Time in which that thread itself
+// waited for a processor does not count toward a span: it could neither look
+// nor do the process's work then (a starved test that runs a program's
+// events itself). A watch says only whether the
 // process still gets on: how a child of the test ended is told by
 // velta::testing::Child (child_process.h), from its status.
 class WorkWatch {
@@ -220,6 +232,12 @@ class WorkWatch {
       }
     }
     if (now - since_ < still_) return true;
+    const std::chrono::nanoseconds waited = work_detail::WaitedForProcessor();
+    if (asking_ != ::gettid()) {  // looked at from another thread: its own time from here
+      asking_ = ::gettid();
+      waited_ = waited;
+    }
+    if (now - since_ - (waited - waited_) < still_) return true;
     const pid_t pid = source_ ? source_() : fixed_;
     const int64_t cpu = TreeCpuMs(pid, &members_);
     const int64_t worked_ms = std::chrono::duration_cast<std::chrono::milliseconds>(worked_).count();
@@ -229,6 +247,7 @@ class WorkWatch {
     pid_ = pid;
     cpu_ = cpu;
     since_ = now;
+    waited_ = waited;
     heard_ = false;
     worked_ = {};
     looks_ = busy_ = 0;
@@ -240,6 +259,8 @@ class WorkWatch {
     pid_ = pid;
     cpu_ = TreeCpuMs(pid, &members_);
     since_ = std::chrono::steady_clock::now();
+    asking_ = ::gettid();
+    waited_ = work_detail::WaitedForProcessor();
   }
 
   pid_t fixed_ = 0;
@@ -248,6 +269,8 @@ class WorkWatch {
   pid_t pid_ = 0;
   int64_t cpu_ = -1;
   std::chrono::steady_clock::time_point since_;
+  pid_t asking_ = 0;                   // the thread that looks
+  std::chrono::nanoseconds waited_{};  // its wait for a processor at `since_`
   std::chrono::steady_clock::time_point looked_;
   bool heard_ = false;
   std::chrono::nanoseconds worked_{};  // reported by the watching thread

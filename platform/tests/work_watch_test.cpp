@@ -7,6 +7,7 @@
 #include "platform/testing/work_watch.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
@@ -184,6 +185,40 @@ TEST(WorkWatch, CountsWhatTheWatchingThreadReportsAndNeverItsOwnWatching) {
       watch.Worked(platform::ThreadCpuTime() - before);
     }));
   }
+}
+
+// A watching thread that is starved itself can neither look nor do the
+// process's work: the time it waits for a processor does not count toward a
+// span. Of idle priority beside a busy process on its processor, it keeps
+// the watch of a sleeping process on; running again, it lets it go off.
+TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
+  const int processor = FirstProcessor();
+  Child hog({"/usr/bin/taskset", "-c", std::to_string(processor), "/bin/sh", "-c", "while :; do :; done"});
+  Child sleeping = Sleeping();
+  ASSERT_TRUE(hog.Started()) << hog.Describe();
+  ASSERT_TRUE(sleeping.Started()) << sleeping.Describe();
+  ASSERT_TRUE(WaitWhileWorking(
+      hog.pid(), [&] { return ProcessNaming("while :; do :; done") == hog.pid() && ProcessBusy(hog.pid()); }, kSpan));
+  bool on_while_starved = false;
+  bool off_once_running = false;
+  std::thread watcher([&] {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    const sched_param none{};
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    ASSERT_EQ(::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &none), 0);
+    WorkWatch watch(sleeping.pid(), kSpan);
+    on_while_starved = OnFor(watch, 5);
+    ASSERT_EQ(::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &none), 0);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    off_once_running = GoesOff(watch);
+  });
+  watcher.join();
+  EXPECT_TRUE(on_while_starved);
+  EXPECT_TRUE(off_once_running);
 }
 
 // The processor time of the watching process leaves out the asking thread
