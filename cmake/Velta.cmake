@@ -10,7 +10,8 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # velta_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                [ENVIRONMENT <VAR=value...>] [CASES | SHARDS <n>] [DISPLAY])
+#                [ENVIRONMENT <VAR=value...>] [CASES | SHARDS <n>] [DISPLAY]
+#                [TIMEOUT <seconds> [<seconds sanitized>]])
 # A GoogleTest executable registered with CTest. A unit-test executable is one
 # CTest test that runs all its cases in one process (starting a process per
 # case costs more than most cases take, most of all under the sanitizers);
@@ -24,6 +25,14 @@ endif()
 # other processes carry "threads". scripts/stress.sh runs both many times side
 # by side under load.
 #
+# TIMEOUT gives each CTest test of the executable a time limit of its own:
+# every test that starts a process or a tool, or waits for one, has one of
+# about four times its longest case's duration on a loaded machine, so that a
+# wait that never ends (a child that keeps busy or keeps printing) costs
+# minutes, not CTest's limit for all tests. The second value is the limit in
+# the sanitizer build (the sanitizers slow some tests eightfold, others
+# hardly at all); without it the first counts there too.
+#
 # The sanitizer build compiles and runs the tests of the core folders (those
 # added while VELTA_CORE_SCOPE is on). With VELTA_CORE_TESTS off, a build that
 # is not sanitized leaves them to it: the executables are defined but neither
@@ -31,11 +40,29 @@ endif()
 # compiles and runs each of them once.
 option(VELTA_CORE_TESTS "Build and register the core folders' tests also when not sanitizing" ON)
 
+# The time limit in this build of a test with TIMEOUT <seconds> [<seconds
+# sanitized>]; empty without one.
+function(velta_test_timeout out)
+  set(limit "")
+  list(LENGTH ARGN count)
+  if(count GREATER 2)
+    message(FATAL_ERROR "TIMEOUT takes a limit and, for the sanitizer build, another: ${ARGN}")
+  endif()
+  if(count GREATER 0)
+    list(GET ARGN 0 limit)
+    if(VELTA_SANITIZE AND count EQUAL 2)
+      list(GET ARGN 1 limit)
+    endif()
+  endif()
+  set(${out} ${limit} PARENT_SCOPE)
+endfunction()
+
 function(velta_add_test name)
-  cmake_parse_arguments(T "CASES;DISPLAY" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "CASES;DISPLAY" "SHARDS" "SOURCES;LIBS;LABELS;ENVIRONMENT;TIMEOUT" ${ARGN})
   if(T_DISPLAY)
     list(APPEND T_LABELS display)
   endif()
+  velta_test_timeout(timeout ${T_TIMEOUT})
   if(VELTA_CORE_SCOPE AND NOT VELTA_CORE_TESTS AND NOT VELTA_SANITIZE)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
@@ -91,6 +118,9 @@ function(velta_add_test name)
     if(T_ENVIRONMENT)
       string(APPEND props " ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
     endif()
+    if(timeout)
+      string(APPEND props " TIMEOUT ${timeout}")
+    endif()
     if(props)
       set(props_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
       file(WRITE "${props_file}"
@@ -120,7 +150,52 @@ function(velta_add_test name)
     if(env)
       set_property(TEST ${test_name} PROPERTY ENVIRONMENT ${env})
     endif()
+    if(timeout)
+      set_property(TEST ${test_name} PROPERTY TIMEOUT ${timeout})
+    endif()
   endforeach()
+endfunction()
+
+# velta_add_late_check(<name> TEST <executable> FILTER <cases...>
+#                      PROGRAMS <names...> TIMEOUT <seconds> [<seconds sanitized>]
+#                      [LABELS <labels...>] [ENVIRONMENT <VAR=value...>])
+# The cases of a test executable that start programs (gtest patterns), run
+# once more with the programs ending late and the test's looks at them in
+# /proc coming late (the preloaded library of platform/testing/late_end.cpp,
+# with PROGRAMS as its VELTA_LATE_PROGRAMS): what a loaded machine does to a
+# test that waits for a child. The test carries the labels "late" and
+# "threads", so that scripts/stress.sh runs it with the other tests of
+# processes, or alone (label "late"). In the sanitizer build the sanitizer's
+# run-time comes first in LD_PRELOAD, as it has to; the library takes it out
+# again for the programs the test starts (the system's tools are not
+# sanitized; ours load it themselves).
+function(velta_add_late_check name)
+  cmake_parse_arguments(L "" "TEST" "FILTER;PROGRAMS;LABELS;ENVIRONMENT;TIMEOUT" ${ARGN})
+  if(NOT TARGET velta_late_end)
+    message(FATAL_ERROR "velta_add_late_check(${name}): the preloaded library velta_late_end is not built")
+  endif()
+  get_target_property(excluded ${L_TEST} EXCLUDE_FROM_ALL)
+  if(excluded)
+    return()
+  endif()
+  set(preload "$<TARGET_FILE:velta_late_end>")
+  if(VELTA_SANITIZE)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                    OUTPUT_VARIABLE asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(preload "${asan}:${preload}")
+  endif()
+  string(REPLACE ";" "," programs "${L_PROGRAMS}")
+  string(REPLACE ";" ":" filter "${L_FILTER}")
+  add_test(NAME ${name} COMMAND ${L_TEST} --gtest_brief=1 "--gtest_filter=${filter}")
+  add_dependencies(${L_TEST} velta_late_end)
+  velta_test_timeout(timeout ${L_TIMEOUT})
+  if(NOT timeout)
+    message(FATAL_ERROR "velta_add_late_check(${name}) needs a TIMEOUT")
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    LABELS "late;threads;${L_LABELS}"
+    ENVIRONMENT "LD_PRELOAD=${preload};VELTA_LATE_PROGRAMS=${programs};${L_ENVIRONMENT}"
+    TIMEOUT ${timeout})
 endfunction()
 
 # velta_add_version_record(<target> [VERSION <major.minor.release.build>])

@@ -9,7 +9,8 @@
 # machine loaded. Each round starts the runs together and waits for all of
 # them; every test thus runs rounds x side-by-side times. A regular
 # expression of test names (CTest's -R) narrows the tests to those of a
-# change. The logs stay in a
+# change; the label "late" selects the checks whose programs end late
+# (velta_add_late_check), which also carry "threads". The logs stay in a
 # folder under $TMPDIR that the summary names. Exit code 1 when a run failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."

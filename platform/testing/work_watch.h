@@ -17,6 +17,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,15 @@ inline Stat ReadStat(const std::string& folder) {
 }
 inline Stat ReadStat(pid_t pid) { return ReadStat("/proc/" + std::to_string(pid)); }
 
+// How long the calling thread has waited for a processor so far (the run
+// queue's delay in its schedstat); zero where the kernel does not tell.
+inline std::chrono::nanoseconds WaitedForProcessor() {
+  std::istringstream in(ReadProcFile("/proc/thread-self/schedstat"));
+  int64_t ran = 0, waited = 0;
+  if (!(in >> ran >> waited)) return {};
+  return std::chrono::nanoseconds(waited);
+}
+
 }  // namespace work_detail
 
 // Whether a thread of the process runs, waits for a processor (both "R") or
@@ -126,9 +136,17 @@ inline int64_t TreeCpuMs(pid_t pid, std::vector<pid_t>* members = nullptr) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t p = static_cast<pid_t>(std::stol(name));
-    work_detail::Stat s = work_detail::ReadStat(p);
+    work_detail::Stat s;
     if (p == ::getpid()) {
-      s.own -= work_detail::ReadStat("/proc/self/task/" + std::to_string(::gettid())).own;
+      // This thread's time is read first, so that it is at most what the
+      // process's reads a moment later; each is rounded to ticks on its own,
+      // and the rest is kept from going below nothing (which would read as
+      // "not running").
+      const int64_t asking = work_detail::ReadStat("/proc/self/task/" + std::to_string(::gettid())).own;
+      s = work_detail::ReadStat(p);
+      s.own = std::max<int64_t>(0, s.own - asking);
+    } else {
+      s = work_detail::ReadStat(p);
     }
     if (p == pid) {
       ticks += s.own + s.children;
@@ -177,7 +195,14 @@ inline pid_t ProcessNaming(const std::filesystem::path& file) {
 // has ended, or once a whole `still` has passed in which Heard was not
 // called, the process used less than a fortieth of a processor and was busy
 // in less than a quarter of the looks (at a look: the process or one found
-// below it at the end of the last span).
+// below it at the end of the last span). The thread that asks is never
+// counted as the process's (its reading of /proc, its waiting); what it does
+// for the process it reports through Worked. Time in which that thread itself
+// waited for a processor does not count toward a span: it could neither look
+// nor do the process's work then (a starved test that runs a program's
+// events itself). A watch says only whether the
+// process still gets on: how a child of the test ended is told by
+// velta::testing::Child (child_process.h), from its status.
 class WorkWatch {
  public:
   WorkWatch(pid_t pid, std::chrono::milliseconds still) : fixed_(pid), still_(still) { Start(pid); }
@@ -188,6 +213,10 @@ class WorkWatch {
 
   // The process said something new (a message, a changed report).
   void Heard() { heard_ = true; }
+  // Processor time the watching thread spent on the process's work between
+  // two looks (the program's events handled on it while it waits): counted
+  // with the process's own. What the thread spends watching never counts.
+  void Worked(std::chrono::nanoseconds cpu) { worked_ += cpu; }
 
   bool GetsOn() {
     if (still_.count() <= 0 || (!source_ && !ProcessRuns(fixed_))) return false;
@@ -203,15 +232,24 @@ class WorkWatch {
       }
     }
     if (now - since_ < still_) return true;
+    const std::chrono::nanoseconds waited = work_detail::WaitedForProcessor();
+    if (asking_ != ::gettid()) {  // looked at from another thread: its own time from here
+      asking_ = ::gettid();
+      waited_ = waited;
+    }
+    if (now - since_ - (waited - waited_) < still_) return true;
     const pid_t pid = source_ ? source_() : fixed_;
     const int64_t cpu = TreeCpuMs(pid, &members_);
-    const bool worked = pid != pid_ || (cpu >= 0 && cpu_ >= 0 && (cpu - cpu_) * 40 >= still_.count()) ||
+    const int64_t worked_ms = std::chrono::duration_cast<std::chrono::milliseconds>(worked_).count();
+    const bool worked = pid != pid_ || (cpu >= 0 && cpu_ >= 0 && (cpu - cpu_ + worked_ms) * 40 >= still_.count()) ||
                         (looks_ > 0 && busy_ * 4 >= looks_);
     const bool on = worked || heard_;
     pid_ = pid;
     cpu_ = cpu;
     since_ = now;
+    waited_ = waited;
     heard_ = false;
+    worked_ = {};
     looks_ = busy_ = 0;
     return on;
   }
@@ -221,6 +259,8 @@ class WorkWatch {
     pid_ = pid;
     cpu_ = TreeCpuMs(pid, &members_);
     since_ = std::chrono::steady_clock::now();
+    asking_ = ::gettid();
+    waited_ = work_detail::WaitedForProcessor();
   }
 
   pid_t fixed_ = 0;
@@ -229,9 +269,12 @@ class WorkWatch {
   pid_t pid_ = 0;
   int64_t cpu_ = -1;
   std::chrono::steady_clock::time_point since_;
+  pid_t asking_ = 0;                   // the thread that looks
+  std::chrono::nanoseconds waited_{};  // its wait for a processor at `since_`
   std::chrono::steady_clock::time_point looked_;
   bool heard_ = false;
-  std::vector<pid_t> members_;  // the process and those below it
+  std::chrono::nanoseconds worked_{};  // reported by the watching thread
+  std::vector<pid_t> members_;         // the process and those below it
   int64_t looks_ = 0;
   int64_t busy_ = 0;
 };

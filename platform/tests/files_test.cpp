@@ -5,12 +5,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <set>
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 
@@ -191,8 +191,13 @@ TEST(Files, TemporariesOfKilledWritersGoWithTheNextSaveOfTheirKindAndLiveOnesSta
     }
     ::_exit(3);
   }
+  // A writer that ends before it is ready closes `ready`; one that still
+  // runs when the test ends is killed with its Child.
+  velta::testing::Child writer = velta::testing::Child::Adopt(child);
+  ::close(ready[1]);
+  ::close(hold[0]);
   char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(::read(ready[0], &c, 1), 1) << writer.Wait();
   // Left by killed saves earlier (their locks ended with them), of this file
   // and of another file of the kind; other kinds and other names stay.
   for (const char* name : {".design.vpj.tmp-0123456789ab", ".Other.VPJ.tmp-fedcba987654"})
@@ -208,17 +213,15 @@ TEST(Files, TemporariesOfKilledWritersGoWithTheNextSaveOfTheirKindAndLiveOnesSta
   ASSERT_EQ(live.size(), 1u);
   EXPECT_TRUE(live.begin()->starts_with(".design.vpj.tmp-"));
   // Killed: its temporary stays behind, and the next save removes it.
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  const velta::testing::ChildEnd killed = writer.Kill();
+  EXPECT_TRUE(killed.way == velta::testing::ChildEnd::Way::Signalled && killed.signal == SIGKILL) << killed;
   EXPECT_EQ(Names(dir.path()).size(), foreign.size() + 1);
   EXPECT_EQ(velta::platform::RemoveStaleTemporaries(file), 1);
   WriteFileAtomic(file, std::string_view("saved"));
   std::set<std::string> expected = foreign;
   expected.insert("design.vpj");
   EXPECT_EQ(Names(dir.path()), expected);
-  for (int fd : {ready[0], ready[1], hold[0], hold[1]}) ::close(fd);
+  for (int fd : {ready[0], hold[1]}) ::close(fd);
 }
 
 TEST(Files, TemporaryForOwnWritersIsLockedRenamedOnCommitAndRemovedWithout) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "platform/files.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/fifo.h"
 #include "platform/testing/temp_dir.h"
 
@@ -114,7 +114,7 @@ TEST(KeyStore, TwoProcessesWritingDifferentValuesLoseNeither) {
   const fs::path file = dir / "reg.json";
   constexpr int kWriters = 4;
   constexpr int kValues = 40;
-  std::vector<pid_t> children;
+  std::vector<velta::testing::Child> children;
   for (int w = 0; w < kWriters; ++w) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -133,12 +133,11 @@ TEST(KeyStore, TwoProcessesWritingDifferentValuesLoseNeither) {
       }
       ::_exit(rc);
     }
-    children.push_back(pid);
+    children.push_back(velta::testing::Child::Adopt(pid));
   }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (velta::testing::Child& child : children) {
+    const velta::testing::ChildEnd end = child.Wait();
+    ASSERT_TRUE(end.ExitedWith(0)) << end;
   }
   KeyStore ks(file);
   EXPECT_EQ(ks.ValueNames(u"Software\\Velta\\Concurrent").size(), size_t{kWriters * kValues});
@@ -167,10 +166,9 @@ TEST(KeyStore, WriterKilledMidWriteLeavesAWholeFile) {
         ks.WriteInteger(u"K", u"Counter", i);
       }
     }
+    velta::testing::Child writer = velta::testing::Child::Adopt(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + 7 * round));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    writer.Kill();
     KeyStore ks(file);
     ASSERT_NO_THROW(ks.Read(u"K", u"Counter")) << "round " << round;
     EXPECT_TRUE(ks.ReadInteger(u"K", u"Counter").has_value());

@@ -3,7 +3,6 @@
 // the run's private folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "platform/mail.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 
 namespace velta::platform {
@@ -101,26 +101,10 @@ TEST(RunPrivateFolder, IsAPrivateFolderUnderTheRuntimeFolder) {
 TEST(RunPrivateFolder, IsRemovedWithItsContentsWhenTheProgramEnds) {
   velta::testing::TempDir runtime;
   velta::testing::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
-  int pipe_fds[2];
-  ASSERT_EQ(::pipe(pipe_fds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(pipe_fds[1], STDOUT_FILENO);
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    ::execl(VELTA_PRIVATE_FOLDER_PROBE, VELTA_PRIVATE_FOLDER_PROBE, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pipe_fds[1]);
-  std::string path;
-  char c = 0;
-  while (::read(pipe_fds[0], &c, 1) == 1 && c != '\n') path.push_back(c);
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // It prints its folder's path and ends.
+  const velta::testing::ChildEnd end = velta::testing::RunChild({VELTA_PRIVATE_FOLDER_PROBE});
+  ASSERT_TRUE(end.ExitedWith(0)) << end;
+  const std::string path = end.output.substr(0, end.output.find('\n'));
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(std::filesystem::path(path).parent_path(), runtime.path());
   EXPECT_FALSE(std::filesystem::exists(path));

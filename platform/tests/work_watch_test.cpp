@@ -7,22 +7,23 @@
 #include "platform/testing/work_watch.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace velta::testing {
 namespace work_watch_test {
@@ -32,32 +33,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kSpan = 200ms;
-
-// A process of the test's own, killed and waited for at the end.
-class Child {
- public:
-  explicit Child(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-  ~Child() { End(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
-  // Kills it; it stays a zombie until End.
-  void Kill() const { ::kill(pid_, SIGKILL); }
-  void End() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // The first processor this process may run on.
 int FirstProcessor() {
@@ -70,14 +45,17 @@ int FirstProcessor() {
   return 0;
 }
 
+// Processes of the test's own, killed and collected at the end.
 Child Busy() { return Child({"/bin/sh", "-c", "while :; do :; done"}); }
 Child Sleeping() { return Child({"/bin/sleep", "1000"}); }
 
-// Looks at the watch as the waits do, every 10 ms: whether it is still on
-// after `spans` whole spans.
-bool OnFor(WorkWatch& watch, int spans) {
+// Looks at the watch as the waits do, every 10 ms, doing `between` before
+// each look: whether it is still on after `spans` whole spans.
+bool OnFor(
+    WorkWatch& watch, int spans, const std::function<void()>& between = [] {}) {
   const auto end = std::chrono::steady_clock::now() + spans * kSpan;
   while (std::chrono::steady_clock::now() < end) {
+    between();
     if (!watch.GetsOn()) return false;
     std::this_thread::sleep_for(10ms);
   }
@@ -86,20 +64,28 @@ bool OnFor(WorkWatch& watch, int spans) {
 
 // Looks at the watch as the waits do: whether it goes off within 50 spans
 // (a process that only starts up may still be busy for the first few).
-bool GoesOff(WorkWatch& watch) {
+bool GoesOff(
+    WorkWatch& watch, const std::function<void()>& between = [] {}) {
   const auto end = std::chrono::steady_clock::now() + 50 * kSpan;
-  while (watch.GetsOn()) {
+  for (between(); watch.GetsOn(); between()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(10ms);
   }
   return true;
 }
 
+// Keeps this thread's processor busy for the span of processor time.
+void Spin(std::chrono::nanoseconds cpu) {
+  const std::chrono::nanoseconds end = platform::ThreadCpuTime() + cpu;
+  while (platform::ThreadCpuTime() < end) {
+  }
+}
+
 TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
   {
     SCOPED_TRACE("a process that computes (or waits for a processor)");
     Child busy = Busy();
-    ASSERT_GT(busy.pid(), 0);
+    ASSERT_TRUE(busy.Started()) << busy.Describe();
     WorkWatch watch(busy.pid(), kSpan);
     EXPECT_TRUE(OnFor(watch, 5));
   }
@@ -108,8 +94,8 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
     const std::string cpu = std::to_string(FirstProcessor());
     Child hog({"/usr/bin/taskset", "-c", cpu, "/bin/sh", "-c", "while :; do :; done"});
     Child starved({"/usr/bin/taskset", "-c", cpu, "/usr/bin/chrt", "-i", "0", "/bin/sh", "-c", "while :; do :; done"});
-    ASSERT_GT(hog.pid(), 0);
-    ASSERT_GT(starved.pid(), 0);
+    ASSERT_TRUE(hog.Started()) << hog.Describe();
+    ASSERT_TRUE(starved.Started()) << starved.Describe();
     // Both run their loop (the programs that started them are gone).
     ASSERT_TRUE(WaitWhileWorking(
         starved.pid(), [&] { return ProcessNaming("while :; do :; done") != 0 && ProcessBusy(starved.pid()); }, kSpan));
@@ -122,7 +108,7 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
   {
     SCOPED_TRACE("a sleeping process that says something new at every look");
     Child sleeping = Sleeping();
-    ASSERT_GT(sleeping.pid(), 0);
+    ASSERT_TRUE(sleeping.Started()) << sleeping.Describe();
     WorkWatch watch(sleeping.pid(), kSpan);
     const auto end = std::chrono::steady_clock::now() + 5 * kSpan;
     bool on = true;
@@ -136,7 +122,7 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
   {
     SCOPED_TRACE("a sleeping parent whose child computes");
     Child parent({"/bin/sh", "-c", "sh -c 'while :; do :; done' & wait"});
-    ASSERT_GT(parent.pid(), 0);
+    ASSERT_TRUE(parent.Started()) << parent.Describe();
     std::vector<pid_t> members;
     ASSERT_TRUE(WaitWhileWorking(
         parent.pid(), [&] { return TreeCpuMs(parent.pid(), &members) >= 0 && members.size() >= 2; }, kSpan));
@@ -150,16 +136,17 @@ TEST(WorkWatch, GoesOffWhenTheProcessSleepsOrHasEnded) {
   {
     SCOPED_TRACE("a sleeping process");
     Child sleeping = Sleeping();
-    ASSERT_GT(sleeping.pid(), 0);
+    ASSERT_TRUE(sleeping.Started()) << sleeping.Describe();
     WorkWatch watch(sleeping.pid(), kSpan);
     EXPECT_TRUE(GoesOff(watch));
   }
   {
     SCOPED_TRACE("a process that has ended (a zombie not yet waited for)");
     Child busy = Busy();
-    ASSERT_GT(busy.pid(), 0);
+    ASSERT_TRUE(busy.Started()) << busy.Describe();
     WorkWatch watch(busy.pid(), kSpan);
-    busy.Kill();
+    // Killed, and left a zombie until its Child collects it.
+    ::kill(busy.pid(), SIGKILL);
     ASSERT_TRUE(WaitWhileWorking(
         busy.pid(), [&] { return !ProcessRuns(busy.pid()); }, kSpan));
     EXPECT_FALSE(watch.GetsOn());
@@ -168,7 +155,7 @@ TEST(WorkWatch, GoesOffWhenTheProcessSleepsOrHasEnded) {
   {
     SCOPED_TRACE("a watch without a span, of a busy process: off at the first look");
     Child busy = Busy();
-    ASSERT_GT(busy.pid(), 0);
+    ASSERT_TRUE(busy.Started()) << busy.Describe();
     WorkWatch watch(busy.pid(), 0ms);
     EXPECT_FALSE(watch.GetsOn());
   }
@@ -179,13 +166,80 @@ TEST(WorkWatch, GoesOffWhenTheProcessSleepsOrHasEnded) {
   }
 }
 
+// The watching thread is never counted as the watched process: what it
+// computes between its looks (its own reading of /proc, a costly condition)
+// lets the watch go off; what it reports as done for the process (events of
+// a program it runs) keeps it on.
+TEST(WorkWatch, CountsWhatTheWatchingThreadReportsAndNeverItsOwnWatching) {
+  {
+    SCOPED_TRACE("the watching thread computes half the time and reports none of it");
+    WorkWatch watch(::getpid(), kSpan);
+    EXPECT_TRUE(GoesOff(watch, [] { Spin(10ms); }));
+  }
+  {
+    SCOPED_TRACE("the same work, reported as the process's");
+    WorkWatch watch(::getpid(), kSpan);
+    EXPECT_TRUE(OnFor(watch, 5, [&] {
+      const std::chrono::nanoseconds before = platform::ThreadCpuTime();
+      Spin(10ms);
+      watch.Worked(platform::ThreadCpuTime() - before);
+    }));
+  }
+}
+
+// A watching thread that is starved itself can neither look nor do the
+// process's work: the time it waits for a processor does not count toward a
+// span. Of idle priority beside a busy process on its processor, it keeps
+// the watch of a sleeping process on; running again, it lets it go off.
+TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
+  const int processor = FirstProcessor();
+  Child hog({"/usr/bin/taskset", "-c", std::to_string(processor), "/bin/sh", "-c", "while :; do :; done"});
+  Child sleeping = Sleeping();
+  ASSERT_TRUE(hog.Started()) << hog.Describe();
+  ASSERT_TRUE(sleeping.Started()) << sleeping.Describe();
+  ASSERT_TRUE(WaitWhileWorking(
+      hog.pid(), [&] { return ProcessNaming("while :; do :; done") == hog.pid() && ProcessBusy(hog.pid()); }, kSpan));
+  bool on_while_starved = false;
+  bool off_once_running = false;
+  std::thread watcher([&] {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    const sched_param none{};
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    ASSERT_EQ(::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &none), 0);
+    WorkWatch watch(sleeping.pid(), kSpan);
+    on_while_starved = OnFor(watch, 5);
+    ASSERT_EQ(::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &none), 0);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    off_once_running = GoesOff(watch);
+  });
+  watcher.join();
+  EXPECT_TRUE(on_while_starved);
+  EXPECT_TRUE(off_once_running);
+}
+
+// The processor time of the watching process leaves out the asking thread
+// and never reads as "not running" (-1) or below nothing, however the two
+// readings of /proc round, while that thread alone computes.
+TEST(WorkWatch, TheWatchingProcessesTimeWithoutTheAskingThreadIsNeverBelowNothing) {
+  int64_t lowest = 0;
+  for (int i = 0; i < 500; ++i) {
+    Spin(1ms);
+    lowest = std::min(lowest, TreeCpuMs(::getpid()));
+  }
+  EXPECT_EQ(lowest, 0);
+}
+
 // A source names the process anew at the end of each span: a process of
 // another id counts as progress, none as standing still.
 TEST(WorkWatch, FollowsTheProcessASourceNames) {
   Child first = Sleeping();
   Child second = Sleeping();
-  ASSERT_GT(first.pid(), 0);
-  ASSERT_GT(second.pid(), 0);
+  ASSERT_TRUE(first.Started()) << first.Describe();
+  ASSERT_TRUE(second.Started()) << second.Describe();
   pid_t named = first.pid();
   WorkWatch watch([&] { return named; }, kSpan);
   named = second.pid();
@@ -198,7 +252,7 @@ TEST(WorkWatch, FollowsTheProcessASourceNames) {
 // source for a process the test did not start finds it by its command line.
 TEST(WorkWatch, CountsTheProcessesBelowAndFindsAProcessByItsFile) {
   Child busy = Busy();
-  ASSERT_GT(busy.pid(), 0);
+  ASSERT_TRUE(busy.Started()) << busy.Describe();
   ASSERT_TRUE(WaitWhileWorking(
       busy.pid(), [&] { return TreeCpuMs(busy.pid()) > 0; }, kSpan));
   const int64_t child = TreeCpuMs(busy.pid());
@@ -208,11 +262,11 @@ TEST(WorkWatch, CountsTheProcessesBelowAndFindsAProcessByItsFile) {
   const fs::path program = dir.path() / "work_watch_sleeper";
   fs::copy_file("/bin/sleep", program);
   Child named({program.string(), "1000"});
-  ASSERT_GT(named.pid(), 0);
+  ASSERT_TRUE(named.Started()) << named.Describe();
   ASSERT_TRUE(WaitWhileWorking(
       named.pid(), [&] { return ProcessNaming(program) != 0; }, kSpan));
   EXPECT_EQ(ProcessNaming(program), named.pid());
-  named.End();
+  named.Kill();
   EXPECT_EQ(ProcessNaming(program), 0);
 }
 

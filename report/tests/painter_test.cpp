@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 #include "report/pdf_export.h"
 #include "report/report_layout.h"
@@ -27,8 +28,8 @@ struct Word {
 
 std::vector<Word> PdfWords(const std::filesystem::path& pdf) {
   const std::string out = (pdf.parent_path() / "words.html").string();
-  const std::string cmd = std::string(VELTA_PDFTOTEXT) + " -bbox '" + pdf.string() + "' '" + out + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const velta::testing::ChildEnd end = velta::testing::RunChild({VELTA_PDFTOTEXT, "-bbox", pdf.string(), out});
+  EXPECT_TRUE(end.ExitedWith(0)) << end;
   std::ifstream in(out);
   std::stringstream ss;
   ss << in.rdbuf();

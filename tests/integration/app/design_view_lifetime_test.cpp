@@ -5,51 +5,22 @@
 // still making its context. Half of them start the check themselves, as
 // the main program does: the check then also makes a context ready for
 // the views' pictures, and some runs end while it draws in it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
-
-extern char** environ;
+#include "platform/testing/child_process.h"
 
 namespace velta::app {
 namespace design_view_lifetime_test {
 namespace {
 
-struct Lauf {
-  pid_t pid = -1;
-  std::filesystem::path ausgabe;
-};
-
-Lauf Starte(const std::string& modus, const std::string& start, const std::filesystem::path& ausgabe) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  std::string programm = VELTA_QUIT_PROBE;
-  std::vector<char*> argv = {programm.data(), const_cast<char*>(modus.c_str()), const_cast<char*>(start.c_str()),
-                             nullptr};
-  Lauf l;
-  l.ausgabe = ausgabe;
-  const int rc = posix_spawn(&l.pid, programm.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) l.pid = -1;
-  return l;
-}
-
-std::string Lies(const std::filesystem::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+// A run of the probe, its output into a file of its own.
+velta::testing::Child Starte(const std::string& modus, const std::string& start, const std::filesystem::path& ausgabe) {
+  return velta::testing::Child({VELTA_QUIT_PROBE, modus, start}, {.output_file = ausgabe});
 }
 
 TEST(DesignViewLifetime, AProgramThatEndsRightAfterMakingAViewNeverCrashes) {
@@ -61,23 +32,19 @@ TEST(DesignViewLifetime, AProgramThatEndsRightAfterMakingAViewNeverCrashes) {
   constexpr int kRunden = 3, kNebeneinander = 8;
   int laeufe = 0;
   for (int runde = 0; runde < kRunden; ++runde) {
-    std::vector<Lauf> gestartet;
+    std::vector<velta::testing::Child> gestartet;
     for (int i = 0; i < kNebeneinander; ++i) {
       const std::string modus = i % 2 == 0 ? "closed" : "leaked";
       const std::string start = i % 4 < 2 ? "" : "started";
       gestartet.push_back(
           Starte(modus, start, inst.path() / ("run_" + std::to_string(runde) + "_" + std::to_string(i) + ".txt")));
-      ASSERT_GT(gestartet.back().pid, 0);
+      ASSERT_TRUE(gestartet.back().Started()) << gestartet.back().Describe();
     }
-    for (const Lauf& l : gestartet) {
-      int status = 0;
-      ASSERT_EQ(waitpid(l.pid, &status, 0), l.pid);
+    // Each for as long as it gets on with its work.
+    for (velta::testing::Child& l : gestartet) {
+      const velta::testing::ChildEnd ende = l.Wait();
       ++laeufe;
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-          << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                  : "exit code " + std::to_string(WEXITSTATUS(status)))
-          << "\n"
-          << Lies(l.ausgabe);
+      EXPECT_TRUE(ende.ExitedWith(0)) << ende.Describe();
     }
   }
   EXPECT_EQ(laeufe, kRunden * kNebeneinander);

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
@@ -60,8 +59,8 @@
 #include "platform/memory.h"
 #include "platform/number_format.h"
 #include "platform/registry_helpers.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
-#include "platform/testing/work_watch.h"
 #include "platform/text.h"
 #include "report/preview/report_preview.h"
 #include "tests/integration/app/wait_while_working.h"
@@ -74,23 +73,18 @@ using testing::MainWindowTest;
 namespace fs = std::filesystem;
 
 struct ToolRun {
-  int code = -1;
-  QString out;
+  int code = -1;    // its exit code; -1 when it did not end by itself
+  QString out;      // its standard output and error
+  std::string how;  // how it ended, with what it wrote
 };
 
-// Runs a tool of the system, for as long as it gets on with its work (see
-// WorkWatch), and returns its exit code and output.
+// Runs a tool of the system to its end, for as long as it gets on with its
+// work (see velta::testing::Child).
 ToolRun Tool(const QString& program, const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  if (!p.waitForStarted()) return {};
-  velta::testing::WorkWatch watch(static_cast<pid_t>(p.processId()), std::chrono::seconds(20));
-  while (!p.waitForFinished(100)) {
-    if (p.state() == QProcess::NotRunning || !watch.GetsOn()) break;
-  }
-  if (p.state() != QProcess::NotRunning) return {};
-  return {p.exitCode(), QString::fromUtf8(p.readAll())};
+  std::vector<std::string> argv{program.toStdString()};
+  for (const QString& a : args) argv.push_back(a.toStdString());
+  const velta::testing::ChildEnd end = velta::testing::RunChild(argv);
+  return {end.ExitCode(), QString::fromStdString(end.output), end.Describe()};
 }
 
 QString S(const fs::path& p) { return QString::fromStdString(p.string()); }
@@ -220,7 +214,7 @@ class PrintPage : public MainWindowTest {
     fs::create_directories(dir);
     options << QStringLiteral("-png") << S(pdf) << S(dir / prefix);
     const ToolRun ppm = Tool(QStringLiteral("pdftoppm"), options);
-    EXPECT_EQ(ppm.code, 0) << ppm.out.toStdString();
+    EXPECT_EQ(ppm.code, 0) << ppm.how;
     const fs::path out_dir = fs::path(VELTA_TEST_OUTPUT_DIR);
     std::error_code ec;
     fs::create_directories(out_dir, ec);
@@ -1054,7 +1048,7 @@ TEST_F(PrintPage, PlainPdfIsA4EncryptedPrintOnlyWithJpegPicturesAndNotBlank) {
   page.ExportPDF(pdf);
 
   const ToolRun enc = Tool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), S(pdf)});
-  EXPECT_EQ(enc.code, 0) << enc.out.toStdString();
+  EXPECT_EQ(enc.code, 0) << enc.how;
   for (const char* line :
        {"R = 4", "User password = ", "print low resolution: allowed", "print high resolution: allowed",
         "extract for any purpose: not allowed", "modify document assembly: not allowed", "modify forms: not allowed",
@@ -1180,7 +1174,7 @@ TEST_F(PrintPage, AttachedDocumentsFollowTheReportInTheFixedOrderWhateverTheClic
   page.ExportPDF(pdf);
   const fs::path plain = Temp("merged-decrypted.pdf");
   const ToolRun dec = Tool(QStringLiteral("qpdf"), {QStringLiteral("--decrypt"), S(pdf), S(plain)});
-  ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.out.toStdString();
+  ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.how;
   const ToolRun text = Tool(QStringLiteral("pdftotext"), {S(plain), QStringLiteral("-")});
   const QStringList order = {QStringLiteral("MARKPROFILE"),  QStringLiteral("MARKISO"),
                              QStringLiteral("MARKIQNET"),    QStringLiteral("MARKCATALOGUE"),
@@ -1257,7 +1251,7 @@ TEST_F(PrintPage, TheSampleInstallationsDocumentsShowTheirRowsAndFollowTheReport
       << info.out.toStdString();
   const fs::path plain = Temp("with-documents-decrypted.pdf");
   const ToolRun dec = Tool(QStringLiteral("qpdf"), {QStringLiteral("--decrypt"), S(pdf), S(plain)});
-  ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.out.toStdString();
+  ASSERT_TRUE(dec.code == 0 || dec.code == 3) << dec.how;
   const QString text = Tool(QStringLiteral("pdftotext"), {S(plain), QStringLiteral("-")}).out;
   int last = -1;
   for (const char* marker :
@@ -2124,34 +2118,23 @@ class CupsPdfQueue {
     conf_ = fs::path("/etc/cups") / ("cups-pdf-" + name_ + ".conf");
     Write(conf_, "Out " + d + "/out\nLog " + d + "/log\nSpool " + d + "/pdfspool\nLowerCase 0\n");
     qputenv("CUPS_SERVER", QByteArray::fromStdString(Socket()));
-    cupsd_.setProcessChannelMode(QProcess::MergedChannels);
-    cupsd_.start(QStringLiteral(VELTA_CUPSD_PROGRAM),
-                 {QStringLiteral("-f"), QStringLiteral("-c"), S(dir_ / "cupsd.conf"), QStringLiteral("-s"),
-                  S(dir_ / "cups-files.conf")});
-    if (!cupsd_.waitForStarted(30000)) throw std::runtime_error("cupsd does not start");
+    cupsd_ = velta::testing::Child(
+        {VELTA_CUPSD_PROGRAM, "-f", "-c", (dir_ / "cupsd.conf").string(), "-s", (dir_ / "cups-files.conf").string()});
     // Ready once it answers on its socket; waited for as long as it gets on
-    // with its start (see WorkWatch).
-    bool up = false;
-    velta::testing::WorkWatch watch(static_cast<pid_t>(cupsd_.processId()), std::chrono::seconds(20));
-    while (!up && watch.GetsOn()) {
-      up = fs::exists(Socket()) && Tool(QStringLiteral("lpstat"), {QStringLiteral("-r")}).code == 0;
-      if (!up) QThread::msleep(10);
+    // with its start.
+    const bool up = cupsd_.WaitUntil(
+        [&] { return fs::exists(Socket()) && Tool(QStringLiteral("lpstat"), {QStringLiteral("-r")}).code == 0; });
+    if (!up) {
+      throw std::runtime_error("cupsd does not answer (" + cupsd_.Describe() + "): " + Log());
     }
-    if (!up) throw std::runtime_error("cupsd does not answer: " + Log());
     const ToolRun add =
         Tool(QStringLiteral(VELTA_LPADMIN_TOOL),
              {QStringLiteral("-p"), Name(), QStringLiteral("-E"), QStringLiteral("-v"),
               QStringLiteral("cups-pdf:/") + Name(), QStringLiteral("-P"), QStringLiteral(VELTA_CUPS_PDF_PPD)});
-    if (add.code != 0) throw std::runtime_error("lpadmin: " + add.out.toStdString());
+    if (add.code != 0) throw std::runtime_error("lpadmin: " + add.how);
   }
   void Stop() {
-    if (cupsd_.state() != QProcess::NotRunning) {
-      cupsd_.terminate();
-      if (!cupsd_.waitForFinished(30000)) {
-        cupsd_.kill();
-        cupsd_.waitForFinished(30000);
-      }
-    }
+    cupsd_.Stop();
     qunsetenv("CUPS_SERVER");
     std::error_code ec;
     if (!conf_.empty()) fs::remove(conf_, ec);
@@ -2192,7 +2175,7 @@ class CupsPdfQueue {
 
   fs::path dir_, conf_;
   std::string name_;
-  QProcess cupsd_;
+  velta::testing::Child cupsd_;
 };
 
 // The message for a page choice that leaves no page of a report.

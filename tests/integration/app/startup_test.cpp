@@ -8,18 +8,11 @@
 //     screen changes while the window fades in (the fade does not show on a
 //     server without a compositor), the design views take over from their
 //     pictures and the start picture goes (under the window).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,11 +22,10 @@
 #include "app/main/start_bild.h"
 #include "app/widgets/colors.h"
 #include "app_fixture.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/work_watch.h"
 #include "tests/integration/app/screen_watch.h"
-
-extern char** environ;
 
 namespace velta::app {
 namespace startup_test {
@@ -47,13 +39,6 @@ struct Bild {
   double sekunden = 0;
   QImage bild;
 };
-
-std::string Lies(const std::filesystem::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string Text(const QRect& r) {
   return std::to_string(r.width()) + " x " + std::to_string(r.height()) + " at " + std::to_string(r.x()) + ", " +
@@ -90,26 +75,18 @@ TEST(StartUp, AStartPictureThenTheMainWindowMappedOnceWithTheDrawingInItsFirstPi
   ASSERT_FALSE(leer.isNull());
 
   const std::filesystem::path ausgabe = inst.path() / "veltaplan.txt";
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, ausgabe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  std::string programm = VELTA_VELTAPLAN_FILE;
-  std::vector<char*> argv = {programm.data(), nullptr};
-  pid_t pid = -1;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(posix_spawn(&pid, programm.c_str(), &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
+  velta::testing::Child programm({VELTA_VELTAPLAN_FILE}, {.output_file = ausgabe});
+  ASSERT_TRUE(programm.Started()) << programm.Describe();
   auto sekunden = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
 
   // Every picture that differs from the one before, until the screen holds
   // still (a blinking caret aside) for 3 s after the main window came.
   std::vector<Bild> bilder{{0, leer}};
   double letzte_aenderung = 0;
-  bool beendet = false;
-  // For as long as Veltaplan gets on with its start (see WorkWatch).
-  velta::testing::WorkWatch arbeit(pid, std::chrono::seconds(20));
-  while (arbeit.GetsOn()) {
+  // For as long as Veltaplan runs and gets on with its start (see WorkWatch).
+  velta::testing::WorkWatch arbeit(programm.pid(), std::chrono::seconds(20));
+  while (programm.Runs() && arbeit.GetsOn()) {
     const double jetzt = sekunden();
     watch.Poll(jetzt);
     QImage bild = watch.Grab();
@@ -122,25 +99,15 @@ TEST(StartUp, AStartPictureThenTheMainWindowMappedOnceWithTheDrawingInItsFirstPi
     }
     const uint32_t haupt = watch.MainWindow();
     if (haupt != 0 && jetzt - letzte_aenderung > 3 && jetzt - watch.FirstMapped(haupt) > 3) break;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      beendet = true;
-      break;
-    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  if (!beendet && !velta::testing::ProcessRuns(pid)) {
-    beendet = true;
-    waitpid(pid, nullptr, 0);
-  }
-  if (!beendet) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  ASSERT_FALSE(beendet) << "Veltaplan ended by itself:\n" << Lies(ausgabe);
+  // Judged by its status when it has ended; else it is ended here.
+  const bool beendet = !programm.Runs();
+  if (!beendet) programm.Stop();
+  ASSERT_FALSE(beendet) << "Veltaplan ended by itself: " << programm.Describe();
 
   const uint32_t haupt = watch.MainWindow();
-  ASSERT_NE(haupt, 0u) << "no window was mapped:\n" << Lies(ausgabe);
+  ASSERT_NE(haupt, 0u) << "no window was mapped:\n" << programm.Output();
   const QRect fenster = watch.Rect(haupt).intersected(QRect(QPoint(0, 0), leer.size()));
   ASSERT_GE(fenster.width(), 1000) << Text(fenster);
   const double gemappt = watch.FirstMapped(haupt);

@@ -6,9 +6,13 @@
 // The program's work is that of this thread, which handles the events while
 // it waits (a drawing, a layout, a timer's slot), that of its other threads
 // (the print thread, the trial of a page) and that of the programs it
-// started (the print server, a started program). This thread's own share
-// counts when it used a tenth of a processor over a span: waiting for
-// events with nothing to do uses far less.
+// started (the print server, a started program). Of this thread's own time
+// exactly what it spends handling the events counts: it is measured around
+// each round of them and reported to the watch. What it spends watching
+// (asking the condition, reading /proc, sleeping) never counts, so that a
+// program that is idle or hangs ends the wait after one span in every
+// build, however slow the watching is (under the sanitizers more than a
+// tenth of a processor).
 #pragma once
 
 #include <unistd.h>
@@ -31,22 +35,13 @@ namespace velta::app::testing {
 inline bool WaitWhileWorking(const std::function<bool()>& cond,
                              std::chrono::milliseconds still = std::chrono::seconds(20)) {
   velta::testing::WorkWatch watch(::getpid(), still);
-  std::chrono::nanoseconds own = velta::platform::ThreadCpuTime();
-  auto since = std::chrono::steady_clock::now();
   while (!cond()) {
+    const std::chrono::nanoseconds before = velta::platform::ThreadCpuTime();
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    watch.Worked(velta::platform::ThreadCpuTime() - before);
     if (cond()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto now = std::chrono::steady_clock::now();
-    if (now - since >= still / 4) {
-      const std::chrono::nanoseconds cpu = velta::platform::ThreadCpuTime();
-      if ((cpu - own) * 10 >= now - since) {
-        watch.Heard();
-      }
-      own = cpu;
-      since = now;
-    }
     if (!watch.GetsOn()) return cond();
   }
   return true;

@@ -2,11 +2,8 @@
 // back end, on a temporary installation root.
 #include "update/selfupdate/self_updater.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,12 +12,11 @@
 
 #include "platform/keystore.h"
 #include "platform/process.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/service_standin.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/work_watch.h"
 #include "platform/version_record.h"
-
-extern char** environ;
 
 namespace velta::selfupdate {
 namespace self_updater_test {
@@ -45,34 +41,17 @@ std::string ReadText(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct RunResult {
-  int exit_code = -1;
-  std::string output;  // standard output and error
-};
+using RunResult = velta::testing::ChildEnd;
 
 // Runs the self-updater program with the arguments in the current
-// environment, its output into a file.
-RunResult RunSelfup(const std::vector<std::string>& args, const fs::path& log) {
+// environment, its output into a file, for as long as it (or what `beside`
+// watches: the service it stops and starts) gets on with its work.
+RunResult RunSelfup(const std::vector<std::string>& args, const fs::path& log,
+                    std::optional<WorkWatch> beside = std::nullopt) {
   std::vector<std::string> all = {VELTA_SELFUP_PROGRAM};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  RunResult r;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return r;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-  r.output = ReadText(log);
-  return r;
+  velta::testing::Child selfup(all, {.output_file = log});
+  return beside ? selfup.Wait(std::move(*beside)) : selfup.Wait();
 }
 
 class SelfUpdateTest : public ::testing::Test {
@@ -101,7 +80,9 @@ class SelfUpdateTest : public ::testing::Test {
   pid_t ServicePid() { return platform::FindProcessID(program); }
   std::string Answer() { return AskStandinVersion(root / "run" / "Veltasvc.sock"); }
   platform::TServiceState State() { return TServiceAdmin(kService, program, *manager).GetState(); }
-  RunResult Run(const std::vector<std::string>& args) { return RunSelfup(args, root / "selfup.log"); }
+  RunResult Run(const std::vector<std::string>& args) {
+    return RunSelfup(args, root / "selfup.log", WorkWatch([this] { return ServicePid(); }, 20s));
+  }
 
   TempDir root;
   ScopedEnv root_env{"VELTA_ROOT", root.path().string()};
@@ -116,7 +97,7 @@ TEST_F(SelfUpdateTest, ServiceUpdateStopsReplacesAndStartsTheNewProgram) {
   ASSERT_NE(old_pid, 0);
 
   const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.ExitCode(), 0) << r;
 
   EXPECT_EQ(ReadFileVersion(program), (FileVersion{2, 0, 0, 0}));
   // The old program's copy goes once the new program runs.
@@ -143,7 +124,7 @@ TEST_F(SelfUpdateTest, AServiceStillStartingIsStoppedBeforeItsProgramIsReplaced)
   const pid_t old_pid = ServicePid();
 
   const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.ExitCode(), 0) << r;
   EXPECT_EQ(ReadFileVersion(program), (FileVersion{2, 0, 0, 0}));
   EXPECT_NE(ServicePid(), old_pid);
   EXPECT_EQ(State(), platform::ssRunning);
@@ -156,8 +137,8 @@ TEST_F(SelfUpdateTest, ReadOnlyProgramFolderKeepsTheOldProgramRunning) {
   if (!ro.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
 
   const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
-  EXPECT_NE(r.exit_code, 0);
-  EXPECT_NE(r.output.find("ReplaceExe"), std::string::npos) << r.output;
+  EXPECT_TRUE(r.ExitedWithError()) << r;
+  EXPECT_NE(r.output.find("ReplaceExe"), std::string::npos) << r;
 
   EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
   EXPECT_TRUE(fs::exists(new_file));
@@ -172,7 +153,7 @@ TEST_F(SelfUpdateTest, NewProgramThatCannotStartIsRolledBack) {
   fs::copy_file(VELTA_STANDIN_BROKEN, new_file);
 
   const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
-  EXPECT_NE(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(r.ExitedWithError()) << r;
 
   EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
   EXPECT_EQ(ReadFileVersion(new_file), (FileVersion{2, 0, 0, 1})) << "the new file is kept";
@@ -195,7 +176,7 @@ TEST_F(SelfUpdateTest, OtherCommandsAndAMissingNewFileLeaveTheServiceAlone) {
   };
   for (const auto& c : cases) {
     const RunResult r = Run(c.args);
-    EXPECT_EQ(r.exit_code, c.exit_code) << (c.args.empty() ? "" : c.args[0]) << r.output;
+    EXPECT_EQ(r.ExitCode(), c.exit_code) << (c.args.empty() ? "" : c.args[0]) << r;
     EXPECT_EQ(ServicePid(), pid);
     EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
     EXPECT_TRUE(fs::exists(new_file));
@@ -205,7 +186,7 @@ TEST_F(SelfUpdateTest, OtherCommandsAndAMissingNewFileLeaveTheServiceAlone) {
 
 TEST_F(SelfUpdateTest, ServiceNotInstalledIsInstalledAndStarted) {
   const RunResult r = Run({"-service", kService, program.string(), new_file.string()});
-  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(r.ExitCode(), 0) << r;
   EXPECT_TRUE(fs::exists(root / "services" / "VeltaUpdateSvc.service.json"));
   EXPECT_EQ(State(), platform::ssRunning);
   EXPECT_EQ(Answer(), "2.0.0.0\n");
@@ -216,8 +197,8 @@ TEST_F(SelfUpdateTest, ServiceNotInstalledIsInstalledAndStarted) {
   fs::remove(program);
   fs::copy_file(VELTA_STANDIN_V1, new_file);
   const RunResult r2 = Run({"-service", kService, program.string(), new_file.string()});
-  EXPECT_NE(r2.exit_code, 0);
-  EXPECT_NE(r2.output.find("neither installed nor started"), std::string::npos) << r2.output;
+  EXPECT_TRUE(r2.ExitedWithError()) << r2;
+  EXPECT_NE(r2.output.find("neither installed nor started"), std::string::npos) << r2;
   EXPECT_EQ(ReadFileVersion(program), (FileVersion{1, 0, 0, 1}));
   EXPECT_FALSE(fs::exists(root / "services" / "VeltaUpdateSvc.service.json"));
   EXPECT_FALSE(platform::IsProcessRunning(program));
@@ -268,7 +249,7 @@ TEST(ClientUpdateTest, WaitsForTheTemporaryFileWithinTheTimeOut) {
     const auto took = std::chrono::steady_clock::now() - t0;
     if (remover.joinable()) remover.join();
     fs::remove(temp);
-    EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
+    EXPECT_EQ(r.ExitCode(), c.exit_code) << r;
     EXPECT_GE(took, c.min_time);
     // The client is started in every case, with its parameters as words.
     EXPECT_TRUE(WaitWhileWorking(WorkWatch([&] { return ProcessNaming(client); }, 20s), [&] {

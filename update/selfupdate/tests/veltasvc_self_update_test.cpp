@@ -1,11 +1,8 @@
 // The self-updater with the real update service under the pid-file back end:
 // the service runs on a temporary installation, Veltaselfup replaces its
 // program with a copy that carries another version record.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +12,7 @@
 #include "platform/keystore.h"
 #include "platform/process.h"
 #include "platform/service_control.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/service_standin.h"
 #include "platform/version_record.h"
 #include "update/selfupdate/self_updater.h"
@@ -24,8 +22,6 @@
 #include "update/shared/update_names.h"
 #include "update/shared/update_paths.h"
 #include "update/shared/update_registry.h"
-
-extern char** environ;
 
 namespace velta::selfupdate {
 namespace veltasvc_self_update_test {
@@ -38,24 +34,6 @@ using platform::ReadFileVersion;
 using platform::TServiceAdmin;
 
 constexpr const char* kService = "VeltaUpdateSvc";
-
-int RunProgram(std::vector<std::string> all, const fs::path& log) {
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A copy of the program whose version record says `v`.
 void CopyWithVersion(const fs::path& from, const fs::path& to, FileVersion v) {
@@ -136,12 +114,14 @@ class VeltasvcSelfUpdateTest : public ::testing::Test {
     return false;
   }
   platform::TServiceState State() { return TServiceAdmin(kService, program, *manager).GetState(); }
-  int Run(const std::vector<std::string>& args) {
+  // Runs the self-updater, for as long as it or the service it stops and
+  // starts gets on with its work.
+  velta::testing::ChildEnd Run(const std::vector<std::string>& args) {
     std::vector<std::string> all = {VELTA_SELFUP_PROGRAM};
     all.insert(all.end(), args.begin(), args.end());
-    return RunProgram(all, env.dir() / "selfup.log");
+    return velta::testing::Child(all, {.output_file = env.dir() / "selfup.log"})
+        .Wait(update::testing::e2e::ServiceWatch(20s));
   }
-  std::string Log() { return update::testing::ReadText(env.dir() / "selfup.log"); }
   std::string ServiceLog() {
     return update::testing::ReadText(update::PathFromText(update::UpdatePaths().LogDir) / "KRM.Update.Service.log");
   }
@@ -181,7 +161,8 @@ TEST_F(VeltasvcSelfUpdateTest, ReplacesTheProgramAndTheNewOneAnswers) {
   ASSERT_NE(old_version, kNew);
   auto client = std::make_unique<update::TUpdateIPCNode>(std::u16string(update::kClientSlotName), false);
   client->SetPollInterval(10);
-  EXPECT_EQ(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
+  const velta::testing::ChildEnd r = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_TRUE(r.ExitedWith(0)) << r;
   EXPECT_EQ(ReadFileVersion(program), kNew);
   // The old program's copy goes once the new program runs.
   EXPECT_FALSE(fs::exists(fs::symlink_status(platform::BackupPathOf(program))));
@@ -212,7 +193,8 @@ TEST_F(VeltasvcSelfUpdateTest, ANewProgramThatEndsAtOnceIsPutBackWithItsReason) 
   }
   auto client = std::make_unique<update::TUpdateIPCNode>(std::u16string(update::kClientSlotName), false);
   client->SetPollInterval(10);
-  EXPECT_NE(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
+  const velta::testing::ChildEnd r = Run({"-service", kService, program.string(), new_file.string()});
+  EXPECT_TRUE(r.ExitedWithError()) << r;
   EXPECT_EQ(ReadFileVersion(program), old_version);
   EXPECT_FALSE(fs::exists(fs::symlink_status(platform::BackupPathOf(program)))) << "the old program is back";
   EXPECT_EQ(State(), platform::ssRunning);
@@ -237,7 +219,8 @@ TEST_F(VeltasvcSelfUpdateTest, ReadOnlyFolderKeepsTheOldProgramAndRestartsIt) {
   {
     velta::testing::ReadOnlyFolder ro(bin);
     if (!ro.ok()) GTEST_SKIP() << "no way to make a folder read-only here";
-    EXPECT_NE(Run({"-service", kService, program.string(), new_file.string()}), 0) << Log();
+    const velta::testing::ChildEnd r = Run({"-service", kService, program.string(), new_file.string()});
+    EXPECT_TRUE(r.ExitedWithError()) << r;
   }
   EXPECT_EQ(ReadFileVersion(program), old_version);
   EXPECT_TRUE(fs::exists(new_file));
@@ -265,7 +248,8 @@ TEST_F(VeltasvcSelfUpdateTest, ReadOnlyFolderKeepsTheOldProgramAndRestartsIt) {
 
 TEST_F(VeltasvcSelfUpdateTest, FirstArgumentInOtherLetterCaseDoesNothing) {
   for (const char* command : {"-Service", "-SERVICE"}) {
-    EXPECT_EQ(Run({command, kService, program.string(), new_file.string()}), 0) << Log();
+    const velta::testing::ChildEnd r = Run({command, kService, program.string(), new_file.string()});
+    EXPECT_TRUE(r.ExitedWith(0)) << r;
     EXPECT_EQ(platform::FindProcessID(program), old_pid);
     EXPECT_TRUE(fs::exists(new_file));
     EXPECT_NE(ReadFileVersion(program), kNew);

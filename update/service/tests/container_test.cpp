@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::PatchHeader;
-using testing::Quote;
 using testing::ReadBytes;
 using testing::RunPackTool;
 using testing::WriteBytes;
@@ -66,7 +65,8 @@ TEST(Container, ByteLayoutOfAPackedFile) {
   const std::time_t mtime = 1700000000;
   const struct timeval tv[2] = {{mtime, 0}, {mtime, 0}};
   ASSERT_EQ(::utimes(src.c_str(), tv), 0);
-  ASSERT_EQ(RunPackTool("pack " + Quote(src) + " " + Quote(tmp / "abc_txt.zlf")), 0);
+  const velta::testing::ChildEnd packed = RunPackTool({"pack", src.string(), (tmp / "abc_txt.zlf").string()});
+  ASSERT_TRUE(packed.ExitedWith(0)) << packed;
   const std::vector<uint8_t> c = ReadBytes(tmp / "abc_txt.zlf");
   ASSERT_GT(c.size(), 352u);
   auto i32 = [&](size_t o) {
@@ -267,14 +267,20 @@ TEST(Container, PackToolRoundTripsFiles) {
   WriteBytes(tmp / "src" / "Veltaprint.so", data);
   for (const char* level : {"0", "1", "6", "9"}) {
     const fs::path c = tmp / (std::string("p") + level + ".zlf");
-    ASSERT_EQ(RunPackTool("pack " + Quote(tmp / "src" / "Veltaprint.so") + " " + Quote(c) + " " + level), 0);
-    EXPECT_EQ(RunPackTool("show " + Quote(c)), 0);
+    const velta::testing::ChildEnd packed =
+        RunPackTool({"pack", (tmp / "src" / "Veltaprint.so").string(), c.string(), level});
+    ASSERT_TRUE(packed.ExitedWith(0)) << packed;
+    const velta::testing::ChildEnd shown = RunPackTool({"show", c.string()});
+    EXPECT_TRUE(shown.ExitedWith(0)) << shown;
     fs::create_directories(tmp / level);
-    ASSERT_EQ(RunPackTool("unpack " + Quote(c) + " " + Quote(tmp / level) + "/"), 0);
+    const velta::testing::ChildEnd unpacked = RunPackTool({"unpack", c.string(), (tmp / level).string() + "/"});
+    ASSERT_TRUE(unpacked.ExitedWith(0)) << unpacked;
     EXPECT_EQ(ReadBytes(tmp / level / "Veltaprint.so"), data) << level;
   }
-  EXPECT_EQ(RunPackTool("pack " + Quote(tmp / "missing") + " " + Quote(tmp / "m.zlf")), 1);
-  EXPECT_EQ(RunPackTool("frobnicate x"), 2);
+  const velta::testing::ChildEnd missing = RunPackTool({"pack", (tmp / "missing").string(), (tmp / "m.zlf").string()});
+  EXPECT_TRUE(missing.ExitedWith(1)) << missing;
+  const velta::testing::ChildEnd unknown = RunPackTool({"frobnicate", "x"});
+  EXPECT_TRUE(unknown.ExitedWith(2)) << unknown;
 }
 
 }  // namespace

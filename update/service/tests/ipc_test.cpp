@@ -1,10 +1,8 @@
 // The message slots and the message protocol over real sockets.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,14 +16,13 @@
 #include <pwd.h>
 
 #include "platform/message_socket.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/work_watch.h"
 #include "platform/text.h"
 #include "update/service/ipc_message.h"
 #include "update/service/mailslot.h"
 #include "update/shared/update_trace.h"
-
-extern char** environ;
 
 namespace velta::update {
 namespace ipc_test {
@@ -203,16 +200,9 @@ TEST(IPCNode, ThreeQuickMessagesFromAnotherProcessArriveInOrder) {
   TUpdateIPCNode service(std::u16string(kServiceSlotName), true);
   ASSERT_TRUE(service.Ready()) << service.LastErrorMessage();
   // The command-line client, as its own process, sends three queries.
-  const std::string prog = VELTA_UPDATE_CLIENT;
-  std::vector<std::string> args = {prog, "send", "ipcGetStatus", "--repeat", "3"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const velta::testing::ChildEnd sent =
+      velta::testing::RunChild({VELTA_UPDATE_CLIENT, "send", "ipcGetStatus", "--repeat", "3"});
+  ASSERT_TRUE(sent.ExitedWith(0)) << sent;
   // The node's reader takes what has arrived whenever it looks, so the three
   // may come in one call or in several (the sender can be held up between
   // two of them): all three arrive, in the order sent.
@@ -325,9 +315,7 @@ TEST(IPCNode, SenderCredentialsDecide) {
       if (::setgid(gid) != 0 || ::setuid(uid) != 0) ::_exit(3);
       ::_exit(RawSend(file, bytes) == 0 ? 0 : 4);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return velta::testing::Child::Adopt(pid).Wait().ExitCode();
   };
   ASSERT_EQ(send_as(65534, 65534, start), 0);
   ASSERT_EQ(send_as(65534, 65534, query), 0);
@@ -533,17 +521,19 @@ TEST(IPCNode, SlotFolderIsStickyAndClientsSendOnlyToTrustedSockets) {
     ::_exit(::recv(fd, buf, sizeof buf, 0) > 0 ? 6 : 0);
   }
   ::close(pipe_fd[1]);
+  velta::testing::Child foreign = velta::testing::Child::Adopt(child);
   char one = 0;
-  ASSERT_EQ(::read(pipe_fd[0], &one, 1), 1);
+  // Its socket is bound once it writes; a child that ends first closes the
+  // pipe.
+  ASSERT_EQ(::read(pipe_fd[0], &one, 1), 1) << foreign.Wait();
   ::close(pipe_fd[0]);
   TraceCapture trace;
   TUpdateIPCNode client(std::u16string(kClientSlotName), false);
   EXPECT_FALSE(client.Send(std::u16string(kServiceSlotName), ipcSetProxySettings));
   EXPECT_EQ(client.LastError(), EPERM);
   EXPECT_TRUE(trace.Has("belongs to neither root nor the service's user"));
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the foreign socket received nothing";
+  const velta::testing::ChildEnd received = foreign.Wait();
+  EXPECT_TRUE(received.ExitedWith(0)) << "the foreign socket received nothing: " << received;
 }
 
 TEST(Mailslot, NonBlockingServerWithoutSlotAnswersFalse) {

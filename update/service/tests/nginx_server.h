@@ -6,10 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,11 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/temp_dir.h"
-#include "platform/testing/work_watch.h"
 #include "update/service/testing/http_test_server.h"
-
-extern char** environ;
 
 namespace velta::update::testing {
 
@@ -71,39 +66,17 @@ class NginxServer {
       const std::string conf = (prefix_ / "nginx.conf").string();
       const std::string prefix = prefix_.path().string() + "/";
       const std::string error_log = (prefix_ / "error.log").string();
-      std::vector<std::string> args = {program.string(), "-p", prefix, "-c", conf, "-e", error_log};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("nginx could not be started");
-      }
-      // Waits for as long as nginx gets on with its start (see WorkWatch).
-      velta::testing::WorkWatch watch(pid_, std::chrono::seconds(20));
-      for (;;) {
-        const bool going = watch.GetsOn();
-        int st = 0;
-        if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-          pid_ = 0;
-          break;
-        }
-        if (Accepts()) return;
-        if (!going) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      last_error = ReadFile(prefix_ / "error.log");
+      process_ = velta::testing::Child({program.string(), "-p", prefix, "-c", conf, "-e", error_log});
+      if (!process_.Started()) throw std::runtime_error("nginx could not be started: " + process_.Describe());
+      // Waits for as long as nginx gets on with its start.
+      if (process_.WaitUntil([&] { return Accepts(); })) return;
+      last_error = process_.Describe() + "\n" + ReadFile(prefix_ / "error.log");
       Stop();
     }
     throw std::runtime_error("nginx did not start: " + last_error);
   }
 
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    pid_ = 0;
-  }
+  void Stop() { process_.Stop(); }
 
   uint16_t port() const { return port_; }
   // "127.0.0.1:<port>" followed by the path.
@@ -182,7 +155,7 @@ class NginxServer {
   std::filesystem::path docroot_;
   std::string extra_;
   uint16_t port_ = 0;
-  pid_t pid_ = 0;
+  velta::testing::Child process_;
 };
 
 }  // namespace velta::update::testing

@@ -35,6 +35,7 @@
 
 #include "platform/keystore.h"
 #include "platform/service_host.h"
+#include "platform/testing/child_process.h"
 #include "platform/testing/work_watch.h"
 #include "platform/text.h"
 #include "update/service/ipc_message.h"
@@ -74,13 +75,10 @@ struct Installation {
   std::string ServiceLog() const { return ReadText(LogPath()); }
 };
 
-inline pid_t Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
+// Starts a program of the tests (the service, a stand-in of the client),
+// its output shown with the test's own (see velta::testing::Child).
+inline velta::testing::Child Spawn(const std::vector<std::string>& args) {
+  return velta::testing::Child(args, {.shown = true});
 }
 
 // Update checks only when the client asks (no check of the service's own
@@ -180,25 +178,22 @@ class Service {
       : root_(inst.env.root()), program_(std::move(program)) {
     if (start) Start();
   }
-  ~Service() { Stop(); }
+  ~Service() {
+    if (process_.pid() > 0) Stop();
+  }
   void Start() {
-    pid_ = Spawn({program_.string(), "--foreground", "--root", root_.string()});
-    ASSERT_GT(pid_, 0);
+    process_ = Spawn({program_.string(), "--foreground", "--root", root_.string()});
+    ASSERT_TRUE(process_.Started()) << process_.Describe();
     WaitReady();
   }
   // Waits for the process to end by itself (a kill point reached), for as
-  // long as it gets on with its work; false when it still runs but has stood
-  // still for `still`. The signal that ended it, or -1.
+  // long as it gets on with its work; false when it stood still for `still`
+  // (it is killed then). The signal that ended it, or -1.
   bool WaitEnd(std::chrono::milliseconds still, int* signal = nullptr) {
-    if (pid_ <= 0) return false;
-    WorkWatch watch(pid_, still);
-    while (watch.GetsOn()) std::this_thread::sleep_for(10ms);
-    // Ended (its status comes once its last thread has ended), or stood still.
-    if (velta::testing::ProcessRuns(pid_)) return false;
-    int st = 0;
-    if (::waitpid(pid_, &st, 0) != pid_) return false;
-    pid_ = 0;
-    if (signal != nullptr) *signal = WIFSIGNALED(st) ? WTERMSIG(st) : -1;
+    if (!process_.Started()) return false;
+    const velta::testing::ChildEnd end = process_.Wait(still);
+    if (end.way == velta::testing::ChildEnd::Way::StoodStill) return false;
+    if (signal != nullptr) *signal = end.way == velta::testing::ChildEnd::Way::Signalled ? end.signal : -1;
     return true;
   }
   // Starts the service with its install folder `folder` on a file system of
@@ -269,11 +264,11 @@ class Service {
     char how = 0;
     const bool told = pid > 0 && ::read(ready[0], &how, 1) == 1;
     ::close(ready[0]);
+    process_ = velta::testing::Child::Adopt(pid);
     if (!told) {
-      ADD_FAILURE() << "the service could not be prepared";
+      ADD_FAILURE() << "the service could not be prepared: " << process_.Wait();
       return SmallFolder::None;
     }
-    pid_ = pid;
     folder_ = folder;
     small_ = how == 'm' ? SmallFolder::OwnFileSystem : SmallFolder::FileSizeLimit;
     WaitReady();
@@ -282,17 +277,17 @@ class Service {
   // The install folder as the service sees it.
   fs::path FolderView() const {
     if (small_ != SmallFolder::OwnFileSystem) return folder_;
-    return fs::path("/proc/" + std::to_string(pid_) + "/root") / folder_.relative_path();
+    return fs::path("/proc/" + std::to_string(pid()) + "/root") / folder_.relative_path();
   }
+  // Sends the signal and waits for the end, for as long as the process gets
+  // on; its exit code, -1 when it did not end by itself.
   int Stop(int sig = SIGTERM) {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, sig);
-    int st = 0;
-    ::waitpid(pid_, &st, 0);
-    pid_ = 0;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    if (!process_.Started()) return -1;
+    const velta::testing::ChildEnd end = process_.Stop(sig);
+    if (end.way == velta::testing::ChildEnd::Way::StoodStill) ADD_FAILURE() << "the service " << end;
+    return end.ExitCode();
   }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_.pid(); }
 
  private:
   // The service reads its update files before it is ready, each up to its
@@ -300,15 +295,14 @@ class Service {
   // wait lasts as long as the process gets on with its work (see WorkWatch);
   // it ends when the process has ended or has stood still for 20 s.
   void WaitReady() {
-    ASSERT_TRUE(WaitWhileWorking(
-        pid_, [] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s))
-        << "the service did not become ready";
+    ASSERT_TRUE(process_.WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s))
+        << "the service did not become ready: " << process_.Describe();
   }
   fs::path root_;
   fs::path program_;
   fs::path folder_;
   SmallFolder small_ = SmallFolder::None;
-  pid_t pid_ = 0;
+  velta::testing::Child process_;
 };
 
 // The test's side of the protocol.

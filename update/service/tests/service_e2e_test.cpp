@@ -138,7 +138,7 @@ TEST(ServiceEndToEnd, DamagedContainerKeepsTheOldFileAndFailsTheInstall) {
 }
 
 // A stand-in for the update client: a copy of sleep under the client's name.
-pid_t StartFakeClient(const fs::path& client) {
+velta::testing::Child StartFakeClient(const fs::path& client) {
   fs::copy_file("/bin/sleep", client, fs::copy_options::overwrite_existing);
   ::chmod(client.c_str(), 0755);
   return Spawn({client.string(), "60"});
@@ -159,10 +159,8 @@ TEST(ServiceEndToEnd, ClientReplacementWaitsForTheClientWithATimeOut) {
     site.AddFile("Veltaupdate", new_client);
     site.Publish();
     const fs::path client = inst.install / "Veltaupdate";
-    const pid_t fake = StartFakeClient(client);
-    ASSERT_GT(fake, 0);
-    ASSERT_TRUE(WaitWhileWorking(
-        fake, [&] { return platform::IsProcessRunning(client); }, 20s));
+    velta::testing::Child fake = StartFakeClient(client);
+    ASSERT_TRUE(fake.WaitUntil([&] { return platform::IsProcessRunning(client); }, 20s)) << fake.Describe();
     Service svc(inst);
     Client c;
     c.Configure(site);
@@ -183,8 +181,7 @@ TEST(ServiceEndToEnd, ClientReplacementWaitsForTheClientWithATimeOut) {
     got = c.UntilProgressing(ipcStatus);
     EXPECT_TRUE(Client::Has(got, ipcStatus));
     if (k.client_ends) {
-      ::kill(fake, SIGTERM);
-      ::waitpid(fake, nullptr, 0);
+      fake.Stop();
       ASSERT_TRUE(WaitWhileServiceWorks([&] { return ReadText(client) == new_client; }));
       EXPECT_FALSE(fs::exists(unpacked));
       struct stat st {};
@@ -196,8 +193,7 @@ TEST(ServiceEndToEnd, ClientReplacementWaitsForTheClientWithATimeOut) {
       EXPECT_TRUE(Client::Has(got, ipcErrorInstall));
       EXPECT_TRUE(fs::exists(unpacked)) << "the new client is kept";
       EXPECT_NE(ReadText(client), new_client);
-      ::kill(fake, SIGTERM);
-      ::waitpid(fake, nullptr, 0);
+      fake.Stop();
     }
   }
 }
@@ -283,11 +279,9 @@ TEST(ServiceEndToEnd, SenderChecksLicenceNamesAndBadRegistryValues) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
     ::_exit(SendDatagrams(*slot, 1, bytes) == 1 ? 0 : 4);
   }
-  int st = 0;
-  ::waitpid(child, &st, 0);
+  const velta::testing::ChildEnd stranger = velta::testing::Child::Adopt(child).Wait();
   if (::getuid() == 0) {
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 0) << "the stranger could not send at all";
+    EXPECT_TRUE(stranger.ExitedWith(0)) << "the stranger could not send at all: " << stranger;
     EXPECT_FALSE(Client::Has(c.Until(ipcStatus, 2500ms), ipcStatus));
   }
 
@@ -315,11 +309,9 @@ TEST(ServiceEndToEnd, HostFilesPauseContinueAndSecondInstance) {
   const fs::path pid_file = platform::ServicePidFile("Veltasvc");
   EXPECT_EQ(ReadText(pid_file), std::to_string(svc.pid()) + "\n");
   // A second instance ends at once.
-  const pid_t second = Spawn({VELTA_SERVICE_PROGRAM, "--foreground", "--root", inst.env.root().string()});
-  int st = 0;
-  ::waitpid(second, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), platform::kServiceExitAlreadyRunning);
+  const velta::testing::ChildEnd second =
+      Spawn({VELTA_SERVICE_PROGRAM, "--foreground", "--root", inst.env.root().string()}).Wait();
+  EXPECT_TRUE(second.ExitedWith(platform::kServiceExitAlreadyRunning)) << second;
 
   Client c;
   ::kill(svc.pid(), SIGUSR1);
@@ -344,14 +336,14 @@ TEST(ServiceEndToEnd, HostFilesPauseContinueAndSecondInstance) {
 
 TEST(ServiceEndToEnd, DetachedStartReturnsOnceReady) {
   Installation inst;
-  const pid_t starter = Spawn({VELTA_SERVICE_PROGRAM, "--root", inst.env.root().string()});
-  int st = 0;
-  ::waitpid(starter, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st));
-  EXPECT_EQ(WEXITSTATUS(st), 0);
+  // The starting command waits for the service it detached.
+  velta::testing::Child starter = Spawn({VELTA_SERVICE_PROGRAM, "--root", inst.env.root().string()});
+  const pid_t starter_pid = starter.pid();
+  const velta::testing::ChildEnd started = starter.Wait(ServiceWatch(20s));
+  ASSERT_TRUE(started.ExitedWith(0)) << started;
   EXPECT_TRUE(fs::exists(platform::ServiceReadyMarker("Veltasvc")));
   const pid_t pid = std::stoi(ReadText(platform::ServicePidFile("Veltasvc")));
-  EXPECT_NE(pid, starter);
+  EXPECT_NE(pid, starter_pid);
   Client c;
   c.Send(ipcGetStatus);
   EXPECT_TRUE(Client::Has(c.UntilProgressing(ipcStatus), ipcStatus));
@@ -362,11 +354,8 @@ TEST(ServiceEndToEnd, DetachedStartReturnsOnceReady) {
 
 TEST(ServiceEndToEnd, BadCommandLine) {
   for (const char* arg : {"--fast", "--root"}) {
-    const pid_t p = Spawn({VELTA_SERVICE_PROGRAM, arg});
-    int st = 0;
-    ::waitpid(p, &st, 0);
-    ASSERT_TRUE(WIFEXITED(st)) << arg;
-    EXPECT_EQ(WEXITSTATUS(st), platform::kServiceExitUsage) << arg;
+    const velta::testing::ChildEnd end = Spawn({VELTA_SERVICE_PROGRAM, arg}).Wait();
+    EXPECT_TRUE(end.ExitedWith(platform::kServiceExitUsage)) << arg << ": " << end;
   }
 }
 
@@ -733,11 +722,9 @@ TEST(ServiceEndToEnd, TheStagedInstallationUpdatesOutOfTheBox) {
       << "set(STAGE_PROGRAMS \"" << VELTA_SERVICE_PROGRAM << "\")\n"
       << "set(STAGE_FILES \"\")\n";
   }
-  const pid_t stager =
-      Spawn({VELTA_CMAKE_COMMAND, "-DMANIFEST=" + (dir / "manifest.cmake").string(), "-P", VELTA_STAGE_SCRIPT});
-  int st = 0;
-  ::waitpid(stager, &st, 0);
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  const velta::testing::ChildEnd staged = velta::testing::RunChild(
+      {VELTA_CMAKE_COMMAND, "-DMANIFEST=" + (dir / "manifest.cmake").string(), "-P", VELTA_STAGE_SCRIPT});
+  ASSERT_TRUE(staged.ExitedWith(0)) << staged;
   velta::testing::ScopedEnv root("VELTA_ROOT", stage.string());
   velta::testing::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
   velta::testing::ScopedEnv data("XDG_DATA_HOME", (dir / "data").string());
@@ -750,14 +737,13 @@ TEST(ServiceEndToEnd, TheStagedInstallationUpdatesOutOfTheBox) {
   UpdateSite site(dir / "site");
   site.AddFile("Veltaplan", kElf + "new");
   site.Publish();
-  const pid_t svc = Spawn({(stage / "bin" / "Veltasvc").string(), "--foreground", "--root", stage.string()});
-  ASSERT_GT(svc, 0);
-  ASSERT_TRUE(WaitWhileWorking(
-      svc, [] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s));
+  velta::testing::Child svc = Spawn({(stage / "bin" / "Veltasvc").string(), "--foreground", "--root", stage.string()});
+  ASSERT_TRUE(svc.WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s))
+      << "not ready: " << svc.Describe();
   Client c;
   const bool ok = testing::scenarios::CheckDownloadInstall(c, site);
-  ::kill(svc, SIGTERM);
-  ::waitpid(svc, nullptr, 0);
+  const velta::testing::ChildEnd stopped = svc.Stop();
+  EXPECT_TRUE(stopped.ExitedWith(0)) << stopped;
   EXPECT_TRUE(ok);
   EXPECT_EQ(ReadText(stage / "bin" / "Veltaplan"), kElf + "new");
   UpdatePaths() = TUpdatePaths{};

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/testing/child_process.h"
 #include "update/service/zlib_container.h"
 #include "update/shared/tests/update_env.h"
 
@@ -34,14 +34,11 @@ inline std::filesystem::path Pack(const std::filesystem::path& file, std::filesy
   return container;
 }
 
-// Runs the pack tool; its exit status.
-inline int RunPackTool(const std::string& args) {
-  const std::string cmd = std::string("'") + VELTA_PACK_TOOL + "' " + args + " >/dev/null 2>&1";
-  const int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+// Runs the pack tool with the arguments; how it ended.
+inline velta::testing::ChildEnd RunPackTool(std::vector<std::string> args) {
+  args.insert(args.begin(), VELTA_PACK_TOOL);
+  return velta::testing::RunChild(args);
 }
-
-inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 // Rewrites a container's header and, when asked, its packed checksum.
 inline void PatchHeader(std::vector<uint8_t>& c, const std::function<void(TZPackedFileInfo&)>& fn,

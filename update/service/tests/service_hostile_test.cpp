@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/keystore.h"
+#include "platform/testing/child_process.h"
 #include "update/service/mailslot.h"
 #include "update/service/tests/service_e2e.h"
 #include "update/service/tests/service_scenarios.h"
@@ -60,9 +61,12 @@ TEST(ServiceHostile, ADatagramFloodKeepsTheServiceSmall) {
       ::_exit(0);
     }
     ::close(pipe_fd[1]);
+    // The sender blocks while the service's queue is full: it gets on while
+    // the service does. Its count is in the pipe once it has ended.
+    const velta::testing::ChildEnd sender = velta::testing::Child::Adopt(child).Wait(ServiceWatch(30s));
+    EXPECT_TRUE(sender.ExitedWith(0)) << sender;
     ASSERT_EQ(::read(pipe_fd[0], &sent, sizeof sent), static_cast<ssize_t>(sizeof sent));
     ::close(pipe_fd[0]);
-    ::waitpid(child, nullptr, 0);
   } else {
     // Our own user may send, but not messages of this size.
     sent = SendDatagrams(socket_file, kCount, flood);

@@ -337,7 +337,8 @@ TEST(ServiceInstall, InstalledFilesKeepModeOwnerAndGroup) {
     EXPECT_EQ(st.st_uid, ::geteuid());
   }
   // The script still runs.
-  EXPECT_EQ(std::system((inst.install / "run.sh").string().c_str()), 0);
+  const velta::testing::ChildEnd ran = velta::testing::RunChild({(inst.install / "run.sh").string()});
+  EXPECT_TRUE(ran.ExitedWith(0)) << ran;
 }
 
 // A cancel that arrives while the files are installed stops the install

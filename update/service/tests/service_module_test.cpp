@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/keystore.h"
+#include "platform/process.h"
 #include "platform/service_host.h"
 #include "platform/testing/work_watch.h"
 #include "platform/text.h"
@@ -163,11 +164,15 @@ TEST(ServiceModule, ATransferWaitingAfterAServerOutageIsReported) {
   client.SendText(ipcSetIPAddress, platform::Utf8ToUtf16(site.Address()));
   client.SendText(ipcSetPrograms, u"VT,");
   client.SendType(ipcStartFileCheck);
-  // The service's loop, run here, until the download has ended.
+  // The service's loop, run here, until the download has ended; what the
+  // loop does on this thread is the service's work (see WorkWatch::Worked).
   std::vector<TIPCMessage> got;
   velta::testing::WorkWatch watch(::getpid(), 30s);
   while (watch.GetsOn() && (got.empty() || got.back().MessageType != ipcUpdateInstallable)) {
-    if (!svc.RunOnce()) std::this_thread::sleep_for(5ms);
+    const std::chrono::nanoseconds before = platform::ThreadCpuTime();
+    const bool ran = svc.RunOnce();
+    watch.Worked(platform::ThreadCpuTime() - before);
+    if (!ran) std::this_thread::sleep_for(5ms);
     std::vector<TIPCMessage> b;
     client.GetMessages(b);
     for (auto& m : b) {

@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -141,21 +139,6 @@ const Folder kFolders[] = {
     {"installation sub-folder", [](const Installation& i) { return i.install / "sub"; }, false, true},
 };
 
-// The service with its standard error in a file.
-pid_t SpawnService(const Installation& inst, const fs::path& errors) {
-  const std::vector<std::string> args = {VELTA_SERVICE_PROGRAM, "--foreground", "--root", inst.env.root().string()};
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
 enum class When { BeforeStart, AtFirstChange };
 
 struct LinkCase {
@@ -213,20 +196,13 @@ TEST_P(ServicePathLinks, ALinkInPlaceOfAFolderOfTheServiceTouchesNothingBehindIt
     swap.emplace("rename,create", folder.string() + "/*", 1, std::nullopt, std::make_pair(link, folder));
   }
   const fs::path errors = inst.env.dir() / "service.err";
-  const pid_t pid = SpawnService(inst, errors);
+  velta::testing::Child service({VELTA_SERVICE_PROGRAM, "--foreground", "--root", inst.env.root().string()},
+                                {.output_file = errors});
   swap.reset();
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  bool ended = false;
-  const bool ready = WaitWhileWorking(
-      pid,
-      [&] {
-        if (fs::exists(platform::ServiceReadyMarker("Veltasvc"))) return true;
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        return ended;
-      },
-      20s);
-  ASSERT_TRUE(ready) << "the service neither became ready nor ended";
+  ASSERT_TRUE(service.Started()) << service.Describe();
+  const bool ready = service.WaitUntil([] { return fs::exists(platform::ServiceReadyMarker("Veltasvc")); }, 20s);
+  const bool ended = !ready && service.end().has_value();
+  ASSERT_TRUE(ready || ended) << "the service neither became ready nor ended: " << service.Describe();
   std::vector<TIPCMessage> heard;
   if (!ended) {
     Client c;
@@ -237,8 +213,7 @@ TEST_P(ServicePathLinks, ALinkInPlaceOfAFolderOfTheServiceTouchesNothingBehindIt
       c.Send(ipcStartInstall);
       for (auto& m : UntilOneOf(c, {ipcInstallDone, ipcErrorInstall})) heard.push_back(std::move(m));
     }
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, &status, 0);
+    service.Stop();
   }
   fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   const Snapshot after = Take(target);

@@ -388,20 +388,8 @@ TEST(ServiceResume, TheClientsProgramIsReplacedAfterAKillWhileTheServiceWaitsFor
   const fs::path client = inst.install / "Veltaupdate";
   fs::copy_file("/bin/sleep", client);
   const std::string old_client = ReadText(client);
-  const pid_t running = Spawn({client.string(), "120"});
-  ASSERT_GT(running, 0);
-  struct EndClient {
-    pid_t pid;
-    void operator()() {
-      if (pid <= 0) return;
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-      pid = 0;
-    }
-    ~EndClient() { (*this)(); }
-  } end_client{running};
-  ASSERT_TRUE(WaitWhileWorking(
-      running, [&] { return platform::IsProcessRunning(client); }, 20s));
+  velta::testing::Child running = Spawn({client.string(), "120"});
+  ASSERT_TRUE(running.WaitUntil([&] { return platform::IsProcessRunning(client); }, 20s)) << running.Describe();
   Client c;
   std::vector<TIPCMessage> heard;
   {
@@ -427,7 +415,7 @@ TEST(ServiceResume, TheClientsProgramIsReplacedAfterAKillWhileTheServiceWaitsFor
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.back().MessageType, ipcClientNeedsUpdate) << "the client is told again";
     for (auto& m : again) heard.push_back(std::move(m));
-    end_client();
+    running.Stop();
     ASSERT_TRUE(svc.WaitEnd(20s)) << "the kill point was not reached";
     fs::remove(platform::ServiceReadyMarker("Veltasvc"));
   }

@@ -6,7 +6,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -35,10 +34,11 @@ struct TwoMembers {
   }
   // Sends one message as the user, from the slot of that name.
   static bool Send(uid_t uid, const char* slot_name, const char* type) {
-    const pid_t pid = Spawn({"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(kGroup),
-                             "--clear-groups", VELTA_UPDATE_CLIENT, "--name", slot_name, "send", type});
-    int st = 0;
-    return pid > 0 && ::waitpid(pid, &st, 0) == pid && WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    const velta::testing::ChildEnd end = velta::testing::RunChild(
+        {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(kGroup), "--clear-groups",
+         VELTA_UPDATE_CLIENT, "--name", slot_name, "send", type});
+    EXPECT_TRUE(end.ExitedWith(0)) << end;
+    return end.ExitedWith(0);
   }
   // The first member's request and then the second's wait in the service's
   // slot before it takes either (it is stopped meanwhile): it handles them
