@@ -160,12 +160,12 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
     switch (refusal_) {
       case TChangelogRefusal::TooDeep:
         text = app::OwnText(app::TOwnText::ChangelogRefused)
-                   .arg(name, QString::number(kMaxChangelogDepth), QString::number(kMaxChangelogTables));
+                   .arg(name, app::FormatWhole(kMaxChangelogDepth), app::FormatWhole(kMaxChangelogTables));
         break;
       case TChangelogRefusal::TooLarge:
         text = app::OwnText(app::TOwnText::ChangelogTooLarge)
-                   .arg(name, QString::number(kMaxChangelogElements), QString::number(kMaxChangelogCells),
-                        QString::number(kMaxChangelogSelectors), QString::number(kMaxChangelogWordLength));
+                   .arg(name, app::FormatWhole(kMaxChangelogElements), app::FormatWhole(kMaxChangelogCells),
+                        app::FormatWhole(kMaxChangelogSelectors), app::FormatWhole(kMaxChangelogWordLength));
         break;
       case TChangelogRefusal::TooSlow:
         text = app::OwnText(app::TOwnText::ChangelogTooSlow)
@@ -173,12 +173,12 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
         break;
       case TChangelogRefusal::TooMuchMemory:
         text = app::OwnText(app::TOwnText::ChangelogTooMuchMemory)
-                   .arg(name, QString::number(kChangelogLayoutMemoryBytes >> 20));
+                   .arg(name, app::FormatWhole(kChangelogLayoutMemoryBytes >> 20));
         break;
       case TChangelogRefusal::LayoutFailed: text = app::OwnText(app::TOwnText::ChangelogLayoutFailed).arg(name); break;
       default:
         text = app::OwnText(app::TOwnText::ChangelogTooCostly)
-                   .arg(name, QString::number(kMaxChangelogPictures), QString::number(kMaxChangelogAnchors));
+                   .arg(name, app::FormatWhole(kMaxChangelogPictures), app::FormatWhole(kMaxChangelogAnchors));
         break;
     }
     // The page refused goes (the browser's own first document it removes itself).

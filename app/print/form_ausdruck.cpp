@@ -327,7 +327,7 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
   const int count = static_cast<int>(archive_->pages.size());
   const std::vector<int> pages = PagesOfRequest(request, count);
   if (pages.empty()) {
-    messages_.Error(this, Txt(ptxt::kDialogCaption), OwnText(TOwnText::NothingToPrint).arg(count));
+    messages_.Error(this, Txt(ptxt::kDialogCaption), OwnText(TOwnText::NothingToPrint).arg(FormatWhole(count)));
     return false;
   }
   const QString chosen_pages = QString::fromStdU16String(PageRangeText(pages));
@@ -353,10 +353,10 @@ bool TFormAusdruck::PrintRequest(const TPrintRequest& request) {
       } else {
         ExportPDF(*chosen, file);
       }
-      messages_.Information(
-          this, Txt(ptxt::kDialogCaption),
-          OwnText(TOwnText::WrittenToFile)
-              .arg(request.fileName, chosen_pages, QString::number(pages.size()), QString::number(count)));
+      messages_.Information(this, Txt(ptxt::kDialogCaption),
+                            OwnText(TOwnText::WrittenToFile)
+                                .arg(request.fileName, chosen_pages, FormatWhole(static_cast<int64_t>(pages.size())),
+                                     FormatWhole(count)));
       return true;
     } catch (const std::exception& e) {
       messages_.Error(this, Txt(ptxt::kDialogCaption), QString::fromUtf8(e.what()));
@@ -415,17 +415,17 @@ void TFormAusdruck::PrintRunOver(int outcome) {
   if (o == TPrintJob::Outcome::Failed) {
     messages_.Error(this, Txt(ptxt::kDialogCaption), Txt(ptxt::kPrinterSetupProblem));
   } else if (o == TPrintJob::Outcome::Printed) {
-    messages_.Information(
-        this, Txt(ptxt::kDialogCaption),
-        OwnText(TOwnText::PrintedOnPrinter)
-            .arg(job_printer_, pages_text, QString::number(handed_over.size()), QString::number(job_report_pages_)));
+    messages_.Information(this, Txt(ptxt::kDialogCaption),
+                          OwnText(TOwnText::PrintedOnPrinter)
+                              .arg(job_printer_, pages_text, FormatWhole(static_cast<int64_t>(handed_over.size())),
+                                   FormatWhole(job_report_pages_)));
   } else if (handed_over.empty()) {
     messages_.Information(this, Txt(ptxt::kDialogCaption), OwnText(TOwnText::PrintCancelledNothing));
   } else {
-    messages_.Information(
-        this, Txt(ptxt::kDialogCaption),
-        OwnText(TOwnText::PrintCancelled)
-            .arg(job_printer_, pages_text, QString::number(handed_over.size()), QString::number(job_report_pages_)));
+    messages_.Information(this, Txt(ptxt::kDialogCaption),
+                          OwnText(TOwnText::PrintCancelled)
+                              .arg(job_printer_, pages_text, FormatWhole(static_cast<int64_t>(handed_over.size())),
+                                   FormatWhole(job_report_pages_)));
   }
   emit PrintFinished(o == TPrintJob::Outcome::Printed);
 }

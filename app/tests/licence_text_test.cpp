@@ -14,6 +14,7 @@
 #include "app/tests/widget_test_application.h"
 #include "app/widgets/dialog_lizenz.h"
 #include "design/services/tests/test_installation.h"
+#include "platform/number_format.h"
 #include "platform/text.h"
 #include "report/format/rich_text.h"
 
@@ -166,11 +167,21 @@ TEST(LicenceText, TheWindowRefusesTermsBeyondItsLimits) {
   design::testing::TestInstallation inst;
   const auto file = inst.Shared(platform::SharedFolder::Dokumente) / "License_enUK.rtf";
   design::testing::TestInstallation::WriteFile(file, platform::Utf16ToUtf8(ManyRuns(kMaxLicenceParagraphRuns + 2)));
+  // The limits in the region's format: 10,000 paragraphs, 20,000 runs,
+  // 10,000 in a paragraph, words of 1,000 characters.
+  const platform::UniFormatSettings region = platform::UniFormat();
+  platform::UniFormat().DecimalSeparator = u'.';
+  platform::UniFormat().ThousandSeparator = u',';
   TfrmDialogLizenz refused(1);
+  platform::UniFormat() = region;
   EXPECT_TRUE(refused.Refused());
   const QString text = refused.rtfLizenz->toPlainText();
   EXPECT_TRUE(text.contains(QStringLiteral("License_enUK.rtf"))) << text.toStdString();
-  EXPECT_TRUE(text.contains(QString::number(kMaxLicenceParagraphRuns))) << text.toStdString();
+  EXPECT_TRUE(
+      text.contains(QStringLiteral("more than 10,000 paragraphs, 20,000 style runs or 10,000 style runs in "
+                                   "one paragraph, too many fonts, or a word that cannot be broken of more "
+                                   "than 1,000 characters.")))
+      << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("abc de")));
 
   design::testing::TestInstallation::WriteFile(file, platform::Utf16ToUtf8(ManyRuns(kMaxLicenceParagraphRuns)));

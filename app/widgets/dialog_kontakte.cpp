@@ -160,11 +160,10 @@ QString TfrmKontakte::LoadProblemText(TKontaktLoad loaded, const std::filesystem
   switch (loaded) {
     case TKontaktLoad::Cut:
       // In one pass: a "%2" in the file's name stays as it is.
-      return OwnText(TOwnText::ContactsCut)
-          .arg(name, QString::number(kMaxKontakte), knopf(txt::kOK), knopf(txt::kCancel));
+      return OwnText(TOwnText::ContactsCut).arg(name, FormatWhole(kMaxKontakte), knopf(txt::kOK), knopf(txt::kCancel));
     case TKontaktLoad::TooLarge:
       return OwnText(TOwnText::ContactsTooLarge)
-          .arg(name, QString::number(kMaxKontakteFileBytes >> 20), knopf(txt::kOK), knopf(txt::kCancel));
+          .arg(name, FormatWhole(kMaxKontakteFileBytes >> 20), knopf(txt::kOK), knopf(txt::kCancel));
     default: return {};
   }
 }

@@ -118,10 +118,9 @@ TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(pare
       // The window names the file and the limits it passes.
       refused_ = true;
       rtfLizenz->setPlainText(OwnText(TOwnText::LicenceTooLarge)
-                                  .arg(QString::fromStdU16String(file_.u16string()),
-                                       QString::number(kMaxLicenceParagraphs), QString::number(kMaxLicenceRuns),
-                                       QString::number(kMaxLicenceParagraphRuns),
-                                       QString::number(kMaxLicenceWordLength)));
+                                  .arg(QString::fromStdU16String(file_.u16string()), FormatWhole(kMaxLicenceParagraphs),
+                                       FormatWhole(kMaxLicenceRuns), FormatWhole(kMaxLicenceParagraphRuns),
+                                       FormatWhole(kMaxLicenceWordLength)));
     }
   } catch (const std::exception& e) {
     // Missing: an empty window. Too large, unreadable or a link out of the
@@ -130,7 +129,7 @@ TfrmDialogLizenz::TfrmDialogLizenz(int language, QWidget* parent) : QDialog(pare
     if (!file || file->Code() != ENOENT) {
       rtfLizenz->setPlainText(
           OwnText(TOwnText::LicenceUnreadable)
-              .arg(QString::fromStdU16String(file_.u16string()), QString::number(kMaxLicenceBytes >> 20)));
+              .arg(QString::fromStdU16String(file_.u16string()), FormatWhole(kMaxLicenceBytes >> 20)));
     }
   }
   rtfLizenz->moveCursor(QTextCursor::Start);

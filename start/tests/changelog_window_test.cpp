@@ -24,6 +24,7 @@
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_work.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "platform/number_format.h"
 #include "platform/sanitizer.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/text.h"
@@ -161,9 +162,46 @@ TEST_F(ChangelogWindow, CostlyPagesAreRefusedAndOrdinaryOnesShown) {
     EXPECT_EQ(log.Loaded(), c.refusal == TChangelogRefusal::None) << c.name;
     if (c.refusal == TChangelogRefusal::TooCostly) {
       EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("Changelog_eng.html"))) << c.name;
-      EXPECT_TRUE(log.wbMain->toPlainText().contains(QString::number(kMaxChangelogPictures))) << c.name;
     }
   }
+}
+
+// A refused page's message writes its limits in the region's format, as the
+// rest of the program shows whole numbers: "2.000" where "." groups the
+// digits, "2,000" where "," does (the limits are 40 elements deep, 4 tables,
+// 40,000 elements, 2,000 cells, 100 selectors, words of 1,000 characters,
+// 2,000 pictures, 5,000 links).
+TEST_F(ChangelogWindow, ARefusalWritesItsLimitsInTheRegionsFormat) {
+  const platform::UniFormatSettings kept = platform::UniFormat();
+  struct Case {
+    char16_t decimal, group;
+    std::string page;
+    QString says;
+  };
+  const std::string tooDeep = Page(Repeat("<div>", 41) + "x");
+  const std::string tooLarge = Page(Repeat("<br>", 40000));
+  const std::string tooCostly = Page("<p>" + Repeat("<img src=missing.png width=8 height=8>", 2001) + "</p>");
+  const Case cases[] = {
+      {u',', u'.', tooDeep, QStringLiteral("deeper than 40 elements or 4 tables.")},
+      {u',', u'.', tooLarge,
+       QStringLiteral("more than 40.000 elements, 2.000 table cells or 100 style selectors, too many fonts, or a "
+                      "word that cannot be broken of more than 1.000 characters.")},
+      {u'.', u',', tooLarge,
+       QStringLiteral("more than 40,000 elements, 2,000 table cells or 100 style selectors, too many fonts, or a "
+                      "word that cannot be broken of more than 1,000 characters.")},
+      {u',', u'.', tooCostly, QStringLiteral("more than 2.000 pictures or 5.000 links,")},
+      {u'.', u',', tooCostly, QStringLiteral("more than 2,000 pictures or 5,000 links,")},
+  };
+  for (const Case& c : cases) {
+    platform::UniFormat().DecimalSeparator = c.decimal;
+    platform::UniFormat().ThousandSeparator = c.group;
+    WritePage(c.page);
+    const TfrmChangelog log(1, nullptr, kShowTime);
+    const QString text = log.wbMain->toPlainText();
+    EXPECT_TRUE(log.Refused()) << c.says.toStdString();
+    EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+  }
+  platform::UniFormat() = kept;
 }
 
 // The sample change logs of the installation are shown in full.

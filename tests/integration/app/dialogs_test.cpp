@@ -20,6 +20,7 @@
 #include "design/services/language_binding.h"
 #include "design/services/shared_folders.h"
 #include "platform/mail.h"
+#include "platform/number_format.h"
 #include "platform/registry_helpers.h"
 #include "start/changelog.h"
 
@@ -224,14 +225,20 @@ TEST_F(Dialogs, ContactsDialogNamesACutOrUnreadAddressBook) {
   for (int i = 0; i < 3 * kMaxKontakte; ++i) text += "{},";
   text += "{}]";
   design::testing::TestInstallation::WriteFile(file, text);
+  const platform::UniFormatSettings region = platform::UniFormat();
+  platform::UniFormat().DecimalSeparator = u',';
+  platform::UniFormat().ThousandSeparator = u'.';
   {
     TfrmKontakte d(messages_);
+    platform::UniFormat() = region;
     EXPECT_EQ(d.Liste().Count(), kMaxKontakte);
     EXPECT_EQ(d.lvContacts->count(), kMaxKontakte);
     ASSERT_EQ(messages_.errors.size(), 1);
     EXPECT_TRUE(messages_.errors[0].contains(QString::fromStdString(file.string())))
         << messages_.errors[0].toStdString();
-    EXPECT_TRUE(messages_.errors[0].contains(QStringLiteral("more than %1 contacts").arg(kMaxKontakte)));
+    // In the region's format ("." groups the digits here).
+    EXPECT_TRUE(messages_.errors[0].contains(QStringLiteral("more than 10.000 contacts")))
+        << messages_.errors[0].toStdString();
     d.btnCancel->click();
   }
   std::ifstream in(file, std::ios::binary);

@@ -15,6 +15,7 @@
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/update_tracking.h"
 #include "app_fixture.h"
+#include "platform/number_format.h"
 #include "platform/registry_helpers.h"
 #include "start/changelog.h"
 #include "start/start_main.h"
@@ -231,6 +232,9 @@ TEST_F(StartCentre, ChangelogBeyondItsLayoutLimitsIsRefused) {
                    "</p>"),
        false},
   };
+  const platform::UniFormatSettings region = platform::UniFormat();
+  platform::UniFormat().DecimalSeparator = u',';
+  platform::UniFormat().ThousandSeparator = u'.';
   for (const Case& c : cases) {
     design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html", c.html);
     TfrmChangelog log(1);
@@ -243,9 +247,11 @@ TEST_F(StartCentre, ChangelogBeyondItsLayoutLimitsIsRefused) {
     if (!c.shown) {
       EXPECT_TRUE(text.contains(QStringLiteral("Changelog_eng.html"))) << c.name;
       EXPECT_TRUE(text.contains(QStringLiteral("table cells"))) << c.name;
-      EXPECT_TRUE(text.contains(QString::number(kMaxChangelogWordLength))) << c.name;
+      // The region's format groups the digits ("." here).
+      EXPECT_TRUE(text.contains(QStringLiteral("more than 1.000 characters"))) << c.name;
     }
   }
+  platform::UniFormat() = region;
   EXPECT_TRUE(messages_.errors.isEmpty());
 }
 
@@ -272,6 +278,9 @@ TEST_F(StartCentre, ChangelogNestedDeeperThanAChangeLogIsRefused) {
       {"divisions at the limit", nested("<div>", "</div>", kMaxChangelogDepth - 2), true},
       {"divisions past the limit", nested("<div>", "</div>", kMaxChangelogDepth - 1), false},
   };
+  const platform::UniFormatSettings region = platform::UniFormat();
+  platform::UniFormat().DecimalSeparator = u',';
+  platform::UniFormat().ThousandSeparator = u'.';
   for (const Case& c : cases) {
     design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html", c.html);
     TfrmChangelog log(1);

@@ -19,6 +19,7 @@
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "platform/number_format.h"
 #include "platform/registry_helpers.h"
 #include "start/changelog.h"
 #include "start/start_main.h"
@@ -87,9 +88,15 @@ class StartScreenshots : public ::testing::Test {
 
 TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
   const char* codes[4] = {"de", "en", "bg", "da"};
+  // Each language's pictures in its region's number format (German "2.000",
+  // English "2,000", Bulgarian "2 000").
+  const char16_t groups[4] = {u'.', u',', u'\u00A0', u'.'};
+  const platform::UniFormatSettings region = platform::UniFormat();
   for (int language = 0; language < 4; ++language) {
     SCOPED_TRACE(codes[language]);
     platform::WriteLanguage(language);
+    platform::UniFormat().DecimalSeparator = language == 1 ? u'.' : u',';
+    platform::UniFormat().ThousandSeparator = groups[language];
     TfrmVeltaStartMain w(messages_);
     w.move(0, 0);
     w.show();
@@ -210,6 +217,7 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     Check(&contacts, QStringLiteral("contacts_%1.png").arg(c), false);
     contacts.hide();
   }
+  platform::UniFormat() = region;
 }
 
 }  // namespace start_screenshot_test
