@@ -74,6 +74,31 @@ QByteArray PngRows(const QImage& pixels, int channels, bool interlaced) {
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
+// A BMP's file header and its info header of `infoBytes` (40, or 108 for
+// one with colour masks, which the caller writes on) up to the palette of
+// `colours` entries of 4 bytes that follows; a negative height is a picture
+// stored top down.
+QByteArray BmpHeaders(uint32_t infoBytes, int width, int height, int bits, uint32_t compression, uint32_t pixelBytes,
+                      uint32_t colours) {
+  const uint32_t offset = 14 + infoBytes + colours * 4;
+  QByteArray out("BM");
+  Le32(out, offset + pixelBytes);
+  Le32(out, 0);
+  Le32(out, offset);
+  Le32(out, infoBytes);
+  Le32(out, static_cast<uint32_t>(width));
+  Le32(out, static_cast<uint32_t>(height));
+  Le16(out, 1);
+  Le16(out, static_cast<uint32_t>(bits));
+  Le32(out, compression);
+  Le32(out, pixelBytes);
+  Le32(out, 2835);
+  Le32(out, 2835);
+  Le32(out, colours);
+  Le32(out, 0);
+  return out;
+}
+
 }  // namespace
 
 QByteArray PngChunk(const char* type, const QByteArray& data) {
@@ -228,22 +253,7 @@ QByteArray Rle8Bmp(int width, int height, bool deltas) {
     data += QByteArray("\0\0", 2);  // end of the row
   }
   data += QByteArray("\0\x01", 2);  // end of the picture
-  QByteArray out("BM");
-  const uint32_t offset = 14 + 40 + 256 * 4;
-  Le32(out, offset + static_cast<uint32_t>(data.size()));
-  Le32(out, 0);
-  Le32(out, offset);
-  Le32(out, 40);
-  Le32(out, static_cast<uint32_t>(width));
-  Le32(out, static_cast<uint32_t>(height));
-  Le16(out, 1);
-  Le16(out, 8);
-  Le32(out, 1);  // RLE8
-  Le32(out, static_cast<uint32_t>(data.size()));
-  Le32(out, 2835);
-  Le32(out, 2835);
-  Le32(out, 256);
-  Le32(out, 0);
+  QByteArray out = BmpHeaders(40, width, height, 8, 1 /* RLE8 */, static_cast<uint32_t>(data.size()), 256);
   for (int k = 0; k < 256; ++k) {
     out += static_cast<char>(k);
     out += static_cast<char>(255 - k);
@@ -256,23 +266,8 @@ QByteArray Rle8Bmp(int width, int height, bool deltas) {
 QByteArray AlphaBmp(const QImage& image) {
   const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
   const uint32_t rowBytes = static_cast<uint32_t>(pixels.width()) * 4;
-  const uint32_t offset = 14 + 108;
   const uint32_t size = rowBytes * static_cast<uint32_t>(pixels.height());
-  QByteArray out("BM");
-  Le32(out, offset + size);
-  Le32(out, 0);
-  Le32(out, offset);
-  Le32(out, 108);
-  Le32(out, static_cast<uint32_t>(pixels.width()));
-  Le32(out, static_cast<uint32_t>(pixels.height()));
-  Le16(out, 1);
-  Le16(out, 32);
-  Le32(out, 3);  // bit fields
-  Le32(out, size);
-  Le32(out, 2835);
-  Le32(out, 2835);
-  Le32(out, 0);
-  Le32(out, 0);
+  QByteArray out = BmpHeaders(108, pixels.width(), pixels.height(), 32, 3 /* bit fields */, size, 0);
   Le32(out, 0x00ff0000);  // red, green, blue and alpha masks
   Le32(out, 0x0000ff00);
   Le32(out, 0x000000ff);
@@ -296,23 +291,8 @@ QByteArray TopDownBmp(const QImage& image, int bits) {
   const QImage pixels = image.convertToFormat(bits == 8 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
   const int rowBytes = (pixels.width() * bits / 8 + 3) / 4 * 4;
   const uint32_t palette = bits == 8 ? 256 * 4 : 0;
-  const uint32_t offset = 14 + 40 + palette;
   const uint32_t size = static_cast<uint32_t>(rowBytes) * static_cast<uint32_t>(pixels.height());
-  QByteArray out("BM");
-  Le32(out, offset + size);
-  Le32(out, 0);
-  Le32(out, offset);
-  Le32(out, 40);
-  Le32(out, static_cast<uint32_t>(pixels.width()));
-  Le32(out, static_cast<uint32_t>(-pixels.height()));
-  Le16(out, 1);
-  Le16(out, static_cast<uint32_t>(bits));
-  Le32(out, 0);  // not compressed
-  Le32(out, size);
-  Le32(out, 2835);
-  Le32(out, 2835);
-  Le32(out, bits == 8 ? 256 : 0);
-  Le32(out, 0);
+  QByteArray out = BmpHeaders(40, pixels.width(), -pixels.height(), bits, 0 /* not compressed */, size, palette / 4);
   for (uint32_t k = 0; k < palette / 4; ++k) {
     const char grey = static_cast<char>(k);
     out += grey;
