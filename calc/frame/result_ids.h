@@ -67,6 +67,10 @@ VELTA_ERG(Vrks_erg);
 VELTA_ERG(Mrks_erg);
 VELTA_ERG(PsisnPryout);
 VELTA_ERG(Psirev);
+// The lever arm l of steel failure with lever arm (mm) and the M0_Rk,s it
+// started from (N·m; the fire value with fire), for the report.
+VELTA_ERG(Hebelarm);
+VELTA_ERG(Mrks0_Bemessung);
 VELTA_ERG(MaxAuslastung);
 
 // Edge values of the result item: V_Rk,c, V_Rk,c^0, A_c,V, A_c,V^0, psi_s,V,

@@ -130,6 +130,8 @@ double StahlversagenMitHebelarm(DesignResults& out, const HebelarmStahl& s) {
   const double l = s.klemmung ? double(s.e1) : double(s.e1) + s.einspannstelle * s.durchmesser;
   const double vrks = CheckFinite(s.alphaM * mrks / l, "V_Rk,s with lever arm");
   out.ergebnis.Set(R::Vrksh, vrks);
+  out.ergebnis.Set(R::Hebelarm, l);
+  out.ergebnis.Set(R::Mrks0_Bemessung, s.mrks0);
   double beta = 0;
   if (vrks > 0) {
     beta = CheckFinite(Utilisation(vsdh, vrks, gamma), "steel shear utilisation with lever arm");

@@ -240,7 +240,11 @@ double Tr029Design::BetonausbruchKombination(int i) {
   const double nrkc = CheckFinite(n0 * (a / a0) * factors, "N_Rk,c");
   const double acnPryout = CalcAcNPryout(in_.g, i, red.scr);
   out_.ergebnis.Set(R::AcnPryout, acnPryout);
-  out_.ergebnis.Set(R::NrkcPryout, n0 * (acnPryout / a0) * factors);
+  // The pry-out check reads NrkcPryout and writes its own resistance over it;
+  // the cone's value stays under a name of its own for the report.
+  const double nrkcPryout = n0 * (acnPryout / a0) * factors;
+  out_.ergebnis.Set(R::NrkcPryout, nrkcPryout);
+  out_.ergebnis.Set(R::NrkcPryoutKegel, nrkcPryout);
   psisnOfCone_ = psis;
   ValueSet& o = out_.betonausbruch;
   o.Set(R::beton::hef, red.hef);

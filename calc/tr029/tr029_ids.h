@@ -19,6 +19,7 @@ VELTA_TR029_ERG(Psiecnp);
 VELTA_TR029_ERG(Psirenp);
 VELTA_TR029_ERG(ApnPryout);
 VELTA_TR029_ERG(NrkpPryout);
+VELTA_TR029_ERG(NrkcPryoutKegel);
 VELTA_TR029_ERG(NachweisPryoutEinzelduebel);
 VELTA_TR029_ERG(Vsdg_Pryout);
 VELTA_TR029_ERG(TauRk);

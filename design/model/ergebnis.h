@@ -59,6 +59,10 @@ struct TStahlversagenOhneHebelarm {
 struct TStahlversagenMitHebelarm {
   double MRks0 = 0, NSd = 0, NRds = 0, MRks = 0, alphaM = 0, l = 0, VRks = 0, VRds = 0, VSd = 0, BetaV = 0, GammaMs = 0;
   bool IsRelevant = false;
+  // From the result item: the lever arm the check divided by (mm; l above is
+  // the free length) and the M0_Rk,s it started from (N·m; MRks0 above is the
+  // catalogue's, which fire replaces).
+  double Hebelarm = 0, MRks0Bemessung = 0;
   friend bool operator==(const TStahlversagenMitHebelarm&, const TStahlversagenMitHebelarm&) = default;
 };
 // One edge of the concrete edge failure.
@@ -85,12 +89,25 @@ struct TPryoutG {
   bool IsRelevant = false;
   friend bool operator==(const TPryoutG&, const TPryoutG&) = default;
 };
+// TR 029: what the pry-out check of the group started from, as the result
+// item holds it. The check takes the smaller of the cone's and the bond's
+// resistance over the area of the anchors loaded in shear (kN); where a
+// torsion share makes it the check of the most loaded anchor, it scales that
+// value to one anchor by the areas of the resistance it took (cm²).
+struct TPryoutAusgang {
+  double NRkcg = 0;           // the cone's resistance over the anchors loaded in shear
+  double NRkpg = 0;           // the bond's, likewise
+  double ApN = 0;             // the bond's area of the anchors loaded in shear
+  bool Einzelduebel = false;  // checked for the most loaded anchor
+  friend bool operator==(const TPryoutAusgang&, const TPryoutAusgang&) = default;
+};
 struct TQuerlast {
   TStahlversagenOhneHebelarm StahlversagenOhneHebelarm;
   TStahlversagenMitHebelarm StahlversagenMitHebelarm;
   TBetonkantenbruch Betonkantenbruch;
   TPryoutD PryoutD;
   TPryoutG PryoutG;
+  TPryoutAusgang PryoutAusgang;
   friend bool operator==(const TQuerlast&, const TQuerlast&) = default;
 };
 

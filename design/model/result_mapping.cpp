@@ -131,6 +131,10 @@ void UebernehmeErgebnis(const TDuebelLesen& duebel, store::TUniversalList& list,
 
   Kopiere(eo.Zuglast(), ergebnis.Zuglast);
   Kopiere(eo.Querlast(), ergebnis.Querlast);
+  ergebnis.Querlast.PryoutAusgang = {eo.NrkcPryoutKegel(), eo.NrkpPryout(), eo.ApnPryout(),
+                                     eo.NachweisPryoutEinzelduebel()};
+  ergebnis.Querlast.StahlversagenMitHebelarm.Hebelarm = eo.Hebelarm();
+  ergebnis.Querlast.StahlversagenMitHebelarm.MRks0Bemessung = eo.Mrks0_Bemessung();
   const auto ia = eo.Interaktion_();
   ergebnis.Interaktion_ = {ia.MaxBetaN(), ia.MaxBetaV(), ia.Alpha(),
                            ia.Beta(),     ia.Beta2(),    ia.StahlversagenMassgebend()};

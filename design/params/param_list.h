@@ -438,6 +438,9 @@ int32_t DuebelAnzahl(TDuebelFamilie f);
   X(Vsdg_Pryout, 862, true)                        \
   X(Psirev, 863, true)                             \
   X(TauRk, 864, true)                              \
+  X(NrkcPryoutKegel, 865, true)                    \
+  X(Hebelarm, 866, true)                           \
+  X(Mrks0_Bemessung, 867, true)                    \
   X(MaxAuslastung, 920, true)                      \
   X(Nsdh, 973, true)                               \
   X(Nsdg, 974, true)                               \
