@@ -8,7 +8,7 @@ namespace velta::language {
 
 // Text numbers run from kFirstTextNumber to kFirstTextNumber + kTextCount - 1.
 inline constexpr int32_t kFirstTextNumber = 20000001;
-inline constexpr int32_t kTextCount = 774;
+inline constexpr int32_t kTextCount = 775;
 
 // Language index: 0 German, 1 English, 2 Bulgarian, 3 Danish.
 inline constexpr int32_t kLanguageCount = 4;
