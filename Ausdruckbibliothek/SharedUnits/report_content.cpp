@@ -152,6 +152,21 @@ class ReportFiller {
 
   TPipeDataContainer& P() { return dll_.PipeData(); }
 
+  // ---- printed relations ----
+  // The headings the next verification step stands under.
+  void Headings(const std::u16string& h1, const std::u16string& h2) {
+    if (!h1.empty()) {
+      h1_ = h1;
+      h2_.clear();
+    }
+    if (!h2.empty()) h2_ = h2;
+  }
+  std::u16string Heading() const { return h2_.empty() ? h1_ : h1_ + u" / " + h2_; }
+  // Hands a printed relation to the context's sink.
+  void Relation(const std::u16string& where, const std::u16string& formel, std::vector<PrintedValue> values) const {
+    if (ctx_.relations && !formel.empty()) ctx_.relations(PrintedRelation{where, formel, std::move(values)});
+  }
+
   // ---- derived values ----
   std::u16string DuebelTitel() const;
   // Every load as the design takes it: over each combination it runs, so
@@ -163,6 +178,16 @@ class ReportFiller {
   double MaxQuerkraft() const { return std::max(GroessteLast(design::lkVx), GroessteLast(design::lkVy)); }
   double Torsion() const { return GroessteLast(design::lkMz); }
   bool HatRandabstand() const { return b_.RandLinks() || b_.RandRechts() || b_.RandOben() || b_.RandUnten(); }
+  // The fire resistance the design is made for, as the index of its
+  // approval values (0 to 3 for 30, 60, 90 and 120 minutes); -1 without fire
+  // (and always with TR 029, which has no fire design).
+  int FeuerStufe() const {
+    if (b_.Duebel().Bemessungsverfahren() == design::bvTR029) return -1;
+    const double t = b_.FeuerDauer();
+    return t == 30 ? 0 : t == 60 ? 1 : t == 90 ? 2 : t == 120 ? 3 : -1;
+  }
+  // The least M_Rk,s (N·m) steel failure with lever arm takes.
+  static constexpr double kMinMRks = 0.1;
 
   // ---- pictures ----
   QSize Box(const std::u16string& module, const std::u16string& component);
@@ -208,7 +233,12 @@ class ReportFiller {
   void FillSchnittkraefte();
   void FillNachweise();
   void FillZugNachweise();
+  void KegelSchritt(const std::u16string& h2, const design::TBetonausbruch& c, double acn, double acn0, double nrkcg);
+  void VerbundSchritt(const design::THerausziehenUndBetonausbruch& p, double apn, double nrkpg);
   void FillQuerNachweise();
+  void FillPryoutTr029();
+  template <typename Pryout>
+  void PryoutSchluss(const Pryout& p, double vsd, std::u16string_view vsd_label, const std::u16string& beta_formel);
   void FillInteraktion();
   void FillHinweise();
 
@@ -217,6 +247,7 @@ class ReportFiller {
   const DrawingRenderer& drawings_;
   const ReportContext& ctx_;
   std::u16string version_;
+  std::u16string h1_, h2_;
 };
 
 // ---------------------------------------------------------------------------
@@ -391,6 +422,15 @@ void ReportFiller::Step(const std::u16string& h1, const std::u16string& h2, cons
   if (!formel.empty()) Into(AddFormel(formel));
   for (const auto& t : tables) Into(AddNachweisTabelle(t));
   Close();
+  Headings(h1, h2);
+  // The values as the tables print them (a table prints four columns, or
+  // five in its wide form).
+  std::vector<PrintedValue> values;
+  for (const auto& t : tables) {
+    const size_t n = t.size() > 4 ? 5 : 4;
+    for (size_t i = 0; i < t.size() && i < n; ++i) values.push_back({std::u16string(t[i].label), t[i].value});
+  }
+  Relation(Heading(), formel, std::move(values));
 }
 
 // ---------------------------------------------------------------------------
@@ -651,9 +691,10 @@ void ReportFiller::FillLasten() {
                                       {u"M_x", u"[kNm]", 1e6}, {u"M_y", u"[kNm]", 1e6}, {u"M_z", u"[kNm]", 1e6}};
   if (b_.LastArt() == design::laCharakteristisch) {
     const std::u16string lk = T(20000685), g = T(20000638), q = T(20000637);
-    Into(AddFormel(u"{" + lk + u" 1}={{{{γ}_{g}}.{" + g + u"}}+{{{γ}_{q}}.{" + q + u"}}}"));
-    Into(AddFormel(u"{" + lk + u" 2}={{{1}.{" + g + u"}}+{{{γ}_{q}}.{" + q + u"}}}"));
-    Into(AddFormel(u"{" + lk + u" 3}={{{γ}_{g}}.{" + g + u"}}"));
+    const std::u16string formeln[3] = {u"{" + lk + u" 1}={{{{γ}_{g}}.{" + g + u"}}+{{{γ}_{q}}.{" + q + u"}}}",
+                                       u"{" + lk + u" 2}={{{1}.{" + g + u"}}+{{{γ}_{q}}.{" + q + u"}}}",
+                                       u"{" + lk + u" 3}={{{γ}_{g}}.{" + g + u"}}"};
+    for (const std::u16string& f : formeln) Into(AddFormel(f));
     Into(Section(u"SubReport_Zwischenwerte", {u"Zwischenwerte_LabelRTF", u"Zwischenwerte_Operator",
                                               u"Zwischenwerte_Value", u"Zwischenwerte_Einheit"}));
     P().AddValues({Label(u"γ_g"), u"=", Last(b_.gamma_g())});
@@ -672,8 +713,18 @@ void ReportFiller::FillLasten() {
       // The rows follow the components' order N, Vx, Vy, Mx, My, Mz.
       auto kombi = [&](int i) { return b_.LastKombination(static_cast<design::TLastKomponente>(z), i); };
       const double t = kZeilen[z].teiler;
-      P().AddValues({Label(kZeilen[z].label), kZeilen[z].unit, Last(gs[z] / t), Last(qs[z] / t), Last(kombi(0) / t),
-                     Last(kombi(1) / t), Last(kombi(2) / t)});
+      const std::vector<std::u16string> zeile = {Label(kZeilen[z].label), kZeilen[z].unit,    Last(gs[z] / t),
+                                                 Last(qs[z] / t),         Last(kombi(0) / t), Last(kombi(1) / t),
+                                                 Last(kombi(2) / t)};
+      P().AddValues(zeile);
+      // Each combination's formula holds in each row: the formula's names
+      // are those of the row's columns.
+      const std::u16string einheit = std::u16string(u" ") + kZeilen[z].unit;
+      std::vector<PrintedValue> werte = {{u"γ_g", Last(b_.gamma_g())},     {u"γ_q", Last(b_.gamma_q())},
+                                         {g + einheit, zeile[2]},          {q + einheit, zeile[3]},
+                                         {lk + u" 1" + einheit, zeile[4]}, {lk + u" 2" + einheit, zeile[5]},
+                                         {lk + u" 3" + einheit, zeile[6]}};
+      for (const std::u16string& f : formeln) Relation(T(20000308) + u" / " + kZeilen[z].label, f, werte);
     }
   } else {
     Into(Section(u"SubReport_LastTabelle",
@@ -755,6 +806,38 @@ void ReportFiller::FillNachweise() {
   }
 }
 
+// The cone's group resistance over the projected area `acn` (cm²): that of
+// the tensioned anchors in the tension checks, of the anchors loaded in shear
+// in the pry-out check.
+void ReportFiller::KegelSchritt(const std::u16string& h2, const design::TBetonausbruch& c, double acn, double acn0,
+                                double nrkcg) {
+  auto f3 = [&](double v) { return F(v, 3); };
+  Step(u"", h2,
+       u"{{{N}^{g}}_{Rk,c}}={{{{N}^{0}}_{Rk,c}}.{{{{A}_{c,N}}over{{{A}^{0}}_{c,N}}}.{{{ψ}_{s,N}}.{{{ψ}_{re,N}}."
+       u"{{ψ}_{ec,N}}}}}}",
+       {{{u"N^0_Rk,c [kN]", F2(c.NRkc0)},
+         {u"A_c,N [cm²]", F2(acn)},
+         {u"A^0_c,N [cm²]", F2(acn0)},
+         {u"ψ_s,N", f3(c.PsisN)},
+         {u"ψ_re,N", f3(c.PsireN)}},
+        {{u"ψ_ec,N", f3(c.PsiecN)}, {u"N^g_Rk,c [kN]", F2(nrkcg)}}});
+}
+
+// The bond's group resistance (TR 029) over the projected area `apn` (cm²),
+// likewise.
+void ReportFiller::VerbundSchritt(const design::THerausziehenUndBetonausbruch& p, double apn, double nrkpg) {
+  auto f3 = [&](double v) { return F(v, 3); };
+  Step(u"", u"",
+       u"{{{N}^{g}}_{Rk,p}}={{{{N}^{0}}_{Rk,p}}.{{{{A}_{p,N}}over{{{A}^{0}}_{p,N}}}.{{{ψ}_{s,Np}}.{{{ψ}_{g,Np}}."
+       u"{{{ψ}_{ec,Np}}.{{ψ}_{re,Np}}}}}}}",
+       {{{u"N^0_Rk,p [kN]", F2(p.NRkp0)},
+         {u"A_p,N [cm²]", F2(apn)},
+         {u"A^0_p,N [cm²]", F2(p.ApN0)},
+         {u"ψ_s,Np", f3(p.PsiNp)},
+         {u"ψ_g,Np", f3(p.PsigNp)}},
+        {{u"ψ_ec,Np", f3(p.PsiecNp)}, {u"ψ_re,Np", f3(p.PsireNp)}, {u"N^g_Rk,p [kN]", F2(nrkpg)}}});
+}
+
 void ReportFiller::FillZugNachweise() {
   const design::TZuglast& z = b_.Ergebnis().Zuglast;
   const design::TDuebelLesen d = b_.Duebel();
@@ -770,21 +853,15 @@ void ReportFiller::FillZugNachweise() {
 
   if (tr029) {
     const auto& p = z.HerausziehenUndBetonausbruch;
-    Step(u"", T(20000657), u"{{{N}^{0}}_{Rk,p}}={{π}.{{d}.{{{h}_{ef}}.{{τ}_{Rk}}}}}",
+    // The bond strength as the concrete class raises it (ψ_c).
+    Step(u"", T(20000657), u"{{{N}^{0}}_{Rk,p}}={{π}.{{d}.{{{h}_{ef}}.{{{τ}_{Rk}}.{{ψ}_{c}}}}}}",
          {{{u"π", f3(std::numbers::pi)},
            {u"d [mm]", F(p.d, 0)},
            {u"h_ef [mm]", F(p.hef, 0)},
            {u"τ_Rk [N/mm²]", F2(p.TauRk)},
-           {u"N^0_Rk,p [kN]", F2(p.NRkp0)}}});
-    Step(u"", u"",
-         u"{{{N}^{g}}_{Rk,p}}={{{{N}^{0}}_{Rk,p}}.{{{{A}_{p,N}}over{{{A}^{0}}_{p,N}}}.{{{ψ}_{s,Np}}.{{{ψ}_{g,Np}}."
-         u"{{{ψ}_{ec,Np}}.{{ψ}_{re,Np}}}}}}}",
-         {{{u"N^0_Rk,p [kN]", F2(p.NRkp0)},
-           {u"A_p,N [cm²]", F2(p.ApN)},
-           {u"A^0_p,N [cm²]", F2(p.ApN0)},
-           {u"ψ_s,Np", f3(p.PsiNp)},
-           {u"ψ_g,Np", f3(p.PsigNp)}},
-          {{u"ψ_ec,Np", f3(p.PsiecNp)}, {u"ψ_re,Np", f3(p.PsireNp)}, {u"N^g_Rk,p [kN]", F2(p.NRkp)}}});
+           {u"ψ_c", F2(b_.psi_c())}},
+          {{u"N^0_Rk,p [kN]", F2(p.NRkp0)}}});
+    VerbundSchritt(p, p.ApN, p.NRkp);
     Step(u"", u"", u"{{{N}^{g}}_{Rd,p}}={{{{N}^{g}}_{Rk,p}}over{{γ}_{M,p}}}",
          {{{u"N^g_Rk,p [kN]", F2(p.NRkp)}, {u"γ_M,p", F2(p.GammaMp)}, {u"N^g_Rd,p [kN]", F2(p.NRdp)}}});
     Step(u"", u"", u"{{β}_{N}}={{{{N}^{g}}_{Sd}}over{{{N}^{g}}_{Rd,p}}}",
@@ -803,24 +880,26 @@ void ReportFiller::FillZugNachweise() {
   // concrete cone
   const auto& c = z.Betonausbruch;
   const bool ohne_n0 = d.Typ() == design::dtVerbund && d.Bemessungsverfahren() == design::bvETAG001CA;
+  const int feuer = FeuerStufe();
   if (ohne_n0) {
     Step(u"", T(20000393), u"", {});
+  } else if (feuer >= 0 && d.GetDouble(design::DuebelId::NRkc_fi30 + feuer) != 0) {
+    // With fire the approval's value, where it gives one.
+    Step(u"", T(20000393), u"", {{{u"N^0_Rk,c [kN]", F2(c.NRkc0)}}});
   } else {
-    Step(u"", T(20000393), u"{{{N}^{0}}_{Rk,c}}={{{k}_{1}}.{{{{h}_{ef}}^{1,5}}.{sqrt{{f}_{ck,cube}}}}}",
+    // With fire the cold value times h_ef / 200 (at most 1), and 0.8 after
+    // 120 minutes.
+    const std::u16string kalt = feuer == 3 ? u"{{k}_{1}}.{{{{h}_{ef}}^{1,5}}.{{sqrt{{f}_{ck,cube}}}.{0,8}}}"
+                                           : u"{{k}_{1}}.{{{{h}_{ef}}^{1,5}}.{sqrt{{f}_{ck,cube}}}}";
+    Step(u"", T(20000393),
+         feuer < 0 ? u"{{{N}^{0}}_{Rk,c}}={" + kalt + u"}"
+                   : u"{{{N}^{0}}_{Rk,c}}={{Min({{1};{{{h}_{ef}}over{200}}}}.{" + kalt + u"}}",
          {{{u"k_1", F(c.k1, 1)},
            {u"h_ef [mm]", F2(c.hef)},
            {u"f_ck,cube [N/mm²]", F2(c.fckcube)},
            {u"N^0_Rk,c [kN]", F2(c.NRkc0)}}});
   }
-  Step(u"", u"",
-       u"{{{N}^{g}}_{Rk,c}}={{{{N}^{0}}_{Rk,c}}.{{{{A}_{c,N}}over{{{A}^{0}}_{c,N}}}.{{{ψ}_{s,N}}.{{{ψ}_{re,N}}."
-       u"{{ψ}_{ec,N}}}}}}",
-       {{{u"N^0_Rk,c [kN]", F2(c.NRkc0)},
-         {u"A_c,N [cm²]", F2(c.AcN)},
-         {u"A^0_c,N [cm²]", F2(c.AcN0)},
-         {u"ψ_s,N", f3(c.PsisN)},
-         {u"ψ_re,N", f3(c.PsireN)}},
-        {{u"ψ_ec,N", f3(c.PsiecN)}, {u"N^g_Rk,c [kN]", F2(c.NRkcg)}}});
+  KegelSchritt(u"", c, c.AcN, c.AcN0, c.NRkcg);
   Step(u"", u"", u"{{{N}^{g}}_{Rd,c}}={{{{N}^{g}}_{Rk,c}}over{{γ}_{M,c}}}",
        {{{u"N^g_Rk,c [kN]", F2(c.NRkcg)}, {u"γ_M,c", F2(c.GammaMc)}, {u"N^g_Rd,c [kN]", F2(c.NRdcg)}}});
   Step(u"", u"", u"{{β}_{N}}={{{{N}^{g}}_{Sd}}over{{{N}^{g}}_{Rd,c}}}",
@@ -838,8 +917,8 @@ void ReportFiller::FillZugNachweise() {
          u"{{{N}^{g}}_{Rk,sp}}={{{{N}^{0}}_{Rk,c}}.{{{{A}_{c,sp}}over{{{A}^{0}}_{c,sp}}}.{{{ψ}_{s,sp}}.{{{ψ}_{ec,sp}}."
          u"{{{ψ}_{re,sp}}.{{ψ}_{h,sp}}}}}}}",
          {{{u"N^0_Rk,c [kN]", F2(sp.NRksp0)},
-           {u"A_c,sp [mm²]", F2(sp.Acsp)},
-           {u"A^0_c,sp [mm²]", F2(sp.Acsp0)},
+           {u"A_c,sp [cm²]", F2(sp.Acsp)},
+           {u"A^0_c,sp [cm²]", F2(sp.Acsp0)},
            {u"ψ_s,sp", f3(sp.Psissp)},
            {u"ψ_ec,sp", f3(sp.Psiecsp)}},
           {{u"ψ_re,sp", f3(sp.Psiresp)}, {u"ψ_h,sp", f3(sp.Psihsp)}, {u"N^g_Rk,sp [kN]", F2(sp.NRkspg)}}});
@@ -863,15 +942,29 @@ void ReportFiller::FillQuerNachweise() {
 
   const auto& m = q.StahlversagenMitHebelarm;
   if (m.IsRelevant) {
-    Step(u"", T(20000404), u"{{M}_{Rk,s}}={{{{M}^{0}}_{Rk,s}}.{({{1}-{{{N}_{Sd}}over{{N}_{Rd,s}}}}}}",
-         {{{u"M^0_Rk,s [Nm]", F2(m.MRks0)},
-           {u"N_Sd [kN]", F2(m.NSd)},
-           {u"N_Rd,s [kN]", F2(m.NRds)},
-           {u"M_Rk,s [Nm]", F2(m.MRks)}}});
+    // M0_Rk,s as the design took it (with fire the approval's fire value);
+    // the check never lets M_Rk,s fall below 0.1 N·m, which it then prints.
+    if (m.MRks == kMinMRks) {
+      Step(u"", T(20000404),
+           u"{{M}_{Rk,s}}={Max({{{{{M}^{0}}_{Rk,s}}.{({{1}-{{{N}_{Sd}}over{{N}_{Rd,s}}}}}};{{M}_{Rk,s,min}}}}",
+           {{{u"M^0_Rk,s [Nm]", F2(m.MRks0Bemessung)},
+             {u"N_Sd [kN]", F2(m.NSd)},
+             {u"N_Rd,s [kN]", F2(m.NRds)},
+             {u"M_Rk,s,min [Nm]", F2(kMinMRks)},
+             {u"M_Rk,s [Nm]", F2(m.MRks)}}});
+    } else {
+      Step(u"", T(20000404), u"{{M}_{Rk,s}}={{{{M}^{0}}_{Rk,s}}.{({{1}-{{{N}_{Sd}}over{{N}_{Rd,s}}}}}}",
+           {{{u"M^0_Rk,s [Nm]", F2(m.MRks0Bemessung)},
+             {u"N_Sd [kN]", F2(m.NSd)},
+             {u"N_Rd,s [kN]", F2(m.NRds)},
+             {u"M_Rk,s [Nm]", F2(m.MRks)}}});
+    }
+    // l is the lever arm the check took: the stand-off plus half the anchor's
+    // diameter where the anchor is not clamped.
     Step(u"", u"", u"{{V}_{Rk,s}}={{{α}_{M}}.{{{M}_{Rk,s}}over{l}}}",
          {{{u"α_M", F(m.alphaM, 1)},
            {u"M_Rk,s [Nm]", F2(m.MRks)},
-           {u"l [mm]", F(m.l, 0)},
+           {u"l [mm]", platform::FormatShown(m.Hebelarm, 1, true, ctx_.format)},
            {u"V_Rk,s [kN]", F2(m.VRks)}}});
     Step(u"", u"", u"{{V}_{Rd,s}}={{{V}_{Rk,s}}over{{γ}_{M,s}}}",
          {{{u"V_Rk,s [kN]", F2(m.VRks)}, {u"γ_M,s", F2(m.GammaMs)}, {u"V_Rd,s [kN]", F2(m.VRds)}}});
@@ -884,24 +977,44 @@ void ReportFiller::FillQuerNachweise() {
     using Rand = design::TBetonkantenbruchRand;
     const bool relevant[] = {k.IsRelevant_links, k.IsRelevant_rechts, k.IsRelevant_unten, k.IsRelevant_oben};
     const Rand* raender[] = {&k.links, &k.rechts, &k.unten, &k.oben};
+    // The columns' edges, as the table heads name them.
+    const int32_t rand_texte[] = {20000708, 20000709, 20000711, 20000710};
+    // What each edge's column prints in the step being made: one relation
+    // per relevant edge.
+    std::vector<PrintedValue> spalten[4];
     // One row: the value of every relevant edge, the fallback elsewhere.
     auto row = [&](std::u16string_view label, const char16_t* unit, auto value, const std::u16string& fallback) {
       std::vector<std::u16string> r = {Label(label), unit};
-      for (int i = 0; i < 4; ++i) r.push_back(relevant[i] ? F2(value(*raender[i])) : fallback);
+      for (int i = 0; i < 4; ++i) {
+        r.push_back(relevant[i] ? F2(value(*raender[i])) : fallback);
+        if (relevant[i]) {
+          const std::u16string einheit = *unit ? std::u16string(u" ") + unit : std::u16string();
+          spalten[i].push_back({std::u16string(label) + einheit, r.back()});
+        }
+      }
       P().AddValues(r);
     };
     const std::u16string nr = T(20000722), dash = u"-";
     auto steps = [&](const std::u16string& h2, const std::u16string& formel, auto rows) {
+      for (auto& spalte : spalten) spalte.clear();
       Group();
       if (!h2.empty()) Into(AddH2(h2));
       Into(AddFormel(formel));
       Into(AddRandTabelle());
       rows();
       Close();
+      Headings(u"", h2);
+      for (int i = 0; i < 4; ++i) {
+        if (relevant[i]) Relation(Heading() + u" (" + T(rand_texte[i]) + u")", formel, spalten[i]);
+      }
     };
+    // With fire the cold value times 0.25, or 0.2 after 120 minutes.
+    const int feuer = FeuerStufe();
+    const std::u16string c1 = feuer < 0   ? u"{{{c}_{1}}^{1,5}}"
+                              : feuer < 3 ? u"{{{{c}_{1}}^{1,5}}.{0,25}}"
+                                          : u"{{{{c}_{1}}^{1,5}}.{0,2}}";
     steps(T(20000410),
-          u"{{{V}^{0}}_{Rk,c}}={{{k}_{1}}.{{{d}^{α}}.{{{{h}_{ef}}^{β}}.{{sqrt{{f}_{ck,cube}}}.{{{c}_{1}}^{1,5}}}}}}",
-          [&] {
+          u"{{{V}^{0}}_{Rk,c}}={{{k}_{1}}.{{{d}^{α}}.{{{{h}_{ef}}^{β}}.{{sqrt{{f}_{ck,cube}}}." + c1 + u"}}}}", [&] {
             row(
                 u"k_1", u"", [&](const Rand&) { return k.k1; }, nr);
             row(
@@ -934,7 +1047,7 @@ void ReportFiller::FillQuerNachweise() {
             row(
                 u"ψ_h,V", u"", [](const Rand& r) { return r.PsihV; }, dash);
             row(
-                u"ψ_a,V", u"", [](const Rand& r) { return r.PsiaV; }, dash);
+                u"ψ_α,V", u"", [](const Rand& r) { return r.PsiaV; }, dash);
             row(
                 u"ψ_ec,V", u"", [](const Rand& r) { return r.PsiecV; }, dash);
             row(
@@ -942,7 +1055,7 @@ void ReportFiller::FillQuerNachweise() {
             row(
                 u"V_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc; }, dash);
           });
-    steps(u"", u"{{{V}^{g}}_{Rd,c}}={{{{V}^{g}}_{Rk,c}}over{{γ}_{M,c}}}", [&] {
+    steps(u"", u"{{V}_{Rd,c}}={{{V}_{Rk,c}}over{{γ}_{M,c}}}", [&] {
       row(
           u"V_Rk,c", u"[kN]", [](const Rand& r) { return r.VRkc; }, dash);
       row(
@@ -960,50 +1073,113 @@ void ReportFiller::FillQuerNachweise() {
     });
   }
 
+  if (b_.Duebel().Bemessungsverfahren() == design::bvTR029) {
+    FillPryoutTr029();
+    return;
+  }
+  // ETAG 001 Annex C: the cone's N0_Rk,c over the area of the single anchor
+  // or of the anchors loaded in shear.
+  auto f3 = [&](double v) { return F(v, 3); };
   auto pryout = [&](const auto& p, const std::u16string& h2, double vsd, std::u16string_view vsd_label,
                     const std::u16string& beta_formel) {
-    auto f1 = [&](double v) { return F(v, 1); };
     Step(u"", h2,
          u"{{N}_{Rk,c}}={{{{N}^{0}}_{Rk,c}}.{{{{A}_{c,N}}over{{{A}^{0}}_{c,N}}}.{{{ψ}_{s,N}}.{{{ψ}_{re,N}}."
          u"{{ψ}_{ec,N}}}}}}",
          {{{u"N^0_Rk,c [kN]", F2(p.NRkc0)},
            {u"A_c,N [cm²]", F2(p.AcN)},
            {u"A^0_c,N [cm²]", F2(p.AcN0)},
-           {u"ψ_s,N", f1(p.PsisN)}},
-          {{u"ψ_re,N", f1(p.PsireN)}, {u"ψ_ec,N", f1(p.PsiecN)}, {u"N_Rk,c [kN]", F2(p.NRkc)}}});
-    Step(u"", u"", u"{{V}_{Rk,cp}}={{k}.{{N}_{Rk,c}}}",
-         {{{u"k", f1(p.k)}, {u"N_Rk,c [kN]", F2(p.NRkc)}, {u"V_Rk,cp [kN]", F2(p.VRkcp)}}});
-    Step(u"", u"", u"{{V}_{Rd,cp}}={{{V}_{Rk,cp}}over{{γ}_{M,cp}}}",
-         {{{u"V_Rk,cp [kN]", F2(p.VRkcp)}, {u"γ_M,cp", F2(p.GammaMcp)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}}});
-    Step(u"", u"", beta_formel, {{{vsd_label, F2(vsd)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}, {u"β_V [%]", F2(p.BetaV)}}});
+           {u"ψ_s,N", f3(p.PsisN)}},
+          {{u"ψ_re,N", f3(p.PsireN)}, {u"ψ_ec,N", f3(p.PsiecN)}, {u"N_Rk,c [kN]", F2(p.NRkc)}}});
+    PryoutSchluss(p, vsd, vsd_label, beta_formel);
   };
   if (q.PryoutD.IsRelevant) {
     pryout(q.PryoutD, T(20000406) + u" (" + T(20000293) + u")", q.PryoutD.VSdh, u"V^h_Sd [kN]",
            u"{{β}_{V}}={{{{V}^{h}}_{Sd}}over{{V}_{Rd,cp}}}");
   }
-  pryout(q.PryoutG, T(20000406), q.PryoutG.VSdg, u"V^g_Sd [kN]", u"{{β}_{V}}={{{{V}^{g}}_{Sd}}over{{V}_{Rd,cp}}}");
+  pryout(q.PryoutG, T(20000406) + u" (" + T(20000624) + u")", q.PryoutG.VSdg, u"V^g_Sd [kN]",
+         u"{{β}_{V}}={{{{V}^{g}}_{Sd}}over{{V}_{Rd,cp}}}");
 }
 
+// From N_Rk,c on, both methods alike: V_Rk,cp = k N_Rk,c, its design value
+// and the utilisation of the shear that was checked.
+template <typename Pryout>
+void ReportFiller::PryoutSchluss(const Pryout& p, double vsd, std::u16string_view vsd_label,
+                                 const std::u16string& beta_formel) {
+  Step(u"", u"", u"{{V}_{Rk,cp}}={{k}.{{N}_{Rk,c}}}",
+       {{{u"k", F(p.k, 1)}, {u"N_Rk,c [kN]", F2(p.NRkc)}, {u"V_Rk,cp [kN]", F2(p.VRkcp)}}});
+  Step(u"", u"", u"{{V}_{Rd,cp}}={{{V}_{Rk,cp}}over{{γ}_{M,cp}}}",
+       {{{u"V_Rk,cp [kN]", F2(p.VRkcp)}, {u"γ_M,cp", F2(p.GammaMcp)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}}});
+  Step(u"", u"", beta_formel, {{{vsd_label, F2(vsd)}, {u"V_Rd,cp [kN]", F2(p.VRdcp)}, {u"β_V [%]", F2(p.BetaV)}}});
+}
+
+// TR 029: the resistance the check started from, the smaller of the cone's
+// and the bond's over the area of the anchors loaded in shear; with a
+// torsion share that resistance scaled to the most loaded anchor by the
+// areas of the one taken; then the tension's eccentricity factor of the cone
+// taken out and the shear's put in. The heading and V_Sd name the check: the
+// group's shear V^g_Sd, or the most loaded anchor's V^h_Sd.
+void ReportFiller::FillPryoutTr029() {
+  const design::TErgebnis& e = b_.Ergebnis();
+  const design::TPryoutG& g = e.Querlast.PryoutG;
+  const design::TPryoutAusgang& a = e.Querlast.PryoutAusgang;
+  const design::TBetonausbruch& c = e.Zuglast.Betonausbruch;
+  const design::THerausziehenUndBetonausbruch& p = e.Zuglast.HerausziehenUndBetonausbruch;
+  auto f3 = [&](double v) { return F(v, 3); };
+  const bool einzel = a.Einzelduebel;
+  // The check took the cone's value when it is the smaller or both are equal.
+  const bool kegel = g.NRkc0 == a.NRkcg;
+  KegelSchritt(T(20000406) + u" (" + T(einzel ? text::kHoechstbelasteterDuebel : 20000624) + u")", c, g.AcN, g.AcN0,
+               a.NRkcg);
+  VerbundSchritt(p, a.ApN, a.NRkpg);
+  Step(u"", u"", u"{{{N}^{g}}_{Rk}}={Min({{{{N}^{g}}_{Rk,c}};{{{N}^{g}}_{Rk,p}}}}",
+       {{{u"N^g_Rk,c [kN]", F2(a.NRkcg)}, {u"N^g_Rk,p [kN]", F2(a.NRkpg)}, {u"N^g_Rk [kN]", F2(g.NRkc0)}}});
+  if (einzel) {
+    Step(u"", u"",
+         kegel ? u"{{N}_{Rk,c}}={{{{N}^{g}}_{Rk}}.{{{{{A}^{0}}_{c,N}}over{{A}_{c,N}}}.{{{ψ}_{ec,V}}over{{ψ}_{ec,N}}}}}"
+               : u"{{N}_{Rk,c}}={{{{N}^{g}}_{Rk}}.{{{{{A}^{0}}_{p,N}}over{{A}_{p,N}}}.{{{ψ}_{ec,V}}over{{ψ}_{ec,N}}}}}",
+         {{{u"N^g_Rk [kN]", F2(g.NRkc0)},
+           kegel ? Col{u"A^0_c,N [cm²]", F2(g.AcN0)} : Col{u"A^0_p,N [cm²]", F2(p.ApN0)},
+           kegel ? Col{u"A_c,N [cm²]", F2(g.AcN)} : Col{u"A_p,N [cm²]", F2(a.ApN)},
+           {u"ψ_ec,V", f3(g.PsiecN)},
+           {u"ψ_ec,N", f3(c.PsiecN)}},
+          {{u"N_Rk,c [kN]", F2(g.NRkc)}}});
+    PryoutSchluss(g, g.VSdg, u"V^h_Sd [kN]", u"{{β}_{V}}={{{{V}^{h}}_{Sd}}over{{V}_{Rd,cp}}}");
+  } else {
+    Step(u"", u"", u"{{N}_{Rk,c}}={{{{N}^{g}}_{Rk}}.{{{ψ}_{ec,V}}over{{ψ}_{ec,N}}}}",
+         {{{u"N^g_Rk [kN]", F2(g.NRkc0)},
+           {u"ψ_ec,V", f3(g.PsiecN)},
+           {u"ψ_ec,N", f3(c.PsiecN)},
+           {u"N_Rk,c [kN]", F2(g.NRkc)}}});
+    PryoutSchluss(g, g.VSdg, u"V^g_Sd [kN]", u"{{β}_{V}}={{{{V}^{g}}_{Sd}}over{{V}_{Rd,cp}}}");
+  }
+}
+
+// The utilisations the interaction takes are those of the checks this design
+// made: a check that was not relevant counts 0, whatever its record still
+// holds from an earlier design (the result item's values, which the
+// libraries set on every run; percent as the records hold them).
 void ReportFiller::FillInteraktion() {
   const design::TErgebnis& e = b_.Ergebnis();
   const design::TInteraktion& i = e.Interaktion_;
   const bool tr029 = b_.Duebel().Bemessungsverfahren() == design::bvTR029;
-  const double beta_p = tr029 ? e.Zuglast.HerausziehenUndBetonausbruch.BetaN : e.Zuglast.Herausziehen.BetaN;
+  const double beta_p = tr029 ? e.Zuglast.HerausziehenUndBetonausbruch.BetaN : 100 * e.betaN_Herausziehen;
   Step(T(20000642), u"", u"{{β}_{N,max}}={Max({{{β}_{N,s}};{{{β}_{N,p}};{{{β}_{N,c}};{{β}_{N,sp}}}}}}",
        {{{u"β_N,s [%]", F2(e.Zuglast.Stahlversagen.BetaN)},
          {u"β_N,p [%]", F2(beta_p)},
          {u"β_N,c [%]", F2(e.Zuglast.Betonausbruch.BetaN)},
-         {u"β_N,sp [%]", F2(e.Zuglast.Spalten.BetaN)}},
+         {u"β_N,sp [%]", F2(100 * e.betaN_Spalten)}},
         {{u"β_N,max [%]", F2(i.MaxBetaN)}}});
-  const auto& k = e.Querlast.Betonkantenbruch;
-  const double beta_c = std::max({k.links.BetaV, k.rechts.BetaV, k.unten.BetaV, k.oben.BetaV});
   Step(u"", u"", u"{{β}_{V,max}}={Max({{{β}_{V,s1}};{{{β}_{V,s2}};{{{β}_{V,c}};{{β}_{V,pr}}}}}}",
        {{{u"β_V,s1 [%]", F2(e.Querlast.StahlversagenOhneHebelarm.BetaV)},
-         {u"β_V,s2 [%]", F2(e.Querlast.StahlversagenMitHebelarm.BetaV)},
-         {u"β_V,c [%]", F2(beta_c)},
+         {u"β_V,s2 [%]", F2(100 * e.betaV_Stahlversagen_Hebelarm)},
+         {u"β_V,c [%]", F2(100 * e.betaV_Betonkantenbruch)},
          {u"β_V,pr [%]", F2(e.Querlast.PryoutG.BetaV)}},
         {{u"β_V,max [%]", F2(i.MaxBetaV)}}});
-  if (i.StahlversagenMassgebend) {
+  if (!(i.MaxBetaN > 0 && i.MaxBetaV > 0)) {
+    // Only one kind of load is carried: no interaction, the larger counts.
+    Step(u"", u"", u"{{β}_{N,V}}={Max({{{β}_{N,max}};{{β}_{V,max}}}}",
+         {{{u"β_N,max [%]", F2(i.MaxBetaN)}, {u"β_V,max [%]", F2(i.MaxBetaV)}, {u"β_N,V [%]", F2(i.Beta)}}});
+  } else if (i.StahlversagenMassgebend) {
     Step(u"", u"", u"{{β}_{N,V}}={{{{β}_{N,max}}^{α}}+{{{β}_{V,max}}^{α}}}",
          {{{u"β_N,max [%]", F2(i.MaxBetaN)},
            {u"β_V,max [%]", F2(i.MaxBetaV)},
@@ -1015,7 +1191,9 @@ void ReportFiller::FillInteraktion() {
            {u"β_V,max [%]", F2(i.MaxBetaV)},
            {u"α", F(i.Alpha, 1)},
            {u"β_N,V_1 [%]", F2(i.Beta)}}});
-    Step(u"", u"", u"{{β}_{{N},{{V}_{2}}}}={{({{{β}_{N,max}}+{{β}_{V,max}}}}over{1,2}}",
+    // The linear formula never gives less than either utilisation alone.
+    Step(u"", u"",
+         u"{{β}_{{N},{{V}_{2}}}}={Max({{{({{{β}_{N,max}}+{{β}_{V,max}}}}over{1,2}};{{{β}_{N,max}};{{β}_{V,max}}}}}",
          {{{u"β_N,max [%]", F2(i.MaxBetaN)}, {u"β_V,max [%]", F2(i.MaxBetaV)}, {u"β_N,V_2 [%]", F2(i.Beta2)}}});
     Step(
         u"", u"", u"{{β}_{N,V}}={Min({{{β}_{{N},{{V}_{1}}}};{{β}_{{N},{{V}_{2}}}}}}",

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
+#include "Ausdruckbibliothek/SharedUnits/report_check.h"
 #include "design/model/catalogue.h"
 #include "design/model/design_snapshot.h"
 #include "imaging/picture_decoder.h"
@@ -61,6 +62,11 @@ using ReportLog = std::function<void(const std::u16string& line)>;
 // the decoder's bounds), with its file name and the decoder's account: its
 // place in the report stays empty, and the program tells the user why.
 using RefusedPictureSink = std::function<void(const std::u16string& name, const imaging::TDecodedPicture& picture)>;
+// Called with every relation the report prints, as it goes to the report:
+// the formula and the values printed beside it (report_check.h). The edge
+// table gives one relation per edge it prints, the load table one per row
+// and combination.
+using PrintedRelationSink = std::function<void(const PrintedRelation& relation)>;
 
 // The model drawings of the reports of one renderer as they were sent
 // (cropped, scaled to their boxes and stored as pictures), kept for the next
@@ -109,6 +115,7 @@ struct ReportContext {
   platform::UniFormatSettings format;  // number and date format of the user's settings
   ReportLog log;                       // may be empty
   RefusedPictureSink refusedPicture;   // may be empty
+  PrintedRelationSink relations;       // may be empty
   // The program's file version for the title page and the header; empty:
   // that of the running executable.
   std::u16string version;

@@ -23,6 +23,7 @@
 #include "design/model/load_axes.h"
 #include "design/services/language_binding.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "language/text_ids.h"
 #include "platform/text.h"
 #include "report/format/archive.h"
 #include "tests/integration/sample_installation.h"
@@ -150,12 +151,16 @@ class ReportContent : public ::testing::Test {
     return {};
   }
 
-  Report Build(char16_t separator = u'.') {
+  Report Build(char16_t separator = u'.') { return Build(Sep(separator)); }
+  // The report in that number format; the relations it prints into
+  // `relations` when given.
+  Report Build(const platform::UniFormatSettings& format, std::vector<PrintedRelation>* relations = nullptr) {
     Report r;
     ReportContext ctx;
-    ctx.format = Sep(separator);
+    ctx.format = format;
     ctx.version = u"1.2.3.4";
     ctx.log = [&r](const std::u16string& line) { r.log.push_back(line); };
+    if (relations) ctx.relations = [relations](const PrintedRelation& p) { relations->push_back(p); };
     dll_->Options();
     FillMaster(*dll_, *b_, FakeDrawing, ctx);
     FillCommon(*dll_, *b_, FakeDrawing, ctx);
@@ -210,6 +215,32 @@ class ReportContent : public ::testing::Test {
     b_->SetLastN_d(15000);
     b_->SetLastVy_d(4000);
     b_->SetDuebel(Anker(u"SAMPLE BA M12"));
+  }
+  // The same group 60 mm off the plate's centre: the shear, which acts at
+  // the plate's centre, twists the group.
+  void BondedTr029OffCentre() {
+    b_->SetDuebelGruppe(dg_4);
+    b_->SetGruppenPositionX(60);
+    b_->SetLastN_d(15000);
+    b_->SetLastVy_d(4000);
+    b_->SetDuebel(Anker(u"SAMPLE BA M12"));
+  }
+  // Characteristic loads on a bonded group near two edges with a torsion
+  // moment.
+  void BondedTr029CharacteristicNearEdges() {
+    b_->SetDuebelGruppe(dg_6h);
+    b_->SetRandLinks(true);
+    b_->SetRandAbstandLinks(120);
+    b_->SetRandUnten(true);
+    b_->SetRandAbstandUnten(150);
+    b_->SetLastArt(laCharakteristisch);
+    b_->Setgamma_g(1.35);
+    b_->Setgamma_q(1.5);
+    b_->SetLastN_g(8000);
+    b_->SetLastN_q(5000);
+    b_->SetLastVx_g(3000);
+    b_->SetLastMz_q(1e6);
+    b_->SetDuebel(Anker(u"SAMPLE BA M16"));
   }
 
   design::testing::TestInstallation inst_;
@@ -728,11 +759,23 @@ TEST_F(ReportContent, PrintedValuesAreTheBackendResults) {
     const auto& g = e.Querlast.PryoutG;
     if (e.Querlast.PryoutD.IsRelevant) {
       const auto& d = e.Querlast.PryoutD;
-      tables.push_back({F(d.NRkc0), F(d.AcN), F(d.AcN0), F(d.PsisN, 1), F(d.PsireN, 1), F(d.PsiecN, 1), F(d.NRkc)});
+      tables.push_back({F(d.NRkc0), F(d.AcN), F(d.AcN0), F(d.PsisN, 3), F(d.PsireN, 3), F(d.PsiecN, 3), F(d.NRkc)});
       tables.push_back({F(d.k, 1), F(d.NRkc), F(d.VRkcp), F(d.VRkcp), F(d.GammaMcp), F(d.VRdcp)});
       tables.push_back({F(d.VSdh), F(d.VRdcp), F(d.BetaV)});
     }
-    tables.push_back({F(g.NRkc0), F(g.AcN), F(g.AcN0), F(g.PsisN, 1), F(g.PsireN, 1), F(g.PsiecN, 1), F(g.NRkc)});
+    if (tr029) {
+      // From the cone's and the bond's resistances over the anchors loaded
+      // in shear to the one the check took (this design has no torsion).
+      const auto& a = e.Querlast.PryoutAusgang;
+      const auto& p = e.Zuglast.HerausziehenUndBetonausbruch;
+      EXPECT_FALSE(a.Einzelduebel);
+      tables.push_back({F(k.NRkc0), F(g.AcN), F(g.AcN0), F(k.PsisN, 3), F(k.PsireN, 3), F(k.PsiecN, 3), F(a.NRkcg)});
+      tables.push_back({F(p.NRkp0), F(a.ApN), F(p.ApN0), F(p.PsiNp, 3), F(p.PsigNp, 3), F(p.PsiecNp, 3),
+                        F(p.PsireNp, 3), F(a.NRkpg)});
+      tables.push_back({F(a.NRkcg), F(a.NRkpg), F(g.NRkc0), F(g.NRkc0), F(g.PsiecN, 3), F(k.PsiecN, 3), F(g.NRkc)});
+    } else {
+      tables.push_back({F(g.NRkc0), F(g.AcN), F(g.AcN0), F(g.PsisN, 3), F(g.PsireN, 3), F(g.PsiecN, 3), F(g.NRkc)});
+    }
     tables.push_back({F(g.k, 1), F(g.NRkc), F(g.VRkcp), F(g.VRkcp), F(g.GammaMcp), F(g.VRdcp)});
     tables.push_back({F(g.VSdg), F(g.VRdcp), F(g.BetaV)});
     const auto& i = e.Interaktion_;
@@ -1026,6 +1069,484 @@ TEST_F(ReportContent, TheSnapshotOfADesignPrintsTheBackendsReport) {
     EXPECT_EQ(vom_snapshot.archive.pages.size(), vom_backend.archive.pages.size());
     EXPECT_EQ(vom_snapshot.texts, vom_backend.texts);
     EXPECT_EQ(vom_snapshot.log, vom_backend.log);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The relations the report prints: every formula holds with the values
+// printed beside it (report_check.h), in English and in German.
+
+// The number formats of the two regions: decimal point and thousands comma,
+// decimal comma and thousands point.
+platform::UniFormatSettings Region(char16_t decimal) {
+  platform::UniFormatSettings s;
+  s.DecimalSeparator = decimal;
+  s.ThousandSeparator = decimal == u',' ? u'.' : u',';
+  return s;
+}
+
+std::string Faults(const ReportCheck& c) {
+  std::string all;
+  for (const auto& f : c.faults) all += Utf16ToUtf8(f) + "\n";
+  return all;
+}
+
+// The sample designs of both methods, with and without a torsion share, with
+// design and characteristic loads: every relation holds, and every value the
+// check read stands in the printed report.
+TEST_F(ReportContent, EveryPrintedRelationHoldsInTheSampleDesigns) {
+  struct Case {
+    const char* name;
+    void (ReportContent::*design)();
+    bool tr029, torsion;
+  };
+  const Case cases[] = {
+      {"expansion, pure tension", &ReportContent::PureTension, false, false},
+      {"expansion, tension and shear, left edge", &ReportContent::TensionShearLeftEdge, false, false},
+      {"expansion, moment, shear and torsion", &ReportContent::MomentAndShear, false, true},
+      {"bonded, at the plate's centre", &ReportContent::BondedTr029, true, false},
+      {"bonded, off the plate's centre", &ReportContent::BondedTr029OffCentre, true, true},
+      {"bonded, characteristic loads near two edges", &ReportContent::BondedTr029CharacteristicNearEdges, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b_ = std::make_unique<TFormBackendMain>();
+    (this->*c.design)();
+    ASSERT_EQ(b_->FehlerListe().Count(), 0);
+    ASSERT_EQ(b_->Duebel().Bemessungsverfahren() == bvTR029, c.tr029);
+    const auto& q = b_->Ergebnis().Querlast;
+    EXPECT_EQ(c.tr029 ? q.PryoutAusgang.Einzelduebel : q.PryoutD.IsRelevant, c.torsion);
+    for (const auto& [sprache, decimal] : {std::pair{1, u'.'}, std::pair{0, u','}}) {
+      SCOPED_TRACE(sprache);
+      sprache_->SetSprache(sprache);
+      std::vector<PrintedRelation> relations;
+      const Report r = Build(Region(decimal), &relations);
+      const ReportCheck check = CheckReport(relations, Region(decimal));
+      EXPECT_TRUE(check.Holds()) << Faults(check);
+      EXPECT_GE(check.relations, 8);
+      for (const auto& rel : relations) {
+        for (const auto& v : rel.values) {
+          EXPECT_GE(r.Count(v.text), 1u) << Utf16ToUtf8(v.text) << " of " << Utf16ToUtf8(rel.formula);
+        }
+      }
+    }
+    sprache_->SetSprache(1);
+  }
+}
+
+// The relations a step prints are the ones the report shows, and a report
+// whose printed value is changed no longer holds: the check reads what the
+// report prints, not what the library holds.
+TEST_F(ReportContent, AChangedPrintedValueFailsTheCheck) {
+  BondedTr029OffCentre();
+  std::vector<PrintedRelation> relations;
+  Build(Region(u'.'), &relations);
+  ASSERT_TRUE(CheckReport(relations, Region(u'.')).Holds());
+  int changed = 0;
+  for (auto& rel : relations) {
+    if (rel.formula != u"{{V}_{Rk,cp}}={{k}.{{N}_{Rk,c}}}") continue;
+    for (auto& v : rel.values) {
+      if (v.label == u"V_Rk,cp [kN]") {
+        v.text += u"1";  // one more decimal: a tenth of a unit off at most
+        ++changed;
+      }
+    }
+    rel.values.back().text = F(2 * b_->Ergebnis().Querlast.PryoutG.VRkcp);
+  }
+  ASSERT_EQ(changed, 1);
+  EXPECT_EQ(CheckReport(relations, Region(u'.')).faults.size(), 1u);
+}
+
+// The bonded anchors' pry-out block prints the chain the library computed:
+// the cone's and the bond's resistance over the anchors loaded in shear,
+// the smaller taken, scaled to the most loaded anchor by the areas of the
+// one taken where a torsion share makes it that anchor's check, and the
+// cone's ψec,N taken out (ψec,V put in). Its heading and its V_Sd name the
+// check, in every language.
+//
+// By hand for the group of four at 100 mm (a new project's spacing) with
+// h_ef = 70 mm, far from every edge: s_cr,N = 3 · 70 = 210 mm,
+//   A0_c,N = 210² = 44100 mm² = 441 cm²,
+//   A_c,N  = (210 + 100)² = 96100 mm² = 961 cm² (the four anchors carry shear),
+// so the most loaded anchor's share of the cone's resistance is 441 / 961
+// = 0.45890; with the shear at the centre of the group no torsion acts and
+// the group's shear is V^g_Sd = 4.00 kN.
+TEST_F(ReportContent, TheBondedPryOutBlockPrintsTheChainItComputed) {
+  struct Case {
+    const char* name;
+    void (ReportContent::*design)();
+    bool einzel;
+  };
+  for (const Case& c : {Case{"at the plate's centre", &ReportContent::BondedTr029, false},
+                        Case{"off the plate's centre", &ReportContent::BondedTr029OffCentre, true}}) {
+    SCOPED_TRACE(c.name);
+    b_ = std::make_unique<TFormBackendMain>();
+    (this->*c.design)();
+    ASSERT_EQ(b_->FehlerListe().Count(), 0);
+    const TErgebnis& e = b_->Ergebnis();
+    const auto& g = e.Querlast.PryoutG;
+    const auto& a = e.Querlast.PryoutAusgang;
+    ASSERT_EQ(e.hef, 70.0);
+    ASSERT_EQ(b_->AchsAbstandX(), 100.0);
+    ASSERT_EQ(b_->AchsAbstandY(), 100.0);
+    EXPECT_EQ(a.Einzelduebel, c.einzel);
+    EXPECT_EQ(F(g.AcN0), u"441.00");
+    EXPECT_EQ(F(g.AcN), u"961.00");
+    // The smaller of the two resistances is the one the check started from.
+    EXPECT_EQ(g.NRkc0, std::min(a.NRkcg, a.NRkpg));
+    const bool kegel = a.NRkcg <= a.NRkpg;
+    // The anchors' largest shear and the group's applied shear.
+    double vsdh = 0;
+    for (int32_t i = 0; i < b_->DuebelList().Count(); ++i)
+      vsdh = std::max(vsdh, b_->DuebelList().GetItem(i).MaxQuerKraft());
+    const std::u16string vsd = c.einzel ? F(vsdh / 1000) : u"4.00";
+    EXPECT_EQ(F(g.VSdg), vsd);
+    const double anteil = !c.einzel ? 1.0 : kegel ? 441.0 / 961.0 : g.AcN0 / g.AcN;
+    if (kegel) {
+      EXPECT_NEAR(g.NRkc, g.NRkc0 * anteil / e.Zuglast.Betonausbruch.PsiecN, 1e-9 * g.NRkc);
+    }
+    for (int32_t sprache = 0; sprache < 4; ++sprache) {
+      SCOPED_TRACE(sprache);
+      sprache_->SetSprache(sprache);
+      const std::u16string heading =
+          T(20000406) + u" (" + T(c.einzel ? text::kHoechstbelasteterDuebel : 20000624) + u")";
+      std::vector<PrintedRelation> relations;
+      const Report r = Build(Region(sprache == 0 ? u',' : u'.'), &relations);
+      EXPECT_EQ(r.Count(heading), 1u);
+      EXPECT_EQ(r.Count(T(20000406)), 0u);  // never without saying which check
+      // The block's relations in order, each with the values the library used.
+      std::vector<const PrintedRelation*> block;
+      for (const auto& rel : relations)
+        if (rel.heading.find(heading) != std::u16string::npos) block.push_back(&rel);
+      ASSERT_EQ(block.size(), 7u);
+      auto werte = [](const PrintedRelation& rel) {
+        std::vector<std::u16string> v;
+        for (const auto& p : rel.values) v.push_back(p.label + u"=" + p.text);
+        return v;
+      };
+      const platform::UniFormatSettings f = Region(sprache == 0 ? u',' : u'.');
+      auto x = [&f](double v, int decimals = 2) { return platform::FormatFixed(v, decimals, f); };
+      EXPECT_EQ(werte(*block[2]),
+                (std::vector<std::u16string>{u"N^g_Rk,c [kN]=" + x(a.NRkcg), u"N^g_Rk,p [kN]=" + x(a.NRkpg),
+                                             u"N^g_Rk [kN]=" + x(g.NRkc0)}));
+      if (c.einzel) {
+        EXPECT_EQ(werte(*block[3])[1], kegel ? u"A^0_c,N [cm²]=" + x(441) : u"A^0_p,N [cm²]=" + x(g.AcN0));
+      } else {
+        EXPECT_EQ(block[3]->values.size(), 4u);  // no scaling
+      }
+      EXPECT_EQ(block[3]->values.back().text, x(g.NRkc));
+      EXPECT_EQ(block[6]->values.front().label, c.einzel ? u"V^h_Sd [kN]" : u"V^g_Sd [kN]");
+      EXPECT_EQ(block[6]->values.front().text, x(g.VSdg));
+      EXPECT_EQ(block[6]->values.back().text, x(g.BetaV));
+      const ReportCheck check = CheckReport(relations, f);
+      EXPECT_TRUE(check.Holds()) << Faults(check);
+    }
+    sprache_->SetSprache(1);
+  }
+}
+
+// The relation of one printed step, found by a piece of its formula.
+const PrintedRelation* Beziehung(const std::vector<PrintedRelation>& relations, std::u16string_view formel) {
+  for (const auto& r : relations)
+    if (r.formula.find(formel) != std::u16string::npos) return &r;
+  return nullptr;
+}
+std::u16string Wert(const PrintedRelation& r, std::u16string_view label) {
+  for (const auto& v : r.values)
+    if (v.label == label) return v.text;
+  return u"(not printed)";
+}
+
+// The blocks besides pry-out whose printed relation did not hold with the
+// values beside it, each in a design that shows it, by hand:
+// - steel failure with lever arm, stand-off e1 = 20 mm, SAMPLE EA M12
+//   (d = 12 mm), 10 kN on four anchors, α_M = 1: not clamped the lever arm
+//   is l = e1 + d/2 = 26 mm (it printed the stand-off, 20 mm), clamped
+//   l = e1 = 20 mm; M_Rk,s = 105 · (1 - 2.5 / (67.4 / 1.5)) = 105 · 0.94436
+//   = 99.16 N·m, V_Rk,s = 99.16 / 26 = 3.81 kN (clamped 99.16 / 20 = 4.96 kN);
+// - the same with 200 kN of tension: N_Sd = 50 kN > N_Rd,s = 44.93 kN, so
+//   M_Rk,s stops at its least value, 0.10 N·m;
+// - fire of 90 minutes (R90), SAMPLE EA M12 in cracked C20/25, left edge at
+//   150 mm: the cone's N0_Rk,c = min(1, 70/200) · 7.2 · 70^1.5 · √25
+//   = 0.35 · 21083.8 N = 7.38 kN and the edge's V0_Rk,c = 0.25 · 23911.7 N
+//   = 5.98 kN (V0 cold worked in report_check_test.cpp); after 120 minutes
+//   0.8 · 7.38 = 5.90 kN and 0.2 · 23911.7 N = 4.78 kN;
+// - TR 029 in C30/37: N0_Rk,p = π · d · h_ef · τ_Rk · ψ_c, with the
+//   concrete's ψ_c of the bond strength;
+// - 60 kN of compression with a moment of 0.5 kNm and 5 kN of shear: no
+//   anchor is pulled (β_N,max = 0), so there is no interaction and the larger
+//   utilisation counts alone.
+TEST_F(ReportContent, EachMendedBlockPrintsTheRelationItsLibraryComputed) {
+  struct Fall {
+    const char* name;
+    std::function<void(TFormBackendMain&)> entwurf;
+    std::u16string_view formel;                                    // a piece of the step's formula
+    std::vector<std::pair<std::u16string, std::u16string>> werte;  // label, printed value by hand
+  };
+  const auto abstand = [this](bool geklemmt, double n) {
+    return [this, geklemmt, n](TFormBackendMain& b) {
+      b.SetDuebelGruppe(dg_4);
+      b.SetAbstandsmontage(true);
+      b.SetMontageAbstand(20);
+      b.SetGeklemmt(geklemmt);
+      b.SetLastN_d(n);
+      b.SetLastVx_d(5000);
+      b.SetDuebel(Anker(u"SAMPLE EA M12"));
+    };
+  };
+  const auto feuer = [this](double minuten) {
+    return [this, minuten](TFormBackendMain& b) {
+      b.SetDuebelGruppe(dg_1);
+      b.SetGerissen(true);
+      b.SetRandLinks(true);
+      b.SetRandAbstandLinks(150);
+      b.SetBetondicke(400);
+      b.SetLastN_d(1000);
+      b.SetLastVx_d(-1000);
+      b.SetDuebel(Anker(u"SAMPLE EA M12"));
+      b.SetFeuerDauer(minuten);
+    };
+  };
+  const Fall faelle[] = {
+      {"lever arm, not clamped",
+       abstand(false, 10000),
+       u"{{V}_{Rk,s}}=",
+       {{u"l [mm]", u"26"}, {u"M_Rk,s [Nm]", u"99.16"}, {u"V_Rk,s [kN]", u"3.81"}}},
+      {"lever arm, clamped",
+       abstand(true, 10000),
+       u"{{V}_{Rk,s}}=",
+       {{u"l [mm]", u"20"}, {u"M_Rk,s [Nm]", u"99.16"}, {u"V_Rk,s [kN]", u"4.96"}}},
+      {"least bending resistance",
+       abstand(false, 200000),
+       u"{M}_{Rk,s,min}",
+       {{u"M_Rk,s,min [Nm]", u"0.10"}, {u"M_Rk,s [Nm]", u"0.10"}, {u"N_Sd [kN]", u"50.00"}}},
+      {"cone after 90 minutes of fire",
+       feuer(90),
+       u"{{{N}^{0}}_{Rk,c}}={{Min(",
+       {{u"h_ef [mm]", u"70.00"}, {u"N^0_Rk,c [kN]", u"7.38"}}},
+      {"edge after 90 minutes of fire", feuer(90), u"{0,25}", {{u"c_1 [mm]", u"150.00"}, {u"V^0_Rk,c [kN]", u"5.98"}}},
+      {"cone after 120 minutes of fire", feuer(120), u"{0,8}", {{u"N^0_Rk,c [kN]", u"5.90"}}},
+      {"edge after 120 minutes of fire", feuer(120), u"{0,2}", {{u"V^0_Rk,c [kN]", u"4.78"}}},
+      {"bond strength with the concrete's ψ_c",
+       [this](TFormBackendMain& b) {
+         b.SetFestigkeitsklasse(fkC30_37);
+         BondedTr029();
+       },
+       u"{{ψ}_{c}}",
+       {}},
+      {"no interaction without tension",
+       [this](TFormBackendMain& b) {
+         b.SetDuebelGruppe(dg_4);
+         b.SetLastN_d(-60000);
+         b.SetLastMx_d(5e5);
+         b.SetLastVx_d(5000);
+         b.SetDuebel(Anker(u"SAMPLE EA M12"));
+       },
+       u"{{β}_{N,V}}={Max(",
+       {{u"β_N,max [%]", u"0.00"}}},
+  };
+  for (const Fall& f : faelle) {
+    SCOPED_TRACE(f.name);
+    b_ = std::make_unique<TFormBackendMain>();
+    f.entwurf(*b_);
+    ASSERT_EQ(b_->FehlerListe().Count(), 0);
+    std::vector<PrintedRelation> relations;
+    Build(Region(u'.'), &relations);
+    const PrintedRelation* r = Beziehung(relations, f.formel);
+    ASSERT_NE(r, nullptr);
+    for (const auto& [label, wert] : f.werte) EXPECT_EQ(Wert(*r, label), wert) << Utf16ToUtf8(label);
+    EXPECT_EQ(CheckRelation(*r, Region(u'.')).kind, RelationVerdict::Kind::Holds) << Utf16ToUtf8(r->formula);
+    const ReportCheck check = CheckReport(relations, Region(u'.'));
+    EXPECT_TRUE(check.Holds()) << Faults(check);
+  }
+}
+
+// The interaction takes the utilisations of the checks this design made: a
+// check the design before needed (steel failure with lever arm of a
+// stand-off, splitting near an edge) and this one does not counts 0, not
+// what its record still holds.
+TEST_F(ReportContent, TheInteractionCountsOnlyTheChecksOfThisDesign) {
+  b_->SetDuebelGruppe(dg_4);
+  b_->SetAbstandsmontage(true);
+  b_->SetMontageAbstand(40);
+  b_->SetRandLinks(true);
+  b_->SetRandAbstandLinks(80);
+  b_->SetLastN_d(20000);
+  b_->SetLastVx_d(8000);
+  b_->SetDuebel(Anker(u"SAMPLE EA M12"));
+  const auto& e = b_->Ergebnis();
+  ASSERT_TRUE(e.Querlast.StahlversagenMitHebelarm.IsRelevant);
+  ASSERT_TRUE(e.Zuglast.Spalten.IsRelevant);
+  ASSERT_GT(e.Querlast.StahlversagenMitHebelarm.BetaV, 0);
+  ASSERT_GT(e.Zuglast.Spalten.BetaN, 0);
+  b_->SetAbstandsmontage(false);
+  b_->SetRandLinks(false);
+  ASSERT_FALSE(e.Querlast.StahlversagenMitHebelarm.IsRelevant);
+  ASSERT_FALSE(e.Zuglast.Spalten.IsRelevant);
+  std::vector<PrintedRelation> relations;
+  Build(Region(u'.'), &relations);
+  const PrintedRelation* n = Beziehung(relations, u"{{β}_{N,max}}=");
+  const PrintedRelation* v = Beziehung(relations, u"{{β}_{V,max}}=");
+  ASSERT_TRUE(n && v);
+  EXPECT_EQ(Wert(*n, u"β_N,sp [%]"), u"0.00");
+  EXPECT_EQ(Wert(*v, u"β_V,s2 [%]"), u"0.00");
+  EXPECT_EQ(Wert(*n, u"β_N,max [%]"), F(e.Interaktion_.MaxBetaN));
+  const ReportCheck check = CheckReport(relations, Region(u'.'));
+  EXPECT_TRUE(check.Holds()) << Faults(check);
+}
+
+// Random designs of both methods over the inputs' valid ranges, each printed
+// in English or German: every relation of every report holds. The figures
+// (designs, relations, notes, designs refused by the input check or a
+// library) go to the test's output.
+struct Zufall {
+  uint64_t state;
+  double Uniform() {  // 0 .. 1
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / static_cast<double>(1ull << 53);
+  }
+  int Below(int n) { return std::min(n - 1, static_cast<int>(Uniform() * n)); }
+  bool Chance(double p) { return Uniform() < p; }
+  // A whole number of `step` from lo to hi.
+  double Steps(double lo, double hi, double step) { return lo + step * Below(static_cast<int>((hi - lo) / step) + 1); }
+  // A load of either sign up to `size`, or none.
+  double Load(double size, double p) { return Chance(p) ? std::nearbyint((2 * Uniform() - 1) * size) : 0.0; }
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kZufallsEntwuerfe = 25;
+#else
+constexpr int kZufallsEntwuerfe = 200;
+#endif
+
+void ZufallsEntwurf(Zufall& z, TFormBackendMain& b, const TDuebelLesen& duebel) {
+  TEingabe e = b.Eingabe();
+  e.SetDuebelGUID(duebel.GUID());
+  e.SetProduktGUID(Guid{});
+  e.SetAnkerstangeGUID(Guid{});
+  e.SetFestigkeitsklasse(static_cast<TFestigkeitsklasse>(z.Below(fkC50_60 + 1)));
+  e.SetGerissen(z.Chance(0.5));
+  e.SetBewehrung(static_cast<TBewehrung>(z.Below(3)));
+  e.SetDicht(z.Chance(0.3));
+  e.SetBewehrungVorhanden(z.Chance(0.3));
+  const bool tr029 = duebel.Bemessungsverfahren() == bvTR029;
+  e.SetWassergefuellt(tr029 && z.Chance(0.2));
+  e.SetTemperaturBereich(tr029 ? static_cast<TTemperaturBereich>(1 + z.Below(5)) : tbKein);
+  const double feuer[] = {30, 60, 90, 120};
+  e.SetFeuerDauer(!tr029 && duebel.FuerFeuer() && z.Chance(0.3) ? feuer[z.Below(4)] : 0);
+  const auto gruppe = static_cast<TDuebelGruppe>(z.Below(dg_12 + 1));
+  e.SetDuebelGruppenTyp(gruppe);
+  const double smin = duebel.GetDouble(DuebelId::smin);
+  const double sx = z.Steps(std::max(60.0, smin), 400, 10), sy = z.Steps(std::max(60.0, smin), 400, 10);
+  e.Setsx(sx);
+  e.Setsy(sy);
+  const double h = z.Steps(std::max(100.0, duebel.GetDouble(DuebelId::hmin)), 500, 10);
+  e.Seth(h);
+  const auto rand = [&](void (TEingabe::*an)(bool), void (TEingabe::*abstand)(double)) {
+    const bool da = z.Chance(0.35);
+    (e.*an)(da);
+    (e.*abstand)(z.Steps(std::max(40.0, duebel.GetDouble(DuebelId::cmin)), 500, 10));
+  };
+  rand(&TEingabe::SetRandLinks, &TEingabe::Setc_links);
+  rand(&TEingabe::SetRandRechts, &TEingabe::Setc_rechts);
+  rand(&TEingabe::SetRandOben, &TEingabe::Setc_oben);
+  rand(&TEingabe::SetRandUnten, &TEingabe::Setc_unten);
+  e.SetAnkerplattenForm(afRechteck);
+  e.SetAnkerplattenBreite(2 * sx + z.Steps(60, 300, 10));
+  e.SetAnkerplattenLaenge(2 * sy + z.Steps(60, 300, 10));
+  e.SetAnkerplattenDicke(z.Steps(10, 40, 5));
+  e.SetBerechneAnkerplattenDicke(false);
+  const bool versetzt = z.Chance(0.4);
+  e.SetGruppenPositionX(versetzt ? z.Steps(-60, 60, 10) : 0);
+  e.SetGruppenPositionY(versetzt ? z.Steps(-60, 60, 10) : 0);
+  const bool abstand = z.Chance(0.2);
+  e.SetAbstandsmontage(abstand);
+  e.Sete1(abstand ? z.Steps(5, 50, 5) : 0);
+  e.SetGeklemmt(z.Chance(0.5));
+  e.SetUnterfuettert(z.Chance(0.3));
+  e.SetalphaM(1 + 0.1 * z.Below(10));
+  e.SetFestes_hef(false);
+  if (tr029 && z.Chance(0.3)) {
+    e.SetFestes_hef(true);
+    e.Sethef(z.Steps(duebel.hef(), std::max(duebel.hef(), duebel.hef_max()), 5));
+  }
+  const bool charakteristisch = z.Chance(0.4);
+  e.SetLastArt(charakteristisch ? laCharakteristisch : laBemessung);
+  if (charakteristisch) {
+    e.Setgamma_g(1.35);
+    e.Setgamma_q(1.5);
+    for (const char art : {'g', 'q'}) {
+      e.SetLast(art, lkN, z.Load(30000, 0.7));
+      e.SetLast(art, lkVx, z.Load(15000, 0.5));
+      e.SetLast(art, lkVy, z.Load(15000, 0.5));
+      e.SetLast(art, lkMx, z.Load(3e6, 0.3));
+      e.SetLast(art, lkMy, z.Load(3e6, 0.3));
+      e.SetLast(art, lkMz, z.Load(2e6, 0.3));
+    }
+  } else {
+    e.SetN_d(z.Load(60000, 0.8));
+    e.SetVx_d(z.Load(30000, 0.6));
+    e.SetVy_d(z.Load(30000, 0.6));
+    e.SetMx_d(z.Load(5e6, 0.3));
+    e.SetMy_d(z.Load(5e6, 0.3));
+    e.SetMz_d(z.Load(3e6, 0.3));
+  }
+  b.EingabeNachDLL();
+}
+
+TEST_F(ReportContent, RandomDesignsOfBothMethodsPrintRelationsThatHold) {
+  for (const TVerfahren verfahren : {bvETAG001CA, bvTR029}) {
+    const char* name = verfahren == bvTR029 ? "TR 029" : "ETAG 001 Annex C";
+    SCOPED_TRACE(name);
+    std::vector<TDuebelLesen> anker;
+    for (int32_t i = 0; i < b_->DuebelListe().Anzahl(); ++i) {
+      TDuebel d = b_->DuebelListe().Record(i);
+      if (d.Bemessungsverfahren() == verfahren) anker.emplace_back(d);
+    }
+    ASSERT_FALSE(anker.empty());
+    Zufall z{verfahren == bvTR029 ? 29u : 1u};
+    int entworfen = 0, eingabefehler = 0, rechenfehler = 0, beziehungen = 0, hinweise = 0, torsion = 0;
+    // Per formula that failed: how often, and its first fault.
+    std::map<std::u16string, std::pair<int, std::string>> fehler;
+    while (entworfen < kZufallsEntwuerfe) {
+      const TDuebelLesen& d = anker[static_cast<size_t>(z.Below(static_cast<int>(anker.size())))];
+      try {
+        ZufallsEntwurf(z, *b_, d);
+      } catch (const std::exception&) {
+        ++rechenfehler;  // a library refused the design: nothing to print
+        continue;
+      }
+      if (b_->FehlerListe().Count() > 0) {
+        ++eingabefehler;
+        continue;
+      }
+      ++entworfen;
+      const auto& q = b_->Ergebnis().Querlast;
+      if (verfahren == bvTR029 ? q.PryoutAusgang.Einzelduebel : q.PryoutD.IsRelevant) ++torsion;
+      const bool deutsch = entworfen % 2 == 0;
+      sprache_->SetSprache(deutsch ? 0 : 1);
+      std::vector<PrintedRelation> relations;
+      Build(Region(deutsch ? u',' : u'.'), &relations);
+      const ReportCheck check = CheckReport(relations, Region(deutsch ? u',' : u'.'));
+      beziehungen += check.relations;
+      hinweise += check.notes;
+      for (const auto& f : check.faults) {
+        // The formula stands between the heading and the message.
+        const size_t a = f.find(u": "), e = f.find(u": ", a + 2);
+        auto& [anzahl, erster] = fehler[f.substr(a + 2, e - a - 2)];
+        if (anzahl++ == 0) erster = "design " + std::to_string(entworfen) + ": " + Utf16ToUtf8(f);
+      }
+    }
+    sprache_->SetSprache(1);
+    std::string alle;
+    for (const auto& [formel, f] : fehler) alle += std::to_string(f.first) + " times, first " + f.second + "\n";
+    EXPECT_TRUE(fehler.empty()) << alle;
+    std::printf(
+        "%s: %d designs (%d with torsion), %d relations held, %d notes; %d refused by the input check, %d by "
+        "a library\n",
+        name, entworfen, torsion, beziehungen, hinweise, eingabefehler, rechenfehler);
+    RecordProperty(verfahren == bvTR029 ? "tr029_relations" : "etag_relations", beziehungen);
+    EXPECT_GE(torsion, kZufallsEntwuerfe / 10);
   }
 }
 
