@@ -54,6 +54,7 @@
 #include "imaging/picture_work.h"
 #include "imaging/testing/progressive_jpeg.h"
 #include "imaging/testing/test_pictures.h"
+#include "language/text_ids.h"
 #include "platform/keystore.h"
 #include "platform/mail.h"
 #include "platform/memory.h"
@@ -560,6 +561,93 @@ TEST_F(PrintPage, TheSampleDesignInEveryLanguage) {
     PagePictures(pdf, {QStringLiteral("-r"), QStringLiteral("100")}, f.name);
     EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
     window_.reset();
+  }
+}
+
+// Three projects made as a user makes them, each exported as PDF in English
+// and in German with its pages kept as pictures at 100 dpi in the test output
+// ("pryout-<project>-<language>-N"): a bonded group 60 mm off the plate's
+// centre, whose shear twists it (the pry-out check is the most loaded
+// anchor's), the same group at the plate's centre (the group's check), and a
+// mechanical group 150 mm from an edge. The pry-out heading names the check
+// made and its last table the shear of that check: the most loaded anchor's
+// V^h_Sd, the group's V^g_Sd.
+TEST_F(PrintPage, ThePryOutBlocksNameTheCheckMadeInEnglishAndGerman) {
+  struct Projekt {
+    const char* name;
+    const char16_t* anker;
+    double x, rand;
+    bool einzel;
+  };
+  const Projekt projekte[] = {{"offcentre", u"SAMPLE BA M12", 60, 0, true},
+                              {"centre", u"SAMPLE BA M12", 0, 0, false},
+                              {"edge", u"SAMPLE EA M12", 0, 150, false}};
+  struct Sprache {
+    int sprache;
+    char16_t separator;
+    const char16_t* date;
+    const char* name;
+  };
+  const Sprache sprachen[] = {{1, u'.', u"dd/MM/yyyy", "en"}, {0, u',', u"dd.MM.yyyy", "de"}};
+  for (const Projekt& p : projekte) {
+    for (const Sprache& l : sprachen) {
+      const std::string name = std::string("pryout-") + p.name + "-" + l.name;
+      SCOPED_TRACE(name);
+      auto& b = OpenWith(l.sprache, l.separator, l.date, p.anker);
+      b.SetDuebelGruppe(design::dg_4);
+      if (p.x != 0) b.SetGruppenPositionX(p.x);
+      if (p.rand != 0) {
+        b.SetRandLinks(true);
+        b.SetRandAbstandLinks(p.rand);
+      }
+      b.SetLastN_d(15000);
+      b.SetLastVy_d(4000);
+      ASSERT_EQ(b.Duebel().KurzBezeichnung(), p.anker);
+      ASSERT_EQ(b.FehlerListe().Count(), 0);
+      const bool tr029 = b.Duebel().Bemessungsverfahren() == design::bvTR029;
+      EXPECT_EQ(tr029 && b.Ergebnis().Querlast.PryoutAusgang.Einzelduebel, p.einzel);
+
+      W().SetAusdruckVisible(true);
+      W().SelectTab(pgAusdruck);
+      TFormAusdruck& page = *W().Ausdruck();
+      ASSERT_TRUE(page.HasReport()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+      const std::u16string heading =
+          U16(Txt(20000406)) + u" (" + U16(Txt(p.einzel ? text::kHoechstbelasteterDuebel : 20000624)) + u")";
+      // The heading's page, and the pry-out block's shear after it (the
+      // block may go on on the next page): its label (V, the superscript,
+      // Sd) and the value the design checked.
+      int seite = -1;
+      std::vector<std::u16string> texts;
+      for (size_t n = 0; n < page.Archive()->pages.size(); ++n) {
+        const auto t = report::PageTexts(page.Archive()->pages[n]);
+        if (std::find(t.begin(), t.end(), heading) != t.end()) {
+          EXPECT_EQ(seite, -1) << "the heading twice";
+          seite = static_cast<int>(n);
+        }
+        texts.insert(texts.end(), t.begin(), t.end());
+      }
+      ASSERT_GE(seite, 0) << platform::Utf16ToUtf8(heading);
+      EXPECT_EQ(std::count(texts.begin(), texts.end(), U16(Txt(20000406))), 0);
+      const auto nach = std::find(texts.begin(), texts.end(), heading);
+      const std::u16string hoch = p.einzel ? u"h" : u"g";
+      const double vsd = b.Ergebnis().Querlast.PryoutG.VSdg;
+      platform::UniFormatSettings format;
+      format.DecimalSeparator = l.separator;
+      const std::u16string wert = platform::FormatFixed(vsd, 2, format);
+      auto v = nach;
+      while (v + 2 < texts.end() && !(v[0] == u"V" && (v[1] == u"g" || v[1] == u"h") && v[2] == u"Sd")) ++v;
+      ASSERT_LT(v + 2, texts.end()) << "no V_Sd after the heading";
+      EXPECT_EQ(v[1], hoch);
+      EXPECT_NE(std::find(v, texts.end(), wert), texts.end()) << platform::Utf16ToUtf8(wert);
+
+      const fs::path pdf = Temp(name.c_str()) / (name + ".pdf");
+      fs::create_directories(pdf.parent_path());
+      page.ExportPDF(pdf);
+      PagePictures(pdf, {QStringLiteral("-r"), QStringLiteral("100")}, name);
+      EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+      std::printf("%s: pry-out on page %d\n", name.c_str(), seite + 1);
+      window_.reset();
+    }
   }
 }
 
