@@ -423,6 +423,7 @@ void ReportFiller::Step(const std::u16string& h1, const std::u16string& h2, cons
   for (const auto& t : tables) Into(AddNachweisTabelle(t));
   Close();
   Headings(h1, h2);
+  if (!ctx_.relations) return;
   // The values as the tables print them (a table prints four columns, or
   // five in its wide form).
   std::vector<PrintedValue> values;
