@@ -50,6 +50,7 @@ enum class TPictureFault {
   TooManyScans,  // a JPEG of more scans than the limit
   TooMuchWork,   // its counted work passes the budget
   TooSlow,       // the processor-time net stopped it: it took far longer than its counted work
+  FileTooLarge,  // its file holds more bytes than its reader reads (not read)
 };
 
 // A picture is counted at no fewer bytes a pixel than this.
@@ -109,21 +110,26 @@ struct TDecodedPicture {
   // The decoder met more work than was counted (never, for a count that
   // reads the picture as its decoder does; refused as too much work).
   bool miscounted = false;
+  // Of a picture file: its size, and the most its reader reads.
+  uint64_t fileBytes = 0;
+  uint64_t maxFileBytes = 0;
 
   bool Decoded() const { return fault == TPictureFault::None; }
   // Passed a bound: refused for its cost, not for being no picture.
   bool Refused() const {
     return fault == TPictureFault::TooLarge || fault == TPictureFault::TooManyScans ||
-           fault == TPictureFault::TooMuchWork || fault == TPictureFault::TooSlow;
+           fault == TPictureFault::TooMuchWork || fault == TPictureFault::TooSlow ||
+           fault == TPictureFault::FileTooLarge;
   }
 };
 
 TDecodedPicture DecodePicture(QByteArrayView bytes, const TPictureLimits& limits = {});
 // A picture file, opened in its folder so that a link out of it is not
-// followed (picture_file.h), then decoded. A file that cannot be read or
-// holds more than `maxFileBytes` is unreadable; one whose bytes alone count
-// more work than the budget is refused as too much work before it is read.
-// Its reading counts towards the net.
+// followed (picture_file.h), then decoded. A file that cannot be opened is
+// unreadable; one of more than `maxFileBytes` bytes is refused unread as too
+// large a file (FileTooLarge, naming its size and the limit); one whose bytes
+// alone count more work than the budget is refused as too much work before
+// it is read. Its reading counts towards the net.
 TDecodedPicture DecodePictureFile(const std::filesystem::path& file, uint64_t maxFileBytes,
                                   const TPictureLimits& limits = {});
 

@@ -56,6 +56,7 @@ struct TPictureWork {
   uint64_t scanWork = 0;  // of a JPEG: their part of the work
   int passes = 0;         // of a PNG: 7 interlaced, else 1; of a GIF's first frame: 4 interlaced, else 1
   int frames = 0;         // of a PNG or a GIF: the frames it holds (an animated PNG's too)
+  uint64_t clears = 0;    // of a GIF: the clear codes of its first frame's data
 };
 
 // The format by the picture's first bytes; empty for none of the four.
@@ -66,6 +67,12 @@ QByteArray PictureFormat(QByteArrayView bytes);
 // Costs a pass over the bytes.
 TPictureWork CountPictureWork(QByteArrayView bytes);
 
+// The bound of a unit: no path of the decoder takes more processor time
+// than this for each unit of a picture's counted work, on this machine
+// class's idle core, at its worst well-formed input (bench/imaging
+// `--check`; its table is in the README).
+inline constexpr double kMostNanosecondsPerUnit = 0.5;
+
 // The work of reading a file of that many bytes.
 inline constexpr uint64_t kWorkPerFileByte = 2;
 
@@ -75,10 +82,25 @@ inline constexpr uint64_t kWorkPerFileByte = 2;
 uint64_t JpegComponentBlocks(uint32_t width, uint32_t height, int h, int v, int hmax, int vmax);
 // Its rows of blocks, so padded.
 uint64_t JpegComponentRows(uint32_t height, int v, int vmax);
+// The units (MCUs) of a scan as the JPEG library walks them: of a scan of
+// one component of h x v samples, its blocks (not padded); of a scan of
+// several (h and v 0), the units of the largest sampling.
+uint64_t JpegScanUnits(uint32_t width, uint32_t height, int h, int v, int hmax, int vmax);
+struct TJpegScan {
+  uint64_t blocks = 0;           // of its components, padded (JpegComponentBlocks)
+  uint64_t rows = 0;             // of blocks (JpegComponentRows)
+  uint64_t units = 0;            // JpegScanUnits
+  uint32_t restartInterval = 0;  // in units; 0 for none
+  bool progressive = false;
+  bool arithmetic = false;
+  int ss = 0, se = 63;  // its band
+};
 // The work of one scan of a JPEG: its components' blocks for its band of
 // coefficients (Ss to Se of a progressive scan; all 64 of a sequential
-// one) and their rows of blocks (each a step of the library's reading). The
+// one), dearer when arithmetic coded, their rows of blocks (each a step of
+// the library's reading) and its restarts (the library restarts its decoder
+// after each interval, whether or not a restart marker is there). The
 // decoder counts the scans it meets with it as the JPEG library reads them.
-uint64_t JpegScanWork(uint64_t blocks, uint64_t rows, bool progressive, int ss, int se);
+uint64_t JpegScanWork(const TJpegScan& scan);
 
 }  // namespace velta::imaging

@@ -87,6 +87,9 @@ enum class TOwnText {
   // %1 pictures of the report are left out: they pass their bounds or the %2
   // million units of work that the pages' pictures may take together.
   ReportPicturesLeftOut,
+  // The picture %1 is not shown: its file of %2 MB is larger than the %3 MB
+  // its reader reads.
+  PictureFileTooLarge,
 };
 QString OwnText(TOwnText id);
 

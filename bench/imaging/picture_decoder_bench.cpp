@@ -1,15 +1,20 @@
-// The decoder of pictures from outside on honest pictures and on hostile
-// ones, each decode's processor time (of the thread) against the work its
-// bytes count: the nanoseconds a unit on each of the decoder's paths, from
-// which the budget and the net are set (imaging/picture_work.h,
-// imaging/picture_decoder.h). Run as
-//   build/bench/imaging/bench_picture_decoder
+// The decoder of pictures from outside on honest pictures, on hostile ones
+// and on the worst well-formed picture of each of its paths ("worst/..."),
+// each decode's processor time (of the thread) against the work its bytes
+// count: the nanoseconds a unit on each path, from which the weights of the
+// count are set and against which the bound of a unit
+// (kMostNanosecondsPerUnit, imaging/picture_work.h) and the net
+// (imaging/picture_decoder.h) stand. Run as
+//   taskset -c 3 build/bench/imaging/bench_picture_decoder
 // which reports for each picture the median of 5 decodes: its time, its
 // counted work ("Mwork", millions of units), the nanoseconds a unit
 // ("ns_unit") and whether it was shown ("shown", 1) or refused (its fault in
 // "fault": 2 too large, 3 too many scans, 4 too much work, 5 stopped by the
 // net). With "--qt", also the decodes of Qt's own readers of the same
-// pictures ("qt/..."), for comparison.
+// pictures ("qt/..."), for comparison. With "--check", only the worst
+// pictures, each decoded 5 times: a table of their median nanoseconds a
+// unit against the bound (the README's table), and the exit code 1 where a
+// family passes the bound or a worst picture is not shown.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -17,6 +22,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -25,7 +32,9 @@
 
 #include "imaging/picture_decoder.h"
 #include "imaging/testing/progressive_jpeg.h"
+#include "imaging/picture_work.h"
 #include "imaging/testing/test_pictures.h"
+#include "imaging/testing/worst_pictures.h"
 
 namespace {
 
@@ -57,6 +66,71 @@ struct Case {
   std::string name;
   std::function<QByteArray()> make;
 };
+
+// The worst well-formed picture of each path, each within the budget, large
+// enough that what any decode costs besides is small beside it.
+std::vector<Case> WorstCases() {
+  const auto jpeg = [](bool arithmetic, bool progressive, int restart, int magnitude, int components = 3) {
+    return [=] {
+      JpegSpec s;
+      s.width = 2000;
+      s.height = 1500;
+      s.components = components;
+      s.arithmetic = arithmetic;
+      s.progressive = progressive;
+      s.restartInterval = restart;
+      s.magnitude = magnitude;
+      return MakeJpeg(s);
+    };
+  };
+  return {
+      {"worst/gif_long_strings", [] { return GifOfLongStrings(4000, 3000); }},
+      {"worst/gif_one_pixel_codes", [] { return GifOfNoise(4000, 3000); }},
+      {"worst/gif_one_pixel_codes_interlaced_transparent", [] { return GifOfNoise(4000, 3000, true, 7); }},
+      {"worst/gif_clears_of_1_bit", [] { return GifOfClears(16, 16, 1'000'000, 0); }},
+      {"worst/gif_clears_of_3_bits", [] { return GifOfClears(16, 16, 1'000'000, 2); }},
+      {"worst/gif_1x1_on_6000x6000",
+       [] {
+         GifSpec s;
+         s.screenWidth = s.screenHeight = 6000;
+         s.width = s.height = 1;
+         s.palette = {qRgb(1, 2, 3), qRgb(4, 5, 6)};
+         s.indices = {1};
+         s.firstCodeSize = 2;
+         return MakeGif(s);
+       }},
+      {"worst/jpeg_huffman_largest_coefficients", jpeg(false, false, 0, 1023)},
+      {"worst/jpeg_huffman_restart_every_unit", jpeg(false, false, 1, 1023)},
+      {"worst/jpeg_huffman_32_scans_of_one_bit", jpeg(false, true, 0, 16383, 1)},
+      {"worst/jpeg_huffman_32_scans_restart_every_unit", jpeg(false, true, 1, 16383, 1)},
+      {"worst/jpeg_huffman_zero_coefficients", jpeg(false, false, 0, 0)},
+      {"worst/jpeg_arithmetic_largest_coefficients", jpeg(true, false, 0, 16383)},
+      {"worst/jpeg_arithmetic_restart_every_unit", jpeg(true, false, 1, 16383)},
+      {"worst/jpeg_arithmetic_32_scans_of_one_bit", jpeg(true, true, 0, 16383, 1)},
+      {"worst/jpeg_arithmetic_32_scans_restart_every_unit", jpeg(true, true, 1, 16383, 1)},
+      {"worst/jpeg_arithmetic_zero_coefficients", jpeg(true, false, 0, 0)},
+      {"worst/png_paeth_rgb", [] { return PngOfRandomRows(4000, 3000, 3, 4); }},
+      {"worst/png_paeth_rgba", [] { return PngOfRandomRows(4000, 3000, 4, 4); }},
+      {"worst/png_paeth_grey", [] { return PngOfRandomRows(4000, 3000, 1, 4); }},
+      {"worst/png_paeth_grey_alpha", [] { return PngOfRandomRows(4000, 3000, 2, 4); }},
+      {"worst/png_paeth_rgba_16_bits", [] { return PngOfRandomRows(2000, 1500, 4, 4, false, true); }},
+      {"worst/png_paeth_rgb_interlaced", [] { return PngOfRandomRows(4000, 3000, 3, 4, true); }},
+      {"worst/png_average_rgb", [] { return PngOfRandomRows(4000, 3000, 3, 3); }},
+      {"worst/png_paeth_1x1000000", [] { return PngOfRandomRows(1, 1'000'000, 3, 4); }},
+      {"worst/bmp_bit_fields_16", [] { return BmpOfNoise(4000, 3000, 16, true); }},
+      {"worst/bmp_bit_fields_32", [] { return BmpOfNoise(4000, 3000, 32, true); }},
+      {"worst/bmp_16", [] { return BmpOfNoise(4000, 3000, 16); }},
+      {"worst/bmp_24", [] { return BmpOfNoise(4000, 3000, 24); }},
+      {"worst/bmp_24_top_down", [] { return BmpOfNoise(4000, 3000, 24, false, true); }},
+      {"worst/bmp_32_top_down", [] { return BmpOfNoise(4000, 3000, 32, false, true); }},
+      {"worst/bmp_8", [] { return BmpOfNoise(4000, 3000, 8); }},
+      {"worst/bmp_4", [] { return BmpOfNoise(4000, 3000, 4); }},
+      {"worst/bmp_1", [] { return BmpOfNoise(4000, 3000, 1); }},
+      {"worst/bmp_rle8_one_pixel_runs", [] { return BmpOfOnePixelRuns(4000, 3000, 8); }},
+      {"worst/bmp_rle4_one_pixel_runs", [] { return BmpOfOnePixelRuns(4000, 3000, 4); }},
+      {"worst/bmp_24_1x1000000", [] { return BmpOfNoise(1, 1'000'000, 24); }},
+  };
+}
 
 std::vector<Case> Cases() {
   const auto grey4096 = [] { return ProgressiveGreyJpeg(4096, 4096); };
@@ -149,6 +223,19 @@ std::vector<Case> Cases() {
       {"hostile/apng_100_frames", [] { return AnimatedPng(Noise(500, 500), 100); }},
       {"hostile/gif_declares_65535x65535", [] { return GifOfEmptyFrames(65535, 65535, 1); }},
       {"hostile/gif_6000x6000_100000_frames", [] { return GifOfEmptyFrames(6000, 6000, 100000); }},
+      // Long strings past the frame's end, which Qt's reader expanded: 20 kB,
+      // 2 MB and 60 MB.
+      {"hostile/gif_200x200_long_strings_20kB", [] { return GifOfLongStrings(200, 200, 13'000); }},
+      {"hostile/gif_200x200_long_strings_2MB", [] { return GifOfLongStrings(200, 200, 1'330'000); }},
+      {"hostile/gif_200x200_long_strings_60MB", [] { return GifOfLongStrings(200, 200, 40'000'000); }},
+      {"hostile/gif_noise_124kB", [] { return GifOfNoise(350, 350); }},
+      {"hostile/jpeg_arithmetic_4500x4500", [] {
+         JpegSpec s;
+         s.width = s.height = 4500;
+         s.arithmetic = true;
+         s.magnitude = 16383;
+         return MakeJpeg(s);
+       }},
   };
 }
 
@@ -185,14 +272,45 @@ void ByQt(benchmark::State& state, const Case& c) {
   }
 }
 
+// The check: each worst picture decoded 5 times; its median nanoseconds a
+// unit against the bound.
+int Check() {
+  std::printf("| path | Mwork | ms (median of 5) | ns a unit | bound |\n|---|---|---|---|---|\n");
+  int failed = 0;
+  for (const Case& c : WorstCases()) {
+    const QByteArray bytes = c.make();
+    std::vector<double> ns;
+    TDecodedPicture p;
+    for (int k = 0; k < 5; ++k) {
+      p = DecodePicture(bytes);
+      ns.push_back(static_cast<double>(p.cpu.count()));
+    }
+    std::sort(ns.begin(), ns.end());
+    const double perUnit = p.work ? ns[2] / static_cast<double>(p.work) : 0;
+    const bool over = perUnit > kMostNanosecondsPerUnit || !p.Decoded();
+    failed += over ? 1 : 0;
+    std::printf("| %s | %.1f | %.1f | %.3f | %s%s |\n", c.name.substr(6).c_str(), static_cast<double>(p.work) / 1e6,
+                ns[2] / 1e6, perUnit, over ? "PASSED " : "within ", p.Decoded() ? "" : " (not shown)");
+    std::fflush(stdout);
+  }
+  std::printf("%d of %zu paths over the bound of %.2f ns a unit\n", failed, WorstCases().size(),
+              kMostNanosecondsPerUnit);
+  return failed == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   bool qt = false;
-  for (int k = 1; k < argc; ++k) qt = qt || std::string(argv[k]) == "--qt";
-  for (const Case& c : Cases()) {
+  for (int k = 1; k < argc; ++k) {
+    qt = qt || std::string(argv[k]) == "--qt";
+    if (std::string(argv[k]) == "--check") return Check();
+  }
+  std::vector<Case> cases = WorstCases();
+  for (Case& c : Cases()) cases.push_back(std::move(c));
+  for (const Case& c : cases) {
     benchmark::RegisterBenchmark(("decode/" + c.name).c_str(), Decode, c)
         ->UseManualTime()
         ->Iterations(1)
