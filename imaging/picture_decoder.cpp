@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <sys/mman.h>
 
 #include <QIODevice>
 #include <QImageReader>
@@ -55,6 +56,40 @@ std::chrono::nanoseconds NetOf(uint64_t work, const TPictureLimits& limits) {
   if (limits.net) return *limits.net;
   const uint64_t most = static_cast<uint64_t>(std::chrono::nanoseconds::max().count() / 2 / kNetPerUnit.count());
   return kNetFloor + kNetPerUnit * static_cast<int64_t>(std::min(work, most));
+}
+
+// A picture to decode into, its pixels in memory of their own: a picture of
+// megabytes in pages of 2 MB where the system gives them on request. A
+// fresh page costs this machine class microseconds of processor time the
+// first time it is written, far more than decoding the pixels it holds (a
+// picture of 144 MB took 0.9 to 1.0 s in pages of 4 KiB, 17 to 20 ms in
+// pages of 2 MB, with every core busy); its pages are given back with the
+// picture.
+QImage FreshImage(QSize size, QImage::Format format) {
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  if (size.isEmpty() || depth <= 0) return {};
+  const uint64_t line = (static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(depth) + 31) / 32 * 4;
+  const uint64_t bytes = line * static_cast<uint64_t>(size.height());
+  if (bytes < (uint64_t{2} << 20) || line > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max()) ||
+      bytes > (uint64_t{1} << 40)) {
+    return QImage(size, format);
+  }
+  void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pixels == MAP_FAILED) return {};
+  ::madvise(pixels, bytes, MADV_HUGEPAGE);
+  struct Mapping {
+    void* at;
+    size_t bytes;
+  };
+  auto* mapping = new Mapping{pixels, static_cast<size_t>(bytes)};
+  return QImage(
+      static_cast<uchar*>(pixels), size.width(), size.height(), static_cast<qsizetype>(line), format,
+      [](void* info) {
+        auto* m = static_cast<Mapping*>(info);
+        ::munmap(m->at, m->bytes);
+        delete m;
+      },
+      mapping);
 }
 
 // Width times height times bytes a pixel (no fewer than
@@ -126,8 +161,8 @@ void JpegProgressed(j_common_ptr cinfo) {
       s.rows += JpegComponentRows(d->image_height, c->v_samp_factor, d->max_v_samp_factor);
     }
     const jpeg_component_info* one = d->comps_in_scan == 1 ? d->cur_comp_info[0] : nullptr;
-    s.units = JpegScanUnits(d->image_width, d->image_height, one ? one->h_samp_factor : 0,
-                            one ? one->v_samp_factor : 0, d->max_h_samp_factor, d->max_v_samp_factor);
+    s.units = JpegScanUnits(d->image_width, d->image_height, one ? one->h_samp_factor : 0, one ? one->v_samp_factor : 0,
+                            d->max_h_samp_factor, d->max_v_samp_factor);
     s.restartInterval = d->restart_interval;
     s.progressive = d->progressive_mode != 0;
     s.arithmetic = d->arith_code != 0;
@@ -249,7 +284,7 @@ bool RunJpeg(JpegJob& job) {
     }
   }
   jpeg_start_decompress(&c);
-  job.image = QImage(static_cast<int>(c.output_width), static_cast<int>(c.output_height), format);
+  job.image = FreshImage(QSize(static_cast<int>(c.output_width), static_cast<int>(c.output_height)), format);
   if (job.image.isNull()) {
     job.error.fault = TPictureFault::TooLarge;
     return false;
@@ -367,8 +402,7 @@ QRgb GifColour(const ColorMapObject* map, int i, int transparent) {
 }
 
 // The first frame decoded onto its screen; false where giflib failed.
-bool DecodeGifFrame(GifFileType* gif, int transparent, const TPictureWork& counted, GifSource& source,
-                    QImage& image) {
+bool DecodeGifFrame(GifFileType* gif, int transparent, const TPictureWork& counted, GifSource& source, QImage& image) {
   const GifImageDesc& d = gif->Image;
   const int left = d.Left, top = d.Top, fw = d.Width, fh = d.Height;
   if (left < 0 || top < 0 || fw < 0 || fh < 0) return false;
@@ -376,7 +410,7 @@ bool DecodeGifFrame(GifFileType* gif, int transparent, const TPictureWork& count
   const int sh = gif->SHeight > 0 ? gif->SHeight : top + fh;
   // The screen counted is the one made.
   if (QSize(sw, sh) != counted.size) return false;
-  image = QImage(sw, sh, transparent >= 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  image = FreshImage(QSize(sw, sh), transparent >= 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (image.isNull()) return false;
   const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
   QRgb fill = 0;
@@ -471,7 +505,6 @@ void DecodeGif(QByteArrayView bytes, const TPictureWork& counted, const CpuDeadl
 // which asks for 16 KiB at a time.
 class NettedBytes : public QIODevice {
  public:
-
   NettedBytes(QByteArrayView bytes, const CpuDeadline& deadline) : bytes_(bytes), deadline_(deadline) {}
   bool isSequential() const override { return false; }
   qint64 size() const override { return bytes_.size(); }
@@ -530,12 +563,16 @@ void DecodeWithQt(QByteArrayView bytes, const TPictureWork& counted, const CpuDe
     if (format == QImage::Format_Invalid) {
       format = bits == 1 ? QImage::Format_Mono : bits <= 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
     }
-    image = QImage(counted.size, format);
+    image = FreshImage(counted.size, format);
     if (image.isNull()) {
       out.fault = TPictureFault::TooLarge;
       return;
     }
     image.fill(0);
+  } else {
+    // Qt's reader of PNGs draws into a picture of its size and format too.
+    const QImage::Format format = reader.imageFormat();
+    if (format != QImage::Format_Invalid) image = FreshImage(counted.size, format);
   }
   const bool read = reader.read(&image);
   if (device.Stopped()) {

@@ -10,17 +10,17 @@ namespace velta::imaging {
 namespace {
 
 // The weights of the count (units; see the header and bench/imaging).
-constexpr uint64_t kJpegBlock = 8;             // a block visited by a scan
-constexpr uint64_t kJpegCoefficient = 2;       // a coefficient of its band
-constexpr uint64_t kJpegRow = 200;             // a row of blocks read (a step of the library)
-constexpr uint64_t kJpegMarker = 60;           // a marker met, a restart in the coded data too
-constexpr uint64_t kJpegSample = 2;            // a sample transformed back
-constexpr uint64_t kJpegPixel = 16;            // a pixel turned into colour
-constexpr uint64_t kJpegRestart = 400;         // a restart of the decoder (each restart interval)
-constexpr uint64_t kJpegArithmeticCoefficient = 40;  // a coefficient of an arithmetic-coded band
-constexpr uint64_t kJpegSequentialByte = 12;   // a byte of a sequential picture's coded data
-constexpr uint64_t kJpegProgressiveByte = 64;  // a byte of a progressive one's
-constexpr uint64_t kPngRowByte = 10;           // a byte of the rows
+constexpr uint64_t kJpegBlock = 8;                    // a block visited by a scan
+constexpr uint64_t kJpegCoefficient = 2;              // a coefficient of its band
+constexpr uint64_t kJpegRow = 200;                    // a row of blocks read (a step of the library)
+constexpr uint64_t kJpegMarker = 60;                  // a marker met, a restart in the coded data too
+constexpr uint64_t kJpegSample = 2;                   // a sample transformed back
+constexpr uint64_t kJpegPixel = 16;                   // a pixel turned into colour
+constexpr uint64_t kJpegRestart = 800;                // a restart of the decoder (each restart interval)
+constexpr uint64_t kJpegArithmeticCoefficient = 400;  // a coefficient of an arithmetic-coded band
+constexpr uint64_t kJpegSequentialByte = 12;          // a byte of a sequential picture's coded data
+constexpr uint64_t kJpegProgressiveByte = 64;         // a byte of a progressive one's
+constexpr uint64_t kPngRowByte = 10;                  // a byte of the rows
 constexpr uint64_t kPngInterlacedRowByte = 25;
 constexpr uint64_t kPngRow = 200;  // a row of the picture (libpng's and Qt's steps)
 constexpr uint64_t kPngInterlacedRow = 350;
@@ -31,13 +31,14 @@ constexpr uint64_t kPngInflatedByte = 1;          // a byte inflated from text o
 constexpr uint64_t kPngInflateLimit = 8'000'000;  // libpng's limit on what it inflates from one chunk
 constexpr uint64_t kPngInflateRatio = 1032;       // deflate's largest expansion
 constexpr uint64_t kGifScreenPixel = 6;           // a pixel of the screen filled
-constexpr uint64_t kGifFramePixel = 8;            // a pixel of the first frame decoded
+constexpr uint64_t kGifFramePixel = 24;           // a pixel of the first frame decoded
 constexpr uint64_t kGifDataByte = 32;             // a byte of its coded data
-constexpr uint64_t kGifClear = 400;               // a clear code: giflib resets its table of 4,096 codes
+constexpr uint64_t kGifClear = 1200;              // a clear code: giflib resets its table of 4,096 codes
 // Clear codes past any budget: the walk over the codes stops there.
 constexpr uint64_t kGifClearsCounted = 20'000'000'000 / kGifClear;
 constexpr uint64_t kBmpPixel = 12;
-constexpr uint64_t kBmpRow = 60;
+constexpr uint64_t kBmpRow = 100;
+constexpr uint64_t kBmpRunByte = 28;  // a byte of a run-length coded BMP (Qt reads them one at a time)
 
 // Sums that cannot wrap: a count past any budget stays past it.
 uint64_t Add(uint64_t a, uint64_t b) { return a > std::numeric_limits<uint64_t>::max() - b ? UINT64_MAX : a + b; }
@@ -412,13 +413,16 @@ TPictureWork CountBmp(const Bytes& b) {
   const uint32_t header = b.Le32(14);
   int64_t width = 0, height = 0;
   int bits = 0;
+  bool runs = false;
   // Qt reads the fields of 32 bits from the headers it knows, else those of
   // 16 bits of the oldest one.
   if (header == 40 || header == 64 || header == 108 || header == 124) {
-    if (!b.Has(0, 30)) return w;
+    if (!b.Has(0, 34)) return w;
     width = static_cast<int32_t>(b.Le32(18));
     height = static_cast<int32_t>(b.Le32(22));
     bits = static_cast<int>(b.Le16(28));
+    // RLE8 or RLE4: its codes are read a byte at a time.
+    runs = b.Le32(30) == 1 || b.Le32(30) == 2;
   } else {
     if (!b.Has(0, 26)) return w;
     width = static_cast<int16_t>(b.Le16(18));
@@ -432,8 +436,9 @@ TPictureWork CountBmp(const Bytes& b) {
   w.size = QSize(static_cast<int>(width), static_cast<int>(height));
   w.bitsPerPixel = bits > 8 ? 32 : 8;
   w.bitsStored = bits;
-  w.work = Add(Mul(static_cast<uint64_t>(width) * static_cast<uint64_t>(height), kBmpPixel),
-               Mul(static_cast<uint64_t>(height), kBmpRow));
+  w.work = Add(Add(Mul(static_cast<uint64_t>(width) * static_cast<uint64_t>(height), kBmpPixel),
+                   Mul(static_cast<uint64_t>(height), kBmpRow)),
+               runs ? Mul(b.size(), kBmpRunByte) : 0);
   return w;
 }
 
@@ -464,7 +469,8 @@ uint64_t JpegComponentRows(uint32_t height, int v, int vmax) {
 }
 
 uint64_t JpegScanUnits(uint32_t width, uint32_t height, int h, int v, int hmax, int vmax) {
-  const uint64_t wide = 8u * static_cast<unsigned>(std::max(hmax, 1)), high = 8u * static_cast<unsigned>(std::max(vmax, 1));
+  const uint64_t wide = 8u * static_cast<unsigned>(std::max(hmax, 1)),
+                 high = 8u * static_cast<unsigned>(std::max(vmax, 1));
   if (h <= 0 || v <= 0) return ((uint64_t{width} + wide - 1) / wide) * ((uint64_t{height} + high - 1) / high);
   return ((uint64_t{width} * static_cast<unsigned>(h) + wide - 1) / wide) *
          ((uint64_t{height} * static_cast<unsigned>(v) + high - 1) / high);

@@ -73,6 +73,23 @@ TPictureWork CountPictureWork(QByteArrayView bytes);
 // `--check`; its table is in the README).
 inline constexpr double kMostNanosecondsPerUnit = 0.5;
 
+// What each path's worst picture measured, in nanoseconds of processor
+// time a unit of its counted work (bench/imaging --check, the median of 5,
+// one core of this machine class, the others busy; the README's table).
+struct TMeasuredPath {
+  const char* name;
+  double nanosecondsPerUnit;
+};
+inline constexpr TMeasuredPath kMeasuredPaths[] = {
+    {"gif_long_strings", 0.259},
+    {"gif_one_pixel_codes", 0.212},
+    {"gif_clears", 0.345},
+    {"jpeg_huffman_restart_every_unit", 0.377},
+    {"jpeg_huffman_largest_coefficients", 0.328},
+    {"png_paeth_rgb", 0.472},
+    {"bmp_bit_fields_16", 0.388},
+};
+
 // The work of reading a file of that many bytes.
 inline constexpr uint64_t kWorkPerFileByte = 2;
 

@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "imaging/picture_decoder.h"
-#include "imaging/testing/progressive_jpeg.h"
 #include "imaging/picture_work.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "imaging/testing/test_pictures.h"
 #include "imaging/testing/worst_pictures.h"
 
@@ -73,8 +73,10 @@ std::vector<Case> WorstCases() {
   const auto jpeg = [](bool arithmetic, bool progressive, int restart, int magnitude, int components = 3) {
     return [=] {
       JpegSpec s;
-      s.width = 2000;
-      s.height = 1500;
+      // An arithmetic-coded picture counts most a pixel, one of 32 scans
+      // more still.
+      s.width = arithmetic ? (progressive ? 500 : 1000) : 2000;
+      s.height = arithmetic ? (progressive ? 400 : 750) : 1500;
       s.components = components;
       s.arithmetic = arithmetic;
       s.progressive = progressive;
@@ -229,7 +231,8 @@ std::vector<Case> Cases() {
       {"hostile/gif_200x200_long_strings_2MB", [] { return GifOfLongStrings(200, 200, 1'330'000); }},
       {"hostile/gif_200x200_long_strings_60MB", [] { return GifOfLongStrings(200, 200, 40'000'000); }},
       {"hostile/gif_noise_124kB", [] { return GifOfNoise(350, 350); }},
-      {"hostile/jpeg_arithmetic_4500x4500", [] {
+      {"hostile/jpeg_arithmetic_4500x4500",
+       [] {
          JpegSpec s;
          s.width = s.height = 4500;
          s.arithmetic = true;

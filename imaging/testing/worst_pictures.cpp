@@ -287,15 +287,16 @@ QByteArray MakeJpeg(const JpegSpec& s) {
     c.num_scans = static_cast<int>(script.size());
   }
   std::vector<jvirt_barray_ptr> arrays(static_cast<size_t>(s.components));
-  const JDIMENSION across = static_cast<JDIMENSION>((s.width + 7) / 8), down = static_cast<JDIMENSION>((s.height + 7) / 8);
+  const JDIMENSION across = static_cast<JDIMENSION>((s.width + 7) / 8),
+                   down = static_cast<JDIMENSION>((s.height + 7) / 8);
   for (auto& a : arrays) {
     a = (*c.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE, across, down, 1);
   }
   jpeg_write_coefficients(&c, arrays.data());
   for (int k = 0; k < s.components; ++k) {
     for (JDIMENSION y = 0; y < down; ++y) {
-      JBLOCKARRAY rows = (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c),
-                                                      arrays[static_cast<size_t>(k)], y, 1, TRUE);
+      JBLOCKARRAY rows =
+          (*c.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&c), arrays[static_cast<size_t>(k)], y, 1, TRUE);
       for (JDIMENSION x = 0; x < across; ++x) {
         for (int i = 0; i < DCTSIZE2; ++i) {
           const bool minus = ((x + y + static_cast<unsigned>(i) + static_cast<unsigned>(k)) & 1) != 0;
@@ -429,8 +430,7 @@ QByteArray BmpOfOnePixelRuns(int width, int height, int bits) {
     data += QByteArray("\0\0", 2);
   }
   data += QByteArray("\0\x01", 2);
-  return BmpHeaders(width, height, bits, bits == 8 ? 1 : 2, static_cast<uint32_t>(data.size()), 1u << bits, {}) +
-         data;
+  return BmpHeaders(width, height, bits, bits == 8 ? 1 : 2, static_cast<uint32_t>(data.size()), 1u << bits, {}) + data;
 }
 
 }  // namespace velta::imaging::testing

@@ -27,11 +27,11 @@ struct GifSpec {
   // The frame's colour indices, row by row as the picture shows them (an
   // interlaced frame is stored in its four passes).
   std::vector<uint8_t> indices;
-  int firstCodeSize = 8;       // the LZW codes' first size (0 to 8)
-  bool clearWhenFull = true;   // a clear code once the table is full, as encoders write it
-  int clearsBefore = 0;        // clear codes before the first pixel
-  int longestAfter = 0;        // codes of the longest string after the frame is full
-  int framesAfter = 0;         // empty frames after it
+  int firstCodeSize = 8;      // the LZW codes' first size (0 to 8)
+  bool clearWhenFull = true;  // a clear code once the table is full, as encoders write it
+  int clearsBefore = 0;       // clear codes before the first pixel
+  int longestAfter = 0;       // codes of the longest string after the frame is full
+  int framesAfter = 0;        // empty frames after it
 };
 QByteArray MakeGif(const GifSpec& spec);
 
