@@ -42,11 +42,11 @@ using testing::WithExifOrientation;
 using testing::WithLastScanRepeated;
 
 // With VELTA_WRITE_SEEDS set to a folder, each input a test decodes goes
-// there under its name too: the fuzz target's corpus (of inputs up to 64
-// KiB, which the fuzzer goes through quickly).
+// there under its name too: the fuzz target's corpus (of inputs up to 128
+// KiB, the fuzz target's longest).
 void Seed(const char* name, const QByteArray& bytes) {
   const char* folder = std::getenv("VELTA_WRITE_SEEDS");
-  if (!folder || bytes.size() > (64 << 10)) return;
+  if (!folder || bytes.size() > (128 << 10)) return;
   std::ofstream(std::string(folder) + "/" + name, std::ios::binary).write(bytes.constData(), bytes.size());
 }
 
@@ -319,8 +319,8 @@ TEST_F(PictureDecoder, TheWorkIsCountedFromWhatThePictureDeclaresAndHolds) {
   EXPECT_EQ(b.work, 5'577'708u);
 
   // A PNG of 3 x 2 pixels of 8-bit RGB: rows of 1 + 3 x 3 bytes, 2 of them
-  // (20 bytes) at 10 units and 200 a row, 25 and 350 interlaced; its 6
-  // pixels at 8; its 3 chunks (header, data, end) at 400; its
+  // (20 bytes) at 12 units and 200 a row, 25 and 350 interlaced; its 6
+  // pixels at 12; its 3 chunks (header, data, end) at 400; its
   // compressed rows (the data chunk's length, after the signature and the
   // 25 bytes of the header's chunk) at 8; its bytes at 2.
   QImage six(3, 2, QImage::Format_RGB32);
@@ -332,7 +332,7 @@ TEST_F(PictureDecoder, TheWorkIsCountedFromWhatThePictureDeclaresAndHolds) {
     ASSERT_EQ(png.mid(37, 4), QByteArray("IDAT"));
     const TPictureWork p = CountPictureWork(png);
     EXPECT_EQ(p.passes, interlaced ? 7 : 1);
-    EXPECT_EQ(p.work, 20u * (interlaced ? 25 : 10) + 2u * (interlaced ? 350 : 200) + 6u * 8 + 3u * 400 + data * 8 +
+    EXPECT_EQ(p.work, 20u * (interlaced ? 25 : 12) + 2u * (interlaced ? 350 : 200) + 6u * 12 + 3u * 400 + data * 8 +
                           static_cast<uint64_t>(png.size()) * 2);
   }
   // Its compressed text, each chunk up to the 8 MB libpng inflates from it,
@@ -771,10 +771,10 @@ TEST_F(PictureDecoder, TheWorstPictureOfEachPathIsCountedToTheUnit) {
   }
   {
     // Random rows filtered by Paeth, 4 x 3 pixels of RGB: rows of 1 + 12
-    // bytes at 10 and 200 a row, 12 pixels at 8, 3 chunks at 400, the
+    // bytes at 12 and 200 a row, 12 pixels at 12, 3 chunks at 400, the
     // stored rows (zlib's 2 + 5 + 39 + 4 bytes) at 8, its bytes at 2.
     const QByteArray b = testing::PngOfRandomRows(4, 3, 3, 4);
-    cases.push_back({"png_paeth", b, 39u * 10 + 3u * 200 + 12u * 8 + 3u * 400 + 50u * 8 + bytes(b) * 2});
+    cases.push_back({"png_paeth", b, 39u * 12 + 3u * 200 + 12u * 12 + 3u * 400 + 50u * 8 + bytes(b) * 2});
   }
   for (const Case& c : cases) {
     Seed((std::string("worst_") + c.name).c_str(), c.picture);
@@ -841,6 +841,7 @@ TEST_F(PictureDecoder, GifsOfCodesPastTheFramesEndAreShownOrRefusedByTheirCount)
   // A GIF of noise of some 124 kB, one pixel a code.
   const QByteArray noise = testing::GifOfNoise(300, 300);
   EXPECT_GT(noise.size(), 120'000);
+  Seed("gif_noise_124kB.gif", noise);
   const TDecodedPicture p = DecodePicture(noise);
   ASSERT_TRUE(p.Decoded());
   ExpectSamePixels(p.image, ByQt(noise), 0, "noise");
