@@ -18,11 +18,18 @@
 //   progressive JPEG's coefficients) is held to twice the budget; the other
 //   formats are decoded by Qt's readers, whose allocation limit holds them
 //   to the budget as well;
+// - a GIF is decoded by giflib, its first frame only, the codes after the
+//   frame's end passed over unexpanded, onto its screen as Qt's reader
+//   makes it; the pictures decoded are held in pages of 2 MB (a fresh page
+//   of 4 KiB costs this machine class more than its pixels' decoding);
 // - the processor time of the calling thread is only a net, far above what
 //   the counted work honestly takes (kNetPerUnit for each unit, twenty
-//   times what this machine class's slowest path measured, and kNetFloor), which stops a decode wherever it stands: in
-//   the JPEG library's progress monitor, or where the device that gives Qt's reader its bytes stops giving them (it
-//   looks at the clock once every 16 KiB it gives). A picture it stops is refused as such (TooSlow), apart from those
+//   times the bound of a unit, kMostNanosecondsPerUnit, and over ten times
+//   the slowest path measured; and kNetFloor), which stops a decode
+//   wherever it stands: in the JPEG library's progress monitor, where the
+//   device that gives Qt's reader its bytes, or giflib's reading, stops
+//   giving them (looked at once every 16 KiB given), or between a GIF's
+//   rows. A picture it stops is refused as such (TooSlow), apart from those
 //   refused for their count.
 // A picture that passes a bound is refused alone (its caller leaves its
 // place empty and says why); one that is damaged or of another format is
@@ -67,13 +74,13 @@ inline constexpr int kMaxPictureScans = 32;
 // 2,100 million as programs write it (8-bit colour, compressed to 10 to 60
 // MB), a progressive colour photograph of 4,000 x 3,000 pixels (7 MB) 800
 // million; a progressive one of 8,000 x 5,000 pixels (23 MB) counts 2,660
-// million and is refused. No path of the decoder took more than 0.5 ns a
-// unit on this machine class, idle or with every core busy (bench/imaging):
-// the costliest picture admitted decodes in 1.3 s at most.
+// million and is refused. No path of the decoder takes more than
+// kMostNanosecondsPerUnit (0.5 ns) a unit at its worst (bench/imaging
+// --check): the costliest picture admitted decodes in 1.25 s at most.
 inline constexpr uint64_t kDefaultPictureWork = uint64_t{2'500'000'000};
 // The net: a decode is stopped once it has taken this much processor time
-// for each unit of its counted work, twenty times what the slowest path of
-// the decoder takes, and kNetFloor more (for what any decode costs, Qt's
+// for each unit of its counted work, twenty times the bound of a unit
+// (kMostNanosecondsPerUnit), and kNetFloor more (for what any decode costs, Qt's
 // loading of a format's plug-in the first time among it). A picture of the
 // full budget has 25 s.
 inline constexpr std::chrono::nanoseconds kNetPerUnit{10};

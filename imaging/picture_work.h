@@ -6,10 +6,10 @@
 // on a budget of it, never on how long the decoding takes: the count is the
 // same on any machine, at any load.
 //
-// A unit of work is about a nanosecond of this machine class's processor
-// or less, on any of the decoder's paths (bench/imaging measures each path's
-// nanoseconds a unit: 0.02 to 0.5, idle or with every core busy). Each
-// format's count follows its decoder:
+// A unit of work costs at most kMostNanosecondsPerUnit of this machine
+// class's processor time on any of the decoder's paths, at each path's worst
+// well-formed picture (bench/imaging --check; the README has its table).
+// Each format's count follows its decoder:
 // - a JPEG (the JPEG library): every segment as the library reads it, of
 //   whatever length (an application segment, a comment or a line count of
 //   length 0 or 1 is skipped as no segment at all, and the library reads
@@ -17,24 +17,31 @@
 //   header of a wrong length ends the picture, as the library refuses it
 //   there, and so does any marker the library does not know); each scan a
 //   pass over the blocks of its components for its band of coefficients
-//   (8 units a block and 2 a coefficient, a sequential scan all 64, and
-//   200 a row of blocks, a step of the library's reading); 60 units a
-//   marker met (a restart in the coded data too), 12 a byte of coded data
+//   (8 units a block and 2 a coefficient, 400 arithmetic coded: the
+//   arithmetic decoder takes up to some 30 decisions a coefficient however
+//   few bytes code them; a sequential scan all 64), 200 a row of blocks, a
+//   step of the library's reading, and 800 a restart of its decoder after
+//   each restart interval (a DRI segment's, in units); 60 units a marker
+//   met (a restart marker in the coded data too), 12 a byte of coded data
 //   (64 in a progressive picture, whose coding the library reads more
 //   slowly), then 2 a sample for the inverse transforms and 16 a pixel for
 //   the colour;
-// - a PNG (Qt's reader over libpng): 10 units a byte of its rows and 200 a
+// - a PNG (Qt's reader over libpng): 12 units a byte of its rows and 200 a
 //   row, 25 and 350 when interlaced (libpng assembles each row from seven
-//   passes), 8 a byte of its compressed rows, 8 a pixel made and 400 a
-//   chunk; 1 a byte inflated from its compressed text and colour profile
-//   (libpng inflates each up to 8 MB, whatever it keeps; deflate expands a
-//   byte to 1,032 at most). An animated PNG is read as its first frame, the
-//   others only passed over;
-// - a GIF (Qt's reader): the screen filled (6 units a pixel) and its first
-//   frame decoded (8 a pixel, 32 a byte of its codes): Qt reads one frame,
-//   and the others only for their sizes;
+//   passes), as for rows filtered by Paeth, the dearest filter; 8 a byte of
+//   its compressed rows, 12 a pixel made and 400 a chunk; 1 a byte inflated
+//   from its compressed text and colour profile (zTXt, iTXt, iCCP: libpng
+//   inflates each up to 8 MB, whatever it keeps; deflate expands a byte to
+//   1,032 at most). An animated PNG is read as its first frame, the others
+//   only passed over;
+// - a GIF (giflib): its screen filled (6 units a pixel), its first frame
+//   decoded (24 a pixel, 32 a byte of its codes, 1,200 a clear code before
+//   the frame's end: giflib resets its table of 4,096 codes for each; the
+//   clear codes are found by reading the codes as giflib does, without
+//   expanding them); nothing after the first frame is read;
 // - a BMP (Qt's reader): 12 units a pixel, however the pixels are coded,
-//   and 60 a row;
+//   and 100 a row; a run-length coded one (RLE4, RLE8) 28 more a byte,
+//   which Qt reads one at a time;
 // - every format 2 units a byte of the file, read and walked.
 #pragma once
 
