@@ -179,6 +179,12 @@ TPictureWork CountJpeg(const Bytes& b) {
     const uint8_t m = b.U8(at++);
     if (m != 0x00) ++markers;
     if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
+    // A marker the library does not know (below the frames' 0xC0) in the
+    // coded data of a scan with restarts: where the decoder next looks for
+    // a restart marker, the library passes over it to the next marker and
+    // reads on (it ends the picture there only when the scan has no
+    // restart left); counted as the data it reads on in.
+    if (data != SIZE_MAX && restartInterval > 0 && m < 0xC0) continue;
     endData(marker);
     // The end, or a second start the library refuses.
     if (m == 0xD9 || m == 0xD8) break;

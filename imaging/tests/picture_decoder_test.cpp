@@ -786,6 +786,49 @@ TEST_F(PictureDecoder, TheWorstPictureOfEachPathIsCountedToTheUnit) {
   }
 }
 
+// A marker the JPEG library does not know (0xFF 0x47) in the coded data of
+// a scan: with restarts, the library passes over it where it next looks
+// for a restart marker and reads the picture's other scans, and so does the
+// count (it stopped there, and the decoder, meeting a second scan it had
+// not counted, refused the picture as miscounted); without restarts the
+// library ends the picture after that scan, and so does the count.
+TEST_F(PictureDecoder, AnUnknownMarkerInAScansDataIsReadOnAsTheLibraryReadsOn) {
+  for (const int restart : {1, 0}) {
+    SCOPED_TRACE(restart);
+    testing::JpegSpec spec;
+    spec.width = spec.height = 64;
+    spec.components = 1;
+    spec.progressive = true;
+    spec.restartInterval = restart;
+    spec.magnitude = 16383;
+    const QByteArray honest = testing::MakeJpeg(spec);
+    const TPictureWork counted = CountPictureWork(honest);
+    ASSERT_EQ(counted.scans, 32);
+    // Into the first scan's data: after its first restart marker, or after
+    // its first bytes.
+    const qsizetype scan = honest.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const qsizetype data =
+        scan + 2 + ((static_cast<uint8_t>(honest[scan + 2]) << 8) | static_cast<uint8_t>(honest[scan + 3]));
+    const qsizetype at = restart ? honest.indexOf(QByteArray("\xFF\xD0", 2), data) + 2 : data + 2;
+    ASSERT_GT(at, data);
+    QByteArray marked = honest;
+    marked.insert(at, QByteArray("\xFF\x47\x49\x38", 4));
+    Seed(restart ? "jpeg_unknown_marker_before_a_restart" : "jpeg_unknown_marker_without_restarts", marked);
+    const TPictureWork count = CountPictureWork(marked);
+    const TDecodedPicture p = DecodePicture(marked);
+    EXPECT_FALSE(p.miscounted) << PictureFaultText(p);
+    if (restart) {
+      EXPECT_EQ(count.scans, 32);
+      EXPECT_TRUE(p.Decoded()) << PictureFaultText(p);
+      EXPECT_EQ(p.scansDecoded, 32);
+    } else {
+      EXPECT_EQ(count.scans, 1);
+      EXPECT_LE(p.scansDecoded, 1);
+    }
+  }
+}
+
 // The budget admits a picture of just its work and refuses one unit less.
 TEST_F(PictureDecoder, APictureOfJustTheBudgetIsDecodedAndOneUnitLessRefusesIt) {
   for (const QByteArray& b : {testing::GifOfNoise(40, 30), ProgressiveGreyJpeg(64, 64), testing::BmpOfNoise(20, 10, 24),
