@@ -13,7 +13,6 @@
 #include <QTransform>
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <limits>
@@ -675,9 +674,17 @@ std::string PictureFaultText(const TDecodedPicture& picture) {
   // Millions of a count, up, and of a bound, down.
   auto millions = [](uint64_t work) { return std::to_string((work + 999'999) / 1'000'000); };
   auto bound = [](uint64_t limit) { return std::to_string(limit / 1'000'000); };
-  // Megabytes of 2^20 bytes to a tenth, rounded half to even.
-  auto tenths = [](uint64_t bytes) {
-    const auto t = static_cast<uint64_t>(std::nearbyint(static_cast<double>(bytes) / (1 << 20) * 10));
+  // Megabytes of 2^20 bytes to a tenth, rounded half to even; a size past
+  // its limit at least a tenth above it (it never reads as the limit).
+  auto tenthsOf = [](uint64_t bytes) {
+    constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+    const uint64_t scaled = std::min<uint64_t>(bytes, UINT64_MAX / 10) * 10;
+    const uint64_t t = scaled / kMegabyte, rest = scaled % kMegabyte;
+    return t + (rest * 2 > kMegabyte || (rest * 2 == kMegabyte && t % 2 == 1) ? 1 : 0);
+  };
+  auto megabytes = [&](uint64_t bytes, uint64_t past) {
+    uint64_t t = tenthsOf(bytes);
+    if (past > 0 && bytes > past) t = std::max(t, tenthsOf(past) + 1);
     return std::to_string(t / 10) + (t % 10 != 0 ? "." + std::to_string(t % 10) : "");
   };
   switch (picture.fault) {
@@ -693,8 +700,8 @@ std::string PictureFaultText(const TDecodedPicture& picture) {
       return "decoding it would take " + millions(picture.work) + " million units of work, more than the " +
              bound(picture.limits.maxWork) + " million it may take";
     case TPictureFault::FileTooLarge:
-      return "its file of " + tenths(picture.fileBytes) + " MB is larger than the " + tenths(picture.maxFileBytes) +
-             " MB that are read";
+      return "its file of " + megabytes(picture.fileBytes, picture.maxFileBytes) + " MB is larger than the " +
+             megabytes(picture.maxFileBytes, 0) + " MB that are read";
     case TPictureFault::TooSlow:
       return "its decoding was stopped after " +
              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(picture.net).count()) +

@@ -210,9 +210,26 @@ QString FormatMillions(uint64_t count, bool up) {
   return FormatWhole(static_cast<int64_t>(std::min<uint64_t>(millions, INT64_MAX)));
 }
 
-QString FormatMegabytes(uint64_t bytes) {
-  // Megabytes of 2^20 bytes, to a tenth.
-  return FormatGeneral(std::nearbyint(static_cast<double>(bytes) / (1 << 20) * 10) / 10);
+namespace {
+
+// Tenths of megabytes of 2^20 bytes, rounded half to even.
+uint64_t MegabyteTenths(uint64_t bytes) {
+  constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+  const uint64_t scaled = std::min<uint64_t>(bytes, UINT64_MAX / 10) * 10;
+  const uint64_t tenths = scaled / kMegabyte, rest = scaled % kMegabyte;
+  return tenths + (rest * 2 > kMegabyte || (rest * 2 == kMegabyte && tenths % 2 == 1) ? 1 : 0);
+}
+
+}  // namespace
+
+QString FormatMegabytes(uint64_t bytes, uint64_t past) {
+  uint64_t tenths = MegabyteTenths(bytes);
+  // A size past a bound reads past it.
+  if (past > 0 && bytes > past) tenths = std::max(tenths, MegabyteTenths(past) + 1);
+  // The whole ones grouped as every whole number is.
+  QString out = FormatWhole(static_cast<int64_t>(tenths / 10));
+  if (tenths % 10 != 0) out += QChar(platform::UniFormat().DecimalSeparator) + QString::number(tenths % 10);
+  return out;
 }
 
 QString PictureRefusal(const QString& name, const imaging::TDecodedPicture& picture) {
@@ -228,7 +245,7 @@ QString PictureRefusal(const QString& name, const imaging::TDecodedPicture& pict
           .arg(name, FormatMillions(picture.work), FormatMillions(picture.limits.maxWork, false));
     case imaging::TPictureFault::FileTooLarge:
       return OwnText(TOwnText::PictureFileTooLarge)
-          .arg(name, FormatMegabytes(picture.fileBytes), FormatMegabytes(picture.maxFileBytes));
+          .arg(name, FormatMegabytes(picture.fileBytes, picture.maxFileBytes), FormatMegabytes(picture.maxFileBytes));
     case imaging::TPictureFault::TooSlow:
       // The net's time, to a tenth of a second.
       return OwnText(TOwnText::PictureTooSlow)

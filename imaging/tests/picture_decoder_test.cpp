@@ -906,6 +906,23 @@ TEST_F(PictureDecoder, AFileOverItsReadersSizeIsRefusedUnreadAndNamed) {
   EXPECT_EQ(p.fileBytes, 77'700'000u);
   EXPECT_EQ(p.spent, 0u);
   EXPECT_EQ(PictureFaultText(p), "its file of 74.1 MB is larger than the 64 MB that are read");
+  // A byte over the limit, and a file whose size rounds to the limit's:
+  // each reads past the limit, never as it (77,700,000 bytes are 74.101
+  // MB; 67,108,865 bytes 64.000001; 67,150,000 bytes 64.04).
+  for (const auto& [size, text] : {std::pair<uint64_t, const char*>{(uint64_t{64} << 20) + 1, "64.1"},
+                                   {67'150'000, "64.1"},
+                                   {uint64_t{64} << 20, nullptr}}) {
+    std::filesystem::resize_file(folder / "big.jpg", size);
+    const TDecodedPicture q = DecodePictureFile(folder / "big.jpg", uint64_t{64} << 20);
+    if (text == nullptr) {
+      // Just the limit: read.
+      EXPECT_NE(q.fault, TPictureFault::FileTooLarge);
+      EXPECT_GE(q.work, size * kWorkPerFileByte);
+      continue;
+    }
+    EXPECT_EQ(q.fault, TPictureFault::FileTooLarge) << size;
+    EXPECT_EQ(PictureFaultText(q), std::string("its file of ") + text + " MB is larger than the 64 MB that are read");
+  }
   std::filesystem::remove_all(folder);
 }
 
