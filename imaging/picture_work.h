@@ -29,7 +29,7 @@
 // - a PNG (Qt's reader over libpng): 12 units a byte of its rows and 200 a
 //   row, 25 and 350 when interlaced (libpng assembles each row from seven
 //   passes), as for rows filtered by Paeth, the dearest filter; 8 a byte of
-//   its compressed rows, 12 a pixel made and 400 a chunk; 1 a byte inflated
+//   its compressed rows, 16 a pixel made and 400 a chunk; 1 a byte inflated
 //   from its compressed text and colour profile (zTXt, iTXt, iCCP: libpng
 //   inflates each up to 8 MB, whatever it keeps; deflate expands a byte to
 //   1,032 at most). An animated PNG is read as its first frame, the others

@@ -22,7 +22,9 @@
 #include "imaging/picture_work.h"
 #include "platform/testing/fuzz_target.h"
 
-// Inputs of up to 128 KiB unless the run names its own longest.
+// Inputs of up to 128 KiB unless the run names its own longest (libFuzzer
+// calls this once before the first input; the corpus driver never does).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   for (int k = 1; k < *argc; ++k) {
     if (std::strncmp((*argv)[k], "-max_len=", 9) == 0) return 0;

@@ -320,7 +320,7 @@ TEST_F(PictureDecoder, TheWorkIsCountedFromWhatThePictureDeclaresAndHolds) {
 
   // A PNG of 3 x 2 pixels of 8-bit RGB: rows of 1 + 3 x 3 bytes, 2 of them
   // (20 bytes) at 12 units and 200 a row, 25 and 350 interlaced; its 6
-  // pixels at 12; its 3 chunks (header, data, end) at 400; its
+  // pixels at 16; its 3 chunks (header, data, end) at 400; its
   // compressed rows (the data chunk's length, after the signature and the
   // 25 bytes of the header's chunk) at 8; its bytes at 2.
   QImage six(3, 2, QImage::Format_RGB32);
@@ -332,7 +332,7 @@ TEST_F(PictureDecoder, TheWorkIsCountedFromWhatThePictureDeclaresAndHolds) {
     ASSERT_EQ(png.mid(37, 4), QByteArray("IDAT"));
     const TPictureWork p = CountPictureWork(png);
     EXPECT_EQ(p.passes, interlaced ? 7 : 1);
-    EXPECT_EQ(p.work, 20u * (interlaced ? 25 : 12) + 2u * (interlaced ? 350 : 200) + 6u * 12 + 3u * 400 + data * 8 +
+    EXPECT_EQ(p.work, 20u * (interlaced ? 25 : 12) + 2u * (interlaced ? 350 : 200) + 6u * 16 + 3u * 400 + data * 8 +
                           static_cast<uint64_t>(png.size()) * 2);
   }
   // Its compressed text, each chunk up to the 8 MB libpng inflates from it,
@@ -771,10 +771,10 @@ TEST_F(PictureDecoder, TheWorstPictureOfEachPathIsCountedToTheUnit) {
   }
   {
     // Random rows filtered by Paeth, 4 x 3 pixels of RGB: rows of 1 + 12
-    // bytes at 12 and 200 a row, 12 pixels at 12, 3 chunks at 400, the
+    // bytes at 12 and 200 a row, 12 pixels at 16, 3 chunks at 400, the
     // stored rows (zlib's 2 + 5 + 39 + 4 bytes) at 8, its bytes at 2.
     const QByteArray b = testing::PngOfRandomRows(4, 3, 3, 4);
-    cases.push_back({"png_paeth", b, 39u * 12 + 3u * 200 + 12u * 12 + 3u * 400 + 50u * 8 + bytes(b) * 2});
+    cases.push_back({"png_paeth", b, 39u * 12 + 3u * 200 + 12u * 16 + 3u * 400 + 50u * 8 + bytes(b) * 2});
   }
   for (const Case& c : cases) {
     Seed((std::string("worst_") + c.name).c_str(), c.picture);
@@ -862,18 +862,25 @@ TEST_F(PictureDecoder, TheNetIsTenTimesTheSlowestPathMeasured) {
   EXPECT_EQ(DecodePicture(gif).net, kNetFloor + kNetPerUnit * static_cast<int64_t>(CountPictureWork(gif).work));
 }
 
-// GIFs whose codes go on past their frame's end, of 20 kB, 2 MB and 60 MB:
-// the codes past the end are not expanded, so each is shown or refused by
-// its count alone, the same way every time; shown, its frame is whole.
+// GIFs whose codes go on past their frame's end, of 20 kB, 2 MB and 60 MB
+// (codes of 9 bits, each a string of some 280 pixels, which Qt's reader
+// expanded for seconds to minutes): the codes past the end are not
+// expanded, so each is shown or refused by its count alone, the same way
+// every time; all three are within the budget, counted as the worst GIF
+// above (its 200 x 200 screen and frame at 6 and 24 units a pixel, its
+// codes at 32 a byte, its one clear code at 1,200, its bytes at 2; the 60
+// MB one some 2,040 million units), and shown whole.
 TEST_F(PictureDecoder, GifsOfCodesPastTheFramesEndAreShownOrRefusedByTheirCount) {
-  for (const int after : {13'000, 1'330'000, 40'000'000}) {
+  for (const auto& [after, size] : {std::pair{17'500, 20'000}, {1'777'000, 2'000'000}, {53'333'000, 60'000'000}}) {
     const QByteArray b = testing::GifOfLongStrings(200, 200, after);
+    EXPECT_NEAR(b.size(), size, size / 50);
+    const uint64_t bytes = static_cast<uint64_t>(b.size());
     const TPictureWork counted = CountPictureWork(b);
+    EXPECT_EQ(counted.work, 40'000u * 6 + 40'000u * 24 + (bytes - 36) * 32 + 1'200 + bytes * 2) << size;
+    EXPECT_LE(counted.work, kDefaultPictureWork);
     for (int k = 0; k < 3; ++k) {
       const TDecodedPicture p = DecodePicture(b);
-      EXPECT_EQ(p.Decoded(), counted.work <= kDefaultPictureWork) << b.size();
-      EXPECT_EQ(p.fault, counted.work <= kDefaultPictureWork ? TPictureFault::None : TPictureFault::TooMuchWork);
-      if (!p.Decoded()) continue;
+      ASSERT_TRUE(p.Decoded()) << size << ": " << PictureFaultText(p);
       // Codes past the end are passed over block by block, the clock read
       // once every 16 KiB.
       EXPECT_LE(p.clockReads, b.size() / (16 << 10) + 2);
