@@ -83,7 +83,7 @@ struct Case {
 std::vector<Case> WorstCases() {
   const auto jpeg = [](bool arithmetic, bool progressive, int restart, int magnitude, int components = 3) {
     return [=] {
-      JpegSpec s;
+      JpegPlan s;
       // An arithmetic-coded picture counts most a pixel, one of 32 scans
       // more still.
       s.width = arithmetic ? (progressive ? 500 : 1000) : 2000;
@@ -104,7 +104,7 @@ std::vector<Case> WorstCases() {
       {"worst/gif_clears_of_3_bits", [] { return GifOfClears(16, 16, 1'000'000, 2); }},
       {"worst/gif_1x1_on_6000x6000",
        [] {
-         GifSpec s;
+         GifPlan s;
          s.screenWidth = s.screenHeight = 6000;
          s.width = s.height = 1;
          s.palette = {qRgb(1, 2, 3), qRgb(4, 5, 6)};
@@ -244,7 +244,7 @@ std::vector<Case> Cases() {
       {"hostile/gif_noise_124kB", [] { return GifOfNoise(300, 300); }},
       {"hostile/jpeg_arithmetic_4500x4500",
        [] {
-         JpegSpec s;
+         JpegPlan s;
          s.width = s.height = 4500;
          s.arithmetic = true;
          s.magnitude = 16383;
@@ -342,7 +342,7 @@ std::vector<ScaledCase> ScaledCases() {
   };
   const auto jpeg = [=](bool arithmetic, bool progressive, int restart, int components) {
     return [=](double scale) {
-      JpegSpec s;
+      JpegPlan s;
       std::tie(s.width, s.height) = dims(400, 300, scale);
       s.components = components;
       s.arithmetic = arithmetic;

@@ -138,7 +138,7 @@ std::vector<QRgb> Palette(int colours) {
 
 }  // namespace
 
-QByteArray MakeGif(const GifSpec& s) {
+QByteArray MakeGif(const GifPlan& s) {
   QByteArray out("GIF89a");
   Le16(out, static_cast<uint32_t>(s.screenWidth));
   Le16(out, static_cast<uint32_t>(s.screenHeight));
@@ -199,7 +199,7 @@ QByteArray MakeGif(const GifSpec& s) {
 }
 
 QByteArray GifOfLongStrings(int width, int height, int after) {
-  GifSpec s;
+  GifPlan s;
   s.screenWidth = s.width = width;
   s.screenHeight = s.height = height;
   s.palette = Palette(4);
@@ -211,7 +211,7 @@ QByteArray GifOfLongStrings(int width, int height, int after) {
 }
 
 QByteArray GifOfClears(int width, int height, int clears, int firstCodeSize) {
-  GifSpec s;
+  GifPlan s;
   s.screenWidth = s.width = width;
   s.screenHeight = s.height = height;
   s.palette = Palette(std::max(2, 1 << firstCodeSize));
@@ -224,7 +224,7 @@ QByteArray GifOfClears(int width, int height, int clears, int firstCodeSize) {
 }
 
 QByteArray GifOfNoise(int width, int height, bool interlaced, int transparent) {
-  GifSpec s;
+  GifPlan s;
   s.screenWidth = s.width = width;
   s.screenHeight = s.height = height;
   s.interlaced = interlaced;
@@ -236,7 +236,7 @@ QByteArray GifOfNoise(int width, int height, bool interlaced, int transparent) {
   return MakeGif(s);
 }
 
-QByteArray MakeJpeg(const JpegSpec& s) {
+QByteArray MakeJpeg(const JpegPlan& s) {
   jpeg_compress_struct c{};
   jpeg_error_mgr e{};
   c.err = jpeg_std_error(&e);

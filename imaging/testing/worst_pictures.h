@@ -17,7 +17,7 @@ namespace velta::imaging::testing {
 // --- GIF ---------------------------------------------------------------------------------
 
 // A GIF of one frame.
-struct GifSpec {
+struct GifPlan {
   int screenWidth = 0, screenHeight = 0;
   int left = 0, top = 0, width = 0, height = 0;
   bool interlaced = false;
@@ -33,7 +33,7 @@ struct GifSpec {
   int longestAfter = 0;       // codes of the longest string after the frame is full
   int framesAfter = 0;        // empty frames after it
 };
-QByteArray MakeGif(const GifSpec& spec);
+QByteArray MakeGif(const GifPlan& plan);
 
 // One colour over width x height, coded in ever longer strings with no clear
 // code (once the table is full every code is a string of some 4,000
@@ -48,7 +48,7 @@ QByteArray GifOfNoise(int width, int height, bool interlaced = false, int transp
 
 // --- JPEG --------------------------------------------------------------------------------
 
-struct JpegSpec {
+struct JpegPlan {
   int width = 0, height = 0;
   int components = 3;  // 1 or 3, each sampled fully (the most blocks a pixel)
   bool arithmetic = false;
@@ -57,7 +57,7 @@ struct JpegSpec {
   int magnitude = 1023;      // of every coefficient (signs changing); 0: every coefficient 0
 };
 // Written by the JPEG library from coefficients set directly.
-QByteArray MakeJpeg(const JpegSpec& spec);
+QByteArray MakeJpeg(const JpegPlan& plan);
 
 // --- PNG ---------------------------------------------------------------------------------
 

@@ -101,7 +101,7 @@ void ExpectSamePixels(const QImage& got, const QImage& want, int tolerance, cons
 // A frame of 20 x 10 noise pixels at (5, 4) on a screen of 40 x 30 of
 // background colour 9, its colour `transparent` transparent when not -1.
 QByteArray FrameOnScreen(int transparent) {
-  testing::GifSpec s;
+  testing::GifPlan s;
   s.screenWidth = 40;
   s.screenHeight = 30;
   s.left = 5;
@@ -727,12 +727,12 @@ TEST_F(PictureDecoder, TheWorstPictureOfEachPathIsCountedToTheUnit) {
     // behind a marker in the coded data.
     for (const bool arithmetic : {false, true}) {
       for (const int restart : {0, 1}) {
-        testing::JpegSpec spec;
-        spec.width = spec.height = 16;
-        spec.arithmetic = arithmetic;
-        spec.restartInterval = restart;
-        spec.magnitude = arithmetic ? 16383 : 1023;
-        const QByteArray j = testing::MakeJpeg(spec);
+        testing::JpegPlan plan;
+        plan.width = plan.height = 16;
+        plan.arithmetic = arithmetic;
+        plan.restartInterval = restart;
+        plan.magnitude = arithmetic ? 16383 : 1023;
+        const QByteArray j = testing::MakeJpeg(plan);
         const uint64_t restarts = restart ? 3 : 0;
         const uint64_t markers = static_cast<uint64_t>(testing::JpegMarkers(j)) + restarts;
         cases.push_back({arithmetic ? (restart ? "jpeg_arithmetic_restart_every_unit" : "jpeg_arithmetic")
@@ -795,13 +795,13 @@ TEST_F(PictureDecoder, TheWorstPictureOfEachPathIsCountedToTheUnit) {
 TEST_F(PictureDecoder, AnUnknownMarkerInAScansDataIsReadOnAsTheLibraryReadsOn) {
   for (const int restart : {1, 0}) {
     SCOPED_TRACE(restart);
-    testing::JpegSpec spec;
-    spec.width = spec.height = 64;
-    spec.components = 1;
-    spec.progressive = true;
-    spec.restartInterval = restart;
-    spec.magnitude = 16383;
-    const QByteArray honest = testing::MakeJpeg(spec);
+    testing::JpegPlan plan;
+    plan.width = plan.height = 64;
+    plan.components = 1;
+    plan.progressive = true;
+    plan.restartInterval = restart;
+    plan.magnitude = 16383;
+    const QByteArray honest = testing::MakeJpeg(plan);
     const TPictureWork counted = CountPictureWork(honest);
     ASSERT_EQ(counted.scans, 32);
     // Into the first scan's data: after its first restart marker, or after
