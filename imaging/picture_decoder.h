@@ -70,9 +70,10 @@ inline constexpr uint64_t kDefaultPictureBytes = uint64_t{160} << 20;
 // 20.
 inline constexpr int kMaxPictureScans = 32;
 // The work a picture may take (picture_work.h): 2,500 million units. A PNG
-// of 40 million pixels, the most the size budget admits, counts 1,600 to
-// 2,100 million as programs write it (8-bit colour, compressed to 10 to 60
-// MB), a progressive colour photograph of 4,000 x 3,000 pixels (7 MB) 800
+// of 40 million pixels of 8-bit colour, the most the size budget admits,
+// counts 2,080 million and 10 units a byte of its compressed rows (2,180
+// million compressed to 10 MB; one compressed to more than some 41 MB is
+// refused), a progressive colour photograph of 4,000 x 3,000 pixels (7 MB) 800
 // million; a progressive one of 8,000 x 5,000 pixels (23 MB) counts 2,660
 // million and is refused. No path of the decoder takes more than
 // kMostNanosecondsPerUnit (0.5 ns) a unit at its worst (bench/imaging

@@ -127,6 +127,7 @@ std::vector<Case> WorstCases() {
       {"worst/png_paeth_grey", [] { return PngOfRandomRows(4000, 3000, 1, 4); }},
       {"worst/png_paeth_grey_alpha", [] { return PngOfRandomRows(4000, 3000, 2, 4); }},
       {"worst/png_paeth_rgba_16_bits", [] { return PngOfRandomRows(2000, 1500, 4, 4, false, true); }},
+      {"worst/png_paeth_grey_alpha_16_bits", [] { return PngOfRandomRows(2000, 1500, 2, 4, false, true); }},
       {"worst/png_paeth_rgb_interlaced", [] { return PngOfRandomRows(4000, 3000, 3, 4, true); }},
       {"worst/png_average_rgb", [] { return PngOfRandomRows(4000, 3000, 3, 3); }},
       {"worst/png_paeth_1x1000000", [] { return PngOfRandomRows(1, 1'000'000, 3, 4); }},
