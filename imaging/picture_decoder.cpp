@@ -3,8 +3,10 @@
 // The JPEG library's header needs the standard C declarations first.
 #include <cstdio>
 
+#include <gif_lib.h>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <sys/mman.h>
 
 #include <QIODevice>
 #include <QImageReader>
@@ -14,6 +16,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "imaging/picture_file.h"
 #include "imaging/picture_work.h"
@@ -40,11 +43,52 @@ class CpuDeadline {
   mutable int reads_ = 0;
 };
 
+// The readers of bytes look at the net's clock once every this many bytes
+// they give (a read of the clock is a system call, and Qt's readers read a
+// byte at a time where a format is coded so: a run-length coded BMP); the
+// GIF decoder also once every this many pixels it decodes.
+constexpr qint64 kBytesPerLook = qint64{16} << 10;
+constexpr uint64_t kPixelsPerLook = uint64_t{1} << 20;
+
 // The net of a picture of that much counted work.
 std::chrono::nanoseconds NetOf(uint64_t work, const TPictureLimits& limits) {
   if (limits.net) return *limits.net;
   const uint64_t most = static_cast<uint64_t>(std::chrono::nanoseconds::max().count() / 2 / kNetPerUnit.count());
   return kNetFloor + kNetPerUnit * static_cast<int64_t>(std::min(work, most));
+}
+
+// A picture to decode into, its pixels in memory of their own: a picture of
+// megabytes in pages of 2 MB where the system gives them on request. A
+// fresh page costs this machine class microseconds of processor time the
+// first time it is written, far more than decoding the pixels it holds (a
+// picture of 144 MB took 0.9 to 1.0 s in pages of 4 KiB, 17 to 20 ms in
+// pages of 2 MB, with every core busy); its pages are given back with the
+// picture.
+QImage FreshImage(QSize size, QImage::Format format) {
+  const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+  if (size.isEmpty() || depth <= 0) return {};
+  const uint64_t line = (static_cast<uint64_t>(size.width()) * static_cast<uint64_t>(depth) + 31) / 32 * 4;
+  const uint64_t bytes = line * static_cast<uint64_t>(size.height());
+  if (bytes < (uint64_t{2} << 20) || line > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max()) ||
+      bytes > (uint64_t{1} << 40)) {
+    return QImage(size, format);
+  }
+  void* pixels = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pixels == MAP_FAILED) return {};
+  ::madvise(pixels, bytes, MADV_HUGEPAGE);
+  struct Mapping {
+    void* at;
+    size_t bytes;
+  };
+  auto* mapping = new Mapping{pixels, static_cast<size_t>(bytes)};
+  return QImage(
+      static_cast<uchar*>(pixels), size.width(), size.height(), static_cast<qsizetype>(line), format,
+      [](void* info) {
+        auto* m = static_cast<Mapping*>(info);
+        ::munmap(m->at, m->bytes);
+        delete m;
+      },
+      mapping);
 }
 
 // Width times height times bytes a pixel (no fewer than
@@ -108,14 +152,22 @@ void JpegProgressed(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
   const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > p->scans) {
-    uint64_t blocks = 0, rows = 0;
+    TJpegScan s;
     for (int k = 0; k < d->comps_in_scan; ++k) {
       const jpeg_component_info* c = d->cur_comp_info[k];
-      blocks += JpegComponentBlocks(d->image_width, d->image_height, c->h_samp_factor, c->v_samp_factor,
-                                    d->max_h_samp_factor, d->max_v_samp_factor);
-      rows += JpegComponentRows(d->image_height, c->v_samp_factor, d->max_v_samp_factor);
+      s.blocks += JpegComponentBlocks(d->image_width, d->image_height, c->h_samp_factor, c->v_samp_factor,
+                                      d->max_h_samp_factor, d->max_v_samp_factor);
+      s.rows += JpegComponentRows(d->image_height, c->v_samp_factor, d->max_v_samp_factor);
     }
-    const uint64_t scan = JpegScanWork(blocks, rows, d->progressive_mode != 0, d->Ss, d->Se);
+    const jpeg_component_info* one = d->comps_in_scan == 1 ? d->cur_comp_info[0] : nullptr;
+    s.units = JpegScanUnits(d->image_width, d->image_height, one ? one->h_samp_factor : 0, one ? one->v_samp_factor : 0,
+                            d->max_h_samp_factor, d->max_v_samp_factor);
+    s.restartInterval = d->restart_interval;
+    s.progressive = d->progressive_mode != 0;
+    s.arithmetic = d->arith_code != 0;
+    s.ss = d->Ss;
+    s.se = d->Se;
+    const uint64_t scan = JpegScanWork(s);
     p->work += scan * static_cast<uint64_t>(d->input_scan_number - p->scans);
     p->scans = d->input_scan_number;
   }
@@ -231,7 +283,7 @@ bool RunJpeg(JpegJob& job) {
     }
   }
   jpeg_start_decompress(&c);
-  job.image = QImage(static_cast<int>(c.output_width), static_cast<int>(c.output_height), format);
+  job.image = FreshImage(QSize(static_cast<int>(c.output_width), static_cast<int>(c.output_height)), format);
   if (job.image.isNull()) {
     job.error.fault = TPictureFault::TooLarge;
     return false;
@@ -292,18 +344,166 @@ void DecodeJpeg(QByteArrayView bytes, const TPictureWork& counted, const CpuDead
   out.fault = TPictureFault::None;
 }
 
-// --- PNG, GIF and BMP, through Qt's readers ---------------------------------------------
+// --- GIF, through giflib -------------------------------------------------------------
+
+// giflib decodes the first frame line by line and leaves the rest of its
+// codes unexpanded (it passes over them block by block once the frame is
+// full); nothing after the first frame is read. Its work is that of the
+// frame's pixels, the clear codes before the frame is full (each resets the
+// library's table of 4,096 codes) and the bytes: picture_work.h counts them.
+// The picture is made as Qt's reader makes it: the logical screen (or the
+// frame's reach where the screen declares no size), 32-bit colour with an
+// alpha channel when a graphic control before the frame names a
+// transparent colour; a frame that does not cover the screen is laid on the
+// screen filled with the transparent colour, else the background colour of
+// the global colour table; pixels beyond the screen are left out. Any error
+// of the library is an unreadable picture.
+
+// The bytes as giflib asks for them; none once the net's time has passed
+// (looked at every kBytesPerLook bytes given).
+struct GifSource {
+  QByteArrayView bytes;
+  const CpuDeadline* deadline = nullptr;
+  qsizetype at = 0;
+  qsizetype nextLook = 0;
+  bool stopped = false;
+};
+
+int GifRead(GifFileType* gif, GifByteType* into, int wanted) {
+  auto* s = static_cast<GifSource*>(gif->UserData);
+  if (s->stopped || wanted <= 0 || into == nullptr) return 0;
+  if (s->at >= s->nextLook) {
+    s->nextLook = s->at + kBytesPerLook;
+    if (s->deadline->Passed()) {
+      s->stopped = true;
+      return 0;
+    }
+  }
+  const qsizetype n = std::min<qsizetype>(wanted, s->bytes.size() - s->at);
+  if (n <= 0) return 0;
+  std::memcpy(into, s->bytes.data() + s->at, static_cast<size_t>(n));
+  s->at += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  GifFileType* gif;
+  ~GifCloser() { DGifCloseFile(gif, nullptr); }
+};
+
+// The colour of index `i` of `map` (of `colours` entries) as Qt's reader
+// gives it: none past the map, the transparent index without its alpha.
+QRgb GifColour(const ColorMapObject* map, int i, int transparent) {
+  if (map == nullptr || i >= map->ColorCount) return 0;
+  const GifColorType& c = map->Colors[i];
+  const QRgb rgb = qRgb(c.Red, c.Green, c.Blue);
+  return i == transparent ? rgb & 0x00FFFFFFu : rgb;
+}
+
+// The first frame decoded onto its screen; false where giflib failed.
+bool DecodeGifFrame(GifFileType* gif, int transparent, const TPictureWork& counted, GifSource& source, QImage& image) {
+  const GifImageDesc& d = gif->Image;
+  const int left = d.Left, top = d.Top, fw = d.Width, fh = d.Height;
+  if (left < 0 || top < 0 || fw < 0 || fh < 0) return false;
+  const int sw = gif->SWidth > 0 ? gif->SWidth : left + fw;
+  const int sh = gif->SHeight > 0 ? gif->SHeight : top + fh;
+  // The screen counted is the one made.
+  if (QSize(sw, sh) != counted.size) return false;
+  image = FreshImage(QSize(sw, sh), transparent >= 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull()) return false;
+  const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+  QRgb fill = 0;
+  if (left > 0 || top > 0 || fw < sw || fh < sh) {
+    if (transparent >= 0) {
+      fill = GifColour(map, transparent, transparent);
+    } else if (gif->SColorMap != nullptr) {
+      fill = GifColour(map, gif->SBackGroundColor, transparent);
+    }
+  }
+  image.fill(fill);
+  if (fw == 0 || fh == 0) return true;
+  std::vector<GifPixelType> line(static_cast<size_t>(fw));
+  // The rows in the order they are stored: four passes when interlaced.
+  static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+  const int passes = d.Interlace ? 4 : 1;
+  uint64_t sinceLook = 0;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int first = d.Interlace ? kStart[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
+    for (int row = first; row < fh; row += step) {
+      if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) return false;
+      sinceLook += static_cast<uint64_t>(fw);
+      if (sinceLook >= kPixelsPerLook) {
+        sinceLook = 0;
+        if (source.deadline->Passed()) {
+          source.stopped = true;
+          return false;
+        }
+      }
+      const int y = top + row;
+      if (y >= sh) continue;
+      auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      const int across = std::min(fw, sw - left);
+      for (int x = 0; x < across; ++x) out[left + x] = GifColour(map, line[static_cast<size_t>(x)], transparent);
+    }
+  }
+  return true;
+}
+
+void DecodeGif(QByteArrayView bytes, const TPictureWork& counted, const CpuDeadline& deadline, TDecodedPicture& out) {
+  GifSource source;
+  source.bytes = bytes;
+  source.deadline = &deadline;
+  int error = 0;
+  GifFileType* gif = DGifOpen(&source, GifRead, &error);
+  bool decoded = false;
+  QImage image;
+  if (gif != nullptr) {
+    const GifCloser closer{gif};
+    int transparent = -1;
+    bool failed = false;
+    while (!failed) {
+      GifRecordType type = UNDEFINED_RECORD_TYPE;
+      if (DGifGetRecordType(gif, &type) == GIF_ERROR) break;
+      if (type == EXTENSION_RECORD_TYPE) {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) break;
+        // A graphic control: its flags, delay and transparent index.
+        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4) {
+          transparent = (block[1] & 1) != 0 ? block[4] : -1;
+        }
+        while (block != nullptr) {
+          if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) failed = true;
+          if (failed) break;
+        }
+        continue;
+      }
+      // The end, or a frame: only the first is read.
+      if (type == IMAGE_DESC_RECORD_TYPE && DGifGetImageDesc(gif) != GIF_ERROR) {
+        decoded = DecodeGifFrame(gif, transparent, counted, source, image);
+      }
+      break;
+    }
+  }
+  if (source.stopped) {
+    out.fault = TPictureFault::TooSlow;
+    return;
+  }
+  if (!decoded) return;
+  out.image = std::move(image);
+  out.fault = TPictureFault::None;
+}
+
+// --- PNG and BMP, through Qt's readers ---------------------------------------------
 
 // The picture's bytes as a device that gives none once the net's time has
 // passed: the reader reading from it fails there. It looks at the clock
-// once every kLookStride bytes it gives (a read of the clock is a system
+// once every kBytesPerLook bytes it gives (a read of the clock is a system
 // call, and Qt's readers read a byte at a time where a format is coded so:
 // a run-length coded BMP), and is read through Qt's buffer of the device,
 // which asks for 16 KiB at a time.
 class NettedBytes : public QIODevice {
  public:
-  static constexpr qint64 kLookStride = qint64{16} << 10;
-
   NettedBytes(QByteArrayView bytes, const CpuDeadline& deadline) : bytes_(bytes), deadline_(deadline) {}
   bool isSequential() const override { return false; }
   qint64 size() const override { return bytes_.size(); }
@@ -312,8 +512,10 @@ class NettedBytes : public QIODevice {
  protected:
   qint64 readData(char* data, qint64 max) override {
     if (stopped_) return -1;
+    // Qt asks for nothing, into no buffer, once its own buffer is empty.
+    if (max <= 0 || data == nullptr) return 0;
     if (given_ >= nextLook_) {
-      nextLook_ = given_ + kLookStride;
+      nextLook_ = given_ + kBytesPerLook;
       if (deadline_.Passed()) {
         stopped_ = true;
         return -1;
@@ -360,12 +562,16 @@ void DecodeWithQt(QByteArrayView bytes, const TPictureWork& counted, const CpuDe
     if (format == QImage::Format_Invalid) {
       format = bits == 1 ? QImage::Format_Mono : bits <= 8 ? QImage::Format_Indexed8 : QImage::Format_RGB32;
     }
-    image = QImage(counted.size, format);
+    image = FreshImage(counted.size, format);
     if (image.isNull()) {
       out.fault = TPictureFault::TooLarge;
       return;
     }
     image.fill(0);
+  } else {
+    // Qt's reader of PNGs draws into a picture of its size and format too.
+    const QImage::Format format = reader.imageFormat();
+    if (format != QImage::Format_Invalid) image = FreshImage(counted.size, format);
   }
   const bool read = reader.read(&image);
   if (device.Stopped()) {
@@ -417,6 +623,8 @@ TDecodedPicture Decode(QByteArrayView bytes, const TPictureLimits& limits, std::
       out.spent = counted.work;
       if (counted.format == "jpeg") {
         DecodeJpeg(bytes, counted, deadline, out);
+      } else if (counted.format == "gif") {
+        DecodeGif(bytes, counted, deadline, out);
       } else {
         DecodeWithQt(bytes, counted, deadline, out);
       }
@@ -440,7 +648,13 @@ TDecodedPicture DecodePictureFile(const std::filesystem::path& file, uint64_t ma
   TDecodedPicture none;
   none.limits = limits;
   TPictureFile opened(file);
-  if (!opened.Opened() || opened.Size() > maxFileBytes) return none;
+  if (!opened.Opened()) return none;
+  none.fileBytes = opened.Size();
+  none.maxFileBytes = maxFileBytes;
+  if (opened.Size() > maxFileBytes) {
+    none.fault = TPictureFault::FileTooLarge;
+    return none;
+  }
   // Its bytes alone, read and walked, count more than the budget: it is
   // not read.
   if (opened.Size() > limits.maxWork / kWorkPerFileByte) {
@@ -449,7 +663,10 @@ TDecodedPicture DecodePictureFile(const std::filesystem::path& file, uint64_t ma
     return none;
   }
   const QByteArray bytes = opened.Read(maxFileBytes);
-  return Decode(bytes, limits, start);
+  TDecodedPicture decoded = Decode(bytes, limits, start);
+  decoded.fileBytes = none.fileBytes;
+  decoded.maxFileBytes = maxFileBytes;
+  return decoded;
 }
 
 std::string PictureFaultText(const TDecodedPicture& picture) {
@@ -457,6 +674,19 @@ std::string PictureFaultText(const TDecodedPicture& picture) {
   // Millions of a count, up, and of a bound, down.
   auto millions = [](uint64_t work) { return std::to_string((work + 999'999) / 1'000'000); };
   auto bound = [](uint64_t limit) { return std::to_string(limit / 1'000'000); };
+  // Megabytes of 2^20 bytes to a tenth, rounded half to even; a size past
+  // its limit at least a tenth above it (it never reads as the limit).
+  auto tenthsOf = [](uint64_t bytes) {
+    constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+    const uint64_t scaled = std::min<uint64_t>(bytes, UINT64_MAX / 10) * 10;
+    const uint64_t t = scaled / kMegabyte, rest = scaled % kMegabyte;
+    return t + (rest * 2 > kMegabyte || (rest * 2 == kMegabyte && t % 2 == 1) ? 1 : 0);
+  };
+  auto megabytes = [&](uint64_t bytes, uint64_t past) {
+    uint64_t t = tenthsOf(bytes);
+    if (past > 0 && bytes > past) t = std::max(t, tenthsOf(past) + 1);
+    return std::to_string(t / 10) + (t % 10 != 0 ? "." + std::to_string(t % 10) : "");
+  };
   switch (picture.fault) {
     case TPictureFault::None: return "decoded";
     case TPictureFault::Unreadable: return "not a PNG, JPEG, GIF or BMP picture that can be read";
@@ -469,6 +699,9 @@ std::string PictureFaultText(const TDecodedPicture& picture) {
       if (picture.miscounted) return "its decoder met more work than its bytes count";
       return "decoding it would take " + millions(picture.work) + " million units of work, more than the " +
              bound(picture.limits.maxWork) + " million it may take";
+    case TPictureFault::FileTooLarge:
+      return "its file of " + megabytes(picture.fileBytes, picture.maxFileBytes) + " MB is larger than the " +
+             megabytes(picture.maxFileBytes, 0) + " MB that are read";
     case TPictureFault::TooSlow:
       return "its decoding was stopped after " +
              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(picture.net).count()) +

@@ -18,11 +18,18 @@
 //   progressive JPEG's coefficients) is held to twice the budget; the other
 //   formats are decoded by Qt's readers, whose allocation limit holds them
 //   to the budget as well;
+// - a GIF is decoded by giflib, its first frame only, the codes after the
+//   frame's end passed over unexpanded, onto its screen as Qt's reader
+//   makes it; the pictures decoded are held in pages of 2 MB (a fresh page
+//   of 4 KiB costs this machine class more than its pixels' decoding);
 // - the processor time of the calling thread is only a net, far above what
 //   the counted work honestly takes (kNetPerUnit for each unit, twenty
-//   times what this machine class's slowest path measured, and kNetFloor), which stops a decode wherever it stands: in
-//   the JPEG library's progress monitor, or where the device that gives Qt's reader its bytes stops giving them (it
-//   looks at the clock once every 16 KiB it gives). A picture it stops is refused as such (TooSlow), apart from those
+//   times the bound of a unit, kMostNanosecondsPerUnit, and over ten times
+//   the slowest path measured; and kNetFloor), which stops a decode
+//   wherever it stands: in the JPEG library's progress monitor, where the
+//   device that gives Qt's reader its bytes, or giflib's reading, stops
+//   giving them (looked at once every 16 KiB given), or between a GIF's
+//   rows. A picture it stops is refused as such (TooSlow), apart from those
 //   refused for their count.
 // A picture that passes a bound is refused alone (its caller leaves its
 // place empty and says why); one that is damaged or of another format is
@@ -50,6 +57,7 @@ enum class TPictureFault {
   TooManyScans,  // a JPEG of more scans than the limit
   TooMuchWork,   // its counted work passes the budget
   TooSlow,       // the processor-time net stopped it: it took far longer than its counted work
+  FileTooLarge,  // its file holds more bytes than its reader reads (not read)
 };
 
 // A picture is counted at no fewer bytes a pixel than this.
@@ -62,17 +70,18 @@ inline constexpr uint64_t kDefaultPictureBytes = uint64_t{160} << 20;
 // 20.
 inline constexpr int kMaxPictureScans = 32;
 // The work a picture may take (picture_work.h): 2,500 million units. A PNG
-// of 40 million pixels, the most the size budget admits, counts 1,600 to
-// 2,100 million as programs write it (8-bit colour, compressed to 10 to 60
-// MB), a progressive colour photograph of 4,000 x 3,000 pixels (7 MB) 800
+// of 40 million pixels of 8-bit colour, the most the size budget admits,
+// counts 2,080 million and 10 units a byte of its compressed rows (2,180
+// million compressed to 10 MB; one compressed to more than some 41 MB is
+// refused), a progressive colour photograph of 4,000 x 3,000 pixels (7 MB) 800
 // million; a progressive one of 8,000 x 5,000 pixels (23 MB) counts 2,660
-// million and is refused. No path of the decoder took more than 0.5 ns a
-// unit on this machine class, idle or with every core busy (bench/imaging):
-// the costliest picture admitted decodes in 1.3 s at most.
+// million and is refused. No path of the decoder takes more than
+// kMostNanosecondsPerUnit (0.5 ns) a unit at its worst (bench/imaging
+// --check): the costliest picture admitted decodes in 1.25 s at most.
 inline constexpr uint64_t kDefaultPictureWork = uint64_t{2'500'000'000};
 // The net: a decode is stopped once it has taken this much processor time
-// for each unit of its counted work, twenty times what the slowest path of
-// the decoder takes, and kNetFloor more (for what any decode costs, Qt's
+// for each unit of its counted work, twenty times the bound of a unit
+// (kMostNanosecondsPerUnit), and kNetFloor more (for what any decode costs, Qt's
 // loading of a format's plug-in the first time among it). A picture of the
 // full budget has 25 s.
 inline constexpr std::chrono::nanoseconds kNetPerUnit{10};
@@ -109,21 +118,26 @@ struct TDecodedPicture {
   // The decoder met more work than was counted (never, for a count that
   // reads the picture as its decoder does; refused as too much work).
   bool miscounted = false;
+  // Of a picture file: its size, and the most its reader reads.
+  uint64_t fileBytes = 0;
+  uint64_t maxFileBytes = 0;
 
   bool Decoded() const { return fault == TPictureFault::None; }
   // Passed a bound: refused for its cost, not for being no picture.
   bool Refused() const {
     return fault == TPictureFault::TooLarge || fault == TPictureFault::TooManyScans ||
-           fault == TPictureFault::TooMuchWork || fault == TPictureFault::TooSlow;
+           fault == TPictureFault::TooMuchWork || fault == TPictureFault::TooSlow ||
+           fault == TPictureFault::FileTooLarge;
   }
 };
 
 TDecodedPicture DecodePicture(QByteArrayView bytes, const TPictureLimits& limits = {});
 // A picture file, opened in its folder so that a link out of it is not
-// followed (picture_file.h), then decoded. A file that cannot be read or
-// holds more than `maxFileBytes` is unreadable; one whose bytes alone count
-// more work than the budget is refused as too much work before it is read.
-// Its reading counts towards the net.
+// followed (picture_file.h), then decoded. A file that cannot be opened is
+// unreadable; one of more than `maxFileBytes` bytes is refused unread as too
+// large a file (FileTooLarge, naming its size and the limit); one whose bytes
+// alone count more work than the budget is refused as too much work before
+// it is read. Its reading counts towards the net.
 TDecodedPicture DecodePictureFile(const std::filesystem::path& file, uint64_t maxFileBytes,
                                   const TPictureLimits& limits = {});
 

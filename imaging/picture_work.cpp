@@ -10,29 +10,35 @@ namespace velta::imaging {
 namespace {
 
 // The weights of the count (units; see the header and bench/imaging).
-constexpr uint64_t kJpegBlock = 8;             // a block visited by a scan
-constexpr uint64_t kJpegCoefficient = 2;       // a coefficient of its band
-constexpr uint64_t kJpegRow = 200;             // a row of blocks read (a step of the library)
-constexpr uint64_t kJpegMarker = 60;           // a marker met, a restart in the coded data too
-constexpr uint64_t kJpegSample = 2;            // a sample transformed back
-constexpr uint64_t kJpegPixel = 16;            // a pixel turned into colour
-constexpr uint64_t kJpegSequentialByte = 12;   // a byte of a sequential picture's coded data
-constexpr uint64_t kJpegProgressiveByte = 64;  // a byte of a progressive one's
-constexpr uint64_t kPngRowByte = 10;           // a byte of the rows
+constexpr uint64_t kJpegBlock = 8;                    // a block visited by a scan
+constexpr uint64_t kJpegCoefficient = 2;              // a coefficient of its band
+constexpr uint64_t kJpegRow = 200;                    // a row of blocks read (a step of the library)
+constexpr uint64_t kJpegMarker = 60;                  // a marker met, a restart in the coded data too
+constexpr uint64_t kJpegSample = 2;                   // a sample transformed back
+constexpr uint64_t kJpegPixel = 16;                   // a pixel turned into colour
+constexpr uint64_t kJpegRestart = 800;                // a restart of the decoder (each restart interval)
+constexpr uint64_t kJpegArithmeticCoefficient = 400;  // a coefficient of an arithmetic-coded band
+constexpr uint64_t kJpegSequentialByte = 12;          // a byte of a sequential picture's coded data
+constexpr uint64_t kJpegProgressiveByte = 64;         // a byte of a progressive one's
+constexpr uint64_t kPngRowByte = 12;                  // a byte of the rows
 constexpr uint64_t kPngInterlacedRowByte = 25;
 constexpr uint64_t kPngRow = 200;  // a row of the picture (libpng's and Qt's steps)
 constexpr uint64_t kPngInterlacedRow = 350;
 constexpr uint64_t kPngChunk = 400;               // a chunk read (its header and checksum)
-constexpr uint64_t kPngPixel = 8;                 // a pixel made
+constexpr uint64_t kPngPixel = 16;                // a pixel made (turned into Qt's format)
 constexpr uint64_t kPngDataByte = 8;              // a byte of the compressed rows, inflated
 constexpr uint64_t kPngInflatedByte = 1;          // a byte inflated from text or a profile
 constexpr uint64_t kPngInflateLimit = 8'000'000;  // libpng's limit on what it inflates from one chunk
 constexpr uint64_t kPngInflateRatio = 1032;       // deflate's largest expansion
 constexpr uint64_t kGifScreenPixel = 6;           // a pixel of the screen filled
-constexpr uint64_t kGifFramePixel = 8;            // a pixel of the first frame decoded
-constexpr uint64_t kGifDataByte = 32;             // a byte of its coded data (about a code)
+constexpr uint64_t kGifFramePixel = 24;           // a pixel of the first frame decoded
+constexpr uint64_t kGifDataByte = 32;             // a byte of its coded data
+constexpr uint64_t kGifClear = 1200;              // a clear code: giflib resets its table of 4,096 codes
+// Clear codes past any budget: the walk over the codes stops there.
+constexpr uint64_t kGifClearsCounted = 20'000'000'000 / kGifClear;
 constexpr uint64_t kBmpPixel = 12;
-constexpr uint64_t kBmpRow = 60;
+constexpr uint64_t kBmpRow = 100;
+constexpr uint64_t kBmpRunByte = 28;  // a byte of a run-length coded BMP (Qt reads them one at a time)
 
 // Sums that cannot wrap: a count past any budget stays past it.
 uint64_t Add(uint64_t a, uint64_t b) { return a > std::numeric_limits<uint64_t>::max() - b ? UINT64_MAX : a + b; }
@@ -75,6 +81,7 @@ struct JpegComponent {
 struct JpegFrame {
   bool seen = false;
   bool progressive = false;
+  bool arithmetic = false;
   uint32_t width = 0, height = 0;
   std::array<JpegComponent, 256> components{};
   int count = 0;
@@ -92,12 +99,13 @@ struct JpegFrame {
 
 // A frame header (SOF) at `at` (its length field) of `length`; false where
 // the JPEG library refuses it.
-bool ReadJpegFrame(const Bytes& b, size_t at, uint32_t length, bool progressive, JpegFrame& frame) {
+bool ReadJpegFrame(const Bytes& b, size_t at, uint32_t length, bool progressive, bool arithmetic, JpegFrame& frame) {
   if (frame.seen || length < 8) return false;
   const int n = b.JpegU8(at + 7);
   if (length != 8u + 3u * static_cast<unsigned>(n) || n < 1) return false;
   frame.seen = true;
   frame.progressive = progressive;
+  frame.arithmetic = arithmetic;
   frame.height = b.JpegBe16(at + 3);
   frame.width = b.JpegBe16(at + 5);
   if (frame.width == 0 || frame.height == 0 || b.JpegU8(at + 2) != 8) return false;
@@ -118,17 +126,21 @@ bool ReadJpegFrame(const Bytes& b, size_t at, uint32_t length, bool progressive,
 // A scan header (SOS) at `at`: its work, or 0 where the JPEG library
 // refuses it (no frame before it, a wrong length, a component the frame has
 // not, a band no progression has).
-uint64_t ReadJpegScan(const Bytes& b, size_t at, uint32_t length, const JpegFrame& frame) {
+uint64_t ReadJpegScan(const Bytes& b, size_t at, uint32_t length, const JpegFrame& frame, uint32_t restartInterval) {
   if (!frame.seen || length < 3) return 0;
   const int n = b.JpegU8(at + 2);
   if (n < 1 || n > 4 || length != 6u + 2u * static_cast<unsigned>(n)) return 0;
   uint64_t blocks = 0, rows = 0;
+  const JpegComponent* single = nullptr;
   for (int k = 0; k < n; ++k) {
     const JpegComponent* c = frame.Find(b.JpegU8(at + 3 + static_cast<size_t>(k) * 2));
     if (c == nullptr) return 0;
     blocks += frame.Blocks(*c);
     rows += frame.Rows(*c);
+    single = c;
   }
+  const uint64_t units = n == 1 ? JpegScanUnits(frame.width, frame.height, single->h, single->v, frame.hmax, frame.vmax)
+                                : JpegScanUnits(frame.width, frame.height, 0, 0, frame.hmax, frame.vmax);
   const size_t band = at + 3 + static_cast<size_t>(n) * 2;
   const int ss = b.JpegU8(band), se = b.JpegU8(band + 1), ah = b.JpegU8(band + 2) >> 4, al = b.JpegU8(band + 2) & 15;
   if (frame.progressive) {
@@ -136,7 +148,7 @@ uint64_t ReadJpegScan(const Bytes& b, size_t at, uint32_t length, const JpegFram
     const bool dc = ss == 0;
     if ((dc && se != 0) || (!dc && (se < ss || se > 63 || n != 1)) || (ah != 0 && al != ah - 1) || al > 13) return 0;
   }
-  return JpegScanWork(blocks, rows, frame.progressive, ss, se);
+  return JpegScanWork({blocks, rows, units, restartInterval, frame.progressive, frame.arithmetic, ss, se});
 }
 
 TPictureWork CountJpeg(const Bytes& b) {
@@ -146,6 +158,7 @@ TPictureWork CountJpeg(const Bytes& b) {
   uint64_t scans = 0;
   uint64_t coded = 0;  // bytes of the scans' coded data
   uint64_t markers = 0;
+  uint32_t restartInterval = 0;
   size_t data = SIZE_MAX;  // where the coded data of the last scan begins
   size_t at = 2;           // past the start marker
   const size_t n = b.size();
@@ -166,6 +179,12 @@ TPictureWork CountJpeg(const Bytes& b) {
     const uint8_t m = b.U8(at++);
     if (m != 0x00) ++markers;
     if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
+    // A marker the library does not know (below the frames' 0xC0) in the
+    // coded data of a scan with restarts: where the decoder next looks for
+    // a restart marker, the library passes over it to the next marker and
+    // reads on (it ends the picture there only when the scan has no
+    // restart left); counted as the data it reads on in.
+    if (data != SIZE_MAX && restartInterval > 0 && m < 0xC0) continue;
     endData(marker);
     // The end, or a second start the library refuses.
     if (m == 0xD9 || m == 0xD8) break;
@@ -180,14 +199,18 @@ TPictureWork CountJpeg(const Bytes& b) {
     }
     if (length < 2) break;
     if (m == 0xC0 || m == 0xC1 || m == 0xC2 || m == 0xC9 || m == 0xCA) {
-      if (!ReadJpegFrame(b, at, length, m == 0xC2 || m == 0xCA, frame)) break;
+      if (!ReadJpegFrame(b, at, length, m == 0xC2 || m == 0xCA, m == 0xC9 || m == 0xCA, frame)) break;
+    } else if (m == 0xDD) {
+      // The restart interval, in units, for the scans after it.
+      if (length != 4) break;
+      restartInterval = b.JpegBe16(at + 2);
     } else if (m == 0xDA) {
-      const uint64_t scan = ReadJpegScan(b, at, length, frame);
+      const uint64_t scan = ReadJpegScan(b, at, length, frame, restartInterval);
       if (scan == 0) break;
       ++scans;
       w.scanWork = Add(w.scanWork, scan);
       data = at + length;
-    } else if (m != 0xC4 && m != 0xDB && m != 0xCC && m != 0xDD) {
+    } else if (m != 0xC4 && m != 0xDB && m != 0xCC) {
       // Any other marker (an unsupported frame, a reserved one) ends the
       // picture in the library.
       break;
@@ -291,6 +314,51 @@ size_t PastSubBlocks(const Bytes& b, size_t at) {
   return 0;
 }
 
+// The clear codes of a frame's coded data (its codes' first size at `at`,
+// then its sub-blocks, ending before `end`), read as giflib reads them: each
+// code as wide as the library's table has grown by then (from one bit more
+// than the first size to 12), up to the end code. Codes after the frame is
+// full are counted too (the library passes over them unread), so that the
+// count needs no decoding. Stops at `most`.
+uint64_t GifClears(const Bytes& b, size_t at, size_t end, uint64_t most) {
+  const unsigned first = b.U8(at);
+  // The library refuses a first size above 8.
+  if (first > 8) return 0;
+  const uint32_t clear = 1u << first, eoi = clear + 1;
+  const auto reset = [&](uint32_t& running, unsigned& width, uint32_t& limit) {
+    running = eoi + 1;
+    width = first + 1;
+    limit = 1u << width;
+  };
+  uint32_t running = 0, limit = 0;
+  unsigned width = 0;
+  reset(running, width, limit);
+  uint64_t clears = 0, held = 0;
+  unsigned bits = 0;
+  for (size_t block = at + 1; block < end && b.U8(block) != 0; block += 1 + b.U8(block)) {
+    const size_t stop = std::min(end, block + 1 + b.U8(block));
+    for (size_t k = block + 1; k < stop; ++k) {
+      held |= uint64_t{b.U8(k)} << bits;
+      bits += 8;
+      while (bits >= width) {
+        const uint32_t code = static_cast<uint32_t>(held & ((uint64_t{1} << width) - 1));
+        held >>= width;
+        bits -= width;
+        if (running < 4097 && ++running > limit && width < 12) {
+          limit <<= 1;
+          ++width;
+        }
+        if (code == eoi) return clears;
+        if (code == clear) {
+          if (++clears >= most) return clears;
+          reset(running, width, limit);
+        }
+      }
+    }
+  }
+  return clears;
+}
+
 TPictureWork CountGif(const Bytes& b) {
   TPictureWork w;
   w.format = "gif";
@@ -312,25 +380,33 @@ TPictureWork CountGif(const Bytes& b) {
     const uint32_t left = b.Le16(at + 1), top = b.Le16(at + 3), fw = b.Le16(at + 5), fh = b.Le16(at + 7);
     const uint8_t image = b.U8(at + 9);
     if (w.frames == 0) {
-      // Qt decodes the first frame onto the screen, which grows to hold it.
+      // The first frame is decoded onto the screen, or onto its own reach
+      // where the screen declares no size.
       first = uint64_t{fw} * fh;
-      width = std::max<uint64_t>(width, uint64_t{left} + fw);
-      height = std::max<uint64_t>(height, uint64_t{top} + fh);
+      if (width == 0) width = uint64_t{left} + fw;
+      if (height == 0) height = uint64_t{top} + fh;
       w.passes = (image & 0x40) != 0 ? 4 : 1;
     }
     ++w.frames;
     at += 10 + ((image & 0x80) != 0 ? 3u << ((image & 7) + 1) : 0u);
     // The size of the codes, then the coded data.
-    const size_t codes = at + 1;
-    at = PastSubBlocks(b, codes);
+    const size_t codes = at;
+    if (!b.Has(codes, 1)) break;
+    at = PastSubBlocks(b, codes + 1);
     if (at == 0) break;
-    if (w.frames == 1) coded = at - codes;
+    if (w.frames == 1) {
+      coded = at - codes;
+      w.clears = GifClears(b, codes, at, kGifClearsCounted);
+    }
+    // Only the first frame is read: the others are neither decoded nor
+    // read, and count as the file's bytes.
   }
   if (w.frames == 0 || width == 0 || height == 0) return w;
   w.readable = true;
   w.size = QSize(static_cast<int>(width), static_cast<int>(height));
   w.bitsPerPixel = 32;
-  w.work = Add(Mul(width * height, kGifScreenPixel), Add(Mul(first, kGifFramePixel), Mul(coded, kGifDataByte)));
+  w.work = Add(Add(Mul(width * height, kGifScreenPixel), Mul(first, kGifFramePixel)),
+               Add(Mul(coded, kGifDataByte), Mul(w.clears, kGifClear)));
   return w;
 }
 
@@ -343,13 +419,16 @@ TPictureWork CountBmp(const Bytes& b) {
   const uint32_t header = b.Le32(14);
   int64_t width = 0, height = 0;
   int bits = 0;
+  bool runs = false;
   // Qt reads the fields of 32 bits from the headers it knows, else those of
   // 16 bits of the oldest one.
   if (header == 40 || header == 64 || header == 108 || header == 124) {
-    if (!b.Has(0, 30)) return w;
+    if (!b.Has(0, 34)) return w;
     width = static_cast<int32_t>(b.Le32(18));
     height = static_cast<int32_t>(b.Le32(22));
     bits = static_cast<int>(b.Le16(28));
+    // RLE8 or RLE4: its codes are read a byte at a time.
+    runs = b.Le32(30) == 1 || b.Le32(30) == 2;
   } else {
     if (!b.Has(0, 26)) return w;
     width = static_cast<int16_t>(b.Le16(18));
@@ -363,8 +442,9 @@ TPictureWork CountBmp(const Bytes& b) {
   w.size = QSize(static_cast<int>(width), static_cast<int>(height));
   w.bitsPerPixel = bits > 8 ? 32 : 8;
   w.bitsStored = bits;
-  w.work = Add(Mul(static_cast<uint64_t>(width) * static_cast<uint64_t>(height), kBmpPixel),
-               Mul(static_cast<uint64_t>(height), kBmpRow));
+  w.work = Add(Add(Mul(static_cast<uint64_t>(width) * static_cast<uint64_t>(height), kBmpPixel),
+                   Mul(static_cast<uint64_t>(height), kBmpRow)),
+               runs ? Mul(b.size(), kBmpRunByte) : 0);
   return w;
 }
 
@@ -394,9 +474,20 @@ uint64_t JpegComponentRows(uint32_t height, int v, int vmax) {
   return (uint64_t{height} + unitHeight - 1) / unitHeight * static_cast<unsigned>(std::max(v, 0));
 }
 
-uint64_t JpegScanWork(uint64_t blocks, uint64_t rows, bool progressive, int ss, int se) {
-  const uint64_t band = progressive ? static_cast<uint64_t>(std::clamp(se - ss + 1, 1, 64)) : 64;
-  return Add(Mul(blocks, kJpegBlock + band * kJpegCoefficient), Mul(rows, kJpegRow));
+uint64_t JpegScanUnits(uint32_t width, uint32_t height, int h, int v, int hmax, int vmax) {
+  const uint64_t wide = 8u * static_cast<unsigned>(std::max(hmax, 1)),
+                 high = 8u * static_cast<unsigned>(std::max(vmax, 1));
+  if (h <= 0 || v <= 0) return ((uint64_t{width} + wide - 1) / wide) * ((uint64_t{height} + high - 1) / high);
+  return ((uint64_t{width} * static_cast<unsigned>(h) + wide - 1) / wide) *
+         ((uint64_t{height} * static_cast<unsigned>(v) + high - 1) / high);
+}
+
+uint64_t JpegScanWork(const TJpegScan& scan) {
+  const uint64_t band = scan.progressive ? static_cast<uint64_t>(std::clamp(scan.se - scan.ss + 1, 1, 64)) : 64;
+  const uint64_t perCoefficient = scan.arithmetic ? kJpegArithmeticCoefficient : kJpegCoefficient;
+  const uint64_t restarts = scan.restartInterval > 0 && scan.units > 0 ? (scan.units - 1) / scan.restartInterval : 0;
+  return Add(Add(Mul(scan.blocks, kJpegBlock + band * perCoefficient), Mul(scan.rows, kJpegRow)),
+             Mul(restarts, kJpegRestart));
 }
 
 TPictureWork CountPictureWork(QByteArrayView bytes) {

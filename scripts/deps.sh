@@ -10,7 +10,7 @@ VELTA_PACKAGES=(
   libegl-mesa0 libopengl-dev
   xvfb xauth libxcb1-dev
   libqpdf-dev qpdf libcrypto++-dev nlohmann-json3-dev libpugixml-dev
-  libcurl4-openssl-dev libpcre2-dev libjpeg62-turbo-dev zlib1g-dev libfreetype-dev libfontconfig-dev
+  libcurl4-openssl-dev libpcre2-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   fonts-dejavu-core fonts-liberation2 poppler-utils qt6-translations-l10n
   libssl-dev
   nginx-light clang-format

@@ -27,7 +27,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 26> texts = {{
+  static const std::array<std::array<const char*, 4>, 27> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -178,6 +178,10 @@ QString OwnText(TOwnText id) {
        "изображенията на страниците могат да заемат заедно.",
        "%1 billeder i rapporten er udeladt: de overskrider deres grænser eller de %2 millioner arbejdsenheder, som "
        "sidernes billeder må bruge tilsammen."},
+      {"Das Bild „%1“ wird nicht angezeigt: seine Datei ist mit %2 MB größer als die %3 MB, die gelesen werden.",
+       "The picture \"%1\" is not shown: its file of %2 MB is larger than the %3 MB that are read.",
+       "Изображението „%1“ не се показва: файлът му от %2 MB е по-голям от %3 MB, които се четат.",
+       "Billedet \"%1\" vises ikke: dets fil på %2 MB er større end de %3 MB, der læses."},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }
@@ -206,9 +210,26 @@ QString FormatMillions(uint64_t count, bool up) {
   return FormatWhole(static_cast<int64_t>(std::min<uint64_t>(millions, INT64_MAX)));
 }
 
-QString FormatMegabytes(uint64_t bytes) {
-  // Megabytes of 2^20 bytes, to a tenth.
-  return FormatGeneral(std::nearbyint(static_cast<double>(bytes) / (1 << 20) * 10) / 10);
+namespace {
+
+// Tenths of megabytes of 2^20 bytes, rounded half to even.
+uint64_t MegabyteTenths(uint64_t bytes) {
+  constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+  const uint64_t scaled = std::min<uint64_t>(bytes, UINT64_MAX / 10) * 10;
+  const uint64_t tenths = scaled / kMegabyte, rest = scaled % kMegabyte;
+  return tenths + (rest * 2 > kMegabyte || (rest * 2 == kMegabyte && tenths % 2 == 1) ? 1 : 0);
+}
+
+}  // namespace
+
+QString FormatMegabytes(uint64_t bytes, uint64_t past) {
+  uint64_t tenths = MegabyteTenths(bytes);
+  // A size past a bound reads past it.
+  if (past > 0 && bytes > past) tenths = std::max(tenths, MegabyteTenths(past) + 1);
+  // The whole ones grouped as every whole number is.
+  QString out = FormatWhole(static_cast<int64_t>(tenths / 10));
+  if (tenths % 10 != 0) out += QChar(platform::UniFormat().DecimalSeparator) + QString::number(tenths % 10);
+  return out;
 }
 
 QString PictureRefusal(const QString& name, const imaging::TDecodedPicture& picture) {
@@ -222,6 +243,9 @@ QString PictureRefusal(const QString& name, const imaging::TDecodedPicture& pict
     case imaging::TPictureFault::TooMuchWork:
       return OwnText(TOwnText::PictureTooMuchWork)
           .arg(name, FormatMillions(picture.work), FormatMillions(picture.limits.maxWork, false));
+    case imaging::TPictureFault::FileTooLarge:
+      return OwnText(TOwnText::PictureFileTooLarge)
+          .arg(name, FormatMegabytes(picture.fileBytes, picture.maxFileBytes), FormatMegabytes(picture.maxFileBytes));
     case imaging::TPictureFault::TooSlow:
       // The net's time, to a tenth of a second.
       return OwnText(TOwnText::PictureTooSlow)

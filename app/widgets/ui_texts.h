@@ -87,6 +87,9 @@ enum class TOwnText {
   // %1 pictures of the report are left out: they pass their bounds or the %2
   // million units of work that the pages' pictures may take together.
   ReportPicturesLeftOut,
+  // The picture %1 is not shown: its file of %2 MB is larger than the %3 MB
+  // its reader reads.
+  PictureFileTooLarge,
 };
 QString OwnText(TOwnText id);
 
@@ -104,8 +107,11 @@ QString FormatGeneral(double v);
 // ("4.096"), or the other one where that separator would read as part of the
 // number.
 QString FormatWhole(int64_t v);
-// Bytes as megabytes of 2^20 bytes, to a tenth ("64", "0,5").
-QString FormatMegabytes(uint64_t bytes);
+// Bytes as megabytes of 2^20 bytes, to a tenth, rounded half to even ("64",
+// "0,5", "1.024,5"); a size past the bound `past` (when given) at least a
+// tenth above it, so that it never reads as the bound ("64,1" for a byte
+// over 64 MB).
+QString FormatMegabytes(uint64_t bytes, uint64_t past = 0);
 // Millions of a count, whole, in the same format: rounded up (a count past a
 // bound never reads as the bound) or, for a bound, down.
 QString FormatMillions(uint64_t count, bool up = true);

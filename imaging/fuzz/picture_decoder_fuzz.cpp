@@ -4,8 +4,10 @@
 // never meets more work than the bytes count (which it would refuse as
 // miscounted), and the processor-time net, far above what the count takes,
 // never stops one. Its seeds are the tests' pictures (VELTA_WRITE_SEEDS set
-// for imaging_tests), a progressive JPEG with its last scan repeated past
-// the limit among them, so that inputs are large enough to repeat scans.
+// for imaging_tests): the worst picture of each path, a noise GIF of 124 kB,
+// a progressive JPEG with its last scan repeated past the limit among them.
+// Its inputs run to 128 KiB, long enough for every format's paths (Qt's
+// readers and giflib read 4 to 16 KiB at a time).
 #include <QByteArrayView>
 #include <QImage>
 
@@ -13,10 +15,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_work.h"
 #include "platform/testing/fuzz_target.h"
+
+// Inputs of up to 128 KiB unless the run names its own longest (libFuzzer
+// calls this once before the first input; the corpus driver never does).
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int k = 1; k < *argc; ++k) {
+    if (std::strncmp((*argv)[k], "-max_len=", 9) == 0) return 0;
+  }
+  static std::vector<char*> args;
+  static char longest[] = "-max_len=131072";
+  args.assign(*argv, *argv + *argc);
+  args.push_back(longest);
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velta::imaging;

@@ -220,6 +220,16 @@ QByteArray GifOfEmptyFrames(int width, int height, int frames) {
     out += ',';
     Le16(out, 0);
     Le16(out, 0);
+    if (k == 0) {
+      // The first frame, the one decoded: one pixel of colour 1, on the
+      // screen filled with the background colour. Codes of 3 bits: clear
+      // (4), 1, end (5).
+      Le16(out, 1);
+      Le16(out, 1);
+      out += '\0';
+      out += QByteArray("\x02\x02\x4c\x01\0", 5);
+      continue;
+    }
     Le16(out, static_cast<uint32_t>(width));
     Le16(out, static_cast<uint32_t>(height));
     out += '\0';

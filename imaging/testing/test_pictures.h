@@ -26,9 +26,11 @@ QByteArray AnimatedPng(const QImage& image, int frames);
 // A GIF of the picture reduced to 256 colours, each pixel its own code (of 9
 // bits, a clear code every 254 pixels so that they stay 9 bits wide).
 QByteArray Gif(const QImage& picture);
-// A GIF of a screen of width x height pixels holding `frames` frames, each
-// covering the screen with the pixels given by a single clear code and the
-// end: the frames declare the screen's pixels and hold some bytes each.
+// A GIF of a screen of width x height pixels holding `frames` frames: the
+// first one pixel on the screen's background, each other covering the
+// screen with the pixels given by a single clear code and the end (which no
+// decoder reads: only the first frame is shown): the frames declare the
+// screen's pixels and hold some bytes each.
 QByteArray GifOfEmptyFrames(int width, int height, int frames);
 
 // A BMP of 8 bits a pixel, run-length coded (RLE8): rows of runs of 255

@@ -29,6 +29,7 @@
 #include "imaging/picture_work.h"
 #include "imaging/testing/progressive_jpeg.h"
 #include "imaging/testing/test_pictures.h"
+#include "imaging/testing/worst_pictures.h"
 
 namespace velta::imaging {
 namespace picture_decoder_test {
@@ -41,11 +42,11 @@ using testing::WithExifOrientation;
 using testing::WithLastScanRepeated;
 
 // With VELTA_WRITE_SEEDS set to a folder, each input a test decodes goes
-// there under its name too: the fuzz target's corpus (of inputs up to 64
-// KiB, which the fuzzer goes through quickly).
+// there under its name too: the fuzz target's corpus (of inputs up to 128
+// KiB, the fuzz target's longest).
 void Seed(const char* name, const QByteArray& bytes) {
   const char* folder = std::getenv("VELTA_WRITE_SEEDS");
-  if (!folder || bytes.size() > (64 << 10)) return;
+  if (!folder || bytes.size() > (128 << 10)) return;
   std::ofstream(std::string(folder) + "/" + name, std::ios::binary).write(bytes.constData(), bytes.size());
 }
 
@@ -97,6 +98,24 @@ void ExpectSamePixels(const QImage& got, const QImage& want, int tolerance, cons
   EXPECT_LE(worst, tolerance) << what;
 }
 
+// A frame of 20 x 10 noise pixels at (5, 4) on a screen of 40 x 30 of
+// background colour 9, its colour `transparent` transparent when not -1.
+QByteArray FrameOnScreen(int transparent) {
+  testing::GifPlan s;
+  s.screenWidth = 40;
+  s.screenHeight = 30;
+  s.left = 5;
+  s.top = 4;
+  s.width = 20;
+  s.height = 10;
+  s.background = 9;
+  s.transparent = transparent;
+  for (int k = 0; k < 16; ++k) s.palette.push_back(qRgb(k * 16, 255 - k * 16, k * 5));
+  for (int k = 0; k < 200; ++k) s.indices.push_back(static_cast<uint8_t>((k * 7) % 16));
+  s.firstCodeSize = 4;
+  return testing::MakeGif(s);
+}
+
 class PictureDecoder : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -132,6 +151,12 @@ TEST_F(PictureDecoder, ReadsPngJpegGifAndBmpAsQtDoesAndNothingElse) {
       {"grey.jpg", Encoded(grey, "jpeg", 90), "jpeg", 0},
       {"quarters.gif", Gif(quarters), "gif", 0},
       {"frames.gif", testing::GifOfEmptyFrames(48, 32, 5), "gif", 0},
+      {"noise.gif", testing::GifOfNoise(48, 32), "gif", 0},
+      {"noise_interlaced_transparent.gif", testing::GifOfNoise(48, 37, true, 7), "gif", 0},
+      {"long_strings.gif", testing::GifOfLongStrings(300, 200), "gif", 0},
+      {"clears.gif", testing::GifOfClears(16, 16, 5, 2), "gif", 0},
+      {"frame_on_background.gif", FrameOnScreen(-1), "gif", 0},
+      {"frame_on_transparent.gif", FrameOnScreen(3), "gif", 0},
       {"quarters.bmp", Encoded(quarters, "bmp"), "bmp", 0},
       {"rle8.bmp", testing::Rle8Bmp(48, 32), "bmp", 0},
       {"top_down_8.bmp", testing::TopDownBmp(Quarters(16, 16), 8), "bmp", 0},
@@ -148,6 +173,16 @@ TEST_F(PictureDecoder, ReadsPngJpegGifAndBmpAsQtDoesAndNothingElse) {
     EXPECT_EQ(p.format, c.format) << c.name;
     EXPECT_EQ(p.size, p.image.size()) << c.name;
     ExpectSamePixels(p.image, ByQt(c.bytes), c.tolerance, c.name);
+    // A GIF has an alpha channel where Qt's has it, and the same alpha.
+    if (p.format == "gif") {
+      const QImage qt = ByQt(c.bytes);
+      EXPECT_EQ(p.image.format(), qt.format()) << c.name;
+      int alphas = 0;
+      for (int y = 0; y < qt.height(); ++y) {
+        for (int x = 0; x < qt.width(); ++x) alphas += qAlpha(p.image.pixel(x, y)) != qAlpha(qt.pixel(x, y)) ? 1 : 0;
+      }
+      EXPECT_EQ(alphas, 0) << c.name;
+    }
   }
   // The pixels a run-length code jumps over are those of colour 0 (Qt's
   // reader leaves them as the memory held them in a picture of its own):
@@ -275,17 +310,17 @@ TEST_F(PictureDecoder, APictureOverItsBudgetIsRefusedBeforeItIsDecoded) {
 // same on any machine: hand-computed for one picture of each format.
 TEST_F(PictureDecoder, TheWorkIsCountedFromWhatThePictureDeclaresAndHolds) {
   // A BMP of 640 x 480 pixels of 24 bits stored top down: its 307,200
-  // pixels at 12 units and 480 rows at 60, its 54 + 921,600 bytes at 2.
+  // pixels at 12 units and 480 rows at 100, its 54 + 921,600 bytes at 2.
   const QByteArray bmp = testing::TopDownBmp(Quarters(640, 480), 24);
   ASSERT_EQ(bmp.size(), 921'654);
   const TPictureWork b = CountPictureWork(bmp);
   EXPECT_EQ(b.size, QSize(640, 480));
-  EXPECT_EQ(b.work, 307'200u * 12 + 480u * 60 + 921'654u * 2);  // 3,686,400 + 28,800 + 1,843,308 = 5,558,508
-  EXPECT_EQ(b.work, 5'558'508u);
+  EXPECT_EQ(b.work, 307'200u * 12 + 480u * 100 + 921'654u * 2);  // 3,686,400 + 48,000 + 1,843,308 = 5,577,708
+  EXPECT_EQ(b.work, 5'577'708u);
 
   // A PNG of 3 x 2 pixels of 8-bit RGB: rows of 1 + 3 x 3 bytes, 2 of them
-  // (20 bytes) at 10 units and 200 a row, 25 and 350 interlaced; its 6
-  // pixels at 8; its 3 chunks (header, data, end) at 400; its
+  // (20 bytes) at 12 units and 200 a row, 25 and 350 interlaced; its 6
+  // pixels at 16; its 3 chunks (header, data, end) at 400; its
   // compressed rows (the data chunk's length, after the signature and the
   // 25 bytes of the header's chunk) at 8; its bytes at 2.
   QImage six(3, 2, QImage::Format_RGB32);
@@ -297,7 +332,7 @@ TEST_F(PictureDecoder, TheWorkIsCountedFromWhatThePictureDeclaresAndHolds) {
     ASSERT_EQ(png.mid(37, 4), QByteArray("IDAT"));
     const TPictureWork p = CountPictureWork(png);
     EXPECT_EQ(p.passes, interlaced ? 7 : 1);
-    EXPECT_EQ(p.work, 20u * (interlaced ? 25 : 10) + 2u * (interlaced ? 350 : 200) + 6u * 8 + 3u * 400 + data * 8 +
+    EXPECT_EQ(p.work, 20u * (interlaced ? 25 : 12) + 2u * (interlaced ? 350 : 200) + 6u * 16 + 3u * 400 + data * 8 +
                           static_cast<uint64_t>(png.size()) * 2);
   }
   // Its compressed text, each chunk up to the 8 MB libpng inflates from it,
@@ -311,18 +346,20 @@ TEST_F(PictureDecoder, TheWorkIsCountedFromWhatThePictureDeclaresAndHolds) {
             2u * 8'000'000 + 1'032u * 10 + 3u * 400 + static_cast<uint64_t>(texts.size() - plain.size()) * 2);
 
   // A GIF of 48 x 32 pixels, each its own code of 9 bits: its screen and
-  // its frame of 1,536 pixels at 6 and 8 units; its 1,544 codes (1,536, a
-  // clear code before every 254 pixels, 7 of them, and the end) in 13,896
-  // bits, 1,737 bytes, in 7 blocks behind their lengths and the blocks' end
-  // after them: 1,745 bytes at 32; its 6 + 7 + 768 + 10 + 1 (the codes'
-  // size) + 1,745 + 1 = 2,538 bytes at 2.
+  // its frame of 1,536 pixels at 6 and 24 units; its codes' size and its
+  // 1,544 codes (1,536, a clear code before every 254 pixels, 7 of them, and
+  // the end) in 13,896 bits, 1,737 bytes, in 7 blocks behind their lengths
+  // and the blocks' end after them: 1 + 1,745 bytes at 32; its 7 clear codes
+  // at 1,200; its 6 + 7 + 768 + 10 + 1 + 1,745 + 1 = 2,538 bytes at 2.
   const QByteArray gif = Gif(Quarters(48, 32));
   ASSERT_EQ(gif.size(), 2'538);
   const TPictureWork g = CountPictureWork(gif);
   EXPECT_EQ(g.frames, 1);
-  EXPECT_EQ(g.work, 1'536u * 6 + 1'536u * 8 + 1'745u * 32 + 2'538u * 2);  // 9,216 + 12,288 + 55,840 + 5,076
-  EXPECT_EQ(g.work, 82'420u);
-  // Frames after the first: their bytes only (Qt passes over them).
+  EXPECT_EQ(g.clears, 7u);
+  // 9,216 + 36,864 + 55,872 + 8,400 + 5,076
+  EXPECT_EQ(g.work, 1'536u * 6 + 1'536u * 24 + 1'746u * 32 + 7u * 1'200 + 2'538u * 2);
+  EXPECT_EQ(g.work, 115'428u);
+  // Frames after the first: their bytes only (they are not read).
   const QByteArray frames = testing::GifOfEmptyFrames(1000, 1000, 100);
   EXPECT_EQ(CountPictureWork(frames).frames, 100);
   EXPECT_EQ(CountPictureWork(frames).work - CountPictureWork(testing::GifOfEmptyFrames(1000, 1000, 1)).work,
@@ -603,7 +640,14 @@ TEST_F(PictureDecoder, AFileIsReadWithinItsBudget) {
   EXPECT_EQ(unread.work, size * kWorkPerFileByte);
   EXPECT_EQ(unread.spent, 0u);
   EXPECT_TRUE(unread.format.isEmpty());
-  EXPECT_EQ(DecodePictureFile(folder / "q.png", size - 1).fault, TPictureFault::Unreadable);
+  // One byte over its reader's size: refused unread, with its size and the
+  // limit.
+  const TDecodedPicture over = DecodePictureFile(folder / "q.png", size - 1);
+  EXPECT_EQ(over.fault, TPictureFault::FileTooLarge);
+  EXPECT_TRUE(over.Refused());
+  EXPECT_EQ(over.fileBytes, size);
+  EXPECT_EQ(over.maxFileBytes, size - 1);
+  EXPECT_EQ(over.spent, 0u);
   EXPECT_EQ(DecodePictureFile(folder / "missing.png", 1 << 20).fault, TPictureFault::Unreadable);
   const TDecodedPicture read = DecodePictureFile(folder / "q.png", size);
   ASSERT_TRUE(read.Decoded());
@@ -643,6 +687,250 @@ TEST_F(PictureDecoder, ThePicturesOfAGroupShareTheirTotal) {
   const TDecodedPicture scans = DecodePicture(one, TPictureBudget(1 << 30, UINT64_MAX).Limits(few));
   EXPECT_EQ(scans.fault, TPictureFault::TooManyScans);
   EXPECT_FALSE(budget.RefusedForTotal(scans, few));
+}
+
+// The worst well-formed picture of each path is counted to the unit, by
+// hand from its size and bytes, so that a weight changed, or a kind of
+// segment left uncounted, fails here; each decodes, its decoder meeting no
+// more than was counted (the JPEG library's scans, restarts included).
+TEST_F(PictureDecoder, TheWorstPictureOfEachPathIsCountedToTheUnit) {
+  const auto bytes = [](const QByteArray& b) { return static_cast<uint64_t>(b.size()); };
+  struct Case {
+    const char* name;
+    QByteArray picture;
+    uint64_t work;
+  };
+  std::vector<Case> cases;
+  {
+    // One colour in ever longer strings: its 300 x 200 screen and frame at 6
+    // and 24 units a pixel, its codes (behind the 13 + 12 + 10 bytes of its
+    // header, colour table of 4 and frame, before its trailer) at 32 a byte,
+    // its one clear code at 1,200, its bytes at 2.
+    const QByteArray b = testing::GifOfLongStrings(300, 200);
+    cases.push_back({"gif_long_strings", b, 60'000u * 6 + 60'000u * 24 + (bytes(b) - 36) * 32 + 1'200 + bytes(b) * 2});
+    // 1,000 clear codes of one bit before 16 x 16 pixels (and the first):
+    // 1,001 at 1,200; its header of 13 + 6 + 10 bytes.
+    const QByteArray c = testing::GifOfClears(16, 16, 1000, 0);
+    cases.push_back({"gif_clears", c, 256u * 6 + 256u * 24 + (bytes(c) - 30) * 32 + 1'001u * 1'200 + bytes(c) * 2});
+    // Past the frame's end, 1,000 codes of the longest string: counted as
+    // bytes of codes, never expanded.
+    const QByteArray d = testing::GifOfLongStrings(300, 200, 1000);
+    cases.push_back(
+        {"gif_long_strings_past_the_end", d, 60'000u * 6 + 60'000u * 24 + (bytes(d) - 36) * 32 + 1'200 + bytes(d) * 2});
+  }
+  {
+    // 16 x 16 pixels of three components, each sampled fully: 3 x 4 blocks
+    // in 3 x 2 rows, a scan over all 64 coefficients, 8 + 64 x 2 units a
+    // block (8 + 64 x 400 arithmetic coded) and 200 a row; 768 samples at 2,
+    // 256 pixels at 16; its markers at 60, its coded bytes at 12, its bytes
+    // at 2. A restart after every unit: 4 units, 3 restarts at 800, each
+    // behind a marker in the coded data.
+    for (const bool arithmetic : {false, true}) {
+      for (const int restart : {0, 1}) {
+        testing::JpegPlan plan;
+        plan.width = plan.height = 16;
+        plan.arithmetic = arithmetic;
+        plan.restartInterval = restart;
+        plan.magnitude = arithmetic ? 16383 : 1023;
+        const QByteArray j = testing::MakeJpeg(plan);
+        const uint64_t restarts = restart ? 3 : 0;
+        const uint64_t markers = static_cast<uint64_t>(testing::JpegMarkers(j)) + restarts;
+        cases.push_back({arithmetic ? (restart ? "jpeg_arithmetic_restart_every_unit" : "jpeg_arithmetic")
+                                    : (restart ? "jpeg_restart_every_unit" : "jpeg"),
+                         j,
+                         12u * (8 + 64 * (arithmetic ? 400 : 2)) + 6u * 200 + restarts * 800 + 768u * 2 + 256u * 16 +
+                             markers * 60 + static_cast<uint64_t>(testing::JpegCodedBytes(j)) * 12 + bytes(j) * 2});
+      }
+    }
+  }
+  {
+    // A PNG of 3 x 2 pixels as counted above, with a colour profile, an
+    // international text and a compressed text of 20 bytes each: each
+    // inflates to 20 x 1,032 bytes at most, a unit each, and is a chunk more.
+    QImage six(3, 2, QImage::Format_RGB32);
+    six.fill(Qt::green);
+    const QByteArray plain = testing::HandPng(six, false);
+    for (const char* type : {"iCCP", "iTXt", "zTXt"}) {
+      const QByteArray b = testing::HandPng(six, false, {testing::PngChunk(type, QByteArray(20, 'x'))});
+      cases.push_back({type, b, CountPictureWork(plain).work + 20u * 1'032 + 400 + 32u * 2});
+    }
+  }
+  {
+    // BMPs of 8 x 4 pixels: 12 units a pixel and 100 a row, with bit fields
+    // or not; run-length coded, 28 units more a byte.
+    for (const auto& [name, b] : {std::pair{"bmp_bit_fields_16", testing::BmpOfNoise(8, 4, 16, true)},
+                                  std::pair{"bmp_bit_fields_32", testing::BmpOfNoise(8, 4, 32, true)},
+                                  std::pair{"bmp_24_top_down", testing::BmpOfNoise(8, 4, 24, false, true)}}) {
+      cases.push_back({name, b, 32u * 12 + 4u * 100 + bytes(b) * 2});
+    }
+    for (const int bits : {4, 8}) {
+      const QByteArray b = testing::BmpOfOnePixelRuns(8, 4, bits);
+      cases.push_back({bits == 4 ? "bmp_rle4_one_pixel_runs" : "bmp_rle8_one_pixel_runs", b,
+                       32u * 12 + 4u * 100 + bytes(b) * 28 + bytes(b) * 2});
+    }
+  }
+  {
+    // Random rows filtered by Paeth, 4 x 3 pixels of RGB: rows of 1 + 12
+    // bytes at 12 and 200 a row, 12 pixels at 16, 3 chunks at 400, the
+    // stored rows (zlib's 2 + 5 + 39 + 4 bytes) at 8, its bytes at 2.
+    const QByteArray b = testing::PngOfRandomRows(4, 3, 3, 4);
+    cases.push_back({"png_paeth", b, 39u * 12 + 3u * 200 + 12u * 16 + 3u * 400 + 50u * 8 + bytes(b) * 2});
+  }
+  for (const Case& c : cases) {
+    Seed((std::string("worst_") + c.name).c_str(), c.picture);
+    EXPECT_EQ(CountPictureWork(c.picture).work, c.work) << c.name;
+    const TDecodedPicture p = DecodePicture(c.picture);
+    if (std::string(c.name) == "iCCP" || std::string(c.name) == "iTXt" || std::string(c.name) == "zTXt") continue;
+    EXPECT_TRUE(p.Decoded()) << c.name << ": " << PictureFaultText(p);
+    EXPECT_FALSE(p.miscounted) << c.name;
+  }
+}
+
+// A marker the JPEG library does not know (0xFF 0x47) in the coded data of
+// a scan: with restarts, the library passes over it where it next looks
+// for a restart marker and reads the picture's other scans, and so does the
+// count (it stopped there, and the decoder, meeting a second scan it had
+// not counted, refused the picture as miscounted); without restarts the
+// library ends the picture after that scan, and so does the count.
+TEST_F(PictureDecoder, AnUnknownMarkerInAScansDataIsReadOnAsTheLibraryReadsOn) {
+  for (const int restart : {1, 0}) {
+    SCOPED_TRACE(restart);
+    testing::JpegPlan plan;
+    plan.width = plan.height = 64;
+    plan.components = 1;
+    plan.progressive = true;
+    plan.restartInterval = restart;
+    plan.magnitude = 16383;
+    const QByteArray honest = testing::MakeJpeg(plan);
+    const TPictureWork counted = CountPictureWork(honest);
+    ASSERT_EQ(counted.scans, 32);
+    // Into the first scan's data: after its first restart marker, or after
+    // its first bytes.
+    const qsizetype scan = honest.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const qsizetype data =
+        scan + 2 + ((static_cast<uint8_t>(honest[scan + 2]) << 8) | static_cast<uint8_t>(honest[scan + 3]));
+    const qsizetype at = restart ? honest.indexOf(QByteArray("\xFF\xD0", 2), data) + 2 : data + 2;
+    ASSERT_GT(at, data);
+    QByteArray marked = honest;
+    marked.insert(at, QByteArray("\xFF\x47\x49\x38", 4));
+    Seed(restart ? "jpeg_unknown_marker_before_a_restart" : "jpeg_unknown_marker_without_restarts", marked);
+    const TPictureWork count = CountPictureWork(marked);
+    const TDecodedPicture p = DecodePicture(marked);
+    EXPECT_FALSE(p.miscounted) << PictureFaultText(p);
+    if (restart) {
+      EXPECT_EQ(count.scans, 32);
+      EXPECT_TRUE(p.Decoded()) << PictureFaultText(p);
+      EXPECT_EQ(p.scansDecoded, 32);
+    } else {
+      EXPECT_EQ(count.scans, 1);
+      EXPECT_LE(p.scansDecoded, 1);
+    }
+  }
+}
+
+// The budget admits a picture of just its work and refuses one unit less.
+TEST_F(PictureDecoder, APictureOfJustTheBudgetIsDecodedAndOneUnitLessRefusesIt) {
+  for (const QByteArray& b : {testing::GifOfNoise(40, 30), ProgressiveGreyJpeg(64, 64), testing::BmpOfNoise(20, 10, 24),
+                              testing::PngOfRandomRows(20, 10, 3, 4)}) {
+    TPictureLimits limits;
+    limits.maxWork = CountPictureWork(b).work;
+    EXPECT_TRUE(DecodePicture(b, limits).Decoded()) << PictureFormat(b).toStdString();
+    limits.maxWork -= 1;
+    EXPECT_EQ(DecodePicture(b, limits).fault, TPictureFault::TooMuchWork) << PictureFormat(b).toStdString();
+  }
+}
+
+// The net stands far above what the counted work takes: ten times the
+// slowest path measured (bench/imaging --check, the README's table) and
+// ten times the bound of a unit, which no path measured passes; the
+// costliest picture the budget admits takes the bound's time at most, 1.25
+// s, within the 1.5 s a picture may take.
+TEST_F(PictureDecoder, TheNetIsTenTimesTheSlowestPathMeasured) {
+  double slowest = 0;
+  for (const TMeasuredPath& path : kMeasuredPaths) {
+    EXPECT_LE(path.nanosecondsPerUnit, kMostNanosecondsPerUnit) << path.name;
+    slowest = std::max(slowest, path.nanosecondsPerUnit);
+  }
+  EXPECT_GT(slowest, 0.0);
+  EXPECT_GE(static_cast<double>(kNetPerUnit.count()), 10 * slowest);
+  EXPECT_GE(static_cast<double>(kNetPerUnit.count()), 10 * kMostNanosecondsPerUnit);
+  EXPECT_LE(static_cast<double>(kDefaultPictureWork) * kMostNanosecondsPerUnit, 1.5e9);
+  // And a decode is given it: a picture's net is its work at kNetPerUnit
+  // and the floor.
+  const QByteArray gif = testing::GifOfNoise(40, 30);
+  EXPECT_EQ(DecodePicture(gif).net, kNetFloor + kNetPerUnit * static_cast<int64_t>(CountPictureWork(gif).work));
+}
+
+// GIFs whose codes go on past their frame's end, of 20 kB, 2 MB and 60 MB
+// (codes of 9 bits, each a string of some 280 pixels, which Qt's reader
+// expanded for seconds to minutes): the codes past the end are not
+// expanded, so each is shown or refused by its count alone, the same way
+// every time; all three are within the budget, counted as the worst GIF
+// above (its 200 x 200 screen and frame at 6 and 24 units a pixel, its
+// codes at 32 a byte, its one clear code at 1,200, its bytes at 2; the 60
+// MB one some 2,040 million units), and shown whole.
+TEST_F(PictureDecoder, GifsOfCodesPastTheFramesEndAreShownOrRefusedByTheirCount) {
+  for (const auto& [after, size] : {std::pair{17'500, 20'000}, {1'777'000, 2'000'000}, {53'333'000, 60'000'000}}) {
+    const QByteArray b = testing::GifOfLongStrings(200, 200, after);
+    EXPECT_NEAR(b.size(), size, size / 50);
+    const uint64_t bytes = static_cast<uint64_t>(b.size());
+    const TPictureWork counted = CountPictureWork(b);
+    EXPECT_EQ(counted.work, 40'000u * 6 + 40'000u * 24 + (bytes - 36) * 32 + 1'200 + bytes * 2) << size;
+    EXPECT_LE(counted.work, kDefaultPictureWork);
+    for (int k = 0; k < 3; ++k) {
+      const TDecodedPicture p = DecodePicture(b);
+      ASSERT_TRUE(p.Decoded()) << size << ": " << PictureFaultText(p);
+      // Codes past the end are passed over block by block, the clock read
+      // once every 16 KiB.
+      EXPECT_LE(p.clockReads, b.size() / (16 << 10) + 2);
+      EXPECT_EQ(p.image.size(), QSize(200, 200));
+      EXPECT_EQ(p.image.pixel(0, 0), p.image.pixel(199, 199));
+    }
+  }
+  // A GIF of noise of some 124 kB, one pixel a code.
+  const QByteArray noise = testing::GifOfNoise(300, 300);
+  EXPECT_GT(noise.size(), 120'000);
+  Seed("gif_noise_124kB.gif", noise);
+  const TDecodedPicture p = DecodePicture(noise);
+  ASSERT_TRUE(p.Decoded());
+  ExpectSamePixels(p.image, ByQt(noise), 0, "noise");
+}
+
+// A catalogue picture over its reader's 64 MiB (a progressive photograph
+// of 77.7 MB) is refused unread, named with its size and the limit.
+TEST_F(PictureDecoder, AFileOverItsReadersSizeIsRefusedUnreadAndNamed) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("velta_picture_file_size_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const QByteArray head = ProgressiveGreyJpeg(64, 64);
+  std::ofstream(folder / "big.jpg", std::ios::binary).write(head.constData(), head.size());
+  // The rest of its 77,700,000 bytes a hole in the file.
+  std::filesystem::resize_file(folder / "big.jpg", 77'700'000);
+  const TDecodedPicture p = DecodePictureFile(folder / "big.jpg", uint64_t{64} << 20);
+  EXPECT_EQ(p.fault, TPictureFault::FileTooLarge);
+  EXPECT_TRUE(p.Refused());
+  EXPECT_EQ(p.fileBytes, 77'700'000u);
+  EXPECT_EQ(p.spent, 0u);
+  EXPECT_EQ(PictureFaultText(p), "its file of 74.1 MB is larger than the 64 MB that are read");
+  // A byte over the limit, and a file whose size rounds to the limit's:
+  // each reads past the limit, never as it (77,700,000 bytes are 74.101
+  // MB; 67,108,865 bytes 64.000001; 67,150,000 bytes 64.04).
+  for (const auto& [size, text] : {std::pair<uint64_t, const char*>{(uint64_t{64} << 20) + 1, "64.1"},
+                                   {67'150'000, "64.1"},
+                                   {uint64_t{64} << 20, nullptr}}) {
+    std::filesystem::resize_file(folder / "big.jpg", size);
+    const TDecodedPicture q = DecodePictureFile(folder / "big.jpg", uint64_t{64} << 20);
+    if (text == nullptr) {
+      // Just the limit: read.
+      EXPECT_NE(q.fault, TPictureFault::FileTooLarge);
+      EXPECT_GE(q.work, size * kWorkPerFileByte);
+      continue;
+    }
+    EXPECT_EQ(q.fault, TPictureFault::FileTooLarge) << size;
+    EXPECT_EQ(PictureFaultText(q), std::string("its file of ") + text + " MB is larger than the 64 MB that are read");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // The English account of a refusal names the bound and the count.
