@@ -1,0 +1,114 @@
+// Change-log pages built to be slow for the browser's style rules, for the
+// tests, the benchmark and the fuzz seeds of the change-log window: rules of
+// compound class selectors over paragraphs of long class attributes, and
+// rules of deep descendant selectors over deep trees of divisions; and a
+// GIF that is slow for Qt's reader.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace velta::start::testing {
+
+inline std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// `rules` rules of one selector of `tests` classes ".a.a…a" over
+// `paragraphs` paragraphs whose class attribute holds `names` names, the
+// last of them "a": each class of each rule is compared with every name of
+// every paragraph. 100 rules of 250 classes over 200 or 400 paragraphs of
+// 250 names are pages of 154 kB and 257 kB, of 400 classes over 400
+// paragraphs one of 287 kB.
+inline std::string CompoundClassPage(size_t rules, size_t tests, size_t paragraphs, size_t names) {
+  const std::string rule = Repeat(".a", tests) + "{color:red}";
+  const std::string classes = Repeat("b ", names - 1) + "a";
+  return "<html><head><style>" + Repeat(rule, rules) + "</style></head><body>" +
+         Repeat("<p class=\"" + classes + "\">x</p>", paragraphs) + "</body></html>";
+}
+
+// `rules` rules ".cN div div … div" of `steps` divisions over `chains`
+// chains of `depth` divisions inside one another: the browser walks up
+// every division's ancestors for each rule, and does so again for each
+// division inside it. 40 rules of 36 steps over 27 chains of 38 divisions
+// are a page of 17.7 kB.
+inline std::string DeepSelectorPage(size_t rules, size_t steps, size_t chains, size_t depth) {
+  std::string css;
+  for (size_t r = 0; r < rules; ++r) css += ".c" + std::to_string(r) + Repeat(" div", steps) + "{color:red}";
+  return "<html><head><style>" + css + "</style></head><body>" +
+         Repeat(Repeat("<div>", depth) + "x" + Repeat("</div>", depth), chains) + "</body></html>";
+}
+
+// A GIF of 200 x 200 pixels whose codes go on long after the frame's
+// pixels end, each standing for one of the longest strings of its code table
+// (Qt's reader writes every pixel of every string, into the frame or past
+// it): a clear code, a colour, then each new code of the table in turn (a
+// string one longer than the one before, up to 3,839 colours), then the
+// longest again until the file is `bytes` long. 20 kB take Qt's reader some
+// 50 million pixel steps.
+inline std::string SlowGif(size_t bytes = 20000) {
+  std::string gif = "GIF89a";
+  const auto word = [&](unsigned v) {
+    gif += static_cast<char>(v & 0xFF);
+    gif += static_cast<char>(v >> 8);
+  };
+  word(200);
+  word(200);
+  gif += static_cast<char>(0xF7);  // a colour table of 256 colours
+  gif += '\0';
+  gif += '\0';
+  for (int c = 0; c < 256; ++c) gif += std::string{static_cast<char>(c), static_cast<char>(255 - c), '\x40'};
+  gif += ',';
+  word(0);
+  word(0);
+  word(200);
+  word(200);
+  gif += '\0';
+  gif += '\x08';  // codes of 8-bit colours: clear 256, end 257
+  // The codes, as wide as the reader reads them: 9 bits, one more each time
+  // the table reaches 512, 1,024 and 2,048 entries, 12 at most.
+  std::string data;
+  uint32_t accum = 0;
+  int bits = 0, width = 9, next = 258;
+  const auto code = [&](unsigned c) {
+    accum |= c << bits;
+    bits += width;
+    while (bits >= 8) {
+      data += static_cast<char>(accum & 0xFF);
+      accum >>= 8;
+      bits -= 8;
+    }
+  };
+  // After the first colour each code read adds an entry; the width grows
+  // once the table's next entry reaches its size.
+  const auto added = [&] {
+    if (next < 4096) {
+      ++next;
+      if (next >= (1 << width) && width < 12) ++width;
+    }
+  };
+  code(256);
+  code(0);
+  while (next < 4096) {
+    code(static_cast<unsigned>(next));  // the entry being made: the last string and its first colour
+    added();
+  }
+  const size_t room = bytes > gif.size() + 16 ? bytes - gif.size() - 16 : 0;
+  while (data.size() + data.size() / 255 + 2 < room) code(4095);
+  code(257);
+  if (bits > 0) data += static_cast<char>(accum & 0xFF);
+  for (size_t k = 0; k < data.size(); k += 255) {
+    const size_t n = std::min<size_t>(255, data.size() - k);
+    gif += static_cast<char>(n);
+    gif += data.substr(k, n);
+  }
+  gif += '\0';
+  gif += ';';
+  return gif;
+}
+
+}  // namespace velta::start::testing
