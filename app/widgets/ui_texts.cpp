@@ -27,7 +27,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 26> texts = {{
+  static const std::array<std::array<const char*, 4>, 28> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -178,6 +178,16 @@ QString OwnText(TOwnText id) {
        "изображенията на страниците могат да заемат заедно.",
        "%1 billeder i rapporten er udeladt: de overskrider deres grænser eller de %2 millioner arbejdsenheder, som "
        "sidernes billeder må bruge tilsammen."},
+      {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: seine Stilregeln mit seinen Elementen abzugleichen "
+       "bräuchte %2 Millionen Arbeitseinheiten, mehr als die %3 Millionen, die das Fenster zulässt.",
+       "The change log \"%1\" is not shown: matching its style rules against its elements would take %2 million "
+       "units of work, more than the %3 million the window allows.",
+       "Списъкът с промени „%1“ не се показва: съпоставянето на стиловите му правила с елементите му би отнело %2 "
+       "милиона единици работа, повече от позволените от прозореца %3 милиона.",
+       "Ændringsloggen \"%1\" vises ikke: at matche dens stilregler med dens elementer ville kræve %2 millioner "
+       "arbejdsenheder, mere end de %3 millioner, vinduet tillader."},
+      {"Das Änderungsprotokoll „%1“ wird gelesen …", "Reading the change log \"%1\" …",
+       "Списъкът с промени „%1“ се зарежда …", "Ændringsloggen \"%1\" indlæses …"},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }

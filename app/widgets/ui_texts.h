@@ -87,6 +87,12 @@ enum class TOwnText {
   // %1 pictures of the report are left out: they pass their bounds or the %2
   // million units of work that the pages' pictures may take together.
   ReportPicturesLeftOut,
+  // The change log %1 is not shown: matching its style rules against its
+  // elements would take %2 million units of work, more than the %3 million
+  // the window allows.
+  ChangelogTooMuchStyle,
+  // Reading the change log %1 …
+  ChangelogReading,
 };
 QString OwnText(TOwnText id);
 
