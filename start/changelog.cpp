@@ -327,7 +327,7 @@ void TfrmChangelog::Finish() {
   blocks_ = doc->blockCount();
   blocksLaidOut_ = 0;
   left_ -= platform::ThreadCpuTime() - start;
-  LayOutPart();
+  QTimer::singleShot(0, this, &TfrmChangelog::LayOutPart);
 }
 
 void TfrmChangelog::LayOutPart() {

@@ -987,7 +987,10 @@ class LayoutWork {
   void Frame(QTextFrame* frame, int tables) {
     for (auto it = frame->begin(); !it.atEnd() && !Enough(); ++it) {
       if (QTextFrame* child = it.currentFrame()) {
-        Frame(child, tables + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+        const bool table = qobject_cast<QTextTable*>(child) != nullptr;
+        const qint64 before = counts_.work;
+        Frame(child, tables + (table ? 1 : 0));
+        if (table && tables == 0) counts_.tableWork = std::max(counts_.tableWork, counts_.work - before);
       } else {
         Block(it.currentBlock(), tables);
       }
@@ -996,7 +999,7 @@ class LayoutWork {
   // Far enough past a limit to refuse.
   bool Enough() const {
     return fonts_.size() > kMaxChangelogFonts || counts_.work > kMaxChangelogLayoutWork ||
-           counts_.paragraphWork > kMaxChangelogParagraphWork;
+           counts_.paragraphWork > kMaxChangelogParagraphWork || counts_.tableWork > kMaxChangelogTableWork;
   }
   void Finish() {
     counts_.longestWord = words_.longest;
@@ -1111,7 +1114,7 @@ LayoutCounts ChangelogLayoutCounts(const QTextDocument& doc) {
 bool FitsChangelogLayout(const LayoutCounts& counts) {
   return counts.longestWord <= kMaxChangelogWordLength && counts.wordSquares <= kMaxChangelogWordSquares &&
          counts.fonts <= kMaxChangelogFonts && counts.work <= kMaxChangelogLayoutWork &&
-         counts.paragraphWork <= kMaxChangelogParagraphWork;
+         counts.paragraphWork <= kMaxChangelogParagraphWork && counts.tableWork <= kMaxChangelogTableWork;
 }
 
 }  // namespace velta::start

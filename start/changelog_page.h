@@ -195,6 +195,7 @@ struct LayoutCounts {
   qsizetype fonts = 0;
   qint64 work = 0;           // the layout's work on the whole page
   qint64 paragraphWork = 0;  // on its costliest paragraph
+  qint64 tableWork = 0;      // on its costliest table (those inside it included)
 };
 LayoutCounts ChangelogLayoutCounts(const QTextDocument& doc);
 // 100 words at the length limit take the browser half a second; 39,000
@@ -237,6 +238,12 @@ inline constexpr qint64 kPriceTab = 22;
 inline constexpr qint64 kPriceObject = 30;
 inline constexpr qint64 kMaxChangelogLayoutWork = 2'000'000;
 inline constexpr qint64 kMaxChangelogParagraphWork = 250'000;
+// The window lays out a table, with the tables inside it, in one step,
+// which no answer to the user interrupts; narrow columns make it costlier
+// than its units say (a letter in a table of 100 columns 0.3 us, idle, up
+// to 1 us with every core busy): a table may take 250,000 units, 0.08 to
+// 0.25 s.
+inline constexpr qint64 kMaxChangelogTableWork = 250'000;
 bool FitsChangelogLayout(const LayoutCounts& counts);
 
 }  // namespace velta::start

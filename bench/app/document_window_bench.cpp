@@ -342,15 +342,21 @@ const struct {
        std::ifstream in(std::filesystem::path(VELTA_SAMPLE_DOCUMENTS) / "Changelog_eng.html", std::ios::binary);
        return std::string(std::istreambuf_iterator<char>(in), {});
      }},
-    // Within every count, at the limit of the layout's work: a table of 20
-    // rows of 100 narrow columns, each cell of 240 characters. The costliest
-    // page that is shown: in 16 runs of 16 at loads of 18 to 31 on eight
-    // cores (other builds and busy loops), its trial took 0.47 to 0.78 s of
-    // its 0.85 s and the window 1.0 to 1.5 s of its 2 s.
+    // At the limit of the layout's work: a table of 20 rows of 100 narrow
+    // columns, each cell of 240 characters, refused for its table's work (the
+    // window lays a table out in one step); ten tables of 2 such rows, each
+    // near that limit, the costliest page of tables that is shown.
     {"a table of 100 columns and 20 rows of 240 characters",
      [] {
        return Page("", "<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
                            "</table>");
+     }},
+    {"10 tables of 100 columns and 2 rows of 240 characters",
+     [] {
+       return Page(
+           "", Repeat("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 2) +
+                          "</table><p>Version</p>",
+                      10));
      }},
 };
 

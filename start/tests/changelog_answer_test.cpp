@@ -175,6 +175,21 @@ TEST_F(ChangelogAnswers, TheSampleChangeLogIsShownWhileTheWindowAnswers) {
   EXPECT_TRUE(a.shown);
 }
 
+// The costliest page of tables within the counts: ten tables of 2 rows of
+// 100 narrow columns, each near the limit of a table's work, which the
+// window lays out in a step each (a table is laid out in one). Shown, or on
+// a busy machine refused for its time: its layout on trial takes some 0.6 s
+// of the trial's 0.9.
+TEST_F(ChangelogAnswers, TheCostliestTablesAreLaidOutWhileTheWindowAnswers) {
+  const std::string table =
+      "<table>" +
+      testing::Repeat("<tr>" + testing::Repeat("<td>" + testing::Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 2) +
+      "</table>";
+  WritePage("<html><body>" + testing::Repeat(table + "<p>Version</p>", 10) + "</body></html>");
+  const Answer a = Open("ten tables near the limit of a table's work");
+  EXPECT_TRUE(a.shown || a.refusal == TChangelogRefusal::TooSlow) << static_cast<int>(a.refusal);
+}
+
 // Cancel gives the reading up: the window closes and shows no page; a
 // window closed while its page is read lets the reading go and takes no
 // page either; a window opened after it reads its page.

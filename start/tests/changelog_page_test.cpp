@@ -627,6 +627,45 @@ TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
   EXPECT_FALSE(FitsChangelogLayout({1, 0, 1, 1, kMaxChangelogParagraphWork + 1}));
 }
 
+// The browser lays a table out, with the tables inside it, in one step:
+// the work of each table is bounded on its own. A table of 100 columns of
+// 240 letters and spaces (48 words of 4 letters), each cell (240 + 48 x 16
+// / 256) x 4 (inside one table) = 972 units: 2 rows 194,400 units, within
+// the limit; 3 rows 291,600, past it; four tables of 2 rows side by side
+// each within it.
+TEST(ChangelogPage, ATableIsLaidOutInOneStepWithinItsOwnLimit) {
+  struct Case {
+    const char* name;
+    QString html;
+    qint64 tableWork;
+    bool fits;
+  };
+  const QString cell = QStringLiteral("<td>") + Repeat("abcd ", 48) + QStringLiteral("</td>");
+  const auto rows = [&](int n) {
+    QString row = QStringLiteral("<tr>");
+    for (int c = 0; c < 100; ++c) row += cell;
+    row += QStringLiteral("</tr>");
+    QString t = QStringLiteral("<table>");
+    for (int r = 0; r < n; ++r) t += row;
+    return t + QStringLiteral("</table>");
+  };
+  const Case cases[] = {
+      {"2 rows", rows(2), 194400, true},
+      {"3 rows", rows(3), 291600, false},
+      {"four tables of 2 rows",
+       rows(2) + QStringLiteral("<p>x</p>") + rows(2) + QStringLiteral("<p>x</p>") + rows(2) +
+           QStringLiteral("<p>x</p>") + rows(2),
+       194400, true},
+  };
+  for (const Case& c : cases) {
+    QTextDocument doc;
+    doc.setHtml(c.html);
+    const LayoutCounts counts = ChangelogLayoutCounts(doc);
+    EXPECT_EQ(counts.tableWork, c.tableWork) << c.name;
+    EXPECT_EQ(FitsChangelogLayout(counts), c.fits) << c.name;
+  }
+}
+
 // Each size, family, weight and slant is a font the browser loads.
 TEST(ChangelogPage, LayoutCountsFonts) {
   app::EnsureWidgetTestApplication();

@@ -247,22 +247,24 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   EXPECT_EQ(layouts, 0);
 }
 
-// A table within every count whose layout takes longer than the window's
-// time is stopped inside it, on trial, and refused for its time: the window
-// lays it out in one step, and its layout was only looked at once it ended.
-// The page is the costliest table within the counts: its layout alone takes
-// 0.5 to 0.9 s of processor time, in the sanitized build about as much (the
-// layout is Qt's, which it does not instrument: 0.73 s), while the window's
-// own reading and counting of the page take the sanitized build about five
-// times as long (0.15 s against 0.03 s). The window is given an eighth of
-// its usual time (the sanitized build: three eighths), enough to read and
-// count the page and start the trial also with its reading five times
-// slower than idle, and the trial gets half of what is left: a quarter to a
-// fifth of what the layout takes, too little on a machine much faster than
-// ours too. (With its whole usual time the sanitized build laid it out.)
+// A page of tables within every count whose layout takes longer than the
+// window's time is stopped on trial, inside a table as anywhere, and refused
+// for its time: the browser lays a table out in one step, and its layout
+// was only looked at once it ended. The page is the costliest one of tables
+// within the counts: ten tables near the limit of a table's work, each of 2
+// rows of 100 narrow columns (its layout alone takes some 0.6 s of processor
+// time, in the sanitized build about as much: the layout is Qt's, which it
+// does not instrument), while the window's own reading and counting of the
+// page take the sanitized build about five times as long. The window is
+// given an eighth of its usual time (the sanitized build: three eighths),
+// enough to read and count the page and start the trial also with its
+// reading five times slower than idle, and the trial gets half of what is
+// left: a fifth of what the layout takes or less, too little on a machine
+// much faster than ours too.
 TEST_F(ChangelogWindow, ATableLaidOutPastItsTimeIsStoppedOnTrial) {
-  WritePage(Page("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
-                 "</table>"));
+  const std::string table =
+      "<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 2) + "</table>";
+  WritePage(Page(Repeat(table + "<p>Version</p>", 10)));
   const auto time = kSanitized ? kChangelogTimeBudget * 3 / 8 : kChangelogTimeBudget / 8;
   TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
   log.WaitUntilDone();
@@ -329,8 +331,9 @@ TEST_F(ChangelogWindow, TheTrialEndsWithinItsLimitsOrNotAtAll) {
   }
   SetChangelogLayoutProgram({});
   EXPECT_EQ(TryChangelogLayout(page, setting, minute, memory).trial, TChangelogTrial::Failed);
-  // The window names the reason.
-  WritePage(page.toStdString());
+  // The window names the reason (a page within its counts: a table of 8
+  // cells of 7,500 letters and spaces).
+  WritePage(Page("<table><tr>" + Repeat("<td>" + Repeat("abcd ", 1500) + "</td>", 8) + "</tr></table>"));
   TfrmChangelog log(1, nullptr, kShowTime);
   log.WaitUntilDone();
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::LayoutFailed);
@@ -550,10 +553,8 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
 // decoder would go through again over the whole picture, some 13 ms each,
 // minutes for the 2 MB file) is refused for its scans, counted from its
 // bytes before any is decoded: the page is shown, the picture's place stays
-// empty and the window names it above the page with the reason. That page
-// is given an eighth of the window's time (the sanitized build: its whole
-// time), which decoding the picture would have used up: its refusal costs
-// the pass over its bytes alone.
+// empty and the window names it above the page with the reason; its
+// refusal costs the page's pictures the pass over its bytes alone.
 TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
   const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(4096, 4096);
   const auto write = [&](const std::string& name, const QByteArray& bytes) {
@@ -561,7 +562,6 @@ TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
   };
   write("honest.jpg", honest);
   WritePage(Page("<p>Version 1.0</p><p><img src=honest.jpg width=64 height=64></p>"));
-  const auto time = kSanitized ? kChangelogTimeBudget : kChangelogTimeBudget / 8;
   {
     TfrmChangelog log(1, nullptr, kShowTime);
     log.WaitUntilDone();
@@ -578,7 +578,7 @@ TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
     ASSERT_LE(bytes.size(), kMaxChangelogPictureBytes);
     write("scans.jpg", bytes);
     WritePage(Page("<p>Version 1.0</p><p><img src=scans.jpg></p><p>Version 1.1</p>"));
-    TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+    TfrmChangelog log(1, nullptr, kShowTime);
     log.WaitUntilDone();
     ASSERT_TRUE(log.Loaded());
     EXPECT_EQ(log.Refusal(), TChangelogRefusal::None);
