@@ -118,6 +118,10 @@ Answer Open(const char* what, int* decoded = nullptr) {
   TfrmChangelog log(1);
   log.WaitUntilDone();
   EXPECT_LT(watch.Longest(), kStretch) << what << ": " << watch.Answered() << " events answered";
+  // The figure, for the test's report (--gtest_output=xml).
+  ::testing::Test::RecordProperty(
+      std::string(what) + ": longest ms",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(watch.Longest()).count()));
   EXPECT_EQ(log.Loaded(), !log.Refused()) << what;
   if (log.Refused()) {
     const QString text = log.wbMain->toPlainText();
