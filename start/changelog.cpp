@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPointer>
+#include <QSizeF>
 #include <QTextDocument>
 #include <QThread>
 #include <QVBoxLayout>
@@ -319,6 +320,11 @@ void TfrmChangelog::Finish() {
   TChangelogDocument* doc = read->document.release();
   doc->Seal();
   doc->setParent(wbMain);
+  // Not laid out before the browser gives it the width of its page area: a
+  // document read without a page size would be laid out whole, each
+  // paragraph a line, in one step the moment the browser takes it (to place
+  // its cursor), and only then a part at a time at the width it is shown at.
+  doc->setPageSize(QSizeF(0, 0));
   const QPointer<QTextDocument> reading = wbMain->document();
   wbMain->viewport()->setUpdatesEnabled(false);
   wbMain->setDocument(doc);
