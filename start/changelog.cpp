@@ -210,7 +210,9 @@ TfrmChangelog::TfrmChangelog(int language, QWidget* parent, std::chrono::millise
   progress_.start(50);
   worker_ = std::thread([work = work_] {
     {
+      const std::chrono::nanoseconds start = platform::ThreadCpuTime();
       TChangelogRead read = ReadChangelog(work->job, work->progress);
+      read.time = platform::ThreadCpuTime() - start;
       work->progress.stage = TChangelogStage::Done;
       const std::lock_guard lock(work->mutex);
       if (work->receiver) {
@@ -281,6 +283,7 @@ void TfrmChangelog::Finish() {
   if (!read) return;
   counts_ = read->counts;
   trial_ = read->trial;
+  timeSpent_ = read->time + read->trial.cpu;
   setting_ = read->setting;
   if (cancelled_ || read->cancelled) {
     cancelled_ = true;
@@ -333,6 +336,7 @@ void TfrmChangelog::Finish() {
   blocks_ = doc->blockCount();
   blocksLaidOut_ = 0;
   left_ -= platform::ThreadCpuTime() - start;
+  timeSpent_ += platform::ThreadCpuTime() - start;
   QTimer::singleShot(0, this, &TfrmChangelog::LayOutPart);
 }
 
@@ -357,6 +361,7 @@ void TfrmChangelog::LayOutPart() {
     if (spent >= kChangelogLayoutPart) break;
   }
   left_ -= spent;
+  timeSpent_ += spent;
   if (left_ <= std::chrono::nanoseconds::zero()) {
     Refuse(TChangelogRefusal::TooSlow);
     End();

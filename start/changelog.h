@@ -47,10 +47,11 @@ class TfrmChangelog : public QDialog {
   Q_OBJECT
 
  public:
-  // language: the language index stored (ReadLanguage at creation). budget:
-  // the time the page may take (tests give others). The page is read from
-  // here on beside the window.
-  TfrmChangelog(int language, QWidget* parent = nullptr, std::chrono::milliseconds budget = kChangelogTimeBudget);
+  // language: the language index stored (ReadLanguage at creation). time:
+  // the processor time after which the page is stopped, the net far above
+  // what the page's counts let through (tests give others). The page is
+  // read from here on beside the window.
+  TfrmChangelog(int language, QWidget* parent = nullptr, std::chrono::milliseconds time = kChangelogTimeNet);
   ~TfrmChangelog() override;
 
   const std::filesystem::path& File() const { return file_; }
@@ -70,6 +71,9 @@ class TfrmChangelog : public QDialog {
   // The page's layout on trial, when it came to that, and what it was given.
   const TChangelogTrialResult& Trial() const { return trial_; }
   const TChangelogLayoutSetting& TrialSetting() const { return setting_; }
+  // The processor time the page has taken so far: the thread that read it,
+  // the trial and the window's own layout.
+  std::chrono::nanoseconds TimeSpent() const { return timeSpent_; }
 
   QLabel* lblCaption;
   QLabel* lblPictures;
@@ -112,6 +116,7 @@ class TfrmChangelog : public QDialog {
   QTextBlock next_;
   int blocks_ = 0, blocksLaidOut_ = 0;
   std::chrono::nanoseconds left_{};
+  std::chrono::nanoseconds timeSpent_{};
 };
 
 }  // namespace velta::start

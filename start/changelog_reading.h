@@ -29,18 +29,30 @@
 
 namespace velta::start {
 
-// The processor time the window gives a page from reading its file to the
-// end of its layout, its pictures' reading and decoding included: the time
-// of the thread that reads it, of the process that lays it out on trial and
-// of the window's own layout. The page is laid out twice, on trial and then
-// in the window, each within what is left: the trial may take half of it,
-// and stops the moment it has, inside a table as anywhere; the window's own
-// layout, of a page laid out in that time, takes about as long (less the
-// trial's start and reading). The counts of the page refuse at once most of
-// what would take longer (the costliest pages within them take the layout
-// 0.2 to 0.9 s). The page is laid out in the window once, at the width it
-// is shown at; showing it lays it out no more.
+// The processor time that the costliest page within the page's counts
+// takes at most, from reading its file to the end of its layout: the thread
+// that reads it (the file, its counts, its document and its pictures), the
+// process that lays it out on trial and the window's own layout. Which page
+// is shown is decided by the counts (changelog_page.h: its elements, style
+// work and layout work; changelog_pictures.h: its pictures' work and
+// pixels), each weighed from pages built to be slow for it, so that a page
+// within all of them takes no more than this with every core busy
+// (bench/app, ChangelogWindow: the costliest pages within the counts, one
+// at each limit and one near every limit at once, 0.2 to 1.4 s at loads
+// of 25 to 30 on eight cores, up to 1.6 s beside four busy processes a
+// core).
 inline constexpr std::chrono::milliseconds kChangelogTimeBudget{2000};
+// The clock is only a net, far above what the counts let through: the
+// window stops reading or laying out a page once it has taken this much
+// processor time, which only a page that its counts underrate can take
+// (refused for its time, naming the net), whatever the machine's load. The
+// page is laid out twice, on trial and then in the window, each within what
+// is left: the trial may take half of it, and stops the moment it has,
+// inside a table as anywhere; the window's own layout, of a page laid out in
+// that time, takes about as long (less the trial's start and reading). The
+// page is laid out in the window once, at the width it is shown at; showing
+// it lays it out no more.
+inline constexpr std::chrono::milliseconds kChangelogTimeNet = 4 * kChangelogTimeBudget;
 // The resident memory the trial layout may take (the window's own layout of
 // the page takes about as much).
 inline constexpr uint64_t kChangelogLayoutMemoryBytes = uint64_t{256} << 20;
@@ -111,6 +123,7 @@ struct TChangelogRead {
   TChangelogTrialResult trial;
   TChangelogLayoutSetting setting;
   std::chrono::nanoseconds left{};  // of the page's time, for the window's layout
+  std::chrono::nanoseconds time{};  // the processor time of the thread that read it
 };
 
 // Reads the page in the calling thread (any but the window's).

@@ -232,10 +232,21 @@ void WritePictures(const std::filesystem::path& folder) {
     std::ofstream(folder / name, std::ios::binary).write(bytes.constData(), bytes.size());
   };
   write("honest.jpg", honest);
+  // Pictures of 2048 x 2048 pixels of 32 scans, the most a picture may
+  // have: four of them hold the pixels of a page.
+  const QByteArray scans32 = velta::imaging::testing::WithLastScanRepeated(
+      velta::imaging::testing::ProgressiveGreyJpeg(2048, 2048), velta::imaging::kMaxPictureScans - 6);
+  for (int k = 1; k <= 4; ++k) write(("scans32_" + std::to_string(k) + ".jpg").c_str(), scans32);
   for (const int repeats : {1000, 3000, 60000}) {
     write(("scans" + std::to_string(repeats) + ".jpg").c_str(),
           velta::imaging::testing::WithLastScanRepeated(honest, repeats));
   }
+}
+
+std::string Scans32Pictures() {
+  std::string names;
+  for (int k = 1; k <= 4; ++k) names += "<img src=scans32_" + std::to_string(k) + ".jpg width=64> ";
+  return names;
 }
 
 std::string OnePicture(const char* name) {
@@ -351,13 +362,16 @@ const struct {
        return Page("", "<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
                            "</table>");
      }},
-    {"10 tables of 100 columns and 2 rows of 240 characters",
-     [] {
-       return Page(
-           "", Repeat("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 2) +
-                          "</table><p>Version</p>",
-                      10));
-     }},
+    {"10 tables of 100 columns and 2 rows of 240 characters", velta::start::testing::TablesAtTheirLimit},
+    // The costliest pages within the counts, each at the limit of one, and
+    // near every limit at once.
+    {"style work at its limit: compound classes", velta::start::testing::StyleWorkAtItsLimit},
+    {"style work at its limit: deep descendant selectors", velta::start::testing::DeepSelectorsAtTheStyleLimit},
+    {"layout work at its limit: 8 paragraphs of ordinary words", velta::start::testing::TextAtTheLayoutLimit},
+    {"pictures' work near its limit: four pictures of 32 scans of 2048 x 2048 pixels",
+     [] { return Page("", "<p>Version 1.0</p><p>" + Scans32Pictures() + "</p>"); }},
+    {"every count near its limit at once",
+     [] { return velta::start::testing::EveryCountNearItsLimit(Scans32Pictures()); }},
 };
 
 void ChangelogWindow(benchmark::State& state) {
@@ -370,7 +384,7 @@ void ChangelogWindow(benchmark::State& state) {
   WritePictures(folder);
   velta::start::TChangelogRefusal refusal{};
   const velta::bench::PeakMemory peak;
-  double made = 0, cpu = 0, layoutCpu = 0, decodeCpu = 0, layoutPeak = 0;
+  double made = 0, cpu = 0, layoutCpu = 0, decodeCpu = 0, layoutPeak = 0, pageCpu = 0;
   size_t refusedPictures = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -390,6 +404,7 @@ void ChangelogWindow(benchmark::State& state) {
     decodeCpu = std::chrono::duration<double, std::milli>(d.wbMain->DecodeTime()).count();
     refusedPictures = d.wbMain->RefusedPictures().size();
     layoutPeak = static_cast<double>(d.Trial().peakMemoryBytes) / (1 << 20);
+    pageCpu = std::chrono::duration<double, std::milli>(d.TimeSpent()).count();
     benchmark::DoNotOptimize(d.wbMain->document()->size());
     // Painted to its end too: pictures are read when they are drawn.
     d.wbMain->viewport()->grab();
@@ -403,6 +418,9 @@ void ChangelogWindow(benchmark::State& state) {
   state.counters["made_ms"] = made;
   state.counters["cpu_ms"] = cpu;
   state.counters["layout_cpu_ms"] = layoutCpu;
+  // The processor time the window counted against the page's time: the
+  // thread that read it, the trial and its own layout.
+  state.counters["page_cpu_ms"] = pageCpu;
   // The trial's own largest memory (the kernel's account of the children's
   // begins with this process's).
   state.counters["layout_peak_MB"] = layoutPeak;

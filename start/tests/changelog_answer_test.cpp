@@ -1,9 +1,11 @@
 // The change-log window answers while its page is read: on pages that took
 // its thread seconds to minutes (style rules of compound classes over long
 // class attributes, deep descendant selectors, one slow GIF named 60 and 800
-// times), its thread is never busy for more than half a second at a stretch,
-// and each page gets the same answer every time: shown, or refused naming
-// the bound that decided.
+// times) and on the costliest pages within its counts, its thread is never
+// busy for more than half a second at a stretch, and each page gets the same
+// answer every time, however busy the machine: shown, or refused naming the
+// bound that decided (the counts decide; the clock is a net far above what
+// they let through).
 //
 // Another thread posts an event to the window's thread every 2 ms; each one
 // handled reads the window's thread's processor time, and the largest step
@@ -27,6 +29,8 @@
 
 #include "app/tests/widget_test_application.h"
 #include "design/services/tests/test_installation.h"
+#include "imaging/picture_decoder.h"
+#include "imaging/testing/progressive_jpeg.h"
 #include "platform/process.h"
 #include "platform/sanitizer.h"
 #include "start/changelog.h"
@@ -104,6 +108,9 @@ class ChangelogAnswers : public ::testing::Test {
 };
 
 constexpr std::chrono::milliseconds kStretch{500};
+// The window's net; in the sanitized build eight times that, as its program
+// needs about five times the processor time for the same page.
+constexpr std::chrono::milliseconds kNet = platform::kAddressSanitizer ? kChangelogTimeNet * 8 : kChangelogTimeNet;
 
 struct Answer {
   bool shown;
@@ -115,13 +122,16 @@ struct Answer {
 Answer Open(const char* what, int* decoded = nullptr) {
   SCOPED_TRACE(what);
   AnswerWatch watch;
-  TfrmChangelog log(1);
+  TfrmChangelog log(1, nullptr, kNet);
   log.WaitUntilDone();
   EXPECT_LT(watch.Longest(), kStretch) << what << ": " << watch.Answered() << " events answered";
-  // The figure, for the test's report (--gtest_output=xml).
-  ::testing::Test::RecordProperty(
-      std::string(what) + ": longest ms",
-      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(watch.Longest()).count()));
+  // The figures, for the test's report (--gtest_output=xml): the longest
+  // stretch, and the processor time the page took (reading, trial, layout).
+  const auto ms = [](std::chrono::nanoseconds t) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(t).count());
+  };
+  ::testing::Test::RecordProperty(std::string(what) + ": longest ms", ms(watch.Longest()));
+  ::testing::Test::RecordProperty(std::string(what) + ": page ms", ms(log.TimeSpent()));
   EXPECT_EQ(log.Loaded(), !log.Refused()) << what;
   if (log.Refused()) {
     const QString text = log.wbMain->toPlainText();
@@ -179,19 +189,44 @@ TEST_F(ChangelogAnswers, TheSampleChangeLogIsShownWhileTheWindowAnswers) {
   EXPECT_TRUE(a.shown);
 }
 
-// The costliest page of tables within the counts: ten tables of 2 rows of
-// 100 narrow columns, each near the limit of a table's work, which the
-// window lays out in a step each (a table is laid out in one). Shown, or on
-// a busy machine refused for its time: its layout on trial takes some 0.6 s
-// of the trial's 0.9.
-TEST_F(ChangelogAnswers, TheCostliestTablesAreLaidOutWhileTheWindowAnswers) {
-  const std::string table =
-      "<table>" +
-      testing::Repeat("<tr>" + testing::Repeat("<td>" + testing::Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 2) +
-      "</table>";
-  WritePage("<html><body>" + testing::Repeat(table + "<p>Version</p>", 10) + "</body></html>");
-  const Answer a = Open("ten tables near the limit of a table's work");
-  EXPECT_TRUE(a.shown || a.refusal == TChangelogRefusal::TooSlow) << static_cast<int>(a.refusal);
+// The costliest pages within the counts, each at the limit of one, and one
+// near every limit at once (its pictures four of 2048 x 2048 pixels in 32
+// scans, of which the page's work and pixels hold some): each is shown,
+// every time, also on a machine busy to the last core; the window lays a
+// table out in one step, each near the limit of a table's work.
+TEST_F(ChangelogAnswers, TheCostliestPagesWithinTheCountsAreShownWhileTheWindowAnswers) {
+  const QByteArray scans = imaging::testing::WithLastScanRepeated(imaging::testing::ProgressiveGreyJpeg(2048, 2048),
+                                                                  imaging::kMaxPictureScans - 6);
+  std::string pictures;
+  for (int k = 1; k <= 4; ++k) {
+    const std::string name = "scans" + std::to_string(k) + ".jpg";
+    TestInstallation::WriteFile(Folder() / name, scans.toStdString());
+    pictures += "<img src=" + name + " width=64> ";
+  }
+  struct Case {
+    const char* what;
+    std::function<std::string()> page;
+  };
+  const Case cases[] = {
+      {"style work at its limit, compound classes", testing::StyleWorkAtItsLimit},
+      {"style work at its limit, deep descendant selectors", testing::DeepSelectorsAtTheStyleLimit},
+      {"layout work at its limit, 8 paragraphs of words", testing::TextAtTheLayoutLimit},
+      {"layout work at its limit, Chinese", testing::ChineseAtTheLayoutLimit},
+      {"layout work at its limit, words of one pixel", testing::TinyTextAtTheLayoutLimit},
+      {"ten tables near the limit of a table's work", testing::TablesAtTheirLimit},
+      {"every count near its limit at once", [&] { return testing::EveryCountNearItsLimit(pictures); }},
+  };
+  for (const Case& c : cases) {
+    const std::string page = c.page();
+    WritePage(page);
+    int files = 0;
+    const Answer a = Open(c.what, &files);
+    EXPECT_TRUE(a.shown) << c.what << ": refused " << static_cast<int>(a.refusal);
+    // Each picture decoded, or refused for its cost, once.
+    if (page.find("scans1.jpg") != std::string::npos) {
+      EXPECT_EQ(files, 4) << c.what;
+    }
+  }
 }
 
 // Cancel gives the reading up: the window closes and shows no page; a

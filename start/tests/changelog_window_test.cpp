@@ -30,6 +30,7 @@
 #include "platform/text.h"
 #include "start/changelog.h"
 #include "start/changelog_layout.h"
+#include "start/testing/costly_pages.h"
 
 namespace velta::start {
 namespace changelog_window_test {
@@ -46,11 +47,11 @@ std::string Repeat(const std::string& s, size_t n) {
 std::string Page(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
 constexpr bool kSanitized = platform::kAddressSanitizer;
-// The time a window is given for a page it is to show: the window's own; in
-// the sanitized build eight times that, as its program needs about five
+// The time a window is given for a page it is to show: the window's own net;
+// in the sanitized build eight times that, as its program needs about five
 // times the processor time for the same page and more still on a loaded
 // machine.
-constexpr std::chrono::milliseconds kShowTime = kSanitized ? kChangelogTimeBudget * 8 : kChangelogTimeBudget;
+constexpr std::chrono::milliseconds kShowTime = kSanitized ? kChangelogTimeNet * 8 : kChangelogTimeNet;
 
 void WritePicture(const std::filesystem::path& file, int width, int height, Qt::GlobalColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -247,24 +248,23 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   EXPECT_EQ(layouts, 0);
 }
 
-// A page of tables within every count whose layout takes longer than the
-// window's time is stopped on trial, inside a table as anywhere, and refused
-// for its time: the browser lays a table out in one step, and its layout
-// was only looked at once it ended. The page is the costliest one of tables
-// within the counts: ten tables near the limit of a table's work, each of 2
-// rows of 100 narrow columns (its layout alone takes some 0.6 s of processor
-// time, in the sanitized build about as much: the layout is Qt's, which it
-// does not instrument), while the window's own reading and counting of the
-// page take the sanitized build about five times as long. The window is
-// given an eighth of its usual time (the sanitized build: three eighths),
-// enough to read and count the page and start the trial also with its
-// reading five times slower than idle, and the trial gets half of what is
-// left: a fifth of what the layout takes or less, too little on a machine
-// much faster than ours too.
+// A page of tables whose layout takes longer than the window's time is
+// stopped on trial, inside a table as anywhere, and refused for its time:
+// the browser lays a table out in one step, and its layout was only looked
+// at once it ended. The page is the costliest one of tables within the
+// counts: ten tables near the limit of a table's work, each of 2 rows of 100
+// narrow columns (its layout alone takes some 0.6 s of processor time, in
+// the sanitized build about as much: the layout is Qt's, which it does not
+// instrument), while the window's own reading and counting of the page take
+// the sanitized build about five times as long. The window is given an
+// eighth of what the costliest page within the counts takes at most (the
+// sanitized build: three eighths), a thirty-second of its net: enough to
+// read and count the page and start the trial also with its reading five
+// times slower than idle, and the trial gets half of what is left, a fifth
+// of what the layout takes or less, too little on a machine much faster than
+// ours too. (With its net, the page is shown: ChangelogAnswers.)
 TEST_F(ChangelogWindow, ATableLaidOutPastItsTimeIsStoppedOnTrial) {
-  const std::string table =
-      "<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 2) + "</table>";
-  WritePage(Page(Repeat(table + "<p>Version</p>", 10)));
+  WritePage(testing::TablesAtTheirLimit());
   const auto time = kSanitized ? kChangelogTimeBudget * 3 / 8 : kChangelogTimeBudget / 8;
   TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
   log.WaitUntilDone();
