@@ -36,11 +36,12 @@ namespace velta::start {
 // is shown is decided by the counts (changelog_page.h: its elements, style
 // work and layout work; changelog_pictures.h: its pictures' work and
 // pixels), each weighed from pages built to be slow for it, so that a page
-// within all of them takes no more than this with every core busy
-// (bench/app, ChangelogWindow: the costliest pages within the counts, one
-// at each limit and one near every limit at once, 0.2 to 1.4 s at loads
-// of 25 to 30 on eight cores, up to 1.6 s beside four busy processes a
-// core).
+// within all of them takes about this much with every core busy (the
+// costliest pages within the counts, one at each limit and one near every
+// limit at once: 0.2 to 1.7 s at loads of 25 to 30 on eight cores,
+// bench/app ChangelogWindow; 0.2 to 2.1 s beside four busy processes a
+// core and other work, loads of 73 to 124, the page near every limit at
+// once 1.2 to 2.1 s, in the change log's answer tests).
 inline constexpr std::chrono::milliseconds kChangelogTimeBudget{2000};
 // The clock is only a net, far above what the counts let through: the
 // window stops reading or laying out a page once it has taken this much
