@@ -107,7 +107,13 @@ class ChangelogAnswers : public ::testing::Test {
   TestInstallation inst_;
 };
 
-constexpr std::chrono::milliseconds kStretch{500};
+// The longest the window's thread may work at a stretch: half a second; in
+// the sanitized build five times that, as the browser's layout there takes
+// about five times as long (every allocation of Qt's goes through the
+// sanitizer's: the costliest pages' longest stretch 0.06 to 0.22 s in the
+// optimised build, 0.33 to 0.69 s in the sanitized one, beside busy cores).
+constexpr std::chrono::milliseconds kStretch =
+    platform::kAddressSanitizer ? std::chrono::milliseconds(2500) : std::chrono::milliseconds(500);
 // The window's net; in the sanitized build eight times that, as its program
 // needs about five times the processor time for the same page.
 constexpr std::chrono::milliseconds kNet = platform::kAddressSanitizer ? kChangelogTimeNet * 8 : kChangelogTimeNet;
