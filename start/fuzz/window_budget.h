@@ -25,6 +25,9 @@
 
 namespace velta::start::fuzz {
 
+// The processor time that the costliest page within the window's counts
+// takes (kChangelogTimeBudget): an input that takes longer, though the
+// window's own net is four times that, is one its counts underrate.
 inline constexpr double kWindowSeconds = 2.0;
 inline constexpr double kWindowMegabytes = 256.0;
 
