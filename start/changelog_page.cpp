@@ -9,6 +9,8 @@
 #include <QTextTable>
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
+#include <map>
 #include <vector>
 
 #include "app/widgets/unbreakable_text.h"
@@ -141,6 +143,247 @@ void AppendEscaped(QString& out, QStringView text, bool inAttribute) {
 
 bool FloatsInStyle(QStringView style) { return style.contains(QLatin1String("float"), Qt::CaseInsensitive); }
 
+// Style work counts in whole units and stops growing far beyond any limit.
+qint64 Plus(qint64 a, qint64 b) {
+  qint64 r = 0;
+  return __builtin_add_overflow(a, b, &r) ? std::numeric_limits<qint64>::max() : r;
+}
+qint64 Times(qint64 a, qint64 b) {
+  qint64 r = 0;
+  return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<qint64>::max() : r;
+}
+
+// What the browser's matching of one selector depends on, read from its
+// text as the browser's style parser reads it (classes, attribute tests,
+// identifiers and pseudo-classes in each part; the parts joined by a space,
+// ">", "+" or "~"). Where the text is no valid selector the browser drops
+// the rule; it is counted all the same.
+struct SelectorShape {
+  QString name;             // the element name of its last part, in lower case; empty for none or "*"
+  bool id = false;          // its last part names an identifier ("#x")
+  int parts = 0;            // its parts ("div p" 2)
+  int lastTests = 0;        // the class and attribute tests of its last part (".a.b" 2)
+  QString firstClass;       // the class its last part tests first (".a.b" "a"); empty when its first test is none
+  int mostTests = 0;        // the most tests of any of its parts
+  int direct = 0;           // "+" between its parts
+  bool indirect = false;    // a "~" between its parts
+  int pseudos = 0;          // its pseudo-classes (":hover"), each part's
+  qint64 declarations = 0;  // of its rule
+};
+
+SelectorShape ReadSelectorShape(QStringView selector) {
+  SelectorShape shape;
+  int tests = 0;
+  bool open = false, id = false;
+  QString name, firstClass;
+  const auto endPart = [&] {
+    if (open) {
+      ++shape.parts;
+      shape.lastTests = tests;
+      shape.mostTests = std::max(shape.mostTests, tests);
+      shape.name = name;
+      shape.id = id;
+      shape.firstClass = firstClass;
+    }
+    tests = 0;
+    open = id = false;
+    name.clear();
+    firstClass.clear();
+  };
+  // Past the `close` that matches the opening character at k, quotes and
+  // nested pairs passed over.
+  const auto skipPast = [&](qsizetype k, QChar opening, QChar close) {
+    int depth = 0;
+    QChar quote;
+    for (; k < selector.size(); ++k) {
+      const QChar c = selector[k];
+      if (!quote.isNull()) {
+        if (c == quote) quote = QChar();
+      } else if (c == u'"' || c == u'\'') {
+        quote = c;
+      } else if (c == opening) {
+        ++depth;
+      } else if (c == close && --depth == 0) {
+        return k + 1;
+      }
+    }
+    return k;
+  };
+  // A name of the style rules: letters, digits, "-" and "_", any character
+  // beyond ASCII, and escapes.
+  const auto skipName = [&](qsizetype k) {
+    while (k < selector.size()) {
+      const QChar c = selector[k];
+      if (c == u'\\') {
+        k += 2;
+      } else if (IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'-' || c == u'_' || c.unicode() >= 0x80) {
+        ++k;
+      } else {
+        break;
+      }
+    }
+    return std::min(k, selector.size());
+  };
+  for (qsizetype k = 0; k < selector.size();) {
+    const QChar c = selector[k];
+    if (c.isSpace() || c == u'>' || c == u'+' || c == u'~') {
+      endPart();
+      if (c == u'+') ++shape.direct;
+      if (c == u'~') shape.indirect = true;
+      ++k;
+    } else if (c == u'/' && k + 1 < selector.size() && selector[k + 1] == u'*') {
+      // A comment parts the selector as a space would.
+      endPart();
+      const qsizetype end = selector.indexOf(QLatin1String("*/"), k + 2);
+      k = end < 0 ? selector.size() : end + 2;
+    } else if (c == u'.') {
+      const qsizetype end = skipName(k + 1);
+      // A class with an escape is compared as the browser reads the escape:
+      // it is taken as no known class.
+      const QStringView cls = selector.mid(k + 1, end - k - 1);
+      if (tests == 0 && !cls.isEmpty() && !cls.contains(u'\\')) firstClass = cls.toString();
+      open = true;
+      ++tests;
+      k = end;
+    } else if (c == u'[') {
+      open = true;
+      ++tests;
+      k = skipPast(k, u'[', u']');
+    } else if (c == u'#') {
+      open = id = true;
+      k = skipName(k + 1);
+    } else if (c == u':') {
+      open = true;
+      ++shape.pseudos;
+      while (k < selector.size() && selector[k] == u':') ++k;
+      k = skipName(k);
+      if (k < selector.size() && selector[k] == u'(') k = skipPast(k, u'(', u')');
+    } else if (!open && (IsAsciiLetter(c) || c == u'_' || c.unicode() >= 0x80)) {
+      open = true;
+      const qsizetype end = skipName(k);
+      name = selector.mid(k, end - k).toString().toLower();
+      k = end;
+    } else {
+      // "*", or anything else the part holds.
+      open = true;
+      ++k;
+    }
+  }
+  endPart();
+  shape.parts = std::max(shape.parts, 1);
+  return shape;
+}
+
+// Where an element stands for the style work: what a walk from it to the
+// top passes (ChangelogStyleWork).
+struct StylePath {
+  qint64 depth = 1;     // the element and those it is in
+  qint64 tests = 0;     // one class or attribute test on each of them, added up
+  qint64 places = 0;    // their places among their siblings, added up
+  qint64 squares = 0;   // the same squared
+  qint64 farthest = 0;  // the largest place
+  qint64 mostTest = 0;  // one test on the element of the page where it costs most
+};
+
+// Selectors looked at for an element whose last part they do not match: the
+// browser tries the last part and stops (one step).
+struct SelectorLooks {
+  qint64 looks = 0;    // selectors
+  qint64 named = 0;    // of them those naming an element
+  qint64 ids = 0;      // those naming an identifier
+  qint64 tests = 0;    // their tests tried (a class tested first that the element lacks: one)
+  qint64 walking = 0;  // those of several parts
+
+  qint64 Work(qint64 attributes, qint64 attributeTest) const {
+    qint64 w = Times(looks, kStyleCheck);
+    w = Plus(w, Times(named, kStyleNameTest));
+    w = Plus(w, Times(ids, kStyleAttributeTest + kStyleAttribute * attributes));
+    w = Plus(w, Times(tests, attributeTest));
+    return Plus(w, Times(walking, kStyleStep));
+  }
+};
+// Selectors that may match the element: the rest of their tests on it, the
+// walk over its ancestors (and siblings), and the matching of their rules.
+struct SelectorMatches {
+  qint64 tests = 0;          // tests beyond those of the look
+  qint64 walking = 0;        // selectors of several parts
+  qint64 walkingTests = 0;   // the most tests of one of their parts, added up
+  qint64 direct = 0;         // their "+" relations
+  qint64 directTests = 0;    // the same, each as many times as its most tests
+  qint64 indirect = 0;       // selectors with a "~"
+  qint64 indirectTests = 0;  // the most tests of a part of each of them
+  qint64 matching = 0;       // the matching of their rules
+
+  void Add(const SelectorShape& s, qint64 testsBeyond) {
+    tests += testsBeyond;
+    if (s.parts > 1) {
+      ++walking;
+      walkingTests += s.mostTests;
+      direct += s.direct;
+      directTests += qint64{s.direct} * s.mostTests;
+      if (s.indirect) {
+        ++indirect;
+        indirectTests += s.mostTests;
+      }
+    }
+    matching = Plus(matching,
+                    Plus(kStyleMatch + kStyleCheck * (s.parts + s.pseudos), Times(kStyleDeclaration, s.declarations)));
+  }
+  qint64 Work(qint64 attributeTest, const StylePath& at) const {
+    qint64 w = Times(tests, attributeTest);
+    // Walks over the ancestors (and two elements the browser may add around
+    // a stray row or cell).
+    w = Plus(w, Times(Times(walking, kStyleStep), at.depth + 2));
+    w = Plus(w, Times(walkingTests, at.tests));
+    // "+": a step back to a sibling, found by looking through those before it.
+    w = Plus(w, Times(direct, kStyleStep + at.farthest / kStyleSiblings));
+    w = Plus(w, Times(directTests, at.mostTest));
+    // "~": every sibling before each element on the way, each found so.
+    w = Plus(w, Times(indirect, Plus(Times(kStyleStep, at.places), at.squares / (2 * kStyleSiblings))));
+    w = Plus(w, Times(Times(indirectTests, at.mostTest), at.places));
+    return Plus(w, matching);
+  }
+};
+// The selectors of one kind that the browser's index takes to an element
+// (all of them, those naming its element, those naming an identifier).
+struct SelectorGroup {
+  SelectorLooks looks;                                      // each of them, looked at
+  SelectorMatches always;                                   // those that may match any element (no tests)
+  SelectorMatches withAttributes;                           // those that may match an element with attributes
+  std::map<QString, SelectorMatches, std::less<>> byClass;  // those testing a class first, by that class
+
+  void Add(const SelectorShape& s) {
+    ++looks.looks;
+    if (!s.name.isEmpty()) ++looks.named;
+    if (s.id) ++looks.ids;
+    if (s.parts > 1) ++looks.walking;
+    if (s.lastTests == 0) {
+      always.Add(s, 0);
+    } else if (s.firstClass.isEmpty()) {
+      looks.tests += s.lastTests;
+      withAttributes.Add(s, 0);
+    } else {
+      looks.tests += 1;
+      byClass[s.firstClass].Add(s, s.lastTests - 1);
+    }
+  }
+};
+
+// What the style work of an element depends on (ChangelogStyleWork).
+struct StyledElement {
+  int parent = -1;           // the element it is in, -1 for none
+  qint64 depth = 1;          // it and the elements it is in
+  qint64 sibling = 0;        // the children of its parent before it, the text between them included
+  qint64 attributes = 0;     // its attributes
+  qint64 attributeTest = 0;  // one class or attribute test on it
+  bool id = false;           // it has an identifier
+  // Its classes, each once; with `anyClass` a class whose name the browser
+  // reads otherwise (an entity in it), so that any class may be its.
+  std::vector<QStringView> classes;  // in the page read
+  bool anyClass = false;
+  QString name;
+};
+
 class HtmlRebuilder {
  public:
   HtmlRebuilder(QStringView html, const HtmlLimits& limits) : s_(html), n_(html.size()), limits_(limits) {}
@@ -177,6 +420,8 @@ class HtmlRebuilder {
     CloseTo(0);
     EndLine();
     if (!WithinTextLimits() || !WithinPictureLimits()) return Stopped();
+    result_.counts.styleWork = StyleWork();
+    if (result_.counts.styleWork > limits_.styleWork) return Stopped();
     result_.page = std::move(out_);
     return std::move(result_);
   }
@@ -296,8 +541,30 @@ class HtmlRebuilder {
       }
       ++counts.selectors;
       if (LooksAtAncestors(css.mid(from, k - from))) ++counts.ancestorSelectors;
+      if (shapes_.size() < static_cast<size_t>(limits_.selectors) + 1) {
+        if (brace != declarationsAt_) {
+          declarationsAt_ = brace;
+          declarations_ = Declarations(css, brace);
+        }
+        SelectorShape shape = ReadSelectorShape(css.mid(from, k - from));
+        shape.declarations = declarations_;
+        shapes_.push_back(std::move(shape));
+      }
       from = k + 1;
     }
+    // A rule inside an at-rule ("@media screen { p {} }") is matched
+    // against every element, whatever its selector names.
+    if (css.contains(u'@')) atRules_ = true;
+    declarationsAt_ = -1;
+  }
+  // The declarations of the block that opens at `brace` ("{"): each holds
+  // a ":" ("color: red").
+  static qint64 Declarations(QStringView css, qsizetype brace) {
+    qint64 n = 0;
+    for (qsizetype k = brace + 1; k < css.size() && css[k] != u'}' && css[k] != u'{'; ++k) {
+      if (css[k] == u':') ++n;
+    }
+    return n;
   }
   // The next "{" or "}" from k on, or -1.
   static qsizetype NextBrace(QStringView css, qsizetype k) {
@@ -324,6 +591,66 @@ class HtmlRebuilder {
     return counts.selectors <= limits_.selectors && counts.selectorWork <= limits_.selectorWork;
   }
 
+  // The browser's style work on the page as it reads it
+  // (kMaxChangelogStyleWork): each element's own and its ancestors', the
+  // whole page's selectors known (a style sheet after an element counts for
+  // it too).
+  qint64 StyleWork() const {
+    if (shapes_.empty() || elements_.empty()) return 0;
+    SelectorGroup every, ids;
+    std::map<QString, SelectorGroup> named;  // by the element they name
+    for (const SelectorShape& shape : shapes_) {
+      if (atRules_) {
+        every.Add(shape);
+      } else if (shape.id) {
+        ids.Add(shape);
+      } else if (shape.name.isEmpty()) {
+        every.Add(shape);
+      } else {
+        named[shape.name].Add(shape);
+      }
+    }
+    qint64 mostTest = 0;
+    for (const StyledElement& e : elements_) mostTest = std::max(mostTest, e.attributeTest);
+    const size_t n = elements_.size();
+    std::vector<StylePath> paths(n);
+    std::vector<qint64> along(n);  // the style work of the element and those it is in
+    qint64 total = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const StyledElement& e = elements_[i];
+      const bool top = e.parent < 0;
+      const StylePath above = top ? StylePath{0, 0, 0, 0, 0, 0} : paths[static_cast<size_t>(e.parent)];
+      StylePath& at = paths[i];
+      at.depth = e.depth;
+      at.tests = Plus(above.tests, e.attributeTest);
+      at.places = Plus(above.places, e.sibling);
+      at.squares = Plus(above.squares, Times(e.sibling, e.sibling));
+      at.farthest = std::max(above.farthest, e.sibling);
+      at.mostTest = mostTest;
+      const auto work = [&](const SelectorGroup& g) {
+        qint64 w = g.looks.Work(e.attributes, e.attributeTest);
+        w = Plus(w, g.always.Work(e.attributeTest, at));
+        if (e.attributes == 0) return w;
+        w = Plus(w, g.withAttributes.Work(e.attributeTest, at));
+        if (e.anyClass) {
+          for (const auto& [cls, matches] : g.byClass) w = Plus(w, matches.Work(e.attributeTest, at));
+        } else {
+          for (const QStringView cls : e.classes) {
+            if (const auto it = g.byClass.find(cls); it != g.byClass.end())
+              w = Plus(w, it->second.Work(e.attributeTest, at));
+          }
+        }
+        return w;
+      };
+      qint64 own = work(every);
+      if (e.id) own = Plus(own, work(ids));
+      if (const auto it = named.find(e.name); it != named.end()) own = Plus(own, work(it->second));
+      along[i] = Plus(top ? 0 : along[static_cast<size_t>(e.parent)], own);
+      total = Plus(total, along[i]);
+    }
+    return total;
+  }
+
   void SkipPast(QChar c) {
     const qsizetype k = s_.indexOf(c, i_);
     i_ = k < 0 ? n_ : k + 1;
@@ -344,6 +671,7 @@ class HtmlRebuilder {
       if (open_.back() == QLatin1String("table")) --tables_;
       open_.pop_back();
       formats_.pop_back();
+      StyledClosed();
     }
   }
 
@@ -369,7 +697,50 @@ class HtmlRebuilder {
     bool floats = false;  // align left or right, or a float in its style
     bool anchor = false;  // a link, a name or a title
     int colspan = 1, rowspan = 1;
+    // What the browser's class and attribute tests look through: the
+    // attributes, the most names (parted by spaces) and characters of a
+    // value as the browser reads it (an entity one character), an
+    // identifier.
+    int count = 0;
+    qint64 names = 0, characters = 0;
+    bool id = false;
+    // The names of its class attributes, as the browser compares them.
+    std::vector<QStringView> classes;
+    bool anyClass = false;
   };
+  // Counts an element of the rebuilt page for the style work: in the
+  // innermost open element, after the children it has so far.
+  void Styled(const QString& name, const Attrs& attrs) {
+    StyledElement e;
+    e.name = name;
+    e.parent = styledOpen_.empty() ? -1 : styledOpen_.back();
+    e.depth = static_cast<qint64>(styledOpen_.size()) + 1;
+    // Its parent's children before it: the elements, and a piece of text
+    // between each two.
+    qint64& children = styledOpen_.empty() ? topChildren_ : elementChildren_.back();
+    e.sibling = 2 * children + 1;
+    ++children;
+    e.attributes = attrs.count;
+    e.id = attrs.id;
+    e.classes = attrs.classes;
+    std::sort(e.classes.begin(), e.classes.end());
+    e.classes.erase(std::unique(e.classes.begin(), e.classes.end()), e.classes.end());
+    e.anyClass = attrs.anyClass;
+    if (attrs.count > 0) {
+      e.attributeTest = kStyleAttributeTest + kStyleAttribute * attrs.count + kStyleValueName * attrs.names +
+                        attrs.characters / kStyleValueCharacters;
+    }
+    elements_.push_back(std::move(e));
+  }
+  // An element opened or closed for the style work.
+  void StyledOpened() {
+    styledOpen_.push_back(static_cast<int>(elements_.size()) - 1);
+    elementChildren_.push_back(0);
+  }
+  void StyledClosed() {
+    styledOpen_.pop_back();
+    elementChildren_.pop_back();
+  }
   // The attributes up to the end of the tag, those a change log uses kept;
   // answers whether the tag closed itself ("/>").
   bool Attributes(Attrs& attrs) {
@@ -415,6 +786,13 @@ class HtmlRebuilder {
       }
       if (!IsChangelogAttribute(key)) continue;
       if (Among(key, {"href", "name", "id", "title"})) attrs.anchor = true;
+      ++attrs.count;
+      if (key == QLatin1String("id")) attrs.id = true;
+      if (key == QLatin1String("class")) {
+        // The browser parts a class attribute at its spaces alone.
+        if (value.contains(u'&')) attrs.anyClass = true;
+        for (const QStringView cls : value.tokenize(u' ', Qt::SkipEmptyParts)) attrs.classes.push_back(cls);
+      }
       const qsizetype from = attrs.text.size();
       attrs.text += QLatin1Char(' ') + key;
       if (hasValue) {
@@ -426,6 +804,15 @@ class HtmlRebuilder {
         attrs.text += QLatin1String("=\"");
         AppendEscaped(attrs.text, kept, true);
         attrs.text += QLatin1Char('"');
+        qint64 names = 1, characters = 0;
+        for (qsizetype k = 0; k < kept.size(); ++k) {
+          const qsizetype length = kept[k] == u'&' ? EntityLength(QStringView(kept).mid(k)) : 1;
+          if ((length > 1 ? EntityCharacter(QStringView(kept).mid(k, length)) : kept[k]) == u' ') ++names;
+          ++characters;
+          k += length - 1;
+        }
+        attrs.names = std::max(attrs.names, names);
+        attrs.characters = std::max(attrs.characters, characters);
         if (key == QLatin1String("align")) {
           const QString a = kept.trimmed().toLower();
           attrs.floats = attrs.floats || a == QLatin1String("left") || a == QLatin1String("right");
@@ -467,6 +854,7 @@ class HtmlRebuilder {
       }
       if (script) return true;  // the browser runs no scripts: nothing to show
       out_ += QLatin1Char('<') + name + attrs.text + QLatin1Char('>');
+      Styled(name, attrs);
       if (name == QLatin1String("style")) {
         // Style rules keep their ">"; a "<" has no place in them.
         QString css = ClampNumbers(content, kMaxChangelogLength, true);
@@ -496,6 +884,7 @@ class HtmlRebuilder {
     if (!WithinPictureLimits()) return false;
     if (IsVoidElement(name)) {
       out_ += QLatin1Char('<') + name + attrs.text + QLatin1Char('>');
+      Styled(name, attrs);
       ancestorsTotal_ += static_cast<qint64>(open_.size());
       return WithinStyleLimits();
     }
@@ -526,6 +915,8 @@ class HtmlRebuilder {
       }
     }
     out_ += QLatin1Char('<') + name + attrs.text + QLatin1Char('>');
+    Styled(name, attrs);
+    StyledOpened();
     open_.push_back(name);
     // The format of the element's text: its own and those of the elements around it.
     const size_t format = qHashMulti(formats_.empty() ? 0 : formats_.back(), name, attrs.formatting);
@@ -556,7 +947,17 @@ class HtmlRebuilder {
   QString out_;
   std::vector<QString> open_;
   int tables_ = 0;
-  qint64 ancestorsTotal_ = 0;    // the open elements around each element, added up
+  qint64 ancestorsTotal_ = 0;  // the open elements around each element, added up
+  // The style work's account of the page: its selectors, its elements in
+  // the order read, the open ones and the children each has so far.
+  std::vector<SelectorShape> shapes_;
+  bool atRules_ = false;
+  qsizetype declarationsAt_ = -1;
+  qint64 declarations_ = 0;
+  std::vector<StyledElement> elements_;
+  std::vector<int> styledOpen_;
+  std::vector<qint64> elementChildren_;
+  qint64 topChildren_ = 0;
   std::vector<size_t> formats_;  // of each open element: its name and formatting attributes and those around it
   QSet<size_t> distinctFormats_;
   RebuiltHtml result_;
@@ -586,7 +987,10 @@ class LayoutWork {
   void Frame(QTextFrame* frame, int tables) {
     for (auto it = frame->begin(); !it.atEnd() && !Enough(); ++it) {
       if (QTextFrame* child = it.currentFrame()) {
-        Frame(child, tables + (qobject_cast<QTextTable*>(child) ? 1 : 0));
+        const bool table = qobject_cast<QTextTable*>(child) != nullptr;
+        const qint64 before = counts_.work;
+        Frame(child, tables + (table ? 1 : 0));
+        if (table && tables == 0) counts_.tableWork = std::max(counts_.tableWork, counts_.work - before);
       } else {
         Block(it.currentBlock(), tables);
       }
@@ -595,7 +999,7 @@ class LayoutWork {
   // Far enough past a limit to refuse.
   bool Enough() const {
     return fonts_.size() > kMaxChangelogFonts || counts_.work > kMaxChangelogLayoutWork ||
-           counts_.paragraphWork > kMaxChangelogParagraphWork;
+           counts_.paragraphWork > kMaxChangelogParagraphWork || counts_.tableWork > kMaxChangelogTableWork;
   }
   void Finish() {
     counts_.longestWord = words_.longest;
@@ -710,7 +1114,7 @@ LayoutCounts ChangelogLayoutCounts(const QTextDocument& doc) {
 bool FitsChangelogLayout(const LayoutCounts& counts) {
   return counts.longestWord <= kMaxChangelogWordLength && counts.wordSquares <= kMaxChangelogWordSquares &&
          counts.fonts <= kMaxChangelogFonts && counts.work <= kMaxChangelogLayoutWork &&
-         counts.paragraphWork <= kMaxChangelogParagraphWork;
+         counts.paragraphWork <= kMaxChangelogParagraphWork && counts.tableWork <= kMaxChangelogTableWork;
 }
 
 }  // namespace velta::start

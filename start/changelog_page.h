@@ -38,13 +38,69 @@ struct HtmlCounts {
   int selectors = 0;          // selectors of the style sheets ("a, b {" counts 2)
   int ancestorSelectors = 0;  // of them those that look at ancestors or siblings ("div p", "ul > li")
   qint64 selectorWork = 0;    // those selectors matched against each element's ancestors
-  int longestWord = 0;        // characters between two places where the layout may end a line
-  int formats = 0;            // elements of distinct names and formatting attributes, nested distinctly
-  int pictures = 0;           // pictures ("img")
-  int floats = 0;             // pictures and tables that float beside the text
-  qint64 pictureWork = 0;     // for each picture, its paragraph's length before it, added up
-  int anchors = 0;            // links and other elements named or titled ("href", "name", "id", "title")
+  // The browser's work of matching every selector against every element as
+  // it reads the page (kMaxChangelogStyleWork); counted once the whole page
+  // is read, 0 when reading stopped at another limit before.
+  qint64 styleWork = 0;
+  int longestWord = 0;     // characters between two places where the layout may end a line
+  int formats = 0;         // elements of distinct names and formatting attributes, nested distinctly
+  int pictures = 0;        // pictures ("img")
+  int floats = 0;          // pictures and tables that float beside the text
+  qint64 pictureWork = 0;  // for each picture, its paragraph's length before it, added up
+  int anchors = 0;         // links and other elements named or titled ("href", "name", "id", "title")
 };
+// The style work that the browser may take to read a page: 20 million
+// units. A unit is what comparing one class name of an element with one
+// class of a selector takes the browser: about 8 ns of this machine class's
+// processor, up to 18 ns with every core busy (bench/app,
+// ChangelogStyleCost). A page at the limit is read in 0.16 s, 0.36 s with
+// every core busy; the browser reads it twice (on trial and for the
+// window), within the page's 2 s. The pages of compound classes
+// over long class attributes count 1,300 to 4,200 million units (10 to 60
+// s), the deep descendant selectors that fuzzing found 180 million.
+//
+// The browser matches the selectors of the page's style sheets against each
+// element as it reads it, and again against each of the element's
+// ancestors (to find what the element inherits): an element's style work is
+// that of itself and of all its ancestors, and the page's is the sum over
+// its elements (in a tree of 40 divisions inside one another the innermost
+// is matched 40 times). Against one element (StyleWork in
+// changelog_page.cpp) a selector costs:
+// - kStyleCheck to be looked at, the browser's index taking each selector
+//   to the elements it may match (by the element name or identifier its
+//   last part names, else every element); kStyleNameTest more if it names
+//   an element, and for each class or attribute test that its last part
+//   tries on an element that has attributes kStyleAttributeTest,
+//   kStyleAttribute for each attribute the element has (looked through by
+//   name), kStyleValueName for each name of the attribute's value (a class
+//   attribute of 250 names is compared name by name with each class the
+//   selector tests) and a unit for every kStyleValueCharacters characters
+//   of it. A last part that tests a class first stops at that test on an
+//   element without the class;
+// - a selector of several parts ("div p", "ul > li", "h1 + p", "h2 ~ p")
+//   whose last part may match the element walks over the element's
+//   ancestors, kStyleStep and the part's tests for each, and two more (for
+//   the elements the browser adds around a stray row or cell); "+" and "~"
+//   walk back over siblings too, each step kStyleStep and a unit for every
+//   kStyleSiblings siblings the browser looks through to find it ("~" over
+//   all the siblings before each element on the way);
+// - a selector that may match: kStyleMatch for its rule, copied, weighed and
+//   sorted, kStyleCheck for each part and pseudo-class, and
+//   kStyleDeclaration for each declaration of the rule.
+// Each weight is at least what its part of the work took the browser on
+// this machine class, with every core busy, in units of the name compared.
+inline constexpr qint64 kMaxChangelogStyleWork = 20'000'000;
+inline constexpr qint64 kStyleCheck = 2;
+inline constexpr qint64 kStyleNameTest = 6;
+inline constexpr qint64 kStyleAttributeTest = 5;
+inline constexpr qint64 kStyleAttribute = 1;
+inline constexpr qint64 kStyleValueName = 1;
+inline constexpr qint64 kStyleValueCharacters = 32;
+inline constexpr qint64 kStyleStep = 8;
+inline constexpr qint64 kStyleSiblings = 16;
+inline constexpr qint64 kStyleMatch = 24;
+inline constexpr qint64 kStyleDeclaration = 12;
+
 struct HtmlLimits {
   int depth = 0;
   int tables = 0;
@@ -58,6 +114,7 @@ struct HtmlLimits {
   int floats = 0;
   qint64 pictureWork = 0;
   int anchors = 0;
+  qint64 styleWork = kMaxChangelogStyleWork;
 };
 struct RebuiltHtml {
   QString page;          // empty when reading stopped at a limit
@@ -124,7 +181,8 @@ inline constexpr int kMaxChangelogSpan = 100;
 inline constexpr HtmlLimits kChangelogLimits{
     kMaxChangelogDepth,     kMaxChangelogTables,     kMaxChangelogElements,     kMaxChangelogCells,
     kMaxChangelogSelectors, kMaxChangelogWordLength, kMaxChangelogSelectorWork, kMaxChangelogFormats,
-    kMaxChangelogPictures,  kMaxChangelogFloats,     kMaxChangelogPictureWork,  kMaxChangelogAnchors};
+    kMaxChangelogPictures,  kMaxChangelogFloats,     kMaxChangelogPictureWork,  kMaxChangelogAnchors,
+    kMaxChangelogStyleWork};
 
 // What the browser's layout of a parsed page costs beyond its elements: the
 // words it cannot break into lines (a no-break space, a space before a
@@ -137,6 +195,7 @@ struct LayoutCounts {
   qsizetype fonts = 0;
   qint64 work = 0;           // the layout's work on the whole page
   qint64 paragraphWork = 0;  // on its costliest paragraph
+  qint64 tableWork = 0;      // on its costliest table (those inside it included)
 };
 LayoutCounts ChangelogLayoutCounts(const QTextDocument& doc);
 // 100 words at the length limit take the browser half a second; 39,000
@@ -179,6 +238,12 @@ inline constexpr qint64 kPriceTab = 22;
 inline constexpr qint64 kPriceObject = 30;
 inline constexpr qint64 kMaxChangelogLayoutWork = 2'000'000;
 inline constexpr qint64 kMaxChangelogParagraphWork = 250'000;
+// The window lays out a table, with the tables inside it, in one step,
+// which no answer to the user interrupts; narrow columns make it costlier
+// than its units say (a letter in a table of 100 columns 0.3 us, idle, up
+// to 1 us with every core busy): a table may take 250,000 units, 0.08 to
+// 0.25 s.
+inline constexpr qint64 kMaxChangelogTableWork = 250'000;
 bool FitsChangelogLayout(const LayoutCounts& counts);
 
 }  // namespace velta::start

@@ -27,7 +27,7 @@ int InterfaceLanguage() {
 
 QString OwnText(TOwnText id) {
   // German, English, Bulgarian, Danish.
-  static const std::array<std::array<const char*, 4>, 27> texts = {{
+  static const std::array<std::array<const char*, 4>, 29> texts = {{
       {"Dezimaltrennzeichen: „%1“", "Decimal separator: \"%1\"", "Десетичен разделител: „%1“", "Decimaltegn: \"%1\""},
       {"Beim Wechsel zu charakteristischen Lasten werden alle eingegebenen Lasten auf 0 gesetzt. "
        "Möchten Sie trotzdem wechseln?",
@@ -182,6 +182,16 @@ QString OwnText(TOwnText id) {
        "The picture \"%1\" is not shown: its file of %2 MB is larger than the %3 MB that are read.",
        "Изображението „%1“ не се показва: файлът му от %2 MB е по-голям от %3 MB, които се четат.",
        "Billedet \"%1\" vises ikke: dets fil på %2 MB er større end de %3 MB, der læses."},
+      {"Das Änderungsprotokoll „%1“ wird nicht angezeigt: seine Stilregeln mit seinen Elementen abzugleichen "
+       "bräuchte %2 Millionen Arbeitseinheiten, mehr als die %3 Millionen, die das Fenster zulässt.",
+       "The change log \"%1\" is not shown: matching its style rules against its elements would take %2 million "
+       "units of work, more than the %3 million the window allows.",
+       "Списъкът с промени „%1“ не се показва: съпоставянето на стиловите му правила с елементите му би отнело %2 "
+       "милиона единици работа, повече от позволените от прозореца %3 милиона.",
+       "Ændringsloggen \"%1\" vises ikke: at matche dens stilregler med dens elementer ville kræve %2 millioner "
+       "arbejdsenheder, mere end de %3 millioner, vinduet tillader."},
+      {"Das Änderungsprotokoll „%1“ wird gelesen …", "Reading the change log \"%1\" …",
+       "Списъкът с промени „%1“ се зарежда …", "Ændringsloggen \"%1\" indlæses …"},
   }};
   return QString::fromUtf8(texts[static_cast<size_t>(id)][static_cast<size_t>(InterfaceLanguage())]);
 }

@@ -90,6 +90,12 @@ enum class TOwnText {
   // The picture %1 is not shown: its file of %2 MB is larger than the %3 MB
   // its reader reads.
   PictureFileTooLarge,
+  // The change log %1 is not shown: matching its style rules against its
+  // elements would take %2 million units of work, more than the %3 million
+  // the window allows.
+  ChangelogTooMuchStyle,
+  // Reading the change log %1 …
+  ChangelogReading,
 };
 QString OwnText(TOwnText id);
 

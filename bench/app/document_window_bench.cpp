@@ -32,6 +32,8 @@
 #include "design/services/tests/test_installation.h"
 #include "imaging/testing/progressive_jpeg.h"
 #include "start/changelog.h"
+#include "start/changelog_page.h"
+#include "start/testing/costly_pages.h"
 
 namespace {
 
@@ -53,6 +55,13 @@ double Milliseconds(const timeval& t) {
 double ThreadMilliseconds() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+// Processor time of the process: the window's thread and the one that reads
+// its page beside it.
+double ProcessMilliseconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 // Processor time of the ended child processes waited for.
@@ -223,10 +232,21 @@ void WritePictures(const std::filesystem::path& folder) {
     std::ofstream(folder / name, std::ios::binary).write(bytes.constData(), bytes.size());
   };
   write("honest.jpg", honest);
+  // Pictures of 2048 x 2048 pixels of 32 scans, the most a picture may
+  // have: four of them hold the pixels of a page.
+  const QByteArray scans32 = velta::imaging::testing::WithLastScanRepeated(
+      velta::imaging::testing::ProgressiveGreyJpeg(2048, 2048), velta::imaging::kMaxPictureScans - 6);
+  for (int k = 1; k <= 4; ++k) write(("scans32_" + std::to_string(k) + ".jpg").c_str(), scans32);
   for (const int repeats : {1000, 3000, 60000}) {
     write(("scans" + std::to_string(repeats) + ".jpg").c_str(),
           velta::imaging::testing::WithLastScanRepeated(honest, repeats));
   }
+}
+
+std::string Scans32Pictures() {
+  std::string names;
+  for (int k = 1; k <= 4; ++k) names += "<img src=scans32_" + std::to_string(k) + ".jpg width=64> ";
+  return names;
 }
 
 std::string OnePicture(const char* name) {
@@ -333,16 +353,25 @@ const struct {
        std::ifstream in(std::filesystem::path(VELTA_SAMPLE_DOCUMENTS) / "Changelog_eng.html", std::ios::binary);
        return std::string(std::istreambuf_iterator<char>(in), {});
      }},
-    // Within every count, at the limit of the layout's work: a table of 20
-    // rows of 100 narrow columns, each cell of 240 characters. The costliest
-    // page that is shown: in 16 runs of 16 at loads of 18 to 31 on eight
-    // cores (other builds and busy loops), its trial took 0.47 to 0.78 s of
-    // its 0.85 s and the window 1.0 to 1.5 s of its 2 s.
+    // At the limit of the layout's work: a table of 20 rows of 100 narrow
+    // columns, each cell of 240 characters, refused for its table's work (the
+    // window lays a table out in one step); ten tables of 2 such rows, each
+    // near that limit, the costliest page of tables that is shown.
     {"a table of 100 columns and 20 rows of 240 characters",
      [] {
        return Page("", "<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
                            "</table>");
      }},
+    {"10 tables of 100 columns and 2 rows of 240 characters", velta::start::testing::TablesAtTheirLimit},
+    // The costliest pages within the counts, each at the limit of one, and
+    // near every limit at once.
+    {"style work at its limit: compound classes", velta::start::testing::StyleWorkAtItsLimit},
+    {"style work at its limit: deep descendant selectors", velta::start::testing::DeepSelectorsAtTheStyleLimit},
+    {"layout work at its limit: 8 paragraphs of ordinary words", velta::start::testing::TextAtTheLayoutLimit},
+    {"pictures' work near its limit: four pictures of 32 scans of 2048 x 2048 pixels",
+     [] { return Page("", "<p>Version 1.0</p><p>" + Scans32Pictures() + "</p>"); }},
+    {"every count near its limit at once",
+     [] { return velta::start::testing::EveryCountNearItsLimit(Scans32Pictures()); }},
 };
 
 void ChangelogWindow(benchmark::State& state) {
@@ -355,15 +384,16 @@ void ChangelogWindow(benchmark::State& state) {
   WritePictures(folder);
   velta::start::TChangelogRefusal refusal{};
   const velta::bench::PeakMemory peak;
-  double made = 0, cpu = 0, layoutCpu = 0, decodeCpu = 0, layoutPeak = 0;
+  double made = 0, cpu = 0, layoutCpu = 0, decodeCpu = 0, layoutPeak = 0, pageCpu = 0;
   size_t refusedPictures = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const double threadBefore = ThreadMilliseconds(), childrenBefore = ChildrenMilliseconds();
+    const double processBefore = ProcessMilliseconds(), childrenBefore = ChildrenMilliseconds();
     velta::start::TfrmChangelog d(1);
+    d.WaitUntilDone();
     made = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     layoutCpu = ChildrenMilliseconds() - childrenBefore;
-    cpu = ThreadMilliseconds() - threadBefore + layoutCpu;
+    cpu = ProcessMilliseconds() - processBefore + layoutCpu;
     d.show();
     QApplication::processEvents();
     d.wbMain->verticalScrollBar()->setValue(d.wbMain->verticalScrollBar()->maximum());
@@ -374,6 +404,7 @@ void ChangelogWindow(benchmark::State& state) {
     decodeCpu = std::chrono::duration<double, std::milli>(d.wbMain->DecodeTime()).count();
     refusedPictures = d.wbMain->RefusedPictures().size();
     layoutPeak = static_cast<double>(d.Trial().peakMemoryBytes) / (1 << 20);
+    pageCpu = std::chrono::duration<double, std::milli>(d.TimeSpent()).count();
     benchmark::DoNotOptimize(d.wbMain->document()->size());
     // Painted to its end too: pictures are read when they are drawn.
     d.wbMain->viewport()->grab();
@@ -381,16 +412,20 @@ void ChangelogWindow(benchmark::State& state) {
   // 0 shown; refused: 1 too deep, 2 too large, 3 too costly, 4 too slow.
   state.counters["refused"] = static_cast<int>(refusal);
   // The window made: the page read, counted and laid out (or refused), on
-  // the clock and in processor time (the window's thread and the processes
-  // it waited for), of which the trial layout's process.
+  // the clock and in processor time (the window's thread, the one that reads
+  // the page beside it, and the processes they waited for), of which the
+  // trial layout's process.
   state.counters["made_ms"] = made;
   state.counters["cpu_ms"] = cpu;
   state.counters["layout_cpu_ms"] = layoutCpu;
+  // The processor time the window counted against the page's time: the
+  // thread that read it, the trial and its own layout.
+  state.counters["page_cpu_ms"] = pageCpu;
   // The trial's own largest memory (the kernel's account of the children's
   // begins with this process's).
   state.counters["layout_peak_MB"] = layoutPeak;
-  // Reading and decoding the page's pictures, apart from its layout, and the
-  // pictures refused for their cost.
+  // Reading and decoding the page's pictures (within the page's time), and
+  // the pictures refused for their cost.
   state.counters["decode_cpu_ms"] = decodeCpu;
   state.counters["refused_pictures"] = static_cast<double>(refusedPictures);
   peak.Report(state);
@@ -589,5 +624,131 @@ BENCHMARK(LicenceWindow)
     ->DenseRange(0, static_cast<int>(std::size(kTerms)) - 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// --- what the change log's style rules cost the browser -----------------------
+
+// Every limit of the page's counts but its style work's out of the way.
+velta::start::HtmlLimits StyleOnly() {
+  velta::start::HtmlLimits l = velta::start::kChangelogLimits;
+  l.depth = l.tables = l.elements = l.cells = l.selectors = l.wordLength = l.formats = l.pictures = l.floats =
+      l.anchors = 1 << 30;
+  l.selectorWork = l.pictureWork = l.styleWork = qint64{1} << 62;
+  return l;
+}
+
+// Pages built to be slow for the style rules, each for one weight of the
+// style work (changelog_page.h), and the change log's own page.
+const struct {
+  const char* what;
+  std::function<std::string()> make;
+} kStylePages[] = {
+    // The pages: compound classes over long class attributes.
+    {"100 rules of 250 classes over 200 paragraphs of 250 names (154 kB)",
+     [] { return velta::start::testing::CompoundClassPage(100, 250, 200, 250); }},
+    {"100 rules of 250 classes over 400 paragraphs of 250 names (257 kB)",
+     [] { return velta::start::testing::CompoundClassPage(100, 250, 400, 250); }},
+    {"100 rules of 400 classes over 400 paragraphs of 250 names (287 kB)",
+     [] { return velta::start::testing::CompoundClassPage(100, 400, 400, 250); }},
+    // At the limit: names compared.
+    {"100 rules of 12 classes over 100 paragraphs of 250 names",
+     [] { return velta::start::testing::CompoundClassPage(100, 12, 100, 250); }},
+    // Class tests against a class attribute of one name.
+    {"100 rules of 250 classes over 400 paragraphs of 1 name",
+     [] { return velta::start::testing::CompoundClassPage(100, 250, 400, 1); }},
+    // Names of 100 characters.
+    {"100 rules of 20 classes over 100 paragraphs of 25 names of 100 letters",
+     [] {
+       std::string rules = Repeat(Repeat(".a", 20) + "{color:red}", 100);
+       return Page("<style>" + rules + "</style>",
+                   Repeat("<p class=\"" + Repeat(std::string(99, 'b') + " ", 24) + "a\">x</p>", 100));
+     }},
+    // Attributes looked through for the class.
+    {"100 rules of 10 classes over 400 paragraphs of 200 attributes",
+     [] {
+       return Page("<style>" + Repeat(Repeat(".a", 10) + "{color:red}", 100) + "</style>",
+                   Repeat("<p " + Repeat("title=x ", 200) + "class=a>x</p>", 400));
+     }},
+    // The deep descendant selectors that fuzzing found (17.7 kB), more of
+    // them, and at the limit.
+    {"40 rules of 36 descendant steps over 27 chains of 38 divisions (17.7 kB)",
+     [] { return velta::start::testing::DeepSelectorPage(40, 36, 27, 38); }},
+    {"40 rules of 36 descendant steps over 50 chains of 38 divisions",
+     [] { return velta::start::testing::DeepSelectorPage(40, 36, 50, 38); }},
+    {"40 rules of 36 descendant steps over 4 chains of 38 divisions",
+     [] { return velta::start::testing::DeepSelectorPage(40, 36, 4, 38); }},
+    // Selectors of one class over many paragraphs, one of them matching.
+    {"100 class rules over 10,000 paragraphs",
+     [] {
+       std::string rules;
+       for (int i = 0; i < 100; ++i) rules += ".c" + std::to_string(i) + "{color:red}";
+       return Page("<style>" + rules + "</style>", Repeat("<p class=c1>x</p>", 10000));
+     }},
+    // Rules that match every paragraph: their matching.
+    {"100 rules of p over 10,000 paragraphs",
+     [] { return Page("<style>" + Repeat("p{color:red}", 100) + "</style>", Repeat("<p>x</p>", 10000)); }},
+    {"100 rules of :hover over 5,000 paragraphs",
+     [] { return Page("<style>" + Repeat(":hover{color:red}", 100) + "</style>", Repeat("<p>x</p>", 5000)); }},
+    // Declarations of a matching rule, its own and inherited.
+    {"a rule of 1,000 declarations over 1,000 paragraphs",
+     [] { return Page("<style>p{" + Repeat("color:red;", 1000) + "}</style>", Repeat("<p>x</p>", 1000)); }},
+    {"a rule of 1,000 declarations of the body over 1,000 paragraphs",
+     [] { return Page("<style>body{" + Repeat("color:red;", 1000) + "}</style>", Repeat("<p>x</p>", 1000)); }},
+    // Siblings looked through.
+    {"h6 ~ p over 2,000 paragraphs", [] { return Page("<style>h6 ~ p{color:red}</style>", Repeat("<p>x</p>", 2000)); }},
+    {"100 rules h6 + p over 2,000 paragraphs",
+     [] { return Page("<style>" + Repeat("h6 + p{color:red}", 100) + "</style>", Repeat("<p>x</p>", 2000)); }},
+    // Rules in an at-rule, matched against every element.
+    {"@media screen with 50 rules over 5,000 paragraphs",
+     [] {
+       return Page("<style>@media screen{" + Repeat("li{color:red}", 50) + "}</style>", Repeat("<p>x</p>", 5000));
+     }},
+    {"the sample change log (English)",
+     [] {
+       std::ifstream in(std::filesystem::path(VELTA_SAMPLE_DOCUMENTS) / "Changelog_eng.html", std::ios::binary);
+       return std::string(std::istreambuf_iterator<char>(in), {});
+     }},
+};
+
+// The processor time of the browser's reading of the page as the window
+// reads it (rebuilt first, not timed), in ms.
+double ParseMilliseconds(const QString& page) {
+  QTextDocument doc;
+  doc.setDefaultFont(QApplication::font());
+  const double before = ThreadMilliseconds();
+  doc.setHtml(page);
+  return ThreadMilliseconds() - before;
+}
+
+// The style work counted for each page ("units"), the browser's reading of
+// it in ms and in ns a unit, and the same over the reading of the page with
+// its style sheet left empty ("style_ns"): no weight is right unless every
+// page's style_ns stays at about 8 or below. Take the median of the
+// repetitions.
+void ChangelogStyleCost(benchmark::State& state) {
+  App();
+  const auto& c = kStylePages[state.range(0)];
+  state.SetLabel(c.what);
+  const velta::start::RebuiltHtml page = velta::start::RebuildHtml(QString::fromStdString(c.make()), StyleOnly());
+  QString bare = page.page;
+  const qsizetype open = bare.indexOf(QLatin1String("<style>")), close = bare.indexOf(QLatin1String("</style>"));
+  if (open >= 0 && close > open) bare.remove(open + 7, close - open - 7);
+  const double units = static_cast<double>(page.counts.styleWork);
+  double ms = 0, styleMs = 0;
+  for (auto _ : state) {
+    ms = ParseMilliseconds(page.page);
+    styleMs = ms - ParseMilliseconds(bare);
+  }
+  state.counters["units"] = units;
+  state.counters["parse_ms"] = ms;
+  state.counters["ns"] = units > 0 ? ms * 1e6 / units : 0;
+  state.counters["style_ns"] = units > 0 ? styleMs * 1e6 / units : 0;
+  state.counters["bytes"] = static_cast<double>(page.page.size());
+}
+BENCHMARK(ChangelogStyleCost)
+    ->DenseRange(0, static_cast<int>(std::size(kStylePages)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -29,7 +29,7 @@ bool Within(const velta::start::RebuiltHtml& r, const velta::start::HtmlLimits& 
   return n.depth <= l.depth && n.tables <= l.tables && c.elements <= l.elements && c.cells <= l.cells &&
          c.selectors <= l.selectors && c.longestWord <= l.wordLength && c.selectorWork <= l.selectorWork &&
          c.formats <= l.formats && c.pictures <= l.pictures && c.floats <= l.floats && c.pictureWork <= l.pictureWork &&
-         c.anchors <= l.anchors;
+         c.anchors <= l.anchors && c.styleWork <= l.styleWork;
 }
 
 void CheckRebuilt(const QString& html) {
@@ -49,7 +49,7 @@ void CheckRebuilt(const QString& html) {
   if (again.nesting.depth > r.nesting.depth || again.nesting.tables > r.nesting.tables) std::abort();
   if (a.elements > b.elements || a.cells > b.cells || a.selectors > b.selectors || a.longestWord > b.longestWord ||
       a.selectorWork > b.selectorWork || a.formats > b.formats || a.pictures > b.pictures || a.floats > b.floats ||
-      a.pictureWork > b.pictureWork || a.anchors > b.anchors) {
+      a.pictureWork > b.pictureWork || a.anchors > b.anchors || a.styleWork > b.styleWork) {
     std::abort();
   }
 }
@@ -83,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::Budget budget;
   {
     TfrmChangelog log(1);
+    log.WaitUntilDone();
     if (log.Loaded() == log.Refused()) std::abort();  // shown, or refused with its message
     log.show();
     QApplication::processEvents();

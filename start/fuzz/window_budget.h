@@ -2,8 +2,9 @@
 // budget. Each target keeps the address sanitizer's quarantine of freed
 // memory small (it holds back 256 MB by default, which would count against
 // the window's memory; a small one still finds uses after free). Time is
-// processor time, of the thread (the window works on one thread) and of the
-// processes it waited for (the page's layout on trial), so that the
+// processor time, of the process (the window's thread and the one that
+// reads its page beside it) and of the processes it waited for (the page's
+// layout on trial), so that the
 // machine's load does not fail a target; memory is the process's peak
 // resident memory during the input over what it held before (the peak set
 // back to the present first; the trial's own memory its runner holds to the
@@ -24,6 +25,9 @@
 
 namespace velta::start::fuzz {
 
+// The processor time that the costliest page within the window's counts
+// takes (kChangelogTimeBudget): an input that takes longer, though the
+// window's own net is four times that, is one its counts underrate.
 inline constexpr double kWindowSeconds = 2.0;
 inline constexpr double kWindowMegabytes = 256.0;
 
@@ -38,11 +42,10 @@ inline QApplication& App(const char* program) {
   return *app;
 }
 
-// Processor time of the calling thread and of the ended processes it waited
-// for.
+// Processor time of the process and of the ended processes it waited for.
 inline double WindowSeconds() {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
   auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6; };

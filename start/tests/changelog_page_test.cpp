@@ -7,10 +7,12 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "app/tests/widget_test_application.h"
 #include "start/changelog_page.h"
+#include "start/testing/costly_pages.h"
 
 namespace velta::start {
 namespace changelog_page_test {
@@ -155,13 +157,145 @@ TEST(ChangelogPage, SelectorWorkGrowsWithAncestors) {
     return QStringLiteral("<style>") + rules + QStringLiteral("</style>") +
            Repeat((Repeat("<div>", 38) + Repeat("</div>", 38)).toUtf8().constData(), n);
   };
-  EXPECT_EQ(RebuildHtml(chains(1), kChangelogLimits).counts.selectorWork, 100 * 703);
-  const RebuiltHtml within = RebuildHtml(chains(14), kChangelogLimits);
+  // This count's own limit, the style work's out of the way.
+  HtmlLimits ancestorsOnly = kChangelogLimits;
+  ancestorsOnly.styleWork = std::numeric_limits<qint64>::max();
+  EXPECT_EQ(RebuildHtml(chains(1), ancestorsOnly).counts.selectorWork, 100 * 703);
+  const RebuiltHtml within = RebuildHtml(chains(14), ancestorsOnly);
   EXPECT_TRUE(within.complete);
   EXPECT_EQ(within.counts.selectorWork, 14 * 100 * 703);
-  const RebuiltHtml beyond = RebuildHtml(chains(15), kChangelogLimits);
+  const RebuiltHtml beyond = RebuildHtml(chains(15), ancestorsOnly);
   EXPECT_FALSE(beyond.complete);
   EXPECT_GT(beyond.counts.selectorWork, kMaxChangelogSelectorWork);
+  // The style work admits them: the browser tries each selector's last part
+  // (a class) on each division first, which has none, and goes no further.
+  // With a last part each division matches it walks up every division's
+  // ancestors, and again for each division inside them: refused.
+  EXPECT_TRUE(RebuildHtml(chains(14), kChangelogLimits).complete);
+  QString walking;
+  for (int i = 0; i < 100; ++i) walking += QStringLiteral(".c%1 div div{}").arg(i);
+  const RebuiltHtml styled =
+      RebuildHtml(QStringLiteral("<style>") + walking + QStringLiteral("</style>") +
+                      Repeat((Repeat("<div>", 38) + Repeat("</div>", 38)).toUtf8().constData(), 14),
+                  kChangelogLimits);
+  EXPECT_FALSE(styled.complete);
+  EXPECT_GT(styled.counts.styleWork, kMaxChangelogStyleWork);
+}
+
+// The browser's style work, counted after the page is read with every
+// selector known: each selector looked at for each element its index takes
+// it to, its tests against the element's attributes, names and characters,
+// the walk of a selector of several parts over the ancestors (and
+// siblings), the matching of its rule; and all of that again for each
+// ancestor of each element. Values by hand from the weights (check 2, name
+// test 6, attribute test 5, attribute 1, value name 1, 32 characters 1,
+// step 8, 16 siblings 1, match 24, declaration 12).
+TEST(ChangelogPage, StyleWorkIsCountedAsTheBrowserMatches) {
+  struct Case {
+    const char* name;
+    QString html;
+    qint64 work;
+  };
+  const Case cases[] = {
+      // The style element: looked at, 2. The paragraph: its class attribute
+      // of 2 names and 3 characters, one test 5 + 1 + 2 = 8; looked at and
+      // its first class tried, 2 + 8; it has "a": the second test 8 and the
+      // match 24 + 2 (one part) + 12 (one declaration). 2 + 10 + 46.
+      {"compound classes", QStringLiteral("<style>.a.a{color:red}</style><p class=\"b a\">x</p>"), 58},
+      // ".a.a.a" against "b b b a" (a test 5 + 1 + 4 = 10): 2 + 10, two
+      // more tests 20, the match 24 + 2: 58; against "b" (7): looked at and
+      // stopped at its first class, 2 + 7; the style element 2.
+      {"a class attribute of many names",
+       QStringLiteral("<style>.a.a.a{}</style><p class=\"b b b a\">x</p><p class=\"b\">y</p>"), 2 + 58 + 9},
+      // Only the paragraph is looked at: 2 + 6 (its name) + 8 (a step); its
+      // walk over itself, the division and two more 8 x 4, the match 24 + 2
+      // x 2 parts.
+      {"a descendant selector", QStringLiteral("<style>div p{}</style><div><p>x</p></div>"), 16 + 32 + 28},
+      // Each division 2 + 6 + 24 + 2 = 34, matched again for each division
+      // inside it: 34 x (1 + 2 + 3).
+      {"ancestors matched again", QStringLiteral("<style>div{}</style><div><div><div></div></div></div>"), 34 * 6},
+      // Only the paragraph with an identifier: 2 + 5 + 1 (its attribute)
+      // and the match 24 + 2.
+      {"an identifier", QStringLiteral("<style>#x{}</style><p id=x>a</p><p>b</p>"), 8 + 26},
+      // Each paragraph 2 + 6 + 8, its walk 8 x 3, back over the siblings
+      // before it, 8 x its place (3 and 5, a piece of text between each
+      // two elements) and its place squared over 32 (0), and the match 24 +
+      // 2 x 2: 16 + 24 + 24 + 28 and 16 + 24 + 40 + 28.
+      {"siblings", QStringLiteral("<style>h1 ~ p{}</style><p>a</p><p>b</p>"), 92 + 108},
+      // In an at-rule every selector is looked at for every element: "@media
+      // screen" (taken as two parts) and "p" each 2 + 6, the first a step 8
+      // and its walk 8 x 3, the matches 24 + 4 and 24 + 2; for the style
+      // element and the paragraph alike.
+      {"an at-rule", QStringLiteral("<style>@media screen{p{}}</style><p>x</p>"), 2 * (16 + 8 + 24 + 54)},
+  };
+  for (const Case& c : cases) {
+    const RebuiltHtml r = RebuildHtml(c.html, kChangelogLimits);
+    EXPECT_TRUE(r.complete) << c.name;
+    EXPECT_EQ(r.counts.styleWork, c.work) << c.name;
+    // The page rebuilt counts the same.
+    EXPECT_EQ(RebuildHtml(r.page, kChangelogLimits).counts.styleWork, c.work) << c.name;
+  }
+}
+
+// The issue's pages of compound classes over long class attributes (154,
+// 257 and 287 kB, which took the browser 10 to 60 s) and the deep
+// descendant selectors that fuzzing found (17.7 kB, 1 s) are refused for
+// their style work before the browser reads them; their work by hand.
+TEST(ChangelogPage, PagesOfCostlyStyleRulesAreRefused) {
+  // 100 rules of k classes over p paragraphs of 250 names (499
+  // characters): a test on a paragraph 5 + 1 + 250 + 499 / 32 = 271;
+  // against each paragraph each rule is looked at 2 + 271, tried k - 1 more
+  // times and matched 24 + 2 + 12; html, head, style and body each 100 x 2,
+  // matched again inside one another (html 200, head 400, style 600, body
+  // 400), and each paragraph inside html and body (400 more).
+  const auto compound = [](qint64 k, qint64 p) {
+    const qint64 paragraph = 100 * (2 + 271 + (k - 1) * 271 + 38);
+    return 200 + 400 + 600 + 400 + p * (400 + paragraph);
+  };
+  // 40 rules of 37 parts (".cN" and 36 divisions) over chains of 38
+  // divisions inside html and body: a division of depth D (3 to 40) looks
+  // at each rule 2 + 6 + 8, walks 8 x (D + 2) and matches 24 + 2 x 37 + 12
+  // (one declaration), and is matched again for each division inside it.
+  const auto deep = [](qint64 chains) {
+    qint64 chain = 0, along = 0;
+    for (qint64 depth = 3; depth <= 40; ++depth) {
+      along += 40 * (16 + 8 * (depth + 2) + 110);
+      chain += along;
+    }
+    return chains * chain;
+  };
+  HtmlLimits counted = kChangelogLimits;
+  counted.styleWork = std::numeric_limits<qint64>::max();
+  counted.selectorWork = std::numeric_limits<qint64>::max();
+  struct Case {
+    const char* name;
+    std::string page;
+    qint64 work;
+  };
+  const Case cases[] = {
+      {"154 kB", testing::CompoundClassPage(100, 250, 200, 250), compound(250, 200)},
+      {"257 kB", testing::CompoundClassPage(100, 250, 400, 250), compound(250, 400)},
+      {"287 kB", testing::CompoundClassPage(100, 400, 400, 250), compound(400, 400)},
+      {"deep selectors, 17.7 kB", testing::DeepSelectorPage(40, 36, 27, 38), deep(27)},
+  };
+  for (const Case& c : cases) {
+    const QString html = QString::fromStdString(c.page);
+    EXPECT_EQ(RebuildHtml(html, counted).counts.styleWork, c.work) << c.name;
+    const RebuiltHtml r = RebuildHtml(html, kChangelogLimits);
+    EXPECT_FALSE(r.complete) << c.name;
+    EXPECT_TRUE(r.page.isEmpty()) << c.name;
+    EXPECT_GT(r.counts.styleWork, kMaxChangelogStyleWork) << c.name;
+  }
+  // Within the count: one chain, and 100 rules of one class over 10,000
+  // paragraphs of which one matches each.
+  EXPECT_TRUE(RebuildHtml(QString::fromStdString(testing::DeepSelectorPage(40, 36, 1, 38)), kChangelogLimits).complete);
+  QString rules;
+  for (int i = 0; i < 100; ++i) rules += QStringLiteral(".c%1{color:red}").arg(i);
+  const RebuiltHtml classes =
+      RebuildHtml(QStringLiteral("<style>") + rules + QStringLiteral("</style>") + Repeat("<p class=c1>x</p>", 10000),
+                  kChangelogLimits);
+  EXPECT_TRUE(classes.complete);
+  EXPECT_GT(classes.counts.styleWork, 0);
 }
 
 // The browser keeps each text format once and compares a new one with those
@@ -491,6 +625,45 @@ TEST(ChangelogPage, LayoutWorkFollowsWhatCostsTheLayout) {
   EXPECT_TRUE(FitsChangelogLayout({1, 0, 1, kMaxChangelogLayoutWork, kMaxChangelogParagraphWork}));
   EXPECT_FALSE(FitsChangelogLayout({1, 0, 1, kMaxChangelogLayoutWork + 1, 1}));
   EXPECT_FALSE(FitsChangelogLayout({1, 0, 1, 1, kMaxChangelogParagraphWork + 1}));
+}
+
+// The browser lays a table out, with the tables inside it, in one step:
+// the work of each table is bounded on its own. A table of 100 columns of
+// 240 letters and spaces (48 words of 4 letters), each cell (240 + 48 x 16
+// / 256) x 4 (inside one table) = 972 units: 2 rows 194,400 units, within
+// the limit; 3 rows 291,600, past it; four tables of 2 rows side by side
+// each within it.
+TEST(ChangelogPage, ATableIsLaidOutInOneStepWithinItsOwnLimit) {
+  struct Case {
+    const char* name;
+    QString html;
+    qint64 tableWork;
+    bool fits;
+  };
+  const QString cell = QStringLiteral("<td>") + Repeat("abcd ", 48) + QStringLiteral("</td>");
+  const auto rows = [&](int n) {
+    QString row = QStringLiteral("<tr>");
+    for (int c = 0; c < 100; ++c) row += cell;
+    row += QStringLiteral("</tr>");
+    QString t = QStringLiteral("<table>");
+    for (int r = 0; r < n; ++r) t += row;
+    return t + QStringLiteral("</table>");
+  };
+  const Case cases[] = {
+      {"2 rows", rows(2), 194400, true},
+      {"3 rows", rows(3), 291600, false},
+      {"four tables of 2 rows",
+       rows(2) + QStringLiteral("<p>x</p>") + rows(2) + QStringLiteral("<p>x</p>") + rows(2) +
+           QStringLiteral("<p>x</p>") + rows(2),
+       194400, true},
+  };
+  for (const Case& c : cases) {
+    QTextDocument doc;
+    doc.setHtml(c.html);
+    const LayoutCounts counts = ChangelogLayoutCounts(doc);
+    EXPECT_EQ(counts.tableWork, c.tableWork) << c.name;
+    EXPECT_EQ(FitsChangelogLayout(counts), c.fits) << c.name;
+  }
 }
 
 // Each size, family, weight and slant is a font the browser loads.

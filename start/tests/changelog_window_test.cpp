@@ -30,6 +30,7 @@
 #include "platform/text.h"
 #include "start/changelog.h"
 #include "start/changelog_layout.h"
+#include "start/testing/costly_pages.h"
 
 namespace velta::start {
 namespace changelog_window_test {
@@ -46,11 +47,11 @@ std::string Repeat(const std::string& s, size_t n) {
 std::string Page(const std::string& body) { return "<html><body>" + body + "</body></html>"; }
 
 constexpr bool kSanitized = platform::kAddressSanitizer;
-// The time a window is given for a page it is to show: the window's own; in
-// the sanitized build eight times that, as its program needs about five
+// The time a window is given for a page it is to show: the window's own net;
+// in the sanitized build eight times that, as its program needs about five
 // times the processor time for the same page and more still on a loaded
 // machine.
-constexpr std::chrono::milliseconds kShowTime = kSanitized ? kChangelogTimeBudget * 8 : kChangelogTimeBudget;
+constexpr std::chrono::milliseconds kShowTime = kSanitized ? kChangelogTimeNet * 8 : kChangelogTimeNet;
 
 void WritePicture(const std::filesystem::path& file, int width, int height, Qt::GlobalColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -157,7 +158,8 @@ TEST_F(ChangelogWindow, CostlyPagesAreRefusedAndOrdinaryOnesShown) {
   };
   for (const Case& c : cases) {
     WritePage(c.page());
-    const TfrmChangelog log(1, nullptr, kShowTime);
+    TfrmChangelog log(1, nullptr, kShowTime);
+    log.WaitUntilDone();
     EXPECT_EQ(log.Refusal(), c.refusal) << c.name;
     EXPECT_EQ(log.Loaded(), c.refusal == TChangelogRefusal::None) << c.name;
     if (c.refusal == TChangelogRefusal::TooCostly) {
@@ -196,7 +198,8 @@ TEST_F(ChangelogWindow, ARefusalWritesItsLimitsInTheRegionsFormat) {
     platform::UniFormat().DecimalSeparator = c.decimal;
     platform::UniFormat().ThousandSeparator = c.group;
     WritePage(c.page);
-    const TfrmChangelog log(1, nullptr, kShowTime);
+    TfrmChangelog log(1, nullptr, kShowTime);
+    log.WaitUntilDone();
     const QString text = log.wbMain->toPlainText();
     EXPECT_TRUE(log.Refused()) << c.says.toStdString();
     EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
@@ -209,7 +212,8 @@ TEST_F(ChangelogWindow, TheSampleChangeLogsAreShown) {
   for (const char* file : {"Changelog_deu.html", "Changelog_eng.html", "Changelog_bul.html", "Changelog_dan.html"}) {
     std::ifstream in(std::filesystem::path(VELTA_SAMPLE_DOCUMENTS) / file, std::ios::binary);
     WritePage(std::string(std::istreambuf_iterator<char>(in), {}));
-    const TfrmChangelog log(1, nullptr, kShowTime);
+    TfrmChangelog log(1, nullptr, kShowTime);
+    log.WaitUntilDone();
     EXPECT_TRUE(log.Loaded()) << file;
     EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("1.0.0.0"))) << file;
   }
@@ -219,7 +223,8 @@ TEST_F(ChangelogWindow, TheSampleChangeLogsAreShown) {
 // the time has passed, with a message that says so.
 TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   WritePage(Page(Repeat("<p>The anchor plate is checked against the edge distances.</p>", 100)));
-  const TfrmChangelog late(1, nullptr, std::chrono::milliseconds(0));
+  TfrmChangelog late(1, nullptr, std::chrono::milliseconds(0));
+  late.WaitUntilDone();
   EXPECT_EQ(late.Refusal(), TChangelogRefusal::TooSlow);
   EXPECT_FALSE(late.Loaded());
   const QString message = late.wbMain->toPlainText();
@@ -228,6 +233,7 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   EXPECT_TRUE(message.contains(QStringLiteral("0 s of processor time"))) << message.toStdString();
   EXPECT_FALSE(message.contains(QStringLiteral("pictures"))) << message.toStdString();
   TfrmChangelog inTime(1, nullptr, std::chrono::hours(1));
+  inTime.WaitUntilDone();
   EXPECT_TRUE(inTime.Loaded());
   // Laid out to its end at the width it is shown at, and so not laid out
   // again when shown.
@@ -242,24 +248,26 @@ TEST_F(ChangelogWindow, ALayoutPastItsTimeIsRefused) {
   EXPECT_EQ(layouts, 0);
 }
 
-// A table within every count whose layout takes longer than the window's
-// time is stopped inside it, on trial, and refused for its time: the window
-// lays it out in one step, and its layout was only looked at once it ended.
-// The page is the costliest table within the counts: its layout alone takes
-// 0.5 to 0.9 s of processor time, in the sanitized build about as much (the
-// layout is Qt's, which it does not instrument: 0.73 s), while the window's
-// own reading and counting of the page take the sanitized build about five
-// times as long (0.15 s against 0.03 s). The window is given an eighth of
-// its usual time (the sanitized build: three eighths), enough to read and
-// count the page and start the trial also with its reading five times
-// slower than idle, and the trial gets half of what is left: a quarter to a
-// fifth of what the layout takes, too little on a machine much faster than
-// ours too. (With its whole usual time the sanitized build laid it out.)
+// A page of tables whose layout takes longer than the window's time is
+// stopped on trial, inside a table as anywhere, and refused for its time:
+// the browser lays a table out in one step, and its layout was only looked
+// at once it ended. The page is the costliest one of tables within the
+// counts: ten tables near the limit of a table's work, each of 2 rows of 100
+// narrow columns (its layout alone takes some 0.6 s of processor time, in
+// the sanitized build about as much: the layout is Qt's, which it does not
+// instrument), while the window's own reading and counting of the page take
+// the sanitized build about five times as long. The window is given an
+// eighth of what the costliest page within the counts takes at most (the
+// sanitized build: three eighths), a thirty-second of its net: enough to
+// read and count the page and start the trial also with its reading five
+// times slower than idle, and the trial gets half of what is left, a fifth
+// of what the layout takes or less, too little on a machine much faster than
+// ours too. (With its net, the page is shown: ChangelogAnswers.)
 TEST_F(ChangelogWindow, ATableLaidOutPastItsTimeIsStoppedOnTrial) {
-  WritePage(Page("<table>" + Repeat("<tr>" + Repeat("<td>" + Repeat("abcd ", 48) + "</td>", 100) + "</tr>", 20) +
-                 "</table>"));
+  WritePage(testing::TablesAtTheirLimit());
   const auto time = kSanitized ? kChangelogTimeBudget * 3 / 8 : kChangelogTimeBudget / 8;
-  const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+  TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+  log.WaitUntilDone();
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::TooSlow);
   EXPECT_EQ(log.Trial().trial, TChangelogTrial::TimeRanOut);
   const QString message = log.wbMain->toPlainText();
@@ -280,7 +288,8 @@ TEST_F(ChangelogWindow, TheTrialLaysThePageOutAsTheWindowShowsIt) {
   };
   for (const std::string& page : pages) {
     WritePage(page);
-    const TfrmChangelog log(1, nullptr, kShowTime);
+    TfrmChangelog log(1, nullptr, kShowTime);
+    log.WaitUntilDone();
     ASSERT_TRUE(log.Loaded());
     EXPECT_EQ(log.Trial().trial, TChangelogTrial::LaidOut);
     EXPECT_GT(log.Trial().height, 100);
@@ -289,7 +298,8 @@ TEST_F(ChangelogWindow, TheTrialLaysThePageOutAsTheWindowShowsIt) {
   }
   // At twice the resolution its letters are twice as large.
   WritePage(pages[0]);
-  const TfrmChangelog log(1, nullptr, kShowTime);
+  TfrmChangelog log(1, nullptr, kShowTime);
+  log.WaitUntilDone();
   TChangelogLayoutSetting sharp = log.TrialSetting();
   const auto minute = std::chrono::minutes(1);
   const double height = TryChangelogLayout(QString::fromStdString(pages[0]), sharp, minute, uint64_t{1} << 30).height;
@@ -321,9 +331,11 @@ TEST_F(ChangelogWindow, TheTrialEndsWithinItsLimitsOrNotAtAll) {
   }
   SetChangelogLayoutProgram({});
   EXPECT_EQ(TryChangelogLayout(page, setting, minute, memory).trial, TChangelogTrial::Failed);
-  // The window names the reason.
-  WritePage(page.toStdString());
-  const TfrmChangelog log(1, nullptr, kShowTime);
+  // The window names the reason (a page within its counts: a table of 8
+  // cells of 7,500 letters and spaces).
+  WritePage(Page("<table><tr>" + Repeat("<td>" + Repeat("abcd ", 1500) + "</td>", 8) + "</tr></table>"));
+  TfrmChangelog log(1, nullptr, kShowTime);
+  log.WaitUntilDone();
   EXPECT_EQ(log.Refusal(), TChangelogRefusal::LayoutFailed);
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("stopped before its end")));
 }
@@ -336,7 +348,8 @@ TEST_F(ChangelogWindow, TheTrialsPeakMemoryIsItsOwn) {
   for (std::size_t k = 0; k < held.size(); k += 4096) held[k] = 1;
   const std::string page = Page(Repeat("<p>The anchor plate is checked against the edge distances.</p>", 100));
   WritePage(page);
-  const TfrmChangelog log(1, nullptr, kShowTime);
+  TfrmChangelog log(1, nullptr, kShowTime);
+  log.WaitUntilDone();
   ASSERT_TRUE(log.Loaded());
   EXPECT_GT(log.Trial().peakMemoryBytes, uint64_t{1} << 20);
   EXPECT_LT(log.Trial().peakMemoryBytes, uint64_t{256} << 20);
@@ -404,7 +417,8 @@ TEST_F(ChangelogWindow, APictureIsDecodedOnceWhateverItsNames) {
   for (int i = 1; i <= 8; ++i) body += "<img src=\"pic.png?" + std::to_string(i) + "\">";
   body += "<img src=\"pic.png#a\"><img src=\"./pic.png\"><img src=\"file:pic.png\"><img src=\"pic.png\" width=8>";
   WritePage(Page(body));
-  const TfrmChangelog log(1, nullptr, kShowTime);
+  TfrmChangelog log(1, nullptr, kShowTime);
+  log.WaitUntilDone();
   ASSERT_TRUE(log.Loaded());
   EXPECT_EQ(log.wbMain->DecodedPictures(), 1);
   EXPECT_EQ(log.wbMain->DecodedPixels(), 40 * 30);
@@ -506,7 +520,8 @@ TEST_F(ChangelogWindow, ALinkInTheFolderDrawsNothingFromOutsideIt) {
   // The page: a link to a page outside the folder is not shown.
   TestInstallation::WriteFile(outside.path() / "page.html", Page("<p>outside page</p>"));
   std::filesystem::create_symlink(outside.path() / "page.html", Folder() / "Changelog_eng.html");
-  const TfrmChangelog log(1, nullptr, kShowTime);
+  TfrmChangelog log(1, nullptr, kShowTime);
+  log.WaitUntilDone();
   EXPECT_FALSE(log.Loaded());
   EXPECT_FALSE(log.wbMain->toPlainText().contains(QStringLiteral("outside page")));
 }
@@ -520,6 +535,7 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
   WritePicture(red, 8, 8, Qt::red);
   WritePage(Page("<p><img src=\"" + red.string() + "\" width=40 height=40></p>"));
   TfrmChangelog log(1, nullptr, kShowTime);
+  log.WaitUntilDone();
   ASSERT_TRUE(log.Loaded());
   log.show();
   QApplication::processEvents();
@@ -531,15 +547,14 @@ TEST_F(ChangelogWindow, APictureOutsideTheFolderIsNeverDrawn) {
   EXPECT_EQ(reds, 0);
 }
 
-// The page's pictures are decoded on a budget of their own, apart from its
-// layout: an honest progressive picture of 4096 x 4096 pixels is shown; the
-// same with its last scan repeated 1,000, 3,000 or 60,000 times (each repeat
-// a scan the decoder would go through again over the whole picture, some 13
-// ms each, minutes for the 2 MB file) is refused for its scans, counted from
-// its bytes before any is decoded: the page is shown, the picture's place
-// stays empty and the window names it above the page with the reason. Its
-// layout is given an eighth of the window's time (the sanitized build: its
-// whole time), which decoding the picture would have used up.
+// The page's pictures are decoded within the page's time: an honest
+// progressive picture of 4096 x 4096 pixels is shown; the same with its
+// last scan repeated 1,000, 3,000 or 60,000 times (each repeat a scan the
+// decoder would go through again over the whole picture, some 13 ms each,
+// minutes for the 2 MB file) is refused for its scans, counted from its
+// bytes before any is decoded: the page is shown, the picture's place stays
+// empty and the window names it above the page with the reason; its
+// refusal costs the page's pictures the pass over its bytes alone.
 TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
   const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(4096, 4096);
   const auto write = [&](const std::string& name, const QByteArray& bytes) {
@@ -547,9 +562,9 @@ TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
   };
   write("honest.jpg", honest);
   WritePage(Page("<p>Version 1.0</p><p><img src=honest.jpg width=64 height=64></p>"));
-  const auto time = kSanitized ? kChangelogTimeBudget : kChangelogTimeBudget / 8;
   {
-    const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+    TfrmChangelog log(1, nullptr, kShowTime);
+    log.WaitUntilDone();
     ASSERT_TRUE(log.Loaded());
     EXPECT_EQ(log.wbMain->DecodedPictures(), 1);
     EXPECT_EQ(log.wbMain->DecodedPixels(), 4096 * 4096);
@@ -563,7 +578,8 @@ TEST_F(ChangelogWindow, APictureOfTooManyScansIsRefusedAloneAndThePageShown) {
     ASSERT_LE(bytes.size(), kMaxChangelogPictureBytes);
     write("scans.jpg", bytes);
     WritePage(Page("<p>Version 1.0</p><p><img src=scans.jpg></p><p>Version 1.1</p>"));
-    const TfrmChangelog log(1, nullptr, std::chrono::milliseconds(time));
+    TfrmChangelog log(1, nullptr, kShowTime);
+    log.WaitUntilDone();
     ASSERT_TRUE(log.Loaded());
     EXPECT_EQ(log.Refusal(), TChangelogRefusal::None);
     EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("Version 1.1")));
@@ -617,7 +633,8 @@ TEST_F(ChangelogWindow, ThePagesPicturesShareTheirWork) {
     body += "<img src=" + name + " width=8 height=8>";
   }
   WritePage(Page(body + "</p>"));
-  const TfrmChangelog log(1, nullptr, kShowTime);
+  TfrmChangelog log(1, nullptr, kShowTime);
+  log.WaitUntilDone();
   ASSERT_TRUE(log.Loaded());
   const auto& refused = log.wbMain->RefusedPictures();
   // Those read to their end are damaged, not refused.

@@ -398,6 +398,7 @@ TEST_F(Dialogs, OwnMessagesOfTheStartCentreDialogsFollowTheInterfaceLanguage) {
       EXPECT_TRUE(text.contains(QString::fromUtf8(teil))) << text.toStdString();
     };
     start::TfrmChangelog log(1);
+    log.WaitUntilDone();
     log.show();
     QApplication::processEvents();
     const QString changelog = log.wbMain->toPlainText();

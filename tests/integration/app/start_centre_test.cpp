@@ -160,6 +160,7 @@ TEST_F(StartCentre, ChangelogWindow) {
                                                "<img src=\"http://remote.example/x.png\"></body></html>");
   platform::RegWriteInteger(platform::RootKey::User, platform::kVeltaKey, u"Language", 7);
   TfrmChangelog log(platform::ReadLanguage());
+  log.WaitUntilDone();
   EXPECT_EQ(log.File().filename(), "Changelog_eng.html");
   EXPECT_TRUE(log.Loaded());
   EXPECT_TRUE(log.wbMain->toPlainText().contains(QStringLiteral("First")));
@@ -173,6 +174,7 @@ TEST_F(StartCentre, ChangelogWindow) {
   }
   // A missing file shows an error inside the window.
   TfrmChangelog missing(2);
+  missing.WaitUntilDone();
   EXPECT_FALSE(missing.Loaded());
   EXPECT_TRUE(missing.wbMain->toPlainText().contains(QStringLiteral("Changelog_bul.html")));
   EXPECT_TRUE(messages_.errors.isEmpty());
@@ -238,6 +240,7 @@ TEST_F(StartCentre, ChangelogBeyondItsLayoutLimitsIsRefused) {
   for (const Case& c : cases) {
     design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html", c.html);
     TfrmChangelog log(1);
+    log.WaitUntilDone();
     log.show();
     QApplication::processEvents();
     EXPECT_EQ(log.Loaded(), c.shown) << c.name;
@@ -284,6 +287,7 @@ TEST_F(StartCentre, ChangelogNestedDeeperThanAChangeLogIsRefused) {
   for (const Case& c : cases) {
     design::testing::TestInstallation::WriteFile(folder / "Changelog_eng.html", c.html);
     TfrmChangelog log(1);
+    log.WaitUntilDone();
     log.show();
     QApplication::processEvents();
     EXPECT_EQ(log.Loaded(), c.shown) << c.name;

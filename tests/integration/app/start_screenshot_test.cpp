@@ -15,6 +15,7 @@
 #include "app/widgets/dialog_info.h"
 #include "app/widgets/dialog_kontakte.h"
 #include "app/widgets/dialog_lizenz.h"
+#include "app/widgets/dialog_text_ids.h"
 #include "app/widgets/ui_texts.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
@@ -23,6 +24,7 @@
 #include "platform/registry_helpers.h"
 #include "start/changelog.h"
 #include "start/start_main.h"
+#include "start/testing/costly_pages.h"
 
 namespace velta::start {
 namespace start_screenshot_test {
@@ -119,7 +121,23 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     Check(&plan, QStringLiteral("about_plan_%1.png").arg(c), false);
     plan.hide();
 
+    // While the page is read beside it (grabbed before the window hears that
+    // the reading has ended): how far it has come, and its Cancel.
+    {
+      TfrmChangelog reading(language, &w);
+      reading.show();
+      EXPECT_FALSE(reading.Done());
+      EXPECT_TRUE(reading.pnlReading->isVisible());
+      EXPECT_EQ(reading.btnCancel->text(), app::Txt(app::txt::kCancel));
+      EXPECT_TRUE(Cut(&reading).isEmpty()) << Cut(&reading).join(QStringLiteral(" | ")).toStdString();
+      const QString name = QStringLiteral("changelog_reading_%1.png").arg(c);
+      EXPECT_TRUE(reading.grab().toImage().save(dir_ + QLatin1Char('/') + name)) << name.toStdString();
+      reading.WaitUntilDone();
+      EXPECT_TRUE(reading.Loaded());
+      EXPECT_FALSE(reading.pnlReading->isVisible());
+    }
     TfrmChangelog log(language, &w);
+    log.WaitUntilDone();
     log.show();
     EXPECT_TRUE(log.Loaded());
     Check(&log, QStringLiteral("changelog_%1.png").arg(c), false);
@@ -138,6 +156,7 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     chineseLog += "</li><li>ETAG 001 \xE9\x99\x84\xE5\xBD\x95 C</li></ul></body></html>";
     design::testing::TestInstallation::WriteFile(page, chineseLog);
     TfrmChangelog chinese(language, &w);
+    chinese.WaitUntilDone();
     chinese.show();
     EXPECT_TRUE(chinese.Loaded());
     Check(&chinese, QStringLiteral("changelog_chinese_%1.png").arg(c), false);
@@ -146,6 +165,7 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     for (int i = 0; i <= kMaxChangelogPictures; ++i) pictures += "<img src=a.png width=8 height=8>";
     design::testing::TestInstallation::WriteFile(page, pictures);
     TfrmChangelog refused(language, &w);
+    refused.WaitUntilDone();
     refused.show();
     EXPECT_EQ(refused.Refusal(), TChangelogRefusal::TooCostly);
     Check(&refused, QStringLiteral("changelog_refused_%1.png").arg(c), false);
@@ -153,10 +173,21 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
     // Refused when its time ran out (here a time of 1 ms).
     design::testing::TestInstallation::WriteFile(page, chineseLog);
     TfrmChangelog late(language, &w, std::chrono::milliseconds(1));
+    late.WaitUntilDone();
     late.show();
     EXPECT_EQ(late.Refusal(), TChangelogRefusal::TooSlow);
     Check(&late, QStringLiteral("changelog_time_ran_out_%1.png").arg(c), false);
     late.hide();
+    // Refused for its style rules (compound classes over long class
+    // attributes), counted before any is matched: the message names the
+    // bound.
+    design::testing::TestInstallation::WriteFile(page, testing::CompoundClassPage(100, 250, 200, 250));
+    TfrmChangelog styled(language, &w);
+    styled.WaitUntilDone();
+    styled.show();
+    EXPECT_EQ(styled.Refusal(), TChangelogRefusal::TooMuchStyle);
+    Check(&styled, QStringLiteral("changelog_style_refused_%1.png").arg(c), false);
+    styled.hide();
     // The page shown with honest progressive pictures, and without one of
     // too many scans and one past what is left of the page's work for its
     // pictures (two of 2048 x 2048 pixels in 32 scans take some 680 of its
@@ -179,6 +210,7 @@ TEST_F(StartScreenshots, StartCentreAndItsDialogsInEachLanguage) {
         "<img src=large2.jpg width=48 height=48> <img src=large3.jpg width=48 height=48></p>"
         "<ul><li>ETAG 001 Annex C</li></ul></body></html>");
     TfrmChangelog pictured(language, &w);
+    pictured.WaitUntilDone();
     pictured.show();
     EXPECT_TRUE(pictured.Loaded());
     EXPECT_TRUE(pictured.lblPictures->isVisible());
