@@ -380,10 +380,13 @@ void TFormDuebelbemessung::LoadForms() {
   bl->setContentsMargins(0, 0, 0, 0);
   bl->addWidget(grafik_bottom_);
 
-  TPageContext ctx{*backend_, messages_, [this] {
+  katalog_bilder_ = std::make_unique<TKatalogBilder>();
+  TPageContext ctx{*backend_, messages_,
+                   [this] {
                      grafik_top_->Aktualisieren(false);
                      grafik_bottom_->Aktualisieren(false);
-                   }};
+                   },
+                   katalog_bilder_.get()};
   duebel_auswahl_ = new TFormDuebelAuswahl(ctx, duebel_host_);
   duebel_host_->layout()->addWidget(duebel_auswahl_);
   // Every recalculation reloads the utilisation panel under the list.
