@@ -1,8 +1,28 @@
 #include "imaging/picture_budget.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <exception>
+
+#include "platform/files.h"
 
 namespace velta::imaging {
+
+TPictureFileKey PictureFileKey(const std::filesystem::path& file) {
+  TPictureFileKey key;
+  try {
+    struct stat st {};
+    const int fd = platform::OpenFileInFolder(file.parent_path(), file.filename().u16string(), &st);
+    ::close(fd);
+    key.device = static_cast<uint64_t>(st.st_dev);
+    key.inode = static_cast<uint64_t>(st.st_ino);
+  } catch (const std::exception&) {
+    key.name = file.lexically_normal();
+  }
+  return key;
+}
 
 TPictureLimits TPictureBudget::Limits(TPictureLimits own) const {
   own.maxBytes = std::min(own.maxBytes, bytesLeft_);
@@ -21,6 +41,17 @@ bool TPictureBudget::RefusedForTotal(const TDecodedPicture& picture, const TPict
     case TPictureFault::TooMuchWork: return !picture.miscounted && picture.work <= own.maxWork;
     default: return false;
   }
+}
+
+const TDecodedPicture& TPictureBudget::DecodeFile(const std::filesystem::path& file, uint64_t maxFileBytes,
+                                                  const TPictureLimits& own) {
+  ++uses_;
+  const TPictureFileKey key = PictureFileKey(file);
+  const auto known = files_.find(key);
+  if (known != files_.end()) return known->second;
+  TDecodedPicture decoded = DecodePictureFile(file, maxFileBytes, Limits(own));
+  Spend(decoded);
+  return files_.emplace(key, std::move(decoded)).first->second;
 }
 
 }  // namespace velta::imaging
